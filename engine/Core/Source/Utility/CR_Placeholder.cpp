@@ -1,0 +1,2 @@
+// Removed once the core runtime has sources of its own.
+void crPlaceholder() {}

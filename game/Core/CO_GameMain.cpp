@@ -1,0 +1,1 @@
+int coGameMain(int, char**) { return 0; }

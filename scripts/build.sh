@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# build.sh <kind>: configures and builds one build tree under build/<kind>.
+#   release  optimised with debug information (the main job, tests and benchmarks)
+#   asan     AddressSanitizer + UndefinedBehaviorSanitizer, pools routed to malloc
+#   tsan     ThreadSanitizer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-release}
+case "$kind" in
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF) ;;
+  tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TSAN=ON -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF) ;;
+  fuzz)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_FUZZ=ON
+                  -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF -DTW_BUILD_TESTS=OFF) ;;
+  *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "build/$kind"
