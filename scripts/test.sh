@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: once in the normal
-# build, once under AddressSanitizer + UndefinedBehaviorSanitizer.
+# build, once under AddressSanitizer + UndefinedBehaviorSanitizer; then runs the
+# fuzz targets briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,3 +17,19 @@ run_suite() {
 
 run_suite release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
+
+# The job system's tests once more under ThreadSanitizer (the tsan flags of
+# build.sh; only the two test programs that hold them are built).
+echo "=== tsan build (job system)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TSAN=ON -DTW_POOLS_USE_MALLOC=ON \
+  -DTW_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan --target engine_Core_Source_Job_tests engine_Core_Source_Containers_tests
+echo "=== tsan tests (job system)"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 \
+  -R '^(Job[A-Za-z]*|DecompressionJob|UtlAlignedBoxTree)\.'
+
+# A brief run of the libFuzzer targets (clang build with coverage and sanitizers).
+echo "=== fuzz build"
+bash scripts/build.sh fuzz
+echo "=== fuzz runs"
+bash fuzz/run_fuzz.sh build/fuzz 25

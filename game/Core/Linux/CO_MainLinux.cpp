@@ -1,2 +1,9 @@
-int coGameMain(int, char**);
-int main(int argc, char** argv) { return coGameMain(argc, argv); }
+// The program entry on Linux: the arguments are already 8-bit; the engine main
+// runs the game and its result is the process's exit status (POSIX keeps its
+// low 8 bits).
+#include "Utility/EN_Main.h"
+
+int main(int argc, char** argv)
+{
+    return enMain(argc, argv);
+}

@@ -1,0 +1,288 @@
+#include "Containers/UTL_AABBTree.h"
+
+#include <cmath>
+#include <new>
+
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+// When the tree's own rebuild stack (or a query's stack) is full, the subtree in
+// hand is walked by a nested call with a stack of this many entries on the
+// machine stack, so nothing is written past a stack and nothing is allocated.
+constexpr int32_t kRebuildChunk = 256;
+constexpr int32_t kQueryChunk = 64;
+
+void RebuildFrom(utlAlignedBoxTree* tree, uint16_t start, uint16_t* stack, int32_t capacity, bool* reported)
+{
+    int32_t count = 0;
+    stack[count++] = start;
+    while (count > 0)
+    {
+        const uint16_t index = stack[--count];
+        utlAlignedBoxTreeNode& node = tree->nodes[index];
+        const uint16_t children[3] = {node.below, node.overlapping, node.above};
+        node.below = node.overlapping = node.above = utlAlignedBoxTree_None;
+        for (uint16_t child : children)
+        {
+            if (child == utlAlignedBoxTree_None)
+                continue;
+            if (count < capacity)
+            {
+                stack[count++] = child;
+                continue;
+            }
+            if (!*reported)
+            {
+                crLog_Error("utlAlignedBoxTree_Rebuild stack overflow");
+                *reported = true;
+            }
+            uint16_t local[kRebuildChunk];
+            RebuildFrom(tree, child, local, kRebuildChunk, reported);
+        }
+        if (node.removed != 0)
+            continue;
+        if (tree->root == utlAlignedBoxTree_None)
+            tree->root = index;
+        else
+            utlAlignedBoxTreeNode_InsertCoord(tree, tree->root, index, 0);
+    }
+}
+
+struct QueryState
+{
+    utlAlignedBoxTree* tree;
+    float min[3];
+    float max[3];
+    utlAlignedBoxTreeVisitor visitor;
+    void* user;
+};
+
+// Walks from one (node, axis) entry; false when the visitor ended the query.
+bool QueryFrom(const QueryState& q, uint32_t startEntry)
+{
+    uint32_t stack[kQueryChunk];
+    int32_t count = 0;
+    stack[count++] = startEntry;
+    // Entries are node << 2 | axis. Pushing in the order overlapping, below, above
+    // walks the above subtree first, then the below subtree, then the chain.
+    auto push = [&](uint16_t node, int32_t axis) -> bool {
+        if (node == utlAlignedBoxTree_None)
+            return true;
+        const uint32_t entry = static_cast<uint32_t>(node) << 2 | static_cast<uint32_t>(axis);
+        if (count < kQueryChunk)
+        {
+            stack[count++] = entry;
+            return true;
+        }
+        return QueryFrom(q, entry);
+    };
+    const utlAlignedBoxTreeNode* nodes = q.tree->nodes;
+    while (count > 0)
+    {
+        const uint32_t entry = stack[--count];
+        const uint16_t index = static_cast<uint16_t>(entry >> 2);
+        const int32_t axis = static_cast<int32_t>(entry & 3u);
+        const int32_t next = axis == 2 ? 0 : axis + 1;
+        const utlAlignedBoxTreeNode& node = nodes[index];
+        const float* box = node.box;
+
+        if (!push(node.overlapping, next))
+            return false;
+        if (q.min[axis] > box[axis + 3])
+        {
+            if (!push(node.above, next))
+                return false;
+            continue;
+        }
+        if (q.max[axis] < box[axis])
+        {
+            if (!push(node.below, next))
+                return false;
+            continue;
+        }
+        if (node.removed == 0)
+        {
+            const int32_t a1 = next;
+            const int32_t a2 = next == 2 ? 0 : next + 1;
+            if (q.min[a1] <= box[a1 + 3] && q.max[a1] >= box[a1] && q.min[a2] <= box[a2 + 3] &&
+                q.max[a2] >= box[a2])
+            {
+                if (q.visitor(q.tree, index, q.user) == 0)
+                    return false;
+            }
+        }
+        if (q.min[axis] <= box[axis] && !push(node.below, next))
+            return false;
+        if (q.max[axis] >= box[axis + 3] && !push(node.above, next))
+            return false;
+    }
+    return true;
+}
+
+void Query(utlAlignedBoxTree* tree, const float min[3], const float max[3], utlAlignedBoxTreeVisitor visitor,
+           void* user)
+{
+    if (tree == nullptr || tree->root == utlAlignedBoxTree_None || visitor == nullptr)
+        return;
+    QueryState q;
+    q.tree = tree;
+    for (int i = 0; i < 3; ++i)
+    {
+        q.min[i] = min[i];
+        q.max[i] = max[i];
+    }
+    q.visitor = visitor;
+    q.user = user;
+    QueryFrom(q, static_cast<uint32_t>(tree->root) << 2);
+}
+}  // namespace
+
+utlAlignedBoxTree* utlAlignedBoxTree_Create(uint32_t capacity, uint32_t userDataSize)
+{
+    utlAlignedBoxTree* tree = new (std::nothrow) utlAlignedBoxTree;
+    if (tree == nullptr)
+    {
+        crLog_Error("utlAlignedBoxTree_Create - could not allocate a tree of %u nodes\n", capacity);
+        return nullptr;
+    }
+    tree->root = utlAlignedBoxTree_None;
+    tree->nodeCount = 0;
+    tree->capacity = capacity;
+    tree->nodes = nullptr;
+    tree->rebuildStack = nullptr;
+    tree->rebuildStackCapacity = 0;
+    tree->userDataSize = userDataSize;
+    tree->userData = nullptr;
+    if (capacity == 0)
+        return tree;
+
+    tree->rebuildStackCapacity = static_cast<int32_t>(4.0 * std::log(static_cast<double>(capacity)) + 1.0);
+    tree->nodes = new (std::nothrow) utlAlignedBoxTreeNode[capacity];
+    tree->rebuildStack = new (std::nothrow) uint16_t[tree->rebuildStackCapacity];
+    tree->userData = new (std::nothrow) uint8_t[static_cast<size_t>(capacity) * userDataSize];
+    if (tree->nodes == nullptr || tree->rebuildStack == nullptr || tree->userData == nullptr)
+    {
+        crLog_Error("utlAlignedBoxTree_Create - could not allocate a tree of %u nodes\n", capacity);
+        utlAlignedBoxTree_Destroy(tree);
+        return nullptr;
+    }
+    return tree;
+}
+
+void utlAlignedBoxTree_Destroy(utlAlignedBoxTree* tree)
+{
+    if (tree == nullptr)
+        return;
+    delete[] tree->nodes;
+    delete[] tree->rebuildStack;
+    delete[] tree->userData;
+    delete tree;
+}
+
+uint16_t utlAlignedBoxTree_AddNode(utlAlignedBoxTree* tree, float minX, float minY, float minZ, float maxX,
+                                   float maxY, float maxZ)
+{
+    // Index 0xFFFF means "none", so a tree holds at most 65535 nodes.
+    if (tree->nodeCount >= tree->capacity || tree->nodeCount >= utlAlignedBoxTree_None)
+        return utlAlignedBoxTree_None;
+    const uint16_t index = static_cast<uint16_t>(tree->nodeCount++);
+    utlAlignedBoxTreeNode& node = tree->nodes[index];
+    node.box[0] = minX;
+    node.box[1] = minY;
+    node.box[2] = minZ;
+    node.box[3] = maxX;
+    node.box[4] = maxY;
+    node.box[5] = maxZ;
+    node.below = node.overlapping = node.above = utlAlignedBoxTree_None;
+    node.removed = 0;
+    return index;
+}
+
+void utlAlignedBoxTreeNode_InsertCoord(utlAlignedBoxTree* tree, uint16_t start, uint16_t node, int32_t axis)
+{
+    if (start == utlAlignedBoxTree_None || node == utlAlignedBoxTree_None)
+        return;
+    const float* box = tree->nodes[node].box;
+    uint16_t current = start;
+    while (current != node)
+    {
+        utlAlignedBoxTreeNode& here = tree->nodes[current];
+        uint16_t* slot;
+        if (here.box[axis] > box[axis + 3])
+            slot = &here.below;
+        else if (box[axis] > here.box[axis + 3])
+            slot = &here.above;
+        else
+            slot = &here.overlapping;
+        if (*slot == utlAlignedBoxTree_None)
+        {
+            *slot = node;
+            return;
+        }
+        current = *slot;
+        axis = axis == 2 ? 0 : axis + 1;
+    }
+    crLog_Warning("utlAlignedBoxTreeNode_InsertCoord - attempted to add node %d to self", static_cast<int>(node));
+}
+
+void utlAlignedBoxTree_Rebuild(utlAlignedBoxTree* tree)
+{
+    if (tree->nodeCount == 0 || tree->root == utlAlignedBoxTree_None)
+        return;
+    const uint16_t start = tree->root;
+    tree->root = utlAlignedBoxTree_None;
+    bool reported = false;
+    if (tree->rebuildStackCapacity > 0)
+    {
+        RebuildFrom(tree, start, tree->rebuildStack, tree->rebuildStackCapacity, &reported);
+    }
+    else
+    {
+        uint16_t local[kRebuildChunk];
+        RebuildFrom(tree, start, local, kRebuildChunk, &reported);
+    }
+}
+
+void utlAlignedBoxTree_QueryBox(utlAlignedBoxTree* tree, const float box[6], utlAlignedBoxTreeVisitor visitor,
+                                void* user)
+{
+    Query(tree, box, box + 3, visitor, user);
+}
+
+void utlAlignedBoxTree_QueryPoint(utlAlignedBoxTree* tree, const float point[3], utlAlignedBoxTreeVisitor visitor,
+                                  void* user)
+{
+    Query(tree, point, point, visitor, user);
+}
+
+// ---------------------------------------------------------------------------
+void UTL_AlignedBoxTreeRebuildJob_Run(const UTL_AlignedBoxTreeRebuildJob& record)
+{
+    utlAlignedBoxTree copy = *record.tree;
+    copy.rebuildStack = record.stack;
+    copy.nodes = record.nodes;
+    utlAlignedBoxTree_Rebuild(&copy);
+    *record.newRoot = copy.root;
+}
+
+void UTL_AlignedBoxTreeRebuildJob_Kernel(const JobKernelArgs* args)
+{
+    UTL_AlignedBoxTreeRebuildJob record;
+    record.tree = static_cast<utlAlignedBoxTree*>(args->GetPointer(0));
+    record.stack = static_cast<uint16_t*>(args->GetPointer(1));
+    record.nodes = static_cast<utlAlignedBoxTreeNode*>(args->GetPointer(2));
+    record.newRoot = static_cast<uint16_t*>(args->GetPointer(Job_OutputWord));
+    UTL_AlignedBoxTreeRebuildJob_Run(record);
+}
+
+void UTL_AlignedBoxTreeRebuildJob_Setup(Job* job, const UTL_AlignedBoxTreeRebuildJob& record)
+{
+    job->SetPointer(0, record.tree);
+    job->SetPointer(1, record.stack);
+    job->SetPointer(2, record.nodes);
+    job->SetPointer(Job_OutputWord, record.newRoot);
+}
+
+const JobType UTL_AlignedBoxTreeRebuildJobType = {UTL_AlignedBoxTreeRebuildJob_Kernel,
+                                                  "UTL_AlignedBoxTreeRebuildJob"};

@@ -1,0 +1,83 @@
+#include "Debugging/CR_Debug.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <signal.h>
+
+#include "Debugging/CR_CoreDump.h"
+#include "Debugging/CR_Exception.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Utility/CR_CStr.h"
+#include "Utility/EN_Environment.h"
+
+namespace
+{
+crDebugFatalErrorHandler s_fatalHandler = nullptr;
+void* s_fatalHandlerUser = nullptr;
+std::atomic<bool> s_inFatal{false};
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Fatal path
+
+void (crDebug_FatalError)(const char* format, ...)
+{
+    // A fatal error raised while one is handled is ignored.
+    if (s_inFatal.exchange(true))
+        return;
+
+    va_list args;
+    va_start(args, format);
+    if (s_fatalHandler != nullptr)
+    {
+        s_fatalHandler(format, args, s_fatalHandlerUser);
+        va_end(args);
+        return;
+    }
+    char message[crLog_MessageSize];
+    crCStr_FormatV(message, sizeof(message), format, args);
+    va_end(args);
+
+    crLog_SetSourceLocation(__FILE__, __LINE__, false);
+    (crLog_Info)("FATAL ERROR -- unhandled: %s\n", message);
+    mem_FlushTrace();
+    // Inside the exception filter the report of the fault itself is already written.
+    if (!crException_IsInFilter())
+        crCoreDump_Write("Crash.dmp");
+    crDebug_TerminateProcess();
+}
+
+void crDebug_SetFatalErrorHandler(crDebugFatalErrorHandler handler, void* user)
+{
+    s_fatalHandler = handler;
+    s_fatalHandlerUser = user;
+}
+
+void crDebug_TerminateProcess()
+{
+    fflush(stdout);
+    fflush(stderr);
+    // abort() without the exception filter: the crash report is written already.
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGABRT, &action, nullptr);
+    abort();
+}
+
+void crDebug_SetAssertCallback(crDebugAssertCallback, void*)
+{
+}
+
+void crDebug_GetCallstack(void**, int, int)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Debugger output
+
+void crDebug_OutputDebugString(const char* text)
+{
+    if (text != nullptr && enEnvironment_IsLoggingEnabled())
+        fputs(text, stderr);
+}

@@ -1,0 +1,47 @@
+#include "Utility/EN_Main.h"
+
+#include <cstring>
+
+#include "Network/NET_Startup.h"
+#include "QVServe/QV_IPCClient.h"
+#include "SY_Thread.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
+#include "Utility/EN_Environment.h"
+
+uint64_t enMain_RunGameMain(uint64_t user)
+{
+    const enMainArguments* arguments = reinterpret_cast<const enMainArguments*>(static_cast<uintptr_t>(user));
+    const syThreadInfo* info = syThread_GetCurrentInfo();
+    syThread_MainThread = info != nullptr ? info->thread : nullptr;
+    const int32_t result = coGameMain(arguments->argc, arguments->argv);
+    return static_cast<uint64_t>(static_cast<int64_t>(result));
+}
+
+int32_t enMain(int argc, char** argv)
+{
+    crLog_Startup();
+    syThread_AllocTlsIndex();
+    enEnvironment* environment = enEnvironment_Create(argc, argv);
+    net_Startup(enEnvironment_IsRetail());
+    // With "serve" the asset server gets the command client (10 attempts, non-blocking).
+    if (environment != nullptr && environment->HasOption("serve"))
+        qvIPCClient_Create(environment->GetOptionValue("serve"), 10, false);
+
+    enMainArguments arguments = {argc, argv};
+    syThread mainThread;
+    memset(&mainThread, 0, sizeof(mainThread));
+    crCStr_Copy(mainThread.name, "Main Thread", sizeof(mainThread.name));
+    mainThread.entry = enMain_RunGameMain;
+    mainThread.userValue = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&arguments));
+    mainThread.stackSize = -1;
+    const uint64_t result = syThread_RunEntry(&mainThread);
+    syThread_MainThread = nullptr;
+
+    qvIPCClient_Delete();
+    enEnvironment_Delete();
+    net_Shutdown();
+    syThread_FreeTlsIndex();
+    crLog_Shutdown();
+    return static_cast<int32_t>(result);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Chunk loader state shared by the requests, the reader thread and the table-of-contents reader.
+
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+
+#include <atomic>
+
+struct syMutex;
+struct syThread;
+struct syEventQueue;
+struct fiAsyncReader;
+
+struct fiAsyncLoader
+{
+    bool m_started;
+    int32_t m_mode;
+    int32_t m_chunkSource;      // 0: the loader is off
+    int32_t m_maxRequests;
+    fiPlatformOps* m_ops;
+    char m_projectName[32];
+    syMutex* m_fileLock;        // every use of the operations, the TOC and the big files
+    syMutex* m_requestLock;     // slots, ids, the free stack and the active list
+
+    // The loaded table of contents: everything after its header.
+    uint8_t* m_tocBuffer;
+    int32_t m_tocCapacity;
+    uint32_t m_chunkCount;
+    uint32_t m_bigFileCount;
+    uint32_t m_seed;
+    uint8_t m_version;
+    char m_tocPath[fiMaxPath];  // loose chunk files only, for reloading
+
+    fiBigFileTable m_bigFiles;
+
+    // Requests.
+    fiAsyncRequest* m_requests;   // slot s is m_requests[s - 1]
+    int32_t* m_freeSlots;         // stack of free slot numbers
+    int32_t m_slotsInUse;         // slots handed out (the free stack holds the rest)
+    int32_t* m_active;            // slot numbers of requests not yet retired
+    int32_t m_activeCount;
+    uint32_t m_serial;
+    uint32_t m_idShift;
+    char* m_names;                // loose chunk files: the chunk name of each slot (fiMaxPath each)
+
+    // The reader thread.
+    syThread* m_thread;
+    syEventQueue* m_queue;
+    fiAsyncReader* m_reader;
+    std::atomic<bool> m_readerStopped;   // the thread touches no request any more
+    std::atomic<uint64_t> m_blocks;      // compressed blocks handed out
+
+    // The cache file (configured only; no cache file handle is ever opened).
+    char m_cachePath[fiMaxPath];
+    uint64_t m_cacheLimit;
+
+    std::atomic<bool> m_ioError;
+    void (*m_ioErrorCallback)();
+    bool m_ioErrorCallbackRan;
+};
+
+extern fiAsyncLoader g_fiAsync;
+
+// The request record of an id's slot; null for an id no slot can have.
+fiAsyncRequest* fiAsync_GetRequestRecord(uint32_t id);
+
+// True when the loader will not touch the request's destinations any more: it is complete,
+// retired, or the reader thread has stopped.
+bool fiAsync_IsRequestSettled(uint32_t id);
+
+// The reader thread (FI_AsyncReader.cpp).
+void fiAsyncReader_Start();
+void fiAsyncReader_Stop();
+void fiAsyncReader_Push(fiAsyncRequest* request);

@@ -1,0 +1,707 @@
+#include "Job/JOB_Scheduler.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <thread>
+
+#include "Job/JOB_Manager.h"
+#include "SY_Thread.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
+
+namespace
+{
+JobSchedulerThread* s_scheduler = nullptr;
+std::atomic<int32_t> s_immediatePriorityThreadCount{0};
+int32_t s_processorCount = 1;
+
+constexpr uint32_t kMaxJobsPerCommand = 32;
+
+int32_t ProcessorCount()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int32_t>(n) : 1;
+}
+
+int32_t EngineStackSize(int32_t requested)
+{
+    return std::max(requested, syThread_MinStackSize);
+}
+
+syThread* StartThread(syThreadEntryFunction entry, void* self, int32_t stackSize, const char* name)
+{
+    const uint64_t user = reinterpret_cast<uintptr_t>(self);
+    return syThread_NewDefault(entry, static_cast<uint32_t>(user), static_cast<uint32_t>(user >> 32), stackSize, name);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+void JobRing::Configure(int32_t newCapacity)
+{
+    delete[] items;
+    items = nullptr;
+    capacity = 0;
+    if (newCapacity > 0)
+    {
+        items = new (std::nothrow) void*[newCapacity];
+        if (items == nullptr)
+            crLog_Fatal("JobRing::Configure() - failed to allocate a queue of %d items\n", newCapacity);
+        else
+            capacity = newCapacity;
+    }
+    writeIndex = readIndex = 0;
+    count.store(0, std::memory_order_relaxed);
+}
+
+JobRing::~JobRing()
+{
+    delete[] items;
+}
+
+bool JobRing::PushItem(void* item)
+{
+    const int32_t n = count.load(std::memory_order_relaxed);
+    if (n >= capacity)
+        return false;
+    items[writeIndex] = item;
+    writeIndex = writeIndex + 1 == capacity ? 0 : writeIndex + 1;
+    count.store(n + 1, std::memory_order_relaxed);
+    return true;
+}
+
+void* JobRing::PopItem()
+{
+    const int32_t n = count.load(std::memory_order_relaxed);
+    if (n <= 0)
+        return nullptr;
+    void* item = items[readIndex];
+    readIndex = readIndex + 1 == capacity ? 0 : readIndex + 1;
+    count.store(n - 1, std::memory_order_relaxed);
+    return item;
+}
+
+// ---------------------------------------------------------------------------
+JobPriorityQueue::JobPriorityQueue(int32_t capacity0, int32_t capacity1)
+{
+    m_rings[0].Configure(capacity0);
+    m_rings[1].Configure(capacity1);
+}
+
+bool JobPriorityQueue::CanPush(int32_t priority) const
+{
+    return m_rings[priority].CanPush();
+}
+
+bool JobPriorityQueue::PushItem(const Job* item, int32_t priority)
+{
+    return m_rings[priority].PushItem(const_cast<Job*>(item));
+}
+
+bool JobPriorityQueue::CanPop(bool immediateOnly) const
+{
+    return m_rings[0].HasItems() || (!immediateOnly && m_rings[1].HasItems());
+}
+
+const Job* JobPriorityQueue::PopItem(bool immediateOnly)
+{
+    if (const Job* job = static_cast<const Job*>(m_rings[0].PopItem()))
+        return job;
+    if (immediateOnly)
+        return nullptr;
+    return static_cast<const Job*>(m_rings[1].PopItem());
+}
+
+bool JobPriorityQueue::Push(const Job* item, int32_t priority)
+{
+    return PushSome(&item, 1, priority) == 1;
+}
+
+int32_t JobPriorityQueue::PushSome(const Job* const* items, int32_t count, int32_t priority)
+{
+    if (!CanPush(priority))
+        m_spaceEvent.WaitFor(1);
+    int32_t pushed = 0;
+    {
+        std::lock_guard<jobSpinLock> guard(m_lock);
+        while (pushed < count && PushItem(items[pushed], priority))
+            ++pushed;
+    }
+    if (pushed > 0)
+        m_itemEvent.Set();
+    return pushed;
+}
+
+const Job* JobPriorityQueue::Pop(bool immediateOnly, bool shortWait)
+{
+    if (!CanPop(immediateOnly))
+        m_itemEvent.WaitFor(shortWait ? 1 : 5);
+    const Job* job;
+    bool more;
+    {
+        std::lock_guard<jobSpinLock> guard(m_lock);
+        job = PopItem(immediateOnly);
+        more = CanPop(immediateOnly);
+    }
+    if (job != nullptr)
+    {
+        m_spaceEvent.Set();
+        // One push wakes one waiter: pass the wake on while work remains.
+        if (more)
+            m_itemEvent.Set();
+    }
+    return job;
+}
+
+// ---------------------------------------------------------------------------
+JobQueue::JobQueue(int32_t capacity)
+{
+    m_ring.Configure(capacity);
+}
+
+bool JobQueue::Push(JobChain* chain)
+{
+    if (!CanPush())
+        m_spaceEvent.WaitFor(1);
+    bool pushed;
+    {
+        std::lock_guard<jobSpinLock> guard(m_lock);
+        pushed = m_ring.PushItem(chain);
+    }
+    if (pushed)
+        m_itemEvent.Set();
+    return pushed;
+}
+
+JobChain* JobQueue::Pop(bool shortWait)
+{
+    if (!CanPop())
+        m_itemEvent.WaitFor(shortWait ? 1 : 5);
+    JobChain* chain;
+    {
+        std::lock_guard<jobSpinLock> guard(m_lock);
+        chain = static_cast<JobChain*>(m_ring.PopItem());
+    }
+    if (chain != nullptr)
+        m_spaceEvent.Set();
+    return chain;
+}
+
+// ---------------------------------------------------------------------------
+JobChainScheduler::JobChainScheduler() : m_chain(nullptr), m_startTicks(crTime_GetTicks()), m_commandIndex(0)
+{
+    m_barrier.Reset(-1);
+}
+
+void JobChainScheduler::Init(JobChain* chain)
+{
+    m_chain = chain;
+    m_startTicks = crTime_GetTicks();
+    m_commandIndex = 0;
+}
+
+void JobChainScheduler::Finish()
+{
+    // The owner may reuse or destroy the chain as soon as it is signalled.
+    JobChain* chain = m_chain;
+    m_chain = nullptr;
+    chain->GetCompletionEvent().Set();
+}
+
+int32_t JobChainScheduler::FindNextSyncCommand(uint32_t* jobCount) const
+{
+    const JobChainCommand* commands = m_chain->GetCommands();
+    const int32_t capacity = m_chain->GetCommandCapacity();
+    uint32_t count = 0;
+    for (int32_t i = m_commandIndex; i < capacity; ++i)
+    {
+        switch (commands[i].kind)
+        {
+        case JobChainCommand_End:
+            *jobCount = count;
+            return i;
+        case JobChainCommand_Sync:
+            if (count > 0)
+            {
+                *jobCount = count;
+                return i;
+            }
+            break;
+        case JobChainCommand_Job:
+            count += 1;
+            break;
+        case JobChainCommand_JobList:
+            count += static_cast<const JobList*>(commands[i].pointer)->GetCount();
+            break;
+        default:
+            break;
+        }
+    }
+    crLog_Fatal("JobChainScheduler::FindNextSyncCommand(): Job chain isn't terminated with 'End' command\n");
+    *jobCount = 0;
+    return -1;
+}
+
+void JobChainScheduler::ScheduleJobs(JobCommandQueue* queue, Job* job, jobAutoResetEvent* event, uint32_t count)
+{
+    JobCode* code = job->jobCode;
+    code->barrier = &m_barrier;
+    code->event = event;
+    code->m_jobCountTotal = count;
+    if (queue->Push(job, m_chain->GetPriority()))
+        return;
+    JobBusyWait wait("JobChainScheduler::ScheduleJobs(): Job command queue full, waiting for jobs to complete");
+    while (!queue->Push(job, m_chain->GetPriority()))
+        wait.Step(nullptr);
+}
+
+void JobChainScheduler::PushCommands(JobCommandQueue* queue, const Job* const* commands, int32_t count)
+{
+    int32_t pushed = queue->PushSome(commands, count, m_chain->GetPriority());
+    if (pushed == count)
+        return;
+    JobBusyWait wait("JobChainScheduler::ScheduleJobs(): Job command queue full, waiting for jobs to complete");
+    while (pushed < count)
+    {
+        const int32_t more = queue->PushSome(commands + pushed, count - pushed, m_chain->GetPriority());
+        if (more == 0)
+            wait.Step(nullptr);
+        pushed += more;
+    }
+}
+
+JobChainSchedulerStatus JobChainScheduler::Update(JobCommandQueue* queue, jobAutoResetEvent* wakeEvent,
+                                                  int32_t workerCount)
+{
+    if (m_chain == nullptr)
+        return JobChainSchedulerStatus_NoChain;
+
+    if (!m_barrier.IsComplete())
+    {
+        const float limit = JobSystem_GetTimeLimits().chainWarnSeconds;
+        if (crTime_TicksToSeconds(crTime_TicksBetween(m_startTicks, crTime_GetTicks())) > limit)
+            crLog_Error("JobChain '%s' took too long (%.02fs) for %d of %d jobs to finish (up to job chain command %d "
+                        "of %d)\n",
+                        m_chain->GetName(), static_cast<double>(limit),
+                        m_barrier.arrivals.load(std::memory_order_relaxed),
+                        m_barrier.target.load(std::memory_order_relaxed) + 1, m_commandIndex,
+                        m_chain->GetCommandCapacity());
+        return JobChainSchedulerStatus_Waiting;
+    }
+
+    JobChainCommand* commands = m_chain->GetCommands();
+    if (commands[m_commandIndex].kind == JobChainCommand_End)
+    {
+        Finish();
+        return JobChainSchedulerStatus_Finished;
+    }
+
+    uint32_t jobCount = 0;
+    const int32_t found = FindNextSyncCommand(&jobCount);
+    if (found < 0 || jobCount == 0)
+    {
+        Finish();
+        return JobChainSchedulerStatus_Finished;
+    }
+
+    m_barrier.Reset(static_cast<int32_t>(jobCount) - 1);
+    const uint32_t workers = workerCount > 0 ? static_cast<uint32_t>(workerCount) : 1u;
+    for (int32_t c = m_commandIndex; c < found; ++c)
+    {
+        const JobChainCommand& command = commands[c];
+        if (command.kind == JobChainCommand_Job)
+        {
+            ScheduleJobs(queue, static_cast<Job*>(command.pointer), wakeEvent, 1);
+        }
+        else if (command.kind == JobChainCommand_JobList)
+        {
+            JobList* list = static_cast<JobList*>(command.pointer);
+            const uint32_t n = list->GetCount();
+            const uint32_t group = std::clamp(n / workers, 1u, kMaxJobsPerCommand);
+            // Commands are queued in runs, each run under one lock.
+            constexpr int32_t kRun = 64;
+            const Job* run[kRun];
+            int32_t runCount = 0;
+            uint32_t next = 0;
+            while (next < n)
+            {
+                const uint32_t size = std::min(group, n - next);
+                Job* first = list->GetJob(next);
+                // The jobs of a group run in order on one worker, so only the
+                // group's last job can be the phase's last arrival.
+                for (uint32_t k = 0; k < size; ++k)
+                {
+                    JobCode* code = first[k].jobCode;
+                    code->barrier = &m_barrier;
+                    code->m_jobCountTotal = 1;
+                    code->event = k + 1 == size ? wakeEvent : nullptr;
+                }
+                first->jobCode->m_jobCountTotal = size;
+                run[runCount++] = first;
+                if (runCount == kRun)
+                {
+                    PushCommands(queue, run, runCount);
+                    runCount = 0;
+                }
+                next += size;
+                if (next > n)
+                    crLog_Fatal("Internal error - ran off end of job list during scheduling");
+            }
+            if (runCount > 0)
+                PushCommands(queue, run, runCount);
+        }
+    }
+    m_commandIndex = found;
+    return JobChainSchedulerStatus_AddedJobs;
+}
+
+// ---------------------------------------------------------------------------
+JobWorkerThread::JobWorkerThread(int32_t stackSize, int32_t index, uint32_t scratchSize, JobCommandQueue* queue)
+    : m_scratch(nullptr), m_queue(queue), m_thread(nullptr), m_index(index)
+{
+    const size_t bytes = std::max<size_t>(scratchSize, 1);
+    m_scratch = ::operator new[](bytes, std::align_val_t(16), std::nothrow);
+    if (m_scratch == nullptr)
+        crLog_Fatal("JobWorkerThread::JobWorkerThread() - failed to allocate %zu bytes of scratch memory\n", bytes);
+    std::snprintf(m_name, sizeof(m_name), "Job Worker Thread %d", index);
+    m_thread = StartThread(&JobWorkerThread::ThreadMain, this, EngineStackSize(stackSize), m_name);
+}
+
+JobWorkerThread::~JobWorkerThread()
+{
+    if (m_thread != nullptr)
+        Terminate();
+    ::operator delete[](m_scratch, std::align_val_t(16));
+}
+
+void JobWorkerThread::RequestTerminate()
+{
+    m_terminate.store(true, std::memory_order_release);
+    m_queue->GetItemEvent().Set();
+}
+
+void JobWorkerThread::Terminate()
+{
+    if (m_thread == nullptr)
+        return;
+    RequestTerminate();
+    syThread_Destroy(m_thread);
+    m_thread = nullptr;
+}
+
+uint64_t JobWorkerThread::ThreadMain(uint64_t user)
+{
+    reinterpret_cast<JobWorkerThread*>(static_cast<uintptr_t>(user))->Run();
+    return 0;
+}
+
+void JobWorkerThread::Run()
+{
+    const int32_t threadNumber = m_index + 2;
+    for (;;)
+    {
+        const bool terminating = m_terminate.load(std::memory_order_acquire);
+        // While stopping, the worker takes every priority until the queue is empty.
+        const bool immediateOnly = !terminating && JobSystem_IsImmediateOnlyWorker(m_index);
+        if (terminating && !m_queue->CanPop(false))
+            break;
+        const Job* command = m_queue->Pop(immediateOnly, false);
+        if (command == nullptr)
+            continue;
+        m_busy.store(true, std::memory_order_relaxed);
+        RunJobs(threadNumber, command, m_scratch);
+        m_busy.store(false, std::memory_order_relaxed);
+    }
+    // Pass the stop on to the next sleeping worker.
+    m_queue->GetItemEvent().Set();
+}
+
+void JobWorkerThread::RunJobs(int32_t threadNumber, const Job* firstJob, void* scratch)
+{
+    if (firstJob->jobCode == nullptr)
+    {
+        crLog_Fatal("job %d of %d had no JobCode ptr\n", 0, 0);
+        return;
+    }
+    const uint32_t n = firstJob->jobCode->m_jobCountTotal;
+    if (n == 0)
+    {
+        crLog_Fatal("Job '%s' has m_jobCountTotal set to 0 (must be at least 1)\n", firstJob->GetName());
+        return;
+    }
+    // Consecutive jobs that arrive at the same barrier arrive together, after the
+    // last of them has run; a job with an event ends such a run, so the event is
+    // set exactly when its job's arrival is the last one the barrier expects.
+    JobBarrier* pendingBarrier = nullptr;
+    int32_t pendingArrivals = 0;
+    auto arrive = [&](jobAutoResetEvent* event) {
+        // Everything needed is read before arriving: once the barrier is complete
+        // the owner may reuse the jobs and their codes.
+        const int32_t target = pendingBarrier->target.load(std::memory_order_acquire);
+        const int32_t previous = pendingBarrier->arrivals.fetch_add(pendingArrivals, std::memory_order_acq_rel);
+        if (previous + pendingArrivals - 1 == target && event != nullptr)
+            event->Set();
+        pendingBarrier = nullptr;
+        pendingArrivals = 0;
+    };
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const Job* job = firstJob + i;
+        JobKernelArgs args;
+        args.parameterArea = job->parameterArea;
+        args.temporaryData = job->parameterArea + Job_ParameterAreaSize;
+        args.scratch = scratch;
+        args.threadNumber = threadNumber;
+
+        JobCode* code = job->jobCode;
+        if (code == nullptr)
+        {
+            crLog_Fatal("job %d of %d had no JobCode ptr\n", static_cast<int>(i), static_cast<int>(n));
+            continue;
+        }
+        if (code->jobType == nullptr || code->jobType->kernel == nullptr)
+            crLog_Fatal("job %d of %d had no start function\n", static_cast<int>(i), static_cast<int>(n));
+        else
+            code->jobType->kernel(&args);
+
+        JobBarrier* barrier = code->barrier;
+        jobAutoResetEvent* event = code->event;
+        if (barrier == nullptr)
+            continue;
+        if (pendingBarrier != nullptr && pendingBarrier != barrier)
+            arrive(nullptr);
+        pendingBarrier = barrier;
+        ++pendingArrivals;
+        if (event != nullptr || i + 1 == n)
+            arrive(event);
+    }
+}
+
+// ---------------------------------------------------------------------------
+JobSchedulerThread::JobSchedulerThread(int32_t schedulerStackSize, int32_t workerStackSize, int32_t workerCount,
+                                       int32_t chainSlots, int32_t capacity0, int32_t capacity1, uint32_t scratchSize)
+    : m_workerCount(workerCount > 0 ? workerCount : 1), m_chainSlotCount(chainSlots > 0 ? chainSlots : 1),
+      m_activeChains(0), m_commandQueue(nullptr), m_chainQueue(nullptr), m_slots(nullptr), m_workers(nullptr),
+      m_thread(nullptr)
+{
+    m_commandQueue = new JobCommandQueue(capacity0, capacity1);
+    m_chainQueue = new JobChainQueue(m_chainSlotCount);
+    m_slots = new JobChainScheduler[m_chainSlotCount];
+    m_workers = new JobWorkerThread*[m_workerCount];
+
+    crLog_Info("JobSchedulerThread::JobSchedulerThread() (Win32) : Creating %d worker thread%s", m_workerCount,
+               m_workerCount == 1 ? "" : "s");
+    for (int32_t i = 0; i < m_workerCount; ++i)
+        m_workers[i] = new JobWorkerThread(workerStackSize, i, scratchSize, m_commandQueue);
+
+    m_running.store(true, std::memory_order_release);
+    m_thread = StartThread(&JobSchedulerThread::ThreadMain, this, EngineStackSize(schedulerStackSize),
+                           "Job Scheduler Thread");
+}
+
+JobSchedulerThread::~JobSchedulerThread()
+{
+    Terminate();
+}
+
+void JobSchedulerThread::CheckThreadAlive() const
+{
+    if (m_thread == nullptr || !m_running.load(std::memory_order_acquire))
+        crLog_Fatal("Job scheduling thread has prematurely exited\n");
+}
+
+void JobSchedulerThread::AddChain(JobChain* chain)
+{
+    CheckThreadAlive();
+    if (!m_chainQueue->Push(chain))
+    {
+        JobBusyWait wait(
+            "JobSchedulerThread::AddChain(): Job chain queue full, waiting for job chains to be scheduled");
+        while (!m_chainQueue->Push(chain))
+            wait.Step(nullptr);
+    }
+    m_wakeEvent.Set();
+}
+
+void JobSchedulerThread::AddSingleJob(Job* job, JobBarrier* barrier, int32_t priority)
+{
+    JobCode* code = job->jobCode;
+    code->barrier = barrier;
+    code->event = nullptr;
+    if (m_commandQueue->Push(job, priority))
+        return;
+    JobBusyWait wait("JobSchedulerThread::AddSingleJob(): Job command queue full, waiting for jobs to complete");
+    while (!m_commandQueue->Push(job, priority))
+        wait.Step(nullptr);
+}
+
+uint64_t JobSchedulerThread::ThreadMain(uint64_t user)
+{
+    JobSchedulerThread* self = reinterpret_cast<JobSchedulerThread*>(static_cast<uintptr_t>(user));
+    // A stop lets every kicked chain run to its end.
+    while (!(self->m_terminate.load(std::memory_order_acquire) && self->m_activeChains == 0 &&
+             !self->m_chainQueue->CanPop()))
+        self->Update();
+    self->m_running.store(false, std::memory_order_release);
+    return 0;
+}
+
+void JobSchedulerThread::Update()
+{
+    const jobTimeLimits& limits = JobSystem_GetTimeLimits();
+    if (!m_wakeEvent.WaitFor(limits.schedulerWaitMilliseconds) && m_chainQueue->GetCount() > 0)
+        crLog_Fatal("Scheduler timed out waiting, when queue contains %d job chains to process",
+                    m_chainQueue->GetCount());
+
+    for (int32_t i = 0; i < m_chainSlotCount; ++i)
+    {
+        JobChainScheduler& slot = m_slots[i];
+        JobChainSchedulerStatus status = slot.Update(m_commandQueue, &m_wakeEvent, m_workerCount);
+        if (status == JobChainSchedulerStatus_Finished)
+        {
+            --m_activeChains;
+            status = JobChainSchedulerStatus_NoChain;
+        }
+        if (status != JobChainSchedulerStatus_NoChain || !m_chainQueue->CanPop())
+            continue;
+        JobChain* chain = m_chainQueue->Pop(false);
+        if (chain == nullptr)
+            continue;
+        slot.Init(chain);
+        status = slot.Update(m_commandQueue, &m_wakeEvent, m_workerCount);
+        if (status == JobChainSchedulerStatus_AddedJobs)
+            ++m_activeChains;
+        else
+            crLog_Fatal("JobSchedulerThread::Update(): Job chain returned status %d on initial scheduling (must "
+                        "return 'AddedJobs'(%d))",
+                        static_cast<int>(status), static_cast<int>(JobChainSchedulerStatus_AddedJobs));
+    }
+}
+
+void JobSchedulerThread::Terminate()
+{
+    if (m_thread != nullptr)
+    {
+        CheckThreadAlive();
+        m_terminate.store(true, std::memory_order_release);
+        m_wakeEvent.Set();
+        syThread_Destroy(m_thread);
+        m_thread = nullptr;
+    }
+    if (m_workers != nullptr)
+    {
+        for (int32_t i = 0; i < m_workerCount; ++i)
+            m_workers[i]->RequestTerminate();
+        for (int32_t i = 0; i < m_workerCount; ++i)
+            delete m_workers[i];
+        delete[] m_workers;
+        m_workers = nullptr;
+    }
+    delete[] m_slots;
+    m_slots = nullptr;
+    delete m_chainQueue;
+    m_chainQueue = nullptr;
+    delete m_commandQueue;
+    m_commandQueue = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+void JobSystem_Start(const jobManager* manager)
+{
+    if (s_scheduler != nullptr)
+        return;
+    s_processorCount = ProcessorCount();
+    crLog_Info("Main thread running on processor %d of %d", sched_getcpu(), s_processorCount);
+    const jobManagerSettings& settings = manager->GetSettings();
+    const int32_t workers = settings.workerThreadCount > 0 ? settings.workerThreadCount : s_processorCount;
+    s_scheduler = new JobSchedulerThread(settings.schedulerStackSize, settings.workerStackSize, workers,
+                                         settings.chainSlots, settings.commandQueueCapacity0,
+                                         settings.commandQueueCapacity1, static_cast<uint32_t>(settings.scratchSize));
+}
+
+void JobSystem_Stop()
+{
+    if (s_scheduler == nullptr)
+        return;
+    s_scheduler->Terminate();
+    delete s_scheduler;
+    s_scheduler = nullptr;
+}
+
+void JobSystem_Update()
+{
+}
+
+bool JobSystem_IsStarted()
+{
+    return s_scheduler != nullptr;
+}
+
+void JobSystem_KickChain(JobChain* chain)
+{
+    if (!chain->ContainsJobs())
+    {
+        chain->GetCompletionEvent().Set();
+        return;
+    }
+    if (s_scheduler == nullptr)
+    {
+        crLog_Fatal("JobSystem_KickChain() - job chain '%s' kicked while the job system is stopped\n",
+                    chain->GetName());
+        return;
+    }
+    s_scheduler->AddChain(chain);
+}
+
+void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, int32_t priority)
+{
+    if (s_scheduler == nullptr)
+    {
+        crLog_Fatal("JobSystem_ScheduleSingleJob() - job '%s' scheduled while the job system is stopped\n",
+                    job->GetName());
+        return;
+    }
+    s_scheduler->AddSingleJob(job, barrier, priority);
+}
+
+int32_t JobSystem_GetWorkerThreadCount()
+{
+    if (s_scheduler != nullptr)
+        return s_scheduler->GetWorkerCount();
+    const jobManager* manager = jobManager::GetInstance();
+    if (manager != nullptr && manager->GetSettings().workerThreadCount > 0)
+        return manager->GetSettings().workerThreadCount;
+    return manager != nullptr ? ProcessorCount() : 1;
+}
+
+uint32_t JobSystem_RunOneCommand(JobCommandQueue* queue, int32_t threadNumberBase, void* scratch, bool immediateOnly,
+                                 std::atomic<bool>* busy, bool shortWait)
+{
+    const Job* command = queue->Pop(immediateOnly, shortWait);
+    if (command == nullptr)
+        return 0;
+    const uint32_t count = command->jobCode != nullptr ? command->jobCode->m_jobCountTotal : 0;
+    if (busy != nullptr)
+        busy->store(true, std::memory_order_relaxed);
+    JobWorkerThread::RunJobs(threadNumberBase + 2, command, scratch);
+    if (busy != nullptr)
+        busy->store(false, std::memory_order_relaxed);
+    return count;
+}
+
+bool JobSystem_IsImmediateOnlyWorker(int32_t index)
+{
+    return index < s_immediatePriorityThreadCount.load(std::memory_order_relaxed);
+}
+
+void JobSystem_SetImmediatePriorityThreadCount(int32_t count)
+{
+    s_immediatePriorityThreadCount.store(count, std::memory_order_relaxed);
+}
+
+int32_t JobSystem_GetImmediatePriorityThreadCount()
+{
+    return s_immediatePriorityThreadCount.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The job scheduler: one scheduler thread walks kicked chains phase by phase and
+// cuts each phase into commands of consecutive jobs; worker threads take the
+// commands from a two-priority queue and run the kernels. Single pool jobs go
+// straight onto the command queue.
+
+#include <atomic>
+#include <cstdint>
+
+#include "Job/JOB_Batch.h"
+#include "Job/JOB_Types.h"
+#include "Job/JOB_Wait.h"
+
+class jobManager;
+struct syThread;
+
+// A bounded FIFO of pointers; touched only under its queue's lock (the count
+// may be read without it).
+struct JobRing
+{
+    int32_t capacity = 0;
+    void** items = nullptr;
+    int32_t writeIndex = 0;
+    int32_t readIndex = 0;
+    std::atomic<int32_t> count{0};
+
+    void Configure(int32_t newCapacity);
+    ~JobRing();
+    bool CanPush() const { return count.load(std::memory_order_relaxed) < capacity; }
+    bool HasItems() const { return count.load(std::memory_order_relaxed) > 0; }
+    bool PushItem(void* item);
+    void* PopItem();
+};
+
+// Lock and events shared by both queue kinds.
+class JobQueueThreadSafety
+{
+public:
+    jobAutoResetEvent& GetSpaceEvent() { return m_spaceEvent; }
+    jobAutoResetEvent& GetItemEvent() { return m_itemEvent; }
+
+protected:
+    jobSpinLock m_lock;
+    jobAutoResetEvent m_spaceEvent;  // set after every successful pop
+    jobAutoResetEvent m_itemEvent;   // set after every successful push
+};
+
+// Commands (pointers to the first job of a run) at priority 0 (immediate) and 1.
+class JobPriorityQueue : public JobQueueThreadSafety
+{
+public:
+    JobPriorityQueue(int32_t capacity0, int32_t capacity1);
+
+    bool CanPush(int32_t priority) const;
+    bool PushItem(const Job* item, int32_t priority);
+    bool CanPop(bool immediateOnly) const;
+    const Job* PopItem(bool immediateOnly);
+
+    // Waits up to 1 ms for room, then pushes under the lock; false when full.
+    bool Push(const Job* item, int32_t priority);
+    // Pushes as many of the items, in order, as there is room for under one
+    // lock; waits up to 1 ms for room first when there is none. The number pushed.
+    int32_t PushSome(const Job* const* items, int32_t count, int32_t priority);
+    // Waits up to 1 ms (shortWait) or 5 ms for an item, then pops under the lock.
+    const Job* Pop(bool immediateOnly, bool shortWait);
+    int32_t GetCount(int32_t priority) const { return m_rings[priority].count.load(std::memory_order_relaxed); }
+
+private:
+    JobRing m_rings[2];
+};
+typedef JobPriorityQueue JobCommandQueue;
+
+// Kicked chains waiting for a scheduler slot.
+class JobQueue : public JobQueueThreadSafety
+{
+public:
+    explicit JobQueue(int32_t capacity);
+
+    bool CanPush() const { return m_ring.CanPush(); }
+    bool CanPop() const { return m_ring.HasItems(); }
+    bool Push(JobChain* chain);
+    JobChain* Pop(bool shortWait);
+    int32_t GetCount() const { return m_ring.count.load(std::memory_order_relaxed); }
+
+private:
+    JobRing m_ring;
+};
+typedef JobQueue JobChainQueue;
+
+enum JobChainSchedulerStatus : int32_t
+{
+    JobChainSchedulerStatus_NoChain = 0,
+    JobChainSchedulerStatus_Waiting = 1,
+    JobChainSchedulerStatus_AddedJobs = 2,
+    JobChainSchedulerStatus_Finished = 3,
+};
+
+// One scheduler slot: the chain it runs and the barrier of the current phase.
+class JobChainScheduler
+{
+public:
+    JobChainScheduler();
+    void Init(JobChain* chain);
+    JobChainSchedulerStatus Update(JobCommandQueue* queue, jobAutoResetEvent* wakeEvent, int32_t workerCount);
+    bool HasChain() const { return m_chain != nullptr; }
+
+private:
+    int32_t FindNextSyncCommand(uint32_t* jobCount) const;
+    void ScheduleJobs(JobCommandQueue* queue, Job* job, jobAutoResetEvent* event, uint32_t count);
+    void PushCommands(JobCommandQueue* queue, const Job* const* commands, int32_t count);
+    void Finish();
+
+    JobBarrier m_barrier;
+    JobChain* m_chain;
+    uint64_t m_startTicks;
+    int32_t m_commandIndex;
+};
+
+class JobWorkerThread
+{
+public:
+    JobWorkerThread(int32_t stackSize, int32_t index, uint32_t scratchSize, JobCommandQueue* queue);
+    ~JobWorkerThread();
+    // Asks the worker to stop once the command queue is empty.
+    void RequestTerminate();
+    // Asks and waits for the worker to stop.
+    void Terminate();
+
+    static void RunJobs(int32_t threadNumber, const Job* firstJob, void* scratch);
+    bool IsBusy() const { return m_busy.load(std::memory_order_relaxed); }
+
+private:
+    static uint64_t ThreadMain(uint64_t user);
+    void Run();
+
+    void* m_scratch;
+    JobCommandQueue* m_queue;
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_terminate{false};
+    syThread* m_thread;
+    char m_name[64];
+    int32_t m_index;
+};
+
+class JobSchedulerThread
+{
+public:
+    JobSchedulerThread(int32_t schedulerStackSize, int32_t workerStackSize, int32_t workerCount, int32_t chainSlots,
+                       int32_t capacity0, int32_t capacity1, uint32_t scratchSize);
+    ~JobSchedulerThread();
+
+    void AddChain(JobChain* chain);
+    void AddSingleJob(Job* job, JobBarrier* barrier, int32_t priority);
+    // Lets every kicked chain and queued command finish, then stops the threads.
+    void Terminate();
+    void CheckThreadAlive() const;
+
+    int32_t GetWorkerCount() const { return m_workerCount; }
+    JobCommandQueue* GetCommandQueue() const { return m_commandQueue; }
+
+private:
+    static uint64_t ThreadMain(uint64_t user);
+    void Update();
+
+    int32_t m_workerCount;
+    int32_t m_chainSlotCount;
+    int32_t m_activeChains;
+    std::atomic<bool> m_terminate{false};
+    std::atomic<bool> m_running{false};
+    JobCommandQueue* m_commandQueue;
+    JobChainQueue* m_chainQueue;
+    JobChainScheduler* m_slots;
+    JobWorkerThread** m_workers;
+    jobAutoResetEvent m_wakeEvent;
+    syThread* m_thread;
+};
+
+// Starts the scheduler and its workers from the manager's settings.
+void JobSystem_Start(const jobManager* manager);
+void JobSystem_Stop();
+void JobSystem_Update();
+bool JobSystem_IsStarted();
+void JobSystem_KickChain(JobChain* chain);
+void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, int32_t priority);
+// The running system's worker count; the configured one (1 by default) when stopped.
+int32_t JobSystem_GetWorkerThreadCount();
+// Pops one command and runs it on the calling thread; the command's job count, 0 when none.
+uint32_t JobSystem_RunOneCommand(JobCommandQueue* queue, int32_t threadNumberBase, void* scratch, bool immediateOnly,
+                                 std::atomic<bool>* busy, bool shortWait);
+bool JobSystem_IsImmediateOnlyWorker(int32_t index);
+void JobSystem_SetImmediatePriorityThreadCount(int32_t count);
+int32_t JobSystem_GetImmediatePriorityThreadCount();

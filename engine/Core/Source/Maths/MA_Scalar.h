@@ -1,0 +1,76 @@
+// Scalar helpers of the maths library and the table-driven arc cosine.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Results must not depend on the optimisation level.
+#if defined(__FAST_MATH__)
+#error "The maths library must not be built with fast-math."
+#endif
+
+inline constexpr float maPi = 3.14159265f;
+inline constexpr float maHalfPi = 1.5707964f;
+inline constexpr double maHalfPiDouble = 1.5707963267948966;
+// 2^-23: the squared length below which a vector counts as zero.
+inline constexpr float maEpsilon23 = 1.1920929e-7f;
+// The largest float; the empty box uses it.
+inline constexpr float maFloatMax = 3.4028235e38f;
+
+inline bool maNearlyEqual(float a, float b, float tolerance)
+{
+    return a - b <= tolerance && b - a <= tolerance;
+}
+
+inline float maMax(float a, float b) { return a > b ? a : b; }
+inline float maMin(float a, float b) { return a < b ? a : b; }
+inline float maClamp(float value, float lower, float upper) { return maMax(lower, maMin(value, upper)); }
+inline float maLerp(float t, float a, float b) { return a + (b - a) * t; }
+
+inline float maSqrt(float x) { return std::sqrt(x); }
+// a / sqrt(b)
+inline float maRecipSqrtQuotient(float a, float b) { return a / std::sqrt(b); }
+inline float maSin(float x) { return std::sin(x); }
+inline float maCos(float x) { return std::cos(x); }
+inline float maDegreesToRadians(float degrees) { return degrees * 0.017453292f; }
+
+// Arc-cosine tables: entries 0..2046 sample arccos over [-1, 1], entry 2047 repeats arccos(1)
+// so that the interpolation may read one entry past the last sample.
+inline constexpr int maArcCosTableSize = 2048;
+extern float g_maArcCosTable[maArcCosTableSize];
+extern double g_maArcCosTableDouble[maArcCosTableSize];
+extern int32_t g_maArcCosInitialised;
+
+// Fills both tables; run once at start-up before any slerp or Euler conversion.
+void maFastArcCos_Initialise();
+// Clears the initialised flag; the tables stay.
+void maFastArcCos_Shutdown();
+
+// Table arc cosine with linear interpolation. Inputs outside [-1, 1] (and NaN) are clamped
+// so that the lookup never leaves the table.
+inline float maFastArcCos(float x)
+{
+    x = x > -1.0f ? x : -1.0f;
+    x = x < 1.0f ? x : 1.0f;
+    const float s = (x + 1.0f) * 1023.0f;
+    const int i = static_cast<int>(s);
+    const float f = s - static_cast<float>(i);
+    const float a = g_maArcCosTable[i];
+    return a + (g_maArcCosTable[i + 1] - a) * f;
+}
+
+inline double maFastArcCosDouble(double x)
+{
+    x = x > -1.0 ? x : -1.0;
+    x = x < 1.0 ? x : 1.0;
+    const double s = (x + 1.0) * 1023.0;
+    const int i = static_cast<int>(s);
+    const double f = s - static_cast<double>(i);
+    const double a = g_maArcCosTableDouble[i];
+    return a + (g_maArcCosTableDouble[i + 1] - a) * f;
+}
+
+inline double maFastArcSinDouble(double x)
+{
+    return maHalfPiDouble - maFastArcCosDouble(x);
+}

@@ -1,0 +1,290 @@
+#include "Memory/MEM_GCPool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+constexpr int16_t kEndMarker = -1;
+} // namespace
+
+memGarbageCollectedPool::memGarbageCollectedPool(void* buffer, uint32_t capacity, uint32_t entryReserve)
+    : m_buffer(static_cast<char*>(buffer)), m_capacity(capacity), m_write(nullptr), m_entries(), m_nextId(0),
+      m_destroying(false)
+{
+    // Keep headers 8-byte aligned whatever the caller's buffer.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(m_buffer);
+    const uintptr_t skip = (8 - (address & 7u)) & 7u;
+    if (m_buffer == nullptr || capacity < skip + kEndMarkerSize)
+    {
+        crLog_Fatal("memGarbageCollectedPool - a buffer of %u bytes at %p cannot hold a pool", capacity, buffer);
+        m_capacity = 0;
+        return;
+    }
+    m_buffer += skip;
+    m_capacity -= static_cast<uint32_t>(skip);
+    m_write = m_buffer;
+    WriteEndMarker(m_write);
+    m_entries.reserve(entryReserve);
+}
+
+memGarbageCollectedPool::~memGarbageCollectedPool()
+{
+    if (m_write != nullptr && m_write != m_buffer)
+    {
+        Compact();
+        if (m_write != m_buffer)
+        {
+            crLog_Warning("Destroying leaked memory in memGarbageCollectedPool.");
+            m_destroying = true;
+            for (char* p = m_buffer; !IsEndMarker(p);)
+            {
+                BlockHeader* header = reinterpret_cast<BlockHeader*>(p);
+                if (header->destructor)
+                    header->destructor(p + kHeaderSize);
+                p += Stride(header->size);
+            }
+        }
+    }
+}
+
+void memGarbageCollectedPool::WriteEndMarker(char* at)
+{
+    std::memcpy(at, &kEndMarker, sizeof(kEndMarker));
+}
+
+bool memGarbageCollectedPool::IsEndMarker(const char* at) const
+{
+    int16_t value;
+    std::memcpy(&value, at, sizeof(value));
+    return value == kEndMarker;
+}
+
+int32_t memGarbageCollectedPool::Allocate(uint32_t size, bool referenced, memGCDestructor destructor)
+{
+    if (m_write == nullptr || size > uint32_t(kMaxBlockSize))
+        return -1;
+    const uint32_t stride = Stride(static_cast<int16_t>(size));
+    const uint32_t used = GetUsedBytes();
+    if (uint64_t(used) + stride + kEndMarkerSize > m_capacity)
+        return -1;
+    if (m_nextId < 0)
+        return -1; // every id has been used
+
+    BlockHeader* header = reinterpret_cast<BlockHeader*>(m_write);
+    header->referenceCount = referenced ? 1 : 0;
+    header->size = static_cast<int16_t>(size);
+    header->unused = 0;
+    header->destructor = destructor;
+    void* data = m_write + kHeaderSize;
+    const int32_t id = m_nextId;
+    m_entries.push_back(Entry{id, data});
+    ++m_nextId;
+    m_write += stride;
+    WriteEndMarker(m_write);
+    return id;
+}
+
+memGarbageCollectedPool::Entry* memGarbageCollectedPool::FindEntry(int32_t id)
+{
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                               [](const Entry& e, int32_t value) { return e.id < value; });
+    if (it == m_entries.end() || it->id != id || it->data == nullptr)
+        return nullptr;
+    return &*it;
+}
+
+const memGarbageCollectedPool::Entry* memGarbageCollectedPool::FindEntry(int32_t id) const
+{
+    return const_cast<memGarbageCollectedPool*>(this)->FindEntry(id);
+}
+
+void* memGarbageCollectedPool::Lookup(int32_t id) const
+{
+    const Entry* entry = FindEntry(id);
+    return entry ? entry->data : nullptr;
+}
+
+int32_t memGarbageCollectedPool::GetRefCountById(int32_t id) const
+{
+    const Entry* entry = FindEntry(id);
+    return entry ? HeaderOf(entry->data)->referenceCount : -1;
+}
+
+void memGarbageCollectedPool::AddRefById(int32_t id)
+{
+    Entry* entry = FindEntry(id);
+    if (entry == nullptr)
+    {
+        crLog_Error("memGarbageCollectedPool::AddRefById - unknown id %d\n", id);
+        return;
+    }
+    BlockHeader* header = HeaderOf(entry->data);
+    if (header->referenceCount == INT16_MAX)
+    {
+        crLog_Fatal("memGarbageCollectedPool::AddRefById - block %d has too many references\n", id);
+        return;
+    }
+    ++header->referenceCount;
+}
+
+void memGarbageCollectedPool::ReleaseById(int32_t id)
+{
+    Entry* entry = FindEntry(id);
+    if (entry == nullptr)
+    {
+        crLog_Error("memGarbageCollectedPool::ReleaseById - unknown id %d\n", id);
+        return;
+    }
+    BlockHeader* header = HeaderOf(entry->data);
+    if (header->referenceCount <= 0)
+    {
+        crLog_Error("memGarbageCollectedPool::ReleaseById - block %d has no reference to release\n", id);
+        return;
+    }
+    if (--header->referenceCount == 0 && header->destructor != nullptr && !m_destroying)
+        header->destructor(entry->data);
+}
+
+void memGarbageCollectedPool::Compact()
+{
+    if (m_write == nullptr)
+        return;
+    char* destination = m_buffer;
+    size_t cursor = 0;
+    auto entryFor = [&](void* data) -> Entry* {
+        if (cursor < m_entries.size() && m_entries[cursor].data == data)
+            return &m_entries[cursor];
+        for (size_t i = 0; i < m_entries.size(); ++i)
+        {
+            if (m_entries[i].data == data)
+            {
+                cursor = i;
+                return &m_entries[i];
+            }
+        }
+        return nullptr;
+    };
+
+    for (char* p = m_buffer; !IsEndMarker(p);)
+    {
+        BlockHeader* header = reinterpret_cast<BlockHeader*>(p);
+        const uint32_t stride = Stride(header->size);
+        Entry* entry = entryFor(p + kHeaderSize);
+        if (header->referenceCount != 0)
+        {
+            if (p != destination)
+            {
+                std::memmove(destination, p, stride);
+                if (entry)
+                    entry->data = destination + kHeaderSize;
+            }
+            destination += stride;
+        }
+        else if (entry)
+        {
+            entry->data = nullptr;
+        }
+        if (entry)
+            ++cursor;
+        p += stride;
+    }
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.data == nullptr; }),
+                    m_entries.end());
+    m_write = destination;
+    WriteEndMarker(m_write);
+}
+
+void memGarbageCollectedPool::ReportLeaks() const
+{
+    struct Totals
+    {
+        int count = 0;
+        int bytes = 0;
+    };
+    std::map<uintptr_t, Totals> byDestructor;
+    if (m_write != nullptr)
+    {
+        for (const char* p = m_buffer; !IsEndMarker(p);)
+        {
+            const BlockHeader* header = reinterpret_cast<const BlockHeader*>(p);
+            Totals& totals = byDestructor[reinterpret_cast<uintptr_t>(header->destructor)];
+            ++totals.count;
+            totals.bytes += header->size;
+            p += Stride(header->size);
+        }
+    }
+    for (const auto& [destructor, totals] : byDestructor)
+    {
+        crLog_Info("%d objects with destructor %p for a total size of %d.\n", totals.count,
+                   reinterpret_cast<void*>(destructor), totals.bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void memGCHandle::Init(memGarbageCollectedPool* pool, int32_t id)
+{
+    Clear();
+    m_pool = pool;
+    m_id = pool ? id : -1;
+}
+
+void memGCHandle::Clear()
+{
+    if (m_id != -1 && m_pool != nullptr)
+        m_pool->ReleaseById(m_id);
+    m_pool = nullptr;
+    m_id = -1;
+}
+
+void memGCHandle::CopyConstruct(const memGCHandle& other)
+{
+    m_pool = other.m_pool;
+    m_id = other.m_id;
+    if (m_id != -1 && m_pool != nullptr)
+        m_pool->AddRefById(m_id);
+}
+
+void memGCHandle::Assign(const memGCHandle& other)
+{
+    if (&other == this)
+        return;
+    // Add the new reference first: both handles may name the same block.
+    if (other.m_id != -1 && other.m_pool != nullptr)
+        other.m_pool->AddRefById(other.m_id);
+    if (m_id != -1 && m_pool != nullptr)
+        m_pool->ReleaseById(m_id);
+    m_pool = other.m_pool;
+    m_id = other.m_id;
+}
+
+void* memGCHandle::Get() const
+{
+    if (m_id == -1 || m_pool == nullptr)
+        return nullptr;
+    return m_pool->Lookup(m_id);
+}
+
+void memGCHandle::AddRef()
+{
+    if (m_id != -1 && m_pool != nullptr)
+        m_pool->AddRefById(m_id);
+}
+
+void memGCHandle::Release()
+{
+    if (m_id != -1 && m_pool != nullptr)
+        m_pool->ReleaseById(m_id);
+}
+
+uint16_t memGCHandle::GetRefCount() const
+{
+    if (m_id == -1 || m_pool == nullptr)
+        return 0xFFFF;
+    const int32_t count = m_pool->GetRefCountById(m_id);
+    return count < 0 ? uint16_t(0xFFFF) : static_cast<uint16_t>(count);
+}

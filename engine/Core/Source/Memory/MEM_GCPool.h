@@ -1,0 +1,127 @@
+#pragma once
+// Garbage-collected pool: variable-sized, reference-counted blocks packed end
+// to end in a caller's buffer and reached only through ids (memGCHandle),
+// because Compact moves the live blocks. A block whose count falls to zero has
+// its destructor run at once; its space is reclaimed by the next Compact,
+// after which its id is unknown (Lookup answers null).
+//
+// Block layout (16-byte header, data rounded up to 8 bytes so every header
+// and data address stays 8-byte aligned):
+//   int16 reference count (-1 here marks the end of the blocks instead)
+//   int16 data size in bytes (at most 32767)
+//   4 bytes unused
+//   destructor (function taking the data address, or null)
+//   data
+// The pool has no lock; its owner serialises access.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Memory/MEM_PoolSTLAllocator.h"
+
+typedef void (*memGCDestructor)(void* data);
+
+class memGarbageCollectedPool
+{
+public:
+    struct Entry
+    {
+        int32_t id;
+        void* data;
+    };
+
+    static constexpr uint32_t kHeaderSize = 16;
+    static constexpr uint32_t kEndMarkerSize = 2;
+    static constexpr int32_t kMaxBlockSize = 32767;
+
+    // The buffer belongs to the creator and must outlive the pool. The entry
+    // storage comes from the pool current on the constructing thread.
+    memGarbageCollectedPool(void* buffer, uint32_t capacity, uint32_t entryReserve);
+    ~memGarbageCollectedPool();
+    memGarbageCollectedPool(const memGarbageCollectedPool&) = delete;
+    memGarbageCollectedPool& operator=(const memGarbageCollectedPool&) = delete;
+
+    // New block of size bytes; its count starts at 1 when referenced, else 0.
+    // Answers the id, or -1 when it does not fit (nothing changes).
+    int32_t Allocate(uint32_t size, bool referenced, memGCDestructor destructor);
+    // Data address of the block with that id; null for an unknown id
+    // (including one whose block compaction removed).
+    void* Lookup(int32_t id) const;
+    void AddRefById(int32_t id);
+    void ReleaseById(int32_t id);
+    // Reference count of a block, -1 for an unknown id.
+    int32_t GetRefCountById(int32_t id) const;
+    void Compact();
+    void ReportLeaks() const;
+
+    // Bytes used by blocks (headers included), from the buffer's start to the end marker.
+    uint32_t GetUsedBytes() const { return static_cast<uint32_t>(m_write - m_buffer); }
+    uint32_t GetCapacity() const { return m_capacity; }
+    size_t GetEntryCount() const { return m_entries.size(); }
+    int32_t GetPool() const { return m_entries.get_allocator().GetPool(); }
+
+private:
+    struct BlockHeader
+    {
+        int16_t referenceCount;
+        int16_t size;
+        uint32_t unused;
+        memGCDestructor destructor;
+    };
+    static_assert(sizeof(BlockHeader) == kHeaderSize, "block header");
+
+    static BlockHeader* HeaderOf(void* data) { return reinterpret_cast<BlockHeader*>(static_cast<char*>(data) - kHeaderSize); }
+    static uint32_t Stride(int16_t size) { return kHeaderSize + ((uint32_t(size) + 7u) & ~7u); }
+    Entry* FindEntry(int32_t id);
+    const Entry* FindEntry(int32_t id) const;
+    void WriteEndMarker(char* at);
+    bool IsEndMarker(const char* at) const;
+
+    char* m_buffer;
+    uint32_t m_capacity;
+    char* m_write;
+    std::vector<Entry, memPoolSTLAllocator<Entry>> m_entries;
+    int32_t m_nextId;
+    bool m_destroying;
+};
+
+// A counted reference to a block of a garbage-collected pool. Copying a handle
+// adds a reference; destroying or overwriting one releases it.
+class memGCHandle
+{
+public:
+    memGCHandle() : m_pool(nullptr), m_id(-1) {}
+    // Takes over one reference the caller holds (as Allocate with referenced
+    // set gives): no reference is added.
+    memGCHandle(memGarbageCollectedPool* pool, int32_t id) : m_pool(pool), m_id(id) {}
+    memGCHandle(const memGCHandle& other) : m_pool(nullptr), m_id(-1) { CopyConstruct(other); }
+    memGCHandle& operator=(const memGCHandle& other)
+    {
+        Assign(other);
+        return *this;
+    }
+    ~memGCHandle() { Clear(); }
+
+    // Adopts one reference to id (see the constructor); the old one is released.
+    void Init(memGarbageCollectedPool* pool, int32_t id);
+    void Clear();
+    void CopyConstruct(const memGCHandle& other);
+    void Assign(const memGCHandle& other);
+
+    // The data address; null for the empty handle or a block that is gone.
+    void* Get() const;
+    void AddRef();
+    void Release();
+    void ReleaseRef() { Release(); }
+    // The count, 0xFFFF for the empty handle (and for a block that is gone).
+    uint16_t GetRefCount() const;
+
+    memGarbageCollectedPool* GetPool() const { return m_pool; }
+    int32_t GetId() const { return m_id; }
+    bool IsEmpty() const { return m_id == -1; }
+
+private:
+    memGarbageCollectedPool* m_pool;
+    int32_t m_id;
+};

@@ -1,0 +1,290 @@
+#include "Memory/MEM_Root.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sched.h>
+
+#include "Memory/MEM_Heap.h"
+#include "Memory/MEM_Internal.h"
+#include "Memory/MEM_Pool.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
+
+std::atomic<int32_t> g_memRootState{0};
+
+namespace
+{
+memRoot s_root;  // constant-initialised: valid before any constructor runs
+thread_local bool t_buildingRoot = false;
+
+// Always-on tracking.
+uint32_t* s_trackingTable = nullptr;
+size_t s_trackingWords = 0;
+uintptr_t s_trackingStart = 0;
+uintptr_t s_trackingEnd = 0;
+size_t s_trackingHighWater = 0;  // one past the highest word ever written
+
+constexpr uint32_t kLargeMark = 0xFFFF;
+
+// Makes the root pools during static initialisation, before the program's
+// own static objects (earlier allocations already made them), and takes them
+// down at exit after those objects are gone.
+struct memRootLifetime
+{
+    memRootLifetime() { CreateRootMemoryPools(); }
+    ~memRootLifetime() { DestroyRootMemoryPools(); }
+};
+__attribute__((init_priority(101))) memRootLifetime s_rootLifetime;
+
+// Calls walker(word index, pool, size) for every tracked block.
+template <class Walker>
+void WalkTracking(Walker walker)
+{
+    const uint32_t* table = s_trackingTable;
+    if (table == nullptr)
+        return;
+    const size_t words = s_trackingHighWater < s_trackingWords ? s_trackingHighWater : s_trackingWords;
+    for (size_t i = 0; i < words; ++i)
+    {
+        const uint32_t word = table[i];
+        if (word == 0)
+            continue;
+        const size_t index = i;
+        size_t size = word & 0xFFFF;
+        if (size == kLargeMark && i + 1 < s_trackingWords)
+        {
+            size = table[i + 1];
+            ++i;
+        }
+        walker(index, int32_t(word >> 16), size);
+    }
+}
+}  // namespace
+
+bool mem_IsBuildingRoot()
+{
+    return t_buildingRoot;
+}
+
+bool mem_AreRootPoolsReady()
+{
+    return g_memRootState.load(std::memory_order_acquire) == 2;
+}
+
+void CreateRootMemoryPools()
+{
+    int32_t expected = 0;
+    if (!g_memRootState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+    {
+        // Made already, or being made: by this thread (an allocation inside the set-up) or by another.
+        if (expected == 1 && !t_buildingRoot)
+        {
+            while (g_memRootState.load(std::memory_order_acquire) != 2)
+                sched_yield();
+        }
+        return;
+    }
+
+    t_buildingRoot = true;
+    memset(&s_root, 0, sizeof(s_root));
+    mem_InitCore();
+    mem_InitTls();
+    crTime_Init();
+    coCreateRootPools(&s_root);
+    if (s_root.mainPool == nullptr || s_root.mainPool->GetBase() == nullptr || s_root.mainPool->GetIndex() != 0)
+        crLog_Fatal("CreateRootMemoryPools has constructed pool 0 with NULL allocatedSpace. Pool 0 must be passed "
+                    "valid memory.");
+    else
+        s_root.mainPool->Push();
+    t_buildingRoot = false;
+    g_memRootState.store(2, std::memory_order_release);
+}
+
+void DestroyRootMemoryPools()
+{
+    if (g_memRootState.load(std::memory_order_acquire) != 2)
+        return;
+    memHeap_DestroyNodePool();
+    coDestroyRootPools(&s_root);
+    mem_FreeTls();
+    mem_CloseCore();
+}
+
+memPool* memRoot::GetMainPool()
+{
+    return s_root.mainPool;
+}
+
+memPool* memRoot::GetDebugPool()
+{
+    return s_root.debugPool;
+}
+
+memExternalSubPool* memRoot::GetVramPool()
+{
+    return s_root.vramPool;
+}
+
+void* memRoot::GetTrackingTable()
+{
+    return s_root.trackingTable;
+}
+
+int32_t memRoot_CreateVramPool(void* memory, size_t size)
+{
+    constexpr int32_t kSlots = 16;
+    const size_t header = (sizeof(memExternalSubPool) + alignof(memPool*) - 1) & ~(alignof(memPool*) - 1);
+    void* block = malloc(header + kSlots * sizeof(memPool*));
+    if (block == nullptr)
+        return -1;
+    memExternalSubPool* pool = ::new (block) memExternalSubPool("vram", memory, size, -1);
+    pool->SetSubPoolStorage(reinterpret_cast<memPool**>(static_cast<char*>(block) + header), kSlots);
+    s_root.vramPool = pool;
+    memVram_PushPool(pool->GetIndex());
+    return pool->GetIndex();
+}
+
+// ---------------------------------------------------------------------------
+// Video memory: the stack is never pushed on this platform, so pool 0 serves.
+
+void* memVram_Allocate(size_t size)
+{
+    return mem_AllocateFromPool(memVram_GetCurrentPool(), size, 0);
+}
+
+void* memVram_AllocateAligned(size_t size, size_t alignment)
+{
+    return mem_AllocateFromPool(memVram_GetCurrentPool(), size, alignment);
+}
+
+void* memVram_AllocateZeroed(size_t size)
+{
+    void* block = memVram_Allocate(size);
+    if (block != nullptr)
+        memset(block, 0, size);
+    return block;
+}
+
+void memVram_Free(void* address)
+{
+    mem_Free(address);
+}
+
+size_t memVram_GetAllocationSize(void* address)
+{
+    return mem_GetExternalAllocationSize(address);
+}
+
+void memVram_PushPool(int32_t)
+{
+}
+
+void memVram_PopPool()
+{
+}
+
+int32_t memVram_GetCurrentPool()
+{
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Always-on tracking
+
+void memAlwaysOnTracking_Initialise(void* table, size_t tableBytes, void* rangeStart, size_t rangeSize)
+{
+    if (table == nullptr)
+    {
+        s_trackingTable = nullptr;
+        s_trackingWords = 0;
+        s_trackingStart = s_trackingEnd = 0;
+        s_trackingHighWater = 0;
+        return;
+    }
+    mem_ZeroFill(table, tableBytes);
+    s_trackingWords = tableBytes / sizeof(uint32_t);
+    s_trackingStart = reinterpret_cast<uintptr_t>(rangeStart);
+    s_trackingEnd = s_trackingStart + rangeSize;
+    s_trackingHighWater = 0;
+    s_trackingTable = static_cast<uint32_t*>(table);
+}
+
+void memAlwaysOnTracking_Add(const void* address, int32_t pool, size_t size)
+{
+    uint32_t* table = s_trackingTable;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    if (table == nullptr || at < s_trackingStart || at >= s_trackingEnd)
+        return;
+    const size_t word = (at - s_trackingStart) >> 4;
+    if (word >= s_trackingWords)
+        return;
+    const uint32_t poolBits = uint32_t(pool) << 16;
+    size_t end = word + 1;
+    if (size < kLargeMark)
+    {
+        table[word] = poolBits | uint32_t(size);
+    }
+    else
+    {
+        table[word] = poolBits | kLargeMark;
+        if (word + 1 < s_trackingWords)
+        {
+            table[word + 1] = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
+            end = word + 2;
+        }
+    }
+    if (end > s_trackingHighWater)
+        s_trackingHighWater = end;
+}
+
+void memAlwaysOnTracking_Remove(const void* address)
+{
+    uint32_t* table = s_trackingTable;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    if (table == nullptr || at < s_trackingStart || at >= s_trackingEnd)
+        return;
+    const size_t word = (at - s_trackingStart) >> 4;
+    if (word >= s_trackingWords)
+        return;
+    if ((table[word] & 0xFFFF) == kLargeMark && word + 1 < s_trackingWords)
+        table[word + 1] = 0;
+    table[word] = 0;
+}
+
+size_t memAlwaysOnTracking_GetTotal()
+{
+    size_t total = 0;
+    WalkTracking([&](size_t, int32_t, size_t size) { total += size; });
+    return total;
+}
+
+size_t memAlwaysOnTracking_GetPoolTotal(int32_t pool)
+{
+    size_t total = 0;
+    WalkTracking([&](size_t, int32_t blockPool, size_t size) {
+        if (blockPool == pool)
+            total += size;
+    });
+    return total;
+}
+
+size_t memAlwaysOnTracking_ReportLeaks(int32_t pool)
+{
+    size_t total = 0;
+    WalkTracking([&](size_t word, int32_t blockPool, size_t size) {
+        if (pool != -1 && blockPool != pool)
+            return;
+        const char* name = mem_GetPoolName(blockPool);
+        crLog_Info("Memory leak of size %zu from pool %d ('%s') at %p.\n", size, blockPool,
+                   name != nullptr ? name : "<unnamed pool>", reinterpret_cast<void*>(s_trackingStart + word * 16));
+        total += size;
+    });
+    return total;
+}
+
+size_t memAlwaysOnTracking_ReportAllLeaks()
+{
+    return memAlwaysOnTracking_ReportLeaks(-1);
+}

@@ -1,2 +1,0 @@
-// Removed once the core runtime has sources of its own.
-void crPlaceholder() {}

@@ -1,0 +1,13 @@
+#pragma once
+// The process-wide time base: ticks of the monotonic clock since crTime_Init.
+
+#include <cstdint>
+
+void crTime_Init();
+void crTime_Shutdown();
+uint64_t crTime_GetTicks();
+uint64_t crTime_GetFrequency();
+uint64_t crTime_TicksBetween(uint64_t earlier, uint64_t later);
+float crTime_TicksToSeconds(uint64_t ticks);
+float crTime_TicksToMilliseconds(uint64_t ticks);
+float crTime_GetSeconds();

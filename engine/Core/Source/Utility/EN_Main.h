@@ -1,0 +1,18 @@
+#pragma once
+// The engine's main function: starts the process-wide services, runs the game
+// main as "Main Thread" on the calling thread and tears the services down.
+
+#include <cstdint>
+
+int32_t enMain(int argc, char** argv);
+// The entry of "Main Thread"; the user value points at an enMainArguments.
+uint64_t enMain_RunGameMain(uint64_t user);
+
+struct enMainArguments
+{
+    int argc;
+    char** argv;
+};
+
+// The game main, supplied by the game: 0 for a normal run, -1 when a test run failed.
+int32_t coGameMain(int argc, char** argv);

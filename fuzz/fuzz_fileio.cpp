@@ -1,0 +1,127 @@
+// Feeds each input to the WAD reader (from memory and from disc), the table-of-contents reader
+// and the big-file header reader, then reads everything they accepted.
+
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_MemoryFile.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const int32_t k_tocBytes = 1 << 20;
+std::string s_directory;
+
+void WriteFile(const char* name, const uint8_t* data, size_t size)
+{
+    std::FILE* file = std::fopen((s_directory + name).c_str(), "wb");
+    if (file == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+}
+
+void StartFileSystem()
+{
+    fiStartupOptions options;
+    fiStartupOptions_SetDefaults(&options);
+    options.m_chunkSource = fiChunkSource_BigFiles;
+    options.m_maxMemoryFiles = 4;
+    options.m_tocSizeBytes = k_tocBytes;
+    fiSystem_Startup(&options);
+    fiSetRootPath(s_directory.c_str());
+}
+
+// Opens the names the seed WADs use and reads each file in uneven pieces.
+void ReadWadFiles()
+{
+    static const char* const names[] = {"f0", "f1", "f2", "f3", "startup/boot.txt", "startup/settings.xml",
+                                        "startup/stringtables/system.csv"};
+    std::vector<uint8_t> buffer(70000);
+    for (const char* name : names)
+    {
+        fiHandle* handle = fiOpen(name, fiOpen_Existing, fiKind_Read);
+        if (handle == nullptr)
+            continue;
+        size_t piece = 1;
+        while (fiRead(handle, buffer.data(), piece) == piece)
+            piece = piece * 3 % 65521 + 1;
+        fiSeek(handle, 0, 0);
+        fiRead(handle, buffer.data(), buffer.size());
+        fiClose(handle);
+    }
+    const fiWadEntry* entries = fiWad_GetEntries();
+    for (uint32_t i = 0; i < fiWad_GetEntryCount(); ++i)
+    {
+        if (fiSearchKey(entries, fiWad_GetEntryCount(), sizeof(fiWadEntry), entries[i].m_key) != static_cast<int32_t>(i))
+            std::abort();
+    }
+}
+
+void RemoveDirectory()
+{
+    for (const char* name : {"disc.wad.w32", "input.toc.w32", "input.big.w32"})
+        std::remove((s_directory + name).c_str());
+    rmdir(s_directory.c_str());
+}
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char pattern[] = "/tmp/tw_fuzz_fileio_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        std::abort();
+    s_directory = std::string(pattern) + "/";
+    std::atexit(RemoveDirectory);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartFileSystem();
+
+    // The WAD from memory: every file inside is served from the input's bytes.
+    std::vector<uint8_t> memory(data, data + size);
+    fiMemoryFile_Register("memory.wad.w32", memory.data(), static_cast<uint32_t>(memory.size()));
+    if (fiOpenWad("memory", false) > 0)
+        ReadWadFiles();
+    fiCloseWad();
+    fiMemoryFile_Unregister("memory.wad.w32");
+
+    // The same bytes as a WAD, a table of contents and a big file on disc.
+    WriteFile("disc.wad.w32", data, size);
+    if (fiOpenWad("disc", false) > 0)
+        ReadWadFiles();
+    fiCloseWad();
+
+    if (size <= fiTocHeaderSize + static_cast<size_t>(k_tocBytes))
+    {
+        WriteFile("input.toc.w32", data, size);
+        if (fiAsync_LoadTableOfContents("input"))
+        {
+            for (uint32_t i = 0; i < fiAsync_GetTocBigFileCount(); ++i)
+            {
+                uint32_t length = 0;
+                const char* name = fiAsync_GetTocBigFileName(i, &length);
+                volatile char sink = 0;
+                for (uint32_t c = 0; c < length; ++c)
+                    sink = static_cast<char>(sink ^ name[c]);
+            }
+            fiAsync_FindChunk("wads/startup.wad.w32.chunk");
+            fiAsync_FindChunk("scripts/demo.lua");
+        }
+    }
+    WriteFile("input.big.w32", data, size);
+    fiAsync_OpenBigFiles("input");
+
+    fiSystem_Shutdown();
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "Core/CO_FileSystemStartup.h"
+
+#include "FileIO/FI_File.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
+#include "Utility/CR_Csv.h"
+#include "Utility/EN_Environment.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const char* const k_projectName = "Tarnwing";
+const char* const k_startupWad = "wads/startup";
+
+bool coFileSystem_IsDirectory(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The directory of the running executable, with a trailing "/".
+bool coFileSystem_ExecutableDirectory(char* out, size_t size)
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+    {
+        const char* argument = enEnvironment_GetExecutablePath();
+        crCStr_Copy(path, argument != nullptr ? argument : "", sizeof(path));
+        length = static_cast<ssize_t>(std::strlen(path));
+    }
+    path[length] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (slash == nullptr)
+        return crCStr_Copy(out, "./", size) != nullptr;
+    slash[1] = '\0';
+    return crCStr_Format(out, size, "%s", path) >= 0;
+}
+
+void coFileSystem_FillOptions(fiStartupOptions* options)
+{
+    fiStartupOptions_SetDefaults(options);
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const bool forceCD = enEnvironment_IsForceCD();
+    const bool retail = enEnvironment_IsRetail();
+    const char* serve = environment != nullptr ? environment->GetOptionValue("serve") : nullptr;
+    const char* sync = environment != nullptr ? environment->GetOptionValue("sync") : nullptr;
+    const bool served = !forceCD && enEnvironment_HasOption("serve");
+    const bool synced = !forceCD && enEnvironment_HasOption("sync");
+
+    options->m_flags = fiStartupFlag_AccessStats;
+    if (served || synced)
+    {
+        options->m_flags |= fiStartupFlag_FileService;
+        options->m_serverAddress = served ? serve : sync;
+        const char* project = environment != nullptr ? environment->GetOptionValue("ProjectName") : nullptr;
+        options->m_projectName = project != nullptr ? project : k_projectName;
+    }
+    if (retail || forceCD)
+        options->m_fileMode = fiFileMode_Disc;
+    if (served)
+        options->m_fileMode = fiFileMode_Served;
+    else if (synced)
+        options->m_fileMode = fiFileMode_Synced;
+    options->m_maxOpenFiles = 64;
+    options->m_warnOutsideWads = 0;
+    options->m_maxAsyncRequests = 127;
+    options->m_chunkSource = fiChunkSource_LooseFiles;
+    const char* executable = enEnvironment_GetExecutablePath();
+    if (retail || enEnvironment_HasOption("fakecd") || forceCD ||
+        (executable != nullptr && std::strstr(executable, "HDDBuild") != nullptr))
+        options->m_chunkSource = fiChunkSource_BigFiles;
+    options->m_maxAsyncStreams = 64;
+    options->m_maxMemoryFiles = 32;
+    options->m_maxCachedFiles = 4;
+}
+
+// Reads a whole file of the open WAD; empty when it is missing.
+bool coFileSystem_ReadWhole(const char* path, std::vector<char>& data)
+{
+    fiFile file;
+    if (!file.Open(path, fiOpen_Existing, fiKind_Read))
+        return false;
+    data.resize(static_cast<size_t>(file.GetSize()));
+    return file.Read(data.data(), data.size()) == data.size();
+}
+}
+
+bool coFileSystem_FindDataRoot(char* out, size_t size)
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* option = environment != nullptr ? environment->GetOptionValue("dataroot") : nullptr;
+    if (option != nullptr)
+        crCStr_Copy(out, option, size);
+    else
+    {
+        char directory[fiMaxPath];
+        if (!coFileSystem_ExecutableDirectory(directory, sizeof(directory)) ||
+            crCStr_Format(out, size, "%sdata", directory) < 0)
+            return false;
+    }
+    return coFileSystem_IsDirectory(out);
+}
+
+bool coFileSystem_Startup()
+{
+    char root[fiMaxPath];
+    if (!coFileSystem_FindDataRoot(root, sizeof(root)))
+    {
+        crLog_Error("coFileSystem_Startup - no data root at '%s' (give one with -dataroot <dir>)\n", root);
+        return false;
+    }
+
+    fiStartupOptions options;
+    coFileSystem_FillOptions(&options);
+    fiSystem_Startup(&options);
+    fiSetRootPath(root);
+    crLog_Info("coFileSystem_Startup - data root '%s', file mode %d, chunk source %d\n", fiGetRootPath(),
+               options.m_fileMode, options.m_chunkSource);
+
+    const char* toc = options.m_chunkSource == fiChunkSource_BigFiles ? "final/chunks" : "chunks/chunks";
+    if (!fiAsync_LoadTableOfContents(toc) || !fiAsync_OpenBigFiles("final/chunks"))
+    {
+        crLog_Error("coFileSystem_Startup - the table of contents '%s' or its big files did not load\n", toc);
+        fiSystem_Shutdown();
+        return false;
+    }
+    crLog_Info("coFileSystem_Startup - table of contents '%s': %u chunks, %u big-file names\n", toc,
+               fiAsync_GetTocChunkCount(), fiAsync_GetTocBigFileCount());
+    for (int32_t i = 0; i < fiMaxBigFiles; ++i)
+    {
+        const fiBigFileSlot* slot = fiAsync_GetBigFileSlot(i);
+        if (slot->m_handle != nullptr && options.m_chunkSource == fiChunkSource_BigFiles)
+            crLog_Info("coFileSystem_Startup - big-file slot %d: %s\n", i,
+                       slot->m_continuations < 0 ? "continuation file" : "big file");
+    }
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes("wads/startup.wad.w32.chunk");
+    crLog_Info("coFileSystem_Startup - chunk 'wads/startup.wad.w32.chunk': %u bytes\n", sizes.first);
+
+    const size_t indexBytes = fiOpenWad(k_startupWad, false);
+    if (indexBytes == 0)
+    {
+        crLog_Error("coFileSystem_Startup - the start-up WAD '%s.wad.w32' did not open\n", k_startupWad);
+        fiSystem_Shutdown();
+        return false;
+    }
+    crLog_Info("coFileSystem_Startup - start-up WAD open: %u files (%zu bytes of index)\n", fiWad_GetEntryCount(),
+               indexBytes);
+    return true;
+}
+
+void coFileSystem_Shutdown()
+{
+    fiCloseWad();
+    fiSystem_Shutdown();
+}
+
+bool coFileSystem_ReadStartupFiles()
+{
+    bool ok = true;
+    std::vector<char> data;
+
+    // Names are found whatever their letter case and separator style.
+    if (coFileSystem_ReadWhole("Startup\\Boot.txt", data))
+    {
+        const char* text = data.data();
+        const void* newline = std::memchr(text, '\n', data.size());
+        const int length = newline != nullptr ? static_cast<int>(static_cast<const char*>(newline) - text)
+                                              : static_cast<int>(data.size());
+        crLog_Info("coFileSystem_ReadStartupFiles - startup/boot.txt (%zu bytes): %.*s\n", data.size(), length, text);
+    }
+    else
+        ok = false;
+
+    if (coFileSystem_ReadWhole("startup/stringtables/system.csv", data))
+    {
+        utlCSVParser::Rows rows;
+        const bool parsed = utlCSVParser::Parse(data.data(), data.size(), rows);
+        crLog_Info("coFileSystem_ReadStartupFiles - startup/stringtables/system.csv: %zu rows%s\n", rows.size(),
+                   parsed ? "" : " (truncated)");
+        for (size_t i = 1; i < rows.size(); ++i)
+        {
+            if (rows[i].size() >= 2)
+                crLog_Info("coFileSystem_ReadStartupFiles -   %s = \"%s\"\n", rows[i][0].c_str(), rows[i][1].c_str());
+        }
+    }
+    else
+        ok = false;
+
+    const uint64_t settings = fiGetFileSize("startup/settings.xml");
+    crLog_Info("coFileSystem_ReadStartupFiles - startup/settings.xml: %llu bytes\n",
+               static_cast<unsigned long long>(settings));
+    if (settings == 0)
+        ok = false;
+    if (!ok)
+        crLog_Error("coFileSystem_ReadStartupFiles - the start-up WAD lacks some of its files\n");
+    return ok;
+}
+
+int coFileSystem_RunStartupCheck()
+{
+    if (!coFileSystem_Startup())
+        return 1;
+    const bool ok = coFileSystem_ReadStartupFiles();
+    coFileSystem_Shutdown();
+    return ok ? 0 : 1;
+}

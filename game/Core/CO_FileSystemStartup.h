@@ -1,0 +1,24 @@
+#pragma once
+// Mounting the game data.
+//
+// The data root is the value of the option "dataroot" when given, otherwise the folder "data"
+// beside the executable (the build puts the demo data tree there). Every engine path is taken
+// relative to it: the table of contents "final/chunks" (or "chunks/chunks" for loose chunk
+// files), its big files and the start-up WAD "wads/startup.wad.w32".
+
+#include <cstddef>
+
+// Finds the data root (see above) and writes it to out. False when it is not a directory.
+bool coFileSystem_FindDataRoot(char* out, size_t size);
+
+// Fills the file-system options from the command line, starts the file system, loads the table of
+// contents, opens its big files and the start-up WAD. False (with the reason logged) when the
+// data cannot be mounted; the file system is then shut down again.
+bool coFileSystem_Startup();
+void coFileSystem_Shutdown();
+
+// Reads a few files of the start-up WAD and logs what it found. False when one is missing.
+bool coFileSystem_ReadStartupFiles();
+
+// Start-up, the reads above and shut-down, for the game main: 0 on success, 1 on failure.
+int coFileSystem_RunStartupCheck();

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "../Job/JOB_TestSupport.h"
+#include "Containers/UTL_AABBTree.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+struct Box
+{
+    float v[6];
+};
+
+struct TreeDeleter
+{
+    void operator()(utlAlignedBoxTree* tree) const { utlAlignedBoxTree_Destroy(tree); }
+};
+using TreePtr = std::unique_ptr<utlAlignedBoxTree, TreeDeleter>;
+
+void Link(utlAlignedBoxTree* tree, uint16_t index)
+{
+    if (tree->root == utlAlignedBoxTree_None)
+        tree->root = index;
+    else
+        utlAlignedBoxTreeNode_InsertCoord(tree, tree->root, index, 0);
+}
+
+TreePtr Build(const std::vector<Box>& boxes)
+{
+    TreePtr tree(utlAlignedBoxTree_Create(static_cast<uint32_t>(boxes.size()), 4));
+    for (const Box& b : boxes)
+    {
+        const uint16_t index = utlAlignedBoxTree_AddNode(tree.get(), b.v[0], b.v[1], b.v[2], b.v[3], b.v[4], b.v[5]);
+        EXPECT_NE(index, utlAlignedBoxTree_None);
+        Link(tree.get(), index);
+    }
+    return tree;
+}
+
+// Coordinates on a half-unit grid, so that many boxes touch exactly.
+std::vector<Box> RandomBoxes(int count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Box> boxes(count);
+    for (Box& b : boxes)
+        for (int a = 0; a < 3; ++a)
+        {
+            const float lo = static_cast<float>(random() % 200) * 0.5f;
+            const float size = random() % 10 == 0 ? 0.0f : static_cast<float>(1 + random() % 16) * 0.5f;
+            b.v[a] = lo;
+            b.v[a + 3] = lo + size;
+        }
+    return boxes;
+}
+
+int32_t Collect(utlAlignedBoxTree*, uint16_t node, void* user)
+{
+    static_cast<std::vector<uint16_t>*>(user)->push_back(node);
+    return 1;
+}
+
+std::vector<uint16_t> QueryBox(utlAlignedBoxTree* tree, const Box& q)
+{
+    std::vector<uint16_t> hits;
+    utlAlignedBoxTree_QueryBox(tree, q.v, Collect, &hits);
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+std::vector<uint16_t> QueryPoint(utlAlignedBoxTree* tree, const float p[3])
+{
+    std::vector<uint16_t> hits;
+    utlAlignedBoxTree_QueryPoint(tree, p, Collect, &hits);
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+std::vector<uint16_t> BruteBox(const utlAlignedBoxTree* tree, const Box& q)
+{
+    std::vector<uint16_t> hits;
+    for (uint32_t i = 0; i < tree->nodeCount; ++i)
+    {
+        const utlAlignedBoxTreeNode& n = tree->nodes[i];
+        bool overlap = n.removed == 0;
+        for (int a = 0; a < 3; ++a)
+            overlap = overlap && q.v[a] <= n.box[a + 3] && q.v[a + 3] >= n.box[a];
+        if (overlap)
+            hits.push_back(static_cast<uint16_t>(i));
+    }
+    return hits;
+}
+
+void ExpectMatchesBruteForce(utlAlignedBoxTree* tree, uint32_t seed, int queries)
+{
+    std::mt19937 random(seed);
+    for (int k = 0; k < queries; ++k)
+    {
+        Box q;
+        for (int a = 0; a < 3; ++a)
+        {
+            const float lo = static_cast<float>(random() % 220) * 0.5f - 5.0f;
+            q.v[a] = lo;
+            q.v[a + 3] = lo + static_cast<float>(random() % 30) * 0.5f;
+        }
+        ASSERT_EQ(QueryBox(tree, q), BruteBox(tree, q)) << "box query " << k;
+        const float p[3] = {q.v[0], q.v[1], q.v[2]};
+        const Box point = {{p[0], p[1], p[2], p[0], p[1], p[2]}};
+        ASSERT_EQ(QueryPoint(tree, p), BruteBox(tree, point)) << "point query " << k;
+    }
+}
+
+// Nodes reachable from the root.
+size_t CountLinked(const utlAlignedBoxTree* tree)
+{
+    if (tree->root == utlAlignedBoxTree_None)
+        return 0;
+    std::vector<uint16_t> stack = {tree->root};
+    size_t count = 0;
+    while (!stack.empty())
+    {
+        const utlAlignedBoxTreeNode& n = tree->nodes[stack.back()];
+        stack.pop_back();
+        ++count;
+        for (uint16_t c : {n.below, n.overlapping, n.above})
+            if (c != utlAlignedBoxTree_None)
+                stack.push_back(c);
+    }
+    return count;
+}
+}  // namespace
+
+TEST(UtlAlignedBoxTree, QueriesMatchBruteForce)
+{
+    const std::vector<Box> boxes = RandomBoxes(3000, 1);
+    TreePtr tree = Build(boxes);
+    EXPECT_EQ(CountLinked(tree.get()), 3000u);
+    ExpectMatchesBruteForce(tree.get(), 2, 400);
+
+    // A query around everything finds every node once.
+    const Box all = {{-1, -1, -1, 200, 200, 200}};
+    EXPECT_EQ(QueryBox(tree.get(), all).size(), 3000u);
+}
+
+TEST(UtlAlignedBoxTree, RemovedNodesLeaveTheTreeOnRebuild)
+{
+    const std::vector<Box> boxes = RandomBoxes(2000, 5);
+    TreePtr tree = Build(boxes);
+    std::mt19937 random(6);
+    tree->nodes[tree->root].removed = 1;
+    for (int i = 0; i < 600; ++i)
+        tree->nodes[random() % 2000].removed = 1;
+    size_t kept = 0;
+    for (uint32_t i = 0; i < 2000; ++i)
+        kept += tree->nodes[i].removed == 0 ? 1 : 0;
+    // Before the rebuild the removed nodes are only skipped ...
+    ExpectMatchesBruteForce(tree.get(), 7, 150);
+    // ... afterwards they are gone, and the nodes under them are still found.
+    utlAlignedBoxTree_Rebuild(tree.get());
+    EXPECT_EQ(CountLinked(tree.get()), kept);
+    ExpectMatchesBruteForce(tree.get(), 8, 150);
+
+    // Nodes appended but never linked stay out of a rebuild.
+    TreePtr partial(utlAlignedBoxTree_Create(10, 0));
+    for (int i = 0; i < 10; ++i)
+    {
+        const uint16_t index = utlAlignedBoxTree_AddNode(partial.get(), 0, 0, 0, 1, 1, 1);
+        if (i < 6)
+            Link(partial.get(), index);
+    }
+    utlAlignedBoxTree_Rebuild(partial.get());
+    EXPECT_EQ(CountLinked(partial.get()), 6u);
+}
+
+TEST(UtlAlignedBoxTree, RebuildRunsAsAJob)
+{
+    const std::vector<Box> boxes = RandomBoxes(1500, 11);
+    TreePtr direct = Build(boxes);
+    TreePtr viaJob = Build(boxes);
+    for (uint32_t i = 0; i < 1500; i += 7)
+        direct->nodes[i].removed = viaJob->nodes[i].removed = 1;
+    utlAlignedBoxTree_Rebuild(direct.get());
+
+    jobTestSystem system(2);
+    std::vector<uint16_t> stack(static_cast<size_t>(viaJob->rebuildStackCapacity));
+    uint16_t newRoot = 0;
+    const uint16_t oldRoot = viaJob->root;
+    UTL_AlignedBoxTreeRebuildJob record{viaJob.get(), stack.data(), viaJob->nodes, &newRoot};
+    JobHandle handle;
+    Job* job = system.Manager()->AddJob(&UTL_AlignedBoxTreeRebuildJobType, &handle);
+    UTL_AlignedBoxTreeRebuildJob_Setup(job, record);
+    system.Manager()->KickJob(job);
+    handle.Wait();
+    EXPECT_EQ(viaJob->root, oldRoot);  // the tree's own header is left alone
+    viaJob->root = newRoot;
+
+    EXPECT_EQ(newRoot, direct->root);
+    EXPECT_EQ(std::memcmp(viaJob->nodes, direct->nodes, sizeof(utlAlignedBoxTreeNode) * 1500), 0);
+    ExpectMatchesBruteForce(viaJob.get(), 12, 100);
+}
+
+TEST(UtlAlignedBoxTree, CapacityLimits)
+{
+    TreePtr empty(utlAlignedBoxTree_Create(0, 16));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->nodes, nullptr);
+    EXPECT_EQ(empty->rebuildStack, nullptr);
+    EXPECT_EQ(empty->userData, nullptr);
+    EXPECT_EQ(utlAlignedBoxTree_AddNode(empty.get(), 0, 0, 0, 1, 1, 1), utlAlignedBoxTree_None);
+    utlAlignedBoxTree_Rebuild(empty.get());
+    const Box all = {{-1, -1, -1, 2, 2, 2}};
+    EXPECT_TRUE(QueryBox(empty.get(), all).empty());
+
+    TreePtr three(utlAlignedBoxTree_Create(3, 8));
+    for (uint16_t i = 0; i < 3; ++i)
+        EXPECT_EQ(utlAlignedBoxTree_AddNode(three.get(), 0, 0, 0, 1, 1, 1), i);
+    EXPECT_EQ(utlAlignedBoxTree_AddNode(three.get(), 0, 0, 0, 1, 1, 1), utlAlignedBoxTree_None);
+    EXPECT_EQ(three->nodeCount, 3u);
+    EXPECT_EQ(static_cast<uint8_t*>(utlAlignedBoxTree_GetUserData(three.get(), 2)) - three->userData, 16);
+
+    TreePtr thousand(utlAlignedBoxTree_Create(1000, 0));
+    EXPECT_EQ(thousand->rebuildStackCapacity, 28);
+    TreePtr one(utlAlignedBoxTree_Create(1, 0));
+    EXPECT_EQ(one->rebuildStackCapacity, 1);
+}
+
+TEST(UtlAlignedBoxTree, TouchingBoxesOverlapButInsertByStrictOrder)
+{
+    TreePtr tree = Build({{{0, 0, 0, 1, 1, 1}}, {{1, 0, 0, 2, 1, 1}}, {{1.5f, 0, 0, 2, 1, 1}}, {{-1, 0, 0, -0.5f, 1, 1}}});
+    const utlAlignedBoxTreeNode& root = tree->nodes[0];
+    EXPECT_EQ(root.overlapping, 1);  // touches at x = 1: not strictly above
+    EXPECT_EQ(root.above, 2);
+    EXPECT_EQ(root.below, 3);
+    const float face[3] = {1.0f, 0.5f, 0.5f};
+    EXPECT_EQ(QueryPoint(tree.get(), face), (std::vector<uint16_t>{0, 1}));
+    const Box touching = {{-0.5f, 1, 1, 0, 2, 2}};
+    EXPECT_EQ(QueryBox(tree.get(), touching), (std::vector<uint16_t>{0, 3}));
+}
+
+TEST(UtlAlignedBoxTree, VisitorCanEndTheQuery)
+{
+    TreePtr tree = Build(RandomBoxes(200, 3));
+    int calls = 0;
+    const Box all = {{-1, -1, -1, 200, 200, 200}};
+    utlAlignedBoxTree_QueryBox(
+        tree.get(), all.v,
+        [](utlAlignedBoxTree*, uint16_t, void* user) -> int32_t {
+            ++*static_cast<int*>(user);
+            return 0;
+        },
+        &calls);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(UtlAlignedBoxTree, InsertingANodeOnItsOwnPathWarns)
+{
+    TreePtr tree = Build({{{0, 0, 0, 1, 1, 1}}, {{2, 0, 0, 3, 1, 1}}});
+    twLogCapture capture;
+    utlAlignedBoxTreeNode_InsertCoord(tree.get(), tree->root, 0, 0);
+    utlAlignedBoxTreeNode_InsertCoord(tree.get(), tree->root, 1, 0);
+    const std::string log = capture.Text();
+    EXPECT_NE(log.find("utlAlignedBoxTreeNode_InsertCoord - attempted to add node 0 to self"), std::string::npos);
+    EXPECT_NE(log.find("utlAlignedBoxTreeNode_InsertCoord - attempted to add node 1 to self"), std::string::npos);
+    EXPECT_EQ(CountLinked(tree.get()), 2u);
+}
+
+// A deep, branching tree: the walks outgrow their stacks and go on without
+// writing past them or losing a node.
+TEST(UtlAlignedBoxTree, DeepTreesOutgrowTheStacks)
+{
+    constexpr int kSpine = 1500;
+    const std::vector<Box> boxes = RandomBoxes(3 * kSpine, 21);
+    TreePtr tree(utlAlignedBoxTree_Create(3 * kSpine, 0));
+    for (const Box& b : boxes)
+        utlAlignedBoxTree_AddNode(tree.get(), b.v[0], b.v[1], b.v[2], b.v[3], b.v[4], b.v[5]);
+    // Spine node 3k has two leaves and the next spine node under it; the walks
+    // take the spine first, so the leaves pile up on their stacks.
+    for (int k = 0; k < kSpine; ++k)
+    {
+        utlAlignedBoxTreeNode& n = tree->nodes[3 * k];
+        n.below = static_cast<uint16_t>(3 * k + 1);
+        n.overlapping = static_cast<uint16_t>(3 * k + 2);
+        n.above = k + 1 < kSpine ? static_cast<uint16_t>(3 * k + 3) : utlAlignedBoxTree_None;
+    }
+    tree->root = 0;
+    // A query that spans everything walks every linked node, whatever the links.
+    const Box all = {{-1, -1, -1, 200, 200, 200}};
+    std::vector<uint16_t> hits = QueryBox(tree.get(), all);
+    ASSERT_EQ(hits.size(), static_cast<size_t>(3 * kSpine));
+    for (int i = 0; i < 3 * kSpine; ++i)
+        ASSERT_EQ(hits[i], i);
+
+    twLogCapture capture;
+    utlAlignedBoxTree_Rebuild(tree.get());
+    EXPECT_NE(capture.Text().find("utlAlignedBoxTree_Rebuild stack overflow"), std::string::npos);
+    EXPECT_EQ(CountLinked(tree.get()), static_cast<size_t>(3 * kSpine));
+    ExpectMatchesBruteForce(tree.get(), 22, 200);
+}

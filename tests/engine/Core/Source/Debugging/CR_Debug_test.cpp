@@ -1,0 +1,56 @@
+#include "Debugging/CR_Debug.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TW_TestSupport.h"
+
+using ::testing::HasSubstr;
+
+namespace
+{
+int s_calls = 0;
+std::string s_message;
+void* s_user = nullptr;
+
+void Handler(const char* format, va_list args, void* user)
+{
+    ++s_calls;
+    char text[256];
+    vsnprintf(text, sizeof(text), format, args);
+    s_message = text;
+    s_user = user;
+}
+}  // namespace
+
+TEST(CrDebugDeathTest, OnlyTheFirstFatalErrorReachesTheHandler)
+{
+    EXPECT_EXIT(
+        {
+            int user = 0;
+            crDebug_SetFatalErrorHandler(Handler, &user);
+            crDebug_FatalError("first %d", 1);
+            crDebug_FatalError("second %d", 2);
+            exit(s_calls == 1 && s_message == "first 1" && s_user == &user ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CrDebugDeathTest, WithoutAHandlerTheMessageIsLoggedAndTheProcessEnds)
+{
+    EXPECT_DEATH(crDebug_FatalError("reason %s", "given"), "INFO \t-\tFATAL ERROR -- unhandled: reason given\n");
+}
+
+TEST(CrDebug, DebugOutputOnlyWhenLoggingIsEnabled)
+{
+    ::testing::internal::CaptureStderr();
+    crDebug_OutputDebugString("shown\n");
+    {
+        twScopedEnvironment environment({"tarnwing"}, false);
+        crDebug_OutputDebugString("hidden\n");
+    }
+    crDebug_OutputDebugString(nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "shown\n");
+}

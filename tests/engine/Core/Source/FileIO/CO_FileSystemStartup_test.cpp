@@ -1,0 +1,70 @@
+// The game's mounting of the demo data tree that the build makes with the packer.
+
+#include "Core/CO_FileSystemStartup.h"
+
+#include "FI_TestSupport.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace
+{
+std::string DemoDataRoot()
+{
+    const char* binary = std::getenv("TW_BINARY_DIR");
+    return std::string(binary != nullptr ? binary : ".") + "/data";
+}
+}
+
+TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
+{
+    const std::string root = DemoDataRoot();
+    struct stat st;
+    if (stat((root + "/final/chunks.toc.w32").c_str(), &st) != 0)
+        GTEST_SKIP() << "no demo data at " << root;
+
+    for (const char* mode : {"-forceretail", "-fakecd"})
+    {
+        twScopedEnvironment environment({"tarnwing", "-dataroot", root, mode});
+        twLogCapture log;
+        ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 4u);
+        EXPECT_EQ(fiAsync_GetBigFileSlot(0)->m_continuations, 1);
+        EXPECT_EQ(fiAsync_GetBigFileSlot(1)->m_continuations, -1);
+        // The start-up WAD is also a chunk of the table, byte for byte.
+        struct stat wad;
+        ASSERT_EQ(stat((root + "/wads/startup.wad.w32").c_str(), &wad), 0);
+        EXPECT_EQ(fiAsync_GetChunkSize("wads/startup.wad.w32.chunk"), static_cast<uint32_t>(wad.st_size));
+        EXPECT_TRUE(fiWad_IsOpen());
+        EXPECT_TRUE(coFileSystem_ReadStartupFiles()) << log.Text();
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("Tarnwing demo data: the start-up WAD."), std::string::npos) << text;
+        EXPECT_NE(text.find("FS_DEMO_GREETING = \"Start-up data mounted, \"all systems\" go\""), std::string::npos)
+            << text;
+        coFileSystem_Shutdown();
+        EXPECT_FALSE(fiSystem_IsStarted());
+    }
+
+    {
+        twScopedEnvironment environment({"tarnwing", "-dataroot", root});
+        EXPECT_EQ(coFileSystem_RunStartupCheck(), 0);
+    }
+}
+
+TEST(FileSystemStartup, AMissingDataRootFailsCleanly)
+{
+    twScopedTempDir dir;
+    twScopedEnvironment environment({"tarnwing", "-dataroot", dir.Path() + "/nothing"});
+    twLogCapture log;
+    EXPECT_FALSE(coFileSystem_Startup());
+    EXPECT_FALSE(fiSystem_IsStarted());
+    EXPECT_EQ(coFileSystem_RunStartupCheck(), 1);
+
+    // A root without a table of contents: the file system is shut down again.
+    twScopedEnvironment empty({"tarnwing", "-dataroot", dir.Path()});
+    EXPECT_FALSE(coFileSystem_Startup());
+    EXPECT_FALSE(fiSystem_IsStarted());
+    EXPECT_NE(log.Text().find("did not load"), std::string::npos);
+}

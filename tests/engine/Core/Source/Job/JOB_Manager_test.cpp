@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "JOB_TestSupport.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+Job* AddCounting(JobPool& pool, std::atomic<int32_t>* counter, JobHandle* handle)
+{
+    Job* job = pool.AddJob(&jobTest_CountJob, handle);
+    job->SetPointer(0, counter);
+    return job;
+}
+
+Job* AddGated(JobPool& pool, jobTestGate* gate, JobHandle* handle)
+{
+    Job* job = pool.AddJob(&jobTest_GateJob, handle);
+    job->SetPointer(0, gate);
+    return job;
+}
+}  // namespace
+
+TEST(JobManager, StartsAndStopsWithItsSettings)
+{
+    jobManagerSettings settings;
+    settings.poolJobCount = 64;
+    settings.workerThreadCount = 2;
+    settings.scratchSize = 100000;
+    jobManager& manager = *jobManager::CreateInstance(settings);
+    EXPECT_EQ(jobManager::GetInstance(), &manager);
+    EXPECT_EQ(Job_GetScratchSize(), 100000u);
+    EXPECT_FALSE(manager.IsStarted());
+    EXPECT_EQ(manager.GetGlobalPool(), nullptr);
+    manager.Start();
+    EXPECT_TRUE(manager.IsStarted());
+    EXPECT_TRUE(JobSystem_IsStarted());
+    EXPECT_EQ(manager.GetWorkerThreadCount(), 2);
+    JobPool* pool = manager.GetGlobalPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->GetSlotCount(), 64);
+    EXPECT_EQ(pool->GetBlockSize(), 144 + 48);
+    manager.Start();  // a second start changes nothing
+    EXPECT_EQ(manager.GetGlobalPool(), pool);
+
+    std::atomic<int32_t> counter{0};
+    JobHandle handle;
+    manager.KickJob(AddCounting(*pool, &counter, &handle));
+    handle.Wait();
+    EXPECT_EQ(counter.load(), 1);
+
+    manager.Restart();
+    EXPECT_TRUE(manager.IsStarted());
+    manager.KickJob(AddCounting(*manager.GetGlobalPool(), &counter, &handle));
+    handle.Wait();
+    EXPECT_EQ(counter.load(), 2);
+
+    manager.Stop();
+    EXPECT_FALSE(manager.IsStarted());
+    EXPECT_FALSE(JobSystem_IsStarted());
+    EXPECT_EQ(manager.GetGlobalPool(), nullptr);
+    jobManager::DestroyInstance();
+    EXPECT_EQ(jobManager::GetInstance(), nullptr);
+}
+
+TEST(JobManager, StopRunsEveryQueuedJobFirst)
+{
+    std::atomic<int32_t> counter{0};
+    jobManager manager(jobManagerSettings{});
+    manager.Start();
+    JobHandle handle;
+    for (int i = 0; i < 500; ++i)
+        manager.KickJob(AddCounting(*manager.GetGlobalPool(), &counter, &handle));
+    manager.Stop();
+    EXPECT_EQ(counter.load(), 500);
+}
+
+TEST(JobManager, ImmediatePriorityThreadCountIsLimited)
+{
+    jobTestSystem system(1);
+    twLogCapture capture;
+    system.Manager()->SetImmediatePriorityThreadCount(1);
+    EXPECT_NE(capture.Text().find("Asked for 1 threads devoted to immediate-priority jobs but maximum allowed for "
+                                  "this platform is 0 - using value of 0"),
+              std::string::npos);
+    EXPECT_EQ(JobSystem_GetImmediatePriorityThreadCount(), 0);
+}
+
+TEST(JobManager, ImmediateOnlyWorkersLeavePriorityOneToOthers)
+{
+    jobTestSystem system(2);
+    system.Manager()->SetImmediatePriorityThreadCount(1);
+    EXPECT_EQ(JobSystem_GetImmediatePriorityThreadCount(), 1);
+    EXPECT_TRUE(JobSystem_IsImmediateOnlyWorker(0));
+    EXPECT_FALSE(JobSystem_IsImmediateOnlyWorker(1));
+
+    // Priority-1 jobs still run (on worker 1, thread number 3).
+    JobPool pool("Low", 16, 0, 0, 1);
+    std::atomic<int32_t> counter{0};
+    JobHandle handle;
+    for (int i = 0; i < 40; ++i)
+        pool.KickJob(AddCounting(pool, &counter, &handle));
+    handle.Wait();
+    EXPECT_EQ(counter.load(), 40);
+    system.Manager()->SetImmediatePriorityThreadCount(0);
+}
+
+TEST(JobPool, HandlesJoinAndWait)
+{
+    jobTestSystem system(1);
+    JobPool pool("Test", 16, 1024, 48, 0);
+    jobTestGate first;
+    jobTestGate second;
+    JobHandle handle;
+    EXPECT_TRUE(handle.IsComplete());
+    handle.Wait();  // an empty handle returns at once
+
+    JobHandle returned = pool.KickJob(AddGated(pool, &first, &handle));
+    EXPECT_EQ(returned.tracker, handle.tracker);
+    EXPECT_EQ(returned.generation, handle.generation);
+    // A pending handle collects the next job too.
+    JobHandle joined = handle;
+    pool.KickJob(AddGated(pool, &second, &joined));
+    EXPECT_EQ(joined.tracker, handle.tracker);
+    EXPECT_FALSE(handle.IsComplete());
+    first.Open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(handle.IsComplete());
+    second.Open();
+    handle.Wait();
+    EXPECT_EQ(handle.tracker, nullptr);
+    EXPECT_TRUE(joined.IsComplete());
+
+    // A complete handle passed in is replaced by a fresh tracker.
+    JobHandle fresh = joined;
+    std::atomic<int32_t> counter{0};
+    pool.KickJob(AddCounting(pool, &counter, &fresh));
+    EXPECT_TRUE(fresh.tracker != joined.tracker || fresh.generation != joined.generation);
+    fresh.Wait();
+    EXPECT_EQ(counter.load(), 1);
+}
+
+TEST(JobPool, AReusedSlotCountsAsCompleteForOldHandles)
+{
+    jobTestSystem system(1);
+    JobPool pool("Small", 2, 0, 0, 0);
+    std::atomic<int32_t> counter{0};
+    JobHandle old;
+    pool.KickJob(AddCounting(pool, &counter, &old));
+    old.Wait();
+    old = JobHandle{};
+    pool.KickJob(AddCounting(pool, &counter, &old));  // slot 1
+    JobHandle slot1 = old;
+    slot1.Wait();
+    JobHandle stale = old;
+    // Slot 1 again: its tracker starts afresh with a new generation.
+    JobHandle dummy;
+    pool.KickJob(AddCounting(pool, &counter, &dummy));  // slot 0
+    dummy.Wait();
+    jobTestGate gate;
+    JobHandle pending;
+    pool.KickJob(AddGated(pool, &gate, &pending));  // slot 1
+    EXPECT_EQ(pending.tracker, stale.tracker);
+    EXPECT_NE(pending.generation, stale.generation);
+    EXPECT_TRUE(stale.IsComplete());
+    EXPECT_FALSE(pending.IsComplete());
+    gate.Open();
+    pending.Wait();
+}
+
+TEST(JobPool, WritePositionAdvancesByTheUsedBlock)
+{
+    jobTestSystem system(1);
+    // 4 slots, no extra bytes, 48 bytes of temporary data: a ring of 576 bytes
+    // whose last whole block starts at 384.
+    JobPool pool("Ring", 4, 0, 48, 0);
+    const uint8_t* base = pool.GetRingBase();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(base) % 16, 0u);
+    std::atomic<int32_t> counter{0};
+    JobHandle handle;
+
+    Job* job = AddCounting(pool, &counter, &handle);
+    EXPECT_EQ(job->parameterArea, base);
+    EXPECT_EQ(job->blockEnd - job->parameterArea, 192);
+    pool.KickJob(job);
+    EXPECT_EQ(pool.GetWritePosition() - base, 144);
+
+    job = AddCounting(pool, &counter, &handle);
+    EXPECT_EQ(job->parameterArea - base, 144);
+    EXPECT_NE(job->ReserveTemporaryData(48), nullptr);
+    EXPECT_EQ(job->ReserveTemporaryData(1), nullptr);  // the block is used up
+    pool.KickJob(job);
+    EXPECT_EQ(pool.GetWritePosition() - base, 336);
+
+    job = AddCounting(pool, &counter, &handle);
+    EXPECT_NE(job->ReserveTemporaryData(40), nullptr);  // rounded up to 48
+    pool.KickJob(job);
+    // 336 + 192 = 528 lies beyond the limit (384): the next block starts at the base.
+    EXPECT_EQ(pool.GetWritePosition(), base);
+    handle.Wait();
+    job = AddCounting(pool, &counter, &handle);
+    EXPECT_EQ(job->parameterArea, base);
+    pool.KickJob(job);
+    handle.Wait();
+    EXPECT_EQ(counter.load(), 4);
+}
+
+// A pool whose slots are all in use makes the next submitter wait until the
+// oldest job completes.
+TEST(JobPool, AFullPoolMakesTheNextSubmitterWait)
+{
+    jobTestSystem system(1);
+    // Room in the ring for more than four blocks: only the slots run out.
+    JobPool pool("Full", 4, 1024, 0, 0);
+    jobTestGate gate;
+    std::atomic<int32_t> counter{0};
+    JobHandle handle;
+    pool.KickJob(AddGated(pool, &gate, nullptr));
+    for (int i = 0; i < 3; ++i)
+        pool.KickJob(AddCounting(pool, &counter, &handle));
+
+    std::atomic<bool> added{false};
+    std::thread submitter([&] {
+        JobHandle h;
+        pool.KickJob(AddCounting(pool, &counter, &h));
+        added.store(true);
+        h.Wait();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(added.load());
+    EXPECT_FALSE(pool.IsSlotFree(0));
+    gate.Open();
+    submitter.join();
+    EXPECT_TRUE(added.load());
+    EXPECT_EQ(counter.load(), 4);
+}
+
+// A pool of one slot whose job is done takes the next job at once.
+TEST(JobPool, OneSlotPoolReusesItsBlock)
+{
+    jobTestSystem system(2);
+    JobPool pool("One", 1, 0, 0, 0);
+    std::atomic<int32_t> counter{0};
+    for (int i = 0; i < 200; ++i)
+    {
+        JobHandle handle;
+        pool.KickJob(AddCounting(pool, &counter, &handle));
+        if (i % 3 == 0)
+            handle.Wait();
+    }
+    JobHandle last;
+    pool.KickJob(AddCounting(pool, &counter, &last));
+    last.Wait();
+    EXPECT_EQ(counter.load(), 201);
+}
+
+TEST(JobPool, GlobalPoolRunsManyJobsWithTemporaryData)
+{
+    for (int workers : {1, 2})
+    {
+        jobTestSystem system(workers);
+        std::atomic<int32_t> counter{0};
+        JobHandle handle;
+        for (int i = 0; i < 5000; ++i)
+        {
+            Job* job = system.Manager()->AddJob(&jobTest_CountJob, &handle);
+            job->SetPointer(0, &counter);
+            if (i % 2 == 0)
+                job->ReserveTemporaryData(static_cast<uint32_t>(i % 49));
+            system.Manager()->KickJob(job);
+        }
+        handle.Wait();
+        EXPECT_EQ(counter.load(), 5000);
+    }
+}
+
+// ---------------------------------------------------------------------------
+TEST(JobEvent, SetReleasesOneWait)
+{
+    JobEvent event;
+    EXPECT_FALSE(event.IsSet());
+    EXPECT_TRUE(event.TimedWait(1));
+    event.Set();
+    event.Set();  // collapses into one signal
+    EXPECT_TRUE(event.IsSet());
+    EXPECT_FALSE(event.IsSet());
+
+    std::atomic<int32_t> woken{0};
+    std::thread waiter([&] {
+        event.Wait();
+        woken.store(1);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(woken.load(), 0);
+    JobEvent_Set(&event);
+    waiter.join();
+    EXPECT_EQ(woken.load(), 1);
+
+    std::thread forever([&] { event.WaitForever(); });
+    event.Set();
+    forever.join();
+    EXPECT_TRUE(event.TimedWait(0));  // the waiter consumed the signal
+}
+
+TEST(JobEvent, ManyProducersAndConsumers)
+{
+    // Every Set is matched by a wait when a waiter is always there to take it.
+    JobEvent ping;
+    JobEvent pong;
+    std::thread partner([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            ping.WaitForever();
+            pong.Set();
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        ping.Set();
+        pong.WaitForever();
+    }
+    partner.join();
+}
+
+TEST(JobBusyWait, WarnsAfterTheTimeLimit)
+{
+    jobTimeLimits limits = JobSystem_GetTimeLimits();
+    limits.busyWaitWarnSeconds = 0.01f;
+    jobScopedTimeLimits scoped(limits);
+    twLogCapture capture;
+    JobBusyWait wait("TestWait");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+    while (std::chrono::steady_clock::now() < end)
+        wait.Step(nullptr);
+    EXPECT_NE(capture.Text().find("TestWait, busy waited too long (0.0s)"), std::string::npos);
+
+    JobTracker tracker;
+    tracker.blockStart = nullptr;
+    tracker.name.store("TrackedJob");
+    tracker.generation.store(0);
+    tracker.barrier.Reset(2);
+    tracker.barrier.arrivals.store(1);
+    JobBusyWait tracked("TrackedWait");
+    const auto end2 = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+    while (std::chrono::steady_clock::now() < end2)
+        tracked.Step(&tracker);
+    EXPECT_NE(capture.Text().find("TrackedWait, (waiting on'TrackedJob', 1 of 3 complete), busy waited too long"),
+              std::string::npos);
+}
+
+TEST(JobSystem, TimeLimitsScaleFromTheDefaults)
+{
+    const jobTimeLimits one = JobSystem_DefaultTimeLimits(1.0f);
+    EXPECT_EQ(one.eventWaitMilliseconds, 5000u);
+    EXPECT_EQ(one.schedulerWaitMilliseconds, 60000u);
+    EXPECT_FLOAT_EQ(one.busyWaitWarnSeconds, 5.0f);
+    EXPECT_FLOAT_EQ(one.chainWarnSeconds, 20.0f);
+    const jobTimeLimits ten = JobSystem_DefaultTimeLimits(10.0f);
+    EXPECT_EQ(ten.eventWaitMilliseconds, 50000u);
+    EXPECT_FLOAT_EQ(ten.chainWarnSeconds, 200.0f);
+}
+
+// A chain that runs past the warning limit is reported, quoting the limit.
+TEST(JobSystem, SlowChainIsReported)
+{
+    jobTimeLimits limits = JobSystem_GetTimeLimits();
+    limits.chainWarnSeconds = 0.02f;
+    limits.schedulerWaitMilliseconds = 5;
+    jobScopedTimeLimits scoped(limits);
+    twLogCapture capture;
+    jobTestSystem system(1);
+    jobTestGate gate;
+    JobBatch batch("SlowBatch", 1, 0, 128, 1);
+    batch.AddJob(&jobTest_GateJob)->SetPointer(0, &gate);
+    batch.Kick();
+    EXPECT_TRUE(jobTest_WaitFor([&] { return capture.Text().find("JobChain 'SlowBatch' took too long (0.02s) for 0 of "
+                                                                 "1 jobs to finish (up to job chain command 1 of 128)") !=
+                                             std::string::npos; }));
+    gate.Open();
+    batch.WaitForAllJobsToFinish(true);
+}
+
+TEST(JobQueue, PriorityZeroIsTakenFirst)
+{
+    JobPriorityQueue queue(2, 3);
+    Job jobs[5]{};
+    EXPECT_TRUE(queue.Push(&jobs[0], 1));
+    EXPECT_TRUE(queue.Push(&jobs[1], 1));
+    EXPECT_TRUE(queue.Push(&jobs[2], 0));
+    EXPECT_TRUE(queue.Push(&jobs[3], 0));
+    EXPECT_FALSE(queue.Push(&jobs[4], 0));  // ring 0 is full
+    EXPECT_EQ(queue.Pop(false, true), &jobs[2]);
+    EXPECT_EQ(queue.Pop(true, true), &jobs[3]);
+    EXPECT_EQ(queue.Pop(true, true), nullptr);  // immediate-only leaves ring 1 alone
+    EXPECT_EQ(queue.Pop(false, true), &jobs[0]);
+    EXPECT_EQ(queue.Pop(false, true), &jobs[1]);
+    EXPECT_EQ(queue.Pop(false, true), nullptr);
+
+    JobPriorityQueue immediateOnly(4, 0);
+    EXPECT_FALSE(immediateOnly.CanPush(1));
+    EXPECT_FALSE(immediateOnly.Push(&jobs[0], 1));
+}
+
+// ---------------------------------------------------------------------------
+using JobManagerDeathTest = ::testing::Test;
+
+TEST_F(JobManagerDeathTest, TooMuchTemporaryDataIsFatal)
+{
+    jobManagerSettings settings;
+    settings.maxTemporaryDataPerJob = 16241;
+    jobManager manager(settings);
+    EXPECT_DEATH(manager.Start(), "Max temporary data for a job cannot exceed 16240 bytes");
+}
+
+TEST_F(JobManagerDeathTest, NestedAddJobIsFatal)
+{
+    const char* message =
+        "Cannot nest calls to JobPool::AddJob\\(\\) and JobPool::KickJob\\(\\) - must call them together in succession";
+    EXPECT_DEATH(
+        {
+            jobTestSystem system(1);
+            std::atomic<int32_t> counter{0};
+            Job* first = system.Manager()->AddJob(&jobTest_CountJob, nullptr);
+            first->SetPointer(0, &counter);
+            system.Manager()->AddJob(&jobTest_CountJob, nullptr);
+        },
+        message);
+    EXPECT_DEATH(
+        {
+            jobTestSystem system(1);
+            std::atomic<int32_t> counter{0};
+            Job* first = system.Manager()->AddJob(&jobTest_CountJob, nullptr);
+            first->SetPointer(0, &counter);
+            system.Manager()->KickJob(first);
+            system.Manager()->KickJob(first);
+        },
+        message);
+}
+
+TEST_F(JobManagerDeathTest, JobEventWaitTimesOutFatally)
+{
+    jobTimeLimits limits = JobSystem_GetTimeLimits();
+    limits.eventWaitMilliseconds = 30;
+    jobScopedTimeLimits scoped(limits);
+    JobEvent event;
+    EXPECT_DEATH(event.Wait(), "Waited too long for JobEvent 0x");
+}

@@ -1,0 +1,155 @@
+#pragma once
+// A plain loop-back TCP peer for the network tests, written with the system's
+// socket calls so that it does not share code with what it tests.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class netTestPeer
+{
+public:
+    // Listens on 127.0.0.1 on a port the system picks (or the given one).
+    explicit netTestPeer(uint16_t port = 0)
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in sin = {};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sin.sin_port = htons(port);
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&sin), sizeof(sin)) != 0 || listen(m_listener, 8) != 0)
+        {
+            close(m_listener);
+            m_listener = -1;
+            return;
+        }
+        socklen_t len = sizeof(sin);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&sin), &len);
+        m_port = ntohs(sin.sin_port);
+    }
+    ~netTestPeer()
+    {
+        CloseConnection();
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+    netTestPeer(const netTestPeer&) = delete;
+    netTestPeer& operator=(const netTestPeer&) = delete;
+
+    bool IsListening() const { return m_listener >= 0; }
+    uint16_t Port() const { return m_port; }
+
+    // Accepts one connection, waiting at most timeoutMs.
+    bool Accept(int timeoutMs = 3000)
+    {
+        pollfd pfd = {m_listener, POLLIN, 0};
+        if (poll(&pfd, 1, timeoutMs) != 1)
+            return false;
+        m_connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return m_connection >= 0;
+    }
+    void CloseConnection()
+    {
+        if (m_connection >= 0)
+            close(m_connection);
+        m_connection = -1;
+    }
+
+    bool Send(const void* data, size_t length)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        while (length > 0)
+        {
+            const ssize_t sent = send(m_connection, bytes, length, MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            bytes += sent;
+            length -= static_cast<size_t>(sent);
+        }
+        return true;
+    }
+    bool Send(const std::string& text) { return Send(text.data(), text.size()); }
+    bool SendWord(uint32_t value)
+    {
+        const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+        return Send(bytes, 4);
+    }
+
+    // Receives exactly length bytes, waiting at most timeoutMs for each piece.
+    bool Receive(void* data, size_t length, int timeoutMs = 3000)
+    {
+        uint8_t* bytes = static_cast<uint8_t*>(data);
+        while (length > 0)
+        {
+            pollfd pfd = {m_connection, POLLIN, 0};
+            if (poll(&pfd, 1, timeoutMs) != 1)
+                return false;
+            const ssize_t got = recv(m_connection, bytes, length, 0);
+            if (got <= 0)
+                return false;
+            bytes += got;
+            length -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+    std::vector<uint8_t> Receive(size_t length, int timeoutMs = 3000)
+    {
+        std::vector<uint8_t> data(length);
+        if (!Receive(data.data(), length, timeoutMs))
+            data.clear();
+        return data;
+    }
+    bool ReceiveWord(uint32_t* value)
+    {
+        uint8_t b[4];
+        if (!Receive(b, 4))
+            return false;
+        *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        return true;
+    }
+    bool ReceiveText(std::string* text)
+    {
+        uint32_t length = 0;
+        if (!ReceiveWord(&length))
+            return false;
+        text->assign(length, '\0');
+        return length == 0 || Receive(text->data(), length);
+    }
+    // True when the client closed its end (a read gives end of stream within timeoutMs).
+    bool SeesClose(int timeoutMs = 3000)
+    {
+        pollfd pfd = {m_connection, POLLIN, 0};
+        if (poll(&pfd, 1, timeoutMs) != 1)
+            return false;
+        char byte;
+        return recv(m_connection, &byte, 1, MSG_DONTWAIT) == 0;
+    }
+
+private:
+    int m_listener = -1;
+    int m_connection = -1;
+    uint16_t m_port = 0;
+};
+
+// A loop-back port that nothing listens on (picked by binding port 0 and letting it go).
+inline uint16_t netTest_FreePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
+    socklen_t len = sizeof(sin);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
+    close(fd);
+    return ntohs(sin.sin_port);
+}

@@ -1,0 +1,105 @@
+// Runs the built game program as a person would.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "TW_TestSupport.h"
+
+extern char** environ;
+
+using ::testing::HasSubstr;
+
+namespace
+{
+struct ProgramRun
+{
+    int status = -1;
+    std::string output;  // standard error
+};
+
+// The build directory: TW_BINARY_DIR, else the folder above this test program's.
+std::string BinaryDir()
+{
+    if (const char* binaryDir = getenv("TW_BINARY_DIR"))
+        return binaryDir;
+    char self[PATH_MAX] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+        return ".";
+    std::string path = self;
+    for (int up = 0; up < 2; ++up)
+        path = path.substr(0, path.find_last_of('/'));
+    return path;
+}
+
+ProgramRun RunTarnwing(std::vector<std::string> arguments)
+{
+    ProgramRun run;
+    const std::string program = BinaryDir() + "/tarnwing";
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+    {
+        ADD_FAILURE() << "could not start " << program;
+        return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in("stderr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+std::string ReadFile(const char* path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}  // namespace
+
+TEST(Tarnwing, TraceRunLogsWhatItDidAndExitsWithTheGameResult)
+{
+    twScopedTempDir directory;
+    const ProgramRun run = RunTarnwing({"-trace", "-tofile"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.output, HasSubstr("coGameMain - started on \"Main Thread\" (the main thread)"));
+    EXPECT_THAT(run.output, HasSubstr("retail mode"));
+    EXPECT_EQ(ReadFile("log.txt"), run.output);
+}
+
+TEST(Tarnwing, QuietWithoutTraceInRetail)
+{
+    twScopedTempDir directory;
+    const ProgramRun run = RunTarnwing({});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    const ProgramRun toFileOnly = RunTarnwing({"-tofile"});
+    EXPECT_EQ(toFileOnly.status, 0);
+    EXPECT_EQ(toFileOnly.output, "");
+    EXPECT_EQ(access("log.txt", F_OK), -1);
+}

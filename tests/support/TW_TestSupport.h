@@ -1,0 +1,160 @@
+#pragma once
+// Helpers for the engine's tests.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ftw.h>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
+
+// Replaces the process environment with one built from the given arguments
+// (the program path first) and puts the previous one back afterwards.
+class twScopedEnvironment
+{
+public:
+    explicit twScopedEnvironment(std::vector<std::string> arguments, bool forceLogging = true)
+        : m_arguments(std::move(arguments))
+    {
+        if (enEnvironment* previous = enEnvironment_GetInstance())
+        {
+            m_savedArgc = previous->GetArgumentCount();
+            m_savedArgv = previous->GetArguments();
+            m_savedForced = previous->IsLoggingForced();
+            m_hadPrevious = true;
+        }
+        enEnvironment_Delete();
+        for (std::string& argument : m_arguments)
+            m_argv.push_back(argument.data());
+        m_argv.push_back(nullptr);
+        if (enEnvironment* environment = enEnvironment_Create(int32_t(m_arguments.size()), m_argv.data()))
+            environment->SetLoggingForced(forceLogging);
+    }
+
+    ~twScopedEnvironment()
+    {
+        enEnvironment_Delete();
+        if (m_hadPrevious)
+        {
+            if (enEnvironment* environment = enEnvironment_Create(m_savedArgc, m_savedArgv))
+                environment->SetLoggingForced(m_savedForced);
+        }
+    }
+
+    twScopedEnvironment(const twScopedEnvironment&) = delete;
+    twScopedEnvironment& operator=(const twScopedEnvironment&) = delete;
+
+    enEnvironment* Get() const { return enEnvironment_GetInstance(); }
+    int Argc() const { return int(m_arguments.size()); }
+    char** Argv() { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_arguments;
+    std::vector<char*> m_argv;
+    bool m_hadPrevious = false;
+    int32_t m_savedArgc = 0;
+    char** m_savedArgv = nullptr;
+    bool m_savedForced = false;
+};
+
+// Creates a fresh temporary directory, makes it the working directory and
+// removes it with its contents afterwards.
+class twScopedTempDir
+{
+public:
+    twScopedTempDir()
+    {
+        char previous[PATH_MAX];
+        if (getcwd(previous, sizeof(previous)) != nullptr)
+            m_previous = previous;
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/tw_test_XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) == nullptr)
+        {
+            ADD_FAILURE() << "mkdtemp failed";
+            return;
+        }
+        m_path = buffer.data();
+        if (chdir(m_path.c_str()) != 0)
+            ADD_FAILURE() << "chdir failed";
+    }
+
+    ~twScopedTempDir()
+    {
+        if (!m_previous.empty() && chdir(m_previous.c_str()) != 0)
+            ADD_FAILURE() << "chdir back failed";
+        if (!m_path.empty())
+            nftw(m_path.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+    twScopedTempDir(const twScopedTempDir&) = delete;
+    twScopedTempDir& operator=(const twScopedTempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    static int Remove(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+    std::string m_path;
+    std::string m_previous;
+};
+
+// Collects the lines handed to the log's output sink while it exists.
+class twLogCapture
+{
+public:
+    twLogCapture()
+    {
+        Lines().clear();
+        m_previous = crLog_SetOutputSink(Sink);
+    }
+    ~twLogCapture() { crLog_SetOutputSink(m_previous); }
+
+    twLogCapture(const twLogCapture&) = delete;
+    twLogCapture& operator=(const twLogCapture&) = delete;
+
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        std::vector<std::string> lines;
+        lines.swap(Lines());
+        return lines;
+    }
+
+    // All captured text, concatenated.
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        std::string text;
+        for (const std::string& line : Lines())
+            text += line;
+        return text;
+    }
+
+private:
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static void Sink(const char* line)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().emplace_back(line);
+    }
+
+    crLogOutputSink m_previous = nullptr;
+};

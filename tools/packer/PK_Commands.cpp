@@ -1,0 +1,341 @@
+#include "PK_Packer.h"
+
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void pkUsage()
+{
+    std::fprintf(stderr,
+                 "usage:\n"
+                 "  twpack wad <source-dir> <output.wad.w32>\n"
+                 "  twpack toc [options] <source-dir> <output-base>\n"
+                 "      writes <output-base>.toc.w32, <output-base>.big.w32 and continuation files\n"
+                 "      <output-base>1.big.w32 ... when --big-limit is passed\n"
+                 "  twpack chunks [options] <source-dir> <output-base>\n"
+                 "      writes <output-base>.toc.w32 and one loose chunk file per chunk in <output-base>/\n"
+                 "  twpack list <file.wad.w32 | base.toc.w32>\n"
+                 "  twpack dump <file.wad.w32 | base.toc.w32> <name> [<output>]\n"
+                 "options of toc and chunks:\n"
+                 "  --seed N          name seed of the table (its low byte is used)\n"
+                 "  --version 0|1     1: big-file names end in a zero byte (default)\n"
+                 "  --first-index I   big-file index of the first big file (default 0)\n"
+                 "  --big-limit BYTES start a continuation file beyond this size (default: none)\n"
+                 "  --add NAME=FILE   add FILE as the chunk NAME\n"
+                 "A source file named <x>.vram is the video-memory part of chunk <x>.\n");
+}
+
+bool pkParseNumber(const char* text, uint64_t& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 0);
+    return end != text && *end == '\0' && errno == 0;
+}
+
+std::string pkAbsolute(const std::string& path)
+{
+    std::error_code code;
+    fs::path absolute = fs::absolute(path, code);
+    return code ? path : absolute.lexically_normal().generic_string();
+}
+
+bool pkEndsWith(const std::string& text, const char* tail)
+{
+    size_t length = std::strlen(tail);
+    return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+}
+
+// Starts the engine's file system for reading packed files (chunkSource 0 for WADs).
+class pkFileSystem
+{
+public:
+    explicit pkFileSystem(int32_t chunkSource, uint64_t tocBytes = 0)
+    {
+        fiStartupOptions options;
+        fiStartupOptions_SetDefaults(&options);
+        options.m_chunkSource = chunkSource;
+        if (tocBytes > static_cast<uint64_t>(options.m_tocSizeBytes))
+            options.m_tocSizeBytes = static_cast<int32_t>(tocBytes < INT32_MAX ? tocBytes : INT32_MAX);
+        fiSystem_Startup(&options);
+    }
+    ~pkFileSystem() { fiSystem_Shutdown(); }
+};
+
+int pkFail(const std::string& error)
+{
+    std::fprintf(stderr, "twpack: %s\n", error.c_str());
+    return 1;
+}
+
+int pkCommandWad(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        pkUsage();
+        return 2;
+    }
+    std::string error;
+    std::vector<pkFile> files;
+    pkBytes wad;
+    if (!pkCollectFiles(argv[0], files, error) || !pkBuildWad(files, wad, error) ||
+        !pkWriteFile(argv[1], wad, error))
+        return pkFail(error);
+    std::printf("twpack: %s: %zu files, %zu bytes\n", argv[1], files.size(), wad.size());
+    return 0;
+}
+
+int pkCommandToc(int argc, char** argv, bool loose)
+{
+    pkTocOptions options;
+    std::vector<std::pair<std::string, std::string>> extra;
+    int i = 0;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i)
+    {
+        uint64_t value = 0;
+        const char* option = argv[i];
+        if (i + 1 >= argc)
+        {
+            pkUsage();
+            return 2;
+        }
+        const char* argument = argv[++i];
+        if (std::strcmp(option, "--add") == 0)
+        {
+            const char* equals = std::strchr(argument, '=');
+            if (equals == nullptr)
+                return pkFail(std::string("--add needs NAME=FILE, not ") + argument);
+            extra.emplace_back(std::string(argument, equals), equals + 1);
+            continue;
+        }
+        if (!pkParseNumber(argument, value))
+            return pkFail(std::string("bad number for ") + option + ": " + argument);
+        if (std::strcmp(option, "--seed") == 0)
+            options.m_seed = static_cast<uint32_t>(value);
+        else if (std::strcmp(option, "--version") == 0 && value <= 255)
+            options.m_version = static_cast<uint8_t>(value);
+        else if (std::strcmp(option, "--first-index") == 0 && value < fiMaxBigFiles)
+            options.m_firstIndex = static_cast<int32_t>(value);
+        else if (std::strcmp(option, "--big-limit") == 0)
+            options.m_bigFileLimit = value;
+        else
+            return pkFail(std::string("unknown option or value: ") + option + " " + argument);
+    }
+    if (argc - i != 2)
+    {
+        pkUsage();
+        return 2;
+    }
+    const std::string source = argv[i];
+    const std::string base = argv[i + 1];
+    options.m_bigFileName = fs::path(base).filename().string();
+
+    std::string error;
+    std::vector<pkFile> files;
+    if (!pkCollectFiles(source, files, error))
+        return pkFail(error);
+    for (auto& [name, path] : extra)
+    {
+        pkFile file;
+        file.m_name = pkEngineName(name);
+        if (!pkReadFile(path, file.m_data, error))
+            return pkFail(error);
+        files.push_back(std::move(file));
+    }
+    std::vector<pkChunk> chunks = pkChunksFromFiles(files);
+
+    pkBytes toc;
+    if (loose)
+    {
+        if (!pkBuildLooseToc(chunks, options, toc, error) || !pkWriteFile(base + ".toc.w32", toc, error))
+            return pkFail(error);
+        for (const pkChunk& chunk : chunks)
+        {
+            if (!pkWriteFile(base + "/" + chunk.m_name, pkBuildChunkFile(chunk), error))
+                return pkFail(error);
+        }
+        std::printf("twpack: %s.toc.w32: %zu loose chunks in %s/\n", base.c_str(), chunks.size(), base.c_str());
+        return 0;
+    }
+
+    std::vector<pkBytes> bigFiles;
+    if (!pkBuildBigFileToc(chunks, options, toc, bigFiles, error) || !pkWriteFile(base + ".toc.w32", toc, error))
+        return pkFail(error);
+    for (size_t k = 0; k < bigFiles.size(); ++k)
+    {
+        char name[4096];
+        if (!fiToc_MakeBigFileName(name, sizeof(name), base.c_str(), static_cast<int32_t>(k)) ||
+            !pkWriteFile(name, bigFiles[k], error))
+            return pkFail(error.empty() ? "output path too long" : error);
+    }
+    std::printf("twpack: %s.toc.w32: %zu chunks in %zu big file(s)\n", base.c_str(), chunks.size(),
+                bigFiles.size());
+    return 0;
+}
+
+int pkListWad(const std::string& path)
+{
+    pkFileSystem system(fiChunkSource_None);
+    std::string name = path.substr(0, path.size() - std::strlen(".wad.w32"));
+    if (fiOpenWad(name.c_str(), false) == 0)
+        return pkFail("\"" + path + "\" is not a valid WAD file");
+    const fiWadEntry* entries = fiWad_GetEntries();
+    std::printf("%s: %u entries\n", path.c_str(), fiWad_GetEntryCount());
+    std::printf("  %-10s %12s %12s\n", "key", "offset", "size");
+    for (uint32_t i = 0; i < fiWad_GetEntryCount(); ++i)
+        std::printf("  0x%08x %12" PRIu64 " %12u\n", entries[i].m_key,
+                    static_cast<uint64_t>(entries[i].m_offset) * fiWadAlignment, entries[i].m_size);
+    fiCloseWad();
+    return 0;
+}
+
+int pkListToc(const std::string& base, uint64_t tocBytes)
+{
+    pkFileSystem system(fiChunkSource_BigFiles, tocBytes);
+    if (!fiAsync_LoadTableOfContents(base.c_str()))
+        return pkFail("\"" + base + ".toc.w32\" is not a valid table of contents");
+    std::printf("%s.toc.w32: version %u, %u chunks, %u big-file names, seed 0x%x\n", base.c_str(),
+                fiAsync_GetTocVersion(), fiAsync_GetTocChunkCount(), fiAsync_GetTocBigFileCount(),
+                fiAsync_GetTocSeed());
+    for (uint32_t i = 0; i < fiAsync_GetTocBigFileCount(); ++i)
+    {
+        uint32_t length = 0;
+        const char* name = fiAsync_GetTocBigFileName(i, &length);
+        std::printf("  big-file name %u: %.*s\n", i, static_cast<int>(length), name);
+    }
+    std::printf("  %-10s %4s %12s %10s %10s %10s %10s\n", "key", "big", "offset", "size0", "piece0", "size1",
+                "piece1");
+    const fiTocEntry* entries = fiAsync_GetTocEntries();
+    for (uint32_t i = 0; i < fiAsync_GetTocChunkCount(); ++i)
+    {
+        const fiTocEntry& e = entries[i];
+        std::printf("  0x%08x %4d %12" PRIu64 " %10u %10u %10u %10u\n", e.m_key, e.m_bigFile,
+                    static_cast<uint64_t>(e.m_offset) * fiWadAlignment, e.m_size0, e.m_firstPiece0, e.m_size1,
+                    e.m_firstPiece1);
+    }
+    std::error_code code;
+    if (fs::exists(base + ".big.w32", code))
+    {
+        if (!fiAsync_OpenBigFiles(base.c_str()))
+            return pkFail("the big files of \"" + base + "\" do not open");
+        for (int32_t slot = 0; slot < fiMaxBigFiles; ++slot)
+        {
+            const fiBigFileSlot* s = fiAsync_GetBigFileSlot(slot);
+            if (s->m_handle != nullptr)
+                std::printf("  big-file slot %d: %s\n", slot,
+                            s->m_continuations < 0 ? "continuation" : "first file");
+        }
+    }
+    return 0;
+}
+
+bool pkWriteOutput(const char* output, const pkBytes& data)
+{
+    if (output == nullptr)
+        return data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+    std::string error;
+    if (!pkWriteFile(output, data, error))
+    {
+        std::fprintf(stderr, "twpack: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int pkDumpWad(const std::string& path, const char* name, const char* output)
+{
+    pkFileSystem system(fiChunkSource_None);
+    std::string base = path.substr(0, path.size() - std::strlen(".wad.w32"));
+    if (fiOpenWad(base.c_str(), false) == 0)
+        return pkFail("\"" + path + "\" is not a valid WAD file");
+    fiHandle* file = fiOpen(name, fiOpen_Existing, fiKind_Read);
+    if (file == nullptr)
+        return pkFail(std::string("no file \"") + name + "\" in \"" + path + "\"");
+    pkBytes data(fiGetSize(file));
+    size_t got = fiRead(file, data.data(), data.size());
+    fiClose(file);
+    fiCloseWad();
+    if (got != data.size())
+        return pkFail("short read of \"" + std::string(name) + "\"");
+    return pkWriteOutput(output, data) ? 0 : 1;
+}
+
+int pkDumpChunk(const std::string& base, const char* name, const char* output, uint64_t tocBytes)
+{
+    pkFileSystem system(fiChunkSource_BigFiles, tocBytes);
+    if (!fiAsync_LoadTableOfContents(base.c_str()) || !fiAsync_OpenBigFiles(base.c_str()))
+        return pkFail("\"" + base + "\" does not load");
+    const fiTocEntry* entry = fiAsync_FindChunk(name);
+    if (entry == nullptr)
+        return pkFail(std::string("no chunk \"") + name + "\" in \"" + base + ".toc.w32\"");
+    if (entry->m_firstPiece0 != 0 || entry->m_firstPiece1 != 0)
+        return pkFail("compressed chunks cannot be dumped");
+    const fiBigFileSlot* slot = fiAsync_GetBigFileSlot(entry->m_bigFile);
+    if (slot == nullptr || slot->m_handle == nullptr)
+        return pkFail("the chunk's big file is not open");
+    const fiPlatformOps* ops = fiSystem_GetPlatformOps();
+    pkBytes data(static_cast<size_t>(entry->m_size0) + entry->m_size1);
+    if (ops->m_seek(slot->m_handle, static_cast<int64_t>(entry->m_offset) * fiWadAlignment, 0) != 0 ||
+        ops->m_read(slot->m_handle, data.data(), data.size()) != data.size())
+        return pkFail("the chunk lies outside its big file");
+    return pkWriteOutput(output, data) ? 0 : 1;
+}
+
+int pkCommandListOrDump(int argc, char** argv, bool dump)
+{
+    if (argc != (dump ? 2 : 1) && !(dump && argc == 3))
+    {
+        pkUsage();
+        return 2;
+    }
+    const std::string path = pkAbsolute(argv[0]);
+    std::error_code code;
+    const uint64_t size = fs::file_size(path, code);
+    if (code)
+        return pkFail("cannot read \"" + path + "\"");
+    const char* output = dump && argc == 3 ? argv[2] : nullptr;
+    if (pkEndsWith(path, ".wad.w32"))
+        return dump ? pkDumpWad(path, argv[1], output) : pkListWad(path);
+    if (pkEndsWith(path, ".toc.w32"))
+    {
+        std::string base = path.substr(0, path.size() - std::strlen(".toc.w32"));
+        return dump ? pkDumpChunk(base, argv[1], output, size) : pkListToc(base, size);
+    }
+    return pkFail("\"" + path + "\" is neither a .wad.w32 nor a .toc.w32 file");
+}
+}
+
+int pkMain(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        pkUsage();
+        return 2;
+    }
+    const char* command = argv[1];
+    if (std::strcmp(command, "wad") == 0)
+        return pkCommandWad(argc - 2, argv + 2);
+    if (std::strcmp(command, "toc") == 0)
+        return pkCommandToc(argc - 2, argv + 2, false);
+    if (std::strcmp(command, "chunks") == 0)
+        return pkCommandToc(argc - 2, argv + 2, true);
+    if (std::strcmp(command, "list") == 0)
+        return pkCommandListOrDump(argc - 2, argv + 2, false);
+    if (std::strcmp(command, "dump") == 0)
+        return pkCommandListOrDump(argc - 2, argv + 2, true);
+    pkUsage();
+    return 2;
+}

@@ -1,0 +1,18 @@
+// twpack: the data packer.
+
+#include "PK_Packer.h"
+
+#include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
+
+int main(int argc, char** argv)
+{
+    // The engine's reports (malformed files and the like) go to standard error.
+    crLog_Startup();
+    if (enEnvironment* environment = enEnvironment_Create(argc, argv))
+        environment->SetLoggingForced(true);
+    int result = pkMain(argc, argv);
+    enEnvironment_Delete();
+    crLog_Shutdown();
+    return result;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The data packer: builds WAD files, tables of contents with big files and continuation files,
+// and loose chunk files from files on disc. Name keys and file records are the engine's own.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> pkBytes;
+
+// One file: its engine name (relative, lower-case, "/" separated) and its bytes.
+struct pkFile
+{
+    std::string m_name;
+    pkBytes m_data;
+};
+
+// One chunk of a table of contents: the main-memory part and the video-memory part.
+struct pkChunk
+{
+    std::string m_name;
+    pkBytes m_main;
+    pkBytes m_video;
+};
+
+struct pkTocOptions
+{
+    uint32_t m_seed = 0;
+    uint8_t m_version = 1;         // 0: big-file names without terminating zeros
+    int32_t m_firstIndex = 0;      // big-file index of the first big file
+    uint64_t m_bigFileLimit = 0;   // start a continuation file beyond this size (0: no limit)
+    std::string m_bigFileName;     // name listed in the table ("chunks" for ".../chunks")
+};
+
+enum
+{
+    pkMaxContinuations = 9,   // continuation names count up one character: 1 ... 9
+};
+
+// The engine name of a path: separators unified and collapsed, lower-cased.
+std::string pkEngineName(const std::string& path);
+
+// Every regular file below directory, named relative to it, sorted by name.
+bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, std::string& error);
+
+// Chunks from files: a file named "<x>.vram" gives the video part of chunk "<x>".
+std::vector<pkChunk> pkChunksFromFiles(const std::vector<pkFile>& files);
+
+bool pkBuildWad(const std::vector<pkFile>& files, pkBytes& wad, std::string& error);
+
+// A table of contents with its big file and continuation files (bigFiles[0] carries the header).
+bool pkBuildBigFileToc(const std::vector<pkChunk>& chunks, const pkTocOptions& options, pkBytes& toc,
+                       std::vector<pkBytes>& bigFiles, std::string& error);
+
+// A table of contents for loose chunk files, with one big-file name (the chunks' directory).
+bool pkBuildLooseToc(const std::vector<pkChunk>& chunks, const pkTocOptions& options, pkBytes& toc,
+                     std::string& error);
+
+// A loose chunk file: the 32-byte header and both parts.
+pkBytes pkBuildChunkFile(const pkChunk& chunk);
+
+bool pkReadFile(const std::string& path, pkBytes& data, std::string& error);
+// Writes data to path, creating its directories.
+bool pkWriteFile(const std::string& path, const pkBytes& data, std::string& error);
+
+// Command-line front end; answers the process result.
+int pkMain(int argc, char** argv);
