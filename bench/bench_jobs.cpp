@@ -36,6 +36,16 @@ int Cores()
 void EmptyKernel(const JobKernelArgs*) {}
 const JobType EmptyJob = {EmptyKernel, "EmptyJob"};
 
+// About half a microsecond of arithmetic, written to the parameter area.
+void LightKernel(const JobKernelArgs* args)
+{
+    float x = static_cast<float>(args->threadNumber);
+    for (int i = 0; i < 256; ++i)
+        x = x * 0.999f + 0.5f;
+    Job_SetFloat(args->parameterArea, Job_ScalarWord, x);
+}
+const JobType LightJob = {LightKernel, "LightJob"};
+
 class ScopedJobSystem
 {
 public:
@@ -88,16 +98,68 @@ void BM_BatchEmptyJobs(benchmark::State& state)
 }
 BENCHMARK(BM_BatchEmptyJobs)->Apply(WorkerArgs);
 
+void BM_SerialLightLoop(benchmark::State& state)
+{
+    alignas(16) uint8_t area[Job_ParameterAreaSize] = {};
+    JobKernel volatile kernel = LightKernel;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kJobs; ++i)
+        {
+            JobKernelArgs args{area, area + Job_ParameterAreaSize, nullptr, 2};
+            kernel(&args);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+BENCHMARK(BM_SerialLightLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_BatchLightJobs(benchmark::State& state)
+{
+    ScopedJobSystem system(static_cast<int>(state.range(0)));
+    JobBatch batch("BenchBatch", kJobs, 0, 128, 1);
+    for (int i = 0; i < kJobs; ++i)
+        batch.AddJob(&LightJob);
+    for (auto _ : state)
+    {
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(false);
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+BENCHMARK(BM_BatchLightJobs)->Apply(WorkerArgs);
+
+void BM_TbbLightParallelFor(benchmark::State& state)
+{
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(state.range(0)));
+    std::vector<uint8_t> areas(static_cast<size_t>(kJobs) * Job_ParameterAreaSize);
+    for (auto _ : state)
+    {
+        tbb::parallel_for(tbb::blocked_range<int>(0, kJobs), [&](const tbb::blocked_range<int>& range) {
+            for (int i = range.begin(); i != range.end(); ++i)
+            {
+                uint8_t* area = &areas[static_cast<size_t>(i) * Job_ParameterAreaSize];
+                JobKernelArgs args{area, area + Job_ParameterAreaSize, nullptr, 2};
+                LightKernel(&args);
+            }
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+BENCHMARK(BM_TbbLightParallelFor)->Apply(WorkerArgs);
+
 void BM_PoolEmptyJobs(benchmark::State& state)
 {
     ScopedJobSystem system(static_cast<int>(state.range(0)));
     jobManager* manager = jobManager::GetInstance();
+    std::vector<JobHandle> handles(kJobs);
     for (auto _ : state)
     {
-        JobHandle handle;
         for (int i = 0; i < kJobs; ++i)
-            manager->KickJob(manager->AddJob(&EmptyJob, &handle));
-        handle.Wait();
+            handles[i] = manager->KickJob(manager->AddJob(&EmptyJob, nullptr));
+        for (JobHandle& handle : handles)
+            handle.Wait();
     }
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
@@ -128,9 +190,11 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            // The count of finished calls is cleared before any call of the new
+            // round can be taken.
+            m_done.store(0);
             m_count = count;
             m_next.store(0);
-            m_done.store(0);
             ++m_round;
         }
         m_start.notify_all();
@@ -202,13 +266,15 @@ void BM_TbbParallelFor(benchmark::State& state)
     JobKernel volatile kernel = EmptyKernel;
     for (auto _ : state)
     {
-        tbb::parallel_for(tbb::blocked_range<int>(0, kJobs), [&](const tbb::blocked_range<int>& range) {
-            for (int i = range.begin(); i != range.end(); ++i)
-            {
-                JobKernelArgs args{area, area + Job_ParameterAreaSize, nullptr, 2};
-                kernel(&args);
-            }
-        });
+        tbb::parallel_for(tbb::blocked_range<int>(0, kJobs),
+                          [&](const tbb::blocked_range<int>& range)
+                          {
+                              for (int i = range.begin(); i != range.end(); ++i)
+                              {
+                                  JobKernelArgs args{area, area + Job_ParameterAreaSize, nullptr, 2};
+                                  kernel(&args);
+                              }
+                          });
     }
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
@@ -268,8 +334,8 @@ std::vector<uint8_t> DeflateRaw(const uint8_t* data, size_t size)
 struct InflateData
 {
     std::vector<uint8_t> original;
-    std::vector<std::vector<uint8_t>> blocks;  // raw deflate, one per 64 KiB
-    std::vector<uint8_t> whole;                // one raw deflate stream of everything
+    std::vector<std::vector<uint8_t>> blocks; // raw deflate, one per 64 KiB
+    std::vector<uint8_t> whole;               // one raw deflate stream of everything
 
     InflateData()
     {
@@ -350,14 +416,14 @@ void BM_InflateLibdeflate(benchmark::State& state)
     std::vector<uint8_t> output(kInflateBytes);
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     for (auto _ : state)
-        libdeflate_deflate_decompress(decompressor, data.whole.data(), data.whole.size(), output.data(),
-                                      output.size(), nullptr);
+        libdeflate_deflate_decompress(decompressor, data.whole.data(), data.whole.size(), output.data(), output.size(),
+                                      nullptr);
     libdeflate_free_decompressor(decompressor);
     if (output != data.original)
         state.SkipWithError("output differs");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kInflateBytes));
 }
 BENCHMARK(BM_InflateLibdeflate)->UseRealTime()->Unit(benchmark::kMicrosecond);
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

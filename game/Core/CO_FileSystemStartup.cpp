@@ -1,12 +1,18 @@
 #include "Core/CO_FileSystemStartup.h"
 
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_File.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_MemoryFile.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "FileIO/FI_Wad.h"
+#include "Job/JOB_Manager.h"
+#include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Csv.h"
+#include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
 
 #include <cstring>
@@ -18,6 +24,76 @@ namespace
 {
 const char* const k_projectName = "Tarnwing";
 const char* const k_startupWad = "wads/startup";
+const char* const k_startupWadFile = "wads/startup.wad.w32";
+const char* const k_startupWadChunk = "wads/startup.wad.w32.chunk";
+const double k_startupWadTimeoutMs = 60000.0;
+
+// The job manager, when this module started it (the decompression jobs need one).
+bool s_startedJobManager = false;
+
+void coFileSystem_StartJobManager()
+{
+    jobManager* manager = jobManager::GetInstance();
+    if (manager == nullptr)
+    {
+        manager = jobManager::CreateInstance(jobManagerSettings());
+        s_startedJobManager = true;
+    }
+    if (!manager->IsStarted())
+        manager->Start();
+}
+
+void coFileSystem_StopJobManager()
+{
+    if (s_startedJobManager)
+        jobManager::DestroyInstance();
+    s_startedJobManager = false;
+}
+
+// Loads the start-up WAD's chunk asynchronously into a memory file and opens the WAD from it.
+bool coFileSystem_LoadStartupWad()
+{
+    const fiTocEntry* entry = fiAsync_FindChunk(k_startupWadChunk);
+    if (entry == nullptr)
+    {
+        crLog_Error("coFileSystem_Startup - the table of contents has no chunk '%s'\n", k_startupWadChunk);
+        return false;
+    }
+    if (entry->m_firstPiece0 != 0)
+        crLog_Info("coFileSystem_Startup - requesting '%s': %u bytes, stored compressed (first piece %u bytes)\n",
+                   k_startupWadChunk, entry->m_size0, entry->m_firstPiece0);
+    else
+        crLog_Info("coFileSystem_Startup - requesting '%s': %u bytes, stored uncompressed\n", k_startupWadChunk,
+                   entry->m_size0);
+
+    const uint64_t blocksBefore = fiAsync_GetDecompressedBlockCount();
+    const uint64_t start = crTime_GetTicks();
+    const uint32_t id = fiCachedFile_Request(k_startupWadFile, 1);
+    crLog_Info("coFileSystem_Startup - request %u queued for the \"Uncached Async\" thread\n", id);
+    int32_t status = 0;
+    double elapsed = 0.0;
+    for (;;)
+    {
+        fiSystem_Update();
+        status = fiCachedFile_GetStatus(k_startupWadFile);
+        elapsed = crTime_TicksToMilliseconds(crTime_TicksBetween(start, crTime_GetTicks()));
+        if (status != 0 || elapsed > k_startupWadTimeoutMs)
+            break;
+        syThread_Sleep(1);
+    }
+    if (status != 1)
+    {
+        crLog_Error("coFileSystem_Startup - IO Error streaming startup wad %s (%s after %.1f ms)\n", k_startupWadFile,
+                    status < 0 ? "the request failed" : "no answer", elapsed);
+        return false;
+    }
+    const fiMemoryFile* memory = fiMemoryFile_Get(k_startupWadFile);
+    crLog_Info("coFileSystem_Startup - '%s' cached in %.3f ms: memory file of %u bytes, %llu block(s) inflated by "
+               "decompression jobs\n",
+               k_startupWadFile, elapsed, memory != nullptr ? memory->m_size : 0u,
+               static_cast<unsigned long long>(fiAsync_GetDecompressedBlockCount() - blocksBefore));
+    return true;
+}
 
 bool coFileSystem_IsDirectory(const char* path)
 {
@@ -118,6 +194,7 @@ bool coFileSystem_Startup()
         return false;
     }
 
+    coFileSystem_StartJobManager();
     fiStartupOptions options;
     coFileSystem_FillOptions(&options);
     fiSystem_Startup(&options);
@@ -130,6 +207,7 @@ bool coFileSystem_Startup()
     {
         crLog_Error("coFileSystem_Startup - the table of contents '%s' or its big files did not load\n", toc);
         fiSystem_Shutdown();
+        coFileSystem_StopJobManager();
         return false;
     }
     crLog_Info("coFileSystem_Startup - table of contents '%s': %u chunks, %u big-file names\n", toc,
@@ -141,25 +219,28 @@ bool coFileSystem_Startup()
             crLog_Info("coFileSystem_Startup - big-file slot %d: %s\n", i,
                        slot->m_continuations < 0 ? "continuation file" : "big file");
     }
-    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes("wads/startup.wad.w32.chunk");
-    crLog_Info("coFileSystem_Startup - chunk 'wads/startup.wad.w32.chunk': %u bytes\n", sizes.first);
-
-    const size_t indexBytes = fiOpenWad(k_startupWad, false);
+    // The WAD opens by its name: fiOpen finds it among the memory files before the disc.
+    size_t indexBytes = 0;
+    if (coFileSystem_LoadStartupWad())
+        indexBytes = fiOpenWad(k_startupWad, false);
     if (indexBytes == 0)
     {
-        crLog_Error("coFileSystem_Startup - the start-up WAD '%s.wad.w32' did not open\n", k_startupWad);
-        fiSystem_Shutdown();
+        crLog_Error("coFileSystem_Startup - the start-up WAD '%s' did not open\n", k_startupWadFile);
+        coFileSystem_Shutdown();
         return false;
     }
-    crLog_Info("coFileSystem_Startup - start-up WAD open: %u files (%zu bytes of index)\n", fiWad_GetEntryCount(),
-               indexBytes);
+    crLog_Info("coFileSystem_Startup - start-up WAD open from memory: %u files (%zu bytes of index)\n",
+               fiWad_GetEntryCount(), indexBytes);
     return true;
 }
 
 void coFileSystem_Shutdown()
 {
     fiCloseWad();
+    if (fiSystem_IsStarted())
+        fiCachedFile_Release(k_startupWadFile);
     fiSystem_Shutdown();
+    coFileSystem_StopJobManager();
 }
 
 bool coFileSystem_ReadStartupFiles()

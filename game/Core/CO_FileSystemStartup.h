@@ -4,16 +4,20 @@
 // The data root is the value of the option "dataroot" when given, otherwise the folder "data"
 // beside the executable (the build puts the demo data tree there). Every engine path is taken
 // relative to it: the table of contents "final/chunks" (or "chunks/chunks" for loose chunk
-// files), its big files and the start-up WAD "wads/startup.wad.w32".
+// files) and its big files. The start-up WAD "wads/startup.wad.w32" is the chunk
+// "wads/startup.wad.w32.chunk" of that table: it is loaded asynchronously (read by the
+// "Uncached Async" thread, inflated by decompression jobs), registered as a memory file and
+// opened from memory.
 
 #include <cstddef>
 
 // Finds the data root (see above) and writes it to out. False when it is not a directory.
 bool coFileSystem_FindDataRoot(char* out, size_t size);
 
-// Fills the file-system options from the command line, starts the file system, loads the table of
-// contents, opens its big files and the start-up WAD. False (with the reason logged) when the
-// data cannot be mounted; the file system is then shut down again.
+// Starts the job manager when the game has not, fills the file-system options from the command
+// line, starts the file system, loads the table of contents, opens its big files, caches the
+// start-up WAD and opens it. False (with the reason logged) when the data cannot be mounted;
+// everything started here is then shut down again.
 bool coFileSystem_Startup();
 void coFileSystem_Shutdown();
 

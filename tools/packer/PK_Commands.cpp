@@ -4,6 +4,7 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "FileIO/FI_Wad.h"
+#include "Job/JOB_Manager.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -26,7 +28,8 @@ void pkUsage()
                  "      writes <output-base>.toc.w32, <output-base>.big.w32 and continuation files\n"
                  "      <output-base>1.big.w32 ... when --big-limit is passed\n"
                  "  twpack chunks [options] <source-dir> <output-base>\n"
-                 "      writes <output-base>.toc.w32 and one loose chunk file per chunk in <output-base>/\n"
+                 "      writes <output-base>.toc.w32 and one loose chunk file per chunk beside it (the\n"
+                 "      engine reads chunk <name> of table <dir>/<big>.toc.w32 from <dir>/<name>)\n"
                  "  twpack list <file.wad.w32 | base.toc.w32>\n"
                  "  twpack dump <file.wad.w32 | base.toc.w32> <name> [<output>]\n"
                  "options of toc and chunks:\n"
@@ -35,6 +38,7 @@ void pkUsage()
                  "  --first-index I   big-file index of the first big file (default 0)\n"
                  "  --big-limit BYTES start a continuation file beyond this size (default: none)\n"
                  "  --add NAME=FILE   add FILE as the chunk NAME\n"
+                 "  --compress NAME   store chunk NAME as compressed pieces (\"*\": every chunk)\n"
                  "A source file named <x>.vram is the video-memory part of chunk <x>.\n");
 }
 
@@ -63,11 +67,12 @@ bool pkEndsWith(const std::string& text, const char* tail)
 class pkFileSystem
 {
 public:
-    explicit pkFileSystem(int32_t chunkSource, uint64_t tocBytes = 0)
+    explicit pkFileSystem(int32_t chunkSource, uint64_t tocBytes = 0, int32_t requests = 0)
     {
         fiStartupOptions options;
         fiStartupOptions_SetDefaults(&options);
         options.m_chunkSource = chunkSource;
+        options.m_maxAsyncRequests = requests;
         if (tocBytes > static_cast<uint64_t>(options.m_tocSizeBytes))
             options.m_tocSizeBytes = static_cast<int32_t>(tocBytes < INT32_MAX ? tocBytes : INT32_MAX);
         fiSystem_Startup(&options);
@@ -102,6 +107,7 @@ int pkCommandToc(int argc, char** argv, bool loose)
 {
     pkTocOptions options;
     std::vector<std::pair<std::string, std::string>> extra;
+    std::vector<std::string> compressed;
     int i = 0;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i)
     {
@@ -119,6 +125,11 @@ int pkCommandToc(int argc, char** argv, bool loose)
             if (equals == nullptr)
                 return pkFail(std::string("--add needs NAME=FILE, not ") + argument);
             extra.emplace_back(std::string(argument, equals), equals + 1);
+            continue;
+        }
+        if (std::strcmp(option, "--compress") == 0)
+        {
+            compressed.push_back(std::strcmp(argument, "*") == 0 ? std::string("*") : pkEngineName(argument));
             continue;
         }
         if (!pkParseNumber(argument, value))
@@ -156,18 +167,35 @@ int pkCommandToc(int argc, char** argv, bool loose)
         files.push_back(std::move(file));
     }
     std::vector<pkChunk> chunks = pkChunksFromFiles(files);
+    for (const std::string& name : compressed)
+    {
+        bool found = false;
+        for (pkChunk& chunk : chunks)
+        {
+            if (name == "*" || chunk.m_name == name)
+            {
+                chunk.m_compress = true;
+                found = true;
+            }
+        }
+        if (!found && name != "*")
+            return pkFail("--compress names no chunk: " + name);
+    }
 
     pkBytes toc;
     if (loose)
     {
-        if (!pkBuildLooseToc(chunks, options, toc, error) || !pkWriteFile(base + ".toc.w32", toc, error))
+        std::vector<pkBytes> chunkFiles;
+        if (!pkBuildLooseToc(chunks, options, toc, error, &chunkFiles) ||
+            !pkWriteFile(base + ".toc.w32", toc, error))
             return pkFail(error);
-        for (const pkChunk& chunk : chunks)
+        const std::string directory = pkLooseChunkDirectory(base);
+        for (size_t k = 0; k < chunks.size(); ++k)
         {
-            if (!pkWriteFile(base + "/" + chunk.m_name, pkBuildChunkFile(chunk), error))
+            if (!pkWriteFile(directory + "/" + chunks[k].m_name, chunkFiles[k], error))
                 return pkFail(error);
         }
-        std::printf("twpack: %s.toc.w32: %zu loose chunks in %s/\n", base.c_str(), chunks.size(), base.c_str());
+        std::printf("twpack: %s.toc.w32: %zu loose chunks in %s/\n", base.c_str(), chunks.size(), directory.c_str());
         return 0;
     }
 
@@ -273,25 +301,35 @@ int pkDumpWad(const std::string& path, const char* name, const char* output)
     return pkWriteOutput(output, data) ? 0 : 1;
 }
 
+// Reads a chunk through the engine's chunk loader, so that compressed chunks come out inflated.
 int pkDumpChunk(const std::string& base, const char* name, const char* output, uint64_t tocBytes)
 {
-    pkFileSystem system(fiChunkSource_BigFiles, tocBytes);
-    if (!fiAsync_LoadTableOfContents(base.c_str()) || !fiAsync_OpenBigFiles(base.c_str()))
-        return pkFail("\"" + base + "\" does not load");
-    const fiTocEntry* entry = fiAsync_FindChunk(name);
-    if (entry == nullptr)
-        return pkFail(std::string("no chunk \"") + name + "\" in \"" + base + ".toc.w32\"");
-    if (entry->m_firstPiece0 != 0 || entry->m_firstPiece1 != 0)
-        return pkFail("compressed chunks cannot be dumped");
-    const fiBigFileSlot* slot = fiAsync_GetBigFileSlot(entry->m_bigFile);
-    if (slot == nullptr || slot->m_handle == nullptr)
-        return pkFail("the chunk's big file is not open");
-    const fiPlatformOps* ops = fiSystem_GetPlatformOps();
-    pkBytes data(static_cast<size_t>(entry->m_size0) + entry->m_size1);
-    if (ops->m_seek(slot->m_handle, static_cast<int64_t>(entry->m_offset) * fiWadAlignment, 0) != 0 ||
-        ops->m_read(slot->m_handle, data.data(), data.size()) != data.size())
-        return pkFail("the chunk lies outside its big file");
-    return pkWriteOutput(output, data) ? 0 : 1;
+    jobManagerSettings settings;
+    jobManager* jobs = jobManager::CreateInstance(settings);
+    jobs->Start();
+    int result = 1;
+    {
+        pkFileSystem system(fiChunkSource_BigFiles, tocBytes, 1);
+        const fiTocEntry* entry = nullptr;
+        if (!fiAsync_LoadTableOfContents(base.c_str()) || !fiAsync_OpenBigFiles(base.c_str()))
+            result = pkFail("\"" + base + "\" does not load");
+        else if ((entry = fiAsync_FindChunk(name)) == nullptr)
+            result = pkFail(std::string("no chunk \"") + name + "\" in \"" + base + ".toc.w32\"");
+        else
+        {
+            pkBytes data(static_cast<size_t>(entry->m_size0) + entry->m_size1);
+            const uint32_t id = fiAsync_RequestChunk(name, data.data(), data.data() + entry->m_size0, 0);
+            int32_t status = 0;
+            while ((status = fiAsync_GetRequestStatus(id)) == 0)
+                usleep(1000);
+            if (status < 0)
+                result = pkFail(std::string("chunk \"") + name + "\" does not read");
+            else
+                result = pkWriteOutput(output, data) ? 0 : 1;
+        }
+    }
+    jobManager::DestroyInstance();
+    return result;
 }
 
 int pkCommandListOrDump(int argc, char** argv, bool dump)

@@ -1,8 +1,11 @@
 #include "PK_Packer.h"
 
+#include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "FileIO/FI_Wad.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -303,7 +306,11 @@ bool pkBuildBigFileToc(const std::vector<pkChunk>& chunks, const pkTocOptions& o
     for (size_t i = 0; i < chunks.size(); ++i)
     {
         const pkChunk& chunk = chunks[i];
-        const uint64_t size = chunk.m_main.size() + chunk.m_video.size();
+        pkPackedSubChunk main;
+        pkPackedSubChunk video;
+        if (!pkPackChunk(chunk, main, video, error))
+            return false;
+        const uint64_t size = main.m_bytes.size() + video.m_bytes.size();
         pkBytes* file = &bigFiles.back();
         pkAlign(*file, fiWadAlignment);
         const size_t dataStart = bigFiles.size() == 1 ? fiWadAlignment : 0;
@@ -329,9 +336,11 @@ bool pkBuildBigFileToc(const std::vector<pkChunk>& chunks, const pkTocOptions& o
         entry.m_offset = static_cast<uint32_t>(file->size() / fiWadAlignment);
         entry.m_bigFile = options.m_firstIndex + number;
         entry.m_size0 = static_cast<uint32_t>(chunk.m_main.size());
+        entry.m_firstPiece0 = main.m_firstPiece;
         entry.m_size1 = static_cast<uint32_t>(chunk.m_video.size());
-        pkAppend(*file, chunk.m_main);
-        pkAppend(*file, chunk.m_video);
+        entry.m_firstPiece1 = video.m_firstPiece;
+        pkAppend(*file, main.m_bytes);
+        pkAppend(*file, video.m_bytes);
     }
     header.m_continuations = static_cast<int32_t>(bigFiles.size()) - 1;
     std::memcpy(bigFiles[0].data(), &header, sizeof(header));
@@ -345,7 +354,7 @@ bool pkBuildBigFileToc(const std::vector<pkChunk>& chunks, const pkTocOptions& o
 }
 
 bool pkBuildLooseToc(const std::vector<pkChunk>& chunks, const pkTocOptions& options, pkBytes& toc,
-                     std::string& error)
+                     std::string& error, std::vector<pkBytes>* chunkFiles)
 {
     if (!pkCheckTocOptions(chunks, options, error))
         return false;
@@ -355,29 +364,228 @@ bool pkBuildLooseToc(const std::vector<pkChunk>& chunks, const pkTocOptions& opt
     std::vector<uint32_t> keys;
     if (!pkCheckKeys(names, options.m_seed, keys, error))
         return false;
+    std::vector<fiTocEntry> entries(chunks.size());
+    if (chunkFiles != nullptr)
+        chunkFiles->assign(chunks.size(), pkBytes());
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        pkPackedSubChunk main;
+        pkPackedSubChunk video;
+        if (!pkPackChunk(chunks[i], main, video, error))
+            return false;
+        fiTocEntry& entry = entries[i];
+        entry = {};
+        entry.m_key = keys[i];
+        entry.m_bigFile = 0;   // the one big-file name: the directory of the chunk files
+        entry.m_size0 = static_cast<uint32_t>(chunks[i].m_main.size());
+        entry.m_firstPiece0 = main.m_firstPiece;
+        entry.m_size1 = static_cast<uint32_t>(chunks[i].m_video.size());
+        entry.m_firstPiece1 = video.m_firstPiece;
+        if (chunkFiles != nullptr)
+        {
+            pkBytes& file = (*chunkFiles)[i];
+            fiChunkFileHeader header = {};
+            header.m_words[2] = entry.m_size0;
+            header.m_words[5] = entry.m_size1;
+            pkPutRecord(file, header);
+            pkAppend(file, main.m_bytes);
+            pkAppend(file, video.m_bytes);
+        }
+    }
     toc.clear();
     pkPutTocHeader(toc, options, static_cast<uint32_t>(chunks.size()));
     for (size_t index : pkOrderByKey(keys))
-    {
-        fiTocEntry entry = {};
-        entry.m_key = keys[index];
-        entry.m_bigFile = 0;   // the one big-file name: the directory of the chunk files
-        entry.m_size0 = static_cast<uint32_t>(chunks[index].m_main.size());
-        entry.m_size1 = static_cast<uint32_t>(chunks[index].m_video.size());
-        pkPutRecord(toc, entry);
-    }
+        pkPutRecord(toc, entries[index]);
     pkPutBigFileName(toc, options);
+    return true;
+}
+
+bool pkBuildChunkFile(const pkChunk& chunk, pkBytes& file, std::string& error)
+{
+    pkPackedSubChunk main;
+    pkPackedSubChunk video;
+    if (!pkPackChunk(chunk, main, video, error))
+        return false;
+    fiChunkFileHeader header = {};
+    header.m_words[2] = static_cast<uint32_t>(chunk.m_main.size());
+    header.m_words[5] = static_cast<uint32_t>(chunk.m_video.size());
+    file.clear();
+    pkPutRecord(file, header);
+    pkAppend(file, main.m_bytes);
+    pkAppend(file, video.m_bytes);
     return true;
 }
 
 pkBytes pkBuildChunkFile(const pkChunk& chunk)
 {
-    fiChunkFileHeader header = {};
-    header.m_words[2] = static_cast<uint32_t>(chunk.m_main.size());
-    header.m_words[5] = static_cast<uint32_t>(chunk.m_video.size());
     pkBytes file;
-    pkPutRecord(file, header);
-    pkAppend(file, chunk.m_main);
-    pkAppend(file, chunk.m_video);
+    std::string error;
+    if (!pkBuildChunkFile(chunk, file, error))
+        file.clear();
     return file;
+}
+
+std::string pkLooseChunkDirectory(const std::string& base)
+{
+    const std::string parent = fs::path(base).parent_path().generic_string();
+    return parent.empty() ? std::string(".") : parent;
+}
+
+// ---------------------------------------------------------------------------
+// Compression
+
+namespace
+{
+struct pkBlock
+{
+    pkBytes m_bytes;          // packed, or the output itself when stored
+    uint16_t m_tableLength;   // 0: stored
+};
+
+size_t pkPadded(size_t length)
+{
+    return (length + fiAsync_BlockAlignment - 1) / fiAsync_BlockAlignment * fiAsync_BlockAlignment;
+}
+
+bool pkDeflateBlock(const uint8_t* data, size_t length, pkBlock& block, std::string& error)
+{
+    z_stream stream = {};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    {
+        error = "zlib cannot start a raw deflate stream";
+        return false;
+    }
+    pkBytes out(deflateBound(&stream, static_cast<uLong>(length)));
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(length);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    const size_t packed = out.size() - stream.avail_out;
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+    {
+        error = "zlib cannot deflate a block";
+        return false;
+    }
+    // A block that does not shrink is stored: a packed length equal to the output length would
+    // read as stored, and the table holds 16 bits.
+    if (packed >= length || packed > 0xFFFF)
+    {
+        block.m_bytes.assign(data, data + length);
+        block.m_tableLength = 0;
+    }
+    else
+    {
+        out.resize(packed);
+        block.m_bytes = std::move(out);
+        block.m_tableLength = static_cast<uint16_t>(packed);
+    }
+    return true;
+}
+
+// Cuts the padded blocks into pieces for a header of the given piece count; returns the index of
+// the first block of each piece.
+std::vector<size_t> pkCutPieces(const std::vector<pkBlock>& blocks, size_t headerBytes)
+{
+    std::vector<size_t> starts(1, 0);
+    size_t room = fiAsync_MaxFirstPieceSize - headerBytes;
+    size_t used = 0;
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        const size_t length = pkPadded(blocks[i].m_bytes.size());
+        if (used + length > room)
+        {
+            starts.push_back(i);
+            room = fiAsync_MaxPieceSize;
+            used = 0;
+        }
+        used += length;
+    }
+    return starts;
+}
+}
+
+bool pkCompressSubChunk(const pkBytes& data, pkPackedSubChunk& packed, std::string& error)
+{
+    packed = pkPackedSubChunk();
+    if (data.empty())
+        return true;
+    if (data.size() > UINT32_MAX)
+    {
+        error = "a sub-chunk is larger than 4 GiB";
+        return false;
+    }
+    std::vector<pkBlock> blocks((data.size() + fiAsync_BlockSize - 1) / fiAsync_BlockSize);
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        const size_t start = i * fiAsync_BlockSize;
+        const size_t length = std::min<size_t>(fiAsync_BlockSize, data.size() - start);
+        if (!pkDeflateBlock(data.data() + start, length, blocks[i], error))
+            return false;
+    }
+
+    // The piece count fixes the header size, which fixes the room of the first piece: grow the
+    // count until the cut agrees with it.
+    size_t pieces = 1;
+    size_t headerBytes = 0;
+    std::vector<size_t> starts;
+    for (;;)
+    {
+        headerBytes = pkPadded(4 * pieces + 2 * blocks.size());
+        if (headerBytes > fiAsync_PieceHeaderSize)
+        {
+            error = "a sub-chunk of " + std::to_string(data.size()) + " bytes needs a piece header of " +
+                    std::to_string(headerBytes) + " bytes, more than " + std::to_string(fiAsync_PieceHeaderSize);
+            return false;
+        }
+        starts = pkCutPieces(blocks, headerBytes);
+        if (starts.size() <= pieces)
+            break;
+        pieces = starts.size();
+    }
+    pieces = starts.size();
+    headerBytes = pkPadded(4 * pieces + 2 * blocks.size());
+
+    std::vector<pkBytes> pieceBytes(pieces);
+    for (size_t p = 0; p < pieces; ++p)
+    {
+        const size_t end = p + 1 < pieces ? starts[p + 1] : blocks.size();
+        for (size_t i = starts[p]; i < end; ++i)
+        {
+            pkAppend(pieceBytes[p], blocks[i].m_bytes);
+            pkAlign(pieceBytes[p], fiAsync_BlockAlignment);
+        }
+    }
+    pkBytes& out = packed.m_bytes;
+    pkPut32(out, static_cast<uint32_t>(pieces));
+    for (size_t p = 1; p < pieces; ++p)
+        pkPut32(out, static_cast<uint32_t>(pieceBytes[p].size()));
+    for (const pkBlock& block : blocks)
+    {
+        out.push_back(static_cast<uint8_t>(block.m_tableLength));
+        out.push_back(static_cast<uint8_t>(block.m_tableLength >> 8));
+    }
+    pkAlign(out, fiAsync_BlockAlignment);
+    pkAppend(out, pieceBytes[0]);
+    packed.m_firstPiece = static_cast<uint32_t>(out.size());
+    for (size_t p = 1; p < pieces; ++p)
+        pkAppend(out, pieceBytes[p]);
+    return true;
+}
+
+bool pkPackChunk(const pkChunk& chunk, pkPackedSubChunk& main, pkPackedSubChunk& video, std::string& error)
+{
+    if (!chunk.m_compress)
+    {
+        main = pkPackedSubChunk{chunk.m_main, 0};
+        video = pkPackedSubChunk{chunk.m_video, 0};
+        return true;
+    }
+    if (!pkCompressSubChunk(chunk.m_main, main, error) || !pkCompressSubChunk(chunk.m_video, video, error))
+    {
+        error = "chunk \"" + chunk.m_name + "\": " + error;
+        return false;
+    }
+    return true;
 }

@@ -21,6 +21,14 @@ struct pkChunk
     std::string m_name;
     pkBytes m_main;
     pkBytes m_video;
+    bool m_compress = false;       // store both parts as compressed pieces
+};
+
+// A sub-chunk as it is stored: its bytes and the size of its first piece (0: uncompressed).
+struct pkPackedSubChunk
+{
+    pkBytes m_bytes;
+    uint32_t m_firstPiece = 0;
 };
 
 struct pkTocOptions
@@ -46,6 +54,15 @@ bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, st
 // Chunks from files: a file named "<x>.vram" gives the video part of chunk "<x>".
 std::vector<pkChunk> pkChunksFromFiles(const std::vector<pkFile>& files);
 
+// Compresses a sub-chunk: 64 KiB blocks of raw deflate (a block that does not shrink is stored),
+// each padded to 16 bytes, cut into pieces; the first piece starts with the piece and block
+// length tables. Fails when the tables do not fit the first piece's header room. Empty data is
+// stored uncompressed.
+bool pkCompressSubChunk(const pkBytes& data, pkPackedSubChunk& packed, std::string& error);
+
+// Both parts of a chunk as they are stored, compressed when the chunk asks for it.
+bool pkPackChunk(const pkChunk& chunk, pkPackedSubChunk& main, pkPackedSubChunk& video, std::string& error);
+
 bool pkBuildWad(const std::vector<pkFile>& files, pkBytes& wad, std::string& error);
 
 // A table of contents with its big file and continuation files (bigFiles[0] carries the header).
@@ -53,11 +70,19 @@ bool pkBuildBigFileToc(const std::vector<pkChunk>& chunks, const pkTocOptions& o
                        std::vector<pkBytes>& bigFiles, std::string& error);
 
 // A table of contents for loose chunk files, with one big-file name (the chunks' directory).
+// chunkFiles, when given, receives the loose chunk file of each chunk (in the order of chunks).
 bool pkBuildLooseToc(const std::vector<pkChunk>& chunks, const pkTocOptions& options, pkBytes& toc,
-                     std::string& error);
+                     std::string& error, std::vector<pkBytes>* chunkFiles = nullptr);
 
-// A loose chunk file: the 32-byte header and both parts.
+// A loose chunk file: the 32-byte header (with the unpacked sizes) and both parts as stored.
+bool pkBuildChunkFile(const pkChunk& chunk, pkBytes& file, std::string& error);
+// The same; empty when the chunk cannot be packed.
 pkBytes pkBuildChunkFile(const pkChunk& chunk);
+
+// Where the loose chunk files of a table written to "<base>.toc.w32" go: the engine reads chunk
+// <name> from "<big-file name>/<name>" below its data root, and the big-file name is the last
+// element of base, so the files lie in the folder that holds the table.
+std::string pkLooseChunkDirectory(const std::string& base);
 
 bool pkReadFile(const std::string& path, pkBytes& data, std::string& error);
 // Writes data to path, creating its directories.

@@ -20,13 +20,20 @@ std::string ReadFile(const char* path)
     text << in.rdbuf();
     return text.str();
 }
+
+// The demo data tree that the build makes.
+std::string DemoData()
+{
+    const char* binary = getenv("TW_BINARY_DIR");
+    return std::string(binary != nullptr ? binary : ".") + "/data";
+}
 }  // namespace
 
 TEST(CoGameMain, TraceForcesLoggingAndSetsShuttingDown)
 {
     twScopedTempDir directory;
     twLogCapture capture;
-    twScopedEnvironment environment({"tarnwing", "-trace"}, false);
+    twScopedEnvironment environment({"tarnwing", "-trace", "-dataroot", DemoData()}, false);
     EXPECT_TRUE(environment.Get()->IsRetail());
     EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
     EXPECT_TRUE(environment.Get()->IsLoggingForced());
@@ -35,6 +42,16 @@ TEST(CoGameMain, TraceForcesLoggingAndSetsShuttingDown)
     const std::string text = capture.Text();
     EXPECT_THAT(text, HasSubstr("coGameMain - started on \"Main Thread\" (the main thread)"));
     EXPECT_THAT(text, HasSubstr("option \"trace\""));
+    EXPECT_THAT(text, HasSubstr("startup/boot.txt"));
+}
+
+TEST(CoGameMain, MissingGameDataFailsTheRun)
+{
+    twScopedTempDir directory;
+    twLogCapture capture;
+    twScopedEnvironment environment({"tarnwing", "-trace", "-dataroot", directory.Path() + "/none"}, false);
+    EXPECT_NE(coGameMain(environment.Argc(), environment.Argv()), 0);
+    EXPECT_TRUE(environment.Get()->IsShuttingDown());
 }
 
 TEST(CoGameMain, TraceToFileWritesLogTxt)
@@ -43,7 +60,7 @@ TEST(CoGameMain, TraceToFileWritesLogTxt)
     twLogCapture capture;
     crLogOutputSink before = crLog_GetInstance()->outputSink;
     {
-        twScopedEnvironment environment({"tarnwing", "-trace", "-tofile"}, false);
+        twScopedEnvironment environment({"tarnwing", "-trace", "-tofile", "-dataroot", DemoData()}, false);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
         ::testing::internal::GetCapturedStderr();
@@ -58,7 +75,7 @@ TEST(CoGameMain, TraceToFileWritesLogTxt)
 TEST(CoGameMain, WithoutTraceNothingIsForced)
 {
     twScopedTempDir directory;
-    twScopedEnvironment environment({"tarnwing", "-tofile"}, false);
+    twScopedEnvironment environment({"tarnwing", "-tofile", "-dataroot", DemoData()}, false);
     EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
     EXPECT_FALSE(environment.Get()->IsLoggingForced());
     EXPECT_TRUE(environment.Get()->IsShuttingDown());

@@ -66,7 +66,8 @@ bool QueryFrom(const QueryState& q, uint32_t startEntry)
     stack[count++] = startEntry;
     // Entries are node << 2 | axis. Pushing in the order overlapping, below, above
     // walks the above subtree first, then the below subtree, then the chain.
-    auto push = [&](uint16_t node, int32_t axis) -> bool {
+    auto push = [&](uint16_t node, int32_t axis) -> bool
+    {
         if (node == utlAlignedBoxTree_None)
             return true;
         const uint32_t entry = static_cast<uint32_t>(node) << 2 | static_cast<uint32_t>(axis);
@@ -105,8 +106,7 @@ bool QueryFrom(const QueryState& q, uint32_t startEntry)
         {
             const int32_t a1 = next;
             const int32_t a2 = next == 2 ? 0 : next + 1;
-            if (q.min[a1] <= box[a1 + 3] && q.max[a1] >= box[a1] && q.min[a2] <= box[a2 + 3] &&
-                q.max[a2] >= box[a2])
+            if (q.min[a1] <= box[a1 + 3] && q.max[a1] >= box[a1] && q.min[a2] <= box[a2 + 3] && q.max[a2] >= box[a2])
             {
                 if (q.visitor(q.tree, index, q.user) == 0)
                     return false;
@@ -136,7 +136,7 @@ void Query(utlAlignedBoxTree* tree, const float min[3], const float max[3], utlA
     q.user = user;
     QueryFrom(q, static_cast<uint32_t>(tree->root) << 2);
 }
-}  // namespace
+} // namespace
 
 utlAlignedBoxTree* utlAlignedBoxTree_Create(uint32_t capacity, uint32_t userDataSize)
 {
@@ -180,8 +180,8 @@ void utlAlignedBoxTree_Destroy(utlAlignedBoxTree* tree)
     delete tree;
 }
 
-uint16_t utlAlignedBoxTree_AddNode(utlAlignedBoxTree* tree, float minX, float minY, float minZ, float maxX,
-                                   float maxY, float maxZ)
+uint16_t utlAlignedBoxTree_AddNode(utlAlignedBoxTree* tree, float minX, float minY, float minZ, float maxX, float maxY,
+                                   float maxZ)
 {
     // Index 0xFFFF means "none", so a tree holds at most 65535 nodes.
     if (tree->nodeCount >= tree->capacity || tree->nodeCount >= utlAlignedBoxTree_None)
@@ -284,5 +284,4 @@ void UTL_AlignedBoxTreeRebuildJob_Setup(Job* job, const UTL_AlignedBoxTreeRebuil
     job->SetPointer(Job_OutputWord, record.newRoot);
 }
 
-const JobType UTL_AlignedBoxTreeRebuildJobType = {UTL_AlignedBoxTreeRebuildJob_Kernel,
-                                                  "UTL_AlignedBoxTreeRebuildJob"};
+const JobType UTL_AlignedBoxTreeRebuildJobType = {UTL_AlignedBoxTreeRebuildJob_Kernel, "UTL_AlignedBoxTreeRebuildJob"};

@@ -13,11 +13,11 @@ constexpr uint16_t utlAlignedBoxTree_None = 0xFFFF;
 
 struct utlAlignedBoxTreeNode
 {
-    float box[6];          // minimum x, y, z, maximum x, y, z
-    uint16_t below;        // first of the nodes entirely below this one on its axis
-    uint16_t overlapping;  // the nodes that overlap it on the axis
-    uint16_t above;        // the nodes entirely above it
-    uint16_t removed;      // non-zero: skipped by queries, dropped by a rebuild
+    float box[6];         // minimum x, y, z, maximum x, y, z
+    uint16_t below;       // first of the nodes entirely below this one on its axis
+    uint16_t overlapping; // the nodes that overlap it on the axis
+    uint16_t above;       // the nodes entirely above it
+    uint16_t removed;     // non-zero: skipped by queries, dropped by a rebuild
 };
 static_assert(sizeof(utlAlignedBoxTreeNode) == 32);
 
@@ -28,7 +28,7 @@ struct utlAlignedBoxTree
     uint32_t capacity;
     utlAlignedBoxTreeNode* nodes;
     uint16_t* rebuildStack;
-    int32_t rebuildStackCapacity;  // integer part of 4 ln(capacity) + 1
+    int32_t rebuildStackCapacity; // integer part of 4 ln(capacity) + 1
     uint32_t userDataSize;
     uint8_t* userData;
 };
@@ -40,8 +40,8 @@ typedef int32_t (*utlAlignedBoxTreeVisitor)(utlAlignedBoxTree* tree, uint16_t no
 utlAlignedBoxTree* utlAlignedBoxTree_Create(uint32_t capacity, uint32_t userDataSize);
 void utlAlignedBoxTree_Destroy(utlAlignedBoxTree* tree);
 // Appends an unlinked node; utlAlignedBoxTree_None when the tree is full.
-uint16_t utlAlignedBoxTree_AddNode(utlAlignedBoxTree* tree, float minX, float minY, float minZ, float maxX,
-                                   float maxY, float maxZ);
+uint16_t utlAlignedBoxTree_AddNode(utlAlignedBoxTree* tree, float minX, float minY, float minZ, float maxX, float maxY,
+                                   float maxZ);
 // Links node below start (whose axis is given), following the below/overlapping/above slots.
 void utlAlignedBoxTreeNode_InsertCoord(utlAlignedBoxTree* tree, uint16_t start, uint16_t node, int32_t axis);
 // Re-links every reachable node that is not removed.

@@ -168,7 +168,9 @@ void fiAccessStats_Finished(uint32_t id)
     if (record == nullptr)
         return;
     record->m_finishTime = crTime_GetTicks();
-    s_stats->m_current = nullptr;
+    // A request whose last blocks finish late must not end the record of the one being read.
+    if (s_stats->m_current == record)
+        s_stats->m_current = nullptr;
 }
 
 void fiAccessStats_Retired(uint32_t id)

@@ -1,14 +1,120 @@
 #include "FileIO/FI_Async.h"
 
+#include "FileIO/FI_AccessStats.h"
 #include "FileIO/FI_AsyncInternal.h"
 #include "SY_Mutex.h"
 #include "SY_Thread.h"
+#include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
 fiAsyncLoader g_fiAsync;
+
+namespace
+{
+// Holds the request lock for a scope.
+class fiRequestLockScope
+{
+public:
+    fiRequestLockScope() { syMutex_Lock(g_fiAsync.m_requestLock); }
+    ~fiRequestLockScope() { syMutex_Unlock(g_fiAsync.m_requestLock); }
+    fiRequestLockScope(const fiRequestLockScope&) = delete;
+    fiRequestLockScope& operator=(const fiRequestLockScope&) = delete;
+};
+
+const char* fiAsync_SlotName(int32_t slot)
+{
+    const fiAsyncLoader& a = g_fiAsync;
+    return a.m_names != nullptr ? a.m_names + static_cast<size_t>(slot - 1) * fiMaxPath : "";
+}
+
+// Retires every complete request (under the request lock). False when the I/O error flag is up
+// or a failed request was found; *raise tells the caller to raise the flag once the lock is let go.
+bool fiAsync_RetireFinished(bool* raise)
+{
+    fiAsyncLoader& a = g_fiAsync;
+    if (a.m_ioError.load(std::memory_order_acquire))
+        return false;
+    for (int32_t i = a.m_activeCount - 1; i >= 0; --i)
+    {
+        const int32_t slot = a.m_active[i];
+        fiAsyncRequest& r = a.m_requests[slot - 1];
+        if (r.m_error.load(std::memory_order_acquire) != 0)
+        {
+            *raise = true;
+            return false;
+        }
+        if (r.m_outstanding.load(std::memory_order_acquire) != 0)
+            continue;
+        fiAccessStats_Retired(r.m_id.load(std::memory_order_relaxed));
+        // The id goes first, so that a status query that still sees it also sees the old state.
+        r.m_id.store(0, std::memory_order_release);
+        r.m_outstanding.store(-1, std::memory_order_release);
+        r.m_error.store(0, std::memory_order_release);
+        a.m_active[i] = a.m_active[--a.m_activeCount];
+        a.m_freeSlots[a.m_maxRequests - a.m_slotsInUse] = slot;
+        --a.m_slotsInUse;
+    }
+    return true;
+}
+
+void fiAsync_DumpActive()
+{
+    const fiAsyncLoader& a = g_fiAsync;
+    for (int32_t i = a.m_activeCount - 1; i >= 0; --i)
+    {
+        const int32_t slot = a.m_active[i];
+        const fiAsyncRequest& r = a.m_requests[slot - 1];
+        crLog_Info("Request [#=%i, ID=%i, error=%i]: %s", slot, static_cast<int>(r.m_id.load(std::memory_order_relaxed)),
+                   static_cast<int>(r.m_error.load(std::memory_order_relaxed)), fiAsync_SlotName(slot));
+    }
+}
+
+// Takes a slot for a new request. 0 when none is free and the I/O error flag is up.
+uint32_t fiAsync_AllocateRequest(const char* name)
+{
+    fiAsyncLoader& a = g_fiAsync;
+    syMutex_Lock(a.m_requestLock);
+    if (a.m_slotsInUse >= a.m_maxRequests)
+    {
+        bool raise = false;
+        if (!fiAsync_RetireFinished(&raise))
+        {
+            syMutex_Unlock(a.m_requestLock);
+            if (raise)
+                fiAsync_SetIOError();
+            return 0;
+        }
+        if (a.m_slotsInUse >= a.m_maxRequests)
+        {
+            fiAsync_DumpActive();
+            syMutex_Unlock(a.m_requestLock);
+            crLog_Fatal("Out of AsyncRequests");
+            return 0;
+        }
+    }
+    const int32_t slot = a.m_freeSlots[a.m_maxRequests - a.m_slotsInUse - 1];
+    ++a.m_slotsInUse;
+    a.m_active[a.m_activeCount++] = slot;
+    ++a.m_serial;
+    const uint32_t id = static_cast<uint32_t>(slot) | (a.m_serial << a.m_idShift);
+    fiAsyncRequest& r = a.m_requests[slot - 1];
+    r.m_outstanding.store(-1, std::memory_order_relaxed);
+    r.m_error.store(0, std::memory_order_relaxed);
+    r.m_id.store(id, std::memory_order_release);
+    if (a.m_names != nullptr)
+        crCStr_Copy(a.m_names + static_cast<size_t>(slot - 1) * fiMaxPath, name, fiMaxPath);
+    syMutex_Unlock(a.m_requestLock);
+    fiAccessStats_Queued(id);
+    return id;
+}
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down
 
 void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiPlatformOps* operations,
                      const char* projectName, int32_t tocSizeBytes)
@@ -17,7 +123,7 @@ void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiP
     a.m_started = true;
     a.m_mode = mode;
     a.m_chunkSource = chunkSource;
-    a.m_maxRequests = maxRequests;
+    a.m_maxRequests = 0;
     a.m_ops = operations;
     a.m_ioError.store(false);
     a.m_ioErrorCallback = nullptr;
@@ -31,15 +137,65 @@ void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiP
     a.m_tocBuffer = nullptr;
     a.m_tocCapacity = 0;
     a.m_fileLock = nullptr;
+    a.m_requestLock = nullptr;
+    a.m_requests = nullptr;
+    a.m_freeSlots = nullptr;
+    a.m_slotsInUse = 0;
+    a.m_active = nullptr;
+    a.m_activeCount = 0;
+    a.m_serial = 0;
+    a.m_idShift = 1;
+    a.m_names = nullptr;
+    a.m_thread = nullptr;
+    a.m_queue = nullptr;
+    a.m_reader = nullptr;
+    a.m_readerStopped.store(true);
+    a.m_blocks.store(0);
+    a.m_cachePath[0] = '\0';
+    a.m_cacheLimit = 0;
     crCStr_Copy(a.m_projectName, projectName != nullptr ? projectName : "", sizeof(a.m_projectName));
     if (chunkSource == fiChunkSource_None)
         return;
 
+    if (maxRequests > fiAsync_MaxRequests)
+    {
+        crLog_Fatal("fiAsync_Startup - %d request slots asked for, at most %d are possible", maxRequests,
+                    static_cast<int>(fiAsync_MaxRequests));
+        maxRequests = fiAsync_MaxRequests;
+    }
+    const int32_t m = maxRequests > 0 ? maxRequests : 0;
+    a.m_maxRequests = m;
     a.m_fileLock = syMutex_Create();
+    a.m_requestLock = syMutex_Create();
     a.m_tocCapacity = tocSizeBytes > 0 ? tocSizeBytes : 0;
     a.m_tocBuffer = a.m_tocCapacity > 0 ? new (std::nothrow) uint8_t[a.m_tocCapacity] : nullptr;
     if (a.m_tocBuffer == nullptr)
         a.m_tocCapacity = 0;
+
+    if (m > 0)
+    {
+        a.m_requests = new fiAsyncRequest[m];
+        a.m_freeSlots = new int32_t[m];
+        a.m_active = new int32_t[m];
+        for (int32_t i = 0; i < m; ++i)
+        {
+            fiAsyncRequest& r = a.m_requests[i];
+            r.m_id.store(0, std::memory_order_relaxed);
+            r.m_outstanding.store(-1, std::memory_order_relaxed);
+            r.m_entry = nullptr;
+            r.m_cacheFlag.store(0, std::memory_order_relaxed);
+            r.m_error.store(0, std::memory_order_relaxed);
+            std::memset(r.m_parts, 0, sizeof(r.m_parts));
+            a.m_freeSlots[i] = m - i;   // slot 1 on top
+        }
+        if (chunkSource == fiChunkSource_LooseFiles)
+        {
+            a.m_names = new char[static_cast<size_t>(m) * fiMaxPath];
+            std::memset(a.m_names, 0, static_cast<size_t>(m) * fiMaxPath);
+        }
+    }
+    a.m_idShift = m > 1 ? static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(m - 1))) + 1 : 1;
+    fiAsyncReader_Start();
 }
 
 void fiAsync_Shutdown()
@@ -47,6 +203,8 @@ void fiAsync_Shutdown()
     fiAsyncLoader& a = g_fiAsync;
     if (!a.m_started)
         return;
+    if (a.m_chunkSource != fiChunkSource_None)
+        fiAsyncReader_Stop();
     if (a.m_chunkSource == fiChunkSource_BigFiles)
     {
         for (fiBigFileSlot& slot : a.m_bigFiles.m_slots)
@@ -61,8 +219,22 @@ void fiAsync_Shutdown()
     a.m_tocCapacity = 0;
     a.m_chunkCount = 0;
     a.m_bigFileCount = 0;
+    delete[] a.m_requests;
+    delete[] a.m_freeSlots;
+    delete[] a.m_active;
+    delete[] a.m_names;
+    a.m_requests = nullptr;
+    a.m_freeSlots = nullptr;
+    a.m_active = nullptr;
+    a.m_names = nullptr;
+    a.m_slotsInUse = 0;
+    a.m_activeCount = 0;
+    a.m_maxRequests = 0;
+    if (a.m_requestLock != nullptr)
+        syMutex_Destroy(a.m_requestLock);
     if (a.m_fileLock != nullptr)
         syMutex_Destroy(a.m_fileLock);
+    a.m_requestLock = nullptr;
     a.m_fileLock = nullptr;
     a.m_chunkSource = fiChunkSource_None;
     a.m_started = false;
@@ -72,6 +244,128 @@ int32_t fiAsync_GetChunkSource()
 {
     return g_fiAsync.m_chunkSource;
 }
+
+// ---------------------------------------------------------------------------
+// Requests
+
+uint32_t fiAsync_RequestChunk(const char* name, void* destination0, void* destination1, uint8_t cacheFlag)
+{
+    return fiAsync_RequestChunkParts(name, destination0, 0, -1, destination1, 0, -1, cacheFlag);
+}
+
+uint32_t fiAsync_RequestChunkParts(const char* name, void* destination0, uint64_t offset0, int32_t size0,
+                                   void* destination1, uint64_t offset1, int32_t size1, uint8_t cacheFlag)
+{
+    if ((size0 == -1) != (size1 == -1))
+    {
+        crLog_Fatal("Reading part of one sub-chunk and all of another is not supported");
+        return 0;
+    }
+    const fiTocEntry* entry = fiAsync_FindChunk(name);
+    if (entry == nullptr)
+        return 0;
+    const uint32_t id = fiAsync_AllocateRequest(name);
+    if (id == 0)
+        return 0;
+    fiAsyncRequest* r = fiAsync_GetRequestRecord(id);
+    r->m_entry = entry;
+    r->m_cacheFlag.store(cacheFlag, std::memory_order_relaxed);
+    r->m_parts[0] = fiAsyncRequestPart{destination0, size0, offset0};
+    r->m_parts[1] = fiAsyncRequestPart{destination1, size1, offset1};
+    fiAsyncReader_Push(r);
+    return id;
+}
+
+fiAsyncRequest* fiAsync_GetRequestRecord(uint32_t id)
+{
+    const fiAsyncLoader& a = g_fiAsync;
+    const uint32_t slot = id & ((1u << a.m_idShift) - 1);
+    if (slot == 0 || slot > static_cast<uint32_t>(a.m_maxRequests))
+        return nullptr;
+    return &a.m_requests[slot - 1];
+}
+
+int32_t fiAsync_GetRequestStatus(uint32_t id)
+{
+    fiAsyncLoader& a = g_fiAsync;
+    fiAsyncRequest* r = id != 0 ? fiAsync_GetRequestRecord(id) : nullptr;
+    if (r == nullptr)
+    {
+        if (id == 0 && a.m_ioError.load(std::memory_order_acquire))
+            return -1;
+        crLog_Fatal("Invalid ID");
+        return -1;
+    }
+    // A different id in the slot means the request was retired.
+    if (r->m_id.load(std::memory_order_acquire) != id)
+        return 1;
+    const uint8_t error = r->m_error.load(std::memory_order_acquire);
+    const int32_t outstanding = r->m_outstanding.load(std::memory_order_acquire);
+    if (r->m_id.load(std::memory_order_acquire) != id)
+        return 1;
+    if (error != 0)
+    {
+        fiAsync_SetIOError();
+        return -1;
+    }
+    if (outstanding != 0)
+        return a.m_ioError.load(std::memory_order_acquire) ? -1 : 0;
+    return 1;
+}
+
+bool fiAsync_IsRequestSettled(uint32_t id)
+{
+    const fiAsyncLoader& a = g_fiAsync;
+    const fiAsyncRequest* r = id != 0 ? fiAsync_GetRequestRecord(id) : nullptr;
+    if (r == nullptr || r->m_id.load(std::memory_order_acquire) != id)
+        return true;
+    return r->m_outstanding.load(std::memory_order_acquire) == 0 || a.m_readerStopped.load(std::memory_order_acquire);
+}
+
+void fiAsync_Update()
+{
+    fiAsyncLoader& a = g_fiAsync;
+    if (a.m_requestLock == nullptr)
+        return;
+    bool raise = false;
+    {
+        fiRequestLockScope lock;
+        fiAsync_RetireFinished(&raise);
+    }
+    if (raise)
+        fiAsync_SetIOError();
+}
+
+std::pair<int32_t, int32_t> fiAsync_GetRequestCounts()
+{
+    fiAsync_Update();
+    const fiAsyncLoader& a = g_fiAsync;
+    return {a.m_slotsInUse, a.m_maxRequests};
+}
+
+bool fiAsync_HasFreeRequest()
+{
+    const std::pair<int32_t, int32_t> counts = fiAsync_GetRequestCounts();
+    return counts.first < counts.second;
+}
+
+void fiAsync_DumpRequests()
+{
+    fiAsyncLoader& a = g_fiAsync;
+    if (a.m_requestLock == nullptr)
+        return;
+    fiRequestLockScope lock;
+    crLog_Info("fiAsync_DumpRequests - %d of %d request slots in use", a.m_slotsInUse, a.m_maxRequests);
+    fiAsync_DumpActive();
+}
+
+uint64_t fiAsync_GetDecompressedBlockCount()
+{
+    return g_fiAsync.m_blocks.load(std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------
+// I/O errors and the cache file
 
 void fiAsync_SetIOError()
 {
@@ -95,8 +389,23 @@ void fiAsync_SetIOErrorCallback(void (*callback)())
     g_fiAsync.m_ioErrorCallbackRan = false;
 }
 
-bool fiAsync_IsLoaderThread()
+void fiAsync_SetCacheDirectory(const char* directory)
 {
-    // True only on the "Uncached Async" thread, which this loader does not start.
-    return false;
+    char* path = g_fiAsync.m_cachePath;
+    crCStr_Copy(path, directory != nullptr ? directory : "", fiMaxPath);
+    const size_t length = std::strlen(path);
+    if (length > 0 && path[length - 1] != '/' && path[length - 1] != '\\')
+        crCStr_Append(path, fiMaxPath, "/");
+    crCStr_Append(path, fiMaxPath, "cache.big");
+    crPath_ToForwardSlashes(path);
+}
+
+const char* fiAsync_GetCachePath()
+{
+    return g_fiAsync.m_cachePath;
+}
+
+void fiAsync_SetCacheLimit(uint64_t bytes)
+{
+    g_fiAsync.m_cacheLimit = bytes;
 }

@@ -2,8 +2,10 @@
 
 #include "FileIO/FI_AccessStats.h"
 #include "FileIO/FI_Async.h"
+#include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_FileSystemInternal.h"
 #include "FileIO/FI_MemoryFile.h"
+#include "FileIO/FI_Stream.h"
 #include "FileIO/FI_Wad.h"
 #include "FileIO/Linux/FI_PlatformLinux.h"
 #include "QVServe/FI_Remote.h"
@@ -164,6 +166,7 @@ void fiSystem_Startup(const fiStartupOptions* options)
     s.m_ops = options->m_fileMode == fiFileMode_Served ? *fiRemote_GetPlatformOps() : *fiPlatform_GetNativeOps();
 
     fiMemoryFile_Startup(options->m_maxMemoryFiles);
+    fiCachedFile_Startup(options->m_maxCachedFiles);
     if (options->m_flags & fiStartupFlag_FileService)
         fiRemote_Connect(options);
 
@@ -177,6 +180,7 @@ void fiSystem_Startup(const fiStartupOptions* options)
 
     fiAsync_Startup(options->m_fileMode, options->m_chunkSource, options->m_maxAsyncRequests, &s.m_ops,
                     options->m_projectName, options->m_tocSizeBytes);
+    fiAsyncStreamManager_Startup(options->m_maxAsyncStreams);
     if (options->m_flags & fiStartupFlag_AccessStats)
         fiAccessStats_Install(&s.m_ops, options->m_maxAsyncRequests);
 }
@@ -186,6 +190,7 @@ void fiSystem_Shutdown()
     fiSystemState& s = g_fiSystem;
     if (!s.m_started)
         return;
+    fiAsyncStreamManager_Shutdown();
     fiAsync_Shutdown();
     fiAccessStats_Remove();
     fiCloseWad();
@@ -196,6 +201,7 @@ void fiSystem_Shutdown()
     s.m_poolCapacity = 0;
     s.m_poolUsed = 0;
     fiRemote_Shutdown();
+    fiCachedFile_Shutdown();
     fiMemoryFile_Shutdown();
     syMutex_Destroy(s.m_lock);
     s.m_lock = nullptr;
@@ -205,8 +211,11 @@ void fiSystem_Shutdown()
 
 void fiSystem_Update()
 {
-    // The per-frame work of chunk requests, streams and cached files belongs here; this file
-    // system starts none of them.
+    if (!g_fiSystem.m_started)
+        return;
+    fiAsync_Update();
+    fiAsyncStreamManager_Update();
+    fiCachedFile_Update();
 }
 
 bool fiSystem_IsStarted()

@@ -14,7 +14,7 @@ struct alignas(16) JobParameterBlock
     uint8_t bytes[Job_ParameterAreaSize];
 };
 static_assert(sizeof(JobParameterBlock) == Job_ParameterAreaSize);
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 JobList::JobList(JobBatch* owner, uint32_t capacity)

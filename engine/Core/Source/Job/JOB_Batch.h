@@ -26,8 +26,7 @@ public:
     // Null when the list is full.
     Job* AddJob(const JobType* jobType);
     void Reset();
-    template <class F>
-    void ForEachJob(F function)
+    template <class F> void ForEachJob(F function)
     {
         for (uint32_t i = 0; i < m_count; ++i)
             function(&m_jobs[i]);
@@ -59,7 +58,7 @@ enum JobChainCommandKind : uint32_t
 struct JobChainCommand
 {
     uint32_t kind;
-    void* pointer;  // Job* or JobList*
+    void* pointer; // Job* or JobList*
 };
 
 // A list of commands that the scheduler walks phase by phase.

@@ -36,8 +36,8 @@ void fiScratchAllocator_Free(void* opaque, void* p)
     static_cast<fiScratchAllocator*>(opaque)->Free(p);
 }
 
-bool fiInflateBlock(void* destination, uint32_t outputLength, const void* source, uint32_t packedLength,
-                    void* scratch, uint32_t capacity)
+bool fiInflateBlock(void* destination, uint32_t outputLength, const void* source, uint32_t packedLength, void* scratch,
+                    uint32_t capacity)
 {
     fiScratchAllocator allocator(scratch, capacity);
     z_stream stream;

@@ -33,8 +33,8 @@ void fiScratchAllocator_Free(void* opaque, void* p);
 
 // Inflates one raw-deflate block in one call. Errors are logged; the output is
 // left as far as inflate got. True when the block inflated to exactly outputLength bytes.
-bool fiInflateBlock(void* destination, uint32_t outputLength, const void* source, uint32_t packedLength,
-                    void* scratch, uint32_t capacity);
+bool fiInflateBlock(void* destination, uint32_t outputLength, const void* source, uint32_t packedLength, void* scratch,
+                    uint32_t capacity);
 
 // The kernel of job type 31, "DecompressionJob".
 void DecompressionJob(const JobKernelArgs* args);

@@ -31,7 +31,7 @@ inline maVector3D JointPosition(const maMatrix4x4& model, const maMatrix4x4& joi
     maMatrix4x4_Multiply(&world, model, joint);
     return maVector3D(world.m[3][0], world.m[3][1], world.m[3][2]);
 }
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 void ReferenceJob(const JobKernelArgs* args)
@@ -188,7 +188,8 @@ int32_t PrototypeEntity_FindNearestWaypoint(const maMatrix4x4* waypoints, int32_
 {
     int32_t best = -1;
     float bestDistance = 0.0f;
-    auto consider = [&](int32_t i) {
+    auto consider = [&](int32_t i)
+    {
         const float dx = waypoints[i].m[3][0] - position.x;
         const float dy = waypoints[i].m[3][1] - position.y;
         const float dz = waypoints[i].m[3][2] - position.z;

@@ -38,7 +38,7 @@ struct PrototypeEntityController
     int32_t latestIndex;
     int32_t previousIndex;
     int32_t sampleCount;
-    float integral;  // sum of sample x time step over the samples held
+    float integral; // sum of sample x time step over the samples held
 
     void AddSample(float sample, float timeStep);
     float GetOutput() const;

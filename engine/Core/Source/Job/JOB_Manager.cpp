@@ -32,11 +32,11 @@ JobPool::JobPool(const char* /*name*/, int32_t slotCount, int32_t extraBytes, in
                  int32_t priority)
     : m_slotCount(slotCount > 0 ? slotCount : 1), m_priority(priority), m_nextSlot(0), m_nextGeneration(0),
       m_blockSize(static_cast<int32_t>(Job_ParameterAreaSize) + (maxTemporaryData > 0 ? maxTemporaryData : 0)),
-      m_addedNotKicked(false), m_ringBase(nullptr), m_ringLimit(nullptr), m_writePosition(nullptr), m_oldestInUse(nullptr), m_jobs(nullptr),
-      m_jobCodes(nullptr), m_trackers(nullptr), m_slotTrackers(nullptr)
+      m_addedNotKicked(false), m_ringBase(nullptr), m_ringLimit(nullptr), m_writePosition(nullptr),
+      m_oldestInUse(nullptr), m_jobs(nullptr), m_jobCodes(nullptr), m_trackers(nullptr), m_slotTrackers(nullptr)
 {
-    size_t ringBytes = static_cast<size_t>(extraBytes > 0 ? extraBytes : 0) +
-                       static_cast<size_t>(m_slotCount) * Job_ParameterAreaSize;
+    size_t ringBytes =
+        static_cast<size_t>(extraBytes > 0 ? extraBytes : 0) + static_cast<size_t>(m_slotCount) * Job_ParameterAreaSize;
     // The ring must hold at least one whole block.
     if (ringBytes < static_cast<size_t>(m_blockSize))
         ringBytes = static_cast<size_t>(m_blockSize);
@@ -89,8 +89,8 @@ bool JobPool::IsSlotFree(int32_t slot) const
     const JobTracker* own = &m_trackers[slot];
     const JobTracker* joined = m_slotTrackers[slot];
     // The tracker that slot's last job joined has since been started afresh.
-    if (joined != own && own->generation.load(std::memory_order_relaxed) !=
-                             joined->generation.load(std::memory_order_acquire))
+    if (joined != own &&
+        own->generation.load(std::memory_order_relaxed) != joined->generation.load(std::memory_order_acquire))
         return true;
     return joined->barrier.IsComplete();
 }
@@ -122,7 +122,7 @@ void ReportNesting()
     crLog_Fatal("Cannot nest calls to JobPool::AddJob() and JobPool::KickJob() - must call them together in "
                 "succession\n");
 }
-}  // namespace
+} // namespace
 
 Job* JobPool::AddJob(const JobType* jobType, JobHandle* handle)
 {
@@ -228,7 +228,8 @@ JobHandle JobPool::KickJob(Job* job)
 }
 
 // ---------------------------------------------------------------------------
-jobManager::jobManager(const jobManagerSettings& settings) : m_started(false), m_settings(settings), m_globalPool(nullptr)
+jobManager::jobManager(const jobManagerSettings& settings)
+    : m_started(false), m_settings(settings), m_globalPool(nullptr)
 {
 }
 

@@ -12,16 +12,16 @@
 // Copied into the manager at construction.
 struct jobManagerSettings
 {
-    int32_t poolJobCount = 1024;           // job slots of the global pool
-    int32_t poolTemporaryBytes = 16384;    // ring bytes beyond the parameter areas of all slots
-    int32_t maxTemporaryDataPerJob = 48;   // at most JobManager_MaxTemporaryData
-    int32_t chainSlots = 16;               // scheduler slots and chain queue capacity
-    int32_t commandQueueCapacity0 = 1024;  // immediate priority
+    int32_t poolJobCount = 1024;          // job slots of the global pool
+    int32_t poolTemporaryBytes = 16384;   // ring bytes beyond the parameter areas of all slots
+    int32_t maxTemporaryDataPerJob = 48;  // at most JobManager_MaxTemporaryData
+    int32_t chainSlots = 16;              // scheduler slots and chain queue capacity
+    int32_t commandQueueCapacity0 = 1024; // immediate priority
     int32_t commandQueueCapacity1 = 128;
-    int32_t scratchSize = 131072;          // bytes of each worker's scratch buffer
-    int32_t schedulerStackSize = 16384;    // raised to the engine's minimum thread stack
-    int32_t workerStackSize = 16384;       // raised to the engine's minimum thread stack
-    int32_t workerThreadCount = 1;         // 0: one worker per processor
+    int32_t scratchSize = 131072;       // bytes of each worker's scratch buffer
+    int32_t schedulerStackSize = 16384; // raised to the engine's minimum thread stack
+    int32_t workerStackSize = 16384;    // raised to the engine's minimum thread stack
+    int32_t workerThreadCount = 1;      // 0: one worker per processor
 };
 
 constexpr int32_t JobManager_MaxTemporaryData = 16240;
@@ -29,9 +29,9 @@ constexpr int32_t JobManager_MaxTemporaryData = 16240;
 // Tracks the jobs added under it in one generation.
 struct JobTracker
 {
-    uint8_t* blockStart;                // data block of the job last added in this slot; null once reclaimed
-    std::atomic<const char*> name;      // job type last added under this tracker
-    std::atomic<int32_t> generation;    // -1 initially
+    uint8_t* blockStart;             // data block of the job last added in this slot; null once reclaimed
+    std::atomic<const char*> name;   // job type last added under this tracker
+    std::atomic<int32_t> generation; // -1 initially
     JobBarrier barrier;
 };
 
@@ -82,7 +82,7 @@ private:
     int32_t m_nextSlot;
     int32_t m_nextGeneration;
     int32_t m_blockSize;
-    bool m_addedNotKicked;  // an AddJob waits for its KickJob
+    bool m_addedNotKicked; // an AddJob waits for its KickJob
     uint8_t* m_ringBase;
     uint8_t* m_ringLimit;
     uint8_t* m_writePosition;

@@ -36,7 +36,7 @@ syThread* StartThread(syThreadEntryFunction entry, void* self, int32_t stackSize
     const uint64_t user = reinterpret_cast<uintptr_t>(self);
     return syThread_NewDefault(entry, static_cast<uint32_t>(user), static_cast<uint32_t>(user >> 32), stackSize, name);
 }
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 void JobRing::Configure(int32_t newCapacity)
@@ -68,7 +68,8 @@ bool JobRing::PushItem(void* item)
         return false;
     items[writeIndex] = item;
     writeIndex = writeIndex + 1 == capacity ? 0 : writeIndex + 1;
-    count.store(n + 1, std::memory_order_relaxed);
+    // Ordered against the searching workers' count (see JobPriorityQueue::WakeAfterPush).
+    count.store(n + 1, std::memory_order_seq_cst);
     return true;
 }
 
@@ -130,14 +131,22 @@ int32_t JobPriorityQueue::PushSome(const Job* const* items, int32_t count, int32
             ++pushed;
     }
     if (pushed > 0)
-        m_itemEvent.Set();
+        WakeAfterPush();
     return pushed;
 }
 
-const Job* JobPriorityQueue::Pop(bool immediateOnly, bool shortWait)
+void JobPriorityQueue::WakeAfterPush()
 {
-    if (!CanPop(immediateOnly))
-        m_itemEvent.WaitFor(shortWait ? 1 : 5);
+    // A worker that is looking will find the command: no need to wake a
+    // sleeper. The ring count was stored before this load (both sequentially
+    // consistent), and a worker that stops looking re-reads the counts after
+    // leaving the count of searchers, so one of the two always sees the other.
+    if (m_searching.load(std::memory_order_seq_cst) == 0)
+        m_itemEvent.Set();
+}
+
+const Job* JobPriorityQueue::TakeLocked(bool immediateOnly)
+{
     const Job* job;
     bool more;
     {
@@ -148,11 +157,55 @@ const Job* JobPriorityQueue::Pop(bool immediateOnly, bool shortWait)
     if (job != nullptr)
     {
         m_spaceEvent.Set();
-        // One push wakes one waiter: pass the wake on while work remains.
-        if (more)
+        // One wake-up per push: pass it on while work remains and nobody looks.
+        if (more && m_searching.load(std::memory_order_relaxed) == 0)
             m_itemEvent.Set();
     }
     return job;
+}
+
+const Job* JobPriorityQueue::Pop(bool immediateOnly, bool shortWait)
+{
+    if (!CanPop(immediateOnly))
+        m_itemEvent.WaitFor(shortWait ? 1 : 5);
+    return TakeLocked(immediateOnly);
+}
+
+const Job* JobPriorityQueue::PopForWorker(bool immediateOnly)
+{
+    if (CanPop(immediateOnly))
+        if (const Job* job = TakeLocked(immediateOnly))
+            return job;
+
+    // Look for a while. Workers that serve only the immediate priority do not
+    // count as searchers: they could not take a priority-1 command.
+    if (!immediateOnly)
+        m_searching.fetch_add(1, std::memory_order_seq_cst);
+    bool found = false;
+    for (int i = 0; i < 96 && !found; ++i)
+    {
+        found = CanPop(immediateOnly);
+        if (found)
+            break;
+#if defined(__x86_64__) || defined(__i386__)
+        if (i < 64)
+            __builtin_ia32_pause();
+        else
+#endif
+            std::this_thread::yield();
+    }
+    if (!immediateOnly)
+        m_searching.fetch_sub(1, std::memory_order_seq_cst);
+    if (!found)
+        found = m_rings[0].count.load(std::memory_order_seq_cst) > 0 ||
+                (!immediateOnly && m_rings[1].count.load(std::memory_order_seq_cst) > 0);
+    if (!found)
+    {
+        m_itemEvent.WaitFor(5, false);
+        if (!CanPop(immediateOnly))
+            return nullptr;
+    }
+    return TakeLocked(immediateOnly);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,12 +335,11 @@ JobChainSchedulerStatus JobChainScheduler::Update(JobCommandQueue* queue, jobAut
     {
         const float limit = JobSystem_GetTimeLimits().chainWarnSeconds;
         if (crTime_TicksToSeconds(crTime_TicksBetween(m_startTicks, crTime_GetTicks())) > limit)
-            crLog_Error("JobChain '%s' took too long (%.02fs) for %d of %d jobs to finish (up to job chain command %d "
-                        "of %d)\n",
-                        m_chain->GetName(), static_cast<double>(limit),
-                        m_barrier.arrivals.load(std::memory_order_relaxed),
-                        m_barrier.target.load(std::memory_order_relaxed) + 1, m_commandIndex,
-                        m_chain->GetCommandCapacity());
+            crLog_Error(
+                "JobChain '%s' took too long (%.02fs) for %d of %d jobs to finish (up to job chain command %d "
+                "of %d)\n",
+                m_chain->GetName(), static_cast<double>(limit), m_barrier.arrivals.load(std::memory_order_relaxed),
+                m_barrier.target.load(std::memory_order_relaxed) + 1, m_commandIndex, m_chain->GetCommandCapacity());
         return JobChainSchedulerStatus_Waiting;
     }
 
@@ -407,7 +459,7 @@ void JobWorkerThread::Run()
         const bool immediateOnly = !terminating && JobSystem_IsImmediateOnlyWorker(m_index);
         if (terminating && !m_queue->CanPop(false))
             break;
-        const Job* command = m_queue->Pop(immediateOnly, false);
+        const Job* command = m_queue->PopForWorker(immediateOnly);
         if (command == nullptr)
             continue;
         m_busy.store(true, std::memory_order_relaxed);
@@ -436,7 +488,8 @@ void JobWorkerThread::RunJobs(int32_t threadNumber, const Job* firstJob, void* s
     // set exactly when its job's arrival is the last one the barrier expects.
     JobBarrier* pendingBarrier = nullptr;
     int32_t pendingArrivals = 0;
-    auto arrive = [&](jobAutoResetEvent* event) {
+    auto arrive = [&](jobAutoResetEvent* event)
+    {
         // Everything needed is read before arriving: once the barrier is complete
         // the owner may reuse the jobs and their codes.
         const int32_t target = pendingBarrier->target.load(std::memory_order_acquire);
@@ -497,8 +550,8 @@ JobSchedulerThread::JobSchedulerThread(int32_t schedulerStackSize, int32_t worke
         m_workers[i] = new JobWorkerThread(workerStackSize, i, scratchSize, m_commandQueue);
 
     m_running.store(true, std::memory_order_release);
-    m_thread = StartThread(&JobSchedulerThread::ThreadMain, this, EngineStackSize(schedulerStackSize),
-                           "Job Scheduler Thread");
+    m_thread =
+        StartThread(&JobSchedulerThread::ThreadMain, this, EngineStackSize(schedulerStackSize), "Job Scheduler Thread");
 }
 
 JobSchedulerThread::~JobSchedulerThread()
@@ -630,9 +683,7 @@ void JobSystem_Stop()
     s_scheduler = nullptr;
 }
 
-void JobSystem_Update()
-{
-}
+void JobSystem_Update() {}
 
 bool JobSystem_IsStarted()
 {

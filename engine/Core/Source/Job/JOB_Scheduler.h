@@ -41,8 +41,8 @@ public:
 
 protected:
     jobSpinLock m_lock;
-    jobAutoResetEvent m_spaceEvent;  // set after every successful pop
-    jobAutoResetEvent m_itemEvent;   // set after every successful push
+    jobAutoResetEvent m_spaceEvent; // set after every successful pop
+    jobAutoResetEvent m_itemEvent;  // set after every successful push
 };
 
 // Commands (pointers to the first job of a run) at priority 0 (immediate) and 1.
@@ -63,10 +63,18 @@ public:
     int32_t PushSome(const Job* const* items, int32_t count, int32_t priority);
     // Waits up to 1 ms (shortWait) or 5 ms for an item, then pops under the lock.
     const Job* Pop(bool immediateOnly, bool shortWait);
+    // The workers' pop: looks for a command for a short while, announcing that it
+    // looks so that producers need not wake anyone, then sleeps up to 5 ms on the
+    // item event. Null when nothing came.
+    const Job* PopForWorker(bool immediateOnly);
     int32_t GetCount(int32_t priority) const { return m_rings[priority].count.load(std::memory_order_relaxed); }
 
 private:
+    const Job* TakeLocked(bool immediateOnly);
+    void WakeAfterPush();
+
     JobRing m_rings[2];
+    std::atomic<int32_t> m_searching{0}; // workers looking for a command without sleeping
 };
 typedef JobPriorityQueue JobCommandQueue;
 

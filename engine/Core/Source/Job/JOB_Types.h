@@ -29,10 +29,10 @@ struct JobType
 };
 
 constexpr uint32_t Job_ParameterAreaSize = 144;
-constexpr uint32_t Job_InputRegion = 0;    // byte offsets of the three regions
+constexpr uint32_t Job_InputRegion = 0; // byte offsets of the three regions
 constexpr uint32_t Job_OutputRegion = 48;
 constexpr uint32_t Job_ScalarRegion = 96;
-constexpr uint32_t Job_InputWord = 0;      // first word of each region
+constexpr uint32_t Job_InputWord = 0; // first word of each region
 constexpr uint32_t Job_OutputWord = 12;
 constexpr uint32_t Job_ScalarWord = 24;
 constexpr uint32_t Job_DefaultScratchSize = 131072;
@@ -110,8 +110,8 @@ struct JobCode
 {
     const JobType* jobType;
     JobBarrier* barrier;
-    jobAutoResetEvent* event;  // set when this job's arrival is the last one the barrier expects
-    uint32_t m_jobCountTotal;  // consecutive jobs, this one first, that one worker runs as one command
+    jobAutoResetEvent* event; // set when this job's arrival is the last one the barrier expects
+    uint32_t m_jobCountTotal; // consecutive jobs, this one first, that one worker runs as one command
 };
 
 // What a kernel receives.
@@ -120,7 +120,7 @@ struct JobKernelArgs
     uint8_t* parameterArea;
     uint8_t* temporaryData;
     void* scratch;
-    int32_t threadNumber;  // worker index + 2
+    int32_t threadNumber; // worker index + 2
 
     void* GetPointer(uint32_t word) const { return Job_GetPointer(parameterArea, word); }
     uint32_t GetWord(uint32_t word) const { return Job_GetWord(parameterArea, word); }

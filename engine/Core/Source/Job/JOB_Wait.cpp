@@ -61,7 +61,7 @@ constexpr int kYieldSpins = 32;
 
 std::atomic<int32_t> s_busyWaitWithTracker{0};
 std::atomic<int32_t> s_busyWaitWithoutTracker{0};
-}  // namespace
+} // namespace
 
 jobTimeLimits JobSystem_DefaultTimeLimits(float scale)
 {
@@ -86,6 +86,9 @@ void JobSystem_SetTimeLimits(const jobTimeLimits& limits)
 // ---------------------------------------------------------------------------
 void jobAutoResetEvent::Set()
 {
+    // Already signalled: nothing to do, and no write to a line other threads read.
+    if ((m_word.load(std::memory_order_relaxed) & 1u) != 0)
+        return;
     const uint32_t previous = m_word.fetch_or(1u, std::memory_order_seq_cst);
     if ((previous & 1u) == 0 && (previous >> 1) != 0)
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
@@ -102,9 +105,9 @@ bool jobAutoResetEvent::TryWait()
     return false;
 }
 
-bool jobAutoResetEvent::WaitUntil(int64_t deadline)
+bool jobAutoResetEvent::WaitUntil(int64_t deadline, bool spin)
 {
-    for (int i = 0; i < kPauseSpins + kYieldSpins; ++i)
+    for (int i = 0; spin && i < kPauseSpins + kYieldSpins; ++i)
     {
         if (TryWait())
             return true;
@@ -144,19 +147,19 @@ bool jobAutoResetEvent::WaitUntil(int64_t deadline)
     }
 }
 
-bool jobAutoResetEvent::WaitFor(uint32_t milliseconds)
+bool jobAutoResetEvent::WaitFor(uint32_t milliseconds, bool spin)
 {
     if (TryWait())
         return true;
     if (milliseconds == 0)
         return false;
-    return WaitUntil(NowNanoseconds() + static_cast<int64_t>(milliseconds) * 1000000);
+    return WaitUntil(NowNanoseconds() + static_cast<int64_t>(milliseconds) * 1000000, spin);
 }
 
 void jobAutoResetEvent::WaitForever()
 {
     if (!TryWait())
-        WaitUntil(-1);
+        WaitUntil(-1, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -184,9 +187,7 @@ void JobEvent_Set(JobEvent* event)
 }
 
 // ---------------------------------------------------------------------------
-JobBusyWait::JobBusyWait(const char* message) : m_message(message), m_startTicks(crTime_GetTicks()), m_steps(0)
-{
-}
+JobBusyWait::JobBusyWait(const char* message) : m_message(message), m_startTicks(crTime_GetTicks()), m_steps(0) {}
 
 void JobBusyWait::Step(const JobTracker* tracker)
 {
@@ -211,11 +212,10 @@ void JobBusyWait::Step(const JobTracker* tracker)
         const int32_t occurrence = s_busyWaitWithTracker.fetch_add(1, std::memory_order_relaxed) + 1;
         const char* name = tracker->name.load(std::memory_order_relaxed);
         if (crLog_ShouldReportRepeat(crLog_LevelError, occurrence))
-            crLog_ErrorRepeated(occurrence, "%s, (waiting on'%s', %d of %d complete), busy waited too long (%.01fs)\n",
-                                m_message, name != nullptr ? name : "",
-                                tracker->barrier.arrivals.load(std::memory_order_relaxed),
-                                tracker->barrier.target.load(std::memory_order_relaxed) + 1,
-                                static_cast<double>(limit));
+            crLog_ErrorRepeated(
+                occurrence, "%s, (waiting on'%s', %d of %d complete), busy waited too long (%.01fs)\n", m_message,
+                name != nullptr ? name : "", tracker->barrier.arrivals.load(std::memory_order_relaxed),
+                tracker->barrier.target.load(std::memory_order_relaxed) + 1, static_cast<double>(limit));
     }
     else
     {

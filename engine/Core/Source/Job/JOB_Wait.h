@@ -33,12 +33,13 @@ public:
     void Set();
     // Consumes the signal when it is set; never waits.
     bool TryWait();
-    // True when the signal was consumed before the time-out.
-    bool WaitFor(uint32_t milliseconds);
+    // True when the signal was consumed before the time-out. Without spin the
+    // waiter goes to sleep at once (for callers that have spun already).
+    bool WaitFor(uint32_t milliseconds, bool spin = true);
     void WaitForever();
 
 private:
-    bool WaitUntil(int64_t deadlineNanoseconds);  // negative deadline: none
+    bool WaitUntil(int64_t deadlineNanoseconds, bool spin); // negative deadline: none
 
     // Bit 0: signalled; the bits above: the number of sleeping waiters. One word,
     // so that Set touches no memory after publishing the signal: the waiter may
@@ -59,7 +60,10 @@ public:
             WaitWhileTaken();
         }
     }
-    bool try_lock() { return m_taken.load(std::memory_order_relaxed) == 0 && m_taken.exchange(1, std::memory_order_acquire) == 0; }
+    bool try_lock()
+    {
+        return m_taken.load(std::memory_order_relaxed) == 0 && m_taken.exchange(1, std::memory_order_acquire) == 0;
+    }
     void unlock() { m_taken.store(0, std::memory_order_release); }
 
 private:

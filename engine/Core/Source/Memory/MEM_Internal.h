@@ -19,6 +19,8 @@ constexpr int32_t memReport_Raw = 5;         // the text as it is to the log out
 // allocate, and the lock is not recursive).
 void mem_Report(int32_t level, int32_t occurrence, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void mem_FlushReports();
+// Reports waiting on the calling thread (checked on every unlock without a call).
+extern thread_local int32_t t_memPendingReports;
 
 void mem_Lock();
 void mem_Unlock();

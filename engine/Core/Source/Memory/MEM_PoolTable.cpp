@@ -569,7 +569,8 @@ void mem_Unlock()
 {
     t_holdsLock = false;
     syMutex_Unlock(&s_lock);
-    mem_FlushReports();
+    if (__builtin_expect(t_memPendingReports != 0, 0))
+        mem_FlushReports();
 }
 
 bool mem_HoldsLock()

@@ -69,6 +69,8 @@ bool mem_IsFatalLevel(int32_t level)
 }
 }  // namespace
 
+thread_local int32_t t_memPendingReports = 0;
+
 void mem_Report(int32_t level, int32_t occurrence, const char* format, ...)
 {
     va_list args;
@@ -90,6 +92,7 @@ void mem_Report(int32_t level, int32_t occurrence, const char* format, ...)
         else
         {
             ++pending.count;
+            t_memPendingReports = pending.count;
         }
         pending.items[slot].level = level;
         pending.items[slot].occurrence = occurrence;
@@ -117,6 +120,7 @@ void mem_FlushReports()
         }
     }
     pending.count = 0;
+    t_memPendingReports = 0;
 }
 
 void* mem_MapSystemMemory(size_t size)

@@ -132,7 +132,7 @@ size_t CountLinked(const utlAlignedBoxTree* tree)
     }
     return count;
 }
-}  // namespace
+} // namespace
 
 TEST(UtlAlignedBoxTree, QueriesMatchBruteForce)
 {
@@ -195,7 +195,7 @@ TEST(UtlAlignedBoxTree, RebuildRunsAsAJob)
     UTL_AlignedBoxTreeRebuildJob_Setup(job, record);
     system.Manager()->KickJob(job);
     handle.Wait();
-    EXPECT_EQ(viaJob->root, oldRoot);  // the tree's own header is left alone
+    EXPECT_EQ(viaJob->root, oldRoot); // the tree's own header is left alone
     viaJob->root = newRoot;
 
     EXPECT_EQ(newRoot, direct->root);
@@ -230,9 +230,10 @@ TEST(UtlAlignedBoxTree, CapacityLimits)
 
 TEST(UtlAlignedBoxTree, TouchingBoxesOverlapButInsertByStrictOrder)
 {
-    TreePtr tree = Build({{{0, 0, 0, 1, 1, 1}}, {{1, 0, 0, 2, 1, 1}}, {{1.5f, 0, 0, 2, 1, 1}}, {{-1, 0, 0, -0.5f, 1, 1}}});
+    TreePtr tree =
+        Build({{{0, 0, 0, 1, 1, 1}}, {{1, 0, 0, 2, 1, 1}}, {{1.5f, 0, 0, 2, 1, 1}}, {{-1, 0, 0, -0.5f, 1, 1}}});
     const utlAlignedBoxTreeNode& root = tree->nodes[0];
-    EXPECT_EQ(root.overlapping, 1);  // touches at x = 1: not strictly above
+    EXPECT_EQ(root.overlapping, 1); // touches at x = 1: not strictly above
     EXPECT_EQ(root.above, 2);
     EXPECT_EQ(root.below, 3);
     const float face[3] = {1.0f, 0.5f, 0.5f};
@@ -248,7 +249,8 @@ TEST(UtlAlignedBoxTree, VisitorCanEndTheQuery)
     const Box all = {{-1, -1, -1, 200, 200, 200}};
     utlAlignedBoxTree_QueryBox(
         tree.get(), all.v,
-        [](utlAlignedBoxTree*, uint16_t, void* user) -> int32_t {
+        [](utlAlignedBoxTree*, uint16_t, void* user) -> int32_t
+        {
             ++*static_cast<int*>(user);
             return 0;
         },

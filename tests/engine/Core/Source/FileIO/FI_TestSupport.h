@@ -43,6 +43,8 @@ private:
         options.m_chunkSource = chunkSource;
         options.m_maxOpenFiles = maxOpenFiles;
         options.m_maxMemoryFiles = 8;
+        options.m_maxCachedFiles = 4;
+        options.m_maxAsyncStreams = 8;
         options.m_maxAsyncRequests = 127;
         options.m_tocSizeBytes = tocSizeBytes;
         fiSystem_Startup(&options);

@@ -47,7 +47,7 @@ uint32_t CommandSize(const JobList* list, uint32_t i)
 {
     return list->GetJob(i)->jobCode->m_jobCountTotal;
 }
-}  // namespace
+} // namespace
 
 // With one worker every list becomes commands of at most 32 consecutive jobs
 // that run in order; only each command's last job carries the wake-up.
@@ -147,7 +147,7 @@ void PhaseBKernel(const JobKernelArgs* args)
 }
 const JobType PhaseAJob = {PhaseAKernel, "PhaseA"};
 const JobType PhaseBJob = {PhaseBKernel, "PhaseB"};
-}  // namespace
+} // namespace
 
 // The jobs of one list run at the same time on several workers; the next list
 // starts only when the previous one has finished.
@@ -231,7 +231,7 @@ void ProbeKernel(const JobKernelArgs* args)
     probe->beforeDone.store(probe->before->load());
 }
 const JobType ProbeJob = {ProbeKernel, "ProbeJob"};
-}  // namespace
+} // namespace
 
 TEST(JobBatch, SignalEventFiresBetweenItsNeighbours)
 {
@@ -246,7 +246,7 @@ TEST(JobBatch, SignalEventFiresBetweenItsNeighbours)
         for (int i = 0; i < 40; ++i)
             batch.AddJob(&jobTest_CountJob)->SetPointer(0, &before);
         batch.AddSignalEvent(&event);
-        EXPECT_EQ(batch.AddJob(&jobTest_CountJob), nullptr);  // the signal list is full
+        EXPECT_EQ(batch.AddJob(&jobTest_CountJob), nullptr); // the signal list is full
         batch.AddJobList(1);
         batch.AddJob(&ProbeJob)->SetPointer(0, &probe);
         batch.Kick();
@@ -281,8 +281,9 @@ TEST(JobBatch, KickTwiceWarnsAndDoesNotResubmit)
     {
         twLogCapture capture;
         batch.Kick();
-        EXPECT_NE(capture.Text().find("Kick called on a JobBatch 'TwiceBatch' that was already kicked and wasn't reset."),
-                  std::string::npos);
+        EXPECT_NE(
+            capture.Text().find("Kick called on a JobBatch 'TwiceBatch' that was already kicked and wasn't reset."),
+            std::string::npos);
     }
     gate.Open();
     batch.WaitForAllJobsToFinish(true);
@@ -307,7 +308,7 @@ TEST(JobBatch, CompleteStateIsRememberedUntilWaitedOn)
     ASSERT_TRUE(jobTest_WaitFor([&] { return batch.IsComplete(); }));
     EXPECT_TRUE(batch.IsComplete());
     EXPECT_TRUE(batch.IsComplete());
-    batch.WaitForAllJobsToFinish(false);  // the signal was consumed: must not block
+    batch.WaitForAllJobsToFinish(false); // the signal was consumed: must not block
     EXPECT_EQ(batch.GetState(), JobBatchState_Idle);
 
     // Kept lists run again.
@@ -383,7 +384,7 @@ void ChainLogKernel(const JobKernelArgs* args)
     log->start[args->GetWord(24)][args->GetWord(25)][args->GetWord(26)] = log->clock.fetch_add(1);
 }
 const JobType ChainLogJob = {ChainLogKernel, "ChainLogJob"};
-}  // namespace
+} // namespace
 
 // More kicked chains than scheduler slots wait in the chain queue and are taken
 // up in the order kicked.
@@ -442,29 +443,31 @@ TEST(JobBatch, NoJobIsLostUnderLoad)
         std::vector<std::thread> owners;
         for (int t = 0; t < kThreads; ++t)
         {
-            owners.emplace_back([&, t] {
-                std::mt19937 random(1234 + t);
-                JobBatch batch("StressBatch", 64, 0, 128, 1);
-                for (int round = 0; round < kRounds; ++round)
+            owners.emplace_back(
+                [&, t]
                 {
-                    const int lists = 1 + static_cast<int>(random() % 5);
-                    for (int l = 0; l < lists; ++l)
+                    std::mt19937 random(1234 + t);
+                    JobBatch batch("StressBatch", 64, 0, 128, 1);
+                    for (int round = 0; round < kRounds; ++round)
                     {
-                        if (l > 0)
-                            batch.AddJobList(64);
-                        const int jobs = static_cast<int>(random() % 65);
-                        for (int j = 0; j < jobs; ++j)
-                            batch.AddJob(&jobTest_CountJob)->SetPointer(0, &counters[t]);
-                        expected[t] += jobs;
+                        const int lists = 1 + static_cast<int>(random() % 5);
+                        for (int l = 0; l < lists; ++l)
+                        {
+                            if (l > 0)
+                                batch.AddJobList(64);
+                            const int jobs = static_cast<int>(random() % 65);
+                            for (int j = 0; j < jobs; ++j)
+                                batch.AddJob(&jobTest_CountJob)->SetPointer(0, &counters[t]);
+                            expected[t] += jobs;
+                        }
+                        batch.Kick();
+                        if (round % 2 == 0)
+                            while (!batch.IsComplete())
+                                std::this_thread::yield();
+                        batch.WaitForAllJobsToFinish(true);
+                        EXPECT_EQ(counters[t].load(), expected[t]) << "round " << round;
                     }
-                    batch.Kick();
-                    if (round % 2 == 0)
-                        while (!batch.IsComplete())
-                            std::this_thread::yield();
-                    batch.WaitForAllJobsToFinish(true);
-                    EXPECT_EQ(counters[t].load(), expected[t]) << "round " << round;
-                }
-            });
+                });
         }
         std::atomic<int32_t> poolCounter{0};
         JobHandle handle;
@@ -534,7 +537,8 @@ TEST_F(JobBatchDeathTest, MoreNonEmptyListsThanCommandsIsFatal)
 
 TEST_F(JobBatchDeathTest, ChangingARunningBatchIsFatal)
 {
-    auto runKicked = [](auto&& action) {
+    auto runKicked = [](auto&& action)
+    {
         jobTestSystem system(1);
         jobTestGate gate;
         JobBatch* batch = new JobBatch("RunningBatch", 1, 0, 128, 1);
@@ -543,7 +547,8 @@ TEST_F(JobBatchDeathTest, ChangingARunningBatchIsFatal)
         action(batch);
         gate.Open();
     };
-    EXPECT_DEATH(runKicked([](JobBatch* b) { b->Reset(); }), "Tried to reset JobBatch 'RunningBatch' when it's still running!");
+    EXPECT_DEATH(runKicked([](JobBatch* b) { b->Reset(); }),
+                 "Tried to reset JobBatch 'RunningBatch' when it's still running!");
     EXPECT_DEATH(runKicked([](JobBatch* b) { b->AddJob(&jobTest_CountJob); }),
                  "Tried to add job to JobBatch 'RunningBatch' when it's still running!");
     EXPECT_DEATH(runKicked([](JobBatch* b) { b->AddJobList(2); }),
@@ -558,7 +563,7 @@ TEST_F(JobBatchDeathTest, AJobWithoutKernelIsFatal)
         {
             jobTestSystem system(1);
             JobBatch batch("NoKernel", 1, 0, 128, 1);
-            batch.AddJob(JobType_Get(4));  // a particle row without its kernel
+            batch.AddJob(JobType_Get(4)); // a particle row without its kernel
             batch.Kick();
             batch.WaitForAllJobsToFinish(true);
         },
@@ -577,7 +582,7 @@ TEST_F(JobBatchDeathTest, ScratchRequestAboveTheWorkersScratchIsFatal)
 {
     JobBatch batch("Scratch", 1, 0, 128, 1);
     Job* job = batch.AddJob(&jobTest_CountJob);
-    job->SetScratchSize(131072);  // exactly the default: fine
+    job->SetScratchSize(131072); // exactly the default: fine
     EXPECT_DEATH(job->SetScratchSize(131073),
                  "Job::SetScratchSize\\(\\): Amount of memory requested \\(131073 bytes\\) exceeds the amount "
                  "currently supported \\(131072 bytes\\) for this platform");

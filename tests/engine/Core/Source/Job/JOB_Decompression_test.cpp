@@ -88,7 +88,7 @@ Job* AddDecompression(jobManager* manager, const PackedBlock& block, uint8_t* de
     job->SetWord(Job_ScalarWord + 1, block.outputLength);
     return job;
 }
-}  // namespace
+} // namespace
 
 TEST(DecompressionJob, InflatesZlibBlocksByteEqual)
 {
@@ -97,7 +97,7 @@ TEST(DecompressionJob, InflatesZlibBlocksByteEqual)
     size_t stored = 0;
     for (const PackedBlock& block : blocks)
         stored += block.bytes.size() == block.outputLength ? 1 : 0;
-    ASSERT_LT(stored, blocks.size());  // most blocks are compressed
+    ASSERT_LT(stored, blocks.size()); // most blocks are compressed
 
     for (int workers : {1, 3})
     {
@@ -106,7 +106,8 @@ TEST(DecompressionJob, InflatesZlibBlocksByteEqual)
         std::vector<uint8_t> output(data.size(), 0xCD);
         JobHandle handle;
         for (size_t i = 0; i < blocks.size(); ++i)
-            system.Manager()->KickJob(AddDecompression(system.Manager(), blocks[i], output.data() + i * kBlock, &handle));
+            system.Manager()->KickJob(
+                AddDecompression(system.Manager(), blocks[i], output.data() + i * kBlock, &handle));
         handle.Wait();
         EXPECT_TRUE(output == data) << workers << " workers";
     }
@@ -167,7 +168,7 @@ TEST(DecompressionJob, CorruptBlockIsLogged)
     std::mt19937 random(5);
     for (uint8_t& b : garbage)
         b = static_cast<uint8_t>(random());
-    garbage[0] = 0xFF;  // block type 3: invalid
+    garbage[0] = 0xFF; // block type 3: invalid
     std::vector<uint8_t> scratch(fiInflate_ScratchCapacity);
     std::vector<uint8_t> output(kBlock, 0);
     twLogCapture capture;
@@ -190,9 +191,9 @@ TEST(DecompressionJob, ScratchAllocatorHandsOutOneBlock)
     alignas(16) uint8_t scratch[256];
     fiScratchAllocator allocator(scratch, sizeof(scratch));
     twLogCapture capture;
-    EXPECT_EQ(fiScratchAllocator_Alloc(&allocator, 1, 257), nullptr);  // larger than the block
+    EXPECT_EQ(fiScratchAllocator_Alloc(&allocator, 1, 257), nullptr); // larger than the block
     EXPECT_EQ(fiScratchAllocator_Alloc(&allocator, 4, 64), scratch);
-    EXPECT_EQ(fiScratchAllocator_Alloc(&allocator, 1, 1), nullptr);  // already in use
+    EXPECT_EQ(fiScratchAllocator_Alloc(&allocator, 1, 1), nullptr); // already in use
     fiScratchAllocator_Free(&allocator, scratch);
     EXPECT_EQ(allocator.Allocate(100), scratch);
     EXPECT_NE(capture.Text().find("Zlib tried to allocate too much temporary space."), std::string::npos);

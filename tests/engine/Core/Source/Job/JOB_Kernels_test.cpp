@@ -15,8 +15,7 @@
 namespace
 {
 // Runs one batch of jobs of a table job type; fill(job, i) sets job i's parameters.
-template <class F>
-void RunJobs(int32_t id, int count, F fill, int workers = 2)
+template <class F> void RunJobs(int32_t id, int count, F fill, int workers = 2)
 {
     jobTestSystem system(workers);
     JobBatch batch("KernelBatch", static_cast<uint32_t>(count), 0, 128, 1);
@@ -50,7 +49,7 @@ maMatrix4x4 YawMatrix(float yaw, float x, float y, float z)
     const float c = std::cos(yaw), s = std::sin(yaw);
     return {{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {x, y, z, 1}}};
 }
-}  // namespace
+} // namespace
 
 TEST(JobKernels, TableNamesTheKernels)
 {
@@ -82,13 +81,13 @@ TEST(JobKernels, ReferenceJobPrints)
 // ---------------------------------------------------------------------------
 namespace
 {
-constexpr uint32_t kStride = 48;  // position 0, normal 12, weights 24, indices 40
+constexpr uint32_t kStride = 48; // position 0, normal 12, weights 24, indices 40
 constexpr int kBones = 86;
 
 struct SkinningScene
 {
     std::vector<uint8_t> remap;
-    std::vector<float> bones;  // kBones x 3 rows x 4
+    std::vector<float> bones; // kBones x 3 rows x 4
     std::vector<uint8_t> source;
     std::vector<uint8_t> destination;
 };
@@ -116,7 +115,7 @@ SkinningScene MakeSkinningScene(int vertices, uint32_t seed)
         for (int i = 6; i < 10; ++i)
             f[i] /= total;
         if (v % 7 == 3)
-            f[8] = 0.0f;  // stops the blend after two bones
+            f[8] = 0.0f; // stops the blend after two bones
         std::memcpy(p, f, sizeof(f));
         for (int i = 0; i < 4; ++i)
             p[40 + i] = static_cast<uint8_t>(random() % 256);
@@ -158,16 +157,15 @@ void ReferenceSkin(const SkinningScene& s, uint32_t vertex, float position[3], f
         }
     }
 }
-}  // namespace
+} // namespace
 
 TEST(JobKernels, SkinningMatchesAPlainLoop)
 {
     SkinningScene s = MakeSkinningScene(600, 9);
     // Ranges, one job each; the last starts at base vertex 500.
     const uint32_t ranges[4][3] = {{0, 99, 0}, {100, 249, 0}, {250, 499, 0}, {0, 99, 500}};
-    RunJobs(JobTypeId_SkinningJob, 4, [&](Job* job, int i) {
-        SetSkinningParameters(job, s, ranges[i][0], ranges[i][1], ranges[i][2]);
-    });
+    RunJobs(JobTypeId_SkinningJob, 4,
+            [&](Job* job, int i) { SetSkinningParameters(job, s, ranges[i][0], ranges[i][1], ranges[i][2]); });
     for (uint32_t v = 0; v < 600; ++v)
     {
         float position[3];
@@ -192,7 +190,7 @@ TEST(JobKernels, SkinningWeightEdgeCases)
     const float single[4] = {1.0f, 0.0f, 0.0f, 0.0f};
     std::memcpy(&s.source[24], single, sizeof(single));
     s.source[40] = 5;
-    s.remap[5 * 4] = 86;  // 86 x 3 = 258: row 2 (8-bit row index)
+    s.remap[5 * 4] = 86; // 86 x 3 = 258: row 2 (8-bit row index)
     const float none[4] = {0.0f, 0.5f, 0.5f, 0.0f};
     std::memcpy(&s.source[kStride + 24], none, sizeof(none));
 
@@ -248,13 +246,15 @@ TEST(JobKernels, CityScapeMatchesAPlainLoop)
         frustum.planes[i] = {normals[i], 40.0f};
 
     std::vector<uint32_t> results(kPlacements, 7);
-    RunJobs(JobTypeId_CityScapeJob, 8, [&](Job* job, int i) {
-        job->SetPointer(0, &placements[static_cast<size_t>(i) * 250]);
-        job->SetPointer(1, models.data());
-        job->SetPointer(2, &frustum);
-        job->SetPointer(12, &results[static_cast<size_t>(i) * 250]);
-        job->SetWord(24, 250);
-    });
+    RunJobs(JobTypeId_CityScapeJob, 8,
+            [&](Job* job, int i)
+            {
+                job->SetPointer(0, &placements[static_cast<size_t>(i) * 250]);
+                job->SetPointer(1, models.data());
+                job->SetPointer(2, &frustum);
+                job->SetPointer(12, &results[static_cast<size_t>(i) * 250]);
+                job->SetWord(24, 250);
+            });
 
     int inside = 0;
     for (int i = 0; i < kPlacements; ++i)
@@ -293,7 +293,8 @@ void ReferenceSkeletonBox(const std::vector<maMatrix4x4>& joints, const std::vec
         box[i] = FLT_MAX;
         box[3 + i] = -FLT_MAX;
     }
-    auto grow = [&](int32_t j, float pad) {
+    auto grow = [&](int32_t j, float pad)
+    {
         float p[3];
         for (int c = 0; c < 3; ++c)
             p[c] = joints[j].m[3][0] * model.m[0][c] + joints[j].m[3][1] * model.m[1][c] +
@@ -326,34 +327,36 @@ void RunSkeletonBox(const std::vector<maMatrix4x4>& joints, const std::vector<in
     const JobKernelArgs args = ArgsFor(area);
     SkeletonBoundingBoxJob(&args);
 }
-}  // namespace
+} // namespace
 
 TEST(JobKernels, SkeletonBoxMatchesAPlainLoop)
 {
     std::mt19937 random(17);
     std::vector<maMatrix4x4> joints;
     for (int i = 0; i < 40; ++i)
-        joints.push_back(YawMatrix(Random(random, -3, 3), Random(random, -4, 4), Random(random, 1, 8),
-                                   Random(random, -4, 4)));
+        joints.push_back(
+            YawMatrix(Random(random, -3, 3), Random(random, -4, 4), Random(random, 1, 8), Random(random, -4, 4)));
     const maMatrix4x4 model = YawMatrix(0.7f, 10.0f, 2.0f, -3.0f);
     const std::vector<int32_t> excluded = {3, 17, 39};
     for (int32_t extra : {-1, 17})
     {
         float box[6];
         float expected[6];
-        RunJobs(JobTypeId_SkeletonBoundingBoxJob, 1, [&](Job* job, int) {
-            job->SetPointer(0, joints.data());
-            job->SetPointer(1, excluded.data());
-            job->SetPointer(2, &model);
-            job->SetPointer(12, box);
-            job->SetWord(24, 40);
-            job->SetWord(25, 3);
-            job->SetWord(26, static_cast<uint32_t>(extra));
-        });
+        RunJobs(JobTypeId_SkeletonBoundingBoxJob, 1,
+                [&](Job* job, int)
+                {
+                    job->SetPointer(0, joints.data());
+                    job->SetPointer(1, excluded.data());
+                    job->SetPointer(2, &model);
+                    job->SetPointer(12, box);
+                    job->SetWord(24, 40);
+                    job->SetWord(25, 3);
+                    job->SetWord(26, static_cast<uint32_t>(extra));
+                });
         ReferenceSkeletonBox(joints, excluded, model, extra, expected);
         for (int i = 0; i < 6; ++i)
             EXPECT_NEAR(box[i], expected[i], 1e-4f) << "extra " << extra << " component " << i;
-        EXPECT_EQ(box[1], 0.0f);  // every joint is above y = 0, yet the box starts at 0
+        EXPECT_EQ(box[1], 0.0f); // every joint is above y = 0, yet the box starts at 0
     }
 
     // Every joint excluded and no extra joint: the empty extremes, except minimum y.
@@ -372,7 +375,7 @@ namespace
 struct ReferenceController
 {
     float p, i, d;
-    std::deque<std::pair<float, float>> samples;  // newest last
+    std::deque<std::pair<float, float>> samples; // newest last
 
     void Add(float sample, float dt)
     {
@@ -397,7 +400,7 @@ struct ReferenceController
         return p * samples.back().first + i * static_cast<float>(integral) + d * derivative;
     }
 };
-}  // namespace
+} // namespace
 
 TEST(JobKernels, ControllerMatchesAPlainWindow)
 {
@@ -431,7 +434,7 @@ TEST(JobKernels, NearestWaypointPrefersTheFirstOfEqualDistances)
     for (int i = 0; i < 9; ++i)
         waypoints.push_back(YawMatrix(0, 100.0f + i, 0, 0));
     waypoints[6] = YawMatrix(0, 1, 0, 0);
-    waypoints[7] = YawMatrix(0, -1, 0, 0);  // as near as 6
+    waypoints[7] = YawMatrix(0, -1, 0, 0); // as near as 6
     EXPECT_EQ(PrototypeEntity_FindNearestWaypoint(waypoints.data(), 9, maVector3D(0, 0, 0)), 6);
     EXPECT_EQ(PrototypeEntity_FindNearestWaypoint(waypoints.data(), 6, maVector3D(0, 0, 0)), 0);
     EXPECT_EQ(PrototypeEntity_FindNearestWaypoint(waypoints.data(), 0, maVector3D(0, 0, 0)), -1);
@@ -466,14 +469,16 @@ TEST(JobKernels, PrototypeEntitiesMatchAPlainLoop)
     {
         std::vector<maMatrix4x4> before = entities;
         std::vector<float> headingsBefore = headings;
-        RunJobs(JobTypeId_PrototypeEntityAIJob, 1, [&](Job* job, int) {
-            job->SetPointer(0, waypoints.data());
-            job->SetPointer(1, entities.data());
-            job->SetPointer(2, controllers.data());
-            job->SetPointer(3, steering.data());
-            job->SetWord(24, kEntities);
-            job->SetWord(25, kWaypoints);
-        });
+        RunJobs(JobTypeId_PrototypeEntityAIJob, 1,
+                [&](Job* job, int)
+                {
+                    job->SetPointer(0, waypoints.data());
+                    job->SetPointer(1, entities.data());
+                    job->SetPointer(2, controllers.data());
+                    job->SetPointer(3, steering.data());
+                    job->SetWord(24, kEntities);
+                    job->SetWord(25, kWaypoints);
+                });
         for (int e = 0; e < kEntities; ++e)
         {
             const maMatrix4x4& m = before[e];
@@ -502,12 +507,14 @@ TEST(JobKernels, PrototypeEntitiesMatchAPlainLoop)
             ASSERT_NEAR(steering[e], expected, 2e-3f) << "frame " << frame << " entity " << e;
         }
 
-        RunJobs(JobTypeId_PrototypeEntityPhysicsJob, 1, [&](Job* job, int) {
-            job->SetPointer(0, steering.data());
-            job->SetPointer(1, headings.data());
-            job->SetPointer(2, entities.data());
-            job->SetWord(24, kEntities);
-        });
+        RunJobs(JobTypeId_PrototypeEntityPhysicsJob, 1,
+                [&](Job* job, int)
+                {
+                    job->SetPointer(0, steering.data());
+                    job->SetPointer(1, headings.data());
+                    job->SetPointer(2, entities.data());
+                    job->SetWord(24, kEntities);
+                });
         for (int e = 0; e < kEntities; ++e)
         {
             const double turn = static_cast<double>(steering[e]) * 1.5 * 0.1666667;

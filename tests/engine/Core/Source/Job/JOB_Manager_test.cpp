@@ -21,7 +21,7 @@ Job* AddGated(JobPool& pool, jobTestGate* gate, JobHandle* handle)
     job->SetPointer(0, gate);
     return job;
 }
-}  // namespace
+} // namespace
 
 TEST(JobManager, StartsAndStopsWithItsSettings)
 {
@@ -42,7 +42,7 @@ TEST(JobManager, StartsAndStopsWithItsSettings)
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->GetSlotCount(), 64);
     EXPECT_EQ(pool->GetBlockSize(), 144 + 48);
-    manager.Start();  // a second start changes nothing
+    manager.Start(); // a second start changes nothing
     EXPECT_EQ(manager.GetGlobalPool(), pool);
 
     std::atomic<int32_t> counter{0};
@@ -73,8 +73,17 @@ TEST(JobManager, StopRunsEveryQueuedJobFirst)
     JobHandle handle;
     for (int i = 0; i < 500; ++i)
         manager.KickJob(AddCounting(*manager.GetGlobalPool(), &counter, &handle));
+    // A kicked batch runs to its end too.
+    JobBatch batch("StopBatch", 300, 0, 128, 1);
+    for (int i = 0; i < 300; ++i)
+        batch.AddJob(&jobTest_CountJob)->SetPointer(0, &counter);
+    batch.AddJobList(1);
+    batch.AddJob(&jobTest_CountJob)->SetPointer(0, &counter);
+    batch.Kick();
     manager.Stop();
-    EXPECT_EQ(counter.load(), 500);
+    EXPECT_EQ(counter.load(), 801);
+    EXPECT_TRUE(batch.IsComplete());
+    batch.WaitForAllJobsToFinish(true);
 }
 
 TEST(JobManager, ImmediatePriorityThreadCountIsLimited)
@@ -115,7 +124,7 @@ TEST(JobPool, HandlesJoinAndWait)
     jobTestGate second;
     JobHandle handle;
     EXPECT_TRUE(handle.IsComplete());
-    handle.Wait();  // an empty handle returns at once
+    handle.Wait(); // an empty handle returns at once
 
     JobHandle returned = pool.KickJob(AddGated(pool, &first, &handle));
     EXPECT_EQ(returned.tracker, handle.tracker);
@@ -151,17 +160,17 @@ TEST(JobPool, AReusedSlotCountsAsCompleteForOldHandles)
     pool.KickJob(AddCounting(pool, &counter, &old));
     old.Wait();
     old = JobHandle{};
-    pool.KickJob(AddCounting(pool, &counter, &old));  // slot 1
+    pool.KickJob(AddCounting(pool, &counter, &old)); // slot 1
     JobHandle slot1 = old;
     slot1.Wait();
     JobHandle stale = old;
     // Slot 1 again: its tracker starts afresh with a new generation.
     JobHandle dummy;
-    pool.KickJob(AddCounting(pool, &counter, &dummy));  // slot 0
+    pool.KickJob(AddCounting(pool, &counter, &dummy)); // slot 0
     dummy.Wait();
     jobTestGate gate;
     JobHandle pending;
-    pool.KickJob(AddGated(pool, &gate, &pending));  // slot 1
+    pool.KickJob(AddGated(pool, &gate, &pending)); // slot 1
     EXPECT_EQ(pending.tracker, stale.tracker);
     EXPECT_NE(pending.generation, stale.generation);
     EXPECT_TRUE(stale.IsComplete());
@@ -190,12 +199,12 @@ TEST(JobPool, WritePositionAdvancesByTheUsedBlock)
     job = AddCounting(pool, &counter, &handle);
     EXPECT_EQ(job->parameterArea - base, 144);
     EXPECT_NE(job->ReserveTemporaryData(48), nullptr);
-    EXPECT_EQ(job->ReserveTemporaryData(1), nullptr);  // the block is used up
+    EXPECT_EQ(job->ReserveTemporaryData(1), nullptr); // the block is used up
     pool.KickJob(job);
     EXPECT_EQ(pool.GetWritePosition() - base, 336);
 
     job = AddCounting(pool, &counter, &handle);
-    EXPECT_NE(job->ReserveTemporaryData(40), nullptr);  // rounded up to 48
+    EXPECT_NE(job->ReserveTemporaryData(40), nullptr); // rounded up to 48
     pool.KickJob(job);
     // 336 + 192 = 528 lies beyond the limit (384): the next block starts at the base.
     EXPECT_EQ(pool.GetWritePosition(), base);
@@ -222,12 +231,14 @@ TEST(JobPool, AFullPoolMakesTheNextSubmitterWait)
         pool.KickJob(AddCounting(pool, &counter, &handle));
 
     std::atomic<bool> added{false};
-    std::thread submitter([&] {
-        JobHandle h;
-        pool.KickJob(AddCounting(pool, &counter, &h));
-        added.store(true);
-        h.Wait();
-    });
+    std::thread submitter(
+        [&]
+        {
+            JobHandle h;
+            pool.KickJob(AddCounting(pool, &counter, &h));
+            added.store(true);
+            h.Wait();
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(added.load());
     EXPECT_FALSE(pool.IsSlotFree(0));
@@ -283,15 +294,17 @@ TEST(JobEvent, SetReleasesOneWait)
     EXPECT_FALSE(event.IsSet());
     EXPECT_TRUE(event.TimedWait(1));
     event.Set();
-    event.Set();  // collapses into one signal
+    event.Set(); // collapses into one signal
     EXPECT_TRUE(event.IsSet());
     EXPECT_FALSE(event.IsSet());
 
     std::atomic<int32_t> woken{0};
-    std::thread waiter([&] {
-        event.Wait();
-        woken.store(1);
-    });
+    std::thread waiter(
+        [&]
+        {
+            event.Wait();
+            woken.store(1);
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(woken.load(), 0);
     JobEvent_Set(&event);
@@ -301,7 +314,7 @@ TEST(JobEvent, SetReleasesOneWait)
     std::thread forever([&] { event.WaitForever(); });
     event.Set();
     forever.join();
-    EXPECT_TRUE(event.TimedWait(0));  // the waiter consumed the signal
+    EXPECT_TRUE(event.TimedWait(0)); // the waiter consumed the signal
 }
 
 TEST(JobEvent, ManyProducersAndConsumers)
@@ -309,13 +322,15 @@ TEST(JobEvent, ManyProducersAndConsumers)
     // Every Set is matched by a wait when a waiter is always there to take it.
     JobEvent ping;
     JobEvent pong;
-    std::thread partner([&] {
-        for (int i = 0; i < 2000; ++i)
+    std::thread partner(
+        [&]
         {
-            ping.WaitForever();
-            pong.Set();
-        }
-    });
+            for (int i = 0; i < 2000; ++i)
+            {
+                ping.WaitForever();
+                pong.Set();
+            }
+        });
     for (int i = 0; i < 2000; ++i)
     {
         ping.Set();
@@ -375,9 +390,12 @@ TEST(JobSystem, SlowChainIsReported)
     JobBatch batch("SlowBatch", 1, 0, 128, 1);
     batch.AddJob(&jobTest_GateJob)->SetPointer(0, &gate);
     batch.Kick();
-    EXPECT_TRUE(jobTest_WaitFor([&] { return capture.Text().find("JobChain 'SlowBatch' took too long (0.02s) for 0 of "
-                                                                 "1 jobs to finish (up to job chain command 1 of 128)") !=
-                                             std::string::npos; }));
+    EXPECT_TRUE(jobTest_WaitFor(
+        [&]
+        {
+            return capture.Text().find("JobChain 'SlowBatch' took too long (0.02s) for 0 of "
+                                       "1 jobs to finish (up to job chain command 1 of 128)") != std::string::npos;
+        }));
     gate.Open();
     batch.WaitForAllJobsToFinish(true);
 }
@@ -390,10 +408,10 @@ TEST(JobQueue, PriorityZeroIsTakenFirst)
     EXPECT_TRUE(queue.Push(&jobs[1], 1));
     EXPECT_TRUE(queue.Push(&jobs[2], 0));
     EXPECT_TRUE(queue.Push(&jobs[3], 0));
-    EXPECT_FALSE(queue.Push(&jobs[4], 0));  // ring 0 is full
+    EXPECT_FALSE(queue.Push(&jobs[4], 0)); // ring 0 is full
     EXPECT_EQ(queue.Pop(false, true), &jobs[2]);
     EXPECT_EQ(queue.Pop(true, true), &jobs[3]);
-    EXPECT_EQ(queue.Pop(true, true), nullptr);  // immediate-only leaves ring 1 alone
+    EXPECT_EQ(queue.Pop(true, true), nullptr); // immediate-only leaves ring 1 alone
     EXPECT_EQ(queue.Pop(false, true), &jobs[0]);
     EXPECT_EQ(queue.Pop(false, true), &jobs[1]);
     EXPECT_EQ(queue.Pop(false, true), nullptr);

@@ -73,8 +73,7 @@ inline void jobTest_CountKernel(const JobKernelArgs* args)
 inline const JobType jobTest_CountJob = {jobTest_CountKernel, "CountJob"};
 
 // Polls a condition for up to the given time.
-template <class F>
-bool jobTest_WaitFor(F condition, int milliseconds = 5000)
+template <class F> bool jobTest_WaitFor(F condition, int milliseconds = 5000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition())

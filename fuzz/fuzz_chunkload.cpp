@@ -1,0 +1,118 @@
+// Feeds each input to the chunk loader as one chunk of a big file: the first 16 bytes give the
+// sizes and first-piece sizes of its two sub-chunks (sizes cut to 1 MiB), the rest are the
+// chunk's bytes. The request must end (done or failed) and the reader must stay inside its
+// buffers; decompression runs as jobs.
+
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "Job/JOB_Manager.h"
+#include "SY_Thread.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::string s_directory;
+const char* const k_chunk = "fuzz.chunk";
+
+void WriteFile(const char* name, const void* data, size_t size)
+{
+    std::FILE* file = std::fopen((s_directory + name).c_str(), "wb");
+    if (file == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+}
+
+template <typename T>
+void Put(std::vector<uint8_t>& out, const T& value)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), p, p + sizeof(value));
+}
+
+uint32_t Get32(const uint8_t* data, size_t size, size_t at)
+{
+    uint32_t value = 0;
+    if (at + 4 <= size)
+        std::memcpy(&value, data + at, 4);
+    return value;
+}
+
+void RemoveDirectory()
+{
+    for (const char* name : {"input.toc.w32", "input.big.w32"})
+        std::remove((s_directory + name).c_str());
+    rmdir(s_directory.c_str());
+}
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char pattern[] = "/tmp/tw_fuzz_chunkload_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        std::abort();
+    s_directory = std::string(pattern) + "/";
+    std::atexit(RemoveDirectory);
+    jobManagerSettings settings;
+    settings.workerThreadCount = 2;
+    jobManager::CreateInstance(settings)->Start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const uint32_t size0 = Get32(data, size, 0) % (1u << 20);
+    const uint32_t piece0 = Get32(data, size, 4);
+    const uint32_t size1 = Get32(data, size, 8) % (1u << 20);
+    const uint32_t piece1 = Get32(data, size, 12);
+    const size_t bodyStart = size < 16 ? size : 16;
+
+    // The big file: its header, then the chunk at offset 16.
+    std::vector<uint8_t> big;
+    Put(big, fiBigFileHeader{fiBigIdent, 0, 0});
+    big.resize(16, 0);
+    big.insert(big.end(), data + bodyStart, data + size);
+    WriteFile("input.big.w32", big.data(), big.size());
+
+    fiStartupOptions options;
+    fiStartupOptions_SetDefaults(&options);
+    options.m_chunkSource = fiChunkSource_BigFiles;
+    options.m_maxAsyncRequests = 4;
+    fiSystem_Startup(&options);
+    fiSetRootPath(s_directory.c_str());
+    std::vector<uint8_t> toc;
+    Put(toc, fiTableOfContents{fiTocIdent | (1u << 24), 1, 1, 0});
+    Put(toc, fiTocEntry{fiNormaliseName(0, k_chunk), 1, 0, size0, piece0, size1, piece1});
+    toc.push_back(5);
+    toc.insert(toc.end(), {'i', 'n', 'p', 'u', 't', 0});
+    WriteFile("input.toc.w32", toc.data(), toc.size());
+
+    // The destinations outlive the loader: jobs of a failed request may still be running.
+    std::vector<uint8_t> main(size0);
+    std::vector<uint8_t> video(size1);
+    if (fiAsync_LoadTableOfContents("input") && fiAsync_OpenBigFiles("input"))
+    {
+        const uint32_t id = fiAsync_RequestChunk(k_chunk, main.data(), video.data(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (id != 0 && fiAsync_GetRequestStatus(id) == 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                std::abort();   // a request that never ends
+            fiSystem_Update();
+            syThread_Sleep(1);
+        }
+    }
+    // Shut-down waits for the reader and its jobs before the buffers go.
+    fiSystem_Shutdown();
+    return 0;
+}

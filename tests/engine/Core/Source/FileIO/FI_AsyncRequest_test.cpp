@@ -1,0 +1,425 @@
+// Asynchronous chunk requests: the "Uncached Async" thread, compressed pieces inflated by
+// decompression jobs, request ids and status, the request limit, failing sources and malformed
+// compressed sub-chunks.
+
+#include "FI_AsyncTestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+class AsyncRequestTest : public ::testing::Test
+{
+protected:
+    twScopedTempDir m_dir;
+    fiTestJobManager m_jobs;
+    // Destinations of requests that may still be queued when a test ends: they outlive the
+    // file system.
+    std::vector<uint8_t> m_lasting = std::vector<uint8_t>(100);
+    fiTestSystem m_system{fiChunkSource_BigFiles};
+};
+
+void ExpectBytes(const fiTestBytes& expected, const uint8_t* actual, const char* what)
+{
+    ASSERT_EQ(std::memcmp(expected.data(), actual, expected.size()), 0) << what;
+}
+
+// Offsets of the parts of the packed bytes of a compressed sub-chunk.
+struct PackedLayout
+{
+    uint32_t m_words;
+    std::vector<uint32_t> m_pieces;     // lengths of the following pieces
+    std::vector<uint16_t> m_blocks;     // block length table
+    size_t m_blockStart;                // first block in the first piece
+};
+
+PackedLayout ParsePacked(const pkBytes& packed, size_t size)
+{
+    PackedLayout layout;
+    std::memcpy(&layout.m_words, packed.data(), 4);
+    for (uint32_t i = 1; i < layout.m_words; ++i)
+    {
+        uint32_t length;
+        std::memcpy(&length, packed.data() + 4 * i, 4);
+        layout.m_pieces.push_back(length);
+    }
+    const size_t blocks = (size + 65535) / 65536;
+    for (size_t i = 0; i < blocks; ++i)
+    {
+        uint16_t length;
+        std::memcpy(&length, packed.data() + 4 * layout.m_words + 2 * i, 2);
+        layout.m_blocks.push_back(length);
+    }
+    layout.m_blockStart = (4 * layout.m_words + 2 * blocks + 15) / 16 * 16;
+    return layout;
+}
+}
+
+TEST_F(AsyncRequestTest, ACompressed70000ByteChunkIsTwoJobsAndComesBackByteEqual)
+{
+    const fiTestBytes data = fiTest_TextBytes(70000, 7);
+    pkPackedSubChunk packed;
+    std::string error;
+    ASSERT_TRUE(pkCompressSubChunk(data, packed, error)) << error;
+    const PackedLayout layout = ParsePacked(packed.m_bytes, data.size());
+    ASSERT_EQ(layout.m_blocks.size(), 2u);
+    EXPECT_NE(layout.m_blocks[0], 0) << "text deflates";
+    EXPECT_NE(layout.m_blocks[1], 0);
+    EXPECT_EQ(layout.m_words, 1u);
+
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("sounds/wind.chunk", data)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    const fiTocEntry* entry = fiAsync_FindChunk("sounds/wind.chunk");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_size0, 70000u);
+    EXPECT_EQ(entry->m_firstPiece0, packed.m_firstPiece);
+
+    // The destination is exactly 70,000 bytes with a guard behind it: the second job writes 4,464.
+    twLogCapture log;
+    std::vector<uint8_t> destination(70000 + 256, 0xCD);
+    const uint64_t blocksBefore = fiAsync_GetDecompressedBlockCount();
+    const uint32_t id = fiAsync_RequestChunk("sounds/wind.chunk", destination.data(), nullptr, 0);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(fiTest_WaitForRequest(id), 1) << log.Text();
+    EXPECT_EQ(fiAsync_GetDecompressedBlockCount() - blocksBefore, 2u);
+    ExpectBytes(data, destination.data(), "inflated chunk");
+    for (size_t i = 70000; i < destination.size(); ++i)
+        ASSERT_EQ(destination[i], 0xCD) << "written past the chunk at " << i;
+    EXPECT_EQ(log.Text().find("ZLIB ERROR"), std::string::npos) << log.Text();
+}
+
+TEST_F(AsyncRequestTest, ChunksOfEveryShapeReadBackFromBigFilesAndLooseFiles)
+{
+    // Stored and deflated blocks, several pieces (a piece holds at most four 64 KiB blocks, so
+    // the first buffer is reused for the third piece), sub-chunk 1, and uncompressed chunks.
+    fiTestBytes mixed = fiTest_RandomBytes(300000, 3);
+    const fiTestBytes text = fiTest_TextBytes(400000, 4);
+    mixed.insert(mixed.end(), text.begin(), text.end());
+    mixed.insert(mixed.end(), 200000, 0);
+    const std::vector<pkChunk> chunks = {
+        fiTest_Chunk("a/tiny.chunk", fiTest_TextBytes(1, 1)),
+        fiTest_Chunk("a/block.chunk", fiTest_TextBytes(65536, 2)),
+        fiTest_Chunk("a/mixed.chunk", mixed, fiTest_TextBytes(70000, 5)),
+        fiTest_Chunk("a/random.chunk", fiTest_RandomBytes(1000000, 6)),
+        fiTest_Chunk("a/plain.chunk", fiTest_RandomBytes(5000, 8), fiTest_RandomBytes(300, 9), false),
+        fiTest_Chunk("a/videoonly.chunk", {}, fiTest_TextBytes(90000, 10)),
+    };
+    for (int32_t source : {fiChunkSource_BigFiles, fiChunkSource_LooseFiles})
+    {
+        SCOPED_TRACE(source);
+        m_system.Restart(source);
+        // Loose chunk <name> is read from "chunks/<name>" below the root (the working directory).
+        if (source == fiChunkSource_BigFiles)
+            fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", chunks, 0x35, 600000);
+        else
+            fiTest_WriteLooseToc(m_dir.Path() + "/chunks/chunks", chunks);
+        ASSERT_TRUE(source == fiChunkSource_BigFiles ? fiTest_Mount("chunks")
+                                                     : fiAsync_LoadTableOfContents("chunks/chunks") &&
+                                                           fiAsync_OpenBigFiles("final/chunks"));
+
+        twLogCapture log;
+        std::vector<std::vector<uint8_t>> main(chunks.size());
+        std::vector<std::vector<uint8_t>> video(chunks.size());
+        std::vector<uint32_t> ids;
+        for (size_t i = 0; i < chunks.size(); ++i)
+        {
+            main[i].assign(chunks[i].m_main.size(), 0xAA);
+            video[i].assign(chunks[i].m_video.size(), 0xAA);
+            ids.push_back(fiAsync_RequestChunk(chunks[i].m_name.c_str(), main[i].data(),
+                                               video[i].empty() ? nullptr : video[i].data(), 0));
+            ASSERT_NE(ids.back(), 0u) << chunks[i].m_name;
+        }
+        for (size_t i = 0; i < chunks.size(); ++i)
+        {
+            ASSERT_EQ(fiTest_WaitForRequest(ids[i]), 1) << chunks[i].m_name << log.Text();
+            EXPECT_TRUE(main[i] == chunks[i].m_main) << chunks[i].m_name;
+            EXPECT_TRUE(video[i] == chunks[i].m_video) << chunks[i].m_name;
+        }
+        EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
+    }
+}
+
+TEST_F(AsyncRequestTest, StatusGoesQueuedCompleteRetiredAndStaysDone)
+{
+    const fiTestBytes data = fiTest_RandomBytes(3000, 1);
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("c.chunk", data, {}, false)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    std::vector<uint8_t> out(data.size());
+
+    uint32_t first = 0;
+    {
+        fiHoldLoader hold;
+        first = fiAsync_RequestChunk("c.chunk", out.data(), nullptr, 0);
+        ASSERT_NE(first, 0u);
+        // Slot 1 in the low 8 bits (127 slots), the serial above.
+        EXPECT_EQ(first & 0xFFu, 1u);
+        EXPECT_EQ(first >> 8, 1u);
+        EXPECT_EQ(fiAsync_GetRequestStatus(first), 0);
+        EXPECT_EQ(fiAsync_GetRequestRecord(first)->m_outstanding.load(), -1);
+        EXPECT_EQ(fiAsync_GetRequestCounts(), std::make_pair(1, 127));
+        EXPECT_TRUE(fiAsync_HasFreeRequest());
+    }
+    // Complete without retiring: the status answers 1 and the slot stays taken until retired.
+    ASSERT_EQ(fiTest_WaitForRequest(first, 20000, false), 1);
+    EXPECT_EQ(fiAsync_GetRequestRecord(first)->m_outstanding.load(), 0);
+    EXPECT_EQ(fiAsync_GetRequestRecord(first)->m_id.load(), first);
+    EXPECT_EQ(fiAsync_GetRequestCounts(), std::make_pair(0, 127));
+    EXPECT_EQ(fiAsync_GetRequestRecord(first)->m_id.load(), 0u);
+    EXPECT_EQ(fiAsync_GetRequestStatus(first), 1);
+    EXPECT_TRUE(out == data);
+
+    // The slot is reused under a new id; the old id still answers 1.
+    const uint32_t second = fiAsync_RequestChunk("c.chunk", out.data(), nullptr, 0);
+    EXPECT_EQ(second & 0xFFu, 1u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(fiAsync_GetRequestStatus(first), 1);
+    EXPECT_EQ(fiTest_WaitForRequest(second), 1);
+    fiAsync_Update();
+    EXPECT_EQ(fiAsync_GetRequestStatus(second), 1);
+
+    // A chunk the table does not list gives id 0.
+    twLogCapture log;
+    EXPECT_EQ(fiAsync_RequestChunk("missing.chunk", out.data(), nullptr, 0), 0u);
+    EXPECT_NE(log.Text().find("---> Couldn't find chunk 'missing.chunk'"), std::string::npos);
+}
+
+TEST_F(AsyncRequestTest, TheRequestLimitAndMixedPartsAreFatal)
+{
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("c.chunk", fiTest_RandomBytes(100, 1), {}, false)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    std::vector<uint8_t>& out = m_lasting;
+    EXPECT_DEATH(
+        {
+            fiHoldLoader hold;
+            for (int i = 0; i < 127; ++i)
+                fiAsync_RequestChunk("c.chunk", out.data(), nullptr, 0);
+            fiAsync_RequestChunk("c.chunk", out.data(), nullptr, 0);
+        },
+        "Out of AsyncRequests");
+    EXPECT_DEATH(fiAsync_RequestChunkParts("c.chunk", out.data(), 0, -1, nullptr, 0, 0, 0),
+                 "Reading part of one sub-chunk and all of another is not supported");
+    EXPECT_DEATH(fiAsync_GetRequestStatus(0), "Invalid ID");
+
+    // With 127 pending, the I/O error flag turns the 128th request into id 0.
+    fiHoldLoader hold;
+    for (int i = 0; i < 127; ++i)
+        ASSERT_NE(fiAsync_RequestChunk("c.chunk", out.data(), nullptr, 0), 0u);
+    fiAsync_SetIOError();
+    EXPECT_EQ(fiAsync_RequestChunk("c.chunk", out.data(), nullptr, 0), 0u);
+    EXPECT_EQ(fiAsync_GetRequestStatus(0), -1);
+}
+
+TEST_F(AsyncRequestTest, PartialReadsOvertakeWholeOnesInOffsetOrder)
+{
+    const fiTestBytes data = fiTest_RandomBytes(10000, 2);
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("music.chunk", data, {}, false),
+                                                      fiTest_Chunk("first.chunk", fiTest_RandomBytes(333, 3), {}, false)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    fiCountingOps ops;
+    std::vector<uint8_t> first(333);
+    std::vector<uint8_t> whole(data.size());
+    std::vector<uint8_t> at4096(200);
+    std::vector<uint8_t> at0(100);
+    uint32_t ids[4];
+    {
+        // The reader takes the first request and waits for the file lock to serve it; the other
+        // three queue meanwhile and arrive together once it is served.
+        fiHoldLoader hold;
+        ids[0] = fiAsync_RequestChunk("first.chunk", first.data(), nullptr, 0);
+        ASSERT_TRUE(fiTest_WaitUntil([] { return syEventQueue_GetCount(g_fiAsync.m_queue) == 0; }));
+        ids[1] = fiAsync_RequestChunk("music.chunk", whole.data(), nullptr, 0);
+        ids[2] = fiAsync_RequestChunkParts("music.chunk", at4096.data(), 4096, 200, nullptr, 0, 0, 0);
+        ids[3] = fiAsync_RequestChunkParts("music.chunk", at0.data(), 0, 100, nullptr, 0, 0, 0);
+    }
+    for (uint32_t id : ids)
+        ASSERT_EQ(fiTest_WaitForRequest(id), 1);
+    EXPECT_EQ(ops.m_loaderReads, (std::vector<size_t>{333, 100, 200, 10000}));
+    EXPECT_EQ(ops.m_loaderRelativeSeeks, (std::vector<int64_t>{0, 4096}));
+    EXPECT_TRUE(whole == data);
+    EXPECT_EQ(std::memcmp(at0.data(), data.data(), 100), 0);
+    EXPECT_EQ(std::memcmp(at4096.data(), data.data() + 4096, 200), 0);
+}
+
+// A truncated source: the request fails (-1) instead of hanging; every case in a fresh file
+// system, because the I/O error flag stays up.
+TEST_F(AsyncRequestTest, ATruncatedBigFileFailsTheRequestAndNeverHangs)
+{
+    fiTestBytes mixed = fiTest_RandomBytes(600000, 3);
+    const fiTestBytes text = fiTest_TextBytes(100000, 4);
+    mixed.insert(mixed.end(), text.begin(), text.end());
+    struct Case
+    {
+        const char* m_name;
+        bool m_compress;
+        int64_t m_keep;    // bytes of the chunk kept in the big file
+        int32_t m_offset;  // partial read: offset and size; size -1 reads whole
+        int32_t m_size;
+    };
+    const Case cases[] = {
+        {"uncompressed", false, 5000, 0, -1},
+        {"inside the first piece", true, 1000, 0, -1},
+        {"inside a later piece", true, 400000, 0, -1},
+        {"partial read", false, 5000, 4000, 4096},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        m_system.Restart(fiChunkSource_BigFiles);
+        fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("x.chunk", mixed, {}, c.m_compress)});
+        // The chunk starts at byte 16 of the big file, behind its header.
+        ASSERT_EQ(truncate((m_dir.Path() + "/chunks.big.w32").c_str(), 16 + c.m_keep), 0);
+        ASSERT_TRUE(fiTest_Mount("chunks"));
+        twLogCapture log;
+        std::vector<uint8_t> out(mixed.size());
+        const uint32_t id = c.m_size == -1
+                                ? fiAsync_RequestChunk("x.chunk", out.data(), nullptr, 0)
+                                : fiAsync_RequestChunkParts("x.chunk", out.data(), c.m_offset, c.m_size, nullptr, 0, 0, 0);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(fiTest_WaitForRequest(id), -1) << log.Text();
+        EXPECT_TRUE(fiAsync_IsIOError());
+        EXPECT_NE(log.Text().find("request " + std::to_string(id) + " failed"), std::string::npos) << log.Text();
+        // The loader lets go of the request: nothing writes into its destination any more.
+        EXPECT_TRUE(fiTest_WaitUntil([id] { return fiAsync_IsRequestSettled(id); }));
+        // Later requests report the failure too.
+        const uint32_t later = fiAsync_RequestChunkParts("x.chunk", out.data(), 0, 16, nullptr, 0, 0, 0);
+        EXPECT_EQ(fiAsync_GetRequestStatus(later), -1);
+    }
+}
+
+TEST_F(AsyncRequestTest, AShortLooseChunkFileReportsItsReadAndFails)
+{
+    m_system.Restart(fiChunkSource_LooseFiles);
+    const fiTestBytes data = fiTest_RandomBytes(8000, 5);
+    fiTest_WriteLooseToc(m_dir.Path() + "/chunks/chunks", {fiTest_Chunk("s.chunk", data, {}, false)});
+    ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("final/chunks"));
+    ASSERT_EQ(truncate((m_dir.Path() + "/chunks/s.chunk").c_str(), 32 + 6000), 0);
+    twLogCapture log;
+    std::vector<uint8_t> out(4096);
+    const uint32_t id = fiAsync_RequestChunkParts("s.chunk", out.data(), 3000, 4096, nullptr, 0, 0, 0);
+    EXPECT_EQ(fiTest_WaitForRequest(id), -1);
+    EXPECT_NE(log.Text().find("File caching error in fiRead file s.chunk, Seek return 0, Got 3000 bytes, Expected "
+                              "4096 bytes"),
+              std::string::npos)
+        << log.Text();
+}
+
+// Compressed sub-chunks whose piece header, piece lengths or block lengths do not add up: a clear
+// error and a failed request, never a crash or a read outside the staging buffers.
+TEST_F(AsyncRequestTest, MalformedCompressedSubChunksFailCleanly)
+{
+    const fiTestBytes data = fiTest_RandomBytes(600000, 11);   // stored blocks: 3 pieces
+    pkPackedSubChunk good;
+    std::string error;
+    ASSERT_TRUE(pkCompressSubChunk(data, good, error)) << error;
+    const PackedLayout layout = ParsePacked(good.m_bytes, data.size());
+    ASSERT_EQ(layout.m_words, 3u);
+
+    auto put32 = [](pkBytes& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); };
+    auto put16 = [](pkBytes& bytes, size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); };
+    struct Case
+    {
+        const char* m_name;
+        std::function<void(pkBytes&, uint32_t&)> m_change;   // bytes and first piece size
+        const char* m_message;
+    };
+    const size_t table = 4 * layout.m_words;
+    const Case cases[] = {
+        {"no piece words", [&](pkBytes& b, uint32_t&) { put32(b, 0, 0); }, "bad piece header"},
+        {"more piece words than the piece holds", [&](pkBytes& b, uint32_t&) { put32(b, 0, 0x10000000); },
+         "bad piece header"},
+        {"too few pieces", [&](pkBytes& b, uint32_t&) { put32(b, 0, 2); }, "failed:"},
+        {"a piece longer than a staging buffer", [&](pkBytes& b, uint32_t&) { put32(b, 4, 262145); },
+         "piece 1 has 262145 bytes"},
+        {"an empty piece", [&](pkBytes& b, uint32_t&) { put32(b, 8, 0); }, "piece 2 has 0 bytes"},
+        {"a block running past its piece", [&](pkBytes& b, uint32_t&) { put16(b, table, 0xFFF0); },
+         "runs past the end of its piece"},
+        {"a first piece larger than a staging buffer", [&](pkBytes&, uint32_t& f) { f = 268289; },
+         "first piece of 268289 bytes"},
+        {"a first piece too short for its word count", [&](pkBytes&, uint32_t& f) { f = 2; }, "first piece of 2 bytes"},
+        {"a short first piece", [&](pkBytes&, uint32_t& f) { f -= 16; }, "runs past the end of its piece"},
+        {"a header past the staging room", [&](pkBytes& b, uint32_t&) { put32(b, 0, 1540); }, "bad piece header"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        m_system.Restart(fiChunkSource_BigFiles);
+        // The packed bytes as a stored chunk, then its entry marks them compressed.
+        pkBytes bytes = good.m_bytes;
+        uint32_t firstPiece = good.m_firstPiece;
+        c.m_change(bytes, firstPiece);
+        fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("bad.chunk", bytes, {}, false)});
+        pkBytes toc = fiTest_ReadFile(m_dir.Path() + "/chunks.toc.w32");
+        fiTocEntry entry;
+        std::memcpy(&entry, toc.data() + fiTocHeaderSize, sizeof(entry));
+        entry.m_size0 = static_cast<uint32_t>(data.size());
+        entry.m_firstPiece0 = firstPiece;
+        std::memcpy(toc.data() + fiTocHeaderSize, &entry, sizeof(entry));
+        fiTest_WriteFile(m_dir.Path() + "/chunks.toc.w32", toc);
+        ASSERT_TRUE(fiTest_Mount("chunks"));
+
+        twLogCapture log;
+        std::vector<uint8_t> out(data.size());
+        const uint32_t id = fiAsync_RequestChunk("bad.chunk", out.data(), nullptr, 0);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(fiTest_WaitForRequest(id), -1);
+        EXPECT_NE(log.Text().find(c.m_message), std::string::npos) << log.Text();
+        EXPECT_TRUE(fiTest_WaitUntil([id] { return fiAsync_IsRequestSettled(id); }));
+    }
+}
+
+TEST_F(AsyncRequestTest, CorruptDeflateDataIsLoggedAndTheRequestStillCompletes)
+{
+    const fiTestBytes data = fiTest_TextBytes(70000, 12);
+    pkPackedSubChunk packed;
+    std::string error;
+    ASSERT_TRUE(pkCompressSubChunk(data, packed, error)) << error;
+    const PackedLayout layout = ParsePacked(packed.m_bytes, data.size());
+    // Scramble the start of the second block.
+    const size_t second = layout.m_blockStart + (layout.m_blocks[0] + 15u) / 16 * 16;
+    for (size_t i = 0; i < 8; ++i)
+        packed.m_bytes[second + i] = 0xFF;
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("z.chunk", packed.m_bytes, {}, false)});
+    pkBytes toc = fiTest_ReadFile(m_dir.Path() + "/chunks.toc.w32");
+    fiTocEntry entry;
+    std::memcpy(&entry, toc.data() + fiTocHeaderSize, sizeof(entry));
+    entry.m_size0 = 70000;
+    entry.m_firstPiece0 = packed.m_firstPiece;
+    std::memcpy(toc.data() + fiTocHeaderSize, &entry, sizeof(entry));
+    fiTest_WriteFile(m_dir.Path() + "/chunks.toc.w32", toc);
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+
+    twLogCapture log;
+    std::vector<uint8_t> out(70000);
+    const uint32_t id = fiAsync_RequestChunk("z.chunk", out.data(), nullptr, 0);
+    EXPECT_EQ(fiTest_WaitForRequest(id), 1);
+    EXPECT_NE(log.Text().find("ZLIB ERROR"), std::string::npos) << log.Text();
+    EXPECT_EQ(std::memcmp(out.data(), data.data(), 65536), 0) << "the first block is intact";
+}
+
+TEST(AsyncRequestWithoutJobs, BlocksInflateOnTheLoaderThreadWhileTheJobSystemIsStopped)
+{
+    twScopedTempDir dir;
+    fiTestSystem system(fiChunkSource_BigFiles);
+    const fiTestBytes data = fiTest_TextBytes(200000, 13);
+    fiTest_WriteBigFileToc(dir.Path() + "/chunks", {fiTest_Chunk("t.chunk", data)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    std::vector<uint8_t> out(data.size());
+    const uint32_t id = fiAsync_RequestChunk("t.chunk", out.data(), nullptr, 0);
+    ASSERT_EQ(fiTest_WaitForRequest(id), 1);
+    EXPECT_TRUE(out == data);
+}
+
+TEST(AsyncRequestStartup, LoaderOffAndIdsForOtherSlotCounts)
+{
+    {
+        fiTestSystem system(fiChunkSource_None);
+        EXPECT_EQ(fiAsync_RequestChunk("anything", nullptr, nullptr, 0), 0u);
+        EXPECT_FALSE(fiAsync_IsLoaderThread());
+        fiSystem_Update();
+    }
+    fiAsync_SetCacheDirectory("C:\\cache");
+    EXPECT_STREQ(fiAsync_GetCachePath(), "C:/cache/cache.big");
+    fiAsync_SetCacheDirectory("data/");
+    EXPECT_STREQ(fiAsync_GetCachePath(), "data/cache.big");
+}
