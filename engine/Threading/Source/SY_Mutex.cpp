@@ -12,11 +12,12 @@
 // The lock word has three states: 0 free, 1 taken, 2 taken with possible
 // sleepers. Only an unlock that finds 2 makes the wake-up system call, and a
 // thread that has slept takes the word back as 2, so that its own unlock
-// wakes the next sleeper. Contended threads sleep at once: spinning on the
-// word measured slower.
+// wakes the next sleeper.
 
 namespace
 {
+constexpr int syMutex_SpinCount = 200;
+
 long syFutex(int32_t* address, int op, int32_t value)
 {
     return syscall(SYS_futex, address, op | FUTEX_PRIVATE_FLAG, value, nullptr, nullptr, 0);
@@ -61,6 +62,19 @@ void syMutex_Lock(syMutex* mutex)
     int32_t state = syAtomic_CompareExchange(&mutex->lockWord, 1, 0);
     if (state == 0)
         return;
+
+    // Short critical sections (the memory pools' global lock) are usually free again
+    // within a few hundred cycles: spin on the word before paying for a sleep.
+    for (int spin = 0; spin < syMutex_SpinCount; ++spin)
+    {
+        __builtin_ia32_pause();
+        if (__atomic_load_n(&mutex->lockWord, __ATOMIC_RELAXED) == 0)
+        {
+            state = syAtomic_CompareExchange(&mutex->lockWord, 1, 0);
+            if (state == 0)
+                return;
+        }
+    }
 
     syAtomic_Increment(&mutex->waiterCount);
     if (state != 2)
