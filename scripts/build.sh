@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# build.sh <kind>: configures and builds one build tree under build/<kind>.
+# build.sh <kind> [target...]: configures and builds one build tree under build/<kind>
+# (all of it, or only the targets named).
 #   release  optimised with debug information (the main job, tests and benchmarks)
 #   asan     AddressSanitizer + UndefinedBehaviorSanitizer, pools routed to malloc
 #   tsan     ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+shift || true
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF) ;;
@@ -15,4 +17,8 @@ case "$kind" in
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "build/$kind"
+if [ $# -gt 0 ]; then
+  cmake --build "build/$kind" --target "$@"
+else
+  cmake --build "build/$kind"
+fi

@@ -21,15 +21,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 ru
 # The job system's tests once more under ThreadSanitizer (the tsan flags of
 # build.sh; only the two test programs that hold them are built).
 echo "=== tsan build (job system)"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TSAN=ON -DTW_POOLS_USE_MALLOC=ON \
-  -DTW_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan --target engine_Core_Source_Job_tests engine_Core_Source_Containers_tests
+bash scripts/build.sh tsan engine_Core_Source_Job_tests engine_Core_Source_Containers_tests
 echo "=== tsan tests (job system)"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 \
   -R '^(Job[A-Za-z]*|DecompressionJob|UtlAlignedBoxTree)\.'
 
 # A brief run of the libFuzzer targets (clang build with coverage and sanitizers).
 echo "=== fuzz build"
-bash scripts/build.sh fuzz
+bash scripts/build.sh fuzz tw_fuzz
 echo "=== fuzz runs"
 bash fuzz/run_fuzz.sh build/fuzz 25
