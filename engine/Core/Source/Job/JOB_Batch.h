@@ -77,6 +77,7 @@ public:
     bool IsSignalled() { return m_completionEvent.TryWait(); }
 
     int32_t GetPriority() const { return m_priority; }
+    int32_t GetSpare() const { return m_spare; }
     int32_t GetCommandCapacity() const { return m_commandCapacity; }
     JobChainCommand* GetCommands() const { return m_commands; }
     jobAutoResetEvent& GetCompletionEvent() { return m_completionEvent; }
