@@ -10,6 +10,15 @@
 // (exact 16-byte classes below 512 bytes); two bitmaps find the first
 // non-empty class that fits in constant time.
 //
+// Spaces of 1 MiB and more keep a front of recently freed small blocks:
+// a freed block below 8 KiB goes, unmerged and still marked used to its
+// neighbours, onto a short singly linked list of its size class, and an
+// allocation of that class takes it back first. Such a free or allocation
+// touches only the block itself. The lists are bounded (a few blocks a
+// class, a sixteenth of the space in all); they are merged into the free
+// lists before an allocation fails and before any question about free
+// memory is answered, so that the space behaves as if they were not there.
+//
 // Each segment of a space ends with a 16-byte fence block, marked used and of
 // size 0, which stops merging and walks.
 #include "Memory/MEM_Space.h"
@@ -36,7 +45,15 @@ constexpr uint32_t kSpaceMagic = 0x54534C46;  // "TSLF"
 constexpr size_t kFreeBit = 1;
 constexpr size_t kPrevFreeBit = 2;
 constexpr size_t kDirectBit = 4;
+constexpr size_t kCachedBit = 8;  // a freed block waiting on a quick list
 constexpr size_t kFlagMask = 15;
+
+// Quick lists: blocks below 8 KiB (the first five first-level classes).
+constexpr uint32_t kQuickFlCount = 5;
+constexpr size_t kQuickMaxBlock = size_t(1) << (kSmallLog2 + kQuickFlCount - 1);
+constexpr uint32_t kQuickDepth = 8;
+constexpr size_t kQuickMinSpace = size_t(1) << 20;
+constexpr size_t kQuickMaxBytes = size_t(4) << 20;
 
 struct Block
 {
@@ -123,6 +140,17 @@ struct memSpace
     Segment* segments;
     uint32_t* slBitmap;
     Block** heads;
+    uint32_t quickClassCount;  // 0 when the space keeps no quick lists
+    uint32_t quickBlocks;
+    size_t quickBytes;
+    size_t quickLimit;
+    struct QuickList* quick;
+};
+
+struct QuickList
+{
+    Block* head;  // linked through the first payload word
+    uint32_t count;
 };
 
 namespace
