@@ -128,8 +128,10 @@ void coFileSystem_FillOptions(fiStartupOptions* options)
     const bool retail = enEnvironment_IsRetail();
     const char* serve = environment != nullptr ? environment->GetOptionValue("serve") : nullptr;
     const char* sync = environment != nullptr ? environment->GetOptionValue("sync") : nullptr;
-    const bool served = !forceCD && enEnvironment_HasOption("serve");
-    const bool synced = !forceCD && enEnvironment_HasOption("sync");
+    // The asset server's connections are for development machines: a retail run (for example
+    // "-sync" without "-serve", or "-forceretail") ignores "serve" and "sync" as "forcecd" does.
+    const bool served = !forceCD && !retail && enEnvironment_HasOption("serve");
+    const bool synced = !forceCD && !retail && enEnvironment_HasOption("sync");
 
     options->m_flags = fiStartupFlag_AccessStats;
     if (served || synced)
@@ -171,6 +173,9 @@ bool coFileSystem_ReadWhole(const char* path, std::vector<char>& data)
 
 bool coFileSystem_FindDataRoot(char* out, size_t size)
 {
+    // The caller reports the root it got, also when none could be made.
+    if (size != 0)
+        out[0] = '\0';
     const enEnvironment* environment = enEnvironment_GetInstance();
     const char* option = environment != nullptr ? environment->GetOptionValue("dataroot") : nullptr;
     if (option != nullptr)

@@ -86,9 +86,9 @@ void syEventQueue_Deinitialise(syEventQueue* queue)
     // released, the queue is gone.
     syMutex_Lock(&queue->lock);
     // Receivers woken by the destruction leave the trigger before they stop the
-    // program; wait for them so the trigger's memory stays valid until then.
-    while (syEventTrigger_GetWaiterCount(&queue->triggers) > 0)
-        syThread_Yield();
+    // program, and a sender may still be signalling an event that has already
+    // been received: wait for both so the trigger's memory stays valid.
+    syEventTrigger_WaitUntilUnused(&queue->triggers);
     syMutex_Close(&queue->lock);
     ::operator delete(queue->ring);
     queue->ring = nullptr;
@@ -149,8 +149,11 @@ int32_t syEventQueue_PushBack(syEventQueue* queue, const syQueueEvent* event)
     }
     std::memcpy(static_cast<void*>(&queue->ring[queue->writeIndex]), event, sizeof(syQueueEvent));
     queue->writeIndex = next;
+    // Counted under the lock: a receiver may take the event and destroy the
+    // queue before the signal below is finished.
+    syEventTrigger_BeginSet(&queue->triggers);
     syMutex_Unlock(&queue->lock);
-    syEventTrigger_Set(&queue->triggers, syEventQueue_NewEvent);
+    syEventTrigger_EndSet(&queue->triggers, syEventQueue_NewEvent);
     return 1;
 }
 
@@ -304,6 +307,8 @@ void syEventPort_Deinitialise(syEventPort* port)
         return;
     }
     port->queue = nullptr;
+    // A receiver may still be finishing the signal of the last answer.
+    syEventTrigger_WaitUntilUnused(&port->response);
     syEventTrigger_Reset(&port->response, kResponseBit);
 }
 
@@ -370,6 +375,8 @@ void syEventPort_Destroy(syEventPort* port)
         return;
     }
     port->queue = nullptr;
+    // A receiver may still be finishing the signal of the last answer.
+    syEventTrigger_WaitUntilUnused(&port->response);
     port->response.~syEventTrigger();
     ::operator delete(port);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <sched.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -50,9 +51,15 @@ void syEventTrigger_Initialise(syEventTrigger* trigger)
 {
     trigger->state.store(0, std::memory_order_relaxed);
     trigger->waiters.store(0, std::memory_order_relaxed);
+    trigger->setters.store(0, std::memory_order_relaxed);
 }
 
-void syEventTrigger_Set(syEventTrigger* trigger, uint32_t bits)
+void syEventTrigger_BeginSet(syEventTrigger* trigger)
+{
+    trigger->setters.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void syEventTrigger_EndSet(syEventTrigger* trigger, uint32_t bits)
 {
     const uint32_t previous = trigger->state.fetch_or(bits, std::memory_order_seq_cst);
     // A waiter counts itself before it reads the state, so either it sees the
@@ -62,6 +69,21 @@ void syEventTrigger_Set(syEventTrigger* trigger, uint32_t bits)
         if (syFutexWakeAll(&trigger->state) < 0)
             crLog_Fatal("SetEvent failed. errno=%d", errno);
     }
+    // The last access: from here on the trigger may be released.
+    trigger->setters.fetch_sub(1, std::memory_order_release);
+}
+
+void syEventTrigger_Set(syEventTrigger* trigger, uint32_t bits)
+{
+    syEventTrigger_BeginSet(trigger);
+    syEventTrigger_EndSet(trigger, bits);
+}
+
+void syEventTrigger_WaitUntilUnused(const syEventTrigger* trigger)
+{
+    while (trigger->setters.load(std::memory_order_acquire) > 0 ||
+           trigger->waiters.load(std::memory_order_acquire) > 0)
+        sched_yield();
 }
 
 void syEventTrigger_Reset(syEventTrigger* trigger, uint32_t bits)

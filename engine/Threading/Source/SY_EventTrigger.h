@@ -13,11 +13,23 @@ struct syEventTrigger
 {
     std::atomic<uint32_t> state{0};
     std::atomic<int32_t> waiters{0};
+    // Sets begun and not yet finished: a waiter may see the bits and return
+    // before the setter has stopped touching the trigger.
+    std::atomic<int32_t> setters{0};
 };
 
 void syEventTrigger_Initialise(syEventTrigger* trigger);
 // Sets bits and wakes every waiter.
 void syEventTrigger_Set(syEventTrigger* trigger, uint32_t bits);
+// syEventTrigger_Set in two halves, for a setter that must announce itself
+// (under a lock the destroyer also takes) before the waiter can notice what
+// it signals: BeginSet counts the setter, EndSet sets the bits, wakes the
+// waiters and stops counting it.
+void syEventTrigger_BeginSet(syEventTrigger* trigger);
+void syEventTrigger_EndSet(syEventTrigger* trigger, uint32_t bits);
+// Returns once no thread is inside syEventTrigger_Wait or a set of this
+// trigger, so that its memory may be released.
+void syEventTrigger_WaitUntilUnused(const syEventTrigger* trigger);
 void syEventTrigger_Reset(syEventTrigger* trigger, uint32_t bits);
 // Sleeps until a bit of mask is set or timeoutMs passes (syEventTrigger_Infinite
 // for no limit). Answers the set bits of mask (0 on time-out). With autoReset,

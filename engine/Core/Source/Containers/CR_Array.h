@@ -175,8 +175,16 @@ inline void* crArray_Push(crArray* array, const void* element)
 {
     if (array->count == array->capacity)
     {
+        // The element may be one of this array's own: find it again in the new storage.
+        const uintptr_t base = reinterpret_cast<uintptr_t>(array->storage);
+        const uintptr_t source = reinterpret_cast<uintptr_t>(element);
+        const size_t used = size_t(array->count) * array->elementSize;
+        const bool inside = base != 0 && source >= base && source - base < used;
+        const size_t offset = inside ? size_t(source - base) : 0;
         const uint32_t half = array->capacity + array->capacity / 2;
         crArray_Reserve(array, half > array->capacity ? half : array->capacity + 1);
+        if (inside)
+            element = static_cast<const char*>(array->storage) + offset;
     }
     void* slot = crArray_GetAt(array, array->count);
     std::memcpy(slot, element, array->elementSize);

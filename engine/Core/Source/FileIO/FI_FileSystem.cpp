@@ -111,6 +111,29 @@ uint32_t fiNormaliseName(uint32_t seed, const char* path)
     return ~state;
 }
 
+uint32_t fiCrc_Reflect(uint32_t value, int32_t bits)
+{
+    uint32_t result = 0;
+    for (int32_t i = 0; i < bits && i < 32; ++i)
+    {
+        result = (result << 1) | (value & 1u);
+        value >>= 1;
+    }
+    return result;
+}
+
+void fiCrc_MakeTable(uint32_t polynomial, uint32_t table[256])
+{
+    const uint32_t reflected = fiCrc_Reflect(polynomial, 32);
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        uint32_t value = i;
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1u) ? (value >> 1) ^ reflected : value >> 1;
+        table[i] = value;
+    }
+}
+
 void fiSetRootPath(const char* path)
 {
     if (path == nullptr)

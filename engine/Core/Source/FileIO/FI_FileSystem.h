@@ -145,6 +145,11 @@ bool fiMakePlatformPath(const char* path, char* out);
 // after XORing the low byte of seed into its first character.
 uint32_t fiNormaliseName(uint32_t seed, const char* path);
 
+// CRC helpers beside the name keys: the table of a reflected CRC-32 for any polynomial (given in
+// its normal form, 0x04C11DB7 for the name keys' table) and the reversal of the low bits of a value.
+void fiCrc_MakeTable(uint32_t polynomial, uint32_t table[256]);
+uint32_t fiCrc_Reflect(uint32_t value, int32_t bits);
+
 void fiBeginBlock(const char* name);
 void fiEndBlock();
 const char* fiGetCurrentBlock();

@@ -3,6 +3,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_AsyncInternal.h"
 #include "FileIO/FI_Wad.h"
+#include "QVServe/QV_IPCClient.h"
 #include "SY_Mutex.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -192,8 +193,18 @@ bool fiAsync_LoadTableOfContents(const char* path)
     {
         // The asset server keeps the development table current; without its connection the
         // table on disc is used as it is.
-        crLog_Warning("QVServe not connected. --serve [IPAddress] must be specified on the command line. Your "
-                      "chunks.toc may be out of date!");
+        qvIPCClient* client = qvIPCClient_GetInstance();
+        if (client != nullptr && client->IsConnected())
+        {
+            client->WaitUntilReady();
+            if (!client->SerialiseTOC(a.m_projectName, "w32"))
+                crLog_Fatal("QVServe couldn't serialise the TOC");
+        }
+        else
+        {
+            crLog_Warning("QVServe not connected. --serve [IPAddress] must be specified on the command line. Your "
+                          "chunks.toc may be out of date!");
+        }
         crCStr_Copy(a.m_tocPath, path, sizeof(a.m_tocPath));
     }
     return fiToc_Load(path);

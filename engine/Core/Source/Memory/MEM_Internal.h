@@ -20,7 +20,7 @@ constexpr int32_t memReport_Raw = 5;         // the text as it is to the log out
 void mem_Report(int32_t level, int32_t occurrence, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void mem_FlushReports();
 // Reports waiting on the calling thread (checked on every unlock without a call).
-extern thread_local int32_t t_memPendingReports;
+extern thread_local constinit int32_t t_memPendingReports;
 
 void mem_Lock();
 void mem_Unlock();
@@ -36,3 +36,63 @@ void* mem_MapSystemMemory(size_t size);
 void mem_UnmapSystemMemory(void* address, size_t size);
 // Zero-fills memory; large spans get fresh zero pages instead of being written.
 void mem_ZeroFill(void* address, size_t size);
+
+// The always-on tracking's table and range, set by memAlwaysOnTracking_Initialise.
+// The words are written under the global memory lock; the fields are atomic
+// (relaxed) because initialisation may meet a late free on another thread.
+struct memTrackingState
+{
+    std::atomic<uint32_t*> table;
+    std::atomic<uintptr_t> start;
+    std::atomic<uintptr_t> span;   // bytes tracked from start: the range, cut to the table
+    std::atomic<size_t> words;     // words in the table
+    size_t highWater;              // one past the highest word ever written (under the lock)
+};
+extern memTrackingState g_memTracking;
+
+// The tracking word of a block start, or null outside the tracked range.
+inline uint32_t* mem_TrackingWord(const void* address)
+{
+    uint32_t* table = g_memTracking.table.load(std::memory_order_relaxed);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - g_memTracking.start.load(std::memory_order_relaxed);
+    if (table == nullptr || offset >= g_memTracking.span.load(std::memory_order_relaxed))
+        return nullptr;
+    return table + (offset >> 4);
+}
+
+// memAlwaysOnTracking_Add and _Remove for the pool table's own paths.
+inline void mem_TrackAdd(const void* address, int32_t pool, size_t size)
+{
+    uint32_t* word = mem_TrackingWord(address);
+    if (word == nullptr)
+        return;
+    const uint32_t poolBits = uint32_t(pool) << 16;
+    uint32_t* const table = g_memTracking.table.load(std::memory_order_relaxed);
+    size_t end = size_t(word - table) + 1;
+    if (size < 0xFFFF)
+    {
+        *word = poolBits | uint32_t(size);
+    }
+    else
+    {
+        *word = poolBits | 0xFFFF;
+        if (end < g_memTracking.words.load(std::memory_order_relaxed))
+        {
+            word[1] = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
+            ++end;
+        }
+    }
+    if (end > g_memTracking.highWater)
+        g_memTracking.highWater = end;
+}
+
+inline void mem_TrackRemove(const void* address)
+{
+    uint32_t* word = mem_TrackingWord(address);
+    if (word == nullptr)
+        return;
+    uint32_t* const table = g_memTracking.table.load(std::memory_order_relaxed);
+    if ((*word & 0xFFFF) == 0xFFFF && size_t(word - table) + 1 < g_memTracking.words.load(std::memory_order_relaxed))
+        word[1] = 0;
+    *word = 0;
+}

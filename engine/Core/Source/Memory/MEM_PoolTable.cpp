@@ -31,23 +31,24 @@ namespace
 {
 constexpr size_t kMessageSize = 2048;
 
-struct memPoolRecord
+// What every allocation and free reads comes first, in one cache line.
+struct alignas(64) memPoolRecord
 {
     bool inUse;
     uint8_t flags;
     int32_t kind;
-    char* base;
-    size_t size;
-    memPoolAllocateCallback allocate;
-    memPoolFreeCallback free;
     void* state;
-    uint32_t userValue;
-    memPoolCommitCallback commit;
     memPoolAllocationHook allocationHook;
     memPoolFreeHook freeHook;
     void* hookPointer;
     uint32_t hookValue;
     int32_t parent;
+    char* base;
+    size_t size;
+    memPoolAllocateCallback allocate;
+    memPoolFreeCallback free;
+    uint32_t userValue;
+    memPoolCommitCallback commit;
     char name[mem_PoolNameSize];
 };
 
@@ -68,7 +69,7 @@ thread_local bool t_holdsLock = false;
 thread_local memThreadPoolStack t_poolStack;  // a count of 0 stands for the initial stack {0}
 
 bool s_routeToMalloc = TW_POOLS_USE_MALLOC != 0;
-int32_t s_unownedFreeCounter = 0;
+[[maybe_unused]] int32_t s_unownedFreeCounter = 0;
 int32_t s_reallocWarningCounter = 0;
 
 inline bool IsValidIndex(int32_t index)
@@ -138,15 +139,27 @@ size_t GlobalUsableSize(const void* address)
 // ---------------------------------------------------------------------------
 // The table
 
-int32_t FindPoolLocked(const void* address)
+// The owner of every address, precomputed when a pool comes or goes: the
+// ranges' ends cut the address space into pieces, and piece i, from cut i up
+// to cut i + 1, belongs to one pool (or to none).
+uintptr_t s_cuts[2 * mem_MaxPoolCount];
+int32_t s_cutOwners[2 * mem_MaxPoolCount];
+int32_t s_cutCount = 0;
+
+inline bool RangeHolds(const memPoolRange& range, uintptr_t at)
 {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    return at >= range.base && at < range.end;
+}
+
+// The owner rule itself: the smallest range that holds the address, the lower index on equal sizes.
+int32_t OwnerByScan(uintptr_t at)
+{
     int32_t best = -1;
     uintptr_t bestSize = 0;
     for (int32_t i = 0; i < s_rangeCount; ++i)
     {
         const memPoolRange& range = s_ranges[i];
-        if (at >= range.base && at < range.end)
+        if (RangeHolds(range, at))
         {
             const uintptr_t size = range.end - range.base;
             if (best < 0 || size < bestSize)
@@ -157,6 +170,57 @@ int32_t FindPoolLocked(const void* address)
         }
     }
     return best;
+}
+
+void RebuildCuts()
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < s_rangeCount; ++i)
+    {
+        if (s_ranges[i].end <= s_ranges[i].base)
+            continue;  // holds no address
+        s_cuts[count++] = s_ranges[i].base;
+        s_cuts[count++] = s_ranges[i].end;
+    }
+    // Sorted, without repeats (insertion sort: at most 128 values, and only when pools change).
+    for (int32_t i = 1; i < count; ++i)
+    {
+        const uintptr_t value = s_cuts[i];
+        int32_t at = i;
+        while (at > 0 && s_cuts[at - 1] > value)
+        {
+            s_cuts[at] = s_cuts[at - 1];
+            --at;
+        }
+        s_cuts[at] = value;
+    }
+    int32_t unique = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (unique == 0 || s_cuts[unique - 1] != s_cuts[i])
+            s_cuts[unique++] = s_cuts[i];
+    }
+    // A piece lies wholly inside or wholly outside each range, so its first address decides.
+    for (int32_t i = 0; i < unique; ++i)
+        s_cutOwners[i] = OwnerByScan(s_cuts[i]);
+    s_cutCount = unique;
+}
+
+int32_t FindPoolLocked(const void* address)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    // The first cut above the address; the piece before it holds the address.
+    int32_t low = 0;
+    int32_t high = s_cutCount;
+    while (low < high)
+    {
+        const int32_t middle = (low + high) >> 1;
+        if (s_cuts[middle] <= at)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low == 0 ? -1 : s_cutOwners[low - 1];
 }
 
 void AddRange(int32_t index)
@@ -172,6 +236,7 @@ void AddRange(int32_t index)
     }
     s_ranges[at] = range;
     ++s_rangeCount;
+    RebuildCuts();
 }
 
 void RemoveRange(int32_t index)
@@ -182,6 +247,7 @@ void RemoveRange(int32_t index)
         {
             memmove(&s_ranges[i], &s_ranges[i + 1], sizeof(memPoolRange) * size_t(s_rangeCount - i - 1));
             --s_rangeCount;
+            RebuildCuts();
             return;
         }
     }
@@ -448,6 +514,16 @@ void* ReallocateInPool(int32_t index, int32_t fallback, void* address, size_t si
     return ReallocateInPool(fallback, fallback, address, size, alignment, message, owner);
 }
 
+// A pool that the common paths serve directly: an allocator space, neither
+// locked nor overflowed, without hooks, while no trace runs. Anything else
+// takes the general paths, which follow every rule of the table.
+inline bool IsPlainSpace(const memPoolRecord& record)
+{
+    return record.inUse && (record.flags & (memPoolFlag_Locked | memPoolFlag_Overflowed)) == 0 &&
+           record.kind == memPoolKind_Space && record.allocationHook == nullptr && record.freeHook == nullptr &&
+           !g_memTraceOn;
+}
+
 inline bool TraceApplies(int32_t index)
 {
     return g_memTraceOn && (g_memTraceFilter == -1 || g_memTraceFilter == index);
@@ -456,7 +532,7 @@ inline bool TraceApplies(int32_t index)
 void FreeInPoolLocked(int32_t index, void* address)
 {
     memPoolRecord& record = s_pools[index];
-    memAlwaysOnTracking_Remove(address);
+    mem_TrackRemove(address);
     if (TraceApplies(index))
         mem_RecordTraceLocked(memTraceEvent_Free, address, index, 0);
     if (record.flags & memPoolFlag_Locked)
@@ -506,7 +582,7 @@ size_t TotalCommitLocked(const memPoolRecord& record, bool* supported)
     case memPoolKind_Space:
     {
         memSpaceInfo info;
-        memSpace_GetInfo(static_cast<const memSpace*>(record.state), &info);
+        memSpace_GetInfo(static_cast<memSpace*>(record.state), &info);
         return info.inUse;
     }
     case memPoolKind_Block:
@@ -710,25 +786,32 @@ void mem_Free(void* address)
         return;
     mem_Lock();
     const int32_t owner = FindPoolLocked(address);
-    if (owner >= 0)
+    if (owner >= 0 && IsPlainSpace(s_pools[owner]))
+    {
+        mem_TrackRemove(address);
+        memSpace_Free(static_cast<memSpace*>(s_pools[owner].state), address);
+    }
+    else if (owner >= 0)
+    {
         FreeInPoolLocked(owner, address);
+    }
     else
+    {
         FreeUnownedLocked(address);
+    }
     mem_Unlock();
 }
 
 // ---------------------------------------------------------------------------
 // Locked operations
 
-void* mem_AllocateFromPool(int32_t index, size_t size, size_t alignment)
+namespace
 {
-    EnsureRoot();
-    if (IsRouted())
-        return RoutedAllocate(size, alignment);
-
+// The general allocation path: entered with the lock held, releases it.
+__attribute__((noinline)) void* AllocateFromPoolLocked(int32_t index, size_t size, size_t alignment)
+{
     char message[kMessageSize];
     message[0] = '\0';
-    mem_Lock();
     if (!IsValidIndex(index))
     {
         if (mem_IsBuildingRoot())
@@ -745,7 +828,7 @@ void* mem_AllocateFromPool(int32_t index, size_t size, size_t alignment)
     void* block = AllocateInPool(index, s_pools[index].parent, size, alignment, message);
     if (block != nullptr)
     {
-        memAlwaysOnTracking_Add(block, index, size);
+        mem_TrackAdd(block, index, size);
         if (TraceApplies(index))
             mem_RecordTraceLocked(memTraceEvent_Alloc, block, index, size);
     }
@@ -758,6 +841,27 @@ void* mem_AllocateFromPool(int32_t index, size_t size, size_t alignment)
         mem_FlushTraceAfterWarning();
     }
     return block;
+}
+}  // namespace
+
+void* mem_AllocateFromPool(int32_t index, size_t size, size_t alignment)
+{
+    EnsureRoot();
+    if (IsRouted())
+        return RoutedAllocate(size, alignment);
+
+    mem_Lock();
+    if (uint32_t(index) < uint32_t(mem_MaxPoolCount) && alignment <= 16 && IsPlainSpace(s_pools[index]))
+    {
+        // A failure here changes nothing the pool shows; the general path retries and falls back.
+        if (void* block = memSpace_Allocate(static_cast<memSpace*>(s_pools[index].state), size))
+        {
+            mem_TrackAdd(block, index, size);
+            mem_Unlock();
+            return block;
+        }
+    }
+    return AllocateFromPoolLocked(index, size, alignment);
 }
 
 void* mem_ReallocateFromPool(int32_t index, void* address, size_t size, size_t alignment)
@@ -783,13 +887,13 @@ void* mem_ReallocateFromPool(int32_t index, void* address, size_t size, size_t a
         return nullptr;
     }
     const int32_t owner = FindPoolLocked(address);
-    memAlwaysOnTracking_Remove(address);
+    mem_TrackRemove(address);
     if (TraceApplies(index))
         mem_RecordTraceLocked(memTraceEvent_Free, address, index, 0);
     void* block = ReallocateInPool(index, s_pools[index].parent, address, size, alignment, message, owner);
     if (block != nullptr)
     {
-        memAlwaysOnTracking_Add(block, index, size);
+        mem_TrackAdd(block, index, size);
         if (TraceApplies(index))
             mem_RecordTraceLocked(memTraceEvent_Alloc, block, index, size);
     }
@@ -1208,7 +1312,7 @@ void mem_DumpPoolContents(int32_t index)
         crLog_Info("Content dumping not supported for this pool type.\n");
         return;
     }
-    const memSpace* space = static_cast<const memSpace*>(s_pools[index].state);
+    memSpace* space = static_cast<memSpace*>(s_pools[index].state);
 
     // Count the blocks, make room for their lines outside the lock, then walk again.
     memDumpState state = {};

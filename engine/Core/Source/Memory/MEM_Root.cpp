@@ -13,18 +13,12 @@
 #include "Utility/CR_Time.h"
 
 std::atomic<int32_t> g_memRootState{0};
+memTrackingState g_memTracking = {};
 
 namespace
 {
 memRoot s_root;  // constant-initialised: valid before any constructor runs
 thread_local bool t_buildingRoot = false;
-
-// Always-on tracking.
-uint32_t* s_trackingTable = nullptr;
-size_t s_trackingWords = 0;
-uintptr_t s_trackingStart = 0;
-uintptr_t s_trackingEnd = 0;
-size_t s_trackingHighWater = 0;  // one past the highest word ever written
 
 constexpr uint32_t kLargeMark = 0xFFFF;
 
@@ -42,10 +36,11 @@ __attribute__((init_priority(101))) memRootLifetime s_rootLifetime;
 template <class Walker>
 void WalkTracking(Walker walker)
 {
-    const uint32_t* table = s_trackingTable;
+    const uint32_t* table = g_memTracking.table.load(std::memory_order_relaxed);
     if (table == nullptr)
         return;
-    const size_t words = s_trackingHighWater < s_trackingWords ? s_trackingHighWater : s_trackingWords;
+    const size_t tableWords = g_memTracking.words.load(std::memory_order_relaxed);
+    const size_t words = g_memTracking.highWater < tableWords ? g_memTracking.highWater : tableWords;
     for (size_t i = 0; i < words; ++i)
     {
         const uint32_t word = table[i];
@@ -53,7 +48,7 @@ void WalkTracking(Walker walker)
             continue;
         const size_t index = i;
         size_t size = word & 0xFFFF;
-        if (size == kLargeMark && i + 1 < s_trackingWords)
+        if (size == kLargeMark && i + 1 < tableWords)
         {
             size = table[i + 1];
             ++i;
@@ -195,62 +190,30 @@ int32_t memVram_GetCurrentPool()
 
 void memAlwaysOnTracking_Initialise(void* table, size_t tableBytes, void* rangeStart, size_t rangeSize)
 {
+    g_memTracking.table.store(nullptr, std::memory_order_relaxed);
+    g_memTracking.start.store(0, std::memory_order_relaxed);
+    g_memTracking.span.store(0, std::memory_order_relaxed);
+    g_memTracking.words.store(0, std::memory_order_relaxed);
+    g_memTracking.highWater = 0;
     if (table == nullptr)
-    {
-        s_trackingTable = nullptr;
-        s_trackingWords = 0;
-        s_trackingStart = s_trackingEnd = 0;
-        s_trackingHighWater = 0;
         return;
-    }
     mem_ZeroFill(table, tableBytes);
-    s_trackingWords = tableBytes / sizeof(uint32_t);
-    s_trackingStart = reinterpret_cast<uintptr_t>(rangeStart);
-    s_trackingEnd = s_trackingStart + rangeSize;
-    s_trackingHighWater = 0;
-    s_trackingTable = static_cast<uint32_t*>(table);
+    const size_t words = tableBytes / sizeof(uint32_t);
+    const size_t tableSpan = words > SIZE_MAX / 16 ? SIZE_MAX : words * 16;
+    g_memTracking.start.store(reinterpret_cast<uintptr_t>(rangeStart), std::memory_order_relaxed);
+    g_memTracking.span.store(rangeSize < tableSpan ? rangeSize : tableSpan, std::memory_order_relaxed);
+    g_memTracking.words.store(words, std::memory_order_relaxed);
+    g_memTracking.table.store(static_cast<uint32_t*>(table), std::memory_order_relaxed);
 }
 
 void memAlwaysOnTracking_Add(const void* address, int32_t pool, size_t size)
 {
-    uint32_t* table = s_trackingTable;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
-    if (table == nullptr || at < s_trackingStart || at >= s_trackingEnd)
-        return;
-    const size_t word = (at - s_trackingStart) >> 4;
-    if (word >= s_trackingWords)
-        return;
-    const uint32_t poolBits = uint32_t(pool) << 16;
-    size_t end = word + 1;
-    if (size < kLargeMark)
-    {
-        table[word] = poolBits | uint32_t(size);
-    }
-    else
-    {
-        table[word] = poolBits | kLargeMark;
-        if (word + 1 < s_trackingWords)
-        {
-            table[word + 1] = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
-            end = word + 2;
-        }
-    }
-    if (end > s_trackingHighWater)
-        s_trackingHighWater = end;
+    mem_TrackAdd(address, pool, size);
 }
 
 void memAlwaysOnTracking_Remove(const void* address)
 {
-    uint32_t* table = s_trackingTable;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
-    if (table == nullptr || at < s_trackingStart || at >= s_trackingEnd)
-        return;
-    const size_t word = (at - s_trackingStart) >> 4;
-    if (word >= s_trackingWords)
-        return;
-    if ((table[word] & 0xFFFF) == kLargeMark && word + 1 < s_trackingWords)
-        table[word + 1] = 0;
-    table[word] = 0;
+    mem_TrackRemove(address);
 }
 
 size_t memAlwaysOnTracking_GetTotal()
@@ -278,7 +241,7 @@ size_t memAlwaysOnTracking_ReportLeaks(int32_t pool)
             return;
         const char* name = mem_GetPoolName(blockPool);
         crLog_Info("Memory leak of size %zu from pool %d ('%s') at %p.\n", size, blockPool,
-                   name != nullptr ? name : "<unnamed pool>", reinterpret_cast<void*>(s_trackingStart + word * 16));
+                   name != nullptr ? name : "<unnamed pool>", reinterpret_cast<void*>(g_memTracking.start.load(std::memory_order_relaxed) + word * 16));
         total += size;
     });
     return total;

@@ -17,7 +17,8 @@
 // touches only the block itself. The lists are bounded (a few blocks a
 // class, a sixteenth of the space in all); they are merged into the free
 // lists before an allocation fails and before any question about free
-// memory is answered, so that the space behaves as if they were not there.
+// memory is answered, so that failures, totals and walks are those of a
+// fully merged space.
 //
 // Each segment of a space ends with a 16-byte fence block, marked used and of
 // size 0, which stops merging and walks.
@@ -52,6 +53,7 @@ constexpr size_t kFlagMask = 15;
 constexpr uint32_t kQuickFlCount = 5;
 constexpr size_t kQuickMaxBlock = size_t(1) << (kSmallLog2 + kQuickFlCount - 1);
 constexpr uint32_t kQuickDepth = 8;
+constexpr uint32_t kExactClassCount = 2 * kSlCount;  // the classes below 1 KiB step by 16 bytes
 constexpr size_t kQuickMinSpace = size_t(1) << 20;
 constexpr size_t kQuickMaxBytes = size_t(4) << 20;
 
@@ -128,6 +130,16 @@ uint32_t FlCountFor(size_t maxBlock)
 }
 }  // namespace
 
+namespace
+{
+// Freed blocks of one size class held back unmerged, newest first.
+struct QuickList
+{
+    Block* head;  // linked through the first payload word
+    uint32_t count;
+};
+}  // namespace
+
 struct memSpace
 {
     uint32_t magic;
@@ -144,13 +156,7 @@ struct memSpace
     uint32_t quickBlocks;
     size_t quickBytes;
     size_t quickLimit;
-    struct QuickList* quick;
-};
-
-struct QuickList
-{
-    Block* head;  // linked through the first payload word
-    uint32_t count;
+    QuickList* quick;
 };
 
 namespace
@@ -316,8 +322,9 @@ const Segment* FindSegment(const memSpace* space, const void* address)
     return nullptr;
 }
 
-// A used block of this space, checked enough to refuse foreign and freed addresses.
-Block* CheckedUsedBlock(const memSpace* space, const void* address)
+// The used block at address, its own header checked enough to refuse foreign
+// and freed addresses; null after the report.
+Block* UsedBlock(const memSpace* space, const void* address, const Segment** outSegment)
 {
     if ((reinterpret_cast<uintptr_t>(address) & 15) != 0)
     {
@@ -326,28 +333,48 @@ Block* CheckedUsedBlock(const memSpace* space, const void* address)
     }
     Block* block = FromPayload(address);
     const Segment* segment = FindSegment(space, block);
-    if (segment == nullptr || (block->head & (kFreeBit | kDirectBit)) != 0)
+    if (segment == nullptr || (block->head & (kFreeBit | kDirectBit | kCachedBit)) != 0)
     {
         memSpace_ReportUsageError(space, address);
         return nullptr;
     }
     const size_t size = BlockSize(block);
-    if (size < kMinBlock || size > size_t(segment->fence - reinterpret_cast<char*>(block)) ||
-        (NextBlock(block)->head & kPrevFreeBit) != 0)
+    if (size < kMinBlock || size > size_t(segment->fence - reinterpret_cast<char*>(block)))
     {
         memSpace_ReportCorruption(address);
         return nullptr;
     }
+    *outSegment = segment;
+    return block;
+}
+
+// The headers that a merge with the neighbours relies on; false after the report.
+bool NeighboursIntact(const Segment* segment, const Block* block, const void* address)
+{
+    if ((NextBlock(block)->head & kPrevFreeBit) != 0)
+    {
+        memSpace_ReportCorruption(address);
+        return false;
+    }
     if (block->head & kPrevFreeBit)
     {
-        const Block* previous = reinterpret_cast<const Block*>(reinterpret_cast<char*>(block) - block->prevSize);
+        const Block* previous = reinterpret_cast<const Block*>(reinterpret_cast<const char*>(block) - block->prevSize);
         if (block->prevSize < kMinBlock || reinterpret_cast<const char*>(previous) < segment->start ||
             (previous->head & kFreeBit) == 0 || BlockSize(previous) != block->prevSize)
         {
             memSpace_ReportCorruption(address);
-            return nullptr;
+            return false;
         }
     }
+    return true;
+}
+
+Block* CheckedUsedBlock(const memSpace* space, const void* address)
+{
+    const Segment* segment = nullptr;
+    Block* block = UsedBlock(space, address, &segment);
+    if (block == nullptr || !NeighboursIntact(segment, block, address))
+        return nullptr;
     return block;
 }
 
@@ -367,27 +394,129 @@ void InitSegment(memSpace* space, Segment* segment, char* start, char* end)
     space->segments = segment;
 }
 
-size_t LayoutSize(uint32_t flCount)
+// Quick-list classes of a space over size bytes with flCount first-level classes.
+uint32_t QuickClassCountFor(size_t size, uint32_t flCount)
 {
-    const size_t bytes = sizeof(memSpace) + flCount * sizeof(uint32_t) + flCount * kSlCount * sizeof(Block*);
+    if (size < kQuickMinSpace)
+        return 0;
+    return (flCount < kQuickFlCount ? flCount : kQuickFlCount) * kSlCount;
+}
+
+constexpr size_t LayoutSize(uint32_t flCount, uint32_t quickClassCount)
+{
+    size_t bytes = sizeof(memSpace) + flCount * sizeof(uint32_t);
+    bytes = (bytes + alignof(Block*) - 1) & ~(alignof(Block*) - 1);
+    bytes += flCount * kSlCount * sizeof(Block*) + quickClassCount * sizeof(QuickList);
     return (bytes + 15) & ~size_t(15);
 }
 
-void InitSpace(memSpace* space, uint32_t flCount)
+void InitSpace(memSpace* space, uint32_t flCount, uint32_t quickClassCount, size_t quickLimit)
 {
-    memset(space, 0, LayoutSize(flCount));
+    memset(space, 0, LayoutSize(flCount, quickClassCount));
     space->magic = kSpaceMagic;
     space->flCount = flCount;
     space->slBitmap = reinterpret_cast<uint32_t*>(space + 1);
     space->heads = reinterpret_cast<Block**>(
         (reinterpret_cast<uintptr_t>(space->slBitmap + flCount) + alignof(Block*) - 1) & ~(alignof(Block*) - 1));
+    space->quickClassCount = quickClassCount;
+    space->quickLimit = quickClassCount != 0 ? quickLimit : 0;
+    space->quick = reinterpret_cast<QuickList*>(space->heads + flCount * kSlCount);
+}
+
+// ---------------------------------------------------------------------------
+// Quick lists
+
+inline uint32_t ClassOf(size_t size)
+{
+    uint32_t fl, sl;
+    MapInsert(size, fl, sl);
+    return fl * kSlCount + sl;
+}
+
+inline Block*& QuickLink(Block* block)
+{
+    return block->nextFree;
+}
+
+// Files a freed block on its quick list; false when the list or the space's quota is full.
+inline bool PushQuick(memSpace* space, Block* block, size_t size)
+{
+    if (size >= kQuickMaxBlock || space->quickBytes + size > space->quickLimit)
+        return false;
+    const uint32_t index = ClassOf(size);
+    if (index >= space->quickClassCount)
+        return false;
+    QuickList& list = space->quick[index];
+    if (list.count >= kQuickDepth)
+        return false;
+    block->head |= kCachedBit;
+    QuickLink(block) = list.head;
+    list.head = block;
+    ++list.count;
+    ++space->quickBlocks;
+    space->quickBytes += size;
+    return true;
+}
+
+inline Block* PopQuickFrom(memSpace* space, QuickList& list)
+{
+    Block* block = list.head;
+    list.head = QuickLink(block);
+    --list.count;
+    --space->quickBlocks;
+    space->quickBytes -= BlockSize(block);
+    block->head &= ~kCachedBit;
+    return block;
+}
+
+// A block of at least need bytes from the quick lists, or null.
+inline Block* PopQuick(memSpace* space, size_t need)
+{
+    if (need >= kQuickMaxBlock)
+        return nullptr;
+    const uint32_t index = ClassOf(need);
+    if (index >= space->quickClassCount)
+        return nullptr;
+    // A class of 16-byte steps holds blocks of exactly this size. A wider class
+    // may hold smaller ones, so the next class, whose blocks all fit, comes first.
+    QuickList* lists = space->quick;
+    if (index < kExactClassCount)
+        return lists[index].head != nullptr ? PopQuickFrom(space, lists[index]) : nullptr;
+    if (index + 1 < space->quickClassCount && lists[index + 1].head != nullptr)
+        return PopQuickFrom(space, lists[index + 1]);
+    if (lists[index].head != nullptr && BlockSize(lists[index].head) >= need)
+        return PopQuickFrom(space, lists[index]);
+    return nullptr;
+}
+
+// Merges every block of the quick lists into the free lists.
+void DrainQuick(memSpace* space)
+{
+    if (space->quickBlocks == 0)
+        return;
+    for (uint32_t index = 0; index < space->quickClassCount; ++index)
+    {
+        QuickList& list = space->quick[index];
+        while (list.head != nullptr)
+            ReleaseBlock(space, PopQuickFrom(space, list));
+    }
 }
 
 void* AllocateIn(memSpace* space, size_t size)
 {
     if (size > kMaxRequest)
         return nullptr;
-    Block* block = TakeBlock(space, RequestToBlock(size));
+    const size_t need = RequestToBlock(size);
+    Block* block = space->quickBlocks != 0 ? PopQuick(space, need) : nullptr;
+    if (block == nullptr)
+    {
+        block = TakeBlock(space, need);
+        if (block == nullptr && space->quickBlocks != 0)
+        {
+            DrainQuick(space);
+            block = TakeBlock(space, need);
+        }
+    }
     return block != nullptr ? Payload(block) : nullptr;
 }
 
@@ -401,6 +530,11 @@ void* AllocateAlignedIn(memSpace* space, size_t size, size_t alignment)
         return nullptr;
     const size_t need = RequestToBlock(size);
     Block* block = TakeBlock(space, need + alignment + kMinBlock);
+    if (block == nullptr && space->quickBlocks != 0)
+    {
+        DrainQuick(space);
+        block = TakeBlock(space, need + alignment + kMinBlock);
+    }
     if (block == nullptr)
         return nullptr;
     const uintptr_t payload = reinterpret_cast<uintptr_t>(Payload(block));
@@ -461,6 +595,8 @@ bool CheckSpace(const memSpace* space)
 {
     size_t freeBytes = 0;
     size_t freeBlocks = 0;
+    size_t cachedBytes = 0;
+    size_t cachedBlocks = 0;
     for (const Segment* segment = space->segments; segment != nullptr; segment = segment->next)
     {
         const Block* block = reinterpret_cast<const Block*>(segment->start);
@@ -473,7 +609,8 @@ bool CheckSpace(const memSpace* space)
             if (size < kMinBlock || (size & 15) != 0 ||
                 size > size_t(segment->fence - reinterpret_cast<const char*>(block)) ||
                 ((block->head & kPrevFreeBit) != 0) != previousFree || (previousFree && isFree) ||
-                (previousFree && block->prevSize != previousSize) || (block->head & kDirectBit) != 0)
+                (previousFree && block->prevSize != previousSize) || (block->head & kDirectBit) != 0 ||
+                (isFree && (block->head & kCachedBit) != 0))
             {
                 memSpace_ReportCorruption(block);
                 return false;
@@ -482,6 +619,11 @@ bool CheckSpace(const memSpace* space)
             {
                 freeBytes += size;
                 ++freeBlocks;
+            }
+            else if (block->head & kCachedBit)
+            {
+                cachedBytes += size;
+                ++cachedBlocks;
             }
             previousFree = isFree;
             previousSize = size;
@@ -525,6 +667,36 @@ bool CheckSpace(const memSpace* space)
         memSpace_ReportCorruption(space);
         return false;
     }
+    // Every block on a quick list waits there, is of its class, and the totals agree.
+    size_t quickListed = 0;
+    size_t quickListedBytes = 0;
+    for (uint32_t index = 0; index < space->quickClassCount; ++index)
+    {
+        const QuickList& list = space->quick[index];
+        uint32_t count = 0;
+        for (const Block* block = list.head; block != nullptr; block = block->nextFree)
+        {
+            if ((block->head & (kCachedBit | kFreeBit)) != kCachedBit || ClassOf(BlockSize(block)) != index ||
+                ++quickListed > cachedBlocks)
+            {
+                memSpace_ReportCorruption(block);
+                return false;
+            }
+            quickListedBytes += BlockSize(block);
+            ++count;
+        }
+        if (count != list.count || count > kQuickDepth)
+        {
+            memSpace_ReportCorruption(&list);
+            return false;
+        }
+    }
+    if (quickListed != cachedBlocks || quickListedBytes != cachedBytes || cachedBlocks != space->quickBlocks ||
+        cachedBytes != space->quickBytes || cachedBytes > space->quickLimit)
+    {
+        memSpace_ReportCorruption(space);
+        return false;
+    }
     return true;
 }
 
@@ -558,9 +730,7 @@ struct DirectHeader
     uintptr_t check;
 };
 
-alignas(16) char s_globalStorage[(sizeof(memSpace) + kGlobalFlCount * sizeof(uint32_t) +
-                                  kGlobalFlCount * kSlCount * sizeof(Block*) + 15) &
-                                 ~size_t(15)];
+alignas(16) char s_globalStorage[LayoutSize(kGlobalFlCount, 0)];
 memSpace* s_global = nullptr;
 int32_t s_globalSegmentCount = 0;
 
@@ -575,7 +745,7 @@ memSpace* Global()
     if (s_global == nullptr)
     {
         s_global = reinterpret_cast<memSpace*>(s_globalStorage);
-        InitSpace(s_global, kGlobalFlCount);
+        InitSpace(s_global, kGlobalFlCount, 0, 0);
     }
     return s_global;
 }
@@ -672,7 +842,8 @@ void GlobalRelease(void* address)
 size_t memSpace_GetOverhead(size_t size)
 {
     const uint32_t flCount = FlCountFor(size);
-    return 15 + LayoutSize(flCount) + ((sizeof(Segment) + 15) & ~size_t(15)) + kFenceSize;
+    return 15 + LayoutSize(flCount, QuickClassCountFor(size, flCount)) + ((sizeof(Segment) + 15) & ~size_t(15)) +
+           kFenceSize;
 }
 
 memSpace* memSpace_Create(void* base, size_t size)
@@ -682,12 +853,15 @@ memSpace* memSpace_Create(void* base, size_t size)
     if (base == nullptr || end <= start)
         return nullptr;
     const uint32_t flCount = FlCountFor(end - start);
-    const size_t header = LayoutSize(flCount) + ((sizeof(Segment) + 15) & ~size_t(15));
+    const uint32_t quickClassCount = QuickClassCountFor(end - start, flCount);
+    const size_t layout = LayoutSize(flCount, quickClassCount);
+    const size_t header = layout + ((sizeof(Segment) + 15) & ~size_t(15));
     if (end - start < header + kMinBlock + kFenceSize || flCount > kMaxFlCount)
         return nullptr;
     memSpace* space = reinterpret_cast<memSpace*>(start);
-    InitSpace(space, flCount);
-    Segment* segment = reinterpret_cast<Segment*>(start + LayoutSize(flCount));
+    const size_t quickLimit = (end - start) / 16 < kQuickMaxBytes ? (end - start) / 16 : kQuickMaxBytes;
+    InitSpace(space, flCount, quickClassCount, quickLimit);
+    Segment* segment = reinterpret_cast<Segment*>(start + layout);
     segment->mapSize = 0;
     InitSegment(space, segment, reinterpret_cast<char*>(start + header), reinterpret_cast<char*>(end));
     space->footprint = size;
@@ -719,8 +893,11 @@ void memSpace_Free(memSpace* space, void* address)
 {
     if (address == nullptr)
         return;
-    Block* block = CheckedUsedBlock(space, address);
-    if (block != nullptr)
+    const Segment* segment = nullptr;
+    Block* block = UsedBlock(space, address, &segment);
+    if (block == nullptr || PushQuick(space, block, BlockSize(block)))
+        return;
+    if (NeighboursIntact(segment, block, address))
         ReleaseBlock(space, block);
 }
 
@@ -732,8 +909,9 @@ size_t memSpace_GetUsableSize(const void* address)
     return BlockSize(block) - kBlockOverhead;
 }
 
-void memSpace_GetInfo(const memSpace* space, memSpaceInfo* info)
+void memSpace_GetInfo(memSpace* space, memSpaceInfo* info)
 {
+    DrainQuick(space);
     info->footprint = space->footprint;
     info->maxFootprint = space->maxFootprint;
     info->freeBytes = space->freeBytes;
@@ -741,13 +919,15 @@ void memSpace_GetInfo(const memSpace* space, memSpaceInfo* info)
     info->inUse = space->footprint - space->freeBytes;
 }
 
-size_t memSpace_GetLargestFree(const memSpace* space)
+size_t memSpace_GetLargestFree(memSpace* space)
 {
+    DrainQuick(space);
     return LargestFree(space);
 }
 
-void memSpace_Walk(const memSpace* space, memSpaceWalker walker, void* user)
+void memSpace_Walk(memSpace* space, memSpaceWalker walker, void* user)
 {
+    DrainQuick(space);
     for (const Segment* segment = space->segments; segment != nullptr; segment = segment->next)
     {
         const Block* block = reinterpret_cast<const Block*>(segment->start);

@@ -3,8 +3,11 @@
 // (allocation and free in constant time, aligned allocation, reallocation and
 // a usage summary), and the global space over system memory that every pool
 // chain falls back to. Blocks start at multiples of 16 bytes; a block costs 8
-// bytes of overhead and at least 32 bytes in all. No locking of its own: the
-// pool table's global memory lock serialises every call.
+// bytes of overhead and at least 32 bytes in all. Spaces of 1 MiB and more
+// hold a few recently freed small blocks back for reuse before merging them;
+// the usage summary, the largest free block and the walk merge them first, so
+// they see every freed block as free. No locking of its own: the pool table's
+// global memory lock serialises every call.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,11 +37,11 @@ void* memSpace_Reallocate(memSpace* space, void* address, size_t size);
 void memSpace_Free(memSpace* space, void* address);
 // Bytes the caller may use in a live block.
 size_t memSpace_GetUsableSize(const void* address);
-void memSpace_GetInfo(const memSpace* space, memSpaceInfo* info);
+void memSpace_GetInfo(memSpace* space, memSpaceInfo* info);
 // Usable bytes of the largest free block.
-size_t memSpace_GetLargestFree(const memSpace* space);
+size_t memSpace_GetLargestFree(memSpace* space);
 // Walks every block of every segment in address order.
-void memSpace_Walk(const memSpace* space, memSpaceWalker walker, void* user);
+void memSpace_Walk(memSpace* space, memSpaceWalker walker, void* user);
 // Checks the block chains and free lists; reports corruption (fatal) and returns false.
 bool memSpace_Check(const memSpace* space);
 bool memSpace_Contains(const memSpace* space, const void* address);

@@ -61,3 +61,4 @@ public:
 private:
     netDebugSession* m_session;
 };
+

@@ -151,9 +151,11 @@ void crPath_Split(const char* path, const char** name, const char** extension)
 void* crMem_ResizeArray(void* array, size_t elementSize, size_t oldCount, size_t newCount)
 {
     void* result = nullptr;
-    if (newCount != 0)
+    size_t bytes = 0;
+    // A size that does not fit in size_t fails like an allocation that fails.
+    if (newCount != 0 && !__builtin_mul_overflow(newCount, elementSize, &bytes))
     {
-        result = mem_Allocate(newCount * elementSize);
+        result = mem_Allocate(bytes);
         if (result != nullptr && array != nullptr)
             memcpy(result, array, (oldCount < newCount ? oldCount : newCount) * elementSize);
     }

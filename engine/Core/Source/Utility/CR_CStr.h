@@ -19,6 +19,11 @@ int crCStr_FormatV(char* destination, size_t destinationSize, const char* format
 int crCStr_Compare(const char* a, const char* b);
 bool crCStr_Equal(const char* a, const char* b);
 bool crCStr_EqualNoCase(const char* a, const char* b);
+// True for a non-null text with at least one character.
+inline bool crCStr_IsNonEmpty(const char* text)
+{
+    return text != nullptr && text[0] != '\0';
+}
 bool crCStr_EndsWith(const char* text, const char* tail);
 bool crCStr_ContainsAnyOf(const char* text, const char* characters);
 void crCStr_ToLower(char* text);

@@ -414,6 +414,86 @@ TEST(syAsynchronousOperationTest, RunsOnceAndReportsCompletion)
     }
 }
 
+// --- releasing a queue or port right after the last event or answer ---------------
+
+TEST(syEventQueueThreads, DestroyWaitsForASignalStillBeingSent)
+{
+    syEventQueue* queue = syEventQueue_Create("handover", 4);
+    // A sender that has published its event but not yet finished the wake-up signal.
+    syEventTrigger_BeginSet(&queue->triggers);
+    std::atomic<bool> destroyed{false};
+    twEngineThread destroyer("destroyer", [&] {
+        syEventQueue_Destroy(queue);
+        destroyed = true;
+    });
+    syThread_Sleep(20);
+    EXPECT_FALSE(destroyed.load()) << "the queue was freed under a sender";
+    syEventTrigger_EndSet(&queue->triggers, syEventQueue_NewEvent);
+    EXPECT_TRUE(WaitFor([&] { return destroyed.load(); }));
+}
+
+TEST(syEventQueueThreads, AReceiverMayDestroyTheQueueAtOnce)
+{
+    for (int round = 0; round < 300; ++round)
+    {
+        syEventQueue* queue = syEventQueue_Create("one shot", 2);
+        twEngineThread sender("sender", [queue] {
+            const syQueueEvent event = MakeEvent(1);
+            syEventQueue_PushBack(queue, &event);
+        });
+        syQueueEvent received;
+        while (syEventQueue_TryReceive(queue, &received, 1) == 0)
+        {
+        }
+        syEventQueue_Destroy(queue);
+        sender.Join();
+        ASSERT_EQ(1u, TagOf(received));
+    }
+}
+
+TEST(syEventPortTest, DestroyWaitsForAnAnswerStillBeingSignalled)
+{
+    syEventQueue* queue = syEventQueue_Create("requests", 4);
+    syEventPort* port = syEventPort_Create("client", queue, CurrentThread());
+    // A receiver that has stored its answer but not yet finished signalling it.
+    syEventTrigger_BeginSet(&port->response);
+    std::atomic<bool> destroyed{false};
+    twEngineThread destroyer("destroyer", [&] {
+        syEventPort_Destroy(port);
+        destroyed = true;
+    });
+    syThread_Sleep(20);
+    EXPECT_FALSE(destroyed.load()) << "the port was freed under a receiver";
+    syEventTrigger_EndSet(&port->response, 1);
+    EXPECT_TRUE(WaitFor([&] { return destroyed.load(); }));
+    syEventQueue_Destroy(queue);
+}
+
+TEST(syEventPortTest, TheSenderMayDestroyThePortOnceAnswered)
+{
+    syEventQueue* queue = syEventQueue_Create("requests", 4);
+    std::atomic<bool> stop{false};
+    twEngineThread server("server", [&] {
+        syQueueEvent event;
+        while (!stop.load())
+        {
+            if (syEventQueue_ReceiveWithTimeout(queue, &event, 1, 10) != 0)
+                syEventQueue_SendResponse(queue, &event, event.GetWord(2) + 1);
+        }
+    });
+    for (uint32_t round = 0; round < 300; ++round)
+    {
+        syEventPort* port = syEventPort_Create("short-lived", queue, CurrentThread());
+        syQueueEvent event = MakeEvent(0);
+        event.SetWord(2, round);
+        ASSERT_EQ(uint64_t(round) + 1, syEventPort_SendAndWaitForResponse(port, &event));
+        syEventPort_Destroy(port);
+    }
+    stop = true;
+    server.Join();
+    syEventQueue_Destroy(queue);
+}
+
 // --- fatal paths ---------------------------------------------------------------
 
 TEST(syEventQueueDeathTest, MisuseIsFatal)

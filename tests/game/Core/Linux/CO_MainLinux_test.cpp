@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -41,10 +42,9 @@ std::string BinaryDir()
     return path;
 }
 
-ProgramRun RunTarnwing(std::vector<std::string> arguments)
+ProgramRun RunProgram(const std::string& program, std::vector<std::string> arguments)
 {
     ProgramRun run;
-    const std::string program = BinaryDir() + "/tarnwing";
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : arguments)
@@ -71,6 +71,11 @@ ProgramRun RunTarnwing(std::vector<std::string> arguments)
     text << in.rdbuf();
     run.output = text.str();
     return run;
+}
+
+ProgramRun RunTarnwing(std::vector<std::string> arguments)
+{
+    return RunProgram(BinaryDir() + "/tarnwing", std::move(arguments));
 }
 
 std::string ReadFile(const char* path)
@@ -102,4 +107,19 @@ TEST(Tarnwing, QuietWithoutTraceInRetail)
     EXPECT_EQ(toFileOnly.status, 0);
     EXPECT_EQ(toFileOnly.output, "");
     EXPECT_EQ(access("log.txt", F_OK), -1);
+}
+
+TEST(Tarnwing, AnInstallFolderTooLongForADataRootIsReported)
+{
+    twScopedTempDir directory;
+    // The data root beside the program would not fit in a platform path.
+    std::string folder = directory.Path();
+    for (int i = 0; i < 3; ++i)
+        folder += "/" + std::string(100, 'd');
+    std::filesystem::create_directories(folder);
+    const std::string program = folder + "/tarnwing";
+    std::filesystem::copy_file(BinaryDir() + "/tarnwing", program);
+    const ProgramRun run = RunProgram(program, {"-trace"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.output, HasSubstr("coFileSystem_Startup - no data root at '' (give one with -dataroot <dir>)"));
 }

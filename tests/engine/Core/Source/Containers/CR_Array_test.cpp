@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Containers/CR_Array.h"
@@ -136,5 +137,49 @@ TEST(crArrayTest, TheAllocatorCopyTravelsWithTheArray)
     EXPECT_EQ(4, copy->releases) << "the first growth releases null";
     EXPECT_EQ(16u, copy->lastBytes);
     EXPECT_EQ(0, record.allocations) << "the caller's record is not touched";
+    crArray_Destroy(array);
+}
+
+namespace
+{
+// Storage that is overwritten when it is given back, so reads of a released block show.
+void* PoisoningAllocate(crArrayAllocator*, size_t bytes)
+{
+    auto* block = static_cast<size_t*>(std::malloc(bytes + sizeof(size_t)));
+    *block = bytes;
+    return block + 1;
+}
+
+void PoisoningRelease(crArrayAllocator*, void* storage)
+{
+    if (storage == nullptr)
+        return;
+    size_t* block = static_cast<size_t*>(storage) - 1;
+    std::memset(storage, 0xDD, *block);
+    std::free(block);
+}
+} // namespace
+
+TEST(crArrayTest, PushingOneOfItsOwnElementsWhileGrowing)
+{
+    const crArrayAllocator record{PoisoningAllocate, PoisoningRelease};
+    crArray* array = crArray_Create(sizeof(Element), 0, &record, sizeof(record));
+    const Element first{1, 2, 3};
+    crArray_Push(array, &first);
+    // Pushes that find the array full move the storage while the element is being copied.
+    for (uint32_t i = 1; i < 20; ++i)
+    {
+        const uint32_t capacity = crArray_GetCapacity(array);
+        const Element* source = static_cast<const Element*>(crArray_GetAt(array, crArray_GetCount(array) - 1));
+        const Element* stored = static_cast<const Element*>(crArray_Push(array, source));
+        EXPECT_EQ(1u, stored->a) << i;
+        EXPECT_EQ(3u, stored->c) << i;
+        if (i == 1)
+        {
+            EXPECT_GT(crArray_GetCapacity(array), capacity) << "the first push grows the storage";
+        }
+    }
+    for (uint32_t i = 0; i < crArray_GetCount(array); ++i)
+        EXPECT_EQ(2u, static_cast<Element*>(crArray_GetAt(array, i))->b) << i;
     crArray_Destroy(array);
 }

@@ -53,6 +53,26 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
     }
 }
 
+TEST(FileSystemStartup, RetailRunsMakeNoAssetServerConnection)
+{
+    const std::string root = DemoDataRoot();
+    struct stat st;
+    if (stat((root + "/final/chunks.toc.w32").c_str(), &st) != 0)
+        GTEST_SKIP() << "no demo data at " << root;
+
+    // "-sync" without "-serve" is a retail run, as is "-forceretail": no file service is
+    // connected (nothing listens on 127.0.0.1:5001 here) and the data mounts from disc.
+    for (const char* option : {"-sync", "-serve"})
+    {
+        twScopedEnvironment environment({"tarnwing", "-dataroot", root, option, "127.0.0.1", "-forceretail"});
+        twLogCapture log;
+        ASSERT_TRUE(coFileSystem_Startup()) << option << "\n" << log.Text();
+        EXPECT_NE(log.Text().find("file mode 2, chunk source 2"), std::string::npos) << log.Text();
+        EXPECT_TRUE(coFileSystem_ReadStartupFiles()) << log.Text();
+        coFileSystem_Shutdown();
+    }
+}
+
 TEST(FileSystemStartup, AMissingDataRootFailsCleanly)
 {
     twScopedTempDir dir;

@@ -75,6 +75,24 @@ TEST(FileSystemPaths, NameKeyIsCrcOfNormalisedNameWithSeedInFirstCharacter)
     EXPECT_EQ(fiNormaliseName(0x35, "ABC"), fiNormaliseName(0x35, "abc"));
 }
 
+TEST(FileSystemPaths, CrcTablesForAnyPolynomialAndBitReversal)
+{
+    uint32_t table[256];
+    fiCrc_MakeTable(0x04C11DB7u, table);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(table[i], crCrc32_Table[i]) << i;
+    EXPECT_EQ(fiCrc_Reflect(0x04C11DB7u, 32), 0xEDB88320u);
+    EXPECT_EQ(fiCrc_Reflect(1u, 32), 0x80000000u);
+    EXPECT_EQ(fiCrc_Reflect(0x1u, 8), 0x80u);
+    EXPECT_EQ(fiCrc_Reflect(0xF0u, 4), 0u) << "only the low bits are reversed";
+    // CRC-32C (Castagnoli) of "123456789" through its own table.
+    fiCrc_MakeTable(0x1EDC6F41u, table);
+    uint32_t state = 0xFFFFFFFFu;
+    for (const char* p = "123456789"; *p != '\0'; ++p)
+        state = table[(state ^ static_cast<uint8_t>(*p)) & 0xFFu] ^ (state >> 8);
+    EXPECT_EQ(~state, 0xE3069283u);
+}
+
 TEST(FileSystemPaths, ModeTextMapsToCreationModeAndKind)
 {
     struct Case

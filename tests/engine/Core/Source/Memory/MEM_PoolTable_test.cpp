@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +52,52 @@ TEST_F(memPoolTableTest, AFreeFindsTheSmallestPoolWhoseRangeHoldsTheAddress)
     EXPECT_EQ(mem_FindPoolOfAddress(reinterpret_cast<void*>(0x1850)), a);
     EXPECT_EQ(mem_GetPoolName(b), nullptr);
     EXPECT_FALSE(mem_IsPoolInUse(b));
+}
+
+// Many nested, overlapping, touching and equal ranges, made and destroyed in
+// turn: every address goes to the smallest pool that holds it, as a scan of
+// the table decides.
+TEST_F(memPoolTableTest, OwnersFollowTheSmallestRangeRuleAsPoolsComeAndGo)
+{
+    const auto byScan = [](uintptr_t address) {
+        int32_t best = -1;
+        for (int32_t i = 0; i < mem_MaxPoolCount; ++i)
+        {
+            if (!mem_IsPoolInUse(i))
+                continue;
+            const uintptr_t base = reinterpret_cast<uintptr_t>(mem_GetPoolBase(i));
+            const size_t size = mem_GetPoolSize(i);
+            if (address >= base && address - base < size && (best < 0 || size < mem_GetPoolSize(best)))
+                best = i;
+        }
+        return best;
+    };
+    std::mt19937 random(5);
+    std::vector<int32_t> made;
+    for (int round = 0; round < 40; ++round)
+    {
+        if (made.size() < 12 || random() % 3 != 0)
+        {
+            // Bases and sizes on a coarse grid so that ends often meet or coincide.
+            const uintptr_t base = 0x10000 + uintptr_t(random() % 16) * 0x400;
+            const size_t size = size_t(1 + random() % 8) * 0x400;
+            const int32_t index = MakeBarePool("range", base, size);
+            ASSERT_GE(index, 0);
+            made.push_back(index);
+        }
+        else
+        {
+            const size_t at = random() % made.size();
+            mem_DestroyPool(made[at]);
+            made.erase(made.begin() + ptrdiff_t(at));
+        }
+        for (uintptr_t address = 0xFC00; address < 0x16000; address += 0x100)
+        {
+            for (uintptr_t offset : {uintptr_t(0), uintptr_t(1), uintptr_t(0xFF)})
+                ASSERT_EQ(mem_FindPoolOfAddress(reinterpret_cast<void*>(address + offset)), byScan(address + offset))
+                    << "round " << round << std::hex << " address " << address + offset;
+        }
+    }
 }
 
 TEST_F(memPoolTableTest, ThePoolTableHoldsSixtyFourPools)
@@ -134,6 +184,95 @@ TEST_F(memPoolTableTest, AllocationsComeFromTheTopOfTheThreadsStackAndGoBackByAd
         mem_Free(aligned);
     });
     other.join();
+    EXPECT_EQ(mem_GetTotalCommit(pool), empty);
+}
+
+// Threads allocate from one pool and free each other's blocks: every block
+// keeps its contents, and the pool ends as it began.
+TEST_F(memPoolTableTest, ThreadsSharingAPoolFreeEachOthersBlocks)
+{
+    const int32_t pool = MakeSpacePool("shared", size_t(4) << 20);
+    const size_t empty = mem_GetTotalCommit(pool);
+    struct Handed
+    {
+        unsigned char* block;
+        size_t size;
+    };
+    constexpr size_t kHanded = 32;
+    std::mutex handMutex;
+    std::vector<Handed> handed;
+    handed.reserve(kHanded);  // from pool 0, before the threads start
+    std::atomic<int> damaged{0};
+    const auto intact = [](const Handed& h) {
+        for (size_t i = 0; i < h.size; ++i)
+        {
+            if (h.block[i] != static_cast<unsigned char>(h.size))
+                return false;
+        }
+        return true;
+    };
+    const auto work = [&](uint32_t seed) {
+        mem_PushPool(pool);
+        std::mt19937 random(seed);
+        std::vector<Handed> own;
+        own.reserve(64);
+        for (int step = 0; step < 20000; ++step)
+        {
+            if (own.size() < 64 && random() % 2 == 0)
+            {
+                const size_t size = 1 + random() % (random() % 8 == 0 ? 12000 : 600);
+                unsigned char* block = static_cast<unsigned char*>(mem_Allocate(size));
+                memset(block, static_cast<unsigned char>(size), size);
+                own.push_back({block, size});
+            }
+            else if (!own.empty())
+            {
+                const size_t at = random() % own.size();
+                const Handed h = own[at];
+                own[at] = own.back();
+                own.pop_back();
+                if (random() % 2 == 0)
+                {
+                    // Hand it over, and free one handed over earlier, most likely by another thread.
+                    std::lock_guard<std::mutex> hold(handMutex);
+                    if (handed.size() < kHanded)
+                    {
+                        handed.push_back(h);
+                        continue;
+                    }
+                    Handed& slot = handed[random() % handed.size()];
+                    const Handed other = slot;
+                    slot = h;
+                    damaged += intact(other) ? 0 : 1;
+                    mem_Free(other.block);
+                }
+                else
+                {
+                    damaged += intact(h) ? 0 : 1;
+                    mem_Free(h.block);
+                }
+            }
+        }
+        for (const Handed& h : own)
+        {
+            damaged += intact(h) ? 0 : 1;
+            mem_Free(h.block);
+        }
+        mem_PopPool();
+    };
+    std::vector<std::thread> threads;
+    for (uint32_t i = 0; i < 4; ++i)
+        threads.emplace_back(work, 100 + i);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const Handed& h : handed)
+    {
+        damaged += intact(h) ? 0 : 1;
+        mem_Free(h.block);
+    }
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_FALSE(mem_HasPoolOverflowed(pool));
+    mem_CheckPool(pool);
     EXPECT_EQ(mem_GetTotalCommit(pool), empty);
 }
 

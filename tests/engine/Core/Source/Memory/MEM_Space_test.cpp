@@ -140,6 +140,113 @@ TEST_F(memSpaceTest, RandomWorkKeepsContentsAndCoalescesBackToOneBlock)
     EXPECT_EQ(Info().inUse, m_empty.inUse);
 }
 
+// Work that keeps the space near full, against a model of the live blocks:
+// recently freed blocks held back for reuse must never make an allocation
+// fail that a merged space would serve, nor show up in the walk or the totals.
+TEST_F(memSpaceTest, NearFullWorkAgreesWithAModelOfTheLiveBlocks)
+{
+    struct Walked
+    {
+        std::vector<const void*> used;
+        size_t freeBlocks = 0;
+    };
+    const auto walk = [this] {
+        Walked walked;
+        memSpace_Walk(
+            m_space,
+            [](const void* block, size_t, bool used, void* user) {
+                Walked* w = static_cast<Walked*>(user);
+                if (used)
+                    w->used.push_back(static_cast<const char*>(block) + 16);
+                else
+                    ++w->freeBlocks;
+            },
+            &walked);
+        return walked;
+    };
+
+    std::mt19937 random(77);
+    std::vector<memTestBlock> live;
+    size_t failures = 0;
+    for (int step = 0; step < 30000; ++step)
+    {
+        const int action = int(random() % 16);
+        if (action < 8 || live.empty())
+        {
+            // Mostly small sizes, some large ones; now and then an aligned block.
+            const size_t size = random() % 4 == 0 ? 1 + random() % 40000 : 1 + random() % 2000;
+            const size_t alignment = action == 0 ? size_t(32) << (random() % 8) : 0;
+            void* block = alignment != 0 ? memSpace_AllocateAligned(m_space, size, alignment)
+                                         : memSpace_Allocate(m_space, size);
+            if (block == nullptr)
+            {
+                ++failures;
+                // Only when no free block, merged, could hold it.
+                if (alignment == 0)
+                {
+                    ASSERT_LT(memSpace_GetLargestFree(m_space), size) << "step " << step;
+                }
+                continue;
+            }
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % (alignment != 0 ? alignment : 16), 0u);
+            const unsigned char fill = static_cast<unsigned char>(random());
+            memset(block, fill, size);
+            live.push_back({static_cast<unsigned char*>(block), size, fill});
+        }
+        else if (action < 14)
+        {
+            const size_t at = random() % live.size();
+            ASSERT_TRUE(memTest_Intact(live[at])) << "step " << step;
+            memSpace_Free(m_space, live[at].address);
+            live[at] = live.back();
+            live.pop_back();
+        }
+        else
+        {
+            memTestBlock& block = live[random() % live.size()];
+            const size_t size = 1 + random() % 6000;
+            unsigned char* moved = static_cast<unsigned char*>(memSpace_Reallocate(m_space, block.address, size));
+            if (moved == nullptr)
+            {
+                ASSERT_TRUE(memTest_Intact(block)) << "step " << step;
+                continue;
+            }
+            for (size_t i = 0; i < std::min(size, block.size); ++i)
+                ASSERT_EQ(moved[i], block.fill) << "step " << step;
+            memset(moved, block.fill, size);
+            block.address = moved;
+            block.size = size;
+        }
+        if (step % 500 == 0)
+        {
+            ASSERT_TRUE(memSpace_Check(m_space)) << "step " << step;
+        }
+        if (step % 2500 == 0)
+        {
+            // The walk sees exactly the live blocks as used.
+            Walked walked = walk();
+            std::vector<const void*> expected;
+            for (const memTestBlock& block : live)
+                expected.push_back(block.address);
+            std::sort(walked.used.begin(), walked.used.end());
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(walked.used, expected) << "step " << step;
+            ASSERT_EQ(Info().freeBlocks, walked.freeBlocks) << "step " << step;
+            ASSERT_TRUE(memSpace_Check(m_space)) << "step " << step;
+        }
+    }
+    EXPECT_GT(failures, 0u);  // the work did reach the space's limit
+    for (const memTestBlock& block : live)
+    {
+        ASSERT_TRUE(memTest_Intact(block));
+        memSpace_Free(m_space, block.address);
+    }
+    EXPECT_TRUE(memSpace_Check(m_space));
+    EXPECT_EQ(Info().freeBlocks, 1u);
+    EXPECT_EQ(Info().inUse, m_empty.inUse);
+    EXPECT_EQ(memSpace_GetLargestFree(m_space) + 8, m_empty.freeBytes);
+}
+
 TEST_F(memSpaceTest, AlignedBlocksMeetTheirAlignment)
 {
     const size_t alignments[] = {16, 32, 64, 256, 4096, 65536};

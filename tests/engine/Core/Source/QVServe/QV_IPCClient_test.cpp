@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
 #include "Network/NET_Startup.h"
 #include "QVServe/QV_IPCClient.h"
 #include "TW_FakeAssetServer.h"
@@ -208,4 +211,56 @@ TEST_F(QvIPCClient, AServerThatClosesOrFallsSilentNeverHangsTheClient)
     EXPECT_FALSE(client->IsReady());
     EXPECT_FALSE(client->WaitUntilReady());
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+}
+
+namespace
+{
+// Starts the file system with loose chunk files and writes an empty table of contents "chunks".
+class QvIPCClientTableOfContents : public QvIPCClient
+{
+protected:
+    void StartFileSystem()
+    {
+        fiStartupOptions options;
+        fiStartupOptions_SetDefaults(&options);
+        options.m_chunkSource = fiChunkSource_LooseFiles;
+        options.m_maxAsyncRequests = 4;
+        options.m_projectName = "tarnwing";
+        fiSystem_Startup(&options);
+        const fiTableOfContents header = {fiTocIdent | (1u << 24), 0, 0, 0};
+        std::FILE* file = std::fopen("chunks.toc.w32", "wb");
+        ASSERT_NE(nullptr, file);
+        ASSERT_EQ(1u, std::fwrite(&header, sizeof(header), 1, file));
+        std::fclose(file);
+    }
+    void TearDown() override
+    {
+        fiSystem_Shutdown();
+        QvIPCClient::TearDown();
+    }
+
+    twScopedTempDir dir;
+};
+} // namespace
+
+TEST_F(QvIPCClientTableOfContents, LooseChunkTableIsRegeneratedByTheConnectedServerFirst)
+{
+    Connect();
+    StartFileSystem();
+    server.SetNotReadyCount(1);
+    twLogCapture log;
+    EXPECT_TRUE(fiAsync_LoadTableOfContents("chunks"));
+    EXPECT_EQ(std::string::npos, log.Text().find("QVServe not connected.")) << log.Text();
+    std::vector<uint8_t> commands = server.Commands();
+    commands.erase(std::remove(commands.begin(), commands.end(), uint8_t(qvCommand_LogLine)), commands.end());
+    EXPECT_EQ(std::vector<uint8_t>({1, 22, 22, 23}), commands) << "waits until ready, then asks for the table";
+    EXPECT_EQ(std::vector<std::string>({"tarnwing", "w32"}), server.Texts());
+}
+
+TEST_F(QvIPCClientTableOfContents, ARefusedRegenerationIsFatal)
+{
+    Connect();
+    StartFileSystem();
+    server.SetTOCResult(0);
+    EXPECT_DEATH(fiAsync_LoadTableOfContents("chunks"), "QVServe couldn't serialise the TOC");
 }

@@ -147,3 +147,18 @@ TEST(CrMem, ResizeArrayKeepsTheCommonPart)
     EXPECT_EQ(array[1], 11);
     EXPECT_EQ(crMem_ResizeArray(array, sizeof(int), 4, 0), nullptr);
 }
+
+TEST(CrMem, ResizeArrayRefusesACountWhoseSizeOverflows)
+{
+    void* array = crMem_ResizeArray(nullptr, 16, 0, 1);
+    ASSERT_NE(array, nullptr);
+    // 2^60 elements of 16 bytes wrap to 0 bytes: no block may come back for them.
+    EXPECT_EQ(crMem_ResizeArray(array, 16, 1, size_t(1) << 60), nullptr);
+}
+
+TEST(CrCStr, IsNonEmptyNeedsAtLeastOneCharacter)
+{
+    EXPECT_FALSE(crCStr_IsNonEmpty(nullptr));
+    EXPECT_FALSE(crCStr_IsNonEmpty(""));
+    EXPECT_TRUE(crCStr_IsNonEmpty("a"));
+}
