@@ -240,8 +240,9 @@ size_t memAlwaysOnTracking_ReportLeaks(int32_t pool)
         if (pool != -1 && blockPool != pool)
             return;
         const char* name = mem_GetPoolName(blockPool);
+        const uintptr_t start = g_memTracking.start.load(std::memory_order_relaxed);
         crLog_Info("Memory leak of size %zu from pool %d ('%s') at %p.\n", size, blockPool,
-                   name != nullptr ? name : "<unnamed pool>", reinterpret_cast<void*>(g_memTracking.start.load(std::memory_order_relaxed) + word * 16));
+                   name != nullptr ? name : "<unnamed pool>", reinterpret_cast<void*>(start + word * 16));
         total += size;
     });
     return total;
