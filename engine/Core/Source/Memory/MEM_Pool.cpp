@@ -11,25 +11,29 @@
 // memPool
 
 memPool::memPool(memPool_DefaultTag)
-    : m_base(nullptr), m_size(0), m_subPools(nullptr), m_subPoolCapacity(0), m_subPoolCount(0), m_index(-1)
+    : m_base(nullptr), m_size(0), m_subPools(nullptr), m_subPoolCapacity(0), m_subPoolCount(0), m_index(-1),
+      m_separateMemory(false)
 {
 }
 
 memPool::memPool(const char* name, void* base, size_t size, int32_t parent)
-    : m_base(base), m_size(size), m_subPools(nullptr), m_subPoolCapacity(0), m_subPoolCount(0), m_index(-1)
+    : m_base(base), m_size(size), m_subPools(nullptr), m_subPoolCapacity(0), m_subPoolCount(0), m_index(-1),
+      m_separateMemory(false)
 {
     m_index = mem_CreateDlmallocPool(name, base, size, parent);
 }
 
 memPool::memPool(const char* name, void* base, size_t size, int32_t parent, memBlockAllocator* allocator)
-    : m_base(base), m_size(size), m_subPools(nullptr), m_subPoolCapacity(0), m_subPoolCount(0), m_index(-1)
+    : m_base(base), m_size(size), m_subPools(nullptr), m_subPoolCapacity(0), m_subPoolCount(0), m_index(-1),
+      m_separateMemory(false)
 {
     m_index = mem_CreateBlockPool(name, base, size, allocator, parent);
 }
 
 memPool::memPool(const char* name, void* base, size_t size, int32_t parent, memPoolAllocateCallback allocate,
                  memPoolFreeCallback free, memPoolCommitCallback commit)
-    : m_base(base), m_size(size), m_subPools(nullptr), m_subPoolCapacity(0), m_subPoolCount(0), m_index(-1)
+    : m_base(base), m_size(size), m_subPools(nullptr), m_subPoolCapacity(0), m_subPoolCount(0), m_index(-1),
+      m_separateMemory(false)
 {
     m_index = mem_CreateCallbackPool(name, base, size, allocate, free, commit, this, 0, parent);
 }
@@ -113,7 +117,11 @@ void memPool::DestroySubPool(memPool* subPool)
             for (int32_t j = i + 1; j < m_subPoolCount; ++j)
                 m_subPools[j - 1] = m_subPools[j];
             --m_subPoolCount;
+            // A sub pool made by CreateSubPool shares one block with its object;
+            // an external one has its memory in a block of its own.
+            void* separate = subPool->m_separateMemory ? subPool->m_base : nullptr;
             delete subPool;
+            mem_Free(separate);
             return;
         }
     }

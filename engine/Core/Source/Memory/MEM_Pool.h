@@ -51,7 +51,8 @@ public:
     int32_t GetSubPoolCount() const { return m_subPoolCount; }
     int32_t GetSubPoolCapacity() const { return m_subPoolCapacity; }
     memPool* GetSubPool(int32_t slot) const;
-    // Takes a sub pool out of this pool's slots and deletes it (its memory goes back to this pool).
+    // Takes a sub pool out of this pool's slots and deletes it; its memory goes
+    // back to this pool (for an external sub pool, its separate memory block too).
     void DestroySubPool(memPool* subPool);
 
     // A sub pool of class T inside this pool: the T object, then its memory,
@@ -77,6 +78,7 @@ protected:
     int32_t m_subPoolCapacity;
     int32_t m_subPoolCount;
     int32_t m_index;
+    bool m_separateMemory;  // an external sub pool: its memory is a block of its owner, apart from the object
 };
 
 // ---------------------------------------------------------------------------
@@ -282,6 +284,7 @@ T* memPool::CreateExternalSubPool(const char* name, size_t size, int32_t slots, 
     }
     T* subPool = ::new (object) T(name, memory, size, parent);
     subPool->SetSubPoolStorage(slotCount ? reinterpret_cast<memPool**>(object + header) : nullptr, int32_t(slotCount));
+    subPool->m_separateMemory = true;
     AppendSubPool(subPool);
     return subPool;
 }

@@ -869,16 +869,10 @@ void* mem_ReallocateFromPool(int32_t index, void* address, size_t size, size_t a
     if (address == nullptr)
         return mem_AllocateFromPool(index, size, alignment);
 
-    if (alignment != 0)
-    {
-        // No pool kind reallocates aligned: refused before any pool is tried (and marked overflowed).
-        crLog_Warning("Aligned realloc is not supported\n");
-        return nullptr;
-    }
-
     char message[kMessageSize];
     message[0] = '\0';
     int32_t occurrence = 0;
+    void* block = nullptr;
     mem_Lock();
     if (!IsValidIndex(index))
     {
@@ -886,16 +880,27 @@ void* mem_ReallocateFromPool(int32_t index, void* address, size_t size, size_t a
         ReportInvalidPool("mem_ReallocateFromPool", index);
         return nullptr;
     }
-    const int32_t owner = FindPoolLocked(address);
-    mem_TrackRemove(address);
-    if (TraceApplies(index))
-        mem_RecordTraceLocked(memTraceEvent_Free, address, index, 0);
-    void* block = ReallocateInPool(index, s_pools[index].parent, address, size, alignment, message, owner);
-    if (block != nullptr)
+    if (alignment != 0)
     {
-        mem_TrackAdd(block, index, size);
-        if (TraceApplies(index))
-            mem_RecordTraceLocked(memTraceEvent_Alloc, block, index, size);
+        // No pool kind reallocates aligned: refused before any pool is tried.
+        // No pool is marked overflowed either, since that would send every later
+        // allocation of the pool to its fallback (for pool 0, global memory) first.
+        SetMessage(message, "Aligned realloc is not supported\n");
+    }
+    else
+    {
+        block = ReallocateInPool(index, s_pools[index].parent, address, size, 0, message, FindPoolLocked(address));
+        if (block != nullptr)
+        {
+            // The old block leaves the tracking and the trace only now: when the
+            // reallocation fails it is still live where it was.
+            mem_TrackRemove(address);
+            if (TraceApplies(index))
+                mem_RecordTraceLocked(memTraceEvent_Free, address, index, 0);
+            mem_TrackAdd(block, index, size);
+            if (TraceApplies(index))
+                mem_RecordTraceLocked(memTraceEvent_Alloc, block, index, size);
+        }
     }
     if (message[0] != '\0')
         occurrence = ++s_reallocWarningCounter;
@@ -1017,11 +1022,17 @@ void mem_DestroyPool(int32_t index)
 
 void mem_ShutdownExternalHeapPool(int32_t index)
 {
+    // Under the lock: the heap's records go back to the node pool that every external heap shares.
+    mem_Lock();
     if (!IsValidIndex(index) || s_pools[index].kind != memPoolKind_ExternalHeap || s_pools[index].state == nullptr)
+    {
+        mem_Unlock();
         return;
+    }
     memHeap* heap = static_cast<memHeap*>(s_pools[index].state);
     memHeap_Shutdown(heap);
     s_pools[index].state = nullptr;
+    mem_Unlock();
     mem_Free(heap);
 }
 
@@ -1074,14 +1085,18 @@ size_t mem_GetExternalAllocationSize(void* address)
     return size;
 }
 
+// The flag setters take the lock: allocations set the overflowed bit of the same byte under it.
 void mem_SetPoolLocked(int32_t index, bool locked)
 {
-    if (!IsValidIndex(index))
-        return;
-    if (locked)
-        s_pools[index].flags |= memPoolFlag_Locked;
-    else
-        s_pools[index].flags &= uint8_t(~memPoolFlag_Locked);
+    mem_Lock();
+    if (IsValidIndex(index))
+    {
+        if (locked)
+            s_pools[index].flags |= memPoolFlag_Locked;
+        else
+            s_pools[index].flags &= uint8_t(~memPoolFlag_Locked);
+    }
+    mem_Unlock();
 }
 
 bool mem_IsPoolLocked(int32_t index)
@@ -1091,12 +1106,15 @@ bool mem_IsPoolLocked(int32_t index)
 
 void mem_SetPoolFallbackAllowed(int32_t index, bool allowed)
 {
-    if (!IsValidIndex(index))
-        return;
-    if (allowed)
-        s_pools[index].flags &= uint8_t(~memPoolFlag_NoFallback);
-    else
-        s_pools[index].flags |= memPoolFlag_NoFallback;
+    mem_Lock();
+    if (IsValidIndex(index))
+    {
+        if (allowed)
+            s_pools[index].flags &= uint8_t(~memPoolFlag_NoFallback);
+        else
+            s_pools[index].flags |= memPoolFlag_NoFallback;
+    }
+    mem_Unlock();
 }
 
 bool mem_IsPoolFallbackAllowed(int32_t index)

@@ -69,7 +69,7 @@ bool mem_IsFatalLevel(int32_t level)
 }
 }  // namespace
 
-thread_local int32_t t_memPendingReports = 0;
+thread_local constinit int32_t t_memPendingReports = 0;
 
 void mem_Report(int32_t level, int32_t occurrence, const char* format, ...)
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -13,6 +14,8 @@
 
 #include "MEM_TestSupport.h"
 #include "Memory/MEM_BlockAllocator.h"
+#include "Memory/MEM_Heap.h"
+#include "Memory/MEM_Internal.h"
 #include "TW_CrashDirectory.h"
 #include "TW_TestSupport.h"
 
@@ -148,11 +151,17 @@ TEST(memPoolTableDeathTest, DestroyingPoolZeroIsFatal)
     EXPECT_DEATH(mem_DestroyPool(0), "Don't destroy pool0");
 }
 
-TEST(memPoolTableDeathTest, AllocatingFromAPoolNotInUseIsFatal)
+TEST(memPoolTableDeathTest, UsingAPoolNotInUseIsFatal)
 {
     twCrashDirectory crashDirectory;
     memTestRealPools realPools;
+    ASSERT_FALSE(mem_IsPoolInUse(63));
     EXPECT_DEATH(mem_AllocateFromPool(63, 16, 0), "mem_AllocateFromPool - pool 63 is not in use");
+    // Also for an aligned reallocation, which no pool would carry out anyway.
+    int block = 0;
+    for (size_t alignment : {size_t(0), size_t(64)})
+        EXPECT_DEATH(mem_ReallocateFromPool(63, &block, 64, alignment), "mem_ReallocateFromPool - pool 63 is not in use")
+            << alignment;
 }
 
 TEST_F(memPoolTableTest, AllocationsComeFromTheTopOfTheThreadsStackAndGoBackByAddress)
@@ -361,6 +370,68 @@ TEST_F(memPoolTableTest, APoolWithoutFallbackAnswersNull)
     mem_Free(block);
     mem_SetPoolFallbackAllowed(strict, true);
     EXPECT_TRUE(mem_IsPoolFallbackAllowed(strict));
+}
+
+namespace
+{
+// Runs call on another thread while this thread holds the global memory lock
+// and tells whether what observe sees changed before the lock was released.
+template <class Call, class Observe>
+bool memTest_ChangesWhileTheLockIsHeld(Call call, Observe observe)
+{
+    std::atomic<bool> go{false};
+    std::thread other([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        call();
+    });
+    mem_Lock();
+    const auto before = observe();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool changed = observe() != before;
+    mem_Unlock();
+    other.join();
+    return changed;
+}
+
+// The head of the node pool's free list (read with the lock held).
+memHeapBlock* memTest_FirstFreeNode()
+{
+    memHeapBlock* node = memHeapBlock_Acquire();
+    if (node != nullptr)
+        memHeapBlock_Release(node);
+    return node;
+}
+
+memHeapBlock* memTest_FirstFreeNodeUnlocked()
+{
+    mem_Lock();
+    memHeapBlock* node = memTest_FirstFreeNode();
+    mem_Unlock();
+    return node;
+}
+}  // namespace
+
+// Allocations set the overflowed flag and take heap records under the lock,
+// so the flag setters and the shutdown of an external heap wait for it too.
+TEST_F(memPoolTableTest, FlagSettersAndHeapShutdownWaitForTheLock)
+{
+    const int32_t pool = MakeSpacePool("flags", 65536);
+    EXPECT_FALSE(memTest_ChangesWhileTheLockIsHeld([&] { mem_SetPoolLocked(pool, true); },
+                                                   [&] { return mem_IsPoolLocked(pool); }));
+    EXPECT_TRUE(mem_IsPoolLocked(pool));
+    EXPECT_FALSE(memTest_ChangesWhileTheLockIsHeld([&] { mem_SetPoolFallbackAllowed(pool, false); },
+                                                   [&] { return mem_IsPoolFallbackAllowed(pool); }));
+    EXPECT_FALSE(mem_IsPoolFallbackAllowed(pool));
+    mem_SetPoolLocked(pool, false);
+    mem_SetPoolFallbackAllowed(pool, true);
+
+    const int32_t heap = mem_CreateExternalHeapPool("shut down", NewRegion(8192), 8192, -1);
+    Track(heap);
+    const memHeapBlock* firstFree = memTest_FirstFreeNodeUnlocked();
+    EXPECT_FALSE(memTest_ChangesWhileTheLockIsHeld([&] { mem_ShutdownExternalHeapPool(heap); }, memTest_FirstFreeNode));
+    EXPECT_NE(memTest_FirstFreeNodeUnlocked(), firstFree);  // its record went back afterwards
 }
 
 TEST_F(memPoolTableTest, ALockedPoolStillAllocatesAndFreesButSaysSo)

@@ -102,6 +102,7 @@ TEST_F(memPoolObjectTest, ExternalSubPoolsKeepTheirBookkeepingOutside)
     memPool owner("owner", region.Base(), region.Size(), -1);
     memPool* slots[2];
     owner.SetSubPoolStorage(slots, 2);
+    const size_t ownerEmpty = owner.GetTotalCommit();
 
     memExternalSubPool* external = owner.CreateExternalSubPool<memExternalSubPool>("external", 16384, 0, 1024);
     ASSERT_NE(external, nullptr);
@@ -116,9 +117,17 @@ TEST_F(memPoolObjectTest, ExternalSubPoolsKeepTheirBookkeepingOutside)
     EXPECT_EQ(memVram_GetAllocationSize(block), 2048u);
     external->Free(block);
     EXPECT_EQ(external->GetTotalCommit(), 0u);
-    void* memory = external->GetBase();
+    // Destroying a sub pool gives its memory back to the owner, whichever way it was made.
     owner.DestroySubPool(external);
-    owner.Free(memory);
+    EXPECT_EQ(owner.GetTotalCommit(), ownerEmpty);
+
+    memDoubleEndedPool34* stacked = owner.CreateExternalSubPool<memDoubleEndedPool34>("external double", 4096, 0, 0);
+    ASSERT_NE(stacked, nullptr);
+    EXPECT_EQ(mem_FindPoolOfAddress(stacked->GetBase()), stacked->GetIndex());
+    EXPECT_GT(owner.GetTotalCommit(), ownerEmpty + 4096);
+    owner.DestroySubPool(stacked);
+    EXPECT_EQ(owner.GetTotalCommit(), ownerEmpty);
+    EXPECT_EQ(owner.GetSubPoolCount(), 0);
 }
 
 TEST(memPoolObjectDeathTest, TooManySubPoolsIsFatal)

@@ -213,6 +213,37 @@ TEST_F(memTrackingTest, ALeakReportListsOnePoolOrAll)
     EXPECT_NE(lines[1].find(expected), std::string::npos) << lines[1];
 }
 
+// A reallocation that fails leaves the old block live, so it stays tracked as it was.
+TEST_F(memTrackingTest, AFailedReallocationLeavesTheBlockTracked)
+{
+    const int32_t pool = mem_CreateDlmallocPool("tracked range", m_range.Base(), m_range.Size(), -1);
+    Track(pool);
+    mem_SetPoolFallbackAllowed(pool, false);
+    void* block = mem_AllocateFromPool(pool, 100, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(memAlwaysOnTracking_GetPoolTotal(pool), 100u);
+    block = mem_ReallocateFromPool(pool, block, 300, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(memAlwaysOnTracking_GetPoolTotal(pool), 300u);
+
+    twLogCapture capture;
+    const struct
+    {
+        size_t size;
+        size_t alignment;
+    } failures[] = {{200, 64}, {2 * m_range.Size(), 0}};
+    for (const auto& failure : failures)
+    {
+        EXPECT_EQ(mem_ReallocateFromPool(pool, block, failure.size, failure.alignment), nullptr) << failure.size;
+        EXPECT_EQ(memAlwaysOnTracking_GetPoolTotal(pool), 300u) << failure.size;
+    }
+    EXPECT_TRUE(mem_HasPoolOverflowed(pool));
+    capture.Take();
+    EXPECT_EQ(memAlwaysOnTracking_ReportLeaks(pool), 300u);
+    mem_Free(block);
+    EXPECT_EQ(memAlwaysOnTracking_GetPoolTotal(pool), 0u);
+}
+
 TEST_F(memTrackingTest, WithoutATableNothingIsTracked)
 {
     memAlwaysOnTracking_Initialise(nullptr, 0, nullptr, 0);
