@@ -489,6 +489,29 @@ inline Block* PopQuick(memSpace* space, size_t need)
     return nullptr;
 }
 
+// Takes one given block off its quick list; false (after the report) when it is not there.
+bool RemoveQuick(memSpace* space, Block* block)
+{
+    const uint32_t index = ClassOf(BlockSize(block));
+    if (index < space->quickClassCount)
+    {
+        for (Block** link = &space->quick[index].head; *link != nullptr; link = &QuickLink(*link))
+        {
+            if (*link == block)
+            {
+                *link = QuickLink(block);
+                --space->quick[index].count;
+                --space->quickBlocks;
+                space->quickBytes -= BlockSize(block);
+                block->head &= ~kCachedBit;
+                return true;
+            }
+        }
+    }
+    memSpace_ReportCorruption(block);
+    return false;
+}
+
 // Merges every block of the quick lists into the free lists.
 void DrainQuick(memSpace* space)
 {
@@ -570,6 +593,29 @@ void* ReallocateIn(memSpace* space, Block* block, size_t size, bool global)
     {
         TrimBlock(space, block, need);
         return Payload(block);
+    }
+    // Held blocks right behind count as free: a merged space would grow into them.
+    size_t reach = current;
+    bool held = false;
+    for (const Block* run = NextBlock(block); reach < need && (run->head & (kFreeBit | kCachedBit)) != 0;
+         run = NextBlock(run))
+    {
+        reach += BlockSize(run);
+        held |= (run->head & kCachedBit) != 0;
+    }
+    if (held && reach >= need)
+    {
+        // Each held block of the run merges with the free blocks around it.
+        const char* const end = reinterpret_cast<char*>(block) + reach;
+        for (Block* run = NextBlock(block); reinterpret_cast<char*>(run) < end; run = NextBlock(run))
+        {
+            if ((run->head & kCachedBit) != 0)
+            {
+                if (!RemoveQuick(space, run))
+                    return nullptr;
+                run = ReleaseBlock(space, run);
+            }
+        }
     }
     Block* next = NextBlock(block);
     if ((next->head & kFreeBit) && current + BlockSize(next) >= need)
