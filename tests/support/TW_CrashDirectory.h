@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TW_TestSupport.h"
+
 class twCrashDirectory
 {
 public:
@@ -62,19 +64,7 @@ public:
         struct stat info;
         return stat(File(name).c_str(), &info) == 0;
     }
-    std::string Read(const char* name) const
-    {
-        std::string text;
-        if (FILE* file = fopen(File(name).c_str(), "rb"))
-        {
-            char chunk[4096];
-            size_t got;
-            while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-                text.append(chunk, got);
-            fclose(file);
-        }
-        return text;
-    }
+    std::string Read(const char* name) const { return twReadFile(File(name)); }
 
 private:
     static int Remove(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }

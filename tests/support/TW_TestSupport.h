@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
 #include <mutex>
@@ -13,6 +14,30 @@
 
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string twReadFile(const std::string& path)
+{
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        char chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+            text.append(chunk, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// How often a text holds another (occurrences that do not overlap).
+inline int twCountOf(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
 
 // Replaces the process environment with one built from the given arguments
 // (the program path first) and puts the previous one back afterwards.

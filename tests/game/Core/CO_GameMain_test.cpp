@@ -13,14 +13,6 @@ using ::testing::HasSubstr;
 
 namespace
 {
-std::string ReadFile(const char* path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The demo data tree that the build makes.
 std::string DemoData()
 {
@@ -67,7 +59,7 @@ TEST(CoGameMain, TraceToFileWritesLogTxt)
     }
     // The game's sink is gone again afterwards.
     EXPECT_EQ(crLog_GetInstance()->outputSink, before);
-    const std::string text = ReadFile("log.txt");
+    const std::string text = twReadFile("log.txt");
     EXPECT_THAT(text, HasSubstr("INFO \t-\tcoGameMain - started on \"Main Thread\""));
     EXPECT_THAT(text, HasSubstr("the log is also written to log.txt"));
 }

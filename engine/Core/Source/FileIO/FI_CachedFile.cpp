@@ -3,6 +3,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_AsyncInternal.h"
 #include "FileIO/FI_MemoryFile.h"
+#include "FileIO/FI_RecordSet.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -13,15 +14,8 @@
 
 namespace
 {
-struct fiCachedFileState
-{
-    int32_t m_capacity;
-    int32_t m_count;                 // pending loads: the first m_count entries of m_list
-    fiCachedFileLoad* m_records;
-    fiCachedFileLoad** m_list;
-};
-
-fiCachedFileState s_cached;
+// Pending loads.
+fiRecordSet<fiCachedFileLoad> s_cached;
 
 const char* const k_videoSuffix = "VRAM";
 
@@ -44,7 +38,7 @@ bool fiCachedFile_VideoName(const char* path, char* out)
 
 int32_t fiCachedFile_FindPending(const char* path)
 {
-    const fiCachedFileState& s = s_cached;
+    const fiRecordSet<fiCachedFileLoad>& s = s_cached;
     for (int32_t i = 0; i < s.m_count; ++i)
     {
         if (std::strcmp(s.m_list[i]->m_fileName, path) == 0)
@@ -55,11 +49,7 @@ int32_t fiCachedFile_FindPending(const char* path)
 
 void fiCachedFile_RemovePending(int32_t index)
 {
-    fiCachedFileState& s = s_cached;
-    fiCachedFileLoad* record = s.m_list[index];
-    s.m_list[index] = s.m_list[s.m_count - 1];
-    s.m_list[s.m_count - 1] = record;
-    --s.m_count;
+    s_cached.Release(index);
 }
 
 void fiCachedFile_ReleaseMemoryFile(const char* name)
@@ -72,32 +62,24 @@ void fiCachedFile_ReleaseMemoryFile(const char* name)
 
 void fiCachedFile_Startup(int32_t count)
 {
-    fiCachedFileState& s = s_cached;
-    s.m_capacity = count > 0 ? count : 0;
-    s.m_count = 0;
-    s.m_records = s.m_capacity > 0 ? new fiCachedFileLoad[s.m_capacity] : nullptr;
-    s.m_list = s.m_capacity > 0 ? new fiCachedFileLoad*[s.m_capacity] : nullptr;
-    for (int32_t i = 0; i < s.m_capacity; ++i)
-        s.m_list[i] = &s.m_records[i];
+    s_cached.Startup(count);
 }
 
 void fiCachedFile_Shutdown()
 {
-    fiCachedFileState& s = s_cached;
+    fiRecordSet<fiCachedFileLoad>& s = s_cached;
     // The loader has stopped: nothing writes into pending buffers any more.
     for (int32_t i = 0; i < s.m_count; ++i)
     {
         fiCachedFile_Free(s.m_list[i]->m_mainBuffer);
         fiCachedFile_Free(s.m_list[i]->m_videoBuffer);
     }
-    delete[] s.m_records;
-    delete[] s.m_list;
-    s = fiCachedFileState();
+    s.Shutdown();
 }
 
 uint32_t fiCachedFile_Request(const char* path, uint8_t cacheFlag)
 {
-    fiCachedFileState& s = s_cached;
+    fiRecordSet<fiCachedFileLoad>& s = s_cached;
     if (path == nullptr)
         path = "";
     char chunkName[fiMaxPath];
@@ -144,7 +126,7 @@ uint32_t fiCachedFile_Request(const char* path, uint8_t cacheFlag)
 
 void fiCachedFile_Update()
 {
-    fiCachedFileState& s = s_cached;
+    fiRecordSet<fiCachedFileLoad>& s = s_cached;
     for (int32_t i = s.m_count - 1; i >= 0; --i)
     {
         fiCachedFileLoad* record = s.m_list[i];

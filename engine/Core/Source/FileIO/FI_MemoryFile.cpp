@@ -1,4 +1,5 @@
 #include "FileIO/FI_MemoryFile.h"
+#include "FileIO/FI_RecordSet.h"
 
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -7,39 +8,22 @@
 
 namespace
 {
-struct fiMemoryFileState
-{
-    int32_t m_capacity;
-    int32_t m_count;
-    fiMemoryFile* m_records;
-    fiMemoryFile** m_list;   // the first m_count entries are in use
-};
-
-fiMemoryFileState s_memoryFiles;
+fiRecordSet<fiMemoryFile> s_memoryFiles;
 }
 
 void fiMemoryFile_Startup(int32_t count)
 {
-    fiMemoryFileState& s = s_memoryFiles;
-    s.m_capacity = count > 0 ? count : 0;
-    s.m_count = 0;
-    s.m_records = s.m_capacity > 0 ? new fiMemoryFile[s.m_capacity] : nullptr;
-    s.m_list = s.m_capacity > 0 ? new fiMemoryFile*[s.m_capacity] : nullptr;
-    for (int32_t i = 0; i < s.m_capacity; ++i)
-        s.m_list[i] = &s.m_records[i];
+    s_memoryFiles.Startup(count);
 }
 
 void fiMemoryFile_Shutdown()
 {
-    fiMemoryFileState& s = s_memoryFiles;
-    delete[] s.m_records;
-    delete[] s.m_list;
-    s = fiMemoryFileState();
+    s_memoryFiles.Shutdown();
 }
 
 void fiMemoryFile_Register(const char* name, void* data, uint32_t size)
 {
-    fiMemoryFileState& s = s_memoryFiles;
+    fiRecordSet<fiMemoryFile>& s = s_memoryFiles;
     if (s.m_count >= s.m_capacity)
     {
         crLog_Fatal("Max memory files reached");
@@ -55,7 +39,7 @@ void fiMemoryFile_Register(const char* name, void* data, uint32_t size)
 
 int32_t fiMemoryFile_Find(const char* name)
 {
-    const fiMemoryFileState& s = s_memoryFiles;
+    const fiRecordSet<fiMemoryFile>& s = s_memoryFiles;
     if (name == nullptr)
         return -1;
     for (int32_t i = 0; i < s.m_count; ++i)
@@ -68,14 +52,9 @@ int32_t fiMemoryFile_Find(const char* name)
 
 int32_t fiMemoryFile_Unregister(const char* name)
 {
-    fiMemoryFileState& s = s_memoryFiles;
     int32_t index = fiMemoryFile_Find(name);
-    if (index < 0)
-        return -1;
-    fiMemoryFile* record = s.m_list[index];
-    s.m_list[index] = s.m_list[s.m_count - 1];
-    s.m_list[s.m_count - 1] = record;
-    --s.m_count;
+    if (index >= 0)
+        s_memoryFiles.Release(index);
     return index;
 }
 

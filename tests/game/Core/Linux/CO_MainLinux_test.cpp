@@ -77,14 +77,6 @@ ProgramRun RunTarnwing(std::vector<std::string> arguments)
 {
     return RunProgram(BinaryDir() + "/tarnwing", std::move(arguments));
 }
-
-std::string ReadFile(const char* path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 }  // namespace
 
 TEST(Tarnwing, TraceRunLogsWhatItDidAndExitsWithTheGameResult)
@@ -94,7 +86,7 @@ TEST(Tarnwing, TraceRunLogsWhatItDidAndExitsWithTheGameResult)
     EXPECT_EQ(run.status, 0);
     EXPECT_THAT(run.output, HasSubstr("coGameMain - started on \"Main Thread\" (the main thread)"));
     EXPECT_THAT(run.output, HasSubstr("retail mode"));
-    EXPECT_EQ(ReadFile("log.txt"), run.output);
+    EXPECT_EQ(twReadFile("log.txt"), run.output);
 }
 
 TEST(Tarnwing, QuietWithoutTraceInRetail)

@@ -222,6 +222,8 @@ TEST_F(AsyncRequestTest, PartialReadsOvertakeWholeOnesInOffsetOrder)
     std::vector<uint8_t> at4096(200);
     std::vector<uint8_t> at0(100);
     uint32_t ids[4];
+    // The loader must be idle in its queue wait, not between polls that take the file lock.
+    ASSERT_TRUE(fiTest_WaitUntil([] { return syEventTrigger_GetWaiterCount(&g_fiAsync.m_queue->triggers) > 0; }));
     {
         // The reader takes the first request and waits for the file lock to serve it; the other
         // three queue meanwhile and arrive together once it is served.

@@ -21,19 +21,7 @@ protected:
         memPoolTest::TearDown();
     }
 
-    std::string ReadTrace() const
-    {
-        std::string text;
-        if (FILE* file = fopen("memorytrace.txt", "rb"))
-        {
-            char chunk[4096];
-            size_t got;
-            while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-                text.append(chunk, got);
-            fclose(file);
-        }
-        return text;
-    }
+    std::string ReadTrace() const { return twReadFile("memorytrace.txt"); }
 
     static std::string Hex(const void* address)
     {

@@ -20,14 +20,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-int CountOf(const std::string& text, const std::string& what)
-{
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
-
 class NetDebug : public ::testing::Test
 {
 protected:
@@ -80,8 +72,8 @@ TEST_F(NetDebug, ClientRetriesAboutOneSecondApartAndThenGivesUp)
 
     EXPECT_FALSE(netDebugClient_IsConnected(client));
     const std::string where = "127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(2, CountOf(out, "netDebugClient_Create failed connecting to " + where + ". Retrying.\n"));
-    EXPECT_EQ(1, CountOf(out, "netDebugClient_Create failed irrevocably connecting to " + where + ".\n"));
+    EXPECT_EQ(2, twCountOf(out, "netDebugClient_Create failed connecting to " + where + ". Retrying.\n"));
+    EXPECT_EQ(1, twCountOf(out, "netDebugClient_Create failed irrevocably connecting to " + where + ".\n"));
     EXPECT_GE(elapsed, std::chrono::milliseconds(1900));
     EXPECT_LT(elapsed, std::chrono::milliseconds(4000));
 
@@ -108,7 +100,7 @@ TEST_F(NetDebug, ClientWithNoAttemptsOrNoAddressDoesNotLoop)
     netDebugClient* client = netDebugClient_Create(nullptr, port, 10, false);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(netDebugClient_IsConnected(client));
-    EXPECT_EQ(1, CountOf(out, "irrevocably"));
+    EXPECT_EQ(1, twCountOf(out, "irrevocably"));
     netDebugClient_Destroy(client);
 }
 
@@ -128,8 +120,8 @@ TEST_F(NetDebug, ClientConnectsOnALaterAttempt)
     netDebugClient* client = netDebugClient_Create("127.0.0.1", port, 3, false);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(netDebugClient_IsConnected(client));
-    EXPECT_EQ(1, CountOf(out, "Retrying."));
-    EXPECT_EQ(0, CountOf(out, "irrevocably"));
+    EXPECT_EQ(1, twCountOf(out, "Retrying."));
+    EXPECT_EQ(0, twCountOf(out, "irrevocably"));
     EXPECT_TRUE(netDebugClient_SendByte(client, 42));
     late.join();
     netDebugClient_Destroy(client);
@@ -148,8 +140,8 @@ TEST_F(NetDebug, WaitingForTheNetworkUsesUpAttemptsButLoopbackNeedsNone)
     const Clock::duration elapsed = Clock::now() - start;
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(netDebugClient_IsConnected(client));
-    EXPECT_EQ(2, CountOf(out, "rudp_network_available returned 0xffffffff. Waiting for network to become available.\n"));
-    EXPECT_EQ(1, CountOf(out, "failed irrevocably connecting to 192.0.2.1:5002."));
+    EXPECT_EQ(2, twCountOf(out, "rudp_network_available returned 0xffffffff. Waiting for network to become available.\n"));
+    EXPECT_EQ(1, twCountOf(out, "failed irrevocably connecting to 192.0.2.1:5002."));
     EXPECT_LT(elapsed, std::chrono::milliseconds(3000));
     netDebugClient_Destroy(client);
 

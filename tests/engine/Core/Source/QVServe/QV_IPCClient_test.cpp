@@ -17,14 +17,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-int CountOf(const std::string& text, const std::string& what)
-{
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
-
 class QvIPCClient : public ::testing::Test
 {
 protected:
@@ -157,7 +149,7 @@ TEST_F(QvIPCClient, WaitUntilReadyPollsAndReportsTheWaitOnce)
     const Clock::time_point start = Clock::now();
     EXPECT_TRUE(client->WaitUntilReady());
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(140)) << "50 ms between queries";
-    EXPECT_EQ(1, CountOf(log.Text(), "Waiting for QVServe to become ready."));
+    EXPECT_EQ(1, twCountOf(log.Text(), "Waiting for QVServe to become ready."));
     std::vector<uint8_t> queries = server.Commands();
     queries.erase(std::remove(queries.begin(), queries.end(), uint8_t(qvCommand_LogLine)), queries.end());
     EXPECT_EQ(std::vector<uint8_t>({1, 22, 22, 22, 22}), queries) << "forwarded log lines aside";

@@ -18,14 +18,6 @@ using ::testing::HasSubstr;
 
 namespace
 {
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Reports through the functions directly with a chosen source location.
 void ReportAt(const char* file, int32_t line, bool partial, int32_t level, int32_t occurrence, const char* format,
               ...)
@@ -507,7 +499,7 @@ TEST(CrLogChannels, OutputGoesWhereTheFlagsSay)
     crLog_SetChannelFlags(channel, crLogChannel_ToOutput);
     EXPECT_TRUE(capture.Take().empty());
 
-    const std::string text = ReadFile(directory.Path() + "/log_net.txt");
+    const std::string text = twReadFile(directory.Path() + "/log_net.txt");
     const std::string banner = "------------------- C O R V A N T H   L O G   F I L E -----------------------\n";
     ASSERT_EQ(text.compare(0, banner.size(), banner), 0) << text;
     const std::string rest = text.substr(banner.size());
@@ -538,9 +530,9 @@ TEST(CrLogChannels, FilesAtPathsAndAttachedFiles)
     crLog_ToChannelFile("script", "attached line\n");
     crLog_SetChannelFlags(channel, crLogChannel_ToOutput);
 
-    EXPECT_THAT(ReadFile("custom.txt"), HasSubstr("C O R V A N T H"));
+    EXPECT_THAT(twReadFile("custom.txt"), HasSubstr("C O R V A N T H"));
     EXPECT_EQ(access("other.txt", F_OK), -1);
-    const std::string attached = ReadFile("attached.txt");
+    const std::string attached = twReadFile("attached.txt");
     EXPECT_THAT(attached, HasSubstr("C O R V A N T H"));
     EXPECT_THAT(attached, ::testing::EndsWith("\n\nattached line\n"));
 }
