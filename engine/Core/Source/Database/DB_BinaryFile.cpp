@@ -283,22 +283,17 @@ bool dbSerialiser::ExchangeBytes(void* data, size_t size)
     return true;
 }
 
-// Numbers: reversed on writing whenever the header's code is not the program's own order.
-#define DB_EXCHANGE_NUMBER(value)                                                         \
-    do                                                                                    \
-    {                                                                                     \
-        if (m_mode == 1 && m_header.byteOrder != dbByteOrder_Native && sizeof(*(value)) > 1) \
-        {                                                                                 \
-            auto copy = *(value);                                                         \
-            ReverseBytes(&copy, sizeof(copy));                                            \
-            return ExchangeBytes(&copy, sizeof(copy));                                    \
-        }                                                                                 \
-        return ExchangeBytes((value), sizeof(*(value)));                                  \
-    } while (false)
-
-namespace
+template <class T>
+bool dbSerialiser::ExchangeNumber(T* value)
 {
-}  // namespace
+    if (m_mode == 1 && m_header.byteOrder != dbByteOrder_Native && sizeof(T) > 1)
+    {
+        T copy = *value;
+        ReverseBytes(&copy, sizeof(copy));
+        return ExchangeBytes(&copy, sizeof(copy));
+    }
+    return ExchangeBytes(value, sizeof(T));
+}
 
 bool dbSerialiser::ExchangeCount(uint32_t* count, uint64_t minimumBytes, const char* what)
 {
@@ -994,8 +989,6 @@ bool dbSerialiser::ExchangeTypedValue(void* sourceData, dbAttributeType* source,
         break;                                                             \
     }
 
-    auto ExchangeNumber = [this](auto* value) -> bool { DB_EXCHANGE_NUMBER(value); };
-
     switch (source->GetKind())
     {
         case dbAttributeKind_Bool:
@@ -1076,7 +1069,6 @@ bool dbSerialiser::ExchangeTypedValue(void* sourceData, dbAttributeType* source,
     return exchanged;
 }
 
-#undef DB_EXCHANGE_NUMBER
 
 // ---------------------------------------------------------------------------
 // Load and save

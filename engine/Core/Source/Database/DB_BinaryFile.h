@@ -119,10 +119,13 @@ private:
     bool ExchangeStdString(std::string* value);
     bool ExchangeCrString(crString* value);
     bool ExchangeBytes(void* data, size_t size);
+    // Numbers: their bytes reversed on writing whenever the header's code is not the native order.
+    template <class T>
+    bool ExchangeNumber(T* value);
     bool ExchangeU8(uint8_t* value) { return ExchangeBytes(value, 1); }
-    bool ExchangeU16(uint16_t* value) { return ExchangeBytes(value, 2); }
-    bool ExchangeU32(uint32_t* value) { return ExchangeBytes(value, 4); }
-    bool ExchangeU64(uint64_t* value) { return ExchangeBytes(value, 8); }
+    bool ExchangeU16(uint16_t* value) { return ExchangeNumber(value); }
+    bool ExchangeU32(uint32_t* value) { return ExchangeNumber(value); }
+    bool ExchangeU64(uint64_t* value) { return ExchangeNumber(value); }
     // Reads a count of records of at least minimumBytes each; false when the file cannot hold them.
     bool ExchangeCount(uint32_t* count, uint64_t minimumBytes, const char* what);
 
