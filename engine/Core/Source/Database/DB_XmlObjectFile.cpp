@@ -40,7 +40,16 @@ void* dbXml_DataFor(dbAttributeType* attribute, void* address)
     return static_cast<char*>(address) - attribute->GetOffset();
 }
 
-class dbNamedObjectElementContentHandler;
+// A value the attribute refuses is an error of the file; a pointer whose target is not loaded
+// stays null, as the binder leaves unbound references.
+void dbXml_ReportSetFailure(utlXmlErrorHandler* errors, const dbAttributeType* attribute, const char* name,
+                            const char* text)
+{
+    if (dbAttributeType_IsObjectPointer(attribute))
+        crLog_Warning("Unable to bind pointer attribute '%s' to '%s'", name, text);
+    else
+        dbXmlReportError(errors, "Unable to set attribute '%s' from the text '%s'.", name, text);
+}
 
 // ---------------------------------------------------------------------------
 // Element handlers
@@ -60,8 +69,7 @@ public:
     void End() override
     {
         if (!m_attribute->SetFromText(m_data, m_text.GetValue().c_str(), nullptr))
-            dbXmlReportError(m_errors, "Unable to set attribute '%s' from the text '%s'.", m_attribute->GetName(),
-                             m_text.GetValue().c_str());
+            dbXml_ReportSetFailure(m_errors, m_attribute, m_attribute->GetName(), m_text.GetValue().c_str());
     }
 
 private:
@@ -96,8 +104,7 @@ public:
             return;
         }
         if (!m_vector->SetElementFromText(m_data, m_index, value))
-            dbXmlReportError(m_errors, "Unable to set element %d of '%s' from the text '%s'.", m_index,
-                             m_vector->GetName(), value);
+            dbXml_ReportSetFailure(m_errors, m_vector->GetElementType(), m_vector->GetName(), value);
     }
 
 private:
@@ -492,14 +499,14 @@ bool dbXmlObjectWriter_GetValueText(dbAttributeType* attribute, void* data, char
             float value = 0.0f;
             if (!attribute->GetFloat(data, &value))
                 return false;
-            result = std::to_chars(buffer, buffer + size - 1, value);
+            result = std::to_chars(buffer, buffer + size - 1, value, std::chars_format::general);
         }
         else
         {
             double value = 0.0;
             if (!attribute->GetDouble(data, &value))
                 return false;
-            result = std::to_chars(buffer, buffer + size - 1, value);
+            result = std::to_chars(buffer, buffer + size - 1, value, std::chars_format::general);
         }
         if (result.ec != std::errc())
             return false;
