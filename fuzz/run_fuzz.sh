@@ -17,6 +17,15 @@ head -c 700 /dev/urandom > "$work/wad/f3"
 for f in "$build"/data/wads/*.w32 "$build"/data/final/*.w32 "$build"/data/chunks/*.w32; do
   [ -f "$f" ] && cp "$f" "$work/corpus/"
 done
+# The database targets start from the demo databases and their XML sources.
+for f in "$build"/data/stage/startup/*/database/*.w32; do
+  [ -f "$f" ] && cp "$f" "$work/corpus/"
+done
+n=0
+while IFS= read -r f; do
+  n=$((n + 1))
+  cp "$f" "$work/corpus/db_$n.xml"
+done < <(find "$(dirname "$0")/../data/databases" -name '*.xml' 2>/dev/null)
 
 status=0
 for target in "$build"/fuzz/fuzz_*; do

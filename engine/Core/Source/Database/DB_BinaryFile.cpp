@@ -590,7 +590,12 @@ bool dbSerialiser::ExchangeFolder(dbFolder** folderSlot)
     dbFolder* previous = m_currentFolder;
     m_currentFolder = folder;
     ++depth;
+    // Objects are looked up by name once each while the folder fills.
+    if (m_mode == 0)
+        folder->BeginIndexedLookups();
     bool ok = ExchangeU8(&folder->persistedFlag) && ExchangeObjects() && ExchangeSubFolders();
+    if (m_mode == 0)
+        folder->EndIndexedLookups();
     --depth;
     m_currentFolder = previous;
     if (m_mode == 0)

@@ -19,6 +19,16 @@ bool dbFolder_IsSelfPath(const char* path)
     return path == nullptr || path[0] == '\0' || std::strcmp(path, "/") == 0 || std::strcmp(path, ".") == 0 ||
            std::strcmp(path, "\\") == 0;
 }
+std::string dbFolder_IndexKey(const char* name)
+{
+    std::string key = name != nullptr ? name : "";
+    for (char& c : key)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return key;
+}
 }  // namespace
 
 dbFolder::dbFolder(const char* name) : dbNamedObject(name), persistedFlag(1)
@@ -98,6 +108,7 @@ void dbFolder::AddObject(dbNamedObject* object, bool uniqueName)
     }
     m_objects.push_back(object);
     object->SetFolder(this);
+    IndexObject(object);
     Notify(ObjectAdded, nullptr, object);
 }
 
@@ -108,6 +119,7 @@ void dbFolder::RemoveObject(dbNamedObject* object)
     if (Notify(ObjectRemoving, nullptr, object))
         return;
     m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), object), m_objects.end());
+    UnindexObject(object);
     if (object->GetFolder() == this)
         object->SetFolder(nullptr);
     Notify(ObjectRemoved, nullptr, object);
@@ -153,10 +165,70 @@ void dbFolder::RemoveSubFolder(dbFolder* folder)
 // ---------------------------------------------------------------------------
 // Lookup
 
+void dbFolder::IndexObject(dbNamedObject* object)
+{
+    if (m_index != nullptr)
+        m_index->emplace(dbFolder_IndexKey(object->GetName()), object);
+}
+
+void dbFolder::UnindexObject(dbNamedObject* object)
+{
+    if (m_index == nullptr)
+        return;
+    auto found = m_index->find(dbFolder_IndexKey(object->GetName()));
+    if (found == m_index->end() || found->second != object)
+        return;
+    // The next object of the same name, in attach order, takes its place.
+    m_index->erase(found);
+    for (dbNamedObject* other : m_objects)
+    {
+        if (other != object && crCStr_EqualNoCase(other->GetName(), object->GetName()))
+        {
+            IndexObject(other);
+            break;
+        }
+    }
+}
+
+void dbFolder::BeginIndexedLookups()
+{
+    if (m_indexUsers++ > 0)
+        return;
+    m_index = std::make_unique<std::unordered_map<std::string, dbNamedObject*>>();
+    m_index->reserve(m_objects.size());
+    for (dbNamedObject* object : m_objects)
+        IndexObject(object);
+}
+
+void dbFolder::EndIndexedLookups()
+{
+    if (m_indexUsers > 0 && --m_indexUsers == 0)
+        m_index.reset();
+}
+
+void dbFolder::BeginIndexedLookupsBelow()
+{
+    BeginIndexedLookups();
+    for (dbFolder* folder : m_subFolders)
+        folder->BeginIndexedLookupsBelow();
+}
+
+void dbFolder::EndIndexedLookupsBelow()
+{
+    EndIndexedLookups();
+    for (dbFolder* folder : m_subFolders)
+        folder->EndIndexedLookupsBelow();
+}
+
 dbNamedObject* dbFolder::FindObject(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
+    if (m_index != nullptr)
+    {
+        auto found = m_index->find(dbFolder_IndexKey(name));
+        return found != m_index->end() ? found->second : nullptr;
+    }
     for (dbNamedObject* object : m_objects)
     {
         if (crCStr_EqualNoCase(object->GetName(), name))
@@ -355,6 +427,8 @@ void dbFolder::DeleteObjects()
 {
     ObjectList objects;
     objects.swap(m_objects);
+    if (m_index != nullptr)
+        m_index->clear();
     for (dbNamedObject* object : objects)
     {
         dbObjectType* type = object->GetObjectType();
@@ -385,6 +459,8 @@ void dbFolder::DetachObjects()
 {
     while (!m_objects.empty())
         m_objects.pop_back();
+    if (m_index != nullptr)
+        m_index->clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 #include "Database/DB_NamedObject.h"
 #include "Memory/MEM_PoolSTLAllocator.h"
 
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 enum dbFolderEvent : int32_t
@@ -89,6 +92,15 @@ public:
     void Clear();
     void DetachObjects();
 
+    // While at least one caller has begun them, object look-ups by name use a hash index kept up
+    // to date by attaching and detaching. Loaders use it while they fill a folder; objects must
+    // not be renamed meanwhile.
+    void BeginIndexedLookups();
+    void EndIndexedLookups();
+    // Begins (or ends) indexed look-ups on this folder and every folder below it.
+    void BeginIndexedLookupsBelow();
+    void EndIndexedLookupsBelow();
+
     void Dump(int32_t depth);
     void Print(bool recursive);
     bool AreAllNamed() const;
@@ -102,9 +114,15 @@ private:
     // The last listener's answer decides for the "-ing" kinds.
     bool Notify(int32_t kind, dbFolder* subFolder, dbNamedObject* object);
 
+    void IndexObject(dbNamedObject* object);
+    void UnindexObject(dbNamedObject* object);
+
     FolderList m_subFolders;
     ObjectList m_objects;
     std::vector<dbFolderListener> m_listeners;
+    // Lower-cased name -> the first attached object of that name; present while indexed.
+    std::unique_ptr<std::unordered_map<std::string, dbNamedObject*>> m_index;
+    int32_t m_indexUsers = 0;
 };
 
 // The folder an object is attached to, or null.

@@ -76,6 +76,11 @@ void dbPointerBinder::Bind()
         return;
     if (createPlaceholders)
         CreatePlaceholders();
+    // Many references: resolve their paths through name indexes over the whole tree.
+    dbFolder* root = m_manager != nullptr ? m_manager->GetRootFolder() : nullptr;
+    const bool indexed = root != nullptr && m_records.size() > 16;
+    if (indexed)
+        root->BeginIndexedLookupsBelow();
     for (auto it = m_records.begin(); it != m_records.end();)
     {
         dbAttributeType* attribute = it->attributeType;
@@ -88,4 +93,6 @@ void dbPointerBinder::Bind()
             ++it;
         }
     }
+    if (indexed)
+        root->EndIndexedLookupsBelow();
 }

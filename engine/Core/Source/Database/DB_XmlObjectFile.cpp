@@ -364,6 +364,8 @@ bool dbXml_ReadDirectoryInto(dbTypeManager* types, dbFolder* folder, const char*
         return false;
     }
     bool ok = true;
+    // One file per object: each is looked up by name in the folder.
+    folder->BeginIndexedLookups();
     for (const fiDirectoryEntry& entry : entries)
     {
         char path[fiMaxPath];
@@ -403,6 +405,7 @@ bool dbXml_ReadDirectoryInto(dbTypeManager* types, dbFolder* folder, const char*
             ok = false;
         }
     }
+    folder->EndIndexedLookups();
     return ok;
 }
 }  // namespace

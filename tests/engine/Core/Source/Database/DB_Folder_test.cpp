@@ -302,3 +302,30 @@ TEST_F(dbFolderTest, RemovingAnObjectThatIsElsewhereDoesNothing)
     dbFolder* orphan = nullptr;
     dbDeleteNamedObject(&orphan);
 }
+
+TEST_F(dbFolderTest, IndexedLookupsAnswerAsTheLinearWalkDoes)
+{
+    dbFolder* folder = root->CreateFolderPath("indexed");
+    dbNamedObject* before = Make<tdbOther>(folder, "Alpha");
+    folder->BeginIndexedLookups();
+    folder->BeginIndexedLookups();   // nested users
+    dbNamedObject* second = Make<tdbOther>(folder, "ALPHA");
+    dbNamedObject* beta = Make<tdbOther>(folder, "beta");
+    EXPECT_EQ(folder->FindObject("alpha"), before);
+    EXPECT_EQ(folder->FindObjectByPath("/BETA"), beta);
+    EXPECT_EQ(folder->FindObject("gamma"), nullptr);
+    folder->RemoveObject(before);
+    EXPECT_EQ(folder->FindObject("alpha"), second);   // the next of that name takes its place
+    delete before;
+    folder->EndIndexedLookups();
+    EXPECT_EQ(folder->FindObject("beta"), beta);
+    folder->DeleteObjects();
+    EXPECT_EQ(folder->FindObject("beta"), nullptr);
+    folder->EndIndexedLookups();
+    Make<tdbOther>(folder, "late");
+    EXPECT_NE(folder->FindObject("LATE"), nullptr);
+    folder->EndIndexedLookups();   // more ends than begins change nothing
+    root->BeginIndexedLookupsBelow();
+    EXPECT_NE(root->FindObjectByPath("indexed/late"), nullptr);
+    root->EndIndexedLookupsBelow();
+}
