@@ -197,6 +197,7 @@ void dbNamedObject::DumpAttributes(void* data, dbObjectType* type, int32_t depth
 {
     const int w = 4 * depth;
     char text[dbText_Size];
+    type->Resolve();
     for (dbObjectType* level = type; level != nullptr; level = level->GetBaseType())
     {
         for (size_t i = 0; i < level->GetAttributeCount(); ++i)
@@ -270,8 +271,9 @@ dbNamedObject* dbNamedObject::Clone(dbNamedObject* folder)
 
 void dbNamedObject::CopyAttributes(dbObjectType* type, void* destination, const void* source)
 {
-    if (destination == nullptr || source == nullptr || destination == source)
+    if (type == nullptr || destination == nullptr || source == nullptr || destination == source)
         return;
+    type->Resolve();
     for (dbObjectType* level = type; level != nullptr; level = level->GetBaseType())
     {
         for (size_t i = 0; i < level->GetAttributeCount(); ++i)

@@ -340,6 +340,8 @@ dbMethodType* dbObjectType::FindMethod(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
+    if (m_manager != nullptr)
+        m_manager->ResolveBaseTypes(const_cast<dbObjectType*>(this));
     for (const dbObjectType* type = this; type != nullptr; type = type->m_baseType)
     {
         for (dbMethodType* method : type->m_methods)
@@ -405,7 +407,9 @@ void dbObjectType::Resolve()
 {
     if (m_manager != nullptr)
         m_manager->ResolveBaseTypes(this);
-    ResolvePendingAttributes();
+    size_t steps = 4096;
+    for (dbObjectType* type = this; type != nullptr && steps-- > 0; type = type->m_baseType)
+        type->ResolvePendingAttributes();
 }
 
 void dbObjectType::SortAttributes()
@@ -445,12 +449,12 @@ dbAttributeType* dbObjectType::FindAttribute(const char* path)
 {
     if (path == nullptr)
         return nullptr;
-    if (m_manager != nullptr)
-        m_manager->ResolveBaseTypes(this);
     dbObjectType* type = this;
     std::string_view rest(path);
     for (int depth = 0; depth < 256 && type != nullptr; ++depth)
     {
+        // Members whose types were registered late become attributes here too.
+        type->Resolve();
         dbPathStep step;
         if (!dbPath_SplitStep(rest, &step))
             return nullptr;
@@ -462,8 +466,6 @@ dbAttributeType* dbObjectType::FindAttribute(const char* path)
         if (step.rest.empty() || attribute == nullptr || attribute->GetKind() != dbAttributeKind_Object)
             return attribute;
         type = attribute->GetObjectType();
-        if (type != nullptr && type->m_manager != nullptr)
-            type->m_manager->ResolveBaseTypes(type);
         rest = step.rest;
     }
     return nullptr;
