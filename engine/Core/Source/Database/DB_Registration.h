@@ -154,17 +154,21 @@ public:
         m_type->SetBaseTypeName(m_manager->GetTypeInfoOf<B>()->name.c_str());
     }
 
-    template <class M>
-    dbAttributeType* Attribute(const char* name, M T::*member, dbAttributeChangeCallback callback = nullptr)
+    // A member of T or of one of its bases.
+    template <class M, class C>
+    dbAttributeType* Attribute(const char* name, M C::*member, dbAttributeChangeCallback callback = nullptr)
     {
+        static_assert(std::is_base_of_v<C, T>, "the member belongs to the class or a base");
         static_assert(!std::is_enum_v<M> || sizeof(M) == 4, "exposed enumerations are 32 bits");
-        return m_type->AddAttribute(name, m_manager->GetTypeInfoOf<M>(), dbMemberOffset<T, M>(member), callback);
+        return m_type->AddAttribute(name, m_manager->GetTypeInfoOf<M>(),
+                                    dbMemberOffset<T, M>(static_cast<M T::*>(member)), callback);
     }
 
-    template <class R, class... P>
-    void Method(const char* name, R (T::*function)(P...))
+    template <class C, class R, class... P>
+    void Method(const char* name, R (C::*function)(P...))
     {
-        m_type->AddMethod(new dbMemberMethodType<T, R, P...>(name, function));
+        static_assert(std::is_base_of_v<C, T>, "the method belongs to the class or a base");
+        m_type->AddMethod(new dbMemberMethodType<T, R, P...>(name, static_cast<R (T::*)(P...)>(function)));
     }
 
     void Owned(const char* name) { m_type->SetAttributeOwned(name); }

@@ -117,6 +117,7 @@ TEST_F(dbNamedObjectTest, CloneCopiesValuesStringsStructuresAndVectors)
     source.Numbers.push_back(5);
     source.Names.push_back(crString("name"));
     source.Targets.push_back(&shared);
+    source.Effects.push_back(dbTestEffect_Birds);
     source.Target = &shared;
 
     dbNamedObject folder("folder");
@@ -144,6 +145,8 @@ TEST_F(dbNamedObjectTest, CloneCopiesValuesStringsStructuresAndVectors)
     EXPECT_TRUE(clone->Names[0] == "name");
     ASSERT_EQ(clone->Targets.size(), 1u);
     EXPECT_EQ(clone->Targets[0], &shared);
+    ASSERT_EQ(clone->Effects.size(), 1u);
+    EXPECT_EQ(clone->Effects[0], dbTestEffect_Birds);
     EXPECT_EQ(clone->Target, nullptr); // single pointers are left as the create function made them
     EXPECT_EQ(clone->GetReferenceCount(), 0u);
     clone->SetFolder(nullptr);

@@ -161,6 +161,12 @@ TEST_F(dbObjectTypeTest, FindsAttributesThroughEmbeddedObjectsAndBases)
     EXPECT_FALSE(derived->IsANamed("aiNothing"));
 
     dbTestDerived object;
+    object.Count = 6;
+    char alias[16];
+    EXPECT_TRUE(object.GetAttributeText("CountAlias", alias, sizeof(alias)));
+    EXPECT_STREQ(alias, "6");
+    EXPECT_TRUE(dbTestDerived::GetStaticObjectType()->FindMethod("SetCount")->InvokeWithText(&object, "11"));
+    EXPECT_EQ(object.Count, 11);
     object.Extra = 4;
     object.Waypoints.resize(3);
     object.Waypoints[2].x = 9.0f;

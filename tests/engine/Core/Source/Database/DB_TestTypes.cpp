@@ -18,6 +18,8 @@ std::vector<dbTestChange>& dbTest_Changes()
 DB_REGISTER_CLASS(dbTestDerived, dbTestAnchor)
 {
     DB_ATTRIBUTE(Extra);
+    DB_ATTRIBUTE_AS("CountAlias", Count); // a member of the base, named again
+    DB_METHOD(SetCount);                  // a method of the base, registered again
 }
 
 DB_REGISTER_CLASS(dbTestAnchor, dbNamedObject)
@@ -40,6 +42,7 @@ DB_REGISTER_CLASS(dbTestAnchor, dbNamedObject)
     DB_ATTRIBUTE_NOTIFY(Numbers, dbTest_OnChange);
     DB_ATTRIBUTE(Names);
     DB_ATTRIBUTE(Targets);
+    DB_ATTRIBUTE(Effects);
     DB_ATTRIBUTE(Target);
     DB_ATTRIBUTE(Escort);
     DB_OWNED(Escort);

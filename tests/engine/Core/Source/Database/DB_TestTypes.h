@@ -47,6 +47,7 @@ class dbTestAnchor : public dbNamedObject
     dbVector<int> Numbers;
     dbVector<crString> Names;
     dbVector<dbTestTarget*> Targets;
+    dbVector<dbTestEffect> Effects;
     dbTestTarget* Target = nullptr;
     dbTestTarget* Escort = nullptr; // owned: set from a type name
     int Zeta = 0;

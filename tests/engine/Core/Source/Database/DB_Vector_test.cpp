@@ -118,6 +118,13 @@ TEST_F(dbVectorTest, EnumerationsConvertByName)
     EXPECT_EQ(attribute->GetValueCount(), 3);
     registered->SetValueNames(oldNames, oldCount);
 
+    // Enumeration vectors take names element by element.
+    EXPECT_TRUE(anchor.SetAttributeText("Effects[0]", "Birds"));
+    EXPECT_FALSE(anchor.SetAttributeText("Effects[1]", "Fish"));
+    ASSERT_EQ(anchor.Effects.size(), 1u);
+    EXPECT_TRUE(anchor.GetAttributeText("Effects[0]", text, sizeof(text)));
+    EXPECT_STREQ(text, "Birds");
+
     dbEnumType empty(nullptr);
     EXPECT_FALSE(empty.SetFromText(&anchor, "None", nullptr));
 }
