@@ -285,3 +285,51 @@ TEST_F(dbObjectTypeTest, SplitsPathSteps)
     }
 }
 }  // namespace
+
+namespace
+{
+// Paths and texts put together from pieces of valid and broken syntax, with a fixed
+// seed: every access must answer without touching memory outside the object, and a
+// refused write must leave the object as it was.
+TEST_F(dbObjectTypeTest, AssembledPathsAndTextsAreHandledSafely)
+{
+    const char* pieces[] = {"Waypoints", "Numbers", "Names", "Targets", "Home", "Position", "Count", "Label",
+                            "Effect",    "Escort",  "Target", "x",      "length", "[",     "]",     "[0]",
+                            "[5]",       "[-1]",    "[999999]", ".",    "..",     "[2][3]", "",      "\xff"};
+    const char* texts[] = {"0", "1", "-1", "1e-50", "Birds", "abc", "0x1F", "", "NULL", "99999999999", "3.5"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    anchor.Numbers.push_back(1);
+    anchor.Names.push_back(crString("n"));
+    for (int round = 0; round < 20000; ++round)
+    {
+        std::string path;
+        const uint32_t count = 1 + next(5);
+        for (uint32_t i = 0; i < count; ++i)
+            path += pieces[next(std::size(pieces))];
+        const char* text = texts[next(std::size(texts))];
+        char output[16];
+        void* address = nullptr;
+        const int32_t mode = int32_t(next(3));
+        const size_t waypoints = anchor.Waypoints.size();
+        const int count0 = anchor.Count;
+        const bool ok = anchor.AccessAttribute(path.c_str(), text, output, sizeof(output), &address, mode);
+        if (mode == dbAccess_GetText)
+        {
+            ASSERT_LT(std::strlen(output), sizeof(output)) << path;
+        }
+        if (mode == dbAccess_SetText && !ok)
+        {
+            ASSERT_EQ(anchor.Waypoints.size(), waypoints) << path;
+            ASSERT_EQ(anchor.Count, count0) << path;
+        }
+        // Vectors grow by one element at most per write.
+        ASSERT_LE(anchor.Waypoints.size(), waypoints + 1) << path;
+    }
+    delete anchor.Escort;
+    anchor.Escort = nullptr;
+}
+}  // namespace
