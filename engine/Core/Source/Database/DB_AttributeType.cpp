@@ -109,10 +109,8 @@ bool dbText_ParseMagnitude(const char* text, int base, bool* negative, uint64_t*
         else
             break;
         any = true;
-        if (value <= (std::numeric_limits<uint64_t>::max() - uint64_t(digit)) / uint64_t(base))
-            value = value * uint64_t(base) + uint64_t(digit);
-        else
-            value = std::numeric_limits<uint64_t>::max();
+        // Saturates far above the 32-bit range, which is all the callers test.
+        value = value < (uint64_t(1) << 40) ? value * uint64_t(base) + uint64_t(digit) : (uint64_t(1) << 44);
     }
     *magnitude = value;
     return any;

@@ -91,6 +91,7 @@ public:
     virtual bool IsEmptyString(void* object) const;
     virtual void NotifyListeners();
 
+    const std::string& GetNameString() const { return m_name; }
     int32_t GetKind() const { return m_kind; }
     int32_t GetOffset() const { return m_offset; }
     void SetOffset(int32_t offset) { m_offset = offset; }

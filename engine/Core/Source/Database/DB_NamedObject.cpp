@@ -197,6 +197,7 @@ void dbNamedObject::DumpAttributes(void* data, dbObjectType* type, int32_t depth
 {
     const int w = 4 * depth;
     char text[dbText_Size];
+    type->Resolve();
     for (dbObjectType* level = type; level != nullptr; level = level->GetBaseType())
     {
         for (size_t i = 0; i < level->GetAttributeCount(); ++i)
@@ -270,8 +271,9 @@ dbNamedObject* dbNamedObject::Clone(dbNamedObject* folder)
 
 void dbNamedObject::CopyAttributes(dbObjectType* type, void* destination, const void* source)
 {
-    if (destination == nullptr || source == nullptr || destination == source)
+    if (type == nullptr || destination == nullptr || source == nullptr || destination == source)
         return;
+    type->Resolve();
     for (dbObjectType* level = type; level != nullptr; level = level->GetBaseType())
     {
         for (size_t i = 0; i < level->GetAttributeCount(); ++i)
@@ -310,52 +312,33 @@ void dbNamedObject::CopyVector(const dbAttributeType* elementType, void* destina
 {
     if (elementType == nullptr || destination == nullptr || source == nullptr || destination == source)
         return;
-    switch (elementType->GetKind())
-    {
-    case dbAttributeKind_Enum:
-    case dbAttributeKind_Int:
-        dbNamedObject_AssignVector<int32_t>(destination, source);
-        return;
-    case dbAttributeKind_Char:
-        dbNamedObject_AssignVector<char>(destination, source);
-        return;
-    case dbAttributeKind_UnsignedChar:
-        dbNamedObject_AssignVector<unsigned char>(destination, source);
-        return;
-    case dbAttributeKind_Short:
-        dbNamedObject_AssignVector<short>(destination, source);
-        return;
-    case dbAttributeKind_UnsignedShort:
-        dbNamedObject_AssignVector<unsigned short>(destination, source);
-        return;
-    case dbAttributeKind_UnsignedInt:
-        dbNamedObject_AssignVector<unsigned int>(destination, source);
-        return;
-    case dbAttributeKind_Float:
-        dbNamedObject_AssignVector<float>(destination, source);
-        return;
-    case dbAttributeKind_Double:
-        dbNamedObject_AssignVector<double>(destination, source);
-        return;
-    case dbAttributeKind_CrString:
-        dbNamedObject_AssignVector<crString>(destination, source);
-        return;
-    case dbAttributeKind_StdString:
-        dbNamedObject_AssignVector<std::string>(destination, source);
-        return;
-    case dbAttributeKind_Object:
-        break;
-    default:
-        return;
-    }
-    if (elementType->GetPointerDepth() != 0)
-    {
-        dbNamedObject_AssignVector<dbNamedObject*>(destination, source);
-        return;
-    }
-    // Elements held by value: resize, then copy element by element.
     dbVectorBase* to = static_cast<dbVectorBase*>(destination);
     const dbVectorBase* from = static_cast<const dbVectorBase*>(source);
+    const int32_t kind = elementType->GetKind();
+    const bool pointers = kind == dbAttributeKind_Object && elementType->GetPointerDepth() != 0;
+    if ((kind >= dbAttributeKind_Enum && kind <= dbAttributeKind_Double) || pointers)
+    {
+        // Plain values and shared pointers: the element bytes, through the untyped interface
+        // (the member's element type may be an enumeration or a derived class pointer).
+        const int32_t count = from->GetSize();
+        to->Resize(count);
+        if (count > 0)
+            std::memcpy(to->At(0), from->At(0), size_t(count) * size_t(from->GetElementSize()));
+        return;
+    }
+    if (kind == dbAttributeKind_CrString)
+    {
+        dbNamedObject_AssignVector<crString>(destination, source);
+        return;
+    }
+    if (kind == dbAttributeKind_StdString)
+    {
+        dbNamedObject_AssignVector<std::string>(destination, source);
+        return;
+    }
+    if (kind != dbAttributeKind_Object)
+        return;
+    // Elements held by value: resize, then copy element by element.
     to->Resize(from->GetSize());
     for (int32_t i = 0; i < from->GetSize(); ++i)
         CopyAttributes(elementType->GetObjectType(), to->At(i), from->At(i));

@@ -53,25 +53,35 @@ bool dbPath_SplitStep(std::string_view path, dbPathStep* step)
     size_t start = 0;
     while (start < path.size() && path[start] == '.')
         ++start;
-    path = path.substr(start);
-    const size_t dot = path.find('.');
-    std::string_view text = path.substr(0, dot);
-    step->rest = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
-    step->index = -1;
-    const size_t open = text.find('[');
-    const size_t close = text.find(']');
-    if (open == std::string_view::npos && close == std::string_view::npos)
+    // One pass to the end of the step, noting the brackets.
+    size_t end = start, open = std::string_view::npos, close = std::string_view::npos;
+    int brackets = 0;
+    for (; end < path.size() && path[end] != '.'; ++end)
     {
-        step->name = text;
+        if (path[end] == '[')
+        {
+            open = end;
+            ++brackets;
+        }
+        else if (path[end] == ']')
+        {
+            close = end;
+            ++brackets;
+        }
+    }
+    step->rest = end < path.size() ? path.substr(end + 1) : std::string_view();
+    step->index = -1;
+    if (brackets == 0)
+    {
+        step->name = path.substr(start, end - start);
         return true;
     }
     // Exactly one "[" followed by one "]" that ends the step.
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
-        text.find('[', open + 1) != std::string_view::npos || text.find(']', close + 1) != std::string_view::npos ||
-        close + 1 != text.size())
+    if (brackets != 2 || open == std::string_view::npos || close == std::string_view::npos || close < open ||
+        close + 1 != end)
         return false;
-    step->name = text.substr(0, open);
-    std::string_view inside = text.substr(open + 1, close - open - 1);
+    step->name = path.substr(start, open - start);
+    std::string_view inside = path.substr(open + 1, close - open - 1);
     if (inside.empty())
         return true;
     bool negative = false;
@@ -340,6 +350,8 @@ dbMethodType* dbObjectType::FindMethod(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
+    if (m_manager != nullptr)
+        m_manager->ResolveBaseTypes(const_cast<dbObjectType*>(this));
     for (const dbObjectType* type = this; type != nullptr; type = type->m_baseType)
     {
         for (dbMethodType* method : type->m_methods)
@@ -403,9 +415,15 @@ void dbObjectType::ResolvePendingAttributes()
 
 void dbObjectType::Resolve()
 {
-    if (m_manager != nullptr)
-        m_manager->ResolveBaseTypes(this);
-    ResolvePendingAttributes();
+    // Cheap when everything is resolved: one walk of the chain with two tests per type.
+    size_t steps = 4096;
+    for (dbObjectType* type = this; type != nullptr && steps-- > 0; type = type->m_baseType)
+    {
+        if (type->m_baseType == nullptr && type->m_pendingBaseName != nullptr && m_manager != nullptr)
+            m_manager->ResolveBaseTypes(type);
+        if (!type->m_pending.empty())
+            type->ResolvePendingAttributes();
+    }
 }
 
 void dbObjectType::SortAttributes()
@@ -423,7 +441,7 @@ dbAttributeType* dbObjectType::FindOwnAttribute(std::string_view name) const
 {
     for (dbAttributeType* attribute : m_attributes)
     {
-        if (std::string_view(attribute->GetName()) == name)
+        if (attribute->GetNameString() == name)
             return attribute;
     }
     return nullptr;
@@ -445,12 +463,12 @@ dbAttributeType* dbObjectType::FindAttribute(const char* path)
 {
     if (path == nullptr)
         return nullptr;
-    if (m_manager != nullptr)
-        m_manager->ResolveBaseTypes(this);
     dbObjectType* type = this;
     std::string_view rest(path);
     for (int depth = 0; depth < 256 && type != nullptr; ++depth)
     {
+        // Members whose types were registered late become attributes here too.
+        type->Resolve();
         dbPathStep step;
         if (!dbPath_SplitStep(rest, &step))
             return nullptr;
@@ -462,8 +480,6 @@ dbAttributeType* dbObjectType::FindAttribute(const char* path)
         if (step.rest.empty() || attribute == nullptr || attribute->GetKind() != dbAttributeKind_Object)
             return attribute;
         type = attribute->GetObjectType();
-        if (type != nullptr && type->m_manager != nullptr)
-            type->m_manager->ResolveBaseTypes(type);
         rest = step.rest;
     }
     return nullptr;

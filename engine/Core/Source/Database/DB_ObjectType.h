@@ -98,6 +98,8 @@ public:
     bool CallMethod(dbNamedObject* object, const char* name, const dbMethodArguments& arguments) const;
 
     void ResolvePendingAttributes();
+    // Links the base chain and makes the pending members of the chain's types.
+    void Resolve();
     void SortAttributes();
     bool HasInheritedAttribute(const char* name) const;
     bool HasInheritedMethod(const dbMethodType* method) const;
@@ -124,7 +126,6 @@ private:
                       const char* input, char* output, size_t outputSize, void** addressOutput, int32_t mode);
     bool AccessPath(void* data, std::string_view path, const char* input, char* output, size_t outputSize,
                     void** addressOutput, int32_t mode);
-    void Resolve();
 
     template <class T>
     using PoolVector = std::vector<T, memPoolSTLAllocator<T>>;

@@ -44,6 +44,18 @@ DB_FIXED_TYPE_NAME(maMatrix4x4, "maMatrix4x4");
 DB_FIXED_TYPE_NAME(maQuaternion, "maQuaternion");
 DB_FIXED_TYPE_NAME(maRotationAboutAxis, "maRotationAboutAxis");
 
+// Every static registration of the program, in the order it first ran, so that a
+// registry made again after dbTypeManager::Shutdown can be filled again.
+struct dbStaticRegistration
+{
+    void (*function)();
+    dbStaticRegistration* next;
+};
+// Appends the record and runs its function.
+void dbStaticRegistration_Add(dbStaticRegistration* record);
+// Runs every recorded registration again, in order.
+void dbStaticRegistration_RunAll();
+
 // The object type of T, cached; looked up again when the registry was remade.
 template <class T>
 struct dbClassTypeCache
@@ -142,17 +154,21 @@ public:
         m_type->SetBaseTypeName(m_manager->GetTypeInfoOf<B>()->name.c_str());
     }
 
-    template <class M>
-    dbAttributeType* Attribute(const char* name, M T::*member, dbAttributeChangeCallback callback = nullptr)
+    // A member of T or of one of its bases.
+    template <class M, class C>
+    dbAttributeType* Attribute(const char* name, M C::*member, dbAttributeChangeCallback callback = nullptr)
     {
+        static_assert(std::is_base_of_v<C, T>, "the member belongs to the class or a base");
         static_assert(!std::is_enum_v<M> || sizeof(M) == 4, "exposed enumerations are 32 bits");
-        return m_type->AddAttribute(name, m_manager->GetTypeInfoOf<M>(), dbMemberOffset<T, M>(member), callback);
+        return m_type->AddAttribute(name, m_manager->GetTypeInfoOf<M>(),
+                                    dbMemberOffset<T, M>(static_cast<M T::*>(member)), callback);
     }
 
-    template <class R, class... P>
-    void Method(const char* name, R (T::*function)(P...))
+    template <class C, class R, class... P>
+    void Method(const char* name, R (C::*function)(P...))
     {
-        m_type->AddMethod(new dbMemberMethodType<T, R, P...>(name, function));
+        static_assert(std::is_base_of_v<C, T>, "the method belongs to the class or a base");
+        m_type->AddMethod(new dbMemberMethodType<T, R, P...>(name, static_cast<R (T::*)(P...)>(function)));
     }
 
     void Owned(const char* name) { m_type->SetAttributeOwned(name); }
@@ -163,17 +179,14 @@ private:
     dbObjectType* m_type;
 };
 
-// Registers an enumeration in the root scope, once.
+// Registers an enumeration in the root scope.
 template <class E>
-struct dbEnumRegistration
+dbEnumType* dbEnum_Register(const char* const* names, int32_t count)
 {
     static_assert(sizeof(E) == 4, "exposed enumerations are 32 bits");
-    dbEnumRegistration(const char* const* names, int32_t count)
-    {
-        dbTypeManager* manager = dbTypeManager::Instance();
-        manager->GetRootType()->AddEnumType(manager->GetTypeInfoOf<E>()->name.c_str(), 0, names, count);
-    }
-};
+    dbTypeManager* manager = dbTypeManager::Instance();
+    return manager->GetRootType()->AddEnumType(manager->GetTypeInfoOf<E>()->name.c_str(), 0, names, count);
+}
 
 #define DB_CONCAT_INNER(a, b) a##b
 #define DB_CONCAT(a, b) DB_CONCAT_INNER(a, b)
@@ -190,6 +203,11 @@ public:                                                                         
     {                                                                                           \
         typedef T dbThisClass;                                                                  \
         DB_CONCAT(dbRegistrar_, __LINE__)()                                                     \
+        {                                                                                       \
+            static dbStaticRegistration record = {&Run, nullptr};                               \
+            dbStaticRegistration_Add(&record);                                                  \
+        }                                                                                       \
+        static void Run()                                                                       \
         {                                                                                       \
             dbClassRegistration<T> dbReg(registeredName, create, destroy);                      \
             Register(dbReg);                                                                    \
@@ -216,10 +234,19 @@ public:                                                                         
 #define DB_REGISTER_ENUM(E, ...)                                                                    \
     namespace                                                                                       \
     {                                                                                               \
-    const char* const DB_CONCAT(dbEnumNames_, __LINE__)[] = {__VA_ARGS__};                          \
-    dbEnumRegistration<E> DB_CONCAT(s_dbEnumRegistrar_, __LINE__)(                                  \
-        DB_CONCAT(dbEnumNames_, __LINE__),                                                          \
-        int32_t(sizeof(DB_CONCAT(dbEnumNames_, __LINE__)) / sizeof(DB_CONCAT(dbEnumNames_, __LINE__)[0]))); \
+    struct DB_CONCAT(dbEnumRegistrar_, __LINE__)                                                    \
+    {                                                                                               \
+        DB_CONCAT(dbEnumRegistrar_, __LINE__)()                                                     \
+        {                                                                                           \
+            static dbStaticRegistration record = {&Run, nullptr};                                   \
+            dbStaticRegistration_Add(&record);                                                      \
+        }                                                                                           \
+        static void Run()                                                                           \
+        {                                                                                           \
+            static const char* const names[] = {__VA_ARGS__};                                       \
+            dbEnum_Register<E>(names, int32_t(sizeof(names) / sizeof(names[0])));                     \
+        }                                                                                           \
+    } DB_CONCAT(s_dbEnumRegistrar_, __LINE__);                                                      \
     }
 
 // The create function of T, or null for classes that cannot be default-constructed.

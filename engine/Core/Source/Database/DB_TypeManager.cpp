@@ -7,6 +7,7 @@
 #include "Database/DB_EnumType.h"
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_ObjectType.h"
+#include "Database/DB_Registration.h"
 #include "Database/DB_Vector.h"
 #include "Tracing/CR_Log.h"
 
@@ -317,4 +318,31 @@ dbNamedObject* dbTypeManager::CreateObject(const char* typeName, const char* obj
 {
     dbObjectType* type = FindObjectType(typeName);
     return type != nullptr ? type->CreateInstance(objectName, nullptr, nullptr) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Static registrations
+
+namespace
+{
+// Constant-initialised, so usable from the first static initialiser.
+dbStaticRegistration* s_firstRegistration = nullptr;
+dbStaticRegistration* s_lastRegistration = nullptr;
+}  // namespace
+
+void dbStaticRegistration_Add(dbStaticRegistration* record)
+{
+    record->next = nullptr;
+    if (s_lastRegistration != nullptr)
+        s_lastRegistration->next = record;
+    else
+        s_firstRegistration = record;
+    s_lastRegistration = record;
+    record->function();
+}
+
+void dbStaticRegistration_RunAll()
+{
+    for (dbStaticRegistration* record = s_firstRegistration; record != nullptr; record = record->next)
+        record->function();
 }

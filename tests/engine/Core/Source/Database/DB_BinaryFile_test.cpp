@@ -1,6 +1,6 @@
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_PointerBinder.h"
-#include "DB_TestTypes.h"
+#include "DB_FileTestTypes.h"
 
 #include <cstdio>
 #include <string>

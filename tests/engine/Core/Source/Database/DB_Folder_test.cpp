@@ -1,6 +1,6 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectPath.h"
-#include "DB_TestTypes.h"
+#include "DB_FileTestTypes.h"
 
 #include <string>
 #include <vector>

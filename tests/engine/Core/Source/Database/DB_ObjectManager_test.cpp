@@ -1,5 +1,5 @@
 #include "Database/DB_ObjectManager.h"
-#include "DB_TestTypes.h"
+#include "DB_FileTestTypes.h"
 
 class dbObjectManagerTest : public tdbFixture
 {

@@ -1,5 +1,5 @@
 #include "Database/DB_PointerBinder.h"
-#include "DB_TestTypes.h"
+#include "DB_FileTestTypes.h"
 
 class dbPointerBinderTest : public tdbFixture
 {

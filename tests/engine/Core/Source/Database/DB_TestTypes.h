@@ -1,109 +1,104 @@
 #pragma once
-// Types and fixtures shared by the folder, binder, object-manager and file tests.
+// Classes registered by the database tests.
 
-#include "Database/DB_Folder.h"
-#include "Database/DB_ObjectManager.h"
-#include "Database/DB_Registration.h"
-#include "Database/DB_TypeManager.h"
-#include "FileIO/FI_TestSupport.h"
-#include "TW_TestSupport.h"
-
-#include <gtest/gtest.h>
-
+#include <map>
 #include <string>
+#include <vector>
 
-struct tdbPoint
+#include "Database/DB_Registration.h"
+
+enum dbTestEffect
+{
+    dbTestEffect_None,
+    dbTestEffect_Birds
+};
+
+struct dbTestWaypoint
 {
     float x = 0.0f;
     float y = 0.0f;
+    float z = 0.0f;
 };
 
-enum tdbColour
+class dbTestTarget : public dbNamedObject
 {
-    tdbColour_Red,
-    tdbColour_Green,
-    tdbColour_Blue
+    DB_DECLARE_CLASS(dbTestTarget);
+    int Health = 0;
 };
 
-// One attribute of every kind.
-class tdbAllKinds : public dbNamedObject
+class dbTestAnchor : public dbNamedObject
 {
-    DB_DECLARE_CLASS(tdbAllKinds);
-
-    bool Flag = false;
-    tdbColour Colour = tdbColour_Red;
+    DB_DECLARE_CLASS(dbTestAnchor);
+    bool Active = false;
     char Letter = 0;
     unsigned char Byte = 0;
-    short Short = 0;
-    unsigned short Word = 0;
+    short Small = 0;
+    unsigned short USmall = 0;
     int Count = 0;
-    unsigned int Mask = 0;
+    unsigned int Flags = 0;
     float Speed = 0.0f;
     double Precise = 0.0;
-    tdbPoint Position;
-    tdbAllKinds* Link = nullptr;
-    dbVector<int> Numbers;
-    dbVector<tdbPoint> Route;
-    dbVector<tdbAllKinds*> Links;
-    dbVector<crString> Words;
+    dbTestEffect Effect = dbTestEffect_None;
     crString Label;
     std::string Text;
+    maVector3D Position = {0.0f, 0.0f, 0.0f};
+    dbTestWaypoint Home;
+    dbVector<dbTestWaypoint> Waypoints;
+    dbVector<int> Numbers;
+    dbVector<crString> Names;
+    dbVector<dbTestTarget*> Targets;
+    dbVector<dbTestEffect> Effects;
+    dbTestTarget* Target = nullptr;
+    dbTestTarget* Escort = nullptr; // owned: set from a type name
+    int Zeta = 0;
+    int alpha = 0;
+    int m_hidden = 0;
+
+    // Methods called by text.
+    void SetCount(int count) { Count = count; }
+    void Configure(crString label, float speed)
+    {
+        Label = label;
+        Speed = speed;
+    }
+    void Toggle(bool on) { Active = on; }
+    void SetAll(bool on, int count, float speed, crString label)
+    {
+        Active = on;
+        Count = count;
+        Speed = speed;
+        Label = label;
+    }
 };
 
-class tdbDerived : public tdbAllKinds
+// Registered before its base in the registration file.
+class dbTestDerived : public dbTestAnchor
 {
-    DB_DECLARE_CLASS(tdbDerived);
+    DB_DECLARE_CLASS(dbTestDerived);
     int Extra = 0;
 };
 
-class tdbOther : public dbNamedObject
+// Change callbacks seen by the attribute "Speed" of dbTestAnchor.
+struct dbTestChange
 {
-    DB_DECLARE_CLASS(tdbOther);
-    int Value = 0;
-    int Calls = 0;
-    int LastArgument = 0;
-    void Poke(int amount)
-    {
-        ++Calls;
-        LastArgument = amount;
-    }
+    dbAttributeType* attribute;
+    void* object;
+    void* owner; // dbAttributeChangeInfo::GetObject
+    bool fromElement;
+};
+std::vector<dbTestChange>& dbTest_Changes();
+
+// Object tree hooks over a table of paths, for pointer attributes.
+struct dbTestTree
+{
+    std::map<std::string, dbNamedObject*> objects;
+    bool loading = false;
+    std::vector<std::string> deferred;
+
+    dbTestTree();
+    ~dbTestTree();
+    static dbTestTree* s_current;
 };
 
-// An object that the writers leave out.
-class tdbInvalid : public dbNamedObject
-{
-    DB_DECLARE_CLASS(tdbInvalid);
-    int Value = 0;
-    bool IsValid() const override { return false; }
-};
-
-// Starts the file system, resolves the types and gives every test an empty object tree.
-class tdbFixture : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        types = dbTypeManager::Instance();
-        objects = dbObjectManager::Instance();
-        types->SetObjectManager(objects);
-        types->ResolveAll();
-        objects->Clear();
-        root = objects->GetRootFolder();
-    }
-    void TearDown() override { objects->Clear(); }
-
-    template <class T>
-    T* Make(dbFolder* folder, const char* name)
-    {
-        T* object = static_cast<T*>(types->CreateObject(T::GetStaticObjectType()->GetTypeName(), name));
-        if (folder != nullptr)
-            folder->AddObject(object, false);
-        return object;
-    }
-
-    twScopedTempDir dir;
-    fiTestSystem files;
-    dbTypeManager* types = nullptr;
-    dbObjectManager* objects = nullptr;
-    dbFolder* root = nullptr;
-};
+// Remakes the registry with the static registrations and resolves it.
+void dbTest_ResetRegistry();

@@ -1,5 +1,5 @@
 #include "Database/DB_XmlObjectFile.h"
-#include "DB_TestTypes.h"
+#include "DB_FileTestTypes.h"
 
 #include <cstdio>
 #include <string>
