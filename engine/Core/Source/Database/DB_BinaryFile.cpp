@@ -578,7 +578,8 @@ bool dbSerialiser::ExchangeFolder(dbFolder** folderSlot)
     bool constructed = false;
     if (m_mode == 0)
     {
-        folder = m_currentFolder->FindFolder(name.c_str());
+        // The record's name is one folder name, dots included.
+        folder = m_currentFolder->FindSubFolder(name.c_str());
         if (folder == nullptr)
         {
             folder = new dbFolder(name.c_str());
@@ -894,6 +895,8 @@ bool dbSerialiser::ExchangePointer(void* sourceData, dbAttributeType* source, vo
     if (!ExchangeCrString(&value))
         return false;
     if (destination == nullptr || destinationData == nullptr)
+        return true;
+    if (!dbPointerBinder_IsFitTarget(destination, value.c_str()))
         return true;
     if (!destination->SetFromText(destinationData, value.c_str(), nullptr))
     {

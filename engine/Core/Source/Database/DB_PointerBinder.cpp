@@ -70,6 +70,24 @@ void dbPointerBinder::CreatePlaceholders()
     }
 }
 
+bool dbPointerBinder_IsFitTarget(const dbAttributeType* attribute, const char* path)
+{
+    if (!dbAttributeType_IsObjectPointer(attribute) || attribute->IsOwned() || path == nullptr || path[0] == '\0')
+        return true;
+    dbObjectManager* manager = dbObjectManager::GetInstance();
+    dbFolder* root = manager != nullptr ? manager->GetRootFolder() : nullptr;
+    dbNamedObject* target = root != nullptr ? root->ResolvePath(path) : nullptr;
+    if (target == nullptr)
+        return true;
+    dbObjectType* wanted = attribute->GetObjectType();
+    dbObjectType* found = dynamic_cast<dbFolder*>(target) != nullptr ? nullptr : target->GetObjectType();
+    if (wanted == nullptr || (found != nullptr && found->IsA(wanted)))
+        return true;
+    crLog_Error("Pointer attribute '%s' of type '%s' cannot point to '%s' of type '%s'", attribute->GetName(),
+                wanted->GetTypeName(), path, found != nullptr ? found->GetTypeName() : "Folder");
+    return false;
+}
+
 void dbPointerBinder::Bind()
 {
     if (suspendCount > 0)
@@ -84,7 +102,9 @@ void dbPointerBinder::Bind()
     for (auto it = m_records.begin(); it != m_records.end();)
     {
         dbAttributeType* attribute = it->attributeType;
-        if (attribute != nullptr && attribute->SetFromText(it->data, it->path.c_str(), nullptr))
+        if (attribute != nullptr && !dbPointerBinder_IsFitTarget(attribute, it->path.c_str()))
+            it = m_records.erase(it);
+        else if (attribute != nullptr && attribute->SetFromText(it->data, it->path.c_str(), nullptr))
             it = m_records.erase(it);
         else
         {

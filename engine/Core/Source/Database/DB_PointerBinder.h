@@ -47,3 +47,8 @@ private:
     std::list<dbPointerBinderRecord, memPoolSTLAllocator<dbPointerBinderRecord>> m_records;
     dbObjectManager* m_manager;
 };
+
+// False (with an error logged) when a pointer attribute's text names an existing object or folder
+// that the pointer cannot hold: a folder, or an object whose type is not the attribute's target
+// type or derived from it. Texts that name nothing are fit (they stay unresolved).
+bool dbPointerBinder_IsFitTarget(const dbAttributeType* attribute, const char* path);

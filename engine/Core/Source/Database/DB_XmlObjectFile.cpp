@@ -68,7 +68,10 @@ public:
     }
     void End() override
     {
-        if (!m_attribute->SetFromText(m_data, m_text.GetValue().c_str(), nullptr))
+        if (!dbPointerBinder_IsFitTarget(m_attribute, m_text.GetValue().c_str()))
+            dbXmlReportError(m_errors, "Attribute '%s' cannot point to '%s'.", m_attribute->GetName(),
+                             m_text.GetValue().c_str());
+        else if (!m_attribute->SetFromText(m_data, m_text.GetValue().c_str(), nullptr))
             dbXml_ReportSetFailure(m_errors, m_attribute, m_attribute->GetName(), m_text.GetValue().c_str());
     }
 
@@ -103,7 +106,9 @@ public:
                              value);
             return;
         }
-        if (!m_vector->SetElementFromText(m_data, m_index, value))
+        if (!dbPointerBinder_IsFitTarget(m_vector->GetElementType(), value))
+            dbXmlReportError(m_errors, "Element %d of '%s' cannot point to '%s'.", m_index, m_vector->GetName(), value);
+        else if (!m_vector->SetElementFromText(m_data, m_index, value))
             dbXml_ReportSetFailure(m_errors, m_vector->GetElementType(), m_vector->GetName(), value);
     }
 

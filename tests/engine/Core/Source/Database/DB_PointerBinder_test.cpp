@@ -70,3 +70,29 @@ TEST_F(dbPointerBinderTest, ForgetsTheRecordsOfObjectsThatGoAway)
     EXPECT_EQ(binder->GetRecordCount(), 0u);
     objects->DestroyPointerBinder();
 }
+
+TEST_F(dbPointerBinderTest, NeverBindsAPointerToAnObjectOfAnotherTypeOrToAFolder)
+{
+    dbFolder* things = root->CreateFolderPath("things");
+    Make<tdbOther>(things, "other");
+    tdbDerived* derived = Make<tdbDerived>(things, "derived");
+    tdbAllKinds* holder = Make<tdbAllKinds>(root, "holder");
+
+    dbPointerBinder* binder = objects->CreatePointerBinder();
+    ++binder->suspendCount;
+    binder->AddReference(LinkAttribute(), holder, "/things/other");
+    binder->AddReference(LinkAttribute(), holder, "/things");
+    --binder->suspendCount;
+    twLogCapture log;
+    binder->Bind();
+    EXPECT_EQ(holder->Link, nullptr);
+    EXPECT_EQ(binder->GetRecordCount(), 0u);
+    EXPECT_NE(log.Text().find("cannot point to '/things/other' of type 'tdbOther'"), std::string::npos);
+    EXPECT_NE(log.Text().find("cannot point to '/things' of type 'Folder'"), std::string::npos);
+    objects->DestroyPointerBinder();
+
+    // A derived type fits.
+    EXPECT_TRUE(dbPointerBinder_IsFitTarget(LinkAttribute(), "/things/derived"));
+    EXPECT_TRUE(LinkAttribute()->SetFromText(holder, "/things/derived", nullptr));
+    EXPECT_EQ(holder->Link, derived);
+}
