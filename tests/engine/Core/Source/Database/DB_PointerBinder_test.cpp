@@ -81,14 +81,14 @@ TEST_F(dbPointerBinderTest, NeverBindsAPointerToAnObjectOfAnotherTypeOrToAFolder
     dbPointerBinder* binder = objects->CreatePointerBinder();
     ++binder->suspendCount;
     binder->AddReference(LinkAttribute(), holder, "/things/other");
-    binder->AddReference(LinkAttribute(), holder, "/things");
+    binder->AddReference(LinkAttribute(), holder, "things");   // a relative path reaches the folder
     --binder->suspendCount;
     twLogCapture log;
     binder->Bind();
     EXPECT_EQ(holder->Link, nullptr);
     EXPECT_EQ(binder->GetRecordCount(), 0u);
     EXPECT_NE(log.Text().find("cannot point to '/things/other' of type 'tdbOther'"), std::string::npos);
-    EXPECT_NE(log.Text().find("cannot point to '/things' of type 'Folder'"), std::string::npos);
+    EXPECT_NE(log.Text().find("cannot point to 'things' of type 'Folder'"), std::string::npos);
     objects->DestroyPointerBinder();
 
     // A derived type fits.
