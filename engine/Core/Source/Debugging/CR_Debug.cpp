@@ -7,7 +7,6 @@
 
 #include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Exception.h"
-#include "Memory/MEM_PoolTable.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 
@@ -16,6 +15,7 @@ namespace
 crDebugFatalErrorHandler s_fatalHandler = nullptr;
 void* s_fatalHandlerUser = nullptr;
 std::atomic<bool> s_inFatal{false};
+crDebugMemoryHooks s_memoryHooks = {nullptr, nullptr, nullptr};
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -41,7 +41,7 @@ void (crDebug_FatalError)(const char* format, ...)
 
     crLog_SetSourceLocation(__FILE__, __LINE__, false);
     (crLog_Info)("FATAL ERROR -- unhandled: %s\n", message);
-    mem_FlushTrace();
+    crDebug_FlushMemoryTrace();
     // Inside the exception filter the report of the fault itself is already written.
     if (!crException_IsInFilter())
         crCoreDump_Write("Crash.dmp");
@@ -71,6 +71,29 @@ void crDebug_SetAssertCallback(crDebugAssertCallback, void*)
 
 void crDebug_GetCallstack(void**, int, int)
 {
+}
+
+void crDebug_SetMemoryHooks(const crDebugMemoryHooks& hooks)
+{
+    s_memoryHooks = hooks;
+}
+
+void crDebug_FlushMemoryTrace()
+{
+    if (s_memoryHooks.flushTrace != nullptr)
+        s_memoryHooks.flushTrace();
+}
+
+void crDebug_PushDefaultPool()
+{
+    if (s_memoryHooks.pushDefaultPool != nullptr)
+        s_memoryHooks.pushDefaultPool();
+}
+
+void crDebug_PopPool()
+{
+    if (s_memoryHooks.popPool != nullptr)
+        s_memoryHooks.popPool();
 }
 
 // ---------------------------------------------------------------------------

@@ -25,4 +25,17 @@ typedef void (*crDebugAssertCallback)(const char* message, void* user);
 void crDebug_SetAssertCallback(crDebugAssertCallback callback, void* user);
 void crDebug_GetCallstack(void** returnAddresses, int capacity, int skip);
 
+// What the fatal path and the exception filter need of the memory system, which sits on
+// a higher floor and registers these when it is linked in. Any of them may be null.
+struct crDebugMemoryHooks
+{
+    void (*flushTrace)();       // writes out the memory trace before the process ends
+    void (*pushDefaultPool)();  // makes the default pool current while a report is made
+    void (*popPool)();
+};
+void crDebug_SetMemoryHooks(const crDebugMemoryHooks& hooks);
+void crDebug_FlushMemoryTrace();
+void crDebug_PushDefaultPool();
+void crDebug_PopPool();
+
 #define crDebug_FatalError(...) (crLog_SetSourceLocation(__FILE__, __LINE__, false), crDebug_FatalError(__VA_ARGS__))

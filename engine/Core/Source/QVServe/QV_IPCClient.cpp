@@ -152,6 +152,8 @@ void qvIPCClient::SetTimeout(uint32_t timeoutMs)
 
 qvIPCClient* qvIPCClient_Create(const char* address, int32_t attempts, bool blocking, uint16_t port)
 {
+    // Every log message goes to the asset server while a client is connected.
+    crLog_SetForwardHook(qvIPCClient_ForwardLogLine);
     return qvIPCClient::CreateInstance(address, attempts, blocking, port);
 }
 

@@ -1,7 +1,5 @@
 #include "Tracing/CR_Log.h"
 
-#include "FileIO/FI_FileSystem.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +7,6 @@
 #include <new>
 
 #include "Debugging/CR_Debug.h"
-#include "Memory/MEM_PoolTable.h"
-#include "QVServe/QV_IPCClient.h"
 #include "SY_Mutex.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
@@ -25,6 +21,8 @@ std::atomic<bool> s_consoleEcho{false};
 uint32_t s_verbosityLimit = 4;
 uint32_t s_fatalThreshold = 0;
 thread_local bool t_insideLog = false;
+std::atomic<crLogForwardHook> s_forwardHook{nullptr};
+std::atomic<const crLogChannelFileHooks*> s_channelFileHooks{nullptr};
 
 const char* const s_levelNames[] = {"FATAL", "ERROR", "WARN", "INFO"};
 
@@ -110,21 +108,26 @@ void crLog_ComposeLine(char* line, int32_t level, int32_t occurrence, const char
 }
 
 // ---------------------------------------------------------------------------
-// The channel files' file layer. Files are created anew so that a shorter log
-// never keeps the tail of an older one.
+// The channel files' file layer, as registered by the file system. Without it
+// channels have no file.
 crLogChannelFile* crLog_FileOpen(const char* path)
 {
-    return fiOpen(path, fiCreate_Always, fiKind_Write);
+    const crLogChannelFileHooks* hooks = s_channelFileHooks.load(std::memory_order_acquire);
+    return hooks != nullptr ? hooks->open(path) : nullptr;
 }
 
 void crLog_FileWrite(crLogChannelFile* file, const char* text)
 {
-    fiWrite(file, text, strlen(text));
+    const crLogChannelFileHooks* hooks = s_channelFileHooks.load(std::memory_order_acquire);
+    if (hooks != nullptr)
+        hooks->write(file, text);
 }
 
 void crLog_FileClose(crLogChannelFile* file)
 {
-    fiClose(file);
+    const crLogChannelFileHooks* hooks = s_channelFileHooks.load(std::memory_order_acquire);
+    if (hooks != nullptr)
+        hooks->close(file);
 }
 
 // ---------------------------------------------------------------------------
@@ -321,6 +324,16 @@ void crLog_SetConsoleEcho(bool on)
     s_consoleEcho.store(on, std::memory_order_relaxed);
 }
 
+void crLog_SetForwardHook(crLogForwardHook hook)
+{
+    s_forwardHook.store(hook, std::memory_order_release);
+}
+
+void crLog_SetChannelFileHooks(const crLogChannelFileHooks* hooks)
+{
+    s_channelFileHooks.store(hooks, std::memory_order_release);
+}
+
 // ---------------------------------------------------------------------------
 // Printing
 
@@ -376,7 +389,8 @@ void crLog_Output(crLogInstance* instance, int32_t level, const char* format, va
     if (file == nullptr)
         file = "";
     // The asset server, when connected, receives every message.
-    qvIPCClient_ForwardLogLine(level, message, file, line);
+    if (const crLogForwardHook forward = s_forwardHook.load(std::memory_order_acquire))
+        forward(level, message, file, line);
     if (instance->lineBuilder != nullptr)
         instance->lineBuilder(level, occurrence, message, file, line, withPrefix, addNewline);
     if (instance->fatalTest != nullptr && instance->fatalTest(level))
@@ -393,7 +407,7 @@ void crLog_Output(crLogInstance* instance, int32_t level, const char* format, va
 
 void (crLog_Fatal)(const char* format, ...)
 {
-    mem_FlushTrace();
+    crDebug_FlushMemoryTrace();
     CR_LOG_FORWARD(crLog_LevelFatal, 0, format);
 }
 
