@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <signal.h>
+#include <unistd.h>
 
 #include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Exception.h"
@@ -15,6 +16,8 @@ namespace
 crDebugFatalErrorHandler s_fatalHandler = nullptr;
 void* s_fatalHandlerUser = nullptr;
 std::atomic<bool> s_inFatal{false};
+std::atomic<int32_t> s_heldThreads{0};
+thread_local bool t_raisedFatal = false;
 crDebugMemoryHooks s_memoryHooks = {nullptr, nullptr, nullptr};
 }  // namespace
 
@@ -23,9 +26,17 @@ crDebugMemoryHooks s_memoryHooks = {nullptr, nullptr, nullptr};
 
 void (crDebug_FatalError)(const char* format, ...)
 {
-    // A fatal error raised while one is handled is ignored.
+    // A fatal error raised again on the thread that raised the first is ignored; any other
+    // thread must not run on past its fault, so it waits here until the process ends.
     if (s_inFatal.exchange(true))
-        return;
+    {
+        if (t_raisedFatal)
+            return;
+        s_heldThreads.fetch_add(1);
+        for (;;)
+            pause();
+    }
+    t_raisedFatal = true;
 
     va_list args;
     va_start(args, format);
@@ -52,6 +63,11 @@ void crDebug_SetFatalErrorHandler(crDebugFatalErrorHandler handler, void* user)
 {
     s_fatalHandler = handler;
     s_fatalHandlerUser = user;
+}
+
+int32_t crDebug_GetHeldThreadCount()
+{
+    return s_heldThreads.load();
 }
 
 void crDebug_TerminateProcess()

@@ -8,11 +8,15 @@
 // A fatal-error handler receives the message's format and arguments and its user value.
 typedef void (*crDebugFatalErrorHandler)(const char* format, va_list args, void* user);
 
-// Ends the program through one path. Runs once per process: later calls return at once.
+// Ends the program through one path. Runs once per process: later calls on the thread
+// that raised the first return at once; on any other thread they never return (the
+// thread waits for the process to end rather than run on past the fault).
 // With a handler installed it calls the handler and returns; without one it logs
 // "FATAL ERROR -- unhandled: ..." and ends the process abnormally.
 void crDebug_FatalError(const char* format, ...) CR_LOG_PRINTF(1, 2);
 void crDebug_SetFatalErrorHandler(crDebugFatalErrorHandler handler, void* user);
+// How many threads are held by the fatal path (raised a fatal error after another thread).
+int32_t crDebug_GetHeldThreadCount();
 // Ends the process at once, abnormally, running no further game code (the last
 // step of the default fatal path; the log uses it after a fatal message with logging off).
 [[noreturn]] void crDebug_TerminateProcess();

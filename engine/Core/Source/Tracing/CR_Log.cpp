@@ -26,18 +26,11 @@ std::atomic<const crLogChannelFileHooks*> s_channelFileHooks{nullptr};
 
 const char* const s_levelNames[] = {"FATAL", "ERROR", "WARN", "INFO"};
 
-// Source location fields are written without the log lock by any thread.
-template <typename T>
-inline void crLog_StoreRelaxed(T* field, T value)
-{
-    __atomic_store_n(field, value, __ATOMIC_RELAXED);
-}
-
-template <typename T>
-inline T crLog_LoadRelaxed(const T* field)
-{
-    return __atomic_load_n(field, __ATOMIC_RELAXED);
-}
+// The call site of the process instance's next message, per thread: reports made at
+// once on several threads never print each other's file and line.
+thread_local const char* t_sourceFile = nullptr;
+thread_local int32_t t_sourceLine = 0;
+thread_local bool t_partialLine = false;
 
 // Appends to a line buffer of crLog_MessageSize bytes, cutting what does not fit.
 struct crLogLineWriter
@@ -223,12 +216,11 @@ crLogInstance* crLog_GetInstance()
 
 void crLog_SetSourceLocation(const char* file, int32_t line, bool partial)
 {
-    crLogInstance* instance = s_instance;
-    if (instance == nullptr)
+    if (s_instance == nullptr)
         return;
-    crLog_StoreRelaxed(&instance->sourceFile, file);
-    crLog_StoreRelaxed(&instance->sourceLine, line);
-    crLog_StoreRelaxed(&instance->partialLine, partial);
+    t_sourceFile = file;
+    t_sourceLine = line;
+    t_partialLine = partial;
 }
 
 bool crLog_ShouldReportRepeat(int32_t level, int32_t occurrence)
@@ -376,11 +368,13 @@ void crLog_Output(crLogInstance* instance, int32_t level, const char* format, va
         return;
     }
 
-    const bool partial = crLog_LoadRelaxed(&instance->partialLine);
+    // The process instance takes the calling thread's call site; a private one its own fields.
+    const bool own = instance == s_instance;
+    const bool partial = own ? t_partialLine : instance->partialLine;
     const bool withPrefix = !partial || instance->atLineStart;
     const bool addNewline = !partial;
-    const char* file = partial ? "" : crLog_LoadRelaxed(&instance->sourceFile);
-    const int32_t line = crLog_LoadRelaxed(&instance->sourceLine);
+    const char* file = partial ? "" : (own ? t_sourceFile : instance->sourceFile);
+    const int32_t line = own ? t_sourceLine : instance->sourceLine;
 
     if (!partial && instance->repeatFilter != nullptr && !instance->repeatFilter(level, occurrence))
         return;

@@ -36,6 +36,8 @@ struct crLogInstance
     crLogOutputSink outputSink;
     crLogRepeatFilter repeatFilter;
     crLogFatalTest fatalTest;
+    // The call site of a private instance's next message (the process instance keeps
+    // one per thread instead).
     const char* sourceFile;
     int32_t sourceLine;
     bool partialLine;
