@@ -9,6 +9,7 @@
 #include "Database/DB_EnumType.h"
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_ObjectType.h"
+#include "Database/DB_SerialiserInfo.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_Vector.h"
 #include "Utility/CR_CStr.h"
@@ -696,4 +697,33 @@ bool dbAttributeType::TransferText(void* object, void*, const char* text, char* 
     if (direction == 1)
         return SetFromText(object, text, nullptr);
     return true;
+}
+
+bool dbAttributeType::Serialise(SerialiserInfo& info)
+{
+    uint32_t kind = uint32_t(m_kind);
+    crString name(m_name.c_str());
+    uint32_t offset = uint32_t(m_offset);
+    uint8_t owned = m_owned ? 1 : 0;
+    uint32_t depth = uint32_t(m_pointerDepth);
+    const char* typeName = m_kind == dbAttributeKind_Object ? GetObjectTypeName() : nullptr;
+    crString objectTypeName(typeName != nullptr ? typeName : "");
+    bool ok = info.ExchangeU32(&kind);
+    ok = info.ExchangeCrString(&name) && ok;
+    ok = info.ExchangeU32(&offset) && ok;
+    ok = info.ExchangeU8(&owned) && ok;
+    ok = info.ExchangeU32(&depth) && ok;
+    ok = info.ExchangeCrString(&objectTypeName) && ok;
+    if (info.IsReading())
+    {
+        m_kind = int32_t(kind);
+        m_name = name.c_str();
+        m_offset = int32_t(offset);
+        m_pointerDepth = int32_t(depth);
+        if (owned != 0 && depth != 0)
+            m_owned = true;
+        if (objectTypeName.GetLengthField() >= 2)
+            SetPendingTypeName(objectTypeName.c_str());
+    }
+    return ok;
 }
