@@ -117,24 +117,25 @@ bool dbText_ParseMagnitude(const char* text, int base, bool* negative, uint64_t*
     return any;
 }
 
-int dbText_Base(const char* text)
+// The sign and magnitude of an integer text: hexadecimal after a leading "0x", else
+// decimal. False for a null text. Only the plain literal "0" may read as zero: the
+// callers refuse any other text that does.
+bool dbText_ReadInteger(const char* text, bool* negative, uint64_t* magnitude)
 {
-    return text[0] == '0' && text[1] == 'x' ? 16 : 10;
+    if (text == nullptr)
+        return false;
+    const int base = text[0] == '0' && text[1] == 'x' ? 16 : 10;
+    dbText_ParseMagnitude(text, base, negative, magnitude);
+    return true;
 }
 }  // namespace
 
 bool dbText_ParseSigned(const char* text, int32_t bits, int32_t* value)
 {
-    if (text == nullptr)
-        return false;
-    if (std::strcmp(text, "0") == 0)
-    {
-        *value = 0;
-        return true;
-    }
     bool negative;
     uint64_t magnitude;
-    dbText_ParseMagnitude(text, dbText_Base(text), &negative, &magnitude);
+    if (!dbText_ReadInteger(text, &negative, &magnitude))
+        return false;
     // A number outside the 32-bit range is refused rather than clamped.
     if (negative ? magnitude > uint64_t(1) << 31 : magnitude > uint64_t(std::numeric_limits<int32_t>::max()))
         return false;
@@ -146,7 +147,7 @@ bool dbText_ParseSigned(const char* text, int32_t bits, int32_t* value)
         cut = int16_t(uint16_t(uint64_t(wide)));
     else
         cut = int32_t(wide);
-    if (cut == 0)
+    if (cut == 0 && std::strcmp(text, "0") != 0)
         return false;
     *value = cut;
     return true;
@@ -154,21 +155,15 @@ bool dbText_ParseSigned(const char* text, int32_t bits, int32_t* value)
 
 bool dbText_ParseUnsigned(const char* text, uint32_t* value)
 {
-    if (text == nullptr)
-        return false;
-    if (std::strcmp(text, "0") == 0)
-    {
-        *value = 0;
-        return true;
-    }
     bool negative;
     uint64_t magnitude;
-    dbText_ParseMagnitude(text, dbText_Base(text), &negative, &magnitude);
+    if (!dbText_ReadInteger(text, &negative, &magnitude))
+        return false;
     if (magnitude > std::numeric_limits<uint32_t>::max())
         return false;
     // As strtoul: a minus sign negates in the unsigned range ("-1" is all bits set).
     const uint32_t result = negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
-    if (result == 0)
+    if (result == 0 && std::strcmp(text, "0") != 0)
         return false;
     *value = result;
     return true;
