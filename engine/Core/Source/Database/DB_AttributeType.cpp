@@ -9,6 +9,7 @@
 #include "Database/DB_EnumType.h"
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_ObjectType.h"
+#include "Database/DB_SerialiserInfo.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_Vector.h"
 #include "Utility/CR_CStr.h"
@@ -116,24 +117,25 @@ bool dbText_ParseMagnitude(const char* text, int base, bool* negative, uint64_t*
     return any;
 }
 
-int dbText_Base(const char* text)
+// The sign and magnitude of an integer text: hexadecimal after a leading "0x", else
+// decimal. False for a null text. Only the plain literal "0" may read as zero: the
+// callers refuse any other text that does.
+bool dbText_ReadInteger(const char* text, bool* negative, uint64_t* magnitude)
 {
-    return text[0] == '0' && text[1] == 'x' ? 16 : 10;
+    if (text == nullptr)
+        return false;
+    const int base = text[0] == '0' && text[1] == 'x' ? 16 : 10;
+    dbText_ParseMagnitude(text, base, negative, magnitude);
+    return true;
 }
 }  // namespace
 
 bool dbText_ParseSigned(const char* text, int32_t bits, int32_t* value)
 {
-    if (text == nullptr)
-        return false;
-    if (std::strcmp(text, "0") == 0)
-    {
-        *value = 0;
-        return true;
-    }
     bool negative;
     uint64_t magnitude;
-    dbText_ParseMagnitude(text, dbText_Base(text), &negative, &magnitude);
+    if (!dbText_ReadInteger(text, &negative, &magnitude))
+        return false;
     // A number outside the 32-bit range is refused rather than clamped.
     if (negative ? magnitude > uint64_t(1) << 31 : magnitude > uint64_t(std::numeric_limits<int32_t>::max()))
         return false;
@@ -145,7 +147,7 @@ bool dbText_ParseSigned(const char* text, int32_t bits, int32_t* value)
         cut = int16_t(uint16_t(uint64_t(wide)));
     else
         cut = int32_t(wide);
-    if (cut == 0)
+    if (cut == 0 && std::strcmp(text, "0") != 0)
         return false;
     *value = cut;
     return true;
@@ -153,21 +155,15 @@ bool dbText_ParseSigned(const char* text, int32_t bits, int32_t* value)
 
 bool dbText_ParseUnsigned(const char* text, uint32_t* value)
 {
-    if (text == nullptr)
-        return false;
-    if (std::strcmp(text, "0") == 0)
-    {
-        *value = 0;
-        return true;
-    }
     bool negative;
     uint64_t magnitude;
-    dbText_ParseMagnitude(text, dbText_Base(text), &negative, &magnitude);
+    if (!dbText_ReadInteger(text, &negative, &magnitude))
+        return false;
     if (magnitude > std::numeric_limits<uint32_t>::max())
         return false;
     // As strtoul: a minus sign negates in the unsigned range ("-1" is all bits set).
     const uint32_t result = negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
-    if (result == 0)
+    if (result == 0 && std::strcmp(text, "0") != 0)
         return false;
     *value = result;
     return true;
@@ -696,4 +692,33 @@ bool dbAttributeType::TransferText(void* object, void*, const char* text, char* 
     if (direction == 1)
         return SetFromText(object, text, nullptr);
     return true;
+}
+
+bool dbAttributeType::Serialise(SerialiserInfo& info)
+{
+    uint32_t kind = uint32_t(m_kind);
+    crString name(m_name.c_str());
+    uint32_t offset = uint32_t(m_offset);
+    uint8_t owned = m_owned ? 1 : 0;
+    uint32_t depth = uint32_t(m_pointerDepth);
+    const char* typeName = m_kind == dbAttributeKind_Object ? GetObjectTypeName() : nullptr;
+    crString objectTypeName(typeName != nullptr ? typeName : "");
+    bool ok = info.ExchangeU32(&kind);
+    ok = info.ExchangeCrString(&name) && ok;
+    ok = info.ExchangeU32(&offset) && ok;
+    ok = info.ExchangeU8(&owned) && ok;
+    ok = info.ExchangeU32(&depth) && ok;
+    ok = info.ExchangeCrString(&objectTypeName) && ok;
+    if (info.IsReading())
+    {
+        m_kind = int32_t(kind);
+        m_name = name.c_str();
+        m_offset = int32_t(offset);
+        m_pointerDepth = int32_t(depth);
+        if (owned != 0 && depth != 0)
+            m_owned = true;
+        if (objectTypeName.GetLengthField() >= 2)
+            SetPendingTypeName(objectTypeName.c_str());
+    }
+    return ok;
 }

@@ -9,6 +9,7 @@
 #include "Database/DB_Types.h"
 
 struct dbAttributeChangeInfo;
+class SerialiserInfo;
 typedef void (*dbAttributeChangeCallback)(const dbAttributeChangeInfo* info);
 
 // Context of a change made through a vector element.
@@ -89,6 +90,9 @@ public:
                               int32_t direction);
     virtual dbAttributeType* Clone() const { return new dbAttributeType(*this); }
     virtual bool IsEmptyString(void* object) const;
+    // Reads or writes the description: kind, name, offset, owned flag, pointer depth and
+    // object type name, each field always transferred; true when all transfers succeeded.
+    virtual bool Serialise(SerialiserInfo& info);
     virtual void NotifyListeners();
 
     const std::string& GetNameString() const { return m_name; }

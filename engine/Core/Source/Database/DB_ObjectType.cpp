@@ -21,6 +21,25 @@ bool dbObjectType_Fail(const char* reason)
     return false;
 }
 
+// Reads, writes or addresses the value of one attribute of the data.
+bool dbObjectType_AccessValue(dbAttributeType* attribute, void* data, const char* input, char* output,
+                              size_t outputSize, void** addressOutput, int32_t mode)
+{
+    switch (mode)
+    {
+    case dbAccess_GetText:
+        return output != nullptr && attribute->GetAsText(data, output, outputSize);
+    case dbAccess_SetText:
+        return attribute->SetFromText(data, input, nullptr) || dbObjectType_Fail("text does not convert");
+    case dbAccess_GetAddress:
+        if (addressOutput != nullptr)
+            *addressOutput = attribute->GetAddress(data);
+        return true;
+    default:
+        return dbObjectType_Fail("unsupported mode");
+    }
+}
+
 bool dbText_EqualNoCase(std::string_view a, const char* b)
 {
     const size_t length = std::strlen(b);
@@ -533,19 +552,7 @@ bool dbObjectType::AccessPath(void* data, std::string_view path, const char* inp
         return AccessVector(attribute, data, step.index, step.rest, input, output, outputSize, addressOutput, mode);
     if (!step.rest.empty() || step.index >= 0)
         return dbObjectType_Fail("path continues past a value");
-    switch (mode)
-    {
-    case dbAccess_GetText:
-        return output != nullptr && attribute->GetAsText(data, output, outputSize);
-    case dbAccess_SetText:
-        return attribute->SetFromText(data, input, nullptr) || dbObjectType_Fail("text does not convert");
-    case dbAccess_GetAddress:
-        if (addressOutput != nullptr)
-            *addressOutput = attribute->GetAddress(data);
-        return true;
-    default:
-        return dbObjectType_Fail("unsupported mode");
-    }
+    return dbObjectType_AccessValue(attribute, data, input, output, outputSize, addressOutput, mode);
 }
 
 bool dbObjectType::AccessObject(dbAttributeType* attribute, void* data, std::string_view rest, const char* input,
@@ -570,19 +577,7 @@ bool dbObjectType::AccessObject(dbAttributeType* attribute, void* data, std::str
             return dbObjectType_Fail("object without type");
         return type->AccessPath(target->GetData(), rest, input, output, outputSize, addressOutput, mode);
     }
-    switch (mode)
-    {
-    case dbAccess_GetText:
-        return output != nullptr && attribute->GetAsText(data, output, outputSize);
-    case dbAccess_SetText:
-        return attribute->SetFromText(data, input, nullptr) || dbObjectType_Fail("text does not convert");
-    case dbAccess_GetAddress:
-        if (addressOutput != nullptr)
-            *addressOutput = attribute->GetAddress(data);
-        return true;
-    default:
-        return dbObjectType_Fail("unsupported mode");
-    }
+    return dbObjectType_AccessValue(attribute, data, input, output, outputSize, addressOutput, mode);
 }
 
 bool dbObjectType::AccessVector(dbAttributeType* attribute, void* data, int32_t index, std::string_view rest,

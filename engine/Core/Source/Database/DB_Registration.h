@@ -56,6 +56,17 @@ void dbStaticRegistration_Add(dbStaticRegistration* record);
 // Runs every recorded registration again, in order.
 void dbStaticRegistration_RunAll();
 
+// A static object whose construction records and runs one registration function.
+template <void (*Function)()>
+struct dbStaticRegistrar
+{
+    dbStaticRegistrar()
+    {
+        static dbStaticRegistration record = {Function, nullptr};
+        dbStaticRegistration_Add(&record);
+    }
+};
+
 // The object type of T, cached; looked up again when the registry was remade.
 template <class T>
 struct dbClassTypeCache
@@ -202,11 +213,6 @@ public:                                                                         
     struct DB_CONCAT(dbRegistrar_, __LINE__)                                                    \
     {                                                                                           \
         typedef T dbThisClass;                                                                  \
-        DB_CONCAT(dbRegistrar_, __LINE__)()                                                     \
-        {                                                                                       \
-            static dbStaticRegistration record = {&Run, nullptr};                               \
-            dbStaticRegistration_Add(&record);                                                  \
-        }                                                                                       \
         static void Run()                                                                       \
         {                                                                                       \
             dbClassRegistration<T> dbReg(registeredName, create, destroy);                      \
@@ -214,7 +220,8 @@ public:                                                                         
             baseStatement;                                                                      \
         }                                                                                       \
         static void Register(dbClassRegistration<T>& dbReg);                                    \
-    } DB_CONCAT(s_dbRegistrar_, __LINE__);                                                      \
+    };                                                                                          \
+    dbStaticRegistrar<&DB_CONCAT(dbRegistrar_, __LINE__)::Run> DB_CONCAT(s_dbRegistrar_, __LINE__); \
     }                                                                                           \
     void DB_CONCAT(dbRegistrar_, __LINE__)::Register([[maybe_unused]] dbClassRegistration<T>& dbReg)
 
@@ -234,19 +241,12 @@ public:                                                                         
 #define DB_REGISTER_ENUM(E, ...)                                                                    \
     namespace                                                                                       \
     {                                                                                               \
-    struct DB_CONCAT(dbEnumRegistrar_, __LINE__)                                                    \
+    void DB_CONCAT(dbEnumRegistration_, __LINE__)()                                                 \
     {                                                                                               \
-        DB_CONCAT(dbEnumRegistrar_, __LINE__)()                                                     \
-        {                                                                                           \
-            static dbStaticRegistration record = {&Run, nullptr};                                   \
-            dbStaticRegistration_Add(&record);                                                      \
-        }                                                                                           \
-        static void Run()                                                                           \
-        {                                                                                           \
-            static const char* const names[] = {__VA_ARGS__};                                       \
-            dbEnum_Register<E>(names, int32_t(sizeof(names) / sizeof(names[0])));                     \
-        }                                                                                           \
-    } DB_CONCAT(s_dbEnumRegistrar_, __LINE__);                                                      \
+        static const char* const names[] = {__VA_ARGS__};                                           \
+        dbEnum_Register<E>(names, int32_t(sizeof(names) / sizeof(names[0])));                       \
+    }                                                                                               \
+    dbStaticRegistrar<&DB_CONCAT(dbEnumRegistration_, __LINE__)> DB_CONCAT(s_dbEnumRegistrar_, __LINE__); \
     }
 
 // The create function of T, or null for classes that cannot be default-constructed.

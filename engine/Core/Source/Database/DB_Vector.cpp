@@ -1,5 +1,6 @@
 #include "Database/DB_Vector.h"
 
+#include "Database/DB_SerialiserInfo.h"
 #include "Utility/CR_CStr.h"
 
 dbVectorType::dbVectorType(dbObjectType* owner) : dbAttributeType(owner)
@@ -99,4 +100,22 @@ bool dbVectorType::SetElementFromText(void* object, int32_t index, const char* t
     if (vector->GetSize() > oldSize)
         ResizeVector(vector, oldSize);
     return false;
+}
+
+bool dbVectorType::Serialise(SerialiserInfo& info)
+{
+    bool ok = dbAttributeType::Serialise(info);
+    if (!info.IsReading())
+        return (m_elementType != nullptr && m_elementType->Serialise(info)) && ok;
+    uint32_t kind = 0;
+    if (!info.PeekU32(&kind))
+        return false;
+    // Vectors of vectors do not occur; refusing them also bounds the nesting of a broken file.
+    if (kind == dbAttributeKind_Vector)
+        return false;
+    dbAttributeType* element = dbAttributeType_CreateOfKind(int32_t(kind), m_owner);
+    if (element == nullptr)
+        return false;
+    SetElementType(element);
+    return element->Serialise(info) && ok;
 }

@@ -77,6 +77,8 @@ public:
     ~dbVectorType() override;
 
     dbAttributeType* Clone() const override { return new dbVectorType(*this); }
+    // The base description, then the element type's own.
+    bool Serialise(SerialiserInfo& info) override;
 
     virtual dbAttributeType* GetElementType() { return m_elementType; }
     virtual const dbAttributeType* GetElementType() const { return m_elementType; }

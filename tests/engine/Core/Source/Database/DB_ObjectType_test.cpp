@@ -288,12 +288,12 @@ TEST_F(dbObjectTypeTest, SplitsPathSteps)
 
 namespace
 {
-// Paths and texts put together from pieces of valid and broken syntax, with a fixed
+// Paths and texts put together from fragments of valid and broken syntax, with a fixed
 // seed: every access must answer without touching memory outside the object, and a
 // refused write must leave the object as it was.
 TEST_F(dbObjectTypeTest, AssembledPathsAndTextsAreHandledSafely)
 {
-    const char* pieces[] = {"Waypoints", "Numbers", "Names", "Targets", "Home", "Position", "Count", "Label",
+    const char* fragments[] = {"Waypoints", "Numbers", "Names", "Targets", "Home", "Position", "Count", "Label",
                             "Effect",    "Escort",  "Target", "x",      "length", "[",     "]",     "[0]",
                             "[5]",       "[-1]",    "[999999]", ".",    "..",     "[2][3]", "",      "\xff"};
     const char* texts[] = {"0", "1", "-1", "1e-50", "Birds", "abc", "0x1F", "", "NULL", "99999999999", "3.5"};
@@ -309,7 +309,7 @@ TEST_F(dbObjectTypeTest, AssembledPathsAndTextsAreHandledSafely)
         std::string path;
         const uint32_t count = 1 + next(5);
         for (uint32_t i = 0; i < count; ++i)
-            path += pieces[next(std::size(pieces))];
+            path += fragments[next(std::size(fragments))];
         const char* text = texts[next(std::size(texts))];
         char output[16];
         void* address = nullptr;
