@@ -5,6 +5,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_PointerBinder.h"
+#include "Database/DB_SerialiserInfo.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_Vector.h"
 #include "FileIO/FI_File.h"
@@ -47,191 +48,6 @@ bool IsPlainAttributeName(const char* name)
     return name != nullptr && name[0] != '\0' && std::strpbrk(name, ".[]") == nullptr;
 }
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// SerialiserInfo
-
-SerialiserInfo::SerialiserInfo(int32_t mode, fiFile* file, int32_t fileOrder, uint64_t* position, uint64_t size)
-    : m_mode(mode == 0 || mode == 1 ? mode : 2), m_file(file), m_nativeOrder(1),
-      m_fileOrder(fileOrder >= 1 && fileOrder <= 3 ? fileOrder : 0), m_position(position), m_size(size)
-{
-}
-
-bool SerialiserInfo::CheckMode()
-{
-    if (m_mode == 0 || m_mode == 1)
-        return m_file != nullptr && m_file->IsOpen();
-    crLog_Error("Unsupported Mode!");
-    return false;
-}
-
-bool SerialiserInfo::ReadBytes(void* data, size_t size)
-{
-    if (size > GetRemaining() || m_file->Read(data, size) != size)
-        return false;
-    *m_position += size;
-    return true;
-}
-
-bool SerialiserInfo::WriteBytes(const void* data, size_t size)
-{
-    if (m_file->Write(data, size) != size)
-    {
-        crLog_Error("Write failed. Out of storage space?");
-        return false;
-    }
-    *m_position += size;
-    return true;
-}
-
-bool SerialiserInfo::ExchangeU8(uint8_t* value)
-{
-    if (!CheckMode())
-        return false;
-    return m_mode == 0 ? ReadBytes(value, 1) : WriteBytes(value, 1);
-}
-
-bool SerialiserInfo::ExchangeU32(uint32_t* value)
-{
-    if (!CheckMode())
-        return false;
-    const bool swap = m_fileOrder != m_nativeOrder && m_fileOrder != 3;
-    if (m_mode == 0)
-    {
-        if (!ReadBytes(value, 4))
-            return false;
-        if (swap)
-            ReverseBytes(value, 4);
-        return true;
-    }
-    uint32_t copy = *value;
-    if (swap)
-        ReverseBytes(&copy, 4);
-    return WriteBytes(&copy, 4);
-}
-
-bool SerialiserInfo::PeekU32(uint32_t* value)
-{
-    if (m_mode != 0)
-    {
-        crLog_Error("Unsupported Mode!");
-        return false;
-    }
-    if (!CheckMode())
-        return false;
-    const uint64_t start = *m_position;
-    if (!ExchangeU32(value))
-        return false;
-    if (m_file->Seek(int64_t(start), 0) != 0)
-        return false;
-    *m_position = start;
-    return true;
-}
-
-bool SerialiserInfo::ExchangeStdString(std::string* value)
-{
-    uint32_t count = m_mode == 1 ? uint32_t(value->size()) : 0;
-    if (!ExchangeU32(&count))
-        return false;
-    if (m_mode == 1)
-        return count == 0 || WriteBytes(value->data(), count);
-    if (count > GetRemaining())
-        return false;
-    value->resize(count);
-    return count == 0 || ReadBytes(value->data(), count);
-}
-
-bool SerialiserInfo::ExchangeCrString(crString* value)
-{
-    if (m_mode == 1)
-    {
-        std::string text = value->c_str();
-        return ExchangeStdString(&text);
-    }
-    std::string text;
-    if (!ExchangeStdString(&text) || text.size() > crString::kMaxCharacters || text.find('\0') != std::string::npos)
-        return false;
-    *value = crString(text.c_str());
-    return true;
-}
-
-namespace
-{
-bool dbAttributeType_SerialiseNested(dbAttributeType* attribute, SerialiserInfo& info, int32_t nesting)
-{
-    if (nesting > dbSerialiser::kMaxNesting)
-    {
-        crLog_Error("dbSerialiser: attribute descriptions nest deeper than %d levels", dbSerialiser::kMaxNesting);
-        return false;
-    }
-    const bool reading = info.GetMode() == 0;
-    uint32_t kind = uint32_t(attribute->GetKind());
-    if (!info.ExchangeU32(&kind))
-        return false;
-    crString name(attribute->GetName());
-    if (!info.ExchangeCrString(&name))
-        return false;
-    uint32_t offset = uint32_t(attribute->GetOffset());
-    if (!info.ExchangeU32(&offset))
-        return false;
-    uint8_t owned = attribute->IsOwned() ? 1 : 0;
-    if (!info.ExchangeU8(&owned))
-        return false;
-    uint32_t depth = uint32_t(attribute->GetPointerDepth());
-    if (!info.ExchangeU32(&depth))
-        return false;
-    const char* targetName = kind == dbAttributeKind_Object ? attribute->GetObjectTypeName() : nullptr;
-    crString target(targetName != nullptr ? targetName : "");
-    if (!info.ExchangeCrString(&target))
-        return false;
-    if (reading)
-    {
-        attribute->SetName(name.c_str());
-        attribute->SetOffset(int32_t(offset));
-        attribute->SetPointerDepth(int32_t(depth));
-        attribute->SetOwned(owned != 0);
-        if (kind == dbAttributeKind_Object && target.c_str()[0] != '\0')
-            attribute->SetPendingTypeName(target.c_str());
-    }
-    if (kind != dbAttributeKind_Vector)
-        return true;
-
-    dbVectorType* vector = static_cast<dbVectorType*>(attribute);
-    if (!reading)
-    {
-        dbAttributeType* element = vector->GetElementType();
-        if (element == nullptr)
-        {
-            crLog_Error("dbSerialiser: vector attribute '%s' has no element type", attribute->GetName());
-            return false;
-        }
-        return dbAttributeType_SerialiseNested(element, info, nesting + 1);
-    }
-    uint32_t elementKind = 0;
-    if (!info.PeekU32(&elementKind))
-        return false;
-    if (!IsKnownKind(elementKind))
-    {
-        crLog_Error("dbSerialiser: unknown attribute kind %u in the element of '%s'", elementKind, name.c_str());
-        return false;
-    }
-    dbAttributeType* element = dbAttributeType_CreateOfKind(int32_t(elementKind), attribute->GetOwner());
-    if (element == nullptr)
-        return false;
-    if (!dbAttributeType_SerialiseNested(element, info, nesting + 1))
-    {
-        delete element;
-        return false;
-    }
-    vector->SetElementType(element);
-    return true;
-}
-}  // namespace
-
-bool dbAttributeType_Serialise(dbAttributeType* attribute, SerialiserInfo& info)
-{
-    return attribute != nullptr && dbAttributeType_SerialiseNested(attribute, info, 0);
-}
 
 // ---------------------------------------------------------------------------
 // dbSerialiser
@@ -460,38 +276,42 @@ bool dbSerialiser::ExchangeAttributeDescriptions(dbObjectType* type)
     uint32_t count = uint32_t(type->GetAttributeCount());
     if (!ExchangeCount(&count, kMinAttributeDescription, "attribute"))
         return false;
-    SerialiserInfo info(m_mode, m_file, m_header.byteOrder, &m_position, m_fileSize);
-    if (m_mode == 1)
+    SerialiserInfo info(m_mode, m_file, m_header.byteOrder);
+    bool ok = true;
+    for (uint32_t i = 0; ok && i < count; ++i)
     {
-        for (uint32_t i = 0; i < count; ++i)
+        if (m_mode == 1)
         {
-            if (!dbAttributeType_Serialise(type->GetAttribute(i), info))
-                return false;
+            ok = type->GetAttribute(i)->Serialise(info);
+            continue;
         }
-        return true;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-    {
         uint32_t kind = 0;
         if (!info.PeekU32(&kind))
-            return false;
+        {
+            ok = false;
+            break;
+        }
         if (!IsKnownKind(kind))
         {
             crLog_Error("dbSerialiser: unknown attribute kind %u in type '%s'", kind, type->GetTypeName());
-            return false;
+            ok = false;
+            break;
         }
         dbAttributeType* attribute = dbAttributeType_CreateOfKind(int32_t(kind), type);
-        if (attribute == nullptr)
-            return false;
-        if (!dbAttributeType_Serialise(attribute, info))
+        if (attribute == nullptr || !attribute->Serialise(info))
         {
             crLog_Error("dbSerialiser: bad description of attribute %u of type '%s'", i, type->GetTypeName());
             delete attribute;
-            return false;
+            ok = false;
+            break;
         }
         type->AppendAttribute(attribute);
     }
-    return true;
+    // The descriptions were exchanged through the file directly.
+    const int64_t position = m_file->Tell();
+    if (position >= 0)
+        m_position = uint64_t(position);
+    return ok;
 }
 
 bool dbSerialiser::ResolveTypeTable()
@@ -525,6 +345,12 @@ bool dbSerialiser::ResolveTypeTable()
                                  ? static_cast<dbVectorType*>(attribute)->GetElementType()
                                  : nullptr)
             {
+                if (!IsKnownKind(uint32_t(attribute->GetKind())))
+                {
+                    crLog_Error("dbSerialiser: unknown attribute kind %d in type '%s'", attribute->GetKind(),
+                                type->GetTypeName());
+                    return false;
+                }
                 if (attribute->GetKind() != dbAttributeKind_Object)
                     continue;
                 const char* targetName = attribute->GetObjectTypeName();

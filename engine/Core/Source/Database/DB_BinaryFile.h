@@ -40,43 +40,6 @@ struct dbSerialiserHeader
     crString version;
 };
 
-// Reading and writing of one value stream: the record attribute descriptions are exchanged through.
-class SerialiserInfo
-{
-public:
-    SerialiserInfo(int32_t mode, fiFile* file, int32_t fileOrder, uint64_t* position, uint64_t size);
-
-    bool ExchangeU8(uint8_t* value);
-    bool ExchangeU32(uint32_t* value);
-    bool ExchangeU32Value(uint32_t* value) { return ExchangeU32(value); }
-    // Read mode only: the next 32-bit value, the position left where it was.
-    bool PeekU32(uint32_t* value);
-    bool ExchangeStdString(std::string* value);
-    bool ExchangeCrString(crString* value);
-
-    int32_t GetMode() const { return m_mode; }
-    // Bytes left to read.
-    uint64_t GetRemaining() const { return *m_position < m_size ? m_size - *m_position : 0; }
-
-    int32_t mode() const { return m_mode; }
-
-private:
-    bool ReadBytes(void* data, size_t size);
-    bool WriteBytes(const void* data, size_t size);
-    bool CheckMode();
-
-    int32_t m_mode;        // 0 read, 1 write, 2 unsupported
-    fiFile* m_file;
-    int32_t m_nativeOrder; // always 1
-    int32_t m_fileOrder;   // 1, 2 or 3 as stored; 0 for anything else
-    uint64_t* m_position;  // shared with the serialiser
-    uint64_t m_size;       // file size when reading
-};
-
-// Reads or writes one attribute description (kind, name, offset, owned flag, pointer depth,
-// target type name, and for vectors the element's description).
-bool dbAttributeType_Serialise(dbAttributeType* attribute, SerialiserInfo& info);
-
 class dbSerialiser
 {
 public:
