@@ -281,13 +281,18 @@ TEST_F(dbFolderTest, DeletingAndCopyingFolders)
     // Objects are detached before they are destroyed.
     EXPECT_EQ(log.Text().find("still attached"), std::string::npos);
 
+    EXPECT_EQ(dbFolder_FindRoot(objectInLiteral), root);
+    EXPECT_EQ(dbFolder_FindRoot(nullptr), nullptr);
+    // Detaching leaves the objects' folder links; the caller owns the objects.
     dbNamedObject* kept = Make<tdbOther>(literal, "kept");
     literal->DetachObjects();
     EXPECT_EQ(literal->GetObjectCount(), 0u);
-    kept->SetFolder(nullptr);
-    delete kept;
-    EXPECT_EQ(dbFolder_FindRoot(objectInLiteral), root);
-    EXPECT_EQ(dbFolder_FindRoot(nullptr), nullptr);
+    EXPECT_EQ(kept->GetFolder(), literal);
+    for (dbNamedObject* detached : {kept, objectInLiteral})
+    {
+        detached->SetFolder(nullptr);
+        delete detached;
+    }
 }
 
 TEST_F(dbFolderTest, RemovingAnObjectThatIsElsewhereDoesNothing)
