@@ -103,14 +103,17 @@ inline bool mem_TrackAddSmall(const void* address, int32_t pool, size_t size)
     return true;
 }
 
-// The pool that the tracking holds a live small block of at address, or -1.
-inline int32_t mem_TrackedSmallPool(const void* address)
+// The size the tracking holds for a live block of pool at address (below
+// 0xFFFF), or SIZE_MAX when it holds none there.
+inline size_t mem_TrackedSmallSize(const void* address, int32_t pool)
 {
     const uint32_t* word = mem_TrackingWord(address);
     if (word == nullptr)
-        return -1;
+        return SIZE_MAX;
     const uint32_t value = __atomic_load_n(word, __ATOMIC_RELAXED);
-    return value == 0 || (value & 0xFFFF) == 0xFFFF ? -1 : int32_t(value >> 16);
+    if (value == 0 || (value >> 16) != uint32_t(pool) || (value & 0xFFFF) == 0xFFFF)
+        return SIZE_MAX;
+    return value & 0xFFFF;
 }
 
 inline void mem_TrackRemove(const void* address)

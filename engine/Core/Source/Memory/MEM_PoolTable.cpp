@@ -871,11 +871,14 @@ void mem_Free(void* address)
     // A live small block of a plain space goes to this thread's cache. The
     // tracking is checked first (a block freed twice is no longer tracked and
     // takes the general path, which reports it) and cleared before the block is
-    // filed: once filed, a flush may hand it to another thread at once.
+    // filed: once filed, a flush may hand it to another thread at once. The
+    // block is filed by the size it was asked for, which its space's block
+    // size never falls short of; the block itself is not read.
     int32_t owner = -1;
-    if (FindPoolUnlocked(address, &owner) && owner >= 0 && mem_TrackedSmallPool(address) == owner)
+    if (FindPoolUnlocked(address, &owner) && owner >= 0)
     {
-        const size_t blockSize = memSpace_GetUsableSize(address) + 8;
+        const size_t tracked = mem_TrackedSmallSize(address, owner);
+        const size_t blockSize = tracked < memCache_MaxBlock ? memCache_BlockOfRequest(tracked) : SIZE_MAX;
         if (blockSize <= memCache_MaxBlock)
         {
             mem_TrackRemove(address);

@@ -26,7 +26,8 @@ inline size_t memCache_BlockOfRequest(size_t size)
     return block < 32 ? 32 : block;
 }
 
-// Takes a cached block of blockSize bytes of pool, or null. No lock.
+// Bins go by the block size of the request a block was made for (the block may
+// be a little larger). Takes a cached block for a request of blockSize, or null. No lock.
 void* memCache_TryTake(int32_t pool, size_t blockSize);
 // Files a freed block of pool; false when the caller must free it another way
 // (no cache, a full bin: see memCache_FileLocked). No lock.
