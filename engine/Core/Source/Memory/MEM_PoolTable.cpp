@@ -875,7 +875,7 @@ void mem_Free(void* address)
     // block is filed by the size it was asked for, which its space's block
     // size never falls short of; the block itself is not read.
     int32_t owner = -1;
-    if (FindPoolUnlocked(address, &owner) && owner >= 0)
+    if (FindPoolUnlocked(address, &owner) && owner >= 0 && memCache_IsCacheable(owner))
     {
         const size_t tracked = mem_TrackedSmallSize(address, owner);
         const size_t blockSize = tracked < memCache_MaxBlock ? memCache_BlockOfRequest(tracked) : SIZE_MAX;

@@ -72,6 +72,15 @@ void Enter(memThreadCache* cache)
     }
 }
 
+inline void Push(memThreadCache* cache, memCacheBin& bin, int32_t pool, void* address, size_t blockSize)
+{
+    *static_cast<void**>(address) = bin.head;
+    bin.head = address;
+    bin.pool = pool;
+    ++bin.count;
+    cache->bytes += blockSize;
+}
+
 // Gives count blocks of a bin back to their pool (lock and cache held).
 void ReleaseFromBin(memThreadCache* cache, uint32_t blockClass, uint32_t count)
 {
@@ -187,13 +196,7 @@ bool memCache_TryFile(int32_t pool, void* address, size_t blockSize)
     const bool fits = s_cacheable[pool].load(std::memory_order_relaxed) && (bin.count == 0 || bin.pool == pool) &&
                       bin.count < kBinCount && cache->bytes + blockSize <= kCacheBytes;
     if (fits)
-    {
-        *static_cast<void**>(address) = bin.head;
-        bin.head = address;
-        bin.pool = pool;
-        ++bin.count;
-        cache->bytes += blockSize;
-    }
+        Push(cache, bin, pool, address, blockSize);
     Leave(cache);
     return fits;
 }
@@ -214,11 +217,7 @@ bool memCache_FileLocked(int32_t pool, void* address, size_t blockSize)
         ReleaseFromBin(cache, blockClass, bin.count / 2);
     if (cache->bytes + blockSize > kCacheBytes)
         TrimCache(cache);
-    *static_cast<void**>(address) = bin.head;
-    bin.head = address;
-    bin.pool = pool;
-    ++bin.count;
-    cache->bytes += blockSize;
+    Push(cache, bin, pool, address, blockSize);
     Leave(cache);
     return true;
 }
@@ -250,4 +249,9 @@ void memCache_DiscardAllLocked()
 bool memCache_SetCacheable(int32_t pool, bool cacheable)
 {
     return s_cacheable[pool].exchange(cacheable, std::memory_order_relaxed);
+}
+
+bool memCache_IsCacheable(int32_t pool)
+{
+    return s_cacheable[pool].load(std::memory_order_relaxed);
 }

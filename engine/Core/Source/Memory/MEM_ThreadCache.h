@@ -45,6 +45,7 @@ void memCache_DiscardAllLocked();
 // Whether blocks of pool may be cached; set by the pool table under the global
 // lock, which flushes the pool's blocks when this answers that it was cacheable.
 bool memCache_SetCacheable(int32_t pool, bool cacheable);
+bool memCache_IsCacheable(int32_t pool);
 
 // The pool table's half: frees a cached block into its pool's space (under the lock).
 void mem_ReleaseCachedBlockLocked(int32_t pool, void* address);
