@@ -205,10 +205,12 @@ bool memCache_FileLocked(int32_t pool, void* address, size_t blockSize)
 {
     if (!s_cacheable[pool].load(std::memory_order_relaxed))
         return false;
+    // Only this thread and holders of the global lock take the cache, so it is
+    // free here, unless this free interrupts this thread's own use of it (a
+    // signal handler): then the block goes straight back to its pool.
     memThreadCache* cache = EnsureCacheLocked();
-    if (cache == nullptr)
+    if (cache == nullptr || !TryEnter(cache))
         return false;
-    Enter(cache);
     const uint32_t blockClass = uint32_t(blockSize >> 4);
     memCacheBin& bin = cache->bins[blockClass];
     if (bin.count != 0 && bin.pool != pool)
