@@ -208,15 +208,15 @@ void RebuildCuts()
         if (unique == 0 || cuts[unique - 1] != cuts[i])
             cuts[unique++] = cuts[i];
     }
+    // Release stores: a reader that sees any new value also sees the odd count before it.
     s_cutsVersion.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     // A piece lies wholly inside or wholly outside each range, so its first address decides.
     for (int32_t i = 0; i < unique; ++i)
     {
-        __atomic_store_n(&s_cuts[i], cuts[i], __ATOMIC_RELAXED);
-        __atomic_store_n(&s_cutOwners[i], OwnerByScan(cuts[i]), __ATOMIC_RELAXED);
+        __atomic_store_n(&s_cuts[i], cuts[i], __ATOMIC_RELEASE);
+        __atomic_store_n(&s_cutOwners[i], OwnerByScan(cuts[i]), __ATOMIC_RELEASE);
     }
-    __atomic_store_n(&s_cutCount, unique, __ATOMIC_RELAXED);
+    __atomic_store_n(&s_cutCount, unique, __ATOMIC_RELEASE);
     s_cutsVersion.fetch_add(1, std::memory_order_release);
 }
 
@@ -224,16 +224,16 @@ inline int32_t FindPoolInCuts(uintptr_t at)
 {
     // The first cut above the address; the piece before it holds the address.
     int32_t low = 0;
-    int32_t high = __atomic_load_n(&s_cutCount, __ATOMIC_RELAXED);
+    int32_t high = __atomic_load_n(&s_cutCount, __ATOMIC_ACQUIRE);
     while (low < high)
     {
         const int32_t middle = (low + high) >> 1;
-        if (__atomic_load_n(&s_cuts[middle], __ATOMIC_RELAXED) <= at)
+        if (__atomic_load_n(&s_cuts[middle], __ATOMIC_ACQUIRE) <= at)
             low = middle + 1;
         else
             high = middle;
     }
-    return low == 0 ? -1 : __atomic_load_n(&s_cutOwners[low - 1], __ATOMIC_RELAXED);
+    return low == 0 ? -1 : __atomic_load_n(&s_cutOwners[low - 1], __ATOMIC_ACQUIRE);
 }
 
 int32_t FindPoolLocked(const void* address)
@@ -247,8 +247,8 @@ inline bool FindPoolUnlocked(const void* address, int32_t* owner)
     const uint32_t version = s_cutsVersion.load(std::memory_order_acquire);
     if (version & 1)
         return false;
+    // Acquire loads of the cuts keep this read after them.
     *owner = FindPoolInCuts(reinterpret_cast<uintptr_t>(address));
-    std::atomic_thread_fence(std::memory_order_acquire);
     return s_cutsVersion.load(std::memory_order_relaxed) == version;
 }
 
