@@ -264,6 +264,28 @@ uint32_t fiAsync_RequestChunkParts(const char* name, void* destination0, uint64_
     const fiTocEntry* entry = fiAsync_FindChunk(name);
     if (entry == nullptr)
         return 0;
+    // A part that cannot be served is refused here: it fails alone, without the loader's I/O error.
+    if (size0 != -1)
+    {
+        const uint32_t sizes[2] = {entry->m_size0, entry->m_size1};
+        const uint32_t pieces[2] = {entry->m_firstPiece0, entry->m_firstPiece1};
+        const int32_t wanted[2] = {size0, size1};
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            if (wanted[i] != 0 && pieces[i] != 0)
+            {
+                crLog_Error("fiAsync - '%s': sub-chunk %d is compressed and cannot be read in part\n", name, i);
+                return 0;
+            }
+        }
+        if (wanted[0] < 0 || offset0 > sizes[0] || static_cast<uint32_t>(wanted[0]) > sizes[0] - offset0)
+        {
+            crLog_Error("fiAsync - '%s': bytes %llu ... %llu lie outside the %u bytes of sub-chunk 0\n", name,
+                        static_cast<unsigned long long>(offset0),
+                        static_cast<unsigned long long>(offset0 + static_cast<uint32_t>(wanted[0])), sizes[0]);
+            return 0;
+        }
+    }
     const uint32_t id = fiAsync_AllocateRequest(name);
     if (id == 0)
         return 0;
@@ -299,18 +321,31 @@ int32_t fiAsync_GetRequestStatus(uint32_t id)
     // A different id in the slot means the request was retired.
     if (r->m_id.load(std::memory_order_acquire) != id)
         return 1;
+    // The count before the error flag: a count of 0 makes every error of the request's jobs visible.
+    int32_t outstanding = r->m_outstanding.load(std::memory_order_acquire);
     const uint8_t error = r->m_error.load(std::memory_order_acquire);
-    const int32_t outstanding = r->m_outstanding.load(std::memory_order_acquire);
+    const bool readerStopped = a.m_readerStopped.load(std::memory_order_acquire);
     if (r->m_id.load(std::memory_order_acquire) != id)
         return 1;
-    if (error != 0)
+    if (error == 0 && outstanding == 0)
+        return 1;
+    if (error == 0 && !a.m_ioError.load(std::memory_order_acquire))
+        return 0;
+    // Failed: -1 only once nothing writes into the request's destinations any more, so that a
+    // caller may free them on -1. A request still queued is taken back from the reader.
+    if (outstanding == -1 && !readerStopped)
     {
-        fiAsync_SetIOError();
-        return -1;
+        fiRequestLockScope lock;
+        if (r->m_id.load(std::memory_order_acquire) != id)
+            return 1;
+        if (r->m_outstanding.compare_exchange_strong(outstanding, 0, std::memory_order_acq_rel))
+            outstanding = 0;
     }
-    if (outstanding != 0)
-        return a.m_ioError.load(std::memory_order_acquire) ? -1 : 0;
-    return 1;
+    if (outstanding != 0 && !readerStopped)
+        return 0;
+    if (error != 0)
+        fiAsync_SetIOError();
+    return -1;
 }
 
 bool fiAsync_IsRequestSettled(uint32_t id)

@@ -302,16 +302,16 @@ size_t fiReader_Align(size_t value)
 }
 
 // Hands one block to a decompression job (or inflates it here while the job system is stopped).
-void fiReader_IssueBlock(fiAsyncReader& r, fiStagingBuffer& b, const uint8_t* source, uint8_t* destination,
-                         uint32_t packedLength, uint32_t outputLength)
+void fiReader_IssueBlock(fiAsyncReader& r, fiStagingBuffer& b, fiAsyncRequest* request, const uint8_t* source,
+                         uint8_t* destination, uint32_t packedLength, uint32_t outputLength)
 {
     g_fiAsync.m_blocks.fetch_add(1, std::memory_order_relaxed);
     if (!JobSystem_IsStarted())
     {
         if (packedLength == outputLength)
             std::memcpy(destination, source, outputLength);
-        else
-            fiInflateBlock(destination, outputLength, source, packedLength, r.m_scratch, sizeof(r.m_scratch));
+        else if (!fiInflateBlock(destination, outputLength, source, packedLength, r.m_scratch, sizeof(r.m_scratch)))
+            request->m_error.store(1, std::memory_order_release);
         return;
     }
     JobPool& pool = r.m_worker.m_pool;
@@ -321,6 +321,8 @@ void fiReader_IssueBlock(fiAsyncReader& r, fiStagingBuffer& b, const uint8_t* so
     job->SetPointer(Job_OutputWord, destination);
     job->SetWord(Job_ScalarWord, packedLength);
     job->SetWord(Job_ScalarWord + 1, outputLength);
+    // A block that does not inflate fails its request.
+    job->SetPointer(fiInflate_FailureWord, &request->m_error);
     pool.KickJob(job);
 }
 
@@ -399,7 +401,7 @@ void fiReader_CompressedRead(fiAsyncReader& r, fiAsyncRequest* request, void* ha
         }
         ++b->m_pending;
         if (destination != nullptr)
-            fiReader_IssueBlock(r, *b, piece + cursor, destination + issued * fiAsync_BlockSize, packed, output);
+            fiReader_IssueBlock(r, *b, request, piece + cursor, destination + issued * fiAsync_BlockSize, packed, output);
         cursor += fiReader_Align(packed);
     }
     if (issued < blocks)
@@ -467,7 +469,6 @@ void fiReader_ReadRequest(fiAsyncReader& r, fiAsyncRequest* request, void* handl
 {
     const uint32_t id = request->m_id.load(std::memory_order_relaxed);
     fiAccessStats_Started(id);
-    request->m_outstanding.store(1, std::memory_order_relaxed);
     fiReader_ReadPart(r, request, handle, loose, 0);
     if (request->m_error.load(std::memory_order_relaxed) == 0)
         fiReader_ReadPart(r, request, handle, loose, 1);
@@ -483,15 +484,20 @@ void fiReader_Process(fiAsyncReader& r, uint8_t* link)
     const uint8_t node = *link;
     fiAsyncRequest* request = r.m_requests[node];
     fiChunkSource source;
-    if (fiReader_OpenChunkSource(request, source))
+    // A queued request that a status query has given up (after an I/O error) is not read.
+    int32_t queued = -1;
+    if (request->m_outstanding.compare_exchange_strong(queued, 1, std::memory_order_acq_rel))
     {
-        fiReader_ReadRequest(r, request, source.m_handle, g_fiAsync.m_chunkSource == fiChunkSource_LooseFiles);
-        if (source.m_opened)
-            g_fiAsync.m_ops->m_close(source.m_handle);
-    }
-    else
-    {
-        request->m_outstanding.store(0, std::memory_order_release);
+        if (fiReader_OpenChunkSource(request, source))
+        {
+            fiReader_ReadRequest(r, request, source.m_handle, g_fiAsync.m_chunkSource == fiChunkSource_LooseFiles);
+            if (source.m_opened)
+                g_fiAsync.m_ops->m_close(source.m_handle);
+        }
+        else
+        {
+            request->m_outstanding.store(0, std::memory_order_release);
+        }
     }
     *link = r.m_links[node];
     r.m_freeNodes[r.m_freeCount++] = node;

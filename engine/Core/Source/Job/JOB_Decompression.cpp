@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "Tracing/CR_Log.h"
@@ -94,5 +95,9 @@ void DecompressionJob(const JobKernelArgs* args)
     // Never more than the worker's scratch buffer holds.
     const uint32_t scratchSize = Job_GetScratchSize();
     const uint32_t capacity = scratchSize < fiInflate_ScratchCapacity ? scratchSize : fiInflate_ScratchCapacity;
-    fiInflateBlock(destination, outputLength, source, packedLength, args->scratch, capacity);
+    if (!fiInflateBlock(destination, outputLength, source, packedLength, args->scratch, capacity))
+    {
+        if (void* failed = args->GetPointer(fiInflate_FailureWord))
+            static_cast<std::atomic<uint8_t>*>(failed)->store(1, std::memory_order_release);
+    }
 }

@@ -3,8 +3,9 @@
 // with zlib, keeping zlib's state in the worker's scratch memory.
 //
 // Parameters: source in word 0, destination in word 12, packed length in word 24,
-// output length in word 25. A block whose packed length equals its output length
-// is stored and copied as it is.
+// output length in word 25, and optionally in word 26 a std::atomic<uint8_t> that the
+// job sets to 1 when the block does not inflate. A block whose packed length equals its
+// output length is stored and copied as it is.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "Job/JOB_Types.h"
 
 constexpr uint32_t fiInflate_ScratchCapacity = 16384;
+constexpr uint32_t fiInflate_FailureWord = Job_ScalarWord + 2;
 
 // Hands its one block of scratch memory out once at a time. A second request
 // while it is in use, or a request larger than the block, gets null and an error

@@ -54,16 +54,26 @@ static void* fiPlatform_Open(const char* path, int32_t creationMode, int32_t kin
         case fiTruncate_Existing: flags |= O_TRUNC; break;
         default: break;   // open existing, append
     }
+    // Opened without blocking, so that a named pipe never holds the caller up; only regular
+    // files are kept.
     int fd;
     do
     {
-        fd = open(path, flags, 0666);
+        fd = open(path, flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
         crLog_Warning("Couldn't open file %s, lasterror %i", path, errno);
         return nullptr;
     }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        crLog_Error("Couldn't open file %s: not a regular file", path);
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     crLog_Trace("fileio", "===> Opened file %s, ", path);
     if (creationMode == fiOpen_Append)
         lseek(fd, 0, SEEK_END);
