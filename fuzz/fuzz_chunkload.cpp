@@ -1,7 +1,8 @@
 // Feeds each input to the chunk loader as one chunk of a big file: the first 16 bytes give the
 // sizes and first-piece sizes of its two sub-chunks (sizes cut to 1 MiB), the rest are the
-// chunk's bytes. The request must end (done or failed) and the reader must stay inside its
-// buffers; decompression runs as jobs.
+// chunk's bytes (the layout of "twpack dump --stored"). The request must end (done or failed)
+// and the reader must stay inside its buffers; decompression runs as jobs. The file system stays
+// started across inputs and the loader is reset after each.
 
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
@@ -66,6 +67,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     jobManagerSettings settings;
     settings.workerThreadCount = 2;
     jobManager::CreateInstance(settings)->Start();
+    fiStartupOptions options;
+    fiStartupOptions_SetDefaults(&options);
+    options.m_chunkSource = fiChunkSource_BigFiles;
+    options.m_maxAsyncRequests = 4;
+    fiSystem_Startup(&options);
+    fiSetRootPath(s_directory.c_str());
     return 0;
 }
 
@@ -84,12 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     big.insert(big.end(), data + bodyStart, data + size);
     WriteFile("input.big.w32", big.data(), big.size());
 
-    fiStartupOptions options;
-    fiStartupOptions_SetDefaults(&options);
-    options.m_chunkSource = fiChunkSource_BigFiles;
-    options.m_maxAsyncRequests = 4;
-    fiSystem_Startup(&options);
-    fiSetRootPath(s_directory.c_str());
     std::vector<uint8_t> toc;
     Put(toc, fiTableOfContents{fiTocIdent | (1u << 24), 1, 1, 0});
     Put(toc, fiTocEntry{fiNormaliseName(0, k_chunk), 1, 0, size0, piece0, size1, piece1});
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     toc.insert(toc.end(), {'i', 'n', 'p', 'u', 't', 0});
     WriteFile("input.toc.w32", toc.data(), toc.size());
 
-    // The destinations outlive the loader: jobs of a failed request may still be running.
+    // A failed request answers only once its jobs have run: the destinations may go after that.
     std::vector<uint8_t> main(size0);
     std::vector<uint8_t> video(size1);
     if (fiAsync_LoadTableOfContents("input") && fiAsync_OpenBigFiles("input"))
@@ -112,7 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             syThread_Sleep(1);
         }
     }
-    // Shut-down waits for the reader and its jobs before the buffers go.
-    fiSystem_Shutdown();
+    fiAsync_Reset();
     return 0;
 }

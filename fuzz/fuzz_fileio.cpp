@@ -1,5 +1,6 @@
 // Feeds each input to the WAD reader (from memory and from disc), the table-of-contents reader
-// and the big-file header reader, then reads everything they accepted.
+// and the big-file header reader, then reads everything they accepted. The file system stays
+// started across inputs; the loader is reset after each.
 
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
@@ -81,12 +82,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     s_directory = std::string(pattern) + "/";
     std::atexit(RemoveDirectory);
+    StartFileSystem();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartFileSystem();
 
     // The WAD from memory: every file inside is served from the input's bytes.
     std::vector<uint8_t> memory(data, data + size);
@@ -122,6 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteFile("input.big.w32", data, size);
     fiAsync_OpenBigFiles("input");
 
-    fiSystem_Shutdown();
+    fiAsync_Reset();
     return 0;
 }

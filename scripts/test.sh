@@ -30,8 +30,9 @@ tsan_tests+='|syAsynchronousOperationTest|SyMutex|SyThread'
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 \
   -R "^($tsan_tests)\."
 
-# A brief run of the libFuzzer targets (clang build with coverage and sanitizers).
+# A brief run of the libFuzzer targets (clang build with coverage and sanitizers): about two
+# minutes shared by every target (scripts/fuzz.sh runs them for longer).
 echo "=== fuzz build"
 bash scripts/build.sh fuzz tw_fuzz
 echo "=== fuzz runs"
-bash fuzz/run_fuzz.sh build/fuzz 25
+bash fuzz/run_fuzz.sh build/fuzz --total 120

@@ -6,6 +6,7 @@
 #include "FileIO/FI_Wad.h"
 #include "Job/JOB_Manager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -317,6 +318,32 @@ int pkDumpWad(const std::string& path, const char* name, const char* output)
     return pkWriteOutput(output, data) ? 0 : 1;
 }
 
+// A compressed sub-chunk's first piece holds a length for each of its 64 KiB blocks: sizes that
+// could not be listed there are refused before anything that large is allocated. (Mounting has
+// already checked the stored bytes of the table's chunks against the big files.)
+bool pkPlausibleChunk(const fiTocEntry& entry)
+{
+    for (const auto& [size, firstPiece] : {std::pair{entry.m_size0, entry.m_firstPiece0},
+                                          std::pair{entry.m_size1, entry.m_firstPiece1}})
+    {
+        const uint64_t blocks = (static_cast<uint64_t>(size) + fiAsync_BlockSize - 1) / fiAsync_BlockSize;
+        const uint64_t room = std::min<uint64_t>(firstPiece, fiAsync_PieceHeaderSize);
+        if (firstPiece != 0 && 4 + 2 * blocks > room)
+            return false;
+    }
+    return true;
+}
+
+// A loose chunk file holds its header and at least the stored bytes its table entry gives.
+bool pkLooseChunkHolds(const std::string& base, const char* name, const fiTocEntry& entry)
+{
+    std::error_code code;
+    const uint64_t size = fs::file_size(pkLooseChunkDirectory(base) + "/" + pkEngineName(name), code);
+    const uint64_t stored = static_cast<uint64_t>(entry.m_firstPiece0 != 0 ? entry.m_firstPiece0 : entry.m_size0) +
+                            (entry.m_firstPiece1 != 0 ? entry.m_firstPiece1 : entry.m_size1);
+    return !code && size >= fiChunkFileHeaderSize + stored;
+}
+
 // The stored bytes of one sub-chunk at the file's position: its size, or for a compressed one
 // its first piece and the pieces its header lists. False when the file ends first.
 bool pkReadStoredPart(std::FILE* file, uint32_t size, uint32_t firstPiece, pkBytes& out)
@@ -411,6 +438,10 @@ int pkDumpChunk(const std::string& base, const char* name, const char* output, u
             result = pkFail("\"" + base + "\" does not load");
         else if ((entry = fiAsync_FindChunk(name)) == nullptr)
             result = pkFail(std::string("no chunk \"") + name + "\" in \"" + base + ".toc.w32\"");
+        else if (loose && !pkLooseChunkHolds(base, name, *entry))
+            result = pkFail(std::string("the chunk file of \"") + name + "\" is shorter than the table says");
+        else if (!pkPlausibleChunk(*entry))
+            result = pkFail(std::string("chunk \"") + name + "\" has sizes its stored bytes cannot hold");
         else if (stored)
             result = pkDumpStored(base, *entry, name, output, loose);
         else

@@ -240,6 +240,47 @@ void fiAsync_Shutdown()
     a.m_started = false;
 }
 
+void fiAsync_Reset()
+{
+    fiAsyncLoader& a = g_fiAsync;
+    if (!a.m_started || a.m_chunkSource == fiChunkSource_None)
+        return;
+    // The reader (and every job it started) ends first: no request is touched after this.
+    fiAsyncReader_Stop();
+    {
+        syMutex_Lock(a.m_fileLock);
+        if (a.m_chunkSource == fiChunkSource_BigFiles)
+        {
+            for (fiBigFileSlot& slot : a.m_bigFiles.m_slots)
+            {
+                if (slot.m_handle != nullptr)
+                    a.m_ops->m_close(slot.m_handle);
+            }
+        }
+        std::memset(&a.m_bigFiles, 0, sizeof(a.m_bigFiles));
+        a.m_chunkCount = 0;
+        a.m_bigFileCount = 0;
+        a.m_tocPath[0] = '\0';
+        syMutex_Unlock(a.m_fileLock);
+    }
+    {
+        fiRequestLockScope lock;
+        for (int32_t i = 0; i < a.m_maxRequests; ++i)
+        {
+            fiAsyncRequest& r = a.m_requests[i];
+            r.m_id.store(0, std::memory_order_relaxed);
+            r.m_outstanding.store(-1, std::memory_order_relaxed);
+            r.m_error.store(0, std::memory_order_relaxed);
+            a.m_freeSlots[i] = a.m_maxRequests - i;
+        }
+        a.m_slotsInUse = 0;
+        a.m_activeCount = 0;
+    }
+    a.m_ioError.store(false);
+    a.m_ioErrorCallbackRan = false;
+    fiAsyncReader_Start();
+}
+
 int32_t fiAsync_GetChunkSource()
 {
     return g_fiAsync.m_chunkSource;

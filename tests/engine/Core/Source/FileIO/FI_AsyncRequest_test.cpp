@@ -560,3 +560,25 @@ TEST(AsyncRequestStartup, LoaderOffAndIdsForOtherSlotCounts)
     fiAsync_SetCacheDirectory("data/");
     EXPECT_STREQ(fiAsync_GetCachePath(), "data/cache.big");
 }
+
+// A reset loader serves again after an I/O error, with nothing left of the earlier table.
+TEST_F(AsyncRequestTest, AResetLoaderServesAgainAfterAnIOError)
+{
+    const fiTestBytes data = fiTest_TextBytes(70000, 31);
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("r.chunk", data)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    EXPECT_FALSE(fiAsync_LoadTableOfContents("absent"));
+    ASSERT_TRUE(fiAsync_IsIOError());
+    std::vector<uint8_t> out(data.size());
+    EXPECT_EQ(fiTest_WaitForRequest(fiAsync_RequestChunk("r.chunk", out.data(), nullptr, 0)), -1);
+
+    fiAsync_Reset();
+    EXPECT_FALSE(fiAsync_IsIOError());
+    EXPECT_EQ(fiAsync_GetTocChunkCount(), 0u);
+    EXPECT_EQ(fiAsync_GetBigFileSlot(0)->m_handle, nullptr);
+    EXPECT_EQ(fiAsync_GetRequestCounts(), std::make_pair(0, 127));
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    const uint32_t id = fiAsync_RequestChunk("r.chunk", out.data(), nullptr, 0);
+    ASSERT_EQ(fiTest_WaitForRequest(id), 1);
+    EXPECT_TRUE(out == data);
+}
