@@ -2,6 +2,7 @@
 // and the big-file header reader, then reads everything they accepted. The file system stays
 // started across inputs; the loader is reset after each.
 
+#include "FZ_Support.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_MemoryFile.h"
@@ -19,16 +20,6 @@ namespace
 {
 const int32_t k_tocBytes = 1 << 20;
 std::string s_directory;
-
-void WriteFile(const char* name, const uint8_t* data, size_t size)
-{
-    std::FILE* file = std::fopen((s_directory + name).c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-}
 
 void StartFileSystem()
 {
@@ -67,21 +58,11 @@ void ReadWadFiles()
     }
 }
 
-void RemoveDirectory()
-{
-    for (const char* name : {"disc.wad.w32", "input.toc.w32", "input.big.w32"})
-        std::remove((s_directory + name).c_str());
-    rmdir(s_directory.c_str());
-}
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/tw_fuzz_fileio_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    s_directory = std::string(pattern) + "/";
-    std::atexit(RemoveDirectory);
+    s_directory = fzMakeWorkDirectory("fuzz_fileio", {"disc.wad.w32", "input.toc.w32", "input.big.w32"});
     StartFileSystem();
     return 0;
 }
@@ -98,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fiMemoryFile_Unregister("memory.wad.w32");
 
     // The same bytes as a WAD, a table of contents and a big file on disc.
-    WriteFile("disc.wad.w32", data, size);
+    fzWriteFile(s_directory + "disc.wad.w32", data, size);
     if (fiOpenWad("disc", false) > 0)
         ReadWadFiles();
     fiCloseWad();
 
     if (size <= fiTocHeaderSize + static_cast<size_t>(k_tocBytes))
     {
-        WriteFile("input.toc.w32", data, size);
+        fzWriteFile(s_directory + "input.toc.w32", data, size);
         if (fiAsync_LoadTableOfContents("input"))
         {
             for (uint32_t i = 0; i < fiAsync_GetTocBigFileCount(); ++i)
@@ -120,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fiAsync_FindChunk("scripts/demo.lua");
         }
     }
-    WriteFile("input.big.w32", data, size);
+    fzWriteFile(s_directory + "input.big.w32", data, size);
     fiAsync_OpenBigFiles("input");
 
     fiAsync_Reset();

@@ -2,8 +2,10 @@
 // table of contents (with the same bytes as its big file) to "list", "dump" and "dump --stored".
 // The packer's messages go to /dev/null unless TW_FUZZ_VERBOSE is set.
 
+#include "FZ_Support.h"
 #include "PK_Packer.h"
 
+#include "FileIO/FI_FileSystem.h"
 #include "Job/JOB_Manager.h"
 
 #include <cstdint>
@@ -18,16 +20,6 @@ namespace
 {
 std::string s_directory;
 int s_quiet = -1;   // /dev/null, or -1 to keep the messages
-
-void WriteFile(const std::string& name, const uint8_t* data, size_t size)
-{
-    std::FILE* file = std::fopen((s_directory + name).c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-}
 
 void Run(std::vector<std::string> arguments)
 {
@@ -56,39 +48,35 @@ void Run(std::vector<std::string> arguments)
     }
 }
 
-void RemoveDirectory()
-{
-    for (const char* name : {"input.wad.w32", "input.toc.w32", "input.big.w32", "out.bin"})
-        std::remove((s_directory + name).c_str());
-    rmdir(s_directory.c_str());
-}
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/tw_fuzz_packer_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    s_directory = std::string(pattern) + "/";
-    std::atexit(RemoveDirectory);
+    s_directory = fzMakeWorkDirectory("fuzz_packer", {"input.wad.w32", "input.toc.w32", "input.big.w32", "out.bin"});
     if (std::getenv("TW_FUZZ_VERBOSE") == nullptr)
         s_quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    // One job manager for every dump of a compressed chunk.
+    // One job manager and one file system for every input (the packer uses them when started).
     jobManagerSettings settings;
     settings.workerThreadCount = 2;
     jobManager::CreateInstance(settings)->Start();
+    fiStartupOptions options;
+    fiStartupOptions_SetDefaults(&options);
+    options.m_chunkSource = fiChunkSource_BigFiles;
+    options.m_maxAsyncRequests = 4;
+    options.m_tocSizeBytes = 1 << 20;   // more than the longest input
+    fiSystem_Startup(&options);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string out = s_directory + "out.bin";
-    WriteFile("input.wad.w32", data, size);
+    fzWriteFile(s_directory + "input.wad.w32", data, size);
     Run({"list", s_directory + "input.wad.w32"});
     Run({"dump", s_directory + "input.wad.w32", "startup/boot.txt", out});
 
-    WriteFile("input.toc.w32", data, size);
-    WriteFile("input.big.w32", data, size);
+    fzWriteFile(s_directory + "input.toc.w32", data, size);
+    fzWriteFile(s_directory + "input.big.w32", data, size);
     Run({"list", s_directory + "input.toc.w32"});
     for (const char* name : {"wads/startup.wad.w32.chunk", "textures/demo.tex"})
     {

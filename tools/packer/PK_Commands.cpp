@@ -69,21 +69,42 @@ bool pkEndsWith(const std::string& text, const char* tail)
     return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
 }
 
-// Starts the engine's file system for reading packed files (chunkSource 0 for WADs).
+// Starts the engine's file system for reading packed files (chunkSource 0 for WADs). When the
+// caller has started it already with that chunk source (a program that reads many files, such as
+// a fuzz target), that one is used and reset afterwards; it must have room for the tables read.
 class pkFileSystem
 {
 public:
     explicit pkFileSystem(int32_t chunkSource, uint64_t tocBytes = 0, int32_t requests = 0)
+        : m_borrowed(fiSystem_IsStarted() &&
+                     (chunkSource == fiChunkSource_None || fiAsync_GetChunkSource() == chunkSource))
     {
+        if (m_borrowed)
+            return;
         fiStartupOptions options;
         fiStartupOptions_SetDefaults(&options);
         options.m_chunkSource = chunkSource;
         options.m_maxAsyncRequests = requests;
-        if (tocBytes > static_cast<uint64_t>(options.m_tocSizeBytes))
+        // Room for the table at hand (its file size bounds it), whatever the engine's limit.
+        if (tocBytes > 0)
             options.m_tocSizeBytes = static_cast<int32_t>(tocBytes < INT32_MAX ? tocBytes : INT32_MAX);
         fiSystem_Startup(&options);
     }
-    ~pkFileSystem() { fiSystem_Shutdown(); }
+    ~pkFileSystem()
+    {
+        if (!m_borrowed)
+        {
+            fiSystem_Shutdown();
+            return;
+        }
+        fiCloseWad();
+        fiAsync_Reset();
+    }
+    pkFileSystem(const pkFileSystem&) = delete;
+    pkFileSystem& operator=(const pkFileSystem&) = delete;
+
+private:
+    bool m_borrowed;
 };
 
 int pkFail(const std::string& error)

@@ -61,6 +61,20 @@ bool fiAsync_RetireFinished(bool* raise)
     return true;
 }
 
+// Takes a request that is still queued back from the reader (which then never reads it): true
+// when it was taken back.
+bool fiAsync_TakeBackQueued(fiAsyncRequest* r, uint32_t id)
+{
+    fiRequestLockScope lock;
+    int32_t queued = -1;
+    if (r->m_id.load(std::memory_order_acquire) != id ||
+        !r->m_outstanding.compare_exchange_strong(queued, 0, std::memory_order_acq_rel))
+        return false;
+    // Its node stays in the reader's lists until the reader is stopped.
+    g_fiAsync.m_takenBack = true;
+    return true;
+}
+
 void fiAsync_DumpActive()
 {
     const fiAsyncLoader& a = g_fiAsync;
@@ -128,6 +142,7 @@ void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiP
     a.m_ioError.store(false);
     a.m_ioErrorCallback = nullptr;
     a.m_ioErrorCallbackRan = false;
+    a.m_takenBack = false;
     a.m_chunkCount = 0;
     a.m_bigFileCount = 0;
     a.m_seed = 0;
@@ -245,8 +260,21 @@ void fiAsync_Reset()
     fiAsyncLoader& a = g_fiAsync;
     if (!a.m_started || a.m_chunkSource == fiChunkSource_None)
         return;
-    // The reader (and every job it started) ends first: no request is touched after this.
-    fiAsyncReader_Stop();
+    // An idle reader serves on; otherwise it ends (after every job it started) and a new one
+    // starts, so that no earlier request is touched after this.
+    bool idle = false;
+    {
+        bool raise = false;
+        fiRequestLockScope lock;
+        fiAsync_RetireFinished(&raise);
+        // Requests that ended (done or failed) are inert; one queued, being read or taken back
+        // still has a node in the reader's lists.
+        idle = !a.m_takenBack && !a.m_readerStopped.load(std::memory_order_acquire);
+        for (int32_t i = 0; i < a.m_activeCount && idle; ++i)
+            idle = a.m_requests[a.m_active[i] - 1].m_outstanding.load(std::memory_order_acquire) == 0;
+    }
+    if (!idle)
+        fiAsyncReader_Halt();
     {
         syMutex_Lock(a.m_fileLock);
         if (a.m_chunkSource == fiChunkSource_BigFiles)
@@ -275,10 +303,11 @@ void fiAsync_Reset()
         }
         a.m_slotsInUse = 0;
         a.m_activeCount = 0;
+        a.m_takenBack = false;
     }
     a.m_ioError.store(false);
     a.m_ioErrorCallbackRan = false;
-    fiAsyncReader_Start();
+    fiAsyncReader_Resume();
 }
 
 int32_t fiAsync_GetChunkSource()
@@ -374,14 +403,10 @@ int32_t fiAsync_GetRequestStatus(uint32_t id)
         return 0;
     // Failed: -1 only once nothing writes into the request's destinations any more, so that a
     // caller may free them on -1. A request still queued is taken back from the reader.
-    if (outstanding == -1 && !readerStopped)
-    {
-        fiRequestLockScope lock;
-        if (r->m_id.load(std::memory_order_acquire) != id)
-            return 1;
-        if (r->m_outstanding.compare_exchange_strong(outstanding, 0, std::memory_order_acq_rel))
-            outstanding = 0;
-    }
+    if (outstanding == -1 && !readerStopped && fiAsync_TakeBackQueued(r, id))
+        outstanding = 0;
+    if (r->m_id.load(std::memory_order_acquire) != id)
+        return 1;
     if (outstanding != 0 && !readerStopped)
         return 0;
     if (error != 0)
@@ -392,10 +417,14 @@ int32_t fiAsync_GetRequestStatus(uint32_t id)
 bool fiAsync_IsRequestSettled(uint32_t id)
 {
     const fiAsyncLoader& a = g_fiAsync;
-    const fiAsyncRequest* r = id != 0 ? fiAsync_GetRequestRecord(id) : nullptr;
+    fiAsyncRequest* r = id != 0 ? fiAsync_GetRequestRecord(id) : nullptr;
     if (r == nullptr || r->m_id.load(std::memory_order_acquire) != id)
         return true;
-    return r->m_outstanding.load(std::memory_order_acquire) == 0 || a.m_readerStopped.load(std::memory_order_acquire);
+    const int32_t outstanding = r->m_outstanding.load(std::memory_order_acquire);
+    if (outstanding == 0 || a.m_readerStopped.load(std::memory_order_acquire))
+        return true;
+    // After an I/O error a queued request is never served: taken back, it is settled.
+    return outstanding == -1 && a.m_ioError.load(std::memory_order_acquire) && fiAsync_TakeBackQueued(r, id);
 }
 
 void fiAsync_Update()

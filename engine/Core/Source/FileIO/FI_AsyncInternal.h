@@ -56,6 +56,7 @@ struct fiAsyncLoader
     uint64_t m_cacheLimit;
 
     std::atomic<bool> m_ioError;
+    bool m_takenBack;                    // a queued request was taken back (under the request lock)
     void (*m_ioErrorCallback)();
     bool m_ioErrorCallbackRan;
 };
@@ -72,4 +73,8 @@ bool fiAsync_IsRequestSettled(uint32_t id);
 // The reader thread (FI_AsyncReader.cpp).
 void fiAsyncReader_Start();
 void fiAsyncReader_Stop();
+// Ends the thread (after its jobs) and drops what it left queued, keeping the reader's buffers;
+// Resume starts a new thread on them.
+void fiAsyncReader_Halt();
+void fiAsyncReader_Resume();
 void fiAsyncReader_Push(fiAsyncRequest* request);

@@ -558,7 +558,9 @@ uint64_t fiReader_ThreadMain(uint64_t)
     t_loaderThread = true;
     fiAsyncLoader& a = g_fiAsync;
     fiAsyncReader& r = *a.m_reader;
-    while (r.m_running && !a.m_ioError.load())
+    // After an I/O error the thread serves nothing more (fiReader_Serve stops) but keeps retiring
+    // the staging buffers of jobs in flight until it is stopped or the loader is reset.
+    while (r.m_running)
     {
         fiReader_InsertEvents(r, fiReader_Receive(r));
         if (!r.m_running)
@@ -588,6 +590,38 @@ void fiAsyncReader_Start()
     for (int32_t i = 0; i < k_nodeCount; ++i)
         r.m_freeNodes[i] = static_cast<uint8_t>(k_nodeCount - 1 - i);
     r.m_freeCount = k_nodeCount;
+    a.m_readerStopped.store(false, std::memory_order_release);
+    a.m_thread = syThread_NewDefault(fiReader_ThreadMain, 0, 0, -1, "Uncached Async");
+}
+
+void fiAsyncReader_Halt()
+{
+    fiAsyncLoader& a = g_fiAsync;
+    if (a.m_thread == nullptr || a.m_reader == nullptr)
+        return;
+    // The thread waits for its jobs before it ends; what it left queued is dropped.
+    fiAsyncReader_Push(nullptr);
+    syThread_Destroy(a.m_thread);
+    a.m_thread = nullptr;
+    fiAsyncReader& r = *a.m_reader;
+    while (syEventQueue_TryReceive(a.m_queue, r.m_events, k_receiveBufferEvents) > 0)
+    {
+    }
+    r.m_running = true;
+    r.m_partialHead = k_endOfList;
+    r.m_wholeHead = k_endOfList;
+    r.m_cursor = &r.m_wholeHead;
+    for (int32_t i = 0; i < k_nodeCount; ++i)
+        r.m_freeNodes[i] = static_cast<uint8_t>(k_nodeCount - 1 - i);
+    r.m_freeCount = k_nodeCount;
+    r.m_worker.m_next = 0;
+}
+
+void fiAsyncReader_Resume()
+{
+    fiAsyncLoader& a = g_fiAsync;
+    if (a.m_thread != nullptr || a.m_reader == nullptr)
+        return;
     a.m_readerStopped.store(false, std::memory_order_release);
     a.m_thread = syThread_NewDefault(fiReader_ThreadMain, 0, 0, -1, "Uncached Async");
 }
