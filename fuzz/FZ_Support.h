@@ -1,6 +1,10 @@
 #pragma once
 // What the fuzz targets share: a work folder in memory (tmpfs when there is one, so that writing
-// each input costs no disc I/O) and writing an input to a file in it.
+// each input costs no disc I/O), writing an input to a file in it, and the engine's services
+// started once for every input.
+
+#include "FileIO/FI_FileSystem.h"
+#include "Job/JOB_Manager.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -38,4 +42,24 @@ inline void fzWriteFile(const std::string& path, const void* data, size_t size)
     if (size > 0 && std::fwrite(data, 1, size, file) != size)
         std::abort();
     std::fclose(file);
+}
+
+// Starts the file system reading big files from root (room for a table of tocBytes, with
+// requests request slots) and, with jobs, a job manager of two workers for decompression.
+inline void fzStartEngine(const std::string& root, int32_t tocBytes, int32_t requests, bool jobs)
+{
+    if (jobs)
+    {
+        jobManagerSettings settings;
+        settings.workerThreadCount = 2;
+        jobManager::CreateInstance(settings)->Start();
+    }
+    fiStartupOptions options;
+    fiStartupOptions_SetDefaults(&options);
+    options.m_chunkSource = fiChunkSource_BigFiles;
+    options.m_maxAsyncRequests = requests;
+    options.m_maxMemoryFiles = 4;
+    options.m_tocSizeBytes = tocBytes;
+    fiSystem_Startup(&options);
+    fiSetRootPath(root.c_str());
 }

@@ -45,15 +45,7 @@ uint32_t Get32(const uint8_t* data, size_t size, size_t at)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     s_directory = fzMakeWorkDirectory("fuzz_chunkload", {"input.toc.w32", "input.big.w32"});
-    jobManagerSettings settings;
-    settings.workerThreadCount = 2;
-    jobManager::CreateInstance(settings)->Start();
-    fiStartupOptions options;
-    fiStartupOptions_SetDefaults(&options);
-    options.m_chunkSource = fiChunkSource_BigFiles;
-    options.m_maxAsyncRequests = 4;
-    fiSystem_Startup(&options);
-    fiSetRootPath(s_directory.c_str());
+    fzStartEngine(s_directory, 1 << 16, 4, true);
     return 0;
 }
 

@@ -21,17 +21,6 @@ namespace
 const int32_t k_tocBytes = 1 << 20;
 std::string s_directory;
 
-void StartFileSystem()
-{
-    fiStartupOptions options;
-    fiStartupOptions_SetDefaults(&options);
-    options.m_chunkSource = fiChunkSource_BigFiles;
-    options.m_maxMemoryFiles = 4;
-    options.m_tocSizeBytes = k_tocBytes;
-    fiSystem_Startup(&options);
-    fiSetRootPath(s_directory.c_str());
-}
-
 // Opens the names the seed WADs use and reads each file in uneven pieces.
 void ReadWadFiles()
 {
@@ -63,7 +52,7 @@ void ReadWadFiles()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     s_directory = fzMakeWorkDirectory("fuzz_fileio", {"disc.wad.w32", "input.toc.w32", "input.big.w32"});
-    StartFileSystem();
+    fzStartEngine(s_directory, k_tocBytes, 4, false);
     return 0;
 }
 

@@ -5,8 +5,6 @@
 #include "FZ_Support.h"
 #include "PK_Packer.h"
 
-#include "FileIO/FI_FileSystem.h"
-#include "Job/JOB_Manager.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -55,16 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     s_directory = fzMakeWorkDirectory("fuzz_packer", {"input.wad.w32", "input.toc.w32", "input.big.w32", "out.bin"});
     if (std::getenv("TW_FUZZ_VERBOSE") == nullptr)
         s_quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    // One job manager and one file system for every input (the packer uses them when started).
-    jobManagerSettings settings;
-    settings.workerThreadCount = 2;
-    jobManager::CreateInstance(settings)->Start();
-    fiStartupOptions options;
-    fiStartupOptions_SetDefaults(&options);
-    options.m_chunkSource = fiChunkSource_BigFiles;
-    options.m_maxAsyncRequests = 4;
-    options.m_tocSizeBytes = 1 << 20;   // more than the longest input
-    fiSystem_Startup(&options);
+    // One job manager and one file system for every input (the packer uses them when started);
+    // room for a table longer than the longest input.
+    fzStartEngine(s_directory, 1 << 20, 4, true);
     return 0;
 }
 
