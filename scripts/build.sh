@@ -17,10 +17,6 @@ case "$kind" in
                   -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF -DTW_BUILD_TESTS=OFF) ;;
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
-# The compiler cache is shared by every clone of the repository (CI checks out a new folder each
-# run): paths below the clone are hashed relative to it, and the folder itself is left out.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "build/$kind" --target "$@"

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
-int32_t enMain(int argc, char** argv);
+// The game main, handed over by the program: 0 for a normal run, -1 when a test run failed.
+typedef int32_t (*enGameMainFunction)(int argc, char** argv);
+
+int32_t enMain(int argc, char** argv, enGameMainFunction gameMain);
 // The entry of "Main Thread"; the user value points at an enMainArguments.
 uint64_t enMain_RunGameMain(uint64_t user);
 
@@ -12,6 +15,7 @@ struct enMainArguments
 {
     int argc;
     char** argv;
+    enGameMainFunction gameMain;
 };
 
 // Writes "<program>: <message>" as one line to standard error, also in a retail run where the
@@ -20,6 +24,3 @@ void enMain_PrintError(const char* format, ...) __attribute__((format(printf, 1,
 
 // Exit status of a command line the program cannot use.
 constexpr int32_t enMain_UsageError = 2;
-
-// The game main, supplied by the game: 0 for a normal run, -1 when a test run failed.
-int32_t coGameMain(int argc, char** argv);
