@@ -4,6 +4,7 @@
 // through decompression jobs against one zlib call and libdeflate.
 // Worker counts: 1 (the shipped configuration) and one worker per core.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <libdeflate.h>
 #include <tbb/blocked_range.h>
@@ -27,8 +28,13 @@ namespace
 {
 constexpr int kJobs = 16384;
 
+// Processors the process may run on (its CPU mask, as taskset sets it).
 int Cores()
 {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
     const unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? static_cast<int>(n) : 1;
 }
@@ -58,9 +64,13 @@ public:
     ~ScopedJobSystem() { jobManager::DestroyInstance(); }
 };
 
+// 1, 2, 4 ... threads up to one per processor of the CPU mask.
 void WorkerArgs(benchmark::internal::Benchmark* b)
 {
-    b->Arg(1)->Arg(Cores())->UseRealTime()->Unit(benchmark::kMicrosecond);
+    const int cores = Cores();
+    for (int n = 1; n < cores; n *= 2)
+        b->Arg(n);
+    b->Arg(cores)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
 // ---------------------------------------------------------------------------
