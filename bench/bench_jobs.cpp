@@ -434,6 +434,41 @@ void BM_InflateLibdeflate(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kInflateBytes));
 }
 BENCHMARK(BM_InflateLibdeflate)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The peer of the decompression jobs: libdeflate on the same 64 KiB blocks, the
+// blocks shared out over the given number of threads (the caller is one of them).
+void BM_InflateLibdeflateBlocks(benchmark::State& state)
+{
+    const InflateData& data = Data();
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<uint8_t> output(kInflateBytes);
+    std::vector<libdeflate_decompressor*> decompressors(threads);
+    for (libdeflate_decompressor*& d : decompressors)
+        d = libdeflate_alloc_decompressor();
+    std::atomic<bool> failed{false};
+    auto inflate = [&](int t)
+    {
+        for (size_t i = static_cast<size_t>(t); i < data.blocks.size(); i += static_cast<size_t>(threads))
+            if (libdeflate_deflate_decompress(decompressors[t], data.blocks[i].data(), data.blocks[i].size(),
+                                              output.data() + i * kBlock, kBlock, nullptr) != LIBDEFLATE_SUCCESS)
+                failed.store(true);
+    };
+    for (auto _ : state)
+    {
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(inflate, t);
+        inflate(0);
+        for (std::thread& h : helpers)
+            h.join();
+    }
+    for (libdeflate_decompressor* d : decompressors)
+        libdeflate_free_decompressor(d);
+    if (failed.load() || output != data.original)
+        state.SkipWithError("output differs");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kInflateBytes));
+}
+BENCHMARK(BM_InflateLibdeflateBlocks)->Apply(WorkerArgs);
 } // namespace
 
 BENCHMARK_MAIN();
