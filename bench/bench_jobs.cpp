@@ -2,9 +2,8 @@
 // serial loop, a std::thread pool and oneTBB's parallel_for; kick-to-complete
 // latency of a one-job batch; inflating 16 MiB of 64 KiB raw-deflate blocks
 // through decompression jobs against one zlib call and libdeflate.
-// Worker counts: 1 (the shipped configuration) and one worker per core.
+// Worker counts: 1 (the shipped configuration), 2, 4 ... up to one per processor of the CPU mask.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <libdeflate.h>
 #include <tbb/blocked_range.h>
@@ -23,21 +22,11 @@
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "Job/JOB_Scheduler.h"
+#include "bench_threads.h"
 
 namespace
 {
 constexpr int kJobs = 16384;
-
-// Processors the process may run on (its CPU mask, as taskset sets it).
-int Cores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int>(n) : 1;
-}
 
 void EmptyKernel(const JobKernelArgs*) {}
 const JobType EmptyJob = {EmptyKernel, "EmptyJob"};
@@ -64,13 +53,10 @@ public:
     ~ScopedJobSystem() { jobManager::DestroyInstance(); }
 };
 
-// 1, 2, 4 ... threads up to one per processor of the CPU mask.
 void WorkerArgs(benchmark::internal::Benchmark* b)
 {
-    const int cores = Cores();
-    for (int n = 1; n < cores; n *= 2)
-        b->Arg(n);
-    b->Arg(cores)->UseRealTime()->Unit(benchmark::kMicrosecond);
+    twBench_ThreadArgs(b);
+    b->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
 // ---------------------------------------------------------------------------

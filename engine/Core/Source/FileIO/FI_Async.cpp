@@ -216,6 +216,7 @@ void fiAsync_Shutdown()
     std::memset(&a.m_bigFiles, 0, sizeof(a.m_bigFiles));
     delete[] a.m_tocBuffer;
     a.m_tocBuffer = nullptr;
+    a.m_tocKeyIndex.Clear();
     a.m_tocCapacity = 0;
     a.m_chunkCount = 0;
     a.m_bigFileCount = 0;

@@ -85,30 +85,7 @@ bool fiMakePlatformPath(const char* path, char* out)
 
 uint32_t fiNormaliseName(uint32_t seed, const char* path)
 {
-    if (path == nullptr)
-        path = "";
-    uint32_t state = 0xFFFFFFFFu;
-    bool first = true;
-    bool previousSeparator = false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0; ++p)
-    {
-        unsigned char c = crNameKey_FoldMap[*p];
-        if (c == '/')
-        {
-            if (previousSeparator)
-                continue;
-            previousSeparator = true;
-        }
-        else
-            previousSeparator = false;
-        if (first)
-        {
-            c = static_cast<unsigned char>(c ^ (seed & 0xFFu));
-            first = false;
-        }
-        state = crCrc32_Table[(state ^ c) & 0xFFu] ^ (state >> 8);
-    }
-    return ~state;
+    return crNameKey_FromPathSeeded(path != nullptr ? path : "", static_cast<size_t>(-1), seed);
 }
 
 uint32_t fiCrc_Reflect(uint32_t value, int32_t bits)

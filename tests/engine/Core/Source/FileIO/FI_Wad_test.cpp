@@ -222,6 +222,54 @@ TEST(WadKeySearch, FindsEveryPresentKeyAndNoAbsentOne)
     }
 }
 
+// The first-level index answers as the search does: spread keys, keys packed
+// into a few runs, the extreme keys, tables too small for an index, an index
+// rebuilt for another table, and a count below the one it was built for.
+TEST(WadKeySearch, KeyIndexAgreesWithTheSearch)
+{
+    std::mt19937 random(8);
+    fiKeyIndex index;
+    for (uint32_t count : {0u, 1u, 15u, 16u, 17u, 100u, 600u, 5000u, 70000u})
+    {
+        for (int clustered = 0; clustered < 2; ++clustered)
+        {
+            std::set<uint32_t> keys;
+            if (count >= 2)
+                keys = {0u, 0xFFFFFFFFu};
+            while (keys.size() < count)
+            {
+                const uint32_t r = static_cast<uint32_t>(random());
+                keys.insert(clustered ? (0x9E000000u | (r & 0x00FFFFFEu)) : (r | 1u));
+            }
+            std::vector<fiWadEntry> table;
+            for (uint32_t key : keys)
+                table.push_back(Entry(key, 0, 0));
+            index.Build(table.data(), count, sizeof(fiWadEntry));
+            EXPECT_EQ(index.m_starts != nullptr, count >= 16) << count;
+            auto check = [&](uint32_t key, uint32_t n)
+            {
+                ASSERT_EQ(index.Find(table.data(), n, sizeof(fiWadEntry), key),
+                          fiSearchKey(table.data(), n, sizeof(fiWadEntry), key))
+                    << "count " << n << " key " << key;
+            };
+            for (uint32_t i = 0; i < count; i += 1 + count / 2000)
+            {
+                check(table[i].m_key, count);
+                check(table[i].m_key + 1, count);
+                check(table[i].m_key - 1, count);
+            }
+            for (int k = 0; k < 2000; ++k)
+                check(static_cast<uint32_t>(random()), count);
+            // Entries beyond a smaller count are not found.
+            if (count > 2)
+                for (uint32_t i = 0; i < count; i += 1 + count / 500)
+                    check(table[i].m_key, count / 2);
+        }
+    }
+    index.Clear();
+    EXPECT_EQ(index.m_starts, nullptr);
+}
+
 TEST(WadKeySearch, KeysAboveTheSignBitSortAfterSmallerOnes)
 {
     // Keys compare as unsigned numbers: 0x80000000 and up come last.
