@@ -120,6 +120,43 @@ TEST_F(WadTest, EveryFileReadsBackByteEqualFromDisc)
     EXPECT_FALSE(fiWad_IsOpen());
 }
 
+namespace
+{
+std::atomic<int32_t> s_seeks{0};
+std::atomic<int32_t> s_positionedReads{0};
+fiPlatformOps s_native;
+int32_t CountSeek(void* handle, int64_t offset, int32_t whence)
+{
+    ++s_seeks;
+    return s_native.m_seek(handle, offset, whence);
+}
+size_t CountReadAt(void* handle, void* buffer, size_t length, uint64_t offset)
+{
+    ++s_positionedReads;
+    return s_native.m_readAt(handle, buffer, length, offset);
+}
+} // namespace
+
+// Files inside a WAD on disc are read with positioned reads: no seek per read,
+// and the bytes are right however the handles interleave.
+TEST_F(WadTest, ReadsInsideAWadMakeNoSeeks)
+{
+    ASSERT_GT(fiOpenWad("test", false), 0u);
+    fiPlatformOps* ops = fiSystem_GetPlatformOps();
+    ASSERT_NE(ops->m_readAt, nullptr);
+    s_native = *ops;
+    ops->m_seek = CountSeek;
+    ops->m_readAt = CountReadAt;
+    s_seeks = 0;
+    s_positionedReads = 0;
+    std::mt19937 random(9);
+    CheckEveryFile(random);
+    *ops = s_native;
+    EXPECT_EQ(s_seeks.load(), 0);
+    EXPECT_GT(s_positionedReads.load(), 0);
+    fiCloseWad();
+}
+
 TEST_F(WadTest, EveryFileReadsBackFromAMemoryResidentWad)
 {
     fiMemoryFile_Register("mem.wad.w32", m_wad.data(), static_cast<uint32_t>(m_wad.size()));
