@@ -59,7 +59,7 @@ const void* sfHunk::RegisterBlock(const void* address, uint32_t size)
             return b.m_start;
         }
     }
-    m_blocks.push_back({start, rounded, alignment});
+    m_blocks.push_back({start, rounded, alignment, size});
     return start;
 }
 
@@ -117,9 +117,8 @@ bool sfHunk::BuildImage(std::vector<uint8_t>* image, std::vector<uint32_t>* fixu
     {
         const Block& b = m_blocks[i];
         uint8_t* place = image->data() + offsets[i];
-        // The registered size may be up to 3 bytes past the caller's data; those stay zero.
-        if (b.m_size > 0 && b.m_start != nullptr)
-            std::memcpy(place, b.m_start, b.m_size);
+        if (b.m_bytes > 0 && b.m_start != nullptr)
+            std::memcpy(place, b.m_start, b.m_bytes);
         if (m_byteOrderMode != 1)
             continue;
         for (const Swap& s : m_swaps)

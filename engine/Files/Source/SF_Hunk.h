@@ -86,8 +86,9 @@ private:
     struct Block
     {
         const uint8_t* m_start;
-        uint32_t m_size;
+        uint32_t m_size;       // rounded up to a multiple of 4
         uint32_t m_alignment;
+        uint32_t m_bytes;      // the caller's bytes; the rest of the rounded size is zero
     };
     struct Pointer
     {
