@@ -448,6 +448,13 @@ sfFileDevice* sfFileManager_FindDevicePrefix(const char* end, const char* text)
     size_t length = end != nullptr ? size_t(end - text) : std::strlen(text);
     if (const char* colon = static_cast<const char*>(std::memchr(text, ':', length)))
         length = size_t(colon - text);
+    // A name given in full wins over a longer name it begins ("arc" before "arcroot").
+    for (int32_t i = 0; i < s_manager.m_count; ++i)
+    {
+        const char* name = s_manager.m_entries[i].m_name;
+        if (std::strlen(name) == length && strncasecmp(name, text, length) == 0)
+            return s_manager.m_entries[i].m_device;
+    }
     for (int32_t i = 0; i < s_manager.m_count; ++i)
     {
         const char* name = s_manager.m_entries[i].m_name;
