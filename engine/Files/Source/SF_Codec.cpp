@@ -278,8 +278,10 @@ namespace
 uint32_t* s_workArea = nullptr;
 uint32_t s_workCount = 0;
 
-// Chain steps per position: keeps the encoder linear on long runs of one pair.
-const uint32_t k_maxChainSteps = 4096;
+// Chain steps per position and a match length that ends the search: keep the
+// encoder near linear on data with few distinct pairs (zlib's default uses 128 and 128).
+const uint32_t k_maxChainSteps = 128;
+const uint32_t k_goodEnoughLength = 256;
 const uint32_t k_noPosition = 0xFFFFFFFFu;
 }  // namespace
 
@@ -300,7 +302,7 @@ void sfCodec_FreeWorkArea()
 
 uint32_t sfCodec_GetWorkAreaCount() { return s_workCount; }
 
-uint32_t sfLz_CompressBound(uint32_t length) { return length + length / 2 + 16; }
+uint32_t sfLz_CompressBound(uint32_t length) { return 2 * length + 16; }
 
 uint32_t sfLz_Compress(const uint8_t* input, uint8_t* output, uint32_t length, uint32_t capacity)
 {
@@ -363,6 +365,8 @@ uint32_t sfLz_Compress(const uint8_t* input, uint8_t* output, uint32_t length, u
             {
                 bestLength = n;
                 bestDistance = cur - c;
+                if (n >= k_goodEnoughLength)
+                    break;
             }
         }
         const uint32_t L = bestLength, D = bestDistance;

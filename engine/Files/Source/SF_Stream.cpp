@@ -93,7 +93,8 @@ bool sfCodec_LzDecompress(uint8_t* destination, uint32_t* destinationSize, const
     return *destinationSize != 0 || sourceSize < 2;
 }
 
-uint32_t sfCodec_EncodedCapacity(uint32_t chunkSize) { return chunkSize + chunkSize / 2 + 1024; }
+// Literal marker bytes take two bytes each; Huffman codes average at most 10 bits.
+uint32_t sfCodec_EncodedCapacity(uint32_t chunkSize) { return 2 * chunkSize + 1024; }
 
 void sfDebugOutputStream_Write(const char* text, uint32_t length)
 {
