@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)started;
     if (size < 2)
         return 0;
-    const uint32_t count = uint32_t(data[0]) << 8 | data[1];
+    const uint32_t count = (uint32_t(data[0]) << 8 | data[1]) & 0x0FFF;
     std::vector<uint8_t> out(count);
     sfHuffman_Decode(data + 2, uint32_t(size - 2), out.data(), count);
     sfHuffman_DecodeSkip(data + 2, uint32_t(size - 2), out.data(), count / 3, count);

@@ -143,6 +143,14 @@ private:
     static sfFile* Base(sfDeviceFile* f) { return static_cast<BasicFile*>(f)->m_base; }
 };
 
+// head + path into full (k_pathBuffer bytes), keeping at most keep characters.
+void ComposePath(char* full, const char* head, const char* path, size_t keep)
+{
+    sfCopyText(full, k_pathBuffer, head, keep);
+    const size_t used = std::strlen(full);
+    sfCopyText(full + used, k_pathBuffer - used, path, keep - used);
+}
+
 // prefix + path through the forward device.
 class PrefixDevice : public sfFileDevice
 {
@@ -174,12 +182,7 @@ public:
     }
 
 private:
-    void Compose(const char* path, char* full) const
-    {
-        sfCopyText(full, k_pathBuffer, m_prefix, 254);
-        const size_t used = std::strlen(full);
-        sfCopyText(full + used, k_pathBuffer - used, path, 254 - used);
-    }
+    void Compose(const char* path, char* full) const { ComposePath(full, m_prefix, path, 254); }
 
     char m_prefix[k_pathBuffer];
     bool m_readOnly;
@@ -224,12 +227,7 @@ public:
     }
 
 private:
-    void Compose(const char* path, char* full) const
-    {
-        sfCopyText(full, k_pathBuffer, m_text, k_pathKeep);
-        const size_t used = std::strlen(full);
-        sfCopyText(full + used, k_pathBuffer - used, path, k_pathKeep - used);
-    }
+    void Compose(const char* path, char* full) const { ComposePath(full, m_text, path, k_pathKeep); }
 
     char m_text[k_pathBuffer];
     bool m_busy = false;

@@ -290,6 +290,8 @@ class HunkSource
 public:
     virtual ~HunkSource() = default;
     virtual bool Read(void* to, size_t bytes) = 0;
+    // Bytes left to read.
+    virtual size_t Remaining() = 0;
     // The next bytes where they lie (in-place loading), or null.
     virtual uint8_t* Borrow(size_t) { return nullptr; }
 };
@@ -299,6 +301,11 @@ class FileSource : public HunkSource
 public:
     explicit FileSource(sfFile* file) : m_file(file) {}
     bool Read(void* to, size_t bytes) override { return bytes == 0 || sfFile_Read(to, bytes, 1, m_file) == 1; }
+    size_t Remaining() override
+    {
+        const int32_t size = sfFile_Size(m_file), at = sfFile_Tell(m_file);
+        return size > at && at >= 0 ? size_t(size - at) : 0;
+    }
 
 private:
     sfFile* m_file;
@@ -317,6 +324,7 @@ public:
         m_at += bytes;
         return true;
     }
+    size_t Remaining() override { return m_size - m_at; }
     uint8_t* Borrow(size_t bytes) override
     {
         if (m_size - m_at < bytes)
@@ -398,6 +406,12 @@ uint8_t* LoadHunk(HunkSource& source, const char* name, bool inPlace, sfHunkLoad
     }
     if (callback == nullptr)
         callback = sfHunk_DefaultLoadCallback;
+    // Nothing is allocated for an image the source cannot hold.
+    if (uint64_t(header.m_imageSize) + header.m_fixupSize > source.Remaining())
+    {
+        crLog_Error("[ sfHunk ]: %s is shorter than its header says", name);
+        return nullptr;
+    }
     callback(header.m_contentVersion, -1);
 
     uint8_t* image;

@@ -435,3 +435,27 @@ TEST(HunkLoad, ExtraDataGoesThroughTheCallback)
         EXPECT_EQ(sfHunk::LoadCopy(h.data(), h.size(), RecordingCallback), nullptr);
     }
 }
+
+#include "SF_HunkMaths.h"
+
+TEST(HunkMaths, HooksChainAndSwapEveryWord)
+{
+    struct Frame
+    {
+        maVector3D position;
+        maQuaternion rotation;
+    } frame{};
+    frame.position = maVector3D{1.0f, 2.0f, 3.0f};
+    sfHunk hunk;
+    hunk.SetByteOrderMode(1);
+    const sfHunkBlockRef ref = {&hunk, hunk.RegisterBlock(&frame, sizeof(frame))};
+    sfHunk_Serialise(sfHunk_Serialise(ref, frame.position), frame.rotation);
+    uint32_t size;
+    uint8_t* bytes = hunk.SaveToMemory(&size, 1);
+    uint32_t expected;
+    const float f = 2.0f;
+    std::memcpy(&expected, &f, 4);
+    EXPECT_EQ(Word(bytes + 32, 4), crEndian_Swap32(expected));
+    EXPECT_TRUE(hunk.CheckEndianSwaps());
+    mem_Free(bytes);
+}

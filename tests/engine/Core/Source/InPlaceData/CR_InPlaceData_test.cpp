@@ -72,6 +72,14 @@ struct Tree
             b.SerialiseArray(&r.m_name, name, sizeof(name), [](crInPlaceDataBuilder&, char&) {});
         });
     }
+
+    // The little-endian image of the tree (free with mem_Free).
+    uint8_t* Image(uint32_t* size)
+    {
+        crInPlaceDataBuilder builder;
+        Describe(builder);
+        return builder.GetImage(crInPlaceData_LittleEndian, size);
+    }
 };
 
 // An image copied into a block at the image's alignment.
@@ -290,10 +298,8 @@ TEST(InPlaceDataBuilder, MembersOutsideTheirContextAreRefused)
 TEST(InPlaceDataResolve, MalformedImagesFailAndStayUnchanged)
 {
     Tree tree;
-    crInPlaceDataBuilder builder;
-    tree.Describe(builder);
     uint32_t size = 0;
-    uint8_t* image = builder.GetImage(crInPlaceData_LittleEndian, &size);
+    uint8_t* image = tree.Image(&size);
     ASSERT_NE(image, nullptr);
     const std::vector<uint8_t> original(image, image + size);
     const uint32_t tableOffset = Word(image + 16);
@@ -355,4 +361,37 @@ TEST(InPlaceDataResolveDeathTest, MisalignedImageIsFatal)
     EXPECT_DEATH(crInPlaceDataBuilder::Resolve(shifted + 4, size), "was not '16' byte aligned");
     mem_Free(shifted);
     mem_Free(image);
+}
+
+#include "InPlaceData/CR_InPlaceDataMaths.h"
+
+TEST(InPlaceDataMaths, HooksRegisterEveryWordAndAlignMatrices)
+{
+    struct Body
+    {
+        maMatrix4x4 transform;
+        maAlignedBox bounds;
+        maQuaternion rotation;
+        maProjection projection;
+        uint32_t flags;
+    };
+    Body body{};
+    body.flags = 0x01020304;
+    body.projection.kind = 1;
+    crInPlaceDataBuilder b;
+    b.SerialiseArray<Body>(nullptr, &body, 1, [](crInPlaceDataBuilder& b, Body& x) {
+        crInPlaceData_Serialise(b, x.transform);
+        crInPlaceData_Serialise(b, x.bounds);
+        crInPlaceData_Serialise(b, x.rotation);
+        crInPlaceData_Serialise(b, x.projection);
+        crInPlaceData_Serialise(b, x.flags);
+    });
+    EXPECT_EQ(b.GetAlignment(), 16u);
+    uint32_t size;
+    uint8_t* big = b.GetImage(crInPlaceData_BigEndian, &size);
+    ASSERT_NE(big, nullptr);
+    // Root at 32 (16-aligned); the last word (flags) and the projection's kind are swapped.
+    EXPECT_EQ(Word(big + 32 + offsetof(Body, flags)), 0x04030201u);
+    EXPECT_EQ(Word(big + 32 + offsetof(Body, projection)), crEndian_Swap32(1));
+    mem_Free(big);
 }
