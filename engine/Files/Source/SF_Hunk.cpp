@@ -358,29 +358,35 @@ bool ApplyFixups(uint8_t* image, uint32_t imageSize, const uint32_t* entries, ui
     return true;
 }
 
-// Stores the callback's answers for the extra-data records in scratch.
+// Checks every extra-data record, then stores the callback's answers.
 bool ApplyExtraData(uint8_t* image, uint32_t imageSize, uint8_t* records, uint32_t size, uint32_t count,
                     sfHunkLoadCallback callback)
 {
-    uint32_t at = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    for (int pass = 0; pass < 2; ++pass)
     {
-        uint32_t header[3];
-        if (size - at < 12)
+        uint32_t at = 0;
+        for (uint32_t i = 0; i < count; ++i)
         {
-            crLog_Error("[ sfHunk ]: extra-data record %u runs past the extra data", i);
-            return false;
+            uint32_t header[3];
+            if (size - at < 12)
+            {
+                crLog_Error("[ sfHunk ]: extra-data record %u runs past the extra data", i);
+                return false;
+            }
+            std::memcpy(header, records + at, 12);
+            const uint32_t recordSize = header[0], word = header[1];
+            if (recordSize < 12 || recordSize > size - at || uint64_t(word) * 4 + 4 > imageSize)
+            {
+                crLog_Error("[ sfHunk ]: extra-data record %u is malformed", i);
+                return false;
+            }
+            if (pass == 1)
+            {
+                const uint32_t value = callback(reinterpret_cast<uintptr_t>(records + at + 12), int32_t(header[2]));
+                std::memcpy(image + size_t(word) * 4, &value, 4);
+            }
+            at += recordSize;
         }
-        std::memcpy(header, records + at, 12);
-        const uint32_t recordSize = header[0], word = header[1];
-        if (recordSize < 12 || recordSize > size - at || uint64_t(word) * 4 + 4 > imageSize)
-        {
-            crLog_Error("[ sfHunk ]: extra-data record %u is malformed", i);
-            return false;
-        }
-        const uint32_t value = callback(reinterpret_cast<uintptr_t>(records + at + 12), int32_t(header[2]));
-        std::memcpy(image + size_t(word) * 4, &value, 4);
-        at += recordSize;
     }
     return true;
 }

@@ -430,9 +430,14 @@ TEST(HunkLoad, ExtraDataGoesThroughTheCallback)
     const std::vector<std::vector<uint32_t>> bad = {{40, 1, 5, 41}, {16, 9, 5, 41}, {8, 1, 5, 41}};
     for (const auto& records : bad)
     {
-        const std::vector<uint8_t> h = MakeHunk({0, 0, 0}, {}, records, 1);
+        std::vector<uint32_t> two = {16, 1, 5, 41};  // a good record first
+        two.insert(two.end(), records.begin(), records.end());
+        const std::vector<uint8_t> h = MakeHunk({0, 0, 0}, {}, two, 2);
         twLogCapture log;
         EXPECT_EQ(sfHunk::LoadCopy(h.data(), h.size(), RecordingCallback), nullptr);
+        InPlaceBuffer buffer(h);
+        EXPECT_EQ(sfHunk::LoadInPlace(buffer.block, buffer.size, RecordingCallback), nullptr);
+        EXPECT_EQ(std::memcmp(buffer.block, h.data(), h.size()), 0);
     }
 }
 
