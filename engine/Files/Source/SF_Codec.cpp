@@ -15,37 +15,54 @@ class BitWriter
 {
 public:
     BitWriter(uint8_t* out, uint32_t capacity) : m_out(out), m_capacity(capacity) {}
+    // Appends the low bits of value (at most 32), most significant first.
     void Put(uint32_t value, uint32_t bits)
     {
-        for (uint32_t i = bits; i-- > 0;)
+        if (m_overflow || bits == 0)
+            return;
+        const uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1;
+        m_acc = (m_acc << bits) | (value & mask);
+        m_accBits += bits;
+        while (m_accBits >= 8)
         {
-            const uint32_t byte = m_bit >> 3;
-            if (byte >= m_capacity)
+            if (m_byte >= m_capacity)
             {
                 m_overflow = true;
                 return;
             }
-            if ((m_bit & 7) == 0)
-                m_out[byte] = 0;
-            if ((value >> i) & 1)
-                m_out[byte] |= uint8_t(0x80u >> (m_bit & 7));
-            ++m_bit;
+            m_accBits -= 8;
+            m_out[m_byte++] = uint8_t(m_acc >> m_accBits);
         }
+        m_acc &= (1ull << m_accBits) - 1;
     }
-    uint32_t Bytes() const { return (m_bit + 7) >> 3; }
+    // Writes the last, partly filled byte; answers the bytes used.
+    uint32_t Finish()
+    {
+        if (m_accBits > 0 && !m_overflow)
+        {
+            if (m_byte >= m_capacity)
+                m_overflow = true;
+            else
+                m_out[m_byte++] = uint8_t(m_acc << (8 - m_accBits));
+            m_accBits = 0;
+        }
+        return m_byte;
+    }
     bool Overflow() const { return m_overflow; }
 
 private:
     uint8_t* m_out;
     uint32_t m_capacity;
-    uint32_t m_bit = 0;
+    uint32_t m_byte = 0;
+    uint64_t m_acc = 0;
+    uint32_t m_accBits = 0;
     bool m_overflow = false;
 };
 
 class BitReader
 {
 public:
-    BitReader(const uint8_t* in, uint32_t size) : m_in(in), m_bits(uint64_t(size) * 8) {}
+    BitReader(const uint8_t* in, uint32_t size) : m_in(in), m_size(size), m_bits(uint64_t(size) * 8) {}
     uint32_t Get()
     {
         if (m_bit >= m_bits)
@@ -57,10 +74,30 @@ public:
         ++m_bit;
         return b;
     }
+    // The next 11 bits without taking them (zeros past the end).
+    uint32_t Peek11() const
+    {
+        const uint64_t byte = m_bit >> 3;
+        uint32_t w = 0;
+        for (uint64_t i = byte; i < byte + 3; ++i)
+            w = (w << 8) | (i < m_size ? m_in[i] : 0u);
+        return (w >> (13 - (m_bit & 7))) & 0x7FF;
+    }
+    // The next 32 bits without taking them (zeros past the end).
+    uint32_t Peek32() const
+    {
+        const uint64_t byte = m_bit >> 3;
+        uint64_t w = 0;
+        for (uint64_t i = byte; i < byte + 5; ++i)
+            w = (w << 8) | (i < m_size ? m_in[i] : 0u);
+        return uint32_t(w >> (8 - (m_bit & 7)));
+    }
+    void Skip(uint32_t bits) { m_bit += bits; }
     bool Exhausted() const { return m_bit >= m_bits; }
 
 private:
     const uint8_t* m_in;
+    uint64_t m_size;
     uint64_t m_bits;
     uint64_t m_bit = 0;
 };
@@ -75,6 +112,7 @@ struct Symbol
 };
 
 const uint32_t k_maxCode = 32;
+const uint32_t k_tableBits = 11;
 
 // Writes the tree of entries [lo, hi) at depth with code prefix.
 void WriteTree(Symbol* e, uint32_t lo, uint32_t hi, uint32_t code, uint32_t depth, BitWriter& out, bool* tooLong)
@@ -162,25 +200,42 @@ int32_t DecodeSymbols(const uint8_t* input, uint32_t inputSize, uint8_t* output,
         return -1;
     }
     std::stable_sort(leaves, leaves + leafCount, [](const Leaf& a, const Leaf& b) { return a.m_length < b.m_length; });
+    // The codes are prefix-free, so the next 11 bits name the one leaf of up to
+    // 11 bits they start with; longer codes and bits that match no code take the
+    // leaf-by-leaf search.
+    uint16_t table[1 << k_tableBits] = {};
+    uint32_t firstLong = 0;
+    for (uint32_t i = 0; i < leafCount && leaves[i].m_length <= k_tableBits; ++i, ++firstLong)
+    {
+        const uint32_t shift = k_tableBits - leaves[i].m_length;
+        const uint32_t first = leaves[i].m_code << shift;
+        for (uint32_t k = 0; k < (1u << shift); ++k)
+            table[first + k] = uint16_t((i + 1) << 4 | leaves[i].m_length);
+    }
     uint32_t produced = 0, skipped = 0;
     for (uint32_t step = 0; stopAtEnd ? produced < count : step < count; ++step)
     {
         if (stopAtEnd && in.Exhausted())
             break;
-        uint32_t window = 0, have = 0;
         const Leaf* match = nullptr;
-        for (uint32_t i = 0; i < leafCount; ++i)
+        if (const uint16_t entry = table[in.Peek11()])
         {
-            while (have < leaves[i].m_length)
+            match = &leaves[(entry >> 4) - 1];
+            in.Skip(entry & 15);
+        }
+        if (match == nullptr)
+        {
+            // Longer codes, shortest first; bits that match none use up the longest code's length.
+            const uint32_t bits = in.Peek32();
+            for (uint32_t i = firstLong; i < leafCount; ++i)
             {
-                window = (window << 1) | in.Get();
-                ++have;
+                if ((bits >> (32 - leaves[i].m_length)) == leaves[i].m_code)
+                {
+                    match = &leaves[i];
+                    break;
+                }
             }
-            if (window == leaves[i].m_code)
-            {
-                match = &leaves[i];
-                break;
-            }
+            in.Skip(match != nullptr ? match->m_length : leaves[leafCount - 1].m_length);
         }
         if (match == nullptr)
             continue;  // bits that match no code give no symbol
@@ -223,7 +278,8 @@ uint32_t sfHuffman_Encode(const uint8_t* input, uint32_t length, uint8_t* output
         const Symbol& s = byValue[input[i]];
         out.Put(s.m_code, s.m_length);
     }
-    return out.Overflow() ? 0 : out.Bytes();
+    const uint32_t bytes = out.Finish();
+    return out.Overflow() ? 0 : bytes;
 }
 
 int32_t sfHuffman_Decode(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t count)
