@@ -335,10 +335,11 @@ namespace
 uint32_t* s_workArea = nullptr;
 uint32_t s_workCount = 0;
 
-// Chain steps per position and a match length that ends the search: keep the
-// encoder near linear on data with few distinct pairs (32 steps: about 1.4 times
-// zlib's default speed for a ratio 0.38 against 0.35 with 128 steps).
-const uint32_t k_maxChainSteps = 32;
+// Chain steps per position and a match length that ends the search: they keep
+// the encoder near linear on data with few distinct pairs. 64 steps still find
+// every match of a run of 128 equal bytes; on mixed data they give about 0.8
+// times zlib's default speed for a ratio of 0.36 (0.35 with 128 steps).
+const uint32_t k_maxChainSteps = 64;
 const uint32_t k_goodEnoughLength = 256;
 const uint32_t k_noPosition = 0xFFFFFFFFu;
 }  // namespace
