@@ -143,22 +143,41 @@ private:
     static sfFile* Base(sfDeviceFile* f) { return static_cast<BasicFile*>(f)->m_base; }
 };
 
-// head + path into full (k_pathBuffer bytes), keeping at most keep characters.
-void ComposePath(char* full, const char* head, const char* path, size_t keep)
-{
-    sfCopyText(full, k_pathBuffer, head, keep);
-    const size_t used = std::strlen(full);
-    sfCopyText(full + used, k_pathBuffer - used, path, keep - used);
-}
-
-// prefix + path through the forward device.
-class PrefixDevice : public sfFileDevice
+// A device that puts a head text in front of every path: a prefix over the
+// forward device (a final path), or an alias dispatched again (not final).
+class HeadDevice : public sfFileDevice
 {
 public:
-    explicit PrefixDevice(const char* prefix, bool readOnly) : m_readOnly(readOnly)
+    HeadDevice(const char* head, size_t keep, int32_t final) : m_keep(keep), m_final(final)
     {
-        sfCopyText(m_prefix, sizeof(m_prefix), prefix);
+        sfCopyText(m_head, sizeof(m_head), head);
     }
+    int32_t Resolve(const char* path, char* output, size_t capacity) override
+    {
+        char full[k_pathBuffer];
+        Compose(path, full);
+        sfCopyText(output, capacity, full);
+        return m_final;
+    }
+
+protected:
+    void Compose(const char* path, char* full) const
+    {
+        sfCopyText(full, k_pathBuffer, m_head, m_keep);
+        const size_t used = std::strlen(full);
+        sfCopyText(full + used, k_pathBuffer - used, path, m_keep - used);
+    }
+
+private:
+    char m_head[k_pathBuffer];
+    size_t m_keep;
+    int32_t m_final;
+};
+
+class PrefixDevice : public HeadDevice
+{
+public:
+    PrefixDevice(const char* prefix, bool readOnly) : HeadDevice(prefix, 254, 1), m_readOnly(readOnly) {}
     int32_t Exists(const char* path) override
     {
         char full[k_pathBuffer];
@@ -173,25 +192,15 @@ public:
         Compose(path, full);
         return sfFileManager_ForwardOpen(full, mode);
     }
-    int32_t Resolve(const char* path, char* output, size_t capacity) override
-    {
-        char full[k_pathBuffer];
-        Compose(path, full);
-        sfCopyText(output, capacity, full);
-        return 1;
-    }
 
 private:
-    void Compose(const char* path, char* full) const { ComposePath(full, m_prefix, path, 254); }
-
-    char m_prefix[k_pathBuffer];
     bool m_readOnly;
 };
 
-class AliasDevice : public sfFileDevice
+class AliasDevice : public HeadDevice
 {
 public:
-    explicit AliasDevice(const char* text) { sfCopyText(m_text, sizeof(m_text), text); }
+    explicit AliasDevice(const char* text) : HeadDevice(text, k_pathKeep, 0) {}
     int32_t Exists(const char* path) override
     {
         if (m_busy)
@@ -218,18 +227,8 @@ public:
         m_busy = false;
         return r;
     }
-    int32_t Resolve(const char* path, char* output, size_t capacity) override
-    {
-        char full[k_pathBuffer];
-        Compose(path, full);
-        sfCopyText(output, capacity, full);
-        return 0;
-    }
 
 private:
-    void Compose(const char* path, char* full) const { ComposePath(full, m_text, path, k_pathKeep); }
-
-    char m_text[k_pathBuffer];
     bool m_busy = false;
 };
 
