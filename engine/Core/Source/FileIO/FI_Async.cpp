@@ -231,6 +231,7 @@ void fiAsync_Shutdown()
     std::memset(&a.m_bigFiles, 0, sizeof(a.m_bigFiles));
     delete[] a.m_tocBuffer;
     a.m_tocBuffer = nullptr;
+    a.m_tocKeyIndex.Clear();
     a.m_tocCapacity = 0;
     a.m_chunkCount = 0;
     a.m_bigFileCount = 0;
@@ -393,7 +394,7 @@ int32_t fiAsync_GetRequestStatus(uint32_t id)
         return 1;
     // The count before the error flag: a count of 0 makes every error of the request's jobs visible.
     int32_t outstanding = r->m_outstanding.load(std::memory_order_acquire);
-    const uint8_t error = r->m_error.load(std::memory_order_acquire);
+    const uint32_t error = r->m_error.load(std::memory_order_acquire);
     const bool readerStopped = a.m_readerStopped.load(std::memory_order_acquire);
     if (r->m_id.load(std::memory_order_acquire) != id)
         return 1;

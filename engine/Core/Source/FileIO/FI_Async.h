@@ -35,7 +35,7 @@ struct fiAsyncRequest
     std::atomic<int32_t> m_outstanding;   // -1 queued; >0 being read (1 + blocks pending); 0 complete
     const fiTocEntry* m_entry;
     std::atomic<uint8_t> m_cacheFlag;
-    std::atomic<uint8_t> m_error;         // the request failed
+    std::atomic<uint32_t> m_error;        // non-zero: the request failed (decompression jobs count into it)
     fiAsyncRequestPart m_parts[2];
 };
 

@@ -4,6 +4,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
 
 #include <atomic>
 
@@ -27,6 +28,7 @@ struct fiAsyncLoader
     uint8_t* m_tocBuffer;
     int32_t m_tocCapacity;
     uint32_t m_chunkCount;
+    fiKeyIndex m_tocKeyIndex; // over the chunk entries of the loaded table
     uint32_t m_bigFileCount;
     uint32_t m_seed;
     uint8_t m_version;

@@ -322,7 +322,7 @@ void fiReader_IssueBlock(fiAsyncReader& r, fiStagingBuffer& b, fiAsyncRequest* r
     job->SetWord(Job_ScalarWord, packedLength);
     job->SetWord(Job_ScalarWord + 1, outputLength);
     // A block that does not inflate fails its request.
-    job->SetPointer(fiInflate_FailureWord, &request->m_error);
+    job->SetPointer(DecompressionJob_FailureCountWord, &request->m_error);
     pool.KickJob(job);
 }
 

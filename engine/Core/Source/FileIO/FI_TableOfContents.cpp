@@ -176,6 +176,7 @@ static bool fiToc_Load(const char* path)
     a.m_version = static_cast<uint8_t>(header.m_ident >> 24);
     a.m_seed = header.m_seed;
     a.m_bigFileCount = header.m_bigFileCount;
+    a.m_tocKeyIndex.Build(a.m_tocBuffer, header.m_chunkCount, fiTocEntrySize);
     a.m_chunkCount = header.m_chunkCount;
     return true;
 }
@@ -393,7 +394,8 @@ const fiTocEntry* fiAsync_FindChunk(const char* name)
     const fiAsyncLoader& a = g_fiAsync;
     if (name == nullptr || name[0] == '\0' || a.m_chunkSource == fiChunkSource_None)
         return nullptr;
-    int32_t index = fiSearchKey(a.m_tocBuffer, a.m_chunkCount, fiTocEntrySize, fiNormaliseName(a.m_seed, name));
+    const int32_t index =
+        a.m_tocKeyIndex.Find(a.m_tocBuffer, a.m_chunkCount, fiTocEntrySize, fiNormaliseName(a.m_seed, name));
     if (index < 0)
     {
         crLog_Warning("---> Couldn't find chunk '%s'", name);

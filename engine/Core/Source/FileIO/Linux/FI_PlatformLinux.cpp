@@ -100,6 +100,26 @@ static size_t fiPlatform_Read(void* handle, void* buffer, size_t length)
     return done;
 }
 
+static size_t fiPlatform_ReadAt(void* handle, void* buffer, size_t length, uint64_t offset)
+{
+    int fd = fiPlatform_Fd(handle);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < length)
+    {
+        ssize_t got = pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    if (done < length)
+        crLog_Error("Failed fiRead (read %d bytes, expected %d), lasterror %i", static_cast<int>(done),
+                    static_cast<int>(length), errno);
+    return done;
+}
+
 static size_t fiPlatform_Write(void* handle, const void* buffer, size_t length)
 {
     int fd = fiPlatform_Fd(handle);
@@ -139,6 +159,7 @@ static void fiPlatform_Close(void* handle)
 static const fiPlatformOps s_nativeOps = {
     fiPlatform_GetFileSize, fiPlatform_FileExists, fiPlatform_GetHandleSize, fiPlatform_Open,
     fiPlatform_Read,        fiPlatform_Write,      fiPlatform_Seek,          fiPlatform_Close,
+    fiPlatform_ReadAt,
 };
 
 const fiPlatformOps* fiPlatform_GetNativeOps()
