@@ -13,7 +13,7 @@
 
 #include "Memory/MEM_PoolTable.h"
 #include "Memory/MEM_Space.h"
-#include "bench_cpus.h"
+#include "bench_threads.h"
 
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void __libc_free(void* address);
@@ -115,10 +115,10 @@ void benchSpaceChurn(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(benchChurn<benchPools, benchPoolsFree>)->Name("Pools")->Apply(bench_ThreadCounts)->UseRealTime();
-BENCHMARK(benchChurn<benchGlibc, benchGlibcFree>)->Name("GlibcMalloc")->Apply(bench_ThreadCounts)->UseRealTime();
-BENCHMARK(benchChurn<benchMimalloc, benchMimallocFree>)->Name("Mimalloc")->Apply(bench_ThreadCounts)->UseRealTime();
-BENCHMARK(benchChurn<benchJemalloc, benchJemallocFree>)->Name("Jemalloc")->Apply(bench_ThreadCounts)->UseRealTime();
+BENCHMARK(benchChurn<benchPools, benchPoolsFree>)->Name("Pools")->Apply(twBench_Threads)->UseRealTime();
+BENCHMARK(benchChurn<benchGlibc, benchGlibcFree>)->Name("GlibcMalloc")->Apply(twBench_Threads)->UseRealTime();
+BENCHMARK(benchChurn<benchMimalloc, benchMimallocFree>)->Name("Mimalloc")->Apply(twBench_Threads)->UseRealTime();
+BENCHMARK(benchChurn<benchJemalloc, benchJemallocFree>)->Name("Jemalloc")->Apply(twBench_Threads)->UseRealTime();
 BENCHMARK(benchSpaceChurn)->Name("SpaceOnly")->Threads(1)->UseRealTime();
 
 BENCHMARK_MAIN();

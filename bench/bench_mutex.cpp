@@ -6,7 +6,7 @@
 #include <pthread.h>
 
 #include "SY_Mutex.h"
-#include "bench_cpus.h"
+#include "bench_threads.h"
 
 namespace
 {
@@ -37,7 +37,7 @@ void BM_syMutex(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_syMutex)->Apply(bench_ThreadCounts)->UseRealTime();
+BENCHMARK(BM_syMutex)->Apply(twBench_Threads)->UseRealTime();
 
 void BM_stdMutex(benchmark::State& state)
 {
@@ -49,7 +49,7 @@ void BM_stdMutex(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_stdMutex)->Apply(bench_ThreadCounts)->UseRealTime();
+BENCHMARK(BM_stdMutex)->Apply(twBench_Threads)->UseRealTime();
 
 void BM_adaptiveMutex(benchmark::State& state)
 {
@@ -61,7 +61,7 @@ void BM_adaptiveMutex(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_adaptiveMutex)->Apply(bench_ThreadCounts)->UseRealTime();
+BENCHMARK(BM_adaptiveMutex)->Apply(twBench_Threads)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
