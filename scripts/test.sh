@@ -18,17 +18,12 @@ run_suite() {
 run_suite release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
 
-# The job system, the asynchronous loader and the threading primitives once more under
-# ThreadSanitizer (only the test programs that hold those tests are built).
-echo "=== tsan build (threads, jobs, asynchronous loading)"
-bash scripts/build.sh tsan engine_Core_Source_Job_tests engine_Core_Source_Containers_tests \
-  engine_Core_Source_FileIO_tests engine_Threading_Source_tests tw_data
+# The tests labelled "threads" (threading primitives, jobs, asynchronous loading) once more
+# under ThreadSanitizer; only the programs that hold them are built.
+echo "=== tsan build (tests labelled threads)"
+bash scripts/build.sh tsan tw_tests_threads tw_data
 echo "=== tsan tests"
-tsan_tests='Job[A-Za-z]*|DecompressionJob|UtlAlignedBoxTree|AsyncRequest[A-Za-z]*|CachedFileTest|StreamTest'
-tsan_tests+='|FileSystemStartup[A-Za-z]*|syEventQueueTest|syEventQueueThreads|syEventPortTest'
-tsan_tests+='|syAsynchronousOperationTest|SyMutex|SyThread'
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 \
-  -R "^($tsan_tests)\."
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -L '^threads$'
 
 # A brief run of the libFuzzer targets (clang build with coverage and sanitizers).
 echo "=== fuzz build"

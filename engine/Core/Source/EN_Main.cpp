@@ -14,11 +14,11 @@ uint64_t enMain_RunGameMain(uint64_t user)
     const enMainArguments* arguments = reinterpret_cast<const enMainArguments*>(static_cast<uintptr_t>(user));
     const syThreadInfo* info = syThread_GetCurrentInfo();
     syThread_MainThread = info != nullptr ? info->thread : nullptr;
-    const int32_t result = coGameMain(arguments->argc, arguments->argv);
+    const int32_t result = arguments->gameMain != nullptr ? arguments->gameMain(arguments->argc, arguments->argv) : 0;
     return static_cast<uint64_t>(static_cast<int64_t>(result));
 }
 
-int32_t enMain(int argc, char** argv)
+int32_t enMain(int argc, char** argv, enGameMainFunction gameMain)
 {
     crLog_Startup();
     syThread_AllocTlsIndex();
@@ -28,7 +28,7 @@ int32_t enMain(int argc, char** argv)
     if (environment != nullptr && environment->HasOption("serve"))
         qvIPCClient_Create(environment->GetOptionValue("serve"), 10, false);
 
-    enMainArguments arguments = {argc, argv};
+    enMainArguments arguments = {argc, argv, gameMain};
     syThread mainThread;
     memset(&mainThread, 0, sizeof(mainThread));
     crCStr_Copy(mainThread.name, "Main Thread", sizeof(mainThread.name));

@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Debug.h"
 #include "Debugging/CR_Exception.h"
 #include "Tracing/CR_Log.h"
@@ -46,6 +47,16 @@ void* syThread_Start(void* parameter)
     id.notify_all();
     return reinterpret_cast<void*>(static_cast<uintptr_t>(syThread_Entry(thread)));
 }
+
+// Crash reports name the engine thread they were written on.
+const char* syThread_CurrentNameForReports()
+{
+    const syThreadInfo* info = t_currentInfo;
+    return info != nullptr ? info->name : nullptr;
+}
+
+[[maybe_unused]] const bool s_reportNameRegistered =
+    (crCoreDump_SetThreadNameSource(syThread_CurrentNameForReports), true);
 }  // namespace
 
 uint32_t syThread_GetCurrentThreadId()

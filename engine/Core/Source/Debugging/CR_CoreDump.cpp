@@ -2,6 +2,7 @@
 // report is composed with the small formatters below and plain system calls.
 #include "Debugging/CR_CoreDump.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <execinfo.h>
@@ -11,11 +12,12 @@
 #include <unistd.h>
 
 #include "Debugging/CR_Exception.h"
-#include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
+std::atomic<crCoreDumpThreadNameSource> s_threadNameSource{nullptr};
+
 constexpr size_t kNameSize = 128;
 constexpr int kMaxFrames = 64;
 
@@ -179,10 +181,11 @@ bool WriteReport(int file, const crExceptionPointers* exception)
     out.Decimal(getpid());
     out.Text("  Thread: ");
     out.Decimal(gettid());
-    if (const syThreadInfo* info = syThread_GetCurrentInfo())
+    const crCoreDumpThreadNameSource nameSource = s_threadNameSource.load(std::memory_order_acquire);
+    if (const char* threadName = nameSource != nullptr ? nameSource() : nullptr)
     {
         out.Text(" \"");
-        out.Text(info->name);
+        out.Text(threadName);
         out.Text("\"");
     }
     out.Text("\n");
@@ -224,6 +227,11 @@ bool WriteReport(int file, const crExceptionPointers* exception)
     return !out.failed;
 }
 }  // namespace
+
+void crCoreDump_SetThreadNameSource(crCoreDumpThreadNameSource source)
+{
+    s_threadNameSource.store(source, std::memory_order_release);
+}
 
 int32_t crCoreDump_WriteWithException(const crExceptionPointers* exception, const char* fileName)
 {

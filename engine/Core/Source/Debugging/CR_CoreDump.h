@@ -12,3 +12,7 @@ struct crExceptionPointers;
 int32_t crCoreDump_WriteWithException(const crExceptionPointers* exception, const char* fileName);
 // A report of the calling thread's current state; returns once it is written (or failed).
 void crCoreDump_Write(const char* fileName);
+// Names the calling thread in reports (null when it has no name). The thread layer, a
+// floor higher, registers it; it must be async-signal-safe.
+typedef const char* (*crCoreDumpThreadNameSource)();
+void crCoreDump_SetThreadNameSource(crCoreDumpThreadNameSource source);

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <signal.h>
+#include <unistd.h>
 
 #include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Exception.h"
-#include "Memory/MEM_PoolTable.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 
@@ -16,6 +16,9 @@ namespace
 crDebugFatalErrorHandler s_fatalHandler = nullptr;
 void* s_fatalHandlerUser = nullptr;
 std::atomic<bool> s_inFatal{false};
+std::atomic<int32_t> s_heldThreads{0};
+thread_local bool t_raisedFatal = false;
+crDebugMemoryHooks s_memoryHooks = {nullptr, nullptr, nullptr};
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -23,9 +26,17 @@ std::atomic<bool> s_inFatal{false};
 
 void (crDebug_FatalError)(const char* format, ...)
 {
-    // A fatal error raised while one is handled is ignored.
+    // A fatal error raised again on the thread that raised the first is ignored; any other
+    // thread must not run on past its fault, so it waits here until the process ends.
     if (s_inFatal.exchange(true))
-        return;
+    {
+        if (t_raisedFatal)
+            return;
+        s_heldThreads.fetch_add(1);
+        for (;;)
+            pause();
+    }
+    t_raisedFatal = true;
 
     va_list args;
     va_start(args, format);
@@ -41,7 +52,7 @@ void (crDebug_FatalError)(const char* format, ...)
 
     crLog_SetSourceLocation(__FILE__, __LINE__, false);
     (crLog_Info)("FATAL ERROR -- unhandled: %s\n", message);
-    mem_FlushTrace();
+    crDebug_FlushMemoryTrace();
     // Inside the exception filter the report of the fault itself is already written.
     if (!crException_IsInFilter())
         crCoreDump_Write("Crash.dmp");
@@ -52,6 +63,11 @@ void crDebug_SetFatalErrorHandler(crDebugFatalErrorHandler handler, void* user)
 {
     s_fatalHandler = handler;
     s_fatalHandlerUser = user;
+}
+
+int32_t crDebug_GetHeldThreadCount()
+{
+    return s_heldThreads.load();
 }
 
 void crDebug_TerminateProcess()
@@ -71,6 +87,29 @@ void crDebug_SetAssertCallback(crDebugAssertCallback, void*)
 
 void crDebug_GetCallstack(void**, int, int)
 {
+}
+
+void crDebug_SetMemoryHooks(const crDebugMemoryHooks& hooks)
+{
+    s_memoryHooks = hooks;
+}
+
+void crDebug_FlushMemoryTrace()
+{
+    if (s_memoryHooks.flushTrace != nullptr)
+        s_memoryHooks.flushTrace();
+}
+
+void crDebug_PushDefaultPool()
+{
+    if (s_memoryHooks.pushDefaultPool != nullptr)
+        s_memoryHooks.pushDefaultPool();
+}
+
+void crDebug_PopPool()
+{
+    if (s_memoryHooks.popPool != nullptr)
+        s_memoryHooks.popPool();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,6 @@
 
 #include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Debug.h"
-#include "Memory/MEM_PoolTable.h"
 
 namespace
 {
@@ -248,9 +247,9 @@ int32_t crException_UnhandledFilter(const crExceptionPointers* exception)
 {
     t_inFilter = true;
     char report[256];
-    mem_PushPool(0);
+    crDebug_PushDefaultPool();
     crException_FormatReport(exception, report, sizeof(report));
-    mem_PopPool();
+    crDebug_PopPool();
     crCoreDump_WriteWithException(exception, "Crash.dmp");
     if (s_reportUnhandled.load())
         crDebug_FatalError("%s", report);

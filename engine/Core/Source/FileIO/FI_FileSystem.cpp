@@ -158,6 +158,28 @@ const char* fiGetRootPath()
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
 
+namespace
+{
+// The log's channel files are files of this system, created anew so that a shorter
+// log never keeps the tail of an older one.
+crLogChannelFile* fiSystem_OpenLogFile(const char* path)
+{
+    return fiOpen(path, fiCreate_Always, fiKind_Write);
+}
+
+void fiSystem_WriteLogFile(crLogChannelFile* file, const char* text)
+{
+    fiWrite(file, text, strlen(text));
+}
+
+void fiSystem_CloseLogFile(crLogChannelFile* file)
+{
+    fiClose(file);
+}
+
+const crLogChannelFileHooks s_logFileHooks = {fiSystem_OpenLogFile, fiSystem_WriteLogFile, fiSystem_CloseLogFile};
+}  // namespace
+
 void fiSystem_Startup(const fiStartupOptions* options)
 {
     fiSystemState& s = g_fiSystem;
@@ -173,6 +195,7 @@ void fiSystem_Startup(const fiStartupOptions* options)
         options = &defaults;
     }
 
+    crLog_SetChannelFileHooks(&s_logFileHooks);
     s.m_started = true;
     s.m_mode = options->m_fileMode;
     s.m_warnOutsideWads = options->m_warnOutsideWads;

@@ -1401,3 +1401,33 @@ size_t mem_FormatPoolList(char* buffer, size_t bufferSize, size_t* outLength)
         *outLength = length;
     return length;
 }
+
+void* crMem_ResizeArray(void* array, size_t elementSize, size_t oldCount, size_t newCount)
+{
+    void* result = nullptr;
+    size_t bytes = 0;
+    // A size that does not fit in size_t fails like an allocation that fails.
+    if (newCount != 0 && !__builtin_mul_overflow(newCount, elementSize, &bytes))
+    {
+        result = mem_Allocate(bytes);
+        if (result != nullptr && array != nullptr)
+            memcpy(result, array, (oldCount < newCount ? oldCount : newCount) * elementSize);
+    }
+    mem_Free(array);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The fatal path and the exception filter sit below the pools and reach them through hooks.
+namespace
+{
+void mem_PushDefaultPool()
+{
+    mem_PushPool(0);
+}
+
+[[maybe_unused]] const bool s_debugHooksRegistered = [] {
+    crDebug_SetMemoryHooks({mem_FlushTrace, mem_PushDefaultPool, mem_PopPool});
+    return true;
+}();
+}  // namespace

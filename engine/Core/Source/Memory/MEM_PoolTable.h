@@ -120,6 +120,10 @@ void mem_SetTraceFileName(const char* name);
 void mem_StartTrace();
 void mem_SetTracePool(const char* name);
 void mem_FlushTrace();
+
+// Reallocates an array in the current pool, keeping min(old, new) elements.
+// A new count of 0 frees the array and returns null.
+void* crMem_ResizeArray(void* array, size_t elementSize, size_t oldCount, size_t newCount);
 void mem_StopTrace();
 bool mem_IsTracing();
 void mem_RecordTrace(int32_t event, const void* address, int32_t pool, size_t size);

@@ -24,7 +24,8 @@ struct memRoot
     static void* GetTrackingTable();
 };
 
-// The game's root-pool functions (the engine has defaults for programs without the game).
+// The game's root-pool functions, linked into every program as objects (they run
+// before any hook could be registered).
 void coCreateRootPools(memRoot* root);
 void coDestroyRootPools(memRoot* root);
 

@@ -438,6 +438,12 @@ bool netDebugClient_SendText(netDebugClient* client, const char* text)
     return length == 0 || netDebugClient_Send(client, text, length);
 }
 
+bool netDebugClient_BeginCommand(netDebugClient* client, uint8_t command)
+{
+    uint8_t echo = 0;
+    return netDebugClient_SendByte(client, command) && netDebugClient_ReceiveByte(client, &echo) && echo == command;
+}
+
 bool netDebugClient_SendValue8(netDebugClient* client, uint8_t value)
 {
     return netDebugClient_Send(client, &value, sizeof(value));

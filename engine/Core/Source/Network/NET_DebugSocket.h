@@ -71,6 +71,9 @@ bool netDebugClient_SendBuffered(netDebugClient* client, const void* data, size_
 // A 32-bit little-endian length followed by the bytes (no terminator); null sends length 0.
 bool netDebugClient_SendText(netDebugClient* client, const char* text);
 bool netDebugClient_SendByte(netDebugClient* client, uint8_t value);
+// Starts a command of the asset-server protocols: sends its byte and requires the
+// server to echo it. False when sending or receiving fails or the echo differs.
+bool netDebugClient_BeginCommand(netDebugClient* client, uint8_t command);
 bool netDebugClient_SendWord(netDebugClient* client, uint32_t value);
 // Values as their bytes in memory order.
 bool netDebugClient_SendValue8(netDebugClient* client, uint8_t value);

@@ -45,9 +45,7 @@ public:
 // Sends the command byte and requires its echo.
 bool fiRemote_Command(uint8_t command)
 {
-    uint8_t echo = 0;
-    if (!netDebugClient_SendByte(s_remote.client, command) || !netDebugClient_ReceiveByte(s_remote.client, &echo) ||
-        echo != command)
+    if (!netDebugClient_BeginCommand(s_remote.client, command))
     {
         crLog_Fatal("File server can't perform operation");
         return false;
@@ -73,10 +71,7 @@ bool SendBlock(const void* data, size_t length)
 
 bool SendText(const char* text)
 {
-    const size_t length = text ? std::strlen(text) : 0;
-    if (length > 0xFFFFFFFFu)
-        return false;
-    return netDebugClient_SendWord(s_remote.client, static_cast<uint32_t>(length)) && SendBlock(text, length);
+    return netDebugClient_SendText(s_remote.client, text);
 }
 
 bool SendWord64(uint64_t value)

@@ -66,12 +66,7 @@ bool qvIPCClient::IsConnected() const
 
 bool qvIPCClient::BeginCommand(uint8_t command)
 {
-    if (!netDebugClient_IsConnected(m_client))
-        return false;
-    uint8_t echo = 0;
-    if (!netDebugClient_SendByte(m_client, command) || !netDebugClient_ReceiveByte(m_client, &echo))
-        return false;
-    return echo == command;
+    return netDebugClient_IsConnected(m_client) && netDebugClient_BeginCommand(m_client, command);
 }
 
 bool qvIPCClient::SendText(const char* text)
@@ -152,6 +147,8 @@ void qvIPCClient::SetTimeout(uint32_t timeoutMs)
 
 qvIPCClient* qvIPCClient_Create(const char* address, int32_t attempts, bool blocking, uint16_t port)
 {
+    // Every log message goes to the asset server while a client is connected.
+    crLog_SetForwardHook(qvIPCClient_ForwardLogLine);
     return qvIPCClient::CreateInstance(address, attempts, blocking, port);
 }
 

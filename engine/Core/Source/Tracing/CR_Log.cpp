@@ -1,7 +1,5 @@
 #include "Tracing/CR_Log.h"
 
-#include "FileIO/FI_FileSystem.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +7,6 @@
 #include <new>
 
 #include "Debugging/CR_Debug.h"
-#include "Memory/MEM_PoolTable.h"
-#include "QVServe/QV_IPCClient.h"
 #include "SY_Mutex.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
@@ -25,21 +21,16 @@ std::atomic<bool> s_consoleEcho{false};
 uint32_t s_verbosityLimit = 4;
 uint32_t s_fatalThreshold = 0;
 thread_local bool t_insideLog = false;
+std::atomic<crLogForwardHook> s_forwardHook{nullptr};
+std::atomic<const crLogChannelFileHooks*> s_channelFileHooks{nullptr};
 
 const char* const s_levelNames[] = {"FATAL", "ERROR", "WARN", "INFO"};
 
-// Source location fields are written without the log lock by any thread.
-template <typename T>
-inline void crLog_StoreRelaxed(T* field, T value)
-{
-    __atomic_store_n(field, value, __ATOMIC_RELAXED);
-}
-
-template <typename T>
-inline T crLog_LoadRelaxed(const T* field)
-{
-    return __atomic_load_n(field, __ATOMIC_RELAXED);
-}
+// The call site of the process instance's next message, per thread: reports made at
+// once on several threads never print each other's file and line.
+thread_local const char* t_sourceFile = nullptr;
+thread_local int32_t t_sourceLine = 0;
+thread_local bool t_partialLine = false;
 
 // Appends to a line buffer of crLog_MessageSize bytes, cutting what does not fit.
 struct crLogLineWriter
@@ -110,21 +101,26 @@ void crLog_ComposeLine(char* line, int32_t level, int32_t occurrence, const char
 }
 
 // ---------------------------------------------------------------------------
-// The channel files' file layer. Files are created anew so that a shorter log
-// never keeps the tail of an older one.
+// The channel files' file layer, as registered by the file system. Without it
+// channels have no file.
 crLogChannelFile* crLog_FileOpen(const char* path)
 {
-    return fiOpen(path, fiCreate_Always, fiKind_Write);
+    const crLogChannelFileHooks* hooks = s_channelFileHooks.load(std::memory_order_acquire);
+    return hooks != nullptr ? hooks->open(path) : nullptr;
 }
 
 void crLog_FileWrite(crLogChannelFile* file, const char* text)
 {
-    fiWrite(file, text, strlen(text));
+    const crLogChannelFileHooks* hooks = s_channelFileHooks.load(std::memory_order_acquire);
+    if (hooks != nullptr)
+        hooks->write(file, text);
 }
 
 void crLog_FileClose(crLogChannelFile* file)
 {
-    fiClose(file);
+    const crLogChannelFileHooks* hooks = s_channelFileHooks.load(std::memory_order_acquire);
+    if (hooks != nullptr)
+        hooks->close(file);
 }
 
 // ---------------------------------------------------------------------------
@@ -220,12 +216,11 @@ crLogInstance* crLog_GetInstance()
 
 void crLog_SetSourceLocation(const char* file, int32_t line, bool partial)
 {
-    crLogInstance* instance = s_instance;
-    if (instance == nullptr)
+    if (s_instance == nullptr)
         return;
-    crLog_StoreRelaxed(&instance->sourceFile, file);
-    crLog_StoreRelaxed(&instance->sourceLine, line);
-    crLog_StoreRelaxed(&instance->partialLine, partial);
+    t_sourceFile = file;
+    t_sourceLine = line;
+    t_partialLine = partial;
 }
 
 bool crLog_ShouldReportRepeat(int32_t level, int32_t occurrence)
@@ -321,6 +316,16 @@ void crLog_SetConsoleEcho(bool on)
     s_consoleEcho.store(on, std::memory_order_relaxed);
 }
 
+void crLog_SetForwardHook(crLogForwardHook hook)
+{
+    s_forwardHook.store(hook, std::memory_order_release);
+}
+
+void crLog_SetChannelFileHooks(const crLogChannelFileHooks* hooks)
+{
+    s_channelFileHooks.store(hooks, std::memory_order_release);
+}
+
 // ---------------------------------------------------------------------------
 // Printing
 
@@ -363,11 +368,13 @@ void crLog_Output(crLogInstance* instance, int32_t level, const char* format, va
         return;
     }
 
-    const bool partial = crLog_LoadRelaxed(&instance->partialLine);
+    // The process instance takes the calling thread's call site; a private one its own fields.
+    const bool own = instance == s_instance;
+    const bool partial = own ? t_partialLine : instance->partialLine;
     const bool withPrefix = !partial || instance->atLineStart;
     const bool addNewline = !partial;
-    const char* file = partial ? "" : crLog_LoadRelaxed(&instance->sourceFile);
-    const int32_t line = crLog_LoadRelaxed(&instance->sourceLine);
+    const char* file = partial ? "" : (own ? t_sourceFile : instance->sourceFile);
+    const int32_t line = own ? t_sourceLine : instance->sourceLine;
 
     if (!partial && instance->repeatFilter != nullptr && !instance->repeatFilter(level, occurrence))
         return;
@@ -376,7 +383,8 @@ void crLog_Output(crLogInstance* instance, int32_t level, const char* format, va
     if (file == nullptr)
         file = "";
     // The asset server, when connected, receives every message.
-    qvIPCClient_ForwardLogLine(level, message, file, line);
+    if (const crLogForwardHook forward = s_forwardHook.load(std::memory_order_acquire))
+        forward(level, message, file, line);
     if (instance->lineBuilder != nullptr)
         instance->lineBuilder(level, occurrence, message, file, line, withPrefix, addNewline);
     if (instance->fatalTest != nullptr && instance->fatalTest(level))
@@ -393,7 +401,7 @@ void crLog_Output(crLogInstance* instance, int32_t level, const char* format, va
 
 void (crLog_Fatal)(const char* format, ...)
 {
-    mem_FlushTrace();
+    crDebug_FlushMemoryTrace();
     CR_LOG_FORWARD(crLog_LevelFatal, 0, format);
 }
 

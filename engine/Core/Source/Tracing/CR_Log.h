@@ -36,6 +36,8 @@ struct crLogInstance
     crLogOutputSink outputSink;
     crLogRepeatFilter repeatFilter;
     crLogFatalTest fatalTest;
+    // The call site of a private instance's next message (the process instance keeps
+    // one per thread instead).
     const char* sourceFile;
     int32_t sourceLine;
     bool partialLine;
@@ -72,6 +74,11 @@ crLogOutputSink crLog_SetOutputSink(crLogOutputSink sink);
 void crLog_WriteRaw(const char* text);
 void crLog_SetConsoleEcho(bool on);
 
+// Receives every formatted message besides the output (the asset-server client
+// registers one when it starts). Null removes it.
+typedef void (*crLogForwardHook)(int32_t level, const char* message, const char* file, int32_t line);
+void crLog_SetForwardHook(crLogForwardHook hook);
+
 void crLog_Print(int32_t level, const char* format, va_list args, int32_t occurrence);
 void crLog_Output(crLogInstance* instance, int32_t level, const char* format, va_list args, int32_t occurrence);
 
@@ -102,6 +109,17 @@ constexpr uint8_t crLogChannel_ToOutput = 1;  // the log output sink
 constexpr uint8_t crLogChannel_ToFile = 2;    // the channel file "log_<name>.txt"
 constexpr uint8_t crLogChannel_ToStdout = 4;
 constexpr uint8_t crLogChannel_ToStderr = 8;
+
+// How channel files are opened, written and closed; the file system registers these
+// at its start-up (the log itself knows no files).
+struct crLogChannelFileHooks
+{
+    crLogChannelFile* (*open)(const char* path);  // created anew; null on failure
+    void (*write)(crLogChannelFile* file, const char* text);
+    void (*close)(crLogChannelFile* file);
+};
+// The hooks must stay valid for the rest of the process; null removes them.
+void crLog_SetChannelFileHooks(const crLogChannelFileHooks* hooks);
 
 struct crLogChannel
 {

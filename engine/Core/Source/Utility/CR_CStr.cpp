@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Memory/MEM_PoolTable.h"
-
 char* crCStr_CopyN(char* destination, size_t destinationSize, const char* source, size_t sourceLength)
 {
     if (destination == nullptr || destinationSize == 0)
@@ -146,19 +144,4 @@ void crPath_Split(const char* path, const char** name, const char** extension)
         *name = start;
     if (extension != nullptr)
         *extension = dot != nullptr ? dot : start + strlen(start);
-}
-
-void* crMem_ResizeArray(void* array, size_t elementSize, size_t oldCount, size_t newCount)
-{
-    void* result = nullptr;
-    size_t bytes = 0;
-    // A size that does not fit in size_t fails like an allocation that fails.
-    if (newCount != 0 && !__builtin_mul_overflow(newCount, elementSize, &bytes))
-    {
-        result = mem_Allocate(bytes);
-        if (result != nullptr && array != nullptr)
-            memcpy(result, array, (oldCount < newCount ? oldCount : newCount) * elementSize);
-    }
-    mem_Free(array);
-    return result;
 }

@@ -33,6 +33,3 @@ void crPath_ToForwardSlashes(char* path);
 // the name that is not its first character (or at the terminator).
 void crPath_Split(const char* path, const char** name, const char** extension);
 
-// Reallocates an array in the current pool, keeping min(old, new) elements.
-// A new count of 0 frees the array and returns null.
-void* crMem_ResizeArray(void* array, size_t elementSize, size_t oldCount, size_t newCount);

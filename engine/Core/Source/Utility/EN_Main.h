@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
-int32_t enMain(int argc, char** argv);
+// The game main, handed over by the program: 0 for a normal run, -1 when a test run failed.
+typedef int32_t (*enGameMainFunction)(int argc, char** argv);
+
+int32_t enMain(int argc, char** argv, enGameMainFunction gameMain);
 // The entry of "Main Thread"; the user value points at an enMainArguments.
 uint64_t enMain_RunGameMain(uint64_t user);
 
@@ -12,7 +15,5 @@ struct enMainArguments
 {
     int argc;
     char** argv;
+    enGameMainFunction gameMain;
 };
-
-// The game main, supplied by the game: 0 for a normal run, -1 when a test run failed.
-int32_t coGameMain(int argc, char** argv);

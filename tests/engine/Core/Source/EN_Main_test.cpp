@@ -27,7 +27,7 @@ Seen s_seen;
 int32_t s_result = 0;
 }  // namespace
 
-int32_t coGameMain(int argc, char** argv)
+int32_t twTest_GameMain(int argc, char** argv)
 {
     s_seen.called = true;
     s_seen.logStarted = crLog_GetInstance() != nullptr;
@@ -60,7 +60,7 @@ int32_t RunEnMain(std::vector<std::string> arguments, int32_t gameResult)
     s_seen = Seen();
     s_result = gameResult;
     int32_t result = 0;
-    std::thread process([&] { result = enMain(int(arguments.size()), argv.data()); });
+    std::thread process([&] { result = enMain(int(arguments.size()), argv.data(), twTest_GameMain); });
     process.join();
 
     const bool environmentGone = enEnvironment_GetInstance() == nullptr;

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "TW_TestSupport.h"
 
@@ -34,6 +37,31 @@ TEST(CrDebugDeathTest, OnlyTheFirstFatalErrorReachesTheHandler)
             crDebug_FatalError("first %d", 1);
             crDebug_FatalError("second %d", 2);
             exit(s_calls == 1 && s_message == "first 1" && s_user == &user ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A thread that raises a fatal error while another thread's is handled must not return
+// to code that runs on past the fault; the handling thread itself still gets control back.
+TEST(CrDebugDeathTest, AFatalErrorOnAnotherThreadNeverReturns)
+{
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> s_otherReturned{false};
+            crDebug_SetFatalErrorHandler(
+                [](const char*, va_list, void*) {
+                    std::thread other([] {
+                        crDebug_FatalError("second, on another thread");
+                        s_otherReturned = true;
+                    });
+                    other.detach();
+                    while (crDebug_GetHeldThreadCount() == 0 && !s_otherReturned)
+                        std::this_thread::yield();
+                },
+                nullptr);
+            crDebug_FatalError("first");
+            crDebug_FatalError("again on the first thread");  // returns
+            _exit(crDebug_GetHeldThreadCount() == 1 && !s_otherReturned ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

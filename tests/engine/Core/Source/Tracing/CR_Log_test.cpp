@@ -416,6 +416,22 @@ TEST(CrLogThreads, ConcurrentLinesNeverInterleave)
     EXPECT_EQ(count, kThreads * kLines);
 }
 
+// A call site recorded on one thread is not replaced by another thread's report made
+// between the recording and the message.
+TEST(CrLogThreads, EachThreadKeepsItsOwnCallSite)
+{
+    twLogCapture capture;
+    crLog_SetSourceLocation("first.cpp", 11, false);
+    std::thread other([] {
+        crLog_SetSourceLocation("second.cpp", 22, false);
+        (crLog_Warning)("from the other thread");
+    });
+    other.join();
+    (crLog_Warning)("from this thread");
+    EXPECT_THAT(capture.Take(), ::testing::ElementsAre("second.cpp(22)\t: WARN \t-\tfrom the other thread\n",
+                                                       "first.cpp(11)\t: WARN \t-\tfrom this thread\n"));
+}
+
 // ---------------------------------------------------------------------------
 // Channels
 

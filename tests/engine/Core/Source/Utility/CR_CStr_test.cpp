@@ -1,4 +1,5 @@
 #include "Utility/CR_CStr.h"
+#include "Memory/MEM_PoolTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,2 @@
+# The job system is run again under ThreadSanitizer.
+list(APPEND TW_TEST_LABELS threads)

@@ -1,0 +1,3 @@
+# The packer's tests read what it writes with the file system's test helpers.
+target_link_libraries(${name} PRIVATE tw_packer)
+target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/engine/Core/Source/FileIO)
