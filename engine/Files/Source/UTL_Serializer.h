@@ -1,0 +1,71 @@
+// One routine per class hands each field (address, byte count) to a
+// serializer; run with a sizer it measures, with a saver it copies into a
+// buffer, with a loader it copies back out of one.
+#pragma once
+
+#include <cstdint>
+
+class utlSerializer
+{
+public:
+    utlSerializer() : m_reserved(0) {}
+    virtual ~utlSerializer() = default;
+    virtual bool IsLoading() const = 0;
+    virtual void Serialise(void* data, uint32_t count) = 0;
+
+    static void SerialiseVector2(utlSerializer& s, void* address);
+    static void SerialiseVector3(utlSerializer& s, void* address);
+    static void SerialiseVector4(utlSerializer& s, void* address);
+
+protected:
+    uint32_t m_reserved;
+};
+
+class utlSerialSizer : public utlSerializer
+{
+public:
+    bool IsLoading() const override { return false; }
+    void Serialise(void*, uint32_t count) override { m_size += count; }
+    uint32_t GetSize() const { return m_size; }
+
+private:
+    uint32_t m_size = 0;
+};
+
+// Saver and loader: the same bounded copy in opposite directions.
+class utlSerialBufferBase : public utlSerializer
+{
+public:
+    uint32_t GetRemaining() const { return m_capacity - m_used; }
+    uint32_t GetUsed() const { return m_used; }
+    bool HasFailed() const { return m_failed; }
+
+protected:
+    utlSerialBufferBase(uint8_t* cursor, uint32_t capacity) : m_cursor(cursor), m_capacity(capacity) {}
+    // The cursor to copy count bytes at, or null (and failed) when they do not fit.
+    uint8_t* Take(uint32_t count);
+
+    uint8_t* m_cursor;
+    uint32_t m_capacity;
+    uint32_t m_used = 0;
+    bool m_failed = false;
+};
+
+class utlSerialSaver : public utlSerialBufferBase
+{
+public:
+    utlSerialSaver(void* buffer, uint32_t capacity) : utlSerialBufferBase(static_cast<uint8_t*>(buffer), capacity) {}
+    bool IsLoading() const override { return false; }
+    void Serialise(void* data, uint32_t count) override;
+};
+
+class utlSerialLoader : public utlSerialBufferBase
+{
+public:
+    utlSerialLoader(const void* data, uint32_t size)
+        : utlSerialBufferBase(static_cast<uint8_t*>(const_cast<void*>(data)), size)
+    {
+    }
+    bool IsLoading() const override { return true; }
+    void Serialise(void* data, uint32_t count) override;
+};
