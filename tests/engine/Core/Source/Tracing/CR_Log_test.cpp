@@ -97,6 +97,13 @@ TEST_F(CrLogLines, MacrosRecordTheCallSite)
     EXPECT_EQ(lines[1], std::string(__FILE__) + "(" + std::to_string(line + 1) + ")\t: ERROR\t(#25)\t-\tagain x\n");
 }
 
+// Log lines name the source file relative to the project root, wherever the tree and its
+// build folder are (with or without the compiler cache).
+TEST(CrLogSourceNames, AreRelativeToTheProjectRoot)
+{
+    EXPECT_STREQ(__FILE__, "tests/engine/Core/Source/Tracing/CR_Log_test.cpp");
+}
+
 TEST_F(CrLogLines, NoFileGivesNoLocationPrefix)
 {
     ReportAt("", 5, false, crLog_LevelInfo, 0, "plain");
