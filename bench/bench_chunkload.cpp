@@ -8,9 +8,13 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "Job/JOB_Manager.h"
 #include "PK_Packer.h"
+#include "bench_threads.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -181,7 +185,7 @@ void BM_ChunkLoader(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.unpacked));
     state.counters["ratio"] = static_cast<double>(data.unpacked) / static_cast<double>(data.packed.m_bytes.size());
 }
-BENCHMARK(BM_ChunkLoader)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChunkLoader)->ArgName("workers")->Apply(twBench_ThreadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // read(2) of the packed bytes, then one zlib stream inflating every block in turn.
 void BM_ReadThenInflate(benchmark::State& state)
@@ -247,6 +251,76 @@ void BM_ReadThenInflate(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.unpacked));
 }
 BENCHMARK(BM_ReadThenInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer of the chunk loader: pread(2) of the packed bytes, then libdeflate on
+// the same 64 KiB blocks shared out over the given number of threads.
+void BM_ReadThenLibdeflate(benchmark::State& state)
+{
+    BenchData& data = Data();
+    const pkBytes& layout = data.packed.m_bytes;
+    const size_t blocks = (data.unpacked + 65535) / 65536;
+    uint32_t words;
+    std::memcpy(&words, layout.data(), 4);
+    std::vector<uint16_t> table(blocks);
+    std::memcpy(table.data(), layout.data() + 4 * words, 2 * blocks);
+    // Where each block starts in the packed bytes.
+    std::vector<size_t> starts(blocks);
+    size_t cursor = (4 * words + 2 * blocks + 15) / 16 * 16;
+    for (size_t i = 0; i < blocks; ++i)
+    {
+        starts[i] = cursor;
+        const size_t output = std::min<size_t>(65536, data.unpacked - 65536 * i);
+        cursor += ((table[i] != 0 ? table[i] : output) + 15) / 16 * 16;
+    }
+
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<libdeflate_decompressor*> decompressors(threads);
+    for (libdeflate_decompressor*& d : decompressors)
+        d = libdeflate_alloc_decompressor();
+    std::vector<uint8_t> packed(layout.size());
+    std::vector<uint8_t> destination(data.unpacked);
+    const std::string path = data.directory + "/chunks.big.w32";
+    std::atomic<bool> failed{false};
+    auto inflate = [&](int t)
+    {
+        for (size_t i = static_cast<size_t>(t); i < blocks; i += static_cast<size_t>(threads))
+        {
+            const size_t output = std::min<size_t>(65536, data.unpacked - 65536 * i);
+            if (table[i] == 0)
+                std::memcpy(destination.data() + 65536 * i, packed.data() + starts[i], output);
+            else if (libdeflate_deflate_decompress(decompressors[t], packed.data() + starts[i], table[i],
+                                                   destination.data() + 65536 * i, output,
+                                                   nullptr) != LIBDEFLATE_SUCCESS)
+                failed.store(true);
+        }
+    };
+    for (auto _ : state)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        size_t got = 0;
+        while (got < packed.size())
+        {
+            const ssize_t n = pread(fd, packed.data() + got, packed.size() - got, static_cast<off_t>(16 + got));
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        close(fd);
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(inflate, t);
+        inflate(0);
+        for (std::thread& h : helpers)
+            h.join();
+        benchmark::DoNotOptimize(destination.data());
+    }
+    for (libdeflate_decompressor* d : decompressors)
+        libdeflate_free_decompressor(d);
+    if (failed.load())
+        state.SkipWithError("inflate failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.unpacked));
+}
+BENCHMARK(BM_ReadThenLibdeflate)->ArgName("threads")->Apply(twBench_ThreadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The demo data's compressed start-up WAD, when the build's data tree is there: per-request cost.
 std::string DemoDataRoot()

@@ -132,6 +132,19 @@ void BM_WadLookup(benchmark::State& state)
 }
 BENCHMARK(BM_WadLookup);
 
+// The name-key half of a WAD lookup.
+void BM_WadNameKey(benchmark::State& state)
+{
+    BenchData& data = Data();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(fiNormaliseName(0, data.names[i].c_str()));
+        i = (i + 7919) % data.names.size();
+    }
+}
+BENCHMARK(BM_WadNameKey);
+
 void BM_UnorderedMapLookup(benchmark::State& state)
 {
     BenchData& data = Data();

@@ -2,7 +2,7 @@
 // serial loop, a std::thread pool and oneTBB's parallel_for; kick-to-complete
 // latency of a one-job batch; inflating 16 MiB of 64 KiB raw-deflate blocks
 // through decompression jobs against one zlib call and libdeflate.
-// Worker counts: 1 (the shipped configuration) and one worker per core.
+// Worker counts: 1 (the shipped configuration), 2, 4 ... up to one per processor of the CPU mask.
 #include <benchmark/benchmark.h>
 
 #include <libdeflate.h>
@@ -22,16 +22,11 @@
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "Job/JOB_Scheduler.h"
+#include "bench_threads.h"
 
 namespace
 {
 constexpr int kJobs = 16384;
-
-int Cores()
-{
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int>(n) : 1;
-}
 
 void EmptyKernel(const JobKernelArgs*) {}
 const JobType EmptyJob = {EmptyKernel, "EmptyJob"};
@@ -60,7 +55,8 @@ public:
 
 void WorkerArgs(benchmark::internal::Benchmark* b)
 {
-    b->Arg(1)->Arg(Cores())->UseRealTime()->Unit(benchmark::kMicrosecond);
+    twBench_ThreadArgs(b);
+    b->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
 // ---------------------------------------------------------------------------
@@ -424,6 +420,41 @@ void BM_InflateLibdeflate(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kInflateBytes));
 }
 BENCHMARK(BM_InflateLibdeflate)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The peer of the decompression jobs: libdeflate on the same 64 KiB blocks, the
+// blocks shared out over the given number of threads (the caller is one of them).
+void BM_InflateLibdeflateBlocks(benchmark::State& state)
+{
+    const InflateData& data = Data();
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<uint8_t> output(kInflateBytes);
+    std::vector<libdeflate_decompressor*> decompressors(threads);
+    for (libdeflate_decompressor*& d : decompressors)
+        d = libdeflate_alloc_decompressor();
+    std::atomic<bool> failed{false};
+    auto inflate = [&](int t)
+    {
+        for (size_t i = static_cast<size_t>(t); i < data.blocks.size(); i += static_cast<size_t>(threads))
+            if (libdeflate_deflate_decompress(decompressors[t], data.blocks[i].data(), data.blocks[i].size(),
+                                              output.data() + i * kBlock, kBlock, nullptr) != LIBDEFLATE_SUCCESS)
+                failed.store(true);
+    };
+    for (auto _ : state)
+    {
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(inflate, t);
+        inflate(0);
+        for (std::thread& h : helpers)
+            h.join();
+    }
+    for (libdeflate_decompressor* d : decompressors)
+        libdeflate_free_decompressor(d);
+    if (failed.load() || output != data.original)
+        state.SkipWithError("output differs");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kInflateBytes));
+}
+BENCHMARK(BM_InflateLibdeflateBlocks)->Apply(WorkerArgs);
 } // namespace
 
 BENCHMARK_MAIN();

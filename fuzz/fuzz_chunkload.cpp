@@ -1,8 +1,10 @@
 // Feeds each input to the chunk loader as one chunk of a big file: the first 16 bytes give the
 // sizes and first-piece sizes of its two sub-chunks (sizes cut to 1 MiB), the rest are the
-// chunk's bytes. The request must end (done or failed) and the reader must stay inside its
-// buffers; decompression runs as jobs.
+// chunk's bytes (the layout of "twpack dump --stored"). The request must end (done or failed)
+// and the reader must stay inside its buffers; decompression runs as jobs. The file system stays
+// started across inputs and the loader is reset after each.
 
+#include "FZ_Support.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
@@ -23,16 +25,6 @@ namespace
 std::string s_directory;
 const char* const k_chunk = "fuzz.chunk";
 
-void WriteFile(const char* name, const void* data, size_t size)
-{
-    std::FILE* file = std::fopen((s_directory + name).c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-}
-
 template <typename T>
 void Put(std::vector<uint8_t>& out, const T& value)
 {
@@ -48,24 +40,12 @@ uint32_t Get32(const uint8_t* data, size_t size, size_t at)
     return value;
 }
 
-void RemoveDirectory()
-{
-    for (const char* name : {"input.toc.w32", "input.big.w32"})
-        std::remove((s_directory + name).c_str());
-    rmdir(s_directory.c_str());
-}
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/tw_fuzz_chunkload_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    s_directory = std::string(pattern) + "/";
-    std::atexit(RemoveDirectory);
-    jobManagerSettings settings;
-    settings.workerThreadCount = 2;
-    jobManager::CreateInstance(settings)->Start();
+    s_directory = fzMakeWorkDirectory("fuzz_chunkload", {"input.toc.w32", "input.big.w32"});
+    fzStartEngine(s_directory, 1 << 16, 4, true);
     return 0;
 }
 
@@ -82,37 +62,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Put(big, fiBigFileHeader{fiBigIdent, 0, 0});
     big.resize(16, 0);
     big.insert(big.end(), data + bodyStart, data + size);
-    WriteFile("input.big.w32", big.data(), big.size());
+    fzWriteFile(s_directory + "input.big.w32", big.data(), big.size());
 
-    fiStartupOptions options;
-    fiStartupOptions_SetDefaults(&options);
-    options.m_chunkSource = fiChunkSource_BigFiles;
-    options.m_maxAsyncRequests = 4;
-    fiSystem_Startup(&options);
-    fiSetRootPath(s_directory.c_str());
     std::vector<uint8_t> toc;
     Put(toc, fiTableOfContents{fiTocIdent | (1u << 24), 1, 1, 0});
     Put(toc, fiTocEntry{fiNormaliseName(0, k_chunk), 1, 0, size0, piece0, size1, piece1});
     toc.push_back(5);
     toc.insert(toc.end(), {'i', 'n', 'p', 'u', 't', 0});
-    WriteFile("input.toc.w32", toc.data(), toc.size());
+    fzWriteFile(s_directory + "input.toc.w32", toc.data(), toc.size());
 
-    // The destinations outlive the loader: jobs of a failed request may still be running.
-    std::vector<uint8_t> main(size0);
-    std::vector<uint8_t> video(size1);
+    // A failed request answers only once its jobs have run: the destinations may go after that.
+    // The destinations end where their buffers end, so that a write past them is caught; the
+    // buffers are made once (a fresh megabyte per input would cost more than the input).
+    static std::vector<uint8_t> s_main(1u << 20);
+    static std::vector<uint8_t> s_video(1u << 20);
+    uint8_t* const main = s_main.data() + s_main.size() - size0;
+    uint8_t* const video = s_video.data() + s_video.size() - size1;
     if (fiAsync_LoadTableOfContents("input") && fiAsync_OpenBigFiles("input"))
     {
-        const uint32_t id = fiAsync_RequestChunk(k_chunk, main.data(), video.data(), 0);
+        const uint32_t id = fiAsync_RequestChunk(k_chunk, main, video, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (id != 0 && fiAsync_GetRequestStatus(id) == 0)
+        for (uint32_t step = 0; id != 0 && fiAsync_GetRequestStatus(id) == 0; ++step)
         {
             if (std::chrono::steady_clock::now() > deadline)
                 std::abort();   // a request that never ends
             fiSystem_Update();
-            syThread_Sleep(1);
+            // Most requests end within microseconds: yield before sleeping.
+            if (step < 20000)
+                syThread_Yield();
+            else
+                syThread_Sleep(1);
         }
     }
-    // Shut-down waits for the reader and its jobs before the buffers go.
-    fiSystem_Shutdown();
+    fiAsync_Reset();
     return 0;
 }

@@ -1,6 +1,8 @@
 // Feeds each input to the WAD reader (from memory and from disc), the table-of-contents reader
-// and the big-file header reader, then reads everything they accepted.
+// and the big-file header reader, then reads everything they accepted. The file system stays
+// started across inputs; the loader is reset after each.
 
+#include "FZ_Support.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_MemoryFile.h"
@@ -18,27 +20,6 @@ namespace
 {
 const int32_t k_tocBytes = 1 << 20;
 std::string s_directory;
-
-void WriteFile(const char* name, const uint8_t* data, size_t size)
-{
-    std::FILE* file = std::fopen((s_directory + name).c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-}
-
-void StartFileSystem()
-{
-    fiStartupOptions options;
-    fiStartupOptions_SetDefaults(&options);
-    options.m_chunkSource = fiChunkSource_BigFiles;
-    options.m_maxMemoryFiles = 4;
-    options.m_tocSizeBytes = k_tocBytes;
-    fiSystem_Startup(&options);
-    fiSetRootPath(s_directory.c_str());
-}
 
 // Opens the names the seed WADs use and reads each file in uneven pieces.
 void ReadWadFiles()
@@ -66,27 +47,17 @@ void ReadWadFiles()
     }
 }
 
-void RemoveDirectory()
-{
-    for (const char* name : {"disc.wad.w32", "input.toc.w32", "input.big.w32"})
-        std::remove((s_directory + name).c_str());
-    rmdir(s_directory.c_str());
-}
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/tw_fuzz_fileio_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    s_directory = std::string(pattern) + "/";
-    std::atexit(RemoveDirectory);
+    s_directory = fzMakeWorkDirectory("fuzz_fileio", {"disc.wad.w32", "input.toc.w32", "input.big.w32"});
+    fzStartEngine(s_directory, k_tocBytes, 4, false);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartFileSystem();
 
     // The WAD from memory: every file inside is served from the input's bytes.
     std::vector<uint8_t> memory(data, data + size);
@@ -97,14 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fiMemoryFile_Unregister("memory.wad.w32");
 
     // The same bytes as a WAD, a table of contents and a big file on disc.
-    WriteFile("disc.wad.w32", data, size);
+    fzWriteFile(s_directory + "disc.wad.w32", data, size);
     if (fiOpenWad("disc", false) > 0)
         ReadWadFiles();
     fiCloseWad();
 
     if (size <= fiTocHeaderSize + static_cast<size_t>(k_tocBytes))
     {
-        WriteFile("input.toc.w32", data, size);
+        fzWriteFile(s_directory + "input.toc.w32", data, size);
         if (fiAsync_LoadTableOfContents("input"))
         {
             for (uint32_t i = 0; i < fiAsync_GetTocBigFileCount(); ++i)
@@ -119,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fiAsync_FindChunk("scripts/demo.lua");
         }
     }
-    WriteFile("input.big.w32", data, size);
+    fzWriteFile(s_directory + "input.big.w32", data, size);
     fiAsync_OpenBigFiles("input");
 
-    fiSystem_Shutdown();
+    fiAsync_Reset();
     return 0;
 }

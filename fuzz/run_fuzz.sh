@@ -1,33 +1,49 @@
 #!/usr/bin/env bash
-# run_fuzz.sh <build-dir> <seconds>: runs every fuzz target of a fuzz build briefly.
-# The file-system target starts from the demo data's WAD, table of contents and big files and a
-# small WAD made here with twpack (files f0 ... f3, the names the target opens).
+# run_fuzz.sh <build-dir> --total SECONDS | --each SECONDS
+# Runs every fuzz target of a fuzz build: --total divides SECONDS among the targets found (at
+# least 10 s each), --each gives every target SECONDS. Each target starts from its own seeds
+# (<build>/fuzz/seeds/<target>, made by twpack in the build) plus the common ones; failing inputs
+# are kept in <build>/fuzz-artifacts.
 set -euo pipefail
 build=$1
-seconds=${2:-25}
+mode=${2:---total}
+seconds=${3:-120}
+case "$mode" in
+  --total|--each) ;;
+  *) echo "usage: run_fuzz.sh <build-dir> --total SECONDS | --each SECONDS" >&2; exit 2 ;;
+esac
+targets=()
+for target in "$build"/fuzz/fuzz_*; do
+  [ -x "$target" ] && [ -f "$target" ] && targets+=("$target")
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no targets in $build/fuzz" >&2
+  exit 1
+fi
+each=$seconds
+if [ "$mode" = --total ]; then
+  each=$(( seconds / ${#targets[@]} ))
+  [ "$each" -lt 10 ] && each=10
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-mkdir -p "$work/corpus" "$work/wad" "$work/artifacts"
-printf 'zero' > "$work/wad/f0"
-head -c 40000 /dev/urandom > "$work/wad/f1"
-printf '' > "$work/wad/f2"
-head -c 700 /dev/urandom > "$work/wad/f3"
-"$build/tools/twpack" wad "$work/wad" "$work/corpus/seed.wad.w32" >/dev/null
-for f in "$build"/data/wads/*.w32 "$build"/data/final/*.w32 "$build"/data/chunks/*.w32; do
-  [ -f "$f" ] && cp "$f" "$work/corpus/"
-done
-
+seeds="$build/fuzz/seeds"
 status=0
-for target in "$build"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  echo "fuzz: $(basename "$target") for ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/" "$work/corpus" 2>&1 | tail -n 12 || status=1
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  corpus="$work/corpus/$name"
+  mkdir -p "$corpus" "$work/artifacts"
+  [ -d "$seeds/common" ] && cp "$seeds/common/"* "$corpus/"
+  [ -d "$seeds/$name" ] && cp "$seeds/$name/"* "$corpus/"
+  echo "fuzz: $name for ${each}s"
+  "$target" -max_total_time="$each" -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/" "$corpus" 2>&1 | tail -n 12 || status=1
   if compgen -G "$work/artifacts/*" >/dev/null; then
     mkdir -p "$build/fuzz-artifacts"
     cp "$work"/artifacts/* "$build/fuzz-artifacts/"
-    echo "fuzz: failing inputs kept in $build/fuzz-artifacts" >&2
+    rm -f "$work"/artifacts/*
+    echo "fuzz: failing inputs of $name kept in $build/fuzz-artifacts" >&2
     status=1
   fi
 done

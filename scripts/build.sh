@@ -4,6 +4,7 @@
 #   release  optimised with debug information (the main job, tests and benchmarks)
 #   asan     AddressSanitizer + UndefinedBehaviorSanitizer, pools routed to malloc
 #   tsan     ThreadSanitizer
+#   fuzz     libFuzzer targets (clang)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}

@@ -7,11 +7,11 @@ packages=(
   # build
   g++ cmake ninja-build ccache pkg-config git
   # engine dependencies
-  zlib1g-dev libexpat1-dev libpcre2-dev liblua5.1-0-dev
+  zlib1g-dev libdeflate-dev libexpat1-dev libpcre2-dev liblua5.1-0-dev
   # tests, fuzzers and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # comparison baselines, used by the benchmarks only
-  libmimalloc-dev libjemalloc-dev libdeflate-dev libtbb-dev libglm-dev
+  libmimalloc-dev libjemalloc-dev libtbb-dev libglm-dev
 )
 
 missing=()

@@ -25,8 +25,9 @@ bash scripts/build.sh tsan tw_tests_threads tw_data
 echo "=== tsan tests"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -L '^threads$'
 
-# A brief run of the libFuzzer targets (clang build with coverage and sanitizers).
+# A brief run of the libFuzzer targets (clang build with coverage and sanitizers): about two
+# minutes shared by every target (scripts/fuzz.sh runs them for longer).
 echo "=== fuzz build"
 bash scripts/build.sh fuzz tw_fuzz
 echo "=== fuzz runs"
-bash fuzz/run_fuzz.sh build/fuzz 25
+bash fuzz/run_fuzz.sh build/fuzz --total 120

@@ -16,6 +16,7 @@
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
 
+#include <cstdarg>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,21 @@ const double k_startupWadTimeoutMs = 60000.0;
 
 // The job manager, when this module started it (the decompression jobs need one).
 bool s_startedJobManager = false;
+
+// Why the last start-up failed, for a user who sees no log.
+char s_startupError[256] = "";
+
+void coFileSystem_Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Logs a start-up failure and keeps it as the reason start-up failed.
+void coFileSystem_Fail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    crCStr_FormatV(s_startupError, sizeof(s_startupError), format, args);
+    va_end(args);
+    crLog_Error("coFileSystem_Startup - %s\n", s_startupError);
+}
 
 void coFileSystem_StartJobManager()
 {
@@ -55,7 +71,7 @@ bool coFileSystem_LoadStartupWad()
     const fiTocEntry* entry = fiAsync_FindChunk(k_startupWadChunk);
     if (entry == nullptr)
     {
-        crLog_Error("coFileSystem_Startup - the table of contents has no chunk '%s'\n", k_startupWadChunk);
+        coFileSystem_Fail("the table of contents has no chunk '%s'", k_startupWadChunk);
         return false;
     }
     if (entry->m_firstPiece0 != 0)
@@ -82,8 +98,8 @@ bool coFileSystem_LoadStartupWad()
     }
     if (status != 1)
     {
-        crLog_Error("coFileSystem_Startup - IO Error streaming startup wad %s (%s after %.1f ms)\n", k_startupWadFile,
-                    status < 0 ? "the request failed" : "no answer", elapsed);
+        coFileSystem_Fail("IO Error streaming startup wad %s (%s after %.1f ms)", k_startupWadFile,
+                          status < 0 ? "the request failed" : "no answer", elapsed);
         return false;
     }
     const fiMemoryFile* memory = fiMemoryFile_Get(k_startupWadFile);
@@ -187,10 +203,19 @@ bool coFileSystem_FindDataRoot(char* out, size_t size)
 
 bool coFileSystem_Startup()
 {
+    s_startupError[0] = '\0';
     char root[fiMaxPath];
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* option = environment != nullptr ? environment->GetOptionValue("dataroot") : nullptr;
+    if (option != nullptr && std::strlen(option) > coFileSystem_MaxDataRootLength)
+    {
+        coFileSystem_Fail("the data root given with -dataroot is too long (%zu characters, at most %zu)",
+                          std::strlen(option), coFileSystem_MaxDataRootLength);
+        return false;
+    }
     if (!coFileSystem_FindDataRoot(root, sizeof(root)))
     {
-        crLog_Error("coFileSystem_Startup - no data root at '%s' (give one with -dataroot <dir>)\n", root);
+        coFileSystem_Fail("no data root at '%s' (give one with -dataroot <dir>)", root);
         return false;
     }
 
@@ -205,7 +230,7 @@ bool coFileSystem_Startup()
     const char* toc = options.m_chunkSource == fiChunkSource_BigFiles ? "final/chunks" : "chunks/chunks";
     if (!fiAsync_LoadTableOfContents(toc) || !fiAsync_OpenBigFiles("final/chunks"))
     {
-        crLog_Error("coFileSystem_Startup - the table of contents '%s' or its big files did not load\n", toc);
+        coFileSystem_Fail("the table of contents '%s' or its big files did not load", toc);
         fiSystem_Shutdown();
         coFileSystem_StopJobManager();
         return false;
@@ -225,7 +250,8 @@ bool coFileSystem_Startup()
         indexBytes = fiOpenWad(k_startupWad, false);
     if (indexBytes == 0)
     {
-        crLog_Error("coFileSystem_Startup - the start-up WAD '%s' did not open\n", k_startupWadFile);
+        if (s_startupError[0] == '\0')
+            coFileSystem_Fail("the start-up WAD '%s' did not open", k_startupWadFile);
         coFileSystem_Shutdown();
         return false;
     }
@@ -281,8 +307,16 @@ bool coFileSystem_ReadStartupFiles()
     if (settings == 0)
         ok = false;
     if (!ok)
-        crLog_Error("coFileSystem_ReadStartupFiles - the start-up WAD lacks some of its files\n");
+    {
+        crCStr_Copy(s_startupError, "the start-up WAD lacks some of its files", sizeof(s_startupError));
+        crLog_Error("coFileSystem_ReadStartupFiles - %s\n", s_startupError);
+    }
     return ok;
+}
+
+const char* coFileSystem_GetStartupError()
+{
+    return s_startupError;
 }
 
 int coFileSystem_RunStartupCheck()

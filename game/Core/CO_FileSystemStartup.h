@@ -11,6 +11,9 @@
 
 #include <cstddef>
 
+// The longest data root the engine's paths can hold (with a separator and room for a name).
+constexpr size_t coFileSystem_MaxDataRootLength = 200;
+
 // Finds the data root (see above) and writes it to out. False when it is not a directory.
 bool coFileSystem_FindDataRoot(char* out, size_t size);
 
@@ -20,6 +23,9 @@ bool coFileSystem_FindDataRoot(char* out, size_t size);
 // everything started here is then shut down again.
 bool coFileSystem_Startup();
 void coFileSystem_Shutdown();
+
+// Why the last coFileSystem_Startup failed, in one line; empty when it did not fail.
+const char* coFileSystem_GetStartupError();
 
 // Reads a few files of the start-up WAD and logs what it found. False when one is missing.
 bool coFileSystem_ReadStartupFiles();

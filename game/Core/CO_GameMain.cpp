@@ -10,6 +10,7 @@
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
+#include "Utility/EN_Main.h"
 
 namespace
 {
@@ -30,6 +31,12 @@ int32_t coGameMain(int argc, char** argv)
 {
     const uint64_t start = crTime_GetTicks();
     enEnvironment* environment = enEnvironment_GetInstance();
+    static const char* const k_valueOptions[] = {"dataroot", "sync", "ProjectName"};
+    if (const char* option = environment != nullptr ? environment->FindOptionWithoutValue(k_valueOptions, 3) : nullptr)
+    {
+        enMain_PrintError("option -%s needs a value", option);
+        return enMain_UsageError;
+    }
 
     // Start-up: "trace" forces logging on; with "tofile" the log also goes to "log.txt".
     crLogOutputSink previousSink = nullptr;
@@ -71,6 +78,9 @@ int32_t coGameMain(int argc, char** argv)
         crLog_Info("coGameMain - option \"tofile\": the log is also written to log.txt\n");
     // Mount the game data and read from it.
     const int32_t fileSystemResult = coFileSystem_RunStartupCheck();
+    // The log says why in a development run; a retail run gets the reason on one line.
+    if (fileSystemResult != 0 && !enEnvironment_IsLoggingEnabled())
+        enMain_PrintError("%s", coFileSystem_GetStartupError());
     crLog_Info("coGameMain - no game to run yet; shutting down after %.3f ms\n",
                crTime_TicksToMilliseconds(crTime_TicksBetween(start, crTime_GetTicks())));
 

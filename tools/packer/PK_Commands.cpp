@@ -6,6 +6,7 @@
 #include "FileIO/FI_Wad.h"
 #include "Job/JOB_Manager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -31,7 +32,9 @@ void pkUsage()
                  "      writes <output-base>.toc.w32 and one loose chunk file per chunk beside it (the\n"
                  "      engine reads chunk <name> of table <dir>/<big>.toc.w32 from <dir>/<name>)\n"
                  "  twpack list <file.wad.w32 | base.toc.w32>\n"
-                 "  twpack dump <file.wad.w32 | base.toc.w32> <name> [<output>]\n"
+                 "  twpack dump [--stored] <file.wad.w32 | base.toc.w32> <name> [<output>]\n"
+                 "      --stored: a chunk as the table stores it: its sizes and first-piece sizes\n"
+                 "      (four 32-bit words), then its bytes as they lie in the big file\n"
                  "options of toc and chunks:\n"
                  "  --seed N          name seed of the table (its low byte is used)\n"
                  "  --version 0|1     1: big-file names end in a zero byte (default)\n"
@@ -44,6 +47,9 @@ void pkUsage()
 
 bool pkParseNumber(const char* text, uint64_t& value)
 {
+    // strtoull would wrap a negative number round to a huge one.
+    if (std::strchr(text, '-') != nullptr)
+        return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtoull(text, &end, 0);
@@ -63,21 +69,42 @@ bool pkEndsWith(const std::string& text, const char* tail)
     return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
 }
 
-// Starts the engine's file system for reading packed files (chunkSource 0 for WADs).
+// Starts the engine's file system for reading packed files (chunkSource 0 for WADs). When the
+// caller has started it already with that chunk source (a program that reads many files, such as
+// a fuzz target), that one is used and reset afterwards; it must have room for the tables read.
 class pkFileSystem
 {
 public:
     explicit pkFileSystem(int32_t chunkSource, uint64_t tocBytes = 0, int32_t requests = 0)
+        : m_borrowed(fiSystem_IsStarted() &&
+                     (chunkSource == fiChunkSource_None || fiAsync_GetChunkSource() == chunkSource))
     {
+        if (m_borrowed)
+            return;
         fiStartupOptions options;
         fiStartupOptions_SetDefaults(&options);
         options.m_chunkSource = chunkSource;
         options.m_maxAsyncRequests = requests;
-        if (tocBytes > static_cast<uint64_t>(options.m_tocSizeBytes))
+        // Room for the table at hand (its file size bounds it), whatever the engine's limit.
+        if (tocBytes > 0)
             options.m_tocSizeBytes = static_cast<int32_t>(tocBytes < INT32_MAX ? tocBytes : INT32_MAX);
         fiSystem_Startup(&options);
     }
-    ~pkFileSystem() { fiSystem_Shutdown(); }
+    ~pkFileSystem()
+    {
+        if (!m_borrowed)
+        {
+            fiSystem_Shutdown();
+            return;
+        }
+        fiCloseWad();
+        fiAsync_Reset();
+    }
+    pkFileSystem(const pkFileSystem&) = delete;
+    pkFileSystem& operator=(const pkFileSystem&) = delete;
+
+private:
+    bool m_borrowed;
 };
 
 int pkFail(const std::string& error)
@@ -162,6 +189,11 @@ int pkCommandToc(int argc, char** argv, bool loose)
     {
         pkFile file;
         file.m_name = pkEngineName(name);
+        for (const pkFile& other : files)
+        {
+            if (other.m_name == file.m_name)
+                return pkFail("--add names \"" + file.m_name + "\" a second time");
+        }
         if (!pkReadFile(path, file.m_data, error))
             return pkFail(error);
         files.push_back(std::move(file));
@@ -182,33 +214,39 @@ int pkCommandToc(int argc, char** argv, bool loose)
             return pkFail("--compress names no chunk: " + name);
     }
 
+    // Every output is written first; the table of contents replaces the old one last.
     pkBytes toc;
+    pkOutputSet output;
     if (loose)
     {
         std::vector<pkBytes> chunkFiles;
-        if (!pkBuildLooseToc(chunks, options, toc, error, &chunkFiles) ||
-            !pkWriteFile(base + ".toc.w32", toc, error))
+        if (!pkBuildLooseToc(chunks, options, toc, error, &chunkFiles))
             return pkFail(error);
         const std::string directory = pkLooseChunkDirectory(base);
         for (size_t k = 0; k < chunks.size(); ++k)
         {
-            if (!pkWriteFile(directory + "/" + chunks[k].m_name, chunkFiles[k], error))
+            if (!output.Add(directory + "/" + chunks[k].m_name, chunkFiles[k], error))
                 return pkFail(error);
         }
+        if (!output.Add(base + ".toc.w32", toc, error) || !output.Commit(error))
+            return pkFail(error);
         std::printf("twpack: %s.toc.w32: %zu loose chunks in %s/\n", base.c_str(), chunks.size(), directory.c_str());
         return 0;
     }
 
     std::vector<pkBytes> bigFiles;
-    if (!pkBuildBigFileToc(chunks, options, toc, bigFiles, error) || !pkWriteFile(base + ".toc.w32", toc, error))
+    if (!pkBuildBigFileToc(chunks, options, toc, bigFiles, error))
         return pkFail(error);
     for (size_t k = 0; k < bigFiles.size(); ++k)
     {
         char name[4096];
-        if (!fiToc_MakeBigFileName(name, sizeof(name), base.c_str(), static_cast<int32_t>(k)) ||
-            !pkWriteFile(name, bigFiles[k], error))
-            return pkFail(error.empty() ? "output path too long" : error);
+        if (!fiToc_MakeBigFileName(name, sizeof(name), base.c_str(), static_cast<int32_t>(k)))
+            return pkFail("output path too long: " + base);
+        if (!output.Add(name, bigFiles[k], error))
+            return pkFail(error);
     }
+    if (!output.Add(base + ".toc.w32", toc, error) || !output.Commit(error))
+        return pkFail(error);
     std::printf("twpack: %s.toc.w32: %zu chunks in %zu big file(s)\n", base.c_str(), chunks.size(),
                 bigFiles.size());
     return 0;
@@ -301,26 +339,138 @@ int pkDumpWad(const std::string& path, const char* name, const char* output)
     return pkWriteOutput(output, data) ? 0 : 1;
 }
 
-// Reads a chunk through the engine's chunk loader, so that compressed chunks come out inflated.
-int pkDumpChunk(const std::string& base, const char* name, const char* output, uint64_t tocBytes)
+// A compressed sub-chunk's first piece holds a length for each of its 64 KiB blocks: sizes that
+// could not be listed there are refused before anything that large is allocated. (Mounting has
+// already checked the stored bytes of the table's chunks against the big files.)
+bool pkPlausibleChunk(const fiTocEntry& entry)
 {
-    jobManagerSettings settings;
-    jobManager* jobs = jobManager::CreateInstance(settings);
-    jobs->Start();
+    for (const auto& [size, firstPiece] : {std::pair{entry.m_size0, entry.m_firstPiece0},
+                                          std::pair{entry.m_size1, entry.m_firstPiece1}})
+    {
+        const uint64_t blocks = (static_cast<uint64_t>(size) + fiAsync_BlockSize - 1) / fiAsync_BlockSize;
+        const uint64_t room = std::min<uint64_t>(firstPiece, fiAsync_PieceHeaderSize);
+        if (firstPiece != 0 && 4 + 2 * blocks > room)
+            return false;
+    }
+    return true;
+}
+
+// A loose chunk file holds its header and at least the stored bytes its table entry gives.
+bool pkLooseChunkHolds(const std::string& base, const char* name, const fiTocEntry& entry)
+{
+    std::error_code code;
+    const uint64_t size = fs::file_size(pkLooseChunkDirectory(base) + "/" + pkEngineName(name), code);
+    const uint64_t stored = static_cast<uint64_t>(entry.m_firstPiece0 != 0 ? entry.m_firstPiece0 : entry.m_size0) +
+                            (entry.m_firstPiece1 != 0 ? entry.m_firstPiece1 : entry.m_size1);
+    return !code && size >= fiChunkFileHeaderSize + stored;
+}
+
+// The stored bytes of one sub-chunk at the file's position: its size, or for a compressed one
+// its first piece and the pieces its header lists. False when the file ends first.
+bool pkReadStoredPart(std::FILE* file, uint32_t size, uint32_t firstPiece, pkBytes& out)
+{
+    auto take = [&](size_t count) {
+        const size_t at = out.size();
+        out.resize(at + count);
+        return std::fread(out.data() + at, 1, count, file) == count;
+    };
+    if (firstPiece == 0)
+        return take(size);
+    const size_t start = out.size();
+    if (firstPiece < 4 || !take(firstPiece))
+        return false;
+    uint32_t words = 0;
+    std::memcpy(&words, out.data() + start, 4);
+    if (static_cast<uint64_t>(words) * 4 > firstPiece)
+        return false;
+    for (uint32_t i = 1; i < words; ++i)
+    {
+        uint32_t length = 0;
+        std::memcpy(&length, out.data() + start + 4 * i, 4);
+        if (length > fiAsync_MaxPieceSize || !take(length))
+            return false;
+    }
+    return true;
+}
+
+// A chunk as the table stores it: sizes and first-piece sizes, then its bytes from the big file or
+// the loose chunk file.
+int pkDumpStored(const std::string& base, const fiTocEntry& entry, const char* name, const char* output, bool loose)
+{
+    std::string path;
+    int64_t offset = 0;
+    if (loose)
+    {
+        path = pkLooseChunkDirectory(base) + "/" + pkEngineName(name);
+        offset = fiChunkFileHeaderSize;
+    }
+    else
+    {
+        pkBytes first;
+        std::string error;
+        fiBigFileHeader header;
+        if (!pkReadFile(base + ".big.w32", first, error) || first.size() < sizeof(header))
+            return pkFail("\"" + base + ".big.w32\" has no big-file header");
+        std::memcpy(&header, first.data(), sizeof(header));
+        char file[4096];
+        if (!fiToc_MakeBigFileName(file, sizeof(file), base.c_str(), entry.m_bigFile - header.m_firstIndex))
+            return pkFail("output path too long: " + base);
+        path = file;
+        offset = static_cast<int64_t>(entry.m_offset) * fiWadAlignment;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return pkFail("cannot open \"" + path + "\": " + std::strerror(errno));
+    pkBytes data;
+    for (uint32_t word : {entry.m_size0, entry.m_firstPiece0, entry.m_size1, entry.m_firstPiece1})
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    const bool ok = std::fseek(file, offset, SEEK_SET) == 0 &&
+                    pkReadStoredPart(file, entry.m_size0, entry.m_firstPiece0, data) &&
+                    pkReadStoredPart(file, entry.m_size1, entry.m_firstPiece1, data);
+    std::fclose(file);
+    if (!ok)
+        return pkFail("\"" + path + "\" ends inside chunk \"" + name + "\"");
+    return pkWriteOutput(output, data) ? 0 : 1;
+}
+
+// Reads a chunk through the engine's chunk loader, so that compressed chunks come out inflated.
+// A table with a big file beside it is read from its big files, one without from its loose chunk
+// files, which lie in the table's folder, named like the table ("<dir>/chunks/chunks.toc.w32").
+int pkDumpChunk(const std::string& base, const char* name, const char* output, uint64_t tocBytes, bool stored)
+{
+    std::error_code code;
+    const bool loose = !fs::exists(base + ".big.w32", code);
+    const fs::path folder = fs::path(base).parent_path();
+    if (loose && folder.filename() != fs::path(base).filename())
+        return pkFail("\"" + base + ".toc.w32\" has no big file, and its loose chunk files would lie in a folder \"" +
+                      fs::path(base).filename().string() + "\"");
+    // The decompression jobs need a job manager: the caller's, or one made here.
+    const bool ownJobs = jobManager::GetInstance() == nullptr;
+    if (ownJobs)
+        jobManager::CreateInstance(jobManagerSettings())->Start();
     int result = 1;
     {
-        pkFileSystem system(fiChunkSource_BigFiles, tocBytes, 1);
+        pkFileSystem system(loose ? fiChunkSource_LooseFiles : fiChunkSource_BigFiles, tocBytes, 1);
+        if (loose)
+            fiSetRootPath(folder.parent_path().string().c_str());
         const fiTocEntry* entry = nullptr;
         if (!fiAsync_LoadTableOfContents(base.c_str()) || !fiAsync_OpenBigFiles(base.c_str()))
             result = pkFail("\"" + base + "\" does not load");
         else if ((entry = fiAsync_FindChunk(name)) == nullptr)
             result = pkFail(std::string("no chunk \"") + name + "\" in \"" + base + ".toc.w32\"");
+        else if (loose && !pkLooseChunkHolds(base, name, *entry))
+            result = pkFail(std::string("the chunk file of \"") + name + "\" is shorter than the table says");
+        else if (!pkPlausibleChunk(*entry))
+            result = pkFail(std::string("chunk \"") + name + "\" has sizes its stored bytes cannot hold");
+        else if (stored)
+            result = pkDumpStored(base, *entry, name, output, loose);
         else
         {
             pkBytes data(static_cast<size_t>(entry->m_size0) + entry->m_size1);
             const uint32_t id = fiAsync_RequestChunk(name, data.data(), data.data() + entry->m_size0, 0);
-            int32_t status = 0;
-            while ((status = fiAsync_GetRequestStatus(id)) == 0)
+            int32_t status = id != 0 ? 0 : -1;
+            while (status == 0 && (status = fiAsync_GetRequestStatus(id)) == 0)
                 usleep(1000);
             if (status < 0)
                 result = pkFail(std::string("chunk \"") + name + "\" does not read");
@@ -328,12 +478,19 @@ int pkDumpChunk(const std::string& base, const char* name, const char* output, u
                 result = pkWriteOutput(output, data) ? 0 : 1;
         }
     }
-    jobManager::DestroyInstance();
+    if (ownJobs)
+        jobManager::DestroyInstance();
     return result;
 }
 
 int pkCommandListOrDump(int argc, char** argv, bool dump)
 {
+    const bool stored = dump && argc > 0 && std::strcmp(argv[0], "--stored") == 0;
+    if (stored)
+    {
+        --argc;
+        ++argv;
+    }
     if (argc != (dump ? 2 : 1) && !(dump && argc == 3))
     {
         pkUsage();
@@ -343,14 +500,14 @@ int pkCommandListOrDump(int argc, char** argv, bool dump)
     std::error_code code;
     const uint64_t size = fs::file_size(path, code);
     if (code)
-        return pkFail("cannot read \"" + path + "\"");
+        return pkFail("cannot read \"" + path + "\": " + code.message());
     const char* output = dump && argc == 3 ? argv[2] : nullptr;
-    if (pkEndsWith(path, ".wad.w32"))
+    if (pkEndsWith(path, ".wad.w32") && !stored)
         return dump ? pkDumpWad(path, argv[1], output) : pkListWad(path);
     if (pkEndsWith(path, ".toc.w32"))
     {
         std::string base = path.substr(0, path.size() - std::strlen(".toc.w32"));
-        return dump ? pkDumpChunk(base, argv[1], output, size) : pkListToc(base, size);
+        return dump ? pkDumpChunk(base, argv[1], output, size, stored) : pkListToc(base, size);
     }
     return pkFail("\"" + path + "\" is neither a .wad.w32 nor a .toc.w32 file");
 }

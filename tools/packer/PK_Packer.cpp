@@ -8,11 +8,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -95,6 +99,17 @@ void pkPutBigFileName(pkBytes& toc, const pkTocOptions& options)
         toc.push_back(0);
 }
 
+// The engine refuses a table larger than its buffer: so does the packer.
+bool pkCheckTocSize(const pkBytes& toc, std::string& error)
+{
+    const size_t body = toc.size() - fiTocHeaderSize;
+    if (body <= pkMaxTocBodySize())
+        return true;
+    error = "the table of contents needs " + std::to_string(body) + " bytes after its header, the engine loads at most " +
+            std::to_string(pkMaxTocBodySize());
+    return false;
+}
+
 bool pkCheckTocOptions(const std::vector<pkChunk>& chunks, const pkTocOptions& options, std::string& error)
 {
     if (options.m_bigFileName.empty() || options.m_bigFileName.size() > 255)
@@ -143,7 +158,7 @@ bool pkReadFile(const std::string& path, pkBytes& data, std::string& error)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
     {
-        error = "cannot open \"" + path + "\"";
+        error = "cannot open \"" + path + "\": " + std::strerror(errno);
         return false;
     }
     data.clear();
@@ -151,30 +166,90 @@ bool pkReadFile(const std::string& path, pkBytes& data, std::string& error)
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
         data.insert(data.end(), buffer, buffer + got);
-    bool ok = !std::ferror(file);
+    const bool ok = !std::ferror(file);
+    const int reason = errno;
     std::fclose(file);
     if (!ok)
-        error = "cannot read \"" + path + "\"";
+        error = "cannot read \"" + path + "\": " + std::strerror(reason);
     return ok;
 }
 
 bool pkWriteFile(const std::string& path, const pkBytes& data, std::string& error)
 {
+    pkOutputSet output;
+    return output.Add(path, data, error) && output.Commit(error);
+}
+
+pkOutputSet::~pkOutputSet()
+{
+    for (const Pending& pending : m_pending)
+        unlink(pending.m_temporary.c_str());
+}
+
+bool pkOutputSet::Add(const std::string& path, const pkBytes& data, std::string& error)
+{
     std::error_code code;
-    fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty())
-        fs::create_directories(parent, code);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent, code) && !fs::create_directories(parent, code) && code)
     {
-        error = "cannot create \"" + path + "\"";
+        error = "cannot create the folder \"" + parent.string() + "\": " + code.message();
         return false;
     }
-    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok)
-        error = "cannot write \"" + path + "\"";
-    return ok;
+    std::string temporary = path + ".twpack-XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+    {
+        error = "cannot create \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    m_pending.push_back(Pending{path, temporary});
+    // The permissions a new file gets (mkstemp makes it private).
+    const mode_t mask = umask(0);
+    umask(mask);
+    int reason = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    size_t done = 0;
+    while (reason == 0 && done < data.size())
+    {
+        const ssize_t put = write(fd, data.data() + done, data.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            reason = put < 0 ? errno : EIO;
+        else
+            done += static_cast<size_t>(put);
+    }
+    if (reason == 0 && fsync(fd) != 0)
+        reason = errno;
+    if (close(fd) != 0 && reason == 0)
+        reason = errno;
+    if (reason != 0)
+    {
+        error = "cannot write \"" + path + "\": " + std::strerror(reason);
+        return false;
+    }
+    return true;
+}
+
+bool pkOutputSet::Commit(std::string& error)
+{
+    for (size_t i = 0; i < m_pending.size(); ++i)
+    {
+        if (rename(m_pending[i].m_temporary.c_str(), m_pending[i].m_path.c_str()) != 0)
+        {
+            error = "cannot replace \"" + m_pending[i].m_path + "\": " + std::strerror(errno);
+            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(i));
+            return false;
+        }
+    }
+    m_pending.clear();
+    return true;
+}
+
+size_t pkMaxTocBodySize()
+{
+    fiStartupOptions options;
+    fiStartupOptions_SetDefaults(&options);
+    return static_cast<size_t>(options.m_tocSizeBytes);
 }
 
 bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, std::string& error)
@@ -350,7 +425,7 @@ bool pkBuildBigFileToc(const std::vector<pkChunk>& chunks, const pkTocOptions& o
     for (size_t index : pkOrderByKey(keys))
         pkPutRecord(toc, entries[index]);
     pkPutBigFileName(toc, options);
-    return true;
+    return pkCheckTocSize(toc, error);
 }
 
 bool pkBuildLooseToc(const std::vector<pkChunk>& chunks, const pkTocOptions& options, pkBytes& toc,
@@ -397,7 +472,7 @@ bool pkBuildLooseToc(const std::vector<pkChunk>& chunks, const pkTocOptions& opt
     for (size_t index : pkOrderByKey(keys))
         pkPutRecord(toc, entries[index]);
     pkPutBigFileName(toc, options);
-    return true;
+    return pkCheckTocSize(toc, error);
 }
 
 bool pkBuildChunkFile(const pkChunk& chunk, pkBytes& file, std::string& error)

@@ -85,8 +85,34 @@ pkBytes pkBuildChunkFile(const pkChunk& chunk);
 std::string pkLooseChunkDirectory(const std::string& base);
 
 bool pkReadFile(const std::string& path, pkBytes& data, std::string& error);
-// Writes data to path, creating its directories.
+// Writes data to path, creating its directories; the file is replaced whole or not at all.
 bool pkWriteFile(const std::string& path, const pkBytes& data, std::string& error);
+
+// Output files that replace what was there all together or not at all: each is written to a
+// temporary file in its own folder, and Commit renames them into place in the order they were
+// added (add the table of contents last). Temporaries not committed are removed.
+class pkOutputSet
+{
+public:
+    pkOutputSet() = default;
+    ~pkOutputSet();
+    pkOutputSet(const pkOutputSet&) = delete;
+    pkOutputSet& operator=(const pkOutputSet&) = delete;
+
+    bool Add(const std::string& path, const pkBytes& data, std::string& error);
+    bool Commit(std::string& error);
+
+private:
+    struct Pending
+    {
+        std::string m_path;
+        std::string m_temporary;
+    };
+    std::vector<Pending> m_pending;
+};
+
+// The most table-of-contents bytes after the header that the engine loads (its default buffer).
+size_t pkMaxTocBodySize();
 
 // Command-line front end; answers the process result.
 int pkMain(int argc, char** argv);

@@ -1,5 +1,7 @@
 #include "Utility/EN_Main.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "Network/NET_Startup.h"
@@ -18,11 +20,35 @@ uint64_t enMain_RunGameMain(uint64_t user)
     return static_cast<uint64_t>(static_cast<int64_t>(result));
 }
 
+void enMain_PrintError(const char* format, ...)
+{
+    const char* program = enEnvironment_GetExecutablePath();
+    const char* slash = program != nullptr ? std::strrchr(program, '/') : nullptr;
+    program = slash != nullptr ? slash + 1 : program;
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    crCStr_FormatV(message, sizeof(message), format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s: %s\n", program != nullptr && program[0] != '\0' ? program : "tarnwing", message);
+    std::fflush(stderr);
+}
+
 int32_t enMain(int argc, char** argv, enGameMainFunction gameMain)
 {
     crLog_Startup();
     syThread_AllocTlsIndex();
     enEnvironment* environment = enEnvironment_Create(argc, argv);
+    // "serve" names the asset server's host: without one there is nothing to connect to.
+    static const char* const k_valueOptions[] = {"serve"};
+    if (const char* option = environment != nullptr ? environment->FindOptionWithoutValue(k_valueOptions, 1) : nullptr)
+    {
+        enMain_PrintError("option -%s needs a value", option);
+        enEnvironment_Delete();
+        syThread_FreeTlsIndex();
+        crLog_Shutdown();
+        return enMain_UsageError;
+    }
     net_Startup(enEnvironment_IsRetail());
     // With "serve" the asset server gets the command client (10 attempts, non-blocking).
     if (environment != nullptr && environment->HasOption("serve"))

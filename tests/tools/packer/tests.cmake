@@ -1,3 +1,4 @@
-# The packer's tests read what it writes with the file system's test helpers.
+# The packer's tests run its commands in-process and read what it writes with the file system's
+# test helpers.
 target_link_libraries(${name} PRIVATE tw_packer)
 target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/engine/Core/Source/FileIO)

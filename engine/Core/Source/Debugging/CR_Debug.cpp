@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Exception.h"
@@ -48,6 +49,15 @@ void (crDebug_FatalError)(const char* format, ...)
     crCStr_FormatV(message, sizeof(message), format, args);
     va_end(args);
 
+    // A retail run logs nothing: the one line on standard error says why the program stops.
+    if (!enEnvironment_IsLoggingEnabled())
+    {
+        size_t length = std::strlen(message);
+        while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r'))
+            --length;
+        std::fprintf(stderr, "FATAL ERROR: %.*s\n", static_cast<int>(length), message);
+        std::fflush(stderr);
+    }
     crLog_SetSourceLocation(__FILE__, __LINE__, false);
     (crLog_Info)("FATAL ERROR -- unhandled: %s\n", message);
     crDebug_FlushMemoryTrace();

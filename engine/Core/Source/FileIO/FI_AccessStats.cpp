@@ -122,6 +122,8 @@ void fiAccessStats_Install(fiPlatformOps* operations, int32_t requestSlots)
     s_stats = stats;
     operations->m_read = fiAccessStats_Read;
     operations->m_seek = fiAccessStats_Seek;
+    // Every read goes through the counted seek and read while the statistics run.
+    operations->m_readAt = nullptr;
 }
 
 void fiAccessStats_Remove()

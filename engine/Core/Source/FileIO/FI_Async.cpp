@@ -61,6 +61,20 @@ bool fiAsync_RetireFinished(bool* raise)
     return true;
 }
 
+// Takes a request that is still queued back from the reader (which then never reads it): true
+// when it was taken back.
+bool fiAsync_TakeBackQueued(fiAsyncRequest* r, uint32_t id)
+{
+    fiRequestLockScope lock;
+    int32_t queued = -1;
+    if (r->m_id.load(std::memory_order_acquire) != id ||
+        !r->m_outstanding.compare_exchange_strong(queued, 0, std::memory_order_acq_rel))
+        return false;
+    // Its node stays in the reader's lists until the reader is stopped.
+    g_fiAsync.m_takenBack = true;
+    return true;
+}
+
 void fiAsync_DumpActive()
 {
     const fiAsyncLoader& a = g_fiAsync;
@@ -128,6 +142,7 @@ void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiP
     a.m_ioError.store(false);
     a.m_ioErrorCallback = nullptr;
     a.m_ioErrorCallbackRan = false;
+    a.m_takenBack = false;
     a.m_chunkCount = 0;
     a.m_bigFileCount = 0;
     a.m_seed = 0;
@@ -216,6 +231,7 @@ void fiAsync_Shutdown()
     std::memset(&a.m_bigFiles, 0, sizeof(a.m_bigFiles));
     delete[] a.m_tocBuffer;
     a.m_tocBuffer = nullptr;
+    a.m_tocKeyIndex.Clear();
     a.m_tocCapacity = 0;
     a.m_chunkCount = 0;
     a.m_bigFileCount = 0;
@@ -238,6 +254,61 @@ void fiAsync_Shutdown()
     a.m_fileLock = nullptr;
     a.m_chunkSource = fiChunkSource_None;
     a.m_started = false;
+}
+
+void fiAsync_Reset()
+{
+    fiAsyncLoader& a = g_fiAsync;
+    if (!a.m_started || a.m_chunkSource == fiChunkSource_None)
+        return;
+    // An idle reader serves on; otherwise it ends (after every job it started) and a new one
+    // starts, so that no earlier request is touched after this.
+    bool idle = false;
+    {
+        bool raise = false;
+        fiRequestLockScope lock;
+        fiAsync_RetireFinished(&raise);
+        // Requests that ended (done or failed) are inert; one queued, being read or taken back
+        // still has a node in the reader's lists.
+        idle = !a.m_takenBack && !a.m_readerStopped.load(std::memory_order_acquire);
+        for (int32_t i = 0; i < a.m_activeCount && idle; ++i)
+            idle = a.m_requests[a.m_active[i] - 1].m_outstanding.load(std::memory_order_acquire) == 0;
+    }
+    if (!idle)
+        fiAsyncReader_Halt();
+    {
+        syMutex_Lock(a.m_fileLock);
+        if (a.m_chunkSource == fiChunkSource_BigFiles)
+        {
+            for (fiBigFileSlot& slot : a.m_bigFiles.m_slots)
+            {
+                if (slot.m_handle != nullptr)
+                    a.m_ops->m_close(slot.m_handle);
+            }
+        }
+        std::memset(&a.m_bigFiles, 0, sizeof(a.m_bigFiles));
+        a.m_chunkCount = 0;
+        a.m_bigFileCount = 0;
+        a.m_tocPath[0] = '\0';
+        syMutex_Unlock(a.m_fileLock);
+    }
+    {
+        fiRequestLockScope lock;
+        for (int32_t i = 0; i < a.m_maxRequests; ++i)
+        {
+            fiAsyncRequest& r = a.m_requests[i];
+            r.m_id.store(0, std::memory_order_relaxed);
+            r.m_outstanding.store(-1, std::memory_order_relaxed);
+            r.m_error.store(0, std::memory_order_relaxed);
+            a.m_freeSlots[i] = a.m_maxRequests - i;
+        }
+        a.m_slotsInUse = 0;
+        a.m_activeCount = 0;
+        a.m_takenBack = false;
+    }
+    a.m_ioError.store(false);
+    a.m_ioErrorCallbackRan = false;
+    fiAsyncReader_Resume();
 }
 
 int32_t fiAsync_GetChunkSource()
@@ -264,6 +335,28 @@ uint32_t fiAsync_RequestChunkParts(const char* name, void* destination0, uint64_
     const fiTocEntry* entry = fiAsync_FindChunk(name);
     if (entry == nullptr)
         return 0;
+    // A part that cannot be served is refused here: it fails alone, without the loader's I/O error.
+    if (size0 != -1)
+    {
+        const uint32_t sizes[2] = {entry->m_size0, entry->m_size1};
+        const uint32_t pieces[2] = {entry->m_firstPiece0, entry->m_firstPiece1};
+        const int32_t wanted[2] = {size0, size1};
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            if (wanted[i] != 0 && pieces[i] != 0)
+            {
+                crLog_Error("fiAsync - '%s': sub-chunk %d is compressed and cannot be read in part\n", name, i);
+                return 0;
+            }
+        }
+        if (wanted[0] < 0 || offset0 > sizes[0] || static_cast<uint32_t>(wanted[0]) > sizes[0] - offset0)
+        {
+            crLog_Error("fiAsync - '%s': bytes %llu ... %llu lie outside the %u bytes of sub-chunk 0\n", name,
+                        static_cast<unsigned long long>(offset0),
+                        static_cast<unsigned long long>(offset0 + static_cast<uint32_t>(wanted[0])), sizes[0]);
+            return 0;
+        }
+    }
     const uint32_t id = fiAsync_AllocateRequest(name);
     if (id == 0)
         return 0;
@@ -299,27 +392,40 @@ int32_t fiAsync_GetRequestStatus(uint32_t id)
     // A different id in the slot means the request was retired.
     if (r->m_id.load(std::memory_order_acquire) != id)
         return 1;
-    const uint8_t error = r->m_error.load(std::memory_order_acquire);
-    const int32_t outstanding = r->m_outstanding.load(std::memory_order_acquire);
+    // The count before the error flag: a count of 0 makes every error of the request's jobs visible.
+    int32_t outstanding = r->m_outstanding.load(std::memory_order_acquire);
+    const uint32_t error = r->m_error.load(std::memory_order_acquire);
+    const bool readerStopped = a.m_readerStopped.load(std::memory_order_acquire);
     if (r->m_id.load(std::memory_order_acquire) != id)
         return 1;
+    if (error == 0 && outstanding == 0)
+        return 1;
+    if (error == 0 && !a.m_ioError.load(std::memory_order_acquire))
+        return 0;
+    // Failed: -1 only once nothing writes into the request's destinations any more, so that a
+    // caller may free them on -1. A request still queued is taken back from the reader.
+    if (outstanding == -1 && !readerStopped && fiAsync_TakeBackQueued(r, id))
+        outstanding = 0;
+    if (r->m_id.load(std::memory_order_acquire) != id)
+        return 1;
+    if (outstanding != 0 && !readerStopped)
+        return 0;
     if (error != 0)
-    {
         fiAsync_SetIOError();
-        return -1;
-    }
-    if (outstanding != 0)
-        return a.m_ioError.load(std::memory_order_acquire) ? -1 : 0;
-    return 1;
+    return -1;
 }
 
 bool fiAsync_IsRequestSettled(uint32_t id)
 {
     const fiAsyncLoader& a = g_fiAsync;
-    const fiAsyncRequest* r = id != 0 ? fiAsync_GetRequestRecord(id) : nullptr;
+    fiAsyncRequest* r = id != 0 ? fiAsync_GetRequestRecord(id) : nullptr;
     if (r == nullptr || r->m_id.load(std::memory_order_acquire) != id)
         return true;
-    return r->m_outstanding.load(std::memory_order_acquire) == 0 || a.m_readerStopped.load(std::memory_order_acquire);
+    const int32_t outstanding = r->m_outstanding.load(std::memory_order_acquire);
+    if (outstanding == 0 || a.m_readerStopped.load(std::memory_order_acquire))
+        return true;
+    // After an I/O error a queued request is never served: taken back, it is settled.
+    return outstanding == -1 && a.m_ioError.load(std::memory_order_acquire) && fiAsync_TakeBackQueued(r, id);
 }
 
 void fiAsync_Update()

@@ -35,13 +35,18 @@ struct fiAsyncRequest
     std::atomic<int32_t> m_outstanding;   // -1 queued; >0 being read (1 + blocks pending); 0 complete
     const fiTocEntry* m_entry;
     std::atomic<uint8_t> m_cacheFlag;
-    std::atomic<uint8_t> m_error;         // the request failed
+    std::atomic<uint32_t> m_error;        // non-zero: the request failed (decompression jobs count into it)
     fiAsyncRequestPart m_parts[2];
 };
 
 void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiPlatformOps* operations,
                      const char* projectName, int32_t tocSizeBytes);
 void fiAsync_Shutdown();
+// Puts a started loader back to how start-up left it, without starting it again: closes the big
+// files, forgets the table of contents and every request, clears the I/O error flag and starts
+// a new reader thread. Requests still queued are dropped (nothing writes their destinations
+// afterwards); their ids are no longer valid.
+void fiAsync_Reset();
 int32_t fiAsync_GetChunkSource();
 
 // Requests both sub-chunks of a chunk whole. Returns the request id, 0 when the chunk is missing

@@ -4,6 +4,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
 
 #include <atomic>
 
@@ -27,6 +28,7 @@ struct fiAsyncLoader
     uint8_t* m_tocBuffer;
     int32_t m_tocCapacity;
     uint32_t m_chunkCount;
+    fiKeyIndex m_tocKeyIndex; // over the chunk entries of the loaded table
     uint32_t m_bigFileCount;
     uint32_t m_seed;
     uint8_t m_version;
@@ -56,6 +58,7 @@ struct fiAsyncLoader
     uint64_t m_cacheLimit;
 
     std::atomic<bool> m_ioError;
+    bool m_takenBack;                    // a queued request was taken back (under the request lock)
     void (*m_ioErrorCallback)();
     bool m_ioErrorCallbackRan;
 };
@@ -72,4 +75,8 @@ bool fiAsync_IsRequestSettled(uint32_t id);
 // The reader thread (FI_AsyncReader.cpp).
 void fiAsyncReader_Start();
 void fiAsyncReader_Stop();
+// Ends the thread (after its jobs) and drops what it left queued, keeping the reader's buffers;
+// Resume starts a new thread on them.
+void fiAsyncReader_Halt();
+void fiAsyncReader_Resume();
 void fiAsyncReader_Push(fiAsyncRequest* request);

@@ -302,16 +302,16 @@ size_t fiReader_Align(size_t value)
 }
 
 // Hands one block to a decompression job (or inflates it here while the job system is stopped).
-void fiReader_IssueBlock(fiAsyncReader& r, fiStagingBuffer& b, const uint8_t* source, uint8_t* destination,
-                         uint32_t packedLength, uint32_t outputLength)
+void fiReader_IssueBlock(fiAsyncReader& r, fiStagingBuffer& b, fiAsyncRequest* request, const uint8_t* source,
+                         uint8_t* destination, uint32_t packedLength, uint32_t outputLength)
 {
     g_fiAsync.m_blocks.fetch_add(1, std::memory_order_relaxed);
     if (!JobSystem_IsStarted())
     {
         if (packedLength == outputLength)
             std::memcpy(destination, source, outputLength);
-        else
-            fiInflateBlock(destination, outputLength, source, packedLength, r.m_scratch, sizeof(r.m_scratch));
+        else if (!fiInflateBlock(destination, outputLength, source, packedLength, r.m_scratch, sizeof(r.m_scratch)))
+            request->m_error.store(1, std::memory_order_release);
         return;
     }
     JobPool& pool = r.m_worker.m_pool;
@@ -321,6 +321,8 @@ void fiReader_IssueBlock(fiAsyncReader& r, fiStagingBuffer& b, const uint8_t* so
     job->SetPointer(Job_OutputWord, destination);
     job->SetWord(Job_ScalarWord, packedLength);
     job->SetWord(Job_ScalarWord + 1, outputLength);
+    // A block that does not inflate fails its request.
+    job->SetPointer(DecompressionJob_FailureCountWord, &request->m_error);
     pool.KickJob(job);
 }
 
@@ -399,7 +401,7 @@ void fiReader_CompressedRead(fiAsyncReader& r, fiAsyncRequest* request, void* ha
         }
         ++b->m_pending;
         if (destination != nullptr)
-            fiReader_IssueBlock(r, *b, piece + cursor, destination + issued * fiAsync_BlockSize, packed, output);
+            fiReader_IssueBlock(r, *b, request, piece + cursor, destination + issued * fiAsync_BlockSize, packed, output);
         cursor += fiReader_Align(packed);
     }
     if (issued < blocks)
@@ -467,7 +469,6 @@ void fiReader_ReadRequest(fiAsyncReader& r, fiAsyncRequest* request, void* handl
 {
     const uint32_t id = request->m_id.load(std::memory_order_relaxed);
     fiAccessStats_Started(id);
-    request->m_outstanding.store(1, std::memory_order_relaxed);
     fiReader_ReadPart(r, request, handle, loose, 0);
     if (request->m_error.load(std::memory_order_relaxed) == 0)
         fiReader_ReadPart(r, request, handle, loose, 1);
@@ -483,15 +484,20 @@ void fiReader_Process(fiAsyncReader& r, uint8_t* link)
     const uint8_t node = *link;
     fiAsyncRequest* request = r.m_requests[node];
     fiChunkSource source;
-    if (fiReader_OpenChunkSource(request, source))
+    // A queued request that a status query has given up (after an I/O error) is not read.
+    int32_t queued = -1;
+    if (request->m_outstanding.compare_exchange_strong(queued, 1, std::memory_order_acq_rel))
     {
-        fiReader_ReadRequest(r, request, source.m_handle, g_fiAsync.m_chunkSource == fiChunkSource_LooseFiles);
-        if (source.m_opened)
-            g_fiAsync.m_ops->m_close(source.m_handle);
-    }
-    else
-    {
-        request->m_outstanding.store(0, std::memory_order_release);
+        if (fiReader_OpenChunkSource(request, source))
+        {
+            fiReader_ReadRequest(r, request, source.m_handle, g_fiAsync.m_chunkSource == fiChunkSource_LooseFiles);
+            if (source.m_opened)
+                g_fiAsync.m_ops->m_close(source.m_handle);
+        }
+        else
+        {
+            request->m_outstanding.store(0, std::memory_order_release);
+        }
     }
     *link = r.m_links[node];
     r.m_freeNodes[r.m_freeCount++] = node;
@@ -552,7 +558,9 @@ uint64_t fiReader_ThreadMain(uint64_t)
     t_loaderThread = true;
     fiAsyncLoader& a = g_fiAsync;
     fiAsyncReader& r = *a.m_reader;
-    while (r.m_running && !a.m_ioError.load())
+    // After an I/O error the thread serves nothing more (fiReader_Serve stops) but keeps retiring
+    // the staging buffers of jobs in flight until it is stopped or the loader is reset.
+    while (r.m_running)
     {
         fiReader_InsertEvents(r, fiReader_Receive(r));
         if (!r.m_running)
@@ -582,6 +590,38 @@ void fiAsyncReader_Start()
     for (int32_t i = 0; i < k_nodeCount; ++i)
         r.m_freeNodes[i] = static_cast<uint8_t>(k_nodeCount - 1 - i);
     r.m_freeCount = k_nodeCount;
+    a.m_readerStopped.store(false, std::memory_order_release);
+    a.m_thread = syThread_NewDefault(fiReader_ThreadMain, 0, 0, -1, "Uncached Async");
+}
+
+void fiAsyncReader_Halt()
+{
+    fiAsyncLoader& a = g_fiAsync;
+    if (a.m_thread == nullptr || a.m_reader == nullptr)
+        return;
+    // The thread waits for its jobs before it ends; what it left queued is dropped.
+    fiAsyncReader_Push(nullptr);
+    syThread_Destroy(a.m_thread);
+    a.m_thread = nullptr;
+    fiAsyncReader& r = *a.m_reader;
+    while (syEventQueue_TryReceive(a.m_queue, r.m_events, k_receiveBufferEvents) > 0)
+    {
+    }
+    r.m_running = true;
+    r.m_partialHead = k_endOfList;
+    r.m_wholeHead = k_endOfList;
+    r.m_cursor = &r.m_wholeHead;
+    for (int32_t i = 0; i < k_nodeCount; ++i)
+        r.m_freeNodes[i] = static_cast<uint8_t>(k_nodeCount - 1 - i);
+    r.m_freeCount = k_nodeCount;
+    r.m_worker.m_next = 0;
+}
+
+void fiAsyncReader_Resume()
+{
+    fiAsyncLoader& a = g_fiAsync;
+    if (a.m_thread != nullptr || a.m_reader == nullptr)
+        return;
     a.m_readerStopped.store(false, std::memory_order_release);
     a.m_thread = syThread_NewDefault(fiReader_ThreadMain, 0, 0, -1, "Uncached Async");
 }

@@ -85,30 +85,7 @@ bool fiMakePlatformPath(const char* path, char* out)
 
 uint32_t fiNormaliseName(uint32_t seed, const char* path)
 {
-    if (path == nullptr)
-        path = "";
-    uint32_t state = 0xFFFFFFFFu;
-    bool first = true;
-    bool previousSeparator = false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0; ++p)
-    {
-        unsigned char c = crNameKey_FoldMap[*p];
-        if (c == '/')
-        {
-            if (previousSeparator)
-                continue;
-            previousSeparator = true;
-        }
-        else
-            previousSeparator = false;
-        if (first)
-        {
-            c = static_cast<unsigned char>(c ^ (seed & 0xFFu));
-            first = false;
-        }
-        state = crCrc32_Table[(state ^ c) & 0xFFu] ^ (state >> 8);
-    }
-    return ~state;
+    return crNameKey_FromPathSeeded(path != nullptr ? path : "", static_cast<size_t>(-1), seed);
 }
 
 uint32_t fiCrc_Reflect(uint32_t value, int32_t bits)
@@ -436,6 +413,33 @@ size_t fiRead(fiHandle* handle, void* buffer, size_t length)
         return n - remaining;
 
     const fiPlatformOps& ops = g_fiSystem.m_ops;
+    if (handle->m_wadEntry != nullptr && ops.m_readAt != nullptr)
+    {
+        // Inside a WAD: positioned reads of the shared platform file, no seek.
+        const uint64_t base = static_cast<uint64_t>(handle->m_wadEntry->m_offset) * fiWadAlignment;
+        uint64_t ahead = handle->m_size - handle->m_position;
+        if (ahead > handle->m_bufferCapacity)
+            ahead = handle->m_bufferCapacity;
+        if (remaining < ahead)
+        {
+            size_t got = ops.m_readAt(handle->m_source, handle->m_buffer, static_cast<size_t>(ahead),
+                                      base + handle->m_position);
+            handle->m_bufferStart = handle->m_position;
+            handle->m_bufferedLength = got;
+            uint64_t take = remaining < got ? remaining : got;
+            std::memcpy(out, handle->m_buffer, take);
+            handle->m_position += take;
+            remaining -= take;
+        }
+        else
+        {
+            size_t got = ops.m_readAt(handle->m_source, out, static_cast<size_t>(remaining), base + handle->m_position);
+            handle->m_position += got;
+            remaining -= got;
+        }
+        handle->m_platformPosition = handle->m_position;
+        return n - remaining;
+    }
     if (handle->m_platformPosition != handle->m_position || handle->m_wadEntry != nullptr)
     {
         uint64_t base = handle->m_wadEntry != nullptr

@@ -107,6 +107,9 @@ struct fiPlatformOps
     size_t (*m_write)(void* handle, const void* buffer, size_t length);
     int32_t (*m_seek)(void* handle, int64_t offset, int32_t whence);      // 0 on success
     void (*m_close)(void* handle);
+    // Reads at an offset without moving the file position (files inside a WAD
+    // share the WAD's platform file). Null: a seek and a read instead.
+    size_t (*m_readAt)(void* handle, void* buffer, size_t length, uint64_t offset);
 };
 
 // Start-up and shut-down of the whole file subsystem; the per-frame update.

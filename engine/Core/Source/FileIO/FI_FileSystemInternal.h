@@ -2,6 +2,7 @@
 // State shared by the front end, the WAD reader and the memory files.
 
 #include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_Wad.h"
 
 #include <atomic>
 
@@ -20,6 +21,7 @@ struct fiSystemState
     fiHandle* m_wadHandle;
     uint32_t m_wadEntryCount;
     fiWadEntry* m_wadEntries;
+    fiKeyIndex m_wadKeyIndex;
 
     // Handle pool.
     int32_t m_poolCapacity;

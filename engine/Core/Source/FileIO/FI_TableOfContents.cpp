@@ -176,6 +176,7 @@ static bool fiToc_Load(const char* path)
     a.m_version = static_cast<uint8_t>(header.m_ident >> 24);
     a.m_seed = header.m_seed;
     a.m_bigFileCount = header.m_bigFileCount;
+    a.m_tocKeyIndex.Build(a.m_tocBuffer, header.m_chunkCount, fiTocEntrySize);
     a.m_chunkCount = header.m_chunkCount;
     return true;
 }
@@ -230,6 +231,52 @@ static void* fiBig_OpenFile(const char* path, int32_t number, char* platformPath
         return nullptr;
     }
     return g_fiAsync.m_ops->m_open(platformPath, fiOpen_Existing, fiKind_Read);
+}
+
+// Every chunk of the loaded table stored in slots first ... last must lie inside its file: the
+// table gives at least its stored bytes (a compressed sub-chunk is at least its first piece).
+static bool fiBig_CheckSizes(const char* path, int32_t first, int32_t last)
+{
+    const fiAsyncLoader& a = g_fiAsync;
+    const fiTocEntry* entries = reinterpret_cast<const fiTocEntry*>(a.m_tocBuffer);
+    for (uint32_t i = 0; i < a.m_chunkCount; ++i)
+    {
+        fiTocEntry entry;
+        std::memcpy(&entry, &entries[i], sizeof(entry));
+        if (entry.m_bigFile < first || entry.m_bigFile > last)
+            continue;
+        const uint64_t stored = static_cast<uint64_t>(entry.m_firstPiece0 != 0 ? entry.m_firstPiece0 : entry.m_size0) +
+                                (entry.m_firstPiece1 != 0 ? entry.m_firstPiece1 : entry.m_size1);
+        const uint64_t end = static_cast<uint64_t>(entry.m_offset) * fiWadAlignment + stored;
+        const uint64_t size = a.m_ops->m_getHandleSize(a.m_bigFiles.m_slots[entry.m_bigFile].m_handle);
+        if (end > size)
+        {
+            char name[fiMaxPath];
+            char platformPath[fiMaxPath];
+            if (fiToc_MakeBigFileName(name, sizeof(name), path, entry.m_bigFile - first) &&
+                fiMakePlatformPath(name, platformPath))
+                crCStr_Copy(name, platformPath, sizeof(name));
+            crLog_Error("Can't load big: '%s' holds %llu bytes, but chunk 0x%08x of the table of contents ends at "
+                        "byte %llu",
+                        name, static_cast<unsigned long long>(size), entry.m_key, static_cast<unsigned long long>(end));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Closes the files of slots first ... last and empties the slots.
+static void fiBig_CloseSlots(int32_t first, int32_t last)
+{
+    fiAsyncLoader& a = g_fiAsync;
+    for (int32_t k = first; k <= last; ++k)
+    {
+        fiBigFileSlot& slot = a.m_bigFiles.m_slots[k];
+        if (slot.m_handle != nullptr)
+            a.m_ops->m_close(slot.m_handle);
+        slot.m_handle = nullptr;
+        slot.m_continuations = 0;
+    }
 }
 
 static bool fiBig_OpenBigFiles(const char* path)
@@ -289,10 +336,17 @@ static bool fiBig_OpenBigFiles(const char* path)
         if (extra == nullptr)
         {
             crLog_Error("Failed opening extra big file '%s'", platformPath);
+            fiBig_CloseSlots(first, first + k - 1);
             return fiToc_Fail();
         }
         slot.m_continuations = -1;
         slot.m_handle = extra;
+    }
+    // A short big file is refused here, not at the first read of a chunk in it.
+    if (!fiBig_CheckSizes(path, first, first + continuations))
+    {
+        fiBig_CloseSlots(first, first + continuations);
+        return fiToc_Fail();
     }
     return true;
 }
@@ -340,7 +394,8 @@ const fiTocEntry* fiAsync_FindChunk(const char* name)
     const fiAsyncLoader& a = g_fiAsync;
     if (name == nullptr || name[0] == '\0' || a.m_chunkSource == fiChunkSource_None)
         return nullptr;
-    int32_t index = fiSearchKey(a.m_tocBuffer, a.m_chunkCount, fiTocEntrySize, fiNormaliseName(a.m_seed, name));
+    const int32_t index =
+        a.m_tocKeyIndex.Find(a.m_tocBuffer, a.m_chunkCount, fiTocEntrySize, fiNormaliseName(a.m_seed, name));
     if (index < 0)
     {
         crLog_Warning("---> Couldn't find chunk '%s'", name);

@@ -5,6 +5,7 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -38,6 +39,62 @@ int32_t fiSearchKey(const void* table, uint32_t count, size_t stride, uint32_t k
             --budget;
         probe += probed < key ? step : -step;
     }
+}
+
+void fiKeyIndex::Build(const void* table, uint32_t count, size_t stride)
+{
+    if (count < 16)
+    {
+        Clear();
+        return;
+    }
+    // About two entries per run. A table loaded again with as many runs keeps
+    // its storage.
+    const uint32_t bits = std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(count)) - 1, 16);
+    const uint32_t runs = 1u << bits;
+    if (m_starts == nullptr || m_shift != 32 - bits)
+    {
+        Clear();
+        m_starts = new (std::nothrow) uint32_t[runs + 1];
+        if (m_starts == nullptr)
+            return;
+        m_shift = 32 - bits;
+    }
+    const uint8_t* base = static_cast<const uint8_t*>(table);
+    uint32_t run = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t key;
+        std::memcpy(&key, base + static_cast<size_t>(i) * stride, sizeof(key));
+        const uint32_t top = key >> m_shift;
+        while (run <= top)
+            m_starts[run++] = i;
+    }
+    while (run <= runs)
+        m_starts[run++] = count;
+}
+
+void fiKeyIndex::Clear()
+{
+    delete[] m_starts;
+    m_starts = nullptr;
+    m_shift = 32;
+}
+
+int32_t fiKeyIndex::Find(const void* table, uint32_t count, size_t stride, uint32_t key) const
+{
+    if (m_starts == nullptr)
+        return fiSearchKey(table, count, stride, key);
+    const uint8_t* base = static_cast<const uint8_t*>(table);
+    const uint32_t top = key >> m_shift;
+    for (uint32_t i = m_starts[top], end = std::min(m_starts[top + 1], count); i < end; ++i)
+    {
+        uint32_t probed;
+        std::memcpy(&probed, base + static_cast<size_t>(i) * stride, sizeof(probed));
+        if (probed >= key)
+            return probed == key ? static_cast<int32_t>(i) : -1;
+    }
+    return -1;
 }
 
 bool fiWad_ValidateIndex(const fiWadEntry* entries, uint32_t count, uint64_t fileSize, char* error,
@@ -119,6 +176,7 @@ size_t fiOpenWad(const char* name, bool chunked)
             s.m_wadHandle = handle;
             s.m_wadEntries = entries != nullptr ? entries : new fiWadEntry[1];
             s.m_wadEntryCount = count;
+            s.m_wadKeyIndex.Build(s.m_wadEntries, count, sizeof(fiWadEntry));
             return fiWadHeaderSize + indexBytes;
         }
     }
@@ -138,6 +196,7 @@ void fiCloseWad()
     s.m_wadHandle = nullptr;
     s.m_wadEntries = nullptr;
     s.m_wadEntryCount = 0;
+    s.m_wadKeyIndex.Clear();
 }
 
 bool fiWad_IsOpen()
@@ -160,6 +219,7 @@ const fiWadEntry* fiWad_FindEntry(const char* path)
     const fiSystemState& s = g_fiSystem;
     if (s.m_wadEntries == nullptr)
         return nullptr;
-    int32_t index = fiSearchKey(s.m_wadEntries, s.m_wadEntryCount, sizeof(fiWadEntry), fiNormaliseName(0, path));
+    const int32_t index =
+        s.m_wadKeyIndex.Find(s.m_wadEntries, s.m_wadEntryCount, sizeof(fiWadEntry), fiNormaliseName(0, path));
     return index >= 0 ? &s.m_wadEntries[index] : nullptr;
 }

@@ -24,6 +24,22 @@ enum
 // Returns the index, or -1 when the key is absent.
 int32_t fiSearchKey(const void* table, uint32_t count, size_t stride, uint32_t key);
 
+// A first-level index over a table sorted by its leading 32-bit key (strictly
+// ascending, as the WAD and table-of-contents readers check): the top bits of a
+// key name the short run of entries that can hold it, so that a lookup reads
+// one start and an entry or two instead of a dozen probes. On a table it has not
+// been built for, Find is fiSearchKey.
+struct fiKeyIndex
+{
+    uint32_t* m_starts = nullptr; // (1 << bits) + 1 entry indices
+    uint32_t m_shift = 32;
+
+    // Builds the index (nothing for small tables or when memory is short).
+    void Build(const void* table, uint32_t count, size_t stride);
+    void Clear();
+    int32_t Find(const void* table, uint32_t count, size_t stride, uint32_t key) const;
+};
+
 // Checks a WAD index read from a file of fileSize bytes: keys strictly ascending, slot 0, every
 // file inside the file and behind the index. On failure writes the reason into error.
 bool fiWad_ValidateIndex(const fiWadEntry* entries, uint32_t count, uint64_t fileSize,

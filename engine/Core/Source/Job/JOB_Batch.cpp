@@ -103,6 +103,11 @@ void JobChain::Kick()
     JobSystem_KickChain(this);
 }
 
+void JobChain::Wait()
+{
+    JobSystem_WaitForChain(this);
+}
+
 // ---------------------------------------------------------------------------
 JobBatch::JobBatch(const char* name, uint32_t firstListCapacity, int32_t priority, int32_t commandCapacity,
                    int32_t spare)

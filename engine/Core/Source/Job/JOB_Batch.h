@@ -2,6 +2,7 @@
 // Job lists, job chains and job batches: a batch runs its lists one after
 // another and the jobs of one list in parallel.
 
+#include <atomic>
 #include <cstdint>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "Job/JOB_Wait.h"
 
 class JobBatch;
+struct JobRange;
 struct syThreadInfo;
 
 // A fixed-capacity list of jobs whose data blocks are exactly their parameter areas.
@@ -73,7 +75,8 @@ public:
     const char* GetName() const { return m_name; }
     bool ContainsJobs() const;
     void Kick();
-    void Wait() { m_completionEvent.WaitForever(); }
+    // Runs jobs of the chain or sleeps until it has finished.
+    void Wait();
     bool IsSignalled() { return m_completionEvent.TryWait(); }
 
     int32_t GetPriority() const { return m_priority; }
@@ -81,6 +84,9 @@ public:
     int32_t GetCommandCapacity() const { return m_commandCapacity; }
     JobChainCommand* GetCommands() const { return m_commands; }
     jobAutoResetEvent& GetCompletionEvent() { return m_completionEvent; }
+    // The range through which the workers claim the chain's current list; null when it has none.
+    JobRange* GetActiveRange() const { return m_activeRange.load(std::memory_order_acquire); }
+    void SetActiveRange(JobRange* range) { m_activeRange.store(range, std::memory_order_release); }
 
 private:
     const char* m_name;
@@ -89,6 +95,7 @@ private:
     int32_t m_spare;
     int32_t m_commandCapacity;
     JobChainCommand* m_commands;
+    std::atomic<JobRange*> m_activeRange{nullptr};
 };
 
 enum JobBatchState : int32_t

@@ -1,7 +1,9 @@
 #include "Job/JOB_Decompression.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "Tracing/CR_Log.h"
@@ -36,8 +38,27 @@ void fiScratchAllocator_Free(void* opaque, void* p)
     static_cast<fiScratchAllocator*>(opaque)->Free(p);
 }
 
-bool fiInflateBlock(void* destination, uint32_t outputLength, const void* source, uint32_t packedLength, void* scratch,
-                    uint32_t capacity)
+namespace
+{
+// One libdeflate decompressor per thread, made on the thread's first block and
+// freed when the thread ends.
+struct fiThreadDecompressor
+{
+    libdeflate_decompressor* decompressor = nullptr;
+    ~fiThreadDecompressor() { libdeflate_free_decompressor(decompressor); }
+};
+
+libdeflate_decompressor* fiGetThreadDecompressor()
+{
+    thread_local fiThreadDecompressor t;
+    if (t.decompressor == nullptr)
+        t.decompressor = libdeflate_alloc_decompressor();
+    return t.decompressor;
+}
+
+// One inflate call with zlib, its state in the scratch memory; logs what goes wrong.
+bool fiInflateBlockZlib(void* destination, uint32_t outputLength, const void* source, uint32_t packedLength,
+                        void* scratch, uint32_t capacity)
 {
     fiScratchAllocator allocator(scratch, capacity);
     z_stream stream;
@@ -79,6 +100,21 @@ bool fiInflateBlock(void* destination, uint32_t outputLength, const void* source
     }
     return ok;
 }
+} // namespace
+
+bool fiInflateBlock(void* destination, uint32_t outputLength, const void* source, uint32_t packedLength, void* scratch,
+                    uint32_t capacity)
+{
+    if (libdeflate_decompressor* decompressor = fiGetThreadDecompressor())
+    {
+        // A whole block in one call; the output length must come out exactly.
+        if (libdeflate_deflate_decompress(decompressor, source, packedLength, destination, outputLength, nullptr) ==
+            LIBDEFLATE_SUCCESS)
+            return true;
+    }
+    // Failed (or no decompressor): zlib inflates what it can and reports why.
+    return fiInflateBlockZlib(destination, outputLength, source, packedLength, scratch, capacity);
+}
 
 void DecompressionJob(const JobKernelArgs* args)
 {
@@ -86,13 +122,19 @@ void DecompressionJob(const JobKernelArgs* args)
     void* destination = args->GetPointer(Job_OutputWord);
     const uint32_t packedLength = args->GetWord(Job_ScalarWord);
     const uint32_t outputLength = args->GetWord(Job_ScalarWord + 1);
+    bool ok = true;
     if (packedLength == outputLength)
-    {
         std::memcpy(destination, source, outputLength);
-        return;
+    else
+    {
+        // Never more than the worker's scratch buffer holds.
+        const uint32_t scratchSize = Job_GetScratchSize();
+        const uint32_t capacity = scratchSize < fiInflate_ScratchCapacity ? scratchSize : fiInflate_ScratchCapacity;
+        ok = fiInflateBlock(destination, outputLength, source, packedLength, args->scratch, capacity);
     }
-    // Never more than the worker's scratch buffer holds.
-    const uint32_t scratchSize = Job_GetScratchSize();
-    const uint32_t capacity = scratchSize < fiInflate_ScratchCapacity ? scratchSize : fiInflate_ScratchCapacity;
-    fiInflateBlock(destination, outputLength, source, packedLength, args->scratch, capacity);
+    // The result stays with the job and, when asked for, with the caller's count.
+    Job_SetWord(args->parameterArea, DecompressionJob_ResultWord, ok ? 0u : 1u);
+    if (!ok)
+        if (auto* failures = static_cast<std::atomic<uint32_t>*>(args->GetPointer(DecompressionJob_FailureCountWord)))
+            failures->fetch_add(1, std::memory_order_release);
 }

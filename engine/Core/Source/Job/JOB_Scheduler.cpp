@@ -1,6 +1,7 @@
 #include "Job/JOB_Scheduler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <new>
 #include <thread>
@@ -18,6 +19,10 @@ std::atomic<int32_t> s_immediatePriorityThreadCount{0};
 int32_t s_processorCount = 1;
 
 constexpr uint32_t kMaxJobsPerCommand = 32;
+// A range's state: next group in the high 32 bits; the chain's priority in bit
+// 31 and the group count in bits 0-30.
+constexpr uint64_t kRangePriorityBit = uint64_t(1) << 31;
+constexpr uint64_t kRangeCountMask = kRangePriorityBit - 1;
 
 int32_t ProcessorCount()
 {
@@ -36,6 +41,18 @@ syThread* StartThread(syThreadEntryFunction entry, void* self, int32_t stackSize
     return syThread_NewDefault(entry, static_cast<uint32_t>(user), static_cast<uint32_t>(user >> 32), stackSize, name);
 }
 } // namespace
+
+// The worker running on this thread, if any.
+thread_local JobWorkerThread* t_worker = nullptr;
+
+// One step of waiting for room in the command queue. A worker (advancing the
+// chains) runs a queued command instead, so that a full queue always drains.
+void WaitForQueueRoom(JobBusyWait& wait)
+{
+    if (t_worker != nullptr && t_worker->RunQueuedCommand())
+        return;
+    wait.Step(nullptr);
+}
 
 // ---------------------------------------------------------------------------
 void JobRing::Configure(int32_t newCapacity)
@@ -170,11 +187,107 @@ const Job* JobPriorityQueue::Pop(bool immediateOnly, bool shortWait)
     return TakeLocked(immediateOnly);
 }
 
-const Job* JobPriorityQueue::PopForWorker(bool immediateOnly)
+bool JobPriorityQueue::BindRange(int32_t place, JobRange* range)
 {
-    if (CanPop(immediateOnly))
-        if (const Job* job = TakeLocked(immediateOnly))
-            return job;
+    if (place < 0 || place >= MaxRanges)
+        return false;
+    m_ranges[place] = range;
+    return true;
+}
+
+void JobPriorityQueue::OpenRange(int32_t place)
+{
+    m_ranges[place]->openSerial.store(m_openSerial.fetch_add(1, std::memory_order_relaxed),
+                                      std::memory_order_relaxed);
+    m_openRanges.fetch_or(uint64_t(1) << place, std::memory_order_seq_cst);
+    WakeAfterPush();
+}
+
+bool JobPriorityQueue::HasOpenRange(bool immediateOnly) const
+{
+    for (uint64_t open = m_openRanges.load(std::memory_order_seq_cst); open != 0; open &= open - 1)
+    {
+        const uint64_t v = m_ranges[std::countr_zero(open)]->state.load(std::memory_order_seq_cst);
+        if ((v >> 32) < (v & kRangeCountMask) && !(immediateOnly && (v & kRangePriorityBit) != 0))
+            return true;
+    }
+    return false;
+}
+
+bool JobPriorityQueue::ClaimFrom(JobRange* range, bool immediateOnly, JobWork* work)
+{
+    uint64_t v = range->state.load(std::memory_order_acquire);
+    if ((v >> 32) >= (v & kRangeCountMask) || (immediateOnly && (v & kRangePriorityBit) != 0))
+        return false;
+    v = range->state.fetch_add(uint64_t(1) << 32, std::memory_order_acq_rel);
+    const uint32_t group = static_cast<uint32_t>(v >> 32);
+    if (group >= static_cast<uint32_t>(v & kRangeCountMask))
+        return false;
+    // The fields belong to this opening until the group has arrived.
+    work->range = range;
+    work->firstIndex = group * range->groupSize;
+    work->count = std::min(range->groupSize, range->jobCount - work->firstIndex);
+    work->command = range->first + work->firstIndex;
+    return true;
+}
+
+bool JobPriorityQueue::ClaimGroup(bool immediateOnly, JobWork* work)
+{
+    for (;;)
+    {
+        // The range opened first goes first, as its commands would have in the queue.
+        JobRange* best = nullptr;
+        uint64_t bestSerial = 0;
+        for (uint64_t open = m_openRanges.load(std::memory_order_acquire); open != 0; open &= open - 1)
+        {
+            const int32_t place = std::countr_zero(open);
+            JobRange* range = m_ranges[place];
+            const uint64_t v = range->state.load(std::memory_order_acquire);
+            if ((v >> 32) >= (v & kRangeCountMask))
+            {
+                // Empty: close the place, unless the range opened again meanwhile
+                // (the opener stores the state before it sets the bit, both
+                // sequentially consistent, so one of the two sides sees the other).
+                const uint64_t bit = uint64_t(1) << place;
+                m_openRanges.fetch_and(~bit, std::memory_order_seq_cst);
+                if (range->HasGroups())
+                    m_openRanges.fetch_or(bit, std::memory_order_seq_cst);
+                continue;
+            }
+            if (immediateOnly && (v & kRangePriorityBit) != 0)
+                continue;
+            const uint64_t serial = range->openSerial.load(std::memory_order_relaxed);
+            if (best == nullptr || serial < bestSerial)
+            {
+                best = range;
+                bestSerial = serial;
+            }
+        }
+        if (best == nullptr)
+            return false;
+        if (ClaimFrom(best, immediateOnly, work))
+        {
+            // One wake-up per opening: pass it on while groups remain and nobody looks.
+            if (work->firstIndex + work->count < best->jobCount && m_searching.load(std::memory_order_relaxed) == 0)
+                m_itemEvent.Set();
+            return true;
+        }
+    }
+}
+
+bool JobPriorityQueue::TakeForWorker(bool immediateOnly, JobWork* work)
+{
+    *work = JobWork();
+    auto take = [&]
+    {
+        if (ClaimGroup(immediateOnly, work))
+            return true;
+        if (CanPop(immediateOnly))
+            work->command = TakeLocked(immediateOnly);
+        return work->command != nullptr;
+    };
+    if (take())
+        return true;
 
     // Look for a while. Workers that serve only the immediate priority do not
     // count as searchers: they could not take a priority-1 command.
@@ -183,7 +296,7 @@ const Job* JobPriorityQueue::PopForWorker(bool immediateOnly)
     bool found = false;
     for (int i = 0; i < 96 && !found; ++i)
     {
-        found = CanPop(immediateOnly);
+        found = CanTake(immediateOnly);
         if (found)
             break;
 #if defined(__x86_64__) || defined(__i386__)
@@ -197,14 +310,14 @@ const Job* JobPriorityQueue::PopForWorker(bool immediateOnly)
         m_searching.fetch_sub(1, std::memory_order_seq_cst);
     if (!found)
         found = m_rings[0].count.load(std::memory_order_seq_cst) > 0 ||
-                (!immediateOnly && m_rings[1].count.load(std::memory_order_seq_cst) > 0);
+                (!immediateOnly && m_rings[1].count.load(std::memory_order_seq_cst) > 0) || HasOpenRange(immediateOnly);
     if (!found)
     {
         m_itemEvent.WaitFor(5, false);
-        if (!CanPop(immediateOnly))
-            return nullptr;
+        if (!CanTake(immediateOnly))
+            return false;
     }
-    return TakeLocked(immediateOnly);
+    return take();
 }
 
 // ---------------------------------------------------------------------------
@@ -250,8 +363,16 @@ JobChainScheduler::JobChainScheduler() : m_chain(nullptr), m_startTicks(crTime_G
 void JobChainScheduler::Init(JobChain* chain)
 {
     m_chain = chain;
+    chain->SetActiveRange(GetRange());
     m_startTicks = crTime_GetTicks();
     m_commandIndex = 0;
+}
+
+void JobChainScheduler::BindRange(JobCommandQueue* queue, int32_t place, JobSchedulerThread* scheduler)
+{
+    m_range.scheduler = scheduler;
+    if (queue->BindRange(place, &m_range))
+        m_rangePlace = place;
 }
 
 void JobChainScheduler::Finish()
@@ -259,6 +380,7 @@ void JobChainScheduler::Finish()
     // The owner may reuse or destroy the chain as soon as it is signalled.
     JobChain* chain = m_chain;
     m_chain = nullptr;
+    chain->SetActiveRange(nullptr);
     chain->GetCompletionEvent().Set();
 }
 
@@ -306,7 +428,7 @@ void JobChainScheduler::ScheduleJobs(JobCommandQueue* queue, Job* job, jobAutoRe
         return;
     JobBusyWait wait("JobChainScheduler::ScheduleJobs(): Job command queue full, waiting for jobs to complete");
     while (!queue->Push(job, m_chain->GetPriority()))
-        wait.Step(nullptr);
+        WaitForQueueRoom(wait);
 }
 
 void JobChainScheduler::PushCommands(JobCommandQueue* queue, const Job* const* commands, int32_t count)
@@ -319,7 +441,7 @@ void JobChainScheduler::PushCommands(JobCommandQueue* queue, const Job* const* c
     {
         const int32_t more = queue->PushSome(commands + pushed, count - pushed, m_chain->GetPriority());
         if (more == 0)
-            wait.Step(nullptr);
+            WaitForQueueRoom(wait);
         pushed += more;
     }
 }
@@ -358,6 +480,7 @@ JobChainSchedulerStatus JobChainScheduler::Update(JobCommandQueue* queue, jobAut
     }
 
     m_barrier.Reset(static_cast<int32_t>(jobCount) - 1);
+    bool rangeOpened = false;
     const uint32_t workers = workerCount > 0 ? static_cast<uint32_t>(workerCount) : 1u;
     for (int32_t c = m_commandIndex; c < found; ++c)
     {
@@ -371,6 +494,22 @@ JobChainSchedulerStatus JobChainScheduler::Update(JobCommandQueue* queue, jobAut
             JobList* list = static_cast<JobList*>(command.pointer);
             const uint32_t n = list->GetCount();
             const uint32_t group = std::clamp(n / workers, 1u, kMaxJobsPerCommand);
+            const uint64_t groups = (static_cast<uint64_t>(n) + group - 1) / group;
+            // The phase's first list goes to the workers as one range: they claim
+            // its groups and fill in the job codes themselves.
+            if (!rangeOpened && m_rangePlace >= 0 && n > 0 && groups <= kRangeCountMask)
+            {
+                m_range.first = list->GetJob(0);
+                m_range.jobCount = n;
+                m_range.groupSize = group;
+                m_range.priority = m_chain->GetPriority();
+                m_range.barrier = &m_barrier;
+                m_range.event = wakeEvent;
+                m_range.state.store((m_range.priority != 0 ? kRangePriorityBit : 0) | groups, std::memory_order_seq_cst);
+                queue->OpenRange(m_rangePlace);
+                rangeOpened = true;
+                continue;
+            }
             // Commands are queued in runs, each run under one lock.
             constexpr int32_t kRun = 64;
             const Job* run[kRun];
@@ -451,22 +590,85 @@ uint64_t JobWorkerThread::ThreadMain(uint64_t user)
 void JobWorkerThread::Run()
 {
     const int32_t threadNumber = m_index + 2;
+    t_worker = this;
     for (;;)
     {
         const bool terminating = m_terminate.load(std::memory_order_acquire);
         // While stopping, the worker takes every priority until the queue is empty.
         const bool immediateOnly = !terminating && JobSystem_IsImmediateOnlyWorker(m_index);
-        if (terminating && !m_queue->CanPop(false))
+        if (terminating && !m_queue->CanPop(false) && !m_queue->HasOpenRange(false))
             break;
-        const Job* command = m_queue->PopForWorker(immediateOnly);
-        if (command == nullptr)
+        JobWork work;
+        if (!m_queue->TakeForWorker(immediateOnly, &work))
             continue;
         m_busy.store(true, std::memory_order_relaxed);
-        RunJobs(threadNumber, command, m_scratch);
+        RunWork(threadNumber, work, m_scratch, immediateOnly);
         m_busy.store(false, std::memory_order_relaxed);
     }
     // Pass the stop on to the next sleeping worker.
     m_queue->GetItemEvent().Set();
+}
+
+void JobWorkerThread::RunWork(int32_t threadNumber, const JobWork& work, void* scratch, bool immediateOnly)
+{
+    if (work.range == nullptr)
+    {
+        RunJobs(threadNumber, work.command, scratch);
+        return;
+    }
+    // Claimed groups of a range: their codes read as if the scheduler had queued
+    // each group as one command (the run length in the first, the wake-up in the
+    // last). They are written only where they differ, so that a batch kicked
+    // again leaves their cache lines shared between the workers.
+    JobRange& range = *work.range;
+    JobBarrier* barrier = range.barrier;
+    jobAutoResetEvent* wake = range.event;
+    JobSchedulerThread* scheduler = range.scheduler;
+    JobKernelArgs args;
+    args.scratch = scratch;
+    args.threadNumber = threadNumber;
+    int32_t ran = 0;
+    JobWork group = work;
+    do
+    {
+        const uint32_t n = group.count;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const Job* job = group.command + i;
+            JobCode* code = job->jobCode;
+            if (code == nullptr)
+            {
+                crLog_Fatal("job %d of %d had no JobCode ptr\n", static_cast<int>(i), static_cast<int>(n));
+                continue;
+            }
+            jobAutoResetEvent* event = i + 1 == n ? wake : nullptr;
+            const uint32_t total = i == 0 ? n : 1;
+            if (code->barrier != barrier || code->event != event || code->m_jobCountTotal != total)
+            {
+                code->barrier = barrier;
+                code->event = event;
+                code->m_jobCountTotal = total;
+            }
+            const JobType* type = code->jobType;
+            if (type == nullptr || type->kernel == nullptr)
+            {
+                crLog_Fatal("job %d of %d had no start function\n", static_cast<int>(i), static_cast<int>(n));
+                continue;
+            }
+            args.parameterArea = job->parameterArea;
+            args.temporaryData = job->parameterArea + Job_ParameterAreaSize;
+            type->kernel(&args);
+        }
+        ran += static_cast<int32_t>(n);
+        // The next group of the same range, while there is one: the groups run
+        // here arrive together once none is left.
+    } while (JobPriorityQueue::ClaimFrom(&range, immediateOnly, &group));
+
+    // The phase's last arrival advances the chain.
+    const int32_t target = barrier->target.load(std::memory_order_acquire);
+    const int32_t previous = barrier->arrivals.fetch_add(ran, std::memory_order_acq_rel);
+    if (previous + ran - 1 == target)
+        scheduler->Pump();
 }
 
 void JobWorkerThread::RunJobs(int32_t threadNumber, const Job* firstJob, void* scratch)
@@ -535,13 +737,19 @@ void JobWorkerThread::RunJobs(int32_t threadNumber, const Job* firstJob, void* s
 JobSchedulerThread::JobSchedulerThread(int32_t schedulerStackSize, int32_t workerStackSize, int32_t workerCount,
                                        int32_t chainSlots, int32_t capacity0, int32_t capacity1, uint32_t scratchSize)
     : m_workerCount(workerCount > 0 ? workerCount : 1), m_chainSlotCount(chainSlots > 0 ? chainSlots : 1),
-      m_activeChains(0), m_commandQueue(nullptr), m_chainQueue(nullptr), m_slots(nullptr), m_workers(nullptr),
+      m_helperScratch(nullptr), m_commandQueue(nullptr), m_chainQueue(nullptr), m_slots(nullptr), m_workers(nullptr),
       m_thread(nullptr)
 {
     m_commandQueue = new JobCommandQueue(capacity0, capacity1);
     m_chainQueue = new JobChainQueue(m_chainSlotCount);
     m_slots = new JobChainScheduler[m_chainSlotCount];
     m_workers = new JobWorkerThread*[m_workerCount];
+    m_helperScratch = ::operator new[](std::max<size_t>(scratchSize, 1), std::align_val_t(16), std::nothrow);
+    if (m_helperScratch == nullptr)
+        crLog_Fatal("JobSchedulerThread::JobSchedulerThread() - failed to allocate %zu bytes of scratch memory\n",
+                    std::max<size_t>(scratchSize, 1));
+    for (int32_t i = 0; i < m_chainSlotCount && i < JobCommandQueue::MaxRanges; ++i)
+        m_slots[i].BindRange(m_commandQueue, i, this);
 
     crLog_Info("JobSchedulerThread::JobSchedulerThread() (Win32) : Creating %d worker thread%s", m_workerCount,
                m_workerCount == 1 ? "" : "s");
@@ -574,7 +782,8 @@ void JobSchedulerThread::AddChain(JobChain* chain)
         while (!m_chainQueue->Push(chain))
             wait.Step(nullptr);
     }
-    m_wakeEvent.Set();
+    // The kicking thread takes the chain into a slot and opens its first phase itself.
+    Pump();
 }
 
 void JobSchedulerThread::AddSingleJob(Job* job, JobBarrier* barrier, int32_t priority)
@@ -606,6 +815,12 @@ void JobSchedulerThread::Update()
     if (!m_wakeEvent.WaitFor(limits.schedulerWaitMilliseconds) && m_chainQueue->GetCount() > 0)
         crLog_Fatal("Scheduler timed out waiting, when queue contains %d job chains to process",
                     m_chainQueue->GetCount());
+    std::lock_guard<std::mutex> guard(m_updateLock);
+    UpdateSlots();
+}
+
+void JobSchedulerThread::UpdateSlots()
+{
 
     for (int32_t i = 0; i < m_chainSlotCount; ++i)
     {
@@ -629,6 +844,60 @@ void JobSchedulerThread::Update()
             crLog_Fatal("JobSchedulerThread::Update(): Job chain returned status %d on initial scheduling (must "
                         "return 'AddedJobs'(%d))",
                         static_cast<int>(status), static_cast<int>(JobChainSchedulerStatus_AddedJobs));
+    }
+}
+
+void JobSchedulerThread::Pump()
+{
+    std::unique_lock<std::mutex> guard(m_updateLock, std::try_to_lock);
+    if (!guard.owns_lock())
+    {
+        // The thread that holds the lock may have passed this slot already.
+        m_wakeEvent.Set();
+        return;
+    }
+    UpdateSlots();
+    guard.unlock();
+    // The scheduler thread keeps watch over queued chains and over a stop.
+    if (m_chainQueue->GetCount() > 0 || m_terminate.load(std::memory_order_acquire))
+        m_wakeEvent.Set();
+}
+
+void JobSchedulerThread::WaitForChain(JobChain* chain)
+{
+    jobAutoResetEvent& done = chain->GetCompletionEvent();
+    // Help with the chain's current list while it has groups left, with the
+    // scratch memory that one waiting thread at a time may borrow.
+    bool lent = false;
+    // With one worker (the shipped configuration) the lists run in order on it alone.
+    if (m_workerCount > 1 && m_helperScratchLent.compare_exchange_strong(lent, true, std::memory_order_acquire))
+    {
+        JobWork work;
+        for (;;)
+        {
+            if (done.TryWait())
+            {
+                m_helperScratchLent.store(false, std::memory_order_release);
+                return;
+            }
+            JobRange* range = chain->GetActiveRange();
+            if (range == nullptr || !JobPriorityQueue::ClaimFrom(range, false, &work))
+                break;
+            JobWorkerThread::RunWork(0, work, m_helperScratch, false);
+        }
+        m_helperScratchLent.store(false, std::memory_order_release);
+    }
+    // Nothing left to take: the last groups are running. Watch briefly, then sleep.
+    for (int i = 0; i < 256; ++i)
+    {
+        if (done.TryWait())
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    while (!done.WaitFor(1000, false))
+    {
     }
 }
 
@@ -657,6 +926,8 @@ void JobSchedulerThread::Terminate()
     m_chainQueue = nullptr;
     delete m_commandQueue;
     m_commandQueue = nullptr;
+    ::operator delete[](m_helperScratch, std::align_val_t(16));
+    m_helperScratch = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -705,6 +976,19 @@ void JobSystem_KickChain(JobChain* chain)
     s_scheduler->AddChain(chain);
 }
 
+void JobSystem_WaitForChain(JobChain* chain)
+{
+    if (s_scheduler != nullptr)
+    {
+        s_scheduler->WaitForChain(chain);
+        return;
+    }
+    jobAutoResetEvent& done = chain->GetCompletionEvent();
+    while (!done.WaitFor(1000, false))
+    {
+    }
+}
+
 void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, int32_t priority)
 {
     if (s_scheduler == nullptr)
@@ -739,6 +1023,17 @@ uint32_t JobSystem_RunOneCommand(JobCommandQueue* queue, int32_t threadNumberBas
     if (busy != nullptr)
         busy->store(false, std::memory_order_relaxed);
     return count;
+}
+
+bool JobWorkerThread::RunQueuedCommand()
+{
+    if (!m_queue->CanPop(false))
+        return false;
+    const Job* command = m_queue->Pop(false, true);
+    if (command == nullptr)
+        return false;
+    RunJobs(m_index + 2, command, m_scratch);
+    return true;
 }
 
 bool JobSystem_IsImmediateOnlyWorker(int32_t index)

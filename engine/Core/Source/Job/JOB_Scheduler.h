@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Types.h"
 #include "Job/JOB_Wait.h"
 
 class jobManager;
+class JobSchedulerThread;
 struct syThread;
 
 // A bounded FIFO of pointers; touched only under its queue's lock (the count
@@ -30,6 +32,41 @@ struct JobRing
     bool HasItems() const { return count.load(std::memory_order_relaxed) > 0; }
     bool PushItem(void* item);
     void* PopItem();
+};
+
+// A job list handed to the workers whole: they claim its groups of consecutive
+// jobs with one atomic add each, so the scheduler does no work per job. The
+// fields are written before the state that opens the range and stay as they
+// are until every claimed group has arrived at the barrier.
+struct alignas(64) JobRange
+{
+    // Next group to claim in the high 32 bits, the group count in the low 32.
+    // Closed (next >= count) when no groups are left.
+    std::atomic<uint64_t> state{0};
+    std::atomic<uint64_t> openSerial{0}; // order of opening: earlier ranges are claimed first
+    Job* first = nullptr;
+    uint32_t jobCount = 0;
+    uint32_t groupSize = 1;
+    int32_t priority = 0;
+    JobBarrier* barrier = nullptr;
+    jobAutoResetEvent* event = nullptr;       // the scheduler's wake event, in the last job code of each group
+    JobSchedulerThread* scheduler = nullptr;  // advanced by the phase's last arrival
+
+    bool HasGroups() const
+    {
+        const uint64_t v = state.load(std::memory_order_acquire);
+        return (v >> 32) < (v & 0xFFFFFFFFu);
+    }
+};
+
+// What a worker takes: a command (first job and its run length in its code) and,
+// for a claimed group of a range, the range it came from.
+struct JobWork
+{
+    const Job* command = nullptr;
+    JobRange* range = nullptr;
+    uint32_t firstIndex = 0;
+    uint32_t count = 0;
 };
 
 // Lock and events shared by both queue kinds.
@@ -63,18 +100,34 @@ public:
     int32_t PushSome(const Job* const* items, int32_t count, int32_t priority);
     // Waits up to 1 ms (shortWait) or 5 ms for an item, then pops under the lock.
     const Job* Pop(bool immediateOnly, bool shortWait);
-    // The workers' pop: looks for a command for a short while, announcing that it
-    // looks so that producers need not wake anyone, then sleeps up to 5 ms on the
-    // item event. Null when nothing came.
-    const Job* PopForWorker(bool immediateOnly);
+    // The workers' take: a group of an open range or a command. Looks for a short
+    // while, announcing that it looks so that producers need not wake anyone,
+    // then sleeps up to 5 ms on the item event. False when nothing came.
+    bool TakeForWorker(bool immediateOnly, JobWork* work);
     int32_t GetCount(int32_t priority) const { return m_rings[priority].count.load(std::memory_order_relaxed); }
+
+    // Ranges: up to MaxRanges places, each bound once to a range that opens and
+    // closes many times.
+    static constexpr int32_t MaxRanges = 64;
+    bool BindRange(int32_t place, JobRange* range);
+    // Opens the bound range at place (its fields and state already written) and wakes a worker.
+    void OpenRange(int32_t place);
+    // Claims one group of an open range; false when none is left.
+    bool ClaimGroup(bool immediateOnly, JobWork* work);
+    // Claims one group of the given range; false when none is left.
+    static bool ClaimFrom(JobRange* range, bool immediateOnly, JobWork* work);
+    bool HasOpenRange(bool immediateOnly) const;
 
 private:
     const Job* TakeLocked(bool immediateOnly);
     void WakeAfterPush();
+    bool CanTake(bool immediateOnly) const { return CanPop(immediateOnly) || HasOpenRange(immediateOnly); }
 
     JobRing m_rings[2];
     std::atomic<int32_t> m_searching{0}; // workers looking for a command without sleeping
+    std::atomic<uint64_t> m_openRanges{0}; // places whose range may have groups left
+    std::atomic<uint64_t> m_openSerial{0};
+    JobRange* m_ranges[MaxRanges] = {};
 };
 typedef JobPriorityQueue JobCommandQueue;
 
@@ -109,8 +162,11 @@ class JobChainScheduler
 public:
     JobChainScheduler();
     void Init(JobChain* chain);
+    JobRange* GetRange() { return m_rangePlace >= 0 ? &m_range : nullptr; }
     JobChainSchedulerStatus Update(JobCommandQueue* queue, jobAutoResetEvent* wakeEvent, int32_t workerCount);
     bool HasChain() const { return m_chain != nullptr; }
+    // Gives the slot a range at a place of the command queue; without one its lists go as commands.
+    void BindRange(JobCommandQueue* queue, int32_t place, JobSchedulerThread* scheduler);
 
 private:
     int32_t FindNextSyncCommand(uint32_t* jobCount) const;
@@ -118,10 +174,13 @@ private:
     void PushCommands(JobCommandQueue* queue, const Job* const* commands, int32_t count);
     void Finish();
 
-    JobBarrier m_barrier;
-    JobChain* m_chain;
+    // The barrier (arrivals) and the range (claims) on cache lines of their own.
+    alignas(64) JobBarrier m_barrier;
+    alignas(64) JobChain* m_chain;
     uint64_t m_startTicks;
     int32_t m_commandIndex;
+    int32_t m_rangePlace = -1;
+    JobRange m_range;
 };
 
 class JobWorkerThread
@@ -135,7 +194,12 @@ public:
     void Terminate();
 
     static void RunJobs(int32_t threadNumber, const Job* firstJob, void* scratch);
+    // Runs what TakeForWorker gave: a command, or a claimed group of a range.
+    // A range's groups are run while the range has more for this thread.
+    static void RunWork(int32_t threadNumber, const JobWork& work, void* scratch, bool immediateOnly);
     bool IsBusy() const { return m_busy.load(std::memory_order_relaxed); }
+    // Runs one command of the queue on this worker; false when there was none.
+    bool RunQueuedCommand();
 
 private:
     static uint64_t ThreadMain(uint64_t user);
@@ -159,6 +223,12 @@ public:
 
     void AddChain(JobChain* chain);
     void AddSingleJob(Job* job, JobBarrier* barrier, int32_t priority);
+    // Advances the chains on the calling thread when no other thread is doing so;
+    // otherwise wakes the scheduler thread.
+    void Pump();
+    // Waits for a chain to finish, running groups of its lists meanwhile.
+    void WaitForChain(JobChain* chain);
+    jobAutoResetEvent* GetWakeEvent() { return &m_wakeEvent; }
     // Lets every kicked chain and queued command finish, then stops the threads.
     void Terminate();
     void CheckThreadAlive() const;
@@ -169,10 +239,14 @@ public:
 private:
     static uint64_t ThreadMain(uint64_t user);
     void Update();
+    void UpdateSlots(); // under m_updateLock
 
     int32_t m_workerCount;
     int32_t m_chainSlotCount;
-    int32_t m_activeChains;
+    std::atomic<int32_t> m_activeChains{0};
+    std::mutex m_updateLock;          // whoever advances the chain slots holds it
+    void* m_helperScratch;            // lent to one waiting thread at a time
+    std::atomic<bool> m_helperScratchLent{false};
     std::atomic<bool> m_terminate{false};
     std::atomic<bool> m_running{false};
     JobCommandQueue* m_commandQueue;
@@ -189,6 +263,8 @@ void JobSystem_Stop();
 void JobSystem_Update();
 bool JobSystem_IsStarted();
 void JobSystem_KickChain(JobChain* chain);
+// Waits for a kicked chain's completion event; helps with its jobs while the system runs.
+void JobSystem_WaitForChain(JobChain* chain);
 void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, int32_t priority);
 // The running system's worker count; the configured one (1 by default) when stopped.
 int32_t JobSystem_GetWorkerThreadCount();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -234,7 +235,7 @@ void crExecutionProfiling_NextFrame()
 // The profiler object
 
 crExecutionProfiler::crExecutionProfiler(uint32_t slotCapacity, uint32_t historyLength)
-    : m_csvOutput(false), m_csvHeaderWritten(false), m_firstMarker(0), m_nextMarker(0)
+    : m_csvOutput(false), m_csvHeaderWritten(false), m_csvNextFrame(0), m_firstMarker(0), m_nextMarker(0)
 {
     std::memset(m_markers, 0, sizeof(m_markers));
     crExecutionProfiling_Initialise(slotCapacity, historyLength);
@@ -242,6 +243,13 @@ crExecutionProfiler::crExecutionProfiler(uint32_t slotCapacity, uint32_t history
 
 crExecutionProfiler::~crExecutionProfiler()
 {
+    // The frames of the last, partial block are written too.
+    if (m_csvOutput && m_csvHeaderWritten)
+    {
+        const crExecutionProfilerThread* record = crExecutionProfiling_GetThreadRecord();
+        if (record != nullptr && record->m_frameCounter > m_csvNextFrame)
+            WriteProfileRows(m_csvNextFrame, record->m_frameCounter - 1);
+    }
     crExecutionProfiling_Shutdown();
 }
 
@@ -259,7 +267,6 @@ void crExecutionProfiler::WriteProfileCSV()
     crExecutionProfilerThread* record = crExecutionProfiling_GetThreadRecord();
     if (record == nullptr)
         return;
-    char cell[128];
     if (!m_csvHeaderWritten)
     {
         fiHandle* file = fiOpen("profile.csv", fiCreate_Always, fiKind_Write);
@@ -275,6 +282,7 @@ void crExecutionProfiler::WriteProfileCSV()
         fiWriteText(file, "\r\n");
         fiClose(file);
         m_csvHeaderWritten = true;
+        m_csvNextFrame = record->m_frameCounter - record->m_frameCounter % record->m_historyLength;
     }
 
     // The frame being ended completes a block of H frames: write them all, oldest first.
@@ -282,20 +290,35 @@ void crExecutionProfiler::WriteProfileCSV()
     const uint32_t frame = record->m_frameCounter;
     if ((static_cast<uint64_t>(frame) + 1) % h != 0)
         return;
+    WriteProfileRows(frame + 1 - h, frame);
+}
+
+void crExecutionProfiler::WriteProfileRows(uint32_t first, uint32_t last)
+{
+    const crExecutionProfilerThread* record = crExecutionProfiling_GetThreadRecord();
+    if (record == nullptr)
+        return;
     fiHandle* file = fiOpen("profile.csv", fiOpen_Append, fiKind_Write);
-    for (uint32_t f = frame + 1 - h; f <= frame; ++f)
+    // Each row goes out in one write, so that a row is never left cut.
+    std::string row;
+    char cell[64];
+    for (uint32_t f = first; f <= last; ++f)
     {
-        const uint32_t index = static_cast<uint32_t>(crExecutionProfiling_HistoryIndex(record, f));
+        const int64_t index = crExecutionProfiling_HistoryIndex(record, f);
+        if (index < 0)
+            continue;
         crCStr_Format(cell, sizeof(cell), "\"%i\"", static_cast<int>(f));
-        fiWriteText(file, cell);
+        row.assign(cell);
         for (uint32_t i = 0; i < record->m_slotsUsed; ++i)
         {
             crCStr_Format(cell, sizeof(cell), ",\"%f\"", static_cast<double>(record->m_slots[i].m_times[index]));
-            fiWriteText(file, cell);
+            row.append(cell);
         }
-        fiWriteText(file, "\r\n");
+        row.append("\r\n");
+        fiWrite(file, row.data(), row.size());
     }
     fiClose(file);
+    m_csvNextFrame = last + 1;
 }
 
 void crExecutionProfiler::AddMarker(const char* name)

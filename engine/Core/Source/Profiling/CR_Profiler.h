@@ -52,6 +52,8 @@ public:
     void ReportFrame(uint32_t frame, crExecutionProfilerSlotCallback slotCallback,
                      crExecutionProfilerMarkerCallback markerCallback, void* context1, void* context2);
     void WriteProfileCSV();
+    // Rows of frames first ... last that the history still holds.
+    void WriteProfileRows(uint32_t first, uint32_t last);
 
     void SetCSVOutput(bool on) { m_csvOutput = on; }
     bool GetCSVOutput() const { return m_csvOutput; }
@@ -65,6 +67,7 @@ private:
 
     bool m_csvOutput;
     bool m_csvHeaderWritten;
+    uint32_t m_csvNextFrame;     // the first frame not yet written as a row
     Marker m_markers[crExecutionProfiling_MaxMarkers];
     uint32_t m_firstMarker;
     uint32_t m_nextMarker;

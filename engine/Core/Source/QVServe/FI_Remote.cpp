@@ -22,6 +22,7 @@ fiRemoteState s_remote;
 const fiPlatformOps s_remoteOps = {
     fiRemote_GetFileSize, fiRemote_FileExists, fiRemote_GetHandleSize, fiRemote_Open,
     fiRemote_Read,        fiRemote_Write,      fiRemote_Seek,          fiRemote_Close,
+    nullptr, // positioned reads go through a seek and a read
 };
 
 // Holds the connection's mutex for one exchange.

@@ -1,6 +1,7 @@
 #include "String/CR_NameKey.h"
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -47,7 +48,6 @@ struct FoldMapBuilder
 constexpr CrcTableBuilder kCrc{};
 constexpr FoldMapBuilder kFold{};
 
-bool IsSeparator(unsigned char c) { return c == '/' || c == '\\'; }
 } // namespace
 
 // Built at compile time, so the tables are ready before any static initialiser runs.
@@ -126,30 +126,117 @@ uint32_t crCrc32_ComputeMapped(const char* text, const unsigned char* map, uint3
     return ~state;
 }
 
-uint32_t crNameKey_FromPathN(const char* path, size_t length)
+namespace
 {
-    uint32_t state = 0xFFFFFFFFu;
-    if (path)
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// 0x80 in every byte of w that equals c, 0 elsewhere.
+inline uint64_t BytesEqual(uint64_t w, unsigned char c)
+{
+    const uint64_t t = w ^ (kOnes * c);
+    return ~((((t & ~kHighs) + ~kHighs) | t)) & kHighs;
+}
+
+// The fold map on eight bytes at once: A-Z to a-z, "\\" to "/".
+inline uint64_t Fold8(uint64_t w)
+{
+    const uint64_t low = w & ~kHighs;
+    const uint64_t atLeastA = low + kOnes * (0x80 - 'A');
+    const uint64_t aboveZ = low + kOnes * (0x80 - 'Z' - 1);
+    const uint64_t upper = (atLeastA ^ aboveZ) & ~w & kHighs;
+    w ^= upper >> 2; // sets bit 5: the lower-case letter
+    return w ^ ((BytesEqual(w, '\\') >> 7) * ('\\' ^ '/'));
+}
+} // namespace
+
+namespace
+{
+// Continues a CRC over the low K bytes (1 ... 8) of a little-endian word.
+template <size_t K> inline uint32_t SliceK(uint32_t state, uint64_t word)
+{
+    const uint64_t x = word ^ state;
+    uint32_t r = K < 4 ? static_cast<uint32_t>(static_cast<uint64_t>(state) >> (8 * K)) : 0;
+    [&]<size_t... J>(std::index_sequence<J...>) { ((r ^= kCrc.slices[K - 1 - J][(x >> (8 * J)) & 0xFFu]), ...); }
+    (std::make_index_sequence<K>());
+    return r;
+}
+
+inline uint32_t SliceN(uint32_t state, uint64_t word, size_t count)
+{
+    switch (count)
     {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
-        bool lastWasSeparator = false;
-        for (size_t i = 0; i < length && p[i] != 0; ++i)
+    case 1: return SliceK<1>(state, word);
+    case 2: return SliceK<2>(state, word);
+    case 3: return SliceK<3>(state, word);
+    case 4: return SliceK<4>(state, word);
+    case 5: return SliceK<5>(state, word);
+    case 6: return SliceK<6>(state, word);
+    case 7: return SliceK<7>(state, word);
+    default: return SliceK<8>(state, word);
+    }
+}
+} // namespace
+
+uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed)
+{
+    if (path == nullptr)
+        return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
+    const size_t n = strnlen(path, length);
+    if (n == 0)
+        return 0;
+    // The seed is XORed into the first character hashed, which is the same as
+    // XORing it into the low byte of the starting state.
+    uint32_t state = 0xFFFFFFFFu ^ (seed & 0xFFu);
+    unsigned char last = 0; // the last character hashed
+    // Eight characters at a time (the rest as one shorter word) while no
+    // separators run together; a word that holds such a run goes byte by byte.
+    auto bytewise = [&](size_t from, size_t to)
+    {
+        for (size_t k = from; k < to; ++k)
         {
-            const unsigned char c = p[i];
-            if (IsSeparator(c))
-            {
-                if (lastWasSeparator)
-                    continue;
-                lastWasSeparator = true;
-            }
-            else
-            {
-                lastWasSeparator = false;
-            }
-            state = crCrc32_Table[(state ^ crNameKey_FoldMap[c]) & 0xFFu] ^ (state >> 8);
+            const unsigned char c = crNameKey_FoldMap[p[k]];
+            if (c == '/' && last == '/')
+                continue;
+            last = c;
+            state = crCrc32_Table[(state ^ c) & 0xFFu] ^ (state >> 8);
         }
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const uint64_t folded = Fold8(w);
+        const uint64_t slashes = BytesEqual(folded, '/');
+        if ((slashes & ((slashes << 8) | (last == '/' ? 0x80u : 0u))) != 0)
+        {
+            bytewise(i, i + 8);
+            continue;
+        }
+        last = static_cast<unsigned char>(folded >> 56);
+        state = SliceK<8>(state, folded);
+    }
+    if (i < n)
+    {
+        const size_t count = n - i;
+        uint64_t w = 0;
+        for (size_t k = 0; k < count; ++k)
+            w |= static_cast<uint64_t>(p[i + k]) << (8 * k);
+        const uint64_t folded = Fold8(w);
+        const uint64_t slashes = BytesEqual(folded, '/') & ((uint64_t(1) << (8 * count)) - 1);
+        if ((slashes & ((slashes << 8) | (last == '/' ? 0x80u : 0u))) != 0)
+            bytewise(i, n);
+        else
+            state = SliceN(state, folded, count);
     }
     return ~state;
+}
+
+uint32_t crNameKey_FromPathN(const char* path, size_t length)
+{
+    return crNameKey_FromPathSeeded(path, length, 0);
 }
 
 uint32_t crNameKey_FromPath(const char* path)

@@ -39,3 +39,7 @@ uint32_t crNameKey_FromPath(const char* path);
 
 // Name key of the first length bytes of path (stops early at a terminator).
 uint32_t crNameKey_FromPathN(const char* path, size_t length);
+
+// The same with a seed: the low byte of seed is XORed into the first character
+// of the normalised name before hashing (tables of contents name their seed).
+uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed);

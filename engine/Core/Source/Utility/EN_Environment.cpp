@@ -60,6 +60,19 @@ const char* enEnvironment::GetOptionValue(const char* name) const
     return m_argv[index + 1];
 }
 
+const char* enEnvironment::FindOptionWithoutValue(const char* const* names, size_t count) const
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!HasOption(names[i]))
+            continue;
+        const char* value = GetOptionValue(names[i]);
+        if (value == nullptr || value[0] == '\0')
+            return names[i];
+    }
+    return nullptr;
+}
+
 bool enEnvironment::IsLoggingEnabled() const
 {
     return (!m_retail && !m_noLogging) || IsLoggingForced();

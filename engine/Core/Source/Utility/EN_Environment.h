@@ -3,6 +3,7 @@
 // begins with "/", "-" or "--"; its value is the argument that follows it.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Utility/CR_Singleton.h"
@@ -16,6 +17,9 @@ public:
     int32_t FindOption(const char* name) const;
     bool HasOption(const char* name) const;
     const char* GetOptionValue(const char* name) const;
+    // The first of the named options that is given without a value (last on the line, or
+    // followed by an empty argument); null when each has one or is not given.
+    const char* FindOptionWithoutValue(const char* const* names, size_t count) const;
     bool IsLoggingEnabled() const;
 
     bool IsForceCD() const { return m_forceCD; }

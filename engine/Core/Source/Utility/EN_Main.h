@@ -17,3 +17,10 @@ struct enMainArguments
     char** argv;
     enGameMainFunction gameMain;
 };
+
+// Writes "<program>: <message>" as one line to standard error, also in a retail run where the
+// log stays silent: for usage errors and the reason a run could not start.
+void enMain_PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Exit status of a command line the program cannot use.
+constexpr int32_t enMain_UsageError = 2;

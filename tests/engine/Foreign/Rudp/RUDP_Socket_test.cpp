@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -93,9 +95,14 @@ TEST(RudpAddress, SetHostResolvesDottedTextAndNamesAndRefusesUnknownNames)
     EXPECT_EQ(0, rudp_address_set_host(&address, "localhost"));
     EXPECT_EQ(127u, ntohl(address.host) >> 24);
 
+    // Names that cannot exist are refused before any lookup, so no query leaves the machine.
     address.host = 0x12345678u;
-    EXPECT_EQ(-1, rudp_address_set_host(&address, "no-such-host.invalid"));
-    EXPECT_EQ(-1, rudp_address_set_host(&address, ""));
+    const std::string longLabel(64, 'a');
+    for (const char* name : {"no-such-host.invalid", "NO-SUCH-HOST.INVALID.", "invalid", "", "bad host", "a..b",
+                             ".a", "x_y.example", "host:80", longLabel.c_str()})
+    {
+        EXPECT_EQ(-1, rudp_address_set_host(&address, name)) << name;
+    }
     EXPECT_EQ(-1, rudp_address_set_host(&address, nullptr));
     EXPECT_EQ(0x12345678u, address.host) << "a failed lookup leaves the address unchanged";
 }

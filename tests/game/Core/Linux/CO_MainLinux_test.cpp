@@ -115,3 +115,36 @@ TEST(Tarnwing, AnInstallFolderTooLongForADataRootIsReported)
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.output, HasSubstr("coFileSystem_Startup - no data root at '' (give one with -dataroot <dir>)"));
 }
+
+// A retail run logs nothing, yet a run that cannot start says why on one line, and a command line
+// it cannot use is a usage error.
+TEST(Tarnwing, StartupFailuresAndUsageErrorsSayWhyOnOneLine)
+{
+    twScopedTempDir directory;
+    const std::string longRoot = "/" + std::string(300, 'r');
+    struct Case
+    {
+        std::vector<std::string> m_arguments;
+        int m_status;
+        std::string m_line;
+    };
+    const Case cases[] = {
+        {{"-dataroot", "/missing"}, 1, "tarnwing: no data root at '/missing' (give one with -dataroot <dir>)\n"},
+        {{"-dataroot", longRoot}, 1, "tarnwing: the data root given with -dataroot is too long (301 characters, at most 200)\n"},
+        {{"-dataroot"}, 2, "tarnwing: option -dataroot needs a value\n"},
+        {{"-trace", "--dataroot", ""}, 2, "tarnwing: option -dataroot needs a value\n"},
+        {{"-serve"}, 2, "tarnwing: option -serve needs a value\n"},
+        {{"/serve", ""}, 2, "tarnwing: option -serve needs a value\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_arguments[0] + " " + (c.m_arguments.size() > 1 ? c.m_arguments[1] : std::string()));
+        const ProgramRun run = RunTarnwing(c.m_arguments);
+        EXPECT_EQ(run.status, c.m_status);
+        EXPECT_EQ(run.output, c.m_line);
+    }
+    // With the log on, the log gives the reason.
+    const ProgramRun traced = RunTarnwing({"-trace", "-dataroot", "/missing"});
+    EXPECT_EQ(traced.status, 1);
+    EXPECT_THAT(traced.output, HasSubstr("coFileSystem_Startup - no data root at '/missing'"));
+}

@@ -54,16 +54,26 @@ static void* fiPlatform_Open(const char* path, int32_t creationMode, int32_t kin
         case fiTruncate_Existing: flags |= O_TRUNC; break;
         default: break;   // open existing, append
     }
+    // Opened without blocking, so that a named pipe never holds the caller up; only regular
+    // files are kept.
     int fd;
     do
     {
-        fd = open(path, flags, 0666);
+        fd = open(path, flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
         crLog_Warning("Couldn't open file %s, lasterror %i", path, errno);
         return nullptr;
     }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        crLog_Error("Couldn't open file %s: not a regular file", path);
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     crLog_Trace("fileio", "===> Opened file %s, ", path);
     if (creationMode == fiOpen_Append)
         lseek(fd, 0, SEEK_END);
@@ -78,6 +88,26 @@ static size_t fiPlatform_Read(void* handle, void* buffer, size_t length)
     while (done < length)
     {
         ssize_t got = read(fd, out + done, length - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    if (done < length)
+        crLog_Error("Failed fiRead (read %d bytes, expected %d), lasterror %i", static_cast<int>(done),
+                    static_cast<int>(length), errno);
+    return done;
+}
+
+static size_t fiPlatform_ReadAt(void* handle, void* buffer, size_t length, uint64_t offset)
+{
+    int fd = fiPlatform_Fd(handle);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < length)
+    {
+        ssize_t got = pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -129,6 +159,7 @@ static void fiPlatform_Close(void* handle)
 static const fiPlatformOps s_nativeOps = {
     fiPlatform_GetFileSize, fiPlatform_FileExists, fiPlatform_GetHandleSize, fiPlatform_Open,
     fiPlatform_Read,        fiPlatform_Write,      fiPlatform_Seek,          fiPlatform_Close,
+    fiPlatform_ReadAt,
 };
 
 const fiPlatformOps* fiPlatform_GetNativeOps()

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <fcntl.h>
 #include <netdb.h>
@@ -82,9 +83,42 @@ void rudp_time_set(uint32_t t)
     s_timeBase.store(TickCount() - t, std::memory_order_relaxed);
 }
 
+namespace
+{
+// A name the resolver may be asked about: labels of letters, digits and hyphens, at most 63
+// characters each and 253 in all. Names under the reserved top-level domain "invalid" never exist
+// and are refused here, without a query.
+bool IsResolvableHostName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    if (length == 0 || length > 254 || (length == 254 && name[253] != '.'))
+        return false;
+    size_t label = 0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const char c = name[i];
+        if (c == '.')
+        {
+            if (label == 0)
+                return false;
+            label = 0;
+            continue;
+        }
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if ((!letterOrDigit && c != '-') || ++label > 63)
+            return false;
+    }
+    const size_t end = name[length - 1] == '.' ? length - 1 : length;
+    static const char k_reserved[] = "invalid";
+    const size_t reserved = sizeof(k_reserved) - 1;
+    return !(end >= reserved && strncasecmp(name + end - reserved, k_reserved, reserved) == 0 &&
+             (end == reserved || name[end - reserved - 1] == '.'));
+}
+} // namespace
+
 int rudp_address_set_host(rudpAddress* address, const char* name)
 {
-    if (!address || !name || !name[0])
+    if (!address || !name || !IsResolvableHostName(name))
         return -1;
 
     addrinfo hints;

@@ -71,6 +71,23 @@ TEST(CrDebugDeathTest, WithoutAHandlerTheMessageIsLoggedAndTheProcessEnds)
     EXPECT_DEATH(crDebug_FatalError("reason %s", "given"), "INFO \t-\tFATAL ERROR -- unhandled: reason given\n");
 }
 
+// A retail run logs nothing, but a fatal error still says why on one line of standard error.
+TEST(CrDebugDeathTest, ARetailRunPrintsTheFatalErrorOnOneLine)
+{
+    EXPECT_DEATH(
+        {
+            twScopedEnvironment environment({"tarnwing"}, false);
+            crLog_Fatal("table broken: %s\n", "chunks");
+        },
+        "^FATAL ERROR: table broken: chunks\n$");
+    EXPECT_DEATH(
+        {
+            twScopedEnvironment environment({"tarnwing"}, false);
+            crDebug_FatalError("reason %s", "given");
+        },
+        "^FATAL ERROR: reason given\n$");
+}
+
 TEST(CrDebug, DebugOutputOnlyWhenLoggingIsEnabled)
 {
     ::testing::internal::CaptureStderr();

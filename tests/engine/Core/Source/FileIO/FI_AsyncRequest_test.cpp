@@ -269,9 +269,9 @@ TEST_F(AsyncRequestTest, ATruncatedBigFileFailsTheRequestAndNeverHangs)
         SCOPED_TRACE(c.m_name);
         m_system.Restart(fiChunkSource_BigFiles);
         fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("x.chunk", mixed, {}, c.m_compress)});
-        // The chunk starts at byte 16 of the big file, behind its header.
-        ASSERT_EQ(truncate((m_dir.Path() + "/chunks.big.w32").c_str(), 16 + c.m_keep), 0);
+        // Mounted whole, then shortened under the loader (the chunk starts at byte 16, behind the header).
         ASSERT_TRUE(fiTest_Mount("chunks"));
+        ASSERT_EQ(truncate((m_dir.Path() + "/chunks.big.w32").c_str(), 16 + c.m_keep), 0);
         twLogCapture log;
         std::vector<uint8_t> out(mixed.size());
         const uint32_t id = c.m_size == -1
@@ -370,33 +370,168 @@ TEST_F(AsyncRequestTest, MalformedCompressedSubChunksFailCleanly)
     }
 }
 
-TEST_F(AsyncRequestTest, CorruptDeflateDataIsLoggedAndTheRequestStillCompletes)
+namespace
 {
-    const fiTestBytes data = fiTest_TextBytes(70000, 12);
+// Writes "chunks" with one compressed chunk "z.chunk" of 70,000 text bytes whose second block is
+// scrambled so that inflate reports an error.
+void WriteCorruptDeflateChunk(const std::string& directory, const fiTestBytes& data)
+{
     pkPackedSubChunk packed;
     std::string error;
     ASSERT_TRUE(pkCompressSubChunk(data, packed, error)) << error;
     const PackedLayout layout = ParsePacked(packed.m_bytes, data.size());
-    // Scramble the start of the second block.
     const size_t second = layout.m_blockStart + (layout.m_blocks[0] + 15u) / 16 * 16;
     for (size_t i = 0; i < 8; ++i)
         packed.m_bytes[second + i] = 0xFF;
-    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("z.chunk", packed.m_bytes, {}, false)});
+    fiTest_WriteBigFileToc(directory + "/chunks", {fiTest_Chunk("z.chunk", packed.m_bytes, {}, false)});
+    pkBytes toc = fiTest_ReadFile(directory + "/chunks.toc.w32");
+    fiTocEntry entry;
+    std::memcpy(&entry, toc.data() + fiTocHeaderSize, sizeof(entry));
+    entry.m_size0 = static_cast<uint32_t>(data.size());
+    entry.m_firstPiece0 = packed.m_firstPiece;
+    std::memcpy(toc.data() + fiTocHeaderSize, &entry, sizeof(entry));
+    fiTest_WriteFile(directory + "/chunks.toc.w32", toc);
+}
+
+// Loads the chunk of WriteCorruptDeflateChunk: the request fails and the intact block arrives.
+void ExpectCorruptDeflateFails(const fiTestBytes& data)
+{
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    twLogCapture log;
+    std::vector<uint8_t> out(data.size());
+    const uint32_t id = fiAsync_RequestChunk("z.chunk", out.data(), nullptr, 0);
+    EXPECT_EQ(fiTest_WaitForRequest(id), -1) << log.Text();
+    EXPECT_TRUE(fiAsync_IsRequestSettled(id));
+    EXPECT_NE(log.Text().find("ZLIB ERROR"), std::string::npos) << log.Text();
+    EXPECT_EQ(std::memcmp(out.data(), data.data(), 65536), 0) << "the first block is intact";
+}
+
+// A job kernel that reports it runs and then waits until the test lets it go.
+struct fiTestWorkerGate
+{
+    std::atomic<int32_t> m_running{0};
+    std::atomic<bool> m_open{false};
+};
+
+void fiTest_GateKernel(const JobKernelArgs* args)
+{
+    fiTestWorkerGate* gate = static_cast<fiTestWorkerGate*>(args->GetPointer(0));
+    gate->m_running.fetch_add(1);
+    while (!gate->m_open.load())
+        syThread_Sleep(1);
+}
+const JobType k_gateJob = {fiTest_GateKernel, "TestGate"};
+}
+
+TEST_F(AsyncRequestTest, CorruptDeflateDataFailsTheRequest)
+{
+    const fiTestBytes data = fiTest_TextBytes(70000, 12);
+    WriteCorruptDeflateChunk(m_dir.Path(), data);
+    ExpectCorruptDeflateFails(data);
+}
+
+TEST(AsyncRequestWithoutJobs, CorruptDeflateDataInflatedOnTheLoaderThreadFailsTheRequest)
+{
+    twScopedTempDir dir;
+    fiTestSystem system(fiChunkSource_BigFiles);
+    const fiTestBytes data = fiTest_TextBytes(70000, 12);
+    WriteCorruptDeflateChunk(dir.Path(), data);
+    ExpectCorruptDeflateFails(data);
+}
+
+// A compressed request that fails part-way answers -1 only once the jobs it started have run:
+// a caller that frees its destination on -1 never has it written afterwards.
+TEST_F(AsyncRequestTest, AFailedCompressedRequestAnswersOnlyAfterItsJobsHaveRun)
+{
+    const fiTestBytes data = fiTest_TextBytes(10 * 65536, 21);
+    pkPackedSubChunk packed;
+    std::string error;
+    ASSERT_TRUE(pkCompressSubChunk(data, packed, error)) << error;
+    const PackedLayout layout = ParsePacked(packed.m_bytes, data.size());
+    ASSERT_EQ(layout.m_words, 1u) << "one piece";
+    // The last block's length runs past the piece: nine blocks go to jobs, then the read fails.
+    const uint16_t tooLong = 0xFFF0;
+    std::memcpy(packed.m_bytes.data() + 4 * layout.m_words + 2 * 9, &tooLong, 2);
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("late.chunk", packed.m_bytes, {}, false)});
     pkBytes toc = fiTest_ReadFile(m_dir.Path() + "/chunks.toc.w32");
     fiTocEntry entry;
     std::memcpy(&entry, toc.data() + fiTocHeaderSize, sizeof(entry));
-    entry.m_size0 = 70000;
+    entry.m_size0 = static_cast<uint32_t>(data.size());
     entry.m_firstPiece0 = packed.m_firstPiece;
     std::memcpy(toc.data() + fiTocHeaderSize, &entry, sizeof(entry));
     fiTest_WriteFile(m_dir.Path() + "/chunks.toc.w32", toc);
     ASSERT_TRUE(fiTest_Mount("chunks"));
 
+    // Both workers wait on the gate, so the decompression jobs cannot run yet.
+    fiTestWorkerGate gate;
+    JobPool pool("Gate", 8, 0, 0, 1);
+    JobHandle handle;
+    for (int i = 0; i < 2; ++i)
+    {
+        Job* job = pool.AddJob(&k_gateJob, &handle);
+        job->SetPointer(0, &gate);
+        pool.KickJob(job);
+    }
+    ASSERT_TRUE(fiTest_WaitUntil([&gate] { return gate.m_running.load() == 2; }));
+
     twLogCapture log;
+    std::vector<uint8_t> out(data.size(), 0);
+    const uint32_t id = fiAsync_RequestChunk("late.chunk", out.data(), nullptr, 0);
+    ASSERT_NE(id, 0u);
+    const fiAsyncRequest* record = fiAsync_GetRequestRecord(id);
+    ASSERT_TRUE(fiTest_WaitUntil([record] { return record->m_error.load() != 0; })) << log.Text();
+    for (int poll = 0; poll < 20; ++poll)
+    {
+        fiSystem_Update();
+        ASSERT_EQ(fiAsync_GetRequestStatus(id), 0) << "failed while its jobs are still to write";
+    }
+    gate.m_open.store(true);
+    EXPECT_EQ(fiTest_WaitForRequest(id), -1);
+    // Every block handed out was written before the answer.
+    EXPECT_EQ(std::memcmp(out.data(), data.data(), 9 * 65536), 0);
+    EXPECT_NE(log.Text().find("runs past the end of its piece"), std::string::npos) << log.Text();
+    while (!handle.IsComplete())
+        syThread_Sleep(1);
+}
+
+// A partial request the chunk cannot serve is refused on its own: the loader goes on serving.
+TEST_F(AsyncRequestTest, AnUnservablePartialRequestFailsAlone)
+{
+    const fiTestBytes plain = fiTest_RandomBytes(5000, 22);
+    const fiTestBytes packed = fiTest_TextBytes(70000, 23);
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks",
+                           {fiTest_Chunk("plain.chunk", plain, {}, false), fiTest_Chunk("packed.chunk", packed)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    struct Case
+    {
+        const char* m_name;
+        const char* m_chunk;
+        uint64_t m_offset;
+        int32_t m_size;
+        const char* m_message;
+    };
+    const Case cases[] = {
+        {"past the end", "plain.chunk", 4000, 1001, "bytes 4000 ... 5001 lie outside the 5000 bytes of sub-chunk 0"},
+        {"starting past the end", "plain.chunk", 5001, 0, "lie outside the 5000 bytes"},
+        {"an offset beyond 4 GiB", "plain.chunk", (1ull << 32) + 10, 16, "lie outside the 5000 bytes"},
+        {"a compressed sub-chunk", "packed.chunk", 0, 100, "sub-chunk 0 is compressed and cannot be read in part"},
+    };
     std::vector<uint8_t> out(70000);
-    const uint32_t id = fiAsync_RequestChunk("z.chunk", out.data(), nullptr, 0);
-    EXPECT_EQ(fiTest_WaitForRequest(id), 1);
-    EXPECT_NE(log.Text().find("ZLIB ERROR"), std::string::npos) << log.Text();
-    EXPECT_EQ(std::memcmp(out.data(), data.data(), 65536), 0) << "the first block is intact";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        twLogCapture log;
+        EXPECT_EQ(fiAsync_RequestChunkParts(c.m_chunk, out.data(), c.m_offset, c.m_size, nullptr, 0, 0, 0), 0u);
+        EXPECT_NE(log.Text().find(c.m_message), std::string::npos) << log.Text();
+        EXPECT_FALSE(fiAsync_IsIOError());
+    }
+    // The exact end still reads, and so do whole requests.
+    const uint32_t tail = fiAsync_RequestChunkParts("plain.chunk", out.data(), 4000, 1000, nullptr, 0, 0, 0);
+    ASSERT_EQ(fiTest_WaitForRequest(tail), 1);
+    EXPECT_EQ(std::memcmp(out.data(), plain.data() + 4000, 1000), 0);
+    const uint32_t whole = fiAsync_RequestChunk("packed.chunk", out.data(), nullptr, 0);
+    ASSERT_EQ(fiTest_WaitForRequest(whole), 1);
+    EXPECT_EQ(std::memcmp(out.data(), packed.data(), packed.size()), 0);
 }
 
 TEST(AsyncRequestWithoutJobs, BlocksInflateOnTheLoaderThreadWhileTheJobSystemIsStopped)
@@ -424,4 +559,26 @@ TEST(AsyncRequestStartup, LoaderOffAndIdsForOtherSlotCounts)
     EXPECT_STREQ(fiAsync_GetCachePath(), "C:/cache/cache.big");
     fiAsync_SetCacheDirectory("data/");
     EXPECT_STREQ(fiAsync_GetCachePath(), "data/cache.big");
+}
+
+// A reset loader serves again after an I/O error, with nothing left of the earlier table.
+TEST_F(AsyncRequestTest, AResetLoaderServesAgainAfterAnIOError)
+{
+    const fiTestBytes data = fiTest_TextBytes(70000, 31);
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("r.chunk", data)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    EXPECT_FALSE(fiAsync_LoadTableOfContents("absent"));
+    ASSERT_TRUE(fiAsync_IsIOError());
+    std::vector<uint8_t> out(data.size());
+    EXPECT_EQ(fiTest_WaitForRequest(fiAsync_RequestChunk("r.chunk", out.data(), nullptr, 0)), -1);
+
+    fiAsync_Reset();
+    EXPECT_FALSE(fiAsync_IsIOError());
+    EXPECT_EQ(fiAsync_GetTocChunkCount(), 0u);
+    EXPECT_EQ(fiAsync_GetBigFileSlot(0)->m_handle, nullptr);
+    EXPECT_EQ(fiAsync_GetRequestCounts(), std::make_pair(0, 127));
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    const uint32_t id = fiAsync_RequestChunk("r.chunk", out.data(), nullptr, 0);
+    ASSERT_EQ(fiTest_WaitForRequest(id), 1);
+    EXPECT_TRUE(out == data);
 }

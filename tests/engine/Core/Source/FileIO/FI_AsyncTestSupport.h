@@ -153,6 +153,7 @@ public:
         ops->m_open = Open;
         ops->m_read = Read;
         ops->m_seek = Seek;
+        ops->m_readAt = nullptr; // every read is a counted seek and read
     }
     ~fiCountingOps()
     {

@@ -293,6 +293,41 @@ TEST_F(FileSystemTest, OpenCounterCountsFailedOpens)
     EXPECT_EQ(fiGetOpenedFileCount(), before + 2);
 }
 
+// Only regular files open: a named pipe, a device or a folder is refused at once (a pipe with no
+// writer would otherwise block the open).
+TEST_F(FileSystemTest, FilesThatAreNotRegularAreRefusedWithoutBlocking)
+{
+    ASSERT_EQ(mkfifo((m_dir.Path() + "/pipe.bin").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((m_dir.Path() + "/folder.bin").c_str(), 0700), 0);
+    struct Case
+    {
+        const char* m_path;
+        int32_t m_mode;
+        int32_t m_kind;
+    };
+    const Case cases[] = {
+        {"pipe.bin", fiOpen_Existing, fiKind_Read},
+        {"pipe.bin", fiOpen_Always, fiKind_ReadWrite},
+        {"folder.bin", fiOpen_Existing, fiKind_Read},
+        {"/dev/zero", fiOpen_Existing, fiKind_Read},
+        {"/dev/null", fiOpen_Existing, fiKind_Read},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_path);
+        twLogCapture log;
+        EXPECT_EQ(fiOpen(c.m_path, c.m_mode, c.m_kind), nullptr);
+        EXPECT_NE(log.Text().find("not a regular file"), std::string::npos) << log.Text();
+    }
+    // A regular file still opens, and reads as it did.
+    fiTest_WriteFile(m_dir.Path() + "/plain.bin", fiTestBytes(4, 1));
+    fiHandle* handle = fiOpen("plain.bin", fiOpen_Existing, fiKind_Read);
+    ASSERT_NE(handle, nullptr);
+    uint8_t bytes[8];
+    EXPECT_EQ(fiRead(handle, bytes, sizeof(bytes)), 4u);
+    fiClose(handle);
+}
+
 TEST_F(FileSystemTest, TheSixtyFifthOpenFileIsFatal)
 {
     fiTest_WriteFile(m_dir.Path() + "/one.bin", fiTestBytes(4, 1));

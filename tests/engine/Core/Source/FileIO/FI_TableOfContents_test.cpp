@@ -276,9 +276,9 @@ TEST_F(TableOfContentsTest, MalformedBigFilesAreRejected)
         EXPECT_NE(log.Text().find(c.message), std::string::npos) << c.what << ": " << log.Text();
     }
     EXPECT_TRUE(fiAsync_IsIOError());
-    // Only the big file whose continuation is missing took its slot.
+    // Nothing of a big file that failed to open keeps a slot, not even one whose continuation is missing.
     for (int32_t slot = 0; slot < fiMaxBigFiles; ++slot)
-        EXPECT_EQ(fiAsync_GetBigFileSlot(slot)->m_handle != nullptr, slot == 10) << slot;
+        EXPECT_EQ(fiAsync_GetBigFileSlot(slot)->m_handle, nullptr) << slot;
     twLogCapture log;
     EXPECT_FALSE(fiAsync_OpenBigFiles("absent"));
     EXPECT_NE(log.Text().find("Failed opening big file"), std::string::npos);
@@ -349,4 +349,51 @@ TEST(TableOfContentsErrors, ErrorCallbackRunsOnceOnTheMainThread)
     fiAsync_SetIOError();
     EXPECT_TRUE(fiAsync_IsIOError());
     EXPECT_EQ(s_callbackRuns, 1);
+}
+
+// A big file shorter than its table says is refused when it is mounted, not at the first read.
+TEST_F(TableOfContentsTest, BigFilesShorterThanTheTableAreRefusedAtMount)
+{
+    std::vector<pkChunk> chunks = MakeChunks(30, 900);
+    chunks[29].m_compress = true;   // the last chunk of the last file: a compressed first piece
+    struct Case
+    {
+        const char* m_name;
+        const char* m_file;
+        int64_t m_cut;   // bytes taken off the end
+    };
+    const Case cases[] = {
+        {"whole", nullptr, 0},
+        // Files but the last end padded to 16 bytes: 16 bytes short is always short of data.
+        {"the first big file 16 bytes short", "cont.big.w32", 16},
+        {"a continuation file 16 bytes short", "cont1.big.w32", 16},
+        {"the last file inside a compressed first piece", "cont2.big.w32", 40},
+        {"an empty continuation file", "cont2.big.w32", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        m_system.Restart(fiChunkSource_BigFiles);
+        size_t files = 0;
+        WriteBigFileToc(m_dir.Path() + "/cont", chunks, Options(7, 1, 3, 16000), &files);
+        ASSERT_EQ(files, 3u);
+        if (c.m_file != nullptr)
+        {
+            const std::string path = m_dir.Path() + "/" + c.m_file;
+            struct stat st;
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            ASSERT_EQ(truncate(path.c_str(), c.m_cut < 0 ? 0 : st.st_size - c.m_cut), 0);
+        }
+        ASSERT_TRUE(fiAsync_LoadTableOfContents("cont"));
+        twLogCapture log;
+        const bool mounted = fiAsync_OpenBigFiles("cont");
+        EXPECT_EQ(mounted, c.m_file == nullptr);
+        EXPECT_EQ(fiAsync_IsIOError(), c.m_file == nullptr ? false : true);
+        if (c.m_file == nullptr)
+            continue;
+        EXPECT_NE(log.Text().find("Can't load big: '"), std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find(std::string(c.m_file) + "' holds"), std::string::npos) << log.Text();
+        for (int32_t slot = 3; slot <= 5; ++slot)
+            EXPECT_EQ(fiAsync_GetBigFileSlot(slot)->m_handle, nullptr) << slot;
+    }
 }

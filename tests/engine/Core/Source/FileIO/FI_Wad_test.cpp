@@ -120,6 +120,43 @@ TEST_F(WadTest, EveryFileReadsBackByteEqualFromDisc)
     EXPECT_FALSE(fiWad_IsOpen());
 }
 
+namespace
+{
+std::atomic<int32_t> s_seeks{0};
+std::atomic<int32_t> s_positionedReads{0};
+fiPlatformOps s_native;
+int32_t CountSeek(void* handle, int64_t offset, int32_t whence)
+{
+    ++s_seeks;
+    return s_native.m_seek(handle, offset, whence);
+}
+size_t CountReadAt(void* handle, void* buffer, size_t length, uint64_t offset)
+{
+    ++s_positionedReads;
+    return s_native.m_readAt(handle, buffer, length, offset);
+}
+} // namespace
+
+// Files inside a WAD on disc are read with positioned reads: no seek per read,
+// and the bytes are right however the handles interleave.
+TEST_F(WadTest, ReadsInsideAWadMakeNoSeeks)
+{
+    ASSERT_GT(fiOpenWad("test", false), 0u);
+    fiPlatformOps* ops = fiSystem_GetPlatformOps();
+    ASSERT_NE(ops->m_readAt, nullptr);
+    s_native = *ops;
+    ops->m_seek = CountSeek;
+    ops->m_readAt = CountReadAt;
+    s_seeks = 0;
+    s_positionedReads = 0;
+    std::mt19937 random(9);
+    CheckEveryFile(random);
+    *ops = s_native;
+    EXPECT_EQ(s_seeks.load(), 0);
+    EXPECT_GT(s_positionedReads.load(), 0);
+    fiCloseWad();
+}
+
 TEST_F(WadTest, EveryFileReadsBackFromAMemoryResidentWad)
 {
     fiMemoryFile_Register("mem.wad.w32", m_wad.data(), static_cast<uint32_t>(m_wad.size()));
@@ -220,6 +257,54 @@ TEST(WadKeySearch, FindsEveryPresentKeyAndNoAbsentOne)
         ASSERT_EQ(fiSearchKey(table.data(), count, sizeof(fiWadEntry), 0), -1);
         ASSERT_EQ(fiSearchKey(table.data(), count, sizeof(fiWadEntry), 0xFFFFFFFEu), -1);
     }
+}
+
+// The first-level index answers as the search does: spread keys, keys packed
+// into a few runs, the extreme keys, tables too small for an index, an index
+// rebuilt for another table, and a count below the one it was built for.
+TEST(WadKeySearch, KeyIndexAgreesWithTheSearch)
+{
+    std::mt19937 random(8);
+    fiKeyIndex index;
+    for (uint32_t count : {0u, 1u, 15u, 16u, 17u, 100u, 600u, 5000u, 70000u})
+    {
+        for (int clustered = 0; clustered < 2; ++clustered)
+        {
+            std::set<uint32_t> keys;
+            if (count >= 2)
+                keys = {0u, 0xFFFFFFFFu};
+            while (keys.size() < count)
+            {
+                const uint32_t r = static_cast<uint32_t>(random());
+                keys.insert(clustered ? (0x9E000000u | (r & 0x00FFFFFEu)) : (r | 1u));
+            }
+            std::vector<fiWadEntry> table;
+            for (uint32_t key : keys)
+                table.push_back(Entry(key, 0, 0));
+            index.Build(table.data(), count, sizeof(fiWadEntry));
+            EXPECT_EQ(index.m_starts != nullptr, count >= 16) << count;
+            auto check = [&](uint32_t key, uint32_t n)
+            {
+                ASSERT_EQ(index.Find(table.data(), n, sizeof(fiWadEntry), key),
+                          fiSearchKey(table.data(), n, sizeof(fiWadEntry), key))
+                    << "count " << n << " key " << key;
+            };
+            for (uint32_t i = 0; i < count; i += 1 + count / 2000)
+            {
+                check(table[i].m_key, count);
+                check(table[i].m_key + 1, count);
+                check(table[i].m_key - 1, count);
+            }
+            for (int k = 0; k < 2000; ++k)
+                check(static_cast<uint32_t>(random()), count);
+            // Entries beyond a smaller count are not found.
+            if (count > 2)
+                for (uint32_t i = 0; i < count; i += 1 + count / 500)
+                    check(table[i].m_key, count / 2);
+        }
+    }
+    index.Clear();
+    EXPECT_EQ(index.m_starts, nullptr);
 }
 
 TEST(WadKeySearch, KeysAboveTheSignBitSortAfterSmallerOnes)

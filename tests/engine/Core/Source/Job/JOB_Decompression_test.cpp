@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -128,7 +130,7 @@ TEST(DecompressionJob, BlockOfEqualLengthsIsCopied)
     EXPECT_TRUE(output == block.bytes);
 }
 
-TEST(DecompressionJob, TruncatedBlockIsLoggedAndTheRestLeftAlone)
+TEST(DecompressionJob, TruncatedBlockIsLoggedAndKeepsWhatInflated)
 {
     const std::vector<uint8_t> data = MakeData(kBlock, 11);
     std::vector<uint8_t> packed = DeflateRaw(data.data(), data.size());
@@ -144,22 +146,62 @@ TEST(DecompressionJob, TruncatedBlockIsLoggedAndTheRestLeftAlone)
     EXPECT_NE(log.find("ZLIB ERROR: Stream decompressed to size different from expected ("), std::string::npos);
     EXPECT_NE(log.find(" != 65536)"), std::string::npos);
 
+    // What inflated is there; a failed block fails its request, so the bytes
+    // behind it are not looked at.
     size_t produced = 0;
     while (produced < output.size() && output[produced] == data[produced])
         ++produced;
-    EXPECT_GT(produced, 0u);
+    EXPECT_GT(produced, kBlock / 4);
     EXPECT_LT(produced, output.size());
-    for (size_t i = produced; i < output.size(); ++i)
-        ASSERT_EQ(output[i], 0xCD) << "byte " << i;
+}
 
-    // The same block through a job: logged, and nothing ends the program.
-    jobTestSystem system(1);
-    PackedBlock block{packed, kBlock};
-    std::vector<uint8_t> jobOutput(kBlock, 0xCD);
+// A failed block reports itself to the caller: the job's result word and the
+// failure count named by the job; good and stored blocks leave both alone.
+TEST(DecompressionJob, FailedBlocksAreCountedForTheCaller)
+{
+    const std::vector<uint8_t> data = MakeData(4 * kBlock, 13);
+    std::vector<PackedBlock> blocks = Pack(data);
+    ASSERT_EQ(blocks.size(), 4u);
+    PackedBlock truncated = blocks[1];
+    truncated.bytes.resize(truncated.bytes.size() / 2);
+    PackedBlock corrupt = blocks[2];
+    corrupt.bytes[0] = 0xFF; // block type 3: invalid
+    PackedBlock stored{std::vector<uint8_t>(data.begin(), data.begin() + 1000), 1000};
+
+    twLogCapture capture;
+    jobTestSystem system(2);
+    struct Case
+    {
+        const PackedBlock* block;
+        uint32_t result;
+    };
+    const Case cases[] = {{&blocks[0], 0}, {&truncated, 1}, {&corrupt, 1}, {&blocks[3], 0}, {&stored, 0}};
+    std::vector<std::vector<uint8_t>> outputs(std::size(cases), std::vector<uint8_t>(kBlock));
+    std::vector<Job*> jobs;
+    std::atomic<uint32_t> failures{0};
     JobHandle handle;
-    system.Manager()->KickJob(AddDecompression(system.Manager(), block, jobOutput.data(), &handle));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        Job* job = AddDecompression(system.Manager(), *cases[i].block, outputs[i].data(), &handle);
+        job->SetPointer(DecompressionJob_FailureCountWord, &failures);
+        jobs.push_back(job);
+        system.Manager()->KickJob(job);
+    }
     handle.Wait();
-    EXPECT_TRUE(jobOutput == output);
+    EXPECT_EQ(failures.load(), 2u);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(jobs[i]->GetWord(DecompressionJob_ResultWord), cases[i].result) << "case " << i;
+    EXPECT_TRUE(std::equal(outputs[0].begin(), outputs[0].end(), data.begin()));
+    EXPECT_TRUE(std::equal(outputs[3].begin(), outputs[3].end(), data.begin() + 3 * kBlock));
+    EXPECT_TRUE(std::equal(outputs[4].begin(), outputs[4].begin() + 1000, data.begin()));
+
+    // Without a count named, a failure is only in the result word and the log.
+    JobHandle single;
+    Job* job = AddDecompression(system.Manager(), corrupt, outputs[0].data(), &single);
+    system.Manager()->KickJob(job);
+    single.Wait();
+    EXPECT_EQ(job->GetWord(DecompressionJob_ResultWord), 1u);
+    EXPECT_NE(capture.Text().find("ZLIB ERROR: inflate error (-3)"), std::string::npos);
 }
 
 TEST(DecompressionJob, CorruptBlockIsLogged)

@@ -214,3 +214,24 @@ TEST_F(ProfilerTest, EveryThreadHasItsOwnRecord)
         },
         "You must call crExecutionProfiling_Initialise for each thread that uses the profiler\\.");
 }
+
+TEST_F(ProfilerTest, TheLastPartialBlockIsWrittenAtShutdown)
+{
+    // 25 frames with a history of 10: two blocks while running, the last five frames at shutdown.
+    Start(64, 10);
+    m_profiler->SetCSVOutput(true);
+    for (uint32_t frame = 0; frame < 25; ++frame)
+    {
+        crExecutionProfiling_Begin(k_main);
+        crExecutionProfiling_End();
+        m_profiler->EndFrame();
+    }
+    EXPECT_EQ(CountLines(ReadCsv()), 21u);
+    crExecutionProfiler::DestroyInstance();
+    m_profiler = nullptr;
+    const std::string text = ReadCsv();
+    EXPECT_EQ(CountLines(text), 26u) << text;
+    for (int frame = 0; frame < 25; ++frame)
+        EXPECT_EQ(twCountOf(text, "\r\n\"" + std::to_string(frame) + "\","), 1) << frame;
+    EXPECT_EQ(text.find("\"25\""), std::string::npos);
+}
