@@ -32,6 +32,13 @@ struct utlRecordSet
         m_capacity = capacity > 0 && records != nullptr ? capacity : 0;
         m_records = records;
         m_list = m_capacity > 0 ? new T*[m_capacity] : nullptr;
+        Reset();
+    }
+
+    // Gives every record back, in the order of a fresh start.
+    void Reset()
+    {
+        m_count = 0;
         for (int32_t i = 0; i < m_capacity; ++i)
             m_list[i] = &m_records[i];
     }

@@ -70,6 +70,23 @@ TEST(utlRecordSet, GiveBackIsLastInFirstOutOverCallerRecords)
     EXPECT_EQ(records[0].value, 0);
 }
 
+TEST(utlRecordSet, ResetGivesEverythingBackInTheStartingOrder)
+{
+    utlRecordSet<Record> set;
+    set.Startup(3);
+    Record* a = set.Take();
+    set.Take();
+    set.Release(0);
+    set.Take();
+    set.Take();
+    set.Reset();
+    EXPECT_EQ(set.GetFreeCount(), 3);
+    EXPECT_EQ(set.Take(), a);
+    EXPECT_EQ(set.Take(), &set.m_records[1]);
+    EXPECT_EQ(set.Take(), &set.m_records[2]);
+    set.Shutdown();
+}
+
 TEST(utlRecordSet, NoRecordsForAnEmptyOrNegativeCapacity)
 {
     for (int32_t capacity : {0, -5})
