@@ -1,8 +1,11 @@
 // Ping-pong between two threads: syEventQueue against a mutex + condition
-// variable + deque queue. One iteration is one round trip.
+// variable + deque queue. One iteration is one round trip. Both receivers poll
+// for the same 5 microseconds before they sleep, so that the comparison is of
+// the queues, not of spinning against sleeping.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -51,21 +54,32 @@ struct StdQueue
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<syQueueEvent> events;
+    std::atomic<size_t> count{0};
 
     void Push(const syQueueEvent& event)
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
             events.push_back(event);
+            count.fetch_add(1, std::memory_order_release);
         }
         ready.notify_one();
     }
     syQueueEvent Pop()
     {
+        // The same poll as the engine's event triggers before they sleep.
+        const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
+        for (int spin = 1; count.load(std::memory_order_acquire) == 0; ++spin)
+        {
+            __builtin_ia32_pause();
+            if ((spin & 15) == 0 && std::chrono::steady_clock::now() > spinEnd)
+                break;
+        }
         std::unique_lock<std::mutex> lock(mutex);
         ready.wait(lock, [&] { return !events.empty(); });
         const syQueueEvent event = events.front();
         events.pop_front();
+        count.fetch_sub(1, std::memory_order_relaxed);
         return event;
     }
 };

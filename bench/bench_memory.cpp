@@ -1,6 +1,7 @@
 // Allocation and free of random sizes (16 B to 4 KiB) with 1024 blocks live:
-// the memory pools (mem_Allocate / mem_Free on pool 0, behind the global
-// memory lock) against glibc malloc, mimalloc and jemalloc, on 1 and 2 threads.
+// the memory pools (mem_Allocate / mem_Free on pool 0: thread caches in front
+// of the global memory lock) against glibc malloc, mimalloc and jemalloc, on
+// 1, 2, 4 ... threads as the CPU mask allows.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "Memory/MEM_PoolTable.h"
 #include "Memory/MEM_Space.h"
+#include "bench_threads.h"
 
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void __libc_free(void* address);
@@ -113,10 +115,10 @@ void benchSpaceChurn(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(benchChurn<benchPools, benchPoolsFree>)->Name("Pools")->Threads(1)->Threads(2)->UseRealTime();
-BENCHMARK(benchChurn<benchGlibc, benchGlibcFree>)->Name("GlibcMalloc")->Threads(1)->Threads(2)->UseRealTime();
-BENCHMARK(benchChurn<benchMimalloc, benchMimallocFree>)->Name("Mimalloc")->Threads(1)->Threads(2)->UseRealTime();
-BENCHMARK(benchChurn<benchJemalloc, benchJemallocFree>)->Name("Jemalloc")->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(benchChurn<benchPools, benchPoolsFree>)->Name("Pools")->Apply(twBench_Threads)->UseRealTime();
+BENCHMARK(benchChurn<benchGlibc, benchGlibcFree>)->Name("GlibcMalloc")->Apply(twBench_Threads)->UseRealTime();
+BENCHMARK(benchChurn<benchMimalloc, benchMimallocFree>)->Name("Mimalloc")->Apply(twBench_Threads)->UseRealTime();
+BENCHMARK(benchChurn<benchJemalloc, benchJemallocFree>)->Name("Jemalloc")->Apply(twBench_Threads)->UseRealTime();
 BENCHMARK(benchSpaceChurn)->Name("SpaceOnly")->Threads(1)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,15 +1,31 @@
-// syMutex against std::mutex: uncontended, and two threads incrementing one counter.
+// syMutex against std::mutex and glibc's adaptive mutex: threads incrementing
+// one counter (uncontended with one thread), thread counts from the CPU mask.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
+#include <pthread.h>
 
 #include "SY_Mutex.h"
+#include "bench_threads.h"
 
 namespace
 {
-syMutex s_syMutex = {0, 0, 0};
+syMutex s_syMutex = {0, {0}, {0}};
 std::mutex s_stdMutex;
+pthread_mutex_t s_adaptiveMutex;
 int64_t s_counter = 0;
+
+struct benchAdaptiveSetUp
+{
+    benchAdaptiveSetUp()
+    {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&s_adaptiveMutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+} s_adaptiveSetUp;
 
 void BM_syMutex(benchmark::State& state)
 {
@@ -21,7 +37,7 @@ void BM_syMutex(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_syMutex)->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(BM_syMutex)->Apply(twBench_Threads)->UseRealTime();
 
 void BM_stdMutex(benchmark::State& state)
 {
@@ -33,7 +49,19 @@ void BM_stdMutex(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_stdMutex)->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(BM_stdMutex)->Apply(twBench_Threads)->UseRealTime();
+
+void BM_adaptiveMutex(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        pthread_mutex_lock(&s_adaptiveMutex);
+        ++s_counter;
+        pthread_mutex_unlock(&s_adaptiveMutex);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_adaptiveMutex)->Apply(twBench_Threads)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

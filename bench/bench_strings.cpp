@@ -1,7 +1,10 @@
 // crString copy and compare against std::string; crDictionary lookup against
-// std::unordered_map.
+// std::unordered_map. The std::string peer allocates from glibc's malloc, as
+// it would in a program without the engine's pools (which replace operator new).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -9,8 +12,31 @@
 #include "Containers/UTL_Dictionary.h"
 #include "String/CR_String.h"
 
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void __libc_free(void* address);
+
 namespace
 {
+template <class T>
+struct benchGlibcAllocator
+{
+    using value_type = T;
+    benchGlibcAllocator() = default;
+    template <class U>
+    benchGlibcAllocator(const benchGlibcAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count)
+    {
+        if (void* block = __libc_malloc(count * sizeof(T)))
+            return static_cast<T*>(block);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* block, size_t) { __libc_free(block); }
+    bool operator==(const benchGlibcAllocator&) const { return true; }
+};
+using glibcString = std::basic_string<char, std::char_traits<char>, benchGlibcAllocator<char>>;
+
 const char kShort[] = "plane_spitfire";                              // fits std::string's inline buffer
 const char kLong[] = "gdata/models/planes/spitfire_mk9/fuselage.dds"; // does not
 
@@ -26,10 +52,10 @@ void BM_crString_Copy(benchmark::State& state, const char* text)
 
 void BM_stdString_Copy(benchmark::State& state, const char* text)
 {
-    const std::string source(text);
+    const glibcString source(text);
     for (auto _ : state)
     {
-        std::string copy(source);
+        glibcString copy(source);
         benchmark::DoNotOptimize(copy.data());
     }
 }
@@ -48,10 +74,10 @@ void BM_crString_CopyAndAppend(benchmark::State& state, const char* text)
 
 void BM_stdString_CopyAndAppend(benchmark::State& state, const char* text)
 {
-    const std::string source(text);
+    const glibcString source(text);
     for (auto _ : state)
     {
-        std::string copy(source);
+        glibcString copy(source);
         copy.push_back('x');
         benchmark::DoNotOptimize(copy.data());
     }
@@ -72,10 +98,10 @@ void BM_crString_Less(benchmark::State& state, const char* text)
 
 void BM_stdString_Less(benchmark::State& state, const char* text)
 {
-    std::string other(text);
+    glibcString other(text);
     other.back() = 'z';
-    const std::string a(text);
-    const std::string b(other);
+    const glibcString a(text);
+    const glibcString b(other);
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(a < b);
@@ -93,8 +119,8 @@ void BM_crString_Equal(benchmark::State& state, const char* text)
 
 void BM_stdString_Equal(benchmark::State& state, const char* text)
 {
-    const std::string a(text);
-    const std::string b(text);
+    const glibcString a(text);
+    const glibcString b(text);
     for (auto _ : state)
         benchmark::DoNotOptimize(a == b);
 }

@@ -26,3 +26,11 @@ inline void twBench_ThreadArgs(benchmark::internal::Benchmark* b)
         b->Arg(n);
     b->Arg(cores);
 }
+
+// Thread counts for ->Threads(): 1, 2, 4 ... up to one per processor of the mask (at most 8).
+inline void twBench_Threads(benchmark::internal::Benchmark* b)
+{
+    const int cores = twBench_Cores();
+    for (int n = 1; n <= cores && n <= 8; n *= 2)
+        b->Threads(n);
+}

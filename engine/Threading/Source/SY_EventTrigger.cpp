@@ -1,46 +1,14 @@
 #include "SY_EventTrigger.h"
 
 #include <cerrno>
-#include <climits>
-#include <ctime>
 #include <sched.h>
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
+#include "Linux/SY_Futex.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "futex word");
-
-long syFutexWait(std::atomic<uint32_t>* word, uint32_t expected, const timespec* timeout)
-{
-    return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT | FUTEX_PRIVATE_FLAG, expected, timeout,
-                   nullptr, 0);
-}
-
-long syFutexWakeAll(std::atomic<uint32_t>* word)
-{
-    return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT_MAX, nullptr,
-                   nullptr, 0);
-}
-
-int64_t NowNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 uint32_t LowestBit(uint32_t bits) { return bits & (~bits + 1); }
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 // Polls for a few microseconds before sleeping: a signal from a busy partner
 // thread then costs no system call on either side.
@@ -66,8 +34,9 @@ void syEventTrigger_EndSet(syEventTrigger* trigger, uint32_t bits)
     // new bits or this sees it.
     if ((previous & bits) != bits && trigger->waiters.load(std::memory_order_seq_cst) > 0)
     {
-        if (syFutexWakeAll(&trigger->state) < 0)
-            crLog_Fatal("SetEvent failed. errno=%d", errno);
+        const int woken = syFutex_Wake(&trigger->state, syFutex_WakeAll);
+        if (woken < 0)
+            crLog_Fatal("SetEvent failed. errno=%d", -woken);
     }
     // The last access: from here on the trigger may be released.
     trigger->setters.fetch_sub(1, std::memory_order_release);
@@ -94,16 +63,16 @@ void syEventTrigger_Reset(syEventTrigger* trigger, uint32_t bits)
 uint32_t syEventTrigger_Wait(syEventTrigger* trigger, uint32_t mask, uint32_t timeoutMs, bool autoReset)
 {
     const bool infinite = timeoutMs == syEventTrigger_Infinite;
-    const int64_t deadline = infinite ? 0 : NowNs() + int64_t(timeoutMs) * 1000000;
+    const int64_t deadline = infinite ? syFutex_NoDeadline : syFutex_Now() + int64_t(timeoutMs) * 1000000;
     bool counted = false;
     uint32_t result = 0;
     if (timeoutMs != 0 && (trigger->state.load(std::memory_order_relaxed) & mask) == 0)
     {
-        const int64_t spinEnd = NowNs() + kSpinNs;
+        const int64_t spinEnd = syFutex_Now() + kSpinNs;
         for (int spin = 1; (trigger->state.load(std::memory_order_relaxed) & mask) == 0; ++spin)
         {
-            CpuRelax();
-            if ((spin & 15) == 0 && NowNs() > spinEnd)
+            syFutex_Pause();
+            if ((spin & 15) == 0 && syFutex_Now() > spinEnd)
                 break;
         }
     }
@@ -131,23 +100,13 @@ uint32_t syEventTrigger_Wait(syEventTrigger* trigger, uint32_t mask, uint32_t ti
             counted = true;
             continue; // read the state again now that setters can see this waiter
         }
-        timespec timeout{};
-        const timespec* timeoutPointer = nullptr;
-        if (!infinite)
+        const int waited = syFutex_Wait(&trigger->state, state, deadline);
+        if (waited == ETIMEDOUT)
+            break;
+        if (waited != 0)
         {
-            const int64_t remaining = deadline - NowNs();
-            if (remaining <= 0)
-                break;
-            timeout.tv_sec = remaining / 1000000000;
-            timeout.tv_nsec = remaining % 1000000000;
-            timeoutPointer = &timeout;
-        }
-        if (syFutexWait(&trigger->state, state, timeoutPointer) < 0 && errno != EAGAIN && errno != EINTR &&
-            errno != ETIMEDOUT)
-        {
-            if (counted)
-                trigger->waiters.fetch_sub(1, std::memory_order_seq_cst);
-            crLog_Fatal("Waiting on an event failed. errno=%d", errno);
+            trigger->waiters.fetch_sub(1, std::memory_order_seq_cst);
+            crLog_Fatal("Waiting on an event failed. errno=%d", waited);
             return 0;
         }
     }

@@ -1,26 +1,85 @@
 #include "SY_Mutex.h"
 
-#include <cerrno>
-#include <linux/futex.h>
 #include <new>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include "SY_Atomic.h"
+#include "Linux/SY_Futex.h"
 #include "Tracing/CR_Log.h"
 
-// The lock word has three states: 0 free, 1 taken, 2 taken with possible
-// sleepers. Only an unlock that finds 2 makes the wake-up system call, and a
-// thread that has slept takes the word back as 2, so that its own unlock
-// wakes the next sleeper.
+// A thread that finds the lock taken polls it briefly, reading only, and then
+// sleeps on the word. An unlock that finds no sleepers is one compare-exchange;
+// one with sleepers wakes one of them. A free lock goes to whoever takes it
+// first, which keeps a busy lock with its owner (no hand-over per call); but a
+// sleeper woken several times without getting the lock asks for it to be handed
+// over, and from then on each unlock passes the lock, still taken, to a woken
+// sleeper (the kernel wakes the longest sleeper first), so no thread starves.
 
 namespace
 {
-constexpr int syMutex_SpinCount = 200;
+// Polls of a taken lock before sleeping: long enough for a short critical
+// section on another core to end, short enough not to steal its cache line often.
+constexpr int kSpinCount = 100;
+// Wake-ups without the lock after which a sleeper asks for a hand-over.
+constexpr int kWakeupsBeforeHandoff = 8;
 
-long syFutex(int32_t* address, int op, int32_t value)
+bool TryTake(syMutex* mutex, uint32_t& word)
 {
-    return syscall(SYS_futex, address, op | FUTEX_PRIVATE_FLAG, value, nullptr, nullptr, 0);
+    return (word & syMutex_Locked) == 0 &&
+           mutex->lockWord.compare_exchange_weak(word, word | syMutex_Locked, std::memory_order_acquire,
+                                                 std::memory_order_relaxed);
+}
+
+__attribute__((noinline)) void LockContended(syMutex* mutex)
+{
+    // Poll, reading only. A lock being handed over stays taken, so a poller cannot take it from the sleeper.
+    uint32_t word = mutex->lockWord.load(std::memory_order_relaxed);
+    for (int spin = 0; spin < kSpinCount; ++spin)
+    {
+        if (TryTake(mutex, word))
+            return;
+        syFutex_Pause();
+        word = mutex->lockWord.load(std::memory_order_relaxed);
+    }
+
+    bool slept = false;
+    bool askedForHandoff = false;
+    int wakeups = 0;
+    for (;;)
+    {
+        word = mutex->lockWord.load(std::memory_order_relaxed);
+        if ((word & syMutex_Locked) == 0)
+        {
+            // Taken with the sleepers bit: other threads may still sleep, and this unlock must wake them.
+            if (mutex->lockWord.compare_exchange_weak(word, syMutex_Locked | syMutex_Sleepers,
+                                                      std::memory_order_acquire, std::memory_order_relaxed))
+                break;
+            continue;
+        }
+        if ((word & syMutex_HandedOver) != 0 && slept)
+        {
+            if (mutex->lockWord.compare_exchange_weak(word, word & ~syMutex_HandedOver, std::memory_order_acquire,
+                                                      std::memory_order_relaxed))
+                break;
+            continue;
+        }
+        if ((word & syMutex_Sleepers) == 0)
+        {
+            if (!mutex->lockWord.compare_exchange_weak(word, word | syMutex_Sleepers, std::memory_order_relaxed,
+                                                       std::memory_order_relaxed))
+                continue;
+            word |= syMutex_Sleepers;
+        }
+        const int result = syFutex_Wait(&mutex->lockWord, word, syFutex_NoDeadline);
+        if (result != 0)
+            crLog_Fatal("Mutex lock failed. GetLastError()=%d", result);
+        slept = true;
+        if (++wakeups == kWakeupsBeforeHandoff)
+        {
+            mutex->handoffCount.fetch_add(1, std::memory_order_seq_cst);
+            askedForHandoff = true;
+        }
+    }
+    if (askedForHandoff)
+        mutex->handoffCount.fetch_sub(1, std::memory_order_relaxed);
 }
 }  // namespace
 
@@ -29,8 +88,8 @@ void syMutex_Initialise(syMutex* mutex)
     if (mutex == nullptr)
         crLog_Fatal("NULL mutex passed to syMutex_Initialise");
     mutex->event = 0;
-    mutex->lockWord = 0;
-    mutex->waiterCount = 0;
+    mutex->lockWord.store(0, std::memory_order_relaxed);
+    mutex->handoffCount.store(0, std::memory_order_relaxed);
 }
 
 syMutex* syMutex_Create()
@@ -38,6 +97,7 @@ syMutex* syMutex_Create()
     syMutex* mutex = static_cast<syMutex*>(::operator new(sizeof(syMutex), std::nothrow));
     if (mutex == nullptr)
         crLog_Fatal("syMutex_Create could not allocate a mutex.");
+    mutex = ::new (mutex) syMutex{0, {0}, {0}};
     syMutex_Initialise(mutex);
     return mutex;
 }
@@ -59,33 +119,12 @@ void syMutex_Lock(syMutex* mutex)
 {
     if (mutex == nullptr)
         crLog_Fatal("NULL mutex passed to syMutex_Lock");
-    int32_t state = syAtomic_CompareExchange(&mutex->lockWord, 1, 0);
-    if (state == 0)
+    uint32_t free = 0;
+    if (__builtin_expect(mutex->lockWord.compare_exchange_strong(free, syMutex_Locked, std::memory_order_acquire,
+                                                                 std::memory_order_relaxed),
+                         1))
         return;
-
-    // Short critical sections (the memory pools' global lock) are usually free again
-    // within a few hundred cycles: spin on the word before paying for a sleep.
-    for (int spin = 0; spin < syMutex_SpinCount; ++spin)
-    {
-        __builtin_ia32_pause();
-        if (__atomic_load_n(&mutex->lockWord, __ATOMIC_RELAXED) == 0)
-        {
-            state = syAtomic_CompareExchange(&mutex->lockWord, 1, 0);
-            if (state == 0)
-                return;
-        }
-    }
-
-    syAtomic_Increment(&mutex->waiterCount);
-    if (state != 2)
-        state = syAtomic_Exchange(&mutex->lockWord, 2);
-    while (state != 0)
-    {
-        if (syFutex(&mutex->lockWord, FUTEX_WAIT, 2) < 0 && errno != EAGAIN && errno != EINTR)
-            crLog_Fatal("Mutex lock failed. GetLastError()=%d", errno);
-        state = syAtomic_Exchange(&mutex->lockWord, 2);
-    }
-    syAtomic_Decrement(&mutex->waiterCount);
+    LockContended(mutex);
 }
 
 void syMutex_LockForwarder(syMutex* mutex)
@@ -97,16 +136,40 @@ void syMutex_Unlock(syMutex* mutex)
 {
     if (mutex == nullptr)
         crLog_Fatal("NULL mutex passed to syMutex_Unlock");
-    const int32_t previous = syAtomic_Exchange(&mutex->lockWord, 0);
-    if (previous == 2 && syFutex(&mutex->lockWord, FUTEX_WAKE, 1) < 0)
-        crLog_Fatal("SetEvent returned 0");
-    if (previous == 0)
+    uint32_t word = syMutex_Locked;
+    if (__builtin_expect(mutex->lockWord.compare_exchange_strong(word, 0, std::memory_order_release,
+                                                                 std::memory_order_relaxed),
+                         1))
+        return;
+    if ((word & syMutex_Locked) == 0)
+    {
         crLog_Fatal("Mutex already unlocked.");
+        return;
+    }
+    for (;;)
+    {
+        // Sleepers are there (the word holds more than the locked bit).
+        const bool handOver = (word & syMutex_Sleepers) != 0 && (word & syMutex_HandedOver) == 0 &&
+                              mutex->handoffCount.load(std::memory_order_seq_cst) != 0;
+        const uint32_t next = handOver ? word | syMutex_HandedOver : 0;
+        if (mutex->lockWord.compare_exchange_weak(word, next, std::memory_order_release, std::memory_order_relaxed))
+            break;
+        if ((word & syMutex_Locked) == 0)
+        {
+            crLog_Fatal("Mutex already unlocked.");
+            return;
+        }
+    }
+    if ((word & syMutex_Sleepers) != 0 && syFutex_Wake(&mutex->lockWord, 1) < 0)
+        crLog_Fatal("SetEvent returned 0");
 }
 
 bool syMutex_TryLock(syMutex* mutex)
 {
     if (mutex == nullptr)
         crLog_Fatal("NULL mutex passed to syMutex_TryLock");
-    return syAtomic_CompareExchange(&mutex->lockWord, 1, 0) == 0;
+    uint32_t word = mutex->lockWord.load(std::memory_order_relaxed);
+    return (word & (syMutex_Locked | syMutex_HandedOver)) == 0 &&
+           mutex->lockWord.compare_exchange_strong(word, word | syMutex_Locked, std::memory_order_acquire,
+                                                   std::memory_order_relaxed);
 }

@@ -1,35 +1,17 @@
 #include "Job/JOB_Wait.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
 
 #include "Job/JOB_Manager.h"
+#include "Linux/SY_Futex.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 
 namespace
 {
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-int64_t NowNanoseconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 float InitialTimeScale()
 {
 #if defined(TW_TSAN) || defined(TW_SANITIZE)
@@ -91,7 +73,7 @@ void jobAutoResetEvent::Set()
         return;
     const uint32_t previous = m_word.fetch_or(1u, std::memory_order_seq_cst);
     if ((previous & 1u) == 0 && (previous >> 1) != 0)
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+        syFutex_Wake(&m_word, 1);
 }
 
 bool jobAutoResetEvent::TryWait()
@@ -112,7 +94,7 @@ bool jobAutoResetEvent::WaitUntil(int64_t deadline, bool spin)
         if (TryWait())
             return true;
         if (i < kPauseSpins)
-            CpuRelax();
+            syFutex_Pause();
         else
             std::this_thread::yield();
     }
@@ -126,23 +108,13 @@ bool jobAutoResetEvent::WaitUntil(int64_t deadline, bool spin)
                 return true;
             continue;
         }
-        timespec timeout;
-        timespec* timeoutPointer = nullptr;
-        if (deadline >= 0)
+        if (syFutex_Wait(&m_word, v, deadline < 0 ? syFutex_NoDeadline : deadline) == ETIMEDOUT)
         {
-            const int64_t left = deadline - NowNanoseconds();
-            if (left <= 0)
-            {
-                // Leave, unless the signal came in the meantime.
-                if (m_word.compare_exchange_strong(v, v - 2u, std::memory_order_relaxed, std::memory_order_relaxed))
-                    return false;
-                continue;
-            }
-            timeout.tv_sec = static_cast<time_t>(left / 1000000000);
-            timeout.tv_nsec = static_cast<long>(left % 1000000000);
-            timeoutPointer = &timeout;
+            // Leave, unless the signal came in the meantime.
+            if (m_word.compare_exchange_strong(v, v - 2u, std::memory_order_relaxed, std::memory_order_relaxed))
+                return false;
+            continue;
         }
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_word), FUTEX_WAIT_PRIVATE, v, timeoutPointer, nullptr, 0);
         v = m_word.load(std::memory_order_relaxed);
     }
 }
@@ -153,7 +125,7 @@ bool jobAutoResetEvent::WaitFor(uint32_t milliseconds, bool spin)
         return true;
     if (milliseconds == 0)
         return false;
-    return WaitUntil(NowNanoseconds() + static_cast<int64_t>(milliseconds) * 1000000, spin);
+    return WaitUntil(syFutex_Now() + static_cast<int64_t>(milliseconds) * 1000000, spin);
 }
 
 void jobAutoResetEvent::WaitForever()
@@ -168,7 +140,7 @@ void jobSpinLock::WaitWhileTaken()
     for (int i = 0; m_taken.load(std::memory_order_relaxed) != 0; ++i)
     {
         if (i < kPauseSpins)
-            CpuRelax();
+            syFutex_Pause();
         else
             std::this_thread::yield();
     }
@@ -194,7 +166,7 @@ void JobBusyWait::Step(const JobTracker* tracker)
     ++m_steps;
     if (m_steps < 64)
     {
-        CpuRelax();
+        syFutex_Pause();
         return;
     }
     const float waited = crTime_TicksToSeconds(crTime_TicksBetween(m_startTicks, crTime_GetTicks()));

@@ -25,6 +25,9 @@ extern thread_local constinit int32_t t_memPendingReports;
 void mem_Lock();
 void mem_Unlock();
 bool mem_HoldsLock();
+// After a change that may stop pools being plain spaces (a trace starting):
+// tells the thread caches, flushing what they may no longer hold. Under the lock.
+void mem_RefreshThreadCachesLocked();
 
 // 0 before the root pools, 1 while the root pools are made, 2 afterwards.
 extern std::atomic<int32_t> g_memRootState;
@@ -53,7 +56,7 @@ struct memTrackingState
     std::atomic<uintptr_t> start;
     std::atomic<uintptr_t> span;   // bytes tracked from start: the range, cut to the table
     std::atomic<size_t> words;     // words in the table
-    size_t highWater;              // one past the highest word ever written (under the lock)
+    std::atomic<size_t> highWater;  // one past the highest word ever written (raised under the lock)
 };
 extern memTrackingState g_memTracking;
 
@@ -78,19 +81,46 @@ inline void mem_TrackAdd(const void* address, int32_t pool, size_t size)
     size_t end = size_t(word - table) + 1;
     if (size < 0xFFFF)
     {
-        *word = poolBits | uint32_t(size);
+        __atomic_store_n(word, poolBits | uint32_t(size), __ATOMIC_RELAXED);
     }
     else
     {
-        *word = poolBits | 0xFFFF;
+        __atomic_store_n(word, poolBits | 0xFFFF, __ATOMIC_RELAXED);
         if (end < g_memTracking.words.load(std::memory_order_relaxed))
         {
-            word[1] = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
+            __atomic_store_n(&word[1], size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size), __ATOMIC_RELAXED);
             ++end;
         }
     }
-    if (end > g_memTracking.highWater)
-        g_memTracking.highWater = end;
+    if (end > g_memTracking.highWater.load(std::memory_order_relaxed))
+        g_memTracking.highWater.store(end, std::memory_order_relaxed);
+}
+
+// mem_TrackAdd of a small block outside the lock (one taken back from a thread
+// cache); false when the high-water mark would have to rise, which needs the lock.
+inline bool mem_TrackAddSmall(const void* address, int32_t pool, size_t size)
+{
+    uint32_t* word = mem_TrackingWord(address);
+    if (word == nullptr)
+        return true;
+    const size_t end = size_t(word - g_memTracking.table.load(std::memory_order_relaxed)) + 1;
+    if (end > g_memTracking.highWater.load(std::memory_order_relaxed))
+        return false;
+    __atomic_store_n(word, (uint32_t(pool) << 16) | uint32_t(size), __ATOMIC_RELAXED);
+    return true;
+}
+
+// The size the tracking holds for a live block of pool at address (below
+// 0xFFFF), or SIZE_MAX when it holds none there.
+inline size_t mem_TrackedSmallSize(const void* address, int32_t pool)
+{
+    const uint32_t* word = mem_TrackingWord(address);
+    if (word == nullptr)
+        return SIZE_MAX;
+    const uint32_t value = __atomic_load_n(word, __ATOMIC_RELAXED);
+    if (value == 0 || (value >> 16) != uint32_t(pool) || (value & 0xFFFF) == 0xFFFF)
+        return SIZE_MAX;
+    return value & 0xFFFF;
 }
 
 inline void mem_TrackRemove(const void* address)
@@ -99,7 +129,8 @@ inline void mem_TrackRemove(const void* address)
     if (word == nullptr)
         return;
     uint32_t* const table = g_memTracking.table.load(std::memory_order_relaxed);
-    if ((*word & 0xFFFF) == 0xFFFF && size_t(word - table) + 1 < g_memTracking.words.load(std::memory_order_relaxed))
-        word[1] = 0;
-    *word = 0;
+    if ((__atomic_load_n(word, __ATOMIC_RELAXED) & 0xFFFF) == 0xFFFF &&
+        size_t(word - table) + 1 < g_memTracking.words.load(std::memory_order_relaxed))
+        __atomic_store_n(&word[1], 0u, __ATOMIC_RELAXED);
+    __atomic_store_n(word, 0u, __ATOMIC_RELAXED);
 }

@@ -13,6 +13,7 @@
 #include "Memory/MEM_Internal.h"
 #include "Memory/MEM_Root.h"
 #include "Memory/MEM_Space.h"
+#include "Memory/MEM_ThreadCache.h"
 #include "SY_Mutex.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -71,6 +72,8 @@ thread_local memThreadPoolStack t_poolStack;  // a count of 0 stands for the ini
 bool s_routeToMalloc = TW_POOLS_USE_MALLOC != 0;
 [[maybe_unused]] int32_t s_unownedFreeCounter = 0;
 int32_t s_reallocWarningCounter = 0;
+
+void RefreshCacheableLocked();
 
 inline bool IsValidIndex(int32_t index)
 {
@@ -142,9 +145,13 @@ size_t GlobalUsableSize(const void* address)
 // The owner of every address, precomputed when a pool comes or goes: the
 // ranges' ends cut the address space into pieces, and piece i, from cut i up
 // to cut i + 1, belongs to one pool (or to none).
+// Frees look owners up without the global lock: the cuts are published under a
+// sequence count (odd while they change), and a reader that sees it change
+// takes the locked path instead.
 uintptr_t s_cuts[2 * mem_MaxPoolCount];
 int32_t s_cutOwners[2 * mem_MaxPoolCount];
 int32_t s_cutCount = 0;
+std::atomic<uint32_t> s_cutsVersion{0};
 
 inline bool RangeHolds(const memPoolRange& range, uintptr_t at)
 {
@@ -174,53 +181,75 @@ int32_t OwnerByScan(uintptr_t at)
 
 void RebuildCuts()
 {
+    uintptr_t cuts[2 * mem_MaxPoolCount];
     int32_t count = 0;
     for (int32_t i = 0; i < s_rangeCount; ++i)
     {
         if (s_ranges[i].end <= s_ranges[i].base)
             continue;  // holds no address
-        s_cuts[count++] = s_ranges[i].base;
-        s_cuts[count++] = s_ranges[i].end;
+        cuts[count++] = s_ranges[i].base;
+        cuts[count++] = s_ranges[i].end;
     }
     // Sorted, without repeats (insertion sort: at most 128 values, and only when pools change).
     for (int32_t i = 1; i < count; ++i)
     {
-        const uintptr_t value = s_cuts[i];
+        const uintptr_t value = cuts[i];
         int32_t at = i;
-        while (at > 0 && s_cuts[at - 1] > value)
+        while (at > 0 && cuts[at - 1] > value)
         {
-            s_cuts[at] = s_cuts[at - 1];
+            cuts[at] = cuts[at - 1];
             --at;
         }
-        s_cuts[at] = value;
+        cuts[at] = value;
     }
     int32_t unique = 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        if (unique == 0 || s_cuts[unique - 1] != s_cuts[i])
-            s_cuts[unique++] = s_cuts[i];
+        if (unique == 0 || cuts[unique - 1] != cuts[i])
+            cuts[unique++] = cuts[i];
     }
+    // Release stores: a reader that sees any new value also sees the odd count before it.
+    s_cutsVersion.fetch_add(1, std::memory_order_relaxed);
     // A piece lies wholly inside or wholly outside each range, so its first address decides.
     for (int32_t i = 0; i < unique; ++i)
-        s_cutOwners[i] = OwnerByScan(s_cuts[i]);
-    s_cutCount = unique;
+    {
+        __atomic_store_n(&s_cuts[i], cuts[i], __ATOMIC_RELEASE);
+        __atomic_store_n(&s_cutOwners[i], OwnerByScan(cuts[i]), __ATOMIC_RELEASE);
+    }
+    __atomic_store_n(&s_cutCount, unique, __ATOMIC_RELEASE);
+    s_cutsVersion.fetch_add(1, std::memory_order_release);
 }
 
-int32_t FindPoolLocked(const void* address)
+inline int32_t FindPoolInCuts(uintptr_t at)
 {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
     // The first cut above the address; the piece before it holds the address.
     int32_t low = 0;
-    int32_t high = s_cutCount;
+    int32_t high = __atomic_load_n(&s_cutCount, __ATOMIC_ACQUIRE);
     while (low < high)
     {
         const int32_t middle = (low + high) >> 1;
-        if (s_cuts[middle] <= at)
+        if (__atomic_load_n(&s_cuts[middle], __ATOMIC_ACQUIRE) <= at)
             low = middle + 1;
         else
             high = middle;
     }
-    return low == 0 ? -1 : s_cutOwners[low - 1];
+    return low == 0 ? -1 : __atomic_load_n(&s_cutOwners[low - 1], __ATOMIC_ACQUIRE);
+}
+
+int32_t FindPoolLocked(const void* address)
+{
+    return FindPoolInCuts(reinterpret_cast<uintptr_t>(address));
+}
+
+// The owner without the lock; false when the pools changed meanwhile.
+inline bool FindPoolUnlocked(const void* address, int32_t* owner)
+{
+    const uint32_t version = s_cutsVersion.load(std::memory_order_acquire);
+    if (version & 1)
+        return false;
+    // Acquire loads of the cuts keep this read after them.
+    *owner = FindPoolInCuts(reinterpret_cast<uintptr_t>(address));
+    return s_cutsVersion.load(std::memory_order_relaxed) == version;
 }
 
 void AddRange(int32_t index)
@@ -275,6 +304,7 @@ int32_t CreateRecord(const memPoolRecord& model)
         if (record.parent == -1)
             record.parent = index;
         AddRange(index);
+        RefreshCacheableLocked();
     }
     mem_Unlock();
     if (index < 0)
@@ -307,8 +337,16 @@ void* AllocateByKind(memPoolRecord& record, size_t size, size_t alignment, char*
         return posix_memalign(&block, alignment > 16 ? alignment : 16, size != 0 ? size : 1) == 0 ? block : nullptr;
     }
     case memPoolKind_Space:
-        return alignment > 16 ? memSpace_AllocateAligned(static_cast<memSpace*>(record.state), size, alignment)
-                              : memSpace_Allocate(static_cast<memSpace*>(record.state), size);
+    {
+        memSpace* space = static_cast<memSpace*>(record.state);
+        // Blocks held in thread caches count as free: the space fails only once they are back.
+        for (bool flushed = false;; flushed = true)
+        {
+            void* block = alignment > 16 ? memSpace_AllocateAligned(space, size, alignment) : memSpace_Allocate(space, size);
+            if (block != nullptr || flushed || !memCache_FlushAllLocked(int32_t(&record - s_pools)))
+                return block;
+        }
+    }
     case memPoolKind_Block:
         return memBlockAllocator_Allocate(static_cast<memBlockAllocator*>(record.state), record.base, size, alignment);
     case memPoolKind_ExternalHeap:
@@ -490,8 +528,13 @@ void* ReallocateInPool(int32_t index, int32_t fallback, void* address, size_t si
         else
         {
             memSpace* space = static_cast<memSpace*>(record.state);
-            block = owner == index ? memSpace_Reallocate(space, address, size)
-                                   : MoveBlock(address, size, owner, memSpace_Allocate(space, size));
+            for (bool flushed = false;; flushed = true)
+            {
+                block = owner == index ? memSpace_Reallocate(space, address, size)
+                                       : MoveBlock(address, size, owner, memSpace_Allocate(space, size));
+                if (block != nullptr || flushed || !memCache_FlushAllLocked(index))
+                    break;
+            }
         }
     }
 
@@ -522,6 +565,17 @@ inline bool IsPlainSpace(const memPoolRecord& record)
     return record.inUse && (record.flags & (memPoolFlag_Locked | memPoolFlag_Overflowed)) == 0 &&
            record.kind == memPoolKind_Space && record.allocationHook == nullptr && record.freeHook == nullptr &&
            !g_memTraceOn;
+}
+
+// A pool whose freed small blocks the thread caches may hold: a plain space.
+void RefreshCacheableLocked()
+{
+    for (int32_t i = 0; i < mem_MaxPoolCount; ++i)
+    {
+        const bool cacheable = IsPlainSpace(s_pools[i]);
+        if (memCache_SetCacheable(i, cacheable) && !cacheable)
+            memCache_FlushAllLocked(i);
+    }
 }
 
 inline bool TraceApplies(int32_t index)
@@ -581,6 +635,7 @@ size_t TotalCommitLocked(const memPoolRecord& record, bool* supported)
     {
     case memPoolKind_Space:
     {
+        memCache_FlushAllLocked(int32_t(&record - s_pools));
         memSpaceInfo info;
         memSpace_GetInfo(static_cast<memSpace*>(record.state), &info);
         return info.inUse;
@@ -604,6 +659,7 @@ size_t LargestFreeBlockLocked(const memPoolRecord& record)
 {
     if (record.kind != memPoolKind_Space)
         return 0;
+    memCache_FlushAllLocked(int32_t(&record - s_pools));
     memSpace* space = static_cast<memSpace*>(record.state);
     memSpaceInfo info;
     memSpace_GetInfo(space, &info);
@@ -665,7 +721,9 @@ void mem_InitCore()
         if (s_pools[i].inUse)
             RemoveRange(i);
         memset(&s_pools[i], 0, sizeof(s_pools[i]));
+        memCache_SetCacheable(i, false);
     }
+    memCache_DiscardAllLocked();
     mem_Unlock();
     mem_SetTraceFileName("memorytrace.txt");
 }
@@ -780,12 +838,16 @@ void* mem_Reallocate(void* address, size_t size)
     return block;
 }
 
-void mem_Free(void* address)
+namespace
 {
-    if (address == nullptr)
-        return;
-    mem_Lock();
-    const int32_t owner = FindPoolLocked(address);
+void FreeOwnedLocked(int32_t owner, void* address)
+{
+    // A tracked address without a live block may be one freed before and now
+    // held in a thread cache (its space still sees it used): the caches give
+    // their blocks back first, so that the space reports the second free.
+    const uint32_t* word = mem_TrackingWord(address);
+    if (owner >= 0 && word != nullptr && __atomic_load_n(word, __ATOMIC_RELAXED) == 0)
+        memCache_FlushAllLocked(owner);
     if (owner >= 0 && IsPlainSpace(s_pools[owner]))
     {
         mem_TrackRemove(address);
@@ -799,6 +861,39 @@ void mem_Free(void* address)
     {
         FreeUnownedLocked(address);
     }
+}
+}  // namespace
+
+void mem_Free(void* address)
+{
+    if (address == nullptr)
+        return;
+    // A live small block of a plain space goes to this thread's cache. The
+    // tracking is checked first (a block freed twice is no longer tracked and
+    // takes the general path, which reports it) and cleared before the block is
+    // filed: once filed, a flush may hand it to another thread at once. The
+    // block is filed by the size it was asked for, which its space's block
+    // size never falls short of; the block itself is not read.
+    int32_t owner = -1;
+    if (FindPoolUnlocked(address, &owner) && owner >= 0 && memCache_IsCacheable(owner))
+    {
+        const size_t tracked = mem_TrackedSmallSize(address, owner);
+        const size_t blockSize = tracked < memCache_MaxBlock ? memCache_BlockOfRequest(tracked) : SIZE_MAX;
+        if (blockSize <= memCache_MaxBlock)
+        {
+            mem_TrackRemove(address);
+            if (memCache_TryFile(owner, address, blockSize))
+                return;
+            mem_Lock();
+            owner = FindPoolLocked(address);
+            if (owner < 0 || !memCache_FileLocked(owner, address, blockSize))
+                FreeOwnedLocked(owner, address);
+            mem_Unlock();
+            return;
+        }
+    }
+    mem_Lock();
+    FreeOwnedLocked(FindPoolLocked(address), address);
     mem_Unlock();
 }
 
@@ -832,6 +927,8 @@ __attribute__((noinline)) void* AllocateFromPoolLocked(int32_t index, size_t siz
         if (TraceApplies(index))
             mem_RecordTraceLocked(memTraceEvent_Alloc, block, index, size);
     }
+    if (message[0] != '\0')
+        RefreshCacheableLocked();  // a pool may have overflowed
     mem_Unlock();
 
     if (message[0] != '\0')
@@ -849,6 +946,23 @@ void* mem_AllocateFromPool(int32_t index, size_t size, size_t alignment)
     EnsureRoot();
     if (IsRouted())
         return RoutedAllocate(size, alignment);
+
+    if (alignment <= 16 && size <= memCache_MaxBlock && uint32_t(index) < uint32_t(mem_MaxPoolCount))
+    {
+        const size_t blockSize = memCache_BlockOfRequest(size);
+        if (blockSize <= memCache_MaxBlock)
+        {
+            if (void* block = memCache_TryTake(index, blockSize))
+            {
+                if (mem_TrackAddSmall(block, index, size))
+                    return block;
+                mem_Lock();
+                mem_TrackAdd(block, index, size);
+                mem_Unlock();
+                return block;
+            }
+        }
+    }
 
     mem_Lock();
     if (uint32_t(index) < uint32_t(mem_MaxPoolCount) && alignment <= 16 && IsPlainSpace(s_pools[index]))
@@ -903,7 +1017,10 @@ void* mem_ReallocateFromPool(int32_t index, void* address, size_t size, size_t a
         }
     }
     if (message[0] != '\0')
+    {
         occurrence = ++s_reallocWarningCounter;
+        RefreshCacheableLocked();  // a pool may have overflowed
+    }
     mem_Unlock();
 
     if (message[0] != '\0')
@@ -1014,6 +1131,8 @@ void mem_DestroyPool(int32_t index)
     mem_Lock();
     if (IsValidIndex(index))
     {
+        if (memCache_SetCacheable(index, false))
+            memCache_FlushAllLocked(index);
         RemoveRange(index);
         memset(&s_pools[index], 0, sizeof(s_pools[index]));
     }
@@ -1095,6 +1214,7 @@ void mem_SetPoolLocked(int32_t index, bool locked)
             s_pools[index].flags |= memPoolFlag_Locked;
         else
             s_pools[index].flags &= uint8_t(~memPoolFlag_Locked);
+        RefreshCacheableLocked();
     }
     mem_Unlock();
 }
@@ -1133,6 +1253,7 @@ void mem_SetPoolHooks(int32_t index, memPoolAllocationHook allocationHook, memPo
         record.freeHook = freeHook;
         record.hookPointer = hookPointer;
         record.hookValue = hookValue;
+        RefreshCacheableLocked();
     }
     mem_Unlock();
 }
@@ -1191,6 +1312,7 @@ void mem_CheckPool(int32_t index)
     if (record.kind == memPoolKind_Space)
     {
         mem_Lock();
+        memCache_FlushAllLocked(index);
         memSpace_Check(static_cast<const memSpace*>(record.state));
         mem_Unlock();
     }
@@ -1335,6 +1457,7 @@ void mem_DumpPoolContents(int32_t index)
     // Count the blocks, make room for their lines outside the lock, then walk again.
     memDumpState state = {};
     mem_Lock();
+    memCache_FlushAllLocked(index);
     memSpace_Walk(space, DumpBlock, &state);
     mem_Unlock();
     state.capacity = (state.blocks + 16) * 64;
@@ -1347,6 +1470,7 @@ void mem_DumpPoolContents(int32_t index)
 
     memSpaceInfo info;
     mem_Lock();
+    memCache_FlushAllLocked(index);
     memSpace_Walk(space, DumpBlock, &state);
     memSpace_GetInfo(space, &info);
     mem_Unlock();
@@ -1400,6 +1524,16 @@ size_t mem_FormatPoolList(char* buffer, size_t bufferSize, size_t* outLength)
     if (outLength != nullptr)
         *outLength = length;
     return length;
+}
+
+void mem_ReleaseCachedBlockLocked(int32_t pool, void* address)
+{
+    memSpace_Free(static_cast<memSpace*>(s_pools[pool].state), address);
+}
+
+void mem_RefreshThreadCachesLocked()
+{
+    RefreshCacheableLocked();
 }
 
 void* crMem_ResizeArray(void* array, size_t elementSize, size_t oldCount, size_t newCount)

@@ -40,17 +40,18 @@ void WalkTracking(Walker walker)
     if (table == nullptr)
         return;
     const size_t tableWords = g_memTracking.words.load(std::memory_order_relaxed);
-    const size_t words = g_memTracking.highWater < tableWords ? g_memTracking.highWater : tableWords;
+    const size_t highWater = g_memTracking.highWater.load(std::memory_order_relaxed);
+    const size_t words = highWater < tableWords ? highWater : tableWords;
     for (size_t i = 0; i < words; ++i)
     {
-        const uint32_t word = table[i];
+        const uint32_t word = __atomic_load_n(&table[i], __ATOMIC_RELAXED);
         if (word == 0)
             continue;
         const size_t index = i;
         size_t size = word & 0xFFFF;
         if (size == kLargeMark && i + 1 < tableWords)
         {
-            size = table[i + 1];
+            size = __atomic_load_n(&table[i + 1], __ATOMIC_RELAXED);
             ++i;
         }
         walker(index, int32_t(word >> 16), size);
@@ -194,7 +195,7 @@ void memAlwaysOnTracking_Initialise(void* table, size_t tableBytes, void* rangeS
     g_memTracking.start.store(0, std::memory_order_relaxed);
     g_memTracking.span.store(0, std::memory_order_relaxed);
     g_memTracking.words.store(0, std::memory_order_relaxed);
-    g_memTracking.highWater = 0;
+    g_memTracking.highWater.store(0, std::memory_order_relaxed);
     if (table == nullptr)
         return;
     mem_ZeroFill(table, tableBytes);

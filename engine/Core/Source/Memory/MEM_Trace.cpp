@@ -179,6 +179,7 @@ void mem_StartTrace()
     s_elements = elements;
     s_pending = 0;
     g_memTraceOn = elements != nullptr;
+    mem_RefreshThreadCachesLocked();
     mem_Unlock();
     mem_PopPool();
 }
@@ -220,6 +221,7 @@ void mem_StopTrace()
         return;
     mem_Lock();
     g_memTraceOn = false;
+    mem_RefreshThreadCachesLocked();
     WriteTraceLocked();
     memTraceElement** elements = s_elements;
     s_elements = nullptr;

@@ -12,16 +12,16 @@ TEST(SyMutex, LockUnlockAndTryLock)
 {
     syMutex mutex;
     syMutex_Initialise(&mutex);
-    EXPECT_EQ(mutex.lockWord, 0);
+    EXPECT_EQ(mutex.lockWord.load(), 0u);
     EXPECT_TRUE(syMutex_TryLock(&mutex));
-    EXPECT_EQ(mutex.lockWord, 1);
+    EXPECT_EQ(mutex.lockWord.load(), syMutex_Locked);
     EXPECT_FALSE(syMutex_TryLock(&mutex));  // taken: no wait
     syMutex_Unlock(&mutex);
     syMutex_Lock(&mutex);
     std::thread other([&] { EXPECT_FALSE(syMutex_TryLock(&mutex)); });
     other.join();
     syMutex_Unlock(&mutex);
-    EXPECT_EQ(mutex.lockWord, 0);
+    EXPECT_EQ(mutex.lockWord.load(), 0u);
     syMutex_Close(&mutex);
     EXPECT_EQ(mutex.event, -1);
 
@@ -51,8 +51,8 @@ TEST(SyMutex, TwoThreadsCountExactly)
     a.join();
     b.join();
     EXPECT_EQ(counter, 2 * kIncrements);
-    EXPECT_EQ(mutex.lockWord, 0);
-    EXPECT_EQ(mutex.waiterCount, 0);
+    EXPECT_EQ(mutex.lockWord.load(), 0u);
+    EXPECT_EQ(mutex.handoffCount.load(), 0u);
 }
 
 TEST(SyMutex, ExactlyOneWaiterTakesTheLockAtATime)
@@ -89,6 +89,81 @@ TEST(SyMutex, ExactlyOneWaiterTakesTheLockAtATime)
         waiter.join();
     EXPECT_EQ(done.load(), 4);
     EXPECT_EQ(most.load(), 1);
+}
+
+// A thread that takes the lock again as soon as it lets it go must not keep it
+// from the others: the sleepers that keep missing it get it handed over. The
+// owner stops after a bound counted in its own turns, never in time; the
+// waiters must all be done long before it.
+TEST(SyMutex, ThreadsBehindAnOwnerThatRetakesTheLockAreNotStarved)
+{
+    constexpr int kWaiterTurns = 50;
+    constexpr int64_t kOwnerTurnLimit = int64_t(1) << 31;
+    syMutex mutex;
+    syMutex_Initialise(&mutex);
+    std::atomic<int> waitersDone{0};
+    std::atomic<bool> started{false};
+    int64_t ownerTurns = 0;
+    int64_t ownerTurnsWhenDone = -1;
+    std::thread owner([&] {
+        while (ownerTurns < kOwnerTurnLimit)
+        {
+            syMutex_Lock(&mutex);
+            ++ownerTurns;
+            started.store(true, std::memory_order_relaxed);
+            const bool done = waitersDone.load(std::memory_order_relaxed) == 2;
+            syMutex_Unlock(&mutex);
+            if (done)
+                break;
+        }
+    });
+    std::vector<std::thread> waiters;
+    int turns[2] = {0, 0};
+    for (int w = 0; w < 2; ++w)
+        waiters.emplace_back([&, w] {
+            while (!started.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+            for (int i = 0; i < kWaiterTurns; ++i)
+            {
+                syMutex_Lock(&mutex);
+                ++turns[w];
+                if (i + 1 == kWaiterTurns && waitersDone.fetch_add(1) == 1)
+                    ownerTurnsWhenDone = ownerTurns;
+                syMutex_Unlock(&mutex);
+            }
+        });
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    owner.join();
+    EXPECT_EQ(turns[0], kWaiterTurns);
+    EXPECT_EQ(turns[1], kWaiterTurns);
+    EXPECT_GE(ownerTurnsWhenDone, 0);
+    EXPECT_LT(ownerTurnsWhenDone, kOwnerTurnLimit);
+    EXPECT_EQ(mutex.lockWord.load(), 0u);
+    EXPECT_EQ(mutex.handoffCount.load(), 0u);
+}
+
+TEST(SyMutex, FourThreadsCountExactlyAndLeaveTheMutexClean)
+{
+    constexpr int kIncrements = 200000;
+    syMutex mutex;
+    syMutex_Initialise(&mutex);
+    int64_t counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kIncrements; ++i)
+            {
+                syMutex_Lock(&mutex);
+                ++counter;
+                syMutex_Unlock(&mutex);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 4 * kIncrements);
+    EXPECT_EQ(mutex.lockWord.load(), 0u);
+    EXPECT_EQ(mutex.handoffCount.load(), 0u);
 }
 
 TEST(SyMutexDeathTest, UnlockingAFreeMutexIsFatal)
