@@ -1,7 +1,8 @@
-// System calls of the memory module: mappings, page size and the trace file.
+// System calls of the memory module: mappings, page size, the trace file and thread ends.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -75,4 +76,17 @@ void mem_CloseTraceFile(int file)
 {
     if (file >= 0)
         close(file);
+}
+
+bool mem_CallAtThreadEnd(void (*end)(void*), void* value)
+{
+    static pthread_key_t s_key;
+    static bool s_keyMade = false;
+    if (!s_keyMade)
+    {
+        if (pthread_key_create(&s_key, end) != 0)
+            return false;
+        s_keyMade = true;
+    }
+    return pthread_setspecific(s_key, value) == 0;
 }
