@@ -29,6 +29,17 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 seeds="$build/fuzz/seeds"
+# The database readers also start from the demo databases and their XML sources.
+extra="$work/extra"
+mkdir -p "$extra/fuzz_dbbinary" "$extra/fuzz_dbxml"
+for f in "$build"/data/stage/startup/*/database/*.w32; do
+  [ -f "$f" ] && cp "$f" "$extra/fuzz_dbbinary/"
+done
+n=0
+while IFS= read -r f; do
+  n=$((n + 1))
+  cp "$f" "$extra/fuzz_dbxml/db_$n.xml"
+done < <(find "$(dirname "$0")/../data/databases" -name '*.xml' 2>/dev/null)
 status=0
 for target in "${targets[@]}"; do
   name=$(basename "$target")
@@ -36,6 +47,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$work/artifacts"
   [ -d "$seeds/common" ] && cp "$seeds/common/"* "$corpus/"
   [ -d "$seeds/$name" ] && cp "$seeds/$name/"* "$corpus/"
+  if compgen -G "$extra/$name/*" >/dev/null; then cp "$extra/$name/"* "$corpus/"; fi
   echo "fuzz: $name for ${each}s"
   "$target" -max_total_time="$each" -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "$corpus" 2>&1 | tail -n 12 || status=1

@@ -1,5 +1,7 @@
 #include "Core/CO_FileSystemStartup.h"
 
+#include "Core/CO_DatabaseStartup.h"
+
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_File.h"
@@ -323,7 +325,10 @@ int coFileSystem_RunStartupCheck()
 {
     if (!coFileSystem_Startup())
         return 1;
-    const bool ok = coFileSystem_ReadStartupFiles();
+    bool ok = coFileSystem_ReadStartupFiles();
+    // The object database loads from the mounted data.
+    ok = coDatabase_Startup() && ok;
+    coDatabase_Shutdown();
     coFileSystem_Shutdown();
     return ok ? 0 : 1;
 }

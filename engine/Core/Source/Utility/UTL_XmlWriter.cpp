@@ -59,7 +59,11 @@ void utlXml_WriteReference(fiFile* file, uint32_t codePoint)
 }
 }
 
-void XmlWriter_WriteEscaped(const char* text, fiFile* file)
+namespace
+{
+// In attribute values, tabs and line breaks go out as references: a reader turns literal ones
+// into blanks.
+void utlXml_WriteEscaped(const char* text, fiFile* file, bool inAttribute)
 {
     if (text == nullptr || file == nullptr)
         return;
@@ -79,7 +83,7 @@ void XmlWriter_WriteEscaped(const char* text, fiFile* file)
             case '&': entity = "&amp;"; break;
             default: break;
         }
-        if (entity == nullptr && utlXml_IsPlain(byte))
+        if (entity == nullptr && utlXml_IsPlain(byte) && !(inAttribute && byte < 0x20))
         {
             ++p;
             continue;
@@ -88,6 +92,11 @@ void XmlWriter_WriteEscaped(const char* text, fiFile* file)
         if (entity != nullptr)
         {
             fiWriteBytes(file, entity, std::strlen(entity));
+            ++p;
+        }
+        else if (byte < 0x80 && utlXml_IsPlain(byte))
+        {
+            utlXml_WriteReference(file, byte);
             ++p;
         }
         else
@@ -99,6 +108,12 @@ void XmlWriter_WriteEscaped(const char* text, fiFile* file)
         run = p;
     }
     fiWriteBytes(file, run, static_cast<size_t>(p - run));
+}
+}  // namespace
+
+void XmlWriter_WriteEscaped(const char* text, fiFile* file)
+{
+    utlXml_WriteEscaped(text, file, false);
 }
 
 XmlWriter* XmlWriter_Create(const char* path)
@@ -182,7 +197,7 @@ void XmlWriter::WriteAttribute(const char* name, const char* value)
     Write(" ");
     Write(name != nullptr ? name : "");
     Write("=\"");
-    XmlWriter_WriteEscaped(value, m_file);
+    utlXml_WriteEscaped(value, m_file, true);
     Write("\"");
 }
 

@@ -1,0 +1,240 @@
+#include "Database/DB_XmlObjectFile.h"
+#include "DB_FileTestTypes.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+}  // namespace
+
+class dbXmlObjectFileTest : public tdbFixture
+{
+protected:
+    std::string Path(const char* name) const { return dir.Path() + "/" + name; }
+
+    void BuildWorld()
+    {
+        dbFolder* world = root->CreateFolderPath("world");
+        dbFolder* deep = world->CreateFolderPath("sub/deeper");
+        first = Make<tdbAllKinds>(world, "first");
+        later = Make<tdbDerived>(deep, "later");
+        first->Flag = true;
+        first->Colour = tdbColour_Green;
+        first->Count = -7;
+        first->Speed = 0.0004f;
+        first->Precise = 0.1;
+        first->Position = {0.3f, 1e-7f};
+        first->Link = later;
+        first->Numbers = {4, 5};
+        first->Route = {{1, 2}, {5, 6}};
+        first->Links = {later, nullptr};
+        first->Words = {crString("one"), crString("two\nlines")};
+        first->Label = crString("multi\nline na\xC3\xAFve");
+        first->Text = "\ttabs\tonly";
+        later->Extra = 3;
+        later->Link = first;
+    }
+
+    void ExpectWorld()
+    {
+        tdbAllKinds* a = static_cast<tdbAllKinds*>(objects->FindObjectByPath("world/first"));
+        tdbDerived* b = static_cast<tdbDerived*>(objects->FindObjectByPath("world/sub/deeper/later"));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(a->Flag);
+        EXPECT_EQ(a->Colour, tdbColour_Green);
+        EXPECT_EQ(a->Count, -7);
+        EXPECT_EQ(a->Speed, 0.0004f);
+        EXPECT_EQ(a->Precise, 0.1);
+        EXPECT_EQ(a->Position.x, 0.3f);
+        EXPECT_EQ(a->Position.y, 1e-7f);
+        EXPECT_EQ(a->Link, b);
+        EXPECT_EQ(a->Numbers, (dbVector<int>{4, 5}));
+        ASSERT_EQ(a->Route.size(), 2u);
+        EXPECT_EQ(a->Route[1].y, 6.0f);
+        ASSERT_EQ(a->Links.size(), 2u);
+        EXPECT_EQ(a->Links[0], b);
+        EXPECT_EQ(a->Links[1], nullptr);
+        ASSERT_EQ(a->Words.size(), 2u);
+        EXPECT_STREQ(a->Words[1].c_str(), "two\nlines");
+        EXPECT_STREQ(a->Label.c_str(), "multi\nline na\xC3\xAFve");
+        EXPECT_EQ(a->Text, "\ttabs\tonly");
+        EXPECT_EQ(b->Extra, 3);
+        EXPECT_EQ(b->Link, a);
+    }
+
+    tdbAllKinds* first = nullptr;
+    tdbDerived* later = nullptr;
+};
+
+TEST_F(dbXmlObjectFileTest, FolderFileRoundTrip)
+{
+    BuildWorld();
+    ASSERT_TRUE(dbXmlObjectWriter_WriteFolderFile(root->FindFolder("world"), Path("world.xml").c_str(), true));
+    const std::string text = twReadFile(Path("world.xml"));
+    // Line breaks go to CDATA; tabs alone stay in the value attribute.
+    EXPECT_NE(text.find("<![CDATA[two\nlines]]>"), std::string::npos);
+    EXPECT_NE(text.find("value=\"&#x9;tabs&#x9;only\""), std::string::npos) << text;
+    EXPECT_NE(text.find("value=\"0.0004\""), std::string::npos);
+    objects->Clear();
+    dbFolder* out = nullptr;
+    EXPECT_TRUE(dbXmlObjectReader_ReadFile(types, root, Path("world.xml").c_str(), &out, false));
+    EXPECT_EQ(out, root->FindFolder("world"));
+    ExpectWorld();
+    EXPECT_EQ(objects->GetPointerBinder(), nullptr);
+}
+
+TEST_F(dbXmlObjectFileTest, DirectoryRoundTripKeepsSubFolders)
+{
+    BuildWorld();
+    ASSERT_TRUE(dbXmlObjectWriter_WriteFolderDirectory(root->FindFolder("world"), Path("").c_str(), true));
+    EXPECT_TRUE(Exists(Path("_.folder.xml")));
+    EXPECT_TRUE(Exists(Path("sub/_.folder.xml")));
+    EXPECT_TRUE(Exists(Path("sub/deeper/_.folder.xml")));
+    EXPECT_TRUE(Exists(Path("sub/deeper/later.db.xml")));
+    objects->Clear();
+    dbFolder* world = root->CreateFolderPath("world");
+    EXPECT_TRUE(dbXmlObjectReader_ReadDirectory(types, world, dir.Path().c_str(), false));
+    ExpectWorld();
+
+    char top[260];
+    EXPECT_TRUE(dbXmlObjectReader_FindFolderRoot(Path("sub/deeper").c_str(), top, sizeof(top)));
+    EXPECT_EQ(std::string(top), dir.Path());
+    EXPECT_FALSE(dbXmlObjectReader_FindFolderRoot((dir.Path() + "/..").c_str(), top, sizeof(top)));
+}
+
+TEST_F(dbXmlObjectFileTest, ObjectFileAndStringForms)
+{
+    BuildWorld();
+    ASSERT_TRUE(dbXmlObjectWriter_WriteObjectFile(later, Path("later.db.xml").c_str()));
+    objects->Clear();
+    EXPECT_TRUE(dbXmlObjectReader_ReadFileInto(types, root, Path("later.db.xml").c_str()));
+    tdbDerived* read = static_cast<tdbDerived*>(root->FindObject("later"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Extra, 3);
+
+    const char* text = "<dbFolder name=\"a/b\"><dbNamedObject name=\"o\" type=\"tdbOther\">"
+                       "<dbAttribute name=\"Value\" value=\"1\"><![CDATA[2]]></dbAttribute>"
+                       "</dbNamedObject></dbFolder>";
+    dbFolder* out = nullptr;
+    EXPECT_TRUE(dbXmlObjectReader_ReadString(types, root, text, &out, false));
+    EXPECT_EQ(out, root->FindFolder("a/b"));
+    tdbOther* o = static_cast<tdbOther*>(objects->FindObjectByPath("a/b/o"));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Value, 12);   // the value attribute followed by the CDATA text
+}
+
+TEST_F(dbXmlObjectFileTest, ExistingObjectsKeepTheirTypeAndUnknownRootsAreIgnored)
+{
+    tdbOther* existing = Make<tdbOther>(root, "thing");
+    EXPECT_TRUE(dbXmlObjectReader_ReadStringInto(
+        types, root, "<dbNamedObject name=\"thing\" type=\"tdbAllKinds\"><dbAttribute name=\"Value\" value=\"4\"/></dbNamedObject>"));
+    EXPECT_EQ(root->FindObject("thing"), existing);
+    EXPECT_EQ(existing->Value, 4);
+
+    twLogCapture log;
+    EXPECT_TRUE(dbXmlObjectReader_ReadStringInto(types, root, "<other><dbNamedObject name=\"x\" type=\"tdbOther\"/></other>"));
+    EXPECT_EQ(root->FindObject("x"), nullptr);
+    EXPECT_EQ(log.Text(), "");
+}
+
+TEST_F(dbXmlObjectFileTest, ReportsBadInput)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<dbNamedObject name=\"x\"/>", "Missing required attribute 'name' or 'type' on element <dbNamedObject>."},
+        {"<dbFolder/>", "Missing required attribute 'name' on element <dbFolder>."},
+        {"<dbNamedObject name=\"x\" type=\"Nope\"/>", "Unknown object type 'Nope', skipping over object with name 'x'."},
+        {"<dbNamedObject name=\"x\" type=\"tdbOther\"><bogus/></dbNamedObject>",
+         "Unknown element '<bogus>' as child of '<dbNamedObject>'."},
+        {"<dbNamedObject name=\"x\" type=\"tdbOther\"><dbAttribute/></dbNamedObject>",
+         "Element '<dbAttribute>' missing required attribute 'name'."},
+        {"<dbNamedObject name=\"y\" type=\"tdbOther\"><dbAttribute name=\"Value\" value=\"abc\"/></dbNamedObject>",
+         "Unable to set attribute 'Value' from the text 'abc'."},
+        {"<dbNamedObject name=\"z\" type=\"tdbOther\">", "no element found"},
+    };
+    for (const Case& c : cases)
+    {
+        twLogCapture log;
+        EXPECT_FALSE(dbXmlObjectReader_ReadString(types, root, c.text, nullptr, false)) << c.text;
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << c.text << "\n" << log.Text();
+    }
+    twLogCapture log;
+    EXPECT_FALSE(dbXmlObjectReader_ReadFile(types, root, Path("missing.xml").c_str(), nullptr, false));
+    EXPECT_NE(log.Text().find("Failed to find/open file '"), std::string::npos);
+}
+
+TEST_F(dbXmlObjectFileTest, VectorsStayWithinTheirCapacity)
+{
+    const char* text = "<dbNamedObject name=\"v\" type=\"tdbAllKinds\"><dbVector name=\"Numbers\" size=\"3\">"
+                       "<dbVectorElement value=\"1\"/><dbVectorElement value=\"2\"/><dbVectorElement value=\"3\"/>"
+                       "<dbVectorElement value=\"4\"/></dbVector></dbNamedObject>";
+    twLogCapture log;
+    EXPECT_FALSE(dbXmlObjectReader_ReadString(types, root, text, nullptr, false));
+    EXPECT_NE(log.Text().find("dbVector unexpectedly exceeded capacity."), std::string::npos);
+    tdbAllKinds* v = static_cast<tdbAllKinds*>(root->FindObject("v"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Numbers, (dbVector<int>{1, 2, 3}));
+
+    // An index far past the end never grows a vector of embedded structures.
+    const char* far = "<dbNamedObject name=\"w\" type=\"tdbAllKinds\"><dbVector name=\"Route\">"
+                      "<dbVectorElement index=\"100000000\"><dbAttribute name=\"x\" value=\"1\"/></dbVectorElement>"
+                      "<dbVectorElement index=\"-1\"><dbAttribute name=\"x\" value=\"1\"/></dbVectorElement>"
+                      "</dbVector><dbVector name=\"Numbers\" size=\"4000000000\"/></dbNamedObject>";
+    EXPECT_FALSE(dbXmlObjectReader_ReadString(types, root, far, nullptr, false));
+    tdbAllKinds* w = static_cast<tdbAllKinds*>(root->FindObject("w"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Route.size(), 0u);
+    EXPECT_LT(w->Numbers.capacity(), 1000u);
+}
+
+TEST_F(dbXmlObjectFileTest, DirectoryReaderSkipsPlainSubDirectoriesAndReportsBadFiles)
+{
+    mkdir(Path("plain").c_str(), 0755);
+    WriteText(Path("plain/o.db.xml"), "<dbNamedObject name=\"hidden\" type=\"tdbOther\"/>");
+    mkdir(Path("folder.v1").c_str(), 0755);
+    WriteText(Path("folder.v1/_.folder.xml"), "<dbFolder name=\"folder.v1\"/>");
+    WriteText(Path("folder.v1/o.db.xml"), "<dbNamedObject name=\"inside\" type=\"tdbOther\"/>");
+    WriteText(Path("good.db.xml"), "<dbNamedObject name=\"good\" type=\"tdbOther\"/>");
+    WriteText(Path("bad.db.xml"), "<dbNamedObject name=\"bad\" type=\"tdbOther\">");
+    WriteText(Path("notes.txt"), "not a database file");
+    twLogCapture log;
+    EXPECT_FALSE(dbXmlObjectReader_ReadDirectory(types, root, dir.Path().c_str(), false));
+    EXPECT_NE(log.Text().find("Error reading file '"), std::string::npos);
+    EXPECT_NE(root->FindObject("good"), nullptr);
+    EXPECT_EQ(root->FindFolder("plain"), nullptr);
+    // A directory name with a dot is the folder's whole name.
+    ASSERT_NE(root->FindSubFolder("folder.v1"), nullptr);
+    EXPECT_NE(root->FindSubFolder("folder.v1")->FindObject("inside"), nullptr);
+    EXPECT_FALSE(dbXmlObjectReader_ReadDirectory(types, root, Path("missing").c_str(), false));
+}
+
+TEST_F(dbXmlObjectFileTest, WriterRefusesNamesThatLeaveTheDirectory)
+{
+    dbFolder* world = root->CreateFolderPath("world");
+    Make<tdbOther>(world, "../escape");
+    twLogCapture log;
+    mkdir(Path("out").c_str(), 0755);
+    EXPECT_FALSE(dbXmlObjectWriter_WriteFolderDirectory(world, Path("out").c_str(), true));
+    EXPECT_FALSE(Exists(Path("escape.db.xml")));
+    EXPECT_NE(log.Text().find("cannot be a file name"), std::string::npos);
+}

@@ -1,0 +1,35 @@
+#include "Core/CO_GameMain.h"
+#include "Core/CO_LocalisedStrings.h"
+#include "Localisation/CR_StringTable.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "TW_TestSupport.h"
+
+using ::testing::HasSubstr;
+
+TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
+{
+    const char* binary = getenv("TW_BINARY_DIR");
+    const std::string data = std::string(binary != nullptr ? binary : ".") + "/data";
+    twScopedTempDir directory;
+    twLogCapture capture;
+    twScopedEnvironment environment({"tarnwing", "-trace", "-dataroot", data}, false);
+    EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
+    const std::string text = capture.Text();
+    EXPECT_THAT(text, HasSubstr("loaded startup/database/system.db.w32 into /system: 0 sub-folder(s), 1 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/volatile.db.w32 into /volatile: 1 sub-folder(s), 1 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 1 sub-folder(s), 1 object(s)"));
+    EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
+    EXPECT_THAT(text, HasSubstr("FS_DEMO_TITLE = \"Tarnwing\""));
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+}
+
+TEST(CoLocalisedStrings, EmptyAndUnknownKeysGiveTheEmptyText)
+{
+    twLogCapture capture;
+    EXPECT_STREQ(coLocalisedStrings_GetString("").c_str(), "");
+    EXPECT_STREQ(coLocalisedStrings_GetString("NO_SUCH_KEY").c_str(), "");
+    EXPECT_THAT(capture.Text(), HasSubstr("The string <NO_SUCH_KEY> was not localised."));
+}
