@@ -9,6 +9,7 @@
 #include "FileIO/FI_MemoryFile.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "FileIO/FI_Wad.h"
+#include "FileIO/Linux/FI_PlatformLinux.h"
 #include "Job/JOB_Manager.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
@@ -19,8 +20,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -115,22 +114,18 @@ bool coFileSystem_LoadStartupWad()
 
 bool coFileSystem_IsDirectory(const char* path)
 {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    return fiPlatform_IsDirectory(path);
 }
 
 // The directory of the running executable, with a trailing "/".
 bool coFileSystem_ExecutableDirectory(char* out, size_t size)
 {
     char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
+    if (fiPlatform_GetExecutablePath(path, sizeof(path)) < 0)
     {
         const char* argument = enEnvironment_GetExecutablePath();
         crCStr_Copy(path, argument != nullptr ? argument : "", sizeof(path));
-        length = static_cast<ssize_t>(std::strlen(path));
     }
-    path[length] = '\0';
     char* slash = std::strrchr(path, '/');
     if (slash == nullptr)
         return crCStr_Copy(out, "./", size) != nullptr;

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <signal.h>
-#include <unistd.h>
 
 #include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Exception.h"
+#include "Debugging/Linux/CR_DebugLinux.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 
@@ -34,8 +33,7 @@ void (crDebug_FatalError)(const char* format, ...)
         if (t_raisedFatal)
             return;
         s_heldThreads.fetch_add(1);
-        for (;;)
-            pause();
+        crDebug_WaitForProcessEnd();
     }
     t_raisedFatal = true;
 
@@ -78,17 +76,6 @@ void crDebug_SetFatalErrorHandler(crDebugFatalErrorHandler handler, void* user)
 int32_t crDebug_GetHeldThreadCount()
 {
     return s_heldThreads.load();
-}
-
-void crDebug_TerminateProcess()
-{
-    fflush(stdout);
-    fflush(stderr);
-    // abort() without the exception filter: the crash report is written already.
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigaction(SIGABRT, &action, nullptr);
-    abort();
 }
 
 void crDebug_SetAssertCallback(crDebugAssertCallback, void*)

@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <cstdint>
-#include <ucontext.h>
+
+// The system's register context (<ucontext.h>), known only to the platform code.
+struct ucontext_t;
 
 // Exception codes.
 constexpr uint32_t crException_GuardPage = 0x80000001;

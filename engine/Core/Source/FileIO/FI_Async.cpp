@@ -25,6 +25,12 @@ public:
     fiRequestLockScope& operator=(const fiRequestLockScope&) = delete;
 };
 
+// Slot s is m_requests[s - 1].
+int32_t fiAsync_SlotOf(const fiAsyncRequest& request)
+{
+    return static_cast<int32_t>(&request - g_fiAsync.m_requests) + 1;
+}
+
 const char* fiAsync_SlotName(int32_t slot)
 {
     const fiAsyncLoader& a = g_fiAsync;
@@ -38,10 +44,9 @@ bool fiAsync_RetireFinished(bool* raise)
     fiAsyncLoader& a = g_fiAsync;
     if (a.m_ioError.load(std::memory_order_acquire))
         return false;
-    for (int32_t i = a.m_activeCount - 1; i >= 0; --i)
+    for (int32_t i = a.m_slots.m_count - 1; i >= 0; --i)
     {
-        const int32_t slot = a.m_active[i];
-        fiAsyncRequest& r = a.m_requests[slot - 1];
+        fiAsyncRequest& r = *a.m_slots.m_list[i];
         if (r.m_error.load(std::memory_order_acquire) != 0)
         {
             *raise = true;
@@ -54,9 +59,7 @@ bool fiAsync_RetireFinished(bool* raise)
         r.m_id.store(0, std::memory_order_release);
         r.m_outstanding.store(-1, std::memory_order_release);
         r.m_error.store(0, std::memory_order_release);
-        a.m_active[i] = a.m_active[--a.m_activeCount];
-        a.m_freeSlots[a.m_maxRequests - a.m_slotsInUse] = slot;
-        --a.m_slotsInUse;
+        a.m_slots.Release(i);
     }
     return true;
 }
@@ -78,10 +81,10 @@ bool fiAsync_TakeBackQueued(fiAsyncRequest* r, uint32_t id)
 void fiAsync_DumpActive()
 {
     const fiAsyncLoader& a = g_fiAsync;
-    for (int32_t i = a.m_activeCount - 1; i >= 0; --i)
+    for (int32_t i = a.m_slots.m_count - 1; i >= 0; --i)
     {
-        const int32_t slot = a.m_active[i];
-        const fiAsyncRequest& r = a.m_requests[slot - 1];
+        const fiAsyncRequest& r = *a.m_slots.m_list[i];
+        const int32_t slot = fiAsync_SlotOf(r);
         crLog_Info("Request [#=%i, ID=%i, error=%i]: %s", slot, static_cast<int>(r.m_id.load(std::memory_order_relaxed)),
                    static_cast<int>(r.m_error.load(std::memory_order_relaxed)), fiAsync_SlotName(slot));
     }
@@ -92,7 +95,7 @@ uint32_t fiAsync_AllocateRequest(const char* name)
 {
     fiAsyncLoader& a = g_fiAsync;
     syMutex_Lock(a.m_requestLock);
-    if (a.m_slotsInUse >= a.m_maxRequests)
+    if (a.m_slots.IsFull())
     {
         bool raise = false;
         if (!fiAsync_RetireFinished(&raise))
@@ -102,7 +105,7 @@ uint32_t fiAsync_AllocateRequest(const char* name)
                 fiAsync_SetIOError();
             return 0;
         }
-        if (a.m_slotsInUse >= a.m_maxRequests)
+        if (a.m_slots.IsFull())
         {
             fiAsync_DumpActive();
             syMutex_Unlock(a.m_requestLock);
@@ -110,12 +113,10 @@ uint32_t fiAsync_AllocateRequest(const char* name)
             return 0;
         }
     }
-    const int32_t slot = a.m_freeSlots[a.m_maxRequests - a.m_slotsInUse - 1];
-    ++a.m_slotsInUse;
-    a.m_active[a.m_activeCount++] = slot;
+    fiAsyncRequest& r = *a.m_slots.Take();
+    const int32_t slot = fiAsync_SlotOf(r);
     ++a.m_serial;
     const uint32_t id = static_cast<uint32_t>(slot) | (a.m_serial << a.m_idShift);
-    fiAsyncRequest& r = a.m_requests[slot - 1];
     r.m_outstanding.store(-1, std::memory_order_relaxed);
     r.m_error.store(0, std::memory_order_relaxed);
     r.m_id.store(id, std::memory_order_release);
@@ -154,10 +155,7 @@ void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiP
     a.m_fileLock = nullptr;
     a.m_requestLock = nullptr;
     a.m_requests = nullptr;
-    a.m_freeSlots = nullptr;
-    a.m_slotsInUse = 0;
-    a.m_active = nullptr;
-    a.m_activeCount = 0;
+    a.m_slots.Shutdown();
     a.m_serial = 0;
     a.m_idShift = 1;
     a.m_names = nullptr;
@@ -190,8 +188,6 @@ void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiP
     if (m > 0)
     {
         a.m_requests = new fiAsyncRequest[m];
-        a.m_freeSlots = new int32_t[m];
-        a.m_active = new int32_t[m];
         for (int32_t i = 0; i < m; ++i)
         {
             fiAsyncRequest& r = a.m_requests[i];
@@ -201,8 +197,8 @@ void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiP
             r.m_cacheFlag.store(0, std::memory_order_relaxed);
             r.m_error.store(0, std::memory_order_relaxed);
             std::memset(r.m_parts, 0, sizeof(r.m_parts));
-            a.m_freeSlots[i] = m - i;   // slot 1 on top
         }
+        a.m_slots.StartupOver(a.m_requests, m);   // slot 1 is taken first
         if (chunkSource == fiChunkSource_LooseFiles)
         {
             a.m_names = new char[static_cast<size_t>(m) * fiMaxPath];
@@ -236,15 +232,10 @@ void fiAsync_Shutdown()
     a.m_chunkCount = 0;
     a.m_bigFileCount = 0;
     delete[] a.m_requests;
-    delete[] a.m_freeSlots;
-    delete[] a.m_active;
+    a.m_slots.Shutdown();
     delete[] a.m_names;
     a.m_requests = nullptr;
-    a.m_freeSlots = nullptr;
-    a.m_active = nullptr;
     a.m_names = nullptr;
-    a.m_slotsInUse = 0;
-    a.m_activeCount = 0;
     a.m_maxRequests = 0;
     if (a.m_requestLock != nullptr)
         syMutex_Destroy(a.m_requestLock);
@@ -271,8 +262,8 @@ void fiAsync_Reset()
         // Requests that ended (done or failed) are inert; one queued, being read or taken back
         // still has a node in the reader's lists.
         idle = !a.m_takenBack && !a.m_readerStopped.load(std::memory_order_acquire);
-        for (int32_t i = 0; i < a.m_activeCount && idle; ++i)
-            idle = a.m_requests[a.m_active[i] - 1].m_outstanding.load(std::memory_order_acquire) == 0;
+        for (int32_t i = 0; i < a.m_slots.m_count && idle; ++i)
+            idle = a.m_slots.m_list[i]->m_outstanding.load(std::memory_order_acquire) == 0;
     }
     if (!idle)
         fiAsyncReader_Halt();
@@ -300,10 +291,8 @@ void fiAsync_Reset()
             r.m_id.store(0, std::memory_order_relaxed);
             r.m_outstanding.store(-1, std::memory_order_relaxed);
             r.m_error.store(0, std::memory_order_relaxed);
-            a.m_freeSlots[i] = a.m_maxRequests - i;
         }
-        a.m_slotsInUse = 0;
-        a.m_activeCount = 0;
+        a.m_slots.Reset();
         a.m_takenBack = false;
     }
     a.m_ioError.store(false);
@@ -446,7 +435,7 @@ std::pair<int32_t, int32_t> fiAsync_GetRequestCounts()
 {
     fiAsync_Update();
     const fiAsyncLoader& a = g_fiAsync;
-    return {a.m_slotsInUse, a.m_maxRequests};
+    return {a.m_slots.m_count, a.m_maxRequests};
 }
 
 bool fiAsync_HasFreeRequest()
@@ -461,7 +450,7 @@ void fiAsync_DumpRequests()
     if (a.m_requestLock == nullptr)
         return;
     fiRequestLockScope lock;
-    crLog_Info("fiAsync_DumpRequests - %d of %d request slots in use", a.m_slotsInUse, a.m_maxRequests);
+    crLog_Info("fiAsync_DumpRequests - %d of %d request slots in use", a.m_slots.m_count, a.m_maxRequests);
     fiAsync_DumpActive();
 }
 

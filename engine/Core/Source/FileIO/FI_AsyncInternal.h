@@ -1,6 +1,7 @@
 #pragma once
 // Chunk loader state shared by the requests, the reader thread and the table-of-contents reader.
 
+#include "Containers/UTL_RecordSet.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
@@ -38,10 +39,8 @@ struct fiAsyncLoader
 
     // Requests.
     fiAsyncRequest* m_requests;   // slot s is m_requests[s - 1]
-    int32_t* m_freeSlots;         // stack of free slot numbers
-    int32_t m_slotsInUse;         // slots handed out (the free stack holds the rest)
-    int32_t* m_active;            // slot numbers of requests not yet retired
-    int32_t m_activeCount;
+    // Over m_requests: the requests not yet retired first, then the free ones.
+    utlRecordSet<fiAsyncRequest> m_slots;
     uint32_t m_serial;
     uint32_t m_idShift;
     char* m_names;                // loose chunk files: the chunk name of each slot (fiMaxPath each)

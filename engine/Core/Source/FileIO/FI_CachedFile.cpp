@@ -3,7 +3,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_AsyncInternal.h"
 #include "FileIO/FI_MemoryFile.h"
-#include "FileIO/FI_RecordSet.h"
+#include "Containers/UTL_RecordSet.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -15,7 +15,7 @@
 namespace
 {
 // Pending loads.
-fiRecordSet<fiCachedFileLoad> s_cached;
+utlRecordSet<fiCachedFileLoad> s_cached;
 
 const char* const k_videoSuffix = "VRAM";
 
@@ -38,7 +38,7 @@ bool fiCachedFile_VideoName(const char* path, char* out)
 
 int32_t fiCachedFile_FindPending(const char* path)
 {
-    const fiRecordSet<fiCachedFileLoad>& s = s_cached;
+    const utlRecordSet<fiCachedFileLoad>& s = s_cached;
     for (int32_t i = 0; i < s.m_count; ++i)
     {
         if (std::strcmp(s.m_list[i]->m_fileName, path) == 0)
@@ -67,7 +67,7 @@ void fiCachedFile_Startup(int32_t count)
 
 void fiCachedFile_Shutdown()
 {
-    fiRecordSet<fiCachedFileLoad>& s = s_cached;
+    utlRecordSet<fiCachedFileLoad>& s = s_cached;
     // The loader has stopped: nothing writes into pending buffers any more.
     for (int32_t i = 0; i < s.m_count; ++i)
     {
@@ -79,7 +79,7 @@ void fiCachedFile_Shutdown()
 
 uint32_t fiCachedFile_Request(const char* path, uint8_t cacheFlag)
 {
-    fiRecordSet<fiCachedFileLoad>& s = s_cached;
+    utlRecordSet<fiCachedFileLoad>& s = s_cached;
     if (path == nullptr)
         path = "";
     char chunkName[fiMaxPath];
@@ -126,7 +126,7 @@ uint32_t fiCachedFile_Request(const char* path, uint8_t cacheFlag)
 
 void fiCachedFile_Update()
 {
-    fiRecordSet<fiCachedFileLoad>& s = s_cached;
+    utlRecordSet<fiCachedFileLoad>& s = s_cached;
     for (int32_t i = s.m_count - 1; i >= 0; --i)
     {
         fiCachedFileLoad* record = s.m_list[i];

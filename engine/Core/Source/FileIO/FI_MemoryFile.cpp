@@ -1,5 +1,5 @@
 #include "FileIO/FI_MemoryFile.h"
-#include "FileIO/FI_RecordSet.h"
+#include "Containers/UTL_RecordSet.h"
 
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -8,7 +8,7 @@
 
 namespace
 {
-fiRecordSet<fiMemoryFile> s_memoryFiles;
+utlRecordSet<fiMemoryFile> s_memoryFiles;
 }
 
 void fiMemoryFile_Startup(int32_t count)
@@ -23,13 +23,13 @@ void fiMemoryFile_Shutdown()
 
 void fiMemoryFile_Register(const char* name, void* data, uint32_t size)
 {
-    fiRecordSet<fiMemoryFile>& s = s_memoryFiles;
-    if (s.m_count >= s.m_capacity)
+    utlRecordSet<fiMemoryFile>& s = s_memoryFiles;
+    fiMemoryFile* record = s.Take();
+    if (record == nullptr)
     {
         crLog_Fatal("Max memory files reached");
         return;
     }
-    fiMemoryFile* record = s.m_list[s.m_count++];
     crCStr_Copy(record->m_name, name != nullptr ? name : "", sizeof(record->m_name));
     record->m_size = size;
     record->m_data = static_cast<uint8_t*>(data);
@@ -39,7 +39,7 @@ void fiMemoryFile_Register(const char* name, void* data, uint32_t size)
 
 int32_t fiMemoryFile_Find(const char* name)
 {
-    const fiRecordSet<fiMemoryFile>& s = s_memoryFiles;
+    const utlRecordSet<fiMemoryFile>& s = s_memoryFiles;
     if (name == nullptr)
         return -1;
     for (int32_t i = 0; i < s.m_count; ++i)

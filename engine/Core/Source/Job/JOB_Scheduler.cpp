@@ -1,7 +1,5 @@
 #include "Job/JOB_Scheduler.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "Job/JOB_Manager.h"
+#include "SY_Processor.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
@@ -937,7 +936,7 @@ void JobSystem_Start(const jobManager* manager)
     if (s_scheduler != nullptr)
         return;
     s_processorCount = ProcessorCount();
-    crLog_Info("Main thread running on processor %d of %d", sched_getcpu(), s_processorCount);
+    crLog_Info("Main thread running on processor %d of %d", syProcessor_GetCurrent(), s_processorCount);
     const jobManagerSettings& settings = manager->GetSettings();
     const int32_t workers = settings.workerThreadCount > 0 ? settings.workerThreadCount : s_processorCount;
     s_scheduler = new JobSchedulerThread(settings.schedulerStackSize, settings.workerStackSize, workers,

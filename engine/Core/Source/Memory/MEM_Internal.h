@@ -39,6 +39,16 @@ void* mem_MapSystemMemory(size_t size);
 void mem_UnmapSystemMemory(void* address, size_t size);
 // Zero-fills memory; large spans get fresh zero pages instead of being written.
 void mem_ZeroFill(void* address, size_t size);
+// The system's page size in bytes.
+size_t mem_SystemPageSize();
+// The memory trace's output file: a descriptor, or -1 when it cannot be created.
+int mem_CreateTraceFile(const char* name);
+// Writes all the bytes, retrying interrupted writes; stops at the first failure.
+void mem_WriteTraceFile(int file, const char* text, size_t length);
+void mem_CloseTraceFile(int file);
+// Has end(value) called when the calling thread ends. The callers serialise their calls and
+// always pass the same function. False when the system refuses.
+bool mem_CallAtThreadEnd(void (*end)(void*), void* value);
 
 // The always-on tracking's table and range, set by memAlwaysOnTracking_Initialise.
 // The words are written under the global memory lock; the fields are atomic

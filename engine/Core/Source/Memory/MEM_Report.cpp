@@ -1,8 +1,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "Debugging/CR_Debug.h"
 #include "Memory/MEM_Internal.h"
@@ -121,41 +119,4 @@ void mem_FlushReports()
     }
     pending.count = 0;
     t_memPendingReports = 0;
-}
-
-void* mem_MapSystemMemory(size_t size)
-{
-    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return address == MAP_FAILED ? nullptr : address;
-}
-
-void mem_UnmapSystemMemory(void* address, size_t size)
-{
-    if (address != nullptr)
-        munmap(address, size);
-}
-
-void mem_ZeroFill(void* address, size_t size)
-{
-    constexpr size_t kRemapThreshold = 1u << 20;
-    char* start = static_cast<char*>(address);
-    if (size >= kRemapThreshold)
-    {
-        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-        const uintptr_t first = (uintptr_t(start) + page - 1) & ~(page - 1);
-        const uintptr_t last = (uintptr_t(start) + size) & ~(page - 1);
-        if (last > first)
-        {
-            // Fresh private zero pages: nothing is written, nothing committed until used.
-            void* mapped = mmap(reinterpret_cast<void*>(first), last - first, PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
-            if (mapped != MAP_FAILED)
-            {
-                memset(start, 0, first - uintptr_t(start));
-                memset(reinterpret_cast<void*>(last), 0, uintptr_t(start) + size - last);
-                return;
-            }
-        }
-    }
-    memset(start, 0, size);
 }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sched.h>
+#include <thread>
 
 #include "Memory/MEM_Heap.h"
 #include "Memory/MEM_Internal.h"
@@ -78,7 +78,7 @@ void CreateRootMemoryPools()
         if (expected == 1 && !t_buildingRoot)
         {
             while (g_memRootState.load(std::memory_order_acquire) != 2)
-                sched_yield();
+                std::this_thread::yield();
         }
         return;
     }

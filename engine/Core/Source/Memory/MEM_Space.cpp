@@ -25,8 +25,6 @@
 #include "Memory/MEM_Space.h"
 
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "Memory/MEM_Internal.h"
 
@@ -782,8 +780,7 @@ int32_t s_globalSegmentCount = 0;
 
 size_t PageSize()
 {
-    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return page;
+    return mem_SystemPageSize();
 }
 
 memSpace* Global()

@@ -1,8 +1,7 @@
 #include "Memory/MEM_ThreadCache.h"
 
 #include <atomic>
-#include <pthread.h>
-#include <sched.h>
+#include <thread>
 
 #include "Memory/MEM_Internal.h"
 #include "Memory/MEM_PoolTable.h"
@@ -38,8 +37,6 @@ struct memThreadCache
 
 std::atomic<bool> s_cacheable[mem_MaxPoolCount];
 memThreadCache* s_caches = nullptr;
-pthread_key_t s_exitKey;
-bool s_exitKeyMade = false;
 
 thread_local constinit memThreadCache* t_cache = nullptr;
 thread_local constinit bool t_cacheEnded = false;
@@ -67,7 +64,7 @@ void Enter(memThreadCache* cache)
         }
         else
         {
-            sched_yield();
+            std::this_thread::yield();
         }
     }
 }
@@ -145,17 +142,11 @@ memThreadCache* EnsureCacheLocked()
 {
     if (t_cache != nullptr || t_cacheEnded)
         return t_cache;
-    if (!s_exitKeyMade)
-    {
-        if (pthread_key_create(&s_exitKey, EndThreadCache) != 0)
-            return nullptr;
-        s_exitKeyMade = true;
-    }
     // Straight from the system: the pools must not serve their own bookkeeping.
     memThreadCache* cache = static_cast<memThreadCache*>(mem_MapSystemMemory(sizeof(memThreadCache)));
     if (cache == nullptr)
         return nullptr;
-    if (pthread_setspecific(s_exitKey, cache) != 0)
+    if (!mem_CallAtThreadEnd(EndThreadCache, cache))
     {
         mem_UnmapSystemMemory(cache, sizeof(memThreadCache));
         return nullptr;

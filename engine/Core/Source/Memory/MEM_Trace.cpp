@@ -3,8 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "Memory/MEM_Internal.h"
 #include "Memory/MEM_PoolTable.h"
@@ -49,18 +47,7 @@ thread_local memScopeLabels t_labels;
 
 void WriteAll(const char* text, size_t length)
 {
-    while (length > 0 && s_traceFile >= 0)
-    {
-        const ssize_t written = write(s_traceFile, text, length);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        text += written;
-        length -= size_t(written);
-    }
+    mem_WriteTraceFile(s_traceFile, text, length);
 }
 
 // Writes the pending elements; the caller holds the global memory lock.
@@ -171,7 +158,7 @@ void mem_StartTrace()
     if (g_memTraceOn)
         return;
     mem_PushPool(s_tracePool);
-    s_traceFile = open(s_traceFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    s_traceFile = mem_CreateTraceFile(s_traceFileName);
     s_headerPending = true;
     crLog_Info("numberOfTraceElements is %i\n", mem_TraceElementCount);
     memTraceElement** elements =
@@ -238,8 +225,7 @@ void mem_StopTrace()
     WriteTraceLocked();
     memTraceElement** elements = s_elements;
     s_elements = nullptr;
-    if (s_traceFile >= 0)
-        close(s_traceFile);
+    mem_CloseTraceFile(s_traceFile);
     s_traceFile = -1;
     mem_Unlock();
     for (int32_t i = 0; i < mem_TraceElementCount; ++i)

@@ -6,13 +6,10 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace
 {
@@ -70,7 +67,10 @@ int WaitFor(netDebugSocket* socket, uint32_t condition, uint32_t timeoutMs)
 
 bool IsLoopbackHost(uint32_t host)
 {
-    return (ntohl(host) >> 24) == 127;
+    // The host is in network byte order: its first byte is the first number of the address.
+    uint8_t bytes[4];
+    std::memcpy(bytes, &host, sizeof(bytes));
+    return bytes[0] == 127;
 }
 } // namespace
 
@@ -144,11 +144,10 @@ uint16_t netDebugSession_GetPort(const netDebugSession* session)
 {
     if (!session)
         return 0;
-    sockaddr_in sin;
-    socklen_t len = sizeof(sin);
-    if (getsockname(session->socket, reinterpret_cast<sockaddr*>(&sin), &len) < 0)
+    rudpAddress address = {};
+    if (rudp_socket_get_local_address(session->socket, &address) < 0)
         return 0;
-    return ntohs(sin.sin_port);
+    return address.port;
 }
 
 // ---------------------------------------------------------------------------

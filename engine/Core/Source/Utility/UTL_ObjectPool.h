@@ -3,10 +3,12 @@
 // without touching the memory pools after Initialise. Not locked: the owner
 // serialises its use.
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
 
+#include "Containers/UTL_RecordSet.h"
 #include "Memory/MEM_PoolSTLAllocator.h"
 #include "Tracing/CR_Log.h"
 
@@ -15,23 +17,23 @@ class utlObjectPool_Base
 {
 public:
     explicit utlObjectPool_Base(const char* name)
-        : m_freeObjects(nullptr), m_freeCount(0), m_capacity(0), m_lowWaterMark(0), m_name(name)
+        : m_capacity(0), m_lowWaterMark(0), m_name(name)
     {
     }
-    virtual ~utlObjectPool_Base() { delete[] m_freeObjects; }
+    virtual ~utlObjectPool_Base() { m_free.Shutdown(); }
 
     utlObjectPool_Base(const utlObjectPool_Base&) = delete;
     utlObjectPool_Base& operator=(const utlObjectPool_Base&) = delete;
 
-    uint32_t GetFreeCount() const { return m_freeCount; }
+    uint32_t GetFreeCount() const { return uint32_t(m_free.GetFreeCount()); }
     uint32_t GetCapacity() const { return m_capacity; }
     // The smallest free count seen since the pool was filled.
     uint32_t GetLowWaterMark() const { return m_lowWaterMark; }
     const char* GetName() const { return m_name; }
 
 protected:
-    T** m_freeObjects;
-    uint32_t m_freeCount;
+    // The objects, given out and taken back as a stack.
+    utlRecordSet<T> m_free;
     uint32_t m_capacity;
     uint32_t m_lowWaterMark;
     const char* m_name;
@@ -48,39 +50,42 @@ public:
     // on the free stack in order, so the first allocation returns the last one.
     void Initialise(uint32_t capacity)
     {
-        delete[] this->m_freeObjects;
-        this->m_freeObjects = nullptr;
-        this->m_freeCount = 0;
+        this->m_free.Shutdown();
         this->m_capacity = 0;
         this->m_lowWaterMark = 0;
         m_objects.clear();
-        if (capacity >= (1u << 30) || (this->m_freeObjects = new T*[capacity]) == nullptr)
+        if (capacity >= (1u << 30))
         {
-            crLog_Fatal("Ran out of memory while initialising an object pool (%s) of %u objects.", this->m_name,
-                        capacity);
+            FatalOutOfMemory(capacity);
             return;
         }
-        this->m_capacity = capacity;
-        this->m_lowWaterMark = capacity;
         m_objects.reserve(capacity);
         for (uint32_t i = 0; i < capacity; ++i)
             m_objects.emplace_back();
-        for (uint32_t i = 0; i < capacity; ++i)
-            this->m_freeObjects[this->m_freeCount++] = &m_objects[i];
+        this->m_free.StartupOver(m_objects.data(), int32_t(capacity));
+        if (capacity > 0 && this->m_free.m_list == nullptr)
+        {
+            FatalOutOfMemory(capacity);
+            return;
+        }
+        std::reverse(this->m_free.m_list, this->m_free.m_list + capacity);
+        this->m_capacity = capacity;
+        this->m_lowWaterMark = capacity;
     }
 
     // An object, or null (after a fatal error) when the pool is exhausted.
     T* Allocate()
     {
-        if (this->m_freeCount == 0)
+        T* object = this->m_free.Take();
+        if (object == nullptr)
         {
             crLog_Fatal("Ran out of objects while allocating from an object pool (%s).", this->m_name);
             return nullptr;
         }
-        --this->m_freeCount;
-        if (this->m_freeCount < this->m_lowWaterMark)
-            this->m_lowWaterMark = this->m_freeCount;
-        return this->m_freeObjects[this->m_freeCount];
+        const uint32_t freeCount = this->GetFreeCount();
+        if (freeCount < this->m_lowWaterMark)
+            this->m_lowWaterMark = freeCount;
+        return object;
     }
 
     // Puts an object taken from this pool back, reset to the type's initial value.
@@ -88,9 +93,14 @@ public:
     {
         object->~T();
         ::new (static_cast<void*>(object)) T();
-        this->m_freeObjects[this->m_freeCount++] = object;
+        this->m_free.GiveBack(object);
     }
 
 private:
+    void FatalOutOfMemory(uint32_t capacity)
+    {
+        crLog_Fatal("Ran out of memory while initialising an object pool (%s) of %u objects.", this->m_name, capacity);
+    }
+
     std::vector<T, memPoolSTLAllocator<T>> m_objects;
 };

@@ -85,6 +85,8 @@ int rudp_socket_receive(rudpSocket socket, rudpAddress* address, rudpBuffer* buf
 int rudp_socket_wait(rudpSocket socket, uint32_t* condition, uint32_t timeoutMs);
 // 1 when data can be read at once, 0 when not, -1 on error.
 int rudp_socket_readable(rudpSocket socket);
+// The local address the socket is bound to. 0, or -1 on error.
+int rudp_socket_get_local_address(rudpSocket socket, rudpAddress* address);
 
 // Running totals since the process started (statistics only).
 uint32_t rudp_total_bytes_sent();

@@ -178,6 +178,17 @@ bool fiPlatform_IsDirectory(const char* path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+long fiPlatform_GetExecutablePath(char* path, size_t size)
+{
+    if (size == 0)
+        return -1;
+    const ssize_t length = readlink("/proc/self/exe", path, size - 1);
+    if (length <= 0)
+        return -1;
+    path[length] = '\0';
+    return long(length);
+}
+
 int fiPlatform_CreateDirectory(const char* path)
 {
     if (mkdir(path, 0777) == 0)

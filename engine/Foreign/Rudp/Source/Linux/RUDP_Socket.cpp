@@ -441,6 +441,16 @@ int rudp_socket_readable(rudpSocket socket)
     return (condition & RUDP_SOCKET_WAIT_RECEIVE) ? 1 : 0;
 }
 
+int rudp_socket_get_local_address(rudpSocket socket, rudpAddress* address)
+{
+    sockaddr_in sin;
+    socklen_t len = sizeof(sin);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&sin), &len) < 0 || sin.sin_family != AF_INET)
+        return -1;
+    FromSockaddr(sin, address);
+    return 0;
+}
+
 uint32_t rudp_total_bytes_sent()
 {
     return s_bytesSent.load(std::memory_order_relaxed);
