@@ -1,7 +1,7 @@
 #include "SY_EventTrigger.h"
 
 #include <cerrno>
-#include <sched.h>
+#include <thread>
 
 #include "Linux/SY_Futex.h"
 #include "Tracing/CR_Log.h"
@@ -52,7 +52,7 @@ void syEventTrigger_WaitUntilUnused(const syEventTrigger* trigger)
 {
     while (trigger->setters.load(std::memory_order_acquire) > 0 ||
            trigger->waiters.load(std::memory_order_acquire) > 0)
-        sched_yield();
+        std::this_thread::yield();
 }
 
 void syEventTrigger_Reset(syEventTrigger* trigger, uint32_t bits)
