@@ -495,14 +495,13 @@ uint8_t* LoadHunk(HunkSource& source, const char* name, bool inPlace, sfHunkLoad
         if (!ok)
             crLog_Error("[ sfHunk ]: %s ends inside its extra data", name);
         else
-        {
-            // Extra words are written after the fix-ups; a failure here undoes those.
             ok = ApplyExtraData(image, header.m_imageSize, scratch, header.m_extraSize, header.m_extraCount, callback);
-            if (!ok)
-            {
-                for (uint32_t i = count; i-- > 0;)
-                    crRelPtr_UnresolveWord(image, entries[i] * 4);
-            }
+        // Extra words are written after the fix-ups; a failure here undoes those, so a failed
+        // in-place load keeps its buffer.
+        if (!ok)
+        {
+            for (uint32_t i = count; i-- > 0;)
+                crRelPtr_UnresolveWord(image, entries[i] * 4);
         }
     }
     mem_Free(scratch);

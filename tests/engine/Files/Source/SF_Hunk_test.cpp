@@ -439,6 +439,16 @@ TEST(HunkLoad, ExtraDataGoesThroughTheCallback)
         EXPECT_EQ(sfHunk::LoadInPlace(buffer.block, buffer.size, RecordingCallback), nullptr);
         EXPECT_EQ(std::memcmp(buffer.block, h.data(), h.size()), 0);
     }
+
+    // Fix-ups resolved, then the extra data ends early: the in-place buffer is given back as it was.
+    std::vector<uint8_t> cut = MakeHunk({0, 8, 0}, {1}, {16, 2, 5, 41}, 1);
+    SetWord(cut, 24, 64);  // the header promises more extra data than the file holds
+    {
+        twLogCapture log;
+        InPlaceBuffer buffer(cut);
+        EXPECT_EQ(sfHunk::LoadInPlace(buffer.block, buffer.size, RecordingCallback), nullptr);
+        EXPECT_EQ(std::memcmp(buffer.block, cut.data(), cut.size()), 0);
+    }
 }
 
 #include "SF_HunkMaths.h"
