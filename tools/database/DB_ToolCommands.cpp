@@ -86,14 +86,20 @@ bool dbtIsFolderPath(const char* path)
     return true;
 }
 
-int dbtXmlToDb(int argc, char** argv)
+// A command's arguments: the count it takes, the first a folder path below the root.
+bool dbtCheckArguments(int argc, char** argv, int count)
 {
-    if (argc != 3)
+    if (argc != count)
     {
         dbtUsage();
-        return 2;
+        return false;
     }
-    if (!dbtIsFolderPath(argv[0]))
+    return dbtIsFolderPath(argv[0]);
+}
+
+int dbtXmlToDb(int argc, char** argv)
+{
+    if (!dbtCheckArguments(argc, argv, 3))
         return 2;
     dbtSession session;
     dbFolder* folder = session.Folder(argv[0]);
@@ -137,12 +143,7 @@ bool dbtLoad(dbtSession& session, const char* folderPath, const char* file)
 
 int dbtDbToXml(int argc, char** argv)
 {
-    if (argc != 3)
-    {
-        dbtUsage();
-        return 2;
-    }
-    if (!dbtIsFolderPath(argv[0]))
+    if (!dbtCheckArguments(argc, argv, 3))
         return 2;
     dbtSession session;
     if (!dbtLoad(session, argv[0], argv[1]))
@@ -182,12 +183,7 @@ void dbtPrintLine(int32_t, int32_t, const char* text, const char*, int32_t, bool
 
 int dbtDump(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        dbtUsage();
-        return 2;
-    }
-    if (!dbtIsFolderPath(argv[0]))
+    if (!dbtCheckArguments(argc, argv, 2))
         return 2;
     dbtSession session;
     if (!dbtLoad(session, argv[0], argv[1]))

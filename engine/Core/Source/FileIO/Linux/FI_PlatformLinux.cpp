@@ -80,14 +80,17 @@ static void* fiPlatform_Open(const char* path, int32_t creationMode, int32_t kin
     return reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
 }
 
-static size_t fiPlatform_Read(void* handle, void* buffer, size_t length)
+// Reads until length bytes are in or the file ends; at a given offset (positioned reads)
+// when offset is not negative, else at the current position.
+static size_t fiPlatform_ReadLoop(void* handle, void* buffer, size_t length, int64_t offset)
 {
     int fd = fiPlatform_Fd(handle);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < length)
     {
-        ssize_t got = read(fd, out + done, length - done);
+        ssize_t got = offset < 0 ? read(fd, out + done, length - done)
+                                 : pread(fd, out + done, length - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -100,24 +103,14 @@ static size_t fiPlatform_Read(void* handle, void* buffer, size_t length)
     return done;
 }
 
+static size_t fiPlatform_Read(void* handle, void* buffer, size_t length)
+{
+    return fiPlatform_ReadLoop(handle, buffer, length, -1);
+}
+
 static size_t fiPlatform_ReadAt(void* handle, void* buffer, size_t length, uint64_t offset)
 {
-    int fd = fiPlatform_Fd(handle);
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length)
-    {
-        ssize_t got = pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    if (done < length)
-        crLog_Error("Failed fiRead (read %d bytes, expected %d), lasterror %i", static_cast<int>(done),
-                    static_cast<int>(length), errno);
-    return done;
+    return fiPlatform_ReadLoop(handle, buffer, length, static_cast<int64_t>(offset));
 }
 
 static size_t fiPlatform_Write(void* handle, const void* buffer, size_t length)
