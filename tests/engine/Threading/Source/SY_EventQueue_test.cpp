@@ -625,6 +625,11 @@ public:
 
 TEST(syAsynchronousOperationDeathTest, MisuseIsFatal)
 {
+#if defined(TW_TSAN)
+    // Destroying a running operation races with its thread on purpose: ThreadSanitizer may report
+    // that race before the fatal text. The release and sanitizer builds run this test.
+    GTEST_SKIP() << "deliberate race";
+#endif
     EXPECT_DEATH(
         {
             twOperation operation("twice", 1);
