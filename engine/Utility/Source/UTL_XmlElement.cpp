@@ -114,12 +114,45 @@ private:
     size_t m_capacity = 0;
 };
 
+// Names and short values repeat: a direct-mapped cache of the strings made so
+// far lets repeats share one buffer instead of allocating their own.
+class StringCache
+{
+public:
+    static constexpr size_t kSlots = 2048;
+    static constexpr size_t kLongest = 64;
+
+    crString Get(const char* text, size_t length)
+    {
+        if (length > kLongest)
+            return crString(text, text + length);
+        if (m_slots == nullptr)
+        {
+            m_slots = new crString[kSlots];
+            if (m_slots == nullptr)
+                return crString(text, text + length);
+        }
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ uint8_t(text[i])) * 16777619u;
+        crString& slot = m_slots[hash & (kSlots - 1)];
+        if (slot.size() != length || std::memcmp(slot.c_str(), text, length) != 0)
+            slot = crString(text, text + length);
+        return slot;
+    }
+    ~StringCache() { delete[] m_slots; }
+
+private:
+    crString* m_slots = nullptr;
+};
+
 // One parse: the open elements and the document element.
 struct ParseContext
 {
     XML_Parser parser;
     ElementStack open;
     utlXmlElement* document;
+    StringCache strings;
     bool failed;  // stopped by the handlers (too long a name or value, out of memory)
 };
 
@@ -155,13 +188,14 @@ void XMLCALL utlXmlParse_OnStartElement(void* user, const XML_Char* name, const 
     if (nameLength > crString::kMaxCharacters)
         return Abort(context, "element name too long");
 
-    utlXmlElement* element = new utlXmlElement();
+    utlXmlElement* element = utlXmlElement::CreateWithAttributeRoom(count);
     if (element == nullptr)
         return Abort(context, "out of memory");
-    element->SetTag(crString(name, name + nameLength));
-    bool ok = element->ReserveAttributes(count);
+    element->SetTag(context->strings.Get(name, nameLength));
+    bool ok = true;
     for (const XML_Char** a = attributes; ok && a[0] != nullptr; a += 2)
-        ok = element->AddAttribute(crString(a[0]), crString(a[1]));
+        ok = element->AddAttribute(context->strings.Get(a[0], std::strlen(a[0])),
+                                   context->strings.Get(a[1], std::strlen(a[1])));
     if (!ok || !context->open.Push(element))
     {
         DeleteTree(element);
@@ -277,8 +311,35 @@ utlXmlElement::utlXmlElement()
       m_text(nullptr),
       m_textLength(0),
       m_textCapacity(0),
-      m_pool(mem_GetCurrentPool())
+      m_pool(mem_GetCurrentPool()),
+      m_attributesInBlock(false)
 {
+}
+
+void* utlXmlElement::operator new(size_t size)
+{
+    return mem_Allocate(size);
+}
+
+void utlXmlElement::operator delete(void* block)
+{
+    mem_Free(block);
+}
+
+utlXmlElement* utlXmlElement::CreateWithAttributeRoom(uint32_t count)
+{
+    static_assert(sizeof(utlXmlElement) % alignof(utlXmlAttribute) == 0, "attributes follow the element");
+    void* block = mem_Allocate(sizeof(utlXmlElement) + size_t(count) * sizeof(utlXmlAttribute));
+    if (block == nullptr)
+        return nullptr;
+    utlXmlElement* element = ::new (block) utlXmlElement();
+    if (count != 0)
+    {
+        element->m_attributes = reinterpret_cast<utlXmlAttribute*>(element + 1);
+        element->m_attributeCapacity = count;
+        element->m_attributesInBlock = true;
+    }
+    return element;
 }
 
 utlXmlElement::~utlXmlElement()
@@ -362,7 +423,9 @@ void utlXmlElement::FreeAttributes()
 {
     for (uint32_t i = 0; i < m_attributeCount; ++i)
         m_attributes[i].~utlXmlAttribute();
-    mem_Free(m_attributes);
+    if (!m_attributesInBlock)
+        mem_Free(m_attributes);
+    m_attributesInBlock = false;
     m_attributes = nullptr;
     m_attributeCount = 0;
     m_attributeCapacity = 0;
@@ -468,7 +531,9 @@ bool utlXmlElement::GrowAttributes(uint32_t capacity)
         new (&grown[i]) utlXmlAttribute(m_attributes[i]);
         m_attributes[i].~utlXmlAttribute();
     }
-    mem_Free(m_attributes);
+    if (!m_attributesInBlock)
+        mem_Free(m_attributes);
+    m_attributesInBlock = false;
     m_attributes = grown;
     m_attributeCapacity = capacity;
     return true;

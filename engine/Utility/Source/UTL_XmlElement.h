@@ -57,6 +57,13 @@ public:
     // Frees what Destroy frees.
     ~utlXmlElement();
 
+    // Elements live in the calling thread's current pool whatever the program's
+    // operator new does.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    // An empty element with room for count attributes in its own block.
+    static utlXmlElement* CreateWithAttributeRoom(uint32_t count);
+
     // Each returns the document element, or null (file missing, parse error).
     static utlXmlElement* CreateFromFile(const crString& path);
     static utlXmlElement* CreateFromBuffer(const char* text, size_t length);
@@ -139,5 +146,6 @@ private:
     char* m_text;
     size_t m_textLength;
     size_t m_textCapacity;
-    int32_t m_pool;  // pool current at construction: the lists allocate here
+    int32_t m_pool;            // pool current at construction: the lists allocate here
+    bool m_attributesInBlock;  // the attribute array follows the element in its block
 };
