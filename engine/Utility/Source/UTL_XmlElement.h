@@ -116,7 +116,9 @@ public:
     bool ReserveAttributes(uint32_t count);
     // The element takes ownership of the child and becomes its parent.
     bool AddChild(utlXmlElement* child);
+    bool AddChildren(utlXmlElement* const* children, uint32_t count);
     void SetParent(utlXmlElement* parent) { m_parent = parent; }
+    // SetText allocates exactly what the text needs; AppendText grows by doubling.
     bool SetText(const char* text);
     bool SetText(const char* text, size_t length);
     bool AppendText(const char* text, size_t length);
@@ -132,7 +134,7 @@ private:
     const char* GetAttribute(const char* name, size_t length) const;
     void FreeAttributes();
     bool GrowAttributes(uint32_t capacity);
-    bool ReserveText(size_t length);
+    bool ReserveText(size_t length, bool exact);
 
     crString m_tag;
     utlXmlElement* m_parent;
