@@ -91,7 +91,7 @@ const crString& utlObjectDefinition::GetNameString() const
     return EmptyString();
 }
 
-const crString& utlObjectDefinition::GetValue() const
+crString utlObjectDefinition::GetValue() const
 {
     if (m_attribute != nullptr)
         return m_attribute->GetValue();
@@ -106,8 +106,7 @@ const crString& utlObjectDefinition::GetValue() const
         if (source == nullptr)
             return EmptyString();
     }
-    m_valueCache = MakeString(source->GetText(), source->GetTextLength());
-    return m_valueCache;
+    return MakeString(source->GetText(), source->GetTextLength());
 }
 
 crString utlObjectDefinition::GetValue(const char* memberName) const

@@ -36,7 +36,7 @@ public:
     const crString& GetTag() const { return GetNameString(); }
     // An element's text, else the text of its child "value", else of its child
     // "Value"; an attribute's value. Empty for an empty definition.
-    const crString& GetValue() const;
+    crString GetValue() const;
     // The value of the member of that name.
     crString GetValue(const char* memberName) const;
     // atoi of the element's text or the attribute's value; -1 for an empty definition.
@@ -67,8 +67,6 @@ private:
     const utlXmlElement* m_element;
     const utlXmlAttribute* m_attribute;
     utlObjectFactory_Base* m_factory;
-    mutable crString m_nameCache;
-    mutable crString m_valueCache;
 };
 
 // The base of factory-made objects. The factory calls the first five

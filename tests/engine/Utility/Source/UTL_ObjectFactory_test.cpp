@@ -413,3 +413,14 @@ TEST(utlObjectFactory, IsASingleton)
     utlObjectFactory::DestroyInstance();
     EXPECT_EQ(utlObjectFactory::GetInstance(), nullptr);
 }
+
+TEST_F(FactoryTest, OverlongValuesAreCutNotFatal)
+{
+    const std::string text(70000, 't');
+    utlXmlElement* document = Parse("<r>" + text + "</r>");
+    ASSERT_NE(document, nullptr);
+    twLogCapture log;
+    const crString value = utlObjectDefinition(document->GetFirstChild(), &factory).GetValue();
+    EXPECT_EQ(value.size(), crString::kMaxCharacters);
+    EXPECT_NE(log.Text().find("is cut"), std::string::npos);
+}
