@@ -1,3 +1,4 @@
+#include "Database/DB_BinaryFile.h"
 #include "Database/DB_ProxyType.h"
 #include "Database/DB_XmlObjectFile.h"
 #include "Database/DB_XmlTypeFile.h"
@@ -130,6 +131,8 @@ TEST_F(dbXmlTypeFileTest, ObjectsSavedThroughProxyTypesMatchTheCompiledTypes)
 
     const std::string compiledFile = Path("compiled.xml");
     ASSERT_TRUE(dbXmlObjectWriter_WriteFolderFile(world, compiledFile.c_str(), true));
+    const std::string binaryFile = Path("compiled.db.w32");
+    ASSERT_TRUE(dbSerialiser_SaveFile(types, objects, "/world", binaryFile.c_str(), dbByteOrder_Default, -1));
     dbXmlTypeWriter_WriteTypeFolders(types, Path("types").c_str());
     struct stat info;
     ASSERT_EQ(stat(Path("types/Objects/tdbAllKinds.db.xml").c_str(), &info), 0);
@@ -159,6 +162,14 @@ TEST_F(dbXmlTypeFileTest, ObjectsSavedThroughProxyTypesMatchTheCompiledTypes)
     const std::string compiled = ReadAll(compiledFile);
     EXPECT_GT(compiled.size(), 1000u);
     EXPECT_EQ(ReadAll(proxyFile), compiled);
+
+    // A binary database file of the compiled types loads through the proxies too.
+    objects->Clear();
+    ASSERT_TRUE(dbSerialiser_LoadFile(types, objects, "/world", binaryFile.c_str(), dbByteOrder_Default, -1));
+    dbFolder* fromBinary = objects->FindObject("world");
+    ASSERT_NE(fromBinary, nullptr);
+    ASSERT_TRUE(dbXmlObjectWriter_WriteFolderFile(fromBinary, Path("binary.xml").c_str(), true));
+    EXPECT_EQ(ReadAll(Path("binary.xml")), compiled);
 
     // The proxies write the same type files again.
     dbXmlTypeWriter_WriteTypeFolders(types, Path("again").c_str());
