@@ -57,10 +57,10 @@ dbRTUReadResult dbRTU_ReadText(dbRTUByteSource* source, char* buffer)
     char dropped[1024];
     for (uint32_t left = length - kept; left > 0;)
     {
-        const uint32_t piece = left < sizeof(dropped) ? left : uint32_t(sizeof(dropped));
-        if (!source->Read(dropped, piece))
+        const uint32_t part = left < sizeof(dropped) ? left : uint32_t(sizeof(dropped));
+        if (!source->Read(dropped, part))
             return dbRTURead_Truncated;
-        left -= piece;
+        left -= part;
     }
     return dbRTURead_Ok;
 }
