@@ -3,7 +3,6 @@
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace
@@ -72,24 +71,9 @@ void vnPipe_AppendWord(vnPipe* pipe, uint32_t word)
     vnPipe_AppendPair(pipe, word, 0);
 }
 
-void vnPipeIterator_CheckForOverflow(const vnPipe* pipe, uint32_t n)
+void vnPipeIterator_ReportOverflow(const vnPipe*, uint64_t)
 {
-    if (uint64_t(pipe->position) + n >= pipe->capacity)
-        crLog_Fatal("vnPipeIterator_CheckForOverflow() - out of pipe memory, check your pipe sizes");
-}
-
-void vnPipeIterator_WriteBytes(vnPipe* pipe, const void* source, uint32_t n)
-{
-    std::memcpy(vnPipe_GetDataStart(pipe) + pipe->position, source, n);
-    pipe->position += n;
-}
-
-void vnPipeIterator_WriteU32Command(vnPipe* pipe, uint32_t code, uint32_t payloadSize, uint32_t value)
-{
-    vnPipeIterator_CheckForOverflow(pipe, uint32_t(std::min<uint64_t>(uint64_t(payloadSize) + vnPipe_CommandHeaderSize,
-                                                                       0xFFFFFFFFu)));
-    const uint32_t words[3] = {code, payloadSize, value};
-    vnPipeIterator_WriteBytes(pipe, words, sizeof(words));
+    crLog_Fatal("vnPipeIterator_CheckForOverflow() - out of pipe memory, check your pipe sizes");
 }
 
 void vnReceivePipe_Read(vnReceivePipe* pipe, void* destination, uint32_t n)

@@ -9,6 +9,7 @@
 // request that expects an answer, else 0) followed by the payload.
 
 #include <cstdint>
+#include <cstring>
 
 struct vnPipe
 {
@@ -44,12 +45,29 @@ void vnPipe_AppendWord(vnPipe* pipe, uint32_t word);
 
 // ---------------------------------------------------------------------------
 // Writer
+// The writer's calls are inline: request pipes are written per entity per frame.
+void vnPipeIterator_ReportOverflow(const vnPipe* pipe, uint64_t n);
 // Fatal unless position + n stays below the capacity (a write ending exactly at it is refused).
-void vnPipeIterator_CheckForOverflow(const vnPipe* pipe, uint32_t n);
+inline void vnPipeIterator_CheckForOverflow(const vnPipe* pipe, uint32_t n)
+{
+    if (uint64_t(pipe->position) + n >= pipe->capacity) [[unlikely]]
+        vnPipeIterator_ReportOverflow(pipe, n);
+}
 // Copies n bytes at the position and advances (callers check first).
-void vnPipeIterator_WriteBytes(vnPipe* pipe, const void* source, uint32_t n);
+inline void vnPipeIterator_WriteBytes(vnPipe* pipe, const void* source, uint32_t n)
+{
+    std::memcpy(vnPipe_GetDataStart(pipe) + pipe->position, source, n);
+    pipe->position += n;
+}
 // Checks room for the command and its payload, writes the three words; the caller writes the payload.
-void vnPipeIterator_WriteU32Command(vnPipe* pipe, uint32_t code, uint32_t payloadSize, uint32_t value);
+inline void vnPipeIterator_WriteU32Command(vnPipe* pipe, uint32_t code, uint32_t payloadSize, uint32_t value)
+{
+    const uint64_t needed = uint64_t(payloadSize) + vnPipe_CommandHeaderSize;
+    if (uint64_t(pipe->position) + needed >= pipe->capacity) [[unlikely]]
+        vnPipeIterator_ReportOverflow(pipe, needed);
+    const uint32_t words[3] = {code, payloadSize, value};
+    vnPipeIterator_WriteBytes(pipe, words, sizeof(words));
+}
 inline uint8_t* vnPipeIterator_GetData(const vnPipe* pipe, uint32_t offset)
 {
     return vnPipe_GetDataStart(pipe) + offset;
