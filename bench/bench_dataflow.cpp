@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "SystemsProxy/DataFlow/DF_CompiledOperation.h"
-#include "SystemsProxy/VerennaProxy/VN_Pipe.h"
+#include "systemsproxy/DataFlow/DF_CompiledOperation.h"
+#include "systemsproxy/VerennaProxy/VN_Pipe.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // instead of the addresses in the input, with element functions that touch input 0's element,
 // so that a run list reaching past its store shows up as an overflow.
 
-#include "SystemsProxy/DataFlow/DF_InstructionProcessor.h"
+#include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
 
 #include <cstdint>
 #include <cstdlib>

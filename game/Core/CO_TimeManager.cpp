@@ -1,7 +1,7 @@
 #include "Core/CO_TimeManager.h"
 
-#include "SystemsProxy/DataFlow/DF_Constants.h"
-#include "SystemsProxy/DataFlow/DF_Store.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "SystemsProxy/DataFlow/DF_CompiledOperation.h"
+#include "systemsproxy/DataFlow/DF_CompiledOperation.h"
 
 #include "Memory/MEM_PoolTable.h"
-#include "SystemsProxy/VerennaProxy/VN_Pipe.h"
+#include "systemsproxy/VerennaProxy/VN_Pipe.h"
 #include "Tracing/CR_Log.h"
 
 #include <cstring>

@@ -5,8 +5,8 @@
 // contents are copied into the stream at every append, so elements can be switched on and
 // off without rebuilding) and unbinds them again.
 
-#include "SystemsProxy/DataFlow/DF_InstructionProcessor.h"
-#include "SystemsProxy/DataFlow/DF_Store.h"
+#include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "SystemsProxy/DataFlow/DF_InstructionProcessor.h"
+#include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
 
 #include "Job/JOB_Types.h"
-#include "SystemsProxy/DataFlow/DF_Constants.h"
-#include "SystemsProxy/VerennaProxy/VN_PipePool.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/VerennaProxy/VN_PipePool.h"
 #include "Tracing/CR_Log.h"
 
 #include <atomic>
@@ -80,7 +80,14 @@ bool TakeExecute(dfInstructionProcessor* processor, dfInstruction* instruction)
         return false;
     if (length != header.length)
         return Fail(processor, "run list length differs from the execute header's", length);
-    instruction->runBytes = Take(processor, dfRunList_GetSize(length) - 4);
+    // The bytes and their padding, counted in 64 bits: a length near 2^32 must not wrap round.
+    const uint64_t padded = (uint64_t(length) + 3) & ~uint64_t(3);
+    if (padded > processor->size - processor->offset)
+    {
+        const uint32_t wanted = padded > 0xFFFFFFFF ? 0xFFFFFFFF : uint32_t(padded);
+        return Fail(processor, "the stream ends before its end opcode; wanted bytes", wanted);
+    }
+    instruction->runBytes = Take(processor, uint32_t(padded));
     return instruction->runBytes != nullptr;
 }
 

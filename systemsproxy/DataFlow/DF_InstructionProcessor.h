@@ -8,7 +8,7 @@
 // instructions: a 32-bit opcode and its operands. Every read stays inside the byte count: a
 // stream that runs out before its end opcode stops with an error.
 
-#include "SystemsProxy/DataFlow/DF_Store.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "SystemsProxy/DataFlow/DF_Store.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"

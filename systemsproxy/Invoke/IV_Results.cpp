@@ -1,4 +1,4 @@
-#include "SystemsProxy/Invoke/IV_Results.h"
+#include "systemsproxy/Invoke/IV_Results.h"
 
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"

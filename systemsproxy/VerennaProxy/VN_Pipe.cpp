@@ -1,4 +1,4 @@
-#include "SystemsProxy/VerennaProxy/VN_Pipe.h"
+#include "systemsproxy/VerennaProxy/VN_Pipe.h"
 
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"

@@ -1,7 +1,7 @@
-#include "SystemsProxy/VerennaProxy/VN_PipePool.h"
+#include "systemsproxy/VerennaProxy/VN_PipePool.h"
 
 #include "Job/JOB_Wait.h"
-#include "SystemsProxy/DataFlow/DF_InstructionProcessor.h"
+#include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Singleton.h"
 

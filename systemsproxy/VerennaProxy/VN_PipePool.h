@@ -5,7 +5,7 @@
 // data hold the address of its barrier (the stream's completion counter), so the consumer's
 // ordinary end-of-stream increment is what frees it.
 
-#include "SystemsProxy/VerennaProxy/VN_Pipe.h"
+#include "systemsproxy/VerennaProxy/VN_Pipe.h"
 
 #include <cstdint>
 #include <vector>

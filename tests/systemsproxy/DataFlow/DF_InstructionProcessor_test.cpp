@@ -1,6 +1,6 @@
-#include "SystemsProxy/DataFlow/DF_CompiledOperation.h"
-#include "SystemsProxy/DataFlow/DF_Constants.h"
-#include "SystemsProxy/DataFlow/DF_InstructionProcessor.h"
+#include "systemsproxy/DataFlow/DF_CompiledOperation.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -338,6 +338,8 @@ TEST_F(DfProcessor, MalformedExecutesCallNothing)
         {"entry slot 8", 1, 8, 1, 0x81, "entry slot out of range (8)"},
         {"list length differs", 1, 0, 2, 0x81, "run list length differs"},
         {"list past the store", 1, 0, 1, 0x85, "the run list reaches element 4 of a store of 4 elements"},
+        // A length whose padded size wraps round in 32 bits (found by fuzzing).
+        {"list length wraps", 0xFFFFFFFF, 0, 0xFFFFFFFF, 0x81, "the stream ends before its end opcode"},
     };
     for (const Case& c : cases)
     {

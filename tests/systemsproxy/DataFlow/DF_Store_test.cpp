@@ -1,5 +1,5 @@
-#include "SystemsProxy/DataFlow/DF_Constants.h"
-#include "SystemsProxy/DataFlow/DF_Store.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Instruction streams built by hand for the processor's tests.
 
-#include "SystemsProxy/DataFlow/DF_InstructionProcessor.h"
-#include "SystemsProxy/VerennaProxy/VN_Pipe.h"
+#include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
+#include "systemsproxy/VerennaProxy/VN_Pipe.h"
 
 #include <cstring>
 #include <vector>

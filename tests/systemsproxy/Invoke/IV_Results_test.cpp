@@ -1,4 +1,4 @@
-#include "SystemsProxy/Invoke/IV_Results.h"
+#include "systemsproxy/Invoke/IV_Results.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

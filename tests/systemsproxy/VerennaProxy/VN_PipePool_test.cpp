@@ -1,7 +1,7 @@
-#include "SystemsProxy/DataFlow/DF_CompiledOperation.h"
-#include "SystemsProxy/DataFlow/DF_Constants.h"
-#include "SystemsProxy/Invoke/IV_Results.h"
-#include "SystemsProxy/VerennaProxy/VN_PipePool.h"
+#include "systemsproxy/DataFlow/DF_CompiledOperation.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/Invoke/IV_Results.h"
+#include "systemsproxy/VerennaProxy/VN_PipePool.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "SystemsProxy/VerennaProxy/VN_Pipe.h"
+#include "systemsproxy/VerennaProxy/VN_Pipe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
