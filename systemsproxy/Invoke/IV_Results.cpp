@@ -236,9 +236,9 @@ void ivResultSlot_SetData(ivResultSlot* slot, const void* data, uint32_t size)
         const int32_t occurrence = s_freeSlotSends.fetch_add(1, std::memory_order_relaxed) + 1;
         if (crLog_ShouldReportRepeat(crLog_LevelInfo, occurrence))
             crLog_InfoRepeated(occurrence,
-                               "Tried to set data (%d bytes at 0x%X) to an empty ivResultSlot (may have already been "
+                               "Tried to set data (%d bytes at %p) to an empty ivResultSlot (may have already been "
                                "freed, which is OK)",
-                               int(size), uint32_t(reinterpret_cast<uintptr_t>(data)));
+                               int(size), data);
         return;
     }
     if (size != 0)
