@@ -316,7 +316,11 @@ bool phyTest_BoxBox(phyShape* shapeA, phyShape* shapeB, phyContactBuffer* buffer
         const float em = maVector3D::Dot(e, m);
         if (std::abs(em) < 1e-6f)
             return false;
-        p = Add(p, Mul(e, (maVector3D::Dot(m, q) - maVector3D::Dot(m, p)) / em));
+        // P is the middle of A's edge along e (n is perpendicular to e); the move stays on that
+        // edge, which nearly parallel edges would otherwise overshoot.
+        const float h[3] = {hA.x, hA.y, hA.z};
+        const float move = maClamp((maVector3D::Dot(m, q) - maVector3D::Dot(m, p)) / em, -h[i], h[i]);
+        p = Add(p, Mul(e, move));
         pointA = p;
         pointB = Sub(p, Mul(n, bestDepth));
     }
