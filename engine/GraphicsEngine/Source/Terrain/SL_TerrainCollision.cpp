@@ -15,16 +15,23 @@ struct Builder
     int32_t cellsZ;     // cells in z
     uint16_t nextInternal = 0;
 
-    // Bounds of the vertices of cells [lo, hi) (row-major over the tile's cells).
+    // Box around a bounding sphere.
+    static void AddSphere(maAlignedBox* box, const float centre[3], float radiusSquared)
+    {
+        const float r = std::sqrt(radiusSquared);
+        maBoundingBox_AddPoint(box, maVector3D(centre[0] - r, centre[1] - r, centre[2] - r));
+        maBoundingBox_AddPoint(box, maVector3D(centre[0] + r, centre[1] + r, centre[2] + r));
+    }
+
+    // Box around the spheres of the triangles of cells [lo, hi) (row-major over the tile's
+    // cells), so that a node's sphere holds every sphere below it.
     maAlignedBox CellRangeBounds(int32_t lo, int32_t hi) const
     {
         maAlignedBox box = maAlignedBox_Empty;
         const slTerrainCollisionTriangle* tris = tile->GetTriangles();
-        const slTerrainCollisionVertex* verts = tile->GetVertices();
         for (int32_t cell = lo; cell < hi; ++cell)
             for (int t = 0; t < 2; ++t)
-                for (uint16_t v : tris[cell * 2 + t].vertices)
-                    maBoundingBox_AddPoint(&box, maVector3D(verts[v].x, verts[v].y, verts[v].z));
+                AddSphere(&box, tris[cell * 2 + t].centre, tris[cell * 2 + t].radiusSquared);
         return box;
     }
 
@@ -58,7 +65,10 @@ struct Builder
         slTerrainCollisionNode& node = nodes[index];
         node.children[0] = left;
         node.children[1] = right;
-        SetSphere(node.centre, &node.radiusSquared, CellRangeBounds(lo, hi));
+        maAlignedBox box = maAlignedBox_Empty;
+        AddSphere(&box, nodes[left].centre, nodes[left].radiusSquared);
+        AddSphere(&box, nodes[right].centre, nodes[right].radiusSquared);
+        SetSphere(node.centre, &node.radiusSquared, box);
         return index;
     }
 };
