@@ -251,45 +251,79 @@ bool phyTest_BoxBox(phyShape* shapeA, phyShape* shapeB, phyContactBuffer* buffer
     const maVector3D axesB[3] = {maMatrix4x4_GetAxis(wB, 0), maMatrix4x4_GetAxis(wB, 1), maMatrix4x4_GetAxis(wB, 2)};
     const maVector3D centreA = maMatrix4x4_GetAxis(wA, 3), centreB = maMatrix4x4_GetAxis(wB, 3);
 
+    // Projections on each candidate axis, from the dot products of the two frames. The overlap
+    // on an axis is min(maxA, maxB) - max(minA, minB) with both boxes' projections taken
+    // about A's centre (s is B's centre along the axis).
+    const float ha[3] = {hA.x, hA.y, hA.z}, hb[3] = {hB.x, hB.y, hB.z};
+    const maVector3D d = Sub(centreB, centreA);
+    float absAB[3][3], absAA[3][3], absBB[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            absAB[i][j] = std::abs(maVector3D::Dot(axesA[i], axesB[j]));
+            absAA[i][j] = std::abs(maVector3D::Dot(axesA[i], axesA[j]));
+            absBB[i][j] = std::abs(maVector3D::Dot(axesB[i], axesB[j]));
+        }
     maVector3D axes[15];
+    float overlaps[15];
+    auto overlapOn = [&](int k, float rA, float rB, float s) {
+        if (s - rB > rA || -rA > s + rB)
+            return false;
+        overlaps[k] = maMin(rA, s + rB) - maMax(-rA, s - rB);
+        return true;
+    };
     for (int i = 0; i < 3; ++i)
     {
         axes[i] = axesA[i];
-        axes[3 + i] = axesB[i];
-        for (int j = 0; j < 3; ++j)
-            axes[6 + i * 3 + j] = Cross(axesA[i], axesB[j]);
-    }
-
-    float overlaps[15];
-    for (int k = 0; k < 15; ++k)
-    {
-        float minA, maxA, minB, maxB;
-        phyBox_Project(wA, hA, axes[k], &minA, &maxA);
-        phyBox_Project(wB, hB, axes[k], &minB, &maxB);
-        if (minA > maxB || minB > maxA)
+        const float rA = absAA[i][0] * ha[0] + absAA[i][1] * ha[1] + absAA[i][2] * ha[2];
+        const float rB = absAB[i][0] * hb[0] + absAB[i][1] * hb[1] + absAB[i][2] * hb[2];
+        if (!overlapOn(i, rA, rB, maVector3D::Dot(axesA[i], d)))
             return false;
-        overlaps[k] = maMin(maxA, maxB) - maMax(minA, minB);
     }
+    for (int j = 0; j < 3; ++j)
+    {
+        axes[3 + j] = axesB[j];
+        const float rA = absAB[0][j] * ha[0] + absAB[1][j] * ha[1] + absAB[2][j] * ha[2];
+        const float rB = absBB[j][0] * hb[0] + absBB[j][1] * hb[1] + absBB[j][2] * hb[2];
+        if (!overlapOn(3 + j, rA, rB, maVector3D::Dot(axesB[j], d)))
+            return false;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            const int k = 6 + i * 3 + j;
+            const maVector3D axis = Cross(axesA[i], axesB[j]);
+            axes[k] = axis;
+            const float rA = std::abs(maVector3D::Dot(axis, axesA[0])) * ha[0] +
+                             std::abs(maVector3D::Dot(axis, axesA[1])) * ha[1] +
+                             std::abs(maVector3D::Dot(axis, axesA[2])) * ha[2];
+            const float rB = std::abs(maVector3D::Dot(axis, axesB[0])) * hb[0] +
+                             std::abs(maVector3D::Dot(axis, axesB[1])) * hb[1] +
+                             std::abs(maVector3D::Dot(axis, axesB[2])) * hb[2];
+            if (!overlapOn(k, rA, rB, maVector3D::Dot(axis, d)))
+                return false;
+        }
 
+    // The least normalised overlap wins (ties keep the earlier axis); overlaps are never
+    // negative here, so squares compare without a root per axis.
     int best = -1;
-    float bestDepth = 1e9f;
-    maVector3D n(0.0f, 0.0f, 0.0f);
+    float bestSquared = 1e18f;  // (1e9)^2
     for (int k = 0; k < 15; ++k)
     {
         const float lengthSquared = maVector3D::LengthSquared(axes[k]);
         if (lengthSquared < maEpsilon23)
             continue;
-        const float length = std::sqrt(lengthSquared);
-        const float depth = overlaps[k] / length;
-        if (depth < bestDepth)
+        if (overlaps[k] * overlaps[k] < bestSquared * lengthSquared)
         {
-            bestDepth = depth;
+            bestSquared = overlaps[k] * overlaps[k] / lengthSquared;
             best = k;
-            n = Mul(axes[k], 1.0f / length);
         }
     }
     if (best < 0)
         return false;
+    const float length = std::sqrt(maVector3D::LengthSquared(axes[best]));
+    const float bestDepth = overlaps[best] / length;
+    maVector3D n = Mul(axes[best], 1.0f / length);
     if (maVector3D::Dot(Sub(centreA, centreB), n) > 0.0f)
         n = Mul(n, -1.0f);
 
