@@ -4,6 +4,9 @@
 
 #include "Core/CO_DatabaseStartup.h"
 #include "Core/CO_FileSystemStartup.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_RTUReceiver.h"
+#include "Database/DB_TypeManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
 #include "GameFlow/FW_FocusStack.h"
@@ -79,28 +82,16 @@ bool coGame::Startup()
     if (!coFileSystem_Startup())
         return false;
     m_fileSystemStarted = true;
-
-    // Development runs take live database updates from the asset server.
-    if (!enEnvironment_IsRetail() && !enEnvironment_IsForceCD())
-    {
-        if (const char* serve = coGame_OptionValue("serve"))
-            ConnectRealTimeUpdate(serve);
-        if (const char* rtu = coGame_OptionValue("rtu"))
-            ConnectRealTimeUpdate(rtu);
-        if (const char* sync = coGame_OptionValue("sync"))
-            ConnectRealTimeUpdate(sync);
-    }
     return true;
 }
 
-void coGame::ConnectRealTimeUpdate(const char* address)
+void coGame::ConnectRealTimeUpdate()
 {
-    if (m_liveUpdatesConnected)
-        return;
-    // LIVE-UPDATE CALL SITE: create the dbRTUReceiver singleton here and connect it to the
-    // address on port 5010 with the type manager and the object manager; on success set
-    // m_liveUpdatesConnected, and Update polls the receiver once per frame.
-    crLog_Warning("Database could not connect to the real time update server (%s)\n", address);
+    // Development runs with "rtu" or "serve" take live database updates from the tool; the
+    // receiver connects once the database it edits is loaded.
+    dbRTUReceiver* receiver =
+        dbRTUReceiver_Start(dbTypeManager::Instance(), dbObjectManager::GetInstance(), dbRTU_DefaultPort);
+    m_liveUpdatesConnected = receiver != nullptr && receiver->IsConnected();
 }
 
 bool coGame::Initialise()
@@ -117,6 +108,8 @@ bool coGame::LoadStartupData()
     const bool files = coFileSystem_ReadStartupFiles();
     m_databasesLoaded = true;
     const bool databases = coDatabase_Startup();
+    if (databases)
+        ConnectRealTimeUpdate();
     return files && databases;
 }
 
@@ -206,8 +199,8 @@ bool coGame::Update()
     crExecutionProfiling_End();
     if (crExecutionProfiler* profiler = crExecutionProfiler::GetInstance())
         profiler->EndFrame();
-    // LIVE-UPDATE CALL SITE: with live updates connected, dbRTUReceiver::Update applies one
-    // live-edit message here.
+    if (m_liveUpdatesConnected)
+        dbRTUReceiver::GetInstance()->Update();
     return !coGame_IsQuitting();
 }
 
@@ -221,6 +214,9 @@ void coGame::Shutdown()
     if (m_fileSystemStarted)
         coFileSystem_Shutdown();
     m_fileSystemStarted = false;
+    // The receiver goes before the managers it edits through.
+    dbRTUReceiver_Stop();
+    m_liveUpdatesConnected = false;
     if (m_databasesLoaded)
         coDatabase_Shutdown();
     m_databasesLoaded = false;

@@ -69,7 +69,7 @@ private:
 
     bool LoadStartupData();
     bool LoadGameData();
-    void ConnectRealTimeUpdate(const char* address);
+    void ConnectRealTimeUpdate();
 
     fwRootGameNode* m_rootNode = nullptr;
     bool m_liveUpdatesConnected = false;
