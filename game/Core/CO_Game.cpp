@@ -1,6 +1,9 @@
 #include "Core/CO_Game.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
 
 #include "Core/CO_DatabaseStartup.h"
 #include "Core/CO_FileSystemStartup.h"
@@ -11,9 +14,13 @@
 #include "GameFlow/FW_FlowNodeTypes.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
+#include "SF_FileFunctionTable.h"
+#include "UTL_ObjectFactory.h"
+#include "UTL_XmlElement.h"
 #include "Profiling/CR_Profiler.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
 
@@ -21,6 +28,35 @@ namespace
 {
 coGame* s_game = nullptr;
 coFrameStatistics s_frameStatistics;
+
+// The flow description the game builds below its root node when "flow" names none.
+const char* const k_defaultFlow = "startup/flow/game.xml";
+
+// The longest flow description file read from outside the game data.
+constexpr long k_maxFlowFileBytes = 16L << 20;
+
+// Parses a file of the operating system (not of the game data); null when it cannot be read or
+// does not parse.
+utlXmlElement* coGame_ParsePlatformFile(const char* path)
+{
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    std::vector<char> text;
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        size = ftell(file);
+    if (size >= 0 && size <= k_maxFlowFileBytes && fseek(file, 0, SEEK_SET) == 0)
+    {
+        text.resize(size_t(size));
+        if (fread(text.data(), 1, text.size(), file) != text.size())
+            size = -1;
+    }
+    fclose(file);
+    if (size < 0 || size > k_maxFlowFileBytes)
+        return nullptr;
+    return utlXmlElement::CreateFromBuffer(text.data(), text.size());
+}
 
 // The largest scene count a window adds to the running sum.
 constexpr uint32_t k_maxCountedFrames = 30;
@@ -94,10 +130,26 @@ void coGame::ConnectRealTimeUpdate()
     m_liveUpdatesConnected = receiver != nullptr && receiver->IsConnected();
 }
 
+void coGame::Fail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    crCStr_FormatV(m_failure, sizeof(m_failure), format, args);
+    va_end(args);
+    crLog_Error("coGame - %s\n", m_failure);
+}
+
 bool coGame::Initialise()
 {
     m_initialised = true;
     fwSystemManager::CreateInstance();
+    utlObjectFactory* factory = utlObjectFactory::GetInstance();
+    if (factory == nullptr)
+    {
+        factory = utlObjectFactory::CreateInstance();
+        m_createdFactory = true;
+    }
+    fwFlowNode_RegisterTypes(factory);
     if (!LoadStartupData())
         return false;
     return LoadGameData();
@@ -116,7 +168,46 @@ bool coGame::LoadStartupData()
 bool coGame::LoadGameData()
 {
     m_rootNode = new fwRootGameNode();
+    // The game's flow below the root: the description "flow" names, else the start-up data's.
+    const char* option = coGame_OptionValue("flow");
+    const char* path = option != nullptr ? option : k_defaultFlow;
+    if ((option != nullptr || sfFile_Exists(path)) && !LoadFlowDescription(path, option != nullptr))
+        return false;
     m_rootNode->Activate();
+    return true;
+}
+
+bool coGame::LoadFlowDescription(const char* path, bool platformFile)
+{
+    // The tree is parsed in the first pool of the pool table and freed before anything else.
+    const int32_t previousPool = utlXml_TemporaryPool;
+    utlXml_TemporaryPool = 0;
+    utlXmlElement* document =
+        platformFile ? coGame_ParsePlatformFile(path) : utlXmlElement::CreateFromFile(path);
+    utlXml_TemporaryPool = previousPool;
+    if (document == nullptr)
+    {
+        Fail("the flow description '%s' could not be read", path);
+        return false;
+    }
+    const utlXmlElement* top = document->GetFirstChild();
+    const char* nameAttribute = top != nullptr ? top->GetAttribute("name") : nullptr;
+    const crString name(nameAttribute != nullptr && nameAttribute[0] != '\0' ? nameAttribute : "flow");
+    utlObject* object = top != nullptr ? utlObjectFactory::GetInstance()->CreateFromElement(top) : nullptr;
+    document->Destroy();
+    delete document;
+    if (!fwFlowNode::IsFlowNode(object))
+    {
+        delete object;
+        Fail("the flow description '%s' does not describe a flow node", path);
+        return false;
+    }
+    // The root does not own the tree; the root boots into it.
+    m_flowTree = static_cast<fwFlowNode*>(object);
+    m_rootNode->AddChild(m_flowTree, name, false);
+    m_rootNode->SetBootChild(name);
+    crLog_Info("coGame::LoadGameData - flow description '%s': node '%s' with %zu child node(s)\n", path,
+               name.c_str(), m_flowTree->GetChildren().size());
     return true;
 }
 
@@ -128,6 +219,13 @@ coRunEnd coGame::Run()
         return coRunEnd_NotRun;
     }
     m_rootNode->Start();
+    char path[256] = "root";
+    for (const fwFlowNode* node = m_rootNode->GetActiveChild(); node != nullptr; node = node->GetActiveChild())
+    {
+        crCStr_Append(path, sizeof(path), " > ");
+        crCStr_Append(path, sizeof(path), node->GetName().c_str());
+    }
+    crLog_Info("coGame::Run - active flow: %s\n", path);
     m_lastRateSample = crTime_GetTicks();
     m_updatesInWindow = 0;
     m_frameCount = 0;
@@ -211,6 +309,8 @@ void coGame::Shutdown()
         m_rootNode->Deactivate();
     delete m_rootNode;
     m_rootNode = nullptr;
+    delete m_flowTree;
+    m_flowTree = nullptr;
     if (m_fileSystemStarted)
         coFileSystem_Shutdown();
     m_fileSystemStarted = false;
@@ -220,6 +320,11 @@ void coGame::Shutdown()
     if (m_databasesLoaded)
         coDatabase_Shutdown();
     m_databasesLoaded = false;
+    if (utlObjectFactory* factory = utlObjectFactory::GetInstance())
+        fwFlowNode_UnregisterTypes(factory);
+    if (m_createdFactory)
+        utlObjectFactory::DestroyInstance();
+    m_createdFactory = false;
     fwSystemManager::DestroyInstance();
     m_initialised = false;
 }

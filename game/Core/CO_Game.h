@@ -60,6 +60,8 @@ public:
     uint32_t GetFrameCount() const { return m_frameCount; }
     fwRootGameNode* GetRootNode() const { return m_rootNode; }
     bool IsInitialised() const { return m_initialised; }
+    // Why initialisation failed, in one line; empty when it did not.
+    const char* GetFailure() const { return m_failure; }
 
     static coGame* GetInstance();
 
@@ -69,9 +71,16 @@ private:
 
     bool LoadStartupData();
     bool LoadGameData();
+    // A description of the game data, or (platformFile) a file of the operating system.
+    bool LoadFlowDescription(const char* path, bool platformFile);
     void ConnectRealTimeUpdate();
+    void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     fwRootGameNode* m_rootNode = nullptr;
+    // The described flow below the root (the root does not own it).
+    fwFlowNode* m_flowTree = nullptr;
+    bool m_createdFactory = false;
+    char m_failure[256] = "";
     bool m_liveUpdatesConnected = false;
     bool m_initialised = false;
     coMessagePumpFunction m_pump;

@@ -51,8 +51,8 @@ int32_t coGameMain(int argc, char** argv)
 {
     const uint64_t start = crTime_GetTicks();
     enEnvironment* environment = enEnvironment_GetInstance();
-    static const char* const k_valueOptions[] = {"dataroot", "sync", "ProjectName", "rtu", "frames"};
-    if (const char* option = environment != nullptr ? environment->FindOptionWithoutValue(k_valueOptions, 5) : nullptr)
+    static const char* const k_valueOptions[] = {"dataroot", "sync", "ProjectName", "rtu", "frames", "flow"};
+    if (const char* option = environment != nullptr ? environment->FindOptionWithoutValue(k_valueOptions, 6) : nullptr)
     {
         enMain_PrintError("option -%s needs a value", option);
         return enMain_UsageError;
@@ -123,7 +123,7 @@ int32_t coGameMain(int argc, char** argv)
         // The log says why in a development run; a retail run gets the reason on one line.
         if (!started && !enEnvironment_IsLoggingEnabled())
         {
-            const char* reason = coFileSystem_GetStartupError();
+            const char* reason = game.GetFailure()[0] != '\0' ? game.GetFailure() : coFileSystem_GetStartupError();
             enMain_PrintError("%s", reason[0] != '\0' ? reason : "the game data did not load");
         }
     }

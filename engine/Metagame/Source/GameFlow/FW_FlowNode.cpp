@@ -105,7 +105,10 @@ void fwReferencedObject::Release()
 // ---------------------------------------------------------------------------
 // Flow nodes
 
-fwFlowNode::fwFlowNode() {}
+fwFlowNode::fwFlowNode()
+{
+    SetKind(kKind);
+}
 
 fwFlowNode::~fwFlowNode()
 {
@@ -118,9 +121,9 @@ fwFlowNode::~fwFlowNode()
         delete behaviour;
 }
 
-bool fwFlowNode::IsFlowNode(const fwObjectBase* object)
+bool fwFlowNode::IsFlowNode(const utlObject* object)
 {
-    return dynamic_cast<const fwFlowNode*>(object) != nullptr;
+    return object != nullptr && object->GetKind() == kKind;
 }
 
 void fwFlowNode::AddChild(fwFlowNode* child, const crString& name, bool owned)
@@ -129,6 +132,44 @@ void fwFlowNode::AddChild(fwFlowNode* child, const crString& name, bool owned)
     child->m_parent = this;
     child->SetReferenceParent(this);
     m_children.push_back(ChildEntry{child, name, owned});
+}
+
+void fwFlowNode::AddChild(utlObject* child, const crString& name)
+{
+    if (child == nullptr)
+        return;
+    if (child->GetKind() == kKind)
+        AddChild(static_cast<fwFlowNode*>(child), name, true);
+    else if (child->GetKind() == fwFlowNodeBehaviour::kKind)
+        AddBehaviour(static_cast<fwFlowNodeBehaviour*>(child));
+    else
+        delete child;  // handed over, but of no use to a node
+}
+
+void fwFlowNode::ReadElement(const utlObjectDefinition& definition)
+{
+    const crString& tag = definition.GetNameString();
+    if (tag == "Map")
+    {
+        // Each value is an attribute or a child element of that name (an attribute wins).
+        AddSignalMapping(definition.GetMember("command").GetValue(), definition.GetMember("signal").GetValue(),
+                         definition.GetMember("parameter").GetValue());
+    }
+    else if (tag == "System")
+    {
+        fwSystemEntry entry(definition.GetName());
+        const int32_t count = definition.GetMemberCount();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const utlObjectDefinition member = definition.GetMemberByIndex(i);
+            // An attribute adds itself by name, except "name"; a child element by its "name"
+            // attribute, else its tag.
+            if (member.GetXmlAttribute() != nullptr && member.GetNameString() == "name")
+                continue;
+            entry.AddParameter(member.GetName(), member.GetValue());
+        }
+        AddSystemRequest(entry);
+    }
 }
 
 void fwFlowNode::AddBehaviour(fwFlowNodeBehaviour* behaviour)

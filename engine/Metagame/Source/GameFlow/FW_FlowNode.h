@@ -14,9 +14,9 @@
 #include <deque>
 #include <vector>
 
-#include "FW_ObjectBase.h"
 #include "FW_SystemManager.h"
 #include "String/CR_String.h"
+#include "UTL_ObjectFactory.h"
 
 class fwFlowNode;
 
@@ -46,10 +46,12 @@ private:
 };
 
 // A small object owned by a flow node that runs code in the node's life-cycle steps.
-class fwFlowNodeBehaviour : public fwObjectBase
+class fwFlowNodeBehaviour : public utlObject
 {
 public:
-    fwFlowNodeBehaviour() {}
+    static constexpr int32_t kKind = 16;
+
+    fwFlowNodeBehaviour() { SetKind(kKind); }
     ~fwFlowNodeBehaviour() override {}
 
     // After the node's systems are acquired, before the node's own OnActivate.
@@ -70,9 +72,11 @@ private:
     fwFlowNode* m_owner = nullptr;
 };
 
-class fwFlowNode : public fwObjectBase, public fwReferencedObject
+class fwFlowNode : public utlObject, public fwReferencedObject
 {
 public:
+    static constexpr int32_t kKind = 4;
+
     struct ChildEntry
     {
         fwFlowNode* node;
@@ -95,6 +99,12 @@ public:
     virtual void DeactivateUpwards();
 
     void AddChild(fwFlowNode* child, const crString& name, bool owned);
+    // From a flow description: a flow node becomes an owned child under its "name", a
+    // behaviour the node's next behaviour; anything else is dropped.
+    void AddChild(utlObject* child, const crString& name) override;
+    // From a flow description: "Map" (a signal mapping) and "System" (a system request)
+    // elements; others are ignored.
+    void ReadElement(const utlObjectDefinition& definition) override;
     // Makes this node the behaviour's owner; the node deletes it.
     void AddBehaviour(fwFlowNodeBehaviour* behaviour);
     void AddSignalMapping(const crString& incoming, const crString& signal, const crString& parameter);
@@ -130,7 +140,7 @@ public:
     bool WasActivatedByParent() const { return m_activatedByParent; }
 
     // True for an object that is a flow node.
-    static bool IsFlowNode(const fwObjectBase* object);
+    static bool IsFlowNode(const utlObject* object);
 
     // Queues a signal for a node, handed to its OnReceiveSignal at the next dispatch.
     static void PostSignal(fwFlowNode* node, const crString& signal, const crString& parameter);

@@ -41,3 +41,12 @@ protected:
 private:
     crString m_defaultChild;
 };
+
+class utlObjectFactory_Base;
+
+// Registers "fwFlowNode", "fwRootGameNode" and "fwGameModeNode" on a factory, in that order; the
+// root's boot child is the "boot" value of its "initialiser", a game-mode node's default child
+// the value of its "initialiser".
+void fwFlowNode_RegisterTypes(utlObjectFactory_Base* factory);
+// Removes the three types again, in the reverse order.
+void fwFlowNode_UnregisterTypes(utlObjectFactory_Base* factory);

@@ -9,16 +9,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "Utility/CR_Singleton.h"
 #include "String/CR_String.h"
+#include "UTL_ObjectFactory.h"
+#include "Utility/CR_Singleton.h"
 
 struct syEventQueue;
 
-class fwFocusObject
+class fwFocusObject : public utlObject
 {
 public:
     fwFocusObject() {}
-    virtual ~fwFocusObject() {}
+    ~fwFocusObject() override {}
 
     // Once per frame while the object is on the focus stack.
     virtual void Update() = 0;

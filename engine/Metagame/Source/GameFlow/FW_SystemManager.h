@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "FW_ObjectBase.h"
+#include "UTL_ObjectFactory.h"
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
@@ -35,7 +35,7 @@ private:
 };
 
 // Holds (owns) further handles; deleting it deletes them in the order they were added.
-class fwSystemObject : public fwObjectBase
+class fwSystemObject : public utlObject
 {
 public:
     fwSystemObject() {}

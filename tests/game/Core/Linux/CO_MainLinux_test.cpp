@@ -428,3 +428,49 @@ TEST(CoMainLinux, TheCoreDumpEventNameAndThePumpsQuitRequest)
     EXPECT_FALSE(coMainLinux_PumpMessages());
     EXPECT_EQ(coMainLinux_GameExplorerVerifyAccess(), 0);
 }
+
+// The game builds its flow below the root from a flow description: the start-up data's, or the
+// one "flow" names. A description whose top element is not a flow node is reported and the run
+// shuts down cleanly.
+TEST(Tarnwing, TheFlowDescriptionIsBuiltBelowTheRoot)
+{
+    twScopedTempDir directory;
+    const ProgramRun demo = RunTarnwing({"-trace", "-frames", "1"});
+    EXPECT_EQ(demo.status, 0);
+    EXPECT_THAT(demo.output, HasSubstr("flow description 'startup/flow/game.xml': node 'frontend' with 2 child node(s)"));
+    EXPECT_THAT(demo.output, HasSubstr("coGame::Run - active flow: root > frontend > Title\n"));
+
+    std::ofstream("mine.xml") << "<fwRootGameNode name=\"Boot\"><initialiser boot=\"B\"/>"
+                                 "<fwFlowNode name=\"A\"/><fwFlowNode name=\"B\"/></fwRootGameNode>";
+    std::ofstream("settings.xml") << "<settings><display width=\"1\"/></settings>";
+    std::ofstream("broken.xml") << "<fwFlowNode><fwFlowNode></fwFlowNode>";
+    const std::string folder = directory.Path();
+    const ProgramRun mine = RunTarnwing({"-trace", "-frames", "1", "-flow", folder + "/mine.xml"});
+    EXPECT_EQ(mine.status, 0);
+    EXPECT_THAT(mine.output, HasSubstr("coGame::Run - active flow: root > Boot > B\n"));
+
+    struct Case
+    {
+        std::string file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {folder + "/settings.xml", "the flow description '" + folder + "/settings.xml' does not describe a flow node"},
+        {folder + "/broken.xml", "the flow description '" + folder + "/broken.xml' could not be read"},
+        {folder + "/missing.xml", "the flow description '" + folder + "/missing.xml' could not be read"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.file);
+        const ProgramRun traced = RunTarnwing({"-trace", "-flow", test.file});
+        EXPECT_EQ(traced.status, 1);
+        EXPECT_THAT(traced.output, HasSubstr("coGame - " + test.reason));
+        EXPECT_THAT(traced.output, HasSubstr("coGameMain - shut down after"));
+        EXPECT_EQ(traced.output.find("coGame::Run - running"), std::string::npos);
+        EXPECT_EQ(traced.output.find("FATAL"), std::string::npos);
+        // A retail run says why on one line.
+        const ProgramRun quiet = RunTarnwing({"-flow", test.file});
+        EXPECT_EQ(quiet.status, 1);
+        EXPECT_EQ(quiet.output, "tarnwing: " + test.reason + "\n");
+    }
+}
