@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "Core/CO_DatabaseStartup.h"
@@ -18,7 +20,6 @@
 #include "UTL_ObjectFactory.h"
 #include "UTL_XmlElement.h"
 #include "Profiling/CR_Profiler.h"
-#include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
@@ -255,7 +256,8 @@ coRunEnd coGame::Run()
         // Nothing presents frames yet: the loop keeps its own pace.
         const uint64_t spent = crTime_TicksBetween(frameStart, crTime_GetTicks());
         if (spent < frameTicks)
-            syThread_Sleep(uint32_t(crTime_TicksToMilliseconds(frameTicks - spent)));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(uint64_t(crTime_TicksToMilliseconds(frameTicks - spent) * 1000.0f)));
     }
     static const char* const k_reasons[] = {"", "the quit flag", "the quit message", "the frame limit"};
     crLog_Info("coGame::Run - stopped after %u frame(s) by %s\n", m_frameCount, k_reasons[end]);
