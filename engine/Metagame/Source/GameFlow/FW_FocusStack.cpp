@@ -69,7 +69,7 @@ bool fwFocusStack::Contains(const fwFocusObject* object) const
     return std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end();
 }
 
-void fwFocusStack::ReportDuplicate(const fwFocusObject* object, const char* side) const
+void fwFocusStack::ReportDuplicate(const fwFocusObject* object, bool atBack) const
 {
     // Every equal entry is reported; only entries already in the list count, not queued pushes.
     const uintptr_t address = reinterpret_cast<uintptr_t>(object);
@@ -77,7 +77,7 @@ void fwFocusStack::ReportDuplicate(const fwFocusObject* object, const char* side
     {
         if (entry != object)
             continue;
-        if (side[0] == 'b')
+        if (atBack)
             crLog_Fatal("Adding the same focus object to the back of the stack multiple times - %08" PRIxPTR, address);
         else
             crLog_Fatal("Adding the same focus object to the front of the stack multiple times - %08" PRIxPTR,
@@ -93,7 +93,7 @@ void fwFocusStack::Post(uint32_t command, fwFocusObject* object)
 
 void fwFocusStack::PushBack(fwFocusObject* object, bool immediate)
 {
-    ReportDuplicate(object, "back");
+    ReportDuplicate(object, true);
     if (immediate)
         m_objects.insert(m_objects.begin(), object);
     else
@@ -102,7 +102,7 @@ void fwFocusStack::PushBack(fwFocusObject* object, bool immediate)
 
 void fwFocusStack::PushFront(fwFocusObject* object, bool immediate)
 {
-    ReportDuplicate(object, "front");
+    ReportDuplicate(object, false);
     if (immediate)
         m_objects.push_back(object);
     else

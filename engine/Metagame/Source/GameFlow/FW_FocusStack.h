@@ -101,7 +101,7 @@ public:
 
 private:
     void Post(uint32_t command, fwFocusObject* object);
-    void ReportDuplicate(const fwFocusObject* object, const char* side) const;
+    void ReportDuplicate(const fwFocusObject* object, bool atBack) const;
 
     std::vector<fwFocusObject*> m_objects;
     syEventQueue* m_commands;
