@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameFlow/FW_FlowNode.h"
@@ -212,4 +213,29 @@ TEST(FocusStackObjects, AMainThreadFocusObjectRefreshesAtMostThirtyTimesASecond)
     EXPECT_EQ(counter.refreshes, 26);
     counter.UpdateAt(counter.GetRefreshTime() + fwMainThreadFocusObject::kRefreshInterval * 0.5f);
     EXPECT_EQ(counter.refreshes, 26);
+}
+
+// Queued pushes and removals may come from other threads; they take effect on the main thread
+// at the next update.
+TEST_F(FocusStackTest, QueuedCommandsMayComeFromOtherThreads)
+{
+    std::vector<RecordingFocusObject*> objects;
+    for (int i = 0; i < 4; ++i)
+        objects.push_back(new RecordingFocusObject("x", &log));
+    std::vector<std::thread> posters;
+    for (RecordingFocusObject* object : objects)
+        posters.emplace_back([this, object] {
+            m_stack->PushFront(object, false);
+            m_stack->Remove(object, false);
+            m_stack->PushBack(object, false);
+        });
+    for (std::thread& poster : posters)
+        poster.join();
+    m_stack->Update();
+    EXPECT_EQ(m_stack->GetObjects().size(), objects.size());
+    for (RecordingFocusObject* object : objects)
+    {
+        EXPECT_TRUE(m_stack->Contains(object));
+        delete object;
+    }
 }
