@@ -40,6 +40,38 @@ bool RegionContains(const maAlignedBox& box, float x, float z)
     return x >= box.min.x && x <= box.max.x && z >= box.min.z && z <= box.max.z;
 }
 
+// Visits the tree below first: a node whose region meets the query (meets(box)) goes on to the
+// children of the quadrants the query meets; a quadrant without a child hands the node's own
+// list to leaf(node), once per such quadrant. Children are taken in quadrant order.
+template <typename Meets, typename Leaf>
+void WalkQuadrants(const phyQuadTreeNode* first, Meets meets, Leaf leaf)
+{
+    // Explicit stack: trees are at most MaxDepth deep with four children a level.
+    const phyQuadTreeNode* stack[4 * (phyCollisionMesh::MaxDepth + 2)];
+    const int capacity = static_cast<int>(sizeof(stack) / sizeof(stack[0]));
+    int top = 0;
+    stack[top++] = first;
+    while (top > 0)
+    {
+        const phyQuadTreeNode* node = stack[--top];
+        if (!meets(node->box))
+            continue;
+        bool leafQuadrants[4] = {false, false, false, false};
+        for (int i = 3; i >= 0; --i)
+        {
+            if (!meets(phyQuadrantBox(node->box, i)))
+                continue;
+            if (node->children[i] == nullptr)
+                leafQuadrants[i] = !node->triangles.empty();
+            else if (top < capacity)
+                stack[top++] = node->children[i];
+        }
+        for (bool quadrant : leafQuadrants)
+            if (quadrant)
+                leaf(node);
+    }
+}
+
 // The node the box and segment walks start from: climb until the node's box holds both points.
 phyQuadTreeNode* StartFor(phyQuadTreeNode* root, phyQuadTreeNode* start, const maVector3D& a, const maVector3D& b)
 {
@@ -253,40 +285,19 @@ phyQuadTreeNode* phyCollisionMesh::WalkBox(const maAlignedBox& box, TriangleInde
     if (root == nullptr)
         return nullptr;
     phyQuadTreeNode* first = StartFor(root, start, box.min, box.max);
-    // Explicit stack: the tree is at most MaxDepth deep with four children a level.
-    const phyQuadTreeNode* stack[4 * (MaxDepth + 2)];
-    int top = 0;
-    stack[top++] = first;
-    while (top > 0)
-    {
-        const phyQuadTreeNode* node = stack[--top];
-        if (!BoxesOverlap(box, node->box))
-            continue;
-        // Children are pushed in reverse so that they are taken in quadrant order. A node
-        // that holds triangles has no children (split nodes keep no list).
-        for (int i = 3; i >= 0; --i)
-            if (node->children[i] != nullptr && BoxesOverlap(box, phyQuadrantBox(node->box, i)) &&
-                top < static_cast<int>(sizeof(stack) / sizeof(stack[0])))
-                stack[top++] = node->children[i];
-        // A leaf's list goes in once for every quadrant of it that the box overlaps.
-        if (!node->triangles.empty())
-        {
-            for (int i = 0; i < 4; ++i)
+    WalkQuadrants(
+        first, [&](const maAlignedBox& region) { return BoxesOverlap(box, region); },
+        [&](const phyQuadTreeNode* node) {
+            const uint32_t size = static_cast<uint32_t>(node->triangles.size());
+            const uint32_t fits = std::min(size, N - out->count);
+            std::copy(node->triangles.begin(), node->triangles.begin() + fits, out->indices + out->count);
+            out->count += fits;
+            if (fits < size)
             {
-                if (node->children[i] != nullptr || !BoxesOverlap(box, phyQuadrantBox(node->box, i)))
-                    continue;
-                const uint32_t size = static_cast<uint32_t>(node->triangles.size());
-                const uint32_t fits = std::min(size, N - out->count);
-                std::copy(node->triangles.begin(), node->triangles.begin() + fits, out->indices + out->count);
-                out->count += fits;
-                if (fits < size)
-                {
-                    phyDrops_Add(phyDrop_MeshBoxVector, size - fits);
-                    WarnOnce(s_boxWalkArmed, overflowMessage);
-                }
+                phyDrops_Add(phyDrop_MeshBoxVector, size - fits);
+                WarnOnce(s_boxWalkArmed, overflowMessage);
             }
-        }
-    }
+        });
     return first;
 }
 
@@ -311,37 +322,13 @@ phyQuadTreeNode* phyCollisionMesh::WalkQuadTreeDownForLineIntersection(const maV
     const maVector3D lo(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z));
     const maVector3D hi(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z));
     phyQuadTreeNode* first = StartFor(root, startNode, lo, hi);
-    const phyQuadTreeNode* stack[4 * (MaxDepth + 2)];
-    int top = 0;
-    stack[top++] = first;
-    while (top > 0)
-    {
-        const phyQuadTreeNode* node = stack[--top];
-        if (!maSegment_IntersectsBox(start, end, node->box.min, node->box.max))
-            continue;
-        bool leafQuadrants[4] = {false, false, false, false};
-        for (int i = 3; i >= 0; --i)
-        {
-            const maAlignedBox quadrant = phyQuadrantBox(node->box, i);
-            if (!maSegment_IntersectsBox(start, end, quadrant.min, quadrant.max))
-                continue;
-            if (node->children[i] != nullptr)
-            {
-                if (top < static_cast<int>(sizeof(stack) / sizeof(stack[0])))
-                    stack[top++] = node->children[i];
-            }
-            else
-                leafQuadrants[i] = true;
-        }
-        for (int i = 0; i < 4; ++i)
-        {
-            if (!leafQuadrants[i])
-                continue;
+    WalkQuadrants(
+        first, [&](const maAlignedBox& region) { return maSegment_IntersectsBox(start, end, region.min, region.max); },
+        [&](const phyQuadTreeNode* node) {
             for (uint32_t index : node->triangles)
                 if (!AppendUnique(list, index, s_segmentWalkArmed, kSegmentFull, phyDrop_MeshSegmentList))
                     break;
-        }
-    }
+        });
     return first;
 }
 
@@ -395,24 +382,9 @@ bool phyCollisionMesh::IntersectLine(const maVector3D& start, const maVector3D& 
     bool found = false;
     float best = 0.0f;
     maVector3D bestVertices[3] = {maVector3D(0, 0, 0), maVector3D(0, 0, 0), maVector3D(0, 0, 0)};
-    const phyQuadTreeNode* stack[4 * (MaxDepth + 2)];
-    int top = 0;
-    stack[top++] = first;
-    while (top > 0)
-    {
-        const phyQuadTreeNode* node = stack[--top];
-        if (!BoxesOverlap(query, node->box))
-            continue;
-        for (int i = 3; i >= 0; --i)
-        {
-            if (!BoxesOverlap(query, phyQuadrantBox(node->box, i)))
-                continue;
-            if (node->children[i] != nullptr)
-            {
-                if (top < static_cast<int>(sizeof(stack) / sizeof(stack[0])))
-                    stack[top++] = node->children[i];
-                continue;
-            }
+    WalkQuadrants(
+        first, [&](const maAlignedBox& region) { return BoxesOverlap(query, region); },
+        [&](const phyQuadTreeNode* node) {
             for (uint32_t index : node->triangles)
             {
                 maVector3D v[3], point;
@@ -430,8 +402,7 @@ bool phyCollisionMesh::IntersectLine(const maVector3D& start, const maVector3D& 
                     std::copy(v, v + 3, bestVertices);
                 }
             }
-        }
-    }
+        });
     if (found && normal != nullptr)
     {
         maVector3D e1, e2, n;

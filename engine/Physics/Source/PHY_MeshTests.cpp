@@ -54,25 +54,11 @@ void CornersAgainstTriangle(const maVector3D corners[8], const maVector3D v[3], 
     }
 }
 
-float BoxDistanceSquared(const maAlignedBox& box, const maVector3D& p)
-{
-    float sum = 0.0f;
-    const float v[3] = {p.x, p.y, p.z};
-    const float lo[3] = {box.min.x, box.min.y, box.min.z};
-    const float hi[3] = {box.max.x, box.max.y, box.max.z};
-    for (int i = 0; i < 3; ++i)
-    {
-        const float d = v[i] < lo[i] ? lo[i] - v[i] : (v[i] > hi[i] ? v[i] - hi[i] : 0.0f);
-        sum += d * d;
-    }
-    return sum;
-}
-
 // Mesh bounds pre-test: the shape's reach must get to the mesh's box. The reach is compared as a
 // square with the squared distance.
 bool NearMesh(const phyCollisionMesh* mesh, const maVector3D& centre, float reach)
 {
-    return BoxDistanceSquared(mesh->bounds, centre) <= reach * reach;
+    return maAlignedBox_DistanceSquared(mesh->bounds, centre) <= reach * reach;
 }
 
 void CarryPoints(phyContactBuffer* buffer, uint32_t from, const maMatrix4x4& meshTransform)

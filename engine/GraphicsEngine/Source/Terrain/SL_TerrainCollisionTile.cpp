@@ -31,23 +31,6 @@ bool SpheresMeet(const float centre[3], float radiusSquared, const maVector3D& p
     return reach * reach >= DistanceSquared(centre, p);
 }
 
-// Squared distance from the box to the point (0 inside).
-float BoxDistanceSquared(const maAlignedBox& box, const maVector3D& p)
-{
-    float sum = 0.0f;
-    const float v[3] = {p.x, p.y, p.z};
-    const float lo[3] = {box.min.x, box.min.y, box.min.z};
-    const float hi[3] = {box.max.x, box.max.y, box.max.z};
-    for (int i = 0; i < 3; ++i)
-    {
-        if (v[i] < lo[i])
-            sum += (lo[i] - v[i]) * (lo[i] - v[i]);
-        else if (v[i] > hi[i])
-            sum += (v[i] - hi[i]) * (v[i] - hi[i]);
-    }
-    return sum;
-}
-
 // The segment passes within the sphere: nearest point of the segment (parameter clamped).
 bool SegmentNearSphere(const float centre[3], float radiusSquared, const maVector3D& start,
                        const maVector3D& direction, float length)
@@ -205,7 +188,7 @@ bool slTerrainCollisionTile::CollectTrianglesInSphere(const maVector3D& centre, 
                                                       uint32_t capacity, uint32_t* count) const
 {
     *count = 0;
-    if (m_nodeCount == 0 || BoxDistanceSquared(m_bounds, centre) > radius * radius)
+    if (m_nodeCount == 0 || maAlignedBox_DistanceSquared(m_bounds, centre) > radius * radius)
         return false;
     bool full = false;
     CollectAtNode(0, centre, radius, out, capacity, count, &full, 0);
