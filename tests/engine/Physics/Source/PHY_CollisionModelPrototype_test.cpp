@@ -327,6 +327,37 @@ TEST(CollisionModelPrototypeFile, MalformedFilesAreRefused)
     }
 }
 
+// Nodes 1 and 2 list each other: every node is listed once and names its lister as parent, but
+// node 0 reaches neither.
+TEST(CollisionModelPrototypeFile, CyclesAwayFromTheRootAreRefused)
+{
+    std::vector<uint8_t> file = {1};
+    BE32(file, 3);
+    BE32(file, 0);
+    const int32_t parents[3] = {-1, 2, 1};
+    const int32_t children[3] = {-1, 2, 1};
+    for (int i = 0; i < 3; ++i)
+    {
+        BE32(file, 0);  // empty name
+        BE32(file, uint32_t(parents[i]));
+        BEMatrixIdentity(file);
+        BE32(file, 0);
+        BE32(file, 0xFFFFFFFFu);
+        BE32(file, 0);  // no boxes
+        if (children[i] < 0)
+            BE32(file, 0);
+        else
+        {
+            BE32(file, 1);
+            BE32(file, uint32_t(children[i]));
+        }
+    }
+    BE32(file, 0);
+    twLogCapture log;
+    EXPECT_EQ(phyCollisionModelPrototype::LoadFromMemory(file.data(), file.size(), "cycle"), nullptr);
+    EXPECT_NE(log.Text().find("do not form one tree"), std::string::npos) << log.Text();
+}
+
 // Quad-tree faults inside a mesh record: triangle indices, vertex indices, depth.
 TEST(CollisionModelPrototypeFile, MalformedMeshesAreRefused)
 {
