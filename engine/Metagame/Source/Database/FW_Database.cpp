@@ -1,0 +1,265 @@
+#include "Database/FW_Database.h"
+
+#include <cstring>
+
+#include "Database/FW_XmlAccess.h"
+#include "Tracing/CR_Log.h"
+
+// ---------------------------------------------------------------------------
+// Building from an element tree
+
+fwDatabaseObject fwDatabase_BuildElement(const utlXmlElement* element)
+{
+    fwDatabaseObject built;
+    if (fwXml_TagIs(element, "fwDatabase"))
+    {
+        built.m_database = new fwDatabase();
+        for (const utlXmlElement* child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        {
+            // Only tables are kept; a nested database would be handed over and dropped.
+            if (!fwXml_TagIs(child, "fwTable"))
+                continue;
+            fwDatabaseObject table = fwDatabase_BuildElement(child);
+            const char* name = child->GetAttribute("name");
+            built.m_database->AddChild(table.m_table, crString(name != nullptr ? name : ""));
+        }
+    }
+    else if (fwXml_TagIs(element, "fwTable"))
+    {
+        fwTable* table = new fwTable(element->FindChild("initialiser"));
+        for (const utlXmlElement* child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        {
+            // Children that would build objects of their own are not records.
+            if (!fwXml_TagIs(child, "fwTable") && !fwXml_TagIs(child, "fwDatabase"))
+                table->ReadElement(child);
+        }
+        built.m_table = table;
+    }
+    return built;
+}
+
+namespace
+{
+bool NameIs(const utlXmlElement* element, const char* name)
+{
+    const char* own = element->GetAttribute("name");
+    return std::strcmp(own != nullptr ? own : "", name) == 0;
+}
+}
+
+fwDatabaseObject fwDatabase_BuildNamed(const utlXmlElement* document, const char* name)
+{
+    const utlXmlElement* root = document != nullptr ? document->GetFirstChild() : nullptr;
+    if (root == nullptr || name == nullptr)
+        return fwDatabaseObject();
+    if (NameIs(root, name))
+        return fwDatabase_BuildElement(root);
+    for (const utlXmlElement* child = root->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+    {
+        if (NameIs(child, name))
+            return fwDatabase_BuildElement(child);
+    }
+    return fwDatabaseObject();
+}
+
+namespace
+{
+fwDatabaseObject BuildNamedFromFile(const char* path, const char* name)
+{
+    utlXmlElement* document = path != nullptr ? utlXmlElement::CreateFromFile(crString(path)) : nullptr;
+    fwDatabaseObject built = fwDatabase_BuildNamed(document, name);
+    fwXml_Free(document);
+    return built;
+}
+}
+
+// ---------------------------------------------------------------------------
+// fwDatabase
+
+fwDatabase::fwDatabase() = default;
+
+fwDatabase::~fwDatabase()
+{
+    for (Entry& entry : m_entries)
+        delete entry.m_table;
+    m_entries.clear();
+}
+
+void fwDatabase::Append(const crString& sourceFile, const crString& sourceName, fwTable* table)
+{
+    Entry entry;
+    entry.m_sourceFile = sourceFile;
+    entry.m_sourceName = sourceName;
+    entry.m_table = table;
+    m_entries.push_back(entry);
+}
+
+fwTable* fwDatabase::CreateTable(const crString& name, const fwDataDefinition& definition)
+{
+    fwTable* table = new fwTable(name, definition);
+    Append(crString(), crString(), table);
+    return table;
+}
+
+fwTable* fwDatabase::FindTable(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const Entry& entry : m_entries)
+    {
+        if (entry.m_table != nullptr && std::strcmp(entry.m_table->GetName().c_str(), name) == 0)
+            return entry.m_table;
+    }
+    return nullptr;
+}
+
+void fwDatabase::RemoveTable(const char* name)
+{
+    if (name == nullptr)
+        return;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+    {
+        if (it->m_table != nullptr && std::strcmp(it->m_table->GetName().c_str(), name) == 0)
+        {
+            fwTable* table = it->m_table;
+            m_entries.erase(it);
+            delete table;
+            return;
+        }
+    }
+}
+
+void fwDatabase::AddChild(fwTable* table, const crString&)
+{
+    if (table != nullptr)
+        Append(crString(), crString(), table);
+}
+
+void fwDatabase::TakeIn(const utlXmlElement* document, const char* path, const char* name)
+{
+    fwDatabaseObject built = fwDatabase_BuildNamed(document, name);
+    const crString source(path != nullptr ? path : "");
+    if (built.m_database != nullptr)
+    {
+        for (Entry& entry : built.m_database->m_entries)
+            Append(source, crString(name), entry.m_table);
+        built.m_database->m_entries.clear();
+        delete built.m_database;
+    }
+    else if (built.m_table != nullptr)
+    {
+        Append(source, crString(), built.m_table);
+    }
+}
+
+void fwDatabase::LoadFromFile(const char* path, const char* name)
+{
+    if (path == nullptr || name == nullptr)
+        return;
+    utlXmlElement* document = utlXmlElement::CreateFromFile(crString(path));
+    TakeIn(document, path, name);
+    fwXml_Free(document);
+}
+
+void fwDatabase::LoadFromText(const utlXmlElement* document, const char* name)
+{
+    if (name != nullptr)
+        TakeIn(document, nullptr, name);
+}
+
+void fwDatabase::UnloadFromFile(const char* path, const char* name)
+{
+    fwDatabaseObject built = BuildNamedFromFile(path, name);
+    if (built.m_database != nullptr)
+    {
+        for (const Entry& entry : built.m_database->m_entries)
+            RemoveTable(entry.m_table->GetName().c_str());
+    }
+    delete built.m_database;
+    delete built.m_table;
+}
+
+void fwDatabase::SaveTableToSource(const char* tableName)
+{
+    if (tableName == nullptr)
+        return;
+    const Entry* live = nullptr;
+    for (const Entry& entry : m_entries)
+    {
+        if (entry.m_table != nullptr && std::strcmp(entry.m_table->GetName().c_str(), tableName) == 0)
+        {
+            live = &entry;
+            break;
+        }
+    }
+    if (live == nullptr || live->m_sourceFile.empty() || live->m_sourceName.empty())
+        return;
+    // Copies: the entry belongs to this database, the file is rewritten below.
+    const crString path = live->m_sourceFile;
+    const crString sourceName = live->m_sourceName;
+    fwTable* table = live->m_table;
+
+    fwDatabaseObject built = BuildNamedFromFile(path.c_str(), sourceName.c_str());
+    delete built.m_table;
+    fwDatabase* database = built.m_database;
+    if (database == nullptr)
+        return;
+    if (database->FindTable(tableName) != nullptr)
+    {
+        database->RemoveTable(tableName);
+        database->Append(crString(), crString(), table);
+        database->SaveToFile(path.c_str(), sourceName.c_str());
+        database->m_entries.pop_back();
+    }
+    delete database;
+}
+
+// ---------------------------------------------------------------------------
+// fwDatabaseSet
+
+fwTable* fwDatabaseSet::FindTable(const char* name) const
+{
+    if (fwTable* table = m_game.FindTable(name))
+        return table;
+    if (fwTable* table = m_state.FindTable(name))
+        return table;
+    return m_first.FindTable(name);
+}
+
+fwTable* fwDatabaseSet::FindTableForward(const char* name) const
+{
+    if (fwTable* table = m_first.FindTable(name))
+        return table;
+    if (fwTable* table = m_state.FindTable(name))
+        return table;
+    return m_game.FindTable(name);
+}
+
+void fwDatabaseSet::LoadText(fwDatabase& database, const char* text, const char* name)
+{
+    if (text == nullptr)
+        return;
+    utlXmlElement* document = utlXmlElement::CreateFromBuffer(text, uint32_t(std::strlen(text)));
+    if (document == nullptr)
+        return;
+    database.LoadFromText(document, name);
+    fwXml_Free(document);
+}
+
+void fwDatabaseSet::SaveTableToSource(const char* tableName)
+{
+    if (m_first.FindTable(tableName) != nullptr)
+        m_first.SaveTableToSource(tableName);
+    else if (m_state.FindTable(tableName) != nullptr)
+        m_state.SaveTableToSource(tableName);
+}
+
+void fwDatabaseSet::SaveAllTablesToSource(fwDatabase& database)
+{
+    for (uint32_t i = 0; i < database.GetTableCount(); ++i)
+    {
+        // A copy: saving may not change the entries, but the name must outlive the call.
+        const crString name = database.GetEntry(i).m_table->GetName();
+        database.SaveTableToSource(name.c_str());
+    }
+}
