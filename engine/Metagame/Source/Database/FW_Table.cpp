@@ -17,6 +17,7 @@ namespace
 std::atomic<int32_t> s_truncationCount{0};
 
 const char* const kEmptyText = "";
+constexpr int32_t kMaxEnumerationDepth = 16;
 
 char* CopyText(const char* text)
 {
@@ -247,12 +248,19 @@ const char* fwRecordItem::GetText(uint32_t index) const
     }
     case fwFieldType_Enumeration:
     {
+        // The referenced record's primary field may itself be an enumeration: a chain of
+        // them (or a loop back) is followed only so far.
+        static thread_local int32_t s_depth = 0;
         fwDatabaseSet* set = fwDatabaseSet::GetInstance();
         fwTable* other = set != nullptr ? set->FindTable(field->m_extra.c_str()) : nullptr;
         const int32_t slot = GetInt(index);
-        if (other == nullptr || other->m_defaultField == fwField_None || slot < 0 || uint32_t(slot) >= other->m_count)
+        if (other == nullptr || other->m_defaultField == fwField_None || slot < 0 || uint32_t(slot) >= other->m_count ||
+            s_depth >= kMaxEnumerationDepth)
             return kEmptyText;
-        return other->GetRecordAt(uint32_t(slot)).GetText(other->m_defaultField);
+        ++s_depth;
+        const char* text = other->GetRecordAt(uint32_t(slot)).GetText(other->m_defaultField);
+        --s_depth;
+        return text;
     }
     default:
         return kEmptyText;
@@ -331,7 +339,15 @@ void fwRecordItem::SetFieldFromString(uint32_t index, const char* text)
             if (field->m_size > 0)
             {
                 std::memcpy(bytes, text, field->m_size);
-                bytes[field->m_size - 1] = 0;
+                // A text is not cut inside a UTF-8 character: half a character would make
+                // the table's XML file unreadable.
+                uint32_t end = field->m_size - 1;
+                if (field->m_type == fwFieldType_String)
+                {
+                    while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80)
+                        --end;
+                }
+                std::memset(bytes + end, 0, field->m_size - end);
             }
         }
         else

@@ -293,6 +293,23 @@ TEST(fwTableTest, SetFieldFromStringConvertsByType)
     EXPECT_EQ(twCountOf(text, "Truncating"), 1);
 }
 
+TEST(fwTableTest, CutTextsKeepWholeCharacters)
+{
+    fwTable table(crString("T"), fwTest_Definition({{"S", fwFieldType_String, 4, false, false, nullptr},
+                                                    {"V", fwFieldType_Variant, 4, false, false, nullptr}}));
+    fwRecordItem item = table.AddRecord();
+    // "a", then U+00E9 (two bytes) and U+20AC (three bytes).
+    item.SetFieldFromString("S", "a\xC3\xA9\xE2\x82\xAC");
+    EXPECT_STREQ(item.GetText("S"), "a\xC3\xA9");
+    item.SetFieldFromString("S", "ab\xE2\x82\xAC");
+    EXPECT_STREQ(item.GetText("S"), "ab");
+    item.SetFieldFromString("S", "abcdef");
+    EXPECT_STREQ(item.GetText("S"), "abc");
+    // Variants hold bytes, not characters.
+    item.SetFieldFromString("V", "ab\xE2\x82\xAC");
+    EXPECT_EQ(item.GetStringField(1u), crString("ab\xE2"));
+}
+
 TEST(fwTableTest, VariableStringsOwnTheirTexts)
 {
     const fwDataDefinition definition = fwTest_Definition({{"Id", fwFieldType_Integer, 4, false, true, nullptr},
@@ -409,6 +426,16 @@ TEST_F(fwTableSetTest, EnumerationsShowTheReferencedRecordsPrimaryText)
     EXPECT_STREQ(pilot.GetText("Plane"), "");
     pilot.SetInt("Plane", -1);
     EXPECT_STREQ(pilot.GetText("Plane"), "");
+}
+
+TEST_F(fwTableSetTest, EnumerationsThatReferToThemselvesEnd)
+{
+    fwTable* loop = Set().GetGameDatabase().CreateTable(
+        crString("Loop"), fwTest_Definition({{"Next", fwFieldType_Enumeration, 4, false, true, "Loop"}}));
+    loop->AddRecord().SetInt(0u, 1);
+    loop->AddRecord().SetInt(0u, 0);
+    EXPECT_STREQ(loop->GetRecordAt(0).GetText(0u), "");
+    EXPECT_STREQ(loop->GetRecordAt(1).GetFieldAsText(0).c_str(), "");
 }
 
 TEST_F(fwTableSetTest, FindRecordsCollectsMatchesInSlotOrder)
