@@ -142,6 +142,19 @@ uint32_t fwRecordItem::GetFieldSize(uint32_t index) const
 
 uint32_t fwRecordItem::GetFieldSize(const char* name) const { return GetFieldSize(IndexOf(name)); }
 
+// The field's bytes when the item is current and the field holds bytes bytes of plain data;
+// null sends the caller down the checked path, which reports what is wrong.
+inline uint8_t* fwRecordItem::FastField(uint32_t index, uint32_t bytes) const
+{
+    if (m_table == nullptr || m_record == nullptr || m_storage != m_table->m_storage ||
+        m_generation != m_table->m_generation || index >= m_table->m_definition.GetFieldCount())
+        return nullptr;
+    const fwFieldDefinition& field = m_table->m_definition.GetField(index);
+    if (field.m_size < bytes || field.m_type == fwFieldType_VariableString)
+        return nullptr;
+    return m_record + field.m_offset;
+}
+
 // Raw reads and writes touch at most the field's own bytes; a text pointer is never
 // overwritten by them.
 void fwRecordItem::ReadRaw(uint32_t index, void* out, uint32_t bytes) const
@@ -170,6 +183,11 @@ void fwRecordItem::WriteRaw(uint32_t index, const void* in, uint32_t bytes)
 int32_t fwRecordItem::GetInt(uint32_t index) const
 {
     int32_t value;
+    if (const uint8_t* at = FastField(index, sizeof(value)))
+    {
+        std::memcpy(&value, at, sizeof(value));
+        return value;
+    }
     ReadRaw(index, &value, sizeof(value));
     return value;
 }
@@ -179,6 +197,11 @@ int32_t fwRecordItem::GetInt(const char* name) const { return GetInt(IndexOf(nam
 float fwRecordItem::GetFloat(uint32_t index) const
 {
     float value;
+    if (const uint8_t* at = FastField(index, sizeof(value)))
+    {
+        std::memcpy(&value, at, sizeof(value));
+        return value;
+    }
     ReadRaw(index, &value, sizeof(value));
     return value;
 }
@@ -299,9 +322,21 @@ crString fwRecordItem::GetFieldAsText(uint32_t index) const
     }
 }
 
-void fwRecordItem::SetInt(uint32_t index, int32_t value) { WriteRaw(index, &value, sizeof(value)); }
+void fwRecordItem::SetInt(uint32_t index, int32_t value)
+{
+    if (uint8_t* at = FastField(index, sizeof(value)))
+        std::memcpy(at, &value, sizeof(value));
+    else
+        WriteRaw(index, &value, sizeof(value));
+}
 void fwRecordItem::SetInt(const char* name, int32_t value) { SetInt(IndexOf(name), value); }
-void fwRecordItem::SetFloat(uint32_t index, float value) { WriteRaw(index, &value, sizeof(value)); }
+void fwRecordItem::SetFloat(uint32_t index, float value)
+{
+    if (uint8_t* at = FastField(index, sizeof(value)))
+        std::memcpy(at, &value, sizeof(value));
+    else
+        WriteRaw(index, &value, sizeof(value));
+}
 void fwRecordItem::SetFloat(const char* name, float value) { SetFloat(IndexOf(name), value); }
 void fwRecordItem::SetVector3(uint32_t index, const maVector3D& value) { WriteRaw(index, &value, sizeof(value)); }
 void fwRecordItem::SetVector4(uint32_t index, const maVector4D& value) { WriteRaw(index, &value, sizeof(value)); }
@@ -615,12 +650,28 @@ void fwTable::ScanKey(const char* key, Visitor&& visit) const
         floatValue = fwTable_ParseFloat(text);
         value = &floatValue;
     }
+    if (field.m_size == 0)
+        return;
+    if (field.m_type == fwFieldType_String)
+    {
+        // Equality only: the text with its terminator, or the whole field when the text
+        // is as long as the field or longer (what CompareFieldValue calls equal).
+        const size_t length = std::strlen(text);
+        const size_t compared = length < field.m_size ? length + 1 : field.m_size;
+        for (uint32_t slot = 0; slot < m_count; ++slot)
+        {
+            const uint8_t* at = m_storage + size_t(slot) * m_recordSize + field.m_offset;
+            if (m_valid[slot] != 0 && at[0] == uint8_t(text[0]) && std::memcmp(at, text, compared) == 0 && !visit(slot))
+                return;
+        }
+        return;
+    }
     for (uint32_t slot = 0; slot < m_count; ++slot)
     {
         if (m_valid[slot] == 0)
             continue;
         const uint8_t* at = m_storage + size_t(slot) * m_recordSize + field.m_offset;
-        if (field.m_size > 0 && CompareFieldValue(at, value, field.m_size, field.m_type) == 0 && !visit(slot))
+        if (CompareFieldValue(at, value, field.m_size, field.m_type) == 0 && !visit(slot))
             return;
     }
 }

@@ -74,6 +74,7 @@ private:
     // The field's definition, null (with an error) for an index past the fields.
     const fwFieldDefinition* Field(uint32_t index) const;
     uint32_t IndexOf(const char* name) const;
+    uint8_t* FastField(uint32_t index, uint32_t bytes) const;
     void ReadRaw(uint32_t index, void* out, uint32_t bytes) const;
     void WriteRaw(uint32_t index, const void* in, uint32_t bytes);
 
