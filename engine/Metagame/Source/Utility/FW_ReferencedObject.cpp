@@ -2,15 +2,15 @@
 
 void fwReferencedObject::AddReference()
 {
-    if (m_parent != nullptr)
-        m_parent->AddReference();
-    m_referenceCount.fetch_add(1, std::memory_order_acq_rel);
+    if (m_referenceParent != nullptr)
+        m_referenceParent->AddReference();
+    m_referenceCount.fetch_add(1);
 }
 
 void fwReferencedObject::Release()
 {
-    if (m_parent != nullptr)
-        m_parent->Release();
-    if (m_referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (m_referenceParent != nullptr)
+        m_referenceParent->Release();
+    if (m_referenceCount.fetch_sub(1) - 1 == 0)
         OnReleased();
 }

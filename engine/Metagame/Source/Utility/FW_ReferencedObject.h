@@ -8,24 +8,22 @@
 class fwReferencedObject
 {
 public:
-    explicit fwReferencedObject(fwReferencedObject* parent = nullptr) : m_referenceCount(0), m_parent(parent) {}
+    fwReferencedObject() {}
     virtual ~fwReferencedObject() {}
-
-    fwReferencedObject(const fwReferencedObject&) = delete;
-    fwReferencedObject& operator=(const fwReferencedObject&) = delete;
 
     void AddReference();
     void Release();
-
-    uint32_t GetReferenceCount() const { return m_referenceCount.load(std::memory_order_acquire); }
-    fwReferencedObject* GetParent() const { return m_parent; }
-    void SetParent(fwReferencedObject* parent) { m_parent = parent; }
+    int32_t GetReferenceCount() const { return m_referenceCount.load(); }
 
 protected:
     // Called when the count returns to zero.
     virtual void OnReleased() = 0;
+    void SetReferenceParent(fwReferencedObject* parent) { m_referenceParent = parent; }
 
 private:
-    std::atomic<uint32_t> m_referenceCount;
-    fwReferencedObject* m_parent;
+    fwReferencedObject(const fwReferencedObject&) = delete;
+    fwReferencedObject& operator=(const fwReferencedObject&) = delete;
+
+    std::atomic<int32_t> m_referenceCount{0};
+    fwReferencedObject* m_referenceParent = nullptr;
 };

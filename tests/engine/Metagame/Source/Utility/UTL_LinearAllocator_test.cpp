@@ -15,7 +15,7 @@ namespace
 class Counted : public fwReferencedObject
 {
 public:
-    explicit Counted(fwReferencedObject* parent = nullptr) : fwReferencedObject(parent) {}
+    explicit Counted(fwReferencedObject* parent = nullptr) { SetReferenceParent(parent); }
     int m_releases = 0;
 
 protected:
@@ -120,21 +120,21 @@ TEST(utlLinearAllocatorTest, ResetReleasesEachRecordedReferenceOnce)
     allocator.Init(16);
     allocator.Reset();
     allocator.AddReference(&child);
-    EXPECT_EQ(child.GetReferenceCount(), 1u);
-    EXPECT_EQ(root.GetReferenceCount(), 1u);
+    EXPECT_EQ(child.GetReferenceCount(), 1);
+    EXPECT_EQ(root.GetReferenceCount(), 1);
 
     utlLinearAllocator other;
     other.Init(16);
     other.Reset();
     other.CopyReferences(allocator);
-    EXPECT_EQ(child.GetReferenceCount(), 2u);
-    EXPECT_EQ(root.GetReferenceCount(), 2u);
+    EXPECT_EQ(child.GetReferenceCount(), 2);
+    EXPECT_EQ(root.GetReferenceCount(), 2);
 
     allocator.Reset();
-    EXPECT_EQ(child.GetReferenceCount(), 1u);
+    EXPECT_EQ(child.GetReferenceCount(), 1);
     EXPECT_EQ(child.m_releases, 0);
     other.Reset();
-    EXPECT_EQ(child.GetReferenceCount(), 0u);
+    EXPECT_EQ(child.GetReferenceCount(), 0);
     EXPECT_EQ(child.m_releases, 1);
     EXPECT_EQ(root.m_releases, 1);
     allocator.Reset();
@@ -151,7 +151,7 @@ TEST(utlLinearAllocatorTest, ReferencesBeyondSixteenAreNotTaken)
         allocator.AddReference(&object);
     EXPECT_EQ(allocator.GetReferenceCount(), 16u);
     // The refused one holds no reference that nothing would release.
-    EXPECT_EQ(objects[16].GetReferenceCount(), 0u);
+    EXPECT_EQ(objects[16].GetReferenceCount(), 0);
     allocator.ResetAndFree();
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(objects[i].m_releases, 1) << i;
