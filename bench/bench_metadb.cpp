@@ -51,7 +51,9 @@ void Fill(fwTable& table, std::unordered_map<std::string, Player>& map, int coun
     }
 }
 
-void BM_fwTable_FindRecord(benchmark::State& state)
+// Finds one of four records spread over the table per iteration and reads a field of it.
+template <class Find>
+void FindByKey(benchmark::State& state, Find find)
 {
     const int count = int(state.range(0));
     fwTable table(crString("Players"), PlayerDefinition());
@@ -61,74 +63,59 @@ void BM_fwTable_FindRecord(benchmark::State& state)
     int k = 0;
     int64_t sum = 0;
     for (auto _ : state)
-    {
-        const fwRecordItem item = table.FindRecord(keys[k++ & 3].c_str());
-        sum += item.GetInt(1u);
-    }
+        sum += find(table, map, keys[k++ & 3].c_str());
     benchmark::DoNotOptimize(sum);
+}
+
+void BM_fwTable_FindRecord(benchmark::State& state)
+{
+    FindByKey(state, [](fwTable& table, const std::unordered_map<std::string, Player>&, const char* key) {
+        return table.FindRecord(key).GetInt(1u);
+    });
 }
 
 void BM_unorderedMap_Find(benchmark::State& state)
 {
-    const int count = int(state.range(0));
+    // The lookup starts from a text, as the table's does.
+    FindByKey(state, [](fwTable&, const std::unordered_map<std::string, Player>& map, const char* key) {
+        return map.find(std::string(key))->second.m_score;
+    });
+}
+
+// Reads two fields of one record of 64 per iteration: through the table's record item or
+// straight from the struct.
+template <class Read>
+void ReadRecordFields(benchmark::State& state, Read read)
+{
     fwTable table(crString("Players"), PlayerDefinition());
     std::unordered_map<std::string, Player> map;
-    Fill(table, map, count);
-    const std::string keys[4] = {NameOf(0), NameOf(count / 3), NameOf(2 * count / 3), NameOf(count - 1)};
-    int k = 0;
-    int64_t sum = 0;
+    Fill(table, map, 64);
+    const fwRecordItem item = table.GetRecordAt(17);
+    const Player* player = &map.find(NameOf(17))->second;
+    double sum = 0;
     for (auto _ : state)
     {
-        // The lookup starts from a text, as the table's does.
-        const auto found = map.find(std::string(keys[k++ & 3].c_str()));
-        sum += found->second.m_score;
+        benchmark::DoNotOptimize(item);
+        benchmark::DoNotOptimize(player);
+        sum += read(item, *player);
     }
     benchmark::DoNotOptimize(sum);
 }
 
 void BM_fwRecordItem_ReadFields(benchmark::State& state)
 {
-    fwTable table(crString("Players"), PlayerDefinition());
-    std::unordered_map<std::string, Player> map;
-    Fill(table, map, 64);
-    const fwRecordItem item = table.GetRecordAt(17);
-    double sum = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(item);
-        sum += item.GetInt(1u) + item.GetFloat(2u);
-    }
-    benchmark::DoNotOptimize(sum);
-}
-
-void BM_struct_ReadFields(benchmark::State& state)
-{
-    fwTable table(crString("Players"), PlayerDefinition());
-    std::unordered_map<std::string, Player> map;
-    Fill(table, map, 64);
-    const Player* player = &map.find(NameOf(17))->second;
-    double sum = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(player);
-        sum += player->m_score + player->m_speed;
-    }
-    benchmark::DoNotOptimize(sum);
+    ReadRecordFields(state, [](const fwRecordItem& item, const Player&) { return item.GetInt(1u) + item.GetFloat(2u); });
 }
 
 void BM_fwRecordItem_ReadFieldsByName(benchmark::State& state)
 {
-    fwTable table(crString("Players"), PlayerDefinition());
-    std::unordered_map<std::string, Player> map;
-    Fill(table, map, 64);
-    const fwRecordItem item = table.GetRecordAt(17);
-    double sum = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(item);
-        sum += item.GetInt("Score") + item.GetFloat("Speed");
-    }
-    benchmark::DoNotOptimize(sum);
+    ReadRecordFields(state,
+                     [](const fwRecordItem& item, const Player&) { return item.GetInt("Score") + item.GetFloat("Speed"); });
+}
+
+void BM_struct_ReadFields(benchmark::State& state)
+{
+    ReadRecordFields(state, [](const fwRecordItem&, const Player& player) { return player.m_score + player.m_speed; });
 }
 }
 

@@ -217,22 +217,26 @@ void fwDatabase::SaveTableToSource(const char* tableName)
 // ---------------------------------------------------------------------------
 // fwDatabaseSet
 
+fwTable* fwDatabaseSet::FindIn(const fwDatabase* const (&order)[3], const char* name)
+{
+    for (const fwDatabase* database : order)
+    {
+        if (fwTable* table = database->FindTable(name))
+            return table;
+    }
+    return nullptr;
+}
+
 fwTable* fwDatabaseSet::FindTable(const char* name) const
 {
-    if (fwTable* table = m_game.FindTable(name))
-        return table;
-    if (fwTable* table = m_state.FindTable(name))
-        return table;
-    return m_first.FindTable(name);
+    const fwDatabase* const order[3] = {&m_game, &m_state, &m_first};
+    return FindIn(order, name);
 }
 
 fwTable* fwDatabaseSet::FindTableForward(const char* name) const
 {
-    if (fwTable* table = m_first.FindTable(name))
-        return table;
-    if (fwTable* table = m_state.FindTable(name))
-        return table;
-    return m_game.FindTable(name);
+    const fwDatabase* const order[3] = {&m_first, &m_state, &m_game};
+    return FindIn(order, name);
 }
 
 void fwDatabaseSet::LoadText(fwDatabase& database, const char* text, const char* name)

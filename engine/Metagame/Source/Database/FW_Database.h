@@ -100,6 +100,7 @@ public:
 
 private:
     static void LoadText(fwDatabase& database, const char* text, const char* name);
+    static fwTable* FindIn(const fwDatabase* const (&order)[3], const char* name);
 
     // Built in this order, destroyed in the reverse.
     fwDatabase m_first;

@@ -180,48 +180,34 @@ void fwRecordItem::WriteRaw(uint32_t index, const void* in, uint32_t bytes)
     std::memcpy(record + field->m_offset, in, bytes < field->m_size ? bytes : field->m_size);
 }
 
-int32_t fwRecordItem::GetInt(uint32_t index) const
+// Plain values: straight from the record when the item is current and the field can hold
+// the value, else through the checked path.
+template <class T>
+T fwRecordItem::ReadValue(uint32_t index) const
 {
-    int32_t value;
+    T value;
     if (const uint8_t* at = FastField(index, sizeof(value)))
-    {
         std::memcpy(&value, at, sizeof(value));
-        return value;
-    }
-    ReadRaw(index, &value, sizeof(value));
+    else
+        ReadRaw(index, &value, sizeof(value));
     return value;
 }
 
+template <class T>
+void fwRecordItem::WriteValue(uint32_t index, const T& value)
+{
+    if (uint8_t* at = FastField(index, sizeof(value)))
+        std::memcpy(at, &value, sizeof(value));
+    else
+        WriteRaw(index, &value, sizeof(value));
+}
+
+int32_t fwRecordItem::GetInt(uint32_t index) const { return ReadValue<int32_t>(index); }
 int32_t fwRecordItem::GetInt(const char* name) const { return GetInt(IndexOf(name)); }
-
-float fwRecordItem::GetFloat(uint32_t index) const
-{
-    float value;
-    if (const uint8_t* at = FastField(index, sizeof(value)))
-    {
-        std::memcpy(&value, at, sizeof(value));
-        return value;
-    }
-    ReadRaw(index, &value, sizeof(value));
-    return value;
-}
-
+float fwRecordItem::GetFloat(uint32_t index) const { return ReadValue<float>(index); }
 float fwRecordItem::GetFloat(const char* name) const { return GetFloat(IndexOf(name)); }
-
-maVector3D fwRecordItem::GetVector3(uint32_t index) const
-{
-    maVector3D value;
-    ReadRaw(index, &value, sizeof(value));
-    return value;
-}
-
-maVector4D fwRecordItem::GetVector4(uint32_t index) const
-{
-    maVector4D value;
-    ReadRaw(index, &value, sizeof(value));
-    return value;
-}
-
+maVector3D fwRecordItem::GetVector3(uint32_t index) const { return ReadValue<maVector3D>(index); }
+maVector4D fwRecordItem::GetVector4(uint32_t index) const { return ReadValue<maVector4D>(index); }
 maVector4D fwRecordItem::GetVector4(const char* name) const { return GetVector4(IndexOf(name)); }
 
 const char* fwRecordItem::GetVariableString(uint32_t index) const
@@ -322,24 +308,12 @@ crString fwRecordItem::GetFieldAsText(uint32_t index) const
     }
 }
 
-void fwRecordItem::SetInt(uint32_t index, int32_t value)
-{
-    if (uint8_t* at = FastField(index, sizeof(value)))
-        std::memcpy(at, &value, sizeof(value));
-    else
-        WriteRaw(index, &value, sizeof(value));
-}
+void fwRecordItem::SetInt(uint32_t index, int32_t value) { WriteValue(index, value); }
 void fwRecordItem::SetInt(const char* name, int32_t value) { SetInt(IndexOf(name), value); }
-void fwRecordItem::SetFloat(uint32_t index, float value)
-{
-    if (uint8_t* at = FastField(index, sizeof(value)))
-        std::memcpy(at, &value, sizeof(value));
-    else
-        WriteRaw(index, &value, sizeof(value));
-}
+void fwRecordItem::SetFloat(uint32_t index, float value) { WriteValue(index, value); }
 void fwRecordItem::SetFloat(const char* name, float value) { SetFloat(IndexOf(name), value); }
-void fwRecordItem::SetVector3(uint32_t index, const maVector3D& value) { WriteRaw(index, &value, sizeof(value)); }
-void fwRecordItem::SetVector4(uint32_t index, const maVector4D& value) { WriteRaw(index, &value, sizeof(value)); }
+void fwRecordItem::SetVector3(uint32_t index, const maVector3D& value) { WriteValue(index, value); }
+void fwRecordItem::SetVector4(uint32_t index, const maVector4D& value) { WriteValue(index, value); }
 
 void fwRecordItem::SetVariant(uint32_t index, const void* bytes, uint32_t count)
 {

@@ -75,6 +75,10 @@ private:
     const fwFieldDefinition* Field(uint32_t index) const;
     uint32_t IndexOf(const char* name) const;
     uint8_t* FastField(uint32_t index, uint32_t bytes) const;
+    template <class T>
+    T ReadValue(uint32_t index) const;
+    template <class T>
+    void WriteValue(uint32_t index, const T& value);
     void ReadRaw(uint32_t index, void* out, uint32_t bytes) const;
     void WriteRaw(uint32_t index, const void* in, uint32_t bytes);
 
