@@ -144,6 +144,12 @@ TEST(fwTableDeathTest, AnIndexPastTheCountIsFatal)
     fwTable table(crString("Players"), PlayerDefinition());
     for (int i = 0; i < 3; ++i)
         AddPlayer(table, "p", i, 0.0f);
+    // The read-only mark comes only from GetConstRecordAt; copies drop it.
+    const fwRecordItem constant = table.GetConstRecordAt(2);
+    EXPECT_TRUE(constant.IsReadOnly());
+    const fwRecordItem copy = constant;
+    EXPECT_FALSE(copy.IsReadOnly());
+    EXPECT_FALSE(table.GetRecordAt(2).IsReadOnly());
     EXPECT_DEATH(table.GetRecordAt(3), "Invalid fwTable \\(Players\\) access: 3 >= 3");
     EXPECT_DEATH(table.GetConstRecordAt(7), "Invalid fwTable \\(Players\\) access: 7 >= 3");
 }
