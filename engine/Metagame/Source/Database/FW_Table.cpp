@@ -46,6 +46,14 @@ bool HoldsPointer(const fwFieldDefinition& field)
 }
 }
 
+// Storage generations are unique in the process: storage that moves, or a table made
+// where a deleted one was, never looks like what an old item saw.
+uint32_t fwTable_NextGeneration()
+{
+    static std::atomic<uint32_t> s_generation{0};
+    return s_generation.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // The decimal integer at the start of a text: white space, a sign, digits; 0 without digits.
 int32_t fwTable_ParseInt(const char* text)
 {
@@ -423,7 +431,7 @@ void fwRecordItem::CopyFrom(const fwRecordItem& other)
 fwTable::fwTable(const crString& name, const fwDataDefinition& definition)
     : m_kind(kKindCode), m_name(name), m_definition(definition), m_defaultField(definition.FindFirstPrimaryField()),
       m_storage(nullptr), m_valid(nullptr), m_capacity(0), m_count(0), m_recordSize(definition.GetRecordSize()),
-      m_generation(0), m_pool(mem_GetCurrentPool())
+      m_generation(fwTable_NextGeneration()), m_pool(mem_GetCurrentPool())
 {
 }
 
@@ -434,7 +442,7 @@ fwTable::~fwTable()
     mem_Free(m_valid);
     m_storage = nullptr;
     m_valid = nullptr;
-    ++m_generation;
+    m_generation = fwTable_NextGeneration();
 }
 
 void fwTable::ReleaseVariableStrings()
@@ -476,7 +484,7 @@ void fwTable::Reserve(int32_t capacity)
     m_storage = storage;
     m_valid = valid;
     m_capacity = uint32_t(capacity);
-    ++m_generation;
+    m_generation = fwTable_NextGeneration();
 }
 
 fwRecordItem fwTable::AddRecord()

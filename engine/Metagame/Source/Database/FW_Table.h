@@ -164,6 +164,8 @@ private:
 int32_t fwTable_ParseInt(const char* text);
 float fwTable_ParseFloat(const char* text);
 
+uint32_t fwTable_NextGeneration();
+
 // Definition files named by tables are parsed once per path while caching is on.
 void fwTable_SetDefinitionFileCaching(bool on);
 void fwTable_ClearDefinitionFileCache();

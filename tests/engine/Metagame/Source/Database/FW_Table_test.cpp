@@ -138,6 +138,22 @@ TEST(fwTableDeathTest, AnItemMadeBeforeAGrowthIsStale)
                  "fwRecordItem referenced invalid memory in table which has since moved or been destroyed.");
 }
 
+TEST(fwTableDeathTest, AnItemOfADeletedTableIsStaleWhereANewTableStands)
+{
+    twCrashDirectory crashDirectory;
+    alignas(fwTable) unsigned char place[sizeof(fwTable)];
+    fwTable* old = new (place) fwTable(crString("Old"), PlayerDefinition());
+    AddPlayer(*old, "p", 1, 0.0f);
+    const fwRecordItem item = old->GetRecordAt(0);
+    old->~fwTable();
+    // Same object address, and very likely the same storage address too.
+    fwTable* fresh = new (place) fwTable(crString("New"), PlayerDefinition());
+    AddPlayer(*fresh, "q", 2, 0.0f);
+    EXPECT_DEATH(item.GetInt("Score"),
+                 "fwRecordItem referenced invalid memory in table which has since moved or been destroyed.");
+    fresh->~fwTable();
+}
+
 TEST(fwTableDeathTest, AnIndexPastTheCountIsFatal)
 {
     twCrashDirectory crashDirectory;
