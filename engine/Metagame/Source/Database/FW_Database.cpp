@@ -6,60 +6,68 @@
 #include "Tracing/CR_Log.h"
 
 // ---------------------------------------------------------------------------
-// Building from an element tree
-
-fwDatabaseObject fwDatabase_BuildElement(const utlXmlElement* element)
-{
-    fwDatabaseObject built;
-    if (fwXml_TagIs(element, "fwDatabase"))
-    {
-        built.m_database = new fwDatabase();
-        for (const utlXmlElement* child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-        {
-            // Only tables are kept; a nested database would be handed over and dropped.
-            if (!fwXml_TagIs(child, "fwTable"))
-                continue;
-            fwDatabaseObject table = fwDatabase_BuildElement(child);
-            const char* name = child->GetAttribute("name");
-            built.m_database->AddChild(table.m_table, crString(name != nullptr ? name : ""));
-        }
-    }
-    else if (fwXml_TagIs(element, "fwTable"))
-    {
-        fwTable* table = new fwTable(element->FindChild("initialiser"));
-        for (const utlXmlElement* child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-        {
-            // Children that would build objects of their own are not records.
-            if (!fwXml_TagIs(child, "fwTable") && !fwXml_TagIs(child, "fwDatabase"))
-                table->ReadElement(child);
-        }
-        built.m_table = table;
-    }
-    return built;
-}
+// Building through the object factory
 
 namespace
 {
-bool NameIs(const utlXmlElement* element, const char* name)
+utlObject* CreateDatabase(const utlObjectDefinition&)
 {
-    const char* own = element->GetAttribute("name");
-    return std::strcmp(own != nullptr ? own : "", name) == 0;
+    return new fwDatabase();
 }
+
+utlObject* CreateTable(const utlObjectDefinition& initialiser)
+{
+    return new fwTable(initialiser.GetElement());
+}
+
+utlObjectFactory_Base* Factory()
+{
+    if (utlObjectFactory* factory = utlObjectFactory::GetInstance())
+        return factory;
+    static utlObjectFactory_Base* s_own = [] {
+        utlObjectFactory_Base* own = new utlObjectFactory_Base();
+        fwDatabase_RegisterTypes(own);
+        return own;
+    }();
+    return s_own;
+}
+}
+
+void fwDatabase_RegisterTypes(utlObjectFactory_Base* factory)
+{
+    if (factory == nullptr)
+        factory = utlObjectFactory::GetInstance();
+    if (factory == nullptr)
+        return;
+    factory->RegisterType(crString("fwDatabase"), CreateDatabase);
+    factory->RegisterType(crString("fwTable"), CreateTable);
+}
+
+void fwDatabase_UnregisterTypes(utlObjectFactory_Base* factory)
+{
+    if (factory == nullptr)
+        factory = utlObjectFactory::GetInstance();
+    if (factory == nullptr)
+        return;
+    factory->UnregisterType(crString("fwTable"));
+    factory->UnregisterType(crString("fwDatabase"));
 }
 
 fwDatabaseObject fwDatabase_BuildNamed(const utlXmlElement* document, const char* name)
 {
-    const utlXmlElement* root = document != nullptr ? document->GetFirstChild() : nullptr;
-    if (root == nullptr || name == nullptr)
-        return fwDatabaseObject();
-    if (NameIs(root, name))
-        return fwDatabase_BuildElement(root);
-    for (const utlXmlElement* child = root->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-    {
-        if (NameIs(child, name))
-            return fwDatabase_BuildElement(child);
-    }
-    return fwDatabaseObject();
+    fwDatabaseObject built;
+    if (document == nullptr || name == nullptr)
+        return built;
+    utlObject* object = Factory()->CreateNamed(document, crString(name));
+    if (object == nullptr)
+        return built;
+    if (object->GetKind() == fwDatabase::kKind)
+        built.m_database = static_cast<fwDatabase*>(object);
+    else if (object->GetKind() == fwTable::kKindXml)
+        built.m_table = static_cast<fwTable*>(object);
+    else
+        delete object;
+    return built;
 }
 
 namespace
@@ -76,7 +84,10 @@ fwDatabaseObject BuildNamedFromFile(const char* path, const char* name)
 // ---------------------------------------------------------------------------
 // fwDatabase
 
-fwDatabase::fwDatabase() = default;
+fwDatabase::fwDatabase()
+{
+    SetKind(kKind);
+}
 
 fwDatabase::~fwDatabase()
 {
@@ -129,10 +140,12 @@ void fwDatabase::RemoveTable(const char* name)
     }
 }
 
-void fwDatabase::AddChild(fwTable* table, const crString&)
+void fwDatabase::AddChild(utlObject* child, const crString&)
 {
-    if (table != nullptr)
-        Append(crString(), crString(), table);
+    if (child != nullptr && child->GetKind() == fwTable::kKindXml)
+        Append(crString(), crString(), static_cast<fwTable*>(child));
+    else
+        delete child;
 }
 
 void fwDatabase::TakeIn(const utlXmlElement* document, const char* path, const char* name)

@@ -10,9 +10,7 @@
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
-class utlXmlElement;
-
-class fwDatabase
+class fwDatabase : public utlObject
 {
 public:
     static constexpr int32_t kKind = 6;
@@ -25,12 +23,11 @@ public:
     };
 
     fwDatabase();
-    ~fwDatabase();
+    ~fwDatabase() override;
 
     fwDatabase(const fwDatabase&) = delete;
     fwDatabase& operator=(const fwDatabase&) = delete;
 
-    int32_t GetKind() const { return kKind; }
     uint32_t GetTableCount() const { return uint32_t(m_entries.size()); }
     const Entry& GetEntry(uint32_t index) const { return m_entries[index]; }
 
@@ -51,7 +48,7 @@ public:
     void SaveTableToSource(const char* tableName);
 
     // Takes ownership of a table built from a child element; other objects are not kept.
-    void AddChild(fwTable* table, const crString& name);
+    void AddChild(utlObject* child, const crString& name) override;
 
 private:
     void Append(const crString& sourceFile, const crString& sourceName, fwTable* table);
@@ -60,15 +57,19 @@ private:
     std::vector<Entry, memPoolSTLAllocator<Entry>> m_entries;
 };
 
-// What a database file's named element builds: a database or a table (or neither).
+// The constructor types "fwDatabase" and "fwTable" of the object factory (the program's
+// factory when none is given).
+void fwDatabase_RegisterTypes(utlObjectFactory_Base* factory = nullptr);
+void fwDatabase_UnregisterTypes(utlObjectFactory_Base* factory = nullptr);
+
+// What a database file's named element builds: a database or a table (or neither). Built by
+// the program's factory, or by one of this module's own while the program has none.
 struct fwDatabaseObject
 {
     fwDatabase* m_database = nullptr;
     fwTable* m_table = nullptr;
 };
 fwDatabaseObject fwDatabase_BuildNamed(const utlXmlElement* document, const char* name);
-// Builds a database or table element (by its tag); neither for any other tag.
-fwDatabaseObject fwDatabase_BuildElement(const utlXmlElement* element);
 
 class fwDatabaseSet : public crSingleton<fwDatabaseSet>
 {

@@ -429,10 +429,16 @@ void fwRecordItem::CopyFrom(const fwRecordItem& other)
 // fwTable
 
 fwTable::fwTable(const crString& name, const fwDataDefinition& definition)
-    : m_kind(kKindCode), m_name(name), m_definition(definition), m_defaultField(definition.FindFirstPrimaryField()),
+    : m_name(name), m_definition(definition), m_defaultField(definition.FindFirstPrimaryField()),
       m_storage(nullptr), m_valid(nullptr), m_capacity(0), m_count(0), m_recordSize(definition.GetRecordSize()),
       m_generation(fwTable_NextGeneration()), m_pool(mem_GetCurrentPool())
 {
+    SetKind(kKindCode);
+}
+
+void fwTable::AddChild(utlObject* child, const crString&)
+{
+    delete child;
 }
 
 fwTable::~fwTable()

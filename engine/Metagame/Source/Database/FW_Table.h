@@ -11,10 +11,10 @@
 #include "Database/FW_DataDefinition.h"
 #include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
+#include "UTL_ObjectFactory.h"
 
 class fwTable;
 class fwRecordSet;
-class utlXmlElement;
 
 class fwRecordItem
 {
@@ -89,7 +89,7 @@ private:
     uint8_t m_readOnly = 0;
 };
 
-class fwTable
+class fwTable : public utlObject
 {
 public:
     // Kind codes the database loader tells objects apart by.
@@ -99,12 +99,11 @@ public:
     fwTable(const crString& name, const fwDataDefinition& definition);
     // From the "initialiser" element of a table element (or null for an empty one).
     explicit fwTable(const utlXmlElement* initialiser);
-    ~fwTable();
+    ~fwTable() override;
 
     fwTable(const fwTable&) = delete;
     fwTable& operator=(const fwTable&) = delete;
 
-    int32_t GetKind() const { return m_kind; }
     const crString& GetName() const { return m_name; }
     const fwDataDefinition& GetDataDefinition() const { return m_definition; }
     const crString& GetDefinitionFile() const { return m_definitionFile; }
@@ -131,6 +130,10 @@ public:
 
     // Reads a "Record" element into a new record; other elements are ignored.
     void ReadElement(const utlXmlElement* element);
+    // The factory hands over each child element that built no object.
+    void ReadElement(const utlObjectDefinition& definition) override { ReadElement(definition.GetElement()); }
+    // Objects built from child elements are not kept.
+    void AddChild(utlObject* child, const crString& name) override;
     // Writes the table's block of a database file.
     void WriteXml(struct sfFile* file) const;
 
@@ -145,7 +148,6 @@ private:
     void Reserve(int32_t capacity);
     void ReleaseVariableStrings();
 
-    int32_t m_kind;
     crString m_name;
     fwDataDefinition m_definition;
     crString m_definitionFile;

@@ -101,10 +101,11 @@ void fwTable_ClearDefinitionFileCache()
 uint32_t fwTable_GetDefinitionFileParseCount() { return Cache().m_parseCount; }
 
 fwTable::fwTable(const utlXmlElement* initialiser)
-    : m_kind(kKindXml), m_name(initialiser != nullptr ? fwXml_Name(fwXmlMember{initialiser, nullptr}) : ""),
+    : m_name(initialiser != nullptr ? fwXml_Name(fwXmlMember{initialiser, nullptr}) : ""),
       m_defaultField(fwField_None), m_storage(nullptr), m_valid(nullptr), m_capacity(0), m_count(0),
       m_recordSize(0), m_generation(fwTable_NextGeneration()), m_pool(mem_GetCurrentPool())
 {
+    SetKind(kKindXml);
     int32_t reserved = 0;
     const fwXmlMember space = fwXml_GetMember(initialiser, "ReservedSpace");
     if (space.IsPresent() && fwXml_Value(space)[0] != 0)

@@ -219,3 +219,32 @@ TEST(fwDatabaseSetDeathTest, ASecondSetIsFatal)
         },
         "Singleton initialised twice.  Can't tell you which one <template>, need to check the callstack.");
 }
+
+TEST_F(fwDatabaseTest, TheProgramsFactoryBuildsWhatIsRegisteredWithIt)
+{
+    const std::string text = "<fwDatabase name=\"D\">" + TableText("A", "a", 1) + "</fwDatabase>";
+    utlObjectFactory::CreateInstance();
+    utlObjectFactory* factory = utlObjectFactory::GetInstance();
+    // Without the two types the program's factory builds nothing.
+    Set().LoadIntoFirstFromText(text.c_str(), "D");
+    EXPECT_EQ(Set().GetFirstDatabase().GetTableCount(), 0u);
+
+    fwDatabase_RegisterTypes();
+    EXPECT_EQ(factory->GetTypeCount(), 2u);
+    Set().LoadIntoFirstFromText(text.c_str(), "D");
+    ASSERT_EQ(Set().GetFirstDatabase().GetTableCount(), 1u);
+    EXPECT_EQ(Set().FindTable("A")->GetKind(), fwTable::kKindXml);
+
+    // Other users of the factory get tables too.
+    utlObject* made = factory->CreateFromText(crString("fwDatabase"), crString(""));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetKind(), fwDatabase::kKind);
+    delete made;
+
+    fwDatabase_UnregisterTypes();
+    EXPECT_EQ(factory->GetTypeCount(), 0u);
+    utlObjectFactory::DestroyInstance();
+    // With no program factory, the module's own serves.
+    Set().LoadIntoFirstFromText(text.c_str(), "D");
+    EXPECT_EQ(Set().GetFirstDatabase().GetTableCount(), 2u);
+}
