@@ -184,8 +184,11 @@ void fwTable::WriteXml(sfFile* file) const
                 AppendFormat(line, "%d", item.GetInt(i));
                 break;
             case fwFieldType_String:
-                AppendEscaped(line, item.GetStringField(i).c_str());
+            {
+                const char* text = reinterpret_cast<const char*>(m_storage + size_t(slot) * m_recordSize + field.m_offset);
+                AppendEscaped(line, std::string(text, strnlen(text, field.m_size)).c_str());
                 break;
+            }
             case fwFieldType_VariableString:
                 AppendEscaped(line, item.GetText(i));
                 break;
@@ -269,5 +272,5 @@ crString fwRecordItem::WriteXmlText() const
         text += line;
     }
     text += "</record>\n";
-    return crString(text.c_str());
+    return fwTable_MakeString(text.c_str(), text.size());
 }

@@ -54,6 +54,18 @@ uint32_t fwTable_NextGeneration()
     return s_generation.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+crString fwTable_MakeString(const char* text, size_t length)
+{
+    if (text == nullptr)
+        return crString();
+    return crString(text, text + (length < crString::kMaxCharacters ? length : crString::kMaxCharacters));
+}
+
+crString fwTable_MakeString(const char* text)
+{
+    return text != nullptr ? fwTable_MakeString(text, std::strlen(text)) : crString();
+}
+
 // The decimal integer at the start of a text: white space, a sign, digits; 0 without digits.
 int32_t fwTable_ParseInt(const char* text)
 {
@@ -236,10 +248,10 @@ crString fwRecordItem::GetStringField(uint32_t index) const
     if (field->m_type == fwFieldType_VariableString)
     {
         const char* text = GetVariableString(index);
-        return crString(text != nullptr ? text : kEmptyText);
+        return fwTable_MakeString(text);
     }
     const char* bytes = reinterpret_cast<const char*>(record + field->m_offset);
-    return crString(bytes, bytes + strnlen(bytes, field->m_size));
+    return fwTable_MakeString(bytes, strnlen(bytes, field->m_size));
 }
 
 crString fwRecordItem::GetStringField(const char* name) const { return GetStringField(IndexOf(name)); }
@@ -310,7 +322,7 @@ crString fwRecordItem::GetFieldAsText(uint32_t index) const
     case fwFieldType_Variant:
         return crString("This type not supported.");
     case fwFieldType_Enumeration:
-        return crString(GetText(index));
+        return fwTable_MakeString(GetText(index));
     default:
         return crString();
     }

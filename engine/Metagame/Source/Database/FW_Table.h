@@ -167,6 +167,9 @@ int32_t fwTable_ParseInt(const char* text);
 float fwTable_ParseFloat(const char* text);
 
 uint32_t fwTable_NextGeneration();
+// An engine string of a text of any length: texts past the engine string's limit are cut.
+crString fwTable_MakeString(const char* text, size_t length);
+crString fwTable_MakeString(const char* text);
 
 // Definition files named by tables are parsed once per path while caching is on.
 void fwTable_SetDefinitionFileCaching(bool on);

@@ -129,7 +129,7 @@ void fwTable::ReadFields(const utlXmlElement* definition, int32_t depth)
                                                         : member.m_element->GetTagText();
         if (std::strcmp(tag, "DefinitionFile") == 0)
         {
-            m_definitionFile = crString(fwXml_Value(member));
+            m_definitionFile = fwTable_MakeString(fwXml_Value(member));
             if (depth >= kMaxDefinitionDepth)
             {
                 crLog_Warning("fwTable (%s) - definition files nest too deeply at '%s'\n", m_name.c_str(),
@@ -176,16 +176,16 @@ void fwTable::ReadFields(const utlXmlElement* definition, int32_t depth)
         {
             const utlXmlElement* field = member.m_element;
             const fwXmlMember nameMember = fwXml_GetMember(field, "name");
-            const crString name(nameMember.IsPresent() ? fwXml_Value(nameMember) : "Field");
+            const crString name = fwTable_MakeString(nameMember.IsPresent() ? fwXml_Value(nameMember) : "Field");
             const fwFieldType type(fwXml_Value(fwXml_GetMember(field, "type")));
             const int32_t size = fwXml_Int(fwXml_GetMember(field, "size"));
             const bool unique = fwXml_Int(fwXml_GetMember(field, "unique")) != 0;
             const bool primary = fwXml_Int(fwXml_GetMember(field, "primary")) != 0;
             crString extra;
             if (type.GetCode() == fwFieldType_Enumeration)
-                extra = crString(fwXml_Value(fwXml_GetMember(field, "enumerates")));
+                extra = fwTable_MakeString(fwXml_Value(fwXml_GetMember(field, "enumerates")));
             else if (type.GetCode() == fwFieldType_Variant)
-                extra = crString(fwXml_Value(fwXml_GetMember(field, "description")));
+                extra = fwTable_MakeString(fwXml_Value(fwXml_GetMember(field, "description")));
             m_definition.AddField(name, type, uint32_t(size), unique, primary, extra);
         }
     });

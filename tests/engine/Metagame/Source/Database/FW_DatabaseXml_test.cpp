@@ -430,3 +430,28 @@ TEST_F(fwDatabaseXmlTest, LongVariantValuesAreCut)
     const crString value = table->GetRecordAt(0).GetStringField(0u);
     EXPECT_EQ(value.size(), 4096u);
 }
+
+TEST_F(fwDatabaseXmlTest, TextsPastTheEngineStringLimitAreSafe)
+{
+    const std::string huge(70000, 'h');
+    const std::string text = "<fwDatabase name=\"D\"><fwTable><initialiser name=\"T\"><DefinitionFile>" + huge +
+                             "</DefinitionFile><Field><name>" + huge +
+                             "</name><type>String</type><size>80000</size></Field>"
+                             "<Field name=\"Note\" type=\"VariableString\" size=\"8\"/>"
+                             "<Field name=\"E\" type=\"Variant\" size=\"4\"><description>" +
+                             huge + "</description></Field></initialiser><Record><Note>" + huge +
+                             "</Note></Record></fwTable></fwDatabase>";
+    Set().LoadIntoFirstFromText(text.c_str(), "D");
+    fwTable* table = Set().FindTable("T");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetDefinitionFile().size(), crString::kMaxCharacters);
+    ASSERT_EQ(table->GetDataDefinition().GetFieldCount(), 3u);
+    fwRecordItem item = table->GetRecordAt(0);
+    item.SetFieldFromString(0u, huge.c_str());
+    EXPECT_EQ(item.GetStringField(0u).size(), crString::kMaxCharacters);
+    EXPECT_EQ(item.GetStringField("Note").size(), crString::kMaxCharacters);
+    EXPECT_EQ(std::strlen(item.GetText("Note")), huge.size());
+    // The file keeps the whole texts.
+    ASSERT_TRUE(Set().GetFirstDatabase().SaveToFile("huge.xml", "D"));
+    EXPECT_EQ(twCountOf(twReadFile("huge.xml"), huge), 2);
+}
