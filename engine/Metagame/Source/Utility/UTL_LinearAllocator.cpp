@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "GameFlow/FW_FlowNode.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
-#include "Utility/FW_ReferencedObject.h"
 
 void utlLinearAllocator::Init(uint32_t capacity)
 {

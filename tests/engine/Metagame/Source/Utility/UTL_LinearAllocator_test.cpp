@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Utility/FW_ReferencedObject.h"
+#include "GameFlow/FW_FlowNode.h"
 #include "Utility/UTL_LinearAllocator.h"
 
 namespace
