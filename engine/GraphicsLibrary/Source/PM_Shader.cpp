@@ -17,6 +17,7 @@ struct pmShader
     // Uniform locations by symbol id (-1: not used by this shader), filled on first apply.
     std::vector<GLint> symbolLocations;
     GLint matrixLocation;
+    bool matrixResolved;
 };
 
 namespace
@@ -43,16 +44,19 @@ const char k_matrixUniform[] = "g_pmWorldViewProjection";
 // The file text of a shader, null-terminated; empty when it cannot be read.
 std::string ReadShaderFile(const char* name)
 {
-    std::string path;
-    if (const char* root = sfFileManager_GetPath(s_loadRoot))
+    std::string text;
+    const char* root = sfFileManager_GetPath(s_loadRoot);
+    if (root == nullptr)
     {
-        path = root;
-        if (!path.empty() && path.back() != '/' && path.back() != '\\')
-            path += '/';
+        crLog_Error("pmShader_Load - the shader load root (path slot %d) holds no path; \"%s\" is not read\n",
+                    s_loadRoot, name);
+        return text;
     }
+    std::string path = root;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\')
+        path += '/';
     path += name;
     path += k_extension;
-    std::string text;
     fiHandle* file = fiOpen(path.c_str(), fiOpen_Existing, fiKind_Read);
     if (file == nullptr)
     {
@@ -246,6 +250,7 @@ pmShader* pmShader_Load(const char* name)
     shader->refCount = 1;
     shader->program = program;
     shader->matrixLocation = -1;
+    shader->matrixResolved = false;
     s_dictionary.push_back(shader);
     return shader;
 }
@@ -315,6 +320,11 @@ bool pmShader_Apply(const float* worldViewProjection)
     if (shader == nullptr || shader->program == 0 || !pmGL_IsAvailable())
         return false;
     pmGL.UseProgram(shader->program);
+    if (!shader->matrixResolved)
+    {
+        shader->matrixLocation = pmGL.GetUniformLocation(shader->program, k_matrixUniform);
+        shader->matrixResolved = true;
+    }
     if (shader->symbolLocations.size() != s_symbols.size())
     {
         // Symbols registered since the last apply are looked up too.
@@ -322,14 +332,13 @@ bool pmShader_Apply(const float* worldViewProjection)
         shader->symbolLocations.resize(s_symbols.size());
         for (size_t i = known; i < s_symbols.size(); ++i)
             shader->symbolLocations[i] = pmGL.GetUniformLocation(shader->program, s_symbols[i].name.c_str());
-        shader->matrixLocation = pmGL.GetUniformLocation(shader->program, k_matrixUniform);
     }
     for (size_t i = 0; i < s_symbols.size(); ++i)
         if (shader->symbolLocations[i] >= 0)
             pmGL.Uniform4fv(shader->symbolLocations[i], 1, s_symbols[i].value);
     if (shader->matrixLocation >= 0 && worldViewProjection != nullptr)
-        // Row-vector matrices go up unchanged; shaders multiply v * M.
-        pmGL.UniformMatrix4fv(shader->matrixLocation, 1, 0, worldViewProjection);
+        // Row-vector matrices go up unchanged, read row by row; shaders multiply v * M.
+        pmGL.UniformMatrix4fv(shader->matrixLocation, 1, 1, worldViewProjection);
     return true;
 }
 
