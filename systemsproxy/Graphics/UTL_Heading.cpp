@@ -83,9 +83,12 @@ void utlHeading::Halve()
         c = c + 1.0f;
     else
     {
+        // (1 - c, s) is the half angle for headings in the upper half; below it, the same
+        // pair points the opposite way, so it is turned round.
         const float oldS = s;
-        s = 1.0f - c;
-        c = oldS;
+        const float sign = oldS < 0.0f ? -1.0f : 1.0f;
+        s = sign * (1.0f - c);
+        c = sign * oldS;
     }
     Normalise();
 }
