@@ -213,3 +213,42 @@ TEST(PmRenderControlGL, AShaderThatDoesNotCompileIsRefused)
     EXPECT_NE(log.Text().find("vertex stage of \"broken\" does not compile"), std::string::npos);
     EXPECT_EQ(pmShader_Find("broken"), nullptr);
 }
+
+TEST(PmRenderControlWindow, PresentsThroughAnSdlWindowWithoutADisplay)
+{
+    // SDL's off-screen video driver gives a real window back end with no display server.
+    const char* previous = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    {
+        twLogCapture quiet;
+        pmTestControl control(pmBackEnd_Window, 64, 48);
+        if (control.Get() == nullptr)
+        {
+            if (previous != nullptr)
+                setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+            else
+                unsetenv("SDL_VIDEODRIVER");
+            GTEST_SKIP() << "SDL has no off-screen GL window here: " << quiet.Text();
+        }
+        EXPECT_EQ(pmRenderControl_GetBackEnd(control.Get()), pmBackEnd_Window);
+        pmViewport* viewport = pmViewport_Create();
+        pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
+        EXPECT_EQ(pmRenderControl_BeginRender(), 1);
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        EXPECT_EQ(Pixel(10, 10), (std::vector<uint8_t>{0, 0, 255, 255}));
+        pmViewport_EndRender(viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_FALSE(pmRenderControl_PumpEvents());
+        pmRenderControl_RequestModeSwitch(control.Get(), 0);
+        EXPECT_TRUE(pmRenderControl_IsFullScreen());
+        pmRenderControl_RequestModeSwitch(control.Get(), 0);
+        EXPECT_FALSE(pmRenderControl_IsFullScreen());
+        pmViewport_Destroy(viewport);
+    }
+    if (previous != nullptr)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+}
