@@ -84,42 +84,114 @@ private:
     bool m_pushed;
 };
 
-// A plain growable list of element pointers for the parse stack and for
-// freeing trees without recursion.
-class ElementStack
+// A plain growable stack of trivially copyable items in the current pool
+// (the parse's stacks, and the list that frees trees without recursion).
+template <class T>
+class PlainStack
 {
 public:
-    ~ElementStack() { mem_Free(m_items); }
-    bool Push(utlXmlElement* element)
+    ~PlainStack() { mem_Free(m_items); }
+    bool Reserve(size_t count)
     {
-        if (m_count == m_capacity)
-        {
-            size_t capacity = m_capacity != 0 ? m_capacity * 2 : 64;
-            void* grown = mem_Reallocate(m_items, capacity * sizeof(utlXmlElement*));
-            if (grown == nullptr)
-                return false;
-            m_items = static_cast<utlXmlElement**>(grown);
-            m_capacity = capacity;
-        }
-        m_items[m_count++] = element;
+        if (count <= m_capacity)
+            return true;
+        size_t capacity = m_capacity != 0 ? m_capacity : 64;
+        while (capacity < count)
+            capacity *= 2;
+        void* grown = mem_Reallocate(m_items, capacity * sizeof(T));
+        if (grown == nullptr)
+            return false;
+        m_items = static_cast<T*>(grown);
+        m_capacity = capacity;
         return true;
     }
-    utlXmlElement* Pop() { return m_count != 0 ? m_items[--m_count] : nullptr; }
-    utlXmlElement* Top() const { return m_count != 0 ? m_items[m_count - 1] : nullptr; }
+    bool Push(const T& item)
+    {
+        if (m_count == m_capacity && !Reserve(m_count + 1))
+            return false;
+        m_items[m_count++] = item;
+        return true;
+    }
+    bool Append(const T* items, size_t count)
+    {
+        if (!Reserve(m_count + count))
+            return false;
+        std::memcpy(m_items + m_count, items, count * sizeof(T));
+        m_count += count;
+        return true;
+    }
+    bool Pop(T& item)
+    {
+        if (m_count == 0)
+            return false;
+        item = m_items[--m_count];
+        return true;
+    }
+    void Truncate(size_t count) { m_count = count < m_count ? count : m_count; }
+    T* At(size_t index) { return m_items != nullptr ? m_items + index : nullptr; }
+    size_t Size() const { return m_count; }
     bool Empty() const { return m_count == 0; }
 
 private:
-    utlXmlElement** m_items = nullptr;
+    T* m_items = nullptr;
     size_t m_count = 0;
     size_t m_capacity = 0;
 };
 
-// One parse: the open elements and the document element.
+typedef PlainStack<utlXmlElement*> ElementStack;
+
+// Names and short values repeat: a direct-mapped cache of the strings made so
+// far lets repeats share one buffer instead of allocating their own.
+class StringCache
+{
+public:
+    static constexpr size_t kSlots = 2048;
+    static constexpr size_t kLongest = 64;
+
+    crString Get(const char* text, size_t length)
+    {
+        if (length > kLongest)
+            return crString(text, text + length);
+        if (m_slots == nullptr)
+        {
+            m_slots = new crString[kSlots];
+            if (m_slots == nullptr)
+                return crString(text, text + length);
+        }
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ uint8_t(text[i])) * 16777619u;
+        crString& slot = m_slots[hash & (kSlots - 1)];
+        if (slot.size() != length || std::memcmp(slot.c_str(), text, length) != 0)
+            slot = crString(text, text + length);
+        return slot;
+    }
+    ~StringCache() { delete[] m_slots; }
+
+private:
+    crString* m_slots = nullptr;
+};
+
+// An element whose end tag has not come yet, with where its text and its
+// closed children begin on the parse's stacks.
+struct OpenElement
+{
+    utlXmlElement* element;
+    size_t textStart;
+    size_t childStart;
+};
+
+// One parse. The text and the closed children of every open element wait on
+// two stacks and are handed over whole when the element ends, so that each
+// element allocates its text and child list once, at their final size.
 struct ParseContext
 {
     XML_Parser parser;
-    ElementStack open;
+    PlainStack<OpenElement> open;
+    PlainStack<char> text;
+    ElementStack closed;
     utlXmlElement* document;
+    StringCache strings;
     bool failed;  // stopped by the handlers (too long a name or value, out of memory)
 };
 
@@ -144,29 +216,46 @@ void XMLCALL utlXmlParse_OnStartElement(void* user, const XML_Char* name, const 
     ParseContext* context = static_cast<ParseContext*>(user);
     if (context->failed)
         return;
-    size_t nameLength = std::strlen(name);
-    uint32_t count = 0;
-    for (const XML_Char** a = attributes; a[0] != nullptr; a += 2)
-    {
-        if (std::strlen(a[0]) > crString::kMaxCharacters || std::strlen(a[1]) > crString::kMaxCharacters)
-            return Abort(context, "attribute name or value too long");
-        ++count;
-    }
+    const size_t nameLength = std::strlen(name);
     if (nameLength > crString::kMaxCharacters)
         return Abort(context, "element name too long");
+    uint32_t count = 0;
+    for (const XML_Char** a = attributes; a[0] != nullptr; a += 2)
+        ++count;
 
-    utlXmlElement* element = new utlXmlElement();
+    utlXmlElement* element = utlXmlElement::CreateWithAttributeRoom(count);
     if (element == nullptr)
         return Abort(context, "out of memory");
-    element->SetTag(crString(name, name + nameLength));
-    bool ok = element->ReserveAttributes(count);
-    for (const XML_Char** a = attributes; ok && a[0] != nullptr; a += 2)
-        ok = element->AddAttribute(crString(a[0]), crString(a[1]));
-    if (!ok || !context->open.Push(element))
+    element->SetTag(context->strings.Get(name, nameLength));
+    const char* problem = nullptr;
+    for (const XML_Char** a = attributes; problem == nullptr && a[0] != nullptr; a += 2)
+    {
+        const size_t nameBytes = std::strlen(a[0]);
+        const size_t valueBytes = std::strlen(a[1]);
+        if (nameBytes > crString::kMaxCharacters || valueBytes > crString::kMaxCharacters)
+            problem = "attribute name or value too long";
+        else if (!element->AddAttribute(context->strings.Get(a[0], nameBytes), context->strings.Get(a[1], valueBytes)))
+            problem = "out of memory";
+    }
+    if (problem == nullptr && !context->open.Push(OpenElement{element, context->text.Size(), context->closed.Size()}))
+        problem = "out of memory";
+    if (problem != nullptr)
     {
         DeleteTree(element);
-        return Abort(context, "out of memory");
+        return Abort(context, problem);
     }
+}
+
+// The element takes its children from the closed stack, from start on.
+bool AdoptClosed(ParseContext* context, utlXmlElement* element, size_t start)
+{
+    const size_t count = context->closed.Size() - start;
+    if (count == 0)
+        return true;
+    if (count > UINT32_MAX || !element->AddChildren(context->closed.At(start), uint32_t(count)))
+        return false;
+    context->closed.Truncate(start);
+    return true;
 }
 
 void XMLCALL utlXmlParse_OnEndElement(void* user, const XML_Char*)
@@ -174,28 +263,32 @@ void XMLCALL utlXmlParse_OnEndElement(void* user, const XML_Char*)
     ParseContext* context = static_cast<ParseContext*>(user);
     if (context->failed)
         return;
-    utlXmlElement* element = context->open.Pop();
-    if (element == nullptr)
+    OpenElement open;
+    if (!context->open.Pop(open))
         return;
-    utlXmlElement* parent = context->open.Top();
-    if (parent == nullptr)
-        parent = context->document;
-    element->SetParent(parent);
-    if (!parent->AddChild(element))
+    // Until it is on the closed stack the element belongs to nothing.
+    const char* problem = nullptr;
+    if (!open.element->SetText(context->text.At(open.textStart), context->text.Size() - open.textStart))
+        problem = "out of memory";
+    context->text.Truncate(open.textStart);
+    if (problem == nullptr && !AdoptClosed(context, open.element, open.childStart))
+        problem = "out of memory";
+    if (problem == nullptr && !context->closed.Push(open.element))
+        problem = "out of memory";
+    if (problem != nullptr)
     {
-        DeleteTree(element);
-        Abort(context, "out of memory");
+        DeleteTree(open.element);
+        Abort(context, problem);
     }
 }
 
 void XMLCALL utlXmlParse_OnCharacterData(void* user, const XML_Char* text, int length)
 {
     ParseContext* context = static_cast<ParseContext*>(user);
-    if (context->failed || length <= 0)
+    if (context->failed || length <= 0 || context->open.Empty())
         return;
-    // Pieces of any length are appended whole.
-    utlXmlElement* element = context->open.Top();
-    if (element != nullptr && !element->AppendText(text, size_t(length)))
+    // Pieces of any length are kept whole.
+    if (!context->text.Append(text, size_t(length)))
         Abort(context, "out of memory");
 }
 
@@ -231,14 +324,21 @@ utlXmlElement* Parse(const char* text, size_t length, const char* errorFormat)
         length -= piece;
     } while (ok && length != 0);
 
+    // The top-level elements go to the document element.
+    if (ok && !context.failed && !AdoptClosed(&context, context.document, 0))
+        Abort(&context, "out of memory");
     utlXmlElement* result = context.document;
     if (!ok || context.failed)
     {
         crLog_Warning(errorFormat, utlXml_GetErrorName(int32_t(XML_GetErrorCode(context.parser))),
                       int(XML_GetCurrentLineNumber(context.parser)));
-        // Elements still open were never linked into the tree.
-        while (utlXmlElement* open = context.open.Pop())
-            DeleteTree(open);
+        // Open elements and closed ones not yet handed to a parent belong to no tree.
+        OpenElement open;
+        while (context.open.Pop(open))
+            DeleteTree(open.element);
+        utlXmlElement* closed = nullptr;
+        while (context.closed.Pop(closed))
+            DeleteTree(closed);
         DeleteTree(context.document);
         result = nullptr;
     }
@@ -277,8 +377,35 @@ utlXmlElement::utlXmlElement()
       m_text(nullptr),
       m_textLength(0),
       m_textCapacity(0),
-      m_pool(mem_GetCurrentPool())
+      m_pool(mem_GetCurrentPool()),
+      m_attributesInBlock(false)
 {
+}
+
+void* utlXmlElement::operator new(size_t size)
+{
+    return mem_Allocate(size);
+}
+
+void utlXmlElement::operator delete(void* block)
+{
+    mem_Free(block);
+}
+
+utlXmlElement* utlXmlElement::CreateWithAttributeRoom(uint32_t count)
+{
+    static_assert(sizeof(utlXmlElement) % alignof(utlXmlAttribute) == 0, "attributes follow the element");
+    void* block = mem_Allocate(sizeof(utlXmlElement) + size_t(count) * sizeof(utlXmlAttribute));
+    if (block == nullptr)
+        return nullptr;
+    utlXmlElement* element = ::new (block) utlXmlElement();
+    if (count != 0)
+    {
+        element->m_attributes = reinterpret_cast<utlXmlAttribute*>(element + 1);
+        element->m_attributeCapacity = count;
+        element->m_attributesInBlock = true;
+    }
+    return element;
 }
 
 utlXmlElement::~utlXmlElement()
@@ -338,7 +465,8 @@ void utlXmlElement::Destroy()
             if (!pending.Push(m_children[i]))
                 crLog_Fatal("utlXmlElement::Destroy - out of memory\n");
         m_childCount = 0;
-        while (utlXmlElement* element = pending.Pop())
+        utlXmlElement* element = nullptr;
+        while (pending.Pop(element))
         {
             for (uint32_t i = 0; i < element->m_childCount; ++i)
                 if (!pending.Push(element->m_children[i]))
@@ -362,7 +490,9 @@ void utlXmlElement::FreeAttributes()
 {
     for (uint32_t i = 0; i < m_attributeCount; ++i)
         m_attributes[i].~utlXmlAttribute();
-    mem_Free(m_attributes);
+    if (!m_attributesInBlock)
+        mem_Free(m_attributes);
+    m_attributesInBlock = false;
     m_attributes = nullptr;
     m_attributeCount = 0;
     m_attributeCapacity = 0;
@@ -468,7 +598,9 @@ bool utlXmlElement::GrowAttributes(uint32_t capacity)
         new (&grown[i]) utlXmlAttribute(m_attributes[i]);
         m_attributes[i].~utlXmlAttribute();
     }
-    mem_Free(m_attributes);
+    if (!m_attributesInBlock)
+        mem_Free(m_attributes);
+    m_attributesInBlock = false;
     m_attributes = grown;
     m_attributeCapacity = capacity;
     return true;
@@ -498,11 +630,20 @@ bool utlXmlElement::AddAttribute(const crString& name, const crString& value)
 
 bool utlXmlElement::AddChild(utlXmlElement* child)
 {
-    if (child == nullptr)
+    return child != nullptr && AddChildren(&child, 1);
+}
+
+bool utlXmlElement::AddChildren(utlXmlElement* const* children, uint32_t count)
+{
+    if (count > UINT32_MAX - m_childCount)
         return false;
-    if (m_childCount == m_childCapacity)
+    const uint32_t needed = m_childCount + count;
+    if (needed > m_childCapacity)
     {
-        uint32_t capacity = m_childCapacity != 0 ? m_childCapacity * 2 : 4;
+        // A first list is made at its size (the parse hands all children at once); later ones grow by doubling.
+        uint32_t capacity = m_childCapacity == 0 ? needed : m_childCapacity;
+        while (capacity < needed)
+            capacity = capacity > UINT32_MAX / 2 ? needed : capacity * 2;
         void* grown = mem_ReallocateFromPool(m_pool, m_children, size_t(capacity) * sizeof(utlXmlElement*), 0);
         if (grown == nullptr)
         {
@@ -512,19 +653,27 @@ bool utlXmlElement::AddChild(utlXmlElement* child)
         m_children = static_cast<utlXmlElement**>(grown);
         m_childCapacity = capacity;
     }
-    child->m_parent = this;
-    child->m_siblingIndex = m_childCount;
-    m_children[m_childCount++] = child;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        utlXmlElement* child = children[i];
+        child->m_parent = this;
+        child->m_siblingIndex = m_childCount;
+        m_children[m_childCount++] = child;
+    }
     return true;
 }
 
-bool utlXmlElement::ReserveText(size_t length)
+bool utlXmlElement::ReserveText(size_t length, bool exact)
 {
     if (length + 1 <= m_textCapacity)
         return true;
-    size_t capacity = m_textCapacity != 0 ? m_textCapacity : 16;
-    while (capacity < length + 1)
-        capacity *= 2;
+    size_t capacity = length + 1;
+    if (!exact)
+    {
+        capacity = m_textCapacity != 0 ? m_textCapacity : 16;
+        while (capacity < length + 1)
+            capacity *= 2;
+    }
     void* grown = mem_ReallocateFromPool(m_pool, m_text, capacity, 0);
     if (grown == nullptr)
         return false;
@@ -547,7 +696,7 @@ bool utlXmlElement::SetText(const char* text, size_t length)
             m_text[0] = 0;
         return true;
     }
-    if (!ReserveText(length))
+    if (!ReserveText(length, true))
     {
         crLog_Error("utlXmlElement: out of memory for a text of %zu bytes.\n", length);
         return false;
@@ -563,7 +712,7 @@ bool utlXmlElement::AppendText(const char* text, size_t length)
 {
     if (text == nullptr || length == 0)
         return true;
-    if (m_textLength + length < m_textLength || !ReserveText(m_textLength + length))
+    if (m_textLength + length < m_textLength || !ReserveText(m_textLength + length, false))
     {
         crLog_Error("utlXmlElement: out of memory for a text of %zu bytes.\n", m_textLength + length);
         return false;

@@ -57,6 +57,13 @@ public:
     // Frees what Destroy frees.
     ~utlXmlElement();
 
+    // Elements live in the calling thread's current pool whatever the program's
+    // operator new does.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    // An empty element with room for count attributes in its own block.
+    static utlXmlElement* CreateWithAttributeRoom(uint32_t count);
+
     // Each returns the document element, or null (file missing, parse error).
     static utlXmlElement* CreateFromFile(const crString& path);
     static utlXmlElement* CreateFromBuffer(const char* text, size_t length);
@@ -109,7 +116,9 @@ public:
     bool ReserveAttributes(uint32_t count);
     // The element takes ownership of the child and becomes its parent.
     bool AddChild(utlXmlElement* child);
+    bool AddChildren(utlXmlElement* const* children, uint32_t count);
     void SetParent(utlXmlElement* parent) { m_parent = parent; }
+    // SetText allocates exactly what the text needs; AppendText grows by doubling.
     bool SetText(const char* text);
     bool SetText(const char* text, size_t length);
     bool AppendText(const char* text, size_t length);
@@ -125,7 +134,7 @@ private:
     const char* GetAttribute(const char* name, size_t length) const;
     void FreeAttributes();
     bool GrowAttributes(uint32_t capacity);
-    bool ReserveText(size_t length);
+    bool ReserveText(size_t length, bool exact);
 
     crString m_tag;
     utlXmlElement* m_parent;
@@ -139,5 +148,6 @@ private:
     char* m_text;
     size_t m_textLength;
     size_t m_textCapacity;
-    int32_t m_pool;  // pool current at construction: the lists allocate here
+    int32_t m_pool;            // pool current at construction: the lists allocate here
+    bool m_attributesInBlock;  // the attribute array follows the element in its block
 };
