@@ -197,3 +197,54 @@ TEST(GfxRenderDeviceManagerDeath, ASecondManagerIsFatal)
         },
         "Singleton initialised twice");
 }
+
+TEST(GfxRenderDeviceGL, DrawsADebugTriangleWithTheStartUpShaderOfTheData)
+{
+    // The start-up shaders of the game's own data, read through the file system.
+    pmTestFiles files;
+    for (const char* name : {"default", "pm_im2dpct"})
+    {
+        const std::string file = std::string("startup/shaders/") + name + ".shader.w32";
+        files.Write(file, pmTestFiles::SourceData("wads/startup/" + file));
+    }
+    pmRenderControl_SetBackEnd(pmBackEnd_Headless);
+    gfxRenderDeviceManager* manager = gfxRenderDeviceManager::CreateInstance();
+    gfxRenderDevice* device = manager->CreateDevice();
+    device->Initialise(nullptr, 64, 48, false, false);
+    pmRenderControl_SetBackEnd(pmBackEnd_Auto);
+    if (static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() == nullptr)
+    {
+        manager->DestroyDevice();
+        gfxRenderDeviceManager::DestroyInstance();
+        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
+    }
+    gfxViewport viewport("Default");
+    device->SetMainViewport(&viewport);
+    viewport.Create();
+    viewport.clearColour[0] = 0.5f;
+    viewport.clearColour[3] = 1.0f;
+    ASSERT_NE(pmShader_GetCurrent(), nullptr);
+
+    device->BeginScene();
+    pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPC());
+    gfxDebugDraw_SetColour(0.0f, 1.0f, 0.0f, 1.0f);
+    // In front of the camera, round the centre of the view.
+    gfxDebugDraw_Triangle(maVector3D(-1, -1, 5), maVector3D(1, -1, 5), maVector3D(0, 1, 5), true);
+    device->EndScene(1);
+    gfxDebugDraw_SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+
+    uint8_t centre[4] = {};
+    uint8_t corner[4] = {};
+    EXPECT_TRUE(pmRenderControl_ReadPixels(32, 24, 1, 1, centre));
+    EXPECT_TRUE(pmRenderControl_ReadPixels(1, 1, 1, 1, corner));
+    EXPECT_EQ(centre[0], 0);
+    EXPECT_EQ(centre[1], 255);
+    EXPECT_EQ(corner[0], 128);
+    EXPECT_EQ(corner[1], 0);
+
+    device->SetMainViewport(nullptr);
+    viewport.Destroy();
+    manager->DestroyDevice();
+    gfxRenderDeviceManager::DestroyInstance();
+    EXPECT_EQ(pmShader_GetLoadedCount(), 0);
+}
