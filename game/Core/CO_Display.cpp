@@ -123,28 +123,14 @@ bool coDisplay_PumpMessages()
     return pmRenderControl_PumpEvents();
 }
 
-bool coFrameRate_Update(coFrameRate* rate, double nowSeconds, gfxRenderDevice* device)
+uint32_t coDisplay_TakeSceneCount()
 {
-    ++rate->updateCount;
-    if (nowSeconds - rate->lastSample < 1.0)
-        return false;
-    uint32_t scenes = 0;
-    if (device != nullptr)
-    {
-        gfxRenderDevicePrismel* prismel = static_cast<gfxRenderDevicePrismel*>(device);
-        scenes = prismel->GetSceneCount();
-        prismel->SetSceneCount(0);
-    }
-    rate->framesLastSecond = scenes;
-    rate->frameSum += scenes > 30 ? 30 : scenes;
-    ++rate->windowCount;
-    rate->updatesLastSecond = rate->updateCount;
-    rate->updateCount = 0;
-    rate->lastSample = nowSeconds;
-    return true;
-}
-
-float coFrameRate_GetAverage(const coFrameRate& rate)
-{
-    return rate.windowCount == 0 ? 0.0f : float(double(rate.frameSum) / double(rate.windowCount));
+    gfxRenderDevice* device = gfxRenderDevice_Get();
+    if (device == nullptr)
+        return 0;
+    // The manager makes only devices on the graphics library.
+    gfxRenderDevicePrismel* prismel = static_cast<gfxRenderDevicePrismel*>(device);
+    const uint32_t scenes = prismel->GetSceneCount();
+    prismel->SetSceneCount(0);
+    return scenes;
 }

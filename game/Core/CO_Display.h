@@ -7,7 +7,7 @@
 //   coDisplay_Startup(settings)            during initialisation, before the main viewport is needed
 //   coDisplay_BeginFrame() / coDisplay_EndFrame()   around each frame's drawing
 //   coDisplay_PumpMessages()               once a frame; true when the window was closed
-//   coFrameRate_Update(&rate, now, device) at the end of each update (once-a-second sample)
+//   coDisplay_TakeSceneCount()             when the once-a-second frame-rate window closes
 //   coDisplay_Shutdown()                   during shutdown
 
 #include <cstdint>
@@ -52,19 +52,6 @@ void coDisplay_EndFrame(int32_t presentMode = 1);
 // Handles the window's events; true once the window was asked to close.
 bool coDisplay_PumpMessages();
 
-// The once-a-second frame-rate sample: scenes begun in the last window (unclamped),
-// updates, and the running sum of the frame counts clamped to 0..30 for averages.
-struct coFrameRate
-{
-    double lastSample = 0.0;
-    uint32_t framesLastSecond = 0;
-    uint32_t updatesLastSecond = 0;
-    uint32_t updateCount = 0;
-    uint64_t frameSum = 0;
-    uint32_t windowCount = 0;
-};
-// Counts one update; once at least a second has passed since the last sample, takes the
-// device's scene count (and sets it back to 0). Answers true when it sampled.
-bool coFrameRate_Update(coFrameRate* rate, double nowSeconds, gfxRenderDevice* device);
-// The average of the clamped frame counts, 0 before the first sample.
-float coFrameRate_GetAverage(const coFrameRate& rate);
+// The scenes the device began since the last call (or since it was initialised), and sets
+// the count back to 0: the once-a-second frame count. 0 without a device.
+uint32_t coDisplay_TakeSceneCount();

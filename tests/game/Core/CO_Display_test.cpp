@@ -61,32 +61,23 @@ TEST(CoDisplay, RunsFramesOnTheNullDeviceAndCountsThem)
     EXPECT_STREQ(coDisplay_GetMainViewport()->GetName(), "Default");
     EXPECT_FALSE(pmRenderControl_IsFullScreen());
 
-    coFrameRate rate;
-    rate.lastSample = 10.0;
+    EXPECT_EQ(coDisplay_TakeSceneCount(), 0u);
     for (int frame = 0; frame < 3; ++frame)
     {
         coDisplay_BeginFrame();
+        coDisplay_BeginFrame();  // one scene all the same
         EXPECT_FALSE(coDisplay_PumpMessages());
         coDisplay_EndFrame();
     }
-    EXPECT_FALSE(coFrameRate_Update(&rate, 10.5, device));
-    EXPECT_TRUE(coFrameRate_Update(&rate, 11.0, device));
-    EXPECT_EQ(rate.framesLastSecond, 3u);
-    EXPECT_EQ(rate.updatesLastSecond, 2u);
-    EXPECT_EQ(rate.frameSum, 3u);
-    EXPECT_EQ(static_cast<gfxRenderDevicePrismel*>(device)->GetSceneCount(), 0u);
-
-    // More than 30 scenes are reported as they are but add 30 to the running sum.
+    EXPECT_EQ(coDisplay_TakeSceneCount(), 3u);
+    EXPECT_EQ(coDisplay_TakeSceneCount(), 0u);
     for (int frame = 0; frame < 45; ++frame)
     {
         coDisplay_BeginFrame();
-        coDisplay_EndFrame();
+        coDisplay_EndFrame(2);
     }
-    EXPECT_TRUE(coFrameRate_Update(&rate, 12.25, device));
-    EXPECT_EQ(rate.framesLastSecond, 45u);
-    EXPECT_EQ(rate.frameSum, 33u);
-    EXPECT_EQ(rate.windowCount, 2u);
-    EXPECT_FLOAT_EQ(coFrameRate_GetAverage(rate), 16.5f);
+    // Counted as begun: the clamping is the frame statistics' business.
+    EXPECT_EQ(coDisplay_TakeSceneCount(), 45u);
     EXPECT_EQ(pmRenderControl_GetStats().presents, 48u);
 
     coDisplay_Shutdown();
