@@ -63,6 +63,7 @@ public:
     void BroadcastMessage(const fwDebugMessage& message);
 
     // A message from a tool, on the owner's thread.
+    using fwDebugNode::HandleMessage;
     void HandleMessage(uint32_t id, uint8_t type, uint32_t length, const uint8_t* payload);
 
     bool IsSynchronous() const { return m_synchronous; }
