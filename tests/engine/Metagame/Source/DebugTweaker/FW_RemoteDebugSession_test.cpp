@@ -256,6 +256,21 @@ TEST_F(FwRemoteDebugSession, ACutShortFrameOrADisconnectEndsOnlyThatTool)
     ExpectFrame(frame, 0, 4, {0x02, 0x01, 'a', 'f', 't', 'e', 'r'});
 }
 
+TEST_F(FwRemoteDebugSession, AFrameArrivingInPiecesIsDeliveredOnceComplete)
+{
+    RecordingElement target("t");
+    ConnectAndReadState();
+    const Bytes frame = Frame(1, 4, Bytes(300, 0x61));
+    tools[0]->Send(Bytes(frame.begin(), frame.begin() + 3)); // id, type and half the length
+    for (int i = 0; i < 20; ++i)
+        session->Update(true, true); // the client keeps serving while it waits for the rest
+    EXPECT_TRUE(target.types.empty());
+    EXPECT_EQ(1u, session->GetClientCount());
+    tools[0]->Send(Bytes(frame.begin() + 3, frame.end()));
+    ASSERT_TRUE(PumpUntil([&] { return !target.types.empty(); }));
+    EXPECT_EQ(Bytes(300, 0x61), target.payloads[0]);
+}
+
 TEST_F(FwRemoteDebugSession, ToolsBeyondTheReservedSixteenAreServedAlike)
 {
     for (int i = 0; i < 17; ++i)
