@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Maths/MA_Curve.h"
+#include "Maths/MA_VectorValue.h"
 
 namespace
 {
@@ -12,19 +13,11 @@ const maVector3D kZero(0.0f, 0.0f, 0.0f);
 // Splitting stops here whatever the straightness tests say (non-finite input never passes them).
 constexpr int kMaxArcDepth = 24;
 
-maVector3D Sub(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z); }
-maVector3D Add(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z); }
-maVector3D Mul(const maVector3D& v, float s) { return maVector3D(v.x * s, v.y * s, v.z * s); }
-maVector3D Cross(const maVector3D& a, const maVector3D& b)
-{
-    maVector3D r;
-    return *maVector3D::Cross(&r, a, b);
-}
-maVector3D Unit(const maVector3D& v)
-{
-    maVector3D r;
-    return *maVector3D::SafeNormalised(&r, v, kZero);
-}
+maVector3D Sub(const maVector3D& a, const maVector3D& b) { return maVector3D_Sub(a, b); }
+maVector3D Add(const maVector3D& a, const maVector3D& b) { return maVector3D_Add(a, b); }
+maVector3D Mul(const maVector3D& v, float s) { return maVector3D_Scaled(v, s); }
+maVector3D Cross(const maVector3D& a, const maVector3D& b) { return maVector3D_CrossOf(a, b); }
+maVector3D Unit(const maVector3D& v) { return maVector3D_Unit(v); }
 
 maVector3D Point(const twuSpline3D& s, float t)
 {
