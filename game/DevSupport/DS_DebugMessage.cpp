@@ -6,6 +6,7 @@
 
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
+#include "systemsproxy/Utilities/UTL_ErrorReport.h"
 
 namespace
 {
@@ -28,14 +29,25 @@ void ReportText(const char* channel, const char* message)
     std::snprintf(line, sizeof(line), "<%s> %s\n", channel, message);
     messages->AddMessage(crString(line));
 }
+
+// Reports from the layers below the game arrive printed already.
+void ReportFromBelow(const char* channel, const char* text)
+{
+    dsReportError(channel, "%s", text);
+}
 }  // namespace
 
 dsDebugMessage::dsDebugMessage() : m_timer(0.0f), m_alpha(0), m_state(dsDebugMessageState_Hidden)
 {
     m_messages.reserve(kMaxLines);
+    utlErrorReport_SetHook(ReportFromBelow);
 }
 
-dsDebugMessage::~dsDebugMessage() {}
+dsDebugMessage::~dsDebugMessage()
+{
+    if (utlErrorReport_GetHook() == ReportFromBelow)
+        utlErrorReport_SetHook(nullptr);
+}
 
 void dsDebugMessage::AddMessage(const crString& text)
 {
