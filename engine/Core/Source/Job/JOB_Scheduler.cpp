@@ -27,6 +27,8 @@ constexpr uint64_t kStripeGroupMask = (uint64_t(1) << 24) - 1;
 constexpr uint64_t kStripeGenerationMask = 0x7FFF;
 constexpr uint64_t kStripePriorityBit = 1;
 constexpr uint64_t kStripeNextOne = uint64_t(1) << kStripeNextShift;
+// Groups an owner claims from its stripe at most at once.
+constexpr uint32_t kMaxGroupsPerClaim = 4;
 // Lists with more groups than a stripe counts go to the workers as commands.
 constexpr uint64_t kRangeMaxGroups = kStripeGroupMask;
 
@@ -260,14 +262,20 @@ bool JobPriorityQueue::ClaimFrom(JobRange* range, int32_t participant, bool imme
     const int32_t stripes = range->stripeCount;
     const int32_t own = participant % stripes;
     std::atomic<uint64_t>& mine = range->stripes[own].word;
-    // The own stripe first: a word that only thieves share with its owner.
+    // The own stripe first: a word that only thieves share with its owner. A
+    // quarter of what is left, a few groups at most: fewer claims, and little
+    // that others cannot take over should this thread be held up.
     uint64_t v = mine.load(std::memory_order_acquire);
-    while (StripeLeft(v, immediateOnly) > 0)
-        if (mine.compare_exchange_weak(v, v + kStripeNextOne, std::memory_order_acq_rel, std::memory_order_acquire))
+    for (uint32_t left; (left = StripeLeft(v, immediateOnly)) > 0;)
+    {
+        const uint32_t take = std::clamp(left / 4, 1u, kMaxGroupsPerClaim);
+        if (mine.compare_exchange_weak(v, v + take * kStripeNextOne, std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
         {
-            FillWork(range, StripeNext(v), 1, work);
+            FillWork(range, StripeNext(v), take, work);
             return true;
         }
+    }
     if (immediateOnly && (v & kStripePriorityBit) != 0)
         return false;
     // Then half of the fullest other stripe, from its end: the first of those
@@ -1004,14 +1012,23 @@ void JobSchedulerThread::Pump()
 void JobSchedulerThread::WaitForChain(JobChain* chain)
 {
     jobAutoResetEvent& done = chain->GetCompletionEvent();
-    // Help with the chain's current list while it has groups left, with the
-    // scratch memory that one waiting thread at a time may borrow.
+    // While nothing is left to take, the last groups are running: watch briefly
+    // for the end of the chain or for its next list.
+    constexpr int kWatchPauses = 256;
+    auto pause = []
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    };
+    // Run groups of the chain's lists as one more participant, with the scratch
+    // memory that one waiting thread at a time may borrow. With one worker (the
+    // shipped configuration) the lists run in order on it alone.
     bool lent = false;
-    // With one worker (the shipped configuration) the lists run in order on it alone.
     if (m_workerCount > 1 && m_helperScratchLent.compare_exchange_strong(lent, true, std::memory_order_acquire))
     {
         JobWork work;
-        for (;;)
+        for (int idle = 0; idle < kWatchPauses;)
         {
             if (done.TryWait())
             {
@@ -1019,20 +1036,25 @@ void JobSchedulerThread::WaitForChain(JobChain* chain)
                 return;
             }
             JobRange* range = chain->GetActiveRange();
-            if (range == nullptr || !JobPriorityQueue::ClaimFrom(range, m_workerCount, false, &work))
-                break;
-            JobWorkerThread::RunWork(0, m_workerCount, work, m_helperScratch, false);
+            if (range != nullptr && JobPriorityQueue::ClaimFrom(range, m_workerCount, false, &work))
+            {
+                JobWorkerThread::RunWork(0, m_workerCount, work, m_helperScratch, false);
+                idle = 0;
+                continue;
+            }
+            ++idle;
+            pause();
         }
         m_helperScratchLent.store(false, std::memory_order_release);
     }
-    // Nothing left to take: the last groups are running. Watch briefly, then sleep.
-    for (int i = 0; i < 256; ++i)
+    else
     {
-        if (done.TryWait())
-            return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        for (int i = 0; i < kWatchPauses; ++i)
+        {
+            if (done.TryWait())
+                return;
+            pause();
+        }
     }
     while (!done.WaitFor(1000, false))
     {
