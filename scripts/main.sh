@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh release
 cd build/release
-exec ./tarnwing -trace "$@"
+exec ./tarnwing -trace -frames 120 "$@"

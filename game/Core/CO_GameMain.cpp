@@ -1,8 +1,11 @@
 #include "Core/CO_GameMain.h"
 
 #include "Core/CO_FileSystemStartup.h"
+#include "Core/CO_Game.h"
+#include "Core/Linux/CO_PlatformLinux.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "Debugging/CR_Debug.h"
 #include "SY_Thread.h"
@@ -15,6 +18,23 @@
 namespace
 {
 FILE* s_traceFile = nullptr;
+
+// The game object's pump: the platform's, through a plain function.
+bool coGameMain_PumpMessages()
+{
+    return coMainLinux_PumpMessages();
+}
+
+// The value of "frames": a whole number of at least 1; false when it is something else.
+bool coGameMain_ReadFrameLimit(const char* text, uint32_t* frames)
+{
+    char* end = nullptr;
+    const unsigned long value = strtoul(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || value == 0 || value > 0xFFFFFFFFul)
+        return false;
+    *frames = uint32_t(value);
+    return true;
+}
 }  // namespace
 
 void coGame_TraceToFileSink(const char* line)
@@ -31,11 +51,20 @@ int32_t coGameMain(int argc, char** argv)
 {
     const uint64_t start = crTime_GetTicks();
     enEnvironment* environment = enEnvironment_GetInstance();
-    static const char* const k_valueOptions[] = {"dataroot", "sync", "ProjectName"};
-    if (const char* option = environment != nullptr ? environment->FindOptionWithoutValue(k_valueOptions, 3) : nullptr)
+    static const char* const k_valueOptions[] = {"dataroot", "sync", "ProjectName", "rtu", "frames", "flow"};
+    if (const char* option = environment != nullptr ? environment->FindOptionWithoutValue(k_valueOptions, 6) : nullptr)
     {
         enMain_PrintError("option -%s needs a value", option);
         return enMain_UsageError;
+    }
+    uint32_t frameLimit = 0;
+    if (const char* frames = environment != nullptr ? environment->GetOptionValue("frames") : nullptr)
+    {
+        if (!coGameMain_ReadFrameLimit(frames, &frameLimit))
+        {
+            enMain_PrintError("option -frames needs a whole number of frames, not '%s'", frames);
+            return enMain_UsageError;
+        }
     }
 
     // Start-up: "trace" forces logging on; with "tofile" the log also goes to "log.txt".
@@ -76,12 +105,29 @@ int32_t coGameMain(int argc, char** argv)
         crLog_Info("coGameMain - option \"trace\": logging forced on\n");
     if (sinkInstalled)
         crLog_Info("coGameMain - option \"tofile\": the log is also written to log.txt\n");
-    // Mount the game data and read from it.
-    const int32_t fileSystemResult = coFileSystem_RunStartupCheck();
-    // The log says why in a development run; a retail run gets the reason on one line.
-    if (fileSystemResult != 0 && !enEnvironment_IsLoggingEnabled())
-        enMain_PrintError("%s", coFileSystem_GetStartupError());
-    crLog_Info("coGameMain - no game to run yet; shutting down after %.3f ms\n",
+
+    int32_t result = 0;
+    {
+        coGame game(coGameMain_PumpMessages);
+        game.SetFrameLimit(frameLimit);
+        bool started = game.Startup();
+        if (!started)
+            result = 1;
+        else if (enEnvironment_HasOption("exit"))
+            crLog_Info("coGameMain - option \"exit\": started up; no frames run\n");
+        else if (game.Run() == coRunEnd_NotRun)
+        {
+            started = false;
+            result = 1;
+        }
+        // The log says why in a development run; a retail run gets the reason on one line.
+        if (!started && !enEnvironment_IsLoggingEnabled())
+        {
+            const char* reason = game.GetFailure()[0] != '\0' ? game.GetFailure() : coFileSystem_GetStartupError();
+            enMain_PrintError("%s", reason[0] != '\0' ? reason : "the game data did not load");
+        }
+    }
+    crLog_Info("coGameMain - shut down after %.3f ms\n",
                crTime_TicksToMilliseconds(crTime_TicksBetween(start, crTime_GetTicks())));
 
     // The run is over: other subsystems' loops test this flag.
@@ -94,5 +140,5 @@ int32_t coGameMain(int argc, char** argv)
         fclose(s_traceFile);
         s_traceFile = nullptr;
     }
-    return fileSystemResult;
+    return result;
 }

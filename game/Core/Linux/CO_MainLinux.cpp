@@ -1,10 +1,10 @@
-// The program entry on Linux: the arguments are already 8-bit; the engine main
-// runs the game and its result is the process's exit status (POSIX keeps its
-// low 8 bits).
+// The program entry on Linux: the arguments are already 8-bit; the entry's services and the
+// engine main run the game, and the result is the process's exit status (POSIX keeps its low
+// 8 bits).
 #include "Core/CO_GameMain.h"
-#include "Utility/EN_Main.h"
+#include "Core/Linux/CO_PlatformLinux.h"
 
 int main(int argc, char** argv)
 {
-    return enMain(argc, argv, coGameMain);
+    return coMainLinux_Run(argc, argv, coGameMain);
 }

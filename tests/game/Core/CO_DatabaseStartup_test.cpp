@@ -15,7 +15,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     const std::string data = std::string(binary != nullptr ? binary : ".") + "/data";
     twScopedTempDir directory;
     twLogCapture capture;
-    twScopedEnvironment environment({"tarnwing", "-trace", "-dataroot", data}, false);
+    twScopedEnvironment environment({"tarnwing", "-trace", "-dataroot", data, "-frames", "1"}, false);
     EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
     const std::string text = capture.Text();
     EXPECT_THAT(text, HasSubstr("loaded startup/database/system.db.w32 into /system: 0 sub-folder(s), 1 object(s)"));

@@ -25,7 +25,7 @@ TEST(CoGameMain, TraceForcesLoggingAndSetsShuttingDown)
 {
     twScopedTempDir directory;
     twLogCapture capture;
-    twScopedEnvironment environment({"tarnwing", "-trace", "-dataroot", DemoData()}, false);
+    twScopedEnvironment environment({"tarnwing", "-trace", "-dataroot", DemoData(), "-frames", "2"}, false);
     EXPECT_TRUE(environment.Get()->IsRetail());
     EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
     EXPECT_TRUE(environment.Get()->IsLoggingForced());
@@ -35,6 +35,7 @@ TEST(CoGameMain, TraceForcesLoggingAndSetsShuttingDown)
     EXPECT_THAT(text, HasSubstr("coGameMain - started on \"Main Thread\" (the main thread)"));
     EXPECT_THAT(text, HasSubstr("option \"trace\""));
     EXPECT_THAT(text, HasSubstr("startup/boot.txt"));
+    EXPECT_THAT(text, HasSubstr("coGame::Run - stopped after 2 frame(s) by the frame limit"));
 }
 
 TEST(CoGameMain, MissingGameDataFailsTheRun)
@@ -52,7 +53,7 @@ TEST(CoGameMain, TraceToFileWritesLogTxt)
     twLogCapture capture;
     crLogOutputSink before = crLog_GetInstance()->outputSink;
     {
-        twScopedEnvironment environment({"tarnwing", "-trace", "-tofile", "-dataroot", DemoData()}, false);
+        twScopedEnvironment environment({"tarnwing", "-trace", "-tofile", "-dataroot", DemoData(), "-frames", "1"}, false);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
         ::testing::internal::GetCapturedStderr();
@@ -67,7 +68,7 @@ TEST(CoGameMain, TraceToFileWritesLogTxt)
 TEST(CoGameMain, WithoutTraceNothingIsForced)
 {
     twScopedTempDir directory;
-    twScopedEnvironment environment({"tarnwing", "-tofile", "-dataroot", DemoData()}, false);
+    twScopedEnvironment environment({"tarnwing", "-tofile", "-dataroot", DemoData(), "-exit"}, false);
     EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
     EXPECT_FALSE(environment.Get()->IsLoggingForced());
     EXPECT_TRUE(environment.Get()->IsShuttingDown());

@@ -35,6 +35,10 @@ bool dbObjectType_AccessValue(dbAttributeType* attribute, void* data, const char
         if (addressOutput != nullptr)
             *addressOutput = attribute->GetAddress(data);
         return true;
+    case dbAccess_GetOwner:
+        if (addressOutput != nullptr)
+            *addressOutput = data;
+        return true;
     default:
         return dbObjectType_Fail("unsupported mode");
     }
@@ -604,10 +608,10 @@ bool dbObjectType::AccessVector(dbAttributeType* attribute, void* data, int32_t 
             }
             return dbObjectType_Fail("unknown vector property");
         }
-        if (mode == dbAccess_GetAddress && rest.empty())
+        if ((mode == dbAccess_GetAddress || mode == dbAccess_GetOwner) && rest.empty())
         {
             if (addressOutput != nullptr)
-                *addressOutput = vectorType->GetAddress(data);
+                *addressOutput = mode == dbAccess_GetOwner ? data : vectorType->GetAddress(data);
             return true;
         }
         return dbObjectType_Fail("a vector cannot be set from text");
@@ -628,7 +632,7 @@ bool dbObjectType::AccessVector(dbAttributeType* attribute, void* data, int32_t 
             return output != nullptr && element->GetAsText(address, output, outputSize);
         if (addressOutput != nullptr)
             *addressOutput = address;
-        return mode == dbAccess_GetAddress || dbObjectType_Fail("unsupported mode");
+        return mode == dbAccess_GetAddress || mode == dbAccess_GetOwner || dbObjectType_Fail("unsupported mode");
     }
     if (element->GetKind() != dbAttributeKind_Object)
         return vectorType->SetElementFromText(data, index, input) || dbObjectType_Fail("text does not convert");
@@ -649,4 +653,10 @@ void* dbObjectType::GetAttributeAddress(void* data, const char* path)
 {
     void* address = nullptr;
     return AccessAttribute(data, path, nullptr, nullptr, 0, &address, dbAccess_GetAddress) ? address : nullptr;
+}
+
+void* dbObjectType::GetAttributeOwner(void* data, const char* path)
+{
+    void* owner = nullptr;
+    return AccessAttribute(data, path, nullptr, nullptr, 0, &owner, dbAccess_GetOwner) ? owner : nullptr;
 }

@@ -21,7 +21,9 @@ enum dbAccessMode : int32_t
 {
     dbAccess_GetText = 0,
     dbAccess_SetText = 1,
-    dbAccess_GetAddress = 2
+    dbAccess_GetAddress = 2,
+    // The address the found attribute type takes as its object (the owner of the value)
+    dbAccess_GetOwner = 3
 };
 
 // A member whose attribute type could not be made yet.
@@ -85,6 +87,9 @@ public:
     bool AccessAttribute(void* data, const char* path, const char* input, char* output, size_t outputSize,
                          void** addressOutput, int32_t mode);
     void* GetAttributeAddress(void* data, const char* path);
+    // The address to hand the attribute type that FindAttribute answers for the path (the
+    // object, embedded object or vector element holding the value), or null.
+    void* GetAttributeOwner(void* data, const char* path);
     bool GetAttributeText(void* data, const char* path, char* output, size_t outputSize)
     {
         return AccessAttribute(data, path, nullptr, output, outputSize, nullptr, dbAccess_GetText);

@@ -34,12 +34,6 @@ dbObjectManager* dbXml_GetObjectManager(dbTypeManager* types)
     return manager != nullptr ? manager : dbObjectManager::Instance();
 }
 
-// The data address to give an attribute type so that it reaches the value at address.
-void* dbXml_DataFor(dbAttributeType* attribute, void* address)
-{
-    return static_cast<char*>(address) - attribute->GetOffset();
-}
-
 // A value the attribute refuses is an error of the file; a pointer whose target is not loaded
 // stays null, as the binder leaves unbound references.
 void dbXml_ReportSetFailure(utlXmlErrorHandler* errors, const dbAttributeType* attribute, const char* name,
@@ -168,7 +162,11 @@ public:
         void* address = attribute != nullptr ? m_type->GetAttributeAddress(m_data, attributeName) : nullptr;
         if (attribute == nullptr || address == nullptr)
             return nullptr;
-        void* data = dbXml_DataFor(attribute, address);
+        // What the attribute type takes as its object: types that keep values by name (not at
+        // an offset) find them through it.
+        void* data = m_type->GetAttributeOwner(m_data, attributeName);
+        if (data == nullptr)
+            return nullptr;
         if (dbAttributeType_IsVector(attribute))
         {
             uint32_t size = 0;

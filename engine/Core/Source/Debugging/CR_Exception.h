@@ -51,6 +51,12 @@ struct crExceptionPointers
 // for the calling thread. Called by syThread_Entry on every engine thread.
 void crException_InstallUnhandledFilter();
 void crException_SetReportUnhandled(bool on);
+// Takes the abort signal (SIGABRT) in place of the filter's report: the program entry installs
+// one that writes its own crash report and ends the process with its own exit code. It runs on
+// the alternate signal stack and must be async-signal-safe. Null gives the signal back to the
+// filter.
+typedef void (*crExceptionAbortHandler)(int signal);
+void crException_SetAbortHandler(crExceptionAbortHandler handler);
 bool crException_IsReportingUnhandled();
 
 // Dumps the exception to "Crash.dmp" and, while reporting is on, raises

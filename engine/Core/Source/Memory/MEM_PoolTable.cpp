@@ -332,10 +332,9 @@ void* AllocateByKind(memPoolRecord& record, size_t size, size_t alignment, char*
     switch (record.kind)
     {
     case memPoolKind_System:
-    {
-        void* block = nullptr;
-        return posix_memalign(&block, alignment > 16 ? alignment : 16, size != 0 ? size : 1) == 0 ? block : nullptr;
-    }
+        // Global memory: no pool's range holds a system block (its range of 2 GiB from address 0
+        // covers none of a 64-bit heap), so frees and reallocations find it as unowned global memory.
+        return GlobalAllocate(size, alignment);
     case memPoolKind_Space:
     {
         memSpace* space = static_cast<memSpace*>(record.state);
@@ -365,7 +364,7 @@ void FreeByKind(int32_t index, void* address)
     switch (record.kind)
     {
     case memPoolKind_System:
-        free(address);
+        GlobalFree(address);
         break;
     case memPoolKind_Space:
         memSpace_Free(static_cast<memSpace*>(record.state), address);
@@ -397,7 +396,7 @@ size_t BlockUsableSize(int32_t owner, const void* address)
     switch (record.kind)
     {
     case memPoolKind_System:
-        usable = malloc_usable_size(const_cast<void*>(address));
+        usable = GlobalUsableSize(address);
         break;
     case memPoolKind_Space:
         usable = memSpace_GetUsableSize(address);

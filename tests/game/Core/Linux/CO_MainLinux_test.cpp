@@ -10,10 +10,14 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "Core/Linux/CO_PlatformLinux.h"
 #include "TW_TestSupport.h"
 
 extern char** environ;
@@ -42,47 +46,156 @@ std::string BinaryDir()
     return path;
 }
 
-ProgramRun RunProgram(const std::string& program, std::vector<std::string> arguments)
+// A started copy of a program whose standard error goes to a file of the working folder.
+struct RunningProgram
 {
-    ProgramRun run;
+    pid_t pid = -1;
+    std::string errorFile;
+
+    std::string Output() const { return twReadFile(errorFile); }
+
+    // Waits for the program's end.
+    ProgramRun Wait()
+    {
+        ProgramRun run;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid)
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid = -1;
+        run.output = Output();
+        return run;
+    }
+
+    // Waits until standard error holds the text; false when the program ended first.
+    bool WaitForOutput(const std::string& text) const
+    {
+        for (;;)
+        {
+            if (Output().find(text) != std::string::npos)
+                return true;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return Output().find(text) != std::string::npos;
+            usleep(10000);
+        }
+    }
+
+    // Waits until the program catches the signal (its handler is in place).
+    bool WaitUntilCatching(int signal) const
+    {
+        const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
+        for (;;)
+        {
+            const std::string status = twReadFile(statusFile);
+            const size_t at = status.find("SigCgt:\t");
+            if (at == std::string::npos)
+                return false;
+            const unsigned long long caught = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+            if (caught & (1ull << (signal - 1)))
+                return true;
+            usleep(10000);
+        }
+    }
+};
+
+// The environment of every run: this one, with the single-instance lock file in the working
+// folder (so that runs never meet a game that someone else runs) and the given additions.
+std::vector<std::string> RunEnvironment(const std::vector<std::string>& additions)
+{
+    char folder[PATH_MAX] = {};
+    if (getcwd(folder, sizeof(folder)) == nullptr)
+        ADD_FAILURE() << "getcwd failed";
+    std::vector<std::string> variables = additions;
+    variables.push_back(std::string("XDG_RUNTIME_DIR=") + folder);
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& mine : variables)
+            replaced = replaced || mine.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            variables.push_back(variable);
+    }
+    return variables;
+}
+
+RunningProgram StartProgram(const std::string& program, std::vector<std::string> arguments,
+                            const std::vector<std::string>& environmentAdditions = {},
+                            const std::string& errorFile = "stderr.txt")
+{
+    RunningProgram running;
+    running.errorFile = errorFile;
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = RunEnvironment(environmentAdditions);
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&running.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
     {
         ADD_FAILURE() << "could not start " << program;
-        return run;
+        running.pid = -1;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in("stderr.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    run.output = text.str();
-    return run;
+    return running;
 }
 
-ProgramRun RunTarnwing(std::vector<std::string> arguments)
+ProgramRun RunProgram(const std::string& program, std::vector<std::string> arguments,
+                      const std::vector<std::string>& environmentAdditions = {})
 {
-    return RunProgram(BinaryDir() + "/tarnwing", std::move(arguments));
+    return StartProgram(program, std::move(arguments), environmentAdditions).Wait();
 }
+
+RunningProgram StartTarnwing(std::vector<std::string> arguments, const std::vector<std::string>& environment = {},
+                             const std::string& errorFile = "stderr.txt")
+{
+    return StartProgram(BinaryDir() + "/tarnwing", std::move(arguments), environment, errorFile);
+}
+
+ProgramRun RunTarnwing(std::vector<std::string> arguments, const std::vector<std::string>& environment = {})
+{
+    return StartTarnwing(std::move(arguments), environment).Wait();
+}
+
+// The core-dump semaphore of one test, removed afterwards.
+class ScopedCoreDumpEvent
+{
+public:
+    ScopedCoreDumpEvent() : m_name("/tw-test-coredump-" + std::to_string(getpid())) {}
+    ~ScopedCoreDumpEvent() { sem_unlink(m_name.c_str()); }
+    std::string Variable() const { return "TW_COREDUMP_EVENT=" + m_name; }
+    bool Post() const
+    {
+        sem_t* event = sem_open(m_name.c_str(), 0);
+        if (event == SEM_FAILED)
+            return false;
+        const bool posted = sem_post(event) == 0;
+        sem_close(event);
+        return posted;
+    }
+
+private:
+    std::string m_name;
+};
+
+const char* const k_running = "coGame::Run - running frames until the game quits";
 }  // namespace
 
 TEST(Tarnwing, TraceRunLogsWhatItDidAndExitsWithTheGameResult)
 {
     twScopedTempDir directory;
-    const ProgramRun run = RunTarnwing({"-trace", "-tofile"});
+    const ProgramRun run = RunTarnwing({"-trace", "-tofile", "-frames", "2"});
     EXPECT_EQ(run.status, 0);
     EXPECT_THAT(run.output, HasSubstr("coGameMain - started on \"Main Thread\" (the main thread)"));
     EXPECT_THAT(run.output, HasSubstr("retail mode"));
@@ -92,10 +205,14 @@ TEST(Tarnwing, TraceRunLogsWhatItDidAndExitsWithTheGameResult)
 TEST(Tarnwing, QuietWithoutTraceInRetail)
 {
     twScopedTempDir directory;
-    const ProgramRun run = RunTarnwing({});
+    // Without arguments the game runs until it is told to quit.
+    RunningProgram game = StartTarnwing({});
+    ASSERT_TRUE(game.WaitUntilCatching(SIGTERM));
+    kill(game.pid, SIGTERM);
+    const ProgramRun run = game.Wait();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "");
-    const ProgramRun toFileOnly = RunTarnwing({"-tofile"});
+    const ProgramRun toFileOnly = RunTarnwing({"-tofile", "-frames", "1"});
     EXPECT_EQ(toFileOnly.status, 0);
     EXPECT_EQ(toFileOnly.output, "");
     EXPECT_EQ(access("log.txt", F_OK), -1);
@@ -111,7 +228,7 @@ TEST(Tarnwing, AnInstallFolderTooLongForADataRootIsReported)
     std::filesystem::create_directories(folder);
     const std::string program = folder + "/tarnwing";
     std::filesystem::copy_file(BinaryDir() + "/tarnwing", program);
-    const ProgramRun run = RunProgram(program, {"-trace"});
+    const ProgramRun run = RunProgram(program, {"-trace", "-frames", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.output, HasSubstr("coFileSystem_Startup - no data root at '' (give one with -dataroot <dir>)"));
 }
@@ -147,4 +264,213 @@ TEST(Tarnwing, StartupFailuresAndUsageErrorsSayWhyOnOneLine)
     const ProgramRun traced = RunTarnwing({"-trace", "-dataroot", "/missing"});
     EXPECT_EQ(traced.status, 1);
     EXPECT_THAT(traced.output, HasSubstr("coFileSystem_Startup - no data root at '/missing'"));
+}
+
+// Without arguments only one copy runs: a second one says so in the user's language and ends
+// with 0; with any argument a copy runs beside it.
+TEST(Tarnwing, OnlyOneCopyRunsWithoutArguments)
+{
+    twScopedTempDir directory;
+    RunningProgram first = StartTarnwing({}, {}, "first.txt");
+    ASSERT_TRUE(first.WaitUntilCatching(SIGTERM));
+    // The lock is held once the handlers are in place.
+    struct Case
+    {
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"C", "An instance of Tarnwing is already running."},
+        {"de_DE.UTF-8", "Tarnwing l\xC3\xA4uft bereits."},
+        {"fr_FR.UTF-8", "Tarnwing est d\xC3\xA9j\xC3\xA0 en cours d'ex\xC3\xA9" "cution."},
+        {"es_ES.UTF-8", "Tarnwing ya se est\xC3\xA1 ejecutando."},
+        {"it_IT.UTF-8", "Una sessione di Tarnwing \xC3\xA8 gi\xC3\xA0 in corso."},
+        {"pt_BR.UTF-8", "An instance of Tarnwing is already running."},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.locale);
+        const ProgramRun second = RunTarnwing({}, {std::string("LC_ALL=") + test.locale});
+        EXPECT_EQ(second.status, 0);
+        EXPECT_EQ(second.output, std::string("tarnwing: ") + test.text + "\n");
+    }
+    const ProgramRun withArguments = RunTarnwing({"-trace", "-frames", "1"});
+    EXPECT_EQ(withArguments.status, 0);
+    EXPECT_THAT(withArguments.output, HasSubstr("stopped after 1 frame(s) by the frame limit"));
+
+    kill(first.pid, SIGTERM);
+    const ProgramRun firstRun = first.Wait();
+    EXPECT_EQ(firstRun.status, 0);
+    EXPECT_EQ(firstRun.output, "");
+    // The lock went with the first copy.
+    RunningProgram again = StartTarnwing({}, {}, "again.txt");
+    ASSERT_TRUE(again.WaitUntilCatching(SIGTERM));
+    kill(again.pid, SIGTERM);
+    EXPECT_EQ(again.Wait().status, 0);
+}
+
+// SIGTERM and SIGINT stand for the quit message: the frames stop, everything shuts down in
+// reverse order and the program exits with 0.
+TEST(Tarnwing, TheQuitSignalsEndTheRunCleanly)
+{
+    twScopedTempDir directory;
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        RunningProgram game = StartTarnwing({"-trace"});
+        ASSERT_TRUE(game.WaitForOutput(k_running)) << game.Output();
+        kill(game.pid, signal);
+        const ProgramRun run = game.Wait();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_THAT(run.output, HasSubstr("frame(s) by the quit message"));
+        EXPECT_THAT(run.output, HasSubstr("coGameMain - shut down after"));
+        EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
+        EXPECT_EQ(access("Crash.dmp", F_OK), -1);
+    }
+}
+
+// The abort signal and a post to the core-dump semaphore write "Crash.dmp" and end the program
+// at once, with 3 and with -42 (214).
+TEST(Tarnwing, CrashReportTriggersWriteCrashDmpAndEndTheRun)
+{
+    twScopedTempDir directory;
+    ScopedCoreDumpEvent event;
+    {
+        RunningProgram game = StartTarnwing({"-trace"}, {event.Variable()});
+        ASSERT_TRUE(game.WaitForOutput(k_running)) << game.Output();
+        kill(game.pid, SIGABRT);
+        const ProgramRun run = game.Wait();
+        EXPECT_EQ(run.status, 3);
+        EXPECT_NE(twReadFile("Crash.dmp"), "");
+        EXPECT_EQ(run.output.find("shut down after"), std::string::npos);
+    }
+    remove("Crash.dmp");
+    {
+        // A request made while no game ran is drained at start and does not end the next one.
+        ASSERT_TRUE(event.Post());
+        RunningProgram game = StartTarnwing({"-trace"}, {event.Variable()});
+        ASSERT_TRUE(game.WaitForOutput(k_running)) << game.Output();
+        ASSERT_TRUE(event.Post());
+        const ProgramRun run = game.Wait();
+        EXPECT_EQ(run.status, 214);
+        EXPECT_NE(twReadFile("Crash.dmp"), "");
+        EXPECT_EQ(run.output.find("shut down after"), std::string::npos);
+    }
+}
+
+TEST(Tarnwing, AnEmptyArgumentIsAMissingValueOrNothing)
+{
+    twScopedTempDir directory;
+    const ProgramRun run = RunTarnwing({"-trace", "", "-frames", "1"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.output, HasSubstr("5 argument(s)"));
+    EXPECT_THAT(run.output, HasSubstr("arguments: -trace  -frames 1\n"));
+    const ProgramRun emptyFrames = RunTarnwing({"-frames", ""});
+    EXPECT_EQ(emptyFrames.status, 2);
+    EXPECT_EQ(emptyFrames.output, "tarnwing: option -frames needs a value\n");
+    const ProgramRun badFrames = RunTarnwing({"-frames", "12x"});
+    EXPECT_EQ(badFrames.status, 2);
+    EXPECT_EQ(badFrames.output, "tarnwing: option -frames needs a whole number of frames, not '12x'\n");
+    // "exit" starts up and ends without a frame.
+    const ProgramRun exitRun = RunTarnwing({"-trace", "-exit"});
+    EXPECT_EQ(exitRun.status, 0);
+    EXPECT_THAT(exitRun.output, HasSubstr("option \"exit\": started up; no frames run"));
+    EXPECT_EQ(exitRun.output.find("coGame::Run"), std::string::npos);
+}
+
+TEST(CoMainLinux, TheLockFileFollowsTheRuntimeFolderAndIsHeldOnce)
+{
+    twScopedTempDir directory;
+    const char* previous = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("XDG_RUNTIME_DIR", directory.Path().c_str(), 1);
+    char path[PATH_MAX];
+    EXPECT_FALSE(coMainLinux_GetLockFilePath(path, 8));
+    ASSERT_TRUE(coMainLinux_GetLockFilePath(path, sizeof(path)));
+    EXPECT_EQ(std::string(path), directory.Path() + "/Tarnwing2.lock");
+
+    ASSERT_EQ(coMainLinux_AcquireSingleInstance(), coSingleInstance_Taken);
+    const int other = open(path, O_RDWR);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    coMainLinux_ReleaseSingleInstance();
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(coMainLinux_AcquireSingleInstance(), coSingleInstance_HeldElsewhere);
+    close(other);
+
+    // A folder that does not exist: the lock cannot be made, which is not "already running".
+    setenv("XDG_RUNTIME_DIR", (directory.Path() + "/missing").c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(coMainLinux_AcquireSingleInstance(), coSingleInstance_Unavailable);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("cannot open the single-instance lock file"));
+    // Without a runtime folder the lock is a file of the user's own in /tmp.
+    unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(coMainLinux_GetLockFilePath(path, sizeof(path)));
+    EXPECT_EQ(std::string(path), "/tmp/Tarnwing2-" + std::to_string(getuid()) + ".lock");
+    if (previous != nullptr)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+TEST(CoMainLinux, TheCoreDumpEventNameAndThePumpsQuitRequest)
+{
+    unsetenv("TW_COREDUMP_EVENT");
+    EXPECT_STREQ(coMainLinux_GetCoreDumpEventName(), "/Tarnwing2-Event-CoreDump");
+    setenv("TW_COREDUMP_EVENT", "/mine", 1);
+    EXPECT_STREQ(coMainLinux_GetCoreDumpEventName(), "/mine");
+    setenv("TW_COREDUMP_EVENT", "no-slash", 1);
+    EXPECT_STREQ(coMainLinux_GetCoreDumpEventName(), "/Tarnwing2-Event-CoreDump");
+    unsetenv("TW_COREDUMP_EVENT");
+
+    EXPECT_FALSE(coMainLinux_PumpMessages());
+    coMainLinux_RequestQuit();
+    EXPECT_TRUE(coMainLinux_PumpMessages());
+    coMainLinux_ClearQuitRequest();
+    EXPECT_FALSE(coMainLinux_PumpMessages());
+    EXPECT_EQ(coMainLinux_GameExplorerVerifyAccess(), 0);
+}
+
+// The game builds its flow below the root from a flow description: the start-up data's, or the
+// one "flow" names. A description whose top element is not a flow node is reported and the run
+// shuts down cleanly.
+TEST(Tarnwing, TheFlowDescriptionIsBuiltBelowTheRoot)
+{
+    twScopedTempDir directory;
+    const ProgramRun demo = RunTarnwing({"-trace", "-frames", "1"});
+    EXPECT_EQ(demo.status, 0);
+    EXPECT_THAT(demo.output, HasSubstr("flow description 'startup/flow/game.xml': node 'frontend' with 2 child node(s)"));
+    EXPECT_THAT(demo.output, HasSubstr("coGame::Run - active flow: root > frontend > Title\n"));
+
+    std::ofstream("mine.xml") << "<fwRootGameNode name=\"Boot\"><initialiser boot=\"B\"/>"
+                                 "<fwFlowNode name=\"A\"/><fwFlowNode name=\"B\"/></fwRootGameNode>";
+    std::ofstream("settings.xml") << "<settings><display width=\"1\"/></settings>";
+    std::ofstream("broken.xml") << "<fwFlowNode><fwFlowNode></fwFlowNode>";
+    const std::string folder = directory.Path();
+    const ProgramRun mine = RunTarnwing({"-trace", "-frames", "1", "-flow", folder + "/mine.xml"});
+    EXPECT_EQ(mine.status, 0);
+    EXPECT_THAT(mine.output, HasSubstr("coGame::Run - active flow: root > Boot > B\n"));
+
+    struct Case
+    {
+        std::string file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {folder + "/settings.xml", "the flow description '" + folder + "/settings.xml' does not describe a flow node"},
+        {folder + "/broken.xml", "the flow description '" + folder + "/broken.xml' could not be read"},
+        {folder + "/missing.xml", "the flow description '" + folder + "/missing.xml' could not be read"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.file);
+        const ProgramRun traced = RunTarnwing({"-trace", "-flow", test.file});
+        EXPECT_EQ(traced.status, 1);
+        EXPECT_THAT(traced.output, HasSubstr("coGame - " + test.reason));
+        EXPECT_THAT(traced.output, HasSubstr("coGameMain - shut down after"));
+        EXPECT_EQ(traced.output.find("coGame::Run - running"), std::string::npos);
+        EXPECT_EQ(traced.output.find("FATAL"), std::string::npos);
+        // A retail run says why on one line.
+        const ProgramRun quiet = RunTarnwing({"-flow", test.file});
+        EXPECT_EQ(quiet.status, 1);
+        EXPECT_EQ(quiet.output, "tarnwing: " + test.reason + "\n");
+    }
 }

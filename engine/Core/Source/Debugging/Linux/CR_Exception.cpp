@@ -15,6 +15,7 @@ namespace
 {
 std::atomic<bool> s_reportUnhandled{true};
 std::atomic<bool> s_handlersInstalled{false};
+std::atomic<crExceptionAbortHandler> s_abortHandler{nullptr};
 std::atomic<int> s_handlingThread{0};  // the thread id inside the handler, 0 when none
 thread_local bool t_inFilter = false;
 
@@ -99,6 +100,11 @@ void crException_InstallThreadStack()
 
 void crException_SignalHandler(int signal, siginfo_t* info, void* context)
 {
+    if (signal == SIGABRT)
+    {
+        if (crExceptionAbortHandler handler = s_abortHandler.load())
+            handler(signal);
+    }
     // One report at a time; a second fault on another thread waits for the process to end.
     const int self = int(gettid());
     int expected = 0;
@@ -166,6 +172,11 @@ void crException_InstallUnhandledFilter()
             sigaction(signal, &action, nullptr);
     }
     crException_InstallThreadStack();
+}
+
+void crException_SetAbortHandler(crExceptionAbortHandler handler)
+{
+    s_abortHandler.store(handler);
 }
 
 void crException_SetReportUnhandled(bool on)

@@ -711,3 +711,24 @@ TEST(memPoolTable, PoolAllocationsGoToMallocOnlyWhenRouted)
     EXPECT_EQ(mem_FindPoolOfAddress(pooled), 0);
     mem_Free(pooled);
 }
+
+// A system pool's blocks lie in no pool's range on a 64-bit heap: reallocating and
+// freeing them must take the global-memory paths, not stop the program.
+TEST_F(memPoolTableTest, SystemPoolBlocksReallocateAndFree)
+{
+    twLogCapture capture;
+    const int32_t pool = mem_CreateSystemPool("system", 0);
+    ASSERT_GE(pool, 0);
+    char* block = static_cast<char*>(mem_AllocateFromPool(pool, 16, 0));
+    ASSERT_NE(block, nullptr);
+    memcpy(block, "0123456789abcde", 16);
+    char* grown = static_cast<char*>(mem_ReallocateFromPool(pool, block, 4096, 0));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_STREQ(grown, "0123456789abcde");
+    mem_Free(grown);
+    void* aligned = mem_AllocateFromPool(pool, 100, 64);
+    ASSERT_NE(aligned, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+    mem_Free(aligned);
+    mem_DestroyPool(pool);
+}

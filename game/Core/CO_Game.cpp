@@ -1,0 +1,332 @@
+#include "Core/CO_Game.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "Core/CO_DatabaseStartup.h"
+#include "Core/CO_FileSystemStartup.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_RTUReceiver.h"
+#include "Database/DB_TypeManager.h"
+#include "FileIO/FI_FileSystem.h"
+#include "GameFlow/FW_FlowNodeTypes.h"
+#include "GameFlow/FW_FocusStack.h"
+#include "GameFlow/FW_SystemManager.h"
+#include "SF_FileFunctionTable.h"
+#include "UTL_ObjectFactory.h"
+#include "UTL_XmlElement.h"
+#include "Profiling/CR_Profiler.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
+#include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
+
+namespace
+{
+coGame* s_game = nullptr;
+coFrameStatistics s_frameStatistics;
+
+// The flow description the game builds below its root node when "flow" names none.
+const char* const k_defaultFlow = "startup/flow/game.xml";
+
+// The longest flow description file read from outside the game data.
+constexpr long k_maxFlowFileBytes = 16L << 20;
+
+// Parses a file of the operating system (not of the game data); null when it cannot be read or
+// does not parse.
+utlXmlElement* coGame_ParsePlatformFile(const char* path)
+{
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    std::vector<char> text;
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        size = ftell(file);
+    if (size >= 0 && size <= k_maxFlowFileBytes && fseek(file, 0, SEEK_SET) == 0)
+    {
+        text.resize(size_t(size));
+        if (fread(text.data(), 1, text.size(), file) != text.size())
+            size = -1;
+    }
+    fclose(file);
+    if (size < 0 || size > k_maxFlowFileBytes)
+        return nullptr;
+    return utlXmlElement::CreateFromBuffer(text.data(), text.size());
+}
+
+// The largest scene count a window adds to the running sum.
+constexpr uint32_t k_maxCountedFrames = 30;
+
+bool coGame_IsQuitting()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    return environment != nullptr && environment->IsShuttingDown();
+}
+
+const char* coGame_OptionValue(const char* name)
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    return environment != nullptr ? environment->GetOptionValue(name) : nullptr;
+}
+}  // namespace
+
+void coFrameStatistics_CloseWindow(coFrameStatistics* statistics, uint32_t scenes, uint32_t updates)
+{
+    statistics->framesLastSecond = scenes;
+    statistics->frameSum += std::min(scenes, k_maxCountedFrames);
+    ++statistics->windowCount;
+    statistics->updatesLastSecond = updates;
+}
+
+const coFrameStatistics& coGame_GetFrameStatistics()
+{
+    return s_frameStatistics;
+}
+
+coGame* coGame::GetInstance()
+{
+    return s_game;
+}
+
+coGame::coGame(coMessagePumpFunction pump) : m_pump(pump)
+{
+    m_lastRateSample = crTime_GetTicks();
+    fwFocusStack::CreateInstance();
+    s_game = this;
+}
+
+coGame::~coGame()
+{
+    s_game = nullptr;
+    // A game that started but did not run ("exit") still gives its data back.
+    if (m_initialised)
+        Shutdown();
+    if (m_fileSystemStarted)
+        coFileSystem_Shutdown();
+    m_fileSystemStarted = false;
+    fwFocusStack::DestroyInstance();
+}
+
+bool coGame::Startup()
+{
+    const char* project = coGame_OptionValue("ProjectName");
+    m_projectName = project != nullptr ? project : "Tarnwing2";
+    if (!coFileSystem_Startup())
+        return false;
+    m_fileSystemStarted = true;
+    return true;
+}
+
+void coGame::ConnectRealTimeUpdate()
+{
+    // Development runs with "rtu" or "serve" take live database updates from the tool; the
+    // receiver connects once the database it edits is loaded.
+    dbRTUReceiver* receiver =
+        dbRTUReceiver_Start(dbTypeManager::Instance(), dbObjectManager::GetInstance(), dbRTU_DefaultPort);
+    m_liveUpdatesConnected = receiver != nullptr && receiver->IsConnected();
+}
+
+void coGame::Fail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    crCStr_FormatV(m_failure, sizeof(m_failure), format, args);
+    va_end(args);
+    crLog_Error("coGame - %s\n", m_failure);
+}
+
+bool coGame::Initialise()
+{
+    m_initialised = true;
+    fwSystemManager::CreateInstance();
+    utlObjectFactory* factory = utlObjectFactory::GetInstance();
+    if (factory == nullptr)
+    {
+        factory = utlObjectFactory::CreateInstance();
+        m_createdFactory = true;
+    }
+    fwFlowNode_RegisterTypes(factory);
+    if (!LoadStartupData())
+        return false;
+    return LoadGameData();
+}
+
+bool coGame::LoadStartupData()
+{
+    const bool files = coFileSystem_ReadStartupFiles();
+    m_databasesLoaded = true;
+    const bool databases = coDatabase_Startup();
+    if (databases)
+        ConnectRealTimeUpdate();
+    return files && databases;
+}
+
+bool coGame::LoadGameData()
+{
+    m_rootNode = new fwRootGameNode();
+    // The game's flow below the root: the description "flow" names, else the start-up data's.
+    const char* option = coGame_OptionValue("flow");
+    const char* path = option != nullptr ? option : k_defaultFlow;
+    if ((option != nullptr || sfFile_Exists(path)) && !LoadFlowDescription(path, option != nullptr))
+        return false;
+    m_rootNode->Activate();
+    return true;
+}
+
+bool coGame::LoadFlowDescription(const char* path, bool platformFile)
+{
+    // The tree is parsed in the first pool of the pool table and freed before anything else.
+    const int32_t previousPool = utlXml_TemporaryPool;
+    utlXml_TemporaryPool = 0;
+    utlXmlElement* document =
+        platformFile ? coGame_ParsePlatformFile(path) : utlXmlElement::CreateFromFile(path);
+    utlXml_TemporaryPool = previousPool;
+    if (document == nullptr)
+    {
+        Fail("the flow description '%s' could not be read", path);
+        return false;
+    }
+    const utlXmlElement* top = document->GetFirstChild();
+    const char* nameAttribute = top != nullptr ? top->GetAttribute("name") : nullptr;
+    const crString name(nameAttribute != nullptr && nameAttribute[0] != '\0' ? nameAttribute : "flow");
+    utlObject* object = top != nullptr ? utlObjectFactory::GetInstance()->CreateFromElement(top) : nullptr;
+    document->Destroy();
+    delete document;
+    if (!fwFlowNode::IsFlowNode(object))
+    {
+        delete object;
+        Fail("the flow description '%s' does not describe a flow node", path);
+        return false;
+    }
+    // The root does not own the tree; the root boots into it.
+    m_flowTree = static_cast<fwFlowNode*>(object);
+    m_rootNode->AddChild(m_flowTree, name, false);
+    m_rootNode->SetBootChild(name);
+    crLog_Info("coGame::LoadGameData - flow description '%s': node '%s' with %zu child node(s)\n", path,
+               name.c_str(), m_flowTree->GetChildren().size());
+    return true;
+}
+
+coRunEnd coGame::Run()
+{
+    if (!Initialise())
+    {
+        Shutdown();
+        return coRunEnd_NotRun;
+    }
+    m_rootNode->Start();
+    char path[256] = "root";
+    for (const fwFlowNode* node = m_rootNode->GetActiveChild(); node != nullptr; node = node->GetActiveChild())
+    {
+        crCStr_Append(path, sizeof(path), " > ");
+        crCStr_Append(path, sizeof(path), node->GetName().c_str());
+    }
+    crLog_Info("coGame::Run - active flow: %s\n", path);
+    m_lastRateSample = crTime_GetTicks();
+    m_updatesInWindow = 0;
+    m_frameCount = 0;
+    if (m_frameLimit != 0)
+        crLog_Info("coGame::Run - running %u frame(s)\n", m_frameLimit);
+    else
+        crLog_Info("coGame::Run - running frames until the game quits\n");
+
+    const uint64_t frameTicks = crTime_GetFrequency() / kFramesPerSecond;
+    coRunEnd end = m_pump() ? coRunEnd_QuitMessage : coRunEnd_QuitFlag;
+    while (end != coRunEnd_QuitMessage)
+    {
+        const uint64_t frameStart = crTime_GetTicks();
+        if (!Update())
+            break;
+        ++m_frameCount;
+        if (m_frameLimit != 0 && m_frameCount >= m_frameLimit)
+        {
+            end = coRunEnd_FrameLimit;
+            break;
+        }
+        if (m_pump())
+        {
+            end = coRunEnd_QuitMessage;
+            break;
+        }
+        // Nothing presents frames yet: the loop keeps its own pace.
+        const uint64_t spent = crTime_TicksBetween(frameStart, crTime_GetTicks());
+        if (spent < frameTicks)
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(uint64_t(crTime_TicksToMilliseconds(frameTicks - spent) * 1000.0f)));
+    }
+    static const char* const k_reasons[] = {"", "the quit flag", "the quit message", "the frame limit"};
+    crLog_Info("coGame::Run - stopped after %u frame(s) by %s\n", m_frameCount, k_reasons[end]);
+
+    m_rootNode->Stop();
+    Shutdown();
+    return end;
+}
+
+bool coGame::Update()
+{
+    crExecutionProfiling_Begin("main");
+    if (fiSystem_IsStarted())
+        fiSystem_Update();
+    if (coGame_IsQuitting())
+    {
+        crExecutionProfiling_End();
+        return false;
+    }
+    fwFlowNode_ProcessPendingActivations();
+    if (coGame_IsQuitting())
+    {
+        crExecutionProfiling_End();
+        return false;
+    }
+    fwFocusStack::GetInstance()->Update();
+    fwFlowNode_DispatchSignals();
+
+    ++m_updatesInWindow;
+    const uint64_t now = crTime_GetTicks();
+    if (crTime_TicksToSeconds(crTime_TicksBetween(m_lastRateSample, now)) >= 1.0f)
+    {
+        // No render device begins scenes yet: the window counts none.
+        coFrameStatistics_CloseWindow(&s_frameStatistics, 0, m_updatesInWindow);
+        crLog_Info("coGame::Update - %u update(s) in the last second\n", m_updatesInWindow);
+        m_updatesInWindow = 0;
+        m_lastRateSample = now;
+    }
+    crExecutionProfiling_End();
+    if (crExecutionProfiler* profiler = crExecutionProfiler::GetInstance())
+        profiler->EndFrame();
+    if (m_liveUpdatesConnected)
+        dbRTUReceiver::GetInstance()->Update();
+    return !coGame_IsQuitting();
+}
+
+void coGame::Shutdown()
+{
+    // Deactivated first, so that its systems and behaviours are released.
+    if (m_rootNode != nullptr && m_rootNode->IsActive())
+        m_rootNode->Deactivate();
+    delete m_rootNode;
+    m_rootNode = nullptr;
+    delete m_flowTree;
+    m_flowTree = nullptr;
+    if (m_fileSystemStarted)
+        coFileSystem_Shutdown();
+    m_fileSystemStarted = false;
+    // The receiver goes before the managers it edits through.
+    dbRTUReceiver_Stop();
+    m_liveUpdatesConnected = false;
+    if (m_databasesLoaded)
+        coDatabase_Shutdown();
+    m_databasesLoaded = false;
+    if (utlObjectFactory* factory = utlObjectFactory::GetInstance())
+        fwFlowNode_UnregisterTypes(factory);
+    if (m_createdFactory)
+        utlObjectFactory::DestroyInstance();
+    m_createdFactory = false;
+    fwSystemManager::DestroyInstance();
+    m_initialised = false;
+}

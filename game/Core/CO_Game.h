@@ -1,0 +1,94 @@
+#pragma once
+// The game object: it owns the root flow node and the frame counters, and one call of
+// coGame::Update is one frame of the whole game. The game main makes one, starts it up, runs its
+// frame loop and shuts it down again.
+
+#include <cstdint>
+
+#include "String/CR_String.h"
+
+class fwFlowNode;
+class fwRootGameNode;
+
+// The message pump the game calls once per frame; true means the quit message was seen.
+typedef bool (*coMessagePumpFunction)();
+
+// Frame statistics, counted in windows of one second.
+struct coFrameStatistics
+{
+    uint32_t framesLastSecond = 0;   // scenes begun in the last window (unclamped)
+    uint32_t updatesLastSecond = 0;  // coGame::Update calls in the last window
+    uint64_t frameSum = 0;           // sum over all windows of the scene count clamped to 0..30
+    uint32_t windowCount = 0;
+};
+// Closes one window: the scenes begun and the updates made in it.
+void coFrameStatistics_CloseWindow(coFrameStatistics* statistics, uint32_t scenes, uint32_t updates);
+const coFrameStatistics& coGame_GetFrameStatistics();
+
+// Why the frame loop ended.
+enum coRunEnd
+{
+    coRunEnd_NotRun,      // initialisation failed
+    coRunEnd_QuitFlag,    // an update saw the quit flag
+    coRunEnd_QuitMessage, // the pump saw the quit message
+    coRunEnd_FrameLimit,  // the frame limit was reached
+};
+
+class coGame
+{
+public:
+    // The frames per second the loop keeps to while nothing else (a display) paces it.
+    static constexpr uint32_t kFramesPerSecond = 60;
+
+    explicit coGame(coMessagePumpFunction pump);
+    ~coGame();
+
+    // Reads the options and mounts the game data; false when the data cannot be mounted.
+    bool Startup();
+    // Creates the systems and loads the start-up and game data; false when the start-up data
+    // did not load or the flow description did not build.
+    bool Initialise();
+    // Initialise, frames until the quit flag, the quit message or the frame limit, and Shutdown.
+    coRunEnd Run();
+    // One frame; false once the game is quitting.
+    bool Update();
+    // The reverse of the start-up.
+    void Shutdown();
+
+    // The number of frames Run stops after; 0 for no limit.
+    void SetFrameLimit(uint32_t frames) { m_frameLimit = frames; }
+    uint32_t GetFrameCount() const { return m_frameCount; }
+    fwRootGameNode* GetRootNode() const { return m_rootNode; }
+    bool IsInitialised() const { return m_initialised; }
+    // Why initialisation failed, in one line; empty when it did not.
+    const char* GetFailure() const { return m_failure; }
+
+    static coGame* GetInstance();
+
+private:
+    coGame(const coGame&) = delete;
+    coGame& operator=(const coGame&) = delete;
+
+    bool LoadStartupData();
+    bool LoadGameData();
+    // A description of the game data, or (platformFile) a file of the operating system.
+    bool LoadFlowDescription(const char* path, bool platformFile);
+    void ConnectRealTimeUpdate();
+    void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    fwRootGameNode* m_rootNode = nullptr;
+    // The described flow below the root (the root does not own it).
+    fwFlowNode* m_flowTree = nullptr;
+    bool m_createdFactory = false;
+    char m_failure[256] = "";
+    bool m_liveUpdatesConnected = false;
+    bool m_initialised = false;
+    coMessagePumpFunction m_pump;
+    crString m_projectName;
+    bool m_fileSystemStarted = false;
+    bool m_databasesLoaded = false;
+    uint64_t m_lastRateSample = 0;
+    uint32_t m_updatesInWindow = 0;
+    uint32_t m_frameLimit = 0;
+    uint32_t m_frameCount = 0;
+};

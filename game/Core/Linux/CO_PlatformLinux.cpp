@@ -1,0 +1,270 @@
+#include "Core/Linux/CO_PlatformLinux.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Debugging/CR_CoreDump.h"
+#include "Debugging/CR_Exception.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
+
+namespace
+{
+int s_lockFile = -1;
+
+// The core-dump request thread and the flag that tells it to end.
+std::thread* s_coreDumpThread = nullptr;
+std::atomic<bool> s_coreDumpStop{false};
+// How long one wait of the thread lasts before it looks at the stop flag.
+constexpr long k_coreDumpPollNanoseconds = 50L * 1000L * 1000L;
+
+std::atomic<bool> s_quitRequested{false};
+bool s_quitSignalsInstalled = false;
+struct sigaction s_previousTerm;
+struct sigaction s_previousInt;
+
+void coMainLinux_OnQuitSignal(int)
+{
+    s_quitRequested.store(true);
+}
+
+// Ends the process at once, without shutdown, after the crash report.
+[[noreturn]] void coMainLinux_DumpAndExit(int32_t code)
+{
+    crException_SetReportUnhandled(false);
+    crCoreDump_Write(coMainLinux_CrashFile);
+    _exit(code);
+}
+
+void coMainLinux_CoreDumpRequestThread(sem_t* event)
+{
+    while (!s_coreDumpStop.load())
+    {
+        timespec until;
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_nsec += k_coreDumpPollNanoseconds;
+        if (until.tv_nsec >= 1000000000L)
+        {
+            until.tv_nsec -= 1000000000L;
+            ++until.tv_sec;
+        }
+        if (sem_clockwait(event, CLOCK_MONOTONIC, &until) == 0)
+        {
+            sem_close(event);
+            coMainLinux_DumpAndExit(coMainLinux_CoreDumpExitCode);
+        }
+    }
+    sem_close(event);
+}
+}  // namespace
+
+const char* coMainLinux_GetAlreadyRunningText(crLanguage language)
+{
+    switch (language)
+    {
+    case crLanguage_German:
+        return "Tarnwing l\xC3\xA4uft bereits.";
+    case crLanguage_French:
+        return "Tarnwing est d\xC3\xA9j\xC3\xA0 en cours d'ex\xC3\xA9" "cution.";
+    case crLanguage_Spanish:
+        return "Tarnwing ya se est\xC3\xA1 ejecutando.";
+    case crLanguage_Italian:
+        return "Una sessione di Tarnwing \xC3\xA8 gi\xC3\xA0 in corso.";
+    default:
+        return "An instance of Tarnwing is already running.";
+    }
+}
+
+bool coMainLinux_GetLockFilePath(char* out, size_t size)
+{
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    int written = 0;
+    if (runtime != nullptr && runtime[0] == '/')
+        written = snprintf(out, size, "%s/Tarnwing2.lock", runtime);
+    else
+        written = snprintf(out, size, "/tmp/Tarnwing2-%u.lock", unsigned(getuid()));
+    return written > 0 && size_t(written) < size;
+}
+
+coSingleInstance coMainLinux_AcquireSingleInstance()
+{
+    if (s_lockFile >= 0)
+        return coSingleInstance_Taken;
+    char path[4096];
+    if (!coMainLinux_GetLockFilePath(path, sizeof(path)))
+    {
+        fprintf(stderr, "tarnwing: the single-instance lock file's path is too long\n");
+        return coSingleInstance_Unavailable;
+    }
+    // Never through a link: the fallback folder is shared with other users.
+    const int file = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0)
+    {
+        fprintf(stderr, "tarnwing: cannot open the single-instance lock file %s: %s\n", path, strerror(errno));
+        return coSingleInstance_Unavailable;
+    }
+    if (flock(file, LOCK_EX | LOCK_NB) != 0)
+    {
+        const int error = errno;
+        close(file);
+        if (error == EWOULDBLOCK)
+            return coSingleInstance_HeldElsewhere;
+        fprintf(stderr, "tarnwing: cannot lock the single-instance lock file %s: %s\n", path, strerror(error));
+        return coSingleInstance_Unavailable;
+    }
+    s_lockFile = file;
+    return coSingleInstance_Taken;
+}
+
+void coMainLinux_ReleaseSingleInstance()
+{
+    if (s_lockFile >= 0)
+        close(s_lockFile);
+    s_lockFile = -1;
+}
+
+int32_t coMainLinux_GameExplorerVerifyAccess()
+{
+    return 0;
+}
+
+const char* coMainLinux_GetCoreDumpEventName()
+{
+    const char* name = getenv("TW_COREDUMP_EVENT");
+    return name != nullptr && name[0] == '/' ? name : "/Tarnwing2-Event-CoreDump";
+}
+
+bool coMainLinux_StartCoreDumpRequestThread()
+{
+    if (s_coreDumpThread != nullptr)
+        return true;
+    sem_t* event = sem_open(coMainLinux_GetCoreDumpEventName(), O_CREAT, 0600, 0);
+    if (event == SEM_FAILED)
+        return false;
+    // Requests made while no game ran are not for this one.
+    while (sem_trywait(event) == 0)
+    {
+    }
+    s_coreDumpStop.store(false);
+    s_coreDumpThread = new std::thread(coMainLinux_CoreDumpRequestThread, event);
+    return true;
+}
+
+void coMainLinux_StopCoreDumpRequestThread()
+{
+    if (s_coreDumpThread == nullptr)
+        return;
+    s_coreDumpStop.store(true);
+    s_coreDumpThread->join();
+    delete s_coreDumpThread;
+    s_coreDumpThread = nullptr;
+}
+
+bool coMainLinux_IsCoreDumpRequestThreadRunning()
+{
+    return s_coreDumpThread != nullptr;
+}
+
+void coMainLinux_OnAbortSignal(int)
+{
+    // The request thread cannot be joined from a signal handler; the process ends below anyway.
+    s_coreDumpStop.store(true);
+    coMainLinux_DumpAndExit(coMainLinux_AbortExitCode);
+}
+
+void coMainLinux_InstallAbortHandler()
+{
+    // The exception filter owns the fault signals; it hands the abort signal to this handler.
+    crException_SetAbortHandler(coMainLinux_OnAbortSignal);
+    crException_InstallUnhandledFilter();
+}
+
+void coMainLinux_InstallQuitSignals()
+{
+    if (s_quitSignalsInstalled)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = coMainLinux_OnQuitSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, &s_previousTerm);
+    sigaction(SIGINT, &action, &s_previousInt);
+    s_quitSignalsInstalled = true;
+}
+
+void coMainLinux_RemoveQuitSignals()
+{
+    if (!s_quitSignalsInstalled)
+        return;
+    sigaction(SIGTERM, &s_previousTerm, nullptr);
+    sigaction(SIGINT, &s_previousInt, nullptr);
+    s_quitSignalsInstalled = false;
+}
+
+void coMainLinux_RequestQuit()
+{
+    s_quitRequested.store(true);
+}
+
+void coMainLinux_ClearQuitRequest()
+{
+    s_quitRequested.store(false);
+}
+
+bool coMainLinux_PumpMessages()
+{
+    return s_quitRequested.load();
+}
+
+int32_t coMainLinux_Run(int argc, char** argv, enGameMainFunction gameMain)
+{
+    // An empty argument becomes a null entry; the option lookups take it as a missing value.
+    std::vector<char*> arguments(argv, argv + argc);
+    for (char*& argument : arguments)
+    {
+        if (argument != nullptr && argument[0] == '\0')
+            argument = nullptr;
+    }
+    arguments.push_back(nullptr);
+
+    bool run = true;
+    // Only a run without arguments is kept to one instance.
+    if (argc == 1)
+    {
+        const coSingleInstance instance = coMainLinux_AcquireSingleInstance();
+        if (instance == coSingleInstance_HeldElsewhere)
+        {
+            fprintf(stderr, "tarnwing: %s\n", coMainLinux_GetAlreadyRunningText(crLocalisation_GetSystemLanguage()));
+            run = false;
+        }
+    }
+    // Asked whatever the instance check said.
+    const int32_t access = coMainLinux_GameExplorerVerifyAccess();
+    if (access == 1)
+        run = false;
+
+    int32_t result = 0;
+    if (run)
+    {
+        coMainLinux_InstallAbortHandler();
+        coMainLinux_InstallQuitSignals();
+        coMainLinux_StartCoreDumpRequestThread();
+        result = enMain(argc, arguments.data(), gameMain);
+        coMainLinux_StopCoreDumpRequestThread();
+        coMainLinux_RemoveQuitSignals();
+        crException_SetAbortHandler(nullptr);
+    }
+    coMainLinux_ReleaseSingleInstance();
+    return result;
+}

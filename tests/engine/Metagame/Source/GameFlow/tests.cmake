@@ -1,0 +1,2 @@
+# The focus stack's command queue takes posts from other threads.
+list(APPEND TW_TEST_LABELS threads)

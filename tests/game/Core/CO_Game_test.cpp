@@ -1,0 +1,148 @@
+#include "Core/CO_Game.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GameFlow/FW_FlowNodeTypes.h"
+#include "GameFlow/FW_FocusStack.h"
+#include "GameFlow/FW_SystemManager.h"
+#include "TW_TestSupport.h"
+
+using ::testing::HasSubstr;
+
+namespace
+{
+std::string DemoData()
+{
+    const char* binary = getenv("TW_BINARY_DIR");
+    return std::string(binary != nullptr ? binary : ".") + "/data";
+}
+
+bool NeverQuit()
+{
+    return false;
+}
+
+int g_pumpCalls = 0;
+bool QuitOnThirdPump()
+{
+    return ++g_pumpCalls >= 3;
+}
+
+// Counts its updates; sets the quit flag at a chosen one.
+class CountingFocusObject : public fwFocusObject
+{
+public:
+    explicit CountingFocusObject(int quitAt = 0) : m_quitAt(quitAt) {}
+    void Update() override
+    {
+        ++updates;
+        if (updates == m_quitAt)
+            enEnvironment_GetInstance()->SetShuttingDown();
+    }
+    int updates = 0;
+
+private:
+    int m_quitAt;
+};
+
+// Sets the quit flag when it starts.
+class QuittingNode : public fwFlowNode
+{
+protected:
+    void OnStart() override { enEnvironment_GetInstance()->SetShuttingDown(); }
+};
+}  // namespace
+
+TEST(CoGame, AFrameRunsTheActivationsTheFocusStackAndTheSignals)
+{
+    twScopedEnvironment environment({"tarnwing"});
+    coGame game(NeverQuit);
+    EXPECT_EQ(coGame::GetInstance(), &game);
+    CountingFocusObject counter;
+    fwFocusStack::GetInstance()->PushFront(&counter, false);
+    fwFlowNode parent;
+    fwFlowNode* child = new fwFlowNode();
+    parent.AddChild(child, "child", true);
+    parent.Activate();
+    parent.Start();
+    parent.ActivateChild("child");
+    fwFlowNode::PostSignal(&parent, "deactivateChild", "child");
+
+    // The switch runs before the focus stack; the signal is dispatched at the end of the frame.
+    EXPECT_TRUE(game.Update());
+    EXPECT_EQ(counter.updates, 1);
+    EXPECT_EQ(parent.GetActiveChild(), nullptr);
+    EXPECT_FALSE(child->IsStarted());
+    parent.Stop();
+    parent.Deactivate();
+}
+
+TEST(CoGame, WhenAnActivationSetsTheQuitFlagTheFrameStopsBeforeTheFocusStack)
+{
+    twScopedEnvironment environment({"tarnwing"});
+    coGame game(NeverQuit);
+    CountingFocusObject counter;
+    fwFocusStack::GetInstance()->PushFront(&counter, true);
+    fwFlowNode parent;
+    parent.AddChild(new QuittingNode(), "quit", true);
+    parent.Activate();
+    parent.ActivateChild("quit");
+    EXPECT_FALSE(game.Update());
+    EXPECT_EQ(counter.updates, 0);
+    fwFlowNode_FreePendingActivations();
+    parent.Deactivate();
+}
+
+TEST(CoGame, TheLoopEndsOnTheQuitMessageTheQuitFlagOrTheFrameLimit)
+{
+    twScopedTempDir directory;
+    struct Case
+    {
+        const char* name;
+        coMessagePumpFunction pump;
+        int quitAt;
+        uint32_t limit;
+        coRunEnd end;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {"quit message on the third pump", QuitOnThirdPump, 0, 0, coRunEnd_QuitMessage, 2},
+        {"quit flag in the fourth update", NeverQuit, 4, 0, coRunEnd_QuitFlag, 3},
+        {"frame limit", NeverQuit, 0, 5, coRunEnd_FrameLimit, 5},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        twScopedEnvironment environment({"tarnwing", "-dataroot", DemoData()});
+        twLogCapture log;
+        g_pumpCalls = 0;
+        coGame game(test.pump);
+        game.SetFrameLimit(test.limit);
+        CountingFocusObject counter(test.quitAt);
+        fwFocusStack::GetInstance()->PushFront(&counter, true);
+        ASSERT_TRUE(game.Startup()) << log.Text();
+        EXPECT_EQ(game.Run(), test.end);
+        EXPECT_EQ(game.GetFrameCount(), test.frames);
+        // Shut down in reverse order: the root node and the system manager are gone.
+        EXPECT_EQ(game.GetRootNode(), nullptr);
+        EXPECT_EQ(fwSystemManager::GetInstance(), nullptr);
+        EXPECT_FALSE(game.IsInitialised());
+        EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - stopped after " + std::to_string(test.frames)));
+    }
+}
+
+TEST(CoGame, AFrameRateWindowAddsAtMostThirtyFramesToTheSum)
+{
+    coFrameStatistics statistics;
+    coFrameStatistics_CloseWindow(&statistics, 45, 50);
+    EXPECT_EQ(statistics.framesLastSecond, 45u);
+    EXPECT_EQ(statistics.updatesLastSecond, 50u);
+    EXPECT_EQ(statistics.frameSum, 30u);
+    coFrameStatistics_CloseWindow(&statistics, 12, 12);
+    EXPECT_EQ(statistics.frameSum, 42u);
+    EXPECT_EQ(statistics.windowCount, 2u);
+    EXPECT_EQ(statistics.framesLastSecond, 12u);
+}
