@@ -75,8 +75,8 @@ struct alignas(64) JobRange
     // Some stripe still has a group that a thread serving the given priorities may claim.
     bool HasGroups(bool immediateOnly = false) const;
 };
-// What a worker takes: a command (first job and its run length in its code) and,
-// for a claimed group of a range, the range it came from.
+// What a worker takes: a command (first job and its run length in its code) or
+// claimed groups of a range: their first job, its index and the number of jobs.
 struct JobWork
 {
     const Job* command = nullptr;
