@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Database/DB_Registration.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_VectorValue.h"
 
@@ -101,6 +102,15 @@ maVector3D SecondDerivative(const twuSpline3D& s, float t)
     return Add(Mul(first, 6.0f * (1.0f - t)), Mul(second, 6.0f * t));
 }
 }  // namespace
+
+// Designers edit segments as database objects (each wrapped in a naked object).
+DB_REGISTER_STRUCT(twuSpline3D)
+{
+    DB_ATTRIBUTE_AS("StartPoint", start);
+    DB_ATTRIBUTE_AS("ControlPoint1", control1);
+    DB_ATTRIBUTE_AS("ControlPoint2", control2);
+    DB_ATTRIBUTE_AS("EndPoint", end);
+}
 
 twuSpline3D twuSpline_Make(float startX, float startY, float startZ, float endX, float endY, float endZ,
                            float control1X, float control1Y, float control1Z, float control2X, float control2Y,

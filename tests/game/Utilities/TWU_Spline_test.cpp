@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "Database/DB_NamedObject.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_AttributeType.h"
+#include "Database/DB_TypeManager.h"
 #include "Utilities/TWU_Spline.h"
 
 namespace
@@ -249,4 +253,25 @@ TEST(TwuGeometry, SmallHelpers)
     twu_CornerPerpendiculars(maVector3D(1, 1, 1), maVector3D(1, 1, 1), maVector3D(1, 1, 1), &first, &second, &ab, &db);
     ExpectNear(first, maVector3D(0, 0, 0), 0);
     EXPECT_FLOAT_EQ(ab, 0.0f);
+}
+
+TEST(TwuSpline, DatabaseTypeHasTheFourPointsAtTheirOffsets)
+{
+    dbObjectType* type = dbTypeManager::Instance()->FindObjectType("twuSpline3D");
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->GetAttributeCount(), 4u);
+    const struct
+    {
+        const char* name;
+        int32_t offset;
+    } attributes[] = {{"StartPoint", 0}, {"ControlPoint1", 12}, {"ControlPoint2", 24}, {"EndPoint", 36}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_STREQ(type->GetAttribute(i)->GetName(), attributes[i].name);
+        EXPECT_EQ(type->GetAttribute(i)->GetOffset(), attributes[i].offset);
+    }
+    dbNamedObject* object = type->CreateInstance(nullptr, nullptr, nullptr);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(type->GetSize(), 48);
+    type->DestroyInstance(object, false);
 }
