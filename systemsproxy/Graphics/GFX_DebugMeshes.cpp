@@ -27,9 +27,11 @@ uint32_t VertexColour(const FloatColour& c)
     return pmUByteNormalised_FromFloats(c.r, c.g, c.b, c.a);
 }
 
+// Each byte / 255, normalised back to a byte, is the byte itself: the packed colour with
+// its byte order reversed.
 uint32_t VertexColour(uint32_t packed)
 {
-    return VertexColour(Unpack(packed));
+    return __builtin_bswap32(packed);
 }
 
 // A declaration of its own (shared by reference count with identical ones) and a buffer

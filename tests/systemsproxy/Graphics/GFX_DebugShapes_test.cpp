@@ -205,6 +205,17 @@ TEST_F(GfxDebugShapesTest, LineBatchDrawsOnceForAllItsLines)
     batch.Release();
 }
 
+TEST(GfxDebugMeshColour, ReversedBytesEqualTheNormalisedFloats)
+{
+    // The meshes reverse the packed colour's bytes in place of dividing each by 255 and
+    // normalising back: the two agree for every byte value.
+    for (uint32_t b = 0; b < 256; ++b)
+    {
+        const float f = float(b) / 255.0f;
+        EXPECT_EQ(pmUByteNormalised_FromFloats(f, f, f, f), b * 0x01010101u) << b;
+    }
+}
+
 TEST_F(GfxDebugShapesTest, SphereMeshLayoutAndDraws)
 {
     gfxSphereMesh sphere(5.0f, 0xFFFFFFFFu);
