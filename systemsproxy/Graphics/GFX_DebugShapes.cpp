@@ -519,3 +519,31 @@ maVector3D gfxVector_HorizontalDirection(const maVector3D& v)
 {
     return maVector3D_Unit(maVector3D(v.x, 0.0f, v.z));
 }
+
+void gfxDraw_Billboard(const maVector3D& centre, float s, const float* colour)
+{
+    const pmViewport* viewport = pmViewportStack_GetTop();
+    const maMatrix4x4 camera = viewport != nullptr ? pmViewport_GetCameraMatrix(viewport) : maMatrix4x4_Identity;
+    const maVector3D right(camera.m[0][0], camera.m[0][1], camera.m[0][2]);
+    const maVector3D up(camera.m[1][0], camera.m[1][1], camera.m[1][2]);
+    const maVector3D sum = Mul(Add(right, up), s);
+    const maVector3D difference = Mul(Sub(right, up), s);
+    UseShader(gfxSimpleShader_Im3D_PCT_NoFog);
+    pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPCT());
+    pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginIterator(pmPrimitive_TriangleStrip, 4);
+    if (it == nullptr)
+        return;
+    const uint32_t c = pmUByteNormalised_FromFloats(colour[0], colour[1], colour[2], colour[3]);
+    const struct
+    {
+        maVector3D p;
+        float u, v;
+    } corners[4] = {{Add(centre, sum), 0, 0}, {Sub(centre, difference), 1, 0}, {Add(centre, difference), 0, 1},
+                    {Sub(centre, sum), 1, 1}};
+    for (const auto& corner : corners)
+    {
+        WriteVertex(it, corner.p, c);
+        pmWrite_Float2(it, corner.u, corner.v);
+    }
+    pmDrawImmediateVertices_EndIterator();
+}

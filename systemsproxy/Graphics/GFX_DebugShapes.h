@@ -59,5 +59,9 @@ void gfxDebugDraw_Arrow(const maVector3D& from, const maVector3D& to, float head
 // points: count (x, z) pairs; the closed outline at height y.
 void gfxDebugDraw_Polygon(const maVector2D* points, int32_t count, float y, const float* colour);
 
+// A camera-facing quad (a strip of four, "Im3D_PCT_NoFog") of half size s round the centre,
+// facing the camera of the viewport on top of the viewport stack.
+void gfxDraw_Billboard(const maVector3D& centre, float halfSize, const float* colour);
+
 // The unit vector of (x, 0, z).
 maVector3D gfxVector_HorizontalDirection(const maVector3D& v);

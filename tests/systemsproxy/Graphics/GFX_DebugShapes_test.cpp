@@ -173,6 +173,20 @@ TEST_F(GfxDebugShapesTest, SolidBoxUsesTheColourWithItsBytesReversed)
     ExpectNear(LastVertex(0), maVector3D(1, 2, 3));  // the second fan starts at corner 5
 }
 
+TEST_F(GfxDebugShapesTest, BillboardFacesTheIdentityCameraWithoutAViewport)
+{
+    const float colour[4] = {1, 0, 0, 1};
+    gfxDraw_Billboard(maVector3D(1, 2, 3), 0.5f, colour);
+    EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_TriangleStrip);
+    EXPECT_EQ(pmDrawStats_Get().lastStride, 24u);
+    const uint8_t* v = pmDraw_GetLastVertices();
+    ExpectNear(At(v, 0, 24), maVector3D(1.5f, 2.5f, 3));   // centre + s(R + Up)
+    ExpectNear(At(v, 1, 24), maVector3D(0.5f, 2.5f, 3));   // centre - s(R - Up)
+    ExpectNear(At(v, 2, 24), maVector3D(1.5f, 1.5f, 3));   // centre + s(R - Up)
+    ExpectNear(At(v, 3, 24), maVector3D(0.5f, 1.5f, 3));   // centre - s(R + Up)
+    EXPECT_EQ(ColourAt(v, 0, 24), 0xFF0000FFu);
+}
+
 TEST_F(GfxDebugShapesTest, LineBatchDrawsOnceForAllItsLines)
 {
     gfxLineBatch batch(5, false);
