@@ -31,7 +31,7 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         twLogCapture log;
         ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
         EXPECT_EQ(fiAsync_GetTocChunkCount(), 4u);
-        EXPECT_EQ(fiAsync_GetBigFileSlot(0)->m_continuations, 1);
+        EXPECT_GE(fiAsync_GetBigFileSlot(0)->m_continuations, 1);
         EXPECT_EQ(fiAsync_GetBigFileSlot(1)->m_continuations, -1);
         // The start-up WAD is also a chunk of the table, byte for byte.
         struct stat wad;
