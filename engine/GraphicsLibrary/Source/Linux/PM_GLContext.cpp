@@ -1,0 +1,222 @@
+#include "Linux/PM_GLContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+
+#include "PM_GL.h"
+#include "Tracing/CR_Log.h"
+
+struct pmGLContext
+{
+    // Headless
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    // Window
+    SDL_Window* window = nullptr;
+    SDL_GLContext windowContext = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool closeRequested = false;
+};
+
+namespace
+{
+void* EglLoader(const char* name)
+{
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+void* SdlLoader(const char* name)
+{
+    return SDL_GL_GetProcAddress(name);
+}
+}  // namespace
+
+pmGLContext* pmGLContext_CreateHeadless()
+{
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay == nullptr)
+    {
+        crLog_Error("pmGLContext_CreateHeadless - EGL has no platform displays\n");
+        return nullptr;
+    }
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+    {
+        crLog_Error("pmGLContext_CreateHeadless - no surfaceless EGL display (error 0x%x)\n", eglGetError());
+        return nullptr;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context = EGL_NO_CONTEXT;
+    if (eglBindAPI(EGL_OPENGL_API))
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+    {
+        crLog_Error("pmGLContext_CreateHeadless - no OpenGL 4.5 core context (error 0x%x)\n", eglGetError());
+        if (context != EGL_NO_CONTEXT)
+            eglDestroyContext(display, context);
+        eglTerminate(display);
+        return nullptr;
+    }
+    if (!pmGL_Load(EglLoader))
+    {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display, context);
+        eglTerminate(display);
+        return nullptr;
+    }
+    pmGLContext* result = new pmGLContext();
+    if (result == nullptr)
+        return nullptr;
+    result->display = display;
+    result->context = context;
+    return result;
+}
+
+pmGLContext* pmGLContext_CreateWindow(uint32_t width, uint32_t height, bool fullScreen, bool hidden)
+{
+    // GL entry points come through EGL on X11 as on Wayland.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        crLog_Error("pmGLContext_CreateWindow - no video: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+    if (hidden)
+        flags |= SDL_WINDOW_HIDDEN;
+    if (fullScreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow("Tarnwing", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
+                                          int(height), flags);
+    if (window == nullptr)
+    {
+        crLog_Error("pmGLContext_CreateWindow - no window: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, 160, 90);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr || !pmGL_Load(SdlLoader))
+    {
+        crLog_Error("pmGLContext_CreateWindow - no OpenGL 4.5 core context: %s\n", SDL_GetError());
+        if (context != nullptr)
+            SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(1);
+    pmGLContext* result = new pmGLContext();
+    if (result == nullptr)
+        return nullptr;
+    result->window = window;
+    result->windowContext = context;
+    result->width = width;
+    result->height = height;
+    return result;
+}
+
+void pmGLContext_Destroy(pmGLContext* context)
+{
+    if (context == nullptr)
+        return;
+    pmGL_Clear();
+    if (context->window != nullptr)
+    {
+        SDL_GL_DeleteContext(context->windowContext);
+        SDL_DestroyWindow(context->window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (context->display != EGL_NO_DISPLAY)
+    {
+        eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(context->display, context->context);
+        // The display is shared by the process and stays initialised: terminating it
+        // would pull it from under any later context.
+    }
+    delete context;
+}
+
+bool pmGLContext_HasWindow(const pmGLContext* context)
+{
+    return context != nullptr && context->window != nullptr;
+}
+
+void pmGLContext_Swap(pmGLContext* context)
+{
+    if (context == nullptr)
+        return;
+    if (context->window != nullptr)
+        SDL_GL_SwapWindow(context->window);
+    else
+        pmGL.Flush();
+}
+
+bool pmGLContext_PumpEvents(pmGLContext* context)
+{
+    if (context == nullptr || context->window == nullptr)
+        return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        if (event.type == SDL_QUIT)
+            context->closeRequested = true;
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+            context->closeRequested = true;
+    }
+    return context->closeRequested;
+}
+
+bool pmGLContext_IsMinimised(const pmGLContext* context)
+{
+    return context != nullptr && context->window != nullptr &&
+           (SDL_GetWindowFlags(context->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void pmGLContext_SetFullScreen(pmGLContext* context, bool fullScreen)
+{
+    if (context != nullptr && context->window != nullptr)
+        SDL_SetWindowFullscreen(context->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void pmGLContext_SetTitle(pmGLContext* context, const char* text)
+{
+    if (context != nullptr && context->window != nullptr && text != nullptr)
+        SDL_SetWindowTitle(context->window, text);
+}
+
+void pmGLContext_GetDrawableSize(const pmGLContext* context, uint32_t* width, uint32_t* height)
+{
+    *width = context->width;
+    *height = context->height;
+    if (context->window != nullptr)
+    {
+        int w = 0;
+        int h = 0;
+        SDL_GL_GetDrawableSize(context->window, &w, &h);
+        if (w > 0 && h > 0)
+        {
+            *width = uint32_t(w);
+            *height = uint32_t(h);
+        }
+    }
+}
+
+bool pmGLContext_DisplayExists()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+}

@@ -1,0 +1,105 @@
+#pragma once
+// Vertex declarations and immediate drawing: a few vertices written by the caller and
+// drawn at once with the current declaration and shader, in 3-D through the model
+// matrix stack and the current viewport, or in 2-D.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Maths/MA_Matrix.h"
+
+enum pmPrimitiveKind : int32_t
+{
+    pmPrimitive_PointList = 0,
+    pmPrimitive_LineList = 1,
+    pmPrimitive_LineStrip = 2,
+    pmPrimitive_TriangleList = 3,
+    pmPrimitive_TriangleStrip = 4,
+    pmPrimitive_TriangleFan = 5,
+    pmPrimitive_QuadList = 6,
+};
+
+// One component of a vertex; offsets are filled in by pmVertexComponent_InitialiseDecl.
+enum : uint8_t
+{
+    pmUsage_Position = 0,
+    pmUsage_Colour = 1,
+    pmUsage_TexCoord = 2,
+};
+enum : uint8_t
+{
+    pmComponent_Float2 = 0,
+    pmComponent_Float3 = 1,
+    pmComponent_Float4 = 2,
+    pmComponent_UByte4Normalised = 3,
+};
+struct pmVertexComponent
+{
+    uint8_t stream;
+    uint8_t usage;
+    uint8_t type;
+    uint8_t reserved;
+    uint32_t offset;
+};
+
+void pmVertexComponent_InitialiseDecl(pmVertexComponent* components, int32_t count);
+uint32_t pmVertexComponent_GetStreamStride(const pmVertexComponent* components, int32_t count, int32_t stream);
+
+struct pmVertexDecl;
+// A shared declaration: an identical existing one gets one more reference.
+pmVertexDecl* pmVertexDecl_Create(const pmVertexComponent* components, int32_t count, int32_t streamCount);
+void pmVertexDecl_Destroy(pmVertexDecl* decl);
+void pmVertexDecl_Set(pmVertexDecl* decl);
+pmVertexDecl* pmVertexDecl_GetCurrent();
+int32_t pmVertexDecl_GetRefCount(const pmVertexDecl* decl);
+uint32_t pmVertexDecl_GetStride(const pmVertexDecl* decl);
+
+// A 32-bit vertex colour of four bytes, the first value in the lowest byte; each value
+// times 255, rounded.
+uint32_t pmUByteNormalised_FromFloats(float r, float g, float b, float a);
+
+// The staging buffer of immediate drawing (bytes).
+void pmDraw_Startup(uint32_t bytes);
+void pmDraw_Shutdown();
+
+// Immediate 3-D drawing: vertex memory for count vertices of the current declaration,
+// null (after logging) without a declaration, with a draw still open, or when the
+// vertices do not fit.
+void* pmDrawImmediateVertices_Begin(int32_t kind, uint32_t count);
+void pmDrawImmediateVertices_End();
+
+// A write iterator over the vertices of one immediate draw.
+struct pmVertexWriteIterator
+{
+    uint8_t* at;
+    uint8_t* end;
+};
+pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint32_t count);
+void pmDrawImmediateVertices_EndIterator();
+// Writers; a write past the end is dropped.
+void pmWrite_Float2(pmVertexWriteIterator* it, float x, float y);
+void pmWrite_Float3(pmVertexWriteIterator* it, float x, float y, float z);
+void pmWrite_Colour(pmVertexWriteIterator* it, uint32_t colour);
+
+// Immediate 2-D drawing of 20-byte vertices (x, y, colour, u, v).
+void pmImmediate2D_Startup();
+void pmImmediate2D_Shutdown();
+// 0 pixels from the top-left of the current viewport, 1 unit square with y down, 2 minus one to one.
+void pmImmediate2D_SetProjectionMode(int32_t mode);
+void pmImmediate2D_SetViewMatrix(const maMatrix4x4& m);
+pmVertexWriteIterator* pmImmediate2D_Begin(int32_t kind, uint32_t count);
+void pmImmediate2D_End();
+
+// What the immediate draws did since the last reset (every back end counts).
+struct pmDrawStats
+{
+    uint32_t draws;
+    uint32_t vertices;
+    int32_t lastKind;
+    uint32_t lastCount;
+    uint32_t lastStride;
+};
+void pmDrawStats_Reset();
+const pmDrawStats& pmDrawStats_Get();
+// The vertex bytes of the last immediate draw (valid until the next one begins).
+const uint8_t* pmDraw_GetLastVertices();

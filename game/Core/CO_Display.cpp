@@ -1,0 +1,136 @@
+#include "Core/CO_Display.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "GFX_RenderDevice.h"
+#include "PM_RenderControl.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
+
+namespace
+{
+gfxViewport* s_mainViewport = nullptr;
+bool s_managerOwned = false;
+
+// A positive decimal size; false for anything else.
+bool ParseSize(const char* text, uint32_t* out)
+{
+    if (text == nullptr || text[0] < '0' || text[0] > '9')
+        return false;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end != '\0' || value == 0 || value > 16384)
+        return false;
+    *out = uint32_t(value);
+    return true;
+}
+}  // namespace
+
+coDisplayMode coDisplay_ChooseMode(const coGraphicsSettings& settings)
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    auto has = [environment](const char* name) { return environment != nullptr && environment->HasOption(name); };
+    auto value = [environment](const char* name) {
+        return environment != nullptr ? environment->GetOptionValue(name) : nullptr;
+    };
+    coDisplayMode mode;
+    mode.fullScreen = has("window") ? false : (settings.fullScreen || has("fullscreen"));
+    mode.ignoreResolutionOnToggle = has("forceHighResUI");
+    mode.width = settings.width;
+    mode.height = settings.height;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (has("width") && has("height"))
+    {
+        if (ParseSize(value("width"), &width) && ParseSize(value("height"), &height))
+        {
+            mode.width = width;
+            mode.height = height;
+        }
+        else
+            crLog_Warning("coDisplay_ChooseMode - bad \"width\" or \"height\"; using %ux%u\n", mode.width,
+                          mode.height);
+    }
+    return mode;
+}
+
+bool coDisplay_Startup(const coGraphicsSettings& settings)
+{
+    gfxRenderDeviceManager* manager = gfxRenderDeviceManager::GetInstance();
+    if (manager == nullptr)
+    {
+        manager = gfxRenderDeviceManager::CreateInstance();
+        s_managerOwned = true;
+    }
+    if (manager == nullptr)
+        return false;
+    gfxRenderDevice* device = manager->CreateDevice();
+    if (device == nullptr)
+        return false;
+    const coDisplayMode mode = coDisplay_ChooseMode(settings);
+    device->Initialise(nullptr, mode.width, mode.height, mode.fullScreen, mode.ignoreResolutionOnToggle);
+    s_mainViewport = new gfxViewport("Default");
+    device->SetMainViewport(s_mainViewport);
+    if (s_mainViewport != nullptr)
+        s_mainViewport->Create();
+    return static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() != nullptr;
+}
+
+void coDisplay_Shutdown()
+{
+    gfxRenderDeviceManager* manager = gfxRenderDeviceManager::GetInstance();
+    gfxRenderDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+    if (device != nullptr)
+        device->SetMainViewport(nullptr);
+    delete s_mainViewport;
+    s_mainViewport = nullptr;
+    if (device != nullptr)
+        device->Shutdown();
+    if (manager != nullptr)
+    {
+        manager->DestroyDevice();
+        if (s_managerOwned)
+            gfxRenderDeviceManager::DestroyInstance();
+    }
+    s_managerOwned = false;
+}
+
+gfxRenderDevice* coDisplay_GetDevice()
+{
+    return gfxRenderDevice_Get();
+}
+
+gfxViewport* coDisplay_GetMainViewport()
+{
+    return s_mainViewport;
+}
+
+void coDisplay_BeginFrame()
+{
+    if (gfxRenderDevice* device = gfxRenderDevice_Get())
+        device->BeginScene();
+}
+
+void coDisplay_EndFrame(int32_t presentMode)
+{
+    if (gfxRenderDevice* device = gfxRenderDevice_Get())
+        device->EndScene(presentMode);
+}
+
+bool coDisplay_PumpMessages()
+{
+    return pmRenderControl_PumpEvents();
+}
+
+uint32_t coDisplay_TakeSceneCount()
+{
+    gfxRenderDevice* device = gfxRenderDevice_Get();
+    if (device == nullptr)
+        return 0;
+    // The manager makes only devices on the graphics library.
+    gfxRenderDevicePrismel* prismel = static_cast<gfxRenderDevicePrismel*>(device);
+    const uint32_t scenes = prismel->GetSceneCount();
+    prismel->SetSceneCount(0);
+    return scenes;
+}

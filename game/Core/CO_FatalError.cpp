@@ -1,0 +1,114 @@
+#include "Core/CO_FatalError.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+
+#include "Debugging/CR_CoreDump.h"
+#include "Debugging/CR_Debug.h"
+#include "GFX_RenderDevice.h"
+#include "PM_RenderControl.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
+
+namespace
+{
+char s_message[1024] = {};
+int32_t s_exitCode = 1;
+uint32_t s_headlessFrameLimit = 1;
+volatile std::sig_atomic_t s_quitRequested = 0;
+
+void OnQuitSignal(int)
+{
+    s_quitRequested = 1;
+}
+
+[[noreturn]] void EndProcess(int32_t exitCode)
+{
+    crDebug_FlushMemoryTrace();
+    std::fflush(nullptr);
+    // Nothing else of the failed program may run: no static destructors, no atexit.
+    std::_Exit(exitCode);
+}
+
+void ListenForQuit()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    // A quit request already waiting on this thread is taken now.
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGTERM);
+    sigaddset(&quitSignals, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
+}
+}  // namespace
+
+void coFatalErrorHandler_Install(int32_t exitCode)
+{
+    s_exitCode = exitCode;
+    crDebug_SetFatalErrorHandler(coFatalErrorHandler_Handle, nullptr);
+}
+
+void coFatalErrorHandler_SetHeadlessFrameLimit(uint32_t frames)
+{
+    s_headlessFrameLimit = frames;
+}
+
+const char* coFatalErrorHandler_GetMessage()
+{
+    return s_message;
+}
+
+void coFatalErrorHandler_Handle(const char* format, va_list args, void*)
+{
+    crDebug_PushDefaultPool();
+    std::vsnprintf(s_message, sizeof(s_message), format, args);
+    crLog_Error("FATAL ERROR -- %s\n", s_message);
+    // The call stack is not captured on this platform; the crash report holds a backtrace.
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    if (environment == nullptr || environment->IsRetail())
+        crCoreDump_Write("Crash.dmp");
+    gfxRenderDevice* device = gfxRenderDevice_Get();
+    if (device != nullptr && device->IsInitialised())
+        coFatalErrorHandler_ShowScreen(s_exitCode);
+    EndProcess(s_exitCode);
+}
+
+void coFatalErrorHandler_ShowScreen(int32_t exitCode)
+{
+    gfxRenderDevice* device = gfxRenderDevice_Get();
+    if (device == nullptr)
+        EndProcess(exitCode);
+    if (gfxViewport* viewport = device->GetMainViewport())
+    {
+        viewport->clearColour[0] = 0.5f;
+        viewport->clearColour[1] = 0.35f;
+        viewport->clearColour[2] = 0.35f;
+        viewport->clearColour[3] = 0.5f;
+    }
+    char title[1024 + 64];
+    std::snprintf(title, sizeof(title), "Tarnwing Code v%i -- Fatal Error: %s", coFatalError_ChangeNumber, s_message);
+    pmRenderControl_SetWindowTitle(title);
+    ListenForQuit();
+    const bool hasWindow = pmRenderControl_GetBackEnd(pmRenderControl_GetCurrent()) == pmBackEnd_Window;
+    uint32_t frames = 0;
+    while (s_quitRequested == 0)
+    {
+        // A failure raised again while drawing is ignored by the fatal path on this thread.
+        device->BeginScene();
+        const bool closed = pmRenderControl_PumpEvents();
+        device->EndScene(1);
+        ++frames;
+        if (closed)
+            break;
+        if (!hasWindow && s_headlessFrameLimit != 0 && frames >= s_headlessFrameLimit)
+            break;
+    }
+    crLog_Info("coFatalErrorHandler_ShowScreen - the fatal-error screen closed after %u frames\n", frames);
+    EndProcess(exitCode);
+}

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "PM_Draw.h"
+#include "PM_GL.h"
+#include "PM_RenderControl.h"
+#include "PM_Shader.h"
+#include "PM_TestSupport.h"
+#include "PM_Viewport.h"
+
+TEST(PmRenderControl, ParsesBackEndNames)
+{
+    const struct
+    {
+        const char* text;
+        int32_t expected;
+    } cases[] = {{"null", pmBackEnd_Null},       {"NULL", pmBackEnd_Null},     {"headless", pmBackEnd_Headless},
+                 {"egl", pmBackEnd_Headless},    {"window", pmBackEnd_Window}, {"sdl", pmBackEnd_Window},
+                 {"auto", pmBackEnd_Auto},       {"vulkan", -1},               {"", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pmRenderControl_ParseBackEnd(c.text), c.expected) << c.text;
+    EXPECT_EQ(pmRenderControl_ParseBackEnd(nullptr), -1);
+}
+
+TEST(PmRenderControl, NullDeviceCountsFramesAndAllowsOneControl)
+{
+    pmTestControl control(pmBackEnd_Null, 320, 200);
+    ASSERT_NE(control.Get(), nullptr);
+    EXPECT_EQ(pmRenderControl_GetCurrent(), control.Get());
+    EXPECT_EQ(pmRenderControl_GetBackEnd(control.Get()), pmBackEnd_Null);
+    EXPECT_EQ(pmRenderControl_GetViewportWidth(), 320u);
+    EXPECT_EQ(pmRenderControl_GetViewportHeight(), 200u);
+
+    EXPECT_EQ(pmRenderControl_BeginRender(), 1);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    pmRenderControl_Present();
+    const pmRenderControlStats stats = pmRenderControl_GetStats();
+    EXPECT_EQ(stats.beginRenders, 1u);
+    EXPECT_EQ(stats.endRenders, 1u);
+    EXPECT_EQ(stats.presents, 2u);
+    // Nothing to read back, and no window to close.
+    uint8_t pixel[4];
+    EXPECT_FALSE(pmRenderControl_ReadPixels(0, 0, 1, 1, pixel));
+    EXPECT_FALSE(pmRenderControl_PumpEvents());
+
+    twLogCapture log;
+    pmRenderControlRecord record = {2, 64, 64, 3, 2, 2, nullptr, 0, 0};
+    EXPECT_EQ(pmRenderControl_Create(&record), nullptr);
+    EXPECT_NE(log.Text().find("exists already"), std::string::npos);
+}
+
+TEST(PmRenderControl, RefusesBadSizes)
+{
+    twLogCapture log;
+    pmRenderControl_SetBackEnd(pmBackEnd_Null);
+    for (const auto& size : {std::pair<uint32_t, uint32_t>{0, 100}, {100, 0}, {16385, 100}, {100, 100000}})
+    {
+        pmRenderControlRecord record = {2, size.first, size.second, 3, 2, 2, nullptr, 0, 0};
+        EXPECT_EQ(pmRenderControl_Create(&record), nullptr) << size.first << "x" << size.second;
+    }
+    pmRenderControl_SetBackEnd(pmBackEnd_Auto);
+    EXPECT_EQ(pmRenderControl_GetCurrent(), nullptr);
+}
+
+TEST(PmRenderControl, WidescreenAreaIsTheLargest16By9Inside)
+{
+    const struct
+    {
+        uint32_t width, height, wideWidth, wideHeight;
+    } cases[] = {{1280, 720, 1280, 720}, {1280, 1024, 1280, 720}, {2560, 1080, 1920, 1080}, {640, 360, 640, 360}};
+    for (const auto& c : cases)
+    {
+        pmTestControl control(pmBackEnd_Null, c.width, c.height);
+        EXPECT_EQ(pmRenderControl_GetWidescreenWidth(), c.wideWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(pmRenderControl_GetWidescreenHeight(), c.wideHeight) << c.width << "x" << c.height;
+    }
+}
+
+TEST(PmRenderControl, ModeSwitchOnlyConcernsWindows)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    pmRenderControl_RequestModeSwitch(control.Get(), 0);
+    EXPECT_FALSE(pmRenderControl_IsFullScreen());
+    pmRenderControl_SetToggleIgnoresResolution(true);
+    EXPECT_TRUE(pmRenderControl_GetToggleIgnoresResolution());
+    pmRenderControl_SetToggleIgnoresResolution(false);
+}
+
+// ---------------------------------------------------------------------------
+// The GL path: a surfaceless EGL context on Mesa.
+
+namespace
+{
+// A quad of two triangles from (x0, y0) to (x1, y1) in pixels, in one colour.
+void DrawQuad2D(float x0, float y0, float x1, float y1, uint32_t colour)
+{
+    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleStrip, 4);
+    ASSERT_NE(it, nullptr);
+    for (const auto& p : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}})
+    {
+        pmWrite_Float2(it, p.first, p.second);
+        pmWrite_Colour(it, colour);
+        pmWrite_Float2(it, 0.0f, 0.0f);
+    }
+    pmImmediate2D_End();
+}
+
+std::vector<uint8_t> Pixel(uint32_t x, uint32_t y)
+{
+    std::vector<uint8_t> rgba(4, 0);
+    EXPECT_TRUE(pmRenderControl_ReadPixels(x, y, 1, 1, rgba.data()));
+    return rgba;
+}
+}  // namespace
+
+TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 32);
+    if (control.Get() == nullptr)
+        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
+    ASSERT_TRUE(pmGL_IsAvailable());
+
+    pmTestFiles files;
+    // Engine-relative names are looked up lower-cased.
+    files.Write("startup/shaders/pm_im2dpct.shader.w32",
+                pmTestFiles::SourceData("wads/startup/startup/shaders/pm_im2dpct.shader.w32"));
+    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "startup/shaders");
+    pmShader_SetLoadRoot(slot);
+    pmShader* shader = pmShader_Load("PM_Im2DPCT");
+    ASSERT_NE(shader, nullptr);
+    pmShaderSymbols_Startup(16);
+    pmMatrixStack_Startup(4);
+    pmDraw_Startup(4096);
+    pmImmediate2D_Startup();
+
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 1.0f, 0.0f, 0.0f, 1.0f);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    EXPECT_EQ(Pixel(5, 5), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(63, 31), (std::vector<uint8_t>{255, 0, 0, 255}));
+
+    // Green over the top-left quarter, in pixels from the top-left.
+    pmShader_SetCurrent(shader);
+    DrawQuad2D(0.0f, 0.0f, 32.0f, 16.0f, pmUByteNormalised_FromFloats(0.0f, 1.0f, 0.0f, 1.0f));
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    EXPECT_EQ(Pixel(4, 2), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(Pixel(31, 15), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(Pixel(33, 2), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(4, 17), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+
+    // Outside the buffer nothing is read.
+    uint8_t rgba[4];
+    EXPECT_FALSE(pmRenderControl_ReadPixels(64, 0, 1, 1, rgba));
+    EXPECT_FALSE(pmRenderControl_ReadPixels(60, 0, 5, 1, rgba));
+
+    pmShader_SetCurrent(nullptr);
+    pmViewport_Destroy(viewport);
+    pmImmediate2D_Shutdown();
+    pmDraw_Shutdown();
+    pmMatrixStack_Shutdown();
+    pmShaderSymbols_Shutdown();
+    pmShader_Destroy(shader);
+    sfFileManager_ReleasePath(slot);
+    pmShader_SetLoadRoot(2);
+}
+
+TEST(PmRenderControlGL, EveryDataShaderCompilesAndLinks)
+{
+    pmTestControl control(pmBackEnd_Headless, 16, 16);
+    if (control.Get() == nullptr)
+        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
+    for (const char* name : {"default", "pm_im2dpct"})
+    {
+        const std::string text = pmTestFiles::SourceData(std::string("wads/startup/startup/shaders/") + name + ".shader.w32");
+        ASSERT_FALSE(text.empty()) << name;
+        static std::string s_text;
+        s_text = text;
+        pmShader_SetLoadHook([](const char*, const char*, size_t* size) {
+            char* data = new char[s_text.size()];
+            std::memcpy(data, s_text.data(), s_text.size());
+            *size = s_text.size();
+            return data;
+        });
+        pmShader* shader = pmShader_Load(name);
+        pmShader_SetLoadHook(nullptr);
+        EXPECT_NE(shader, nullptr) << name;
+        pmShader_Destroy(shader);
+    }
+}
+
+TEST(PmRenderControlGL, AShaderThatDoesNotCompileIsRefused)
+{
+    pmTestControl control(pmBackEnd_Headless, 16, 16);
+    if (control.Get() == nullptr)
+        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
+    twLogCapture log;
+    pmShader_SetLoadHook([](const char*, const char*, size_t* size) {
+        const std::string text = "@vertex\n#version 330 core\nvoid main() { nonsense; }\n@fragment\n#version 330 core\nvoid main() {}\n";
+        char* data = new char[text.size()];
+        std::memcpy(data, text.data(), text.size());
+        *size = text.size();
+        return data;
+    });
+    EXPECT_EQ(pmShader_Load("broken"), nullptr);
+    pmShader_SetLoadHook(nullptr);
+    EXPECT_NE(log.Text().find("vertex stage of \"broken\" does not compile"), std::string::npos);
+    EXPECT_EQ(pmShader_Find("broken"), nullptr);
+}
+
+TEST(PmRenderControlWindow, PresentsThroughAnSdlWindowWithoutADisplay)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "SDL's off-screen GL driver leaks allocations of its own; the release build runs this";
+#endif
+    // SDL's off-screen video driver gives a real window back end with no display server.
+    const char* previous = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    {
+        twLogCapture quiet;
+        pmTestControl control(pmBackEnd_Window, 64, 48);
+        if (control.Get() == nullptr)
+        {
+            if (previous != nullptr)
+                setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+            else
+                unsetenv("SDL_VIDEODRIVER");
+            GTEST_SKIP() << "SDL has no off-screen GL window here: " << quiet.Text();
+        }
+        EXPECT_EQ(pmRenderControl_GetBackEnd(control.Get()), pmBackEnd_Window);
+        pmViewport* viewport = pmViewport_Create();
+        pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
+        EXPECT_EQ(pmRenderControl_BeginRender(), 1);
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        EXPECT_EQ(Pixel(10, 10), (std::vector<uint8_t>{0, 0, 255, 255}));
+        pmViewport_EndRender(viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_FALSE(pmRenderControl_PumpEvents());
+        pmRenderControl_RequestModeSwitch(control.Get(), 0);
+        EXPECT_TRUE(pmRenderControl_IsFullScreen());
+        pmRenderControl_RequestModeSwitch(control.Get(), 0);
+        EXPECT_FALSE(pmRenderControl_IsFullScreen());
+        pmViewport_Destroy(viewport);
+    }
+    if (previous != nullptr)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+}

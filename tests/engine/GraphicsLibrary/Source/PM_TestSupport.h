@@ -1,0 +1,87 @@
+#pragma once
+// Helpers of the graphics tests: a render control of a chosen back end, and a running
+// file system whose root is a folder of the test's own.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "FileIO/FI_FileSystem.h"
+#include "PM_RenderControl.h"
+#include "SF_FilenameArchive.h"
+#include "TW_TestSupport.h"
+
+// Makes a render control of the back end and removes it afterwards.
+class pmTestControl
+{
+public:
+    pmTestControl(int32_t backEnd, uint32_t width, uint32_t height)
+    {
+        m_previous = pmRenderControl_GetRequestedBackEnd();
+        pmRenderControl_SetBackEnd(backEnd);
+        pmRenderControlRecord record = {2, width, height, 3, 2, 2, nullptr, 0, 0};
+        m_control = pmRenderControl_Create(&record);
+    }
+    ~pmTestControl()
+    {
+        pmRenderControl_Destroy(m_control);
+        pmRenderControl_SetBackEnd(m_previous);
+    }
+    pmTestControl(const pmTestControl&) = delete;
+    pmTestControl& operator=(const pmTestControl&) = delete;
+
+    pmRenderControl* Get() const { return m_control; }
+
+private:
+    pmRenderControl* m_control = nullptr;
+    int32_t m_previous = pmBackEnd_Auto;
+};
+
+// The file system and the filename archive, rooted at a fresh temporary folder.
+class pmTestFiles
+{
+public:
+    pmTestFiles()
+    {
+        fiStartupOptions options;
+        fiStartupOptions_SetDefaults(&options);
+        options.m_chunkSource = fiChunkSource_None;
+        fiSystem_Startup(&options);
+        fiSetRootPath(m_dir.Path().c_str());
+        sfFileManager_InitFilenameArchive(32, 8);
+    }
+    ~pmTestFiles()
+    {
+        sfFileManager_FreeFilenameArchive();
+        fiSystem_Shutdown();
+    }
+    pmTestFiles(const pmTestFiles&) = delete;
+    pmTestFiles& operator=(const pmTestFiles&) = delete;
+
+    // Writes a file below the root, making its folders.
+    void Write(const std::string& relative, const std::string& text) const
+    {
+        const std::string path = m_dir.Path() + "/" + relative;
+        std::filesystem::create_directories(path.substr(0, path.rfind('/')));
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+
+    // The text of a file of the source tree's data.
+    static std::string SourceData(const std::string& relative)
+    {
+        const char* root = std::getenv("TW_SOURCE_DIR");
+        return twReadFile(std::string(root != nullptr ? root : ".") + "/data/" + relative);
+    }
+
+private:
+    twScopedTempDir m_dir;
+};
+
+// A shader text with both bodies (enough for a device that compiles nothing).
+inline std::string pmTestShaderText(const std::string& tag = "")
+{
+    return "technique T" + tag + "\npass P0\n@vertex\nvoid main() {}\n@fragment\nvoid main() {}\n";
+}

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <pthread.h>
+
+#include "Core/CO_Display.h"
+#include "Core/CO_FatalError.h"
+#include "Debugging/CR_Debug.h"
+#include "PM_RenderControl.h"
+#include "TW_TestSupport.h"
+
+// Each case runs in a child process (a death test) and must end it with the code given.
+
+namespace
+{
+void RaiseWithDevice(int32_t backEnd, int32_t exitCode)
+{
+    pmRenderControl_SetBackEnd(backEnd);
+    if (!coDisplay_Startup(coGraphicsSettings{320, 180, false}))
+        std::_Exit(100);
+    coFatalErrorHandler_Install(exitCode);
+    crDebug_FatalError("Lost the wing at %d feet", 12000);
+}
+
+bool HeadlessContextExists()
+{
+    pmRenderControl_SetBackEnd(pmBackEnd_Headless);
+    pmRenderControlRecord record = {2, 16, 16, 3, 2, 2, nullptr, 0, 0};
+    pmRenderControl* control = pmRenderControl_Create(&record);
+    pmRenderControl_Destroy(control);
+    pmRenderControl_SetBackEnd(pmBackEnd_Auto);
+    return control != nullptr;
+}
+}  // namespace
+
+TEST(CoFatalErrorDeathTest, WithoutADeviceLogsAndEnds)
+{
+    EXPECT_EXIT(
+        {
+            coFatalErrorHandler_Install(7);
+            crDebug_FatalError("Failed to load system database");
+        },
+        ::testing::ExitedWithCode(7), "FATAL ERROR -- Failed to load system database");
+}
+
+TEST(CoFatalErrorDeathTest, TheNullDeviceShowsTheScreenOnceAndEnds)
+{
+    EXPECT_EXIT(RaiseWithDevice(pmBackEnd_Null, 5), ::testing::ExitedWithCode(5),
+                "FATAL ERROR -- Lost the wing at 12000 feet(.|\n)*screen closed after 1 frames");
+}
+
+TEST(CoFatalErrorDeathTest, TheHeadlessGLDeviceShowsTheScreenOnceAndEnds)
+{
+    if (!HeadlessContextExists())
+        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
+    EXPECT_EXIT(RaiseWithDevice(pmBackEnd_Headless, 6), ::testing::ExitedWithCode(6),
+                "FATAL ERROR -- Lost the wing(.|\n)*screen closed after 1 frames");
+}
+
+TEST(CoFatalErrorDeathTest, TheScreenEndsWhenTheProcessIsToldToQuit)
+{
+    EXPECT_EXIT(
+        {
+            // The quit request waits on this thread until the screen listens for it.
+            sigset_t term;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &term, nullptr);
+            pthread_kill(pthread_self(), SIGTERM);
+            coFatalErrorHandler_SetHeadlessFrameLimit(0);
+            RaiseWithDevice(pmBackEnd_Null, 9);
+        },
+        ::testing::ExitedWithCode(9), "screen closed after [0-9]+ frames");
+}
