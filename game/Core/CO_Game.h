@@ -52,7 +52,8 @@ public:
     coRunEnd Run();
     // One frame; false once the game is quitting.
     bool Update();
-    // The reverse of the start-up.
+    // The reverse of the start-up; it undoes only what was made, so it is safe after a failed or
+    // partial start-up and a second time.
     void Shutdown();
 
     // The number of frames Run stops after; 0 for no limit.
@@ -70,7 +71,12 @@ private:
     coGame& operator=(const coGame&) = delete;
 
     bool LoadStartupData();
-    bool LoadGameData();
+    // Run by the load screen; sets the start-failed flag when the game data cannot start.
+    void LoadGameData();
+    bool StartFrontEnd();
+    void ShutdownFrontEnd();
+    static void LoadGameDataCallback(void* game);
+    static void DrawBootSplashCallback(void* game);
     // A description of the game data, or (platformFile) a file of the operating system.
     bool LoadFlowDescription(const char* path, bool platformFile);
     void ConnectRealTimeUpdate();
@@ -87,6 +93,10 @@ private:
     crString m_projectName;
     bool m_fileSystemStarted = false;
     bool m_databasesLoaded = false;
+    bool m_displayStarted = false;
+    bool m_fileManagersStarted = false;
+    bool m_frontEndStarted = false;
+    bool m_startFailed = false;
     uint64_t m_lastRateSample = 0;
     uint32_t m_updatesInWindow = 0;
     uint32_t m_frameLimit = 0;

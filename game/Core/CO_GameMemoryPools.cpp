@@ -375,6 +375,13 @@ memPool* coMemoryPools::GetVramPool(int32_t kind) const
     return kind >= 0 && kind < coMemoryPoolType_Count ? m_vramPools[kind] : nullptr;
 }
 
+int32_t coMemoryPools::GetPoolIndex(int32_t kind)
+{
+    const coMemoryPools* pools = GetInstance();
+    const memPool* pool = pools != nullptr ? pools->GetPool(kind) : nullptr;
+    return pool != nullptr ? pool->GetIndex() : -1;
+}
+
 size_t coMemoryPools::GetBaseline(int32_t kind) const
 {
     return kind >= 0 && kind < coMemoryPoolType_Count ? m_baselines[kind] : 0;

@@ -20,6 +20,8 @@ public:
 
     memPool* GetPool(int32_t kind) const;
     memPool* GetVramPool(int32_t kind) const;
+    // The pool-table index of the kind's pool; -1 when there is no pool set or no such pool.
+    static int32_t GetPoolIndex(int32_t kind);
     // Makes the kind's pool (and its video-memory pool, or the default one) current on this thread.
     static void PushPool(int32_t kind);
     // Pops what PushPool pushed; a pool that is not current is reported and left alone.

@@ -2,6 +2,7 @@
 // The player's display settings, read from "GraphicsSettings.ini" at start-up: lines of
 // "Key=Value"; absent keys and unreadable values keep their defaults.
 
+#include <cstddef>
 #include <cstdint>
 
 class meGraphicsSettings
