@@ -17,6 +17,9 @@
 #include "Database/DB_Folder.h"
 #include "Localisation/CR_StringTable.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_RecordSet.h"
+#include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_LoadScreenFocusObject.h"
 #include "Database/DB_ObjectManager.h"
@@ -97,6 +100,11 @@ void coFrameStatistics_CloseWindow(coFrameStatistics* statistics, uint32_t scene
 const coFrameStatistics& coGame_GetFrameStatistics()
 {
     return s_frameStatistics;
+}
+
+fwRootGameNode* coGame::GetRootNode() const
+{
+    return m_rootNode;
 }
 
 coGame* coGame::GetInstance()
@@ -255,9 +263,10 @@ void coGame::LoadGameData()
     coGame_CreateStringTableManager(dbObjectManager::Instance()->GetRootFolder());
     ConnectRealTimeUpdate();
 
-    // TODO(record tables): the record-set linker pool (256 linkers), the input manager, the
-    // message registry, the profile manager and the save focus object come here.
-    m_rootNode = new fwRootGameNode();
+    fwRecordSetLinkerPool::CreateInstance(fwRecordSetLinkerPool::kDefaultCapacity);
+    // TODO(input, profiles): the input manager, the message registry, the profile manager and
+    // the save focus object come here.
+    m_rootNode = new meGameFlowNode();
     // The game's flow below the root: the description "flow" names, else the start-up data's.
     const char* option = coGame_OptionValue("flow");
     const char* path = option != nullptr ? option : k_defaultFlow;
@@ -281,8 +290,11 @@ bool coGame::StartFrontEnd()
 {
     // The front end proper is still to come: its start is the start screen's pool configuration.
     coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+        values->SetMetaValue("feLanguage", coLocalisedStrings_GetLanguageName().c_str());
     if (coMemoryPools* pools = coMemoryPools::GetInstance())
         pools->ApplyInGameConfiguration("StartScreen", static_cast<const char*>(nullptr), false);
+    m_rootNode->StartFrontEnd();
     coMemoryPools::PopPool(coMemoryPoolType_GlobalFrontEnd);
     m_frontEndStarted = true;
     crLog_Info("coGame::StartFrontEnd - front end started (language %s)\n",
@@ -300,6 +312,8 @@ void coGame::ShutdownFrontEnd()
     coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
     if (crStringTableManager* manager = crStringTableManager::GetInstance())
         manager->RemoveTable("quillane_system");
+    if (m_rootNode != nullptr)
+        m_rootNode->ShutdownFrontEnd();
     coMemoryPools::PopPool(coMemoryPoolType_GlobalFrontEnd);
     m_frontEndStarted = false;
 }
@@ -447,6 +461,7 @@ void coGame::Shutdown()
     m_rootNode = nullptr;
     delete m_flowTree;
     m_flowTree = nullptr;
+    fwRecordSetLinkerPool::DestroyInstance();
     // The file threads, then the job threads.
     if (m_fileSystemStarted)
     {

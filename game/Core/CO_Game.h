@@ -9,6 +9,7 @@
 
 class fwFlowNode;
 class fwRootGameNode;
+class meGameFlowNode;
 
 // The message pump the game calls once per frame; true means the quit message was seen.
 typedef bool (*coMessagePumpFunction)();
@@ -59,7 +60,7 @@ public:
     // The number of frames Run stops after; 0 for no limit.
     void SetFrameLimit(uint32_t frames) { m_frameLimit = frames; }
     uint32_t GetFrameCount() const { return m_frameCount; }
-    fwRootGameNode* GetRootNode() const { return m_rootNode; }
+    fwRootGameNode* GetRootNode() const;
     bool IsInitialised() const { return m_initialised; }
     // Why initialisation failed, in one line; empty when it did not.
     const char* GetFailure() const { return m_failure; }
@@ -82,7 +83,7 @@ private:
     void ConnectRealTimeUpdate();
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    fwRootGameNode* m_rootNode = nullptr;
+    meGameFlowNode* m_rootNode = nullptr;
     // The described flow below the root (the root does not own it).
     fwFlowNode* m_flowTree = nullptr;
     bool m_createdFactory = false;
