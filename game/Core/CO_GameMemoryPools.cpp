@@ -215,6 +215,20 @@ int32_t coMemoryPools_BreakAllocationId(const char* poolName)
     return int32_t(id);
 }
 
+// A tracked pool of class T carved out of parent, tracking started and its break id set.
+template <class T>
+memPool* coMemoryPools_CreateTracked(memPool* parent, const coMemoryPoolSettings& settings, uint32_t size,
+                                     int32_t breakId)
+{
+    T* pool = parent->CreateSubPool<T>(settings.GetName(), size, int32_t(settings.MaxSubPools), 16);
+    if (pool != nullptr)
+    {
+        pool->StartTracking(settings.Tracked);
+        pool->SetBreakId(breakId);
+    }
+    return pool;
+}
+
 void coMemoryPools_LogConfigurationTotals(const char* name, const char* fixed, const coPoolTotals& totals)
 {
     crLog_Info("Memory pool totals for %s(%s): \tWin32:\t%u\tPS3:\t%u\tVRAM:\t%u\tXbox:\t%u\tVRAM:\t%u\n", name, fixed,
@@ -564,25 +578,12 @@ void coMemoryPools::CreatePoolOfClass(const coMemoryPoolSettings* settings, memP
             const int32_t breakId = coMemoryPools_BreakAllocationId(name);
             if (doubleEnded)
             {
-                coTrackedDoubleEndedPool* tracked =
-                    parent->CreateSubPool<coTrackedDoubleEndedPool>(name, mainSize, slots, 16);
-                if (tracked != nullptr)
-                {
-                    tracked->StartTracking(settings->Tracked);
-                    tracked->SetBreakId(breakId);
-                }
-                pool = tracked;
+                pool = coMemoryPools_CreateTracked<coTrackedDoubleEndedPool>(parent, *settings, mainSize, breakId);
                 m_classes[kind] = PoolClass_TrackedDoubleEnded;
             }
             else
             {
-                coTrackedPool* tracked = parent->CreateSubPool<coTrackedPool>(name, mainSize, slots, 16);
-                if (tracked != nullptr)
-                {
-                    tracked->StartTracking(settings->Tracked);
-                    tracked->SetBreakId(breakId);
-                }
-                pool = tracked;
+                pool = coMemoryPools_CreateTracked<coTrackedPool>(parent, *settings, mainSize, breakId);
                 m_classes[kind] = PoolClass_Tracked;
             }
         }
@@ -638,8 +639,7 @@ void coMemoryPools::LoadConfigurations()
     PushPool(coMemoryPoolType_Global);
 
     // Common: the sum of the records of "common", which it holds.
-    m_commonSettings.MainWin32 = m_commonSettings.MainPS3 = m_commonSettings.MainXbox = 0.0f;
-    m_commonSettings.VramWin32 = m_commonSettings.VramPS3 = m_commonSettings.VramXbox = 0.0f;
+    coPoolTotals commonTotals;
     m_commonSettings.MaxSubPools = 0;
     std::vector<const coMemoryPoolSettings*> common;
     uint32_t commonCost = 0;
@@ -651,17 +651,13 @@ void coMemoryPools::LoadConfigurations()
             if (settings == nullptr || settings->Type < 0 || settings->Type >= coMemoryPoolType_Count)
                 continue;
             s_settings[settings->Type] = settings;
-            m_commonSettings.MainWin32 += settings->MainWin32;
-            m_commonSettings.MainPS3 += settings->MainPS3;
-            m_commonSettings.MainXbox += settings->MainXbox;
-            m_commonSettings.VramWin32 += settings->VramWin32;
-            m_commonSettings.VramPS3 += settings->VramPS3;
-            m_commonSettings.VramXbox += settings->VramXbox;
+            commonTotals.Add(*settings);
             ++m_commonSettings.MaxSubPools;
             commonCost += coMemoryPools_CarvingCost(*settings);
             common.push_back(settings);
         }
     }
+    commonTotals.Store(&m_commonSettings);
     // The fixed 1024 bytes, and room for the pools' bookkeeping and that of Common's own space.
     m_commonSettings.ExtraMainBytes = 0;
     m_commonSettings.ExtraMainBytes =
