@@ -19,7 +19,9 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
+#include "AI/AI_LogicPropertiesArchive.h"
 #include "Metagame/ME_GameFlowNode.h"
+#include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_LoadScreenFocusObject.h"
 #include "Database/DB_ObjectManager.h"
@@ -100,6 +102,26 @@ void coFrameStatistics_CloseWindow(coFrameStatistics* statistics, uint32_t scene
 const coFrameStatistics& coGame_GetFrameStatistics()
 {
     return s_frameStatistics;
+}
+
+bool coGame_CanUpgradeProfile(int32_t version)
+{
+    if (version == 11)
+    {
+        crLog_Info("Player profile needs upgrading from v%d, can do\n", version);
+        return true;
+    }
+    crLog_Info("Player profile needs upgrading, but CANNOT upgrade from v%d\n", version);
+    return false;
+}
+
+bool coGame_UpgradeProfile(meProfileRecord*, mePlayerProfileManager*, int32_t version)
+{
+    if (version != 11)
+        return false;
+    crLog_Info("Upgrading player profile to v12 from v%d\n", version);
+    // TODO(profiles): the record's own upgrade and a fresh default input-signal set.
+    return true;
 }
 
 fwRootGameNode* coGame::GetRootNode() const
@@ -264,8 +286,10 @@ void coGame::LoadGameData()
     ConnectRealTimeUpdate();
 
     fwRecordSetLinkerPool::CreateInstance(fwRecordSetLinkerPool::kDefaultCapacity);
-    // TODO(input, profiles): the input manager, the message registry, the profile manager and
-    // the save focus object come here.
+    // TODO(input, network): the input manager with its configuration, the network message
+    // registry and the save focus object come here.
+    mePlayerProfileManager* profiles = mePlayerProfileManager::CreateInstance(0);
+    profiles->SetUpgradeCallbacks(&coGame_CanUpgradeProfile, &coGame_UpgradeProfile);
     m_rootNode = new meGameFlowNode();
     // The game's flow below the root: the description "flow" names, else the start-up data's.
     const char* option = coGame_OptionValue("flow");
@@ -274,6 +298,12 @@ void coGame::LoadGameData()
         m_startFailed = true;
     else
         m_rootNode->Activate();
+    m_soundFocusObject = new meSoundFocusObject(m_rootNode, "SoundFocusObject");
+    fwFocusStack::GetInstance()->PushBack(m_soundFocusObject, false);
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+    aiNetworkGameVariables::CreateInstance();
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+    aiLogicPropertiesArchive::CreateInstance();
 
     coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
     if (!coLocalisedStrings_LoadLanguageTable())
@@ -454,6 +484,15 @@ void coGame::Shutdown()
     // Each step undoes one made object; after a failed start-up the rest are skipped.
     if (m_frontEndStarted)
         ShutdownFrontEnd();
+    if (mePlayerProfileManager::GetInstance() != nullptr)
+        crLog_Info("coGame::Shutdown - player-profile manager\n");
+    mePlayerProfileManager::DestroyInstance();
+    if (m_soundFocusObject != nullptr)
+    {
+        fwFocusStack::GetInstance()->Remove(m_soundFocusObject, true);
+        delete m_soundFocusObject;
+        m_soundFocusObject = nullptr;
+    }
     // Deactivated first, so that its systems and behaviours are released.
     if (m_rootNode != nullptr && m_rootNode->IsActive())
         m_rootNode->Deactivate();
@@ -469,6 +508,8 @@ void coGame::Shutdown()
         coFileSystem_Shutdown();
     }
     m_fileSystemStarted = false;
+    aiLogicPropertiesArchive::DestroyInstance();
+    aiNetworkGameVariables::DestroyInstance();
     if (m_displayStarted)
     {
         crLog_Info("coGame::Shutdown - render device\n");

@@ -10,6 +10,9 @@
 class fwFlowNode;
 class fwRootGameNode;
 class meGameFlowNode;
+class meSoundFocusObject;
+struct meProfileRecord;
+class mePlayerProfileManager;
 
 // The message pump the game calls once per frame; true means the quit message was seen.
 typedef bool (*coMessagePumpFunction)();
@@ -34,6 +37,10 @@ enum coRunEnd
     coRunEnd_QuitMessage, // the pump saw the quit message
     coRunEnd_FrameLimit,  // the frame limit was reached
 };
+
+// The player-profile upgrade the game allows: from version 11 to 12 only.
+bool coGame_CanUpgradeProfile(int32_t version);
+bool coGame_UpgradeProfile(meProfileRecord* profile, mePlayerProfileManager* manager, int32_t version);
 
 class coGame
 {
@@ -84,6 +91,7 @@ private:
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     meGameFlowNode* m_rootNode = nullptr;
+    meSoundFocusObject* m_soundFocusObject = nullptr;
     // The described flow below the root (the root does not own it).
     fwFlowNode* m_flowTree = nullptr;
     bool m_createdFactory = false;

@@ -552,6 +552,7 @@ TEST(Tarnwing, AFullRunStartsInStagesAndShutsDownInReverseOrderOnTheQuitSignal)
         "coGame::Run - active flow: root > frontend > Title",
         k_running,
         "frame(s) by the quit message",
+        "coGame::Shutdown - player-profile manager",
         "coGame::Shutdown - file system and job manager",
         "coGame::Shutdown - render device",
         "coGame::Shutdown - string tables and database objects",
