@@ -90,6 +90,15 @@ inline maAlignedBox* maAlignedBox_FromTwoPoints(maAlignedBox* r, const maVector3
     return r;
 }
 
+// Squared distance from the box to the point (0 inside or on it).
+inline float maAlignedBox_DistanceSquared(const maAlignedBox& box, const maVector3D& p)
+{
+    const float dx = p.x < box.min.x ? box.min.x - p.x : (p.x > box.max.x ? p.x - box.max.x : 0.0f);
+    const float dy = p.y < box.min.y ? box.min.y - p.y : (p.y > box.max.y ? p.y - box.max.y : 0.0f);
+    const float dz = p.z < box.min.z ? box.min.z - p.z : (p.z > box.max.z ? p.z - box.max.z : 0.0f);
+    return dx * dx + dy * dy + dz * dz;
+}
+
 inline maAlignedBox* maBoundingBox_AddPoint(maAlignedBox* box, const maVector3D& p)
 {
     if (p.x < box->min.x) box->min.x = p.x;

@@ -298,6 +298,16 @@ const char* fwRecordItem::GetText(uint32_t index) const
 
 const char* fwRecordItem::GetText(const char* name) const { return GetText(IndexOf(name)); }
 
+std::vector<uint8_t> fwRecordItem::GetVariant(uint32_t index) const
+{
+    const fwFieldDefinition* field = Field(index);
+    if (field == nullptr || field->m_type == fwFieldType_VariableString)
+        return {};
+    std::vector<uint8_t> bytes(field->m_size);
+    ReadRaw(index, bytes.data(), field->m_size);
+    return bytes;
+}
+
 crString fwRecordItem::GetFieldAsText(uint32_t index) const
 {
     switch (GetFieldType(index))

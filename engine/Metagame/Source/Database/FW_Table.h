@@ -7,6 +7,7 @@
 // since it was made (every growth by AddRecord); using it then is a fatal error.
 
 #include <cstdint>
+#include <vector>
 
 #include "Database/FW_DataDefinition.h"
 #include "Maths/MA_Vector.h"
@@ -50,6 +51,8 @@ public:
     const char* GetText(const char* name) const;
     const char* GetVariableString(uint32_t index) const;
     crString GetFieldAsText(uint32_t index) const;
+    // A copy of the field's bytes (its whole size); empty for a text field.
+    std::vector<uint8_t> GetVariant(uint32_t index) const;
 
     void SetInt(uint32_t index, int32_t value);
     void SetInt(const char* name, int32_t value);

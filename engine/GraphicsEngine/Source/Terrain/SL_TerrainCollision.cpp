@@ -1,0 +1,275 @@
+#include "SL_TerrainCollision.h"
+
+#include "PHY_Shape.h"
+#include "Tracing/CR_Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct Builder
+{
+    slTerrainCollisionTile* tile;
+    int32_t cells;      // cells per side in x of this tile
+    int32_t cellsZ;     // cells in z
+    uint16_t nextInternal = 0;
+
+    // Box around a bounding sphere.
+    static void AddSphere(maAlignedBox* box, const float centre[3], float radiusSquared)
+    {
+        const float r = std::sqrt(radiusSquared);
+        maBoundingBox_AddPoint(box, maVector3D(centre[0] - r, centre[1] - r, centre[2] - r));
+        maBoundingBox_AddPoint(box, maVector3D(centre[0] + r, centre[1] + r, centre[2] + r));
+    }
+
+    // Box around the spheres of the triangles of cells [lo, hi) (row-major over the tile's
+    // cells), so that a node's sphere holds every sphere below it.
+    maAlignedBox CellRangeBounds(int32_t lo, int32_t hi) const
+    {
+        maAlignedBox box = maAlignedBox_Empty;
+        const slTerrainCollisionTriangle* tris = tile->GetTriangles();
+        for (int32_t cell = lo; cell < hi; ++cell)
+            for (int t = 0; t < 2; ++t)
+                AddSphere(&box, tris[cell * 2 + t].centre, tris[cell * 2 + t].radiusSquared);
+        return box;
+    }
+
+    static void SetSphere(float centre[3], float* radiusSquared, const maAlignedBox& box)
+    {
+        centre[0] = (box.min.x + box.max.x) * 0.5f;
+        centre[1] = (box.min.y + box.max.y) * 0.5f;
+        centre[2] = (box.min.z + box.max.z) * 0.5f;
+        const float dx = box.max.x - centre[0], dy = box.max.y - centre[1], dz = box.max.z - centre[2];
+        // A little over the half diagonal, so rounding never leaves a corner outside.
+        *radiusSquared = (dx * dx + dy * dy + dz * dz) * 1.0001f + 1e-6f;
+    }
+
+    // Builds the subtree over cells [lo, hi) and returns its node index.
+    uint16_t Build(int32_t lo, int32_t hi)
+    {
+        slTerrainCollisionNode* nodes = tile->GetNodes();
+        if (hi - lo == 1)
+        {
+            const uint16_t index = uint16_t(tile->GetFirstLeaf() + lo);
+            slTerrainCollisionNode& leaf = nodes[index];
+            leaf.children[0] = uint16_t(lo * 2);
+            leaf.children[1] = uint16_t(lo * 2 + 1);
+            SetSphere(leaf.centre, &leaf.radiusSquared, CellRangeBounds(lo, hi));
+            return index;
+        }
+        const uint16_t index = nextInternal++;
+        const int32_t mid = lo + (hi - lo) / 2;
+        const uint16_t left = Build(lo, mid);
+        const uint16_t right = Build(mid, hi);
+        slTerrainCollisionNode& node = nodes[index];
+        node.children[0] = left;
+        node.children[1] = right;
+        maAlignedBox box = maAlignedBox_Empty;
+        AddSphere(&box, nodes[left].centre, nodes[left].radiusSquared);
+        AddSphere(&box, nodes[right].centre, nodes[right].radiusSquared);
+        SetSphere(node.centre, &node.radiusSquared, box);
+        return index;
+    }
+};
+
+void TriangleSphere(slTerrainCollisionTriangle* tri, const slTerrainCollisionVertex* verts)
+{
+    float c[3] = {0.0f, 0.0f, 0.0f};
+    for (uint16_t v : tri->vertices)
+    {
+        c[0] += verts[v].x / 3.0f;
+        c[1] += verts[v].y / 3.0f;
+        c[2] += verts[v].z / 3.0f;
+    }
+    float r = 0.0f;
+    for (uint16_t v : tri->vertices)
+    {
+        const float dx = verts[v].x - c[0], dy = verts[v].y - c[1], dz = verts[v].z - c[2];
+        r = std::max(r, dx * dx + dy * dy + dz * dz);
+    }
+    std::copy(c, c + 3, tri->centre);
+    tri->radiusSquared = r * 1.0001f + 1e-6f;
+}
+}  // namespace
+
+bool slTerrainCollision::BuildFromHeights(const float* heights, int32_t cellsX, int32_t cellsZ, float originX,
+                                          float originZ, float cellSize, int32_t cellsPerTile)
+{
+    if (heights == nullptr || cellsX <= 0 || cellsZ <= 0 || !(cellSize > 0.0f) || cellsPerTile <= 0 ||
+        cellsPerTile > MaxCellsPerTile)
+    {
+        crLog_Error("slTerrainCollision::BuildFromHeights - bad grid (%d x %d cells, cell size %f, %d per tile)\n",
+                    cellsX, cellsZ, static_cast<double>(cellSize), cellsPerTile);
+        return false;
+    }
+    m_tilesX = (cellsX + cellsPerTile - 1) / cellsPerTile;
+    m_tilesZ = (cellsZ + cellsPerTile - 1) / cellsPerTile;
+    m_originX = originX;
+    m_originZ = originZ;
+    m_tileSize = cellSize * static_cast<float>(cellsPerTile);
+    m_maxHeight = -maFloatMax;
+    m_tiles = std::vector<slTerrainCollisionTile>(size_t(m_tilesX) * size_t(m_tilesZ));
+    const int32_t stride = cellsX + 1;
+    for (int32_t tz = 0; tz < m_tilesZ; ++tz)
+        for (int32_t tx = 0; tx < m_tilesX; ++tx)
+        {
+            const int32_t c0 = tx * cellsPerTile, r0 = tz * cellsPerTile;
+            const int32_t nx = std::min(cellsPerTile, cellsX - c0), nz = std::min(cellsPerTile, cellsZ - r0);
+            const int32_t leaves = nx * nz;
+            const int32_t vertexCount = (nx + 1) * (nz + 1);
+            slTerrainCollisionTile& tile = m_tiles[size_t(tz) * m_tilesX + tx];
+            maAlignedBox bounds = maAlignedBox_Empty;
+            for (int32_t j = 0; j <= nz; ++j)
+                for (int32_t i = 0; i <= nx; ++i)
+                    maBoundingBox_AddPoint(&bounds, maVector3D(originX + (c0 + i) * cellSize,
+                                                               heights[(r0 + j) * stride + c0 + i],
+                                                               originZ + (r0 + j) * cellSize));
+            const int32_t nodeCount = leaves > 1 ? 2 * leaves - 1 : 1;
+            if (!tile.Initialise(uint16_t(nodeCount), uint16_t(leaves * 2), uint16_t(vertexCount), bounds))
+                return false;
+            tile.SetFirstLeaf(uint16_t(leaves > 1 ? leaves - 1 : 1));
+            slTerrainCollisionVertex* verts = tile.GetVertices();
+            for (int32_t j = 0; j <= nz; ++j)
+                for (int32_t i = 0; i <= nx; ++i)
+                    verts[j * (nx + 1) + i] = {originX + (c0 + i) * cellSize, heights[(r0 + j) * stride + c0 + i],
+                                               originZ + (r0 + j) * cellSize};
+            slTerrainCollisionTriangle* tris = tile.GetTriangles();
+            for (int32_t j = 0; j < nz; ++j)
+                for (int32_t i = 0; i < nx; ++i)
+                {
+                    const uint16_t a = uint16_t(j * (nx + 1) + i), b = uint16_t(a + 1);
+                    const uint16_t c = uint16_t(a + nx + 1), d = uint16_t(c + 1);
+                    const int32_t cell = j * nx + i;
+                    tris[cell * 2] = {{0, 0, 0}, 0.0f, {a, c, b}, 0};
+                    tris[cell * 2 + 1] = {{0, 0, 0}, 0.0f, {b, c, d}, 0};
+                    TriangleSphere(&tris[cell * 2], verts);
+                    TriangleSphere(&tris[cell * 2 + 1], verts);
+                }
+            // A single leaf is node 0 itself (first leaf 1 keeps it a leaf).
+            Builder builder{&tile, nx, nz};
+            if (leaves == 1)
+            {
+                slTerrainCollisionNode& leaf = tile.GetNodes()[0];
+                leaf.children[0] = 0;
+                leaf.children[1] = 1;
+                Builder::SetSphere(leaf.centre, &leaf.radiusSquared, builder.CellRangeBounds(0, 1));
+            }
+            else
+                builder.Build(0, leaves);
+            m_maxHeight = std::max(m_maxHeight, bounds.max.y);
+        }
+    return true;
+}
+
+const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_t row) const
+{
+    if (column < 0 || row < 0 || column >= m_tilesX || row >= m_tilesZ)
+        return nullptr;
+    const slTerrainCollisionTile& tile = m_tiles[size_t(row) * m_tilesX + column];
+    return tile.GetNodeCount() > 0 ? &tile : nullptr;
+}
+
+bool slTerrainCollision::TileRange(float minX, float minZ, float maxX, float maxZ, int32_t* c0, int32_t* r0,
+                                   int32_t* c1, int32_t* r1) const
+{
+    if (m_tilesX == 0)
+        return false;
+    auto cell = [&](float v, float origin, int32_t count) {
+        const float f = std::floor((v - origin) / m_tileSize);
+        return static_cast<int32_t>(std::clamp(f, -1.0f, static_cast<float>(count)));
+    };
+    *c0 = std::max(0, cell(minX, m_originX, m_tilesX));
+    *c1 = std::min(m_tilesX - 1, cell(maxX, m_originX, m_tilesX));
+    *r0 = std::max(0, cell(minZ, m_originZ, m_tilesZ));
+    *r1 = std::min(m_tilesZ - 1, cell(maxZ, m_originZ, m_tilesZ));
+    return *c0 <= *c1 && *r0 <= *r1;
+}
+
+bool slTerrainCollision::CollideShape(phyShape* shape, bool allHits, float* depth, maVector3D* normal,
+                                      int32_t* tileColumn, int32_t* tileRow, int32_t* triangle) const
+{
+    if (shape == nullptr)
+        return false;
+    maVector3D min, max;
+    shape->GetWorldBounds(&min, &max);
+    if (min.y > m_maxHeight)
+        return false;
+    int32_t c0, r0, c1, r1;
+    if (!TileRange(min.x, min.z, max.x, max.z, &c0, &r0, &c1, &r1))
+        return false;
+    for (int32_t column = c0; column <= c1; ++column)
+        for (int32_t row = r0; row <= r1; ++row)
+        {
+            const slTerrainCollisionTile* tile = GetTile(column, row);
+            if (tile == nullptr || !(tile->GetBounds().max.y > min.y))
+                continue;
+            int32_t hitTriangle = -1;
+            if (!shape->CollideWithTerrain(tile, maMatrix4x4_Identity, allHits, depth, &hitTriangle))
+                continue;
+            if (normal != nullptr)
+            {
+                *normal = maVector3D(0.0f, 1.0f, 0.0f);
+                if (hitTriangle >= 0)
+                {
+                    maVector3D v[3], e1, e2, n;
+                    tile->GetTriangleVertices(uint32_t(hitTriangle), v);
+                    maVector3D::Subtract(&e1, v[1], v[0]);
+                    maVector3D::Subtract(&e2, v[2], v[0]);
+                    maVector3D::Cross(&n, e1, e2);
+                    if (n.y < 0.0f)
+                        n = maVector3D(-n.x, -n.y, -n.z);
+                    maVector3D::SafeNormalised(normal, n, maVector3D(0.0f, 1.0f, 0.0f));
+                }
+            }
+            if (tileColumn != nullptr)
+                *tileColumn = column;
+            if (tileRow != nullptr)
+                *tileRow = row;
+            if (triangle != nullptr)
+                *triangle = hitTriangle;
+            return true;
+        }
+    return false;
+}
+
+bool slTerrainCollision::GetHeight(float x, float z, float* height) const
+{
+    int32_t c0, r0, c1, r1;
+    if (!TileRange(x, z, x, z, &c0, &r0, &c1, &r1))
+        return false;
+    // A point on a tile border may be answered by either neighbour.
+    for (int32_t column = std::max(0, c0 - 1); column <= c1; ++column)
+        for (int32_t row = std::max(0, r0 - 1); row <= r1; ++row)
+            if (const slTerrainCollisionTile* tile = GetTile(column, row))
+                if (tile->GetHeight(x, z, height, nullptr))
+                    return true;
+    return false;
+}
+
+bool slTerrainCollision::IntersectSegment(const maVector3D& start, const maVector3D& end, maVector3D* hit) const
+{
+    if (start.y > m_maxHeight && end.y > m_maxHeight)
+        return false;
+    int32_t c0, r0, c1, r1;
+    if (!TileRange(std::min(start.x, end.x), std::min(start.z, end.z), std::max(start.x, end.x),
+                   std::max(start.z, end.z), &c0, &r0, &c1, &r1))
+        return false;
+    float best = maFloatMax;
+    bool found = false;
+    for (int32_t column = c0; column <= c1; ++column)
+        for (int32_t row = r0; row <= r1; ++row)
+        {
+            const slTerrainCollisionTile* tile = GetTile(column, row);
+            maVector3D point;
+            float distanceSquared;
+            if (tile != nullptr && tile->IntersectSegment(start, end, &point, &distanceSquared, nullptr, nullptr) &&
+                distanceSquared < best)
+            {
+                best = distanceSquared;
+                *hit = point;
+                found = true;
+            }
+        }
+    return found;
+}

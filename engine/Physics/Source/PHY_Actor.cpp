@@ -1,0 +1,18 @@
+#include "PHY_Actor.h"
+
+#include "PHY_Shape.h"
+
+phyActor::~phyActor()
+{
+    delete shape;
+    for (phyShape* owned : ownedShapes)
+        delete owned;
+}
+
+void phyActor::SetShape(phyShape* primary)
+{
+    delete shape;
+    shape = primary;
+    if (shape != nullptr)
+        shape->owner = this;
+}
