@@ -45,6 +45,30 @@ gfxParticleLevelInfo s_level;
 
 constexpr const char* kShaderFolder = "shaders\\effects\\";
 
+gfxPoolHook s_pushPool = nullptr;
+gfxPoolHook s_popPool = nullptr;
+
+// Pushes the kind for the scope's life when the game has installed its pools.
+class PoolScope
+{
+public:
+    explicit PoolScope(int32_t kind) : m_kind(kind)
+    {
+        if (s_pushPool != nullptr && s_popPool != nullptr)
+            s_pushPool(kind);
+    }
+    ~PoolScope()
+    {
+        if (s_pushPool != nullptr && s_popPool != nullptr)
+            s_popPool(m_kind);
+    }
+    PoolScope(const PoolScope&) = delete;
+    PoolScope& operator=(const PoolScope&) = delete;
+
+private:
+    int32_t m_kind;
+};
+
 // The object at the path when it is of type T (a leading "/" or none: both from the root).
 template <class T>
 T* FindRecord(const char* path)
@@ -115,6 +139,12 @@ bool WorldEffectBefore(const gfxWorldEffect* a, const gfxWorldEffect* b)
 }
 }  // namespace
 
+void gfxParticleEffectManager_SetPoolHooks(gfxPoolHook push, gfxPoolHook pop)
+{
+    s_pushPool = push;
+    s_popPool = pop;
+}
+
 void gfxParticleEffectManager_SetLevelInfo(const gfxParticleLevelInfo& info)
 {
     s_level = info;
@@ -130,7 +160,7 @@ gfxParticleEffectManager::gfxParticleEffectManager(uint32_t heapSize) : m_heapSi
     if (s_instance != nullptr)
         crSingleton_ReportCreatedTwice();
     s_instance = this;
-    // Pool 8 is made current here once the game's memory pools exist.
+    PoolScope effects(gfxParticlePool_Effects);
     StartRenderer();
 }
 
@@ -180,7 +210,8 @@ gfxParticleEffectManager::~gfxParticleEffectManager()
 
 void gfxParticleEffectManager::LoadEffects()
 {
-    // Pool 18 is pushed and pool 8 made current here once the game's memory pools exist.
+    PoolScope files(gfxParticlePool_EffectFiles);
+    PoolScope effects(gfxParticlePool_Effects);
     if (s_library == nullptr)
     {
         s_library = new slPrototypeLibrary();
@@ -225,7 +256,7 @@ void gfxParticleEffectManager::CreateWorldEffects(const utlXmlElement* placement
 
 void gfxParticleEffectManager::CreateEffectSystem()
 {
-    // Pool 16 is pushed here once the game's memory pools exist.
+    PoolScope mission(gfxParticlePool_Mission);
     if (s_library != nullptr)
     {
         s_library->VisitEffects([](const slPrototypeLibrary::Entry& entry) {

@@ -69,6 +69,15 @@ const gfxParticleLevelInfo& gfxParticleEffectManager_GetLevelInfo();
 
 extern slEffectSystemSettings gfxParticleEffectManager_Settings;
 
+// The game's memory pools, reached through hooks the game core installs (coMemoryPools::PushPool
+// and PopPool); without them everything allocates from the current pool.
+typedef void (*gfxPoolHook)(int32_t kind);
+void gfxParticleEffectManager_SetPoolHooks(gfxPoolHook push, gfxPoolHook pop);
+// Pool kinds the manager works in.
+constexpr int32_t gfxParticlePool_Effects = 8;
+constexpr int32_t gfxParticlePool_Mission = 16;
+constexpr int32_t gfxParticlePool_EffectFiles = 18;
+
 // ---------------------------------------------------------------------------
 // The manager
 

@@ -444,6 +444,18 @@ TEST_F(ParticleManagerTest, ScriptFunctions)
     EXPECT_EQ(m_manager->GetEffectSystem()->GetInstanceCount(), before);
 }
 
+std::vector<int32_t> g_poolCalls;
+
+TEST_F(ParticleManagerTest, WorksInsideTheGamesPoolsWhenTheHooksAreInstalled)
+{
+    gfxParticleEffectManager_SetPoolHooks([](int32_t kind) { g_poolCalls.push_back(kind); },
+                                          [](int32_t kind) { g_poolCalls.push_back(-kind); });
+    Start();
+    m_manager->CreateEffectSystem();
+    gfxParticleEffectManager_SetPoolHooks(nullptr, nullptr);
+    EXPECT_EQ(g_poolCalls, (std::vector<int32_t>{8, -8, 18, 8, -8, -18, 16, -16}));
+}
+
 TEST(GfxMatrixFromPositionAndDirection, RowsForForwardVerticalAndZero)
 {
     maMatrix4x4 m;
