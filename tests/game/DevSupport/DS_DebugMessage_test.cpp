@@ -4,6 +4,7 @@
 
 #include "DevSupport/DS_DebugMessage.h"
 #include "TW_TestSupport.h"
+#include "systemsproxy/Utilities/UTL_ErrorReport.h"
 
 namespace
 {
@@ -130,4 +131,16 @@ TEST(DebugMessageDropped, WithoutTheSingletonReportsAreDropped)
     twLogCapture log;
     dsReportError("script", "nobody listens");
     EXPECT_EQ(log.Text(), "");
+}
+
+TEST_F(DebugMessageTest, ReportsFromBelowTheGameArriveWhileTheListExists)
+{
+    utlReportError("VFX", "effect %d missing %s", 7, "100%");
+    ASSERT_EQ(Messages().GetMessages().size(), 1u);
+    EXPECT_EQ(Line(0), "<VFX> effect 7 missing 100%\n");
+    dsDebugMessage::DestroyInstance();
+    EXPECT_EQ(utlErrorReport_GetHook(), nullptr);
+    utlReportError("VFX", "dropped");  // no list: nothing happens
+    dsDebugMessage::CreateInstance();
+    EXPECT_TRUE(Messages().GetMessages().empty());
 }
