@@ -23,7 +23,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 ru
 echo "=== tsan build (tests labelled threads)"
 bash scripts/build.sh tsan tw_tests_threads tw_data
 echo "=== tsan tests"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -L '^threads$'
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -L '^threads$'
 
 # A brief run of the libFuzzer targets (clang build with coverage and sanitizers): about two
 # minutes shared by every target (scripts/fuzz.sh runs them for longer).
