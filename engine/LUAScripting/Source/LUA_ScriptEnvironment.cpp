@@ -299,6 +299,9 @@ void PushBoolean(lua_State* state, bool value) { lua_pushboolean(state, value ? 
 void PushNumber(lua_State* state, double value) { lua_pushnumber(state, value); }
 void PushString(lua_State* state, const char* text) { lua_pushstring(state, text); }
 void PushNil(lua_State* state) { lua_pushnil(state); }
+const char* ToString(lua_State* state, int32_t index) { return lua_tostring(state, index); }
+void Pop(lua_State* state, int32_t count) { lua_pop(state, count); }
+bool ProtectedCall(lua_State* state) { return lua_pcall(state, 0, 0, 0) == 0; }
 
 void Error(lua_State* state, const char* format, ...)
 {

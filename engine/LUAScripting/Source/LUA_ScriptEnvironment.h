@@ -71,6 +71,12 @@ void PushBoolean(lua_State* state, bool value);
 void PushNumber(lua_State* state, double value);
 void PushString(lua_State* state, const char* text);
 void PushNil(lua_State* state);
+// The text of a stack slot (null when it is not a string or number); pops slots.
+const char* ToString(lua_State* state, int32_t index);
+void Pop(lua_State* state, int32_t count);
+// Calls the function on top of the stack without arguments or results; false leaves the
+// error value on the stack.
+bool ProtectedCall(lua_State* state);
 // Raises a script error with a printf-style message; does not return.
 [[noreturn]] void Error(lua_State* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
 } // namespace luaArgs
