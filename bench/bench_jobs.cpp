@@ -1,7 +1,8 @@
-// The job system: empty-kernel throughput of batches and pool jobs against a
-// serial loop, a std::thread pool and oneTBB's parallel_for; kick-to-complete
-// latency of a one-job batch; inflating 16 MiB of 64 KiB raw-deflate blocks
-// through decompression jobs against one zlib call and libdeflate.
+// The job system: empty-kernel throughput of batches (one list, and eight lists
+// in stages) and pool jobs against a serial loop, a std::thread pool and
+// oneTBB's parallel_for; kick-to-complete latency of a one-job batch; inflating
+// 16 MiB of 64 KiB raw-deflate blocks through decompression jobs against one
+// zlib call and libdeflate.
 // Worker counts: 1 (the shipped configuration), 2, 4 ... up to one per processor of the CPU mask.
 #include <benchmark/benchmark.h>
 
@@ -275,6 +276,54 @@ void BM_TbbParallelFor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
 BENCHMARK(BM_TbbParallelFor)->Apply(WorkerArgs);
+
+// ---------------------------------------------------------------------------
+// The same empty jobs in stages: lists that run one after another, as a frame's
+// simulation batch does, against as many parallel_for calls in a row.
+
+constexpr int kStages = 8;
+
+void BM_BatchStagedEmptyJobs(benchmark::State& state)
+{
+    ScopedJobSystem system(static_cast<int>(state.range(0)));
+    JobBatch batch("StagedBatch", kJobs / kStages, 0, 128, 1);
+    for (int stage = 0; stage < kStages; ++stage)
+    {
+        if (stage > 0)
+            batch.AddJobList(kJobs / kStages);
+        for (int i = 0; i < kJobs / kStages; ++i)
+            batch.AddJob(&EmptyJob);
+    }
+    for (auto _ : state)
+    {
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(false);
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+BENCHMARK(BM_BatchStagedEmptyJobs)->Apply(WorkerArgs);
+
+void BM_TbbStagedParallelFor(benchmark::State& state)
+{
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(state.range(0)));
+    alignas(16) uint8_t area[Job_ParameterAreaSize] = {};
+    JobKernel volatile kernel = EmptyKernel;
+    for (auto _ : state)
+    {
+        for (int stage = 0; stage < kStages; ++stage)
+            tbb::parallel_for(tbb::blocked_range<int>(0, kJobs / kStages),
+                              [&](const tbb::blocked_range<int>& range)
+                              {
+                                  for (int i = range.begin(); i != range.end(); ++i)
+                                  {
+                                      JobKernelArgs args{area, area + Job_ParameterAreaSize, nullptr, 2};
+                                      kernel(&args);
+                                  }
+                              });
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+BENCHMARK(BM_TbbStagedParallelFor)->Apply(WorkerArgs);
 
 // ---------------------------------------------------------------------------
 // Latency from Kick to the owner seeing the batch complete.

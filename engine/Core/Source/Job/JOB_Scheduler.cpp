@@ -19,10 +19,43 @@ std::atomic<int32_t> s_immediatePriorityThreadCount{0};
 int32_t s_processorCount = 1;
 
 constexpr uint32_t kMaxJobsPerCommand = 32;
-// A range's state: next group in the high 32 bits; the chain's priority in bit
-// 31 and the group count in bits 0-30.
-constexpr uint64_t kRangePriorityBit = uint64_t(1) << 31;
-constexpr uint64_t kRangeCountMask = kRangePriorityBit - 1;
+// A range stripe's word: the next group in bits 40-63, the end group in bits
+// 16-39, the opening's generation in bits 1-15 and the chain's priority in bit 0.
+constexpr int kStripeNextShift = 40;
+constexpr int kStripeEndShift = 16;
+constexpr uint64_t kStripeGroupMask = (uint64_t(1) << 24) - 1;
+constexpr uint64_t kStripeGenerationMask = 0x7FFF;
+constexpr uint64_t kStripePriorityBit = 1;
+constexpr uint64_t kStripeNextOne = uint64_t(1) << kStripeNextShift;
+// Groups an owner claims from its stripe at most at once.
+constexpr uint32_t kMaxGroupsPerClaim = 4;
+// Lists with more groups than a stripe counts go to the workers as commands.
+constexpr uint64_t kRangeMaxGroups = kStripeGroupMask;
+
+uint64_t StripeWord(uint64_t next, uint64_t end, uint64_t generationAndPriority)
+{
+    return (next << kStripeNextShift) | (end << kStripeEndShift) | generationAndPriority;
+}
+uint32_t StripeNext(uint64_t word)
+{
+    return static_cast<uint32_t>(word >> kStripeNextShift);
+}
+uint32_t StripeEnd(uint64_t word)
+{
+    return static_cast<uint32_t>((word >> kStripeEndShift) & kStripeGroupMask);
+}
+uint64_t StripeTag(uint64_t word)
+{
+    return word & ((kStripeGenerationMask << 1) | kStripePriorityBit);
+}
+// Groups left in a stripe that a thread serving the given priorities may claim.
+uint32_t StripeLeft(uint64_t word, bool immediateOnly)
+{
+    if (immediateOnly && (word & kStripePriorityBit) != 0)
+        return 0;
+    const uint32_t next = StripeNext(word), end = StripeEnd(word);
+    return next < end ? end - next : 0;
+}
 
 int32_t ProcessorCount()
 {
@@ -206,32 +239,96 @@ void JobPriorityQueue::OpenRange(int32_t place)
 bool JobPriorityQueue::HasOpenRange(bool immediateOnly) const
 {
     for (uint64_t open = m_openRanges.load(std::memory_order_seq_cst); open != 0; open &= open - 1)
-    {
-        const uint64_t v = m_ranges[std::countr_zero(open)]->state.load(std::memory_order_seq_cst);
-        if ((v >> 32) < (v & kRangeCountMask) && !(immediateOnly && (v & kRangePriorityBit) != 0))
+        if (m_ranges[std::countr_zero(open)]->HasGroups(immediateOnly))
             return true;
-    }
     return false;
 }
 
-bool JobPriorityQueue::ClaimFrom(JobRange* range, bool immediateOnly, JobWork* work)
+namespace
 {
-    uint64_t v = range->state.load(std::memory_order_acquire);
-    if ((v >> 32) >= (v & kRangeCountMask) || (immediateOnly && (v & kRangePriorityBit) != 0))
-        return false;
-    v = range->state.fetch_add(uint64_t(1) << 32, std::memory_order_acq_rel);
-    const uint32_t group = static_cast<uint32_t>(v >> 32);
-    if (group >= static_cast<uint32_t>(v & kRangeCountMask))
-        return false;
-    // The fields belong to this opening until the group has arrived.
+// Groups [group, group + groups) of the range.
+void FillWork(JobRange* range, uint32_t group, uint32_t groups, JobWork* work)
+{
+    // The fields belong to this opening until the groups have arrived.
     work->range = range;
     work->firstIndex = group * range->groupSize;
-    work->count = std::min(range->groupSize, range->jobCount - work->firstIndex);
+    work->count = std::min(groups * range->groupSize, range->jobCount - work->firstIndex);
     work->command = range->first + work->firstIndex;
-    return true;
+}
+} // namespace
+
+bool JobPriorityQueue::ClaimFrom(JobRange* range, int32_t participant, bool immediateOnly, JobWork* work)
+{
+    const int32_t stripes = range->stripeCount;
+    const int32_t own = participant % stripes;
+    std::atomic<uint64_t>& mine = range->stripes[own].word;
+    // The own stripe first: a word that only thieves share with its owner. A
+    // quarter of what is left, a few groups at most: fewer claims, and little
+    // that others cannot take over should this thread be held up.
+    uint64_t v = mine.load(std::memory_order_acquire);
+    for (uint32_t left; (left = StripeLeft(v, immediateOnly)) > 0;)
+    {
+        const uint32_t take = std::clamp(left / 4, 1u, kMaxGroupsPerClaim);
+        if (mine.compare_exchange_weak(v, v + take * kStripeNextOne, std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
+        {
+            FillWork(range, StripeNext(v), take, work);
+            return true;
+        }
+    }
+    if (immediateOnly && (v & kStripePriorityBit) != 0)
+        return false;
+    // Then half of the fullest other stripe, from its end: the first of those
+    // groups is run now, the rest become this participant's stripe, where
+    // others may take from them in turn.
+    for (;;)
+    {
+        int32_t victim = -1;
+        uint32_t most = 0;
+        uint64_t victimWord = 0;
+        for (int32_t k = 1; k < stripes; ++k)
+        {
+            const int32_t i = (own + k) % stripes;
+            const uint64_t w = range->stripes[i].word.load(std::memory_order_acquire);
+            const uint32_t left = StripeLeft(w, immediateOnly);
+            if (left > most)
+            {
+                victim = i;
+                most = left;
+                victimWord = w;
+            }
+        }
+        if (victim < 0)
+            return false;
+        const uint32_t end = StripeEnd(victimWord);
+        const uint32_t from = end - (most + 1) / 2;
+        const uint64_t shortened = StripeWord(StripeNext(victimWord), from, StripeTag(victimWord));
+        if (!range->stripes[victim].word.compare_exchange_strong(victimWord, shortened, std::memory_order_acq_rel,
+                                                                 std::memory_order_relaxed))
+            continue;
+        // Only the owner fills its empty stripe while the range is open. The
+        // opener may not have written it yet for this opening (it writes the
+        // stripes one after another): then, or should the stripe not be empty,
+        // the taken groups are all run here.
+        uint32_t run = 1;
+        if (from + 1 < end)
+        {
+            const uint64_t rest = StripeWord(from + 1, end, StripeTag(victimWord));
+            uint64_t own = mine.load(std::memory_order_acquire);
+            auto fillable = [&] { return StripeLeft(own, false) == 0 && StripeTag(own) == StripeTag(victimWord); };
+            while (fillable() &&
+                   !mine.compare_exchange_weak(own, rest, std::memory_order_release, std::memory_order_acquire))
+            {
+            }
+            if (!fillable())
+                run = end - from;
+        }
+        FillWork(range, from, run, work);
+        return true;
+    }
 }
 
-bool JobPriorityQueue::ClaimGroup(bool immediateOnly, JobWork* work)
+bool JobPriorityQueue::ClaimGroup(int32_t participant, bool immediateOnly, JobWork* work)
 {
     for (;;)
     {
@@ -242,11 +339,10 @@ bool JobPriorityQueue::ClaimGroup(bool immediateOnly, JobWork* work)
         {
             const int32_t place = std::countr_zero(open);
             JobRange* range = m_ranges[place];
-            const uint64_t v = range->state.load(std::memory_order_acquire);
-            if ((v >> 32) >= (v & kRangeCountMask))
+            if (!range->HasGroups())
             {
                 // Empty: close the place, unless the range opened again meanwhile
-                // (the opener stores the state before it sets the bit, both
+                // (the opener stores the stripes before it sets the bit, both
                 // sequentially consistent, so one of the two sides sees the other).
                 const uint64_t bit = uint64_t(1) << place;
                 m_openRanges.fetch_and(~bit, std::memory_order_seq_cst);
@@ -254,7 +350,7 @@ bool JobPriorityQueue::ClaimGroup(bool immediateOnly, JobWork* work)
                     m_openRanges.fetch_or(bit, std::memory_order_seq_cst);
                 continue;
             }
-            if (immediateOnly && (v & kRangePriorityBit) != 0)
+            if (immediateOnly && !range->HasGroups(true))
                 continue;
             const uint64_t serial = range->openSerial.load(std::memory_order_relaxed);
             if (best == nullptr || serial < bestSerial)
@@ -265,22 +361,22 @@ bool JobPriorityQueue::ClaimGroup(bool immediateOnly, JobWork* work)
         }
         if (best == nullptr)
             return false;
-        if (ClaimFrom(best, immediateOnly, work))
+        if (ClaimFrom(best, participant, immediateOnly, work))
         {
             // One wake-up per opening: pass it on while groups remain and nobody looks.
-            if (work->firstIndex + work->count < best->jobCount && m_searching.load(std::memory_order_relaxed) == 0)
+            if (m_searching.load(std::memory_order_relaxed) == 0 && best->HasGroups())
                 m_itemEvent.Set();
             return true;
         }
     }
 }
 
-bool JobPriorityQueue::TakeForWorker(bool immediateOnly, JobWork* work)
+bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work)
 {
     *work = JobWork();
     auto take = [&]
     {
-        if (ClaimGroup(immediateOnly, work))
+        if (ClaimGroup(participant, immediateOnly, work))
             return true;
         if (CanPop(immediateOnly))
             work->command = TakeLocked(immediateOnly);
@@ -368,11 +464,48 @@ void JobChainScheduler::Init(JobChain* chain)
     m_commandIndex = 0;
 }
 
-void JobChainScheduler::BindRange(JobCommandQueue* queue, int32_t place, JobSchedulerThread* scheduler)
+void JobChainScheduler::BindRange(JobCommandQueue* queue, int32_t place, int32_t participants,
+                                  JobSchedulerThread* scheduler)
 {
     m_range.scheduler = scheduler;
-    if (queue->BindRange(place, &m_range))
+    if (m_range.SetParticipants(participants) && queue->BindRange(place, &m_range))
         m_rangePlace = place;
+}
+
+// ---------------------------------------------------------------------------
+JobRange::~JobRange()
+{
+    delete[] stripes;
+}
+
+bool JobRange::SetParticipants(int32_t count)
+{
+    delete[] stripes;
+    stripeCount = 0;
+    stripes = new (std::nothrow) JobRangeStripe[static_cast<size_t>(std::max(count, 1))];
+    if (stripes == nullptr)
+        return false;
+    stripeCount = std::max(count, 1);
+    return true;
+}
+
+void JobRange::Open(uint32_t groups, int32_t chainPriority)
+{
+    // Each participant starts on a run of consecutive groups of its own. The
+    // generation tells a stripe of this opening from one of the last.
+    generation = (generation + 1) & kStripeGenerationMask;
+    const uint64_t tag = (generation << 1) | (chainPriority != 0 ? kStripePriorityBit : 0);
+    const uint64_t n = stripeCount;
+    for (uint64_t s = 0; s < n; ++s)
+        stripes[s].word.store(StripeWord(groups * s / n, groups * (s + 1) / n, tag), std::memory_order_seq_cst);
+}
+
+bool JobRange::HasGroups(bool immediateOnly) const
+{
+    for (int32_t s = 0; s < stripeCount; ++s)
+        if (StripeLeft(stripes[s].word.load(std::memory_order_seq_cst), immediateOnly) > 0)
+            return true;
+    return false;
 }
 
 void JobChainScheduler::Finish()
@@ -497,7 +630,7 @@ JobChainSchedulerStatus JobChainScheduler::Update(JobCommandQueue* queue, jobAut
             const uint64_t groups = (static_cast<uint64_t>(n) + group - 1) / group;
             // The phase's first list goes to the workers as one range: they claim
             // its groups and fill in the job codes themselves.
-            if (!rangeOpened && m_rangePlace >= 0 && n > 0 && groups <= kRangeCountMask)
+            if (!rangeOpened && m_rangePlace >= 0 && n > 0 && groups <= kRangeMaxGroups)
             {
                 m_range.first = list->GetJob(0);
                 m_range.jobCount = n;
@@ -505,7 +638,7 @@ JobChainSchedulerStatus JobChainScheduler::Update(JobCommandQueue* queue, jobAut
                 m_range.priority = m_chain->GetPriority();
                 m_range.barrier = &m_barrier;
                 m_range.event = wakeEvent;
-                m_range.state.store((m_range.priority != 0 ? kRangePriorityBit : 0) | groups, std::memory_order_seq_cst);
+                m_range.Open(static_cast<uint32_t>(groups), m_range.priority);
                 queue->OpenRange(m_rangePlace);
                 rangeOpened = true;
                 continue;
@@ -599,70 +732,80 @@ void JobWorkerThread::Run()
         if (terminating && !m_queue->CanPop(false) && !m_queue->HasOpenRange(false))
             break;
         JobWork work;
-        if (!m_queue->TakeForWorker(immediateOnly, &work))
+        if (!m_queue->TakeForWorker(m_index, immediateOnly, &work))
             continue;
         m_busy.store(true, std::memory_order_relaxed);
-        RunWork(threadNumber, work, m_scratch, immediateOnly);
+        RunWork(threadNumber, m_index, work, m_scratch, immediateOnly);
         m_busy.store(false, std::memory_order_relaxed);
     }
     // Pass the stop on to the next sleeping worker.
     m_queue->GetItemEvent().Set();
 }
 
-void JobWorkerThread::RunWork(int32_t threadNumber, const JobWork& work, void* scratch, bool immediateOnly)
+namespace
+{
+// Runs one group of a claimed range. Its codes read as if the scheduler had
+// queued the group as one command (the run length in the first, the wake-up in
+// the last). They are written only where they differ, so that a batch kicked
+// again leaves their cache lines shared between the workers.
+void RunRangeGroup(const JobRange& range, uint32_t firstIndex, uint32_t n, JobKernelArgs& args)
+{
+    const Job* first = range.first + firstIndex;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const Job* job = first + i;
+        JobCode* code = job->jobCode;
+        if (code == nullptr)
+        {
+            crLog_Fatal("job %d of %d had no JobCode ptr\n", static_cast<int>(i), static_cast<int>(n));
+            continue;
+        }
+        jobAutoResetEvent* event = i + 1 == n ? range.event : nullptr;
+        const uint32_t total = i == 0 ? n : 1;
+        if (code->barrier != range.barrier || code->event != event || code->m_jobCountTotal != total)
+        {
+            code->barrier = range.barrier;
+            code->event = event;
+            code->m_jobCountTotal = total;
+        }
+        const JobType* type = code->jobType;
+        if (type == nullptr || type->kernel == nullptr)
+        {
+            crLog_Fatal("job %d of %d had no start function\n", static_cast<int>(i), static_cast<int>(n));
+            continue;
+        }
+        args.parameterArea = job->parameterArea;
+        args.temporaryData = job->parameterArea + Job_ParameterAreaSize;
+        type->kernel(&args);
+    }
+}
+} // namespace
+
+void JobWorkerThread::RunWork(int32_t threadNumber, int32_t participant, const JobWork& work, void* scratch,
+                              bool immediateOnly)
 {
     if (work.range == nullptr)
     {
         RunJobs(threadNumber, work.command, scratch);
         return;
     }
-    // Claimed groups of a range: their codes read as if the scheduler had queued
-    // each group as one command (the run length in the first, the wake-up in the
-    // last). They are written only where they differ, so that a batch kicked
-    // again leaves their cache lines shared between the workers.
     JobRange& range = *work.range;
     JobBarrier* barrier = range.barrier;
-    jobAutoResetEvent* wake = range.event;
     JobSchedulerThread* scheduler = range.scheduler;
     JobKernelArgs args;
     args.scratch = scratch;
     args.threadNumber = threadNumber;
     int32_t ran = 0;
-    JobWork group = work;
+    JobWork claimed = work;
+    // The claimed groups, and the next ones of the same range while there are
+    // any for this participant; they arrive together once none is left.
     do
     {
-        const uint32_t n = group.count;
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const Job* job = group.command + i;
-            JobCode* code = job->jobCode;
-            if (code == nullptr)
-            {
-                crLog_Fatal("job %d of %d had no JobCode ptr\n", static_cast<int>(i), static_cast<int>(n));
-                continue;
-            }
-            jobAutoResetEvent* event = i + 1 == n ? wake : nullptr;
-            const uint32_t total = i == 0 ? n : 1;
-            if (code->barrier != barrier || code->event != event || code->m_jobCountTotal != total)
-            {
-                code->barrier = barrier;
-                code->event = event;
-                code->m_jobCountTotal = total;
-            }
-            const JobType* type = code->jobType;
-            if (type == nullptr || type->kernel == nullptr)
-            {
-                crLog_Fatal("job %d of %d had no start function\n", static_cast<int>(i), static_cast<int>(n));
-                continue;
-            }
-            args.parameterArea = job->parameterArea;
-            args.temporaryData = job->parameterArea + Job_ParameterAreaSize;
-            type->kernel(&args);
-        }
-        ran += static_cast<int32_t>(n);
-        // The next group of the same range, while there is one: the groups run
-        // here arrive together once none is left.
-    } while (JobPriorityQueue::ClaimFrom(&range, immediateOnly, &group));
+        const uint32_t end = claimed.firstIndex + claimed.count;
+        for (uint32_t g = claimed.firstIndex; g < end; g += range.groupSize)
+            RunRangeGroup(range, g, std::min(range.groupSize, end - g), args);
+        ran += static_cast<int32_t>(claimed.count);
+    } while (JobPriorityQueue::ClaimFrom(&range, participant, immediateOnly, &claimed));
 
     // The phase's last arrival advances the chain.
     const int32_t target = barrier->target.load(std::memory_order_acquire);
@@ -748,8 +891,11 @@ JobSchedulerThread::JobSchedulerThread(int32_t schedulerStackSize, int32_t worke
     if (m_helperScratch == nullptr)
         crLog_Fatal("JobSchedulerThread::JobSchedulerThread() - failed to allocate %zu bytes of scratch memory\n",
                     std::max<size_t>(scratchSize, 1));
+    // The workers and, with more than one worker, the thread waiting for a chain
+    // share out a list.
+    const int32_t participants = m_workerCount > 1 ? m_workerCount + 1 : 1;
     for (int32_t i = 0; i < m_chainSlotCount && i < JobCommandQueue::MaxRanges; ++i)
-        m_slots[i].BindRange(m_commandQueue, i, this);
+        m_slots[i].BindRange(m_commandQueue, i, participants, this);
 
     crLog_Info("JobSchedulerThread::JobSchedulerThread() (Win32) : Creating %d worker thread%s", m_workerCount,
                m_workerCount == 1 ? "" : "s");
@@ -866,14 +1012,23 @@ void JobSchedulerThread::Pump()
 void JobSchedulerThread::WaitForChain(JobChain* chain)
 {
     jobAutoResetEvent& done = chain->GetCompletionEvent();
-    // Help with the chain's current list while it has groups left, with the
-    // scratch memory that one waiting thread at a time may borrow.
+    // While nothing is left to take, the last groups are running: watch briefly
+    // for the end of the chain or for its next list.
+    constexpr int kWatchPauses = 256;
+    auto pause = []
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    };
+    // Run groups of the chain's lists as one more participant, with the scratch
+    // memory that one waiting thread at a time may borrow. With one worker (the
+    // shipped configuration) the lists run in order on it alone.
     bool lent = false;
-    // With one worker (the shipped configuration) the lists run in order on it alone.
     if (m_workerCount > 1 && m_helperScratchLent.compare_exchange_strong(lent, true, std::memory_order_acquire))
     {
         JobWork work;
-        for (;;)
+        for (int idle = 0; idle < kWatchPauses;)
         {
             if (done.TryWait())
             {
@@ -881,20 +1036,25 @@ void JobSchedulerThread::WaitForChain(JobChain* chain)
                 return;
             }
             JobRange* range = chain->GetActiveRange();
-            if (range == nullptr || !JobPriorityQueue::ClaimFrom(range, false, &work))
-                break;
-            JobWorkerThread::RunWork(0, work, m_helperScratch, false);
+            if (range != nullptr && JobPriorityQueue::ClaimFrom(range, m_workerCount, false, &work))
+            {
+                JobWorkerThread::RunWork(0, m_workerCount, work, m_helperScratch, false);
+                idle = 0;
+                continue;
+            }
+            ++idle;
+            pause();
         }
         m_helperScratchLent.store(false, std::memory_order_release);
     }
-    // Nothing left to take: the last groups are running. Watch briefly, then sleep.
-    for (int i = 0; i < 256; ++i)
+    else
     {
-        if (done.TryWait())
-            return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        for (int i = 0; i < kWatchPauses; ++i)
+        {
+            if (done.TryWait())
+                return;
+            pause();
+        }
     }
     while (!done.WaitFor(1000, false))
     {

@@ -34,15 +34,26 @@ struct JobRing
     void* PopItem();
 };
 
-// A job list handed to the workers whole: they claim its groups of consecutive
-// jobs with one atomic add each, so the scheduler does no work per job. The
-// fields are written before the state that opens the range and stay as they
+// One participant's share of a range's groups: the next group and the end
+// group, with the opening's generation and the chain's priority. Empty when the
+// next group is not below the end. On a cache line of its own, so that its
+// owner claims without contention.
+struct alignas(64) JobRangeStripe
+{
+    std::atomic<uint64_t> word{0};
+};
+
+// A job list handed to the workers whole. Its groups of consecutive jobs are
+// split into one stripe per participant (each worker, and the thread waiting
+// for the chain); a participant claims the groups of its own stripe one at a
+// time and, when it has none left, takes half of the fullest other stripe. The
+// fields are written before the stripes that open the range and stay as they
 // are until every claimed group has arrived at the barrier.
 struct alignas(64) JobRange
 {
-    // Next group to claim in the high 32 bits, the group count in the low 32.
-    // Closed (next >= count) when no groups are left.
-    std::atomic<uint64_t> state{0};
+    JobRangeStripe* stripes = nullptr;
+    int32_t stripeCount = 0;
+    uint64_t generation = 0; // of the last opening; written by the opener only
     std::atomic<uint64_t> openSerial{0}; // order of opening: earlier ranges are claimed first
     Job* first = nullptr;
     uint32_t jobCount = 0;
@@ -52,15 +63,20 @@ struct alignas(64) JobRange
     jobAutoResetEvent* event = nullptr;       // the scheduler's wake event, in the last job code of each group
     JobSchedulerThread* scheduler = nullptr;  // advanced by the phase's last arrival
 
-    bool HasGroups() const
-    {
-        const uint64_t v = state.load(std::memory_order_acquire);
-        return (v >> 32) < (v & 0xFFFFFFFFu);
-    }
-};
+    JobRange() = default;
+    ~JobRange();
+    JobRange(const JobRange&) = delete;
+    JobRange& operator=(const JobRange&) = delete;
 
-// What a worker takes: a command (first job and its run length in its code) and,
-// for a claimed group of a range, the range it came from.
+    // Gives the range one stripe per participant; false when out of memory.
+    bool SetParticipants(int32_t count);
+    // Shares groups out over the stripes and opens them (the fields written before).
+    void Open(uint32_t groups, int32_t chainPriority);
+    // Some stripe still has a group that a thread serving the given priorities may claim.
+    bool HasGroups(bool immediateOnly = false) const;
+};
+// What a worker takes: a command (first job and its run length in its code) or
+// claimed groups of a range: their first job, its index and the number of jobs.
 struct JobWork
 {
     const Job* command = nullptr;
@@ -103,7 +119,7 @@ public:
     // The workers' take: a group of an open range or a command. Looks for a short
     // while, announcing that it looks so that producers need not wake anyone,
     // then sleeps up to 5 ms on the item event. False when nothing came.
-    bool TakeForWorker(bool immediateOnly, JobWork* work);
+    bool TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work);
     int32_t GetCount(int32_t priority) const { return m_rings[priority].count.load(std::memory_order_relaxed); }
 
     // Ranges: up to MaxRanges places, each bound once to a range that opens and
@@ -113,9 +129,10 @@ public:
     // Opens the bound range at place (its fields and state already written) and wakes a worker.
     void OpenRange(int32_t place);
     // Claims one group of an open range; false when none is left.
-    bool ClaimGroup(bool immediateOnly, JobWork* work);
-    // Claims one group of the given range; false when none is left.
-    static bool ClaimFrom(JobRange* range, bool immediateOnly, JobWork* work);
+    bool ClaimGroup(int32_t participant, bool immediateOnly, JobWork* work);
+    // Claims one group of the given range for the participant (its stripe
+    // index); false when none is left.
+    static bool ClaimFrom(JobRange* range, int32_t participant, bool immediateOnly, JobWork* work);
     bool HasOpenRange(bool immediateOnly) const;
 
 private:
@@ -165,8 +182,9 @@ public:
     JobRange* GetRange() { return m_rangePlace >= 0 ? &m_range : nullptr; }
     JobChainSchedulerStatus Update(JobCommandQueue* queue, jobAutoResetEvent* wakeEvent, int32_t workerCount);
     bool HasChain() const { return m_chain != nullptr; }
-    // Gives the slot a range at a place of the command queue; without one its lists go as commands.
-    void BindRange(JobCommandQueue* queue, int32_t place, JobSchedulerThread* scheduler);
+    // Gives the slot a range, shared by the participants, at a place of the command
+    // queue; without one its lists go as commands.
+    void BindRange(JobCommandQueue* queue, int32_t place, int32_t participants, JobSchedulerThread* scheduler);
 
 private:
     int32_t FindNextSyncCommand(uint32_t* jobCount) const;
@@ -195,8 +213,9 @@ public:
 
     static void RunJobs(int32_t threadNumber, const Job* firstJob, void* scratch);
     // Runs what TakeForWorker gave: a command, or a claimed group of a range.
-    // A range's groups are run while the range has more for this thread.
-    static void RunWork(int32_t threadNumber, const JobWork& work, void* scratch, bool immediateOnly);
+    // A range's groups are run while the range has more for this participant.
+    static void RunWork(int32_t threadNumber, int32_t participant, const JobWork& work, void* scratch,
+                        bool immediateOnly);
     bool IsBusy() const { return m_busy.load(std::memory_order_relaxed); }
     // Runs one command of the queue on this worker; false when there was none.
     bool RunQueuedCommand();

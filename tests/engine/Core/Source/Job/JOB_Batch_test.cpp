@@ -486,6 +486,62 @@ TEST(JobBatch, NoJobIsLostUnderLoad)
     }
 }
 
+namespace
+{
+// Counts the runs of the job whose index is in word 24, in the array in pointer word 0.
+void CountRunKernel(const JobKernelArgs* args)
+{
+    static_cast<std::atomic<int32_t>*>(args->GetPointer(0))[args->GetWord(Job_ScalarWord)].fetch_add(1);
+}
+const JobType CountRunJob = {CountRunKernel, "CountRunJob"};
+} // namespace
+
+// Lists kicked again as soon as they finish, while the workers and the waiting
+// thread share their groups out and take them from one another: every job runs
+// exactly once per kick, and jobs outside the batch never. (A lost group shows
+// as a wait that never ends.)
+TEST(JobBatch, ListsKickedBackToBackRunEveryJobOnce)
+{
+    constexpr uint32_t kLists = 4;
+    constexpr uint32_t kMax = 2048;
+    for (int workers : {2, 4})
+    {
+        jobTestSystem system(workers);
+        std::mt19937 random(99 + workers);
+        std::vector<std::atomic<int32_t>> runs(kLists * kMax);
+        JobBatch batch("BackToBackBatch", kMax, 0, 128, 1);
+        for (int shape = 0; shape < 16; ++shape)
+        {
+            uint32_t sizes[kLists];
+            for (uint32_t l = 0; l < kLists; ++l)
+            {
+                sizes[l] = static_cast<uint32_t>(random() % (kMax + 1));
+                if (l > 0)
+                {
+                    ASSERT_NE(batch.AddJobList(kMax), nullptr);
+                }
+                for (uint32_t j = 0; j < sizes[l]; ++j)
+                {
+                    Job* job = batch.AddJob(&CountRunJob);
+                    job->SetPointer(0, runs.data());
+                    job->SetWord(Job_ScalarWord, l * kMax + j);
+                }
+            }
+            for (int kick = 0; kick < 150; ++kick)
+            {
+                batch.Kick();
+                batch.WaitForAllJobsToFinish(false);
+                int wrong = 0;
+                for (uint32_t i = 0; i < kLists * kMax; ++i)
+                    if (runs[i].exchange(0) != (i % kMax < sizes[i / kMax] ? 1 : 0))
+                        ++wrong;
+                ASSERT_EQ(wrong, 0) << workers << " workers, shape " << shape << ", kick " << kick;
+            }
+            batch.Reset();
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Fatal misuse.
 
