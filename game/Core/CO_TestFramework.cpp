@@ -17,6 +17,7 @@
 #include "FileIO/FI_FileSystem.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Memory/MEM_PoolTable.h"
+#include "QVServe/QV_IPCClient.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -106,8 +107,8 @@ constexpr char coTestFramework::kFailedVerdict[];
 
 coTestFramework::coTestFramework()
     : m_warnings(0), m_errors(0), m_infos(0), m_unlocalised(0), m_lastNetworkError(0), m_testingPlanes(false),
-      m_script(new luaScriptEnvironment(0)), m_testRunning(false), m_failures(), m_report(nullptr), m_host(),
-      m_hooksInstalled(false)
+      m_script(new luaScriptEnvironment(mem_GetCurrentPool())), m_testRunning(false), m_failures(), m_report(nullptr), m_host(),
+      m_hooksInstalled(false), m_renderAllFrames(enEnvironment_HasOption("renderAllFrames"))
 {
 }
 
@@ -300,6 +301,7 @@ void coTestFramework::EndReport()
         WriteFormatted("<h2 style=\"color:red\">%s</h2>\r\n", kFailedVerdict);
     else
         WriteFormatted("<h2 style=\"color:green\">%s</h2>\r\n", kPassedVerdict);
+    coTestFramework_SendEventToAllPlatforms(m_failures[0] ? "testFramework.TestFailed" : "testFramework.TestSucceeded");
     WriteRaw(kReportTail);
     if (m_report)
     {
@@ -307,6 +309,7 @@ void coTestFramework::EndReport()
         fclose(m_report);
         m_report = nullptr;
     }
+    coTestFramework_SendEventToAllPlatforms("testFramework.TestCompleted");
 }
 
 void coTestFramework::CountMessage(int32_t level, const char* text)
@@ -384,6 +387,15 @@ void coTestFramework::RunTestScript(const char* path)
 }
 
 // ---------------------------------------------------------------------------
+
+void coTestFramework_SendEventToAllPlatforms(const char* event)
+{
+    qvIPCClient* client = qvIPCClient_GetInstance();
+    if (!client || !client->IsConnected())
+        return;
+    for (const char* platform : {"Win32", "Xbox360", "PS3"})
+        client->SendEvent(platform, event);
+}
 
 void coTestFramework_LogHook(int32_t level, int32_t occurrence, const char* text, const char* file, int32_t line,
                              bool withPrefix, bool addNewline)
@@ -566,7 +578,7 @@ void coTestFramework_UpdateFor(float seconds, bool report, const char* sectionNa
     bool quit = host.pump && !host.pump();
     if (!quit)
     {
-        const bool allFrames = enEnvironment_HasOption("renderAllFrames");
+        const bool allFrames = framework->IsRenderingAllFrames();
         const uint32_t frames = coTestFramework_FramesFor(seconds, host.timeStep, host.simulationScale);
         for (uint32_t frame = 0;; ++frame)
         {

@@ -36,7 +36,7 @@ public:
     static constexpr uint32_t kPriorityCount = 5;
     static constexpr char kPassedVerdict[] = "TEST EXECUTION PASSED - OK TO SUBMIT";
     static constexpr char kFailedVerdict[] = "TEST EXECUTION FAILED - DO NOT SUBMIT!!!";
-    // Seconds a launched instance gets to end before it is killed.
+    // Milliseconds a launched instance gets to end before it is killed.
     static constexpr int32_t kInstanceWaitMs = 10000;
 
     coTestFramework();
@@ -77,6 +77,9 @@ public:
     bool IsTestingPlanes() const { return m_testingPlanes; }
     void SetTestingPlanes(bool on) { m_testingPlanes = on; }
     uint32_t GetLastNetworkError() const { return m_lastNetworkError; }
+    // Whether UpdateFor runs its exact frame count ("renderAllFrames") or real time.
+    bool IsRenderingAllFrames() const { return m_renderAllFrames; }
+    void SetRenderAllFrames(bool on) { m_renderAllFrames = on; }
 
     // Counting, called by the log hook.
     void CountMessage(int32_t level, const char* text);
@@ -98,6 +101,7 @@ private:
     FILE* m_report;
     coTestHost m_host;
     bool m_hooksInstalled;
+    bool m_renderAllFrames;
 };
 
 // The log's line builder during test runs.
@@ -118,5 +122,7 @@ bool coTestFramework_RunScriptFile(const char* path);
 void coTestFramework_UpdateFor(float seconds, bool report, const char* sectionName, bool checkFrameRate);
 // Frames UpdateFor runs with "renderAllFrames".
 uint32_t coTestFramework_FramesFor(float seconds, float timeStep, float simulationScale);
+// Sends the event to the asset server for every platform (nothing without a client).
+void coTestFramework_SendEventToAllPlatforms(const char* event);
 // Binds the script functions into the framework's script environment.
 void coTestFramework_RegisterScriptFunctions(luaScriptEnvironment* environment);

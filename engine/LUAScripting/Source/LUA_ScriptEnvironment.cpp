@@ -11,6 +11,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -24,14 +25,17 @@ bool IsBinaryChunk(const char* source, size_t length)
     return length > 0 && source[0] == kBinarySignature[0];
 }
 
-void* Allocate(void*, void* block, size_t, size_t newSize)
+// Script memory comes from the environment's pool (its index is the user pointer).
+void* Allocate(void* user, void* block, size_t, size_t newSize)
 {
+    const int32_t pool = int32_t(reinterpret_cast<intptr_t>(user));
     if (newSize == 0)
     {
-        free(block);
+        if (block)
+            mem_FreeToPool(pool, block);
         return nullptr;
     }
-    return realloc(block, newSize);
+    return mem_ReallocateFromPool(pool, block, newSize, 0);
 }
 
 // loadstring (text [, chunk name]) without binary chunks.
@@ -135,7 +139,7 @@ int luaScriptEnvironment_LoadSource(lua_State* state, const char* source, size_t
 }
 
 luaScriptEnvironment::luaScriptEnvironment(int32_t poolIndex)
-    : m_state(lua_newstate(Allocate, nullptr)), m_poolIndex(poolIndex), m_errorLine(0), m_errorMessage()
+    : m_state(lua_newstate(Allocate, reinterpret_cast<void*>(intptr_t(poolIndex)))), m_poolIndex(poolIndex), m_errorLine(0), m_errorMessage()
 {
     if (m_state == nullptr)
     {

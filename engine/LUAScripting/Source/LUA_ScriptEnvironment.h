@@ -15,6 +15,7 @@ typedef int (*luaNativeFunction)(lua_State* state);
 class luaScriptEnvironment
 {
 public:
+    // Script memory is allocated from the pool of that index.
     explicit luaScriptEnvironment(int32_t poolIndex);
     ~luaScriptEnvironment();
 

@@ -238,7 +238,33 @@ TEST_F(coTestFrameworkTest, UpdateForRunsTheExactFrameCountForTheTimeStep)
     Framework().SetHost(host);
     coTestFramework_UpdateFor(5.0f, true, "Quit", false);
     EXPECT_EQ(frames, 0);
+
+    // With every frame rendered, the count follows the step, not the clock.
+    static int pumps = 0;
+    host.pump = [] { return ++pumps > 0; };
+    Framework().SetHost(host);
+    Framework().SetRenderAllFrames(true);
+    coTestFramework_UpdateFor(1.0f, false, "UI", false);
+    EXPECT_EQ(frames, 30);
+    EXPECT_EQ(pumps, 31);
     EXPECT_NE(Finish().find("No ERROR messages logged (Quit)"), std::string::npos);
+}
+
+TEST_F(coTestFrameworkTest, AQuittingGameEndsTheScriptInsideUpdateFor)
+{
+    static int frames = 0;
+    static bool quitting = false;
+    coTestHost host = {};
+    host.runFrame = [] { quitting = ++frames == 3; };
+    host.isQuitting = [] { return quitting; };
+    host.timeStep = 1.0f / 30.0f;
+    host.simulationScale = 1.0f;
+    Framework().SetHost(host);
+    Framework().SetRenderAllFrames(true);
+    const std::string report = RunScript("quit.lua", "UpdateFor(1)\nTestPassed('not reached')\n");
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(report.find("not reached"), std::string::npos);
+    EXPECT_NE(report.find("FAIL: (P1)</b><b> Error running script at line 1: "), std::string::npos) << report;
 }
 
 TEST_F(coTestFrameworkTest, LaunchedInstancesAreWaitedForKilledAfterTheLimitAndTheirReportRead)
