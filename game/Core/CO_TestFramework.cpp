@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ const char kReportTail[] = "</p>\r\n</body>\r\n</html>\r\n";
 const char kUnlocalisedMarker[] = "> was not localised.";
 
 crLogLineBuilder s_previousLineBuilder = nullptr;
+std::mutex s_countLock;
 
 // The whole file as text: through the game's file system once it runs, else the
 // operating system's (tools and tests). False when it does not exist.
@@ -312,6 +314,14 @@ void coTestFramework::EndReport()
     coTestFramework_SendEventToAllPlatforms("testFramework.TestCompleted");
 }
 
+void coTestFramework::WriteShutdownLeakVerdict(bool leaked)
+{
+    if (leaked)
+        WriteFailure("Memory leaks on game shutdown", 3);
+    else
+        WritePass("No memory leaks on game shutdown");
+}
+
 void coTestFramework::CountMessage(int32_t level, const char* text)
 {
     switch (level)
@@ -388,6 +398,13 @@ void coTestFramework::RunTestScript(const char* path)
 
 // ---------------------------------------------------------------------------
 
+crString coTestFramework_ScriptPath(const char* autotestValue)
+{
+    if (!autotestValue || !autotestValue[0] || autotestValue[0] == '-')
+        return crString("testscripts/default.lua");
+    return crString::Printf("testscripts/%s.lua", autotestValue);
+}
+
 void coTestFramework_SendEventToAllPlatforms(const char* event)
 {
     qvIPCClient* client = qvIPCClient_GetInstance();
@@ -403,6 +420,8 @@ void coTestFramework_LogHook(int32_t level, int32_t occurrence, const char* text
     coTestFramework* framework = coTestFramework::GetInstance();
     if (framework && text)
     {
+        // Engine threads log too: counting and the list are kept by one thread at a time.
+        std::lock_guard<std::mutex> guard(s_countLock);
         if (strstr(text, kUnlocalisedMarker))
         {
             // The key runs from "<" to the first white space, less its closing ">".

@@ -81,6 +81,9 @@ public:
     bool IsRenderingAllFrames() const { return m_renderAllFrames; }
     void SetRenderAllFrames(bool on) { m_renderAllFrames = on; }
 
+    // The game's leak verdict after its shutdown (a priority-3 failure when leaking).
+    void WriteShutdownLeakVerdict(bool leaked);
+
     // Counting, called by the log hook.
     void CountMessage(int32_t level, const char* text);
 
@@ -122,6 +125,9 @@ bool coTestFramework_RunScriptFile(const char* path);
 void coTestFramework_UpdateFor(float seconds, bool report, const char* sectionName, bool checkFrameRate);
 // Frames UpdateFor runs with "renderAllFrames".
 uint32_t coTestFramework_FramesFor(float seconds, float timeStep, float simulationScale);
+// The script "autotest" names: "testscripts/<value>.lua", or "testscripts/default.lua"
+// without a value or with one that begins with "-".
+crString coTestFramework_ScriptPath(const char* autotestValue);
 // Sends the event to the asset server for every platform (nothing without a client).
 void coTestFramework_SendEventToAllPlatforms(const char* event);
 // Binds the script functions into the framework's script environment.

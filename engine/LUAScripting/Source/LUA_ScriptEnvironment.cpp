@@ -32,7 +32,7 @@ void* Allocate(void* user, void* block, size_t, size_t newSize)
     if (newSize == 0)
     {
         if (block)
-            mem_FreeToPool(pool, block);
+            mem_Free(block);
         return nullptr;
     }
     return mem_ReallocateFromPool(pool, block, newSize, 0);

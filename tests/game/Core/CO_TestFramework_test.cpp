@@ -310,3 +310,11 @@ TEST_F(coTestFrameworkTest, TheCheckerFailsRedAndUnfinishedReports)
     EXPECT_EQ(WEXITSTATUS(system((checker + "unfinished.html 2>/dev/null").c_str())), 1);
     EXPECT_EQ(WEXITSTATUS(system((checker + "absent.html 2>/dev/null").c_str())), 2);
 }
+
+TEST(coTestFrameworkScript, AutotestValueNamesTheScript)
+{
+    EXPECT_STREQ(coTestFramework_ScriptPath("smoke").c_str(), "testscripts/smoke.lua");
+    EXPECT_STREQ(coTestFramework_ScriptPath("-renderAllFrames").c_str(), "testscripts/default.lua");
+    EXPECT_STREQ(coTestFramework_ScriptPath("").c_str(), "testscripts/default.lua");
+    EXPECT_STREQ(coTestFramework_ScriptPath(nullptr).c_str(), "testscripts/default.lua");
+}
