@@ -8,7 +8,22 @@
 #include <vector>
 
 #include "Core/CO_DatabaseStartup.h"
+#include "Core/CO_Display.h"
+#include "Core/CO_FatalError.h"
 #include "Core/CO_FileSystemStartup.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_LocalisedStrings.h"
+#include "Debugging/CR_Debug.h"
+#include "Database/DB_Folder.h"
+#include "Localisation/CR_StringTable.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_RecordSet.h"
+#include "AI/AI_LogicPropertiesArchive.h"
+#include "Metagame/ME_GameFlowNode.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_GraphicsSettings.h"
+#include "Metagame/ME_LoadScreenFocusObject.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_RTUReceiver.h"
 #include "Database/DB_TypeManager.h"
@@ -17,6 +32,7 @@
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "SF_FileFunctionTable.h"
+#include "SF_FilenameArchive.h"
 #include "UTL_ObjectFactory.h"
 #include "UTL_XmlElement.h"
 #include "Profiling/CR_Profiler.h"
@@ -88,6 +104,31 @@ const coFrameStatistics& coGame_GetFrameStatistics()
     return s_frameStatistics;
 }
 
+bool coGame_CanUpgradeProfile(int32_t version)
+{
+    if (version == 11)
+    {
+        crLog_Info("Player profile needs upgrading from v%d, can do\n", version);
+        return true;
+    }
+    crLog_Info("Player profile needs upgrading, but CANNOT upgrade from v%d\n", version);
+    return false;
+}
+
+bool coGame_UpgradeProfile(meProfileRecord*, mePlayerProfileManager*, int32_t version)
+{
+    if (version != 11)
+        return false;
+    crLog_Info("Upgrading player profile to v12 from v%d\n", version);
+    // TODO(profiles): the record's own upgrade and a fresh default input-signal set.
+    return true;
+}
+
+fwRootGameNode* coGame::GetRootNode() const
+{
+    return m_rootNode;
+}
+
 coGame* coGame::GetInstance()
 {
     return s_game;
@@ -104,11 +145,7 @@ coGame::~coGame()
 {
     s_game = nullptr;
     // A game that started but did not run ("exit") still gives its data back.
-    if (m_initialised)
-        Shutdown();
-    if (m_fileSystemStarted)
-        coFileSystem_Shutdown();
-    m_fileSystemStarted = false;
+    Shutdown();
     fwFocusStack::DestroyInstance();
 }
 
@@ -116,9 +153,14 @@ bool coGame::Startup()
 {
     const char* project = coGame_OptionValue("ProjectName");
     m_projectName = project != nullptr ? project : "Tarnwing2";
+    // Every language the game ships may be chosen.
+    for (int32_t language = 0; language < coLocalisedStrings_FlaggedLanguages; ++language)
+        coLocalisedStrings_EnableLanguage(crLanguage(language));
     if (!coFileSystem_Startup())
         return false;
     m_fileSystemStarted = true;
+    // Nothing may load ahead of the start-up data.
+    fiBeginBlock("dont_load_before_startup");
     return true;
 }
 
@@ -142,8 +184,15 @@ void coGame::Fail(const char* format, ...)
 
 bool coGame::Initialise()
 {
+    meGraphicsSettings* settings = meGraphicsSettings::Create();
     m_initialised = true;
+    // Development runs show fatal errors on screen; retail runs end with the crash report.
+    if (!enEnvironment_IsRetail())
+        coFatalErrorHandler_Install(1);
     fwSystemManager::CreateInstance();
+    // The serialiser's tables of paths and extensions (shaders and other assets are found through them).
+    sfFileManager_InitFilenameArchive(100, 50);
+    m_fileManagersStarted = true;
     utlObjectFactory* factory = utlObjectFactory::GetInstance();
     if (factory == nullptr)
     {
@@ -151,31 +200,152 @@ bool coGame::Initialise()
         m_createdFactory = true;
     }
     fwFlowNode_RegisterTypes(factory);
+    crLog_Info("coGame::Initialise - graphics settings, system manager and object factory made\n");
     if (!LoadStartupData())
         return false;
-    return LoadGameData();
+
+    const coGraphicsSettings display{settings->width, settings->height, settings->fullScreen};
+    if (!coDisplay_Startup(display))
+    {
+        Fail("the render device did not start");
+        return false;
+    }
+    m_displayStarted = true;
+
+    // Behind the load screen, in the Startup pool: the game data and the front end.
+    coMemoryPools::PushPool(coMemoryPoolType_Startup);
+    {
+        const meLoadScreenFocusObject loadScreen(&coGame::LoadGameDataCallback, &coGame::DrawBootSplashCallback, this,
+                                                 5.0f);
+    }
+    if (fiSystem_IsStarted())
+        fiSystem_Update();
+    coMemoryPools::PopPool(coMemoryPoolType_Startup);
+    return !m_startFailed;
 }
 
 bool coGame::LoadStartupData()
 {
     const bool files = coFileSystem_ReadStartupFiles();
+    fiBeginBlock("startup");
+    coMemoryPools* pools = coMemoryPools::GetInstance();
     m_databasesLoaded = true;
-    const bool databases = coDatabase_Startup();
-    if (databases)
-        ConnectRealTimeUpdate();
-    return files && databases;
+    if (!coDatabase_LoadSystem(coMemoryPools::GetPoolIndex(coMemoryPoolType_Global)))
+    {
+        crDebug_FatalError("Failed to load system database");
+        return false;
+    }
+    if (pools != nullptr)
+    {
+        pools->LoadConfigurations();
+        pools->ApplyInGameConfiguration("BootSplash", static_cast<const char*>(nullptr), false);
+    }
+
+    // The legal screen of the system language, else the english one.
+    const char* suffix = crLocalisation_IsNorthAmericanEnglish() ? "" : "_no_esbn";
+    char name[128];
+    char chunk[192];
+    crCStr_Format(name, sizeof(name), "legalscreen_%s%s", coLocalisedStrings_GetLanguageName().c_str(), suffix);
+    crCStr_Format(chunk, sizeof(chunk), "images/%s.texpack.w32.chunk", name);
+    if (fiAsync_GetChunkSizes(chunk).first == 0)
+    {
+        crLog_Warning("%s is an unsupported language, reverting to english\n", name);
+        crCStr_Format(name, sizeof(name), "legalscreen_english%s", suffix);
+        crCStr_Format(chunk, sizeof(chunk), "images/%s.texpack.w32.chunk", name);
+    }
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
+    if (sizes.first == 0)
+        crLog_Error("Failed to load legal screen\n");
+    else
+        // TODO(texture packs): load the pack asynchronously into the Startup pool once the
+        // graphics library reads texture packs.
+        crLog_Info("coGame::LoadStartupData - legal screen %s: %u bytes, %u of video memory\n", name, sizes.first,
+                   sizes.second);
+    return files;
 }
 
-bool coGame::LoadGameData()
+void coGame::LoadGameDataCallback(void* game)
 {
-    m_rootNode = new fwRootGameNode();
+    static_cast<coGame*>(game)->LoadGameData();
+}
+
+void coGame::DrawBootSplashCallback(void*)
+{
+    coDisplay_BeginFrame();
+    coDisplay_EndFrame();
+}
+
+void coGame::LoadGameData()
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    fiEndBlock();
+    fiBeginBlock("gdata");
+    if (!coDatabase_LoadCore(coMemoryPools::GetPoolIndex(coMemoryPoolType_Startup)))
+        crDebug_FatalError("Failed to load all core database files!  Is QVServe running?");
+    coGame_CreateStringTableManager(dbObjectManager::Instance()->GetRootFolder());
+    ConnectRealTimeUpdate();
+
+    fwRecordSetLinkerPool::CreateInstance(fwRecordSetLinkerPool::kDefaultCapacity);
+    // TODO(input, network): the input manager with its configuration, the network message
+    // registry and the save focus object come here.
+    mePlayerProfileManager* profiles = mePlayerProfileManager::CreateInstance(0);
+    profiles->SetUpgradeCallbacks(&coGame_CanUpgradeProfile, &coGame_UpgradeProfile);
+    m_rootNode = new meGameFlowNode();
     // The game's flow below the root: the description "flow" names, else the start-up data's.
     const char* option = coGame_OptionValue("flow");
     const char* path = option != nullptr ? option : k_defaultFlow;
     if ((option != nullptr || sfFile_Exists(path)) && !LoadFlowDescription(path, option != nullptr))
-        return false;
-    m_rootNode->Activate();
+        m_startFailed = true;
+    else
+        m_rootNode->Activate();
+    m_soundFocusObject = new meSoundFocusObject(m_rootNode, "SoundFocusObject");
+    fwFocusStack::GetInstance()->PushBack(m_soundFocusObject, false);
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+    aiNetworkGameVariables::CreateInstance();
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+    aiLogicPropertiesArchive::CreateInstance();
+
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
+    if (!coLocalisedStrings_LoadLanguageTable())
+        crLog_Warning("coGame::LoadGameData - no system string table for %s\n",
+                      coLocalisedStrings_GetLanguageName().c_str());
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalFrontEnd);
+    fiEndBlock();
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
+    if (!m_startFailed && !StartFrontEnd())
+        m_startFailed = true;
+}
+
+bool coGame::StartFrontEnd()
+{
+    // The front end proper is still to come: its start is the start screen's pool configuration.
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+        values->SetMetaValue("feLanguage", coLocalisedStrings_GetLanguageName().c_str());
+    if (coMemoryPools* pools = coMemoryPools::GetInstance())
+        pools->ApplyInGameConfiguration("StartScreen", static_cast<const char*>(nullptr), false);
+    m_rootNode->StartFrontEnd();
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalFrontEnd);
+    m_frontEndStarted = true;
+    crLog_Info("coGame::StartFrontEnd - front end started (language %s)\n",
+               coLocalisedStrings_GetLanguageName().c_str());
     return true;
+}
+
+void coGame::ShutdownFrontEnd()
+{
+    if (!m_frontEndStarted)
+    {
+        crLog_Warning("Trying to shutdown coGame front end without starting it\n");
+        return;
+    }
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
+    if (crStringTableManager* manager = crStringTableManager::GetInstance())
+        manager->RemoveTable("quillane_system");
+    if (m_rootNode != nullptr)
+        m_rootNode->ShutdownFrontEnd();
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalFrontEnd);
+    m_frontEndStarted = false;
 }
 
 bool coGame::LoadFlowDescription(const char* path, bool platformFile)
@@ -285,13 +455,18 @@ bool coGame::Update()
     }
     fwFocusStack::GetInstance()->Update();
     fwFlowNode_DispatchSignals();
+    // The screens draw between these once they exist; the frame is presented either way.
+    if (m_displayStarted)
+    {
+        coDisplay_BeginFrame();
+        coDisplay_EndFrame();
+    }
 
     ++m_updatesInWindow;
     const uint64_t now = crTime_GetTicks();
     if (crTime_TicksToSeconds(crTime_TicksBetween(m_lastRateSample, now)) >= 1.0f)
     {
-        // No render device begins scenes yet: the window counts none.
-        coFrameStatistics_CloseWindow(&s_frameStatistics, 0, m_updatesInWindow);
+        coFrameStatistics_CloseWindow(&s_frameStatistics, coDisplay_TakeSceneCount(), m_updatesInWindow);
         crLog_Info("coGame::Update - %u update(s) in the last second\n", m_updatesInWindow);
         m_updatesInWindow = 0;
         m_lastRateSample = now;
@@ -306,6 +481,18 @@ bool coGame::Update()
 
 void coGame::Shutdown()
 {
+    // Each step undoes one made object; after a failed start-up the rest are skipped.
+    if (m_frontEndStarted)
+        ShutdownFrontEnd();
+    if (mePlayerProfileManager::GetInstance() != nullptr)
+        crLog_Info("coGame::Shutdown - player-profile manager\n");
+    mePlayerProfileManager::DestroyInstance();
+    if (m_soundFocusObject != nullptr)
+    {
+        fwFocusStack::GetInstance()->Remove(m_soundFocusObject, true);
+        delete m_soundFocusObject;
+        m_soundFocusObject = nullptr;
+    }
     // Deactivated first, so that its systems and behaviours are released.
     if (m_rootNode != nullptr && m_rootNode->IsActive())
         m_rootNode->Deactivate();
@@ -313,20 +500,44 @@ void coGame::Shutdown()
     m_rootNode = nullptr;
     delete m_flowTree;
     m_flowTree = nullptr;
+    fwRecordSetLinkerPool::DestroyInstance();
+    // The file threads, then the job threads.
     if (m_fileSystemStarted)
+    {
+        crLog_Info("coGame::Shutdown - file system and job manager\n");
         coFileSystem_Shutdown();
+    }
     m_fileSystemStarted = false;
-    // The receiver goes before the managers it edits through.
-    dbRTUReceiver_Stop();
-    m_liveUpdatesConnected = false;
-    if (m_databasesLoaded)
-        coDatabase_Shutdown();
-    m_databasesLoaded = false;
-    if (utlObjectFactory* factory = utlObjectFactory::GetInstance())
+    aiLogicPropertiesArchive::DestroyInstance();
+    aiNetworkGameVariables::DestroyInstance();
+    if (m_displayStarted)
+    {
+        crLog_Info("coGame::Shutdown - render device\n");
+        coDisplay_Shutdown();
+    }
+    m_displayStarted = false;
+    if (m_fileManagersStarted)
+        sfFileManager_FreeFilenameArchive();
+    m_fileManagersStarted = false;
+    if (utlObjectFactory* factory = utlObjectFactory::GetInstance(); factory != nullptr && m_initialised)
         fwFlowNode_UnregisterTypes(factory);
     if (m_createdFactory)
         utlObjectFactory::DestroyInstance();
     m_createdFactory = false;
-    fwSystemManager::DestroyInstance();
+    // The receiver goes before the managers it edits through.
+    dbRTUReceiver_Stop();
+    m_liveUpdatesConnected = false;
+    if (m_databasesLoaded)
+    {
+        crLog_Info("coGame::Shutdown - string tables and database objects\n");
+        coDatabase_Shutdown();
+    }
+    m_databasesLoaded = false;
+    if (m_initialised)
+    {
+        fwSystemManager::DestroyInstance();
+        crLog_Info("coGame::Shutdown - system manager and graphics settings\n");
+    }
     m_initialised = false;
+    meGraphicsSettings::Destroy();
 }

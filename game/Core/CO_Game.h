@@ -9,6 +9,10 @@
 
 class fwFlowNode;
 class fwRootGameNode;
+class meGameFlowNode;
+class meSoundFocusObject;
+struct meProfileRecord;
+class mePlayerProfileManager;
 
 // The message pump the game calls once per frame; true means the quit message was seen.
 typedef bool (*coMessagePumpFunction)();
@@ -34,6 +38,10 @@ enum coRunEnd
     coRunEnd_FrameLimit,  // the frame limit was reached
 };
 
+// The player-profile upgrade the game allows: from version 11 to 12 only.
+bool coGame_CanUpgradeProfile(int32_t version);
+bool coGame_UpgradeProfile(meProfileRecord* profile, mePlayerProfileManager* manager, int32_t version);
+
 class coGame
 {
 public:
@@ -52,13 +60,14 @@ public:
     coRunEnd Run();
     // One frame; false once the game is quitting.
     bool Update();
-    // The reverse of the start-up.
+    // The reverse of the start-up; it undoes only what was made, so it is safe after a failed or
+    // partial start-up and a second time.
     void Shutdown();
 
     // The number of frames Run stops after; 0 for no limit.
     void SetFrameLimit(uint32_t frames) { m_frameLimit = frames; }
     uint32_t GetFrameCount() const { return m_frameCount; }
-    fwRootGameNode* GetRootNode() const { return m_rootNode; }
+    fwRootGameNode* GetRootNode() const;
     bool IsInitialised() const { return m_initialised; }
     // Why initialisation failed, in one line; empty when it did not.
     const char* GetFailure() const { return m_failure; }
@@ -70,13 +79,19 @@ private:
     coGame& operator=(const coGame&) = delete;
 
     bool LoadStartupData();
-    bool LoadGameData();
+    // Run by the load screen; sets the start-failed flag when the game data cannot start.
+    void LoadGameData();
+    bool StartFrontEnd();
+    void ShutdownFrontEnd();
+    static void LoadGameDataCallback(void* game);
+    static void DrawBootSplashCallback(void* game);
     // A description of the game data, or (platformFile) a file of the operating system.
     bool LoadFlowDescription(const char* path, bool platformFile);
     void ConnectRealTimeUpdate();
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    fwRootGameNode* m_rootNode = nullptr;
+    meGameFlowNode* m_rootNode = nullptr;
+    meSoundFocusObject* m_soundFocusObject = nullptr;
     // The described flow below the root (the root does not own it).
     fwFlowNode* m_flowTree = nullptr;
     bool m_createdFactory = false;
@@ -87,6 +102,10 @@ private:
     crString m_projectName;
     bool m_fileSystemStarted = false;
     bool m_databasesLoaded = false;
+    bool m_displayStarted = false;
+    bool m_fileManagersStarted = false;
+    bool m_frontEndStarted = false;
+    bool m_startFailed = false;
     uint64_t m_lastRateSample = 0;
     uint32_t m_updatesInWindow = 0;
     uint32_t m_frameLimit = 0;

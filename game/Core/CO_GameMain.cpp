@@ -1,13 +1,19 @@
 #include "Core/CO_GameMain.h"
 
+#include "Core/CO_Display.h"
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_Game.h"
+#include "Core/CO_GameMemoryPools.h"
 #include "Core/Linux/CO_PlatformLinux.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlTypeFile.h"
 #include "Debugging/CR_Debug.h"
+#include "FileIO/FI_FileSystem.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -20,10 +26,15 @@ namespace
 FILE* s_traceFile = nullptr;
 
 // The game object's pump: the platform's, through a plain function.
+// The game object's pump: the platform's signals, then the window's events.
 bool coGameMain_PumpMessages()
 {
-    return coMainLinux_PumpMessages();
+    const bool quit = coMainLinux_PumpMessages();
+    return coDisplay_PumpMessages() || quit;
 }
+
+// Where "writetypes" puts the type files, from the working folder.
+const char* const k_typeFolder = "../../Design/Source/Types";
 
 // The value of "frames": a whole number of at least 1; false when it is something else.
 bool coGameMain_ReadFrameLimit(const char* text, uint32_t* frames)
@@ -106,13 +117,33 @@ int32_t coGameMain(int argc, char** argv)
     if (sinkInstalled)
         crLog_Info("coGameMain - option \"tofile\": the log is also written to log.txt\n");
 
+    // The game's pools come first; everything the game makes goes to Global unless it says otherwise.
+    coMemoryPools::CreateInstance();
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+
     int32_t result = 0;
     {
         coGame game(coGameMain_PumpMessages);
         game.SetFrameLimit(frameLimit);
         bool started = game.Startup();
+        if (started && enEnvironment_HasOption("writetypes"))
+        {
+            // From the working folder, not the data root the file system reads from.
+            char folder[512] = "";
+            char directory[384];
+            if (getcwd(directory, sizeof(directory)) != nullptr)
+                crCStr_Format(folder, sizeof(folder), "%s/%s", directory, k_typeFolder);
+            else
+                crCStr_Copy(folder, k_typeFolder, sizeof(folder));
+            fiBeginBlock("");
+            crLog_Info("coGameMain - option \"writetypes\": writing the type files into %s\n", folder);
+            dbXmlTypeWriter_WriteTypeFolders(dbTypeManager::Instance(), folder);
+            fiEndBlock();
+        }
         if (!started)
             result = 1;
+        else if (enEnvironment_HasOption("writetypes"))
+            crLog_Info("coGameMain - option \"writetypes\": no frames run\n");
         else if (enEnvironment_HasOption("exit"))
             crLog_Info("coGameMain - option \"exit\": started up; no frames run\n");
         else if (game.Run() == coRunEnd_NotRun)
@@ -120,6 +151,8 @@ int32_t coGameMain(int argc, char** argv)
             started = false;
             result = 1;
         }
+        // The file and job threads stop on every path, also when no frame ran.
+        game.Shutdown();
         // The log says why in a development run; a retail run gets the reason on one line.
         if (!started && !enEnvironment_IsLoggingEnabled())
         {
@@ -127,12 +160,15 @@ int32_t coGameMain(int argc, char** argv)
             enMain_PrintError("%s", reason[0] != '\0' ? reason : "the game data did not load");
         }
     }
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
     crLog_Info("coGameMain - shut down after %.3f ms\n",
                crTime_TicksToMilliseconds(crTime_TicksBetween(start, crTime_GetTicks())));
 
     // The run is over: other subsystems' loops test this flag.
     if (environment != nullptr)
         environment->SetShuttingDown();
+    // Every pool goes; one still holding memory is reported now that the game is quitting.
+    coMemoryPools::DestroyInstance();
 
     if (sinkInstalled)
     {

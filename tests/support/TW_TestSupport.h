@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -178,7 +179,10 @@ private:
     static void Sink(const char* line)
     {
         std::lock_guard<std::mutex> lock(Mutex());
+        // Kept in pool 0, so that a pool under test holds only what the code put into it.
+        mem_PushPool(0);
         Lines().emplace_back(line);
+        mem_PopPool();
     }
 
     crLogOutputSink m_previous = nullptr;

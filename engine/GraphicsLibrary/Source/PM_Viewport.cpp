@@ -46,6 +46,12 @@ void pmViewport_Destroy(pmViewport* viewport)
     std::erase(s_live, viewport);
     std::erase(s_stack, viewport);
     delete viewport;
+    // With the last viewport the tables give their storage back to the pools it came from.
+    if (s_live.empty())
+    {
+        std::vector<pmViewport*>().swap(s_live);
+        std::vector<pmViewport*>().swap(s_stack);
+    }
 }
 
 void pmViewport_BeginRender(pmViewport* viewport, uint32_t clearFlags, float clearDepth, uint32_t clearStencil)

@@ -246,6 +246,11 @@ bool fiSystem_IsStarted()
     return g_fiSystem.m_started;
 }
 
+int32_t fiSystem_GetFileMode()
+{
+    return g_fiSystem.m_mode;
+}
+
 fiPlatformOps* fiSystem_GetPlatformOps()
 {
     return &g_fiSystem.m_ops;

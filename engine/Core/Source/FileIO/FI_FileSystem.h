@@ -117,6 +117,8 @@ void fiSystem_Startup(const fiStartupOptions* options);
 void fiSystem_Shutdown();
 void fiSystem_Update();
 bool fiSystem_IsStarted();
+// The file mode the system was started with (fiFileMode_...).
+int32_t fiSystem_GetFileMode();
 fiPlatformOps* fiSystem_GetPlatformOps();
 
 fiHandle* fiOpen(const char* path, int32_t creationMode, int32_t kind);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -472,5 +473,191 @@ TEST(Tarnwing, TheFlowDescriptionIsBuiltBelowTheRoot)
         const ProgramRun quiet = RunTarnwing({"-flow", test.file});
         EXPECT_EQ(quiet.status, 1);
         EXPECT_EQ(quiet.output, "tarnwing: " + test.reason + "\n");
+    }
+}
+
+namespace
+{
+// The position of a text in the output; npos (past every other) when it is missing.
+size_t PositionOf(const std::string& output, const char* text)
+{
+    return output.find(text);
+}
+
+// A data root built like the demo data, from the start-up files the build staged, after change
+// has altered them (in the folder it is given). Empty when the tools failed.
+std::string MakeDataRoot(const std::string& root, const std::function<void(const std::string& stage)>& change)
+{
+    namespace fs = std::filesystem;
+    const std::string stage = root + "/stage";
+    fs::create_directories(root + "/final");
+    fs::create_directories(root + "/wads");
+    fs::create_directories(root + "/chunks");
+    std::error_code error;
+    fs::copy(BinaryDir() + "/data/stage/startup", stage, fs::copy_options::recursive, error);
+    if (error)
+        return "";
+    change(stage);
+    const std::string tools = BinaryDir() + "/tools/";
+    const std::string wad = root + "/wads/startup.wad.w32";
+    const std::string pack = tools + "twpack wad " + stage + " " + wad + " >/dev/null && " + tools +
+                             "twpack toc --add wads/startup.wad.w32.chunk=" + wad + " " + root + "/chunks " + root +
+                             "/final/chunks >/dev/null";
+    return std::system(pack.c_str()) == 0 ? root : "";
+}
+
+// Rebuilds the staged system database from the project's XML sources after change has altered
+// a copy of them.
+void RebuildSystemDatabase(const std::string& stage, const std::function<void(const std::string& xml)>& change)
+{
+    namespace fs = std::filesystem;
+    const char* source = getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string xml = stage + "/../system-xml";
+    fs::copy(std::string(source) + "/data/databases/system", xml, fs::copy_options::recursive);
+    change(xml);
+    const std::string command = BinaryDir() + "/tools/twdb xml2db /system " + xml + " " + stage +
+                                "/startup/database/system.db.w32 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+}  // namespace
+
+TEST(Tarnwing, AFullRunStartsInStagesAndShutsDownInReverseOrderOnTheQuitSignal)
+{
+    twScopedTempDir directory;
+    RunningProgram game = StartTarnwing({"-trace"});
+    ASSERT_TRUE(game.WaitForOutput(k_running)) << game.Output();
+    kill(game.pid, SIGTERM);
+    const ProgramRun run = game.Wait();
+    EXPECT_EQ(run.status, 0);
+    const std::string& out = run.output;
+    // Start-up: the system database and its pool configurations, the load screen with the game
+    // data behind it, the front end; then frames; then the shutdown, the pools last.
+    const char* const order[] = {
+        "coFileSystem_Startup - start-up WAD open from memory",
+        "meGraphicsSettings - 1280x720, windowed",
+        "loaded startup/database/system.db.w32 into /system",
+        "Memory pool totals for BootSplash(): \tWin32:\t4",
+        "Memory pool totals for NetworkInLevel(): \tWin32:\t30",
+        "coGame::LoadStartupData - legal screen legalscreen_english",
+        "loaded gdata/database/global.db.w32 into /global",
+        "coGame::StartFrontEnd - front end started (language english)",
+        "<fileio>#### Blocking time in load screen is ",
+        "coGame::Run - active flow: root > frontend > Title",
+        k_running,
+        "frame(s) by the quit message",
+        "coGame::Shutdown - player-profile manager",
+        "coGame::Shutdown - file system and job manager",
+        "coGame::Shutdown - render device",
+        "coGame::Shutdown - string tables and database objects",
+        "coGame::Shutdown - system manager and graphics settings",
+        "coGameMain - shut down after",
+        "2 / 0 at StartScreen",
+    };
+    size_t previous = 0;
+    for (const char* text : order)
+    {
+        const size_t at = PositionOf(out, text);
+        ASSERT_NE(at, std::string::npos) << text << "\n" << out;
+        EXPECT_GE(at, previous) << text;
+        previous = at;
+    }
+    EXPECT_EQ(out.find(" is not empty"), std::string::npos) << out;
+    EXPECT_EQ(out.find("non-empty"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    EXPECT_EQ(out.find("WARN"), std::string::npos) << out;
+}
+
+TEST(Tarnwing, ExitAndWriteTypesRunNoFrameAndStillShutDown)
+{
+    twScopedTempDir directory;
+    // The type files go two folders above the working folder.
+    std::filesystem::create_directories("work/run");
+    ASSERT_EQ(chdir("work/run"), 0);
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* says;
+    };
+    for (const Case& c : {Case{{"-trace", "-window", "-exit"}, "option \"exit\": started up; no frames run"},
+                          Case{{"-trace", "-writetypes"}, "option \"writetypes\": no frames run"},
+                          Case{{"-trace", "-writetypes", "-exit"}, "option \"writetypes\": no frames run"}})
+    {
+        SCOPED_TRACE(c.arguments.back());
+        const ProgramRun run = RunTarnwing(c.arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_THAT(run.output, HasSubstr(c.says));
+        EXPECT_THAT(run.output, HasSubstr("coGame::Shutdown - file system and job manager"));
+        EXPECT_EQ(run.output.find("coGame::Run"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
+    }
+    const std::string types = directory.Path() + "/Design/Source/Types";
+    const std::string settings = twReadFile(types + "/Objects/coMemoryPoolSettings.db.xml");
+    EXPECT_THAT(settings, HasSubstr("MainCanFallback"));
+    EXPECT_THAT(twReadFile(types + "/Objects/coInGamePoolConfiguration.db.xml"), HasSubstr("InGamePoolStack"));
+    EXPECT_THAT(twReadFile(types + "/Enums/coMemoryPoolType.db.xml"), HasSubstr("NetworkPopup"));
+    EXPECT_THAT(twReadFile(types + "/Objects/coFileIOManager.db.xml"), HasSubstr("ReloadTOC"));
+}
+
+TEST(Tarnwing, BadStartupDataIsReportedAndRunsNoFrame)
+{
+    twScopedTempDir directory;
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& stage)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no table of contents", nullptr, "the table of contents 'final/chunks' or its big files did not load"},
+        {"no system database",
+         [](const std::string& stage) { std::filesystem::remove(stage + "/startup/database/system.db.w32"); },
+         "Failed to load system database"},
+        {"no global database",
+         [](const std::string& stage) { std::filesystem::remove(stage + "/gdata/database/global.db.w32"); },
+         "Failed to load all core database files!  Is QVServe running?"},
+        {"a configuration names a kind without settings",
+         [](const std::string& stage) {
+             RebuildSystemDatabase(stage, [](const std::string& xml) {
+                 WriteText(xml + "/memorypools/configurations/BootSplash.db.xml",
+                           "<dbNamedObject name=\"BootSplash\" type=\"coInGamePoolConfiguration\">"
+                           "<dbVector name=\"FrontEndPoolStack\" size=\"2\"><dbVectorElement value=\"FrontEndCommon\" />"
+                           "<dbVectorElement value=\"Clouds\" /></dbVector></dbNamedObject>\n");
+             });
+         },
+         "Memory pool config BootSplash referring to non-configured pool type 15"},
+        {"a mission too big for its pool",
+         [](const std::string& stage) {
+             RebuildSystemDatabase(stage, [](const std::string& xml) {
+                 WriteText(xml + "/memorypools/game/bigmission/_.folder.xml", "<dbFolder name=\"bigmission\" />\n");
+                 WriteText(xml + "/memorypools/game/bigmission/Mission.db.xml",
+                           "<dbNamedObject name=\"Mission\" type=\"coMemoryPoolSettings\">"
+                           "<dbAttribute name=\"Type\" value=\"Mission\" />"
+                           "<dbAttribute name=\"MainWin32\" value=\"64\" /></dbNamedObject>\n");
+             });
+         },
+         "Mission 'bigmission' won't fit into memory with InLevel pool configuration!"},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string root = directory.Path() + "/data" + std::to_string(index++);
+        std::string dataRoot = root;
+        if (c.change == nullptr)
+            std::filesystem::create_directories(root + "/final");
+        else
+            dataRoot = MakeDataRoot(root, c.change);
+        ASSERT_FALSE(dataRoot.empty());
+        const ProgramRun run = RunTarnwing({"-trace", "-dataroot", dataRoot, "-frames", "1"});
+        EXPECT_NE(run.status, 0);
+        EXPECT_THAT(run.output, HasSubstr(c.says));
+        EXPECT_EQ(run.output.find("coGame::Run - running"), std::string::npos) << run.output;
     }
 }

@@ -1,0 +1,59 @@
+#pragma once
+// The player-profile manager, as far as start-up needs it: it puts its focus object on the focus
+// stack while it exists and holds the two profile-upgrade callbacks the game gives it.
+
+#include <cstdint>
+
+#include "GameFlow/FW_FocusStack.h"
+#include "Utility/CR_Singleton.h"
+
+class fwFlowNode;
+
+struct meProfileRecord;
+class mePlayerProfileManager;
+
+typedef bool (*meCanUpgradeProfileFunction)(int32_t version);
+typedef bool (*meUpgradeProfileFunction)(meProfileRecord* profile, mePlayerProfileManager* manager, int32_t version);
+
+class mePlayerProfileFocusObject : public fwFocusObject
+{
+public:
+    void Update() override { ++m_updates; }
+    uint32_t GetUpdateCount() const { return m_updates; }
+
+private:
+    uint32_t m_updates = 0;
+};
+
+class mePlayerProfileManager : public crSingleton<mePlayerProfileManager>
+{
+public:
+    explicit mePlayerProfileManager(int32_t flags);
+    // Takes its focus object off the stack at once.
+    ~mePlayerProfileManager() override;
+
+    void SetUpgradeCallbacks(meCanUpgradeProfileFunction canUpgrade, meUpgradeProfileFunction upgrade);
+    // Whether a stored profile of that version can be brought up to date, and the upgrade itself.
+    bool CanUpgrade(int32_t version) const;
+    bool Upgrade(meProfileRecord* profile, int32_t version);
+    mePlayerProfileFocusObject* GetFocusObject() { return &m_focusObject; }
+
+private:
+    mePlayerProfileFocusObject m_focusObject;
+    meCanUpgradeProfileFunction m_canUpgrade = nullptr;
+    meUpgradeProfileFunction m_upgrade = nullptr;
+};
+
+// The sound focus object over the root flow node ("SoundFocusObject").
+class meSoundFocusObject : public fwFocusObject
+{
+public:
+    meSoundFocusObject(fwFlowNode* root, const char* name) : m_root(root), m_name(name) {}
+    void Update() override {}
+    fwFlowNode* GetRoot() const { return m_root; }
+    const char* GetName() const { return m_name; }
+
+private:
+    fwFlowNode* m_root;
+    const char* m_name;
+};
