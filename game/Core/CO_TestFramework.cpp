@@ -457,7 +457,9 @@ void coTestFramework_FatalErrorHandler(const char* format, va_list arguments, vo
         framework->EndReport();
     }
     crLog_Error("%s", message);
-    exit(1);
+    // Engine threads still run: the process ends without static destructors, its files flushed.
+    fflush(nullptr);
+    _exit(1);
 }
 
 int32_t coTestFramework_LaunchInstance(const char* commandLine)
