@@ -17,10 +17,28 @@ struct pmVertexDecl
     int32_t refCount;
 };
 
+struct pmVertexBuffer
+{
+    std::vector<uint8_t> bytes;
+    uint32_t stride;
+    uint32_t count;
+    GLuint glBuffer;
+    bool locked;
+    pmVertexWriteIterator iterator;
+};
+
+struct pmIndexBuffer
+{
+    std::vector<uint16_t> indices;
+    bool locked;
+};
+
 namespace
 {
 std::vector<pmVertexDecl*> s_decls;
 pmVertexDecl* s_currentDecl = nullptr;
+pmVertexBuffer* s_currentVertexBuffer = nullptr;
+pmIndexBuffer* s_currentIndexBuffer = nullptr;
 
 std::vector<uint8_t> s_staging;
 bool s_drawOpen = false;
@@ -95,23 +113,23 @@ void* Open(int32_t kind, uint32_t count, pmVertexDecl* decl, const char* caller)
     return s_staging.data();
 }
 
-void DrawOpen(pmVertexDecl* decl, const maMatrix4x4& worldViewProjection)
+void CountDraw(int32_t kind, uint32_t count, uint32_t stride)
 {
-    if (!s_drawOpen)
-        return;
-    s_drawOpen = false;
     ++s_stats.draws;
-    s_stats.vertices += s_openCount;
-    s_stats.lastKind = s_openKind;
-    s_stats.lastCount = s_openCount;
-    s_stats.lastStride = decl->stride;
-    if (!pmGL_IsAvailable() || s_vertexBuffer == 0)
-        return;
+    s_stats.vertices += count;
+    s_stats.lastKind = kind;
+    s_stats.lastCount = count;
+    s_stats.lastStride = stride;
+}
+
+// Draws count vertices from vertex first of a GL buffer laid out by the declaration.
+void DrawBuffer(GLuint buffer, pmVertexDecl* decl, int32_t kind, uint32_t first, uint32_t count,
+                const maMatrix4x4& worldViewProjection)
+{
     if (!pmShader_Apply(&worldViewProjection.m[0][0]))
         return;
     pmGL.BindVertexArray(s_vertexArray);
-    pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, s_vertexBuffer);
-    pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, 0, GLsizeiptr(s_openCount * decl->stride), s_staging.data());
+    pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, buffer);
     for (GLuint slot = 0; slot < 3; ++slot)
         pmGL.DisableVertexAttribArray(slot);
     for (const pmVertexComponent& c : decl->components)
@@ -127,7 +145,29 @@ void DrawOpen(pmVertexDecl* decl, const maMatrix4x4& worldViewProjection)
                                      GLsizei(decl->stride), reinterpret_cast<const void*>(offset));
         pmGL.EnableVertexAttribArray(c.usage);
     }
-    pmGL.DrawArrays(GLKind(s_openKind), 0, GLsizei(s_openCount));
+    pmGL.DrawArrays(GLKind(kind), GLint(first), GLsizei(count));
+}
+
+void DrawOpen(pmVertexDecl* decl, const maMatrix4x4& worldViewProjection)
+{
+    if (!s_drawOpen)
+        return;
+    s_drawOpen = false;
+    CountDraw(s_openKind, s_openCount, decl->stride);
+    if (!pmGL_IsAvailable() || s_vertexBuffer == 0)
+        return;
+    pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, s_vertexBuffer);
+    pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, 0, GLsizeiptr(s_openCount * decl->stride), s_staging.data());
+    DrawBuffer(s_vertexBuffer, decl, s_openKind, 0, s_openCount, worldViewProjection);
+}
+
+maMatrix4x4 WorldViewProjection3D()
+{
+    maMatrix4x4 worldToProjection;
+    pmTransform_GetWorldToProjection(&worldToProjection, 0);
+    maMatrix4x4 worldViewProjection;
+    maMatrix4x4_Multiply(&worldViewProjection, worldToProjection, pmMatrixStack_GetTop());
+    return worldViewProjection;
 }
 }  // namespace
 
@@ -252,11 +292,7 @@ void pmDrawImmediateVertices_End()
 {
     if (!s_drawOpen || s_draw2D)
         return;
-    maMatrix4x4 worldToProjection;
-    pmTransform_GetWorldToProjection(&worldToProjection, 0);
-    maMatrix4x4 worldViewProjection;
-    maMatrix4x4_Multiply(&worldViewProjection, worldToProjection, pmMatrixStack_GetTop());
-    DrawOpen(s_currentDecl, worldViewProjection);
+    DrawOpen(s_currentDecl, WorldViewProjection3D());
 }
 
 pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint32_t count)
@@ -383,4 +419,220 @@ const pmDrawStats& pmDrawStats_Get()
 const uint8_t* pmDraw_GetLastVertices()
 {
     return s_staging.data();
+}
+
+// ---------------------------------------------------------------------------
+// Vertex and index buffers
+
+pmVertexBuffer* pmVertexBuffer_Create(uint32_t count, uint32_t stride)
+{
+    if (count == 0 || stride == 0 || uint64_t(count) * stride > 0x7FFFFFFFu)
+    {
+        crLog_Error("pmVertexBuffer_Create - bad size: %u vertices of %u bytes\n", count, stride);
+        return nullptr;
+    }
+    pmVertexBuffer* buffer = new pmVertexBuffer();
+    if (buffer == nullptr)
+        return nullptr;
+    buffer->bytes.assign(size_t(count) * stride, 0);
+    buffer->stride = stride;
+    buffer->count = count;
+    buffer->glBuffer = 0;
+    buffer->locked = false;
+    buffer->iterator = {nullptr, nullptr};
+    if (pmGL_IsAvailable())
+    {
+        pmGL.GenBuffers(1, &buffer->glBuffer);
+        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, buffer->glBuffer);
+        pmGL.BufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(buffer->bytes.size()), buffer->bytes.data(), PM_GL_STREAM_DRAW);
+    }
+    return buffer;
+}
+
+void pmVertexBuffer_Destroy(pmVertexBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    if (s_currentVertexBuffer == buffer)
+        s_currentVertexBuffer = nullptr;
+    if (buffer->glBuffer != 0 && pmGL_IsAvailable())
+        pmGL.DeleteBuffers(1, &buffer->glBuffer);
+    delete buffer;
+}
+
+pmVertexWriteIterator* pmVertexBuffer_LockIterator(pmVertexBuffer* buffer, int32_t stream, uint32_t first,
+                                                   uint32_t count)
+{
+    if (buffer == nullptr || stream != 0 || buffer->locked || first > buffer->count ||
+        count > buffer->count - first)
+    {
+        crLog_Error("pmVertexBuffer_LockIterator - cannot lock vertices %u..+%u\n", first, count);
+        return nullptr;
+    }
+    buffer->locked = true;
+    buffer->iterator.at = buffer->bytes.data() + size_t(first) * buffer->stride;
+    buffer->iterator.end = buffer->iterator.at + size_t(count) * buffer->stride;
+    return &buffer->iterator;
+}
+
+void pmVertexBuffer_Unlock(pmVertexBuffer* buffer)
+{
+    if (buffer == nullptr || !buffer->locked)
+        return;
+    buffer->locked = false;
+    buffer->iterator = {nullptr, nullptr};
+    if (buffer->glBuffer != 0 && pmGL_IsAvailable())
+    {
+        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, buffer->glBuffer);
+        pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, 0, GLsizeiptr(buffer->bytes.size()), buffer->bytes.data());
+    }
+}
+
+void pmVertexBuffer_Set(pmVertexBuffer* buffer)
+{
+    s_currentVertexBuffer = buffer;
+}
+
+const uint8_t* pmVertexBuffer_GetData(const pmVertexBuffer* buffer)
+{
+    return buffer != nullptr ? buffer->bytes.data() : nullptr;
+}
+
+uint32_t pmVertexBuffer_GetCount(const pmVertexBuffer* buffer)
+{
+    return buffer != nullptr ? buffer->count : 0;
+}
+
+pmIndexBuffer* pmIndexBuffer_Create(uint32_t count, int32_t format)
+{
+    if (count == 0 || format != pmIndexFormat_16)
+    {
+        crLog_Error("pmIndexBuffer_Create - bad index buffer: %u indices, format %d\n", count, format);
+        return nullptr;
+    }
+    pmIndexBuffer* buffer = new pmIndexBuffer();
+    if (buffer == nullptr)
+        return nullptr;
+    buffer->indices.assign(count, 0);
+    buffer->locked = false;
+    return buffer;
+}
+
+void pmIndexBuffer_Destroy(pmIndexBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    if (s_currentIndexBuffer == buffer)
+        s_currentIndexBuffer = nullptr;
+    delete buffer;
+}
+
+uint16_t* pmIndexBuffer_Lock(pmIndexBuffer* buffer)
+{
+    if (buffer == nullptr || buffer->locked)
+        return nullptr;
+    buffer->locked = true;
+    return buffer->indices.data();
+}
+
+void pmIndexBuffer_Unlock(pmIndexBuffer* buffer)
+{
+    if (buffer != nullptr)
+        buffer->locked = false;
+}
+
+void pmIndexBuffer_Set(pmIndexBuffer* buffer)
+{
+    s_currentIndexBuffer = buffer;
+}
+
+uint32_t pmIndexBuffer_GetCount(const pmIndexBuffer* buffer)
+{
+    return buffer != nullptr ? uint32_t(buffer->indices.size()) : 0;
+}
+
+namespace
+{
+bool CanDrawFromBuffers(const char* caller, int32_t kind)
+{
+    if (s_currentVertexBuffer == nullptr || s_currentDecl == nullptr)
+    {
+        crLog_Error("%s - no vertex buffer or declaration is current\n", caller);
+        return false;
+    }
+    if (s_currentVertexBuffer->locked || !IsValidKind(kind))
+    {
+        crLog_Error("%s - the vertex buffer is locked or the primitive kind %d is not supported\n", caller, kind);
+        return false;
+    }
+    if (s_currentDecl->stride != s_currentVertexBuffer->stride)
+    {
+        crLog_Error("%s - the declaration's stride %u differs from the buffer's %u\n", caller, s_currentDecl->stride,
+                    s_currentVertexBuffer->stride);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void pmDraw_Vertices(int32_t kind, uint32_t first, uint32_t count)
+{
+    if (!CanDrawFromBuffers("pmDraw_Vertices", kind))
+        return;
+    pmVertexBuffer* buffer = s_currentVertexBuffer;
+    if (count == 0 || first > buffer->count || count > buffer->count - first)
+    {
+        crLog_Error("pmDraw_Vertices - vertices %u..+%u lie outside the buffer of %u\n", first, count, buffer->count);
+        return;
+    }
+    CountDraw(kind, count, buffer->stride);
+    if (pmGL_IsAvailable() && buffer->glBuffer != 0)
+        DrawBuffer(buffer->glBuffer, s_currentDecl, kind, first, count, WorldViewProjection3D());
+}
+
+void pmDraw_IndexedVertices(int32_t kind, int32_t baseVertex, uint32_t minVertex, uint32_t vertexCount,
+                            uint32_t firstIndex, uint32_t indexCount)
+{
+    if (!CanDrawFromBuffers("pmDraw_IndexedVertices", kind))
+        return;
+    pmVertexBuffer* buffer = s_currentVertexBuffer;
+    const pmIndexBuffer* indices = s_currentIndexBuffer;
+    if (indices == nullptr || indexCount == 0 || firstIndex > indices->indices.size() ||
+        indexCount > indices->indices.size() - firstIndex)
+    {
+        crLog_Error("pmDraw_IndexedVertices - indices %u..+%u are not in the current index buffer\n", firstIndex,
+                    indexCount);
+        return;
+    }
+    // Every index must name a vertex of the buffer inside the stated range.
+    const uint64_t rangeEnd = uint64_t(minVertex) + vertexCount;
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        const int64_t vertex = int64_t(baseVertex) + indices->indices[firstIndex + i];
+        if (vertex < int64_t(minVertex) || uint64_t(vertex) >= rangeEnd || uint64_t(vertex) >= buffer->count)
+        {
+            crLog_Error("pmDraw_IndexedVertices - index %u names vertex %lld outside the buffer\n", firstIndex + i,
+                        (long long)vertex);
+            return;
+        }
+    }
+    CountDraw(kind, indexCount, buffer->stride);
+    if (!pmGL_IsAvailable() || s_vertexBuffer == 0)
+        return;
+    // The vertices are gathered in index order into the stream buffer and drawn from there.
+    const uint64_t bytes = uint64_t(indexCount) * buffer->stride;
+    if (bytes > s_staging.size())
+    {
+        crLog_Error("pmDraw_IndexedVertices - %u indexed vertices do not fit the %zu-byte buffer\n", indexCount,
+                    s_staging.size());
+        return;
+    }
+    std::vector<uint8_t> gathered(static_cast<size_t>(bytes));
+    for (uint32_t i = 0; i < indexCount; ++i)
+        std::memcpy(gathered.data() + size_t(i) * buffer->stride,
+                    buffer->bytes.data() + size_t(baseVertex + indices->indices[firstIndex + i]) * buffer->stride,
+                    buffer->stride);
+    pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, s_vertexBuffer);
+    pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), gathered.data());
+    DrawBuffer(s_vertexBuffer, s_currentDecl, kind, 0, indexCount, WorldViewProjection3D());
 }

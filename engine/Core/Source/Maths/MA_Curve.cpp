@@ -68,6 +68,36 @@ void maBezierPathSegment_ComputeLength(maBezierPathSegment* segment)
     }
 }
 
+maVector3D* maCubicBezier_Evaluate(maVector3D* r, const maVector3D& p0, const maVector3D& p1, const maVector3D& p2,
+                                   const maVector3D& p3, float t)
+{
+    const float u = 1.0f - t;
+    const float w1 = 3.0f * t * u * u;
+    const float w2 = 3.0f * t * t * u;
+    const float w3 = t * t * t;
+    *r = Add(Add(Add(p0, Mul(Sub(p1, p0), w1)), Mul(Sub(p2, p0), w2)), Mul(Sub(p3, p0), w3));
+    return r;
+}
+
+maVector3D* maCubicBezier_EvaluateTangent(maVector3D* r, const maVector3D& p0, const maVector3D& p1,
+                                          const maVector3D& p2, const maVector3D& p3, float t)
+{
+    // 3(P1 - P0) + 6t(P0 - 2P1 + P2) + 3t^2(P3 - 3P2 + 3P1 - P0)
+    const maVector3D a = Mul(Sub(p1, p0), 3.0f);
+    const maVector3D b = Mul(Add(Sub(p0, Mul(p1, 2.0f)), p2), 6.0f * t);
+    const maVector3D c = Mul(Sub(Add(Sub(p3, Mul(p2, 3.0f)), Mul(p1, 3.0f)), p0), 3.0f * t * t);
+    *r = Add(Add(a, b), c);
+    return r;
+}
+
+maVector3D* maCubicBezier_EvaluateDirection(maVector3D* r, const maVector3D& p0, const maVector3D& p1,
+                                            const maVector3D& p2, const maVector3D& p3, float t)
+{
+    maVector3D tangent;
+    maCubicBezier_EvaluateTangent(&tangent, p0, p1, p2, p3, t);
+    return maVector3D::Scale(r, maVector3D::InverseLength(tangent), tangent);
+}
+
 maVector3D* maBezierPathSegment_Evaluate(maVector3D* r, const maBezierPathSegment* segment, float t)
 {
     if (t <= 0.0f)
@@ -80,27 +110,12 @@ maVector3D* maBezierPathSegment_Evaluate(maVector3D* r, const maBezierPathSegmen
         *r = segment->P3;
         return r;
     }
-    const float u = 1.0f - t;
-    const float w1 = 3.0f * t * u * u;
-    const float w2 = 3.0f * t * t * u;
-    const float w3 = t * t * t;
-    const maVector3D& p0 = segment->P0;
-    *r = Add(Add(Add(p0, Mul(Sub(segment->P1, p0), w1)), Mul(Sub(segment->P2, p0), w2)), Mul(Sub(segment->P3, p0), w3));
-    return r;
+    return maCubicBezier_Evaluate(r, segment->P0, segment->P1, segment->P2, segment->P3, t);
 }
 
 maVector3D* maBezierPathSegment_Derivative(maVector3D* r, const maBezierPathSegment* segment, float t)
 {
-    const maVector3D& p0 = segment->P0;
-    const maVector3D& p1 = segment->P1;
-    const maVector3D& p2 = segment->P2;
-    const maVector3D& p3 = segment->P3;
-    // 3(P1 - P0) + 6t(P0 - 2P1 + P2) + 3t^2(P3 - 3P2 + 3P1 - P0)
-    const maVector3D a = Mul(Sub(p1, p0), 3.0f);
-    const maVector3D b = Mul(Add(Sub(p0, Mul(p1, 2.0f)), p2), 6.0f * t);
-    const maVector3D c = Mul(Sub(Add(Sub(p3, Mul(p2, 3.0f)), Mul(p1, 3.0f)), p0), 3.0f * t * t);
-    *r = Add(Add(a, b), c);
-    return r;
+    return maCubicBezier_EvaluateTangent(r, segment->P0, segment->P1, segment->P2, segment->P3, t);
 }
 
 float maBezierPathSegment_InverseSpeed(const maBezierPathSegment* segment, float t)

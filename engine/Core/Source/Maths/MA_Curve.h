@@ -34,6 +34,17 @@ struct maBezierPathCursor
     float t; // parameter within the segment, 0 to 1
 };
 
+// ---- Cubic Bezier curves given by their four points (no clamping of t)
+
+maVector3D* maCubicBezier_Evaluate(maVector3D* r, const maVector3D& p0, const maVector3D& p1, const maVector3D& p2,
+                                   const maVector3D& p3, float t);
+// The derivative B'(t).
+maVector3D* maCubicBezier_EvaluateTangent(maVector3D* r, const maVector3D& p0, const maVector3D& p1,
+                                          const maVector3D& p2, const maVector3D& p3, float t);
+// The unit tangent; zero where |B'(t)|^2 is below 2^-23.
+maVector3D* maCubicBezier_EvaluateDirection(maVector3D* r, const maVector3D& p0, const maVector3D& p1,
+                                            const maVector3D& p2, const maVector3D& p3, float t);
+
 // ---- Segments
 
 // Stores the points and fills the tables and length; a null segment does nothing.

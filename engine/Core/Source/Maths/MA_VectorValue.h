@@ -1,0 +1,29 @@
+#pragma once
+// Value-returning forms of the 3-vector operations, for geometry code that reads better as
+// expressions than as chains of out-parameters.
+
+#include "Maths/MA_Vector.h"
+
+inline maVector3D maVector3D_Add(const maVector3D& a, const maVector3D& b)
+{
+    return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline maVector3D maVector3D_Sub(const maVector3D& a, const maVector3D& b)
+{
+    return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline maVector3D maVector3D_Scaled(const maVector3D& v, float s)
+{
+    return maVector3D(v.x * s, v.y * s, v.z * s);
+}
+inline maVector3D maVector3D_CrossOf(const maVector3D& a, const maVector3D& b)
+{
+    maVector3D r;
+    return *maVector3D::Cross(&r, a, b);
+}
+// The unit vector, or zero for a zero vector.
+inline maVector3D maVector3D_Unit(const maVector3D& v)
+{
+    maVector3D r;
+    return *maVector3D::SafeNormalised(&r, v, maVector3D(0.0f, 0.0f, 0.0f));
+}

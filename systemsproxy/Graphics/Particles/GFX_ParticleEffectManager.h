@@ -1,0 +1,146 @@
+#pragma once
+// The game's gateway to the effect runtime while a mission (or the asset viewer) is loaded:
+// the particle renderer's start-up from the level's records, the effect prototype library,
+// the effect system and its frame stages, effect instances and references for the rest of
+// the game, and the world effects placed in the mission data.
+
+#include <cstdint>
+#include <vector>
+
+#include "Database/DB_Registration.h"
+#include "Database/DB_NamedObject.h"
+#include "Database/DB_Vector.h"
+#include "Maths/MA_Matrix.h"
+#include "SL_Effects.h"
+#include "String/CR_String.h"
+
+class gfxWorldEffect;
+class utlSerializer;
+class utlXmlElement;
+
+// ---------------------------------------------------------------------------
+// Configuration records
+
+class gfxParticleEffectsPixelCoverage : public dbNamedObject
+{
+    DB_DECLARE_CLASS(gfxParticleEffectsPixelCoverage);
+
+public:
+    float MinPixelCoverage = 0.02f;
+    float FullPixelCoverage = 0.04f;
+};
+
+struct gfxParticleVertexDataSizeOverride
+{
+    uint32_t VertexDataSize = 2097152u;
+    crString LevelName = crString("352_1_le_bourget");
+    bool DisableStallProtection = false;
+};
+
+class gfxParticleVertexDataSizeOverrideList : public dbNamedObject
+{
+    DB_DECLARE_CLASS(gfxParticleVertexDataSizeOverrideList);
+
+public:
+    gfxParticleVertexDataSizeOverrideList() : dbNamedObject("gfxParticleVertexDataSizeOverrideList") {}
+    dbVector<gfxParticleVertexDataSizeOverride> OverrideList;
+};
+
+class gfxListParticleEffectsFiles : public dbNamedObject
+{
+    DB_DECLARE_CLASS(gfxListParticleEffectsFiles);
+
+public:
+    // Names below "effects\", each with its extension.
+    dbVector<crString> Files;
+};
+
+// What the manager needs to know of the level being loaded (set by the mission loader).
+struct gfxParticleLevelInfo
+{
+    crString levelName;             // the current mission's name
+    bool snowTerrain = false;       // the environment's "IsSnowTerrainLevel"
+    bool torpedoEffects = false;    // the environment's "LoadTorpedoEffects"
+    bool hasShips = false;          // the mission has a ship actor
+    bool hasLargeBombers = false;   // the mission's planes include a large bomber
+};
+void gfxParticleEffectManager_SetLevelInfo(const gfxParticleLevelInfo& info);
+const gfxParticleLevelInfo& gfxParticleEffectManager_GetLevelInfo();
+
+extern slEffectSystemSettings gfxParticleEffectManager_Settings;
+
+// The game's memory pools, reached through hooks the game core installs (coMemoryPools::PushPool
+// and PopPool); without them everything allocates from the current pool.
+typedef void (*gfxPoolHook)(int32_t kind);
+void gfxParticleEffectManager_SetPoolHooks(gfxPoolHook push, gfxPoolHook pop);
+// Pool kinds the manager works in.
+constexpr int32_t gfxParticlePool_Effects = 8;
+constexpr int32_t gfxParticlePool_Mission = 16;
+constexpr int32_t gfxParticlePool_EffectFiles = 18;
+
+// ---------------------------------------------------------------------------
+// The manager
+
+class gfxParticleEffectManager : public slEffectEventHandler
+{
+public:
+    static constexpr uint32_t kDefaultHeapSize = 6291456u;
+
+    explicit gfxParticleEffectManager(uint32_t heapSize);
+    ~gfxParticleEffectManager() override;
+
+    static gfxParticleEffectManager* GetInstance() { return s_instance; }
+
+    void LoadEffects();
+    void CreateWorldEffects(const utlXmlElement* placements);
+    void CreateEffectSystem();
+    bool HasEffectSystem() const { return m_effectSystem != nullptr; }
+    slEffectSystem* GetEffectSystem() const { return m_effectSystem; }
+
+    slEffectInstance* CreateEffect(slEffectInstance** out, slEffectID prototype, slEffectEventHandler* handler);
+    void ReleaseEffect(slEffectInstance** instance);
+    slEffectReference* CreateEffectReference(slEffectInstance** instanceSlot);
+    void DestroyEffectReference(slEffectReference* reference);
+    bool DestroyAllEffects();
+    void ShutdownEffectSystem();
+
+    void UpdateRenderList(float dt, void* const* compositors, int32_t count);
+    void UpdateSchedules(float dt);
+    void KickEmitters(float dt);
+    void KickParticles(float dt);
+    void UpdateBoundingBoxes(float dt);
+    void RenderParticles(void* const* compositors, int32_t count);
+
+    void UpdateWorldEffects(float dt);
+    void ResetWorldEffects();
+    void SerialiseWorldEffects(utlSerializer& s);
+    void SetWorldEffectActive(gfxWorldEffect* effect, bool active);
+    gfxWorldEffect* FindWorldEffect(int32_t placementId) const;
+    gfxWorldEffect* FindWorldEffectByInstance(const slEffectInstance* instance) const;
+    void ToggleWorldEffectsDebug() { m_worldEffectDebug ^= 1u; }
+    void DrawWorldEffectsDebug();
+
+    const std::vector<gfxWorldEffect*>& GetWorldEffects() const { return m_worldEffects; }
+    const std::vector<gfxWorldEffect*>& GetActiveWorldEffects() const { return m_activeWorldEffects; }
+    uint32_t GetHeapSize() const { return m_heapSize; }
+
+private:
+    void StartRenderer();
+
+    slEffectSystem* m_effectSystem = nullptr;
+    uint32_t m_heapSize;
+    uint32_t m_worldEffectDebug = 0;
+    std::vector<gfxWorldEffect*> m_worldEffects;
+    std::vector<gfxWorldEffect*> m_activeWorldEffects;
+
+    static inline gfxParticleEffectManager* s_instance = nullptr;
+};
+
+slEffectID gfxParticleEffectManager_GetEffect(const char* name, bool logMissing);
+slPrototypeLibrary* gfxParticleEffectManager_GetPrototypeLibrary();
+void gfxParticleEffectManager_PrintEffectFiles();
+void gfxParticleEffectManager_DestroyPrototypeLibrary();
+
+// A transform placing an effect at position facing direction (a unit vector, or zero for
+// a pure translation).
+void gfxMatrix_FromPositionAndDirection(maMatrix4x4* out, const maVector3D& position, const maVector3D& direction);
