@@ -13,7 +13,9 @@
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_LocalisedStrings.h"
+#include "Core/CO_TestFramework.h"
 #include "Debugging/CR_Debug.h"
+#include "Debugging/CR_Exception.h"
 #include "Database/DB_Folder.h"
 #include "Localisation/CR_StringTable.h"
 #include "FileIO/FI_TableOfContents.h"
@@ -435,6 +437,83 @@ coRunEnd coGame::Run()
     m_rootNode->Stop();
     Shutdown();
     return end;
+}
+
+namespace
+{
+// The test framework's view of the game during a test run.
+coMessagePumpFunction s_testPump = nullptr;
+bool s_testStartedRoot = false;
+
+bool coGame_TestPump() { return s_testPump == nullptr || !s_testPump(); }
+
+void coGame_TestFrame()
+{
+    if (fiSystem_IsStarted())
+        fiSystem_Update();
+    fwFocusStack::GetInstance()->Update();
+    fwFlowNode_ProcessPendingActivations();
+}
+
+void coGame_TestResetSceneCount() { coDisplay_TakeSceneCount(); }
+
+void coGame_TestStartRoot()
+{
+    coGame* game = coGame::GetInstance();
+    if (game != nullptr && game->GetRootNode() != nullptr)
+    {
+        game->GetRootNode()->Start();
+        s_testStartedRoot = true;
+    }
+}
+
+void coGame_TestStopRoot()
+{
+    coGame* game = coGame::GetInstance();
+    if (s_testStartedRoot && game != nullptr && game->GetRootNode() != nullptr)
+        game->GetRootNode()->Stop();
+    s_testStartedRoot = false;
+}
+
+void coGame_TestPostRootSignal(const char* signal, const char* argument)
+{
+    coGame* game = coGame::GetInstance();
+    if (game != nullptr && game->GetRootNode() != nullptr)
+        fwFlowNode::PostSignal(game->GetRootNode(), crString(signal), crString(argument));
+}
+} // namespace
+
+bool coGame::RunTests()
+{
+    if (!Initialise())
+        return false;
+    crException_SetReportUnhandled(false);
+    if (coTestFramework* framework = coTestFramework::GetInstance())
+    {
+        s_testPump = m_pump;
+        coTestHost host = {};
+        host.pump = coGame_TestPump;
+        host.runFrame = coGame_TestFrame;
+        host.isQuitting = coGame_IsQuitting;
+        host.resetSceneCount = coGame_TestResetSceneCount;
+        host.getSceneCount = coDisplay_TakeSceneCount;
+        host.startRoot = coGame_TestStartRoot;
+        host.stopRoot = coGame_TestStopRoot;
+        host.postRootSignal = coGame_TestPostRootSignal;
+        host.timeStep = 1.0f / float(kFramesPerSecond);
+        host.simulationScale = 1.0f;
+        framework->SetHost(host);
+        framework->InstallHooks();
+        const enEnvironment* environment = enEnvironment_GetInstance();
+        const crString script =
+            coTestFramework_ScriptPath(environment != nullptr ? environment->GetOptionValue("autotest") : nullptr);
+        crLog_Info("coGame::RunTests - running %s\n", script.c_str());
+        framework->RunTestScript(script.c_str());
+        framework->SetHost(coTestHost());
+        s_testPump = nullptr;
+    }
+    Shutdown();
+    return true;
 }
 
 bool coGame::Update()

@@ -60,6 +60,9 @@ public:
     coRunEnd Run();
     // One frame; false once the game is quitting.
     bool Update();
+    // Test mode: Initialise, the test script named by "autotest", and Shutdown; false when the
+    // initialisation failed (then nothing is shut down).
+    bool RunTests();
     // The reverse of the start-up; it undoes only what was made, so it is safe after a failed or
     // partial start-up and a second time.
     void Shutdown();

@@ -4,6 +4,7 @@
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_Game.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_TestFramework.h"
 #include "Core/Linux/CO_PlatformLinux.h"
 
 #include <cstdio>
@@ -117,6 +118,13 @@ int32_t coGameMain(int argc, char** argv)
     if (sinkInstalled)
         crLog_Info("coGameMain - option \"tofile\": the log is also written to log.txt\n");
 
+    // Test mode: a Lua script drives the game and a report gives the verdict. The framework's
+    // script memory stays in the root pool, which outlives the game's pools.
+    const bool testMode = enEnvironment_HasOption("testmode") || enEnvironment_HasOption("autotest");
+    bool testFailed = false;
+    if (testMode)
+        coTestFramework::CreateInstance();
+
     // The game's pools come first; everything the game makes goes to Global unless it says otherwise.
     coMemoryPools::CreateInstance();
     coMemoryPools::PushPool(coMemoryPoolType_Global);
@@ -146,6 +154,14 @@ int32_t coGameMain(int argc, char** argv)
             crLog_Info("coGameMain - option \"writetypes\": no frames run\n");
         else if (enEnvironment_HasOption("exit"))
             crLog_Info("coGameMain - option \"exit\": started up; no frames run\n");
+        else if (testMode)
+        {
+            coMemoryPools_SetTestRun(true);
+            coTestFramework::GetInstance()->BeginReport();
+            coTestFramework::GetInstance()->InstallHooks();
+            if (!game.RunTests())
+                testFailed = true;
+        }
         else if (game.Run() == coRunEnd_NotRun)
         {
             started = false;
@@ -169,6 +185,17 @@ int32_t coGameMain(int argc, char** argv)
         environment->SetShuttingDown();
     // Every pool goes; one still holding memory is reported now that the game is quitting.
     coMemoryPools::DestroyInstance();
+
+    if (testMode)
+    {
+        coTestFramework* framework = coTestFramework::GetInstance();
+        framework->UninstallHooks();
+        framework->WriteShutdownLeakVerdict(coMemoryPools_HasLeaked());
+        framework->EndReport();
+        coTestFramework::DestroyInstance();
+        if (testFailed)
+            result = -1;
+    }
 
     if (sinkInstalled)
     {

@@ -1,0 +1,9 @@
+-- Smoke test: frames run, meta values can be set, and a second script file runs.
+NewSection("Smoke")
+SetMetaValue("testMode", "smoke")
+UpdateUIFor(0.5)
+UpdateFor(0.5)
+if RunScriptFile("testscripts/default.lua") then
+    TestPassed("Nested script ran")
+end
+TestPassed("Smoke test reached its end")

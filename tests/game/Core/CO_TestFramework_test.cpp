@@ -1,0 +1,320 @@
+#include "Core/CO_TestFramework.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Debugging/CR_Debug.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A framework with its report open and its hooks installed.
+class coTestFrameworkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        coTestFramework::CreateInstance();
+        m_path = std::string("report_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".html";
+        ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
+    }
+    void TearDown() override
+    {
+        Framework().UninstallHooks();
+        coTestFramework::DestroyInstance();
+    }
+    coTestFramework& Framework() { return *coTestFramework::GetInstance(); }
+    std::string Finish()
+    {
+        Framework().EndReport();
+        return ReadText(m_path);
+    }
+    std::string RunScript(const std::string& name, const std::string& text)
+    {
+        WriteText(name, text);
+        Framework().RunTestScript(name.c_str());
+        return Finish();
+    }
+
+    std::string m_path;
+};
+} // namespace
+
+TEST_F(coTestFrameworkTest, ReportLinesAndTheVerdictOnlyPriorityOneTurnsRed)
+{
+    Framework().WriteSection("Start");
+    Framework().WritePass("it works");
+    Framework().WriteFailure("odd", 0);
+    Framework().WriteFailure("minor", 2);
+    Framework().WriteFailure("way off", 6);
+    EXPECT_EQ(Framework().GetFailureCount(2), 1u);
+    const std::string report = Finish();
+    EXPECT_EQ(report, "<html>\r\n<body style=\"font-family:verdana;font-size:12px\">\r\n"
+                      "<h2>Tarnwing 2 Autotest Report</h2>\r\n<p>\r\n"
+                      "\r\n<p><h3><b>Start</b></h3></p>\r\n\r\n"
+                      "<b style=\"color:green\">PASS:</b> it works<br>\r\n"
+                      "<b style=\"color:orange\">FAIL: (P0)</b><b> odd</b><br>\r\n"
+                      "<b style=\"color:orange\">FAIL: (P2)</b><b> minor</b><br>\r\n"
+                      "<b style=\"color:orange\">FAIL: (P6)</b><b> way off</b><br>\r\n"
+                      "<h3>*** Failure summary ***</h3>\r\n"
+                      "Priority 1 failures: 0<br>\r\nPriority 2 failures: 1<br>\r\nPriority 3 failures: 0<br>\r\n"
+                      "<h2 style=\"color:green\">TEST EXECUTION PASSED - OK TO SUBMIT</h2>\r\n"
+                      "</p>\r\n</body>\r\n</html>\r\n");
+}
+
+TEST_F(coTestFrameworkTest, LoggedMessagesCountTowardTheSectionThresholds)
+{
+    struct Case
+    {
+        int warnings;
+        const char* line;
+    };
+    const Case cases[] = {
+        {10, "PASS:</b> < 10 WARNING messages logged (only 10 in S)<br>"},
+        {11, "FAIL: (P3)</b><b> 11 WARNING messages logged (S)</b>"},
+        {30, "FAIL: (P3)</b><b> 30 WARNING messages logged (S)</b>"},
+        {31, "FAIL: (P2)</b><b> 31 WARNING messages logged (S)</b>"},
+    };
+    Framework().InstallHooks();
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < c.warnings; ++i)
+            crLog_Warning("warning %d", i);
+        Framework().WriteSectionSummary("S");
+        EXPECT_EQ(Framework().GetWarningCount(), 0u);
+        EXPECT_NE(ReadText(m_path).find(c.line), std::string::npos) << c.warnings;
+    }
+    EXPECT_EQ(Framework().GetFailureCount(1), 0u);
+    crLog_Error("one error");
+    Framework().WriteSectionSummary("T");
+    const std::string report = Finish();
+    EXPECT_NE(report.find("<b style=\"color:red\">Error: </b>one error"), std::string::npos);
+    EXPECT_NE(report.find("FAIL: (P1)</b><b> 1 ERROR messages logged (T)</b>"), std::string::npos);
+    EXPECT_NE(report.find("No ERROR messages logged (S)"), std::string::npos);
+    EXPECT_NE(report.find("TEST EXECUTION FAILED - DO NOT SUBMIT!!!"), std::string::npos);
+}
+
+TEST_F(coTestFrameworkTest, AnUnlocalisedKeyIsListedOnceAndIsNotAWarning)
+{
+    Framework().InstallHooks();
+    crLog_Warning("The string <IDS_MENU_START> was not localised.\n");
+    crLog_Warning("The string <IDS_MENU_START> was not localised.\n");
+    crLog_Warning("The string <IDS_OTHER> was not localised.\n");
+    EXPECT_EQ(Framework().GetUnlocalisedCount(), 2u);
+    EXPECT_EQ(Framework().GetWarningCount(), 0u);
+    Framework().WriteSectionSummary("Menu");
+    Framework().UninstallHooks();
+    const std::string report = Finish();
+    EXPECT_NE(report.find("FAIL: (P1)</b><b> 2 unlocalised strings (Menu)</b>"), std::string::npos);
+    EXPECT_EQ(CountOf(report, "'IDS_MENU_START' not localised<br>\r\n"), 1u);
+    EXPECT_EQ(CountOf(report, "'IDS_OTHER' not localised<br>\r\n"), 1u);
+    EXPECT_NE(report.find("<p><h3><b>Unlocalised Strings List</b></h3></p>"), std::string::npos);
+}
+
+TEST_F(coTestFrameworkTest, ScriptProblemsBecomePriorityOneFailures)
+{
+    struct Case
+    {
+        const char* script;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {nullptr, "Failed to find script missing_script.lua"},
+        {"TestPassed('a')\nx = = 1\n", "GetCompiledSize() failed at line 2: "},
+        {"TestPassed('a')\n\nerror('broken')\n", "Error running script at line 3: broken"},
+        {"TestFailed('only one')\n", "Error running script at line 1: Expected 2 parameter(s), received 1\n"},
+        {"\x1bLua binary", "GetCompiledSize() failed at line 0: "},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        const std::string name = c.script ? "script_" + std::to_string(index++) + ".lua" : "missing_script.lua";
+        std::string report;
+        if (c.script)
+            report = RunScript(name, c.script);
+        else
+        {
+            Framework().RunTestScript(name.c_str());
+            report = Finish();
+        }
+        EXPECT_NE(report.find(std::string("<b style=\"color:red\">FAIL: (P1)</b><b> ") + c.failure),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(Framework().GetFailureCount(1), 1u);
+        EXPECT_NE(report.find("TEST EXECUTION FAILED - DO NOT SUBMIT!!!"), std::string::npos);
+    }
+}
+
+TEST_F(coTestFrameworkTest, ScriptsDriveTheReportAndSeeOnlyTheSafeLibraries)
+{
+    WriteText("included.lua", "TestPassed('from included')\n");
+    WriteText("included_bad.lua", "x = = 1\n");
+    const std::string report = RunScript(
+        "main.lua", "NewSection('Basics')\n"
+                    "TestPassed(GetPlatformName())\n"
+                    "TestFailed('orange', 3)\n"
+                    "if io == nil and os == nil and dofile == nil and loadfile == nil then TestPassed('sandboxed') end\n"
+                    "if RunScriptFile('included.lua') then TestPassed('ran') end\n"
+                    "if not RunScriptFile('included_bad.lua') then TestPassed('refused') end\n"
+                    "if not RunScriptFile('nowhere.lua') then TestPassed('missing') end\n"
+                    "if NetworkUI_GetCurrentPage() == 4039 then TestPassed('no network ui') end\n"
+                    "if Environment_GetArg('no-such-option') == nil then TestPassed('no arg') end\n");
+    for (const char* line : {"PASS:</b> win32<br>", "FAIL: (P3)</b><b> orange</b>", "PASS:</b> sandboxed<br>",
+                             "PASS:</b> from included<br>", "PASS:</b> ran<br>", "PASS:</b> refused<br>",
+                             "PASS:</b> missing<br>", "PASS:</b> no network ui<br>", "PASS:</b> no arg<br>",
+                             "<p><h3><b>Basics</b></h3></p>", "<p><h3><b>End test</b></h3></p>",
+                             "RunScriptFile: compilation of 'included_bad.lua' failed with error: ",
+                             "RunScriptFile: 'nowhere.lua' doesn't exist!"})
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+    EXPECT_EQ(Framework().GetFailureCount(1), 2u);
+}
+
+TEST_F(coTestFrameworkTest, AFatalErrorDuringATestClosesTheReportAndExitsOne)
+{
+    EXPECT_EXIT(
+        {
+            Framework().InstallHooks();
+            crDebug_FatalError("engine broke: %d", 7);
+        },
+        ::testing::ExitedWithCode(1), "");
+    const std::string report = ReadText(m_path);
+    EXPECT_NE(report.find("FAIL: (P1)</b><b> FATAL ERROR</b>"), std::string::npos);
+    EXPECT_NE(report.find("<p><h3><b>engine broke: 7</b></h3></p>"), std::string::npos);
+    EXPECT_NE(report.find("TEST EXECUTION FAILED - DO NOT SUBMIT!!!"), std::string::npos);
+    EXPECT_NE(report.find("</html>\r\n"), std::string::npos);
+}
+
+TEST_F(coTestFrameworkTest, UpdateForRunsTheExactFrameCountForTheTimeStep)
+{
+    struct Case
+    {
+        float seconds, step, scale;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f / 30.0f, 1.0f, 30}, {1.0f, 1.0f / 60.0f, 1.0f, 60}, {0.01f, 1.0f / 30.0f, 1.0f, 1},
+        {2.0f, 1.0f / 30.0f, 2.0f, 30}, {0.1f, 1.0f / 30.0f, 1.0f, 3},  {1.0f, 0.0f, 1.0f, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(coTestFramework_FramesFor(c.seconds, c.step, c.scale), c.frames) << c.seconds << " " << c.step;
+
+    // A pump that reports quit runs no frame at all.
+    static int frames = 0;
+    coTestHost host = {};
+    host.pump = [] { return false; };
+    host.runFrame = [] { ++frames; };
+    host.timeStep = 1.0f / 30.0f;
+    host.simulationScale = 1.0f;
+    Framework().SetHost(host);
+    coTestFramework_UpdateFor(5.0f, true, "Quit", false);
+    EXPECT_EQ(frames, 0);
+
+    // With every frame rendered, the count follows the step, not the clock.
+    static int pumps = 0;
+    host.pump = [] { return ++pumps > 0; };
+    Framework().SetHost(host);
+    Framework().SetRenderAllFrames(true);
+    coTestFramework_UpdateFor(1.0f, false, "UI", false);
+    EXPECT_EQ(frames, 30);
+    EXPECT_EQ(pumps, 31);
+    EXPECT_NE(Finish().find("No ERROR messages logged (Quit)"), std::string::npos);
+}
+
+TEST_F(coTestFrameworkTest, AQuittingGameEndsTheScriptInsideUpdateFor)
+{
+    static int frames = 0;
+    static bool quitting = false;
+    coTestHost host = {};
+    host.runFrame = [] { quitting = ++frames == 3; };
+    host.isQuitting = [] { return quitting; };
+    host.timeStep = 1.0f / 30.0f;
+    host.simulationScale = 1.0f;
+    Framework().SetHost(host);
+    Framework().SetRenderAllFrames(true);
+    const std::string report = RunScript("quit.lua", "UpdateFor(1)\nTestPassed('not reached')\n");
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(report.find("not reached"), std::string::npos);
+    EXPECT_NE(report.find("FAIL: (P1)</b><b> Error running script at line 1: "), std::string::npos) << report;
+}
+
+TEST_F(coTestFrameworkTest, LaunchedInstancesAreWaitedForKilledAfterTheLimitAndTheirReportRead)
+{
+    const int32_t passing = coTestFramework_LaunchProgram(
+        "/bin/sh", "-c \"echo 'TEST EXECUTION PASSED - OK TO SUBMIT' > TestReport_w32_$$.txt\"");
+    ASSERT_GT(passing, 0);
+    EXPECT_TRUE(coTestFramework_WaitForInstanceResult(passing, 60000));
+
+    const int32_t failing = coTestFramework_LaunchProgram(
+        "/bin/sh", "-c \"echo 'TEST EXECUTION FAILED - DO NOT SUBMIT!!!' > TestReport_w32_$$.txt\"");
+    ASSERT_GT(failing, 0);
+    EXPECT_FALSE(coTestFramework_WaitForInstanceResult(failing, 60000));
+
+    const int32_t hanging = coTestFramework_LaunchProgram("/bin/sleep", "600");
+    ASSERT_GT(hanging, 0);
+    EXPECT_FALSE(coTestFramework_WaitForInstanceResult(hanging, 100));
+    // Collected: no zombie is left behind.
+    EXPECT_EQ(waitpid(hanging, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_NE(Finish().find("Terminated client process for taking too long to exit.<br>\r\n"), std::string::npos);
+
+    EXPECT_EQ(coTestFramework_LaunchProgram("/no/such/program", ""), -1);
+}
+
+TEST_F(coTestFrameworkTest, TheCheckerFailsRedAndUnfinishedReports)
+{
+    const char* source = getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string checker = std::string(source) + "/scripts/check_test_report.sh ";
+    Framework().WriteFailure("bad", 1);
+    Finish();
+    EXPECT_EQ(WEXITSTATUS(system((checker + m_path + " 2>/dev/null").c_str())), 1);
+
+    ASSERT_TRUE(Framework().BeginReport("green.html"));
+    Framework().WritePass("ok");
+    WriteText("unfinished.html", ReadText("green.html"));
+    coTestFramework::DestroyInstance();
+    coTestFramework::CreateInstance();
+    ASSERT_TRUE(Framework().BeginReport("green.html"));
+    Framework().EndReport();
+    EXPECT_EQ(WEXITSTATUS(system((checker + "green.html >/dev/null").c_str())), 0);
+    EXPECT_EQ(WEXITSTATUS(system((checker + "unfinished.html 2>/dev/null").c_str())), 1);
+    EXPECT_EQ(WEXITSTATUS(system((checker + "absent.html 2>/dev/null").c_str())), 2);
+}
+
+TEST(coTestFrameworkScript, AutotestValueNamesTheScript)
+{
+    EXPECT_STREQ(coTestFramework_ScriptPath("smoke").c_str(), "testscripts/smoke.lua");
+    EXPECT_STREQ(coTestFramework_ScriptPath("-renderAllFrames").c_str(), "testscripts/default.lua");
+    EXPECT_STREQ(coTestFramework_ScriptPath("").c_str(), "testscripts/default.lua");
+    EXPECT_STREQ(coTestFramework_ScriptPath(nullptr).c_str(), "testscripts/default.lua");
+}
