@@ -16,6 +16,11 @@ run_suite() {
 }
 
 run_suite release
+
+# The game tests itself: a scripted run writes a report whose verdict decides (the game exits
+# 0 even when its tests fail).
+echo "=== scripted game run"
+bash scripts/autotest.sh build/release smoke
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
 
 # The tests labelled "threads" (threading primitives, jobs, asynchronous loading) once more

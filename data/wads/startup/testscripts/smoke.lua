@@ -2,7 +2,7 @@
 NewSection("Smoke")
 SetMetaValue("testMode", "smoke")
 UpdateUIFor(0.5)
-UpdateFor(0.5)
+UpdateFor(2.0)
 if RunScriptFile("testscripts/default.lua") then
     TestPassed("Nested script ran")
 end
