@@ -981,6 +981,15 @@ void* mem_ReallocateFromPool(int32_t index, void* address, size_t size, size_t a
 {
     if (address == nullptr)
         return mem_AllocateFromPool(index, size, alignment);
+    if (IsRouted() && alignment == 0)
+    {
+        // Routed to malloc: a block of none of the pools stays with malloc.
+        mem_Lock();
+        const bool unowned = FindPoolLocked(address) < 0;
+        mem_Unlock();
+        if (unowned)
+            return GlobalReallocate(address, size);
+    }
 
     char message[kMessageSize];
     message[0] = '\0';
@@ -1041,7 +1050,11 @@ void mem_FreeToPool(int32_t index, void* address)
         ReportInvalidPool("mem_FreeToPool", index);
         return;
     }
-    FreeInPoolLocked(index, address);
+    // A block handed out by malloc while pools were routed there lies in no pool's range.
+    if (TW_POOLS_USE_MALLOC && FindPoolLocked(address) < 0)
+        FreeUnownedLocked(address);
+    else
+        FreeInPoolLocked(index, address);
     mem_Unlock();
 }
 

@@ -706,6 +706,14 @@ TEST(memPoolTable, PoolAllocationsGoToMallocOnlyWhenRouted)
     void* routed = mem_Allocate(64);
     EXPECT_EQ(mem_FindPoolOfAddress(routed) == -1, bool(TW_POOLS_USE_MALLOC));
     mem_Free(routed);
+    // The pool-named calls take a routed block back as well.
+    char* block = static_cast<char*>(mem_ReallocateFromPool(0, nullptr, 16, 0));
+    ASSERT_NE(block, nullptr);
+    memcpy(block, "abc", 4);
+    block = static_cast<char*>(mem_ReallocateFromPool(0, block, 4096, 0));
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "abc");
+    mem_FreeToPool(0, block);
     memTestRealPools realPools;
     void* pooled = mem_Allocate(64);
     EXPECT_EQ(mem_FindPoolOfAddress(pooled), 0);
