@@ -714,6 +714,9 @@ TEST(memPoolTable, PoolAllocationsGoToMallocOnlyWhenRouted)
     ASSERT_NE(block, nullptr);
     EXPECT_STREQ(block, "abc");
     mem_FreeToPool(0, block);
+    void* fresh = mem_ReallocateFromPool(0, nullptr, 32, 0);
+    ASSERT_NE(fresh, nullptr);
+    mem_FreeToPool(0, fresh);
     memTestRealPools realPools;
     void* pooled = mem_Allocate(64);
     EXPECT_EQ(mem_FindPoolOfAddress(pooled), 0);
