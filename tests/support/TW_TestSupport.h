@@ -16,6 +16,20 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
+// The build folder: TW_BINARY_DIR, else the folder two levels above this test program.
+inline std::string twBinaryDir()
+{
+    if (const char* binaryDir = getenv("TW_BINARY_DIR"))
+        return binaryDir;
+    char self[PATH_MAX] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+        return ".";
+    std::string path = self;
+    for (int up = 0; up < 2; ++up)
+        path = path.substr(0, path.find_last_of('/'));
+    return path;
+}
+
 // The whole content of a file; empty when it cannot be read.
 inline std::string twReadFile(const std::string& path)
 {

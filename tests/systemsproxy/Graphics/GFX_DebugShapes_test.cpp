@@ -8,6 +8,7 @@
 #include "GFX_DebugMeshes.h"
 #include "GFX_DebugShapes.h"
 #include "GFX_RenderDevice.h"
+#include "GFX_TestDevice.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
@@ -336,26 +337,10 @@ TEST_F(GfxDebugShapesTest, BufferDrawsRefuseBadRanges)
 // A debug scene on the OpenGL device (EGL surfaceless), compared by its read-back pixels.
 TEST(GfxDebugShapesGL, DebugSceneScreenshot)
 {
-    pmTestFiles files;
-    for (const char* name : {"default", "pm_im2dpct"})
-    {
-        const std::string file = std::string("startup/shaders/") + name + ".shader.w32";
-        files.Write(file, pmTestFiles::SourceData("wads/startup/" + file));
-    }
-    pmRenderControl_SetBackEnd(pmBackEnd_Headless);
-    gfxRenderDeviceManager* manager = gfxRenderDeviceManager::CreateInstance();
-    gfxRenderDevice* device = manager->CreateDevice();
-    device->Initialise(nullptr, 64, 48, false, false);
-    pmRenderControl_SetBackEnd(pmBackEnd_Auto);
-    if (static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() == nullptr)
-    {
-        manager->DestroyDevice();
-        gfxRenderDeviceManager::DestroyInstance();
-        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
-    }
-    gfxViewport viewport("Default");
-    device->SetMainViewport(&viewport);
-    viewport.Create();
+    gfxTestGLDevice gl(64, 48);
+    GFX_SKIP_WITHOUT_GL(gl);
+    gfxRenderDevice* device = gl.Device();
+    gfxViewport& viewport = gl.viewport;
     viewport.clearColour[2] = 1.0f;
     viewport.clearColour[3] = 1.0f;
 
@@ -393,9 +378,6 @@ TEST(GfxDebugShapesGL, DebugSceneScreenshot)
 
     band.Release();
     sphere.Release();
-    device->SetMainViewport(nullptr);
-    viewport.Destroy();
-    manager->DestroyDevice();
-    gfxRenderDeviceManager::DestroyInstance();
+    gl.Destroy();
     EXPECT_EQ(pmShader_GetLoadedCount(), 0);
 }

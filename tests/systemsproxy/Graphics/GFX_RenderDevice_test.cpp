@@ -2,6 +2,7 @@
 
 #include "GFX_DebugDraw.h"
 #include "GFX_RenderDevice.h"
+#include "GFX_TestDevice.h"
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"
@@ -200,27 +201,10 @@ TEST(GfxRenderDeviceManagerDeath, ASecondManagerIsFatal)
 
 TEST(GfxRenderDeviceGL, DrawsADebugTriangleWithTheStartUpShaderOfTheData)
 {
-    // The start-up shaders of the game's own data, read through the file system.
-    pmTestFiles files;
-    for (const char* name : {"default", "pm_im2dpct"})
-    {
-        const std::string file = std::string("startup/shaders/") + name + ".shader.w32";
-        files.Write(file, pmTestFiles::SourceData("wads/startup/" + file));
-    }
-    pmRenderControl_SetBackEnd(pmBackEnd_Headless);
-    gfxRenderDeviceManager* manager = gfxRenderDeviceManager::CreateInstance();
-    gfxRenderDevice* device = manager->CreateDevice();
-    device->Initialise(nullptr, 64, 48, false, false);
-    pmRenderControl_SetBackEnd(pmBackEnd_Auto);
-    if (static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() == nullptr)
-    {
-        manager->DestroyDevice();
-        gfxRenderDeviceManager::DestroyInstance();
-        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
-    }
-    gfxViewport viewport("Default");
-    device->SetMainViewport(&viewport);
-    viewport.Create();
+    gfxTestGLDevice gl(64, 48);
+    GFX_SKIP_WITHOUT_GL(gl);
+    gfxRenderDevice* device = gl.Device();
+    gfxViewport& viewport = gl.viewport;
     viewport.clearColour[0] = 0.5f;
     viewport.clearColour[3] = 1.0f;
     ASSERT_NE(pmShader_GetCurrent(), nullptr);
@@ -242,9 +226,6 @@ TEST(GfxRenderDeviceGL, DrawsADebugTriangleWithTheStartUpShaderOfTheData)
     EXPECT_EQ(corner[0], 128);
     EXPECT_EQ(corner[1], 0);
 
-    device->SetMainViewport(nullptr);
-    viewport.Destroy();
-    manager->DestroyDevice();
-    gfxRenderDeviceManager::DestroyInstance();
+    gl.Destroy();
     EXPECT_EQ(pmShader_GetLoadedCount(), 0);
 }

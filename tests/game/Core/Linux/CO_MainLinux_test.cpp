@@ -33,20 +33,6 @@ struct ProgramRun
     std::string output;  // standard error
 };
 
-// The build directory: TW_BINARY_DIR, else the folder above this test program's.
-std::string BinaryDir()
-{
-    if (const char* binaryDir = getenv("TW_BINARY_DIR"))
-        return binaryDir;
-    char self[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
-        return ".";
-    std::string path = self;
-    for (int up = 0; up < 2; ++up)
-        path = path.substr(0, path.find_last_of('/'));
-    return path;
-}
-
 // A started copy of a program whose standard error goes to a file of the working folder.
 struct RunningProgram
 {
@@ -161,7 +147,7 @@ ProgramRun RunProgram(const std::string& program, std::vector<std::string> argum
 RunningProgram StartTarnwing(std::vector<std::string> arguments, const std::vector<std::string>& environment = {},
                              const std::string& errorFile = "stderr.txt")
 {
-    return StartProgram(BinaryDir() + "/tarnwing", std::move(arguments), environment, errorFile);
+    return StartProgram(twBinaryDir() + "/tarnwing", std::move(arguments), environment, errorFile);
 }
 
 ProgramRun RunTarnwing(std::vector<std::string> arguments, const std::vector<std::string>& environment = {})
@@ -228,7 +214,7 @@ TEST(Tarnwing, AnInstallFolderTooLongForADataRootIsReported)
         folder += "/" + std::string(100, 'd');
     std::filesystem::create_directories(folder);
     const std::string program = folder + "/tarnwing";
-    std::filesystem::copy_file(BinaryDir() + "/tarnwing", program);
+    std::filesystem::copy_file(twBinaryDir() + "/tarnwing", program);
     const ProgramRun run = RunProgram(program, {"-trace", "-frames", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.output, HasSubstr("coFileSystem_Startup - no data root at '' (give one with -dataroot <dir>)"));
@@ -494,11 +480,11 @@ std::string MakeDataRoot(const std::string& root, const std::function<void(const
     fs::create_directories(root + "/wads");
     fs::create_directories(root + "/chunks");
     std::error_code error;
-    fs::copy(BinaryDir() + "/data/stage/startup", stage, fs::copy_options::recursive, error);
+    fs::copy(twBinaryDir() + "/data/stage/startup", stage, fs::copy_options::recursive, error);
     if (error)
         return "";
     change(stage);
-    const std::string tools = BinaryDir() + "/tools/";
+    const std::string tools = twBinaryDir() + "/tools/";
     const std::string wad = root + "/wads/startup.wad.w32";
     const std::string pack = tools + "twpack wad " + stage + " " + wad + " >/dev/null && " + tools +
                              "twpack toc --add wads/startup.wad.w32.chunk=" + wad + " " + root + "/chunks " + root +
@@ -516,7 +502,7 @@ void RebuildSystemDatabase(const std::string& stage, const std::function<void(co
     const std::string xml = stage + "/../system-xml";
     fs::copy(std::string(source) + "/data/databases/system", xml, fs::copy_options::recursive);
     change(xml);
-    const std::string command = BinaryDir() + "/tools/twdb xml2db /system " + xml + " " + stage +
+    const std::string command = twBinaryDir() + "/tools/twdb xml2db /system " + xml + " " + stage +
                                 "/startup/database/system.db.w32 >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 }

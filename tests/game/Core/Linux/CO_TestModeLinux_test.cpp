@@ -16,19 +16,6 @@ extern char** environ;
 
 namespace
 {
-std::string BuildDir()
-{
-    if (const char* binaryDir = getenv("TW_BINARY_DIR"))
-        return binaryDir;
-    char self[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
-        return ".";
-    std::string path = self;
-    for (int up = 0; up < 2; ++up)
-        path = path.substr(0, path.find_last_of('/'));
-    return path;
-}
-
 // Runs a program in the working folder, its output thrown away; answers the exit status and
 // (through pid) its process id.
 int RunQuietly(const std::string& program, std::vector<std::string> arguments, pid_t* pid = nullptr)
@@ -65,7 +52,7 @@ int Check(const std::string& report)
 TEST(TarnwingTestMode, AScriptedRunWritesAGreenReport)
 {
     twScopedTempDir directory;
-    EXPECT_EQ(RunQuietly(BuildDir() + "/tarnwing", {"-autotest", "smoke", "-renderAllFrames"}), 0);
+    EXPECT_EQ(RunQuietly(twBinaryDir() + "/tarnwing", {"-autotest", "smoke", "-renderAllFrames"}), 0);
     const std::string report = twReadFile("TestReport_w32.html");
     EXPECT_NE(report.find("PASS:</b> Smoke test reached its end<br>"), std::string::npos) << report;
     EXPECT_NE(report.find("PASS:</b> Nested script ran<br>"), std::string::npos);
@@ -77,7 +64,7 @@ TEST(TarnwingTestMode, AMissingScriptIsARedVerdictThoughTheGameExitsZero)
 {
     twScopedTempDir directory;
     pid_t pid = -1;
-    EXPECT_EQ(RunQuietly(BuildDir() + "/tarnwing", {"-testmode", "-reportWithPID", "-autotest", "nosuch"}, &pid), 0);
+    EXPECT_EQ(RunQuietly(twBinaryDir() + "/tarnwing", {"-testmode", "-reportWithPID", "-autotest", "nosuch"}, &pid), 0);
     const std::string name = "TestReport_w32_" + std::to_string(pid) + ".txt";
     const std::string report = twReadFile(name);
     EXPECT_NE(report.find("FAIL: (P1)</b><b> Failed to find script testscripts/nosuch.lua</b>"), std::string::npos)
