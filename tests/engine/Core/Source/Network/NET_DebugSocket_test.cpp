@@ -63,7 +63,8 @@ TEST(NetStartup, StartUpAndShutDownFollowTheLibraryCount)
 
 TEST_F(NetDebug, ClientRetriesAboutOneSecondApartAndThenGivesUp)
 {
-    const uint16_t port = netTest_FreePort();
+    netTestClosedPort closed;
+    const uint16_t port = closed.Port();
     testing::internal::CaptureStdout();
     const Clock::time_point start = Clock::now();
     netDebugClient* client = netDebugClient_Create("127.0.0.1", port, 3, false);
@@ -87,7 +88,8 @@ TEST_F(NetDebug, ClientRetriesAboutOneSecondApartAndThenGivesUp)
 
 TEST_F(NetDebug, ClientWithNoAttemptsOrNoAddressDoesNotLoop)
 {
-    const uint16_t port = netTest_FreePort();
+    netTestClosedPort closed;
+    const uint16_t port = closed.Port();
     for (int attempts : {0, -5})
     {
         const Clock::time_point start = Clock::now();
@@ -106,24 +108,27 @@ TEST_F(NetDebug, ClientWithNoAttemptsOrNoAddressDoesNotLoop)
 
 TEST_F(NetDebug, ClientConnectsOnALaterAttempt)
 {
-    const uint16_t port = netTest_FreePort();
-    std::thread late([port] {
+    // The port is held from the start and only begins listening later.
+    netTestPeer peer(0, false);
+    ASSERT_TRUE(peer.IsListening());
+    bool listened = false;
+    std::thread late([&peer, &listened] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        netTestPeer peer(port);
-        EXPECT_TRUE(peer.IsListening());
-        EXPECT_TRUE(peer.Accept(5000));
-        uint8_t byte = 0;
-        EXPECT_TRUE(peer.Receive(&byte, 1));
-        EXPECT_EQ(42, byte);
+        listened = peer.Listen();
     });
     testing::internal::CaptureStdout();
-    netDebugClient* client = netDebugClient_Create("127.0.0.1", port, 3, false);
+    netDebugClient* client = netDebugClient_Create("127.0.0.1", peer.Port(), 3, false);
     const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(netDebugClient_IsConnected(client));
+    late.join();
+    ASSERT_TRUE(listened);
+    ASSERT_TRUE(netDebugClient_IsConnected(client)) << out;
     EXPECT_EQ(1, twCountOf(out, "Retrying."));
     EXPECT_EQ(0, twCountOf(out, "irrevocably"));
+    EXPECT_TRUE(peer.Accept(5000));
     EXPECT_TRUE(netDebugClient_SendByte(client, 42));
-    late.join();
+    uint8_t byte = 0;
+    EXPECT_TRUE(peer.Receive(&byte, 1));
+    EXPECT_EQ(42, byte);
     netDebugClient_Destroy(client);
 }
 
@@ -322,5 +327,6 @@ TEST_F(NetDebug, SessionNeedsAStartedNetwork)
     EXPECT_EQ(nullptr, netDebugSession_Create(0));
     EXPECT_NE(std::string::npos, log.Text().find("WARNING: Debug sockets are unavailable, no remote debugging or update "
                                                  "possible. Is your network cable connected?"));
-    EXPECT_EQ(nullptr, netDebugSocket_Connect("127.0.0.1", netTest_FreePort()));
+    netTestClosedPort closed;
+    EXPECT_EQ(nullptr, netDebugSocket_Connect("127.0.0.1", closed.Port()));
 }

@@ -16,8 +16,10 @@
 class netTestPeer
 {
 public:
-    // Listens on 127.0.0.1 on a port the system picks (or the given one).
-    explicit netTestPeer(uint16_t port = 0)
+    // Binds 127.0.0.1 on a port the system picks (or the given one) and listens,
+    // unless listenNow is false: then the port is held but refuses connections
+    // until Listen(), so no other process can take it in between.
+    explicit netTestPeer(uint16_t port = 0, bool listenNow = true)
     {
         m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int on = 1;
@@ -26,7 +28,7 @@ public:
         sin.sin_family = AF_INET;
         sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         sin.sin_port = htons(port);
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&sin), sizeof(sin)) != 0 || listen(m_listener, 8) != 0)
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&sin), sizeof(sin)) != 0 || (listenNow && !Listen()))
         {
             close(m_listener);
             m_listener = -1;
@@ -45,6 +47,7 @@ public:
     netTestPeer(const netTestPeer&) = delete;
     netTestPeer& operator=(const netTestPeer&) = delete;
 
+    bool Listen() { return listen(m_listener, 8) == 0; }
     bool IsListening() const { return m_listener >= 0; }
     uint16_t Port() const { return m_port; }
 
@@ -140,16 +143,14 @@ private:
     uint16_t m_port = 0;
 };
 
-// A loop-back port that nothing listens on (picked by binding port 0 and letting it go).
-inline uint16_t netTest_FreePort()
+// A loop-back port that refuses connections: bound, never listening, and held
+// for the object's life so that no other process can start listening on it.
+class netTestClosedPort
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sin = {};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
-    socklen_t len = sizeof(sin);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-    close(fd);
-    return ntohs(sin.sin_port);
-}
+public:
+    netTestClosedPort() : m_holder(0, false) {}
+    uint16_t Port() const { return m_holder.Port(); }
+
+private:
+    netTestPeer m_holder;
+};
