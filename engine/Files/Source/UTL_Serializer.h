@@ -12,6 +12,9 @@ public:
     virtual ~utlSerializer() = default;
     virtual bool IsLoading() const = 0;
     virtual void Serialise(void* data, uint32_t count) = 0;
+    // The bytes a reader still holds, so that counts read from the data can be checked
+    // before they are used; UINT32_MAX when the serializer cannot tell.
+    virtual uint32_t GetRemaining() const { return UINT32_MAX; }
 
     static void SerialiseVector2(utlSerializer& s, void* address);
     static void SerialiseVector3(utlSerializer& s, void* address);
@@ -36,7 +39,7 @@ private:
 class utlSerialBufferBase : public utlSerializer
 {
 public:
-    uint32_t GetRemaining() const { return m_capacity - m_used; }
+    uint32_t GetRemaining() const override { return m_capacity - m_used; }
     uint32_t GetUsed() const { return m_used; }
     bool HasFailed() const { return m_failed; }
 

@@ -1,0 +1,95 @@
+#include "SignalManager/CTL_SignalName.h"
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "CTL_KeyNames.h"
+
+namespace
+{
+std::vector<crString>& ctlSignalName_Table()
+{
+    static std::vector<crString> table;
+    return table;
+}
+
+std::map<crString, int32_t>& ctlKeyName_Aliases()
+{
+    static std::map<crString, int32_t> aliases;
+    return aliases;
+}
+
+bool ctlSignalName_Equal(const crString& a, const char* text, uint32_t length)
+{
+    return a.size() == length && std::memcmp(a.c_str(), text, length) == 0;
+}
+}  // namespace
+
+int32_t ctlSignalName_GetIndex(const crString& name)
+{
+    std::vector<crString>& table = ctlSignalName_Table();
+    const char* text = name.c_str();
+    const uint32_t length = name.size();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (ctlSignalName_Equal(table[i], text, length))
+            return int32_t(i);
+    // A private copy: the caller's buffer may live in a pool that goes away before the table.
+    crString copy;
+    copy.AssignCopy(name);
+    table.push_back(copy);
+    return int32_t(table.size() - 1);
+}
+
+const crString* ctlSignalName_GetName(int32_t index)
+{
+    const std::vector<crString>& table = ctlSignalName_Table();
+    return index >= 0 && size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
+}
+
+int32_t ctlSignalName_GetCount()
+{
+    return int32_t(ctlSignalName_Table().size());
+}
+
+void ctlSignalName_Reserve(int32_t count)
+{
+    if (count > 0)
+        ctlSignalName_Table().reserve(size_t(count));
+}
+
+void ctlSignalName_Clear()
+{
+    // Swapped out, so that the memory goes back as well.
+    std::vector<crString>().swap(ctlSignalName_Table());
+    ctlKeyName_Aliases().clear();
+}
+
+int32_t ctlKeyName_GetCode(const crString& name)
+{
+    const std::map<crString, int32_t>& aliases = ctlKeyName_Aliases();
+    if (!aliases.empty())
+    {
+        const auto found = aliases.find(name);
+        if (found != aliases.end())
+            return found->second;
+    }
+    // Every key name belongs to exactly one code, so a search by code meets the same row as a
+    // search in table order.
+    const char* text = name.c_str();
+    const uint32_t length = name.size();
+    for (int32_t code = 0; code < ctlInputCode_Count; ++code)
+    {
+        const char* keyName = ctlKeyName_GetName(code);
+        if (keyName != nullptr && std::strlen(keyName) == length && std::memcmp(keyName, text, length) == 0)
+            return code;
+    }
+    return -1;
+}
+
+void ctlKeyName_AddAlias(const crString& name, int32_t code)
+{
+    crString copy;
+    copy.AssignCopy(name);
+    ctlKeyName_Aliases()[copy] = code;
+}
