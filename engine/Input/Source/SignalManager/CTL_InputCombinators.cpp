@@ -1,4 +1,4 @@
-#include "SignalManager/CTL_InputCombinators.h"
+#include "Input/SignalManager/CTL_InputCombinators.h"
 
 #include <cmath>
 

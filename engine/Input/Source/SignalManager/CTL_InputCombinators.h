@@ -3,7 +3,7 @@
 // (BeginUpdate), hands it the value of every source that fires with the source's position
 // (SetValue), and ends it (EndUpdate), which leaves the combined value and its change.
 
-#include "CTL_SingleInput.h"
+#include "Input/CTL_SingleInput.h"
 
 // 1 when any source gave a non-zero value this frame, else 0.
 class ctlOrInputs : public ctlSingleInput

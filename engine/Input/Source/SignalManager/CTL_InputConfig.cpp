@@ -1,4 +1,4 @@
-#include "SignalManager/CTL_InputConfig.h"
+#include "Input/SignalManager/CTL_InputConfig.h"
 
 #include <cstring>
 

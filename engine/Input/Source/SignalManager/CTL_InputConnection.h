@@ -2,8 +2,8 @@
 // Input handlers: a connection record binds a handler (a member function of an object, or a free
 // function, taking the input data and returning true to consume it) to one named signal.
 
-#include "SignalManager/CTL_InputData.h"
-#include "SignalManager/UTL_CommandSignal.h"
+#include "Input/SignalManager/CTL_InputData.h"
+#include "Input/SignalManager/UTL_CommandSignal.h"
 
 typedef utlSignalConnection<const ctlInputData&> ctlInputConnection;
 typedef utlSignalHead<const ctlInputData&> ctlSignalHead;

@@ -1,4 +1,4 @@
-#include "SignalManager/CTL_InputFilter.h"
+#include "Input/SignalManager/CTL_InputFilter.h"
 
 #include <cmath>
 

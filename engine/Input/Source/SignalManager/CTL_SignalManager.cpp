@@ -1,14 +1,15 @@
-#include "SignalManager/CTL_SignalManager.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "CTL_Controller.h"
-#include "CTL_SingleInput.h"
-#include "SignalManager/CTL_InputCombinators.h"
-#include "SignalManager/CTL_InputConfig.h"
-#include "SignalManager/CTL_InputFilter.h"
-#include "SignalManager/CTL_SignalName.h"
+#include "Input/CTL_Controller.h"
+#include "Input/CTL_KeyName.h"
+#include "Input/CTL_SingleInput.h"
+#include "Input/SignalManager/CTL_InputCombinators.h"
+#include "Input/SignalManager/CTL_InputConfig.h"
+#include "Input/SignalManager/CTL_InputFilter.h"
+#include "Input/SignalManager/CTL_SignalName.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "CTL_InputReceiver.h"
-#include "SignalManager/CTL_InputConnection.h"
+#include "Input/CTL_InputReceiver.h"
+#include "Input/SignalManager/CTL_InputConnection.h"
 
 class ctlController;
 class ctlInputFilter;

@@ -1,10 +1,9 @@
-#include "SignalManager/CTL_SignalName.h"
+#include "Input/SignalManager/CTL_SignalName.h"
 
 #include <cstring>
-#include <map>
 #include <vector>
 
-#include "CTL_KeyNames.h"
+#include "Input/CTL_KeyName.h"
 
 namespace
 {
@@ -12,12 +11,6 @@ std::vector<crString>& ctlSignalName_Table()
 {
     static std::vector<crString> table;
     return table;
-}
-
-std::map<crString, int32_t>& ctlKeyName_Aliases()
-{
-    static std::map<crString, int32_t> aliases;
-    return aliases;
 }
 
 bool ctlSignalName_Equal(const crString& a, const char* text, uint32_t length)
@@ -62,34 +55,6 @@ void ctlSignalName_Clear()
 {
     // Swapped out, so that the memory goes back as well.
     std::vector<crString>().swap(ctlSignalName_Table());
-    ctlKeyName_Aliases().clear();
+    ctlKeyName_ClearAliases();
 }
 
-int32_t ctlKeyName_GetCode(const crString& name)
-{
-    const std::map<crString, int32_t>& aliases = ctlKeyName_Aliases();
-    if (!aliases.empty())
-    {
-        const auto found = aliases.find(name);
-        if (found != aliases.end())
-            return found->second;
-    }
-    // Every key name belongs to exactly one code, so a search by code meets the same row as a
-    // search in table order.
-    const char* text = name.c_str();
-    const uint32_t length = name.size();
-    for (int32_t code = 0; code < ctlInputCode_Count; ++code)
-    {
-        const char* keyName = ctlKeyName_GetName(code);
-        if (keyName != nullptr && std::strlen(keyName) == length && std::memcmp(keyName, text, length) == 0)
-            return code;
-    }
-    return -1;
-}
-
-void ctlKeyName_AddAlias(const crString& name, int32_t code)
-{
-    crString copy;
-    copy.AssignCopy(name);
-    ctlKeyName_Aliases()[copy] = code;
-}

@@ -1,7 +1,6 @@
 #pragma once
 // The process-wide table of signal names. Signals, maps and connection look-ups key on a name's
 // index in this table, never on its text; an index stays valid until the table is cleared.
-// The key alias map lets a configuration name an input code by an extra name.
 
 #include <cstdint>
 
@@ -16,7 +15,3 @@ void ctlSignalName_Reserve(int32_t count);
 // Empties the table and the key alias map.
 void ctlSignalName_Clear();
 
-// The input code of a key name or alias; -1 when neither knows the name.
-int32_t ctlKeyName_GetCode(const crString& name);
-// Adds (or replaces) an alias of an input code.
-void ctlKeyName_AddAlias(const crString& name, int32_t code);

@@ -1,4 +1,4 @@
-#include "SignalManager/UTL_CommandSignal.h"
+#include "Input/SignalManager/UTL_CommandSignal.h"
 
 #include "Debugging/CR_Debug.h"
 
