@@ -12,6 +12,7 @@
 #include "Core/CO_FatalError.h"
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_InputMappingStartup.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TestFramework.h"
 #include "Debugging/CR_Debug.h"
@@ -22,6 +23,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "AI/AI_LogicPropertiesArchive.h"
+#include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_GraphicsSettings.h"
@@ -288,8 +290,11 @@ void coGame::LoadGameData()
     ConnectRealTimeUpdate();
 
     fwRecordSetLinkerPool::CreateInstance(fwRecordSetLinkerPool::kDefaultCapacity);
-    // TODO(input, network): the input manager with its configuration, the network message
-    // registry and the save focus object come here.
+    // The input configuration is adjusted before the input manager builds its chain from it.
+    if (coGame_AdjustInputMappingRecord() < 0)
+        crLog_Warning("coGame::LoadGameData - no input configuration \"Win32InputMapping\"\n");
+    twInputManager::CreateInstance()->Initialise();
+    // TODO(network): the network message registry and the save focus object come here.
     mePlayerProfileManager* profiles = mePlayerProfileManager::CreateInstance(0);
     profiles->SetUpgradeCallbacks(&coGame_CanUpgradeProfile, &coGame_UpgradeProfile);
     m_rootNode = new meGameFlowNode();
@@ -451,6 +456,8 @@ void coGame_TestFrame()
 {
     if (fiSystem_IsStarted())
         fiSystem_Update();
+    if (twInputManager* input = twInputManager::GetInstance())
+        input->Update();
     fwFocusStack::GetInstance()->Update();
     fwFlowNode_ProcessPendingActivations();
 }
@@ -532,6 +539,9 @@ bool coGame::Update()
         crExecutionProfiling_End();
         return false;
     }
+    // Input first, so that this frame's signals reach the screens before they update.
+    if (twInputManager* input = twInputManager::GetInstance())
+        input->Update();
     fwFocusStack::GetInstance()->Update();
     fwFlowNode_DispatchSignals();
     // The screens draw between these once they exist; the frame is presented either way.
@@ -566,6 +576,9 @@ void coGame::Shutdown()
     if (mePlayerProfileManager::GetInstance() != nullptr)
         crLog_Info("coGame::Shutdown - player-profile manager\n");
     mePlayerProfileManager::DestroyInstance();
+    if (twInputManager::GetInstance() != nullptr)
+        crLog_Info("coGame::Shutdown - input manager\n");
+    twInputManager::DestroyInstance();
     if (m_soundFocusObject != nullptr)
     {
         fwFocusStack::GetInstance()->Remove(m_soundFocusObject, true);

@@ -29,6 +29,7 @@ namespace
 int32_t s_requestedBackEnd = pmBackEnd_Auto;
 pmRenderControl* s_current = nullptr;
 bool s_toggleIgnoresResolution = false;
+bool s_applicationActive = true;
 
 bool CreateBackBuffer(pmRenderControl* control)
 {
@@ -316,6 +317,16 @@ bool pmRenderControl_PumpEvents()
 bool pmRenderControl_IsCloseRequested()
 {
     return s_current != nullptr && s_current->closeRequested;
+}
+
+bool pmRenderControl_IsApplicationActive()
+{
+    return s_applicationActive;
+}
+
+void pmRenderControl_SetApplicationActive(bool active)
+{
+    s_applicationActive = active;
 }
 
 pmRenderControlStats pmRenderControl_GetStats()

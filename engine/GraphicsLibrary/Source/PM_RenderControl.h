@@ -67,6 +67,10 @@ void pmRenderControl_SetWindowTitle(const char* text);
 // Handles the window's pending events; true once the window was asked to close.
 bool pmRenderControl_PumpEvents();
 bool pmRenderControl_IsCloseRequested();
+// Whether the game is the active application: cleared and set again by the window's focus
+// events; true at start and in runs without a window.
+bool pmRenderControl_IsApplicationActive();
+void pmRenderControl_SetApplicationActive(bool active);
 
 // Frame counters of the current control (every back end counts).
 struct pmRenderControlStats

@@ -1,4 +1,5 @@
 #include "Linux/PM_GLContext.h"
+#include "PM_RenderControl.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -175,6 +176,10 @@ bool pmGLContext_PumpEvents(pmGLContext* context)
             context->closeRequested = true;
         else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
             context->closeRequested = true;
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            pmRenderControl_SetApplicationActive(true);
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            pmRenderControl_SetApplicationActive(false);
     }
     return context->closeRequested;
 }
