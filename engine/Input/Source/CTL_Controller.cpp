@@ -3,6 +3,7 @@
 #include "Input/CTL_ControllerImplementor.h"
 #include "Input/CTL_ControllerStage.h"
 #include "Input/CTL_NullDevice.h"
+#include "Input/CTL_Recording.h"
 
 namespace
 {
@@ -129,6 +130,11 @@ void ctlController::Update()
     }
     if (m_connected && m_implementor->Poll(0))
     {
+        if (m_controllerIndex == 0)
+        {
+            if (ctlInputRecorder* recorder = ctl_GetRecorder())
+                recorder->Record(*this);
+        }
         if (m_stage != nullptr && m_stage->IsEnabled())
             m_stage->Notify(this);
         for (ctlSingleInput* input : m_inputs)
