@@ -6,6 +6,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Input/CTL_Controller.h"
 #include "Input/CTL_Ctl.h"
+#include "Input/CTL_Devices.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Metagame/ME_ControllerPort.h"
@@ -92,6 +93,7 @@ twInputManager::~twInputManager()
     DestroyChain();
     if (m_createdRoot)
     {
+        ctl_ShutdownDevices();
         ctlSignalName_Clear();
         ctl::DestroyInstance();
     }
@@ -120,6 +122,9 @@ void twInputManager::Initialise()
     ctl::CreateInstance();
     m_createdRoot = true;
     ctlSignalName_Reserve(kReservedSignalNames);
+    // The devices find the game's window themselves (through SDL); headless runs get the null device.
+    ctl_InitialiseDevices();
+    ctl_SetMouseEnabled(true);
     LoadInputConfig(0);
 }
 
