@@ -187,8 +187,10 @@ bool ctlInputConfigSignal::Serialise(utlSerializer& serializer)
 
 bool ctlInputConfigSignal::operator==(const ctlInputConfigSignal& other) const
 {
-    return Name == other.Name && Signal == other.Signal && Type == other.Type && Initialiser == other.Initialiser &&
-           Opaque == other.Opaque && Sources == other.Sources;
+    // The parameter's bits, so that a record read back from a save equals it even for a NaN.
+    return Name == other.Name && Signal == other.Signal && Type == other.Type &&
+           std::memcmp(&Initialiser, &other.Initialiser, sizeof(float)) == 0 && Opaque == other.Opaque &&
+           Sources == other.Sources;
 }
 
 // --- ctlInputSignals ---

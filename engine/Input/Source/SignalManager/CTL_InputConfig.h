@@ -63,6 +63,7 @@ class ctlInputConfigSignal : public dbNamedObject
     // The record's bytes; false when a read ran out of bytes (the record may be partly read).
     bool Serialise(utlSerializer& serializer);
 
+    // Same fields, the parameter compared bit for bit.
     bool operator==(const ctlInputConfigSignal& other) const;
 
     crString Name;
