@@ -1,6 +1,9 @@
 #include "Metagame/ME_PlayerProfileManager.h"
 
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/TW_InputManager.h"
 #include "Tracing/CR_Log.h"
+#include "UTL_Serializer.h"
 
 mePlayerProfileManager::mePlayerProfileManager(int32_t)
 {
@@ -29,4 +32,30 @@ bool mePlayerProfileManager::CanUpgrade(int32_t version) const
 bool mePlayerProfileManager::Upgrade(meProfileRecord* profile, int32_t version)
 {
     return m_upgrade != nullptr && m_upgrade(profile, this, version);
+}
+
+bool mePlayerProfile::SerialiseInputSignals(utlSerializer& serializer)
+{
+    if (!serializer.IsLoading())
+    {
+        const twInputManager* input = twInputManager::GetInstance();
+        if (ctlSignalManager* signals = input != nullptr ? input->GetSignalManager(0) : nullptr)
+            signals->Export(m_inputSignals);
+        return m_inputSignals.Serialise(serializer);
+    }
+    if (!m_inputSignals.Serialise(serializer))
+        return false;
+    m_inputConfigChanged = true;
+    return true;
+}
+
+void mePlayerProfileManager::ApplyInputConfig()
+{
+    if (!m_profile.IsInputConfigChanged())
+        return;
+    twInputManager* input = twInputManager::GetInstance();
+    if (input == nullptr)
+        return;
+    input->ApplyInputSignals(m_profile.GetInputSignals());
+    m_profile.SetInputConfigChanged(false);
 }

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "GameFlow/FW_FocusStack.h"
+#include "Input/SignalManager/CTL_InputConfig.h"
 #include "Utility/CR_Singleton.h"
 
 class fwFlowNode;
+class utlSerializer;
 
 struct meProfileRecord;
 class mePlayerProfileManager;
@@ -25,6 +27,24 @@ private:
     uint32_t m_updates = 0;
 };
 
+// The player's profile, as far as the key configuration goes: the signal set with the player's
+// bindings, written with the profile and read back from it.
+class mePlayerProfile
+{
+public:
+    ctlInputSignals& GetInputSignals() { return m_inputSignals; }
+    // Saving, the port-0 signal manager's bindings are exported into the set first. Loading, a
+    // saved set that does not read whole keeps the bindings the profile had (false); one that
+    // reads marks the key configuration changed.
+    bool SerialiseInputSignals(utlSerializer& serializer);
+    bool IsInputConfigChanged() const { return m_inputConfigChanged; }
+    void SetInputConfigChanged(bool changed) { m_inputConfigChanged = changed; }
+
+private:
+    ctlInputSignals m_inputSignals;
+    bool m_inputConfigChanged = false;
+};
+
 class mePlayerProfileManager : public crSingleton<mePlayerProfileManager>
 {
 public:
@@ -37,9 +57,13 @@ public:
     bool CanUpgrade(int32_t version) const;
     bool Upgrade(meProfileRecord* profile, int32_t version);
     mePlayerProfileFocusObject* GetFocusObject() { return &m_focusObject; }
+    mePlayerProfile* GetProfile() { return &m_profile; }
+    // When the profile's key configuration changed, rebuilds the game's input from a copy of it.
+    void ApplyInputConfig();
 
 private:
     mePlayerProfileFocusObject m_focusObject;
+    mePlayerProfile m_profile;
     meCanUpgradeProfileFunction m_canUpgrade = nullptr;
     meUpgradeProfileFunction m_upgrade = nullptr;
 };
