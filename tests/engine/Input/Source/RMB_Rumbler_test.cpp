@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "CTL_TestDevices.h"
@@ -8,6 +10,11 @@
 #include "Input/CTL_Devices.h"
 #include "Input/CTL_NullDevice.h"
 #include "Input/RMB_RumbleEffect.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "FileIO/FI_TestSupport.h"
 #include "Input/RMB_Rumbler.h"
 #include "TW_TestSupport.h"
 
@@ -369,5 +376,57 @@ TEST(rmbRumbler, ControllersWithoutDevicesRumbleNowhere)
     rumbler.Update(0.1f);
     EXPECT_EQ(0, rumbler.GetMotors().GetLeftSpeed());
     rumbler.StopAll();
+}
+}  // namespace
+
+namespace
+{
+// The demo data's rumble effects read as the database tool reads them, and played.
+TEST(rmbRumbleEffect, DemoDataEffects)
+{
+    const char* sourceDir = std::getenv("TW_SOURCE_DIR");
+    if (sourceDir == nullptr)
+        GTEST_SKIP() << "TW_SOURCE_DIR is not set";
+    fiTestSystem files;
+    dbTypeManager* types = dbTypeManager::Instance();
+    dbObjectManager* objects = dbObjectManager::Instance();
+    types->SetObjectManager(objects);
+    types->ResolveAll();
+    objects->Clear();
+    dbFolder* folder = objects->GetRootFolder()->CreateFolderPath("global/input/rumbleeffects");
+    const std::string directory = std::string(sourceDir) + "/data/databases/global/input/rumbleeffects";
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, folder, directory.c_str(), false));
+    const char* const names[] = {"PrimaryFire", "HeartBeat", "OnExplosion", "OnDamage", "BombRelease", "RocketRelease"};
+    for (const char* name : names)
+    {
+        dbNamedObject* object = folder->FindObject(name);
+        ASSERT_NE(nullptr, object) << name;
+        ASSERT_EQ(rmbRumbleEffect::GetStaticObjectType(), object->GetObjectType()) << name;
+        rmbRumbleEffect* effect = static_cast<rmbRumbleEffect*>(object);
+        ASSERT_FALSE(effect->States.empty()) << name;
+        EXPECT_EQ(0.0f, effect->States[0].Timestamp) << name;
+        if (effect->Continuous)
+        {
+            EXPECT_LE(0, effect->LoopBegin) << name;
+            EXPECT_LE(effect->LoopBegin, effect->LoopEnd) << name;
+            EXPECT_LT(effect->LoopEnd, int32_t(effect->States.size())) << name;
+        }
+        // Held for a while, then released: every effect finishes.
+        ctlController controller(new ctlControllerImplementor_Null());
+        rmbRumbler rumbler(&controller, 8);
+        const int32_t slot = rumbler.Play(effect, 1.0f);
+        ASSERT_EQ(0, slot);
+        for (int32_t frame = 0; frame < 60; ++frame)
+            rumbler.Update(1.0f / 30.0f);
+        rumbler.Release(slot);
+        for (int32_t frame = 0; frame < 300 && rumbler.IsPlaying(effect, slot); ++frame)
+            rumbler.Update(1.0f / 30.0f);
+        EXPECT_FALSE(rumbler.IsPlaying(effect, slot)) << name;
+    }
+    const rmbRumbleEffect* fire = static_cast<rmbRumbleEffect*>(folder->FindObject("PrimaryFire"));
+    EXPECT_TRUE(fire->Continuous);
+    EXPECT_FALSE(fire->CanPlayMultiple);
+    EXPECT_EQ(rmbEffectTransition_Linear, fire->States[1].Transition);
+    objects->Clear();
 }
 }  // namespace
