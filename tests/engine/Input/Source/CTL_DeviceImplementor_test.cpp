@@ -183,6 +183,24 @@ TEST_F(DevicesTest, MouseNotInUseIsZeroAndUnacquired)
     EXPECT_EQ(unacquires + 3, source->unacquires[ctlDeviceKind_Mouse]); // when switched off, then every frame
 }
 
+TEST_F(DevicesTest, WindowActivationChangeSwitchesTheMouseOff)
+{
+    ctlController& c = Start();
+    source->mouse.buttons[0] = 0x80;
+    c.Update();
+    EXPECT_FLOAT_EQ(1.0f, Value(105));
+    source->activationChanged = true;
+    c.Update();
+    EXPECT_FALSE(ctl_IsMouseEnabled());
+    EXPECT_FLOAT_EQ(0.0f, Value(105));
+    c.Update();
+    EXPECT_FLOAT_EQ(0.0f, Value(105));
+    // Until the game switches it on again.
+    ctl_SetMouseEnabled(true);
+    c.Update();
+    EXPECT_FLOAT_EQ(1.0f, Value(105));
+}
+
 struct HatCase
 {
     uint32_t hat;

@@ -42,6 +42,12 @@ public:
         return acquireResult;
     }
     void Unacquire(ctlDeviceKind kind, int32_t) override { ++unacquires[kind]; }
+    bool TakeActivationChange() override
+    {
+        const bool changed = activationChanged;
+        activationChanged = false;
+        return changed;
+    }
     ctlDeviceResult ReadKeyboard(uint8_t state[256]) override
     {
         std::memcpy(state, keys, 256);
@@ -96,6 +102,7 @@ public:
     int32_t pads = 0;
     bool polled = false;
     bool padConnected = true;
+    bool activationChanged = false;
     std::vector<ctlDeviceObject> keyboardObjects;
     std::vector<ctlDeviceObject> mouseObjects;
     std::vector<ctlDeviceObject> joystickObjects;
