@@ -8,6 +8,7 @@
 #include "AI/AI_VectorHelpers.h"
 #include "Maths/MA_Curve.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/UTL_Random.h"
 
 namespace
 {
@@ -331,21 +332,33 @@ void aiRoadAndRailMap::Prepare()
     m_roadTree = utlAlignedBoxTree_Create(roadCount, sizeof(uint32_t));
     if (m_roadTree == nullptr)
         return;
+    // Roads come in export order, which follows the level's layout: linked in that order the
+    // tree degenerates into long chains. A fixed shuffle (the same tree every run) keeps it
+    // shallow; each leaf's user data names its road.
+    crVector<uint32_t> order(roadCount);
     for (uint32_t i = 0; i < roadCount; ++i)
+        order[i] = i;
+    utlRandom random;
+    utlRandom_Seed(&random, 0x526f6164u);
+    for (uint32_t i = roadCount; i > 1; --i)
+        std::swap(order[i - 1], order[utlRandom_UIntUpTo(&random, i - 1)]);
+    for (uint32_t i = 0; i < roadCount; ++i)
+        m_roadUsable[i] = CheckRoad(i) ? 1 : 0;
+    for (uint32_t road : order)
     {
-        if (!CheckRoad(i))
+        if (m_roadUsable[road] == 0)
             continue;
-        const maAlignedBox bounds = RoadSegments[i].GetBounds();
+        const maAlignedBox bounds = RoadSegments[road].GetBounds();
         const uint16_t leaf = utlAlignedBoxTree_AddNode(m_roadTree, bounds.min.x, bounds.min.y, bounds.min.z,
                                                         bounds.max.x, bounds.max.y, bounds.max.z);
         if (leaf == utlAlignedBoxTree_None)
         {
-            crLog_Error("aiRoadAndRailMap: the road tree holds %u roads at most; road %u and later are left out\n",
-                        uint32_t(utlAlignedBoxTree_None), i);
-            break;
+            crLog_Error("aiRoadAndRailMap: the road tree holds %u roads at most; road %u is left out\n",
+                        uint32_t(utlAlignedBoxTree_None), road);
+            m_roadUsable[road] = 0;
+            continue;
         }
-        std::memcpy(utlAlignedBoxTree_GetUserData(m_roadTree, leaf), &i, sizeof(i));
-        m_roadUsable[i] = 1;
+        std::memcpy(utlAlignedBoxTree_GetUserData(m_roadTree, leaf), &road, sizeof(road));
         if (m_roadTree->root == utlAlignedBoxTree_None)
             m_roadTree->root = leaf;
         else
