@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "AI/AI_RoadAndRailMap.h"
+#include "Database/DB_BinaryFile.h"
+#include "Database/DB_Folder.h"
 #include "Database/DB_NamedObject.h"
+#include "Database/DB_ObjectManager.h"
+#include "FileIO/FI_TestSupport.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
 #include "Maths/MA_Curve.h"
@@ -443,4 +447,85 @@ TEST(RoadAndRailDeathTest, ASecondInstanceIsFatal)
             aiRoadAndRailMap::Create(nullptr, nullptr, nullptr);
         },
         "Singleton initialised twice.  Can't tell you which one <template>, need to check the callstack.");
+}
+
+TEST(RoadAndRailDatabase, ANetworkSavedAsADatabaseFileLoadsBackAsTheInstance)
+{
+    twScopedTempDir dir;
+    fiTestSystem files;
+    dbTypeManager* types = dbTypeManager::Instance();
+    dbObjectManager* objects = dbObjectManager::Instance();
+    types->SetObjectManager(objects);
+    types->ResolveAll();
+    objects->Clear();
+
+    aiRoadAndRailMap* map = static_cast<aiRoadAndRailMap*>(types->CreateObject("aiRoadAndRailMap", "network"));
+    ASSERT_NE(map, nullptr);
+    objects->GetRootFolder()->CreateFolderPath("level")->AddObject(map, false);
+    map->DriveOnRight = true;
+    map->RailSegments.push_back(Rail(3, 10, 11, maVector3D(0, 0, 0), maVector3D(30, 40, 0), 3, 2.5f));
+    map->RailSegments[0].Path.IsTunnel = 1;
+    map->RailSegments[0].BoundingBoxMax = maVector3D(30, 5, 2);
+    aiRoadJunction junction;
+    junction.Waypoint = 44;
+    aiRoadJunctionEntry entry;
+    entry.RoadID = 0;
+    entry.CentrePoint = maVector3D(1, 2, 3);
+    entry.Paths.push_back(0);
+    junction.Entries.push_back(entry);
+    junction.Entries.push_back(entry);
+    map->RoadJunctions.push_back(junction);
+    aiRoadSegment road;
+    road.EndJunctionEntryID = 1;
+    road.ControlPoint2 = maVector3D(5, 6, 7);
+    road.LaneCount = 3;
+    road.LaneWidth = 2.75f;
+    road.PavementWidth = 1.25f;
+    map->RoadSegments.push_back(road);
+    aiRoadJunctionInnerPath inner;
+    inner.ExitRoadID = 0;
+    inner.Spline = twuSpline_Make(1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4);
+    inner.IntersectingPaths.push_back(0);
+    map->JunctionPaths.push_back(inner);
+
+    const std::string path = dir.Path() + "/network.db.w32";
+    ASSERT_TRUE(dbSerialiser_SaveFile(types, objects, "/level", path.c_str(), dbByteOrder_Default, -1));
+    objects->Clear();
+    EXPECT_EQ(aiRoadAndRailMap::GetInstance(), nullptr);
+
+    ASSERT_TRUE(dbSerialiser_LoadFile(types, objects, "/level", path.c_str(), dbByteOrder_Default, -1));
+    aiRoadAndRailMap* loaded = aiRoadAndRailMap::GetInstance();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(objects->FindObjectByPath("level/network"), loaded);
+    EXPECT_TRUE(loaded->DriveOnRight);
+    ASSERT_EQ(loaded->RailSegments.size(), 1u);
+    const aiRailSegment& rail = loaded->RailSegments[0];
+    EXPECT_EQ(rail.Path.ID, 3);
+    EXPECT_EQ(rail.Path.StartWaypointID, 10u);
+    EXPECT_EQ(rail.Path.EndWaypointID, 11u);
+    EXPECT_EQ(rail.Path.IsTunnel, 1);
+    EXPECT_EQ(rail.Path.Spline.end.y, 40.0f);
+    EXPECT_EQ(rail.RailCount, 3);
+    EXPECT_EQ(rail.WidthBetweenTracks, 2.5f);
+    EXPECT_EQ(rail.BoundingBoxMax.y, 5.0f);
+    ASSERT_EQ(loaded->RoadJunctions.size(), 1u);
+    EXPECT_EQ(loaded->RoadJunctions[0].Waypoint, 44u);
+    ASSERT_EQ(loaded->RoadJunctions[0].Entries.size(), 2u);
+    EXPECT_EQ(loaded->RoadJunctions[0].Entries[1].CentrePoint.z, 3.0f);
+    EXPECT_EQ(loaded->RoadJunctions[0].Entries[1].Paths, (dbVector<uint32_t>{0}));
+    ASSERT_EQ(loaded->RoadSegments.size(), 1u);
+    EXPECT_EQ(loaded->RoadSegments[0].EndJunctionEntryID, 1u);
+    EXPECT_EQ(loaded->RoadSegments[0].ControlPoint2.z, 7.0f);
+    EXPECT_EQ(loaded->RoadSegments[0].LaneCount, 3);
+    EXPECT_EQ(loaded->RoadSegments[0].PavementWidth, 1.25f);
+    ASSERT_EQ(loaded->JunctionPaths.size(), 1u);
+    EXPECT_EQ(loaded->JunctionPaths[0].Spline.control2.x, 4.0f);
+    EXPECT_EQ(loaded->JunctionPaths[0].IntersectingPaths.size(), 1u);
+    // The loaded network prepares and answers.
+    loaded->Prepare();
+    EXPECT_EQ(loaded->FindRailSegmentBetween(11, 10), &loaded->RailSegments[0]);
+    EXPECT_NEAR(loaded->RailSegments[0].Path.Length, 50.0f, 1e-3f);
+    EXPECT_EQ(loaded->RoadJunctions[0].GetEntryRoad(0), &loaded->RoadSegments[0]);
+    objects->Clear();
+    EXPECT_EQ(aiRoadAndRailMap::GetInstance(), nullptr);
 }
