@@ -344,6 +344,7 @@ void aiRoadAndRailMap::Prepare()
         std::swap(order[i - 1], order[utlRandom_UIntUpTo(&random, i - 1)]);
     for (uint32_t i = 0; i < roadCount; ++i)
         m_roadUsable[i] = CheckRoad(i) ? 1 : 0;
+    bool treeFull = false;
     for (uint32_t road : order)
     {
         if (m_roadUsable[road] == 0)
@@ -353,8 +354,10 @@ void aiRoadAndRailMap::Prepare()
                                                         bounds.max.x, bounds.max.y, bounds.max.z);
         if (leaf == utlAlignedBoxTree_None)
         {
-            crLog_Error("aiRoadAndRailMap: the road tree holds %u roads at most; road %u is left out\n",
-                        uint32_t(utlAlignedBoxTree_None), road);
+            if (!treeFull)
+                crLog_Error("aiRoadAndRailMap: the road tree holds %u roads at most; the other roads are left out\n",
+                            uint32_t(utlAlignedBoxTree_None));
+            treeFull = true;
             m_roadUsable[road] = 0;
             continue;
         }

@@ -529,3 +529,28 @@ TEST(RoadAndRailDatabase, ANetworkSavedAsADatabaseFileLoadsBackAsTheInstance)
     objects->Clear();
     EXPECT_EQ(aiRoadAndRailMap::GetInstance(), nullptr);
 }
+
+TEST_F(RoadAndRailTest, RoadsBeyondWhatTheTreeCanIndexAreLoggedOnceAndLeftOut)
+{
+    const uint32_t count = uint32_t(utlAlignedBoxTree_None) + 2;
+    m_map->RoadJunctions.resize(count);
+    m_map->RoadSegments.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        aiRoadJunctionEntry entry;
+        entry.RoadID = i;
+        entry.CentrePoint = maVector3D(float(i) * 10.0f, 0, 0);
+        m_map->RoadJunctions[i].Entries.push_back(entry);
+        aiRoadSegment& road = m_map->RoadSegments[i];
+        road.StartJunctionID = road.EndJunctionID = i;
+        road.ControlPoint1 = road.ControlPoint2 = maVector3D(float(i) * 10.0f + 1.0f, 0, 0);
+    }
+    twLogCapture log;
+    m_map->Prepare();
+    EXPECT_EQ(twCountOf(log.Text(), "the road tree holds 65535 roads at most"), 1);
+    uint32_t usable = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        usable += m_map->IsRoadUsable(i) ? 1 : 0;
+    EXPECT_EQ(usable, uint32_t(utlAlignedBoxTree_None));
+    EXPECT_EQ(Near(maVector3D(0, 0, 0), 1e9f).size(), size_t(usable));
+}
