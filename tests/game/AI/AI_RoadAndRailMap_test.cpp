@@ -547,7 +547,7 @@ TEST_F(RoadAndRailTest, RoadsBeyondWhatTheTreeCanIndexAreLoggedOnceAndLeftOut)
     }
     twLogCapture log;
     m_map->Prepare();
-    EXPECT_EQ(twCountOf(log.Text(), "the road tree holds 65535 roads at most"), 1);
+    EXPECT_EQ(twCountOf(log.Text(), "the road tree holds 65535 roads at most"), 1) << log.Text();
     uint32_t usable = 0;
     for (uint32_t i = 0; i < count; ++i)
         usable += m_map->IsRoadUsable(i) ? 1 : 0;
