@@ -7,6 +7,7 @@
 #include "Input/CTL_Controller.h"
 #include "Input/CTL_Ctl.h"
 #include "Input/CTL_Devices.h"
+#include "Input/RMB_Rumbler.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Metagame/ME_ControllerPort.h"
@@ -101,6 +102,7 @@ twInputManager::~twInputManager()
 
 void twInputManager::DestroyChain()
 {
+    delete m_rumbler;
     m_rumbler = nullptr;
     // The controller detaches the monitor, which detaches the signal manager behind it.
     delete m_controller;
@@ -161,6 +163,8 @@ void twInputManager::ApplyInputSignals(ctlInputSignals signals)
     m_controller->SetStage(m_monitor);
     m_controller->SetControllerIndex(0);
     m_controller->SetEnabled(true);
+    m_rumbler = new rmbRumbler(m_controller, kRumbleSlots);
+    m_rumbler->output = true;
     // Behind the attached monitor, the signal manager is attached too: its device signals resolve.
     m_monitor->SetNext(m_signalManagers[0]);
 }
@@ -171,6 +175,15 @@ void twInputManager::Update()
         return;
     m_controller->Update();
     m_controller->UpdateStages(0);
+    if (m_rumbler == nullptr)
+        return;
+    m_rumbler->intensity = m_rumbleHigh;
+    const coTimeManager* time = coTimeManager::GetInstance();
+    const float step = time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale_Player)
+                                       : coTimeManager::DefaultTimeStep;
+    m_rumbler->Update(step);
+    // Automated network tests run without rumble.
+    m_rumbler->output = !(aiNetwork_IsNetworkGame() && aiNetworkGlobals_IsAutomatedTesting());
 }
 
 void twInputManager::Disable(int32_t flag)
@@ -181,6 +194,8 @@ void twInputManager::Disable(int32_t flag)
         m_monitor->SetEnabled(false);
     if (m_controller != nullptr)
         m_controller->SetEnabled(false);
+    if (m_rumbler != nullptr)
+        m_rumbler->output = false;
 }
 
 void twInputManager::Enable()
@@ -189,6 +204,8 @@ void twInputManager::Enable()
         m_monitor->SetEnabled(true);
     if (m_controller != nullptr)
         m_controller->SetEnabled(true);
+    if (m_rumbler != nullptr)
+        m_rumbler->output = true;
 }
 
 ctlController* twInputManager::GetActiveController() const

@@ -20,3 +20,12 @@ void ctlControllerImplementor::RecordCode(int32_t code, int32_t position)
 {
     m_codeMap.emplace(code, position);
 }
+
+void ctlControllerImplementor::DeleteInputs()
+{
+    if (m_inputs == nullptr)
+        return;
+    for (ctlSingleInput* input : *m_inputs)
+        delete input;
+    m_inputs->clear();
+}

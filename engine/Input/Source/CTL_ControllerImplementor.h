@@ -43,6 +43,8 @@ protected:
     // Records a code's position; the first position recorded for a code stays.
     void RecordCode(int32_t code, int32_t position);
     void ClearCodeMap() { m_codeMap.clear(); }
+    // Deletes the inputs of the list and empties it.
+    void DeleteInputs();
 
     ctlInputList* m_inputs = nullptr;
 

@@ -66,12 +66,7 @@ ctlControllerImplementor_Devices::ctlControllerImplementor_Devices()
 ctlControllerImplementor_Devices::~ctlControllerImplementor_Devices()
 {
     ctl_ReleasePort(m_port);
-    if (m_inputs != nullptr)
-    {
-        for (ctlSingleInput* input : *m_inputs)
-            delete input;
-        m_inputs->clear();
-    }
+    DeleteInputs();
 }
 
 bool ctlControllerImplementor_Devices::HasJoystick(ctlDeviceSource* source) const
@@ -116,9 +111,7 @@ void ctlControllerImplementor_Devices::BuildInputs()
 {
     if (m_inputs == nullptr)
         return;
-    for (ctlSingleInput* input : *m_inputs)
-        delete input;
-    m_inputs->clear();
+    DeleteInputs();
     ctlDeviceSource* source = ctl_GetDeviceSource();
     if (source == nullptr)
         return;
@@ -180,6 +173,9 @@ bool ctlControllerImplementor_Devices::Poll(int32_t)
     ctlDeviceSource* source = ctl_GetDeviceSource();
     if (source == nullptr || m_inputs == nullptr)
         return true;
+    // A change of the window's activation switches the mouse off until the game takes it again.
+    if (m_port == 0 && source->TakeActivationChange())
+        ctl_SetMouseEnabled(false);
     if (m_port == 0 && ctl_IsKeyboardAcquired() && source->HasKeyboard())
         PollKeyboard(source);
     if (m_port == 0 && source->HasMouse())

@@ -73,6 +73,8 @@ public:
     virtual void Unacquire(ctlDeviceKind kind, int32_t index) = 0;
     // The mouse is opened exclusively (captured, relative) or not.
     virtual void SetMouseExclusive(bool) {}
+    // True once after the game window was activated or deactivated.
+    virtual bool TakeActivationChange() { return false; }
 
     virtual ctlDeviceResult ReadKeyboard(uint8_t keys[256]) = 0;
     virtual ctlDeviceResult ReadMouse(ctlMouseState& state) = 0;

@@ -38,6 +38,22 @@ ctlControllerImplementor* MakeReplayImplementor()
     return new ctlControllerImplementor_Replay(Module().replayPath.c_str());
 }
 
+// Stores a switch and acquires or releases every device of a kind.
+void SwitchDevices(bool* flag, bool acquired, ctlDeviceKind kind, int32_t count)
+{
+    *flag = acquired;
+    ctlDeviceSource* source = Module().source;
+    if (source == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (acquired)
+            source->Acquire(kind, i);
+        else
+            source->Unacquire(kind, i);
+    }
+}
+
 const char* OptionValue(const char* name)
 {
     enEnvironment* environment = enEnvironment_GetInstance();
@@ -97,12 +113,12 @@ void ctl_ShutdownDevices()
     ctl_SetImplementorFactory(nullptr);
     if (module.source != nullptr)
     {
-        module.source->Unacquire(ctlDeviceKind_Keyboard, 0);
-        module.source->Unacquire(ctlDeviceKind_Mouse, 0);
-        for (int32_t i = 0; i < module.source->GetJoystickCount(); ++i)
-            module.source->Unacquire(ctlDeviceKind_Joystick, i);
-        for (int32_t i = 0; i < module.source->GetPadCount(); ++i)
-            module.source->Unacquire(ctlDeviceKind_None, i);
+        ctlDeviceSource* source = module.source;
+        bool released = false;
+        SwitchDevices(&released, false, ctlDeviceKind_Keyboard, source->HasKeyboard() ? 1 : 0);
+        SwitchDevices(&released, false, ctlDeviceKind_Mouse, source->HasMouse() ? 1 : 0);
+        SwitchDevices(&released, false, ctlDeviceKind_Joystick, source->GetJoystickCount());
+        SwitchDevices(&released, false, ctlDeviceKind_None, source->GetPadCount());
         delete module.source;
         module.source = nullptr;
     }
@@ -129,14 +145,9 @@ bool ctl_IsMouseEnabled()
 
 void ctl_SetMouseAcquired(bool acquired)
 {
-    ctlDeviceModule& module = Module();
-    module.mouseAcquired = acquired;
-    if (module.source == nullptr || !module.source->HasMouse())
-        return;
-    if (acquired)
-        module.source->Acquire(ctlDeviceKind_Mouse, 0);
-    else
-        module.source->Unacquire(ctlDeviceKind_Mouse, 0);
+    ctlDeviceSource* source = Module().source;
+    const int32_t count = source != nullptr && source->HasMouse() ? 1 : 0;
+    SwitchDevices(&Module().mouseAcquired, acquired, ctlDeviceKind_Mouse, count);
 }
 
 bool ctl_IsMouseAcquired()
@@ -146,14 +157,9 @@ bool ctl_IsMouseAcquired()
 
 void ctl_SetKeyboardAcquired(bool acquired)
 {
-    ctlDeviceModule& module = Module();
-    module.keyboard = acquired;
-    if (module.source == nullptr || !module.source->HasKeyboard())
-        return;
-    if (acquired)
-        module.source->Acquire(ctlDeviceKind_Keyboard, 0);
-    else
-        module.source->Unacquire(ctlDeviceKind_Keyboard, 0);
+    ctlDeviceSource* source = Module().source;
+    const int32_t count = source != nullptr && source->HasKeyboard() ? 1 : 0;
+    SwitchDevices(&Module().keyboard, acquired, ctlDeviceKind_Keyboard, count);
 }
 
 bool ctl_IsKeyboardAcquired()
@@ -163,17 +169,9 @@ bool ctl_IsKeyboardAcquired()
 
 void ctl_SetJoysticksAcquired(bool acquired)
 {
-    ctlDeviceModule& module = Module();
-    module.joysticks = acquired;
-    if (module.source == nullptr)
-        return;
-    for (int32_t i = 0; i < module.source->GetJoystickCount(); ++i)
-    {
-        if (acquired)
-            module.source->Acquire(ctlDeviceKind_Joystick, i);
-        else
-            module.source->Unacquire(ctlDeviceKind_Joystick, i);
-    }
+    ctlDeviceSource* source = Module().source;
+    const int32_t count = source != nullptr ? source->GetJoystickCount() : 0;
+    SwitchDevices(&Module().joysticks, acquired, ctlDeviceKind_Joystick, count);
 }
 
 bool ctl_IsJoysticksAcquired()
@@ -183,17 +181,9 @@ bool ctl_IsJoysticksAcquired()
 
 void ctl_SetPadsAcquired(bool acquired)
 {
-    ctlDeviceModule& module = Module();
-    module.pads = acquired;
-    if (module.source == nullptr)
-        return;
-    for (int32_t i = 0; i < module.source->GetPadCount(); ++i)
-    {
-        if (acquired)
-            module.source->Acquire(ctlDeviceKind_None, i);
-        else
-            module.source->Unacquire(ctlDeviceKind_None, i);
-    }
+    ctlDeviceSource* source = Module().source;
+    const int32_t count = source != nullptr ? source->GetPadCount() : 0;
+    SwitchDevices(&Module().pads, acquired, ctlDeviceKind_None, count);
 }
 
 bool ctl_IsPadsAcquired()

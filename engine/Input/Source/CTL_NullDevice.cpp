@@ -6,11 +6,7 @@ ctlControllerImplementor_Null::ctlControllerImplementor_Null() {}
 
 ctlControllerImplementor_Null::~ctlControllerImplementor_Null()
 {
-    if (m_inputs == nullptr)
-        return;
-    for (ctlSingleInput* input : *m_inputs)
-        delete input;
-    m_inputs->clear();
+    DeleteInputs();
 }
 
 bool ctlControllerImplementor_Null::Poll(int32_t)
@@ -22,9 +18,7 @@ void ctlControllerImplementor_Null::BuildInputs()
 {
     if (m_inputs == nullptr)
         return;
-    for (ctlSingleInput* input : *m_inputs)
-        delete input;
-    m_inputs->clear();
+    DeleteInputs();
     ClearCodeMap();
     for (int32_t code = 0; code < ctlInputCode_Count; ++code)
     {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_NetworkGame.h"
 #include "Core/CO_InputMappingStartup.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -12,6 +13,7 @@
 #include "Input/CTL_Controller.h"
 #include "Input/CTL_NullDevice.h"
 #include "Input/CTL_Recording.h"
+#include "Input/RMB_Rumbler.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
@@ -286,6 +288,43 @@ TEST_F(twInputManagerTest, ConnectionChangesAreLoggedOnceWhileEnabled)
     EXPECT_EQ(twCountOf(log.Text(), "Controller was disconnected.\n"), 1);
 }
 
+// The rumbler follows the configured high intensity from the next update; Disable silences it
+// until the next update turns its output on again (outside an automated network game).
+TEST_F(twInputManagerTest, RumbleFollowsTheManager)
+{
+    manager.ApplyInputSignals(TestSignals());
+    rmbRumbler* rumbler = manager.GetRumbler();
+    ASSERT_NE(rumbler, nullptr);
+    EXPECT_EQ(rumbler->GetSlots().size(), size_t(twInputManager::kRumbleSlots));
+    EXPECT_TRUE(rumbler->output);
+    EXPECT_EQ(manager.GetActiveRumbler(), nullptr);
+    meGameState_SetActiveControllerPort(0);
+    EXPECT_EQ(manager.GetActiveRumbler(), rumbler);
+
+    rumbler->intensity = 0.25f;
+    Frame();
+    EXPECT_EQ(rumbler->intensity, 1.0f);
+    manager.Disable(-1);
+    EXPECT_FALSE(rumbler->output);
+    manager.Disable(0);
+    EXPECT_FALSE(rumbler->output);
+    Frame();
+    EXPECT_TRUE(rumbler->output);
+    manager.Disable(-1);
+    manager.Enable();
+    EXPECT_TRUE(rumbler->output);
+
+    // A network game without the automated-testing switch keeps the rumble.
+    aiNetwork_SetNetworkGame(true);
+    Frame();
+    aiNetwork_SetNetworkGame(false);
+    EXPECT_TRUE(rumbler->output);
+
+    // A rebuild makes a new rumbler for the new controller.
+    manager.ApplyInputSignals(TestSignals());
+    EXPECT_NE(manager.GetRumbler(), nullptr);
+}
+
 TEST_F(twInputManagerTest, LoadInputConfigTakesTheRecordOrChangesNothing)
 {
     dbObjectManager* objects = dbObjectManager::Instance();
@@ -320,6 +359,8 @@ TEST_F(twInputManagerTest, LoadInputConfigTakesTheRecordOrChangesNothing)
     EXPECT_EQ(manager.GetRumbleIntensityLow(), 0.1f);
     EXPECT_EQ(manager.GetRumbleIntensityMed(), 0.2f);
     EXPECT_EQ(manager.GetRumbleIntensityHigh(), 0.3f);
+    Frame();
+    EXPECT_EQ(manager.GetRumbler()->intensity, 0.3f);
     objects->Clear();
 }
 

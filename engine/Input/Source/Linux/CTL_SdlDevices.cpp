@@ -187,6 +187,13 @@ public:
 
     void SetMouseExclusive(bool exclusive) override { m_exclusive = exclusive; }
 
+    bool TakeActivationChange() override
+    {
+        const bool changed = m_activationChanged;
+        m_activationChanged = false;
+        return changed;
+    }
+
     ctlDeviceResult ReadKeyboard(uint8_t keys[256]) override
     {
         int32_t count = 0;
@@ -282,6 +289,8 @@ private:
         ctlSdlDeviceSource* source = static_cast<ctlSdlDeviceSource*>(user);
         if (event->type == SDL_MOUSEWHEEL)
             source->m_wheel += ctlSdl_WheelDelta(event->wheel);
+        else if (ctlSdl_IsActivationChange(*event))
+            source->m_activationChanged = true;
         return 1;
     }
 
@@ -327,6 +336,7 @@ private:
     bool m_exclusive = true;
     bool m_mouseAcquired = false;
     int32_t m_wheel = 0;
+    bool m_activationChanged = false;
     std::vector<SDL_Joystick*> m_joysticks;
     std::vector<Pad> m_pads;
 };
@@ -463,6 +473,12 @@ int32_t ctlSdl_WheelDelta(const SDL_MouseWheelEvent& wheel)
 {
     const int32_t notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
     return notches * 120;
+}
+
+bool ctlSdl_IsActivationChange(const SDL_Event& event)
+{
+    return event.type == SDL_WINDOWEVENT &&
+           (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
 ctlDeviceSource* ctlSdl_MakeDeviceSource()

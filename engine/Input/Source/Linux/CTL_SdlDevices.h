@@ -26,5 +26,8 @@ ctlPadState ctlSdl_MakePadState(const bool buttons[SDL_CONTROLLER_BUTTON_MAX], c
 // The wheel delta of one SDL wheel event, 120 per notch.
 int32_t ctlSdl_WheelDelta(const SDL_MouseWheelEvent& wheel);
 
+// True for the window events that change the game window's activation.
+bool ctlSdl_IsActivationChange(const SDL_Event& event);
+
 // Makes the SDL source, or null without a game window (headless runs get the null device).
 ctlDeviceSource* ctlSdl_MakeDeviceSource();

@@ -101,6 +101,24 @@ public:
     ctlController* attachedTo = nullptr;
 };
 
+// A controller over a fake device with one logging stage installed (the installation's calls
+// already cleared from the log).
+class StagedController : public ::testing::Test
+{
+protected:
+    StagedController() : device(new FakeDevice(1)), controller(device)
+    {
+        controller.SetStage(&stage);
+        log.clear();
+    }
+    ~StagedController() override { controller.SetStage(nullptr); }
+
+    std::vector<std::string> log;
+    LogStage stage{&log, "s"};
+    FakeDevice* device;
+    ctlController controller;
+};
+
 struct ValueStep
 {
     float value;
@@ -132,13 +150,8 @@ TEST(ctlController, ValueAndChangeFrameByFrame)
     }
 }
 
-TEST(ctlController, DisabledLeavesEverythingAlone)
+TEST_F(StagedController, DisabledLeavesEverythingAlone)
 {
-    std::vector<std::string> log;
-    LogStage stage(&log, "s");
-    FakeDevice* device = new FakeDevice(1);
-    ctlController controller(device);
-    controller.SetStage(&stage);
     device->values[0] = 1.0f;
     controller.Update();
     log.clear();
@@ -152,7 +165,6 @@ TEST(ctlController, DisabledLeavesEverythingAlone)
     EXPECT_FLOAT_EQ(1.0f, controller.GetInputs()[0]->GetChange());
     EXPECT_EQ(polls, device->polls);
     EXPECT_TRUE(log.empty());
-    controller.SetStage(nullptr);
 }
 
 TEST(ctlController, WithoutAStageStillPolls)
@@ -189,15 +201,8 @@ TEST(ctlController, FrameOrderOfTheChain)
     EXPECT_EQ(nullptr, first.GetController());
 }
 
-TEST(ctlController, DisconnectionAndReconnectionReachTheChainOnceEach)
+TEST_F(StagedController, DisconnectionAndReconnectionReachTheChainOnceEach)
 {
-    std::vector<std::string> log;
-    LogStage stage(&log, "s");
-    FakeDevice* device = new FakeDevice(1);
-    ctlController controller(device);
-    controller.SetStage(&stage);
-    log.clear();
-
     struct Frame
     {
         int32_t state;
@@ -221,16 +226,10 @@ TEST(ctlController, DisconnectionAndReconnectionReachTheChainOnceEach)
         EXPECT_EQ(frame.connected, controller.IsConnected());
         log.clear();
     }
-    controller.SetStage(nullptr);
 }
 
-TEST(ctlController, DisconnectedFramesNeitherEndInputsNorUpdateStages)
+TEST_F(StagedController, DisconnectedFramesNeitherEndInputsNorUpdateStages)
 {
-    std::vector<std::string> log;
-    LogStage stage(&log, "s");
-    FakeDevice* device = new FakeDevice(1);
-    ctlController controller(device);
-    controller.SetStage(&stage);
     device->values[0] = 1.0f;
     device->state = ctlConnectionState_Disconnected;
     const int32_t polls = device->polls;
@@ -240,21 +239,13 @@ TEST(ctlController, DisconnectedFramesNeitherEndInputsNorUpdateStages)
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(polls, device->polls);
     EXPECT_FLOAT_EQ(0.0f, controller.GetInputs()[0]->GetValue());
-    controller.SetStage(nullptr);
 }
 
-TEST(ctlController, AFailedPollNotifiesOnly)
+TEST_F(StagedController, AFailedPollNotifiesOnly)
 {
-    std::vector<std::string> log;
-    LogStage stage(&log, "s");
-    FakeDevice* device = new FakeDevice(1);
-    ctlController controller(device);
-    controller.SetStage(&stage);
-    log.clear();
     device->pollSucceeds = false;
     controller.Update();
     EXPECT_EQ((std::vector<std::string>{"s.Notify"}), log);
-    controller.SetStage(nullptr);
 }
 
 TEST(ctlController, CodesAndPositions)
@@ -274,20 +265,14 @@ TEST(ctlController, CodesAndPositions)
         EXPECT_EQ(c.code, controller.GetInputCode(c.position)) << c.position;
 }
 
-TEST(ctlController, ReattachRefreshesOnlyAnEnabledStage)
+TEST_F(StagedController, ReattachRefreshesOnlyAnEnabledStage)
 {
-    std::vector<std::string> log;
-    LogStage stage(&log, "s");
-    ctlController controller(new FakeDevice(1));
-    controller.SetStage(&stage);
-    log.clear();
     controller.Reattach();
     EXPECT_EQ((std::vector<std::string>{"s.Attach", "s.Refresh"}), log);
     log.clear();
     stage.SetEnabled(false);
     controller.Reattach();
     EXPECT_EQ((std::vector<std::string>{"s.Attach"}), log);
-    controller.SetStage(nullptr);
 }
 
 TEST(ctlController, SetStageWhileDisconnectedDoesNotRefresh)

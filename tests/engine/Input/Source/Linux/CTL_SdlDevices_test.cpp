@@ -158,6 +158,21 @@ TEST(ctlSdl, GameControllerBecomesThePadRecord)
         EXPECT_NEAR(c.value, ctlPadInput_Read(*ctlPadInput_GetEntry(c.code), state), 1e-6f) << c.code;
 }
 
+TEST(ctlSdl, ActivationEvents)
+{
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    const std::pair<Uint8, bool> cases[] = {{SDL_WINDOWEVENT_FOCUS_LOST, true}, {SDL_WINDOWEVENT_FOCUS_GAINED, true},
+                                            {SDL_WINDOWEVENT_MOVED, false}, {SDL_WINDOWEVENT_CLOSE, false}};
+    for (const auto& [windowEvent, change] : cases)
+    {
+        event.window.event = windowEvent;
+        EXPECT_EQ(change, ctlSdl_IsActivationChange(event)) << int(windowEvent);
+    }
+    event.type = SDL_KEYDOWN;
+    EXPECT_FALSE(ctlSdl_IsActivationChange(event));
+}
+
 TEST(ctlSdl, HeadlessRunsGetNoSource)
 {
     // Without the video subsystem (no game window) there is no SDL source.

@@ -1,0 +1,2 @@
+# The network's database file test uses the file-system test helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
