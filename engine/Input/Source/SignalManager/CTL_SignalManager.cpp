@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Input/CTL_Controller.h"
+#include "Input/CTL_ControllerImplementor.h"
 #include "Input/CTL_KeyName.h"
 #include "Input/CTL_SingleInput.h"
 #include "Input/SignalManager/CTL_InputCombinators.h"
@@ -216,7 +217,13 @@ void ctlSignalManager::Attach(ctlController* controller)
     {
         ctlDeviceSignal& device = entry.second;
         if (device.needsResolve)
-            device.index = controller->GetInputPosition(device.code);
+        {
+            // A code the controller lacks answers the not-found position (160), which is a real
+            // input on a controller with more inputs than that: such a signal must never fire.
+            const ctlControllerImplementor* implementor = controller->GetImplementor();
+            const bool known = implementor == nullptr || implementor->GetCodeMap().count(device.code) != 0;
+            device.index = known ? controller->GetInputPosition(device.code) : -1;
+        }
         else if (uint32_t(device.index) < inputs.size())
             device.name = inputs[size_t(device.index)]->GetName();
     }

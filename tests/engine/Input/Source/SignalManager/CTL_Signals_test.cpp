@@ -364,6 +364,46 @@ TEST_F(ctlSignalsTest, DeviceSignalsOutsideTheInputListNeverFire)
     EXPECT_STREQ(rig.manager.FindDeviceSignal(crString("nonstandard_500"))->name.c_str(), "");
 }
 
+// On a controller with more than 160 inputs the not-found position is a real input: a key the
+// controller lacks must still never fire.
+class tctlShortDevice : public tctlScriptedDevice
+{
+public:
+    void BuildInputs() override
+    {
+        tctlScriptedDevice::BuildInputs();
+        // Drops the code of key_a from the map, and adds inputs beyond position 160.
+        ClearCodeMap();
+        for (int32_t code = 0; code < ctlInputCode_Count; ++code)
+        {
+            if (code != kKeyA)
+                RecordCode(code, code);
+        }
+        m_inputs->push_back(new ctlSingleInput("Extra160", 0));
+        m_inputs->push_back(new ctlSingleInput("Extra161", 0));
+    }
+    void SetAt(int32_t position, float value) { (*m_inputs)[size_t(position)]->StoreValue(value); }
+};
+
+TEST_F(ctlSignalsTest, AKeyTheControllerLacksNeverFires)
+{
+    tctlShortDevice* device = new tctlShortDevice();
+    ctlController controller(device);
+    ctlSignalManager manager;
+    manager.Build(tctl_Set({tctl_Logical("A", "ctlOrInputs", {"key_a"}), tctl_Logical("Space", "ctlOrInputs", {"key_space"})}));
+    manager.Attach(&controller);
+    EXPECT_EQ(controller.GetInputPosition(kKeyA), ctlInputCode_NotFound);
+    tctlCallLog log;
+    tctlRecorder a(&log, "a"), space(&log, "space");
+    ASSERT_TRUE(a.Connect(manager, "A"));
+    ASSERT_TRUE(space.Connect(manager, "Space"));
+    controller.Update();
+    device->SetAt(160, 1.0f);
+    device->SetAt(kSpace, 1.0f);
+    manager.Update(0, &controller);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"a:A=0", "space:Space=1"}));
+}
+
 // Destroying a manager leaves no game connection pointing at its freed heads.
 TEST_F(ctlSignalsTest, DestroyingTheManagerUnlinksGameConnections)
 {
