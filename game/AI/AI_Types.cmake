@@ -6,4 +6,5 @@ set(TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_LandMarkSequenceList.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_Placement.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityPlacement.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_PlacementRecords.cpp
 )
