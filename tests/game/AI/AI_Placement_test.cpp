@@ -11,11 +11,9 @@
 #include "AI_TestSupport.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_EnumType.h"
-#include "Database/DB_Folder.h"
-#include "Database/DB_ObjectManager.h"
+#include "Database/DB_FileTestTypes.h"
 #include "Database/DB_Registration.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "FileIO/FI_TestSupport.h"
 #include "TW_TestSupport.h"
 
 // A record with the enumerations other records hold (plane packs name unit types).
@@ -48,29 +46,15 @@ public:
     int orientationChanges = 0;
 };
 
-class aiDatabaseTest : public ::testing::Test
+// The database tests' fixture; change notifications are switched off again afterwards.
+class aiDatabaseTest : public tdbFixture
 {
 protected:
-    void SetUp() override
-    {
-        types = dbTypeManager::Instance();
-        objects = dbObjectManager::Instance();
-        types->SetObjectManager(objects);
-        types->ResolveAll();
-        objects->Clear();
-        root = objects->GetRootFolder();
-    }
     void TearDown() override
     {
         types->SetChangeNotification(false);
-        objects->Clear();
+        tdbFixture::TearDown();
     }
-
-    twScopedTempDir dir;
-    fiTestSystem files;
-    dbTypeManager* types = nullptr;
-    dbObjectManager* objects = nullptr;
-    dbFolder* root = nullptr;
 };
 }  // namespace
 
