@@ -391,3 +391,36 @@ TEST(aiPlacementHunk, BaseLayoutsReadBackInTheOtherByteOrder)
         aiTestHunkRoundTrip(p, words);
     }
 }
+
+// The type records list the attributes in registration order until the registry sorts them.
+TEST(aiPlacementTypes, AttributesInRegistrationOrder)
+{
+    dbTypeManager::Shutdown();
+    dbTypeManager* types = dbTypeManager::Instance();
+    dbStaticRegistration_RunAll();
+    auto names = [&](const char* typeName) {
+        std::vector<std::string> list;
+        dbObjectType* type = types->FindObjectType(typeName);
+        EXPECT_NE(type, nullptr) << typeName;
+        if (type == nullptr)
+            return list;
+        type->ResolvePendingAttributes();
+        for (size_t i = 0; i < type->GetAttributeCount(); ++i)
+            list.push_back(type->GetAttribute(i)->GetName());
+        return list;
+    };
+    EXPECT_EQ(names("aiPlacement"), (std::vector<std::string>{"m_placementID", "m_status"}));
+    EXPECT_EQ(names("aiPositionablePlacement"), (std::vector<std::string>{"position", "orientation"}));
+    EXPECT_EQ(names("aiLandMarkSequenceList"), (std::vector<std::string>{"sequenceNames"}));
+    const std::vector<std::string> entity = {
+        "type", "team", "swarmActorID", "physicsPropertiesIndex", "entityPropertiesIndex", "logicPropertiesID",
+        "damageFlags", "initialHealth", "currentHealth", "maxHealth", "linkPlacementID", "onTakeoff", "onDying",
+        "onSpawned", "onDamaged", "onOutOfAmmo", "onWantsToRespawn", "onRespawn", "onVisitWaypoint",
+        "onChooseWaypoint", "onGunsOverheat", "priorityGroup", "primaryPriority", "secondaryPriority",
+        "tertiaryPriority", "modelSkin", "modelName", "weaponLoadOutVariant", "hasDebugBox", "debugBoxColor",
+        "debugBoxDimensions", "maxAngle", "minRange", "range", "entityID", "attackTokensOnMe", "defendTokensOnMe",
+        "floorHeight", "ceilingHeight", "topBound", "bottomBound", "leftBound", "rightBound", "maxPitchRate",
+        "maxYawRate", "targetListID", "damageScale", "voiceOvers", "entityName"};
+    EXPECT_EQ(names("aiEntityPlacement"), entity);
+    types->ResolveAll();
+}
