@@ -8,7 +8,7 @@
 
 namespace
 {
-// Parameter blocks are 16-byte aligned: 144 is a multiple of 16.
+// Parameter blocks are 16-byte aligned: the area size is a multiple of 16.
 struct alignas(16) JobParameterBlock
 {
     uint8_t bytes[Job_ParameterAreaSize];
