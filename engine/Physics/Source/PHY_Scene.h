@@ -18,7 +18,7 @@
 #include <vector>
 
 class JobBatch;
-class phyCollisionModelInstance;
+class phyCollisionModel;
 class phyScene;
 
 struct phySceneDesc
@@ -118,8 +118,8 @@ public:
     void WaitForJobs();
     void Simulate(float dt);
 
-    void SetCollisionModel(phyCollisionModelInstance* model) { worldModel = model; }
-    phyCollisionModelInstance* GetCollisionModel() const { return worldModel; }
+    void SetCollisionModel(phyCollisionModel* model) { worldModel = model; }
+    phyCollisionModel* GetCollisionModel() const { return worldModel; }
 
     phyActor* GetActors() const { return actors; }
     uint32_t GetActorCount() const { return actorCount; }
@@ -178,7 +178,7 @@ private:
     uint8_t* activeFlags = nullptr;
     uint8_t* staticFlags = nullptr;
     uint8_t* dynamicFlags = nullptr;
-    phyCollisionModelInstance* worldModel = nullptr;
+    phyCollisionModel* worldModel = nullptr;
     phyContactBuffer contacts;
     bool sealed = false;
     utlAlignedBoxTree* tree = nullptr;
