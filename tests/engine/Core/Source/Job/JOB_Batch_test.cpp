@@ -396,9 +396,13 @@ TEST(JobBatch, EveryPointerSlotReadsBackItsOwnPointer)
     EXPECT_GE(Job_InputPointerSlots, 11u);
     // A scalar word never shares bytes with a pointer of the input or output regions.
     job->SetWord(Job_ScalarWord + 11, 0xA5A5A5A5u);
-    for (uint32_t w = 0; w < Job_OutputWord + Job_OutputPointerSlots; ++w)
-        if (w < Job_InputPointerSlots || w >= Job_OutputWord)
-            EXPECT_NE(job->GetPointer(w), nullptr) << w;
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        if (words[i] < Job_ScalarWord)
+        {
+            EXPECT_EQ(job->GetPointer(words[i]), &marks[i]) << "word " << words[i];
+        }
+    }
     EXPECT_EQ(job->GetWord(Job_ScalarWord + 11), 0xA5A5A5A5u);
 }
 
