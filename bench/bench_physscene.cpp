@@ -48,21 +48,6 @@ std::vector<MovingBox> MakeBoxes(int count, uint32_t seed)
     return boxes;
 }
 
-// Runs the stage's jobs in order on this thread.
-void RunInline(JobBatch& batch)
-{
-    for (uint32_t l = 0; l < batch.GetListCount(); ++l)
-    {
-        JobList* list = batch.GetList(l);
-        for (uint32_t j = 0; j < list->GetCount(); ++j)
-        {
-            Job* job = list->GetJob(j);
-            JobKernelArgs args{job->parameterArea, job->parameterArea + Job_ParameterAreaSize, nullptr, 2};
-            job->jobType->kernel(&args);
-        }
-    }
-}
-
 // Keeps a box inside the world by turning its velocity around at the walls.
 void Bounce(maVector3D& p, maVector3D& v)
 {
@@ -72,6 +57,20 @@ void Bounce(maVector3D& p, maVector3D& v)
         v.y = -v.y;
     if ((p.z < 0.0f && v.z < 0.0f) || (p.z > kWorld && v.z > 0.0f))
         v.z = -v.z;
+}
+
+// One frame of a box moved outside the scene; returns its new box (min xyz, max xyz).
+void Advance(MovingBox& b, float out[6])
+{
+    Bounce(b.position, b.velocity);
+    b.position = maVector3D(b.position.x + b.velocity.x * kDt, b.position.y + b.velocity.y * kDt,
+                            b.position.z + b.velocity.z * kDt);
+    out[0] = b.position.x - b.extents.x * 0.5f;
+    out[1] = b.position.y - b.extents.y * 0.5f;
+    out[2] = b.position.z - b.extents.z * 0.5f;
+    out[3] = b.position.x + b.extents.x * 0.5f;
+    out[4] = b.position.y + b.extents.y * 0.5f;
+    out[5] = b.position.z + b.extents.z * 0.5f;
 }
 
 struct QuietLog
@@ -123,7 +122,7 @@ void BM_BroadPhase_SceneStage(benchmark::State& state)
         for (phyActor* a : actors)
             Bounce(a->body.position, a->body.linearVelocity);
         scene->SetTimeStep(kDt);
-        RunInline(batch);
+        JobBatch_RunInline(batch);
         scene->WaitForJobs();
         pairs += scene->GetPairs().count;
         benchmark::DoNotOptimize(scene->GetPairs().count);
@@ -141,19 +140,7 @@ void BM_BroadPhase_BruteForce(benchmark::State& state)
     for (auto _ : state)
     {
         for (size_t i = 0; i < boxes.size(); ++i)
-        {
-            MovingBox& b = boxes[i];
-            Bounce(b.position, b.velocity);
-            b.position = maVector3D(b.position.x + b.velocity.x * kDt, b.position.y + b.velocity.y * kDt,
-                                    b.position.z + b.velocity.z * kDt);
-            float* a = &aabb[i * 6];
-            a[0] = b.position.x - b.extents.x * 0.5f;
-            a[1] = b.position.y - b.extents.y * 0.5f;
-            a[2] = b.position.z - b.extents.z * 0.5f;
-            a[3] = b.position.x + b.extents.x * 0.5f;
-            a[4] = b.position.y + b.extents.y * 0.5f;
-            a[5] = b.position.z + b.extents.z * 0.5f;
-        }
+            Advance(boxes[i], &aabb[i * 6]);
         uint32_t found = 0;
         for (size_t i = 0; i < boxes.size(); ++i)
         {
@@ -193,13 +180,9 @@ void BM_BroadPhase_BulletDbvt(benchmark::State& state)
     {
         for (size_t i = 0; i < boxes.size(); ++i)
         {
-            MovingBox& b = boxes[i];
-            Bounce(b.position, b.velocity);
-            b.position = maVector3D(b.position.x + b.velocity.x * kDt, b.position.y + b.velocity.y * kDt,
-                                    b.position.z + b.velocity.z * kDt);
-            const btVector3 half(b.extents.x * 0.5f, b.extents.y * 0.5f, b.extents.z * 0.5f);
-            const btVector3 centre(b.position.x, b.position.y, b.position.z);
-            broadphase.setAabb(proxies[i], centre - half, centre + half, &dispatcher);
+            float a[6];
+            Advance(boxes[i], a);
+            broadphase.setAabb(proxies[i], btVector3(a[0], a[1], a[2]), btVector3(a[3], a[4], a[5]), &dispatcher);
         }
         broadphase.calculateOverlappingPairs(&dispatcher);
         pairs += uint64_t(broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
@@ -228,7 +211,7 @@ void BM_FullStep500_Scene(benchmark::State& state)
         for (phyActor* a : actors)
             Bounce(a->body.position, a->body.linearVelocity);
         scene->SetTimeStep(kDt);
-        RunInline(batch);
+        JobBatch_RunInline(batch);
         scene->WaitForJobs();
         scene->Simulate(kDt);
         contacts += scene->GetContacts().count;

@@ -5,6 +5,7 @@
 #include "Maths/MA_Quaternion.h"
 #include "PHY_Actor.h"
 #include "PHY_Shape.h"
+#include "PHY_VectorOps.h"
 #include "Tracing/CR_Log.h"
 
 #include <cfloat>
@@ -152,7 +153,7 @@ bool cnCollisionManager::TestBox(const maMatrix4x4& world, const maVector3D& sid
     phyActor actor;
     actor.body.properties.flags = phyActorFlags_Kinematic;
     actor.SetShape(new phyShapeBoxSimple(descriptor)); // freed with the actor
-    actor.body.position = maVector3D(placed.m[3][0], placed.m[3][1], placed.m[3][2]);
+    actor.body.position = phyTranslationOf(placed);
     maQuaternion_FromMatrix(&actor.body.orientation, placed);
     actor.body.UpdateWorldMatrix();
     actor.shape->UpdateBoundingRadius();

@@ -19,15 +19,6 @@
 namespace
 {
 constexpr int32_t kTerrainCellsPerTile = 16;
-
-maVector3D TranslationOf(const maMatrix4x4& m) { return maVector3D(m.m[3][0], m.m[3][1], m.m[3][2]); }
-
-maMatrix4x4 RotationOf(maMatrix4x4 m)
-{
-    m.m[3][0] = m.m[3][1] = m.m[3][2] = 0.0f;
-    m.m[3][3] = 1.0f;
-    return m;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -212,10 +203,10 @@ bool twPhysicsSceneManager::CollideWithTerrain(phyShape* shape, bool allHits, fl
     const maMatrix4x4 world = body.worldMatrix;
     maMatrix4x4 local;
     maMatrix4x4_PreMultiply(&local, m_inverseTerrainTransform, world);
-    body.SetPosition(TranslationOf(local));
-    body.SetOrientation(RotationOf(local));
+    body.SetPosition(phyTranslationOf(local));
+    body.SetOrientation(phyRotationOf(local));
     const bool hit = m_terrain->CollideShape(shape, allHits, depth, normal);
-    body.SetPosition(TranslationOf(world));
-    body.SetOrientation(RotationOf(world));
+    body.SetPosition(phyTranslationOf(world));
+    body.SetOrientation(phyRotationOf(world));
     return hit;
 }

@@ -6,18 +6,6 @@
 
 #include "Maths/MA_Quaternion.h"
 
-namespace
-{
-maVector3D TranslationOf(const maMatrix4x4& m) { return maVector3D(m.m[3][0], m.m[3][1], m.m[3][2]); }
-
-maMatrix4x4 WithoutTranslation(maMatrix4x4 m)
-{
-    m.m[3][0] = m.m[3][1] = m.m[3][2] = 0.0f;
-    m.m[3][3] = 1.0f;
-    return m;
-}
-} // namespace
-
 bool phyCollisionModelNode_IsFullyTransformed(const phyCollisionModelNode* node)
 {
     for (; node != nullptr; node = node->parent)
@@ -37,7 +25,7 @@ bool phyCollisionModel::IntersectNode(const phyCollisionModelNode* node, const m
     if (mesh == nullptr)
         return false;
     const bool full = phyCollisionModelNode_IsFullyTransformed(node);
-    const maVector3D origin = TranslationOf(world);
+    const maVector3D origin = phyTranslationOf(world);
     maVector3D s, e;
     if (full)
     {
@@ -219,7 +207,7 @@ void phyCollisionModel::CollideActor(phyActor* actor, phyContactBuffer* contacts
         if (!phyCollisionModelNode_IsFullyTransformed(node))
         {
             const maVector3D saved = body.position;
-            body.SetPosition(phySub(saved, TranslationOf(world)));
+            body.SetPosition(phySub(saved, phyTranslationOf(world)));
             actor->shape->CollideWithMesh(node->mesh, world, contacts);
             body.SetPosition(saved);
             continue;
@@ -228,11 +216,11 @@ void phyCollisionModel::CollideActor(phyActor* actor, phyContactBuffer* contacts
         maMatrix4x4 inverse, local;
         maMatrix4x4_InverseOf(&inverse, world);
         maMatrix4x4_Multiply(&local, inverse, saved);
-        body.SetPosition(TranslationOf(local));
-        body.SetOrientation(WithoutTranslation(local));
+        body.SetPosition(phyTranslationOf(local));
+        body.SetOrientation(phyRotationOf(local));
         actor->shape->CollideWithMesh(node->mesh, world, contacts);
-        body.SetPosition(TranslationOf(saved));
-        body.SetOrientation(WithoutTranslation(saved));
+        body.SetPosition(phyTranslationOf(saved));
+        body.SetOrientation(phyRotationOf(saved));
     }
 }
 

@@ -257,7 +257,7 @@ phyActor* phyScene::AddActor(const phyActorDesc& desc)
     new (actor) phyActor();
     phyBody& body = actor->body;
     body.Reset();
-    body.position = maVector3D(desc.transform.m[3][0], desc.transform.m[3][1], desc.transform.m[3][2]);
+    body.position = phyTranslationOf(desc.transform);
     maQuaternion_FromMatrix(&body.orientation, desc.transform);
     body.UpdateWorldMatrix();
     if (desc.body != nullptr)

@@ -1,6 +1,7 @@
 // Value forms of the vector operations the physics code uses in its formulas.
 #pragma once
 
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
 #include <cmath>
@@ -14,3 +15,13 @@ inline maVector3D phyCross(const maVector3D& a, const maVector3D& b)
     return maVector3D(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 inline float phyLength(const maVector3D& v) { return std::sqrt(phyDot(v, v)); }
+
+// The translation row of a row-vector matrix.
+inline maVector3D phyTranslationOf(const maMatrix4x4& m) { return maVector3D(m.m[3][0], m.m[3][1], m.m[3][2]); }
+// The matrix with its fourth row replaced by (0, 0, 0, 1).
+inline maMatrix4x4 phyRotationOf(maMatrix4x4 m)
+{
+    m.m[3][0] = m.m[3][1] = m.m[3][2] = 0.0f;
+    m.m[3][3] = 1.0f;
+    return m;
+}

@@ -31,19 +31,7 @@ inline phyActor* phyTest_AddBox(phyScene& scene, const maVector3D& position, con
 }
 
 // Runs every job of the batch's lists in order on this thread, as the workers would.
-inline void phyTest_RunBatchInline(JobBatch& batch)
-{
-    for (uint32_t l = 0; l < batch.GetListCount(); ++l)
-    {
-        JobList* list = batch.GetList(l);
-        for (uint32_t j = 0; j < list->GetCount(); ++j)
-        {
-            Job* job = list->GetJob(j);
-            JobKernelArgs args{job->parameterArea, job->parameterArea + Job_ParameterAreaSize, nullptr, 2};
-            job->jobType->kernel(&args);
-        }
-    }
-}
+inline void phyTest_RunBatchInline(JobBatch& batch) { JobBatch_RunInline(batch); }
 
 // The nodes reachable from the tree's root.
 inline std::vector<uint16_t> phyTest_LinkedNodes(const utlAlignedBoxTree* tree)
