@@ -1,0 +1,35 @@
+#include "AI/AI_Team.h"
+
+bool aiTeam_AreFriends(aiTeam a, aiTeam b)
+{
+    return a == b && a != aiTeam_Hostile;
+}
+
+bool aiTeam_AreEnemies(aiTeam a, aiTeam b)
+{
+    if (a == aiTeam_Hostile || b == aiTeam_Hostile)
+        return true;
+    return a != b && a != aiTeam_Neutral && b != aiTeam_Neutral;
+}
+
+bool aiTeam_AreNotEnemies(aiTeam a, aiTeam b)
+{
+    return !aiTeam_AreEnemies(a, b);
+}
+
+uint32_t aiTeam_GetEnemyMask(int32_t team)
+{
+    switch (team)
+    {
+    case aiTeam_Neutral:
+        return 0x8;
+    case aiTeam_Allies:
+        return 0x4 | 0x8;
+    case aiTeam_Axis:
+        return 0x2 | 0x8;
+    case aiTeam_Hostile:
+        return 0xF;
+    default:
+        return 0x2 | 0x4 | 0x8;
+    }
+}

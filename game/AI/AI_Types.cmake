@@ -1,0 +1,10 @@
+# The AI's database types and mission records: linked as objects into the game and into the
+# database tool (twdb), so that both know every type that mission data names.
+set(TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_Enumerations.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_Team.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_LandMarkSequenceList.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_Placement.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityPlacement.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_PlacementRecords.cpp
+)
