@@ -16,3 +16,13 @@ void phyActor::SetShape(phyShape* primary)
     if (shape != nullptr)
         shape->owner = this;
 }
+
+void phyActor::AddShape(phyShape* part, bool owned)
+{
+    if (part == nullptr)
+        return;
+    part->owner = this;
+    subShapes.push_back(part);
+    if (owned)
+        ownedShapes.push_back(part);
+}

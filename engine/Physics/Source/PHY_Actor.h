@@ -20,6 +20,9 @@ public:
 
     // Takes ownership of the shape and makes this actor its owner.
     void SetShape(phyShape* primary);
+    // Makes this actor the shape's owner and adds it to the compound parts; owned shapes are
+    // deleted with the actor.
+    void AddShape(phyShape* shape, bool owned);
     uint32_t GetFlags() const { return body.properties.flags; }
 
     phyShape* shape = nullptr;

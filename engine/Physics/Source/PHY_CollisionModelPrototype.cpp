@@ -136,7 +136,7 @@ phyCollisionModelInstance* phyCollisionModelPrototype::CreateInstance()
     instance->bounds = bounds;
     instance->scale = scale;
     if (largestTriangleCount > 0)
-        instance->words.assign(size_t(largestTriangleCount), 0u);
+        instance->candidates.Allocate(uint32_t(largestTriangleCount));
     instance->geometry = m_geometry;
     ++instanceCount;
     return instance;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Maths/MA_Geometry.h"
+#include "PHY_CollisionMesh.h"
 #include "Maths/MA_Matrix.h"
 #include "String/CR_String.h"
 
@@ -70,18 +71,48 @@ struct phyCollisionModelGeometry
     std::vector<phyHitBox*> freeBoxes;
 };
 
-class phyCollisionModelInstance
+class phyActor;
+struct phyContactBuffer;
+
+// A collision model instance: each entity's own clone of a prototype's node tree, with the
+// queries that find where a segment meets the model and which hit box it met.
+class phyCollisionModel
 {
 public:
-    ~phyCollisionModelInstance() { delete root; }
+    phyCollisionModel() = default;
+    ~phyCollisionModel() { delete root; }
+    phyCollisionModel(const phyCollisionModel&) = delete;
+    phyCollisionModel& operator=(const phyCollisionModel&) = delete;
+
+    // The nearest hit of the segment on the nodes' meshes (world space). All outputs are
+    // cleared first; hitNode, hitPoint, triangle and t may be null.
+    bool IntersectSegment(const maVector3D& start, const maVector3D& end, phyCollisionModelNode** hitNode,
+                          maVector3D* hitPoint, int32_t* triangle, float* t);
+    // The first hit box with the key whose box holds the point (faces included), or null.
+    phyHitBox* FindHitBoxAt(const maVector3D& point, uint32_t queryKey) const;
+    // The nearest hit box along the segment over the node list, the nodes placed by placement.
+    static bool IntersectHitBoxes(const std::vector<phyCollisionModelNode*>& nodeList, const maVector3D& start,
+                                  const maVector3D& end, const maMatrix4x4& placement,
+                                  phyCollisionModelNode** hitNode, phyHitBox** hitBox, maVector3D* normal, float* t);
+    // The actor's primary shape against every node mesh; contacts are appended in world space.
+    void CollideActor(phyActor* actor, phyContactBuffer* contacts);
+    void ResetBounds();
 
     phyCollisionModelNode* root = nullptr;          // clone of the prototype's tree
     std::vector<phyCollisionModelNode*> nodes;      // the prototype's own nodes
     maAlignedBox bounds = maAlignedBox_Empty;
+    TriangleIndexList candidates;                   // room for the prototype's largest triangle count
     float scale = 1.0f;
-    std::vector<uint32_t> words;                    // largest triangle count of the prototype
     std::shared_ptr<phyCollisionModelGeometry> geometry;
+
+private:
+    bool IntersectNode(const phyCollisionModelNode* node, const maMatrix4x4& world, const maVector3D& start,
+                       const maVector3D& end, maVector3D* point, int32_t* triangle, float* t);
 };
+using phyCollisionModelInstance = phyCollisionModel;
+
+// True when the node and all its ancestors carry the local-transform flag.
+bool phyCollisionModelNode_IsFullyTransformed(const phyCollisionModelNode* node);
 
 class phyCollisionModelPrototype
 {

@@ -28,7 +28,7 @@ int32_t s_dropSteps[phyDrop_KindCount];
 
 const char* const kDropNames[phyDrop_KindCount] = {
     "contact buffer", "mesh point walk list", "mesh box walk vector", "mesh segment walk list",
-    "terrain tile sphere query"};
+    "terrain tile sphere query", "scene pair list"};
 
 bool ValidKind(int32_t kind) { return kind >= 0 && kind < phyShapeType_Count; }
 

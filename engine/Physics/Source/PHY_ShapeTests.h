@@ -73,6 +73,7 @@ enum phyDropKind
     phyDrop_MeshBoxVector,     // mesh box walks into the 64 and 128 vectors
     phyDrop_MeshSegmentList,   // mesh segment walk into a triangle list
     phyDrop_TileSphereQuery,   // terrain tile sphere query
+    phyDrop_ScenePairs,        // the scene's broad-phase pair list
     phyDrop_KindCount
 };
 void phyDrops_Add(phyDropKind kind, uint32_t count = 1);

@@ -8,7 +8,7 @@
 
 namespace
 {
-// Parameter blocks are 16-byte aligned: 144 is a multiple of 16.
+// Parameter blocks are 16-byte aligned: the area size is a multiple of 16.
 struct alignas(16) JobParameterBlock
 {
     uint8_t bytes[Job_ParameterAreaSize];
@@ -287,3 +287,17 @@ void SimpleSetEventJob(const JobKernelArgs* args)
 }
 
 const JobType SimpleSetEventJobType = {SimpleSetEventJob, "SimpleSetEventJob"};
+
+void JobBatch_RunInline(JobBatch& batch)
+{
+    for (uint32_t l = 0; l < batch.GetListCount(); ++l)
+    {
+        JobList* list = batch.GetList(l);
+        for (uint32_t j = 0; j < list->GetCount(); ++j)
+        {
+            Job* job = list->GetJob(j);
+            JobKernelArgs args{job->parameterArea, job->parameterArea + Job_ParameterAreaSize, nullptr, 2};
+            job->jobType->kernel(&args);
+        }
+    }
+}

@@ -141,6 +141,10 @@ private:
 };
 
 void JobBatch_AddSignalEvent(JobBatch* batch, JobEvent* event);
+// Runs every job of the batch's lists, list by list and in order, on the calling thread, without
+// kicking the batch (for tools, tests and benchmarks that want a stage's work without workers).
+// Kernels get no scratch memory.
+void JobBatch_RunInline(JobBatch& batch);
 
 // Sets the JobEvent whose pointer is in word 24.
 void SimpleSetEventJob(const JobKernelArgs* args);

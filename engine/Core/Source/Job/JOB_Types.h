@@ -1,14 +1,15 @@
 #pragma once
 // Job types, jobs and the records the scheduler and the workers share.
 //
-// A job's data block starts with its 144-byte parameter area, divided into
-// three regions of 48 bytes: input buffer pointers from byte 0, output buffer
-// pointers from byte 48 and 32-bit scalars from byte 96. The layout is named in
-// 32-bit words (word 0, word 12, word 24 ...). Pointers take 8-byte slots inside
-// their region: the pointer "in word w" lives at byte (w / 12) * 48 + (w % 12) * 8,
-// so a region holds six pointers (words 0-5, 12-17, 24-29). Scalars keep their
-// 32-bit words at byte 4 * w.
-
+// A job's data block starts with its 192-byte parameter area, divided into
+// three regions: input buffer pointers from byte 0 (96 bytes), output buffer
+// pointers from byte 96 (48 bytes) and 32-bit scalars from byte 144 (48 bytes).
+// The layout is named in 32-bit words: words 0-11 are inputs, 12-23 outputs,
+// 24 on scalars. Pointers take 8-byte slots inside their region: the pointer
+// "in word w" lives at the region's start + (w - first word of the region) * 8,
+// so the input region holds twelve pointers (words 0-11) and the other two six
+// (words 12-17, 24-29). A 32-bit word w lives at the region's start +
+// (w - first word) * 4.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -28,20 +29,44 @@ struct JobType
     const char* name;
 };
 
-constexpr uint32_t Job_ParameterAreaSize = 144;
 constexpr uint32_t Job_InputRegion = 0; // byte offsets of the three regions
-constexpr uint32_t Job_OutputRegion = 48;
-constexpr uint32_t Job_ScalarRegion = 96;
+constexpr uint32_t Job_OutputRegion = 96;
+constexpr uint32_t Job_ScalarRegion = 144;
+constexpr uint32_t Job_ParameterAreaSize = 192;
 constexpr uint32_t Job_InputWord = 0; // first word of each region
 constexpr uint32_t Job_OutputWord = 12;
 constexpr uint32_t Job_ScalarWord = 24;
+constexpr uint32_t Job_InputPointerSlots = 12;
+constexpr uint32_t Job_OutputPointerSlots = 6;
+constexpr uint32_t Job_ScalarPointerSlots = 6;
 constexpr uint32_t Job_DefaultScratchSize = 131072;
+
+constexpr uint32_t Job_RegionOffset(uint32_t word)
+{
+    return word < Job_OutputWord ? Job_InputRegion : word < Job_ScalarWord ? Job_OutputRegion : Job_ScalarRegion;
+}
+
+constexpr uint32_t Job_RegionFirstWord(uint32_t word)
+{
+    return word < Job_OutputWord ? Job_InputWord : word < Job_ScalarWord ? Job_OutputWord : Job_ScalarWord;
+}
 
 // Byte offset of the 8-byte pointer slot named by a word of the parameter area.
 constexpr uint32_t Job_PointerSlotOffset(uint32_t word)
 {
-    return (word / 12) * 48 + (word % 12) * 8;
+    return Job_RegionOffset(word) + (word - Job_RegionFirstWord(word)) * 8;
 }
+
+// Byte offset of a 32-bit word of the parameter area.
+constexpr uint32_t Job_WordOffset(uint32_t word)
+{
+    return Job_RegionOffset(word) + (word - Job_RegionFirstWord(word)) * 4;
+}
+
+static_assert(Job_PointerSlotOffset(Job_OutputWord - 1) + 8 <= Job_OutputRegion);
+static_assert(Job_PointerSlotOffset(Job_OutputWord + Job_OutputPointerSlots - 1) + 8 <= Job_ScalarRegion);
+static_assert(Job_PointerSlotOffset(Job_ScalarWord + Job_ScalarPointerSlots - 1) + 8 <= Job_ParameterAreaSize);
+static_assert(Job_ParameterAreaSize % 16 == 0);
 
 // Typed access to a parameter area (or any 16-byte aligned job block).
 inline void* Job_GetPointer(const void* area, uint32_t word)
@@ -59,13 +84,13 @@ inline void Job_SetPointer(void* area, uint32_t word, const void* p)
 inline uint32_t Job_GetWord(const void* area, uint32_t word)
 {
     uint32_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(area) + 4 * word, sizeof(v));
+    std::memcpy(&v, static_cast<const uint8_t*>(area) + Job_WordOffset(word), sizeof(v));
     return v;
 }
 
 inline void Job_SetWord(void* area, uint32_t word, uint32_t v)
 {
-    std::memcpy(static_cast<uint8_t*>(area) + 4 * word, &v, sizeof(v));
+    std::memcpy(static_cast<uint8_t*>(area) + Job_WordOffset(word), &v, sizeof(v));
 }
 
 inline int32_t Job_GetInt(const void* area, uint32_t word)
@@ -76,13 +101,13 @@ inline int32_t Job_GetInt(const void* area, uint32_t word)
 inline float Job_GetFloat(const void* area, uint32_t word)
 {
     float v;
-    std::memcpy(&v, static_cast<const uint8_t*>(area) + 4 * word, sizeof(v));
+    std::memcpy(&v, static_cast<const uint8_t*>(area) + Job_WordOffset(word), sizeof(v));
     return v;
 }
 
 inline void Job_SetFloat(void* area, uint32_t word, float v)
 {
-    std::memcpy(static_cast<uint8_t*>(area) + 4 * word, &v, sizeof(v));
+    std::memcpy(static_cast<uint8_t*>(area) + Job_WordOffset(word), &v, sizeof(v));
 }
 
 // Where the jobs of one phase or one tracker arrive. An arrival is the last one

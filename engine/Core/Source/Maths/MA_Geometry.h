@@ -110,6 +110,46 @@ inline maAlignedBox* maBoundingBox_AddPoint(maAlignedBox* box, const maVector3D&
     return box;
 }
 
+// ---- Aligned box helpers shared by the collision code
+
+inline void maAlignedBox_MakeEmpty(maAlignedBox* box) { *box = maAlignedBox_Empty; }
+inline void maAlignedBox_AddPoint(maAlignedBox* box, const maVector3D& p) { maBoundingBox_AddPoint(box, p); }
+inline void maAlignedBox_Grow(maAlignedBox* box, float margin)
+{
+    box->min = maVector3D(box->min.x - margin, box->min.y - margin, box->min.z - margin);
+    box->max = maVector3D(box->max.x + margin, box->max.y + margin, box->max.z + margin);
+}
+inline maVector3D maAlignedBox_Centre(const maAlignedBox& box)
+{
+    return maVector3D((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f);
+}
+// Faces included.
+inline bool maAlignedBox_ContainsPoint(const maAlignedBox& box, const maVector3D& p)
+{
+    return box.min.x <= p.x && p.x <= box.max.x && box.min.y <= p.y && p.y <= box.max.y && box.min.z <= p.z &&
+           p.z <= box.max.z;
+}
+inline bool maAlignedBox_ContainsPointXZ(const maAlignedBox& box, const maVector3D& p)
+{
+    return box.min.x <= p.x && p.x <= box.max.x && box.min.z <= p.z && p.z <= box.max.z;
+}
+inline bool maAlignedBox_Overlaps(const maAlignedBox& a, const maAlignedBox& b)
+{
+    return !(a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y || a.min.z > b.max.z ||
+             b.min.z > a.max.z);
+}
+// The squared distance from the point to the box is at most d2.
+inline bool maAlignedBox_WithinDistance(const maAlignedBox& box, const maVector3D& p, float d2)
+{
+    return maAlignedBox_DistanceSquared(box, p) <= d2;
+}
+bool maSegment_IntersectsBox(const maVector3D& start, const maVector3D& end, const maVector3D& min,
+                             const maVector3D& max);
+inline bool maAlignedBox_IntersectsSegment(const maAlignedBox& box, const maVector3D& start, const maVector3D& end)
+{
+    return maSegment_IntersectsBox(start, end, box.min, box.max);
+}
+
 inline maBoundingSphere* maBoundingSphere_FromTwoPoints(maBoundingSphere* r, const maVector3D& a,
                                                         const maVector3D& b)
 {

@@ -1,6 +1,7 @@
 #include "FileIO/FI_FileSystem.h"
 #include "PHY_CollisionMesh.h"
 #include "PHY_CollisionModelPrototype.h"
+#include "PHY_TestSupport.h"
 #include "TW_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,42 +34,6 @@ std::unique_ptr<phyCollisionModelPrototype> MakeWorkedExample()
     prototype->root = root;
     prototype->Prepare();
     return prototype;
-}
-
-// A flat grid of quads, two triangles each, over [0, n] x [0, n] at height y.
-std::vector<float> GridPositions(int n, float y)
-{
-    std::vector<float> p;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-        {
-            p.push_back(float(i));
-            p.push_back(y);
-            p.push_back(float(j));
-        }
-    return p;
-}
-std::vector<uint16_t> GridTriangles(int n)
-{
-    std::vector<uint16_t> t;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-        {
-            const uint16_t a = uint16_t(j * (n + 1) + i), b = uint16_t(a + 1), c = uint16_t(a + n + 1),
-                           d = uint16_t(c + 1);
-            t.insert(t.end(), {a, c, b, b, c, d});
-        }
-    return t;
-}
-
-phyCollisionMesh* MakeGridMesh(int n)
-{
-    auto* mesh = new phyCollisionMesh;
-    const std::vector<float> p = GridPositions(n, 0.0f);
-    const std::vector<uint16_t> t = GridTriangles(n);
-    mesh->BuildFromGeometry(p.data(), uint32_t(p.size() / 3), t.data(), uint32_t(t.size() / 3), 2, 0.0f);
-    mesh->BuildQuadTree();
-    return mesh;
 }
 
 // A prototype with two meshes (one shared by two nodes), boxes on mesh and mesh-less nodes.
@@ -446,7 +411,7 @@ TEST(CollisionModelPrototype, InstancesOutliveTheirPrototype)
     ASSERT_NE(first->root, nullptr);
     EXPECT_NE(first->root, prototype->root);
     EXPECT_EQ(first->root->children[0]->mesh, prototype->root->children[0]->mesh);
-    EXPECT_EQ(first->words.size(), 128u);
+    EXPECT_EQ(first->candidates.capacity, 128u);
     prototype->ReleaseInstance(second);
     EXPECT_EQ(prototype->instanceCount, 1);
     twLogCapture log;

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "PHY_CollisionMesh.h"
 
 // An actor holding a shape made from the descriptor, at position, turned by q.
 inline std::unique_ptr<phyActor> phyTest_MakeActor(const phyShape::Descriptor& descriptor, const maVector3D& position,
@@ -46,3 +50,40 @@ inline maQuaternion phyTest_AboutY(float radians)
         EXPECT_NEAR((v).y, (ey), (tol));                                                                              \
         EXPECT_NEAR((v).z, (ez), (tol));                                                                              \
     } while (0)
+
+// A flat grid of quads, two triangles each, over [0, n] x [0, n] at height y.
+inline std::vector<float> GridPositions(int n, float y)
+{
+    std::vector<float> p;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+        {
+            p.push_back(float(i));
+            p.push_back(y);
+            p.push_back(float(j));
+        }
+    return p;
+}
+inline std::vector<uint16_t> GridTriangles(int n)
+{
+    std::vector<uint16_t> t;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const uint16_t a = uint16_t(j * (n + 1) + i), b = uint16_t(a + 1), c = uint16_t(a + n + 1),
+                           d = uint16_t(c + 1);
+            t.insert(t.end(), {a, c, b, b, c, d});
+        }
+    return t;
+}
+
+inline phyCollisionMesh* MakeGridMesh(int n, float y = 0.0f)
+{
+    auto* mesh = new phyCollisionMesh;
+    const std::vector<float> p = GridPositions(n, y);
+    const std::vector<uint16_t> t = GridTriangles(n);
+    mesh->BuildFromGeometry(p.data(), uint32_t(p.size() / 3), t.data(), uint32_t(t.size() / 3), 2, 0.0f);
+    mesh->BuildQuadTree();
+    return mesh;
+}
+

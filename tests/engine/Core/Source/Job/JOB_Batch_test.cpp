@@ -350,7 +350,7 @@ TEST(JobBatch, JobInitZeroesTheParameterArea)
     ASSERT_NE(job, nullptr);
     for (uint32_t i = 0; i < Job_ParameterAreaSize; ++i)
         EXPECT_EQ(job->parameterArea[i], 0) << i;
-    EXPECT_EQ(job->blockEnd - job->parameterArea, 144);
+    EXPECT_EQ(job->blockEnd - job->parameterArea, int64_t(Job_ParameterAreaSize));
     EXPECT_EQ(job->temporaryCursor, job->blockEnd);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(job->parameterArea) % 16, 0u);
     EXPECT_STREQ(job->GetName(), "CountJob");
@@ -363,11 +363,47 @@ TEST(JobBatch, JobInitZeroesTheParameterArea)
     job->SetPointer(13, job);
     job->SetWord(25, 7);
     EXPECT_EQ(Job_PointerSlotOffset(1), 8u);
-    EXPECT_EQ(Job_PointerSlotOffset(13), 56u);
-    EXPECT_EQ(Job_PointerSlotOffset(24), 96u);
+    EXPECT_EQ(Job_PointerSlotOffset(13), Job_OutputRegion + 8u);
+    EXPECT_EQ(Job_PointerSlotOffset(24), Job_ScalarRegion);
     EXPECT_EQ(job->GetPointer(1), job);
     EXPECT_EQ(job->GetPointer(13), job);
     EXPECT_EQ(job->GetWord(25), 7u);
+}
+
+// Every pointer slot holds its own pointer: input words 0-11, output words 12-17 and
+// scalar-region words 24-29 all written, then all read back, catches overlapping slots.
+TEST(JobBatch, EveryPointerSlotReadsBackItsOwnPointer)
+{
+    JobBatch batch("SlotBatch", 1, 0, 128, 1);
+    Job* job = batch.AddJob(&jobTest_CountJob);
+    ASSERT_NE(job, nullptr);
+    std::vector<uint32_t> words;
+    for (uint32_t w = 0; w < Job_InputPointerSlots; ++w)
+        words.push_back(Job_InputWord + w);
+    for (uint32_t w = 0; w < Job_OutputPointerSlots; ++w)
+        words.push_back(Job_OutputWord + w);
+    for (uint32_t w = 0; w < Job_ScalarPointerSlots; ++w)
+        words.push_back(Job_ScalarWord + w);
+    uint64_t marks[64];
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        EXPECT_LE(Job_PointerSlotOffset(words[i]) + 8, Job_ParameterAreaSize) << words[i];
+        job->SetPointer(words[i], &marks[i]);
+    }
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(job->GetPointer(words[i]), &marks[i]) << "word " << words[i];
+    // The physics actor-update jobs pass seven input pointers and the entity job sets eleven.
+    EXPECT_GE(Job_InputPointerSlots, 11u);
+    // A scalar word never shares bytes with a pointer of the input or output regions.
+    job->SetWord(Job_ScalarWord + 11, 0xA5A5A5A5u);
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        if (words[i] < Job_ScalarWord)
+        {
+            EXPECT_EQ(job->GetPointer(words[i]), &marks[i]) << "word " << words[i];
+        }
+    }
+    EXPECT_EQ(job->GetWord(Job_ScalarWord + 11), 0xA5A5A5A5u);
 }
 
 namespace

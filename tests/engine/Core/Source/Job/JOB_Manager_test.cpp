@@ -41,7 +41,7 @@ TEST(JobManager, StartsAndStopsWithItsSettings)
     JobPool* pool = manager.GetGlobalPool();
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->GetSlotCount(), 64);
-    EXPECT_EQ(pool->GetBlockSize(), 144 + 48);
+    EXPECT_EQ(pool->GetBlockSize(), int32_t(Job_ParameterAreaSize) + 48);
     manager.Start(); // a second start changes nothing
     EXPECT_EQ(manager.GetGlobalPool(), pool);
 
@@ -182,8 +182,9 @@ TEST(JobPool, AReusedSlotCountsAsCompleteForOldHandles)
 TEST(JobPool, WritePositionAdvancesByTheUsedBlock)
 {
     jobTestSystem system(1);
-    // 4 slots, no extra bytes, 48 bytes of temporary data: a ring of 576 bytes
-    // whose last whole block starts at 384.
+    // 4 slots, no extra bytes, 48 bytes of temporary data: a ring of 4 areas
+    // whose last whole block (area + 48) starts at 3 areas - 48.
+    constexpr int64_t A = Job_ParameterAreaSize;
     JobPool pool("Ring", 4, 0, 48, 0);
     const uint8_t* base = pool.GetRingBase();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(base) % 16, 0u);
@@ -192,21 +193,21 @@ TEST(JobPool, WritePositionAdvancesByTheUsedBlock)
 
     Job* job = AddCounting(pool, &counter, &handle);
     EXPECT_EQ(job->parameterArea, base);
-    EXPECT_EQ(job->blockEnd - job->parameterArea, 192);
+    EXPECT_EQ(job->blockEnd - job->parameterArea, A + 48);
     pool.KickJob(job);
-    EXPECT_EQ(pool.GetWritePosition() - base, 144);
+    EXPECT_EQ(pool.GetWritePosition() - base, A);
 
     job = AddCounting(pool, &counter, &handle);
-    EXPECT_EQ(job->parameterArea - base, 144);
+    EXPECT_EQ(job->parameterArea - base, A);
     EXPECT_NE(job->ReserveTemporaryData(48), nullptr);
     EXPECT_EQ(job->ReserveTemporaryData(1), nullptr); // the block is used up
     pool.KickJob(job);
-    EXPECT_EQ(pool.GetWritePosition() - base, 336);
+    EXPECT_EQ(pool.GetWritePosition() - base, 2 * A + 48);
 
     job = AddCounting(pool, &counter, &handle);
     EXPECT_NE(job->ReserveTemporaryData(40), nullptr); // rounded up to 48
     pool.KickJob(job);
-    // 336 + 192 = 528 lies beyond the limit (384): the next block starts at the base.
+    // 2A + 48 + (A + 48) lies beyond the limit (3A - 48): the next block starts at the base.
     EXPECT_EQ(pool.GetWritePosition(), base);
     handle.Wait();
     job = AddCounting(pool, &counter, &handle);
