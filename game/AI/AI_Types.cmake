@@ -6,6 +6,7 @@ set(TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_LandMarkSequenceList.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_Placement.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityPlacement.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_PlacementRecords.cpp
 )
 # The mission database's own types: entities, path objects and the swarm actor index.
 list(APPEND TW_AITYPES_SOURCES
