@@ -320,3 +320,8 @@ void twu_CornerPerpendiculars(const maVector3D& a, const maVector3D& b, const ma
     *first = Unit(Cross(n, h));
     *second = Unit(Cross(Mul(n, -1.0f), h));
 }
+
+twuSpline3D twuSpline_GetReversed(const twuSpline3D& segment)
+{
+    return twuSpline3D{segment.end, segment.control2, segment.control1, segment.start};
+}

@@ -84,3 +84,6 @@ float twu_DistanceSquared(float x0, float y0, float z0, float x1, float y1, floa
 // bisector in the corner's plane; the lengths of B - A and B - D are written out.
 void twu_CornerPerpendiculars(const maVector3D& a, const maVector3D& b, const maVector3D& d, maVector3D* first,
                               maVector3D* second, float* lengthAB, float* lengthDB);
+
+// The same curve run the other way: the point at t is the reversed curve's point at 1 - t.
+twuSpline3D twuSpline_GetReversed(const twuSpline3D& segment);
