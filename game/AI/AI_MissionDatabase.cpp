@@ -47,12 +47,6 @@ dbFolder* aiAttachFolder(dbFolder* parent, const char* name)
     return folder;
 }
 
-bool aiIsAircraftType(int32_t type)
-{
-    return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
-           type == aiEntityType_PlayerAircraft;
-}
-
 void aiWriteWord(utlSerialSaver& saver, uint32_t value)
 {
     uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};

@@ -9,12 +9,15 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_EntityPropertiesTable.h"
-#include "AI/AI_MissionRecords.h"
+#include "AI/AI_MovementPath.h"
+#include "AI/AI_PlacementRecords.h"
+#include "AI/AI_Waypoint.h"
 #include "AI/AI_PathObject.h"
 #include "AI/AI_PhysicsPropertiesArchive.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_LoadPool.h"
 #include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
 #include "Debugging/CR_Debug.h"
@@ -452,19 +455,24 @@ void aiMissionSpec::ReadPlacementArrays(const utlXmlElement* placements)
     {
         utlElementList waypoints;
         aiSelectElements(placements, "Waypoint", waypoints);
-        for (const utlXmlElement* element : waypoints)
-            m_waypointMap->AddWaypoint(element);
-        m_waypointMap->BuildLookup();
+        m_waypointMap->Load(waypoints);
     }
     aiLoadPlacementArray(placements, "Squad|SquadPoolEntity", m_squads);
-    aiLoadPlacementArray(placements, "MovementPath", m_movementPaths);
+    if (m_waypointMap != nullptr)
+    {
+        const aiWaypointMap& map = *m_waypointMap;
+        aiLoadPlacementArray(placements, "MovementPath", m_movementPaths,
+                             [&map](const utlXmlElement* element) { return aiMovementPath::Load(element, map); });
+    }
     aiLoadPlacementArray(placements, "IndividualRecycler", m_recyclers);
     aiLoadPlacementArray(placements, "LinearBattleConductor", m_battleConductors);
     aiLoadPlacementArray(placements, "PlayerTurnaroundZone", m_turnaroundZones);
-    aiLoadPlacementArray(placements, "AIScripter", m_scripters,
-                         [](const utlXmlElement* element) { return aiScripterPlacement(element, false); });
-    aiLoadPlacementArray(placements, "AISpawner2", m_secondSpawners,
-                         [](const utlXmlElement* element) { return aiScripterPlacement(element, true); });
+    aiLoadPlacementArray(placements, "AIScripter", m_scripters);
+    aiLoadPlacementArray(placements, "AISpawner2", m_secondSpawners, [](const utlXmlElement* element) {
+        aiScripterPlacement spawner(element);
+        spawner.IsSpawner = true;
+        return spawner;
+    });
     aiLoadPlacementArray(placements, "AISpawner", m_spawners);
     aiLoadPlacementArray(placements, "AITimer", m_timers);
     aiLoadPlacementArray(placements, "AICounter", m_counters);
@@ -784,8 +792,8 @@ int32_t aiMissionSpec::FindMovementPath(int32_t waypointA, int32_t waypointB) co
     for (uint32_t i = 0; i < m_movementPaths.count; ++i)
     {
         const aiMovementPath& path = m_movementPaths.items[i];
-        const int32_t start = path.GetStartWaypointId();
-        const int32_t end = path.GetEndWaypointId();
+        const int32_t start = int32_t(path.StartWaypointID);
+        const int32_t end = int32_t(path.EndWaypointID);
         if ((start == waypointA && end == waypointB) || (start == waypointB && end == waypointA))
             return int32_t(i);
     }

@@ -19,6 +19,8 @@ bool gfxSwarmActor_NameIs(const gfxSwarmActor& actor, const char* name)
 DB_REGISTER_ENUM(gfxSwarmActorType, "Plane", "Vehicle", "Building", "Train", "LittlePerson", "Spotlight", "Ship",
                  "Landmark", "None")
 
+DB_REGISTER_CLASS(gfxSwarmActorProperties, dbNamedObject) {}
+
 DB_REGISTER_CLASS(gfxSwarmActor, dbNamedObject)
 {
     DB_ATTRIBUTE(name);
@@ -35,6 +37,11 @@ DB_REGISTER_CLASS(gfxSwarmActorList, dbNamedObject)
 DB_REGISTER_CLASS(gfxSwarmActorIndex, dbNamedObject)
 {
     DB_ATTRIBUTE(actorLists);
+}
+
+dbObjectType* gfxSwarmActorProperties::GetStaticObjectType()
+{
+    return dbClassTypeCache<gfxSwarmActorProperties>::Get();
 }
 
 dbObjectType* gfxSwarmActor::GetStaticObjectType()

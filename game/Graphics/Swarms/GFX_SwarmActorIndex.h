@@ -26,6 +26,15 @@ enum gfxSwarmActorType : int32_t
 // The value name of a type ("None" outside 0..7).
 const char* gfxSwarmActorType_GetName(int32_t type);
 
+// The properties record of an actor type ("global/swarms/<Type>s/<name>"). The rendering and
+// physics of each kind add their own fields; until then a record only has to exist.
+class gfxSwarmActorProperties : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+};
+
 class gfxSwarmActor : public dbNamedObject
 {
 public:
