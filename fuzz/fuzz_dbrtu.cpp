@@ -23,7 +23,7 @@ void fzRtu_AddProxyType(dbTypeManager* types)
     type->AddAttribute("Text", types->GetTypeInfoOf<std::string>(), 0, nullptr);
     type->AddAttribute("Link", types->AddTypeInfo(link), 0, nullptr);
     type->AddAttribute("Links", types->AddTypeInfo(links), 0, nullptr);
-    type->AddAttribute("Route", types->AddTypeInfo(dbTypeInfo("fzPoint", 0, true)), 0, nullptr);
+    type->AddAttribute("Route", types->AddTypeInfo(dbTypeInfo("tdbPoint", 0, true)), 0, nullptr);
     type->AddAttribute("Numbers", types->AddTypeInfo(dbTypeInfo("int", 0, true)), 0, nullptr);
     types->ResolveAll();
 }
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     dbFolder* root = objects->GetRootFolder();
     dbFolder* folder = root->CreateFolderPath("f");
-    const char* const made[][2] = {{"fzRecord", "a"}, {"fzProxy", "b"}, {"fzRecord", "f/c"}, {"fzProxy", "f/d"}};
+    const char* const made[][2] = {{"tdbAllKinds", "a"}, {"fzProxy", "b"}, {"tdbAllKinds", "f/c"}, {"fzProxy", "f/d"}};
     for (const auto& entry : made)
     {
         dbNamedObject* object = types->CreateObject(entry[0], entry[1][1] == '/' ? entry[1] + 2 : entry[1]);

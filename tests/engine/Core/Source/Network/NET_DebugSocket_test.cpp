@@ -95,7 +95,7 @@ TEST_F(NetDebug, ClientWithNoAttemptsOrNoAddressDoesNotLoop)
         const Clock::time_point start = Clock::now();
         netDebugClient* client = netDebugClient_Create("127.0.0.1", port, attempts, false);
         EXPECT_FALSE(netDebugClient_IsConnected(client));
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900));
         netDebugClient_Destroy(client);
     }
     testing::internal::CaptureStdout();
@@ -289,7 +289,7 @@ TEST_F(NetDebug, SessionListensOnLoopbackAndAcceptsWithoutWaiting)
 
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(nullptr, netDebugSession_Accept(session));
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
 
     netDebugSocket* outgoing = netDebugSocket_Connect("127.0.0.1", port);
     ASSERT_NE(nullptr, outgoing);

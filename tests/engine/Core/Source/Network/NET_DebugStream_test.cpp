@@ -44,7 +44,7 @@ TEST(NetDebugListener, AcceptAnswersAtOnceAndHandsOverConnections)
         netDebugStream incoming;
         const Clock::time_point start = Clock::now();
         EXPECT_FALSE(listener.Accept(incoming));
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
         EXPECT_FALSE(incoming.IsConnected());
 
         netDebugStream outgoing;

@@ -1,4 +1,4 @@
-#include "DB_FileTestTypes.h"
+#include "DB_AllKindsTypes.h"
 
 DB_REGISTER_STRUCT(tdbPoint)
 {
