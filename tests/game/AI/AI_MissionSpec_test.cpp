@@ -11,6 +11,7 @@
 #include "AI/AI_Waypoint.h"
 #include "AI/AI_PlacementRecords.h"
 #include "AI_MissionTestSupport.h"
+#include "FileIO/FI_Wad.h"
 #include "Maths/MA_Curve.h"
 
 using ::testing::HasSubstr;
@@ -413,4 +414,58 @@ TEST_F(aiMissionSpecTest, MissionPathsAreBuiltFromThePathObjects)
     const maBezierPath* path = spec->GetMissionPaths()[0];
     ASSERT_EQ(path->segments.size(), 2u);
     EXPECT_NEAR(path->totalLength, 50.0f, 0.01f);
+}
+
+// The demo data's test mission, as the build packs it: the wad opened as the mission loader
+// opens it, the XML file and the database both read from it.
+TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind)
+{
+    const std::string wad = twReadFile(twBinaryDir() + "/data/wads/missions/test_mission.wad.w32");
+    if (wad.empty())
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_EQ(system("mkdir -p wads/missions"), 0);
+    WriteText("wads/missions/test_mission.wad.w32", wad);
+    ASSERT_GT(fiOpenWad("wads/missions/test_mission", false), 0u);
+    spec = aiMissionSpec::Load("test_mission.xml", "test_mission", false);
+    fiCloseWad();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_STREQ(spec->GetMissionName(), "Test Mission");
+    EXPECT_EQ(spec->GetEntityPlacementCount(), 15u);
+    EXPECT_EQ(spec->GetEntityCount(), 19u);
+    EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_ComplexAIAircraft), 3u);
+    EXPECT_EQ(spec->GetEntityCountExceptAnchors(), 14u);
+    EXPECT_EQ(spec->GetSquadCount(), 2u);
+    EXPECT_EQ(spec->GetMovementPathCount(), 2u);
+    EXPECT_EQ(spec->GetWaypointMap()->GetWaypointCount(), 3u);
+    const uint32_t singles[] = {spec->GetIndividualRecyclerCount(), spec->GetLinearBattleConductorCount(),
+                                spec->GetTurnaroundZoneCount(),    spec->GetScripterCount(),
+                                spec->GetSecondSpawnerCount(),     spec->GetSpawnerCount(),
+                                spec->GetTimerCount(),             spec->GetCounterCount(),
+                                spec->GetPlayerObjectiveCount(),   spec->GetProximityDetectorCount(),
+                                spec->GetFlakBatteryCount(),       spec->GetFlakZoneCount(),
+                                spec->GetFireZoneCount(),          spec->GetRecyclePoolCount(),
+                                spec->GetAircraftCrowdCount()};
+    for (uint32_t count : singles)
+        EXPECT_EQ(count, 1u);
+    EXPECT_EQ(spec->GetEntityListCount(), 2u);
+    EXPECT_EQ(spec->GetPlayerWingmanCount(), 2u);
+    ASSERT_EQ(spec->GetPriorityCount(), 3u);
+    EXPECT_EQ(spec->GetPriority(0)->strategicValue, 1);
+    EXPECT_EQ(spec->GetPriority(1)->escortIndex, 1);
+    EXPECT_EQ(spec->GetPriority(2)->strategicValue, 0);
+    EXPECT_EQ(spec->GetPriorityGroupCount(), 1u);
+    EXPECT_EQ(spec->GetCutsceneNames().size(), 2u);
+    EXPECT_EQ(spec->GetCrewAnimationNames().size(), 2u);
+    EXPECT_EQ(spec->GetPilotOverrides().size(), 1u);
+    EXPECT_EQ(spec->GetGunnerOverrides().size(), 1u);
+    ASSERT_EQ(spec->GetMissionPaths().size(), 1u);
+    EXPECT_NEAR(spec->GetMissionPaths()[0]->totalLength, 600.0f, 0.5f);
+    EXPECT_TRUE(spec->HasShipActors());
+    EXPECT_FALSE(spec->HasHeavyBomberActor());
+    EXPECT_EQ(spec->GetDamageScale(aiTeam_Allies, aiTeam_Axis), 1.5f);
+    const aiEntityPlacement* bandit = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("bandit1"));
+    ASSERT_NE(bandit, nullptr);
+    EXPECT_EQ(bandit->attackTokensOnMe, 3);
+    EXPECT_GT(spec->GetReferencedScriptCount(), 10u);
+    EXPECT_EQ(spec->GetSwarmActorIndex()->GetPlayerPlaneActor(), 0);
 }
