@@ -8,6 +8,7 @@
 #include "AI_MissionTestSupport.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_LoadPool.h"
+#include "FileIO/FI_MemoryFile.h"
 #include "Memory/MEM_PoolTable.h"
 
 namespace
@@ -109,6 +110,9 @@ TEST_F(aiMissionPoolsTest, EachLoadStepRunsInItsPoolKind)
     EXPECT_EQ(mem_FindPoolOfAddress(spec->GetDatabaseCopy()), coMemoryPools::GetPoolIndex(persistent));
     EXPECT_EQ(mem_FindPoolOfAddress(spec->GetEntityPlacement(0)), coMemoryPools::GetPoolIndex(mission));
     EXPECT_EQ(coGame_GetLoadPoolIndex(), coMemoryPools::GetPoolIndex(coMemoryPoolType_SwarmsPlanes));
+    // The copy was read through its memory file name, which is gone again.
+    EXPECT_EQ(fiMemoryFile_Find(aiMissionSpec::kMemoryFileName), -1);
+    EXPECT_EQ(spec->GetDatabaseCopySize(), uint32_t(twReadFile("missiondata.db.w32").size()));
     spec->ReleasePlacementsXml();
     EXPECT_EQ(spec->GetXmlTree(), nullptr);
     EXPECT_EQ(coGame_GetLoadPoolIndex(), -1);
