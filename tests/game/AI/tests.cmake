@@ -3,3 +3,5 @@
 target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
 # The mission reload tests pack a mission wad into a table of contents with the packer's code.
 target_link_libraries(${name} PRIVATE tw_packer)
+# The network's database file test uses the file-system test helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
