@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@ protected:
     void SetUp() override
     {
         twMissionFixture::SetUp();
+        // Real pools from here on: the type registry was resolved before, in ordinary memory.
+        m_realPools = std::make_unique<memTestRealPools>();
         coMemoryPools_SetTestRun(true);
         AddSettings("system/memorypools/common", coMemoryPoolType_Startup);
         AddSettings("system/memorypools/common", coMemoryPoolType_GlobalSound);
@@ -50,6 +53,7 @@ protected:
         coMemoryPools::DestroyInstance();
         coMemoryPools_SetTestRun(false);
         coGame_SetLoadPoolIndex(-1);
+        m_realPools.reset();
         twMissionFixture::TearDown();
     }
 
@@ -78,7 +82,7 @@ protected:
         return seen;
     }
 
-    memTestRealPools m_realPools;
+    std::unique_ptr<memTestRealPools> m_realPools;
 };
 }  // namespace
 
