@@ -20,7 +20,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     const std::string text = capture.Text();
     EXPECT_THAT(text, HasSubstr("loaded startup/database/system.db.w32 into /system: 8 sub-folder(s), 25 object(s)"));
     EXPECT_THAT(text, HasSubstr("loaded gdata/database/volatile.db.w32 into /volatile: 1 sub-folder(s), 1 object(s)"));
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 1 sub-folder(s), 1 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 3 sub-folder(s), 7 object(s)"));
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
     EXPECT_THAT(text, HasSubstr("FS_DEMO_TITLE = \"Tarnwing\""));
     EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;

@@ -115,10 +115,10 @@ public:
     void SetOwned(bool owned);
     void AddListener(dbAttributeListenerCallback callback, void* context);
     void RemoveListener(dbAttributeListenerCallback callback, void* context);
-
-protected:
     // Runs the change callback when there is one and the registry's switch is on.
     void NotifyChange(void* object, void* context);
+
+protected:
     bool SetPointerFromText(void* object, const char* text, void* context);
 
     struct Listener

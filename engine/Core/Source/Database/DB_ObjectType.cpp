@@ -569,7 +569,12 @@ bool dbObjectType::AccessObject(dbAttributeType* attribute, void* data, std::str
             dbObjectType* type = attribute->GetObjectType();
             if (type == nullptr)
                 return dbObjectType_Fail("unresolved object type");
-            return type->AccessPath(attribute->GetAddress(data), rest, input, output, outputSize, addressOutput, mode);
+            const bool done =
+                type->AccessPath(attribute->GetAddress(data), rest, input, output, outputSize, addressOutput, mode);
+            // A member set inside an embedded value changes that value: its owner hears of it.
+            if (done && mode == dbAccess_SetText)
+                attribute->NotifyChange(data, nullptr);
+            return done;
         }
         if (!dbAttributeType_IsObjectPointer(attribute) || !attribute->IsOwned())
             return dbObjectType_Fail("path continues through a reference");

@@ -1,0 +1,294 @@
+#include "Input/CTL_Recording.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "Input/CTL_Controller.h"
+#include "Input/CTL_InputCodes.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+const char k_header[] = "TarnwingInputRecording 1";
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Splits a line into at most four fields; false when there are more.
+int32_t SplitFields(const char* begin, const char* end, const char* fields[4], size_t lengths[4])
+{
+    int32_t count = 0;
+    const char* p = begin;
+    while (p < end)
+    {
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char* start = p;
+        while (p < end && !IsSpace(*p))
+            ++p;
+        if (count == 4)
+            return 5;
+        fields[count] = start;
+        lengths[count] = size_t(p - start);
+        ++count;
+    }
+    return count;
+}
+
+bool ParseInt(const char* text, size_t length, int32_t* value)
+{
+    const std::from_chars_result result = std::from_chars(text, text + length, *value);
+    return result.ec == std::errc() && result.ptr == text + length;
+}
+
+bool ParseFloat(const char* text, size_t length, float* value)
+{
+    const std::from_chars_result result = std::from_chars(text, text + length, *value);
+    return result.ec == std::errc() && result.ptr == text + length && std::isfinite(*value);
+}
+
+std::unique_ptr<ctlInputRecorder>& Recorder()
+{
+    static std::unique_ptr<ctlInputRecorder> s_recorder;
+    return s_recorder;
+}
+}  // namespace
+
+void ctlInputRecording::Clear()
+{
+    m_values.clear();
+    m_endStep = 0;
+}
+
+bool ctlInputRecording::Parse(const char* text, size_t size, crString* error)
+{
+    Clear();
+    auto fail = [&](int32_t line, const char* what) {
+        Clear();
+        if (error != nullptr)
+            *error = crString::Printf("line %d: %s", line, what);
+        return false;
+    };
+    if (text == nullptr && size != 0)
+        return fail(0, "no text");
+    if (size > k_maxBytes)
+        return fail(0, "the recording is too large");
+    const char* p = text;
+    const char* const end = text + size;
+    int32_t lineNumber = 0;
+    bool headerSeen = false;
+    bool endSeen = false;
+    int32_t lastStep = -1;
+    while (p < end)
+    {
+        ++lineNumber;
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (lineEnd == nullptr)
+            lineEnd = end;
+        const char* next = lineEnd < end ? lineEnd + 1 : end;
+        if (lineEnd > p && lineEnd[-1] == '\r')
+            --lineEnd;
+        if (size_t(lineEnd - p) > k_maxLine)
+            return fail(lineNumber, "the line is too long");
+        if (std::memchr(p, '\0', size_t(lineEnd - p)) != nullptr)
+            return fail(lineNumber, "the line holds a zero byte");
+        const char* fields[4];
+        size_t lengths[4];
+        const int32_t count = SplitFields(p, lineEnd, fields, lengths);
+        const char* const line = p;
+        p = next;
+        if (count == 0 || line[0] == '#')
+            continue;
+        if (!headerSeen)
+        {
+            if (size_t(lineEnd - line) != sizeof(k_header) - 1 || std::memcmp(line, k_header, sizeof(k_header) - 1) != 0)
+                return fail(lineNumber, "expected \"TarnwingInputRecording 1\"");
+            headerSeen = true;
+            continue;
+        }
+        if (endSeen)
+            return fail(lineNumber, "text after the end line");
+        if (count == 2 && lengths[0] == 3 && std::memcmp(fields[0], "end", 3) == 0)
+        {
+            int32_t step = 0;
+            if (!ParseInt(fields[1], lengths[1], &step) || step < 0)
+                return fail(lineNumber, "the end step is not a number from 0 on");
+            if (step <= lastStep)
+                return fail(lineNumber, "the end step is not after the last value");
+            m_endStep = step;
+            endSeen = true;
+            continue;
+        }
+        if (count != 3)
+            return fail(lineNumber, "expected <step> <input code> <value>");
+        ctlRecordedValue value;
+        if (!ParseInt(fields[0], lengths[0], &value.step) || value.step < 0)
+            return fail(lineNumber, "the step is not a number from 0 on");
+        if (value.step < lastStep)
+            return fail(lineNumber, "the step goes back");
+        if (!ParseInt(fields[1], lengths[1], &value.code) || value.code < 0 || value.code >= ctlInputCode_Count)
+            return fail(lineNumber, "the input code is not a number from 0 to 159");
+        if (!ParseFloat(fields[2], lengths[2], &value.value))
+            return fail(lineNumber, "the value is not a finite number");
+        if (value.step == INT32_MAX)
+            return fail(lineNumber, "the step is too large");
+        lastStep = value.step;
+        m_values.push_back(value);
+    }
+    if (!headerSeen)
+        return fail(lineNumber, "expected \"TarnwingInputRecording 1\"");
+    if (!endSeen)
+        m_endStep = lastStep + 1;
+    return true;
+}
+
+bool ctlInputRecording::Load(const char* path)
+{
+    Clear();
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr)
+    {
+        crLog_Error("ctlInputRecording::Load - cannot open \"%s\"\n", path != nullptr ? path : "");
+        return false;
+    }
+    std::vector<char> text;
+    char buffer[4096];
+    size_t read = 0;
+    bool tooLarge = false;
+    while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    {
+        if (text.size() + read > k_maxBytes)
+        {
+            tooLarge = true;
+            break;
+        }
+        text.insert(text.end(), buffer, buffer + read);
+    }
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (tooLarge || readError)
+    {
+        crLog_Error("ctlInputRecording::Load - \"%s\" %s\n", path, tooLarge ? "is too large" : "cannot be read");
+        return false;
+    }
+    crString error;
+    if (!Parse(text.data(), text.size(), &error))
+    {
+        crLog_Error("ctlInputRecording::Load - \"%s\" %s\n", path, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+ctlControllerImplementor_Replay::ctlControllerImplementor_Replay(const char* path)
+{
+    m_recording.Load(path);
+}
+
+ctlControllerImplementor_Replay::ctlControllerImplementor_Replay(const ctlInputRecording& recording)
+    : m_recording(recording)
+{
+}
+
+ctlControllerImplementor_Replay::~ctlControllerImplementor_Replay() {}
+
+bool ctlControllerImplementor_Replay::Poll(int32_t)
+{
+    if (IsFinished())
+    {
+        for (int32_t code = 0; code < ctlInputCode_Count; ++code)
+        {
+            if (ctlSingleInput* input = GetInputOfCode(code))
+                input->StoreValue(0.0f);
+        }
+    }
+    else
+    {
+        const std::vector<ctlRecordedValue>& values = m_recording.GetValues();
+        while (m_next < values.size() && values[m_next].step <= m_step)
+        {
+            if (ctlSingleInput* input = GetInputOfCode(values[m_next].code))
+                input->StoreValue(values[m_next].value);
+            ++m_next;
+        }
+    }
+    if (m_step < INT32_MAX)
+        ++m_step;
+    return true;
+}
+
+ctlInputRecorder::ctlInputRecorder() {}
+
+ctlInputRecorder::~ctlInputRecorder()
+{
+    Close();
+}
+
+bool ctlInputRecorder::Open(const char* path)
+{
+    Close();
+    m_file = path != nullptr ? std::fopen(path, "wb") : nullptr;
+    if (m_file == nullptr)
+    {
+        crLog_Error("ctlInputRecorder::Open - cannot write \"%s\"\n", path != nullptr ? path : "");
+        return false;
+    }
+    m_step = 0;
+    std::memset(m_last, 0, sizeof(m_last));
+    std::fprintf(m_file, "%s\n", k_header);
+    return true;
+}
+
+void ctlInputRecorder::Record(ctlController& controller)
+{
+    if (m_file == nullptr)
+        return;
+    const ctlInputList& inputs = controller.GetInputs();
+    for (int32_t code = 0; code < ctlInputCode_Count; ++code)
+    {
+        const int32_t position = controller.GetInputPosition(code);
+        if (position < 0 || size_t(position) >= inputs.size())
+            continue;
+        const float value = inputs[size_t(position)]->GetValue();
+        if (value == m_last[code] || !std::isfinite(value))
+            continue;
+        m_last[code] = value;
+        std::fprintf(m_file, "%d %d %.9g\n", m_step, code, double(value));
+    }
+    if (m_step < INT32_MAX - 1)
+        ++m_step;
+}
+
+void ctlInputRecorder::Close()
+{
+    if (m_file == nullptr)
+        return;
+    std::fprintf(m_file, "end %d\n", m_step);
+    std::fclose(m_file);
+    m_file = nullptr;
+}
+
+bool ctl_StartRecording(const char* path)
+{
+    std::unique_ptr<ctlInputRecorder> recorder(new ctlInputRecorder());
+    if (!recorder->Open(path))
+        return false;
+    Recorder() = std::move(recorder);
+    return true;
+}
+
+void ctl_StopRecording()
+{
+    Recorder().reset();
+}
+
+ctlInputRecorder* ctl_GetRecorder()
+{
+    return Recorder().get();
+}

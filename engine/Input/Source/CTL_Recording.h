@@ -1,0 +1,100 @@
+#pragma once
+// Input recordings: text files of input values by simulation step, written from a controller
+// and replayed by the replay device.
+//
+//     TarnwingInputRecording 1
+//     <step> <input code> <value>      the value the input takes from that step on
+//     end <step>                        from this step every input is 0
+//
+// Steps are controller polls counted from 0 and never go back; codes are 0..159; values are
+// finite. Blank lines and lines starting with '#' are skipped. Without an "end" line the
+// recording ends one step after its last value.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "Input/CTL_NullDevice.h"
+#include "String/CR_String.h"
+
+class ctlController;
+
+struct ctlRecordedValue
+{
+    int32_t step;
+    int32_t code;
+    float value;
+};
+
+class ctlInputRecording
+{
+public:
+    // The largest recording read (bytes) and the longest line.
+    static constexpr size_t k_maxBytes = 64u << 20;
+    static constexpr size_t k_maxLine = 256;
+
+    // Reads a recording from text; on failure the recording is left empty and the error
+    // names the line and what is wrong with it.
+    bool Parse(const char* text, size_t size, crString* error);
+    // Reads a file; false (after logging the error) when it cannot be read or is malformed.
+    bool Load(const char* path);
+
+    const std::vector<ctlRecordedValue>& GetValues() const { return m_values; }
+    int32_t GetEndStep() const { return m_endStep; }
+    void Clear();
+
+private:
+    std::vector<ctlRecordedValue> m_values;
+    int32_t m_endStep = 0;
+};
+
+// The replay device: the null device's inputs (one per code), set from a recording one step per
+// poll; every input is 0 from the recording's end on.
+class ctlControllerImplementor_Replay : public ctlControllerImplementor_Null
+{
+public:
+    // Loads the recording from a file (an unreadable one replays nothing).
+    explicit ctlControllerImplementor_Replay(const char* path);
+    explicit ctlControllerImplementor_Replay(const ctlInputRecording& recording);
+    ~ctlControllerImplementor_Replay() override;
+
+    bool Poll(int32_t value) override;
+
+    int32_t GetStep() const { return m_step; }
+    bool IsFinished() const { return m_step >= m_recording.GetEndStep(); }
+
+private:
+    ctlInputRecording m_recording;
+    size_t m_next = 0;
+    int32_t m_step = 0;
+};
+
+// Writes the inputs of a controller, one step per call of Record, as a recording.
+class ctlInputRecorder
+{
+public:
+    ctlInputRecorder();
+    ~ctlInputRecorder();
+
+    bool Open(const char* path);
+    // Writes the values of every coded input that changed since the last step.
+    void Record(ctlController& controller);
+    // Writes the end line and closes the file.
+    void Close();
+    bool IsOpen() const { return m_file != nullptr; }
+    int32_t GetStep() const { return m_step; }
+
+private:
+    ctlInputRecorder(const ctlInputRecorder&) = delete;
+    ctlInputRecorder& operator=(const ctlInputRecorder&) = delete;
+
+    std::FILE* m_file = nullptr;
+    int32_t m_step = 0;
+    float m_last[160] = {};
+};
+
+// The process's recorder: controllers of index 0 record every successful poll while it runs.
+bool ctl_StartRecording(const char* path);
+void ctl_StopRecording();
+ctlInputRecorder* ctl_GetRecorder();

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Input/CTL_Controller.h"
+#include "Input/CTL_Devices.h"
+#include "Input/CTL_Recording.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+ctlInputRecording Parse(const std::string& text)
+{
+    ctlInputRecording recording;
+    crString error;
+    EXPECT_TRUE(recording.Parse(text.data(), text.size(), &error)) << error.c_str();
+    return recording;
+}
+
+struct BadCase
+{
+    const char* text;
+    const char* error;
+};
+
+TEST(ctlInputRecording, MalformedTextIsRejectedWithTheLine)
+{
+    const std::string longLine = "TarnwingInputRecording 1\n0 1 " + std::string(300, '1') + "\n";
+    const BadCase cases[] = {
+        {"", "line 0: expected \"TarnwingInputRecording 1\""},
+        {"TarnwingInputRecording 2\n", "line 1: expected \"TarnwingInputRecording 1\""},
+        {"0 1 1\n", "line 1: expected"},
+        {"TarnwingInputRecording 1\n0 1\n", "line 2: expected <step> <input code> <value>"},
+        {"TarnwingInputRecording 1\n0 1 1 1\n", "line 2: expected <step>"},
+        {"TarnwingInputRecording 1\n0 1 1 1 1 1\n", "line 2: expected <step>"},
+        {"TarnwingInputRecording 1\n-1 1 1\n", "line 2: the step is not a number from 0 on"},
+        {"TarnwingInputRecording 1\nx 1 1\n", "line 2: the step is not"},
+        {"TarnwingInputRecording 1\n99999999999 1 1\n", "line 2: the step is not"},
+        {"TarnwingInputRecording 1\n2147483647 1 1\n", "line 2: the step is too large"},
+        {"TarnwingInputRecording 1\n5 1 1\n4 1 0\n", "line 3: the step goes back"},
+        {"TarnwingInputRecording 1\n0 160 1\n", "line 2: the input code is not a number from 0 to 159"},
+        {"TarnwingInputRecording 1\n0 -1 1\n", "line 2: the input code"},
+        {"TarnwingInputRecording 1\n0 1x 1\n", "line 2: the input code"},
+        {"TarnwingInputRecording 1\n0 1 nan\n", "line 2: the value is not a finite number"},
+        {"TarnwingInputRecording 1\n0 1 inf\n", "line 2: the value is not a finite number"},
+        {"TarnwingInputRecording 1\n0 1 1e99\n", "line 2: the value is not a finite number"},
+        {"TarnwingInputRecording 1\n0 1 0.5x\n", "line 2: the value"},
+        {"TarnwingInputRecording 1\n4 1 1\nend 4\n", "line 3: the end step is not after the last value"},
+        {"TarnwingInputRecording 1\nend -3\n", "line 2: the end step is not a number from 0 on"},
+        {"TarnwingInputRecording 1\nend 3\n0 1 1\n", "line 3: text after the end line"},
+        {longLine.c_str(), "line 2: the line is too long"},
+    };
+    for (const BadCase& c : cases)
+    {
+        ctlInputRecording recording;
+        crString error;
+        EXPECT_FALSE(recording.Parse(c.text, std::strlen(c.text), &error)) << c.text;
+        EXPECT_EQ(0u, std::string(error.c_str()).find(c.error)) << c.text << " -> " << error.c_str();
+        EXPECT_TRUE(recording.GetValues().empty());
+        EXPECT_EQ(0, recording.GetEndStep());
+    }
+    const char withZero[] = "TarnwingInputRecording 1\n0 1\0 1\n";
+    ctlInputRecording recording;
+    crString error;
+    EXPECT_FALSE(recording.Parse(withZero, sizeof(withZero) - 1, &error));
+    EXPECT_STREQ("line 2: the line holds a zero byte", error.c_str());
+}
+
+TEST(ctlInputRecording, ReadsValuesCommentsAndTheEnd)
+{
+    const ctlInputRecording recording =
+        Parse("# made by hand\r\nTarnwingInputRecording 1\r\n\n0 67 1\n  0\t3   -0.25  \n# a comment\n2 67 0\nend 9\n");
+    ASSERT_EQ(3u, recording.GetValues().size());
+    EXPECT_EQ(67, recording.GetValues()[0].code);
+    EXPECT_EQ(3, recording.GetValues()[1].code);
+    EXPECT_FLOAT_EQ(-0.25f, recording.GetValues()[1].value);
+    EXPECT_EQ(2, recording.GetValues()[2].step);
+    EXPECT_EQ(9, recording.GetEndStep());
+    // Without an end line the recording ends one step after its last value.
+    EXPECT_EQ(6, Parse("TarnwingInputRecording 1\n5 0 1").GetEndStep());
+    EXPECT_EQ(0, Parse("TarnwingInputRecording 1\n").GetEndStep());
+}
+
+// The values of four inputs over the polls of a replay.
+std::vector<std::vector<float>> Replay(const ctlInputRecording& recording, int32_t polls)
+{
+    ctlController controller(new ctlControllerImplementor_Replay(recording));
+    std::vector<std::vector<float>> frames;
+    frames.push_back({});
+    const int32_t codes[4] = {0, 67, 102, 150};
+    for (int32_t code : codes)
+        frames.back().push_back(controller.GetInputs()[size_t(controller.GetInputPosition(code))]->GetValue());
+    for (int32_t poll = 1; poll < polls; ++poll)
+    {
+        controller.Update();
+        frames.push_back({});
+        for (int32_t code : codes)
+            frames.back().push_back(controller.GetInputs()[size_t(controller.GetInputPosition(code))]->GetValue());
+    }
+    return frames;
+}
+
+TEST(ctlReplayDevice, ValuesByStepEndingWithEveryInputZero)
+{
+    // The controller's constructor polls once: that is step 0.
+    const ctlInputRecording recording =
+        Parse("TarnwingInputRecording 1\n0 67 1\n1 102 -0.5\n1 150 1\n3 67 0\n3 0 1\nend 5\n");
+    const std::vector<std::vector<float>> expected = {
+        {0, 1, 0, 0}, {0, 1, -0.5f, 1}, {0, 1, -0.5f, 1}, {1, 0, -0.5f, 1}, {1, 0, -0.5f, 1}, {0, 0, 0, 0}, {0, 0, 0, 0},
+    };
+    EXPECT_EQ(expected, Replay(recording, 7));
+    // The same values every run.
+    EXPECT_EQ(Replay(recording, 7), Replay(recording, 7));
+}
+
+TEST(ctlReplayDevice, AnUnreadableFileReplaysNothing)
+{
+    twLogCapture log;
+    ctlController controller(new ctlControllerImplementor_Replay("/nonexistent/recording.txt"));
+    controller.Update();
+    for (const ctlSingleInput* input : controller.GetInputs())
+        EXPECT_FLOAT_EQ(0.0f, input->GetValue());
+    EXPECT_EQ(1, twCountOf(log.Text(), "cannot open \"/nonexistent/recording.txt\""));
+}
+
+TEST(ctlInputRecorder, RecordsChangesAndReplaysThem)
+{
+    twScopedTempDir directory;
+    const ctlInputRecording source =
+        Parse("TarnwingInputRecording 1\n0 67 1\n1 102 -0.123456789\n2 67 0\n2 159 0.75\nend 4\n");
+    ASSERT_TRUE(ctl_StartRecording("recorded.txt"));
+    const std::vector<std::vector<float>> played = Replay(source, 6);
+    ctl_StopRecording();
+    const std::string text = twReadFile("recorded.txt");
+    EXPECT_EQ("TarnwingInputRecording 1\n0 67 1\n1 102 -0.123456791\n2 67 0\n2 159 0.75\n4 102 0\n4 159 0\nend 6\n", text);
+    // Replaying what was recorded gives what was played.
+    ctlInputRecording loaded;
+    ASSERT_TRUE(loaded.Load("recorded.txt"));
+    EXPECT_EQ(played, Replay(loaded, 6));
+}
+
+TEST(ctlInputRecorder, OnlyControllerIndexZeroIsRecorded)
+{
+    twScopedTempDir directory;
+    ASSERT_TRUE(ctl_StartRecording("recorded.txt"));
+    ctlController controller(new ctlControllerImplementor_Replay(Parse("TarnwingInputRecording 1\n1 5 1\n")));
+    controller.SetControllerIndex(1);
+    controller.Update();
+    ctl_StopRecording();
+    EXPECT_EQ("TarnwingInputRecording 1\nend 1\n", twReadFile("recorded.txt"));
+    twLogCapture log;
+    EXPECT_FALSE(ctl_StartRecording("/nonexistent/folder/recorded.txt"));
+    EXPECT_EQ(nullptr, ctl_GetRecorder());
+}
+
+TEST(ctlDevices, ReplayOptionMakesReplayControllers)
+{
+    twScopedTempDir directory;
+    {
+        std::FILE* file = std::fopen("replay.txt", "wb");
+        ASSERT_NE(nullptr, file);
+        std::fputs("TarnwingInputRecording 1\n0 67 1\n", file);
+        std::fclose(file);
+    }
+    twScopedEnvironment environment({"tests", "-inputReplay", directory.Path() + "/replay.txt"});
+    ctl_InitialiseDevices();
+    {
+        ctlController controller;
+        EXPECT_NE(nullptr, dynamic_cast<ctlControllerImplementor_Replay*>(controller.GetImplementor()));
+        EXPECT_FLOAT_EQ(1.0f, controller.GetInputs()[67]->GetValue());
+    }
+    ctl_ShutdownDevices();
+}
+}  // namespace
