@@ -8,6 +8,7 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
+#include "AI/AI_PlacementCounts.h"
 #include "AI/AI_EntityPropertiesTable.h"
 #include "AI/AI_MovementPath.h"
 #include "AI/AI_PlacementRecords.h"
@@ -674,6 +675,10 @@ void aiMissionSpec::CountEntityTypes()
         if (placement->type >= 0 && placement->type < kEntityTypeCount)
             ++m_entityCounts[placement->type];
     }
+    // The counts the physics scene sizes itself by.
+    aiPlacementCounts& counts = aiMissionSpec_GetPlacementCounts();
+    for (int32_t type = 0; type < kEntityTypeCount; ++type)
+        counts.counts[type] = int32_t(m_entityCounts[type]);
 }
 
 void aiMissionSpec::CollectReferencedScripts(const utlXmlElement* placements)

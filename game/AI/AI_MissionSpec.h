@@ -201,6 +201,10 @@ public:
     aiRecyclePool* GetRecyclePoolByPlacementId(int32_t placementId) const;
     uint32_t GetEntityListCount() const { return m_entityListCount; }
     aiEntityList* GetEntityList(int32_t listId) const;
+    aiEntityList* GetEntityListByIndex(uint32_t index) const
+    {
+        return index < m_entityListCount ? m_entityLists[index] : nullptr;
+    }
     // Fatal for an unknown list.
     bool EntityListContainsPlayer(int32_t listId) const;
     uint32_t GetMovementPathCount() const { return m_movementPaths.count; }

@@ -45,6 +45,15 @@ public:
     bool IsSoundEnabled() const { return m_soundEnabled; }
     void SetSoundEnabled(bool on) { m_soundEnabled = on; }
 
+    // The local player's entity id (-1 while there is none).
+    int32_t GetPlayerEntityId() const { return m_playerEntityId; }
+    void SetPlayerEntityId(int32_t id) { m_playerEntityId = id; }
+    bool IsNetworkGame() const { return m_networkGame; }
+    void SetNetworkGame(bool on) { m_networkGame = on; }
+    // 0 and 2 switch entities' collision on at mission start.
+    int32_t GetGameMode() const { return m_gameMode; }
+    void SetGameMode(int32_t mode) { m_gameMode = mode; }
+
 private:
     crString m_missionName;
     crString m_playerPlaneName{"InsertNewPlaneNameHere"};
@@ -52,4 +61,7 @@ private:
     meDifficultySettings m_difficulty;
     uint32_t m_levelDataElements = 0;
     bool m_soundEnabled = true;
+    int32_t m_playerEntityId = -1;
+    bool m_networkGame = false;
+    int32_t m_gameMode = 0;
 };

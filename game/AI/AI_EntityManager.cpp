@@ -1,0 +1,551 @@
+#include "AI/AI_EntityManager.h"
+
+#include <cstring>
+
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityList.h"
+#include "AI/AI_MissionManagers.h"
+#include "AI/AI_MissionSpec.h"
+#include "AI/AI_RoadAndRailMap.h"
+#include "AI/AI_Waypoint.h"
+#include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/ME_GameState.h"
+#include "Sound/SO_PlaneFilter.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+bool IsNetworkGame()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->IsNetworkGame();
+}
+
+bool IsRestoringCheckpoint()
+{
+    const meCheckpointManager* checkpoint = meCheckpointManager::GetInstance();
+    return checkpoint != nullptr && checkpoint->IsRestoring();
+}
+
+bool StatusIsActive(const aiEntity* entity)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntityComponents* table = manager != nullptr ? manager->GetComponents(entity->currentType) : nullptr;
+    return table != nullptr && table->GetStatus(entity->m_componentSlot) == aiComponentStatus_Active;
+}
+bool StatusIsNotActive(const aiEntity* entity)
+{
+    return !StatusIsActive(entity);
+}
+
+// Waypoints placed on an entity follow it.
+bool LookUpEntityPosition(uint32_t placementId, maVector3D* position)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* entity = manager != nullptr ? manager->FindEntityByPlacementId(int32_t(placementId)) : nullptr;
+    if (entity == nullptr)
+        return false;
+    *position = entity->GetPosition();
+    return true;
+}
+
+uint32_t CountTypes(const aiEntityManagerMission& mission, std::initializer_list<aiEntityType> types)
+{
+    uint32_t count = 0;
+    for (aiEntityType type : types)
+        count += mission.typeCounts[type];
+    return count;
+}
+
+// Per-entity pipe room of the entities that call the manager from jobs.
+constexpr uint32_t kRemoteCallBytesPerEntity = 80;
+constexpr uint32_t kRemoteCallBytesPerComplexAircraft = 146;
+} // namespace
+
+aiEntityManagerMission aiEntityManagerMission::FromSpec(const aiMissionSpec& spec)
+{
+    aiEntityManagerMission mission;
+    const uint32_t count = spec.GetEntityPlacementCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        aiEntity* entity = dynamic_cast<aiEntity*>(spec.GetEntityPlacement(i));
+        if (entity == nullptr)
+            continue;
+        if (entity->entityID >= mission.entities.size())
+            mission.entities.resize(size_t(entity->entityID) + 1, nullptr);
+        mission.entities[entity->entityID] = entity;
+    }
+    for (int32_t type = 0; type < aiEntityType_Count; ++type)
+        mission.typeCounts[type] = spec.GetEntityTypeCount(type);
+    for (uint32_t i = 0; i < spec.GetEntityListCount(); ++i)
+        if (const aiEntityList* list = spec.GetEntityListByIndex(i))
+            mission.lists.push_back(list);
+    return mission;
+}
+
+aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
+    : m_roadMap(mission.roadMap), m_activeList(StatusIsActive), m_inactiveList(StatusIsNotActive)
+{
+    // The singleton first: the managers made below may look the entity manager up.
+    if (GetInstance() != nullptr)
+        crSingleton_ReportCreatedTwice();
+    SetInstance(this);
+    aiPlayerEffectsListener::CreateInstance();
+    aiLittlePeopleManager::CreateInstance();
+
+    aiComponentDataClass_RegisterAll();
+
+    const uint32_t jobCallers =
+        CountTypes(mission, {aiEntityType_PlayerAircraft, aiEntityType_ComplexVehicle, aiEntityType_SimpleVehicle,
+                             aiEntityType_LittlePeopleGroup, aiEntityType_TrainLocomotive});
+    m_remoteCallCapacity = kRemoteCallBytesPerEntity * jobCallers +
+                           kRemoteCallBytesPerComplexAircraft * mission.typeCounts[aiEntityType_ComplexAIAircraft];
+    // Each pipe starts with its zero count word.
+    m_remoteCallPipe.assign(size_t(m_remoteCallCapacity) + 4, 0);
+    m_entityModifyPipe.assign(size_t(kEntityModifyPipeBytes) + 4, 0);
+    m_resultsSlots = 2 * jobCallers;
+    aiManagerRecord_Add("pipes", true);
+
+    const int32_t entityCount = int32_t(mission.entities.size());
+    aiQueryManager::CreateInstance(uint32_t(entityCount));
+    aiWingmenManager::CreateInstance();
+    aiDeathCutsceneManager::CreateInstance();
+    aiPlayerSupport::CreateInstance();
+    aiMission::CreateInstance();
+
+    const uint32_t anchors = mission.typeCounts[aiEntityType_Anchor];
+    m_collisionEnable.assign(entityCount > int32_t(anchors) ? size_t(entityCount) - anchors : 0, 1);
+
+    m_entities = mission.entities;
+    m_activeList.Reserve(m_entities.size());
+    m_inactiveList.Reserve(m_entities.size());
+    m_components.assign(aiEntityType_Count, nullptr);
+    m_swarmInstances.assign(m_entities.size(), -1);
+    m_swarmFlags.assign(m_entities.size(), 0);
+
+    aiCrewManager::CreateInstance();
+    BuildComponentTables(mission);
+    aiManagerRecord_Add("componentTables", true);
+    m_phases.SetAll(1);
+    m_anchors.reserve(anchors);
+    PlaceEntities();
+
+    // The local player must fly a player aircraft; a network game may be about to end anyway.
+    const aiEntity* player = GetPlayerEntity();
+    if (player == nullptr)
+        crLog_Warning("There is no local player in the aiEntityManager (or its someone else with delusions of "
+                      "grandeur.)\nNot gonna fatal, since I'm hoping we're a network game and about to bug out.\n");
+    else if (player->type != aiEntityType_PlayerAircraft)
+        crLog_Warning("The local player in aiEntityManager has no target manager.\nNot gonna fatal, since I'm "
+                      "hoping we're a network game and about to bug out.\n");
+
+    if (m_roadMap != nullptr)
+        m_roadMap->Prepare();
+    aiSquadManager::CreateInstance();
+
+    for (const aiEntityList* list : mission.lists)
+    {
+        if (list == nullptr)
+            continue;
+        m_lists.push_back(std::make_unique<aiRuntimeEntityList>(*list, *this));
+        aiRuntimeEntityList* runtime = m_lists.back().get();
+        m_listsById[list->GetId()] = runtime;
+        for (uint32_t i = 0; i < list->GetCount(); ++i)
+        {
+            std::vector<aiRuntimeEntityList*>& containing = m_listsByMember[list->GetMember(i)];
+            if (containing.empty() || containing.back() != runtime)
+                containing.push_back(runtime);
+        }
+    }
+    aiManagerRecord_Add("entityLists", true);
+    aiDamageFactorManager::CreateInstance();
+    aiWaypoint_SetEntityLookup(LookUpEntityPosition);
+
+    if (IsNetworkGame())
+        aiNetworkController::CreateInstance();
+}
+
+void aiEntityManager::BuildComponentTables(const aiEntityManagerMission& mission)
+{
+    std::vector<const aiEntityPlacement*> placements;
+    placements.reserve(mission.entities.size());
+    for (const aiEntity* entity : mission.entities)
+        if (entity != nullptr)
+            placements.push_back(entity);
+    static const aiEntityType k_order[] = {
+        aiEntityType_SimpleAIAircraft, aiEntityType_ComplexAIAircraft, aiEntityType_PlayerAircraft,
+        aiEntityType_DyingAircraft,    aiEntityType_Building,          aiEntityType_LandMark,
+        aiEntityType_ComplexVehicle,   aiEntityType_SimpleVehicle,     aiEntityType_DyingVehicle,
+        aiEntityType_Anchor,           aiEntityType_Ship,              aiEntityType_DyingShip,
+        aiEntityType_TrainLocomotive,  aiEntityType_TrainCarriage,     aiEntityType_FlakGun,
+        aiEntityType_Spotlight,        aiEntityType_LittlePeopleGroup,
+    };
+    for (aiEntityType type : k_order)
+    {
+        const aiEntityComponentDescription description = aiEntityComponents_GetDescription(type);
+        int32_t capacity = 0;
+        switch (type)
+        {
+        case aiEntityType_DyingAircraft:
+            capacity = int32_t(CountTypes(mission, {aiEntityType_ComplexAIAircraft, aiEntityType_PlayerAircraft}));
+            break;
+        case aiEntityType_DyingVehicle:
+            capacity = int32_t(CountTypes(mission, {aiEntityType_ComplexVehicle, aiEntityType_SimpleVehicle}));
+            break;
+        case aiEntityType_DyingShip:
+            capacity = int32_t(mission.typeCounts[aiEntityType_Ship]);
+            break;
+        default:
+            capacity = int32_t(mission.typeCounts[type]);
+            break;
+        }
+        if (type == aiEntityType_DyingAircraft || type == aiEntityType_DyingVehicle ||
+            type == aiEntityType_DyingShip || type == aiEntityType_Anchor)
+            m_components[size_t(type)] = new aiUnplaceableEntityComponents(type, description, capacity);
+        else
+            m_components[size_t(type)] = aiPlacedEntityComponents::Create(type, description, capacity, placements);
+    }
+}
+
+void aiEntityManager::PlaceEntities()
+{
+    for (aiEntity* entity : m_entities)
+    {
+        if (entity == nullptr)
+            continue;
+        entity->currentType = entity->type;
+        aiEntityComponents* table = GetComponents(entity->type);
+        entity->m_componentSlot = table != nullptr ? table->CreateSlotForEntity(entity) : -1;
+        if (entity->currentHealth <= 0.0f)
+            entity->m_stateFlags |= aiEntityFlag_Dead;
+        switch (entity->type)
+        {
+        case aiEntityType_TrainLocomotive:
+            m_locomotives.push_back(entity);
+            break;
+        case aiEntityType_Anchor:
+            m_anchors.push_back(entity);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+aiEntityManager::~aiEntityManager()
+{
+    aiWaypoint_SetEntityLookup(nullptr);
+    m_listsByMember.clear();
+    m_listsById.clear();
+    m_lists.clear();
+    aiManagerRecord_Add("entityLists", false);
+    m_collisionEnable.clear();
+    aiCrewManager::DestroyInstance();
+    aiWingmenManager::DestroyInstance();
+    for (aiEntityComponents*& table : m_components)
+    {
+        delete table;
+        table = nullptr;
+    }
+    aiManagerRecord_Add("componentTables", false);
+    aiSquadManager::DestroyInstance();
+    aiMission::DestroyInstance();
+    aiDeathCutsceneManager::DestroyInstance();
+    aiPlayerSupport::DestroyInstance();
+    m_entityModifyPipe.clear();
+    aiQueryManager::DestroyInstance();
+    m_remoteCallPipe.clear();
+    aiManagerRecord_Add("pipes", false);
+    aiLittlePeopleManager::DestroyInstance();
+    aiPlayerEffectsListener::DestroyInstance();
+    aiDamageFactorManager::DestroyInstance();
+    aiNetworkController::DestroyInstance();
+    if (m_roadMap != nullptr)
+        m_roadMap->ReleaseRoadTree();
+    for (aiEntity* entity : m_entities)
+        if (entity != nullptr)
+            entity->m_componentSlot = -1;
+    if (GetInstance() == this)
+        SetInstance(nullptr);
+}
+
+aiEntity* aiEntityManager::GetEntity(int32_t id) const
+{
+    return id >= 0 && size_t(id) < m_entities.size() ? m_entities[size_t(id)] : nullptr;
+}
+
+aiEntity* aiEntityManager::FindEntityByPlacementId(int32_t placementId) const
+{
+    for (aiEntity* entity : m_entities)
+        if (entity != nullptr && entity->m_placementID == placementId)
+            return entity;
+    return nullptr;
+}
+
+int32_t aiEntityManager::FindEntityIdByName(const char* name, int32_t length) const
+{
+    if (name == nullptr)
+        return -1;
+    for (size_t id = 0; id < m_entities.size(); ++id)
+    {
+        const aiEntity* entity = m_entities[id];
+        if (entity == nullptr)
+            continue;
+        const bool match = length <= 0 ? std::strcmp(entity->GetName(), name) == 0
+                                       : std::strncmp(entity->GetName(), name, size_t(length)) == 0;
+        if (match)
+            return int32_t(id);
+    }
+    return -1;
+}
+
+aiEntity* aiEntityManager::FindAnchorByPlacementId(int32_t placementId) const
+{
+    for (aiEntity* anchor : m_anchors)
+        if (anchor->m_placementID == placementId)
+            return anchor;
+    return nullptr;
+}
+
+const utlPositionable* aiEntityManager::FindPositionableByPlacementId(int32_t placementId, bool anchorsOnly) const
+{
+    if (!anchorsOnly)
+        if (const aiEntity* entity = FindEntityByPlacementId(placementId))
+            return entity;
+    return FindAnchorByPlacementId(placementId);
+}
+
+aiRuntimeEntityList* aiEntityManager::GetEntityList(int32_t listId) const
+{
+    auto found = m_listsById.find(listId);
+    return found != m_listsById.end() ? found->second : nullptr;
+}
+
+int32_t aiEntityManager::GetPlayerEntityId() const
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr ? state->GetPlayerEntityId() : -1;
+}
+
+aiEntity* aiEntityManager::GetPlayerEntity() const
+{
+    return GetEntity(GetPlayerEntityId());
+}
+
+void aiEntityManager::MarkListsDirty(const aiEntity* entity)
+{
+    auto found = m_listsByMember.find(entity->GetId());
+    if (found == m_listsByMember.end())
+        return;
+    for (aiRuntimeEntityList* list : found->second)
+        list->MarkDirty();
+}
+
+bool aiEntityManager::ActivateEntity(int32_t id)
+{
+    aiEntity* entity = GetEntity(id);
+    if (entity == nullptr)
+    {
+        crLog_Error("aiEntityManager::ActivateEntity(%d) - no such entity\n", id);
+        return false;
+    }
+    aiEntityComponents* table = GetComponents(entity->currentType);
+    const int32_t status = table != nullptr ? table->GetStatus(entity->m_componentSlot) : aiComponentStatus_Free;
+    bool changed = false;
+    if (status == aiComponentStatus_Inactive)
+    {
+        table->SetStatus(entity->m_componentSlot, aiComponentStatus_Active);
+        table->SetSlotActive(entity->m_componentSlot);
+        RebuildComponentCache(*entity);
+        entity->OnActivate();
+        if (!IsRestoringCheckpoint())
+        {
+            m_inactiveList.Remove(entity);
+            m_activeList.Add(entity);
+        }
+        changed = true;
+    }
+    else if (IsNetworkGame())
+    {
+        crLog_Info("aiEntityManager::ActivateEntity(%d) - not activating entity; component status is %d\n", id,
+                   status);
+    }
+    MarkListsDirty(entity);
+    return changed;
+}
+
+bool aiEntityManager::DeactivateEntity(int32_t id)
+{
+    aiEntity* entity = GetEntity(id);
+    if (entity == nullptr)
+    {
+        crLog_Error("aiEntityManager::DeactivateEntity(%d) - no such entity\n", id);
+        return false;
+    }
+    aiEntityComponents* table = GetComponents(entity->currentType);
+    bool changed = false;
+    if (table != nullptr && table->GetStatus(entity->m_componentSlot) == aiComponentStatus_Active)
+    {
+        table->SetStatus(entity->m_componentSlot, aiComponentStatus_Inactive);
+        table->SetSlotInactive(entity->m_componentSlot);
+        RebuildComponentCache(*entity);
+        entity->OnDeactivate();
+        if (!IsRestoringCheckpoint())
+        {
+            m_activeList.Remove(entity);
+            m_inactiveList.Add(entity);
+        }
+        if (entity->type == aiEntityType_Anchor)
+        {
+            auto found = std::find(m_activeAnchors.begin(), m_activeAnchors.end(), entity);
+            if (found != m_activeAnchors.end())
+                m_activeAnchors.erase(found);
+        }
+        changed = true;
+    }
+    MarkListsDirty(entity);
+    return changed;
+}
+
+void aiEntityManager::SetUnitTypeActive(int32_t unitType, bool activate)
+{
+    for (int32_t placementId = 0; placementId < GetEntityCount(); ++placementId)
+    {
+        aiEntity* entity = FindEntityByPlacementId(placementId);
+        if (entity == nullptr || entity->GetUnitType() != unitType)
+            continue;
+        if (entity->GetId() == -1)
+        {
+            crLog_ToChannelFile("script", activate ? "aiEntity::Activate(%d) - Entity not valid\n"
+                                                   : "aiEntity::Deactivate(%d) - Entity not valid\n",
+                                placementId);
+            continue;
+        }
+        if (activate)
+            ActivateEntity(entity->GetId());
+        else
+            DeactivateEntity(entity->GetId());
+    }
+}
+
+void aiEntityManager::RegisterAnchor(aiEntity* anchor)
+{
+    if (anchor != nullptr && std::find(m_activeAnchors.begin(), m_activeAnchors.end(), anchor) == m_activeAnchors.end())
+        m_activeAnchors.push_back(anchor);
+}
+
+void aiEntityManager::ActivateInitialEntities()
+{
+    for (aiEntity* entity : m_entities)
+        if (entity != nullptr)
+            m_inactiveList.Add(entity);
+    for (aiEntity* entity : m_entities)
+        if (entity != nullptr && entity->IsActive())
+            ActivateEntity(entity->GetId());
+}
+
+void aiEntityManager::OnCheckpointRestored()
+{
+    for (aiEntity* entity : m_entities)
+    {
+        if (entity == nullptr)
+            continue;
+        RebuildComponentCache(*entity);
+        if (StatusIsActive(entity))
+        {
+            m_inactiveList.Remove(entity);
+            m_activeList.Add(entity);
+        }
+        else
+        {
+            m_activeList.Remove(entity);
+            m_inactiveList.Add(entity);
+        }
+    }
+    for (const std::unique_ptr<aiRuntimeEntityList>& list : m_lists)
+        list->RebuildActiveMembers();
+}
+
+int32_t aiEntityManager::ChangeEntityComponents(aiEntityType oldType, int32_t oldSlot, aiEntityType newType,
+                                                aiEntity* entity)
+{
+    aiEntityComponents* from = GetComponents(oldType);
+    aiEntityComponents* to = GetComponents(newType);
+    if (from == nullptr || to == nullptr)
+    {
+        crLog_Error("Couldn't change entity components - new type has no such component");
+        return -1;
+    }
+    const int32_t slot = aiEntityComponents_ChangeType(*from, oldSlot, *to, entity);
+    if (slot >= 0 && entity != nullptr)
+    {
+        entity->currentType = newType;
+        entity->m_componentSlot = slot;
+        RebuildComponentCache(*entity);
+    }
+    return slot;
+}
+
+void aiEntityManager::RebuildComponentCache(aiEntity& entity) const
+{
+    entity.m_componentCacheMask = 0;
+    std::memset(entity.m_componentCache, 0, sizeof(entity.m_componentCache));
+    const aiEntityComponents* table = GetComponents(entity.currentType);
+    if (table == nullptr)
+        return;
+    for (int32_t component = 0; component < aiEntity_ComponentCacheSize; ++component)
+    {
+        if (table->GetBlock(component).descriptor.IsMulti())
+            continue;
+        void* element = table->GetElement(entity.m_componentSlot, component);
+        if (element == nullptr)
+            continue;
+        entity.m_componentCache[component] = element;
+        entity.m_componentCacheMask |= 1u << component;
+    }
+}
+
+void* aiEntityManager::GetComponent(const aiEntity& entity, int32_t component, int32_t access) const
+{
+    if (component < 0 || component >= aiEntityComponentType_Count)
+        return nullptr;
+    if ((entity.m_componentCacheMask & (1u << component)) != 0)
+        return entity.m_componentCache[component];
+    const aiEntityComponents* table = GetComponents(entity.currentType);
+    void* element = table != nullptr ? table->GetElement(entity.m_componentSlot, component) : nullptr;
+    if (element != nullptr && !m_phases.IsAccessSafe(entity.currentType, component))
+        aiEntityComponents_ReportJobUnsafe(access, entity.currentType, component);
+    return element;
+}
+
+bool aiEntityManager::SerialiseComponentTables(utlSerializer& serializer)
+{
+    return aiEntityComponents_SerialiseTables(m_components.data(), int32_t(m_components.size()), serializer);
+}
+
+void aiEntityManager::StartPlaneSoundRamp(int32_t entityId)
+{
+    if (m_soundMode != 1)
+        return;
+    m_soundMode = 0;
+    m_soundRampLeft = m_soundRampLength;
+    m_soundTarget = entityId;
+}
+
+void aiEntityManager::UpdatePlaneSoundFilter(float timeStep)
+{
+    if (m_soundMode == 1)
+    {
+        soPlaneFilter_Enable(false);
+        return;
+    }
+    soPlaneFilter_Enable(true);
+    if (m_soundRampLeft > 0.0f)
+    {
+        soPlaneFilter_SetParameter0((1.0f - m_soundRampLeft / m_soundRampLength) * 17000.0f + 5000.0f);
+        m_soundRampLeft -= timeStep;
+        return;
+    }
+    soPlaneFilter_SetParameter0(22000.0f);
+    m_soundMode = 1;
+}

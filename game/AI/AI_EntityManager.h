@@ -1,0 +1,140 @@
+#pragma once
+// The owner of every simulated object of a mission: the entity table (an entity id indexes it),
+// one component table per entity type, the active and inactive lists, anchors, locomotives,
+// the entity lists and the pipes jobs call it through. It also creates and deletes, in a fixed
+// order, the mission's AI-side managers.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "AI/AI_EntityActivationList.h"
+#include "AI/AI_EntityComponents.h"
+#include "Job/JOB_Wait.h"
+#include "Utility/CR_Singleton.h"
+
+class aiEntity;
+class aiEntityList;
+class aiMissionSpec;
+class aiRoadAndRailMap;
+class aiRuntimeEntityList;
+class utlPositionable;
+class utlSerializer;
+
+// What the manager is built from: the mission's entities (slot i holds the entity whose id is
+// i), the per-type placement counts, the entity lists and the wingman placements.
+struct aiEntityManagerMission
+{
+    std::vector<aiEntity*> entities;
+    uint32_t typeCounts[aiEntityType_Count] = {};
+    std::vector<const aiEntityList*> lists;
+    std::vector<int32_t> wingmen;
+    // Prepared while the manager lives; may be null.
+    aiRoadAndRailMap* roadMap = nullptr;
+
+    static aiEntityManagerMission FromSpec(const aiMissionSpec& spec);
+};
+
+class aiEntityManager : public crSingleton<aiEntityManager>
+{
+public:
+    explicit aiEntityManager(const aiEntityManagerMission& mission);
+    ~aiEntityManager() override;
+
+    static constexpr uint32_t kEntityModifyPipeBytes = 4096;
+    static constexpr uint32_t kInvokePipeBytes = 10240;
+
+    int32_t GetEntityCount() const { return int32_t(m_entities.size()); }
+    aiEntity* GetEntity(int32_t id) const;
+    aiEntity* FindEntityByPlacementId(int32_t placementId) const;
+    // Whole name for length <= 0, else the first length characters; -1 when none.
+    int32_t FindEntityIdByName(const char* name, int32_t length) const;
+    aiEntity* FindAnchorByPlacementId(int32_t placementId) const;
+    const utlPositionable* FindPositionableByPlacementId(int32_t placementId, bool anchorsOnly) const;
+    aiRuntimeEntityList* GetEntityList(int32_t listId) const;
+    int32_t GetPlayerEntityId() const;
+    aiEntity* GetPlayerEntity() const;
+
+    bool ActivateEntity(int32_t id);
+    bool DeactivateEntity(int32_t id);
+    void SetUnitTypeActive(int32_t unitType, bool activate);
+    void RegisterAnchor(aiEntity* anchor);
+    void ActivateInitialEntities();
+    // Rebuilds the activation lists and entity lists from the slot states after a restore.
+    void OnCheckpointRestored();
+
+    // The entity's new slot in the new type's table, or -1.
+    int32_t ChangeEntityComponents(aiEntityType oldType, int32_t oldSlot, aiEntityType newType, aiEntity* entity);
+
+    aiEntityComponents* GetComponents(int32_t type) const
+    {
+        return type >= 0 && type < aiEntityType_Count ? m_components[size_t(type)] : nullptr;
+    }
+    // The entity's record of the component: the cached one, else the table's (reported when a
+    // job may be writing it); null when the entity owns none.
+    void* GetComponent(const aiEntity& entity, int32_t component, int32_t access = aiComponentAccess_Reading) const;
+    void* GetPhysics(const aiEntity& entity, int32_t access = aiComponentAccess_Reading) const
+    {
+        return GetComponent(entity, aiEntityComponentType_Physics, access);
+    }
+    void* GetControls(const aiEntity& entity, int32_t access = aiComponentAccess_Reading) const
+    {
+        return GetComponent(entity, aiEntityComponentType_Controls, access);
+    }
+    void RebuildComponentCache(aiEntity& entity) const;
+    aiEntityPhaseFlags& GetPhaseFlags() { return m_phases; }
+
+    // The bookkeeping of every component table.
+    bool SerialiseComponentTables(utlSerializer& serializer);
+
+    aiEntityActivationList& GetActiveList() { return m_activeList; }
+    aiEntityActivationList& GetInactiveList() { return m_inactiveList; }
+    const std::vector<aiEntity*>& GetAnchors() const { return m_anchors; }
+    const std::vector<aiEntity*>& GetActiveAnchors() const { return m_activeAnchors; }
+    const std::vector<aiEntity*>& GetLocomotives() const { return m_locomotives; }
+    uint32_t GetRemoteCallPipeCapacity() const { return m_remoteCallCapacity; }
+    uint32_t GetResultsSlotCount() const { return m_resultsSlots; }
+    uint32_t GetCollisionModelPoolCount() const { return uint32_t(m_collisionEnable.size()); }
+
+    void StartPlaneSoundRamp(int32_t entityId);
+    // Once a frame while in game.
+    void UpdatePlaneSoundFilter(float timeStep);
+
+    // Stage events of the simulation batch; their waits time out as the job settings say.
+    JobEvent& GetCollisionToActorEvent() { return m_collisionToActorEvent; }
+    JobEvent& GetAvoidanceEvent() { return m_avoidanceEvent; }
+
+private:
+    void BuildComponentTables(const aiEntityManagerMission& mission);
+    void PlaceEntities();
+    void MarkListsDirty(const aiEntity* entity);
+
+    aiRoadAndRailMap* m_roadMap = nullptr;
+    std::vector<aiEntityComponents*> m_components;
+    std::vector<int32_t> m_swarmInstances;
+    std::vector<uint8_t> m_swarmFlags;
+    std::vector<aiEntity*> m_entities;
+    aiEntityActivationList m_activeList;
+    aiEntityActivationList m_inactiveList;
+    std::vector<aiEntity*> m_anchors;
+    std::vector<aiEntity*> m_activeAnchors;
+    std::vector<aiEntity*> m_locomotives;
+    std::vector<std::unique_ptr<aiRuntimeEntityList>> m_lists;
+    std::map<int32_t, aiRuntimeEntityList*> m_listsById;
+    std::map<int32_t, std::vector<aiRuntimeEntityList*>> m_listsByMember;
+    aiEntityPhaseFlags m_phases;
+    std::vector<uint8_t> m_remoteCallPipe;
+    uint32_t m_remoteCallCapacity = 0;
+    std::vector<uint8_t> m_entityModifyPipe;
+    std::vector<uint8_t> m_collisionEnable;
+    uint32_t m_resultsSlots = 0;
+    int32_t m_soundMode = 1;
+    float m_soundRampLength = 3.0f;
+    float m_soundRampLeft = 0.0f;
+    int32_t m_soundTarget = -1;
+    JobEvent m_collisionToActorEvent;
+    JobEvent m_avoidanceEvent;
+    uint8_t m_collisionToActorDone = 0;
+    uint8_t m_avoidanceDone = 0;
+};
