@@ -446,21 +446,15 @@ void aiEntityManager::ActivateInitialEntities()
 
 void aiEntityManager::OnCheckpointRestored()
 {
+    // Rebuilt from scratch: queuing on top of the old entries would list entities twice.
+    m_activeList.Clear();
+    m_inactiveList.Clear();
     for (aiEntity* entity : m_entities)
     {
         if (entity == nullptr)
             continue;
         RebuildComponentCache(*entity);
-        if (StatusIsActive(entity))
-        {
-            m_inactiveList.Remove(entity);
-            m_activeList.Add(entity);
-        }
-        else
-        {
-            m_activeList.Remove(entity);
-            m_inactiveList.Add(entity);
-        }
+        (StatusIsActive(entity) ? m_activeList : m_inactiveList).Add(entity);
     }
     for (const std::unique_ptr<aiRuntimeEntityList>& list : m_lists)
         list->RebuildActiveMembers();

@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityList.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_MissionManagers.h"
+#include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/ME_GameState.h"
+#include "Sound/SO_PlaneFilter.h"
+#include "TW_TestSupport.h"
+#include "UTL_Serializer.h"
+
+namespace
+{
+struct EntitySpec
+{
+    aiEntityType type;
+    float health = 100.0f;
+    bool activeAtStart = true;
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
+};
+
+// A mission of plain entities: entity i has placement id i and is named "entity<i>".
+class EntityManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (meGameState::GetInstance() == nullptr)
+        {
+            meGameState::CreateInstance();
+            m_ownsState = true;
+        }
+        meGameState::GetInstance()->SetPlayerEntityId(-1);
+        meGameState::GetInstance()->SetNetworkGame(false);
+        aiManagerRecord_Get().clear();
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        meCheckpointManager::DestroyInstance();
+        if (m_ownsState)
+            meGameState::DestroyInstance();
+    }
+
+    aiEntity* Add(const EntitySpec& spec)
+    {
+        auto entity = std::make_unique<aiEntity>();
+        entity->type = spec.type;
+        entity->entityID = uint32_t(m_entities.size());
+        entity->m_placementID = int32_t(m_entities.size());
+        entity->SetName(("entity" + std::to_string(m_entities.size())).c_str());
+        entity->currentHealth = spec.health;
+        entity->SetStatus(spec.activeAtStart ? aiPlacementStatus_Active : aiPlacementStatus_Inactive);
+        entity->position = spec.position;
+        m_entities.push_back(std::move(entity));
+        return m_entities.back().get();
+    }
+    const aiEntityList* AddList(int32_t id, const char* members)
+    {
+        m_lists.push_back(std::make_unique<aiEntityList>(id, members));
+        return m_lists.back().get();
+    }
+
+    aiEntityManager& Build()
+    {
+        aiEntityManagerMission mission;
+        for (const auto& entity : m_entities)
+        {
+            mission.entities.push_back(entity.get());
+            ++mission.typeCounts[entity->type];
+        }
+        for (const auto& list : m_lists)
+            mission.lists.push_back(list.get());
+        m_manager = std::make_unique<aiEntityManager>(mission);
+        return *m_manager;
+    }
+
+    std::vector<std::unique_ptr<aiEntity>> m_entities;
+    std::vector<std::unique_ptr<aiEntityList>> m_lists;
+    std::unique_ptr<aiEntityManager> m_manager;
+    bool m_ownsState = false;
+};
+} // namespace
+
+TEST_F(EntityManagerTest, ConstructionAndDestructionOrders)
+{
+    Add({aiEntityType_PlayerAircraft});
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    AddList(4, "0");
+    Build();
+    const std::vector<std::string> created = {
+        "+aiPlayerEffectsListener", "+aiLittlePeopleManager", "+pipes", "+aiQueryManager", "+aiWingmenManager",
+        "+aiDeathCutsceneManager", "+aiPlayerSupport", "+aiMission", "+aiCrewManager", "+componentTables",
+        "+aiSquadManager", "+entityLists", "+aiDamageFactorManager",
+    };
+    EXPECT_EQ(aiManagerRecord_Get(), created);
+    EXPECT_EQ(aiEntityManager::GetInstance(), m_manager.get());
+    EXPECT_EQ(aiQueryManager::GetInstance()->GetCapacity(), 1u);
+    aiManagerRecord_Get().clear();
+    m_manager.reset();
+    const std::vector<std::string> destroyed = {
+        "-entityLists", "-aiCrewManager", "-aiWingmenManager", "-componentTables", "-aiSquadManager", "-aiMission",
+        "-aiDeathCutsceneManager", "-aiPlayerSupport", "-aiQueryManager", "-pipes", "-aiLittlePeopleManager",
+        "-aiPlayerEffectsListener", "-aiDamageFactorManager",
+    };
+    EXPECT_EQ(aiManagerRecord_Get(), destroyed);
+    EXPECT_EQ(aiEntityManager::GetInstance(), nullptr);
+    EXPECT_EQ(aiQueryManager::GetInstance(), nullptr);
+}
+
+TEST_F(EntityManagerTest, NetworkGamesAlsoCreateTheNetworkController)
+{
+    meGameState::GetInstance()->SetNetworkGame(true);
+    Add({aiEntityType_PlayerAircraft});
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    Build();
+    EXPECT_EQ(aiManagerRecord_Get().back(), "+aiNetworkController");
+    m_manager.reset();
+    EXPECT_EQ(aiNetworkController::GetInstance(), nullptr);
+}
+
+TEST_F(EntityManagerTest, SecondManagerIsFatal)
+{
+    Add({aiEntityType_Building});
+    Build();
+    aiEntityManagerMission empty;
+    EXPECT_DEATH(aiEntityManager second(empty),
+                 "Singleton initialised twice.  Can't tell you which one <template>, need to check the callstack.");
+}
+
+TEST_F(EntityManagerTest, TablesCapacitiesAndPipes)
+{
+    // 2 simple, 1 complex, 1 player aircraft, 2 complex and 1 simple vehicles, 1 ship, 1 locomotive,
+    // 1 group of people, 2 anchors.
+    for (aiEntityType type :
+         {aiEntityType_SimpleAIAircraft, aiEntityType_SimpleAIAircraft, aiEntityType_ComplexAIAircraft,
+          aiEntityType_PlayerAircraft, aiEntityType_ComplexVehicle, aiEntityType_ComplexVehicle,
+          aiEntityType_SimpleVehicle, aiEntityType_Ship, aiEntityType_TrainLocomotive, aiEntityType_LittlePeopleGroup,
+          aiEntityType_Anchor, aiEntityType_Anchor})
+        Add({type});
+    meGameState::GetInstance()->SetPlayerEntityId(3);
+    aiEntityManager& manager = Build();
+    struct Case
+    {
+        aiEntityType type;
+        int32_t capacity;
+    };
+    const Case cases[] = {
+        {aiEntityType_SimpleAIAircraft, 2}, {aiEntityType_ComplexAIAircraft, 1}, {aiEntityType_PlayerAircraft, 1},
+        {aiEntityType_DyingAircraft, 2},    {aiEntityType_Building, 0},          {aiEntityType_ComplexVehicle, 2},
+        {aiEntityType_DyingVehicle, 3},     {aiEntityType_Ship, 1},              {aiEntityType_DyingShip, 1},
+        {aiEntityType_Anchor, 2},           {aiEntityType_FlakGun, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(manager.GetComponents(c.type), nullptr) << k_aiEntityTypeNames[c.type];
+        EXPECT_EQ(manager.GetComponents(c.type)->GetCapacity(), c.capacity) << k_aiEntityTypeNames[c.type];
+    }
+    // 80 x (player, 3 vehicles, locomotive, people) + 146 x complex aircraft.
+    EXPECT_EQ(manager.GetRemoteCallPipeCapacity(), 80u * 6 + 146u);
+    EXPECT_EQ(manager.GetResultsSlotCount(), 12u);
+    EXPECT_EQ(manager.GetCollisionModelPoolCount(), 10u);
+    // Every entity has its slot: the first of a type slot 0.
+    EXPECT_EQ(manager.GetEntity(0)->m_componentSlot, 0);
+    EXPECT_EQ(manager.GetEntity(1)->m_componentSlot, 1);
+    EXPECT_EQ(manager.GetEntity(10)->m_componentSlot, 0);
+    EXPECT_EQ(manager.GetAnchors().size(), 2u);
+    EXPECT_EQ(manager.GetLocomotives().size(), 1u);
+    EXPECT_EQ(manager.GetPhaseFlags().aiJobsDone.load(), 1);
+}
+
+TEST_F(EntityManagerTest, LookupsAndZeroHealth)
+{
+    Add({aiEntityType_Building, 0.0f});
+    Add({aiEntityType_Building, 50.0f});
+    Add({aiEntityType_Anchor});
+    aiEntityManager& manager = Build();
+    EXPECT_TRUE(manager.GetEntity(0)->IsDead());
+    EXPECT_FALSE(manager.GetEntity(1)->IsDead());
+    EXPECT_EQ(manager.GetEntity(3), nullptr);
+    EXPECT_EQ(manager.GetEntity(-1), nullptr);
+    EXPECT_EQ(manager.FindEntityByPlacementId(1), manager.GetEntity(1));
+    EXPECT_EQ(manager.FindEntityByPlacementId(7), nullptr);
+    EXPECT_EQ(manager.FindEntityIdByName("entity1", 0), 1);
+    EXPECT_EQ(manager.FindEntityIdByName("entity9", 6), 0);
+    EXPECT_EQ(manager.FindEntityIdByName("nobody", 0), -1);
+    EXPECT_EQ(manager.FindAnchorByPlacementId(2), manager.GetEntity(2));
+    EXPECT_EQ(manager.FindAnchorByPlacementId(1), nullptr);
+    EXPECT_EQ(manager.FindPositionableByPlacementId(1, true), nullptr);
+    EXPECT_NE(manager.FindPositionableByPlacementId(1, false), nullptr);
+}
+
+TEST_F(EntityManagerTest, MissingLocalPlayerIsLoggedAndConstructionGoesOn)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t playerId;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no player", -1, "There is no local player in the aiEntityManager"},
+        {"player id out of range", 5, "There is no local player in the aiEntityManager"},
+        {"player is not a player aircraft", 0, "The local player in aiEntityManager has no target manager."},
+        {"player aircraft", 1, nullptr},
+    };
+    Add({aiEntityType_SimpleAIAircraft});
+    Add({aiEntityType_PlayerAircraft});
+    for (const Case& c : cases)
+    {
+        meGameState::GetInstance()->SetPlayerEntityId(c.playerId);
+        twLogCapture log;
+        Build();
+        EXPECT_NE(aiEntityManager::GetInstance(), nullptr) << c.what;
+        if (c.message != nullptr)
+            EXPECT_NE(log.Text().find(c.message), std::string::npos) << c.what;
+        else
+            EXPECT_EQ(log.Text().find("local player"), std::string::npos) << c.what;
+        m_manager.reset();
+    }
+}
+
+TEST_F(EntityManagerTest, Activation)
+{
+    Add({aiEntityType_SimpleAIAircraft});
+    Add({aiEntityType_Anchor});
+    Add({aiEntityType_ComplexAIAircraft, 100.0f, false});
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    aiEntityActivationList& active = manager.GetActiveList();
+    active.Refresh();
+    manager.GetInactiveList().Refresh();
+    EXPECT_EQ(active.GetEntities(), (std::vector<aiEntity*>{manager.GetEntity(0), manager.GetEntity(1)}));
+    EXPECT_EQ(manager.GetInactiveList().GetEntities(), (std::vector<aiEntity*>{manager.GetEntity(2)}));
+    aiEntityComponents* simple = manager.GetComponents(aiEntityType_SimpleAIAircraft);
+    EXPECT_EQ(simple->GetStatus(0), aiComponentStatus_Active);
+    EXPECT_EQ(simple->GetActiveByte(0), 0x81);
+
+    struct Step
+    {
+        const char* what;
+        bool activate;
+        int32_t id;
+        bool result;
+    };
+    const Step steps[] = {
+        {"second activation", true, 0, false},  {"deactivate", false, 0, true},
+        {"second deactivation", false, 0, false}, {"reactivate", true, 0, true},
+        {"id below range", true, -1, false},    {"id above range", false, 3, false},
+    };
+    for (const Step& step : steps)
+    {
+        twLogCapture log;
+        EXPECT_EQ(step.activate ? manager.ActivateEntity(step.id) : manager.DeactivateEntity(step.id), step.result)
+            << step.what;
+        if (step.id < 0 || step.id >= 3)
+        {
+            EXPECT_NE(log.Text().find(step.activate ? "ActivateEntity" : "DeactivateEntity"), std::string::npos)
+                << step.what;
+        }
+    }
+
+    // An anchor leaves the active anchors when deactivated and only RegisterAnchor brings it back.
+    aiEntity* anchor = manager.GetEntity(1);
+    manager.RegisterAnchor(anchor);
+    manager.RegisterAnchor(anchor);
+    EXPECT_EQ(manager.GetActiveAnchors().size(), 1u);
+    EXPECT_TRUE(manager.DeactivateEntity(1));
+    EXPECT_TRUE(manager.GetActiveAnchors().empty());
+    EXPECT_TRUE(manager.ActivateEntity(1));
+    EXPECT_TRUE(manager.GetActiveAnchors().empty());
+
+    // During a restore the slot changes but the lists are left alone.
+    active.Refresh();
+    const std::vector<aiEntity*> before = active.GetEntities();
+    meCheckpointManager::CreateInstance()->SetState(meCheckpointState_Restoring);
+    EXPECT_TRUE(manager.ActivateEntity(2));
+    EXPECT_EQ(manager.GetComponents(aiEntityType_ComplexAIAircraft)->GetStatus(0), aiComponentStatus_Active);
+    active.Refresh();
+    EXPECT_EQ(active.GetEntities(), before);
+    meCheckpointManager::GetInstance()->SetState(0);
+    manager.OnCheckpointRestored();
+    active.Refresh();
+    manager.GetInactiveList().Refresh();
+    EXPECT_EQ(active.GetEntities(),
+              (std::vector<aiEntity*>{manager.GetEntity(0), manager.GetEntity(1), manager.GetEntity(2)}));
+    EXPECT_TRUE(manager.GetInactiveList().GetEntities().empty());
+}
+
+TEST_F(EntityManagerTest, JobUnsafeReadsAndTheComponentCache)
+{
+    Add({aiEntityType_PlayerAircraft});
+    Add({aiEntityType_SimpleAIAircraft});
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    aiEntityManager& manager = Build();
+    aiEntityPhaseFlags& phases = manager.GetPhaseFlags();
+    // Between the player flight and the physics phases.
+    phases.SetAll(0);
+    phases.playerFlightDone = 1;
+    struct Case
+    {
+        const char* what;
+        int32_t id;
+        aiEntityComponentType component;
+        bool cached;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"player physics", 0, aiEntityComponentType_Physics, false, nullptr},
+        {"AI physics", 1, aiEntityComponentType_Physics, false,
+         "Job-unsafe reading of entity type SimpleAIAircraft component data Physics"},
+        {"player logic", 0, aiEntityComponentType_Logic, false,
+         "Job-unsafe reading of entity type PlayerAircraft component data Logic"},
+        {"AI physics cached", 1, aiEntityComponentType_Physics, true, nullptr},
+        {"player logic cached", 0, aiEntityComponentType_Logic, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        aiEntity& entity = *manager.GetEntity(c.id);
+        if (c.cached)
+            manager.RebuildComponentCache(entity);
+        twLogCapture log;
+        void* element = manager.GetComponent(entity, c.component);
+        EXPECT_NE(element, nullptr) << c.what;
+        EXPECT_EQ(element, manager.GetComponents(entity.currentType)->GetElement(entity.m_componentSlot, c.component))
+            << c.what;
+        if (c.message != nullptr)
+            EXPECT_NE(log.Text().find(c.message), std::string::npos) << c.what;
+        else
+            EXPECT_EQ(log.Text().find("Job-unsafe"), std::string::npos) << c.what;
+    }
+    // Multi-instance components are never cached.
+    EXPECT_EQ(manager.GetEntity(0)->m_componentCacheMask & (1u << aiEntityComponentType_Turret), 0u);
+    EXPECT_EQ(manager.GetComponent(*manager.GetEntity(1), aiEntityComponentType_Turret), nullptr);
+}
+
+TEST_F(EntityManagerTest, TypeChangeKeepsAnActiveEntityActive)
+{
+    Add({aiEntityType_ComplexAIAircraft});
+    Add({aiEntityType_ComplexAIAircraft});
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    aiEntity& entity = *manager.GetEntity(1);
+    const int32_t slot = manager.ChangeEntityComponents(aiEntityType_ComplexAIAircraft, entity.m_componentSlot,
+                                                        aiEntityType_DyingAircraft, &entity);
+    EXPECT_EQ(slot, 0);
+    EXPECT_EQ(entity.currentType, aiEntityType_DyingAircraft);
+    EXPECT_EQ(entity.m_componentSlot, 0);
+    EXPECT_EQ(manager.GetComponents(aiEntityType_DyingAircraft)->GetStatus(0), aiComponentStatus_Active);
+    EXPECT_EQ(manager.GetComponents(aiEntityType_ComplexAIAircraft)->GetStatus(1), aiComponentStatus_Free);
+    EXPECT_EQ(manager.GetComponent(entity, aiEntityComponentType_Physics),
+              manager.GetComponents(aiEntityType_DyingAircraft)->GetElement(0, aiEntityComponentType_Physics));
+    EXPECT_EQ(manager.GetComponent(entity, aiEntityComponentType_Logic), nullptr);
+    EXPECT_TRUE(manager.DeactivateEntity(1));
+}
+
+TEST_F(EntityManagerTest, CheckpointOfTheTablesReadsBackByteEqual)
+{
+    Add({aiEntityType_Ship});
+    Add({aiEntityType_Building});
+    Add({aiEntityType_Ship, 100.0f, false});
+    std::vector<uint8_t> image(4096);
+    uint32_t used = 0;
+    {
+        aiEntityManager& manager = Build();
+        manager.ActivateInitialEntities();
+        utlSerialSaver saver(image.data(), uint32_t(image.size()));
+        ASSERT_TRUE(manager.SerialiseComponentTables(saver));
+        used = saver.GetUsed();
+        m_manager.reset();
+    }
+    aiEntityManager& manager = Build();
+    EXPECT_EQ(manager.GetComponents(aiEntityType_Ship)->GetStatus(0), aiComponentStatus_Inactive);
+    utlSerialLoader loader(image.data(), used);
+    ASSERT_TRUE(manager.SerialiseComponentTables(loader));
+    EXPECT_EQ(manager.GetComponents(aiEntityType_Ship)->GetStatus(0), aiComponentStatus_Active);
+    std::vector<uint8_t> again(4096);
+    utlSerialSaver saver(again.data(), uint32_t(again.size()));
+    ASSERT_TRUE(manager.SerialiseComponentTables(saver));
+    ASSERT_EQ(saver.GetUsed(), used);
+    EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.begin() + used),
+              std::vector<uint8_t>(image.begin(), image.begin() + used));
+}
+
+TEST_F(EntityManagerTest, PlaneSoundRamp)
+{
+    Add({aiEntityType_Building});
+    aiEntityManager& manager = Build();
+    manager.UpdatePlaneSoundFilter(0.5f);
+    EXPECT_FALSE(soPlaneFilter_Get().on);
+    manager.StartPlaneSoundRamp(0);
+    manager.StartPlaneSoundRamp(0);
+    struct Step
+    {
+        float parameter;
+        bool on;
+    };
+    // Ramp of 3 seconds in 1.5-second steps: 5000, then 13500, then the end value.
+    const Step steps[] = {{5000.0f, true}, {13500.0f, true}, {22000.0f, true}};
+    for (const Step& step : steps)
+    {
+        manager.UpdatePlaneSoundFilter(1.5f);
+        EXPECT_FLOAT_EQ(soPlaneFilter_Get().parameter0, step.parameter);
+        EXPECT_EQ(soPlaneFilter_Get().on, step.on);
+    }
+    manager.UpdatePlaneSoundFilter(1.0f);
+    EXPECT_FALSE(soPlaneFilter_Get().on);
+}
