@@ -411,3 +411,166 @@ TEST_F(EntityManagerTest, PlaneSoundRamp)
     manager.UpdatePlaneSoundFilter(1.0f);
     EXPECT_FALSE(soPlaneFilter_Get().on);
 }
+
+TEST_F(EntityManagerTest, InvalidEntityListsAreFatal)
+{
+    struct Case
+    {
+        int32_t id;
+        const char* members;
+    };
+    const Case cases[] = {{7, ""}, {8, "0,-1"}, {9, "-1"}};
+    Add({aiEntityType_Building});
+    for (const Case& c : cases)
+    {
+        AddList(c.id, c.members);
+        std::string message = "aiEntityList\\(" + std::to_string(c.id) +
+                              "\\) has an invalid entities or zero inside it.  This is going to cause all sorts of "
+                              "problems.";
+        EXPECT_DEATH(Build(), message) << c.members;
+        m_lists.clear();
+    }
+}
+
+TEST_F(EntityManagerTest, ListBoundsCountLiveActiveMembers)
+{
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(0.0f, 0.0f, 0.0f)});
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(10.0f, 0.0f, 0.0f)});
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(0.0f, 4.0f, 2.0f)});
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(500.0f, 500.0f, 500.0f)});
+    AddList(1, "0,1,2,3");
+    aiEntityManager& manager = Build();
+    aiRuntimeEntityList* list = manager.GetEntityList(1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(manager.GetEntityList(2), nullptr);
+    // Nothing active yet.
+    list->UpdateBounds();
+    EXPECT_EQ(list->GetLiveCount(), 0u);
+    EXPECT_EQ(list->GetRadius(), 0.0f);
+    EXPECT_EQ(list->GetCentre().x, 0.0f);
+    EXPECT_EQ(list->GetCentre().y, 0.0f);
+    EXPECT_EQ(list->GetCentre().z, 0.0f);
+
+    manager.ActivateInitialEntities();
+    EXPECT_TRUE(list->IsDirty());
+    manager.GetEntity(3)->m_stateFlags |= aiEntityFlag_Dying;
+    list->UpdateBounds();
+    EXPECT_FALSE(list->IsDirty());
+    // The dying member stays among the active members but not in the bounds.
+    EXPECT_EQ(list->GetActiveMembers().size(), 4u);
+    EXPECT_EQ(list->GetLiveCount(), 3u);
+    EXPECT_FLOAT_EQ(list->GetCentre().x, 5.0f);
+    EXPECT_FLOAT_EQ(list->GetCentre().y, 2.0f);
+    EXPECT_FLOAT_EQ(list->GetCentre().z, 1.0f);
+    EXPECT_FLOAT_EQ(list->GetRadius(), 5.0f);
+
+    manager.DeactivateEntity(1);
+    EXPECT_TRUE(list->IsDirty());
+    list->UpdateBounds();
+    EXPECT_EQ(list->GetActiveMembers().size(), 3u);
+    EXPECT_FLOAT_EQ(list->GetRadius(), 2.0f);
+}
+
+namespace
+{
+bool OnlyEven(const aiEntity* member, void*)
+{
+    return member->GetId() % 2 == 0;
+}
+} // namespace
+
+TEST_F(EntityManagerTest, NearestMember)
+{
+    // Members 3 and 1 lie at the same distance from the origin; 3 comes first in the list.
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(0.0f, 0.0f, 1.0f)});
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(0.0f, 5.0f, 0.0f)});
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(9.0f, 0.0f, 0.0f)});
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(-5.0f, 0.0f, 0.0f)});
+    Add({aiEntityType_Building, 100.0f, false, maVector3D(0.0f, 0.0f, 0.5f)});
+    AddList(3, "3,1,2,0,4");
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    manager.GetEntity(0)->m_stateFlags |= aiEntityFlag_Dead;
+    const aiRuntimeEntityList& list = *manager.GetEntityList(3);
+    const maVector3D origin(0.0f, 0.0f, 0.0f);
+    struct Case
+    {
+        const char* what;
+        int32_t exclude;
+        aiRuntimeEntityList::Predicate predicate;
+        bool boxed;
+        maVector3D low, high;
+        int32_t expected;
+    };
+    const maVector3D any(0.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"equal distance: earlier member", -1, nullptr, false, any, any, 3},
+        {"excluded", 3, nullptr, false, any, any, 1},
+        {"predicate", -1, OnlyEven, false, any, any, 2},
+        {"box, bounds included", -1, aiRuntimeEntityList::AnyMember, true, maVector3D(0.0f, 0.0f, 0.0f),
+         maVector3D(9.0f, 5.0f, 0.0f), 1},
+        {"box around the far one", -1, aiRuntimeEntityList::AnyMember, true, maVector3D(8.0f, -1.0f, -1.0f),
+         maVector3D(10.0f, 1.0f, 1.0f), 2},
+        {"box with nobody", -1, aiRuntimeEntityList::AnyMember, true, maVector3D(100.0f, 100.0f, 100.0f),
+         maVector3D(101.0f, 101.0f, 101.0f), -1},
+    };
+    for (const Case& c : cases)
+    {
+        const aiEntity* exclude = manager.GetEntity(c.exclude);
+        const int32_t found = c.boxed ? list.FindNearestMemberInBox(origin, exclude, c.predicate, c.low, c.high)
+                                      : list.FindNearestMember(origin, exclude, c.predicate);
+        EXPECT_EQ(found, c.expected) << c.what;
+    }
+}
+
+namespace
+{
+std::vector<std::pair<int32_t, float>>& AttackerQueries()
+{
+    static std::vector<std::pair<int32_t, float>> queries;
+    return queries;
+}
+// Member 2 remembers attacker 9.
+bool RecentAttacker(const aiEntity* member, int32_t attacker, float threshold)
+{
+    AttackerQueries().emplace_back(member->GetId(), threshold);
+    return member->GetId() == 2 && attacker == 9;
+}
+// Member 1 has no logic properties.
+float ThreatTime(const aiEntity* member)
+{
+    return member->GetId() == 1 ? -1.0f : 12.0f;
+}
+} // namespace
+
+TEST_F(EntityManagerTest, RecentAttackerOfList)
+{
+    Add({aiEntityType_SimpleAIAircraft});
+    Add({aiEntityType_SimpleAIAircraft, 100.0f, false});
+    Add({aiEntityType_SimpleAIAircraft, 100.0f, false});
+    Add({aiEntityType_Building});
+    AddList(5, "3,1,2");
+    aiEntityManager& manager = Build();
+    aiRuntimeEntityList_SetAttackerHooks({RecentAttacker, ThreatTime});
+    const aiRuntimeEntityList& list = *manager.GetEntityList(5);
+    struct Case
+    {
+        int32_t attacker;
+        bool expected;
+        std::vector<std::pair<int32_t, float>> queries;
+    };
+    // Buildings have no Knowledge record and are skipped; inactive members count; member 1 uses 30.
+    const Case cases[] = {
+        {9, true, {{1, 30.0f}, {2, 12.0f}}},
+        {8, false, {{1, 30.0f}, {2, 12.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        AttackerQueries().clear();
+        EXPECT_EQ(list.IsRecentAttackerOfList(c.attacker), c.expected) << c.attacker;
+        EXPECT_EQ(AttackerQueries(), c.queries) << c.attacker;
+    }
+    // The entity form asks by the entity's id.
+    EXPECT_FALSE(list.IsRecentAttackerOfList(*manager.GetEntity(2)));
+    aiRuntimeEntityList_SetAttackerHooks({});
+}
