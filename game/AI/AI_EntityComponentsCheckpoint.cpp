@@ -134,13 +134,14 @@ public:
 
     static void Apply(aiEntityComponents& t, aiEntityComponentsImage& image)
     {
-        std::memcpy(t.m_active->Bytes(), image.active.data(), image.active.size());
+        if (!image.active.empty())
+            std::memcpy(t.m_active->Bytes(), image.active.data(), image.active.size());
         t.m_allocator.GetFreeList() = image.freeList;
         t.m_status = image.status;
         for (int32_t component = 0; component < aiEntityComponentType_Count; ++component)
         {
             aiEntityComponentBlock& block = t.m_blocks[component];
-            if (block.counts != nullptr)
+            if (block.counts != nullptr && !image.counts[component].empty())
                 std::memcpy(block.counts->Bytes(), image.counts[component].data(), image.counts[component].size());
             if (block.remap != nullptr && t.m_capacity != 0)
                 std::memcpy(block.remap, image.remap[component].data(), size_t(t.m_capacity) * 2);

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_PlacementCounts.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_MovementPath.h"
 #include "AI/AI_PathObject.h"
@@ -468,4 +471,29 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     EXPECT_EQ(bandit->attackTokensOnMe, 3);
     EXPECT_GT(spec->GetReferencedScriptCount(), 10u);
     EXPECT_EQ(spec->GetSwarmActorIndex()->GetPlayerPlaneActor(), 0);
+
+    // The physics scene sizes itself by the same per-type counts.
+    for (int32_t type = 0; type < aiEntityType_Count; ++type)
+        EXPECT_EQ(uint32_t(aiMissionSpec_GetPlacementCounts().counts[type]), spec->GetEntityTypeCount(type)) << type;
+
+    // The entity manager over the mission: a slot for every entity, its lists by id.
+    aiEntityManager manager(aiEntityManagerMission::FromSpec(*spec));
+    for (int32_t type = 0; type < aiEntityType_Count; ++type)
+    {
+        ASSERT_NE(manager.GetComponents(type), nullptr) << type;
+        if (type != aiEntityType_DyingAircraft && type != aiEntityType_DyingVehicle && type != aiEntityType_DyingShip)
+        {
+            EXPECT_EQ(uint32_t(manager.GetComponents(type)->GetCapacity()), spec->GetEntityTypeCount(type)) << type;
+        }
+    }
+    for (int32_t id = 0; id < manager.GetEntityCount(); ++id)
+    {
+        if (const aiEntity* entity = manager.GetEntity(id))
+        {
+            EXPECT_GE(entity->m_componentSlot, 0) << entity->GetName();
+        }
+    }
+    ASSERT_NE(manager.GetEntityList(400), nullptr);
+    ASSERT_NE(manager.GetEntityList(401), nullptr);
+    EXPECT_EQ(manager.GetEntityList(401)->GetList().GetCount(), 3u);
 }
