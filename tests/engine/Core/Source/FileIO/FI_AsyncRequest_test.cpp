@@ -350,10 +350,15 @@ TEST_F(AsyncRequestTest, ALooseChunkFileGoneAfterMountingFailsItsRequest)
         ASSERT_EQ(fiTest_WaitForRequest(fiAsync_RequestChunk("good.chunk", before.data(), nullptr, 0)), 1);
 
         c.m_break();
-        if (c.m_permissions && access(lostPath.c_str(), R_OK) == 0)
-            continue;
-        twLogCapture log;
         std::vector<uint8_t> out(lost.size());
+        if (c.m_permissions && access(lostPath.c_str(), R_OK) == 0)
+        {
+            // Still readable for this user: the chunk just loads.
+            ASSERT_EQ(fiTest_WaitForRequest(fiAsync_RequestChunk("lost.chunk", out.data(), nullptr, 0)), 1);
+            EXPECT_TRUE(out == lost);
+            continue;
+        }
+        twLogCapture log;
         const uint32_t id = c.m_partial
                                 ? fiAsync_RequestChunkParts("lost.chunk", out.data(), 1000, 4096, nullptr, 0, 0, 0)
                                 : fiAsync_RequestChunk("lost.chunk", out.data(), nullptr, 0);
