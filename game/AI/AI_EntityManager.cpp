@@ -65,6 +65,7 @@ constexpr uint32_t kRemoteCallBytesPerComplexAircraft = 146;
 aiEntityManagerMission aiEntityManagerMission::FromSpec(const aiMissionSpec& spec)
 {
     aiEntityManagerMission mission;
+    mission.entities.assign(spec.GetEntityCount(), nullptr);
     const uint32_t count = spec.GetEntityPlacementCount();
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -72,7 +73,11 @@ aiEntityManagerMission aiEntityManagerMission::FromSpec(const aiMissionSpec& spe
         if (entity == nullptr)
             continue;
         if (entity->entityID >= mission.entities.size())
-            mission.entities.resize(size_t(entity->entityID) + 1, nullptr);
+        {
+            crLog_Error("aiEntityManager - entity %s has id %u, outside the mission's %zu entities\n",
+                        entity->GetName(), entity->entityID, mission.entities.size());
+            continue;
+        }
         mission.entities[entity->entityID] = entity;
     }
     for (int32_t type = 0; type < aiEntityType_Count; ++type)
