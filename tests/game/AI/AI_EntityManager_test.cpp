@@ -8,6 +8,7 @@
 #include "AI/AI_EntityList.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionManagers.h"
+#include "AI/AI_Waypoint.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Sound/SO_PlaneFilter.h"
@@ -193,6 +194,17 @@ TEST_F(EntityManagerTest, LookupsAndZeroHealth)
     EXPECT_EQ(manager.FindAnchorByPlacementId(1), nullptr);
     EXPECT_EQ(manager.FindPositionableByPlacementId(1, true), nullptr);
     EXPECT_NE(manager.FindPositionableByPlacementId(1, false), nullptr);
+
+    // Waypoints placed on entities find them through the manager while it lives.
+    aiWaypointEntityLookup lookup = aiWaypoint_GetEntityLookup();
+    ASSERT_NE(lookup, nullptr);
+    manager.GetEntity(1)->position = maVector3D(1.0f, 2.0f, 3.0f);
+    maVector3D position(0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(lookup(1, &position));
+    EXPECT_EQ(position.y, 2.0f);
+    EXPECT_FALSE(lookup(7, &position));
+    m_manager.reset();
+    EXPECT_EQ(aiWaypoint_GetEntityLookup(), nullptr);
 }
 
 TEST_F(EntityManagerTest, MissingLocalPlayerIsLoggedAndConstructionGoesOn)
