@@ -504,12 +504,10 @@ void aiEntityManager::RebuildComponentCache(aiEntity& entity) const
     }
 }
 
-void* aiEntityManager::GetComponent(const aiEntity& entity, int32_t component, int32_t access) const
+void* aiEntityManager::GetComponentFromTable(const aiEntity& entity, int32_t component, int32_t access) const
 {
     if (component < 0 || component >= aiEntityComponentType_Count)
         return nullptr;
-    if ((entity.m_componentCacheMask & (1u << component)) != 0)
-        return entity.m_componentCache[component];
     const aiEntityComponents* table = GetComponents(entity.currentType);
     void* element = table != nullptr ? table->GetElement(entity.m_componentSlot, component) : nullptr;
     if (element != nullptr && !m_phases.IsAccessSafe(entity.currentType, component))

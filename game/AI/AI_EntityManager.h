@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "AI/AI_Entity.h"
 #include "AI/AI_EntityActivationList.h"
 #include "AI/AI_EntityComponents.h"
 #include "Job/JOB_Wait.h"
 #include "Utility/CR_Singleton.h"
 
-class aiEntity;
 class aiEntityList;
 class aiMissionSpec;
 class aiRoadAndRailMap;
@@ -73,7 +73,13 @@ public:
     }
     // The entity's record of the component: the cached one, else the table's (reported when a
     // job may be writing it); null when the entity owns none.
-    void* GetComponent(const aiEntity& entity, int32_t component, int32_t access = aiComponentAccess_Reading) const;
+    void* GetComponent(const aiEntity& entity, int32_t component, int32_t access = aiComponentAccess_Reading) const
+    {
+        if (uint32_t(component) < uint32_t(aiEntity_ComponentCacheSize) &&
+            (entity.m_componentCacheMask & (1u << component)) != 0)
+            return entity.m_componentCache[component];
+        return GetComponentFromTable(entity, component, access);
+    }
     void* GetPhysics(const aiEntity& entity, int32_t access = aiComponentAccess_Reading) const
     {
         return GetComponent(entity, aiEntityComponentType_Physics, access);
@@ -106,6 +112,7 @@ public:
     JobEvent& GetAvoidanceEvent() { return m_avoidanceEvent; }
 
 private:
+    void* GetComponentFromTable(const aiEntity& entity, int32_t component, int32_t access) const;
     void BuildComponentTables(const aiEntityManagerMission& mission);
     void PlaceEntities();
     void MarkListsDirty(const aiEntity* entity);
