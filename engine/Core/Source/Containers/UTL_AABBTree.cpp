@@ -7,11 +7,10 @@
 
 namespace
 {
-// When the tree's own rebuild stack (or a query's stack) is full, the subtree in
-// hand is walked by a nested call with a stack of this many entries on the
-// machine stack, so nothing is written past a stack and nothing is allocated.
+// When the tree's own rebuild stack is full, the subtree in hand is walked by a
+// nested call with a stack of this many entries on the machine stack, so nothing
+// is written past a stack and nothing is allocated.
 constexpr int32_t kRebuildChunk = 256;
-constexpr int32_t kQueryChunk = 64;
 
 void RebuildFrom(utlAlignedBoxTree* tree, uint16_t start, uint16_t* stack, int32_t capacity, bool* reported)
 {
@@ -49,93 +48,6 @@ void RebuildFrom(utlAlignedBoxTree* tree, uint16_t start, uint16_t* stack, int32
     }
 }
 
-struct QueryState
-{
-    utlAlignedBoxTree* tree;
-    float min[3];
-    float max[3];
-    utlAlignedBoxTreeVisitor visitor;
-    void* user;
-};
-
-// Walks from one (node, axis) entry; false when the visitor ended the query.
-bool QueryFrom(const QueryState& q, uint32_t startEntry)
-{
-    uint32_t stack[kQueryChunk];
-    int32_t count = 0;
-    stack[count++] = startEntry;
-    // Entries are node << 2 | axis. Pushing in the order overlapping, below, above
-    // walks the above subtree first, then the below subtree, then the chain.
-    auto push = [&](uint16_t node, int32_t axis) -> bool
-    {
-        if (node == utlAlignedBoxTree_None)
-            return true;
-        const uint32_t entry = static_cast<uint32_t>(node) << 2 | static_cast<uint32_t>(axis);
-        if (count < kQueryChunk)
-        {
-            stack[count++] = entry;
-            return true;
-        }
-        return QueryFrom(q, entry);
-    };
-    const utlAlignedBoxTreeNode* nodes = q.tree->nodes;
-    while (count > 0)
-    {
-        const uint32_t entry = stack[--count];
-        const uint16_t index = static_cast<uint16_t>(entry >> 2);
-        const int32_t axis = static_cast<int32_t>(entry & 3u);
-        const int32_t next = axis == 2 ? 0 : axis + 1;
-        const utlAlignedBoxTreeNode& node = nodes[index];
-        const float* box = node.box;
-
-        if (!push(node.overlapping, next))
-            return false;
-        if (q.min[axis] > box[axis + 3])
-        {
-            if (!push(node.above, next))
-                return false;
-            continue;
-        }
-        if (q.max[axis] < box[axis])
-        {
-            if (!push(node.below, next))
-                return false;
-            continue;
-        }
-        if (node.removed == 0)
-        {
-            const int32_t a1 = next;
-            const int32_t a2 = next == 2 ? 0 : next + 1;
-            if (q.min[a1] <= box[a1 + 3] && q.max[a1] >= box[a1] && q.min[a2] <= box[a2 + 3] && q.max[a2] >= box[a2])
-            {
-                if (q.visitor(q.tree, index, q.user) == 0)
-                    return false;
-            }
-        }
-        if (q.min[axis] <= box[axis] && !push(node.below, next))
-            return false;
-        if (q.max[axis] >= box[axis + 3] && !push(node.above, next))
-            return false;
-    }
-    return true;
-}
-
-void Query(utlAlignedBoxTree* tree, const float min[3], const float max[3], utlAlignedBoxTreeVisitor visitor,
-           void* user)
-{
-    if (tree == nullptr || tree->root == utlAlignedBoxTree_None || visitor == nullptr)
-        return;
-    QueryState q;
-    q.tree = tree;
-    for (int i = 0; i < 3; ++i)
-    {
-        q.min[i] = min[i];
-        q.max[i] = max[i];
-    }
-    q.visitor = visitor;
-    q.user = user;
-    QueryFrom(q, static_cast<uint32_t>(tree->root) << 2);
-}
 } // namespace
 
 utlAlignedBoxTree* utlAlignedBoxTree_Create(uint32_t capacity, uint32_t userDataSize)
@@ -247,13 +159,17 @@ void utlAlignedBoxTree_Rebuild(utlAlignedBoxTree* tree)
 void utlAlignedBoxTree_QueryBox(utlAlignedBoxTree* tree, const float box[6], utlAlignedBoxTreeVisitor visitor,
                                 void* user)
 {
-    Query(tree, box, box + 3, visitor, user);
+    if (visitor == nullptr)
+        return;
+    utlAlignedBoxTree_VisitBox(tree, box, [&](uint16_t node) { return visitor(tree, node, user) != 0; });
 }
 
 void utlAlignedBoxTree_QueryPoint(utlAlignedBoxTree* tree, const float point[3], utlAlignedBoxTreeVisitor visitor,
                                   void* user)
 {
-    Query(tree, point, point, visitor, user);
+    if (visitor == nullptr)
+        return;
+    utlAlignedBoxTree_VisitPoint(tree, point, [&](uint16_t node) { return visitor(tree, node, user) != 0; });
 }
 
 // ---------------------------------------------------------------------------
