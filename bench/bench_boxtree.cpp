@@ -3,9 +3,10 @@
 //   0 random: 4,000 small boxes scattered through a 1 km cube, 256 box queries of ~60 m;
 //   1 roads:  the 2,256 long thin boxes of a 48 x 48 road grid (200 m spacing, 7 m wide, all at
 //             height 0), linked in a fixed shuffled order, 256 box queries of 120 m;
-//   3 roads linked in median order (see MedianOrder);
 //   2 scene:  1,000 boxes of 1-2 m in a 200 x 50 x 200 m volume, each box queried with itself
-//             (the physics scene's pair search).
+//             (the physics scene's pair search);
+//   3..5: the same three linked in median order (see MedianOrder): what a good link order
+//             gives, with the same queries.
 // Benchmarks: box queries (through the C function and through the inline template), point
 // queries, building by insertion, rebuilding; btDbvt's collideTV, insert and optimizeTopDown.
 // Items are queries or nodes; counters give node visits and hits per query of our tree.
@@ -111,9 +112,8 @@ void MedianOrder(std::vector<Box> boxes, int axis, std::vector<Box>* out)
         MedianOrder(std::move(part), (axis + 1) % 3, out);
 }
 
-DataSet MakeRoadsMedian()
+DataSet InMedianOrder(DataSet d)
 {
-    DataSet d = MakeRoads();
     std::vector<Box> ordered;
     MedianOrder(d.boxes, 0, &ordered);
     d.boxes = ordered;
@@ -122,7 +122,12 @@ DataSet MakeRoadsMedian()
 
 const DataSet& Data(int64_t which)
 {
-    static const DataSet sets[4] = {MakeRandom(), MakeRoads(), MakeScene(), MakeRoadsMedian()};
+    static const DataSet sets[6] = {MakeRandom(),
+                                    MakeRoads(),
+                                    MakeScene(),
+                                    InMedianOrder(MakeRandom()),
+                                    InMedianOrder(MakeRoads()),
+                                    InMedianOrder(MakeScene())};
     return sets[which];
 }
 
@@ -212,7 +217,7 @@ void BM_Query_Ours(benchmark::State& state)
     state.counters["hits"] = double(hits) / double(state.iterations() * d.queries.size());
     state.counters["visits"] = double(visits) / double(d.queries.size());
 }
-BENCHMARK(BM_Query_Ours)->DenseRange(0, 3);
+BENCHMARK(BM_Query_Ours)->DenseRange(0, 5);
 
 #ifndef BEFORE
 void BM_Query_OursInline(benchmark::State& state)
@@ -248,7 +253,7 @@ void BM_Query_Dbvt(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations() * d.queries.size()));
     state.counters["hits"] = double(counter.hits) / double(state.iterations() * d.queries.size());
 }
-BENCHMARK(BM_Query_Dbvt)->DenseRange(0, 3);
+BENCHMARK(BM_Query_Dbvt)->DenseRange(0, 5);
 
 // Points: the centres of the queries.
 void BM_Point_Ours(benchmark::State& state)

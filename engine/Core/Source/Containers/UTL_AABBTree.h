@@ -111,12 +111,12 @@ bool QueryFrom(const utlAlignedBoxTreeNode* nodes, const float* q, uint32_t star
 {
     uint32_t stack[kQueryChunk];
     int32_t count = 0;
-    stack[count++] = startEntry;
+    uint32_t entry = startEntry;
     // Pushing in the order overlapping, below, above walks the above subtree
-    // first, then the below subtree, then the rest of the chain.
-    while (count > 0)
+    // first, then the below subtree, then the rest of the chain. The entry that
+    // would be pushed last and popped at once is kept in hand instead.
+    for (;;)
     {
-        const uint32_t entry = stack[--count];
         const uint32_t index = entry >> 2;
         const uint32_t axis = entry & 3u;
         const uint32_t next = axis == 2 ? 0u : axis + 1u;
@@ -134,18 +134,29 @@ bool QueryFrom(const utlAlignedBoxTreeNode* nodes, const float* q, uint32_t star
         const bool takeAbove = a || (!b && qhi >= hi);
         if (count <= kQueryChunk - 3)
         {
-            // Room for all three: no overflow checks.
+            // Room for all three pushes: no overflow checks.
+            constexpr uint32_t kNone = 0xFFFFFFFFu;
+            uint32_t inHand = kNone;
             if (node.overlapping != utlAlignedBoxTree_None)
-            {
-                stack[count++] = static_cast<uint32_t>(node.overlapping) << 2 | next;
-            }
+                inHand = static_cast<uint32_t>(node.overlapping) << 2 | next;
             if (takeBelow && node.below != utlAlignedBoxTree_None)
             {
-                stack[count++] = static_cast<uint32_t>(node.below) << 2 | next;
+                if (inHand != kNone)
+                    stack[count++] = inHand;
+                inHand = static_cast<uint32_t>(node.below) << 2 | next;
             }
             if (takeAbove && node.above != utlAlignedBoxTree_None)
             {
-                stack[count++] = static_cast<uint32_t>(node.above) << 2 | next;
+                if (inHand != kNone)
+                    stack[count++] = inHand;
+                inHand = static_cast<uint32_t>(node.above) << 2 | next;
+            }
+            if (Hit(node, q, next, a, b) && !visit(static_cast<uint16_t>(index)))
+                return false;
+            if (inHand != kNone)
+            {
+                entry = inHand;
+                continue;
             }
         }
         else
@@ -172,12 +183,11 @@ bool QueryFrom(const utlAlignedBoxTreeNode* nodes, const float* q, uint32_t star
                 return false;
             if (takeAbove && !push(node.above))
                 return false;
-            continue;
         }
-        if (Hit(node, q, next, a, b) && !visit(static_cast<uint16_t>(index)))
-            return false;
+        if (count == 0)
+            return true;
+        entry = stack[--count];
     }
-    return true;
 }
 } // namespace utlAlignedBoxTreeDetail
 
