@@ -5,7 +5,7 @@
 //             height 0), linked in a fixed shuffled order, 256 box queries of 120 m;
 //   2 scene:  1,000 boxes of 1-2 m in a 200 x 50 x 200 m volume, each box queried with itself
 //             (the physics scene's pair search);
-//   3..5: the same three linked in median order (see MedianOrder): what a good link order
+//   3..5: the same three linked in median order (utlAlignedBoxTree_MedianLinkOrder): what a good link order
 //             gives, with the same queries.
 // Benchmarks: box queries (through the C function and through the inline template), point
 // queries, building by insertion, rebuilding; btDbvt's collideTV, insert and optimizeTopDown.
@@ -88,34 +88,14 @@ DataSet MakeScene()
     return d;
 }
 
-// Emits boxes so that each one inserted is the median (by centre on the axis of its depth)
-// of the boxes that will end up under it: the tree the plain insertion builds is then as
-// shallow as the splits allow.
-void MedianOrder(std::vector<Box> boxes, int axis, std::vector<Box>* out)
-{
-    if (boxes.empty())
-        return;
-    const size_t mid = boxes.size() / 2;
-    std::nth_element(boxes.begin(), boxes.begin() + long(mid), boxes.end(), [axis](const Box& l, const Box& r)
-                     { return l.v[axis] + l.v[axis + 3] < r.v[axis] + r.v[axis + 3]; });
-    const Box split = boxes[mid];
-    out->push_back(split);
-    std::vector<Box> parts[3];
-    for (size_t i = 0; i < boxes.size(); ++i)
-    {
-        if (i == mid)
-            continue;
-        const Box& b = boxes[i];
-        parts[split.v[axis] > b.v[axis + 3] ? 0 : b.v[axis] > split.v[axis + 3] ? 2 : 1].push_back(b);
-    }
-    for (std::vector<Box>& part : parts)
-        MedianOrder(std::move(part), (axis + 1) % 3, out);
-}
-
+// The same boxes, reordered for linking.
 DataSet InMedianOrder(DataSet d)
 {
+    std::vector<uint32_t> order(d.boxes.size());
+    utlAlignedBoxTree_MedianLinkOrder(d.boxes[0].v, uint32_t(d.boxes.size()), order.data());
     std::vector<Box> ordered;
-    MedianOrder(d.boxes, 0, &ordered);
+    for (uint32_t i : order)
+        ordered.push_back(d.boxes[i]);
     d.boxes = ordered;
     return d;
 }

@@ -1,5 +1,6 @@
 #include "Containers/UTL_AABBTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -170,6 +171,69 @@ void utlAlignedBoxTree_QueryPoint(utlAlignedBoxTree* tree, const float point[3],
     if (visitor == nullptr)
         return;
     utlAlignedBoxTree_VisitPoint(tree, point, [&](uint16_t node) { return visitor(tree, node, user) != 0; });
+}
+
+bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint32_t* order)
+{
+    if (count == 0)
+        return true;
+    // Pending ranges of order, each to become one subtree; every range holds at least
+    // one box that is emitted after it is pushed, so count entries are enough.
+    struct Range
+    {
+        uint32_t begin;
+        uint32_t end;
+        int32_t axis;
+    };
+    Range* ranges = new (std::nothrow) Range[count];
+    if (ranges == nullptr)
+    {
+        crLog_Error("utlAlignedBoxTree_MedianLinkOrder - could not allocate %u ranges\n", count);
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = i;
+    uint32_t pending = 0;
+    ranges[pending++] = {0, count, 0};
+    // Linking depends only on the nodes above, so the subtrees may come in any order
+    // after their root: each range's median goes first, then the three parts it splits
+    // the rest into, each on the next axis.
+    while (pending > 0)
+    {
+        const Range range = ranges[--pending];
+        const int32_t axis = range.axis;
+        // A strict total order: NaN centres sort last, ties go by index.
+        auto centre = [boxes, axis](uint32_t i)
+        {
+            const float c = boxes[static_cast<size_t>(i) * 6 + axis] + boxes[static_cast<size_t>(i) * 6 + axis + 3];
+            return c == c ? c : HUGE_VALF;
+        };
+        auto centreLess = [&centre](uint32_t l, uint32_t r)
+        {
+            const float cl = centre(l);
+            const float cr = centre(r);
+            return cl < cr || (cl == cr && l < r);
+        };
+        uint32_t* first = order + range.begin;
+        uint32_t* last = order + range.end;
+        std::nth_element(first, first + (last - first) / 2, last, centreLess);
+        std::swap(*first, first[(last - first) / 2]);
+        const float* split = boxes + static_cast<size_t>(*first) * 6;
+        // The same tests as the insertion: below, overlapping, above.
+        const float* const base = boxes;
+        uint32_t* overlapStart = std::partition(first + 1, last, [&](uint32_t i)
+                                                { return split[axis] > base[static_cast<size_t>(i) * 6 + axis + 3]; });
+        uint32_t* aboveStart = std::partition(overlapStart, last, [&](uint32_t i)
+                                              { return !(base[static_cast<size_t>(i) * 6 + axis] > split[axis + 3]); });
+        const int32_t next = axis == 2 ? 0 : axis + 1;
+        const uint32_t bounds[4] = {static_cast<uint32_t>(first + 1 - order), static_cast<uint32_t>(overlapStart - order),
+                                    static_cast<uint32_t>(aboveStart - order), range.end};
+        for (int part = 0; part < 3; ++part)
+            if (bounds[part] < bounds[part + 1])
+                ranges[pending++] = {bounds[part], bounds[part + 1], next};
+    }
+    delete[] ranges;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,13 @@ void utlAlignedBoxTree_QueryBox(utlAlignedBoxTree* tree, const float box[6], utl
 void utlAlignedBoxTree_QueryPoint(utlAlignedBoxTree* tree, const float point[3], utlAlignedBoxTreeVisitor visitor,
                                   void* user);
 
+// A link order for count boxes (6 floats each, min xyz then max xyz): fills order
+// with a permutation of 0 .. count - 1 such that, linked from the root in that
+// order, every node is the median (by centre on its axis) of the nodes under it,
+// which keeps the tree as shallow as its splits allow. Deterministic (ties go by
+// index). False, with order untouched, when its work stack cannot be allocated.
+bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint32_t* order);
+
 // The box query as an inline template for C++ callers: visit(uint16_t node) -> bool,
 // false ends the query. Same walk, same visits in the same order as
 // utlAlignedBoxTree_QueryBox; box is min xyz then max xyz.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -435,4 +436,91 @@ TEST(UtlAlignedBoxTree, VisitOrderAndEarlyStopMatchThePlainWalk)
             }
         }
     }
+}
+
+namespace
+{
+size_t MaxDepth(const utlAlignedBoxTree* tree)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<uint16_t, size_t>> stack = {{tree->root, 1}};
+    while (!stack.empty())
+    {
+        const auto [index, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        const utlAlignedBoxTreeNode& n = tree->nodes[index];
+        for (uint16_t c : {n.below, n.overlapping, n.above})
+            if (c != utlAlignedBoxTree_None)
+                stack.push_back({c, depth + 1});
+    }
+    return deepest;
+}
+
+std::vector<Box> Reordered(const std::vector<Box>& boxes, const std::vector<uint32_t>& order)
+{
+    std::vector<Box> out;
+    for (uint32_t i : order)
+        out.push_back(boxes[i]);
+    return out;
+}
+} // namespace
+
+// Linked in median order, every node is the median of its subtree: the root is the
+// median by x, a row of boxes along x gives a balanced tree, and queries still find
+// exactly what overlaps.
+TEST(UtlAlignedBoxTree, MedianLinkOrderBuildsShallowTrees)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Box> boxes;
+        size_t maxDepth; // 0: no bound checked
+    };
+    std::vector<Box> row;    // 1000 unit boxes along x, in a poor (sorted) order
+    std::vector<Box> stacked; // identical boxes: one long chain whatever the order
+    for (int i = 0; i < 1000; ++i)
+    {
+        row.push_back({{float(i), 0, 0, float(i) + 0.5f, 1, 1}});
+        stacked.push_back({{0, 0, 0, 1, 1, 1}});
+    }
+    std::vector<Box> withNaN = RandomBoxes(300, 31);
+    withNaN[17].v[0] = withNaN[40].v[4] = std::numeric_limits<float>::quiet_NaN();
+    // Each level on x halves the row; the y and z levels below it are single-child hops.
+    const Case cases[] = {{"row", row, 3 * 10},
+                          {"random", RandomBoxes(3000, 32), 0},
+                          {"stacked", stacked, 1000},
+                          {"with NaN", withNaN, 0},
+                          {"one", RandomBoxes(1, 33), 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t n = static_cast<uint32_t>(c.boxes.size());
+        std::vector<uint32_t> order(n);
+        ASSERT_TRUE(utlAlignedBoxTree_MedianLinkOrder(c.boxes[0].v, n, order.data()));
+        std::vector<uint32_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ(sorted[i], i);
+        std::vector<uint32_t> again(n);
+        utlAlignedBoxTree_MedianLinkOrder(c.boxes[0].v, n, again.data());
+        EXPECT_EQ(again, order);
+
+        TreePtr tree = Build(Reordered(c.boxes, order));
+        EXPECT_EQ(CountLinked(tree.get()), n);
+        if (c.maxDepth != 0)
+        {
+            EXPECT_LE(MaxDepth(tree.get()), c.maxDepth);
+        }
+        ExpectMatchesBruteForce(tree.get(), 34, 100);
+    }
+
+    // The root of the row is its median; the shuffled random set is shallower than linked as is.
+    std::vector<uint32_t> order(1000);
+    utlAlignedBoxTree_MedianLinkOrder(row[0].v, 1000, order.data());
+    EXPECT_EQ(order[0], 500u);
+    const std::vector<Box> random = RandomBoxes(3000, 35);
+    std::vector<uint32_t> randomOrder(3000);
+    utlAlignedBoxTree_MedianLinkOrder(random[0].v, 3000, randomOrder.data());
+    EXPECT_LT(MaxDepth(Build(Reordered(random, randomOrder)).get()), MaxDepth(Build(random).get()));
 }
