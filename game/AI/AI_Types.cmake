@@ -8,3 +8,9 @@ set(TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityPlacement.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_PlacementRecords.cpp
 )
+# The mission database's own types: entities, path objects and the swarm actor index.
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_Entity.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_PathObject.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorIndex.cpp
+)

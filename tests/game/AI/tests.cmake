@@ -1,5 +1,7 @@
 # The AI's database types register themselves from static objects: link them as objects, so
 # that none is left out for want of a reference.
-target_link_libraries(${name} PRIVATE tw_aitypes)
+target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
+# The mission reload tests pack a mission wad into a table of contents with the packer's code.
+target_link_libraries(${name} PRIVATE tw_packer)
 # The database-file tests use the file-system test helpers.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)

@@ -249,10 +249,13 @@ bool fiReader_OpenChunkSource(fiAsyncRequest* request, fiChunkSource& source)
         fiReader_Fail(request, "the chunk file name of '%s' is too long", fiReader_RequestName(request));
         return false;
     }
+    // The file may have gone since the table was mounted (the asset server rewrites the folder):
+    // an I/O failure of this request like a failed read, not a fatal error on this thread, which
+    // would leave the request pending.
     void* file = a.m_ops->m_open(platformPath, fiOpen_Existing, fiKind_Read);
     if (file == nullptr)
     {
-        crLog_Fatal("Chunk not found (%s)", platformPath);
+        fiReader_Fail(request, "Chunk not found (%s)", platformPath);
         return false;
     }
     fiChunkFileHeader header;

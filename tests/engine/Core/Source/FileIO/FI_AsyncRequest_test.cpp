@@ -306,6 +306,83 @@ TEST_F(AsyncRequestTest, AShortLooseChunkFileReportsItsReadAndFails)
         << log.Text();
 }
 
+// A loose chunk file that goes away (or turns unreadable or short) after its table is mounted:
+// the request settles as failed with the loader's I/O error, never stays pending; chunks
+// loaded before it are intact, and after a reset the other chunks load again.
+TEST_F(AsyncRequestTest, ALooseChunkFileGoneAfterMountingFailsItsRequest)
+{
+    const fiTestBytes good = fiTest_TextBytes(70000, 41);
+    const fiTestBytes lost = fiTest_RandomBytes(8000, 42);
+    const std::string lostPath = m_dir.Path() + "/chunks/lost.chunk";
+    struct Case
+    {
+        const char* m_name;
+        std::function<void()> m_break;
+        bool m_partial;           // a partial read (bytes 1000 ... 5095) instead of the whole chunk
+        const char* m_message;    // in the log of the failed request
+        bool m_permissions = false;   // only its mode changes: a user who may read anything (root) still reads it
+    };
+    const Case cases[] = {
+        {"deleted", [&] { ASSERT_EQ(unlink(lostPath.c_str()), 0); }, false, "Chunk not found ("},
+        {"deleted, partial read", [&] { ASSERT_EQ(unlink(lostPath.c_str()), 0); }, true, "Chunk not found ("},
+        {"a directory in its place",
+         [&] {
+             ASSERT_EQ(unlink(lostPath.c_str()), 0);
+             ASSERT_EQ(mkdir(lostPath.c_str(), 0755), 0);
+         },
+         false, "Chunk not found ("},
+        {"unreadable", [&] { ASSERT_EQ(chmod(lostPath.c_str(), 0), 0); }, false, "Chunk not found (", true},
+        {"cut inside its header", [&] { ASSERT_EQ(truncate(lostPath.c_str(), 20), 0); }, false,
+         "shorter than its header"},
+        {"cut inside its data", [&] { ASSERT_EQ(truncate(lostPath.c_str(), 32 + 3000), 0); }, false,
+         "read 3000 of 8000 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        m_system.Restart(fiChunkSource_LooseFiles);
+        rmdir(lostPath.c_str());
+        chmod(lostPath.c_str(), 0644);
+        fiTest_WriteLooseToc(m_dir.Path() + "/chunks/chunks",
+                             {fiTest_Chunk("good.chunk", good), fiTest_Chunk("lost.chunk", lost, {}, false)});
+        ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("final/chunks"));
+        std::vector<uint8_t> before(good.size());
+        ASSERT_EQ(fiTest_WaitForRequest(fiAsync_RequestChunk("good.chunk", before.data(), nullptr, 0)), 1);
+
+        c.m_break();
+        std::vector<uint8_t> out(lost.size());
+        if (c.m_permissions && access(lostPath.c_str(), R_OK) == 0)
+        {
+            // Still readable for this user: the chunk just loads.
+            ASSERT_EQ(fiTest_WaitForRequest(fiAsync_RequestChunk("lost.chunk", out.data(), nullptr, 0)), 1);
+            EXPECT_TRUE(out == lost);
+            continue;
+        }
+        twLogCapture log;
+        const uint32_t id = c.m_partial
+                                ? fiAsync_RequestChunkParts("lost.chunk", out.data(), 1000, 4096, nullptr, 0, 0, 0)
+                                : fiAsync_RequestChunk("lost.chunk", out.data(), nullptr, 0);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(fiTest_WaitForRequest(id), -1) << log.Text();
+        EXPECT_TRUE(fiAsync_IsIOError());
+        EXPECT_NE(log.Text().find("request " + std::to_string(id) + " failed"), std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find(c.m_message), std::string::npos) << log.Text();
+        EXPECT_TRUE(fiTest_WaitUntil([id] { return fiAsync_IsRequestSettled(id); }));
+        // The failure stays reported, for this request and the ones after it.
+        EXPECT_EQ(fiAsync_GetRequestStatus(id), -1);
+        const uint32_t later = fiAsync_RequestChunk("good.chunk", out.data(), nullptr, 0);
+        EXPECT_EQ(fiAsync_GetRequestStatus(later), -1);
+        EXPECT_TRUE(before == good) << "a chunk loaded before the failure is untouched";
+
+        // Reset and mounted again, the loader serves the chunks that are still there.
+        fiAsync_Reset();
+        ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("final/chunks"));
+        std::vector<uint8_t> after(good.size());
+        ASSERT_EQ(fiTest_WaitForRequest(fiAsync_RequestChunk("good.chunk", after.data(), nullptr, 0)), 1);
+        EXPECT_TRUE(after == good);
+    }
+}
+
 // Compressed sub-chunks whose piece header, piece lengths or block lengths do not add up: a clear
 // error and a failed request, never a crash or a read outside the staging buffers.
 TEST_F(AsyncRequestTest, MalformedCompressedSubChunksFailCleanly)

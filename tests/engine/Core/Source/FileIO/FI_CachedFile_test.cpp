@@ -136,3 +136,52 @@ TEST_F(CachedFileTest, AFailedLoadReportsMinusOneAndCanBeReleased)
     }));
     EXPECT_FALSE(fiCachedFile_IsKnown("wads/level.wad.w32"));
 }
+
+// A loose chunk file that goes away after its table is mounted: the cached load reports -1 (the
+// loader's I/O error) instead of staying pending, can be released, and after a reset the other
+// files cache again.
+TEST_F(CachedFileTest, ALooseChunkFileGoneAfterMountingFailsItsLoad)
+{
+    const std::string wadChunk = m_dir.Path() + "/chunks/wads/level.wad.w32.chunk";
+    struct Case
+    {
+        const char* m_name;
+        bool m_directory;   // a directory left in the file's place
+    };
+    const Case cases[] = {{"deleted", false}, {"a directory in its place", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        m_system.Restart(fiChunkSource_LooseFiles);
+        rmdir(wadChunk.c_str());
+        fiTest_WriteLooseToc(m_dir.Path() + "/chunks/chunks",
+                             {fiTest_Chunk("wads/level.wad.w32.chunk", m_wad),
+                              fiTest_Chunk("textures/sky.tex.chunk", m_texture, m_textureVideo, false)});
+        ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("final/chunks"));
+        ASSERT_EQ(unlink(wadChunk.c_str()), 0);
+        if (c.m_directory)
+        {
+            ASSERT_EQ(mkdir(wadChunk.c_str(), 0755), 0);
+        }
+
+        twLogCapture log;
+        ASSERT_NE(fiCachedFile_Request("wads/level.wad.w32", 1), 0u);
+        EXPECT_EQ(WaitForCache("wads/level.wad.w32"), -1) << log.Text();
+        EXPECT_TRUE(fiAsync_IsIOError());
+        EXPECT_NE(log.Text().find("Chunk not found ("), std::string::npos) << log.Text();
+        EXPECT_EQ(fiMemoryFile_Find("wads/level.wad.w32"), -1);
+        ASSERT_TRUE(fiTest_WaitUntil([] {
+            fiCachedFile_Release("wads/level.wad.w32");
+            return fiCachedFile_GetPendingCount() == 0;
+        }));
+
+        fiAsync_Reset();
+        ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("final/chunks"));
+        fiCachedFile_Request("textures/sky.tex", 0);
+        ASSERT_EQ(WaitForCache("textures/sky.tex"), 1) << log.Text();
+        const fiMemoryFile* main = fiMemoryFile_Get("textures/sky.tex");
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(fiTestBytes(main->m_data, main->m_data + main->m_size) == m_texture);
+        fiCachedFile_Release("textures/sky.tex");
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The actor index of a level: per actor type, the named actor types with their instance
+// counts. Missions carry one in their database; placements name an actor by its position in
+// the list of its type.
+
+#include <cstdint>
+
+#include "Database/DB_NamedObject.h"
+#include "Database/DB_Vector.h"
+#include "String/CR_String.h"
+
+enum gfxSwarmActorType : int32_t
+{
+    gfxSwarmActorType_Plane = 0,
+    gfxSwarmActorType_Vehicle,
+    gfxSwarmActorType_Building,
+    gfxSwarmActorType_Train,
+    gfxSwarmActorType_LittlePerson,
+    gfxSwarmActorType_Spotlight,
+    gfxSwarmActorType_Ship,
+    gfxSwarmActorType_Landmark,
+    gfxSwarmActorType_None,
+    gfxSwarmActorType_Count = gfxSwarmActorType_None,
+};
+
+// The value name of a type ("None" outside 0..7).
+const char* gfxSwarmActorType_GetName(int32_t type);
+
+// The properties record of an actor type ("global/swarms/<Type>s/<name>"). The rendering and
+// physics of each kind add their own fields; until then a record only has to exist.
+class gfxSwarmActorProperties : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+};
+
+class gfxSwarmActor : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
+    gfxSwarmActor();
+
+    crString name;
+    int32_t maxInstances = 1;
+    // Found by ResolveActorProperties; not stored.
+    dbNamedObject* properties = nullptr;
+    gfxSwarmActorType actorType = gfxSwarmActorType_None;
+    uint32_t id = 0;
+};
+
+class gfxSwarmActorList : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
+    // The actor of that name (case ignored), or null.
+    gfxSwarmActor* FindActorByName(const char* name);
+
+    dbVector<gfxSwarmActor> actors;
+    gfxSwarmActorType actorType = gfxSwarmActorType_None;
+};
+
+class gfxSwarmActorIndex : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
+    // Eight lists, actor types 0 to 7 in order.
+    gfxSwarmActorIndex();
+
+    // The list of that type; logs and answers null when no list has it.
+    gfxSwarmActorList* GetActorList(int32_t actorType);
+    int32_t GetActorCount(int32_t actorType);
+    // The actor at a position of a type's list, or null.
+    gfxSwarmActor* GetActor(int32_t actorType, int32_t position);
+    // Position of the first actor of that name (case ignored), or -1.
+    int32_t FindActor(int32_t actorType, const char* name);
+    // The name ("" past the end, maxInstances then untouched).
+    const char* GetActorName(int32_t actorType, int32_t position, int32_t* maxInstances);
+    dbNamedObject* GetActorProperties(int32_t actorType, int32_t position);
+
+    // Adds to the list of the actor's type; an actor of the same name takes the new count on
+    // top of its own. The position in the list, or -1 when no list has the type.
+    int32_t AddActorRecord(const gfxSwarmActor& actor);
+    int32_t AddActor(int32_t actorType, const char* name, int32_t maxInstances);
+
+    // Links every actor to "global/swarms/<Type>s/<name>", else ".../default".
+    void ResolveActorProperties();
+    void ClearActorProperties();
+    // Empties every list and forgets the player actor.
+    void Clear();
+    void Dump();
+
+    int32_t GetPlayerPlaneActor() const { return m_playerPlaneActor; }
+    void SetPlayerPlaneActor(int32_t actor) { m_playerPlaneActor = actor; }
+
+    dbVector<gfxSwarmActorList> actorLists;
+
+private:
+    int32_t m_playerPlaneActor = -1;
+};

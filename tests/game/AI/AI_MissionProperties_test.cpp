@@ -1,0 +1,123 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityList.h"
+#include "AI/AI_EntityPropertiesTable.h"
+#include "AI/AI_PhysicsPropertiesArchive.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_TypeManager.h"
+#include "TW_TestSupport.h"
+
+using ::testing::HasSubstr;
+
+TEST(aiEntityListTest, MembersComeFromTheTextAndInvalidOnesAreReported)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<int32_t> members;
+        bool reported;
+    };
+    for (const Case& c : {Case{"", {}, false}, Case{"3", {3}, false}, Case{"1,2,,5", {1, 2, 5}, false},
+                          Case{"4,-1,6", {4, -1, 6}, true}})
+    {
+        twLogCapture log;
+        aiEntityList list(12, c.text);
+        EXPECT_EQ(list.GetId(), 12);
+        ASSERT_EQ(list.GetCount(), c.members.size()) << c.text;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+        {
+            EXPECT_EQ(list.GetMember(i), c.members[i]) << c.text;
+            EXPECT_TRUE(list.Contains(c.members[i])) << c.text;
+        }
+        EXPECT_EQ(list.GetMember(list.GetCount()), -1) << c.text;
+        EXPECT_FALSE(list.Contains(99)) << c.text;
+        EXPECT_EQ(log.Text().find("aiEntityList(12) member 1 is Invalid. (i.e. Not an entity)") != std::string::npos,
+                  c.reported)
+            << c.text;
+    }
+}
+
+TEST(aiEntityPropertiesTableTest, EachPairTakesOneEntryUntilTheTableIsFull)
+{
+    aiEntityPropertiesTable table(2);
+    EXPECT_EQ(table.Add(0, 0), 0);
+    EXPECT_EQ(table.Add(1, 0), 1);
+    EXPECT_EQ(table.Add(0, 0), 0);
+    EXPECT_EQ(table.Add(1, 2), -1);
+    EXPECT_EQ(table.GetCount(), 2);
+    ASSERT_NE(table.GetEntry(1), nullptr);
+    EXPECT_EQ(table.GetEntry(1)->actorId, 1);
+    EXPECT_EQ(table.GetEntry(2), nullptr);
+    aiEntityPropertiesTable empty(0);
+    EXPECT_EQ(empty.Add(0, 0), -1);
+}
+
+TEST(aiPhysicsPropertiesArchiveTest, PlaneEntriesAndKindSlotsStayWithinTheirCapacities)
+{
+    aiPhysicsPropertiesArchive archive(2, 1, 0, 1, 2);
+    EXPECT_EQ(archive.AddPlaneProperties("Spitfire", true), 0);
+    EXPECT_EQ(archive.AddPlaneProperties("Spitfire", false), 1);
+    EXPECT_EQ(archive.AddPlaneProperties("Bf109", false), -1);
+    ASSERT_NE(archive.GetPlane(0), nullptr);
+    EXPECT_TRUE(archive.GetPlane(0)->player);
+    EXPECT_FALSE(archive.GetPlane(1)->player);
+    EXPECT_EQ(archive.GetPlane(2), nullptr);
+    aiEntity properties;
+    twLogCapture log;
+    struct Case
+    {
+        aiPhysicsPropertiesArchive::Kind kind;
+        int32_t index;
+        bool stored;
+    };
+    for (const Case& c : {Case{aiPhysicsPropertiesArchive::Kind_Vehicle, 0, true},
+                          Case{aiPhysicsPropertiesArchive::Kind_Vehicle, 1, false},
+                          Case{aiPhysicsPropertiesArchive::Kind_Train, 0, false},
+                          Case{aiPhysicsPropertiesArchive::Kind_Spotlight, -1, false},
+                          Case{aiPhysicsPropertiesArchive::Kind_Ship, 1, true}})
+    {
+        bool stored = false;
+        switch (c.kind)
+        {
+        case aiPhysicsPropertiesArchive::Kind_Vehicle:
+            stored = archive.SetVehiclePhysicsProperties(c.index, &properties);
+            break;
+        case aiPhysicsPropertiesArchive::Kind_Train:
+            stored = archive.SetTrainPhysicsProperties(c.index, &properties);
+            break;
+        case aiPhysicsPropertiesArchive::Kind_Spotlight:
+            stored = archive.SetSpotlightPhysicsProperties(c.index, &properties);
+            break;
+        default:
+            stored = archive.SetShipPhysicsProperties(c.index, &properties);
+            break;
+        }
+        EXPECT_EQ(stored, c.stored) << c.kind << " " << c.index;
+        EXPECT_EQ(archive.GetProperties(c.kind, c.index), c.stored ? &properties : nullptr) << c.kind << " " << c.index;
+    }
+    EXPECT_THAT(log.Text(), HasSubstr("train index 0 outside 0..-1"));
+}
+
+TEST(aiEntityTest, SwarmKindsFollowTheEntityType)
+{
+    struct Case
+    {
+        aiEntityType type;
+        int32_t kind;
+    };
+    for (const Case& c : {Case{aiEntityType_SimpleAIAircraft, 0}, Case{aiEntityType_DyingAircraft, 0},
+                          Case{aiEntityType_FlakGun, 1}, Case{aiEntityType_DyingVehicle, 1},
+                          Case{aiEntityType_TrainCarriage, 3}, Case{aiEntityType_Spotlight, 5},
+                          Case{aiEntityType_DyingShip, 6}, Case{aiEntityType_LandMark, 7},
+                          Case{aiEntityType_Building, 2}, Case{aiEntityType_Anchor, 2},
+                          Case{aiEntityType_LittlePeopleGroup, 2}})
+        EXPECT_EQ(aiEntity_GetSwarmKind(c.type), c.kind) << c.type;
+    dbTypeManager::Instance()->ResolveAll();
+    aiEntity entity;
+    EXPECT_STREQ(entity.GetObjectType()->GetTypeName(), "aiEntity");
+    EXPECT_TRUE(entity.GetObjectType()->IsA(aiEntityPlacement::GetStaticObjectType()));
+}
