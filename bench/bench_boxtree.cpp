@@ -1,12 +1,12 @@
 // The aligned box tree against Bullet's btDbvt on the same boxes and queries, in one run.
-// Data sets (argument 0..2):
+// Data sets (argument 0..5):
 //   0 random: 4,000 small boxes scattered through a 1 km cube, 256 box queries of ~60 m;
 //   1 roads:  the 2,256 long thin boxes of a 48 x 48 road grid (200 m spacing, 7 m wide, all at
 //             height 0), linked in a fixed shuffled order, 256 box queries of 120 m;
 //   2 scene:  1,000 boxes of 1-2 m in a 200 x 50 x 200 m volume, each box queried with itself
 //             (the physics scene's pair search);
-//   3..5: the same three linked in median order (utlAlignedBoxTree_MedianLinkOrder): what a good link order
-//             gives, with the same queries.
+//   3..5: the same three linked in median order (utlAlignedBoxTree_MedianLinkOrder), with the
+//             same queries: what a good link order gives.
 // Benchmarks: box queries (through the C function and through the inline template), point
 // queries, building by insertion, rebuilding; btDbvt's collideTV, insert and optimizeTopDown.
 // Items are queries or nodes; counters give node visits and hits per query of our tree.
