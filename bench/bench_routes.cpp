@@ -1,5 +1,5 @@
 // Road proximity queries of the road and rail network over a level-sized grid of roads:
-//   ours: the network's box tree (built once at mission start, in road order);
+//   ours: the network's box tree (built once at mission start, roads linked in median order);
 //   Bullet's btDbvt over the same boxes (the comparison baseline);
 //   a linear scan of the road bounds (the floor any index must beat).
 // Each iteration runs the same 256 queries; the items processed are queries.

@@ -8,7 +8,6 @@
 #include "AI/AI_VectorHelpers.h"
 #include "Maths/MA_Curve.h"
 #include "Tracing/CR_Log.h"
-#include "Utility/UTL_Random.h"
 
 namespace
 {
@@ -333,25 +332,38 @@ void aiRoadAndRailMap::Prepare()
     if (m_roadTree == nullptr)
         return;
     // Roads come in export order, which follows the level's layout: linked in that order the
-    // tree degenerates into long chains. A fixed shuffle (the same tree every run) keeps it
-    // shallow; each leaf's user data names its road.
-    crVector<uint32_t> order(roadCount);
-    for (uint32_t i = 0; i < roadCount; ++i)
-        order[i] = i;
-    utlRandom random;
-    utlRandom_Seed(&random, 0x526f6164u);
-    for (uint32_t i = roadCount; i > 1; --i)
-        std::swap(order[i - 1], order[utlRandom_UIntUpTo(&random, i - 1)]);
+    // tree degenerates into long chains. They are linked in median order instead (each road
+    // the median of the roads under it, the same tree every run; export order only when that
+    // order cannot be worked out); each leaf's user data names its road.
     for (uint32_t i = 0; i < roadCount; ++i)
         m_roadUsable[i] = CheckRoad(i) ? 1 : 0;
+    crVector<uint32_t> usable;
+    crVector<float> bounds;
+    for (uint32_t i = 0; i < roadCount; ++i)
+    {
+        if (m_roadUsable[i] == 0)
+            continue;
+        const maAlignedBox box = RoadSegments[i].GetBounds();
+        usable.push_back(i);
+        for (float v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z})
+            bounds.push_back(v);
+    }
+    crVector<uint32_t> order(usable.size());
+    if (utlAlignedBoxTree_MedianLinkOrder(bounds.data(), uint32_t(usable.size()), order.data()))
+    {
+        for (uint32_t& k : order)
+            k = usable[k];
+    }
+    else
+    {
+        order = usable;
+    }
     bool treeFull = false;
     for (uint32_t road : order)
     {
-        if (m_roadUsable[road] == 0)
-            continue;
-        const maAlignedBox bounds = RoadSegments[road].GetBounds();
-        const uint16_t leaf = utlAlignedBoxTree_AddNode(m_roadTree, bounds.min.x, bounds.min.y, bounds.min.z,
-                                                        bounds.max.x, bounds.max.y, bounds.max.z);
+        const maAlignedBox box = RoadSegments[road].GetBounds();
+        const uint16_t leaf = utlAlignedBoxTree_AddNode(m_roadTree, box.min.x, box.min.y, box.min.z, box.max.x,
+                                                        box.max.y, box.max.z);
         if (leaf == utlAlignedBoxTree_None)
         {
             if (!treeFull)

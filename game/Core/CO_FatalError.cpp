@@ -9,6 +9,7 @@
 #include "Debugging/CR_Debug.h"
 #include "GFX_RenderDevice.h"
 #include "PM_RenderControl.h"
+#include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -73,8 +74,10 @@ void coFatalErrorHandler_Handle(const char* format, va_list args, void*)
     const enEnvironment* environment = enEnvironment_GetInstance();
     if (environment == nullptr || environment->IsRetail())
         crCoreDump_Write("Crash.dmp");
+    // The device and the window belong to the main thread: a failure on any other thread (a loader
+    // or job worker) ends the process without drawing, instead of spinning a screen it cannot show.
     gfxRenderDevice* device = gfxRenderDevice_Get();
-    if (device != nullptr && device->IsInitialised())
+    if (device != nullptr && device->IsInitialised() && syThread_IsMainThread())
         coFatalErrorHandler_ShowScreen(s_exitCode);
     EndProcess(s_exitCode);
 }

@@ -540,7 +540,7 @@ void phyScene::DetectPairs(utlAlignedBoxTree* tree, phyCollisionPairList* pairs)
         if (node.removed != 0 || (LeafOf(tree, uint16_t(n))->flags & phyTreeLeafFlag_NoPairSearch) != 0)
             continue;
         context.node = static_cast<uint16_t>(n);
-        utlAlignedBoxTree_QueryBox(tree, node.box, DetectVisitor, &context);
+        utlAlignedBoxTree_VisitBox(tree, node.box, [&](uint16_t m) { return DetectVisitor(tree, m, &context) != 0; });
     }
 }
 

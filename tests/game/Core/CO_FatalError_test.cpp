@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -71,4 +72,29 @@ TEST(CoFatalErrorDeathTest, TheScreenEndsWhenTheProcessIsToldToQuit)
             RaiseWithDevice(pmBackEnd_Null, 9);
         },
         ::testing::ExitedWithCode(9), "screen closed after [0-9]+ frames");
+}
+
+TEST(CoFatalErrorDeathTest, AFailureOnAnotherThreadEndsWithoutTheScreen)
+{
+    // The device belongs to the main thread; a loader or worker thread never draws the screen.
+    EXPECT_EXIT(
+        {
+            pmRenderControl_SetBackEnd(pmBackEnd_Null);
+            if (!coDisplay_Startup(coGraphicsSettings{320, 180, false}))
+                std::_Exit(100);
+            coFatalErrorHandler_Install(4);
+            pthread_t thread;
+            pthread_create(
+                &thread, nullptr,
+                [](void*) -> void* {
+                    crDebug_FatalError("Chunk header mismatch");
+                    return nullptr;
+                },
+                nullptr);
+            pthread_join(thread, nullptr);
+            std::_Exit(101);
+        },
+        ::testing::ExitedWithCode(4),
+        ::testing::AllOf(::testing::HasSubstr("FATAL ERROR -- Chunk header mismatch"),
+                         ::testing::Not(::testing::HasSubstr("screen closed"))));
 }

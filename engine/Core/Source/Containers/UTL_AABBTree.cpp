@@ -1,5 +1,6 @@
 #include "Containers/UTL_AABBTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -7,11 +8,10 @@
 
 namespace
 {
-// When the tree's own rebuild stack (or a query's stack) is full, the subtree in
-// hand is walked by a nested call with a stack of this many entries on the
-// machine stack, so nothing is written past a stack and nothing is allocated.
+// When the tree's own rebuild stack is full, the subtree in hand is walked by a
+// nested call with a stack of this many entries on the machine stack, so nothing
+// is written past a stack and nothing is allocated.
 constexpr int32_t kRebuildChunk = 256;
-constexpr int32_t kQueryChunk = 64;
 
 void RebuildFrom(utlAlignedBoxTree* tree, uint16_t start, uint16_t* stack, int32_t capacity, bool* reported)
 {
@@ -49,93 +49,6 @@ void RebuildFrom(utlAlignedBoxTree* tree, uint16_t start, uint16_t* stack, int32
     }
 }
 
-struct QueryState
-{
-    utlAlignedBoxTree* tree;
-    float min[3];
-    float max[3];
-    utlAlignedBoxTreeVisitor visitor;
-    void* user;
-};
-
-// Walks from one (node, axis) entry; false when the visitor ended the query.
-bool QueryFrom(const QueryState& q, uint32_t startEntry)
-{
-    uint32_t stack[kQueryChunk];
-    int32_t count = 0;
-    stack[count++] = startEntry;
-    // Entries are node << 2 | axis. Pushing in the order overlapping, below, above
-    // walks the above subtree first, then the below subtree, then the chain.
-    auto push = [&](uint16_t node, int32_t axis) -> bool
-    {
-        if (node == utlAlignedBoxTree_None)
-            return true;
-        const uint32_t entry = static_cast<uint32_t>(node) << 2 | static_cast<uint32_t>(axis);
-        if (count < kQueryChunk)
-        {
-            stack[count++] = entry;
-            return true;
-        }
-        return QueryFrom(q, entry);
-    };
-    const utlAlignedBoxTreeNode* nodes = q.tree->nodes;
-    while (count > 0)
-    {
-        const uint32_t entry = stack[--count];
-        const uint16_t index = static_cast<uint16_t>(entry >> 2);
-        const int32_t axis = static_cast<int32_t>(entry & 3u);
-        const int32_t next = axis == 2 ? 0 : axis + 1;
-        const utlAlignedBoxTreeNode& node = nodes[index];
-        const float* box = node.box;
-
-        if (!push(node.overlapping, next))
-            return false;
-        if (q.min[axis] > box[axis + 3])
-        {
-            if (!push(node.above, next))
-                return false;
-            continue;
-        }
-        if (q.max[axis] < box[axis])
-        {
-            if (!push(node.below, next))
-                return false;
-            continue;
-        }
-        if (node.removed == 0)
-        {
-            const int32_t a1 = next;
-            const int32_t a2 = next == 2 ? 0 : next + 1;
-            if (q.min[a1] <= box[a1 + 3] && q.max[a1] >= box[a1] && q.min[a2] <= box[a2 + 3] && q.max[a2] >= box[a2])
-            {
-                if (q.visitor(q.tree, index, q.user) == 0)
-                    return false;
-            }
-        }
-        if (q.min[axis] <= box[axis] && !push(node.below, next))
-            return false;
-        if (q.max[axis] >= box[axis + 3] && !push(node.above, next))
-            return false;
-    }
-    return true;
-}
-
-void Query(utlAlignedBoxTree* tree, const float min[3], const float max[3], utlAlignedBoxTreeVisitor visitor,
-           void* user)
-{
-    if (tree == nullptr || tree->root == utlAlignedBoxTree_None || visitor == nullptr)
-        return;
-    QueryState q;
-    q.tree = tree;
-    for (int i = 0; i < 3; ++i)
-    {
-        q.min[i] = min[i];
-        q.max[i] = max[i];
-    }
-    q.visitor = visitor;
-    q.user = user;
-    QueryFrom(q, static_cast<uint32_t>(tree->root) << 2);
-}
 } // namespace
 
 utlAlignedBoxTree* utlAlignedBoxTree_Create(uint32_t capacity, uint32_t userDataSize)
@@ -247,13 +160,80 @@ void utlAlignedBoxTree_Rebuild(utlAlignedBoxTree* tree)
 void utlAlignedBoxTree_QueryBox(utlAlignedBoxTree* tree, const float box[6], utlAlignedBoxTreeVisitor visitor,
                                 void* user)
 {
-    Query(tree, box, box + 3, visitor, user);
+    if (visitor == nullptr)
+        return;
+    utlAlignedBoxTree_VisitBox(tree, box, [&](uint16_t node) { return visitor(tree, node, user) != 0; });
 }
 
 void utlAlignedBoxTree_QueryPoint(utlAlignedBoxTree* tree, const float point[3], utlAlignedBoxTreeVisitor visitor,
                                   void* user)
 {
-    Query(tree, point, point, visitor, user);
+    if (visitor == nullptr)
+        return;
+    utlAlignedBoxTree_VisitPoint(tree, point, [&](uint16_t node) { return visitor(tree, node, user) != 0; });
+}
+
+bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint32_t* order)
+{
+    if (count == 0)
+        return true;
+    // Pending ranges of order, each to become one subtree; every range holds at least
+    // one box that is emitted after it is pushed, so count entries are enough.
+    struct Range
+    {
+        uint32_t begin;
+        uint32_t end;
+        int32_t axis;
+    };
+    Range* ranges = new (std::nothrow) Range[count];
+    if (ranges == nullptr)
+    {
+        crLog_Error("utlAlignedBoxTree_MedianLinkOrder - could not allocate %u ranges\n", count);
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = i;
+    uint32_t pending = 0;
+    ranges[pending++] = {0, count, 0};
+    // Linking depends only on the nodes above, so the subtrees may come in any order
+    // after their root: each range's median goes first, then the three parts it splits
+    // the rest into, each on the next axis.
+    while (pending > 0)
+    {
+        const Range range = ranges[--pending];
+        const int32_t axis = range.axis;
+        // A strict total order: NaN centres sort last, ties go by index.
+        auto centre = [boxes, axis](uint32_t i)
+        {
+            const float c = boxes[static_cast<size_t>(i) * 6 + axis] + boxes[static_cast<size_t>(i) * 6 + axis + 3];
+            return c == c ? c : HUGE_VALF;
+        };
+        auto centreLess = [&centre](uint32_t l, uint32_t r)
+        {
+            const float cl = centre(l);
+            const float cr = centre(r);
+            return cl < cr || (cl == cr && l < r);
+        };
+        uint32_t* first = order + range.begin;
+        uint32_t* last = order + range.end;
+        std::nth_element(first, first + (last - first) / 2, last, centreLess);
+        std::swap(*first, first[(last - first) / 2]);
+        const float* split = boxes + static_cast<size_t>(*first) * 6;
+        // The same tests as the insertion: below, overlapping, above.
+        const float* const base = boxes;
+        uint32_t* overlapStart = std::partition(first + 1, last, [&](uint32_t i)
+                                                { return split[axis] > base[static_cast<size_t>(i) * 6 + axis + 3]; });
+        uint32_t* aboveStart = std::partition(overlapStart, last, [&](uint32_t i)
+                                              { return !(base[static_cast<size_t>(i) * 6 + axis] > split[axis + 3]); });
+        const int32_t next = axis == 2 ? 0 : axis + 1;
+        const uint32_t bounds[4] = {static_cast<uint32_t>(first + 1 - order), static_cast<uint32_t>(overlapStart - order),
+                                    static_cast<uint32_t>(aboveStart - order), range.end};
+        for (int part = 0; part < 3; ++part)
+            if (bounds[part] < bounds[part + 1])
+                ranges[pending++] = {bounds[part], bounds[part + 1], next};
+    }
+    delete[] ranges;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,21 @@ void utlAlignedBoxTree_QueryBox(utlAlignedBoxTree* tree, const float box[6], utl
 void utlAlignedBoxTree_QueryPoint(utlAlignedBoxTree* tree, const float point[3], utlAlignedBoxTreeVisitor visitor,
                                   void* user);
 
+// A link order for count boxes (6 floats each, min xyz then max xyz): fills order
+// with a permutation of 0 .. count - 1 such that, linked from the root in that
+// order, every node is the median (by centre on its axis) of the nodes under it,
+// which keeps the tree as shallow as its splits allow. Deterministic (ties go by
+// index). False, with order untouched, when its work stack cannot be allocated.
+bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint32_t* order);
+
+// The box query as an inline template for C++ callers: visit(uint16_t node) -> bool,
+// false ends the query. Same walk, same visits in the same order as
+// utlAlignedBoxTree_QueryBox; box is min xyz then max xyz.
+template <class Visit>
+void utlAlignedBoxTree_VisitBox(const utlAlignedBoxTree* tree, const float box[6], Visit&& visit);
+template <class Visit>
+void utlAlignedBoxTree_VisitPoint(const utlAlignedBoxTree* tree, const float point[3], Visit&& visit);
+
 inline utlAlignedBoxTreeNode* utlAlignedBoxTree_GetNode(utlAlignedBoxTree* tree, uint16_t index)
 {
     return &tree->nodes[index];
@@ -78,3 +93,125 @@ void UTL_AlignedBoxTreeRebuildJob_Kernel(const JobKernelArgs* args);
 // Fills a job's parameter area from the record.
 void UTL_AlignedBoxTreeRebuildJob_Setup(Job* job, const UTL_AlignedBoxTreeRebuildJob& record);
 void UTL_AlignedBoxTreeRebuildJob_Run(const UTL_AlignedBoxTreeRebuildJob& record);
+
+// ---------------------------------------------------------------------------
+namespace utlAlignedBoxTreeDetail
+{
+// A query's stack holds node << 2 | axis entries. When it is full, the entry in
+// hand is walked at once by a nested call with a fresh stack, so nothing is
+// written past a stack and nothing is allocated.
+constexpr int32_t kQueryChunk = 64;
+
+// The node is hit when it overlaps the query on its own axis (neither a nor b),
+// is not removed and overlaps on the two other axes (next and the one after).
+inline bool Hit(const utlAlignedBoxTreeNode& node, const float* q, uint32_t next, bool a, bool b)
+{
+    const uint32_t after = next == 2 ? 0u : next + 1u;
+    const float* box = node.box;
+    return !(a | b) & (node.removed == 0) & (q[next] <= box[next + 3]) & (q[next + 3] >= box[next]) &
+           (q[after] <= box[after + 3]) & (q[after + 3] >= box[after]);
+}
+
+// Walks from one entry; false when the visitor ended the query. q is min xyz, max xyz.
+template <class Visit>
+bool QueryFrom(const utlAlignedBoxTreeNode* nodes, const float* q, uint32_t startEntry, Visit& visit)
+{
+    uint32_t stack[kQueryChunk];
+    int32_t count = 0;
+    uint32_t entry = startEntry;
+    // Pushing in the order overlapping, below, above walks the above subtree
+    // first, then the below subtree, then the rest of the chain. The entry that
+    // would be pushed last and popped at once is kept in hand instead.
+    for (;;)
+    {
+        const uint32_t index = entry >> 2;
+        const uint32_t axis = entry & 3u;
+        const uint32_t next = axis == 2 ? 0u : axis + 1u;
+        const utlAlignedBoxTreeNode& node = nodes[index];
+        const float lo = node.box[axis];
+        const float hi = node.box[axis + 3];
+        const float qlo = q[axis];
+        const float qhi = q[axis + 3];
+        // Entirely above (a) or entirely below (b) the node on its axis; else it
+        // overlaps and both sides may hold hits. Written with the same comparisons
+        // as the three-way branch, so that NaNs and inverted boxes walk the same.
+        const bool a = qlo > hi;
+        const bool b = qhi < lo;
+        const bool takeBelow = !a && (b || qlo <= lo);
+        const bool takeAbove = a || (!b && qhi >= hi);
+        if (count <= kQueryChunk - 3)
+        {
+            // Room for all three pushes: no overflow checks.
+            constexpr uint32_t kNone = 0xFFFFFFFFu;
+            uint32_t inHand = kNone;
+            if (node.overlapping != utlAlignedBoxTree_None)
+                inHand = static_cast<uint32_t>(node.overlapping) << 2 | next;
+            if (takeBelow && node.below != utlAlignedBoxTree_None)
+            {
+                if (inHand != kNone)
+                    stack[count++] = inHand;
+                inHand = static_cast<uint32_t>(node.below) << 2 | next;
+            }
+            if (takeAbove && node.above != utlAlignedBoxTree_None)
+            {
+                if (inHand != kNone)
+                    stack[count++] = inHand;
+                inHand = static_cast<uint32_t>(node.above) << 2 | next;
+            }
+            if (Hit(node, q, next, a, b) && !visit(static_cast<uint16_t>(index)))
+                return false;
+            if (inHand != kNone)
+            {
+                entry = inHand;
+                continue;
+            }
+        }
+        else
+        {
+            // Near the end of the stack a push may walk its subtree at once, which
+            // comes before this node's visit for the overlapping child.
+            auto push = [&](uint16_t child) -> bool
+            {
+                if (child == utlAlignedBoxTree_None)
+                    return true;
+                const uint32_t childEntry = static_cast<uint32_t>(child) << 2 | next;
+                if (count < kQueryChunk)
+                {
+                    stack[count++] = childEntry;
+                    return true;
+                }
+                return QueryFrom(nodes, q, childEntry, visit);
+            };
+            if (!push(node.overlapping))
+                return false;
+            if (Hit(node, q, next, a, b) && !visit(static_cast<uint16_t>(index)))
+                return false;
+            if (takeBelow && !push(node.below))
+                return false;
+            if (takeAbove && !push(node.above))
+                return false;
+        }
+        if (count == 0)
+            return true;
+        entry = stack[--count];
+    }
+}
+} // namespace utlAlignedBoxTreeDetail
+
+template <class Visit>
+void utlAlignedBoxTree_VisitBox(const utlAlignedBoxTree* tree, const float box[6], Visit&& visit)
+{
+    if (tree == nullptr || tree->root == utlAlignedBoxTree_None)
+        return;
+    const float q[6] = {box[0], box[1], box[2], box[3], box[4], box[5]};
+    utlAlignedBoxTreeDetail::QueryFrom(tree->nodes, q, static_cast<uint32_t>(tree->root) << 2, visit);
+}
+
+template <class Visit>
+void utlAlignedBoxTree_VisitPoint(const utlAlignedBoxTree* tree, const float point[3], Visit&& visit)
+{
+    if (tree == nullptr || tree->root == utlAlignedBoxTree_None)
+        return;
+    const float q[6] = {point[0], point[1], point[2], point[0], point[1], point[2]};
+    utlAlignedBoxTreeDetail::QueryFrom(tree->nodes, q, static_cast<uint32_t>(tree->root) << 2, visit);
+}

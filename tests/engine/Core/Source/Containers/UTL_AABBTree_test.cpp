@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -301,4 +302,225 @@ TEST(UtlAlignedBoxTree, DeepTreesOutgrowTheStacks)
     EXPECT_NE(capture.Text().find("utlAlignedBoxTree_Rebuild stack overflow"), std::string::npos);
     EXPECT_EQ(CountLinked(tree.get()), static_cast<size_t>(3 * kSpine));
     ExpectMatchesBruteForce(tree.get(), 22, 200);
+}
+
+namespace
+{
+// The walk written out plainly: along the chain of overlapping children, the above
+// subtree before the below subtree, and the node itself before both.
+struct ReferenceWalk
+{
+    const utlAlignedBoxTree* tree;
+    Box q;
+    size_t stopAfter; // the visitor returns 0 on this call (0: never)
+    std::vector<uint16_t> visits;
+
+    bool Visit(uint16_t index)
+    {
+        visits.push_back(index);
+        return visits.size() != stopAfter;
+    }
+    bool Walk(uint16_t index, int axis)
+    {
+        for (; index != utlAlignedBoxTree_None; axis = (axis + 1) % 3)
+        {
+            const utlAlignedBoxTreeNode& n = tree->nodes[index];
+            const int next = (axis + 1) % 3;
+            if (q.v[axis] > n.box[axis + 3])
+            {
+                if (!Walk(n.above, next))
+                    return false;
+            }
+            else if (q.v[axis + 3] < n.box[axis])
+            {
+                if (!Walk(n.below, next))
+                    return false;
+            }
+            else
+            {
+                bool hit = n.removed == 0;
+                for (int a : {next, (next + 1) % 3})
+                    hit = hit && q.v[a] <= n.box[a + 3] && q.v[a + 3] >= n.box[a];
+                if (hit && !Visit(index))
+                    return false;
+                if (q.v[axis + 3] >= n.box[axis + 3] && !Walk(n.above, next))
+                    return false;
+                if (q.v[axis] <= n.box[axis] && !Walk(n.below, next))
+                    return false;
+            }
+            index = n.overlapping;
+        }
+        return true;
+    }
+};
+
+std::vector<uint16_t> Reference(const utlAlignedBoxTree* tree, const Box& q, size_t stopAfter)
+{
+    ReferenceWalk walk{tree, q, stopAfter, {}};
+    walk.Walk(tree->root, 0);
+    return walk.visits;
+}
+
+struct OrderCollector
+{
+    std::vector<uint16_t> visits;
+    size_t stopAfter = 0;
+};
+
+int32_t CollectInOrder(utlAlignedBoxTree*, uint16_t node, void* user)
+{
+    OrderCollector& c = *static_cast<OrderCollector*>(user);
+    c.visits.push_back(node);
+    return c.visits.size() == c.stopAfter ? 0 : 1;
+}
+} // namespace
+
+// Every query, through the C functions and the inline template, visits the same nodes in
+// the same order as the plain walk, and stops at once when told to.
+TEST(UtlAlignedBoxTree, VisitOrderAndEarlyStopMatchThePlainWalk)
+{
+    struct Case
+    {
+        uint32_t seed;
+        int nodes;
+        bool removeSome;
+    };
+    const Case cases[] = {{101, 1, false}, {102, 7, false}, {103, 60, true},  {104, 400, false},
+                          {105, 400, true}, {106, 1500, false}, {107, 3000, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.seed);
+        TreePtr tree = Build(RandomBoxes(c.nodes, c.seed));
+        std::mt19937 random(c.seed * 7u);
+        if (c.removeSome)
+            for (int i = 0; i < c.nodes / 5; ++i)
+                tree->nodes[random() % uint32_t(c.nodes)].removed = 1;
+        for (int k = 0; k < 60; ++k)
+        {
+            Box q;
+            for (int a = 0; a < 3; ++a)
+            {
+                const float lo = static_cast<float>(random() % 220) * 0.5f - 5.0f;
+                q.v[a] = lo;
+                q.v[a + 3] = lo + static_cast<float>(random() % (k < 5 ? 240 : 40)) * 0.5f;
+            }
+            // A point is a box of zero size.
+            const bool point = k % 4 == 3;
+            if (point)
+                for (int a = 0; a < 3; ++a)
+                    q.v[a + 3] = q.v[a];
+            const std::vector<uint16_t> all = Reference(tree.get(), q, 0);
+            const size_t stops[] = {0, 1, all.size() / 2, all.size()};
+            for (size_t stop : stops)
+            {
+                const std::vector<uint16_t> expected = stop == 0 ? all : Reference(tree.get(), q, stop);
+                OrderCollector viaC;
+                viaC.stopAfter = stop;
+                if (point)
+                    utlAlignedBoxTree_QueryPoint(tree.get(), q.v, CollectInOrder, &viaC);
+                else
+                    utlAlignedBoxTree_QueryBox(tree.get(), q.v, CollectInOrder, &viaC);
+                ASSERT_EQ(viaC.visits, expected) << "query " << k << " stop " << stop;
+
+                std::vector<uint16_t> inlined;
+                auto visit = [&](uint16_t node)
+                {
+                    inlined.push_back(node);
+                    return inlined.size() != stop;
+                };
+                if (point)
+                    utlAlignedBoxTree_VisitPoint(tree.get(), q.v, visit);
+                else
+                    utlAlignedBoxTree_VisitBox(tree.get(), q.v, visit);
+                ASSERT_EQ(inlined, expected) << "query " << k << " stop " << stop;
+            }
+        }
+    }
+}
+
+namespace
+{
+size_t MaxDepth(const utlAlignedBoxTree* tree)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<uint16_t, size_t>> stack = {{tree->root, 1}};
+    while (!stack.empty())
+    {
+        const auto [index, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        const utlAlignedBoxTreeNode& n = tree->nodes[index];
+        for (uint16_t c : {n.below, n.overlapping, n.above})
+            if (c != utlAlignedBoxTree_None)
+                stack.push_back({c, depth + 1});
+    }
+    return deepest;
+}
+
+std::vector<Box> Reordered(const std::vector<Box>& boxes, const std::vector<uint32_t>& order)
+{
+    std::vector<Box> out;
+    for (uint32_t i : order)
+        out.push_back(boxes[i]);
+    return out;
+}
+} // namespace
+
+// Linked in median order, every node is the median of its subtree: the root is the
+// median by x, a row of boxes along x gives a balanced tree, and queries still find
+// exactly what overlaps.
+TEST(UtlAlignedBoxTree, MedianLinkOrderBuildsShallowTrees)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Box> boxes;
+        size_t maxDepth; // 0: no bound checked
+    };
+    std::vector<Box> row;    // 1000 unit boxes along x, in a poor (sorted) order
+    std::vector<Box> stacked; // identical boxes: one long chain whatever the order
+    for (int i = 0; i < 1000; ++i)
+    {
+        row.push_back({{float(i), 0, 0, float(i) + 0.5f, 1, 1}});
+        stacked.push_back({{0, 0, 0, 1, 1, 1}});
+    }
+    std::vector<Box> withNaN = RandomBoxes(300, 31);
+    withNaN[17].v[0] = withNaN[40].v[4] = std::numeric_limits<float>::quiet_NaN();
+    // Each level on x halves the row; the y and z levels below it are single-child hops.
+    const Case cases[] = {{"row", row, 3 * 10},
+                          {"random", RandomBoxes(3000, 32), 0},
+                          {"stacked", stacked, 1000},
+                          {"with NaN", withNaN, 0},
+                          {"one", RandomBoxes(1, 33), 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t n = static_cast<uint32_t>(c.boxes.size());
+        std::vector<uint32_t> order(n);
+        ASSERT_TRUE(utlAlignedBoxTree_MedianLinkOrder(c.boxes[0].v, n, order.data()));
+        std::vector<uint32_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ(sorted[i], i);
+        std::vector<uint32_t> again(n);
+        utlAlignedBoxTree_MedianLinkOrder(c.boxes[0].v, n, again.data());
+        EXPECT_EQ(again, order);
+
+        TreePtr tree = Build(Reordered(c.boxes, order));
+        EXPECT_EQ(CountLinked(tree.get()), n);
+        if (c.maxDepth != 0)
+        {
+            EXPECT_LE(MaxDepth(tree.get()), c.maxDepth);
+        }
+        ExpectMatchesBruteForce(tree.get(), 34, 100);
+    }
+
+    // The root of the row is its median; the shuffled random set is shallower than linked as is.
+    std::vector<uint32_t> order(1000);
+    utlAlignedBoxTree_MedianLinkOrder(row[0].v, 1000, order.data());
+    EXPECT_EQ(order[0], 500u);
+    const std::vector<Box> random = RandomBoxes(3000, 35);
+    std::vector<uint32_t> randomOrder(3000);
+    utlAlignedBoxTree_MedianLinkOrder(random[0].v, 3000, randomOrder.data());
+    EXPECT_LT(MaxDepth(Build(Reordered(random, randomOrder)).get()), MaxDepth(Build(random).get()));
 }
