@@ -350,16 +350,7 @@ protected:
     void SetUp() override
     {
         twMissionFixture::SetUp();
-        fiSystem_Shutdown();
-        fiStartupOptions options;
-        fiStartupOptions_SetDefaults(&options);
-        options.m_chunkSource = fiChunkSource_LooseFiles;
-        options.m_maxOpenFiles = 16;
-        options.m_maxMemoryFiles = 8;
-        options.m_maxCachedFiles = 4;
-        options.m_maxAsyncStreams = 8;
-        options.m_maxAsyncRequests = 127;
-        fiSystem_Startup(&options);
+        files.Restart(fiChunkSource_LooseFiles, 16);
     }
 
     // Packs the written database into the wad chunk and mounts the table.

@@ -15,6 +15,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TestSupport.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Metagame/ME_GameState.h"
 #include "TW_TestSupport.h"
@@ -46,15 +47,6 @@ class twMissionFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fiStartupOptions options;
-        fiStartupOptions_SetDefaults(&options);
-        options.m_chunkSource = fiChunkSource_None;
-        options.m_maxOpenFiles = 16;
-        options.m_maxMemoryFiles = 8;
-        options.m_maxCachedFiles = 4;
-        options.m_maxAsyncStreams = 8;
-        options.m_maxAsyncRequests = 127;
-        fiSystem_Startup(&options);
         types = dbTypeManager::Instance();
         objects = dbObjectManager::Instance();
         types->SetObjectManager(objects);
@@ -80,7 +72,6 @@ protected:
         aiMissionSpec::SetStepHook(nullptr, nullptr);
         meGameState::DestroyInstance();
         objects->Clear();
-        fiSystem_Shutdown();
     }
 
     // Writes the database file of the entities and actors (no actor index when actors is null).
@@ -155,6 +146,7 @@ protected:
     }
 
     twScopedTempDir dir;
+    fiTestSystem files{fiChunkSource_None, 16};
     dbTypeManager* types = nullptr;
     dbObjectManager* objects = nullptr;
     dbFolder* root = nullptr;
