@@ -6,6 +6,7 @@
 #include "AI/AI_EntityList.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
+#include "AI/AI_NetworkGame.h"
 #include "AI/AI_RoadAndRailMap.h"
 #include "AI/AI_Waypoint.h"
 #include "Metagame/ME_CheckpointManager.h"
@@ -15,12 +16,6 @@
 
 namespace
 {
-bool IsNetworkGame()
-{
-    const meGameState* state = meGameState::GetInstance();
-    return state != nullptr && state->IsNetworkGame();
-}
-
 bool IsRestoringCheckpoint()
 {
     const meCheckpointManager* checkpoint = meCheckpointManager::GetInstance();
@@ -166,7 +161,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiDamageFactorManager::CreateInstance();
     aiWaypoint_SetEntityLookup(LookUpEntityPosition);
 
-    if (IsNetworkGame())
+    if (aiNetwork_IsNetworkGame())
         aiNetworkController::CreateInstance();
 }
 
@@ -370,7 +365,7 @@ bool aiEntityManager::ActivateEntity(int32_t id)
         }
         changed = true;
     }
-    else if (IsNetworkGame())
+    else if (aiNetwork_IsNetworkGame())
     {
         crLog_Info("aiEntityManager::ActivateEntity(%d) - not activating entity; component status is %d\n", id,
                    status);

@@ -4,20 +4,12 @@
 
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_ObjectManager.h"
-
-namespace
-{
-bool s_networkGame = false;
-}
+#include "Metagame/ME_GameState.h"
 
 bool aiNetwork_IsNetworkGame()
 {
-    return s_networkGame;
-}
-
-void aiNetwork_SetNetworkGame(bool inProgress)
-{
-    s_networkGame = inProgress;
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->IsNetworkGame();
 }
 
 bool aiNetworkGlobals_IsAutomatedTesting()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AI/AI_NetworkGame.h"
+#include "Metagame/ME_GameState.h"
 #include "Core/CO_InputMappingStartup.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -315,9 +316,11 @@ TEST_F(twInputManagerTest, RumbleFollowsTheManager)
     EXPECT_TRUE(rumbler->output);
 
     // A network game without the automated-testing switch keeps the rumble.
-    aiNetwork_SetNetworkGame(true);
+    meGameState::CreateInstance();
+    meGameState::GetInstance()->SetNetworkGame(true);
+    ASSERT_TRUE(aiNetwork_IsNetworkGame());
     Frame();
-    aiNetwork_SetNetworkGame(false);
+    meGameState::DestroyInstance();
     EXPECT_TRUE(rumbler->output);
 
     // A rebuild makes a new rumbler for the new controller.
