@@ -12,27 +12,12 @@
 
 namespace
 {
-// Decimal number: leading blanks, an optional sign, then digits up to the first
-// other character (0 when there are none). Saturates at the 32-bit limits.
+// Decimal number: leading blanks, then as crCStr_ParseInt32.
 int32_t ParseDecimal(const char* text)
 {
     while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f')
         ++text;
-    bool negative = false;
-    if (*text == '-' || *text == '+')
-        negative = *text++ == '-';
-    int64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-    {
-        value = value * 10 + (*text - '0');
-        if (value > int64_t(INT32_MAX) + 1)
-            value = int64_t(INT32_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        value = INT32_MAX;
-    return static_cast<int32_t>(value);
+    return crCStr_ParseInt32(text);
 }
 
 int DigitValue(char c)

@@ -145,3 +145,20 @@ void crPath_Split(const char* path, const char** name, const char** extension)
     if (extension != nullptr)
         *extension = dot != nullptr ? dot : start + strlen(start);
 }
+
+int32_t crCStr_ParseInt32(const char* text)
+{
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+    {
+        value = value * 10 + (*text - '0');
+        if (value > int64_t(INT32_MAX) + 1)
+            value = int64_t(INT32_MAX) + 1;
+    }
+    if (negative)
+        return int32_t(-value);
+    return int32_t(value > INT32_MAX ? INT32_MAX : value);
+}

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 char* crCStr_CopyN(char* destination, size_t destinationSize, const char* source, size_t sourceLength);
 char* crCStr_Copy(char* destination, const char* source, size_t destinationSize);
@@ -27,6 +28,9 @@ inline bool crCStr_IsNonEmpty(const char* text)
 bool crCStr_EndsWith(const char* text, const char* tail);
 bool crCStr_ContainsAnyOf(const char* text, const char* characters);
 void crCStr_ToLower(char* text);
+// A decimal integer at the start of the text: an optional sign, then the digits up to the first
+// other character (0 without any); saturated to the 32-bit range. Leading blanks are not skipped.
+int32_t crCStr_ParseInt32(const char* text);
 
 void crPath_ToForwardSlashes(char* path);
 // The name starts after the last "/" or "\"; the extension at the first dot of

@@ -12,6 +12,7 @@
 #include "Input/SignalManager/CTL_InputFilter.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 
 namespace
 {
@@ -21,25 +22,6 @@ constexpr uint32_t k_nonstandardLength = sizeof(k_nonstandardPrefix) - 1;
 bool ctlSignal_SameText(const crString& a, const crString& b)
 {
     return a.size() == b.size() && std::memcmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-// The integer after the prefix: an optional sign and the leading decimal digits (0 without any),
-// saturated to the 32-bit range.
-int32_t ctlSignal_ParsePosition(const char* text)
-{
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    int64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-    {
-        value = value * 10 + (*text - '0');
-        if (value > int64_t(INT32_MAX) + 1)
-            value = int64_t(INT32_MAX) + 1;
-    }
-    if (negative)
-        return int32_t(-value);
-    return int32_t(std::min<int64_t>(value, INT32_MAX));
 }
 
 template <class Node>
@@ -253,7 +235,7 @@ ctlSignalHead* ctlSignalManager::ResolveSource(const crString& name)
     if (code != -1)
         return AddDeviceSignal(nameIndex, name, code, 0, true);
     if (name.size() > k_nonstandardLength && std::memcmp(name.c_str(), k_nonstandardPrefix, k_nonstandardLength) == 0)
-        return AddDeviceSignal(nameIndex, crString(), -1, ctlSignal_ParsePosition(name.c_str() + k_nonstandardLength),
+        return AddDeviceSignal(nameIndex, crString(), -1, crCStr_ParseInt32(name.c_str() + k_nonstandardLength),
                                false);
     const auto filter = m_filters.find(nameIndex);
     if (filter != m_filters.end())

@@ -163,3 +163,20 @@ TEST(CrCStr, IsNonEmptyNeedsAtLeastOneCharacter)
     EXPECT_FALSE(crCStr_IsNonEmpty(""));
     EXPECT_TRUE(crCStr_IsNonEmpty("a"));
 }
+
+TEST(CrCStr, ParseInt32ReadsTheLeadingIntegerAndSaturates)
+{
+    const struct
+    {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"7", 7},           {"07", 7},          {"+12x", 12},       {"-5", -5},
+        {"", 0},            {"abc", 0},         {"-", 0},           {" 3", 0},
+        {"2147483647", INT32_MAX},              {"2147483648", INT32_MAX},
+        {"-2147483648", INT32_MIN},             {"-99999999999999", INT32_MIN},
+        {"99999999999999999999", INT32_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, crCStr_ParseInt32(c.text)) << "'" << c.text << "'";
+}
