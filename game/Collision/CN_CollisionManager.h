@@ -5,6 +5,7 @@
 // the collision settings record. Contacts between entities arrive through the physics
 // scene's contact signal while the scene simulates.
 
+#include "Collision/CN_HitTests.h"
 #include "Collision/CN_WaterCollisionShape.h"
 #include "Collision/CN_WaterGrid.h"
 #include "Maths/MA_Matrix.h"
@@ -37,7 +38,8 @@ constexpr uint32_t cnCollisionKind_Water = 8;
 class cnCollisionManager : public crSingleton<cnCollisionManager>
 {
 public:
-    struct HitTest;
+    // The record of one ray hit test against entities.
+    using HitTest = cnHitTest;
 
     static constexpr float WaterCellSize = 800.0f;
     // Relative speed at which a contact deals an entity's whole maximum health.
