@@ -58,6 +58,9 @@ class aiNetworkController : public crSingleton<aiNetworkController>, public aiRe
 public:
     aiNetworkController() : aiRecordedManager("aiNetworkController") {}
     std::vector<int32_t> handedOver;
+    // Seconds a remote entity's record may go unrefreshed before its world contacts are
+    // treated as remote ones.
+    float thresholdTime = 0.0f;
 };
 
 #undef AI_RECORDED_SINGLETON
