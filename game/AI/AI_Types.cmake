@@ -14,3 +14,5 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_PathObject.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorIndex.cpp
 )
+# The aircraft damage thresholds record "global/ai/PlaneDamageSettings".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_PlaneDamageSettings.cpp)
