@@ -28,12 +28,6 @@ class slCityScape;
 struct aiEntityOccupancyData;
 struct phyContact;
 
-// Collision kinds carried in a damage record's flags: every collision record has
-// Collision; ground contacts, city blocks and fatal contacts with objects add Ground, water
-// contacts Water.
-constexpr uint32_t cnCollisionKind_Collision = 2;
-constexpr uint32_t cnCollisionKind_Ground = 4;
-constexpr uint32_t cnCollisionKind_Water = 8;
 
 class cnCollisionManager : public crSingleton<cnCollisionManager>
 {
@@ -62,6 +56,7 @@ public:
     void CollideWithCityscape(slCityScape* cityscape, aiEntity* entity, const maMatrix4x4& world);
     void OnActorContact(const phyContact& contact);
     void ApplyContactDamage(aiEntity* target, aiEntity* other, phyShape* shape, float speed);
+    // kind: the damage record's ground or water bit.
     void ApplyGroundDamage(aiEntity* entity, uint32_t kind, float angle, float dieAngle, float bySpeed,
                            float byAngle);
     void KillByCollision(aiEntity* entity, int32_t source, uint32_t kind);
