@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Maths/MA_Geometry.h"
 #include "Utility/CR_Singleton.h"
+#include "Utility/UTL_Visitor.h"
 
 // "+name" on creation, "-name" on destruction, in order.
 std::vector<std::string>& aiManagerRecord_Get();
@@ -42,11 +44,26 @@ AI_RECORDED_SINGLETON(aiSquadManager);
 AI_RECORDED_SINGLETON(aiDamageFactorManager);
 AI_RECORDED_SINGLETON(aiLittlePeopleManager);
 
+// The query manager's record of where an entity is, as box visits hand it to their visitors.
+struct aiEntityOccupancyData
+{
+    uint16_t entityId = 0xFFFF;
+    maVector3D position{0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+};
+
+typedef utlVisitor<unsigned char, aiEntityOccupancyData*> aiOccupancyVisitor;
+
 class aiQueryManager : public crSingleton<aiQueryManager>, public aiRecordedManager
 {
 public:
     explicit aiQueryManager(uint32_t capacity) : aiRecordedManager("aiQueryManager"), m_capacity(capacity) {}
     uint32_t GetCapacity() const { return m_capacity; }
+
+    // Calls the visitor for every entity whose occupancy box (its collision model's position
+    // grown by its scaled radius) meets the box, in entity order, until the visitor answers 0.
+    // Least form: the boxes are taken from the entities on each visit.
+    static void VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisitor& visitor);
 
 private:
     uint32_t m_capacity;

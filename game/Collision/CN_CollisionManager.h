@@ -65,11 +65,17 @@ public:
     bool DebugHitTest(HitTest test);
     bool CrosshairHitTest(HitTest& test);
 
+    // The entity's speed range (aircraft: minimum and maximum air speed; vehicles, trains and
+    // ships: 0 and their maximum speed); false when it has none. Ground damage scales by where
+    // the current speed lies in it, and counts the speed in full without one.
+    typedef bool (*SpeedRangeFunction)(const aiEntity& entity, float* minimum, float* maximum);
+    static void SetSpeedRangeFunction(SpeedRangeFunction function);
+
     // Admission rules of world collision.
     static bool MayCollideWithGround(const aiEntity& entity);
     static bool MayCollideWithCity(const aiEntity& entity);
     // The axis a bounce turns about: forward x up, normalised; when the forward axis is
-    // (nearly) vertical, the right axis of the orientation.
+    // (nearly) vertical, the negated right axis of the orientation (the same sense).
     static maVector3D BounceAxis(const maVector3D& forward, const maVector3D& right);
     // Remaining health of a struck structure, floored at 0.
     static float RemainingStructureHealth(uint32_t totalHealth, uint32_t damageTaken);
