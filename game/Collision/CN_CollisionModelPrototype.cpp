@@ -6,6 +6,7 @@
 #include "AI/AI_DeathCutscenes.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
 #include "Debugging/CR_Debug.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "Tracing/CR_Log.h"

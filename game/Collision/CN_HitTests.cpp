@@ -107,7 +107,8 @@ float cnSegment_BoxDistance(const maVector3D& a, const maVector3D& b, const maMa
     maMatrix4x4_InverseTransformPoint(&la, world, a);
     maMatrix4x4_InverseTransformPoint(&lb, world, b);
     const maVector3D negHalf(-half.x, -half.y, -half.z);
-    maVector3D bestSegment, bestBox;
+    maVector3D bestSegment = la;
+    maVector3D bestBox = la;
     float best;
     float enter = 0.0f;
     maVector3D normal;
