@@ -19,3 +19,5 @@ list(APPEND TW_AITYPES_SOURCES
 list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/Collision/CN_CollisionRecords.cpp
 )
+# The aircraft damage thresholds record "global/ai/PlaneDamageSettings".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_PlaneDamageSettings.cpp)
