@@ -51,13 +51,7 @@ protected:
     {
         const std::vector<cnTestBox> boxes = {{"COL_Wing", maVector3D(0, 0, 0), maVector3D(4, 0.5f, 1), 0, 0.0f},
                                               {"COL_Tail", maVector3D(0, 0, -5), maVector3D(1, 1, 1), 2, 0.0f}};
-        phyCollisionModelPrototype* engine =
-            cnTest_BuildEnginePrototype(boxes, cnTest_Placement(maVector3D(0, 1, 0), 0.0f));
-        cnCollisionModelPrototype* prototype =
-            cnCollisionModelPrototype::CreateFromEngine(engine, 1000.0f, maVector3D(2, 4, 6));
-        for (int32_t i = 0; i < prototype->GetHitLocationTemplateCount(); ++i)
-            prototype->GetHitLocationTemplate(i)->MaxHealth = 20.0f + float(i);
-        return prototype;
+        return cnTest_BuildPrototype(boxes, cnTest_Placement(maVector3D(0, 1, 0), 0.0f));
     }
 };
 
@@ -148,7 +142,9 @@ TEST_F(CollisionModelTest, WithoutAnEnginePrototypeTheActorIsATenByFourByTenBoxA
         EXPECT_EQ(a, std::fabs(x) <= 5.0f) << x;
         EXPECT_FLOAT_EQ(bounds.t, boxes.t) << x;
         if (a)
+        {
             EXPECT_NEAR(bounds.t, 0.4f, 1e-5f) << x;  // enters at y = 2
+        }
     }
     model.Release();
 }

@@ -91,3 +91,22 @@ public:
 private:
     dbObjectManager* m_objects;
 };
+
+// A run-time prototype over the boxes whose templates keep each box's query key (a template's
+// UserType sets its box's key when bound).
+inline cnCollisionModelPrototype* cnTest_BuildPrototype(const std::vector<cnTestBox>& boxes,
+                                                        const maMatrix4x4& childPlacement,
+                                                        phyCollisionMesh* mesh = nullptr)
+{
+    phyCollisionModelPrototype* engine = cnTest_BuildEnginePrototype(boxes, childPlacement, mesh);
+    cnCollisionModelPrototype* prototype =
+        cnCollisionModelPrototype::CreateFromEngine(engine, 1000.0f, maVector3D(2, 4, 6));
+    for (int32_t i = 0; i < prototype->GetHitLocationTemplateCount(); ++i)
+    {
+        cnHitLocationTemplate* hitTemplate = prototype->GetHitLocationTemplate(i);
+        hitTemplate->UserType = boxes[size_t(i)].queryKey;
+        hitTemplate->MaxHealth = 20.0f + float(i);
+    }
+    prototype->Bind(engine, nullptr);
+    return prototype;
+}
