@@ -39,7 +39,6 @@ AI_RECORDED_SINGLETON(aiPlayerSupport);
 AI_RECORDED_SINGLETON(aiMission);
 AI_RECORDED_SINGLETON(aiCrewManager);
 AI_RECORDED_SINGLETON(aiSquadManager);
-AI_RECORDED_SINGLETON(aiDamageFactorManager);
 AI_RECORDED_SINGLETON(aiLittlePeopleManager);
 
 class aiQueryManager : public crSingleton<aiQueryManager>, public aiRecordedManager
