@@ -7,6 +7,7 @@
 #include "AI/AI_Entity.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Database/FW_Table.h"
+#include "AI/Events/EV_DamageEvents.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "PHY_Actor.h"
 #include "PHY_CollisionModelPrototype.h"
@@ -175,6 +176,13 @@ phyShapeBox::Descriptor cnHitLocation::GetBoxDescriptor() const
     if (box != nullptr && box->localMin.x <= box->localMax.x)
         maVector3D::Subtract(&extents, box->localMax, box->localMin);
     return Descriptor(GetLocalTransform(), extents);
+}
+
+bool cnHitLocation::TakeDamage(aiEntity* entity, const evEvent_DamageEffect& damage, int32_t pairIndex, float scale)
+{
+    if (pairIndex < 0 || pairIndex >= evDamage_PairCount)
+        return false;
+    return ApplyDamage(entity, damage.m_hitLocationDamages[pairIndex] * scale, damage.IsCollision());
 }
 
 bool cnHitLocation::ApplyDamage(aiEntity* entity, float amount, bool collision)
