@@ -17,6 +17,7 @@
 
 class aiEntityList;
 class aiMissionSpec;
+class aiPlaneDamageSettings;
 class aiRoadAndRailMap;
 class aiRuntimeEntityList;
 class utlPositionable;
@@ -104,6 +105,9 @@ public:
     // The bookkeeping of every component table.
     bool SerialiseComponentTables(utlSerializer& serializer);
 
+    // "global/ai/PlaneDamageSettings" as found at construction; null when missing.
+    const aiPlaneDamageSettings* GetPlaneDamageSettings() const { return m_planeDamageSettings; }
+
     aiEntityActivationList& GetActiveList() { return m_activeList; }
     aiEntityActivationList& GetInactiveList() { return m_inactiveList; }
     const std::vector<aiEntity*>& GetAnchors() const { return m_anchors; }
@@ -128,6 +132,7 @@ private:
     void MarkListsDirty(const aiEntity* entity);
 
     aiRoadAndRailMap* m_roadMap = nullptr;
+    const aiPlaneDamageSettings* m_planeDamageSettings = nullptr;
     std::vector<aiEntityComponents*> m_components;
     std::vector<int32_t> m_swarmInstances;
     std::vector<uint8_t> m_swarmFlags;

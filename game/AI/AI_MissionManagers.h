@@ -41,7 +41,6 @@ AI_RECORDED_SINGLETON(aiPlayerSupport);
 AI_RECORDED_SINGLETON(aiMission);
 AI_RECORDED_SINGLETON(aiCrewManager);
 AI_RECORDED_SINGLETON(aiSquadManager);
-AI_RECORDED_SINGLETON(aiDamageFactorManager);
 AI_RECORDED_SINGLETON(aiLittlePeopleManager);
 
 // The query manager's record of where an entity is, as box visits hand it to their visitors.
