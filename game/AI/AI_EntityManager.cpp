@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AI/AI_Entity.h"
+#include "AI/AI_DamageFactors.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
