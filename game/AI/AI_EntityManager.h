@@ -89,6 +89,16 @@ public:
         return GetComponent(entity, aiEntityComponentType_Controls, access);
     }
     void RebuildComponentCache(aiEntity& entity) const;
+    // The entity's swarm instance index, -1 for none (or an id outside the table).
+    int32_t GetSwarmInstance(int32_t entityId) const
+    {
+        return entityId >= 0 && size_t(entityId) < m_swarmInstances.size() ? m_swarmInstances[size_t(entityId)] : -1;
+    }
+    void SetSwarmInstance(int32_t entityId, int32_t instance)
+    {
+        if (entityId >= 0 && size_t(entityId) < m_swarmInstances.size())
+            m_swarmInstances[size_t(entityId)] = instance;
+    }
     aiEntityPhaseFlags& GetPhaseFlags() { return m_phases; }
 
     // The bookkeeping of every component table.
