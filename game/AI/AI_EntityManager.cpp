@@ -4,6 +4,7 @@
 
 #include "AI/AI_DamageFactors.h"
 #include "AI/AI_Entity.h"
+#include "AI/AI_DamageFactors.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
