@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AI/AI_Entity.h"
+#include "AI/AI_DamageFactors.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
@@ -440,7 +441,7 @@ void aiEntityManager::ActivateInitialEntities()
         if (entity != nullptr)
             m_inactiveList.Add(entity);
     for (aiEntity* entity : m_entities)
-        if (entity != nullptr && entity->IsActive())
+        if (entity != nullptr && entity->aiPlacement::IsActive())
             ActivateEntity(entity->GetId());
 }
 
