@@ -3,6 +3,7 @@
 // surface) with its queries, and the box tests against ground and water. Entity collision,
 // hit tests and collision settings are not part of this form.
 
+#include "Collision/CN_HitTests.h"
 #include "Collision/CN_WaterCollisionShape.h"
 #include "Collision/CN_WaterGrid.h"
 #include "Maths/MA_Matrix.h"
@@ -20,6 +21,9 @@ class phyShapeBox;
 class cnCollisionManager : public crSingleton<cnCollisionManager>
 {
 public:
+    // The record of one ray hit test against entities.
+    using HitTest = cnHitTest;
+
     static constexpr float WaterCellSize = 800.0f;
 
     cnCollisionManager();

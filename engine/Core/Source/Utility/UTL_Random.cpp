@@ -79,3 +79,32 @@ void utlRandom_Reload(utlRandom* g)
     g->next = 0;
     g->left = kN;
 }
+
+namespace
+{
+thread_local utlRandom* t_currentRandom = nullptr;
+
+utlRandom* ThreadDefaultRandom()
+{
+    thread_local utlRandom generator;
+    thread_local bool seeded = false;
+    if (!seeded)
+    {
+        utlRandom_Seed(&generator, 5489u);
+        seeded = true;
+    }
+    return &generator;
+}
+} // namespace
+
+utlRandom* utlRandom_GetCurrent()
+{
+    return t_currentRandom != nullptr ? t_currentRandom : ThreadDefaultRandom();
+}
+
+utlRandom* utlRandom_SetCurrent(utlRandom* g)
+{
+    utlRandom* previous = t_currentRandom;
+    t_currentRandom = g;
+    return previous;
+}

@@ -29,6 +29,13 @@ void utlRandom_SeedByArray(utlRandom* g, const uint32_t* keys, int keyCount);
 // Regenerates all 624 words; the next draw returns the first.
 void utlRandom_Reload(utlRandom* g);
 
+// The calling thread's current generator: job kernels point it at their private generator for
+// the length of a job and restore it afterwards. Without one set, the thread's own generator
+// (seeded with 5489 on first use) answers, so that a draw never goes through null.
+utlRandom* utlRandom_GetCurrent();
+// Sets the current generator (null goes back to the thread's own) and returns the previous one.
+utlRandom* utlRandom_SetCurrent(utlRandom* g);
+
 inline uint32_t utlRandom_UInt32(utlRandom* g)
 {
     if (g->left == 0)
