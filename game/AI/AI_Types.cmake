@@ -14,3 +14,8 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_PathObject.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorIndex.cpp
 )
+# The collision records (settings, prototypes, hit-location templates, chunk specs) that the
+# global database holds.
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/Collision/CN_CollisionRecords.cpp
+)

@@ -1,0 +1,125 @@
+#pragma once
+// Plane swarm actors and swarm instances, least form: an actor knows its name and the render
+// nodes of its models per level of detail; an instance keeps the per-node damage states and
+// variants and the crew variants it is told, so that what the game asks of the renderer can be
+// checked. Drawing is not part of this form.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Maths/MA_Matrix.h"
+
+// A render node index that names no node.
+constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
+// Levels of detail of a plane model.
+constexpr int32_t gfxSwarmActorPlane_LodCount = 5;
+
+class gfxSwarmActorPlane
+{
+public:
+    explicit gfxSwarmActorPlane(const char* name);
+    ~gfxSwarmActorPlane();
+    gfxSwarmActorPlane(const gfxSwarmActorPlane&) = delete;
+    gfxSwarmActorPlane& operator=(const gfxSwarmActorPlane&) = delete;
+
+    const char* GetName() const { return m_name.c_str(); }
+
+    // Render node index of the named node (case ignored) in a model's level of detail;
+    // gfxSwarmNode_None when the model, the level or the node is absent.
+    uint32_t GetRenderNodeIndex(int32_t model, int32_t lod, const char* nodeName) const;
+    // The render node the ace-kill mode targets under a name; gfxSwarmNode_None when absent.
+    uint32_t FindAceKillTargetNode(int32_t model, int32_t lod, const char* nodeName) const;
+    // A node's matrix in its model and level; identity for a node that is absent.
+    maMatrix4x4 GetNodeMatrix(int32_t model, int32_t lod, uint32_t node) const;
+
+    // Set-up of the tables: the new node's index in its model's level (gfxSwarmNode_None for a
+    // model or level out of range).
+    uint32_t AddNode(int32_t model, int32_t lod, const char* nodeName,
+                     const maMatrix4x4& matrix = maMatrix4x4_Identity);
+    uint32_t AddAceKillTargetNode(int32_t model, int32_t lod, const char* nodeName);
+
+    static constexpr int32_t MaxModels = 4;
+
+private:
+    struct Node
+    {
+        std::string name;
+        maMatrix4x4 matrix;
+        bool aceKillTarget;
+    };
+    const std::vector<Node>* GetLevel(int32_t model, int32_t lod) const;
+    uint32_t Find(int32_t model, int32_t lod, const char* nodeName, bool aceKillTarget) const;
+    uint32_t Add(int32_t model, int32_t lod, const char* nodeName, const maMatrix4x4& matrix, bool aceKillTarget);
+
+    std::string m_name;
+    std::vector<Node> m_levels[MaxModels][gfxSwarmActorPlane_LodCount];
+};
+
+class gfxSwarmPlaneInstance;
+
+// The render instance that draws one entity.
+class gfxSwarmInstance
+{
+public:
+    gfxSwarmInstance() = default;
+    virtual ~gfxSwarmInstance();
+    gfxSwarmInstance(const gfxSwarmInstance&) = delete;
+    gfxSwarmInstance& operator=(const gfxSwarmInstance&) = delete;
+
+    virtual gfxSwarmPlaneInstance* AsPlane() { return nullptr; }
+
+    // Damage state (0 intact, 1 damaged, 2 heavily damaged) and variant of a render node in a
+    // level of detail. Nodes that are gfxSwarmNode_None are ignored, as the renderer does.
+    void SetNodeDamageState(int32_t lod, uint32_t node, int32_t state);
+    void SetNodeVariant(int32_t lod, uint32_t node, int32_t variant);
+    // What was last set; -1 when nothing was.
+    int32_t GetNodeDamageState(int32_t lod, uint32_t node) const;
+    int32_t GetNodeVariant(int32_t lod, uint32_t node) const;
+    // Number of setter calls that reached a node.
+    int32_t GetNodeCallCount() const { return m_nodeCalls; }
+
+private:
+    struct NodeSetting
+    {
+        int32_t lod;
+        uint32_t node;
+        int32_t damageState;
+        int32_t variant;
+    };
+    NodeSetting* Access(int32_t lod, uint32_t node);
+    const NodeSetting* Find(int32_t lod, uint32_t node) const;
+
+    std::vector<NodeSetting> m_nodes;
+    int32_t m_nodeCalls = 0;
+};
+
+class gfxSwarmPlaneInstance : public gfxSwarmInstance
+{
+public:
+    gfxSwarmPlaneInstance() = default;
+    ~gfxSwarmPlaneInstance() override;
+
+    gfxSwarmPlaneInstance* AsPlane() override { return this; }
+
+    // Crew variants by pilot and gunner index.
+    void SetPilotVariant(uint32_t pilot, int32_t variant);
+    void SetGunnerVariant(uint32_t gunner, int32_t variant);
+    // What was last set; -1 when nothing was.
+    int32_t GetPilotVariant(uint32_t pilot) const;
+    int32_t GetGunnerVariant(uint32_t gunner) const;
+
+private:
+    static void Set(std::vector<int32_t>& list, uint32_t index, int32_t variant);
+    static int32_t Get(const std::vector<int32_t>& list, uint32_t index);
+
+    std::vector<int32_t> m_pilotVariants;
+    std::vector<int32_t> m_gunnerVariants;
+};
+
+// The swarm instance that draws an entity, null when it has none.
+gfxSwarmInstance* gfxSwarmInstance_FindForEntity(int32_t entityId);
+// Links an instance (not owned) to an entity; null unlinks it.
+void gfxSwarmInstance_SetForEntity(int32_t entityId, gfxSwarmInstance* instance);
+// Unlinks every instance.
+void gfxSwarmInstance_ClearAll();
