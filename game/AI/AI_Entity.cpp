@@ -2,38 +2,35 @@
 
 #include "Database/DB_Registration.h"
 
-DB_REGISTER_CLASS(aiEntity, aiEntityPlacement) {}
-
-dbObjectType* aiEntity::GetStaticObjectType()
+void aiEntity_InstallDatabaseClass()
 {
-    return dbClassTypeCache<aiEntity>::Get();
+    aiEntity_SetDatabaseCreate(&dbClass_Create<aiEntity>);
 }
 
-int32_t aiEntity_GetSwarmKind(int32_t entityType)
-{
-    switch (entityType)
-    {
-    case aiEntityType_SimpleAIAircraft:
-    case aiEntityType_ComplexAIAircraft:
-    case aiEntityType_PlayerAircraft:
-    case aiEntityType_DyingAircraft:
-        return 0;
-    case aiEntityType_ComplexVehicle:
-    case aiEntityType_SimpleVehicle:
-    case aiEntityType_FlakGun:
-    case aiEntityType_DyingVehicle:
-        return 1;
-    case aiEntityType_TrainLocomotive:
-    case aiEntityType_TrainCarriage:
-        return 3;
-    case aiEntityType_Spotlight:
-        return 5;
-    case aiEntityType_Ship:
-    case aiEntityType_DyingShip:
-        return 6;
-    case aiEntityType_LandMark:
-        return 7;
-    default:
-        return 2;
-    }
-}
+aiEntity::~aiEntity() {}
+
+void aiEntity::OnPlacementPositionChanged() {}
+void aiEntity::OnPlacementOrientationChanged() {}
+crString aiEntity::GetDisplayName() const { return entityName; }
+void aiEntity::DistributeHealthToHitLocations() {}
+void aiEntity::CreateComponents(aiEntityComponents&) {}
+void aiEntity::DestroyComponents() {}
+maVector3D aiEntity::GetForwardVector() const { return maVector3D(0.0f, 0.0f, 1.0f); }
+void aiEntity::SetPosition(const maVector3D&, bool) {}
+void aiEntity::UpdateWeaponFiring(const aiControls*) {}
+void aiEntity::TakeDamage(const evEvent_DamageEffect&) {}
+bool aiEntity::IsOnGround() const { return false; }
+void aiEntity::OnActivate() {}
+void aiEntity::OnDeactivate() {}
+void aiEntity::CloneFromPrototype(aiEntity&) {}
+void aiEntity::SyncFromCollisionModel(aiPhysics&) {}
+void aiEntity::OnBeginDying(const evEvent_EntityDying&) {}
+void aiEntity::OnRespawn(const aiRespawnRecord&) {}
+bool aiEntity::IgnoresDamage(const evEvent_DamageEffect&) const { return IsDeadOrDying(); }
+void aiEntity::OnDead(const aiEntityId&) {}
+void aiEntity::FinaliseRespawn(const aiRespawnRecord&) {}
+int32_t aiEntity::FindRespawnPoint() { return -1; }
+maMatrix4x4 aiEntity::GetWorldMatrix() const { return maMatrix4x4_Identity; }
+
+bool aiEntity::IsActive() const { return false; }
+float aiEntity::GetHealthScale() const { return 1.0f; }

@@ -440,7 +440,7 @@ void aiEntityManager::ActivateInitialEntities()
         if (entity != nullptr)
             m_inactiveList.Add(entity);
     for (aiEntity* entity : m_entities)
-        if (entity != nullptr && entity->IsActive())
+        if (entity != nullptr && entity->aiPlacement::IsActive())
             ActivateEntity(entity->GetId());
 }
 
