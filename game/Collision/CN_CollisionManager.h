@@ -1,7 +1,9 @@
 #pragma once
-// The collision manager, least form: the level's water (shape list, water grid, highest
-// surface) with its queries, and the box tests against ground and water. Entity collision,
-// hit tests and collision settings are not part of this form.
+// The game's collision referee. Once a frame it decides what happens when an entity touches
+// the ground, the water, the city blocks or another entity (death, damage, a bounce or a
+// push); it answers entity hit tests along a ray, owns the level's water collision and finds
+// the collision settings record. Contacts between entities arrive through the physics
+// scene's contact signal while the scene simulates.
 
 #include "Collision/CN_HitTests.h"
 #include "Collision/CN_WaterCollisionShape.h"
@@ -10,13 +12,28 @@
 #include "Maths/MA_Vector.h"
 #include "Memory/MEM_PoolSTLAllocator.h"
 #include "Utility/CR_Singleton.h"
+#include "Utility/UTL_Signal.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+class aiEntity;
+class cnCollisionSettings;
 class gfxLevelWater;
+class phyActor;
 class phyShape;
 class phyShapeBox;
+class slCityScape;
+struct aiEntityOccupancyData;
+struct phyContact;
+
+// Collision kinds carried in a damage record's flags: every collision record has
+// Collision; ground contacts, city blocks and fatal contacts with objects add Ground, water
+// contacts Water.
+constexpr uint32_t cnCollisionKind_Collision = 2;
+constexpr uint32_t cnCollisionKind_Ground = 4;
+constexpr uint32_t cnCollisionKind_Water = 8;
 
 class cnCollisionManager : public crSingleton<cnCollisionManager>
 {
@@ -25,9 +42,47 @@ public:
     using HitTest = cnHitTest;
 
     static constexpr float WaterCellSize = 800.0f;
+    // Relative speed at which a contact deals an entity's whole maximum health.
+    static constexpr float FullDamageContactSpeed = 50.0f;
+    // Seconds after a contact damage during which the model takes no other.
+    static constexpr float ContactDamageCooldown = 2.0f;
+    // Ground damage below this is raised to it.
+    static constexpr float MinimumGroundDamage = 10.0f;
 
+    // Attaches to the physics scene's contact signal (when a scene exists), takes the city's
+    // heights and finds "global/ai/CollisionSettings" (fatal when missing).
     cnCollisionManager();
     ~cnCollisionManager() override;
+
+    // The frame's pass: world collision of every entity's actor below the world top, then the
+    // physics step, whose contacts reach OnActorContact.
+    void Update(float dt);
+    // Ground, then water, then city blocks for one entity; nothing for a null entity.
+    void CollideWithWorld(aiEntity* entity, phyActor* actor, slCityScape* cityscape, float terrainTop);
+    void CollideWithCityscape(slCityScape* cityscape, aiEntity* entity, const maMatrix4x4& world);
+    void OnActorContact(const phyContact& contact);
+    void ApplyContactDamage(aiEntity* target, aiEntity* other, phyShape* shape, float speed);
+    void ApplyGroundDamage(aiEntity* entity, uint32_t kind, float angle, float dieAngle, float bySpeed,
+                           float byAngle);
+    void KillByCollision(aiEntity* entity, int32_t source, uint32_t kind);
+
+    // True when an entity was hit; the test's result names it.
+    bool DebugHitTest(HitTest test);
+    bool CrosshairHitTest(HitTest& test);
+
+    // Admission rules of world collision.
+    static bool MayCollideWithGround(const aiEntity& entity);
+    static bool MayCollideWithCity(const aiEntity& entity);
+    // The axis a bounce turns about: forward x up, normalised; when the forward axis is
+    // (nearly) vertical, the right axis of the orientation.
+    static maVector3D BounceAxis(const maVector3D& forward, const maVector3D& right);
+    // Remaining health of a struck structure, floored at 0.
+    static float RemainingStructureHealth(uint32_t totalHealth, uint32_t damageTaken);
+
+    float GetCityTallest() const { return m_cityTallest; }
+    float GetCityTop() const { return m_cityTop; }
+    const cnCollisionSettings* GetSettings() const { return m_settings; }
+    bool IsAttachedToContacts() const { return m_contactConnection.IsConnected(); }
 
     // Collects the water shapes of the level's rivers and other water bodies and builds the
     // grid; a second call builds both again. Null: a level without water.
@@ -58,6 +113,17 @@ public:
     void SetWaterExtentLimit(float extent) { m_waterExtentLimit = extent; }
 
 private:
+    static void ContactCallback(void* manager, void* notification);
+    // The per-entity test of both searches, and their visitors (always 1: keep visiting).
+    void TestEntity(aiEntity& entity, HitTest& test) const;
+    uint8_t VisitDebugHitTest(aiEntityOccupancyData* occupancy, HitTest& test);
+    uint8_t VisitCrosshairHitTest(aiEntityOccupancyData* occupancy, HitTest& test);
+    void BounceBack(aiEntity& entity, phyActor& actor, float depth, float bounceAngle, float scale, bool remote);
+
+    utlConnection m_contactConnection;
+    float m_cityTallest = 0.0f;
+    float m_cityTop = 0.0f;
+    cnCollisionSettings* m_settings = nullptr;
     std::vector<cnWaterCollisionShape*, memPoolSTLAllocator<cnWaterCollisionShape*>> m_waterShapes;
     std::unique_ptr<cnWaterGrid> m_waterGrid;
     float m_waterTop;

@@ -7,6 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+// The shared description of one structure model.
+struct slCityScapeStructure
+{
+    uint16_t TotalHealth = 65535; // 65535: indestructible
+};
 
 struct slCityScapePlacement
 {
@@ -20,8 +27,33 @@ struct slCityScapePlacement
     uint8_t areaLight;
     uint8_t reserved;
     uint8_t structureIndex; // the structure's model index in the first structure library
-    // The structure pointer slot and damage fields, laid out by the cityscape module.
+    // The structure pointer slot and damage fields, laid out by the cityscape module:
+    // [0, 8) the structure pointer, [8, 10) the placement's own total health (0: the
+    // structure's), [10, 12) the damage taken; the rest is kept for the module.
     uint8_t structureAndDamage[15];
+
+    const slCityScapeStructure* GetStructure() const
+    {
+        const slCityScapeStructure* structure;
+        std::memcpy(&structure, structureAndDamage, sizeof(structure));
+        return structure;
+    }
+    void SetStructure(const slCityScapeStructure* structure)
+    {
+        std::memcpy(structureAndDamage, &structure, sizeof(structure));
+    }
+    // Its own value, else its structure's; 65535 (indestructible) without either.
+    uint16_t GetTotalHealth() const
+    {
+        const uint16_t own = ReadWord(8);
+        if (own != 0)
+            return own;
+        const slCityScapeStructure* structure = GetStructure();
+        return structure != nullptr ? structure->TotalHealth : uint16_t(65535);
+    }
+    void SetTotalHealth(uint16_t health) { WriteWord(8, health); }
+    uint16_t GetDamageTaken() const { return ReadWord(10); }
+    void SetDamageTaken(uint16_t damage) { WriteWord(10, damage); }
 
     // (b / 255 - 0.5) * 2
     static float DecodeUnit(uint8_t b) { return (static_cast<float>(b) / 255.0f - 0.5f) * 2.0f; }
@@ -49,6 +81,15 @@ struct slCityScapePlacement
         const float sx = DecodeScale(scaleX), sz = DecodeScale(scaleZ);
         return radius * (sx > sz ? sx : sz);
     }
+
+private:
+    uint16_t ReadWord(size_t at) const
+    {
+        uint16_t v;
+        std::memcpy(&v, structureAndDamage + at, sizeof(v));
+        return v;
+    }
+    void WriteWord(size_t at, uint16_t v) { std::memcpy(structureAndDamage + at, &v, sizeof(v)); }
 };
 
 static_assert(sizeof(slCityScapePlacement) == 36);
