@@ -22,6 +22,7 @@ class aiEntity;
 class cnOctopusDeathSettings;
 class cnPlaneChunkSpec;
 class gfxSwarmPlaneInstance;
+struct gfxPlaneModelPart;
 class slEffectSystem;
 
 constexpr int32_t cnPlaneChunk_ChunkCount = 26;      // chunk numbers 0..25 (DetachChunkType bits)
@@ -42,9 +43,15 @@ struct cnChunkOwner
     maMatrix4x4 world = maMatrix4x4_Identity;
     maMatrix4x4 previousWorld = maMatrix4x4_Identity;
     maVector3D velocity = maVector3D(0.0f, 0.0f, 0.0f);
+    // The collision model's radius times its scale.
+    float modelRadius = 0.0f;
 };
 // Fills owner for the entity id; false when there is no such entity.
 typedef bool (*cnChunkOwnerLookup)(int32_t entityId, cnChunkOwner* owner);
+
+// Whether a box (world matrix at its centre, side lengths) touches the water (water set) or the
+// ground; the collision manager's box test unless replaced.
+typedef bool (*cnChunkBoxTest)(const maMatrix4x4& box, const maVector3D& sides, bool water);
 
 // A plane chunk request: which chunk of which entity, and whether a collision tore it off.
 struct cnPlaneChunkRequest
@@ -77,9 +84,11 @@ public:
     cnPlaneChunk();
     ~cnPlaneChunk() override;
 
-    // Starts the chunk for its owner; a collision makes it fall at once (stepping the frame's dt).
+    // Starts the chunk for its owner; a collision makes it fall at once.
     void Init(cnPlaneChunkManager* manager, cnPlaneChunkSpec* spec, int32_t chunkNumber, const cnChunkOwner& owner,
-              bool collision, float frameDt);
+              bool collision);
+    // Lets go of the aircraft: from here the body flies. Without an owner (gone meanwhile) the
+    // chunk falls from where it is.
     void StartFalling(const cnChunkOwner* owner);
     // dt is already the owner's local step.
     void Update(float dt) override;
@@ -207,12 +216,15 @@ public:
     // The Physics state bits that chunk number c sets when it comes off (0 outside 0..25).
     uint32_t GetChunkMask(int32_t chunkNumber) const;
     // OR of the masks of the set bits; bits 26..31 name no chunk and are ignored (warned).
-    uint32_t GetChunkMaskOf(uint32_t detachChunkType) const;
+    uint32_t GetChunkMaskOf(uint32_t detachChunkType);
 
     // Break-ups by entity pointer reach the owner through the lookup as well.
     void BreakIntoPieces(int32_t entityId, bool allParts, bool inWater, bool settle);
 
-    void SetOwnerLookup(cnChunkOwnerLookup lookup) { m_ownerLookup = lookup; }
+    // Null puts back the lookup through the entity manager.
+    void SetOwnerLookup(cnChunkOwnerLookup lookup);
+    // Null puts back the collision manager's box test.
+    void SetBoxTest(cnChunkBoxTest test);
     void SetEffects(const cnChunkEffects& effects) { m_effects = effects; }
     const cnChunkEffects& GetEffects() const { return m_effects; }
     // Null: the particle-effect manager's system.
@@ -242,6 +254,9 @@ public:
     bool FindOwner(int32_t entityId, cnChunkOwner* owner) const;
 
 private:
+    // The part's box in the world: its matrix (at the box centre) and its side lengths.
+    static maVector3D PartBoxWorld(const gfxPlaneModelPart& part, const maMatrix4x4& world, float scale,
+                                   maMatrix4x4* box);
     cnBasicModelChunk* TakeBasicChunk();
     void ReturnBasicChunk(size_t activeIndex);
     void ReportFullPool(bool planeChunks);
@@ -258,6 +273,7 @@ private:
     uint32_t m_chunkMasks[cnPlaneChunk_ChunkCount];
 
     cnChunkOwnerLookup m_ownerLookup = nullptr;
+    cnChunkBoxTest m_boxTest = nullptr;
     cnChunkEffects m_effects;
     slEffectSystem* m_effectSystem = nullptr;
     const cnOctopusDeathSettings* m_octopusSettings = nullptr;
@@ -266,3 +282,8 @@ private:
     uint32_t m_ignoredChunkBitReports = 0;
     std::vector<const cnSimpleRigidBody*> m_drawList;
 };
+
+// A hit location's break-off: the Physics state bits of the chunks of detachChunkType go to the
+// entity, then its plane effects handler breaks the chunks off. True when a chunk came off.
+bool cnPlaneChunks_DetachHitLocationChunks(int32_t entityId, uint32_t detachChunkType, bool collision,
+                                           bool allowEffects);
