@@ -2,7 +2,6 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityModify.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
@@ -12,7 +11,6 @@
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "Core/CO_TimeManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Maths/MA_Quaternion.h"
 #include "SL_Camera.h"
@@ -957,21 +955,4 @@ void cnPlaneChunkManager::Draw()
 void cnPlaneChunkManager::DrawShadows()
 {
     CollectVisible();
-}
-
-bool cnPlaneChunks_DetachHitLocationChunks(int32_t entityId, uint32_t detachChunkType, bool collision,
-                                           bool allowEffects)
-{
-    cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
-    if (chunks == nullptr)
-        return false;
-    const uint32_t bits = chunks->GetChunkMaskOf(detachChunkType);
-    if (bits != 0)
-        aiEntityModify::SetPhysicsStateBits(entityId, bits);
-    gfxPlaneEffectsHandler* handler = gfxPlaneEffects_GetHandler(entityId);
-    if (handler == nullptr)
-        return false;
-    // Only chunk numbers 0..25 exist.
-    const uint32_t known = detachChunkType & ((1u << cnPlaneChunk_ChunkCount) - 1u);
-    return handler->StartBreakOff(int32_t(known), collision, allowEffects);
 }
