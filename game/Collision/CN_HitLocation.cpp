@@ -6,6 +6,7 @@
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_Entity.h"
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Collision/CN_PlaneChunkManager.h"
 #include "Database/FW_Table.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
@@ -231,10 +232,10 @@ bool cnHitLocation::OnHealthChanged(float previous, aiEntity* entity, bool allow
 
 bool cnHitLocation::DetachChunk(aiEntity* entity, bool collision, bool allowEffects)
 {
-    (void)entity;
-    (void)collision;
-    (void)allowEffects;
-    return false;
+    if (entity == nullptr || m_template == nullptr)
+        return false;
+    return cnPlaneChunks_DetachHitLocationChunks(entity->GetId(), m_template->DetachChunkType, collision,
+                                                 allowEffects);
 }
 
 int32_t cnHitLocation::GetOwnerEntityId() const

@@ -9,11 +9,32 @@
 #include <vector>
 
 #include "Maths/MA_Matrix.h"
+#include "Maths/MA_Vector.h"
 
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
 // Levels of detail of a plane model.
 constexpr int32_t gfxSwarmActorPlane_LodCount = 5;
+
+// A part of a plane model, drawn as one piece and able to come off: its node, its matrix in the
+// model, its box in model space and its parent in the part hierarchy.
+struct gfxPlaneModelPart
+{
+    std::string nodeName;
+    maMatrix4x4 matrix = maMatrix4x4_Identity;
+    maVector3D boxMin{0.0f, 0.0f, 0.0f};
+    maVector3D boxMax{0.0f, 0.0f, 0.0f};
+    bool hasBox = false;
+    uint16_t parent = 0xFFFF;  // 0xFFFF at the root
+};
+typedef std::vector<gfxPlaneModelPart> gfxPlaneModelParts;
+// Part states of an instance.
+constexpr uint8_t gfxPlanePart_Attached = 0;
+constexpr uint8_t gfxPlanePart_Detached = 2;
+
+// How far away planes (and the parts that came off them) are drawn.
+float gfxSwarmActorPlane_GetDrawDistance();
+void gfxSwarmActorPlane_SetDrawDistance(float distance);
 
 class gfxSwarmActorPlane
 {
@@ -41,6 +62,10 @@ public:
 
     static constexpr int32_t MaxModels = 4;
 
+    // The part list of a model (its level-of-detail set); null out of range.
+    const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
+    gfxPlaneModelParts* AccessModelParts(int32_t lodSet);
+
 private:
     struct Node
     {
@@ -54,8 +79,10 @@ private:
 
     std::string m_name;
     std::vector<Node> m_levels[MaxModels][gfxSwarmActorPlane_LodCount];
+    gfxPlaneModelParts m_parts[MaxModels];
 };
 
+class cnPlaneChunkSpec;
 class gfxSwarmPlaneInstance;
 
 // The render instance that draws one entity.
@@ -109,12 +136,49 @@ public:
     int32_t GetPilotVariant(uint32_t pilot) const;
     int32_t GetGunnerVariant(uint32_t gunner) const;
 
+    // The actor and the model (level-of-detail set) the instance draws.
+    void SetActor(gfxSwarmActorPlane* actor, int32_t lodSet);
+    gfxSwarmActorPlane* GetActor() const { return m_actor; }
+    int32_t GetLodSet() const { return m_lodSet; }
+    const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
+    // The part of that node name (case ignored) in a set's list, or -1.
+    int32_t FindPart(int32_t lodSet, const char* nodeName) const;
+    // Part states per set: attached (0) until a part comes off (gfxPlanePart_Detached).
+    uint8_t GetPartState(int32_t lodSet, int32_t part) const;
+    void SetPartState(int32_t lodSet, int32_t part, uint8_t state);
+    void MarkAllPartsDetached();
+    void SetBroken(bool broken) { m_broken = broken; }
+    bool IsBroken() const { return m_broken; }
+    float GetModelScale() const { return m_modelScale; }
+    void SetModelScale(float scale) { m_modelScale = scale; }
+    uint32_t GetInstanceFlags() const { return m_instanceFlags; }
+    void SetInstanceFlags(uint32_t flags) { m_instanceFlags = flags; }
+    // The crew byte: the instance draws its crew only while it is set.
+    void SetCrewEnabled(bool enabled) { m_crewEnabled = enabled; }
+    bool IsCrewEnabled() const { return m_crewEnabled; }
+    // Stops drawing the spec's chunk nodes (they fly off as a chunk of their own).
+    void HideChunkNodes(const cnPlaneChunkSpec& spec);
+    bool IsNodeHidden(int32_t lod, uint32_t node) const;
+    // Marks a node as staying with the carcass of a break-apart death.
+    void KeepNode(const char* nodeName);
+    bool IsNodeKept(const char* nodeName) const;
+
 private:
     static void Set(std::vector<int32_t>& list, uint32_t index, int32_t variant);
     static int32_t Get(const std::vector<int32_t>& list, uint32_t index);
 
     std::vector<int32_t> m_pilotVariants;
     std::vector<int32_t> m_gunnerVariants;
+    // Chunk and break-up state.
+    gfxSwarmActorPlane* m_actor = nullptr;
+    int32_t m_lodSet = 0;
+    std::vector<uint8_t> m_partStates[gfxSwarmActorPlane::MaxModels];
+    bool m_broken = false;
+    float m_modelScale = 1.0f;
+    uint32_t m_instanceFlags = 0;
+    bool m_crewEnabled = true;
+    std::vector<uint32_t> m_hiddenNodes;  // (lod << 16) | node
+    std::vector<std::string> m_keptNodes;
 };
 
 // The swarm instance that draws an entity, null when it has none.

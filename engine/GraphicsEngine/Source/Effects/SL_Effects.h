@@ -98,6 +98,8 @@ public:
     const slEffectSystemSettings& GetSettings() const { return m_settings; }
     uint32_t GetInstanceCount() const { return uint32_t(m_instances.size()); }
     uint32_t GetReferenceCount() const { return uint32_t(m_references.size()); }
+    // Counts DestroyAll calls, so that holders can tell their instances are gone.
+    uint32_t GetGeneration() const { return m_generation; }
 
 private:
     // Destroys the finished instances that were released or that nobody holds.
@@ -108,6 +110,7 @@ private:
     std::vector<slEffectInstance*> m_instances;
     std::vector<slEffectReference*> m_references;
     bool m_updating = false;
+    uint32_t m_generation = 0;
 };
 
 // The prototype library: effect files in load order.

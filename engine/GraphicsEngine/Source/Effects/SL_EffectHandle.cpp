@@ -1,0 +1,44 @@
+#include "SL_EffectHandle.h"
+
+bool slEffectHandle::Start(slEffectSystem* system, slEffectID prototype, const maMatrix4x4& matrix)
+{
+    Stop();
+    if (system == nullptr || prototype == nullptr)
+        return false;
+    slEffectInstance* instance = system->CreateInstance(prototype, nullptr);
+    if (instance == nullptr)
+        return false;
+    ++instance->refCount;
+    m_system = system;
+    m_instance = instance;
+    m_generation = system->GetGeneration();
+    m_reference = system->CreateReference(&m_instance);
+    SetMatrix(matrix);
+    return true;
+}
+
+void slEffectHandle::SetMatrix(const maMatrix4x4& matrix)
+{
+    if (m_instance == nullptr)
+        return;
+    if (m_reference != nullptr)
+        m_reference->worldTransform = matrix;
+    m_instance->SetPosition(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]);
+}
+
+void slEffectHandle::Stop()
+{
+    if (m_instance == nullptr)
+        return;
+    // DestroyAll already freed the instance and the reference.
+    if (m_system->GetGeneration() == m_generation)
+    {
+        if (m_reference != nullptr)
+            m_system->DestroyReference(m_reference);
+        --m_instance->refCount;
+        m_system->ReleaseInstance(m_instance);
+    }
+    m_system = nullptr;
+    m_instance = nullptr;
+    m_reference = nullptr;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A hold on one running effect that follows a moving thing: Start makes an instance of the
+// prototype in the handle's slot (counting the hold in the instance's reference count) with a
+// reference whose matrix places it; SetMatrix moves it; Stop gives both back. The handle keeps
+// the address of its slot in the reference, so it neither copies nor moves.
+
+#include "Maths/MA_Matrix.h"
+#include "SL_Effects.h"
+
+class slEffectHandle
+{
+public:
+    slEffectHandle() = default;
+    ~slEffectHandle() { Stop(); }
+    slEffectHandle(const slEffectHandle&) = delete;
+    slEffectHandle& operator=(const slEffectHandle&) = delete;
+
+    // Stops what runs, then starts the prototype at the matrix. False (nothing running) without
+    // a system or prototype, or when the system is full.
+    bool Start(slEffectSystem* system, slEffectID prototype, const maMatrix4x4& matrix);
+    void SetMatrix(const maMatrix4x4& matrix);
+    // Releases the hold; nothing when nothing runs. A system that destroyed all its effects
+    // since Start is not touched again.
+    void Stop();
+
+    bool IsRunning() const { return m_instance != nullptr; }
+    slEffectInstance* GetInstance() const { return m_instance; }
+    const slEffectReference* GetReference() const { return m_reference; }
+
+private:
+    slEffectSystem* m_system = nullptr;
+    slEffectInstance* m_instance = nullptr;
+    slEffectReference* m_reference = nullptr;
+    uint32_t m_generation = 0;
+};
