@@ -8,6 +8,7 @@
 #include "Collision/CN_CollisionRules.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_HitLocation.h"
+#include "Collision/CN_PlaneChunkManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
@@ -70,6 +71,7 @@ cnCollisionManager::cnCollisionManager() : m_waterTop(-FLT_MAX)
     twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
     if (phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr)
         scene->GetContactSignal().Connect(&m_contactConnection);
+    cnPlaneChunkManager::CreateInstance();
 
     if (const slCityScape* cityscape = gfxEnvironment_GetCityScape())
     {
@@ -87,6 +89,7 @@ cnCollisionManager::cnCollisionManager() : m_waterTop(-FLT_MAX)
 
 cnCollisionManager::~cnCollisionManager()
 {
+    cnPlaneChunkManager::DestroyInstance();
     if (utlSignal* signal = m_contactConnection.signal)
         signal->Disconnect(&m_contactConnection);
 }

@@ -43,8 +43,9 @@ public:
     // Ground damage below this is raised to it.
     static constexpr float MinimumGroundDamage = 10.0f;
 
-    // Attaches to the physics scene's contact signal (when a scene exists), takes the city's
-    // heights and finds "global/ai/CollisionSettings" (fatal when missing).
+    // Attaches to the physics scene's contact signal (when a scene exists), creates the plane
+    // chunk manager, takes the city's heights and finds "global/ai/CollisionSettings" (fatal
+    // when missing). The destructor deletes the chunk manager and detaches.
     cnCollisionManager();
     ~cnCollisionManager() override;
 
