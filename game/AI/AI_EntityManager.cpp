@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "AI/AI_DamageFactors.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_DamageFactors.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
+#include "AI/AI_PlaneDamageSettings.h"
 #include "AI/AI_RoadAndRailMap.h"
 #include "AI/AI_Waypoint.h"
 #include "Metagame/ME_CheckpointManager.h"
@@ -91,6 +93,8 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
+    // Null when the database has none: aircraft then show no damage levels.
+    m_planeDamageSettings = aiPlaneDamageSettings_Find();
     aiPlayerEffectsListener::CreateInstance();
     aiLittlePeopleManager::CreateInstance();
 
@@ -161,6 +165,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     }
     aiManagerRecord_Add("entityLists", true);
     aiDamageFactorManager::CreateInstance();
+    aiManagerRecord_Add("aiDamageFactorManager", true);
     aiWaypoint_SetEntityLookup(LookUpEntityPosition);
 
     if (aiNetwork_IsNetworkGame())
@@ -268,6 +273,7 @@ aiEntityManager::~aiEntityManager()
     aiLittlePeopleManager::DestroyInstance();
     aiPlayerEffectsListener::DestroyInstance();
     aiDamageFactorManager::DestroyInstance();
+    aiManagerRecord_Add("aiDamageFactorManager", false);
     aiNetworkController::DestroyInstance();
     if (m_roadMap != nullptr)
         m_roadMap->ReleaseRoadTree();

@@ -18,6 +18,7 @@
 
 class aiEntityList;
 class aiMissionSpec;
+class aiPlaneDamageSettings;
 class aiRoadAndRailMap;
 class aiRuntimeEntityList;
 class utlPositionable;
@@ -105,6 +106,9 @@ public:
     // The bookkeeping of every component table.
     bool SerialiseComponentTables(utlSerializer& serializer);
 
+    // "global/ai/PlaneDamageSettings" as found at construction; null when missing.
+    const aiPlaneDamageSettings* GetPlaneDamageSettings() const { return m_planeDamageSettings; }
+
     aiEntityActivationList& GetActiveList() { return m_activeList; }
     aiEntityActivationList& GetInactiveList() { return m_inactiveList; }
     const std::vector<aiEntity*>& GetAnchors() const { return m_anchors; }
@@ -130,6 +134,7 @@ private:
     void MarkListsDirty(const aiEntity* entity);
 
     aiRoadAndRailMap* m_roadMap = nullptr;
+    const aiPlaneDamageSettings* m_planeDamageSettings = nullptr;
     std::vector<aiEntityComponents*> m_components;
     std::vector<int32_t> m_swarmInstances;
     std::vector<uint8_t> m_swarmFlags;

@@ -658,7 +658,7 @@ int32_t cnCollisionModel::SphereQueryHitBoxes(const maVector3D& centre, float ra
         if (boxIds != nullptr)
             boxIds[found] = int32_t(i);
         if (distances != nullptr)
-            distances[found] = std::sqrt(d2);
+            distances[found] = d2;
         ++found;
     }
     return found;
