@@ -5,6 +5,7 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "Collision/CN_CollisionModel.h"
 
 void ApplyDamage(aiEntity& entity, float amount)
 {
@@ -61,6 +62,20 @@ int32_t FillDamageFromCandidates(evEvent_DamageEffect& record, const int32_t* hi
         record.m_hitLocationDamages[i] = innerDamage + t * (outerDamage - innerDamage);
     }
     return written;
+}
+
+int32_t FillDamageFromSphere(aiEntity& entity, evEvent_DamageEffect& record, const maBoundingSphere& sphere,
+                             float innerDamage, float outerDamage)
+{
+    const cnCollisionModel* model = entity.GetCollisionModel();
+    if (model == nullptr)
+        return 0;
+    int32_t hitLocations[aiDamage_MaxSphereCandidates];
+    float squaredDistances[aiDamage_MaxSphereCandidates];
+    const int32_t count = model->SphereQueryHitBoxes(sphere.centre, sphere.radius, 0, hitLocations, squaredDistances,
+                                                     aiDamage_MaxSphereCandidates);
+    return FillDamageFromCandidates(record, hitLocations, squaredDistances, count, sphere.radius, innerDamage,
+                                    outerDamage);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "AI/AI_CollisionModelPool.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityActivationList.h"
 #include "AI/AI_EntityComponents.h"
@@ -115,7 +116,8 @@ public:
     const std::vector<aiEntity*>& GetLocomotives() const { return m_locomotives; }
     uint32_t GetRemoteCallPipeCapacity() const { return m_remoteCallCapacity; }
     uint32_t GetResultsSlotCount() const { return m_resultsSlots; }
-    uint32_t GetCollisionModelPoolCount() const { return uint32_t(m_collisionEnable.size()); }
+    uint32_t GetCollisionModelPoolCount() const { return m_collisionModels != nullptr ? m_collisionModels->GetCapacity() : 0; }
+    aiCollisionModelPool* GetCollisionModelPool() const { return m_collisionModels.get(); }
 
     void StartPlaneSoundRamp(int32_t entityId);
     // Once a frame while in game.
@@ -149,7 +151,7 @@ private:
     std::vector<uint8_t> m_remoteCallPipe;
     uint32_t m_remoteCallCapacity = 0;
     std::vector<uint8_t> m_entityModifyPipe;
-    std::vector<uint8_t> m_collisionEnable;
+    std::unique_ptr<aiCollisionModelPool> m_collisionModels;
     uint32_t m_resultsSlots = 0;
     int32_t m_soundMode = 1;
     float m_soundRampLength = 3.0f;

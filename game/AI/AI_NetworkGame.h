@@ -9,6 +9,35 @@ bool aiNetwork_IsNetworkGame();
 // The record's "AutomatedTesting" attribute; false without the record or the attribute.
 bool aiNetworkGlobals_IsAutomatedTesting();
 
+// "PlayerHealthMultiplierSurvivor" of the network globals: the player's health multiplier in
+// the survivor and team survivor modes; 1 without the record or the attribute.
+float aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor();
+
+// Game modes of a network game that scale the player's health.
+constexpr int32_t aiNetworkGameMode_Survivor = 2;
+constexpr int32_t aiNetworkGameMode_TeamSurvivor = 3;
+
+// The control handicap a bomber's player gets when an engine is lost (kept within 0.1..1),
+// and the handicap in force.
+float aiNetworkGame_GetEngineLossHandicap();
+void aiNetworkGame_SetEngineLossHandicap(float handicap);
+float aiPlayerControl_GetControlHandicap();
+void aiPlayerControl_SetControlHandicap(float handicap);
+
+// Network trace: a line on the log channel "net", prefixed with the network time. The last
+// lines are kept for inspection.
+void ngPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* ngTrace_GetLastLine();
+void ngTrace_Clear();
+
+// The synchronised network time in seconds; it runs outside network games too.
+class ngTimeManager
+{
+public:
+    static float GetNetworkTime();
+    static void SetNetworkTime(float seconds);
+};
+
 // Network records of entities: an entity that has one whose authority bit is set is simulated
 // by another peer; the record's timestamp is the network time it was last refreshed. Entities
 // without a record are simulated here. Least form: the records are kept by entity id until
@@ -21,8 +50,5 @@ bool aiNetwork_IsRemote(int32_t entityId);
 bool aiNetwork_IsSimulatedLocally(int32_t entityId);
 // Network time now minus the record's timestamp; -1 without a record or without the bit.
 float aiNetwork_GetRecordAge(int32_t entityId);
-// The synchronised network time in seconds (it runs outside network games too).
-float aiNetwork_GetNetworkTime();
-void aiNetwork_SetNetworkTime(float seconds);
 // The network controller's threshold time (0 without a controller).
 float aiNetwork_GetThresholdTime();

@@ -60,7 +60,7 @@ maMatrix4x4 Multiply(const maMatrix4x4& inner, const maMatrix4x4& outer)
 {
     // Row vectors: inner applies first.
     maMatrix4x4 r;
-    maMatrix4x4_Multiply(&r, inner, outer);
+    maMatrix4x4_Multiply(&r, outer, inner);
     return r;
 }
 

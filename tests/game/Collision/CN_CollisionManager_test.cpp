@@ -145,7 +145,7 @@ protected:
         ground = FlatGround();
         scenes->SetTerrain(&ground, 0, 0, 0);
         aiNetwork_ClearRecords();
-        aiNetwork_SetNetworkTime(0.0f);
+        ngTimeManager::SetNetworkTime(0.0f);
     }
 
     void TearDown() override

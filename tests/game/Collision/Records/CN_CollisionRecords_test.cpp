@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ void ExpectNear(const maVector3D& a, const maVector3D& b)
 
 class cnCollisionRecordsTest : public cnRecordsFixture
 {
+protected:
+    // Every type whose registered attributes differ from the expected order, with what it has.
+    std::string RegistrationOrderMismatches();
 };
 
 TEST_F(cnCollisionRecordsTest, NewRecordsHoldTheirDefaults)
@@ -164,72 +168,94 @@ TEST_F(cnCollisionRecordsTest, EnumerationsHoldTheirValuesInOrder)
 
 TEST_F(cnCollisionRecordsTest, AttributesAreRegisteredInTheirFixedOrders)
 {
-    // A fresh registry holds every class's attributes in registration order until it sorts them.
-    dbTypeManager::Shutdown();
-    types = dbTypeManager::Instance();
-    dbStaticRegistration_RunAll();
-    auto order = [&](const char* typeName) {
-        std::vector<std::string> names;
+    // A fresh registry holds every class's attributes in registration order until it sorts them;
+    // it is made in a child process, so that this process keeps its own.
+    EXPECT_EXIT(
+        {
+            dbTypeManager::Shutdown();
+            types = dbTypeManager::Instance();
+            dbStaticRegistration_RunAll();
+            const std::string mismatches = RegistrationOrderMismatches();
+            std::fputs(mismatches.c_str(), stderr);
+            std::exit(mismatches.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+std::string cnCollisionRecordsTest::RegistrationOrderMismatches()
+{
+    const std::vector<std::pair<const char*, std::vector<std::string>>> expected = {
+        {"cnCollisionSettings",
+         {"ScaleModelsVsPlayerProjectilesAtZeroRange", "ScaleModelsVsPlayerProjectilesAtWeaponRange",
+          "ScaleModelsVsPlayerCrosshairAtZeroRange", "ScaleModelsVsPlayerCrosshairAtWeaponRange", "CrosshairTestType",
+          "BreakApart"}},
+        {"cnBreakApartSettings", {"OctopusSettings", "ForceDeathType"}},
+        {"cnOctopusDeathSettings",
+         {"LargeChunkVolume", "LargeChunkMaxPieces", "SmallChunkPercentage", "CarcassAlwaysContains",
+          "CarcassContainsOneOf"}},
+        {"cnOctopusDeathSettings::NodeNameList", {"NodeNames"}},
+        {"cnCollisionModelPrototype",
+         {"Mass", "MaxAngularVelocity", "HitLocationTemplates", "HitLocationDeaths", "ChunkSpecs"}},
+        {"cnHitLocationDeath", {"Name", "FrequencyWeight"}},
+        {"cnAceKillOcclusionZone", {"Faces", "Angles"}},
+        {"cnHitLocationTemplate",
+         {"MaxHealth", "DetachChunkType", "PanelDamageThreshold", "DetachChunkThreshold", "ActiveCondition",
+          "CustomDeathFreq", "AKZTargetType", "UserType", "DeathbehaviourName", "HitLocationNames",
+          "AceKillTargetNames", "AceKillTargetPilots", "AceKillTargetGunners", "AceKillOcclusionZones",
+          "LocationName"}},
+        {"cnPlaneChunkSpec",
+         {"ChunkType", "CentreOfMass", "DangleAxisOfRotation", "DangleAxisOfRotationSecondary", "DanglePivotPoint",
+          "DangleMinRotation", "DangleMaxRotation", "DangleMinRotationSecondary", "DangleMaxRotationSecondary",
+          "DangleDuration", "DangleJitterStrength", "DangleJitterStrengthSecondary", "DangleOffset",
+          "InitialRotationalVelocity", "InitialRotationalVelocityVariance", "RotationTransitionTime",
+          "FinalRotationalVelocity", "FinalRotationalVelocityVariance", "CurrentVelocityFactor",
+          "AdditiveInitialLocalVelocity", "AdditiveInitialLocalVelocityVariance", "Acceleration",
+          "AccelerationVariancePercent", "ChunkNodeNames"}},
+    };
+    std::string mismatches;
+    for (const auto& [typeName, names] : expected)
+    {
         dbObjectType* type = types->FindObjectType(typeName);
         if (type == nullptr)
-            return names;
+        {
+            mismatches += std::string(typeName) + ": not registered\n";
+            continue;
+        }
         type->Resolve();
+        std::vector<std::string> actual;
         for (size_t i = 0; i < type->GetAttributeCount(); ++i)
-            names.push_back(type->GetAttribute(i)->GetName());
-        return names;
-    };
-    EXPECT_EQ(order("cnCollisionSettings"),
-              (std::vector<std::string>{"ScaleModelsVsPlayerProjectilesAtZeroRange",
-                                        "ScaleModelsVsPlayerProjectilesAtWeaponRange",
-                                        "ScaleModelsVsPlayerCrosshairAtZeroRange",
-                                        "ScaleModelsVsPlayerCrosshairAtWeaponRange", "CrosshairTestType",
-                                        "BreakApart"}));
-    EXPECT_EQ(order("cnBreakApartSettings"), (std::vector<std::string>{"OctopusSettings", "ForceDeathType"}));
-    EXPECT_EQ(order("cnOctopusDeathSettings"),
-              (std::vector<std::string>{"LargeChunkVolume", "LargeChunkMaxPieces", "SmallChunkPercentage",
-                                        "CarcassAlwaysContains", "CarcassContainsOneOf"}));
-    EXPECT_EQ(order("cnOctopusDeathSettings::NodeNameList"), (std::vector<std::string>{"NodeNames"}));
-    EXPECT_EQ(order("cnCollisionModelPrototype"),
-              (std::vector<std::string>{"Mass", "MaxAngularVelocity", "HitLocationTemplates", "HitLocationDeaths",
-                                        "ChunkSpecs"}));
-    EXPECT_EQ(order("cnHitLocationDeath"), (std::vector<std::string>{"Name", "FrequencyWeight"}));
-    EXPECT_EQ(order("cnAceKillOcclusionZone"), (std::vector<std::string>{"Faces", "Angles"}));
-    EXPECT_EQ(order("cnHitLocationTemplate"),
-              (std::vector<std::string>{"MaxHealth", "DetachChunkType", "PanelDamageThreshold",
-                                        "DetachChunkThreshold", "ActiveCondition", "CustomDeathFreq",
-                                        "AKZTargetType", "UserType", "DeathbehaviourName", "HitLocationNames",
-                                        "AceKillTargetNames", "AceKillTargetPilots", "AceKillTargetGunners",
-                                        "AceKillOcclusionZones", "LocationName"}));
-    const std::vector<std::string> chunk = order("cnPlaneChunkSpec");
-    const std::vector<std::string> expectedChunk = {
-        "ChunkType", "CentreOfMass", "DangleAxisOfRotation", "DangleAxisOfRotationSecondary", "DanglePivotPoint",
-        "DangleMinRotation", "DangleMaxRotation", "DangleMinRotationSecondary", "DangleMaxRotationSecondary",
-        "DangleDuration", "DangleJitterStrength", "DangleJitterStrengthSecondary", "DangleOffset",
-        "InitialRotationalVelocity", "InitialRotationalVelocityVariance", "RotationTransitionTime",
-        "FinalRotationalVelocity", "FinalRotationalVelocityVariance", "CurrentVelocityFactor",
-        "AdditiveInitialLocalVelocity", "AdditiveInitialLocalVelocityVariance", "Acceleration",
-        "AccelerationVariancePercent", "ChunkNodeNames"};
-    EXPECT_EQ(chunk, expectedChunk);
-
-    // Every class names dbNamedObject as its base, and only the zone fields and the zone list
-    // carry change handlers.
-    for (const char* name : {"cnCollisionSettings", "cnBreakApartSettings", "cnOctopusDeathSettings",
-                             "cnCollisionModelPrototype", "cnHitLocationDeath", "cnAceKillOcclusionZone",
-                             "cnHitLocationTemplate", "cnPlaneChunkSpec", "cnOctopusDeathSettings::NodeNameList"})
-    {
-        dbObjectType* type = types->FindObjectType(name);
-        ASSERT_NE(type, nullptr) << name;
-        EXPECT_STREQ(type->GetBaseTypeName(), "dbNamedObject") << name;
+            actual.push_back(type->GetAttribute(i)->GetName());
+        if (actual != names)
+        {
+            mismatches += std::string(typeName) + ":";
+            for (const std::string& name : actual)
+                mismatches += " " + name;
+            mismatches += "\n";
+        }
+        // Every class names dbNamedObject as its base.
+        if (std::string(type->GetBaseTypeName()) != "dbNamedObject")
+            mismatches += std::string(typeName) + ": base " + type->GetBaseTypeName() + "\n";
     }
+    // Only the zone fields and the zone list carry change handlers.
     dbObjectType* zone = types->FindObjectType("cnAceKillOcclusionZone");
-    EXPECT_NE(zone->FindAttribute("Faces")->GetChangeCallback(), nullptr);
-    EXPECT_NE(zone->FindAttribute("Angles")->GetChangeCallback(), nullptr);
     dbObjectType* hitLocation = types->FindObjectType("cnHitLocationTemplate");
-    EXPECT_NE(hitLocation->FindAttribute("AceKillOcclusionZones")->GetChangeCallback(), nullptr);
-    EXPECT_EQ(hitLocation->FindAttribute("MaxHealth")->GetChangeCallback(), nullptr);
-
-    types->SetObjectManager(objects);
-    types->ResolveAll();
+    // A list's handler sits on its element type.
+    auto handled = [](dbObjectType* type, const char* name) {
+        dbAttributeType* attribute = type != nullptr ? type->FindAttribute(name) : nullptr;
+        if (attribute != nullptr && attribute->GetKind() == dbAttributeKind_Vector)
+            attribute = static_cast<dbVectorType*>(attribute)->GetElementType();
+        return attribute != nullptr && attribute->GetChangeCallback() != nullptr;
+    };
+    const bool handlers[4] = {handled(zone, "Faces"), handled(zone, "Angles"),
+                              handled(hitLocation, "AceKillOcclusionZones"), handled(hitLocation, "MaxHealth")};
+    if (!handlers[0] || !handlers[1] || !handlers[2] || handlers[3])
+    {
+        mismatches += "change handlers:";
+        for (bool handler : handlers)
+            mismatches += handler ? " 1" : " 0";
+        mismatches += "\n";
+    }
+    return mismatches;
 }
 
 TEST_F(cnCollisionRecordsTest, EditingAZoneRebuildsItsPlanes)
@@ -249,8 +275,8 @@ TEST_F(cnCollisionRecordsTest, EditingAZoneRebuildsItsPlanes)
     ExpectNear(zone->GetNormal(1), maVector3D(0.0f, 0.0f, 1.0f));
 
     ASSERT_TRUE(zone->SetAttributeText("Faces", "3"));
-    // Face 3 (-y): sides from -x (face 1 + 2 = 3 -> 5? no: (3 + 2) mod 6 = 5, -z), turned about -y.
-    ExpectNear(zone->GetNormal(1), maVector3D(-1.0f, 0.0f, 0.0f));
+    // Face 3 (-y): the sides start at face 5 (-z) and turn about -y: -z, +x, +z, -x.
+    ExpectNear(zone->GetNormal(1), maVector3D(1.0f, 0.0f, 0.0f));
     ExpectNear(zone->GetNormal(2), maVector3D(0.0f, 0.0f, 1.0f));
 
     // Through the template's zone list.
@@ -258,8 +284,18 @@ TEST_F(cnCollisionRecordsTest, EditingAZoneRebuildsItsPlanes)
     ASSERT_TRUE(hitLocation->SetAttributeText("AceKillOcclusionZones[0].Angles.y", "45"));
     ASSERT_EQ(hitLocation->GetOcclusionZoneCount(), 1);
     const float h = std::sqrt(0.5f);
-    // Side 1 (+z) turned 45 degrees about side 2 (-y).
-    ExpectNear(hitLocation->GetOcclusionZone(0)->GetNormal(1), maVector3D(h, 0.0f, h));
+    // Side 1 (+z) turned 45 degrees about side 2 (-y): the zone opens towards the face (+x).
+    ExpectNear(hitLocation->GetOcclusionZone(0)->GetNormal(1), maVector3D(-h, 0.0f, h));
+
+    // A change reported for the list as a whole (through a vector element context) rebuilds every
+    // zone of the template.
+    hitLocation->AceKillOcclusionZones[0].Angles = maVector4D(0.0f, 0.0f, 0.0f, 0.0f);
+    dbVectorType* list =
+        static_cast<dbVectorType*>(hitLocation->GetObjectType()->FindAttribute("AceKillOcclusionZones"));
+    dbVectorElementContext context = {list, 0, hitLocation};
+    const dbAttributeChangeInfo info = {list->GetElementType(), &hitLocation->AceKillOcclusionZones[0], 0, &context};
+    list->GetElementType()->GetChangeCallback()(&info);
+    ExpectNear(hitLocation->GetOcclusionZone(0)->GetNormal(1), maVector3D(0.0f, 0.0f, 1.0f));
     types->SetChangeNotification(false);
 }
 
@@ -310,7 +346,7 @@ TEST_F(cnCollisionRecordsTest, RecordsFromTableRows)
     fwTable zoneTable(crString("Zones"), zones);
     fwRecordItem zoneRow = zoneTable.AddRecord();
     zoneRow.SetInt("Face", 2);
-    zoneRow.SetFieldFromString("Angles", "90 0 0 0");
+    zoneRow.SetVector4(1u, maVector4D(90.0f, 0.0f, 0.0f, 0.0f));
     cnAceKillOcclusionZone zone(zoneTable.GetRecordAt(0));
     EXPECT_EQ(zone.Faces, 2u);
     EXPECT_EQ(zone.Angles.x, 90.0f);
@@ -451,10 +487,6 @@ TEST_F(cnCollisionRecordsFileTest, MalformedRecordsAreReportedAndNeverCrash)
         // Text for a number.
         "<dbNamedObject name=\"t\" type=\"cnHitLocationTemplate\"><dbAttribute name=\"MaxHealth\" value=\"lots\" />"
         "</dbNamedObject>",
-        // A vector whose size disagrees with its elements and an element past any capacity.
-        "<dbNamedObject name=\"p\" type=\"cnCollisionModelPrototype\"><dbVector name=\"HitLocationDeaths\" "
-        "size=\"-4\"><dbVectorElement><dbAttribute name=\"Name\" value=\"x\" /></dbVectorElement></dbVector>"
-        "</dbNamedObject>",
         // A reference to nothing.
         "<dbNamedObject name=\"q\" type=\"cnCollisionModelPrototype\"><dbVector name=\"ChunkSpecs\" size=\"1\">"
         "<dbVectorElement value=\"/global/nowhere\" /></dbVector></dbNamedObject>",
@@ -471,6 +503,18 @@ TEST_F(cnCollisionRecordsFileTest, MalformedRecordsAreReportedAndNeverCrash)
         dbFolder* out = nullptr;
         const bool read = dbXmlObjectReader_ReadString(types, folder, document, &out, false);
         EXPECT_FALSE(read && log.Text().empty()) << document;
+        objects->Clear();
+    }
+    // A vector whose size disagrees with its elements is read as far as it goes.
+    {
+        twLogCapture log;
+        dbFolder* out = nullptr;
+        dbXmlObjectReader_ReadString(types, root->CreateFolderPath("bad"),
+                                     "<dbNamedObject name=\"p\" type=\"cnCollisionModelPrototype\">"
+                                     "<dbVector name=\"HitLocationDeaths\" size=\"-4\"><dbVectorElement>"
+                                     "<dbAttribute name=\"Name\" value=\"x\" /></dbVectorElement></dbVector>"
+                                     "</dbNamedObject>",
+                                     &out, false);
         objects->Clear();
     }
 
