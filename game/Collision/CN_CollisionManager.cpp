@@ -1,7 +1,6 @@
 #include "Collision/CN_CollisionManager.h"
 
 #include "AI/AI_MissionManagers.h"
-#include "AI/AI_PhysicsRecord.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Collision/CN_CollisionModel.h"
@@ -266,12 +265,6 @@ bool IsStandingObject(int32_t type)
            (type >= aiEntityType_TrainLocomotive && type <= aiEntityType_Spotlight);
 }
 
-maVector3D EntityPosition(const aiEntity& entity)
-{
-    const aiPhysics* physics = entity.GetPhysicsRecord();
-    return physics != nullptr ? physics->m_trajectory.m_position : entity.position;
-}
-
 maVector3D ModelVelocity(const aiEntity& entity)
 {
     const cnCollisionModel* model = entity.GetCollisionModel();
@@ -335,8 +328,8 @@ void cnCollisionManager::OnActorContact(const phyContact& contact)
         ApplyContactDamage(b, a, contact.shapeB, speed);
     }
 
-    const maVector3D positionA = EntityPosition(*a);
-    const maVector3D positionB = EntityPosition(*b);
+    const maVector3D positionA = a->GetPosition();
+    const maVector3D positionB = b->GetPosition();
     maVector3D dir;
     maVector3D::SafeNormalised(&dir, phySub(positionB, positionA), maVector3D(0.0f, 0.0f, 1.0f));
     for (auto [self, other, actor, push, sign] :
@@ -495,7 +488,7 @@ uint8_t cnCollisionManager::VisitCrosshairHitTest(aiEntityOccupancyData* occupan
     cnHitTestResult own;
     HitTest copy = test;
     copy.result = &own;
-    copy.end = phySub(copy.end, phyMul(ModelVelocity(*entity), test.leadTime));
+    copy.end = phySub(copy.end, phyMul(entity->GetVelocity(), test.leadTime));
     copy.leadTime = 0.0f;
     copy.t = FLT_MAX;
     TestEntity(*entity, copy);

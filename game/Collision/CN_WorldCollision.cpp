@@ -3,6 +3,7 @@
 
 #include "Collision/CN_CollisionManager.h"
 
+#include "AI/AI_ComponentAccess.h"
 #include "AI/AI_EntityModify.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/Events/EV_EventQueue.h"
@@ -247,9 +248,8 @@ void cnCollisionManager::BounceBack(aiEntity& entity, phyActor& actor, float dep
                                     bool remote)
 {
     actor.body.properties.flags |= phyActorFlags_Kinematic;
-    const aiPhysics* physics = entity.GetPhysicsRecord();
-    const maVector3D p = physics != nullptr ? physics->m_trajectory.m_position : entity.position;
-    const maQuaternion q = physics != nullptr ? physics->m_trajectory.m_orientation : entity.orientation;
+    const maVector3D p = entity.GetPosition();
+    const maQuaternion q = entity.GetOrientation();
 
     // Lifted by the depth of the deepest corner (0 or below), turned nose up about forward x up.
     maVector3D position(p.x, p.y - depth, p.z);
@@ -331,7 +331,7 @@ void cnCollisionManager::ApplyGroundDamage(aiEntity* entity, uint32_t kind, floa
     // Without a speed range (or an empty one) the speed counts in full.
     float speedFactor = bySpeed;
     float minimum = 0.0f, maximum = 0.0f;
-    const aiPhysics* physics = entity->GetPhysicsRecord();
+    const aiPhysics* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*entity));
     if (s_speedRange != nullptr && physics != nullptr && s_speedRange(*entity, &minimum, &maximum) &&
         maximum > minimum)
         speedFactor = (physics->m_trajectory.m_speed - minimum) / (maximum - minimum) * bySpeed;

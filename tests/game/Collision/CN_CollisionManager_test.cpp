@@ -1,5 +1,8 @@
 #include "Collision/CN_CollisionManager.h"
 
+#include "CN_CollisionTestSupport.h"
+
+#include "AI/AI_ComponentAccess.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionManagers.h"
@@ -146,6 +149,7 @@ protected:
         scenes->SetTerrain(&ground, 0, 0, 0);
         aiNetwork_ClearRecords();
         ngTimeManager::SetNetworkTime(0.0f);
+        settings = database.Create<cnCollisionSettings>("cnCollisionSettings", "CollisionSettings", "global/ai");
     }
 
     void TearDown() override
@@ -219,7 +223,7 @@ protected:
 
     void Place(aiEntity& entity, const maVector3D& position, const maQuaternion& orientation)
     {
-        if (aiPhysics* physics = entity.GetPhysicsRecord())
+        if (aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity)))
         {
             physics->m_trajectory.m_position = position;
             physics->m_trajectory.m_orientation = orientation;
@@ -229,22 +233,16 @@ protected:
         entity.GetCollisionModel()->SetTransform(position, orientation, maVector3D(0.0f, 0.0f, 0.0f));
     }
 
-    maVector3D PositionOf(const aiEntity& entity) const
-    {
-        const aiPhysics* physics = entity.GetPhysicsRecord();
-        return physics != nullptr ? physics->m_trajectory.m_position : entity.position;
-    }
-    maQuaternion OrientationOf(const aiEntity& entity) const
-    {
-        const aiPhysics* physics = entity.GetPhysicsRecord();
-        return physics != nullptr ? physics->m_trajectory.m_orientation : entity.orientation;
-    }
+    maVector3D PositionOf(const aiEntity& entity) const { return entity.GetPosition(); }
+    maQuaternion OrientationOf(const aiEntity& entity) const { return entity.GetOrientation(); }
 
     void Collide(aiEntity& entity, float terrainTop = 50.0f)
     {
         collision->CollideWithWorld(&entity, entity.GetCollisionModel()->GetActor(), nullptr, terrainTop);
     }
 
+    cnTestDatabase database;
+    cnCollisionSettings* settings = nullptr;
     meGameState* state = nullptr;
     meStatisticsDatabase* statistics = nullptr;
     twPhysicsSceneManager* scenes = nullptr;
@@ -308,7 +306,7 @@ TEST_F(CollisionManagerTest, AttachesToTheScenesContactsAndDetachesAtTheEnd)
     EXPECT_TRUE(collision->IsAttachedToContacts());
     EXPECT_EQ(collision->GetCityTallest(), 0.0f);
     EXPECT_EQ(collision->GetCityTop(), 0.0f);
-    EXPECT_EQ(collision->GetSettings(), nullptr); // no database in this test
+    EXPECT_EQ(collision->GetSettings(), settings);
     cnCollisionManager::DestroyInstance();
     EXPECT_EQ(scenes->GetScene()->GetContactSignal().head, nullptr);
 
@@ -353,7 +351,7 @@ TEST_F(CollisionManagerTest, GroundDamageRisesWithTheAngleAndNeverFallsBelowTen)
                 *maximum = s_speedMax;
                 return true;
             });
-        if (aiPhysics* physics = plane->GetPhysicsRecord())
+        if (aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*plane)))
             physics->m_trajectory.m_speed = c.speed;
         collision->ApplyGroundDamage(plane, evDamageFlag_Ground, c.angle, 135.0f, 1.0f, 1.0f);
         ASSERT_EQ(plane->damages.size(), 1u) << c.angle;
@@ -830,4 +828,12 @@ TEST_F(CollisionManagerTest, UpdateRunsTheWorldCollisionAndTheStep)
     low->m_stateFlags = 0;
     collision->Update(1.0f / 30.0f);
     EXPECT_TRUE(low->damages.empty());
+}
+
+TEST_F(CollisionManagerTest, MissingSettingsAreFatal)
+{
+    database.Folder("global/ai")->RemoveObject(settings);
+    delete settings;
+    settings = nullptr;
+    EXPECT_DEATH(cnCollisionManager::CreateInstance(), "Failed to load database CollisionSettings");
 }
