@@ -1,6 +1,7 @@
 #pragma once
 // The entity tests the collision manager's passes share (used by its own sources only).
 
+#include "AI/AI_BuildingEntity.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_NetworkGame.h"
@@ -32,5 +33,10 @@ inline aiEntity* cnFindEntity(int32_t id)
     return entities != nullptr ? entities->GetEntity(id) : nullptr;
 }
 
-// A building that a managed placement area owns (hit tests may skip the plain ones).
-inline bool cnIsManagedBuilding(const aiEntity& /*entity*/) { return false; }
+// A building that is not plain: it stands for a managed placement area, or has a state (hit
+// tests may skip the plain ones).
+inline bool cnIsManagedBuilding(const aiEntity& entity)
+{
+    const aiBuildingEntity* building = dynamic_cast<const aiBuildingEntity*>(&entity);
+    return building != nullptr && (building->ManagedPlacementArea || building->m_state != 0);
+}

@@ -2,6 +2,7 @@
 
 #include "CN_CollisionTestSupport.h"
 
+#include "AI/AI_BuildingEntity.h"
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
@@ -63,6 +64,14 @@ public:
     bool invulnerable = false;
     aiUnitType unit = aiUnitType_Fighter;
     bool onGround = false;
+};
+
+// A building that stands for a managed placement area (or not), activated without its model.
+class ManagedBuilding : public aiBuildingEntity
+{
+public:
+    void OnActivate() override {}
+    void OnDeactivate() override {}
 };
 
 struct EntitySpec
@@ -155,7 +164,12 @@ protected:
     void TearDown() override
     {
         cnCollisionManager::DestroyInstance();
-        for (auto& entity : entities)
+        std::vector<aiEntity*> all;
+        for (const auto& entity : entities)
+            all.push_back(entity.get());
+        for (const auto& building : buildings)
+            all.push_back(building.get());
+        for (aiEntity* entity : all)
         {
             if (cnCollisionModel* model = entity->GetCollisionModel())
             {
@@ -166,6 +180,7 @@ protected:
         }
         manager.reset();
         entities.clear();
+        buildings.clear();
         for (cnCollisionModelPrototype* prototype : prototypes)
             delete prototype;
         twPhysicsSceneManager::DestroyInstance();
@@ -193,20 +208,39 @@ protected:
         return entities.back().get();
     }
 
+    ManagedBuilding* AddBuilding(const maVector3D& position, bool managed)
+    {
+        auto building = std::make_unique<ManagedBuilding>();
+        building->type = aiEntityType_Building;
+        building->entityID = uint32_t(entities.size() + buildings.size());
+        building->maxHealth = building->currentHealth = 100.0f;
+        building->team = aiTeam_Axis;
+        building->position = position;
+        building->ManagedPlacementArea = managed;
+        building->SetStatus(aiPlacementStatus_Active);
+        buildings.push_back(std::move(building));
+        return buildings.back().get();
+    }
+
     // Builds the entity manager over the added entities, activates them and gives each a 2 x 2 x 2
     // collision model at its placement.
     void Build()
     {
         aiEntityManagerMission mission;
+        std::vector<aiEntity*> all;
         for (const auto& entity : entities)
+            all.push_back(entity.get());
+        for (const auto& building : buildings)
+            all.push_back(building.get());
+        for (aiEntity* entity : all)
         {
-            mission.entities.push_back(entity.get());
+            mission.entities.push_back(entity);
             ++mission.typeCounts[entity->type];
         }
         manager = std::make_unique<aiEntityManager>(mission);
         manager->ActivateInitialEntities();
         manager->GetActiveList().Refresh();
-        for (const auto& entity : entities)
+        for (aiEntity* entity : all)
         {
             const maAlignedBox bounds = {maVector3D(-1.0f, -1.0f, -1.0f), maVector3D(1.0f, 1.0f, 1.0f)};
             prototypes.push_back(cnCollisionModelPrototype::CreateFromBounds(bounds, 500.0f, maVector3D(4, 4, 8)));
@@ -249,6 +283,7 @@ protected:
     cnCollisionManager* collision = nullptr;
     slTerrainHeightGrid ground;
     std::vector<std::unique_ptr<RecordingEntity>> entities;
+    std::vector<std::unique_ptr<ManagedBuilding>> buildings; // after the entities in id order
     std::vector<cnCollisionModelPrototype*> prototypes;
     std::unique_ptr<aiEntityManager> manager;
 };
@@ -808,6 +843,33 @@ TEST_F(CollisionManagerTest, TheCrosshairNamesTheNearerEntityInAnyVisitOrder)
     test.end = maVector3D(200, 100, 0);
     EXPECT_FALSE(collision->CrosshairHitTest(test));
     EXPECT_EQ(result.entityId, -1);
+}
+
+TEST_F(CollisionManagerTest, TheCrosshairCanSkipPlainBuildings)
+{
+    RecordingEntity* plain = Add({aiEntityType_Building, 100.0f, {20, 100, 30}});
+    RecordingEntity* far = Add({aiEntityType_SimpleAIAircraft, 100.0f, {20, 100, 150}});
+    ManagedBuilding* managed = AddBuilding({20, 100, 90}, false);
+    Build();
+    struct Case
+    {
+        bool skipPlain;
+        bool managedArea;
+        const aiEntity* named;
+    };
+    const Case cases[] = {{false, false, plain}, {true, false, far}, {true, true, managed}};
+    for (const Case& c : cases)
+    {
+        managed->ManagedPlacementArea = c.managedArea;
+        cnHitTestResult result;
+        cnHitTest test;
+        test.start = maVector3D(20, 100, 0);
+        test.end = maVector3D(20, 100, 200);
+        test.options = c.skipPlain ? cnHitTestOption_SkipPlainBuildings : 0;
+        test.result = &result;
+        ASSERT_TRUE(collision->CrosshairHitTest(test));
+        EXPECT_EQ(result.entityId, c.named->GetId()) << c.skipPlain << c.managedArea;
+    }
 }
 
 TEST_F(CollisionManagerTest, UpdateRunsTheWorldCollisionAndTheStep)
