@@ -12,7 +12,10 @@
 #include "AI/AI_PlacementCounts.h"
 #include "AI/AI_PlaneDamageSettings.h"
 #include "Collision/CN_CollisionModel.h"
+#include "Collision/CN_HitLocation.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Metagame/ME_GameState.h"
 
 // ---------------------------------------------------------------------------
 // Explosion damage
@@ -429,4 +432,53 @@ TEST(aiAircraftDamageLevel, WithoutSettingsNothingBreaks)
     EXPECT_TRUE(aircraft.smokeCalls.empty());
     EXPECT_TRUE(aircraft.chunks.empty());
     EXPECT_EQ(state.damageLevel, aiAircraftDamageLevelState::kNoLevel);
+}
+
+TEST_F(aiSphereDamageTest, AircraftEntityBreaksHitLocationsSmokesAndLosesItsCover)
+{
+    gfxPlaneEffectsListener::CreateInstance();
+    gfxPlaneEffectsHandler* handler = gfxPlaneEffectsListener::GetInstance()->CreateHandler(3);
+    entity.maxHealth = 100.0f;
+    entity.currentHealth = 10.0f;
+    model.GetHitLocation(2)->SetStateFlag(cnHitLocationState_Damaged);  // not intact
+    std::vector<int32_t> marks;
+    aiEntityAircraftDamage aircraft(entity, 0.8f, &marks);
+    EXPECT_FALSE(aircraft.IsDrivenRemotely());
+    EXPECT_EQ(aircraft.GetHitLocationCount(), 12);
+    EXPECT_FALSE(aircraft.IsHitLocationIntact(2));
+    EXPECT_FALSE(aircraft.IsHitLocationIntact(11));  // broken off
+    EXPECT_FALSE(aircraft.IsHitLocationIntact(12));
+
+    // Level 6 at once wants 14 of the 10 intact hit locations: all 10 break, once each.
+    const aiPlaneDamageSettings settings;
+    aiAircraftDamageLevelState state;
+    UpdateAircraftDamageLevel(aircraft, state, &settings);
+    EXPECT_EQ(state.damageLevel, 6);
+    int32_t damaged = 0;
+    for (int32_t i = 0; i < 12; ++i)
+        damaged += (model.GetHitLocation(i)->GetState() & cnHitLocationState_Damaged) != 0 ? 1 : 0;
+    EXPECT_EQ(damaged, 11);
+    ASSERT_GE(marks.size(), 11u);
+    EXPECT_EQ(marks[2], 0);   // damaged before, not by this
+    EXPECT_EQ(marks[11], 0);  // broken off before
+    EXPECT_EQ(marks[0] + marks[1] + marks[3] + marks[10], 4);
+    EXPECT_EQ(handler->GetSmoke(), 7);
+    EXPECT_TRUE(aircraft.HasSmokeEffect());
+    EXPECT_EQ(handler->GetDetachedChunks(), aiAircraftDamage_EngineCoverChunkMask);
+
+    // In a network game an aircraft that is not the local player's is driven elsewhere.
+    meGameState::CreateInstance();
+    meGameState::GetInstance()->SetNetworkGame(true);
+    meGameState::GetInstance()->SetPlayerEntityId(4);
+    EXPECT_TRUE(aircraft.IsDrivenRemotely());
+    meGameState::GetInstance()->SetPlayerEntityId(3);
+    EXPECT_FALSE(aircraft.IsDrivenRemotely());
+    meGameState::DestroyInstance();
+
+    // Without a handler nothing smokes and no chunk is asked for.
+    gfxPlaneEffectsListener::DestroyInstance();
+    EXPECT_FALSE(aircraft.HasSmokeEffect());
+    aircraft.BreakOffChunks(32);
+    for (uint32_t bound : {1u, 2u, 40u})
+        EXPECT_LT(aircraft.RandomBelow(bound), bound);
 }
