@@ -21,7 +21,7 @@ public:
     virtual crString GetEntityName() const { return entityName; }
     virtual float GetDamageScale() const { return damageScale; }
     // Spreads the maximum health over the hit locations; live entities do it.
-    virtual void DistributeMaxHealth() {}
+    virtual void DistributeHealthToHitLocations() {}
 
     // The placement id of the primary, secondary or tertiary priority (kinds 0, 1, 2). Kinds an
     // entity placement cannot hold (3, 4, -2, -1) are fatal errors; every other kind gives -1.

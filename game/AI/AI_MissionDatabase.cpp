@@ -59,6 +59,8 @@ void aiWriteWord(utlSerialSaver& saver, uint32_t value)
 
 void aiMissionSpec::CreateDatabaseFolders()
 {
+    // The mission's entities are live entities, not plain records.
+    aiEntity_InstallDatabaseClass();
     DeleteDatabaseFolders();
     dbFolder* root = dbObjectManager::Instance()->GetRootFolder();
     m_missionFolder = aiAttachFolder(root, k_missionFolderName);

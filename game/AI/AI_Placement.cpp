@@ -26,12 +26,12 @@ aiPositionablePlacement* aiPlacement_FromChange(const dbAttributeChangeInfo* inf
 
 void aiPlacement_PositionChanged(const dbAttributeChangeInfo* info)
 {
-    aiPlacement_FromChange(info)->OnPositionChanged();
+    aiPlacement_FromChange(info)->OnPlacementPositionChanged();
 }
 
 void aiPlacement_OrientationChanged(const dbAttributeChangeInfo* info)
 {
-    aiPlacement_FromChange(info)->OnOrientationChanged();
+    aiPlacement_FromChange(info)->OnPlacementOrientationChanged();
 }
 }  // namespace
 

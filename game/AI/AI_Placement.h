@@ -64,8 +64,8 @@ public:
     ~aiPositionablePlacement() override {}
 
     // Run when the database edits the field; nothing to do for a stored placement.
-    virtual void OnPositionChanged() {}
-    virtual void OnOrientationChanged() {}
+    virtual void OnPlacementPositionChanged() {}
+    virtual void OnPlacementOrientationChanged() {}
 
     maVector3D GetPosition() const override { return position; }
     maQuaternion GetOrientation() const override { return orientation; }

@@ -40,8 +40,8 @@ namespace
 class aiTestMovable : public aiPositionablePlacement
 {
 public:
-    void OnPositionChanged() override { ++positionChanges; }
-    void OnOrientationChanged() override { ++orientationChanges; }
+    void OnPlacementPositionChanged() override { ++positionChanges; }
+    void OnPlacementOrientationChanged() override { ++orientationChanges; }
     int positionChanges = 0;
     int orientationChanges = 0;
 };

@@ -1,0 +1,111 @@
+#pragma once
+// Least form of the entities' visual effects: one plane effects handler per entity that has
+// one (damage smoke by level, engine smoke, chunks detached by mask, death and crash effects,
+// smoke trails), the listener that finds the handler of an entity id, and the player's screen
+// damage (an intensity and a state). The handlers keep what they are asked to show; drawing
+// comes with the effects runtime.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Maths/MA_Vector.h"
+#include "Utility/CR_Singleton.h"
+
+constexpr int32_t gfxPlaneEffects_SmokeLevelCount = 8; // 0 none, 1..7 the smoke effects
+
+class gfxPlaneEffectsHandler
+{
+public:
+    explicit gfxPlaneEffectsHandler(int32_t entityId) : m_entityId(entityId) {}
+    virtual ~gfxPlaneEffectsHandler() = default;
+    gfxPlaneEffectsHandler(const gfxPlaneEffectsHandler&) = delete;
+    gfxPlaneEffectsHandler& operator=(const gfxPlaneEffectsHandler&) = delete;
+
+    int32_t GetEntityId() const { return m_entityId; }
+
+    // Damage smoke: 0 removes it, 1..7 select one of the seven smoke effects; other levels are
+    // ignored (false).
+    bool SetSmoke(int32_t level);
+    int32_t GetSmoke() const { return m_smokeLevel; }
+    bool HasSmoke() const { return m_smokeLevel != 0; }
+    void StartEngineSmoke(const char* propeller);
+    const std::vector<std::string>& GetEngineSmoke() const { return m_engineSmoke; }
+
+    // Parts of the model hidden because they came off (a bit per chunk).
+    void DetachChunk(uint32_t mask) { m_detachedChunks |= mask; }
+    void RestoreChunk(uint32_t mask) { m_detachedChunks &= ~mask; }
+    uint32_t GetDetachedChunks() const { return m_detachedChunks; }
+    // Starts the break-off of a chunk type: true when a chunk came off (a part already off
+    // does not come off again).
+    virtual bool StartBreakOff(int32_t chunkType, bool collision, bool effects);
+
+    void PlayDeathEffect(int32_t index, const maVector3D& point);
+    void PlayNamedDeathEffect(const char* name, const maVector3D& point);
+    void SetFatalDamagePosition(const maVector3D& position) { m_fatalDamagePosition = position; }
+    maVector3D GetFatalDamagePosition() const { return m_fatalDamagePosition; }
+    void StartGroundCrash() { ++m_groundCrashes; }
+    void StartWaterCrash() { ++m_waterCrashes; }
+    void StartSmokeTrail(const char* effect);
+    void StopSmokeTrail() { m_smokeTrail.clear(); }
+    const std::string& GetSmokeTrail() const { return m_smokeTrail; }
+
+    // The entity was hit: jolts an aircraft (strength 0.8).
+    void OnHit();
+    void OnDeath() { ++m_deaths; }
+    void OnEntityDeactivated() { ++m_deactivations; }
+
+    int32_t GetGroundCrashCount() const { return m_groundCrashes; }
+    int32_t GetWaterCrashCount() const { return m_waterCrashes; }
+    int32_t GetDeathCount() const { return m_deaths; }
+    int32_t GetDeactivationCount() const { return m_deactivations; }
+    const std::vector<std::string>& GetDeathEffects() const { return m_deathEffects; }
+
+private:
+    int32_t m_entityId;
+    int32_t m_smokeLevel = 0;
+    uint32_t m_detachedChunks = 0;
+    maVector3D m_fatalDamagePosition = maVector3D(0.0f, 0.0f, 0.0f);
+    std::string m_smokeTrail;
+    std::vector<std::string> m_engineSmoke;
+    std::vector<std::string> m_deathEffects;
+    int32_t m_groundCrashes = 0;
+    int32_t m_waterCrashes = 0;
+    int32_t m_deaths = 0;
+    int32_t m_deactivations = 0;
+};
+
+// The handlers of the mission's entities by entity id.
+class gfxPlaneEffectsListener : public crSingleton<gfxPlaneEffectsListener>
+{
+public:
+    gfxPlaneEffectsListener() = default;
+    ~gfxPlaneEffectsListener() override = default;
+
+    // The entity's handler, made on first use.
+    gfxPlaneEffectsHandler* CreateHandler(int32_t entityId);
+    void ReleaseHandler(int32_t entityId) { m_handlers.erase(entityId); }
+    // Null when the entity has none.
+    gfxPlaneEffectsHandler* GetHandler(int32_t entityId) const;
+
+private:
+    std::map<int32_t, std::unique_ptr<gfxPlaneEffectsHandler>> m_handlers;
+};
+
+// The handler of an entity id; null without a listener or a handler.
+gfxPlaneEffectsHandler* gfxPlaneEffects_GetHandler(int32_t entityId);
+
+// The player's screen damage: an intensity (0..1) and the effect's state.
+enum gfxScreenDamageState : int32_t
+{
+    gfxScreenDamageState_Normal = 1,
+    gfxScreenDamageState_Dead = 3,
+};
+float gfxScreenDamage_GetIntensity();
+void gfxScreenDamage_SetIntensity(float intensity);
+gfxScreenDamageState gfxScreenDamage_GetState();
+void gfxScreenDamage_SetState(gfxScreenDamageState state);
+// Intensity 0, state normal.
+void gfxScreenDamage_Reset();
