@@ -19,7 +19,7 @@ class cnHitLocationDeath;
 class fwRecordItem;
 class gfxSwarmActorPlane;
 class phyCollisionModelNode;
-struct evEvent_DamageEffect;
+class evEvent_DamageEffect;
 struct phyHitBox;
 
 // Which part of an aircraft a hit location is as an ace-kill target.

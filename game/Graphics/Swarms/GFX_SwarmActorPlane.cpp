@@ -1,0 +1,188 @@
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+
+#include <unordered_map>
+
+#include "Utility/CR_CStr.h"
+
+// ---------------------------------------------------------------------------
+gfxSwarmActorPlane::gfxSwarmActorPlane(const char* name) : m_name(name != nullptr ? name : "") {}
+
+gfxSwarmActorPlane::~gfxSwarmActorPlane() = default;
+
+const std::vector<gfxSwarmActorPlane::Node>* gfxSwarmActorPlane::GetLevel(int32_t model, int32_t lod) const
+{
+    if (model < 0 || model >= MaxModels || lod < 0 || lod >= gfxSwarmActorPlane_LodCount)
+        return nullptr;
+    return &m_levels[model][lod];
+}
+
+uint32_t gfxSwarmActorPlane::Find(int32_t model, int32_t lod, const char* nodeName, bool aceKillTarget) const
+{
+    const std::vector<Node>* level = GetLevel(model, lod);
+    if (level == nullptr || nodeName == nullptr)
+        return gfxSwarmNode_None;
+    for (size_t i = 0; i < level->size(); ++i)
+    {
+        const Node& node = (*level)[i];
+        if ((!aceKillTarget || node.aceKillTarget) && crCStr_EqualNoCase(node.name.c_str(), nodeName))
+            return uint32_t(i);
+    }
+    return gfxSwarmNode_None;
+}
+
+uint32_t gfxSwarmActorPlane::GetRenderNodeIndex(int32_t model, int32_t lod, const char* nodeName) const
+{
+    return Find(model, lod, nodeName, false);
+}
+
+uint32_t gfxSwarmActorPlane::FindAceKillTargetNode(int32_t model, int32_t lod, const char* nodeName) const
+{
+    return Find(model, lod, nodeName, true);
+}
+
+maMatrix4x4 gfxSwarmActorPlane::GetNodeMatrix(int32_t model, int32_t lod, uint32_t node) const
+{
+    const std::vector<Node>* level = GetLevel(model, lod);
+    if (level == nullptr || node >= level->size())
+        return maMatrix4x4_Identity;
+    return (*level)[node].matrix;
+}
+
+uint32_t gfxSwarmActorPlane::Add(int32_t model, int32_t lod, const char* nodeName, const maMatrix4x4& matrix,
+                                 bool aceKillTarget)
+{
+    if (GetLevel(model, lod) == nullptr)
+        return gfxSwarmNode_None;
+    std::vector<Node>& level = m_levels[model][lod];
+    if (level.size() >= gfxSwarmNode_None)
+        return gfxSwarmNode_None;
+    level.push_back(Node{nodeName != nullptr ? nodeName : "", matrix, aceKillTarget});
+    return uint32_t(level.size() - 1);
+}
+
+uint32_t gfxSwarmActorPlane::AddNode(int32_t model, int32_t lod, const char* nodeName, const maMatrix4x4& matrix)
+{
+    return Add(model, lod, nodeName, matrix, false);
+}
+
+uint32_t gfxSwarmActorPlane::AddAceKillTargetNode(int32_t model, int32_t lod, const char* nodeName)
+{
+    return Add(model, lod, nodeName, maMatrix4x4_Identity, true);
+}
+
+// ---------------------------------------------------------------------------
+gfxSwarmInstance::~gfxSwarmInstance() = default;
+
+const gfxSwarmInstance::NodeSetting* gfxSwarmInstance::Find(int32_t lod, uint32_t node) const
+{
+    for (const NodeSetting& setting : m_nodes)
+    {
+        if (setting.lod == lod && setting.node == node)
+            return &setting;
+    }
+    return nullptr;
+}
+
+gfxSwarmInstance::NodeSetting* gfxSwarmInstance::Access(int32_t lod, uint32_t node)
+{
+    if (node == gfxSwarmNode_None || lod < 0 || lod >= gfxSwarmActorPlane_LodCount)
+        return nullptr;
+    ++m_nodeCalls;
+    if (const NodeSetting* found = Find(lod, node))
+        return const_cast<NodeSetting*>(found);
+    m_nodes.push_back(NodeSetting{lod, node, -1, -1});
+    return &m_nodes.back();
+}
+
+void gfxSwarmInstance::SetNodeDamageState(int32_t lod, uint32_t node, int32_t state)
+{
+    if (NodeSetting* setting = Access(lod, node))
+        setting->damageState = state;
+}
+
+void gfxSwarmInstance::SetNodeVariant(int32_t lod, uint32_t node, int32_t variant)
+{
+    if (NodeSetting* setting = Access(lod, node))
+        setting->variant = variant;
+}
+
+int32_t gfxSwarmInstance::GetNodeDamageState(int32_t lod, uint32_t node) const
+{
+    const NodeSetting* setting = Find(lod, node);
+    return setting != nullptr ? setting->damageState : -1;
+}
+
+int32_t gfxSwarmInstance::GetNodeVariant(int32_t lod, uint32_t node) const
+{
+    const NodeSetting* setting = Find(lod, node);
+    return setting != nullptr ? setting->variant : -1;
+}
+
+// ---------------------------------------------------------------------------
+gfxSwarmPlaneInstance::~gfxSwarmPlaneInstance() = default;
+
+void gfxSwarmPlaneInstance::Set(std::vector<int32_t>& list, uint32_t index, int32_t variant)
+{
+    // Crew lists are short; an absurd index is ignored rather than grown to.
+    constexpr uint32_t maxCrew = 64;
+    if (index >= maxCrew)
+        return;
+    if (list.size() <= index)
+        list.resize(index + 1, -1);
+    list[index] = variant;
+}
+
+int32_t gfxSwarmPlaneInstance::Get(const std::vector<int32_t>& list, uint32_t index)
+{
+    return index < list.size() ? list[index] : -1;
+}
+
+void gfxSwarmPlaneInstance::SetPilotVariant(uint32_t pilot, int32_t variant)
+{
+    Set(m_pilotVariants, pilot, variant);
+}
+
+void gfxSwarmPlaneInstance::SetGunnerVariant(uint32_t gunner, int32_t variant)
+{
+    Set(m_gunnerVariants, gunner, variant);
+}
+
+int32_t gfxSwarmPlaneInstance::GetPilotVariant(uint32_t pilot) const
+{
+    return Get(m_pilotVariants, pilot);
+}
+
+int32_t gfxSwarmPlaneInstance::GetGunnerVariant(uint32_t gunner) const
+{
+    return Get(m_gunnerVariants, gunner);
+}
+
+// ---------------------------------------------------------------------------
+namespace
+{
+std::unordered_map<int32_t, gfxSwarmInstance*>& gfxSwarmInstance_Map()
+{
+    static std::unordered_map<int32_t, gfxSwarmInstance*> map;
+    return map;
+}
+}  // namespace
+
+gfxSwarmInstance* gfxSwarmInstance_FindForEntity(int32_t entityId)
+{
+    auto& map = gfxSwarmInstance_Map();
+    const auto it = map.find(entityId);
+    return it != map.end() ? it->second : nullptr;
+}
+
+void gfxSwarmInstance_SetForEntity(int32_t entityId, gfxSwarmInstance* instance)
+{
+    if (instance == nullptr)
+        gfxSwarmInstance_Map().erase(entityId);
+    else
+        gfxSwarmInstance_Map()[entityId] = instance;
+}
+
+void gfxSwarmInstance_ClearAll()
+{
+    gfxSwarmInstance_Map().clear();
+}
