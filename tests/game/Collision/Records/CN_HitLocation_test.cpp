@@ -349,7 +349,7 @@ TEST_F(cnHitLocationDamageTest, TheDetachTestAndThePlayersAircraft)
     location->SetEntityHealth(30.0f, 100.0f);
     EXPECT_FALSE(location->ApplyDamage(&entity, 10.0f, false));
     // Wingmen and the player's aircraft never detach through this path: the crossing answers.
-    entity.m_stateFlags |= 0x040;
+    entity.m_stateFlags |= aiEntityFlag_Wingman;
     location->SetEntityHealth(30.0f, 100.0f);
     EXPECT_TRUE(location->ApplyDamage(&entity, 10.0f, false));
     entity.m_stateFlags = 0;
