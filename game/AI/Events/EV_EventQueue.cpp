@@ -69,9 +69,9 @@ evEventManager::~evEventManager()
 
 void evEventManager::RaiseEvent(int32_t type, const void* payload)
 {
-    if (!IsKnownType(type))
+    if (!IsKnownType(type) || payload == nullptr)
     {
-        crLog_Error("evEventManager - raising an event of unknown type %d\n", type);
+        crLog_Error("evEventManager - raising an event of unknown type %d (or without a payload)\n", type);
         return;
     }
     // The replication text goes to the other players only when there is one.
