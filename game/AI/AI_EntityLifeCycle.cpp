@@ -179,6 +179,15 @@ void aiEntity::CreateComponents(aiEntityComponents& table)
         crLog_Error("Couldn't create entity components (newId was %d)", -1);
     m_componentSlot = slot;
     currentType = type;
+    // The Physics head starts at the placement's pose.
+    if (aiPhysics* physics = slot >= 0 ? static_cast<aiPhysics*>(table.GetElement(slot, aiEntityComponentType_Physics))
+                                       : nullptr)
+    {
+        physics->m_entityId = uint32_t(GetId());
+        physics->m_propertiesIndex = physicsPropertiesIndex;
+        physics->m_trajectory.m_position = position;
+        physics->m_trajectory.m_orientation = orientation;
+    }
     m_entityProperties = nullptr;
     const meGameState* state = meGameState::GetInstance();
     if (const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr)

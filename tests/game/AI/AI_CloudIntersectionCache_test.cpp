@@ -228,7 +228,9 @@ TEST_F(CloudCacheTest, DrawDebugShowsLiveEntriesOfActiveEntities)
     cache.GetOcclusion(1, 3);
     cache.GetSunOcclusion(4);
     cache.GetOcclusion(6, 8);
-    m_manager->GetEntity(8)->SetStatus(aiPlacementStatus_Inactive);
+    // Active means active in the component tables.
+    m_manager->ActivateInitialEntities();
+    m_manager->DeactivateEntity(8);
     RecordingDraw draw;
     cache.DrawDebug(draw);
     ASSERT_EQ(draw.lines.size(), 2u);
