@@ -472,16 +472,8 @@ bool aiEntity::Kill(const char* deathName)
     const evEvent_DamageEffect record(-1, GetId(), currentHealth + 1.0f);
     int32_t deathType = PickDeathType(record);
     if (m_collisionModel != nullptr && deathName != nullptr && deathName[0] != '\0')
-    {
-        const cnCollisionModelPrototype* prototype = m_collisionModel->GetPrototype();
-        const int32_t named = prototype != nullptr ? prototype->FindDeathIndex(deathName) : -1;
-        // A name the prototype does not hold keeps the chosen death: a negative index would
-        // select one of the aircraft's special deaths.
-        if (named >= 0)
-            deathType = named;
-        else
-            dsReportError("script", "aiEntity::Kill(%d) - no death named '%s'\n", m_placementID, deathName);
-    }
+        if (const cnCollisionModelPrototype* prototype = m_collisionModel->GetPrototype())
+            deathType = prototype->FindDeathIndex(deathName);
     const evEvent_EntityDying dying(GetId(), team, deathType, record, ExperienceOf(*this));
     aiEntityModify::BeginDying(GetId(), dying);
     if (!IsDeadOrDying())

@@ -86,6 +86,13 @@ protected:
         return entity;
     }
 
+    // Forgets what was raised and recorded.
+    static void ClearEvents()
+    {
+        evEventManager::GetInstance()->Reset();
+        Events().clear();
+    }
+
     // Delivers what was raised; the types in order.
     std::vector<int32_t> DispatchedTypes()
     {
