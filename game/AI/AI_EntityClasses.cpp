@@ -14,9 +14,18 @@
 #include "AI/AI_VehicleEntity.h"
 
 const char* const k_aiEntityClassNames[aiEntityClass_Count] = {
-    "aiEntity",           "aiAircraftEntity",      "aiPlayerAircraftEntity",  "aiBuildingEntity",
-    "aiFlakGunEntity",    "aiLandMarkEntity",      "aiShipEntity",            "aiSpotlightEntity",
-    "aiTrainCarriageEntity", "aiTrainLocomotiveEntity", "aiVehicleEntity",     "aiLittlePeopleGroupEntity",
+    "aiEntity",
+    "aiAircraftEntity",
+    "aiPlayerAircraftEntity",
+    "aiBuildingEntity",
+    "aiFlakGunEntity",
+    "aiLandMarkEntity",
+    "aiShipEntity",
+    "aiSpotlightEntity",
+    "aiTrainCarriageEntity",
+    "aiTrainLocomotiveEntity",
+    "aiVehicleEntity",
+    "aiLittlePeopleGroupEntity",
 };
 
 namespace

@@ -17,6 +17,7 @@
 #include "AI/AI_SpotlightEntity.h"
 #include "AI/AI_TrainEntities.h"
 #include "AI/AI_VehicleEntity.h"
+#include "AI/Events/EV_EventQueue.h"
 
 namespace
 {
@@ -443,4 +444,221 @@ TEST(EntityClasses, ConstructorsSetTheirMembers)
         EXPECT_EQ(entity->m_stateFlags, 0u) << aiEntityClass_GetName(cls);
         EXPECT_EQ(entity->m_componentCacheMask, 0u) << aiEntityClass_GetName(cls);
     }
+}
+
+namespace
+{
+template <class C>
+struct ClassIdOf;
+#define AI_CLASS_ID(C, id)                                                                                             \
+    template <>                                                                                                        \
+    struct ClassIdOf<C>                                                                                                \
+    {                                                                                                                  \
+        static constexpr aiEntityClass value = id;                                                                     \
+    };
+AI_CLASS_ID(aiEntityPlacement, aiEntityClass_Entity)
+AI_CLASS_ID(aiEntity, aiEntityClass_Entity)
+AI_CLASS_ID(aiAircraftEntity, aiEntityClass_Aircraft)
+AI_CLASS_ID(aiPlayerAircraftEntity, aiEntityClass_PlayerAircraft)
+AI_CLASS_ID(aiBuildingEntity, aiEntityClass_Building)
+AI_CLASS_ID(aiFlakGunEntity, aiEntityClass_FlakGun)
+AI_CLASS_ID(aiLandMarkEntity, aiEntityClass_LandMark)
+AI_CLASS_ID(aiShipEntity, aiEntityClass_Ship)
+AI_CLASS_ID(aiSpotlightEntity, aiEntityClass_Spotlight)
+AI_CLASS_ID(aiTrainCarriageEntity, aiEntityClass_TrainCarriage)
+AI_CLASS_ID(aiTrainLocomotiveEntity, aiEntityClass_TrainLocomotive)
+AI_CLASS_ID(aiVehicleEntity, aiEntityClass_Vehicle)
+AI_CLASS_ID(aiLittlePeopleGroupEntity, aiEntityClass_LittlePeopleGroup)
+#undef AI_CLASS_ID
+
+// The class that declares the member function: &Derived::f names the class where f was last
+// declared, so this is the class whose version runs.
+template <class C, class M>
+constexpr aiEntityClass DeclaredIn(M C::*)
+{
+    return ClassIdOf<C>::value;
+}
+
+struct CodeRow
+{
+    int32_t operation;
+    // In class order, the plain entity first.
+    aiEntityClass providers[aiEntityClass_Count];
+};
+
+#define AI_PROVIDERS(op)                                                                                               \
+    {DeclaredIn(&aiEntity::op), DeclaredIn(&aiAircraftEntity::op), DeclaredIn(&aiPlayerAircraftEntity::op),            \
+     DeclaredIn(&aiBuildingEntity::op), DeclaredIn(&aiFlakGunEntity::op), DeclaredIn(&aiLandMarkEntity::op),           \
+     DeclaredIn(&aiShipEntity::op), DeclaredIn(&aiSpotlightEntity::op), DeclaredIn(&aiTrainCarriageEntity::op),        \
+     DeclaredIn(&aiTrainLocomotiveEntity::op), DeclaredIn(&aiVehicleEntity::op),                                       \
+     DeclaredIn(&aiLittlePeopleGroupEntity::op)}
+#define AI_CODE_ROW(op) {aiEntityOperation_##op, AI_PROVIDERS(op)}
+// Operations outside the table.
+#define AI_OTHER_ROW(op) {-1, AI_PROVIDERS(op)}
+#define AI_AIRCRAFT_ROW(op)                                                                                            \
+    {aiEntityOperation_##op,                                                                                           \
+     {aiEntityClass_None, DeclaredIn(&aiAircraftEntity::op), DeclaredIn(&aiPlayerAircraftEntity::op),                  \
+      aiEntityClass_None, aiEntityClass_None, aiEntityClass_None, aiEntityClass_None, aiEntityClass_None,              \
+      aiEntityClass_None, aiEntityClass_None, aiEntityClass_None, aiEntityClass_None}}
+
+// Whose version of each operation the classes run today.
+const CodeRow k_codeRows[] = {
+    AI_CODE_ROW(GetDamageScale),          AI_CODE_ROW(CreateComponents),       AI_CODE_ROW(DestroyComponents),
+    AI_CODE_ROW(GetModelScale),           AI_CODE_ROW(SetPosition),            AI_CODE_ROW(GetInitialHealth),
+    AI_CODE_ROW(GetMaxHealth),            AI_CODE_ROW(GetUnitType),            AI_CODE_ROW(GetConedTargetCount),
+    AI_CODE_ROW(BindWeaponGroups),        AI_CODE_ROW(GetPrimaryWeaponGroup),  AI_CODE_ROW(GetSelectedWeaponGroup),
+    AI_CODE_ROW(GetWeaponGroup),          AI_CODE_ROW(FindWeaponGroupOfKind),  AI_CODE_ROW(GetWeaponGroupCount),
+    AI_CODE_ROW(GetWeaponPointCount),     AI_CODE_ROW(GetWeaponPointTransform), AI_CODE_ROW(IsWeaponPointUsable),
+    AI_CODE_ROW(TakeDamage),              AI_CODE_ROW(IsInvulnerable),         AI_CODE_ROW(GetLethalDamageScale),
+    AI_CODE_ROW(IsOnGround),              AI_CODE_ROW(AllocateModelInstance),  AI_CODE_ROW(DeallocateModelInstance),
+    AI_CODE_ROW(GetModelMatrix),          AI_CODE_ROW(OnActivate),             AI_CODE_ROW(OnDeactivate),
+    AI_CODE_ROW(CloneFromPrototype),      AI_CODE_ROW(SyncFromCollisionModel), AI_CODE_ROW(OnBeginDying),
+    AI_CODE_ROW(OnRespawn),               AI_CODE_ROW(PickDeathType),          AI_CODE_ROW(SerialiseState),
+    AI_CODE_ROW(OnCheckpointRestored),    AI_CODE_ROW(IgnoresDamage),          AI_CODE_ROW(OnPositionChanged),
+    AI_CODE_ROW(OnDead),                  AI_CODE_ROW(FinaliseRespawn),        AI_AIRCRAFT_ROW(StartSmokeTrail),
+    AI_AIRCRAFT_ROW(StopSmokeTrail),
+};
+static_assert(sizeof(k_codeRows) / sizeof(k_codeRows[0]) == aiEntityOperation_Count);
+
+// Operations no class specialises.
+const CodeRow k_unspecialisedRows[] = {
+    AI_OTHER_ROW(GetDisplayName),    AI_OTHER_ROW(DistributeHealthToHitLocations), AI_OTHER_ROW(GetForwardVector),
+    AI_OTHER_ROW(UpdateWeaponFiring), AI_OTHER_ROW(FindRespawnPoint),              AI_OTHER_ROW(OnPlacementPositionChanged),
+    AI_OTHER_ROW(OnPlacementOrientationChanged),
+};
+#undef AI_CODE_ROW
+#undef AI_OTHER_ROW
+#undef AI_PROVIDERS
+#undef AI_AIRCRAFT_ROW
+} // namespace
+
+TEST(EntityClasses, SpecialisationTableHoldsTogether)
+{
+    for (int32_t op = 0; op < aiEntityOperation_Count; ++op)
+    {
+        SCOPED_TRACE(aiEntityOperation_GetName(op));
+        for (aiEntityClass cls : AllClasses())
+        {
+            const aiEntitySpecialisation how = aiEntityClass_GetSpecialisation(cls, op);
+            const aiEntityClass provider = aiEntityClass_GetProvider(cls, op);
+            // Only a subclass takes its parent's replacement, and only one the parent has.
+            if (how == aiEntitySpecialisation_Inherited)
+            {
+                const aiEntityClass parent = aiEntityClass_GetParent(cls);
+                EXPECT_NE(parent, aiEntityClass_Entity) << aiEntityClass_GetName(cls);
+                EXPECT_EQ(provider, aiEntityClass_GetProvider(parent, op)) << aiEntityClass_GetName(cls);
+                EXPECT_NE(provider, aiEntityClass_Entity) << aiEntityClass_GetName(cls);
+            }
+            // Operations that some class lacks exist only on the aircraft classes.
+            EXPECT_EQ(how == aiEntitySpecialisation_Absent, provider == aiEntityClass_None);
+            if (how == aiEntitySpecialisation_Absent)
+            {
+                EXPECT_FALSE(aiEntityClass_DerivesFrom(cls, aiEntityClass_Aircraft)) << aiEntityClass_GetName(cls);
+            }
+        }
+    }
+    EXPECT_EQ(aiEntityClass_GetSpecialisation(aiEntityClass_Entity, aiEntityOperation_StartSmokeTrail),
+              aiEntitySpecialisation_Absent);
+    EXPECT_EQ(aiEntityClass_GetSpecialisation(aiEntityClass_Entity, aiEntityOperation_TakeDamage),
+              aiEntitySpecialisation_Base);
+    EXPECT_EQ(aiEntityClass_GetSpecialisation(aiEntityClass_Ship, aiEntityOperation_Count),
+              aiEntitySpecialisation_Absent);
+    EXPECT_STREQ(aiEntityOperation_GetName(aiEntityOperation_IgnoresDamage), "IgnoresDamage");
+    EXPECT_STREQ(aiEntityOperation_GetName(-1), "none");
+
+    // A locomotive shares the carriage's unit type, weapon points, clone and model instances.
+    for (int32_t op : {aiEntityOperation_GetUnitType, aiEntityOperation_GetWeaponPointCount,
+                       aiEntityOperation_GetWeaponPointTransform, aiEntityOperation_CloneFromPrototype,
+                       aiEntityOperation_AllocateModelInstance, aiEntityOperation_DeallocateModelInstance,
+                       aiEntityOperation_DestroyComponents})
+    {
+        EXPECT_EQ(aiEntityClass_GetProvider(aiEntityClass_TrainLocomotive, op), aiEntityClass_TrainCarriage)
+            << aiEntityOperation_GetName(op);
+    }
+    // The player aircraft takes the aircraft's on-ground answer.
+    EXPECT_EQ(aiEntityClass_GetProvider(aiEntityClass_PlayerAircraft, aiEntityOperation_IsOnGround),
+              aiEntityClass_Aircraft);
+}
+
+TEST(EntityClasses, CodeFollowsTheSpecialisationTable)
+{
+    // Each class runs the version the table names, or, while that class's own version is still
+    // to come, the version of one of its bases; never a version the table does not allow.
+    for (const CodeRow& row : k_codeRows)
+    {
+        SCOPED_TRACE(aiEntityOperation_GetName(row.operation));
+        for (aiEntityClass cls : AllClasses())
+        {
+            const aiEntityClass wanted = aiEntityClass_GetProvider(cls, row.operation);
+            const aiEntityClass running = row.providers[cls];
+            if (wanted == aiEntityClass_None)
+            {
+                EXPECT_EQ(running, aiEntityClass_None) << aiEntityClass_GetName(cls);
+                continue;
+            }
+            EXPECT_TRUE(running == wanted || (running != aiEntityClass_None && running != wanted &&
+                                              aiEntityClass_DerivesFrom(wanted, running)))
+                << aiEntityClass_GetName(cls) << " runs " << aiEntityClass_GetName(running) << "'s, the table names "
+                << aiEntityClass_GetName(wanted) << "'s";
+        }
+    }
+    for (const CodeRow& row : k_unspecialisedRows)
+        for (aiEntityClass cls : AllClasses())
+            EXPECT_EQ(row.providers[cls], aiEntityClass_Entity) << aiEntityClass_GetName(cls);
+
+    // What the classes already specialise.
+    const CodeRow* rows = k_codeRows;
+    EXPECT_EQ(rows[aiEntityOperation_GetUnitType].providers[aiEntityClass_TrainLocomotive],
+              aiEntityClass_TrainCarriage);
+    EXPECT_EQ(rows[aiEntityOperation_GetUnitType].providers[aiEntityClass_PlayerAircraft], aiEntityClass_Aircraft);
+    EXPECT_EQ(rows[aiEntityOperation_IsOnGround].providers[aiEntityClass_Aircraft], aiEntityClass_Aircraft);
+    EXPECT_EQ(rows[aiEntityOperation_OnDead].providers[aiEntityClass_Spotlight], aiEntityClass_Spotlight);
+    EXPECT_EQ(rows[aiEntityOperation_CloneFromPrototype].providers[aiEntityClass_Vehicle], aiEntityClass_Vehicle);
+}
+
+TEST(EntityClasses, BuildingFlakGunAndSearchlightDeathsRaiseNoDeadEvent)
+{
+    const bool ownsEvents = evEventManager::GetInstance() == nullptr;
+    if (ownsEvents)
+        evEventManager::CreateInstance();
+    evEventManager& events = *evEventManager::GetInstance();
+    struct Case
+    {
+        aiEntityClass cls;
+        int32_t deadEvents;
+    };
+    const Case cases[] = {
+        {aiEntityClass_Entity, 1},  {aiEntityClass_Vehicle, 1},  {aiEntityClass_Ship, 1},
+        {aiEntityClass_Building, 0}, {aiEntityClass_FlakGun, 0}, {aiEntityClass_Spotlight, 0},
+    };
+    for (const Case& c : cases)
+    {
+        events.Reset();
+        std::unique_ptr<aiEntity> entity = MakeEntity(c.cls);
+        entity->entityID = 3;
+        entity->OnDead(3);
+        EXPECT_EQ(events.GetEventCount(), c.deadEvents) << aiEntityClass_GetName(c.cls);
+    }
+    events.Reset();
+    if (ownsEvents)
+        evEventManager::DestroyInstance();
+}
+
+TEST(EntityClasses, VehicleCloneClearsItsWord)
+{
+    aiVehicleEntity prototype;
+    prototype.entityID = 1;
+    prototype.type = aiEntityType_ComplexVehicle;
+    prototype.currentHealth = 40.0f;
+    prototype.maxHealth = 50.0f;
+    aiVehicleEntity clone;
+    clone.entityID = 2;
+    clone.type = aiEntityType_ComplexVehicle;
+    clone.m_vehicleWord = 0x1234;
+    clone.CloneFromPrototype(prototype);
+    EXPECT_EQ(clone.m_vehicleWord, 0u);
+    // The base's cloning ran too.
+    EXPECT_EQ(clone.m_prototype, 1);
+    EXPECT_EQ(clone.currentHealth, 40.0f);
+    EXPECT_EQ(clone.maxHealth, 50.0f);
 }
