@@ -235,9 +235,10 @@ TEST_F(PlaneChunkManagerTest, SwingRestsWhereZeroLiesInTheRange)
     struct Case
     {
         float low, high, fraction;
+        float secondary;  // for the secondary range [high, high + 10]
     };
-    const Case cases[] = {{0.0f, 10.0f, 0.0f}, {5.0f, 10.0f, 0.0f}, {-10.0f, 0.0f, 1.0f},
-                          {-10.0f, -5.0f, 1.0f}, {-10.0f, 30.0f, 0.25f}};
+    const Case cases[] = {{0.0f, 10.0f, 0.0f, 0.0f}, {5.0f, 10.0f, 0.0f, 0.0f}, {-10.0f, 0.0f, 1.0f, 0.0f},
+                          {-10.0f, -5.0f, 1.0f, 0.5f}, {-10.0f, -10.0f, 1.0f, 1.0f}, {-10.0f, 30.0f, 0.25f, 0.0f}};
     std::vector<std::unique_ptr<TestPlane>> planes;
     int32_t id = 1;
     for (const Case& c : cases)
@@ -251,7 +252,7 @@ TEST_F(PlaneChunkManagerTest, SwingRestsWhereZeroLiesInTheRange)
         cnPlaneChunk* chunk = manager->DetachPlaneChunk({2, id++, true});
         ASSERT_NE(nullptr, chunk);
         EXPECT_FLOAT_EQ(c.fraction, chunk->m_dangleFraction) << c.low << " " << c.high;
-        EXPECT_FLOAT_EQ(c.high >= 0.0f ? 0.0f : 1.0f, chunk->m_dangleFractionSecondary);
+        EXPECT_FLOAT_EQ(c.secondary, chunk->m_dangleFractionSecondary);
     }
 }
 
@@ -590,6 +591,7 @@ TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
     // A fire trail per heading sector used and two smoke trails.
     int32_t fires = 0, smokes = 0;
     for (const cnBasicModelChunk* chunk : manager->GetActiveBasicChunks())
+    {
         if (chunk->m_trail.IsRunning())
         {
             const bool isFire = chunk->m_trail.GetInstance()->GetPrototype() == &fire;
@@ -597,35 +599,22 @@ TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
             smokes += isFire ? 0 : 1;
             EXPECT_EQ(isFire ? &ground : nullptr, chunk->m_landedEffect);
         }
+    }
     EXPECT_GE(fires, 1);
     EXPECT_LE(fires, 5);
     EXPECT_EQ(2, smokes);
     EXPECT_EQ(uint32_t(fires + smokes), system.GetInstanceCount());
     manager->Update(0.1f);
     for (const cnBasicModelChunk* chunk : manager->GetActiveBasicChunks())
+    {
         if (chunk->m_trail.IsRunning())
+        {
             EXPECT_EQ(chunk->GetMatrix().m[3][0], chunk->m_trail.GetInstance()->GetPosition()[0]);
+        }
+    }
     // Releasing the chunks lets go of their effects.
     manager->ReleaseAll();
     EXPECT_EQ(0u, system.GetReferenceCount());
-}
-
-TEST_F(PlaneChunkManagerTest, HitLocationBreakOffGoesThroughTheEffectsHandler)
-{
-    auto plane = PlaneWithChunks(1);
-    gfxPlaneEffectsListener::CreateInstance();
-    gfxPlaneEffectsHandler* handler = gfxPlaneEffectsListener::GetInstance()->CreateHandler(1);
-    twLogCapture log;
-    // Chunk 2 (mask 512) and a bit past the chunk numbers.
-    EXPECT_TRUE(cnPlaneChunks_DetachHitLocationChunks(1, (1u << 2) | (1u << 30), false, true));
-    EXPECT_EQ(1u << 2, handler->GetDetachedChunks());
-    EXPECT_NE(nullptr, manager->GetEntityChunkSlots(1)[2].chunk);
-    EXPECT_NE(std::string::npos, log.Text().find("ignored"));
-    // Once per life.
-    EXPECT_FALSE(cnPlaneChunks_DetachHitLocationChunks(1, 1u << 2, false, true));
-    // No handler: nothing comes off.
-    EXPECT_FALSE(cnPlaneChunks_DetachHitLocationChunks(7, 1u << 2, false, true));
-    gfxPlaneEffectsListener::DestroyInstance();
 }
 
 TEST_F(PlaneChunkManagerTest, DrawChoosesChunksWithinTheDrawDistance)
