@@ -1,9 +1,11 @@
 #pragma once
 // The ace-kill zone manager, least form: it exists during a mission and knows which ace-kill
-// target types (cnAKZTargetType values) are currently enabled. The zone logic, gauge and
-// highlight list are not part of this form.
+// target types (cnAKZTargetType values) are currently enabled, its state, highlight list and
+// gauge with the gauge's parameters. The zone logic is not part of this form.
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "Utility/CR_Singleton.h"
 
@@ -18,6 +20,32 @@ public:
     void SetTargetTypeEnabled(int32_t targetType, bool enabled);
     void SetAllTargetTypesEnabled(bool enabled) { m_enabledTypes = enabled ? ~1u : 0u; }
 
+    // Sequence state: 0 and 1 idle; 2 and 3 running; 4 running unless held.
+    int32_t state = 0;
+    bool IsIdle() const { return state == 0 || state == 1; }
+
+    // Entities highlighted while an ace kill runs.
+    std::vector<int32_t> highlighted;
+    bool IsHighlighted(int32_t entityId) const
+    {
+        return std::find(highlighted.begin(), highlighted.end(), entityId) != highlighted.end();
+    }
+
+    // The gauge, always within 0..1.
+    float GetGauge() const { return m_gauge; }
+    void SetGauge(float value) { m_gauge = std::clamp(value, 0.0f, 1.0f); }
+    void AddGauge(float delta) { SetGauge(m_gauge + delta); }
+
+    // Parameters of the gauge.
+    float GaugeBonusRefill = 0.0f;
+    float GaugeBonusDrain = 0.0f;
+    float GaugeBonusDrainInTheZone = 0.0f;
+    float GaugeValueAfterCollision = 0.0f;
+
+    bool zoneActive = false;
+    int32_t candidateCount = 0;
+
 private:
     uint32_t m_enabledTypes = 0;
+    float m_gauge = 0.0f;
 };

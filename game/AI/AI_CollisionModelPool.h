@@ -4,13 +4,10 @@
 // when their components are created and give it back when they are destroyed.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "Maths/MA_Quaternion.h"
-#include "Maths/MA_Vector.h"
-
-class cnCollisionModel;
-class cnCollisionModelPrototype;
+#include "Collision/CN_CollisionModel.h"
 
 class aiCollisionModelPool
 {
@@ -23,27 +20,27 @@ public:
     uint32_t GetCapacity() const { return m_capacity; }
     uint32_t GetUsedCount() const { return m_used; }
 
-    // Takes a free record and builds the model in it; null (logged) when every record is taken.
-    cnCollisionModel* Create(float hitTestScale, int32_t entityId, float scale,
-                             const cnCollisionModelPrototype* prototype, const maVector3D& position,
-                             const maQuaternion& orientation, const maVector3D& scaleVector, bool dynamic);
-    // Releases the model (its actor leaves the scene) and frees its record.
+    // Takes a free record and builds the model in it; null (logged) when every record is taken
+    // or there is no prototype.
+    cnCollisionModel* Create(const cnCollisionModel::Params& params, cnCollisionModelPrototype* prototype,
+                             const maVector3D& position, const maQuaternion& orientation);
+    // Releases the model (its actor leaves the scene) and frees its record; models that are
+    // not the pool's are left alone (logged).
     void Release(cnCollisionModel* model);
     // The index of the model's record, -1 when it is not one of the pool's.
     int32_t IndexOf(const cnCollisionModel* model) const;
 
-    // One byte per record for the collision-to-actor jobs.
+    // One byte per record for the collision-to-actor jobs, 1 to start with.
     uint8_t* GetEnableBytes() { return m_enable.data(); }
 
-    // The manager's pool; null outside missions.
+    // The pool of the running mission; null outside missions.
     static aiCollisionModelPool* GetCurrent() { return s_current; }
-    static void SetCurrent(aiCollisionModelPool* pool) { s_current = pool; }
 
 private:
     uint32_t m_capacity;
     uint32_t m_used = 0;
-    size_t m_stride = 0;
-    uint8_t* m_records = nullptr;
+    uint32_t m_searchStart = 0;
+    std::unique_ptr<cnCollisionModel[]> m_models;
     std::vector<uint8_t> m_inUse;
     std::vector<uint8_t> m_enable;
     static inline aiCollisionModelPool* s_current = nullptr;

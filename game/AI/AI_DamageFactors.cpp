@@ -5,11 +5,30 @@
 #include "AI/AI_EntityList.h"
 #include "DevSupport/DS_DebugMessage.h"
 
+namespace
+{
+inline bool ListHolds(const aiEntityList* list, int32_t entityId)
+{
+    if (list == nullptr)
+        return false;
+    const uint32_t count = list->GetCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (list->GetMember(i) == entityId)
+            return true;
+    }
+    return false;
+}
+
+inline bool RuleMatches(const aiDamageFactorRule& rule, int32_t attackerId, int32_t victimId)
+{
+    return rule.victimList != nullptr && ListHolds(rule.attackerList, attackerId) && ListHolds(rule.victimList, victimId);
+}
+}  // namespace
+
 bool aiDamageFactorRule_Matches(const aiDamageFactorRule& rule, int32_t attackerId, int32_t victimId)
 {
-    if (rule.attackerList == nullptr || rule.victimList == nullptr)
-        return false;
-    return rule.attackerList->Contains(attackerId) && rule.victimList->Contains(victimId);
+    return RuleMatches(rule, attackerId, victimId);
 }
 
 aiDamageFactorManager::aiDamageFactorManager()
@@ -53,7 +72,7 @@ float aiDamageFactorManager::FindFactor(int32_t source, int32_t target) const
 {
     for (const aiDamageFactorRule& rule : m_rules)
     {
-        if (aiDamageFactorRule_Matches(rule, source, target))
+        if (RuleMatches(rule, source, target))
             return rule.factor;
     }
     return 1.0f;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "AI/AI_EntityPlacement.h"
+#include "AI/AI_EntityPropertiesTable.h"
 #include "Database/DB_ObjectType.h"
 #include "Maths/MA_Matrix.h"
 #include "Utilities/TWU_Spline.h"
@@ -19,8 +20,9 @@ class utlSerializer;
 class wsWeaponGroup;
 struct aiControls;
 struct aiPhysics;
-struct evEvent_DamageEffect;
-struct evEvent_EntityDying;
+class evEvent_DamageEffect;
+class evEvent_EntityDying;
+struct evEvent_EntityRespawn;
 
 typedef int32_t aiEntityId;
 
@@ -43,15 +45,6 @@ constexpr int32_t aiEntity_ComponentCacheSize = 15;
 constexpr uint16_t aiEntity_NoOccupancy = 0xFFFF;
 // The killed team while a hit has not killed.
 constexpr int32_t aiEntity_NotKilledTeam = 4;
-
-// The payload of a respawn (event type 3).
-struct aiRespawnRecord
-{
-    aiEntityId entityId = -1;
-    int32_t flag = 0;        // informational
-    int32_t spawnerId = -1;  // -1: where the entity was
-};
-static_assert(sizeof(aiRespawnRecord) == 12);
 
 class aiEntity : public aiEntityPlacement
 {
@@ -126,7 +119,7 @@ public:
     virtual void SyncFromCollisionModel(aiPhysics& physics);
     // 49, 50
     virtual void OnBeginDying(const evEvent_EntityDying& dying);
-    virtual void OnRespawn(const aiRespawnRecord& respawn);
+    virtual void OnRespawn(const evEvent_EntityRespawn& respawn);
     // 51
     virtual int32_t PickDeathType(const evEvent_DamageEffect&) { return 0; }
     // 52, 53: subclass state of a checkpoint.
@@ -138,8 +131,13 @@ public:
     virtual void OnPositionChanged(bool) {}
     // 56, 57, 58
     virtual void OnDead(const aiEntityId& dead);
-    virtual void FinaliseRespawn(const aiRespawnRecord& respawn);
+    virtual void FinaliseRespawn(const evEvent_EntityRespawn& respawn);
     virtual int32_t FindRespawnPoint();
+
+    // The Physics record's pose and velocity (the placement's without one).
+    maVector3D GetPosition() const override;
+    maQuaternion GetOrientation() const override;
+    maVector3D GetVelocity() const override;
 
     // ---- Non-virtual operations ----
     bool IsDead() const { return (m_stateFlags & aiEntityFlag_Dead) != 0; }
@@ -182,14 +180,12 @@ public:
     bool ChangeType(aiEntityType newType);
     void SerialiseForCheckpoint(utlSerializer& serializer);
 
-    // The entity's Physics record (through the component cache); null when none.
-    aiPhysics* GetPhysicsRecord() const;
     cnCollisionModel* GetCollisionModel() const { return m_collisionModel; }
 
     // ---- Fields, in order ----
     int32_t m_componentSlot = -1;
-    // {physics-and-performance row, render type index} of the mission's entity properties.
-    const int32_t* m_entityProperties = nullptr;
+    // The mission's entity-properties entry at "entityPropertiesIndex"; null before components.
+    const aiEntityPropertiesTable::Entry* m_entityProperties = nullptr;
     aiEntityId m_prototype = -1;
     uint32_t m_stateFlags = 0;
     // Owned; taken from the collision model pool.
@@ -221,3 +217,10 @@ void aiEntity_ForceRetailNames(int32_t mode);
 void aiEntity_SetDatabaseCreate(dbCreateFunction create);
 // Installs the entity class as the database's "aiEntity"; the mission loader calls it.
 void aiEntity_InstallDatabaseClass();
+
+// Where entities find the collision prototype of their render type (plane, vehicle, ship,
+// train, searchlight and landmark tables); without one, vehicles and buildings get a box from
+// their debug box (or a unit box) and the other types no model.
+class cnCollisionModelPrototype;
+typedef cnCollisionModelPrototype* (*aiCollisionPrototypeLookup)(const aiEntity& entity);
+void aiEntity_SetCollisionPrototypeLookup(aiCollisionPrototypeLookup lookup);

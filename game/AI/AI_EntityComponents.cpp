@@ -572,7 +572,7 @@ bool aiEntityPhaseFlags::IsAccessSafe(aiEntityType type, int32_t component) cons
 
 void aiEntityComponents_ReportJobUnsafe(int32_t access, aiEntityType type, int32_t component)
 {
-    crLog_Error("Job-unsafe %s of entity type %s component data %s\n", k_aiComponentAccessNames[access != 0 ? 1 : 0],
+    crLog_Info("Job-unsafe %s of entity type %s component data %s\n", k_aiComponentAccessNames[access != 0 ? 1 : 0],
                 type >= 0 && type < aiEntityType_Count ? k_aiEntityTypeNames[type] : "?",
                 component >= 0 && component < aiEntityComponentType_Count ? k_aiEntityComponentTypeNames[component]
                                                                           : "?");

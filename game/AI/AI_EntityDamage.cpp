@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AI/AI_Entity.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "Collision/CN_CollisionModel.h"
+
+void ApplyDamage(aiEntity& entity, float amount)
+{
+    entity.TakeDamage(evEvent_DamageEffect(-1, entity.GetId(), amount));
+}
 
 // ---------------------------------------------------------------------------
 // Explosion damage
@@ -29,8 +36,23 @@ int32_t FillDamageFromCandidates(evEvent_DamageEffect& record, const int32_t* hi
     for (int32_t i = 0; i < count; ++i)
         candidates[i] = {std::sqrt(std::max(squaredDistances[i], 0.0f)), hitLocations[i]};
     const int32_t written = std::min(count, evDamage_PairCount);
-    std::partial_sort(candidates, candidates + written, candidates + count,
-                      [](const SphereCandidate& a, const SphereCandidate& b) { return a.distance < b.distance; });
+    // Keep the nearest `written` at the front, in order: an insertion into the front block per
+    // candidate (a handful of moves at most).
+    for (int32_t i = 1; i < count; ++i)
+    {
+        const SphereCandidate c = candidates[i];
+        int32_t j = std::min(i, written);
+        if (j == written && !(c.distance < candidates[written - 1].distance))
+            continue;
+        if (j == written)
+            --j;
+        while (j > 0 && c.distance < candidates[j - 1].distance)
+        {
+            candidates[j] = candidates[j - 1];
+            --j;
+        }
+        candidates[j] = c;
+    }
 
     for (int32_t i = 0; i < written; ++i)
     {
@@ -40,6 +62,20 @@ int32_t FillDamageFromCandidates(evEvent_DamageEffect& record, const int32_t* hi
         record.m_hitLocationDamages[i] = innerDamage + t * (outerDamage - innerDamage);
     }
     return written;
+}
+
+int32_t FillDamageFromSphere(aiEntity& entity, evEvent_DamageEffect& record, const maBoundingSphere& sphere,
+                             float innerDamage, float outerDamage)
+{
+    const cnCollisionModel* model = entity.GetCollisionModel();
+    if (model == nullptr)
+        return 0;
+    int32_t hitLocations[aiDamage_MaxSphereCandidates];
+    float squaredDistances[aiDamage_MaxSphereCandidates];
+    const int32_t count = model->SphereQueryHitBoxes(sphere.centre, sphere.radius, 0, hitLocations, squaredDistances,
+                                                     aiDamage_MaxSphereCandidates);
+    return FillDamageFromCandidates(record, hitLocations, squaredDistances, count, sphere.radius, innerDamage,
+                                    outerDamage);
 }
 
 // ---------------------------------------------------------------------------

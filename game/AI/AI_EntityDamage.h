@@ -4,6 +4,7 @@
 // damage level with its smoke and broken parts.
 
 #include <cstdint>
+#include <vector>
 
 #include "AI/Events/EV_DamageEvents.h"
 #include "Maths/MA_Geometry.h"
@@ -96,3 +97,29 @@ public:
 // Steps the damage level, smoke and broken parts; does nothing without settings.
 void UpdateAircraftDamageLevel(aiAircraftDamageSubject& aircraft, aiAircraftDamageLevelState& state,
                                const aiPlaneDamageSettings* settings);
+
+// The damage level's view of an aircraft entity: the hit locations of its collision model
+// (intact: neither damaged nor broken; breaking sets state flag 0 and the aircraft's mark), its
+// plane effects handler (smoke, chunks) and the calling thread's random generator.
+class aiEntityAircraftDamage : public aiAircraftDamageSubject
+{
+public:
+    // marks: one per hit location, 1 once broken (grown when short); may be null.
+    aiEntityAircraftDamage(aiEntity& aircraft, float engineCoverThreshold, std::vector<int32_t>* marks);
+
+    float GetHealthFraction() const override;
+    bool HasSmokeEffect() const override;
+    bool IsDrivenRemotely() const override;
+    void ApplySmoke(int32_t level) override;
+    int32_t GetHitLocationCount() const override;
+    bool IsHitLocationIntact(int32_t index) const override;
+    void BreakHitLocation(int32_t index) override;
+    float GetEngineCoverThreshold() const override { return m_engineCoverThreshold; }
+    void BreakOffChunks(uint32_t chunkMask) override;
+    uint32_t RandomBelow(uint32_t bound) override;
+
+private:
+    aiEntity& m_aircraft;
+    float m_engineCoverThreshold;
+    std::vector<int32_t>* m_marks;
+};

@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "AI/AI_DamageFactors.h"
 #include "AI/AI_Entity.h"
+#include "AI/AI_DamageFactors.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
+#include "AI/AI_PlaneDamageSettings.h"
 #include "AI/AI_RoadAndRailMap.h"
 #include "AI/AI_Waypoint.h"
 #include "Metagame/ME_CheckpointManager.h"
@@ -90,6 +93,8 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
+    // Null when the database has none: aircraft then show no damage levels.
+    m_planeDamageSettings = aiPlaneDamageSettings_Find();
     aiPlayerEffectsListener::CreateInstance();
     aiLittlePeopleManager::CreateInstance();
 
@@ -114,7 +119,8 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiMission::CreateInstance();
 
     const uint32_t anchors = mission.typeCounts[aiEntityType_Anchor];
-    m_collisionEnable.assign(entityCount > int32_t(anchors) ? size_t(entityCount) - anchors : 0, 1);
+    m_collisionModels = std::make_unique<aiCollisionModelPool>(
+        entityCount > int32_t(anchors) ? uint32_t(entityCount) - anchors : 0);
 
     m_entities = mission.entities;
     m_activeList.Reserve(m_entities.size());
@@ -159,6 +165,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     }
     aiManagerRecord_Add("entityLists", true);
     aiDamageFactorManager::CreateInstance();
+    aiManagerRecord_Add("aiDamageFactorManager", true);
     aiWaypoint_SetEntityLookup(LookUpEntityPosition);
 
     if (aiNetwork_IsNetworkGame())
@@ -215,7 +222,10 @@ void aiEntityManager::PlaceEntities()
             continue;
         entity->currentType = entity->type;
         aiEntityComponents* table = GetComponents(entity->type);
-        entity->m_componentSlot = table != nullptr ? table->CreateSlotForEntity(entity) : -1;
+        if (table != nullptr)
+            entity->CreateComponents(*table);
+        else
+            entity->m_componentSlot = -1;
         if (entity->currentHealth <= 0.0f)
             entity->m_stateFlags |= aiEntityFlag_Dead;
         switch (entity->type)
@@ -239,7 +249,11 @@ aiEntityManager::~aiEntityManager()
     m_listsById.clear();
     m_lists.clear();
     aiManagerRecord_Add("entityLists", false);
-    m_collisionEnable.clear();
+    // Every entity gives back its slot and its collision model before the pool goes.
+    for (aiEntity* entity : m_entities)
+        if (entity != nullptr)
+            entity->DestroyComponents();
+    m_collisionModels.reset();
     aiCrewManager::DestroyInstance();
     aiWingmenManager::DestroyInstance();
     for (aiEntityComponents*& table : m_components)
@@ -259,6 +273,7 @@ aiEntityManager::~aiEntityManager()
     aiLittlePeopleManager::DestroyInstance();
     aiPlayerEffectsListener::DestroyInstance();
     aiDamageFactorManager::DestroyInstance();
+    aiManagerRecord_Add("aiDamageFactorManager", false);
     aiNetworkController::DestroyInstance();
     if (m_roadMap != nullptr)
         m_roadMap->ReleaseRoadTree();

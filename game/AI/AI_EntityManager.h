@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "AI/AI_CollisionModelPool.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityActivationList.h"
 #include "AI/AI_EntityComponents.h"
@@ -17,6 +18,7 @@
 
 class aiEntityList;
 class aiMissionSpec;
+class aiPlaneDamageSettings;
 class aiRoadAndRailMap;
 class aiRuntimeEntityList;
 class utlPositionable;
@@ -89,10 +91,23 @@ public:
         return GetComponent(entity, aiEntityComponentType_Controls, access);
     }
     void RebuildComponentCache(aiEntity& entity) const;
+    // The entity's swarm instance index, -1 for none (or an id outside the table).
+    int32_t GetSwarmInstance(int32_t entityId) const
+    {
+        return entityId >= 0 && size_t(entityId) < m_swarmInstances.size() ? m_swarmInstances[size_t(entityId)] : -1;
+    }
+    void SetSwarmInstance(int32_t entityId, int32_t instance)
+    {
+        if (entityId >= 0 && size_t(entityId) < m_swarmInstances.size())
+            m_swarmInstances[size_t(entityId)] = instance;
+    }
     aiEntityPhaseFlags& GetPhaseFlags() { return m_phases; }
 
     // The bookkeeping of every component table.
     bool SerialiseComponentTables(utlSerializer& serializer);
+
+    // "global/ai/PlaneDamageSettings" as found at construction; null when missing.
+    const aiPlaneDamageSettings* GetPlaneDamageSettings() const { return m_planeDamageSettings; }
 
     aiEntityActivationList& GetActiveList() { return m_activeList; }
     aiEntityActivationList& GetInactiveList() { return m_inactiveList; }
@@ -101,7 +116,8 @@ public:
     const std::vector<aiEntity*>& GetLocomotives() const { return m_locomotives; }
     uint32_t GetRemoteCallPipeCapacity() const { return m_remoteCallCapacity; }
     uint32_t GetResultsSlotCount() const { return m_resultsSlots; }
-    uint32_t GetCollisionModelPoolCount() const { return uint32_t(m_collisionEnable.size()); }
+    uint32_t GetCollisionModelPoolCount() const { return m_collisionModels != nullptr ? m_collisionModels->GetCapacity() : 0; }
+    aiCollisionModelPool* GetCollisionModelPool() const { return m_collisionModels.get(); }
 
     void StartPlaneSoundRamp(int32_t entityId);
     // Once a frame while in game.
@@ -118,6 +134,7 @@ private:
     void MarkListsDirty(const aiEntity* entity);
 
     aiRoadAndRailMap* m_roadMap = nullptr;
+    const aiPlaneDamageSettings* m_planeDamageSettings = nullptr;
     std::vector<aiEntityComponents*> m_components;
     std::vector<int32_t> m_swarmInstances;
     std::vector<uint8_t> m_swarmFlags;
@@ -134,7 +151,7 @@ private:
     std::vector<uint8_t> m_remoteCallPipe;
     uint32_t m_remoteCallCapacity = 0;
     std::vector<uint8_t> m_entityModifyPipe;
-    std::vector<uint8_t> m_collisionEnable;
+    std::unique_ptr<aiCollisionModelPool> m_collisionModels;
     uint32_t m_resultsSlots = 0;
     int32_t m_soundMode = 1;
     float m_soundRampLength = 3.0f;

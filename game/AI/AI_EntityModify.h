@@ -8,7 +8,7 @@
 
 #include "Maths/MA_Vector.h"
 
-struct evEvent_EntityDying;
+class evEvent_EntityDying;
 
 namespace aiEntityModify
 {

@@ -1,5 +1,7 @@
 #include "AI/AI_MissionManagers.h"
 
+#include "Tracing/CR_Log.h"
+
 std::vector<std::string>& aiManagerRecord_Get()
 {
     static std::vector<std::string> record;
@@ -9,4 +11,51 @@ std::vector<std::string>& aiManagerRecord_Get()
 void aiManagerRecord_Add(const char* name, bool created)
 {
     aiManagerRecord_Get().push_back(std::string(created ? "+" : "-") + name);
+}
+
+float aiWingmenManager::GetHealthGate(int32_t entityId) const
+{
+    const auto found = m_gates.find(entityId);
+    if (found == m_gates.end())
+    {
+        crLog_Warning("aiWingmenManager::GetHealthGate(%d) - the entity is not a wingman\n", entityId);
+        return -1.0f;
+    }
+    return found->second;
+}
+
+bool aiSpawner::AcceptsTeam(int32_t team) const
+{
+    if (teams.empty())
+        return team == 3;
+    for (int32_t accepted : teams)
+        if (accepted == team)
+            return true;
+    return false;
+}
+
+void aiMission::OnEntityDying(int32_t entityId, int32_t team)
+{
+    if (team >= 0 && team < 4)
+        --aliveCounts[team];
+    hooksRun.emplace_back(entityId, "onDying");
+}
+
+void aiMission::OnEntityRespawned(int32_t entityId, int32_t team)
+{
+    if (team >= 0 && team < 4)
+        ++aliveCounts[team];
+    hooksRun.emplace_back(entityId, "onRespawn");
+}
+
+void aiScriptManager_RunHook(int32_t entityId, const char* hook)
+{
+    if (aiScriptManager* scripts = aiScriptManager::GetInstance())
+        scripts->RunHook(entityId, hook);
+}
+
+void aiTokenSystem_ReleaseAllTokens(int32_t entityId)
+{
+    if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
+        tokens->ReleaseAllTokens(entityId);
 }

@@ -4,9 +4,13 @@
 // record, which is how mission start-up and shut-down order can be followed.
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Maths/MA_Quaternion.h"
+#include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 
 // "+name" on creation, "-name" on destruction, in order.
@@ -33,23 +37,114 @@ private:
     }
 
 AI_RECORDED_SINGLETON(aiPlayerEffectsListener);
-AI_RECORDED_SINGLETON(aiWingmenManager);
-AI_RECORDED_SINGLETON(aiDeathCutsceneManager);
 AI_RECORDED_SINGLETON(aiPlayerSupport);
-AI_RECORDED_SINGLETON(aiMission);
 AI_RECORDED_SINGLETON(aiCrewManager);
-AI_RECORDED_SINGLETON(aiSquadManager);
-AI_RECORDED_SINGLETON(aiDamageFactorManager);
 AI_RECORDED_SINGLETON(aiLittlePeopleManager);
+
+// The player's wingmen: each has a health gate, a fraction of its maximum health below which
+// damage does not take it.
+class aiWingmenManager : public crSingleton<aiWingmenManager>, public aiRecordedManager
+{
+public:
+    aiWingmenManager() : aiRecordedManager("aiWingmenManager") {}
+    void SetHealthGate(int32_t entityId, float gate) { m_gates[entityId] = gate; }
+    // -1 (logged) when the entity is not a wingman.
+    float GetHealthGate(int32_t entityId) const;
+
+private:
+    std::map<int32_t, float> m_gates;
+};
+
+// Death cutscenes: told of every dead entity; a flag while one plays.
+class aiDeathCutsceneManager : public crSingleton<aiDeathCutsceneManager>, public aiRecordedManager
+{
+public:
+    aiDeathCutsceneManager() : aiRecordedManager("aiDeathCutsceneManager") {}
+    void OnEntityDead(int32_t entityId) { deadEntities.push_back(entityId); }
+    bool IsPlaying() const { return playing; }
+
+    std::vector<int32_t> deadEntities;
+    bool playing = false;
+};
+
+// The mission's side of entity deaths and respawns: alive counts per team, the script hooks
+// run ("onDying", "onRespawn" with the entity id), the spawners and the switch that makes the
+// player's death end the mission.
+struct aiSpawner
+{
+    int32_t id = -1;
+    bool available = true;
+    // Empty: only Hostile (3).
+    std::vector<int32_t> teams;
+
+    bool AcceptsTeam(int32_t team) const;
+};
+
+class aiMission : public crSingleton<aiMission>, public aiRecordedManager
+{
+public:
+    aiMission() : aiRecordedManager("aiMission") {}
+
+    // Lowers the team's alive count and runs the entity's "onDying" hook.
+    void OnEntityDying(int32_t entityId, int32_t team);
+    // Raises the team's alive count and runs the entity's "onRespawn" hook.
+    void OnEntityRespawned(int32_t entityId, int32_t team);
+    void OnEntityChanged(int32_t entityId) { changedEntities.push_back(entityId); }
+
+    int32_t aliveCounts[4] = {};
+    std::vector<std::pair<int32_t, std::string>> hooksRun;
+    std::vector<int32_t> changedEntities;
+    std::vector<aiSpawner> spawners;
+    bool playerDeathEndsMission = false;
+};
+
+// Squads are told when a member begins dying.
+class aiSquadManager : public crSingleton<aiSquadManager>, public aiRecordedManager
+{
+public:
+    aiSquadManager() : aiRecordedManager("aiSquadManager") {}
+    void NotifyEntityDying(int32_t entityId) { dyingEntities.push_back(entityId); }
+
+    std::vector<int32_t> dyingEntities;
+};
+
+// The query manager's record of one entity, indexed by the entity's occupancy id.
+constexpr int32_t aiOccupancy_MaxHitLocations = 32;
+// Bits of aiEntityOccupancyData::flags.
+constexpr uint8_t aiOccupancyFlag_FlightBit3 = 0x1;
+constexpr uint8_t aiOccupancyFlag_FlightBit8 = 0x2;
+constexpr uint8_t aiOccupancyFlag_OnGround = 0x4;
+constexpr uint8_t aiOccupancyFlag_NoHitTestScaling = 0x8;
+
+struct aiEntityOccupancyData
+{
+    uint16_t entityId = 0xFFFF;
+    uint16_t hitLocationCount = 0;
+    uint16_t hitLocationIds[aiOccupancy_MaxHitLocations] = {};
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
+    maQuaternion orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    int32_t team = 0;
+    int32_t type = 0;
+    int32_t unitType = 0;
+    float radius = 0.0f;
+    uint32_t swarmActorId = 0;
+    uint8_t flags = 0;
+};
 
 class aiQueryManager : public crSingleton<aiQueryManager>, public aiRecordedManager
 {
 public:
-    explicit aiQueryManager(uint32_t capacity) : aiRecordedManager("aiQueryManager"), m_capacity(capacity) {}
+    explicit aiQueryManager(uint32_t capacity)
+        : aiRecordedManager("aiQueryManager"), m_capacity(capacity), m_occupancy(capacity)
+    {
+    }
     uint32_t GetCapacity() const { return m_capacity; }
+    // Null outside the table.
+    aiEntityOccupancyData* GetOccupancy(uint32_t id) { return id < m_occupancy.size() ? &m_occupancy[id] : nullptr; }
 
 private:
     uint32_t m_capacity;
+    std::vector<aiEntityOccupancyData> m_occupancy;
 };
 
 // Network play: the controller that takes over network players' entities.
@@ -61,3 +156,37 @@ public:
 };
 
 #undef AI_RECORDED_SINGLETON
+
+// The mission's script hooks of entities: runs are recorded (entity id, hook); clones take
+// their prototype's hooks.
+class aiScriptManager : public crSingleton<aiScriptManager>
+{
+public:
+    void RunHook(int32_t entityId, const char* hook) { hooksRun.emplace_back(entityId, hook); }
+    void CopyHooks(int32_t prototypeId, int32_t cloneId) { copies.emplace_back(prototypeId, cloneId); }
+    void OnEntitySpawned(int32_t entityId) { RunHook(entityId, "onSpawned"); }
+
+    std::vector<std::pair<int32_t, std::string>> hooksRun;
+    std::vector<std::pair<int32_t, int32_t>> copies;
+};
+// The manager of the mission's script manager, when there is one.
+void aiScriptManager_RunHook(int32_t entityId, const char* hook);
+
+// Attack and defend tokens: an entity that deactivates, dies or respawns gives back every token
+// it holds and every token held on it.
+class aiTokenSystem : public crSingleton<aiTokenSystem>
+{
+public:
+    void ReleaseAllTokens(int32_t entityId) { released.push_back(entityId); }
+
+    std::vector<int32_t> released;
+};
+void aiTokenSystem_ReleaseAllTokens(int32_t entityId);
+
+// The local player's target manager: its air target and friendly target (entity ids, -1 none).
+class aiPlayerTargetManager : public crSingleton<aiPlayerTargetManager>
+{
+public:
+    int32_t airTarget = -1;
+    int32_t friendlyTarget = -1;
+};

@@ -3,6 +3,37 @@
 // in progress (the game state's flag; none without a game state) and the "AutomatedTesting"
 // switch of the network globals record "/global/network/globals".
 
+#include <cstdint>
+
 bool aiNetwork_IsNetworkGame();
 // The record's "AutomatedTesting" attribute; false without the record or the attribute.
 bool aiNetworkGlobals_IsAutomatedTesting();
+
+// "PlayerHealthMultiplierSurvivor" of the network globals: the player's health multiplier in
+// the survivor and team survivor modes; 1 without the record or the attribute.
+float aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor();
+
+// Game modes of a network game that scale the player's health.
+constexpr int32_t aiNetworkGameMode_Survivor = 2;
+constexpr int32_t aiNetworkGameMode_TeamSurvivor = 3;
+
+// The control handicap a bomber's player gets when an engine is lost (kept within 0.1..1),
+// and the handicap in force.
+float aiNetworkGame_GetEngineLossHandicap();
+void aiNetworkGame_SetEngineLossHandicap(float handicap);
+float aiPlayerControl_GetControlHandicap();
+void aiPlayerControl_SetControlHandicap(float handicap);
+
+// Network trace: a line on the log channel "net", prefixed with the network time. The last
+// lines are kept for inspection.
+void ngPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* ngTrace_GetLastLine();
+void ngTrace_Clear();
+
+// The synchronised network time in seconds; it runs outside network games too.
+class ngTimeManager
+{
+public:
+    static float GetNetworkTime();
+    static void SetNetworkTime(float seconds);
+};

@@ -39,6 +39,35 @@ struct aiPhysics
 static_assert(sizeof(aiPhysics) == aiComponentSize_aiPhysics);
 static_assert(offsetof(aiPhysics, m_trajectory) == 20);
 
+// The physics record of every aircraft type after the head ("aiFlightPhysics"); the simple,
+// complex, player and dying records extend it.
+struct aiFlightPhysics
+{
+    aiPhysics m_common;
+    maVector3D m_joltOffset;      // metres, decaying
+    maVector3D m_joltAngles;      // degrees: pitch, yaw, roll; decaying
+    maVector3D m_joltAppliedOffset;
+    maQuaternion m_joltAppliedRotation;
+    uint32_t m_pathState[4];
+    maVector3D m_extraVelocity;
+    float m_pitchRate;
+    float m_rollRate;
+    float m_yawRate;
+    float m_contrailTimer;
+    uint8_t m_contrailOn;
+    uint8_t m_unused0;
+    uint16_t m_flightFlags;       // bit 0 on the ground
+    float m_warspeedHeat;
+    uint8_t m_warspeedOverheated;
+    uint8_t m_unused1[3];
+    float m_minSpeed;             // -1: the plane's own minimum speed
+    float m_swayTimer[2];
+    float m_swayPeriod[2];
+    float m_swayAmplitude[2];
+};
+static_assert(sizeof(aiFlightPhysics) == aiComponentSize_aiFlightPhysicsSimple);
+static_assert(offsetof(aiFlightPhysics, m_flightFlags) == 150 && offsetof(aiFlightPhysics, m_minSpeed) == 160);
+
 // The first two words of every Controls record.
 struct aiControls
 {

@@ -60,7 +60,7 @@ maMatrix4x4 Multiply(const maMatrix4x4& inner, const maMatrix4x4& outer)
 {
     // Row vectors: inner applies first.
     maMatrix4x4 r;
-    maMatrix4x4_Multiply(&r, inner, outer);
+    maMatrix4x4_Multiply(&r, outer, inner);
     return r;
 }
 
@@ -658,7 +658,7 @@ int32_t cnCollisionModel::SphereQueryHitBoxes(const maVector3D& centre, float ra
         if (boxIds != nullptr)
             boxIds[found] = int32_t(i);
         if (distances != nullptr)
-            distances[found] = std::sqrt(d2);
+            distances[found] = d2;
         ++found;
     }
     return found;

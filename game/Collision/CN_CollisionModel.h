@@ -78,7 +78,8 @@ public:
     // maxDistance wins and its contact point is returned.
     bool SweptSphereTestHitBoxes(const maVector3D& start, const maVector3D& end, float radius, uint32_t queryKey,
                                  maVector3D* contactPoint, float maxDistance, float lead) const;
-    // Writes up to capacity box ids and distances of the unbroken boxes within the sphere.
+    // Writes up to capacity box ids and squared distances from the centre of the unbroken boxes
+    // within the sphere.
     int32_t SphereQueryHitBoxes(const maVector3D& centre, float radius, uint32_t queryKey, int32_t* boxIds,
                                 float* distances, int32_t capacity) const;
     void InflateForHitTest(const cnHitTestInflation& inflation);

@@ -19,11 +19,20 @@ void cnAceKillOcclusionZone_Changed(const dbAttributeChangeInfo* info)
         static_cast<cnAceKillOcclusionZone*>(static_cast<dbNamedObject*>(info->object))->RebuildPlanes();
 }
 
-// Change handler of a template's zone list: every zone of the template is rebuilt.
+// Change handler of a template's zone list. The database hands it the changed element (a zone)
+// or, through a vector element context, the template that owns the list.
 void cnHitLocationTemplate_ZonesChanged(const dbAttributeChangeInfo* info)
 {
-    if (info != nullptr && info->GetObject() != nullptr)
-        static_cast<cnHitLocationTemplate*>(static_cast<dbNamedObject*>(info->GetObject()))->RebuildOcclusionZones();
+    if (info == nullptr)
+        return;
+    if (info->context != nullptr)
+    {
+        void* owner = static_cast<const dbVectorElementContext*>(info->context)->object;
+        if (owner != nullptr)
+            static_cast<cnHitLocationTemplate*>(static_cast<dbNamedObject*>(owner))->RebuildOcclusionZones();
+    }
+    else if (info->object != nullptr)
+        static_cast<cnAceKillOcclusionZone*>(static_cast<dbNamedObject*>(info->object))->RebuildPlanes();
 }
 
 // v turned by angle (radians) about the unit axis, right-handed.

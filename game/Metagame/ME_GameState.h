@@ -4,10 +4,12 @@
 // The campaign flow that fills it in comes later; until then callers set the names.
 
 #include <cstdint>
+#include <vector>
 
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
+class aiMissionSpec;
 class utlXmlElement;
 
 struct meDifficultySettings
@@ -18,6 +20,9 @@ struct meDifficultySettings
     float playerCoolDownFactor = 1.0f;
     float playerDamageFactor = 1.0f;
     float rechargeTimeMultiplier = 1.0f;
+    // Scales the ace-kill gauge drain of a hit on the player: [1] for a source whose logic has
+    // experience level 0, [0] otherwise.
+    float damageFactors[2] = {1.0f, 1.0f};
 };
 
 class meGameState : public crSingleton<meGameState>
@@ -54,6 +59,21 @@ public:
     int32_t GetGameMode() const { return m_gameMode; }
     void SetGameMode(int32_t mode) { m_gameMode = mode; }
 
+    // Network game modifiers (bit n: modifier n) and the mission being played.
+    uint32_t GetGameModifiers() const { return m_gameModifiers; }
+    void SetGameModifiers(uint32_t bits) { m_gameModifiers = bits; }
+    aiMissionSpec* GetMissionSpec() const { return m_missionSpec; }
+    void SetMissionSpec(aiMissionSpec* spec) { m_missionSpec = spec; }
+
+    // Game flow signals posted by the game ("death"); the last one is kept.
+    void PostFlowSignal(const char* signal) { m_lastFlowSignal = crString(signal != nullptr ? signal : ""); }
+    const char* GetLastFlowSignal() const { return m_lastFlowSignal.c_str(); }
+
+    // Entities that count as targets for progression (the registry of the campaign state).
+    void RegisterTarget(int32_t entityId) { m_targets.push_back(entityId); }
+    const std::vector<int32_t>& GetTargets() const { return m_targets; }
+    void ClearTargets() { m_targets.clear(); }
+
 private:
     crString m_missionName;
     crString m_playerPlaneName{"InsertNewPlaneNameHere"};
@@ -64,4 +84,8 @@ private:
     int32_t m_playerEntityId = -1;
     bool m_networkGame = false;
     int32_t m_gameMode = 0;
+    uint32_t m_gameModifiers = 0;
+    aiMissionSpec* m_missionSpec = nullptr;
+    crString m_lastFlowSignal;
+    std::vector<int32_t> m_targets;
 };

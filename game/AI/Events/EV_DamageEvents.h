@@ -26,7 +26,7 @@ constexpr uint32_t evDamageFlags_WaterImpact = evDamageFlag_Collision | evDamage
 
 constexpr int32_t evDamage_PairCount = 8;
 
-class evEvent_DamageEffect
+struct evEvent_DamageEffect
 {
 public:
     // A cleared record.
@@ -69,7 +69,7 @@ static_assert(offsetof(evEvent_DamageEffect, m_localSpaceImpactPoint) == 3 * 4 &
               offsetof(evEvent_DamageEffect, m_hitLocationDamages) == 17 * 4 &&
               offsetof(evEvent_DamageEffect, m_flags) == 25 * 4 && offsetof(evEvent_DamageEffect, m_weaponType) == 26 * 4);
 
-class evEvent_EntityDying
+struct evEvent_EntityDying
 {
 public:
     // Target -1, team 0, death type 0, a cleared fatal damage, experience -1, time 0.

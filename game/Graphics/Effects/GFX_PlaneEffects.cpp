@@ -1,6 +1,22 @@
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 
+#include <algorithm>
+
+#include "AI/AI_EntityModify.h"
 #include "Collision/CN_PlaneChunkManager.h"
+
+bool gfxPlaneEffectsHandler::SetSmoke(int32_t level)
+{
+    if (level < 0 || level >= gfxPlaneEffects_SmokeLevelCount)
+        return false;
+    m_smokeLevel = level;
+    return true;
+}
+
+void gfxPlaneEffectsHandler::StartEngineSmoke(const char* propeller)
+{
+    m_engineSmoke.emplace_back(propeller != nullptr ? propeller : "");
+}
 
 bool gfxPlaneEffectsHandler::StartBreakOff(int32_t chunkType, bool collision, bool)
 {
@@ -20,4 +36,78 @@ bool gfxPlaneEffectsHandler::StartBreakOff(int32_t chunkType, bool collision, bo
         }
     }
     return cameOff;
+}
+
+void gfxPlaneEffectsHandler::PlayDeathEffect(int32_t index, const maVector3D& point)
+{
+    m_deathEffects.push_back("#" + std::to_string(index));
+    m_fatalDamagePosition = point;
+}
+
+void gfxPlaneEffectsHandler::PlayNamedDeathEffect(const char* name, const maVector3D& point)
+{
+    m_deathEffects.emplace_back(name != nullptr ? name : "");
+    m_fatalDamagePosition = point;
+}
+
+void gfxPlaneEffectsHandler::StartSmokeTrail(const char* effect)
+{
+    m_smokeTrail = effect != nullptr ? effect : "";
+}
+
+void gfxPlaneEffectsHandler::OnHit()
+{
+    aiEntityModify::Jolt(m_entityId, 0.8f);
+}
+
+gfxPlaneEffectsHandler* gfxPlaneEffectsListener::CreateHandler(int32_t entityId)
+{
+    std::unique_ptr<gfxPlaneEffectsHandler>& handler = m_handlers[entityId];
+    if (handler == nullptr)
+        handler = std::make_unique<gfxPlaneEffectsHandler>(entityId);
+    return handler.get();
+}
+
+gfxPlaneEffectsHandler* gfxPlaneEffectsListener::GetHandler(int32_t entityId) const
+{
+    const auto found = m_handlers.find(entityId);
+    return found != m_handlers.end() ? found->second.get() : nullptr;
+}
+
+gfxPlaneEffectsHandler* gfxPlaneEffects_GetHandler(int32_t entityId)
+{
+    const gfxPlaneEffectsListener* listener = gfxPlaneEffectsListener::GetInstance();
+    return listener != nullptr ? listener->GetHandler(entityId) : nullptr;
+}
+
+namespace
+{
+float g_screenDamageIntensity = 0.0f;
+gfxScreenDamageState g_screenDamageState = gfxScreenDamageState_Normal;
+} // namespace
+
+float gfxScreenDamage_GetIntensity()
+{
+    return g_screenDamageIntensity;
+}
+
+void gfxScreenDamage_SetIntensity(float intensity)
+{
+    g_screenDamageIntensity = std::clamp(intensity, 0.0f, 1.0f);
+}
+
+gfxScreenDamageState gfxScreenDamage_GetState()
+{
+    return g_screenDamageState;
+}
+
+void gfxScreenDamage_SetState(gfxScreenDamageState state)
+{
+    g_screenDamageState = state;
+}
+
+void gfxScreenDamage_Reset()
+{
+    g_screenDamageIntensity = 0.0f;
+    g_screenDamageState = gfxScreenDamageState_Normal;
 }

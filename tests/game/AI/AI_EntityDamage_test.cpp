@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "../Collision/CN_CollisionTestSupport.h"
+#include "AI/AI_Entity.h"
 #include "AI/AI_EntityDamage.h"
+#include "AI/AI_MissionSpec.h"
+#include "AI/AI_PlacementCounts.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "Collision/CN_CollisionModel.h"
+#include "Collision/TW_PhysicsSceneManager.h"
 
 // ---------------------------------------------------------------------------
 // Explosion damage
@@ -97,6 +104,89 @@ TEST(aiEntityDamage, SphereReadsAtMostTheQueryLimit)
     for (int32_t i = 0; i < evDamage_PairCount; ++i)
         EXPECT_LT(record.m_hitLocations[i], aiDamage_MaxSphereCandidates);
     EXPECT_EQ(FillDamageFromCandidates(record, nullptr, squared.data(), 3, 10.0f, 1.0f, 0.0f), 0);
+}
+
+namespace
+{
+// An entity with a collision model of twelve small boxes along +x at 0, 1, ..., 11 (box 10 of
+// query key 2, box 11 broken), at the origin.
+class aiSphereDamageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        aiMissionSpec_GetPlacementCounts() = aiPlacementCounts();
+        aiMissionSpec_GetPlacementCounts().counts[0] = 4;
+        twPhysicsSceneManager::CreateInstance();
+        static const char* const k_names[12] = {"COL_P0", "COL_P1", "COL_P2", "COL_P3", "COL_P4",  "COL_P5",
+                                                "COL_P6", "COL_P7", "COL_P8", "COL_P9", "COL_P10", "COL_P11"};
+        std::vector<cnTestBox> boxes;
+        for (int32_t i = 0; i < 12; ++i)
+            boxes.push_back({k_names[i], maVector3D(float(i), 0, 0), maVector3D(0.01f, 0.01f, 0.01f),
+                             i == 10 ? 2u : 0u, 0.0f});
+        prototype.reset(cnTest_BuildPrototype(boxes, maMatrix4x4_Identity));
+        cnCollisionModel::Params params;
+        params.entityType = aiEntityType_ComplexVehicle;
+        params.entityId = 3;
+        model.Init(params, prototype.get(), maVector3D(0, 0, 0), maQuaternion_Identity);
+        model.GetHitLocation(11)->SetStateFlag(cnHitLocationState_Broken);
+        entity.entityID = 3;
+        entity.m_collisionModel = &model;
+    }
+    void TearDown() override
+    {
+        entity.m_collisionModel = nullptr;
+        model.Release();
+        prototype.reset();
+        twPhysicsSceneManager::DestroyInstance();
+        aiMissionSpec_GetPlacementCounts() = aiPlacementCounts();
+    }
+
+    std::unique_ptr<cnCollisionModelPrototype> prototype;
+    cnCollisionModel model;
+    aiEntity entity;
+};
+}  // namespace
+
+TEST_F(aiSphereDamageTest, ExplosionOverTheModelsHitLocations)
+{
+    // Centre at x = -1: box i lies i + 1 (less its half size) away. Boxes 0..9 are met, 10 has
+    // another key and 11 is broken: the 8 nearest of the 10 get damage by distance.
+    evEvent_DamageEffect record(-1, 3, 10.0f);
+    const maBoundingSphere sphere = {maVector3D(-1.0f, 0.0f, 0.0f), 12.0f};
+    ASSERT_EQ(FillDamageFromSphere(entity, record, sphere, 120.0f, 0.0f), 8);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(record.m_hitLocations[i], i);
+        EXPECT_NEAR(record.m_hitLocationDamages[i], 120.0f - 10.0f * (float(i) + 0.99f), 1e-3f) << i;
+    }
+
+    // A sphere that meets nothing leaves the record.
+    evEvent_DamageEffect untouched(-1, 3, 10.0f);
+    const maBoundingSphere away = {maVector3D(0.0f, 50.0f, 0.0f), 5.0f};
+    EXPECT_EQ(FillDamageFromSphere(entity, untouched, away, 120.0f, 0.0f), 0);
+    EXPECT_EQ(untouched.m_hitLocations[0], -1);
+
+    // Without a collision model nothing is written.
+    aiEntity bare;
+    EXPECT_EQ(FillDamageFromSphere(bare, record, sphere, 1.0f, 1.0f), 0);
+}
+
+TEST(aiEntityDamage, ApplyDamageHandsTheShortRecordToTheEntity)
+{
+    struct Recorder : aiEntity
+    {
+        void TakeDamage(const evEvent_DamageEffect& damage) override { taken.push_back(damage); }
+        std::vector<evEvent_DamageEffect> taken;
+    } entity;
+    entity.entityID = 12;
+    ApplyDamage(entity, 33.0f);
+    ASSERT_EQ(entity.taken.size(), 1u);
+    EXPECT_EQ(entity.taken[0].m_source, -1);
+    EXPECT_EQ(entity.taken[0].m_target, 12);
+    EXPECT_EQ(entity.taken[0].m_amount, 33.0f);
+    EXPECT_EQ(entity.taken[0].m_flags, 0u);
+    EXPECT_EQ(entity.taken[0].m_hitLocations[0], -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,81 +12,9 @@
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Sound/SO_PlaneFilter.h"
+#include "AI_EntityManagerTestSupport.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
-
-namespace
-{
-struct EntitySpec
-{
-    aiEntityType type;
-    float health = 100.0f;
-    bool activeAtStart = true;
-    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
-};
-
-// A mission of plain entities: entity i has placement id i and is named "entity<i>".
-class EntityManagerTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (meGameState::GetInstance() == nullptr)
-        {
-            meGameState::CreateInstance();
-            m_ownsState = true;
-        }
-        meGameState::GetInstance()->SetPlayerEntityId(-1);
-        meGameState::GetInstance()->SetNetworkGame(false);
-        aiManagerRecord_Get().clear();
-    }
-    void TearDown() override
-    {
-        m_manager.reset();
-        meCheckpointManager::DestroyInstance();
-        if (m_ownsState)
-            meGameState::DestroyInstance();
-    }
-
-    aiEntity* Add(const EntitySpec& spec)
-    {
-        auto entity = std::make_unique<aiEntity>();
-        entity->type = spec.type;
-        entity->entityID = uint32_t(m_entities.size());
-        entity->m_placementID = int32_t(m_entities.size());
-        entity->SetName(("entity" + std::to_string(m_entities.size())).c_str());
-        entity->currentHealth = spec.health;
-        entity->SetStatus(spec.activeAtStart ? aiPlacementStatus_Active : aiPlacementStatus_Inactive);
-        entity->position = spec.position;
-        m_entities.push_back(std::move(entity));
-        return m_entities.back().get();
-    }
-    const aiEntityList* AddList(int32_t id, const char* members)
-    {
-        m_lists.push_back(std::make_unique<aiEntityList>(id, members));
-        return m_lists.back().get();
-    }
-
-    aiEntityManager& Build()
-    {
-        aiEntityManagerMission mission;
-        for (const auto& entity : m_entities)
-        {
-            mission.entities.push_back(entity.get());
-            ++mission.typeCounts[entity->type];
-        }
-        for (const auto& list : m_lists)
-            mission.lists.push_back(list.get());
-        m_manager = std::make_unique<aiEntityManager>(mission);
-        return *m_manager;
-    }
-
-    std::vector<std::unique_ptr<aiEntity>> m_entities;
-    std::vector<std::unique_ptr<aiEntityList>> m_lists;
-    std::unique_ptr<aiEntityManager> m_manager;
-    bool m_ownsState = false;
-};
-} // namespace
 
 TEST_F(EntityManagerTest, ConstructionAndDestructionOrders)
 {

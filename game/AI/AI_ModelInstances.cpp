@@ -1,0 +1,101 @@
+#include "AI/AI_ModelInstances.h"
+
+#include <cstring>
+
+#include "AI/AI_ComponentAccess.h"
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "Debugging/CR_Debug.h"
+
+gfxSwarmInstancePool* aiModelInstance_FindActor(const aiEntity& entity, int32_t family)
+{
+    gfxSwarmRegistryInterface* registry = gfxSwarmRegistry_Get(family);
+    if (registry == nullptr)
+        return nullptr;
+    // The physics property index is the second 32-bit word of every Physics layout.
+    const void* physics = aiEntity_GetPhysicsData(entity);
+    if (physics == nullptr)
+        return nullptr;
+    int32_t propertyIndex;
+    std::memcpy(&propertyIndex, static_cast<const uint8_t*>(physics) + 4, sizeof(propertyIndex));
+    return registry->GetActor(propertyIndex);
+}
+
+int32_t aiModelInstance_Get(const aiEntity& entity)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    return manager != nullptr ? manager->GetSwarmInstance(entity.GetId()) : -1;
+}
+
+static int32_t AllocateInstance(gfxSwarmInstancePool& pool)
+{
+    const int32_t instance = pool.Allocate();
+    if (instance < 0)
+        crDebug_FatalError("Not enough instances (%s)!\n", pool.GetInstanceTypeName());
+    return instance;
+}
+
+void aiModelInstance_Create(const aiEntity& entity, int32_t family)
+{
+    aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (manager == nullptr)
+    {
+        crLog_Error("aiEntity::CreateModelInstance - no entity manager for entity %d\n", entity.GetId());
+        return;
+    }
+    if (manager->GetSwarmInstance(entity.GetId()) != -1)
+    {
+        crDebug_FatalError("CreateModelInstance called, entity %d has a model instance already!\n", entity.GetId());
+        return;
+    }
+    int32_t instance = -1;
+    if (gfxSwarmInstancePool* actor = aiModelInstance_FindActor(entity, family))
+    {
+        instance = AllocateInstance(*actor);
+    }
+    else if (gfxSwarmDebugBoxActor* debugBoxes = gfxSwarmDebugBoxActor_Get())
+    {
+        instance = AllocateInstance(*debugBoxes);
+        if (gfxSwarmDebugBoxInstance* box = debugBoxes->GetInstance(instance))
+        {
+            if (entity.hasDebugBox)
+            {
+                box->colour = entity.debugBoxColor;
+                box->halfExtents[0] = entity.debugBoxDimensions.x * 0.5f;
+                box->halfExtents[1] = entity.debugBoxDimensions.y * 0.5f;
+                box->halfExtents[2] = entity.debugBoxDimensions.z * 0.5f;
+            }
+            else
+            {
+                box->colour = aiModelInstance_DefaultDebugBoxColour;
+                for (float& half : box->halfExtents)
+                    half = aiModelInstance_DefaultDebugBoxHalfExtent;
+            }
+        }
+    }
+    manager->SetSwarmInstance(entity.GetId(), instance);
+}
+
+void aiModelInstance_Destroy(const aiEntity& entity, int32_t family)
+{
+    aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (manager == nullptr)
+    {
+        crLog_Error("aiEntity::DestroyModelInstance - no entity manager for entity %d\n", entity.GetId());
+        return;
+    }
+    const int32_t instance = manager->GetSwarmInstance(entity.GetId());
+    if (instance == -1)
+    {
+        crDebug_FatalError("DestroyModelInstance called, entity %d doesn't have a model instance!\n",
+                           entity.GetId());
+        manager->SetSwarmInstance(entity.GetId(), -1);
+        return;
+    }
+    gfxSwarmInstancePool* actor = aiModelInstance_FindActor(entity, family);
+    if (actor == nullptr)
+        actor = gfxSwarmDebugBoxActor_Get();
+    if (actor != nullptr)
+        actor->Free(instance);
+    manager->SetSwarmInstance(entity.GetId(), -1);
+}

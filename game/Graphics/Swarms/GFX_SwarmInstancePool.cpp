@@ -1,0 +1,76 @@
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+
+gfxSwarmInstancePool::gfxSwarmInstancePool(const char* instanceTypeName, uint32_t count)
+    : m_instanceTypeName(instanceTypeName), m_inUse(count, 0)
+{
+}
+
+int32_t gfxSwarmInstancePool::Allocate()
+{
+    for (size_t i = 0; i < m_inUse.size(); ++i)
+    {
+        if (m_inUse[i] == 0)
+        {
+            m_inUse[i] = 1;
+            return int32_t(i);
+        }
+    }
+    return -1;
+}
+
+bool gfxSwarmInstancePool::Free(int32_t index)
+{
+    if (!IsInUse(index))
+        return false;
+    m_inUse[size_t(index)] = 0;
+    return true;
+}
+
+uint32_t gfxSwarmInstancePool::GetUsedCount() const
+{
+    uint32_t used = 0;
+    for (uint8_t flag : m_inUse)
+        used += flag != 0 ? 1u : 0u;
+    return used;
+}
+
+gfxSwarmInstancePool* gfxSwarmRegistry::GetActor(int32_t propertyIndex) const
+{
+    const auto found = m_actors.find(propertyIndex);
+    return found != m_actors.end() ? found->second : nullptr;
+}
+
+void gfxSwarmRegistry::SetActor(int32_t propertyIndex, gfxSwarmInstancePool* actor)
+{
+    if (actor != nullptr)
+        m_actors[propertyIndex] = actor;
+    else
+        m_actors.erase(propertyIndex);
+}
+
+namespace
+{
+gfxSwarmRegistryInterface* s_registries[gfxSwarmFamily_Count] = {};
+gfxSwarmDebugBoxActor* s_debugBoxActor = nullptr;
+}  // namespace
+
+gfxSwarmRegistryInterface* gfxSwarmRegistry_Get(int32_t family)
+{
+    return family >= 0 && family < gfxSwarmFamily_Count ? s_registries[family] : nullptr;
+}
+
+void gfxSwarmRegistry_Set(int32_t family, gfxSwarmRegistryInterface* registry)
+{
+    if (family >= 0 && family < gfxSwarmFamily_Count)
+        s_registries[family] = registry;
+}
+
+gfxSwarmDebugBoxActor* gfxSwarmDebugBoxActor_Get()
+{
+    return s_debugBoxActor;
+}
+
+void gfxSwarmDebugBoxActor_Set(gfxSwarmDebugBoxActor* actor)
+{
+    s_debugBoxActor = actor;
+}

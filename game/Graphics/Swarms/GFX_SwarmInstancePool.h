@@ -1,0 +1,123 @@
+#pragma once
+// Swarm actors as the entities see them: each actor keeps a pool of render instances with one
+// in-use byte per instance (the byte's index is the instance index); the registries of the
+// vehicle, ship, spotlight and train families find the actor of a physics property index, and
+// the debug-box actor draws the entities of a family that has none.
+//
+// The least the entities need until instanced rendering comes: pools, registries and the
+// debug-box actor hold the instance records and their flags, and draw nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// The instance records (their rendering fields come with instanced rendering).
+struct gfxSwarmVehicleInstance
+{
+    uint32_t flags = 0;
+};
+
+struct gfxSwarmShipInstance
+{
+    uint32_t flags = 0;
+};
+
+struct gfxSwarmDebugBoxInstance
+{
+    uint32_t colour = 0;
+    float halfExtents[3] = {};
+};
+
+class gfxSwarmInstancePool
+{
+public:
+    gfxSwarmInstancePool(const char* instanceTypeName, uint32_t count);
+    virtual ~gfxSwarmInstancePool() {}
+
+    // "gfxSwarmVehicleInstance" ...
+    const char* GetInstanceTypeName() const { return m_instanceTypeName; }
+    uint32_t GetInstanceCount() const { return uint32_t(m_inUse.size()); }
+    // Sets the first free flag; its index, or -1 when every instance is in use.
+    int32_t Allocate();
+    // Clears the flag when it is set; false when it was not (or the index is out of range).
+    bool Free(int32_t index);
+    bool IsInUse(int32_t index) const { return index >= 0 && size_t(index) < m_inUse.size() && m_inUse[size_t(index)]; }
+    uint32_t GetUsedCount() const;
+
+private:
+    const char* m_instanceTypeName;
+    std::vector<uint8_t> m_inUse;
+};
+
+template <class Instance>
+class gfxSwarmInstancePoolOf : public gfxSwarmInstancePool
+{
+public:
+    gfxSwarmInstancePoolOf(const char* instanceTypeName, uint32_t count)
+        : gfxSwarmInstancePool(instanceTypeName, count), m_instances(count)
+    {
+    }
+    // Null out of range.
+    Instance* GetInstance(int32_t index)
+    {
+        return index >= 0 && size_t(index) < m_instances.size() ? &m_instances[size_t(index)] : nullptr;
+    }
+
+private:
+    std::vector<Instance> m_instances;
+};
+
+class gfxSwarmVehicleActor : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>
+{
+public:
+    explicit gfxSwarmVehicleActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmVehicleInstance", count) {}
+};
+
+class gfxSwarmShipActor : public gfxSwarmInstancePoolOf<gfxSwarmShipInstance>
+{
+public:
+    explicit gfxSwarmShipActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmShipInstance", count) {}
+};
+
+class gfxSwarmDebugBoxActor : public gfxSwarmInstancePoolOf<gfxSwarmDebugBoxInstance>
+{
+public:
+    explicit gfxSwarmDebugBoxActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmDebugBoxInstance", count) {}
+};
+
+// The actor of a physics property index, or none.
+class gfxSwarmRegistryInterface
+{
+public:
+    virtual ~gfxSwarmRegistryInterface() {}
+    virtual gfxSwarmInstancePool* GetActor(int32_t propertyIndex) const = 0;
+};
+
+// A registry filled by hand: property index -> actor (not owned).
+class gfxSwarmRegistry : public gfxSwarmRegistryInterface
+{
+public:
+    gfxSwarmInstancePool* GetActor(int32_t propertyIndex) const override;
+    void SetActor(int32_t propertyIndex, gfxSwarmInstancePool* actor);
+    void Clear() { m_actors.clear(); }
+
+private:
+    std::map<int32_t, gfxSwarmInstancePool*> m_actors;
+};
+
+enum gfxSwarmFamily : int32_t
+{
+    gfxSwarmFamily_Vehicle = 0, // vehicles and flak guns
+    gfxSwarmFamily_Spotlight,
+    gfxSwarmFamily_Train,       // carriages and locomotives
+    gfxSwarmFamily_Ship,
+    gfxSwarmFamily_Count,
+};
+
+// The registry of a family, null while none is set (not owned).
+gfxSwarmRegistryInterface* gfxSwarmRegistry_Get(int32_t family);
+void gfxSwarmRegistry_Set(int32_t family, gfxSwarmRegistryInterface* registry);
+// The debug-box actor, null while none is set (not owned).
+gfxSwarmDebugBoxActor* gfxSwarmDebugBoxActor_Get();
+void gfxSwarmDebugBoxActor_Set(gfxSwarmDebugBoxActor* actor);

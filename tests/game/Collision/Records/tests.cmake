@@ -1,0 +1,4 @@
+# The collision records register themselves from static objects: link them as objects.
+target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
+# The database-file tests use the file-system test helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
