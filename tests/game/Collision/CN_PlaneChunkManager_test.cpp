@@ -617,6 +617,24 @@ TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
     EXPECT_EQ(0u, system.GetReferenceCount());
 }
 
+TEST_F(PlaneChunkManagerTest, HitLocationBreakOffGoesThroughTheEffectsHandler)
+{
+    auto plane = PlaneWithChunks(1);
+    gfxPlaneEffectsListener::CreateInstance();
+    gfxPlaneEffectsHandler* handler = gfxPlaneEffectsListener::GetInstance()->CreateHandler(1);
+    twLogCapture log;
+    // Chunk 2 (mask 512) and a bit past the chunk numbers.
+    EXPECT_TRUE(cnPlaneChunks_DetachHitLocationChunks(1, (1u << 2) | (1u << 30), false, true));
+    EXPECT_EQ(1u << 2, handler->GetDetachedChunks());
+    EXPECT_NE(nullptr, manager->GetEntityChunkSlots(1)[2].chunk);
+    EXPECT_NE(std::string::npos, log.Text().find("ignored"));
+    // Once per life.
+    EXPECT_FALSE(cnPlaneChunks_DetachHitLocationChunks(1, 1u << 2, false, true));
+    // No handler: nothing comes off.
+    EXPECT_FALSE(cnPlaneChunks_DetachHitLocationChunks(7, 1u << 2, false, true));
+    gfxPlaneEffectsListener::DestroyInstance();
+}
+
 TEST_F(PlaneChunkManagerTest, DrawChoosesChunksWithinTheDrawDistance)
 {
     TestPlane plane(1);
