@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_Entity.h"
 #include "Collision/CN_CollisionSettings.h"
+#include "Collision/CN_HitLocation.h"
 #include "Collision/CN_PlaneChunkManager.h"
 #include "Collision/CN_PlaneChunkSpec.h"
 #include "Collision/TW_PhysicsSceneManager.h"
@@ -632,6 +634,46 @@ TEST_F(PlaneChunkManagerTest, HitLocationBreakOffGoesThroughTheEffectsHandler)
     EXPECT_FALSE(cnPlaneChunks_DetachHitLocationChunks(1, 1u << 2, false, true));
     // No handler: nothing comes off.
     EXPECT_FALSE(cnPlaneChunks_DetachHitLocationChunks(7, 1u << 2, false, true));
+    gfxPlaneEffectsListener::DestroyInstance();
+}
+
+TEST_F(PlaneChunkManagerTest, DamagedHitLocationDetachesItsChunkOnce)
+{
+    auto plane = PlaneWithChunks(1);
+    gfxPlaneEffectsListener::CreateInstance();
+    gfxPlaneEffectsListener::GetInstance()->CreateHandler(1);
+    gfxPlaneEffectsListener::GetInstance()->CreateHandler(2);
+    cnHitLocationTemplate wingTemplate;
+    wingTemplate.MaxHealth = 100.0f;
+    wingTemplate.DetachChunkThreshold = 0.5f;
+    wingTemplate.DetachChunkType = 1u << 2;
+
+    struct Case
+    {
+        aiEntityType type;
+        bool detaches;
+    };
+    const Case cases[] = {{aiEntityType_ComplexAIAircraft, true}, {aiEntityType_PlayerAircraft, false}};
+    for (const Case& c : cases)
+    {
+        manager->ReleaseAll();
+        aiEntity entity;
+        entity.entityID = 1;
+        entity.type = c.type;
+        entity.currentType = c.type;
+        cnHitLocation wing(&wingTemplate);
+        wing.SetEntityHealth(100.0f, 100.0f);
+        // Above the threshold: nothing comes off.
+        wing.ApplyDamage(&entity, 40.0f, false);
+        EXPECT_EQ(0, manager->GetActivePlaneChunkCount());
+        // Crossing it (the answer either way): the chunk comes off, not from the player's aircraft.
+        EXPECT_TRUE(wing.ApplyDamage(&entity, 20.0f, false)) << int(c.type);
+        EXPECT_EQ(c.detaches ? 1 : 0, manager->GetActivePlaneChunkCount());
+        // Healed and crossing again in the same life: it does not come off twice.
+        wing.SetEntityHealth(100.0f, 100.0f);
+        wing.ApplyDamage(&entity, 60.0f, true);
+        EXPECT_EQ(c.detaches ? 1 : 0, manager->GetActivePlaneChunkCount());
+    }
     gfxPlaneEffectsListener::DestroyInstance();
 }
 
