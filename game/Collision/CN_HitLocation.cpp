@@ -16,9 +16,6 @@
 
 namespace
 {
-// Entity flag of wingmen, which never lose parts through their hit locations.
-constexpr uint32_t k_wingmanFlag = 0x040;
-
 // The render nodes of each name in the levels of detail; a level-0 miss is reported when
 // asked. Null for an empty list.
 cnHitLocationNode* cnHitLocation_BuildNodeTable(const dbVector<crString>& names, const gfxSwarmActorPlane* actor,
@@ -216,7 +213,7 @@ bool cnHitLocation::OnHealthChanged(float previous, aiEntity* entity, bool allow
     const bool crossed = previous > threshold && threshold >= m_health;
     bool result = crossed;
     if (allowEffects && crossed && entity != nullptr && entity->currentType != aiEntityType_PlayerAircraft &&
-        (entity->m_stateFlags & k_wingmanFlag) == 0 && m_template->DetachChunkType != 0)
+        (entity->m_stateFlags & aiEntityFlag_Wingman) == 0 && m_template->DetachChunkType != 0)
     {
         result = DetachChunk(entity, collision, true);
     }

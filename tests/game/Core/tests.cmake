@@ -3,3 +3,6 @@
 target_link_libraries(${name} PRIVATE tw_packer)
 target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/engine/Core/Source/FileIO)
 list(APPEND TW_TEST_LABELS threads)
+# The game main loads the global database, whose records the AI's and the collision's types
+# describe: link them as objects, as the game does.
+target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
