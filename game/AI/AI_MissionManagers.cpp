@@ -1,5 +1,9 @@
 #include "AI/AI_MissionManagers.h"
 
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "Collision/CN_CollisionModel.h"
+#include "PHY_VectorOps.h"
 #include "Tracing/CR_Log.h"
 
 std::vector<std::string>& aiManagerRecord_Get()
@@ -58,4 +62,29 @@ void aiTokenSystem_ReleaseAllTokens(int32_t entityId)
 {
     if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
         tokens->ReleaseAllTokens(entityId);
+}
+
+void aiQueryManager::VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisitor& visitor)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (entities == nullptr)
+        return;
+    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+    {
+        const aiEntity* entity = entities->GetEntity(id);
+        const cnCollisionModel* model = entity != nullptr ? entity->GetCollisionModel() : nullptr;
+        if (model == nullptr || id > 0xFFFE)
+            continue;
+        aiEntityOccupancyData occupancy;
+        occupancy.entityId = uint16_t(id);
+        occupancy.position = phyTranslationOf(model->GetWorldMatrix());
+        occupancy.orientation = model->GetOrientation();
+        occupancy.team = entity->team;
+        occupancy.type = entity->type;
+        occupancy.radius = model->GetScaledRadius();
+        maAlignedBox own = {occupancy.position, occupancy.position};
+        maAlignedBox_Grow(&own, occupancy.radius);
+        if (maAlignedBox_Overlaps(own, box) && visitor.Visit(&occupancy) == 0)
+            return;
+    }
 }

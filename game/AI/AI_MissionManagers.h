@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "Maths/MA_Geometry.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
+#include "Utility/UTL_Visitor.h"
 
 // "+name" on creation, "-name" on destruction, in order.
 std::vector<std::string>& aiManagerRecord_Get();
@@ -131,6 +133,8 @@ struct aiEntityOccupancyData
     uint8_t flags = 0;
 };
 
+typedef utlVisitor<unsigned char, aiEntityOccupancyData*> aiOccupancyVisitor;
+
 class aiQueryManager : public crSingleton<aiQueryManager>, public aiRecordedManager
 {
 public:
@@ -141,6 +145,12 @@ public:
     uint32_t GetCapacity() const { return m_capacity; }
     // Null outside the table.
     aiEntityOccupancyData* GetOccupancy(uint32_t id) { return id < m_occupancy.size() ? &m_occupancy[id] : nullptr; }
+
+    // Calls the visitor for every entity whose occupancy box (its collision model's position
+    // grown by its scaled radius) meets the box, in entity order, until the visitor answers 0.
+    // Least form: the records handed over are made from the entities' collision models on each
+    // visit, not kept in a box tree.
+    static void VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisitor& visitor);
 
 private:
     uint32_t m_capacity;
@@ -153,6 +163,9 @@ class aiNetworkController : public crSingleton<aiNetworkController>, public aiRe
 public:
     aiNetworkController() : aiRecordedManager("aiNetworkController") {}
     std::vector<int32_t> handedOver;
+    // Seconds a remote entity's record may go unrefreshed before its world contacts are
+    // treated as remote ones.
+    float thresholdTime = 0.0f;
 };
 
 #undef AI_RECORDED_SINGLETON

@@ -9,8 +9,11 @@
 
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_ObjectManager.h"
+#include "AI/AI_MissionManagers.h"
 #include "Metagame/ME_GameState.h"
 #include "Tracing/CR_Log.h"
+
+#include <unordered_map>
 
 bool aiNetwork_IsNetworkGame()
 {
@@ -102,4 +105,48 @@ float ngTimeManager::GetNetworkTime()
 void ngTimeManager::SetNetworkTime(float seconds)
 {
     g_networkTime = seconds;
+}
+
+namespace
+{
+struct NetworkRecord
+{
+    bool authority;
+    float timestamp;
+};
+
+std::unordered_map<int32_t, NetworkRecord>& Records()
+{
+    static std::unordered_map<int32_t, NetworkRecord> s_records;
+    return s_records;
+}
+} // namespace
+
+void aiNetwork_SetRecord(int32_t entityId, bool authority, float timestamp)
+{
+    Records()[entityId] = NetworkRecord{authority, timestamp};
+}
+
+void aiNetwork_ClearRecords() { Records().clear(); }
+
+bool aiNetwork_IsRemote(int32_t entityId)
+{
+    const auto found = Records().find(entityId);
+    return found != Records().end() && found->second.authority;
+}
+
+bool aiNetwork_IsSimulatedLocally(int32_t entityId) { return !aiNetwork_IsRemote(entityId); }
+
+float aiNetwork_GetRecordAge(int32_t entityId)
+{
+    const auto found = Records().find(entityId);
+    if (found == Records().end() || !found->second.authority)
+        return -1.0f;
+    return ngTimeManager::GetNetworkTime() - found->second.timestamp;
+}
+
+float aiNetwork_GetThresholdTime()
+{
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    return controller != nullptr ? controller->thresholdTime : 0.0f;
 }

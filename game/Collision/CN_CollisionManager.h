@@ -28,12 +28,6 @@ class slCityScape;
 struct aiEntityOccupancyData;
 struct phyContact;
 
-// Collision kinds carried in a damage record's flags: every collision record has
-// Collision; ground contacts, city blocks and fatal contacts with objects add Ground, water
-// contacts Water.
-constexpr uint32_t cnCollisionKind_Collision = 2;
-constexpr uint32_t cnCollisionKind_Ground = 4;
-constexpr uint32_t cnCollisionKind_Water = 8;
 
 class cnCollisionManager : public crSingleton<cnCollisionManager>
 {
@@ -49,8 +43,9 @@ public:
     // Ground damage below this is raised to it.
     static constexpr float MinimumGroundDamage = 10.0f;
 
-    // Attaches to the physics scene's contact signal (when a scene exists), takes the city's
-    // heights and finds "global/ai/CollisionSettings" (fatal when missing).
+    // Attaches to the physics scene's contact signal (when a scene exists), creates the plane
+    // chunk manager, takes the city's heights and finds "global/ai/CollisionSettings" (fatal
+    // when missing). The destructor deletes the chunk manager and detaches.
     cnCollisionManager();
     ~cnCollisionManager() override;
 
@@ -62,6 +57,7 @@ public:
     void CollideWithCityscape(slCityScape* cityscape, aiEntity* entity, const maMatrix4x4& world);
     void OnActorContact(const phyContact& contact);
     void ApplyContactDamage(aiEntity* target, aiEntity* other, phyShape* shape, float speed);
+    // kind: the damage record's ground or water bit.
     void ApplyGroundDamage(aiEntity* entity, uint32_t kind, float angle, float dieAngle, float bySpeed,
                            float byAngle);
     void KillByCollision(aiEntity* entity, int32_t source, uint32_t kind);
@@ -70,11 +66,17 @@ public:
     bool DebugHitTest(HitTest test);
     bool CrosshairHitTest(HitTest& test);
 
+    // The entity's speed range (aircraft: minimum and maximum air speed; vehicles, trains and
+    // ships: 0 and their maximum speed); false when it has none. Ground damage scales by where
+    // the current speed lies in it, and counts the speed in full without one.
+    typedef bool (*SpeedRangeFunction)(const aiEntity& entity, float* minimum, float* maximum);
+    static void SetSpeedRangeFunction(SpeedRangeFunction function);
+
     // Admission rules of world collision.
     static bool MayCollideWithGround(const aiEntity& entity);
     static bool MayCollideWithCity(const aiEntity& entity);
     // The axis a bounce turns about: forward x up, normalised; when the forward axis is
-    // (nearly) vertical, the right axis of the orientation.
+    // (nearly) vertical, the negated right axis of the orientation (the same sense).
     static maVector3D BounceAxis(const maVector3D& forward, const maVector3D& right);
     // Remaining health of a struck structure, floored at 0.
     static float RemainingStructureHealth(uint32_t totalHealth, uint32_t damageTaken);

@@ -23,6 +23,35 @@ struct meDifficultySettings
     // Scales the ace-kill gauge drain of a hit on the player: [1] for a source whose logic has
     // experience level 0, [0] otherwise.
     float damageFactors[2] = {1.0f, 1.0f};
+
+    // Collision: contact damage to the player's aircraft is scaled by the first; ground and
+    // water contacts are harmless up to 90 + BelowAndNoDamage degrees between the nose and the
+    // surface normal, fatal from 90 + AboveAndDie, damaging in between; a bounce turns the
+    // nose up by BounceBackAngle degrees.
+    float PlaneCollisionModifer = 1.0f;
+    float GroundCollisionAngleAboveAndDie = 45.0f;
+    float GroundCollisionAngleBelowAndNoDamage = 10.0f;
+    float GroundCollisionDamageMultiplierBySpeed = 1.0f;
+    float GroundCollisionDamageMultiplierByAngle = 1.0f;
+    float GroundCollisionBounceBackAngle = 10.0f;
+    float WaterCollisionAngleAboveAndDie = 45.0f;
+    float WaterCollisionAngleBelowAndNoDamage = 10.0f;
+    float WaterCollisionDamageMultiplierBySpeed = 1.0f;
+    float WaterCollisionDamageMultiplierByAngle = 1.0f;
+    float WaterCollisionBounceBackAngle = 10.0f;
+};
+
+// Bits of the game state's cheat word.
+enum meCheat : int32_t
+{
+    meCheat_UnlimitedHealth = 0,
+    meCheat_NoCollisionDamage = 1,
+    meCheat_UnlimitedAceKill = 5,
+    meCheat_NoAceKillRecharge = 6,
+    meCheat_NoOverheat = 8,
+    meCheat_UnlimitedSecondaryAmmo = 9,
+    meCheat_SuperWarspeed = 10,
+    meCheat_UnlimitedWarspeed = 11,
 };
 
 class meGameState : public crSingleton<meGameState>
@@ -59,6 +88,19 @@ public:
     int32_t GetGameMode() const { return m_gameMode; }
     void SetGameMode(int32_t mode) { m_gameMode = mode; }
 
+    // Bit n of the active cheats; never true in a network game.
+    bool IsCheatActive(int32_t cheat) const
+    {
+        return !m_networkGame && cheat >= 0 && cheat < 32 && (m_cheats & (1u << cheat)) != 0;
+    }
+    // False without a game state.
+    static bool IsCheatActiveNow(int32_t cheat)
+    {
+        const meGameState* state = GetInstance();
+        return state != nullptr && state->IsCheatActive(cheat);
+    }
+    uint32_t GetCheats() const { return m_cheats; }
+    void SetCheats(uint32_t cheats) { m_cheats = cheats; }
     // Network game modifiers (bit n: modifier n) and the mission being played.
     uint32_t GetGameModifiers() const { return m_gameModifiers; }
     void SetGameModifiers(uint32_t bits) { m_gameModifiers = bits; }
@@ -84,6 +126,7 @@ private:
     int32_t m_playerEntityId = -1;
     bool m_networkGame = false;
     int32_t m_gameMode = 0;
+    uint32_t m_cheats = 0;
     uint32_t m_gameModifiers = 0;
     aiMissionSpec* m_missionSpec = nullptr;
     crString m_lastFlowSignal;

@@ -1,4 +1,6 @@
 #include "Collision/CN_CollisionManager.h"
+#include "Collision/CN_CollisionSettings.h"
+#include "CN_CollisionTestSupport.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 
@@ -36,9 +38,12 @@ protected:
     void SetUp() override
     {
         phyRegisterShapeTests();
+        database.Create<cnCollisionSettings>("cnCollisionSettings", "CollisionSettings", "global/ai");
         manager = cnCollisionManager::CreateInstance();
     }
     void TearDown() override { cnCollisionManager::DestroyInstance(); }
+
+    cnTestDatabase database;
 
     // Sea at 0; a lake at 30 over [1000, 2000]; a higher pond at 40 inside it over [1400, 1600];
     // a river at 10 far to the west (grows the grid).

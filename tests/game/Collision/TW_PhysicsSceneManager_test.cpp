@@ -2,6 +2,8 @@
 
 #include "AI/AI_PlacementCounts.h"
 #include "Collision/CN_CollisionManager.h"
+#include "Collision/CN_CollisionSettings.h"
+#include "CN_CollisionTestSupport.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Quaternion.h"
 #include "Metagame/ME_LevelTransform.h"
@@ -50,6 +52,7 @@ protected:
     {
         meGameState_GetLevelTransform() = maMatrix4x4_Identity;
         aiMissionSpec_GetPlacementCounts() = aiPlacementCounts();
+        database.Create<cnCollisionSettings>("cnCollisionSettings", "CollisionSettings", "global/ai");
     }
     void TearDown() override
     {
@@ -58,6 +61,8 @@ protected:
         meGameState_GetLevelTransform() = maMatrix4x4_Identity;
         aiMissionSpec_GetPlacementCounts() = aiPlacementCounts();
     }
+
+    cnTestDatabase database;
 };
 
 std::string DataFolder()

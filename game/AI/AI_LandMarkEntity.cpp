@@ -1,0 +1,9 @@
+#include "AI/AI_LandMarkEntity.h"
+
+aiLandMarkEntity::aiLandMarkEntity()
+{
+}
+
+aiLandMarkEntity::~aiLandMarkEntity()
+{
+}

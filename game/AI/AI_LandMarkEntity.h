@@ -1,0 +1,21 @@
+#pragma once
+// A landmark of a mission: a building of the environment's landmark set, drawn and damaged
+// through its landmark render record.
+
+#include <cstdint>
+
+#include "AI/AI_Entity.h"
+
+class gfxLandMarkBuilding;
+
+class aiLandMarkEntity : public aiEntity
+{
+public:
+    aiLandMarkEntity();
+    ~aiLandMarkEntity() override;
+
+    aiUnitType GetUnitType() const override { return aiUnitType_LandMark; }
+
+    // Found by entity id when components are created; null until then or when not found.
+    gfxLandMarkBuilding* m_landMark = nullptr;
+};

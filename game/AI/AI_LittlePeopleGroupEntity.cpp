@@ -1,0 +1,9 @@
+#include "AI/AI_LittlePeopleGroupEntity.h"
+
+aiLittlePeopleGroupEntity::aiLittlePeopleGroupEntity()
+{
+}
+
+aiLittlePeopleGroupEntity::~aiLittlePeopleGroupEntity()
+{
+}

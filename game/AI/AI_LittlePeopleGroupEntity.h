@@ -1,0 +1,15 @@
+#pragma once
+// A squad of infantry: one entity for the group, its soldiers are records of its person component.
+
+#include <cstdint>
+
+#include "AI/AI_Entity.h"
+
+class aiLittlePeopleGroupEntity : public aiEntity
+{
+public:
+    aiLittlePeopleGroupEntity();
+    ~aiLittlePeopleGroupEntity() override;
+
+    aiUnitType GetUnitType() const override { return aiUnitType_LittlePeople; }
+};

@@ -1,0 +1,9 @@
+#include "AI/AI_PlayerAircraftEntity.h"
+
+aiPlayerAircraftEntity::aiPlayerAircraftEntity()
+{
+}
+
+aiPlayerAircraftEntity::~aiPlayerAircraftEntity()
+{
+}

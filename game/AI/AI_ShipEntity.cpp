@@ -1,0 +1,9 @@
+#include "AI/AI_ShipEntity.h"
+
+aiShipEntity::aiShipEntity()
+{
+}
+
+aiShipEntity::~aiShipEntity()
+{
+}

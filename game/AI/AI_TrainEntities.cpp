@@ -1,0 +1,17 @@
+#include "AI/AI_TrainEntities.h"
+
+aiTrainCarriageEntity::aiTrainCarriageEntity()
+{
+}
+
+aiTrainCarriageEntity::~aiTrainCarriageEntity()
+{
+}
+
+aiTrainLocomotiveEntity::aiTrainLocomotiveEntity()
+{
+}
+
+aiTrainLocomotiveEntity::~aiTrainLocomotiveEntity()
+{
+}
