@@ -705,6 +705,108 @@ float SizeMeasure(const gfxPlaneModelPart& part, float scale)
 }
 }  // namespace
 
+namespace
+{
+maVector3D ScaledBoxCentre(const gfxPlaneModelPart& part, float scale)
+{
+    maVector3D centre;
+    maVector3D::Add(&centre, part.boxMin, part.boxMax);
+    return Scaled(centre, scale * 0.5f);
+}
+
+// The parts whose box centres lie in the sphere, and every part below one of them.
+std::vector<uint8_t> SelectParts(const gfxPlaneModelParts& parts, float scale, const cnBreakApartDeath& death)
+{
+    const size_t count = parts.size();
+    std::vector<uint8_t> inside(count, 0);
+    for (size_t i = 0; i < count; ++i)
+    {
+        maVector3D offset;
+        maVector3D::Subtract(&offset, ScaledBoxCentre(parts[i], scale), death.centre);
+        inside[i] = maVector3D::LengthSquared(offset) <= death.radiusSquared ? 1 : 0;
+    }
+    std::vector<uint8_t> selected = inside;
+    for (size_t i = 0; i < count; ++i)
+    {
+        // The step limit ends the walk up a malformed hierarchy that loops.
+        uint32_t parent = parts[i].parent;
+        for (size_t steps = 0; !selected[i] && parent < count && steps < count; ++steps)
+        {
+            selected[i] = inside[parent];
+            parent = parts[parent].parent;
+        }
+    }
+    return selected;
+}
+
+// The heading sector (0..4, 72 degrees each) of a horizontal direction.
+int32_t HeadingSector(const maVector3D& direction)
+{
+    constexpr float pi = 3.14159265f;
+    float heading = std::atan2(direction.x, direction.z);
+    if (heading >= pi)
+        heading -= 2.0f * pi;
+    return std::clamp(int32_t(5.0f * (heading + pi) / (2.0f * pi)), 0, 4);
+}
+
+// Of the six horizontal directions 60 degrees apart, the one nearest to v.
+maVector3D NearestHexDirection(const maVector3D& v)
+{
+    float best = -3.4028235e38f;
+    maVector3D direction(1.0f, 0.0f, 0.0f);
+    for (int32_t k = 0; k < 6; ++k)
+    {
+        const float a = float(k) * 60.0f * kDegreesToRadians;
+        const maVector3D d(std::cos(a), 0.0f, std::sin(a));
+        const float dot = maVector3D::Dot(d, v);
+        if (dot > best)
+        {
+            best = dot;
+            direction = d;
+        }
+    }
+    return direction;
+}
+}  // namespace
+
+void cnPlaneChunkManager::ChooseCarcass(gfxSwarmPlaneInstance* instance, const gfxPlaneModelParts& parts,
+                                        const cnOctopusDeathSettings& settings, std::vector<uint8_t>* kept,
+                                        std::vector<uint8_t>* forced)
+{
+    const int32_t lodSet = instance->GetLodSet();
+    auto keep = [&](const crString& name) {
+        instance->KeepNode(name.c_str());
+        const int32_t part = instance->FindPart(lodSet, name.c_str());
+        if (part >= 0 && size_t(part) < parts.size())
+            (*kept)[size_t(part)] = 1;
+    };
+    for (const crString& name : settings.CarcassAlwaysContains)
+        keep(name);
+    if (!settings.CarcassContainsOneOf.empty())
+    {
+        const uint32_t pick = utlRandom_UIntUpTo(&m_random, uint32_t(settings.CarcassContainsOneOf.size() - 1));
+        for (const crString& name : settings.CarcassContainsOneOf[pick].NodeNames)
+            keep(name);
+    }
+    // Large pieces: each pick takes one of the 3 x LargeChunkMaxPieces largest parts.
+    const float scale = instance->GetModelScale();
+    std::vector<int32_t> order;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].hasBox)
+            order.push_back(int32_t(i));
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return SizeMeasure(parts[size_t(a)], scale) > SizeMeasure(parts[size_t(b)], scale);
+    });
+    const int32_t picks = std::max(settings.LargeChunkMaxPieces, 0);
+    const int32_t range = int32_t(std::min<int64_t>(int64_t(order.size()), 3 * int64_t(picks)));
+    for (int32_t n = 0; n < picks && range > 0; ++n)
+    {
+        const int32_t part = order[utlRandom_UIntUpTo(&m_random, uint32_t(range - 1))];
+        if (!(*kept)[size_t(part)])
+            (*forced)[size_t(part)] = 1;
+    }
+}
+
 void cnPlaneChunkManager::BreakApart(int32_t entityId, const cnBreakApartDeath& death)
 {
     cnChunkOwner owner;
@@ -733,113 +835,40 @@ void cnPlaneChunkManager::BreakApart(int32_t entityId, const cnBreakApartDeath& 
         return;
     const int32_t count = int32_t(parts->size());
     const float scale = instance->GetModelScale();
-
-    // Selection: inside the sphere, or below a selected part in the hierarchy.
-    std::vector<uint8_t> selected(size_t(count), 0);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const gfxPlaneModelPart& part = (*parts)[size_t(i)];
-        maVector3D centre, offset;
-        maVector3D::Add(&centre, part.boxMin, part.boxMax);
-        centre = Scaled(centre, scale * 0.5f);
-        maVector3D::Subtract(&offset, centre, death.centre);
-        selected[size_t(i)] = maVector3D::LengthSquared(offset) <= death.radiusSquared ? 1 : 0;
-    }
-    std::vector<uint8_t> chosen = selected;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        // The step limit stops a malformed hierarchy that loops.
-        uint32_t parent = (*parts)[size_t(i)].parent;
-        for (int32_t steps = 0; !chosen[size_t(i)] && parent < uint32_t(count) && steps < count; ++steps)
-        {
-            if (selected[parent])
-                chosen[size_t(i)] = 1;
-            parent = (*parts)[parent].parent;
-        }
-    }
-
-    std::vector<uint8_t> protectedPart(size_t(count), 0);
+    const std::vector<uint8_t> selected = SelectParts(*parts, scale, death);
+    std::vector<uint8_t> kept(size_t(count), 0);
     std::vector<uint8_t> forced(size_t(count), 0);
     if (death.mode == 1)
-    {
-        auto keep = [&](const crString& name) {
-            instance->KeepNode(name.c_str());
-            const int32_t part = instance->FindPart(lodSet, name.c_str());
-            if (part >= 0 && part < count)
-                protectedPart[size_t(part)] = 1;
-        };
-        for (const crString& name : settings->CarcassAlwaysContains)
-            keep(name);
-        if (!settings->CarcassContainsOneOf.empty())
-        {
-            const uint32_t pick = utlRandom_UIntUpTo(&m_random, uint32_t(settings->CarcassContainsOneOf.size() - 1));
-            for (const crString& name : settings->CarcassContainsOneOf[pick].NodeNames)
-                keep(name);
-        }
-        std::vector<int32_t> order;
-        for (int32_t i = 0; i < count; ++i)
-            if ((*parts)[size_t(i)].hasBox)
-                order.push_back(i);
-        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-            return SizeMeasure((*parts)[size_t(a)], scale) > SizeMeasure((*parts)[size_t(b)], scale);
-        });
-        const int32_t picks = std::max(settings->LargeChunkMaxPieces, 0);
-        const int32_t range = int32_t(std::min<int64_t>(int64_t(order.size()), 3 * int64_t(picks)));
-        for (int32_t n = 0; n < picks && range > 0; ++n)
-        {
-            const int32_t part = order[utlRandom_UIntUpTo(&m_random, uint32_t(range - 1))];
-            if (!protectedPart[size_t(part)])
-                forced[size_t(part)] = 1;
-        }
-    }
+        ChooseCarcass(instance, *parts, *settings, &kept, &forced);
 
     std::vector<cnBasicModelChunk*> sectors[5];
     std::vector<cnBasicModelChunk*> thrown;
     for (int32_t i = 0; i < count; ++i)
     {
         const gfxPlaneModelPart& part = (*parts)[size_t(i)];
-        if (!chosen[size_t(i)] || !part.hasBox)
+        if (!selected[size_t(i)] || !part.hasBox)
             continue;
         if (m_freeBasicChunks.empty())
         {
             ReportFullPool(false);
             break;
         }
-        if (!allDetached && instance->GetPartState(lodSet, i) == gfxPlanePart_Detached)
+        // A part that came off earlier stays off (the sphere that takes everything aside).
+        if ((!allDetached && instance->GetPartState(lodSet, i) == gfxPlanePart_Detached) || kept[size_t(i)])
             continue;
-        if (death.mode == 1 && protectedPart[size_t(i)])
+        if (!forced[size_t(i)] &&
+            (SizeMeasure(part, scale) > settings->LargeChunkVolume || !(RandomUnit() < settings->SmallChunkPercentage)))
             continue;
-        if (!forced[size_t(i)])
-        {
-            if (SizeMeasure(part, scale) > settings->LargeChunkVolume)
-                continue;
-            if (!(RandomUnit() < settings->SmallChunkPercentage))
-                continue;
-        }
         cnBasicModelChunk* chunk = TakeBasicChunk();
         instance->SetPartState(lodSet, i, gfxPlanePart_Detached);
         const maVector3D r = RandomUnitVector();
-        maVector3D centre, worldCentre;
-        maVector3D::Add(&centre, part.boxMin, part.boxMax);
-        centre = Scaled(centre, scale * 0.5f);
-        maMatrix4x4_TransformVector(&worldCentre, owner.world, centre);
+        maVector3D outwards;
+        maMatrix4x4_TransformVector(&outwards, owner.world, ScaledBoxCentre(part, scale));
 
         maVector3D direction, velocity, upward;
         if (death.mode == 1)
         {
-            float best = -3.4028235e38f;
-            direction = maVector3D(1.0f, 0.0f, 0.0f);
-            for (int32_t k = 0; k < 6; ++k)
-            {
-                const float a = float(k) * 60.0f * kDegreesToRadians;
-                const maVector3D d(std::cos(a), 0.0f, std::sin(a));
-                const float dot = maVector3D::Dot(d, worldCentre);
-                if (dot > best)
-                {
-                    best = dot;
-                    direction = d;
-                }
-            }
+            direction = NearestHexDirection(outwards);
             velocity = Add(Scaled(direction, 24.0f + 4.0f * RandomUnit()), Scaled(owner.velocity, 0.5f));
             upward = maVector3D(0.0f, 10.0f * RandomUnit(), 0.0f);
         }
@@ -852,7 +881,7 @@ void cnPlaneChunkManager::BreakApart(int32_t entityId, const cnBreakApartDeath& 
         else
         {
             maVector3D out;
-            maVector3D::SafeNormalised(&out, worldCentre, r);
+            maVector3D::SafeNormalised(&out, outwards, r);
             maVector3D::SafeNormalised(&direction, Add(out, Scaled(r, 0.4f)), r);
             velocity = Add(Scaled(direction, 4.0f + 4.0f * RandomUnit()), Scaled(owner.velocity, 1.5f));
             upward = maVector3D(0.0f, 4.0f + 4.0f * RandomUnit(), 0.0f);
@@ -864,17 +893,11 @@ void cnPlaneChunkManager::BreakApart(int32_t entityId, const cnBreakApartDeath& 
                     maVector3D(0.0f, -15.0f, 0.0f));
         // The pieces land where they fall.
         chunk->m_flags = cnBasicModelChunk::Flag_Ground;
-
-        constexpr float pi = 3.14159265f;
-        float heading = std::atan2(direction.x, direction.z);
-        if (heading >= pi)
-            heading -= 2.0f * pi;
-        const int32_t sector = std::clamp(int32_t(5.0f * (heading + pi) / (2.0f * pi)), 0, 4);
-        sectors[sector].push_back(chunk);
+        sectors[HeadingSector(direction)].push_back(chunk);
         thrown.push_back(chunk);
     }
 
-    // One fire trail per direction the pieces went, and two smoke trails.
+    // One fire trail per heading the pieces went, and two smoke trails.
     for (std::vector<cnBasicModelChunk*>& sector : sectors)
         if (!sector.empty())
             sector[utlRandom_UIntUpTo(&m_random, uint32_t(sector.size() - 1))]->StartTrail(m_effects.fireTrail,

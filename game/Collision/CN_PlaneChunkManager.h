@@ -62,7 +62,8 @@ struct cnPlaneChunkRequest
 };
 
 // How a plane breaks apart: mode 0 explosion, 1 octopus (a carcass stays), 2 break-up carrying
-// on along the flight path; the parts inside the sphere come off.
+// on along the flight path; the parts whose box centres lie inside the sphere (in the model's
+// frame, scaled) come off, with the parts below them in the part hierarchy.
 struct cnBreakApartDeath
 {
     int32_t mode;
@@ -250,13 +251,18 @@ public:
     // The chunks the last Draw and DrawShadows chose.
     const std::vector<const cnSimpleRigidBody*>& GetDrawList() const { return m_drawList; }
 
-    // Part of a dying owner's frame: the owner of an entity id through the lookup.
+    // The owner of an entity id through the lookup; false when there is none.
     bool FindOwner(int32_t entityId, cnChunkOwner* owner) const;
 
 private:
     // The part's box in the world: its matrix (at the box centre) and its side lengths.
     static maVector3D PartBoxWorld(const gfxPlaneModelPart& part, const maMatrix4x4& world, float scale,
                                    maMatrix4x4* box);
+    // The octopus death's carcass (kept parts, their nodes marked in the instance) and its
+    // forced large pieces.
+    void ChooseCarcass(gfxSwarmPlaneInstance* instance, const std::vector<gfxPlaneModelPart>& parts,
+                       const cnOctopusDeathSettings& settings, std::vector<uint8_t>* kept,
+                       std::vector<uint8_t>* forced);
     cnBasicModelChunk* TakeBasicChunk();
     void ReturnBasicChunk(size_t activeIndex);
     void ReportFullPool(bool planeChunks);

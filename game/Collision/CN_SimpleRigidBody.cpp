@@ -1,7 +1,5 @@
 #include "Collision/CN_SimpleRigidBody.h"
 
-#include "Maths/MA_Quaternion.h"
-
 #include <cmath>
 
 cnSimpleRigidBody::cnSimpleRigidBody()
@@ -21,23 +19,25 @@ void cnSimpleRigidBody::ResetBody()
 
 void cnSimpleRigidBody::RotateBy(maMatrix4x4* m, const maVector3D& rotation)
 {
-    const float angle = maVector3D::Length(rotation);
-    // Small steps still turn: the quaternion form has no cut-off near zero.
-    if (!(angle > 0.0f))
+    const float lengthSquared = maVector3D::LengthSquared(rotation);
+    // Small steps still turn: no cut-off near zero as the axis-angle matrix helper has.
+    if (!(lengthSquared > 0.0f))
         return;
-    maRotationAboutAxis about;
-    about.angle = angle;
-    maVector3D::Scale(&about.axis, 1.0f / angle, rotation);
-    maQuaternion q;
-    maQuaternion_FromAxisAngle(&q, about);
-    maMatrix4x4 turn;
-    maMatrix4x4_FromQuaternion(&turn, q);
+    const float angle = std::sqrt(lengthSquared);
+    const float inverse = 1.0f / angle;
+    const float x = rotation.x * inverse, y = rotation.y * inverse, z = rotation.z * inverse;
+    const float c = std::cos(angle), s = std::sin(angle), k = 1.0f - c;
+    // Rodrigues' rotation for row vectors: v x R turns v about the axis by the angle.
+    const float r[3][3] = {{c + k * x * x, k * x * y + s * z, k * x * z - s * y},
+                           {k * x * y - s * z, c + k * y * y, k * y * z + s * x},
+                           {k * x * z + s * y, k * y * z - s * x, c + k * z * z}};
     // Rows are the body axes in world space: each axis turns about the world axis.
     for (int row = 0; row < 3; ++row)
     {
-        maVector3D axis = maMatrix4x4_GetAxis(*m, row);
-        maMatrix4x4_TransformVector(&axis, turn, axis);
-        maMatrix4x4_SetAxis(m, row, axis, m->m[row][3]);
+        const float ax = m->m[row][0], ay = m->m[row][1], az = m->m[row][2];
+        m->m[row][0] = ax * r[0][0] + ay * r[1][0] + az * r[2][0];
+        m->m[row][1] = ax * r[0][1] + ay * r[1][1] + az * r[2][1];
+        m->m[row][2] = ax * r[0][2] + ay * r[1][2] + az * r[2][2];
     }
 }
 

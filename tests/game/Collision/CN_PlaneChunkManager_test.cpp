@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_Entity.h"
 #include "Collision/CN_CollisionSettings.h"
+#include "Collision/CN_HitLocation.h"
 #include "Collision/CN_PlaneChunkManager.h"
 #include "Collision/CN_PlaneChunkSpec.h"
 #include "Collision/TW_PhysicsSceneManager.h"
@@ -235,9 +237,10 @@ TEST_F(PlaneChunkManagerTest, SwingRestsWhereZeroLiesInTheRange)
     struct Case
     {
         float low, high, fraction;
+        float secondary;  // for the secondary range [high, high + 10]
     };
-    const Case cases[] = {{0.0f, 10.0f, 0.0f}, {5.0f, 10.0f, 0.0f}, {-10.0f, 0.0f, 1.0f},
-                          {-10.0f, -5.0f, 1.0f}, {-10.0f, 30.0f, 0.25f}};
+    const Case cases[] = {{0.0f, 10.0f, 0.0f, 0.0f}, {5.0f, 10.0f, 0.0f, 0.0f}, {-10.0f, 0.0f, 1.0f, 0.0f},
+                          {-10.0f, -5.0f, 1.0f, 0.5f}, {-10.0f, -10.0f, 1.0f, 1.0f}, {-10.0f, 30.0f, 0.25f, 0.0f}};
     std::vector<std::unique_ptr<TestPlane>> planes;
     int32_t id = 1;
     for (const Case& c : cases)
@@ -251,7 +254,7 @@ TEST_F(PlaneChunkManagerTest, SwingRestsWhereZeroLiesInTheRange)
         cnPlaneChunk* chunk = manager->DetachPlaneChunk({2, id++, true});
         ASSERT_NE(nullptr, chunk);
         EXPECT_FLOAT_EQ(c.fraction, chunk->m_dangleFraction) << c.low << " " << c.high;
-        EXPECT_FLOAT_EQ(c.high >= 0.0f ? 0.0f : 1.0f, chunk->m_dangleFractionSecondary);
+        EXPECT_FLOAT_EQ(c.secondary, chunk->m_dangleFractionSecondary);
     }
 }
 
@@ -590,6 +593,7 @@ TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
     // A fire trail per heading sector used and two smoke trails.
     int32_t fires = 0, smokes = 0;
     for (const cnBasicModelChunk* chunk : manager->GetActiveBasicChunks())
+    {
         if (chunk->m_trail.IsRunning())
         {
             const bool isFire = chunk->m_trail.GetInstance()->GetPrototype() == &fire;
@@ -597,14 +601,19 @@ TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
             smokes += isFire ? 0 : 1;
             EXPECT_EQ(isFire ? &ground : nullptr, chunk->m_landedEffect);
         }
+    }
     EXPECT_GE(fires, 1);
     EXPECT_LE(fires, 5);
     EXPECT_EQ(2, smokes);
     EXPECT_EQ(uint32_t(fires + smokes), system.GetInstanceCount());
     manager->Update(0.1f);
     for (const cnBasicModelChunk* chunk : manager->GetActiveBasicChunks())
+    {
         if (chunk->m_trail.IsRunning())
+        {
             EXPECT_EQ(chunk->GetMatrix().m[3][0], chunk->m_trail.GetInstance()->GetPosition()[0]);
+        }
+    }
     // Releasing the chunks lets go of their effects.
     manager->ReleaseAll();
     EXPECT_EQ(0u, system.GetReferenceCount());
@@ -625,6 +634,46 @@ TEST_F(PlaneChunkManagerTest, HitLocationBreakOffGoesThroughTheEffectsHandler)
     EXPECT_FALSE(cnPlaneChunks_DetachHitLocationChunks(1, 1u << 2, false, true));
     // No handler: nothing comes off.
     EXPECT_FALSE(cnPlaneChunks_DetachHitLocationChunks(7, 1u << 2, false, true));
+    gfxPlaneEffectsListener::DestroyInstance();
+}
+
+TEST_F(PlaneChunkManagerTest, DamagedHitLocationDetachesItsChunkOnce)
+{
+    auto plane = PlaneWithChunks(1);
+    gfxPlaneEffectsListener::CreateInstance();
+    gfxPlaneEffectsListener::GetInstance()->CreateHandler(1);
+    gfxPlaneEffectsListener::GetInstance()->CreateHandler(2);
+    cnHitLocationTemplate wingTemplate;
+    wingTemplate.MaxHealth = 100.0f;
+    wingTemplate.DetachChunkThreshold = 0.5f;
+    wingTemplate.DetachChunkType = 1u << 2;
+
+    struct Case
+    {
+        aiEntityType type;
+        bool detaches;
+    };
+    const Case cases[] = {{aiEntityType_ComplexAIAircraft, true}, {aiEntityType_PlayerAircraft, false}};
+    for (const Case& c : cases)
+    {
+        manager->ReleaseAll();
+        aiEntity entity;
+        entity.entityID = 1;
+        entity.type = c.type;
+        entity.currentType = c.type;
+        cnHitLocation wing(&wingTemplate);
+        wing.SetEntityHealth(100.0f, 100.0f);
+        // Above the threshold: nothing comes off.
+        wing.ApplyDamage(&entity, 40.0f, false);
+        EXPECT_EQ(0, manager->GetActivePlaneChunkCount());
+        // Crossing it (the answer either way): the chunk comes off, not from the player's aircraft.
+        EXPECT_TRUE(wing.ApplyDamage(&entity, 20.0f, false)) << int(c.type);
+        EXPECT_EQ(c.detaches ? 1 : 0, manager->GetActivePlaneChunkCount());
+        // Healed and crossing again in the same life: it does not come off twice.
+        wing.SetEntityHealth(100.0f, 100.0f);
+        wing.ApplyDamage(&entity, 60.0f, true);
+        EXPECT_EQ(c.detaches ? 1 : 0, manager->GetActivePlaneChunkCount());
+    }
     gfxPlaneEffectsListener::DestroyInstance();
 }
 

@@ -11,7 +11,7 @@ bool slEffectHandle::Start(slEffectSystem* system, slEffectID prototype, const m
     ++instance->refCount;
     m_system = system;
     m_instance = instance;
-    m_generation = system->GetGeneration();
+    m_generation = slEffectSystem::GetGeneration();
     m_reference = system->CreateReference(&m_instance);
     SetMatrix(matrix);
     return true;
@@ -30,8 +30,9 @@ void slEffectHandle::Stop()
 {
     if (m_instance == nullptr)
         return;
-    // DestroyAll already freed the instance and the reference.
-    if (m_system->GetGeneration() == m_generation)
+    // Since Start a system freed all its instances and references (or was destroyed): ours
+    // may be among them, so the system is not touched.
+    if (slEffectSystem::GetGeneration() == m_generation)
     {
         if (m_reference != nullptr)
             m_system->DestroyReference(m_reference);

@@ -19,8 +19,8 @@ public:
     // a system or prototype, or when the system is full.
     bool Start(slEffectSystem* system, slEffectID prototype, const maMatrix4x4& matrix);
     void SetMatrix(const maMatrix4x4& matrix);
-    // Releases the hold; nothing when nothing runs. A system that destroyed all its effects
-    // since Start is not touched again.
+    // Releases the hold; nothing when nothing runs. After any system destroyed all its effects
+    // (or itself) since Start, the handle only forgets.
     void Stop();
 
     bool IsRunning() const { return m_instance != nullptr; }

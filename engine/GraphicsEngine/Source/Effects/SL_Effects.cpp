@@ -119,7 +119,7 @@ void slEffectSystem::DestroyReference(slEffectReference* reference)
 
 void slEffectSystem::DestroyAll()
 {
-    ++m_generation;
+    ++s_generation;
     for (slEffectInstance* instance : m_instances)
     {
         if (instance->refCount != 0)

@@ -98,8 +98,9 @@ public:
     const slEffectSystemSettings& GetSettings() const { return m_settings; }
     uint32_t GetInstanceCount() const { return uint32_t(m_instances.size()); }
     uint32_t GetReferenceCount() const { return uint32_t(m_references.size()); }
-    // Counts DestroyAll calls, so that holders can tell their instances are gone.
-    uint32_t GetGeneration() const { return m_generation; }
+    // Counts the DestroyAll calls of every system (a system's destruction among them), so that
+    // holders can tell their instances may be gone without touching the system again.
+    static uint32_t GetGeneration() { return s_generation; }
 
 private:
     // Destroys the finished instances that were released or that nobody holds.
@@ -110,7 +111,7 @@ private:
     std::vector<slEffectInstance*> m_instances;
     std::vector<slEffectReference*> m_references;
     bool m_updating = false;
-    uint32_t m_generation = 0;
+    static inline uint32_t s_generation = 0;
 };
 
 // The prototype library: effect files in load order.

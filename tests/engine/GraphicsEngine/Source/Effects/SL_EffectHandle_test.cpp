@@ -101,3 +101,18 @@ TEST_F(EffectHandleTest, DestructorStops)
     EXPECT_EQ(0u, system.GetInstanceCount());
 }
 }  // namespace
+
+namespace
+{
+TEST(EffectHandle, HandleOutlivingItsSystemOnlyForgets)
+{
+    slEffectPrototype trail{crString("trail"), 1, 0.5f};
+    slEffectHandle handle;
+    {
+        slEffectSystem system{slEffectSystemSettings{0, 4, 2, 2}};
+        ASSERT_TRUE(handle.Start(&system, &trail, maMatrix4x4_Identity));
+    }
+    handle.Stop();
+    EXPECT_FALSE(handle.IsRunning());
+}
+}  // namespace
