@@ -29,6 +29,12 @@ maVector3D SunPoint(const maVector3D& from)
     return maVector3D(from.x + sun.x * d, from.y + sun.y * d, from.z + sun.z * d);
 }
 
+// (key1 + key2) mod size, in 32 bits: ids stay far below 2^31.
+inline uint32_t HomeSlot(uint32_t key1, uint32_t key2, uint32_t size)
+{
+    return (key1 + key2) % size;
+}
+
 const aiEntity* FindEntity(uint32_t id)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
@@ -47,14 +53,16 @@ aiCloudIntersectionCache::aiCloudIntersectionCache(int32_t entityCount, int32_t 
 
 aiCloudIntersectionCache::Entry* aiCloudIntersectionCache::Find(uint32_t key1, uint32_t key2)
 {
-    const size_t size = m_entries.size();
+    const uint32_t size = uint32_t(m_entries.size());
     if (size == 0)
         return nullptr;
-    size_t at = (size_t(key1) + size_t(key2)) % size;
-    for (size_t probed = 0; probed < size; ++probed)
+    Entry* entries = m_entries.data();
+    const int32_t oldest = m_currentFrame - m_lifetime;
+    uint32_t at = HomeSlot(key1, key2, size);
+    for (uint32_t probed = 0; probed < size; ++probed)
     {
-        Entry& entry = m_entries[at];
-        if (!IsLive(entry) || (entry.key1 == key1 && entry.key2 == key2))
+        Entry& entry = entries[at];
+        if (!(oldest < entry.stamp) || (entry.key1 == key1 && entry.key2 == key2))
             return &entry;
         if (++at == size)
             at = 0;
@@ -206,7 +214,7 @@ void aiCloudIntersectionCache::WriteDebugPage(std::vector<std::string>& lines) c
         const Entry& entry = m_entries[i];
         char mark = '.';
         if (IsLive(entry))
-            mark = (size_t(entry.key1) + size_t(entry.key2)) % size == i ? 'e' : 'L';
+            mark = HomeSlot(entry.key1, entry.key2, uint32_t(size)) == i ? 'e' : 'L';
         map.push_back(mark);
         if (map.size() == size_t(kDebugPageLineLength) || i + 1 == size)
         {

@@ -1,10 +1,9 @@
 #include "AI/AI_ModelInstances.h"
 
-#include <cstring>
-
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_PhysicsRecord.h"
 #include "Debugging/CR_Debug.h"
 
 gfxSwarmInstancePool* aiModelInstance_FindActor(const aiEntity& entity, int32_t family)
@@ -12,13 +11,9 @@ gfxSwarmInstancePool* aiModelInstance_FindActor(const aiEntity& entity, int32_t 
     gfxSwarmRegistryInterface* registry = gfxSwarmRegistry_Get(family);
     if (registry == nullptr)
         return nullptr;
-    // The physics property index is the second 32-bit word of every Physics layout.
-    const void* physics = aiEntity_GetPhysicsData(entity);
-    if (physics == nullptr)
-        return nullptr;
-    int32_t propertyIndex;
-    std::memcpy(&propertyIndex, static_cast<const uint8_t*>(physics) + 4, sizeof(propertyIndex));
-    return registry->GetActor(propertyIndex);
+    // Every Physics layout starts with the common record.
+    const aiPhysics* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(entity));
+    return physics != nullptr ? registry->GetActor(physics->m_propertiesIndex) : nullptr;
 }
 
 int32_t aiModelInstance_Get(const aiEntity& entity)

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "AI/AI_CloudIntersectionCache.h"
+#include "AI/AI_ComponentAccess.h"
+#include "AI/AI_PhysicsRecord.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Clouds/SL_Clouds.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -35,6 +37,13 @@ protected:
         for (int32_t i = 0; i < 10; ++i)
             Add({aiEntityType_SimpleAIAircraft, 100.0f, true, maVector3D(100.0f * float(i), 0.0f, 0.0f)});
         Build();
+        // Positions come from the Physics records.
+        for (int32_t i = 0; i < 10; ++i)
+        {
+            aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*m_manager->GetEntity(i)));
+            ASSERT_NE(physics, nullptr);
+            physics->m_trajectory.m_position = maVector3D(100.0f * float(i), 0.0f, 0.0f);
+        }
         slClouds_Set(&m_clouds);
     }
     void TearDown() override
@@ -228,7 +237,8 @@ TEST_F(CloudCacheTest, DrawDebugShowsLiveEntriesOfActiveEntities)
     cache.GetOcclusion(1, 3);
     cache.GetSunOcclusion(4);
     cache.GetOcclusion(6, 8);
-    m_manager->GetEntity(8)->SetStatus(aiPlacementStatus_Inactive);
+    m_manager->ActivateInitialEntities();
+    m_manager->DeactivateEntity(8);
     RecordingDraw draw;
     cache.DrawDebug(draw);
     ASSERT_EQ(draw.lines.size(), 2u);

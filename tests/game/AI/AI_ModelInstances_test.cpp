@@ -5,6 +5,7 @@
 
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_ModelInstances.h"
+#include "AI/AI_PhysicsRecord.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Debugging/CR_Debug.h"
 
@@ -41,9 +42,9 @@ protected:
 
     void SetPropertyIndex(int32_t id, int32_t index)
     {
-        void* physics = aiEntity_GetPhysicsData(Entity(id));
+        aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(Entity(id)));
         ASSERT_NE(physics, nullptr);
-        std::memcpy(static_cast<uint8_t*>(physics) + 4, &index, sizeof(index));
+        physics->m_propertiesIndex = index;
     }
     aiEntity& Entity(int32_t id) { return *m_manager->GetEntity(id); }
 
