@@ -30,49 +30,52 @@ uint32_t pmDebugLines_GetColour()
     return s_colour;
 }
 
-void pmDebugLines_DrawBox(const maVector3D& min, const maVector3D& max)
+namespace
+{
+// Pairs of points as one line list in the current colour, under the caller's declaration.
+void DrawLines(const maVector3D* points, uint32_t count)
 {
     pmVertexDecl* previous = pmVertexDecl_GetCurrent();
     pmVertexDecl_Set(LineFormat());
-    if (pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginIterator(pmPrimitive_LineList, 24))
+    if (pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginIterator(pmPrimitive_LineList, count))
     {
-        // Corner i takes max on axis k when bit k of i is set.
-        auto corner = [&](int i) {
-            return maVector3D((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z);
-        };
-        for (int axis = 0; axis < 3; ++axis)
+        for (uint32_t i = 0; i < count; ++i)
         {
-            const int bit = 1 << axis;
-            for (int i = 0; i < 8; ++i)
-            {
-                if (i & bit)
-                    continue;
-                const maVector3D a = corner(i);
-                const maVector3D b = corner(i | bit);
-                pmWrite_Float3(it, a.x, a.y, a.z);
-                pmWrite_Colour(it, s_colour);
-                pmWrite_Float3(it, b.x, b.y, b.z);
-                pmWrite_Colour(it, s_colour);
-            }
+            pmWrite_Float3(it, points[i].x, points[i].y, points[i].z);
+            pmWrite_Colour(it, s_colour);
         }
         pmDrawImmediateVertices_EndIterator();
     }
     pmVertexDecl_Set(previous);
 }
+}  // namespace
+
+void pmDebugLines_DrawBox(const maVector3D& min, const maVector3D& max)
+{
+    // Corner i takes max on axis k when bit k of i is set; each edge joins corners one bit apart.
+    auto corner = [&](int i) {
+        return maVector3D((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z);
+    };
+    maVector3D points[24];
+    uint32_t count = 0;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const int bit = 1 << axis;
+        for (int i = 0; i < 8; ++i)
+        {
+            if (i & bit)
+                continue;
+            points[count++] = corner(i);
+            points[count++] = corner(i | bit);
+        }
+    }
+    DrawLines(points, count);
+}
 
 void pmDebugLines_DrawLine(const maVector3D& a, const maVector3D& b)
 {
-    pmVertexDecl* previous = pmVertexDecl_GetCurrent();
-    pmVertexDecl_Set(LineFormat());
-    if (pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginIterator(pmPrimitive_LineList, 2))
-    {
-        pmWrite_Float3(it, a.x, a.y, a.z);
-        pmWrite_Colour(it, s_colour);
-        pmWrite_Float3(it, b.x, b.y, b.z);
-        pmWrite_Colour(it, s_colour);
-        pmDrawImmediateVertices_EndIterator();
-    }
-    pmVertexDecl_Set(previous);
+    const maVector3D points[2] = {a, b};
+    DrawLines(points, 2);
 }
 
 void pmDebugLines_Shutdown()
