@@ -20,9 +20,10 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     const std::string text = capture.Text();
     EXPECT_THAT(text, HasSubstr("loaded startup/database/system.db.w32 into /system: 8 sub-folder(s), 25 object(s)"));
     EXPECT_THAT(text, HasSubstr("loaded gdata/database/volatile.db.w32 into /volatile: 1 sub-folder(s), 1 object(s)"));
-    // "stringtables/demo", "input/Win32InputMapping", six effects in "input/rumbleeffects" and
-    // "ai/PlaneDamageSettings".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 4 sub-folder(s), 9 object(s)"));
+    // "stringtables/demo", "input/Win32InputMapping", six effects in "input/rumbleeffects",
+    // "ai/PlaneDamageSettings" and "ai/CollisionSettings", and the collision records of the
+    // Spitfire (12 in "collision/planes/spitfire") and the Opel lorry (3 in "collision/vehicles/opel").
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 9 sub-folder(s), 25 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
