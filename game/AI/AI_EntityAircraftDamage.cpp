@@ -64,8 +64,8 @@ void aiEntityAircraftDamage::BreakHitLocation(int32_t index)
     location->SetStateFlag(cnHitLocationState_Damaged);
     if (m_marks != nullptr)
     {
-        if (m_marks->size() <= size_t(index))
-            m_marks->resize(size_t(index) + 1, 0);
+        if (m_marks->size() < size_t(model->GetHitLocationCount()))
+            m_marks->resize(size_t(model->GetHitLocationCount()), 0);
         (*m_marks)[size_t(index)] = 1;
     }
 }

@@ -112,7 +112,7 @@ void UpdateAircraftDamageLevel(aiAircraftDamageSubject& aircraft, aiAircraftDama
 class aiEntityAircraftDamage : public aiAircraftDamageSubject
 {
 public:
-    // marks: one per hit location, 1 once broken (grown when short); may be null.
+    // marks: one per hit location, 1 once broken (grown to the hit location count); may be null.
     aiEntityAircraftDamage(aiEntity& aircraft, float engineCoverThreshold, std::vector<int32_t>* marks);
 
     float GetHealthFraction() const override;

@@ -460,7 +460,7 @@ TEST_F(aiSphereDamageTest, AircraftEntityBreaksHitLocationsSmokesAndLosesItsCove
     for (int32_t i = 0; i < 12; ++i)
         damaged += (model.GetHitLocation(i)->GetState() & cnHitLocationState_Damaged) != 0 ? 1 : 0;
     EXPECT_EQ(damaged, 11);
-    ASSERT_GE(marks.size(), 11u);
+    ASSERT_EQ(marks.size(), 12u);
     EXPECT_EQ(marks[2], 0);   // damaged before, not by this
     EXPECT_EQ(marks[11], 0);  // broken off before
     EXPECT_EQ(marks[0] + marks[1] + marks[3] + marks[10], 4);

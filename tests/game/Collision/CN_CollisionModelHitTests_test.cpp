@@ -558,7 +558,7 @@ TEST_F(HitTestModel, SphereQueryReturnsTheUnbrokenBoxesWithinTheRadius)
             for (int32_t k = 0; k < count; ++k)
             {
                 EXPECT_EQ(ids[k], expected[size_t(k)]) << i;
-                EXPECT_NEAR(distances[k], expectedDistance[size_t(k)], 1e-3f) << i;
+                EXPECT_NEAR(std::sqrt(distances[k]), expectedDistance[size_t(k)], 1e-3f) << i;  // squared
             }
             total += count;
         }
