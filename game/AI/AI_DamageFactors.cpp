@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "AI/AI_EntityList.h"
+#include "AI/AI_EntityManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 
 namespace
@@ -123,4 +124,17 @@ float aiDamageFactor_Find(int32_t source, int32_t target)
 {
     const aiDamageFactorManager* manager = aiDamageFactorManager::GetInstance();
     return manager != nullptr ? manager->FindFactor(source, target) : 1.0f;
+}
+
+bool aiDamageFactor_SetFromScript(int32_t attackerListId, int32_t victimListId, float factor)
+{
+    aiDamageFactorManager* manager = aiDamageFactorManager::GetInstance();
+    if (manager == nullptr)
+        return false;
+    const aiDamageFactorManager::ListResolver fromEntityManager = [](int32_t listId, void*) -> const aiEntityList* {
+        const aiEntityManager* entities = aiEntityManager::GetInstance();
+        const aiRuntimeEntityList* list = entities != nullptr ? entities->GetEntityList(listId) : nullptr;
+        return list != nullptr ? &list->GetList() : nullptr;
+    };
+    return manager->SetDamageFactorByListIds(attackerListId, victimListId, factor, fromEntityManager, nullptr);
 }

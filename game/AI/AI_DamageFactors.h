@@ -67,3 +67,6 @@ private:
 
 // The factor the damage-factor manager gives a hit of source on target; 1 without a manager.
 float aiDamageFactor_Find(int32_t source, int32_t target);
+// "Entity_SetDamageFactor": the two lists by their ids in the entity manager's list map; false
+// (reported) when either is unknown, false without a damage-factor manager.
+bool aiDamageFactor_SetFromScript(int32_t attackerListId, int32_t victimListId, float factor);

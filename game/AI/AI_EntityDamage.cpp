@@ -4,12 +4,45 @@
 #include <cmath>
 
 #include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_EntityModify.h"
+#include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
 #include "Collision/CN_CollisionModel.h"
 
 void ApplyDamage(aiEntity& entity, float amount)
 {
     entity.TakeDamage(evEvent_DamageEffect(-1, entity.GetId(), amount));
+}
+
+namespace
+{
+aiEntity* FindEntity(int32_t id)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    return manager != nullptr && id != -1 ? manager->GetEntity(id) : nullptr;
+}
+}  // namespace
+
+bool aiEntityDamage_ReceiveNetworkDamage(const evDamageNetworkForm& form)
+{
+    aiEntity* target = FindEntity(form.target);
+    if (target == nullptr)
+        return false;
+    target->TakeDamage(evEvent_DamageEffect_FromNetwork(form));
+    return true;
+}
+
+bool aiEntityDamage_ReceiveNetworkDying(const evEvent_EntityDying& received, bool haveAuthority)
+{
+    evEvent_EntityDying dying = received;
+    evEvent_EntityDying_PrepareReceived(dying);
+    const aiEntity* target = FindEntity(dying.m_target);
+    if (target == nullptr || haveAuthority || target->IsDeadOrDying())
+        return false;
+    ngPrintf("Received NV_EventDying for (%d), and we are acting upon it.\n", dying.m_target);
+    aiEntityModify::BeginDying(dying.m_target, dying);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -179,6 +179,15 @@ void aiEntity::CreateComponents(aiEntityComponents& table)
         crLog_Error("Couldn't create entity components (newId was %d)", -1);
     m_componentSlot = slot;
     currentType = type;
+    // The Physics head starts at the placement's pose.
+    if (aiPhysics* physics = slot >= 0 ? static_cast<aiPhysics*>(table.GetElement(slot, aiEntityComponentType_Physics))
+                                       : nullptr)
+    {
+        physics->m_entityId = uint32_t(GetId());
+        physics->m_propertiesIndex = physicsPropertiesIndex;
+        physics->m_trajectory.m_position = position;
+        physics->m_trajectory.m_orientation = orientation;
+    }
     m_entityProperties = nullptr;
     const meGameState* state = meGameState::GetInstance();
     if (const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr)
@@ -463,16 +472,8 @@ bool aiEntity::Kill(const char* deathName)
     const evEvent_DamageEffect record(-1, GetId(), currentHealth + 1.0f);
     int32_t deathType = PickDeathType(record);
     if (m_collisionModel != nullptr && deathName != nullptr && deathName[0] != '\0')
-    {
-        const cnCollisionModelPrototype* prototype = m_collisionModel->GetPrototype();
-        const int32_t named = prototype != nullptr ? prototype->FindDeathIndex(deathName) : -1;
-        // A name the prototype does not hold keeps the chosen death: a negative index would
-        // select one of the aircraft's special deaths.
-        if (named >= 0)
-            deathType = named;
-        else
-            dsReportError("script", "aiEntity::Kill(%d) - no death named '%s'\n", m_placementID, deathName);
-    }
+        if (const cnCollisionModelPrototype* prototype = m_collisionModel->GetPrototype())
+            deathType = prototype->FindDeathIndex(deathName);
     const evEvent_EntityDying dying(GetId(), team, deathType, record, ExperienceOf(*this));
     aiEntityModify::BeginDying(GetId(), dying);
     if (!IsDeadOrDying())

@@ -69,15 +69,6 @@ maAlignedBox BoxOf(const phyHitBox& box)
     return maAlignedBox{box.localMin, box.localMax};
 }
 
-// Entry fraction of the segment into a box given in the frame of placement (any affine matrix).
-bool SegmentEntersPlacedBox(const maVector3D& start, const maVector3D& end, const maMatrix4x4& placement,
-                            const maAlignedBox& box, float* t)
-{
-    maMatrix4x4 inverse;
-    maMatrix4x4_InverseOf(&inverse, placement);
-    return cnSegment_EnterBox(TransformPoint(inverse, start), TransformPoint(inverse, end), box, t);
-}
-
 void ReportBoxIdOutOfRange(const cnCollisionModelPrototype* prototype)
 {
     const int32_t occurrence = s_boxIdErrors.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -152,6 +143,22 @@ void cnCollisionModel::Init(const Params& params, cnCollisionModelPrototype* pro
         }
         if (phyCollisionModelPrototype* engine = prototype->GetEnginePrototype())
             m_engineInstance = engine->CreateInstance();
+    }
+    m_modelToBox.clear();
+    if (m_engineInstance != nullptr)
+    {
+        for (const phyCollisionModelNode* node : m_engineInstance->nodes)
+        {
+            if (node->boxes.empty())
+                continue;
+            const maMatrix4x4 nodeWorld = node->GetWorldTransform();
+            for (const phyHitBox* box : node->boxes)
+            {
+                maMatrix4x4 inverse;
+                maMatrix4x4_InverseOf(&inverse, Multiply(box->transform, nodeWorld));
+                m_modelToBox.push_back(inverse);
+            }
+        }
     }
     m_contactTimer = 0.0f;
     m_damageCooldown = -1.0f;
@@ -239,6 +246,8 @@ void cnCollisionModel::Release()
         delete location;
     m_hitLocations.clear();
     m_hitLocations.shrink_to_fit();
+    m_modelToBox.clear();
+    m_modelToBox.shrink_to_fit();
     if (m_actor != nullptr)
     {
         twPhysicsSceneManager* manager = twPhysicsSceneManager::GetInstance();
@@ -469,12 +478,12 @@ maVector3D cnCollisionModel::ClampToBounds(const maVector3D& worldPoint, float m
 
 // ---- Hit tests
 
-bool cnCollisionModel::RayTestBox(cnHitTest& test, const maMatrix4x4& placement, const maAlignedBox& box,
-                                  float scale) const
+bool cnCollisionModel::RayTestBox(cnHitTest& test, const maVector3D& start, const maVector3D& end,
+                                  const maAlignedBox& box, float scale)
 {
     const maAlignedBox scaled = scale == 1.0f ? box : cnAlignedBox_ScaledGrown(box, scale, 0.0f);
     float t = 0.0f;
-    if (!SegmentEntersPlacedBox(test.start, test.end, placement, scaled, &t) || !(t < test.t))
+    if (!cnSegment_EnterBox(start, end, scaled, &t) || !(t < test.t))
         return false;
     test.t = t;
     return true;
@@ -499,17 +508,18 @@ bool cnCollisionModel::RayTestHitBoxes(cnHitTest& test, uint32_t queryKey, cnHit
         return RayTestBounds(test);
     const float boxScale = m_isAircraft ? m_scale : 1.0f;
     const int32_t count = int32_t(m_hitLocations.size());
+    // Affine maps keep fractions along the segment: test in each box's own frame.
+    const maVector3D modelStart = IntoFrame(m_worldMatrix, test.start);
+    const maVector3D modelEnd = IntoFrame(m_worldMatrix, test.end);
     bool anyBox = false;
     bool hit = false;
+    size_t flat = 0;
     for (const phyCollisionModelNode* node : m_engineInstance->nodes)
     {
-        if (node->boxes.empty())
-            continue;
-        anyBox = true;
-        maMatrix4x4 nodeWorld;
-        bool haveNodeWorld = false;
+        anyBox = anyBox || !node->boxes.empty();
         for (const phyHitBox* box : node->boxes)
         {
+            const size_t boxIndex = flat++;
             if (box->queryKey != queryKey)
                 continue;
             const int32_t id = box->m_id;
@@ -526,12 +536,9 @@ bool cnCollisionModel::RayTestHitBoxes(cnHitTest& test, uint32_t queryKey, cnHit
                 continue;
             if (location->IsRayStartOccluded(test.start, m_worldMatrix, m_scale))
                 continue;
-            if (!haveNodeWorld)
-            {
-                nodeWorld = Multiply(node->GetWorldTransform(), m_worldMatrix);
-                haveNodeWorld = true;
-            }
-            if (RayTestBox(test, Multiply(box->transform, nodeWorld), BoxOf(*box), boxScale))
+            const maMatrix4x4& toBox = m_modelToBox[boxIndex];
+            if (RayTestBox(test, TransformPoint(toBox, modelStart), TransformPoint(toBox, modelEnd), BoxOf(*box),
+                           boxScale))
             {
                 hit = true;
                 if (hitLocation != nullptr)

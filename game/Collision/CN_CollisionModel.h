@@ -117,8 +117,9 @@ public:
 
 private:
     void CreateActor(const Params& params, const maVector3D& position, const maQuaternion& orientation);
-    // world x node x box transform, the box scaled about its centre by scale.
-    bool RayTestBox(cnHitTest& test, const maMatrix4x4& placement, const maAlignedBox& box, float scale) const;
+    // The segment (in a box's frame) against the box scaled about its centre; lowers test.t.
+    static bool RayTestBox(cnHitTest& test, const maVector3D& start, const maVector3D& end, const maAlignedBox& box,
+                           float scale);
 
     maMatrix4x4 m_previousWorldMatrix = maMatrix4x4_Identity;
     maMatrix4x4 m_worldMatrix = maMatrix4x4_Identity;
@@ -137,4 +138,6 @@ private:
     float m_ghostTimer = 0.0f;
     float m_blendTime = 1.0f;
     int32_t m_isAircraft = 0;
+    // Model space to each hit box's frame, in node order then box order (the ray tests' hot path).
+    std::vector<maMatrix4x4> m_modelToBox;
 };

@@ -202,6 +202,35 @@ void cnAlignedBox_CentreForm(const maAlignedBox& box, const maMatrix4x4& placeme
 
 bool cnSegment_EnterBox(const maVector3D& a, const maVector3D& b, const maAlignedBox& box, float* t)
 {
-    maVector3D normal;
-    return maSegment_IntersectBox(t, a, b, box.min, box.max, &normal);
+    // Slabs: the segment's parameter range inside each pair of faces, intersected.
+    float enter = 0.0f;
+    float leave = 1.0f;
+    const float starts[3] = {a.x, a.y, a.z};
+    const float deltas[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const float mins[3] = {box.min.x, box.min.y, box.min.z};
+    const float maxs[3] = {box.max.x, box.max.y, box.max.z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (deltas[axis] == 0.0f)
+        {
+            if (starts[axis] < mins[axis] || starts[axis] > maxs[axis])
+                return false;
+            continue;
+        }
+        const float inverse = 1.0f / deltas[axis];
+        float near = (mins[axis] - starts[axis]) * inverse;
+        float far = (maxs[axis] - starts[axis]) * inverse;
+        if (near > far)
+        {
+            const float swap = near;
+            near = far;
+            far = swap;
+        }
+        enter = near > enter ? near : enter;
+        leave = far < leave ? far : leave;
+        if (enter > leave)
+            return false;
+    }
+    *t = enter;
+    return true;
 }

@@ -6,6 +6,8 @@
 
 #include "AI/AI_DamageFactors.h"
 #include "AI/AI_EntityList.h"
+#include "AI/AI_PlaneDamageSettings.h"
+#include "AI_EntityManagerTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "TW_TestSupport.h"
 
@@ -215,4 +217,39 @@ TEST_F(aiDamageFactorTest, ScriptOperationResolvesListIds)
         EXPECT_EQ(manager->GetRuleCount(), 1u);
     }
     EXPECT_FALSE(manager->SetDamageFactorByListIds(1, 2, 0.25f, nullptr, nullptr));
+}
+
+namespace
+{
+class aiDamageFactorMissionTest : public EntityManagerTest
+{
+};
+}  // namespace
+
+TEST_F(aiDamageFactorMissionTest, TheEntityManagerOwnsTheRulesAndResolvesScriptListIds)
+{
+    twScopedEnvironment development{{"tarnwing", "-serve", "127.0.0.1"}};
+    dsDebugMessage::CreateInstance();
+    for (int32_t i = 0; i < 4; ++i)
+        Add({aiEntityType_SimpleVehicle});
+    AddList(10, "0,1");
+    AddList(11, "2,3");
+    EXPECT_FALSE(aiDamageFactor_SetFromScript(10, 11, 0.5f));  // no mission yet
+    aiEntityManager& manager = Build();
+    // No "PlaneDamageSettings" in the database: kept as none.
+    EXPECT_EQ(manager.GetPlaneDamageSettings(), nullptr);
+    ASSERT_NE(aiDamageFactorManager::GetInstance(), nullptr);
+
+    EXPECT_TRUE(aiDamageFactor_SetFromScript(10, 11, 0.5f));
+    EXPECT_EQ(aiDamageFactor_Find(1, 3), 0.5f);
+    EXPECT_EQ(aiDamageFactor_Find(3, 1), 1.0f);
+    EXPECT_FALSE(aiDamageFactor_SetFromScript(10, 99, 2.0f));
+    ASSERT_EQ(dsDebugMessage::GetInstance()->GetMessages().size(), 1u);
+    EXPECT_STREQ(dsDebugMessage::GetInstance()->GetMessages()[0].c_str(),
+                 "<script> Entity_SetDamageFactor(10,99,2.000000) - invalid EntityList ID was passed into function\n");
+
+    m_manager.reset();
+    EXPECT_EQ(aiDamageFactorManager::GetInstance(), nullptr);
+    EXPECT_EQ(aiDamageFactor_Find(1, 3), 1.0f);
+    dsDebugMessage::DestroyInstance();
 }

@@ -10,9 +10,14 @@
 #include "AI/AI_EntityDamage.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_PlacementCounts.h"
+#include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "AI_EntityManagerTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
+#include "Collision/CN_HitLocation.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Metagame/ME_GameState.h"
 
 // ---------------------------------------------------------------------------
 // Explosion damage
@@ -429,4 +434,130 @@ TEST(aiAircraftDamageLevel, WithoutSettingsNothingBreaks)
     EXPECT_TRUE(aircraft.smokeCalls.empty());
     EXPECT_TRUE(aircraft.chunks.empty());
     EXPECT_EQ(state.damageLevel, aiAircraftDamageLevelState::kNoLevel);
+}
+
+TEST_F(aiSphereDamageTest, AircraftEntityBreaksHitLocationsSmokesAndLosesItsCover)
+{
+    gfxPlaneEffectsListener::CreateInstance();
+    gfxPlaneEffectsHandler* handler = gfxPlaneEffectsListener::GetInstance()->CreateHandler(3);
+    entity.maxHealth = 100.0f;
+    entity.currentHealth = 10.0f;
+    model.GetHitLocation(2)->SetStateFlag(cnHitLocationState_Damaged);  // not intact
+    std::vector<int32_t> marks;
+    aiEntityAircraftDamage aircraft(entity, 0.8f, &marks);
+    EXPECT_FALSE(aircraft.IsDrivenRemotely());
+    EXPECT_EQ(aircraft.GetHitLocationCount(), 12);
+    EXPECT_FALSE(aircraft.IsHitLocationIntact(2));
+    EXPECT_FALSE(aircraft.IsHitLocationIntact(11));  // broken off
+    EXPECT_FALSE(aircraft.IsHitLocationIntact(12));
+
+    // Level 6 at once wants 14 of the 10 intact hit locations: all 10 break, once each.
+    const aiPlaneDamageSettings settings;
+    aiAircraftDamageLevelState state;
+    UpdateAircraftDamageLevel(aircraft, state, &settings);
+    EXPECT_EQ(state.damageLevel, 6);
+    int32_t damaged = 0;
+    for (int32_t i = 0; i < 12; ++i)
+        damaged += (model.GetHitLocation(i)->GetState() & cnHitLocationState_Damaged) != 0 ? 1 : 0;
+    EXPECT_EQ(damaged, 11);
+    ASSERT_GE(marks.size(), 11u);
+    EXPECT_EQ(marks[2], 0);   // damaged before, not by this
+    EXPECT_EQ(marks[11], 0);  // broken off before
+    EXPECT_EQ(marks[0] + marks[1] + marks[3] + marks[10], 4);
+    EXPECT_EQ(handler->GetSmoke(), 7);
+    EXPECT_TRUE(aircraft.HasSmokeEffect());
+    EXPECT_EQ(handler->GetDetachedChunks(), aiAircraftDamage_EngineCoverChunkMask);
+
+    // In a network game an aircraft that is not the local player's is driven elsewhere.
+    meGameState::CreateInstance();
+    meGameState::GetInstance()->SetNetworkGame(true);
+    meGameState::GetInstance()->SetPlayerEntityId(4);
+    EXPECT_TRUE(aircraft.IsDrivenRemotely());
+    meGameState::GetInstance()->SetPlayerEntityId(3);
+    EXPECT_FALSE(aircraft.IsDrivenRemotely());
+    meGameState::DestroyInstance();
+
+    // Without a handler nothing smokes and no chunk is asked for.
+    gfxPlaneEffectsListener::DestroyInstance();
+    EXPECT_FALSE(aircraft.HasSmokeEffect());
+    aircraft.BreakOffChunks(32);
+    for (uint32_t bound : {1u, 2u, 40u})
+        EXPECT_LT(aircraft.RandomBelow(bound), bound);
+}
+
+namespace
+{
+// Records the damage it takes.
+class aiDamageRecorder : public aiEntity
+{
+public:
+    void TakeDamage(const evEvent_DamageEffect& damage) override { taken.push_back(damage); }
+    std::vector<evEvent_DamageEffect> taken;
+};
+
+class aiNetworkDamageTest : public EntityManagerTest
+{
+protected:
+    aiDamageRecorder* AddRecorder()
+    {
+        auto entity = std::make_unique<aiDamageRecorder>();
+        aiDamageRecorder* recorder = entity.get();
+        entity->type = aiEntityType_SimpleVehicle;
+        entity->entityID = uint32_t(m_entities.size());
+        entity->m_placementID = int32_t(m_entities.size());
+        entity->currentHealth = 100.0f;
+        entity->SetStatus(aiPlacementStatus_Active);
+        m_entities.push_back(std::move(entity));
+        return recorder;
+    }
+};
+}  // namespace
+
+TEST_F(aiNetworkDamageTest, DamageMessagesReachTheirTargetMarked)
+{
+    aiDamageRecorder* target = AddRecorder();
+    Build();
+    evEvent_DamageEffect sent(4, 0, 25.0f, 5.0f, maVector3D(0.5f, 0, 0), maVector3D(1, 0, 0), 2, evDamageFlag_Collision,
+                              0);
+    ASSERT_TRUE(aiEntityDamage_ReceiveNetworkDamage(evEvent_DamageEffect_ToNetwork(sent)));
+    ASSERT_EQ(target->taken.size(), 1u);
+    const evEvent_DamageEffect& taken = target->taken[0];
+    EXPECT_EQ(taken.m_source, 4);
+    EXPECT_NEAR(taken.m_amount, 25.0f, 0.05f);
+    EXPECT_EQ(taken.m_flags, evDamageFlag_Collision | evDamageFlag_FromNetwork);
+    EXPECT_EQ(taken.m_direction.x, 0.0f);
+    EXPECT_EQ(taken.m_hitLocations[0], -1);
+    EXPECT_EQ(taken.m_hitLocationDamages[0], 0.0f);
+
+    for (int32_t id : {-1, 1, 500})
+    {
+        sent.m_target = id;
+        EXPECT_FALSE(aiEntityDamage_ReceiveNetworkDamage(evEvent_DamageEffect_ToNetwork(sent))) << id;
+    }
+    EXPECT_EQ(target->taken.size(), 1u);
+}
+
+TEST_F(aiNetworkDamageTest, DyingMessagesActUnlessAuthorityOrAlreadyDying)
+{
+    Add({aiEntityType_SimpleVehicle});
+    Add({aiEntityType_SimpleVehicle});
+    Build();
+    meGameState::GetInstance()->SetNetworkGame(true);
+    ngTrace_Clear();
+
+    const evEvent_EntityDying dying(1, 2, -2, evEvent_DamageEffect(0, 1, 100.0f), 5);
+    EXPECT_FALSE(aiEntityDamage_ReceiveNetworkDying(dying, true));  // ours to decide
+    EXPECT_FALSE(m_entities[1]->IsDying());
+    EXPECT_STREQ(ngTrace_GetLastLine(), "");
+
+    EXPECT_TRUE(aiEntityDamage_ReceiveNetworkDying(dying, false));
+    EXPECT_TRUE(m_entities[1]->IsDying());
+    EXPECT_STREQ(ngTrace_GetLastLine(), "Received NV_EventDying for (1), and we are acting upon it.\n");
+
+    ngTrace_Clear();
+    EXPECT_FALSE(aiEntityDamage_ReceiveNetworkDying(dying, false));  // dying already
+    evEvent_EntityDying nobody = dying;
+    nobody.m_target = 9;
+    EXPECT_FALSE(aiEntityDamage_ReceiveNetworkDying(nobody, false));
+    EXPECT_STREQ(ngTrace_GetLastLine(), "");
 }

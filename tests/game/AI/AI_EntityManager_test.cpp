@@ -126,7 +126,7 @@ TEST_F(EntityManagerTest, LookupsAndZeroHealth)
     // Waypoints placed on entities find them through the manager while it lives.
     aiWaypointEntityLookup lookup = aiWaypoint_GetEntityLookup();
     ASSERT_NE(lookup, nullptr);
-    manager.GetEntity(1)->position = maVector3D(1.0f, 2.0f, 3.0f);
+    manager.GetEntity(1)->SetPosition(maVector3D(1.0f, 2.0f, 3.0f), true);
     maVector3D position(0.0f, 0.0f, 0.0f);
     EXPECT_TRUE(lookup(1, &position));
     EXPECT_EQ(position.y, 2.0f);

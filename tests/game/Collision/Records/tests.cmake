@@ -2,3 +2,5 @@
 target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
 # The database-file tests use the file-system test helpers.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
+# The demo data test builds the engine prototypes from their text sources with the physics tool.
+target_link_libraries(${name} PRIVATE tw_phystool)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -225,4 +226,28 @@ TEST(utlRandom, RangeHelpers)
     for (int i = 0; i < 2 + 2 + 3 + 4; ++i)
         utlRandom_UInt32(&twin);
     EXPECT_EQ(utlRandom_UInt32(&g), utlRandom_UInt32(&twin));
+}
+
+TEST(UtlRandomCurrent, TheThreadsCurrentGeneratorIsSetRestoredAndNeverNull)
+{
+    utlRandom* own = utlRandom_GetCurrent();
+    ASSERT_NE(own, nullptr);
+    utlRandom mine;
+    utlRandom_Seed(&mine, 42);
+    utlRandom* previous = utlRandom_SetCurrent(&mine);
+    EXPECT_EQ(utlRandom_GetCurrent(), &mine);
+    utlRandom reference;
+    utlRandom_Seed(&reference, 42);
+    EXPECT_EQ(utlRandom_UInt32(utlRandom_GetCurrent()), utlRandom_UInt32(&reference));
+    // Another thread has a current generator of its own.
+    utlRandom* other = nullptr;
+    std::thread([&] { other = utlRandom_GetCurrent(); }).join();
+    EXPECT_NE(other, &mine);
+    EXPECT_NE(other, nullptr);
+    EXPECT_EQ(utlRandom_SetCurrent(previous), &mine);
+    EXPECT_EQ(utlRandom_GetCurrent(), own);
+    // Null goes back to the thread's own generator.
+    utlRandom_SetCurrent(&mine);
+    utlRandom_SetCurrent(nullptr);
+    EXPECT_EQ(utlRandom_GetCurrent(), own);
 }

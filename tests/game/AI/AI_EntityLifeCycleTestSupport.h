@@ -1,0 +1,134 @@
+#pragma once
+// A live mission for the entity life-cycle tests: the entity manager with its plain entities,
+// the event queue (raised events are recorded when dispatched), the on-screen report list, and
+// the script, token and player-target managers the life cycle talks to.
+
+#include <cstring>
+#include <vector>
+
+#include "AI/AI_ComponentAccess.h"
+#include "AI/AI_EntityModify.h"
+#include "AI/AI_NetworkGame.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "AI_EntityManagerTestSupport.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "TW_TestSupport.h"
+#include "Utility/EN_Environment.h"
+
+struct RecordedEvent
+{
+    int32_t type;
+    std::vector<uint8_t> payload;
+
+    template <class T>
+    T As() const
+    {
+        T value;
+        std::memcpy(&value, payload.data(), sizeof(T));
+        return value;
+    }
+};
+
+class LifeCycleTest : public EntityManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityManagerTest::SetUp();
+        // A development run: on-screen reports are made.
+        m_environment = std::make_unique<twScopedEnvironment>(std::vector<std::string>{"tests", "-serve"});
+        Events().clear();
+        evEventManager::CreateInstance();
+        for (int32_t type = 0; type < 4; ++type)
+            evEventManager::GetInstance()->AddListener(type, Listeners()[type]);
+        dsDebugMessage::CreateInstance();
+        aiScriptManager::CreateInstance();
+        aiTokenSystem::CreateInstance();
+        aiPlayerTargetManager::CreateInstance();
+        gfxPlaneEffectsListener::CreateInstance();
+        gfxScreenDamage_Reset();
+        ngTrace_Clear();
+        ngTimeManager::SetNetworkTime(0.0f);
+        meGameState::GetInstance()->SetGameModifiers(0);
+        meGameState::GetInstance()->SetGameMode(0);
+    }
+    void TearDown() override
+    {
+        EntityManagerTest::TearDown();
+        gfxPlaneEffectsListener::DestroyInstance();
+        aiPlayerTargetManager::DestroyInstance();
+        aiTokenSystem::DestroyInstance();
+        aiScriptManager::DestroyInstance();
+        dsDebugMessage::DestroyInstance();
+        evEventManager::DestroyInstance();
+        m_environment.reset();
+    }
+
+    // Whether a listed report holds the text.
+    static bool Reported(const std::string& text)
+    {
+        for (const std::string& line : Reports())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<twScopedEnvironment> m_environment;
+
+    // Entities with 100 maximum health.
+    aiEntity* AddEntity(aiEntityType type, float health = 100.0f)
+    {
+        aiEntity* entity = Add({type, health});
+        entity->maxHealth = 100.0f;
+        entity->initialHealth = 100.0f;
+        return entity;
+    }
+
+    // Forgets what was raised and recorded.
+    static void ClearEvents()
+    {
+        evEventManager::GetInstance()->Reset();
+        Events().clear();
+    }
+
+    // Delivers what was raised; the types in order.
+    std::vector<int32_t> DispatchedTypes()
+    {
+        evEventManager::GetInstance()->DispatchEvents();
+        std::vector<int32_t> types;
+        for (const RecordedEvent& event : Events())
+            types.push_back(event.type);
+        return types;
+    }
+
+    static std::vector<RecordedEvent>& Events()
+    {
+        static std::vector<RecordedEvent> events;
+        return events;
+    }
+
+    static std::vector<std::string> Reports()
+    {
+        std::vector<std::string> lines;
+        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
+            lines.emplace_back(line.c_str());
+        return lines;
+    }
+
+    static aiPhysics* Physics(const aiEntity& entity) { return static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity)); }
+
+private:
+    template <int32_t Type>
+    static void Record(const void* payload)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(payload);
+        Events().push_back({Type, std::vector<uint8_t>(bytes, bytes + k_evEventPayloadSizes[Type])});
+    }
+    static const evEventListener* Listeners()
+    {
+        static const evEventListener listeners[4] = {&Record<0>, &Record<1>, &Record<2>, &Record<3>};
+        return listeners;
+    }
+};

@@ -1,0 +1,101 @@
+// The demo collision records: they load, and every template and box of the demo aircraft and
+// vehicle finds its partner in the engine prototype built from the physics source.
+
+#include <cstdlib>
+#include <string>
+
+#include "CN_RecordsTestSupport.h"
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "Collision/CN_CollisionSettings.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "PHY_CollisionModelPrototype.h"
+#include "PH_Tool.h"
+
+namespace
+{
+std::string SourcePath(const char* relative)
+{
+    const char* root = std::getenv("TW_SOURCE_DIR");
+    return std::string(root != nullptr ? root : ".") + "/" + relative;
+}
+}  // namespace
+
+class cnCollisionDataTest : public cnRecordsFixture
+{
+protected:
+    void LoadGlobal()
+    {
+        dbFolder* global = root->CreateFolderPath("global");
+        ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, global, SourcePath("data/databases/global").c_str(), false));
+    }
+};
+
+TEST_F(cnCollisionDataTest, DemoRecordsBindToTheirEnginePrototypesWithoutWarnings)
+{
+    twLogCapture log;
+    LoadGlobal();
+    cnCollisionSettings* settings =
+        static_cast<cnCollisionSettings*>(objects->FindObjectByPath("global/ai/CollisionSettings"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->CrosshairTestType, cnHitTestType_BoundingVolume);
+
+    struct Model
+    {
+        const char* path;
+        const char* source;
+        int32_t templates;
+        int32_t chunks;
+    };
+    const Model models[] = {
+        {"global/collision/planes/spitfire/CollisionModel", "data/physics/spitfire.txt", 8, 3},
+        {"global/collision/vehicles/opel/CollisionModel", "data/physics/opel.txt", 2, 0},
+    };
+    gfxSwarmActorPlane actor("Spitfire");
+    for (const char* node : {"fuselage", "canopy", "cowling", "wing_l", "wing_r", "wingtip_l", "wingtip_r", "rudder",
+                             "body", "cab"})
+    {
+        for (int32_t lod = 0; lod < 4; ++lod)
+            actor.AddNode(0, lod, node);
+    }
+    for (const Model& model : models)
+    {
+        cnCollisionModelPrototype* prototype =
+            static_cast<cnCollisionModelPrototype*>(objects->FindObjectByPath(model.path));
+        ASSERT_NE(prototype, nullptr) << model.path;
+        ASSERT_EQ(prototype->GetHitLocationTemplateCount(), model.templates) << model.path;
+        EXPECT_EQ(prototype->GetChunkSpecCount(), model.chunks) << model.path;
+        EXPECT_GT(prototype->Mass, 0.0f);
+        EXPECT_STREQ(prototype->HitLocationDeaths[0].Name.c_str(), "Unknown");
+
+        std::string error;
+        phyCollisionModelPrototype* engine = phTool_BuildFromText(twReadFile(SourcePath(model.source)), &error);
+        ASSERT_NE(engine, nullptr) << error;
+        prototype->Bind(engine, &actor);
+        EXPECT_EQ(prototype->GetHitLocationTemplateCount(), model.templates) << model.path;
+        std::vector<phyHitBox*> boxes;
+        std::vector<phyCollisionModelNode*> nodes;
+        engine->CollectBoxes(boxes, nodes);
+        for (phyHitBox* box : boxes)
+        {
+            ASSERT_GE(box->m_id, 0) << box->name.c_str();
+            EXPECT_TRUE(prototype->GetHitLocationTemplate(box->m_id)->LocationName == box->name);
+        }
+        // Every named death resolves.
+        for (int32_t i = 0; i < prototype->GetHitLocationTemplateCount(); ++i)
+        {
+            const cnHitLocationTemplate* hitLocation = prototype->GetHitLocationTemplate(i);
+            if (!hitLocation->DeathbehaviourName.empty())
+            {
+                EXPECT_GT(hitLocation->GetDeathIndex(), 0) << hitLocation->GetName();
+            }
+        }
+    }
+    // Nothing unmatched, no missing render node, no unresolved name.
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find("HitLocationTemplate ["), std::string::npos) << text;
+    EXPECT_EQ(text.find("does not have matching game data"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Failed to find node"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Couldn't resolve"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unable to"), std::string::npos) << text;
+}
