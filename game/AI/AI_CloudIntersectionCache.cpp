@@ -51,7 +51,9 @@ aiCloudIntersectionCache::aiCloudIntersectionCache(int32_t entityCount, int32_t 
 {
 }
 
-aiCloudIntersectionCache::Entry* aiCloudIntersectionCache::Find(uint32_t key1, uint32_t key2)
+// Inlined into the lookups: the probe loop is the whole cost of a hit.
+__attribute__((always_inline)) inline aiCloudIntersectionCache::Entry*
+aiCloudIntersectionCache::Find(uint32_t key1, uint32_t key2)
 {
     const uint32_t size = uint32_t(m_entries.size());
     if (size == 0)

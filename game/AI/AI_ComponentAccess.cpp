@@ -35,3 +35,19 @@ aiEntityComponentArray aiEntityComponentArray::FromComponent(const aiEntity& ent
         view.first = nullptr;
     return view;
 }
+
+#define AI_ENTITY_ACCESSOR(name, component)                                                                            \
+    void* aiEntity::Get##name##Data() const                                                                            \
+    {                                                                                                                  \
+        return aiEntity_GetComponentData(*this, aiEntityComponentType_##component);                                   \
+    }
+AI_ENTITY_ACCESSOR(Physics, Physics)
+AI_ENTITY_ACCESSOR(Knowledge, Knowledge)
+AI_ENTITY_ACCESSOR(Logic, Logic)
+AI_ENTITY_ACCESSOR(Controls, Controls)
+AI_ENTITY_ACCESSOR(Turret, Turret)
+AI_ENTITY_ACCESSOR(Avoidance, AvoidanceData)
+AI_ENTITY_ACCESSOR(NetworkPhysics, NetworkPhysics)
+AI_ENTITY_ACCESSOR(Spotlight, Spotlight)
+AI_ENTITY_ACCESSOR(Tokens, Tokens)
+#undef AI_ENTITY_ACCESSOR

@@ -11,7 +11,7 @@
 class aiEntity;
 
 // The entity's record of the component, or null when the type lacks it or the entity owns no
-// instance of it.
+// instance of it. The entity's own GetPhysicsData, GetLogicData ... read the same way.
 void* aiEntity_GetComponentData(const aiEntity& entity, int32_t component);
 
 inline void* aiEntity_GetPhysicsData(const aiEntity& entity)

@@ -180,6 +180,18 @@ public:
     bool ChangeType(aiEntityType newType);
     void SerialiseForCheckpoint(utlSerializer& serializer);
 
+    // The entity's component records, read with the job-safety check (AI/AI_ComponentAccess.h);
+    // null when it has none.
+    void* GetPhysicsData() const;
+    void* GetKnowledgeData() const;
+    void* GetLogicData() const;
+    void* GetControlsData() const;
+    void* GetTurretData() const;
+    void* GetAvoidanceData() const;
+    void* GetNetworkPhysicsData() const;
+    void* GetSpotlightData() const;
+    void* GetTokensData() const;
+
     cnCollisionModel* GetCollisionModel() const { return m_collisionModel; }
 
     // ---- Fields, in order ----

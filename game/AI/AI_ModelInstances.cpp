@@ -12,7 +12,7 @@ gfxSwarmInstancePool* aiModelInstance_FindActor(const aiEntity& entity, int32_t 
     if (registry == nullptr)
         return nullptr;
     // Every Physics layout starts with the common record.
-    const aiPhysics* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(entity));
+    const aiPhysics* physics = static_cast<const aiPhysics*>(entity.GetPhysicsData());
     return physics != nullptr ? registry->GetActor(physics->m_propertiesIndex) : nullptr;
 }
 

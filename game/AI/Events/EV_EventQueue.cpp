@@ -140,7 +140,7 @@ void evEventManager::Reset()
     ClearPass();
 }
 
-void evEventManager::Deliver(int32_t type)
+void evEventManager::Deliver(int32_t type, const void* whenNone)
 {
     crArray* list = m_listeners[type];
     // A listener may raise more events of this type (read through the links as they come) or
@@ -149,6 +149,8 @@ void evEventManager::Deliver(int32_t type)
     {
         evEventListener listener;
         std::memcpy(&listener, crArray_GetAt(list, i), sizeof(listener));
+        if (m_first[type] == kNoRecord && whenNone != nullptr)
+            listener(whenNone);
         for (uint32_t at = m_first[type]; at != kNoRecord; at = ReadLink(m_buffer + at))
             listener(m_buffer + at + 4);
     }
@@ -180,18 +182,8 @@ void evEventManager::DispatchEvents()
     for (int32_t type = 0; type < evEventType_Count; ++type)
     {
         m_dispatchType = type;
-        if (type == evEventType_DispatchEnd && !endQueued)
-        {
-            // A full buffer refused the marker: its listeners still hear the pass end.
-            crArray* list = m_listeners[type];
-            for (uint32_t i = 0; i < crArray_GetCount(list); ++i)
-            {
-                evEventListener listener;
-                std::memcpy(&listener, crArray_GetAt(list, i), sizeof(listener));
-                listener(&end);
-            }
-        }
-        Deliver(type);
+        // A full buffer may have refused the marker: its listeners still hear the pass end.
+        Deliver(type, type == evEventType_DispatchEnd && !endQueued ? &end : nullptr);
     }
     m_dispatchType = -1;
     ClearPass();

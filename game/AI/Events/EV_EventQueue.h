@@ -81,7 +81,9 @@ public:
 private:
     static constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
 
-    void Deliver(int32_t type);
+    // Every record of the type to every listener; whenNone (if given) stands in for a type
+    // without records.
+    void Deliver(int32_t type, const void* whenNone);
     void ClearPass();
 
     crArray* m_listeners[evEventType_Count] = {};

@@ -40,7 +40,7 @@ protected:
         // Positions come from the Physics records.
         for (int32_t i = 0; i < 10; ++i)
         {
-            aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*m_manager->GetEntity(i)));
+            aiPhysics* physics = static_cast<aiPhysics*>(m_manager->GetEntity(i)->GetPhysicsData());
             ASSERT_NE(physics, nullptr);
             physics->m_trajectory.m_position = maVector3D(100.0f * float(i), 0.0f, 0.0f);
         }

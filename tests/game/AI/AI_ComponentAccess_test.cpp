@@ -61,7 +61,7 @@ void SetGroupsRun(aiEntityPhaseFlags& phases, int32_t lastGroup)
 TEST_F(ComponentAccessTest, JobUnsafeReadsFollowTheGroupsThatWriteTheRecord)
 {
     aiEntityManager& manager = BuildMission();
-    typedef void* (*Accessor)(const aiEntity&);
+    typedef void* (aiEntity::*Accessor)() const;
     struct Case
     {
         int32_t groupsRun;
@@ -70,28 +70,28 @@ TEST_F(ComponentAccessTest, JobUnsafeReadsFollowTheGroupsThatWriteTheRecord)
         const char* component; // null: the read is safe
     };
     const Case cases[] = {
-        {2, 0, aiEntity_GetPhysicsData, nullptr},
-        {2, 1, aiEntity_GetPhysicsData, "Physics"},
-        {1, 0, aiEntity_GetPhysicsData, "Physics"},
-        {3, 1, aiEntity_GetPhysicsData, nullptr},
-        {3, 1, aiEntity_GetKnowledgeData, "Knowledge"},
-        {4, 0, aiEntity_GetLogicData, "Logic"},
-        {4, 1, aiEntity_GetLogicData, "Logic"},
-        {4, 1, aiEntity_GetControlsData, "Controls"},
-        {4, 1, aiEntity_GetTurretData, "Turret"},
-        {4, 1, aiEntity_GetAvoidanceData, "AvoidanceData"},
-        {4, 1, aiEntity_GetNetworkPhysicsData, "NetworkPhysics"},
-        {4, 2, aiEntity_GetTokensData, "Tokens"},
-        {5, 1, aiEntity_GetLogicData, nullptr},
-        {5, 1, aiEntity_GetTurretData, nullptr},
-        {5, 2, aiEntity_GetPhysicsData, nullptr},
+        {2, 0, &aiEntity::GetPhysicsData, nullptr},
+        {2, 1, &aiEntity::GetPhysicsData, "Physics"},
+        {1, 0, &aiEntity::GetPhysicsData, "Physics"},
+        {3, 1, &aiEntity::GetPhysicsData, nullptr},
+        {3, 1, &aiEntity::GetKnowledgeData, "Knowledge"},
+        {4, 0, &aiEntity::GetLogicData, "Logic"},
+        {4, 1, &aiEntity::GetLogicData, "Logic"},
+        {4, 1, &aiEntity::GetControlsData, "Controls"},
+        {4, 1, &aiEntity::GetTurretData, "Turret"},
+        {4, 1, &aiEntity::GetAvoidanceData, "AvoidanceData"},
+        {4, 1, &aiEntity::GetNetworkPhysicsData, "NetworkPhysics"},
+        {4, 2, &aiEntity::GetTokensData, "Tokens"},
+        {5, 1, &aiEntity::GetLogicData, nullptr},
+        {5, 1, &aiEntity::GetTurretData, nullptr},
+        {5, 2, &aiEntity::GetPhysicsData, nullptr},
     };
     for (const Case& c : cases)
     {
         SetGroupsRun(manager.GetPhaseFlags(), c.groupsRun);
         const aiEntity& entity = *manager.GetEntity(c.id);
         twLogCapture log;
-        EXPECT_NE(c.accessor(entity), nullptr) << c.id << " after group " << c.groupsRun;
+        EXPECT_NE((entity.*c.accessor)(), nullptr) << c.id << " after group " << c.groupsRun;
         if (c.component != nullptr)
         {
             const std::string expected = std::string("Job-unsafe reading of entity type ") +
@@ -114,7 +114,7 @@ TEST_F(ComponentAccessTest, OwnRecordsSkipTheCheck)
     entity.m_componentCache[aiEntityComponentType_Logic] = own;
     entity.m_componentCacheMask |= 1u << aiEntityComponentType_Logic;
     twLogCapture log;
-    EXPECT_EQ(aiEntity_GetLogicData(entity), own);
+    EXPECT_EQ(entity.GetLogicData(), own);
     const aiEntityComponentArray view = aiEntityComponentArray::FromLogic(entity);
     EXPECT_EQ(view.first, own);
     EXPECT_EQ(view.count, 1u);
@@ -129,8 +129,8 @@ TEST_F(ComponentAccessTest, MissingComponentsAndZeroCountsGiveNull)
     const aiEntity& player = *manager.GetEntity(0);
     const aiEntity& building = *manager.GetEntity(2);
     // A building has no Logic; the player owns no turret.
-    EXPECT_EQ(aiEntity_GetLogicData(building), nullptr);
-    EXPECT_EQ(aiEntity_GetTurretData(player), nullptr);
+    EXPECT_EQ(building.GetLogicData(), nullptr);
+    EXPECT_EQ(player.GetTurretData(), nullptr);
     EXPECT_EQ(aiEntity_GetComponentData(player, -1), nullptr);
     EXPECT_EQ(aiEntity_GetComponentData(player, aiEntityComponentType_Count), nullptr);
 
@@ -155,7 +155,7 @@ TEST_F(ComponentAccessTest, ViewsOfOneAndManyInstances)
 
     const aiEntityComponentArray turrets = aiEntityComponentArray::FromTurrets(aircraft);
     EXPECT_EQ(turrets.count, 3u);
-    EXPECT_EQ(turrets.first, aiEntity_GetTurretData(aircraft));
+    EXPECT_EQ(turrets.first, aircraft.GetTurretData());
     EXPECT_EQ(turrets.stride, aiComponentSize_aiTurret);
     EXPECT_EQ(turrets.At(2), static_cast<uint8_t*>(turrets.first) + 2 * aiComponentSize_aiTurret);
     EXPECT_EQ(turrets.At(3), nullptr);
@@ -172,10 +172,10 @@ TEST(ComponentAccess, WithoutAManagerOnlyOwnRecordsAreFound)
 {
     aiEntity entity;
     entity.currentType = aiEntityType_Building;
-    EXPECT_EQ(aiEntity_GetPhysicsData(entity), nullptr);
+    EXPECT_EQ(entity.GetPhysicsData(), nullptr);
     uint8_t own[aiComponentSize_aiPhysics] = {};
     entity.m_componentCache[aiEntityComponentType_Physics] = own;
     entity.m_componentCacheMask = 1u << aiEntityComponentType_Physics;
-    EXPECT_EQ(aiEntity_GetPhysicsData(entity), own);
+    EXPECT_EQ(entity.GetPhysicsData(), own);
     EXPECT_EQ(aiEntityComponentArray::FromPhysics(entity).count, 1u);
 }

@@ -42,7 +42,7 @@ protected:
 
     void SetPropertyIndex(int32_t id, int32_t index)
     {
-        aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(Entity(id)));
+        aiPhysics* physics = static_cast<aiPhysics*>(Entity(id).GetPhysicsData());
         ASSERT_NE(physics, nullptr);
         physics->m_propertiesIndex = index;
     }
