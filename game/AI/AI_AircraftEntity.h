@@ -17,10 +17,10 @@ struct gfxPlaneType;
 
 // Bit of aiFlightPhysics::m_flightFlags: landed or taxiing.
 constexpr uint16_t aiFlightFlag_OnGround = 0x0001;
-// Physics flag bits (aiPhysics::m_physicsFlags) the aircraft set.
-constexpr uint32_t aiAircraftPhysicsFlag_Complex = 0x02;
-constexpr uint32_t aiAircraftPhysicsFlag_Bomber = 0x04;
-constexpr uint32_t aiAircraftPhysicsFlag_Crashed = 0x20;
+constexpr uint16_t aiFlightFlag_Complex = 0x0002;
+constexpr uint16_t aiFlightFlag_Bomber = 0x0004;
+// Set by a lethal ground impact and a wreck placed as a corpse.
+constexpr uint16_t aiFlightFlag_NoGroundPush = 0x0020;
 
 enum aiAircraftEntitySmokeTrailType : int32_t
 {
@@ -114,6 +114,8 @@ public:
     int32_t GetDyingDeathType() const;
     // Physics height minus the terrain height under the aircraft.
     float GetHeightAboveTerrain() const;
+    // Creates the primary group and one group per loadout weapon point (and the flare group).
+    void BuildWeaponGroups(const gfxPlaneType& planeType);
 
     // ---- Fields, in order ----
     // The primary weapon group: resolved object and its handle in the weapon system (-1 none).
@@ -139,6 +141,8 @@ public:
     bool SpawnAsCorpse = false;
     bool HasFlareWeapon = false;
     bool IsTaxiing = false;
+    // The kind the aircraft had when its components were created; respawn returns to it.
+    aiEntityType m_placedType = aiEntityType_None;
 
     // The weapon group at camera index, null when unset or out of range.
     wsWeaponGroup* GetCameraWeaponGroup() const;
