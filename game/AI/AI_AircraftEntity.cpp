@@ -648,6 +648,16 @@ void aiAircraftEntity::AllocateModelInstance()
     gfxSwarmInstance_SetForEntity(GetId(), instance);
     if (instance->hasCustomisation)
         ApplyPlayerCustomisation(*instance, GetId());
+    if (const aiMission* mission = aiMission::GetInstance())
+    {
+        // An index must lie within the plane type's crew, negative ones included.
+        for (const aiMission::CrewOverride& entry : mission->pilotOverrides)
+            if (entry.entityId == GetId() && entry.index >= 0 && uint32_t(entry.index) < planeType->pilotCount)
+                instance->SetPilotVariant(uint32_t(entry.index), entry.variant);
+        for (const aiMission::CrewOverride& entry : mission->gunnerOverrides)
+            if (entry.entityId == GetId() && entry.index >= 0 && uint32_t(entry.index) < planeType->gunnerCount)
+                instance->SetGunnerVariant(uint32_t(entry.index), entry.variant);
+    }
     if (HasModelSkin())
         instance->skin = modelSkin.c_str();
     instance->defaultPropertiesApplied = true;

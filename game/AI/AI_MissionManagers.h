@@ -100,6 +100,15 @@ public:
     std::vector<int32_t> changedEntities;
     std::vector<aiSpawner> spawners;
     bool playerDeathEndsMission = false;
+    // Crew look overrides of aircraft: {entity id, pilot or gunner index, variant}.
+    struct CrewOverride
+    {
+        int32_t entityId;
+        int32_t index;
+        int32_t variant;
+    };
+    std::vector<CrewOverride> pilotOverrides;
+    std::vector<CrewOverride> gunnerOverrides;
 };
 
 // Squads are told when a member begins dying.

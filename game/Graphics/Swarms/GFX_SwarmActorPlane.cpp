@@ -131,7 +131,6 @@ void gfxSwarmPlaneInstance::ResetForEntity()
     hitClock = 0.0f;
     dying = false;
     matrix = maMatrix4x4_Identity;
-    hasCustomisation = false;
     for (maVector3D& colour : colours)
         colour = maVector3D(0.0f, 0.0f, 0.0f);
     for (int32_t& decal : decals)

@@ -1,0 +1,483 @@
+// The aircraft entity: weapon groups from loadouts, plane instances from the type's pool,
+// ground and water impacts, the dying kind and back, taxiing, smoke trails and death choices.
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AI/AI_AircraftEntity.h"
+#include "AI_EntityLifeCycleTestSupport.h"
+#include "../Collision/CN_CollisionTestSupport.h"
+#include "Collision/CN_CollisionManager.h"
+#include "Collision/CN_CollisionSettings.h"
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+
+namespace
+{
+wsWeaponGroupProperties Point(const char* weapon, int32_t weaponType, int32_t node = -1)
+{
+    wsWeaponGroupProperties properties;
+    properties.weaponPoints.push_back({weapon, weaponType, node});
+    return properties;
+}
+
+// An aircraft that answers invulnerable, as a protected player aircraft does.
+class InvulnerableAircraft : public aiAircraftEntity
+{
+public:
+    bool IsInvulnerable() const override { return true; }
+};
+
+cnCollisionModelPrototype* g_prototype = nullptr;
+cnCollisionModelPrototype* LookupPrototype(const aiEntity&)
+{
+    return g_prototype;
+}
+
+class AircraftTest : public LifeCycleTest
+{
+protected:
+    void SetUp() override
+    {
+        LifeCycleTest::SetUp();
+        wsWeaponSystem::CreateInstance();
+        wsWeaponSystem::GetInstance()->RegisterWeapon("FlareGun", wsWeaponType_Flare);
+        wsWeaponSystem::GetInstance()->RegisterWeapon("PlayerFlareGun", wsWeaponType_Flare);
+        wsWeaponSystem::GetInstance()->RegisterWeaponSpec("Guns", Point("MG", wsWeaponType_MachineGun));
+        gfxSwarmPlaneRegistry::CreateInstance();
+        m_pool = std::make_unique<gfxSwarmPlanePool>(4);
+        m_type.name = "Spitfire";
+        m_type.pool = m_pool.get();
+        m_type.scale = 1.5f;
+        m_type.flight.unitType = aiUnitType_Fighter;
+        m_type.flight.referenceSpeed = 80.0f;
+        m_type.flight.groundClearance = 2.0f;
+        m_type.flareWeapon = "FlareGun";
+        wsLoadout variant;
+        variant.weaponSpec = "Guns";
+        variant.weaponPoints.push_back(Point("Cannon", wsWeaponType_Cannon));
+        variant.weaponPoints.push_back(Point("Rocket", wsWeaponType_Rocket));
+        m_type.loadoutVariants.push_back(variant);
+        gfxSwarmPlaneRegistry::GetInstance()->SetPlaneType(0, &m_type);
+        aiAircraft_ClearOrders();
+        aiNetwork_ClearPlayers();
+    }
+
+    void TearDown() override
+    {
+        LifeCycleTest::TearDown();
+        aiEntity_SetCollisionPrototypeLookup(nullptr);
+        g_prototype = nullptr;
+        m_prototype.reset();
+        cnCollisionManager::DestroyInstance();
+        gfxSwarmPlaneRegistry::DestroyInstance();
+        wsWeaponSystem::DestroyInstance();
+        aiNetwork_ClearPlayers();
+    }
+
+    template <class Class = aiAircraftEntity>
+    Class* AddAircraft(aiEntityType type, bool flare = false, float y = 500.0f)
+    {
+        auto aircraft = std::make_unique<Class>();
+        aircraft->type = type;
+        aircraft->entityID = uint32_t(m_entities.size());
+        aircraft->m_placementID = int32_t(m_entities.size());
+        aircraft->SetName(("plane" + std::to_string(m_entities.size())).c_str());
+        aircraft->currentHealth = aircraft->maxHealth = aircraft->initialHealth = 100.0f;
+        aircraft->SetStatus(aiPlacementStatus_Active);
+        aircraft->position = maVector3D(0.0f, y, 0.0f);
+        aircraft->HasFlareWeapon = flare;
+        Class* raw = aircraft.get();
+        m_entities.push_back(std::move(aircraft));
+        return raw;
+    }
+
+    // A collision prototype with deaths "Default", "Octopus1" and "Squid1".
+    void UsePrototypeWithDeaths()
+    {
+        maAlignedBox bounds;
+        bounds.min = maVector3D(-1.0f, -1.0f, -1.0f);
+        bounds.max = maVector3D(1.0f, 1.0f, 1.0f);
+        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1.0f, 1.0f, 1.0f)));
+        for (const char* name : {"Default", "Octopus1", "Squid1"})
+        {
+            cnHitLocationDeath death;
+            death.Name = name;
+            m_prototype->HitLocationDeaths.push_back(death);
+        }
+        g_prototype = m_prototype.get();
+        aiEntity_SetCollisionPrototypeLookup(LookupPrototype);
+    }
+
+    // Builds the mission and activates its entities (they take their plane instances).
+    void Start()
+    {
+        Build();
+        m_manager->ActivateInitialEntities();
+    }
+
+    static evEvent_DamageEffect Impact(uint32_t flags, float amount = 1000.0f)
+    {
+        evEvent_DamageEffect damage(-1, 0, amount);
+        damage.m_flags = flags;
+        return damage;
+    }
+
+    static const aiDyingRecord* Dying(const aiEntity& entity)
+    {
+        if (entity.currentType != aiEntityType_DyingAircraft)
+            return nullptr;
+        return &static_cast<const aiFlightPhysicsDying*>(aiEntity_GetPhysicsData(entity))->m_dying;
+    }
+
+public:
+    std::unique_ptr<gfxSwarmPlanePool> m_pool;
+    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+    gfxPlaneType m_type;
+};
+} // namespace
+
+TEST_F(AircraftTest, WeaponGroupsFollowKindAndFlareWeapon)
+{
+    struct Case
+    {
+        aiEntityType type;
+        bool flare;
+        std::vector<int32_t> kinds;
+        bool primary;
+    };
+    const Case cases[] = {
+        {aiEntityType_SimpleAIAircraft, false, {}, false},
+        {aiEntityType_SimpleAIAircraft, true, {}, false},
+        {aiEntityType_ComplexAIAircraft, false, {wsWeaponType_Cannon, wsWeaponType_Rocket}, true},
+        {aiEntityType_ComplexAIAircraft, true, {wsWeaponType_Cannon, wsWeaponType_Rocket, aiAircraft_FlareGroupKind}, true},
+    };
+    std::vector<aiAircraftEntity*> planes;
+    for (const Case& c : cases)
+        planes.push_back(AddAircraft(c.type, c.flare));
+    Start();
+    for (size_t i = 0; i < planes.size(); ++i)
+    {
+        const aiAircraftEntity& plane = *planes[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plane.m_weaponGroupKinds, cases[i].kinds);
+        EXPECT_EQ(plane.GetWeaponGroupCount(), int32_t(cases[i].kinds.size()));
+        EXPECT_EQ(plane.GetPrimaryWeaponGroup() != nullptr, cases[i].primary);
+        EXPECT_EQ(plane.GetUnitType(), aiUnitType_Fighter);
+        const wsWeaponGroup* flare = plane.FindWeaponGroupOfKind(wsWeaponType_Flare);
+        if (cases[i].flare && !cases[i].kinds.empty())
+        {
+            ASSERT_NE(flare, nullptr);
+            EXPECT_EQ(flare, plane.GetWeaponGroup(plane.GetWeaponGroupCount() - 1));
+            EXPECT_EQ(flare, wsWeaponSystem::GetInstance()->Resolve(wsWeaponList_General, plane.m_weaponGroupHandles.back()));
+        }
+        else
+            EXPECT_EQ(flare, nullptr);
+        if (cases[i].kinds.empty())
+        {
+            EXPECT_EQ(plane.GetSelectedWeaponGroup(), nullptr);
+            continue;
+        }
+        // The rocket's group lives in the launcher list; a disabled group is not handed out.
+        EXPECT_EQ(plane.GetWeaponGroup(1),
+                  wsWeaponSystem::GetInstance()->Resolve(wsWeaponList_Launcher, plane.m_weaponGroupHandles[1]));
+        ASSERT_NE(plane.GetSelectedWeaponGroup(), nullptr);
+        plane.GetSelectedWeaponGroup()->SetEnabled(false);
+        EXPECT_EQ(plane.GetSelectedWeaponGroup(), nullptr);
+        EXPECT_EQ(plane.GetWeaponGroup(-1), nullptr);
+        EXPECT_EQ(plane.GetWeaponGroup(plane.GetWeaponGroupCount()), nullptr);
+    }
+}
+
+TEST_F(AircraftTest, BadLoadoutsAreFatal)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(AircraftTest&, aiAircraftEntity&)> setUp;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"variant", [](AircraftTest&, aiAircraftEntity& plane) { plane.weaponLoadOutVariant = 1; },
+         "Weapon loadout variant out of range. Entity \\[pid=0\\] is trying to load \\[index=1\\] but only \\[0..0\\] "
+         "variants are valid"},
+        {"spec", [](AircraftTest& t, aiAircraftEntity&) { t.m_type.loadoutVariants[0].weaponSpec = "NoSuchGuns"; },
+         "Entity \\[pID=0 eID=0 model=Spitfire\\] has an invalid weapon spec"},
+        {"flare",
+         [](AircraftTest& t, aiAircraftEntity& plane) {
+             plane.HasFlareWeapon = true;
+             t.m_type.flareWeapon = "Sparkler";
+         },
+         "Failed to find 'Sparkler' in the weapon system, it should be in the database at /global/weapons/Sparkler"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+                c.setUp(*this, *plane);
+                Build();
+            },
+            c.message);
+    }
+}
+
+TEST_F(AircraftTest, GroundImpactOfInvulnerableAircraftKeepsItAliveAndItsHitClock)
+{
+    aiAircraftEntity* shielded = AddAircraft<InvulnerableAircraft>(aiEntityType_ComplexAIAircraft);
+    aiAircraftEntity* plain = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    for (aiAircraftEntity* plane : {shielded, plain})
+    {
+        ASSERT_NE(plane->GetPlaneInstance(), nullptr);
+        plane->GetPlaneInstance()->hitClock = 5.0f;
+        plane->TakeDamage(Impact(evDamageFlags_GroundImpact));
+    }
+    EXPECT_FALSE(shielded->IsDeadOrDying());
+    EXPECT_EQ(shielded->GetPlaneInstance()->hitClock, 5.0f);
+    EXPECT_EQ(shielded->currentHealth, 100.0f);
+
+    EXPECT_TRUE(plain->IsDying());
+    EXPECT_EQ(plain->type, aiEntityType_DyingAircraft);
+    EXPECT_EQ(plain->GetPlaneInstance()->hitClock, 0.0f);
+    ASSERT_NE(Dying(*plain), nullptr);
+    EXPECT_EQ(Dying(*plain)->m_deathType, 8);
+    EXPECT_EQ(Dying(*plain)->m_state, aiDyingState_Running);
+    EXPECT_FLOAT_EQ(Dying(*plain)->m_timer, 3.0f);
+    EXPECT_FALSE(plain->GetPlaneInstance()->IsCrewEnabled());
+}
+
+TEST_F(AircraftTest, LethalGroundImpactUnderWaterEndsWithoutEffects)
+{
+    cnTestDatabase database;
+    database.Create<cnCollisionSettings>("cnCollisionSettings", "CollisionSettings", "global/ai");
+    cnCollisionManager::CreateInstance();
+    gfxLevelWater water;
+    water.SetSea(true, 1000.0f);
+    cnCollisionManager::GetInstance()->SetupWater(&water);
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    gfxPlaneEffectsHandler* effects = gfxPlaneEffectsListener::GetInstance()->CreateHandler(plane->GetId());
+    plane->TakeDamage(Impact(evDamageFlags_GroundImpact));
+    ASSERT_TRUE(plane->IsDying());
+    ASSERT_NE(Dying(*plane), nullptr);
+    EXPECT_EQ(Dying(*plane)->m_deathType, 1);
+    EXPECT_EQ(Dying(*plane)->m_state, aiDyingState_Finished);
+    EXPECT_EQ(effects->GetGroundCrashCount(), 0);
+    // No break-up: the crew stays aboard.
+    EXPECT_TRUE(plane->GetPlaneInstance()->IsCrewEnabled());
+}
+
+TEST_F(AircraftTest, DyingKindAndBackOnRespawn)
+{
+    aiAircraftEntity* complex = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    complex->Kill(nullptr);
+    EXPECT_EQ(complex->type, aiEntityType_DyingAircraft);
+    EXPECT_STREQ(ngTrace_GetLastLine() + std::strlen(ngTrace_GetLastLine()) -
+                     std::strlen("Entity (0) is now a DyingAircraft.\n"),
+                 "Entity (0) is now a DyingAircraft.\n");
+    ASSERT_NE(Dying(*complex), nullptr);
+    EXPECT_EQ(Dying(*complex)->m_state, aiDyingState_Falling);
+
+    evEvent_EntityRespawn respawn;
+    respawn.entityId = complex->GetId();
+    complex->OnRespawn(respawn);
+    EXPECT_EQ(complex->type, aiEntityType_ComplexAIAircraft);
+    EXPECT_FALSE(complex->IsDeadOrDying());
+    EXPECT_NE(complex->m_stateFlags & aiEntityFlag_EnginesEnabled, 0u);
+    ASSERT_NE(complex->GetPlaneInstance(), nullptr);
+    EXPECT_FALSE(complex->GetPlaneInstance()->dying);
+}
+
+TEST_F(AircraftTest, EnginesAndCrewSwitchedOffStayOffOnANewInstance)
+{
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    ASSERT_NE(plane->GetPlaneInstance(), nullptr);
+    plane->GetPlaneInstance()->engineValues[0] = 0.7f;
+    plane->SetEnginesEnabled(false);
+    EXPECT_EQ(plane->GetPlaneInstance()->engineValues[0], 0.0f);
+    plane->SetCrewEnabled(false);
+    plane->DeallocateModelInstance();
+    EXPECT_FALSE(plane->HasModelInstance());
+    plane->AllocateModelInstance();
+    ASSERT_NE(plane->GetPlaneInstance(), nullptr);
+    EXPECT_EQ(plane->GetPlaneInstance()->enginesRunning, 0);
+    EXPECT_FALSE(plane->GetPlaneInstance()->IsCrewEnabled());
+    EXPECT_EQ(plane->GetPlaneInstance()->entityId, plane->GetId());
+    EXPECT_FLOAT_EQ(plane->GetModelScale(), 1.5f);
+}
+
+TEST_F(AircraftTest, FullPoolLeavesTheAircraftWithoutInstance)
+{
+    m_pool = std::make_unique<gfxSwarmPlanePool>(1);
+    m_type.pool = m_pool.get();
+    aiAircraftEntity* first = AddAircraft(aiEntityType_ComplexAIAircraft);
+    aiAircraftEntity* second = AddAircraft(aiEntityType_ComplexAIAircraft);
+    twLogCapture log;
+    Start();
+    EXPECT_TRUE(first->HasModelInstance());
+    EXPECT_FALSE(second->HasModelInstance());
+    EXPECT_EQ(m_manager->GetSwarmInstance(second->GetId()), -1);
+    EXPECT_NE(log.Text().find("Not enough instances (gfxSwarmPlaneInstance)!\n"), std::string::npos);
+    // Every instance query answers "none".
+    EXPECT_EQ(second->GetModelScale(), 1.0f);
+    EXPECT_EQ(second->GetWeaponPointCount(0), 0);
+    EXPECT_FALSE(second->IsWeaponPointUsable(0, 0));
+    // A type without registry still forgets the instance.
+    gfxSwarmPlaneRegistry::GetInstance()->SetPlaneType(0, nullptr);
+    first->DeallocateModelInstance();
+    EXPECT_FALSE(first->HasModelInstance());
+    EXPECT_NE(log.Text().find("there is no registered plane for modelID"), std::string::npos);
+}
+
+TEST_F(AircraftTest, TaxiingWaitsForTerrain)
+{
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    plane->IsTaxiing = true;
+    Start();
+    EXPECT_EQ(plane->m_groundSnapPending, 1);
+    EXPECT_TRUE(plane->IsOnGround());
+    for (int32_t frame = 0; frame < 3; ++frame)
+        plane->UpdateTaxiing();
+    EXPECT_EQ(plane->m_groundSnapPending, 1);
+    EXPECT_TRUE(plane->IsTaxiing);
+}
+
+TEST_F(AircraftTest, SmokeTrailKinds)
+{
+    struct Case
+    {
+        int32_t kind;
+        const char* trail;
+        bool warned;
+    };
+    const Case cases[] = {{SmokeTrailType_Red, "smoketrail_red", false},
+                          {SmokeTrailType_White, "", true},
+                          {SmokeTrailType_Black, "", true},
+                          {7, "", false}};
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    // Without a handler nothing happens.
+    plane->StartSmokeTrail(SmokeTrailType_Red);
+    gfxPlaneEffectsHandler* effects = gfxPlaneEffectsListener::GetInstance()->CreateHandler(plane->GetId());
+    for (const Case& c : cases)
+    {
+        twLogCapture log;
+        effects->StopSmokeTrail();
+        plane->StartSmokeTrail(c.kind);
+        EXPECT_EQ(effects->GetSmokeTrail(), c.trail) << c.kind;
+        const std::string warning =
+            "aiAircraftEntity::StartSmokeTrail no longer supports smoke type " + std::to_string(c.kind);
+        EXPECT_EQ(log.Text().find(warning) != std::string::npos, c.warned) << c.kind;
+    }
+    plane->StartSmokeTrail(SmokeTrailType_Red);
+    plane->StopSmokeTrail();
+    EXPECT_EQ(effects->GetSmokeTrail(), "");
+}
+
+TEST_F(AircraftTest, PickDeathType)
+{
+    UsePrototypeWithDeaths();
+    aiAircraftEntity* computer = AddAircraft(aiEntityType_ComplexAIAircraft);
+    aiAircraftEntity* low = AddAircraft(aiEntityType_ComplexAIAircraft, false, 1.5f);
+    aiAircraftEntity* player = AddAircraft(aiEntityType_PlayerAircraft);
+    Start();
+    struct Case
+    {
+        aiAircraftEntity* plane;
+        uint32_t flags;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {computer, evDamageFlags_GroundImpact, -1},
+        {computer, evDamageFlag_Collision | evDamageFlag_Water, -2},
+        {low, 0, -3},
+        {low, evDamageFlags_GroundImpact, -1},
+        // Death weights all 0: the prototype's pick is its first death.
+        {computer, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.plane->PickDeathType(Impact(c.flags)), c.expected) << c.flags;
+
+    // The player outside network games: the octopus or the squid, both in time.
+    const int32_t octopus = m_prototype->FindDeathIndex("Octopus1");
+    const int32_t squid = m_prototype->FindDeathIndex("Squid1");
+    ASSERT_NE(octopus, squid);
+    bool seenOctopus = false;
+    bool seenSquid = false;
+    for (int32_t draw = 0; draw < 64; ++draw)
+    {
+        const int32_t death = player->PickDeathType(Impact(0));
+        ASSERT_TRUE(death == octopus || death == squid) << death;
+        (death == octopus ? seenOctopus : seenSquid) = true;
+    }
+    EXPECT_TRUE(seenOctopus && seenSquid);
+    meGameState::GetInstance()->SetNetworkGame(true);
+    EXPECT_EQ(player->PickDeathType(Impact(0)), 0);
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+TEST_F(AircraftTest, WeaponPointsLookOnlyAtTheModelsOwnHitLocations)
+{
+    UsePrototypeWithDeaths();
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    gfxSwarmPlaneInstance* instance = plane->GetPlaneInstance();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(plane->GetCollisionModel(), nullptr);
+    gfxSwarmPlaneInstance::WeaponPoint withNode;
+    withNode.hitLocationNode = 3;
+    maMatrix4x4_MakeTranslation(&withNode.transform, maVector3D(1.0f, 0.0f, 0.0f));
+    instance->weaponPoints = {{withNode, gfxSwarmPlaneInstance::WeaponPoint()}};
+    EXPECT_EQ(plane->GetWeaponPointCount(0), 2);
+    EXPECT_EQ(plane->GetWeaponPointCount(1), 0);
+    EXPECT_TRUE(plane->IsWeaponPointUsable(0, 0));
+    EXPECT_FALSE(plane->IsWeaponPointUsable(0, 1));
+    EXPECT_FALSE(plane->IsWeaponPointUsable(0, 2));
+    EXPECT_FALSE(plane->IsWeaponPointUsable(0, -1));
+    maVector3D point;
+    maMatrix4x4_GetTranslation(&point, plane->GetWeaponPointTransform(0, 0));
+    EXPECT_FLOAT_EQ(point.x, 1.0f);
+    EXPECT_FLOAT_EQ(point.y, 500.0f);
+}
+
+TEST_F(AircraftTest, PlayerCustomisationChecksDecalIndicesAndCrewOverridesCheckIndices)
+{
+    gfxSwarmPlaneRegistry::GetInstance()->decalTextureCount = 3;
+    m_type.decalCount = 3;
+    m_type.pilotCount = 2;
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    aiNetwork_SetPlayerSlot(0, 1);
+    aiNetwork_SetPlayerProperty(1, "isCustomized", 1);
+    aiNetwork_SetPlayerProperty(1, "Color0", 0xFF800000u);
+    aiNetwork_SetPlayerProperty(1, "DecalIndex0", 2);
+    aiNetwork_SetPlayerProperty(1, "DecalIndex1", 99);
+    aiNetwork_SetPlayerProperty(1, "DecalIndex2", 0xFFFFFFFFu);
+    aiNetwork_SetPlayerProperty(1, "DecalIndex3", 1);
+    for (int32_t i = 0; i < 4; ++i)
+        m_pool->GetInstance(i)->hasCustomisation = true;
+    Build();
+    ASSERT_NE(aiMission::GetInstance(), nullptr);
+    aiMission::GetInstance()->pilotOverrides = {{0, -1, 5}, {0, 0, 7}, {0, 2, 9}, {1, 1, 4}};
+    m_manager->ActivateInitialEntities();
+    const gfxSwarmPlaneInstance* instance = plane->GetPlaneInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_FLOAT_EQ(instance->colours[0].x, 1.0f);
+    EXPECT_NEAR(instance->colours[0].y, 128.0f / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(instance->colours[0].z, 0.0f);
+    // Index 99 and -1 name no decal; the fourth slot is beyond the model's three.
+    EXPECT_EQ(instance->decals[0], 2);
+    EXPECT_EQ(instance->decals[1], -1);
+    EXPECT_EQ(instance->decals[2], -1);
+    EXPECT_EQ(instance->decals[3], -1);
+    EXPECT_EQ(instance->GetPilotVariant(0), 7);
+    EXPECT_EQ(instance->GetPilotVariant(1), -1);
+    EXPECT_EQ(instance->GetPilotVariant(2), -1);
+}
