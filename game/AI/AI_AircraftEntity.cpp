@@ -64,16 +64,19 @@ uint32_t ElementSize(const aiEntity& entity, int32_t component)
     return 0;
 }
 
+// Without a table to ask, the record is taken as the aircraft layout its kind has.
 aiFlightPhysics* FlightPhysicsOf(const aiEntity& entity)
 {
-    if (ElementSize(entity, aiEntityComponentType_Physics) < sizeof(aiFlightPhysics))
+    const uint32_t size = ElementSize(entity, aiEntityComponentType_Physics);
+    if (size != 0 && size < sizeof(aiFlightPhysics))
         return nullptr;
     return static_cast<aiFlightPhysics*>(aiEntity_GetPhysicsData(entity));
 }
 
 aiDyingRecord* DyingRecordOf(const aiEntity& entity)
 {
-    if (ElementSize(entity, aiEntityComponentType_Physics) < sizeof(aiFlightPhysicsDying))
+    const uint32_t size = ElementSize(entity, aiEntityComponentType_Physics);
+    if (size != 0 ? size < sizeof(aiFlightPhysicsDying) : entity.currentType != aiEntityType_DyingAircraft)
         return nullptr;
     auto* physics = static_cast<aiFlightPhysicsDying*>(aiEntity_GetPhysicsData(entity));
     return physics != nullptr ? &physics->m_dying : nullptr;
