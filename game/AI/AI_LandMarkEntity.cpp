@@ -1,9 +1,31 @@
 #include "AI/AI_LandMarkEntity.h"
 
+#include "Graphics/Environmental/GFX_LandMarks.h"
+
 aiLandMarkEntity::aiLandMarkEntity()
 {
 }
 
 aiLandMarkEntity::~aiLandMarkEntity()
 {
+}
+
+void aiLandMarkEntity::CreateComponents(aiEntityComponents& table)
+{
+    aiEntity::CreateComponents(table);
+    m_landMark = gfxLandMarks_FindByEntity(GetId());
+    // Negative when the environment has no landmark for it.
+    swarmActorID = uint32_t(m_landMark != nullptr ? m_landMark->index : -1);
+}
+
+void aiLandMarkEntity::DestroyComponents()
+{
+    m_landMark = nullptr;
+    aiEntity::DestroyComponents();
+}
+
+void aiLandMarkEntity::SerialiseState(utlSerializer& serializer)
+{
+    if (m_landMark != nullptr)
+        m_landMark->SerialiseState(serializer);
 }
