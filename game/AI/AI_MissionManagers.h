@@ -98,6 +98,11 @@ public:
     std::vector<int32_t> changedEntities;
     std::vector<aiSpawner> spawners;
     bool playerDeathEndsMission = false;
+    // The mission plays a sequence when the player dies; its respawn view (two points) in
+    // network games.
+    bool playsPlayerDeathSequence = false;
+    maVector3D respawnView[2] = {maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f)};
+    bool respawnPossible = true;
 };
 
 // Squads are told when a member begins dying.

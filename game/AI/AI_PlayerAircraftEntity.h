@@ -17,7 +17,7 @@ class aiPlayerInputState;
 class aiPlayerIntensityControlSettings;
 class aiSpeedFOVCorrelation;
 class aiTargetTracker;
-class aiValdryTokenStatistics;
+struct aiValdryTokenStatistics;
 struct utlRandom;
 
 // The running manoeuvre of the player's aircraft.
@@ -157,7 +157,8 @@ public:
 
     // Steps of UpdatePlayer.
     void UpdateHealthRecharge(float timeStep);
-    void UpdateWarSpeedHeat(float timeStep);
+    // warSpeedState 1 while war speed runs; overheated: the flight model's overheat flag.
+    void UpdateWarSpeedHeat(float timeStep, int32_t warSpeedState, bool overheated);
     void UpdateCameraZoom(float timeStep);
     void UpdateIntensity(float timeStep);
     void UpdateNetworkDeathCamera(float timeStep);
@@ -166,6 +167,18 @@ public:
     // The hit locations that broke off (marks of 1) break off the new instance too.
     void RestoreBrokenHitLocations();
     bool IsLocalPlayer() const;
+    // The camera zoom's fraction (0 out, 1 in); 0 without the zoom record.
+    float GetZoomFraction() const;
+    // A press (true) or release of the zoom control.
+    void OnZoomInput(bool pressed);
+
+private:
+    // The player's own checkpoint fields up to the checkpoint-damage byte.
+    void SerialisePlayerFields(utlSerializer& serializer);
+    void CreateCompanions();
+    void DeleteCompanions();
+
+public:
 
     // Clock stamps: the last frame (statistics) and the last respawn (spawn protection).
     uint64_t m_lastFrameStamp = 0;
@@ -222,4 +235,7 @@ public:
     float m_testPilotEngagementRange = 0.0f;
     float m_testPilotAggression = 2.0f;
     float m_testPilotFireBias = 0.0f;
+    // The plane type's health, read when components are created (the placement's maximum
+    // health until the flight properties give it).
+    float m_planeTypeHealth = 0.0f;
 };

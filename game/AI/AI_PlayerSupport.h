@@ -71,12 +71,6 @@ public:
     float heldTime = 0.0f;
 };
 
-class aiValdryTokenStatistics
-{
-public:
-    int32_t tokensTaken = 0;
-};
-
 // "global/playerintensitycontrolsettings": the intensity the player's situation reaches and the
 // rates it rises and falls at. Least form: the four terms are set, not evaluated.
 class aiPlayerIntensityControlSettings
