@@ -165,11 +165,6 @@ aiPlayerAircraftEntity::~aiPlayerAircraftEntity()
     delete m_intensitySettings;
 }
 
-bool aiPlayerAircraftEntity::IsLocalPlayer() const
-{
-    return GetId() == LocalPlayerId();
-}
-
 // ---------------------------------------------------------------------------
 // Components
 
@@ -427,6 +422,7 @@ void aiPlayerAircraftEntity::UpdateNetworkDeathCamera(float timeStep)
         return;
     m_deathCameraRunning = 0;
     m_deathCameraTimer = -1.0f;
+    SetDyingParameters(1, aiDyingState_Finished, 0.0f, 0.0f);
     const meGameState* state = meGameState::GetInstance();
     const int32_t mode = state != nullptr ? state->GetGameMode() : 0;
     const aiMission* mission = aiMission::GetInstance();
@@ -754,6 +750,8 @@ void aiPlayerAircraftEntity::TransferCompanions(aiPlayerAircraftEntity& to)
 {
     if (&to == this)
         return;
+    // Companions the other aircraft may hold already would be lost.
+    to.DeleteCompanions();
     to.m_inputState = m_inputState;
     to.m_effectsHandler = m_effectsHandler;
     to.m_tokenStatistics = m_tokenStatistics;

@@ -166,7 +166,6 @@ public:
     bool IsSpawnProtected() const;
     // The hit locations that broke off (marks of 1) break off the new instance too.
     void RestoreBrokenHitLocations();
-    bool IsLocalPlayer() const;
     // The camera zoom's fraction (0 out, 1 in); 0 without the zoom record.
     float GetZoomFraction() const;
     // A press (true) or release of the zoom control.
