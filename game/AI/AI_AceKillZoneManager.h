@@ -44,6 +44,8 @@ public:
 
     bool zoneActive = false;
     int32_t candidateCount = 0;
+    // Set in network games whose players keep full lethal damage.
+    bool networkFlag = false;
 
 private:
     uint32_t m_enabledTypes = 0;

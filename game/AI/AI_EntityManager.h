@@ -60,6 +60,8 @@ public:
 
     bool ActivateEntity(int32_t id);
     bool DeactivateEntity(int32_t id);
+    // Damage (1 - health fraction) range in which the player's crash look starts.
+    float m_crashEffectRange[2] = {0.0f, 0.0f};
     void SetUnitTypeActive(int32_t unitType, bool activate);
     void RegisterAnchor(aiEntity* anchor);
     void ActivateInitialEntities();

@@ -108,6 +108,11 @@ public:
     };
     std::vector<CrewOverride> pilotOverrides;
     std::vector<CrewOverride> gunnerOverrides;
+    // The mission plays a sequence when the player dies; its respawn view (two points) in
+    // network games.
+    bool playsPlayerDeathSequence = false;
+    maVector3D respawnView[2] = {maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f)};
+    bool respawnPossible = true;
 };
 
 // Squads are told when a member begins dying.

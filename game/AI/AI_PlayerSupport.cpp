@@ -1,0 +1,94 @@
+#include "AI/AI_PlayerSupport.h"
+
+#include <algorithm>
+
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_PlayerAircraftEntity.h"
+#include "UTL_Serializer.h"
+
+void aiPlayerInputState::EnableInput(int32_t input, bool enable, bool force)
+{
+    if (cutsceneRunning && !force)
+        return;
+    if (input == aiPlayerInput_All)
+        std::fill(std::begin(enabled), std::end(enabled), enable);
+    else if (input >= 0 && input < aiPlayerInput_Count)
+        enabled[input] = enable;
+}
+
+bool aiPlayerInputState::IsInputEnabled(int32_t input) const
+{
+    if (input == aiPlayerInput_All)
+        return std::all_of(std::begin(enabled), std::end(enabled), [](bool on) { return on; });
+    return input >= 0 && input < aiPlayerInput_Count && enabled[input];
+}
+
+void aiPlayerInputState::PostLogicUpdate(float timeStep, const aiPhysics*)
+{
+    ++postLogicUpdates;
+    lastTimeStep = timeStep;
+}
+
+void aiTargetTracker::Serialise(utlSerializer& serializer)
+{
+    serializer.Serialise(&target, sizeof(target));
+    serializer.Serialise(&heldTime, sizeof(heldTime));
+}
+
+void aiPlayerIntensityControlSettings::Clear()
+{
+    std::fill(std::begin(terms), std::end(terms), 0.0f);
+    elapsed = 0.0f;
+}
+
+void aiPlayerIntensityControlSettings::Evaluate(const aiEntity&, float out[4]) const
+{
+    std::copy(std::begin(terms), std::end(terms), out);
+}
+
+// ---------------------------------------------------------------------------
+// Manoeuvres: each record counts its elapsed time in milliseconds in its step word.
+
+namespace
+{
+int32_t Advance(int32_t& elapsedMs, float timeStep, float duration)
+{
+    elapsedMs += int32_t(timeStep * 1000.0f + 0.5f);
+    return float(elapsedMs) >= duration * 1000.0f ? 1 : 0;
+}
+} // namespace
+
+void aiPlayerManoeuvre_InitBreak(aiPlayerBreakState& state, const aiPhysics& physics, int32_t direction)
+{
+    state = aiPlayerBreakState();
+    state.orientation = physics.m_trajectory.m_orientation;
+    state.direction = direction;
+}
+
+void aiPlayerManoeuvre_InitRoll(aiPlayerRollState& state, const aiPhysics& physics, int32_t direction)
+{
+    state = aiPlayerRollState();
+    state.orientation = physics.m_trajectory.m_orientation;
+    state.direction = direction;
+}
+
+void aiPlayerManoeuvre_InitLoop(aiPlayerLoopState& state, const aiPhysics& physics)
+{
+    state = aiPlayerLoopState();
+    state.orientation = physics.m_trajectory.m_orientation;
+}
+
+int32_t aiPlayerManoeuvre_StepBreak(aiPlayerBreakState& state, aiPhysics&, void*, float timeStep)
+{
+    return Advance(state.step, timeStep, aiPlayerManoeuvre_BreakTime);
+}
+
+int32_t aiPlayerManoeuvre_StepRoll(aiPlayerRollState& state, aiPhysics&, void*, float timeStep)
+{
+    return Advance(state.step, timeStep, aiPlayerManoeuvre_RollTime);
+}
+
+int32_t aiPlayerManoeuvre_StepLoop(aiPlayerLoopState& state, aiPhysics&, void*, float timeStep)
+{
+    return Advance(state.step, timeStep, aiPlayerManoeuvre_LoopTime);
+}
