@@ -23,6 +23,10 @@ enum aiAircraftEntitySmokeTrailType : int32_t
 class aiAircraftEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiAircraftEntity();
     ~aiAircraftEntity() override;
 

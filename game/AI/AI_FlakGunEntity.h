@@ -10,6 +10,10 @@ class wsWeaponGroup;
 class aiFlakGunEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiFlakGunEntity();
     ~aiFlakGunEntity() override;
 

@@ -71,6 +71,10 @@ constexpr int32_t aiPlayerThreatKinds = 3;
 class aiPlayerAircraftEntity : public aiAircraftEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiPlayerAircraftEntity();
     ~aiPlayerAircraftEntity() override;
 

@@ -8,6 +8,10 @@
 class aiTrainCarriageEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiTrainCarriageEntity();
     ~aiTrainCarriageEntity() override;
 
@@ -22,6 +26,10 @@ public:
 class aiTrainLocomotiveEntity : public aiTrainCarriageEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiTrainLocomotiveEntity();
     ~aiTrainLocomotiveEntity() override;
 };
