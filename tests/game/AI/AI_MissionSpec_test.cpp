@@ -6,6 +6,7 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
+#include "AI/AI_EntityClasses.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_PlacementCounts.h"
 #include "AI/AI_MissionSpec.h"
@@ -491,6 +492,11 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
         if (const aiEntity* entity = manager.GetEntity(id))
         {
             EXPECT_GE(entity->m_componentSlot, 0) << entity->GetName();
+            // Each entity is an object of the class that carries its kind (anchors plain entities).
+            const aiEntityClass expected =
+                entity->type == aiEntityType_Anchor ? aiEntityClass_Entity : aiEntityClass_ForKind(entity->type);
+            EXPECT_EQ(aiEntity_GetClass(*entity), expected) << entity->GetName();
+            EXPECT_STREQ(entity->GetObjectType()->GetTypeName(), aiEntityClass_GetName(expected)) << entity->GetName();
         }
     }
     ASSERT_NE(manager.GetEntityList(400), nullptr);
