@@ -78,6 +78,8 @@ struct aiSpawner
     bool available = true;
     // Empty: only Hostile (3).
     std::vector<int32_t> teams;
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
+    maQuaternion orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
 
     bool AcceptsTeam(int32_t team) const;
 };
