@@ -7,6 +7,8 @@
 #include "Maths/MA_Vector.h"
 
 #include <cfloat>
+#include <utility>
+#include <vector>
 #include <cstdint>
 
 // What a segment test reports of the structure it struck.
@@ -41,4 +43,11 @@ public:
     }
     // Null for an id the cityscape does not hold.
     virtual slCityScapePlacement* GetPlacement(int32_t /*placementId*/) const { return nullptr; }
+    // A placement by its cell and its index there; null when the cityscape holds none.
+    virtual slCityScapePlacement* GetPlacementInCell(int32_t /*cell*/, int32_t /*index*/) const { return nullptr; }
+    // Appends {cell, index} of every placement whose position lies within the sphere.
+    virtual void FindPlacementsInSphere(const maVector3D& /*centre*/, float /*radius*/,
+                                        std::vector<std::pair<int32_t, int32_t>>& /*found*/) const
+    {
+    }
 };

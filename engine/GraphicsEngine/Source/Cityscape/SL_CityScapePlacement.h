@@ -13,6 +13,8 @@
 struct slCityScapeStructure
 {
     uint16_t TotalHealth = 65535; // 65535: indestructible
+    // The structure's kind as its record under "global/cityscape/structures" gives it.
+    uint8_t Kind = 0;
 };
 
 struct slCityScapePlacement

@@ -1,0 +1,216 @@
+#include "AI/AI_CrewManager.h"
+
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_ModelInstances.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+bool IsCrewedPlacement(int32_t type)
+{
+    return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
+           type == aiEntityType_PlayerAircraft;
+}
+
+bool IsAircraftKind(int32_t type)
+{
+    return IsCrewedPlacement(type) || type == aiEntityType_DyingAircraft;
+}
+
+aiCrewRecord MakeRecord(int32_t defaultKind, const maVector3D& seat)
+{
+    aiCrewRecord record;
+    record.requestedKind = defaultKind;
+    record.seatPosition = seat;
+    return record;
+}
+
+// holdsPose: kinds whose pose stands still.
+void Step(aiCrewRecord& record, float dt, int32_t defaultKind, bool (*holdsPose)(int32_t kind))
+{
+    if (record.requestedKind != defaultKind)
+    {
+        record.elapsedTime = record.startTime;
+        record.activeKind = record.requestedKind;
+        record.requestedKind = defaultKind;
+        record.startTime = 0.0f;
+    }
+    if (!holdsPose(record.activeKind))
+        record.elapsedTime += dt;
+}
+
+aiCrewRecord* Nearest(aiCrewRecord* first, uint32_t count, const maVector3D& point)
+{
+    aiCrewRecord* best = nullptr;
+    float bestDistance = 0.0f;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const maVector3D d = first[i].seatPosition - point;
+        const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        // Strictly nearer only: the first of equals stays.
+        if (best == nullptr || distance < bestDistance)
+        {
+            best = &first[i];
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void Request(aiCrewRecord* record, int32_t kind, int32_t animation, float startTime)
+{
+    if (record == nullptr)
+        return;
+    record->requestedKind = kind;
+    record->animation = animation;
+    record->startTime = startTime;
+}
+} // namespace
+
+aiCrewManager::aiCrewManager() : aiRecordedManager("aiCrewManager")
+{
+}
+
+aiCrewManager::aiCrewManager(const std::vector<aiEntity*>& entities) : aiRecordedManager("aiCrewManager")
+{
+    m_aircraftByEntity.assign(entities.size(), -1);
+    for (const aiEntity* entity : entities)
+    {
+        if (entity == nullptr || !IsCrewedPlacement(entity->type))
+            continue;
+        // An id outside the entity map would be written past its end.
+        if (entity->entityID >= entities.size())
+        {
+            crLog_Error("aiCrewManager - aircraft %s has entity id %u outside the mission's %zu entities\n",
+                        entity->GetName(), entity->entityID, entities.size());
+            continue;
+        }
+        const gfxSwarmPlaneCrewNodes* crew = gfxSwarmPlaneCrew_Get(entity->swarmActorID);
+        const uint32_t pilots = crew != nullptr ? uint32_t(crew->pilots.size()) : 0;
+        const uint32_t gunners = crew != nullptr ? uint32_t(crew->gunners.size()) : 0;
+        m_aircraftByEntity[entity->entityID] = m_aircraftCount++;
+        m_firstPilot.push_back(m_totalPilots);
+        m_firstGunner.push_back(m_totalGunners);
+        m_pilotCount.push_back(pilots);
+        m_gunnerCount.push_back(gunners);
+        m_totalPilots += int32_t(pilots);
+        m_totalGunners += int32_t(gunners);
+        for (uint32_t j = 0; j < pilots; ++j)
+            m_pilots.push_back(MakeRecord(aiCrewKind_PilotDefault, crew->pilots[j]));
+        for (uint32_t j = 0; j < gunners; ++j)
+            m_gunners.push_back(MakeRecord(aiCrewKind_GunnerDefault, crew->gunners[j]));
+    }
+}
+
+aiCrewManager::~aiCrewManager()
+{
+}
+
+int32_t aiCrewManager::AircraftIndex(int32_t entity) const
+{
+    return entity >= 0 && size_t(entity) < m_aircraftByEntity.size() ? m_aircraftByEntity[size_t(entity)] : -1;
+}
+
+uint32_t aiCrewManager::GetPilotCount(int32_t entity) const
+{
+    const int32_t aircraft = AircraftIndex(entity);
+    return aircraft >= 0 ? m_pilotCount[size_t(aircraft)] : 0;
+}
+
+uint32_t aiCrewManager::GetGunnerCount(int32_t entity) const
+{
+    const int32_t aircraft = AircraftIndex(entity);
+    return aircraft >= 0 ? m_gunnerCount[size_t(aircraft)] : 0;
+}
+
+aiCrewRecord* aiCrewManager::GetPilots(int32_t entity, uint32_t& count)
+{
+    const int32_t aircraft = AircraftIndex(entity);
+    count = aircraft >= 0 ? m_pilotCount[size_t(aircraft)] : 0;
+    return count != 0 ? &m_pilots[size_t(m_firstPilot[size_t(aircraft)])] : nullptr;
+}
+
+aiCrewRecord* aiCrewManager::GetGunners(int32_t entity, uint32_t& count)
+{
+    const int32_t aircraft = AircraftIndex(entity);
+    count = aircraft >= 0 ? m_gunnerCount[size_t(aircraft)] : 0;
+    return count != 0 ? &m_gunners[size_t(m_firstGunner[size_t(aircraft)])] : nullptr;
+}
+
+aiCrewRecord* aiCrewManager::GetPilot(int32_t entity, int32_t index)
+{
+    uint32_t count = 0;
+    aiCrewRecord* first = GetPilots(entity, count);
+    // A negative index is no crew member.
+    return first != nullptr && index >= 0 && uint32_t(index) < count ? first + index : nullptr;
+}
+
+aiCrewRecord* aiCrewManager::GetGunner(int32_t entity, int32_t index)
+{
+    uint32_t count = 0;
+    aiCrewRecord* first = GetGunners(entity, count);
+    return first != nullptr && index >= 0 && uint32_t(index) < count ? first + index : nullptr;
+}
+
+aiCrewRecord* aiCrewManager::FindNearestPilot(int32_t entity, const maVector3D& point)
+{
+    uint32_t count = 0;
+    aiCrewRecord* first = GetPilots(entity, count);
+    return Nearest(first, count, point);
+}
+
+aiCrewRecord* aiCrewManager::FindNearestGunner(int32_t entity, const maVector3D& point)
+{
+    uint32_t count = 0;
+    aiCrewRecord* first = GetGunners(entity, count);
+    return Nearest(first, count, point);
+}
+
+void aiCrewManager::UpdatePilot(aiCrewRecord& record, float dt)
+{
+    Step(record, dt, aiCrewKind_PilotDefault, [](int32_t kind) { return kind == 3 || kind == 6 || kind == 9; });
+}
+
+void aiCrewManager::UpdateGunner(aiCrewRecord& record, float dt)
+{
+    Step(record, dt, aiCrewKind_GunnerDefault, [](int32_t kind) { return kind == 2; });
+}
+
+bool aiCrewManager::CanPlay(int32_t entity)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* target = manager != nullptr ? manager->GetEntity(entity) : nullptr;
+    return target != nullptr && IsAircraftKind(target->type) && target->IsActive() && !target->IsDead() &&
+           gfxSwarmPlaneCrew_Get(target->swarmActorID) != nullptr && aiModelInstance_Has(*target);
+}
+
+void aiCrewManager::PlayPilotAnimation(int32_t entity, int32_t index, int32_t animation, float startTime, bool looped)
+{
+    if (CanPlay(entity))
+        Request(GetPilot(entity, index), looped ? aiCrewKind_PilotLooped : aiCrewKind_PilotOnce, animation, startTime);
+}
+
+void aiCrewManager::PlayGunnerAnimation(int32_t entity, int32_t index, int32_t animation, float startTime, bool looped)
+{
+    if (CanPlay(entity))
+        Request(GetGunner(entity, index), looped ? aiCrewKind_GunnerLooped : aiCrewKind_GunnerOnce, animation,
+                startTime);
+}
+
+void aiCrewManager::RestorePilotAnimation(int32_t entity, int32_t index)
+{
+    if (!CanPlay(entity))
+        return;
+    if (aiCrewRecord* record = GetPilot(entity, index))
+        record->requestedKind = aiCrewKind_Restore;
+}
+
+void aiCrewManager::RestoreGunnerAnimation(int32_t entity, int32_t index)
+{
+    if (!CanPlay(entity))
+        return;
+    if (aiCrewRecord* record = GetGunner(entity, index))
+        record->requestedKind = aiCrewKind_Restore;
+}
