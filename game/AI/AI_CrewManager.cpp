@@ -47,8 +47,9 @@ aiCrewRecord* Nearest(aiCrewRecord* first, uint32_t count, const maVector3D& poi
     float bestDistance = 0.0f;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const maVector3D d = first[i].seatPosition - point;
-        const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        const maVector3D& seat = first[i].seatPosition;
+        const float dx = seat.x - point.x, dy = seat.y - point.y, dz = seat.z - point.z;
+        const float distance = dx * dx + dy * dy + dz * dz;
         // Strictly nearer only: the first of equals stays.
         if (best == nullptr || distance < bestDistance)
         {

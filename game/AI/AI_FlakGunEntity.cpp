@@ -1,5 +1,26 @@
 #include "AI/AI_FlakGunEntity.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "AI/AI_ModelInstances.h"
+#include "AI/AI_PrototypeRecords.h"
+#include "Debugging/CR_Debug.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+
+namespace
+{
+constexpr float kPi = 3.14159265358979f;
+
+float TurnTowards(float current, float wanted, float maxStep)
+{
+    float delta = std::remainder(wanted - current, 2.0f * kPi);
+    delta = std::clamp(delta, -maxStep, maxStep);
+    return current + delta;
+}
+} // namespace
+
 aiFlakGunEntity::aiFlakGunEntity()
 {
 }
@@ -8,14 +29,94 @@ aiFlakGunEntity::~aiFlakGunEntity()
 {
 }
 
-void aiFlakGunEntity::CreateComponents(aiEntityComponents& table) { aiEntity::CreateComponents(table); }
-void aiFlakGunEntity::DestroyComponents() { aiEntity::DestroyComponents(); }
-void aiFlakGunEntity::BindWeaponGroups() {}
-maMatrix4x4 aiFlakGunEntity::GetWeaponPointTransform(int32_t, int32_t) const { return maMatrix4x4_Identity; }
-void aiFlakGunEntity::AllocateModelInstance() {}
-void aiFlakGunEntity::DeallocateModelInstance() {}
-void aiFlakGunEntity::CloneFromPrototype(aiEntity& prototype) { aiEntity::CloneFromPrototype(prototype); }
-void aiFlakGunEntity::AimAt(float, const maVector3D&) {}
+void aiFlakGunEntity::CreateComponents(aiEntityComponents& table)
+{
+    aiEntity::CreateComponents(table);
+    const auto* actor = dynamic_cast<const gfxSwarmFlakActor*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Vehicle));
+    if (actor == nullptr || actor->weaponPoints.empty())
+    {
+        crDebug_FatalError("aiFlakGunEntity [eID=%d pID=%d] has no weapon point: give it a swarm actor whose properties "
+                           "include a secondary weapon point\n",
+                           GetId(), m_placementID);
+        return;
+    }
+    const std::string& weapon = actor->weaponPoints.front();
+    wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+    int32_t weaponType = wsWeaponType_Unknown;
+    if (weapons == nullptr || !weapons->FindWeapon(weapon.c_str(), &weaponType) || weaponType != wsWeaponType_Flak)
+    {
+        crDebug_FatalError("Non 'wsWeaponType_Flak' weapon [%s] used by aiFlakGunEntity", weapon.c_str());
+        return;
+    }
+    m_groupSpecification = std::make_unique<wsWeaponGroupProperties>();
+    m_groupSpecification->weaponPoints.push_back({weapon, weaponType, -1});
+    m_weaponGroupHandle = weapons->CreateGroup(wsWeaponList_Flak, *m_groupSpecification, GetId(), 1);
+    BindWeaponGroups();
+}
+
+void aiFlakGunEntity::DestroyComponents()
+{
+    if (aiModelInstance_Has(*this))
+        DeallocateModelInstance();
+    m_weaponGroup = nullptr;
+    aiEntity::DestroyComponents();
+}
+
+void aiFlakGunEntity::BindWeaponGroups()
+{
+    const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+    m_weaponGroup = weapons != nullptr ? weapons->Resolve(wsWeaponList_Flak, m_weaponGroupHandle) : nullptr;
+}
+
+maMatrix4x4 aiFlakGunEntity::GetWeaponPointTransform(int32_t, int32_t) const
+{
+    maVector3D z = m_aimDirection;
+    const float length = maVector3D::Length(z);
+    z = length > 0.0f ? maVector3D(z.x / length, z.y / length, z.z / length) : maVector3D(0.0f, 0.0f, 1.0f);
+    // Any side axis will do when the barrel points straight up.
+    const maVector3D up = std::fabs(z.y) > 0.999f ? maVector3D(1.0f, 0.0f, 0.0f) : maVector3D(0.0f, 1.0f, 0.0f);
+    maVector3D x;
+    maVector3D::Cross(&x, up, z);
+    const float xLength = maVector3D::Length(x);
+    x = maVector3D(x.x / xLength, x.y / xLength, x.z / xLength);
+    maVector3D y;
+    maVector3D::Cross(&y, z, x);
+    const maVector3D origin = GetPosition();
+    return {{{x.x, x.y, x.z, 0.0f}, {y.x, y.y, y.z, 0.0f}, {z.x, z.y, z.z, 0.0f}, {origin.x, origin.y, origin.z, 1.0f}}};
+}
+
+void aiFlakGunEntity::AllocateModelInstance()
+{
+    aiModelInstance_Create(*this, gfxSwarmFamily_Vehicle);
+}
+
+void aiFlakGunEntity::DeallocateModelInstance()
+{
+    if (aiModelInstance_Has(*this))
+        aiModelInstance_Destroy(*this, gfxSwarmFamily_Vehicle);
+}
+
+void aiFlakGunEntity::CloneFromPrototype(aiEntity& prototype)
+{
+    aiEntity::CloneFromPrototype(prototype);
+    aiEntity_CopyRecordsFromPrototype(*this, prototype, false);
+}
+
+void aiFlakGunEntity::AimAt(float timeStep, const maVector3D& target)
+{
+    // Shells arrive at once: aim straight at the point.
+    const maVector3D origin = GetPosition();
+    const maVector3D d(target.x - origin.x, target.y - origin.y, target.z - origin.z);
+    if (!(maVector3D::LengthSquared(d) > 0.0f))
+        return;
+    const float wantedYaw = std::atan2(d.x, d.z);
+    const float wantedPitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
+    const float maxStep = timeStep * kPi / 4.0f;
+    m_aimYaw = TurnTowards(m_aimYaw, wantedYaw, maxStep);
+    m_aimPitch = TurnTowards(m_aimPitch, wantedPitch, maxStep);
+    const float c = std::cos(m_aimPitch);
+    m_aimDirection = maVector3D(std::sin(m_aimYaw) * c, std::sin(m_aimPitch), std::cos(m_aimYaw) * c);
+}
 
 void aiFlakGunEntity::OnDead(const aiEntityId&)
 {

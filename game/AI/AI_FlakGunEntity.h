@@ -2,10 +2,12 @@
 // An anti-aircraft gun of a mission: one flak weapon with one weapon point, aimed by its battery.
 
 #include <cstdint>
+#include <memory>
 
 #include "AI/AI_Entity.h"
 
 class wsWeaponGroup;
+class wsWeaponGroupProperties;
 
 class aiFlakGunEntity : public aiEntity
 {
@@ -48,4 +50,6 @@ public:
     float m_aimYaw = 0.0f;
     float m_aimPitch = 0.0f;
     uint8_t m_gunFlags[3] = {1, 1, 1};
+    // The group's one-point specification (the group points at it).
+    std::unique_ptr<wsWeaponGroupProperties> m_groupSpecification;
 };

@@ -1,5 +1,7 @@
 #include "AI/AI_LandMarkEntity.h"
 
+#include "Graphics/Environmental/GFX_LandMarks.h"
+
 aiLandMarkEntity::aiLandMarkEntity()
 {
 }
@@ -8,6 +10,22 @@ aiLandMarkEntity::~aiLandMarkEntity()
 {
 }
 
-void aiLandMarkEntity::CreateComponents(aiEntityComponents& table) { aiEntity::CreateComponents(table); }
-void aiLandMarkEntity::DestroyComponents() { aiEntity::DestroyComponents(); }
-void aiLandMarkEntity::SerialiseState(utlSerializer&) {}
+void aiLandMarkEntity::CreateComponents(aiEntityComponents& table)
+{
+    aiEntity::CreateComponents(table);
+    m_landMark = gfxLandMarks_FindByEntity(GetId());
+    // Negative when the environment has no landmark for it.
+    swarmActorID = uint32_t(m_landMark != nullptr ? m_landMark->index : -1);
+}
+
+void aiLandMarkEntity::DestroyComponents()
+{
+    m_landMark = nullptr;
+    aiEntity::DestroyComponents();
+}
+
+void aiLandMarkEntity::SerialiseState(utlSerializer& serializer)
+{
+    if (m_landMark != nullptr)
+        m_landMark->SerialiseState(serializer);
+}

@@ -46,3 +46,11 @@ void aiRailFollower_PushSegment(aiRailFollower& follower, const aiRailSegmentRec
 void aiRailFollower_CoupledStep(aiRailFollower& follower, const aiRailFollower& front);
 // Puts a follower on a segment in a mode (2 driving, 3 coupled).
 void aiRailFollower_Start(aiRailFollower& follower, const aiRailSegmentRecord& segment, int32_t mode, float speed);
+
+// The rail look-up trains use (the road and rail map, then the query manager): with rail < 0 the
+// nearest segment within the radius of the point, else the segment that continues from the rail
+// and node within the radius. False when there is none (or no look-up is installed).
+typedef bool (*aiRailLookup)(const maVector3D& point, int32_t rail, int32_t node, float radius,
+                             aiRailSegmentRecord* segment);
+void aiRailLookup_Set(aiRailLookup lookup);
+bool aiRailLookup_Find(const maVector3D& point, int32_t rail, int32_t node, float radius, aiRailSegmentRecord* segment);

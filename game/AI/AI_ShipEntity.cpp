@@ -1,5 +1,37 @@
 #include "AI/AI_ShipEntity.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "AI/AI_ComponentAccess.h"
+#include "AI/AI_ModelInstances.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_PrototypeRecords.h"
+#include "AI/Events/EV_DamageEvents.h"
+#include "Collision/CN_CollisionManager.h"
+#include "Collision/CN_CollisionModel.h"
+#include "Collision/CN_HitLocation.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_WeaponTypes.h"
+
+namespace
+{
+bool IsHeavyWeapon(int32_t weaponType)
+{
+    return weaponType == wsWeaponType_Cannon || weaponType == wsWeaponType_Rocket || weaponType == wsWeaponType_Bomb ||
+           weaponType == wsWeaponType_Torpedo || weaponType == wsWeaponType_Jazz;
+}
+
+// The torpedo hit animation by the side the impact point lies on.
+int32_t HitAnimationFor(const maVector3D& local)
+{
+    if (3.0f * std::fabs(local.x) > std::fabs(local.z))
+        return local.x < 0.0f ? 3 : 2;
+    return local.z < 0.0f ? 4 : 5;
+}
+} // namespace
+
 aiShipEntity::aiShipEntity()
 {
 }
@@ -8,18 +40,170 @@ aiShipEntity::~aiShipEntity()
 {
 }
 
-void aiShipEntity::CreateComponents(aiEntityComponents& table) { aiEntity::CreateComponents(table); }
-void aiShipEntity::DestroyComponents() { aiEntity::DestroyComponents(); }
-int32_t aiShipEntity::GetWeaponPointCount(int32_t) const { return 0; }
-maMatrix4x4 aiShipEntity::GetWeaponPointTransform(int32_t, int32_t) const { return maMatrix4x4_Identity; }
-void aiShipEntity::TakeDamage(const evEvent_DamageEffect& damage) { aiEntity::TakeDamage(damage); }
-void aiShipEntity::AllocateModelInstance() {}
-void aiShipEntity::DeallocateModelInstance() {}
-maMatrix4x4 aiShipEntity::GetModelMatrix() const { return GetWorldMatrix(); }
-void aiShipEntity::OnActivate() { aiEntity::OnActivate(); }
-void aiShipEntity::OnDeactivate() { aiEntity::OnDeactivate(); }
-void aiShipEntity::CloneFromPrototype(aiEntity& prototype) { aiEntity::CloneFromPrototype(prototype); }
-void aiShipEntity::OnBeginDying(const evEvent_EntityDying& dying) { aiEntity::OnBeginDying(dying); }
-bool aiShipEntity::IgnoresDamage(const evEvent_DamageEffect& damage) const { return aiEntity::IgnoresDamage(damage); }
-gfxSwarmShipActor* aiShipEntity::GetShipActor() const { return nullptr; }
-gfxSwarmShipInstance* aiShipEntity::GetShipInstance() const { return nullptr; }
+gfxSwarmShipActor* aiShipEntity::GetShipActor() const
+{
+    return dynamic_cast<gfxSwarmShipActor*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Ship));
+}
+
+gfxSwarmShipInstance* aiShipEntity::GetShipInstance() const
+{
+    gfxSwarmShipActor* actor = GetShipActor();
+    return actor != nullptr ? actor->GetInstance(aiModelInstance_Get(*this)) : nullptr;
+}
+
+void aiShipEntity::CreateComponents(aiEntityComponents& table)
+{
+    aiEntity::CreateComponents(table);
+    wsTurrets_SetEnabled(*this, false);
+}
+
+void aiShipEntity::DestroyComponents()
+{
+    if (aiModelInstance_Has(*this))
+        DeallocateModelInstance();
+    aiEntity::DestroyComponents();
+}
+
+int32_t aiShipEntity::GetWeaponPointCount(int32_t category) const
+{
+    const gfxSwarmShipInstance* instance = GetShipInstance();
+    return instance != nullptr ? instance->weaponPoints.Count(category) : 0;
+}
+
+maMatrix4x4 aiShipEntity::GetWeaponPointTransform(int32_t category, int32_t point) const
+{
+    const gfxSwarmShipInstance* instance = GetShipInstance();
+    return instance != nullptr ? instance->weaponPoints.Transform(category, point) : maMatrix4x4_Identity;
+}
+
+void aiShipEntity::TakeDamage(const evEvent_DamageEffect& damage)
+{
+    const bool wasDeadOrDying = IsDeadOrDying();
+    aiEntity::TakeDamage(damage);
+    if (IgnoresDamage(damage))
+        return;
+
+    // The hull is no healthier than its hit locations.
+    cnCollisionModel* model = GetCollisionModel();
+    float locationFraction = 1.0f;
+    if (model != nullptr)
+    {
+        float health = 0.0f;
+        float maxHealth = 0.0f;
+        for (int32_t i = 0; i < model->GetHitLocationCount(); ++i)
+            if (const cnHitLocation* location = model->GetHitLocation(i))
+            {
+                health += std::max(location->GetHealth(), 0.0f);
+                maxHealth += location->GetMaxHealth();
+            }
+        if (maxHealth > 0.0f)
+            locationFraction = health / maxHealth;
+    }
+    currentHealth = GetMaxHealth() * std::min(GetHealthFraction(), locationFraction);
+
+    gfxSwarmShipInstance* instance = GetShipInstance();
+    if (IsHeavyWeapon(damage.m_weaponType) && model != nullptr)
+    {
+        for (int32_t pair = 0; pair < evDamage_PairCount; ++pair)
+        {
+            if (!(damage.m_hitLocationDamages[pair] > 0.0f))
+                continue;
+            cnHitLocation* location = model->GetHitLocation(damage.m_hitLocations[pair]);
+            if (location == nullptr || location->IsBroken() || location->GetHealth() > 0.0f)
+                continue;
+            location->SetStateFlag(cnHitLocationState_Broken);
+            const cnHitLocationTemplate* hitTemplate = location->GetTemplate();
+            const int32_t turret = hitTemplate != nullptr ? hitTemplate->GetTurretIndex() : -1;
+            if (turret >= 0 && turret < wsTurrets_Count(*this))
+            {
+                wsTurrets_Reset(*this, turret);
+                if (instance != nullptr)
+                    instance->hiddenTurretNodes.push_back(damage.m_hitLocations[pair]);
+            }
+        }
+    }
+
+    if (wasDeadOrDying || IsDeadOrDying() || damage.m_weaponType != wsWeaponType_Torpedo)
+        return;
+    const gfxSwarmShipActor* actor = GetShipActor();
+    if (actor != nullptr && actor->UseHitAnimations && instance != nullptr && instance->hitAnimation == 1)
+    {
+        instance->hitAnimation = HitAnimationFor(damage.m_localSpaceImpactPoint);
+        ++instance->hitAnimationPlays;
+    }
+}
+
+void aiShipEntity::AllocateModelInstance()
+{
+    aiModelInstance_Create(*this, gfxSwarmFamily_Ship);
+    if (gfxSwarmShipInstance* instance = GetShipInstance())
+    {
+        instance->hitAnimation = 1;
+        instance->sinkingFactor = 0.0f;
+        instance->hiddenTurretNodes.clear();
+    }
+}
+
+void aiShipEntity::DeallocateModelInstance()
+{
+    if (aiModelInstance_Has(*this))
+        aiModelInstance_Destroy(*this, gfxSwarmFamily_Ship);
+}
+
+maMatrix4x4 aiShipEntity::GetModelMatrix() const
+{
+    const gfxSwarmShipInstance* instance = GetShipInstance();
+    return instance != nullptr ? instance->matrix : GetWorldMatrix();
+}
+
+void aiShipEntity::OnActivate()
+{
+    if (aiPhysics* physics = static_cast<aiPhysics*>(GetPhysicsData()))
+    {
+        float height = 0.0f;
+        const cnCollisionManager* collision = cnCollisionManager::GetInstance();
+        if (collision != nullptr && collision->GetWaterHeight(physics->m_trajectory.m_position, &height))
+            physics->m_trajectory.m_position.y = height;
+    }
+    wsTurrets_SetEnabled(*this, true);
+    aiEntity::OnActivate();
+}
+
+void aiShipEntity::OnDeactivate()
+{
+    for (int32_t turret = 0; turret < wsTurrets_Count(*this); ++turret)
+        wsTurrets_Reset(*this, turret);
+    wsTurrets_SetEnabled(*this, false);
+    aiEntity::OnDeactivate();
+}
+
+void aiShipEntity::CloneFromPrototype(aiEntity& prototype)
+{
+    aiEntity::CloneFromPrototype(prototype);
+    // Ship physics and logic start as the prototype's.
+    aiEntity_CopyRecordsFromPrototype(*this, prototype, true);
+}
+
+void aiShipEntity::OnBeginDying(const evEvent_EntityDying& dying)
+{
+    if (type != aiEntityType_DyingShip)
+    {
+        if (gfxSwarmShipInstance* instance = GetShipInstance())
+            instance->sinkingFactor = 1.0f;
+        for (int32_t turret = 0; turret < wsTurrets_Count(*this); ++turret)
+            wsTurrets_Reset(*this, turret);
+        ChangeType(aiEntityType_DyingShip);
+    }
+    aiEntity::OnBeginDying(dying);
+}
+
+bool aiShipEntity::IgnoresDamage(const evEvent_DamageEffect& damage) const
+{
+    if (damage.m_weaponType == wsWeaponType_MachineGun)
+    {
+        const gfxSwarmShipActor* actor = GetShipActor();
+        if (actor == nullptr || !actor->TakesDamageFromMachineGun)
+            return true;
+    }
+    return aiEntity::IgnoresDamage(damage);
+}

@@ -1,5 +1,14 @@
 #include "AI/AI_VehicleEntity.h"
 
+#include <cstring>
+
+#include "AI/AI_ModelInstances.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_PrototypeRecords.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
+
+static_assert(sizeof(aiPhysics) + sizeof(aiVehiclePhysicsHead) <= aiComponentSize_aiSimpleVehiclePhysics);
+
 aiVehicleEntity::aiVehicleEntity()
 {
 }
@@ -8,20 +17,82 @@ aiVehicleEntity::~aiVehicleEntity()
 {
 }
 
-void aiVehicleEntity::CreateComponents(aiEntityComponents& table) { aiEntity::CreateComponents(table); }
-void aiVehicleEntity::DestroyComponents() { aiEntity::DestroyComponents(); }
-void aiVehicleEntity::AllocateModelInstance() {}
-void aiVehicleEntity::DeallocateModelInstance() {}
-maMatrix4x4 aiVehicleEntity::GetModelMatrix() const { return GetWorldMatrix(); }
-void aiVehicleEntity::OnDeactivate() { aiEntity::OnDeactivate(); }
-void aiVehicleEntity::OnBeginDying(const evEvent_EntityDying& dying) { aiEntity::OnBeginDying(dying); }
-void aiVehicleEntity::OnPositionChanged(bool) {}
-aiVehiclePhysicsHead* aiVehicleEntity::GetVehiclePhysics() const { return nullptr; }
+aiVehiclePhysicsHead* aiVehicleEntity::GetVehiclePhysics() const
+{
+    uint8_t* physics = static_cast<uint8_t*>(GetPhysicsData());
+    return physics != nullptr ? reinterpret_cast<aiVehiclePhysicsHead*>(physics + sizeof(aiPhysics)) : nullptr;
+}
+
+void aiVehicleEntity::CreateComponents(aiEntityComponents& table)
+{
+    aiEntity::CreateComponents(table);
+}
+
+void aiVehicleEntity::DestroyComponents()
+{
+    if (aiModelInstance_Has(*this))
+        DeallocateModelInstance();
+    aiEntity::DestroyComponents();
+}
+
+static gfxSwarmVehicleInstance* VehicleInstance(const aiEntity& entity)
+{
+    auto* actor = dynamic_cast<gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>*>(
+        aiModelInstance_FindActor(entity, gfxSwarmFamily_Vehicle));
+    return actor != nullptr ? actor->GetInstance(aiModelInstance_Get(entity)) : nullptr;
+}
+
+void aiVehicleEntity::AllocateModelInstance()
+{
+    aiModelInstance_Create(*this, gfxSwarmFamily_Vehicle);
+    if (gfxSwarmVehicleInstance* instance = VehicleInstance(*this))
+        ++instance->resetCount;
+}
+
+void aiVehicleEntity::DeallocateModelInstance()
+{
+    if (!aiModelInstance_Has(*this))
+        return;
+    if (gfxSwarmVehicleInstance* instance = VehicleInstance(*this))
+        ++instance->resetCount;
+    aiModelInstance_Destroy(*this, gfxSwarmFamily_Vehicle);
+}
+
+maMatrix4x4 aiVehicleEntity::GetModelMatrix() const
+{
+    const gfxSwarmVehicleInstance* instance = VehicleInstance(*this);
+    return instance != nullptr ? instance->matrix : GetWorldMatrix();
+}
+
+void aiVehicleEntity::OnDeactivate()
+{
+    wsTurrets_StopEffects(*this);
+    aiEntity::OnDeactivate();
+}
 
 void aiVehicleEntity::CloneFromPrototype(aiEntity& prototype)
 {
     aiEntity::CloneFromPrototype(prototype);
+    aiEntity_CopyRecordsFromPrototype(*this, prototype, true);
     m_vehicleWord = 0;
+}
+
+void aiVehicleEntity::OnBeginDying(const evEvent_EntityDying& dying)
+{
+    wsTurrets_StopEffects(*this);
+    ChangeType(aiEntityType_DyingVehicle);
+    if (aiVehiclePhysicsHead* physics = GetVehiclePhysics())
+    {
+        physics->state = aiVehiclePhysicsState_Dying;
+        physics->stateTimer = 0.0f;
+    }
+    aiEntity::OnBeginDying(dying);
+}
+
+void aiVehicleEntity::OnPositionChanged(bool)
+{
+    if (aiVehiclePhysicsHead* physics = GetVehiclePhysics())
+        physics->groundSnapRequest = 1;
 }
 
 void aiVehicle_MuzzleFlashHandler::OnEffectFinished(slEffectInstance* instance)
@@ -31,5 +102,8 @@ void aiVehicle_MuzzleFlashHandler::OnEffectFinished(slEffectInstance* instance)
 
 void aiVehicle_MuzzleFlashHandler::OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text)
 {
-    soStandardSolvaneEffectEventHandler::OnEffectEvent(instance, type, text);
+    if (type == 0)
+        soStandardSolvaneEffectEventHandler::OnEffectEvent(instance, type, text);
+    else if (type == 2 && instance != nullptr && text != nullptr && std::strcmp(text, "LoopPoint") == 0)
+        instance->Restart();
 }

@@ -10,17 +10,61 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
+
+#include "Maths/MA_Matrix.h"
 
 // The instance records (their rendering fields come with instanced rendering).
 struct gfxSwarmVehicleInstance
 {
     uint32_t flags = 0;
+    maMatrix4x4 matrix = maMatrix4x4_Identity;
+    // Times the instance was put back to its first state.
+    uint32_t resetCount = 0;
+};
+
+// Weapon points of a ship or train instance by category.
+struct gfxSwarmWeaponPoints
+{
+    std::vector<std::vector<maMatrix4x4>> categories;
+
+    int32_t Count(int32_t category) const
+    {
+        return category >= 0 && size_t(category) < categories.size() ? int32_t(categories[size_t(category)].size()) : 0;
+    }
+    maMatrix4x4 Transform(int32_t category, int32_t point) const
+    {
+        if (point < 0 || point >= Count(category))
+            return maMatrix4x4_Identity;
+        return categories[size_t(category)][size_t(point)];
+    }
 };
 
 struct gfxSwarmShipInstance
 {
     uint32_t flags = 0;
+    maMatrix4x4 matrix = maMatrix4x4_Identity;
+    gfxSwarmWeaponPoints weaponPoints;
+    // 1: the first (no hit shown yet); 2-5: a torpedo hit by side.
+    int32_t hitAnimation = 1;
+    uint32_t hitAnimationPlays = 0;
+    float sinkingFactor = 0.0f;
+    // Turret nodes hidden when their mount was destroyed (hit-location indices).
+    std::vector<int32_t> hiddenTurretNodes;
+};
+
+struct gfxSwarmTrainInstance
+{
+    uint32_t flags = 0;
+    gfxSwarmWeaponPoints weaponPoints;
+};
+
+struct gfxSwarmSpotlightInstance
+{
+    uint32_t flags = 0;
+    // 1 once the light is broken.
+    float broken = 0.0f;
 };
 
 struct gfxSwarmDebugBoxInstance
@@ -74,10 +118,37 @@ public:
     explicit gfxSwarmVehicleActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmVehicleInstance", count) {}
 };
 
+// A ship type: its pool and the properties its entities read.
 class gfxSwarmShipActor : public gfxSwarmInstancePoolOf<gfxSwarmShipInstance>
 {
 public:
     explicit gfxSwarmShipActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmShipInstance", count) {}
+
+    bool UseHitAnimations = false;
+    bool TakesDamageFromMachineGun = false;
+    // A sinking animation of its own (else the default sinking).
+    bool HasSinkingAnimation = false;
+};
+
+class gfxSwarmTrainActor : public gfxSwarmInstancePoolOf<gfxSwarmTrainInstance>
+{
+public:
+    explicit gfxSwarmTrainActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmTrainInstance", count) {}
+};
+
+class gfxSwarmSpotlightActor : public gfxSwarmInstancePoolOf<gfxSwarmSpotlightInstance>
+{
+public:
+    explicit gfxSwarmSpotlightActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmSpotlightInstance", count) {}
+};
+
+// A flak gun type: its pool and the weapons of its weapon points (names under "global/weapons").
+class gfxSwarmFlakActor : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>
+{
+public:
+    explicit gfxSwarmFlakActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmFlakInstance", count) {}
+
+    std::vector<std::string> weaponPoints;
 };
 
 class gfxSwarmDebugBoxActor : public gfxSwarmInstancePoolOf<gfxSwarmDebugBoxInstance>
