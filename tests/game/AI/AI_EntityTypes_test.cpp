@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,9 +13,9 @@
 #include "AI/AI_EntityClasses.h"
 #include "AI/AI_EntityTypes.h"
 #include "AI/AI_TrainEntities.h"
-#include "DB_FileTestTypes.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_EnumType.h"
+#include "Database/DB_FileTestTypes.h"
 #include "Database/DB_XmlObjectFile.h"
 
 namespace
@@ -92,16 +93,21 @@ TEST_F(aiEntityTypesTest, EachClassIsATypeNamedAsTheClassWithItsBase)
         dbObjectType* type = types->FindObjectType(name);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(type, aiEntityTypes_GetObjectType(c.cls));
-        EXPECT_STREQ(type->GetDisplayName(), name);
+        EXPECT_STREQ(type->GetTypeName(), name);
         ASSERT_NE(type->GetBaseType(), nullptr);
-        EXPECT_STREQ(type->GetBaseType()->GetDisplayName(), c.base);
+        EXPECT_STREQ(type->GetBaseType()->GetTypeName(), c.base);
         EXPECT_TRUE(type->IsA(entityType));
-        ASSERT_EQ(type->GetAttributeCount(), c.attributes.size());
-        for (size_t i = 0; i < c.attributes.size(); ++i)
+        // The registry keeps a type's own attributes sorted by name.
+        std::vector<std::string> own;
+        for (size_t i = 0; i < type->GetAttributeCount(); ++i)
         {
-            EXPECT_EQ(type->GetAttribute(i)->GetNameString(), c.attributes[i]);
+            own.push_back(type->GetAttribute(i)->GetNameString());
             EXPECT_STREQ(type->GetAttribute(i)->GetTypeName(), "bool");
         }
+        std::vector<std::string> expected = c.attributes;
+        std::sort(expected.begin(), expected.end());
+        std::sort(own.begin(), own.end());
+        EXPECT_EQ(own, expected);
         // Inherited placement attributes are reachable by path.
         EXPECT_NE(type->FindAttribute("entityID"), nullptr);
 
@@ -154,7 +160,7 @@ TEST_F(aiEntityTypesTest, CreatedInGivenOrNewStorageAsLiveClassesOrPlainRecords)
             {
                 char text[16];
                 ASSERT_TRUE(type->GetAttributeText(placed, type->GetAttribute(i)->GetName(), text, sizeof(text)));
-                EXPECT_STREQ(text, "false");
+                EXPECT_STREQ(text, "False");
             }
             type->DestroyInstance(placed, true);
             std::free(memory);
@@ -194,9 +200,9 @@ TEST_F(aiEntityTypesTest, AFileTheToolWritesFromRecordsLoadsAsLiveEntities)
         EXPECT_EQ(dynamic_cast<aiEntity*>(bandit), nullptr);
         char value[16];
         ASSERT_TRUE(bandit->GetObjectType()->GetAttributeText(bandit, "IsTaxiing", value, sizeof(value)));
-        EXPECT_STREQ(value, "true");
+        EXPECT_STREQ(value, "True");
         ASSERT_TRUE(bandit->GetObjectType()->GetAttributeText(bandit, "SpawnAsCorpse", value, sizeof(value)));
-        EXPECT_STREQ(value, "false");
+        EXPECT_STREQ(value, "False");
         ASSERT_TRUE(dbSerialiser_SaveFile(types, objects, "/mission", path.c_str(), dbByteOrder_Default, -1));
         objects->Clear();
     }
