@@ -35,6 +35,10 @@ constexpr int32_t aiAircraft_FlareGroupKind = 4;
 class aiAircraftEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiAircraftEntity();
     ~aiAircraftEntity() override;
 

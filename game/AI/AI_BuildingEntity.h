@@ -21,6 +21,10 @@ struct aiBuildingManagedPlacement
 class aiBuildingEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     // Damage sources one building takes in a frame.
     static constexpr int32_t kMaxDamageSources = 50;
 

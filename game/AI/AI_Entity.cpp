@@ -18,7 +18,6 @@
 #include "AI/Events/EV_DamageEvents.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
-#include "Database/DB_Registration.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
@@ -54,11 +53,6 @@ bool IsAircraftType(int32_t type)
 // Network modifiers 0 to 3 scale the player's health; the first set one counts.
 constexpr float k_networkHealthScales[4] = {0.5f, 2.0f, 4.0f, 10.0f};
 } // namespace
-
-void aiEntity_InstallDatabaseClass()
-{
-    aiEntity_SetDatabaseCreate(&dbClass_Create<aiEntity>);
-}
 
 void aiEntity_ForceRetailNames(int32_t mode)
 {

@@ -224,10 +224,8 @@ int32_t aiEntity_GetSwarmKind(int32_t entityType);
 // forces it (-1 follows the environment, 0 development, 1 retail).
 void aiEntity_ForceRetailNames(int32_t mode);
 
-// The database makes "aiEntity" objects with this function once the game installed it (the
-// database tool, which has no entity code, makes plain entity records).
-void aiEntity_SetDatabaseCreate(dbCreateFunction create);
-// Installs the entity class as the database's "aiEntity"; the mission loader calls it.
+// Installs the entity classes as the database's entity types (until then they make plain records,
+// as in the database tool, which has no entity code) and their methods; the mission loader calls it.
 void aiEntity_InstallDatabaseClass();
 
 // Where entities find the collision prototype of their render type (plane, vehicle, ship,

@@ -12,6 +12,10 @@ class wsWeaponGroupProperties;
 class aiFlakGunEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     // Light speed: flak shells are treated as arriving at once.
     static constexpr float kProjectileSpeed = 299792450.0f;
 

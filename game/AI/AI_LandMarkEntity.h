@@ -11,6 +11,10 @@ class gfxLandMarkBuilding;
 class aiLandMarkEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiLandMarkEntity();
     ~aiLandMarkEntity() override;
 

@@ -8,6 +8,10 @@
 class aiLittlePeopleGroupEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiLittlePeopleGroupEntity();
     ~aiLittlePeopleGroupEntity() override;
 

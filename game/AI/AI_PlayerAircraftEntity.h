@@ -102,6 +102,10 @@ constexpr float aiPlayer_CheckpointInvulnerability = 2.0f;
 class aiPlayerAircraftEntity : public aiAircraftEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiPlayerAircraftEntity();
     ~aiPlayerAircraftEntity() override;
 

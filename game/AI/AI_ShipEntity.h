@@ -11,6 +11,10 @@ struct gfxSwarmShipInstance;
 class aiShipEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiShipEntity();
     ~aiShipEntity() override;
 

@@ -34,6 +34,10 @@ struct aiSpotlightPlacement
 class aiSpotlightEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiSpotlightEntity();
     ~aiSpotlightEntity() override;
 

@@ -10,6 +10,10 @@ struct aiRailFollower;
 class aiTrainCarriageEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiTrainCarriageEntity();
     ~aiTrainCarriageEntity() override;
 
@@ -35,6 +39,10 @@ public:
 class aiTrainLocomotiveEntity : public aiTrainCarriageEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     // Rail search radius around the locomotive.
     static constexpr float kRailSearchRadius = 32.0f;
 

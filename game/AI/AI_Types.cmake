@@ -10,7 +10,7 @@ set(TW_AITYPES_SOURCES
 )
 # The mission database's own types: entities, path objects and the swarm actor index.
 list(APPEND TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityType.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityTypes.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_PathObject.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorIndex.cpp
 )

@@ -20,6 +20,10 @@ constexpr int32_t aiVehiclePhysicsState_Dying = 3;
 class aiVehicleEntity : public aiEntity
 {
 public:
+    // Its database type, registered under the class's name.
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
     aiVehicleEntity();
     ~aiVehicleEntity() override;
 

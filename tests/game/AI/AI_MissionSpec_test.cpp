@@ -6,6 +6,7 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
+#include "AI/AI_EntityClasses.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_PlacementCounts.h"
 #include "AI/AI_MissionSpec.h"
@@ -15,6 +16,8 @@
 #include "AI/AI_PlacementRecords.h"
 #include "AI_MissionTestSupport.h"
 #include "FileIO/FI_Wad.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
 #include "Maths/MA_Curve.h"
 
 using ::testing::HasSubstr;
@@ -476,7 +479,25 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     for (int32_t type = 0; type < aiEntityType_Count; ++type)
         EXPECT_EQ(uint32_t(aiMissionSpec_GetPlacementCounts().counts[type]), spec->GetEntityTypeCount(type)) << type;
 
-    // The entity manager over the mission: a slot for every entity, its lists by id.
+    // The entity manager over the mission: a slot for every entity, its lists by id. Its
+    // entities are live classes; the flak gun needs its type's weapon point and weapon.
+    const aiEntityPlacement* flak = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("flakgun"));
+    ASSERT_NE(flak, nullptr);
+    wsWeaponSystem::CreateInstance();
+    wsWeaponSystem::GetInstance()->RegisterWeapon("Flak88Shell", wsWeaponType_Flak);
+    gfxSwarmFlakActor flakActor(1);
+    flakActor.weaponPoints.push_back("Flak88Shell");
+    gfxSwarmRegistry vehicles;
+    vehicles.SetActor(flak->physicsPropertiesIndex, &flakActor);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &vehicles);
+    struct RegistryReset
+    {
+        ~RegistryReset()
+        {
+            gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr);
+            wsWeaponSystem::DestroyInstance();
+        }
+    } registryReset;
     aiEntityManager manager(aiEntityManagerMission::FromSpec(*spec));
     for (int32_t type = 0; type < aiEntityType_Count; ++type)
     {
@@ -491,6 +512,11 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
         if (const aiEntity* entity = manager.GetEntity(id))
         {
             EXPECT_GE(entity->m_componentSlot, 0) << entity->GetName();
+            // Each entity is an object of the class that carries its kind (anchors plain entities).
+            const aiEntityClass expected =
+                entity->type == aiEntityType_Anchor ? aiEntityClass_Entity : aiEntityClass_ForKind(entity->type);
+            EXPECT_EQ(aiEntity_GetClass(*entity), expected) << entity->GetName();
+            EXPECT_STREQ(entity->GetObjectType()->GetTypeName(), aiEntityClass_GetName(expected)) << entity->GetName();
         }
     }
     ASSERT_NE(manager.GetEntityList(400), nullptr);
