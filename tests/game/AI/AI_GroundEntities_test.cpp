@@ -93,7 +93,7 @@ class TestCityScape : public slCityScape
 public:
     explicit TestCityScape(std::initializer_list<uint16_t> maxima)
     {
-        m_structures.resize(maxima.size());
+        m_structures.assign(maxima.size(), slCityScapeStructure{});
         m_placements.resize(maxima.size());
         size_t i = 0;
         for (uint16_t maximum : maxima)
