@@ -48,9 +48,16 @@ protected:
     {
         delete spec;
         spec = nullptr;
-        // What the object tree keeps of the load goes before the pools do.
+        // What the object tree keeps of the load goes before the pools do, and so does the
+        // record of the steps: the hooks grew it while the load's pools were current, and a
+        // static freed at exit into a destroyed pool corrupts whatever owns that memory then.
         objects->Clear();
-        coMemoryPools::DestroyInstance();
+        std::vector<std::pair<int32_t, int32_t>>().swap(Seen());
+        {
+            twLogCapture log;
+            coMemoryPools::DestroyInstance();
+            EXPECT_EQ(log.Text().find("non-empty pool"), std::string::npos) << log.Text();
+        }
         coMemoryPools_SetTestRun(false);
         coGame_SetLoadPoolIndex(-1);
         m_realPools.reset();

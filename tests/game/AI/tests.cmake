@@ -5,3 +5,5 @@ target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
 target_link_libraries(${name} PRIVATE tw_packer)
 # The database-file tests use the file-system test helpers.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
+# The statistics records are taken through the database tool and back.
+add_dependencies(${name} twdb)
