@@ -95,11 +95,12 @@ constexpr uint32_t aiAvoidance_LeafWords = 22;
 //   scalars: 24, 25 results buffer id, 26 result capacity in bytes, 27 entity count,
 //     28-31 the strides of arrays 2-5.
 // Turret jobs: input 2 Turret records, 3 the Turret remap (first instance per slot, 16-bit),
-//   4 the owners' physics array, 5 the owners' status bytes (slot 0), 6 the owners' presence
-//   counts (slot 0); scalars 27 turret count, 28 Turret stride, 29 physics kind (0 aircraft,
+//   4 the owners' physics array (slot 0), 5 the owners' Turret presence bytes (slot 0: count
+//   and bit 7); scalars 27 turret count, 28 Turret stride, 29 physics kind (0 aircraft,
 //   1 dying aircraft), 30 aircraft physics stride, 31 first turret index, 32 owner slot count.
-// Collision-model jobs: input 0 job collision-model records, 1 their enable bytes, 2 entity
-//   Physics array, 3 slot status bytes; scalars 27 model count, 28 physics stride, 29 slot count.
+// Collision-model jobs: input 0 collision-model records, 1 the small constants, 2 the models'
+//   skip bytes, 3 entity Physics array, 4 slot status bytes; scalars 27 model count, 28 physics stride, 29 slot count,
+//   30 model stride; the frame time step is small constant 2.
 // Avoidance jobs: input 0 AvoidanceData in, 1 Physics array, 2 the box tree, 3 leaf data
 //   (22 words each); output 12 AvoidanceData out; scalars 27 entity count, 28 physics stride.
 enum : uint32_t
@@ -136,16 +137,23 @@ typedef void (*aiKernelTurretRoutine)(aiTurretHead* turret, void* ownerPhysics, 
 // The avoidance pair test: the visitor's leaf data, the other leaf, the output record.
 typedef void (*aiAvoidancePairTest)(const uint32_t* leafData, uint16_t otherLeaf, aiAvoidanceData* out);
 
+// The job side of a collision model: its entity, and its update from the entity's physics.
+typedef int32_t (*aiCollisionModelEntity)(const void* model);
+typedef void (*aiCollisionModelUpdate)(void* model, const void* physics, float timeStep);
+
 struct aiKernelRoutines
 {
     aiKernelEntityRoutine entity[aiEntityJob_TurretUpdate]; // flight physics .. plan
     aiKernelTurretRoutine turret;
     aiAvoidancePairTest avoidancePair;
+    aiCollisionModelEntity collisionModelEntity;
+    aiCollisionModelUpdate collisionModelUpdate;
 };
 // The table in use (never null); null restores the stand-ins.
 const aiKernelRoutines& aiJobKernels_GetRoutines();
 void aiJobKernels_SetRoutines(const aiKernelRoutines* routines);
-// Calls the stand-ins received, by routine (entity kinds, then turret 5, then avoidance 6).
+// Calls the stand-ins received, by routine (entity kinds 0-4, turret 5, avoidance pair 6,
+// collision-model update 7).
 uint64_t aiJobKernels_GetStandInCalls(int32_t routine);
 void aiJobKernels_ResetStandInCalls();
 
