@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "AI/AI_JobSets.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Maths/MA_Quaternion.h"
@@ -62,62 +63,84 @@ float TimeStep(const uint32_t* constants)
     return t;
 }
 
-// The job's result writer: the pipe's first word receives the bytes written when the kernel
-// ends. Calls recorded by the invoke stubs advance it.
-struct ResultWriter
-{
-    uint8_t* pipe;
-    uint32_t capacity;
-    uint32_t written;
-};
-
-// Steps 1, 2 and 5 of every kernel that has a result pipe.
+// Steps 1, 2 and 5 of the kernel frame: the job's result pipe ({word 13, word 25}) is bound
+// to the kernel's targets and the group's results buffer (word 2) is current while it runs;
+// at the end the pipe's first word holds the bytes written.
 class KernelResults
 {
 public:
-    KernelResults(const JobKernelArgs* args, bool enabled)
-        : m_writer{enabled ? static_cast<uint8_t*>(args->GetPointer(aiJobWord_ResultPipe)) : nullptr,
-                   args->GetWord(aiJobWord_ResultCapacity), 0}
+    KernelResults(const JobKernelArgs* args, uint32_t targets)
+        : m_pipe(targets != 0 ? static_cast<uint8_t*>(args->GetPointer(aiJobWord_Pipe)) : nullptr),
+          m_capacity(args->GetWord(aiJobWord_PipeCapacity))
     {
     }
     ~KernelResults()
     {
-        if (m_writer.pipe != nullptr)
-            std::memcpy(m_writer.pipe, &m_writer.written, sizeof(uint32_t));
+        if (m_pipe != nullptr)
+            std::memcpy(m_pipe, &m_written, sizeof(uint32_t));
     }
     KernelResults(const KernelResults&) = delete;
     KernelResults& operator=(const KernelResults&) = delete;
 
 private:
-    ResultWriter m_writer;
+    uint8_t* m_pipe;
+    uint32_t m_capacity;
+    uint32_t m_written = 0;
 };
+
+constexpr uint32_t kBindEntityManager = 1u << 0;
+constexpr uint32_t kBindTokenSystem = 1u << 1;
+constexpr uint32_t kBindEventManager = 1u << 2;
+constexpr uint32_t kBindQueryManager = 1u << 3;
+constexpr uint32_t kBindEntityModify = 1u << 4;
+constexpr uint32_t kBindLogic = kBindEntityManager | kBindTokenSystem | kBindQueryManager | kBindEntityModify;
 
 struct EntityKernel
 {
     int32_t routine;
-    int32_t physicsArray; // which record holds the physics head (the entity id)
-    bool results;
+    uint32_t words[aiEntityJob_MaxArrays];   // the records' job words, in call order
+    uint32_t strides[aiEntityJob_MaxArrays];
+    int32_t physicsRecord;                   // which record holds the physics head (the entity id)
+    uint32_t targets;                        // bound managers; 0: no result pipe
     bool random;
     bool objectivesSeed;
 };
 
+constexpr EntityKernel k_flightPhysics = {aiEntityJob_FlightPhysics,
+                                          {7, 8, 5, 6},
+                                          {aiJobRecord_Physics, aiJobRecord_NetworkPhysics, aiJobRecord_Avoidance,
+                                           aiJobRecord_Controls},
+                                          0, kBindEntityManager, false, false};
+constexpr EntityKernel k_knowledge = {aiEntityJob_KnowledgeUpdate,
+                                      {4, 3, 5, 6},
+                                      {aiJobRecord_Physics, aiJobRecord_Avoidance, aiJobRecord_Messages,
+                                       aiJobRecord_Knowledge},
+                                      0, 0, false, false};
+constexpr uint32_t k_logicStrides[aiEntityJob_MaxArrays] = {aiJobRecord_Logic, aiJobRecord_Knowledge,
+                                                            aiJobRecord_Physics, aiJobRecord_Controls};
+constexpr EntityKernel k_priorities = {aiEntityJob_PrioritiesUpdate, {7, 6, 5, 8},
+                                       {k_logicStrides[0], k_logicStrides[1], k_logicStrides[2], k_logicStrides[3]},
+                                       2, kBindLogic, false, false};
+constexpr EntityKernel k_objectives = {aiEntityJob_ObjectivesUpdate, {9, 8, 7, 10},
+                                       {k_logicStrides[0], k_logicStrides[1], k_logicStrides[2], k_logicStrides[3]},
+                                       2, kBindLogic | kBindEventManager, true, true};
+constexpr EntityKernel k_plan = {aiEntityJob_PlanUpdate, {8, 7, 6, 9},
+                                 {k_logicStrides[0], k_logicStrides[1], k_logicStrides[2], k_logicStrides[3]},
+                                 2, kBindLogic, false, false};
+
 // The kernel frame of the five entity kernels.
 void RunEntityKernel(const JobKernelArgs* args, const EntityKernel& kernel)
 {
-    const uint8_t* status = static_cast<const uint8_t*>(args->GetPointer(aiJobWord_Status));
+    const uint8_t* status = static_cast<const uint8_t*>(args->GetPointer(aiJobWord_Presence));
     const uint32_t* constants = Constants(args);
-    const uint32_t count = args->GetWord(aiJobWord_Count);
+    const uint32_t count = args->GetWord(aiJobWord_ItemCount);
     uint8_t* arrays[aiEntityJob_MaxArrays];
-    uint32_t strides[aiEntityJob_MaxArrays];
     for (int32_t a = 0; a < aiEntityJob_MaxArrays; ++a)
-    {
-        arrays[a] = static_cast<uint8_t*>(args->GetPointer(aiJobWord_Array0 + uint32_t(a)));
-        strides[a] = args->GetWord(aiJobWord_Stride0 + uint32_t(a));
-    }
-    if (status == nullptr || arrays[kernel.physicsArray] == nullptr)
+        arrays[a] = static_cast<uint8_t*>(args->GetPointer(kernel.words[a]));
+    if (status == nullptr || arrays[kernel.physicsRecord] == nullptr)
         return;
 
-    KernelResults results(args, kernel.results);
+    KernelResults results(args, kernel.targets);
     const aiKernelEntityRoutine routine = aiJobKernels_GetRoutines().entity[kernel.routine];
     const uint32_t frame = FrameCounter(constants);
     utlRandom generator; // each entity's own, seeded at its first draw
@@ -128,8 +151,8 @@ void RunEntityKernel(const JobKernelArgs* args, const EntityKernel& kernel)
         if ((status[i] & aiComponentActiveBit) != 0)
         {
             for (int32_t a = 0; a < aiEntityJob_MaxArrays; ++a)
-                call.records[a] = arrays[a] != nullptr ? arrays[a] + size_t(i) * strides[a] : nullptr;
-            std::memcpy(&call.entityId, call.records[kernel.physicsArray], sizeof(uint32_t));
+                call.records[a] = arrays[a] != nullptr ? arrays[a] + size_t(i) * kernel.strides[a] : nullptr;
+            std::memcpy(&call.entityId, call.records[kernel.physicsRecord], sizeof(uint32_t));
             if (kernel.random)
             {
                 utlRandom* previous = utlRandom_SetCurrentSeededOnUse(
@@ -209,49 +232,48 @@ uint32_t aiJobKernels_TurretSeed(uint32_t entityId, uint32_t ordinal, uint32_t f
 // Records: Physics, NetworkPhysics, AvoidanceData, Controls.
 void AI_FlightPhysicsJob(const JobKernelArgs* args)
 {
-    RunEntityKernel(args, {aiEntityJob_FlightPhysics, 0, true, false, false});
+    RunEntityKernel(args, k_flightPhysics);
 }
 
 // Records: Physics, AvoidanceData, Messages, Knowledge. No results.
 void AI_KnowledgeUpdateJob(const JobKernelArgs* args)
 {
-    RunEntityKernel(args, {aiEntityJob_KnowledgeUpdate, 0, false, false, false});
+    RunEntityKernel(args, k_knowledge);
 }
 
 // Records of the three logic kernels: Logic, Knowledge, Physics, Controls.
 void AI_PrioritiesUpdateJob(const JobKernelArgs* args)
 {
-    RunEntityKernel(args, {aiEntityJob_PrioritiesUpdate, 2, true, false, false});
+    RunEntityKernel(args, k_priorities);
 }
 
 void AI_ObjectivesUpdateJob(const JobKernelArgs* args)
 {
-    RunEntityKernel(args, {aiEntityJob_ObjectivesUpdate, 2, true, true, true});
+    RunEntityKernel(args, k_objectives);
 }
 
 void AI_PlanUpdateJob(const JobKernelArgs* args)
 {
-    RunEntityKernel(args, {aiEntityJob_PlanUpdate, 2, true, false, false});
+    RunEntityKernel(args, k_plan);
 }
 
 void AI_TurretUpdateJob(const JobKernelArgs* args)
 {
-    uint8_t* turrets = static_cast<uint8_t*>(args->GetPointer(aiJobWord_Array0));
-    const uint16_t* remap = static_cast<const uint16_t*>(args->GetPointer(aiJobWord_Array0 + 1));
-    uint8_t* physics = static_cast<uint8_t*>(args->GetPointer(aiJobWord_Array0 + 2));
-    const uint8_t* presence = static_cast<const uint8_t*>(args->GetPointer(aiJobWord_Array0 + 3));
+    uint8_t* turrets = static_cast<uint8_t*>(args->GetPointer(3));
+    const uint16_t* remap = static_cast<const uint16_t*>(args->GetPointer(4));
+    const uint8_t* presence = static_cast<const uint8_t*>(args->GetPointer(5));
+    uint8_t* physics = static_cast<uint8_t*>(args->GetPointer(6));
     const uint32_t* constants = Constants(args);
-    const uint32_t count = args->GetWord(aiJobWord_Count);
-    const uint32_t stride = args->GetWord(aiJobWord_Stride0);
-    const int32_t physicsKind = args->GetInt(aiJobWord_TurretPhysicsKind);
-    const uint32_t physicsStride =
-        physicsKind == 1 ? aiComponentSize_aiFlightPhysicsDying : args->GetWord(aiJobWord_TurretPhysicsStride);
-    const uint32_t first = args->GetWord(aiJobWord_TurretFirst);
-    const int32_t slots = args->GetInt(aiJobWord_TurretSlotCount);
+    const uint32_t count = args->GetWord(26);
+    const int32_t slots = args->GetInt(27);
+    const uint32_t first = args->GetWord(28);
+    const int32_t physicsKind = args->GetInt(29);
+    const uint32_t stride = aiJobRecord_Turret;
+    const uint32_t physicsStride = physicsKind == 1 ? aiComponentSize_aiFlightPhysicsDying : aiJobRecord_Physics;
     if (turrets == nullptr || remap == nullptr || presence == nullptr)
         return;
 
-    KernelResults results(args, true);
+    KernelResults results(args, kBindQueryManager);
     const aiKernelTurretRoutine routine = aiJobKernels_GetRoutines().turret;
     const uint32_t frame = FrameCounter(constants);
     utlRandom generator;
@@ -295,10 +317,10 @@ void CN_UpdateCollisionModelsJob(const JobKernelArgs* args)
     const uint8_t* skip = static_cast<const uint8_t*>(args->GetPointer(2));
     const uint8_t* physics = static_cast<const uint8_t*>(args->GetPointer(3));
     const uint8_t* status = static_cast<const uint8_t*>(args->GetPointer(4));
-    const uint32_t count = args->GetWord(aiJobWord_Count);
-    const uint32_t physicsStride = args->GetWord(28);
-    const uint32_t slots = args->GetWord(29);
-    const uint32_t modelStride = args->GetWord(30);
+    const uint32_t count = args->GetWord(aiKernelWord_Count);
+    const uint32_t physicsStride = args->GetWord(aiKernelWord_Scalar2);
+    const uint32_t slots = args->GetWord(aiKernelWord_Scalar3);
+    const uint32_t modelStride = args->GetWord(aiKernelWord_Scalar4);
     if (models == nullptr || physics == nullptr || status == nullptr)
         return;
     const aiKernelRoutines& routines = aiJobKernels_GetRoutines();
@@ -328,12 +350,12 @@ void CN_UpdateCollisionModelsJob(const JobKernelArgs* args)
 void AI_AvoidanceJob(const JobKernelArgs* args)
 {
     const uint8_t* in = static_cast<const uint8_t*>(args->GetPointer(0));
-    const uint8_t* physics = static_cast<const uint8_t*>(args->GetPointer(1));
-    utlAlignedBoxTree* tree = static_cast<utlAlignedBoxTree*>(args->GetPointer(2));
-    const uint32_t* leafData = static_cast<const uint32_t*>(args->GetPointer(3));
-    uint8_t* out = static_cast<uint8_t*>(args->GetPointer(aiJobWord_ResultPipe));
-    const uint32_t count = args->GetWord(aiJobWord_Count);
-    const uint32_t physicsStride = args->GetWord(aiJobWord_Stride0);
+    const uint8_t* physics = static_cast<const uint8_t*>(args->GetPointer(2));
+    utlAlignedBoxTree* tree = static_cast<utlAlignedBoxTree*>(args->GetPointer(3));
+    const uint32_t* leafData = static_cast<const uint32_t*>(args->GetPointer(4));
+    uint8_t* out = static_cast<uint8_t*>(args->GetPointer(aiKernelWord_Output));
+    const uint32_t count = args->GetWord(aiKernelWord_Count);
+    const uint32_t physicsStride = args->GetWord(aiKernelWord_Scalar2);
     if (in == nullptr || out == nullptr || physics == nullptr)
         return;
     const aiAvoidancePairTest pairTest = aiJobKernels_GetRoutines().avoidancePair;
@@ -369,8 +391,8 @@ void AI_AvoidanceJob(const JobKernelArgs* args)
 
 void AI_FindEntityJob(const JobKernelArgs* args)
 {
-    int32_t* results = static_cast<int32_t*>(args->GetPointer(aiJobWord_ResultPipe));
-    const uint32_t count = args->GetWord(aiJobWord_Count);
+    int32_t* results = static_cast<int32_t*>(args->GetPointer(aiKernelWord_Output));
+    const uint32_t count = args->GetWord(aiKernelWord_Count);
     if (results == nullptr)
         return;
     for (uint32_t i = 0; i < count; ++i)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AI/AI_JobKernels.h"
+#include "AI/AI_JobSets.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Maths/MA_Random.h"
@@ -26,40 +27,52 @@ struct JobBlock
     void Word(uint32_t word, uint32_t v) { Job_SetWord(area, word, v); }
 };
 
-// Entities with a Logic, Knowledge, Physics and Controls record each (the logic kernels' order).
+// Entities of the complex aircraft's records, filled as the plan job's words.
 struct EntityArrays
 {
-    explicit EntityArrays(uint32_t n) : status(n, 0x81), logic(n * 16), knowledge(n * 16), physics(n), controls(n * 8)
+    explicit EntityArrays(uint32_t n)
+        : status(n, 0x81), logic(n * aiJobRecord_Logic), knowledge(n * aiJobRecord_Knowledge),
+          physics(n * aiJobRecord_Physics), controls(n * aiJobRecord_Controls)
     {
         constants.assign(64, 0);
         constants[44] = kFrame;
         for (uint32_t i = 0; i < n; ++i)
-            physics[i].m_entityId = 100 + i;
+            Physics(i)->m_entityId = 100 + i;
     }
-    // A job over entities [first, first + n), pipe of the given bytes.
-    void Fill(JobBlock& block, uint32_t first, uint32_t n, std::vector<uint8_t>& pipe)
+    aiPhysics* Physics(uint32_t i) { return reinterpret_cast<aiPhysics*>(&physics[i * aiJobRecord_Physics]); }
+    // A job over entities [first, first + n) for the kernel of the row (logic words: Physics,
+    // Knowledge, Logic, Controls from the row's first word).
+    void Fill(JobBlock& block, uint32_t first, uint32_t n, std::vector<uint8_t>& pipe, int32_t row)
     {
-        block.Pointer(aiJobWord_Status, &status[first]);
+        block.Pointer(aiJobWord_Presence, &status[first]);
         block.Pointer(aiJobWord_Constants, constants.data());
-        block.Pointer(aiJobWord_Array0 + 0, &logic[first * 16]);
-        block.Pointer(aiJobWord_Array0 + 1, &knowledge[first * 16]);
-        block.Pointer(aiJobWord_Array0 + 2, &physics[first]);
-        block.Pointer(aiJobWord_Array0 + 3, &controls[first * 8]);
-        block.Word(aiJobWord_Stride0 + 0, 16);
-        block.Word(aiJobWord_Stride0 + 1, 16);
-        block.Word(aiJobWord_Stride0 + 2, sizeof(aiPhysics));
-        block.Word(aiJobWord_Stride0 + 3, 8);
-        block.Word(aiJobWord_Count, n);
-        block.Pointer(aiJobWord_ResultPipe, pipe.data());
-        block.Word(aiJobWord_ResultCapacity, uint32_t(pipe.size() - 4));
-        block.Word(aiJobWord_ResultsId, 3);
-        block.Word(aiJobWord_ResultsId2, 3);
+        uint32_t w = row == aiEntityJob_PrioritiesUpdate ? 5 : row == aiEntityJob_ObjectivesUpdate ? 7 : 6;
+        if (row == aiEntityJob_FlightPhysics)
+        {
+            block.Pointer(7, &physics[first * aiJobRecord_Physics]);
+            block.Pointer(6, &controls[first * aiJobRecord_Controls]);
+        }
+        else if (row == aiEntityJob_KnowledgeUpdate)
+        {
+            block.Pointer(4, &physics[first * aiJobRecord_Physics]);
+            block.Pointer(6, &knowledge[first * aiJobRecord_Knowledge]);
+        }
+        else
+        {
+            block.Pointer(w, &physics[first * aiJobRecord_Physics]);
+            block.Pointer(w + 1, &knowledge[first * aiJobRecord_Knowledge]);
+            block.Pointer(w + 2, &logic[first * aiJobRecord_Logic]);
+            block.Pointer(w + 3, &controls[first * aiJobRecord_Controls]);
+        }
+        block.Word(aiJobWord_ItemCount, n);
+        block.Pointer(aiJobWord_Pipe, pipe.data());
+        block.Word(aiJobWord_PipeCapacity, uint32_t(pipe.size() - 4));
     }
 
     std::vector<uint8_t> status;
     std::vector<uint8_t> logic;
     std::vector<uint8_t> knowledge;
-    std::vector<aiPhysics> physics;
+    std::vector<uint8_t> physics;
     std::vector<uint8_t> controls;
     std::vector<uint32_t> constants;
 };
@@ -100,7 +113,7 @@ TEST_F(JobKernelsTest, AllInactiveJobWritesNoResultBytesAndTouchesNothing)
             s = 0x01; // counted but inactive
         std::vector<uint8_t> pipe(68, 0xEE);
         JobBlock block;
-        entities.Fill(block, 0, 8, pipe);
+        entities.Fill(block, 0, 8, pipe, kind);
         const std::vector<uint8_t> logic = entities.logic;
         aiEntityJobTable[kind].kernel(&block.args);
         uint32_t written;
@@ -125,7 +138,7 @@ TEST_F(JobKernelsTest, OnlyActiveEntitiesReachTheRoutineWithTheirRecords)
     entities.status = {0x81, 0x01, 0x80, 0x00, 0x81, 0x7F};
     std::vector<uint8_t> pipe(36);
     JobBlock block;
-    entities.Fill(block, 0, 6, pipe);
+    entities.Fill(block, 0, 6, pipe, aiEntityJob_PlanUpdate);
     AI_PlanUpdateJob(&block.args);
     ASSERT_EQ(3u, calls.size());
     const uint32_t expected[] = {0, 2, 4};
@@ -133,9 +146,10 @@ TEST_F(JobKernelsTest, OnlyActiveEntitiesReachTheRoutineWithTheirRecords)
     {
         const uint32_t slot = expected[i];
         EXPECT_EQ(100 + slot, calls[i].entityId);
-        EXPECT_EQ(&entities.logic[slot * 16], calls[i].records[0]);
-        EXPECT_EQ(&entities.physics[slot], calls[i].records[2]);
-        EXPECT_EQ(&entities.controls[slot * 8], calls[i].records[3]);
+        EXPECT_EQ(&entities.logic[slot * aiJobRecord_Logic], calls[i].records[0]);
+        EXPECT_EQ(&entities.knowledge[slot * aiJobRecord_Knowledge], calls[i].records[1]);
+        EXPECT_EQ(entities.Physics(slot), calls[i].records[2]);
+        EXPECT_EQ(&entities.controls[slot * aiJobRecord_Controls], calls[i].records[3]);
         EXPECT_EQ(entities.constants.data(), calls[i].constants);
     }
 }
@@ -151,7 +165,7 @@ TEST_F(JobKernelsTest, EntityDrawsTheSameNumbersWhateverJobOrWorkerRunsIt)
     std::vector<uint8_t> pipe(36);
 
     JobBlock whole;
-    entities.Fill(whole, 0, 8, pipe);
+    entities.Fill(whole, 0, 8, pipe, aiEntityJob_ObjectivesUpdate);
     AI_ObjectivesUpdateJob(&whole.args);
     const auto oneJob = s_draws;
     ASSERT_EQ(8u, oneJob.size());
@@ -165,7 +179,7 @@ TEST_F(JobKernelsTest, EntityDrawsTheSameNumbersWhateverJobOrWorkerRunsIt)
         workers.emplace_back([&, j] {
             maRandom_Uniform(0.0f, 1.0f); // the worker's own generator moved on first
             JobBlock block;
-            entities.Fill(block, splits[j][0], splits[j][1], pipes[size_t(j)]);
+            entities.Fill(block, splits[j][0], splits[j][1], pipes[size_t(j)], aiEntityJob_ObjectivesUpdate);
             AI_ObjectivesUpdateJob(&block.args);
         });
     }
@@ -192,7 +206,7 @@ TEST_F(JobKernelsTest, ThreadGeneratorIsRestoredAfterAKernel)
     EntityArrays entities(2);
     std::vector<uint8_t> pipe(36);
     JobBlock block;
-    entities.Fill(block, 0, 2, pipe);
+    entities.Fill(block, 0, 2, pipe, aiEntityJob_ObjectivesUpdate);
     AI_ObjectivesUpdateJob(&block.args);
     EXPECT_EQ(&mine, utlRandom_GetCurrent());
     utlRandom fresh;
@@ -223,16 +237,14 @@ struct TurretSetup
     void Fill(JobBlock& block, uint32_t first, uint32_t n, int32_t kind)
     {
         block.Pointer(aiJobWord_Constants, constants.data());
-        block.Pointer(aiJobWord_Array0, Turret(first));
-        block.Pointer(aiJobWord_Array0 + 1, remap.data());
-        block.Pointer(aiJobWord_Array0 + 2, physics.data());
-        block.Pointer(aiJobWord_Array0 + 3, presence.data());
-        block.Word(aiJobWord_Count, n);
-        block.Word(aiJobWord_Stride0, aiComponentSize_aiTurret);
-        block.Word(aiJobWord_TurretPhysicsKind, uint32_t(kind));
-        block.Word(aiJobWord_TurretPhysicsStride, aiComponentSize_aiFlightPhysicsSimple);
-        block.Word(aiJobWord_TurretFirst, first);
-        block.Word(aiJobWord_TurretSlotCount, 3);
+        block.Pointer(3, Turret(first));
+        block.Pointer(4, remap.data());
+        block.Pointer(5, presence.data());
+        block.Pointer(6, physics.data());
+        block.Word(26, n);
+        block.Word(27, 3);
+        block.Word(28, first);
+        block.Word(29, uint32_t(kind));
     }
     std::vector<uint32_t> constants;
     std::vector<uint16_t> remap;
@@ -335,12 +347,12 @@ TEST_F(JobKernelsTest, AvoidanceRecordsAreCopiedEvenWhenSkipped)
 
     JobBlock block;
     block.Pointer(0, in.data());
-    block.Pointer(1, physics.data());
-    block.Pointer(2, tree);
-    block.Pointer(3, leafData.data());
-    block.Pointer(aiJobWord_ResultPipe, out.data());
-    block.Word(aiJobWord_Count, n);
-    block.Word(aiJobWord_Stride0, sizeof(aiPhysics));
+    block.Pointer(2, physics.data());
+    block.Pointer(3, tree);
+    block.Pointer(4, leafData.data());
+    block.Pointer(aiKernelWord_Output, out.data());
+    block.Word(aiKernelWord_Count, n);
+    block.Word(aiKernelWord_Scalar2, sizeof(aiPhysics));
     AI_AvoidanceJob(&block.args);
     utlAlignedBoxTree_Destroy(tree);
 
@@ -375,14 +387,14 @@ TEST_F(JobKernelsTest, CollisionModelsUpdateFromTheirActiveEntity)
     block.Pointer(3, entities.physics.data());
     block.Pointer(4, entities.status.data());
     block.Pointer(aiJobWord_Constants, entities.constants.data());
-    block.Word(aiJobWord_Count, 4);
-    block.Word(28, sizeof(aiPhysics));
-    block.Word(29, 3);
-    block.Word(30, sizeof(Model));
+    block.Word(aiKernelWord_Count, 4);
+    block.Word(aiKernelWord_Scalar2, aiJobRecord_Physics);
+    block.Word(aiKernelWord_Scalar3, 3);
+    block.Word(aiKernelWord_Scalar4, sizeof(Model));
     CN_UpdateCollisionModelsJob(&block.args);
-    EXPECT_EQ(&entities.physics[1], models[0].physics);
+    EXPECT_EQ(entities.Physics(1), models[0].physics);
     EXPECT_EQ(nullptr, models[1].physics) << "entity 102 is inactive";
-    EXPECT_EQ(&entities.physics[0], models[2].physics);
+    EXPECT_EQ(entities.Physics(0), models[2].physics);
     EXPECT_EQ(nullptr, models[3].physics) << "skipped";
 }
 
