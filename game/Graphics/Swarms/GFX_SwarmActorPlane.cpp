@@ -186,3 +186,9 @@ void gfxSwarmInstance_ClearAll()
 {
     gfxSwarmInstance_Map().clear();
 }
+
+void gfxSwarmPlaneInstance::ResetAnimatedParts()
+{
+    for (float& part : m_state.animatedParts)
+        part = 0.0f;
+}
