@@ -17,6 +17,8 @@
 #include "Utility/CR_Singleton.h"
 
 class aiEntityList;
+class aiExecuteTable;
+struct ivResultsBuffer;
 class aiMissionSpec;
 class aiPlaneDamageSettings;
 class aiRoadAndRailMap;
@@ -115,6 +117,13 @@ public:
     const std::vector<aiEntity*>& GetActiveAnchors() const { return m_activeAnchors; }
     const std::vector<aiEntity*>& GetLocomotives() const { return m_locomotives; }
     uint32_t GetRemoteCallPipeCapacity() const { return m_remoteCallCapacity; }
+    // The remote-call pipe and the entity-modify pipe as {buffer, capacity} (count word first).
+    uint8_t* GetRemoteCallPipe() { return m_remoteCallPipe.data(); }
+    uint8_t* GetEntityModifyPipe() { return m_entityModifyPipe.data(); }
+    // The 35 per-entity callback bindings of the AI program, built with the tables.
+    aiExecuteTable* GetExecuteTable() const { return m_executeTable.get(); }
+    // The results buffer the AI program's calls answer into (null without one).
+    ivResultsBuffer* GetResultsBuffer() const { return m_resultsBuffer; }
     uint32_t GetResultsSlotCount() const { return m_resultsSlots; }
     uint32_t GetCollisionModelPoolCount() const { return m_collisionModels != nullptr ? m_collisionModels->GetCapacity() : 0; }
     aiCollisionModelPool* GetCollisionModelPool() const { return m_collisionModels.get(); }
@@ -153,6 +162,9 @@ private:
     std::vector<uint8_t> m_entityModifyPipe;
     std::unique_ptr<aiCollisionModelPool> m_collisionModels;
     uint32_t m_resultsSlots = 0;
+    std::unique_ptr<aiExecuteTable> m_executeTable;
+    ivResultsBuffer* m_resultsBuffer = nullptr;
+    bool m_ownsPipePool = false;
     int32_t m_soundMode = 1;
     float m_soundRampLength = 3.0f;
     float m_soundRampLeft = 0.0f;
