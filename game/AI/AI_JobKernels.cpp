@@ -7,6 +7,7 @@
 #include "AI/AI_PhysicsRecord.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Maths/MA_Quaternion.h"
+#include "systemsproxy/Invoke/IV_Invoke.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -65,34 +66,27 @@ float TimeStep(const uint32_t* constants)
 
 // Steps 1, 2 and 5 of the kernel frame: the job's result pipe ({word 13, word 25}) is bound
 // to the kernel's targets and the group's results buffer (word 2) is current while it runs;
-// at the end the pipe's first word holds the bytes written.
+// unbinding stores the bytes written in the pipe's first word and restores the thread's record.
 class KernelResults
 {
 public:
     KernelResults(const JobKernelArgs* args, uint32_t targets)
-        : m_pipe(targets != 0 ? static_cast<uint8_t*>(args->GetPointer(aiJobWord_Pipe)) : nullptr),
-          m_capacity(args->GetWord(aiJobWord_PipeCapacity))
+        : m_scope(targets != 0 ? static_cast<ivResultsBuffer*>(args->GetPointer(aiJobWord_Results)) : nullptr)
     {
+        if (targets != 0)
+            m_scope.Bind(targets, {static_cast<uint8_t*>(args->GetPointer(aiJobWord_Pipe)),
+                                   args->GetWord(aiJobWord_PipeCapacity)});
     }
-    ~KernelResults()
-    {
-        if (m_pipe != nullptr)
-            std::memcpy(m_pipe, &m_written, sizeof(uint32_t));
-    }
-    KernelResults(const KernelResults&) = delete;
-    KernelResults& operator=(const KernelResults&) = delete;
 
 private:
-    uint8_t* m_pipe;
-    uint32_t m_capacity;
-    uint32_t m_written = 0;
+    ivInvokeScope m_scope;
 };
 
-constexpr uint32_t kBindEntityManager = 1u << 0;
-constexpr uint32_t kBindTokenSystem = 1u << 1;
-constexpr uint32_t kBindEventManager = 1u << 2;
-constexpr uint32_t kBindQueryManager = 1u << 3;
-constexpr uint32_t kBindEntityModify = 1u << 4;
+constexpr uint32_t kBindEntityManager = ivInvokeTargetBit(ivInvokeTarget_EntityManager);
+constexpr uint32_t kBindTokenSystem = ivInvokeTargetBit(ivInvokeTarget_TokenSystem);
+constexpr uint32_t kBindEventManager = ivInvokeTargetBit(ivInvokeTarget_EventManager);
+constexpr uint32_t kBindQueryManager = ivInvokeTargetBit(ivInvokeTarget_QueryManager);
+constexpr uint32_t kBindEntityModify = ivInvokeTargetBit(ivInvokeTarget_EntityModify);
 constexpr uint32_t kBindLogic = kBindEntityManager | kBindTokenSystem | kBindQueryManager | kBindEntityModify;
 
 struct EntityKernel

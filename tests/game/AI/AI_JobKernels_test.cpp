@@ -12,6 +12,7 @@
 #include "Containers/UTL_AABBTree.h"
 #include "Maths/MA_Random.h"
 #include "TW_TestSupport.h"
+#include "systemsproxy/Invoke/IV_Invoke.h"
 
 namespace
 {
@@ -132,14 +133,25 @@ TEST_F(JobKernelsTest, OnlyActiveEntitiesReachTheRoutineWithTheirRecords)
     aiKernelRoutines routines = aiJobKernels_GetRoutines();
     static std::vector<aiKernelEntityCall> calls;
     calls.clear();
-    routines.entity[aiEntityJob_PlanUpdate] = [](const aiKernelEntityCall& call) { calls.push_back(call); };
+    routines.entity[aiEntityJob_PlanUpdate] = [](const aiKernelEntityCall& call) {
+        calls.push_back(call);
+        // A call to a main-thread manager is recorded into the job's pipe.
+        ivInvoke_Post(ivInvokeTarget_EntityModify, 0x0EE00004, &call.entityId, 4);
+    };
     aiJobKernels_SetRoutines(&routines);
     EntityArrays entities(6);
     entities.status = {0x81, 0x01, 0x80, 0x00, 0x81, 0x7F};
-    std::vector<uint8_t> pipe(36);
+    std::vector<uint8_t> pipe(4 + 128);
     JobBlock block;
     entities.Fill(block, 0, 6, pipe, aiEntityJob_PlanUpdate);
     AI_PlanUpdateJob(&block.args);
+    EXPECT_EQ(nullptr, ivInvoke_GetBinding(ivInvokeTarget_EntityModify)) << "unbound after the job";
+    uint32_t words[5];
+    std::memcpy(words, pipe.data(), sizeof(words));
+    EXPECT_EQ(3u * 16u, words[0]);
+    EXPECT_EQ(0x0EE00004u, words[1]);
+    EXPECT_EQ(4u, words[2]);
+    EXPECT_EQ(100u, words[4]);
     ASSERT_EQ(3u, calls.size());
     const uint32_t expected[] = {0, 2, 4};
     for (size_t i = 0; i < 3; ++i)
