@@ -76,75 +76,58 @@ struct Arrays
     std::vector<uint8_t> pipe;
 };
 
-void Install(aiKernelEntityRoutine routine)
+// Runs the kernel of the row over the arrays with the routine installed.
+void RunKernel(benchmark::State& state, int32_t row, aiKernelEntityRoutine routine)
 {
-    static aiKernelRoutines routines;
-    routines = aiJobKernels_GetRoutines();
-    routines.entity[aiEntityJob_ObjectivesUpdate] = routine;
+    Arrays arrays;
+    aiKernelRoutines routines = aiJobKernels_GetRoutines();
+    routines.entity[row] = routine;
     aiJobKernels_SetRoutines(&routines);
+    if (row == aiEntityJob_PlanUpdate)
+    {
+        Job_SetPointer(arrays.area, 6, arrays.physics.data());
+        Job_SetPointer(arrays.area, 7, arrays.knowledge.data());
+        Job_SetPointer(arrays.area, 8, arrays.logic.data());
+        Job_SetPointer(arrays.area, 9, arrays.controls.data());
+    }
+    JobKernelArgs args{arrays.area, nullptr, nullptr, 2};
+    for (auto _ : state)
+        aiEntityJobTable[row].kernel(&args);
+    benchmark::DoNotOptimize(s_sink);
+    state.SetItemsProcessed(state.iterations() * kEntities);
+    aiJobKernels_SetRoutines(nullptr);
+}
+
+void RunPlainLoop(benchmark::State& state, aiKernelEntityRoutine routine)
+{
+    Arrays arrays;
+    for (auto _ : state)
+        arrays.PlainLoop(routine);
+    benchmark::DoNotOptimize(s_sink);
+    state.SetItemsProcessed(state.iterations() * kEntities);
 }
 
 void BM_ObjectivesKernel(benchmark::State& state)
 {
-    Arrays arrays;
-    Install(Touch);
-    JobKernelArgs args{arrays.area, nullptr, nullptr, 2};
-    for (auto _ : state)
-        AI_ObjectivesUpdateJob(&args);
-    benchmark::DoNotOptimize(s_sink);
-    state.SetItemsProcessed(state.iterations() * kEntities);
-    aiJobKernels_SetRoutines(nullptr);
+    RunKernel(state, aiEntityJob_ObjectivesUpdate, Touch);
 }
-
 // The plan kernel has no generators: the frame alone.
 void BM_PlanKernel(benchmark::State& state)
 {
-    Arrays arrays;
-    static aiKernelRoutines routines;
-    routines = aiJobKernels_GetRoutines();
-    routines.entity[aiEntityJob_PlanUpdate] = Touch;
-    aiJobKernels_SetRoutines(&routines);
-    Job_SetPointer(arrays.area, 6, arrays.physics.data());
-    Job_SetPointer(arrays.area, 7, arrays.knowledge.data());
-    Job_SetPointer(arrays.area, 8, arrays.logic.data());
-    Job_SetPointer(arrays.area, 9, arrays.controls.data());
-    JobKernelArgs args{arrays.area, nullptr, nullptr, 2};
-    for (auto _ : state)
-        AI_PlanUpdateJob(&args);
-    benchmark::DoNotOptimize(s_sink);
-    state.SetItemsProcessed(state.iterations() * kEntities);
-    aiJobKernels_SetRoutines(nullptr);
+    RunKernel(state, aiEntityJob_PlanUpdate, Touch);
 }
-
 void BM_PlainLoop(benchmark::State& state)
 {
-    Arrays arrays;
-    for (auto _ : state)
-        arrays.PlainLoop(Touch);
-    benchmark::DoNotOptimize(s_sink);
-    state.SetItemsProcessed(state.iterations() * kEntities);
+    RunPlainLoop(state, Touch);
 }
-
 // Every entity draws: the kernel seeds a generator per entity, the plain loop draws from one.
 void BM_ObjectivesKernelDrawing(benchmark::State& state)
 {
-    Arrays arrays;
-    Install(TouchAndDraw);
-    JobKernelArgs args{arrays.area, nullptr, nullptr, 2};
-    for (auto _ : state)
-        AI_ObjectivesUpdateJob(&args);
-    benchmark::DoNotOptimize(s_sink);
-    state.SetItemsProcessed(state.iterations() * kEntities);
-    aiJobKernels_SetRoutines(nullptr);
+    RunKernel(state, aiEntityJob_ObjectivesUpdate, TouchAndDraw);
 }
-
 void BM_PlainLoopDrawing(benchmark::State& state)
 {
-    Arrays arrays;
-    for (auto _ : state)
-        arrays.PlainLoop(TouchAndDraw);
-    benchmark::DoNotOptimize(s_sink);
-    state.SetItemsProcessed(state.iterations() * kEntities);
+    RunPlainLoop(state, TouchAndDraw);
 }
 } // namespace
 
