@@ -207,3 +207,9 @@ void gfxSwarmInstance_ClearAll()
 {
     gfxSwarmInstance_Map().clear();
 }
+
+void gfxSwarmPlaneInstance::ResetAnimatedParts()
+{
+    for (float& part : m_state.animatedParts)
+        part = 0.0f;
+}

@@ -121,6 +121,20 @@ private:
     int32_t m_nodeCalls = 0;
 };
 
+// What the entity side writes into a plane instance every frame (swarm jobs and the main-thread
+// pass); the renderer reads it.
+constexpr int32_t gfxPlaneInstance_AnimatedParts = 12;
+constexpr int32_t gfxPlaneInstance_MaxTurrets = 16;
+struct gfxPlaneInstanceState
+{
+    maMatrix4x4 matrix = maMatrix4x4_Identity;
+    float hitClock = 0.0f;        // seconds since the last hit
+    float propeller = 0.0f;
+    uint8_t aceKill = 0;
+    float animatedParts[gfxPlaneInstance_AnimatedParts] = {};
+    float turretAngles[gfxPlaneInstance_MaxTurrets][2] = {};
+};
+
 class gfxSwarmPlaneInstance : public gfxSwarmInstance
 {
 public:
@@ -128,6 +142,10 @@ public:
     ~gfxSwarmPlaneInstance() override;
 
     gfxSwarmPlaneInstance* AsPlane() override { return this; }
+
+    gfxPlaneInstanceState& State() { return m_state; }
+    const gfxPlaneInstanceState& State() const { return m_state; }
+    void ResetAnimatedParts();
 
     // Crew variants by pilot and gunner index.
     void SetPilotVariant(uint32_t pilot, int32_t variant);
@@ -194,6 +212,7 @@ private:
     static void Set(std::vector<int32_t>& list, uint32_t index, int32_t variant);
     static int32_t Get(const std::vector<int32_t>& list, uint32_t index);
 
+    gfxPlaneInstanceState m_state;
     std::vector<int32_t> m_pilotVariants;
     std::vector<int32_t> m_gunnerVariants;
     // Chunk and break-up state.

@@ -1,7 +1,7 @@
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 
 gfxSwarmInstancePool::gfxSwarmInstancePool(const char* instanceTypeName, uint32_t count)
-    : m_instanceTypeName(instanceTypeName), m_inUse(count, 0)
+    : m_instanceTypeName(instanceTypeName), m_inUse(count, 0), m_transforms(count)
 {
 }
 

@@ -73,6 +73,16 @@ struct gfxSwarmDebugBoxInstance
     float halfExtents[3] = {};
 };
 
+// What the entity side writes into every instance of a pool each frame: its transform, its
+// damage level (0 intact .. 1 destroyed) and the aim angles of its turrets.
+constexpr int32_t gfxSwarmInstance_MaxTurrets = 8;
+struct gfxSwarmInstanceTransform
+{
+    maMatrix4x4 matrix = maMatrix4x4_Identity;
+    float damageLevel = 0.0f;
+    float turretAngles[gfxSwarmInstance_MaxTurrets][2] = {}; // yaw, pitch
+};
+
 class gfxSwarmInstancePool
 {
 public:
@@ -88,10 +98,16 @@ public:
     bool Free(int32_t index);
     bool IsInUse(int32_t index) const { return index >= 0 && size_t(index) < m_inUse.size() && m_inUse[size_t(index)]; }
     uint32_t GetUsedCount() const;
+    // Null out of range.
+    gfxSwarmInstanceTransform* GetTransform(int32_t index)
+    {
+        return index >= 0 && size_t(index) < m_transforms.size() ? &m_transforms[size_t(index)] : nullptr;
+    }
 
 private:
     const char* m_instanceTypeName;
     std::vector<uint8_t> m_inUse;
+    std::vector<gfxSwarmInstanceTransform> m_transforms;
 };
 
 template <class Instance>

@@ -1,0 +1,168 @@
+#pragma once
+// The job kernels of the entity simulation: plain functions the job system runs on a worker
+// over a contiguous run of one entity type's component records. A kernel touches only the
+// arrays its block names, the dataflow constants and its thread's bindings; what it asks of a
+// main-thread manager goes as a recorded call into the job's result pipe.
+//
+// Random numbers: every entity (turret, query slot) gets its own generator, seeded at its first
+// draw from its id and the frame counter and current on the thread while its routine runs, so
+// an entity draws the same numbers whichever job or worker runs it.
+
+#include <cstdint>
+
+#include "Job/JOB_Types.h"
+#include "Maths/MA_Vector.h"
+#include "Utility/UTL_Random.h"
+#include "AI/AI_EntityComponents.h"
+#include "AI/AI_EntityJobs.h"
+
+struct utlAlignedBoxTree;
+
+// ---------------------------------------------------------------------------
+// Job tables
+enum aiEntityJobKind : int32_t
+{
+    aiEntityJob_FlightPhysics = 0,
+    aiEntityJob_KnowledgeUpdate,
+    aiEntityJob_PrioritiesUpdate,
+    aiEntityJob_ObjectivesUpdate,
+    aiEntityJob_PlanUpdate,
+    aiEntityJob_TurretUpdate,
+    aiEntityJob_Count,
+};
+extern const JobType aiEntityJobTable[aiEntityJob_Count];
+
+enum aiSwarmActorJobKind : int32_t
+{
+    aiSwarmActorJob_Plane = 0,
+    aiSwarmActorJob_Turrets,
+    aiSwarmActorJob_Ship,
+    aiSwarmActorJob_Count,
+};
+extern const JobType aiSwarmActorJobTable[aiSwarmActorJob_Count];
+extern const JobType cnCollisionJobTable[1];   // "CN_UpdateCollisionModelsJob"
+extern const JobType aiAvoidanceJobTable[1];   // "AI_AvoidanceJob"
+extern const JobType aiQueryJobTable[1];       // "AI_FindEntityJob"
+
+// ---------------------------------------------------------------------------
+// Records the kernels read beyond the physics head (AI_PhysicsRecord.h).
+
+// One avoidance slot: the nearest threat the pair test found (distance -1 for none).
+struct aiAvoidanceSlot
+{
+    float distance;
+    int32_t entityId;
+    maVector3D direction;
+    float time;
+};
+static_assert(sizeof(aiAvoidanceSlot) == 24);
+
+constexpr int32_t aiAvoidance_SlotCount = 4;
+constexpr uint16_t aiAvoidance_NoLeaf = 0xFFFF;
+
+struct aiAvoidanceData
+{
+    maVector3D up;
+    float groundHeight;
+    float clearance;
+    uint32_t terrainData[4];
+    float collisionRadius;
+    aiAvoidanceSlot slots[aiAvoidance_SlotCount];
+    uint16_t leafIndex; // the entity's leaf in the avoidance box tree, aiAvoidance_NoLeaf for none
+    uint16_t unused;
+    uint8_t spare[68];
+};
+static_assert(sizeof(aiAvoidanceData) == aiComponentSize_aiAvoidanceData);
+
+// The head of a Turret record.
+struct aiTurretHead
+{
+    int32_t entityId; // owner, -1 for an unused record
+    uint32_t stateWord; // bit 0 on, bit 1 firing
+    float yaw;
+    float pitch;
+};
+
+// Words of the avoidance tree's leaf data the visitor is built from.
+constexpr uint32_t aiAvoidance_LeafWords = 22;
+
+// ---------------------------------------------------------------------------
+// Job blocks (words of the job's parameter area, JOB_Types.h).
+//
+// Entity and turret jobs: the job updaters' words (AI_EntityJobs.h, AI_JobSets.h); the
+// records are the complex aircraft's (sizes in AI_JobSets.h).
+// Collision-model jobs: input 0 collision-model records, 1 the small constants, 2 the models'
+//   skip bytes, 3 entity Physics array, 4 slot status bytes; scalars 24 model count,
+//   26 physics stride, 27 slot count, 28 model stride; the frame time step is small constant 2.
+// Avoidance jobs: input 0 AvoidanceData in, 1 the small constants, 2 Physics array, 3 the box
+//   tree, 4 its leaf data (22 words each); output 12 AvoidanceData out; scalars 24 entity
+//   count, 26 physics stride.
+// Query jobs: output 12 the result per query; scalar 24 query count.
+enum : uint32_t
+{
+    aiKernelWord_Input0 = 0,
+    aiKernelWord_Output = 12,
+    aiKernelWord_Count = 24,
+    aiKernelWord_Scalar2 = 26,
+    aiKernelWord_Scalar3 = 27,
+    aiKernelWord_Scalar4 = 28,
+};
+constexpr int32_t aiEntityJob_MaxArrays = 4;
+
+// ---------------------------------------------------------------------------
+// Per-entity routines of the later subsystems (flight physics, AI behaviour, weapons). Until
+// those are written the defaults are stand-ins that only count their calls; tests and later
+// subsystems install their own.
+struct aiKernelEntityCall
+{
+    void* records[aiEntityJob_MaxArrays]; // in the table's call order
+    uint32_t entityId;
+    const uint32_t* constants;            // the small-constant table
+};
+typedef void (*aiKernelEntityRoutine)(const aiKernelEntityCall& call);
+typedef void (*aiKernelTurretRoutine)(aiTurretHead* turret, void* ownerPhysics, const uint32_t* constants);
+// The avoidance pair test: the visitor's leaf data, the other leaf, the output record.
+typedef void (*aiAvoidancePairTest)(const uint32_t* leafData, uint16_t otherLeaf, aiAvoidanceData* out);
+
+// The job side of a collision model: its entity, and its update from the entity's physics.
+typedef int32_t (*aiCollisionModelEntity)(const void* model);
+typedef void (*aiCollisionModelUpdate)(void* model, const void* physics, float timeStep);
+
+struct aiKernelRoutines
+{
+    aiKernelEntityRoutine entity[aiEntityJob_TurretUpdate]; // flight physics .. plan
+    aiKernelTurretRoutine turret;
+    aiAvoidancePairTest avoidancePair;
+    aiCollisionModelEntity collisionModelEntity;
+    aiCollisionModelUpdate collisionModelUpdate;
+};
+// The table in use (never null); null restores the stand-ins.
+const aiKernelRoutines& aiJobKernels_GetRoutines();
+void aiJobKernels_SetRoutines(const aiKernelRoutines* routines);
+// Calls the stand-ins received, by routine (entity kinds 0-4, turret 5, avoidance pair 6,
+// collision-model update 7).
+uint64_t aiJobKernels_GetStandInCalls(int32_t routine);
+void aiJobKernels_ResetStandInCalls();
+
+// ---------------------------------------------------------------------------
+// Entity generators: seed of an entity's generator for a frame ((id + 1) x frame; the
+// objectives kernel id x frame), and for its n-th turret (n = 0 gives the entity's seed).
+uint32_t aiJobKernels_EntitySeed(uint32_t entityId, uint32_t frame, bool objectives);
+uint32_t aiJobKernels_TurretSeed(uint32_t entityId, uint32_t ordinal, uint32_t frame);
+
+// ---------------------------------------------------------------------------
+// The kernels.
+void AI_FlightPhysicsJob(const JobKernelArgs* args);
+void AI_KnowledgeUpdateJob(const JobKernelArgs* args);
+void AI_PrioritiesUpdateJob(const JobKernelArgs* args);
+void AI_ObjectivesUpdateJob(const JobKernelArgs* args);
+void AI_PlanUpdateJob(const JobKernelArgs* args);
+void AI_TurretUpdateJob(const JobKernelArgs* args);
+void CN_UpdateCollisionModelsJob(const JobKernelArgs* args);
+void AI_AvoidanceJob(const JobKernelArgs* args);
+void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args);
+void AI_UpdateSwarmActorTurretsJob(const JobKernelArgs* args);
+void AI_UpdateSwarmActorShipJob(const JobKernelArgs* args);
+// Until the query conditions come, every query of the block (scalar 27 queries, output 12 one
+// entity id each) answers none (-1).
+void AI_FindEntityJob(const JobKernelArgs* args);

@@ -1,0 +1,287 @@
+#include "AI/AI_SwarmActorBridge.h"
+
+#include <atomic>
+
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_JobKernels.h"
+#include "AI/AI_ModelInstances.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "Core/CO_TimeManager.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Maths/MA_Quaternion.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+std::atomic<uint64_t> s_standInCalls[3];
+
+void CountCrews(aiEntity&, float, float, float)
+{
+    s_standInCalls[0].fetch_add(1, std::memory_order_relaxed);
+}
+void CountEffects(aiEntity&, float)
+{
+    s_standInCalls[1].fetch_add(1, std::memory_order_relaxed);
+}
+void CountTaxiing(aiEntity&, float)
+{
+    s_standInCalls[2].fetch_add(1, std::memory_order_relaxed);
+}
+
+const aiSwarmBridgeHooks k_standIns = {CountCrews, CountEffects, CountTaxiing};
+const aiSwarmBridgeHooks* s_hooks = &k_standIns;
+bool s_planeScaling = true;
+
+bool IsAircraft(int32_t type)
+{
+    return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
+           type == aiEntityType_PlayerAircraft || type == aiEntityType_DyingAircraft;
+}
+
+// Raises a budget that came out at or below 0 (large missions) to the floor, with a log line.
+int32_t FloorBudget(int32_t value, const char* what)
+{
+    if (value > 0)
+        return value;
+    crLog_Warning("Swarm actor %s per list came out at %d; using %d\n", what, value, aiSwarm_MinimumPerList);
+    return aiSwarm_MinimumPerList;
+}
+
+// The family registry's pool for the entity and the entity's instance in it.
+gfxSwarmInstanceTransform* FindTransform(const aiEntityManager& manager, const aiEntity& entity, int32_t family)
+{
+    gfxSwarmInstancePool* pool = aiModelInstance_FindActor(entity, family);
+    return pool != nullptr ? pool->GetTransform(manager.GetSwarmInstance(entity.GetId())) : nullptr;
+}
+
+int32_t FamilyOf(int32_t type)
+{
+    switch (type)
+    {
+    case aiEntityType_ComplexVehicle:
+    case aiEntityType_SimpleVehicle:
+    case aiEntityType_DyingVehicle:
+    case aiEntityType_FlakGun:
+        return gfxSwarmFamily_Vehicle;
+    case aiEntityType_TrainLocomotive:
+    case aiEntityType_TrainCarriage:
+        return gfxSwarmFamily_Train;
+    case aiEntityType_Spotlight:
+        return gfxSwarmFamily_Spotlight;
+    default:
+        return -1;
+    }
+}
+} // namespace
+
+int32_t aiSwarm_JobsPerList(const int32_t* instanceCounts, int32_t actorTypes)
+{
+    int32_t jobs = 0;
+    for (int32_t i = 0; i < actorTypes; ++i)
+        jobs += instanceCounts[i] / aiSwarm_InstancesPerJob + 1;
+    return jobs;
+}
+
+int32_t aiSwarm_TurretsPerList(int32_t entityCount, int32_t capacity)
+{
+    return FloorBudget(((aiSwarm_JobMemoryBudget - entityCount * 5 - capacity * 3) / 3840) * 16, "turrets");
+}
+
+int32_t aiSwarm_PhysicsPerList(int32_t entityCount, int32_t capacity, uint32_t constant56Size, uint32_t constantsSize,
+                               uint32_t recordBytes)
+{
+    if (recordBytes == 0)
+        return 0;
+    const int64_t room =
+        int64_t(aiSwarm_JobMemoryBudget) - int64_t(entityCount) * 5 - capacity - constant56Size - constantsSize;
+    const int64_t entities = room > 0 ? (room / int64_t(recordBytes)) & ~int64_t(15) : room;
+    return FloorBudget(int32_t(entities), "physics");
+}
+
+int32_t aiCrew_StepPilot(int32_t kind, bool lookBack, bool playerAircraft, float airflow, aiCrewQuery& query)
+{
+    auto then = [&](int32_t play, int32_t request) { return query.Play(play, false, false) ? request : -1; };
+    switch (kind)
+    {
+    case 0:
+    case 1:
+        if (lookBack && playerAircraft)
+            return query.ChooseFirst() ? 5 : 8;
+        if (kind == 0 && airflow < 30.0f)
+            return 1;
+        if (kind == 1 && airflow > 30.0f)
+            return 0;
+        return then(kind, kind);
+    case 2: return then(2, 3);
+    case 4: return then(4, 4);
+    case 5: return then(5, 6);
+    case 6:
+    case 9:
+        // The look-back pose holds while the flag is set.
+        if (lookBack)
+        {
+            query.Play(kind, false, false);
+            return -1;
+        }
+        return kind + 1;
+    case 7: return then(7, 0);
+    case 8: return then(8, 9);
+    case 10: return then(10, 0);
+    case 11: return query.Play(11, true, false) ? 0 : -1;
+    case 12: return query.Play(12, true, false) ? 12 : -1;
+    default:
+        query.Play(3, false, true);
+        return -1;
+    }
+}
+
+int32_t aiCrew_StepGunner(int32_t kind, aiCrewQuery& query)
+{
+    switch (kind)
+    {
+    case 0: return query.Play(0, false, false) ? 0 : -1;
+    case 1: return query.Play(2, false, false) ? 2 : -1;
+    case 3: return query.Play(3, true, false) ? 0 : -1;
+    case 4: return query.Play(4, true, false) ? 4 : -1;
+    default:
+        query.Play(3, false, true);
+        return -1;
+    }
+}
+
+void aiSwarmBridge_SetHooks(const aiSwarmBridgeHooks* hooks)
+{
+    s_hooks = hooks != nullptr ? hooks : &k_standIns;
+}
+
+uint64_t aiSwarmBridge_GetStandInCalls(int32_t hook)
+{
+    return hook >= 0 && hook < 3 ? s_standInCalls[hook].load() : 0;
+}
+
+aiSwarmActorBridge::aiSwarmActorBridge(aiEntityManager& manager) : m_manager(manager) {}
+
+aiSwarmActorBridge::~aiSwarmActorBridge()
+{
+    WaitSwarmActorBatches();
+}
+
+void aiSwarmActorBridge::BuildSwarmActorBatches()
+{
+    m_planes = std::make_unique<JobBatch>("UpdateSwarmActorPlanes", 1, 0, 64, 0);
+    m_ships = std::make_unique<JobBatch>("UpdateSwarmActorShips", 1, 0, 64, 0);
+    m_vehicles = std::make_unique<JobBatch>("UpdateSwarmActorVehicles", 1, 0, 64, 0);
+}
+
+void aiSwarmActorBridge::KickSwarmActorBatches()
+{
+    for (auto [batch, kicked] : {std::pair{m_planes.get(), &m_planesKicked}, std::pair{m_ships.get(), &m_shipsKicked},
+                                 std::pair{m_vehicles.get(), &m_vehiclesKicked}})
+    {
+        if (batch != nullptr && !*kicked)
+        {
+            batch->Kick();
+            *kicked = true;
+        }
+    }
+}
+
+void aiSwarmActorBridge::WaitPlanesBatch()
+{
+    if (m_planesKicked)
+    {
+        m_planes->WaitForAllJobsToFinish(false);
+        m_planesKicked = false;
+    }
+}
+
+void aiSwarmActorBridge::WaitShipsBatch()
+{
+    if (m_shipsKicked)
+    {
+        m_ships->WaitForAllJobsToFinish(false);
+        m_shipsKicked = false;
+    }
+}
+
+void aiSwarmActorBridge::WaitVehiclesBatch()
+{
+    if (m_vehiclesKicked)
+    {
+        m_vehicles->WaitForAllJobsToFinish(false);
+        m_vehiclesKicked = false;
+    }
+}
+
+void aiSwarmActorBridge::WaitSwarmActorBatches()
+{
+    WaitPlanesBatch();
+    WaitShipsBatch();
+    WaitVehiclesBatch();
+}
+
+void aiSwarmActorBridge::SetPlaneScaling(bool on)
+{
+    s_planeScaling = on;
+}
+
+void aiSwarmActorBridge::UpdateSwarmActors(bool paused, float timeStep)
+{
+    aiEntityActivationList& active = m_manager.GetActiveList();
+    for (aiEntity* entity : active.GetEntities())
+    {
+        if (entity == nullptr || !active.Accepts(entity) || entity->IsDead())
+            continue;
+        const int32_t type = entity->type;
+        if (type == aiEntityType_LandMark || type == aiEntityType_LittlePeopleGroup || type == aiEntityType_Anchor)
+            continue;
+        if (IsAircraft(type))
+            UpdateAircraft(*entity, paused, timeStep);
+        else
+            UpdateGroundEntity(*entity, paused, timeStep);
+    }
+}
+
+void aiSwarmActorBridge::UpdateAircraft(aiEntity& entity, bool paused, float timeStep)
+{
+    gfxSwarmInstance* found = gfxSwarmInstance_FindForEntity(entity.GetId());
+    gfxSwarmPlaneInstance* instance = found != nullptr ? found->AsPlane() : nullptr;
+    if (instance == nullptr)
+        return;
+    const aiFlightPhysics* physics = static_cast<const aiFlightPhysics*>(entity.GetPhysicsData());
+    if (!paused)
+    {
+        const maVector3D position = physics != nullptr ? physics->m_common.m_trajectory.m_position : maVector3D(0, 0, 0);
+        const float local = coTimeManager_GetLocalTimeStepAt(entity.GetId(), position, 0);
+        const float yaw = physics != nullptr ? -physics->m_yawRate : 0.0f;
+        const float pitch = physics != nullptr ? -physics->m_pitchRate : 0.0f;
+        s_hooks->stepCrews(entity, local, yaw, pitch);
+    }
+    if (entity.type == aiEntityType_DyingAircraft)
+    {
+        instance->ResetAnimatedParts();
+        return;
+    }
+    if (!paused)
+        s_hooks->updateTaxiing(entity, timeStep);
+    // On the ground the main thread places the instance (the planes batch does it in the air).
+    if (physics != nullptr && (physics->m_flightFlags & 1u) != 0)
+        instance->State().matrix = entity.GetWorldMatrix();
+}
+
+void aiSwarmActorBridge::UpdateGroundEntity(aiEntity& entity, bool paused, float timeStep)
+{
+    const int32_t family = FamilyOf(entity.type);
+    if (family < 0)
+        return; // buildings keep their generic transform; ships go through their own batch
+    gfxSwarmInstanceTransform* transform = FindTransform(m_manager, entity, family);
+    if (transform == nullptr)
+        return;
+    transform->matrix = entity.GetWorldMatrix();
+    const float fraction = 1.0f - entity.GetHealthFraction();
+    transform->damageLevel = fraction < 0.0f ? 0.0f : fraction > 1.0f ? 1.0f : fraction;
+    if (!paused && entity.type == aiEntityType_SimpleVehicle)
+        s_hooks->stepEffects(entity, timeStep);
+}
