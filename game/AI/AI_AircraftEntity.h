@@ -1,17 +1,26 @@
 #pragma once
 // An aeroplane of a mission: the simple and complex computer aircraft, and through the player's
-// class the player's aircraft; while it goes down its kind is DyingAircraft.
+// class the player's aircraft; while it goes down its kind is DyingAircraft. It adds to the
+// entity a plane instance from its plane type's pool, weapon groups from its loadout, an
+// optional flare weapon, ground handling for aircraft that start on a runway, smoke trails,
+// network players' colours and decals, and its own share of damage, dying and respawn.
 
 #include <cstdint>
 #include <vector>
 
 #include "AI/AI_Entity.h"
 
+class gfxSwarmPlaneInstance;
 class wsWeaponGroup;
 class wsWeaponGroupProperties;
+struct gfxPlaneType;
 
 // Bit of aiFlightPhysics::m_flightFlags: landed or taxiing.
 constexpr uint16_t aiFlightFlag_OnGround = 0x0001;
+// Physics flag bits (aiPhysics::m_physicsFlags) the aircraft set.
+constexpr uint32_t aiAircraftPhysicsFlag_Complex = 0x02;
+constexpr uint32_t aiAircraftPhysicsFlag_Bomber = 0x04;
+constexpr uint32_t aiAircraftPhysicsFlag_Crashed = 0x20;
 
 enum aiAircraftEntitySmokeTrailType : int32_t
 {
@@ -20,22 +29,93 @@ enum aiAircraftEntitySmokeTrailType : int32_t
     SmokeTrailType_Black = 2,
 };
 
+// Weapon group list kind of the flare group (the general list).
+constexpr int32_t aiAircraft_FlareGroupKind = 4;
+
 class aiAircraftEntity : public aiEntity
 {
 public:
     aiAircraftEntity();
     ~aiAircraftEntity() override;
 
+    // ---- Specialised entity operations, in slot order ----
+    void CreateComponents(aiEntityComponents& table) override;
+    void DestroyComponents() override;
+    // The plane instance's scale; 1 without instance.
+    float GetModelScale() const override;
     // The unit type of its plane type, stored when its components were created.
     aiUnitType GetUnitType() const override;
+    // Searchlight beams holding the aircraft (Knowledge record).
+    int32_t GetConedTargetCount() const override;
+    void BindWeaponGroups() override;
+    wsWeaponGroup* GetPrimaryWeaponGroup() const override;
+    // Null unless the group is enabled.
+    wsWeaponGroup* GetSelectedWeaponGroup() const override;
+    wsWeaponGroup* GetWeaponGroup(int32_t index) const override;
+    // First group whose first weapon point has the weapon type.
+    wsWeaponGroup* FindWeaponGroupOfKind(int32_t weaponType) const override;
+    int32_t GetWeaponGroupCount() const override;
+    int32_t GetWeaponPointCount(int32_t category) const override;
+    maMatrix4x4 GetWeaponPointTransform(int32_t category, int32_t index) const override;
+    // False when the point's hit-location node lies in a destroyed hit location of the model.
+    bool IsWeaponPointUsable(int32_t category, int32_t index) const override;
+    void TakeDamage(const evEvent_DamageEffect& damage) override;
     // The physics record's on-ground flight flag for the living aircraft kinds; false once dying.
     bool IsOnGround() const override;
+    void AllocateModelInstance() override;
+    void DeallocateModelInstance() override;
+    maMatrix4x4 GetModelMatrix() const override;
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void CloneFromPrototype(aiEntity& prototype) override;
+    void OnBeginDying(const evEvent_EntityDying& dying) override;
+    void OnRespawn(const evEvent_EntityRespawn& respawn) override;
+    int32_t PickDeathType(const evEvent_DamageEffect& damage) override;
+    void SerialiseState(utlSerializer& serializer) override;
+    void OnCheckpointRestored() override;
+    void OnPositionChanged(bool settle) override;
+    void FinaliseRespawn(const evEvent_EntityRespawn& respawn) override;
 
     // Operations only aircraft have. Smoke trails need the aircraft's plane effects handler;
     // without one they do nothing.
     virtual void StartSmokeTrail(int32_t kind);
     virtual void StopSmokeTrail();
 
+    // ---- Non-virtual operations ----
+    void SetEnginesEnabled(bool on);
+    void SetCrewEnabled(bool on);
+    // Puts the wheels on the terrain (only while on the ground).
+    void SnapToGround();
+    // Every frame from the swarm-actor update unless paused: ground snap, rolling, take-off.
+    void UpdateTaxiing();
+    // Impacts on the ground and on water.
+    void ApplyLethalHit(const evEvent_DamageEffect& damage);
+    void ApplyWaterImpact(const evEvent_DamageEffect& damage);
+    // A network player's colours and decals onto the instance.
+    void ApplyPlayerCustomisation(gfxSwarmPlaneInstance& instance, int32_t entityId);
+    // Per-instance weapon points, null without instance.
+    gfxSwarmPlaneInstance* GetWeaponPointCache() const { return GetPlaneInstance(); }
+    // Pull-up for the player under scripted control: true when it wrote a pitch demand.
+    bool AvoidGround();
+    void CameraFollowCrash();
+
+    // The plane type (the placement's swarm actor type), null without registry or type.
+    gfxPlaneType* GetPlaneType() const;
+    // The held plane instance, null without one.
+    gfxSwarmPlaneInstance* GetPlaneInstance() const;
+    bool HasModelInstance() const;
+    bool HasModelSkin() const { return !modelSkin.empty(); }
+    // The entity is the local player's aircraft.
+    bool IsLocalPlayer() const;
+    // The dying record of the Physics component (DyingAircraft only); death type 4 becomes 2
+    // or 3 with equal chance. Nothing without the record.
+    void SetDyingParameters(int32_t deathType, int32_t state, float timer, float factor);
+    // Current death type of the dying record; -1 without it.
+    int32_t GetDyingDeathType() const;
+    // Physics height minus the terrain height under the aircraft.
+    float GetHeightAboveTerrain() const;
+
+    // ---- Fields, in order ----
     // The primary weapon group: resolved object and its handle in the weapon system (-1 none).
     wsWeaponGroup* m_primaryWeaponGroup = nullptr;
     int32_t m_primaryWeaponGroupHandle = -1;
@@ -59,4 +139,13 @@ public:
     bool SpawnAsCorpse = false;
     bool HasFlareWeapon = false;
     bool IsTaxiing = false;
+
+    // The weapon group at camera index, null when unset or out of range.
+    wsWeaponGroup* GetCameraWeaponGroup() const;
 };
+
+// "Takeoff" orders: set by the AI when a computer aircraft on the ground should roll. Least
+// form until the AI logic exists: the pending order and the current action kind by entity id.
+void aiAircraft_SetTakeOffOrder(int32_t entityId, bool pending);
+void aiAircraft_SetCurrentActionKind(int32_t entityId, int32_t kind);
+void aiAircraft_ClearOrders();

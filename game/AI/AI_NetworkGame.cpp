@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "Database/DB_NamedObject.h"
@@ -149,4 +150,56 @@ float aiNetwork_GetThresholdTime()
 {
     const aiNetworkController* controller = aiNetworkController::GetInstance();
     return controller != nullptr ? controller->thresholdTime : 0.0f;
+}
+
+namespace
+{
+struct aiNetworkPlayers
+{
+    std::map<int32_t, int32_t> slots;
+    std::map<std::string, uint32_t> properties[aiNetwork_MaxPlayers];
+    bool hasProperties[aiNetwork_MaxPlayers] = {};
+};
+
+aiNetworkPlayers& Players()
+{
+    static aiNetworkPlayers players;
+    return players;
+}
+} // namespace
+
+int32_t aiNetwork_GetPlayerSlot(int32_t entityId)
+{
+    const auto found = Players().slots.find(entityId);
+    return found != Players().slots.end() ? found->second : -1;
+}
+
+void aiNetwork_SetPlayerSlot(int32_t entityId, int32_t slot)
+{
+    Players().slots[entityId] = slot;
+}
+
+bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value)
+{
+    if (slot < 0 || slot >= aiNetwork_MaxPlayers || name == nullptr || !Players().hasProperties[slot])
+        return false;
+    const auto found = Players().properties[slot].find(name);
+    if (found == Players().properties[slot].end())
+        return false;
+    if (value != nullptr)
+        *value = found->second;
+    return true;
+}
+
+void aiNetwork_SetPlayerProperty(int32_t slot, const char* name, uint32_t value)
+{
+    if (slot < 0 || slot >= aiNetwork_MaxPlayers || name == nullptr)
+        return;
+    Players().hasProperties[slot] = true;
+    Players().properties[slot][name] = value;
+}
+
+void aiNetwork_ClearPlayers()
+{
+    Players() = aiNetworkPlayers();
 }

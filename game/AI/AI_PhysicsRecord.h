@@ -79,3 +79,32 @@ struct aiControls
 constexpr uint32_t aiControlFlag_FirePrimary = 0x10;
 constexpr uint32_t aiControlFlag_FireSelected = 0x20;
 constexpr uint32_t aiControlFlag_FirePrimaryAlt = 0x40;
+
+// The dying record of an aircraft going down, after the flight record in the DyingAircraft
+// physics layout; the dying-aircraft physics step reads it.
+enum aiDyingState : int32_t
+{
+    aiDyingState_Falling = 1,  // for the timer
+    aiDyingState_Running = 2,  // running the death type
+    aiDyingState_Finished = 3,
+};
+
+struct aiDyingRecord
+{
+    int32_t m_deathType;
+    int32_t m_state;
+    float m_timer;   // seconds
+    float m_factor;
+};
+
+struct aiFlightPhysicsDying
+{
+    aiFlightPhysics m_flight;
+    aiDyingRecord m_dying;
+    uint32_t m_unused;
+};
+static_assert(sizeof(aiFlightPhysicsDying) == aiComponentSize_aiFlightPhysicsDying);
+
+// Sets the dying record; death type 4 becomes 2 or 3 with equal chance (the calling thread's
+// current random generator).
+void aiFlightPhysics_SetDying(aiDyingRecord& record, int32_t deathType, int32_t state, float timer, float factor);

@@ -121,6 +121,28 @@ int32_t gfxSwarmInstance::GetNodeVariant(int32_t lod, uint32_t node) const
 // ---------------------------------------------------------------------------
 gfxSwarmPlaneInstance::~gfxSwarmPlaneInstance() = default;
 
+void gfxSwarmPlaneInstance::ResetForEntity()
+{
+    entityId = -1;
+    playerByte = 0;
+    enginesRunning = 1;
+    for (float& value : engineValues)
+        value = 0.0f;
+    hitClock = 0.0f;
+    dying = false;
+    matrix = maMatrix4x4_Identity;
+    hasCustomisation = false;
+    for (maVector3D& colour : colours)
+        colour = maVector3D(0.0f, 0.0f, 0.0f);
+    for (int32_t& decal : decals)
+        decal = -1;
+    skin.clear();
+    defaultPropertiesApplied = false;
+    m_crewEnabled = true;
+    m_broken = false;
+    m_modelScale = 1.0f;
+}
+
 void gfxSwarmPlaneInstance::Set(std::vector<int32_t>& list, uint32_t index, int32_t variant)
 {
     // Crew lists are short; an absurd index is ignored rather than grown to.

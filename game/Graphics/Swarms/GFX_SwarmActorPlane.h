@@ -163,6 +163,33 @@ public:
     void KeepNode(const char* nodeName);
     bool IsNodeKept(const char* nodeName) const;
 
+    // What an entity sets when it takes the instance. Reset gives the values below.
+    void ResetForEntity();
+    struct WeaponPoint
+    {
+        maMatrix4x4 transform = maMatrix4x4_Identity; // in model space
+        int32_t hitLocationNode = -1;                 // -1: no node
+    };
+    static constexpr int32_t MaxEngines = 4;
+    static constexpr int32_t MaxDecals = 4;
+    int32_t entityId = -1;
+    uint8_t playerByte = 0;
+    // While clear the engines stand still and every per-engine value is 0.
+    uint8_t enginesRunning = 1;
+    float engineValues[MaxEngines] = {};
+    // Seconds since the last hit; the plane swarm kernel advances it.
+    float hitClock = 0.0f;
+    bool dying = false;
+    maMatrix4x4 matrix = maMatrix4x4_Identity;
+    // A network player's customisation: three colours (r, g, b in 0..1) and decal indices.
+    bool hasCustomisation = false;
+    maVector3D colours[3] = {};
+    int32_t decals[MaxDecals] = {-1, -1, -1, -1};
+    std::string skin;
+    bool defaultPropertiesApplied = false;
+    // Weapon points by category (the model's weapon point lists; kept across resets).
+    std::vector<std::vector<WeaponPoint>> weaponPoints;
+
 private:
     static void Set(std::vector<int32_t>& list, uint32_t index, int32_t variant);
     static int32_t Get(const std::vector<int32_t>& list, uint32_t index);

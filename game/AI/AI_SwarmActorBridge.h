@@ -1,0 +1,107 @@
+#pragma once
+// How entity state reaches the render instances ("swarms") every frame: three job batches copy
+// plane, turret and ship state into the instance pools in parallel, and a main-thread pass
+// covers everything the jobs do not (bomb bays, crews, taxiing sway, vehicles, trains, flak,
+// searchlights).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Job/JOB_Batch.h"
+#include "Maths/MA_Matrix.h"
+
+class aiEntity;
+class aiEntityManager;
+class gfxSwarmPlaneInstance;
+
+// Instances per swarm job block, and a job's local memory budget.
+constexpr int32_t aiSwarm_InstancesPerJob = 80;
+constexpr int32_t aiSwarm_JobMemoryBudget = 112636;
+constexpr uint32_t aiSwarm_PlaneInstanceBytes = 576;
+constexpr uint32_t aiSwarm_ShipInstanceBytes = 1232;
+// Job budgets that come out at or below 0 are raised to this (logged).
+constexpr int32_t aiSwarm_MinimumPerList = 16;
+
+// Sizing of the planes batch: jobs per list, turrets per list and entities per list.
+int32_t aiSwarm_JobsPerList(const int32_t* instanceCounts, int32_t actorTypes);
+int32_t aiSwarm_TurretsPerList(int32_t entityCount, int32_t capacity);
+int32_t aiSwarm_PhysicsPerList(int32_t entityCount, int32_t capacity, uint32_t constant56Size, uint32_t constantsSize,
+                               uint32_t recordBytes);
+
+// ---------------------------------------------------------------------------
+// Crew state machines. A query asks the instance to play the crew member's animation of a
+// kind (own = the record's own scripted animation; atTimeZero = at time 0) and answers true
+// once it has finished. Each step returns the kind to request, or -1 to request nothing.
+struct aiCrewQuery
+{
+    virtual ~aiCrewQuery() {}
+    virtual bool Play(int32_t kind, bool own, bool atTimeZero) = 0;
+    // Equal chance of the two look-back kinds: true picks the first.
+    virtual bool ChooseFirst() = 0;
+};
+
+// Pilot kinds 0..12 and gunner kinds 0..4 as the crew manager keeps them.
+int32_t aiCrew_StepPilot(int32_t kind, bool lookBack, bool playerAircraft, float airflow, aiCrewQuery& query);
+int32_t aiCrew_StepGunner(int32_t kind, aiCrewQuery& query);
+
+// ---------------------------------------------------------------------------
+// Hooks of the main-thread pass for steps of other subsystems (crew stepping, effects,
+// taxiing); the stand-ins count their calls.
+struct aiSwarmBridgeHooks
+{
+    // Steps the aircraft's crews with the local time step (not while paused).
+    void (*stepCrews)(aiEntity& aircraft, float localTimeStep, float yawRate, float pitchRate) = nullptr;
+    // Advances an entity's effects (muzzle flashes of vehicle turrets; not while paused).
+    void (*stepEffects)(aiEntity& entity, float timeStep) = nullptr;
+    // aiAircraftEntity::UpdateTaxiing (not while paused).
+    void (*updateTaxiing)(aiEntity& aircraft, float timeStep) = nullptr;
+};
+void aiSwarmBridge_SetHooks(const aiSwarmBridgeHooks* hooks);
+// Calls the stand-ins received: 0 crews, 1 effects, 2 taxiing.
+uint64_t aiSwarmBridge_GetStandInCalls(int32_t hook);
+
+// ---------------------------------------------------------------------------
+class aiSwarmActorBridge
+{
+public:
+    explicit aiSwarmActorBridge(aiEntityManager& manager);
+    ~aiSwarmActorBridge();
+    aiSwarmActorBridge(const aiSwarmActorBridge&) = delete;
+    aiSwarmActorBridge& operator=(const aiSwarmActorBridge&) = delete;
+
+    // Once, at the end of the entity manager's construction.
+    void BuildSwarmActorBatches();
+    // Update2: kicks the planes, ships and vehicles batches.
+    void KickSwarmActorBatches();
+    // After the network updates: waits for each batch that was kicked.
+    void WaitSwarmActorBatches();
+    // Entity classes that take or release instances outside that order wait for their pool's
+    // batch themselves, only when it was kicked.
+    void WaitPlanesBatch();
+    void WaitShipsBatch();
+    void WaitVehiclesBatch();
+
+    // The main-thread pass; while paused transforms are still written but crews, effects and
+    // animations do not advance.
+    void UpdateSwarmActors(bool paused, float timeStep);
+
+    JobBatch* GetPlanesBatch() const { return m_planes.get(); }
+    JobBatch* GetShipsBatch() const { return m_ships.get(); }
+    JobBatch* GetVehiclesBatch() const { return m_vehicles.get(); }
+
+    // Plane scaling of the debug page (on at start).
+    static void SetPlaneScaling(bool on);
+
+private:
+    void UpdateAircraft(aiEntity& entity, bool paused, float timeStep);
+    void UpdateGroundEntity(aiEntity& entity, bool paused, float timeStep);
+
+    aiEntityManager& m_manager;
+    std::unique_ptr<JobBatch> m_planes;
+    std::unique_ptr<JobBatch> m_ships;
+    std::unique_ptr<JobBatch> m_vehicles;
+    bool m_planesKicked = false;
+    bool m_shipsKicked = false;
+    bool m_vehiclesKicked = false;
+};

@@ -1,0 +1,21 @@
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+
+gfxPlaneType* gfxSwarmPlaneRegistry::GetPlaneType(int32_t propertyIndex) const
+{
+    const auto found = m_types.find(propertyIndex);
+    return found != m_types.end() ? found->second : nullptr;
+}
+
+void gfxSwarmPlaneRegistry::SetPlaneType(int32_t propertyIndex, gfxPlaneType* type)
+{
+    if (type == nullptr)
+        m_types.erase(propertyIndex);
+    else
+        m_types[propertyIndex] = type;
+}
+
+gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t propertyIndex)
+{
+    const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
+    return registry != nullptr ? registry->GetPlaneType(propertyIndex) : nullptr;
+}

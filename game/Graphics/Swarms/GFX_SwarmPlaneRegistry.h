@@ -1,0 +1,78 @@
+#pragma once
+// The plane types of a mission as the aircraft entities see them: per plane type (the physics
+// property index of the placement) its pool of plane instances, its scale, its flight
+// properties (unit type, reference speed, ground clearance and taxi geometry), its loadouts and
+// flare weapon, its crew counts and decal slots. Least form until instanced rendering and the
+// flight model read these from their own records.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Utility/CR_Singleton.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+
+class gfxSwarmPlanePool : public gfxSwarmInstancePoolOf<gfxSwarmPlaneInstance>
+{
+public:
+    explicit gfxSwarmPlanePool(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmPlaneInstance", count) {}
+};
+
+// The flight properties of a plane type (one record per plane type).
+struct gfxPlaneFlightProperties
+{
+    int32_t unitType = 0;
+    // The speed a placed aircraft starts with and the taxi pitch scales by.
+    float referenceSpeed = 0.0f;
+    // Height of the model's origin above its wheels.
+    float groundClearance = 0.0f;
+    // Nose-up angle (radians) while rolling slowly on the ground.
+    float taxiAngle = 0.0f;
+    // Forward offset of the wheel point.
+    float wheelOffset = 0.0f;
+};
+
+struct gfxPlaneType
+{
+    std::string name;
+    // Not owned; null: a type without instances.
+    gfxSwarmPlanePool* pool = nullptr;
+    float scale = 1.0f;
+    gfxPlaneFlightProperties flight;
+    // Loadouts: the default and the network one (empty weapon points and spec: none) and the
+    // variants a placement's "weaponLoadOutVariant" picks from.
+    bool hasDefaultLoadout = false;
+    wsLoadout defaultLoadout;
+    bool hasNetworkLoadout = false;
+    wsLoadout networkLoadout;
+    std::vector<wsLoadout> loadoutVariants;
+    std::string flareWeapon;
+    uint32_t pilotCount = 0;
+    uint32_t gunnerCount = 0;
+    // Decal slots of the model.
+    uint32_t decalCount = 0;
+};
+
+// The plane types by physics property index (not owned).
+class gfxSwarmPlaneRegistry : public crSingleton<gfxSwarmPlaneRegistry>
+{
+public:
+    // Null when the index has no type.
+    gfxPlaneType* GetPlaneType(int32_t propertyIndex) const;
+    void SetPlaneType(int32_t propertyIndex, gfxPlaneType* type);
+
+    // Set while the plane swarm-actor job batch runs; allocation waits for it.
+    bool batchRunning = false;
+    int32_t batchWaits = 0;
+    // Number of customisation decals the game has; decal indices index them.
+    int32_t decalTextureCount = 0;
+
+private:
+    std::map<int32_t, gfxPlaneType*> m_types;
+};
+
+// The registry's type, null without registry or type.
+gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t propertyIndex);
