@@ -14,6 +14,8 @@ struct aiBuildingManagedPlacement
 {
     int32_t cellX = 0;
     int32_t cellY = 0;
+
+    bool operator==(const aiBuildingManagedPlacement&) const = default;
 };
 
 class aiBuildingEntity : public aiEntity
@@ -25,9 +27,27 @@ public:
     aiBuildingEntity();
     ~aiBuildingEntity() override;
 
+    // Managed area: takes the cityscape placements inside the debug box and spreads the health.
+    void CreateComponents(aiEntityComponents& table) override;
+    void DestroyComponents() override;
     aiUnitType GetUnitType() const override { return aiUnitType_Building; }
+    // Managed area: health follows the cityscape placements; the mission's hook hears of it.
+    void TakeDamage(const evEvent_DamageEffect& damage) override;
+    // A debug-box instance, none in a managed area.
+    void AllocateModelInstance() override;
+    void DeallocateModelInstance() override;
+    // Managed area: squads, tokens, the mission and the weapon system are told; nothing else.
+    void OnBeginDying(const evEvent_EntityDying& dying) override;
+    void SerialiseState(utlSerializer& serializer) override;
     // A building only gives back its model instance on death.
     void OnDead(const aiEntityId& dead) override;
+
+    bool IsManagedPlacement(const aiBuildingManagedPlacement& placement) const;
+    // Queues a copy for the frame; the 51st and later are dropped with a warning (false).
+    bool AddDamageSource(const evEvent_DamageEffect& damage);
+    // Health from the managed placements; with distribute set the initial health is first
+    // shared out over them by their maxima. True when the health changed.
+    bool SyncHealth(bool distribute);
 
     std::vector<aiBuildingManagedPlacement> m_managedPlacements;
     // Database attribute.

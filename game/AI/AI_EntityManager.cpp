@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AI/AI_CrewManager.h"
 #include "AI/AI_DamageFactors.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_DamageFactors.h"
@@ -129,7 +130,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     m_swarmInstances.assign(m_entities.size(), -1);
     m_swarmFlags.assign(m_entities.size(), 0);
 
-    aiCrewManager::CreateInstance();
+    aiCrewManager::CreateInstance(m_entities);
     BuildComponentTables(mission);
     aiManagerRecord_Add("componentTables", true);
     m_phases.SetAll(1);

@@ -7,3 +7,7 @@ aiLandMarkEntity::aiLandMarkEntity()
 aiLandMarkEntity::~aiLandMarkEntity()
 {
 }
+
+void aiLandMarkEntity::CreateComponents(aiEntityComponents& table) { aiEntity::CreateComponents(table); }
+void aiLandMarkEntity::DestroyComponents() { aiEntity::DestroyComponents(); }
+void aiLandMarkEntity::SerialiseState(utlSerializer&) {}

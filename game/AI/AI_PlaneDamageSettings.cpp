@@ -1,9 +1,9 @@
 #include "AI/AI_PlaneDamageSettings.h"
 
-#include "Database/DB_ObjectManager.h"
+#include "AI/AI_EntitySettings.h"
+
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
-#include "Tracing/CR_Log.h"
 
 DB_REGISTER_CLASS(aiPlaneDamageSettings, dbNamedObject)
 {
@@ -49,13 +49,7 @@ int32_t aiPlaneDamageSettings::GetDamageLevel(float f) const
 
 aiPlaneDamageSettings* aiPlaneDamageSettings_Find()
 {
-    dbObjectManager* objects = dbObjectManager::GetInstance();
-    dbNamedObject* object = objects != nullptr ? objects->FindObjectByPath("global/ai/PlaneDamageSettings") : nullptr;
-    if (object == nullptr || object->GetObjectType() == nullptr ||
-        !object->GetObjectType()->IsA(aiPlaneDamageSettings::GetStaticObjectType()))
-    {
-        crLog_Warning("aiPlaneDamageSettings - no \"PlaneDamageSettings\" in \"global/ai\"; aircraft show no damage levels\n");
-        return nullptr;
-    }
-    return static_cast<aiPlaneDamageSettings*>(object);
+    return static_cast<aiPlaneDamageSettings*>(aiSettings_FindRecord("global/ai/PlaneDamageSettings",
+                                                                     aiPlaneDamageSettings::GetStaticObjectType(),
+                                                                     "aircraft show no damage levels"));
 }

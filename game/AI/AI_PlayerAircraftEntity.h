@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "AI/AI_AircraftEntity.h"
+#include "AI/AI_EntityComponents.h"
+#include "AI/AI_EntityDamage.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Quaternion.h"
 
@@ -16,6 +18,7 @@ class aiPlayerIntensityControlSettings;
 class aiSpeedFOVCorrelation;
 class aiTargetTracker;
 class aiValdryTokenStatistics;
+struct utlRandom;
 
 // The running manoeuvre of the player's aircraft.
 enum aiPlayerManoeuvre : int32_t
@@ -68,11 +71,101 @@ struct aiPlayerLoopState
 constexpr int32_t aiPlayerThreatSectors = 12;
 constexpr int32_t aiPlayerThreatKinds = 3;
 
+// A direction of attack handed to a computer aircraft: clock sector 0..11 and kind 0..2.
+struct aiPlayerThreatDirection
+{
+    int32_t sector = 0;
+    int32_t kind = 0;
+};
+static_assert(sizeof(aiPlayerThreatDirection) == 8);
+
+// The head of the player's Logic record: the stick inputs the input state writes, the steering
+// offsets the logic update adds to them (the first to pitch, the second to roll) and the
+// scripted-control word.
+struct aiPlayerLogic
+{
+    float pitch;
+    float yaw;
+    float roll;
+    float throttle;
+    float steeringOffsets[3];
+    uint32_t scriptedControl;
+};
+static_assert(sizeof(aiPlayerLogic) <= aiComponentSize_aiLogicPlayer);
+
+// Seconds of spawn protection after a respawn, of peace before health recharges, and of
+// invulnerability after a checkpoint load.
+constexpr float aiPlayer_SpawnProtectionTime = 5.0f;
+constexpr float aiPlayer_RechargeDelay = 5.0f;
+constexpr float aiPlayer_CheckpointInvulnerability = 2.0f;
+
 class aiPlayerAircraftEntity : public aiAircraftEntity
 {
 public:
     aiPlayerAircraftEntity();
     ~aiPlayerAircraftEntity() override;
+
+    // ---- Specialised operations ----
+    // Placement "damageScale" x the difficulty's "DamageByPlayerMultiplier".
+    float GetDamageScale() const override;
+    void CreateComponents(aiEntityComponents& table) override;
+    void DestroyComponents() override;
+    void SetPosition(const maVector3D& position, bool settle) override;
+    // The plane type's health x "PlayerMaxHealthMultiplier" x the health scale.
+    float GetInitialHealth() const override;
+    float GetMaxHealth() const override;
+    void TakeDamage(const evEvent_DamageEffect& damage) override;
+    bool IsInvulnerable() const override;
+    float GetLethalDamageScale() const override;
+    void AllocateModelInstance() override;
+    void SyncFromCollisionModel(aiPhysics& physics) override;
+    void OnBeginDying(const evEvent_EntityDying& dying) override;
+    void OnRespawn(const evEvent_EntityRespawn& respawn) override;
+    void SerialiseState(utlSerializer& serializer) override;
+    void FinaliseRespawn(const evEvent_EntityRespawn& respawn) override;
+
+    // ---- Player operations ----
+    // Scripts cannot cap the player's speed; the call is only reported.
+    void SetMaxSpeed(float speed);
+    void RestoreDefaultCamera(float time, int32_t blendMode);
+    // The per-frame player update.
+    void UpdatePlayer(float timeStep);
+    // After the logic phase: steering towards the forced-follow target, then manoeuvres and
+    // scripted control.
+    void UpdateForcedFollow(float localTimeStep);
+    void UpdateAfterLogic(float localTimeStep);
+    // Sets the forced-follow target when strength > 0, else clears it to {-1, 0, 0}.
+    void SetForcedFollow(int32_t entityId, float strength, float thresholdDegrees);
+    // 0 below the threshold angle, rising to 2 x strength at three times it.
+    static float GetForcedFollowFactor(float angleDegrees, float strength, float thresholdDegrees);
+
+    bool CanStartManoeuvre() const;
+    void StartManoeuvre(int32_t kind);
+    void UpdateManoeuvre();
+    void EndManoeuvre();
+
+    // Hands out a direction of attack, favouring sectors and kinds few attackers hold; draws
+    // from the generator given (the calling thread's when null).
+    aiPlayerThreatDirection PickThreatDirection(utlRandom* random = nullptr);
+    void ReleaseThreatDirection(int32_t sector, int32_t kind);
+    // The weights PickThreatDirection draws from: 12 sectors, 3 kinds, each summing to 1.
+    void GetThreatWeights(float sectorWeights[aiPlayerThreatSectors], float kindWeights[aiPlayerThreatKinds]) const;
+
+    // The local player's companions move to the aircraft this machine now controls.
+    void TransferCompanions(aiPlayerAircraftEntity& to);
+    void ResetFlightModel();
+
+    // Steps of UpdatePlayer.
+    void UpdateHealthRecharge(float timeStep);
+    void UpdateWarSpeedHeat(float timeStep);
+    void UpdateCameraZoom(float timeStep);
+    void UpdateIntensity(float timeStep);
+    void UpdateNetworkDeathCamera(float timeStep);
+    // Within 5 s of the last respawn.
+    bool IsSpawnProtected() const;
+    // The hit locations that broke off (marks of 1) break off the new instance too.
+    void RestoreBrokenHitLocations();
+    bool IsLocalPlayer() const;
 
     // Clock stamps: the last frame (statistics) and the last respawn (spawn protection).
     uint64_t m_lastFrameStamp = 0;
@@ -95,7 +188,7 @@ public:
     float m_rechargeTimer = 1000.0f;
     float m_rechargeSecondTimer = 1000.0f;
     int32_t m_rechargeState = aiPlayerRechargeState_Idle;
-    int32_t m_damageLevel = 0;
+    aiAircraftDamageLevelState m_damageLevel;
     uint8_t m_taxiingSnapDisabled = 0;
     uint8_t m_reservedByte = 0;
     uint8_t m_deathCameraRunning = 0;

@@ -5,11 +5,39 @@
 
 #include "AI/AI_Entity.h"
 
+class gfxSwarmShipActor;
+struct gfxSwarmShipInstance;
+
 class aiShipEntity : public aiEntity
 {
 public:
     aiShipEntity();
     ~aiShipEntity() override;
 
+    // Turrets start switched off.
+    void CreateComponents(aiEntityComponents& table) override;
+    void DestroyComponents() override;
     aiUnitType GetUnitType() const override { return aiUnitType_Ship; }
+    // The ship instance's weapon points (0 and identity without one).
+    int32_t GetWeaponPointCount(int32_t category) const override;
+    maMatrix4x4 GetWeaponPointTransform(int32_t category, int32_t point) const override;
+    // Health limited by the ship type's hit locations; heavy weapons knock out parts; a torpedo
+    // plays a hit animation by its side.
+    void TakeDamage(const evEvent_DamageEffect& damage) override;
+    void AllocateModelInstance() override;
+    void DeallocateModelInstance() override;
+    maMatrix4x4 GetModelMatrix() const override;
+    // Settles on the water, turrets on.
+    void OnActivate() override;
+    // Turrets reset and off.
+    void OnDeactivate() override;
+    void CloneFromPrototype(aiEntity& prototype) override;
+    // Sinking set-up and the DyingShip kind.
+    void OnBeginDying(const evEvent_EntityDying& dying) override;
+    // Machine guns only hurt ship types that take such damage.
+    bool IgnoresDamage(const evEvent_DamageEffect& damage) const override;
+
+    // The ship's actor and instance; null without.
+    gfxSwarmShipActor* GetShipActor() const;
+    gfxSwarmShipInstance* GetShipInstance() const;
 };

@@ -21,3 +21,8 @@ list(APPEND TW_AITYPES_SOURCES
 )
 # The aircraft damage thresholds record "global/ai/PlaneDamageSettings".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_PlaneDamageSettings.cpp)
+# The objective-cycling and camera-zoom settings and the player's valdry-token statistics.
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_EntitySettings.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityStatistics.cpp
+)

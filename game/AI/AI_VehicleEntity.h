@@ -4,6 +4,18 @@
 #include <cstdint>
 
 #include "AI/AI_Entity.h"
+#include "Sound/SO_ParticleEffects.h"
+
+
+// The head of the vehicle Physics records after the common head.
+struct aiVehiclePhysicsHead
+{
+    int32_t state;      // 3: dying
+    float stateTimer;
+    uint8_t groundSnapRequest;
+    uint8_t unused[3];
+};
+constexpr int32_t aiVehiclePhysicsState_Dying = 3;
 
 class aiVehicleEntity : public aiEntity
 {
@@ -11,10 +23,33 @@ public:
     aiVehicleEntity();
     ~aiVehicleEntity() override;
 
+    // Network ownership bit and registration.
+    void CreateComponents(aiEntityComponents& table) override;
+    void DestroyComponents() override;
     aiUnitType GetUnitType() const override { return aiUnitType_Car; }
+    void AllocateModelInstance() override;
+    void DeallocateModelInstance() override;
+    maMatrix4x4 GetModelMatrix() const override;
+    // Muzzle effects stopped.
+    void OnDeactivate() override;
     // Also clears the vehicle's own word.
     void CloneFromPrototype(aiEntity& prototype) override;
+    // Muzzle effects stopped, the DyingVehicle kind, physics state 3.
+    void OnBeginDying(const evEvent_EntityDying& dying) override;
+    // Asks the physics to snap to the ground.
+    void OnPositionChanged(bool snap) override;
+
+    aiVehiclePhysicsHead* GetVehiclePhysics() const;
 
     // 0 at construction and again on cloning.
     uint32_t m_vehicleWord = 0;
+};
+
+// A vehicle's muzzle flash: sound events go on to the sound handler, and the effect restarts at
+// its "LoopPoint" event, so the flash loops until it is stopped.
+class aiVehicle_MuzzleFlashHandler : public soStandardSolvaneEffectEventHandler
+{
+public:
+    void OnEffectFinished(slEffectInstance* instance) override;
+    void OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text) override;
 };

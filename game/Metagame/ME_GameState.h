@@ -39,6 +39,15 @@ struct meDifficultySettings
     float WaterCollisionDamageMultiplierBySpeed = 1.0f;
     float WaterCollisionDamageMultiplierByAngle = 1.0f;
     float WaterCollisionBounceBackAngle = 10.0f;
+
+    // The player's aircraft: health per second while recharging (with the switch on), its
+    // maximum health, the damage it takes from enemies and the damage it deals.
+    float PlayerHealthRechargeRate = 10.0f;
+    bool DoesPlayerHealthRecharge = true;
+    float PlayerMaxHealthMultiplier = 1.0f;
+    float DamageToPlayerMultiplier = 1.0f;
+    float DamageByPlayerMultiplier = 1.0f;
+    float WarSpeedMaxSpeedMultiplier = 1.0f;
 };
 
 // Bits of the game state's cheat word.
@@ -107,6 +116,13 @@ public:
     aiMissionSpec* GetMissionSpec() const { return m_missionSpec; }
     void SetMissionSpec(aiMissionSpec* spec) { m_missionSpec = spec; }
 
+    // Canned manoeuvres are allowed (on from the start).
+    bool AreManoeuvresEnabled() const { return m_manoeuvresEnabled; }
+    void SetManoeuvresEnabled(bool on) { m_manoeuvresEnabled = on; }
+    // Option flags; bit 0 lowers lethal damage to the player.
+    uint32_t GetOptionFlags() const { return m_optionFlags; }
+    void SetOptionFlags(uint32_t flags) { m_optionFlags = flags; }
+
     // Game flow signals posted by the game ("death"); the last one is kept.
     void PostFlowSignal(const char* signal) { m_lastFlowSignal = crString(signal != nullptr ? signal : ""); }
     const char* GetLastFlowSignal() const { return m_lastFlowSignal.c_str(); }
@@ -131,4 +147,6 @@ private:
     aiMissionSpec* m_missionSpec = nullptr;
     crString m_lastFlowSignal;
     std::vector<int32_t> m_targets;
+    bool m_manoeuvresEnabled = true;
+    uint32_t m_optionFlags = 0;
 };

@@ -59,3 +59,9 @@ void mePlayerProfileManager::ApplyInputConfig()
     input->ApplyInputSignals(m_profile.GetInputSignals());
     m_profile.SetInputConfigChanged(false);
 }
+
+int32_t mePlayerProfile_GetFlightControls()
+{
+    mePlayerProfileManager* manager = mePlayerProfileManager::GetInstance();
+    return manager != nullptr ? manager->GetProfile()->GetFlightControls() : 0;
+}

@@ -39,11 +39,18 @@ public:
     bool SerialiseInputSignals(utlSerializer& serializer);
     bool IsInputConfigChanged() const { return m_inputConfigChanged; }
     void SetInputConfigChanged(bool changed) { m_inputConfigChanged = changed; }
+    // The flight-controls setting: 0, 1 or 2.
+    int32_t GetFlightControls() const { return m_flightControls; }
+    void SetFlightControls(int32_t setting) { m_flightControls = setting; }
 
 private:
     ctlInputSignals m_inputSignals;
     bool m_inputConfigChanged = false;
+    int32_t m_flightControls = 0;
 };
+
+// The profile's flight-controls setting; 0 without a profile manager.
+int32_t mePlayerProfile_GetFlightControls();
 
 class mePlayerProfileManager : public crSingleton<mePlayerProfileManager>
 {

@@ -11,6 +11,8 @@
 enum meStatistic : int32_t
 {
     meStatistic_BombersRammedKills = 51,
+    meStatistic_FlightTime = 52,
+    meStatistic_WarSpeedTime = 53,
     meStatistic_Count = 71,
 };
 

@@ -20,3 +20,33 @@ gfxCameraManipulator* gfxCamera_GetManipulator(int32_t index)
 {
     return index >= 0 && index < gfxCamera_ManipulatorCount ? &g_manipulators[index] : nullptr;
 }
+
+namespace
+{
+gfxCameraBlend g_lastBlend;
+} // namespace
+
+void gfxCamera_BlendToManipulator(int32_t manipulator, float time, int32_t blendType, const gfxCameraBlend& view)
+{
+    const int32_t count = g_lastBlend.count + 1;
+    g_lastBlend = view;
+    g_lastBlend.manipulator = manipulator;
+    g_lastBlend.time = time;
+    g_lastBlend.blendType = blendType;
+    g_lastBlend.count = count;
+}
+
+void gfxCamera_BlendToManipulatorCustom(int32_t manipulator, const gfxCameraBlend& view, float time, int32_t blendType)
+{
+    gfxCamera_BlendToManipulator(manipulator, time, blendType, view);
+}
+
+const gfxCameraBlend& gfxCamera_GetLastBlend()
+{
+    return g_lastBlend;
+}
+
+void gfxCamera_ResetBlends()
+{
+    g_lastBlend = gfxCameraBlend();
+}

@@ -30,7 +30,8 @@ public:
     virtual void OnEffectStarted(slEffectInstance*) {}
     virtual void OnEffectReserved() {}
     virtual void OnEffectFinished(slEffectInstance*) {}
-    virtual void OnEffectEvent(slEffectInstance*, int32_t) {}
+    // A schedule event of the effect: its type and text (may be null).
+    virtual void OnEffectEvent(slEffectInstance*, int32_t, const char*) {}
 };
 
 class slEffectInstance

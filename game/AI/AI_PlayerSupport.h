@@ -1,0 +1,111 @@
+#pragma once
+// Least forms of the player's companions that the player's aircraft owns: its input state,
+// effects handler, target tracker, token statistics and intensity control settings, and the
+// steps of the six canned manoeuvres. They keep what they are told so the aircraft's
+// behaviour can be followed; their own working comes with the player support code.
+
+#include <cstdint>
+
+struct aiPhysics;
+struct aiPlayerBreakState;
+struct aiPlayerRollState;
+struct aiPlayerLoopState;
+class aiEntity;
+class utlSerializer;
+
+constexpr int32_t aiPlayerInput_Count = 31;
+// The input index that names every input at once.
+constexpr int32_t aiPlayerInput_All = 31;
+
+class aiPlayerInputState
+{
+public:
+    // Unless a cutscene runs or force is given, the input (or all, for 31) takes the state.
+    void EnableInput(int32_t input, bool enabled, bool force);
+    bool IsInputEnabled(int32_t input) const;
+    void Update(float timeStep) { ++updates; lastTimeStep = timeStep; }
+    void PostLogicUpdate(float timeStep, const aiPhysics* physics);
+    void OnPlayerDeath() { ++deaths; }
+    void Reset(float factor) { resetFactor = factor; }
+    void SetDamageSource(int32_t entityId) { lastDamageSource = entityId; }
+    void SpectateNextPlayer() { ++spectateNext; }
+    void SpectateEntity(int32_t entityId) { spectated = entityId; }
+
+    bool enabled[aiPlayerInput_Count] = {true, true, true, true, true, true, true, true, true, true, true,
+                                         true, true, true, true, true, true, true, true, true, true, true,
+                                         true, true, true, true, true, true, true, true, true};
+    bool cutsceneRunning = false;
+    bool scriptedControl = false;
+    int32_t updates = 0;
+    int32_t postLogicUpdates = 0;
+    float lastTimeStep = 0.0f;
+    int32_t deaths = 0;
+    float resetFactor = 0.0f;
+    int32_t lastDamageSource = -1;
+    int32_t spectateNext = 0;
+    int32_t spectated = -1;
+};
+
+class aiPlayerEffectsHandler
+{
+public:
+    void Update(int32_t warSpeedState, float timeStep)
+    {
+        lastWarSpeedState = warSpeedState;
+        elapsed += timeStep;
+    }
+    void Reset() { ++resets; }
+
+    int32_t lastWarSpeedState = 0;
+    float elapsed = 0.0f;
+    int32_t resets = 0;
+};
+
+// The target the player's aircraft tracks (-1 none) and how long it has held it.
+class aiTargetTracker
+{
+public:
+    void Serialise(utlSerializer& serializer);
+
+    int32_t target = -1;
+    float heldTime = 0.0f;
+};
+
+class aiValdryTokenStatistics
+{
+public:
+    int32_t tokensTaken = 0;
+};
+
+// "global/playerintensitycontrolsettings": the intensity the player's situation reaches and the
+// rates it rises and falls at. Least form: the four terms are set, not evaluated.
+class aiPlayerIntensityControlSettings
+{
+public:
+    void Start() { started = true; }
+    void Clear();
+    void Update(float timeStep) { elapsed += timeStep; }
+    // The four terms for the entity; the target is clamp(first, 0, 1) + the other three.
+    void Evaluate(const aiEntity& entity, float terms[4]) const;
+    void OnHit() { ++hits; }
+
+    float riseRate = 0.1f;
+    float fallRate = 0.05f;
+    float terms[4] = {};
+    float elapsed = 0.0f;
+    bool started = false;
+    int32_t hits = 0;
+};
+
+// Manoeuvre steps: initialised from the Physics record; a step returns 1 once finished. Least
+// form: a manoeuvre runs for its fixed time.
+constexpr float aiPlayerManoeuvre_BreakTime = 1.5f;
+constexpr float aiPlayerManoeuvre_RollTime = 1.0f;
+constexpr float aiPlayerManoeuvre_LoopTime = 3.0f;
+
+void aiPlayerManoeuvre_InitBreak(aiPlayerBreakState& state, const aiPhysics& physics, int32_t direction);
+void aiPlayerManoeuvre_InitRoll(aiPlayerRollState& state, const aiPhysics& physics, int32_t direction);
+void aiPlayerManoeuvre_InitLoop(aiPlayerLoopState& state, const aiPhysics& physics);
+int32_t aiPlayerManoeuvre_StepBreak(aiPlayerBreakState& state, aiPhysics& physics, void* controls, float timeStep);
+int32_t aiPlayerManoeuvre_StepRoll(aiPlayerRollState& state, aiPhysics& physics, void* controls, float timeStep);
+int32_t aiPlayerManoeuvre_StepLoop(aiPlayerLoopState& state, aiPhysics& physics, void* controls, float timeStep);
