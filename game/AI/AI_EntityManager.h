@@ -16,8 +16,14 @@
 #include "AI/Events/EV_DamageEvents.h"
 #include "Job/JOB_Wait.h"
 #include "Utility/CR_Singleton.h"
+#include "systemsproxy/VerennaProxy/VN_Pipe.h"
 
 class JobBatch;
+class aiEntitiesUpdate;
+class aiExecuteTable;
+class aiSwarmActorBridge;
+struct ivResultDatabase;
+struct ivResultsBuffer;
 class aiEntityList;
 class aiMissionSpec;
 class aiPlaneDamageSettings;
@@ -157,6 +163,12 @@ public:
     // Jobs the stage builders added (the last time each ran).
     int32_t GetCollisionToActorJobCount() const { return m_collisionToActorJobs; }
     int32_t GetAvoidanceJobCount() const { return m_avoidanceJobs; }
+    aiExecuteTable* GetExecuteTable() const { return m_executeTable.get(); }
+    aiEntitiesUpdate* GetEntitiesUpdate() const { return m_entitiesUpdate.get(); }
+    aiSwarmActorBridge* GetSwarmActorBridge() const { return m_swarmBridge.get(); }
+    ivResultDatabase* GetResultDatabase() const { return m_resultDatabase.get(); }
+    vnPipe* GetRemoteCallPipe();
+    vnPipe* GetEntityModifyPipe();
 
 private:
     void UpdateCollisionModelsAndOccupancy(float timeStep);
@@ -208,5 +220,15 @@ private:
     std::map<int32_t, std::vector<evEvent_DamageEffect>> m_bufferedBuildingDamage;
     int32_t m_collisionToActorJobs = 0;
     int32_t m_avoidanceJobs = 0;
-    uint8_t m_entitiesUpdateDone = 0;
+    std::unique_ptr<ivResultDatabase> m_resultDatabase;
+    ivResultsBuffer* m_programResults = nullptr;
+    std::unique_ptr<aiExecuteTable> m_executeTable;
+    std::unique_ptr<aiEntitiesUpdate> m_entitiesUpdate;
+    std::unique_ptr<aiSwarmActorBridge> m_swarmBridge;
+    bool m_ownsPipePool = false;
+    vnPipe m_remoteCallView = {};
+    vnPipe m_entityModifyView = {};
+    // Set up and torn down with the manager (AI_EntityUpdate.cpp).
+    void CreateUpdateResources();
+    void DestroyUpdateResources();
 };
