@@ -55,9 +55,13 @@ constexpr uint32_t aiExecuteTable_GroupCount = 5;
 
 // Entry's emission group (1 to 5).
 uint32_t aiExecuteTable_GetGroup(uint32_t entry);
-// Registers the callback of an entry (before the table is built); null restores the stand-in.
-void aiExecuteTable_SetCallback(uint32_t entry, dfFunction callback);
+// Registers the callback of an entry with its signature (before the table is built); a null
+// callback restores the stand-in. The table checks the signature against the entry's streams.
+void aiExecuteTable_SetCallback(uint32_t entry, const aiCallbackSignature& signature);
 dfFunction aiExecuteTable_GetCallback(uint32_t entry);
+// The entry's streams as the table binds them (layout ids registered).
+uint32_t aiExecuteTable_GetStreams(uint32_t entry, aiStreamSpec* streams);
+int32_t aiExecuteTable_GetType(uint32_t entry);
 
 class aiExecuteTable
 {

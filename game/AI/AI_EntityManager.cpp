@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AI/AI_CallbackBinding.h"
 #include "AI/AI_CrewManager.h"
 #include "AI/AI_DamageFactors.h"
 #include "AI/AI_Entity.h"
@@ -14,6 +15,7 @@
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "AI/AI_RemoteCalls.h"
 #include "AI/AI_RoadAndRailMap.h"
 #include "AI/AI_Waypoint.h"
 #include "Metagame/ME_CheckpointManager.h"
@@ -137,6 +139,16 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiCrewManager::CreateInstance(m_entities);
     BuildComponentTables(mission);
     aiManagerRecord_Add("componentTables", true);
+    // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
+    // from the bindings (a fixed size overflows in big missions).
+    m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());
+    m_resultsBuffer = ivResultsBuffer_Create(ivResults_GetGameRegistry(), m_resultsSlots, 132);
+    if (vnPipePool_Get() == nullptr)
+    {
+        const vnPipePoolRow dispatcher = {aiRemoteCallDispatcher_Consume, 0};
+        vnPipePool_Create(1, &dispatcher, m_executeTable->GetProgramBytes());
+        m_ownsPipePool = true;
+    }
     m_phases.SetAll(1);
     m_anchors.reserve(anchors);
     PlaceEntities();
@@ -277,6 +289,12 @@ aiEntityManager::~aiEntityManager()
     aiQueryManager::DestroyInstance();
     m_remoteCallPipe.clear();
     aiManagerRecord_Add("pipes", false);
+    if (m_ownsPipePool)
+        vnPipePool_Destroy();
+    m_executeTable.reset();
+    ivResultsBuffer_Free(m_resultsBuffer);
+    m_resultsBuffer = nullptr;
+    ivResults_ResetGameRegistry();
     aiLittlePeopleManager::DestroyInstance();
     aiPlayerEffectsListener::DestroyInstance();
     aiDamageFactorManager::DestroyInstance();

@@ -22,7 +22,6 @@ class JobBatch;
 class aiEntitiesUpdate;
 class aiExecuteTable;
 class aiSwarmActorBridge;
-struct ivResultDatabase;
 struct ivResultsBuffer;
 class aiEntityList;
 class aiMissionSpec;
@@ -123,6 +122,13 @@ public:
     const std::vector<aiEntity*>& GetActiveAnchors() const { return m_activeAnchors; }
     const std::vector<aiEntity*>& GetLocomotives() const { return m_locomotives; }
     uint32_t GetRemoteCallPipeCapacity() const { return m_remoteCallCapacity; }
+    // The remote-call pipe and the entity-modify pipe as {buffer, capacity} (count word first).
+    uint8_t* GetRemoteCallPipe() { return m_remoteCallPipe.data(); }
+    uint8_t* GetEntityModifyPipe() { return m_entityModifyPipe.data(); }
+    // The 35 per-entity callback bindings of the AI program, built with the tables.
+    aiExecuteTable* GetExecuteTable() const { return m_executeTable.get(); }
+    // The results buffer the AI program's calls answer into (null without one).
+    ivResultsBuffer* GetResultsBuffer() const { return m_resultsBuffer; }
     uint32_t GetResultsSlotCount() const { return m_resultsSlots; }
     uint32_t GetCollisionModelPoolCount() const { return m_collisionModels != nullptr ? m_collisionModels->GetCapacity() : 0; }
     aiCollisionModelPool* GetCollisionModelPool() const { return m_collisionModels.get(); }
@@ -163,12 +169,8 @@ public:
     // Jobs the stage builders added (the last time each ran).
     int32_t GetCollisionToActorJobCount() const { return m_collisionToActorJobs; }
     int32_t GetAvoidanceJobCount() const { return m_avoidanceJobs; }
-    aiExecuteTable* GetExecuteTable() const { return m_executeTable.get(); }
     aiEntitiesUpdate* GetEntitiesUpdate() const { return m_entitiesUpdate.get(); }
     aiSwarmActorBridge* GetSwarmActorBridge() const { return m_swarmBridge.get(); }
-    ivResultDatabase* GetResultDatabase() const { return m_resultDatabase.get(); }
-    vnPipe* GetRemoteCallPipe();
-    vnPipe* GetEntityModifyPipe();
 
 private:
     void UpdateCollisionModelsAndOccupancy(float timeStep);
@@ -206,6 +208,9 @@ private:
     std::vector<uint8_t> m_entityModifyPipe;
     std::unique_ptr<aiCollisionModelPool> m_collisionModels;
     uint32_t m_resultsSlots = 0;
+    std::unique_ptr<aiExecuteTable> m_executeTable;
+    ivResultsBuffer* m_resultsBuffer = nullptr;
+    bool m_ownsPipePool = false;
     int32_t m_soundMode = 1;
     float m_soundRampLength = 3.0f;
     float m_soundRampLeft = 0.0f;
@@ -220,12 +225,8 @@ private:
     std::map<int32_t, std::vector<evEvent_DamageEffect>> m_bufferedBuildingDamage;
     int32_t m_collisionToActorJobs = 0;
     int32_t m_avoidanceJobs = 0;
-    std::unique_ptr<ivResultDatabase> m_resultDatabase;
-    ivResultsBuffer* m_programResults = nullptr;
-    std::unique_ptr<aiExecuteTable> m_executeTable;
     std::unique_ptr<aiEntitiesUpdate> m_entitiesUpdate;
     std::unique_ptr<aiSwarmActorBridge> m_swarmBridge;
-    bool m_ownsPipePool = false;
     vnPipe m_remoteCallView = {};
     vnPipe m_entityModifyView = {};
     // Set up and torn down with the manager (AI_EntityUpdate.cpp).

@@ -42,10 +42,6 @@ namespace
 aiUpdateOperationEmitter s_emitter = nullptr;
 void* s_emitterContext = nullptr;
 
-// Slot size of the non-jobbed program's results: the largest answer is a weapon spec.
-constexpr uint32_t kProgramResultBytes = 56;
-constexpr uint32_t kResultBufferCapacity = 64;
-
 // Physics flag bits of the player the update sets.
 constexpr uint32_t kPlayerFlag_AceKill = 0x04;
 constexpr uint32_t kPlayerFlag_Bomber = 0x08;
@@ -81,6 +77,20 @@ void SetAvoidanceNodeFlag(cnCollisionModel* model, bool on)
         actor->body.properties.flags &= ~kAvoidanceNodeFlag;
 }
 
+maVector3D ForwardOf(const maQuaternion& orientation)
+{
+    maVector3D forward;
+    maQuaternion_RotateVector(&forward, orientation, maVector3D(0.0f, 0.0f, 1.0f));
+    return forward;
+}
+
+maVector3D Scaled(const maVector3D& v, float s)
+{
+    maVector3D r;
+    maVector3D_Scale(&r, v, s);
+    return r;
+}
+
 // Polls a phase flag with yields until the job side has run its part.
 void WaitForPhase(const std::atomic<int32_t>& flag)
 {
@@ -111,11 +121,9 @@ aiReplayCounts ReplayQueries(vnPipe* pipe)
 {
     aiReplayCounts counts;
     aiQueryManager* queries = aiQueryManager::GetInstance();
-    const aiEntityManager* manager = aiEntityManager::GetInstance();
     if (queries == nullptr)
         return counts;
-    const aiPipeReplayCounts found =
-        queries->ReplayPipe(pipe, manager != nullptr ? manager->GetResultDatabase() : nullptr);
+    const aiPipeReplayCounts found = queries->ReplayPipe(pipe, ivResults_GetGameRegistry());
     counts.records = found.records;
     counts.handled = found.handled;
     return counts;
@@ -190,18 +198,6 @@ uint32_t aiUpdate_ProgramOverheadBytes()
 // ---------------------------------------------------------------------------
 void aiEntityManager::CreateUpdateResources()
 {
-    m_resultDatabase = std::make_unique<ivResultDatabase>();
-    ivResultDatabase_Initialise(m_resultDatabase.get(), kResultBufferCapacity);
-    m_programResults = ivResultsBuffer_Create(m_resultDatabase.get(), std::max<uint32_t>(1, m_resultsSlots),
-                                              kProgramResultBytes);
-    m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());
-    if (vnPipePool_Get() == nullptr)
-    {
-        // The program's pipe is sized from its entries: a fixed size overflows in big missions.
-        const vnPipePoolRow rows[1] = {{aiRemoteCallDispatcher_Consume, 0}};
-        vnPipePool_Create(1, rows, std::max(m_executeTable->GetProgramBytes(), kInvokePipeBytes));
-        m_ownsPipePool = true;
-    }
     aiRemoteCalls_SetReceiver(ivInvokeTarget_QueryManager, ReplayQueries);
     m_remoteCallView = {m_remoteCallPipe.data(), m_remoteCallCapacity, 0};
     m_entityModifyView = {m_entityModifyPipe.data(), kEntityModifyPipeBytes, 0};
@@ -214,26 +210,6 @@ void aiEntityManager::DestroyUpdateResources()
     m_swarmBridge.reset();
     m_entitiesUpdate.reset();
     aiRemoteCalls_SetReceiver(ivInvokeTarget_QueryManager, nullptr);
-    if (m_ownsPipePool)
-        vnPipePool_Destroy();
-    m_ownsPipePool = false;
-    m_executeTable.reset();
-    if (m_programResults != nullptr)
-        ivResultsBuffer_Free(m_programResults);
-    m_programResults = nullptr;
-    if (m_resultDatabase != nullptr)
-        ivResultDatabase_Free(m_resultDatabase.get());
-    m_resultDatabase.reset();
-}
-
-vnPipe* aiEntityManager::GetRemoteCallPipe()
-{
-    return &m_remoteCallView;
-}
-
-vnPipe* aiEntityManager::GetEntityModifyPipe()
-{
-    return &m_entityModifyView;
 }
 
 // ---------------------------------------------------------------------------
@@ -411,7 +387,7 @@ void aiEntityManager::UpdateNonJobbedAI(float timeStep, float playerTimeStep)
     if (evEventManager* events = evEventManager::GetInstance())
         pipes[ivInvokeTarget_EventManager] = {events->GetJobEventPipe()->buffer, events->GetJobEventPipe()->capacity};
     pipes[ivInvokeTarget_EntityModify] = {m_entityModifyView.buffer, kEntityModifyPipeBytes};
-    aiRemoteCallDispatcher_WriteBlocks(writer, m_programResults != nullptr ? m_programResults->id : 0, pipes);
+    aiRemoteCallDispatcher_WriteBlocks(writer, m_resultsBuffer != nullptr ? m_resultsBuffer->id : 0, pipes);
     // 3.
     m_programClock = aiUpdate_AdvanceClock(m_programClock, timeStep);
     SetConstantFloat(aiUpdateConstant_Clock, m_programClock);
@@ -492,8 +468,7 @@ void aiEntityManager::UpdateCollisionModelsAndOccupancy(float timeStep)
         if (physics == nullptr)
             continue;
         const aiPhysicsState& state = physics->m_trajectory;
-        const maVector3D velocity = maQuaternion_RotateVector(state.m_orientation, maVector3D(0.0f, 0.0f, 1.0f)) *
-                                    state.m_speed;
+        const maVector3D velocity = Scaled(ForwardOf(state.m_orientation), state.m_speed);
         const bool alive = !entity->IsDeadOrDying();
         if (model->Update(timeStep, state.m_position, state.m_orientation, velocity, alive))
             entity->SyncFromCollisionModel(*physics);
@@ -602,12 +577,12 @@ void aiEntityManager::UpdateTerrainAvoidance(aiEntityType type)
         if (physics == nullptr || avoidance == nullptr)
             continue;
         const aiPhysicsState& state = physics->m_trajectory;
-        const maVector3D velocity = maQuaternion_RotateVector(state.m_orientation, maVector3D(0.0f, 0.0f, 1.0f)) *
-                                    state.m_speed;
+        const maVector3D velocity = Scaled(ForwardOf(state.m_orientation), state.m_speed);
         const float lookAhead = 0.5f;
         twTerrainQueryHint hint;
         const float here = scenes != nullptr ? scenes->GetGroundHeightNear(state.m_position, 150.0f, &hint) : 0.0f;
-        const maVector3D ahead = state.m_position + velocity * lookAhead;
+        const maVector3D ahead(state.m_position.x + velocity.x * lookAhead, state.m_position.y + velocity.y * lookAhead,
+                               state.m_position.z + velocity.z * lookAhead);
         const float there = scenes != nullptr ? scenes->GetGroundHeightNear(ahead, 150.0f, &hint) : 0.0f;
         avoidance->up = maVector3D(0.0f, 1.0f, 0.0f);
         avoidance->groundHeight = std::min(here, there);
@@ -735,7 +710,7 @@ void aiEntityManager::AddEntitiesUpdateJobs(JobBatch& batch)
     const aiEntityComponents* table = GetComponents(aiEntityType_ComplexAIAircraft);
     if (table != nullptr && table->GetCapacity() > 0)
         m_entitiesUpdate = std::make_unique<aiEntitiesUpdate>(*table, 8u, &batch, aiEntityJobTable,
-                                                              m_resultDatabase.get());
+                                                              ivResults_GetGameRegistry());
 }
 
 void aiEntityManager::AddCollisionToActorJobs(JobBatch& batch)

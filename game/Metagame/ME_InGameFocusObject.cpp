@@ -8,6 +8,7 @@
 #include "Job/JOB_Batch.h"
 #include "PHY_Scene.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace

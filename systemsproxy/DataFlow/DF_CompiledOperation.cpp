@@ -102,15 +102,16 @@ void dfExecuteBase::Build(dfFunction function, const dfInput* inputs)
     for (uint32_t k = 0; k < m_inputCount; ++k)
     {
         const dfInput& input = inputs[k];
-        descriptors[k] = input.store != nullptr ? input.store->GetDescriptor(input.access)
-                                                : dfStoreDescriptor_Unbound(input.access);
-        if (input.store == nullptr)
+        descriptors[k] = input.store != nullptr   ? input.store->GetDescriptor(input.access)
+                         : input.plain != nullptr ? input.plain->GetDescriptor(input.access)
+                                                  : dfStoreDescriptor_Unbound(input.access);
+        if (input.Bound() == nullptr)
             continue;
         if (k == 0)
             m_input0Unbound = false;
         ++m_boundCount;
-        if (input.store->GetCount() != 0 && m_length == 0)
-            m_length = input.store->GetCount();
+        if (input.Bound()->GetCount() != 0 && m_length == 0)
+            m_length = input.Bound()->GetCount();
         AppendBinding(dfOpcode_Bind, descriptors[k], k);
     }
 
@@ -138,7 +139,7 @@ void dfExecuteBase::Build(dfFunction function, const dfInput* inputs)
     }
 
     for (uint32_t k = m_inputCount; k-- > 0;)
-        if (inputs[k].store != nullptr)
+        if (inputs[k].Bound() != nullptr)
             AppendBinding(dfOpcode_Unbind, descriptors[k], k);
 }
 

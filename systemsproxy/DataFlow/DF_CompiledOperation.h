@@ -44,11 +44,15 @@ protected:
 // Bytes a non-void operation with inputCount inputs and this run list (or none) takes.
 uint32_t dfCompiledOperation_GetStreamSize(uint32_t inputCount, const dfRunList* runList);
 
-// One input: a store (may be null: unbound) and the binding's access word.
+// One input: a store (may be null: unbound) and the binding's access word. A plain store (not a
+// lockable buffer) is given as plain, with store null.
 struct dfInput
 {
     dfBuffer* store;
     uint32_t access;
+    const dfStore* plain = nullptr;
+
+    const dfStore* Bound() const { return store != nullptr ? store : plain; }
 };
 
 // The kernel record whose first member is the per-element function.

@@ -5,6 +5,7 @@
 #include "Containers/CR_Array.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
+#include "systemsproxy/Invoke/IV_Invoke.h"
 
 namespace
 {
@@ -41,7 +42,6 @@ inline bool IsKnownType(int32_t type)
     return type >= 0 && type < evEventType_Count;
 }
 
-thread_local vnPipe* t_remoteTarget = nullptr;
 }  // namespace
 
 evEventManager::evEventManager()
@@ -254,14 +254,12 @@ EV_EVENT_TYPES(EV_EVENT_FREE_RAISE)
 
 void evEventManager_SetRemoteTarget(vnPipe* writer)
 {
-    t_remoteTarget = writer;
+    ivInvoke_Bind(ivInvokeTarget_EventManager, writer);
 }
 
 vnPipe* evEventManager_GetRemoteTarget()
 {
-    if (t_remoteTarget == nullptr)
-        crLog_Fatal("Tried to call evEventManager via Invoke - main thread must call evEventManager's methods directly\n");
-    return t_remoteTarget;
+    return ivInvoke_RequireBinding(ivInvokeTarget_EventManager);
 }
 
 void evEventManager_RaiseRemote(int32_t type, const void* payload)
