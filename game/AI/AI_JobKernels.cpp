@@ -1,9 +1,186 @@
 #include "AI/AI_JobKernels.h"
 
+#include <atomic>
+#include <cstring>
+
+#include "AI/AI_JobSets.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "Containers/UTL_AABBTree.h"
+#include "Maths/MA_Quaternion.h"
+#include "Tracing/CR_Log.h"
+
 namespace
 {
-const aiKernelRoutines k_standIns = {};
-const aiKernelRoutines* s_routines = &k_standIns;
+// Stand-ins of the later subsystems' routines: they only count.
+constexpr int32_t kStandInCount = 8;
+std::atomic<uint64_t> s_standInCalls[kStandInCount];
+
+template <int32_t Routine> void CountEntity(const aiKernelEntityCall&)
+{
+    s_standInCalls[Routine].fetch_add(1, std::memory_order_relaxed);
+}
+void CountTurret(aiTurretHead*, void*, const uint32_t*)
+{
+    s_standInCalls[5].fetch_add(1, std::memory_order_relaxed);
+}
+void CountAvoidancePair(const uint32_t*, uint16_t, aiAvoidanceData*)
+{
+    s_standInCalls[6].fetch_add(1, std::memory_order_relaxed);
+}
+int32_t NoCollisionEntity(const void*)
+{
+    return -1;
+}
+void CountCollisionUpdate(void*, const void*, float)
+{
+    s_standInCalls[7].fetch_add(1, std::memory_order_relaxed);
+}
+
+const aiKernelRoutines k_standIns = {
+    {CountEntity<0>, CountEntity<1>, CountEntity<2>, CountEntity<3>, CountEntity<4>},
+    CountTurret,
+    CountAvoidancePair,
+    NoCollisionEntity,
+    CountCollisionUpdate,
+};
+std::atomic<const aiKernelRoutines*> s_routines{&k_standIns};
+
+const uint32_t* Constants(const JobKernelArgs* args)
+{
+    return static_cast<const uint32_t*>(args->GetPointer(aiJobWord_Constants));
+}
+
+uint32_t FrameCounter(const uint32_t* constants)
+{
+    return constants != nullptr ? constants[44] : 0u;
+}
+
+float TimeStep(const uint32_t* constants)
+{
+    float t = 0.0f;
+    if (constants != nullptr)
+        std::memcpy(&t, &constants[2], sizeof(t));
+    return t;
+}
+
+// Steps 1, 2 and 5 of the kernel frame: the job's result pipe ({word 13, word 25}) is bound
+// to the kernel's targets and the group's results buffer (word 2) is current while it runs;
+// at the end the pipe's first word holds the bytes written.
+class KernelResults
+{
+public:
+    KernelResults(const JobKernelArgs* args, uint32_t targets)
+        : m_pipe(targets != 0 ? static_cast<uint8_t*>(args->GetPointer(aiJobWord_Pipe)) : nullptr),
+          m_capacity(args->GetWord(aiJobWord_PipeCapacity))
+    {
+    }
+    ~KernelResults()
+    {
+        if (m_pipe != nullptr)
+            std::memcpy(m_pipe, &m_written, sizeof(uint32_t));
+    }
+    KernelResults(const KernelResults&) = delete;
+    KernelResults& operator=(const KernelResults&) = delete;
+
+private:
+    uint8_t* m_pipe;
+    uint32_t m_capacity;
+    uint32_t m_written = 0;
+};
+
+constexpr uint32_t kBindEntityManager = 1u << 0;
+constexpr uint32_t kBindTokenSystem = 1u << 1;
+constexpr uint32_t kBindEventManager = 1u << 2;
+constexpr uint32_t kBindQueryManager = 1u << 3;
+constexpr uint32_t kBindEntityModify = 1u << 4;
+constexpr uint32_t kBindLogic = kBindEntityManager | kBindTokenSystem | kBindQueryManager | kBindEntityModify;
+
+struct EntityKernel
+{
+    int32_t routine;
+    uint32_t words[aiEntityJob_MaxArrays];   // the records' job words, in call order
+    uint32_t strides[aiEntityJob_MaxArrays];
+    int32_t physicsRecord;                   // which record holds the physics head (the entity id)
+    uint32_t targets;                        // bound managers; 0: no result pipe
+    bool random;
+    bool objectivesSeed;
+};
+
+constexpr EntityKernel k_flightPhysics = {aiEntityJob_FlightPhysics,
+                                          {7, 8, 5, 6},
+                                          {aiJobRecord_Physics, aiJobRecord_NetworkPhysics, aiJobRecord_Avoidance,
+                                           aiJobRecord_Controls},
+                                          0, kBindEntityManager, false, false};
+constexpr EntityKernel k_knowledge = {aiEntityJob_KnowledgeUpdate,
+                                      {4, 3, 5, 6},
+                                      {aiJobRecord_Physics, aiJobRecord_Avoidance, aiJobRecord_Messages,
+                                       aiJobRecord_Knowledge},
+                                      0, 0, false, false};
+constexpr uint32_t k_logicStrides[aiEntityJob_MaxArrays] = {aiJobRecord_Logic, aiJobRecord_Knowledge,
+                                                            aiJobRecord_Physics, aiJobRecord_Controls};
+constexpr EntityKernel k_priorities = {aiEntityJob_PrioritiesUpdate, {7, 6, 5, 8},
+                                       {k_logicStrides[0], k_logicStrides[1], k_logicStrides[2], k_logicStrides[3]},
+                                       2, kBindLogic, false, false};
+constexpr EntityKernel k_objectives = {aiEntityJob_ObjectivesUpdate, {9, 8, 7, 10},
+                                       {k_logicStrides[0], k_logicStrides[1], k_logicStrides[2], k_logicStrides[3]},
+                                       2, kBindLogic | kBindEventManager, true, true};
+constexpr EntityKernel k_plan = {aiEntityJob_PlanUpdate, {8, 7, 6, 9},
+                                 {k_logicStrides[0], k_logicStrides[1], k_logicStrides[2], k_logicStrides[3]},
+                                 2, kBindLogic, false, false};
+
+// The kernel frame of the five entity kernels.
+void RunEntityKernel(const JobKernelArgs* args, const EntityKernel& kernel)
+{
+    const uint8_t* status = static_cast<const uint8_t*>(args->GetPointer(aiJobWord_Presence));
+    const uint32_t* constants = Constants(args);
+    const uint32_t count = args->GetWord(aiJobWord_ItemCount);
+    uint8_t* arrays[aiEntityJob_MaxArrays];
+    for (int32_t a = 0; a < aiEntityJob_MaxArrays; ++a)
+        arrays[a] = static_cast<uint8_t*>(args->GetPointer(kernel.words[a]));
+    if (status == nullptr || arrays[kernel.physicsRecord] == nullptr)
+        return;
+
+    KernelResults results(args, kernel.targets);
+    const aiKernelEntityRoutine routine = aiJobKernels_GetRoutines().entity[kernel.routine];
+    const uint32_t frame = FrameCounter(constants);
+    utlRandom generator; // each entity's own, seeded at its first draw
+    aiKernelEntityCall call;
+    call.constants = constants;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if ((status[i] & aiComponentActiveBit) != 0)
+        {
+            for (int32_t a = 0; a < aiEntityJob_MaxArrays; ++a)
+                call.records[a] = arrays[a] != nullptr ? arrays[a] + size_t(i) * kernel.strides[a] : nullptr;
+            std::memcpy(&call.entityId, call.records[kernel.physicsRecord], sizeof(uint32_t));
+            if (kernel.random)
+            {
+                utlRandom* previous = utlRandom_SetCurrentSeededOnUse(
+                    &generator, aiJobKernels_EntitySeed(call.entityId, frame, kernel.objectivesSeed));
+                routine(call);
+                utlRandom_SetCurrent(previous);
+            }
+            else
+                routine(call);
+        }
+    }
+}
+
+// Index of the slot owning turret t, searching on from the previous owner; -1 for none.
+int32_t FindTurretOwner(const uint16_t* remap, const uint8_t* presence, int32_t slots, uint32_t t, int32_t previous)
+{
+    auto owns = [&](int32_t s) {
+        const uint32_t n = presence[s] & aiComponentCountMask;
+        return n != 0 && remap[s] <= t && t < uint32_t(remap[s]) + n;
+    };
+    for (int32_t s = previous < 0 ? 0 : previous; s < slots; ++s)
+        if (owns(s))
+            return s;
+    for (int32_t s = 0; s < previous && s < slots; ++s)
+        if (owns(s))
+            return s;
+    return -1;
+}
 } // namespace
 
 const JobType aiEntityJobTable[aiEntityJob_Count] = {
@@ -20,28 +197,208 @@ const JobType cnCollisionJobTable[1] = {{CN_UpdateCollisionModelsJob, "CN_Update
 const JobType aiAvoidanceJobTable[1] = {{AI_AvoidanceJob, "AI_AvoidanceJob"}};
 const JobType aiQueryJobTable[1] = {{AI_FindEntityJob, "AI_FindEntityJob"}};
 
-const aiKernelRoutines& aiJobKernels_GetRoutines() { return *s_routines; }
-void aiJobKernels_SetRoutines(const aiKernelRoutines* routines) { s_routines = routines != nullptr ? routines : &k_standIns; }
-uint64_t aiJobKernels_GetStandInCalls(int32_t) { return 0; }
-void aiJobKernels_ResetStandInCalls() {}
+const aiKernelRoutines& aiJobKernels_GetRoutines()
+{
+    return *s_routines.load(std::memory_order_acquire);
+}
+
+void aiJobKernels_SetRoutines(const aiKernelRoutines* routines)
+{
+    s_routines.store(routines != nullptr ? routines : &k_standIns, std::memory_order_release);
+}
+
+uint64_t aiJobKernels_GetStandInCalls(int32_t routine)
+{
+    return routine >= 0 && routine < kStandInCount ? s_standInCalls[routine].load() : 0;
+}
+
+void aiJobKernels_ResetStandInCalls()
+{
+    for (std::atomic<uint64_t>& calls : s_standInCalls)
+        calls.store(0);
+}
+
 uint32_t aiJobKernels_EntitySeed(uint32_t entityId, uint32_t frame, bool objectives)
 {
     return (objectives ? entityId : entityId + 1) * frame;
 }
+
 uint32_t aiJobKernels_TurretSeed(uint32_t entityId, uint32_t ordinal, uint32_t frame)
 {
+    // A golden-ratio step keeps an entity's turrets apart; its first turret has the entity's seed.
     return aiJobKernels_EntitySeed(entityId, frame, false) ^ (ordinal * 0x9E3779B9u);
 }
 
-void AI_FlightPhysicsJob(const JobKernelArgs*) {}
-void AI_KnowledgeUpdateJob(const JobKernelArgs*) {}
-void AI_PrioritiesUpdateJob(const JobKernelArgs*) {}
-void AI_ObjectivesUpdateJob(const JobKernelArgs*) {}
-void AI_PlanUpdateJob(const JobKernelArgs*) {}
-void AI_TurretUpdateJob(const JobKernelArgs*) {}
-void CN_UpdateCollisionModelsJob(const JobKernelArgs*) {}
-void AI_AvoidanceJob(const JobKernelArgs*) {}
+// Records: Physics, NetworkPhysics, AvoidanceData, Controls.
+void AI_FlightPhysicsJob(const JobKernelArgs* args)
+{
+    RunEntityKernel(args, k_flightPhysics);
+}
+
+// Records: Physics, AvoidanceData, Messages, Knowledge. No results.
+void AI_KnowledgeUpdateJob(const JobKernelArgs* args)
+{
+    RunEntityKernel(args, k_knowledge);
+}
+
+// Records of the three logic kernels: Logic, Knowledge, Physics, Controls.
+void AI_PrioritiesUpdateJob(const JobKernelArgs* args)
+{
+    RunEntityKernel(args, k_priorities);
+}
+
+void AI_ObjectivesUpdateJob(const JobKernelArgs* args)
+{
+    RunEntityKernel(args, k_objectives);
+}
+
+void AI_PlanUpdateJob(const JobKernelArgs* args)
+{
+    RunEntityKernel(args, k_plan);
+}
+
+void AI_TurretUpdateJob(const JobKernelArgs* args)
+{
+    uint8_t* turrets = static_cast<uint8_t*>(args->GetPointer(3));
+    const uint16_t* remap = static_cast<const uint16_t*>(args->GetPointer(4));
+    const uint8_t* presence = static_cast<const uint8_t*>(args->GetPointer(5));
+    uint8_t* physics = static_cast<uint8_t*>(args->GetPointer(6));
+    const uint32_t* constants = Constants(args);
+    const uint32_t count = args->GetWord(26);
+    const int32_t slots = args->GetInt(27);
+    const uint32_t first = args->GetWord(28);
+    const int32_t physicsKind = args->GetInt(29);
+    const uint32_t stride = aiJobRecord_Turret;
+    const uint32_t physicsStride = physicsKind == 1 ? aiComponentSize_aiFlightPhysicsDying : aiJobRecord_Physics;
+    if (turrets == nullptr || remap == nullptr || presence == nullptr)
+        return;
+
+    KernelResults results(args, kBindQueryManager);
+    const aiKernelTurretRoutine routine = aiJobKernels_GetRoutines().turret;
+    const uint32_t frame = FrameCounter(constants);
+    utlRandom generator;
+    int32_t owner = -1;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        aiTurretHead* turret = reinterpret_cast<aiTurretHead*>(turrets + size_t(i) * stride);
+        if (turret->entityId == -1)
+            continue;
+        const uint32_t t = first + i;
+        const int32_t found = FindTurretOwner(remap, presence, slots, t, owner);
+        if (found < 0)
+            continue;
+        owner = found;
+        const uint8_t ownerPresence = presence[owner];
+        if ((ownerPresence & aiComponentActiveBit) == 0 || (ownerPresence & aiComponentCountMask) == 0)
+            continue;
+        if (physicsKind != 0 && physicsKind != 1)
+        {
+            crLog_Error("Unsupported physics type %d in AI_TurretUpdateJob\n", physicsKind);
+            crLog_Error("WTF?  No physics for turret with aiEntityID %d, of physics type %d\n", turret->entityId,
+                        physicsKind);
+            continue;
+        }
+        if (physics == nullptr)
+        {
+            crLog_Error("WTF?  No physics for turret with aiEntityID %d, of physics type %d\n", turret->entityId,
+                        physicsKind);
+            continue;
+        }
+        utlRandom* previous = utlRandom_SetCurrentSeededOnUse(
+            &generator, aiJobKernels_TurretSeed(uint32_t(turret->entityId), t - remap[owner], frame));
+        routine(turret, physics + size_t(owner) * physicsStride, constants);
+        utlRandom_SetCurrent(previous);
+    }
+}
+
+void CN_UpdateCollisionModelsJob(const JobKernelArgs* args)
+{
+    uint8_t* models = static_cast<uint8_t*>(args->GetPointer(0));
+    const uint8_t* skip = static_cast<const uint8_t*>(args->GetPointer(2));
+    const uint8_t* physics = static_cast<const uint8_t*>(args->GetPointer(3));
+    const uint8_t* status = static_cast<const uint8_t*>(args->GetPointer(4));
+    const uint32_t count = args->GetWord(aiKernelWord_Count);
+    const uint32_t physicsStride = args->GetWord(aiKernelWord_Scalar2);
+    const uint32_t slots = args->GetWord(aiKernelWord_Scalar3);
+    const uint32_t modelStride = args->GetWord(aiKernelWord_Scalar4);
+    if (models == nullptr || physics == nullptr || status == nullptr)
+        return;
+    const aiKernelRoutines& routines = aiJobKernels_GetRoutines();
+    const float timeStep = TimeStep(Constants(args));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (skip != nullptr && skip[i] != 0)
+            continue;
+        void* model = models + size_t(i) * modelStride;
+        const int32_t entityId = routines.collisionModelEntity(model);
+        if (entityId < 0)
+            continue;
+        for (uint32_t s = 0; s < slots; ++s)
+        {
+            if ((status[s] & aiComponentActiveBit) == 0)
+                continue;
+            const void* record = physics + size_t(s) * physicsStride;
+            if (static_cast<const aiPhysics*>(record)->m_entityId == uint32_t(entityId))
+            {
+                routines.collisionModelUpdate(model, record, timeStep);
+                break;
+            }
+        }
+    }
+}
+
+void AI_AvoidanceJob(const JobKernelArgs* args)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(args->GetPointer(0));
+    const uint8_t* physics = static_cast<const uint8_t*>(args->GetPointer(2));
+    utlAlignedBoxTree* tree = static_cast<utlAlignedBoxTree*>(args->GetPointer(3));
+    const uint32_t* leafData = static_cast<const uint32_t*>(args->GetPointer(4));
+    uint8_t* out = static_cast<uint8_t*>(args->GetPointer(aiKernelWord_Output));
+    const uint32_t count = args->GetWord(aiKernelWord_Count);
+    const uint32_t physicsStride = args->GetWord(aiKernelWord_Scalar2);
+    if (in == nullptr || out == nullptr || physics == nullptr)
+        return;
+    const aiAvoidancePairTest pairTest = aiJobKernels_GetRoutines().avoidancePair;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        aiAvoidanceData* record = reinterpret_cast<aiAvoidanceData*>(out) + i;
+        std::memcpy(record, reinterpret_cast<const aiAvoidanceData*>(in) + i, sizeof(aiAvoidanceData));
+        const aiPhysics* head = reinterpret_cast<const aiPhysics*>(physics + size_t(i) * physicsStride);
+        if ((head->m_physicsFlags & 0x4u) != 0 || record->leafIndex == aiAvoidance_NoLeaf || tree == nullptr ||
+            leafData == nullptr || record->leafIndex >= tree->nodeCount)
+            continue;
+        const uint16_t leaf = record->leafIndex;
+        const uint32_t* visitorData = leafData + size_t(leaf) * aiAvoidance_LeafWords;
+        // Two seconds of flight along the nose.
+        maVector3D forward;
+        maQuaternion_GetZAxis(&forward, head->m_trajectory.m_orientation);
+        const float reach = 2.0f * head->m_trajectory.m_speed;
+        const float* box = tree->nodes[leaf].box;
+        const float move[3] = {forward.x * reach, forward.y * reach, forward.z * reach};
+        float sweep[6];
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            sweep[k] = box[k] + (move[k] < 0.0f ? move[k] : 0.0f);
+            sweep[k + 3] = box[k + 3] + (move[k] > 0.0f ? move[k] : 0.0f);
+        }
+        utlAlignedBoxTree_VisitBox(tree, sweep, [&](uint16_t node) {
+            if (node != leaf)
+                pairTest(visitorData, node, record);
+            return true;
+        });
+    }
+}
+
+void AI_FindEntityJob(const JobKernelArgs* args)
+{
+    int32_t* results = static_cast<int32_t*>(args->GetPointer(aiKernelWord_Output));
+    const uint32_t count = args->GetWord(aiKernelWord_Count);
+    if (results == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        results[i] = -1;
+}
+
 void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs*) {}
 void AI_UpdateSwarmActorTurretsJob(const JobKernelArgs*) {}
 void AI_UpdateSwarmActorShipJob(const JobKernelArgs*) {}
-void AI_FindEntityJob(const JobKernelArgs*) {}

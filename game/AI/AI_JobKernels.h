@@ -14,6 +14,7 @@
 #include "Maths/MA_Vector.h"
 #include "Utility/UTL_Random.h"
 #include "AI/AI_EntityComponents.h"
+#include "AI/AI_EntityJobs.h"
 
 struct utlAlignedBoxTree;
 
@@ -88,36 +89,23 @@ constexpr uint32_t aiAvoidance_LeafWords = 22;
 // ---------------------------------------------------------------------------
 // Job blocks (words of the job's parameter area, JOB_Types.h).
 //
-// Entity jobs (flight physics, knowledge, priorities, objectives, plan):
-//   input pointers: 0 status bytes of the first entity, 1 small-constant table, 2-5 the
-//     component arrays in the routine's order (null when the type lacks one);
-//   output pointer 12: the result pipe (first word receives the bytes written);
-//   scalars: 24, 25 results buffer id, 26 result capacity in bytes, 27 entity count,
-//     28-31 the strides of arrays 2-5.
-// Turret jobs: input 2 Turret records, 3 the Turret remap (first instance per slot, 16-bit),
-//   4 the owners' physics array, 5 the owners' status bytes (slot 0), 6 the owners' presence
-//   counts (slot 0); scalars 27 turret count, 28 Turret stride, 29 physics kind (0 aircraft,
-//   1 dying aircraft), 30 aircraft physics stride, 31 first turret index, 32 owner slot count.
-// Collision-model jobs: input 0 job collision-model records, 1 their enable bytes, 2 entity
-//   Physics array, 3 slot status bytes; scalars 27 model count, 28 physics stride, 29 slot count.
-// Avoidance jobs: input 0 AvoidanceData in, 1 Physics array, 2 the box tree, 3 leaf data
-//   (22 words each); output 12 AvoidanceData out; scalars 27 entity count, 28 physics stride.
+// Entity and turret jobs: the job updaters' words (AI_EntityJobs.h, AI_JobSets.h); the
+// records are the complex aircraft's (sizes in AI_JobSets.h).
+// Collision-model jobs: input 0 collision-model records, 1 the small constants, 2 the models'
+//   skip bytes, 3 entity Physics array, 4 slot status bytes; scalars 24 model count,
+//   26 physics stride, 27 slot count, 28 model stride; the frame time step is small constant 2.
+// Avoidance jobs: input 0 AvoidanceData in, 1 the small constants, 2 Physics array, 3 the box
+//   tree, 4 its leaf data (22 words each); output 12 AvoidanceData out; scalars 24 entity
+//   count, 26 physics stride.
+// Query jobs: output 12 the result per query; scalar 24 query count.
 enum : uint32_t
 {
-    aiJobWord_Status = 0,
-    aiJobWord_Constants = 1,
-    aiJobWord_Array0 = 2,
-    aiJobWord_ResultPipe = 12,
-    aiJobWord_ResultsId = 24,
-    aiJobWord_ResultsId2 = 25,
-    aiJobWord_ResultCapacity = 26,
-    aiJobWord_Count = 27,
-    aiJobWord_Stride0 = 28,
-    // Turret jobs
-    aiJobWord_TurretPhysicsKind = 29,
-    aiJobWord_TurretPhysicsStride = 30,
-    aiJobWord_TurretFirst = 31,
-    aiJobWord_TurretSlotCount = 32,
+    aiKernelWord_Input0 = 0,
+    aiKernelWord_Output = 12,
+    aiKernelWord_Count = 24,
+    aiKernelWord_Scalar2 = 26,
+    aiKernelWord_Scalar3 = 27,
+    aiKernelWord_Scalar4 = 28,
 };
 constexpr int32_t aiEntityJob_MaxArrays = 4;
 
@@ -136,16 +124,23 @@ typedef void (*aiKernelTurretRoutine)(aiTurretHead* turret, void* ownerPhysics, 
 // The avoidance pair test: the visitor's leaf data, the other leaf, the output record.
 typedef void (*aiAvoidancePairTest)(const uint32_t* leafData, uint16_t otherLeaf, aiAvoidanceData* out);
 
+// The job side of a collision model: its entity, and its update from the entity's physics.
+typedef int32_t (*aiCollisionModelEntity)(const void* model);
+typedef void (*aiCollisionModelUpdate)(void* model, const void* physics, float timeStep);
+
 struct aiKernelRoutines
 {
     aiKernelEntityRoutine entity[aiEntityJob_TurretUpdate]; // flight physics .. plan
     aiKernelTurretRoutine turret;
     aiAvoidancePairTest avoidancePair;
+    aiCollisionModelEntity collisionModelEntity;
+    aiCollisionModelUpdate collisionModelUpdate;
 };
 // The table in use (never null); null restores the stand-ins.
 const aiKernelRoutines& aiJobKernels_GetRoutines();
 void aiJobKernels_SetRoutines(const aiKernelRoutines* routines);
-// Calls the stand-ins received, by routine (entity kinds, then turret 5, then avoidance 6).
+// Calls the stand-ins received, by routine (entity kinds 0-4, turret 5, avoidance pair 6,
+// collision-model update 7).
 uint64_t aiJobKernels_GetStandInCalls(int32_t routine);
 void aiJobKernels_ResetStandInCalls();
 

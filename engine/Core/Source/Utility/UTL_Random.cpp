@@ -83,6 +83,9 @@ void utlRandom_Reload(utlRandom* g)
 namespace
 {
 thread_local utlRandom* t_currentRandom = nullptr;
+// The current generator still waits for its seed.
+thread_local bool t_seedPending = false;
+thread_local uint32_t t_pendingSeed = 0;
 
 utlRandom* ThreadDefaultRandom()
 {
@@ -99,12 +102,28 @@ utlRandom* ThreadDefaultRandom()
 
 utlRandom* utlRandom_GetCurrent()
 {
-    return t_currentRandom != nullptr ? t_currentRandom : ThreadDefaultRandom();
+    if (t_currentRandom == nullptr)
+        return ThreadDefaultRandom();
+    if (t_seedPending) [[unlikely]]
+    {
+        utlRandom_Seed(t_currentRandom, t_pendingSeed);
+        t_seedPending = false;
+    }
+    return t_currentRandom;
 }
 
 utlRandom* utlRandom_SetCurrent(utlRandom* g)
 {
     utlRandom* previous = t_currentRandom;
     t_currentRandom = g;
+    t_seedPending = false;
+    return previous;
+}
+
+utlRandom* utlRandom_SetCurrentSeededOnUse(utlRandom* g, uint32_t seed)
+{
+    utlRandom* previous = utlRandom_SetCurrent(g);
+    t_seedPending = g != nullptr;
+    t_pendingSeed = seed;
     return previous;
 }

@@ -35,6 +35,9 @@ void utlRandom_Reload(utlRandom* g);
 utlRandom* utlRandom_GetCurrent();
 // Sets the current generator (null goes back to the thread's own) and returns the previous one.
 utlRandom* utlRandom_SetCurrent(utlRandom* g);
+// Makes g current and seeds it with the seed at its first use through utlRandom_GetCurrent, so
+// that a user who never draws costs no seeding. Returns the previous current generator.
+utlRandom* utlRandom_SetCurrentSeededOnUse(utlRandom* g, uint32_t seed);
 
 inline uint32_t utlRandom_UInt32(utlRandom* g)
 {
