@@ -759,16 +759,18 @@ void aiEntityManager::AddCollisionToActorJobs(JobBatch& batch)
             Job* job = list->AddJob(&cnCollisionJobTable[0]);
             if (job == nullptr)
                 break;
-            job->SetPointer(aiJobWord_Constants, dfConstants_IsInitialised() ? dfConstants_GetSmallTable() : nullptr);
-            job->SetPointer(aiJobWord_Array0 + 0, pool != nullptr ? pool->GetModels() + range.first : nullptr);
-            job->SetPointer(aiJobWord_Array0 + 1, pool != nullptr ? pool->GetEnableBytes() + range.first : nullptr);
-            job->SetPointer(aiJobWord_Array0 + 2, physics.store != nullptr ? physics.store->GetData() : nullptr);
-            job->SetPointer(aiJobWord_Array0 + 3, type.table->GetActiveBytes() != nullptr
-                                                      ? type.table->GetActiveBytes()->Bytes()
-                                                      : nullptr);
-            job->SetWord(aiJobWord_Count, uint32_t(range.count));
-            job->SetWord(aiJobWord_Stride0, physics.descriptor.elementSize);
-            job->SetWord(aiJobWord_Stride0 + 1, uint32_t(type.table->GetCapacity()));
+            const uint32_t* constants = dfConstants_IsInitialised() ? dfConstants_GetSmallTable() : nullptr;
+            job->SetPointer(aiKernelWord_Input0 + 0, pool != nullptr ? pool->GetModels() + range.first : nullptr);
+            job->SetPointer(aiKernelWord_Input0 + 1, constants);
+            job->SetPointer(aiKernelWord_Input0 + 2, pool != nullptr ? pool->GetEnableBytes() + range.first : nullptr);
+            job->SetPointer(aiKernelWord_Input0 + 3, physics.store != nullptr ? physics.store->GetData() : nullptr);
+            job->SetPointer(aiKernelWord_Input0 + 4, type.table->GetActiveBytes() != nullptr
+                                                         ? type.table->GetActiveBytes()->Bytes()
+                                                         : nullptr);
+            job->SetWord(aiKernelWord_Count, uint32_t(range.count));
+            job->SetWord(aiKernelWord_Scalar2, physics.descriptor.elementSize);
+            job->SetWord(aiKernelWord_Scalar3, uint32_t(type.table->GetCapacity()));
+            job->SetWord(aiKernelWord_Scalar4, uint32_t(sizeof(cnCollisionModel)));
             ++added;
         }
     }
@@ -826,15 +828,15 @@ void aiEntityManager::AddAvoidanceJobs(JobBatch& batch)
             uint8_t* avoidanceData = avoidance.store != nullptr
                                          ? avoidance.store->GetData() + size_t(range.first) * aiUpdate_AvoidanceRecordSize
                                          : nullptr;
-            job->SetPointer(aiJobWord_Constants, dfConstants_IsInitialised() ? dfConstants_GetSmallTable() : nullptr);
-            job->SetPointer(aiJobWord_Array0 + 0, avoidanceData);
-            job->SetPointer(aiJobWord_Array0 + 1,
+            job->SetPointer(aiKernelWord_Input0 + 0, avoidanceData);
+            job->SetPointer(aiKernelWord_Input0 + 1, dfConstants_IsInitialised() ? dfConstants_GetSmallTable() : nullptr);
+            job->SetPointer(aiKernelWord_Input0 + 2,
                             physics.store != nullptr ? physics.store->GetData() + size_t(range.first) * p : nullptr);
-            job->SetPointer(aiJobWord_Array0 + 2, const_cast<utlAlignedBoxTree*>(tree));
-            job->SetPointer(aiJobWord_Array0 + 3, tree != nullptr ? tree->userData : nullptr);
-            job->SetPointer(aiJobWord_ResultPipe, avoidanceData);
-            job->SetWord(aiJobWord_Count, uint32_t(range.count));
-            job->SetWord(aiJobWord_Stride0, p);
+            job->SetPointer(aiKernelWord_Input0 + 3, const_cast<utlAlignedBoxTree*>(tree));
+            job->SetPointer(aiKernelWord_Input0 + 4, tree != nullptr ? tree->userData : nullptr);
+            job->SetPointer(aiKernelWord_Output, avoidanceData);
+            job->SetWord(aiKernelWord_Count, uint32_t(range.count));
+            job->SetWord(aiKernelWord_Scalar2, p);
             ++typeJobs;
         }
         crLog_Info("Added %d avoidance jobs for entity type %d\n", typeJobs, int(type.table->GetType()));
