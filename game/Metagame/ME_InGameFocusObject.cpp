@@ -39,10 +39,10 @@ void meInGameFocusObject::BuildSimulationBatch()
     twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
     phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr;
     if (entities != nullptr)
-    {
         entities->AddEntitiesUpdateJobs(*m_batch);
+    // Collision models meet actors only where a physics scene holds them.
+    if (entities != nullptr && scene != nullptr)
         entities->AddCollisionToActorJobs(*m_batch);
-    }
     if (scene != nullptr)
         scene->AddJobs(*m_batch);
     // Stages 4 to 6 (projectiles, weapons, queries) come with their subsystems.

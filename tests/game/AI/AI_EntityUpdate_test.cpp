@@ -271,3 +271,86 @@ TEST_F(EntityUpdateTest, BufferedBuildingDamageMergesConsecutiveSourcesAndSkipsZ
     EXPECT_FLOAT_EQ(building->currentHealth, before - 10.0f);
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// A small mission through the in-game step: the same tables and the same calls whatever the
+// number of workers, and nothing left running at shutdown.
+#include "Job/JOB_TestSupport.h"
+#include "Metagame/ME_InGameFocusObject.h"
+
+namespace
+{
+struct MissionRun
+{
+    std::vector<uint8_t> tables;
+    std::vector<std::string> calls;
+};
+
+void AppendTables(const aiEntityManager& manager, std::vector<uint8_t>& out)
+{
+    for (int32_t type = 0; type < aiEntityType_Count; ++type)
+    {
+        const aiEntityComponents* table = manager.GetComponents(type);
+        if (table == nullptr)
+            continue;
+        for (int32_t component = 0; component < aiEntityComponentType_Count; ++component)
+        {
+            const aiEntityComponentBlock& block = table->GetBlock(component);
+            if (block.store == nullptr)
+                continue;
+            const uint8_t* data = block.store->GetData();
+            out.insert(out.end(), data, data + size_t(block.store->GetCount()) * block.store->GetStride());
+        }
+    }
+}
+
+class InGameStepTest : public EntityManagerTest
+{
+protected:
+    MissionRun Run(int32_t workers)
+    {
+        MissionRun run;
+        jobTestSystem jobs(workers);
+        const bool ownsConstants = !dfConstants_IsInitialised();
+        if (ownsConstants)
+            dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+        aiStandInCalls_Get().clear();
+        m_entities.clear();
+        for (int i = 0; i < 20; ++i)
+            Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(float(i) * 50.0f, 300.0f, 0.0f)});
+        Add({aiEntityType_SimpleAIAircraft});
+        Add({aiEntityType_Building});
+        aiEntityManager& manager = Build();
+        manager.ActivateInitialEntities();
+        {
+            meInGameFocusObject game;
+            game.BuildSimulationBatch();
+            for (int frame = 0; frame < 12; ++frame)
+                game.SimulationStep(1.0f / 30.0f);
+            EXPECT_EQ(game.GetFrameNumber(), 12u);
+        }
+        AppendTables(manager, run.tables);
+        run.calls = aiStandInCalls_Get();
+        m_manager.reset();
+        // Shut down: the program's pipe came back, the batch was waited for.
+        EXPECT_EQ(vnPipePool_Get(), nullptr);
+        if (ownsConstants)
+            dfConstants_Shutdown();
+        return run;
+    }
+};
+
+TEST_F(InGameStepTest, WorkerCountChangesNothing)
+{
+    const MissionRun one = Run(1);
+    ASSERT_FALSE(one.tables.empty());
+    ASSERT_FALSE(one.calls.empty());
+    for (int32_t workers : {2, 8})
+    {
+        SCOPED_TRACE(workers);
+        const MissionRun other = Run(workers);
+        EXPECT_TRUE(other.tables == one.tables);
+        EXPECT_EQ(other.calls, one.calls);
+    }
+}
+} // namespace
