@@ -30,6 +30,8 @@ public:
     // The index of the model's record, -1 when it is not one of the pool's.
     int32_t IndexOf(const cnCollisionModel* model) const;
 
+    // The records, in index order, for the collision-to-actor jobs.
+    cnCollisionModel* GetModels() { return m_models.get(); }
     // One byte per record for the collision-to-actor jobs, 1 to start with.
     uint8_t* GetEnableBytes() { return m_enable.data(); }
 

@@ -7,6 +7,8 @@
 #include "AI/AI_DamageFactors.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
+#include "AI/AI_JobSets.h"
+#include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
@@ -18,6 +20,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Sound/SO_PlaneFilter.h"
 #include "Tracing/CR_Log.h"
+#include "systemsproxy/Invoke/IV_Results.h"
 
 namespace
 {
@@ -182,6 +185,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
 
     if (aiNetwork_IsNetworkGame())
         aiNetworkController::CreateInstance();
+    CreateUpdateResources();
 }
 
 void aiEntityManager::BuildComponentTables(const aiEntityManagerMission& mission)
@@ -256,6 +260,7 @@ void aiEntityManager::PlaceEntities()
 
 aiEntityManager::~aiEntityManager()
 {
+    DestroyUpdateResources();
     aiWaypoint_SetEntityLookup(nullptr);
     m_listsByMember.clear();
     m_listsById.clear();

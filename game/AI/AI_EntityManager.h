@@ -13,12 +13,17 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityActivationList.h"
 #include "AI/AI_EntityComponents.h"
+#include "AI/Events/EV_DamageEvents.h"
 #include "Job/JOB_Wait.h"
 #include "Utility/CR_Singleton.h"
+#include "systemsproxy/VerennaProxy/VN_Pipe.h"
 
-class aiEntityList;
+class JobBatch;
+class aiEntitiesUpdate;
 class aiExecuteTable;
+class aiSwarmActorBridge;
 struct ivResultsBuffer;
+class aiEntityList;
 class aiMissionSpec;
 class aiPlaneDamageSettings;
 class aiRoadAndRailMap;
@@ -138,7 +143,48 @@ public:
     JobEvent& GetCollisionToActorEvent() { return m_collisionToActorEvent; }
     JobEvent& GetAvoidanceEvent() { return m_avoidanceEvent; }
 
+    // ---- Per-frame update (AI_EntityUpdate.cpp) ----
+    // Acts on the previous simulation batch's job results.
+    void Update1(float timeStep);
+    // The frame's main-thread work, with the AI program sent in its middle.
+    void Update2(float timeStep);
+    // Builds and sends the frame's AI program; only Update2 calls it.
+    void UpdateNonJobbedAI(float timeStep, float playerTimeStep);
+    // After the swarm batches were waited for.
+    void UpdateAircraftControlFlags();
+    // After Update2 and the first event dispatch.
+    void UpdateBufferedBuildingDamage();
+    // From the weapon system's per-step update.
+    void UpdateFlakBatteries(float timeStep);
+    // Stages 1, 2 and 7 of the simulation batch, once per mission.
+    void AddEntitiesUpdateJobs(JobBatch& batch);
+    void AddCollisionToActorJobs(JobBatch& batch);
+    void AddAvoidanceJobs(JobBatch& batch);
+    // Called when the simulation batch is kicked: the stage waits of the next frame apply.
+    void OnSimulationBatchKicked();
+    float GetProgramClock() const { return m_programClock; }
+    // The entities of the frame's two per-frame vectors (step 4 of Update2).
+    const std::vector<aiEntity*>& GetAttachedEffectEntities() const { return m_attachedEffectEntities; }
+    const std::vector<aiEntity*>& GetShipEntities() const { return m_shipEntities; }
+    // Queued building damage (merged and applied by UpdateBufferedBuildingDamage).
+    void BufferBuildingDamage(int32_t entityId, const evEvent_DamageEffect& damage);
+    // Jobs the stage builders added (the last time each ran).
+    int32_t GetCollisionToActorJobCount() const { return m_collisionToActorJobs; }
+    int32_t GetAvoidanceJobCount() const { return m_avoidanceJobs; }
+    aiEntitiesUpdate* GetEntitiesUpdate() const { return m_entitiesUpdate.get(); }
+    aiSwarmActorBridge* GetSwarmActorBridge() const { return m_swarmBridge.get(); }
+
 private:
+    void UpdateCollisionModelsAndOccupancy(float timeStep);
+    void RebuildFrameVectors();
+    void UpdateDeaths();
+    void MarkDead(aiEntity& entity);
+    void UpdateTerrainAvoidance(aiEntityType type);
+    void UpdateVehicleTerrainCells();
+    void UpdatePlayerFlags(aiEntity* player);
+    void ApplyAvoidanceFlags();
+    void UpdatePlayerAfterLogic(aiEntity* player, float playerTimeStep);
+    void PublishFrameConstants(float timeStep, float playerTimeStep);
     void* GetComponentFromTable(const aiEntity& entity, int32_t component, int32_t access) const;
     void BuildComponentTables(const aiEntityManagerMission& mission);
     void PlaceEntities();
@@ -175,4 +221,17 @@ private:
     JobEvent m_avoidanceEvent;
     uint8_t m_collisionToActorDone = 0;
     uint8_t m_avoidanceDone = 0;
+    float m_programClock = 0.0f;
+    std::vector<aiEntity*> m_attachedEffectEntities;
+    std::vector<aiEntity*> m_shipEntities;
+    std::map<int32_t, std::vector<evEvent_DamageEffect>> m_bufferedBuildingDamage;
+    int32_t m_collisionToActorJobs = 0;
+    int32_t m_avoidanceJobs = 0;
+    std::unique_ptr<aiEntitiesUpdate> m_entitiesUpdate;
+    std::unique_ptr<aiSwarmActorBridge> m_swarmBridge;
+    vnPipe m_remoteCallView = {};
+    vnPipe m_entityModifyView = {};
+    // Set up and torn down with the manager (AI_EntityUpdate.cpp).
+    void CreateUpdateResources();
+    void DestroyUpdateResources();
 };

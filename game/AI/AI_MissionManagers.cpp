@@ -5,6 +5,7 @@
 #include "Collision/CN_CollisionModel.h"
 #include "PHY_VectorOps.h"
 #include "Tracing/CR_Log.h"
+#include "systemsproxy/Invoke/IV_Results.h"
 
 std::vector<std::string>& aiManagerRecord_Get()
 {
@@ -87,4 +88,71 @@ void aiQueryManager::VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisi
         if (maAlignedBox_Overlaps(own, box) && visitor.Visit(&occupancy) == 0)
             return;
     }
+}
+
+std::vector<std::string>& aiStandInCalls_Get()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void aiStandInCalls_Add(const char* call)
+{
+    aiStandInCalls_Get().emplace_back(call);
+}
+
+aiQueryManager::aiQueryManager(uint32_t capacity)
+    : aiRecordedManager("aiQueryManager"), m_capacity(capacity), m_occupancy(capacity)
+{
+    vnPipe_Create(&m_pipe, kPipeBytes);
+}
+
+aiQueryManager::~aiQueryManager()
+{
+    vnPipe_Destroy(&m_pipe);
+}
+
+void aiQueryManager::ActOnJobResults()
+{
+    aiStandInCalls_Add("aiQueryManager:ActOnJobResults");
+}
+
+void aiQueryManager::PerformQueries()
+{
+    aiStandInCalls_Add("aiQueryManager:PerformQueries");
+}
+
+aiPipeReplayCounts aiQueryManager::ReplayPipe(vnReceivePipe* pipe, const ivResultDatabase* registry)
+{
+    aiPipeReplayCounts counts;
+    if (pipe == nullptr || pipe->buffer == nullptr)
+        return counts;
+    vnPipe_Open(pipe);
+    uint32_t code = 0;
+    uint32_t size = 0;
+    uint32_t handle = 0;
+    while (vnReceivePipe_ReadCommand(pipe, &code, &size, &handle))
+    {
+        ++counts.records;
+        vnReceivePipe_Skip(pipe, size);
+        if (code < aiQueryProcedure_First || code > aiQueryProcedure_Last)
+            continue;
+        ++counts.handled;
+        if (handle != ivResult_None && registry != nullptr)
+        {
+            const int32_t none = aiQueryAnswer_None;
+            ivResult_Send(registry, handle, &none, sizeof(none));
+        }
+    }
+    return counts;
+}
+
+aiTokenSystem::aiTokenSystem()
+{
+    vnPipe_Create(&m_pipe, kPipeBytes);
+}
+
+aiTokenSystem::~aiTokenSystem()
+{
+    vnPipe_Destroy(&m_pipe);
 }

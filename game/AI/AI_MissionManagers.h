@@ -14,10 +14,23 @@
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 #include "Utility/UTL_Visitor.h"
+#include "systemsproxy/VerennaProxy/VN_Pipe.h"
 
 // "+name" on creation, "-name" on destruction, in order.
 std::vector<std::string>& aiManagerRecord_Get();
 void aiManagerRecord_Add(const char* name, bool created);
+
+// Calls the per-frame update makes into the stand-ins ("aiQueryManager:PerformQueries", ...),
+// in order; cleared by the tests that read it.
+std::vector<std::string>& aiStandInCalls_Get();
+void aiStandInCalls_Add(const char* call);
+
+// What replaying a call pipe found: records read and records the receiver handled.
+struct aiPipeReplayCounts
+{
+    int32_t records = 0;
+    int32_t handled = 0;
+};
 
 class aiRecordedManager
 {
@@ -36,6 +49,7 @@ private:
     {                                                                                                                  \
     public:                                                                                                            \
         Class() : aiRecordedManager(#Class) {}                                                                         \
+        void Update(float) { aiStandInCalls_Add(#Class ":Update"); }                                                   \
     }
 
 AI_RECORDED_SINGLETON(aiPlayerEffectsListener);
@@ -63,6 +77,11 @@ public:
     aiDeathCutsceneManager() : aiRecordedManager("aiDeathCutsceneManager") {}
     void OnEntityDead(int32_t entityId) { deadEntities.push_back(entityId); }
     bool IsPlaying() const { return playing; }
+    // Takes an entity whose dying physics reached its death-type state.
+    void TakeEntity(int32_t entityId) { takenEntities.push_back(entityId); }
+    void Update(float) { aiStandInCalls_Add("aiDeathCutsceneManager:Update"); }
+
+    std::vector<int32_t> takenEntities;
 
     std::vector<int32_t> deadEntities;
     bool playing = false;
@@ -93,6 +112,7 @@ public:
     // Raises the team's alive count and runs the entity's "onRespawn" hook.
     void OnEntityRespawned(int32_t entityId, int32_t team);
     void OnEntityChanged(int32_t entityId) { changedEntities.push_back(entityId); }
+    void Update(float) { aiStandInCalls_Add("aiMission:Update"); }
 
     int32_t aliveCounts[4] = {};
     std::vector<std::pair<int32_t, std::string>> hooksRun;
@@ -121,6 +141,7 @@ class aiSquadManager : public crSingleton<aiSquadManager>, public aiRecordedMana
 public:
     aiSquadManager() : aiRecordedManager("aiSquadManager") {}
     void NotifyEntityDying(int32_t entityId) { dyingEntities.push_back(entityId); }
+    void Update(float) { aiStandInCalls_Add("aiSquadManager:Update"); }
 
     std::vector<int32_t> dyingEntities;
 };
@@ -149,15 +170,31 @@ struct aiEntityOccupancyData
 };
 
 typedef utlVisitor<unsigned char, aiEntityOccupancyData*> aiOccupancyVisitor;
+struct ivResultDatabase;
+
+// Procedure ids of the query manager's pipe; the least form answers every query "none".
+constexpr uint32_t aiQueryProcedure_First = 0x0A510001;
+constexpr uint32_t aiQueryProcedure_Last = 0x0A5100FF;
+// The answer a query gets when nothing was found.
+constexpr int32_t aiQueryAnswer_None = -1;
 
 class aiQueryManager : public crSingleton<aiQueryManager>, public aiRecordedManager
 {
 public:
-    explicit aiQueryManager(uint32_t capacity)
-        : aiRecordedManager("aiQueryManager"), m_capacity(capacity), m_occupancy(capacity)
-    {
-    }
+    static constexpr uint32_t kPipeBytes = 4096;
+
+    explicit aiQueryManager(uint32_t capacity);
+    ~aiQueryManager() override;
     uint32_t GetCapacity() const { return m_capacity; }
+    // Acts on the queries the previous batch's jobs sent (recorded).
+    void ActOnJobResults();
+    // Runs the queued queries (recorded).
+    void PerformQueries();
+    vnPipe* GetPipe() { return &m_pipe; }
+    // Handles the query records of the pipe (other ids count unhandled): every query's result
+    // handle, when it has one and a registry is given, gets the answer "none"
+    // (aiQueryAnswer_None, 4 bytes).
+    aiPipeReplayCounts ReplayPipe(vnReceivePipe* pipe, const ivResultDatabase* registry);
     // Null outside the table.
     aiEntityOccupancyData* GetOccupancy(uint32_t id) { return id < m_occupancy.size() ? &m_occupancy[id] : nullptr; }
 
@@ -170,6 +207,7 @@ public:
 private:
     uint32_t m_capacity;
     std::vector<aiEntityOccupancyData> m_occupancy;
+    vnPipe m_pipe = {};
 };
 
 // Network play: the controller that takes over network players' entities.
@@ -205,9 +243,18 @@ void aiScriptManager_RunHook(int32_t entityId, const char* hook);
 class aiTokenSystem : public crSingleton<aiTokenSystem>
 {
 public:
+    static constexpr uint32_t kPipeBytes = 4096;
+
+    aiTokenSystem();
+    ~aiTokenSystem() override;
     void ReleaseAllTokens(int32_t entityId) { released.push_back(entityId); }
+    void Update(float) { aiStandInCalls_Add("aiTokenSystem:Update"); }
+    vnPipe* GetPipe() { return &m_pipe; }
 
     std::vector<int32_t> released;
+
+private:
+    vnPipe m_pipe = {};
 };
 void aiTokenSystem_ReleaseAllTokens(int32_t entityId);
 

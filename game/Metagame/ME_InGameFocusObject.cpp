@@ -1,0 +1,99 @@
+#include "Metagame/ME_InGameFocusObject.h"
+
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_MissionManagers.h"
+#include "AI/AI_SwarmActorBridge.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "Job/JOB_Batch.h"
+#include "PHY_Scene.h"
+#include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
+
+namespace
+{
+constexpr uint32_t kBatchCommands = 128;
+} // namespace
+
+meInGameFocusObject::meInGameFocusObject()
+{
+    if (GetInstance() != nullptr)
+        crSingleton_ReportCreatedTwice();
+    SetInstance(this);
+}
+
+meInGameFocusObject::~meInGameFocusObject()
+{
+    WaitForSimulationBatch();
+    m_batch.reset();
+    if (GetInstance() == this)
+        SetInstance(nullptr);
+}
+
+void meInGameFocusObject::BuildSimulationBatch()
+{
+    WaitForSimulationBatch();
+    m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, int32_t(kBatchCommands), 1);
+    aiEntityManager* entities = aiEntityManager::GetInstance();
+    twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
+    phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr;
+    if (entities != nullptr)
+        entities->AddEntitiesUpdateJobs(*m_batch);
+    // Collision models meet actors only where a physics scene holds them.
+    if (entities != nullptr && scene != nullptr)
+        entities->AddCollisionToActorJobs(*m_batch);
+    if (scene != nullptr)
+        scene->AddJobs(*m_batch);
+    // Stages 4 to 6 (projectiles, weapons, queries) come with their subsystems.
+    if (entities != nullptr)
+        entities->AddAvoidanceJobs(*m_batch);
+}
+
+void meInGameFocusObject::WaitForSimulationBatch()
+{
+    if (m_batch != nullptr && m_kicked)
+        m_batch->WaitForAllJobsToFinish(false);
+    m_kicked = false;
+}
+
+void meInGameFocusObject::SimulationStep(float timeStep)
+{
+    aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (entities == nullptr)
+        return;
+    ++m_frameNumber;
+    if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        wsWeaponSystem_Update(*weapons, timeStep);
+    entities->Update1(timeStep);
+    entities->Update2(timeStep);
+    evEventManager* events = evEventManager::GetInstance();
+    if (events != nullptr)
+        events->DispatchEvents();
+    entities->UpdateBufferedBuildingDamage();
+    aiSwarmActorBridge* swarms = entities->GetSwarmActorBridge();
+    if (swarms != nullptr)
+        swarms->WaitSwarmActorBatches();
+    entities->UpdateAircraftControlFlags();
+    if (swarms != nullptr)
+        swarms->UpdateSwarmActors(m_paused, timeStep);
+
+    // The batch runs for the next frame once its previous run has finished (every stage was
+    // waited for above).
+    if (m_batch != nullptr)
+    {
+        WaitForSimulationBatch();
+        twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
+        if (phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr)
+            scene->SetTimeStep(timeStep);
+        m_batch->Kick();
+        m_kicked = true;
+        entities->OnSimulationBatchKicked();
+    }
+}
+
+uint32_t meInGame_GetFrameNumber()
+{
+    const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+    return game != nullptr ? game->GetFrameNumber() : 0;
+}
