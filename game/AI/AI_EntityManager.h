@@ -105,6 +105,9 @@ public:
     {
         return entityId >= 0 && size_t(entityId) < m_swarmInstances.size() ? m_swarmInstances[size_t(entityId)] : -1;
     }
+    // The whole table by entity id, as the swarm jobs read it.
+    const int32_t* GetSwarmInstanceTable() const { return m_swarmInstances.data(); }
+    uint32_t GetSwarmInstanceTableSize() const { return uint32_t(m_swarmInstances.size()); }
     void SetSwarmInstance(int32_t entityId, int32_t instance)
     {
         if (entityId >= 0 && size_t(entityId) < m_swarmInstances.size())

@@ -6,6 +6,7 @@
 #include "AI/AI_JobSets.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "Containers/UTL_AABBTree.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Maths/MA_Quaternion.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "Tracing/CR_Log.h"
@@ -393,6 +394,137 @@ void AI_FindEntityJob(const JobKernelArgs* args)
         results[i] = -1;
 }
 
-void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs*) {}
-void AI_UpdateSwarmActorTurretsJob(const JobKernelArgs*) {}
-void AI_UpdateSwarmActorShipJob(const JobKernelArgs*) {}
+namespace
+{
+// The instance index of the entity whose Physics record this is, when it is of the job's swarm
+// type; -1 otherwise.
+int32_t SwarmInstanceOf(const JobKernelArgs* args, const uint8_t* physicsRecord)
+{
+    const aiPhysics* physics = reinterpret_cast<const aiPhysics*>(physicsRecord);
+    const int32_t* instances = static_cast<const int32_t*>(args->GetPointer(aiSwarmWord_Instances));
+    if (instances == nullptr || physics->m_propertiesIndex != args->GetInt(aiSwarmWord_SwarmType) ||
+        physics->m_entityId >= args->GetWord(aiSwarmWord_InstanceTable))
+        return -1;
+    return instances[physics->m_entityId];
+}
+
+bool InBlock(const JobKernelArgs* args, int32_t instance)
+{
+    const int32_t first = args->GetInt(aiSwarmWord_FirstInstance);
+    return instance >= first && instance < first + args->GetInt(aiSwarmWord_BlockInstances);
+}
+
+void CopyAngles(float (*angles)[2], int32_t capacity, const uint8_t* records, uint32_t stride, uint32_t first,
+                uint32_t count)
+{
+    for (uint32_t k = 0; k < count && k < uint32_t(capacity); ++k)
+    {
+        const aiTurretHead* head = reinterpret_cast<const aiTurretHead*>(records + size_t(first + k) * stride);
+        angles[k][0] = head->yaw;
+        angles[k][1] = head->pitch;
+    }
+}
+} // namespace
+
+void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args)
+{
+    const uint8_t* status = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Status));
+    const uint8_t* physics = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Physics));
+    auto* pool = static_cast<gfxSwarmPlanePool*>(args->GetPointer(aiSwarmWord_Pool));
+    if (status == nullptr || physics == nullptr || pool == nullptr)
+        return;
+    const uint32_t* constants = Constants(args);
+    const float timeStep = TimeStep(constants);
+    const uint8_t aceKill = constants != nullptr && constants[53] == 1 ? 1 : 0;
+    const uint32_t count = args->GetWord(aiSwarmWord_Count);
+    const uint32_t stride = args->GetWord(aiSwarmWord_PhysicsStride);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if ((status[i] & aiComponentActiveBit) == 0)
+            continue;
+        const uint8_t* record = physics + size_t(i) * stride;
+        const int32_t index = SwarmInstanceOf(args, record);
+        if (!InBlock(args, index))
+            continue;
+        gfxSwarmPlaneInstance* instance = pool->GetInstance(index);
+        if (instance == nullptr)
+            continue;
+        const aiPhysicsState& state = reinterpret_cast<const aiPhysics*>(record)->m_trajectory;
+        gfxPlaneInstanceState& out = instance->State();
+        maMatrix4x4_FromQuaternionAndPosition(&out.matrix, state.m_orientation, state.m_position);
+        out.aceKill = aceKill;
+        instance->hitClock += timeStep;
+        out.hitClock = instance->hitClock;
+    }
+}
+
+void AI_UpdateSwarmActorTurretsJob(const JobKernelArgs* args)
+{
+    const uint8_t* counts = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Status));
+    const uint8_t* physics = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Physics));
+    const uint8_t* turrets = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Records));
+    const uint16_t* remap = static_cast<const uint16_t*>(args->GetPointer(aiSwarmWord_Remap));
+    auto* pool = static_cast<gfxSwarmPlanePool*>(args->GetPointer(aiSwarmWord_Pool));
+    if (counts == nullptr || physics == nullptr || turrets == nullptr || remap == nullptr || pool == nullptr)
+        return;
+    const uint32_t count = args->GetWord(aiSwarmWord_Count);
+    const uint32_t stride = args->GetWord(aiSwarmWord_RecordStride);
+    const uint32_t physicsStride = args->GetWord(aiSwarmWord_PhysicsStride);
+    const uint32_t first = args->GetWord(aiSwarmWord_FirstTurret);
+    const int32_t slots = args->GetInt(aiSwarmWord_Slots);
+    int32_t owner = -1;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const aiTurretHead* turret = reinterpret_cast<const aiTurretHead*>(turrets + size_t(i) * stride);
+        if (turret->entityId == -1)
+            continue;
+        const uint32_t t = first + i;
+        const int32_t found = FindTurretOwner(remap, counts, slots, t, owner);
+        if (found < 0)
+            continue;
+        owner = found;
+        if ((counts[owner] & aiComponentActiveBit) == 0)
+            continue;
+        const int32_t index = SwarmInstanceOf(args, physics + size_t(owner) * physicsStride);
+        gfxSwarmPlaneInstance* instance = InBlock(args, index) ? pool->GetInstance(index) : nullptr;
+        const uint32_t ordinal = t - remap[owner];
+        if (instance == nullptr || ordinal >= uint32_t(gfxPlaneInstance_MaxTurrets))
+            continue;
+        instance->State().turretAngles[ordinal][0] = turret->yaw;
+        instance->State().turretAngles[ordinal][1] = turret->pitch;
+    }
+}
+
+void AI_UpdateSwarmActorShipJob(const JobKernelArgs* args)
+{
+    const uint8_t* status = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Status));
+    const uint8_t* physics = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Physics));
+    auto* pool = static_cast<gfxSwarmInstancePool*>(args->GetPointer(aiSwarmWord_Pool));
+    if (status == nullptr || physics == nullptr || pool == nullptr)
+        return;
+    const uint8_t* turrets = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Records));
+    const uint16_t* turretRemap = static_cast<const uint16_t*>(args->GetPointer(aiSwarmWord_Remap));
+    const uint8_t* turretCounts = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Counts));
+    const uint8_t* spots = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Spotlights));
+    const uint16_t* spotRemap = static_cast<const uint16_t*>(args->GetPointer(aiSwarmWord_SpotRemap));
+    const uint8_t* spotCounts = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_SpotCounts));
+    const uint32_t count = args->GetWord(aiSwarmWord_Count);
+    const uint32_t stride = args->GetWord(aiSwarmWord_PhysicsStride);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if ((status[i] & aiComponentActiveBit) == 0)
+            continue;
+        const uint8_t* record = physics + size_t(i) * stride;
+        gfxSwarmInstanceTransform* out = pool->GetTransform(SwarmInstanceOf(args, record));
+        if (out == nullptr)
+            continue;
+        const aiPhysicsState& state = reinterpret_cast<const aiPhysics*>(record)->m_trajectory;
+        maMatrix4x4_FromQuaternionAndPosition(&out->matrix, state.m_orientation, state.m_position);
+        if (turrets != nullptr && turretRemap != nullptr && turretCounts != nullptr)
+            CopyAngles(out->turretAngles, gfxSwarmInstance_MaxTurrets, turrets, args->GetWord(aiSwarmWord_RecordStride),
+                       turretRemap[i], turretCounts[i] & aiComponentCountMask);
+        if (spots != nullptr && spotRemap != nullptr && spotCounts != nullptr)
+            CopyAngles(out->searchlightAngles, gfxSwarmInstance_MaxSearchlights, spots,
+                       args->GetWord(aiSwarmWord_SpotStride), spotRemap[i], spotCounts[i] & aiComponentCountMask);
+    }
+}

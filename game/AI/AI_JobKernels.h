@@ -98,6 +98,8 @@ constexpr uint32_t aiAvoidance_LeafWords = 22;
 //   tree, 4 its leaf data (22 words each); output 12 AvoidanceData out; scalars 24 entity
 //   count, 26 physics stride.
 // Query jobs: output 12 the result per query; scalar 24 query count.
+// Swarm-actor jobs (aiSwarmWord_*): an entity's swarm type is its Physics record's property
+//   index; its instance is the swarm instance table's entry for its id.
 enum : uint32_t
 {
     aiKernelWord_Input0 = 0,
@@ -108,6 +110,32 @@ enum : uint32_t
     aiKernelWord_Scalar4 = 28,
 };
 constexpr int32_t aiEntityJob_MaxArrays = 4;
+
+enum : uint32_t
+{
+    aiSwarmWord_Status = 0,       // slot bytes (bit 7 active; Turret/Spotlight counts in bits 0-6)
+    aiSwarmWord_Constants = 1,
+    aiSwarmWord_Physics = 2,      // Physics of the first slot
+    aiSwarmWord_Records = 3,      // plane: Controls (may be null); turrets and ship: Turret records
+    aiSwarmWord_Instances = 4,    // int32 swarm instance per entity id
+    aiSwarmWord_Pool = 5,         // plane jobs: gfxSwarmPlanePool; ship jobs: gfxSwarmInstancePool
+    aiSwarmWord_Remap = 6,        // first Turret record per slot (uint16)
+    aiSwarmWord_Counts = 7,       // Turret count bytes per slot (ship jobs)
+    aiSwarmWord_Spotlights = 8,   // ship jobs: Spotlight records (may be null)
+    aiSwarmWord_SpotRemap = 9,
+    aiSwarmWord_SpotCounts = 10,
+    aiSwarmWord_Count = 24,       // entities (plane, ship) or Turret records (turrets) of the job
+    aiSwarmWord_InstanceTable = 25, // entries of the swarm instance table
+    aiSwarmWord_PhysicsStride = 26,
+    aiSwarmWord_RecordStride = 27,
+    aiSwarmWord_SwarmType = 28,
+    aiSwarmWord_FirstInstance = 29,
+    aiSwarmWord_BlockInstances = 30,
+    aiSwarmWord_EntityType = 31,
+    aiSwarmWord_FirstTurret = 32,
+    aiSwarmWord_Slots = 33,       // slots the remap covers (turret jobs)
+    aiSwarmWord_SpotStride = 34,
+};
 
 // ---------------------------------------------------------------------------
 // Per-entity routines of the later subsystems (flight physics, AI behaviour, weapons). Until
@@ -160,6 +188,8 @@ void AI_PlanUpdateJob(const JobKernelArgs* args);
 void AI_TurretUpdateJob(const JobKernelArgs* args);
 void CN_UpdateCollisionModelsJob(const JobKernelArgs* args);
 void AI_AvoidanceJob(const JobKernelArgs* args);
+// Swarm kernels: only the instances of the job's type and instance range (plane and turret
+// jobs) are written, so jobs of one list never share an instance.
 void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args);
 void AI_UpdateSwarmActorTurretsJob(const JobKernelArgs* args);
 void AI_UpdateSwarmActorShipJob(const JobKernelArgs* args);

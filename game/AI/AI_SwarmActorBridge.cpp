@@ -1,5 +1,6 @@
 #include "AI/AI_SwarmActorBridge.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "AI/AI_Entity.h"
@@ -10,6 +11,8 @@
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
 #include "Maths/MA_Quaternion.h"
 #include "Tracing/CR_Log.h"
 
@@ -168,11 +171,187 @@ aiSwarmActorBridge::~aiSwarmActorBridge()
     WaitSwarmActorBatches();
 }
 
+namespace
+{
+const uint32_t* SmallConstants()
+{
+    return dfConstants_IsInitialised() ? dfConstants_GetSmallTable() : nullptr;
+}
+
+uint8_t* StoreData(const aiEntityComponents& table, int32_t component)
+{
+    const aiEntityComponentBlock& block = table.GetBlock(component);
+    return block.store != nullptr ? block.store->GetData() : nullptr;
+}
+
+uint32_t ElementSize(const aiEntityComponents& table, int32_t component)
+{
+    const aiEntityComponentBlock& block = table.GetBlock(component);
+    return block.store != nullptr ? block.store->GetStride() : 0;
+}
+
+const uint8_t* CountBytes(const aiEntityComponents& table, int32_t component)
+{
+    const aiEntityComponentBlock& block = table.GetBlock(component);
+    return block.counts != nullptr ? block.counts->Bytes() : nullptr;
+}
+
+void SetSwarmCommon(Job* job, const aiEntityManager& manager, int32_t swarmType, void* pool)
+{
+    job->SetPointer(aiSwarmWord_Constants, SmallConstants());
+    job->SetPointer(aiSwarmWord_Instances, manager.GetSwarmInstanceTable());
+    job->SetWord(aiSwarmWord_InstanceTable, manager.GetSwarmInstanceTableSize());
+    job->SetWord(aiSwarmWord_SwarmType, uint32_t(swarmType));
+    job->SetPointer(aiSwarmWord_Pool, pool);
+}
+
+// The plane types with a pool, and each one's instance count.
+struct PlaneTypes
+{
+    std::vector<int32_t> keys;
+    std::vector<gfxSwarmPlanePool*> pools;
+    std::vector<int32_t> counts;
+};
+
+PlaneTypes CollectPlaneTypes()
+{
+    PlaneTypes types;
+    const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
+    if (registry == nullptr)
+        return types;
+    for (int32_t key : registry->GetPropertyIndices())
+    {
+        const gfxPlaneType* type = registry->GetPlaneType(key);
+        if (type == nullptr || type->pool == nullptr)
+            continue;
+        types.keys.push_back(key);
+        types.pools.push_back(type->pool);
+        types.counts.push_back(int32_t(type->pool->GetInstanceCount()));
+    }
+    return types;
+}
+
+// One job per plane type and block of up to 80 instances; fill sets the chunk's own words.
+template <class Fill> void AddPlaneList(JobBatch& batch, const aiEntityManager& manager, const PlaneTypes& types,
+                                        int32_t kernel, Fill fill)
+{
+    JobList* list = batch.AddJobList(uint32_t(aiSwarm_JobsPerList(types.counts.data(), int32_t(types.counts.size()))));
+    if (list == nullptr)
+        return;
+    for (size_t t = 0; t < types.keys.size(); ++t)
+        for (int32_t first = 0; first <= types.counts[t]; first += aiSwarm_InstancesPerJob)
+        {
+            Job* job = list->AddJob(&aiSwarmActorJobTable[kernel]);
+            SetSwarmCommon(job, manager, types.keys[t], types.pools[t]);
+            job->SetWord(aiSwarmWord_FirstInstance, uint32_t(first));
+            job->SetWord(aiSwarmWord_BlockInstances,
+                         uint32_t(std::min(aiSwarm_InstancesPerJob, types.counts[t] - first)));
+            fill(job);
+        }
+}
+} // namespace
+
 void aiSwarmActorBridge::BuildSwarmActorBatches()
 {
     m_planes = std::make_unique<JobBatch>("UpdateSwarmActorPlanes", 1, 0, 64, 0);
     m_ships = std::make_unique<JobBatch>("UpdateSwarmActorShips", 1, 0, 64, 0);
     m_vehicles = std::make_unique<JobBatch>("UpdateSwarmActorVehicles", 1, 0, 64, 0);
+
+    // Ships: one list per ship table, one job per ship actor type.
+    gfxSwarmRegistryInterface* ships = gfxSwarmRegistry_Get(gfxSwarmFamily_Ship);
+    const std::vector<int32_t> shipKeys = ships != nullptr ? ships->GetPropertyIndices() : std::vector<int32_t>();
+    for (int32_t type : {aiEntityType_Ship, aiEntityType_DyingShip})
+    {
+        const aiEntityComponents* table = m_manager.GetComponents(type);
+        if (table == nullptr || shipKeys.empty() || StoreData(*table, aiEntityComponentType_Physics) == nullptr)
+            continue;
+        JobList* list = m_ships->AddJobList(uint32_t(shipKeys.size()));
+        if (list == nullptr)
+            break;
+        for (int32_t key : shipKeys)
+        {
+            Job* job = list->AddJob(&aiSwarmActorJobTable[aiSwarmActorJob_Ship]);
+            SetSwarmCommon(job, m_manager, key, ships->GetActor(key));
+            job->SetPointer(aiSwarmWord_Status, table->GetActiveBytes()->Bytes());
+            job->SetPointer(aiSwarmWord_Physics, StoreData(*table, aiEntityComponentType_Physics));
+            job->SetWord(aiSwarmWord_PhysicsStride, ElementSize(*table, aiEntityComponentType_Physics));
+            job->SetWord(aiSwarmWord_Count, uint32_t(table->GetCapacity()));
+            job->SetWord(aiSwarmWord_EntityType, uint32_t(type));
+            if (CountBytes(*table, aiEntityComponentType_Turret) != nullptr &&
+                StoreData(*table, aiEntityComponentType_Turret) != nullptr)
+            {
+                job->SetPointer(aiSwarmWord_Records, StoreData(*table, aiEntityComponentType_Turret));
+                job->SetPointer(aiSwarmWord_Remap, table->GetBlock(aiEntityComponentType_Turret).remap);
+                job->SetPointer(aiSwarmWord_Counts, CountBytes(*table, aiEntityComponentType_Turret));
+                job->SetWord(aiSwarmWord_RecordStride, ElementSize(*table, aiEntityComponentType_Turret));
+            }
+            if (CountBytes(*table, aiEntityComponentType_Spotlight) != nullptr &&
+                StoreData(*table, aiEntityComponentType_Spotlight) != nullptr)
+            {
+                job->SetPointer(aiSwarmWord_Spotlights, StoreData(*table, aiEntityComponentType_Spotlight));
+                job->SetPointer(aiSwarmWord_SpotRemap, table->GetBlock(aiEntityComponentType_Spotlight).remap);
+                job->SetPointer(aiSwarmWord_SpotCounts, CountBytes(*table, aiEntityComponentType_Spotlight));
+                job->SetWord(aiSwarmWord_SpotStride, ElementSize(*table, aiEntityComponentType_Spotlight));
+            }
+        }
+    }
+
+    const PlaneTypes planes = CollectPlaneTypes();
+    const int32_t entityCount = m_manager.GetEntityCount();
+    const int32_t aircraft[] = {aiEntityType_ComplexAIAircraft, aiEntityType_PlayerAircraft, aiEntityType_DyingAircraft};
+    // Turret lists: chunks of the Turret store's records.
+    for (int32_t type : aircraft)
+    {
+        const aiEntityComponents* table = m_manager.GetComponents(type);
+        if (planes.keys.empty() || table == nullptr || CountBytes(*table, aiEntityComponentType_Turret) == nullptr ||
+            StoreData(*table, aiEntityComponentType_Turret) == nullptr ||
+            StoreData(*table, aiEntityComponentType_Physics) == nullptr)
+            continue;
+        const aiEntityComponentBlock& block = table->GetBlock(aiEntityComponentType_Turret);
+        const uint32_t stride = block.store->GetStride();
+        const uint32_t turrets = block.store->GetCount();
+        const int32_t perList = aiSwarm_TurretsPerList(entityCount, table->GetCapacity());
+        crLog_Info("This list type has %d turrets...\n", perList);
+        for (uint32_t first = 0; first < turrets; first += uint32_t(perList))
+            AddPlaneList(*m_planes, m_manager, planes, aiSwarmActorJob_Turrets, [&](Job* job) {
+                job->SetPointer(aiSwarmWord_Status, CountBytes(*table, aiEntityComponentType_Turret));
+                job->SetPointer(aiSwarmWord_Physics, StoreData(*table, aiEntityComponentType_Physics));
+                job->SetWord(aiSwarmWord_PhysicsStride, ElementSize(*table, aiEntityComponentType_Physics));
+                job->SetPointer(aiSwarmWord_Records, block.store->GetData() + size_t(first) * stride);
+                job->SetWord(aiSwarmWord_RecordStride, stride);
+                job->SetPointer(aiSwarmWord_Remap, block.remap);
+                job->SetWord(aiSwarmWord_FirstTurret, first);
+                job->SetWord(aiSwarmWord_Count, std::min(uint32_t(perList), turrets - first));
+                job->SetWord(aiSwarmWord_Slots, uint32_t(table->GetCapacity()));
+                job->SetWord(aiSwarmWord_EntityType, uint32_t(type));
+            });
+    }
+    // Physics lists: chunks of the table's slots.
+    const uint32_t constantsSize = dfConstants_IsInitialised() ? dfConstants_GetSmallSize() : 0;
+    for (int32_t type : aircraft)
+    {
+        const aiEntityComponents* table = m_manager.GetComponents(type);
+        uint8_t* physics = table != nullptr ? StoreData(*table, aiEntityComponentType_Physics) : nullptr;
+        if (planes.keys.empty() || physics == nullptr)
+            continue;
+        const uint32_t physicsSize = ElementSize(*table, aiEntityComponentType_Physics);
+        uint8_t* controls = StoreData(*table, aiEntityComponentType_Controls);
+        const uint32_t controlsSize = ElementSize(*table, aiEntityComponentType_Controls);
+        const int32_t perList =
+            aiSwarm_PhysicsPerList(entityCount, table->GetCapacity(), 0, constantsSize, physicsSize + controlsSize);
+        crLog_Info("This list type has %d physics...\n", perList);
+        const uint8_t* status = table->GetActiveBytes()->Bytes();
+        for (int32_t first = 0; perList > 0 && first < table->GetCapacity(); first += perList)
+            AddPlaneList(*m_planes, m_manager, planes, aiSwarmActorJob_Plane, [&](Job* job) {
+                job->SetPointer(aiSwarmWord_Status, status + first);
+                job->SetPointer(aiSwarmWord_Physics, physics + size_t(first) * physicsSize);
+                job->SetWord(aiSwarmWord_PhysicsStride, physicsSize);
+                job->SetPointer(aiSwarmWord_Records, controls != nullptr ? controls + size_t(first) * controlsSize : nullptr);
+                job->SetWord(aiSwarmWord_RecordStride, controlsSize);
+                job->SetWord(aiSwarmWord_Count, uint32_t(std::min(perList, table->GetCapacity() - first)));
+                job->SetWord(aiSwarmWord_EntityType, uint32_t(type));
+            });
+    }
 }
 
 void aiSwarmActorBridge::KickSwarmActorBatches()

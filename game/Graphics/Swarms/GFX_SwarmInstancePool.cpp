@@ -48,6 +48,14 @@ void gfxSwarmRegistry::SetActor(int32_t propertyIndex, gfxSwarmInstancePool* act
         m_actors.erase(propertyIndex);
 }
 
+std::vector<int32_t> gfxSwarmRegistry::GetPropertyIndices() const
+{
+    std::vector<int32_t> indices;
+    for (const auto& entry : m_actors)
+        indices.push_back(entry.first);
+    return indices;
+}
+
 namespace
 {
 gfxSwarmRegistryInterface* s_registries[gfxSwarmFamily_Count] = {};

@@ -76,11 +76,13 @@ struct gfxSwarmDebugBoxInstance
 // What the entity side writes into every instance of a pool each frame: its transform, its
 // damage level (0 intact .. 1 destroyed) and the aim angles of its turrets.
 constexpr int32_t gfxSwarmInstance_MaxTurrets = 8;
+constexpr int32_t gfxSwarmInstance_MaxSearchlights = 4;
 struct gfxSwarmInstanceTransform
 {
     maMatrix4x4 matrix = maMatrix4x4_Identity;
     float damageLevel = 0.0f;
     float turretAngles[gfxSwarmInstance_MaxTurrets][2] = {}; // yaw, pitch
+    float searchlightAngles[gfxSwarmInstance_MaxSearchlights][2] = {};
 };
 
 class gfxSwarmInstancePool
@@ -179,6 +181,8 @@ class gfxSwarmRegistryInterface
 public:
     virtual ~gfxSwarmRegistryInterface() {}
     virtual gfxSwarmInstancePool* GetActor(int32_t propertyIndex) const = 0;
+    // The property indices that have an actor, in rising order (none when it cannot tell).
+    virtual std::vector<int32_t> GetPropertyIndices() const { return {}; }
 };
 
 // A registry filled by hand: property index -> actor (not owned).
@@ -187,6 +191,7 @@ class gfxSwarmRegistry : public gfxSwarmRegistryInterface
 public:
     gfxSwarmInstancePool* GetActor(int32_t propertyIndex) const override;
     void SetActor(int32_t propertyIndex, gfxSwarmInstancePool* actor);
+    std::vector<int32_t> GetPropertyIndices() const override;
     void Clear() { m_actors.clear(); }
 
 private:

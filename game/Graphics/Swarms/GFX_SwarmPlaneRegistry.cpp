@@ -14,6 +14,14 @@ void gfxSwarmPlaneRegistry::SetPlaneType(int32_t propertyIndex, gfxPlaneType* ty
         m_types[propertyIndex] = type;
 }
 
+std::vector<int32_t> gfxSwarmPlaneRegistry::GetPropertyIndices() const
+{
+    std::vector<int32_t> indices;
+    for (const auto& entry : m_types)
+        indices.push_back(entry.first);
+    return indices;
+}
+
 gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t propertyIndex)
 {
     const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();

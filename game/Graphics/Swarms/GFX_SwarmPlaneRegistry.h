@@ -63,6 +63,8 @@ public:
     // Null when the index has no type.
     gfxPlaneType* GetPlaneType(int32_t propertyIndex) const;
     void SetPlaneType(int32_t propertyIndex, gfxPlaneType* type);
+    // The property indices that have a type, in rising order.
+    std::vector<int32_t> GetPropertyIndices() const;
 
     // Set while the plane swarm-actor job batch runs; allocation waits for it.
     bool batchRunning = false;

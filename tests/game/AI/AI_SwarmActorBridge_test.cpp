@@ -8,6 +8,11 @@
 #include "AI_EntityManagerTestSupport.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "AI/AI_JobKernels.h"
+#include "Job/JOB_TestSupport.h"
+#include "Maths/MA_Quaternion.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -181,5 +186,216 @@ TEST(SwarmBatchSizing, JobsTurretsAndPhysicsPerList)
     EXPECT_EQ(aiSwarm_MinimumPerList, aiSwarm_TurretsPerList(30000, 2000));
     EXPECT_EQ(aiSwarm_MinimumPerList, aiSwarm_PhysicsPerList(30000, 2000, 0, 0, 188));
     EXPECT_NE(std::string::npos, log.Text().find("per list came out at"));
+}
+
+// Two plane types (3 and 81 instances), one ship type, two aircraft, a dying aircraft's room
+// and a ship; every entity placed and turned differently.
+class SwarmBatchTest : public SwarmActorBridgeTest
+{
+protected:
+    void SetUp() override
+    {
+        SwarmActorBridgeTest::SetUp();
+        if (!dfConstants_IsInitialised())
+        {
+            dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+            m_ownsConstants = true;
+        }
+        const float step = 0.25f;
+        const uint32_t aceKill = 1;
+        dfConstants_SetSmall(2, &step, sizeof(step));
+        dfConstants_SetSmall(53, &aceKill, sizeof(aceKill));
+        m_small.pool = &m_smallPool;
+        m_large.pool = &m_largePool;
+        gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::CreateInstance();
+        registry->SetPlaneType(4, &m_small);
+        registry->SetPlaneType(9, &m_large);
+        m_shipRegistry.SetActor(12, &m_ships);
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Ship, &m_shipRegistry);
+    }
+    void TearDown() override
+    {
+        gfxSwarmPlaneRegistry::DestroyInstance();
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Ship, nullptr);
+        SwarmActorBridgeTest::TearDown();
+        if (m_ownsConstants)
+            dfConstants_Shutdown();
+    }
+
+    aiEntityManager& BuildMission()
+    {
+        m_planeA = Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(1.0f, 2.0f, 3.0f)});
+        m_planeB = Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(-5.0f, 6.0f, 70.0f)});
+        Add({aiEntityType_DyingAircraft, 100.0f, false});
+        m_ship = Add({aiEntityType_Ship, 100.0f, true, maVector3D(0.0f, 0.0f, 500.0f)});
+        aiEntityManager& manager = Build();
+        manager.ActivateInitialEntities();
+        Place(manager, *m_planeA, 4, m_smallPool.Allocate(), 0.3f);
+        m_largePool.Allocate();
+        Place(manager, *m_planeB, 9, 80, -1.1f); // the second block of its type
+        Place(manager, *m_ship, 12, m_ships.Allocate(), 2.0f);
+        return manager;
+    }
+    static void Place(aiEntityManager& manager, aiEntity& entity, int32_t type, int32_t instance, float angle)
+    {
+        auto* physics = static_cast<aiPhysics*>(entity.GetPhysicsData());
+        ASSERT_NE(nullptr, physics);
+        physics->m_propertiesIndex = type;
+        physics->m_trajectory.m_position = entity.position;
+        physics->m_trajectory.m_orientation = maQuaternion(std::cos(angle), std::sin(angle), 0.0f, 0.0f);
+        manager.SetSwarmInstance(entity.GetId(), instance);
+    }
+    static maMatrix4x4 Expected(const aiEntity& entity)
+    {
+        const aiPhysicsState& state = static_cast<const aiPhysics*>(entity.GetPhysicsData())->m_trajectory;
+        maMatrix4x4 m;
+        maMatrix4x4_FromQuaternionAndPosition(&m, state.m_orientation, state.m_position);
+        return m;
+    }
+
+    gfxSwarmPlanePool m_smallPool{3};
+    gfxSwarmPlanePool m_largePool{81};
+    gfxPlaneType m_small, m_large;
+    gfxSwarmShipActor m_ships{2};
+    gfxSwarmRegistry m_shipRegistry;
+    aiEntity* m_planeA = nullptr;
+    aiEntity* m_planeB = nullptr;
+    aiEntity* m_ship = nullptr;
+    bool m_ownsConstants = false;
+};
+
+TEST_F(SwarmBatchTest, BatchesHoldOneJobPerTypeAndInstanceBlock)
+{
+    aiEntityManager& manager = BuildMission();
+    aiSwarmActorBridge bridge(manager);
+    bridge.BuildSwarmActorBatches();
+
+    // Planes: every list after the first holds 3/80+1 + 81/80+1 jobs of one kernel, each naming
+    // its type and a block of at most 80 instances.
+    JobBatch* planes = bridge.GetPlanesBatch();
+    int32_t planeLists = 0;
+    for (uint32_t l = 1; l < planes->GetListCount(); ++l)
+    {
+        JobList* list = planes->GetList(l);
+        ASSERT_EQ(3u, list->GetCount());
+        const struct
+        {
+            uint32_t type, first, instances;
+        } blocks[] = {{4, 0, 3}, {9, 0, 80}, {9, 80, 1}};
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const Job* job = list->GetJob(j);
+            EXPECT_EQ(job->jobType, list->GetJob(0)->jobType);
+            EXPECT_EQ(blocks[j].type, Job_GetWord(job->parameterArea, aiSwarmWord_SwarmType));
+            EXPECT_EQ(blocks[j].first, Job_GetWord(job->parameterArea, aiSwarmWord_FirstInstance));
+            EXPECT_EQ(blocks[j].instances, Job_GetWord(job->parameterArea, aiSwarmWord_BlockInstances));
+        }
+        if (list->GetJob(0)->jobType == &aiSwarmActorJobTable[aiSwarmActorJob_Plane])
+            ++planeLists;
+    }
+    EXPECT_EQ(2, planeLists) << "one physics list for the complex and one for the dying aircraft";
+
+    JobBatch* ships = bridge.GetShipsBatch();
+    ASSERT_EQ(3u, ships->GetListCount()) << "one list for ships, one for the dying ships' room";
+    for (uint32_t l = 1; l < 3; ++l)
+    {
+        ASSERT_EQ(1u, ships->GetList(l)->GetCount()) << "one job per ship type";
+        const Job* job = ships->GetList(l)->GetJob(0);
+        EXPECT_EQ(&aiSwarmActorJobTable[aiSwarmActorJob_Ship], job->jobType);
+        EXPECT_EQ(12u, Job_GetWord(job->parameterArea, aiSwarmWord_SwarmType));
+        EXPECT_EQ(l == 1 ? uint32_t(aiEntityType_Ship) : uint32_t(aiEntityType_DyingShip),
+                  Job_GetWord(job->parameterArea, aiSwarmWord_EntityType));
+    }
+    EXPECT_EQ(1u, bridge.GetVehiclesBatch()->GetListCount());
+}
+
+TEST_F(SwarmBatchTest, KickAndWaitPlaceInstancesAlikeForOneAndFourWorkers)
+{
+    aiEntityManager& manager = BuildMission();
+    std::vector<gfxPlaneInstanceState> results[2];
+    const int32_t workers[] = {1, 4};
+    for (int32_t run = 0; run < 2; ++run)
+    {
+        jobTestSystem jobs(workers[run]);
+        for (uint32_t i = 0; i < m_largePool.GetInstanceCount(); ++i)
+            m_largePool.GetInstance(int32_t(i))->State() = gfxPlaneInstanceState();
+        m_smallPool.GetInstance(0)->State() = gfxPlaneInstanceState();
+        m_smallPool.GetInstance(0)->hitClock = 0.0f;
+        m_largePool.GetInstance(80)->hitClock = 0.0f;
+        *m_ships.GetTransform(0) = gfxSwarmInstanceTransform();
+
+        aiSwarmActorBridge bridge(manager);
+        bridge.BuildSwarmActorBatches();
+        bridge.KickSwarmActorBatches();
+        bridge.WaitSwarmActorBatches();
+
+        for (const auto& [entity, instance] : {std::pair{m_planeA, m_smallPool.GetInstance(0)},
+                                                std::pair{m_planeB, m_largePool.GetInstance(80)}})
+        {
+            EXPECT_TRUE(SameMatrix(Expected(*entity), instance->State().matrix));
+            EXPECT_EQ(1, instance->State().aceKill);
+            EXPECT_FLOAT_EQ(0.25f, instance->hitClock);
+            results[run].push_back(instance->State());
+        }
+        EXPECT_TRUE(SameMatrix(maMatrix4x4_Identity, m_largePool.GetInstance(0)->State().matrix))
+            << "instances no entity holds are left alone";
+        EXPECT_TRUE(SameMatrix(Expected(*m_ship), m_ships.GetTransform(0)->matrix));
+        EXPECT_TRUE(SameMatrix(maMatrix4x4_Identity, m_ships.GetTransform(1)->matrix));
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    for (size_t i = 0; i < results[0].size(); ++i)
+        EXPECT_EQ(0, std::memcmp(&results[0][i], &results[1][i], sizeof(gfxPlaneInstanceState)));
+}
+
+// A turret job writes the aim angles of each turret into its owner's instance by the turret's
+// index, only for owners of the job's type, active, and inside the job's instance block.
+TEST(SwarmTurretsJob, WritesAnglesByTurretIndexWithinTheBlock)
+{
+    gfxSwarmPlanePool pool(4);
+    aiPhysics physics[3] = {};
+    const int32_t instances[3] = {1, 3, 2};
+    const uint32_t types[3] = {7, 7, 8};
+    for (uint32_t s = 0; s < 3; ++s)
+    {
+        physics[s].m_entityId = s;
+        physics[s].m_propertiesIndex = int32_t(types[s]);
+    }
+    // Slot 0 owns turrets 0-1, slot 1 (outside the block) turret 2, slot 2 (other type) turret 3.
+    const uint8_t counts[3] = {0x82, 0x81, 0x81};
+    const uint16_t remap[3] = {0, 2, 3};
+    aiTurretHead turrets[4] = {{0, 1, 0.5f, 0.1f}, {0, 1, -0.5f, 0.2f}, {1, 1, 1.5f, 0.3f}, {2, 1, 2.5f, 0.4f}};
+
+    alignas(16) uint8_t area[Job_ParameterAreaSize] = {};
+    Job_SetPointer(area, aiSwarmWord_Status, counts);
+    Job_SetPointer(area, aiSwarmWord_Physics, physics);
+    Job_SetPointer(area, aiSwarmWord_Records, turrets);
+    Job_SetPointer(area, aiSwarmWord_Remap, remap);
+    Job_SetPointer(area, aiSwarmWord_Instances, instances);
+    Job_SetPointer(area, aiSwarmWord_Pool, &pool);
+    Job_SetWord(area, aiSwarmWord_Count, 4);
+    Job_SetWord(area, aiSwarmWord_InstanceTable, 3);
+    Job_SetWord(area, aiSwarmWord_PhysicsStride, sizeof(aiPhysics));
+    Job_SetWord(area, aiSwarmWord_RecordStride, sizeof(aiTurretHead));
+    Job_SetWord(area, aiSwarmWord_SwarmType, 7);
+    Job_SetWord(area, aiSwarmWord_FirstInstance, 0);
+    Job_SetWord(area, aiSwarmWord_BlockInstances, 3);
+    Job_SetWord(area, aiSwarmWord_Slots, 3);
+    JobKernelArgs args = {area, nullptr, nullptr, 2};
+    AI_UpdateSwarmActorTurretsJob(&args);
+
+    const gfxPlaneInstanceState& owner = pool.GetInstance(1)->State();
+    EXPECT_EQ(0.5f, owner.turretAngles[0][0]);
+    EXPECT_EQ(0.1f, owner.turretAngles[0][1]);
+    EXPECT_EQ(-0.5f, owner.turretAngles[1][0]);
+    EXPECT_EQ(0.2f, owner.turretAngles[1][1]);
+    for (int32_t i : {0, 2, 3})
+        EXPECT_EQ(0.0f, pool.GetInstance(i)->State().turretAngles[0][0]) << "instance " << i;
+
+    // An inactive owner is skipped.
+    const uint8_t inactive[3] = {0x02, 0x81, 0x81};
+    Job_SetPointer(area, aiSwarmWord_Status, inactive);
+    turrets[0].yaw = 9.0f;
+    AI_UpdateSwarmActorTurretsJob(&args);
+    EXPECT_EQ(0.5f, owner.turretAngles[0][0]);
 }
 } // namespace
