@@ -164,6 +164,18 @@ int32_t CurrentActionKind(int32_t entityId)
             return entry.second;
     return 0;
 }
+
+// A crashing plane breaks up only once it has a model instance; one without is logged.
+bool HasInstanceOrWarn(const aiAircraftEntity& plane)
+{
+    if (plane.HasModelInstance())
+        return true;
+    crLog_Warning("Tried to damage a plane (pID %d) who has a modelInstanceID of -1 (it hasn't been assigned an "
+                  "instance yet). Check that entity to see if it intersects the ground when it shouldn't",
+                  plane.m_placementID);
+    return false;
+}
+
 } // namespace
 
 void aiAircraft_SetTakeOffOrder(int32_t entityId, bool pending)
@@ -558,13 +570,8 @@ void aiAircraftEntity::ApplyLethalHit(const evEvent_DamageEffect& damage)
         if (local && !wasDying)
             CameraFollowCrash();
     }
-    if (!HasModelInstance())
-    {
-        crLog_Warning("Tried to damage a plane (pID %d) who has a modelInstanceID of -1 (it hasn't been assigned an "
-                      "instance yet). Check that entity to see if it intersects the ground when it shouldn't",
-                      m_placementID);
+    if (!HasInstanceOrWarn(*this))
         return;
-    }
     SetCrewEnabled(false);
     if (cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance())
         chunks->BreakIntoPieces(this, local || IsTaxiing, false, false);
@@ -595,16 +602,9 @@ void aiAircraftEntity::ApplyWaterImpact(const evEvent_DamageEffect& damage)
         if (local)
             CameraFollowCrash();
     }
-    if (!HasModelInstance())
-    {
-        crLog_Warning("Tried to damage a plane (pID %d) who has a modelInstanceID of -1 (it hasn't been assigned an "
-                      "instance yet). Check that entity to see if it intersects the ground when it shouldn't",
-                      m_placementID);
+    if (!HasInstanceOrWarn(*this))
         return;
-    }
-    if (gfxSwarmPlaneInstance* instance = GetPlaneInstance())
-        instance->SetCrewEnabled(false);
-    m_stateFlags &= ~aiEntityFlag_CrewEnabled;
+    SetCrewEnabled(false);
     if (cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance())
         chunks->BreakIntoPieces(this, local, true, false);
 }

@@ -117,16 +117,20 @@ void ProgramOperation(int32_t index, vnPipe* pipe)
         manager->GetExecuteTable()->Emit(uint32_t(index), pipe);
 }
 
+// The jobs planned for one entity type's table: entities per job and the job count.
+struct TypeJobs
+{
+    aiEntityComponents* table;
+    int32_t perJob;
+    int32_t jobs;
+};
+
 aiReplayCounts ReplayQueries(vnPipe* pipe)
 {
-    aiReplayCounts counts;
     aiQueryManager* queries = aiQueryManager::GetInstance();
     if (queries == nullptr)
-        return counts;
-    const aiPipeReplayCounts found = queries->ReplayPipe(pipe, ivResults_GetGameRegistry());
-    counts.records = found.records;
-    counts.handled = found.handled;
-    return counts;
+        return {};
+    return queries->ReplayPipe(pipe, ivResults_GetGameRegistry());
 }
 
 // Entities per job, floored: a large mission may leave a job no room at all.
@@ -727,12 +731,6 @@ void aiEntityManager::AddCollisionToActorJobs(JobBatch& batch)
         return;
     }
     const uint32_t constants = dfConstants_IsInitialised() ? dfConstants_GetSmallSize() : 0;
-    struct TypeJobs
-    {
-        aiEntityComponents* table;
-        int32_t perJob;
-        int32_t jobs;
-    };
     std::vector<TypeJobs> plan;
     int32_t expected = 0;
     for (int32_t type = 0; type < aiEntityType_Count; ++type)
@@ -791,12 +789,6 @@ void aiEntityManager::AddAvoidanceJobs(JobBatch& batch)
     const int32_t stride = int32_t(sizeof(utlAlignedBoxTreeNode));
     static const aiEntityType k_types[] = {aiEntityType_SimpleAIAircraft, aiEntityType_ComplexAIAircraft,
                                            aiEntityType_PlayerAircraft, aiEntityType_DyingAircraft};
-    struct TypeJobs
-    {
-        aiEntityComponents* table;
-        int32_t perJob;
-        int32_t jobs;
-    };
     std::vector<TypeJobs> plan;
     int32_t expected = 0;
     for (aiEntityType type : k_types)

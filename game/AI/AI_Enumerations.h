@@ -39,6 +39,26 @@ enum aiEntityType : int32_t
     aiEntityType_None = aiEntityType_Count,
 };
 
+// The land-bound kinds: buildings, landmarks, vehicles, trains, flak guns and searchlights
+// (not little people, ships or the dying kinds).
+constexpr bool aiEntityType_IsGroundUnit(int32_t type)
+{
+    switch (type)
+    {
+    case aiEntityType_Building:
+    case aiEntityType_LandMark:
+    case aiEntityType_ComplexVehicle:
+    case aiEntityType_SimpleVehicle:
+    case aiEntityType_TrainLocomotive:
+    case aiEntityType_TrainCarriage:
+    case aiEntityType_FlakGun:
+    case aiEntityType_Spotlight:
+        return true;
+    default:
+        return false;
+    }
+}
+
 enum aiUnitType : int32_t
 {
     aiUnitType_Unknown = 0,

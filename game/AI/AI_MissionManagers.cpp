@@ -2,6 +2,7 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_RemoteCalls.h"
 #include "Collision/CN_CollisionModel.h"
 #include "PHY_VectorOps.h"
 #include "Tracing/CR_Log.h"
@@ -122,9 +123,9 @@ void aiQueryManager::PerformQueries()
     aiStandInCalls_Add("aiQueryManager:PerformQueries");
 }
 
-aiPipeReplayCounts aiQueryManager::ReplayPipe(vnReceivePipe* pipe, const ivResultDatabase* registry)
+aiReplayCounts aiQueryManager::ReplayPipe(vnReceivePipe* pipe, const ivResultDatabase* registry)
 {
-    aiPipeReplayCounts counts;
+    aiReplayCounts counts;
     if (pipe == nullptr || pipe->buffer == nullptr)
         return counts;
     vnPipe_Open(pipe);

@@ -25,12 +25,8 @@ void aiManagerRecord_Add(const char* name, bool created);
 std::vector<std::string>& aiStandInCalls_Get();
 void aiStandInCalls_Add(const char* call);
 
-// What replaying a call pipe found: records read and records the receiver handled.
-struct aiPipeReplayCounts
-{
-    int32_t records = 0;
-    int32_t handled = 0;
-};
+// What replaying a call pipe found (AI_RemoteCalls.h).
+struct aiReplayCounts;
 
 class aiRecordedManager
 {
@@ -194,7 +190,7 @@ public:
     // Handles the query records of the pipe (other ids count unhandled): every query's result
     // handle, when it has one and a registry is given, gets the answer "none"
     // (aiQueryAnswer_None, 4 bytes).
-    aiPipeReplayCounts ReplayPipe(vnReceivePipe* pipe, const ivResultDatabase* registry);
+    aiReplayCounts ReplayPipe(vnReceivePipe* pipe, const ivResultDatabase* registry);
     // Null outside the table.
     aiEntityOccupancyData* GetOccupancy(uint32_t id) { return id < m_occupancy.size() ? &m_occupancy[id] : nullptr; }
 

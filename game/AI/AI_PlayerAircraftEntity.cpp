@@ -63,25 +63,6 @@ aiEntity* FindEntity(int32_t id)
     return manager != nullptr && id >= 0 ? manager->GetEntity(id) : nullptr;
 }
 
-// Sources that are not aircraft keep hurting a player who just respawned.
-bool IsGroundSource(int32_t type)
-{
-    switch (type)
-    {
-    case aiEntityType_Building:
-    case aiEntityType_LandMark:
-    case aiEntityType_ComplexVehicle:
-    case aiEntityType_SimpleVehicle:
-    case aiEntityType_TrainLocomotive:
-    case aiEntityType_TrainCarriage:
-    case aiEntityType_FlakGun:
-    case aiEntityType_Spotlight:
-        return true;
-    default:
-        return false;
-    }
-}
-
 template <class T>
 void Serialise(utlSerializer& serializer, T& value)
 {
@@ -302,7 +283,8 @@ void aiPlayerAircraftEntity::TakeDamage(const evEvent_DamageEffect& damage)
 
     evEvent_DamageEffect changed = damage;
     const aiEntity* source = FindEntity(damage.m_source);
-    if (source != nullptr && aiNetwork_IsNetworkGame() && !IsGroundSource(source->type))
+    // Ground sources keep hurting a player who just respawned.
+    if (source != nullptr && aiNetwork_IsNetworkGame() && !aiEntityType_IsGroundUnit(source->type))
     {
         const auto* sourcePlayer = dynamic_cast<const aiPlayerAircraftEntity*>(source);
         if (IsSpawnProtected() || (sourcePlayer != nullptr && sourcePlayer->IsSpawnProtected()))

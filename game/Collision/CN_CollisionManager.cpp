@@ -240,22 +240,10 @@ bool IsEntityOfShape(const phyShape* shape, aiEntity** entity)
 // Entities that contacts may push: none of the standing or ground types, and no bombers.
 bool MayBePushed(const aiEntity& entity)
 {
-    switch (entity.type)
-    {
-    case aiEntityType_Building:
-    case aiEntityType_LandMark:
-    case aiEntityType_ComplexVehicle:
-    case aiEntityType_SimpleVehicle:
-    case aiEntityType_TrainLocomotive:
-    case aiEntityType_TrainCarriage:
-    case aiEntityType_FlakGun:
-    case aiEntityType_Spotlight:
-    case aiEntityType_Ship:
-    case aiEntityType_DyingShip:
+    if (aiEntityType_IsGroundUnit(entity.type) || entity.type == aiEntityType_Ship ||
+        entity.type == aiEntityType_DyingShip)
         return false;
-    default:
-        return entity.GetUnitType() != aiUnitType_Bomber;
-    }
+    return entity.GetUnitType() != aiUnitType_Bomber;
 }
 
 // Building, LandMark, the vehicles, trains, flak guns and searchlights: killed by an aircraft.

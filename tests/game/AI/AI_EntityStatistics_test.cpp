@@ -140,8 +140,6 @@ protected:
         EXPECT_EQ(zoom->m_runtimeState[0], 0u);
         EXPECT_EQ(zoom->m_runtimeState[1], 0u);
     }
-
-    std::string Path(const char* name) const { return dir.Path() + "/" + name; }
 };
 
 TEST_F(aiEntityStatisticsDatabase, FilledRecordsSurviveTheDatabaseTool)

@@ -11,14 +11,10 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_MissionSpec.h"
 #include "Database/DB_BinaryFile.h"
-#include "Database/DB_Folder.h"
-#include "Database/DB_ObjectManager.h"
-#include "Database/DB_TypeManager.h"
+#include "Database/DB_TreeFixture.h"
 #include "FileIO/FI_FileSystem.h"
-#include "FileIO/FI_TestSupport.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Metagame/ME_GameState.h"
-#include "TW_TestSupport.h"
 
 struct twMissionEntity
 {
@@ -42,17 +38,14 @@ struct twMissionActor
 
 // Starts the file system in a scratch folder and gives the test an empty object tree with the
 // actor properties records that actor look-ups need.
-class twMissionFixture : public ::testing::Test
+class twMissionFixture : public tdbFixture
 {
 protected:
+    twMissionFixture() : tdbFixture(16) {}
+
     void SetUp() override
     {
-        types = dbTypeManager::Instance();
-        objects = dbObjectManager::Instance();
-        types->SetObjectManager(objects);
-        types->ResolveAll();
-        objects->Clear();
-        root = objects->GetRootFolder();
+        tdbFixture::SetUp();
         for (const char* kind : {"Planes", "Vehicles", "Trains", "LittlePersons", "Spotlights", "Ships"})
         {
             dbFolder* folder = root->CreateFolderPath((std::string("global/swarms/") + kind).c_str());
@@ -71,7 +64,7 @@ protected:
         aiMissionSpec::SetServices(aiMissionSpecServices{});
         aiMissionSpec::SetStepHook(nullptr, nullptr);
         meGameState::DestroyInstance();
-        objects->Clear();
+        tdbFixture::TearDown();
     }
 
     // Writes the database file of the entities and actors (no actor index when actors is null).
@@ -145,10 +138,5 @@ protected:
                       &actors);
     }
 
-    twScopedTempDir dir;
-    fiTestSystem files{fiChunkSource_None, 16};
-    dbTypeManager* types = nullptr;
-    dbObjectManager* objects = nullptr;
-    dbFolder* root = nullptr;
     aiMissionSpec* spec = nullptr;
 };

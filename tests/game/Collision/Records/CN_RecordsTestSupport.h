@@ -1,46 +1,7 @@
 #pragma once
-// The fixture of the collision record tests: the file system, the resolved types and an empty
-// object tree for every test.
+// The fixture of the collision record tests: the database test fixture (file system, resolved
+// types and an empty object tree for every test).
 
-#include <gtest/gtest.h>
+#include "Database/DB_TreeFixture.h"
 
-#include <string>
-
-#include "Database/DB_Folder.h"
-#include "Database/DB_ObjectManager.h"
-#include "Database/DB_TypeManager.h"
-#include "FileIO/FI_TestSupport.h"
-#include "TW_TestSupport.h"
-
-class cnRecordsFixture : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        types = dbTypeManager::Instance();
-        objects = dbObjectManager::Instance();
-        types->SetObjectManager(objects);
-        types->ResolveAll();
-        objects->Clear();
-        root = objects->GetRootFolder();
-    }
-    void TearDown() override { objects->Clear(); }
-
-    // A new object of the class made by the database, attached to the folder when one is given.
-    template <class T>
-    T* Make(dbFolder* folder, const char* name)
-    {
-        T* object = static_cast<T*>(types->CreateObject(T::GetStaticObjectType()->GetTypeName(), name));
-        if (object != nullptr && folder != nullptr)
-            folder->AddObject(object, false);
-        return object;
-    }
-
-    std::string Path(const char* name) const { return dir.Path() + "/" + name; }
-
-    twScopedTempDir dir;
-    fiTestSystem files;
-    dbTypeManager* types = nullptr;
-    dbObjectManager* objects = nullptr;
-    dbFolder* root = nullptr;
-};
+using cnRecordsFixture = tdbFixture;

@@ -27,8 +27,6 @@ std::string Patch(std::string bytes, const std::string& from, const std::string&
 class dbBinaryFileTest : public tdbFixture
 {
 protected:
-    std::string Path(const char* name) const { return dir.Path() + "/" + name; }
-
     // /world holds an object of every attribute kind, a derived one in a sub-folder that the
     // first one points at (a forward reference), and an object of another type.
     void BuildWorld()

@@ -25,8 +25,6 @@ void WriteText(const std::string& path, const std::string& text)
 class dbXmlObjectFileTest : public tdbFixture
 {
 protected:
-    std::string Path(const char* name) const { return dir.Path() + "/" + name; }
-
     void BuildWorld()
     {
         dbFolder* world = root->CreateFolderPath("world");
