@@ -8,16 +8,36 @@
 
 struct aiTurretHead;
 
-// The 56 bytes a remote weapon-spec request answers with.
+// The run-time weapon record: a flat copy of one weapon record of "global/weapons".
 struct wsWeaponSpec
 {
-    float range = 0.0f;        // metres; dataflow constant 54 for the player's primary group
-    float muzzleSpeed = 0.0f;
-    float damage = 0.0f;
-    int32_t weaponType = 0;    // wsWeaponType
-    float reserved[10] = {};
+    char name[64];
+    // 1 for the first record of "global/weapons"; -1 in a record never filled.
+    int32_t index;
+    int32_t Type;
+    uint32_t ActiveProjectileLimit;
+    float DamageRange;
+    float VisualRange;
+    float DamageStartFalloffDistance;
+    float ProjectileSpeed;
+    float OverheatThreshold;
+    float OverheatRateOfFire;
+    float HeatUpRate;
+    float CoolDownRate;
+    float RateOfFire;
+    float AceKillRateOfFire;
+    float Damage;
+    float ExplosiveDamage;
+    float HitZoneDamage;
+    float Gravity;
+    uint32_t AmmoCount;
+    float ReloadTime;
+    float RechargeTime;
+    float ExplosionDamageRadius;
+    char VisualModel[32];
+    char VisualModelOnPlane[32];
+    const void* SoundWeaponType;
 };
-static_assert(sizeof(wsWeaponSpec) == 56);
 
 class wsWeaponGroup;
 class wsWeaponSystem;
