@@ -73,9 +73,6 @@ public:
     int32_t damagedCount = 0;
 };
 
-// The occupancy record of an entity as the visitor reads it (from the entity itself).
-aiEntityOccupancyData wsAreaOfEffect_MakeOccupancy(const aiEntity& entity);
-
 // Shows the burst's effect and damages the little people, the city and (lingering) the entities
 // in the box. True when the call ends early (RemoteFired, cutscene); otherwise whether an entity
 // of another team was damaged.

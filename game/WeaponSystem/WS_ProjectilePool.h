@@ -205,6 +205,8 @@ public:
     const float* GetJobTimeStep() const { return &m_jobTimeStep; }
     const uint8_t* GetBattleCameraByte() const { return &m_battleCamera; }
     bool AreJobsRunning() const { return m_jobsRunning != 0; }
+    // Near-miss warnings sent since construction.
+    uint32_t GetNearMissMessageCount() const { return m_nearMissMessages; }
 
     // Counts of the caps; Take... returns them and starts again (mission end).
     wsProjectileCapCounts GetCapCounts() const;
@@ -236,6 +238,7 @@ private:
     wsProjectileWorld m_world;
     wsProjectileEffectList* m_effects = nullptr;
     uint32_t m_refused[wsWeaponType_Count] = {};
+    uint32_t m_nearMissMessages = 0;
     std::atomic<uint32_t> m_segmentPast{0};
     std::atomic<uint32_t> m_nearPast{0};
     std::atomic<uint32_t> m_blastPast{0};
@@ -249,15 +252,3 @@ struct wsProjectileDamage
     float zone;
 };
 wsProjectileDamage wsProjectile_DamageAtRange(const aiEntity* target, const wsProjectile& projectile, float scale);
-
-// Events 7 and 8 as the pool raises them.
-struct wsProjectileLandmarkHit
-{
-    int32_t landmark;
-    int32_t piece;
-    maVector3D position;
-    int32_t impactClass;
-    int32_t hitCount;
-};
-// 1 for MachineGun, Cannon and Jazz; 2 Rocket, Bomb, Torpedo, BattleCannon; 3 the others.
-int32_t wsWeaponType_GetImpactClass(int32_t weaponType);
