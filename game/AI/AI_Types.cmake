@@ -26,3 +26,9 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EntitySettings.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityStatistics.cpp
 )
+# The weapon records and load-outs of "global/weapons" and the plane properties, with the sound
+# record they name.
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_WeaponLoadOut.cpp
+  ${CMAKE_SOURCE_DIR}/game/Sound/SO_WeaponType.cpp
+)

@@ -1,8 +1,10 @@
 #pragma once
-// Least form of the head-up display manager: the letterbox mode the manoeuvres switch.
+// Least form of the head-up display manager: the letterbox mode the manoeuvres switch, the
+// damage-direction source and the crosshair's aim.
 
 #include <cstdint>
 
+#include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 
 class gfxHUDManager : public crSingleton<gfxHUDManager>
@@ -20,11 +22,24 @@ public:
     // The entity the damage-direction indicator points at (-1 none).
     void SetDamageSource(int32_t entityId) { m_damageSource = entityId; }
     int32_t GetDamageSource() const { return m_damageSource; }
+    // The "Crosshair" element: its stored aim point (world) and the entity under it (-1 none).
+    void SetCrosshair(const maVector3D& aimPoint, int32_t target)
+    {
+        m_crosshairAim = aimPoint;
+        m_crosshairSet = true;
+        m_crosshairTarget = target;
+    }
+    bool HasCrosshair() const { return m_crosshairSet; }
+    const maVector3D& GetCrosshairAimPoint() const { return m_crosshairAim; }
+    int32_t GetCrosshairTarget() const { return m_crosshairTarget; }
 
 private:
     bool m_letterbox = false;
     bool m_bars = false;
     int32_t m_damageSource = -1;
+    maVector3D m_crosshairAim = maVector3D(0.0f, 0.0f, 0.0f);
+    bool m_crosshairSet = false;
+    int32_t m_crosshairTarget = -1;
 };
 
 void gfxHUDManager_SetLetterboxMode(bool on);
