@@ -279,8 +279,7 @@ bool wsAreaOfEffect_Apply(const maVector3D& centre, float radius, float damage, 
     const char* ground = nullptr;
     EffectNames(weaponType, weaponName, &normal, &ground);
     wsRecentExplosionList* recent = wsAreaOfEffect_GetRecentList(weaponType);
-    // Lingering blasts burn on with their own effect.
-    if (!lingering && normal != nullptr && (recent == nullptr || recent->TryAdd(now, centre)))
+    if (normal != nullptr && (recent == nullptr || recent->TryAdd(now, centre)))
     {
         if (weaponType >= 0 && weaponType < wsWeaponType_Count)
             ++s_counts.shown[weaponType];
