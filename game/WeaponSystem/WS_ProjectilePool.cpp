@@ -162,6 +162,8 @@ wsProjectilePool::wsProjectilePool()
 
 wsProjectilePool::~wsProjectilePool()
 {
+    // The pool lives for one mission: its end is where the limits it met are told.
+    LogCapCounts();
     delete[] m_blastCandidates;
     delete[] m_nearEntities;
     delete[] m_entityHits;
