@@ -21,6 +21,7 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_ControllerPort.h"
+#include "Metagame/ME_InGameFlow.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Sound/SO_SpeechManager.h"
 #include "TW_TestSupport.h"
@@ -337,4 +338,30 @@ TEST(aiMissionType, CreatesAndDestroysTheSingleton)
     EXPECT_EQ(made, static_cast<dbNamedObject*>(aiMission::GetInstance()));
     type->DestroyInstance(made, false);
     EXPECT_EQ(aiMission::GetInstance(), nullptr);
+}
+
+TEST_F(aiMissionTest, TheInGameFlowFailsAndEndsNetworkGames)
+{
+    meInGameFlow_OnMissionEndSignal("death");
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Running);
+    meInGameFlow_OnMissionEndSignal("failed");
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
+    EXPECT_EQ(meGameState::GetInstance()->GetFlowSignalCount(), 0u);
+
+    meGameState::GetInstance()->SetNetworkGame(true);
+    EXPECT_FALSE(meInGameFlow_UpdateNetworkEnd(60.0, true));
+    Mission().EndNetworkGame();
+    struct Case
+    {
+        double seconds;
+        bool synchronised;
+        bool completes;
+    };
+    for (const Case& c : {Case{1.9, true, false}, Case{9.9, false, false}, Case{2.0, true, true}, Case{10.0, false, true}})
+    {
+        Mission().EndNetworkGame();
+        EXPECT_EQ(meInGameFlow_UpdateNetworkEnd(c.seconds, c.synchronised), c.completes) << c.seconds;
+        EXPECT_EQ(Mission().GetStatus() == aiMissionStatus_Completed, c.completes) << c.seconds;
+        meGameState::GetInstance()->SetMissionEndState(aiMissionEndState_NetworkEnded);
+    }
 }
