@@ -8,6 +8,7 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_EntityMessages.h"
+#include "AI/AI_Mission.h"
 #include "AI/AI_Team.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/CN_CollisionManager.h"
@@ -629,6 +630,14 @@ void wsProjectilePool::ProcessProjectile(wsProjectile& projectile, float timeSte
         }
     }
 
+    if (type == wsWeaponType_Flare && explode && finish)
+    {
+        // A flare that lands tells the mission where (water and range ends do not burst).
+        if (aiMission* mission = aiMission::GetInstance())
+            mission->OnFlareLanded(projectile.sourceEntity == wsProjectile_NoEntity ? -1
+                                                                                     : int32_t(projectile.sourceEntity),
+                                   projectile.position);
+    }
     if (type == wsWeaponType_Flare && !explode)
     {
         // A flare that does not burst only finishes.
