@@ -119,7 +119,8 @@ bool aiMissionActionSequence_ValidateList(const aiMissionActionSequenceList& lis
             else if (action->Grades.empty())
             {
                 // Performing it would read a grade that is not there.
-                crLog_Error("The action %s in the logic properties of %s has no grades\n", action->GetName(), owner);
+                const char* name = action->GetName()[0] != '\0' ? action->GetName() : action->Name.c_str();
+                crLog_Error("The action %s in the logic properties of %s has no grades\n", name, owner);
                 valid = false;
             }
         }
