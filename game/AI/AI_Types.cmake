@@ -26,3 +26,5 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EntitySettings.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityStatistics.cpp
 )
+# The authored action sequences of the aircrafts' logic properties (grades, actions, sequences).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_MissionActionSequence.cpp)
