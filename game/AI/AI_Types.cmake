@@ -32,3 +32,5 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_WeaponLoadOut.cpp
   ${CMAKE_SOURCE_DIR}/game/Sound/SO_WeaponType.cpp
 )
+# The authored action sequences of the aircrafts' logic properties (grades, actions, sequences).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_MissionActionSequence.cpp)
