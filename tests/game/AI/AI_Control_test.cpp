@@ -326,7 +326,9 @@ TEST(aiControl, HeadingErrorIsPositiveToTheRightAndLeadsATargetAhead)
         const aiPhysicsState target = State(c.position, Heading(kPi / 2), 50.0f);
         EXPECT_NEAR(std::fabs(aiControl_HeadingError(own, target, c.lead)), std::fabs(c.expected), 1e-4f) << c.name;
         if (std::fabs(c.expected) < kPi - 0.01f)
+        {
             EXPECT_NEAR(aiControl_HeadingError(own, target, c.lead), c.expected, 1e-4f) << c.name;
+        }
     }
     // Turned to face +X, a target at +X is straight ahead.
     own.m_trajectory.m_orientation = Heading(kPi / 2);

@@ -101,7 +101,9 @@ TEST(aiKnowledge, MergeOrdersByPriorityAndKeepsEqualOnesInOrder)
         {
             EXPECT_EQ(merged.slots[i].type, c.types[i]) << c.name << " slot " << i;
             if (c.types[i] != 0)
+            {
                 EXPECT_EQ(merged.slots[i].senderId, c.senders[i]) << c.name << " slot " << i;
+            }
         }
     }
     EXPECT_FLOAT_EQ(aiKnowledge_MessagePriority(0), 0.0f);

@@ -40,9 +40,12 @@ protected:
         first.LinkToID[0] = 1;
         const aiWaypoint waypoints[] = {first, twMakeWaypoint(1, 101, maVector3D(100, 0, 0), aiWaypointHint_TaxiEnd)};
         m_map.SetWaypoints(waypoints, 2);
+        // A job group's results buffer.
+        m_results = ivResultsBuffer_Create(ivResults_GetGameRegistry(), 8, 132);
     }
     void TearDown() override
     {
+        ivResultsBuffer_Free(m_results);
         aiWaypointMap::SetCurrent(nullptr);
         EntityManagerTest::TearDown();
     }
@@ -50,7 +53,7 @@ protected:
     // Posts through the bound pipe, replays it and returns the answers' bytes.
     template <typename Post> std::vector<std::vector<uint8_t>> Ask(const std::vector<Post>& posts, size_t answerSize)
     {
-        ivResultsBuffer* results = m_manager->GetResultsBuffer();
+        ivResultsBuffer* results = m_results;
         QueryPipe pipe;
         std::vector<ivResult> handles;
         {
@@ -77,6 +80,7 @@ protected:
     }
 
     aiWaypointMap m_map;
+    ivResultsBuffer* m_results = nullptr;
     twScopedEnvironment m_environment{{"tests"}};
 };
 
@@ -159,7 +163,7 @@ TEST_F(aiQueryTest, WaypointQueriesAnswerFromTheMissionsWaypoints)
 TEST_F(aiQueryTest, ShortPayloadsAndOtherQueriesAnswerNone)
 {
     QueryPipe pipe;
-    ivResultsBuffer* results = m_manager->GetResultsBuffer();
+    ivResultsBuffer* results = m_results;
     ivResult shortState = ivResult_None;
     ivResult other = ivResult_None;
     {
