@@ -189,8 +189,7 @@ void aiEntity::SetSpeed(float speed)
         const bool capped = flight != nullptr && (flight->m_flightFlags & k_flightFlagSpeedCapOff) == 0;
         float minimum = -1.0f;
         float maximum = -1.0f;
-        GetSpeedLimits(&minimum, &maximum);
-        if (capped && (speed < minimum || speed > maximum))
+        if (capped && aiPlaneSpeedLimits_Get(*this, &minimum, &maximum) && (speed < minimum || speed > maximum))
         {
             crLog_Warning("aiEntity(%d)::SetSpeed(%.0f) - speed out of valid range (%.0f -> %.0f) for %s, will have no "
                           "effect\n",
@@ -524,9 +523,8 @@ void aiEntityScript_SetSpeed(int32_t placementId, float speed)
             RecordOf(*entity, aiEntityComponentType_Physics, sizeof(aiFlightPhysics)));
         float minimum = -1.0f;
         float maximum = -1.0f;
-        entity->GetSpeedLimits(&minimum, &maximum);
         if (flight != nullptr && (flight->m_flightFlags & k_flightFlagSpeedCapOff) == 0 &&
-            (speed < minimum || speed > maximum))
+            aiPlaneSpeedLimits_Get(*entity, &minimum, &maximum) && (speed < minimum || speed > maximum))
             dsReportError("script",
                           "Entity_SetSpeed(%d, %.0f) - speed out of valid range (%.0f -> %.0f) for %s, will have no "
                           "effect\n",

@@ -11,6 +11,7 @@
 #include "AI/AI_FlightWobble.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_PlaneSpeedLimits.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Maths/MA_Quaternion.h"
 #include "Metagame/ME_GameState.h"
@@ -140,8 +141,7 @@ void aiEntity::UpdateSplineMotion(float timeStep)
     {
         float minimum = -1.0f;
         float maximum = -1.0f;
-        GetSpeedLimits(&minimum, &maximum);
-        if (minimum <= maximum)
+        if (aiPlaneSpeedLimits_Get(*this, &minimum, &maximum) && minimum <= maximum)
             speed = std::clamp(speed, minimum, maximum);
     }
     m_splineSpeed = speed;

@@ -33,9 +33,6 @@ struct gfxPlaneFlightProperties
     float taxiAngle = 0.0f;
     // Forward offset of the wheel point.
     float wheelOffset = 0.0f;
-    // Air speed limits (metres per second).
-    float minimumSpeed = 0.0f;
-    float maximumSpeed = 0.0f;
 };
 
 struct gfxPlaneType
