@@ -66,6 +66,25 @@ void aiTokenSystem_ReleaseAllTokens(int32_t entityId)
         tokens->ReleaseAllTokens(entityId);
 }
 
+aiEntityOccupancyData aiQueryManager::MakeOccupancy(const aiEntity& entity)
+{
+    aiEntityOccupancyData occupancy;
+    occupancy.entityId = uint16_t(entity.GetId());
+    occupancy.team = entity.team;
+    occupancy.type = entity.type;
+    if ((entity.m_stateFlags & aiEntityFlag_HitTestScalingDisabled) != 0)
+        occupancy.flags |= aiOccupancyFlag_NoHitTestScaling;
+    if (const cnCollisionModel* model = entity.GetCollisionModel())
+    {
+        occupancy.position = phyTranslationOf(model->GetWorldMatrix());
+        occupancy.orientation = model->GetOrientation();
+        occupancy.radius = model->GetScaledRadius();
+    }
+    else
+        occupancy.position = entity.GetPosition();
+    return occupancy;
+}
+
 void aiQueryManager::VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisitor& visitor)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
@@ -77,13 +96,7 @@ void aiQueryManager::VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisi
         const cnCollisionModel* model = entity != nullptr ? entity->GetCollisionModel() : nullptr;
         if (model == nullptr || id > 0xFFFE)
             continue;
-        aiEntityOccupancyData occupancy;
-        occupancy.entityId = uint16_t(id);
-        occupancy.position = phyTranslationOf(model->GetWorldMatrix());
-        occupancy.orientation = model->GetOrientation();
-        occupancy.team = entity->team;
-        occupancy.type = entity->type;
-        occupancy.radius = model->GetScaledRadius();
+        aiEntityOccupancyData occupancy = aiQueryManager::MakeOccupancy(*entity);
         maAlignedBox own = {occupancy.position, occupancy.position};
         maAlignedBox_Grow(&own, occupancy.radius);
         if (maAlignedBox_Overlaps(own, box) && visitor.Visit(&occupancy) == 0)

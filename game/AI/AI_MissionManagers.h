@@ -167,6 +167,7 @@ struct aiEntityOccupancyData
 
 typedef utlVisitor<unsigned char, aiEntityOccupancyData*> aiOccupancyVisitor;
 struct ivResultDatabase;
+class aiEntity;
 
 // Procedure ids of the query manager's pipe; the least form answers every query "none".
 constexpr uint32_t aiQueryProcedure_First = 0x0A510001;
@@ -199,6 +200,9 @@ public:
     // Least form: the records handed over are made from the entities' collision models on each
     // visit, not kept in a box tree.
     static void VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisitor& visitor);
+    // The record of one entity as the least form makes it (id, pose from its collision model,
+    // team, type, the no-scaling flag).
+    static aiEntityOccupancyData MakeOccupancy(const aiEntity& entity);
 
 private:
     uint32_t m_capacity;
