@@ -7,6 +7,8 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_EntityMessages.h"
+#include "AI/AI_Mission.h"
 #include "AI/AI_Team.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/CN_CollisionManager.h"
@@ -162,6 +164,8 @@ wsProjectilePool::wsProjectilePool()
 
 wsProjectilePool::~wsProjectilePool()
 {
+    // The pool lives for one mission: its end is where the limits it met are told.
+    LogCapCounts();
     delete[] m_blastCandidates;
     delete[] m_nearEntities;
     delete[] m_entityHits;
@@ -316,8 +320,6 @@ void wsProjectilePool::WaitForJobs()
 
 void wsProjectilePool::SendNearMissMessages()
 {
-    // The entity message queues come with the running mission; until then the warnings are
-    // counted per target so that callers can see them.
     for (int32_t slot = 0; slot < wsProjectilePool_SlotCount; ++slot)
     {
         if (!IsActive(slot))
@@ -325,10 +327,18 @@ void wsProjectilePool::SendNearMissMessages()
         const wsProjectile& projectile = m_projectiles[slot];
         if ((projectile.flags & (wsProjectileFlag_PlayerFired | wsProjectileFlag_NearMissWarning)) == 0)
             continue;
+        const int32_t sender =
+            projectile.sourceEntity == wsProjectile_NoEntity ? -1 : int32_t(projectile.sourceEntity);
+        const aiEntityMessage warning = aiEntityMessage::MakeMessage(1, sender, maVector3D(0.0f, 0.0f, 0.0f), false);
         const uint16_t* list = GetNearEntities(slot);
         for (int32_t i = 0; i < wsProjectile_NearEntityCount; ++i)
-            if (list[i] != wsProjectile_NoEntity)
-                ++m_nearMissMessages;
+        {
+            if (list[i] == wsProjectile_NoEntity)
+                continue;
+            // A full queue drops the warning.
+            aiMessagingRights_SendMessage(list[i], warning);
+            ++m_nearMissMessages;
+        }
     }
 }
 
@@ -620,6 +630,14 @@ void wsProjectilePool::ProcessProjectile(wsProjectile& projectile, float timeSte
         }
     }
 
+    if (type == wsWeaponType_Flare && explode && finish)
+    {
+        // A flare that lands tells the mission where (water and range ends do not burst).
+        if (aiMission* mission = aiMission::GetInstance())
+            mission->OnFlareLanded(projectile.sourceEntity == wsProjectile_NoEntity ? -1
+                                                                                     : int32_t(projectile.sourceEntity),
+                                   projectile.position);
+    }
     if (type == wsWeaponType_Flare && !explode)
     {
         // A flare that does not burst only finishes.

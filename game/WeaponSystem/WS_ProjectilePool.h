@@ -211,7 +211,8 @@ public:
     // Counts of the caps; Take... returns them and starts again (mission end).
     wsProjectileCapCounts GetCapCounts() const;
     wsProjectileCapCounts TakeCapCounts();
-    // Logs the counts (one line, when any is non-zero); the mission end calls it.
+    // Logs the counts (one line, when any is non-zero); the pool does at its destruction, which
+    // is the mission's end.
     void LogCapCounts() const;
     // The jobs add to these (relaxed; only sums).
     std::atomic<uint32_t>* GetSegmentOverflowCounter() { return &m_segmentPast; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AI/AI_EntityMessages.h"
 #include "SL_Effects.h"
 
 namespace
@@ -231,4 +232,30 @@ TEST_F(wsFlightTest, SegmentRecord)
     const int32_t expected[5] = {6, 3, 5, 1, 4};
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(segment.candidates[i].item, expected[i]) << i;
+}
+
+TEST_F(wsFlightTest, NearMissesWarnTheEntitiesNearby)
+{
+    // The bullet ends 30 from fighter 1 (within its radius + 100) and 1000 from fighter 2.
+    SetTargets({Item(1, aiEntityType_ComplexAIAircraft, aiTeam_Allies, maVector3D(100.0f, 40.0f, 0.0f), 5.0f),
+                Item(2, aiEntityType_ComplexAIAircraft, aiTeam_Allies, maVector3D(1100.0f, 10.0f, 0.0f), 5.0f)},
+               maVector3D(2.0f, 2.0f, 2.0f));
+    wsWeaponSpec spec = wsTest_Spec(wsWeaponType_MachineGun);
+    wsProjectile* p = Launch(0, spec, maVector3D(0.0f, 10.0f, 0.0f), maVector3D(100.0f, 0.0f, 0.0f),
+                             wsProjectileFlag_NearMissWarning);
+    ASSERT_NE(p, nullptr);
+    uint32_t past[2] = {};
+    wsProjectileJobs_Move(pool->GetProjectile(0), wsProjectilePool_SlotCount, 1.0f, true);
+    wsProjectileJobs_TestEntities(pool->GetTargets(), pool->GetProjectile(0), wsProjectilePool_SlotCount,
+                                  pool->GetEntityHits(), pool->GetNearEntities(0), &past[0], &past[1]);
+    const uint16_t* list = pool->GetNearEntities(p->slotIndex);
+    EXPECT_EQ(list[0], 1);
+    EXPECT_EQ(list[1], wsProjectile_NoEntity);
+    pool->SendNearMissMessages();
+    EXPECT_EQ(pool->GetNearMissMessageCount(), 1u);
+    const aiEntityMessageQueue* queue = aiMessagingRights_GetMessageQueue(*near);
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->slots[0].type, 1);
+    EXPECT_EQ(queue->slots[0].senderId, 0);
+    EXPECT_EQ(queue->slots[0].value1, 10.0f);
 }

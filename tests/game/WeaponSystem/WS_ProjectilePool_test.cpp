@@ -114,6 +114,11 @@ TEST_F(wsPoolTest, SixteenBitEntityIds)
     EXPECT_TRUE(wsProjectile_CheckEntityCount(65534));
     EXPECT_FALSE(wsProjectile_CheckEntityCount(65535));
     EXPECT_NE(log.Text().find("65535 entities are too many"), std::string::npos);
+    {
+        twLogCapture end;
+        pool.reset();
+        EXPECT_NE(end.Text().find("Projectile limits this mission: refused shots 1 (machine gun 1,"), std::string::npos);
+    }
     wsProjectileTargets set;
     std::vector<wsProjectileTargetItem> many(65535);
     EXPECT_FALSE(wsProjectileTargets_Create(&set, many.data(), uint32_t(many.size()), nullptr, 0, nullptr));
