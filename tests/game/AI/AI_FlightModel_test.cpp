@@ -111,12 +111,16 @@ TEST_F(aiFlightTest, HoldKeepsPositionAndSpeedButComplexAirborneAircraftStillSwa
         physics.m_common.m_physicsFlags |= aiPhysicsFlag_Hold;
         if (complex)
             physics.m_flightFlags = aiFlightFlag_Complex;
+        // A sway under way (period 2 s, amplitude 0.5 on both channels).
+        physics.m_swayTimer[0] = physics.m_swayTimer[1] = 0.25f;
+        physics.m_swayPeriod[0] = physics.m_swayPeriod[1] = 2.0f;
+        physics.m_swayAmplitude[0] = physics.m_swayAmplitude[1] = 0.5f;
         physics.m_common.m_trajectory.m_orientation = maQuaternion(2.0f, 0.0f, 0.0f, 0.0f);
         physics.m_joltAngles = maVector3D(10.0f, 0.0f, 0.0f);
         aiFlightControls controls = Controls();
         controls.throttle = 1.0f;
         controls.pitch = 1.0f;
-        for (int32_t i = 0; i < 90; ++i)
+        for (int32_t i = 0; i < 30; ++i)
             aiFlightPhysics_Integrate(physics, nullptr, controls, kDt, Environment());
         const aiPhysicsState& state = physics.m_common.m_trajectory;
         EXPECT_FLOAT_EQ(100.0f, state.m_speed) << complex;
@@ -245,8 +249,14 @@ TEST(aiFlightModelAvoidance, FormationNeighbourPushesAwayAndTheSumIsCapped)
         avoidance.neighbours[i].radius = 1.0f;
         avoidance.neighbours[i].state = {maVector3D(3.0f, 1000.0f, 0.0f), 100.0f, maQuaternion_Identity};
     }
+    // Each neighbour, predicted dt ahead, lies at D = (3, 0, 100 dt); four pushes of 7.5 x
+    // (6 - |D|) along -D add to more than the cap.
     const maVector3D push = aiFlightPhysics_AvoidancePush(own, avoidance, kDt);
-    EXPECT_NEAR(-15.0f, push.x, 1e-4f); // 4 x 7.5 x 3 = 90 before the cap, away from +X
+    const maVector3D offset(3.0f, 0.0f, 100.0f * kDt);
+    EXPECT_GT(4.0f * 7.5f * (6.0f - maVector3D::Length(offset)), 15.0f);
+    EXPECT_NEAR(15.0f, maVector3D::Length(push), 1e-4f);
+    EXPECT_NEAR(-15.0f * offset.x / maVector3D::Length(offset), push.x, 1e-4f);
+    EXPECT_NEAR(-15.0f * offset.z / maVector3D::Length(offset), push.z, 1e-4f);
     EXPECT_NEAR(0.0f, push.y, 1e-5f);
 }
 

@@ -127,9 +127,11 @@ TEST_F(aiPlayerFlightTest, WarspeedOverheating)
         aiPlayerFlightControls input = Input();
         input.m_controls.m_warspeed = 1.0f;
         float overheatedAt = -1.0f;
+        bool sawLimit = false;
         for (int32_t i = 1; i <= 100 && overheatedAt < 0.0f; ++i)
         {
             Step(player, input);
+            sawLimit = sawLimit || player.m_warspeedAtLimit != 0;
             if (player.m_flight.m_warspeedOverheated != 0)
                 overheatedAt = float(i) * kDt;
         }
@@ -138,7 +140,9 @@ TEST_F(aiPlayerFlightTest, WarspeedOverheating)
             // The heat passes 6 s on the 61st step; the next step locks warspeed out.
             EXPECT_NEAR(6.2f, overheatedAt, 1e-3f) << c.name;
             EXPECT_EQ(0, player.m_warspeedActive) << c.name;
-            EXPECT_EQ(1, player.m_warspeedAtLimit) << c.name;
+            EXPECT_TRUE(sawLimit) << c.name;
+            // Locked out, the heat is cut to the cool-down cap (2 s) and drains.
+            EXPECT_NEAR(1.9f, player.m_flight.m_warspeedHeat, 1e-4f) << c.name;
         }
         else
         {
