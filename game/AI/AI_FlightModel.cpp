@@ -311,10 +311,11 @@ float aiFlightPhysics_GearPenetration(const aiFlightPhysics& physics, const aiAv
 {
     const aiPhysicsState& state = physics.m_common.m_trajectory;
     const float f = maClamp((state.m_speed - 26.0f) / 24.0f, 0.0f, 1.0f);
-    maQuaternion tail;
-    maQuaternion_FromAxisAngle(&tail, {-(1.0f - f) * row.TaxiingRotation, maVector3D(1.0f, 0.0f, 0.0f)});
     maVector3D gear(0.0f, -row.GearHeight, row.GearOffset);
-    maQuaternion_RotateVector(&gear, tail, gear);
+    // The tail-down attitude of a slow aircraft (none at flying speed).
+    const float tailAngle = -(1.0f - f) * row.TaxiingRotation;
+    if (tailAngle != 0.0f)
+        maQuaternion_RotateVector(&gear, AxisRotation(0, tailAngle), gear);
     maQuaternion_RotateVector(&gear, state.m_orientation, gear);
     return avoidance.groundHeight - (state.m_position.y + gear.y);
 }
@@ -386,15 +387,17 @@ maVector3D aiFlightPhysics_Guide(uint32_t pathState[4], const aiFlightControls& 
 
 maVector3D aiFlightPhysics_AvoidancePush(const aiPhysicsState& trajectory, const aiAvoidanceData& avoidance, float dt)
 {
-    const maVector3D ownVelocity = trajectory.GetVelocity();
+    const maVector3D ownVelocity = Scaled(Nose(trajectory.m_orientation), trajectory.m_speed);
     maVector3D sum(0.0f, 0.0f, 0.0f);
     for (const aiAvoidanceNeighbour& neighbour : avoidance.neighbours)
     {
         // An empty slot adds nothing at all (whatever its stale state holds).
         if (!(neighbour.radius >= 0.0f))
             continue;
-        const maVector3D offset = Difference(neighbour.state.PredictPosition(dt), trajectory.m_position);
-        const maVector3D relative = Difference(neighbour.state.GetVelocity(), ownVelocity);
+        const maVector3D velocity = Scaled(Nose(neighbour.state.m_orientation), neighbour.state.m_speed);
+        const maVector3D offset =
+            Difference(Sum(neighbour.state.m_position, Scaled(velocity, dt)), trajectory.m_position);
+        const maVector3D relative = Difference(velocity, ownVelocity);
         float speed = maVector3D::Length(relative);
         // Equal velocities (every formation) have no approach direction: the push then works
         // on the present offset alone.
