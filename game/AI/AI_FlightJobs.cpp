@@ -18,15 +18,6 @@ namespace
 constexpr float kDegrees = 0.017453292f;
 const maVector3D k_down(0.0f, -1.0f, 0.0f);
 
-maQuaternion Normalised(const maQuaternion& q)
-{
-    const float lengthSquared = maQuaternion_Dot(q, q);
-    if (!(lengthSquared > 0.0f))
-        return maQuaternion_Identity;
-    const float inverse = 1.0f / std::sqrt(lengthSquared);
-    return maQuaternion(q.w * inverse, q.x * inverse, q.y * inverse, q.z * inverse);
-}
-
 // q x the small-angle rotation about a body axis (0 x, 2 z).
 void TurnBody(maQuaternion* q, int32_t axis, float angle)
 {
@@ -78,7 +69,7 @@ void Corkscrew(aiFlightPhysicsDying& physics, const aiFlightPhysicsRow& row, flo
     if (nose.y < 0.0f)
         state.m_speed -= row.ThrottleAcceleration * nose.y * dt;
     TurnBody(&state.m_orientation, 2, flight.m_rollRate * dt * maClamp(-nose.y, 0.2f, 1.0f));
-    state.m_orientation = Normalised(state.m_orientation);
+    state.m_orientation = aiFlightPhysics_Normalised(state.m_orientation);
     dying.m_deathTime += dt;
     Advance(state, dt);
 }
@@ -96,7 +87,7 @@ void WobblingDive(aiFlightPhysicsDying& physics, const aiFlightPhysicsRow& row, 
     state.m_speed += 0.1f * dt * (row.MaxAirSpeed - state.m_speed);
     maQuaternion_Slerp(&state.m_orientation, maClamp(dt, 0.0f, 1.0f), state.m_orientation, target);
     TurnBody(&state.m_orientation, 2, 5.0f * std::sin(0.4f * t) * dt);
-    state.m_orientation = Normalised(state.m_orientation);
+    state.m_orientation = aiFlightPhysics_Normalised(state.m_orientation);
     Advance(state, dt);
     physics.m_dying.m_deathTime += dt;
 }
@@ -114,7 +105,7 @@ void CrashLanding(aiFlightPhysicsDying& physics, const aiFlightPhysicsRow& row, 
         roll = (attitude.upY > 0.0f ? -attitude.rightY : attitude.rightY) * maHalfPi;
     TurnBody(&state.m_orientation, 0, pitch * dt);
     TurnBody(&state.m_orientation, 2, roll * dt);
-    state.m_orientation = Normalised(state.m_orientation);
+    state.m_orientation = aiFlightPhysics_Normalised(state.m_orientation);
     state.m_speed = aiFlightPhysics_SpeedLaw(row, -1.0f, state.m_speed, 0.0f, attitude.forwardY, dt, false, 1.0f, 1.0f,
                                              1.0f, 1.0f, (flight.m_flightFlags & aiFlightFlag_OnGround) != 0, false);
     Advance(state, dt);
@@ -125,7 +116,7 @@ void NoseDown(aiFlightPhysicsDying& physics, float rate, float slowing, float dt
     aiPhysicsState& state = physics.m_flight.m_common.m_trajectory;
     aiDyingRecord& dying = physics.m_dying;
     aiFlightPhysics_TurnToward(&state.m_orientation, k_down, rate * dt);
-    state.m_orientation = Normalised(state.m_orientation);
+    state.m_orientation = aiFlightPhysics_Normalised(state.m_orientation);
     state.m_speed *= slowing;
     Advance(state, dt);
     dying.m_deathTime += dt;

@@ -58,15 +58,6 @@ maQuaternion AxisRotation(int32_t axis, float angle)
     return maQuaternion(std::cos(half), axis == 0 ? s : 0.0f, axis == 1 ? s : 0.0f, axis == 2 ? s : 0.0f);
 }
 
-maQuaternion Normalised(const maQuaternion& q)
-{
-    const float lengthSquared = maQuaternion_Dot(q, q);
-    if (!(lengthSquared > 0.0f))
-        return maQuaternion_Identity;
-    const float inverse = 1.0f / std::sqrt(lengthSquared);
-    return maQuaternion(q.w * inverse, q.x * inverse, q.y * inverse, q.z * inverse);
-}
-
 maVector3D Nose(const maQuaternion& q)
 {
     maVector3D nose;
@@ -502,6 +493,15 @@ void aiFlightPhysics_DecayJolt(aiFlightPhysics& physics, float dt)
 }
 
 // ---------------------------------------------------------------------------
+maQuaternion aiFlightPhysics_Normalised(const maQuaternion& q)
+{
+    const float lengthSquared = maQuaternion_Dot(q, q);
+    if (!(lengthSquared > 0.0f))
+        return maQuaternion_Identity;
+    const float inverse = 1.0f / std::sqrt(lengthSquared);
+    return maQuaternion(q.w * inverse, q.x * inverse, q.y * inverse, q.z * inverse);
+}
+
 aiAttitude aiFlightPhysics_Attitude(const maQuaternion& q)
 {
     return {2.0f * (q.y * q.z - q.w * q.x), 2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * q.x * q.x - 2.0f * q.z * q.z};
@@ -620,7 +620,7 @@ void aiFlightPhysics_Integrate(aiFlightPhysics& physics, const aiAvoidanceData* 
         aiFlightPhysics_GroundPush(physics, gear, &position);
     }
 
-    state.m_orientation = Normalised(orientation);
+    state.m_orientation = aiFlightPhysics_Normalised(orientation);
     state.m_position = position;
     state.m_speed = speed;
     if ((physics.m_flightFlags & aiFlightFlag_Complex) != 0 && (physics.m_flightFlags & aiFlightFlag_OnGround) == 0)

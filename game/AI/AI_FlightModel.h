@@ -113,6 +113,8 @@ struct aiAttitude
     float upY;
 };
 aiAttitude aiFlightPhysics_Attitude(const maQuaternion& q);
+// q / |q|; the identity for a quaternion without length.
+maQuaternion aiFlightPhysics_Normalised(const maQuaternion& q);
 // The per-step rotation of the computer-controlled model: roll, pitch with the inverted drift
 // (scaled by driftAgility), yaw and the bank turn about world Y (scaled by bankAgility).
 maQuaternion aiFlightPhysics_Rotate(const maQuaternion& q, const aiFlightPhysics& physics,

@@ -27,15 +27,6 @@ maQuaternion Product(const maQuaternion& a, const maQuaternion& b)
     return *maQuaternion_Multiply(&r, a, b);
 }
 
-maQuaternion Normalised(const maQuaternion& q)
-{
-    const float lengthSquared = maQuaternion_Dot(q, q);
-    if (!(lengthSquared > 0.0f))
-        return maQuaternion_Identity;
-    const float inverse = 1.0f / std::sqrt(lengthSquared);
-    return maQuaternion(q.w * inverse, q.x * inverse, q.y * inverse, q.z * inverse);
-}
-
 // (cos a, sin a x axis): a turn by 2a about the axis.
 maQuaternion HalfAngleTurn(const maVector3D& axis, float a)
 {
@@ -291,7 +282,7 @@ void aiFlightPhysics_IntegratePlayer(aiFlightPhysicsPlayer& physics, const aiAvo
     aiPlayerCameraData& camera = physics.m_cameraData;
     maQuaternion cameraFrame;
     maQuaternion_FromMatrix(&cameraFrame, camera.m_refMatrix);
-    cameraFrame = Normalised(cameraFrame);
+    cameraFrame = aiFlightPhysics_Normalised(cameraFrame);
 
     // 1-2: gear, roll against the camera, zoom.
     const float gear = avoidance != nullptr ? aiFlightPhysics_GearPenetration(flight, *avoidance, row) : 0.0f;
@@ -410,7 +401,7 @@ void aiFlightPhysics_IntegratePlayer(aiFlightPhysicsPlayer& physics, const aiAvo
     aiFlightPhysics_GroundPush(flight, gear, &position);
 
     // 15: the camera's roll.
-    const maQuaternion n = Normalised(turned);
+    const maQuaternion n = aiFlightPhysics_Normalised(turned);
     float cameraRoll = -aiControl_BankAngle(Product(Conjugate(n), cameraFrame));
     if (anyStick)
     {
