@@ -1,0 +1,1 @@
+#include "AI/AI_AimGeometry.h"
