@@ -115,15 +115,22 @@ struct aiShipDyingContext
 // The head reset, then the values above; clamp-to-terrain and maximum speed from the properties
 // when there are some (clamp 1, speed 0 without).
 void aiVehiclePhysics_Reset(aiVehiclePhysics& record, const aiEntity& entity);
-// The vehicle reset, then the turret slots from the entity's turret rows (-1 past them); more
-// than five warns once and uses the first five.
-void aiSimpleVehiclePhysics_Reset(aiSimpleVehiclePhysics& record, const aiEntity& entity);
+// The vehicle reset, then the turret slots from the entity's turret property rows (-1 past
+// them); more than five warns once and uses the first five.
+void aiSimpleVehiclePhysics_Reset(aiSimpleVehiclePhysics& record, const aiEntity& entity, const int32_t* turretRows,
+                                  uint32_t turretCount);
 void aiShipPhysics_Reset(aiShipPhysics& record, const aiEntity& entity);
 void aiTrainCarriagePhysics_Reset(aiTrainCarriagePhysics& record, const aiEntity& entity);
 // The turret slots from a list of turret property rows; warns with the name when there are more
 // than five. Returns the slots used.
 uint32_t aiSimpleVehiclePhysics_SetTurrets(aiSimpleVehiclePhysics& record, const char* name, const int32_t* rows,
                                            uint32_t count);
+
+// The properties of the record's m_propertiesIndex in the running mission's archive; null
+// without an archive or out of its range.
+const aiVehiclePhysicsProperties* aiVehiclePhysics_GetProperties(const aiPhysics& head);
+const aiShipPhysicsProperties* aiShipPhysics_GetProperties(const aiPhysics& head);
+const aiTrainPhysicsProperties* aiTrainPhysics_GetProperties(const aiPhysics& head);
 
 // ---- Steps with explicit properties and time step (what the callbacks run)
 // Null properties: the record is left alone.

@@ -1,1 +1,0 @@
-#include "AI/AI_VehiclePhysics.h"
