@@ -9,6 +9,8 @@
 #include "AI/AI_EntityList.h"
 #include "AI/AI_JobSets.h"
 #include "AI/AI_SwarmActorBridge.h"
+#include "AI/AI_TimeManager.h"
+#include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
@@ -137,6 +139,9 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiCrewManager::CreateInstance(m_entities);
     BuildComponentTables(mission);
     aiManagerRecord_Add("componentTables", true);
+    // Surface physics and local time steps are part of every mission.
+    aiTimeManager_Install();
+    aiVehiclePhysics_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
     m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());

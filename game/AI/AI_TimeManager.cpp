@@ -92,8 +92,4 @@ float coTimeManager_GetLocalTimeStepReckoned(int32_t entityId, float x, float y,
 void aiTimeManager_Install()
 {
     coTimeManager_SetLocalFactorFunction(FactorFromConstants);
-    const coTimeManager* time = coTimeManager::GetInstance();
-    dfStore* events = time != nullptr ? time->GetActiveEventStore() : nullptr;
-    if (events != nullptr && dfConstants_IsInitialised() && !dfConstants_IsValid(coTimeConstant_ActiveEvents))
-        dfConstants_RegisterLarge(coTimeConstant_ActiveEvents, events);
 }

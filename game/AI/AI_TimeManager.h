@@ -27,6 +27,5 @@ float coTimeManager_LocalFactorOfRows(const coTemporalEvent* rows, uint32_t coun
 float coTimeManager_GetLocalTimeStepReckoned(int32_t entityId, float x, float y, float z, uint32_t framesAhead);
 
 // Installs the reckoned factor as the time manager's local factor (coTimeManager_GetLocalTimeStepAt
-// then multiplies it in while events are active) and registers the time manager's active events
-// as constant 62 when it has them and the constant is free; idempotent.
+// then multiplies it in while events are active); idempotent.
 void aiTimeManager_Install();

@@ -24,6 +24,13 @@ aiVehiclePhysics* aiVehicleEntity::GetVehiclePhysics() const
 void aiVehicleEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
+    if (type == aiEntityType_SimpleVehicle)
+    {
+        if (auto* physics = static_cast<aiSimpleVehiclePhysics*>(GetPhysicsData()))
+            aiSimpleVehiclePhysics_Reset(*physics, *this, nullptr, 0);
+    }
+    else if (aiVehiclePhysics* physics = GetVehiclePhysics())
+        aiVehiclePhysics_Reset(*physics, *this);
 }
 
 void aiVehicleEntity::DestroyComponents()

@@ -154,11 +154,12 @@ void aiTrainCarriagePhysics_Update(aiTrainCarriagePhysics* record);
 void aiShipPhysics_Update(aiShipPhysics* record, const aiVehicleControls* controls);
 void aiShipPhysics_UpdateDying(aiShipPhysics* record);
 
-// Registers the six callbacks with the callback table; idempotent.
+// Registers the six callbacks with the callback table, for the entries that have no routine
+// registered; idempotent.
 void aiVehiclePhysics_RegisterCallbacks();
 
-// Where the dying-ship callback gets its context (the entity code installs it; without one the
-// radius is 0 and the instance counts as finished).
+// Where the dying-ship callback gets its context; by default (and with null) the ship entity's
+// collision model and swarm instance (no ship entity: radius 0, instance finished).
 typedef aiShipDyingContext (*aiShipDyingContextFunction)(uint32_t entityId);
 void aiShipPhysics_SetDyingContextFunction(aiShipDyingContextFunction function);
 

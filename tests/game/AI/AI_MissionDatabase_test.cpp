@@ -198,7 +198,7 @@ TEST_F(aiMissionDatabaseTest, TheFourthDistinctWingmanActorIsReported)
     EXPECT_THAT(text, Not(HasSubstr("wingman 4 flies")));
     EXPECT_THAT(text, HasSubstr("wingman 5 flies plane actor 4"));
     // Three wingman actors: three extra plane entries after the five actor entries.
-    EXPECT_EQ(spec->GetPhysicsPropertiesArchive()->GetPlaneCount(), 8);
+    EXPECT_EQ(spec->GetPhysicsPropertiesArchive()->GetFlightCount(), 8);
     EXPECT_EQ(spec->GetEntityPlacement(5)->physicsPropertiesIndex, 4);
 }
 
