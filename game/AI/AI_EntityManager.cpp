@@ -15,6 +15,7 @@
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "AI/AI_PlayerSupport.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_RoadAndRailMap.h"
 #include "AI/AI_Waypoint.h"
@@ -123,6 +124,9 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiWingmenManager::CreateInstance();
     aiDeathCutsceneManager::CreateInstance();
     aiPlayerSupport::CreateInstance();
+    // What the player's flight step reads: control data (63) and speed matching (64).
+    aiPlayerSupport_PublishControlData();
+    aiPlayerSupport_PublishSpeedMatching(aiSpeedMatchingParams(), aiNetwork_IsNetworkGame());
     aiMission::CreateInstance();
 
     const uint32_t anchors = mission.typeCounts[aiEntityType_Anchor];
