@@ -6,7 +6,6 @@
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_ShipEntity.h"
 #include "AI/AI_PhysicsPropertiesArchive.h"
-#include "AI/AI_TimeManager.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Maths/MA_Scalar.h"
@@ -74,14 +73,8 @@ void aiShipPhysics_Step(aiShipPhysics& record, const aiVehicleControls& controls
     const float rate = throttle <= 0.0f ? properties->MaxDeceleration : properties->MaxAcceleration;
     // Ships never go backwards.
     const float speed = maClamp(state.m_speed + rate * dt * throttle, 0.0f, record.m_maxSpeed);
-    const maQuaternion turn = AxisRotation(controls.steering * dt * properties->MaxTurnRate * (maPi / 180.0f),
-                                           maVector3D(0.0f, 1.0f, 0.0f));
-    maQuaternion_Multiply(&state.m_orientation, maQuaternion(state.m_orientation), turn);
-    const maVector3D nose = Nose(state.m_orientation);
-    state.m_position.x += nose.x * speed * dt;
-    state.m_position.y += nose.y * speed * dt;
-    state.m_position.z += nose.z * speed * dt;
-    state.m_speed = speed;
+    aiSurfacePhysics_TurnAboutUp(state.m_orientation, controls.steering * dt * properties->MaxTurnRate * (maPi / 180.0f));
+    aiSurfacePhysics_MoveAlongNose(state, speed, dt);
 }
 
 void aiShipPhysics_StepDying(aiShipPhysics& record, const aiShipDyingContext& context, float dt)
@@ -110,13 +103,7 @@ void aiShipPhysics_StepDying(aiShipPhysics& record, const aiShipDyingContext& co
     else if (record.m_dyingState == aiShipDyingState_Coasting)
     {
         if (state.m_speed > 0.0f)
-        {
-            state.m_speed -= kCoastDrag * state.m_speed * dt;
-            const maVector3D nose = Nose(state.m_orientation);
-            state.m_position.x += nose.x * state.m_speed * dt;
-            state.m_position.y += nose.y * state.m_speed * dt;
-            state.m_position.z += nose.z * state.m_speed * dt;
-        }
+            aiSurfacePhysics_MoveAlongNose(state, state.m_speed - kCoastDrag * state.m_speed * dt, dt);
         if (context.instanceFinished)
             record.m_dyingState = aiShipDyingState_Done;
     }
@@ -130,14 +117,12 @@ void aiShipPhysics_SetDyingContextFunction(aiShipDyingContextFunction function)
 void aiShipPhysics_Update(aiShipPhysics* record, const aiVehicleControls* controls)
 {
     const aiPhysics& head = record->m_common;
-    aiShipPhysics_Step(*record, *controls, aiShipPhysics_GetProperties(head),
-                       coTimeManager_GetLocalTimeStepAt(int32_t(head.m_entityId), head.m_trajectory.m_position, 0));
+    aiShipPhysics_Step(*record, *controls, aiShipPhysics_GetProperties(head), aiSurfacePhysics_LocalTimeStep(head));
 }
 
 void aiShipPhysics_UpdateDying(aiShipPhysics* record)
 {
     const aiPhysics& head = record->m_common;
     const aiShipDyingContext context = (s_dyingContext != nullptr ? s_dyingContext : ContextFromEntity)(head.m_entityId);
-    aiShipPhysics_StepDying(*record, context,
-                            coTimeManager_GetLocalTimeStepAt(int32_t(head.m_entityId), head.m_trajectory.m_position, 0));
+    aiShipPhysics_StepDying(*record, context, aiSurfacePhysics_LocalTimeStep(head));
 }

@@ -4,7 +4,6 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_PhysicsPropertiesArchive.h"
-#include "AI/AI_TimeManager.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_Scalar.h"
@@ -178,6 +177,5 @@ void aiTrainCarriagePhysics_Step(aiTrainCarriagePhysics& record, const aiTrainPh
 void aiTrainCarriagePhysics_Update(aiTrainCarriagePhysics* record)
 {
     const aiPhysics& head = record->m_common;
-    aiTrainCarriagePhysics_Step(*record, aiTrainPhysics_GetProperties(head),
-                                coTimeManager_GetLocalTimeStepAt(int32_t(head.m_entityId), head.m_trajectory.m_position, 0));
+    aiTrainCarriagePhysics_Step(*record, aiTrainPhysics_GetProperties(head), aiSurfacePhysics_LocalTimeStep(head));
 }

@@ -18,29 +18,6 @@ namespace
 constexpr uint32_t kTurretRowsConstant = 58;
 constexpr uint32_t kPhysicsFlag_KeepMoving = 0x80; // counts as moving while set
 
-maQuaternion YawRotation(float angle)
-{
-    maQuaternion q;
-    maQuaternion_FromAxisAngle(&q, maRotationAboutAxis{angle, maVector3D(0.0f, 1.0f, 0.0f)});
-    return q;
-}
-
-void TurnAboutUp(maQuaternion& orientation, float angle)
-{
-    const maQuaternion turn = YawRotation(angle);
-    maQuaternion_Multiply(&orientation, maQuaternion(orientation), turn);
-}
-
-void MoveAlongNose(aiPhysicsState& state, float speed, float dt)
-{
-    maVector3D nose;
-    maQuaternion_GetZAxis(&nose, state.m_orientation);
-    state.m_position.x += nose.x * speed * dt;
-    state.m_position.y += nose.y * speed * dt;
-    state.m_position.z += nose.z * speed * dt;
-    state.m_speed = speed;
-}
-
 // Lays the vehicle onto the ground: height from the ground query, attitude eased towards the
 // ground plane with the nose kept.
 void FollowGround(aiVehiclePhysics& record, float dt)
@@ -63,11 +40,6 @@ void FollowGround(aiVehiclePhysics& record, float dt)
     maQuaternion_Slerp(&state.m_orientation, std::min(3.0f * dt, 1.0f), maQuaternion(state.m_orientation), target);
 }
 
-float LocalStep(const aiPhysics& head)
-{
-    return coTimeManager_GetLocalTimeStepAt(int32_t(head.m_entityId), head.m_trajectory.m_position, 0);
-}
-
 const wsTurretProperties* TurretRows(uint32_t* count)
 {
     *count = 0;
@@ -78,6 +50,31 @@ const wsTurretProperties* TurretRows(uint32_t* count)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+float aiSurfacePhysics_LocalTimeStep(const aiPhysics& head)
+{
+    return coTimeManager_GetLocalTimeStepAt(int32_t(head.m_entityId), head.m_trajectory.m_position, 0);
+}
+
+void aiSurfacePhysics_TurnAboutUp(maQuaternion& orientation, float angle)
+{
+    maQuaternion turn;
+    maQuaternion_FromAxisAngle(&turn, maRotationAboutAxis{angle, maVector3D(0.0f, 1.0f, 0.0f)});
+    maQuaternion_Multiply(&orientation, maQuaternion(orientation), turn);
+}
+
+void aiSurfacePhysics_MoveAlongNose(aiPhysicsState& state, float speed, float dt)
+{
+    maVector3D nose;
+    maQuaternion_GetZAxis(&nose, state.m_orientation);
+    state.m_position.x += nose.x * speed * dt;
+    state.m_position.y += nose.y * speed * dt;
+    state.m_position.z += nose.z * speed * dt;
+    state.m_speed = speed;
+}
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -159,11 +156,12 @@ void aiVehiclePhysics_Step(aiVehiclePhysics& record, const aiVehicleControls& co
     if (properties->TurnOnSpotRate > 0.0f || speed > 0.0f)
     {
         const float radius = properties->MinTurningCircleRadius;
+        // Without a turning circle the speed sets no limit.
         const float byCircle = radius > 0.0f ? speed / radius : std::fabs(controls.steering);
         const float limit = std::max(properties->TurnOnSpotRate, byCircle) * dt;
-        TurnAboutUp(state.m_orientation, maClamp(controls.steering * dt, -limit, limit));
+        aiSurfacePhysics_TurnAboutUp(state.m_orientation, maClamp(controls.steering * dt, -limit, limit));
     }
-    MoveAlongNose(state, speed, dt);
+    aiSurfacePhysics_MoveAlongNose(state, speed, dt);
 
     const bool moving = std::fabs(speed) > 0.001f || (record.m_common.m_physicsFlags & kPhysicsFlag_KeepMoving) != 0;
     if (record.m_clampToTerrain != 0 && (moving || record.m_moving != 0 || record.m_groundRequest != 0))
@@ -205,7 +203,7 @@ void aiVehiclePhysics_StepDying(aiVehiclePhysics& record, float dt)
 void aiVehiclePhysics_Update(aiVehiclePhysics* record, const aiVehicleControls* controls)
 {
     aiVehiclePhysics_Step(*record, *controls, aiVehiclePhysics_GetProperties(record->m_common),
-                          LocalStep(record->m_common));
+                          aiSurfacePhysics_LocalTimeStep(record->m_common));
 }
 
 void aiSimpleVehiclePhysics_Update(aiSimpleVehiclePhysics* record, const aiSimpleVehicleControls* controls)
@@ -213,12 +211,12 @@ void aiSimpleVehiclePhysics_Update(aiSimpleVehiclePhysics* record, const aiSimpl
     uint32_t rowCount = 0;
     const wsTurretProperties* rows = TurretRows(&rowCount);
     aiSimpleVehiclePhysics_Step(*record, *controls, aiVehiclePhysics_GetProperties(record->m_vehicle.m_common), rows,
-                                rowCount, LocalStep(record->m_vehicle.m_common));
+                                rowCount, aiSurfacePhysics_LocalTimeStep(record->m_vehicle.m_common));
 }
 
 void aiVehiclePhysics_UpdateDying(aiVehiclePhysics* record)
 {
-    aiVehiclePhysics_StepDying(*record, LocalStep(record->m_common));
+    aiVehiclePhysics_StepDying(*record, aiSurfacePhysics_LocalTimeStep(record->m_common));
 }
 
 namespace

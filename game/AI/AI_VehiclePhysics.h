@@ -163,6 +163,12 @@ void aiVehiclePhysics_RegisterCallbacks();
 typedef aiShipDyingContext (*aiShipDyingContextFunction)(uint32_t entityId);
 void aiShipPhysics_SetDyingContextFunction(aiShipDyingContextFunction function);
 
+// Shared by the surface models: the entity's local time step at its position; a turn about the
+// local up axis; a move along the nose at a speed (which becomes m_speed).
+float aiSurfacePhysics_LocalTimeStep(const aiPhysics& head);
+void aiSurfacePhysics_TurnAboutUp(maQuaternion& orientation, float angle);
+void aiSurfacePhysics_MoveAlongNose(aiPhysicsState& state, float speed, float dt);
+
 // Distance a train stops short of the end of its track (metres).
 constexpr float aiTrain_StopShortDistance = 15.0f;
 // Height of a train car's position above the track (metres).
