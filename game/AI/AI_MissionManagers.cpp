@@ -30,36 +30,6 @@ float aiWingmenManager::GetHealthGate(int32_t entityId) const
     return found->second;
 }
 
-bool aiSpawner::AcceptsTeam(int32_t team) const
-{
-    if (teams.empty())
-        return team == 3;
-    for (int32_t accepted : teams)
-        if (accepted == team)
-            return true;
-    return false;
-}
-
-void aiMission::OnEntityDying(int32_t entityId, int32_t team)
-{
-    if (team >= 0 && team < 4)
-        --aliveCounts[team];
-    hooksRun.emplace_back(entityId, "onDying");
-}
-
-void aiMission::OnEntityRespawned(int32_t entityId, int32_t team)
-{
-    if (team >= 0 && team < 4)
-        ++aliveCounts[team];
-    hooksRun.emplace_back(entityId, "onRespawn");
-}
-
-void aiScriptManager_RunHook(int32_t entityId, const char* hook)
-{
-    if (aiScriptManager* scripts = aiScriptManager::GetInstance())
-        scripts->RunHook(entityId, hook);
-}
-
 void aiTokenSystem_ReleaseAllTokens(int32_t entityId)
 {
     if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
