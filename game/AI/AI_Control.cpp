@@ -2,9 +2,9 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "AI/AI_EntityUpdate.h"
+#include "AI/AI_FlightModel.h"
 #include "Maths/MA_Scalar.h"
 
 namespace
@@ -12,13 +12,6 @@ namespace
 constexpr float kHalfPi = 1.5707963f;
 // Below this a distance counts as zero (the sight rates and directions have no meaning there).
 constexpr float kTinyDistance = 1.0e-4f;
-
-float ConstantFloat(const uint32_t* constants, uint32_t id)
-{
-    float value = 0.0f;
-    std::memcpy(&value, &constants[id], sizeof(value));
-    return value;
-}
 
 maVector3D Nose(const maQuaternion& orientation)
 {
@@ -43,21 +36,11 @@ float HorizontalAngle(const maVector3D& nose, const maVector3D& direction)
     return maWrapAngle(std::atan2(direction.x, direction.z) - std::atan2(nose.x, nose.z));
 }
 
-float SpeedFraction(const aiFlightPhysicsRow& row, float speed)
-{
-    const float range = row.MaxAirSpeed - row.MinAirSpeed;
-    if (std::fabs(range) < 0.01f)
-        return 0.5f;
-    return maClamp((speed - row.MinAirSpeed) / range, 0.0f, 1.0f);
-}
-
 float Agility(const aiFlightPhysicsRow& row, float speed, const aiControlSettings& settings)
 {
     if (!settings.speedAffectsAgility)
         return 1.0f;
-    const float slow = row.SlowSpeedAgilityModifier != 0.0f ? row.SlowSpeedAgilityModifier : settings.slowAgility;
-    const float fast = row.FastSpeedAgilityModifier != 0.0f ? row.FastSpeedAgilityModifier : settings.fastAgility;
-    return slow + (fast - slow) * SpeedFraction(row, speed);
+    return aiFlightPhysics_SpeedAgility(row, speed, settings.slowAgility, settings.fastAgility);
 }
 
 // The pull-out command when the ground is too close: the pitch limit (-1..-0.1), or 0 when
@@ -83,10 +66,12 @@ aiControlSettings aiControlSettings_FromConstants(const uint32_t* constants)
     aiControlSettings settings;
     if (constants == nullptr)
         return settings;
-    settings.groundClearance = ConstantFloat(constants, aiUpdateConstant_GroundClearance);
-    settings.speedAffectsAgility = constants[aiFlightConstant_AISpeedAffectsAgility] != 0;
-    settings.slowAgility = ConstantFloat(constants, aiFlightConstant_AISlowSpeedAgilityModifier);
-    settings.fastAgility = ConstantFloat(constants, aiFlightConstant_AIFastSpeedAgilityModifier);
+    aiFlightEnvironment table;
+    table.constants = constants;
+    settings.groundClearance = table.Float(aiUpdateConstant_GroundClearance);
+    settings.speedAffectsAgility = table.Word(aiFlightConstant_AISpeedAffectsAgility) != 0;
+    settings.slowAgility = table.Float(aiFlightConstant_AISlowSpeedAgilityModifier);
+    settings.fastAgility = table.Float(aiFlightConstant_AIFastSpeedAgilityModifier);
     return settings;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AI/AI_EntityPlacement.h"
+#include "AI/AI_FlightModel.h"
 #include "AI/AI_JobKernels.h"
 #include "AI/AI_PhysicsRecord.h"
 
@@ -184,8 +185,7 @@ void aiKnowledge_KernelRoutine(const aiKernelEntityCall& call)
     aiKnowledgeComplex* record = static_cast<aiKnowledgeComplex*>(call.records[kRecordKnowledge]);
     if (avoidance == nullptr || incoming == nullptr || record == nullptr)
         return;
-    float dt = 0.0f;
-    if (call.constants != nullptr)
-        std::memcpy(&dt, &call.constants[aiFlightConstant_TimeStep], sizeof(dt));
-    aiKnowledge_UpdateComplex(*avoidance, *incoming, *record, dt);
+    aiFlightEnvironment table;
+    table.constants = call.constants;
+    aiKnowledge_UpdateComplex(*avoidance, *incoming, *record, table.Float(aiFlightConstant_TimeStep));
 }
