@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "AI/AI_EntityUpdate.h"
-#include "AI/AI_FlightModel.h"
 #include "Maths/MA_Scalar.h"
 
 namespace
@@ -73,11 +72,6 @@ aiControlSettings aiControlSettings_FromConstants(const uint32_t* constants)
     settings.slowAgility = table.Float(aiFlightConstant_AISlowSpeedAgilityModifier);
     settings.fastAgility = table.Float(aiFlightConstant_AIFastSpeedAgilityModifier);
     return settings;
-}
-
-aiAxisVerticals aiControl_AxisVerticals(const maQuaternion& q)
-{
-    return {2.0f * (q.y * q.z - q.w * q.x), 2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z)};
 }
 
 float aiControl_UpY(const maQuaternion& orientation)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "AI/AI_FlightModel.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
@@ -27,13 +28,11 @@ struct aiControlSettings
 aiControlSettings aiControlSettings_FromConstants(const uint32_t* constants);
 
 // Vertical components of the forward (+Z), right (+X) and up (+Y) axes.
-struct aiAxisVerticals
+using aiAxisVerticals = aiAttitude;
+inline aiAxisVerticals aiControl_AxisVerticals(const maQuaternion& orientation)
 {
-    float forwardY;
-    float rightY;
-    float upY;
-};
-aiAxisVerticals aiControl_AxisVerticals(const maQuaternion& orientation);
+    return aiFlightPhysics_Attitude(orientation);
+}
 float aiControl_UpY(const maQuaternion& orientation);
 // 0 wings level, +-pi inverted.
 float aiControl_RollAngle(const maQuaternion& orientation);
