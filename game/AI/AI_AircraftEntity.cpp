@@ -8,6 +8,7 @@
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_EntityModify.h"
+#include "AI/AI_FlightJobs.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
@@ -198,16 +199,6 @@ void aiAircraft_ClearOrders()
     Orders() = aiAircraftOrders();
 }
 
-void aiFlightPhysics_SetDying(aiDyingRecord& record, int32_t deathType, int32_t state, float timer, float factor)
-{
-    if (deathType == 4)
-        deathType = RandomBool() ? 2 : 3;
-    record.m_deathType = deathType;
-    record.m_state = state;
-    record.m_timer = timer;
-    record.m_factor = factor;
-}
-
 aiAircraftEntity::aiAircraftEntity() {}
 
 aiAircraftEntity::~aiAircraftEntity()
@@ -248,7 +239,7 @@ bool aiAircraftEntity::IsLocalPlayer() const
 void aiAircraftEntity::SetDyingParameters(int32_t deathType, int32_t state, float timer, float factor)
 {
     if (aiDyingRecord* record = DyingRecordOf(*this))
-        aiFlightPhysics_SetDying(*record, deathType, state, timer, factor);
+        aiFlightPhysicsDying_Begin(*record, state, timer, deathType, factor);
 }
 
 int32_t aiAircraftEntity::GetDyingDeathType() const
@@ -309,7 +300,7 @@ void aiAircraftEntity::BuildWeaponGroups(const gfxPlaneType& planeType)
     wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
     if (weapons == nullptr)
         return;
-    const wsLoadout* loadout = nullptr;
+    const wsWeaponLoadOutSpec* loadout = nullptr;
     if (IsNetworkGame())
         loadout = planeType.hasNetworkLoadout ? &planeType.networkLoadout
                   : planeType.hasDefaultLoadout ? &planeType.defaultLoadout
@@ -329,31 +320,27 @@ void aiAircraftEntity::BuildWeaponGroups(const gfxPlaneType& planeType)
         loadout = &planeType.loadoutVariants[weaponLoadOutVariant];
     }
 
-    if (!loadout->weaponSpec.empty())
-    {
-        const wsWeaponGroupProperties* spec = weapons->FindWeaponSpec(loadout->weaponSpec.c_str());
-        if (spec == nullptr)
-            crDebug_FatalError("Entity [pID=%d eID=%d model=%s] has an invalid weapon spec", m_placementID, GetId(),
-                               planeType.name.c_str());
-        else
-            m_primaryWeaponGroupHandle = weapons->CreateGroup(wsWeaponList_MachineGun, *spec, GetId(), 0);
-    }
+    if (loadout->HasPrimaryWeapon())
+        m_primaryWeaponGroupHandle =
+            weapons->CreateGroup(wsWeaponList_MachineGun, loadout->GetPrimaryWeaponGroup(), GetId(), 0);
 
-    const size_t groups = loadout->weaponPoints.size() + (HasFlareWeapon ? 1 : 0);
+    const size_t secondaries = loadout->HasSecondaryWeapons() ? loadout->SecondaryWeaponGroups.size() : 0;
+    const size_t groups = secondaries + (HasFlareWeapon ? 1 : 0);
     m_weaponGroupHandles.reserve(groups);
     m_weaponGroupKinds.reserve(groups);
-    for (const wsWeaponGroupProperties& point : loadout->weaponPoints)
+    for (size_t i = 0; i < secondaries; ++i)
     {
-        const int32_t kind = point.weaponPoints.empty() ? int32_t(wsWeaponType_Unknown) : point.weaponPoints[0].weaponType;
-        m_weaponGroupHandles.push_back(weapons->CreateGroup(wsWeaponSystem::ListForKind(kind), point, GetId(), 1));
+        const wsWeaponGroupProperties& group = loadout->SecondaryWeaponGroups[i];
+        const int32_t kind = int32_t(group.GetFirstWeaponType());
+        m_weaponGroupHandles.push_back(weapons->CreateGroup(wsWeaponSystem::ListForKind(kind), group, GetId(), 1));
         m_weaponGroupKinds.push_back(kind);
     }
 
     if (HasFlareWeapon)
     {
         const char* flare = type == aiEntityType_PlayerAircraft ? "PlayerFlareGun" : planeType.flareWeapon.c_str();
-        int32_t flareType = wsWeaponType_Unknown;
-        if (!weapons->FindWeapon(flare, &flareType))
+        const wsWeaponSpecProxy* proxy = wsWeaponSystem::FindWeaponSpecProxy(flare);
+        if (proxy == nullptr)
         {
             crDebug_FatalError("Failed to find '%s' in the weapon system, it should be in the database at "
                                "/global/weapons/%s",
@@ -364,9 +351,8 @@ void aiAircraftEntity::BuildWeaponGroups(const gfxPlaneType& planeType)
             delete m_flareWeaponProperties;
             m_flareWeaponProperties = new wsWeaponGroupProperties();
             wsWeaponPoint point;
-            point.weapon = flare;
-            point.weaponType = flareType;
-            m_flareWeaponProperties->weaponPoints.push_back(point);
+            point.WeaponSpec = proxy;
+            m_flareWeaponProperties->AddWeaponPoint(point);
             m_weaponGroupHandles.push_back(
                 weapons->CreateGroup(wsWeaponList_General, *m_flareWeaponProperties, GetId(), 1));
             m_weaponGroupKinds.push_back(aiAircraft_FlareGroupKind);
@@ -553,7 +539,7 @@ void aiAircraftEntity::ApplyLethalHit(const evEvent_DamageEffect& damage)
         if (aiDyingRecord* record = DyingRecordOf(*this))
         {
             record->m_deathType = k_deathTaxiCrash;
-            record->m_state = aiDyingState_Finished;
+            record->m_dyingState = aiDyingState_Finished;
         }
         return;
     }

@@ -42,14 +42,16 @@ void aiFlakGunEntity::CreateComponents(aiEntityComponents& table)
     }
     const std::string& weapon = actor->weaponPoints.front();
     wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
-    int32_t weaponType = wsWeaponType_Unknown;
-    if (weapons == nullptr || !weapons->FindWeapon(weapon.c_str(), &weaponType) || weaponType != wsWeaponType_Flak)
+    const wsWeaponSpecProxy* proxy = wsWeaponSystem::FindWeaponSpecProxy(weapon.c_str());
+    if (weapons == nullptr || proxy == nullptr || proxy->Type != uint32_t(wsWeaponType_Flak))
     {
         crDebug_FatalError("Non 'wsWeaponType_Flak' weapon [%s] used by aiFlakGunEntity", weapon.c_str());
         return;
     }
     m_groupSpecification = std::make_unique<wsWeaponGroupProperties>();
-    m_groupSpecification->weaponPoints.push_back({weapon, weaponType, -1});
+    wsWeaponPoint point;
+    point.WeaponSpec = proxy;
+    m_groupSpecification->AddWeaponPoint(point);
     m_weaponGroupHandle = weapons->CreateGroup(wsWeaponList_Flak, *m_groupSpecification, GetId(), 1);
     BindWeaponGroups();
 }

@@ -30,40 +30,29 @@ float aiWingmenManager::GetHealthGate(int32_t entityId) const
     return found->second;
 }
 
-bool aiSpawner::AcceptsTeam(int32_t team) const
-{
-    if (teams.empty())
-        return team == 3;
-    for (int32_t accepted : teams)
-        if (accepted == team)
-            return true;
-    return false;
-}
-
-void aiMission::OnEntityDying(int32_t entityId, int32_t team)
-{
-    if (team >= 0 && team < 4)
-        --aliveCounts[team];
-    hooksRun.emplace_back(entityId, "onDying");
-}
-
-void aiMission::OnEntityRespawned(int32_t entityId, int32_t team)
-{
-    if (team >= 0 && team < 4)
-        ++aliveCounts[team];
-    hooksRun.emplace_back(entityId, "onRespawn");
-}
-
-void aiScriptManager_RunHook(int32_t entityId, const char* hook)
-{
-    if (aiScriptManager* scripts = aiScriptManager::GetInstance())
-        scripts->RunHook(entityId, hook);
-}
-
 void aiTokenSystem_ReleaseAllTokens(int32_t entityId)
 {
     if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
         tokens->ReleaseAllTokens(entityId);
+}
+
+aiEntityOccupancyData aiQueryManager::MakeOccupancy(const aiEntity& entity)
+{
+    aiEntityOccupancyData occupancy;
+    occupancy.entityId = uint16_t(entity.GetId());
+    occupancy.team = entity.team;
+    occupancy.type = entity.type;
+    if ((entity.m_stateFlags & aiEntityFlag_HitTestScalingDisabled) != 0)
+        occupancy.flags |= aiOccupancyFlag_NoHitTestScaling;
+    if (const cnCollisionModel* model = entity.GetCollisionModel())
+    {
+        occupancy.position = phyTranslationOf(model->GetWorldMatrix());
+        occupancy.orientation = model->GetOrientation();
+        occupancy.radius = model->GetScaledRadius();
+    }
+    else
+        occupancy.position = entity.GetPosition();
+    return occupancy;
 }
 
 void aiQueryManager::VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisitor& visitor)
@@ -77,13 +66,7 @@ void aiQueryManager::VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisi
         const cnCollisionModel* model = entity != nullptr ? entity->GetCollisionModel() : nullptr;
         if (model == nullptr || id > 0xFFFE)
             continue;
-        aiEntityOccupancyData occupancy;
-        occupancy.entityId = uint16_t(id);
-        occupancy.position = phyTranslationOf(model->GetWorldMatrix());
-        occupancy.orientation = model->GetOrientation();
-        occupancy.team = entity->team;
-        occupancy.type = entity->type;
-        occupancy.radius = model->GetScaledRadius();
+        aiEntityOccupancyData occupancy = aiQueryManager::MakeOccupancy(*entity);
         maAlignedBox own = {occupancy.position, occupancy.position};
         maAlignedBox_Grow(&own, occupancy.radius);
         if (maAlignedBox_Overlaps(own, box) && visitor.Visit(&occupancy) == 0)

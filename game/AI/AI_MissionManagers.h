@@ -83,54 +83,6 @@ public:
     bool playing = false;
 };
 
-// The mission's side of entity deaths and respawns: alive counts per team, the script hooks
-// run ("onDying", "onRespawn" with the entity id), the spawners and the switch that makes the
-// player's death end the mission.
-struct aiSpawner
-{
-    int32_t id = -1;
-    bool available = true;
-    // Empty: only Hostile (3).
-    std::vector<int32_t> teams;
-    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
-    maQuaternion orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
-
-    bool AcceptsTeam(int32_t team) const;
-};
-
-class aiMission : public crSingleton<aiMission>, public aiRecordedManager
-{
-public:
-    aiMission() : aiRecordedManager("aiMission") {}
-
-    // Lowers the team's alive count and runs the entity's "onDying" hook.
-    void OnEntityDying(int32_t entityId, int32_t team);
-    // Raises the team's alive count and runs the entity's "onRespawn" hook.
-    void OnEntityRespawned(int32_t entityId, int32_t team);
-    void OnEntityChanged(int32_t entityId) { changedEntities.push_back(entityId); }
-    void Update(float) { aiStandInCalls_Add("aiMission:Update"); }
-
-    int32_t aliveCounts[4] = {};
-    std::vector<std::pair<int32_t, std::string>> hooksRun;
-    std::vector<int32_t> changedEntities;
-    std::vector<aiSpawner> spawners;
-    bool playerDeathEndsMission = false;
-    // Crew look overrides of aircraft: {entity id, pilot or gunner index, variant}.
-    struct CrewOverride
-    {
-        int32_t entityId;
-        int32_t index;
-        int32_t variant;
-    };
-    std::vector<CrewOverride> pilotOverrides;
-    std::vector<CrewOverride> gunnerOverrides;
-    // The mission plays a sequence when the player dies; its respawn view (two points) in
-    // network games.
-    bool playsPlayerDeathSequence = false;
-    maVector3D respawnView[2] = {maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f)};
-    bool respawnPossible = true;
-};
-
 // Squads are told when a member begins dying.
 class aiSquadManager : public crSingleton<aiSquadManager>, public aiRecordedManager
 {
@@ -138,8 +90,15 @@ public:
     aiSquadManager() : aiRecordedManager("aiSquadManager") {}
     void NotifyEntityDying(int32_t entityId) { dyingEntities.push_back(entityId); }
     void Update(float) { aiStandInCalls_Add("aiSquadManager:Update"); }
+    // The squad the entity belongs to; -1 for none.
+    int32_t FindSquadOf(int32_t entityId) const
+    {
+        const auto found = squadOfEntity.find(entityId);
+        return found != squadOfEntity.end() ? found->second : -1;
+    }
 
     std::vector<int32_t> dyingEntities;
+    std::map<int32_t, int32_t> squadOfEntity;
 };
 
 // The query manager's record of one entity, indexed by the entity's occupancy id.
@@ -167,6 +126,7 @@ struct aiEntityOccupancyData
 
 typedef utlVisitor<unsigned char, aiEntityOccupancyData*> aiOccupancyVisitor;
 struct ivResultDatabase;
+class aiEntity;
 
 // Procedure ids of the query manager's pipe; the least form answers every query "none".
 constexpr uint32_t aiQueryProcedure_First = 0x0A510001;
@@ -199,6 +159,9 @@ public:
     // Least form: the records handed over are made from the entities' collision models on each
     // visit, not kept in a box tree.
     static void VisitEntitiesInBox(const maAlignedBox& box, aiOccupancyVisitor& visitor);
+    // The record of one entity as the least form makes it (id, pose from its collision model,
+    // team, type, the no-scaling flag).
+    static aiEntityOccupancyData MakeOccupancy(const aiEntity& entity);
 
 private:
     uint32_t m_capacity;
@@ -218,21 +181,6 @@ public:
 };
 
 #undef AI_RECORDED_SINGLETON
-
-// The mission's script hooks of entities: runs are recorded (entity id, hook); clones take
-// their prototype's hooks.
-class aiScriptManager : public crSingleton<aiScriptManager>
-{
-public:
-    void RunHook(int32_t entityId, const char* hook) { hooksRun.emplace_back(entityId, hook); }
-    void CopyHooks(int32_t prototypeId, int32_t cloneId) { copies.emplace_back(prototypeId, cloneId); }
-    void OnEntitySpawned(int32_t entityId) { RunHook(entityId, "onSpawned"); }
-
-    std::vector<std::pair<int32_t, std::string>> hooksRun;
-    std::vector<std::pair<int32_t, int32_t>> copies;
-};
-// The manager of the mission's script manager, when there is one.
-void aiScriptManager_RunHook(int32_t entityId, const char* hook);
 
 // Attack and defend tokens: an entity that deactivates, dies or respawns gives back every token
 // it holds and every token held on it.
@@ -261,3 +209,7 @@ public:
     int32_t airTarget = -1;
     int32_t friendlyTarget = -1;
 };
+
+// The running mission and its script manager live in their own files; callers of the managers
+// see them through this header as before.
+#include "AI/AI_Mission.h"

@@ -124,8 +124,20 @@ public:
     void SetOptionFlags(uint32_t flags) { m_optionFlags = flags; }
 
     // Game flow signals posted by the game ("death"); the last one is kept.
-    void PostFlowSignal(const char* signal) { m_lastFlowSignal = crString(signal != nullptr ? signal : ""); }
+    void PostFlowSignal(const char* signal)
+    {
+        m_lastFlowSignal = crString(signal != nullptr ? signal : "");
+        ++m_flowSignalCount;
+    }
     const char* GetLastFlowSignal() const { return m_lastFlowSignal.c_str(); }
+    uint32_t GetFlowSignalCount() const { return m_flowSignalCount; }
+
+    // How the mission ended (0 while it runs; 1 completed, 7 network game ended).
+    int32_t GetMissionEndState() const { return m_missionEndState; }
+    void SetMissionEndState(int32_t state) { m_missionEndState = state; }
+    // The network game's result was already handled (no completion rewards then).
+    bool IsNetworkResultHandled() const { return m_networkResultHandled; }
+    void SetNetworkResultHandled(bool handled) { m_networkResultHandled = handled; }
 
     // Entities that count as targets for progression (the registry of the campaign state).
     void RegisterTarget(int32_t entityId) { m_targets.push_back(entityId); }
@@ -146,6 +158,9 @@ private:
     uint32_t m_gameModifiers = 0;
     aiMissionSpec* m_missionSpec = nullptr;
     crString m_lastFlowSignal;
+    uint32_t m_flowSignalCount = 0;
+    int32_t m_missionEndState = 0;
+    bool m_networkResultHandled = false;
     std::vector<int32_t> m_targets;
     bool m_manoeuvresEnabled = true;
     uint32_t m_optionFlags = 0;

@@ -3,12 +3,15 @@
 // stack while it exists and holds the two profile-upgrade callbacks the game gives it.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "GameFlow/FW_FocusStack.h"
 #include "Input/SignalManager/CTL_InputConfig.h"
 #include "Utility/CR_Singleton.h"
 
 class fwFlowNode;
+class meStatisticsDatabase;
 class utlSerializer;
 
 struct meProfileRecord;
@@ -42,8 +45,29 @@ public:
     // The flight-controls setting: 0, 1 or 2.
     int32_t GetFlightControls() const { return m_flightControls; }
     void SetFlightControls(int32_t setting) { m_flightControls = setting; }
+    // The difficulty the player plays at (an index of the difficulty table).
+    int32_t GetDifficulty() const { return m_difficulty; }
+    void SetDifficulty(int32_t difficulty) { m_difficulty = difficulty; }
+
+    // A completed mission; with grantRewards set the mission's rewards are granted too. Least
+    // form: the completions are kept in order.
+    struct MissionCompletion
+    {
+        std::string mission;
+        int32_t difficulty;
+        int32_t grantRewards;
+    };
+    void SetMissionCompleted(const char* mission, const meStatisticsDatabase* statistics, int32_t difficulty,
+                             int32_t grantRewards)
+    {
+        (void)statistics;
+        m_completions.push_back({mission != nullptr ? mission : "", difficulty, grantRewards});
+    }
+    const std::vector<MissionCompletion>& GetCompletions() const { return m_completions; }
 
 private:
+    std::vector<MissionCompletion> m_completions;
+    int32_t m_difficulty = 0;
     ctlInputSignals m_inputSignals;
     bool m_inputConfigChanged = false;
     int32_t m_flightControls = 0;

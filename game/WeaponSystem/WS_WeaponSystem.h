@@ -1,33 +1,244 @@
 #pragma once
-// Least form of what the entity update needs of the weapon system beside the weapon groups
-// (WS_WeaponGroup.h): the 56-byte weapon specification, weapon ranges, the per-turret routine
-// the bindings and turret jobs call, the turret property rows jobs read (dataflow constant 58)
-// and the per-step update that steps the flak batteries.
+// The weapon system: the run-time weapon specs (one per weapon record of "global/weapons"), the
+// registrations of a mission's weapon groups and weapons, the arrays they are built into at
+// mission start (one per class, never resized until the mission ends), the per-frame main-thread
+// step and the weapon job stage of the simulation batch.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "Job/JOB_Wait.h"
+#include "Utility/CR_Singleton.h"
+#include "WeaponSystem/WS_WeaponTypes.h"
+
+class JobBatch;
+class aiEntity;
+class aiWeaponGroup;
+class aiMachineGunGroup;
+class wsMachineGunWeapon;
+class wsWeaponGroup;
+class wsWeaponGroupProperties;
+class wsWeaponSpecProxy;
+class wsProjectilePool;
+class wsProjectileEffectList;
 struct aiTurretHead;
 
-// The 56 bytes a remote weapon-spec request answers with.
+// The run-time weapon record: a flat copy of one wsWeaponSpecProxy.
 struct wsWeaponSpec
 {
-    float range = 0.0f;        // metres; dataflow constant 54 for the player's primary group
-    float muzzleSpeed = 0.0f;
-    float damage = 0.0f;
-    int32_t weaponType = 0;    // wsWeaponType
-    float reserved[10] = {};
+    char name[64];
+    // 1 for the first record of "global/weapons"; -1 in a record never filled.
+    int32_t index;
+    int32_t Type;
+    uint32_t ActiveProjectileLimit;
+    float DamageRange;
+    float VisualRange;
+    float DamageStartFalloffDistance;
+    float ProjectileSpeed;
+    float OverheatThreshold;
+    float OverheatRateOfFire;
+    float HeatUpRate;
+    float CoolDownRate;
+    float RateOfFire;
+    float AceKillRateOfFire;
+    float Damage;
+    float ExplosiveDamage;
+    float HitZoneDamage;
+    float Gravity;
+    uint32_t AmmoCount;
+    float ReloadTime;
+    float RechargeTime;
+    float ExplosionDamageRadius;
+    char VisualModel[32];
+    char VisualModelOnPlane[32];
+    const void* SoundWeaponType;
 };
-static_assert(sizeof(wsWeaponSpec) == 56);
 
-class wsWeaponGroup;
-class wsWeaponSystem;
+// Resets a record: index -1, numbers 0, empty strings, no sound type.
+void wsWeaponSpec_Reset(wsWeaponSpec* spec);
+// Fills a record from its proxy (index given).
+void wsWeaponSpec_Fill(wsWeaponSpec* spec, const wsWeaponSpecProxy& proxy, int32_t index);
 
-// The range of a group's first weapon (as registered with wsWeapon_SetRange); the fallback
-// when the group, its points or the range are missing.
+// The fourteen 32-bit fields a weapon-spec request of the AI jobs answers with.
+struct wsWeaponSpecResult
+{
+    int32_t weaponType = 0;
+    float damageRange = 0.0f;    // metres; dataflow constant 54 for the player's primary group
+    float projectileSpeed = 0.0f;
+    float rateOfFire = 0.0f;
+    float damage = 0.0f;
+    float gravity = 0.0f;
+    float explosionDamageRadius = 0.0f;
+    int32_t ammunition = 0;
+    float torpedoHeightMin = 0.0f;
+    float torpedoHeightMax = 0.0f;
+    float torpedoSpeedMin = 0.0f;
+    float torpedoSpeedMax = 0.0f;
+    float torpedoAngleMin = 0.0f;
+    float torpedoAngleMax = 0.0f;
+};
+static_assert(sizeof(wsWeaponSpecResult) == 56);
+
+// Roles of a group and of its weapons.
+enum wsWeaponRole : int32_t
+{
+    wsWeaponRole_Primary = 0,
+    wsWeaponRole_Secondary = 1,
+    wsWeaponRole_Turret = 2,
+    wsWeaponRole_Default = 3,
+};
+
+// Legacy group lists the entities bind their groups through (handle = index in the list).
+enum wsWeaponList : int32_t
+{
+    wsWeaponList_MachineGun = 0,
+    wsWeaponList_Launcher,
+    wsWeaponList_General,
+    wsWeaponList_Flak,
+    wsWeaponList_Count,
+};
+
+// Weapons one weapon job covers at most.
+constexpr uint32_t wsWeaponJob_BatchSize = 32;
+
+// Weapon kinds in job-table order.
+enum wsWeaponKind : int32_t
+{
+    wsWeaponKind_MachineGun = 0,
+    wsWeaponKind_Flak,
+    wsWeaponKind_BattleCannon,
+    wsWeaponKind_Bomb,
+    wsWeaponKind_Rocket,
+    wsWeaponKind_Count,
+};
+
+class wsWeaponSystem : public crSingleton<wsWeaponSystem>
+{
+public:
+    struct GroupEntry
+    {
+        const wsWeaponGroupProperties* properties;
+        int32_t entity;
+        int32_t role;
+    };
+    struct WeaponEntry
+    {
+        const wsWeaponSpec* spec;
+        int32_t entity;
+        int32_t role;
+    };
+    struct MachineGunEntry
+    {
+        const wsWeaponSpec* spec;
+        float timingOffset;
+        int32_t player;
+        int32_t entity;
+        int32_t role;
+    };
+
+    wsWeaponSystem();
+    ~wsWeaponSystem() override;
+
+    // Life cycle.
+    void Initialise();
+    void Clear();
+    void Reset();
+
+    // Registration; each returns the new entry's index.
+    int32_t AddMachineGunGroup(const wsWeaponGroupProperties* properties, int32_t entity, int32_t role);
+    int32_t AddRocketLauncher(const wsWeaponGroupProperties* properties, int32_t entity, int32_t role);
+    int32_t AddBombLauncher(const wsWeaponGroupProperties* properties, int32_t entity, int32_t role);
+    int32_t AddFlakLauncher(const wsWeaponGroupProperties* properties, int32_t entity, int32_t role);
+    int32_t AddMachineGunWeapon(const wsWeaponSpec* spec, float timingOffset, int32_t player, int32_t entity,
+                                int32_t role);
+    int32_t AddFlakWeapon(const wsWeaponSpec* spec, int32_t entity, int32_t role);
+    int32_t AddRocketWeapon(const wsWeaponSpec* spec, int32_t entity, int32_t role);
+    int32_t AddBombWeapon(const wsWeaponSpec* spec, int32_t entity, int32_t role);
+    int32_t AddBattleCannonWeapon(const wsWeaponSpec* spec, int32_t entity, int32_t role);
+
+    // Lookups.
+    int32_t GetWeaponSpecCount() const { return m_specCount; }
+    const wsWeaponSpec* GetWeaponSpec(int32_t index) const { return &m_specs[index]; }
+    // The first spec whose name contains the text; null when none.
+    const wsWeaponSpec* FindWeaponSpec(const char* text) const;
+    // The weapon record of "global/weapons" with exactly this name; null when none.
+    static const wsWeaponSpecProxy* FindWeaponSpecProxy(const char* name);
+
+    aiMachineGunGroup* GetMachineGunGroup(int32_t index) const;
+    int32_t GetMachineGunGroupCount() const { return m_machineGunGroupCount; }
+    wsMachineGunWeapon* GetMachineGunWeapon(int32_t handle) const;
+    int32_t GetMachineGunWeaponCount() const { return m_machineGunCount; }
+    int32_t GetWeaponCount(wsWeaponKind kind) const;
+    void SetMachineGunWeaponActive(int32_t handle, uint8_t active);
+    uint8_t IsMachineGunWeaponActive(int32_t handle) const;
+    uint8_t IsMachineGunGroupActive(int32_t index) const;
+
+    wsProjectilePool* GetProjectilePool() const { return m_pool; }
+    wsProjectileEffectList* GetProjectileEffectList() const { return m_effects; }
+
+    // Per frame.
+    void Update(float timeStep);
+    void UpdateAttachedWeapons();
+    void PrepareJobs(float timeStep);
+    void DebugDraw();
+    // Once per mission: stage 5 of the simulation batch.
+    void AddJobs(JobBatch& batch);
+    // Waits for the weapon jobs of the last kick, when there are any.
+    void WaitForJobs();
+
+    // Machine-gun switches the job reads.
+    uint8_t noOverheatCheat = 0;
+    uint8_t noOverheatModifier = 0;
+    uint8_t aceKillFire = 0;
+
+    // Dirty marks set by the entity code.
+    uint8_t weaponGroupsChanged = 0;
+    uint8_t turretGroupsChanged = 0;
+
+    // Legacy group lists (entities still bind their groups through these handles).
+    static wsWeaponList ListForKind(int32_t kind);
+    int32_t CreateGroup(int32_t list, const wsWeaponGroupProperties& specification, int32_t entityId, int32_t flag);
+    wsWeaponGroup* Resolve(int32_t list, int32_t handle) const;
+    int32_t GetGroupCount(int32_t list) const;
+
+    // Set when component storage moved: the entities re-resolve their handles.
+    bool rebindPending = false;
+
+private:
+    void LoadWeaponSpecs();
+    void RefreshGroups();
+
+    int32_t m_specCount = 0;
+    wsWeaponSpec* m_specs = nullptr;
+    wsProjectilePool* m_pool = nullptr;
+    wsProjectileEffectList* m_effects = nullptr;
+
+    std::vector<GroupEntry> m_machineGunGroupEntries;
+    aiMachineGunGroup* m_machineGunGroups = nullptr;
+    int32_t m_machineGunGroupCount = 0;
+    uint8_t* m_machineGunGroupActive = nullptr;
+    // Launchers and turret groups come with their weapon kinds; only their registrations exist.
+    std::vector<GroupEntry> m_rocketLauncherEntries;
+    std::vector<GroupEntry> m_flakLauncherEntries;
+    std::vector<GroupEntry> m_bombLauncherEntries;
+
+    std::vector<MachineGunEntry> m_machineGunEntries;
+    wsMachineGunWeapon* m_machineGuns = nullptr;
+    int32_t m_machineGunCount = 0;
+    uint8_t* m_machineGunActive = nullptr;
+    uint8_t* m_machineGunFired = nullptr;
+    std::vector<WeaponEntry> m_weaponEntries[wsWeaponKind_Count];
+
+    JobEvent m_jobsDone;
+    uint8_t m_jobsKicked = 0;
+    // Parameter areas point at these switches for the whole mission.
+
+    std::vector<std::unique_ptr<wsWeaponGroup>> m_lists[wsWeaponList_Count];
+};
+
+// Least form of what the entity update needs beside the weapon groups.
 float wsWeaponGroup_GetRange(const wsWeaponGroup* group, float fallback);
-// Ranges of weapons by name ("global/weapons" holds them with the weapon system).
-void wsWeapon_SetRange(const char* weapon, float range);
-void wsWeapon_ClearRanges();
 
 // One row of the turret properties (dataflow constant 58).
 struct wsTurretProperties
@@ -41,16 +252,13 @@ struct wsTurretProperties
 };
 static_assert(sizeof(wsTurretProperties) == 32);
 
-// The per-turret routine of "AI_TurretUpdateJob" and of the turret bindings: one turret
-// record with its owner's physics record and the small constants (the kernels' turret routine
-// shape). Least form: counts the call and changes nothing.
+// The per-turret routine of "AI_TurretUpdateJob" and of the turret bindings. Least form: counts
+// the call and changes nothing.
 void wsTurret_Update(aiTurretHead* turret, void* ownerPhysics, const uint32_t* constants);
-// Turret records the routine has been called for since the last reset.
 uint64_t wsTurret_GetUpdateCount();
 void wsTurret_ResetUpdateCount();
 
-// The weapon system's per-step update: steps the entity manager's flak batteries with t
-// (recorded as "wsWeaponSystem:Update").
+// The weapon system's per-step update (the in-game step calls it).
 void wsWeaponSystem_Update(wsWeaponSystem& system, float timeStep);
 // Registers the turret property rows (one default row) as dataflow constant 58.
 void wsTurretProperties_Register();

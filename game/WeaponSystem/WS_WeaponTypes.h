@@ -1,6 +1,6 @@
 #pragma once
-// The kinds of weapon that damage records and events name. The weapon system proper comes
-// later; only the values are fixed here.
+// The kinds of weapon: weapon records, damage records, events and statistics name them. The
+// database knows the enumeration as "wsWeaponType" (WS_WeaponLoadOut.cpp).
 
 #include <cstdint>
 

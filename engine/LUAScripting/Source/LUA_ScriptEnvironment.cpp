@@ -265,6 +265,67 @@ bool luaScriptEnvironment::RunSource(const char* source, size_t length, const ch
     return true;
 }
 
+bool luaScriptEnvironment::CallFunction(const char* name, const char* types, ...)
+{
+    va_list arguments;
+    va_start(arguments, types);
+    const bool called = CallFunctionV(name, types, arguments);
+    va_end(arguments);
+    return called;
+}
+
+bool luaScriptEnvironment::CallFunctionV(const char* name, const char* types, va_list arguments)
+{
+    if (m_state == nullptr || name == nullptr)
+        return false;
+    const int top = lua_gettop(m_state);
+    lua_getglobal(m_state, name);
+    if (!lua_isfunction(m_state, -1))
+    {
+        lua_settop(m_state, top);
+        char text[kMessageSize];
+        std::snprintf(text, sizeof(text), "'%s' is not a script function", name);
+        SetError(text);
+        return false;
+    }
+    int count = 0;
+    for (const char* type = types != nullptr ? types : ""; *type != '\0'; ++type, ++count)
+    {
+        switch (*type)
+        {
+        case 'i':
+        case 'b':
+            lua_pushinteger(m_state, va_arg(arguments, int));
+            break;
+        case 'd':
+            lua_pushnumber(m_state, va_arg(arguments, double));
+            break;
+        case 's':
+        {
+            const char* text = va_arg(arguments, const char*);
+            lua_pushstring(m_state, text != nullptr ? text : "");
+            break;
+        }
+        default:
+        {
+            lua_settop(m_state, top);
+            char text[kMessageSize];
+            std::snprintf(text, sizeof(text), "unknown argument type '%c' calling '%s'", *type, name);
+            SetError(text);
+            return false;
+        }
+        }
+    }
+    if (lua_pcall(m_state, count, 0, 0) != 0)
+    {
+        SetError(lua_tostring(m_state, -1));
+        lua_settop(m_state, top);
+        return false;
+    }
+    lua_settop(m_state, top);
+    return true;
+}
+
 void luaScriptEnvironment_RegisterFunction(luaScriptEnvironment* environment, const char* tableName,
                                            const char* name, luaNativeFunction function,
                                            int32_t expectedArguments, int32_t index)

@@ -3,6 +3,7 @@
 // math libraries. Nothing is loaded from files: dofile and loadfile are gone, and every
 // text handed to the compiler is refused when it is a precompiled (binary) chunk.
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +29,11 @@ public:
     bool Run(const void* compiled, size_t size);
     // Loads a source chunk under a name and calls it without arguments.
     bool RunSource(const char* source, size_t length, const char* chunkName);
+    // Calls a global function with arguments of the types given one letter each: 'i' int32_t,
+    // 'd' double, 's' text, 'b' bool (passed as int). False, with the message kept, when the
+    // global is not a function, a type letter is unknown or the call fails.
+    bool CallFunction(const char* name, const char* types, ...);
+    bool CallFunctionV(const char* name, const char* types, va_list arguments);
 
     int32_t GetErrorLine() const { return m_errorLine; }
     const char* GetErrorMessage() const { return m_errorMessage; }

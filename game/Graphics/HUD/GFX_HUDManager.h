@@ -1,9 +1,33 @@
 #pragma once
-// Least form of the head-up display manager: the letterbox mode the manoeuvres switch.
+// Least form of the head-up display manager: the letterbox mode the manoeuvres switch, the
+// damage-direction source, the crosshair's aim and the level's elements found by name.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
+
+// A HUD element: its update and hide operations are counted.
+class gfxHUDElement
+{
+public:
+    explicit gfxHUDElement(const char* name) : m_name(name != nullptr ? name : "") {}
+    virtual ~gfxHUDElement() = default;
+
+    virtual void Update() { ++m_updates; }
+    virtual void Hide() { m_hidden = true; }
+    const char* GetName() const { return m_name.c_str(); }
+    uint32_t GetUpdateCount() const { return m_updates; }
+    bool IsHidden() const { return m_hidden; }
+
+private:
+    std::string m_name;
+    uint32_t m_updates = 0;
+    bool m_hidden = false;
+};
 
 class gfxHUDManager : public crSingleton<gfxHUDManager>
 {
@@ -20,11 +44,40 @@ public:
     // The entity the damage-direction indicator points at (-1 none).
     void SetDamageSource(int32_t entityId) { m_damageSource = entityId; }
     int32_t GetDamageSource() const { return m_damageSource; }
+    // The "Crosshair" element: its stored aim point (world) and the entity under it (-1 none).
+    void SetCrosshair(const maVector3D& aimPoint, int32_t target)
+    {
+        m_crosshairAim = aimPoint;
+        m_crosshairSet = true;
+        m_crosshairTarget = target;
+    }
+    bool HasCrosshair() const { return m_crosshairSet; }
+    const maVector3D& GetCrosshairAimPoint() const { return m_crosshairAim; }
+    int32_t GetCrosshairTarget() const { return m_crosshairTarget; }
+
+    // The manager owns the element; the first of a name is the one found.
+    gfxHUDElement* AddElement(const char* name)
+    {
+        m_elements.push_back(std::make_unique<gfxHUDElement>(name));
+        return m_elements.back().get();
+    }
+    // Null when no element has the name.
+    gfxHUDElement* FindElement(const char* name) const
+    {
+        for (const std::unique_ptr<gfxHUDElement>& element : m_elements)
+            if (name != nullptr && element->GetName() == std::string(name))
+                return element.get();
+        return nullptr;
+    }
 
 private:
+    std::vector<std::unique_ptr<gfxHUDElement>> m_elements;
     bool m_letterbox = false;
     bool m_bars = false;
     int32_t m_damageSource = -1;
+    maVector3D m_crosshairAim = maVector3D(0.0f, 0.0f, 0.0f);
+    bool m_crosshairSet = false;
+    int32_t m_crosshairTarget = -1;
 };
 
 void gfxHUDManager_SetLetterboxMode(bool on);

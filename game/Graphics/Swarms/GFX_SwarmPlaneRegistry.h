@@ -13,7 +13,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Utility/CR_Singleton.h"
-#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 
 class gfxSwarmPlanePool : public gfxSwarmInstancePoolOf<gfxSwarmPlaneInstance>
 {
@@ -42,13 +42,13 @@ struct gfxPlaneType
     gfxSwarmPlanePool* pool = nullptr;
     float scale = 1.0f;
     gfxPlaneFlightProperties flight;
-    // Loadouts: the default and the network one (empty weapon points and spec: none) and the
-    // variants a placement's "weaponLoadOutVariant" picks from.
+    // Loadouts: the player's and the network one, and the variants a placement's
+    // "weaponLoadOutVariant" picks from.
     bool hasDefaultLoadout = false;
-    wsLoadout defaultLoadout;
+    wsWeaponLoadOutSpec defaultLoadout;
     bool hasNetworkLoadout = false;
-    wsLoadout networkLoadout;
-    std::vector<wsLoadout> loadoutVariants;
+    wsWeaponLoadOutSpec networkLoadout;
+    std::vector<wsWeaponLoadOutSpec> loadoutVariants;
     std::string flareWeapon;
     uint32_t pilotCount = 0;
     uint32_t gunnerCount = 0;

@@ -15,15 +15,10 @@
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
+#include "../WeaponSystem/WS_WeaponTestSupport.h"
 
 namespace
 {
-wsWeaponGroupProperties Point(const char* weapon, int32_t weaponType, int32_t node = -1)
-{
-    wsWeaponGroupProperties properties;
-    properties.weaponPoints.push_back({weapon, weaponType, node});
-    return properties;
-}
 
 // An aircraft that answers invulnerable, as a protected player aircraft does.
 class InvulnerableAircraft : public aiAircraftEntity
@@ -44,10 +39,6 @@ protected:
     void SetUp() override
     {
         LifeCycleTest::SetUp();
-        wsWeaponSystem::CreateInstance();
-        wsWeaponSystem::GetInstance()->RegisterWeapon("FlareGun", wsWeaponType_Flare);
-        wsWeaponSystem::GetInstance()->RegisterWeapon("PlayerFlareGun", wsWeaponType_Flare);
-        wsWeaponSystem::GetInstance()->RegisterWeaponSpec("Guns", Point("MG", wsWeaponType_MachineGun));
         gfxSwarmPlaneRegistry::CreateInstance();
         m_pool = std::make_unique<gfxSwarmPlanePool>(4);
         m_type.name = "Spitfire";
@@ -57,11 +48,7 @@ protected:
         m_type.flight.referenceSpeed = 80.0f;
         m_type.flight.groundClearance = 2.0f;
         m_type.flareWeapon = "FlareGun";
-        wsLoadout variant;
-        variant.weaponSpec = "Guns";
-        variant.weaponPoints.push_back(Point("Cannon", wsWeaponType_Cannon));
-        variant.weaponPoints.push_back(Point("Rocket", wsWeaponType_Rocket));
-        m_type.loadoutVariants.push_back(variant);
+        MakeWeapons();
         gfxSwarmPlaneRegistry::GetInstance()->SetPlaneType(0, &m_type);
         aiAircraft_ClearOrders();
         aiNetwork_ClearPlayers();
@@ -69,13 +56,15 @@ protected:
 
     void TearDown() override
     {
+        // The entities go first; the weapon records before the environment that holds the database.
+        m_manager.reset();
+        m_weapons.Clear();
         LifeCycleTest::TearDown();
         aiEntity_SetCollisionPrototypeLookup(nullptr);
         g_prototype = nullptr;
         m_prototype.reset();
         cnCollisionManager::DestroyInstance();
         gfxSwarmPlaneRegistry::DestroyInstance();
-        wsWeaponSystem::DestroyInstance();
         aiNetwork_ClearPlayers();
     }
 
@@ -94,6 +83,24 @@ protected:
         Class* raw = aircraft.get();
         m_entities.push_back(std::move(aircraft));
         return raw;
+    }
+
+    // Weapon records, the weapon system and the type's one load-out variant (again after a test
+    // cleared the database).
+    void MakeWeapons()
+    {
+        m_weapons.Clear();
+        m_weapons.Add("FlareGun", wsWeaponType_Flare);
+        m_weapons.Add("PlayerFlareGun", wsWeaponType_Flare);
+        const wsWeaponSpecProxy* mg = m_weapons.Add("MG", wsWeaponType_MachineGun);
+        const wsWeaponSpecProxy* cannon = m_weapons.Add("Cannon", wsWeaponType_Cannon);
+        const wsWeaponSpecProxy* rocket = m_weapons.Add("Rocket", wsWeaponType_Rocket);
+        m_weapons.CreateSystem();
+        wsWeaponLoadOutSpec variant;
+        variant.PrimaryWeaponGroup = wsTestGroup({mg});
+        variant.SecondaryWeaponGroups.push_back(wsTestGroup({cannon}));
+        variant.SecondaryWeaponGroups.push_back(wsTestGroup({rocket}));
+        m_type.loadoutVariants = {variant};
     }
 
     // A collision prototype with deaths "Default", "Octopus1" and "Squid1".
@@ -135,6 +142,7 @@ protected:
     }
 
 public:
+    wsTestWeapons m_weapons;
     std::unique_ptr<gfxSwarmPlanePool> m_pool;
     std::unique_ptr<cnCollisionModelPrototype> m_prototype;
     gfxPlaneType m_type;
@@ -205,8 +213,6 @@ TEST_F(AircraftTest, BadLoadoutsAreFatal)
         {"variant", [](AircraftTest&, aiAircraftEntity& plane) { plane.weaponLoadOutVariant = 1; },
          "Weapon loadout variant out of range. Entity \\[pid=0\\] is trying to load \\[index=1\\] but only \\[0..0\\] "
          "variants are valid"},
-        {"spec", [](AircraftTest& t, aiAircraftEntity&) { t.m_type.loadoutVariants[0].weaponSpec = "NoSuchGuns"; },
-         "Entity \\[pID=0 eID=0 model=Spitfire\\] has an invalid weapon spec"},
         {"flare",
          [](AircraftTest& t, aiAircraftEntity& plane) {
              plane.HasFlareWeapon = true;
@@ -247,8 +253,8 @@ TEST_F(AircraftTest, GroundImpactOfInvulnerableAircraftKeepsItAliveAndItsHitCloc
     EXPECT_EQ(plain->GetPlaneInstance()->hitClock, 0.0f);
     ASSERT_NE(Dying(*plain), nullptr);
     EXPECT_EQ(Dying(*plain)->m_deathType, 8);
-    EXPECT_EQ(Dying(*plain)->m_state, aiDyingState_Running);
-    EXPECT_FLOAT_EQ(Dying(*plain)->m_timer, 3.0f);
+    EXPECT_EQ(Dying(*plain)->m_dyingState, aiDyingState_Running);
+    EXPECT_FLOAT_EQ(Dying(*plain)->m_dyingTimer, 3.0f);
     EXPECT_FALSE(plain->GetPlaneInstance()->IsCrewEnabled());
 }
 
@@ -256,6 +262,7 @@ TEST_F(AircraftTest, LethalGroundImpactUnderWaterEndsWithoutEffects)
 {
     cnTestDatabase database;
     database.Create<cnCollisionSettings>("cnCollisionSettings", "CollisionSettings", "global/ai");
+    MakeWeapons();
     cnCollisionManager::CreateInstance();
     gfxLevelWater water;
     water.SetSea(true, 1000.0f);
@@ -267,7 +274,7 @@ TEST_F(AircraftTest, LethalGroundImpactUnderWaterEndsWithoutEffects)
     ASSERT_TRUE(plane->IsDying());
     ASSERT_NE(Dying(*plane), nullptr);
     EXPECT_EQ(Dying(*plane)->m_deathType, 1);
-    EXPECT_EQ(Dying(*plane)->m_state, aiDyingState_Finished);
+    EXPECT_EQ(Dying(*plane)->m_dyingState, aiDyingState_Finished);
     EXPECT_EQ(effects->GetGroundCrashCount(), 0);
     // No break-up: the crew stays aboard.
     EXPECT_TRUE(plane->GetPlaneInstance()->IsCrewEnabled());
@@ -283,7 +290,7 @@ TEST_F(AircraftTest, DyingKindAndBackOnRespawn)
                      std::strlen("Entity (0) is now a DyingAircraft.\n"),
                  "Entity (0) is now a DyingAircraft.\n");
     ASSERT_NE(Dying(*complex), nullptr);
-    EXPECT_EQ(Dying(*complex)->m_state, aiDyingState_Falling);
+    EXPECT_EQ(Dying(*complex)->m_dyingState, aiDyingState_Falling);
 
     evEvent_EntityRespawn respawn;
     respawn.entityId = complex->GetId();

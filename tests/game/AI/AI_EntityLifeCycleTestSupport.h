@@ -44,7 +44,6 @@ protected:
         for (int32_t type = 0; type < 4; ++type)
             evEventManager::GetInstance()->AddListener(type, Listeners()[type]);
         dsDebugMessage::CreateInstance();
-        aiScriptManager::CreateInstance();
         aiTokenSystem::CreateInstance();
         aiPlayerTargetManager::CreateInstance();
         gfxPlaneEffectsListener::CreateInstance();
@@ -60,7 +59,6 @@ protected:
         gfxPlaneEffectsListener::DestroyInstance();
         aiPlayerTargetManager::DestroyInstance();
         aiTokenSystem::DestroyInstance();
-        aiScriptManager::DestroyInstance();
         dsDebugMessage::DestroyInstance();
         evEventManager::DestroyInstance();
         m_environment.reset();

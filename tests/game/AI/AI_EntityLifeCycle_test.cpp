@@ -104,8 +104,9 @@ TEST_F(aiEntityLifeCycle, AKillingHitCarriesTheDamageAndTeamInTheDyingRecord)
               aiPhysicsNetworkFlag_Dying);
     EXPECT_EQ(aiMission::GetInstance()->aliveCounts[aiTeam_Axis], -1);
     EXPECT_EQ(aiSquadManager::GetInstance()->dyingEntities, std::vector<int32_t>{0});
-    EXPECT_EQ(aiScriptManager::GetInstance()->hooksRun.size(), 1u);
+    ASSERT_EQ(aiScriptManager::GetInstance()->hooksRun.size(), 2u);
     EXPECT_EQ(aiScriptManager::GetInstance()->hooksRun[0].second, "onDamaged");
+    EXPECT_EQ(aiScriptManager::GetInstance()->hooksRun[1].second, "onDying");
 }
 
 TEST_F(aiEntityLifeCycle, BeginDyingClearsInvulnerabilityAndThePlayersTargets)
@@ -273,7 +274,7 @@ TEST_F(aiEntityLifeCycle, ForceDeadRaisesNoEvent)
     EXPECT_EQ(entity.type, aiEntityType_DyingAircraft);
     EXPECT_FALSE(entity.IsActive());
     EXPECT_STREQ(ngTrace_GetLastLine(), "Forcing entity (0) into dead state\n");
-    EXPECT_TRUE(aiMission::GetInstance()->hooksRun.empty());
+    EXPECT_TRUE(aiScriptManager::GetInstance()->hooksRun.empty());
 }
 
 TEST_F(aiEntityLifeCycle, OnDeadRaisesTheDeathAndDeactivates)

@@ -18,6 +18,7 @@
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
+#include "../WeaponSystem/WS_WeaponTestSupport.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
 namespace
@@ -407,9 +408,10 @@ TEST_F(GroundEntityTest, FlakGunsNeedAFlakWeaponPoint)
     EXPECT_DEATH(Build(), "aiFlakGunEntity \\[eID=0 pID=0\\] has no weapon point");
 
     flak.weaponPoints.push_back("mg42");
-    wsWeaponSystem::CreateInstance();
-    wsWeaponSystem::GetInstance()->RegisterWeapon("mg42", wsWeaponType_MachineGun);
-    wsWeaponSystem::GetInstance()->RegisterWeapon("flak88", wsWeaponType_Flak);
+    wsTestWeapons weapons;
+    weapons.Add("mg42", wsWeaponType_MachineGun);
+    weapons.Add("flak88", wsWeaponType_Flak);
+    weapons.CreateSystem();
     EXPECT_DEATH(Build(), "Non 'wsWeaponType_Flak' weapon \\[mg42\\] used by aiFlakGunEntity");
 
     flak.weaponPoints[0] = "flak88";
@@ -429,7 +431,6 @@ TEST_F(GroundEntityTest, FlakGunsNeedAFlakWeaponPoint)
     const maMatrix4x4 barrel = gun->GetWeaponPointTransform(0, 0);
     EXPECT_NEAR(barrel.m[2][0], 1.0f, 1e-5f);
     m_manager.reset();
-    wsWeaponSystem::DestroyInstance();
 }
 
 TEST(MuzzleFlash, RestartsAtItsLoopPointAndPassesSoundEventsOn)

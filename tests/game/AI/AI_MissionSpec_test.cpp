@@ -18,6 +18,7 @@
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
+#include "../WeaponSystem/WS_WeaponTestSupport.h"
 #include "Maths/MA_Curve.h"
 
 using ::testing::HasSubstr;
@@ -483,8 +484,9 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     // entities are live classes; the flak gun needs its type's weapon point and weapon.
     const aiEntityPlacement* flak = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("flakgun"));
     ASSERT_NE(flak, nullptr);
-    wsWeaponSystem::CreateInstance();
-    wsWeaponSystem::GetInstance()->RegisterWeapon("Flak88Shell", wsWeaponType_Flak);
+    wsTestWeapons weapons;
+    weapons.Add("Flak88Shell", wsWeaponType_Flak);
+    weapons.CreateSystem();
     gfxSwarmFlakActor flakActor(1);
     flakActor.weaponPoints.push_back("Flak88Shell");
     gfxSwarmRegistry vehicles;
@@ -495,7 +497,6 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
         ~RegistryReset()
         {
             gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr);
-            wsWeaponSystem::DestroyInstance();
         }
     } registryReset;
     aiEntityManager manager(aiEntityManagerMission::FromSpec(*spec));

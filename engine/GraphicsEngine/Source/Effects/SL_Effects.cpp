@@ -17,6 +17,14 @@ void slEffectInstance::SetPosition(float x, float y, float z)
     m_position[0] = x;
     m_position[1] = y;
     m_position[2] = z;
+    const float box[6] = {x, y, z, x, y, z};
+    SetBoundingBox(box);
+}
+
+void slEffectInstance::SetBoundingBox(const float* box)
+{
+    for (int i = 0; i < 6; ++i)
+        m_bounds[i] = box[i];
 }
 
 void slEffectInstance::Restart()

@@ -42,6 +42,12 @@ public:
     void SetPosition(float x, float y, float z);
     void Restart();
     void SeekToTime(float seconds);
+    // Emits no more; the instance finishes once its live particles are gone.
+    void StopEmitting() { m_stopped = true; }
+    // The world box of its particles: minimum x, y, z, maximum x, y, z (the position until the
+    // particles are bounded).
+    const float* GetBoundingBox() const { return m_bounds; }
+    void SetBoundingBox(const float* box);
 
     slEffectID GetPrototype() const { return m_prototype; }
     const float* GetPosition() const { return m_position; }
@@ -54,6 +60,7 @@ private:
     slEffectID m_prototype = nullptr;
     slEffectEventHandler* m_handler = nullptr;
     float m_position[3] = {0, 0, 0};
+    float m_bounds[6] = {0, 0, 0, 0, 0, 0};
     float m_time = 0.0f;
     bool m_finished = false;
     bool m_stopped = false;

@@ -124,3 +124,23 @@ TEST(LuaScriptEnvironment, BoundFunctionsCheckTheirArgumentCount)
     ASSERT_TRUE(RunText(environment, "r = Add(1, 2)"));
     EXPECT_EQ(GlobalString(environment, "r"), "3");
 }
+
+TEST(LuaScriptEnvironment, CallFunctionPassesTypedArguments)
+{
+    luaScriptEnvironment environment(0);
+    ASSERT_TRUE(RunText(environment, "function F(i, d, s, b) r = string.format('%d %.17g %s %d', i, d, s, b) end"));
+    EXPECT_TRUE(environment.CallFunction("F", "idsb", -7, 0.1, "text", 1));
+    EXPECT_EQ(GlobalString(environment, "r"), "-7 0.10000000000000001 text 1");
+
+    // Failures leave the stack as it was and keep a message.
+    lua_State* state = environment.GetState();
+    const int top = lua_gettop(state);
+    EXPECT_FALSE(environment.CallFunction("Missing", "i", 1));
+    EXPECT_NE(std::string(environment.GetErrorMessage()).find("Missing"), std::string::npos);
+    EXPECT_FALSE(environment.CallFunction("F", "ix", 1, 2));
+    EXPECT_NE(std::string(environment.GetErrorMessage()).find("'x'"), std::string::npos);
+    ASSERT_TRUE(RunText(environment, "function G() error('boom') end"));
+    EXPECT_FALSE(environment.CallFunction("G", ""));
+    EXPECT_NE(std::string(environment.GetErrorMessage()).find("boom"), std::string::npos);
+    EXPECT_EQ(lua_gettop(state), top);
+}

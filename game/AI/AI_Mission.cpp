@@ -1,0 +1,294 @@
+#include "AI/AI_Mission.h"
+
+#include <string>
+
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_MissionSpec.h"
+#include "AI/AI_NetworkGame.h"
+#include "AI/AI_Team.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_LocalisedStrings.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_Registration.h"
+#include "Database/FW_MetaValues.h"
+#include "FrontEnd/FE_NetworkRewards.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Input/RMB_Rumbler.h"
+#include "Input/TW_InputManager.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_StatisticsDatabase.h"
+#include "Sound/SO_SpeechManager.h"
+#include "Tracing/CR_Log.h"
+#include "UTL_Serializer.h"
+
+namespace
+{
+// The database's create and destroy functions make and delete the singleton.
+dbNamedObject* CreateMission(dbObjectType*, void*, void*)
+{
+    return aiMission::CreateInstance();
+}
+
+void DestroyMission(dbNamedObject*, bool)
+{
+    aiMission::DestroyInstance();
+}
+
+// Meta values are written under the pool of the metagame's records.
+void SetMetaValue(const char* name, const char* value)
+{
+    fwMetaValues* values = fwMetaValues::GetInstance();
+    if (values == nullptr)
+        return;
+    const coMemoryPoolScope scope(coMemoryPoolType_GlobalMetagame);
+    values->SetMetaValue(name, value);
+    coMemoryPools::PopPool(scope.GetKind());
+}
+} // namespace
+
+DB_REGISTRATION_BODY(aiMission, "aiMission", &CreateMission, &DestroyMission, dbReg.template Base<dbNamedObject>())
+{
+}
+
+dbObjectType* aiMission::GetStaticObjectType()
+{
+    return dbClassTypeCache<aiMission>::Get();
+}
+
+bool aiSpawner::AcceptsTeam(int32_t team) const
+{
+    if (teams.empty())
+        return team == aiTeam_Hostile;
+    for (int32_t accepted : teams)
+        if (accepted == team)
+            return true;
+    return false;
+}
+
+int32_t aiMission_GetPlacementId(int32_t entityId)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* entity = manager != nullptr && entityId != -1 ? manager->GetEntity(entityId) : nullptr;
+    return entity != nullptr ? entity->GetPlacementID() : -1;
+}
+
+aiMission::aiMission() : aiRecordedManager("aiMission") {}
+
+aiMission::~aiMission() = default;
+
+void aiMission::Initialise(const aiMissionSpec* spec)
+{
+    for (int32_t& count : aliveCounts)
+        count = 0;
+    if (spec != nullptr)
+        for (uint32_t i = 0; i < spec->GetEntityPlacementCount(); ++i)
+            if (const aiEntityPlacement* placement = spec->GetEntityPlacement(i))
+                if (placement->team >= 0 && placement->team < 4)
+                    ++aliveCounts[placement->team];
+    m_scriptManager.Initialise(spec);
+}
+
+void aiMission::Serialise(utlSerializer& serializer)
+{
+    serializer.Serialise(&m_status, sizeof(m_status));
+    serializer.Serialise(&m_missionTime, sizeof(m_missionTime));
+    for (int32_t& count : aliveCounts)
+        serializer.Serialise(&count, sizeof(count));
+    m_scriptManager.Serialise(serializer);
+}
+
+void aiMission::Update(float timeStep)
+{
+    aiStandInCalls_Add("aiMission:Update");
+    m_missionTime += double(timeStep);
+    m_scriptManager.Update(timeStep);
+}
+
+void aiMission::OnEntityDying(int32_t entityId, int32_t team, int32_t killer, uint32_t flags)
+{
+    if (team >= 0 && team < 4)
+        --aliveCounts[team];
+    m_scriptManager.On_Dying(entityId, team, killer, flags);
+}
+
+void aiMission::OnEntitySpawned(int32_t entityId)
+{
+    m_scriptManager.On_Spawned(entityId);
+}
+
+void aiMission::OnEntityDamaged(const evEvent_DamageEffect& damage)
+{
+    m_scriptManager.On_Damaged(damage);
+}
+
+void aiMission::OnOutOfAmmo(int32_t entityId)
+{
+    m_scriptManager.On_OutOfAmmo(entityId);
+}
+
+void aiMission::OnSquadDying(int32_t squadId)
+{
+    m_scriptManager.On_SquadDying(squadId);
+}
+
+void aiMission::OnGunsOverheat(int32_t entityId)
+{
+    m_scriptManager.On_GunsOverheat(entityId);
+}
+
+bool aiMission::OnWantsToRespawn(int32_t entityId)
+{
+    return m_scriptManager.On_WantsToRespawn(entityId);
+}
+
+void aiMission::OnEntityRespawned(int32_t entityId, int32_t team)
+{
+    // Team 4 is no team: it is not counted.
+    if (team >= 0 && team < 4)
+        ++aliveCounts[team];
+    m_scriptManager.On_Respawn(entityId);
+}
+
+void aiMission::OnFlareLanded(int32_t entityId, const maVector3D& point)
+{
+    m_scriptManager.CallFunction("On_FlareLanded_Bridge", "iddd", aiMission_GetPlacementId(entityId), double(point.x),
+                                 double(point.y), double(point.z));
+}
+
+void aiMission::OnObjectiveFinished(int32_t entityId, int32_t second, int32_t third)
+{
+    m_scriptManager.CallFunction("On_ObjectiveFinished", "iii", aiMission_GetPlacementId(entityId), second, third);
+}
+
+void aiMission::MoveEntityBetweenTeams(int32_t fromTeam, int32_t toTeam)
+{
+    if (fromTeam >= 0 && fromTeam < 4)
+        --aliveCounts[fromTeam];
+    if (toTeam >= 0 && toTeam < 4)
+        ++aliveCounts[toTeam];
+}
+
+int32_t aiMission::CountLivingEnemies(int32_t team) const
+{
+    int32_t count = 0;
+    for (int32_t other = 0; other < 4; ++other)
+        if (aiTeam_AreEnemies(aiTeam(team), aiTeam(other)))
+            count += aliveCounts[other];
+    return count;
+}
+
+void aiMission::Complete(int32_t grantRewards)
+{
+    if (m_status == aiMissionStatus_Completed)
+        return;
+    const bool network = aiNetwork_IsNetworkGame();
+    if (!network)
+    {
+        const aiEntityManager* manager = aiEntityManager::GetInstance();
+        const aiEntity* player = manager != nullptr ? manager->GetPlayerEntity() : nullptr;
+        // A mission cannot be completed while the player is going down.
+        if (player != nullptr && player->IsDeadOrDying())
+            return;
+    }
+    m_status = aiMissionStatus_Completed;
+    crLog_Info("Mission Status - Mission Complete!\n");
+    meGameState* state = meGameState::GetInstance();
+    if (network)
+    {
+        if (state == nullptr || !state->IsNetworkResultHandled())
+            feNetworkRewards_GrantCompletion();
+    }
+    else if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+    {
+        const coMemoryPoolScope scope(coMemoryPoolType_GlobalMetagame);
+        const fwMetaValues* values = fwMetaValues::GetInstance();
+        const std::string mission = values != nullptr ? values->GetMetaValue("feCurrentMission") : "";
+        mePlayerProfile* profile = profiles->GetProfile();
+        profile->SetMissionCompleted(mission.c_str(), meStatisticsDatabase::GetInstance(), profile->GetDifficulty(),
+                                     grantRewards);
+        coMemoryPools::PopPool(scope.GetKind());
+    }
+    if (state != nullptr)
+        state->SetMissionEndState(aiMissionEndState_Completed);
+    SetMetaValue("feLastMissionStatus", "Complete");
+    if (twInputManager* input = twInputManager::GetInstance())
+        if (rmbRumbler* rumbler = input->GetActiveRumbler())
+            rumbler->StopAll();
+}
+
+void aiMission::BeginFail()
+{
+    if (m_status == aiMissionStatus_Failed)
+        return;
+    m_status = aiMissionStatus_Failed;
+    const meGameState* state = meGameState::GetInstance();
+    if (state == nullptr || state->IsSoundEnabled())
+        soSpeechManager_StopAll();
+    if (const gfxHUDManager* hud = gfxHUDManager::GetInstance())
+        if (gfxHUDElement* message = hud->FindElement("ObjectiveMessage"))
+            message->Update();
+    SetMetaValue("feLastMissionStatus", "Failed");
+}
+
+void aiMission::Fail(const char* reason)
+{
+    if (m_status == aiMissionStatus_Failed)
+        return;
+    BeginFail();
+    std::string text = "Mission Failed";
+    if (reason != nullptr && reason[0] != '\0')
+        text = std::string("Mission Failed - ") + reason;
+    crLog_Info("Mission Status - %s\n", text.c_str());
+    if (meGameState* state = meGameState::GetInstance())
+        state->PostFlowSignal("failed");
+    SetMetaValue("feLastMissionStatus", "Failed");
+}
+
+void aiMission::EndNetworkGame()
+{
+    m_status = aiMissionStatus_NetworkEnded;
+    if (meGameState* state = meGameState::GetInstance())
+        state->SetMissionEndState(aiMissionEndState_NetworkEnded);
+}
+
+// ---------------------------------------------------------------------------
+// Script functions
+
+namespace
+{
+int ScriptMissionComplete(lua_State* state)
+{
+    if (aiMission* mission = aiMission::GetInstance())
+        mission->Complete(1);
+    luaArgs::PushBoolean(state, true);
+    return 1;
+}
+
+int ScriptMissionFailed(lua_State* state)
+{
+    const char* key = luaArgs::GetString(state, 1);
+    const crString text = coLocalisedStrings_GetString(key != nullptr ? key : "");
+    if (aiMission* mission = aiMission::GetInstance())
+        mission->Fail(text.c_str());
+    luaArgs::PushBoolean(state, true);
+    return 1;
+}
+
+int ScriptGetElapsedTime(lua_State* state)
+{
+    const aiMission* mission = aiMission::GetInstance();
+    luaArgs::PushNumber(state, double(float(mission != nullptr ? mission->GetMissionTime() : 0.0)));
+    return 1;
+}
+} // namespace
+
+void aiMission_RegisterScriptFunctions(luaScriptEnvironment* environment)
+{
+    constexpr int32_t kGlobals = -10002;
+    luaScriptEnvironment_RegisterFunction(environment, "", "Mission_Complete", &ScriptMissionComplete, 0, kGlobals);
+    luaScriptEnvironment_RegisterFunction(environment, "", "Mission_Failed", &ScriptMissionFailed, 1, kGlobals);
+    luaScriptEnvironment_RegisterFunction(environment, "", "GetElapsedTime", &ScriptGetElapsedTime, 0, kGlobals);
+}

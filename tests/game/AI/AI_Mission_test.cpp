@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AI/AI_Mission.h"
+#include "AI_EntityManagerTestSupport.h"
+#include "AI_MissionTestSupport.h"
+#include "Core/CO_LocalisedStrings.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_RecordSet.h"
+#include "FrontEnd/FE_NetworkRewards.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Input/RMB_RumbleEffect.h"
+#include "Input/RMB_Rumbler.h"
+#include "Input/TW_InputManager.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "Localisation/CR_StringTable.h"
+#include "Metagame/ME_ControllerPort.h"
+#include "Metagame/ME_InGameFlow.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Sound/SO_SpeechManager.h"
+#include "TW_TestSupport.h"
+#include "UTL_Serializer.h"
+
+// A mission of four entities (the player, an Allied and an Axis aircraft, a Hostile vehicle)
+// with the meta values, the profile, the HUD, speech and rewards it reports to.
+class aiMissionTest : public EntityManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityManagerTest::SetUp();
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+        fwMetaValues::CreateInstance();
+        fwMetaValues::GetInstance()->SetMetaValue("feCurrentMission", "bridges");
+        mePlayerProfileManager::CreateInstance(0);
+        gfxHUDManager::CreateInstance();
+        soSpeechManager::CreateInstance();
+        feNetworkRewards_Reset();
+        Add({aiEntityType_PlayerAircraft})->team = aiTeam_Allies;
+        Add({aiEntityType_ComplexAIAircraft})->team = aiTeam_Allies;
+        Add({aiEntityType_ComplexAIAircraft})->team = aiTeam_Axis;
+        Add({aiEntityType_ComplexVehicle})->team = aiTeam_Hostile;
+        meGameState::GetInstance()->SetPlayerEntityId(0);
+        Build();
+    }
+    void TearDown() override
+    {
+        EntityManagerTest::TearDown();
+        soSpeechManager::DestroyInstance();
+        gfxHUDManager::DestroyInstance();
+        mePlayerProfileManager::DestroyInstance();
+        fwMetaValues::DestroyInstance();
+        fwRecordSetLinkerPool::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+    }
+
+    static aiMission& Mission() { return *aiMission::GetInstance(); }
+    static std::string LastStatus() { return fwMetaValues::GetInstance()->GetMetaValue("feLastMissionStatus"); }
+    static const std::vector<mePlayerProfile::MissionCompletion>& Completions()
+    {
+        return mePlayerProfileManager::GetInstance()->GetProfile()->GetCompletions();
+    }
+
+    twScopedEnvironment m_environment{{"tests"}};
+};
+
+TEST_F(aiMissionTest, CompleteRunsOnce)
+{
+    mePlayerProfileManager::GetInstance()->GetProfile()->SetDifficulty(2);
+    twLogCapture log;
+    Mission().Complete(1);
+    Mission().Complete(0);
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Complete!\n"), 1);
+    ASSERT_EQ(Completions().size(), 1u);
+    EXPECT_EQ(Completions()[0].mission, "bridges");
+    EXPECT_EQ(Completions()[0].difficulty, 2);
+    EXPECT_EQ(Completions()[0].grantRewards, 1);
+    EXPECT_EQ(LastStatus(), "Complete");
+    EXPECT_EQ(meGameState::GetInstance()->GetMissionEndState(), aiMissionEndState_Completed);
+    EXPECT_EQ(feNetworkRewards_GetGrantCount(), 0u);
+}
+
+TEST_F(aiMissionTest, CompleteStopsTheActivePortsRumble)
+{
+    twInputManager::CreateInstance();
+    twInputManager::GetInstance()->ApplyInputSignals(ctlInputSignals());
+    rmbRumbler* rumbler = twInputManager::GetInstance()->GetRumbler();
+    ASSERT_NE(rumbler, nullptr);
+    rmbRumbleEffect effect;
+    meGameState_SetActiveControllerPort(0);
+    ASSERT_EQ(rumbler->Play(&effect, 1.0f), 0);
+    Mission().Complete(0);
+    EXPECT_FALSE(rumbler->IsPlaying(&effect, 0));
+    meGameState_SetActiveControllerPort(-1);
+    twInputManager::DestroyInstance();
+}
+
+TEST_F(aiMissionTest, APlayerGoingDownKeepsASinglePlayerMissionRunning)
+{
+    m_manager->GetEntity(0)->m_stateFlags |= aiEntityFlag_Dying;
+    twLogCapture log;
+    Mission().Complete(1);
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Running);
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Complete"), 0);
+    EXPECT_TRUE(Completions().empty());
+    EXPECT_EQ(LastStatus(), "");
+
+    // In a network game the same call completes, with the rewards unless already handled.
+    meGameState::GetInstance()->SetNetworkGame(true);
+    Mission().Complete(0);
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
+    EXPECT_EQ(feNetworkRewards_GetGrantCount(), 1u);
+    EXPECT_TRUE(Completions().empty());
+
+    Mission().Fail("again");
+    meGameState::GetInstance()->SetNetworkResultHandled(true);
+    Mission().Complete(0);
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
+    EXPECT_EQ(feNetworkRewards_GetGrantCount(), 1u);
+}
+
+TEST_F(aiMissionTest, FailLogsTheReason)
+{
+    struct Case
+    {
+        const char* reason;
+        const char* line;
+    };
+    gfxHUDManager::GetInstance()->AddElement("ObjectiveMessage");
+    for (const Case& c : {Case{"", "Mission Status - Mission Failed\n"}, Case{nullptr, "Mission Status - Mission Failed\n"},
+                          Case{"You cheated!", "Mission Status - Mission Failed - You cheated!\n"}})
+    {
+        aiMission::DestroyInstance();
+        aiMission::CreateInstance();
+        const uint32_t signals = meGameState::GetInstance()->GetFlowSignalCount();
+        const uint32_t stops = soSpeechManager::GetInstance()->GetStopAllCount();
+        twLogCapture log;
+        Mission().Fail(c.reason);
+        const std::vector<std::string> lines = log.Take();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(c.line), std::string::npos) << lines.back();
+        EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
+        EXPECT_EQ(meGameState::GetInstance()->GetFlowSignalCount(), signals + 1);
+        EXPECT_STREQ(meGameState::GetInstance()->GetLastFlowSignal(), "failed");
+        EXPECT_EQ(soSpeechManager::GetInstance()->GetStopAllCount(), stops + 1);
+        EXPECT_EQ(LastStatus(), "Failed");
+        EXPECT_EQ(gfxHUDManager::GetInstance()->FindElement("ObjectiveMessage")->GetUpdateCount(), stops + 1);
+    }
+}
+
+TEST_F(aiMissionTest, FailAfterBeginFailDoesNothing)
+{
+    meGameState::GetInstance()->SetSoundEnabled(false);
+    twLogCapture log;
+    Mission().BeginFail();
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
+    EXPECT_EQ(LastStatus(), "Failed");
+    EXPECT_EQ(soSpeechManager::GetInstance()->GetStopAllCount(), 0u);
+    Mission().Fail("late");
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Failed"), 0);
+    EXPECT_EQ(meGameState::GetInstance()->GetFlowSignalCount(), 0u);
+
+    // Each outcome checks only its own status.
+    Mission().Complete(0);
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
+    Mission().EndNetworkGame();
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_NetworkEnded);
+    EXPECT_EQ(meGameState::GetInstance()->GetMissionEndState(), aiMissionEndState_NetworkEnded);
+}
+
+TEST_F(aiMissionTest, LivingCountsFollowDeathsRespawnsAndMoves)
+{
+    Mission().aliveCounts[aiTeam_Allies] = 2;
+    Mission().aliveCounts[aiTeam_Axis] = 1;
+    Mission().aliveCounts[aiTeam_Hostile] = 1;
+    Mission().OnEntityDying(1, aiTeam_Allies);
+    EXPECT_EQ(Mission().GetLivingCount(aiTeam_Allies), 1);
+    Mission().OnEntityRespawned(1, aiTeam_Allies);
+    Mission().OnEntityRespawned(5, 4);
+    EXPECT_EQ(Mission().GetLivingCount(aiTeam_Allies), 2);
+    Mission().MoveEntityBetweenTeams(aiTeam_Axis, aiTeam_Neutral);
+    EXPECT_EQ(Mission().GetLivingCount(aiTeam_Axis), 0);
+    EXPECT_EQ(Mission().GetLivingCount(aiTeam_Neutral), 1);
+    const auto& hooks = Mission().GetScriptManager().hooksRun;
+    ASSERT_EQ(hooks.size(), 3u);
+    EXPECT_EQ(hooks[0], (std::pair<int32_t, std::string>(1, "onDying")));
+    EXPECT_EQ(hooks[2], (std::pair<int32_t, std::string>(5, "onRespawn")));
+
+    // Neutral 1, Allies 2, Axis 4, Hostile 1; Hostile counts for everyone, itself included.
+    Mission().aliveCounts[aiTeam_Axis] = 4;
+    struct Case
+    {
+        aiTeam team;
+        int32_t enemies;
+    };
+    for (const Case& c : {Case{aiTeam_Neutral, 1}, Case{aiTeam_Allies, 5}, Case{aiTeam_Axis, 3}, Case{aiTeam_Hostile, 8}})
+        EXPECT_EQ(Mission().CountLivingEnemies(c.team), c.enemies) << c.team;
+}
+
+TEST_F(aiMissionTest, ClockKeepsDoublePrecision)
+{
+    for (int32_t step = 0; step < 216000; ++step)
+        Mission().Update(1.0f / 60.0f);
+    EXPECT_NEAR(Mission().GetMissionTime(), 3600.0, 0.01);
+}
+
+TEST_F(aiMissionTest, SerialiseRestoresStatusClockAndCounts)
+{
+    Mission().Update(2.5f);
+    Mission().aliveCounts[aiTeam_Axis] = 7;
+    Mission().aliveCounts[aiTeam_Hostile] = -1;
+    Mission().BeginFail();
+    utlSerialSizer sizer;
+    Mission().Serialise(sizer);
+    EXPECT_EQ(sizer.GetSize(), 4u + 8u + 16u + 8u);
+    std::vector<uint8_t> buffer(sizer.GetSize());
+    utlSerialSaver saver(buffer.data(), uint32_t(buffer.size()));
+    Mission().Serialise(saver);
+    EXPECT_FALSE(saver.HasFailed());
+
+    Mission().Update(10.0f);
+    Mission().Complete(0);
+    Mission().aliveCounts[aiTeam_Axis] = 0;
+    utlSerialLoader loader(buffer.data(), uint32_t(buffer.size()));
+    Mission().Serialise(loader);
+    EXPECT_FALSE(loader.HasFailed());
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
+    EXPECT_EQ(Mission().GetMissionTime(), 2.5);
+    EXPECT_EQ(Mission().GetLivingCount(aiTeam_Axis), 7);
+    EXPECT_EQ(Mission().GetLivingCount(aiTeam_Hostile), -1);
+    EXPECT_EQ(Mission().GetScriptManager().GetTimerClock(), 2.5);
+}
+
+TEST_F(aiMissionTest, ScriptCallsCarryPlacementIds)
+{
+    m_entities[2]->m_placementID = 77;
+    Mission().OnFlareLanded(2, maVector3D(1.5f, -2.0f, 300.25f));
+    Mission().OnFlareLanded(-1, maVector3D(0.0f, 0.0f, 0.0f));
+    Mission().OnFlareLanded(999, maVector3D(0.0f, 0.0f, 0.0f));
+    Mission().OnObjectiveFinished(2, 4, 5);
+    const std::vector<aiScriptCall>& calls = Mission().GetScriptManager().calls;
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].name, "On_FlareLanded_Bridge");
+    EXPECT_EQ(calls[0].types, "iddd");
+    EXPECT_EQ(calls[0].numbers, (std::vector<double>{77.0, 1.5, -2.0, 300.25}));
+    EXPECT_EQ(calls[1].numbers[0], -1.0);
+    EXPECT_EQ(calls[2].numbers[0], -1.0);
+    EXPECT_EQ(calls[3].name, "On_ObjectiveFinished");
+    EXPECT_EQ(calls[3].types, "iii");
+    EXPECT_EQ(calls[3].numbers, (std::vector<double>{77.0, 4.0, 5.0}));
+}
+
+// The script environment sees the same arguments, and the script functions reach the mission.
+TEST_F(aiMissionTest, ScriptsCompleteFailAndReadTheClock)
+{
+    dbObjectManager* objects = dbObjectManager::Instance();
+    crStringTableManager::CreateInstance()->SetFolder(objects->GetRootFolder()->CreateFolderPath("stringtables_test"));
+    crStringTable* table = new crStringTable();
+    table->SetName("mission");
+    table->AddEntry("FAIL_BRIDGE", "The bridge was lost");
+    ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
+
+    luaScriptEnvironment environment(0);
+    aiMission_RegisterScriptFunctions(&environment);
+    Mission().GetScriptManager().SetEnvironment(&environment);
+    const char* script = "function On_FlareLanded_Bridge(id, x, y, z) flare = {id, x, y, z} end\n"
+                         "function Run() elapsed = GetElapsedTime(); failed = Mission_Failed('FAIL_BRIDGE') end\n";
+    ASSERT_TRUE(environment.RunSource(script, std::strlen(script), "mission"));
+
+    Mission().OnFlareLanded(-1, maVector3D(1.0f, 2.0f, 3.0f));
+    const char* check = "assert(flare[1] == -1 and flare[2] == 1 and flare[3] == 2 and flare[4] == 3)";
+    EXPECT_TRUE(environment.RunSource(check, std::strlen(check), "check")) << environment.GetErrorMessage();
+
+    Mission().Update(0.25f);
+    twLogCapture log;
+    EXPECT_TRUE(environment.CallFunction("Run", ""));
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Failed - The bridge was lost\n"), 1);
+    const char* result = "assert(failed == true and elapsed == 0.25)";
+    EXPECT_TRUE(environment.RunSource(result, std::strlen(result), "result")) << environment.GetErrorMessage();
+
+    const char* complete = "done = Mission_Complete()";
+    EXPECT_TRUE(environment.RunSource(complete, std::strlen(complete), "complete"));
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
+    ASSERT_EQ(Completions().size(), 1u);
+    EXPECT_EQ(Completions()[0].grantRewards, 1);
+
+    // A function the scripts lack is reported.
+    EXPECT_FALSE(Mission().GetScriptManager().CallFunction("On_ObjectiveFinished", "iii", 1, 2, 3));
+    Mission().GetScriptManager().SetEnvironment(nullptr);
+    crStringTableManager::DestroyInstance();
+    objects->Clear();
+}
+
+// Initialise counts the living entities of the spec's entity placements by team.
+class aiMissionInitialiseTest : public twMissionFixture
+{
+};
+
+TEST_F(aiMissionInitialiseTest, CountsTheEntityPlacementsByTeam)
+{
+    const std::vector<twMissionActor> actors = {{gfxSwarmActorType_Plane, "Spitfire", 1}};
+    WriteDatabase({{100, 0, aiEntityType_PlayerAircraft, aiTeam_Allies, 0},
+                   {101, 1, aiEntityType_SimpleAIAircraft, aiTeam_Axis, 0},
+                   {102, 2, aiEntityType_SimpleAIAircraft, aiTeam_Axis, 0},
+                   {103, 3, aiEntityType_SimpleAIAircraft, aiTeam_Hostile, 0}},
+                  &actors);
+    ASSERT_NE(LoadMission("", ""), nullptr);
+    aiMission::CreateInstance();
+    aiMission::GetInstance()->aliveCounts[aiTeam_Neutral] = 9;
+    aiMission::GetInstance()->Initialise(spec);
+    const aiMission& mission = *aiMission::GetInstance();
+    EXPECT_EQ(mission.GetLivingCount(aiTeam_Neutral), 0);
+    EXPECT_EQ(mission.GetLivingCount(aiTeam_Allies), 1);
+    EXPECT_EQ(mission.GetLivingCount(aiTeam_Axis), 2);
+    EXPECT_EQ(mission.GetLivingCount(aiTeam_Hostile), 1);
+    EXPECT_EQ(mission.CountLivingEnemies(aiTeam_Allies), 3);
+    EXPECT_TRUE(aiMission::GetInstance()->GetScriptManager().IsInitialised());
+    aiMission::DestroyInstance();
+}
+
+// The database type "aiMission" makes and deletes the singleton.
+TEST(aiMissionType, CreatesAndDestroysTheSingleton)
+{
+    dbObjectType* type = aiMission::GetStaticObjectType();
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->GetTypeName(), "aiMission");
+    EXPECT_STREQ(type->GetBaseTypeName(), "dbNamedObject");
+    ASSERT_NE(type->GetCreateFunction(), nullptr);
+    dbNamedObject* made = type->GetCreateFunction()(type, nullptr, nullptr);
+    EXPECT_EQ(made, static_cast<dbNamedObject*>(aiMission::GetInstance()));
+    type->DestroyInstance(made, false);
+    EXPECT_EQ(aiMission::GetInstance(), nullptr);
+}
+
+TEST_F(aiMissionTest, TheInGameFlowFailsAndEndsNetworkGames)
+{
+    meInGameFlow_OnMissionEndSignal("death");
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Running);
+    meInGameFlow_OnMissionEndSignal("failed");
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
+    EXPECT_EQ(meGameState::GetInstance()->GetFlowSignalCount(), 0u);
+
+    meGameState::GetInstance()->SetNetworkGame(true);
+    EXPECT_FALSE(meInGameFlow_UpdateNetworkEnd(60.0, true));
+    Mission().EndNetworkGame();
+    struct Case
+    {
+        double seconds;
+        bool synchronised;
+        bool completes;
+    };
+    for (const Case& c : {Case{1.9, true, false}, Case{9.9, false, false}, Case{2.0, true, true}, Case{10.0, false, true}})
+    {
+        Mission().EndNetworkGame();
+        EXPECT_EQ(meInGameFlow_UpdateNetworkEnd(c.seconds, c.synchronised), c.completes) << c.seconds;
+        EXPECT_EQ(Mission().GetStatus() == aiMissionStatus_Completed, c.completes) << c.seconds;
+        meGameState::GetInstance()->SetMissionEndState(aiMissionEndState_NetworkEnded);
+    }
+}

@@ -1,0 +1,161 @@
+#include "WS_ProjectileTestSupport.h"
+
+#include <string>
+
+#include "Job/JOB_Batch.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+// Entities: 0 the player, 1 an AI fighter, 2 a flak gun.
+class wsPoolTest : public wsProjectileTest
+{
+protected:
+    void SetUp() override
+    {
+        wsProjectileTest::SetUp();
+        AddRecorder(aiEntityType_PlayerAircraft, aiTeam_Allies);
+        AddRecorder(aiEntityType_ComplexAIAircraft, aiTeam_Axis);
+        AddRecorder(aiEntityType_FlakGun, aiTeam_Axis);
+        Build();
+        meGameState::GetInstance()->SetPlayerEntityId(0);
+    }
+    void FillBlock(int32_t source, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_NE(pool->Allocate(source), nullptr);
+    }
+};
+} // namespace
+
+TEST_F(wsPoolTest, BlocksByShooter)
+{
+    struct Case
+    {
+        const char* what;
+        bool fillA;
+        bool fillB;
+        int32_t source;
+        int32_t slot; // -1 refused
+    } cases[] = {
+        {"player takes block B first", false, false, 0, 500},
+        {"AI takes block A", false, false, 1, 0},
+        {"flak takes block A", false, false, 2, 0},
+        {"A full refuses an AI shot", true, false, 1, -1},
+        {"A full gives flak block B", true, false, 2, 500},
+        {"A full gives the player block B", true, false, 0, 500},
+        {"B full sends the player to A", false, true, 0, 0},
+        {"both full refuse the player", true, true, 0, -1},
+        {"both full refuse flak", true, true, 2, -1},
+    };
+    for (const Case& c : cases)
+    {
+        pool = std::make_unique<wsProjectilePool>();
+        if (c.fillA)
+            FillBlock(1, wsProjectilePool_BlockACount);
+        if (c.fillB)
+            FillBlock(0, wsProjectilePool_BlockBCount);
+        wsProjectile* p = pool->Allocate(c.source, wsWeaponType_Cannon);
+        EXPECT_EQ(p != nullptr ? p->slotIndex : -1, c.slot) << c.what;
+        if (c.slot < 0)
+        {
+            EXPECT_EQ(pool->GetCapCounts().refusedShots[wsWeaponType_Cannon], 1u) << c.what;
+        }
+    }
+}
+
+TEST_F(wsPoolTest, SlotFlagsInUseBytesAndRelease)
+{
+    wsProjectile* p = pool->Allocate(1);
+    ASSERT_NE(p, nullptr);
+    p->flags = 0xFFFFFFFFu;
+    p->deathReason = wsProjectileDeath_HitGround;
+    pool->Free(p);
+    EXPECT_EQ(p->flags, 0xFFFFFFFEu);
+    EXPECT_FALSE(pool->IsActive(0));
+    EXPECT_EQ(p->deathReason, wsProjectileDeath_HitGround);
+    wsProjectile* again = pool->Allocate(1);
+    ASSERT_EQ(again, p);
+    EXPECT_EQ(again->flags, uint32_t(wsProjectileFlag_Active | wsProjectileFlag_NeedsTracer));
+
+    // Slot 499 is the last of block A, 500 the first of block B.
+    FillBlock(1, wsProjectilePool_BlockACount - 1);
+    EXPECT_TRUE(pool->IsActive(499));
+    EXPECT_FALSE(pool->IsActive(500));
+    EXPECT_EQ(pool->Allocate(0)->slotIndex, 500);
+    EXPECT_TRUE(pool->IsActive(500));
+
+    pool->ReleaseAll();
+    for (int32_t slot = 0; slot < wsProjectilePool_SlotCount; ++slot)
+        EXPECT_FALSE(pool->IsActive(slot)) << slot;
+    EXPECT_EQ(pool->GetProjectile(499)->deathReason, wsProjectileDeath_OutOfRange);
+    EXPECT_EQ(pool->GetProjectile(500)->deathReason, wsProjectileDeath_OutOfRange);
+}
+
+TEST_F(wsPoolTest, AllocatingOrFreeingWhileJobsRunIsLogged)
+{
+    twLogCapture log;
+    pool->PrepareJobs(0.1f);
+    wsProjectile* p = pool->Allocate(1);
+    ASSERT_NE(p, nullptr);
+    pool->Free(p);
+    EXPECT_NE(log.Text().find("Someone is trying to allocate a projectile whilst the master job is running (which "
+                              "writes to the projectiles).\nCallstack:"),
+              std::string::npos);
+    EXPECT_NE(log.Text().find("Someone is trying to deallocate a projectile whilst projectile job is running"),
+              std::string::npos);
+}
+
+TEST_F(wsPoolTest, SixteenBitEntityIds)
+{
+    twLogCapture log;
+    EXPECT_EQ(pool->Allocate(65535, wsWeaponType_MachineGun), nullptr);
+    EXPECT_EQ(pool->GetCapCounts().refusedShots[wsWeaponType_MachineGun], 1u);
+    EXPECT_TRUE(wsProjectile_CheckEntityCount(65534));
+    EXPECT_FALSE(wsProjectile_CheckEntityCount(65535));
+    EXPECT_NE(log.Text().find("65535 entities are too many"), std::string::npos);
+    {
+        twLogCapture end;
+        pool.reset();
+        EXPECT_NE(end.Text().find("Projectile limits this mission: refused shots 1 (machine gun 1,"), std::string::npos);
+    }
+    wsProjectileTargets set;
+    std::vector<wsProjectileTargetItem> many(65535);
+    EXPECT_FALSE(wsProjectileTargets_Create(&set, many.data(), uint32_t(many.size()), nullptr, 0, nullptr));
+    EXPECT_EQ(set.tree, nullptr);
+}
+
+TEST_F(wsPoolTest, StageFourVisitsEverySlotEveryFrame)
+{
+    JobBatch batch("SimulationGodBatch", 4, 0, 64, 0);
+    twLogCapture log;
+    pool->AddJobs(&batch);
+    EXPECT_NE(log.Text().find("GodBatch, Stage 4: The wsProjectilePool set has been added\n"), std::string::npos);
+    // The batch's own first list, then motion, entity tests, explosions and the signal.
+    ASSERT_EQ(batch.GetListCount(), 5u);
+    EXPECT_EQ(batch.GetList(1)->GetCount(), 19u);
+    EXPECT_EQ(batch.GetList(2)->GetCount(), 38u);
+    EXPECT_EQ(batch.GetList(3)->GetCount(), 19u);
+
+    // Every slot taken, each with a stale result: one frame moves and clears all 608.
+    wsWeaponSpec spec = wsTest_Spec(wsWeaponType_Flak);
+    for (int32_t i = 0; i < wsProjectilePool_SlotCount; ++i)
+    {
+        wsProjectile* p = Launch(2, spec, maVector3D(1.0f, 1.0f, float(i)), maVector3D(1.0f, 0.0f, 0.0f));
+        ASSERT_NE(p, nullptr) << i;
+        pool->GetEntityHits()[i] = {3, 3, 0.5f};
+        pool->GetBlastCandidates(i)[0] = 3;
+    }
+    pool->SetBattleCameraActive(true);
+    pool->PrepareJobs(0.5f);
+    JobBatch_RunInline(batch);
+    pool->WaitForJobs();
+    EXPECT_FALSE(pool->AreJobsRunning());
+    for (int32_t i = 0; i < wsProjectilePool_SlotCount; ++i)
+    {
+        EXPECT_EQ(pool->GetProjectile(i)->lastTimeStep, 0.5f) << i;
+        EXPECT_EQ(pool->GetProjectile(i)->position.x, 1.5f) << i;
+        EXPECT_EQ(pool->GetEntityHits()[i].entity, wsProjectile_NoEntity) << i;
+        EXPECT_EQ(pool->GetBlastCandidates(i)[0], wsProjectile_NoEntity) << i;
+    }
+}
