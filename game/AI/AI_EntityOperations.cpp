@@ -128,9 +128,10 @@ const aiMissionSpec* MissionSpec()
 // The first weapon of a group; null without group or points.
 const char* FirstWeaponOf(const wsWeaponGroup* group)
 {
-    if (group == nullptr || group->GetProperties() == nullptr || group->GetProperties()->weaponPoints.empty())
+    if (group == nullptr || group->GetProperties() == nullptr || group->GetProperties()->WeaponPoints.empty())
         return nullptr;
-    return group->GetProperties()->weaponPoints.front().weapon.c_str();
+    const wsWeaponSpecProxy* weapon = group->GetProperties()->WeaponPoints.front().WeaponSpec;
+    return weapon != nullptr ? weapon->GetName() : nullptr;
 }
 } // namespace
 

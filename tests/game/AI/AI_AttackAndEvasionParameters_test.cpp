@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "AI/AI_AttackPatternParameters.h"
+#include "AI/AI_ControlAngles.h"
 #include "AI/AI_EvasionReactionParameters.h"
 #include "Debugging/CR_Debug.h"
+#include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/UTL_Random.h"
 
@@ -311,4 +313,65 @@ TEST(aiEvasionReactionParameters, HealthOfTheDamageWord)
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(aiEvasionReaction_HealthOfDamageWord(c.word), c.health) << c.word;
+}
+
+// ---------------------------------------------------------------------------
+// Bank angle and level directions
+
+TEST(aiControlAngles, BankAngleAgainstTheHorizon)
+{
+    const maVector3D nose(0.0f, 0.0f, 1.0f);
+    // Rolled about the nose so that the right wing (+X) points straight down: +pi/2.
+    maQuaternion down;
+    maQuaternion_FromRotationAboutAxis(&down, maRotationAboutAxis{-k_pi / 2.0f, nose});
+    maVector3D right;
+    maQuaternion_GetXAxis(&right, down);
+    ASSERT_NEAR(right.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(aiControl_BankAngle(down), k_pi / 2.0f, 1e-5f);
+
+    const struct
+    {
+        const char* what;
+        maRotationAboutAxis rotation;
+        float expected;
+    } cases[] = {
+        {"level", {0.0f, nose}, 0.0f},
+        {"right wing up", {k_pi / 2.0f, nose}, -k_pi / 2.0f},
+        {"30 degrees right", {-k_pi / 6.0f, nose}, k_pi / 6.0f},
+        {"150 degrees left", {5.0f * k_pi / 6.0f, nose}, -5.0f * k_pi / 6.0f},
+        // Turning and climbing keep the wings level.
+        {"heading west", {k_pi / 2.0f, maVector3D(0.0f, 1.0f, 0.0f)}, 0.0f},
+        {"climbing", {-k_pi / 4.0f, maVector3D(1.0f, 0.0f, 0.0f)}, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        maQuaternion q;
+        maQuaternion_FromRotationAboutAxis(&q, c.rotation);
+        EXPECT_NEAR(aiControl_BankAngle(q), c.expected, 1e-5f) << c.what;
+    }
+    // Upside down is +-pi.
+    maQuaternion inverted;
+    maQuaternion_FromRotationAboutAxis(&inverted, maRotationAboutAxis{k_pi, nose});
+    EXPECT_NEAR(std::fabs(aiControl_BankAngle(inverted)), k_pi, 1e-5f);
+}
+
+TEST(aiControlAngles, NoseStraightUpOrDownStaysFinite)
+{
+    const maVector3D right(1.0f, 0.0f, 0.0f);
+    for (float pitch : {-k_pi / 2.0f, k_pi / 2.0f})
+        for (float roll : {0.0f, 0.7f, -2.0f})
+        {
+            maQuaternion pitched, rolled, q;
+            maQuaternion_FromRotationAboutAxis(&pitched, maRotationAboutAxis{pitch, right});
+            maQuaternion_FromRotationAboutAxis(&rolled, maRotationAboutAxis{roll, maVector3D(0.0f, 0.0f, 1.0f)});
+            maQuaternion_Multiply(&q, rolled, pitched);
+            const float bank = aiControl_BankAngle(q);
+            EXPECT_TRUE(std::isfinite(bank)) << pitch << " " << roll;
+            EXPECT_LE(std::fabs(bank), k_pi + 1e-5f);
+        }
+    // The level right vector of a vertical nose is the nose itself.
+    const maVector3D up(0.0f, 1.0f, 0.0f);
+    ExpectNear(aiControl_LevelRight(up), up, 0.0f, "vertical nose");
+    ExpectNear(aiControl_LevelRight(maVector3D(0.0f, 0.5f, 2.0f)), maVector3D(1.0f, 0.0f, 0.0f), 1e-6f, "north");
+    ExpectNear(aiControl_LevelRight(maVector3D(3.0f, 0.0f, 0.0f)), maVector3D(0.0f, 0.0f, -1.0f), 1e-6f, "east");
 }
