@@ -177,7 +177,7 @@ TEST(aiControl, TurnDiameterWithAndWithoutSpeedAgility)
     EXPECT_FLOAT_EQ(aiControl_TurnDiameter(row, 300.0f, settings), 400.0f); // fraction clamped at 1
     EXPECT_FLOAT_EQ(aiControl_TurnDiameter(row, 20.0f, settings), 80.0f);   // and at 0
     row.MaxAirSpeed = row.MinAirSpeed + 0.005f;
-    EXPECT_FLOAT_EQ(aiControl_TurnDiameter(row, 100.0f, settings), 200.0f); // fraction 0.5
+    EXPECT_NEAR(aiControl_TurnDiameter(row, 50.0025f, settings), 100.005f, 1e-3f); // between them: fraction 0.5
     row.MaxPitchRate = 0.0f;
     EXPECT_EQ(aiControl_TurnDiameter(row, 100.0f, settings), 0.0f);
 
