@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "AI/AI_Entity.h"
+#include "AI/AI_PhysicsRecord.h"
 
 class gfxSwarmPlaneInstance;
 class wsWeaponGroup;
 class wsWeaponGroupProperties;
 struct gfxPlaneType;
 
-// Bit of aiFlightPhysics::m_flightFlags: landed or taxiing.
-constexpr uint16_t aiFlightFlag_OnGround = 0x0001;
-constexpr uint16_t aiFlightFlag_Complex = 0x0002;
-constexpr uint16_t aiFlightFlag_Bomber = 0x0004;
-// Set by a lethal ground impact and a wreck placed as a corpse.
-constexpr uint16_t aiFlightFlag_NoGroundPush = 0x0020;
+// The bits of aiFlightPhysics::m_flightFlags: AI_PhysicsRecord.h.
 
 enum aiAircraftEntitySmokeTrailType : int32_t
 {

@@ -588,20 +588,24 @@ void aiEntityManager::UpdateTerrainAvoidance(aiEntityType type)
         const maVector3D ahead(state.m_position.x + velocity.x * lookAhead, state.m_position.y + velocity.y * lookAhead,
                                state.m_position.z + velocity.z * lookAhead);
         const float there = scenes != nullptr ? scenes->GetGroundHeightNear(ahead, 150.0f, &hint) : 0.0f;
-        avoidance->up = maVector3D(0.0f, 1.0f, 0.0f);
+        avoidance->groundNormal = maVector3D(0.0f, 1.0f, 0.0f);
         avoidance->groundHeight = std::min(here, there);
-        avoidance->clearance = std::min(state.m_position.y - here, ahead.y - there);
-        std::memset(avoidance->terrainData, 0, sizeof(avoidance->terrainData));
+        avoidance->secondHeight = there;
+        avoidance->heightAboveGround = std::min(state.m_position.y - here, ahead.y - there);
+        std::memset(avoidance->passWords, 0, sizeof(avoidance->passWords));
         aiEntity* owner = GetEntity(int32_t(physics->m_entityId));
         const cnCollisionModel* ownModel = owner != nullptr ? owner->GetCollisionModel() : nullptr;
-        avoidance->collisionRadius = ownModel != nullptr ? ownModel->GetScaledRadius() : 0.0f;
-        for (aiAvoidanceSlot& slot : avoidance->slots)
-            slot = aiAvoidanceSlot{-1.0f, -1, maVector3D(0.0f, 0.0f, 0.0f), 0.0f};
+        avoidance->radius = ownModel != nullptr ? ownModel->GetScaledRadius() : 0.0f;
+        for (aiAvoidanceNeighbour& neighbour : avoidance->neighbours)
+        {
+            std::memset(&neighbour, 0, sizeof(neighbour));
+            neighbour.radius = -1.0f;
+        }
         aiEntity* entity = GetEntity(int32_t(physics->m_entityId));
         if (entity != nullptr && entity->GetCollisionModel() != nullptr && type != aiEntityType_DyingAircraft)
         {
             const bool steer = int32_t(physics->m_entityId) != playerId && (physics->m_physicsFlags & 0x4) == 0 &&
-                               avoidance->slots[0].distance < 0.0f;
+                               avoidance->neighbours[0].radius < 0.0f;
             SetAvoidanceNodeFlag(entity->GetCollisionModel(), steer);
         }
     }
@@ -647,7 +651,7 @@ void aiEntityManager::ApplyAvoidanceFlags()
             const auto* avoidance =
                 static_cast<const aiAvoidanceData*>(table->GetElement(slot, aiEntityComponentType_AvoidanceData));
             const auto* physics = static_cast<const aiPhysics*>(table->GetElement(slot, aiEntityComponentType_Physics));
-            if (avoidance == nullptr || physics == nullptr || avoidance->slots[0].distance >= 0.0f)
+            if (avoidance == nullptr || physics == nullptr || avoidance->neighbours[0].radius >= 0.0f)
                 continue;
             aiEntity* entity = GetEntity(int32_t(physics->m_entityId));
             if (entity != nullptr && entity->GetCollisionModel() != nullptr)

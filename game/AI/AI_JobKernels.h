@@ -15,6 +15,7 @@
 #include "Utility/UTL_Random.h"
 #include "AI/AI_EntityComponents.h"
 #include "AI/AI_EntityJobs.h"
+#include "AI/AI_PhysicsRecord.h"
 
 struct utlAlignedBoxTree;
 
@@ -47,32 +48,7 @@ extern const JobType aiQueryJobTable[1];       // "AI_FindEntityJob"
 // ---------------------------------------------------------------------------
 // Records the kernels read beyond the physics head (AI_PhysicsRecord.h).
 
-// One avoidance slot: the nearest threat the pair test found (distance -1 for none).
-struct aiAvoidanceSlot
-{
-    float distance;
-    int32_t entityId;
-    maVector3D direction;
-    float time;
-};
-static_assert(sizeof(aiAvoidanceSlot) == 24);
-
-constexpr int32_t aiAvoidance_SlotCount = 4;
-constexpr uint16_t aiAvoidance_NoLeaf = 0xFFFF;
-
-struct aiAvoidanceData
-{
-    maVector3D up;
-    float groundHeight;
-    float clearance;
-    uint32_t terrainData[4];
-    float collisionRadius;
-    aiAvoidanceSlot slots[aiAvoidance_SlotCount];
-    uint16_t leafIndex; // the entity's leaf in the avoidance box tree, aiAvoidance_NoLeaf for none
-    uint16_t unused;
-    uint8_t spare[68];
-};
-static_assert(sizeof(aiAvoidanceData) == aiComponentSize_aiAvoidanceData);
+// aiAvoidanceData and its slots: AI_PhysicsRecord.h.
 
 // The head of a Turret record.
 struct aiTurretHead

@@ -32,6 +32,15 @@
 
 namespace
 {
+// The object as a physics record of type T, or null when it is of another type.
+template <class T>
+T* PhysicsRecordOf(dbNamedObject* object)
+{
+    return object != nullptr && object->GetObjectType() != nullptr && object->GetObjectType()->IsA(T::GetStaticObjectType())
+               ? static_cast<T*>(object)
+               : nullptr;
+}
+
 const char* const k_missionFolderName = "missionData";
 const char* const k_entityFolderName = "entityData";
 const char* const k_objectFolderName = "objectData";
@@ -385,7 +394,7 @@ void aiMissionSpec::AssignPropertyIndices()
                     if (placement->type != type || int32_t(placement->swarmActorID) != actor)
                         continue;
                     if (physics == -2)
-                        physics = m_physicsArchive->AddPlaneProperties(name, type == aiEntityType_PlayerAircraft);
+                        physics = m_physicsArchive->AddFlightPhysicsProperties(name, type == aiEntityType_PlayerAircraft);
                     placement->physicsPropertiesIndex = physics;
                 }
             }
@@ -394,7 +403,7 @@ void aiMissionSpec::AssignPropertyIndices()
         {
             if (slot == -1)
                 continue;
-            const int32_t physics = m_physicsArchive->AddPlaneProperties(
+            const int32_t physics = m_physicsArchive->AddFlightPhysicsProperties(
                 index != nullptr ? index->GetActorName(gfxSwarmActorType_Plane, slot, nullptr) : "", false);
             for (uint32_t w = 0; w < m_wingmen.count; ++w)
             {
@@ -426,16 +435,22 @@ void aiMissionSpec::AssignPropertyIndices()
 
     if (m_physicsArchive != nullptr && index != nullptr)
     {
+        // Only records of the kind's physics type are kept; an actor whose properties are of
+        // another type leaves its slot empty.
         for (int32_t actor = 0; actor < trains; ++actor)
-            m_physicsArchive->SetTrainPhysicsProperties(actor, index->GetActorProperties(gfxSwarmActorType_Train, actor));
+            m_physicsArchive->SetTrainPhysicsProperties(
+                actor, PhysicsRecordOf<aiTrainPhysicsProperties>(index->GetActorProperties(gfxSwarmActorType_Train, actor)));
         for (int32_t actor = 0; actor < vehicles; ++actor)
-            m_physicsArchive->SetVehiclePhysicsProperties(actor,
-                                                          index->GetActorProperties(gfxSwarmActorType_Vehicle, actor));
+            m_physicsArchive->SetVehiclePhysicsProperties(
+                actor,
+                PhysicsRecordOf<aiVehiclePhysicsProperties>(index->GetActorProperties(gfxSwarmActorType_Vehicle, actor)));
         for (int32_t actor = 0; actor < spotlights; ++actor)
             m_physicsArchive->SetSpotlightPhysicsProperties(
-                actor, index->GetActorProperties(gfxSwarmActorType_Spotlight, actor));
+                actor, PhysicsRecordOf<aiSpotlightPhysicsProperties>(
+                           index->GetActorProperties(gfxSwarmActorType_Spotlight, actor)));
         for (int32_t actor = 0; actor < ships; ++actor)
-            m_physicsArchive->SetShipPhysicsProperties(actor, index->GetActorProperties(gfxSwarmActorType_Ship, actor));
+            m_physicsArchive->SetShipPhysicsProperties(
+                actor, PhysicsRecordOf<aiShipPhysicsProperties>(index->GetActorProperties(gfxSwarmActorType_Ship, actor)));
     }
     coMemoryPools::PopPool(coMemoryPoolType_MissionPersistent);
 

@@ -353,7 +353,7 @@ TEST_F(JobKernelsTest, AvoidanceRecordsAreCopiedEvenWhenSkipped)
     aiKernelRoutines routines = aiJobKernels_GetRoutines();
     routines.avoidancePair = [](const uint32_t*, uint16_t other, aiAvoidanceData* record) {
         visited.push_back(other);
-        record->slots[0].distance = 5.0f;
+        record->neighbours[0].radius = 5.0f;
     };
     aiJobKernels_SetRoutines(&routines);
 
@@ -371,7 +371,7 @@ TEST_F(JobKernelsTest, AvoidanceRecordsAreCopiedEvenWhenSkipped)
     EXPECT_EQ(0, std::memcmp(&in[0], &out[0], sizeof(aiAvoidanceData)));
     EXPECT_EQ(0, std::memcmp(&in[1], &out[1], sizeof(aiAvoidanceData)));
     EXPECT_EQ(std::vector<uint16_t>{1}, visited);
-    EXPECT_EQ(5.0f, out[2].slots[0].distance);
+    EXPECT_EQ(5.0f, out[2].neighbours[0].radius);
 }
 
 TEST_F(JobKernelsTest, CollisionModelsUpdateFromTheirActiveEntity)

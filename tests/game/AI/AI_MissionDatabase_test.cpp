@@ -123,14 +123,14 @@ TEST_F(aiMissionDatabaseTest, WingmenOnOnePlaneActorShareOneExtraPhysicsEntry)
     const aiPhysicsPropertiesArchive* archive = spec->GetPhysicsPropertiesArchive();
     ASSERT_NE(archive, nullptr);
     // Player + one wingman actor + three plane actors.
-    EXPECT_EQ(archive->GetPlaneCapacity(), 5);
+    EXPECT_EQ(archive->GetCapacity(), 5);
     // Spitfire (player), Hurricane (AI), Bf109 (AI), Hurricane again for the wingmen.
-    ASSERT_EQ(archive->GetPlaneCount(), 4);
-    EXPECT_TRUE(archive->GetPlane(0)->player);
-    EXPECT_STREQ(archive->GetPlane(0)->actorName.c_str(), "Spitfire");
-    EXPECT_FALSE(archive->GetPlane(3)->player);
-    EXPECT_STREQ(archive->GetPlane(3)->actorName.c_str(), "Hurricane");
-    EXPECT_EQ(archive->GetPlane(4), nullptr);
+    ASSERT_EQ(archive->GetFlightCount(), 4);
+    EXPECT_TRUE(archive->IsPlayerRow(0));
+    EXPECT_STREQ(archive->GetFlightName(0), "Spitfire");
+    EXPECT_FALSE(archive->IsPlayerRow(3));
+    EXPECT_STREQ(archive->GetFlightName(3), "Hurricane");
+    EXPECT_STREQ(archive->GetFlightName(4), "");
     EXPECT_EQ(spec->GetEntityPlacement(0)->physicsPropertiesIndex, 0);
     EXPECT_EQ(spec->GetEntityPlacement(1)->physicsPropertiesIndex, 3);
     EXPECT_EQ(spec->GetEntityPlacement(2)->physicsPropertiesIndex, 3);
@@ -140,8 +140,9 @@ TEST_F(aiMissionDatabaseTest, WingmenOnOnePlaneActorShareOneExtraPhysicsEntry)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(spec->GetEntityPlacement(1)->entityPropertiesIndex, spec->GetEntityPlacement(2)->entityPropertiesIndex);
     EXPECT_NE(spec->GetEntityPlacement(0)->entityPropertiesIndex, spec->GetEntityPlacement(1)->entityPropertiesIndex);
-    EXPECT_EQ(archive->GetProperties(aiPhysicsPropertiesArchive::Kind_Vehicle, 0),
-              spec->GetSwarmActorIndex()->GetActorProperties(gfxSwarmActorType_Vehicle, 0));
+    // The vehicle actor's properties object is no vehicle physics record: the slot stays empty.
+    EXPECT_EQ(archive->GetVehicleCount(), 1);
+    EXPECT_EQ(archive->GetVehiclePhysicsProperties(0), nullptr);
     // The landmark without physics properties is no news.
     EXPECT_THAT(log.Text(), Not(HasSubstr("did not get a physics properties index")));
 }
@@ -197,7 +198,7 @@ TEST_F(aiMissionDatabaseTest, TheFourthDistinctWingmanActorIsReported)
     EXPECT_THAT(text, Not(HasSubstr("wingman 4 flies")));
     EXPECT_THAT(text, HasSubstr("wingman 5 flies plane actor 4"));
     // Three wingman actors: three extra plane entries after the five actor entries.
-    EXPECT_EQ(spec->GetPhysicsPropertiesArchive()->GetPlaneCount(), 8);
+    EXPECT_EQ(spec->GetPhysicsPropertiesArchive()->GetFlightCount(), 8);
     EXPECT_EQ(spec->GetEntityPlacement(5)->physicsPropertiesIndex, 4);
 }
 

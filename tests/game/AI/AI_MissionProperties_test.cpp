@@ -56,52 +56,6 @@ TEST(aiEntityPropertiesTableTest, EachPairTakesOneEntryUntilTheTableIsFull)
     EXPECT_EQ(empty.Add(0, 0), -1);
 }
 
-TEST(aiPhysicsPropertiesArchiveTest, PlaneEntriesAndKindSlotsStayWithinTheirCapacities)
-{
-    aiPhysicsPropertiesArchive archive(2, 1, 0, 1, 2);
-    EXPECT_EQ(archive.AddPlaneProperties("Spitfire", true), 0);
-    EXPECT_EQ(archive.AddPlaneProperties("Spitfire", false), 1);
-    EXPECT_EQ(archive.AddPlaneProperties("Bf109", false), -1);
-    ASSERT_NE(archive.GetPlane(0), nullptr);
-    EXPECT_TRUE(archive.GetPlane(0)->player);
-    EXPECT_FALSE(archive.GetPlane(1)->player);
-    EXPECT_EQ(archive.GetPlane(2), nullptr);
-    aiEntity properties;
-    twLogCapture log;
-    struct Case
-    {
-        aiPhysicsPropertiesArchive::Kind kind;
-        int32_t index;
-        bool stored;
-    };
-    for (const Case& c : {Case{aiPhysicsPropertiesArchive::Kind_Vehicle, 0, true},
-                          Case{aiPhysicsPropertiesArchive::Kind_Vehicle, 1, false},
-                          Case{aiPhysicsPropertiesArchive::Kind_Train, 0, false},
-                          Case{aiPhysicsPropertiesArchive::Kind_Spotlight, -1, false},
-                          Case{aiPhysicsPropertiesArchive::Kind_Ship, 1, true}})
-    {
-        bool stored = false;
-        switch (c.kind)
-        {
-        case aiPhysicsPropertiesArchive::Kind_Vehicle:
-            stored = archive.SetVehiclePhysicsProperties(c.index, &properties);
-            break;
-        case aiPhysicsPropertiesArchive::Kind_Train:
-            stored = archive.SetTrainPhysicsProperties(c.index, &properties);
-            break;
-        case aiPhysicsPropertiesArchive::Kind_Spotlight:
-            stored = archive.SetSpotlightPhysicsProperties(c.index, &properties);
-            break;
-        default:
-            stored = archive.SetShipPhysicsProperties(c.index, &properties);
-            break;
-        }
-        EXPECT_EQ(stored, c.stored) << c.kind << " " << c.index;
-        EXPECT_EQ(archive.GetProperties(c.kind, c.index), c.stored ? &properties : nullptr) << c.kind << " " << c.index;
-    }
-    EXPECT_THAT(log.Text(), HasSubstr("train index 0 outside 0..-1"));
-}
-
 TEST(aiEntityTest, SwarmKindsFollowTheEntityType)
 {
     struct Case

@@ -16,3 +16,12 @@ uint32_t maRandom_UIntUpTo(uint32_t n)
 {
     return utlRandom_UIntUpTo(utlRandom_GetCurrent(), n);
 }
+
+maVector3D maVector3_RandomInBox(const maVector3D& halfExtents)
+{
+    utlRandom* g = utlRandom_GetCurrent();
+    const float z = utlRandom_FloatRange(g, -halfExtents.z, halfExtents.z);
+    const float y = utlRandom_FloatRange(g, -halfExtents.y, halfExtents.y);
+    const float x = utlRandom_FloatRange(g, -halfExtents.x, halfExtents.x);
+    return maVector3D(x, y, z);
+}

@@ -21,3 +21,9 @@ void maFastArcCos_Shutdown()
 {
     g_maArcCosInitialised = 0;
 }
+
+float maWrapAngle(float angle)
+{
+    const float turns = angle * (1.0f / (2.0f * maPi)) + 100.5f;
+    return (turns - std::floor(turns) - 0.5f) * (2.0f * maPi);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Maths/MA_Random.h"
@@ -48,6 +49,39 @@ TEST(MaRandom, ChanceIsANumberBelowP)
     }
     EXPECT_GT(hits, 180);
     EXPECT_LT(hits, 320);
+    utlRandom_SetCurrent(previous);
+}
+
+// The box draws z first, then y, then x, each uniform within its own half-extent.
+TEST(MaRandom, RandomInBoxDrawsZThenYThenXFromTheCurrentGenerator)
+{
+    utlRandom generator;
+    utlRandom_Seed(&generator, 77u);
+    utlRandom* previous = utlRandom_SetCurrent(&generator);
+    utlRandom expected;
+    utlRandom_Seed(&expected, 77u);
+    const maVector3D halfExtents(1.0f, 20.0f, 300.0f);
+    for (int i = 0; i < 50; ++i)
+    {
+        const float z = utlRandom_FloatRange(&expected, -300.0f, 300.0f);
+        const float y = utlRandom_FloatRange(&expected, -20.0f, 20.0f);
+        const float x = utlRandom_FloatRange(&expected, -1.0f, 1.0f);
+        const maVector3D v = maVector3_RandomInBox(halfExtents);
+        ASSERT_EQ(v.x, x) << i;
+        ASSERT_EQ(v.y, y) << i;
+        ASSERT_EQ(v.z, z) << i;
+        ASSERT_LE(std::fabs(v.x), 1.0f);
+        ASSERT_LE(std::fabs(v.y), 20.0f);
+        ASSERT_LE(std::fabs(v.z), 300.0f);
+    }
+    // A zero box gives the origin and still takes three draws.
+    const maVector3D zero = maVector3_RandomInBox(maVector3D(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(zero.x, 0.0f);
+    EXPECT_EQ(zero.y, 0.0f);
+    EXPECT_EQ(zero.z, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        utlRandom_UInt32(&expected);
+    EXPECT_EQ(utlRandom_UInt32(&expected), utlRandom_UInt32(&generator));
     utlRandom_SetCurrent(previous);
 }
 } // namespace

@@ -1,0 +1,58 @@
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_Registration.h"
+#include "Utility/CR_CStr.h"
+
+DB_REGISTER_CLASS(gfxSwarmActorPlaneProperties, dbNamedObject)
+{
+    DB_ATTRIBUTE(Name);
+    DB_ATTRIBUTE(PhysicsAI);
+    DB_ATTRIBUTE(PhysicsPlayer);
+    DB_ATTRIBUTE(PhysicsMultiplayer);
+    DB_ATTRIBUTE(PhysicsLGCY);
+}
+
+dbObjectType* gfxSwarmActorPlaneProperties::GetStaticObjectType()
+{
+    return dbClassTypeCache<gfxSwarmActorPlaneProperties>::Get();
+}
+
+void gfxSwarmActorPlaneProperties::StoreFlightPhysics(const aiFlightPhysicsRow& values, bool isPlayer, bool networkGame)
+{
+    if (isPlayer && networkGame)
+        aiFlightPhysicsPropertiesProxy_CopyFromRow(values, &PhysicsPlayer, PhysicsMultiplayer);
+    else if (isPlayer)
+        aiFlightPhysicsPropertiesProxy_CopyFromRow(values, nullptr, PhysicsPlayer);
+    else
+        aiFlightPhysicsPropertiesProxy_CopyFromRow(values, nullptr, PhysicsAI);
+}
+
+void gfxSwarmActorPlaneProperties::ApplyLegacyFlightModel(const lgcyFlightModelData& values, bool networkGame)
+{
+    if (networkGame)
+        lgcyFlightModelData_CopyToProxy(values, &PhysicsLGCY.SinglePlayer, PhysicsLGCY.MultiPlayer);
+    else
+        lgcyFlightModelData_CopyToProxy(values, nullptr, PhysicsLGCY.SinglePlayer);
+}
+
+gfxSwarmActorPlaneProperties* gfxSwarmActorPlaneProperties_Find(const char* planeName)
+{
+    const dbObjectManager* objects = dbObjectManager::GetInstance();
+    const dbFolder* root = objects != nullptr ? objects->GetRootFolder() : nullptr;
+    const dbFolder* folder = root != nullptr ? root->FindFolder(gfxSwarmActorPlaneProperties_Folder) : nullptr;
+    if (folder == nullptr || planeName == nullptr)
+        return nullptr;
+    dbObjectType* type = gfxSwarmActorPlaneProperties::GetStaticObjectType();
+    for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
+    {
+        dbNamedObject* object = folder->GetObjectAt(i);
+        if (object == nullptr || object->GetObjectType() == nullptr || !object->GetObjectType()->IsA(type))
+            continue;
+        if (crCStr_EqualNoCase(object->GetName(), planeName))
+            return static_cast<gfxSwarmActorPlaneProperties*>(object);
+    }
+    return nullptr;
+}
