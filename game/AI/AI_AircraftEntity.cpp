@@ -8,6 +8,7 @@
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_EntityModify.h"
+#include "AI/AI_FlightJobs.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
@@ -198,16 +199,6 @@ void aiAircraft_ClearOrders()
     Orders() = aiAircraftOrders();
 }
 
-void aiFlightPhysics_SetDying(aiDyingRecord& record, int32_t deathType, int32_t state, float timer, float factor)
-{
-    if (deathType == 4)
-        deathType = RandomBool() ? 2 : 3;
-    record.m_deathType = deathType;
-    record.m_state = state;
-    record.m_timer = timer;
-    record.m_factor = factor;
-}
-
 aiAircraftEntity::aiAircraftEntity() {}
 
 aiAircraftEntity::~aiAircraftEntity()
@@ -248,7 +239,7 @@ bool aiAircraftEntity::IsLocalPlayer() const
 void aiAircraftEntity::SetDyingParameters(int32_t deathType, int32_t state, float timer, float factor)
 {
     if (aiDyingRecord* record = DyingRecordOf(*this))
-        aiFlightPhysics_SetDying(*record, deathType, state, timer, factor);
+        aiFlightPhysicsDying_Begin(*record, state, timer, deathType, factor);
 }
 
 int32_t aiAircraftEntity::GetDyingDeathType() const
@@ -548,7 +539,7 @@ void aiAircraftEntity::ApplyLethalHit(const evEvent_DamageEffect& damage)
         if (aiDyingRecord* record = DyingRecordOf(*this))
         {
             record->m_deathType = k_deathTaxiCrash;
-            record->m_state = aiDyingState_Finished;
+            record->m_dyingState = aiDyingState_Finished;
         }
         return;
     }

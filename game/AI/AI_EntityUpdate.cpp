@@ -545,12 +545,12 @@ void aiEntityManager::UpdateDeaths()
             if (physics == nullptr)
                 break;
             const aiDyingRecord& dying = static_cast<const aiFlightPhysicsDying*>(physics)->m_dying;
-            if (dying.m_state == aiDyingState_Running)
+            if (dying.m_dyingState == aiDyingState_Running)
             {
                 if (aiDeathCutsceneManager* cutscenes = aiDeathCutsceneManager::GetInstance())
                     cutscenes->TakeEntity(entity->GetId());
             }
-            else if (dying.m_state == aiDyingState_Finished)
+            else if (dying.m_dyingState == aiDyingState_Finished)
                 MarkDead(*entity);
             break;
         }

@@ -1,6 +1,7 @@
 #include "AI/AI_NetworkGame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,26 @@ float aiNetwork_GetRecordAge(int32_t entityId)
     if (found == Records().end() || !found->second.authority)
         return -1.0f;
     return ngTimeManager::GetNetworkTime() - found->second.timestamp;
+}
+
+namespace
+{
+std::atomic<uint32_t> s_deadReckonings{0};
+} // namespace
+
+void aiNetworkPhysics_DeadReckonAircraft(void*, aiFlightPhysics*, bool)
+{
+    s_deadReckonings.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t aiNetworkPhysics_GetDeadReckoningCalls()
+{
+    return s_deadReckonings.load(std::memory_order_relaxed);
+}
+
+void aiNetworkPhysics_ResetDeadReckoningCalls()
+{
+    s_deadReckonings.store(0, std::memory_order_relaxed);
 }
 
 float aiNetwork_GetThresholdTime()

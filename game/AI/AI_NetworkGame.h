@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct aiFlightPhysics;
+
 bool aiNetwork_IsNetworkGame();
 // The record's "AutomatedTesting" attribute; false without the record or the attribute.
 bool aiNetworkGlobals_IsAutomatedTesting();
@@ -62,3 +64,10 @@ void aiNetwork_SetPlayerSlot(int32_t entityId, int32_t slot);
 bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value);
 void aiNetwork_SetPlayerProperty(int32_t slot, const char* name, uint32_t value);
 void aiNetwork_ClearPlayers();
+
+// Dead reckoning of an aircraft another peer drives: moves its state from the network physics
+// record (the player variant for remote players). Least form: the state is left as it is and
+// the calls are counted, until networked play keeps the received states.
+void aiNetworkPhysics_DeadReckonAircraft(void* networkPhysics, aiFlightPhysics* physics, bool player);
+uint32_t aiNetworkPhysics_GetDeadReckoningCalls();
+void aiNetworkPhysics_ResetDeadReckoningCalls();

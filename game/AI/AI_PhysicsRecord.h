@@ -319,20 +319,17 @@ enum aiDyingState : int32_t
 
 struct aiDyingRecord
 {
-    int32_t m_deathType;
-    int32_t m_state;
-    float m_timer;   // seconds
-    float m_factor;
+    int32_t m_deathType;       // 0 to 9
+    int32_t m_dyingState;      // aiDyingState
+    float m_deathTime;         // seconds of death motion so far
+    float m_deathSeverity;
+    float m_dyingTimer;        // falling: time left; death types 8 and 9: the motion's length
 };
 
 struct aiFlightPhysicsDying
 {
     aiFlightPhysics m_flight;
     aiDyingRecord m_dying;
-    uint32_t m_unused;
 };
 static_assert(sizeof(aiFlightPhysicsDying) == aiComponentSize_aiFlightPhysicsDying);
-
-// Sets the dying record; death type 4 becomes 2 or 3 with equal chance (the calling thread's
-// current random generator).
-void aiFlightPhysics_SetDying(aiDyingRecord& record, int32_t deathType, int32_t state, float timer, float factor);
+// The dying step and the start and end of a death: AI_FlightJobs.h.

@@ -1,6 +1,7 @@
 #include "AI/AI_PlayerSupport.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"
@@ -91,4 +92,26 @@ int32_t aiPlayerManoeuvre_StepRoll(aiPlayerRollState& state, aiPhysics&, void*, 
 int32_t aiPlayerManoeuvre_StepLoop(aiPlayerLoopState& state, aiPhysics&, void*, float timeStep)
 {
     return Advance(state.step, timeStep, aiPlayerManoeuvre_LoopTime);
+}
+
+namespace
+{
+std::atomic<float> s_intensityScale{1.0f};
+std::atomic<float> s_positionScale{1.0f};
+} // namespace
+
+float aiPlayerIntensity_ScaleTimeStep(float timeStep, int32_t)
+{
+    return timeStep * s_intensityScale.load(std::memory_order_relaxed);
+}
+
+float aiBattleCam_GetPositionScale()
+{
+    return s_positionScale.load(std::memory_order_relaxed);
+}
+
+void aiPlayerSupport_SetFlightTimeScales(float intensityScale, float positionScale)
+{
+    s_intensityScale.store(intensityScale, std::memory_order_relaxed);
+    s_positionScale.store(positionScale, std::memory_order_relaxed);
 }

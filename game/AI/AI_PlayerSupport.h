@@ -103,3 +103,10 @@ void aiPlayerManoeuvre_InitLoop(aiPlayerLoopState& state, const aiPhysics& physi
 int32_t aiPlayerManoeuvre_StepBreak(aiPlayerBreakState& state, aiPhysics& physics, void* controls, float timeStep);
 int32_t aiPlayerManoeuvre_StepRoll(aiPlayerRollState& state, aiPhysics& physics, void* controls, float timeStep);
 int32_t aiPlayerManoeuvre_StepLoop(aiPlayerLoopState& state, aiPhysics& physics, void* controls, float timeStep);
+
+// The player flight step's time scales: the intensity control's scale of the player's step (in
+// the battle camera's modes 2 and 3) and the battle camera's position scale (1, or 1 - its
+// slow-motion value in mode 3). Least form: factors set by their owner, 1 by default.
+float aiPlayerIntensity_ScaleTimeStep(float timeStep, int32_t entityId);
+float aiBattleCam_GetPositionScale();
+void aiPlayerSupport_SetFlightTimeScales(float intensityScale, float positionScale);

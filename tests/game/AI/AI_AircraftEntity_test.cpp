@@ -253,8 +253,8 @@ TEST_F(AircraftTest, GroundImpactOfInvulnerableAircraftKeepsItAliveAndItsHitCloc
     EXPECT_EQ(plain->GetPlaneInstance()->hitClock, 0.0f);
     ASSERT_NE(Dying(*plain), nullptr);
     EXPECT_EQ(Dying(*plain)->m_deathType, 8);
-    EXPECT_EQ(Dying(*plain)->m_state, aiDyingState_Running);
-    EXPECT_FLOAT_EQ(Dying(*plain)->m_timer, 3.0f);
+    EXPECT_EQ(Dying(*plain)->m_dyingState, aiDyingState_Running);
+    EXPECT_FLOAT_EQ(Dying(*plain)->m_dyingTimer, 3.0f);
     EXPECT_FALSE(plain->GetPlaneInstance()->IsCrewEnabled());
 }
 
@@ -274,7 +274,7 @@ TEST_F(AircraftTest, LethalGroundImpactUnderWaterEndsWithoutEffects)
     ASSERT_TRUE(plane->IsDying());
     ASSERT_NE(Dying(*plane), nullptr);
     EXPECT_EQ(Dying(*plane)->m_deathType, 1);
-    EXPECT_EQ(Dying(*plane)->m_state, aiDyingState_Finished);
+    EXPECT_EQ(Dying(*plane)->m_dyingState, aiDyingState_Finished);
     EXPECT_EQ(effects->GetGroundCrashCount(), 0);
     // No break-up: the crew stays aboard.
     EXPECT_TRUE(plane->GetPlaneInstance()->IsCrewEnabled());
@@ -290,7 +290,7 @@ TEST_F(AircraftTest, DyingKindAndBackOnRespawn)
                      std::strlen("Entity (0) is now a DyingAircraft.\n"),
                  "Entity (0) is now a DyingAircraft.\n");
     ASSERT_NE(Dying(*complex), nullptr);
-    EXPECT_EQ(Dying(*complex)->m_state, aiDyingState_Falling);
+    EXPECT_EQ(Dying(*complex)->m_dyingState, aiDyingState_Falling);
 
     evEvent_EntityRespawn respawn;
     respawn.entityId = complex->GetId();
