@@ -128,6 +128,15 @@ void dfConstants_RegisterLarge(uint32_t id, dfStore* store)
     entry = {store, false};
 }
 
+void dfConstants_UnregisterLarge(uint32_t id, const dfStore* store)
+{
+    if (id < s_constants.smallLimit || id - s_constants.smallLimit >= s_constants.largeCount)
+        return;
+    dfLargeConstant& entry = s_constants.large[id - s_constants.smallLimit];
+    if (entry.store == store && store != nullptr && !entry.owned)
+        entry = {nullptr, false};
+}
+
 bool dfConstants_IsValid(uint32_t id)
 {
     if (id < s_constants.smallLimit)
