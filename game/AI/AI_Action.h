@@ -6,12 +6,8 @@
 
 #include <cstdint>
 
+#include "AI/AI_Control.h"
 #include "systemsproxy/Invoke/IV_Results.h"
-
-struct aiFlightPhysics;
-struct aiFlightPhysicsRow;
-struct aiFlightControls;
-struct aiPhysicsState;
 
 // Values of aiAction::m_update.
 enum aiActionType : int32_t
@@ -71,7 +67,7 @@ constexpr int32_t aiActionQueue_Capacity = 4;
 
 struct aiActionQueue
 {
-    int32_t last;              // index of the last queued action, -1 when empty
+    int32_t last = -1;         // index of the last queued action, -1 when empty
     aiAction m_slots[aiActionQueue_Capacity]; // slot 0 is the front
 
     bool IsEmpty() const { return last < 0; }
@@ -89,16 +85,19 @@ void aiActionQueue_Pop(aiActionQueue& queue);
 // Runs the clean-up of every queued action and empties the queue.
 void aiActionQueue_Clear(aiActionQueue& queue);
 
-// What an update reads and writes: the aircraft's records, its type's flight properties, the
-// height of the ground below it and the step. Filled by the plan step from the job's records.
+// What an update reads and writes: the aircraft's records, its type's flight properties, its
+// ground data and the step. Filled by the plan step from the job's records. Queries an action
+// holds (TurnToTarget, FollowPath) are posted on the thread's bound query pipe and read from
+// its current results buffer.
 struct aiActionContext
 {
     int32_t entityId;
     const aiFlightPhysics* physics;
     const aiFlightPhysicsRow* properties;
+    const aiAvoidanceData* ground;
     aiFlightControls* controls;
+    aiControlSettings settings;
     float timeStep;            // seconds
-    float groundHeight;        // height of the ground below the aircraft (world Y)
 };
 
 // Runs the update of m_update: 0 running, 1 finished. An unknown type logs
@@ -111,34 +110,3 @@ void aiAction_Destruct(aiAction& action);
 const char* aiAction_GetTypeName(int32_t type);
 // The developer page's line for a queue's front action ("Empty Plan (no action)" when empty).
 const char* aiActionQueue_GetFrontName(const aiActionQueue& queue);
-
-// ---------------------------------------------------------------------------
-// The queries some actions hold (target entity state, waypoint, curve segment). The owner of
-// the query manager registers a source; without one, posting gives ivResult_None and reading
-// finds nothing. A source is called from the jobs of many entities at once.
-
-// An entity's state as an entity-state query answers it.
-struct aiActionTargetState
-{
-    float position[3];
-    float speed;
-    float orientation[4];      // w, x, y, z
-    float health;              // 0 or below: destroyed
-};
-
-class aiActionQuerySource
-{
-public:
-    virtual ~aiActionQuerySource() = default;
-    // Posts an entity-state query for the entity; the handle, or ivResult_None.
-    virtual ivResult PostEntityState(int32_t entity) = 0;
-    // Posts a waypoint query; the handle, or ivResult_None.
-    virtual ivResult PostWaypoint(int32_t waypoint) = 0;
-    // The entity-state answer once it has arrived.
-    virtual bool ReadEntityState(ivResult handle, aiActionTargetState& state) = 0;
-    // The waypoint position once it has arrived.
-    virtual bool ReadWaypoint(ivResult handle, float position[3]) = 0;
-    virtual void Release(ivResult handle) = 0;
-};
-void aiAction_SetQuerySource(aiActionQuerySource* source);
-aiActionQuerySource* aiAction_GetQuerySource();
