@@ -71,12 +71,13 @@ float aiControl_HeadingError(const aiPhysics& physics, const aiPhysicsState& tar
 bool aiControl_HeadingHold(const aiFlightPhysics& physics, const aiFlightPhysicsRow& row,
                            const maVector3D& direction, aiFlightControls& controls);
 
-// The target's position advanced along its velocity by distance / closing speed; the
-// position itself when the attacker does not close on it.
+// The target's position advanced along its velocity by distance / (attacker speed - the
+// target's speed along the line of sight); the position itself when the attacker does not
+// close on it (closing speed 0 or negative).
 void aiControl_InterceptPoint(maVector3D* out, const aiPhysicsState& target, const aiPhysicsState& attacker);
-// The same for a given attacker speed.
+// The same for a given closing speed from a given point.
 void aiControl_InterceptPointAtSpeed(maVector3D* out, const aiPhysicsState& target, const maVector3D& from,
-                                     float attackerSpeed);
+                                     float closingSpeed);
 
 struct aiTargetGeometry
 {
