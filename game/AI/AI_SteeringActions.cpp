@@ -156,14 +156,13 @@ int32_t aiAction_FlyToPosition_Update(aiAction& action, const aiActionContext& c
     const maVector3D local = ToLocal(own.m_orientation, offset);
     const float heading = std::atan2(local.x, local.z);
     const float pitchError = k_quarterTurn - std::acos(std::clamp(local.y / distance, -1.0f, 1.0f));
-    // The bank that puts the point over the canopy, in the frame of the flight path.
+    // The bank target: the point's bearing off the flight path in the level frame of the path,
+    // so a point below or above asks for no bank.
     maVector3D nose;
     maQuaternion_GetZAxis(&nose, own.m_orientation);
     const maVector3D right = aiControl_LevelRight(nose);
-    maVector3D up;
-    maVector3D::Cross(&up, nose, right);
-    const float bankTarget =
-        std::clamp(std::atan2(maVector3D::Dot(offset, right), maVector3D::Dot(offset, up)), -k_quarterTurn, k_quarterTurn);
+    const float bankTarget = std::clamp(std::atan2(maVector3D::Dot(offset, right), maVector3D::Dot(offset, nose)),
+                                        -k_quarterTurn, k_quarterTurn);
     const float rollAngle = aiControl_RollAngle(own.m_orientation);
 
     aiPIDController_AddSample(fly.heading, heading, context.timeStep);
@@ -345,7 +344,8 @@ int32_t aiAction_DiveBomb_Update(aiAction& action, const aiActionContext& contex
         }
         const float h = a.rollAngle + aiAction_Sign(physics.m_rollRate) * a.rollStop;
         float roll = 0.0f;
-        if (h > 0.0f && h < k_invertedRoll)
+        // Exactly level counts as banked right, so the flip starts.
+        if (h >= 0.0f && h < k_invertedRoll)
             roll = std::clamp(2.0f * (k_invertedRoll - h) / k_invertedTolerance, 0.0f, 1.0f);
         else if (h < 0.0f && h > -k_invertedRoll)
             roll = std::clamp(-2.0f * (h + k_invertedRoll) / k_invertedTolerance, -1.0f, 0.0f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -661,4 +662,79 @@ TEST(aiActionSequenceFollower, ResultsDependOnlyOnTheCurrentGeneratorNotTheThrea
     std::thread worker([&]() { there = run(); });
     worker.join();
     EXPECT_EQ(here, there);
+}
+
+TEST(aiMissionAction, TypeTraits)
+{
+    const struct
+    {
+        int32_t type;
+        uint32_t mask;
+        uint32_t flag;
+        float altitude;
+    } cases[] = {
+        {aiMissionActionType_None, 0, 0, -FLT_MAX},        {aiMissionActionType_Turn, 0xC0, 1, -FLT_MAX},
+        {aiMissionActionType_Roll, 0xC0, 1, -FLT_MAX},     {aiMissionActionType_SidewaysDive, 0, 0, 300.0f},
+        {aiMissionActionType_UpsideDownDive, 0x100, 1, 500.0f}, {aiMissionActionType_Climb, 0x100, 1, -FLT_MAX},
+        {aiMissionActionType_Loop, 0x100, 1, -FLT_MAX},    {aiMissionActionType_Immelmann, 0x100, 1, -FLT_MAX},
+        {8, 0, 0, 0.0f},                                   {-1, 0, 0, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const aiMissionActionTypeTraits traits = aiMissionActionType_GetTraits(c.type);
+        EXPECT_EQ(traits.gradeMask, c.mask) << c.type;
+        EXPECT_EQ(traits.flag, c.flag) << c.type;
+        EXPECT_EQ(traits.minimumAltitude, c.altitude) << c.type;
+    }
+}
+
+TEST(aiMissionAction, SidesReachTheActionsAsBefore)
+{
+    SeededRandom random(61);
+    const struct
+    {
+        aiMissionActionType type;
+        int32_t direction;
+        float expected; // roll direction, half-roll command or side row
+    } cases[] = {
+        {aiMissionActionType_Roll, aiManeuverDirection_Left, 1.0f},
+        {aiMissionActionType_Roll, aiManeuverDirection_Right, -1.0f},
+        {aiMissionActionType_Immelmann, aiManeuverDirection_Left, -0.5f},
+        {aiMissionActionType_Immelmann, aiManeuverDirection_Right, 0.5f},
+        {aiMissionActionType_SidewaysDive, aiManeuverDirection_Left, 0.0f},
+        {aiMissionActionType_SidewaysDive, aiManeuverDirection_Right, 1.0f},
+        {aiMissionActionType_UpsideDownDive, aiManeuverDirection_Right, 1.0f},
+        {aiMissionActionType_Turn, aiManeuverDirection_Left, 30.0f * 0.017453292f},
+        {aiMissionActionType_Turn, aiManeuverDirection_Straight, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        aiMissionAction action;
+        action.Type = c.type;
+        action.Grades.push_back(Grade(100.0f, 0.3f));
+        aiActionQueue queue{};
+        action.Perform(queue, 0, c.direction, Component(), 1, 5000.0f, 90.0f);
+        ASSERT_FALSE(queue.IsEmpty());
+        const aiAction& slot = queue.m_slots[0];
+        float value = 0.0f;
+        switch (c.type)
+        {
+        case aiMissionActionType_Roll:
+            value = slot.As<aiAction_Roll>().direction;
+            break;
+        case aiMissionActionType_Immelmann:
+            value = slot.As<aiAction_Immelman>().halfRoll;
+            break;
+        case aiMissionActionType_SidewaysDive:
+            value = float(slot.As<aiAction_SidewaysDive>().side);
+            break;
+        case aiMissionActionType_UpsideDownDive:
+            value = float(slot.As<aiAction_UpsideDownDive>().side);
+            break;
+        default:
+            value = slot.As<aiAction_LevelTurn>().bankAngle;
+            break;
+        }
+        EXPECT_FLOAT_EQ(value, c.expected) << k_aiMissionActionTypeNames[c.type] << " " << c.direction;
+    }
 }
