@@ -353,6 +353,10 @@ TEST(aiManoeuvreActions, LoopGoesOverTheTopAndEndsUpright)
     aircraft.physics.m_pitchRate = 0.5f;   // pitch stop angle 1/16
     aiAction action;
     aiAction_Loop_Init(action, 90.0f, 0.8f, 0.0f);
+    // The end posts a close of the trail bits.
+    Pipe pipe;
+    ivInvokeScope scope;
+    scope.Bind(ivInvokeTarget_EntityManager, pipe.Block());
     const struct
     {
         float pitch;
@@ -375,7 +379,11 @@ TEST(aiManoeuvreActions, LoopGoesOverTheTopAndEndsUpright)
         const int32_t result = aiAction_Update(action, aircraft.Context());
         EXPECT_EQ(result, s.result) << s.pitch;
         if (result != 0)
+        {
+            EXPECT_GT(scope.GetBytesWritten(ivInvokeTarget_EntityManager), 0u);
             continue;
+        }
+        EXPECT_EQ(scope.GetBytesWritten(ivInvokeTarget_EntityManager), 0u);
         EXPECT_NEAR(aircraft.controls.yaw, s.roll, 1e-5f) << s.pitch;
         EXPECT_NEAR(aircraft.controls.pitch, s.pitchCommand, 1e-5f) << s.pitch;
         if (s.throttle >= -1.0f)
