@@ -42,6 +42,17 @@ public:
     float GaugeBonusDrainInTheZone = 0.0f;
     float GaugeValueAfterCollision = 0.0f;
 
+    // Scripted ace kills asked for: the killer, the target and the two values of the request.
+    struct ScriptedAceKill
+    {
+        int32_t killerId;
+        int32_t targetId;
+        int32_t first;
+        int32_t second;
+    };
+    void StartScriptedAceKill(const ScriptedAceKill& request) { scriptedAceKills.push_back(request); }
+    std::vector<ScriptedAceKill> scriptedAceKills;
+
     bool zoneActive = false;
     int32_t candidateCount = 0;
     // Set in network games whose players keep full lethal damage.

@@ -202,6 +202,11 @@ dfFunction aiExecuteTable_GetCallback(uint32_t entry)
     return s_registered[entry].callback != nullptr ? s_registered[entry].callback : k_standIns[entry];
 }
 
+bool aiExecuteTable_HasCallback(uint32_t entry)
+{
+    return entry < aiExecuteTable_EntryCount && s_registered[entry].callback != nullptr;
+}
+
 void aiExecuteStandIns_SetRecording(bool on)
 {
     s_recording = on;

@@ -59,6 +59,8 @@ uint32_t aiExecuteTable_GetGroup(uint32_t entry);
 // callback restores the stand-in. The table checks the signature against the entry's streams.
 void aiExecuteTable_SetCallback(uint32_t entry, const aiCallbackSignature& signature);
 dfFunction aiExecuteTable_GetCallback(uint32_t entry);
+// True when a routine is registered for the entry (false while it calls its stand-in).
+bool aiExecuteTable_HasCallback(uint32_t entry);
 // The entry's streams as the table binds them (layout ids registered).
 uint32_t aiExecuteTable_GetStreams(uint32_t entry, aiStreamSpec* streams);
 int32_t aiExecuteTable_GetType(uint32_t entry);

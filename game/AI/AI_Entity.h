@@ -10,11 +10,11 @@
 #include "AI/AI_EntityPlacement.h"
 #include "AI/AI_EntityPropertiesTable.h"
 #include "Database/DB_ObjectType.h"
+#include "Maths/MA_Curve.h"
 #include "Maths/MA_Matrix.h"
 #include "Utilities/TWU_Spline.h"
 
 class aiEntityComponents;
-class aiPathObject;
 class cnCollisionModel;
 class utlSerializer;
 class wsWeaponGroup;
@@ -194,6 +194,36 @@ public:
 
     cnCollisionModel* GetCollisionModel() const { return m_collisionModel; }
 
+    // ---- Entity control (AI_EntityOperations.cpp) ----
+    // Writes the Physics speed; an aircraft whose speed cap is enforced logs a speed outside its
+    // plane's limits and keeps it all the same.
+    void SetSpeed(float speed);
+    // By creation type; both stay -1 for a type without limits.
+    void GetSpeedLimits(float* minimum, float* maximum) const;
+    // Message 27 (take-off) or 26; the behaviour id for a ComplexAIAircraft with a Logic record,
+    // else -1 (the form with offsets logs a warning then).
+    int32_t ForceFollowWaypoints(int32_t waypoint, float speed, bool takeOff, int32_t secondWaypoint);
+    int32_t ForceFollowWaypoints(int32_t waypoint, float speed, bool takeOff, int32_t secondWaypoint, float offsetA,
+                                 float offsetB);
+    // Active projectiles of this entity: kind 0 of the primary group's first weapon, 1 of the
+    // selected group's, 3 any; other kinds none.
+    bool HasActiveProjectiles(int32_t kind) const;
+    // Slot level of the Knowledge priorities becomes the index; the current level is re-evaluated
+    // when it is that level.
+    void SetPriority(int32_t level, int32_t priorityIndex);
+    // Slots 0-2 take the three priority indices (null: -1 each); the current level is re-evaluated.
+    void SetPriorityGroup(const int32_t* priorityIndices);
+
+    // ---- Spline ride (AI_SplineRide.cpp) ----
+    // Offsets plus a draw below range seeded by each offset; a name that names no spline starts
+    // nothing; a duration of 0 or less is refused. True when the ride started.
+    bool AttachToSpline(const char* splineName, float duration, int32_t offsetX, int32_t offsetY, int32_t offsetZ,
+                        float range);
+    void DetachFromSpline();
+    // The per-frame ride: run by the main-thread entity update for every riding entity.
+    void UpdateSplineMotion(float timeStep);
+    bool IsOnSpline() const { return m_spline != nullptr; }
+
     // ---- Fields, in order ----
     int32_t m_componentSlot = -1;
     // The mission's entity-properties entry at "entityPropertiesIndex"; null before components.
@@ -207,8 +237,8 @@ public:
     void* m_componentCache[aiEntity_ComponentCacheSize] = {};
     uint16_t m_occupancyId = aiEntity_NoOccupancy;
     // Spline ride.
-    const aiPathObject* m_spline = nullptr;
-    twuSplineCursor m_splineCursor = {0.0f, 0};
+    const maBezierPath* m_spline = nullptr;
+    maBezierPathCursor m_splineCursor = {0, 0.0f};
     float m_splineElapsed = 0.0f;
     float m_splineDuration = 0.0f;
     float m_splineSpeed = 0.0f;

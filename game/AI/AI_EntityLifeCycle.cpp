@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "WeaponSystem/WS_WeaponSystem.h"
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_CollisionModelPool.h"
 #include "AI/AI_ComponentAccess.h"
@@ -268,8 +269,19 @@ void aiEntity::DestroyComponents()
     m_occupancyId = aiEntity_NoOccupancy;
 }
 
+namespace
+{
+// The weapon system recomputes its groups' active bytes at its next update.
+void MarkWeaponGroupsChanged()
+{
+    if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        weapons->weaponGroupsChanged = 1;
+}
+} // namespace
+
 void aiEntity::OnActivate()
 {
+    MarkWeaponGroupsChanged();
     if (!aiModelInstance_Has(*this))
         AllocateModelInstance();
     if (m_collisionModel != nullptr)
@@ -282,6 +294,7 @@ void aiEntity::OnActivate()
 
 void aiEntity::OnDeactivate()
 {
+    MarkWeaponGroupsChanged();
     aiTokenSystem_ReleaseAllTokens(GetId());
     if (aiModelInstance_Has(*this))
         DeallocateModelInstance();
@@ -452,6 +465,7 @@ void aiEntity::TakeDamage(const evEvent_DamageEffect& damage)
 
 void aiEntity::OnBeginDying(const evEvent_EntityDying& dying)
 {
+    MarkWeaponGroupsChanged();
     aiTokenSystem_ReleaseAllTokens(GetId());
     evEventManager_RaiseEvent(evEventType_EntityDying, &dying);
     if (dying.m_fatalDamage.IsAceKill())
@@ -511,6 +525,7 @@ void aiEntity::OnRespawn(const evEvent_EntityRespawn& respawn)
 
 void aiEntity::FinaliseRespawn(const evEvent_EntityRespawn& respawn)
 {
+    MarkWeaponGroupsChanged();
     m_stateFlags &= ~aiEntityFlag_DeadOrDying;
     currentHealth = GetInitialHealth();
     aiPhysics* physics = PhysicsOf(*this);

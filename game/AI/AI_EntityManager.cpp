@@ -10,10 +10,13 @@
 #include "AI/AI_JobSets.h"
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
+#include "AI/AI_TimeManager.h"
+#include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "AI/AI_PlayerSupport.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_RoadAndRailMap.h"
 #include "AI/AI_Waypoint.h"
@@ -125,6 +128,9 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiWingmenManager::CreateInstance();
     aiDeathCutsceneManager::CreateInstance();
     aiPlayerSupport::CreateInstance();
+    // What the player's flight step reads: control data (63) and speed matching (64).
+    aiPlayerSupport_PublishControlData();
+    aiPlayerSupport_PublishSpeedMatching(aiSpeedMatchingParams(), aiNetwork_IsNetworkGame());
     aiMission::CreateInstance();
 
     const uint32_t anchors = mission.typeCounts[aiEntityType_Anchor];
@@ -141,6 +147,9 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiCrewManager::CreateInstance(m_entities);
     BuildComponentTables(mission);
     aiManagerRecord_Add("componentTables", true);
+    // Surface physics and local time steps are part of every mission.
+    aiTimeManager_Install();
+    aiVehiclePhysics_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
     m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());

@@ -11,10 +11,13 @@
 #include "AI/AI_EntityClasses.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_EntityModify.h"
+#include "AI/AI_EntityOperations.h"
 #include "AI/AI_EntityTypes.h"
 #include "AI/AI_FlakGunEntity.h"
 #include "AI/AI_LandMarkEntity.h"
 #include "AI/AI_LittlePeopleGroupEntity.h"
+#include "AI/AI_CrewManager.h"
+#include "AI/AI_MissionSpec.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_ShipEntity.h"
 #include "AI/AI_SpotlightEntity.h"
@@ -23,6 +26,8 @@
 #include "AI/Events/EV_DamageEvents.h"
 #include "Database/DB_Registration.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Metagame/ME_GameState.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
 
 namespace
 {
@@ -63,12 +68,6 @@ bool IsAircraftKind(int32_t type)
 void SetFlag(aiEntity& entity, uint32_t flag, bool on)
 {
     entity.m_stateFlags = on ? entity.m_stateFlags | flag : entity.m_stateFlags & ~flag;
-}
-
-// A method whose operation the entity code does not offer yet: nothing is done.
-bool NotYetAvailable(aiEntity&, const aiArgument*)
-{
-    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -204,6 +203,127 @@ bool DealDamage(aiEntity& entity, const aiArgument* arguments)
     return true;
 }
 
+bool SetSpeed(aiEntity& entity, const aiArgument* arguments)
+{
+    entity.SetSpeed(FloatOf(arguments[0]));
+    return true;
+}
+
+bool DropPayload(aiEntity& entity, const aiArgument* arguments)
+{
+    aiEntityControl_DropPayload(entity, IntOf(arguments[0]));
+    return true;
+}
+
+// Called in place of DropPayload when the object holds no entity.
+void DropPayloadWithoutEntity(const aiArgument* arguments)
+{
+    dsReportError("script", "Entity::DropPayload(%d, %d) - aircraft entity not found\n", -1, IntOf(arguments[0]));
+}
+
+bool DisablePrimaryWeapon(aiEntity& entity, const aiArgument* arguments)
+{
+    aiEntityControl_DisablePrimaryWeapon(entity, BoolOf(arguments[0]));
+    return true;
+}
+
+bool ForceManoeuvre(aiEntity& entity, const aiArgument* arguments)
+{
+    aiEntityControl_ForceManoeuvre(entity, IntOf(arguments[0]), IntOf(arguments[1]), FloatOf(arguments[2]));
+    return true;
+}
+
+bool EndForcedBehaviour(aiEntity& entity, const aiArgument*)
+{
+    aiEntityControl_EndForcedBehaviour(entity);
+    return true;
+}
+
+bool ForceFollowWaypoints(aiEntity& entity, const aiArgument* arguments)
+{
+    entity.ForceFollowWaypoints(IntOf(arguments[0]), FloatOf(arguments[1]), BoolOf(arguments[2]), IntOf(arguments[3]),
+                                FloatOf(arguments[4]), FloatOf(arguments[5]));
+    return true;
+}
+
+// This entity is the killer; the target is named by its placement id.
+bool AceKill(aiEntity& entity, const aiArgument* arguments)
+{
+    const int32_t placementId = IntOf(arguments[0]);
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    aiEntity* target = manager != nullptr ? manager->FindEntityByPlacementId(placementId) : nullptr;
+    if (target == nullptr)
+    {
+        dsReportError("script", "Entity_AceKill(%d) - killer entity not found\n", placementId);
+        return true;
+    }
+    aiEntityControl_AceKill(entity, *target, IntOf(arguments[1]), IntOf(arguments[2]));
+    return true;
+}
+
+// Every turret of the entity off.
+bool TurnTurretOnOff(aiEntity& entity, const aiArgument*)
+{
+    wsTurrets_TurnOnOff(entity.m_placementID, -1, false, true);
+    return true;
+}
+
+// Crew animations are named; the mission's crew animation list numbers them.
+int32_t FindCrewAnimation(const char* name)
+{
+    const meGameState* state = meGameState::GetInstance();
+    const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
+    if (spec == nullptr)
+        return -1;
+    const std::vector<crString>& names = spec->GetCrewAnimationNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return int32_t(i);
+    return -1;
+}
+
+template <bool Pilot, bool Looped>
+bool PlayCrewAnimation(aiEntity& entity, const aiArgument* arguments)
+{
+    const int32_t index = IntOf(arguments[0]);
+    const char* name = TextOf(arguments[1]).c_str();
+    const int32_t animation = FindCrewAnimation(name);
+    if (animation == -1)
+    {
+        const char* function = Pilot ? (Looped ? "PilotPlayAnimationLooped" : "PilotPlayAnimationOnce")
+                                     : (Looped ? "GunnerPlayAnimationLooped" : "GunnerPlayAnimationOnce");
+        dsReportError("script", "%s(%d, %d, %s) - Animation not loaded!", function, entity.GetId(), index, name);
+        return true;
+    }
+    if (aiCrewManager* crew = aiCrewManager::GetInstance())
+    {
+        if (Pilot)
+            crew->PlayPilotAnimation(entity.GetId(), index, animation, FloatOf(arguments[2]), Looped);
+        else
+            crew->PlayGunnerAnimation(entity.GetId(), index, animation, FloatOf(arguments[2]), Looped);
+    }
+    return true;
+}
+
+bool AttachToSpline(aiEntity& entity, const aiArgument* arguments)
+{
+    entity.AttachToSpline(TextOf(arguments[0]).c_str(), FloatOf(arguments[1]), 0, 0, 0, 0.0f);
+    return true;
+}
+
+bool AttachToSplineWithOffset(aiEntity& entity, const aiArgument* arguments)
+{
+    entity.AttachToSpline(TextOf(arguments[0]).c_str(), FloatOf(arguments[1]), IntOf(arguments[2]), IntOf(arguments[3]),
+                          IntOf(arguments[4]), FloatOf(arguments[5]));
+    return true;
+}
+
+bool DetachFromSpline(aiEntity& entity, const aiArgument*)
+{
+    entity.DetachFromSpline();
+    return true;
+}
+
 bool SetPosition(aiEntity& entity, const aiArgument* arguments)
 {
     entity.SetPosition(maVector3D(FloatOf(arguments[0]), FloatOf(arguments[1]), FloatOf(arguments[2])), true);
@@ -226,6 +346,7 @@ bool StopSmokeTrail(aiEntity& entity, const aiArgument*)
 // The tables
 
 typedef bool (*aiEntityMethodFunction)(aiEntity& entity, const aiArgument* arguments);
+typedef void (*aiMissingEntityFunction)(const aiArgument* arguments);
 
 struct aiEntityMethodSpec
 {
@@ -233,37 +354,37 @@ struct aiEntityMethodSpec
     int32_t count;
     int32_t kinds[6];
     aiEntityMethodFunction function;
+    // Reports a call on an object that holds no entity (the call then counts as made).
+    aiMissingEntityFunction missing = nullptr;
 };
 
-// Methods returning false wait for their operations: speeds, forced behaviours and spline rides
-// (entity control), payloads, weapons and turrets (weapon system), ace kills, crew animations.
 const aiEntityMethodSpec k_entityMethods[aiEntityMethods_EntityCount] = {
-    {"SetSpeed", 1, {k_float}, &NotYetAvailable},
+    {"SetSpeed", 1, {k_float}, &SetSpeed},
     {"Activate", 0, {}, &Activate},
     {"Spawn", 0, {}, &Spawn},
     {"Deactivate", 0, {}, &Deactivate},
     {"SetInvulnerable", 1, {k_bool}, &SetInvulnerable},
-    {"DropPayload", 1, {k_int}, &NotYetAvailable},
+    {"DropPayload", 1, {k_int}, &DropPayload, &DropPayloadWithoutEntity},
     {"ForceFirePrimaryWeapon", 1, {k_bool}, &ForceFirePrimaryWeapon},
-    {"DisablePrimaryWeapon", 1, {k_bool}, &NotYetAvailable},
-    {"ForceManoeuvre", 3, {k_int, k_int, k_float}, &NotYetAvailable},
+    {"DisablePrimaryWeapon", 1, {k_bool}, &DisablePrimaryWeapon},
+    {"ForceManoeuvre", 3, {k_int, k_int, k_float}, &ForceManoeuvre},
     {"ForceTaxiFlag", 1, {k_bool}, &ForceTaxiFlag},
     {"EnforceSpeedCap", 1, {k_bool}, &EnforceSpeedCap},
-    {"EndForcedBehaviour", 0, {}, &NotYetAvailable},
-    {"ForceFollowWaypoints", 6, {k_int, k_float, k_bool, k_int, k_float, k_float}, &NotYetAvailable},
+    {"EndForcedBehaviour", 0, {}, &EndForcedBehaviour},
+    {"ForceFollowWaypoints", 6, {k_int, k_float, k_bool, k_int, k_float, k_float}, &ForceFollowWaypoints},
     {"Smoke", 1, {k_int}, &Smoke},
     {"Kill", 1, {k_text}, &Kill},
-    {"AceKill", 3, {k_int, k_int, k_int}, &NotYetAvailable},
+    {"AceKill", 3, {k_int, k_int, k_int}, &AceKill},
     {"PointAt", 1, {k_text}, &PointAt},
-    {"TurnTurretOnOff", 0, {}, &NotYetAvailable},
+    {"TurnTurretOnOff", 0, {}, &TurnTurretOnOff},
     {"DealDamage", 2, {k_int, k_float}, &DealDamage},
-    {"PilotPlayAnimationOnceFromTime", 3, {k_int, k_text, k_float}, &NotYetAvailable},
-    {"GunnerPlayAnimationOnceFromTime", 3, {k_int, k_text, k_float}, &NotYetAvailable},
-    {"PilotPlayAnimationLoopedFromTime", 3, {k_int, k_text, k_float}, &NotYetAvailable},
-    {"GunnerPlayAnimationLoopedFromTime", 3, {k_int, k_text, k_float}, &NotYetAvailable},
-    {"AttachToSpline", 2, {k_text, k_float}, &NotYetAvailable},
-    {"AttachToSplineWithOffset", 6, {k_text, k_float, k_int, k_int, k_int, k_float}, &NotYetAvailable},
-    {"DetachFromSpline", 0, {}, &NotYetAvailable},
+    {"PilotPlayAnimationOnceFromTime", 3, {k_int, k_text, k_float}, &PlayCrewAnimation<true, false>},
+    {"GunnerPlayAnimationOnceFromTime", 3, {k_int, k_text, k_float}, &PlayCrewAnimation<false, false>},
+    {"PilotPlayAnimationLoopedFromTime", 3, {k_int, k_text, k_float}, &PlayCrewAnimation<true, true>},
+    {"GunnerPlayAnimationLoopedFromTime", 3, {k_int, k_text, k_float}, &PlayCrewAnimation<false, true>},
+    {"AttachToSpline", 2, {k_text, k_float}, &AttachToSpline},
+    {"AttachToSplineWithOffset", 6, {k_text, k_float, k_int, k_int, k_int, k_float}, &AttachToSplineWithOffset},
+    {"DetachFromSpline", 0, {}, &DetachFromSpline},
     {"SetPosition", 3, {k_float, k_float, k_float}, &SetPosition},
 };
 
@@ -291,6 +412,11 @@ public:
                 return false;
         // Plain records (a database without the live classes) have no methods to run.
         aiEntity* entity = dynamic_cast<aiEntity*>(object);
+        if (entity == nullptr && object == nullptr && m_spec.missing != nullptr)
+        {
+            m_spec.missing(arguments.entries);
+            return true;
+        }
         if (entity == nullptr || (m_aircraftOnly && dynamic_cast<aiAircraftEntity*>(entity) == nullptr))
             return false;
         return m_spec.function(*entity, arguments.entries);

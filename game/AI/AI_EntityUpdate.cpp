@@ -16,6 +16,7 @@
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_RemoteCalls.h"
+#include "AI/AI_SplineRide.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TrainEntities.h"
 #include "AI/Events/EV_EventQueue.h"
@@ -272,9 +273,11 @@ void aiEntityManager::Update2(float timeStep)
     if (auto* aircraft = dynamic_cast<aiPlayerAircraftEntity*>(player))
         aircraft->UpdatePlayer(tp);
     crExecutionProfiling_End();
-    // 9, 10 (ship render records come with the instanced vehicles), 11 (priority records
+    // 9 (with the spline rides), 10 (ship render records come with the instanced vehicles), 11 (priority records
     // come with the AI), 12, 13.
     aiStandInCalls_Add("attachedEffects:Update");
+    // Spline rides move right after the attached effects.
+    aiSplineRide_UpdateAll(t);
     UpdatePlayerFlags(player);
     ApplyAvoidanceFlags();
     // 14.

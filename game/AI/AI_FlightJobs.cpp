@@ -245,7 +245,7 @@ void aiFlightJobs_MatchSpeed(aiSpeedMatching& matching, const aiFlightPhysicsPla
 {
     const aiSpeedMatchingParams* params = environment.speedMatching;
     const aiFlightPhysics& flight = physics.m_flight;
-    if (params == nullptr || params->m_enabled == 0 || !(matching.m_strength > 0.0f) ||
+    if (params == nullptr || params->enabled == 0 || !(matching.m_strength > 0.0f) ||
         (flight.m_flightFlags & aiFlightFlag_OnGround) != 0 || flight.m_warspeedHeat != 0.0f)
         return;
     const float difference = matching.m_targetSpeed - flight.m_common.m_trajectory.m_speed;

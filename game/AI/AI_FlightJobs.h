@@ -28,15 +28,7 @@ struct aiSpeedMatching
 };
 static_assert(sizeof(aiSpeedMatching) == aiComponentSize_aiSpeedMatching);
 
-// Its parameters (large dataflow constant 64); the target selection of the player-support code
-// reads further fields after these.
-struct aiSpeedMatchingParams
-{
-    uint32_t m_enabled;
-    int32_t MovingAverageFrameCount;   // ring entries used, held to 1 .. the ring length
-    float InterpolationStrength;
-    float SpeedDifferentialFactor;
-};
+// Its parameters (large dataflow constant 64) are the player support's aiSpeedMatchingParams.
 
 // ---------------------------------------------------------------------------
 // Dying aircraft.

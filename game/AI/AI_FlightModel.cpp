@@ -6,6 +6,7 @@
 
 #include "AI/AI_FlightJobs.h"
 #include "AI/AI_PlayerControlData.h"
+#include "AI/AI_PlayerSupport.h"
 #include "AI/AI_RemoteCalls.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_Scalar.h"

@@ -302,6 +302,7 @@ aiMissionSpec::~aiMissionSpec()
     for (maBezierPath* path : m_missionPaths)
         delete path;
     m_missionPaths.clear();
+    m_missionPathNames.clear();
     if (m_xmlTree != nullptr)
     {
         m_xmlTree->Destroy();
@@ -394,7 +395,18 @@ void aiMissionSpec::BuildMissionPaths()
             path->totalLength += segment.length;
         }
         m_missionPaths.push_back(path);
+        m_missionPathNames.emplace_back(object->GetName());
     }
+}
+
+const maBezierPath* aiMissionSpec::FindMissionPath(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < m_missionPathNames.size() && i < m_missionPaths.size(); ++i)
+        if (std::strcmp(m_missionPathNames[i].c_str(), name) == 0)
+            return m_missionPaths[i];
+    return nullptr;
 }
 
 void aiMissionSpec::ReadMissionInfo(const utlXmlElement* info)

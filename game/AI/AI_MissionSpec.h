@@ -256,6 +256,8 @@ public:
     const std::vector<CrewOverride>& GetPilotOverrides() const { return m_pilotOverrides; }
     const std::vector<CrewOverride>& GetGunnerOverrides() const { return m_gunnerOverrides; }
     const std::vector<maBezierPath*>& GetMissionPaths() const { return m_missionPaths; }
+    // The mission path built from the path object of that name; null when none.
+    const maBezierPath* FindMissionPath(const char* name) const;
 
     dbFolder* GetMissionFolder() const { return m_missionFolder; }
     dbFolder* GetEntityFolder() const { return m_entityFolder; }
@@ -376,6 +378,7 @@ private:
     dbFolder* m_liveUpdateFolder = nullptr;
     crString m_levelName;
     std::vector<maBezierPath*> m_missionPaths;
+    std::vector<crString> m_missionPathNames;
     maVector3D m_staticCameraPosition = maVector3D(0.0f, 0.0f, 0.0f);
     maVector3D m_staticCameraDirection = maVector3D(0.0f, 0.0f, 1.0f);
     void* m_databaseCopy = nullptr;

@@ -5,6 +5,9 @@
 
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/AI_PlayerControlData.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 #include "UTL_Serializer.h"
 
 void aiPlayerInputState::EnableInput(int32_t input, bool enable, bool force)
@@ -114,4 +117,54 @@ void aiPlayerSupport_SetFlightTimeScales(float intensityScale, float positionSca
 {
     s_intensityScale.store(intensityScale, std::memory_order_relaxed);
     s_positionScale.store(positionScale, std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------
+// Constants 63 and 64
+
+namespace
+{
+aiPlayerControlValues s_controlData;
+aiSpeedMatchingParams s_speedMatching;
+
+// One store per id for the life of the process, wrapping the record.
+dfStore& ControlStore()
+{
+    static dfStore store(1, sizeof(aiPlayerControlValues), &s_controlData);
+    return store;
+}
+
+dfStore& SpeedMatchingStore()
+{
+    static dfStore store(1, sizeof(aiSpeedMatchingParams), &s_speedMatching);
+    return store;
+}
+
+void Register(uint32_t id, dfStore& store)
+{
+    if (dfConstants_IsInitialised() && !dfConstants_IsValid(id))
+        dfConstants_RegisterLarge(id, &store);
+}
+} // namespace
+
+bool aiPlayerSupport_PublishControlData()
+{
+    const aiPlayerControlData* record = aiPlayerControlData_Find();
+    if (record == nullptr)
+        return false;
+    s_controlData = static_cast<const aiPlayerControlValues&>(*record);
+    Register(aiPhysicsLargeConstant_PlayerControlData, ControlStore());
+    return true;
+}
+
+void aiPlayerSupport_PublishSpeedMatching(const aiSpeedMatchingParams& params, bool networkGame)
+{
+    s_speedMatching = params;
+    s_speedMatching.enabled = (networkGame ? params.EnabledMultiPlayer : params.EnabledSinglePlayer) != 0 ? 1 : 0;
+    Register(aiPhysicsLargeConstant_SpeedMatching, SpeedMatchingStore());
+}
+
+aiSpeedMatchingParams& aiPlayerSupport_GetSpeedMatchingParams()
+{
+    return s_speedMatching;
 }

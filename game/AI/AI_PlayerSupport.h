@@ -110,3 +110,34 @@ int32_t aiPlayerManoeuvre_StepLoop(aiPlayerLoopState& state, aiPhysics& physics,
 float aiPlayerIntensity_ScaleTimeStep(float timeStep, int32_t entityId);
 float aiBattleCam_GetPositionScale();
 void aiPlayerSupport_SetFlightTimeScales(float intensityScale, float positionScale);
+
+// The speed-matching parameters of the mission's difficulty (52 bytes), as the flight step reads
+// them from large dataflow constant 64. Defaults of the record's constructor.
+struct aiSpeedMatchingParams
+{
+    int32_t enabled = 0;  // EnabledSinglePlayer or EnabledMultiPlayer, by the game's kind
+    int32_t EnabledSinglePlayer = 0;
+    int32_t EnabledMultiPlayer = 0;
+    int32_t MovingAverageFrameCount = 10;
+    float InterpolationStrength = 0.5f;
+    float SpeedDifferentialFactor = 50.0f;
+    float MaxAngleOff = 60.0f;       // degrees
+    float MaxAngleToTarget = 45.0f;  // degrees
+    float NearRampDistance = 100.0f;
+    float FarRampDistance = 300.0f;
+    int32_t maxCandidates = 16;
+    float DistanceThreshold = 400.0f;
+    float ConfidenceSpread = 100.0f;
+};
+static_assert(sizeof(aiSpeedMatchingParams) == 52);
+
+// Least form of what the player input and the speed-matching helper publish for the flight
+// step. The records live as long as the process, so that the registrations (which keep the
+// first store of an id) never point at freed memory.
+// Copies "global/ai/PlayerControlData" into the one-record store of large constant 63 and
+// registers it; a missing record leaves the constant as it was. True when it was copied.
+bool aiPlayerSupport_PublishControlData();
+// Sets the parameters' enabled word for the game's kind and registers them as constant 64.
+void aiPlayerSupport_PublishSpeedMatching(const aiSpeedMatchingParams& params, bool networkGame);
+// The published parameters (the script side writes InterpolationStrength here).
+aiSpeedMatchingParams& aiPlayerSupport_GetSpeedMatchingParams();

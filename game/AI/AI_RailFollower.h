@@ -13,13 +13,15 @@ constexpr int32_t aiRailFollowerState_Driving = 2;
 constexpr int32_t aiRailFollowerState_Coupled = 3;
 
 // A rail segment as the road and rail map stores it (17 words); the first three identify it
-// (-1 when none was found).
+// (-1 when none was found), then the cubic Bezier of the track and its length.
 struct aiRailSegmentRecord
 {
     int32_t railId;
     int32_t startNode;
     int32_t endNode;
-    float words[14];
+    maVector3D points[4];  // start, control 1, control 2, end
+    float length;          // metres
+    float unused;
 };
 static_assert(sizeof(aiRailSegmentRecord) == 68);
 
@@ -29,22 +31,26 @@ struct aiRailFollower
     int32_t state;
     // 1 when the follower needs its next segment.
     int32_t request;
+    // The segments the front and rear track cursors are on (0 current, 1 queued); both fall by
+    // one when the queued segment becomes current.
     int32_t requestCounters[2];
     aiRailSegmentRecord current;
     aiRailSegmentRecord queued;
     int32_t railId;
     int32_t nodeId;
     float speed;
-    float distance;
+    float frontT;  // curve parameters of the front and rear track cursors
+    float rearT;
 };
-static_assert(sizeof(aiRailFollower) <= aiComponentSize_aiTrainCarriagePhysics);
+static_assert(sizeof(aiRailFollower) == aiComponentSize_aiTrainCarriagePhysics);
 
 // The queued segment becomes current, the new one is queued, both counters fall by 1.
 void aiRailFollower_PushSegment(aiRailFollower& follower, const aiRailSegmentRecord& segment);
 // A coupled car: when it asks, it takes over the segment that follows its current one from the
 // car in front; then it copies the front car's driving values.
 void aiRailFollower_CoupledStep(aiRailFollower& follower, const aiRailFollower& front);
-// Puts a follower on a segment in a mode (2 driving, 3 coupled).
+// Puts a follower on a segment in a mode (2 driving, 3 coupled): the segment is queued with both
+// cursors at its start, so that the next segment request makes it current.
 void aiRailFollower_Start(aiRailFollower& follower, const aiRailSegmentRecord& segment, int32_t mode, float speed);
 
 // The rail look-up trains use (the road and rail map, then the query manager): with rail < 0 the

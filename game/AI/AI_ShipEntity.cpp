@@ -6,6 +6,7 @@
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_ModelInstances.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_PrototypeRecords.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Collision/CN_CollisionManager.h"
@@ -54,6 +55,8 @@ gfxSwarmShipInstance* aiShipEntity::GetShipInstance() const
 void aiShipEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
+    if (auto* physics = static_cast<aiShipPhysics*>(GetPhysicsData()))
+        aiShipPhysics_Reset(*physics, *this);
     wsTurrets_SetEnabled(*this, false);
 }
 

@@ -48,8 +48,8 @@ void aiRailFollower_PushSegment(aiRailFollower& follower, const aiRailSegmentRec
 {
     follower.current = follower.queued;
     follower.queued = segment;
-    --follower.requestCounters[0];
-    --follower.requestCounters[1];
+    for (int32_t& cursorSegment : follower.requestCounters)
+        cursorSegment = std::max(cursorSegment - 1, 0);
     follower.request = 0;
     follower.railId = follower.current.railId;
     follower.nodeId = follower.current.endNode;
@@ -58,15 +58,16 @@ void aiRailFollower_PushSegment(aiRailFollower& follower, const aiRailSegmentRec
 void aiRailFollower_Start(aiRailFollower& follower, const aiRailSegmentRecord& segment, int32_t mode, float speed)
 {
     follower.state = mode;
-    follower.current = segment;
-    follower.queued = NoSegment();
+    follower.current = NoSegment();
+    follower.queued = segment;
     follower.request = 1;
     follower.requestCounters[0] = 1;
     follower.requestCounters[1] = 1;
     follower.railId = segment.railId;
     follower.nodeId = segment.endNode;
     follower.speed = speed;
-    follower.distance = 0.0f;
+    follower.frontT = 0.0f;
+    follower.rearT = 0.0f;
 }
 
 void aiRailFollower_CoupledStep(aiRailFollower& follower, const aiRailFollower& front)
@@ -78,7 +79,12 @@ void aiRailFollower_CoupledStep(aiRailFollower& follower, const aiRailFollower& 
             front.current.railId == follower.current.railId && front.current.startNode == follower.current.startNode
                 ? front.queued
                 : front.current;
-        follower.current = follower.queued.railId != -1 ? follower.queued : follower.current;
+        if (follower.queued.railId != -1)
+        {
+            follower.current = follower.queued;
+            for (int32_t& cursorSegment : follower.requestCounters)
+                cursorSegment = std::max(cursorSegment - 1, 0);
+        }
         follower.queued = next;
         follower.request = 0;
         follower.railId = follower.current.railId;

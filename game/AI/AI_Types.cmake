@@ -32,6 +32,8 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_WeaponLoadOut.cpp
   ${CMAKE_SOURCE_DIR}/game/Sound/SO_WeaponType.cpp
 )
+# The authored action sequences of the aircrafts' logic properties (grades, actions, sequences).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_MissionActionSequence.cpp)
 # The physics tuning records ("global/ai/GlobalPhysicsProperties", the flight, vehicle, train,
 # ship and searchlight records), the legacy flight data, the player control data and the plane
 # properties objects of "global/swarms/planes" that embed them.
@@ -41,8 +43,6 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_PlayerControlData.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorPlaneProperties.cpp
 )
-# The authored action sequences of the aircrafts' logic properties (grades, actions, sequences).
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_MissionActionSequence.cpp)
 # The pilot logic properties with their attack-pattern and evasion-reaction records, and the
 # global pursuit constants.
 list(APPEND TW_AITYPES_SOURCES

@@ -5,9 +5,8 @@
 #include "AI/AI_ModelInstances.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PrototypeRecords.h"
+#include "AI/AI_VehiclePhysics.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
-
-static_assert(sizeof(aiPhysics) + sizeof(aiVehiclePhysicsHead) <= aiComponentSize_aiSimpleVehiclePhysics);
 
 aiVehicleEntity::aiVehicleEntity()
 {
@@ -17,15 +16,21 @@ aiVehicleEntity::~aiVehicleEntity()
 {
 }
 
-aiVehiclePhysicsHead* aiVehicleEntity::GetVehiclePhysics() const
+aiVehiclePhysics* aiVehicleEntity::GetVehiclePhysics() const
 {
-    uint8_t* physics = static_cast<uint8_t*>(GetPhysicsData());
-    return physics != nullptr ? reinterpret_cast<aiVehiclePhysicsHead*>(physics + sizeof(aiPhysics)) : nullptr;
+    return static_cast<aiVehiclePhysics*>(GetPhysicsData());
 }
 
 void aiVehicleEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
+    if (type == aiEntityType_SimpleVehicle)
+    {
+        if (auto* physics = static_cast<aiSimpleVehiclePhysics*>(GetPhysicsData()))
+            aiSimpleVehiclePhysics_Reset(*physics, *this, nullptr, 0);
+    }
+    else if (aiVehiclePhysics* physics = GetVehiclePhysics())
+        aiVehiclePhysics_Reset(*physics, *this);
 }
 
 void aiVehicleEntity::DestroyComponents()
@@ -81,18 +86,18 @@ void aiVehicleEntity::OnBeginDying(const evEvent_EntityDying& dying)
 {
     wsTurrets_StopEffects(*this);
     ChangeType(aiEntityType_DyingVehicle);
-    if (aiVehiclePhysicsHead* physics = GetVehiclePhysics())
+    if (aiVehiclePhysics* physics = GetVehiclePhysics())
     {
-        physics->state = aiVehiclePhysicsState_Dying;
-        physics->stateTimer = 0.0f;
+        physics->m_dyingState = aiVehicleDyingState_BurningOut;
+        physics->m_dyingTimer = 0.0f;
     }
     aiEntity::OnBeginDying(dying);
 }
 
 void aiVehicleEntity::OnPositionChanged(bool)
 {
-    if (aiVehiclePhysicsHead* physics = GetVehiclePhysics())
-        physics->groundSnapRequest = 1;
+    if (aiVehiclePhysics* physics = GetVehiclePhysics())
+        physics->m_groundRequest = 1;
 }
 
 void aiVehicle_MuzzleFlashHandler::OnEffectFinished(slEffectInstance* instance)

@@ -7,15 +7,7 @@
 #include "Sound/SO_ParticleEffects.h"
 
 
-// The head of the vehicle Physics records after the common head.
-struct aiVehiclePhysicsHead
-{
-    int32_t state;      // 3: dying
-    float stateTimer;
-    uint8_t groundSnapRequest;
-    uint8_t unused[3];
-};
-constexpr int32_t aiVehiclePhysicsState_Dying = 3;
+struct aiVehiclePhysics;
 
 class aiVehicleEntity : public aiEntity
 {
@@ -43,7 +35,8 @@ public:
     // Asks the physics to snap to the ground.
     void OnPositionChanged(bool snap) override;
 
-    aiVehiclePhysicsHead* GetVehiclePhysics() const;
+    // The Physics record (vehicle layout), null without one.
+    aiVehiclePhysics* GetVehiclePhysics() const;
 
     // 0 at construction and again on cloning.
     uint32_t m_vehicleWord = 0;

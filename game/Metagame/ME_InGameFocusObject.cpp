@@ -45,7 +45,10 @@ void meInGameFocusObject::BuildSimulationBatch()
         entities->AddCollisionToActorJobs(*m_batch);
     if (scene != nullptr)
         scene->AddJobs(*m_batch);
-    // Stages 4 to 6 (projectiles, weapons, queries) come with their subsystems.
+    // Stage 5: the weapon kernels and the weapon system's completion event.
+    if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        weapons->AddJobs(*m_batch);
+    // Stages 4 and 6 (projectiles, queries) come with their subsystems.
     if (entities != nullptr)
         entities->AddAvoidanceJobs(*m_batch);
 }
@@ -86,6 +89,8 @@ void meInGameFocusObject::SimulationStep(float timeStep)
         twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
         if (phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr)
             scene->SetTimeStep(timeStep);
+        if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+            weapons->PrepareJobs(timeStep);
         m_batch->Kick();
         m_kicked = true;
         entities->OnSimulationBatchKicked();

@@ -3,6 +3,8 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityComponents.h"
 #include "AI/AI_EntityManager.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
 
 static_assert(sizeof(wsTurretHead) <= aiComponentSize_aiTurret);
 
@@ -54,4 +56,24 @@ void wsTurrets_StopEffects(const aiEntity& entity)
     for (int32_t i = 0; i < wsTurrets_Count(entity); ++i)
         if (wsTurretHead* turret = wsTurrets_Get(entity, i))
             turret->runningEffects = 0;
+}
+
+void wsTurrets_TurnOnOff(int32_t placementId, int32_t turret, bool on, bool all)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* entity = manager != nullptr ? manager->FindEntityByPlacementId(placementId) : nullptr;
+    if (entity == nullptr || wsTurrets_Count(*entity) == 0)
+    {
+        dsReportError("script",
+                      "The entity with placementID %d has no turrets, so skipping turning any on/off (in script "
+                      "function TurnTurretOnOff)\n",
+                      placementId);
+        return;
+    }
+    if (all)
+        wsTurrets_SetEnabled(*entity, on);
+    else if (wsTurretHead* head = wsTurrets_Get(*entity, turret))
+        head->on = on ? 1 : 0;
+    if (wsWeaponSystem* system = wsWeaponSystem::GetInstance())
+        system->rebindPending = true;
 }

@@ -24,6 +24,10 @@ int32_t wsTurrets_Count(const aiEntity& entity);
 wsTurretHead* wsTurrets_Get(const aiEntity& entity, int32_t turret);
 // Every turret on or off.
 void wsTurrets_SetEnabled(const aiEntity& entity, bool on);
+// The turret switch of scripts and entity methods: the entity with the placement id gets every
+// turret (all) or the one with that index switched on or off and the weapon system rebinds.
+// An entity without turrets is reported on the "script" channel and nothing changes.
+void wsTurrets_TurnOnOff(int32_t placementId, int32_t turret, bool on, bool all);
 // Fire flags cleared and its weapon points' effects stopped.
 void wsTurrets_Reset(const aiEntity& entity, int32_t turret);
 // Every turret's weapon-point effects stopped.

@@ -45,7 +45,7 @@ float utlRateLimitedFollower::Follow(float target, float timeStep)
 wsMachineGunWeapon::wsMachineGunWeapon()
     : m_base{maMatrix4x4_Identity, -1, nullptr, -1, 3}, m_flags(0), m_shotTimer(0.0f), m_forcedRateOfFire(-1.0f),
       m_timingOffset(0.0f), m_rateOfFire(0.0f), m_overheatRateOfFire(0.0f), m_aceKillRateOfFire(0.0f),
-      m_overheatThreshold(0.0f)
+      m_overheatThreshold(0.0f), m_lastTimeStep(0.0f)
 {
     m_heat.accelerationLimit = kHeatAccelerationLimit;
 }
@@ -122,6 +122,7 @@ void wsMachineGunWeapon::SetFireTransform(const maMatrix4x4& transform, int32_t 
 
 bool wsMachineGunWeapon::Step(float timeStep, uint8_t noOverheatCheat)
 {
+    m_lastTimeStep = timeStep;
     if (!(m_flags & wsMachineGun_Firing))
     {
         if ((m_flags & wsMachineGun_Hot) && m_heat.Follow(0.0f, timeStep) <= 0.0f)

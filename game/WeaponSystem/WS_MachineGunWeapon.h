@@ -84,6 +84,8 @@ private:
     float m_overheatRateOfFire;
     float m_aceKillRateOfFire;
     float m_overheatThreshold;
+    // The last step's length: an ace kill spreads a frame's bullets over it.
+    float m_lastTimeStep;
 };
 
 
@@ -114,7 +116,7 @@ struct wsLaunchRecord
     int32_t role;
 };
 
-// Takes a pool slot preset for the owner; null when the pool is full.
-wsProjectile* wsWeapon_AllocateProjectile(int32_t owner);
+// Takes a pool slot preset for the owner; null when the pool is full (counted for the weapon type).
+wsProjectile* wsWeapon_AllocateProjectile(int32_t owner, int32_t weaponType = 0);
 // Starts the projectile on its way and raises the launched event.
 void wsProjectile_Launch(wsProjectile* projectile, const wsLaunchRecord& launch, int32_t firePointIndex);

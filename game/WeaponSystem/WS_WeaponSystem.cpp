@@ -16,6 +16,8 @@
 #include "String/CR_String.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_MachineGunWeapon.h"
+#include "WeaponSystem/WS_ProjectileEffects.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
@@ -107,12 +109,21 @@ void wsWeaponSpec_Fill(wsWeaponSpec* spec, const wsWeaponSpecProxy& proxy, int32
 wsWeaponSystem::wsWeaponSystem()
 {
     LoadWeaponSpecs();
+    m_pool = new wsProjectilePool();
+    m_effects = new wsProjectileEffectList();
+    m_pool->SetEffectList(m_effects);
 }
 
 wsWeaponSystem::~wsWeaponSystem()
 {
     WaitForJobs();
     Clear();
+    if (m_pool != nullptr)
+        m_pool->WaitForJobs();
+    delete m_pool;
+    m_pool = nullptr;
+    delete m_effects;
+    m_effects = nullptr;
     // Proxies must not keep pointing at freed records.
     if (dbFolder* folder = WeaponsFolder())
         for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
@@ -314,7 +325,11 @@ void wsWeaponSystem::Clear()
 
 void wsWeaponSystem::Reset()
 {
-    // The projectiles in flight belong to the pool; nothing of the weapons' own state is dropped.
+    if (m_pool == nullptr)
+        return;
+    if (m_pool->AreJobsRunning())
+        m_pool->WaitForJobs();
+    m_pool->ReleaseAll();
 }
 
 // --- lookups ---------------------------------------------------------------------------------
@@ -376,6 +391,12 @@ void wsWeaponSystem::RefreshGroups()
 void wsWeaponSystem::Update(float timeStep)
 {
     ProfileScope scope("wsWeaponSystem::Update");
+    if (m_pool != nullptr)
+    {
+        m_pool->WaitForJobs();
+        m_pool->SendNearMissMessages();
+        m_pool->ProcessResults(timeStep);
+    }
     if (turretGroupsChanged)
     {
         // Turret groups come with the turret weapon kinds.
@@ -422,6 +443,8 @@ void wsWeaponSystem::PrepareJobs(float)
 
 void wsWeaponSystem::DebugDraw()
 {
+    if (m_pool != nullptr)
+        m_pool->DebugDraw();
 }
 
 void wsWeaponSystem::AddJobs(JobBatch& batch)

@@ -248,7 +248,9 @@ struct wsTurretProperties
     float minPitch = 0.0f;
     float maxPitch = 1.5f;
     float range = 500.0f;
-    float reserved[3] = {};
+    float minYaw = -3.14159265f;
+    float maxYaw = 3.14159265f;
+    float reserved[1] = {};
 };
 static_assert(sizeof(wsTurretProperties) == 32);
 

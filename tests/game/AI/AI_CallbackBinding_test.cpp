@@ -87,7 +87,8 @@ TEST_F(CallbackBindingTest, TheProgramRunsGroupByGroupOnTheCallingThread)
 {
     Make();
     RunProgram(false);
-    const std::vector<uint32_t> expected = {4, 5, 6, 6, 9, 11, 15, 15, 21, 22, 23, 23, 27, 28, 29, 29, 33};
+    // The vehicles' physics (entry 15) runs its own routine, not a stand-in.
+    const std::vector<uint32_t> expected = {4, 5, 6, 6, 9, 11, 21, 22, 23, 23, 27, 28, 29, 29, 33};
     const std::vector<uint32_t>& calls = aiExecuteStandIns_GetCalls();
     // Turret entries run per turret; these entities have none.
     std::vector<uint32_t> withoutTurrets;

@@ -9,6 +9,8 @@
 #include "AI/AI_AircraftEntity.h"
 #include "AI/AI_EntityClasses.h"
 #include "AI/AI_EntityMethods.h"
+#include "AI/AI_EntityOperations.h"
+#include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_EntityTypes.h"
 #include "AI/AI_ShipEntity.h"
 #include "AI/AI_VehicleEntity.h"
@@ -371,38 +373,70 @@ TEST_F(aiEntityMethodsTest, PointAtTakesThreeNumbersAsText)
     EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
 }
 
-TEST_F(aiEntityMethodsTest, MethodsWhoseOperationsComeLaterDoNothing)
+TEST_F(aiEntityMethodsTest, ControlMethodsCallTheirOperations)
 {
-    aiEntity* entity = AddEntity(aiEntityType_ComplexAIAircraft);
+    aiEntity* fighter = AddEntity(aiEntityType_ComplexAIAircraft);
+    aiEntity* target = AddEntity(aiEntityType_Building);
+    target->m_placementID = 30;
     Build();
-    const uint32_t flags = entity->m_stateFlags;
-    struct Case
-    {
-        const char* method;
-        std::vector<Argument> arguments;
-    };
-    const Case cases[] = {
-        {"SetSpeed", {Float(100.0f)}},
-        {"DropPayload", {Int(2)}},
-        {"DisablePrimaryWeapon", {Bool(true)}},
-        {"ForceManoeuvre", {Int(1), Int(0), Float(2.0f)}},
-        {"EndForcedBehaviour", {}},
-        {"ForceFollowWaypoints", {Int(1), Float(1.0f), Bool(true), Int(0), Float(0.0f), Float(0.0f)}},
-        {"AceKill", {Int(0), Int(0), Int(0)}},
-        {"TurnTurretOnOff", {}},
-        {"PilotPlayAnimationOnceFromTime", {Int(0), Text("wave"), Float(0.0f)}},
-        {"GunnerPlayAnimationOnceFromTime", {Int(0), Text("wave"), Float(0.0f)}},
-        {"PilotPlayAnimationLoopedFromTime", {Int(0), Text("wave"), Float(0.0f)}},
-        {"GunnerPlayAnimationLoopedFromTime", {Int(0), Text("wave"), Float(0.0f)}},
-        {"AttachToSpline", {Text("route"), Float(10.0f)}},
-        {"AttachToSplineWithOffset", {Text("route"), Float(10.0f), Int(1), Int(2), Int(3), Float(0.0f)}},
-        {"DetachFromSpline", {}},
-    };
-    for (const Case& c : cases)
-    {
-        EXPECT_FALSE(Call(*entity, c.method, c.arguments)) << c.method;
-        EXPECT_EQ(entity->m_stateFlags, flags) << c.method;
-    }
+    aiAceKillZoneManager::CreateInstance();
+
+    EXPECT_TRUE(Call(*fighter, "SetSpeed", {Float(77.0f)}));
+    EXPECT_EQ(Physics(*fighter)->m_trajectory.m_speed, 77.0f);
+
+    EXPECT_TRUE(Call(*fighter, "ForceManoeuvre", {Int(2), Int(0), Float(1.0f)}));
+    const int32_t id = aiForcedBehaviour_GetLastId();
+    int32_t state = 0;
+    ASSERT_TRUE(aiEntity_GetForcedState(*fighter, &state));
+    EXPECT_EQ(state, aiForcedState_Forced);
+    EXPECT_TRUE(Call(*fighter, "EndForcedBehaviour"));
+    ASSERT_TRUE(aiEntity_GetForcedState(*fighter, &state));
+    EXPECT_EQ(state, aiForcedState_None);
+    EXPECT_TRUE(Call(*fighter, "ForceFollowWaypoints", {Int(1), Float(1.0f), Bool(true), Int(0), Float(0.0f), Float(0.0f)}));
+    EXPECT_EQ(aiForcedBehaviour_GetLastId(), id + 1);
+    ASSERT_TRUE(aiEntity_GetForcedState(*fighter, &state));
+    EXPECT_EQ(state, aiForcedState_Forced);
+
+    EXPECT_TRUE(Call(*fighter, "DropPayload", {Int(2)}));
+    EXPECT_NE(fighter->m_stateFlags & aiEntityFlag_DropPayloadPending, 0u);
+    EXPECT_TRUE(Call(*fighter, "DisablePrimaryWeapon", {Bool(true)}));
+
+    EXPECT_TRUE(Call(*fighter, "AceKill", {Int(30), Int(1), Int(2)}));
+    ASSERT_EQ(aiAceKillZoneManager::GetInstance()->scriptedAceKills.size(), 1u);
+    EXPECT_EQ(aiAceKillZoneManager::GetInstance()->scriptedAceKills[0].targetId, target->GetId());
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(Call(*fighter, "AceKill", {Int(31), Int(1), Int(2)}));
+    EXPECT_TRUE(Reported("<script> Entity_AceKill(31) - killer entity not found\n"));
+
+    // Without turrets the turret switch reports its message.
+    EXPECT_TRUE(Call(*target, "TurnTurretOnOff"));
+    EXPECT_TRUE(Reported("<script> The entity with placementID 30 has no turrets, so skipping turning any on/off (in "
+                         "script function TurnTurretOnOff)\n"));
+
+    // Crew animations that are not loaded are reported with the entity id.
+    EXPECT_TRUE(Call(*fighter, "PilotPlayAnimationLoopedFromTime", {Int(1), Text("wave"), Float(0.0f)}));
+    EXPECT_TRUE(Reported("PilotPlayAnimationLooped(0, 1, wave) - Animation not loaded!"));
+    EXPECT_TRUE(Call(*fighter, "GunnerPlayAnimationOnceFromTime", {Int(0), Text("wave"), Float(0.0f)}));
+    EXPECT_TRUE(Reported("GunnerPlayAnimationOnce(0, 0, wave) - Animation not loaded!"));
+
+    // Rides on a spline the mission does not name start nothing; detaching is always possible.
+    EXPECT_TRUE(Call(*fighter, "AttachToSpline", {Text("route"), Float(10.0f)}));
+    EXPECT_TRUE(Call(*fighter, "AttachToSplineWithOffset", {Text("route"), Float(10.0f), Int(1), Int(2), Int(3), Float(0.0f)}));
+    EXPECT_FALSE(fighter->IsOnSpline());
+    EXPECT_EQ(fighter->m_splineOffset.y, 2.0f);
+    EXPECT_TRUE(Call(*fighter, "DetachFromSpline"));
+    aiAceKillZoneManager::DestroyInstance();
+}
+
+TEST_F(aiEntityMethodsTest, DropPayloadWithoutAnEntityIsReported)
+{
+    dbMethodType* drop = aiEntity::GetStaticObjectType()->FindMethod("DropPayload");
+    ASSERT_NE(drop, nullptr);
+    int32_t count = 3;
+    dbMethodArguments arguments;
+    arguments.Add(dbAttributeKind_Int, &count);
+    EXPECT_TRUE(drop->Invoke(nullptr, arguments));
+    EXPECT_TRUE(Reported("<script> Entity::DropPayload(-1, 3) - aircraft entity not found\n"));
 }
 
 TEST_F(aiEntityMethodsTest, SmokeTrailsReachTheAircraftsOwnOperations)

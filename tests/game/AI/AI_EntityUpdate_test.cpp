@@ -10,6 +10,7 @@
 #include "AI_EntityManagerTestSupport.h"
 #include "AI/AI_EntityUpdate.h"
 #include "AI/AI_RemoteCalls.h"
+#include "AI/AI_SplineRide.h"
 #include "Job/JOB_Batch.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
@@ -219,6 +220,35 @@ TEST_F(EntityUpdateTest, UpdatesReachTheirNeighboursInOrder)
         "aiSquadManager:Update",          "aiQueryManager:PerformQueries",
     };
     EXPECT_EQ(aiStandInCalls_Get(), expected);
+}
+
+namespace
+{
+const maBezierPath* StraightRoute(const char*)
+{
+    static maBezierPath* path = [] {
+        maBezierPath* p = maBezierPath_Create();
+        const maVector3D up(0.0f, 1.0f, 0.0f);
+        maBezierPath_AddSegment(p, maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 10.0f), up,
+                                maVector3D(0.0f, 0.0f, 30.0f), maVector3D(0.0f, 0.0f, 20.0f), up);
+        return p;
+    }();
+    return path;
+}
+} // namespace
+
+// Riders move in the main-thread update, right after the attached effects.
+TEST_F(EntityUpdateTest, SplineRidersMoveInTheSecondUpdate)
+{
+    aiEntityManager& manager = BuildMission();
+    aiSplineRide_SetSplineLookup(&StraightRoute);
+    aiEntity* rider = manager.GetEntity(1);
+    ASSERT_TRUE(rider->AttachToSpline("any", 3.0f, 0, 0, 0, 0.0f));
+    manager.Update2(0.5f);
+    aiSplineRide_SetSplineLookup(nullptr);
+    EXPECT_NEAR(rider->GetPosition().z, 5.0f, 1e-3f);
+    EXPECT_EQ(rider->m_splineElapsed, 0.5f);
+    EXPECT_FALSE(manager.GetEntity(0)->IsOnSpline());
 }
 
 TEST_F(EntityUpdateTest, FrameConstantsWithoutALocalPlayer)

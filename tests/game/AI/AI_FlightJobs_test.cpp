@@ -3,6 +3,7 @@
 #include "AI/AI_CallbackBinding.h"
 #include "AI/AI_FlightJobs.h"
 #include "AI/AI_JobKernels.h"
+#include "AI/AI_PlayerSupport.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlayerFlightModel.h"
 #include "AI/AI_PlayerSupport.h"
@@ -242,7 +243,11 @@ TEST(aiFlightJobsTurn, TurnTowardCases)
 
 TEST_F(aiFlightJobsTest, SpeedMatching)
 {
-    aiSpeedMatchingParams params = {1u, 1, 1.0f, 10.0f};
+    aiSpeedMatchingParams params;
+    params.enabled = 1;
+    params.MovingAverageFrameCount = 1;
+    params.InterpolationStrength = 1.0f;
+    params.SpeedDifferentialFactor = 10.0f;
     aiFlightEnvironment environment = Environment();
     environment.speedMatching = &params;
     aiFlightPhysicsPlayer player;
@@ -281,7 +286,7 @@ TEST_F(aiFlightJobsTest, SpeedMatching)
         EXPECT_NEAR(c.throttle, controls.throttle, 1e-6f) << c.name;
     }
     // Disabled parameters or none at all: nothing happens.
-    params.m_enabled = 0;
+    params.enabled = 0;
     aiSpeedMatching matching = {};
     matching.m_strength = 1.0f;
     matching.m_targetSpeed = 200.0f;

@@ -13,6 +13,7 @@
 #include "AI/AI_SpotlightEntity.h"
 #include "AI/AI_TrainEntities.h"
 #include "AI/AI_VehicleEntity.h"
+#include "AI/AI_VehiclePhysics.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
@@ -273,7 +274,7 @@ TEST_F(GroundEntityTest, ShipsAndVehiclesTurnIntoTheirDyingKinds)
     EXPECT_EQ(car->type, aiEntityType_DyingVehicle);
     EXPECT_EQ(ship->GetShipInstance()->sinkingFactor, 1.0f);
     ASSERT_NE(car->GetVehiclePhysics(), nullptr);
-    EXPECT_EQ(car->GetVehiclePhysics()->state, aiVehiclePhysicsState_Dying);
+    EXPECT_EQ(car->GetVehiclePhysics()->m_dyingState, aiVehicleDyingState_BurningOut);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,8 +22,9 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     EXPECT_THAT(text, HasSubstr("loaded gdata/database/volatile.db.w32 into /volatile: 1 sub-folder(s), 1 object(s)"));
     // "stringtables/demo", "input/Win32InputMapping", six effects in "input/rumbleeffects", the
     // collision and plane damage settings in "ai", and the collision records of the demo aircraft
-    // (twelve) and vehicle (three) in "collision/planes/spitfire" and "collision/vehicles/opel".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 10 sub-folder(s), 27 object(s)"));
+    // (twelve) and vehicle (three) in "collision/planes/spitfire" and "collision/vehicles/opel",
+    // eight weapon records in "weapons" and three load-outs in "weapons/loadouts".
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 12 sub-folder(s), 38 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

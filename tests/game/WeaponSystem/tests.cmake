@@ -1,0 +1,4 @@
+# The weapon records are database types that register themselves from static objects.
+target_link_libraries(${name} PRIVATE tw_aitypes)
+# The demo-data test reads XML through the file-system test helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
