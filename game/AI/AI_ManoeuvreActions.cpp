@@ -50,12 +50,17 @@ float AtLeastMinimumTime(float time)
     return std::max(time, aiAction_MinimumTime);
 }
 
-// A set delay runs down; true while it lasts.
-bool RunDelay(float& delay, float timeStep)
+// A start delay runs down writing nothing but the trail bits: marked directly, or posted to the
+// main thread. True while it lasts.
+bool RunDelay(float& delay, const aiActionContext& context, uint32_t bits, bool post)
 {
     if (!(delay > 0.0f))
         return false;
-    delay -= timeStep;
+    delay -= context.timeStep;
+    if (post)
+        aiEntityManagerInvoke::OrControlFlags(context.entityId, bits);
+    else
+        context.controls->controlFlags |= bits;
     return true;
 }
 
@@ -204,11 +209,8 @@ int32_t aiAction_SidewaysDive_Update(aiAction& action, const aiActionContext& co
 {
     aiAction_SidewaysDive& dive = action.As<aiAction_SidewaysDive>();
     const Side& side = k_sides[dive.side != 0 ? 1 : 0];
-    if (RunDelay(dive.startDelay, context.timeStep))
-    {
-        aiEntityManagerInvoke::OrControlFlags(context.entityId, side.bits);
+    if (RunDelay(dive.startDelay, context, side.bits, true))
         return 0;
-    }
     const aiActionAttitude a = aiAction_ReadAttitude(context);
     if (dive.diveTime > 0.0f)
     {
@@ -260,11 +262,8 @@ int32_t aiAction_UpsideDownDive_Update(aiAction& action, const aiActionContext& 
     aiAction_UpsideDownDive& dive = action.As<aiAction_UpsideDownDive>();
     const Side& side = k_sides[dive.side != 0 ? 1 : 0];
     aiFlightControls& controls = *context.controls;
-    if (RunDelay(dive.startDelay, context.timeStep))
-    {
-        controls.controlFlags |= side.bits;
+    if (RunDelay(dive.startDelay, context, side.bits, false))
         return 0;
-    }
     const aiActionAttitude a = aiAction_ReadAttitude(context);
     const aiFlightPhysics& physics = *context.physics;
     const float pitchStopMax = aiControl_PitchStopAngleAtMax(*context.properties);
@@ -313,11 +312,8 @@ int32_t aiAction_Climb_Update(aiAction& action, const aiActionContext& context)
 {
     aiAction_Climb& climb = action.As<aiAction_Climb>();
     aiFlightControls& controls = *context.controls;
-    if (RunDelay(climb.startDelay, context.timeStep))
-    {
-        controls.controlFlags |= k_bothSides;
+    if (RunDelay(climb.startDelay, context, k_bothSides, false))
         return 0;
-    }
     const aiActionAttitude a = aiAction_ReadAttitude(context);
     float roll = 0.0f;
     float pitch = 0.0f;
@@ -424,11 +420,8 @@ int32_t aiAction_Roll_Update(aiAction& action, const aiActionContext& context)
 int32_t aiAction_Loop_Update(aiAction& action, const aiActionContext& context)
 {
     aiAction_Loop& loop = action.As<aiAction_Loop>();
-    if (RunDelay(loop.startDelay, context.timeStep))
-    {
-        aiEntityManagerInvoke::OrControlFlags(context.entityId, k_bothSides);
+    if (RunDelay(loop.startDelay, context, k_bothSides, true))
         return 0;
-    }
     const aiActionAttitude a = aiAction_ReadAttitude(context);
     const float upright = std::cos(-a.pitchStop);
     if (loop.pastTheTop == 0 && std::fabs(a.rightY) > 0.1f)
@@ -464,11 +457,8 @@ int32_t aiAction_Immelman_Update(aiAction& action, const aiActionContext& contex
 {
     aiAction_Immelman& immelman = action.As<aiAction_Immelman>();
     aiFlightControls& controls = *context.controls;
-    if (RunDelay(immelman.startDelay, context.timeStep))
-    {
-        controls.controlFlags |= k_bothSides;
+    if (RunDelay(immelman.startDelay, context, k_bothSides, false))
         return 0;
-    }
     const aiActionAttitude a = aiAction_ReadAttitude(context);
     const float rollTolerance = std::max(a.rollStop, 0.01f);
     switch (immelman.m_phase)
