@@ -21,6 +21,7 @@
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_ProjectileQuery.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 
 namespace
 {
@@ -128,9 +129,10 @@ const aiMissionSpec* MissionSpec()
 // The first weapon of a group; null without group or points.
 const char* FirstWeaponOf(const wsWeaponGroup* group)
 {
-    if (group == nullptr || group->GetProperties() == nullptr || group->GetProperties()->weaponPoints.empty())
+    if (group == nullptr || group->GetProperties() == nullptr || group->GetProperties()->WeaponPoints.empty())
         return nullptr;
-    return group->GetProperties()->weaponPoints.front().weapon.c_str();
+    const wsWeaponSpecProxy* spec = group->GetProperties()->WeaponPoints.front().WeaponSpec;
+    return spec != nullptr ? spec->GetName() : nullptr;
 }
 } // namespace
 
