@@ -1,8 +1,10 @@
-// The sequence follower and the performing of an action onto the manoeuvre stack.
+// The sequence follower and the performing of an action onto the action queue.
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 
-#include "AI/AI_ManoeuvreStack.h"
+#include "AI/AI_Action.h"
+#include "AI/AI_ManoeuvreActions.h"
 #include "AI/AI_MissionActionSequence.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_RemoteCalls.h"
@@ -12,8 +14,6 @@
 namespace
 {
 constexpr float k_degreesToRadians = 0.017453292f;
-// Origin code of the manoeuvres an action sequence pushes.
-constexpr int32_t k_sequenceOrigin = 21;
 // The start delay the set-ups are given.
 constexpr float k_delay = 0.25f;
 // The assisted-physics bit of the flight flags.
@@ -43,7 +43,29 @@ bool IsSideways(int32_t direction)
 }
 } // namespace
 
-void aiMissionAction::Perform(aiManoeuvreStack& stack, uint32_t gradeIndex, int32_t direction,
+aiMissionActionTypeTraits aiMissionActionType_GetTraits(int32_t type)
+{
+    switch (type)
+    {
+    case aiMissionActionType_None:
+        return {0, 0, -FLT_MAX};
+    case aiMissionActionType_Turn:
+    case aiMissionActionType_Roll:
+        return {0xC0, 1, -FLT_MAX};
+    case aiMissionActionType_SidewaysDive:
+        return {0, 0, 300.0f};
+    case aiMissionActionType_UpsideDownDive:
+        return {0x100, 1, 500.0f};
+    case aiMissionActionType_Climb:
+    case aiMissionActionType_Loop:
+    case aiMissionActionType_Immelmann:
+        return {0x100, 1, -FLT_MAX};
+    default:
+        return {0, 0, 0.0f};
+    }
+}
+
+void aiMissionAction::Perform(aiActionQueue& queue, uint32_t gradeIndex, int32_t direction,
                               const aiPhysics& component, int32_t entity, float altitude, float defaultSpeed) const
 {
     const aiMissionActionGrade* grade = GetGrade(gradeIndex);
@@ -53,10 +75,10 @@ void aiMissionAction::Perform(aiManoeuvreStack& stack, uint32_t gradeIndex, int3
                     Name.c_str(), entity);
         return;
     }
-    aiManoeuvre* entry = aiManoeuvreStack_Push(stack);
+    aiAction* entry = aiActionQueue_Push(queue);
     if (entry == nullptr)
     {
-        crLog_Warning("aiMissionAction::Perform - the manoeuvre stack of entity %d is full\n", entity);
+        crLog_Warning("aiMissionAction::Perform - the action queue of entity %d is full\n", entity);
         return;
     }
 
@@ -71,54 +93,58 @@ void aiMissionAction::Perform(aiManoeuvreStack& stack, uint32_t gradeIndex, int3
     const float angle = grade->Angle * k_degreesToRadians;
     const float aircraftSpeed = component.m_trajectory.m_speed;
 
+    // Directions are 0 Left, 1 Right, 2 Random, 3 Straight. The level turn takes them as its
+    // side mode; a roll turns with the positive sign and an Immelman keeps the negated half-roll
+    // command for Left; the dives take their side from Left.
+    const bool left = direction == aiManeuverDirection_Left;
     switch (Type)
     {
     case aiMissionActionType_Turn:
-        aiManoeuvre_SetTurn(*entry, direction, angle, aileron, duration, speed);
+        aiAction_LevelTurn_Init(*entry, direction, angle, aileron, duration, speed);
         break;
     case aiMissionActionType_SidewaysDive:
-        aiManoeuvre_SetSidewaysDive(
-            *entry, -angle, speed, aileron, rudder, direction,
+        aiAction_SidewaysDive_Init(
+            *entry, -angle, speed, aileron, rudder, left,
             LimitDuration(duration, altitude, aiMissionActionType_GetTraits(Type).minimumAltitude, aircraftSpeed),
             k_delay);
         break;
     case aiMissionActionType_UpsideDownDive:
-        aiManoeuvre_SetUpsideDownDive(
-            *entry, 0.0f, speed, aileron, direction,
+        aiAction_UpsideDownDive_Init(
+            *entry, 0.0f, speed, aileron, left,
             LimitDuration(duration, altitude, aiMissionActionType_GetTraits(Type).minimumAltitude, aircraftSpeed),
             k_delay);
         break;
     case aiMissionActionType_Climb:
         if (elevator >= 0.0f)
-            aiManoeuvre_SetClimb(*entry, angle, duration, k_delay, speed);
+            aiAction_Climb_Init(*entry, angle, duration, k_delay, speed);
         else
-            aiManoeuvre_SetDescendingClimb(*entry, -angle, speed, duration, k_delay, -elevator);
+            aiAction_Dive_Init(*entry, -angle, speed, duration, -elevator);
         break;
     case aiMissionActionType_Roll:
-        aiManoeuvre_SetRoll(*entry, duration, elevator, direction, speed, angle);
+        aiAction_Roll_Init(*entry, duration, elevator, !left, speed, angle);
         if (angle > 0.0f)
         {
-            aiManoeuvre* followUp = aiManoeuvreStack_Push(stack);
+            aiAction* followUp = aiActionQueue_Push(queue);
             if (followUp != nullptr)
-                aiManoeuvre_SetRollFollowUp(*followUp, aileron, speed);
+                aiAction_LevelOut_Init(*followUp, aileron, speed);
             else
-                crLog_Warning("aiMissionAction::Perform - no room for the roll's follow-up on entity %d\n", entity);
+                crLog_Warning("aiMissionAction::Perform - no room for the roll's level-out on entity %d\n", entity);
         }
         break;
     case aiMissionActionType_Loop:
-        aiManoeuvre_SetLoop(*entry, speed, elevator, k_delay);
+        aiAction_Loop_Init(*entry, speed, elevator, k_delay);
         break;
     case aiMissionActionType_Immelmann:
-        aiManoeuvre_SetImmelmann(*entry, aileron, elevator, speed, direction, k_delay);
+        aiAction_Immelman_Init(*entry, aileron, elevator, speed, !left, k_delay);
         break;
     default:
-        aiManoeuvre_SetTurn(*entry, aiManeuverDirection_Straight, 0.0f, 0.1f, utlRandomRange(random, 0.5f, 1.5f),
-                            speed);
+        aiAction_LevelTurn_Init(*entry, aiManeuverDirection_Straight, 0.0f, 0.1f, utlRandomRange(random, 0.5f, 1.5f),
+                                speed);
         break;
     }
-    entry->m_origin = k_sequenceOrigin;
-    entry->m_owner = entity;
-    entry->m_flags = 0;
+    entry->m_destruct = aiActionCleanUp_RestorePhysicsFlag;
+    entry->restoreEntity = entity;
+    entry->restoreFlagSet = 0;
 
     // Applied on the main thread between batches.
     if (grade->Assisted == 0)
@@ -127,11 +153,11 @@ void aiMissionAction::Perform(aiManoeuvreStack& stack, uint32_t gradeIndex, int3
         aiEntityModifyInvoke::SetFlightFlags(entity, k_assistedPhysicsFlag);
 }
 
-void aiActionSequenceChoice::Perform(aiManoeuvreStack& stack, const aiPhysics& component, int32_t entity,
+void aiActionSequenceChoice::Perform(aiActionQueue& queue, const aiPhysics& component, int32_t entity,
                                      float altitude, float defaultSpeed) const
 {
     if (m_action != nullptr)
-        m_action->Perform(stack, m_grade, m_direction, component, entity, altitude, defaultSpeed);
+        m_action->Perform(queue, m_grade, m_direction, component, entity, altitude, defaultSpeed);
 }
 
 void aiActionSequenceFollower::Reset()
@@ -251,7 +277,7 @@ aiActionSequenceChoice aiActionSequenceFollower::ChooseNext(const aiMissionActio
     return choice;
 }
 
-bool aiActionSequenceFollower::Step(aiManoeuvreStack& stack, const aiPhysics& component,
+bool aiActionSequenceFollower::Step(aiActionQueue& queue, const aiPhysics& component,
                                     const aiMissionActionSequenceList& list, int32_t entity, float altitude,
                                     float defaultSpeed)
 {
@@ -259,7 +285,7 @@ bool aiActionSequenceFollower::Step(aiManoeuvreStack& stack, const aiPhysics& co
     if (choice.m_action != nullptr)
     {
         m_actionName = choice.m_action->Name.c_str();
-        choice.Perform(stack, component, entity, altitude, defaultSpeed);
+        choice.Perform(queue, component, entity, altitude, defaultSpeed);
     }
     return choice.m_sequenceFinished;
 }

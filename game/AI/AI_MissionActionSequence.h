@@ -2,7 +2,7 @@
 // Authored manoeuvre scripts of computer-controlled aircraft: grades (control inputs with random
 // variances), actions (one manoeuvre type with a direction and its grades) and sequences of
 // actions, all database objects; and the follower that walks a list of sequences, choosing the
-// next action whenever the aircraft's manoeuvre stack has emptied and pushing it there.
+// next action whenever the aircraft's action queue has emptied and pushing it there.
 //
 // The follower runs inside the aircraft's jobs: every draw comes from the calling thread's
 // current generator (utlRandom_GetCurrent), which the kernels point at the aircraft's own.
@@ -14,7 +14,7 @@
 #include "String/CR_String.h"
 
 class dbEnumType;
-struct aiManoeuvreStack;
+struct aiActionQueue;
 struct aiPhysics;
 
 enum aiMissionActionType : int32_t
@@ -80,11 +80,12 @@ public:
     // The grade at min(index, count - 1); null when the action has no grades.
     const aiMissionActionGrade* GetGrade(uint32_t index) const;
 
-    // Pushes the action's manoeuvre (two for a roll with a positive angle) with the inputs of the
-    // grade drawn with their variances, owned by the entity; posts the assisted-physics change
-    // into the thread's entity-modify pipe. An action without grades is refused (logged, nothing
-    // pushed); so is a full stack.
-    void Perform(aiManoeuvreStack& stack, uint32_t grade, int32_t direction, const aiPhysics& component,
+    // Queues the action's manoeuvre (a roll with a positive angle adds a level-out behind it)
+    // with the inputs of the grade drawn with their variances; the manoeuvre's clean-up clears
+    // the entity's assisted-physics flag. Posts the assisted-physics change into the thread's
+    // entity-modify pipe. An action without grades is refused (logged, nothing queued); so is a
+    // full queue.
+    void Perform(aiActionQueue& queue, uint32_t grade, int32_t direction, const aiPhysics& component,
                  int32_t entity, float altitude, float defaultSpeed) const;
 
     crString Name;
@@ -112,6 +113,17 @@ public:
 
 typedef dbVector<aiMissionActionSequence> aiMissionActionSequenceList;
 
+// What a manoeuvre type asks of the choice: status bits that raise its grade, a flag, and the
+// altitude it needs.
+struct aiMissionActionTypeTraits
+{
+    uint32_t gradeMask;
+    uint32_t flag;
+    float minimumAltitude;
+};
+// Above 7: {0, 0, 0}.
+aiMissionActionTypeTraits aiMissionActionType_GetTraits(int32_t type);
+
 // Which list of a pilot's logic properties is checked: it picks the texts of the reports.
 enum aiSequenceListKind : int32_t
 {
@@ -138,7 +150,7 @@ struct aiActionSequenceChoice
     // This choice completed the last pass of the last sequence.
     bool m_sequenceFinished = false;
 
-    void Perform(aiManoeuvreStack& stack, const aiPhysics& component, int32_t entity, float altitude,
+    void Perform(aiActionQueue& queue, const aiPhysics& component, int32_t entity, float altitude,
                  float defaultSpeed) const;
 };
 
@@ -160,7 +172,7 @@ struct aiActionSequenceFollower
     aiActionSequenceChoice ChooseNext(const aiMissionActionSequenceList& list, uint32_t status, float altitude);
     int32_t ResolveDirection(aiManeuverDirection direction);
     // Chooses with the component's status word and performs the choice; true when the list has
-    // finished. Called while the manoeuvre stack is empty.
-    bool Step(aiManoeuvreStack& stack, const aiPhysics& component, const aiMissionActionSequenceList& list,
+    // finished. Called while the action queue is empty.
+    bool Step(aiActionQueue& queue, const aiPhysics& component, const aiMissionActionSequenceList& list,
               int32_t entity, float altitude, float defaultSpeed);
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -9,7 +10,8 @@
 #include <vector>
 
 #include "AI/AI_EntityModify.h"
-#include "AI/AI_ManoeuvreStack.h"
+#include "AI/AI_Action.h"
+#include "AI/AI_ManoeuvreActions.h"
 #include "AI/AI_MissionActionSequence.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_RemoteCalls.h"
@@ -194,7 +196,7 @@ TEST(aiActionSequenceFollower, EmptyListsAndOutOfRangeIndices)
     EXPECT_EQ(follower.m_currentAction, -1);
 
     // Step on an empty list performs nothing and reports the list finished.
-    aiManoeuvreStack stack;
+    aiActionQueue stack{};
     EXPECT_TRUE(follower.Step(stack, Component(), {}, 4, 1000.0f, 90.0f));
     EXPECT_TRUE(stack.IsEmpty());
     EXPECT_STREQ(follower.m_actionName, "");
@@ -372,10 +374,10 @@ TEST(aiActionSequenceFollower, GradesComeFromTheStatusBits)
     EXPECT_EQ(turn->GetGrade(0), &turn->Grades[0]);
     aiActionSequenceFollower follower;
     follower.Reset();
-    aiManoeuvreStack stack;
+    aiActionQueue stack{};
     EXPECT_FALSE(follower.Step(stack, Component(0xC0), {Sequence(true, 1, {turn})}, 8, 1000.0f, 90.0f));
     ASSERT_EQ(stack.GetCount(), 1);
-    EXPECT_EQ(stack.m_entries[0].m_parameters.turn.speed, 140.0f);
+    EXPECT_EQ(stack.m_slots[0].As<aiAction_LevelTurn>().speed, 140.0f);
     EXPECT_STREQ(follower.m_actionName, "Turn");
 }
 
@@ -390,16 +392,16 @@ TEST(aiMissionAction, PerformPushesTheTypesManoeuvresOwnedByTheEntity)
         float angle;
         int32_t kinds[2];
     } cases[] = {
-        {aiMissionActionType_Turn, 0.0f, 30.0f, {aiManoeuvreKind_Turn, 0}},
-        {aiMissionActionType_SidewaysDive, 0.0f, 30.0f, {aiManoeuvreKind_SidewaysDive, 0}},
-        {aiMissionActionType_UpsideDownDive, 0.0f, 30.0f, {aiManoeuvreKind_UpsideDownDive, 0}},
-        {aiMissionActionType_Climb, 0.0f, 30.0f, {aiManoeuvreKind_Climb, 0}},
-        {aiMissionActionType_Climb, -0.4f, 30.0f, {aiManoeuvreKind_DescendingClimb, 0}},
-        {aiMissionActionType_Roll, 0.0f, 0.0f, {aiManoeuvreKind_Roll, 0}},
-        {aiMissionActionType_Roll, 0.0f, 30.0f, {aiManoeuvreKind_Roll, aiManoeuvreKind_RollFollowUp}},
-        {aiMissionActionType_Loop, 0.3f, 30.0f, {aiManoeuvreKind_Loop, 0}},
-        {aiMissionActionType_Immelmann, 0.3f, 30.0f, {aiManoeuvreKind_Immelmann, 0}},
-        {aiMissionActionType_None, 0.0f, 30.0f, {aiManoeuvreKind_Turn, 0}},
+        {aiMissionActionType_Turn, 0.0f, 30.0f, {aiActionType_LevelTurn, 0}},
+        {aiMissionActionType_SidewaysDive, 0.0f, 30.0f, {aiActionType_SidewaysDive, 0}},
+        {aiMissionActionType_UpsideDownDive, 0.0f, 30.0f, {aiActionType_UpsideDownDive, 0}},
+        {aiMissionActionType_Climb, 0.0f, 30.0f, {aiActionType_Climb, 0}},
+        {aiMissionActionType_Climb, -0.4f, 30.0f, {aiActionType_Dive, 0}},
+        {aiMissionActionType_Roll, 0.0f, 0.0f, {aiActionType_Roll, 0}},
+        {aiMissionActionType_Roll, 0.0f, 30.0f, {aiActionType_Roll, aiActionType_LevelOut}},
+        {aiMissionActionType_Loop, 0.3f, 30.0f, {aiActionType_Loop, 0}},
+        {aiMissionActionType_Immelmann, 0.3f, 30.0f, {aiActionType_Immelman, 0}},
+        {aiMissionActionType_None, 0.0f, 30.0f, {aiActionType_LevelTurn, 0}},
     };
     for (const auto& c : cases)
     {
@@ -407,51 +409,51 @@ TEST(aiMissionAction, PerformPushesTheTypesManoeuvresOwnedByTheEntity)
         action.Type = c.type;
         action.Grades.push_back(Grade(-1.0f, c.elevator));
         action.Grades[0].Angle = c.angle;
-        aiManoeuvreStack stack;
+        aiActionQueue stack{};
         action.Perform(stack, 0, aiManeuverDirection_Right, Component(), 12, 5000.0f, 90.0f);
         const int32_t count = c.kinds[1] != 0 ? 2 : 1;
         ASSERT_EQ(stack.GetCount(), count) << k_aiMissionActionTypeNames[c.type];
-        EXPECT_EQ(stack.m_entries[0].m_kind, c.kinds[0]);
-        EXPECT_EQ(stack.m_entries[0].m_origin, 21);
-        EXPECT_EQ(stack.m_entries[0].m_owner, 12);
-        EXPECT_EQ(stack.m_entries[0].m_flags, 0);
+        EXPECT_EQ(stack.m_slots[0].m_update, c.kinds[0]);
+        EXPECT_EQ(stack.m_slots[0].m_destruct, 21);
+        EXPECT_EQ(stack.m_slots[0].restoreEntity, 12);
+        EXPECT_EQ(stack.m_slots[0].restoreFlagSet, 0);
         if (count == 2)
         {
-            EXPECT_EQ(stack.m_entries[1].m_kind, c.kinds[1]);
-            EXPECT_EQ(stack.m_entries[1].m_origin, 0);
-            EXPECT_EQ(stack.m_entries[1].m_owner, -1);
-            EXPECT_EQ(stack.m_entries[1].m_parameters.rollFollowUp.aileron, 0.5f);
-            EXPECT_EQ(stack.m_entries[1].m_parameters.rollFollowUp.speed, 90.0f);
+            EXPECT_EQ(stack.m_slots[1].m_update, c.kinds[1]);
+            EXPECT_EQ(stack.m_slots[1].m_destruct, 0);
+            EXPECT_EQ(stack.m_slots[1].restoreEntity, -1);
+            EXPECT_EQ(stack.m_slots[1].As<aiAction_LevelOut>().scale, 0.5f);
+            EXPECT_EQ(stack.m_slots[1].As<aiAction_LevelOut>().speed, 90.0f);
         }
-        const aiManoeuvre::Turn& turn = stack.m_entries[0].m_parameters.turn;
+        const aiAction_LevelTurn& turn = stack.m_slots[0].As<aiAction_LevelTurn>();
         switch (c.type)
         {
         case aiMissionActionType_Turn:
             // Speed -1: the caller's default speed.
             EXPECT_EQ(turn.speed, 90.0f);
-            EXPECT_EQ(turn.duration, 2.0f);
-            EXPECT_EQ(turn.headingChange, -radians);
+            EXPECT_EQ(turn.pullTime, 2.0f);
+            EXPECT_EQ(turn.bankAngle, -radians);
             break;
         case aiMissionActionType_SidewaysDive:
-            EXPECT_EQ(stack.m_entries[0].m_parameters.dive.angle, -radians);
-            EXPECT_EQ(stack.m_entries[0].m_parameters.dive.rudder, 0.25f);
+            EXPECT_EQ(stack.m_slots[0].As<aiAction_SidewaysDive>().diveAngle, -radians);
+            EXPECT_EQ(stack.m_slots[0].As<aiAction_SidewaysDive>().rudderStrength, 0.25f);
             break;
         case aiMissionActionType_Climb:
             if (c.elevator < 0.0f)
             {
-                EXPECT_EQ(stack.m_entries[0].m_parameters.descendingClimb.angle, -radians);
-                EXPECT_EQ(stack.m_entries[0].m_parameters.descendingClimb.elevator, 0.4f);
+                EXPECT_EQ(stack.m_slots[0].As<aiAction_Dive>().diveAngle, -radians);
+                EXPECT_EQ(stack.m_slots[0].As<aiAction_Dive>().pushStrength, 0.4f);
             }
             else
             {
-                EXPECT_EQ(stack.m_entries[0].m_parameters.climb.angle, radians);
+                EXPECT_EQ(stack.m_slots[0].As<aiAction_Climb>().climbAngle, radians);
             }
             break;
         case aiMissionActionType_None:
-            EXPECT_EQ(turn.headingChange, 0.0f);
-            EXPECT_EQ(turn.aileron, -0.1f);
-            EXPECT_GE(turn.duration, 0.5f);
-            EXPECT_LE(turn.duration, 1.5f);
+            EXPECT_EQ(turn.bankAngle, 0.0f);
+            EXPECT_EQ(turn.pull, -0.1f);
+            EXPECT_GE(turn.pullTime, 0.5f);
+            EXPECT_LE(turn.pullTime, 1.5f);
             break;
         default:
             break;
@@ -471,9 +473,9 @@ TEST(aiMissionAction, InputsVaryWithinTheirVariances)
     float high = 0.0f;
     for (int32_t i = 0; i < 2000; ++i)
     {
-        aiManoeuvreStack stack;
+        aiActionQueue stack{};
         action.Perform(stack, 0, aiManeuverDirection_Straight, Component(), 1, 1000.0f, 90.0f);
-        const float elevator = stack.m_entries[0].m_parameters.loop.elevator;
+        const float elevator = stack.m_slots[0].As<aiAction_Loop>().pull;
         low = std::min(low, elevator);
         high = std::max(high, elevator);
     }
@@ -485,9 +487,9 @@ TEST(aiMissionAction, InputsVaryWithinTheirVariances)
     // A duration that is not above 0 becomes 0.
     action.Type = aiMissionActionType_Turn;
     action.Grades[0].Duration = -3.0f;
-    aiManoeuvreStack stack;
+    aiActionQueue stack{};
     action.Perform(stack, 0, aiManeuverDirection_Left, Component(), 1, 1000.0f, 90.0f);
-    EXPECT_EQ(stack.m_entries[0].m_parameters.turn.duration, 0.0f);
+    EXPECT_EQ(stack.m_slots[0].As<aiAction_LevelTurn>().pullTime, 0.0f);
 }
 
 TEST(aiMissionAction, DiveDurationsAreLimitedByTheHeightLeft)
@@ -505,7 +507,7 @@ TEST(aiMissionAction, DiveDurationsAreLimitedByTheHeightLeft)
         {aiMissionActionType_SidewaysDive, 1.0f, 400.0f, 50.0f, 1.0f},
         {aiMissionActionType_UpsideDownDive, 5.0f, 700.0f, 100.0f, 2.0f},
         // Below the minimum altitude the limit is negative: the set-up's smallest duration.
-        {aiMissionActionType_UpsideDownDive, 5.0f, 400.0f, 100.0f, aiManoeuvre_MinimumDuration},
+        {aiMissionActionType_UpsideDownDive, 5.0f, 400.0f, 100.0f, aiAction_MinimumTime},
         // At speed 0 the drawn duration stands.
         {aiMissionActionType_UpsideDownDive, 5.0f, 400.0f, 0.0f, 5.0f},
         {aiMissionActionType_UpsideDownDive, 5.0f, 500.0f, 0.0f, 5.0f},
@@ -517,12 +519,16 @@ TEST(aiMissionAction, DiveDurationsAreLimitedByTheHeightLeft)
         action.Type = c.type;
         action.Grades.push_back(Grade(100.0f));
         action.Grades[0].Duration = c.duration;
-        aiManoeuvreStack stack;
+        aiActionQueue stack{};
         action.Perform(stack, 0, aiManeuverDirection_Left, Component(0, c.speed), 1, c.altitude, 90.0f);
         ASSERT_EQ(stack.GetCount(), 1);
-        EXPECT_EQ(stack.m_entries[0].m_parameters.dive.duration, c.expected)
+        const aiAction& slot = stack.m_slots[0];
+        const bool sideways = c.type == aiMissionActionType_SidewaysDive;
+        EXPECT_EQ(sideways ? slot.As<aiAction_SidewaysDive>().diveTime : slot.As<aiAction_UpsideDownDive>().diveTime,
+                  c.expected)
             << k_aiMissionActionTypeNames[c.type] << " " << c.altitude << " " << c.speed;
-        EXPECT_EQ(stack.m_entries[0].m_parameters.dive.left, 1);
+        // Left takes side row 0.
+        EXPECT_EQ(sideways ? slot.As<aiAction_SidewaysDive>().side : int32_t(slot.As<aiAction_UpsideDownDive>().side), 0);
     }
 }
 
@@ -544,7 +550,7 @@ TEST(aiMissionAction, AssistedPhysicsIsChangedThroughTheEntityModifyPipe)
         {
             ivInvokeScope scope;
             scope.Bind(ivInvokeTarget_EntityModify, pipe.Block());
-            aiManoeuvreStack stack;
+            aiActionQueue stack{};
             action.Perform(stack, 0, aiManeuverDirection_Left, Component(), 33, 1000.0f, 90.0f);
             written = scope.GetBytesWritten(ivInvokeTarget_EntityModify);
         }
@@ -576,7 +582,7 @@ TEST(aiMissionAction, ActionsWithoutGradesOrRoomAreRefused)
     empty.Name = crString("Nothing");
     empty.Type = aiMissionActionType_Roll;
     EXPECT_EQ(empty.GetGrade(0), nullptr);
-    aiManoeuvreStack stack;
+    aiActionQueue stack{};
     {
         twLogCapture log;
         empty.Perform(stack, 2, aiManeuverDirection_Left, Component(), 1, 1000.0f, 90.0f);
@@ -584,16 +590,16 @@ TEST(aiMissionAction, ActionsWithoutGradesOrRoomAreRefused)
         EXPECT_NE(log.Text().find("Nothing"), std::string::npos);
     }
 
-    // A roll with a positive angle on a stack with one free entry keeps the roll and drops the follow-up.
+    // A roll with a positive angle on a queue with one free slot keeps the roll and drops the level-out.
     aiMissionAction roll;
     roll.Type = aiMissionActionType_Roll;
     roll.Grades.push_back(Grade(100.0f));
     for (int32_t i = 0; i < 3; ++i)
-        aiManoeuvreStack_Push(stack);
+        aiActionQueue_Push(stack);
     twLogCapture log;
     roll.Perform(stack, 0, aiManeuverDirection_Left, Component(), 1, 1000.0f, 90.0f);
     EXPECT_EQ(stack.GetCount(), 4);
-    EXPECT_EQ(stack.m_entries[3].m_kind, aiManoeuvreKind_Roll);
+    EXPECT_EQ(stack.m_slots[3].m_update, aiActionType_Roll);
     roll.Perform(stack, 0, aiManeuverDirection_Left, Component(), 1, 1000.0f, 90.0f);
     EXPECT_EQ(stack.GetCount(), 4);
     EXPECT_NE(log.Text().find("full"), std::string::npos);
@@ -644,10 +650,10 @@ TEST(aiActionSequenceFollower, ResultsDependOnlyOnTheCurrentGeneratorNotTheThrea
         std::vector<float> trace;
         for (int32_t i = 0; i < 40; ++i)
         {
-            aiManoeuvreStack stack;
+            aiActionQueue stack{};
             trace.push_back(follower.Step(stack, Component(0xC0), list, 2, 800.0f, 90.0f) ? 1.0f : 0.0f);
-            for (float value : stack.m_entries[0].m_parameters.raw)
-                trace.push_back(value);
+            for (int32_t word = 0; word < 8; ++word)
+                trace.push_back(reinterpret_cast<const float*>(stack.m_slots[0].m_parameters)[word]);
         }
         return trace;
     };
@@ -656,4 +662,79 @@ TEST(aiActionSequenceFollower, ResultsDependOnlyOnTheCurrentGeneratorNotTheThrea
     std::thread worker([&]() { there = run(); });
     worker.join();
     EXPECT_EQ(here, there);
+}
+
+TEST(aiMissionAction, TypeTraits)
+{
+    const struct
+    {
+        int32_t type;
+        uint32_t mask;
+        uint32_t flag;
+        float altitude;
+    } cases[] = {
+        {aiMissionActionType_None, 0, 0, -FLT_MAX},        {aiMissionActionType_Turn, 0xC0, 1, -FLT_MAX},
+        {aiMissionActionType_Roll, 0xC0, 1, -FLT_MAX},     {aiMissionActionType_SidewaysDive, 0, 0, 300.0f},
+        {aiMissionActionType_UpsideDownDive, 0x100, 1, 500.0f}, {aiMissionActionType_Climb, 0x100, 1, -FLT_MAX},
+        {aiMissionActionType_Loop, 0x100, 1, -FLT_MAX},    {aiMissionActionType_Immelmann, 0x100, 1, -FLT_MAX},
+        {8, 0, 0, 0.0f},                                   {-1, 0, 0, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const aiMissionActionTypeTraits traits = aiMissionActionType_GetTraits(c.type);
+        EXPECT_EQ(traits.gradeMask, c.mask) << c.type;
+        EXPECT_EQ(traits.flag, c.flag) << c.type;
+        EXPECT_EQ(traits.minimumAltitude, c.altitude) << c.type;
+    }
+}
+
+TEST(aiMissionAction, SidesReachTheActionsAsBefore)
+{
+    SeededRandom random(61);
+    const struct
+    {
+        aiMissionActionType type;
+        int32_t direction;
+        float expected; // roll direction, half-roll command or side row
+    } cases[] = {
+        {aiMissionActionType_Roll, aiManeuverDirection_Left, 1.0f},
+        {aiMissionActionType_Roll, aiManeuverDirection_Right, -1.0f},
+        {aiMissionActionType_Immelmann, aiManeuverDirection_Left, -0.5f},
+        {aiMissionActionType_Immelmann, aiManeuverDirection_Right, 0.5f},
+        {aiMissionActionType_SidewaysDive, aiManeuverDirection_Left, 0.0f},
+        {aiMissionActionType_SidewaysDive, aiManeuverDirection_Right, 1.0f},
+        {aiMissionActionType_UpsideDownDive, aiManeuverDirection_Right, 1.0f},
+        {aiMissionActionType_Turn, aiManeuverDirection_Left, 30.0f * 0.017453292f},
+        {aiMissionActionType_Turn, aiManeuverDirection_Straight, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        aiMissionAction action;
+        action.Type = c.type;
+        action.Grades.push_back(Grade(100.0f, 0.3f));
+        aiActionQueue queue{};
+        action.Perform(queue, 0, c.direction, Component(), 1, 5000.0f, 90.0f);
+        ASSERT_FALSE(queue.IsEmpty());
+        const aiAction& slot = queue.m_slots[0];
+        float value = 0.0f;
+        switch (c.type)
+        {
+        case aiMissionActionType_Roll:
+            value = slot.As<aiAction_Roll>().direction;
+            break;
+        case aiMissionActionType_Immelmann:
+            value = slot.As<aiAction_Immelman>().halfRoll;
+            break;
+        case aiMissionActionType_SidewaysDive:
+            value = float(slot.As<aiAction_SidewaysDive>().side);
+            break;
+        case aiMissionActionType_UpsideDownDive:
+            value = float(slot.As<aiAction_UpsideDownDive>().side);
+            break;
+        default:
+            value = slot.As<aiAction_LevelTurn>().bankAngle;
+            break;
+        }
+        EXPECT_FLOAT_EQ(value, c.expected) << k_aiMissionActionTypeNames[c.type] << " " << c.direction;
+    }
 }
