@@ -22,6 +22,7 @@
 
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
+#include "bench_jobsystem.h"
 #include "Job/JOB_Scheduler.h"
 #include "bench_threads.h"
 
@@ -41,18 +42,6 @@ void LightKernel(const JobKernelArgs* args)
     Job_SetFloat(args->parameterArea, Job_ScalarWord, x);
 }
 const JobType LightJob = {LightKernel, "LightJob"};
-
-class ScopedJobSystem
-{
-public:
-    explicit ScopedJobSystem(int workers)
-    {
-        jobManagerSettings settings;
-        settings.workerThreadCount = workers;
-        jobManager::CreateInstance(settings)->Start();
-    }
-    ~ScopedJobSystem() { jobManager::DestroyInstance(); }
-};
 
 void WorkerArgs(benchmark::internal::Benchmark* b)
 {

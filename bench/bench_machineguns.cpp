@@ -12,6 +12,7 @@
 #include "Database/DB_TypeManager.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
+#include "bench_jobsystem.h"
 #include "WeaponSystem/WS_MachineGunWeapon.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -22,18 +23,6 @@ namespace
 {
 constexpr int32_t kGuns = 1024;
 constexpr float kStep = 1.0f / 60.0f;
-
-class ScopedJobSystem
-{
-public:
-    explicit ScopedJobSystem(int workers)
-    {
-        jobManagerSettings settings;
-        settings.workerThreadCount = workers;
-        jobManager::CreateInstance(settings)->Start();
-    }
-    ~ScopedJobSystem() { jobManager::DestroyInstance(); }
-};
 
 // The weapon system over one gun record, with one group of kGuns firing guns, all active; half
 // are player guns (they heat up).

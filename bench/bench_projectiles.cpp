@@ -13,6 +13,7 @@
 #include "AI/AI_Enumerations.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
+#include "bench_jobsystem.h"
 #include "WeaponSystem/WS_ProjectileJobs.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "bench_threads.h"
@@ -21,18 +22,6 @@ namespace
 {
 constexpr int32_t kEntities = 64;
 constexpr float kStep = 1.0f / 60.0f;
-
-class ScopedJobSystem
-{
-public:
-    explicit ScopedJobSystem(int workers)
-    {
-        jobManagerSettings settings;
-        settings.workerThreadCount = workers;
-        jobManager::CreateInstance(settings)->Start();
-    }
-    ~ScopedJobSystem() { jobManager::DestroyInstance(); }
-};
 
 struct Scene
 {

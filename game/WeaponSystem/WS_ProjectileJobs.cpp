@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AI/AI_Entity.h"
 #include "AI/AI_Enumerations.h"
 #include "AI/AI_Team.h"
 #include "Collision/CN_HitTests.h"
@@ -172,31 +173,8 @@ void wsProjectileTargets_Destroy(wsProjectileTargets* targets)
 
 int32_t aiEntityType_GetCollisionFamily(int32_t entityType)
 {
-    switch (entityType)
-    {
-    case aiEntityType_SimpleAIAircraft:
-    case aiEntityType_ComplexAIAircraft:
-    case aiEntityType_PlayerAircraft:
-    case aiEntityType_DyingAircraft:
-        return 0;
-    case aiEntityType_ComplexVehicle:
-    case aiEntityType_SimpleVehicle:
-    case aiEntityType_FlakGun:
-    case aiEntityType_DyingVehicle:
-        return 1;
-    case aiEntityType_TrainLocomotive:
-    case aiEntityType_TrainCarriage:
-        return 3;
-    case aiEntityType_Spotlight:
-        return 5;
-    case aiEntityType_Ship:
-    case aiEntityType_DyingShip:
-        return 6;
-    case aiEntityType_LandMark:
-        return 7;
-    default:
-        return 2;
-    }
+    // Projectiles sort entities the way the swarms do.
+    return aiEntity_GetSwarmKind(entityType);
 }
 
 bool wsTeam_IsHostileTo(int32_t owner, int32_t other)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -163,9 +164,14 @@ TEST(aiLogicProperties, TypesAttributesAndDefaults)
         dbObjectType* type = types->FindObjectType(c.type);
         ASSERT_NE(type, nullptr) << c.type;
         EXPECT_STREQ(type->GetBaseTypeName() != nullptr ? type->GetBaseTypeName() : "", c.base) << c.type;
-        ASSERT_EQ(type->GetAttributeCount(), c.attributes.size()) << c.type;
-        for (size_t i = 0; i < c.attributes.size(); ++i)
-            EXPECT_STREQ(type->GetAttribute(i)->GetName(), c.attributes[i]) << c.type;
+        // The type manager sorts attributes by name once types resolve, so compare as sets.
+        std::vector<std::string> actual;
+        for (size_t i = 0; i < type->GetAttributeCount(); ++i)
+            actual.emplace_back(type->GetAttribute(i)->GetName());
+        std::vector<std::string> expected(c.attributes.begin(), c.attributes.end());
+        std::sort(actual.begin(), actual.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(actual, expected) << c.type;
     }
     EXPECT_EQ(types->FindObjectType("aiLogicProperties"), aiLogicProperties::GetStaticObjectType());
     EXPECT_EQ(types->FindObjectType("aiGlobalLogicProperties"), aiGlobalLogicProperties_GetObjectType());

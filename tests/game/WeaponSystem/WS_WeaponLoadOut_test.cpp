@@ -16,19 +16,7 @@
 
 namespace
 {
-class LoadOutTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        dbTypeManager* types = dbTypeManager::Instance();
-        types->SetObjectManager(dbObjectManager::Instance());
-        types->ResolveAll();
-    }
-    void TearDown() override { weapons.Clear(); }
-
-    wsTestWeapons weapons;
-};
+using LoadOutTest = wsWeaponRecordsTest;
 
 using LoadOutDeathTest = LoadOutTest;
 } // namespace

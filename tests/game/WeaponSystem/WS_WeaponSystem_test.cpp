@@ -19,17 +19,9 @@
 
 namespace
 {
-class WeaponSystemTest : public ::testing::Test
+class WeaponSystemTest : public wsWeaponRecordsTest
 {
 protected:
-    void SetUp() override
-    {
-        dbTypeManager* types = dbTypeManager::Instance();
-        types->SetObjectManager(dbObjectManager::Instance());
-        types->ResolveAll();
-    }
-    void TearDown() override { weapons.Clear(); }
-
     // A gun firing 10 shots a second, never hot.
     wsWeaponSpecProxy* AddGun(const char* name)
     {
@@ -38,8 +30,6 @@ protected:
         gun->AceKillRateOfFire = 10.0f;
         return gun;
     }
-
-    wsTestWeapons weapons;
 };
 
 std::unique_ptr<JobBatch> MakeBatch()

@@ -5,8 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -80,3 +83,18 @@ inline wsWeaponGroupProperties wsTestGroup(std::initializer_list<const wsWeaponS
     }
     return group;
 }
+
+// Types resolved against the object manager; the test's weapon records are cleared afterwards.
+class wsWeaponRecordsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dbTypeManager* types = dbTypeManager::Instance();
+        types->SetObjectManager(dbObjectManager::Instance());
+        types->ResolveAll();
+    }
+    void TearDown() override { weapons.Clear(); }
+
+    wsTestWeapons weapons;
+};
