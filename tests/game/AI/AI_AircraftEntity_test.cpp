@@ -13,6 +13,7 @@
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"
@@ -47,7 +48,8 @@ protected:
         m_type.flight.unitType = aiUnitType_Fighter;
         m_type.flight.referenceSpeed = 80.0f;
         m_type.flight.groundClearance = 2.0f;
-        m_type.flareWeapon = "FlareGun";
+        m_properties.FlareWeapon = "FlareGun";
+        m_type.properties = &m_properties;
         MakeWeapons();
         gfxSwarmPlaneRegistry::GetInstance()->SetPlaneType(0, &m_type);
         aiAircraft_ClearOrders();
@@ -100,7 +102,8 @@ protected:
         variant.PrimaryWeaponGroup = wsTestGroup({mg});
         variant.SecondaryWeaponGroups.push_back(wsTestGroup({cannon}));
         variant.SecondaryWeaponGroups.push_back(wsTestGroup({rocket}));
-        m_type.loadoutVariants = {variant};
+        m_properties.WeaponLoadoutAI.clear();
+        m_properties.WeaponLoadoutAI.push_back(variant);
     }
 
     // A collision prototype with deaths "Default", "Octopus1" and "Squid1".
@@ -145,6 +148,7 @@ public:
     wsTestWeapons m_weapons;
     std::unique_ptr<gfxSwarmPlanePool> m_pool;
     std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+    gfxSwarmActorPlaneProperties m_properties;
     gfxPlaneType m_type;
 };
 } // namespace
@@ -216,7 +220,7 @@ TEST_F(AircraftTest, BadLoadoutsAreFatal)
         {"flare",
          [](AircraftTest& t, aiAircraftEntity& plane) {
              plane.HasFlareWeapon = true;
-             t.m_type.flareWeapon = "Sparkler";
+             t.m_properties.FlareWeapon = "Sparkler";
          },
          "Failed to find 'Sparkler' in the weapon system, it should be in the database at /global/weapons/Sparkler"},
     };
