@@ -7,6 +7,7 @@
 #include "AI/AI_DamageFactors.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
+#include "AI/AI_FlightJobs.h"
 #include "AI/AI_JobSets.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TimeManager.h"
@@ -143,8 +144,9 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiCrewManager::CreateInstance(m_entities);
     BuildComponentTables(mission);
     aiManagerRecord_Add("componentTables", true);
-    // Surface physics and local time steps are part of every mission.
+    // Flight, surface physics and local time steps are part of every mission.
     aiTimeManager_Install();
+    aiFlightJobs_Register();
     aiVehiclePhysics_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).

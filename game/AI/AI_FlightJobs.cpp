@@ -157,7 +157,7 @@ constexpr uint32_t kEntryScriptedPlayer = 3;
 constexpr uint32_t kEntryPlayer = 4;
 constexpr uint32_t kEntrySimpleAircraft = 11;
 constexpr uint32_t kEntryDying = 12;
-constexpr uint32_t kEntryMatchSpeed = 28;
+constexpr uint32_t kEntryMatchSpeed = 27;
 } // namespace
 
 // ---------------------------------------------------------------------------
