@@ -9,6 +9,7 @@
 #include "AI/AI_EntityList.h"
 #include "AI/AI_FlightJobs.h"
 #include "AI/AI_JobSets.h"
+#include "AI/AI_LgcY_Physics.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TimeManager.h"
 #include "AI/AI_VehiclePhysics.h"
@@ -144,6 +145,8 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiCrewManager::CreateInstance(m_entities);
     BuildComponentTables(mission);
     aiManagerRecord_Add("componentTables", true);
+    // The legacy flight data of every plane type, rebuilt for each mission.
+    lgcyFlightModelData_BuildList(aiNetwork_IsNetworkGame());
     // Flight, surface physics and local time steps are part of every mission.
     aiTimeManager_Install();
     aiFlightJobs_Register();
@@ -290,6 +293,7 @@ aiEntityManager::~aiEntityManager()
         table = nullptr;
     }
     aiManagerRecord_Add("componentTables", false);
+    lgcyFlightModelData_ClearList();
     aiSquadManager::DestroyInstance();
     aiMission::DestroyInstance();
     aiDeathCutsceneManager::DestroyInstance();

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "AI/AI_PhysicsPropertiesArchive.h"
+#include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerControlData.h"
 #include "Debugging/CR_Debug.h"
 #include "Database/DB_Folder.h"
@@ -19,6 +21,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "TW_TestSupport.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 
 using ::testing::HasSubstr;
@@ -357,6 +360,31 @@ TEST_F(aiPhysicsPropertiesTest, PlacementRecordsHaveTheirDefaults)
     ASSERT_NE(opel, nullptr);
     EXPECT_EQ(opel->MaxReverseSpeed, 4.5f);
     EXPECT_EQ(opel->MaxSpeed, 10.0f);
+}
+
+// The mission's rows are large constant 56 from publication until the archive goes; a second
+// archive neither takes the id nor clears the first one's registration.
+TEST_F(aiPhysicsPropertiesTest, TheRowsArePublishedUntilTheArchiveGoes)
+{
+    dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+    AddPlane("Spitfire");
+    auto first = std::make_unique<aiPhysicsPropertiesArchive>(2, 0, 0, 0, 0);
+    ASSERT_EQ(first->AddFlightPhysicsProperties("Spitfire", false), 0);
+    EXPECT_FALSE(dfConstants_IsValid(aiPhysicsLargeConstant_FlightRows));
+    EXPECT_TRUE(first->PublishFlightRows());
+    EXPECT_EQ(dfConstants_Get(aiPhysicsLargeConstant_FlightRows), first->GetFlightRows());
+    EXPECT_EQ(dfConstants_GetSize(aiPhysicsLargeConstant_FlightRows), 2 * sizeof(aiFlightPhysicsRow));
+    {
+        aiPhysicsPropertiesArchive second(1, 0, 0, 0, 0);
+        EXPECT_FALSE(second.PublishFlightRows());
+    }
+    EXPECT_EQ(dfConstants_Get(aiPhysicsLargeConstant_FlightRows), first->GetFlightRows());
+    first.reset();
+    EXPECT_FALSE(dfConstants_IsValid(aiPhysicsLargeConstant_FlightRows));
+    // Without rows there is nothing to publish.
+    aiPhysicsPropertiesArchive empty(0, 0, 0, 0, 0);
+    EXPECT_FALSE(empty.PublishFlightRows());
+    dfConstants_Shutdown();
 }
 
 // A load-out whose primary group has one point at the given timing offset, so cases tell them apart.
