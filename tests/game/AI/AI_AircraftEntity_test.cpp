@@ -15,6 +15,7 @@
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"
 
@@ -203,6 +204,39 @@ TEST_F(AircraftTest, WeaponGroupsFollowKindAndFlareWeapon)
         EXPECT_EQ(plane.GetWeaponGroup(-1), nullptr);
         EXPECT_EQ(plane.GetWeaponGroup(plane.GetWeaponGroupCount()), nullptr);
     }
+}
+
+// Kind 0 asks for the primary group's first weapon, kind 1 for the selected group's (the
+// cannon), kind 3 for anything the aircraft fired.
+TEST_F(AircraftTest, ActiveProjectilesFollowTheGroupsFirstWeapons)
+{
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    aiAircraftEntity* wingman = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    wsProjectilePool* pool = wsWeaponSystem::GetInstance()->GetProjectilePool();
+    const wsWeaponSpec* mg = wsWeaponSystem::FindWeaponSpecProxy("MG")->spec;
+    const wsWeaponSpec* cannon = wsWeaponSystem::FindWeaponSpecProxy("Cannon")->spec;
+    ASSERT_NE(mg, nullptr);
+    ASSERT_NE(cannon, nullptr);
+    EXPECT_FALSE(plane->HasActiveProjectiles(3));
+    wsProjectile* bullet = pool->Allocate(plane->GetId(), wsWeaponType_MachineGun);
+    ASSERT_NE(bullet, nullptr);
+    // The launch names the shooter.
+    bullet->sourceEntity = uint16_t(plane->GetId());
+    bullet->spec = mg;
+    wsProjectile* shell = pool->Allocate(wingman->GetId(), wsWeaponType_Cannon);
+    ASSERT_NE(shell, nullptr);
+    shell->sourceEntity = uint16_t(wingman->GetId());
+    shell->spec = cannon;
+    EXPECT_TRUE(plane->HasActiveProjectiles(0));
+    EXPECT_FALSE(plane->HasActiveProjectiles(1));
+    EXPECT_TRUE(plane->HasActiveProjectiles(3));
+    EXPECT_FALSE(wingman->HasActiveProjectiles(0));
+    EXPECT_TRUE(wingman->HasActiveProjectiles(1));
+    pool->Free(bullet);
+    pool->Free(shell);
+    EXPECT_FALSE(plane->HasActiveProjectiles(0));
+    EXPECT_FALSE(wingman->HasActiveProjectiles(1));
 }
 
 TEST_F(AircraftTest, BadLoadoutsAreFatal)
