@@ -149,6 +149,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     lgcyFlightModelData_BuildList(aiNetwork_IsNetworkGame());
     // Flight, surface physics and local time steps are part of every mission.
     aiTimeManager_Install();
+    aiTimeManager_PublishEvents();
     aiFlightJobs_Register();
     aiVehiclePhysics_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
@@ -294,6 +295,7 @@ aiEntityManager::~aiEntityManager()
     }
     aiManagerRecord_Add("componentTables", false);
     lgcyFlightModelData_ClearList();
+    aiTimeManager_WithdrawEvents();
     aiSquadManager::DestroyInstance();
     aiMission::DestroyInstance();
     aiDeathCutsceneManager::DestroyInstance();
