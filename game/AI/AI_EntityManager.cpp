@@ -10,6 +10,7 @@
 #include "AI/AI_FlightJobs.h"
 #include "AI/AI_JobSets.h"
 #include "AI/AI_LgcY_Physics.h"
+#include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TimeManager.h"
 #include "AI/AI_VehiclePhysics.h"
@@ -105,6 +106,9 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     SetInstance(this);
     // Null when the database has none: aircraft then show no damage levels.
     m_planeDamageSettings = aiPlaneDamageSettings_Find();
+    // The pilots' pursuit constants, published for the mission's life.
+    if (aiLogicPropertiesArchive* logicProperties = aiLogicPropertiesArchive::GetInstance())
+        logicProperties->LoadGlobalLogicProperties();
     aiPlayerEffectsListener::CreateInstance();
     aiLittlePeopleManager::CreateInstance();
 
@@ -302,6 +306,8 @@ aiEntityManager::~aiEntityManager()
     aiPlayerSupport::DestroyInstance();
     m_entityModifyPipe.clear();
     aiQueryManager::DestroyInstance();
+    if (aiLogicPropertiesArchive* logicProperties = aiLogicPropertiesArchive::GetInstance())
+        logicProperties->ReleaseGlobalLogicProperties();
     m_remoteCallPipe.clear();
     aiManagerRecord_Add("pipes", false);
     if (m_ownsPipePool)

@@ -96,7 +96,52 @@ aiMissionAction* aiMissionActionSequence::GetRandomAction() const
     return index < Maneuvers.size() ? Maneuvers[index] : nullptr;
 }
 
-bool aiMissionActionSequence_ValidateList(const aiMissionActionSequenceList& list, const char* ownerName)
+namespace
+{
+void ReportEmptySequence(aiSequenceListKind kind, const char* owner)
+{
+    switch (kind)
+    {
+    case aiSequenceListKind_Smoke:
+        crLog_Error("Smoke GetActionCount returned 0!\n");
+        break;
+    case aiSequenceListKind_Maneuvers:
+    case aiSequenceListKind_AceKill:
+        crLog_Error("Action GetActionCount returned 0!\n");
+        break;
+    default:
+        crLog_Error("The action count of %s is 0.", owner);
+        break;
+    }
+}
+
+void ReportNullAction(aiSequenceListKind kind, const char* owner)
+{
+    switch (kind)
+    {
+    case aiSequenceListKind_Smoke:
+        crLog_Error("The logic properties of %s contains a NULL manoeuvre in it's evasion reaction smoke sequences\n",
+                    owner);
+        break;
+    case aiSequenceListKind_Damage:
+        crLog_Error("The logic properties of %s contains a NULL manoeuvre in it's evasion reaction damage sequences\n",
+                    owner);
+        break;
+    case aiSequenceListKind_AceKill:
+        crLog_Error("The logic properties of %s contains a NULL manoeuvre in it's 'On Being AceKilled' sequences\n",
+                    owner);
+        break;
+    default:
+        crLog_Error("The logic properties of %s contains a NULL manoeuvre in it's evasion reaction action "
+                    "sequences\n",
+                    owner);
+        break;
+    }
+}
+} // namespace
+
+bool aiMissionActionSequence_ValidateList(const aiMissionActionSequenceList& list, const char* ownerName,
+                                          aiSequenceListKind kind)
 {
     const char* owner = ownerName != nullptr ? ownerName : "";
     bool valid = true;
@@ -104,16 +149,14 @@ bool aiMissionActionSequence_ValidateList(const aiMissionActionSequenceList& lis
     {
         if (sequence.Maneuvers.empty())
         {
-            crLog_Error("The action count of %s is 0.", owner);
+            ReportEmptySequence(kind, owner);
             valid = false;
         }
         for (const aiMissionAction* action : sequence.Maneuvers)
         {
             if (action == nullptr)
             {
-                crLog_Error("The logic properties of %s contains a NULL manoeuvre in it's evasion reaction action "
-                            "sequences\n",
-                            owner);
+                ReportNullAction(kind, owner);
                 valid = false;
             }
             else if (action->Grades.empty())

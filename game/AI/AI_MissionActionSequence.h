@@ -112,10 +112,21 @@ public:
 
 typedef dbVector<aiMissionActionSequence> aiMissionActionSequenceList;
 
+// Which list of a pilot's logic properties is checked: it picks the texts of the reports.
+enum aiSequenceListKind : int32_t
+{
+    aiSequenceListKind_Generic = 0,
+    aiSequenceListKind_Smoke,
+    aiSequenceListKind_Damage,
+    aiSequenceListKind_Maneuvers,
+    aiSequenceListKind_AceKill,
+};
+
 // Checks a sequence list before it is used: a sequence without actions, a null action or an
 // action without grades is reported under the owner's name. False when any was found; such a
 // list must not be followed.
-bool aiMissionActionSequence_ValidateList(const aiMissionActionSequenceList& list, const char* ownerName);
+bool aiMissionActionSequence_ValidateList(const aiMissionActionSequenceList& list, const char* ownerName,
+                                          aiSequenceListKind kind = aiSequenceListKind_Generic);
 
 // The result of one choice.
 struct aiActionSequenceChoice

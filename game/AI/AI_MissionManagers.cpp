@@ -2,6 +2,7 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_Query.h"
 #include "AI/AI_RemoteCalls.h"
 #include "Collision/CN_CollisionModel.h"
 #include "PHY_VectorOps.h"
@@ -118,7 +119,17 @@ aiReplayCounts aiQueryManager::ReplayPipe(vnReceivePipe* pipe, const ivResultDat
     while (vnReceivePipe_ReadCommand(pipe, &code, &size, &handle))
     {
         ++counts.records;
-        vnReceivePipe_Skip(pipe, size);
+        // The entity-state and waypoint queries are answered from the entity table and the
+        // waypoint map; their payloads are a few words.
+        uint8_t payload[64];
+        const uint32_t kept = size < sizeof(payload) ? size : uint32_t(sizeof(payload));
+        vnReceivePipe_Read(pipe, payload, kept);
+        vnReceivePipe_Skip(pipe, size - kept);
+        if (aiQuery_AnswerCall(code, payload, kept, registry, handle))
+        {
+            ++counts.handled;
+            continue;
+        }
         if (code < aiQueryProcedure_First || code > aiQueryProcedure_Last)
             continue;
         ++counts.handled;

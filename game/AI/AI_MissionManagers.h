@@ -147,9 +147,10 @@ public:
     // Runs the queued queries (recorded).
     void PerformQueries();
     vnPipe* GetPipe() { return &m_pipe; }
-    // Handles the query records of the pipe (other ids count unhandled): every query's result
-    // handle, when it has one and a registry is given, gets the answer "none"
-    // (aiQueryAnswer_None, 4 bytes).
+    // Handles the query records of the pipe (other ids count unhandled): entity-state and
+    // waypoint queries get their answers (AI_Query.h); every other query's result handle,
+    // when it has one and a registry is given, gets the answer "none" (aiQueryAnswer_None,
+    // 4 bytes).
     aiReplayCounts ReplayPipe(vnReceivePipe* pipe, const ivResultDatabase* registry);
     // Null outside the table.
     aiEntityOccupancyData* GetOccupancy(uint32_t id) { return id < m_occupancy.size() ? &m_occupancy[id] : nullptr; }

@@ -43,3 +43,10 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_PlayerControlData.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorPlaneProperties.cpp
 )
+# The pilot logic properties with their attack-pattern and evasion-reaction records, and the
+# global pursuit constants.
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_AttackPatternParameters.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_EvasionReactionParameters.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_LogicProperties.cpp
+)

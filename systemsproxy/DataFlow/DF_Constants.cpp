@@ -130,14 +130,11 @@ void dfConstants_RegisterLarge(uint32_t id, dfStore* store)
 
 void dfConstants_UnregisterLarge(uint32_t id, const dfStore* store)
 {
-    if (s_constants.large == nullptr || id < s_constants.smallLimit || id - s_constants.smallLimit >= s_constants.largeCount)
+    if (id < s_constants.smallLimit || id - s_constants.smallLimit >= s_constants.largeCount)
         return;
     dfLargeConstant& entry = s_constants.large[id - s_constants.smallLimit];
-    if (store == nullptr || entry.store != store)
-        return;
-    if (entry.owned)
-        delete entry.store;
-    entry = {nullptr, false};
+    if (entry.store == store && store != nullptr && !entry.owned)
+        entry = {nullptr, false};
 }
 
 bool dfConstants_IsValid(uint32_t id)

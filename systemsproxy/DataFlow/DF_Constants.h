@@ -28,8 +28,8 @@ uint32_t* dfConstants_GetSmall(uint32_t id);
 
 // Records the store for a large ID (not owned); the first registration of an ID stays.
 void dfConstants_RegisterLarge(uint32_t id, dfStore* store);
-// Forgets the large ID's registration when it is that store (another owner's stays); a
-// registered store is the caller's and is not deleted.
+// Forgets a large ID's registration when it is that store: called before the store is freed,
+// so that a later registration of the ID takes effect.
 void dfConstants_UnregisterLarge(uint32_t id, const dfStore* store);
 bool dfConstants_IsValid(uint32_t id);
 // The small slot, or the registered store's data.

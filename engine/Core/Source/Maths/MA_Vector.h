@@ -135,6 +135,11 @@ struct maVector<3, T>
     {
         return SafeNormalised(r, maVector(v.x, T(0), v.z), fallback);
     }
+    // normalise(v.x, 0, v.z); the zero vector when v has no horizontal part.
+    static maVector* HorizontalNormalised(maVector* r, const maVector& v)
+    {
+        return HorizontalDirection(r, v, maVector(T(0), T(0), T(0)));
+    }
     static bool IsEqual(const maVector& a, const maVector& b, T tolerance)
     {
         return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance &&

@@ -1,0 +1,71 @@
+#pragma once
+// Queries that per-entity code posts to the query manager from inside jobs, and their answers.
+// A query is a remote call on the bound query-manager pipe with a result handle; the answer is
+// in the handle's slot from the next step on. Until the full query service comes, the query
+// manager answers entity-state and waypoint queries from the entity table and the mission's
+// waypoint map.
+
+#include <cstdint>
+
+#include "Maths/MA_Vector.h"
+#include "systemsproxy/Invoke/IV_Results.h"
+
+struct ivResultDatabase;
+
+enum aiQueryProcedure : uint32_t
+{
+    aiQueryProcedure_EntityState = 0x111004,      // int32 entity id -> aiEntityStateAnswer
+    aiQueryProcedure_NearestWaypoint = 0x111009,  // aiNearestWaypointRequest -> int32 waypoint id
+    aiQueryProcedure_Waypoint = 0x11100b,         // int32 waypoint id -> aiWaypointAnswer
+    aiQueryProcedure_NextWaypoint = 0x11100c,     // int32 waypoint id -> its successor's answer
+};
+
+// 64 bytes: position first, health at word 11. Unknown entities answer id -1, health 0.
+struct aiEntityStateAnswer
+{
+    float position[3];
+    float speed;
+    float orientation[4];          // w, x, y, z
+    int32_t entityType;
+    int32_t unitType;
+    int32_t team;
+    float health;                  // the health fraction, 0..1
+    int32_t entityId;
+    uint32_t m_unused[3];
+};
+static_assert(sizeof(aiEntityStateAnswer) == 64);
+
+struct aiNearestWaypointRequest
+{
+    float position[3];
+    int32_t filter;                // hint-flag mask; 0 any waypoint
+};
+
+// A waypoint by its placement id; id -1 when there is none. The successor is the waypoint of
+// its first link (-1 none).
+struct aiWaypointAnswer
+{
+    int32_t waypointId;
+    int32_t successorId;
+    int32_t hintFlags;
+    float position[3];
+    float orientation[4];
+};
+static_assert(sizeof(aiWaypointAnswer) == 40);
+
+// Posting (from a job with the query manager bound): the handle, or 0 when no result slot or
+// no room in the pipe.
+ivResult aiQuery_EntityState(int32_t entityId);
+ivResult aiQuery_FindNearestWaypoint(const maVector3D& position, int32_t filter);
+ivResult aiQuery_Waypoint(int32_t waypointId);
+ivResult aiQuery_NextWaypoint(int32_t waypointId);
+
+// The answers (main thread, from the entity table and the current waypoint map).
+aiEntityStateAnswer aiQuery_AnswerEntityState(int32_t entityId);
+int32_t aiQuery_AnswerNearestWaypoint(const aiNearestWaypointRequest& request);
+aiWaypointAnswer aiQuery_AnswerWaypoint(int32_t waypointId);
+
+// Answers one replayed call of the procedures above (payload of its size): true when the code
+// is one of them. A short payload answers as for id -1.
+bool aiQuery_AnswerCall(uint32_t code, const void* payload, uint32_t size, const ivResultDatabase* registry,
+                        ivResult handle);
