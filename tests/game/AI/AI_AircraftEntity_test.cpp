@@ -1,12 +1,16 @@
 // The aircraft entity: weapon groups from loadouts, plane instances from the type's pool,
 // ground and water impacts, the dying kind and back, taxiing, smoke trails and death choices.
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "AI/AI_AircraftEntity.h"
+#include "AI/AI_ComponentAccess.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_WeaponGroup.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "../Collision/CN_CollisionTestSupport.h"
 #include "Collision/CN_CollisionManager.h"
@@ -15,6 +19,7 @@
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "WeaponSystem/WS_MachineGunWeapon.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"
@@ -237,6 +242,52 @@ TEST_F(AircraftTest, ActiveProjectilesFollowTheGroupsFirstWeapons)
     pool->Free(shell);
     EXPECT_FALSE(plane->HasActiveProjectiles(0));
     EXPECT_FALSE(wingman->HasActiveProjectiles(1));
+}
+
+// A computer-controlled gunner aims at the hostile target its knowledge holds while it is in
+// view, and straight ahead otherwise.
+TEST_F(AircraftTest, MachineGunsAimAtTheKnownTargetWhileItIsInView)
+{
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    gfxSwarmPlaneInstance* instance = plane->GetPlaneInstance();
+    ASSERT_NE(instance, nullptr);
+    instance->weaponPoints = {{gfxSwarmPlaneInstance::WeaponPoint()}};
+    // The weapon system builds the registered groups.
+    wsWeaponSystem::GetInstance()->Initialise();
+    aiMachineGunGroup* group = wsWeaponSystem::GetInstance()->GetMachineGunGroup(0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetEntityId(), plane->GetId());
+    auto* knowledge = static_cast<aiKnowledgeComplex*>(aiEntity_GetKnowledgeData(*plane));
+    ASSERT_NE(knowledge, nullptr);
+    // A target standing 400 ahead and 20 to the side, inside the auto-aim cone.
+    aiPhysicsState target = {};
+    target.m_position = maVector3D(20.0f, 500.0f, 400.0f);
+    target.m_orientation = maQuaternion_Identity;
+    std::memcpy(knowledge->hostileTarget.sample, &target, sizeof(target));
+    struct Case
+    {
+        int32_t targetId;
+        float staleness;
+        maVector3D expected;
+    };
+    const Case cases[] = {
+        {1, 0.0f, maVector3D(20.0f, 0.0f, 400.0f)},
+        {1, 0.5f, maVector3D(0.0f, 0.0f, 1.0f)},
+        {-1, 0.0f, maVector3D(0.0f, 0.0f, 1.0f)},
+    };
+    group->StartFiring();
+    for (const Case& c : cases)
+    {
+        knowledge->hostileTarget.targetId = c.targetId;
+        knowledge->hostileTarget.m_staleness = c.staleness;
+        group->Update(0.1f, 0.1f);
+        const maMatrix4x4& fire = group->GetWeapons().GetWeapon(0)->GetBase().fireTransform;
+        const maVector3D direction(fire.m[2][0], fire.m[2][1], fire.m[2][2]);
+        const float cosine = maVector3D::Dot(direction, c.expected) /
+                             (maVector3D::Length(direction) * maVector3D::Length(c.expected));
+        EXPECT_GT(cosine, std::cos(0.5f * 3.14159265f / 180.0f)) << c.targetId << " " << c.staleness;
+    }
 }
 
 TEST_F(AircraftTest, BadLoadoutsAreFatal)
