@@ -23,6 +23,7 @@
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Metagame/ME_GameState.h"
 #include "Tracing/CR_Log.h"
@@ -300,24 +301,17 @@ void aiAircraftEntity::BuildWeaponGroups(const gfxPlaneType& planeType)
     wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
     if (weapons == nullptr)
         return;
-    const wsWeaponLoadOutSpec* loadout = nullptr;
-    if (IsNetworkGame())
-        loadout = planeType.hasNetworkLoadout ? &planeType.networkLoadout
-                  : planeType.hasDefaultLoadout ? &planeType.defaultLoadout
-                                                : nullptr;
-    else if (type == aiEntityType_PlayerAircraft && planeType.hasDefaultLoadout)
-        loadout = &planeType.defaultLoadout;
+    const gfxSwarmActorPlaneProperties* properties = planeType.properties;
+    if (properties == nullptr)
+        return;
+    const wsWeaponLoadOutSpec* loadout =
+        properties->ChooseWeaponLoadOut(type == aiEntityType_PlayerAircraft, IsNetworkGame(), weaponLoadOutVariant);
     if (loadout == nullptr)
     {
-        if (weaponLoadOutVariant >= planeType.loadoutVariants.size())
-        {
-            crDebug_FatalError("Weapon loadout variant out of range. Entity [pid=%d] is trying to load [index=%d] but "
-                               "only [0..%d] variants are valid",
-                               m_placementID, int32_t(weaponLoadOutVariant),
-                               int32_t(planeType.loadoutVariants.size()) - 1);
-            return;
-        }
-        loadout = &planeType.loadoutVariants[weaponLoadOutVariant];
+        crDebug_FatalError("Weapon loadout variant out of range. Entity [pid=%d] is trying to load [index=%d] but "
+                           "only [0..%d] variants are valid",
+                           m_placementID, int32_t(weaponLoadOutVariant), int32_t(properties->WeaponLoadoutAI.size()) - 1);
+        return;
     }
 
     if (loadout->HasPrimaryWeapon())
@@ -338,7 +332,7 @@ void aiAircraftEntity::BuildWeaponGroups(const gfxPlaneType& planeType)
 
     if (HasFlareWeapon)
     {
-        const char* flare = type == aiEntityType_PlayerAircraft ? "PlayerFlareGun" : planeType.flareWeapon.c_str();
+        const char* flare = type == aiEntityType_PlayerAircraft ? "PlayerFlareGun" : properties->FlareWeapon.c_str();
         const wsWeaponSpecProxy* proxy = wsWeaponSystem::FindWeaponSpecProxy(flare);
         if (proxy == nullptr)
         {

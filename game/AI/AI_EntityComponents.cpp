@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AI/AI_EntityPlacement.h"
+#include "AI/AI_FlightJobs.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -201,6 +202,9 @@ aiEntityComponentDescription aiEntityComponents_GetDescription(aiEntityType type
         descriptor.dataClassId = ClassId(spec.classes[0]);
         descriptor.parentClassId = ClassId(spec.classes[1]);
         descriptor.grandparentClassId = ClassId(spec.classes[2]);
+        // Aircraft flight records start from their reset, not from zeros.
+        if (spec.component == aiEntityComponentType_Physics)
+            descriptor.init = aiFlightJobs_GetPhysicsInit(type);
         description.Add(descriptor);
     }
     return description;

@@ -7,7 +7,9 @@
 #include "AI/AI_DamageFactors.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
+#include "AI/AI_FlightJobs.h"
 #include "AI/AI_JobSets.h"
+#include "AI/AI_LgcY_Physics.h"
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TimeManager.h"
@@ -147,8 +149,12 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiCrewManager::CreateInstance(m_entities);
     BuildComponentTables(mission);
     aiManagerRecord_Add("componentTables", true);
-    // Surface physics and local time steps are part of every mission.
+    // The legacy flight data of every plane type, rebuilt for each mission.
+    lgcyFlightModelData_BuildList(aiNetwork_IsNetworkGame());
+    // Flight, surface physics and local time steps are part of every mission.
     aiTimeManager_Install();
+    aiTimeManager_PublishEvents();
+    aiFlightJobs_Register();
     aiVehiclePhysics_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
@@ -292,6 +298,8 @@ aiEntityManager::~aiEntityManager()
         table = nullptr;
     }
     aiManagerRecord_Add("componentTables", false);
+    lgcyFlightModelData_ClearList();
+    aiTimeManager_WithdrawEvents();
     aiSquadManager::DestroyInstance();
     aiMission::DestroyInstance();
     aiDeathCutsceneManager::DestroyInstance();

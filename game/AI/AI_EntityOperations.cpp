@@ -19,9 +19,10 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "Metagame/ME_GameState.h"
 #include "Tracing/CR_Log.h"
-#include "WeaponSystem/WS_ProjectileQuery.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
@@ -126,13 +127,13 @@ const aiMissionSpec* MissionSpec()
     return state != nullptr ? state->GetMissionSpec() : nullptr;
 }
 
-// The first weapon of a group; null without group or points.
-const char* FirstWeaponOf(const wsWeaponGroup* group)
+// The run-time spec of a group's first weapon; null without group, points or loaded record.
+const wsWeaponSpec* FirstWeaponOf(const wsWeaponGroup* group)
 {
     if (group == nullptr || group->GetProperties() == nullptr || group->GetProperties()->WeaponPoints.empty())
         return nullptr;
-    const wsWeaponSpecProxy* spec = group->GetProperties()->WeaponPoints.front().WeaponSpec;
-    return spec != nullptr ? spec->GetName() : nullptr;
+    const wsWeaponSpecProxy* proxy = group->GetProperties()->WeaponPoints.front().WeaponSpec;
+    return proxy != nullptr ? proxy->spec : nullptr;
 }
 } // namespace
 
@@ -258,16 +259,20 @@ int32_t aiEntity::ForceFollowWaypoints(int32_t waypoint, float speed, bool takeO
 
 bool aiEntity::HasActiveProjectiles(int32_t kind) const
 {
+    const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+    const wsProjectilePool* pool = weapons != nullptr ? weapons->GetProjectilePool() : nullptr;
+    if (pool == nullptr)
+        return false;
     switch (kind)
     {
     case 0:
     case 1:
     {
-        const char* weapon = FirstWeaponOf(kind == 0 ? GetPrimaryWeaponGroup() : GetSelectedWeaponGroup());
-        return weapon != nullptr && wsProjectilePool_HasActive(GetId(), weapon);
+        const wsWeaponSpec* weapon = FirstWeaponOf(kind == 0 ? GetPrimaryWeaponGroup() : GetSelectedWeaponGroup());
+        return weapon != nullptr && pool->HasActiveProjectiles(GetId(), weapon);
     }
     case 3:
-        return wsProjectilePool_HasActive(GetId(), nullptr);
+        return pool->HasActiveProjectiles(GetId(), nullptr);
     default:
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AI/AI_CallbackBinding.h"
+#include "AI/AI_EntityPlacement.h"
 #include "AI/AI_JobKernels.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlayerFlightModel.h"
@@ -157,8 +158,47 @@ constexpr uint32_t kEntryScriptedPlayer = 3;
 constexpr uint32_t kEntryPlayer = 4;
 constexpr uint32_t kEntrySimpleAircraft = 11;
 constexpr uint32_t kEntryDying = 12;
-constexpr uint32_t kEntryMatchSpeed = 28;
+constexpr uint32_t kEntryMatchSpeed = 27;
+
+const aiFlightPhysicsRow* PlacementRow(const aiEntityPlacement& entity)
+{
+    const aiFlightEnvironment environment = aiFlightEnvironment_Published();
+    const int32_t index = entity.physicsPropertiesIndex;
+    return environment.rows != nullptr && index >= 0 && uint32_t(index) < environment.rowCount ? &environment.rows[index]
+                                                                                               : nullptr;
+}
+
+void InitFlightPhysics(void* element, const aiEntityPlacement* entity)
+{
+    aiFlightPhysics_Reset(*static_cast<aiFlightPhysics*>(element), *entity, PlacementRow(*entity));
+}
+
+void InitPlayerFlightPhysics(void* element, const aiEntityPlacement* entity)
+{
+    aiFlightPhysicsPlayer_Reset(*static_cast<aiFlightPhysicsPlayer*>(element), *entity, PlacementRow(*entity));
+}
+
+void InitDyingFlightPhysics(void* element, const aiEntityPlacement* entity)
+{
+    aiFlightPhysicsDying_Reset(*static_cast<aiFlightPhysicsDying*>(element), *entity, PlacementRow(*entity));
+}
 } // namespace
+
+aiComponentInitFunction aiFlightJobs_GetPhysicsInit(int32_t entityType)
+{
+    switch (entityType)
+    {
+    case aiEntityType_SimpleAIAircraft:
+    case aiEntityType_ComplexAIAircraft:
+        return InitFlightPhysics;
+    case aiEntityType_PlayerAircraft:
+        return InitPlayerFlightPhysics;
+    case aiEntityType_DyingAircraft:
+        return InitDyingFlightPhysics;
+    default:
+        return nullptr;
+    }
+}
 
 // ---------------------------------------------------------------------------
 void aiFlightPhysicsDying_Reset(aiFlightPhysicsDying& record, const aiEntityPlacement& entity,

@@ -82,6 +82,11 @@ void aiFlightPhysics_UpdatePlayer(void* physics, void* networkPhysics, void* avo
 void aiFlightPhysics_MatchSpeed(void* matching, void* physics, void* controls);
 void aiFlightPhysics_UpdateDyingAircraft(void* physics, void* avoidance);
 
+// The component constructor of an aircraft type's Physics record (the flight, player or dying
+// reset with the row of the placement's properties index from constant 56; no row: speed 0);
+// null for other types.
+aiComponentInitFunction aiFlightJobs_GetPhysicsInit(int32_t entityType);
+
 // Installs the flight-physics kernel routine and the AI program's flight callbacks; the
 // removal puts back what was there before.
 void aiFlightJobs_Register();

@@ -453,6 +453,9 @@ void aiMissionSpec::AssignPropertyIndices()
                 actor, PhysicsRecordOf<aiShipPhysicsProperties>(index->GetActorProperties(gfxSwarmActorType_Ship, actor)));
     }
     coMemoryPools::PopPool(coMemoryPoolType_MissionPersistent);
+    // The flight jobs read the mission's rows as large constant 56.
+    if (m_physicsArchive != nullptr)
+        m_physicsArchive->PublishFlightRows();
 
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -6,6 +6,8 @@
 
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
@@ -68,6 +70,7 @@ aiPhysicsPropertiesArchive::aiPhysicsPropertiesArchive(int32_t flightCapacity, i
 
 aiPhysicsPropertiesArchive::~aiPhysicsPropertiesArchive()
 {
+    WithdrawFlightRows();
     for (int32_t kind = Kind_Count - 1; kind >= 0; --kind)
         delete[] m_records[kind];
     delete m_rowStore;
@@ -77,6 +80,20 @@ aiPhysicsPropertiesArchive::~aiPhysicsPropertiesArchive()
         mem_Free(m_rows);
     if (m_ownsGlobal)
         delete m_global;
+}
+
+bool aiPhysicsPropertiesArchive::PublishFlightRows()
+{
+    if (m_rowStore == nullptr || !dfConstants_IsInitialised() || dfConstants_IsValid(aiPhysicsLargeConstant_FlightRows))
+        return false;
+    dfConstants_RegisterLarge(aiPhysicsLargeConstant_FlightRows, m_rowStore);
+    return true;
+}
+
+void aiPhysicsPropertiesArchive::WithdrawFlightRows()
+{
+    if (dfConstants_IsInitialised())
+        dfConstants_UnregisterLarge(aiPhysicsLargeConstant_FlightRows, m_rowStore);
 }
 
 int32_t aiPhysicsPropertiesArchive::AddFlightPhysicsProperties(const char* planeName, bool forPlayer)

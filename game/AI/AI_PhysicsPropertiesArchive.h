@@ -63,6 +63,11 @@ public:
     bool IsPlayerRow(int32_t index) const;
     // The row table as a dataflow store of capacity rows (for large constant 56).
     dfStore* GetFlightRowStore() const { return m_rowStore; }
+    // Registers the row store as large constant 56 for the flight jobs (false when there are
+    // no rows, no constants or another store holds the id); the archive withdraws it when it
+    // goes, so no job reads freed rows.
+    bool PublishFlightRows();
+    void WithdrawFlightRows();
     const aiGlobalPhysicsProperties* GetGlobalPhysicsProperties() const { return m_global; }
     int32_t GetVehicleCount() const { return m_counts[Kind_Vehicle]; }
     int32_t GetTrainCount() const { return m_counts[Kind_Train]; }

@@ -93,3 +93,20 @@ void aiTimeManager_Install()
 {
     coTimeManager_SetLocalFactorFunction(FactorFromConstants);
 }
+
+bool aiTimeManager_PublishEvents()
+{
+    const coTimeManager* time = coTimeManager::GetInstance();
+    dfStore* store = time != nullptr ? time->GetActiveEventStore() : nullptr;
+    if (store == nullptr || !dfConstants_IsInitialised() || dfConstants_IsValid(coTimeConstant_ActiveEvents))
+        return false;
+    dfConstants_RegisterLarge(coTimeConstant_ActiveEvents, store);
+    return true;
+}
+
+void aiTimeManager_WithdrawEvents()
+{
+    const coTimeManager* time = coTimeManager::GetInstance();
+    if (time != nullptr && dfConstants_IsInitialised())
+        dfConstants_UnregisterLarge(coTimeConstant_ActiveEvents, time->GetActiveEventStore());
+}

@@ -29,3 +29,9 @@ float coTimeManager_GetLocalTimeStepReckoned(int32_t entityId, float x, float y,
 // Installs the reckoned factor as the time manager's local factor (coTimeManager_GetLocalTimeStepAt
 // then multiplies it in while events are active); idempotent.
 void aiTimeManager_Install();
+
+// Registers the time manager's active event store as constant 62 for the mission (false when
+// there is no time manager, no event storage, no constants, or the id is taken); the
+// withdrawal forgets it again when it is still that store.
+bool aiTimeManager_PublishEvents();
+void aiTimeManager_WithdrawEvents();

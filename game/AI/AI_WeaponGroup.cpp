@@ -1,9 +1,13 @@
 #include "AI/AI_WeaponGroup.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "AI/AI_AimGeometry.h"
+#include "AI/AI_ComponentAccess.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_Knowledge.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
@@ -54,6 +58,46 @@ aiEntity* EntityOf(int32_t id)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     return entities != nullptr ? entities->GetEntity(id) : nullptr;
+}
+
+// Aim at the hostile target the carrier's knowledge holds while it is in view: its sampled
+// position led by the intercept time of the first weapon (the carrier's speed towards the
+// target added to the projectile's), with the small random lead and jitter that keep AI
+// gunners from being perfect. False without such a target.
+bool AimAtKnownTarget(const aiEntity& carrier, const maVector3D& position, const maVector3D& forward,
+                      const wsWeaponGroupProperties& properties, bool forcedRate, maVector3D* aim)
+{
+    if (carrier.currentType == aiEntityType_SimpleAIAircraft)
+        return false;
+    const auto* knowledge = static_cast<const aiKnowledgeComplex*>(aiEntity_GetKnowledgeData(carrier));
+    if (knowledge == nullptr || knowledge->hostileTarget.targetId == -1 || knowledge->hostileTarget.m_staleness > 0.0f)
+        return false;
+    aiPhysicsState target;
+    static_assert(sizeof(target) == sizeof(knowledge->hostileTarget.sample));
+    std::memcpy(&target, knowledge->hostileTarget.sample, sizeof(target));
+    const maVector3D targetVelocity = target.GetVelocity();
+    const maVector3D carrierVelocity = carrier.GetVelocity();
+    const maVector3D toTarget = Sub(target.m_position, position);
+    const float distance = std::sqrt(toTarget.x * toTarget.x + toTarget.y * toTarget.y + toTarget.z * toTarget.z);
+    const float carrierSpeed = std::sqrt(carrierVelocity.x * carrierVelocity.x + carrierVelocity.y * carrierVelocity.y +
+                                         carrierVelocity.z * carrierVelocity.z);
+    const float closing =
+        distance > 0.0f ? (forward.x * toTarget.x + forward.y * toTarget.y + forward.z * toTarget.z) / distance : 0.0f;
+    const wsWeaponPoint* first = properties.GetWeaponPointCount() > 0 ? &properties.GetWeaponPoint(0) : nullptr;
+    const float projectileSpeed =
+        first != nullptr && first->WeaponSpec != nullptr ? first->WeaponSpec->ProjectileSpeed : 0.0f;
+    float t = aiAim_InterceptTime(position, carrierVelocity, target.m_position, targetVelocity,
+                                  projectileSpeed + carrierSpeed * closing);
+    if (t <= 0.0f)
+    {
+        *aim = target.m_position;
+        return true;
+    }
+    if (forcedRate)
+        t += maRandom_Uniform(1.0f, 2.0f);
+    t += maRandom_Uniform(0.0f, 0.09f);
+    *aim = Add(Add(target.m_position, Scaled(targetVelocity, t)), maVector3_RandomInBox(maVector3D(0.5f, 0.5f, 0.5f)));
+    return true;
 }
 
 bool ForcedRateBit(const aiEntity& entity)
@@ -429,6 +473,10 @@ void aiMachineGunGroup::Update(float timeStep, float playerTimeStep)
                 m_lastCrosshairTarget = target;
             }
         }
+    }
+    else if (IsFiring())
+    {
+        AimAtKnownTarget(*carrier, position, forward, *m_properties, forcedRate, &aim);
     }
 
     for (int32_t i = 0; i < m_properties->GetWeaponPointCount() && i < m_weapons.GetCount(); ++i)

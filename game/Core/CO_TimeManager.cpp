@@ -86,6 +86,9 @@ void coTimeManager::CreateEventStorage(uint32_t eventCount)
 
 void coTimeManager::DestroyEventStorage()
 {
+    // A store published as the active events must not outlive its registration.
+    if (m_events->activeStore != nullptr && dfConstants_IsInitialised())
+        dfConstants_UnregisterLarge(coTimeConstant_ActiveEvents, m_events->activeStore);
     delete m_events->activeStore;
     m_events->activeStore = nullptr;
     std::vector<coTemporalEvent>().swap(m_events->table);

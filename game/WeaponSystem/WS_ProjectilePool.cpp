@@ -186,6 +186,21 @@ bool wsProjectilePool::IsActive(int32_t slot) const
     return (slot < wsProjectilePool_BlockACount ? m_blockA[slot] : m_blockB[slot - wsProjectilePool_BlockACount]) != 0;
 }
 
+bool wsProjectilePool::HasActiveProjectiles(int32_t sourceEntity, const wsWeaponSpec* spec) const
+{
+    // Projectiles carry 16-bit source ids; larger ids (and none) never fire.
+    if (sourceEntity < 0 || uint32_t(sourceEntity) >= wsProjectile_MaxEntityCount)
+        return false;
+    for (int32_t slot = 0; slot < wsProjectilePool_SlotCount; ++slot)
+    {
+        const wsProjectile& projectile = m_projectiles[slot];
+        if (IsActive(slot) && (projectile.flags & wsProjectileFlag_Active) != 0 &&
+            projectile.sourceEntity == uint16_t(sourceEntity) && (spec == nullptr || projectile.spec == spec))
+            return true;
+    }
+    return false;
+}
+
 void wsProjectilePool::LogWhileRunning(const char* message) const
 {
     void* frames[128] = {};

@@ -160,6 +160,8 @@ public:
     // Clears Active and the slot's in-use byte only.
     void Free(wsProjectile* projectile);
     bool IsActive(int32_t slot) const;
+    // True when an active slot was fired by the entity and flies the weapon (null: any weapon).
+    bool HasActiveProjectiles(int32_t sourceEntity, const wsWeaponSpec* spec) const;
     wsProjectile* GetProjectile(int32_t slot) { return &m_projectiles[slot]; }
     const wsProjectile* GetProjectile(int32_t slot) const { return &m_projectiles[slot]; }
 

@@ -13,6 +13,11 @@ DB_REGISTER_CLASS(gfxSwarmActorPlaneProperties, dbNamedObject)
     DB_ATTRIBUTE(PhysicsPlayer);
     DB_ATTRIBUTE(PhysicsMultiplayer);
     DB_ATTRIBUTE(PhysicsLGCY);
+    DB_ATTRIBUTE(WeaponLoadoutPlayer);
+    DB_ATTRIBUTE(WeaponLoadoutMultiplayer);
+    DB_ATTRIBUTE(UseWeaponLoadoutMultiplayer);
+    DB_ATTRIBUTE(WeaponLoadoutAI);
+    DB_ATTRIBUTE(FlareWeapon);
 }
 
 dbObjectType* gfxSwarmActorPlaneProperties::GetStaticObjectType()
@@ -36,6 +41,16 @@ void gfxSwarmActorPlaneProperties::ApplyLegacyFlightModel(const lgcyFlightModelD
         lgcyFlightModelData_CopyToProxy(values, &PhysicsLGCY.SinglePlayer, PhysicsLGCY.MultiPlayer);
     else
         lgcyFlightModelData_CopyToProxy(values, nullptr, PhysicsLGCY.SinglePlayer);
+}
+
+const wsWeaponLoadOutSpec* gfxSwarmActorPlaneProperties::ChooseWeaponLoadOut(bool isPlayer, bool networkGame,
+                                                                        uint32_t variant) const
+{
+    if (networkGame)
+        return UseWeaponLoadoutMultiplayer ? &WeaponLoadoutMultiplayer : &WeaponLoadoutPlayer;
+    if (isPlayer)
+        return &WeaponLoadoutPlayer;
+    return variant < WeaponLoadoutAI.size() ? &WeaponLoadoutAI[variant] : nullptr;
 }
 
 gfxSwarmActorPlaneProperties* gfxSwarmActorPlaneProperties_Find(const char* planeName)

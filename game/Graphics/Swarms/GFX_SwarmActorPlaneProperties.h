@@ -1,12 +1,16 @@
 #pragma once
 // A plane type's properties object under "global/swarms/planes", named after the plane type.
-// Least form: its name and the flight blocks the flight physics reads (computer-controlled,
-// player single-player, player multiplayer, legacy), with the editor write-back of a block.
+// Least form: its name, the flight blocks the flight physics reads (computer-controlled,
+// player single-player, player multiplayer, legacy) with the editor write-back of a block, and
+// the weapon load-outs and flare weapon the aircraft entities choose from. Copies are deep: the
+// load-outs copy their groups and points.
 
 #include "AI/AI_LgcY_Physics.h"
 #include "AI/AI_PhysicsProperties.h"
 #include "Database/DB_NamedObject.h"
+#include "Database/DB_Vector.h"
 #include "String/CR_String.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 
 class dbObjectType;
 
@@ -25,11 +29,23 @@ public:
     // game, else into SinglePlayer.
     void ApplyLegacyFlightModel(const lgcyFlightModelData& values, bool networkGame);
 
+    // The load-out an aircraft of this type carries: in a network game WeaponLoadoutMultiplayer
+    // when UseWeaponLoadoutMultiplayer is set, else WeaponLoadoutPlayer; the player's aircraft
+    // WeaponLoadoutPlayer; a computer-controlled aircraft the variant of WeaponLoadoutAI (null
+    // when the variant is outside the list).
+    const wsWeaponLoadOutSpec* ChooseWeaponLoadOut(bool isPlayer, bool networkGame, uint32_t variant) const;
+
     crString Name;
     aiFlightPhysicsPropertiesProxy PhysicsAI;
     aiFlightPhysicsPropertiesProxy PhysicsPlayer;
     aiFlightPhysicsPropertiesProxy PhysicsMultiplayer;
     LgcyDeprecatedPhysics PhysicsLGCY;
+    wsWeaponLoadOutSpec WeaponLoadoutPlayer;
+    wsWeaponLoadOutSpec WeaponLoadoutMultiplayer;
+    bool UseWeaponLoadoutMultiplayer = false;
+    dbVector<wsWeaponLoadOutSpec> WeaponLoadoutAI;
+    // Name of the flare weapon's record under "global/weapons".
+    crString FlareWeapon;
 };
 
 // The folder of the plane properties objects.

@@ -13,7 +13,8 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Utility/CR_Singleton.h"
-#include "WeaponSystem/WS_WeaponLoadOut.h"
+
+class gfxSwarmActorPlaneProperties;
 
 class gfxSwarmPlanePool : public gfxSwarmInstancePoolOf<gfxSwarmPlaneInstance>
 {
@@ -42,14 +43,9 @@ struct gfxPlaneType
     gfxSwarmPlanePool* pool = nullptr;
     float scale = 1.0f;
     gfxPlaneFlightProperties flight;
-    // Loadouts: the player's and the network one, and the variants a placement's
-    // "weaponLoadOutVariant" picks from.
-    bool hasDefaultLoadout = false;
-    wsWeaponLoadOutSpec defaultLoadout;
-    bool hasNetworkLoadout = false;
-    wsWeaponLoadOutSpec networkLoadout;
-    std::vector<wsWeaponLoadOutSpec> loadoutVariants;
-    std::string flareWeapon;
+    // The type's record under "global/swarms/planes" (not owned): its load-outs and flare
+    // weapon. Null: the type carries no weapons.
+    const gfxSwarmActorPlaneProperties* properties = nullptr;
     uint32_t pilotCount = 0;
     uint32_t gunnerCount = 0;
     // Decal slots of the model.

@@ -1,19 +1,26 @@
 // The aircraft entity: weapon groups from loadouts, plane instances from the type's pool,
 // ground and water impacts, the dying kind and back, taxiing, smoke trails and death choices.
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "AI/AI_AircraftEntity.h"
+#include "AI/AI_ComponentAccess.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_WeaponGroup.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "../Collision/CN_CollisionTestSupport.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "WeaponSystem/WS_MachineGunWeapon.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"
 
@@ -47,7 +54,8 @@ protected:
         m_type.flight.unitType = aiUnitType_Fighter;
         m_type.flight.referenceSpeed = 80.0f;
         m_type.flight.groundClearance = 2.0f;
-        m_type.flareWeapon = "FlareGun";
+        m_properties.FlareWeapon = "FlareGun";
+        m_type.properties = &m_properties;
         MakeWeapons();
         gfxSwarmPlaneRegistry::GetInstance()->SetPlaneType(0, &m_type);
         aiAircraft_ClearOrders();
@@ -100,7 +108,8 @@ protected:
         variant.PrimaryWeaponGroup = wsTestGroup({mg});
         variant.SecondaryWeaponGroups.push_back(wsTestGroup({cannon}));
         variant.SecondaryWeaponGroups.push_back(wsTestGroup({rocket}));
-        m_type.loadoutVariants = {variant};
+        m_properties.WeaponLoadoutAI.clear();
+        m_properties.WeaponLoadoutAI.push_back(variant);
     }
 
     // A collision prototype with deaths "Default", "Octopus1" and "Squid1".
@@ -145,6 +154,7 @@ public:
     wsTestWeapons m_weapons;
     std::unique_ptr<gfxSwarmPlanePool> m_pool;
     std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+    gfxSwarmActorPlaneProperties m_properties;
     gfxPlaneType m_type;
 };
 } // namespace
@@ -201,6 +211,85 @@ TEST_F(AircraftTest, WeaponGroupsFollowKindAndFlareWeapon)
     }
 }
 
+// Kind 0 asks for the primary group's first weapon, kind 1 for the selected group's (the
+// cannon), kind 3 for anything the aircraft fired.
+TEST_F(AircraftTest, ActiveProjectilesFollowTheGroupsFirstWeapons)
+{
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    aiAircraftEntity* wingman = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    wsProjectilePool* pool = wsWeaponSystem::GetInstance()->GetProjectilePool();
+    const wsWeaponSpec* mg = wsWeaponSystem::FindWeaponSpecProxy("MG")->spec;
+    const wsWeaponSpec* cannon = wsWeaponSystem::FindWeaponSpecProxy("Cannon")->spec;
+    ASSERT_NE(mg, nullptr);
+    ASSERT_NE(cannon, nullptr);
+    EXPECT_FALSE(plane->HasActiveProjectiles(3));
+    wsProjectile* bullet = pool->Allocate(plane->GetId(), wsWeaponType_MachineGun);
+    ASSERT_NE(bullet, nullptr);
+    // The launch names the shooter.
+    bullet->sourceEntity = uint16_t(plane->GetId());
+    bullet->spec = mg;
+    wsProjectile* shell = pool->Allocate(wingman->GetId(), wsWeaponType_Cannon);
+    ASSERT_NE(shell, nullptr);
+    shell->sourceEntity = uint16_t(wingman->GetId());
+    shell->spec = cannon;
+    EXPECT_TRUE(plane->HasActiveProjectiles(0));
+    EXPECT_FALSE(plane->HasActiveProjectiles(1));
+    EXPECT_TRUE(plane->HasActiveProjectiles(3));
+    EXPECT_FALSE(wingman->HasActiveProjectiles(0));
+    EXPECT_TRUE(wingman->HasActiveProjectiles(1));
+    pool->Free(bullet);
+    pool->Free(shell);
+    EXPECT_FALSE(plane->HasActiveProjectiles(0));
+    EXPECT_FALSE(wingman->HasActiveProjectiles(1));
+}
+
+// A computer-controlled gunner aims at the hostile target its knowledge holds while it is in
+// view, and straight ahead otherwise.
+TEST_F(AircraftTest, MachineGunsAimAtTheKnownTargetWhileItIsInView)
+{
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    Start();
+    gfxSwarmPlaneInstance* instance = plane->GetPlaneInstance();
+    ASSERT_NE(instance, nullptr);
+    instance->weaponPoints = {{gfxSwarmPlaneInstance::WeaponPoint()}};
+    // The weapon system builds the registered groups.
+    wsWeaponSystem::GetInstance()->Initialise();
+    aiMachineGunGroup* group = wsWeaponSystem::GetInstance()->GetMachineGunGroup(0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetEntityId(), plane->GetId());
+    auto* knowledge = static_cast<aiKnowledgeComplex*>(aiEntity_GetKnowledgeData(*plane));
+    ASSERT_NE(knowledge, nullptr);
+    // A target standing 400 ahead and 20 to the side, inside the auto-aim cone.
+    aiPhysicsState target = {};
+    target.m_position = maVector3D(20.0f, 500.0f, 400.0f);
+    target.m_orientation = maQuaternion_Identity;
+    std::memcpy(knowledge->hostileTarget.sample, &target, sizeof(target));
+    struct Case
+    {
+        int32_t targetId;
+        float staleness;
+        maVector3D expected;
+    };
+    const Case cases[] = {
+        {1, 0.0f, maVector3D(20.0f, 0.0f, 400.0f)},
+        {1, 0.5f, maVector3D(0.0f, 0.0f, 1.0f)},
+        {-1, 0.0f, maVector3D(0.0f, 0.0f, 1.0f)},
+    };
+    group->StartFiring();
+    for (const Case& c : cases)
+    {
+        knowledge->hostileTarget.targetId = c.targetId;
+        knowledge->hostileTarget.m_staleness = c.staleness;
+        group->Update(0.1f, 0.1f);
+        const maMatrix4x4& fire = group->GetWeapons().GetWeapon(0)->GetBase().fireTransform;
+        const maVector3D direction(fire.m[2][0], fire.m[2][1], fire.m[2][2]);
+        const float cosine = maVector3D::Dot(direction, c.expected) /
+                             (maVector3D::Length(direction) * maVector3D::Length(c.expected));
+        EXPECT_GT(cosine, std::cos(0.5f * 3.14159265f / 180.0f)) << c.targetId << " " << c.staleness;
+    }
+}
+
 TEST_F(AircraftTest, BadLoadoutsAreFatal)
 {
     struct Case
@@ -216,7 +305,7 @@ TEST_F(AircraftTest, BadLoadoutsAreFatal)
         {"flare",
          [](AircraftTest& t, aiAircraftEntity& plane) {
              plane.HasFlareWeapon = true;
-             t.m_type.flareWeapon = "Sparkler";
+             t.m_properties.FlareWeapon = "Sparkler";
          },
          "Failed to find 'Sparkler' in the weapon system, it should be in the database at /global/weapons/Sparkler"},
     };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AI/AI_CallbackBinding.h"
+#include "AI/AI_FlightJobs.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
@@ -36,6 +37,7 @@ protected:
     {
         aiExecuteStandIns_SetRecording(false);
         aiExecuteTable_SetCallback(15, {});
+        aiFlightJobs_Unregister();
         EntityManagerTest::TearDown();
     }
     void Make()
@@ -87,8 +89,9 @@ TEST_F(CallbackBindingTest, TheProgramRunsGroupByGroupOnTheCallingThread)
 {
     Make();
     RunProgram(false);
-    // The vehicles' physics (entry 15) runs its own routine, not a stand-in.
-    const std::vector<uint32_t> expected = {4, 5, 6, 6, 9, 11, 21, 22, 23, 23, 27, 28, 29, 29, 33};
+    // The vehicles' physics (entry 15) and the flight steps (the player's 4, simple aircraft 11,
+    // speed matching 27) run their own routines, not stand-ins.
+    const std::vector<uint32_t> expected = {5, 6, 6, 9, 21, 22, 23, 23, 28, 29, 29, 33};
     const std::vector<uint32_t>& calls = aiExecuteStandIns_GetCalls();
     // Turret entries run per turret; these entities have none.
     std::vector<uint32_t> withoutTurrets;

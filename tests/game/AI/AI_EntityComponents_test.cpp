@@ -7,8 +7,12 @@
 
 #include "AI/AI_EntityComponents.h"
 #include "AI/AI_EntityPlacement.h"
+#include "AI/AI_FlightModel.h"
+#include "AI/AI_PhysicsRecord.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 
 namespace
 {
@@ -410,9 +414,13 @@ TEST(aiEntityComponents, TypeChangeCopiesCommonComponents)
         ASSERT_EQ(slot, 0) << c.what;
         auto* copied = static_cast<uint8_t*>(to.GetElement(slot, aiEntityComponentType_Physics));
         EXPECT_EQ(std::memcmp(copied, physics, aiComponentSize_aiFlightPhysicsComplex), 0) << c.what;
-        // The larger record's tail is fresh.
-        for (uint32_t i = aiComponentSize_aiFlightPhysicsComplex; i < aiComponentSize_aiFlightPhysicsDying; ++i)
-            EXPECT_EQ(copied[i], 0) << c.what;
+        // The larger record's tail is fresh: the dying reset's record (no death, done) for an
+        // entity, zeros without one.
+        const aiDyingRecord& dying = reinterpret_cast<const aiFlightPhysicsDying*>(copied)->m_dying;
+        EXPECT_EQ(dying.m_deathType, 0) << c.what;
+        EXPECT_EQ(dying.m_dyingState, c.withEntity ? aiDyingState_Finished : 0) << c.what;
+        EXPECT_EQ(dying.m_deathTime, 0.0f) << c.what;
+        EXPECT_EQ(dying.m_dyingTimer, 0.0f) << c.what;
         EXPECT_EQ(Marker(to.GetElement(slot, aiEntityComponentType_Tokens)), 77) << c.what;
         EXPECT_EQ(Marker(to.GetElement(slot, aiEntityComponentType_AvoidanceData)), 66) << c.what;
         EXPECT_EQ(to.GetStatus(slot), c.active ? aiComponentStatus_Active : aiComponentStatus_Inactive) << c.what;
@@ -555,4 +563,48 @@ TEST(aiEntityComponents, CheckpointThatDoesNotFitChangesNothing)
     utlSerialLoader loader(twice.data(), uint32_t(twice.size()));
     EXPECT_FALSE(aiEntityComponents_SerialiseTables(mixed, 2, loader));
     EXPECT_EQ(SaveImage(targets, 1), before);
+}
+
+// Aircraft flight records start from their reset with the row of their properties index in
+// constant 56; other types' records start as zeros.
+TEST(aiEntityComponents, AircraftFlightRecordsStartFromTheirRow)
+{
+    dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+    aiFlightPhysicsRow row = aiFlightPhysicsRow_Default();
+    row.MinAirSpeed = 40.0f;
+    row.MaxAirSpeed = 100.0f;
+    dfStore rows(1, sizeof(aiFlightPhysicsRow), &row);
+    dfConstants_RegisterLarge(aiPhysicsLargeConstant_FlightRows, &rows);
+    struct Case
+    {
+        aiEntityType type;
+        int32_t propertiesIndex;
+        float speed;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {aiEntityType_ComplexAIAircraft, 0, 70.0f, aiPhysicsFlag_AIAircraft},
+        {aiEntityType_SimpleAIAircraft, 0, 70.0f, aiPhysicsFlag_AIAircraft},
+        {aiEntityType_PlayerAircraft, 0, 70.0f, aiPhysicsFlag_Player},
+        {aiEntityType_ComplexAIAircraft, 3, 0.0f, aiPhysicsFlag_AIAircraft},
+        {aiEntityType_ComplexAIAircraft, -1, 0.0f, aiPhysicsFlag_AIAircraft},
+        {aiEntityType_ComplexVehicle, 0, 0.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        PlacedTable placed(c.type, {0});
+        placed.placements[0]->physicsPropertiesIndex = c.propertiesIndex;
+        placed.placements[0]->position = maVector3D(1.0f, 2.0f, 3.0f);
+        ASSERT_EQ(placed.table->CreateSlotForEntity(placed.placements[0].get()), 0);
+        const auto* physics = static_cast<const aiPhysics*>(placed.table->GetElement(0, aiEntityComponentType_Physics));
+        EXPECT_EQ(physics->m_trajectory.m_speed, c.speed) << c.type << " " << c.propertiesIndex;
+        EXPECT_EQ(physics->m_physicsFlags, c.flags) << c.type << " " << c.propertiesIndex;
+        if (c.type != aiEntityType_ComplexVehicle)
+        {
+            EXPECT_EQ(physics->m_propertiesIndex, c.propertiesIndex);
+            EXPECT_EQ(physics->m_trajectory.m_position.z, 3.0f);
+            EXPECT_EQ(reinterpret_cast<const aiFlightPhysics*>(physics)->m_minSpeed, -1.0f);
+        }
+    }
+    dfConstants_Shutdown();
 }

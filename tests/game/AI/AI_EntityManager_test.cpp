@@ -7,8 +7,12 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_LgcY_Physics.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_Waypoint.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Sound/SO_PlaneFilter.h"
@@ -513,4 +517,22 @@ TEST_F(EntityManagerTest, RecentAttackerOfList)
     // The entity form asks by the entity's id.
     EXPECT_FALSE(list.IsRecentAttackerOfList(*manager.GetEntity(2)));
     aiRuntimeEntityList_SetAttackerHooks({});
+}
+
+// The legacy flight list is rebuilt from the plane records for each manager and gone with it.
+TEST_F(EntityManagerTest, TheLegacyFlightListLivesWithTheManager)
+{
+    dbFolder* planes = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/swarms/planes");
+    auto* plane = new gfxSwarmActorPlaneProperties();
+    plane->SetName("Spitfire");
+    planes->AddObject(plane, false);
+    Add({aiEntityType_PlayerAircraft});
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    Build();
+    EXPECT_EQ(lgcyFlightModelData_Count(), 1);
+    EXPECT_NE(lgcyFlightModelData_Find("Spitfire"), nullptr);
+    m_manager.reset();
+    EXPECT_EQ(lgcyFlightModelData_Count(), 0);
+    planes->RemoveObject(plane);
+    delete plane;
 }

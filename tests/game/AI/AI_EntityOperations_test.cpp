@@ -14,7 +14,8 @@
 #include "AI/AI_PlaneSpeedLimits.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Debugging/CR_Debug.h"
-#include "WeaponSystem/WS_ProjectileQuery.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ protected:
     {
         aiSpeedLimits_SetArchive(nullptr);
         aiAceKillZoneManager::DestroyInstance();
-        wsProjectilePool_Clear();
+        wsWeaponSystem::DestroyInstance();
         LifeCycleTest::TearDown();
     }
 
@@ -345,17 +346,28 @@ TEST_F(aiEntityOperationsTest, SetPriorityResetsTheCurrentLevelOnlyWhenItSetsTha
 TEST_F(aiEntityOperationsTest, HasActiveProjectilesByKind)
 {
     aiEntity* gun = AddEntity(aiEntityType_ComplexVehicle);
+    aiEntity* other = AddEntity(aiEntityType_ComplexVehicle);
     Build();
-    wsProjectileEntry* pool = wsProjectilePool_GetEntries();
-    pool[10] = {true, gun->GetId(), "shell"};
-    pool[11] = {false, gun->GetId(), "shell"};
+    // Without a weapon system there is no pool and nothing flies.
+    EXPECT_FALSE(gun->HasActiveProjectiles(3));
+    wsWeaponSystem::CreateInstance();
+    wsProjectilePool* pool = wsWeaponSystem::GetInstance()->GetProjectilePool();
+    ASSERT_NE(pool, nullptr);
+    wsProjectile* shell = pool->Allocate(gun->GetId());
+    ASSERT_NE(shell, nullptr);
+    // The launch names the shooter.
+    shell->sourceEntity = uint16_t(gun->GetId());
+    wsProjectile* bullet = pool->Allocate(other->GetId());
+    ASSERT_NE(bullet, nullptr);
+    bullet->sourceEntity = uint16_t(other->GetId());
     // No groups: kinds 0 and 1 have no first weapon to match; kind 3 matches any projectile.
     EXPECT_FALSE(gun->HasActiveProjectiles(0));
     EXPECT_FALSE(gun->HasActiveProjectiles(1));
     EXPECT_TRUE(gun->HasActiveProjectiles(3));
     EXPECT_FALSE(gun->HasActiveProjectiles(2));
-    pool[10].active = false;
+    pool->Free(shell);
     EXPECT_FALSE(gun->HasActiveProjectiles(3));
+    EXPECT_TRUE(other->HasActiveProjectiles(3));
     EXPECT_FALSE(aiEntityScript_HasActiveProjectiles(9, 3));
     EXPECT_TRUE(Reported("Entity_HasActiveProjectiles(9, 3) - entity not found\n"));
 }

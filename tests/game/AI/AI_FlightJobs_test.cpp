@@ -305,6 +305,9 @@ TEST_F(aiFlightJobsTest, RegistrationInstallsTheKernelAndTheCallbacks)
     EXPECT_NE(before, aiJobKernels_GetRoutines().entity[aiEntityJob_FlightPhysics]);
     EXPECT_EQ(reinterpret_cast<dfFunction>(&aiFlightPhysics_UpdatePlayer), aiExecuteTable_GetCallback(4));
     EXPECT_EQ(reinterpret_cast<dfFunction>(&aiFlightPhysics_UpdateDyingAircraft), aiExecuteTable_GetCallback(12));
+    // Speed matching sits on the player's speed-matching entry, not on its turrets'.
+    EXPECT_EQ(reinterpret_cast<dfFunction>(&aiFlightPhysics_MatchSpeed), aiExecuteTable_GetCallback(27));
+    EXPECT_FALSE(aiExecuteTable_HasCallback(28));
 
     // The kernel routine flies the entity with the published constants.
     aiFlightPhysics physics = Aircraft();

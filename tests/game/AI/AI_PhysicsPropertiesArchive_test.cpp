@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "AI/AI_PhysicsPropertiesArchive.h"
+#include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerControlData.h"
 #include "Debugging/CR_Debug.h"
 #include "Database/DB_Folder.h"
@@ -19,6 +21,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "TW_TestSupport.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 
 using ::testing::HasSubstr;
@@ -359,6 +362,92 @@ TEST_F(aiPhysicsPropertiesTest, PlacementRecordsHaveTheirDefaults)
     EXPECT_EQ(opel->MaxSpeed, 10.0f);
 }
 
+// The mission's rows are large constant 56 from publication until the archive goes; a second
+// archive neither takes the id nor clears the first one's registration.
+TEST_F(aiPhysicsPropertiesTest, TheRowsArePublishedUntilTheArchiveGoes)
+{
+    dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+    AddPlane("Spitfire");
+    auto first = std::make_unique<aiPhysicsPropertiesArchive>(2, 0, 0, 0, 0);
+    ASSERT_EQ(first->AddFlightPhysicsProperties("Spitfire", false), 0);
+    EXPECT_FALSE(dfConstants_IsValid(aiPhysicsLargeConstant_FlightRows));
+    EXPECT_TRUE(first->PublishFlightRows());
+    EXPECT_EQ(dfConstants_Get(aiPhysicsLargeConstant_FlightRows), first->GetFlightRows());
+    EXPECT_EQ(dfConstants_GetSize(aiPhysicsLargeConstant_FlightRows), 2 * sizeof(aiFlightPhysicsRow));
+    {
+        aiPhysicsPropertiesArchive second(1, 0, 0, 0, 0);
+        EXPECT_FALSE(second.PublishFlightRows());
+    }
+    EXPECT_EQ(dfConstants_Get(aiPhysicsLargeConstant_FlightRows), first->GetFlightRows());
+    first.reset();
+    EXPECT_FALSE(dfConstants_IsValid(aiPhysicsLargeConstant_FlightRows));
+    // Without rows there is nothing to publish.
+    aiPhysicsPropertiesArchive empty(0, 0, 0, 0, 0);
+    EXPECT_FALSE(empty.PublishFlightRows());
+    dfConstants_Shutdown();
+}
+
+// A load-out whose primary group has one point at the given timing offset, so cases tell them apart.
+wsWeaponLoadOutSpec MarkedLoadOut(float mark)
+{
+    wsWeaponPoint point;
+    point.TimingOffset = mark;
+    wsWeaponLoadOutSpec loadOut;
+    loadOut.PrimaryWeaponGroup.AddWeaponPoint(point);
+    return loadOut;
+}
+
+float MarkOf(const wsWeaponLoadOutSpec* loadOut)
+{
+    return loadOut == nullptr ? -1.0f : loadOut->GetPrimaryWeaponGroup().GetWeaponPoint(0).TimingOffset;
+}
+
+// Player 1, multiplayer 2, computer variants 3 and 4.
+TEST_F(aiPhysicsPropertiesTest, TheLoadOutFollowsSeatGameAndVariant)
+{
+    gfxSwarmActorPlaneProperties* plane = AddPlane("Spitfire");
+    plane->WeaponLoadoutPlayer = MarkedLoadOut(1.0f);
+    plane->WeaponLoadoutMultiplayer = MarkedLoadOut(2.0f);
+    plane->WeaponLoadoutAI.push_back(MarkedLoadOut(3.0f));
+    plane->WeaponLoadoutAI.push_back(MarkedLoadOut(4.0f));
+    struct Case
+    {
+        bool player, network, useMultiplayer;
+        uint32_t variant;
+        float mark;
+    };
+    const Case cases[] = {
+        {false, false, false, 0, 3.0f}, {false, false, false, 1, 4.0f}, {false, false, false, 2, -1.0f},
+        {true, false, true, 5, 1.0f},   {true, true, false, 0, 1.0f},   {false, true, false, 7, 1.0f},
+        {true, true, true, 0, 2.0f},    {false, true, true, 0, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        plane->UseWeaponLoadoutMultiplayer = c.useMultiplayer;
+        EXPECT_EQ(MarkOf(plane->ChooseWeaponLoadOut(c.player, c.network, c.variant)), c.mark)
+            << c.player << c.network << c.useMultiplayer << c.variant;
+    }
+}
+
+TEST_F(aiPhysicsPropertiesTest, CopiedPlanesOwnTheirLoadOuts)
+{
+    gfxSwarmActorPlaneProperties* plane = AddPlane("Spitfire");
+    plane->WeaponLoadoutPlayer = MarkedLoadOut(1.0f);
+    plane->WeaponLoadoutPlayer.SecondaryWeaponGroups.push_back(MarkedLoadOut(5.0f).PrimaryWeaponGroup);
+    plane->WeaponLoadoutAI.push_back(MarkedLoadOut(3.0f));
+    plane->FlareWeapon = "FlareGun";
+    gfxSwarmActorPlaneProperties copy(*plane);
+    copy.WeaponLoadoutPlayer.PrimaryWeaponGroup.WeaponPoints[0].TimingOffset = 9.0f;
+    copy.WeaponLoadoutPlayer.SecondaryWeaponGroups[0].WeaponPoints[0].TimingOffset = 9.0f;
+    copy.WeaponLoadoutAI[0].PrimaryWeaponGroup.WeaponPoints[0].TimingOffset = 9.0f;
+    copy.WeaponLoadoutAI.push_back(MarkedLoadOut(4.0f));
+    EXPECT_EQ(MarkOf(&plane->WeaponLoadoutPlayer), 1.0f);
+    EXPECT_EQ(plane->WeaponLoadoutPlayer.GetSecondaryWeaponGroup(0)->GetWeaponPoint(0).TimingOffset, 5.0f);
+    EXPECT_EQ(MarkOf(&plane->WeaponLoadoutAI[0]), 3.0f);
+    EXPECT_EQ(plane->WeaponLoadoutAI.size(), 1u);
+    EXPECT_STREQ(copy.FlareWeapon.c_str(), "FlareGun");
+}
+
 // Broken plane records are reported by the reader and leave the folder usable; the archive then
 // falls back to the default row.
 TEST_F(aiPhysicsPropertiesTest, MalformedPlaneRecordsNeverYieldAPlane)
@@ -415,6 +504,24 @@ TEST_F(aiPhysicsPropertiesTest, TheDemoDataLoads)
     EXPECT_THAT(log.Text(), Not(HasSubstr("didn't have it's physics properties")));
     for (const char* name : {"Spitfire", "Hurricane", "Bf109"})
         EXPECT_NE(gfxSwarmActorPlaneProperties_Find(name), nullptr) << name;
+    // The planes carry their load-outs, whose points name the global weapon records.
+    const gfxSwarmActorPlaneProperties* spitfire = gfxSwarmActorPlaneProperties_Find("Spitfire");
+    ASSERT_NE(spitfire, nullptr);
+    ASSERT_EQ(spitfire->WeaponLoadoutAI.size(), 2u);
+    EXPECT_EQ(spitfire->WeaponLoadoutAI[0].GetPrimaryWeaponGroup().GetWeaponPointCount(), 8);
+    EXPECT_EQ(spitfire->WeaponLoadoutAI[1].GetSecondaryWeaponGroupCount(), 2);
+    EXPECT_EQ(spitfire->WeaponLoadoutPlayer.GetPrimaryWeaponGroup().GetWeaponPoint(0).WeaponSpec,
+              objects->FindObjectByPath("global/weapons/Browning303"));
+    EXPECT_TRUE(spitfire->UseWeaponLoadoutMultiplayer);
+    EXPECT_NE(objects->FindObjectByPath((std::string("global/weapons/") + spitfire->FlareWeapon.c_str()).c_str()),
+              nullptr);
+    for (const char* name : {"Spitfire", "Hurricane", "Bf109"})
+    {
+        const gfxSwarmActorPlaneProperties* plane = gfxSwarmActorPlaneProperties_Find(name);
+        ASSERT_FALSE(plane->WeaponLoadoutAI.empty()) << name;
+        EXPECT_TRUE(plane->WeaponLoadoutPlayer.GetPrimaryWeaponGroup().AllPointsHaveWeaponSpec()) << name;
+        EXPECT_GT(plane->WeaponLoadoutPlayer.GetPrimaryWeaponGroup().GetWeaponPointCount(), 0) << name;
+    }
     ASSERT_NE(archive.GetGlobalPhysicsProperties(), nullptr);
     EXPECT_EQ(archive.GetGlobalPhysicsProperties(), objects->FindObjectByPath("global/ai/GlobalPhysicsProperties"));
     EXPECT_EQ(archive.GetGlobalPhysicsProperties()->PlayerMinRespawnHeight, 300.0f);

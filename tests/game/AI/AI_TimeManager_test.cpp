@@ -162,3 +162,25 @@ TEST_F(PublishedTemporalEvents, TheLocalTimeStepTakesTheFactorOnceInstalled)
     EXPECT_FLOAT_EQ(0.1f, coTimeManager_GetLocalTimeStepAt(8, kOrigin, 0));
 }
 } // namespace
+
+namespace
+{
+// The mission publishes the time manager's active list as constant 62; freeing the list or
+// withdrawing it leaves no registration behind.
+TEST_F(PublishedTemporalEvents, TheTimeManagersActiveListIsPublishedWhileItExists)
+{
+    EXPECT_FALSE(aiTimeManager_PublishEvents()) << "no time manager";
+    coTimeManager* time = coTimeManager::CreateInstance();
+    EXPECT_FALSE(aiTimeManager_PublishEvents()) << "no event storage";
+    time->CreateEventStorage(4);
+    EXPECT_TRUE(aiTimeManager_PublishEvents());
+    EXPECT_EQ(dfConstants_Get(coTimeConstant_ActiveEvents), time->GetActiveEvents());
+    EXPECT_FALSE(aiTimeManager_PublishEvents()) << "already taken";
+    aiTimeManager_WithdrawEvents();
+    EXPECT_FALSE(dfConstants_IsValid(coTimeConstant_ActiveEvents));
+    EXPECT_TRUE(aiTimeManager_PublishEvents());
+    time->DestroyEventStorage();
+    EXPECT_FALSE(dfConstants_IsValid(coTimeConstant_ActiveEvents));
+    coTimeManager::DestroyInstance();
+}
+} // namespace

@@ -64,6 +64,34 @@ TEST_F(wsPoolTest, BlocksByShooter)
     }
 }
 
+// Entities ask which of their projectiles fly: by source and weapon, active slots only.
+TEST_F(wsPoolTest, ActiveProjectilesBySourceAndWeapon)
+{
+    wsWeaponSpec mg = {};
+    wsWeaponSpec rocket = {};
+    wsProjectile* bullet = pool->Allocate(1, wsWeaponType_MachineGun);
+    ASSERT_NE(bullet, nullptr);
+    // The launch names the shooter.
+    bullet->sourceEntity = 1;
+    bullet->spec = &mg;
+    wsProjectile* spent = pool->Allocate(2, wsWeaponType_Rocket);
+    ASSERT_NE(spent, nullptr);
+    spent->sourceEntity = 2;
+    spent->spec = &rocket;
+    pool->Free(spent);
+    struct Case
+    {
+        int32_t source;
+        const wsWeaponSpec* spec;
+        bool expected;
+    } cases[] = {
+        {1, &mg, true},      {1, nullptr, true},  {1, &rocket, false}, {0, nullptr, false},
+        {2, &rocket, false}, {2, nullptr, false}, {-1, nullptr, false}, {0x10001, nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pool->HasActiveProjectiles(c.source, c.spec), c.expected) << c.source;
+}
+
 TEST_F(wsPoolTest, SlotFlagsInUseBytesAndRelease)
 {
     wsProjectile* p = pool->Allocate(1);
