@@ -8,7 +8,9 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_FlightJobs.h"
+#include "AI/AI_JobKernels.h"
 #include "AI/AI_JobSets.h"
+#include "AI/AI_Knowledge.h"
 #include "AI/AI_LgcY_Physics.h"
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
@@ -155,6 +157,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiTimeManager_Install();
     aiTimeManager_PublishEvents();
     aiFlightJobs_Register();
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, aiKnowledge_KernelRoutine);
     aiVehiclePhysics_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
@@ -300,6 +303,9 @@ aiEntityManager::~aiEntityManager()
     aiManagerRecord_Add("componentTables", false);
     lgcyFlightModelData_ClearList();
     aiTimeManager_WithdrawEvents();
+    // The flight and knowledge routines go with the manager that installed them.
+    aiFlightJobs_Unregister();
+    aiJobKernels_SetRoutines(nullptr);
     aiSquadManager::DestroyInstance();
     aiMission::DestroyInstance();
     aiDeathCutsceneManager::DestroyInstance();

@@ -202,6 +202,16 @@ void aiJobKernels_SetRoutines(const aiKernelRoutines* routines)
     s_routines.store(routines != nullptr ? routines : &k_standIns, std::memory_order_release);
 }
 
+void aiJobKernels_InstallEntityRoutine(int32_t job, aiKernelEntityRoutine routine)
+{
+    if (job < 0 || job >= aiEntityJob_TurretUpdate)
+        return;
+    static aiKernelRoutines installed;
+    installed = aiJobKernels_GetRoutines();
+    installed.entity[job] = routine;
+    aiJobKernels_SetRoutines(&installed);
+}
+
 uint64_t aiJobKernels_GetStandInCalls(int32_t routine)
 {
     return routine >= 0 && routine < kStandInCount ? s_standInCalls[routine].load() : 0;

@@ -143,6 +143,9 @@ struct aiKernelRoutines
 // The table in use (never null); null restores the stand-ins.
 const aiKernelRoutines& aiJobKernels_GetRoutines();
 void aiJobKernels_SetRoutines(const aiKernelRoutines* routines);
+// Installs one entity routine over the table in use (main thread, no jobs running); the table
+// it makes lives as long as the process.
+void aiJobKernels_InstallEntityRoutine(int32_t job, aiKernelEntityRoutine routine);
 // Calls the stand-ins received, by routine (entity kinds 0-4, turret 5, avoidance pair 6,
 // collision-model update 7).
 uint64_t aiJobKernels_GetStandInCalls(int32_t routine);

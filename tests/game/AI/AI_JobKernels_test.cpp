@@ -425,3 +425,27 @@ TEST(JobKernelTables, RowsInOrder)
     EXPECT_EQ(12u * 8u, aiJobKernels_EntitySeed(11, 8, false));
 }
 } // namespace
+
+namespace
+{
+void KnowledgeStub(const aiKernelEntityCall&) {}
+void PlanStub(const aiKernelEntityCall&) {}
+} // namespace
+
+// Installing one routine keeps the others in place; clearing the table brings back the stand-ins.
+TEST(JobKernelRoutines, InstallingOneEntityRoutineKeepsTheOthers)
+{
+    aiJobKernels_SetRoutines(nullptr);
+    const aiKernelRoutines standIns = aiJobKernels_GetRoutines();
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, KnowledgeStub);
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_PlanUpdate, PlanStub);
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_TurretUpdate, PlanStub); // not an entity routine
+    const aiKernelRoutines& routines = aiJobKernels_GetRoutines();
+    EXPECT_EQ(routines.entity[aiEntityJob_KnowledgeUpdate], &KnowledgeStub);
+    EXPECT_EQ(routines.entity[aiEntityJob_PlanUpdate], &PlanStub);
+    EXPECT_EQ(routines.entity[aiEntityJob_FlightPhysics], standIns.entity[aiEntityJob_FlightPhysics]);
+    EXPECT_EQ(routines.turret, standIns.turret);
+    aiJobKernels_SetRoutines(nullptr);
+    EXPECT_EQ(aiJobKernels_GetRoutines().entity[aiEntityJob_KnowledgeUpdate],
+              standIns.entity[aiEntityJob_KnowledgeUpdate]);
+}
