@@ -145,11 +145,7 @@ protected:
 TEST_F(aiEntityStatisticsDatabase, FilledRecordsSurviveTheDatabaseTool)
 {
     Fill();
-    std::filesystem::create_directories(Path("xml"));
-    ASSERT_TRUE(dbXmlObjectWriter_WriteFolderDirectory(root->FindFolder("global"), Path("xml").c_str(), true));
-    const std::string twdb = twBinaryDir() + "/tools/twdb ";
-    ASSERT_EQ(std::system((twdb + "xml2db /global " + Path("xml") + " " + Path("global.db.w32")).c_str()), 0);
-    ASSERT_EQ(std::system((twdb + "db2xml /global " + Path("global.db.w32") + " " + Path("back.xml")).c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(RoundTripGlobalThroughTool());
 
     // What the tool wrote, loaded here from its binary file and from its XML.
     objects->Clear();

@@ -159,11 +159,7 @@ TEST_F(aiMissionActionSequenceDatabase, LoadFromAnObjectFileAndThroughTheDatabas
     ASSERT_TRUE(dbXmlObjectReader_ReadString(types, root, k_sequenceFile, &out, false));
     Expect();
 
-    std::filesystem::create_directories(Path("xml"));
-    ASSERT_TRUE(dbXmlObjectWriter_WriteFolderDirectory(root->FindFolder("global"), Path("xml").c_str(), true));
-    const std::string twdb = twBinaryDir() + "/tools/twdb ";
-    ASSERT_EQ(std::system((twdb + "xml2db /global " + Path("xml") + " " + Path("global.db.w32")).c_str()), 0);
-    ASSERT_EQ(std::system((twdb + "db2xml /global " + Path("global.db.w32") + " " + Path("back.xml")).c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(RoundTripGlobalThroughTool());
 
     objects->Clear();
     ASSERT_TRUE(dbSerialiser_LoadFile(types, objects, "/global", Path("global.db.w32").c_str(), dbByteOrder_Default, -1));
