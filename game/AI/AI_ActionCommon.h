@@ -8,6 +8,7 @@
 #include "AI/AI_Action.h"
 #include "AI/AI_Control.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "Maths/MA_Scalar.h"
 
 struct aiActionAttitude
 {
@@ -66,6 +67,5 @@ inline bool aiAction_BankReached(float bank, float rollAngle, float rollStop, fl
 // The roll command toward a bank: the bank over a quarter turn, or back to level gently.
 inline float aiAction_BankRoll(float bank, float rollAngle)
 {
-    constexpr float pi = 3.14159265f;
-    return bank != 0.0f ? bank / (0.5f * pi) : std::clamp(rollAngle / -pi, -0.2f, 0.2f);
+    return bank != 0.0f ? bank / (0.5f * maPi) : std::clamp(rollAngle / -maPi, -0.2f, 0.2f);
 }

@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "AI/AI_Action.h"
+#include "Maths/MA_Scalar.h"
 #include "AI/AI_ManoeuvreActions.h"
 #include "AI/AI_MissionActionSequence.h"
 #include "AI/AI_PhysicsRecord.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-constexpr float k_degreesToRadians = 0.017453292f;
 // The start delay the set-ups are given.
 constexpr float k_delay = 0.25f;
 // The assisted-physics bit of the flight flags.
@@ -90,7 +90,7 @@ void aiMissionAction::Perform(aiActionQueue& queue, uint32_t gradeIndex, int32_t
     const float aileron = grade->Aileron + Offset(random, grade->AileronVariance);
     const float elevator = grade->Elevator + Offset(random, grade->ElevatorVariance);
     const float rudder = grade->Rudder + Offset(random, grade->RudderVariance);
-    const float angle = grade->Angle * k_degreesToRadians;
+    const float angle = maDegreesToRadians(grade->Angle);
     const float aircraftSpeed = component.m_trajectory.m_speed;
 
     // Directions are 0 Left, 1 Right, 2 Random, 3 Straight. The level turn takes them as its

@@ -7,15 +7,15 @@
 #include "AI/AI_PrototypeRecords.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Maths/MA_Scalar.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 
 float TurnTowards(float current, float wanted, float maxStep)
 {
-    float delta = std::remainder(wanted - current, 2.0f * kPi);
+    float delta = std::remainder(wanted - current, 2.0f * maPi);
     delta = std::clamp(delta, -maxStep, maxStep);
     return current + delta;
 }
@@ -113,7 +113,7 @@ void aiFlakGunEntity::AimAt(float timeStep, const maVector3D& target)
         return;
     const float wantedYaw = std::atan2(d.x, d.z);
     const float wantedPitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
-    const float maxStep = timeStep * kPi / 4.0f;
+    const float maxStep = timeStep * maPi / 4.0f;
     m_aimYaw = TurnTowards(m_aimYaw, wantedYaw, maxStep);
     m_aimPitch = TurnTowards(m_aimPitch, wantedPitch, maxStep);
     const float c = std::cos(m_aimPitch);

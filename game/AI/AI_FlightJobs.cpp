@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr float kDegrees = 0.017453292f;
 const maVector3D k_down(0.0f, -1.0f, 0.0f);
 
 // q x the small-angle rotation about a body axis (0 x, 2 z).
@@ -56,7 +55,7 @@ void Corkscrew(aiFlightPhysicsDying& physics, const aiFlightPhysicsRow& row, flo
     maVector3D nose;
     maQuaternion_GetZAxis(&nose, state.m_orientation);
     const float heading = std::atan2(nose.x, nose.z);
-    const float dive = (45.0f + 35.0f * maClamp(severity - 1.0f, 0.0f, 1.0f)) * kDegrees;
+    const float dive = maDegreesToRadians(45.0f + 35.0f * maClamp(severity - 1.0f, 0.0f, 1.0f));
     const maVector3D target(std::sin(heading) * std::cos(dive), -std::sin(dive), std::cos(heading) * std::cos(dive));
     aiFlightPhysics_TurnToward(&state.m_orientation, target, row.MaxPitchRate * dt * 0.25f);
 
@@ -81,8 +80,8 @@ void WobblingDive(aiFlightPhysicsDying& physics, const aiFlightPhysicsRow& row, 
     const float t = physics.m_dying.m_deathTime;
     maVector3D nose;
     maQuaternion_GetZAxis(&nose, state.m_orientation);
-    const float heading = std::atan2(nose.x, nose.z) + std::sin(2.7f * t) * 80.0f * kDegrees;
-    const float dive = (45.0f + 15.0f * std::sin(t)) * kDegrees;
+    const float heading = std::atan2(nose.x, nose.z) + maDegreesToRadians(std::sin(2.7f * t) * 80.0f);
+    const float dive = maDegreesToRadians(45.0f + 15.0f * std::sin(t));
     maQuaternion target;
     maQuaternion_FromEulerAngles(&target, maVector3D(0.0f, dive, heading));
     state.m_speed += 0.1f * dt * (row.MaxAirSpeed - state.m_speed);

@@ -22,6 +22,7 @@
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Maths/MA_Scalar.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
@@ -32,7 +33,6 @@
 namespace
 {
 constexpr float k_epsilon = 1.1920929e-7f;
-constexpr float k_degreesPerRadian = 57.295776f;
 constexpr uint32_t k_physicsFlagReinitialised = 0x800;
 constexpr float k_lowerLethalScale = 0.1f;
 constexpr float k_deathCameraTime = 5.0f;
@@ -796,7 +796,7 @@ void aiPlayerAircraftEntity::UpdateForcedFollow(float)
     maVector3D forward;
     maQuaternion_RotateVector(&forward, GetOrientation(), maVector3D(0.0f, 0.0f, 1.0f));
     const float angle =
-        std::fabs(std::acos(std::clamp(maVector3D::Dot(direction, forward), -1.0f, 1.0f))) * k_degreesPerRadian;
+        maRadiansToDegrees(std::fabs(std::acos(std::clamp(maVector3D::Dot(direction, forward), -1.0f, 1.0f))));
     const float factor = GetForcedFollowFactor(angle, m_forcedFollowStrength, m_forcedFollowThreshold);
     if (!(factor > 0.0f))
         return;

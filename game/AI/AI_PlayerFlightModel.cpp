@@ -71,7 +71,7 @@ float NoseAngleFromHorizon(const maVector3D& nose)
     maVector3D::HorizontalDirection(&horizontal, nose, maVector3D(0.0f, 0.0f, 0.0f));
     if (maVector3D::LengthSquared(horizontal) == 0.0f)
         return 90.0f;
-    return std::acos(maClamp(maVector3D::Dot(nose, horizontal), -1.0f, 1.0f)) * 57.295776f;
+    return maRadiansToDegrees(std::acos(maClamp(maVector3D::Dot(nose, horizontal), -1.0f, 1.0f)));
 }
 
 void UpdateBuffet(aiFlightPhysicsPlayer& physics, float dt, bool onGround)

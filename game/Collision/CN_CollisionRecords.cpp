@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Maths/MA_Scalar.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_HitLocation.h"
 #include "Collision/CN_PlaneChunkSpec.h"
@@ -274,7 +275,6 @@ maVector3D cnAceKillOcclusionZone::GetFaceDirection(uint32_t faces)
 
 void cnAceKillOcclusionZone::RebuildPlanes()
 {
-    constexpr float degreesToRadians = 0.017453292f;
     const maVector3D face = GetFaceDirection(Faces);
     // Side directions: the axis two faces on, then each turned a quarter about the face.
     maVector3D sides[5];
@@ -284,7 +284,7 @@ void cnAceKillOcclusionZone::RebuildPlanes()
     sides[4] = sides[0];
     const float angles[4] = {Angles.x, Angles.y, Angles.z, Angles.w};
     for (int32_t i = 0; i < 4; ++i)
-        m_normals[i] = cnRotateAbout(sides[i], sides[i + 1], angles[i] * degreesToRadians);
+        m_normals[i] = cnRotateAbout(sides[i], sides[i + 1], maDegreesToRadians(angles[i]));
 }
 
 bool cnAceKillOcclusionZone::Contains(const maVector3D& point) const

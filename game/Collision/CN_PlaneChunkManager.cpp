@@ -8,6 +8,7 @@
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_PlaneChunkSpec.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Maths/MA_Scalar.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "Core/CO_TimeManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -21,7 +22,6 @@
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kVelocitySampleTime = 0.033f;
 
@@ -75,7 +75,7 @@ maVector3D Spread(cnPlaneChunkManager* manager, const maVector3D& value, const m
 maMatrix4x4 RotationAbout(const maVector3D& axis, float degrees)
 {
     maMatrix4x4 m = maMatrix4x4_Identity;
-    cnSimpleRigidBody::RotateBy(&m, Scaled(axis, degrees * kDegreesToRadians));
+    cnSimpleRigidBody::RotateBy(&m, Scaled(axis, maDegreesToRadians(degrees)));
     return m;
 }
 
@@ -197,10 +197,10 @@ void cnPlaneChunk::StartFalling(const cnChunkOwner* owner)
 
     m_initialAngularVelocity =
         Scaled(Spread(m_manager, spec.InitialRotationalVelocity, spec.InitialRotationalVelocityVariance),
-               kDegreesToRadians);
+               maDegreesToRadians(1.0f));
     m_finalAngularVelocity =
         Scaled(Spread(m_manager, spec.FinalRotationalVelocity, spec.FinalRotationalVelocityVariance),
-               kDegreesToRadians);
+               maDegreesToRadians(1.0f));
     m_rotationTransitionTime = spec.RotationTransitionTime;
     m_angularVelocity = m_initialAngularVelocity;
 
@@ -742,11 +742,10 @@ std::vector<uint8_t> SelectParts(const gfxPlaneModelParts& parts, float scale, c
 // The heading sector (0..4, 72 degrees each) of a horizontal direction.
 int32_t HeadingSector(const maVector3D& direction)
 {
-    constexpr float pi = 3.14159265f;
     float heading = std::atan2(direction.x, direction.z);
-    if (heading >= pi)
-        heading -= 2.0f * pi;
-    return std::clamp(int32_t(5.0f * (heading + pi) / (2.0f * pi)), 0, 4);
+    if (heading >= maPi)
+        heading -= 2.0f * maPi;
+    return std::clamp(int32_t(5.0f * (heading + maPi) / (2.0f * maPi)), 0, 4);
 }
 
 // Of the six horizontal directions 60 degrees apart, the one nearest to v.
@@ -756,7 +755,7 @@ maVector3D NearestHexDirection(const maVector3D& v)
     maVector3D direction(1.0f, 0.0f, 0.0f);
     for (int32_t k = 0; k < 6; ++k)
     {
-        const float a = float(k) * 60.0f * kDegreesToRadians;
+        const float a = maDegreesToRadians(float(k) * 60.0f);
         const maVector3D d(std::cos(a), 0.0f, std::sin(a));
         const float dot = maVector3D::Dot(d, v);
         if (dot > best)

@@ -2,6 +2,7 @@
 // damage, deaths and bounces those contacts cause.
 
 #include "Collision/CN_CollisionManager.h"
+#include "Maths/MA_Scalar.h"
 
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_EntityModify.h"
@@ -25,8 +26,6 @@
 
 namespace
 {
-constexpr float DegreesPerRadian = 57.295776f;
-constexpr float RadiansPerDegree = 0.017453292f;
 // Half the length of the segment cast along the nose into the city blocks.
 constexpr float CitySegmentReach = 25.0f;
 // Flight flag of a remote entity that bounced here.
@@ -214,7 +213,7 @@ void cnCollisionManager::CollideWithWorld(aiEntity* entity, phyActor* actor, slC
                 maVector3D unitNormal;
                 maVector3D::SafeNormalised(&unitNormal, normal, maVector3D(0.0f, 1.0f, 0.0f));
                 const float angle =
-                    std::acos(std::clamp(phyDot(forward, unitNormal), -1.0f, 1.0f)) * DegreesPerRadian;
+                    maRadiansToDegrees(std::acos(std::clamp(phyDot(forward, unitNormal), -1.0f, 1.0f)));
                 const SurfaceSettings settings = SettingsOfKind(kind);
                 const float dieAngle = std::clamp(settings.aboveAndDie + 90.0f, 90.0f, 180.0f);
                 const float safeAngle = std::clamp(settings.belowAndNoDamage + 90.0f, 90.0f, 180.0f);
@@ -258,7 +257,7 @@ void cnCollisionManager::BounceBack(aiEntity& entity, phyActor& actor, float dep
     maQuaternion_GetXAxis(&right, q);
     const maVector3D axis = BounceAxis(forward, right);
     maQuaternion rotation;
-    maQuaternion_FromAxisAngle(&rotation, maRotationAboutAxis{bounceAngle * RadiansPerDegree, axis});
+    maQuaternion_FromAxisAngle(&rotation, maRotationAboutAxis{maDegreesToRadians(bounceAngle), axis});
     maQuaternion orientation;
     maQuaternion_Multiply(&orientation, rotation, q);
 

@@ -33,6 +33,7 @@ inline float maRecipSqrtQuotient(float a, float b) { return a / std::sqrt(b); }
 inline float maSin(float x) { return std::sin(x); }
 inline float maCos(float x) { return std::cos(x); }
 inline float maDegreesToRadians(float degrees) { return degrees * 0.017453292f; }
+inline float maRadiansToDegrees(float radians) { return radians * 57.295776f; }
 // The angle (radians) wrapped into [-pi, pi]: x / 2pi + 100.5, its fractional part - 0.5, times
 // 2pi. The fractional part is taken against the floor, so angles below -628 radians (where the
 // sum turns negative) wrap too.
