@@ -28,15 +28,23 @@ enum aiEngageMode : int32_t
 // Room for the attack goals' records until their own types are merged in.
 constexpr uint32_t aiEngageTarget_AttackRecordBytes = 64;
 constexpr uint32_t aiEngageTarget_StrafeRecordBytes = 128;
+constexpr uint32_t aiEngageTarget_ModeRecordBytes =
+    sizeof(aiDogfight) > aiEngageTarget_StrafeRecordBytes ? sizeof(aiDogfight) : aiEngageTarget_StrafeRecordBytes;
 
 struct aiGoal_EngageTarget
 {
     int32_t mode;                   // aiEngageMode
-    aiDogfight dogfight;
-    alignas(4) uint8_t powerAttack[aiEngageTarget_AttackRecordBytes];
-    alignas(4) uint8_t strafe[aiEngageTarget_StrafeRecordBytes];
-    alignas(4) uint8_t headOn[aiEngageTarget_AttackRecordBytes];
-    alignas(4) uint8_t belowAttack[aiEngageTarget_AttackRecordBytes];
+    // One mode runs at a time, so the modes' records share their room (the Logic record has no
+    // space for all five): a mode change ends the running mode's record before the next is set up.
+    union
+    {
+        alignas(4) uint8_t m_modeBytes[aiEngageTarget_ModeRecordBytes] = {};
+        aiDogfight dogfight;
+        alignas(4) uint8_t powerAttack[aiEngageTarget_AttackRecordBytes];
+        alignas(4) uint8_t strafe[aiEngageTarget_StrafeRecordBytes];
+        alignas(4) uint8_t headOn[aiEngageTarget_AttackRecordBytes];
+        alignas(4) uint8_t belowAttack[aiEngageTarget_AttackRecordBytes];
+    };
     int32_t attackerId;
     int32_t targetId;
     uint8_t restart;                // the chosen mode's record is set up before its next update
