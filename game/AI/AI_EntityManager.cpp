@@ -15,6 +15,7 @@
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TimeManager.h"
+#include "AI/AI_VehicleLogic.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
@@ -159,6 +160,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiFlightJobs_Register();
     aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, aiKnowledge_KernelRoutine);
     aiVehiclePhysics_RegisterCallbacks();
+    aiVehicleLogic_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
     m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());
