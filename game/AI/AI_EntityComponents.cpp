@@ -7,6 +7,7 @@
 #include "AI/AI_FlightJobs.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_Objective.h"
+#include "AI/AI_VehicleLogic.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -212,6 +213,8 @@ aiEntityComponentDescription aiEntityComponents_GetDescription(aiEntityType type
             descriptor.init = aiLogic_GetComponentInit(type);
         if (spec.component == aiEntityComponentType_Knowledge && spec.size == aiComponentSize_aiKnowledgeComplex)
             descriptor.init = aiKnowledge_ComponentInit;
+        if (spec.component == aiEntityComponentType_Logic && descriptor.init == nullptr)
+            descriptor.init = aiVehicleLogic_GetComponentInit(type);
         description.Add(descriptor);
     }
     return description;
