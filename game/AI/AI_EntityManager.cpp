@@ -20,6 +20,7 @@
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "AI/AI_PlayerLogic.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_RoadAndRailMap.h"
@@ -159,6 +160,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiFlightJobs_Register();
     aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, aiKnowledge_KernelRoutine);
     aiVehiclePhysics_RegisterCallbacks();
+    aiPlayerLogic_Register();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
     m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());
@@ -305,6 +307,7 @@ aiEntityManager::~aiEntityManager()
     aiTimeManager_WithdrawEvents();
     // The flight and knowledge routines go with the manager that installed them.
     aiFlightJobs_Unregister();
+    aiPlayerLogic_Unregister();
     aiJobKernels_SetRoutines(nullptr);
     aiSquadManager::DestroyInstance();
     aiMission::DestroyInstance();

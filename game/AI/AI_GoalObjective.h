@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "AI/AI_HoldingGoals.h"
+#include "AI/AI_TravelGoals.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
 struct aiLogicComplex;
@@ -79,25 +81,23 @@ enum aiGoalId : int32_t
 };
 
 // Records of the goals owned elsewhere; each becomes the owner's type when its header lands.
-using aiGoal_Takeoff = aiRecordPlaceholder<32>;
 using aiGoal_EvasiveAction = aiRecordPlaceholder<128>;
-using aiGoal_StayNearPriorities = aiRecordPlaceholder<16>;
-using aiGoalRecord_FlyInFormation = aiRecordPlaceholder<48>;
+using aiGoalRecord_FlyInFormation = aiGoal_FlyInFormation;
 using aiGoalRecord_InterceptTarget = aiRecordPlaceholder<8>;
 using aiGoalRecord_EngageTarget = aiRecordPlaceholder<320>;
-using aiGoalRecord_BreakFormation = aiRecordPlaceholder<8>;
-using aiGoalRecord_HoldingPatternAtDistance = aiRecordPlaceholder<40>;
-using aiGoalRecord_FollowWaypoints = aiRecordPlaceholder<32>;
+using aiGoalRecord_BreakFormation = aiGoal_BreakFormation;
+using aiGoalRecord_HoldingPatternAtDistance = aiGoal_HoldingPatternAtDistance;
+using aiGoalRecord_FollowWaypoints = aiGoal_FollowWaypoints;
 using aiGoalRecord_StrafeGroundTarget = aiRecordPlaceholder<96>;
 using aiGoalRecord_PowerAttackTarget = aiRecordPlaceholder<80>;
 using aiGoalRecord_AttackOrDefendTargetList = aiRecordPlaceholder<352>;
-using aiGoalRecord_FlyStraight = aiRecordPlaceholder<8>;
+using aiGoalRecord_FlyStraight = aiGoal_FlyStraight;
 using aiGoalRecord_CrashInto = aiRecordPlaceholder<16>;
 using aiGoalRecord_DropBombs = aiRecordPlaceholder<16>;
 using aiGoalRecord_WingmanIntercept = aiRecordPlaceholder<16>;
 using aiGoalRecord_HeadOnAttackTarget = aiRecordPlaceholder<80>;
 using aiGoalRecord_ScriptedAceKill = aiRecordPlaceholder<40>;
-using aiGoalRecord_ForceManoeuvre = aiRecordPlaceholder<16>;
+using aiGoalRecord_ForceManoeuvre = aiGoal_ForceManoeuvre;
 using aiGoalRecord_BelowAttackTarget = aiRecordPlaceholder<80>;
 
 // Bytes the goal union may take: what the logic record (2128 bytes) leaves after its action

@@ -11,18 +11,13 @@
 #include "AI/AI_Action.h"
 #include "AI/AI_EntityComponents.h"
 #include "AI/AI_GoalObjective.h"
+#include "AI/AI_TravelObjective.h"
 
 class aiEntityPlacement;
 struct aiKernelEntityCall;
 struct aiKnowledgeComplex;
 struct aiKnowledgeTarget;
 
-// The travel objective (m_update 2) is laid out with the travel goals.
-struct aiTravelObjective
-{
-    aiObjectiveHead head;
-    aiRecordPlaceholder<200> m_body;
-};
 
 // The objective with m_update 3: engage whatever hostile target the knowledge record holds.
 struct aiAttackTargetObjective
