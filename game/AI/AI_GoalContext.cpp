@@ -1,9 +1,7 @@
 #include "AI/AI_GoalContext.h"
 
-#include "AI/AI_GoalObjective.h"
+#include "AI/AI_FlightModel.h"
 #include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_Objective.h"
 #include "AI/AI_PhysicsRecord.h"
 
 namespace
@@ -15,39 +13,27 @@ bool Assisted(const aiGoalContext& context)
 }
 } // namespace
 
-aiGoalContext aiGoalContext_Make(const aiLogicComplex& logic, const aiFlightPhysics& physics,
-                                 const aiKnowledgeComplex& knowledge, aiActionQueue& queue,
-                                 aiFlightControls& controls, float timeStep)
+float aiGoal_ResolveSpeed(const aiFlightPhysicsRow& properties, float speed, float defaultFraction)
 {
-    aiGoalContext context = {};
-    context.entityId = logic.entityId;
-    context.physics = &physics;
-    context.environment = aiFlightEnvironment_Published();
-    context.properties = &context.environment.Row(physics.m_common.m_propertiesIndex);
-    context.logic = logic.propertiesIndex != aiLogicProperties_NoIndex
-                        ? aiLogicPropertiesArchive_GetProperties(logic.propertiesIndex, logic.entityId)
-                        : nullptr;
-    context.knowledge = &knowledge;
-    context.queue = &queue;
-    context.controls = &controls;
-    context.timeStep = timeStep;
-    return context;
+    if (speed > 1.0f)
+        return speed;
+    const float fraction = speed < 0.0f ? defaultFraction : speed;
+    return properties.MinAirSpeed + (properties.MaxAirSpeed - properties.MinAirSpeed) * fraction;
 }
 
-float aiGoal_ResolveSpeed(const aiGoalContext& context, float speed, float defaultFraction)
+float aiGoal_ConstantFloat(const aiGoalContext& context, uint32_t id)
 {
-    return aiGoal_ResolveSpeed(speed, context.properties->MinAirSpeed, context.properties->MaxAirSpeed,
-                               defaultFraction);
+    return context.environment != nullptr ? context.environment->Float(id) : 0.0f;
 }
 
 float aiGoal_MinSpeedScale(const aiGoalContext& context)
 {
-    return Assisted(context) ? context.environment.Float(aiFlightConstant_AssistedMinSpeedScalar) : 1.0f;
+    return Assisted(context) ? aiGoal_ConstantFloat(context, aiFlightConstant_AssistedMinSpeedScalar) : 1.0f;
 }
 
 float aiGoal_MaxSpeedScale(const aiGoalContext& context)
 {
-    return Assisted(context) ? context.environment.Float(aiFlightConstant_AssistedMaxSpeedMultiplier) : 1.0f;
+    return Assisted(context) ? aiGoal_ConstantFloat(context, aiFlightConstant_AssistedMaxSpeedMultiplier) : 1.0f;
 }
 
 const aiKnowledgeTarget* aiGoal_FindKnownTarget(const aiKnowledgeComplex& knowledge, int32_t targetId)

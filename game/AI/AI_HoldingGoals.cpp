@@ -140,8 +140,8 @@ int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& 
         return 0;
 
     const aiFlightPhysicsRow& row = *context.properties;
-    const float floor = knowledge.groundHeight + context.environment.Float(aiUpdateConstant_GroundClearance);
-    record.speed = aiGoal_ResolveSpeed(context, record.speed, 0.5f);
+    const float floor = knowledge.groundHeight + aiGoal_ConstantFloat(context, aiUpdateConstant_GroundClearance);
+    record.speed = aiGoal_ResolveSpeed(*context.properties, record.speed, 0.5f);
     float speed = record.speed;
     aiQuery_RequestTargeting(record.entityId, record.targetId);
 
@@ -220,13 +220,6 @@ int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& 
     return 0;
 }
 
-int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& record, aiLogicComplex& logic,
-                                               aiFlightPhysics& physics, aiKnowledgeComplex& knowledge,
-                                               aiActionQueue& queue, aiFlightControls& controls, float timeStep)
-{
-    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep);
-    return aiGoal_HoldingPatternAtDistance_Update(record, context);
-}
 
 void aiGoal_HoldingPatternAtDistance_End(aiGoal_HoldingPatternAtDistance& record)
 {
@@ -256,7 +249,7 @@ void aiGoal_ForceManoeuvre_Init(aiGoal_ForceManoeuvre& record, int32_t manoeuvre
 
 int32_t aiGoal_ForceManoeuvre_Update(aiGoal_ForceManoeuvre& record, aiGoalContext& context)
 {
-    const float s = record.speed < 0.0f ? LogicOf(context).CombatSpeed : aiGoal_ResolveSpeed(context, record.speed, 0.0f);
+    const float s = record.speed < 0.0f ? LogicOf(context).CombatSpeed : aiGoal_ResolveSpeed(*context.properties, record.speed, 0.0f);
     aiActionQueue& queue = *context.queue;
     if (record.started != 0)
         return queue.IsEmpty() ? 1 : 0;
@@ -300,13 +293,6 @@ int32_t aiGoal_ForceManoeuvre_Update(aiGoal_ForceManoeuvre& record, aiGoalContex
     return 0;
 }
 
-int32_t aiGoal_ForceManoeuvre_Update(aiGoal_ForceManoeuvre& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                     aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                     float timeStep)
-{
-    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep);
-    return aiGoal_ForceManoeuvre_Update(record, context);
-}
 
 // ---------------------------------------------------------------------------
 // StayNearPriorities
@@ -322,19 +308,6 @@ void aiGoal_StayNearPriorities_Init(aiGoal_StayNearPriorities& record, aiGoalCon
     context.controls->controlFlags2 |= k_stayNearSides;
 }
 
-void aiGoal_StayNearPriorities_Init(aiGoal_StayNearPriorities& record, aiLogicComplex& logic, aiActionQueue& queue,
-                                    aiFlightControls& controls, aiFlightPhysics& physics)
-{
-    aiGoalContext context = {};
-    context.entityId = logic.entityId;
-    context.physics = &physics;
-    context.logic = logic.propertiesIndex != aiLogicProperties_NoIndex
-                        ? aiLogicPropertiesArchive_GetProperties(logic.propertiesIndex, logic.entityId)
-                        : nullptr;
-    context.queue = &queue;
-    context.controls = &controls;
-    aiGoal_StayNearPriorities_Init(record, context);
-}
 
 int32_t aiGoal_StayNearPriorities_Update(aiGoal_StayNearPriorities& record, aiGoalContext& context)
 {
@@ -364,33 +337,28 @@ int32_t aiGoal_StayNearPriorities_Update(aiGoal_StayNearPriorities& record, aiGo
     return 0;
 }
 
-int32_t aiGoal_StayNearPriorities_Update(aiGoal_StayNearPriorities& record, aiLogicComplex& logic,
-                                         aiFlightPhysics& physics, aiKnowledgeComplex& knowledge, aiActionQueue& queue,
-                                         aiFlightControls& controls, float timeStep)
-{
-    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep);
-    return aiGoal_StayNearPriorities_Update(record, context);
-}
 
 // ---------------------------------------------------------------------------
 // Starters
 
-void aiGoal_HoldingPattern_StartOrder(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                      int32_t targetId, float radius, float speed)
+void aiGoal_HoldingPattern_StartOrder(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                      const aiFlightPhysicsRow&, uint8_t orderByte, int32_t targetId, float radius,
+                                      float speed)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_HoldingPatternAtDistance, orderByte);
     aiGoal_HoldingPatternAtDistance_InitOrder(objective.goal.holding, physics, targetId, radius, speed);
 }
 
-void aiGoal_HoldingPattern_StartDefault(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                        float radius, float speed)
+void aiGoal_HoldingPattern_StartDefault(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                        const aiFlightPhysicsRow&, uint8_t orderByte, float radius, float speed)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_HoldingPatternAtDistance, orderByte);
     aiGoal_HoldingPatternAtDistance_InitDefault(objective.goal.holding, physics, radius, speed);
 }
 
-void aiGoal_ForceManoeuvre_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                 int32_t manoeuvreType, int32_t direction, float speed)
+void aiGoal_ForceManoeuvre_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                 const aiFlightPhysicsRow&, uint8_t orderByte, int32_t manoeuvreType, int32_t direction,
+                                 float speed)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_ForceManoeuvre, orderByte);
     objective.evasionEnabled = 0;

@@ -10,12 +10,11 @@
 #include "Maths/MA_Vector.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
-struct aiActionQueue;
-struct aiFlightControls;
 struct aiFlightPhysics;
 struct aiGoalObjective;
-struct aiKnowledgeComplex;
-struct aiLogicComplex;
+
+constexpr int32_t aiGoalId_HoldingPatternAtDistance = 5;
+constexpr int32_t aiGoalId_ForceManoeuvre = 18;
 
 // Radius of the orders' holding pattern and of the default one.
 constexpr float aiHoldingPattern_OrderRadius = 1400.0f;
@@ -83,38 +82,28 @@ void aiGoal_HoldingPatternAtDistance_InitDefault(aiGoal_HoldingPatternAtDistance
                                                  const aiFlightPhysics& physics, float radius, float speed);
 // 0 always.
 int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& record, aiGoalContext& context);
-int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& record, aiLogicComplex& logic,
-                                               aiFlightPhysics& physics, aiKnowledgeComplex& knowledge,
-                                               aiActionQueue& queue, aiFlightControls& controls, float timeStep);
 // Hands the clock position back, releases the answer and clears flight flag 0x400.
 void aiGoal_HoldingPatternAtDistance_End(aiGoal_HoldingPatternAtDistance& record);
 
 void aiGoal_ForceManoeuvre_Init(aiGoal_ForceManoeuvre& record, int32_t manoeuvreType, int32_t direction, float speed);
 // 0 while the manoeuvre flies, 1 when its actions are done.
 int32_t aiGoal_ForceManoeuvre_Update(aiGoal_ForceManoeuvre& record, aiGoalContext& context);
-int32_t aiGoal_ForceManoeuvre_Update(aiGoal_ForceManoeuvre& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                     aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                     float timeStep);
 
-// Sets flight flag 0x80 (by request) when the ratio exceeds 1, clears the queue and sets bits 1
-// and 2 of controlFlags2.
 void aiGoal_StayNearPriorities_Init(aiGoal_StayNearPriorities& record, aiGoalContext& context);
-void aiGoal_StayNearPriorities_Init(aiGoal_StayNearPriorities& record, aiLogicComplex& logic, aiActionQueue& queue,
-                                    aiFlightControls& controls, aiFlightPhysics& physics);
 // 1 once inside the zone (or with no zone), else 0.
 int32_t aiGoal_StayNearPriorities_Update(aiGoal_StayNearPriorities& record, aiGoalContext& context);
-int32_t aiGoal_StayNearPriorities_Update(aiGoal_StayNearPriorities& record, aiLogicComplex& logic,
-                                         aiFlightPhysics& physics, aiKnowledgeComplex& knowledge, aiActionQueue& queue,
-                                         aiFlightControls& controls, float timeStep);
 
 // Starters of the goal objective (the common set-up, then the record).
-void aiGoal_HoldingPattern_StartOrder(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                      int32_t targetId, float radius, float speed);
-void aiGoal_HoldingPattern_StartDefault(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                        float radius, float speed);
+void aiGoal_HoldingPattern_StartOrder(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                      const aiFlightPhysicsRow& properties, uint8_t orderByte, int32_t targetId,
+                                      float radius, float speed);
+void aiGoal_HoldingPattern_StartDefault(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                        const aiFlightPhysicsRow& properties, uint8_t orderByte, float radius,
+                                        float speed);
 // Clears the evasion permission.
-void aiGoal_ForceManoeuvre_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                 int32_t manoeuvreType, int32_t direction, float speed);
+void aiGoal_ForceManoeuvre_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                 const aiFlightPhysicsRow& properties, uint8_t orderByte, int32_t manoeuvreType,
+                                 int32_t direction, float speed);
 
 // Steering by three accumulating control values.
 struct aiSteerState

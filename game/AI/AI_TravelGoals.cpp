@@ -22,6 +22,8 @@ namespace
 {
 // Taxi speed of the take-off gate (m/s).
 constexpr float k_gateTaxiSpeed = 10.0f;
+// The gate's climb-out speed: a quarter into the speed band.
+constexpr float k_gateClimbOutFraction = 0.25f;
 // Formation pursuit: engagement range, offset turned by the leader's heading only.
 constexpr float k_formationRange = 70.0f;
 constexpr int32_t k_formationOffsetMode = 1;
@@ -36,6 +38,8 @@ constexpr float k_breakBank = 1.2217306f;
 constexpr float k_breakPull = 0.25f;
 constexpr float k_breakTime = 2.0f;
 constexpr float k_breakSpeed = 70.0f;
+// Default speed fraction of FollowWaypoints.
+constexpr float k_followWaypointsFraction = 0.25f;
 // A path point counts as reached within 5 m.
 constexpr float k_pathReachedSquared = 25.0f;
 
@@ -103,13 +107,6 @@ void aiGoal_Takeoff_Init(aiGoal_Takeoff& record, const aiFlightPhysics& physics,
     record.waypointId = waypointId;
     if (waypointId == aiWaypoint_None)
         record.nearestQuery = aiQuery_FindNearestWaypoint(PositionOf(physics), aiTakeoff_TaxiWaypointFilter);
-}
-
-void aiGoal_Takeoff_InitGate(aiGoal_Takeoff& record, const aiFlightPhysics& physics)
-{
-    const aiFlightPhysicsRow& row = aiFlightEnvironment_Published().Row(physics.m_common.m_propertiesIndex);
-    aiGoal_Takeoff_Init(record, physics, aiWaypoint_None, false, k_gateTaxiSpeed,
-                        aiGoal_ResolveSpeed(0.25f, row.MinAirSpeed, row.MaxAirSpeed, 0.25f), row.MinAirSpeed);
 }
 
 int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context)
@@ -188,18 +185,36 @@ int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context)
     return 0;
 }
 
-int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                              aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                              float timeStep)
-{
-    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep);
-    return aiGoal_Takeoff_Update(record, context);
-}
 
 void aiGoal_Takeoff_End(aiGoal_Takeoff& record)
 {
     Release(record.nearestQuery);
     Release(record.pathQuery);
+}
+
+void aiTakeoffGate_Init(aiTakeoffGate& gate, const aiFlightPhysics& physics, const aiFlightPhysicsRow& properties)
+{
+    if ((physics.m_flightFlags & aiFlightFlag_OnGround) == 0)
+    {
+        gate.takeoffDone = 1;
+        return;
+    }
+    gate.takeoffDone = 0;
+    aiGoal_Takeoff_Init(gate.takeoff, physics, aiWaypoint_None, false, k_gateTaxiSpeed,
+                        aiGoal_ResolveSpeed(properties, k_gateClimbOutFraction, 0.0f), properties.MinAirSpeed);
+}
+
+int32_t aiTakeoffGate_Update(aiTakeoffGate& gate, aiGoalContext& context)
+{
+    if (gate.takeoffDone != 0)
+        return 1;
+    return aiGoal_Takeoff_Update(gate.takeoff, context);
+}
+
+void aiTakeoffGate_End(aiTakeoffGate& gate)
+{
+    if (gate.takeoffDone == 0)
+        aiGoal_Takeoff_End(gate.takeoff);
 }
 
 // ---------------------------------------------------------------------------
@@ -265,13 +280,6 @@ int32_t aiGoal_FlyInFormation_Update(aiGoal_FlyInFormation& record, aiGoalContex
     return 0;
 }
 
-int32_t aiGoal_FlyInFormation_Update(aiGoal_FlyInFormation& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                     aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                     float timeStep)
-{
-    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep);
-    return aiGoal_FlyInFormation_Update(record, context);
-}
 
 void aiGoal_FlyInFormation_End(aiGoal_FlyInFormation& record)
 {
@@ -302,13 +310,6 @@ int32_t aiGoal_BreakFormation_Update(aiGoal_BreakFormation& record, aiGoalContex
     return queue.IsEmpty() ? 1 : 0;
 }
 
-int32_t aiGoal_BreakFormation_Update(aiGoal_BreakFormation& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                     aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                     float timeStep)
-{
-    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep);
-    return aiGoal_BreakFormation_Update(record, context);
-}
 
 void aiGoal_FlyStraight_Init(aiGoal_FlyStraight& record, float speed)
 {
@@ -325,33 +326,27 @@ int32_t aiGoal_FlyStraight_Update(aiGoal_FlyStraight& record, aiGoalContext& con
         if (record.speed < 0.0f)
             record.speed = context.properties->MinAirSpeed * aiGoal_MinSpeedScale(context);
         else
-            record.speed = aiGoal_ResolveSpeed(context, record.speed, 0.0f);
+            record.speed = aiGoal_ResolveSpeed(*context.properties, record.speed, 0.0f);
     }
     if (context.queue->IsEmpty())
         aiAction_LevelOut_Init(*aiActionQueue_Push(*context.queue), 1.0f, record.speed);
     return 0;
 }
 
-int32_t aiGoal_FlyStraight_Update(aiGoal_FlyStraight& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                  aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                  float timeStep)
-{
-    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep);
-    return aiGoal_FlyStraight_Update(record, context);
-}
 
 // ---------------------------------------------------------------------------
 // FollowWaypoints
 
-void aiGoal_FollowWaypoints_Init(aiGoal_FollowWaypoints& record, const aiFlightPhysics& physics, int32_t firstWaypoint,
-                                 int32_t lastWaypoint, float speed)
+void aiGoal_FollowWaypoints_Init(aiGoal_FollowWaypoints& record, const aiFlightPhysics& physics,
+                                 const aiFlightPhysicsRow& properties, int32_t firstWaypoint, int32_t lastWaypoint,
+                                 float speed)
 {
     record.entityId = int32_t(physics.m_common.m_entityId);
     record.currentWaypoint = aiWaypoint_None;
     record.nextWaypoint = firstWaypoint;
     record.lastWaypoint = lastWaypoint;
     record.stage = 0;
-    record.speed = aiGoal_ResolveSpeedFor(speed, physics, aiGoal_FollowWaypointsSpeedFraction);
+    record.speed = aiGoal_ResolveSpeed(properties, speed, k_followWaypointsFraction);
     record.waypointQuery = firstWaypoint == aiWaypoint_None ? aiQuery_FindNearestWaypoint(PositionOf(physics), 0)
                                                             : aiQuery_Waypoint(firstWaypoint);
     aiEntityModifyInvoke::SetFlightFlags(record.entityId, aiFlightFlag_AssistedPhysics);
@@ -451,13 +446,6 @@ int32_t aiGoal_FollowWaypoints_Update(aiGoal_FollowWaypoints& record, aiGoalCont
     return 0;
 }
 
-int32_t aiGoal_FollowWaypoints_Update(aiGoal_FollowWaypoints& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                      aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                      float timeStep)
-{
-    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep);
-    return aiGoal_FollowWaypoints_Update(record, context);
-}
 
 void aiGoal_FollowWaypoints_End(aiGoal_FollowWaypoints& record)
 {
@@ -596,8 +584,9 @@ void aiFollowPath_End(aiFollowPath& record)
 // ---------------------------------------------------------------------------
 // Starters
 
-void aiGoal_FlyInFormation_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                 int32_t leaderId, int32_t slotValue, const maVector3D& offset, bool noEvasion)
+void aiGoal_FlyInFormation_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                 const aiFlightPhysicsRow&, uint8_t orderByte, int32_t leaderId, int32_t slotValue,
+                                 const maVector3D& offset, bool noEvasion)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_FlyInFormation, orderByte);
     if (noEvasion)
@@ -606,36 +595,37 @@ void aiGoal_FlyInFormation_Start(aiGoalObjective& objective, const aiFlightPhysi
                                offset);
 }
 
-void aiGoal_BreakFormation_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                 bool side)
+void aiGoal_BreakFormation_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                 const aiFlightPhysicsRow&, uint8_t orderByte, bool side)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_BreakFormation, orderByte);
     aiGoal_BreakFormation_Init(objective.goal.breakFormation, side);
 }
 
-void aiGoal_FlyStraight_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                              float speed)
+void aiGoal_FlyStraight_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, const aiFlightPhysicsRow&,
+                              uint8_t orderByte, float speed)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_FlyStraight, orderByte);
     aiGoal_FlyStraight_Init(objective.goal.flyStraight, speed);
 }
 
-void aiGoal_FollowWaypoints_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                  int32_t firstWaypoint, int32_t lastWaypoint, float speed)
+void aiGoal_FollowWaypoints_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                  const aiFlightPhysicsRow& properties, uint8_t orderByte, int32_t firstWaypoint,
+                                  int32_t lastWaypoint, float speed)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_FollowWaypoints, orderByte);
-    aiGoal_FollowWaypoints_Init(objective.goal.followWaypoints, physics, firstWaypoint, lastWaypoint, speed);
+    aiGoal_FollowWaypoints_Init(objective.goal.followWaypoints, physics, properties, firstWaypoint, lastWaypoint,
+                                speed);
 }
 
-void aiGoal_Takeoff_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                          int32_t waypointId, bool taxiOnly, float taxiSpeed, float climbOutSpeed,
+void aiGoal_Takeoff_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, const aiFlightPhysicsRow&,
+                          uint8_t orderByte, int32_t waypointId, bool taxiOnly, float taxiSpeed, float climbOutSpeed,
                           float takeoffRunSpeed)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_Takeoff, orderByte);
     // The gate of a parked aircraft holds a fresh nearest-waypoint query: the goal's own
-    // waypoint replaces it.
-    if (objective.takeoffGate.takeoffDone == 0)
-        aiGoal_Takeoff_End(objective.takeoffGate.takeoff);
+    // waypoint and speeds replace it.
+    aiTakeoffGate_End(objective.takeoffGate);
     aiGoal_Takeoff_Init(objective.takeoffGate.takeoff, physics, waypointId, taxiOnly, taxiSpeed, climbOutSpeed,
                         takeoffRunSpeed);
 }

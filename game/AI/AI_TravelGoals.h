@@ -13,12 +13,16 @@
 
 struct aiAction;
 struct aiActionQueue;
-struct aiFlightControls;
 struct aiFlightPhysics;
+struct aiFlightPhysicsRow;
 struct aiGoalObjective;
-struct aiKnowledgeComplex;
-struct aiLogicComplex;
 struct aiWaypointAnswer;
+
+constexpr int32_t aiGoalId_FlyInFormation = 1;
+constexpr int32_t aiGoalId_BreakFormation = 4;
+constexpr int32_t aiGoalId_FollowWaypoints = 7;
+constexpr int32_t aiGoalId_Takeoff = 8;
+constexpr int32_t aiGoalId_FlyStraight = 12;
 
 // Filter of the nearest-waypoint query for taxi waypoints.
 constexpr int32_t aiTakeoff_TaxiWaypointFilter = 8;
@@ -38,6 +42,15 @@ struct aiGoal_Takeoff
     int32_t waypointId;        // -1: the nearest taxi waypoint
 };
 static_assert(sizeof(aiGoal_Takeoff) == 32);
+
+// The take-off gate of the goal and attack objectives: set when the aircraft was airborne at
+// set-up; otherwise Takeoff runs first.
+struct aiTakeoffGate
+{
+    int32_t takeoffDone;
+    aiGoal_Takeoff takeoff;
+};
+static_assert(sizeof(aiTakeoffGate) == 36);
 
 struct aiGoal_FlyInFormation
 {
@@ -95,23 +108,20 @@ static_assert(sizeof(aiFollowPath) == 28);
 // Waypoint -1 posts the nearest-taxi-waypoint query from the aircraft's position.
 void aiGoal_Takeoff_Init(aiGoal_Takeoff& record, const aiFlightPhysics& physics, int32_t waypointId, bool taxiOnly,
                          float taxiSpeed, float climbOutSpeed, float takeoffRunSpeed);
-// The take-off gate's form: from the nearest taxi waypoint at the type's default speeds (taxi
-// 10 m/s, take-off run MinAirSpeed, climb-out a quarter into the band).
-void aiGoal_Takeoff_InitGate(aiGoal_Takeoff& record, const aiFlightPhysics& physics);
 int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context);
-int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                              aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                              float timeStep);
 // Releases the queries still held.
 void aiGoal_Takeoff_End(aiGoal_Takeoff& record);
+// Done at once when the aircraft is airborne; otherwise Takeoff from the nearest taxi waypoint
+// at the type's default speeds.
+void aiTakeoffGate_Init(aiTakeoffGate& gate, const aiFlightPhysics& physics, const aiFlightPhysicsRow& properties);
+// 1 once the aircraft has taken off, else Takeoff's result.
+int32_t aiTakeoffGate_Update(aiTakeoffGate& gate, aiGoalContext& context);
+void aiTakeoffGate_End(aiTakeoffGate& gate);
 
 // ---- FlyInFormation
 void aiGoal_FlyInFormation_Init(aiGoal_FlyInFormation& record, int32_t entityId, int32_t leaderId, int32_t slotValue,
                                 const maVector3D& offset);
 int32_t aiGoal_FlyInFormation_Update(aiGoal_FlyInFormation& record, aiGoalContext& context);
-int32_t aiGoal_FlyInFormation_Update(aiGoal_FlyInFormation& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                     aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                     float timeStep);
 void aiGoal_FlyInFormation_End(aiGoal_FlyInFormation& record);
 // The pursuit offset while leaving: offset moved toward the moving offset along a smooth step
 // over 30 s.
@@ -120,24 +130,15 @@ maVector3D aiGoal_FlyInFormation_LeavingOffset(const aiGoal_FlyInFormation& reco
 // ---- BreakFormation, FlyStraight
 void aiGoal_BreakFormation_Init(aiGoal_BreakFormation& record, bool side);
 int32_t aiGoal_BreakFormation_Update(aiGoal_BreakFormation& record, aiGoalContext& context);
-int32_t aiGoal_BreakFormation_Update(aiGoal_BreakFormation& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                     aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                     float timeStep);
 void aiGoal_FlyStraight_Init(aiGoal_FlyStraight& record, float speed);
 int32_t aiGoal_FlyStraight_Update(aiGoal_FlyStraight& record, aiGoalContext& context);
-int32_t aiGoal_FlyStraight_Update(aiGoal_FlyStraight& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                  aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                  float timeStep);
 
 // ---- FollowWaypoints (aircraft)
-// First waypoint -1: the nearest one to the aircraft. Speed below 0: a quarter of the band
-// (the caller resolves it: minAirSpeed, maxAirSpeed of the aircraft's type).
-void aiGoal_FollowWaypoints_Init(aiGoal_FollowWaypoints& record, const aiFlightPhysics& physics, int32_t firstWaypoint,
-                                 int32_t lastWaypoint, float speed);
+// First waypoint -1: the nearest one to the aircraft. Speed below 0: a quarter of the band.
+void aiGoal_FollowWaypoints_Init(aiGoal_FollowWaypoints& record, const aiFlightPhysics& physics,
+                                 const aiFlightPhysicsRow& properties, int32_t firstWaypoint, int32_t lastWaypoint,
+                                 float speed);
 int32_t aiGoal_FollowWaypoints_Update(aiGoal_FollowWaypoints& record, aiGoalContext& context);
-int32_t aiGoal_FollowWaypoints_Update(aiGoal_FollowWaypoints& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                      aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                      float timeStep);
 void aiGoal_FollowWaypoints_End(aiGoal_FollowWaypoints& record);
 
 // ---- Vehicle steps: the caller's set-up fills the pushed action for one point.
@@ -155,15 +156,17 @@ void aiFollowPath_End(aiFollowPath& record);
 
 // ---- Starters of the goal objective (the common set-up, then the record)
 // noEvasion clears the evasion permission.
-void aiGoal_FlyInFormation_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                 int32_t leaderId, int32_t slotValue, const maVector3D& offset, bool noEvasion);
-void aiGoal_BreakFormation_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                 bool side);
-void aiGoal_FlyStraight_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                              float speed);
-void aiGoal_FollowWaypoints_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                                  int32_t firstWaypoint, int32_t lastWaypoint, float speed);
+void aiGoal_FlyInFormation_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                 const aiFlightPhysicsRow& properties, uint8_t orderByte, int32_t leaderId,
+                                 int32_t slotValue, const maVector3D& offset, bool noEvasion);
+void aiGoal_BreakFormation_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                 const aiFlightPhysicsRow& properties, uint8_t orderByte, bool side);
+void aiGoal_FlyStraight_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                              const aiFlightPhysicsRow& properties, uint8_t orderByte, float speed);
+void aiGoal_FollowWaypoints_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                  const aiFlightPhysicsRow& properties, uint8_t orderByte, int32_t firstWaypoint,
+                                  int32_t lastWaypoint, float speed);
 // The Takeoff goal runs on the take-off gate's record.
-void aiGoal_Takeoff_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
-                          int32_t waypointId, bool taxiOnly, float taxiSpeed, float climbOutSpeed,
-                          float takeoffRunSpeed);
+void aiGoal_Takeoff_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                          const aiFlightPhysicsRow& properties, uint8_t orderByte, int32_t waypointId, bool taxiOnly,
+                          float taxiSpeed, float climbOutSpeed, float takeoffRunSpeed);

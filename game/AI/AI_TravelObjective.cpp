@@ -1,19 +1,18 @@
 #include "AI/AI_TravelObjective.h"
 
 #include "AI/AI_Action.h"
-#include "AI/AI_Objective.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_Query.h"
 #include "AI/AI_Waypoint.h"
 
-void aiTravelObjective_Start(aiTravelObjective& objective, const aiFlightPhysics& physics, int32_t startWaypoint,
-                             bool followPath, float speed)
+void aiTravelObjective_Start(aiTravelObjective& objective, const aiFlightPhysics& physics,
+                             const aiFlightPhysicsRow& properties, int32_t startWaypoint, bool followPath, float speed)
 {
-    objective.head.m_update = aiObjectiveKind_Travel;
-    objective.head.weight = 1.0f;
-    objective.head.orderId = -1;
-    objective.head.elapsed = 0.0f;
-    aiTakeoffGate_Init(objective.takeoffGate, physics);
+    objective.m_update = aiObjectiveKind_Travel;
+    objective.weight = 1.0f;
+    objective.orderId = -1;
+    objective.elapsed = 0.0f;
+    aiTakeoffGate_Init(objective.takeoffGate, physics, properties);
     objective.startWaypoint = startWaypoint;
     objective.positionQuery = ivResult_None;
     objective.mode = aiTravelMode_None;
@@ -24,12 +23,9 @@ void aiTravelObjective_Start(aiTravelObjective& objective, const aiFlightPhysics
 
 int32_t aiTravelObjective_Update(aiTravelObjective& objective, aiGoalContext& context)
 {
-    if (objective.takeoffGate.takeoffDone == 0)
-    {
-        const int32_t takeoff = aiGoal_Takeoff_Update(objective.takeoffGate.takeoff, context);
-        if (takeoff != 1)
-            return takeoff;
-    }
+    const int32_t takeoff = aiTakeoffGate_Update(objective.takeoffGate, context);
+    if (takeoff != 1)
+        return takeoff;
     const aiFlightPhysics& physics = *context.physics;
     const maVector3D& position = physics.m_common.m_trajectory.m_position;
     switch (objective.mode)
@@ -61,24 +57,17 @@ int32_t aiTravelObjective_Update(aiTravelObjective& objective, aiGoalContext& co
     aiActionQueue_Clear(*context.queue);
     if (objective.followPath != 0)
     {
-        aiFollowPath_Init(objective.path, start, aiGoal_ResolveSpeed(context, objective.speed, 0.25f), position);
+        aiFollowPath_Init(objective.path, start, aiGoal_ResolveSpeed(*context.properties, objective.speed, 0.25f), position);
         objective.mode = aiTravelMode_FollowPath;
     }
     else
     {
-        aiGoal_FollowWaypoints_Init(objective.waypoints, physics, start, aiWaypoint_None, objective.speed);
+        aiGoal_FollowWaypoints_Init(objective.waypoints, physics, *context.properties, start, aiWaypoint_None, objective.speed);
         objective.mode = aiTravelMode_FollowWaypoints;
     }
     return 0;
 }
 
-int32_t aiTravelObjective_Update(aiTravelObjective& objective, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                 aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                 float timeStep)
-{
-    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep);
-    return aiTravelObjective_Update(objective, context);
-}
 
 void aiTravelObjective_End(aiTravelObjective& objective)
 {
@@ -89,6 +78,5 @@ void aiTravelObjective_End(aiTravelObjective& objective)
     else if (objective.mode == aiTravelMode_FollowPath)
         aiFollowPath_End(objective.path);
     objective.mode = aiTravelMode_None;
-    if (objective.takeoffGate.takeoffDone == 0)
-        aiGoal_Takeoff_End(objective.takeoffGate.takeoff);
+    aiTakeoffGate_End(objective.takeoffGate);
 }

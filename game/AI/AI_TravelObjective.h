@@ -1,12 +1,13 @@
 #pragma once
-// The travel objective (m_update 2): take off when parked, then follow the waypoint chain or a
-// movement path from a start waypoint (or the nearest one).
+// The travel objective (m_update 2): take off when parked, then follow waypoints or a movement
+// path from a start waypoint (or the nearest one).
 
 #include <cstdint>
 
 #include "AI/AI_GoalContext.h"
-#include "AI/AI_GoalObjective.h"
 #include "AI/AI_TravelGoals.h"
+
+constexpr int32_t aiObjectiveKind_Travel = 2;
 
 enum aiTravelMode : int32_t
 {
@@ -17,7 +18,11 @@ enum aiTravelMode : int32_t
 
 struct aiTravelObjective
 {
-    aiObjectiveHead head;      // m_update 2
+    // The objective head.
+    int32_t m_update;          // 2
+    float weight;
+    int32_t orderId;           // -1: started by a priority or by default
+    float elapsed;
     aiTakeoffGate takeoffGate;
     int32_t startWaypoint;     // -1: the nearest waypoint
     ivResult positionQuery;    // nearest waypoint in flight
@@ -33,13 +38,8 @@ struct aiTravelObjective
 };
 static_assert(sizeof(aiTravelObjective) == 100);
 
-// Kind 2, weight 1, order -1 (the caller's), the gate set up; the mode is chosen on the first
-// update after take-off.
-void aiTravelObjective_Start(aiTravelObjective& objective, const aiFlightPhysics& physics, int32_t startWaypoint,
-                             bool followPath, float speed);
+void aiTravelObjective_Start(aiTravelObjective& objective, const aiFlightPhysics& physics,
+                             const aiFlightPhysicsRow& properties, int32_t startWaypoint, bool followPath, float speed);
 int32_t aiTravelObjective_Update(aiTravelObjective& objective, aiGoalContext& context);
-int32_t aiTravelObjective_Update(aiTravelObjective& objective, aiLogicComplex& logic, aiFlightPhysics& physics,
-                                 aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                                 float timeStep);
 // Releases the mode's queries and the gate's.
 void aiTravelObjective_End(aiTravelObjective& objective);
