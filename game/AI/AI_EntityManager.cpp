@@ -16,6 +16,7 @@
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TimeManager.h"
+#include "AI/AI_VehicleLogic.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
@@ -168,6 +169,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
             aiPriority_LoadTable(*spec);
     if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
         tokens->PrepareForMission(mission.typeCounts[aiEntityType_ComplexAIAircraft]);
+    aiVehicleLogic_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
     m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());
