@@ -25,6 +25,7 @@
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "AI/AI_PlayerLogic.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_RoadAndRailMap.h"
@@ -168,6 +169,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiJobKernels_InstallEntityRoutine(aiEntityJob_PlanUpdate, aiPlan_KernelRoutine);
     aiContainmentField_InstallActivation(aiContainmentField_ApplyToEntities);
     aiVehiclePhysics_RegisterCallbacks();
+    aiPlayerLogic_Register();
     // The priority records (constant 60) and the token system's storage for this mission.
     if (const meGameState* state = meGameState::GetInstance())
         if (const aiMissionSpec* spec = state->GetMissionSpec())
@@ -321,6 +323,7 @@ aiEntityManager::~aiEntityManager()
     aiTimeManager_WithdrawEvents();
     // The flight and knowledge routines go with the manager that installed them.
     aiFlightJobs_Unregister();
+    aiPlayerLogic_Unregister();
     aiJobKernels_SetRoutines(nullptr);
     aiPriority_ReleaseTable();
     if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
