@@ -31,12 +31,6 @@ float aiWingmenManager::GetHealthGate(int32_t entityId) const
     return found->second;
 }
 
-void aiTokenSystem_ReleaseAllTokens(int32_t entityId)
-{
-    if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
-        tokens->ReleaseAllTokens(entityId);
-}
-
 aiEntityOccupancyData aiQueryManager::MakeOccupancy(const aiEntity& entity)
 {
     aiEntityOccupancyData occupancy;
@@ -142,12 +136,3 @@ aiReplayCounts aiQueryManager::ReplayPipe(vnReceivePipe* pipe, const ivResultDat
     return counts;
 }
 
-aiTokenSystem::aiTokenSystem()
-{
-    vnPipe_Create(&m_pipe, kPipeBytes);
-}
-
-aiTokenSystem::~aiTokenSystem()
-{
-    vnPipe_Destroy(&m_pipe);
-}

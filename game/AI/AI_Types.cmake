@@ -50,3 +50,5 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EvasionReactionParameters.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_LogicProperties.cpp
 )
+# The attack and defend token system object "TokenSystem" (its tuning fields).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_TokenSystemRecord.cpp)
