@@ -3,6 +3,7 @@
 
 #include "AI/AI_Action.h"
 #include "AI/AI_FlightModel.h"
+#include "AI/AI_GoalObjective.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_LogicProperties.h"
 #include "AI/AI_LogicPropertiesArchive.h"
@@ -102,7 +103,12 @@ int32_t aiEngageTarget_ChooseMode(int32_t targetUnitType, bool groundAttack, int
     }
 }
 
-void aiGoal_EngageTarget_Start(aiGoalObjective&, const aiFlightPhysics&, uint8_t, int32_t, int32_t, float) {}
+void aiGoal_EngageTarget_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte,
+                               int32_t attackerId, int32_t targetId, float speed)
+{
+    aiGoalObjective_Init(objective, physics, aiGoalId_EngageTarget, orderByte);
+    aiGoal_EngageTarget_Init(objective.goal.engage, attackerId, targetId, speed);
+}
 
 void aiGoal_EngageTarget_Init(aiGoal_EngageTarget& record, int32_t attackerId, int32_t targetId, float speed)
 {
