@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "AI/AI_AirAttackGoals.h"
 #include "AI/AI_Dogfight.h"
+#include "AI/AI_StrafeGroundTarget.h"
 
 struct aiActionQueue;
 struct aiFlightControls;
@@ -25,11 +27,9 @@ enum aiEngageMode : int32_t
     aiEngageMode_BelowAttack = 5,
 };
 
-// Room for the attack goals' records until their own types are merged in.
-constexpr uint32_t aiEngageTarget_AttackRecordBytes = 64;
-constexpr uint32_t aiEngageTarget_StrafeRecordBytes = 128;
-constexpr uint32_t aiEngageTarget_ModeRecordBytes =
-    sizeof(aiDogfight) > aiEngageTarget_StrafeRecordBytes ? sizeof(aiDogfight) : aiEngageTarget_StrafeRecordBytes;
+constexpr uint32_t aiEngageTarget_ModeRecordBytes = sizeof(aiDogfight) > sizeof(aiGoal_StrafeGroundTarget)
+                                                         ? sizeof(aiDogfight)
+                                                         : sizeof(aiGoal_StrafeGroundTarget);
 
 struct aiGoal_EngageTarget
 {
@@ -40,10 +40,10 @@ struct aiGoal_EngageTarget
     {
         alignas(4) uint8_t m_modeBytes[aiEngageTarget_ModeRecordBytes] = {};
         aiDogfight dogfight;
-        alignas(4) uint8_t powerAttack[aiEngageTarget_AttackRecordBytes];
-        alignas(4) uint8_t strafe[aiEngageTarget_StrafeRecordBytes];
-        alignas(4) uint8_t headOn[aiEngageTarget_AttackRecordBytes];
-        alignas(4) uint8_t belowAttack[aiEngageTarget_AttackRecordBytes];
+        aiGoal_PowerAttackTarget powerAttack;
+        aiGoal_StrafeGroundTarget strafe;
+        aiGoal_HeadOnAttackTarget headOn;
+        aiGoal_BelowAttackTarget belowAttack;
     };
     int32_t attackerId;
     int32_t targetId;
@@ -51,6 +51,9 @@ struct aiGoal_EngageTarget
     uint8_t m_unused[3];
     float speed;                    // handed to the modes' set-ups
 };
+static_assert(sizeof(aiGoal_PowerAttackTarget) <= aiEngageTarget_ModeRecordBytes &&
+              sizeof(aiGoal_HeadOnAttackTarget) <= aiEngageTarget_ModeRecordBytes &&
+              sizeof(aiGoal_BelowAttackTarget) <= aiEngageTarget_ModeRecordBytes);
 
 // The mode for a target: class = Car when flagged for ground attack, else the target's unit
 // type; the attacker's own unit type and experience level pick among the bomber attacks.
