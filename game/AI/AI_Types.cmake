@@ -52,3 +52,5 @@ list(APPEND TW_AITYPES_SOURCES
 )
 # The attack and defend token system object "TokenSystem" (its tuning fields).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_TokenSystemRecord.cpp)
+# Containment fields (mission placements).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_ContainmentField.cpp)
