@@ -107,6 +107,7 @@ void StoreAim(aiGoal_PowerAttackTarget& goal, const maVector3D& point)
     goal.aimPoint[1] = point.y;
     goal.aimPoint[2] = point.z;
 }
+static_assert(sizeof(aiGoal_PowerAttackTarget) <= aiGoalRecord_MaxBytes);
 } // namespace
 
 float aiGoal_AttackSpeed(const aiFlightPhysicsRow& properties, float speed)
@@ -149,21 +150,21 @@ void aiGoal_BelowAttackTarget_StartGoal(aiGoalObjective& objective, const aiFlig
                                         uint8_t orderByte, int32_t target, float speed)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_BelowAttackTarget, orderByte);
-    aiGoal_BelowAttackTarget_Start(objective.goal.belowAttackTarget, physics, target, speed);
+    aiGoal_BelowAttackTarget_Start(GoalRecord<aiGoal_BelowAttackTarget>(objective.goal.m_raw), physics, target, speed);
 }
 
 void aiGoal_HeadOnAttackTarget_StartGoal(aiGoalObjective& objective, const aiFlightPhysics& physics,
                                          uint8_t orderByte, int32_t target, float speed)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_HeadOnAttackTarget, orderByte);
-    aiGoal_HeadOnAttackTarget_Start(objective.goal.headOnAttackTarget, physics, target, speed);
+    aiGoal_HeadOnAttackTarget_Start(GoalRecord<aiGoal_HeadOnAttackTarget>(objective.goal.m_raw), physics, target, speed);
 }
 
 void aiGoal_PowerAttackTarget_StartGoal(aiGoalObjective& objective, const aiFlightPhysics& physics,
                                         uint8_t orderByte, int32_t target, float speed)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_PowerAttackTarget, orderByte);
-    aiGoal_PowerAttackTarget_Start(objective.goal.powerAttackTarget, physics, target, speed);
+    aiGoal_PowerAttackTarget_Start(GoalRecord<aiGoal_PowerAttackTarget>(objective.goal.m_raw), physics, target, speed);
 }
 
 int32_t aiGoal_BelowAttackTarget_Update(aiGoal_BelowAttackTarget& goal, const aiFlightPhysics& physics,
@@ -221,7 +222,7 @@ int32_t aiGoal_BelowAttackTarget_Update(aiGoal_BelowAttackTarget& goal, const ai
     cone.cosine = std::cos(2.0943952f);
     cone.range = 300.0f;
     cone.weaponState = WeaponAnswer(attack.weaponQuery);
-    aiSimple_FireWeapon(physics.m_common, aiWeaponEffect_Selected, Position(target), cone, controls);
+    aiSimple_FireWeapon(physics.m_common, aiWeaponEffect_Selected, Position(target), cone, FireControls(controls));
     return 0;
 }
 

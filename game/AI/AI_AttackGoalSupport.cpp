@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AI/AI_FlightModel.h"
+#include "AI/AI_GoalObjective.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_ManoeuvreActions.h"
 #include "AI/AI_RemoteCalls.h"
@@ -12,13 +13,11 @@
 #include "AI/AI_TokenSystem.h"
 #include "AI/AI_TrajectoryActions.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
-#include "systemsproxy/Invoke/IV_Invoke.h"
 
 namespace aiGoalSupport
 {
 namespace
 {
-constexpr uint32_t kNoteTargetProcedure = 0x111018;
 constexpr float kTiny = 1.1920929e-7f;
 
 maVector3D Axis(const float orientation[4], int32_t which)
@@ -103,10 +102,12 @@ float FastScale(const aiFlightPhysics& physics)
 
 float ResolveSpeed(const aiFlightPhysicsRow& properties, float speed, float defaultFraction)
 {
-    if (speed > 1.0f)
-        return speed;
-    const float fraction = speed < 0.0f ? defaultFraction : speed;
-    return properties.MinAirSpeed + (properties.MaxAirSpeed - properties.MinAirSpeed) * fraction;
+    return aiGoal_ResolveSpeed(speed, properties.MinAirSpeed, properties.MaxAirSpeed, defaultFraction);
+}
+
+aiControls& FireControls(aiFlightControls& controls)
+{
+    return reinterpret_cast<aiControls&>(controls);
 }
 
 bool ReadTargetState(ivResult& query, int32_t target, aiEntityStateAnswer* state)
@@ -219,8 +220,7 @@ bool SteerFrontFlyTo(aiActionQueue& queue, const maVector3D& point)
 
 void NoteTarget(int32_t ownId, int32_t target)
 {
-    const int32_t payload[2] = {ownId, target};
-    ivInvoke_Post(ivInvokeTarget_QueryManager, kNoteTargetProcedure, payload, sizeof(payload));
+    aiQuery_RequestTargeting(ownId, target);
 }
 } // namespace aiGoalSupport
 

@@ -47,6 +47,10 @@ float FastScale(const aiFlightPhysics& physics);
 // Speed rule: above 1 absolute, 0 to 1 a fraction from MinAirSpeed to MaxAirSpeed, below 0
 // the default fraction.
 float ResolveSpeed(const aiFlightPhysicsRow& properties, float speed, float defaultFraction);
+// The fire bits' view of the controls record (its first two words).
+aiControls& FireControls(aiFlightControls& controls);
+// The goal union's bytes as a goal's record.
+template <typename T> T& GoalRecord(uint8_t* raw) { return *reinterpret_cast<T*>(raw); }
 
 // Target query kept in flight: the answer of the handle (copied) and the query posted again;
 // false (and a query posted when none is in flight) while there is no answer.
