@@ -7,6 +7,8 @@
 
 #include "AI/AI_Action.h"
 #include "AI/AI_PIDController.h"
+#include "AI/AI_VehiclePhysics.h"
+#include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 
 struct aiAction_DriveToPosition
@@ -46,8 +48,18 @@ void aiAction_DriveToPosition_Init(aiAction& action, const maVector3D& point, fl
 void aiAction_DriveToPosition_InitShip(aiAction& action, const maVector3D& point, float speed);
 void aiAction_DriveToPosition_SetSlowDown(aiAction& action, bool slowDown);
 // 0 running, 1 arrived (braking, steering 0). Reads the context's surfacePhysics and writes its
-// vehicleControls.
+// vehicleControls; the turning diameter comes from the vehicle's or ship's physics properties.
 int32_t aiAction_DriveToPosition_Update(aiAction& action, const aiActionContext& context);
+// The turning diameter of the arrival test: 2 x MinTurningCircleRadius of a vehicle, 2 x
+// MaxSpeed / MaxTurnRate (radians) of a ship; 0 without properties or turn rate.
+float aiAction_DriveToPosition_TurningDiameter(const aiAction& action, const aiPhysics& physics);
+// The update with the turning diameter given.
+int32_t aiAction_DriveToPosition_Step(aiAction& action, const aiPhysics& physics, aiVehicleControls& controls,
+                                      float turningDiameter, float dt);
+// The arrival test: within the arrival radius, or inside the turning circle where the point
+// cannot be reached.
+bool aiAction_DriveToPosition_Arrived(const aiAction_DriveToPosition& drive, const aiPhysicsState& state,
+                                      float turningDiameter);
 
 // m_update 18, clean-up 18, segment handle 0, t 0.
 void aiAction_DriveAlongPath_Init(aiAction& action, int32_t segmentId, float speed);
@@ -64,7 +76,8 @@ void aiAction_DriveAlongPath_Release(aiAction& action);
 struct aiCurveStep
 {
     maVector3D position;
-    maQuaternion orientation;
+    maQuaternion orientation;  // valid when hasHeading
     float nextT;
+    bool hasHeading;           // false on a segment of no length
 };
 aiCurveStep aiCurve_Step(const float* controlPoints, float t, float speed, float dt);

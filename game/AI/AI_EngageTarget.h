@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "AI/AI_AirAttackGoals.h"
 #include "AI/AI_Dogfight.h"
+#include "AI/AI_StrafeGroundTarget.h"
 
 struct aiActionQueue;
 struct aiFlightControls;
@@ -25,18 +27,14 @@ enum aiEngageMode : int32_t
     aiEngageMode_BelowAttack = 5,
 };
 
-// Room for the attack goals' records until their own types are merged in.
-constexpr uint32_t aiEngageTarget_AttackRecordBytes = 64;
-constexpr uint32_t aiEngageTarget_StrafeRecordBytes = 128;
-
 struct aiGoal_EngageTarget
 {
     int32_t mode;                   // aiEngageMode
     aiDogfight dogfight;
-    alignas(4) uint8_t powerAttack[aiEngageTarget_AttackRecordBytes];
-    alignas(4) uint8_t strafe[aiEngageTarget_StrafeRecordBytes];
-    alignas(4) uint8_t headOn[aiEngageTarget_AttackRecordBytes];
-    alignas(4) uint8_t belowAttack[aiEngageTarget_AttackRecordBytes];
+    aiGoal_PowerAttackTarget powerAttack;
+    aiGoal_StrafeGroundTarget strafe;
+    aiGoal_HeadOnAttackTarget headOn;
+    aiGoal_BelowAttackTarget belowAttack;
     int32_t attackerId;
     int32_t targetId;
     uint8_t restart;                // the chosen mode's record is set up before its next update

@@ -209,7 +209,7 @@ bool aiQuery_AnswerCall(uint32_t code, const void* payload, uint32_t size, const
         }
         return true;
     default:
-        return false;
+        return aiQuery_AnswerWaypointCall(code, payload, size, registry, handle);
     }
 }
 

@@ -130,3 +130,55 @@ ivResult aiQuery_PickAttackerOfList(int32_t entityId, int32_t listId);
 // knowledge of lists is kept, no attacker of a list is known: -1.
 int32_t aiQuery_AnswerPickTargetFromList(const aiListPickRequest& request);
 int32_t aiQuery_AnswerPickAttackerOfList(const aiListPickRequest& request);
+
+// ---------------------------------------------------------------------------
+// Waypoint paths, clock-face positions and the player notice (AI_QueryWaypoints.cpp).
+enum aiQueryProcedureWaypoints : uint32_t
+{
+    aiQueryProcedure_Path = 0x11100f,                 // aiPathRequest -> aiPathAnswer
+    aiQueryProcedure_TellAboutPlayer = 0x111019,      // int32 entity id; no answer
+    aiQueryProcedure_ClockPosition = 0x11101c,        // aiClockPositionRequest -> two int32 words
+    aiQueryProcedure_ReleaseClockPosition = 0x11101d, // aiClockPositionRelease; no answer
+};
+
+// Most points a path answer holds (the answer fills a 132-byte result slot).
+constexpr int32_t aiPathAnswer_MaxPoints = 32;
+
+// A path from the start waypoint along the links to the nearest waypoint (fewest links, links
+// in order) whose hint flags share a bit with the end kind.
+struct aiPathRequest
+{
+    int32_t startWaypoint;
+    int32_t endKind;               // aiWaypointHint bits: 2 take-off, 16 taxi end, 128 path end
+};
+
+// The waypoints' placement ids from the start to the end; count 0 when there is no such path.
+struct aiPathAnswer
+{
+    int32_t count;
+    int32_t waypoints[aiPathAnswer_MaxPoints];
+};
+static_assert(sizeof(aiPathAnswer) == 132);
+
+struct aiClockPositionRequest
+{
+    int32_t entityId;
+    int32_t targetId;
+};
+
+struct aiClockPositionRelease
+{
+    int32_t targetId;
+    int32_t clockPosition;
+    int32_t heightCode;
+};
+
+ivResult aiQuery_Path(int32_t startWaypoint, int32_t endKind);
+void aiQuery_TellAboutPlayer(int32_t entityId);
+ivResult aiQuery_ClockPosition(int32_t entityId, int32_t targetId);
+void aiQuery_ReleaseClockPosition(int32_t targetId, int32_t clockPosition, int32_t heightCode);
+
+aiPathAnswer aiQuery_AnswerPath(const aiPathRequest& request);
+// Answers one replayed call of the procedures above: true when the code is one of them.
+bool aiQuery_AnswerWaypointCall(uint32_t code, const void* payload, uint32_t size, const ivResultDatabase* registry,
+                                ivResult handle);

@@ -31,7 +31,7 @@ static_assert(sizeof(aiCurveSegmentAnswer) == 68);
 
 inline int32_t aiCurveSegment_MakeId(int32_t pathIndex, bool reversed)
 {
-    return pathIndex < 0 ? aiCurveSegment_None : pathIndex * 2 + (reversed ? 1 : 0);
+    return pathIndex < 0 || pathIndex > 0x3FFFFFFF ? aiCurveSegment_None : pathIndex * 2 + (reversed ? 1 : 0);
 }
 
 // Posting (from a job or the AI program with the query manager bound): the handle, or 0 when no
