@@ -17,7 +17,6 @@ using namespace aiGoalSupport;
 
 namespace
 {
-constexpr float kDefaultAttackFraction = 0.375f;
 constexpr float kHalfPi = 1.5707963f;
 constexpr uint16_t kFlightFlag_BelowAttack = 0x100;
 constexpr uint32_t kFireGuns = 0x10;
@@ -112,7 +111,7 @@ static_assert(sizeof(aiGoal_PowerAttackTarget) <= aiGoalRecord_MaxBytes);
 
 float aiGoal_AttackSpeed(const aiFlightPhysicsRow& properties, float speed)
 {
-    return ResolveSpeed(properties, speed, kDefaultAttackFraction);
+    return ResolveSpeed(properties, speed, aiGoal_DefaultAttackFraction);
 }
 
 float aiGoal_StandOffDistance(const aiFlightPhysicsRow& properties, float attackSpeed)

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "AI/AI_FlightModel.h"
-#include "AI/AI_GoalObjective.h"
+#include "AI/AI_GoalContext.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_ManoeuvreActions.h"
 #include "AI/AI_RemoteCalls.h"
@@ -102,7 +102,7 @@ float FastScale(const aiFlightPhysics& physics)
 
 float ResolveSpeed(const aiFlightPhysicsRow& properties, float speed, float defaultFraction)
 {
-    return aiGoal_ResolveSpeed(speed, properties.MinAirSpeed, properties.MaxAirSpeed, defaultFraction);
+    return aiGoal_ResolveSpeed(properties, speed, defaultFraction);
 }
 
 aiControls& FireControls(aiFlightControls& controls)

@@ -106,7 +106,7 @@ int32_t aiGoal_InterceptTarget_Update(aiGoal_InterceptTarget& goal, const aiFlig
     const aiKnowledgeTarget* known = KnownTarget(knowledge, goal.targetId);
     if (!queue.IsEmpty() || known == nullptr)
         return 0;
-    const float speed = ResolveSpeed(Properties(physics), goal.speed, aiGoal_AttackSpeedFraction);
+    const float speed = ResolveSpeed(Properties(physics), goal.speed, aiGoal_DefaultAttackFraction);
     if (!IsGroundType(known->targetEntityType))
     {
         PushPursuit(queue, *known, maVector3D(0.0f, 0.0f, 0.0f), 50.0f, 0, speed, 0.5f, 1.0f);
@@ -167,7 +167,7 @@ int32_t aiGoal_ScriptedAceKill_Update(aiGoal_ScriptedAceKill& goal, const aiFlig
         aiDebug_SetGoalName(goal.ownId, "ScriptedAceKill(GetIntoPos)");
         if (queue.IsEmpty())
         {
-            PushFlyTo(queue, targetPosition, ResolveSpeed(Properties(physics), goal.speed, aiGoal_AttackSpeedFraction),
+            PushFlyTo(queue, targetPosition, ResolveSpeed(Properties(physics), goal.speed, aiGoal_DefaultAttackFraction),
                       false, false);
             goal.stage = 1;
         }
