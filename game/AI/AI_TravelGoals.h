@@ -100,8 +100,9 @@ struct aiFollowPath
     int32_t pathIndex;         // -1 before the path has arrived
     float speed;
     int32_t startWaypoint;     // -1: the nearest waypoint
+    int32_t pushedIndex;       // the last path point whose action was pushed, -1 none
 };
-static_assert(sizeof(aiFollowPath) == 24);
+static_assert(sizeof(aiFollowPath) == 28);
 
 // ---- Takeoff
 // Waypoint -1 posts the nearest-taxi-waypoint query from the aircraft's position.
