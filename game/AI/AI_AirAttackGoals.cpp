@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "AI/AI_AttackGoalSupport.h"
+#include "AI/AI_GoalContext.h"
 #include "AI/AI_GoalObjective.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_ManoeuvreActions.h"
@@ -78,7 +79,7 @@ void FireGuns(const aiFlightPhysics& physics, const maVector3D& target, aiFlight
 bool PushPursuitOn(aiActionQueue& queue, const aiKnowledgeComplex& knowledge, int32_t target,
                    const maVector3D& offset, float distance, float speed, float factor0, float factor1)
 {
-    const aiKnowledgeTarget* known = KnownTarget(knowledge, target);
+    const aiKnowledgeTarget* known = aiGoal_FindKnownTarget(knowledge, target);
     return known != nullptr && PushPursuit(queue, *known, offset, distance, 1, speed, factor0, factor1) != nullptr;
 }
 

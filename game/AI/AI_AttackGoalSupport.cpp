@@ -170,17 +170,6 @@ void ReleaseAttackToken(ivResult& request, int32_t& state, int32_t ownId, int32_
     }
 }
 
-const aiKnowledgeTarget* KnownTarget(const aiKnowledgeComplex& knowledge, int32_t target)
-{
-    if (target < 0)
-        return nullptr;
-    if (knowledge.hostileTarget.targetId == target)
-        return &knowledge.hostileTarget;
-    if (knowledge.friendlyTarget.targetId == target)
-        return &knowledge.friendlyTarget;
-    return nullptr;
-}
-
 aiAction* PushFlyTo(aiActionQueue& queue, const maVector3D& point, float speed, bool groundAvoidance, bool reach)
 {
     aiAction* action = aiActionQueue_Push(queue);

@@ -64,9 +64,6 @@ int32_t AttackToken(ivResult& request, int32_t& state, int32_t ownId, int32_t ta
 // Releases the request and gives a held token back.
 void ReleaseAttackToken(ivResult& request, int32_t& state, int32_t ownId, int32_t target);
 
-// The knowledge record of the target when it is the hostile or friendly target, else null.
-const aiKnowledgeTarget* KnownTarget(const aiKnowledgeComplex& knowledge, int32_t target);
-
 // Queue helpers: the pushed slot (null when full).
 aiAction* PushFlyTo(aiActionQueue& queue, const maVector3D& point, float speed, bool groundAvoidance, bool reach);
 aiAction* PushLevelOut(aiActionQueue& queue, float scale, float speed, bool keepUpright);

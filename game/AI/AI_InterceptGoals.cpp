@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "AI/AI_AttackGoalSupport.h"
+#include "AI/AI_GoalContext.h"
 #include "AI/AI_Enumerations.h"
 #include "AI/AI_GoalObjective.h"
 #include "AI/AI_Knowledge.h"
@@ -103,7 +104,7 @@ int32_t aiGoal_InterceptTarget_Update(aiGoal_InterceptTarget& goal, const aiFlig
         return 1;
     }
     NoteTarget(ownId, goal.targetId);
-    const aiKnowledgeTarget* known = KnownTarget(knowledge, goal.targetId);
+    const aiKnowledgeTarget* known = aiGoal_FindKnownTarget(knowledge, goal.targetId);
     if (!queue.IsEmpty() || known == nullptr)
         return 0;
     const float speed = ResolveSpeed(Properties(physics), goal.speed, aiGoal_DefaultAttackFraction);
