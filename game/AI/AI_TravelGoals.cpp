@@ -495,7 +495,6 @@ void aiFollowPath_Init(aiFollowPath& record, int32_t startWaypoint, float speed,
     record.pathIndex = -1;
     record.speed = speed;
     record.startWaypoint = startWaypoint;
-    record.pushedIndex = -1;
 }
 
 int32_t aiFollowPath_Update(aiFollowPath& record, int32_t entityId, const maVector3D& position, aiActionQueue& queue,
@@ -541,14 +540,15 @@ int32_t aiFollowPath_Update(aiFollowPath& record, int32_t entityId, const maVect
     if (!ReadAnswer(record.targetQuery, &point))
         return 0;
     Release(record.targetQuery);
-    const int32_t pointId = path.waypoints[record.pathIndex];
-    if (record.pushedIndex != record.pathIndex)
+    const int32_t index = record.pathIndex / 2;
+    const int32_t pointId = path.waypoints[std::min(index, path.count - 1)];
+    if ((record.pathIndex & 1) == 0)
     {
         // The point's position is known: queue its action when there is room.
         if (aiAction* action = aiActionQueue_Push(queue))
         {
-            setUp(*action, point, record.speed, record.pathIndex == 0);
-            record.pushedIndex = record.pathIndex;
+            setUp(*action, point, record.speed, index == 0);
+            record.pathIndex |= 1;
         }
         record.targetQuery = aiQuery_Waypoint(pointId);
         return 0;
@@ -563,14 +563,14 @@ int32_t aiFollowPath_Update(aiFollowPath& record, int32_t entityId, const maVect
         return 0;
     }
     aiEntityManagerInvoke::VisitWaypoint(entityId, pointId);
-    if (record.pathIndex + 1 >= path.count)
+    if (index + 1 >= path.count)
     {
         aiEntityManagerInvoke::VisitWaypointEventOnly(entityId, pointId);
         Release(record.pathQuery);
         return 1;
     }
-    ++record.pathIndex;
-    record.targetQuery = aiQuery_Waypoint(path.waypoints[record.pathIndex]);
+    record.pathIndex = 2 * (index + 1);
+    record.targetQuery = aiQuery_Waypoint(path.waypoints[index + 1]);
     return 0;
 }
 

@@ -97,12 +97,11 @@ struct aiFollowPath
     ivResult nearestQuery;
     ivResult pathQuery;
     ivResult targetQuery;      // the current point's waypoint
-    int32_t pathIndex;         // -1 before the path has arrived
+    int32_t pathIndex;         // -1 before the path; then 2 x the current point, + 1 once its action is queued
     float speed;
     int32_t startWaypoint;     // -1: the nearest waypoint
-    int32_t pushedIndex;       // the last path point whose action was pushed, -1 none
 };
-static_assert(sizeof(aiFollowPath) == 28);
+static_assert(sizeof(aiFollowPath) == 24);
 
 // ---- Takeoff
 // Waypoint -1 posts the nearest-taxi-waypoint query from the aircraft's position.
