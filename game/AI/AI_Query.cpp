@@ -4,6 +4,7 @@
 
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_Entity.h"
+#include "AI/AI_EntityList.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_Team.h"
@@ -292,6 +293,21 @@ bool aiQuery_AnswerCall(uint32_t code, const void* payload, uint32_t size, const
     const bool answerable = handle != ivResult_None && registry != nullptr;
     switch (code)
     {
+    case aiQueryProcedure_PickTargetFromList:
+    case aiQueryProcedure_PickAttackerOfList:
+        if (answerable)
+        {
+            int32_t id = -1;
+            aiListPickRequest request;
+            if (payload != nullptr && size >= sizeof(request))
+            {
+                std::memcpy(&request, payload, sizeof(request));
+                id = code == aiQueryProcedure_PickTargetFromList ? aiQuery_AnswerPickTargetFromList(request)
+                                                                 : aiQuery_AnswerPickAttackerOfList(request);
+            }
+            ivResult_Send(registry, handle, &id, sizeof(id));
+        }
+        return true;
     case aiQueryProcedure_EntityState:
         if (answerable)
         {
@@ -345,4 +361,39 @@ bool aiQuery_AnswerCall(uint32_t code, const void* payload, uint32_t size, const
     default:
         return aiQuery_AnswerWaypointCall(code, payload, size, registry, handle);
     }
+}
+
+ivResult aiQuery_PickTargetFromList(int32_t entityId, int32_t listId)
+{
+    const aiListPickRequest request = {entityId, listId};
+    return Post(aiQueryProcedure_PickTargetFromList, &request, sizeof(request));
+}
+
+ivResult aiQuery_PickAttackerOfList(int32_t entityId, int32_t listId)
+{
+    const aiListPickRequest request = {entityId, listId};
+    return Post(aiQueryProcedure_PickAttackerOfList, &request, sizeof(request));
+}
+
+namespace
+{
+bool LivingMember(const aiEntity* member, void*)
+{
+    return member != nullptr && !member->IsDeadOrDying();
+}
+} // namespace
+
+int32_t aiQuery_AnswerPickTargetFromList(const aiListPickRequest& request)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiRuntimeEntityList* list = manager != nullptr ? manager->GetEntityList(request.listId) : nullptr;
+    const aiEntity* asker = manager != nullptr ? manager->GetEntity(request.entityId) : nullptr;
+    if (list == nullptr || asker == nullptr)
+        return -1;
+    return list->FindNearestMember(asker->GetPosition(), asker, LivingMember);
+}
+
+int32_t aiQuery_AnswerPickAttackerOfList(const aiListPickRequest& /*request*/)
+{
+    return -1;
 }
