@@ -112,8 +112,13 @@ void aiObjectives_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, a
                          aiFlightControls& controls, float timeStep);
 void aiPlan_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, aiFlightPhysics& physics,
                    aiFlightControls& controls, float timeStep);
-// Simple AI aircraft: only the controls reset (that of the priorities update).
+// Simple AI aircraft: only the controls reset.
 void aiPlan_UpdateSimple(aiFlightControls& controls);
+// The controls reset every logic frame starts from (the priorities update runs it): all zero but
+// the two trailing words; the first flag word keeps 0x600 and gains 0x1 for 0x200 and 0x2 for
+// 0x400; the second becomes 0x1 for its 0x200 and 0x2 for its 0x400, and when it has either
+// the first is 0.
+void aiFlightControls_Reset(aiFlightControls& controls);
 
 // The kernel routines (records Logic, Knowledge, Physics, Controls).
 void aiObjectives_KernelRoutine(const aiKernelEntityCall& call);

@@ -7,6 +7,7 @@
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_EntityUpdate.h"
 #include "AI/AI_FlightModel.h"
+#include "AI/AI_Objective.h"
 #include "AI/AI_Priorities.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"
@@ -117,7 +118,7 @@ void aiPlayerLogic_Update(const aiPlayerStickInput& input, const aiPhysics& phys
         float wings = Correction(right, physics.m_physicsFlags);
         if ((physics.m_physicsFlags & k_softWings) != 0)
             wings *= 0.25f;
-        aiPriorities_ResetControls(controls);
+        aiFlightControls_Reset(controls);
         controls.yaw = right.y < 0.0f ? wings : -wings;
         controls.pitch = forward.y < 0.0f ? -nose : nose;
         controls.roll = input.roll;
@@ -125,7 +126,7 @@ void aiPlayerLogic_Update(const aiPlayerStickInput& input, const aiPhysics& phys
     }
     else
     {
-        aiPriorities_ResetControls(controls);
+        aiFlightControls_Reset(controls);
         if (simpleControls)
         {
             controls.yaw = std::clamp(input.yawOffset + input.yaw, -1.0f, 1.0f);
