@@ -104,7 +104,8 @@ void WriteTarget(aiKnowledgeTarget& record, const aiEntity& target)
     record.targetEntityType = state.entityType;
     record.targetUnitType = state.unitType;
     record.groundAttackFlag = IsAircraftType(state.entityType) ? 0 : 1;
-    record.targetHealth = state.health;
+    // Alive while above 0: an entity with no maximum health counts as whole until it dies.
+    record.targetHealth = target.IsDeadOrDying() ? 0.0f : (target.GetMaxHealth() > 0.0f ? state.health : 1.0f);
     record.m_staleness = 0.0f;
     record.claimant = -1;
     record.queryValue = 0;

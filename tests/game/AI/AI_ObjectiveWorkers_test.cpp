@@ -1,0 +1,139 @@
+// Complex AI aircraft of two sides think through the real entity update (knowledge, priorities,
+// objectives, plan and the main-thread answers) for some frames: the thinking records must come
+// out the same whatever the number of workers.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_Objective.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_TokenSystem.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "AI_EntityManagerTestSupport.h"
+#include "AI_PilotArchiveTestSupport.h"
+#include "Job/JOB_TestSupport.h"
+#include "Metagame/ME_InGameFocusObject.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/VerennaProxy/VN_PipePool.h"
+
+namespace
+{
+struct ThinkRun
+{
+    std::vector<uint8_t> logic;
+    std::vector<uint8_t> knowledge;
+    std::vector<uint8_t> tokens;
+    int32_t engaged = 0;
+    int32_t withTarget = 0;
+};
+
+void AppendBlock(const aiEntityComponents& table, int32_t component, std::vector<uint8_t>& out)
+{
+    const aiEntityComponentBlock& block = table.GetBlock(component);
+    ASSERT_NE(block.store, nullptr) << component;
+    const uint8_t* data = block.store->GetData();
+    out.insert(out.end(), data, data + size_t(block.store->GetCount()) * block.store->GetStride());
+}
+
+class ThinkingWorkersTest : public EntityManagerTest
+{
+protected:
+    // One pilot kind for every aircraft, and the services that answer the thinking jobs' calls.
+    void SetUp() override
+    {
+        EntityManagerTest::SetUp();
+        m_archive = std::make_unique<twPilotArchive>();
+        aiTokenSystem::CreateInstance();
+        evEventManager::CreateInstance();
+    }
+    void TearDown() override
+    {
+        EntityManagerTest::TearDown();
+        evEventManager::DestroyInstance();
+        aiTokenSystem::DestroyInstance();
+        m_archive.reset();
+    }
+
+    ThinkRun Run(int32_t workers)
+    {
+        ThinkRun run;
+        jobTestSystem jobs(workers);
+        const bool ownsConstants = !dfConstants_IsInitialised();
+        if (ownsConstants)
+            dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+        m_entities.clear();
+        // Two loose lines of six, 200 m apart and nose to nose.
+        for (int i = 0; i < 12; ++i)
+        {
+            const bool allies = i < 6;
+            aiEntity* entity = Add({aiEntityType_ComplexAIAircraft, 100.0f, true,
+                                    maVector3D(float(i % 6) * 60.0f, 800.0f, allies ? 0.0f : 200.0f)});
+            entity->team = allies ? aiTeam_Allies : aiTeam_Axis;
+            entity->logicPropertiesID = "Pilot";
+            if (!allies)
+                entity->orientation = maQuaternion(0.0f, 0.0f, 1.0f, 0.0f); // nose -z
+        }
+        aiEntityManager& manager = Build();
+        manager.ActivateInitialEntities();
+        const aiEntityComponents* table = manager.GetComponents(aiEntityType_ComplexAIAircraft);
+        EXPECT_NE(table, nullptr);
+        if (table == nullptr)
+            return run;
+        // Half of them hunt whatever hostile they find; the others hold by default.
+        for (int32_t i = 0; i < 12; i += 2)
+        {
+            aiEntity* entity = manager.GetEntity(i);
+            auto* logic = static_cast<aiLogicComplex*>(entity->GetLogicData());
+            auto* physics = static_cast<aiFlightPhysics*>(entity->GetPhysicsData());
+            EXPECT_NE(logic, nullptr);
+            if (logic == nullptr)
+                return run;
+            aiObjective_StartAttackTarget(logic->objective, *physics, 90.0f);
+        }
+        {
+            meInGameFocusObject game;
+            game.BuildSimulationBatch();
+            for (int frame = 0; frame < 20; ++frame)
+                game.SimulationStep(1.0f / 30.0f);
+        }
+        AppendBlock(*table, aiEntityComponentType_Logic, run.logic);
+        AppendBlock(*table, aiEntityComponentType_Knowledge, run.knowledge);
+        AppendBlock(*table, aiEntityComponentType_Tokens, run.tokens);
+        for (int32_t i = 0; i < 12; ++i)
+        {
+            const aiEntity* entity = manager.GetEntity(i);
+            const auto* logic = static_cast<const aiLogicComplex*>(entity->GetLogicData());
+            const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity);
+            if (logic->objective.head.m_update == aiObjectiveKind_AttackTarget &&
+                logic->objective.attack.engagedTarget != -1)
+                ++run.engaged;
+            if (knowledge != nullptr && knowledge->hostileTarget.targetId != -1)
+                ++run.withTarget;
+        }
+        m_manager.reset();
+        if (ownsConstants)
+            dfConstants_Shutdown();
+        return run;
+    }
+
+    std::unique_ptr<twPilotArchive> m_archive;
+};
+
+TEST_F(ThinkingWorkersTest, OneTwoAndEightWorkersEndInByteEqualLogicKnowledgeAndTokens)
+{
+    const ThinkRun one = Run(1);
+    ASSERT_FALSE(one.logic.empty());
+    // The searches found the other side, and the hunters engaged.
+    EXPECT_GT(one.withTarget, 0);
+    EXPECT_GT(one.engaged, 0);
+    for (int32_t workers : {2, 8})
+    {
+        SCOPED_TRACE(workers);
+        const ThinkRun other = Run(workers);
+        EXPECT_TRUE(other.logic == one.logic);
+        EXPECT_TRUE(other.knowledge == one.knowledge);
+        EXPECT_TRUE(other.tokens == one.tokens);
+    }
+}
+} // namespace
