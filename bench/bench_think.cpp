@@ -9,9 +9,14 @@
 
 #include "AI/AI_EntityMessages.h"
 #include "AI/AI_Knowledge.h"
+#include "AI/AI_LogicProperties.h"
+#include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_Objective.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_Priorities.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
 #include "bench_jobsystem.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/Invoke/IV_Results.h"
@@ -30,6 +35,23 @@ struct Aircraft
     aiEntityMessageQueue incoming;
 };
 
+// One pilot kind in the logic-properties archive, as missions load them.
+uint32_t PilotIndex()
+{
+    static uint32_t index = [] {
+        dbTypeManager* types = dbTypeManager::Instance();
+        dbObjectManager* objects = dbObjectManager::Instance();
+        types->SetObjectManager(objects);
+        types->ResolveAll();
+        dbFolder* folder = objects->GetRootFolder()->CreateFolderPath("global/ai/logicproperties");
+        auto* pilot = static_cast<aiLogicProperties*>(types->CreateObject("aiLogicProperties", "Pilot"));
+        pilot->ExpLevel = aiExperienceLevel_RookieMinus;
+        folder->AddObject(pilot, false);
+        return aiLogicPropertiesArchive::CreateInstance()->FindIndexByName("Pilot");
+    }();
+    return index;
+}
+
 struct Fleet
 {
     explicit Fleet(int32_t count) : aircraft(size_t(count)), copies(size_t(count))
@@ -38,7 +60,7 @@ struct Fleet
         {
             Aircraft& a = aircraft[size_t(i)];
             std::memset(static_cast<void*>(&a), 0, sizeof(a));
-            aiLogicComplex_InitialiseWith(a.logic, 0xFFFFFFFFu, i);
+            aiLogicComplex_InitialiseWith(a.logic, PilotIndex(), i);
             aiKnowledge_InitialiseAt(a.knowledge, 1000.0f);
             a.physics.m_common.m_entityId = uint32_t(i);
             a.physics.m_common.m_trajectory.m_position = maVector3D(float(i % 16) * 300.0f, 1000.0f, float(i / 16) * 300.0f);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "AI/AI_Enumerations.h"
@@ -95,6 +96,17 @@ typedef void (*aiComponentInitFunction)(void* element, const aiEntityPlacement* 
 typedef uint32_t (*aiComponentCountFunction)(const aiEntityPlacement* placement);
 
 uint32_t aiComponent_CountOne(const aiEntityPlacement* placement);
+
+// An initialiser of records of one type: the record's own initialiser from the placement, or
+// zeros without one.
+template <typename Record, void (*Initialise)(Record&, const aiEntityPlacement&)>
+void aiComponent_InitialiseRecord(void* element, const aiEntityPlacement* entity)
+{
+    if (entity != nullptr)
+        Initialise(*static_cast<Record*>(element), *entity);
+    else
+        std::memset(element, 0, sizeof(Record));
+}
 
 struct aiEntityComponentDescriptor
 {

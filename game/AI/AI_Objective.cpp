@@ -131,25 +131,13 @@ void aiLogicPlayer_Initialise(aiLogicPlayer& record, const aiEntityPlacement& en
     record.entityId = int32_t(entity.entityID);
 }
 
-namespace
-{
-template <typename Record, void (*Initialise)(Record&, const aiEntityPlacement&)>
-void InitialiseElement(void* element, const aiEntityPlacement* entity)
-{
-    if (entity != nullptr)
-        Initialise(*static_cast<Record*>(element), *entity);
-    else
-        std::memset(element, 0, sizeof(Record));
-}
-} // namespace
-
 aiComponentInitFunction aiLogic_GetComponentInit(int32_t entityType)
 {
     switch (entityType)
     {
-    case aiEntityType_SimpleAIAircraft: return InitialiseElement<aiLogicSimple, aiLogicSimple_Initialise>;
-    case aiEntityType_ComplexAIAircraft: return InitialiseElement<aiLogicComplex, aiLogicComplex_Initialise>;
-    case aiEntityType_PlayerAircraft: return InitialiseElement<aiLogicPlayer, aiLogicPlayer_Initialise>;
+    case aiEntityType_SimpleAIAircraft: return aiComponent_InitialiseRecord<aiLogicSimple, aiLogicSimple_Initialise>;
+    case aiEntityType_ComplexAIAircraft: return aiComponent_InitialiseRecord<aiLogicComplex, aiLogicComplex_Initialise>;
+    case aiEntityType_PlayerAircraft: return aiComponent_InitialiseRecord<aiLogicPlayer, aiLogicPlayer_Initialise>;
     default: return nullptr;
     }
 }

@@ -220,25 +220,13 @@ bool aiLogicSimpleVehicle_AimAtEntity(aiLogicSimpleVehicle& logic, int32_t turre
     });
 }
 
-namespace
-{
-template <typename Record, void (*Initialise)(Record&, const aiEntityPlacement&)>
-void InitialiseElement(void* element, const aiEntityPlacement* entity)
-{
-    if (entity != nullptr)
-        Initialise(*static_cast<Record*>(element), *entity);
-    else
-        std::memset(element, 0, sizeof(Record));
-}
-} // namespace
-
 aiComponentInitFunction aiVehicleLogic_GetComponentInit(int32_t entityType)
 {
     switch (entityType)
     {
     case aiEntityType_ComplexVehicle:
-    case aiEntityType_Ship: return InitialiseElement<aiLogicVehicle, aiLogicVehicle_Initialise>;
-    case aiEntityType_SimpleVehicle: return InitialiseElement<aiLogicSimpleVehicle, aiLogicSimpleVehicle_Initialise>;
+    case aiEntityType_Ship: return aiComponent_InitialiseRecord<aiLogicVehicle, aiLogicVehicle_Initialise>;
+    case aiEntityType_SimpleVehicle: return aiComponent_InitialiseRecord<aiLogicSimpleVehicle, aiLogicSimpleVehicle_Initialise>;
     default: return nullptr;
     }
 }
