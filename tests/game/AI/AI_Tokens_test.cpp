@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "AI/AI_TokenSystem.h"
 #include "AI/AI_Tokens.h"
 #include "AI_EntityLifeCycleTestSupport.h"
+#include "Database/DB_FileTestTypes.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "Maths/MA_Scalar.h"
 #include "TW_TestSupport.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
@@ -401,4 +406,43 @@ TEST(aiTokenInvokeUnbound, StubsOnTheMainThreadAreFatal)
 {
     EXPECT_DEATH(aiTokenInvoke::ReleaseAttackToken(1, 2),
                  "Tried to call aiTokenSystem via Invoke - main thread must call aiTokenSystem's methods directly");
+}
+
+// ---------------------------------------------------------------------------
+// The "TokenSystem" database object.
+
+class aiTokenSystemDatabase : public tdbFixture
+{
+};
+
+TEST_F(aiTokenSystemDatabase, TheDemoObjectBecomesTheSingletonWithItsValues)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dbFolder* global = root->CreateFolderPath("global");
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, global, (std::string(source) + "/data/databases/global").c_str(),
+                                                false));
+    dbNamedObject* object = objects->FindObjectByPath("global/ai/TokenSystem");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetObjectType(), aiTokenSystem::GetStaticObjectType());
+    aiTokenSystem* system = aiTokenSystem::GetInstance();
+    ASSERT_EQ(static_cast<dbNamedObject*>(system), object);
+    EXPECT_EQ(system->ToTargetWeight, 1.5f);
+    EXPECT_EQ(system->MinTokenRange, 150.0f);
+    EXPECT_EQ(system->MaxTokenRange, 1200.0f);
+    EXPECT_EQ(system->TokenRestrictedWeight, 4.0f);
+    // Fields the object leaves out keep their defaults; the object goes with the database.
+    objects->Clear();
+    EXPECT_EQ(aiTokenSystem::GetInstance(), nullptr);
+    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(types, root,
+                                                 "<dbFolder name=\"global\"><dbFolder name=\"ai\">"
+                                                 "<dbNamedObject name=\"TokenSystem\" type=\"aiTokenSystem\">"
+                                                 "<dbAttribute name=\"RangeWeight\" value=\"2.5\" />"
+                                                 "</dbNamedObject></dbFolder></dbFolder>"));
+    system = aiTokenSystem::GetInstance();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->RangeWeight, 2.5f);
+    EXPECT_EQ(system->MaxTokenRange, 1000.0f);
+    objects->Clear();
+    EXPECT_EQ(aiTokenSystem::GetInstance(), nullptr);
 }
