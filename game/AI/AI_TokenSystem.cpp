@@ -308,21 +308,28 @@ float aiTokenSystem::Score(const aiTokenScoreInput& input) const
     return weights != 0.0f ? sum / weights : 0.0f;
 }
 
-bool aiTokenSystem::Queue(ivResult result, int32_t requester, int32_t target)
+bool aiTokenSystem::AddReservation(const aiTokenReservation& reservation)
 {
     if (m_reservationCapacity == 0 || m_reservations.size() >= m_reservationCapacity)
     {
         crLog_Warning("Out of space to reserve Attack Token Requests!\n");
         return false;
     }
+    m_reservations.push_back(reservation);
+    return true;
+}
+
+bool aiTokenSystem::Queue(ivResult result, int32_t requester, int32_t target)
+{
+    if (m_reservationCapacity == 0 || m_reservations.size() >= m_reservationCapacity)
+        return AddReservation({result, requester, target, 0.0f});
     const aiEntity* asker = EntityOf(requester);
     const aiEntity* wanted = EntityOf(target);
     if (asker == nullptr || wanted == nullptr || asker->IsDeadOrDying() || wanted->IsDeadOrDying())
         return false;
     const aiTokenScoreInput input = {asker->GetPosition(), asker->GetOrientation(), wanted->GetPosition(),
                                      wanted->GetOrientation(), ExperienceOf(*asker)};
-    m_reservations.push_back({result, requester, target, Score(input)});
-    return true;
+    return AddReservation({result, requester, target, Score(input)});
 }
 
 void aiTokenSystem::ReserveAttackToken(ivResult result, int32_t requester, int32_t target)

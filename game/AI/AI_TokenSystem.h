@@ -84,6 +84,8 @@ public:
     // Queues an attack-token request for this frame's grant pass. A request that cannot be
     // queued (no room, an entity missing, dead or dying) is answered 0 at once and counted.
     void ReserveAttackToken(ivResult result, int32_t requester, int32_t target);
+    // Queues a reservation already scored (false, nothing queued, when the list is full).
+    bool AddReservation(const aiTokenReservation& reservation);
     // Replays this system's procedures of a pipe; {records seen, records handled}.
     aiReplayCounts ReadInvokePipe(vnPipe* pipe);
     // Once a frame: the own pipe, then the grant pass.

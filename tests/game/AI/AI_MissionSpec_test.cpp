@@ -456,10 +456,13 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
         EXPECT_EQ(count, 1u);
     EXPECT_EQ(spec->GetEntityListCount(), 2u);
     EXPECT_EQ(spec->GetPlayerWingmanCount(), 2u);
-    ASSERT_EQ(spec->GetPriorityCount(), 3u);
+    ASSERT_EQ(spec->GetPriorityCount(), 4u);
     EXPECT_EQ(spec->GetPriority(0)->strategicValue, 1);
     EXPECT_EQ(spec->GetPriority(1)->escortIndex, 1);
     EXPECT_EQ(spec->GetPriority(2)->strategicValue, 0);
+    EXPECT_EQ(spec->GetPriority(3)->type, 1); // Hold around the first waypoint
+    EXPECT_EQ(spec->GetPriority(3)->target, 200);
+    EXPECT_EQ(spec->GetPriority(3)->zoneOuter, 1500.0f);
     EXPECT_EQ(spec->GetPriorityGroupCount(), 1u);
     EXPECT_EQ(spec->GetCutsceneNames().size(), 2u);
     EXPECT_EQ(spec->GetCrewAnimationNames().size(), 2u);
