@@ -153,7 +153,7 @@ int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context)
                           context.entityId, record.waypointId, record.taxiOnly != 0 ? "TaxiEnd" : "Takeoff");
             return 2;
         }
-        while (queue.GetCount() < aiActionQueue_Capacity)
+        for (;;)
         {
             if (record.pathIndex >= path.count)
             {
@@ -161,6 +161,8 @@ int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context)
                 record.taxiQueued = 1;
                 break;
             }
+            if (queue.GetCount() >= aiActionQueue_Capacity)
+                break;
             int32_t kind = aiFollowPathKind_Taxi;
             float speed = record.taxiSpeed;
             if (record.taxiOnly == 0)
