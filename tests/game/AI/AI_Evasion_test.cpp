@@ -115,7 +115,11 @@ TEST_F(EvasionTest, SmokeReactsOncePerEdgeAndNeverWithDoReactOff)
         EXPECT_EQ(me.FrontType(), aiActionType_Climb);
         EXPECT_STREQ(aiGoalLabels_Current().state, "Evade(Reacting)");
         EXPECT_STREQ(aiGoalLabels_Current().goal, "SmokeRoll");
-        // The one-pass sequence finished with its choice: the reaction is over once it has flown.
+        // The follower reports the one-pass sequence finished with its next choice (the wrap
+        // back to its first action): the reaction is over once that has flown.
+        Finish();
+        Step(evade);
+        EXPECT_EQ(me.FrontType(), aiActionType_Climb);
         EXPECT_EQ(evade.reaction.reactionState, aiEvasionReactionState_None);
         Finish();
         // Still smoking: ordinary evasion, no second reaction.
