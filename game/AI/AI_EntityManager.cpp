@@ -1,4 +1,5 @@
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_Priorities.h"
 
 #include <cstring>
 
@@ -159,6 +160,12 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiFlightJobs_Register();
     aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, aiKnowledge_KernelRoutine);
     aiVehiclePhysics_RegisterCallbacks();
+    // The priority records (constant 60) and the token system's storage for this mission.
+    if (const meGameState* state = meGameState::GetInstance())
+        if (const aiMissionSpec* spec = state->GetMissionSpec())
+            aiPriority_LoadTable(*spec);
+    if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
+        tokens->PrepareForMission(mission.typeCounts[aiEntityType_ComplexAIAircraft]);
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
     m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());
@@ -306,6 +313,9 @@ aiEntityManager::~aiEntityManager()
     // The flight and knowledge routines go with the manager that installed them.
     aiFlightJobs_Unregister();
     aiJobKernels_SetRoutines(nullptr);
+    aiPriority_ReleaseTable();
+    if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
+        tokens->ReleaseMissionStorage();
     aiSquadManager::DestroyInstance();
     aiMission::DestroyInstance();
     aiDeathCutsceneManager::DestroyInstance();

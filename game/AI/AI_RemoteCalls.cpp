@@ -357,6 +357,13 @@ aiReplayCounts aiReplayEntityModifyPipe(vnPipe* pipe)
     return ReplayRange(pipe, aiEntityModify::Id_Jolt, aiEntityModify::Id_SetDogfightValue, HandleEntityModifyProc);
 }
 
+aiReplayCounts aiReplayProcRange(vnPipe* pipe, uint32_t first, uint32_t last, aiProcHandler handler, void* user)
+{
+    return ReplayRange(pipe, first, last, [&](uint32_t id, uint32_t size, ivResult result, Reader& in) {
+        return handler(id, size, result, in.pipe, user);
+    });
+}
+
 aiReplayCounts aiReplayEventPipe(vnPipe* pipe)
 {
     evEventManager* events = evEventManager::GetInstance();

@@ -66,6 +66,11 @@ aiReplayCounts aiReplayEventPipe(vnPipe* pipe);
 typedef aiReplayCounts (*aiPipeReceiver)(vnPipe* pipe);
 void aiRemoteCalls_SetReceiver(ivInvokeTarget target, aiPipeReceiver receiver);
 aiReplayCounts aiReplayPipe(ivInvokeTarget target, vnPipe* pipe);
+// For receivers kept elsewhere: replays the records of [first, last] through the handler, which
+// reads its payload from in and returns true when it took the record; other records are skipped
+// and count unhandled.
+typedef bool (*aiProcHandler)(uint32_t id, uint32_t size, ivResult result, vnReceivePipe* in, void* user);
+aiReplayCounts aiReplayProcRange(vnPipe* pipe, uint32_t first, uint32_t last, aiProcHandler handler, void* user);
 
 // ---------------------------------------------------------------------------
 // What the replay needs of the weapon system; registered by its owner. Without one an entity
