@@ -5,6 +5,7 @@
 
 #include "AI/AI_EntityPlacement.h"
 #include "AI/AI_FlightJobs.h"
+#include "AI/AI_VehicleLogic.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -205,6 +206,8 @@ aiEntityComponentDescription aiEntityComponents_GetDescription(aiEntityType type
         // Aircraft flight records start from their reset, not from zeros.
         if (spec.component == aiEntityComponentType_Physics)
             descriptor.init = aiFlightJobs_GetPhysicsInit(type);
+        if (spec.component == aiEntityComponentType_Logic && descriptor.init == nullptr)
+            descriptor.init = aiVehicleLogic_GetComponentInit(type);
         description.Add(descriptor);
     }
     return description;

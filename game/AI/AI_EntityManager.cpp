@@ -16,6 +16,7 @@
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TimeManager.h"
+#include "AI/AI_VehicleLogic.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
@@ -160,6 +161,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiFlightJobs_Register();
     aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, aiKnowledge_KernelRoutine);
     aiVehiclePhysics_RegisterCallbacks();
+    aiVehicleLogic_RegisterCallbacks();
     // The priority records (constant 60) and the token system's storage for this mission.
     if (const meGameState* state = meGameState::GetInstance())
         if (const aiMissionSpec* spec = state->GetMissionSpec())
