@@ -11,7 +11,10 @@
 #include "AI/AI_FlightJobs.h"
 #include "AI/AI_JobKernels.h"
 #include "AI/AI_JobSets.h"
+#include "AI/AI_ContainmentField.h"
 #include "AI/AI_Knowledge.h"
+#include "AI/AI_Objective.h"
+#include "AI/AI_Priorities.h"
 #include "AI/AI_LgcY_Physics.h"
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
@@ -161,6 +164,10 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiTimeManager_PublishEvents();
     aiFlightJobs_Register();
     aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, aiKnowledge_KernelRoutine);
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_PrioritiesUpdate, aiPriorities_KernelRoutine);
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_ObjectivesUpdate, aiObjectives_KernelRoutine);
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_PlanUpdate, aiPlan_KernelRoutine);
+    aiContainmentField_InstallActivation(aiContainmentField_ApplyToEntities);
     aiVehiclePhysics_RegisterCallbacks();
     aiPlayerLogic_Register();
     // The priority records (constant 60) and the token system's storage for this mission.

@@ -24,7 +24,7 @@ constexpr int32_t k_playerEntityType = 2;
 // The query service's targeting notice: {entity, target}, no answer.
 constexpr uint32_t k_targetingProcedure = 0x111018;
 
-thread_local aiGoalLabels t_labels = {"", ""};
+thread_local aiGoalLabels t_labels = {"", "", ""};
 
 float Health(const aiFlightPhysics& physics)
 {
@@ -324,6 +324,6 @@ int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicH
         RestartEvade(record, properties, physics, knowledge, queue, entityId);
     }
     const int32_t result = aiEvade_Update(record.evade, physics, knowledge, queue, controls, timeStep, logic, true);
-    aiGoalLabels_Current().state = "EvasiveAction";
+    aiGoalLabels_Current().outer = "EvasiveAction";
     return result;
 }

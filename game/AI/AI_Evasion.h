@@ -66,12 +66,14 @@ struct aiGoal_EvasiveAction
 };
 
 // The labels the developer AI page shows for the goal that ran last on this thread: the goal
-// label (an evade shows its sequence action's name) and the state label ("Evade",
-// "EngageTarget", "Dogfight (attack)" ...). Static strings or names owned by the database.
+// label (an evade shows its sequence action's name), the state label of the innermost state
+// ("Evade", "Dogfight (attack)" ...) and the label of the step around it ("EngageTarget",
+// "EvasiveAction"). Static strings or names owned by the database.
 struct aiGoalLabels
 {
     const char* goal;
     const char* state;
+    const char* outer;
 };
 aiGoalLabels& aiGoalLabels_Current();
 
