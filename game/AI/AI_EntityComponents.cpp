@@ -5,6 +5,8 @@
 
 #include "AI/AI_EntityPlacement.h"
 #include "AI/AI_FlightJobs.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_Objective.h"
 #include "AI/AI_VehicleLogic.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
@@ -206,6 +208,11 @@ aiEntityComponentDescription aiEntityComponents_GetDescription(aiEntityType type
         // Aircraft flight records start from their reset, not from zeros.
         if (spec.component == aiEntityComponentType_Physics)
             descriptor.init = aiFlightJobs_GetPhysicsInit(type);
+        // Logic and complex knowledge records start from their initialisers (ids, no target).
+        if (spec.component == aiEntityComponentType_Logic)
+            descriptor.init = aiLogic_GetComponentInit(type);
+        if (spec.component == aiEntityComponentType_Knowledge && spec.size == aiComponentSize_aiKnowledgeComplex)
+            descriptor.init = aiKnowledge_ComponentInit;
         if (spec.component == aiEntityComponentType_Logic && descriptor.init == nullptr)
             descriptor.init = aiVehicleLogic_GetComponentInit(type);
         description.Add(descriptor);

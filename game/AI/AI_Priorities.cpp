@@ -457,3 +457,26 @@ void aiPriorities_KernelRoutine(const aiKernelEntityCall& call)
                         *static_cast<aiFlightPhysics*>(call.records[2]),
                         *static_cast<aiFlightControls*>(call.records[3]));
 }
+
+void aiFlightControls_Reset(aiFlightControls& controls)
+{
+    const uint32_t first = controls.controlFlags;
+    const uint32_t second = controls.controlFlags2;
+    const float guideGain = controls.m_guideGain;
+    const uint32_t guidePath = controls.m_guidePath;
+    std::memset(static_cast<void*>(&controls), 0, sizeof(controls));
+    controls.m_guideGain = guideGain;
+    controls.m_guidePath = guidePath;
+    uint32_t flags = first & 0x600u;
+    flags |= (first & 0x200u) != 0 ? 0x1u : 0u;
+    flags |= (first & 0x400u) != 0 ? 0x2u : 0u;
+    uint32_t flags2 = (second & 0x200u) != 0 ? 0x1u : 0u;
+    flags2 |= (second & 0x400u) != 0 ? 0x2u : 0u;
+    controls.controlFlags = flags2 != 0 ? 0u : flags;
+    controls.controlFlags2 = flags2;
+}
+
+void aiPriorities_ResetControls(aiFlightControls& controls)
+{
+    aiFlightControls_Reset(controls);
+}

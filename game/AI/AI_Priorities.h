@@ -55,3 +55,8 @@ void aiPriorities_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, a
                          aiFlightControls& controls);
 // The kernel form (records Logic, Knowledge, Physics, Controls).
 void aiPriorities_KernelRoutine(const aiKernelEntityCall& call);
+
+// The controls reset between plan steps: latched bits 0x200 and 0x400 survive and re-assert
+// side bits 0x1 and 0x2; the guide gain and path stay.
+void aiFlightControls_Reset(aiFlightControls& controls);
+void aiPriorities_ResetControls(aiFlightControls& controls);

@@ -35,9 +35,10 @@ enum aiEntityManagerProc : uint32_t
     aiEntityManagerProc_VisitedValue = 0x2323010,
     aiEntityManagerProc_DestroyHitLocation = 0x2323011,
     aiEntityManagerProc_SetBattleCameraSubject = 0x2323012,
+    aiEntityManagerProc_StartAceKill = 0x2323013,
 };
 constexpr uint32_t aiEntityManagerProc_First = 0x2323001;
-constexpr uint32_t aiEntityManagerProc_Last = 0x2323012;
+constexpr uint32_t aiEntityManagerProc_Last = 0x2323013;
 
 constexpr uint32_t aiWeaponSpec_Size = 56;
 constexpr int32_t aiWeaponEffect_Primary = 16;
@@ -123,6 +124,8 @@ void TakeOff(int32_t entity);
 void VisitedValue(int32_t entity, int32_t value);
 void DestroyHitLocation(int32_t attacker, int32_t target, int32_t kind, int32_t occurrence, ivResult result);
 void SetBattleCameraSubject(int32_t entity);
+// The ace-kill sequence of the pair (accepted and logged until the sequence player takes it).
+void StartAceKill(int32_t attacker, int32_t target, int32_t sequence0, int32_t sequence1);
 } // namespace aiEntityManagerInvoke
 
 namespace aiEntityModifyInvoke
