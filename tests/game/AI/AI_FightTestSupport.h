@@ -14,10 +14,13 @@
 #include "AI/AI_Action.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_LogicProperties.h"
+#include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_MissionActionSequence.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Utility/UTL_Random.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 #include "systemsproxy/VerennaProxy/VN_Pipe.h"
@@ -71,9 +74,20 @@ public:
             m_scope->Bind(ivInvokeTarget(t), {m_pipes[t].buffer, m_pipes[t].capacity});
         evEventManager_SetRemoteTarget(&m_events);
         m_read.fill(0);
+        // The per-level pursuit constants (constant 65): pursue ranges 400 to 600 at every level.
+        dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+        for (aiXPLogicProperties* level : {&m_global.GlobalBossLogic, &m_global.GlobalAceLogic,
+                                           &m_global.GlobalVeteranLogic, &m_global.GlobalPilotLogic,
+                                           &m_global.GlobalRookieLogic, &m_global.GlobalRookieMinusLogic})
+            *level = {400.0f, 600.0f, 0.5f};
+        m_globalStore = new dfStore(1, uint32_t(sizeof(m_global)), &m_global);
+        dfConstants_RegisterLarge(aiLogicLargeConstant_GlobalLogicProperties, m_globalStore);
     }
     ~twFightPipes()
     {
+        dfConstants_UnregisterLarge(aiLogicLargeConstant_GlobalLogicProperties, m_globalStore);
+        delete m_globalStore;
+        dfConstants_Shutdown();
         evEventManager_SetRemoteTarget(nullptr);
         delete m_scope;
         for (vnPipe& pipe : m_pipes)
@@ -137,6 +151,8 @@ private:
     vnPipe m_events;
     ivInvokeScope* m_scope = nullptr;
     std::array<uint32_t, ivInvokeTarget_Count> m_read;
+    aiGlobalLogicProperties m_global;
+    dfStore* m_globalStore = nullptr;
     uint32_t m_eventsRead = 0;
 };
 
