@@ -54,7 +54,6 @@ struct Fight
     aiActionQueue& queue;
     aiFlightControls& controls;
     float timeStep;
-    const aiLogicHead& logic;
 
     const aiKnowledgeTarget& Target() const { return knowledge.hostileTarget; }
     const aiPhysicsState& Own() const { return physics.m_common.m_trajectory; }
@@ -606,12 +605,18 @@ int32_t aiDogfightSearch_Manoeuvre(int32_t expLevel, float distanceSquared, floa
 void aiDogfight_Start(aiDogfight& record, const aiLogicHead& logic, const aiFlightPhysics& physics,
                       const aiKnowledgeTarget& hostile, float, int32_t attackerId)
 {
+    aiDogfight_Start(record, aiLogicPropertiesArchive_GetProperties(logic), physics, hostile, attackerId);
+}
+
+void aiDogfight_Start(aiDogfight& record, const aiLogicProperties* properties, const aiFlightPhysics& physics,
+                      const aiKnowledgeTarget& hostile, int32_t attackerId)
+{
     record = aiDogfight{};
     record.targetId = hostile.targetId;
     record.attackerId = attackerId;
     record.state = aiDogfightState_Evade;
     record.pursueRange = -1.0f;
-    aiEvade_Init(record.evade, aiLogicPropertiesArchive_GetProperties(logic), physics, hostile, attackerId);
+    aiEvade_Init(record.evade, properties, physics, hostile, attackerId);
     RequestWeaponSpec(record.primaryWeaponSpec, attackerId, aiWeaponEffect_Primary);
     RequestWeaponSpec(record.secondaryWeaponSpec, attackerId, aiWeaponEffect_Selected);
     aiEntityModifyInvoke::SetKnowledgeFlags(attackerId, k_evasionSuppressed);
@@ -628,12 +633,24 @@ int32_t aiDogfight_Update(aiDogfight& record, const aiFlightPhysics& physics, co
     const aiLogicProperties* properties = aiLogicPropertiesArchive_GetProperties(logic);
     if (properties == nullptr)
         return 2;
-    Fight fight = {record, *properties, physics, knowledge, queue, controls, timeStep, logic};
+    return aiDogfight_Update(record, physics, knowledge, queue, controls, timeStep, *properties);
+}
+
+int32_t aiDogfight_Update(aiDogfight& record, const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
+                          aiActionQueue& queue, aiFlightControls& controls, float timeStep,
+                          const aiLogicProperties& properties)
+{
+    const aiKnowledgeTarget& hostile = knowledge.hostileTarget;
+    if (hostile.targetId != record.targetId)
+        return 2;
+    if (!(hostile.targetHealth > 0.0f))
+        return 1;
+    Fight fight = {record, properties, physics, knowledge, queue, controls, timeStep};
     Transition(fight);
     switch (record.state)
     {
     case aiDogfightState_Evade:
-        return aiEvade_Update(record.evade, physics, knowledge, queue, controls, timeStep, logic, false);
+        return aiEvade_Update(record.evade, physics, knowledge, queue, controls, timeStep, properties, false);
     case aiDogfightState_Attack: Attack(fight); break;
     case aiDogfightState_Search: Search(fight); break;
     case aiDogfightState_Breaking: Breaking(fight); break;

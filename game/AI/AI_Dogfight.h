@@ -16,6 +16,7 @@ struct aiFlightPhysicsRow;
 struct aiKnowledgeComplex;
 struct aiKnowledgeTarget;
 struct aiLogicHead;
+class aiLogicProperties;
 struct aiPhysicsState;
 struct aiControlSettings;
 
@@ -72,6 +73,12 @@ void aiDogfight_Start(aiDogfight& record, const aiLogicHead& logic, const aiFlig
 // 0 fighting (or the evade's result in the evade state), 1 the target died, 2 the target changed.
 int32_t aiDogfight_Update(aiDogfight& record, const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
                           aiActionQueue& queue, aiFlightControls& controls, float timeStep, const aiLogicHead& logic);
+// The same with the pilot's logic properties already looked up.
+void aiDogfight_Start(aiDogfight& record, const aiLogicProperties* properties, const aiFlightPhysics& physics,
+                      const aiKnowledgeTarget& hostile, int32_t attackerId);
+int32_t aiDogfight_Update(aiDogfight& record, const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
+                          aiActionQueue& queue, aiFlightControls& controls, float timeStep,
+                          const aiLogicProperties& properties);
 void aiDogfight_End(aiDogfight& record);
 
 // Geometry of the fight, own state P against the target record T.

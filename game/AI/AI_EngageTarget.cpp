@@ -27,20 +27,19 @@ enum UnitType : int32_t
 };
 // Fighter, FighterBomber, DiveBomber, Bomber and NightFighter.
 constexpr uint32_t k_aircraftMask = 0x401E;
-constexpr float k_fightDistance = 40.0f;
 
 bool IsAircraft(int32_t unitType)
 {
     return unitType >= 0 && unitType < 32 && ((1u << unitType) & k_aircraftMask) != 0;
 }
 
-void StartMode(aiGoal_EngageTarget& record, const aiLogicHead& logic, const aiFlightPhysics& physics,
+void StartMode(aiGoal_EngageTarget& record, const aiLogicProperties* properties, const aiFlightPhysics& physics,
                const aiKnowledgeTarget& hostile)
 {
     switch (record.mode)
     {
     case aiEngageMode_Dogfight:
-        aiDogfight_Start(record.dogfight, logic, physics, hostile, k_fightDistance, record.attackerId);
+        aiDogfight_Start(record.dogfight, properties, physics, hostile, record.attackerId);
         break;
     case aiEngageMode_PowerAttack:
         aiGoal_PowerAttackTarget_Start(record.powerAttack, physics, record.targetId, record.speed);
@@ -124,6 +123,15 @@ int32_t aiGoal_EngageTarget_Update(aiGoal_EngageTarget& record, const aiLogicHea
                                    const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
                                    aiActionQueue& queue, aiFlightControls& controls, float timeStep)
 {
+    const aiLogicProperties* properties =
+        logic.propertiesIndex != aiLogicProperties_NoIndex ? aiLogicPropertiesArchive_GetProperties(logic) : nullptr;
+    return aiGoal_EngageTarget_Update(record, properties, physics, knowledge, queue, controls, timeStep);
+}
+
+int32_t aiGoal_EngageTarget_Update(aiGoal_EngageTarget& record, const aiLogicProperties* properties,
+                                   const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
+                                   aiActionQueue& queue, aiFlightControls& controls, float timeStep)
+{
     const aiKnowledgeTarget& hostile = knowledge.hostileTarget;
     aiGoalLabels& labels = aiGoalLabels_Current();
     if (hostile.targetId == -1 || hostile.targetId != record.targetId)
@@ -148,7 +156,6 @@ int32_t aiGoal_EngageTarget_Update(aiGoal_EngageTarget& record, const aiLogicHea
     }
     if (record.mode == aiEngageMode_None)
     {
-        const aiLogicProperties* properties = aiLogicPropertiesArchive_GetProperties(logic);
         const int32_t level = properties != nullptr ? int32_t(properties->ExpLevel) : -1;
         const int32_t ownUnitType = aiFlightEnvironment_Published().Row(physics.m_common.m_propertiesIndex).UnitType;
         record.mode = aiEngageTarget_ChooseMode(hostile.targetUnitType, hostile.groundAttackFlag == 1, ownUnitType,
@@ -160,13 +167,17 @@ int32_t aiGoal_EngageTarget_Update(aiGoal_EngageTarget& record, const aiLogicHea
     {
         record.restart = 0;
         aiActionQueue_Clear(queue);
-        StartMode(record, logic, physics, hostile);
+        StartMode(record, properties, physics, hostile);
     }
     int32_t result = 0;
     switch (record.mode)
     {
     case aiEngageMode_Dogfight:
-        result = aiDogfight_Update(record.dogfight, physics, knowledge, queue, controls, timeStep, logic);
+        if (properties != nullptr)
+            result = aiDogfight_Update(record.dogfight, physics, knowledge, queue, controls, timeStep, *properties);
+        else
+            crLog_Warning("aiGoal_EngageTarget - entity %d has no logic properties to dogfight with\n",
+                          record.attackerId);
         break;
     case aiEngageMode_PowerAttack:
         result = aiGoal_PowerAttackTarget_Update(record.powerAttack, physics, knowledge, queue, controls, timeStep);

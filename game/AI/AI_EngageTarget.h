@@ -16,6 +16,7 @@ struct aiFlightPhysics;
 struct aiGoalObjective;
 struct aiKnowledgeComplex;
 struct aiLogicHead;
+class aiLogicProperties;
 
 enum aiEngageMode : int32_t
 {
@@ -67,6 +68,10 @@ void aiGoal_EngageTarget_Start(aiGoalObjective& objective, const aiFlightPhysics
 void aiGoal_EngageTarget_Init(aiGoal_EngageTarget& record, int32_t attackerId, int32_t targetId, float speed);
 // 0 running, 1 the target is dead or the mode finished, 2 the dogfight's target changed.
 int32_t aiGoal_EngageTarget_Update(aiGoal_EngageTarget& record, const aiLogicHead& logic,
+                                   const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
+                                   aiActionQueue& queue, aiFlightControls& controls, float timeStep);
+// The same with the pilot's logic properties already looked up (null: none, level -1).
+int32_t aiGoal_EngageTarget_Update(aiGoal_EngageTarget& record, const aiLogicProperties* properties,
                                    const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
                                    aiActionQueue& queue, aiFlightControls& controls, float timeStep);
 void aiGoal_EngageTarget_End(aiGoal_EngageTarget& record);

@@ -163,7 +163,20 @@ void aiEvade_End(aiEvade& record)
 }
 
 int32_t aiEvade_Update(aiEvade& record, const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
-                       aiActionQueue& queue, aiFlightControls&, float timeStep, const aiLogicHead& logic,
+                       aiActionQueue& queue, aiFlightControls& controls, float timeStep, const aiLogicHead& logic,
+                       bool useDistance)
+{
+    const aiLogicProperties* properties = aiLogicPropertiesArchive_GetProperties(logic);
+    if (properties == nullptr)
+    {
+        record.manoeuvreStarted = 0;
+        return 1;
+    }
+    return aiEvade_Update(record, physics, knowledge, queue, controls, timeStep, *properties, useDistance);
+}
+
+int32_t aiEvade_Update(aiEvade& record, const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
+                       aiActionQueue& queue, aiFlightControls&, float timeStep, const aiLogicProperties& logic,
                        bool useDistance)
 {
     record.manoeuvreStarted = 0;
@@ -172,9 +185,7 @@ int32_t aiEvade_Update(aiEvade& record, const aiFlightPhysics& physics, const ai
         return 2;
     if (!(hostile.targetHealth > 0.0f))
         return 1;
-    const aiLogicProperties* properties = aiLogicPropertiesArchive_GetProperties(logic);
-    if (properties == nullptr)
-        return 1;
+    const aiLogicProperties* properties = &logic;
 
     const maVector3D& own = physics.m_common.m_trajectory.m_position;
     if ((knowledge.knowledgeFlags & aiKnowledgeFlag_Evading) == 0 && useDistance)
@@ -217,7 +228,15 @@ int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicH
     const aiLogicProperties* properties = aiLogicPropertiesArchive_GetProperties(logic);
     if (properties == nullptr)
         return 1;
-    const int32_t entityId = logic.entityId;
+    return aiGoal_EvasiveAction_Update(record, *properties, logic.entityId, physics, knowledge, queue, controls,
+                                       timeStep);
+}
+
+int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicProperties& logic, int32_t entityId,
+                                    const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
+                                    aiActionQueue& queue, aiFlightControls& controls, float timeStep)
+{
+    const aiLogicProperties* properties = &logic;
     const aiKnowledgeTarget& hostile = knowledge.hostileTarget;
 
     // Threatened: some threat is younger than the knowledge time; a player hostile target must be
@@ -323,7 +342,8 @@ int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicH
         aiEvade_End(record.evade);
         RestartEvade(record, properties, physics, knowledge, queue, entityId);
     }
-    const int32_t result = aiEvade_Update(record.evade, physics, knowledge, queue, controls, timeStep, logic, true);
+    const int32_t result =
+        aiEvade_Update(record.evade, physics, knowledge, queue, controls, timeStep, *properties, true);
     aiGoalLabels_Current().outer = "EvasiveAction";
     return result;
 }

@@ -92,8 +92,16 @@ void aiEvade_End(aiEvade& record);
 int32_t aiEvade_Update(aiEvade& record, const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
                        aiActionQueue& queue, aiFlightControls& controls, float timeStep, const aiLogicHead& logic,
                        bool useDistance);
+// The same with the pilot's logic properties already looked up.
+int32_t aiEvade_Update(aiEvade& record, const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
+                       aiActionQueue& queue, aiFlightControls& controls, float timeStep,
+                       const aiLogicProperties& properties, bool useDistance);
 
 // 1 when no evasion is needed (the caller goes on to its goal), else the evade's result.
 int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicHead& logic,
                                     const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
                                     aiActionQueue& queue, aiFlightControls& controls, float timeStep);
+int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicProperties& properties,
+                                    int32_t entityId, const aiFlightPhysics& physics,
+                                    const aiKnowledgeComplex& knowledge, aiActionQueue& queue,
+                                    aiFlightControls& controls, float timeStep);

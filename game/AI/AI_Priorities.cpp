@@ -460,11 +460,5 @@ void aiPriorities_KernelRoutine(const aiKernelEntityCall& call)
 
 void aiPriorities_ResetControls(aiFlightControls& controls)
 {
-    const uint32_t latched = controls.controlFlags & 0x600u;
-    const float gain = controls.m_guideGain;
-    const uint32_t path = controls.m_guidePath;
-    controls = {};
-    controls.controlFlags = latched | ((latched & 0x200u) != 0 ? 0x1u : 0u) | ((latched & 0x400u) != 0 ? 0x2u : 0u);
-    controls.m_guideGain = gain;
-    controls.m_guidePath = path;
+    aiFlightControls_Reset(controls);
 }

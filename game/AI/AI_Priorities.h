@@ -56,6 +56,5 @@ void aiPriorities_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, a
 // The kernel form (records Logic, Knowledge, Physics, Controls).
 void aiPriorities_KernelRoutine(const aiKernelEntityCall& call);
 
-// The controls reset every logic frame starts from: axes, throttle and guidance 0 (the two
-// trailing words kept); the latched side bits 0x200 and 0x400 stay and re-assert 0x1 and 0x2.
+// The controls reset every logic frame starts from (aiFlightControls_Reset, AI_Objective.h).
 void aiPriorities_ResetControls(aiFlightControls& controls);

@@ -87,8 +87,8 @@ TEST_F(AirAttackGoals, SetUpsLeaveTheTokenNotHeldAndPostTheirQueries)
     EXPECT_EQ(power.attack.weaponQuery, ivResult_None);
     ASSERT_EQ(CountCalls(aiEntityManagerProc_GetWeaponSpec), 1);
     EXPECT_EQ(calls[0].words, (std::vector<int32_t>{kOwnId, 32}));
-    aiGoal_BelowAttackTarget_End(below);
-    aiGoal_PowerAttackTarget_End(power);
+    Step([&] { aiGoal_BelowAttackTarget_End(below); return 0; });
+    Step([&] { aiGoal_PowerAttackTarget_End(power); return 0; });
 }
 
 TEST_F(AirAttackGoals, RefusedTokenEndsWithTwoAndDeadTargetWithOne)
@@ -101,7 +101,7 @@ TEST_F(AirAttackGoals, RefusedTokenEndsWithTwoAndDeadTargetWithOne)
         EXPECT_EQ(goal.attack.tokenRequest, ivResult_None);
         EXPECT_EQ(CountCalls(aiTokenProc_ReleaseAttack), 0); // nothing held, nothing given back
         EXPECT_TRUE(queue.IsEmpty());
-        aiGoal_HeadOnAttackTarget_End(goal);
+        Step([&] { aiGoal_HeadOnAttackTarget_End(goal); return 0; });
     }
     {
         aiGoal_HeadOnAttackTarget goal;
@@ -112,7 +112,7 @@ TEST_F(AirAttackGoals, RefusedTokenEndsWithTwoAndDeadTargetWithOne)
         EXPECT_EQ(Next(goal, State(maVector3D(0.0f, 1000.0f, 1000.0f), 0.0f, 0.0f)), 1);
         ASSERT_EQ(CountCalls(aiTokenProc_ReleaseAttack), 1);
         EXPECT_EQ(goal.attack.tokenState, aiAttackTokenState_NotHeld);
-        aiGoal_HeadOnAttackTarget_End(goal);
+        Step([&] { aiGoal_HeadOnAttackTarget_End(goal); return 0; });
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(AirAttackGoals, HeadOnFollowsAt250MetresAndBreaksBehindAndAboveAt199)
     ASSERT_EQ(queue.GetCount(), 1);
     EXPECT_FLOAT_EQ(FrontFlyTo().target.z, 99.0f);   // 100 m behind along its nose
     EXPECT_FLOAT_EQ(FrontFlyTo().target.y, 1050.0f); // 50 m above
-    aiGoal_HeadOnAttackTarget_End(goal);
+    Step([&] { aiGoal_HeadOnAttackTarget_End(goal); return 0; });
     EXPECT_EQ(goal.attack.targetQuery, ivResult_None);
 }
 
@@ -171,7 +171,7 @@ TEST_F(AirAttackGoals, PowerAttackAlternatesItsSideAfterEveryDiveThrough)
         physics.m_common.m_trajectory.m_position = maVector3D(500.0f, 1000.0f, 0.0f);
     }
     EXPECT_EQ(sides, (std::vector<int32_t>{1, 0, 1}));
-    aiGoal_PowerAttackTarget_End(goal);
+    Step([&] { aiGoal_PowerAttackTarget_End(goal); return 0; });
 }
 
 TEST_F(AirAttackGoals, BelowAttackNeverFliesUnderTargetSpeedPlusTwenty)
@@ -204,6 +204,6 @@ TEST_F(AirAttackGoals, BelowAttackNeverFliesUnderTargetSpeedPlusTwenty)
         const float speed = queue.m_slots[0].As<aiAction_LevelOut>().speed;
         EXPECT_NEAR(speed, c.expected, 0.05f) << c.targetSpeed;
         EXPECT_GE(speed, c.targetSpeed + 20.0f - 1e-3f);
-        aiGoal_BelowAttackTarget_End(goal);
+        Step([&] { aiGoal_BelowAttackTarget_End(goal); return 0; });
     }
 }
