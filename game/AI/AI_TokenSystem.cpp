@@ -137,6 +137,21 @@ bool HandleTokenProc(uint32_t id, uint32_t, ivResult result, vnReceivePipe* in, 
     }
 }
 
+// Empties the slots; the record of each id in them drops self through drop (the other side of
+// the token).
+void EmptySlots(uint32_t* slots, uint32_t count, int32_t type, int32_t self,
+                bool (*drop)(aiTokens& record, int32_t type, int32_t id))
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (slots[i] == aiTokens_Empty)
+            continue;
+        if (aiTokens* other = TokensOf(EntityOf(int32_t(slots[i]))))
+            drop(*other, type, self);
+        slots[i] = aiTokens_Empty;
+    }
+}
+
 template <class... Words>
 void Post(uint32_t id, ivResult result, Words... words)
 {
@@ -205,19 +220,9 @@ int32_t aiTokenSystem::RequestToken(int32_t requester, int32_t target, int32_t t
         return 0;
     }
     const uint32_t used = std::min(theirs->maximum[type], aiTokens_OnMeSlots);
+    // The player always gets a token: every holder of this type gives its token up.
     if (player)
-    {
-        // The player always gets a token: every holder of this type gives its token up.
-        for (uint32_t i = 0; i < used; ++i)
-        {
-            uint32_t& slot = theirs->onMe[type][i];
-            if (slot == aiTokens_Empty)
-                continue;
-            if (aiTokens* holder = TokensOf(EntityOf(int32_t(slot))))
-                aiTokens_DropHeld(*holder, type, target);
-            slot = aiTokens_Empty;
-        }
-    }
+        EmptySlots(theirs->onMe[type], used, type, target, aiTokens_DropHeld);
     uint32_t* held = std::find(std::begin(mine->held[type]), std::end(mine->held[type]), aiTokens_Empty);
     if (held == std::end(mine->held[type]))
         return 0;
@@ -252,24 +257,9 @@ void aiTokenSystem::ReleaseAllTokens(int32_t entity)
     {
         if (tokens != nullptr)
         {
-            for (uint32_t& slot : tokens->held[type])
-            {
-                if (slot == aiTokens_Empty)
-                    continue;
-                if (aiTokens* target = TokensOf(EntityOf(int32_t(slot))))
-                    aiTokens_DropHolder(*target, type, entity);
-                slot = aiTokens_Empty;
-            }
-            const uint32_t used = std::min(tokens->maximum[type], aiTokens_OnMeSlots);
-            for (uint32_t i = 0; i < used; ++i)
-            {
-                uint32_t& slot = tokens->onMe[type][i];
-                if (slot == aiTokens_Empty)
-                    continue;
-                if (aiTokens* holder = TokensOf(EntityOf(int32_t(slot))))
-                    aiTokens_DropHeld(*holder, type, entity);
-                slot = aiTokens_Empty;
-            }
+            EmptySlots(tokens->held[type], aiTokens_HeldSlots, type, entity, aiTokens_DropHolder);
+            EmptySlots(tokens->onMe[type], std::min(tokens->maximum[type], aiTokens_OnMeSlots), type, entity,
+                       aiTokens_DropHeld);
         }
         RaiseTokenEvent(entity, -1, aiTokenType_Attack, aiTokenEventKind_AllReleased);
     }
