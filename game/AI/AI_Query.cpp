@@ -346,3 +346,8 @@ bool aiQuery_AnswerCall(uint32_t code, const void* payload, uint32_t size, const
         return aiQuery_AnswerWaypointCall(code, payload, size, registry, handle);
     }
 }
+
+ivResult aiQuery_Post(uint32_t procedure, const void* payload, uint32_t size)
+{
+    return Post(procedure, payload, size);
+}
