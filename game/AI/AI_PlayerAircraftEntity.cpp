@@ -782,7 +782,7 @@ void aiPlayerAircraftEntity::UpdateForcedFollow(float)
         m_forcedFollowId = -1;
         return;
     }
-    auto* logic = static_cast<aiPlayerLogic*>(aiEntity_GetLogicData(*this));
+    auto* logic = aiPlayerLogic_OfRecord(aiEntity_GetLogicData(*this));
     if (aiEntity_GetPhysicsData(*this) == nullptr || IsOnGround() || logic == nullptr)
         return;
 
@@ -820,7 +820,7 @@ void aiPlayerAircraftEntity::UpdateAfterLogic(float localTimeStep)
     if (type == aiEntityType_DyingAircraft)
         return;
     const aiDeathCutsceneManager* cutscenes = aiDeathCutsceneManager::GetInstance();
-    const auto* logic = static_cast<const aiPlayerLogic*>(aiEntity_GetLogicData(*this));
+    const auto* logic = aiPlayerLogic_OfRecord(static_cast<const void*>(aiEntity_GetLogicData(*this)));
     const bool scripted = (cutscenes != nullptr && cutscenes->IsPlaying()) ||
                           (m_inputState != nullptr && m_inputState->scriptedControl) ||
                           (logic != nullptr && logic->scriptedControl != 0);

@@ -79,23 +79,37 @@ struct aiPlayerThreatDirection
 };
 static_assert(sizeof(aiPlayerThreatDirection) == 8);
 
-// The head of the player's Logic record: the stick inputs the input state writes, the steering
-// offsets the logic update adds to them (pitch, roll, yaw), the scripted-control word, the fire
-// buttons and the attitude-hold mode.
+// The player's part of the Logic record (after the properties index, the entity id and two
+// spare words): the scripted-control word, then the stick inputs the input state writes (words
+// 5 to 8 of the record), the steering offsets the logic update adds to them (pitch, roll, yaw),
+// the fire buttons and the attitude-hold mode.
 struct aiPlayerLogic
 {
+    uint32_t scriptedControl;
     float pitch;
     float yaw;
     float roll;
     float throttle;
     float steeringOffsets[3];
-    uint32_t scriptedControl;
-    // The buttons and the steering mode the player logic step reads.
     int32_t firePrimary;
     int32_t fireSecondary;
     int32_t attitudeHold;
 };
-static_assert(sizeof(aiPlayerLogic) <= aiComponentSize_aiLogicPlayer);
+constexpr uint32_t aiPlayerLogic_RecordOffset = 16;
+static_assert(aiPlayerLogic_RecordOffset + sizeof(aiPlayerLogic) <= aiComponentSize_aiLogicPlayer);
+
+// The player's part of a Logic record.
+inline aiPlayerLogic* aiPlayerLogic_OfRecord(void* record)
+{
+    return record != nullptr ? reinterpret_cast<aiPlayerLogic*>(static_cast<uint8_t*>(record) + aiPlayerLogic_RecordOffset)
+                             : nullptr;
+}
+inline const aiPlayerLogic* aiPlayerLogic_OfRecord(const void* record)
+{
+    return record != nullptr
+               ? reinterpret_cast<const aiPlayerLogic*>(static_cast<const uint8_t*>(record) + aiPlayerLogic_RecordOffset)
+               : nullptr;
+}
 
 // Seconds of spawn protection after a respawn, of peace before health recharges, and of
 // invulnerability after a checkpoint load.

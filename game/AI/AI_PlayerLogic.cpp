@@ -163,7 +163,7 @@ void AI_PlayerLogicUpdate(void* logic, void* physics, void* controls)
 {
     const aiFlightEnvironment environment = aiFlightEnvironment_Published();
     const bool simple = (environment.Word(aiUpdateConstant_FlightControls) & 0xFFu) == 1u;
-    aiPlayerLogic_Update(aiPlayerLogic_ReadInput(*static_cast<const aiPlayerLogic*>(logic)),
+    aiPlayerLogic_Update(aiPlayerLogic_ReadInput(*aiPlayerLogic_OfRecord(static_cast<const void*>(logic))),
                          *static_cast<const aiPhysics*>(physics), *static_cast<aiPlayerFlightControls*>(controls),
                          simple);
 }

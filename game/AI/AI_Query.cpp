@@ -398,3 +398,8 @@ int32_t aiQuery_AnswerPickAttackerOfList(const aiListPickRequest& /*request*/)
 {
     return -1;
 }
+
+ivResult aiQuery_Post(uint32_t procedure, const void* payload, uint32_t size)
+{
+    return Post(procedure, payload, size);
+}

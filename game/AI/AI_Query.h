@@ -173,6 +173,9 @@ struct aiClockPositionRelease
     int32_t heightCode;
 };
 
+// Posts a query with a result handle on the bound query pipe: the handle, or 0 when no result
+// slot or no room in the pipe (the slot goes back then).
+ivResult aiQuery_Post(uint32_t procedure, const void* payload, uint32_t size);
 ivResult aiQuery_Path(int32_t startWaypoint, int32_t endKind);
 void aiQuery_TellAboutPlayer(int32_t entityId);
 ivResult aiQuery_ClockPosition(int32_t entityId, int32_t targetId);

@@ -16,19 +16,6 @@
 
 namespace
 {
-ivResult PostWithResult(uint32_t procedure, const void* payload, uint32_t size)
-{
-    ivResult handle = ivResult_Allocate(procedure);
-    if (handle == ivResult_None)
-        return ivResult_None;
-    if (!ivInvoke_Post(ivInvokeTarget_QueryManager, procedure, payload, size, handle))
-    {
-        ivResult_Release(&handle);
-        return ivResult_None;
-    }
-    return handle;
-}
-
 template <typename T> bool ReadPayload(const void* payload, uint32_t size, T* out)
 {
     if (payload == nullptr || size < sizeof(T))
@@ -73,7 +60,7 @@ void AnswerTellAboutPlayer(int32_t entityId)
 ivResult aiQuery_Path(int32_t startWaypoint, int32_t endKind)
 {
     const aiPathRequest request = {startWaypoint, endKind};
-    return PostWithResult(aiQueryProcedure_Path, &request, sizeof(request));
+    return aiQuery_Post(aiQueryProcedure_Path, &request, sizeof(request));
 }
 
 void aiQuery_TellAboutPlayer(int32_t entityId)
@@ -85,7 +72,7 @@ void aiQuery_TellAboutPlayer(int32_t entityId)
 ivResult aiQuery_ClockPosition(int32_t entityId, int32_t targetId)
 {
     const aiClockPositionRequest request = {entityId, targetId};
-    return PostWithResult(aiQueryProcedure_ClockPosition, &request, sizeof(request));
+    return aiQuery_Post(aiQueryProcedure_ClockPosition, &request, sizeof(request));
 }
 
 void aiQuery_ReleaseClockPosition(int32_t targetId, int32_t clockPosition, int32_t heightCode)
