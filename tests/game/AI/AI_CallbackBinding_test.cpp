@@ -89,9 +89,10 @@ TEST_F(CallbackBindingTest, TheProgramRunsGroupByGroupOnTheCallingThread)
 {
     Make();
     RunProgram(false);
-    // The vehicles' physics (entry 15) and the flight steps (the player's 4, simple aircraft 11,
-    // speed matching 27) run their own routines, not stand-ins.
-    const std::vector<uint32_t> expected = {5, 6, 6, 9, 21, 22, 23, 23, 28, 29, 29, 33};
+    // The vehicles' physics (entry 15), message intake (6) and logic (23) and the flight steps
+    // (the player's 4, simple aircraft 11, speed matching 27) run their own routines, not
+    // stand-ins.
+    const std::vector<uint32_t> expected = {5, 9, 21, 22, 28, 29, 29, 33};
     const std::vector<uint32_t>& calls = aiExecuteStandIns_GetCalls();
     // Turret entries run per turret; these entities have none.
     std::vector<uint32_t> withoutTurrets;
