@@ -6,6 +6,7 @@
 #include "AI/AI_Control.h"
 #include "AI/AI_PhysicsProperties.h"
 #include "AI/AI_QueryPaths.h"
+#include "AI/AI_VectorHelpers.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_Scalar.h"
 
@@ -91,8 +92,7 @@ bool aiAction_DriveToPosition_Arrived(const aiAction_DriveToPosition& drive, con
     if (h > turningDiameter * turningDiameter)
         return false;
     const float m = std::sqrt(h);
-    maVector3D nose;
-    maQuaternion_GetZAxis(&nose, state.m_orientation);
+    const maVector3D nose = aiVector_Nose(state.m_orientation);
     const float facing = (nose.x * dx + nose.y * dy + nose.z * dz) / m;
     return m < turningDiameter * maMin(1.0f - facing, 1.0f);
 }
@@ -111,10 +111,7 @@ int32_t aiAction_DriveToPosition_Step(aiAction& action, const aiPhysics& physics
     const maVector3D point(drive.point[0], drive.point[1], drive.point[2]);
     maVector3D toPoint;
     maVector3D::Subtract(&toPoint, point, state.m_position);
-    const maQuaternion inverse(state.m_orientation.w, -state.m_orientation.x, -state.m_orientation.y,
-                               -state.m_orientation.z);
-    maVector3D local;
-    maQuaternion_RotateVector(&local, inverse, toPoint);
+    const maVector3D local = aiVector_ToLocal(state.m_orientation, toPoint);
     const float steering = std::atan2(local.x, local.z);
     controls.steering = steering;
     aiPIDController_AddSample(drive.headingController, steering, dt);

@@ -3,6 +3,7 @@
 // flat store per component kind, one slot per entity, so that jobs stream over it.
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -284,3 +285,14 @@ struct aiEntityPhaseFlags
 
 // Reports an access the jobs may race with; the access goes ahead.
 void aiEntityComponents_ReportJobUnsafe(int32_t access, aiEntityType type, int32_t component);
+
+// A component initialiser made from a record's own initialiser: a record without a placement
+// starts zeroed.
+template <typename Record, void (*Initialise)(Record&, const aiEntityPlacement&)>
+void aiComponent_InitialiseRecord(void* element, const aiEntityPlacement* entity)
+{
+    if (entity != nullptr)
+        Initialise(*static_cast<Record*>(element), *entity);
+    else
+        std::memset(element, 0, sizeof(Record));
+}

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Maths/MA_Quaternion.h"
+#include "AI/AI_VectorHelpers.h"
 #include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -18,8 +18,7 @@ constexpr float kTorpedoVelocityScale = 0.25f;
 
 maVector3D Nose(const aiPhysics& physics)
 {
-    maVector3D nose;
-    return *maQuaternion_GetZAxis(&nose, physics.m_trajectory.m_orientation);
+    return aiVector_Nose(physics.m_trajectory.m_orientation);
 }
 
 bool ConeFires(int32_t type)

@@ -10,6 +10,7 @@
 #include "AI/AI_FlightModel.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_LogicProperties.h"
+#include "AI/AI_VectorHelpers.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"
 #include "PHY_VectorOps.h"
@@ -23,17 +24,6 @@ constexpr float kOvershootLead = 150.0f;
 constexpr float kDampingDistance = 10.0f;
 constexpr float kMaxPitchTilt = 0.125f;
 constexpr float kMaxBankTilt = 0.175f;
-
-maVector3D Nose(const maQuaternion& orientation)
-{
-    maVector3D nose;
-    return *maQuaternion_GetZAxis(&nose, orientation);
-}
-
-maQuaternion Conjugate(const maQuaternion& q)
-{
-    return maQuaternion(q.w, -q.x, -q.y, -q.z);
-}
 
 maVector3D Rotate(const maQuaternion& q, const maVector3D& v)
 {
@@ -87,7 +77,7 @@ maVector3D WorldOffset(const aiAction_AttainTrajectory& pursuit, const maQuatern
     const maVector3D offset(pursuit.offset[0], pursuit.offset[1], pursuit.offset[2]);
     if (pursuit.offsetMode != 1)
         return Rotate(targetOrientation, offset);
-    const maVector3D nose = Nose(targetOrientation);
+    const maVector3D nose = aiVector_Nose(targetOrientation);
     const float half = 0.5f * std::atan2(nose.x, nose.z);
     return Rotate(maQuaternion(std::cos(half), 0.0f, std::sin(half), 0.0f), offset);
 }
@@ -133,7 +123,7 @@ void OvershootGeometry(aiTargetGeometry& geometry, const aiAction_AttainTrajecto
 {
     maQuaternion blend;
     maQuaternion_Slerp(&blend, pursuit.inFrontWeight, own.m_orientation, target.m_orientation);
-    const maVector3D aimPoint = phyAdd(target.m_position, phyMul(Nose(blend), pursuit.overshootLead));
+    const maVector3D aimPoint = phyAdd(target.m_position, phyMul(aiVector_Nose(blend), pursuit.overshootLead));
     GeometryToward(geometry, own, aimPoint, own.m_orientation, own.m_speed);
     geometry.forwardDot = 1.0f;
     geometry.lateralSightRate = 0.0f;
@@ -158,7 +148,7 @@ void GuidanceHandOver(const aiActionContext& context, const aiTargetGeometry& ge
     const float distance = phyLength(toGuide);
     maVector3D unit;
     maVector3D::SafeNormalised(&unit, toGuide, maVector3D(0.0f, 0.0f, 0.0f));
-    const maVector3D local = Rotate(Conjugate(own.m_orientation), unit);
+    const maVector3D local = aiVector_ToLocal(own.m_orientation, unit);
     const float dt = context.timeStep;
     const float reach = maMax(dt * (distance - own.m_speed * dt), 0.0f);
     const float p = maMin(inputs.row->MaxPitchRate * reach * inputs.agility, kMaxPitchTilt) * local.y;
@@ -228,14 +218,14 @@ float aiTrajectory_BankCommand(const aiTargetGeometry& geometry, const aiTraject
                 -maHalfPi, maHalfPi) *
         (1.0f - 0.25f * geometry.direction.y);
     const float error = maWrapAngle(wanted - aiControl_BankAngle(orientation));
-    const float authority = maClamp(3.0f - 4.0f * std::fabs(Nose(orientation).y), 0.0f, 1.0f);
+    const float authority = maClamp(3.0f - 4.0f * std::fabs(aiVector_Nose(orientation).y), 0.0f, 1.0f);
     return maClamp(error * (2.0f / maPi) * authority * Damping(geometry.distance), -1.0f, 1.0f);
 }
 
 float aiTrajectory_PitchCommand(const aiTargetGeometry& geometry, const aiTrajectoryInputs& inputs)
 {
     const aiFlightPhysicsRow& row = *inputs.row;
-    const float noseY = Nose(inputs.physics->m_common.m_trajectory.m_orientation).y;
+    const float noseY = aiVector_Nose(inputs.physics->m_common.m_trajectory.m_orientation).y;
     const float e = maMax(2.0f * noseY - 1.0f, 0.0f);
     const float ly = geometry.localDirection.y;
     const float lx = geometry.localDirection.x;
@@ -260,7 +250,7 @@ float aiTrajectory_CloseAndBrakeThrottle(const aiTargetGeometry& geometry, const
                                          float standOff, float throttleMultiplier)
 {
     const aiFlightPhysicsRow& row = *inputs.row;
-    const maVector3D nose = Nose(inputs.physics->m_common.m_trajectory.m_orientation);
+    const maVector3D nose = aiVector_Nose(inputs.physics->m_common.m_trajectory.m_orientation);
     const float ny = nose.y;
     const float c = ny >= 0.0f ? -row.ClimbDeceleration : row.DiveAcceleration;
     const float deceleration = 2.0f * (row.ThrottleDeceleration * throttleMultiplier - std::fabs(ny * ny * ny) * c);

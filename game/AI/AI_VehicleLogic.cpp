@@ -9,6 +9,7 @@
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_Query.h"
 #include "AI/AI_RemoteCalls.h"
+#include "AI/AI_VectorHelpers.h"
 #include "PHY_VectorOps.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
@@ -109,10 +110,7 @@ float Sign(float difference)
 // no lead).
 void AimAt(const aiPhysicsState& vehicle, const maVector3D& point, float& pitch, float& yaw)
 {
-    const maQuaternion inverse(vehicle.m_orientation.w, -vehicle.m_orientation.x, -vehicle.m_orientation.y,
-                               -vehicle.m_orientation.z);
-    maVector3D local;
-    maQuaternion_RotateVector(&local, inverse, phySub(point, vehicle.m_position));
+    const maVector3D local = aiVector_ToLocal(vehicle.m_orientation, phySub(point, vehicle.m_position));
     yaw = std::atan2(local.x, local.z);
     pitch = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
 }

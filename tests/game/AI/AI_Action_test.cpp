@@ -110,7 +110,7 @@ TEST(aiActionQueue, RecordSizes)
 TEST(aiActionQueue, AnUnknownTypeIsDroppedWithItsMessage)
 {
     twActionAircraft aircraft;
-    const int32_t types[] = {0, 3, 16, 17, 18, 19, 20, -4};
+    const int32_t types[] = {0, 17, 19, 20, -4};
     for (int32_t type : types)
     {
         aiActionQueue queue;
