@@ -605,7 +605,7 @@ int32_t aiDogfightSearch_Manoeuvre(int32_t expLevel, float distanceSquared, floa
 void aiDogfight_Start(aiDogfight& record, const aiLogicHead& logic, const aiFlightPhysics& physics,
                       const aiKnowledgeTarget& hostile, float, int32_t attackerId)
 {
-    aiDogfight_Start(record, aiLogicPropertiesArchive_GetProperties(logic), physics, hostile, attackerId);
+    aiDogfight_Start(record, aiLogic_FindProperties(logic), physics, hostile, attackerId);
 }
 
 void aiDogfight_Start(aiDogfight& record, const aiLogicProperties* properties, const aiFlightPhysics& physics,
@@ -630,7 +630,7 @@ int32_t aiDogfight_Update(aiDogfight& record, const aiFlightPhysics& physics, co
         return 2;
     if (!(hostile.targetHealth > 0.0f))
         return 1;
-    const aiLogicProperties* properties = aiLogicPropertiesArchive_GetProperties(logic);
+    const aiLogicProperties* properties = aiLogic_FindProperties(logic);
     if (properties == nullptr)
         return 2;
     return aiDogfight_Update(record, physics, knowledge, queue, controls, timeStep, *properties);

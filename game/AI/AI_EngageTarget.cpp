@@ -123,8 +123,7 @@ int32_t aiGoal_EngageTarget_Update(aiGoal_EngageTarget& record, const aiLogicHea
                                    const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
                                    aiActionQueue& queue, aiFlightControls& controls, float timeStep)
 {
-    const aiLogicProperties* properties =
-        logic.propertiesIndex != aiLogicProperties_NoIndex ? aiLogicPropertiesArchive_GetProperties(logic) : nullptr;
+    const aiLogicProperties* properties = aiLogic_FindProperties(logic);
     return aiGoal_EngageTarget_Update(record, properties, physics, knowledge, queue, controls, timeStep);
 }
 

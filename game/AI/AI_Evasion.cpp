@@ -107,6 +107,13 @@ void RestartEvade(aiGoal_EvasiveAction& record, const aiLogicProperties* propert
 }
 } // namespace
 
+const aiLogicProperties* aiLogic_FindProperties(const aiLogicHead& logic)
+{
+    if (logic.propertiesIndex == aiLogicProperties_NoIndex)
+        return nullptr;
+    return aiLogicPropertiesArchive_GetProperties(logic);
+}
+
 aiGoalLabels& aiGoalLabels_Current()
 {
     return t_labels;
@@ -166,7 +173,7 @@ int32_t aiEvade_Update(aiEvade& record, const aiFlightPhysics& physics, const ai
                        aiActionQueue& queue, aiFlightControls& controls, float timeStep, const aiLogicHead& logic,
                        bool useDistance)
 {
-    const aiLogicProperties* properties = aiLogicPropertiesArchive_GetProperties(logic);
+    const aiLogicProperties* properties = aiLogic_FindProperties(logic);
     if (properties == nullptr)
     {
         record.manoeuvreStarted = 0;
@@ -225,7 +232,7 @@ int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicH
                                     const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
                                     aiActionQueue& queue, aiFlightControls& controls, float timeStep)
 {
-    const aiLogicProperties* properties = aiLogicPropertiesArchive_GetProperties(logic);
+    const aiLogicProperties* properties = aiLogic_FindProperties(logic);
     if (properties == nullptr)
         return 1;
     return aiGoal_EvasiveAction_Update(record, *properties, logic.entityId, physics, knowledge, queue, controls,

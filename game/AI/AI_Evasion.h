@@ -77,6 +77,10 @@ struct aiGoalLabels
 };
 aiGoalLabels& aiGoalLabels_Current();
 
+// The pilot's logic properties of a logic record; null without (index 0xFFFFFFFF), and null
+// with a report when the index names no record.
+const aiLogicProperties* aiLogic_FindProperties(const aiLogicHead& logic);
+
 // Tells the query service that the entity is targeting the target (no answer).
 void aiTargeting_Post(int32_t entityId, int32_t targetId);
 
