@@ -22,12 +22,13 @@ constexpr float kHalfPi = 1.5707963f;
 constexpr uint16_t kFlightFlag_BelowAttack = 0x100;
 constexpr uint32_t kFireGuns = 0x10;
 
-// The common head of the three updates: 0 go on with the stage machine, else the result.
-// Without an answer yet the update waits (kWait).
+// The common head of the three updates: kGoOn when the stage machine may run (target alive,
+// token held), else the update's result (0 while waiting).
 constexpr int32_t kGoOn = -1;
 
-int32_t CommonStep(aiGoal_AirAttack& attack, aiEntityStateAnswer* target)
+int32_t CommonStep(aiGoal_AirAttack& attack, const char* name, aiEntityStateAnswer* target)
 {
+    aiDebug_SetGoalName(attack.ownId, name);
     if (!ReadTargetState(attack.targetQuery, attack.targetId, target))
         return 0;
     if (target->health <= 0.0f)
@@ -172,9 +173,8 @@ int32_t aiGoal_BelowAttackTarget_Update(aiGoal_BelowAttackTarget& goal, const ai
                                         aiFlightControls& controls, float /*timeStep*/)
 {
     aiGoal_AirAttack& attack = goal.attack;
-    aiDebug_SetGoalName(attack.ownId, "BelowAttackTarget");
     aiEntityStateAnswer target;
-    const int32_t head = CommonStep(attack, &target);
+    const int32_t head = CommonStep(attack, "BelowAttackTarget", &target);
     if (head != kGoOn)
         return head;
 
@@ -231,9 +231,8 @@ int32_t aiGoal_HeadOnAttackTarget_Update(aiGoal_HeadOnAttackTarget& goal, const 
                                          aiFlightControls& controls, float /*timeStep*/)
 {
     aiGoal_AirAttack& attack = goal.attack;
-    aiDebug_SetGoalName(attack.ownId, "HeadOnAttackTarget");
     aiEntityStateAnswer target;
-    const int32_t head = CommonStep(attack, &target);
+    const int32_t head = CommonStep(attack, "HeadOnAttackTarget", &target);
     if (head != kGoOn)
         return head;
 
@@ -314,9 +313,8 @@ int32_t aiGoal_PowerAttackTarget_Update(aiGoal_PowerAttackTarget& goal, const ai
                                         aiFlightControls& controls, float /*timeStep*/)
 {
     aiGoal_AirAttack& attack = goal.attack;
-    aiDebug_SetGoalName(attack.ownId, "PowerAttackTarget");
     aiEntityStateAnswer target;
-    const int32_t head = CommonStep(attack, &target);
+    const int32_t head = CommonStep(attack, "PowerAttackTarget", &target);
     if (head != kGoOn)
         return head;
 
