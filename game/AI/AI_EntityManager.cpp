@@ -113,7 +113,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     if (aiLogicPropertiesArchive* logicProperties = aiLogicPropertiesArchive::GetInstance())
         logicProperties->LoadGlobalLogicProperties();
     aiPlayerEffectsListener::CreateInstance();
-    aiLittlePeopleManager::CreateInstance();
+    aiLittlePeopleManager::CreateInstance(int32_t(mission.typeCounts[aiEntityType_LittlePeopleGroup]));
 
     aiComponentDataClass_RegisterAll();
 
@@ -274,6 +274,11 @@ void aiEntityManager::PlaceEntities()
             break;
         case aiEntityType_Anchor:
             m_anchors.push_back(entity);
+            break;
+        case aiEntityType_LittlePeopleGroup:
+            if (aiLittlePeopleManager* people = aiLittlePeopleManager::GetInstance())
+                if (auto* group = dynamic_cast<aiLittlePeopleGroupEntity*>(entity))
+                    people->AddGroup(group);
             break;
         default:
             break;

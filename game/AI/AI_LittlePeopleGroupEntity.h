@@ -115,10 +115,10 @@ public:
     bool m_instancesAcquired = false;
     // Database fields.
     uint32_t PersonCount = 1;
-    int32_t FormationType = aiLittlePeopleFormationType_RandomWithinRadius;
+    aiLittlePeopleFormationType FormationType = aiLittlePeopleFormationType_RandomWithinRadius;
     maVector4D FormationParameters = maVector4D(1.0f, 0.0f, 0.0f, 0.0f);
     bool RandomOrientation = false;
-    int32_t AIPersistence = aiLittlePeoplePersistence_Persistent;
+    aiLittlePeoplePersistence AIPersistence = aiLittlePeoplePersistence_Persistent;
     crString TextureVariants;
     bool EquippedWithGun = false;
     bool EquippedWithHelmet = false;

@@ -182,3 +182,5 @@ void aiLittlePerson_ConstructAll(aiLittlePerson* people, const aiLittlePeopleGro
 // The component constructors of the group's physics and logic records.
 void aiLittlePeopleGroupPhysics_Construct(aiLittlePeopleGroupPhysics& physics, const aiEntityPlacement& group);
 void aiLogicLittlePeopleGroup_Construct(aiLogicLittlePeopleGroup& logic, const aiEntityPlacement& group);
+// Gives the group's component descriptors their constructors.
+void aiLittlePeopleGroup_BindComponentInit(aiEntityComponentDescriptor& descriptor);
