@@ -9,6 +9,8 @@
 #include "AI/AI_Control.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
+struct aiLittlePeopleGroupPhysics;
+
 // Values of aiAction::m_update.
 enum aiActionType : int32_t
 {
@@ -98,6 +100,7 @@ struct aiActionContext
     aiFlightControls* controls;
     aiControlSettings settings;
     float timeStep;            // seconds
+    aiLittlePeopleGroupPhysics* littlePeople = nullptr; // infantry actions (17, 19): the group's frame
 };
 
 // Runs the update of m_update: 0 running, 1 finished. An unknown type logs

@@ -1,0 +1,100 @@
+#pragma once
+// Infantry orders and group movement: the group's logic step (messages and order states), its
+// physics step (the reference frame along a two-segment curve) and the two infantry action
+// types of the action queue, walking to a waypoint (17) and riding a movement-path segment (19).
+
+#include <cstdint>
+
+#include "Maths/MA_Vector.h"
+#include "systemsproxy/Invoke/IV_Results.h"
+
+struct aiAction;
+struct aiKnowledgeComplex;
+struct aiLittlePeopleGroupPhysics;
+struct aiLogicLittlePeopleGroup;
+
+// Values of the group logic record's state.
+enum aiLittlePeopleState : int32_t
+{
+    aiLittlePeopleState_Idle = 0,
+    aiLittlePeopleState_FollowWaypoints = 1,
+    aiLittlePeopleState_FollowPath = 2,
+    aiLittlePeopleState_Jumping = 3,
+    aiLittlePeopleState_Scattered = 4,
+    aiLittlePeopleState_Regrouping = 6,
+    aiLittlePeopleState_Firing = 7,
+    aiLittlePeopleState_Expiring = 8,
+};
+
+// Entity message types the logic step obeys.
+constexpr int32_t aiLittlePeopleMessage_Scatter = 24;
+constexpr int32_t aiLittlePeopleMessage_FollowWaypoints = 26;
+constexpr int32_t aiLittlePeopleMessage_FollowPath = 27;
+
+// Group flag bits of the physics record.
+constexpr uint32_t aiLittlePeopleGroupFlag_Logic = 0x01;
+constexpr uint32_t aiLittlePeopleGroupFlag_People = 0x02;
+constexpr uint32_t aiLittlePeopleGroupFlag_Drawn = 0x04;
+constexpr uint32_t aiLittlePeopleGroupFlag_Individual = 0x08;
+constexpr uint32_t aiLittlePeopleGroupFlag_PeoplePass = 0x10;
+
+// Move modes of the physics record.
+constexpr int32_t aiLittlePeopleMoveMode_None = 0;
+constexpr int32_t aiLittlePeopleMoveMode_Curve = 2;
+
+// Parameters of LittlePeopleMoveToPosition (type 17).
+struct aiAction_LittlePeopleMoveToPosition
+{
+    float arrivalRadiusSq;
+    maVector3D target;
+    float speed; // metres per second
+};
+static_assert(sizeof(aiAction_LittlePeopleMoveToPosition) == 20);
+
+// Parameters of LittlePeopleMoveAlongPath (type 19): the same words as the vehicle path ride.
+struct aiAction_LittlePeopleMoveAlongPath
+{
+    float speed; // metres per second
+    int32_t segmentId;
+    ivResult segmentResult; // curve-segment query, 0 while not asked
+    float t;                // curve parameter, 0 to 1
+};
+static_assert(sizeof(aiAction_LittlePeopleMoveAlongPath) == 16);
+
+// The per-entity callbacks (logic group 4, physics group 3).
+void aiLittlePeopleGroup_LogicStep(aiLogicLittlePeopleGroup* logic, aiKnowledgeComplex* knowledge,
+                                   aiLittlePeopleGroupPhysics* physics);
+void aiLittlePeopleGroup_PhysicsStep(aiLittlePeopleGroupPhysics* physics, aiLogicLittlePeopleGroup* logic);
+// Moves the reference frame along the curve towards the front MoveToPosition's target.
+void aiLittlePeopleGroup_MoveOnCurve(aiLittlePeopleGroupPhysics& physics, aiLogicLittlePeopleGroup& logic,
+                                     float timeStep);
+
+// Set-ups handed to the ground waypoint and path followers.
+void aiAction_LittlePeopleMoveToPosition_Init(aiAction* action, const maVector3D& position,
+                                              aiLittlePeopleGroupPhysics* physics);
+void aiAction_LittlePeopleMoveAlongPath_Init(aiAction* action, int32_t segmentId, aiLittlePeopleGroupPhysics* physics);
+// 1 inside the arrival radius, else 0.
+int32_t aiAction_LittlePeopleMoveToPosition_Update(aiAction& action, const aiLittlePeopleGroupPhysics& physics);
+// 0 running, 1 at the end of the segment; places the group on the segment.
+int32_t aiAction_LittlePeopleMoveAlongPath_Update(aiAction& action, aiLittlePeopleGroupPhysics& physics,
+                                                  float timeStep);
+
+// Cubic Bezier helpers of the group curve and the path ride.
+struct aiLittlePeopleCurveFollower
+{
+    float t;
+    int32_t segment;
+};
+// Steps the parameter by distance over the tangent length, carrying into the next segment and
+// clamped at the curve's ends; a zero tangent steps by the chord of the segment.
+void aiLittlePeopleCurve_Advance(const maVector3D (*segments)[4], int32_t segmentCount,
+                                 aiLittlePeopleCurveFollower& follower, float distance);
+// Moves the follower so the straight-line distance from its old point is |distance| (backwards
+// for a negative distance), within a small tolerance.
+void aiLittlePeopleCurve_MoveByDistance(const maVector3D (*segments)[4], int32_t segmentCount,
+                                        aiLittlePeopleCurveFollower& follower, float distance);
+// Heading (rotation about +Y) of a tangent: atan2(x, z).
+float aiLittlePeopleCurve_Heading(const maVector3D& tangent);
+
+// Registers the logic, physics and per-person callbacks with the callback table.
+void aiLittlePeopleOrders_RegisterCallbacks();
