@@ -25,12 +25,12 @@ void aiAction_LittlePeopleMoveAlongPath_Init(aiAction*, int32_t, aiLittlePeopleG
 {
 }
 
-int32_t aiAction_LittlePeopleMoveToPosition_Update(aiAction&, const aiLittlePeopleGroupPhysics&)
+int32_t aiAction_LittlePeopleMoveToPosition_Update(aiAction&, const aiPhysics&)
 {
     return 1;
 }
 
-int32_t aiAction_LittlePeopleMoveAlongPath_Update(aiAction&, aiLittlePeopleGroupPhysics&, float)
+int32_t aiAction_LittlePeopleMoveAlongPath_Update(aiAction&, aiPhysics&, float)
 {
     return 1;
 }

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "Maths/MA_Vector.h"
-#include "systemsproxy/Invoke/IV_Results.h"
+#include "AI/AI_DrivingActions.h"
 
-struct aiAction;
 struct aiKnowledgeComplex;
+struct aiPhysics;
 struct aiLittlePeopleGroupPhysics;
 struct aiLogicLittlePeopleGroup;
 
@@ -51,15 +51,8 @@ struct aiAction_LittlePeopleMoveToPosition
 };
 static_assert(sizeof(aiAction_LittlePeopleMoveToPosition) == 20);
 
-// Parameters of LittlePeopleMoveAlongPath (type 19): the same words as the vehicle path ride.
-struct aiAction_LittlePeopleMoveAlongPath
-{
-    float speed; // metres per second
-    int32_t segmentId;
-    ivResult segmentResult; // curve-segment query, 0 while not asked
-    float t;                // curve parameter, 0 to 1
-};
-static_assert(sizeof(aiAction_LittlePeopleMoveAlongPath) == 16);
+// Parameters of LittlePeopleMoveAlongPath (type 19): the vehicle path ride's record.
+using aiAction_LittlePeopleMoveAlongPath = aiAction_DriveAlongPath;
 
 // The per-entity callbacks (logic group 4, physics group 3).
 void aiLittlePeopleGroup_LogicStep(aiLogicLittlePeopleGroup* logic, aiKnowledgeComplex* knowledge,
@@ -74,10 +67,10 @@ void aiAction_LittlePeopleMoveToPosition_Init(aiAction* action, const maVector3D
                                               aiLittlePeopleGroupPhysics* physics);
 void aiAction_LittlePeopleMoveAlongPath_Init(aiAction* action, int32_t segmentId, aiLittlePeopleGroupPhysics* physics);
 // 1 inside the arrival radius, else 0.
-int32_t aiAction_LittlePeopleMoveToPosition_Update(aiAction& action, const aiLittlePeopleGroupPhysics& physics);
-// 0 running, 1 at the end of the segment; places the group on the segment.
-int32_t aiAction_LittlePeopleMoveAlongPath_Update(aiAction& action, aiLittlePeopleGroupPhysics& physics,
-                                                  float timeStep);
+int32_t aiAction_LittlePeopleMoveToPosition_Update(aiAction& action, const aiPhysics& physics);
+// 0 running, 1 at the end of the segment; places the group (its physics head) on the segment.
+// An answer not yet delivered waits; an unknown segment ends the ride.
+int32_t aiAction_LittlePeopleMoveAlongPath_Update(aiAction& action, aiPhysics& physics, float timeStep);
 
 // Cubic Bezier helpers of the group curve and the path ride.
 struct aiLittlePeopleCurveFollower
