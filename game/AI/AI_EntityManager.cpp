@@ -17,6 +17,7 @@
 #include "AI/AI_TimeManager.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
+#include "AI/AI_LittlePeopleManager.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"

@@ -8,6 +8,7 @@
 #include "Maths/MA_Vector.h"
 
 struct aiLittlePerson;
+struct aiLittlePeopleRay;
 
 namespace aiLittlePeopleCombat
 {
@@ -27,43 +28,12 @@ constexpr float RimFraction = 0.8f;
 constexpr const char* MuzzleFlashEffect = "littleman_muzzleflash";
 } // namespace aiLittlePeopleCombat
 
-// Animation states of the infantry render type used here.
-enum aiLittlePeopleAnimation : int32_t
-{
-    aiLittlePeopleAnimation_Walk = 0,
-    aiLittlePeopleAnimation_Run = 1,
-    aiLittlePeopleAnimation_March = 2,
-    aiLittlePeopleAnimation_Idle = 3,
-    aiLittlePeopleAnimation_Fall = 4,
-    aiLittlePeopleAnimation_Parachute = 5,
-    aiLittlePeopleAnimation_AttackCrouch = 6,
-    aiLittlePeopleAnimation_AttackProne = 7,
-    aiLittlePeopleAnimation_AttackStand = 8,
-    aiLittlePeopleAnimation_Explosion1 = 9,
-    aiLittlePeopleAnimation_Explosion2 = 10,
-    aiLittlePeopleAnimation_None = 11,
-};
-
-// A projectile ray or a line: two world points.
-struct aiLittlePeopleSegment
-{
-    maVector3D start;
-    maVector3D end;
-};
-
-// An explosion: centre and radius.
-struct aiLittlePeopleSphere
-{
-    maVector3D centre;
-    float radius;
-};
-
 // Alive, not in the aircraft and not under a parachute.
 bool aiLittlePerson_IsAble(const aiLittlePerson& person);
 // True when the segment crosses the soldier's capsule (in the soldier's world frame).
-bool aiLittlePerson_RayHits(const aiLittlePerson& person, const aiLittlePeopleSegment& ray);
+bool aiLittlePerson_RayHits(const aiLittlePerson& person, const aiLittlePeopleRay& ray);
 // The point of the segment closest to point (the start when both ends are equal).
-maVector3D aiLittlePeople_ClosestOnSegment(const aiLittlePeopleSegment& segment, const maVector3D& point);
+maVector3D aiLittlePeople_ClosestOnSegment(const aiLittlePeopleRay& segment, const maVector3D& point);
 // Squared distance between two segments.
 float aiLittlePeople_SegmentDistanceSq(const maVector3D& p0, const maVector3D& p1, const maVector3D& q0,
                                        const maVector3D& q1);

@@ -6,23 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "AI/AI_LittlePerson.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 
-struct aiLittlePerson;
-struct aiLittlePeopleGroupPhysics;
 struct slCityScapePlacement;
 class slCityScape;
-
-// Person flag bits.
-constexpr uint32_t aiLittlePersonFlag_Dead = 0x01;
-constexpr uint32_t aiLittlePersonFlag_Running = 0x02;
-constexpr uint32_t aiLittlePersonFlag_Walking = 0x04;
-constexpr uint32_t aiLittlePersonFlag_InAircraft = 0x10;
-constexpr uint32_t aiLittlePersonFlag_Parachute = 0x20;
-constexpr uint32_t aiLittlePersonFlag_TurnOnArrival = 0x80;
-constexpr uint32_t aiLittlePersonFlag_Moving = aiLittlePersonFlag_Running | aiLittlePersonFlag_Walking;
 
 namespace aiLittlePeopleMove
 {

@@ -7,36 +7,16 @@
 
 #include "Maths/MA_Vector.h"
 #include "AI/AI_DrivingActions.h"
+#include "AI/AI_LittlePerson.h"
 
 struct aiKnowledgeComplex;
 struct aiPhysics;
-struct aiLittlePeopleGroupPhysics;
-struct aiLogicLittlePeopleGroup;
-
-// Values of the group logic record's state.
-enum aiLittlePeopleState : int32_t
-{
-    aiLittlePeopleState_Idle = 0,
-    aiLittlePeopleState_FollowWaypoints = 1,
-    aiLittlePeopleState_FollowPath = 2,
-    aiLittlePeopleState_Jumping = 3,
-    aiLittlePeopleState_Scattered = 4,
-    aiLittlePeopleState_Regrouping = 6,
-    aiLittlePeopleState_Firing = 7,
-    aiLittlePeopleState_Expiring = 8,
-};
+struct aiActionQueue;
 
 // Entity message types the logic step obeys.
 constexpr int32_t aiLittlePeopleMessage_Scatter = 24;
 constexpr int32_t aiLittlePeopleMessage_FollowWaypoints = 26;
 constexpr int32_t aiLittlePeopleMessage_FollowPath = 27;
-
-// Group flag bits of the physics record.
-constexpr uint32_t aiLittlePeopleGroupFlag_Logic = 0x01;
-constexpr uint32_t aiLittlePeopleGroupFlag_People = 0x02;
-constexpr uint32_t aiLittlePeopleGroupFlag_Drawn = 0x04;
-constexpr uint32_t aiLittlePeopleGroupFlag_Individual = 0x08;
-constexpr uint32_t aiLittlePeopleGroupFlag_PeoplePass = 0x10;
 
 // Move modes of the physics record.
 constexpr int32_t aiLittlePeopleMoveMode_None = 0;
@@ -88,6 +68,9 @@ void aiLittlePeopleCurve_MoveByDistance(const maVector3D (*segments)[4], int32_t
                                         aiLittlePeopleCurveFollower& follower, float distance);
 // Heading (rotation about +Y) of a tangent: atan2(x, z).
 float aiLittlePeopleCurve_Heading(const maVector3D& tangent);
+
+// The group's action queue inside its logic record.
+aiActionQueue& aiLittlePeopleGroup_GetQueue(aiLogicLittlePeopleGroup& logic);
 
 // Registers the logic, physics and per-person callbacks with the callback table.
 void aiLittlePeopleOrders_RegisterCallbacks();
