@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "AI/AI_DrivingActions.h"
 #include "AI/AI_ManoeuvreActions.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_SteeringActions.h"
+#include "AI/AI_TrajectoryActions.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -106,8 +108,14 @@ int32_t aiAction_Update(aiAction& action, const aiActionContext& context)
         return aiAction_FollowPath_Update(action, context);
     case aiActionType_DiveBomb:
         return aiAction_DiveBomb_Update(action, context);
+    case aiActionType_AttainTrajectory:
+        return aiAction_AttainTrajectory_Update(action, context);
+    case aiActionType_DriveToPosition:
+        return aiAction_DriveToPosition_Update(action, context);
+    case aiActionType_DriveAlongPath:
+        return aiAction_DriveAlongPath_Update(action, context);
     default:
-        // Trajectory, vehicle and infantry actions are not flown here yet.
+        // The infantry actions are not run here yet.
         crLog_Error("Illegal value %d for aiAction::m_update\n", action.m_update);
         return 1;
     }
@@ -124,8 +132,7 @@ void aiAction_Destruct(aiAction& action)
         ReleaseHandle(action.As<aiAction_FollowPath>().query);
         break;
     case aiActionCleanUp_SegmentQuery:
-        // The segment handle is the first word of the path-driving record.
-        ReleaseHandle(action.As<ivResult>());
+        aiAction_DriveAlongPath_Release(action);
         break;
     case aiActionCleanUp_RestorePhysicsFlag:
         if (action.restoreFlagSet == 1)

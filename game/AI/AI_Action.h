@@ -9,6 +9,9 @@
 #include "AI/AI_Control.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
+struct aiKnowledgeComplex;
+struct aiVehicleControls;
+
 // Values of aiAction::m_update.
 enum aiActionType : int32_t
 {
@@ -98,6 +101,13 @@ struct aiActionContext
     aiFlightControls* controls;
     aiControlSettings settings;
     float timeStep;            // seconds
+    // Pursuit and surface-vehicle actions (null when the caller has none): the knowledge record
+    // with the target records, the small dataflow constants, and for vehicles and ships the
+    // physics head (path driving writes its pose) and the vehicle controls.
+    const aiKnowledgeComplex* knowledge = nullptr;
+    const uint32_t* constants = nullptr;
+    aiPhysics* surfacePhysics = nullptr;
+    aiVehicleControls* vehicleControls = nullptr;
 };
 
 // Runs the update of m_update: 0 running, 1 finished. An unknown type logs

@@ -167,7 +167,8 @@ void aiActionSequenceFollower::Reset()
     m_loopCount = 0;
     m_lastType = aiMissionActionType_None;
     m_lastRandomDirection = k_noRandomDirection;
-    m_actionName = "";
+    m_nameSequence = -1;
+    m_nameAction = -1;
 }
 
 int32_t aiActionSequenceFollower::ResolveDirection(aiManeuverDirection direction)
@@ -281,11 +282,34 @@ bool aiActionSequenceFollower::Step(aiActionQueue& queue, const aiPhysics& compo
                                     const aiMissionActionSequenceList& list, int32_t entity, float altitude,
                                     float defaultSpeed)
 {
+    // The sequence the choice comes from, before ChooseNext moves on to the next one.
+    const uint32_t sequence = m_currentSequence < list.size() ? m_currentSequence : uint32_t(list.size()) - 1;
     const aiActionSequenceChoice choice = ChooseNext(list, component.m_entityWord, altitude);
     if (choice.m_action != nullptr)
     {
-        m_actionName = choice.m_action->Name.c_str();
+        m_nameSequence = -1;
+        m_nameAction = -1;
+        const dbVector<aiMissionAction*>& actions = list[sequence].Maneuvers;
+        for (uint32_t i = 0; i < actions.size(); ++i)
+        {
+            if (actions[i] == choice.m_action)
+            {
+                m_nameSequence = int32_t(sequence);
+                m_nameAction = int32_t(i);
+                break;
+            }
+        }
         choice.Perform(queue, component, entity, altitude, defaultSpeed);
     }
     return choice.m_sequenceFinished;
+}
+
+const char* aiActionSequenceFollower::GetActionName(const aiMissionActionSequenceList& list) const
+{
+    if (m_nameSequence < 0 || uint32_t(m_nameSequence) >= list.size())
+        return "";
+    const dbVector<aiMissionAction*>& actions = list[uint32_t(m_nameSequence)].Maneuvers;
+    if (m_nameAction < 0 || uint32_t(m_nameAction) >= actions.size() || actions[uint32_t(m_nameAction)] == nullptr)
+        return "";
+    return actions[uint32_t(m_nameAction)]->Name.c_str();
 }

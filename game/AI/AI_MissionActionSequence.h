@@ -165,8 +165,13 @@ struct aiActionSequenceFollower
     aiMissionActionType m_lastType = aiMissionActionType_None;
     // 0 or 1 when the last resolved direction came from Random; 4 for none.
     int32_t m_lastRandomDirection = k_noRandomDirection;
-    // Name of the last performed action (points into the action's string); "" when none.
-    const char* m_actionName = "";
+    // Where the last performed action lies in the followed list: sequence and action index,
+    // -1 when none. Indices, not pointers: the state is copied bytewise with its record.
+    int32_t m_nameSequence = -1;
+    int32_t m_nameAction = -1;
+
+    // Name of the last performed action of the list; "" when none (or the list has changed).
+    const char* GetActionName(const aiMissionActionSequenceList& list) const;
 
     void Reset();
     aiActionSequenceChoice ChooseNext(const aiMissionActionSequenceList& list, uint32_t status, float altitude);

@@ -3,6 +3,7 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_Query.h"
+#include "AI/AI_QueryPaths.h"
 #include "AI/AI_RemoteCalls.h"
 #include "Collision/CN_CollisionModel.h"
 #include "PHY_VectorOps.h"
@@ -29,12 +30,6 @@ float aiWingmenManager::GetHealthGate(int32_t entityId) const
         return -1.0f;
     }
     return found->second;
-}
-
-void aiTokenSystem_ReleaseAllTokens(int32_t entityId)
-{
-    if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
-        tokens->ReleaseAllTokens(entityId);
 }
 
 aiEntityOccupancyData aiQueryManager::MakeOccupancy(const aiEntity& entity)
@@ -125,7 +120,8 @@ aiReplayCounts aiQueryManager::ReplayPipe(vnReceivePipe* pipe, const ivResultDat
         const uint32_t kept = size < sizeof(payload) ? size : uint32_t(sizeof(payload));
         vnReceivePipe_Read(pipe, payload, kept);
         vnReceivePipe_Skip(pipe, size - kept);
-        if (aiQuery_AnswerCall(code, payload, kept, registry, handle))
+        if (aiQuery_AnswerCall(code, payload, kept, registry, handle) ||
+            aiQueryPaths_AnswerCall(code, payload, kept, registry, handle))
         {
             ++counts.handled;
             continue;
@@ -142,12 +138,3 @@ aiReplayCounts aiQueryManager::ReplayPipe(vnReceivePipe* pipe, const ivResultDat
     return counts;
 }
 
-aiTokenSystem::aiTokenSystem()
-{
-    vnPipe_Create(&m_pipe, kPipeBytes);
-}
-
-aiTokenSystem::~aiTokenSystem()
-{
-    vnPipe_Destroy(&m_pipe);
-}

@@ -184,23 +184,7 @@ public:
 
 // Attack and defend tokens: an entity that deactivates, dies or respawns gives back every token
 // it holds and every token held on it.
-class aiTokenSystem : public crSingleton<aiTokenSystem>
-{
-public:
-    static constexpr uint32_t kPipeBytes = 4096;
-
-    aiTokenSystem();
-    ~aiTokenSystem() override;
-    void ReleaseAllTokens(int32_t entityId) { released.push_back(entityId); }
-    void Update(float) { aiStandInCalls_Add("aiTokenSystem:Update"); }
-    vnPipe* GetPipe() { return &m_pipe; }
-
-    std::vector<int32_t> released;
-
-private:
-    vnPipe m_pipe = {};
-};
-void aiTokenSystem_ReleaseAllTokens(int32_t entityId);
+#include "AI/AI_TokenSystem.h"
 
 // The local player's target manager: its air target and friendly target (entity ids, -1 none).
 class aiPlayerTargetManager : public crSingleton<aiPlayerTargetManager>

@@ -80,8 +80,8 @@ struct aiPlayerThreatDirection
 static_assert(sizeof(aiPlayerThreatDirection) == 8);
 
 // The head of the player's Logic record: the stick inputs the input state writes, the steering
-// offsets the logic update adds to them (the first to pitch, the second to roll) and the
-// scripted-control word.
+// offsets the logic update adds to them (pitch, roll, yaw), the scripted-control word, the fire
+// buttons and the attitude-hold mode.
 struct aiPlayerLogic
 {
     float pitch;
@@ -90,6 +90,10 @@ struct aiPlayerLogic
     float throttle;
     float steeringOffsets[3];
     uint32_t scriptedControl;
+    // The buttons and the steering mode the player logic step reads.
+    int32_t firePrimary;
+    int32_t fireSecondary;
+    int32_t attitudeHold;
 };
 static_assert(sizeof(aiPlayerLogic) <= aiComponentSize_aiLogicPlayer);
 

@@ -69,6 +69,29 @@ ivResult aiQuery_NextWaypoint(int32_t waypointId)
     return Post(aiQueryProcedure_NextWaypoint, &waypointId, sizeof(waypointId));
 }
 
+bool aiQuery_RequestTargeting(int32_t entityId, int32_t targetId)
+{
+    const aiTargetingRequest request = {entityId, targetId};
+    return ivInvoke_Post(ivInvokeTarget_QueryManager, aiQueryProcedure_Targeting, &request, sizeof(request),
+                         ivResult_None);
+}
+
+bool aiQuery_BoxSearch(const aiBoxSearchRequest& request)
+{
+    return ivInvoke_Post(ivInvokeTarget_QueryManager, aiQueryProcedure_BoxSearch, &request, sizeof(request),
+                         ivResult_None);
+}
+
+bool aiQuery_AnswerTargeting(const aiTargetingRequest&)
+{
+    return false;
+}
+
+bool aiQuery_AnswerBoxSearch(const aiBoxSearchRequest&)
+{
+    return false;
+}
+
 aiEntityStateAnswer aiQuery_AnswerEntityState(int32_t entityId)
 {
     aiEntityStateAnswer answer = {};
@@ -170,6 +193,6 @@ bool aiQuery_AnswerCall(uint32_t code, const void* payload, uint32_t size, const
         }
         return true;
     default:
-        return false;
+        return aiQuery_AnswerWaypointCall(code, payload, size, registry, handle);
     }
 }

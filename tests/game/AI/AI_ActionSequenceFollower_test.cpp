@@ -199,7 +199,7 @@ TEST(aiActionSequenceFollower, EmptyListsAndOutOfRangeIndices)
     aiActionQueue stack{};
     EXPECT_TRUE(follower.Step(stack, Component(), {}, 4, 1000.0f, 90.0f));
     EXPECT_TRUE(stack.IsEmpty());
-    EXPECT_STREQ(follower.m_actionName, "");
+    EXPECT_STREQ(follower.GetActionName({}), "");
 
     Actions actions;
     const aiMissionActionSequenceList list = {
@@ -375,10 +375,14 @@ TEST(aiActionSequenceFollower, GradesComeFromTheStatusBits)
     aiActionSequenceFollower follower;
     follower.Reset();
     aiActionQueue stack{};
-    EXPECT_FALSE(follower.Step(stack, Component(0xC0), {Sequence(true, 1, {turn})}, 8, 1000.0f, 90.0f));
+    const aiMissionActionSequenceList list = {Sequence(true, 1, {turn})};
+    EXPECT_FALSE(follower.Step(stack, Component(0xC0), list, 8, 1000.0f, 90.0f));
     ASSERT_EQ(stack.GetCount(), 1);
     EXPECT_EQ(stack.m_slots[0].As<aiAction_LevelTurn>().speed, 140.0f);
-    EXPECT_STREQ(follower.m_actionName, "Turn");
+    // The name is found again from indices into the list.
+    EXPECT_EQ(follower.m_nameSequence, 0);
+    EXPECT_EQ(follower.m_nameAction, 0);
+    EXPECT_STREQ(follower.GetActionName(list), "Turn");
 }
 
 TEST(aiMissionAction, PerformPushesTheTypesManoeuvresOwnedByTheEntity)

@@ -1,0 +1,555 @@
+#include "AI/AI_Objective.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "AI/AI_Control.h"
+#include "AI/AI_EntityPlacement.h"
+#include "AI/AI_FlightModel.h"
+#include "AI/AI_JobKernels.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_LogicPropertiesArchive.h"
+#include "AI/AI_ManoeuvreActions.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_Query.h"
+#include "AI/AI_RemoteCalls.h"
+#include "AI/AI_TimeManager.h"
+#include "Debugging/CR_Debug.h"
+#include "Maths/MA_Quaternion.h"
+#include "Maths/MA_Scalar.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+// Small dataflow constants of the logic time step.
+constexpr uint32_t kConstantTimeScale = 1;
+constexpr uint32_t kConstantTemporalEventsActive = 43;
+
+// Box-search words of the attack-target objective and of the look-ahead.
+constexpr int32_t kAircraftEntityTypes = 6;      // complex AI and player aircraft
+constexpr int32_t kAircraftUnitTypes = 0x401E;   // fighters, bombers and night fighters
+constexpr float kHoldingBankOffset = 0.75f;
+constexpr float kIdleBrakeThrottle = -10.0f;
+constexpr float kIdleLevelScale = 0.5f;
+// The look-ahead probes lean 1/18 of the way from the nose toward each side axis.
+constexpr float kProbeLean = 1.0f / 18.0f;
+
+// The logic properties of the record, or null when it names none.
+const aiLogicProperties* PropertiesOf(const aiLogicComplex& logic)
+{
+    if (logic.propertiesIndex == aiLogicProperties_NoIndex)
+        return nullptr;
+    return aiLogicPropertiesArchive_GetProperties(logic.propertiesIndex, logic.entityId);
+}
+
+float CombatSpeedOf(const aiLogicComplex& logic)
+{
+    const aiLogicProperties* properties = PropertiesOf(logic);
+    return properties != nullptr ? properties->CombatSpeed : 0.0f;
+}
+
+bool IsGrounded(const aiFlightPhysics& physics)
+{
+    return (physics.m_flightFlags & aiFlightFlag_OnGround) != 0;
+}
+
+int32_t EntityIdOf(const aiFlightPhysics& physics)
+{
+    return int32_t(physics.m_common.m_entityId);
+}
+
+maVector3D Axis(const maQuaternion& orientation, float x, float y, float z)
+{
+    maVector3D out;
+    maQuaternion_RotateVector(&out, orientation, maVector3D(x, y, z));
+    return out;
+}
+
+aiBoxSearchRequest SearchRequest(int32_t entityTypes, int32_t unitTypes, int32_t entityId, int32_t mode,
+                                 const float* boxMin, const float* boxMax)
+{
+    aiBoxSearchRequest request;
+    request.entityTypeMask = entityTypes;
+    request.unitTypeMask = unitTypes;
+    request.relation = aiBoxSearchRelation_Both;
+    request.entityId = entityId;
+    request.mode = mode;
+    request.livingOnly = 1;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        request.boxMin[i] = boxMin[i];
+        request.boxMax[i] = boxMax[i];
+    }
+    return request;
+}
+
+// ---------------------------------------------------------------------------
+// The engagement record of the attack-target objective. Until the dogfight is linked in, an
+// engagement holds the target and flies at it through the holding pattern.
+void EngageInit(aiGoalRecord_EngageTarget& record, int32_t attacker, int32_t target, float speed)
+{
+    (void)record;
+    (void)speed;
+    aiEntityModifyInvoke::SetKnowledgeFlags(attacker, aiKnowledgeFlag_Engaging);
+    (void)target;
+}
+
+int32_t EngageUpdate(aiGoalRecord_EngageTarget& record, aiLogicComplex& logic, aiFlightPhysics& physics,
+                     aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls, float timeStep)
+{
+    (void)record;
+    (void)logic;
+    (void)physics;
+    (void)controls;
+    (void)timeStep;
+    return knowledge.hostileTarget.targetHealth > 0.0f || !queue.IsEmpty() ? 0 : 1;
+}
+
+void EngageEnd(aiGoalRecord_EngageTarget& record, int32_t attacker)
+{
+    (void)record;
+    aiEntityModifyInvoke::ClearKnowledgeFlags(attacker, aiKnowledgeFlag_Engaging);
+}
+
+// The evasion pre-step: 1 while no evasion is needed.
+void EvasionInit(aiGoal_EvasiveAction& record)
+{
+    const int32_t idle = 2;
+    std::memcpy(&record, &idle, sizeof(idle));
+}
+
+int32_t EvasionUpdate(aiGoal_EvasiveAction& record, aiLogicComplex& logic, aiFlightPhysics& physics,
+                      aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls, float timeStep)
+{
+    (void)record;
+    (void)logic;
+    (void)physics;
+    (void)knowledge;
+    (void)queue;
+    (void)controls;
+    (void)timeStep;
+    return 1;
+}
+
+// The plan's opportunistic fire: the primary guns when the hostile target's sampled position is
+// within the range and the cone around the nose.
+void FireAtTarget(const aiFlightPhysics& physics, const aiKnowledgeTarget& target, aiFlightControls& controls,
+                  float coneCosine, float range)
+{
+    const aiPhysicsState& own = physics.m_common.m_trajectory;
+    const float dx = target.sample[0] - own.m_position.x;
+    const float dy = target.sample[1] - own.m_position.y;
+    const float dz = target.sample[2] - own.m_position.z;
+    const float distanceSquared = dx * dx + dy * dy + dz * dz;
+    if (distanceSquared > range * range || distanceSquared <= 0.0f)
+        return;
+    const maVector3D forward = Axis(own.m_orientation, 0.0f, 0.0f, 1.0f);
+    const float along = (forward.x * dx + forward.y * dy + forward.z * dz) / std::sqrt(distanceSquared);
+    if (along >= coneCosine)
+        controls.controlFlags |= aiWeaponEffect_Primary;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Records
+
+void aiLogicComplex_InitialiseWith(aiLogicComplex& record, uint32_t propertiesIndex, int32_t entityId)
+{
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    record.propertiesIndex = propertiesIndex;
+    record.entityId = entityId;
+    aiActionQueue_Init(record.actionQueue);
+    record.currentSlot = -1;
+    record.objective.head.orderId = -1;
+    record.objectiveStatus = aiObjectiveStatus_NoObjective;
+}
+
+static uint32_t PropertiesIndexOf(const aiEntityPlacement& entity)
+{
+    const aiLogicPropertiesArchive* archive = aiLogicPropertiesArchive::GetInstance();
+    if (archive == nullptr || entity.logicPropertiesID.empty())
+        return aiLogicProperties_NoIndex;
+    return archive->FindIndexByName(entity.logicPropertiesID.c_str());
+}
+
+void aiLogicComplex_Initialise(aiLogicComplex& record, const aiEntityPlacement& entity)
+{
+    aiLogicComplex_InitialiseWith(record, PropertiesIndexOf(entity), int32_t(entity.entityID));
+}
+
+void aiLogicSimple_Initialise(aiLogicSimple& record, const aiEntityPlacement& entity)
+{
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    record.propertiesIndex = PropertiesIndexOf(entity);
+    record.entityId = int32_t(entity.entityID);
+    const maVector3D position = entity.GetPosition();
+    record.placementPosition[0] = position.x;
+    record.placementPosition[1] = position.y;
+    record.placementPosition[2] = position.z;
+}
+
+void aiLogicPlayer_Initialise(aiLogicPlayer& record, const aiEntityPlacement& entity)
+{
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    record.propertiesIndex = PropertiesIndexOf(entity);
+    record.entityId = int32_t(entity.entityID);
+}
+
+namespace
+{
+template <typename Record, void (*Initialise)(Record&, const aiEntityPlacement&)>
+void InitialiseElement(void* element, const aiEntityPlacement* entity)
+{
+    if (entity != nullptr)
+        Initialise(*static_cast<Record*>(element), *entity);
+    else
+        std::memset(element, 0, sizeof(Record));
+}
+} // namespace
+
+aiComponentInitFunction aiLogic_GetComponentInit(int32_t entityType)
+{
+    switch (entityType)
+    {
+    case aiEntityType_SimpleAIAircraft: return InitialiseElement<aiLogicSimple, aiLogicSimple_Initialise>;
+    case aiEntityType_ComplexAIAircraft: return InitialiseElement<aiLogicComplex, aiLogicComplex_Initialise>;
+    case aiEntityType_PlayerAircraft: return InitialiseElement<aiLogicPlayer, aiLogicPlayer_Initialise>;
+    default: return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Time step and controls
+
+float aiLogic_TimeStep(const uint32_t* constants, int32_t entityId, const maVector3D& position)
+{
+    aiFlightEnvironment table;
+    table.constants = constants;
+    const float step = table.Float(aiFlightConstant_TimeStep);
+    // An unset scale reads as the word 0.
+    const float scale = table.Word(kConstantTimeScale) != 0 ? table.Float(kConstantTimeScale) : 1.0f;
+    const float local = table.Word(kConstantTemporalEventsActive) != 0
+                            ? coTimeManager_GetLocalTimeStepReckoned(entityId, position.x, position.y, position.z, 0)
+                            : 1.0f;
+    return step * scale * local;
+}
+
+void aiFlightControls_Reset(aiFlightControls& controls)
+{
+    const uint32_t first = controls.controlFlags;
+    const uint32_t second = controls.controlFlags2;
+    const float guideGain = controls.m_guideGain;
+    const uint32_t guidePath = controls.m_guidePath;
+    std::memset(static_cast<void*>(&controls), 0, sizeof(controls));
+    controls.m_guideGain = guideGain;
+    controls.m_guidePath = guidePath;
+    uint32_t flags = first & 0x600u;
+    flags |= (first & 0x200u) != 0 ? 0x1u : 0u;
+    flags |= (first & 0x400u) != 0 ? 0x2u : 0u;
+    uint32_t flags2 = (second & 0x200u) != 0 ? 0x1u : 0u;
+    flags2 |= (second & 0x400u) != 0 ? 0x2u : 0u;
+    controls.controlFlags = flags2 != 0 ? 0u : flags;
+    controls.controlFlags2 = flags2;
+}
+
+// ---------------------------------------------------------------------------
+// Objectives
+
+int32_t aiObjective_Update(aiObjective& objective, aiLogicComplex& logic, aiFlightPhysics& physics,
+                           aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
+                           float timeStep)
+{
+    switch (objective.head.m_update)
+    {
+    case aiObjectiveKind_Goal:
+        return aiGoalObjective_Update(objective.goal, logic, physics, knowledge, queue, controls, timeStep);
+    case aiObjectiveKind_Travel:
+        crLog_Error("aiObjective_Update - entity %d: travel objectives are not available\n", EntityIdOf(physics));
+        return aiObjectiveStatus_Failed;
+    case aiObjectiveKind_AttackTarget:
+        return aiObjective_UpdateAttackTarget(objective.attack, logic, physics, knowledge, queue, controls, timeStep);
+    case aiObjectiveKind_Idle:
+        return aiObjective_UpdateIdle(objective, logic, physics, controls, timeStep);
+    default:
+        crDebug_FatalError("Called aiObjective_Update() on objective whose function ID is invalid (m_update==%d)",
+                           int(objective.head.m_update));
+        return aiObjectiveStatus_Failed;
+    }
+}
+
+void aiObjective_End(aiObjective& objective)
+{
+    switch (objective.head.m_update)
+    {
+    case aiObjectiveKind_Goal: aiGoalObjective_End(objective.goal); break;
+    case aiObjectiveKind_AttackTarget:
+        if (objective.attack.engaging == 1)
+        {
+            EngageEnd(objective.attack.engage, objective.attack.engagedTarget);
+            objective.attack.engaging = 0;
+        }
+        break;
+    default: break;
+    }
+    objective.head.m_update = aiObjectiveKind_None;
+    objective.head.weight = 0.0f;
+}
+
+void aiObjective_StartAttackTarget(aiObjective& objective, const aiFlightPhysics& physics, float speed)
+{
+    aiAttackTargetObjective& attack = objective.attack;
+    attack.head.m_update = aiObjectiveKind_AttackTarget;
+    attack.head.weight = 1.0f;
+    attack.engagedTarget = -1;
+    attack.engaging = 0;
+    aiTakeoffGate_Init(attack.takeoffGate, physics);
+    EvasionInit(attack.evasion);
+    attack.speed = speed;
+}
+
+void aiObjective_StartIdle(aiObjective& objective)
+{
+    objective.head.m_update = aiObjectiveKind_Idle;
+    objective.head.weight = 1.0f;
+    objective.head.elapsed = 0.0f;
+}
+
+int32_t aiObjective_UpdateAttackTarget(aiAttackTargetObjective& objective, aiLogicComplex& logic,
+                                       aiFlightPhysics& physics, aiKnowledgeComplex& knowledge, aiActionQueue& queue,
+                                       aiFlightControls& controls, float timeStep)
+{
+    int32_t result =
+        aiTakeoffGate_Update(objective.takeoffGate, logic, physics, knowledge, queue, controls, timeStep);
+    if (result != aiObjectiveStatus_Finished)
+        return result;
+    result = EvasionUpdate(objective.evasion, logic, physics, knowledge, queue, controls, timeStep);
+    if (result != aiObjectiveStatus_Finished)
+        return result;
+
+    const int32_t self = EntityIdOf(physics);
+    const aiKnowledgeTarget& hostile = knowledge.hostileTarget;
+    const bool usable = hostile.targetId != -1 && hostile.targetHealth > 0.0f &&
+                        (hostile.claimant == -1 || hostile.claimant == self);
+    if (usable)
+    {
+        if (objective.engagedTarget != -1 && objective.engagedTarget != hostile.targetId)
+        {
+            if (objective.engaging == 1)
+                EngageEnd(objective.engage, self);
+            objective.engaging = 0;
+            objective.engagedTarget = -1;
+        }
+        if (objective.engagedTarget == -1)
+        {
+            objective.engagedTarget = hostile.targetId;
+            aiActionQueue_Clear(queue);
+            EngageInit(objective.engage, self, hostile.targetId, objective.speed);
+            objective.engaging = 1;
+        }
+        if (EngageUpdate(objective.engage, logic, physics, knowledge, queue, controls, timeStep) != 0)
+        {
+            // A finished engagement lets go of what it holds before the next one starts.
+            EngageEnd(objective.engage, self);
+            objective.engaging = 0;
+            objective.engagedTarget = -1;
+        }
+        else
+            aiQuery_RequestTargeting(self, hostile.targetId);
+        return aiObjectiveStatus_Running;
+    }
+
+    if (objective.engaging == 1)
+        EngageEnd(objective.engage, self);
+    objective.engaging = 0;
+    aiActionQueue_Clear(queue);
+    objective.engagedTarget = -1;
+    const maVector3D& position = physics.m_common.m_trajectory.m_position;
+    const float boxMin[3] = {position.x - aiObjective_SearchHalfSize, position.y - aiObjective_SearchHalfSize,
+                             position.z - aiObjective_SearchHalfSize};
+    const float boxMax[3] = {position.x + aiObjective_SearchHalfSize, position.y + aiObjective_SearchHalfSize,
+                             position.z + aiObjective_SearchHalfSize};
+    aiQuery_BoxSearch(
+        SearchRequest(kAircraftEntityTypes, kAircraftUnitTypes, self, aiBoxSearchMode_Replace, boxMin, boxMax));
+    if (aiAction* action = aiActionQueue_Push(queue))
+        aiAction_HoldingPattern_Init(*action, kHoldingBankOffset, CombatSpeedOf(logic));
+    return aiObjectiveStatus_Running;
+}
+
+int32_t aiObjective_UpdateIdle(aiObjective& objective, const aiLogicComplex& logic, const aiFlightPhysics& physics,
+                               aiFlightControls& controls, float timeStep)
+{
+    if (IsGrounded(physics))
+        controls.throttle = physics.m_common.m_trajectory.m_speed > 0.0f ? kIdleBrakeThrottle : 0.0f;
+    else
+    {
+        aiControl_LevelAttitude(physics.m_common, controls);
+        controls.yaw *= kIdleLevelScale;
+        controls.pitch *= kIdleLevelScale;
+        controls.throttle = aiControl_Throttle(physics.m_common, CombatSpeedOf(logic));
+    }
+    objective.head.elapsed += timeStep;
+    return aiObjectiveStatus_Running;
+}
+
+// ---------------------------------------------------------------------------
+// The job callbacks
+
+void aiObjectives_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, aiFlightPhysics& physics,
+                         aiFlightControls& controls, float timeStep)
+{
+    aiObjective& objective = logic.objective;
+    if (objective.head.weight > 0.0f && objective.head.m_update != aiObjectiveKind_None)
+        logic.objectiveStatus =
+            aiObjective_Update(objective, logic, physics, knowledge, logic.actionQueue, controls, timeStep);
+    else
+        logic.objectiveStatus = aiObjectiveStatus_NoObjective;
+}
+
+namespace
+{
+struct ObjectiveFinishedRecord
+{
+    int32_t entityId;
+    int32_t orderId;
+    int32_t status;
+};
+
+void StartDefaultObjective(aiLogicComplex& logic, const aiFlightPhysics& physics)
+{
+    if (IsGrounded(physics))
+    {
+        aiObjective_StartIdle(logic.objective);
+        return;
+    }
+    const aiLogicProperties* properties = PropertiesOf(logic);
+    const float speed = properties != nullptr ? properties->HoldingPatternSpeed : 0.0f;
+    (void)speed;
+    aiGoalObjective_Init(logic.objective.goal, physics, aiGoalId_HoldingPatternAtDistance, 0);
+}
+
+void LookAhead(const aiFlightPhysics& physics)
+{
+    const aiPhysicsState& own = physics.m_common.m_trajectory;
+    const maVector3D forward = Axis(own.m_orientation, 0.0f, 0.0f, 1.0f);
+    const maVector3D right = Axis(own.m_orientation, 1.0f, 0.0f, 0.0f);
+    const maVector3D up = Axis(own.m_orientation, 0.0f, 1.0f, 0.0f);
+    const maVector3D sides[4] = {right, maVector3D(-right.x, -right.y, -right.z), up,
+                                 maVector3D(-up.x, -up.y, -up.z)};
+    float boxMin[3] = {own.m_position.x, own.m_position.y, own.m_position.z};
+    float boxMax[3] = {own.m_position.x, own.m_position.y, own.m_position.z};
+    for (const maVector3D& side : sides)
+    {
+        float direction[3] = {forward.x + (side.x - forward.x) * kProbeLean,
+                              forward.y + (side.y - forward.y) * kProbeLean,
+                              forward.z + (side.z - forward.z) * kProbeLean};
+        const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                       direction[2] * direction[2]);
+        const float position[3] = {own.m_position.x, own.m_position.y, own.m_position.z};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const float probe = position[i] + aiPlan_LookAheadDistance * direction[i] / length;
+            boxMin[i] = std::min(boxMin[i], probe);
+            boxMax[i] = std::max(boxMax[i], probe);
+        }
+    }
+    aiQuery_BoxSearch(SearchRequest(-1, -1, EntityIdOf(physics), aiBoxSearchMode_FillEmpty, boxMin, boxMax));
+}
+} // namespace
+
+void aiPlan_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, aiFlightPhysics& physics,
+                   aiFlightControls& controls, float timeStep)
+{
+    aiObjective& objective = logic.objective;
+    const int32_t self = EntityIdOf(physics);
+    if (logic.objectiveStatus != aiObjectiveStatus_Running)
+    {
+        if (objective.head.orderId != -1)
+        {
+            logic.currentSlot = -1;
+            const ObjectiveFinishedRecord record = {self, objective.head.orderId, logic.objectiveStatus};
+            aiEntityManagerInvoke::ObjectiveFinished(&record, sizeof(record));
+        }
+        aiObjective_End(objective);
+        objective.head.orderId = -1;
+        logic.objectiveStatus = aiObjectiveStatus_NoObjective;
+    }
+
+    if (!(objective.head.weight > 0.0f) || objective.head.m_update == aiObjectiveKind_None)
+        StartDefaultObjective(logic, physics);
+
+    if (!logic.actionQueue.IsEmpty())
+    {
+        aiFlightEnvironment environment = aiFlightEnvironment_Published();
+        aiAvoidanceData ground = {};
+        ground.groundHeight = knowledge.groundHeight;
+        ground.secondHeight = knowledge.groundHeight;
+        ground.heightAboveGround = knowledge.altitudeAboveGround;
+        ground.groundNormal = maVector3D(0.0f, 1.0f, 0.0f);
+        aiActionContext context;
+        context.entityId = self;
+        context.physics = &physics;
+        context.properties = &environment.Row(physics.m_common.m_propertiesIndex);
+        context.ground = &ground;
+        context.controls = &controls;
+        context.settings = aiControlSettings_FromConstants(environment.constants);
+        context.timeStep = timeStep;
+        if (aiAction_Update(*logic.actionQueue.GetFront(), context) == 1)
+            aiActionQueue_Pop(logic.actionQueue);
+    }
+
+    if ((knowledge.knowledgeFlags & aiKnowledgeFlag_Engaging) != 0 || IsGrounded(physics))
+        return;
+    LookAhead(physics);
+    if (knowledge.hostileTarget.targetId != -1)
+        FireAtTarget(physics, knowledge.hostileTarget, controls, std::cos(aiPlan_FireConeDegrees * maPi / 180.0f),
+                     aiPlan_FireRange);
+}
+
+void aiPlan_UpdateSimple(aiFlightControls& controls)
+{
+    aiFlightControls_Reset(controls);
+}
+
+// ---------------------------------------------------------------------------
+// Kernel routines: records Logic, Knowledge, Physics, Controls.
+
+namespace
+{
+struct LogicRecords
+{
+    aiLogicComplex* logic;
+    aiKnowledgeComplex* knowledge;
+    aiFlightPhysics* physics;
+    aiFlightControls* controls;
+
+    bool Complete() const { return logic != nullptr && knowledge != nullptr && physics != nullptr && controls != nullptr; }
+};
+
+LogicRecords RecordsOf(const aiKernelEntityCall& call)
+{
+    return {static_cast<aiLogicComplex*>(call.records[0]), static_cast<aiKnowledgeComplex*>(call.records[1]),
+            static_cast<aiFlightPhysics*>(call.records[2]), static_cast<aiFlightControls*>(call.records[3])};
+}
+
+float TimeStepOf(const aiKernelEntityCall& call, const aiFlightPhysics& physics)
+{
+    return aiLogic_TimeStep(call.constants, int32_t(call.entityId), physics.m_common.m_trajectory.m_position);
+}
+} // namespace
+
+void aiObjectives_KernelRoutine(const aiKernelEntityCall& call)
+{
+    const LogicRecords records = RecordsOf(call);
+    if (records.Complete())
+        aiObjectives_Update(*records.logic, *records.knowledge, *records.physics, *records.controls,
+                            TimeStepOf(call, *records.physics));
+}
+
+void aiPlan_KernelRoutine(const aiKernelEntityCall& call)
+{
+    const LogicRecords records = RecordsOf(call);
+    if (records.Complete())
+        aiPlan_Update(*records.logic, *records.knowledge, *records.physics, *records.controls,
+                      TimeStepOf(call, *records.physics));
+}

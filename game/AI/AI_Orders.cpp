@@ -1,0 +1,3 @@
+#include "AI/AI_Orders.h"
+
+bool aiOrders_Dispatch(const aiEntityMessage&, aiLogicComplex&, const aiPhysics&) { return false; }

@@ -1,0 +1,119 @@
+#pragma once
+// Logic of computer-controlled ground vehicles and ships: no priorities, no objectives, one plan
+// callback per entity and frame. It takes movement orders from the entity's messages (drive
+// along waypoints, ride a movement path), runs the follower the order started, runs the front
+// action of the action queue and, for simple vehicles, aims up to five turrets.
+
+#include <cstdint>
+
+#include "AI/AI_Action.h"
+#include "AI/AI_DrivingActions.h"
+#include "AI/AI_EntityComponents.h"
+#include "AI/AI_VehiclePhysics.h"
+
+class aiEntity;
+struct aiKnowledgeComplex;
+
+// Movement orders (entity message types).
+constexpr int32_t aiEntityMessageType_FollowWaypoints = 26;
+constexpr int32_t aiEntityMessageType_FollowMovementPath = 27;
+
+enum aiVehicleMovementMode : int32_t
+{
+    aiVehicleMovementMode_None = 0,
+    aiVehicleMovementMode_Waypoints = 1,
+    aiVehicleMovementMode_Path = 2,
+    aiVehicleMovementMode_Queue = 3,   // set by squads: run the queue until it is empty
+};
+
+// Room the surface followers' records take in the logic record (their layouts are the
+// followers' own).
+constexpr uint32_t aiVehicleLogic_WaypointFollowerBytes = 28;
+constexpr uint32_t aiVehicleLogic_PathFollowerBytes = 24;
+
+// Logic record of ComplexVehicle and Ship entities. The head has the layout of the complex
+// aircraft's logic record; only propertiesIndex, entityId and actionQueue are used here.
+struct aiLogicVehicle
+{
+    uint32_t propertiesIndex;
+    int32_t entityId;
+    aiActionQueue actionQueue;
+    int32_t currentSlot;
+    uint8_t objective[604];
+    int32_t objectiveStatus;
+    int32_t movementMode;      // aiVehicleMovementMode
+    int32_t orderId;           // the order that started the movement, -1 none
+    alignas(4) uint8_t waypointFollower[aiVehicleLogic_WaypointFollowerBytes];
+    alignas(4) uint8_t pathFollower[aiVehicleLogic_PathFollowerBytes];
+};
+static_assert(sizeof(aiLogicVehicle) == aiComponentSize_aiLogicVehicle);
+
+enum aiTurretAimMode : int32_t
+{
+    aiTurretAimMode_Angles = 0,
+    aiTurretAimMode_Point = 1,
+    aiTurretAimMode_Entity = 2,
+};
+
+// How one turret of a simple vehicle is aimed; set by the turret script calls.
+struct aiTurretAim
+{
+    union
+    {
+        float yaw;             // mode 0: radians, in the vehicle's frame
+        float x;               // mode 1
+        int32_t targetId;      // mode 2: -1 none
+    } a;
+    union
+    {
+        float pitch;           // mode 0
+        float y;               // mode 1
+        ivResult query;        // mode 2: the entity-state query, 0 none asked
+    } b;
+    float c;                   // mode 1: z
+    int32_t mode;              // aiTurretAimMode
+};
+static_assert(sizeof(aiTurretAim) == 16);
+
+struct aiLogicSimpleVehicle
+{
+    aiLogicVehicle vehicle;
+    aiTurretAim turrets[aiSimpleVehicle_MaxTurrets];
+};
+static_assert(sizeof(aiLogicSimpleVehicle) == aiComponentSize_aiLogicSimpleVehicle);
+
+// Component initialisers: properties index from the entity's logic properties name, its id,
+// no slot, no objective, empty queue, no order, mode 0. The simple vehicle's turrets are held
+// at yaw 0, pitch 0 (c is left as it was).
+void aiLogicVehicle_Initialise(aiLogicVehicle& logic, const aiEntity& entity);
+void aiLogicSimpleVehicle_Initialise(aiLogicSimpleVehicle& logic, const aiEntity& entity);
+// The same from plain values (tests, tools).
+void aiLogicVehicle_Reset(aiLogicVehicle& logic, uint32_t propertiesIndex, int32_t entityId);
+
+// The turret script calls' effect: turret 0-4, or -1 for all five. False for another index.
+bool aiLogicSimpleVehicle_AimAngles(aiLogicSimpleVehicle& logic, int32_t turret, float pitch, float yaw);
+bool aiLogicSimpleVehicle_AimAtPosition(aiLogicSimpleVehicle& logic, int32_t turret, const maVector3D& position);
+bool aiLogicSimpleVehicle_AimAtEntity(aiLogicSimpleVehicle& logic, int32_t turret, int32_t targetId);
+
+// The plan step shared by the callbacks; the set-up is the drive the waypoint follower queues
+// per waypoint. physics is the vehicle's head (path rides write its pose). Returns the result
+// of the last step run (the front action's, else 0).
+int32_t aiVehicleLogic_Update(aiLogicVehicle& logic, const aiKnowledgeComplex& knowledge, aiPhysics& physics,
+                              aiVehicleControls& controls, aiDriveToPositionSetUp setUp, float dt);
+// The step's time: the entity's local time step at its position.
+float aiVehicleLogic_TimeStep(const aiPhysics& physics);
+
+// The per-entity callbacks (logic group of the AI program).
+void aiVehicleLogic_UpdateComplexVehicle(aiLogicVehicle* logic, const aiKnowledgeComplex* knowledge,
+                                         aiVehiclePhysics* physics, aiVehicleControls* controls);
+void aiVehicleLogic_UpdateShip(aiLogicVehicle* logic, const aiKnowledgeComplex* knowledge, aiShipPhysics* physics,
+                               aiVehicleControls* controls);
+void aiVehicleLogic_UpdateSimpleVehicle(aiLogicSimpleVehicle* logic, const aiKnowledgeComplex* knowledge,
+                                        aiSimpleVehiclePhysics* physics, aiSimpleVehicleControls* controls);
+// The turret step of a simple vehicle (after the plan step).
+void aiVehicleLogic_AimTurrets(aiLogicSimpleVehicle& logic, const aiSimpleVehiclePhysics& physics,
+                               aiSimpleVehicleControls& controls);
+
+// Registers the three callbacks in the callback table's logic entries; idempotent.
+void aiVehicleLogic_RegisterCallbacks();
+void aiVehicleLogic_UnregisterCallbacks();
