@@ -137,6 +137,8 @@ public:
     // Render slot of each soldier in the person store, -1 none.
     std::vector<int32_t> m_personSlots;
     std::vector<bool> m_deadFlags;
+    // The jump aircraft's last world transform: the rest jump from it when the aircraft goes.
+    maMatrix4x4 m_jumpTransform = maMatrix4x4_Identity;
 };
 
 // The person count of a placed group for the component table (0 for anything else).

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "AI/AI_LittlePeopleGroupEntity.h"
-#include "AI/AI_LogicPropertiesArchive.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"
 #include "Utility/UTL_Random.h"
@@ -137,9 +136,7 @@ void aiLittlePeopleGroupPhysics_Construct(aiLittlePeopleGroupPhysics& physics, c
 void aiLogicLittlePeopleGroup_Construct(aiLogicLittlePeopleGroup& logic, const aiEntityPlacement& group)
 {
     std::memset(static_cast<void*>(&logic), 0, sizeof(logic));
-    // The complex logic record's head: no logic properties, the group's id.
-    aiLogicHead head{aiLogicProperties_NoIndex, int32_t(group.entityID)};
-    std::memcpy(logic.m_complex, &head, sizeof(head));
+    aiLogicComplex_Initialise(logic.m_complex, group);
     logic.m_state = aiLittlePeopleState_Idle;
     logic.m_nextState = aiLittlePeopleState_Idle;
 }
