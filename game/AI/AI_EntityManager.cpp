@@ -18,6 +18,7 @@
 #include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_LittlePeopleManager.h"
+#include "AI/AI_LittlePeopleOrders.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
@@ -160,6 +161,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiFlightJobs_Register();
     aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, aiKnowledge_KernelRoutine);
     aiVehiclePhysics_RegisterCallbacks();
+    aiLittlePeopleOrders_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
     m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());

@@ -7,12 +7,12 @@ bool aiLittlePerson_IsAble(const aiLittlePerson&)
     return false;
 }
 
-bool aiLittlePerson_RayHits(const aiLittlePerson&, const aiLittlePeopleSegment&)
+bool aiLittlePerson_RayHits(const aiLittlePerson&, const aiLittlePeopleRay&)
 {
     return false;
 }
 
-maVector3D aiLittlePeople_ClosestOnSegment(const aiLittlePeopleSegment& segment, const maVector3D&)
+maVector3D aiLittlePeople_ClosestOnSegment(const aiLittlePeopleRay& segment, const maVector3D&)
 {
     return segment.start;
 }
@@ -22,7 +22,7 @@ float aiLittlePeople_SegmentDistanceSq(const maVector3D&, const maVector3D&, con
     return 0.0f;
 }
 
-void aiLittlePeopleGroupEntity::FireAt(const aiPositionablePlacement*, float)
+void aiLittlePeopleGroupEntity::FireAt(utlPositionable*, float)
 {
 }
 
@@ -42,11 +42,11 @@ void aiLittlePeopleGroupEntity::KillRandomPerson()
 {
 }
 
-void aiLittlePeopleGroupEntity::KillPeopleOnRay(const aiLittlePeopleSegment&)
+void aiLittlePeopleGroupEntity::KillPeopleOnRay(const aiLittlePeopleRay&)
 {
 }
 
-int32_t aiLittlePeopleGroupEntity::FindPersonOnRay(const aiLittlePeopleSegment&) const
+int32_t aiLittlePeopleGroupEntity::FindPersonOnRay(const aiLittlePeopleRay&) const
 {
     return -1;
 }
@@ -55,10 +55,10 @@ void aiLittlePeopleGroupEntity::KillPeopleInSphere(const aiLittlePeopleSphere&)
 {
 }
 
-void aiLittlePeopleGroupEntity::Scatter(const aiLittlePeopleSegment&)
+void aiLittlePeopleGroupEntity::Scatter(const aiLittlePeopleRay&)
 {
 }
 
-void aiLittlePeopleGroupEntity::MoveIntoFormation(int32_t, bool, int32_t, const maVector4D&)
+void aiLittlePeopleGroupEntity::MoveIntoFormation(int32_t, int32_t, int32_t, const float*)
 {
 }

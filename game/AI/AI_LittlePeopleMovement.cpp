@@ -2,21 +2,6 @@
 
 #include "AI/AI_LittlePeopleGroupEntity.h"
 
-void aiLittlePeopleGatherThrottle::BeginFrame()
-{
-}
-
-bool aiLittlePeopleGatherThrottle::Take()
-{
-    return false;
-}
-
-aiLittlePeopleGatherThrottle& aiLittlePeopleGatherThrottle_Get()
-{
-    static aiLittlePeopleGatherThrottle throttle;
-    return throttle;
-}
-
 void aiLittlePerson_Update(aiLittlePerson*, const aiLittlePeopleGroupPhysics*)
 {
 }
@@ -86,6 +71,6 @@ void aiLittlePeopleGroupEntity::FollowGround()
 {
 }
 
-void aiLittlePeopleGroupEntity::FindVacantPositionNear(maVector3D&) const
+void aiLittlePeopleGroupEntity::FindVacantPositionNear(maVector3D&)
 {
 }

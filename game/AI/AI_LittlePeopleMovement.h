@@ -31,7 +31,6 @@ constexpr float VehicleWeight = 1.0f;
 constexpr float SoldierWeight = 0.3f;
 constexpr float SoldierReach = 0.5f;
 constexpr float FallOffDistance = 0.75f;
-constexpr uint32_t GatheringsPerFrame = 14;
 constexpr uint32_t MaxObstaclePoints = 4;
 } // namespace aiLittlePeopleMove
 
@@ -43,23 +42,6 @@ struct aiLittlePeopleObstacleQuery
     maVector3D boxMin;
     maVector3D boxMax;
 };
-
-// The game-wide throttle of the obstacle gathering: at most 14 soldiers a frame, spread over
-// frames by the modulus. Main thread only.
-struct aiLittlePeopleGatherThrottle
-{
-    uint32_t calls = 0;
-    uint32_t processed = 0;
-    uint32_t frame = 0;
-    uint32_t modulus = 1;
-    uint32_t limit = aiLittlePeopleMove::GatheringsPerFrame;
-
-    // Modulus from the last frame's calls, counters cleared, next frame.
-    void BeginFrame();
-    // Counts a candidate; true when it is to be processed this frame.
-    bool Take();
-};
-aiLittlePeopleGatherThrottle& aiLittlePeopleGatherThrottle_Get();
 
 // Escape heading and strength from a soldier's gathered points.
 struct aiLittlePeopleAvoidance

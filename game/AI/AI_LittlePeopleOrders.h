@@ -72,5 +72,15 @@ float aiLittlePeopleCurve_Heading(const maVector3D& tangent);
 // The group's action queue inside its logic record.
 aiActionQueue& aiLittlePeopleGroup_GetQueue(aiLogicLittlePeopleGroup& logic);
 
+// The ground waypoint and path followers kept in the logic record: start from a waypoint with
+// the message's speed argument; a step runs the follower with the infantry set-ups and returns
+// 1 when the chain or the path has ended.
+void aiLittlePeopleFollowers_StartWaypoints(aiLogicLittlePeopleGroup& logic, const aiLittlePeopleGroupPhysics& physics,
+                                            int32_t startWaypoint, float speed);
+void aiLittlePeopleFollowers_StartPath(aiLogicLittlePeopleGroup& logic, const aiLittlePeopleGroupPhysics& physics,
+                                       int32_t startWaypoint, float speed);
+int32_t aiLittlePeopleFollowers_StepWaypoints(aiLogicLittlePeopleGroup& logic, aiLittlePeopleGroupPhysics& physics);
+int32_t aiLittlePeopleFollowers_StepPath(aiLogicLittlePeopleGroup& logic, aiLittlePeopleGroupPhysics& physics);
+
 // Registers the logic, physics and per-person callbacks with the callback table.
 void aiLittlePeopleOrders_RegisterCallbacks();
