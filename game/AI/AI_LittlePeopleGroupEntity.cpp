@@ -20,7 +20,7 @@ std::vector<int32_t> ParseVariants(const crString& text)
 {
     std::vector<int32_t> variants;
     const char* cursor = text.c_str();
-    const char* end = cursor + std::min(text.length(), k_maxVariantText);
+    const char* end = cursor + std::min(size_t(text.length()), k_maxVariantText);
     while (cursor < end)
     {
         while (cursor < end && (*cursor == ',' || *cursor == ' ' || *cursor == '\t'))
