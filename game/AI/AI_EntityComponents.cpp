@@ -5,13 +5,10 @@
 
 #include "AI/AI_EntityPlacement.h"
 #include "AI/AI_FlightJobs.h"
-<<<<<<< HEAD
-#include "AI/AI_LittlePerson.h"
-=======
 #include "AI/AI_Knowledge.h"
+#include "AI/AI_LittlePerson.h"
 #include "AI/AI_Objective.h"
 #include "AI/AI_VehicleLogic.h"
->>>>>>> plan43
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -217,10 +214,6 @@ aiEntityComponentDescription aiEntityComponents_GetDescription(aiEntityType type
         // Aircraft flight records start from their reset, not from zeros.
         if (spec.component == aiEntityComponentType_Physics)
             descriptor.init = aiFlightJobs_GetPhysicsInit(type);
-<<<<<<< HEAD
-        if (type == aiEntityType_LittlePeopleGroup)
-            aiLittlePeopleGroup_BindComponentInit(descriptor);
-=======
         // Logic and complex knowledge records start from their initialisers (ids, no target).
         if (spec.component == aiEntityComponentType_Logic)
             descriptor.init = aiLogic_GetComponentInit(type);
@@ -228,7 +221,8 @@ aiEntityComponentDescription aiEntityComponents_GetDescription(aiEntityType type
             descriptor.init = aiKnowledge_ComponentInit;
         if (spec.component == aiEntityComponentType_Logic && descriptor.init == nullptr)
             descriptor.init = aiVehicleLogic_GetComponentInit(type);
->>>>>>> plan43
+        if (type == aiEntityType_LittlePeopleGroup)
+            aiLittlePeopleGroup_BindComponentInit(descriptor);
         description.Add(descriptor);
     }
     return description;

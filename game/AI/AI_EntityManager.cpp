@@ -171,9 +171,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiJobKernels_InstallEntityRoutine(aiEntityJob_PlanUpdate, aiPlan_KernelRoutine);
     aiContainmentField_InstallActivation(aiContainmentField_ApplyToEntities);
     aiVehiclePhysics_RegisterCallbacks();
-<<<<<<< HEAD
     aiLittlePeopleOrders_RegisterCallbacks();
-=======
     aiPlayerLogic_Register();
     // The priority records (constant 60) and the token system's storage for this mission.
     if (const meGameState* state = meGameState::GetInstance())
@@ -182,7 +180,6 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
         tokens->PrepareForMission(mission.typeCounts[aiEntityType_ComplexAIAircraft]);
     aiVehicleLogic_RegisterCallbacks();
->>>>>>> plan43
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
     m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());
