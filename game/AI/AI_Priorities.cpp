@@ -426,7 +426,7 @@ void aiPriorities_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, a
 {
     for (const aiEntityMessage& message : knowledge.messages.slots)
         aiOrders_Dispatch(message, logic, physics);
-    aiFlightControls_Reset(controls);
+    aiPriorities_ResetControls(controls);
     if (logic.currentSlot == aiPrioritySlot_Forced)
         return;
     const int32_t slot = aiPriority_SelectSlot(logic, knowledge);
@@ -456,4 +456,15 @@ void aiPriorities_KernelRoutine(const aiKernelEntityCall& call)
                         *static_cast<aiKnowledgeComplex*>(call.records[1]),
                         *static_cast<aiFlightPhysics*>(call.records[2]),
                         *static_cast<aiFlightControls*>(call.records[3]));
+}
+
+void aiPriorities_ResetControls(aiFlightControls& controls)
+{
+    const uint32_t latched = controls.controlFlags & 0x600u;
+    const float gain = controls.m_guideGain;
+    const uint32_t path = controls.m_guidePath;
+    controls = {};
+    controls.controlFlags = latched | ((latched & 0x200u) != 0 ? 0x1u : 0u) | ((latched & 0x400u) != 0 ? 0x2u : 0u);
+    controls.m_guideGain = gain;
+    controls.m_guidePath = path;
 }

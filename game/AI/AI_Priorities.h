@@ -55,3 +55,7 @@ void aiPriorities_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, a
                          aiFlightControls& controls);
 // The kernel form (records Logic, Knowledge, Physics, Controls).
 void aiPriorities_KernelRoutine(const aiKernelEntityCall& call);
+
+// The controls reset every logic frame starts from: axes, throttle and guidance 0 (the two
+// trailing words kept); the latched side bits 0x200 and 0x400 stay and re-assert 0x1 and 0x2.
+void aiPriorities_ResetControls(aiFlightControls& controls);
