@@ -58,7 +58,9 @@ void StartWaypoints(aiLogicVehicle& logic, const aiPhysics& physics, int32_t sta
                                  : aiQuery_Waypoint(startWaypoint);
 }
 
-void TakeOrders(aiLogicVehicle& logic, const aiKnowledgeComplex& knowledge, const aiPhysics& physics)
+} // namespace
+
+void aiVehicleLogic_TakeOrders(aiLogicVehicle& logic, const aiKnowledgeComplex& knowledge, const aiPhysics& physics)
 {
     for (const aiEntityMessage& message : knowledge.messages.slots)
     {
@@ -79,7 +81,7 @@ void TakeOrders(aiLogicVehicle& logic, const aiKnowledgeComplex& knowledge, cons
     }
 }
 
-void ReportFinished(aiLogicVehicle& logic, int32_t result)
+void aiVehicleLogic_FinishMovement(aiLogicVehicle& logic, int32_t result)
 {
     const OrderReport report = {logic.head.entityId, logic.orderId, result};
     aiEntityManagerInvoke::ObjectiveFinished(&report, sizeof(report));
@@ -87,6 +89,8 @@ void ReportFinished(aiLogicVehicle& logic, int32_t result)
     logic.movementMode = aiVehicleMovementMode_None;
 }
 
+namespace
+{
 void SetUpDrive(aiAction& action, const aiWaypointAnswer& point, bool ship, float speed)
 {
     const maVector3D position(point.position[0], point.position[1], point.position[2]);
@@ -264,7 +268,7 @@ float aiVehicleLogic_TimeStep(const aiPhysics& physics)
 int32_t aiVehicleLogic_Update(aiLogicVehicle& logic, const aiKnowledgeComplex& knowledge, aiPhysics& physics,
                               aiVehicleControls& controls, aiPathActionSetUp setUp, float dt)
 {
-    TakeOrders(logic, knowledge, physics);
+    aiVehicleLogic_TakeOrders(logic, knowledge, physics);
 
     aiActionQueue& queue = logic.head.actionQueue;
     int32_t result = 0;
@@ -273,13 +277,13 @@ int32_t aiVehicleLogic_Update(aiLogicVehicle& logic, const aiKnowledgeComplex& k
     case aiVehicleMovementMode_Waypoints:
         result = aiFollowWaypoints_UpdateVehicle(logic.waypointFollower, queue, setUp);
         if (result != 0)
-            ReportFinished(logic, result);
+            aiVehicleLogic_FinishMovement(logic, result);
         break;
     case aiVehicleMovementMode_Path:
         result = aiFollowPath_Update(logic.pathFollower, logic.head.entityId, physics.m_trajectory.m_position, queue,
                                      setUp);
         if (result != 0)
-            ReportFinished(logic, result);
+            aiVehicleLogic_FinishMovement(logic, result);
         break;
     case aiVehicleMovementMode_Queue:
         if (queue.IsEmpty())

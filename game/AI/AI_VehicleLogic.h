@@ -110,6 +110,12 @@ void aiVehicleLogic_ShipDriveSetUp(aiAction& action, const aiWaypointAnswer& poi
 // last step run (the front action's, else 0).
 int32_t aiVehicleLogic_Update(aiLogicVehicle& logic, const aiKnowledgeComplex& knowledge, aiPhysics& physics,
                               aiVehicleControls& controls, aiPathActionSetUp setUp, float dt);
+// The orders among the held messages: type 26 starts the waypoint follower, 27 the path
+// follower; a later message replaces what an earlier one set up.
+void aiVehicleLogic_TakeOrders(aiLogicVehicle& logic, const aiKnowledgeComplex& knowledge, const aiPhysics& physics);
+// A follower's end: reports (entity id, order id, result) to the entity manager as a finished
+// order and stops the movement.
+void aiVehicleLogic_FinishMovement(aiLogicVehicle& logic, int32_t result);
 // The step's time: the entity's local time step at its position.
 float aiVehicleLogic_TimeStep(const aiPhysics& physics);
 
