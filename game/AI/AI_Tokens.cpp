@@ -53,7 +53,7 @@ void aiTokens_InitialiseWith(aiTokens& record, int32_t entityId, int32_t attackO
         const int32_t value = requested[type];
         // A negative count (an unset placement field) gives no tokens rather than wrapping to a
         // huge unsigned maximum.
-        if ((value > int32_t(aiTokens_OnMeSlots) || value < 0) && entityId != -1)
+        if (value > int32_t(aiTokens_OnMeSlots) && entityId != -1)
             crLog_Warning("%d was attempting to initialise with %d %s tokens, but that's over the maximum of %d!  "
                           "Clamping down.\n",
                           entityId, value, aiTokenType_Name(type), int32_t(aiTokens_OnMeSlots));
