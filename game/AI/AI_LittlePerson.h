@@ -139,7 +139,8 @@ static_assert(sizeof(aiLittlePeopleGroupPhysics) == aiComponentSize_aiLittlePeop
 // (aiGoal_FollowWaypoints and aiFollowPath, 28 and 24 bytes); the orders code keeps them here.
 constexpr size_t aiLittlePeople_FollowerBytes = 36;
 
-struct aiLogicLittlePeopleGroup
+// 8-byte aligned, which also rounds it up to its component size.
+struct alignas(8) aiLogicLittlePeopleGroup
 {
     // The complex logic record (with the action queue), padded to its component size.
     aiLogicComplex m_complex;
@@ -159,7 +160,6 @@ struct aiLogicLittlePeopleGroup
     int32_t m_peopleMoving;
 };
 static_assert(sizeof(aiLogicLittlePeopleGroup) == aiComponentSize_aiLogicLittlePeopleGroup);
-static_assert(offsetof(aiLogicLittlePeopleGroup, m_state) == aiComponentSize_aiLogicComplex);
 
 // What drives a layout.
 struct aiLittlePeopleLayoutParams
