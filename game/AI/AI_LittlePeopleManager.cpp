@@ -250,19 +250,29 @@ std::vector<aiLittlePeopleGroupEntity*> aiLittlePeopleManager::GroupsOverlapping
     return found;
 }
 
-void aiLittlePeopleManager::TestRay(const aiLittlePeopleRay& ray)
+std::vector<aiLittlePeopleGroupEntity*> aiLittlePeopleManager::GroupsOnRay(const aiLittlePeopleRay& ray) const
 {
     aiLittlePeopleBox box;
     box.min = maVector3D(std::min(ray.start.x, ray.end.x), std::min(ray.start.y, ray.end.y),
                          std::min(ray.start.z, ray.end.z));
     box.max = maVector3D(std::max(ray.start.x, ray.end.x), std::max(ray.start.y, ray.end.y),
                          std::max(ray.start.z, ray.end.z));
-    for (aiLittlePeopleGroupEntity* group : GroupsOverlapping(box))
-    {
-        const float* b = group->m_bounds;
-        if (maSegment_IntersectsBox(ray.start, ray.end, maVector3D(b[0], b[1], b[2]), maVector3D(b[3], b[4], b[5])))
-            group->KillPeopleOnRay(ray);
-    }
+    std::vector<aiLittlePeopleGroupEntity*> groups = GroupsOverlapping(box);
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [&](const aiLittlePeopleGroupEntity* group)
+                                {
+                                    const float* b = group->m_bounds;
+                                    return !maSegment_IntersectsBox(ray.start, ray.end, maVector3D(b[0], b[1], b[2]),
+                                                                    maVector3D(b[3], b[4], b[5]));
+                                }),
+                 groups.end());
+    return groups;
+}
+
+void aiLittlePeopleManager::TestRay(const aiLittlePeopleRay& ray)
+{
+    for (aiLittlePeopleGroupEntity* group : GroupsOnRay(ray))
+        group->KillPeopleOnRay(ray);
 }
 
 void aiLittlePeopleManager::ScatterGroupsInBox(const aiLittlePeopleBox& box)

@@ -70,9 +70,12 @@ public:
     float GetRadiusMargin() const { return m_radiusMargin; }
     void SetRadiusMargin(float margin) { m_radiusMargin = margin; }
 
-private:
     // The groups whose tree boxes overlap the box, in the tree's visiting order.
     std::vector<aiLittlePeopleGroupEntity*> GroupsOverlapping(const aiLittlePeopleBox& box) const;
+    // Of those overlapping the ray's box, the groups whose bounds the segment crosses.
+    std::vector<aiLittlePeopleGroupEntity*> GroupsOnRay(const aiLittlePeopleRay& ray) const;
+
+private:
 
     std::vector<aiLittlePeopleGroupEntity*> m_groups;
     std::vector<aiLittlePeopleGroupEntity*> m_reservedGroups;
