@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_EntityMessages.h"
+#include "AI/AI_EntityOperations.h"
 #include "AI/AI_LittlePeopleGroupEntity.h"
 #include "AI/AI_LittlePeopleManager.h"
 #include "AI/AI_LittlePeopleScript.h"
@@ -17,6 +19,7 @@
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Sound/SO_SpeechManager.h"
 #include "Utility/UTL_Random.h"
 
 namespace
@@ -194,7 +197,9 @@ TEST(aiLittlePeopleScript, NumberTextsReadMissingOrBadComponentsAsZero)
         for (int32_t i = 0; i < c.count; ++i)
             EXPECT_FLOAT_EQ(values[i], c.expected[i]) << i;
         if (c.count < 4)
+        {
             EXPECT_FLOAT_EQ(values[c.count], 9.0f);
+        }
     }
 }
 
