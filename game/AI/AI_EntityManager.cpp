@@ -23,6 +23,8 @@
 #include "AI/AI_VehicleLogic.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
+#include "AI/AI_LittlePeopleManager.h"
+#include "AI/AI_LittlePeopleOrders.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
@@ -120,7 +122,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     if (aiLogicPropertiesArchive* logicProperties = aiLogicPropertiesArchive::GetInstance())
         logicProperties->LoadGlobalLogicProperties();
     aiPlayerEffectsListener::CreateInstance();
-    aiLittlePeopleManager::CreateInstance();
+    aiLittlePeopleManager::CreateInstance(int32_t(mission.typeCounts[aiEntityType_LittlePeopleGroup]));
 
     aiComponentDataClass_RegisterAll();
 
@@ -171,6 +173,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiJobKernels_InstallEntityRoutine(aiEntityJob_PlanUpdate, aiPlan_KernelRoutine);
     aiContainmentField_InstallActivation(aiContainmentField_ApplyToEntities);
     aiVehiclePhysics_RegisterCallbacks();
+    aiLittlePeopleOrders_RegisterCallbacks();
     aiPlayerLogic_Register();
     // The priority records (constant 60) and the token system's storage for this mission.
     if (const meGameState* state = meGameState::GetInstance())
@@ -293,6 +296,11 @@ void aiEntityManager::PlaceEntities()
             break;
         case aiEntityType_Anchor:
             m_anchors.push_back(entity);
+            break;
+        case aiEntityType_LittlePeopleGroup:
+            if (aiLittlePeopleManager* people = aiLittlePeopleManager::GetInstance())
+                if (auto* group = dynamic_cast<aiLittlePeopleGroupEntity*>(entity))
+                    people->AddGroup(group);
             break;
         default:
             break;

@@ -13,6 +13,7 @@
 #include "AI/AI_JobKernels.h"
 #include "AI/AI_JobSets.h"
 #include "AI/AI_MissionManagers.h"
+#include "AI/AI_LittlePeopleManager.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"

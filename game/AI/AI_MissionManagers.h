@@ -50,7 +50,6 @@ private:
 
 AI_RECORDED_SINGLETON(aiPlayerEffectsListener);
 AI_RECORDED_SINGLETON(aiPlayerSupport);
-AI_RECORDED_SINGLETON(aiLittlePeopleManager);
 
 // The player's wingmen: each has a health gate, a fraction of its maximum health below which
 // damage does not take it.

@@ -54,3 +54,5 @@ list(APPEND TW_AITYPES_SOURCES
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_TokenSystemRecord.cpp)
 # Containment fields (mission placements).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_ContainmentField.cpp)
+# The swarm scale factors of "global/swarms/swarmScaleFactorList".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmScaleFactorList.cpp)

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,16 @@ TEST_F(aiEntityTypesTest, EachClassIsATypeNamedAsTheClassWithItsBase)
         {aiEntityClass_TrainCarriage, "aiEntity", {}},
         {aiEntityClass_TrainLocomotive, "aiTrainCarriageEntity", {}},
         {aiEntityClass_Vehicle, "aiEntity", {}},
-        {aiEntityClass_LittlePeopleGroup, "aiEntity", {}},
+        {aiEntityClass_LittlePeopleGroup,
+         "aiEntity",
+         {"PersonCount", "FormationType", "FormationParameters", "RandomOrientation", "AIPersistence",
+          "TextureVariants", "EquippedWithGun", "EquippedWithHelmet", "HelmetType", "ReservedForBailouts"}},
+    };
+    // The attributes that are not bool.
+    const std::map<std::string, std::string> typed = {
+        {"PersonCount", "unsigned int"},      {"FormationType", "aiLittlePeopleFormationType"},
+        {"FormationParameters", "maVector4D"}, {"AIPersistence", "aiLittlePeoplePersistence"},
+        {"TextureVariants", "crString"},       {"HelmetType", "int"},
     };
     ASSERT_EQ(std::size(cases), size_t(aiEntityClass_Count));
     dbObjectType* entityType = aiEntityTypes_GetObjectType(aiEntityClass_Entity);
@@ -102,7 +113,9 @@ TEST_F(aiEntityTypesTest, EachClassIsATypeNamedAsTheClassWithItsBase)
         for (size_t i = 0; i < type->GetAttributeCount(); ++i)
         {
             own.push_back(type->GetAttribute(i)->GetNameString());
-            EXPECT_STREQ(type->GetAttribute(i)->GetTypeName(), "bool");
+            const auto found = typed.find(own.back());
+            EXPECT_STREQ(type->GetAttribute(i)->GetTypeName(), found != typed.end() ? found->second.c_str() : "bool")
+                << own.back();
         }
         std::vector<std::string> expected = c.attributes;
         std::sort(expected.begin(), expected.end());
@@ -158,6 +171,8 @@ TEST_F(aiEntityTypesTest, CreatedInGivenOrNewStorageAsLiveClassesOrPlainRecords)
             EXPECT_EQ(placement->damageScale, 1.0f);
             for (size_t i = 0; i < type->GetAttributeCount(); ++i)
             {
+                if (std::strcmp(type->GetAttribute(i)->GetTypeName(), "bool") != 0)
+                    continue;
                 char text[16];
                 ASSERT_TRUE(type->GetAttributeText(placed, type->GetAttribute(i)->GetName(), text, sizeof(text)));
                 EXPECT_STREQ(text, "False");

@@ -214,10 +214,9 @@ TEST_F(EntityUpdateTest, UpdatesReachTheirNeighboursInOrder)
     manager.Update1(1.0f / 30.0f);
     manager.Update2(1.0f / 30.0f);
     const std::vector<std::string> expected = {
-        "aiQueryManager:ActOnJobResults", "speedMatching:Update",
-        "attachedEffects:Update",         "aiLittlePeopleManager:Update", "aiPlayerSupport:Update",
-        "aiAceKillZoneManager:Update",    "aiMission:Update",             "aiDeathCutsceneManager:Update",
-        "aiSquadManager:Update",          "aiQueryManager:PerformQueries",
+        "aiQueryManager:ActOnJobResults", "speedMatching:Update",    "attachedEffects:Update",
+        "aiPlayerSupport:Update",         "aiAceKillZoneManager:Update", "aiMission:Update",
+        "aiDeathCutsceneManager:Update",  "aiSquadManager:Update",   "aiQueryManager:PerformQueries",
     };
     EXPECT_EQ(aiStandInCalls_Get(), expected);
 }

@@ -15,6 +15,9 @@ struct slCityScapeStructure
     uint16_t TotalHealth = 65535; // 65535: indestructible
     // The structure's kind as its record under "global/cityscape/structures" gives it.
     uint8_t Kind = 0;
+    // The model's bounding box in its own frame (empty until the cityscape fills it).
+    maVector3D BoundsMin = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D BoundsMax = maVector3D(0.0f, 0.0f, 0.0f);
 };
 
 struct slCityScapePlacement

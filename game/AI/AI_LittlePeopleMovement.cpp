@@ -1,0 +1,541 @@
+#include "AI/AI_LittlePeopleMovement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_LittlePeopleGroupEntity.h"
+#include "AI/AI_LittlePeopleManager.h"
+#include "AI/AI_LittlePeopleOrders.h"
+#include "AI/AI_MissionManagers.h"
+#include "Cityscape/SL_CityScape.h"
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "Core/CO_TimeManager.h"
+#include "Graphics/Environmental/GFX_LevelCityScape.h"
+#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Maths/MA_Scalar.h"
+#include "Maths/MA_Curve.h"
+#include "Maths/MA_Geometry.h"
+#include "UTL_Heading.h"
+#include "Utility/UTL_Visitor.h"
+
+namespace M = aiLittlePeopleMove;
+
+namespace
+{
+constexpr float k_pi = maPi;
+// A soldier has moved when its horizontal position changed by at least this (squared).
+constexpr int32_t k_maxRings = 256;
+constexpr float k_movedEpsilonSq = 1.1920929e-7f;
+
+maVector3D Translation(const maMatrix4x4& m)
+{
+    return maVector3D(m.m[3][0], m.m[3][1], m.m[3][2]);
+}
+
+void SetTranslation(maMatrix4x4& m, const maVector3D& p)
+{
+    maMatrix4x4_SetAxis(&m, 3, p, 1.0f);
+}
+
+bool IsWalker(const aiLittlePerson& person)
+{
+    return (person.m_flags & aiLittlePersonFlag_Walking) != 0;
+}
+
+float AvoidanceRadiusOf(const aiLittlePerson& person)
+{
+    return IsWalker(person) ? M::AvoidanceRadiusWalking : M::AvoidanceRadius;
+}
+
+aiLittlePeopleGroupEntity* GroupOf(uint32_t entityId)
+{
+    aiEntityManager* manager = aiEntityManager::GetInstance();
+    aiEntity* entity = manager != nullptr ? manager->GetEntity(int32_t(entityId)) : nullptr;
+    return entity != nullptr && entity->GetUnitType() == aiUnitType_LittlePeople
+               ? static_cast<aiLittlePeopleGroupEntity*>(entity)
+               : nullptr;
+}
+
+bool AddPoint(aiLittlePerson& person, const maVector3D& point, float weight)
+{
+    if (person.m_avoidanceCount >= M::MaxObstaclePoints)
+        return false;
+    person.m_avoidancePoints[person.m_avoidanceCount] = point;
+    person.m_avoidanceWeights[person.m_avoidanceCount] = weight;
+    ++person.m_avoidanceCount;
+    return true;
+}
+
+// The point of an oriented box closest to p (p itself inside).
+maVector3D ClampIntoBox(const aiVacantBox& box, const maVector3D& p)
+{
+    maVector3D local;
+    maMatrix4x4_InverseTransformPoint(&local, box.matrix, p);
+    local.x = std::clamp(local.x, -box.halfExtents.x, box.halfExtents.x);
+    local.y = std::clamp(local.y, -box.halfExtents.y, box.halfExtents.y);
+    local.z = std::clamp(local.z, -box.halfExtents.z, box.halfExtents.z);
+    maVector3D r;
+    maMatrix4x4_TransformPoint(&r, box.matrix, local);
+    return r;
+}
+
+// The entity's collision model as an oriented box: its pose and its radius on every side.
+aiVacantBox OccupancyBox(const aiEntityOccupancyData& data, float margin)
+{
+    aiVacantBox box;
+    maMatrix4x4_FromQuaternionAndPosition(&box.matrix, data.orientation, data.position);
+    const float half = data.radius + margin;
+    box.halfExtents = maVector3D(half, half, half);
+    return box;
+}
+
+bool IsObstacleType(int32_t type)
+{
+    return type == aiEntityType_Building || type == aiEntityType_ComplexVehicle || type == aiEntityType_SimpleVehicle;
+}
+
+// Calls back for every building or vehicle with a collision model in the box, until it answers false.
+template <class Function>
+void VisitObstacleEntities(const maAlignedBox& box, Function function)
+{
+    struct Visitor : aiOccupancyVisitor
+    {
+        Function* function;
+        unsigned char Visit(aiEntityOccupancyData* data) override
+        {
+            if (data == nullptr || !IsObstacleType(data->type))
+                return 1;
+            return (*function)(*data) ? 1 : 0;
+        }
+    } visitor;
+    visitor.function = &function;
+    aiQueryManager::VisitEntitiesInBox(box, visitor);
+}
+
+float SquaredDistanceToBox(const maVector3D& p, const maVector3D& min, const maVector3D& max)
+{
+    float d = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float v = (&p.x)[i];
+        const float lo = (&min.x)[i], hi = (&max.x)[i];
+        const float e = v < lo ? lo - v : (v > hi ? v - hi : 0.0f);
+        d += e * e;
+    }
+    return d;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Frames
+
+maMatrix4x4 aiLittlePeopleGroup_FrameMatrix(const aiLittlePeopleGroupPhysics& physics)
+{
+    maMatrix4x4 m;
+    maMatrix4x4_FromQuaternionAndPosition(&m, physics.m_common.m_trajectory.m_orientation,
+                                          physics.m_common.m_trajectory.m_position);
+    return m;
+}
+
+maMatrix4x4 aiLittlePeople_HeadingMatrix(float angle, const maVector3D& position)
+{
+    const float s = std::sin(angle), c = std::cos(angle);
+    maMatrix4x4 m = maMatrix4x4_Identity;
+    maMatrix4x4_SetAxis(&m, 0, maVector3D(c, 0.0f, -s), 0.0f);
+    maMatrix4x4_SetAxis(&m, 2, maVector3D(s, 0.0f, c), 0.0f);
+    SetTranslation(m, position);
+    return m;
+}
+
+maMatrix4x4 aiLittlePeople_LookMatrix(const maVector3D& direction, const maVector3D& position)
+{
+    maMatrix4x4 m;
+    maMatrix4x4_MakeOrientation(&m, position, direction, maVector3D(0.0f, 1.0f, 0.0f));
+    return m;
+}
+
+maVector3D aiLittlePerson_ProbePoint(const aiLittlePerson& person)
+{
+    const float distance = IsWalker(person) ? M::ProbeDistanceWalking : M::ProbeDistance;
+    const maVector3D z = maMatrix4x4_GetAxis(person.m_worldMatrix, 2);
+    const maVector3D p = Translation(person.m_worldMatrix);
+    return maVector3D(p.x + z.x * distance, p.y + z.y * distance, p.z + z.z * distance);
+}
+
+void aiLittlePerson_UpdateLocalMatrix(aiLittlePerson& person, const aiLittlePeopleGroupPhysics& physics)
+{
+    const maMatrix4x4 group = aiLittlePeopleGroup_FrameMatrix(physics);
+    maMatrix4x4 inverse;
+    maMatrix4x4_InvertOrthonormal(&inverse, group);
+    maMatrix4x4_Multiply(&person.m_localMatrix, inverse, person.m_worldMatrix);
+}
+
+// ---------------------------------------------------------------------------
+// Individual movement
+
+aiLittlePeopleAvoidance aiLittlePerson_AvoidanceHeading(const aiLittlePerson& person)
+{
+    const uint32_t count = std::min<uint32_t>(person.m_avoidanceCount, M::MaxObstaclePoints);
+    if (count == 0)
+        return {0.0f, 0.0f};
+    const float R = AvoidanceRadiusOf(person);
+    maMatrix4x4 frame = person.m_worldMatrix;
+    SetTranslation(frame, aiLittlePerson_ProbePoint(person));
+    maVector3D c(0.0f, 0.0f, 0.0f);
+    float sum = 0.0f;
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        maVector3D l;
+        maMatrix4x4_InverseTransformPoint(&l, frame, person.m_avoidancePoints[j]);
+        // Points beyond the radius weigh nothing (an unclamped fall-off would weigh them most).
+        const float f = std::max(1.0f - maVector3D::Length(l) / R, 0.0f);
+        const float w = person.m_avoidanceWeights[j] * f * person.m_avoidanceWeights[j] * f;
+        c.x += l.x * w;
+        c.y += l.y * w;
+        c.z += l.z * w;
+        sum += w;
+    }
+    if (!(sum > 0.0f))
+        return {0.0f, 0.0f};
+    c.x /= sum;
+    c.z /= sum;
+    const float L = std::sqrt(c.x * c.x + c.z * c.z);
+    const maVector3D d = L > 0.0f ? maVector3D(-c.x / L, 0.0f, -c.z / L) : maVector3D(1.0f, 0.0f, 0.0f);
+    return {std::atan2(d.x, d.z), std::clamp(1.0f - L / M::FallOffDistance, 0.0f, 1.0f)};
+}
+
+void aiLittlePerson_RunToTarget(aiLittlePerson& person, const aiLittlePeopleGroupPhysics& physics, float dt)
+{
+    maVector3D t;
+    maMatrix4x4_InverseTransformPoint(&t, person.m_worldMatrix, person.m_targetPosition);
+    const float hSq = t.x * t.x + t.z * t.z;
+    const float A = hSq > 0.0f ? std::atan2(t.x, t.z) : 0.0f;
+    const aiLittlePeopleAvoidance avoid = aiLittlePerson_AvoidanceHeading(person);
+    const float w = std::min(2.0f * avoid.strength, 1.0f);
+    const float H = A + w * (avoid.angle - A);
+    const float speedFactor = 1.0f - avoid.strength * std::fabs(avoid.angle) / (2.0f * k_pi);
+    person.m_headingChange = (H + person.m_headingChange) * 0.5f;
+    const float limit = k_pi * dt;
+    const float turn = std::clamp(person.m_headingChange, -limit, limit);
+
+    // Turn about the soldier's own vertical axis; the position stays.
+    const maVector3D position = Translation(person.m_worldMatrix);
+    maMatrix4x4 turned;
+    maMatrix4x4_Multiply(&turned, person.m_worldMatrix, aiLittlePeople_HeadingMatrix(turn, maVector3D(0.0f, 0.0f, 0.0f)));
+    SetTranslation(turned, position);
+    person.m_worldMatrix = turned;
+
+    const bool running = (person.m_flags & aiLittlePersonFlag_Walking) == 0;
+    const float step = (running ? M::RunningSpeed : M::WalkingSpeed) * speedFactor * dt;
+    if (hSq >= M::StraightAheadDistanceSq)
+    {
+        const maVector3D z = maMatrix4x4_GetAxis(person.m_worldMatrix, 2);
+        SetTranslation(person.m_worldMatrix,
+                       maVector3D(position.x + z.x * step, position.y + z.y * step, position.z + z.z * step));
+        return;
+    }
+    const float remaining = maVector3D::Distance(position, person.m_targetPosition);
+    maVector3D moved;
+    if (remaining <= step)
+        moved = person.m_targetPosition;
+    else
+        utlMoveTowards(&moved, position, person.m_targetPosition, step);
+    SetTranslation(person.m_worldMatrix, moved);
+    if (remaining <= step)
+    {
+        person.m_flags &= ~aiLittlePersonFlag_Moving;
+        if (aiLittlePeopleGroupEntity* group = GroupOf(physics.m_common.m_entityId))
+            group->SetPersonAnimation(uint32_t(person.m_index), aiLittlePeopleAnimation_Idle);
+    }
+    if ((person.m_flags & aiLittlePersonFlag_TurnOnArrival) != 0)
+    {
+        const float horizontal = std::sqrt(hSq);
+        const float fraction = horizontal > 0.0f ? std::min(step / horizontal, 1.0f) : 1.0f;
+        maQuaternion current;
+        maQuaternion_FromMatrix(&current, person.m_worldMatrix);
+        maQuaternion blended;
+        maQuaternion_Slerp(&blended, fraction, current, person.m_targetOrientation);
+        maMatrix4x4_FromQuaternionAndPosition(&person.m_worldMatrix, blended, moved);
+    }
+}
+
+void aiLittlePerson_Update(aiLittlePerson* person, const aiLittlePeopleGroupPhysics* physics)
+{
+    if (person == nullptr || physics == nullptr || (person->m_flags & aiLittlePersonFlag_Dead) != 0 ||
+        (physics->m_groupFlags & aiLittlePeopleGroupFlag_People) == 0)
+        return;
+    if ((physics->m_groupFlags & aiLittlePeopleGroupFlag_Individual) != 0)
+    {
+        if ((person->m_flags & aiLittlePersonFlag_Parachute) != 0)
+        {
+            // The canopy flight belongs to the jump; only the frame is kept in step here.
+            aiLittlePerson_UpdateLocalMatrix(*person, *physics);
+            return;
+        }
+        if ((person->m_flags & aiLittlePersonFlag_Moving) != 0)
+        {
+            const float dt = coTimeManager_GetLocalTimeStepAt(int32_t(physics->m_common.m_entityId),
+                                                              Translation(person->m_worldMatrix), 0);
+            aiLittlePerson_RunToTarget(*person, *physics, dt);
+        }
+        aiLittlePerson_UpdateLocalMatrix(*person, *physics);
+        return;
+    }
+    if (physics->m_moveMode == aiLittlePeopleMoveMode_Curve)
+    {
+        // Columns follow the bend of the curve instead of swinging as a block.
+        aiLittlePeopleCurveFollower follower = {physics->m_followerParameter, physics->m_followerSegment};
+        aiLittlePeopleCurve_MoveByDistance(physics->m_curve, aiLittlePeopleCurve_Segments, follower,
+                                           person->m_formationOffset.z);
+        const maVector3D* p = physics->m_curve[follower.segment];
+        maVector3D point, direction;
+        maCubicBezier_Evaluate(&point, p[0], p[1], p[2], p[3], follower.t);
+        maCubicBezier_EvaluateDirection(&direction, p[0], p[1], p[2], p[3], follower.t);
+        if (maVector3D::LengthSquared(direction) == 0.0f)
+            maQuaternion_GetZAxis(&direction, physics->m_common.m_trajectory.m_orientation);
+        maMatrix4x4 frame;
+        maMatrix4x4_MakeOrientation(&frame, point, direction, maVector3D(0.0f, 1.0f, 0.0f));
+        const maVector3D x = maMatrix4x4_GetAxis(frame, 0);
+        const float side = person->m_formationOffset.x;
+        SetTranslation(frame, maVector3D(point.x + x.x * side, point.y + x.y * side, point.z + x.z * side));
+        person->m_worldMatrix = frame;
+        aiLittlePerson_UpdateLocalMatrix(*person, *physics);
+        return;
+    }
+    maMatrix4x4_Multiply(&person->m_worldMatrix, aiLittlePeopleGroup_FrameMatrix(*physics), person->m_localMatrix);
+}
+
+// ---------------------------------------------------------------------------
+// Main-thread passes of a group
+
+void aiLittlePeopleGroupEntity::CollectObstacles()
+{
+    aiLittlePerson* people = GetPeople();
+    if (people == nullptr)
+        return;
+    const slCityScape* cityscape = gfxEnvironment_GetCityScape();
+    const aiLittlePeopleManager* manager = aiLittlePeopleManager::GetInstance();
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (uint32_t i = 0; i < PersonCount; ++i)
+    {
+        aiLittlePerson& person = people[i];
+        if ((person.m_flags & aiLittlePersonFlag_Dead) != 0 || (person.m_flags & aiLittlePersonFlag_Moving) == 0)
+            continue;
+        if (!aiLittlePeople_TakeGatherTurn())
+            continue;
+        person.m_avoidanceCount = 0;
+        const maVector3D P = aiLittlePerson_ProbePoint(person);
+        const float R = AvoidanceRadiusOf(person);
+        const maAlignedBox box = {maVector3D(P.x - R, P.y, P.z - R),
+                                  maVector3D(P.x + R, P.y + M::ObstacleBoxHeight, P.z + R)};
+        if (cityscape != nullptr)
+        {
+            found.clear();
+            cityscape->FindPlacementsInSphere(P, M::BuildingQueryScale * R, found);
+            const size_t n = std::min<size_t>(found.size(), M::MaxBuildingPlacements);
+            for (size_t k = 0; k < n && person.m_avoidanceCount < M::MaxObstaclePoints; ++k)
+            {
+                const slCityScapePlacement* placement = cityscape->GetPlacementInCell(found[k].first, found[k].second);
+                aiVacantBox placementBox;
+                if (placement != nullptr && aiLittlePeople_PlacementBox(*placement, 0.0f, &placementBox))
+                    AddPoint(person, ClampIntoBox(placementBox, P), M::BuildingWeight);
+            }
+        }
+        if (person.m_avoidanceCount < M::MaxObstaclePoints)
+            VisitObstacleEntities(box, [&](const aiEntityOccupancyData& data) {
+                return AddPoint(person, ClampIntoBox(OccupancyBox(data, 0.0f), P), M::VehicleWeight) &&
+                       person.m_avoidanceCount < M::MaxObstaclePoints;
+            });
+        if (manager == nullptr)
+            continue;
+        for (const aiLittlePeopleGroupEntity* other : manager->GetGroups())
+        {
+            if (person.m_avoidanceCount >= M::MaxObstaclePoints)
+                break;
+            const float* b = other->m_bounds;
+            if (b[3] < box.min.x || b[0] > box.max.x || b[4] < box.min.y || b[1] > box.max.y || b[5] < box.min.z ||
+                b[2] > box.max.z)
+                continue;
+            const aiLittlePerson* others = other->GetPeople();
+            for (uint32_t k = 0; others != nullptr && k < other->PersonCount; ++k)
+            {
+                if (&others[k] == &person)
+                    continue;
+                const maVector3D q = Translation(others[k].m_worldMatrix);
+                if (SquaredDistanceToBox(q, box.min, box.max) > M::SoldierReach * M::SoldierReach)
+                    continue;
+                maVector3D towards;
+                utlMoveTowards(&towards, q, P, M::SoldierReach);
+                AddPoint(person, towards, M::SoldierWeight);
+                break; // one soldier of each group
+            }
+        }
+    }
+}
+
+void aiLittlePeopleGroupEntity::FollowGround()
+{
+    aiLittlePeopleGroupPhysics* physics = GetGroupPhysics();
+    aiLogicLittlePeopleGroup* logic = GetGroupLogic();
+    aiLittlePerson* people = GetPeople();
+    const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
+    if (physics == nullptr || people == nullptr || scene == nullptr)
+        return;
+    maVector3D& groupPosition = physics->m_common.m_trajectory.m_position;
+    const float g = scene->GetTerrainHeight(groupPosition, nullptr);
+    const float groundDelta = g - groupPosition.y;
+    if (logic == nullptr || logic->m_state != aiLittlePeopleState_Jumping)
+        groupPosition.y = g;
+    for (uint32_t i = 0; i < PersonCount; ++i)
+    {
+        aiLittlePerson& person = people[i];
+        maVector3D p = Translation(person.m_worldMatrix);
+        const float dx = p.x - person.m_lastGroundSample[0], dz = p.z - person.m_lastGroundSample[1];
+        if (!(dx * dx + dz * dz >= k_movedEpsilonSq))
+            continue;
+        if ((person.m_flags & aiLittlePersonFlag_Riding) != 0)
+            continue;
+        twTerrainQueryHint hint = {person.m_groundCaches[0], person.m_groundCaches[1]};
+        const float h = scene->GetTerrainHeight(p, &hint);
+        person.m_groundCaches[0] = hint.tile;
+        person.m_groundCaches[1] = hint.triangle;
+        if ((person.m_flags & aiLittlePersonFlag_Parachute) != 0)
+        {
+            if (p.y > h)
+            {
+                person.m_swingAmplitude = std::min((p.y - h) / 10.0f, 1.0f);
+                continue;
+            }
+            // Touch-down: the canopy goes, the soldier stands upright facing where it looked.
+            person.m_flags &= ~aiLittlePersonFlag_Parachute;
+            if (gfxSwarmInfantryInstance* instance = GetPersonInstance(i))
+                instance->Land();
+            maVector3D z = maMatrix4x4_GetAxis(person.m_worldMatrix, 2);
+            z.y = 0.0f;
+            if (maVector3D::LengthSquared(z) == 0.0f)
+                z = maVector3D(0.0f, 0.0f, 1.0f);
+            person.m_worldMatrix = aiLittlePeople_LookMatrix(z, p);
+            if ((person.m_flags & aiLittlePersonFlag_Running) != 0)
+                SetPersonAnimation(i, aiLittlePeopleAnimation_Run);
+            else if ((person.m_flags & aiLittlePersonFlag_Walking) != 0)
+                SetPersonAnimation(i, aiLittlePeopleAnimation_Walk);
+        }
+        const float oldHeight = p.y;
+        p.y = h;
+        SetTranslation(person.m_worldMatrix, p);
+        person.m_lastGroundSample[0] = p.x;
+        person.m_lastGroundSample[1] = p.z;
+        person.m_localMatrix.m[3][1] += (h - oldHeight) - groundDelta;
+    }
+}
+
+void aiLittlePeopleGroupEntity::FindVacantPositionNear(maVector3D& point)
+{
+    const slCityScape* cityscape = gfxEnvironment_GetCityScape();
+    if (cityscape == nullptr)
+        return;
+    const aiFindVacantPosition finder(cityscape, point, 30.0f, 0.25f);
+    finder.FindNear(&point, point, 2.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Vacant positions
+
+bool aiLittlePeople_PlacementBox(const slCityScapePlacement& placement, float margin, aiVacantBox* box)
+{
+    const slCityScapeStructure* structure = placement.GetStructure();
+    if (structure == nullptr || box == nullptr)
+        return false;
+    const maVector3D& lo = structure->BoundsMin;
+    const maVector3D& hi = structure->BoundsMax;
+    const float sx = slCityScapePlacement::DecodeScale(placement.scaleX);
+    const float sz = slCityScapePlacement::DecodeScale(placement.scaleZ);
+    const float s = slCityScapePlacement::DecodeUnit(placement.sine);
+    const float c = slCityScapePlacement::DecodeUnit(placement.cosine);
+    const maVector3D centre((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f);
+    maVector3D worldCentre;
+    placement.TransformPoint(&worldCentre, centre);
+    box->matrix = maMatrix4x4_Identity;
+    maMatrix4x4_SetAxis(&box->matrix, 0, maVector3D(c, 0.0f, s), 0.0f);
+    maMatrix4x4_SetAxis(&box->matrix, 2, maVector3D(-s, 0.0f, c), 0.0f);
+    SetTranslation(box->matrix, worldCentre);
+    box->halfExtents = maVector3D((hi.x - lo.x) * 0.5f * sx + margin, (hi.y - lo.y) * 0.5f,
+                                  (hi.z - lo.z) * 0.5f * sz + margin);
+    return true;
+}
+
+aiFindVacantPosition::aiFindVacantPosition(const slCityScape* cityscape, const maVector3D& point, float radius,
+                                           float margin)
+    : m_point(point)
+{
+    if (cityscape != nullptr)
+    {
+        std::vector<std::pair<int32_t, int32_t>> found;
+        cityscape->FindPlacementsInSphere(point, radius, found);
+        const size_t n = std::min<size_t>(found.size(), MaxBoxes);
+        m_placements.reserve(n);
+        for (size_t k = 0; k < n; ++k)
+        {
+            slCityScapePlacement* placement = cityscape->GetPlacementInCell(found[k].first, found[k].second);
+            if (placement == nullptr)
+                continue;
+            m_placements.push_back(placement);
+            aiVacantBox box;
+            if (aiLittlePeople_PlacementBox(*placement, margin, &box))
+                AddBox(box.matrix, box.halfExtents);
+        }
+    }
+    const maAlignedBox area = {maVector3D(point.x - radius, point.y - 2.0f, point.z - radius),
+                               maVector3D(point.x + radius, point.y + 2.0f, point.z + radius)};
+    VisitObstacleEntities(area, [&](const aiEntityOccupancyData& data) {
+        const aiVacantBox box = OccupancyBox(data, margin);
+        return AddBox(box.matrix, box.halfExtents);
+    });
+}
+
+bool aiFindVacantPosition::AddBox(const maMatrix4x4& matrix, const maVector3D& halfExtents)
+{
+    if (m_boxCount >= MaxBoxes)
+        return false;
+    m_boxes[m_boxCount++] = aiVacantBox{matrix, halfExtents};
+    return true;
+}
+
+bool aiFindVacantPosition::IsFree(const maVector3D& point) const
+{
+    for (uint32_t i = 0; i < m_boxCount; ++i)
+    {
+        maVector3D local;
+        maMatrix4x4_InverseTransformPoint(&local, m_boxes[i].matrix, point);
+        if (std::fabs(local.x) < m_boxes[i].halfExtents.x && std::fabs(local.z) < m_boxes[i].halfExtents.z)
+            return false;
+    }
+    return true;
+}
+
+void aiFindVacantPosition::FindNear(maVector3D* out, const maVector3D& point, float step) const
+{
+    if (m_boxCount == 0 || !(step > 0.0f))
+    {
+        *out = point;
+        return;
+    }
+    // Rings grow until a cell is free; boxes of absurd size give up at the last ring.
+    for (int32_t k = 0; k <= k_maxRings; ++k)
+    {
+        for (int32_t row = -k; row <= k; ++row)
+            for (int32_t column = -k; column <= k; ++column)
+            {
+                if (k > 0 && std::abs(row) != k && std::abs(column) != k)
+                    continue;
+                const maVector3D cell(point.x + float(column) * step, point.y, point.z + float(row) * step);
+                if (IsFree(cell))
+                {
+                    *out = cell;
+                    return;
+                }
+            }
+    }
+    *out = point;
+}
