@@ -57,6 +57,7 @@ static_assert(sizeof(aiGoal_PowerAttackTarget) == 52);
 
 // The attack speed of a goal speed argument: above 1 absolute, 0 to 1 a fraction of the way
 // from MinAirSpeed to MaxAirSpeed, below 0 the default fraction 0.375.
+constexpr float aiGoal_DefaultAttackFraction = 0.375f;
 float aiGoal_AttackSpeed(const aiFlightPhysicsRow& properties, float speed);
 // 250 x the speed fraction of the attack speed (0.5 when the speeds differ by less than 0.01)
 // + 500.

@@ -60,6 +60,12 @@ struct aiDogfight
 // "Dogfight (attack)" ... "Dogfight (unknown state)"; state 0 gives "Evade".
 const char* aiDogfight_GetStateName(int32_t state);
 
+// The search manoeuvre (an aiMissionActionType): none at levels 4 and up, within 700 units or
+// with the target not behind; else Immelmann when the target is not lower, UpsideDownDive with
+// room below, else Immelmann.
+int32_t aiDogfightSearch_Manoeuvre(int32_t expLevel, float distanceSquared, float aspect, bool targetNotLower,
+                                   float altitudeAboveGround);
+
 // distance: the fight distance (40) the callers pass; kept for their signature.
 void aiDogfight_Start(aiDogfight& record, const aiLogicHead& logic, const aiFlightPhysics& physics,
                       const aiKnowledgeTarget& hostile, float distance, int32_t attackerId);

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "AI/AI_AirAttackGoals.h"
 #include "AI/AI_Dogfight.h"
+#include "AI/AI_StrafeGroundTarget.h"
 
 struct aiActionQueue;
 struct aiFlightControls;
@@ -25,24 +27,33 @@ enum aiEngageMode : int32_t
     aiEngageMode_BelowAttack = 5,
 };
 
-// Room for the attack goals' records until their own types are merged in.
-constexpr uint32_t aiEngageTarget_AttackRecordBytes = 64;
-constexpr uint32_t aiEngageTarget_StrafeRecordBytes = 128;
+constexpr uint32_t aiEngageTarget_ModeRecordBytes = sizeof(aiDogfight) > sizeof(aiGoal_StrafeGroundTarget)
+                                                         ? sizeof(aiDogfight)
+                                                         : sizeof(aiGoal_StrafeGroundTarget);
 
 struct aiGoal_EngageTarget
 {
     int32_t mode;                   // aiEngageMode
-    aiDogfight dogfight;
-    alignas(4) uint8_t powerAttack[aiEngageTarget_AttackRecordBytes];
-    alignas(4) uint8_t strafe[aiEngageTarget_StrafeRecordBytes];
-    alignas(4) uint8_t headOn[aiEngageTarget_AttackRecordBytes];
-    alignas(4) uint8_t belowAttack[aiEngageTarget_AttackRecordBytes];
+    // One mode runs at a time, so the modes' records share their room (the Logic record has no
+    // space for all five): a mode change ends the running mode's record before the next is set up.
+    union
+    {
+        alignas(4) uint8_t m_modeBytes[aiEngageTarget_ModeRecordBytes] = {};
+        aiDogfight dogfight;
+        aiGoal_PowerAttackTarget powerAttack;
+        aiGoal_StrafeGroundTarget strafe;
+        aiGoal_HeadOnAttackTarget headOn;
+        aiGoal_BelowAttackTarget belowAttack;
+    };
     int32_t attackerId;
     int32_t targetId;
     uint8_t restart;                // the chosen mode's record is set up before its next update
     uint8_t m_unused[3];
     float speed;                    // handed to the modes' set-ups
 };
+static_assert(sizeof(aiGoal_PowerAttackTarget) <= aiEngageTarget_ModeRecordBytes &&
+              sizeof(aiGoal_HeadOnAttackTarget) <= aiEngageTarget_ModeRecordBytes &&
+              sizeof(aiGoal_BelowAttackTarget) <= aiEngageTarget_ModeRecordBytes);
 
 // The mode for a target: class = Car when flagged for ground attack, else the target's unit
 // type; the attacker's own unit type and experience level pick among the bomber attacks.

@@ -5,6 +5,10 @@
 
 #include "AI/AI_EntityPlacement.h"
 #include "AI/AI_FlightJobs.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_LittlePerson.h"
+#include "AI/AI_Objective.h"
+#include "AI/AI_VehicleLogic.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -79,6 +83,11 @@ static aiComponentCountHooks s_countHooks;
 void aiComponent_SetCountHooks(const aiComponentCountHooks& hooks)
 {
     s_countHooks = hooks;
+}
+
+const aiComponentCountHooks& aiComponent_GetCountHooks()
+{
+    return s_countHooks;
 }
 
 static uint32_t CountTurrets(const aiEntityPlacement* placement)
@@ -205,6 +214,15 @@ aiEntityComponentDescription aiEntityComponents_GetDescription(aiEntityType type
         // Aircraft flight records start from their reset, not from zeros.
         if (spec.component == aiEntityComponentType_Physics)
             descriptor.init = aiFlightJobs_GetPhysicsInit(type);
+        // Logic and complex knowledge records start from their initialisers (ids, no target).
+        if (spec.component == aiEntityComponentType_Logic)
+            descriptor.init = aiLogic_GetComponentInit(type);
+        if (spec.component == aiEntityComponentType_Knowledge && spec.size == aiComponentSize_aiKnowledgeComplex)
+            descriptor.init = aiKnowledge_ComponentInit;
+        if (spec.component == aiEntityComponentType_Logic && descriptor.init == nullptr)
+            descriptor.init = aiVehicleLogic_GetComponentInit(type);
+        if (type == aiEntityType_LittlePeopleGroup)
+            aiLittlePeopleGroup_BindComponentInit(descriptor);
         description.Add(descriptor);
     }
     return description;
@@ -396,6 +414,11 @@ static void InitialiseElements(const aiEntityComponentBlock& block, void* first,
                                const aiEntityPlacement* entity)
 {
     const uint32_t size = block.descriptor.elementSize;
+    if (block.descriptor.initAll != nullptr && entity != nullptr)
+    {
+        block.descriptor.initAll(first, count, entity);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
     {
         void* element = static_cast<uint8_t*>(first) + size_t(i) * size;

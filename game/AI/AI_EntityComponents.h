@@ -93,6 +93,8 @@ constexpr uint8_t aiComponentCountMask = 0x7F;
 
 typedef void (*aiComponentInitFunction)(void* element, const aiEntityPlacement* argument);
 typedef uint32_t (*aiComponentCountFunction)(const aiEntityPlacement* placement);
+// Sets up all of a slot's instances at once (the records of one entity together).
+typedef void (*aiComponentInitAllFunction)(void* first, uint32_t count, const aiEntityPlacement* argument);
 
 uint32_t aiComponent_CountOne(const aiEntityPlacement* placement);
 
@@ -107,6 +109,8 @@ struct aiEntityComponentDescriptor
     int32_t parentClassId = -1;
     int32_t grandparentClassId = -1;
     int32_t extraId = -1;
+    // Used in place of init when set.
+    aiComponentInitAllFunction initAll = nullptr;
 
     bool IsMulti() const { return (flags & aiComponentFlag_Multi) != 0; }
 };
@@ -142,6 +146,7 @@ struct aiComponentCountHooks
     aiComponentCountFunction littlePeople = nullptr;
 };
 void aiComponent_SetCountHooks(const aiComponentCountHooks& hooks);
+const aiComponentCountHooks& aiComponent_GetCountHooks();
 
 // The description of each type's table, with the registered data class ids.
 aiEntityComponentDescription aiEntityComponents_GetDescription(aiEntityType type);

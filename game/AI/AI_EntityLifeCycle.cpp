@@ -15,6 +15,7 @@
 #include "AI/AI_DamageFactors.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_Tokens.h"
 #include "AI/AI_EntityModify.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
@@ -189,6 +190,9 @@ void aiEntity::CreateComponents(aiEntityComponents& table)
         physics->m_trajectory.m_position = position;
         physics->m_trajectory.m_orientation = orientation;
     }
+    if (aiTokens* tokens = slot >= 0 ? static_cast<aiTokens*>(table.GetElement(slot, aiEntityComponentType_Tokens))
+                                     : nullptr)
+        aiTokens_Initialise(*tokens, *this);
     m_entityProperties = nullptr;
     const meGameState* state = meGameState::GetInstance();
     if (const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr)

@@ -1,4 +1,5 @@
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_Priorities.h"
 
 #include <cstring>
 
@@ -10,11 +11,15 @@
 #include "AI/AI_FlightJobs.h"
 #include "AI/AI_JobKernels.h"
 #include "AI/AI_JobSets.h"
+#include "AI/AI_ContainmentField.h"
 #include "AI/AI_Knowledge.h"
+#include "AI/AI_Objective.h"
+#include "AI/AI_Priorities.h"
 #include "AI/AI_LgcY_Physics.h"
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TimeManager.h"
+#include "AI/AI_VehicleLogic.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_LittlePeopleManager.h"
@@ -22,6 +27,7 @@
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlaneDamageSettings.h"
+#include "AI/AI_PlayerLogic.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_RoadAndRailMap.h"
@@ -114,7 +120,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     if (aiLogicPropertiesArchive* logicProperties = aiLogicPropertiesArchive::GetInstance())
         logicProperties->LoadGlobalLogicProperties();
     aiPlayerEffectsListener::CreateInstance();
-    aiLittlePeopleManager::CreateInstance();
+    aiLittlePeopleManager::CreateInstance(int32_t(mission.typeCounts[aiEntityType_LittlePeopleGroup]));
 
     aiComponentDataClass_RegisterAll();
 
@@ -160,8 +166,20 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiTimeManager_PublishEvents();
     aiFlightJobs_Register();
     aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, aiKnowledge_KernelRoutine);
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_PrioritiesUpdate, aiPriorities_KernelRoutine);
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_ObjectivesUpdate, aiObjectives_KernelRoutine);
+    aiJobKernels_InstallEntityRoutine(aiEntityJob_PlanUpdate, aiPlan_KernelRoutine);
+    aiContainmentField_InstallActivation(aiContainmentField_ApplyToEntities);
     aiVehiclePhysics_RegisterCallbacks();
     aiLittlePeopleOrders_RegisterCallbacks();
+    aiPlayerLogic_Register();
+    // The priority records (constant 60) and the token system's storage for this mission.
+    if (const meGameState* state = meGameState::GetInstance())
+        if (const aiMissionSpec* spec = state->GetMissionSpec())
+            aiPriority_LoadTable(*spec);
+    if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
+        tokens->PrepareForMission(mission.typeCounts[aiEntityType_ComplexAIAircraft]);
+    aiVehicleLogic_RegisterCallbacks();
     // The AI program's bindings, and the dispatcher that runs the program, with a pipe sized
     // from the bindings (a fixed size overflows in big missions).
     m_executeTable = std::make_unique<aiExecuteTable>(m_components.data());
@@ -277,6 +295,11 @@ void aiEntityManager::PlaceEntities()
         case aiEntityType_Anchor:
             m_anchors.push_back(entity);
             break;
+        case aiEntityType_LittlePeopleGroup:
+            if (aiLittlePeopleManager* people = aiLittlePeopleManager::GetInstance())
+                if (auto* group = dynamic_cast<aiLittlePeopleGroupEntity*>(entity))
+                    people->AddGroup(group);
+            break;
         default:
             break;
         }
@@ -308,7 +331,11 @@ aiEntityManager::~aiEntityManager()
     aiTimeManager_WithdrawEvents();
     // The flight and knowledge routines go with the manager that installed them.
     aiFlightJobs_Unregister();
+    aiPlayerLogic_Unregister();
     aiJobKernels_SetRoutines(nullptr);
+    aiPriority_ReleaseTable();
+    if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
+        tokens->ReleaseMissionStorage();
     aiSquadManager::DestroyInstance();
     aiMission::DestroyInstance();
     aiDeathCutsceneManager::DestroyInstance();

@@ -9,6 +9,7 @@
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_Tokens.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
@@ -22,12 +23,6 @@ constexpr uint32_t k_knowledgeFlagsOffset = 596;
 constexpr uint32_t k_knowledgeDogfightOffset = 600;
 constexpr uint32_t k_knowledgeConedOffset = 604;
 constexpr uint32_t k_knowledgeComplexSize = 612;
-
-// Tokens record: per kind, four held ids, twenty holder ids and the holder list's length.
-constexpr int32_t k_tokenKinds = 2;
-constexpr int32_t k_heldTokens = 4;
-constexpr int32_t k_tokenHolders = 20;
-constexpr int32_t k_tokenKindWords = k_heldTokens + k_tokenHolders + 1;
 
 // The entity of the id, logged (with the operation's name) when there is none.
 aiEntity* Find(int32_t id, const char* operation)
@@ -81,17 +76,15 @@ float Uniform(utlRandom* random, float extent)
     return (unit * 2.0f - 1.0f) * extent;
 }
 
-int32_t* TokenBlock(int32_t id, int32_t kind, const char* operation)
+aiTokens* TokenRecord(int32_t id, int32_t kind, const char* operation)
 {
-    if (kind < 0 || kind >= k_tokenKinds)
+    if (kind < 0 || kind >= aiTokenType_Count)
     {
         crLog_Warning("aiEntityModify::%s(%d) - token kind %d is neither attack (0) nor defend (1)\n", operation, id,
                       kind);
         return nullptr;
     }
-    uint8_t* record =
-        Record(id, aiEntityComponentType_Tokens, k_tokenKinds * k_tokenKindWords * sizeof(int32_t), operation);
-    return record != nullptr ? Field<int32_t>(record, uint32_t(kind * k_tokenKindWords) * sizeof(int32_t)) : nullptr;
+    return reinterpret_cast<aiTokens*>(Record(id, aiEntityComponentType_Tokens, sizeof(aiTokens), operation));
 }
 } // namespace
 
@@ -236,34 +229,14 @@ void SetMinimumSpeedOverride(int32_t entity, int32_t other, float factor)
 
 void DropHeldToken(int32_t entity, int32_t tokenKind, int32_t target)
 {
-    int32_t* block = TokenBlock(entity, tokenKind, "DropHeldToken");
-    if (block == nullptr)
-        return;
-    for (int32_t i = 0; i < k_heldTokens; ++i)
-    {
-        if (block[i] == target)
-        {
-            block[i] = -1;
-            return;
-        }
-    }
+    if (aiTokens* record = TokenRecord(entity, tokenKind, "DropHeldToken"))
+        aiTokens_DropHeld(*record, tokenKind, target);
 }
 
 void DropTokenHolder(int32_t entity, int32_t tokenKind, int32_t holder)
 {
-    int32_t* block = TokenBlock(entity, tokenKind, "DropTokenHolder");
-    if (block == nullptr)
-        return;
-    int32_t* holders = block + k_heldTokens;
-    const int32_t length = std::min(std::max(block[k_heldTokens + k_tokenHolders], 0), k_tokenHolders);
-    for (int32_t i = 0; i < length; ++i)
-    {
-        if (holders[i] == holder)
-        {
-            holders[i] = -1;
-            return;
-        }
-    }
+    if (aiTokens* record = TokenRecord(entity, tokenKind, "DropTokenHolder"))
+        aiTokens_DropHolder(*record, tokenKind, holder);
 }
 
 void GainConedTarget(int32_t, int32_t target)

@@ -92,10 +92,23 @@ AI_REGISTER_ENTITY_TYPE(aiSpotlightEntity, aiEntityClass_Spotlight, aiEntity) {}
 AI_REGISTER_ENTITY_TYPE(aiTrainCarriageEntity, aiEntityClass_TrainCarriage, aiEntity) {}
 AI_REGISTER_ENTITY_TYPE(aiTrainLocomotiveEntity, aiEntityClass_TrainLocomotive, aiTrainCarriageEntity) {}
 AI_REGISTER_ENTITY_TYPE(aiVehicleEntity, aiEntityClass_Vehicle, aiEntity) {}
-// The infantry group's fields join its type with the infantry code.
-AI_REGISTER_ENTITY_TYPE(aiLittlePeopleGroupEntity, aiEntityClass_LittlePeopleGroup, aiEntity) {}
+AI_REGISTER_ENTITY_TYPE(aiLittlePeopleGroupEntity, aiEntityClass_LittlePeopleGroup, aiEntity)
+{
+    DB_ATTRIBUTE(PersonCount);
+    DB_ATTRIBUTE(FormationType);
+    DB_ATTRIBUTE(FormationParameters);
+    DB_ATTRIBUTE(RandomOrientation);
+    DB_ATTRIBUTE(AIPersistence);
+    DB_ATTRIBUTE(TextureVariants);
+    DB_ATTRIBUTE(EquippedWithGun);
+    DB_ATTRIBUTE(EquippedWithHelmet);
+    DB_ATTRIBUTE(HelmetType);
+    DB_ATTRIBUTE(ReservedForBailouts);
+}
 
 DB_REGISTER_ENUM(aiAircraftEntitySmokeTrailType, "SmokeTrailType_Red", "SmokeTrailType_White", "SmokeTrailType_Black")
+DB_REGISTER_ENUM(aiLittlePeopleFormationType, "RandomWithinRadius", "NColumns", "RandomWithinQuad")
+DB_REGISTER_ENUM(aiLittlePeoplePersistence, "Persistent", "Transient")
 
 namespace
 {

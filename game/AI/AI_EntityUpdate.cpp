@@ -1,6 +1,7 @@
 // The per-frame entity update of the entity manager: Update1 / Update2 with the frame's AI
 // program, the passes they run, and the manager's stages of the simulation batch.
 #include "AI/AI_EntityUpdate.h"
+#include "AI/AI_Priorities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,8 +275,8 @@ void aiEntityManager::Update2(float timeStep)
     if (auto* aircraft = dynamic_cast<aiPlayerAircraftEntity*>(player))
         aircraft->UpdatePlayer(tp);
     crExecutionProfiling_End();
-    // 9 (with the spline rides), 10 (ship render records come with the instanced vehicles), 11 (priority records
-    // come with the AI), 12, 13.
+    // 9 (with the spline rides), 10 (ship render records come with the instanced vehicles), 11, 12, 13.
+    aiPriority_EvaluateAll();
     aiStandInCalls_Add("attachedEffects:Update");
     // Spline rides move right after the attached effects.
     aiSplineRide_UpdateAll(t);

@@ -65,10 +65,20 @@ struct aiGoal_EvasiveAction
     aiEvade evade;
 };
 
-// Labels shown on the developer page while an evade runs (goal label: the sequence action's
-// name; state label: "Evade" or "Evade(Reacting)"). Kept in the calling thread.
-const char* aiEvade_GetGoalLabel();
-const char* aiEvade_GetStateLabel();
+// The labels the developer AI page shows for the goal that ran last on this thread: the goal
+// label (an evade shows its sequence action's name), the state label of the innermost state
+// ("Evade", "Dogfight (attack)" ...) and the label of the step around it ("EngageTarget",
+// "EvasiveAction"). Static strings or names owned by the database.
+struct aiGoalLabels
+{
+    const char* goal;
+    const char* state;
+    const char* outer;
+};
+aiGoalLabels& aiGoalLabels_Current();
+
+// Tells the query service that the entity is targeting the target (no answer).
+void aiTargeting_Post(int32_t entityId, int32_t targetId);
 
 // Idle state, no query.
 void aiGoal_EvasiveAction_Init(aiGoal_EvasiveAction& record);

@@ -1,21 +1,48 @@
 #include "AI/AI_GoalContext.h"
 
-float aiGoal_ResolveSpeed(const aiFlightPhysicsRow&, float speed, float)
+#include "AI/AI_FlightModel.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_PhysicsRecord.h"
+
+namespace
 {
-    return speed;
+bool Assisted(const aiGoalContext& context)
+{
+    return context.physics != nullptr &&
+           (context.physics->m_flightFlags & (aiFlightFlag_AssistedPhysics | aiFlightFlag_AssistedSpeedOnly)) != 0;
+}
+} // namespace
+
+float aiGoal_ResolveSpeed(const aiFlightPhysicsRow& properties, float speed, float defaultFraction)
+{
+    if (speed > 1.0f)
+        return speed;
+    const float fraction = speed < 0.0f ? defaultFraction : speed;
+    return properties.MinAirSpeed + (properties.MaxAirSpeed - properties.MinAirSpeed) * fraction;
 }
 
-float aiGoal_MinSpeedScale(const aiGoalContext&)
+float aiGoal_ConstantFloat(const aiGoalContext& context, uint32_t id)
 {
-    return 1.0f;
+    return context.environment != nullptr ? context.environment->Float(id) : 0.0f;
 }
 
-float aiGoal_MaxSpeedScale(const aiGoalContext&)
+float aiGoal_MinSpeedScale(const aiGoalContext& context)
 {
-    return 1.0f;
+    return Assisted(context) ? aiGoal_ConstantFloat(context, aiFlightConstant_AssistedMinSpeedScalar) : 1.0f;
 }
 
-float aiGoal_ConstantFloat(const aiGoalContext&, uint32_t)
+float aiGoal_MaxSpeedScale(const aiGoalContext& context)
 {
-    return 0.0f;
+    return Assisted(context) ? aiGoal_ConstantFloat(context, aiFlightConstant_AssistedMaxSpeedMultiplier) : 1.0f;
+}
+
+const aiKnowledgeTarget* aiGoal_FindKnownTarget(const aiKnowledgeComplex& knowledge, int32_t targetId)
+{
+    if (targetId == -1)
+        return nullptr;
+    if (knowledge.hostileTarget.targetId == targetId)
+        return &knowledge.hostileTarget;
+    if (knowledge.friendlyTarget.targetId == targetId)
+        return &knowledge.friendlyTarget;
+    return nullptr;
 }

@@ -12,6 +12,7 @@ struct aiFlightEnvironment;
 struct aiFlightPhysics;
 struct aiFlightPhysicsRow;
 struct aiKnowledgeComplex;
+struct aiKnowledgeTarget;
 class aiLogicProperties;
 
 struct aiGoalContext
@@ -36,3 +37,6 @@ float aiGoal_MinSpeedScale(const aiGoalContext& context);
 float aiGoal_MaxSpeedScale(const aiGoalContext& context);
 // A small frame constant as a float (0 without an environment).
 float aiGoal_ConstantFloat(const aiGoalContext& context, uint32_t id);
+// The knowledge record's hostile or friendly target whose id is the one given (hostile first);
+// null for -1 or an id neither holds.
+const aiKnowledgeTarget* aiGoal_FindKnownTarget(const aiKnowledgeComplex& knowledge, int32_t targetId);

@@ -6,92 +6,98 @@
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_Objective.h"
 #include "AI/AI_PhysicsRecord.h"
-#include "Tracing/CR_Log.h"
+#include "AI/AI_Priorities.h"
 
 namespace
 {
-bool IsGrounded(const aiFlightPhysics& physics)
+const aiFlightPhysicsRow& RowOf(const aiFlightPhysics& physics, const aiFlightEnvironment& environment)
 {
-    return (physics.m_flightFlags & aiFlightFlag_OnGround) != 0;
-}
-
-const aiFlightPhysicsRow& RowOf(const aiFlightPhysics& physics)
-{
-    // The row lives in the published table (or is the static default row).
-    const aiFlightEnvironment environment = aiFlightEnvironment_Published();
     return environment.Row(physics.m_common.m_propertiesIndex);
 }
 
-int32_t UnitTypeOf(const aiFlightPhysics& physics)
+// The goal's own update on its record.
+int32_t UpdateGoal(aiGoalObjective& objective, const aiLogicComplex& logic, aiGoalContext& context,
+                   aiKnowledgeComplex& knowledge)
 {
-    return RowOf(physics).UnitType;
-}
-
-// ---------------------------------------------------------------------------
-// Goals whose updates are linked in later: until then a goal that cannot run fails with a log
-// line, and the pre-steps pass.
-int32_t UnavailableGoal(int32_t goalId)
-{
-    crLog_Error("aiGoalObjective_Update - goal %d is not available\n", int(goalId));
-    return aiObjectiveStatus_Failed;
-}
-
-int32_t StayNearUpdate(aiGoalObjective&, aiLogicComplex&, aiFlightPhysics&, aiKnowledgeComplex&, aiActionQueue&,
-                       aiFlightControls&, float)
-{
-    return aiObjectiveStatus_Finished;
-}
-
-bool OutsidePriorityArea(const aiKnowledgeComplex&, const aiFlightPhysics&)
-{
-    return false;
-}
-
-void StayNearInit(aiGoalObjective&, aiLogicComplex&, aiActionQueue&, aiFlightControls&, aiFlightPhysics&) {}
-
-int32_t EvasionUpdate(aiGoalObjective&, aiLogicComplex&, aiFlightPhysics&, aiKnowledgeComplex&, aiActionQueue&,
-                      aiFlightControls&, float)
-{
-    return aiObjectiveStatus_Finished;
-}
-
-void EvasionInit(aiGoal_EvasiveAction& record)
-{
-    const int32_t idle = 2;
-    std::memcpy(&record, &idle, sizeof(idle));
+    aiGoalRecord& goal = objective.goal;
+    const aiFlightPhysics& physics = *context.physics;
+    aiActionQueue& queue = *context.queue;
+    aiFlightControls& controls = *context.controls;
+    const float dt = context.timeStep;
+    switch (objective.goalId)
+    {
+    case aiGoalId_FlyInFormation: return aiGoal_FlyInFormation_Update(goal.formation, context);
+    case aiGoalId_InterceptTarget:
+        return aiGoal_InterceptTarget_Update(goal.intercept, physics, knowledge, queue, controls, dt);
+    case aiGoalId_EngageTarget:
+        return aiGoal_EngageTarget_Update(goal.engage, logic, physics, knowledge, queue, controls, dt);
+    case aiGoalId_BreakFormation: return aiGoal_BreakFormation_Update(goal.breakFormation, context);
+    case aiGoalId_HoldingPatternAtDistance: return aiGoal_HoldingPatternAtDistance_Update(goal.holding, context);
+    case aiGoalId_Idle: return aiObjectiveStatus_Running;
+    case aiGoalId_FollowWaypoints: return aiGoal_FollowWaypoints_Update(goal.followWaypoints, context);
+    case aiGoalId_Takeoff: return aiTakeoffGate_Update(objective.takeoffGate, context);
+    case aiGoalId_StrafeGroundTarget:
+        return aiGoal_StrafeGroundTarget_Update(goal.strafe, physics, knowledge, queue, controls, dt);
+    case aiGoalId_PowerAttackTarget:
+        return aiGoal_PowerAttackTarget_Update(goal.powerAttack, physics, knowledge, queue, controls, dt);
+    case aiGoalId_AttackOrDefendTargetList:
+        return aiGoal_AttackOrDefendTargetList_Update(goal.targetList, logic, physics, knowledge, queue, controls, dt);
+    case aiGoalId_FlyStraight:
+        // Flying straight keeps the evasion pre-step off.
+        knowledge.knowledgeFlags |= aiKnowledgeFlag_FlyStraight;
+        return aiGoal_FlyStraight_Update(goal.flyStraight, context);
+    case aiGoalId_CrashInto: return aiGoal_CrashInto_Update(goal.crashInto, physics, knowledge, queue, controls, dt);
+    case aiGoalId_DropBombs: return aiGoal_DropBombs_Update(goal.dropBombs, physics, knowledge, queue, controls, dt);
+    case aiGoalId_WingmanIntercept:
+        return aiGoal_WingmanIntercept_Update(goal.wingmanIntercept, physics, knowledge, queue, controls, dt);
+    case aiGoalId_HeadOnAttackTarget:
+        return aiGoal_HeadOnAttackTarget_Update(goal.headOn, physics, knowledge, queue, controls, dt);
+    case aiGoalId_ScriptedAceKill:
+        return aiGoal_ScriptedAceKill_Update(goal.aceKill, physics, knowledge, queue, controls, dt);
+    case aiGoalId_ForceManoeuvre: return aiGoal_ForceManoeuvre_Update(goal.forceManoeuvre, context);
+    case aiGoalId_BelowAttackTarget:
+        return aiGoal_BelowAttackTarget_Update(goal.belowAttack, physics, knowledge, queue, controls, dt);
+    default: return aiObjectiveStatus_Finished;
+    }
 }
 } // namespace
 
-// ---------------------------------------------------------------------------
-void aiTakeoffGate_Init(aiTakeoffGate& gate, const aiFlightPhysics& physics)
+const aiLogicProperties* aiLogicComplex_GetProperties(const aiLogicComplex& logic)
 {
-    if (!IsGrounded(physics))
-    {
-        gate.takeoffDone = 1;
-        return;
-    }
-    gate.takeoffDone = 0;
-    std::memset(&gate.takeoff, 0, sizeof(gate.takeoff));
+    if (logic.propertiesIndex == aiLogicProperties_NoIndex)
+        return nullptr;
+    return aiLogicPropertiesArchive_GetProperties(logic);
 }
 
-int32_t aiTakeoffGate_Update(aiTakeoffGate& gate, aiLogicComplex&, aiFlightPhysics&, aiKnowledgeComplex&,
-                             aiActionQueue&, aiFlightControls&, float)
+aiGoalContext aiGoalContext_Make(aiLogicComplex& logic, aiFlightPhysics& physics, aiKnowledgeComplex& knowledge,
+                                 aiActionQueue& queue, aiFlightControls& controls, float timeStep,
+                                 const aiFlightEnvironment& environment)
 {
-    if (gate.takeoffDone != 0)
-        return aiObjectiveStatus_Finished;
-    return aiObjectiveStatus_Finished;
+    aiGoalContext context;
+    context.entityId = int32_t(physics.m_common.m_entityId);
+    context.physics = &physics;
+    context.properties = &RowOf(physics, environment);
+    context.logic = aiLogicComplex_GetProperties(logic);
+    context.knowledge = &knowledge;
+    context.queue = &queue;
+    context.controls = &controls;
+    context.environment = &environment;
+    context.timeStep = timeStep;
+    return context;
 }
 
 void aiGoalObjective_Init(aiGoalObjective& objective, const aiFlightPhysics& physics, int32_t goalId, uint8_t orderByte)
 {
+    const aiFlightEnvironment environment = aiFlightEnvironment_Published();
+    const aiFlightPhysicsRow& row = RowOf(physics, environment);
     objective.head.m_update = aiObjectiveKind_Goal;
     objective.head.weight = 1.0f;
-    aiTakeoffGate_Init(objective.takeoffGate, physics);
-    EvasionInit(objective.evasion);
+    aiTakeoffGate_Init(objective.takeoffGate, physics, row);
+    aiGoal_EvasiveAction_Init(objective.evasion);
     objective.goalId = goalId;
     objective.stayNearActive = 0;
     objective.orderByte = orderByte;
-    const int32_t unitType = UnitTypeOf(physics);
+    const int32_t unitType = row.UnitType;
     objective.evasionEnabled =
         unitType >= 0 && unitType < 32 && ((aiGoal_EvasionUnitMask >> uint32_t(unitType)) & 1u) != 0 ? 1 : 0;
 }
@@ -100,22 +106,25 @@ int32_t aiGoalObjective_Update(aiGoalObjective& objective, aiLogicComplex& logic
                                aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
                                float timeStep)
 {
+    const aiFlightEnvironment environment = aiFlightEnvironment_Published();
+    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep, environment);
     if (objective.goalId != aiGoalId_Takeoff)
     {
-        int32_t result =
-            aiTakeoffGate_Update(objective.takeoffGate, logic, physics, knowledge, queue, controls, timeStep);
+        // Take-off gate: a parked aircraft takes off first.
+        int32_t result = aiTakeoffGate_Update(objective.takeoffGate, context);
         if (result != aiObjectiveStatus_Finished)
             return result;
 
-        if (objective.stayNearActive == 0 && OutsidePriorityArea(knowledge, physics) &&
-            (knowledge.knowledgeFlags & aiKnowledgeFlag_StayNear) == 0)
+        // Stay-near: back into the zone of the strategic priorities.
+        if (objective.stayNearActive == 0 && (knowledge.knowledgeFlags & aiKnowledgeFlag_StayNear) == 0 &&
+            aiPriority_StayNearTest(physics.m_common, knowledge, nullptr) == 0)
         {
             objective.stayNearActive = 1;
-            StayNearInit(objective, logic, queue, controls, physics);
+            aiGoal_StayNearPriorities_Init(objective.stayNear, context);
         }
         if (objective.stayNearActive != 0)
         {
-            result = StayNearUpdate(objective, logic, physics, knowledge, queue, controls, timeStep);
+            result = aiGoal_StayNearPriorities_Update(objective.stayNear, context);
             if (result != aiObjectiveStatus_Finished)
                 return result;
             objective.stayNearActive = 0;
@@ -123,47 +132,43 @@ int32_t aiGoalObjective_Update(aiGoalObjective& objective, aiLogicComplex& logic
 
         if (objective.evasionEnabled != 0 && (knowledge.knowledgeFlags & aiKnowledgeFlag_FlyStraight) == 0)
         {
-            result = EvasionUpdate(objective, logic, physics, knowledge, queue, controls, timeStep);
+            result = aiGoal_EvasiveAction_Update(objective.evasion, logic, physics, knowledge, queue, controls,
+                                                 timeStep);
             if (result != aiObjectiveStatus_Finished)
                 return result;
         }
     }
-
-    switch (objective.goalId)
-    {
-    case aiGoalId_Idle: return aiObjectiveStatus_Running;
-    case aiGoalId_Takeoff:
-        return aiTakeoffGate_Update(objective.takeoffGate, logic, physics, knowledge, queue, controls, timeStep);
-    case aiGoalId_FlyStraight:
-        knowledge.knowledgeFlags |= aiKnowledgeFlag_FlyStraight;
-        return UnavailableGoal(objective.goalId);
-    default:
-        if (objective.goalId <= aiGoalId_None || objective.goalId >= aiGoalId_Count)
-            return aiObjectiveStatus_Finished;
-        return UnavailableGoal(objective.goalId);
-    }
+    if (objective.goalId <= aiGoalId_None || objective.goalId >= aiGoalId_Count)
+        return aiObjectiveStatus_Finished;
+    return UpdateGoal(objective, logic, context, knowledge);
 }
 
 void aiGoalObjective_End(aiGoalObjective& objective)
 {
-    (void)objective;
+    aiGoalRecord& goal = objective.goal;
+    switch (objective.goalId)
+    {
+    case aiGoalId_FlyInFormation: aiGoal_FlyInFormation_End(goal.formation); break;
+    // The engagement's end clears the engaging flag and lets go of its tokens and queries.
+    case aiGoalId_EngageTarget: aiGoal_EngageTarget_End(goal.engage); break;
+    case aiGoalId_HoldingPatternAtDistance: aiGoal_HoldingPatternAtDistance_End(goal.holding); break;
+    case aiGoalId_FollowWaypoints: aiGoal_FollowWaypoints_End(goal.followWaypoints); break;
+    case aiGoalId_StrafeGroundTarget: aiGoal_StrafeGroundTarget_End(goal.strafe); break;
+    case aiGoalId_PowerAttackTarget: aiGoal_PowerAttackTarget_End(goal.powerAttack); break;
+    case aiGoalId_AttackOrDefendTargetList: aiGoal_AttackOrDefendTargetList_End(goal.targetList); break;
+    case aiGoalId_CrashInto: aiGoal_CrashInto_End(goal.crashInto); break;
+    case aiGoalId_DropBombs: aiGoal_DropBombs_End(goal.dropBombs); break;
+    case aiGoalId_WingmanIntercept: aiGoal_WingmanIntercept_End(goal.wingmanIntercept); break;
+    case aiGoalId_HeadOnAttackTarget: aiGoal_HeadOnAttackTarget_End(goal.headOn); break;
+    case aiGoalId_ScriptedAceKill: aiGoal_ScriptedAceKill_End(goal.aceKill); break;
+    case aiGoalId_BelowAttackTarget: aiGoal_BelowAttackTarget_End(goal.belowAttack); break;
+    default: break;
+    }
+    // Queries the gate still holds (a goal ended before its aircraft took off).
+    aiTakeoffGate_End(objective.takeoffGate);
 }
 
 void aiGoal_Idle_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte)
 {
     aiGoalObjective_Init(objective, physics, aiGoalId_Idle, orderByte);
-}
-
-float aiGoal_ResolveSpeed(float speed, float minAirSpeed, float maxAirSpeed, float defaultFraction)
-{
-    if (speed > 1.0f)
-        return speed;
-    const float fraction = speed < 0.0f ? defaultFraction : speed;
-    return minAirSpeed + fraction * (maxAirSpeed - minAirSpeed);
-}
-
-float aiGoal_ResolveSpeedFor(float speed, const aiFlightPhysics& physics, float defaultFraction)
-{
-    const aiFlightPhysicsRow& row = RowOf(physics);
-    return aiGoal_ResolveSpeed(speed, row.MinAirSpeed, row.MaxAirSpeed, defaultFraction);
 }

@@ -8,6 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "AI/AI_BombingGoals.h"
+#include "AI/AI_Evasion.h"
+#include "AI/AI_HoldingGoals.h"
+#include "AI/AI_InterceptGoals.h"
+#include "AI/AI_StrafeGroundTarget.h"
+#include "AI/AI_TargetListGoal.h"
+#include "AI/AI_TravelGoals.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
 struct aiLogicComplex;
@@ -18,21 +25,11 @@ struct aiActionQueue;
 class aiLogicProperties;
 struct aiFlightPhysicsRow;
 
-// Stand-in bytes for a record whose owner has not defined it yet.
-template <size_t N> struct aiRecordPlaceholder
-{
-    alignas(8) uint8_t bytes[N];
-};
-
-// Values of aiObjectiveHead::m_update.
-enum aiObjectiveKind : int32_t
-{
-    aiObjectiveKind_None = 0,
-    aiObjectiveKind_Goal = 1,
-    aiObjectiveKind_Travel = 2,
-    aiObjectiveKind_AttackTarget = 3,
-    aiObjectiveKind_Idle = 4,
-};
+// Values of aiObjectiveHead::m_update (2, the travel objective, is AI_TravelObjective.h's).
+constexpr int32_t aiObjectiveKind_None = 0;
+constexpr int32_t aiObjectiveKind_Goal = 1;
+constexpr int32_t aiObjectiveKind_AttackTarget = 3;
+constexpr int32_t aiObjectiveKind_Idle = 4;
 
 // Results of objective, goal and pre-step updates; the logic record's objectiveStatus adds 3.
 enum aiObjectiveStatus : int32_t
@@ -53,57 +50,26 @@ struct aiObjectiveHead
 };
 static_assert(sizeof(aiObjectiveHead) == 16);
 
-enum aiGoalId : int32_t
-{
-    aiGoalId_None = 0,
-    aiGoalId_FlyInFormation = 1,
-    aiGoalId_InterceptTarget = 2,
-    aiGoalId_EngageTarget = 3,
-    aiGoalId_BreakFormation = 4,
-    aiGoalId_HoldingPatternAtDistance = 5,
-    aiGoalId_Idle = 6,
-    aiGoalId_FollowWaypoints = 7,
-    aiGoalId_Takeoff = 8,
-    aiGoalId_StrafeGroundTarget = 9,
-    aiGoalId_PowerAttackTarget = 10,
-    aiGoalId_AttackOrDefendTargetList = 11,
-    aiGoalId_FlyStraight = 12,
-    aiGoalId_CrashInto = 13,
-    aiGoalId_DropBombs = 14,
-    aiGoalId_WingmanIntercept = 15,
-    aiGoalId_HeadOnAttackTarget = 16,
-    aiGoalId_ScriptedAceKill = 17,
-    aiGoalId_ForceManoeuvre = 18,
-    aiGoalId_BelowAttackTarget = 19,
-    aiGoalId_Count = 20,
-};
-
-// Records of the goals owned elsewhere; each becomes the owner's type when its header lands.
-using aiGoal_Takeoff = aiRecordPlaceholder<32>;
-using aiGoal_EvasiveAction = aiRecordPlaceholder<128>;
-using aiGoal_StayNearPriorities = aiRecordPlaceholder<16>;
-using aiGoalRecord_FlyInFormation = aiRecordPlaceholder<48>;
-using aiGoalRecord_InterceptTarget = aiRecordPlaceholder<8>;
-using aiGoalRecord_EngageTarget = aiRecordPlaceholder<320>;
-using aiGoalRecord_BreakFormation = aiRecordPlaceholder<8>;
-using aiGoalRecord_HoldingPatternAtDistance = aiRecordPlaceholder<40>;
-using aiGoalRecord_FollowWaypoints = aiRecordPlaceholder<32>;
-using aiGoalRecord_StrafeGroundTarget = aiRecordPlaceholder<96>;
-using aiGoalRecord_PowerAttackTarget = aiRecordPlaceholder<80>;
-using aiGoalRecord_AttackOrDefendTargetList = aiRecordPlaceholder<352>;
-using aiGoalRecord_FlyStraight = aiRecordPlaceholder<8>;
-using aiGoalRecord_CrashInto = aiRecordPlaceholder<16>;
-using aiGoalRecord_DropBombs = aiRecordPlaceholder<16>;
-using aiGoalRecord_WingmanIntercept = aiRecordPlaceholder<16>;
-using aiGoalRecord_HeadOnAttackTarget = aiRecordPlaceholder<80>;
-using aiGoalRecord_ScriptedAceKill = aiRecordPlaceholder<40>;
-using aiGoalRecord_ForceManoeuvre = aiRecordPlaceholder<16>;
-using aiGoalRecord_BelowAttackTarget = aiRecordPlaceholder<80>;
+// Goal ids (the travel and holding goal headers define 1, 4, 5, 7, 8, 12 and 18).
+constexpr int32_t aiGoalId_None = 0;
+constexpr int32_t aiGoalId_InterceptTarget = 2;
+constexpr int32_t aiGoalId_EngageTarget = 3;
+constexpr int32_t aiGoalId_Idle = 6;
+constexpr int32_t aiGoalId_StrafeGroundTarget = 9;
+constexpr int32_t aiGoalId_PowerAttackTarget = 10;
+constexpr int32_t aiGoalId_AttackOrDefendTargetList = 11;
+constexpr int32_t aiGoalId_CrashInto = 13;
+constexpr int32_t aiGoalId_DropBombs = 14;
+constexpr int32_t aiGoalId_WingmanIntercept = 15;
+constexpr int32_t aiGoalId_HeadOnAttackTarget = 16;
+constexpr int32_t aiGoalId_ScriptedAceKill = 17;
+constexpr int32_t aiGoalId_BelowAttackTarget = 19;
+constexpr int32_t aiGoalId_Count = 20;
 
 // Bytes the goal union may take: what the logic record (2128 bytes) leaves after its action
 // queue, the objective head and the pre-step records. A goal record past this breaks the build
 // of AI_Objective.h.
-constexpr size_t aiGoalRecord_MaxBytes = 376;
+constexpr size_t aiGoalRecord_MaxBytes = 424;
 
 // The record of the goal named by goalId. Ids 6 (idle) and 8 (Takeoff: runs on the gate) use
 // none.
@@ -111,33 +77,26 @@ union aiGoalRecord
 {
     aiGoalRecord() : m_raw{} {}
 
-    alignas(8) uint8_t m_raw[aiGoalRecord_MaxBytes];
-    aiGoalRecord_FlyInFormation formation;
-    aiGoalRecord_InterceptTarget intercept;
-    aiGoalRecord_EngageTarget engage;
-    aiGoalRecord_BreakFormation breakFormation;
-    aiGoalRecord_HoldingPatternAtDistance holding;
-    aiGoalRecord_FollowWaypoints followWaypoints;
-    aiGoalRecord_StrafeGroundTarget strafe;
-    aiGoalRecord_PowerAttackTarget powerAttack;
-    aiGoalRecord_AttackOrDefendTargetList targetList;
-    aiGoalRecord_FlyStraight flyStraight;
-    aiGoalRecord_CrashInto crashInto;
-    aiGoalRecord_DropBombs dropBombs;
-    aiGoalRecord_WingmanIntercept wingmanIntercept;
-    aiGoalRecord_HeadOnAttackTarget headOn;
-    aiGoalRecord_ScriptedAceKill aceKill;
-    aiGoalRecord_ForceManoeuvre forceManoeuvre;
-    aiGoalRecord_BelowAttackTarget belowAttack;
+    alignas(4) uint8_t m_raw[aiGoalRecord_MaxBytes];
+    aiGoal_FlyInFormation formation;
+    aiGoal_InterceptTarget intercept;
+    aiGoal_EngageTarget engage;
+    aiGoal_BreakFormation breakFormation;
+    aiGoal_HoldingPatternAtDistance holding;
+    aiGoal_FollowWaypoints followWaypoints;
+    aiGoal_StrafeGroundTarget strafe;
+    aiGoal_PowerAttackTarget powerAttack;
+    aiGoal_AttackOrDefendTargetList targetList;
+    aiGoal_FlyStraight flyStraight;
+    aiGoal_CrashInto crashInto;
+    aiGoal_DropBombs dropBombs;
+    aiGoal_WingmanIntercept wingmanIntercept;
+    aiGoal_HeadOnAttackTarget headOn;
+    aiGoal_ScriptedAceKill aceKill;
+    aiGoal_ForceManoeuvre forceManoeuvre;
+    aiGoal_BelowAttackTarget belowAttack;
 };
 static_assert(sizeof(aiGoalRecord) == aiGoalRecord_MaxBytes, "a goal record outgrew the union");
-
-// The take-off gate: a parked aircraft runs the Takeoff goal on this record before any goal.
-struct aiTakeoffGate
-{
-    int32_t takeoffDone;  // 1: airborne at set-up, or the Takeoff goal finished
-    aiGoal_Takeoff takeoff;
-};
 
 // The objective with m_update 1.
 struct aiGoalObjective
@@ -157,17 +116,10 @@ struct aiGoalObjective
 
 // The common set-up every goal starter runs first: kind 1, weight 1.0, the take-off gate (on
 // the ground: nearest taxi-waypoint query posted), evasion idle, the goal id and byte, and
-// evasion enabled for Fighter, FighterBomber and NightFighter.
+// evasion enabled for Fighter, FighterBomber and NightFighter (unit type of the aircraft's
+// published flight-properties row).
 void aiGoalObjective_Init(aiGoalObjective& objective, const aiFlightPhysics& physics, int32_t goalId,
                           uint8_t orderByte);
-// Prepares a take-off gate: done when airborne, else the Takeoff record reset and its nearest
-// taxi-waypoint query posted.
-void aiTakeoffGate_Init(aiTakeoffGate& gate, const aiFlightPhysics& physics);
-// Runs the gate: 1 when the aircraft may go on (airborne or Takeoff finished), else the
-// Takeoff goal's result.
-int32_t aiTakeoffGate_Update(aiTakeoffGate& gate, aiLogicComplex& logic, aiFlightPhysics& physics,
-                             aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls,
-                             float timeStep);
 
 // The update dispatch: pre-steps (gate, stay-near, evasion) unless the goal is Takeoff, then
 // the goal's update. 0 running, 1 finished, 2 failed; ids outside 1..19 give 1.
@@ -180,15 +132,13 @@ void aiGoalObjective_End(aiGoalObjective& objective);
 // Goal 6: runs for ever with result 0.
 void aiGoal_Idle_Start(aiGoalObjective& objective, const aiFlightPhysics& physics, uint8_t orderByte);
 
-// A goal speed resolved against the aircraft's speed band: above 1 absolute, 0 to 1 the
-// fraction of the band, below 0 the default fraction.
-float aiGoal_ResolveSpeed(float speed, float minAirSpeed, float maxAirSpeed, float defaultFraction);
-// The same with the band of the aircraft's flight-properties row.
-float aiGoal_ResolveSpeedFor(float speed, const aiFlightPhysics& physics, float defaultFraction);
-
-// Default fractions of the speed rule.
-constexpr float aiGoal_AttackSpeedFraction = 0.375f;
-constexpr float aiGoal_FollowWaypointsSpeedFraction = 0.25f;
+// The goal context of the records (the published constants and rows, the pilot's logic
+// properties; null when the record names none).
+aiGoalContext aiGoalContext_Make(aiLogicComplex& logic, aiFlightPhysics& physics, aiKnowledgeComplex& knowledge,
+                                 aiActionQueue& queue, aiFlightControls& controls, float timeStep,
+                                 const aiFlightEnvironment& environment);
+// The pilot's logic properties of a Logic record; null when it names none.
+const aiLogicProperties* aiLogicComplex_GetProperties(const aiLogicComplex& logic);
 
 // Unit types whose goal objectives may evade (Fighter, FighterBomber, NightFighter).
 constexpr uint32_t aiGoal_EvasionUnitMask = 0x4006;

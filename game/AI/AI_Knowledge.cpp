@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AI/AI_ComponentAccess.h"
 #include "AI/AI_EntityPlacement.h"
 #include "AI/AI_FlightModel.h"
 #include "AI/AI_JobKernels.h"
@@ -59,6 +60,23 @@ void aiKnowledge_InitialiseAt(aiKnowledgeComplex& record, float placementY)
     record.altitudeAboveGround = placementY;
     record.m_id0 = -1;
     record.m_vector1[1] = 1.0f;
+}
+
+aiKnowledgeComplex* aiKnowledge_GetComplex(const aiEntity& entity)
+{
+    const aiEntityComponentArray records = aiEntityComponentArray::FromKnowledge(entity);
+    if (records.first == nullptr || records.stride < sizeof(aiKnowledgeComplex))
+        return nullptr;
+    return static_cast<aiKnowledgeComplex*>(records.first);
+}
+
+void aiKnowledge_ComponentInit(void* element, const aiEntityPlacement* entity)
+{
+    aiKnowledgeComplex& record = *static_cast<aiKnowledgeComplex*>(element);
+    if (entity != nullptr)
+        aiKnowledge_Initialise(record, *entity);
+    else
+        aiKnowledge_InitialiseAt(record, 0.0f);
 }
 
 void aiKnowledge_Initialise(aiKnowledgeComplex& record, const aiEntityPlacement& entity)

@@ -11,6 +11,7 @@
 #include "AI/AI_EntityDamage.h"
 #include "AI/AI_EntityMessages.h"
 
+class aiEntity;
 class aiEntityPlacement;
 struct aiAvoidanceData;
 struct aiKernelEntityCall;
@@ -108,6 +109,10 @@ float aiKnowledge_MessagePriority(int32_t type);
 // their start values; flags, coned targets and countdown 0.
 void aiKnowledge_Initialise(aiKnowledgeComplex& record, const aiEntityPlacement& entity);
 void aiKnowledge_InitialiseAt(aiKnowledgeComplex& record, float placementY);
+// The entity's complex knowledge record; null when its type keeps none (main thread).
+aiKnowledgeComplex* aiKnowledge_GetComplex(const aiEntity& entity);
+// The component initialiser of complex knowledge records.
+void aiKnowledge_ComponentInit(void* element, const aiEntityPlacement* entity);
 
 // Ages every used threat whose age is not negative by dt; then a first message of type 1 that
 // names a threat sets its age to 0.

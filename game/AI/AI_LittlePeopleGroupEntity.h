@@ -115,10 +115,10 @@ public:
     bool m_instancesAcquired = false;
     // Database fields.
     uint32_t PersonCount = 1;
-    int32_t FormationType = aiLittlePeopleFormationType_RandomWithinRadius;
+    aiLittlePeopleFormationType FormationType = aiLittlePeopleFormationType_RandomWithinRadius;
     maVector4D FormationParameters = maVector4D(1.0f, 0.0f, 0.0f, 0.0f);
     bool RandomOrientation = false;
-    int32_t AIPersistence = aiLittlePeoplePersistence_Persistent;
+    aiLittlePeoplePersistence AIPersistence = aiLittlePeoplePersistence_Persistent;
     crString TextureVariants;
     bool EquippedWithGun = false;
     bool EquippedWithHelmet = false;
@@ -137,6 +137,8 @@ public:
     // Render slot of each soldier in the person store, -1 none.
     std::vector<int32_t> m_personSlots;
     std::vector<bool> m_deadFlags;
+    // The jump aircraft's last world transform: the rest jump from it when the aircraft goes.
+    maMatrix4x4 m_jumpTransform = maMatrix4x4_Identity;
 };
 
 // The person count of a placed group for the component table (0 for anything else).

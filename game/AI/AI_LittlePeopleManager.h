@@ -71,6 +71,9 @@ public:
     void SetRadiusMargin(float margin) { m_radiusMargin = margin; }
 
 private:
+    // The groups whose tree boxes overlap the box, in the tree's visiting order.
+    std::vector<aiLittlePeopleGroupEntity*> GroupsOverlapping(const aiLittlePeopleBox& box) const;
+
     std::vector<aiLittlePeopleGroupEntity*> m_groups;
     std::vector<aiLittlePeopleGroupEntity*> m_reservedGroups;
     utlAlignedBoxTree* m_tree = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "AI/AI_EntityComponents.h"
+#include "AI/AI_Objective.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
@@ -134,14 +135,15 @@ struct aiLittlePeopleGroupPhysics
 };
 static_assert(sizeof(aiLittlePeopleGroupPhysics) == aiComponentSize_aiLittlePeopleGroupPhysics);
 
-// Room for the ground waypoint and path follower records of the travelling goals; the goal code
-// keeps its records here (each must fit).
+// Room for the ground waypoint and path follower records of the travelling goals
+// (aiGoal_FollowWaypoints and aiFollowPath, 28 and 24 bytes); the orders code keeps them here.
 constexpr size_t aiLittlePeople_FollowerBytes = 36;
 
 struct aiLogicLittlePeopleGroup
 {
-    // The complex logic record (with the action queue); its own type views these bytes.
-    alignas(8) uint8_t m_complex[aiComponentSize_aiLogicComplex];
+    // The complex logic record (with the action queue), padded to its component size.
+    aiLogicComplex m_complex;
+    uint8_t m_complexPad[aiComponentSize_aiLogicComplex - sizeof(aiLogicComplex)];
     int32_t m_state;     // aiLittlePeopleState
     int32_t m_nextState; // taken when a jump ends, or a regroup ordered during a jump
     alignas(4) uint8_t m_waypointFollower[aiLittlePeople_FollowerBytes];
@@ -157,6 +159,7 @@ struct aiLogicLittlePeopleGroup
     int32_t m_peopleMoving;
 };
 static_assert(sizeof(aiLogicLittlePeopleGroup) == aiComponentSize_aiLogicLittlePeopleGroup);
+static_assert(offsetof(aiLogicLittlePeopleGroup, m_state) == aiComponentSize_aiLogicComplex);
 
 // What drives a layout.
 struct aiLittlePeopleLayoutParams
@@ -182,3 +185,5 @@ void aiLittlePerson_ConstructAll(aiLittlePerson* people, const aiLittlePeopleGro
 // The component constructors of the group's physics and logic records.
 void aiLittlePeopleGroupPhysics_Construct(aiLittlePeopleGroupPhysics& physics, const aiEntityPlacement& group);
 void aiLogicLittlePeopleGroup_Construct(aiLogicLittlePeopleGroup& logic, const aiEntityPlacement& group);
+// Gives the group's component descriptors their constructors.
+void aiLittlePeopleGroup_BindComponentInit(aiEntityComponentDescriptor& descriptor);

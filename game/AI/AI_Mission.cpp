@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "AI/AI_ContainmentField.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionSpec.h"
@@ -291,4 +292,5 @@ void aiMission_RegisterScriptFunctions(luaScriptEnvironment* environment)
     luaScriptEnvironment_RegisterFunction(environment, "", "Mission_Complete", &ScriptMissionComplete, 0, kGlobals);
     luaScriptEnvironment_RegisterFunction(environment, "", "Mission_Failed", &ScriptMissionFailed, 1, kGlobals);
     luaScriptEnvironment_RegisterFunction(environment, "", "GetElapsedTime", &ScriptGetElapsedTime, 0, kGlobals);
+    aiContainmentField_RegisterScriptFunctions(environment);
 }

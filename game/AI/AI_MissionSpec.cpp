@@ -12,6 +12,7 @@
 #include "AI/AI_EntityPropertiesTable.h"
 #include "AI/AI_MovementPath.h"
 #include "AI/AI_PlacementRecords.h"
+#include "AI/AI_PriorityRecord.h"
 #include "AI/AI_Waypoint.h"
 #include "AI/AI_PathObject.h"
 #include "AI/AI_PhysicsPropertiesArchive.h"
@@ -66,47 +67,6 @@ public:
 private:
     int32_t m_kind;
 };
-
-// A name of a type table (exact comparison), else the text as a number with the warning.
-int32_t aiConvertNamed(const char* text, const char* const* names, const int32_t* values, int32_t count,
-                       const char* warning)
-{
-    for (int32_t i = 0; i < count; ++i)
-    {
-        if (std::strcmp(text, names[i]) == 0)
-            return values[i];
-    }
-    crLog_Warning(warning, text);
-    return std::atoi(text);
-}
-
-int32_t aiPriorityType_FromText(const char* text)
-{
-    static const char* const names[] = {"Hold", "Attack", "Defend", "Escort", "Containment"};
-    static const int32_t values[] = {1, 2, 3, 4, 5};
-    return aiConvertNamed(text, names, values, 5,
-                          "Unknown PriorityType '%s'.  Using direct number, may not be desired result.  Will error "
-                          "eventually, you have been warned.\n");
-}
-
-int32_t aiPriorityTarget_FromText(const char* text)
-{
-    static const char* const names[] = {"Invalid", "EntityList", "Squad", "WaypointStart", "WaypointEnd", "Anchor",
-                                        "Entity"};
-    static const int32_t values[] = {0, 1, 2, 3, 4, 5, 6};
-    return aiConvertNamed(text, names, values, 7,
-                          "Unknown PriorityTarget '%s'.  Using direct number, may not be desired result.  Will error "
-                          "eventually, you have been warned.\n");
-}
-
-int32_t aiEscortType_FromText(const char* text)
-{
-    if (std::strcmp(text, "Offset") == 0)
-        return 1;
-    if (std::strcmp(text, "Join") == 0)
-        return 2;
-    return 3;
-}
 
 // The direct children of Placements whose tag is one of the "|"-separated alternatives.
 void aiSelectElements(const utlXmlElement* placements, const char* pattern, utlElementList& result)
@@ -538,9 +498,9 @@ void aiMissionSpec::ReadPriorities(const utlXmlElement* placements)
         const utlXmlElement* element = elements[i];
         Priority* priority = new (&m_priorities[i]) Priority();
         priority->placementID = utlReadAttributeInt(element, crString("PlacementID"), -1);
-        priority->type = aiPriorityType_FromText(utlReadAttributeText(element, crString("Type"), ""));
-        priority->targetType = aiPriorityTarget_FromText(utlReadAttributeText(element, crString("TargetType"), ""));
-        priority->escortType = aiEscortType_FromText(utlReadAttributeText(element, crString("EscortType"), ""));
+        priority->type = aiPriority_ParseType(utlReadAttributeText(element, crString("Type"), ""));
+        priority->targetType = aiPriority_ParseTarget(utlReadAttributeText(element, crString("TargetType"), ""));
+        priority->escortType = aiPriority_ParseEscortType(utlReadAttributeText(element, crString("EscortType"), ""));
         if (priority->escortType == 1)
         {
             const maVector3D offset =

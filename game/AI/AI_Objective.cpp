@@ -13,7 +13,9 @@
 #include "AI/AI_ManoeuvreActions.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_Query.h"
+#include "AI/AI_Priorities.h"
 #include "AI/AI_RemoteCalls.h"
+#include "AI/AI_SimpleFire.h"
 #include "AI/AI_TimeManager.h"
 #include "Debugging/CR_Debug.h"
 #include "Maths/MA_Quaternion.h"
@@ -35,17 +37,9 @@ constexpr float kIdleLevelScale = 0.5f;
 // The look-ahead probes lean 1/18 of the way from the nose toward each side axis.
 constexpr float kProbeLean = 1.0f / 18.0f;
 
-// The logic properties of the record, or null when it names none.
-const aiLogicProperties* PropertiesOf(const aiLogicComplex& logic)
-{
-    if (logic.propertiesIndex == aiLogicProperties_NoIndex)
-        return nullptr;
-    return aiLogicPropertiesArchive_GetProperties(logic.propertiesIndex, logic.entityId);
-}
-
 float CombatSpeedOf(const aiLogicComplex& logic)
 {
-    const aiLogicProperties* properties = PropertiesOf(logic);
+    const aiLogicProperties* properties = aiLogicComplex_GetProperties(logic);
     return properties != nullptr ? properties->CombatSpeed : 0.0f;
 }
 
@@ -84,70 +78,11 @@ aiBoxSearchRequest SearchRequest(int32_t entityTypes, int32_t unitTypes, int32_t
     return request;
 }
 
-// ---------------------------------------------------------------------------
-// The engagement record of the attack-target objective. Until the dogfight is linked in, an
-// engagement holds the target and flies at it through the holding pattern.
-void EngageInit(aiGoalRecord_EngageTarget& record, int32_t attacker, int32_t target, float speed)
+// The aircraft's flight-properties row in the published table.
+const aiFlightPhysicsRow& RowOf(const aiFlightPhysics& physics)
 {
-    (void)record;
-    (void)speed;
-    aiEntityModifyInvoke::SetKnowledgeFlags(attacker, aiKnowledgeFlag_Engaging);
-    (void)target;
-}
-
-int32_t EngageUpdate(aiGoalRecord_EngageTarget& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                     aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls, float timeStep)
-{
-    (void)record;
-    (void)logic;
-    (void)physics;
-    (void)controls;
-    (void)timeStep;
-    return knowledge.hostileTarget.targetHealth > 0.0f || !queue.IsEmpty() ? 0 : 1;
-}
-
-void EngageEnd(aiGoalRecord_EngageTarget& record, int32_t attacker)
-{
-    (void)record;
-    aiEntityModifyInvoke::ClearKnowledgeFlags(attacker, aiKnowledgeFlag_Engaging);
-}
-
-// The evasion pre-step: 1 while no evasion is needed.
-void EvasionInit(aiGoal_EvasiveAction& record)
-{
-    const int32_t idle = 2;
-    std::memcpy(&record, &idle, sizeof(idle));
-}
-
-int32_t EvasionUpdate(aiGoal_EvasiveAction& record, aiLogicComplex& logic, aiFlightPhysics& physics,
-                      aiKnowledgeComplex& knowledge, aiActionQueue& queue, aiFlightControls& controls, float timeStep)
-{
-    (void)record;
-    (void)logic;
-    (void)physics;
-    (void)knowledge;
-    (void)queue;
-    (void)controls;
-    (void)timeStep;
-    return 1;
-}
-
-// The plan's opportunistic fire: the primary guns when the hostile target's sampled position is
-// within the range and the cone around the nose.
-void FireAtTarget(const aiFlightPhysics& physics, const aiKnowledgeTarget& target, aiFlightControls& controls,
-                  float coneCosine, float range)
-{
-    const aiPhysicsState& own = physics.m_common.m_trajectory;
-    const float dx = target.sample[0] - own.m_position.x;
-    const float dy = target.sample[1] - own.m_position.y;
-    const float dz = target.sample[2] - own.m_position.z;
-    const float distanceSquared = dx * dx + dy * dy + dz * dz;
-    if (distanceSquared > range * range || distanceSquared <= 0.0f)
-        return;
-    const maVector3D forward = Axis(own.m_orientation, 0.0f, 0.0f, 1.0f);
-    const float along = (forward.x * dx + forward.y * dy + forward.z * dz) / std::sqrt(distanceSquared);
-    if (along >= coneCosine)
-        controls.controlFlags |= aiWeaponEffect_Primary;
+    const aiFlightEnvironment environment = aiFlightEnvironment_Published();
+    return environment.Row(physics.m_common.m_propertiesIndex);
 }
 } // namespace
 
@@ -235,24 +170,6 @@ float aiLogic_TimeStep(const uint32_t* constants, int32_t entityId, const maVect
     return step * scale * local;
 }
 
-void aiFlightControls_Reset(aiFlightControls& controls)
-{
-    const uint32_t first = controls.controlFlags;
-    const uint32_t second = controls.controlFlags2;
-    const float guideGain = controls.m_guideGain;
-    const uint32_t guidePath = controls.m_guidePath;
-    std::memset(static_cast<void*>(&controls), 0, sizeof(controls));
-    controls.m_guideGain = guideGain;
-    controls.m_guidePath = guidePath;
-    uint32_t flags = first & 0x600u;
-    flags |= (first & 0x200u) != 0 ? 0x1u : 0u;
-    flags |= (first & 0x400u) != 0 ? 0x2u : 0u;
-    uint32_t flags2 = (second & 0x200u) != 0 ? 0x1u : 0u;
-    flags2 |= (second & 0x400u) != 0 ? 0x2u : 0u;
-    controls.controlFlags = flags2 != 0 ? 0u : flags;
-    controls.controlFlags2 = flags2;
-}
-
 // ---------------------------------------------------------------------------
 // Objectives
 
@@ -265,8 +182,11 @@ int32_t aiObjective_Update(aiObjective& objective, aiLogicComplex& logic, aiFlig
     case aiObjectiveKind_Goal:
         return aiGoalObjective_Update(objective.goal, logic, physics, knowledge, queue, controls, timeStep);
     case aiObjectiveKind_Travel:
-        crLog_Error("aiObjective_Update - entity %d: travel objectives are not available\n", EntityIdOf(physics));
-        return aiObjectiveStatus_Failed;
+    {
+        const aiFlightEnvironment environment = aiFlightEnvironment_Published();
+        aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep, environment);
+        return aiTravelObjective_Update(objective.travel, context);
+    }
     case aiObjectiveKind_AttackTarget:
         return aiObjective_UpdateAttackTarget(objective.attack, logic, physics, knowledge, queue, controls, timeStep);
     case aiObjectiveKind_Idle:
@@ -283,12 +203,16 @@ void aiObjective_End(aiObjective& objective)
     switch (objective.head.m_update)
     {
     case aiObjectiveKind_Goal: aiGoalObjective_End(objective.goal); break;
+    case aiObjectiveKind_Travel: aiTravelObjective_End(objective.travel); break;
     case aiObjectiveKind_AttackTarget:
         if (objective.attack.engaging == 1)
         {
-            EngageEnd(objective.attack.engage, objective.attack.engagedTarget);
+            aiEngageTarget_End(objective.attack.engage);
             objective.attack.engaging = 0;
         }
+        // What the pre-steps still hold.
+        aiGoal_EvasiveAction_End(objective.attack.evasion);
+        aiTakeoffGate_End(objective.attack.takeoffGate);
         break;
     default: break;
     }
@@ -303,8 +227,8 @@ void aiObjective_StartAttackTarget(aiObjective& objective, const aiFlightPhysics
     attack.head.weight = 1.0f;
     attack.engagedTarget = -1;
     attack.engaging = 0;
-    aiTakeoffGate_Init(attack.takeoffGate, physics);
-    EvasionInit(attack.evasion);
+    aiTakeoffGate_Init(attack.takeoffGate, physics, RowOf(physics));
+    aiGoal_EvasiveAction_Init(attack.evasion);
     attack.speed = speed;
 }
 
@@ -319,11 +243,12 @@ int32_t aiObjective_UpdateAttackTarget(aiAttackTargetObjective& objective, aiLog
                                        aiFlightPhysics& physics, aiKnowledgeComplex& knowledge, aiActionQueue& queue,
                                        aiFlightControls& controls, float timeStep)
 {
-    int32_t result =
-        aiTakeoffGate_Update(objective.takeoffGate, logic, physics, knowledge, queue, controls, timeStep);
+    const aiFlightEnvironment environment = aiFlightEnvironment_Published();
+    aiGoalContext context = aiGoalContext_Make(logic, physics, knowledge, queue, controls, timeStep, environment);
+    int32_t result = aiTakeoffGate_Update(objective.takeoffGate, context);
     if (result != aiObjectiveStatus_Finished)
         return result;
-    result = EvasionUpdate(objective.evasion, logic, physics, knowledge, queue, controls, timeStep);
+    result = aiGoal_EvasiveAction_Update(objective.evasion, logic, physics, knowledge, queue, controls, timeStep);
     if (result != aiObjectiveStatus_Finished)
         return result;
 
@@ -336,7 +261,7 @@ int32_t aiObjective_UpdateAttackTarget(aiAttackTargetObjective& objective, aiLog
         if (objective.engagedTarget != -1 && objective.engagedTarget != hostile.targetId)
         {
             if (objective.engaging == 1)
-                EngageEnd(objective.engage, self);
+                aiEngageTarget_End(objective.engage);
             objective.engaging = 0;
             objective.engagedTarget = -1;
         }
@@ -344,13 +269,13 @@ int32_t aiObjective_UpdateAttackTarget(aiAttackTargetObjective& objective, aiLog
         {
             objective.engagedTarget = hostile.targetId;
             aiActionQueue_Clear(queue);
-            EngageInit(objective.engage, self, hostile.targetId, objective.speed);
+            aiEngageTarget_Init(objective.engage, self, hostile.targetId, objective.speed);
             objective.engaging = 1;
         }
-        if (EngageUpdate(objective.engage, logic, physics, knowledge, queue, controls, timeStep) != 0)
+        if (aiEngageTarget_Update(objective.engage, logic, physics, knowledge, queue, controls, timeStep) != 0)
         {
             // A finished engagement lets go of what it holds before the next one starts.
-            EngageEnd(objective.engage, self);
+            aiEngageTarget_End(objective.engage);
             objective.engaging = 0;
             objective.engagedTarget = -1;
         }
@@ -360,7 +285,7 @@ int32_t aiObjective_UpdateAttackTarget(aiAttackTargetObjective& objective, aiLog
     }
 
     if (objective.engaging == 1)
-        EngageEnd(objective.engage, self);
+        aiEngageTarget_End(objective.engage);
     objective.engaging = 0;
     aiActionQueue_Clear(queue);
     objective.engagedTarget = -1;
@@ -422,10 +347,10 @@ void StartDefaultObjective(aiLogicComplex& logic, const aiFlightPhysics& physics
         aiObjective_StartIdle(logic.objective);
         return;
     }
-    const aiLogicProperties* properties = PropertiesOf(logic);
+    const aiLogicProperties* properties = aiLogicComplex_GetProperties(logic);
     const float speed = properties != nullptr ? properties->HoldingPatternSpeed : 0.0f;
-    (void)speed;
-    aiGoalObjective_Init(logic.objective.goal, physics, aiGoalId_HoldingPatternAtDistance, 0);
+    aiGoal_HoldingPattern_StartDefault(logic.objective.goal, physics, RowOf(physics), 0,
+                                       aiHoldingPattern_DefaultRadius, speed);
 }
 
 void LookAhead(const aiFlightPhysics& physics)
@@ -502,13 +427,39 @@ void aiPlan_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, aiFligh
         return;
     LookAhead(physics);
     if (knowledge.hostileTarget.targetId != -1)
-        FireAtTarget(physics, knowledge.hostileTarget, controls, std::cos(aiPlan_FireConeDegrees * maPi / 180.0f),
-                     aiPlan_FireRange);
+    {
+        aiAimCone cone;
+        cone.cosine = std::cos(aiPlan_FireConeDegrees * maPi / 180.0f);
+        cone.range = aiPlan_FireRange;
+        const float* sample = knowledge.hostileTarget.sample;
+        aiControls flags = {controls.controlFlags, controls.controlFlags2};
+        if (aiSimple_FireWeapon(physics.m_common, aiControlFlag_FirePrimary, maVector3D(sample[0], sample[1], sample[2]),
+                                cone, flags))
+            controls.controlFlags = flags.controlFlags;
+    }
 }
 
 void aiPlan_UpdateSimple(aiFlightControls& controls)
 {
     aiFlightControls_Reset(controls);
+}
+
+void aiFlightControls_Reset(aiFlightControls& controls)
+{
+    const uint32_t first = controls.controlFlags;
+    const uint32_t second = controls.controlFlags2;
+    const float guideGain = controls.m_guideGain;
+    const uint32_t guidePath = controls.m_guidePath;
+    std::memset(static_cast<void*>(&controls), 0, sizeof(controls));
+    controls.m_guideGain = guideGain;
+    controls.m_guidePath = guidePath;
+    uint32_t flags = first & 0x600u;
+    flags |= (first & 0x200u) != 0 ? 0x1u : 0u;
+    flags |= (first & 0x400u) != 0 ? 0x2u : 0u;
+    uint32_t flags2 = (second & 0x200u) != 0 ? 0x1u : 0u;
+    flags2 |= (second & 0x400u) != 0 ? 0x2u : 0u;
+    controls.controlFlags = flags2 != 0 ? 0u : flags;
+    controls.controlFlags2 = flags2;
 }
 
 // ---------------------------------------------------------------------------

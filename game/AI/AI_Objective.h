@@ -11,18 +11,13 @@
 #include "AI/AI_Action.h"
 #include "AI/AI_EntityComponents.h"
 #include "AI/AI_GoalObjective.h"
+#include "AI/AI_LogicPropertiesArchive.h"
+#include "AI/AI_TravelObjective.h"
 
 class aiEntityPlacement;
 struct aiKernelEntityCall;
 struct aiKnowledgeComplex;
 struct aiKnowledgeTarget;
-
-// The travel objective (m_update 2) is laid out with the travel goals.
-struct aiTravelObjective
-{
-    aiObjectiveHead head;
-    aiRecordPlaceholder<200> m_body;
-};
 
 // The objective with m_update 3: engage whatever hostile target the knowledge record holds.
 struct aiAttackTargetObjective
@@ -30,7 +25,7 @@ struct aiAttackTargetObjective
     aiObjectiveHead head;
     aiTakeoffGate takeoffGate;
     aiGoal_EvasiveAction evasion;
-    aiGoalRecord_EngageTarget engage;
+    aiGoal_EngageTarget engage;
     int32_t engagedTarget;   // -1 none
     int32_t engaging;        // 1 while the EngageTarget record is started
     float speed;             // engagement speed
@@ -42,7 +37,7 @@ union aiObjective
 {
     aiObjective() : m_raw{} {}
 
-    alignas(8) uint8_t m_raw[sizeof(aiGoalObjective)];
+    alignas(4) uint8_t m_raw[sizeof(aiGoalObjective)];
     aiObjectiveHead head;
     aiGoalObjective goal;
     aiTravelObjective travel;
@@ -50,17 +45,16 @@ union aiObjective
 };
 
 // The Logic record of complex AI aircraft ("aiLogicComplex"); vehicles' logic records extend it.
-struct aiLogicComplex
+// The head: the logic-properties archive index (aiLogicProperties_NoIndex none), the entity id.
+struct aiLogicComplex : aiLogicHead
 {
-    uint32_t propertiesIndex;   // logic-properties archive index; aiLogicProperties_NoIndex none
-    int32_t entityId;
     aiActionQueue actionQueue;
     int32_t currentSlot;        // -2 forced by orders, -1 none, 0..3 a priority slot
     aiObjective objective;
     int32_t objectiveStatus;    // aiObjectiveStatus of the last objectives update
 };
 static_assert(sizeof(aiLogicComplex) <= aiComponentSize_aiLogicComplex, "objective records outgrew the Logic record");
-static_assert(offsetof(aiLogicComplex, currentSlot) == 8 + 4 + 4 * sizeof(aiAction));
+static_assert(sizeof(aiObjective) <= 604, "the objective must leave the Logic record's layout as it is");
 
 // The Logic record of simple AI aircraft ("aiLogicSimple").
 struct aiLogicSimple
@@ -120,8 +114,10 @@ void aiPlan_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, aiFligh
                    aiFlightControls& controls, float timeStep);
 // Simple AI aircraft: only the controls reset.
 void aiPlan_UpdateSimple(aiFlightControls& controls);
-// The controls reset every logic frame starts from: the latched side bits 0x200 and 0x400 are
-// kept and re-assert 0x1 and 0x2; axes, throttle and guidance 0.
+// The controls reset every logic frame starts from (the priorities update runs it): all zero but
+// the two trailing words; the first flag word keeps 0x600 and gains 0x1 for 0x200 and 0x2 for
+// 0x400; the second becomes 0x1 for its 0x200 and 0x2 for its 0x400, and when it has either
+// the first is 0.
 void aiFlightControls_Reset(aiFlightControls& controls);
 
 // The kernel routines (records Logic, Knowledge, Physics, Controls).

@@ -4,6 +4,8 @@
 
 #include "AI/AI_LittlePerson.h"
 
+class aiEntity;
+
 // Jump constants.
 constexpr float aiParachute_InitialDescent = 25.0f;
 constexpr float aiParachute_SteadyDescent = 5.0f;
@@ -24,3 +26,6 @@ void aiLittlePerson_FlyParachute(aiLittlePerson& person, const aiLittlePeopleGro
 void aiLittlePerson_FlyParachuteStep(aiLittlePerson& person, float dt);
 // The swing amplitude at a height above the ground: min(height / 10, 1), not below 0.
 float aiParachute_SwingAmplitudeAt(float heightAboveGround);
+
+// An aircraft entity with a plane render instance whose model is not the missile one.
+bool aiLittlePeople_AircraftReleasesJumpers(const aiEntity* aircraft);

@@ -1,17 +1,470 @@
 #include "AI/AI_Priorities.h"
 
-int32_t aiPriority_ParseType(const char*) { return 0; }
-int32_t aiPriority_ParseTarget(const char*) { return 0; }
-int32_t aiPriority_ParseEscortType(const char*) { return 3; }
-void aiPriority_LoadTable(const aiMissionSpec&) {}
-void aiPriority_ReleaseTable() {}
-const aiPriorityRecord* aiPriority_GetRecord(int32_t) { return nullptr; }
-void aiPriority_Evaluate(aiPrioritySlot&, const aiPhysics&, const aiPriorityRecord&) {}
-void aiPriority_EvaluateAll() {}
-int32_t aiPriority_SelectSlot(const aiLogicComplex&, const aiKnowledgeComplex&) { return -1; }
-void aiPriority_StartObjective(aiLogicComplex&, const aiKnowledgeComplex&, const aiPhysics&) {}
-void aiPriority_StartObjectiveNow(aiLogicComplex&, const aiKnowledgeComplex&, const aiPhysics&) {}
-int32_t aiPriority_StayNearTest(const aiPhysics&, const aiKnowledgeComplex&, maVector3D*) { return 2; }
-void aiPriorities_Update(aiLogicComplex&, aiKnowledgeComplex&, aiPhysics&, aiFlightControls&) {}
-void aiPriorities_KernelRoutine(const aiKernelEntityCall&) {}
-void aiPriorities_ResetControls(aiFlightControls&) {}
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+
+#include "AI/AI_ComponentAccess.h"
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityComponents.h"
+#include "AI/AI_EntityList.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_EntityModify.h"
+#include "AI/AI_JobKernels.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_MissionManagers.h"
+#include "AI/AI_MissionSpec.h"
+#include "AI/AI_Objective.h"
+#include "AI/AI_Orders.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_RemoteCalls.h"
+#include "AI/AI_TokenSystem.h"
+#include "AI/AI_Tokens.h"
+#include "AI/AI_Waypoint.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
+#include "Tracing/CR_Log.h"
+
+static_assert(sizeof(aiMissionSpec::Priority) == sizeof(aiPriorityRecord));
+static_assert(offsetof(aiMissionSpec::Priority, escortOffset) == offsetof(aiPriorityRecord, escortOffset));
+static_assert(offsetof(aiMissionSpec::Priority, target) == offsetof(aiPriorityRecord, target));
+
+namespace
+{
+// Small constants of the stay-near height band.
+constexpr uint32_t k_constantMinHeight = 48;
+constexpr uint32_t k_constantMaxHeight = 49;
+// Half-size of the cube around the entity that the defend test searches.
+constexpr float k_defendHalfSize = 3000.0f;
+
+dfStore* s_tableStore = nullptr;
+
+// A name of the table, else the leading number of the text with the warning.
+int32_t ParseNamed(const char* text, const char* const* names, int32_t count, int32_t firstValue, const char* warning)
+{
+    if (text == nullptr)
+        text = "";
+    for (int32_t i = 0; i < count; ++i)
+        if (std::strcmp(text, names[i]) == 0)
+            return firstValue + i;
+    crLog_Warning(warning, text);
+    return int32_t(std::strtol(text, nullptr, 10));
+}
+
+void SetCentre(aiPrioritySlot& slot, const maVector3D& centre, float inner, float outer)
+{
+    slot.centre[0] = centre.x;
+    slot.centre[1] = centre.y;
+    slot.centre[2] = centre.z;
+    slot.innerDistance = inner;
+    slot.outerDistance = outer;
+    slot.slotFlags |= aiPrioritySlotFlag_CentreKnown | aiPrioritySlotFlag_DistancesKnown;
+}
+
+int32_t StateOf(bool possible, bool ready)
+{
+    return !possible ? aiPrioritySlotState_NotPossible
+                     : (ready ? aiPrioritySlotState_Ready : aiPrioritySlotState_Possible);
+}
+
+const aiRuntimeEntityList* ListOf(int32_t listId)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    return manager != nullptr ? manager->GetEntityList(listId) : nullptr;
+}
+
+// Entity-list step; false (slot untouched) without the list.
+bool EntityListStep(aiPrioritySlot& slot, const aiPriorityRecord& record, bool ready)
+{
+    const aiRuntimeEntityList* list = ListOf(record.target);
+    if (list == nullptr)
+        return false;
+    slot.slotState = StateOf(list->GetLiveCount() != 0, ready);
+    SetCentre(slot, list->GetCentre(), list->GetRadius() + record.zoneInner, list->GetRadius() + record.zoneOuter);
+    return true;
+}
+
+bool IsLive(const aiEntity* entity)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (entity == nullptr || manager == nullptr || entity->IsDeadOrDying())
+        return false;
+    const aiEntityComponents* table = manager->GetComponents(entity->currentType);
+    return table != nullptr && table->GetStatus(entity->m_componentSlot) == aiComponentStatus_Active;
+}
+
+// A live member other than the asker that it holds an attack token on or can get one on.
+bool AttackReady(int32_t asker, const aiRuntimeEntityList& list)
+{
+    const aiTokenSystem* tokens = aiTokenSystem::GetInstance();
+    if (tokens == nullptr)
+        return false;
+    for (const aiEntity* member : list.GetActiveMembers())
+    {
+        if (member == nullptr || member->GetId() == asker || !IsLive(member))
+            continue;
+        if (tokens->HoldsTokenOn(asker, member->GetId(), aiTokenType_Attack) ||
+            tokens->HasFreeToken(member->GetId(), aiTokenType_Attack, asker))
+            return true;
+    }
+    return false;
+}
+
+bool DefendReady(int32_t asker, const maVector3D& position, const aiRuntimeEntityList& list)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* self = manager != nullptr ? manager->GetEntity(asker) : nullptr;
+    const maVector3D half(k_defendHalfSize, k_defendHalfSize, k_defendHalfSize);
+    const maVector3D low(position.x - half.x, position.y - half.y, position.z - half.z);
+    const maVector3D high(position.x + half.x, position.y + half.y, position.z + half.z);
+    return list.FindNearestMemberInBox(position, self, aiRuntimeEntityList::AnyMember, low, high) >= 0;
+}
+
+void EvaluateList(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record, bool defend)
+{
+    if (record.targetType != aiPriorityTarget_EntityList)
+    {
+        crLog_Warning(defend ? "Priority %d is aiPriorityType_Defend, targetType(%d) was not "
+                               "aiPriorityTarget_EntityList!\n"
+                             : "Priority %d is aiPriorityType_Attack, targetType(%d) was not "
+                               "aiPriorityTarget_EntityList!\n",
+                      record.placementId, record.targetType);
+        return;
+    }
+    const aiRuntimeEntityList* list = ListOf(record.target);
+    if (list == nullptr)
+        return;
+    const int32_t self = int32_t(physics.m_entityId);
+    const bool ready = defend ? DefendReady(self, physics.m_trajectory.m_position, *list) : AttackReady(self, *list);
+    EntityListStep(slot, record, ready);
+}
+
+void EvaluateContainment(aiPrioritySlot& slot, const aiPriorityRecord& record)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    switch (record.targetType)
+    {
+    case aiPriorityTarget_EntityList: EntityListStep(slot, record, false); return;
+    case aiPriorityTarget_Squad: return; // no squads are kept yet: the slot stays as it is
+    case aiPriorityTarget_Anchor:
+    case aiPriorityTarget_Entity:
+    {
+        const bool anchor = record.targetType == aiPriorityTarget_Anchor;
+        const aiEntity* entity = manager == nullptr ? nullptr
+                                 : anchor           ? manager->FindAnchorByPlacementId(record.target)
+                                                    : manager->FindEntityByPlacementId(record.target);
+        if (entity == nullptr)
+        {
+            crLog_Warning(anchor ? "aiPriority %d is of type Containment, TargetType Anchor, references aiAnchor %d "
+                                   "which does not exist!\n"
+                                 : "aiPriority %d is of type Containment, TargetType Entity, references aiEntity %d "
+                                   "which does not exist!\n",
+                          record.placementId, record.target);
+            return;
+        }
+        slot.slotState = aiPrioritySlotState_Possible;
+        SetCentre(slot, entity->GetPosition(), record.zoneInner, record.zoneOuter);
+        return;
+    }
+    default:
+        crLog_Warning("aiPriority %d is of type Containment, TargetType %d, not valid for Containment!\n",
+                      record.placementId, record.targetType);
+        return;
+    }
+}
+
+void EndCurrent(aiLogicComplex& logic)
+{
+    aiObjective_End(logic.objective);
+    logic.objective.head.orderId = -1;
+}
+
+void StartSlotObjective(aiLogicComplex& logic, const aiKnowledgeComplex& knowledge, const aiFlightPhysics& physics,
+                        bool mainThread)
+{
+    const int32_t slot = logic.currentSlot;
+    if (slot < 0 || slot >= aiKnowledge_PrioritySlotCount)
+        return;
+    const aiPriorityRecord* record = aiPriority_GetRecord(knowledge.prioritySlots[slot].priorityIndex);
+    if (record == nullptr)
+        return;
+    switch (record->type)
+    {
+    case aiPriorityType_Hold:
+    {
+        const bool start = record->targetType == aiPriorityTarget_WaypointStart;
+        if (!start && record->targetType != aiPriorityTarget_WaypointEnd)
+            return;
+        EndCurrent(logic);
+        aiOrders_StartFollowWaypoints(logic.objective.goal, physics, start ? record->target : -1,
+                                      start ? -1 : record->target, record->speed);
+        logic.objective.head.orderId = -1;
+        return;
+    }
+    case aiPriorityType_Attack:
+    case aiPriorityType_Defend:
+        EndCurrent(logic);
+        aiOrders_StartTargetList(logic.objective.goal, physics, record->target,
+                                 record->type == aiPriorityType_Defend, record->speed);
+        logic.objective.head.orderId = -1;
+        return;
+    case aiPriorityType_Escort:
+    {
+        EndCurrent(logic);
+        const int32_t self = int32_t(physics.m_common.m_entityId);
+        if (record->escortType == aiEscortType_Offset)
+        {
+            const maVector3D offset(record->escortOffset[0], record->escortOffset[1], record->escortOffset[2]);
+            if (mainThread)
+                aiEntityModify::SendEscortFormationMove(self, record->target, offset);
+            else
+                aiEntityModifyInvoke::SendEscortFormationMove(self, record->target, offset);
+        }
+        else if (record->escortType == aiEscortType_Join)
+        {
+            if (mainThread)
+                aiEntityModify::SendEscortSlotMove(self, record->target, record->escortIndex);
+            else
+                aiEntityModifyInvoke::SendEscortSlotMove(self, record->target, record->escortIndex);
+        }
+        return;
+    }
+    case aiPriorityType_Containment:
+        crLog_Warning("aiPriorityType_Containment is never supposed to become valid!\n");
+        return;
+    default: crLog_Warning("Changed to Invalid Priority Type"); return;
+    }
+}
+} // namespace
+
+int32_t aiPriority_ParseType(const char* text)
+{
+    static const char* const names[] = {"Hold", "Attack", "Defend", "Escort", "Containment"};
+    return ParseNamed(text, names, 5, aiPriorityType_Hold,
+                      "Unknown PriorityType '%s'.  Using direct number, may not be desired result.  Will error "
+                      "eventually, you have been warned.\n");
+}
+
+int32_t aiPriority_ParseTarget(const char* text)
+{
+    static const char* const names[] = {"Invalid", "EntityList", "Squad", "WaypointStart", "WaypointEnd", "Anchor",
+                                        "Entity"};
+    return ParseNamed(text, names, 7, aiPriorityTarget_Invalid,
+                      "Unknown PriorityTarget '%s'.  Using direct number, may not be desired result.  Will error "
+                      "eventually, you have been warned.\n");
+}
+
+int32_t aiPriority_ParseEscortType(const char* text)
+{
+    if (text != nullptr && std::strcmp(text, "Offset") == 0)
+        return aiEscortType_Offset;
+    if (text != nullptr && std::strcmp(text, "Join") == 0)
+        return aiEscortType_Join;
+    return aiEscortType_None;
+}
+
+void aiPriority_LoadTable(const aiMissionSpec& mission)
+{
+    aiPriority_ReleaseTable();
+    const uint32_t count = mission.GetPriorityCount();
+    if (count == 0 || !dfConstants_IsInitialised())
+        return;
+    // The records stay the mission's; the store only points at them.
+    s_tableStore = new dfStore(count, sizeof(aiPriorityRecord),
+                               const_cast<aiMissionSpec::Priority*>(mission.GetPriority(0)));
+    dfConstants_RegisterLarge(aiPriorityLargeConstant_Table, s_tableStore);
+}
+
+void aiPriority_ReleaseTable()
+{
+    if (s_tableStore == nullptr)
+        return;
+    dfConstants_UnregisterLarge(aiPriorityLargeConstant_Table, s_tableStore);
+    delete s_tableStore;
+    s_tableStore = nullptr;
+}
+
+const aiPriorityRecord* aiPriority_GetRecord(int32_t priorityIndex)
+{
+    if (priorityIndex < 0 || !dfConstants_IsInitialised() || !dfConstants_IsValid(aiPriorityLargeConstant_Table))
+        return nullptr;
+    const uint32_t count = dfConstants_GetSize(aiPriorityLargeConstant_Table) / sizeof(aiPriorityRecord);
+    if (uint32_t(priorityIndex) >= count)
+        return nullptr;
+    return static_cast<const aiPriorityRecord*>(dfConstants_Get(aiPriorityLargeConstant_Table)) + priorityIndex;
+}
+
+void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record)
+{
+    slot.strategicValue = record.strategicValue;
+    switch (record.type)
+    {
+    case aiPriorityType_Hold:
+    {
+        if (record.targetType != aiPriorityTarget_WaypointStart && record.targetType != aiPriorityTarget_WaypointEnd)
+        {
+            crLog_Warning("Priority %d is aiPriorityType_Hold, targetType(%d) was not aiPriorityTarget_WaypointStart "
+                          "or aiPriorityTarget_WaypointEnd!\n",
+                          record.placementId, record.targetType);
+            return;
+        }
+        const aiWaypointMap* map = aiWaypointMap::GetCurrent();
+        const aiWaypoint* waypoint = map != nullptr ? map->FindWaypoint(record.target) : nullptr;
+        slot.slotState = aiPrioritySlotState_Ready;
+        SetCentre(slot, waypoint != nullptr ? waypoint->Position : maVector3D(0.0f, 0.0f, 0.0f), record.zoneInner,
+                  record.zoneOuter);
+        return;
+    }
+    case aiPriorityType_Attack: EvaluateList(slot, physics, record, false); return;
+    case aiPriorityType_Defend: EvaluateList(slot, physics, record, true); return;
+    case aiPriorityType_Escort:
+        // No squads are kept yet, so no squad exists.
+        crLog_Warning("Priority %d is aiPriorityType_Escort, targetType(%d) was not aiPriorityTarget_Squad, or squad %d "
+                      "does not exist!\n",
+                      record.placementId, record.targetType, record.target);
+        return;
+    case aiPriorityType_Containment: EvaluateContainment(slot, record); return;
+    case aiPriorityType_Invalid6:
+        crLog_Warning("Invalid priority type.");
+        slot.slotState = aiPrioritySlotState_NotPossible;
+        SetCentre(slot, maVector3D(0.0f, 0.0f, 0.0f), 1.0f, 2.0f);
+        return;
+    default: crLog_Warning("Invalid priority type."); return;
+    }
+}
+
+void aiPriority_EvaluateAll()
+{
+    aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (manager == nullptr)
+        return;
+    for (aiEntity* entity : manager->GetActiveList().GetEntities())
+    {
+        if (entity == nullptr)
+            continue;
+        const aiEntityComponents* table = manager->GetComponents(entity->currentType);
+        if (table == nullptr || !table->HasComponent(aiEntityComponentType_Knowledge) ||
+            table->GetBlock(aiEntityComponentType_Knowledge).descriptor.elementSize < sizeof(aiKnowledgeComplex))
+            continue;
+        auto* knowledge = static_cast<aiKnowledgeComplex*>(aiEntity_GetKnowledgeData(*entity));
+        const auto* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*entity));
+        if (knowledge == nullptr || physics == nullptr)
+            continue;
+        for (aiPrioritySlot& slot : knowledge->prioritySlots)
+            if (const aiPriorityRecord* record = aiPriority_GetRecord(slot.priorityIndex))
+                aiPriority_Evaluate(slot, *physics, *record);
+    }
+}
+
+int32_t aiPriority_SelectSlot(const aiLogicComplex&, const aiKnowledgeComplex& knowledge)
+{
+    for (int32_t i = 0; i < aiKnowledge_PrioritySlotCount; ++i)
+    {
+        const aiPrioritySlot& slot = knowledge.prioritySlots[i];
+        const aiPriorityRecord* record = aiPriority_GetRecord(slot.priorityIndex);
+        if (record != nullptr && record->placementId != -1 && slot.slotState == aiPrioritySlotState_Ready)
+            return i;
+    }
+    return aiPrioritySlot_None;
+}
+
+void aiPriority_StartObjective(aiLogicComplex& logic, const aiKnowledgeComplex& knowledge,
+                               const aiFlightPhysics& physics)
+{
+    StartSlotObjective(logic, knowledge, physics, false);
+}
+
+void aiPriority_StartObjectiveNow(aiLogicComplex& logic, const aiKnowledgeComplex& knowledge,
+                                  const aiFlightPhysics& physics)
+{
+    StartSlotObjective(logic, knowledge, physics, true);
+}
+
+int32_t aiPriority_StayNearTest(const aiPhysics& physics, const aiKnowledgeComplex& knowledge, maVector3D* centre)
+{
+    int32_t count = 0;
+    maVector3D sum(0.0f, 0.0f, 0.0f);
+    float inner = FLT_MAX;
+    float outer = FLT_MAX;
+    for (const aiPrioritySlot& slot : knowledge.prioritySlots)
+    {
+        if (slot.slotState < aiPrioritySlotState_Possible || slot.strategicValue != 1)
+            continue;
+        ++count;
+        sum = maVector3D(sum.x + slot.centre[0], sum.y + slot.centre[1], sum.z + slot.centre[2]);
+        inner = slot.innerDistance < inner ? slot.innerDistance : inner;
+        outer = slot.outerDistance < outer ? slot.outerDistance : outer;
+    }
+    const maVector3D average = count > 0 ? maVector3D(sum.x / float(count), sum.y / float(count), sum.z / float(count))
+                                         : maVector3D(0.0f, 0.0f, 0.0f);
+    if (centre != nullptr)
+        *centre = average;
+    if (count == 0)
+        return 2;
+    const maVector3D& position = physics.m_trajectory.m_position;
+    // The height band counts only once it is set (a top above the bottom).
+    if (dfConstants_IsInitialised())
+    {
+        const float low = dfConstants_GetFloat(k_constantMinHeight);
+        const float high = dfConstants_GetFloat(k_constantMaxHeight);
+        if (high > low && (position.y > high || position.y < low))
+            return 0;
+    }
+    const float dx = position.x - average.x;
+    const float dy = position.y - average.y;
+    const float dz = position.z - average.z;
+    const float d2 = dx * dx + dy * dy + dz * dz;
+    if (d2 < inner * inner)
+        return 2;
+    if (!(d2 > outer * outer))
+        return 1;
+    return 0;
+}
+
+void aiPriorities_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, aiFlightPhysics& physics,
+                         aiFlightControls& controls)
+{
+    for (const aiEntityMessage& message : knowledge.messages.slots)
+        aiOrders_Dispatch(message, logic, physics);
+    aiPriorities_ResetControls(controls);
+    if (logic.currentSlot == aiPrioritySlot_Forced)
+        return;
+    const int32_t slot = aiPriority_SelectSlot(logic, knowledge);
+    if (slot != logic.currentSlot)
+    {
+        logic.currentSlot = slot;
+        if (slot == aiPrioritySlot_None)
+            EndCurrent(logic);
+        else
+            aiPriority_StartObjective(logic, knowledge, physics);
+        return;
+    }
+    const aiObjectiveHead& head = logic.objective.head;
+    if (slot != aiPrioritySlot_None && (!(head.weight > 0.0f) || head.m_update == 0))
+        crLog_Trace("ai",
+                    "Entity [%d] has a valid priority level [%d] but the objective is not valid - entity may have lost "
+                    "it's way and now be stuck in a holding pattern",
+                    int32_t(physics.m_common.m_entityId), slot);
+}
+
+void aiPriorities_KernelRoutine(const aiKernelEntityCall& call)
+{
+    if (call.records[0] == nullptr || call.records[1] == nullptr || call.records[2] == nullptr ||
+        call.records[3] == nullptr)
+        return;
+    aiPriorities_Update(*static_cast<aiLogicComplex*>(call.records[0]),
+                        *static_cast<aiKnowledgeComplex*>(call.records[1]),
+                        *static_cast<aiFlightPhysics*>(call.records[2]),
+                        *static_cast<aiFlightControls*>(call.records[3]));
+}
+
+void aiPriorities_ResetControls(aiFlightControls& controls)
+{
+    const uint32_t latched = controls.controlFlags & 0x600u;
+    const float gain = controls.m_guideGain;
+    const uint32_t path = controls.m_guidePath;
+    controls = {};
+    controls.controlFlags = latched | ((latched & 0x200u) != 0 ? 0x1u : 0u) | ((latched & 0x400u) != 0 ? 0x2u : 0u);
+    controls.m_guideGain = gain;
+    controls.m_guidePath = path;
+}

@@ -19,7 +19,9 @@ enum aiQueryProcedure : uint32_t
     aiQueryProcedure_Waypoint = 0x11100b,         // int32 waypoint id -> aiWaypointAnswer
     aiQueryProcedure_NextWaypoint = 0x11100c,     // int32 waypoint id -> its successor's answer
     aiQueryProcedure_Targeting = 0x111018,        // aiTargetingRequest -> the asker's target record
-    aiQueryProcedure_BoxSearch = 0x11101A,        // aiBoxSearchRequest -> the asker's target records
+    aiQueryProcedure_BoxSearch = 0x11101A,
+    aiQueryProcedure_PickTargetFromList = 0x111001,  // aiListPickRequest -> int32 entity id or -1
+    aiQueryProcedure_PickAttackerOfList = 0x111003,  // aiListPickRequest -> int32 entity id or -1        // aiBoxSearchRequest -> the asker's target records
 };
 
 // 64 bytes: position first, health at word 11. Unknown entities answer id -1, health 0.
@@ -115,6 +117,19 @@ bool aiQuery_AnswerBoxSearch(const aiBoxSearchRequest& request);
 // is one of them. A short payload answers as for id -1 (calls without a handle: nothing).
 bool aiQuery_AnswerCall(uint32_t code, const void* payload, uint32_t size, const ivResultDatabase* registry,
                         ivResult handle);
+
+// Target choice from an entity list (attack) or among the list's attackers (defend).
+struct aiListPickRequest
+{
+    int32_t entityId;
+    int32_t listId;
+};
+ivResult aiQuery_PickTargetFromList(int32_t entityId, int32_t listId);
+ivResult aiQuery_PickAttackerOfList(int32_t entityId, int32_t listId);
+// The living member nearest the asker (never the asker), -1 for none. Until the threat
+// knowledge of lists is kept, no attacker of a list is known: -1.
+int32_t aiQuery_AnswerPickTargetFromList(const aiListPickRequest& request);
+int32_t aiQuery_AnswerPickAttackerOfList(const aiListPickRequest& request);
 
 // ---------------------------------------------------------------------------
 // Waypoint paths, clock-face positions and the player notice (AI_QueryWaypoints.cpp).

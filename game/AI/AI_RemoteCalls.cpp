@@ -257,6 +257,15 @@ bool HandleEntityManagerProc(uint32_t id, uint32_t size, ivResult result, Reader
         SendResult(result, &done, 1);
         return true;
     }
+    case aiEntityManagerProc_StartAceKill:
+    {
+        const int32_t attacker = in.Int();
+        const int32_t target = in.Int();
+        in.Int();
+        in.Int();
+        RecordMissionCall("StartAceKill", attacker, target);
+        return true;
+    }
     case aiEntityManagerProc_SetBattleCameraSubject:
         RecordMissionCall("SetBattleCameraSubject", in.Int(), 0);
         return true;
@@ -355,6 +364,13 @@ aiReplayCounts aiReplayEntityManagerPipe(vnPipe* pipe)
 aiReplayCounts aiReplayEntityModifyPipe(vnPipe* pipe)
 {
     return ReplayRange(pipe, aiEntityModify::Id_Jolt, aiEntityModify::Id_SetDogfightValue, HandleEntityModifyProc);
+}
+
+aiReplayCounts aiReplayProcRange(vnPipe* pipe, uint32_t first, uint32_t last, aiProcHandler handler, void* user)
+{
+    return ReplayRange(pipe, first, last, [&](uint32_t id, uint32_t size, ivResult result, Reader& in) {
+        return handler(id, size, result, in.pipe, user);
+    });
 }
 
 aiReplayCounts aiReplayEventPipe(vnPipe* pipe)
@@ -595,6 +611,11 @@ void DestroyHitLocation(int32_t attacker, int32_t target, int32_t kind, int32_t 
 void SetBattleCameraSubject(int32_t entity)
 {
     PostManager(aiEntityManagerProc_SetBattleCameraSubject, ivResult_None, entity);
+}
+void StartAceKill(int32_t attacker, int32_t target, int32_t sequence0, int32_t sequence1)
+{
+    PostWords(ivInvokeTarget_EntityManager, aiEntityManagerProc_StartAceKill, ivResult_None, attacker, target,
+              sequence0, sequence1);
 }
 } // namespace aiEntityManagerInvoke
 

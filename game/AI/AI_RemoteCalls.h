@@ -35,9 +35,10 @@ enum aiEntityManagerProc : uint32_t
     aiEntityManagerProc_VisitedValue = 0x2323010,
     aiEntityManagerProc_DestroyHitLocation = 0x2323011,
     aiEntityManagerProc_SetBattleCameraSubject = 0x2323012,
+    aiEntityManagerProc_StartAceKill = 0x2323013,
 };
 constexpr uint32_t aiEntityManagerProc_First = 0x2323001;
-constexpr uint32_t aiEntityManagerProc_Last = 0x2323012;
+constexpr uint32_t aiEntityManagerProc_Last = 0x2323013;
 
 constexpr uint32_t aiWeaponSpec_Size = 56;
 constexpr int32_t aiWeaponEffect_Primary = 16;
@@ -66,6 +67,11 @@ aiReplayCounts aiReplayEventPipe(vnPipe* pipe);
 typedef aiReplayCounts (*aiPipeReceiver)(vnPipe* pipe);
 void aiRemoteCalls_SetReceiver(ivInvokeTarget target, aiPipeReceiver receiver);
 aiReplayCounts aiReplayPipe(ivInvokeTarget target, vnPipe* pipe);
+// For receivers kept elsewhere: replays the records of [first, last] through the handler, which
+// reads its payload from in and returns true when it took the record; other records are skipped
+// and count unhandled.
+typedef bool (*aiProcHandler)(uint32_t id, uint32_t size, ivResult result, vnReceivePipe* in, void* user);
+aiReplayCounts aiReplayProcRange(vnPipe* pipe, uint32_t first, uint32_t last, aiProcHandler handler, void* user);
 
 // ---------------------------------------------------------------------------
 // What the replay needs of the weapon system; registered by its owner. Without one an entity
@@ -118,6 +124,8 @@ void TakeOff(int32_t entity);
 void VisitedValue(int32_t entity, int32_t value);
 void DestroyHitLocation(int32_t attacker, int32_t target, int32_t kind, int32_t occurrence, ivResult result);
 void SetBattleCameraSubject(int32_t entity);
+// The ace-kill sequence of the pair (accepted and logged until the sequence player takes it).
+void StartAceKill(int32_t attacker, int32_t target, int32_t sequence0, int32_t sequence1);
 } // namespace aiEntityManagerInvoke
 
 namespace aiEntityModifyInvoke

@@ -92,5 +92,11 @@ bool aiGoal_StrafeGroundTarget_Fire(aiGoal_StrafeGroundTarget& goal, const aiFli
                                     aiFlightControls& controls);
 void aiGoal_StrafeGroundTarget_End(aiGoal_StrafeGroundTarget& goal);
 
+// The point the weapons aim at: the target's position, led for a moving target by the weapon's
+// flight time (at most 1.5 s; type 5 three seconds more). No lead without a weapon answer or a
+// projectile speed.
+maVector3D aiStrafeGroundTarget_AimPoint(const aiFlightPhysics& physics, const aiEntityStateAnswer& target,
+                                         const wsWeaponSpecResult* weapon);
+
 // The stage's debug name; "" out of range.
 const char* aiGoal_StrafeGroundTarget_StageName(int32_t stage);

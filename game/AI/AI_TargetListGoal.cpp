@@ -1,23 +1,124 @@
 #include "AI/AI_TargetListGoal.h"
 
-void aiGoal_AttackOrDefendTargetList_Init(aiGoal_AttackOrDefendTargetList& /*goal*/, int32_t /*listId*/, bool /*defend*/,
-                                          float /*speed*/)
+#include <cstring>
+
+#include "AI/AI_AttackGoalSupport.h"
+#include "AI/AI_GoalObjective.h"
+#include "AI/AI_Query.h"
+#include "AI/AI_RemoteCalls.h"
+
+using namespace aiGoalSupport;
+
+static_assert(sizeof(aiGoal_AttackOrDefendTargetList) <= aiGoalRecord_MaxBytes,
+              "the target-list record must fit the goal union");
+
+void aiGoal_AttackOrDefendTargetList_Init(aiGoal_AttackOrDefendTargetList& goal, int32_t listId, bool defend,
+                                          float speed)
 {
+    goal.listId = listId;
+    goal.pickQuery = ivResult_None;
+    goal.aliveQuery = ivResult_None;
+    goal.currentTarget = -1;
+    goal.engagePending = 0;
+    goal.defend = defend ? 1 : 0;
+    goal.engaged = 0;
+    goal.m_unused[0] = goal.m_unused[1] = 0;
+    goal.speed = speed;
 }
 
-void aiGoal_AttackOrDefendTargetList_Start(aiGoalObjective& /*objective*/, const aiFlightPhysics& /*physics*/,
-                                           uint8_t /*orderByte*/, int32_t /*listId*/, bool /*defend*/, float /*speed*/)
+void aiGoal_AttackOrDefendTargetList_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
+                                           uint8_t orderByte, int32_t listId, bool defend, float speed)
 {
+    aiGoalObjective_Init(objective, physics, aiGoalId_AttackOrDefendTargetList, orderByte);
+    aiGoal_AttackOrDefendTargetList_Init(GoalRecord<aiGoal_AttackOrDefendTargetList>(objective.goal.m_raw), listId,
+                                         defend, speed);
 }
 
-int32_t aiGoal_AttackOrDefendTargetList_Update(aiGoal_AttackOrDefendTargetList& /*goal*/, const aiLogicHead& /*logic*/,
-                                               const aiFlightPhysics& /*physics*/, const aiKnowledgeComplex& /*knowledge*/,
-                                               aiActionQueue& /*queue*/, aiFlightControls& /*controls*/, float /*timeStep*/)
+namespace
 {
-    return 2;
+// Step 5: 1 once the list has no living member, else 0; one count request in flight.
+int32_t AliveCheck(aiGoal_AttackOrDefendTargetList& goal)
+{
+    if (goal.aliveQuery == ivResult_None)
+    {
+        goal.aliveQuery = ivResult_Allocate(aiEntityManagerProc_GetListLiveCount);
+        if (goal.aliveQuery != ivResult_None)
+            aiEntityManagerInvoke::GetListLiveCount(goal.listId, goal.aliveQuery);
+        return 0;
+    }
+    const uint8_t* data = ivResult_GetData(goal.aliveQuery);
+    if (data == nullptr)
+        return 0;
+    int32_t living = 0;
+    std::memcpy(&living, data, sizeof(living));
+    if (living <= 0)
+        return 1;
+    ivResult_Release(&goal.aliveQuery);
+    return 0;
+}
+} // namespace
+
+int32_t aiGoal_AttackOrDefendTargetList_Update(aiGoal_AttackOrDefendTargetList& goal, const aiLogicHead& logic,
+                                               const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
+                                               aiActionQueue& queue, aiFlightControls& controls, float timeStep)
+{
+    const int32_t ownId = int32_t(physics.m_common.m_entityId);
+    if (goal.currentTarget == -1)
+    {
+        if (goal.pickQuery != ivResult_None)
+        {
+            if (const uint8_t* data = ivResult_GetData(goal.pickQuery))
+            {
+                int32_t picked = -1;
+                std::memcpy(&picked, data, sizeof(picked));
+                if (picked == -1)
+                {
+                    aiDebug_SetGoalName(ownId, "AttackOrDefendTargetList(No Target)");
+                    return 2;
+                }
+                ivResult_Release(&goal.pickQuery);
+                goal.currentTarget = picked;
+                goal.engagePending = 1;
+            }
+        }
+        else
+            goal.pickQuery = goal.defend != 0 ? aiQuery_PickAttackerOfList(ownId, goal.listId)
+                                              : aiQuery_PickTargetFromList(ownId, goal.listId);
+    }
+
+    if (goal.currentTarget == -1)
+        aiDebug_SetGoalName(ownId, "AttackOrDefendTargetList(no target)");
+    else
+    {
+        if (goal.engagePending != 0)
+        {
+            const float speed = ResolveSpeed(Properties(physics), goal.speed, 0.5f);
+            goal.engagePending = 0;
+            aiActionQueue_Clear(queue);
+            aiEngageTarget_Init(goal.engage, ownId, goal.currentTarget, speed);
+            goal.engaged = 1;
+        }
+        if (aiEngageTarget_Update(goal.engage, logic, physics, knowledge, queue, controls, timeStep) != 0)
+        {
+            goal.currentTarget = -1;
+            if (goal.engaged != 0)
+            {
+                aiEngageTarget_End(goal.engage);
+                goal.engaged = 0;
+            }
+        }
+        aiDebug_PushGoalName(ownId, "AttackOrDefendTargetList");
+    }
+    return AliveCheck(goal);
 }
 
-void aiGoal_AttackOrDefendTargetList_End(aiGoal_AttackOrDefendTargetList& /*goal*/)
+void aiGoal_AttackOrDefendTargetList_End(aiGoal_AttackOrDefendTargetList& goal)
 {
+    if (goal.engaged != 0)
+    {
+        aiEngageTarget_End(goal.engage);
+        goal.engaged = 0;
+    }
+    ivResult_Release(&goal.pickQuery);
+    ivResult_Release(&goal.aliveQuery);
 }
-

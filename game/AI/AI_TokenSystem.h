@@ -125,6 +125,7 @@ private:
     std::vector<aiTokenReservation> m_reservations;
     uint32_t m_reservationCapacity = 0;
     uint32_t m_droppedReservations = 0;
+    uint32_t m_droppedThisFrame = 0;
     std::vector<uint8_t> m_pipeStorage;
     vnPipe m_pipe = {};
 };

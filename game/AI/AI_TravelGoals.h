@@ -97,7 +97,7 @@ struct aiFollowPath
     ivResult nearestQuery;
     ivResult pathQuery;
     ivResult targetQuery;      // the current point's waypoint
-    int32_t pathIndex;         // -1 before the path has arrived
+    int32_t pathIndex;         // -1 before the path; then 2 x the current point, + 1 once its action is queued
     float speed;
     int32_t startWaypoint;     // -1: the nearest waypoint
 };

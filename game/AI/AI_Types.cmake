@@ -50,7 +50,9 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EvasionReactionParameters.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_LogicProperties.cpp
 )
-# Containment fields (mission placements).
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_ContainmentField.cpp)
 # The attack and defend token system object "TokenSystem" (its tuning fields).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_TokenSystemRecord.cpp)
+# Containment fields (mission placements).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_ContainmentField.cpp)
+# The swarm scale factors of "global/swarms/swarmScaleFactorList".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmScaleFactorList.cpp)

@@ -9,9 +9,10 @@
 #include "AI/AI_Action.h"
 #include "AI/AI_DrivingActions.h"
 #include "AI/AI_EntityComponents.h"
+#include "AI/AI_TravelGoals.h"
 #include "AI/AI_VehiclePhysics.h"
 
-class aiEntity;
+class aiEntityPlacement;
 struct aiKnowledgeComplex;
 
 // Movement orders (entity message types).
@@ -26,25 +27,27 @@ enum aiVehicleMovementMode : int32_t
     aiVehicleMovementMode_Queue = 3,   // set by squads: run the queue until it is empty
 };
 
-// Room the surface followers' records take in the logic record (their layouts are the
-// followers' own).
-constexpr uint32_t aiVehicleLogic_WaypointFollowerBytes = 28;
-constexpr uint32_t aiVehicleLogic_PathFollowerBytes = 24;
-
-// Logic record of ComplexVehicle and Ship entities. The head has the layout of the complex
-// aircraft's logic record; only propertiesIndex, entityId and actionQueue are used here.
-struct aiLogicVehicle
+// The head of the logic record: the layout of the complex aircraft's logic record, of which
+// only propertiesIndex, entityId and actionQueue are used here.
+struct aiLogicVehicleHead
 {
-    uint32_t propertiesIndex;
+    uint32_t propertiesIndex;  // logic-properties archive index
     int32_t entityId;
     aiActionQueue actionQueue;
-    int32_t currentSlot;
-    uint8_t objective[604];
+    int32_t currentSlot;       // -1
+    uint8_t objective[aiComponentSize_aiLogicComplex - 16 - sizeof(aiActionQueue)]; // zeroed
     int32_t objectiveStatus;
+};
+static_assert(sizeof(aiLogicVehicleHead) == aiComponentSize_aiLogicComplex);
+
+// Logic record of ComplexVehicle and Ship entities.
+struct aiLogicVehicle
+{
+    aiLogicVehicleHead head;
     int32_t movementMode;      // aiVehicleMovementMode
     int32_t orderId;           // the order that started the movement, -1 none
-    alignas(4) uint8_t waypointFollower[aiVehicleLogic_WaypointFollowerBytes];
-    alignas(4) uint8_t pathFollower[aiVehicleLogic_PathFollowerBytes];
+    aiGoal_FollowWaypoints waypointFollower;
+    aiFollowPath pathFollower;
 };
 static_assert(sizeof(aiLogicVehicle) == aiComponentSize_aiLogicVehicle);
 
@@ -85,21 +88,34 @@ static_assert(sizeof(aiLogicSimpleVehicle) == aiComponentSize_aiLogicSimpleVehic
 // Component initialisers: properties index from the entity's logic properties name, its id,
 // no slot, no objective, empty queue, no order, mode 0. The simple vehicle's turrets are held
 // at yaw 0, pitch 0 (c is left as it was).
-void aiLogicVehicle_Initialise(aiLogicVehicle& logic, const aiEntity& entity);
-void aiLogicSimpleVehicle_Initialise(aiLogicSimpleVehicle& logic, const aiEntity& entity);
+void aiLogicVehicle_Initialise(aiLogicVehicle& logic, const aiEntityPlacement& entity);
+void aiLogicSimpleVehicle_Initialise(aiLogicSimpleVehicle& logic, const aiEntityPlacement& entity);
 // The same from plain values (tests, tools).
 void aiLogicVehicle_Reset(aiLogicVehicle& logic, uint32_t propertiesIndex, int32_t entityId);
+// The Logic initialiser of ComplexVehicle, Ship and SimpleVehicle; null for other types.
+aiComponentInitFunction aiVehicleLogic_GetComponentInit(int32_t entityType);
 
 // The turret script calls' effect: turret 0-4, or -1 for all five. False for another index.
 bool aiLogicSimpleVehicle_AimAngles(aiLogicSimpleVehicle& logic, int32_t turret, float pitch, float yaw);
 bool aiLogicSimpleVehicle_AimAtPosition(aiLogicSimpleVehicle& logic, int32_t turret, const maVector3D& position);
 bool aiLogicSimpleVehicle_AimAtEntity(aiLogicSimpleVehicle& logic, int32_t turret, int32_t targetId);
 
-// The plan step shared by the callbacks; the set-up is the drive the waypoint follower queues
-// per waypoint. physics is the vehicle's head (path rides write its pose). Returns the result
-// of the last step run (the front action's, else 0).
+// The drives the surface followers queue, one per point: DriveToPosition with ground-vehicle or
+// ship turning limits.
+void aiVehicleLogic_DriveSetUp(aiAction& action, const aiWaypointAnswer& point, float speed, bool first);
+void aiVehicleLogic_ShipDriveSetUp(aiAction& action, const aiWaypointAnswer& point, float speed, bool first);
+
+// The plan step shared by the callbacks: orders, the follower with the set-up given, the front
+// action. physics is the vehicle's head (path rides write its pose). Returns the result of the
+// last step run (the front action's, else 0).
 int32_t aiVehicleLogic_Update(aiLogicVehicle& logic, const aiKnowledgeComplex& knowledge, aiPhysics& physics,
-                              aiVehicleControls& controls, aiDriveToPositionSetUp setUp, float dt);
+                              aiVehicleControls& controls, aiPathActionSetUp setUp, float dt);
+// The orders among the held messages: type 26 starts the waypoint follower, 27 the path
+// follower; a later message replaces what an earlier one set up.
+void aiVehicleLogic_TakeOrders(aiLogicVehicle& logic, const aiKnowledgeComplex& knowledge, const aiPhysics& physics);
+// A follower's end: reports (entity id, order id, result) to the entity manager as a finished
+// order and stops the movement.
+void aiVehicleLogic_FinishMovement(aiLogicVehicle& logic, int32_t result);
 // The step's time: the entity's local time step at its position.
 float aiVehicleLogic_TimeStep(const aiPhysics& physics);
 

@@ -5,3 +5,9 @@ void soSpeechManager_StopAll()
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
         speech->StopAll();
 }
+
+void soSpeechManager_RequestPilotBanter(int32_t line, int32_t entityId)
+{
+    if (soSpeechManager* speech = soSpeechManager::GetInstance())
+        speech->RequestPilotBanter(line, entityId);
+}

@@ -57,6 +57,11 @@ public:
     void OnDeath() { ++m_deaths; }
     void OnEntityDeactivated() { ++m_deactivations; }
 
+    // The handler's state word: bit 0 set once the aircraft has blown apart (its pilot cannot
+    // bail out any more).
+    uint32_t GetStateWord() const { return m_stateWord; }
+    void SetStateWord(uint32_t word) { m_stateWord = word; }
+
     int32_t GetGroundCrashCount() const { return m_groundCrashes; }
     int32_t GetWaterCrashCount() const { return m_waterCrashes; }
     int32_t GetDeathCount() const { return m_deaths; }
@@ -75,6 +80,7 @@ private:
     int32_t m_waterCrashes = 0;
     int32_t m_deaths = 0;
     int32_t m_deactivations = 0;
+    uint32_t m_stateWord = 0;
 };
 
 // The handlers of the mission's entities by entity id.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AI/AI_EntityDamage.h"
+#include "AI/AI_Tokens.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 
 namespace
@@ -155,20 +156,19 @@ TEST_F(aiEntityModifyTest, FlightPhysicsStateBitsAndTokens)
     aiEntityModify::SetFlightFlags(1, 0x1);
     EXPECT_EQ(building->m_entityWord, word);
 
-    // Tokens: per kind four held ids, twenty holders and the holders' length.
-    int32_t* tokens = static_cast<int32_t*>(aiEntity_GetTokensData(*manager.GetEntity(1)));
+    // Tokens: the defend slots of the Tokens record; only the first maximum holders count.
+    aiTokens* tokens = static_cast<aiTokens*>(aiEntity_GetTokensData(*manager.GetEntity(1)));
     ASSERT_NE(tokens, nullptr);
-    std::fill(tokens, tokens + 50, -1);
-    tokens[25 + 1] = 4;  // defend token held on entity 4
-    tokens[25 + 4 + 0] = 6;
-    tokens[25 + 4 + 1] = 7;
-    tokens[25 + 24] = 1;  // only the first holder counts
+    aiTokens_InitialiseWith(*tokens, 1, 0, 1);
+    tokens->held[aiTokenType_Defend][1] = 4; // defend token held on entity 4
+    tokens->onMe[aiTokenType_Defend][0] = 6;
+    tokens->onMe[aiTokenType_Defend][1] = 7; // past the maximum
     aiEntityModify::DropHeldToken(1, 1, 4);
-    EXPECT_EQ(tokens[25 + 1], -1);
+    EXPECT_EQ(tokens->held[aiTokenType_Defend][1], aiTokens_Empty);
     aiEntityModify::DropTokenHolder(1, 1, 7);
-    EXPECT_EQ(tokens[25 + 4 + 1], 7);
+    EXPECT_EQ(tokens->onMe[aiTokenType_Defend][1], 7u);
     aiEntityModify::DropTokenHolder(1, 1, 6);
-    EXPECT_EQ(tokens[25 + 4 + 0], -1);
+    EXPECT_EQ(tokens->onMe[aiTokenType_Defend][0], aiTokens_Empty);
     aiEntityModify::DropHeldToken(1, 2, 4);  // no such kind
 }
 

@@ -214,7 +214,7 @@ TEST_F(EntityUpdateTest, UpdatesReachTheirNeighboursInOrder)
     manager.Update1(1.0f / 30.0f);
     manager.Update2(1.0f / 30.0f);
     const std::vector<std::string> expected = {
-        "aiQueryManager:ActOnJobResults", "speedMatching:Update",         "aiTokenSystem:Update",
+        "aiQueryManager:ActOnJobResults", "speedMatching:Update",
         "attachedEffects:Update",         "aiLittlePeopleManager:Update", "aiPlayerSupport:Update",
         "aiAceKillZoneManager:Update",    "aiMission:Update",             "aiDeathCutsceneManager:Update",
         "aiSquadManager:Update",          "aiQueryManager:PerformQueries",
