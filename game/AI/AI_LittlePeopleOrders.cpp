@@ -69,8 +69,7 @@ maQuaternion HeadingQuaternion(float angle)
 
 aiActionQueue& aiLittlePeopleGroup_GetQueue(aiLogicLittlePeopleGroup& logic)
 {
-    static_assert(sizeof(aiLogicComplex) <= sizeof(logic.m_complex));
-    return reinterpret_cast<aiLogicComplex*>(logic.m_complex)->actionQueue;
+    return logic.m_complex.actionQueue;
 }
 
 // ---------------------------------------------------------------------------

@@ -139,7 +139,7 @@ static_assert(sizeof(aiLittlePeopleGroupPhysics) == aiComponentSize_aiLittlePeop
 // (aiGoal_FollowWaypoints and aiFollowPath, 28 and 24 bytes); the orders code keeps them here.
 constexpr size_t aiLittlePeople_FollowerBytes = 36;
 
-struct aiLogicLittlePeopleGroup
+struct alignas(8) aiLogicLittlePeopleGroup
 {
     // The complex logic record (with the action queue), padded to its component size.
     aiLogicComplex m_complex;
@@ -159,7 +159,7 @@ struct aiLogicLittlePeopleGroup
     int32_t m_peopleMoving;
 };
 static_assert(sizeof(aiLogicLittlePeopleGroup) == aiComponentSize_aiLogicLittlePeopleGroup);
-static_assert(offsetof(aiLogicLittlePeopleGroup, m_state) == aiComponentSize_aiLogicComplex);
+static_assert(sizeof(aiLogicComplex) + sizeof(aiLogicLittlePeopleGroup::m_complexPad) == aiComponentSize_aiLogicComplex);
 
 // What drives a layout.
 struct aiLittlePeopleLayoutParams

@@ -13,7 +13,7 @@
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Maths/MA_Scalar.h"
 #include "Utility/UTL_Random.h"
-#include "systemsproxy/Graphics/UTL_Heading.h"
+#include "UTL_Heading.h"
 
 namespace
 {
