@@ -18,7 +18,7 @@ struct twInfantryRecords
     explicit twInfantryRecords(uint32_t count = 1, float radius = 2.0f)
     {
         std::memset(&physics, 0, sizeof(physics));
-        std::memset(&logic, 0, sizeof(logic));
+        std::memset(static_cast<void*>(&logic), 0, sizeof(logic));
         physics.m_common.m_entityId = 900; // no entity manager: no group behind it
         physics.m_common.m_trajectory.m_orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
         physics.m_radius = radius;
