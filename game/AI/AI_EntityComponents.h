@@ -290,14 +290,3 @@ struct aiEntityPhaseFlags
 
 // Reports an access the jobs may race with; the access goes ahead.
 void aiEntityComponents_ReportJobUnsafe(int32_t access, aiEntityType type, int32_t component);
-
-// A component initialiser made from a record's own initialiser: a record without a placement
-// starts zeroed.
-template <typename Record, void (*Initialise)(Record&, const aiEntityPlacement&)>
-void aiComponent_InitialiseRecord(void* element, const aiEntityPlacement* entity)
-{
-    if (entity != nullptr)
-        Initialise(*static_cast<Record*>(element), *entity);
-    else
-        std::memset(element, 0, sizeof(Record));
-}
