@@ -70,10 +70,11 @@ void BM_MatrixOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_Rigid(benchmark::State& state)
+// Every soldier of the squad through the per-person update in one move mode.
+void RunMoveMode(benchmark::State& state, int32_t mode)
 {
     Squad squad(state.range(0));
-    squad.physics.m_moveMode = aiLittlePeopleMoveMode_None;
+    squad.physics.m_moveMode = mode;
     for (auto _ : state)
     {
         for (aiLittlePerson& p : squad.people)
@@ -84,18 +85,14 @@ void BM_Rigid(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_Rigid(benchmark::State& state)
+{
+    RunMoveMode(state, aiLittlePeopleMoveMode_None);
+}
+
 void BM_Curve(benchmark::State& state)
 {
-    Squad squad(state.range(0));
-    squad.physics.m_moveMode = aiLittlePeopleMoveMode_Curve;
-    for (auto _ : state)
-    {
-        for (aiLittlePerson& p : squad.people)
-            aiLittlePerson_Update(&p, &squad.physics);
-        benchmark::DoNotOptimize(squad.people.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    RunMoveMode(state, aiLittlePeopleMoveMode_Curve);
 }
 
 void BM_Individual(benchmark::State& state)

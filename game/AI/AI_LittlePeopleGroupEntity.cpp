@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "AI/AI_ComponentAccess.h"
+#include "AI/AI_EntityManager.h"
 #include "SL_Effects.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Tracing/CR_Log.h"
@@ -228,4 +229,13 @@ uint32_t aiLittlePeopleGroup_CountPeople(const aiEntityPlacement* placement)
 {
     const aiLittlePeopleGroupEntity* group = dynamic_cast<const aiLittlePeopleGroupEntity*>(placement);
     return group != nullptr ? group->PersonCount : 0;
+}
+
+aiLittlePeopleGroupEntity* aiLittlePeopleGroup_FromEntityId(int32_t entityId)
+{
+    aiEntityManager* manager = aiEntityManager::GetInstance();
+    aiEntity* entity = manager != nullptr ? manager->GetEntity(entityId) : nullptr;
+    return entity != nullptr && entity->GetUnitType() == aiUnitType_LittlePeople
+               ? static_cast<aiLittlePeopleGroupEntity*>(entity)
+               : nullptr;
 }

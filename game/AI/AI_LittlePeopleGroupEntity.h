@@ -141,5 +141,8 @@ public:
     maMatrix4x4 m_jumpTransform = maMatrix4x4_Identity;
 };
 
+// The infantry group of an entity id, or null when the id is no infantry group.
+aiLittlePeopleGroupEntity* aiLittlePeopleGroup_FromEntityId(int32_t entityId);
+
 // The person count of a placed group for the component table (0 for anything else).
 uint32_t aiLittlePeopleGroup_CountPeople(const aiEntityPlacement* placement);

@@ -50,11 +50,7 @@ float AvoidanceRadiusOf(const aiLittlePerson& person)
 
 aiLittlePeopleGroupEntity* GroupOf(uint32_t entityId)
 {
-    aiEntityManager* manager = aiEntityManager::GetInstance();
-    aiEntity* entity = manager != nullptr ? manager->GetEntity(int32_t(entityId)) : nullptr;
-    return entity != nullptr && entity->GetUnitType() == aiUnitType_LittlePeople
-               ? static_cast<aiLittlePeopleGroupEntity*>(entity)
-               : nullptr;
+    return aiLittlePeopleGroup_FromEntityId(int32_t(entityId));
 }
 
 bool AddPoint(aiLittlePerson& person, const maVector3D& point, float weight)

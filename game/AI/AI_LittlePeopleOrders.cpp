@@ -31,11 +31,7 @@ float LocalTimeStep(const aiPhysics& common)
 
 aiLittlePeopleGroupEntity* GroupOf(uint32_t entityId)
 {
-    aiEntityManager* manager = aiEntityManager::GetInstance();
-    aiEntity* entity = manager != nullptr ? manager->GetEntity(int32_t(entityId)) : nullptr;
-    return entity != nullptr && entity->GetUnitType() == aiUnitType_LittlePeople
-               ? static_cast<aiLittlePeopleGroupEntity*>(entity)
-               : nullptr;
+    return aiLittlePeopleGroup_FromEntityId(int32_t(entityId));
 }
 
 void AnimateAll(uint32_t entityId, int32_t state)
