@@ -137,7 +137,7 @@ void aiLittlePeopleGroupEntity::AimAt()
     if (people == nullptr || physics == nullptr || m_fireTarget == nullptr)
         return;
     const maVector3D p = m_fireTarget->GetPosition();
-    const float slope = std::tan(C::AimPitchLimitDegrees * maPi / 180.0f);
+    const float slope = std::tan(maDegreesToRadians(C::AimPitchLimitDegrees));
     for (uint32_t i = 0; i < PersonCount; ++i)
     {
         aiLittlePerson& person = people[i];

@@ -407,6 +407,8 @@ void aiPlan_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, aiFligh
         context.controls = &controls;
         context.settings = aiControlSettings_FromConstants(environment.constants);
         context.timeStep = timeStep;
+        context.knowledge = &knowledge;
+        context.constants = environment.constants;
         if (aiAction_Update(*logic.actionQueue.GetFront(), context) == 1)
             aiActionQueue_Pop(logic.actionQueue);
     }
@@ -417,7 +419,7 @@ void aiPlan_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, aiFligh
     if (knowledge.hostileTarget.targetId != -1)
     {
         aiAimCone cone;
-        cone.cosine = std::cos(aiPlan_FireConeDegrees * maPi / 180.0f);
+        cone.cosine = std::cos(maDegreesToRadians(aiPlan_FireConeDegrees));
         cone.range = aiPlan_FireRange;
         const float* sample = knowledge.hostileTarget.sample;
         aiControls flags = {controls.controlFlags, controls.controlFlags2};

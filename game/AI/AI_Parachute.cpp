@@ -67,7 +67,7 @@ void aiLittlePerson_FlyParachuteStep(aiLittlePerson& person, float dt)
 
     person.m_swingTime += dt;
     person.m_swingValue = std::sin(person.m_swingTime * person.m_swingRate);
-    const float angle = person.m_swingValue * aiParachute_SwingDegrees * (maPi / 180.0f) * person.m_swingAmplitude;
+    const float angle = maDegreesToRadians(person.m_swingValue * aiParachute_SwingDegrees) * person.m_swingAmplitude;
     maMatrix4x4 swing;
     maMatrix4x4_FromRotationAboutAxis(&swing, maRotationAboutAxis{angle, person.m_swingAxis});
     maMatrix4x4_Multiply(&person.m_worldMatrix, frame, swing);

@@ -11,6 +11,7 @@
 #include "AI/AI_SimpleFire.h"
 #include "AI/AI_SteeringActions.h"
 #include "Maths/MA_Random.h"
+#include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -23,7 +24,6 @@ constexpr int32_t kMaskGuns = 16;
 constexpr int32_t kWeaponRocket = 3;
 constexpr int32_t kWeaponWindowed = 5;
 constexpr int32_t kWeaponTorpedo = 7;
-constexpr float kPi = 3.14159265f;
 constexpr float kMaxBank = 1.3962635f;  // 80 degrees
 constexpr float kConeCosine = 0.9961947f; // cos 5 degrees
 constexpr float kMaxLead = 1.5f;
@@ -527,7 +527,7 @@ int32_t aiGoal_StrafeGroundTarget_Update(aiGoal_StrafeGroundTarget& goal, const 
             aiEntityManagerInvoke::DisableTurrets(goal.ownId);
             aiActionQueue_Clear(queue);
             if (aiAction* turn = aiActionQueue_Push(queue))
-                aiAction_TurnToTarget_Init(*turn, goal.targetId, 1.0f, 0.5f * kPi, slow);
+                aiAction_TurnToTarget_Init(*turn, goal.targetId, 1.0f, 0.5f * maPi, slow);
             if (aiAction* bomb = aiActionQueue_Push(queue))
                 aiAction_DiveBomb_Init(*bomb, aim);
             goal.stage = aiStrafeGroundTargetStage_DiveBomb;

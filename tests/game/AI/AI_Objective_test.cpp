@@ -13,6 +13,7 @@
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_Query.h"
 #include "AI/AI_RemoteCalls.h"
+#include "AI/AI_TrajectoryActions.h"
 #include "AI_PilotArchiveTestSupport.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/Invoke/IV_Results.h"
@@ -320,6 +321,22 @@ TEST_F(PlanTest, FrontActionRunsAndIsPoppedWhenItFinishes)
     action->m_update = 99; // an unknown type finishes at once
     Posting([&] { Plan(); });
     EXPECT_TRUE(logic.actionQueue.IsEmpty());
+}
+
+// A pursuit needs the knowledge record the plan step hands its actions: with it, a pursuit of a
+// live hostile target far off keeps running instead of ending as "target lost".
+TEST_F(PlanTest, APursuitAtTheFrontSeesTheKnowledgeOfItsTarget)
+{
+    aiGoal_Idle_Start(logic.objective.goal, physics, 0);
+    logic.objectiveStatus = aiObjectiveStatus_Running;
+    SetHostile(12, 300.0f, 0.0f, 2000.0f);
+    aiAction* action = aiActionQueue_Push(logic.actionQueue);
+    ASSERT_NE(action, nullptr);
+    aiAction_AttainTrajectory_Init(*action, knowledge.hostileTarget, maVector3D(0.0f, 0.0f, 0.0f), 100.0f, 0, 150.0f,
+                                   0.1f, 1.0f);
+    Posting([&] { Plan(); });
+    ASSERT_FALSE(logic.actionQueue.IsEmpty());
+    EXPECT_EQ(logic.actionQueue.GetFront()->m_update, aiActionType_AttainTrajectory);
 }
 
 TEST_F(PlanTest, AttackTargetWithAClaimedTargetCirclesAndSearchesTheCube)
