@@ -5,6 +5,7 @@
 #include "AI/AI_EntityTypes.h"
 
 #include <new>
+#include <string>
 
 #include "AI/AI_AircraftEntity.h"
 #include "AI/AI_BuildingEntity.h"
@@ -27,9 +28,30 @@ template <class T>
 class aiEntityRecord final : public aiEntityPlacement
 {
 public:
+    ~aiEntityRecord() override { ReleaseClassStrings(); }
     dbObjectType* GetObjectType() const override { return T::GetStaticObjectType(); }
 
 private:
+    // The class's text fields hold buffers once data sets them: end them as the class would.
+    void ReleaseClassStrings()
+    {
+        const dbObjectType* placement = aiEntityPlacement::GetStaticObjectType();
+        for (const dbObjectType* type = T::GetStaticObjectType(); type != nullptr && type != placement;
+             type = type->GetBaseType())
+            for (size_t i = 0; i < type->GetAttributeCount(); ++i)
+            {
+                const dbAttributeType* attribute = type->GetAttribute(i);
+                const int32_t offset = attribute->GetOffset();
+                if (offset < int32_t(sizeof(aiEntityPlacement)) || size_t(offset) >= sizeof(T))
+                    continue;
+                void* field = reinterpret_cast<uint8_t*>(this) + offset;
+                if (attribute->GetKind() == dbAttributeKind_CrString)
+                    static_cast<crString*>(field)->~crString();
+                else if (attribute->GetKind() == dbAttributeKind_StdString)
+                    static_cast<std::string*>(field)->~basic_string();
+            }
+    }
+
     alignas(8) uint8_t m_classFields[sizeof(T) - sizeof(aiEntityPlacement)] = {};
 };
 
