@@ -11,6 +11,7 @@
 #include "AI/AI_TokenSystem.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "Core/CO_TimeManager.h"
 #include "AI_PilotArchiveTestSupport.h"
 #include "Job/JOB_TestSupport.h"
 #include "Metagame/ME_InGameFocusObject.h"
@@ -37,9 +38,9 @@ TEST_F(StateHashTest, EachHashedFieldChangesTheHashAndOtherFieldsDoNot)
     second.m_stateFlags |= aiEntityFlag_Dying;
     EXPECT_NE(aiStateHash_Compute(manager), base);
     second.m_stateFlags = 0;
-    second.position = maVector3D(4.0f, 5.0f, 6.5f);
+    second.SetPosition(maVector3D(4.0f, 5.0f, 6.5f), false);
     EXPECT_NE(aiStateHash_Compute(manager), base);
-    second.position = maVector3D(4.0f, 5.0f, 6.0f);
+    second.SetPosition(maVector3D(4.0f, 5.0f, 6.0f), false);
     EXPECT_EQ(aiStateHash_Compute(manager), base);
     // A name is not part of the state.
     second.SetName("renamed");
@@ -51,6 +52,8 @@ struct FightRun
     uint64_t hash = 0;
     int32_t withTarget = 0;
     int32_t moved = 0;
+    int32_t engaged = 0;
+    int32_t damaged = 0;
 };
 
 class FurballDeterminismTest : public EntityManagerTest
@@ -62,10 +65,12 @@ protected:
         m_archive = std::make_unique<twPilotArchive>();
         aiTokenSystem::CreateInstance();
         evEventManager::CreateInstance();
+        coTimeManager::CreateInstance(); // publishes the frame's scaled time step
     }
     void TearDown() override
     {
         EntityManagerTest::TearDown();
+        coTimeManager::DestroyInstance();
         evEventManager::DestroyInstance();
         aiTokenSystem::DestroyInstance();
         m_archive.reset();
@@ -79,12 +84,12 @@ protected:
         if (ownsConstants)
             dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
         m_entities.clear();
-        // Two lines of eight, 600 m apart and nose to nose, every one hunting.
+        // Two lines of eight, 200 m apart and nose to nose, every one hunting.
         for (int i = 0; i < 16; ++i)
         {
             const bool allies = i < 8;
             aiEntity* entity = Add({aiEntityType_ComplexAIAircraft, 100.0f, true,
-                                    maVector3D(float(i % 8) * 80.0f, 1500.0f, allies ? 0.0f : 600.0f)});
+                                    maVector3D(float(i % 8) * 80.0f, 1500.0f, allies ? 0.0f : 200.0f)});
             entity->team = allies ? aiTeam_Allies : aiTeam_Axis;
             entity->logicPropertiesID = "Pilot";
             if (!allies)
@@ -115,6 +120,12 @@ protected:
             const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity);
             if (knowledge != nullptr && knowledge->hostileTarget.targetId != -1)
                 ++run.withTarget;
+            const auto* logic = static_cast<const aiLogicComplex*>(entity->GetLogicData());
+            if (logic->objective.head.m_update == aiObjectiveKind_AttackTarget &&
+                logic->objective.attack.engagedTarget != -1)
+                ++run.engaged;
+            if (entity->currentHealth < 100.0f)
+                ++run.damaged;
             const maVector3D at = entity->GetPosition();
             if (at.x != entity->position.x || at.z != entity->position.z)
                 ++run.moved;
@@ -138,6 +149,8 @@ TEST_F(FurballDeterminismTest, OneTwoAndEightWorkersGiveTheSameFinalStateHash)
     const FightRun one = Run(1, frames);
     EXPECT_GT(one.withTarget, 0);
     EXPECT_GT(one.moved, 0);
+    EXPECT_GT(one.engaged, 0);
+    RecordProperty("damaged", one.damaged);
     for (int32_t workers : {2, 8})
     {
         SCOPED_TRACE(workers);
