@@ -2,7 +2,9 @@
 // update: the same hash whatever the number of workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_Objective.h"
@@ -54,6 +56,7 @@ struct FightRun
     int32_t moved = 0;
     int32_t engaged = 0;
     int32_t damaged = 0;
+    int32_t fired = 0; // aircraft whose controls asked for gunfire at some frame
 };
 
 class FurballDeterminismTest : public EntityManagerTest
@@ -110,8 +113,22 @@ protected:
         {
             meInGameFocusObject game;
             game.BuildSimulationBatch();
+            std::vector<bool> fired(16, false);
             for (int frame = 0; frame < frames; ++frame)
+            {
                 game.SimulationStep(1.0f / 30.0f);
+                // The records are read only with the batch at rest.
+                game.WaitForSimulationBatch();
+                for (int32_t i = 0; i < 16; ++i)
+                {
+                    const auto* controls = static_cast<const aiFlightControls*>(manager.GetEntity(i)->GetControlsData());
+                    if (controls != nullptr &&
+                        (controls->controlFlags & (aiControlFlag_FirePrimary | aiControlFlag_FireSelected |
+                                                   aiControlFlag_FirePrimaryAlt)) != 0)
+                        fired[size_t(i)] = true;
+                }
+            }
+            run.fired = int32_t(std::count(fired.begin(), fired.end(), true));
         }
         run.hash = aiStateHash_Compute(manager);
         for (int32_t i = 0; i < 16; ++i)
@@ -150,6 +167,8 @@ TEST_F(FurballDeterminismTest, OneTwoAndEightWorkersGiveTheSameFinalStateHash)
     EXPECT_GT(one.withTarget, 0);
     EXPECT_GT(one.moved, 0);
     EXPECT_GT(one.engaged, 0);
+    EXPECT_GT(one.fired, 0);
+    RecordProperty("fired", one.fired);
     RecordProperty("damaged", one.damaged);
     for (int32_t workers : {2, 8})
     {
