@@ -259,11 +259,12 @@ aiEntityComponents::aiEntityComponents(aiEntityType type, const aiEntityComponen
         uint32_t initialised = descriptor.IsMulti() ? 1 : count;
         for (uint32_t i = 0; i < initialised; ++i)
         {
+            // Every byte defined, also what a record leaves over of its component size: tables
+            // are compared and saved whole.
             void* element = block.store->GetObject(i);
+            std::memset(element, 0, descriptor.elementSize);
             if (descriptor.init != nullptr)
                 descriptor.init(element, &defaultPlacement);
-            else
-                std::memset(element, 0, descriptor.elementSize);
         }
     }
 }
@@ -414,6 +415,7 @@ static void InitialiseElements(const aiEntityComponentBlock& block, void* first,
                                const aiEntityPlacement* entity)
 {
     const uint32_t size = block.descriptor.elementSize;
+    std::memset(first, 0, size_t(count) * size);
     if (block.descriptor.initAll != nullptr && entity != nullptr)
     {
         block.descriptor.initAll(first, count, entity);
@@ -424,8 +426,6 @@ static void InitialiseElements(const aiEntityComponentBlock& block, void* first,
         void* element = static_cast<uint8_t*>(first) + size_t(i) * size;
         if (block.descriptor.init != nullptr && entity != nullptr)
             block.descriptor.init(element, entity);
-        else
-            std::memset(element, 0, size);
     }
 }
 

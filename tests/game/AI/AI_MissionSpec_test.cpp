@@ -460,13 +460,15 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
         EXPECT_EQ(count, 1u);
     EXPECT_EQ(spec->GetEntityListCount(), 2u);
     EXPECT_EQ(spec->GetPlayerWingmanCount(), 2u);
-    ASSERT_EQ(spec->GetPriorityCount(), 4u);
+    ASSERT_EQ(spec->GetPriorityCount(), 5u);
     EXPECT_EQ(spec->GetPriority(0)->strategicValue, 1);
     EXPECT_EQ(spec->GetPriority(1)->escortIndex, 1);
     EXPECT_EQ(spec->GetPriority(2)->strategicValue, 0);
     EXPECT_EQ(spec->GetPriority(3)->type, 1); // Hold around the first waypoint
     EXPECT_EQ(spec->GetPriority(3)->target, 200);
     EXPECT_EQ(spec->GetPriority(3)->zoneOuter, 1500.0f);
+    EXPECT_EQ(spec->GetPriority(4)->type, 5); // Containment zone around the anchor
+    EXPECT_EQ(spec->GetPriority(4)->zoneOuter, 4000.0f);
     EXPECT_EQ(spec->GetPriorityGroupCount(), 1u);
     EXPECT_EQ(spec->GetCutsceneNames().size(), 2u);
     EXPECT_EQ(spec->GetCrewAnimationNames().size(), 2u);

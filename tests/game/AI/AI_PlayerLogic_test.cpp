@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -207,15 +208,20 @@ TEST(aiPlayerLogic, AttitudeHoldLevelsNoseAndWings)
     }
 }
 
-TEST(aiPlayerLogic, NaNIsAFatalCheck)
+// The fatal path reaches a returning handler once per process: the check runs in a child.
+TEST(aiPlayerLogicDeathTest, NaNIsAFatalCheck)
 {
-    twPlayerStep step;
-    FatalRecord fatal;
-    crDebug_SetFatalErrorHandler(&RecordFatal, &fatal);
-    step.Run(Stick(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f));
-    crDebug_SetFatalErrorHandler(nullptr, nullptr);
-    ASSERT_FALSE(fatal.messages.empty());
-    EXPECT_EQ(fatal.messages[0], "MA_BREAK_IF_NAN(normPitch) failed\n");
+    EXPECT_EXIT(
+        {
+            twPlayerStep step;
+            FatalRecord fatal;
+            crDebug_SetFatalErrorHandler(&RecordFatal, &fatal);
+            step.Run(Stick(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f));
+            crDebug_SetFatalErrorHandler(nullptr, nullptr);
+            const bool reported = !fatal.messages.empty() && fatal.messages[0] == "MA_BREAK_IF_NAN(normPitch) failed\n";
+            std::exit(reported ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(aiPlayerLogic, ReadsTheLogicRecordAndRegistersItsEntry)

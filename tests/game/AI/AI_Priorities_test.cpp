@@ -8,6 +8,7 @@
 #include "AI/AI_Orders.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_Priorities.h"
+#include "AI_GoalTestSupport.h"
 #include "TW_TestSupport.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
@@ -41,6 +42,8 @@ protected:
             dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
             m_ownsConstants = true;
         }
+        // Orders start goals that post queries and requests: bind the pipes a job has.
+        m_jobBindings = std::make_unique<twGoalRig>();
         m_logic.currentSlot = aiPrioritySlot_None;
         m_logic.objective.head.orderId = -1;
         aiActionQueue_Init(m_logic.actionQueue);
@@ -58,6 +61,8 @@ protected:
     {
         if (m_store != nullptr)
             dfConstants_UnregisterLarge(aiPriorityLargeConstant_Table, m_store.get());
+        aiActionQueue_Clear(m_logic.actionQueue);
+        m_jobBindings.reset();
         if (m_ownsConstants)
             dfConstants_Shutdown();
     }
@@ -78,6 +83,7 @@ protected:
 
     std::vector<aiPriorityRecord> m_records;
     std::unique_ptr<dfStore> m_store;
+    std::unique_ptr<twGoalRig> m_jobBindings;
     bool m_ownsConstants = false;
     aiLogicComplex m_logic{};
     aiKnowledgeComplex m_knowledge{};
