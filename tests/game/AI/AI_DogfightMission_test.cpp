@@ -7,11 +7,8 @@
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_PriorityRecord.h"
+#include "AI_FlakGunTestSupport.h"
 #include "AI_MissionTestSupport.h"
-#include "FileIO/FI_Wad.h"
-#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
-#include "WeaponSystem/WS_WeaponGroup.h"
-#include "../WeaponSystem/WS_WeaponTestSupport.h"
 
 namespace
 {
@@ -30,14 +27,8 @@ struct ExpectedEntity
 // The demo dogfight: the player, a wingman and a bomber against three fighters over a depot.
 TEST_F(aiDogfightMissionTest, TheDogfightMissionLoadsWithItsSidesAndPriorities)
 {
-    const std::string wad = twReadFile(twBinaryDir() + "/data/wads/missions/dogfight.wad.w32");
-    if (wad.empty())
+    if (!LoadBuiltMission("dogfight"))
         GTEST_SKIP() << "the data tree has not been built";
-    ASSERT_EQ(system("mkdir -p wads/missions"), 0);
-    WriteText("wads/missions/dogfight.wad.w32", wad);
-    ASSERT_GT(fiOpenWad("wads/missions/dogfight", false), 0u);
-    spec = aiMissionSpec::Load("dogfight.xml", "dogfight", false);
-    fiCloseWad();
     ASSERT_NE(spec, nullptr);
     EXPECT_STREQ(spec->GetMissionName(), "Dogfight");
 
@@ -100,18 +91,8 @@ TEST_F(aiDogfightMissionTest, TheDogfightMissionLoadsWithItsSidesAndPriorities)
 
     // The entity manager over the mission: every entity of its kind, the target lists by id.
     const aiEntityPlacement* flak = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("flakgun"));
-    wsTestWeapons weapons;
-    weapons.Add("Flak88Shell", wsWeaponType_Flak);
-    weapons.CreateSystem();
-    gfxSwarmFlakActor flakActor(1);
-    flakActor.weaponPoints.push_back("Flak88Shell");
-    gfxSwarmRegistry vehicles;
-    vehicles.SetActor(flak->physicsPropertiesIndex, &flakActor);
-    gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &vehicles);
-    struct RegistryReset
-    {
-        ~RegistryReset() { gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr); }
-    } registryReset;
+    ASSERT_NE(flak, nullptr);
+    twFlakGunSwarm flakGun(*flak);
     aiEntityManager manager(aiEntityManagerMission::FromSpec(*spec));
     ASSERT_EQ(manager.GetEntityCount(), 9);
     for (const ExpectedEntity& e : entities)

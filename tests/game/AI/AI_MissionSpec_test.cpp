@@ -15,11 +15,8 @@
 #include "AI/AI_PathObject.h"
 #include "AI/AI_Waypoint.h"
 #include "AI/AI_PlacementRecords.h"
+#include "AI_FlakGunTestSupport.h"
 #include "AI_MissionTestSupport.h"
-#include "FileIO/FI_Wad.h"
-#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
-#include "WeaponSystem/WS_WeaponGroup.h"
-#include "../WeaponSystem/WS_WeaponTestSupport.h"
 #include "Maths/MA_Curve.h"
 
 using ::testing::HasSubstr;
@@ -428,14 +425,8 @@ TEST_F(aiMissionSpecTest, MissionPathsAreBuiltFromThePathObjects)
 // opens it, the XML file and the database both read from it.
 TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind)
 {
-    const std::string wad = twReadFile(twBinaryDir() + "/data/wads/missions/test_mission.wad.w32");
-    if (wad.empty())
+    if (!LoadBuiltMission("test_mission"))
         GTEST_SKIP() << "the data tree has not been built";
-    ASSERT_EQ(system("mkdir -p wads/missions"), 0);
-    WriteText("wads/missions/test_mission.wad.w32", wad);
-    ASSERT_GT(fiOpenWad("wads/missions/test_mission", false), 0u);
-    spec = aiMissionSpec::Load("test_mission.xml", "test_mission", false);
-    fiCloseWad();
     ASSERT_NE(spec, nullptr);
     EXPECT_STREQ(spec->GetMissionName(), "Test Mission");
     EXPECT_EQ(spec->GetEntityPlacementCount(), 15u);
@@ -493,21 +484,7 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     // entities are live classes; the flak gun needs its type's weapon point and weapon.
     const aiEntityPlacement* flak = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("flakgun"));
     ASSERT_NE(flak, nullptr);
-    wsTestWeapons weapons;
-    weapons.Add("Flak88Shell", wsWeaponType_Flak);
-    weapons.CreateSystem();
-    gfxSwarmFlakActor flakActor(1);
-    flakActor.weaponPoints.push_back("Flak88Shell");
-    gfxSwarmRegistry vehicles;
-    vehicles.SetActor(flak->physicsPropertiesIndex, &flakActor);
-    gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &vehicles);
-    struct RegistryReset
-    {
-        ~RegistryReset()
-        {
-            gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr);
-        }
-    } registryReset;
+    twFlakGunSwarm flakGun(*flak);
     aiEntityManager manager(aiEntityManagerMission::FromSpec(*spec));
     for (int32_t type = 0; type < aiEntityType_Count; ++type)
     {

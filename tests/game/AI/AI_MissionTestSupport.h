@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_TreeFixture.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Metagame/ME_GameState.h"
+#include "TW_TestSupport.h"
 
 struct twMissionEntity
 {
@@ -112,6 +115,22 @@ protected:
         ASSERT_NE(file, nullptr);
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
+    }
+
+    // A demo mission as the build packs it (data/wads/missions/<name>.wad.w32), its XML file and
+    // database read from the wad as the mission loader opens it. False when the data tree has not
+    // been built (the caller skips); a wad that does not load leaves spec null.
+    bool LoadBuiltMission(const std::string& name)
+    {
+        const std::string wad = twReadFile(twBinaryDir() + "/data/wads/missions/" + name + ".wad.w32");
+        if (wad.empty())
+            return false;
+        EXPECT_EQ(system("mkdir -p wads/missions"), 0);
+        WriteText(("wads/missions/" + name + ".wad.w32").c_str(), wad);
+        EXPECT_GT(fiOpenWad(("wads/missions/" + name).c_str(), false), 0u);
+        spec = aiMissionSpec::Load((name + ".xml").c_str(), name.c_str(), false);
+        fiCloseWad();
+        return true;
     }
 
     // A mission document with the given MissionInfo and Placements children.

@@ -1,0 +1,29 @@
+#pragma once
+// What building the entity manager of a demo mission needs beyond its data: the flak gun's
+// weapon record and its swarm actor, registered for as long as the object lives.
+
+#include "AI/AI_EntityPlacement.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "../WeaponSystem/WS_WeaponTestSupport.h"
+
+class twFlakGunSwarm
+{
+public:
+    explicit twFlakGunSwarm(const aiEntityPlacement& flak) : m_actor(1)
+    {
+        m_weapons.Add("Flak88Shell", wsWeaponType_Flak);
+        m_weapons.CreateSystem();
+        m_actor.weaponPoints.push_back("Flak88Shell");
+        m_vehicles.SetActor(flak.physicsPropertiesIndex, &m_actor);
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicles);
+    }
+    ~twFlakGunSwarm() { gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr); }
+    twFlakGunSwarm(const twFlakGunSwarm&) = delete;
+    twFlakGunSwarm& operator=(const twFlakGunSwarm&) = delete;
+
+private:
+    wsTestWeapons m_weapons;
+    gfxSwarmFlakActor m_actor;
+    gfxSwarmRegistry m_vehicles;
+};
