@@ -426,7 +426,7 @@ void aiPriorities_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, a
 {
     for (const aiEntityMessage& message : knowledge.messages.slots)
         aiOrders_Dispatch(message, logic, physics);
-    aiPriorities_ResetControls(controls);
+    aiFlightControls_Reset(controls);
     if (logic.currentSlot == aiPrioritySlot_Forced)
         return;
     const int32_t slot = aiPriority_SelectSlot(logic, knowledge);
@@ -456,9 +456,4 @@ void aiPriorities_KernelRoutine(const aiKernelEntityCall& call)
                         *static_cast<aiKnowledgeComplex*>(call.records[1]),
                         *static_cast<aiFlightPhysics*>(call.records[2]),
                         *static_cast<aiFlightControls*>(call.records[3]));
-}
-
-void aiPriorities_ResetControls(aiFlightControls& controls)
-{
-    aiFlightControls_Reset(controls);
 }

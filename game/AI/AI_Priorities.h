@@ -55,6 +55,3 @@ void aiPriorities_Update(aiLogicComplex& logic, aiKnowledgeComplex& knowledge, a
                          aiFlightControls& controls);
 // The kernel form (records Logic, Knowledge, Physics, Controls).
 void aiPriorities_KernelRoutine(const aiKernelEntityCall& call);
-
-// The controls reset every logic frame starts from (aiFlightControls_Reset, AI_Objective.h).
-void aiPriorities_ResetControls(aiFlightControls& controls);
