@@ -64,6 +64,23 @@ protected:
         return m_lists.back().get();
     }
 
+    // Two lines of complex AI fighters ("Pilot" logic), Allies at z 0 and Axis 200 m ahead of
+    // them facing back, perSide each, spacing apart at the altitude; ids 0.. in that order.
+    void AddOpposingLines(int32_t perSide, float spacing, float altitude)
+    {
+        m_entities.clear();
+        for (int32_t i = 0; i < 2 * perSide; ++i)
+        {
+            const bool allies = i < perSide;
+            aiEntity* entity = Add({aiEntityType_ComplexAIAircraft, 100.0f, true,
+                                    maVector3D(float(i % perSide) * spacing, altitude, allies ? 0.0f : 200.0f)});
+            entity->team = allies ? aiTeam_Allies : aiTeam_Axis;
+            entity->logicPropertiesID = "Pilot";
+            if (!allies)
+                entity->orientation = maQuaternion(0.0f, 0.0f, 1.0f, 0.0f); // nose -z
+        }
+    }
+
     aiEntityManager& Build()
     {
         aiEntityManagerMission mission;

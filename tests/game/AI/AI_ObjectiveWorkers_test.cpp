@@ -62,18 +62,7 @@ protected:
         const bool ownsConstants = !dfConstants_IsInitialised();
         if (ownsConstants)
             dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
-        m_entities.clear();
-        // Two loose lines of six, 200 m apart and nose to nose.
-        for (int i = 0; i < 12; ++i)
-        {
-            const bool allies = i < 6;
-            aiEntity* entity = Add({aiEntityType_ComplexAIAircraft, 100.0f, true,
-                                    maVector3D(float(i % 6) * 60.0f, 800.0f, allies ? 0.0f : 200.0f)});
-            entity->team = allies ? aiTeam_Allies : aiTeam_Axis;
-            entity->logicPropertiesID = "Pilot";
-            if (!allies)
-                entity->orientation = maQuaternion(0.0f, 0.0f, 1.0f, 0.0f); // nose -z
-        }
+        AddOpposingLines(6, 60.0f, 800.0f);
         aiEntityManager& manager = Build();
         manager.ActivateInitialEntities();
         const aiEntityComponents* table = manager.GetComponents(aiEntityType_ComplexAIAircraft);

@@ -86,18 +86,7 @@ protected:
         const bool ownsConstants = !dfConstants_IsInitialised();
         if (ownsConstants)
             dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
-        m_entities.clear();
-        // Two lines of eight, 200 m apart and nose to nose, every one hunting.
-        for (int i = 0; i < 16; ++i)
-        {
-            const bool allies = i < 8;
-            aiEntity* entity = Add({aiEntityType_ComplexAIAircraft, 100.0f, true,
-                                    maVector3D(float(i % 8) * 80.0f, 1500.0f, allies ? 0.0f : 200.0f)});
-            entity->team = allies ? aiTeam_Allies : aiTeam_Axis;
-            entity->logicPropertiesID = "Pilot";
-            if (!allies)
-                entity->orientation = maQuaternion(0.0f, 0.0f, 1.0f, 0.0f); // nose -z
-        }
+        AddOpposingLines(8, 80.0f, 1500.0f);
         aiEntityManager& manager = Build();
         manager.ActivateInitialEntities();
         for (int32_t i = 0; i < 16; ++i)
