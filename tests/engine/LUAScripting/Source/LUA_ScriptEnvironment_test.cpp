@@ -192,6 +192,17 @@ TEST_F(LuaScriptEngineTest, CompilingReplacesTheStateAndRunningTwiceRedefines)
     EXPECT_STREQ(which, "first");
 }
 
+// A chunk run again runs in the globals, even after one run swapped its environment.
+TEST_F(LuaScriptEngineTest, ARunAgainStartsInTheGlobals)
+{
+    std::vector<uint8_t> image =
+        CompileText(engine, "runs = (runs or 0) + 1\nif runs == 1 then setfenv(1, {}) ; hidden = true end");
+    for (int run = 0; run < 3; ++run)
+        ASSERT_TRUE(engine.RunChunk("env", image.data(), uint32_t(image.size()))) << engine.GetErrorMessage();
+    EXPECT_EQ(Global(engine, "runs"), "3");
+    EXPECT_EQ(Global(engine, "hidden"), "<nil>");
+}
+
 TEST_F(LuaScriptEngineTest, CompileFailuresKeepLineMessageAndSource)
 {
     uint32_t size = 5;
