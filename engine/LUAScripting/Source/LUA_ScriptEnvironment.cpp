@@ -819,7 +819,8 @@ bool luaScriptEnvironment::CompileScript(const char* name, const char* text, lua
 
 bool luaScriptEnvironment::CompileScriptFromFile(const char* path, luaCompiledScript* record, bool inLuaPool)
 {
-    luaScriptHookScope scope(this);
+    // The text is read in the caller's pool; CompileScript brackets the compilation itself
+    // (and leaves an image meant for the caller's pool outside the hooks).
     if (m_functionsBound)
         crLog_Error("Trying to compile a script after luaScriptEnvironment::BindAllFunctions() has been called.");
     const char* filePath = path ? path : "";
