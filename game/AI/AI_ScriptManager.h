@@ -298,7 +298,11 @@ public:
     // Set by TestDumpofState; read by nothing here.
     bool dumpState = false;
 
+    // Mission-clock seconds: the mission's clock for the mission's own manager.
+    double GetMissionTime() const;
+
 private:
+    float EstimateLuaPoolRatio() const;
     void ClearEventBuffer(char (*buffer)[kEventNameSize]);
     void SwapEventBuffers();
     void DeliverEvents();
@@ -353,3 +357,11 @@ private:
 
 // The running mission's script manager runs the hook, when there is one.
 void aiScriptManager_RunHook(int32_t entityId, const char* hook);
+
+// Mission start, in the loader's order: the environment (with the Lua pool hooks) and the
+// master scripts; then, once the entity manager has made the mission, its initialisation
+// (every mission script compiled), the binding of the script functions and the start of
+// the scripts. Teardown frees the master scripts and the environment.
+bool aiScriptManager_CreateEnvironment();
+void aiScriptManager_StartMission(const aiMissionSpec* spec);
+void aiScriptManager_DestroyEnvironment();
