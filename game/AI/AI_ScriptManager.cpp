@@ -154,14 +154,7 @@ void aiScriptManager::Initialise(const aiMissionSpec* spec)
     if (spec == nullptr)
         return;
 
-    const bool hasStartingLevel = !spec->GetStartingLevelScript().empty();
-    m_compiledCapacity = spec->GetReferencedScriptCount() + 1 + (hasStartingLevel ? 1 : 0);
-    m_compiled = new luaCompiledScript[m_compiledCapacity];
-    for (uint32_t i = 0; i < m_compiledCapacity; ++i)
-        ResetRecord(m_compiled[i], kUninitialisedName);
-    m_compiledCount = 0;
-    if (hasStartingLevel)
-        m_startingLevelScript = AddScript(spec->GetStartingLevelScript().c_str(), "StartingLevelScript");
+    AllocateScripts(spec->GetReferencedScriptCount(), spec->GetStartingLevelScript().c_str());
 
     m_entityCount = spec->GetEntityCount();
     for (std::vector<aiScriptHookEntry>& table : m_hooks)
@@ -216,6 +209,19 @@ void aiScriptManager::Initialise(const aiMissionSpec* spec)
         crDebug_FatalError("Error!  Number of scripts read does not equal the number computed.\nExpected:%d Got:%d\nMemory "
                            "might get mashed.",
                            int32_t(m_compiledCapacity - 1), int32_t(m_compiledCount));
+}
+
+void aiScriptManager::AllocateScripts(uint32_t scriptTexts, const char* startingLevelScript)
+{
+    FreeCompiledScripts();
+    const bool hasStartingLevel = startingLevelScript != nullptr && startingLevelScript[0] != '\0';
+    // One more record for the restore script, one for the starting-level script.
+    m_compiledCapacity = scriptTexts + 1 + (hasStartingLevel ? 1 : 0);
+    m_compiled = new luaCompiledScript[m_compiledCapacity];
+    for (uint32_t i = 0; i < m_compiledCapacity; ++i)
+        ResetRecord(m_compiled[i], kUninitialisedName);
+    m_compiledCount = 0;
+    m_startingLevelScript = hasStartingLevel ? AddScript(startingLevelScript, "StartingLevelScript") : -1;
 }
 
 int32_t aiScriptManager::AddScript(const char* text, const char* name)
@@ -413,7 +419,7 @@ void aiScriptManager::ClearEventBuffer(char (*buffer)[kEventNameSize])
     std::memset(buffer, 0, sizeof(m_currentEvents));
 }
 
-void aiScriptManager::FreeTables()
+void aiScriptManager::FreeCompiledScripts()
 {
     luaScriptEnvironment* environment = Environment();
     for (uint32_t i = 0; i < m_compiledCount; ++i)
@@ -425,6 +431,11 @@ void aiScriptManager::FreeTables()
     m_compiledCapacity = 0;
     m_startingLevelScript = -1;
     m_restoreScript = -1;
+}
+
+void aiScriptManager::FreeTables()
+{
+    FreeCompiledScripts();
     m_entityCount = 0;
     for (std::vector<aiScriptHookEntry>& table : m_hooks)
         table.clear();

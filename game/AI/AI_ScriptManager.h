@@ -164,6 +164,9 @@ public:
     // ---- State, compiled scripts and start ----
     // Builds every table from the specification and compiles every mission script.
     void Initialise(const aiMissionSpec* spec);
+    // The compiled-script table of a mission with that many script texts (one record more for
+    // the restore script, one for the starting-level script, compiled here when not empty).
+    void AllocateScripts(uint32_t scriptTexts, const char* startingLevelScript);
     // The index of the compiled script of the text (compiled when no record carries the name
     // or the text's "--[[*N*" id), -1 for an empty text or a full table.
     int32_t AddScript(const char* text, const char* name);
@@ -306,6 +309,7 @@ private:
     void ClearEventBuffer(char (*buffer)[kEventNameSize]);
     void SwapEventBuffers();
     void DeliverEvents();
+    void FreeCompiledScripts();
     void FreeTables();
 
     std::string m_restoreText;
