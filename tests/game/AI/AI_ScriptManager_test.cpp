@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AI/AI_Mission.h"
+#include "AI_MissionTestSupport.h"
 #include "AI/AI_ScriptManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "FileIO/FI_TestSupport.h"
@@ -542,4 +543,42 @@ TEST(aiScriptCheck, EveryScriptOfTheDataCompiles)
         std::string errors;
         EXPECT_GT(scScript_CheckFile((DataDir() + name).c_str(), &errors), 0) << name << errors;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The demo test mission as the build packs it: every script it holds compiles into the table.
+
+
+class aiScriptManagerMissionTest : public twMissionFixture
+{
+protected:
+    void SetUp() override
+    {
+        twMissionFixture::SetUp();
+        luaScriptEnvironment::CreateInstance(-1);
+        aiMission::CreateInstance();
+    }
+
+    void TearDown() override
+    {
+        aiMission::DestroyInstance();
+        aiScriptManager_DestroyEnvironment();
+        twMissionFixture::TearDown();
+    }
+};
+
+TEST_F(aiScriptManagerMissionTest, TheTestMissionCompilesEveryScriptOnce)
+{
+    if (!LoadBuiltMission("test_mission"))
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_NE(spec, nullptr);
+    aiMission::GetInstance()->Initialise(spec);
+    const aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    // Its texts, the restore record and the starting-level script.
+    EXPECT_EQ(scripts.GetCompiledCapacity(), spec->GetReferencedScriptCount() + 2);
+    EXPECT_EQ(scripts.GetStartingLevelScript(), 0);
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < scripts.GetCompiledCount(); ++i)
+        names.emplace_back(aiMission::GetInstance()->GetScriptManager().GetScript(int32_t(i))->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"StartingLevelScript", "(100)OnDying", "(101)OnSpawned", "(300)OnDying"}));
 }
