@@ -8,7 +8,6 @@
 #include "Database/DB_ObjectType.h"
 #include "Metagame/ME_GameState.h"
 #include "DevSupport/DS_DebugMessage.h"
-#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -77,19 +76,4 @@ bool aiContainmentField_SetActive(int32_t placementId, int32_t active)
     }
     field->SetStatus(active != 0 ? aiPlacementStatus_Active : aiPlacementStatus_Inactive);
     return true;
-}
-
-namespace
-{
-int ScriptSetActive(lua_State* state)
-{
-    luaArgs::PushBoolean(state, aiContainmentField_SetActive(luaArgs::GetInteger(state, 1), luaArgs::GetInteger(state, 2)));
-    return 1;
-}
-} // namespace
-
-void aiContainmentField_RegisterScriptFunctions(luaScriptEnvironment* environment)
-{
-    constexpr int32_t kGlobals = -10002;
-    luaScriptEnvironment_RegisterFunction(environment, "", "ContainmentField_SetActive", &ScriptSetActive, 2, kGlobals);
 }

@@ -292,5 +292,4 @@ void aiMission_RegisterScriptFunctions(luaScriptEnvironment* environment)
     luaScriptEnvironment_RegisterFunction(environment, "", "Mission_Complete", &ScriptMissionComplete, 0, kGlobals);
     luaScriptEnvironment_RegisterFunction(environment, "", "Mission_Failed", &ScriptMissionFailed, 1, kGlobals);
     luaScriptEnvironment_RegisterFunction(environment, "", "GetElapsedTime", &ScriptGetElapsedTime, 0, kGlobals);
-    aiContainmentField_RegisterScriptFunctions(environment);
 }
