@@ -12,6 +12,7 @@ extern "C" {
 #include "AI/AI_ContainmentField.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Utility/CR_CStr.h"
 
 // ---------------------------------------------------------------------------
@@ -186,4 +187,13 @@ int32_t aiScriptFunctions_RegisterAll(lua_State* state)
     return registered;
 }
 
-void aiScriptFunctions_InstallBinder() {}
+namespace
+{
+void BindTable(LuaScriptEngine* engine)
+{
+    if (engine != nullptr)
+        aiScriptFunctions_RegisterAll(engine->GetState());
+}
+} // namespace
+
+void aiScriptFunctions_InstallBinder() { luaScriptEnvironment_SetFunctionBinder(&BindTable); }

@@ -484,6 +484,23 @@ TEST_F(aiScriptFunctionsTest, PositionsAndDirections)
     EXPECT_EQ(m_script.Eval("Entity_GetMaxSpeed(3)"), "-1");
 }
 
+TEST_F(aiScriptFunctionsTest, SwitchesAndTheChosenWaypoint)
+{
+    Start();
+    ASSERT_NE(aiScriptManager::GetInstance(), nullptr);
+    for (const char* call : {"Entity_SetDyingScript(1, false)", "Entity_SetDamagedScript(1, true)",
+                             "Entity_SetSpawnedScript(1, true)", "Entity_SetTakeoffScript(1, false)",
+                             "Entity_SetVisitWaypointScript(1, true)", "Entity_SetChooseWaypointScript(1, false)"})
+        EXPECT_EQ(m_script.Run(call), "") << call;
+    EXPECT_TRUE(Reports().empty());
+    aiScriptManager::SetChosenWaypoint(-1);
+    EXPECT_EQ(m_script.Run("Entity_SetNextWaypoint(2, 17)"), "");
+    EXPECT_EQ(aiScriptManager::GetChosenWaypoint(), 17);
+    EXPECT_EQ(m_script.Run("Entity_SetNextWaypoint(99, 18)"), "");
+    EXPECT_EQ(aiScriptManager::GetChosenWaypoint(), 17);
+    aiScriptManager::SetChosenWaypoint(-1);
+}
+
 TEST_F(aiScriptFunctionsTest, TheFirstEntityWithAPlacementIdIsUsed)
 {
     m_entities[5]->m_placementID = 4;
