@@ -1,12 +1,15 @@
 #include "AI/AI_ScriptFunctions.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "AI/AI_ContainmentField.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "DevSupport/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Utility/CR_CStr.h"
 
@@ -42,6 +45,21 @@ aiEntity* aiScript_FindEntity(int32_t placementId)
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     aiEntity* entity = manager != nullptr ? manager->FindEntityByPlacementId(placementId) : nullptr;
     return entity != nullptr && entity->GetId() != -1 ? entity : nullptr;
+}
+
+aiEntity* aiScript_FindEntityOrReport(int32_t placementId, const char* format, ...)
+{
+    aiEntity* entity = aiScript_FindEntity(placementId);
+    if (entity == nullptr)
+    {
+        char text[512];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof(text), format, arguments);
+        va_end(arguments);
+        dsReportError("script", "%s", text);
+    }
+    return entity;
 }
 
 maVector3D aiScript_ParsePosition(const char* text, const maVector3D& defaults)

@@ -95,6 +95,9 @@ int32_t aiScriptResults_Vector(lua_State* state, const maVector3D& value);
 // The first entity in table order with that placement id; null for -1, for an id no entity has
 // and for an entity without an entity id.
 aiEntity* aiScript_FindEntity(int32_t placementId);
+// The same; when there is none, the message (printf-style) is reported on channel "script".
+aiEntity* aiScript_FindEntityOrReport(int32_t placementId, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 // "true" or "false".
 inline const char* aiScript_BoolText(bool value) { return value ? "true" : "false"; }
 // A position text: up to three decimal numbers separated by commas (x, y, z); a missing component

@@ -87,34 +87,26 @@ maVector3D ScaledCentre(const aiEntity& entity, const cnHitLocation* location)
 
 bool Activate(int32_t placementId)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity = aiScript_FindEntityOrReport(placementId, "ActivateEntity(%d) - Entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "ActivateEntity(%d) - Entity not found\n", placementId);
         return false;
-    }
     return entity->Activate();
 }
 
 bool Spawn(int32_t placementId)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity = aiScript_FindEntityOrReport(placementId, "SpawnEntity(%d) - Entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "SpawnEntity(%d) - Entity not found\n", placementId);
         return false;
-    }
     return entity->Spawn();
 }
 
 bool Deactivate(int32_t placementId)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "DeactivateEntity(%d) - Entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "DeactivateEntity(%d) - Entity not found\n", placementId);
         return false;
-    }
     return entity->Deactivate();
 }
 
@@ -126,45 +118,35 @@ void SetUnitTypeActive(int32_t unitType, bool active)
 
 bool IsActive(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_IsActive(%d) - Entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_IsActive(%d) - Entity not found\n", placementId);
         return false;
-    }
     return entity->IsActive();
 }
 
 bool IsDead(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_IsDead(%d) - Entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_IsDead(%d) - Entity not found\n", placementId);
         return false;
-    }
     return entity->IsDead();
 }
 
 bool Kill(int32_t placementId, const char* deathName)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity = aiScript_FindEntityOrReport(placementId, "Entity_Kill(%d) - entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_Kill(%d) - entity not found\n", placementId);
         return false;
-    }
     return entity->Kill(deathName, "Entity_Kill");
 }
 
 void Respawn(int32_t placementId)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity = aiScript_FindEntityOrReport(placementId, "Entity_Respawn(%d) - entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_Respawn(%d) - entity not found\n", placementId);
         return;
-    }
     evEvent_EntityRespawn respawn;
     respawn.entityId = entity->GetId();
     entity->OnRespawn(respawn);
@@ -192,12 +174,10 @@ void RespawnAtSpawner(int32_t placementId, int32_t spawnerId)
 
 bool KilledViaAceKill(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_KilledViaAceKill(%d) - Entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_KilledViaAceKill(%d) - Entity not found\n", placementId);
         return false;
-    }
     return (entity->m_stateFlags & aiEntityFlag_KilledViaAceKill) != 0;
 }
 
@@ -206,47 +186,41 @@ bool KilledViaAceKill(int32_t placementId)
 
 float GetHealth(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_GetHealth(%d) - entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_GetHealth(%d) - entity not found\n", placementId);
         return -100.0f;
-    }
     return entity->currentHealth;
 }
 
 // Not clamped; an entity without a maximum health has none left to share (0).
 float GetHealthFraction(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_GetHealthFraction(%d) - entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_GetHealthFraction(%d) - entity not found\n", placementId);
         return -1.0f;
-    }
     const float maximum = entity->GetMaxHealth();
     return maximum > 0.0f ? entity->currentHealth / maximum : 0.0f;
 }
 
 void SetHealth(int32_t placementId, float health)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity = aiScript_FindEntityOrReport(placementId,
+                                                   "Entity_SetHealth(%d,%f) - entity not found\n",
+                                                   placementId, double(health));
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_SetHealth(%d,%f) - entity not found\n", placementId, double(health));
         return;
-    }
     entity->currentHealth = health;
 }
 
 void SetDamageScale(int32_t placementId, float scale)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity = aiScript_FindEntityOrReport(placementId,
+                                                   "Entity_SetDamageScale(%d,%f) - entity not found\n",
+                                                   placementId, double(scale));
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_SetDamageScale(%d,%f) - entity not found\n", placementId, double(scale));
         return;
-    }
     entity->damageScale = scale;
 }
 
@@ -269,12 +243,10 @@ bool DealDamage(int32_t dealerId, int32_t targetId, float amount)
 
 void DamageZone(int32_t placementId, int32_t index)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_DamageZone(%d, %d) - entity not found\n", placementId, index);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_DamageZone(%d, %d) - entity not found\n", placementId, index);
         return;
-    }
     cnHitLocation* location = HitLocationAt(*entity, index);
     if (location == nullptr)
     {
@@ -294,45 +266,38 @@ void SetDamageFactor(int32_t attackerList, int32_t victimList, float factor)
 
 void SetInvulnerable(int32_t placementId, bool on)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_SetInvulnerable(%d) - entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_SetInvulnerable(%d) - entity not found\n", placementId);
         return;
-    }
     SetFlag(*entity, aiEntityFlag_Invulnerable, on);
 }
 
 void SetInvulnerableToAceKill(int32_t placementId, bool on)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity = aiScript_FindEntityOrReport(placementId,
+                                                   "Entity_SetInvulnerableToAceKill(%d) - entity not found\n",
+                                                   placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_SetInvulnerableToAceKill(%d) - entity not found\n", placementId);
         return;
-    }
     SetFlag(*entity, aiEntityFlag_InvulnerableToAceKill, on);
 }
 
 void IgnoreInvulnerable(int32_t placementId)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_IgnoreInvulnerable(%d) - entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_IgnoreInvulnerable(%d) - entity not found\n", placementId);
         return;
-    }
     SetFlag(*entity, aiEntityFlag_IgnoreInvulnerableOnce, true);
 }
 
 void EnableHitTestScaling(int32_t placementId, bool enable)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_EnableHitTestScaling(%d) - Invalid id.", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_EnableHitTestScaling(%d) - Invalid id.", placementId);
         return;
-    }
     SetFlag(*entity, aiEntityFlag_HitTestScalingDisabled, !enable);
 }
 
@@ -410,24 +375,20 @@ maVector3D GetFatalDamagePosition(int32_t placementId)
 
 int32_t GetHitLocationCount(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_GetHitLocationCount(%d) - entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_GetHitLocationCount(%d) - entity not found\n", placementId);
         return 0;
-    }
     const cnCollisionModel* model = entity->GetCollisionModel();
     return model != nullptr ? model->GetHitLocationCount() : 0;
 }
 
 const char* GetHitLocationName(int32_t placementId, int32_t index)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_GetHitLocationName(%d) - entity not found\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_GetHitLocationName(%d) - entity not found\n", placementId);
         return "";
-    }
     const cnHitLocation* location = HitLocationAt(*entity, index);
     const cnHitLocationTemplate* hitTemplate = location != nullptr ? location->GetTemplate() : nullptr;
     return hitTemplate != nullptr ? hitTemplate->LocationName.c_str() : "";
@@ -448,12 +409,11 @@ maVector3D GetAKTargetPosition(int32_t placementId, int32_t index)
 
 int32_t AceKillZoneCount(int32_t placementId, int32_t key)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity = aiScript_FindEntityOrReport(placementId,
+                                                         "Entity_AceKillZoneCount(%d, %d) - entity not found\n",
+                                                         placementId, key);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_AceKillZoneCount(%d, %d) - entity not found\n", placementId, key);
         return 0;
-    }
     const cnCollisionModel* model = entity->GetCollisionModel();
     int32_t count = 0;
     for (int32_t i = 0; model != nullptr && i < model->GetHitLocationCount(); ++i)
@@ -590,23 +550,20 @@ template <PoseQuery Query> maVector3D GetPose(int32_t placementId, bool placemen
 
 void SetPosition(int32_t placementId, const char* position, bool flag)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity = aiScript_FindEntityOrReport(placementId,
+                                                         "_Entity_SetPosition(%d, %s) - entity not found\n",
+                                                         placementId, position);
     if (entity == nullptr)
-    {
-        dsReportError("script", "_Entity_SetPosition(%d, %s) - entity not found\n", placementId, position);
         return;
-    }
     aiEntityModify::SetPosition(entity->GetId(), aiScript_ParsePosition(position, kZero), flag);
 }
 
 void PointAt(int32_t placementId, const char* position)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "_Entity_PointAt(%d, %s) - entity not found\n", placementId, position);
     if (entity == nullptr)
-    {
-        dsReportError("script", "_Entity_PointAt(%d, %s) - entity not found\n", placementId, position);
         return;
-    }
     aiEntityModify::PointAt(entity->GetId(), aiScript_ParsePosition(position, kZero));
 }
 
@@ -616,25 +573,23 @@ float GetSpeed(int32_t placementId) { return aiEntityScript_GetSpeed(placementId
 
 float GetAltitude(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity = aiScript_FindEntityOrReport(placementId,
+                                                         "Entity_GetAltitude(%d) - Entity %d doesn't exist\n",
+                                                         placementId, placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_GetAltitude(%d) - Entity %d doesn't exist\n", placementId, placementId);
         return 0.0f;
-    }
     const aiAvoidanceData* avoidance = static_cast<const aiAvoidanceData*>(entity->GetAvoidanceData());
     return avoidance != nullptr ? entity->GetPosition().y - avoidance->groundHeight : 0.0f;
 }
 
 float GetAltitudePrecise(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
-    if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_GetAltitudePrecise(%d) - Entity %d doesn't exist\n", placementId,
+    const aiEntity* entity = aiScript_FindEntityOrReport(placementId,
+                                                         "Entity_GetAltitudePrecise(%d) - Entity %d doesn't exist\n",
+                                                         placementId,
                       placementId);
+    if (entity == nullptr)
         return 0.0f;
-    }
     const maVector3D position = entity->GetPosition();
     const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
     return position.y - (scene != nullptr ? scene->GetTerrainHeight(position, nullptr) : 0.0f);
@@ -648,23 +603,19 @@ bool OnGround(int32_t placementId)
 
 int32_t GetTeam(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_GetTeam(%d) - Entity not found!", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_GetTeam(%d) - Entity not found!", placementId);
         return aiTeam_Count;
-    }
     return entity->team;
 }
 
 void ChangeTeam(int32_t placementId, int32_t team)
 {
-    aiEntity* entity = aiScript_FindEntity(placementId);
+    aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_ChangeTeam(%d, %d) - entity not found\n", placementId, team);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_ChangeTeam(%d, %d) - entity not found\n", placementId, team);
         return;
-    }
     // Teams index per-team tables everywhere: anything but the four is refused.
     if (team < aiTeam_Neutral || team >= aiTeam_Count)
     {
@@ -679,23 +630,19 @@ void ChangeTeam(int32_t placementId, int32_t team)
 
 int32_t GetUnitType(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_GetUnitType(%d) - Entity not found!", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_GetUnitType(%d) - Entity not found!", placementId);
         return aiUnitType_Unknown;
-    }
     return entity->GetUnitType();
 }
 
 int32_t GetEnemyCount(int32_t placementId)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "GetEnemyCount(%d) - Entity not found, returning -1\n", placementId);
     if (entity == nullptr)
-    {
-        dsReportError("script", "GetEnemyCount(%d) - Entity not found, returning -1\n", placementId);
         return -1;
-    }
     const aiMission* mission = aiMission::GetInstance();
     return mission != nullptr ? mission->CountLivingEnemies(entity->team) : 0;
 }
@@ -715,25 +662,22 @@ void SetAIvAICollisionsEnabled(bool enable)
 
 void SetCollisionEnabled(int32_t placementId, bool enable)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
+    const aiEntity* entity = aiScript_FindEntityOrReport(placementId,
+                                                         "Entity_SetCollisionEnabled(%d, %d) - entity not found\n",
+                                                         placementId, int(enable));
     if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_SetCollisionEnabled(%d, %d) - entity not found\n", placementId, int(enable));
         return;
-    }
     if (cnCollisionModel* model = entity->GetCollisionModel())
         model->SetCollisionEnabled(enable);
 }
 
 void CollisionUpdateOnly(int32_t placementId, bool updateOnly)
 {
-    const aiEntity* entity = aiScript_FindEntity(placementId);
-    if (entity == nullptr)
-    {
-        dsReportError("script", "Entity_CollisionUpdateOnly(%d, %d) - entity not found\n", placementId,
+    const aiEntity* entity =
+        aiScript_FindEntityOrReport(placementId, "Entity_CollisionUpdateOnly(%d, %d) - entity not found\n", placementId,
                       int(updateOnly));
+    if (entity == nullptr)
         return;
-    }
     // Set whatever the flag says: scripts only ever switch it on.
     if (cnCollisionModel* model = entity->GetCollisionModel())
         model->MarkUpdateOnly();

@@ -254,7 +254,8 @@ TEST_F(aiScriptFunctionsTest, IntegersBeyond32BitsOrNaNAreTheKindError)
             << argument;
     EXPECT_EQ(m_script.Eval("Entity_GetHealth(2^31 - 1)"), "-100");
     EXPECT_EQ(m_script.Eval("Entity_GetHealth(-2^31)"), "-100");
-    EXPECT_NE(m_script.Eval("Entity_GetHealth('seven')").find("bad argument #1 to 'Entity_GetHealth' (number expected, got string)"),
+    EXPECT_NE(m_script.Eval("Entity_GetHealth('seven')")
+                  .find("bad argument #1 to 'Entity_GetHealth' (number expected, got string)"),
               std::string::npos);
     EXPECT_NE(m_script.Eval("Entity_GetHealth(nil)").find("(number expected, got nil)"), std::string::npos);
 }
