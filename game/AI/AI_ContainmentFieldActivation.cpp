@@ -83,13 +83,16 @@ namespace
 {
 int ScriptSetActive(lua_State* state)
 {
-    luaArgs::PushBoolean(state, aiContainmentField_SetActive(luaArgs::GetInteger(state, 1), luaArgs::GetInteger(state, 2)));
+    luaScript_CheckArgumentCount(state, 2);
+    const int32_t placementId = luaScript_CheckInteger(state, 1);
+    const int32_t active = luaScript_CheckInteger(state, 2);
+    luaScript_PushBoolean(state, aiContainmentField_SetActive(placementId, active));
     return 1;
 }
 } // namespace
 
 void aiContainmentField_RegisterScriptFunctions(luaScriptEnvironment* environment)
 {
-    constexpr int32_t kGlobals = -10002;
-    luaScriptEnvironment_RegisterFunction(environment, "", "ContainmentField_SetActive", &ScriptSetActive, 2, kGlobals);
+    luaScriptEnvironment_RegisterFunction(environment->GetEngine(), "", "ContainmentField_SetActive", &ScriptSetActive,
+                                          luaScript_GlobalsIndex);
 }

@@ -262,35 +262,38 @@ namespace
 {
 int ScriptMissionComplete(lua_State* state)
 {
+    luaScript_CheckArgumentCount(state, 0);
     if (aiMission* mission = aiMission::GetInstance())
         mission->Complete(1);
-    luaArgs::PushBoolean(state, true);
+    luaScript_PushBoolean(state, true);
     return 1;
 }
 
 int ScriptMissionFailed(lua_State* state)
 {
-    const char* key = luaArgs::GetString(state, 1);
+    luaScript_CheckArgumentCount(state, 1);
+    const char* key = luaScript_CheckString(state, 1);
     const crString text = coLocalisedStrings_GetString(key != nullptr ? key : "");
     if (aiMission* mission = aiMission::GetInstance())
         mission->Fail(text.c_str());
-    luaArgs::PushBoolean(state, true);
+    luaScript_PushBoolean(state, true);
     return 1;
 }
 
 int ScriptGetElapsedTime(lua_State* state)
 {
+    luaScript_CheckArgumentCount(state, 0);
     const aiMission* mission = aiMission::GetInstance();
-    luaArgs::PushNumber(state, double(float(mission != nullptr ? mission->GetMissionTime() : 0.0)));
+    luaScript_PushNumber(state, double(float(mission != nullptr ? mission->GetMissionTime() : 0.0)));
     return 1;
 }
 } // namespace
 
 void aiMission_RegisterScriptFunctions(luaScriptEnvironment* environment)
 {
-    constexpr int32_t kGlobals = -10002;
-    luaScriptEnvironment_RegisterFunction(environment, "", "Mission_Complete", &ScriptMissionComplete, 0, kGlobals);
-    luaScriptEnvironment_RegisterFunction(environment, "", "Mission_Failed", &ScriptMissionFailed, 1, kGlobals);
-    luaScriptEnvironment_RegisterFunction(environment, "", "GetElapsedTime", &ScriptGetElapsedTime, 0, kGlobals);
+    LuaScriptEngine* engine = environment->GetEngine();
+    luaScriptEnvironment_RegisterFunction(engine, "", "Mission_Complete", &ScriptMissionComplete, luaScript_GlobalsIndex);
+    luaScriptEnvironment_RegisterFunction(engine, "", "Mission_Failed", &ScriptMissionFailed, luaScript_GlobalsIndex);
+    luaScriptEnvironment_RegisterFunction(engine, "", "GetElapsedTime", &ScriptGetElapsedTime, luaScript_GlobalsIndex);
     aiContainmentField_RegisterScriptFunctions(environment);
 }

@@ -109,7 +109,7 @@ constexpr char coTestFramework::kFailedVerdict[];
 
 coTestFramework::coTestFramework()
     : m_warnings(0), m_errors(0), m_infos(0), m_unlocalised(0), m_lastNetworkError(0), m_testingPlanes(false),
-      m_script(new luaScriptEnvironment(mem_GetCurrentPool())), m_testRunning(false), m_failures(), m_report(nullptr), m_host(),
+      m_script(new LuaScriptEngine(mem_GetCurrentPool())), m_testRunning(false), m_failures(), m_report(nullptr), m_host(),
       m_hooksInstalled(false), m_renderAllFrames(enEnvironment_HasOption("renderAllFrames"))
 {
 }
@@ -372,20 +372,20 @@ void coTestFramework::RunTestScript(const char* path)
         WriteFailure(text, 1);
         return;
     }
-    size_t size = 0;
-    if (!m_script->GetCompiledSize(source.data(), source.size(), &size))
+    uint32_t size = 0;
+    if (!m_script->GetCompiledSize(path, source.c_str(), false, &size))
     {
         snprintf(text, sizeof(text), "GetCompiledSize() failed at line %d: %s", int(m_script->GetErrorLine()),
                  m_script->GetErrorMessage());
         WriteFailure(text, 1);
         return;
     }
-    std::vector<char> compiled(size);
-    const bool built = m_script->Compile(source.data(), source.size(), compiled.data(), compiled.size());
+    std::vector<uint8_t> compiled(size);
+    const bool built = m_script->Compile(path, source.c_str(), false, compiled.data(), size);
     source.clear();
     source.shrink_to_fit();
     coTestFramework_RegisterScriptFunctions(m_script);
-    if (!built || !m_script->Run(compiled.data(), compiled.size()))
+    if (!built || !m_script->RunChunk(path, compiled.data(), size))
     {
         snprintf(text, sizeof(text), "Error running script at line %d: %s", int(m_script->GetErrorLine()),
                  m_script->GetErrorMessage());
@@ -554,23 +554,17 @@ bool coTestFramework_RunScriptFile(const char* path)
         framework->WriteFailure(text, 1);
         return false;
     }
-    lua_State* state = framework->GetScriptEnvironment()->GetState();
-    if (luaScriptEnvironment_LoadSource(state, source.data(), source.size(), path) != 0)
+    // Runs in the test's own state (with its functions bound), as source text.
+    LuaScriptEngine* engine = framework->GetScriptEngine();
+    if (!engine->RunChunk(path, source.data(), uint32_t(source.size())))
     {
-        snprintf(text, sizeof(text), "RunScriptFile: compilation of '%s' failed with error: %s", path,
-                 luaArgs::ToString(state, -1));
-        luaArgs::Pop(state, 1);
-        framework->WriteFailure(text, 1);
-        return false;
-    }
-    if (!luaArgs::ProtectedCall(state))
-    {
-        const char* message = luaArgs::ToString(state, -1);
-        if (message)
-            snprintf(text, sizeof(text), "Error running script '%s': %s", path, message);
+        if (engine->IsLoadError())
+            snprintf(text, sizeof(text), "RunScriptFile: compilation of '%s' failed with error: %s", path,
+                     engine->GetErrorMessage());
+        else if (engine->GetErrorMessage()[0] != '\0')
+            snprintf(text, sizeof(text), "Error running script '%s': %s", path, engine->GetErrorMessage());
         else
             snprintf(text, sizeof(text), "Unknown error running script '%s'", path);
-        luaArgs::Pop(state, 1);
         framework->WriteFailure(text, 1);
         return false;
     }

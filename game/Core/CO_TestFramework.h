@@ -11,7 +11,7 @@
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
-class luaScriptEnvironment;
+class LuaScriptEngine;
 
 // What the framework needs of the running game. Any member may be null (then the step is
 // skipped); the game fills it in when it starts a test run.
@@ -62,7 +62,7 @@ public:
 
     void SetHost(const coTestHost& host) { m_host = host; }
     const coTestHost& GetHost() const { return m_host; }
-    luaScriptEnvironment* GetScriptEnvironment() const { return m_script; }
+    LuaScriptEngine* GetScriptEngine() const { return m_script; }
 
     // Installs the log hook and the fatal-error handler of test runs; Uninstall restores.
     void InstallHooks();
@@ -97,7 +97,7 @@ private:
     uint32_t m_unlocalised;
     uint32_t m_lastNetworkError;
     bool m_testingPlanes;
-    luaScriptEnvironment* m_script;
+    LuaScriptEngine* m_script;
     bool m_testRunning;
     uint32_t m_failures[kPriorityCount];
     std::vector<crString, memPoolSTLAllocator<crString>> m_unlocalisedList;
@@ -130,5 +130,5 @@ uint32_t coTestFramework_FramesFor(float seconds, float timeStep, float simulati
 crString coTestFramework_ScriptPath(const char* autotestValue);
 // Sends the event to the asset server for every platform (nothing without a client).
 void coTestFramework_SendEventToAllPlatforms(const char* event);
-// Binds the script functions into the framework's script environment.
-void coTestFramework_RegisterScriptFunctions(luaScriptEnvironment* environment);
+// Binds the script functions into the framework's script engine.
+void coTestFramework_RegisterScriptFunctions(LuaScriptEngine* engine);

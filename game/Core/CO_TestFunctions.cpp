@@ -54,31 +54,31 @@ void RunOnePass()
 void StopScriptWhenQuitting(lua_State* state)
 {
     if (Host().isQuitting && Host().isQuitting())
-        luaArgs::Error(state, "The game is quitting");
+        luaScript_Error(state, "The game is quitting");
 }
 
 int NoEffect(lua_State*) { return 0; }
 int ReturnFalse(lua_State* state)
 {
-    luaArgs::PushBoolean(state, false);
+    luaScript_PushBoolean(state, false);
     return 1;
 }
 int ReturnZero(lua_State* state)
 {
-    luaArgs::PushNumber(state, 0);
+    luaScript_PushNumber(state, 0);
     return 1;
 }
 
 int TraceMessage(lua_State* state)
 {
-    crLog_Info("%s\n", luaArgs::GetString(state, 1));
+    crLog_Info("%s\n", luaScript_CheckString(state, 1));
     return 0;
 }
 
 int SetMetaValue(lua_State* state)
 {
     if (fwMetaValues* values = fwMetaValues::GetInstance())
-        values->SetMetaValue(luaArgs::GetString(state, 1), luaArgs::GetString(state, 2));
+        values->SetMetaValue(luaScript_CheckString(state, 1), luaScript_CheckString(state, 2));
     return 0;
 }
 
@@ -86,34 +86,34 @@ int SetDBValue(lua_State* state)
 {
     dbObjectManager* objects = dbObjectManager::GetInstance();
     if (dbFolder* root = objects ? objects->GetRootFolder() : nullptr)
-        root->SetTextByPath(luaArgs::GetString(state, 1), luaArgs::GetString(state, 2));
+        root->SetTextByPath(luaScript_CheckString(state, 1), luaScript_CheckString(state, 2));
     return 0;
 }
 
 int UpdateFor(lua_State* state)
 {
-    coTestFramework_UpdateFor(float(luaArgs::GetNumber(state, 1)), true, "Running", false);
+    coTestFramework_UpdateFor(float(luaScript_CheckNumber(state, 1)), true, "Running", false);
     StopScriptWhenQuitting(state);
     return 0;
 }
 
 int UpdateAndCheckFrameRateFor(lua_State* state)
 {
-    coTestFramework_UpdateFor(float(luaArgs::GetNumber(state, 1)), true, "Running", true);
+    coTestFramework_UpdateFor(float(luaScript_CheckNumber(state, 1)), true, "Running", true);
     StopScriptWhenQuitting(state);
     return 0;
 }
 
 int UpdateUIFor(lua_State* state)
 {
-    coTestFramework_UpdateFor(float(luaArgs::GetNumber(state, 1)), false, "UI", false);
+    coTestFramework_UpdateFor(float(luaScript_CheckNumber(state, 1)), false, "UI", false);
     StopScriptWhenQuitting(state);
     return 0;
 }
 
 int GotoScreen(lua_State* state)
 {
-    const char* screen = luaArgs::GetString(state, 1);
+    const char* screen = luaScript_CheckString(state, 1);
     char title[512];
     snprintf(title, sizeof(title), "Going to screen %s", screen);
     Framework()->WriteSection(title);
@@ -133,7 +133,7 @@ int GotoScreen(lua_State* state)
 
 int LoadLevel(lua_State* state)
 {
-    const char* mission = luaArgs::GetString(state, 1);
+    const char* mission = luaScript_CheckString(state, 1);
     s_inFrontEnd = false;
     StartRoot();
     char title[512];
@@ -157,91 +157,91 @@ int NewSection(lua_State* state)
 {
     Framework()->WriteSectionSummary("Previous section");
     Framework()->CheckBlownPools();
-    Framework()->WriteSection(luaArgs::GetString(state, 1));
+    Framework()->WriteSection(luaScript_CheckString(state, 1));
     return 0;
 }
 
 int RunScriptFile(lua_State* state)
 {
-    luaArgs::PushBoolean(state, coTestFramework_RunScriptFile(luaArgs::GetString(state, 1)));
+    luaScript_PushBoolean(state, coTestFramework_RunScriptFile(luaScript_CheckString(state, 1)));
     return 1;
 }
 
 int DoesArgExist(lua_State* state)
 {
-    luaArgs::PushBoolean(state, enEnvironment_HasOption(luaArgs::GetString(state, 1)));
+    luaScript_PushBoolean(state, enEnvironment_HasOption(luaScript_CheckString(state, 1)));
     return 1;
 }
 
 int GetArg(lua_State* state)
 {
     enEnvironment* environment = enEnvironment_GetInstance();
-    const char* value = environment ? environment->GetOptionValue(luaArgs::GetString(state, 1)) : nullptr;
+    const char* value = environment ? environment->GetOptionValue(luaScript_CheckString(state, 1)) : nullptr;
     if (value)
-        luaArgs::PushString(state, value);
+        luaScript_PushString(state, value);
     else
-        luaArgs::PushNil(state);
+        lua_pushnil(state);
     return 1;
 }
 
 int LaunchAnotherInstance(lua_State* state)
 {
-    luaArgs::PushNumber(state, coTestFramework_LaunchInstance(luaArgs::GetString(state, 1)));
+    luaScript_PushNumber(state, coTestFramework_LaunchInstance(luaScript_CheckString(state, 1)));
     return 1;
 }
 
 int WaitForInstanceTestResult(lua_State* state)
 {
-    luaArgs::PushBoolean(state, coTestFramework_WaitForInstanceResult(luaArgs::GetInteger(state, 1)));
+    luaScript_PushBoolean(state, coTestFramework_WaitForInstanceResult(luaScript_CheckInteger(state, 1)));
     return 1;
 }
 
 int GetPlatformName(lua_State* state)
 {
-    luaArgs::PushString(state, "win32");
+    luaScript_PushString(state, "win32");
     return 1;
 }
 
 int TestPassed(lua_State* state)
 {
-    Framework()->WritePass(luaArgs::GetString(state, 1));
+    Framework()->WritePass(luaScript_CheckString(state, 1));
     return 0;
 }
 
 int TestFailed(lua_State* state)
 {
-    Framework()->WriteFailure(luaArgs::GetString(state, 1), luaArgs::GetInteger(state, 2));
+    Framework()->WriteFailure(luaScript_CheckString(state, 1), luaScript_CheckInteger(state, 2));
     return 0;
 }
 
 int SetTestingPlanes(lua_State* state)
 {
-    Framework()->SetTestingPlanes(luaArgs::GetBoolean(state, 1));
+    Framework()->SetTestingPlanes(luaScript_CheckBoolean(state, 1));
     return 0;
 }
 
 int GetCurrentPage(lua_State* state)
 {
-    luaArgs::PushNumber(state, 4039);
+    luaScript_PushNumber(state, 4039);
     return 1;
 }
 
 int GetLastError(lua_State* state)
 {
-    luaArgs::PushNumber(state, Framework()->GetLastNetworkError());
+    luaScript_PushNumber(state, Framework()->GetLastNetworkError());
     return 1;
 }
 
 int IsBusy(lua_State* state)
 {
     fwMetaValues* values = fwMetaValues::GetInstance();
-    luaArgs::PushBoolean(state, values && atoi(values->GetMetaValue("ngBusy")) == 1);
+    luaScript_PushBoolean(state, values && atoi(values->GetMetaValue("ngBusy")) == 1);
     return 1;
 }
 
 int GetProcessId(lua_State* state)
 {
-    luaArgs::PushNumber(state, double(getpid()));
+    luaScript_PushNumber(state, double(getpid()));
     return 1;
 }
 
@@ -261,8 +261,8 @@ uint32_t HashPath(const char* text)
 
 int GetRandomNumberForToday(lua_State* state)
 {
-    const int32_t minimum = luaArgs::GetInteger(state, 1);
-    const int32_t maximum = luaArgs::GetInteger(state, 2);
+    const int32_t minimum = luaScript_CheckInteger(state, 1);
+    const int32_t maximum = luaScript_CheckInteger(state, 2);
     const char* server = enEnvironment_GetInstance() ? enEnvironment_GetInstance()->GetOptionValue("serve") : nullptr;
     if (!server)
     {
@@ -277,7 +277,7 @@ int GetRandomNumberForToday(lua_State* state)
                           uint32_t(local.tm_yday);
     std::mt19937 generator(HashPath(server) ^ date);
     const double unit = double(generator() - generator.min()) / (double(generator.max() - generator.min()) + 1.0);
-    luaArgs::PushNumber(state, double(int32_t(minimum + unit * double(maximum - minimum))));
+    luaScript_PushNumber(state, double(int32_t(minimum + unit * double(maximum - minimum))));
     return 1;
 }
 
@@ -291,99 +291,105 @@ std::mt19937 ClockSeeded()
 
 int GetRandomNumber(lua_State* state)
 {
-    const int32_t minimum = luaArgs::GetInteger(state, 1);
-    const int32_t maximum = luaArgs::GetInteger(state, 2);
+    const int32_t minimum = luaScript_CheckInteger(state, 1);
+    const int32_t maximum = luaScript_CheckInteger(state, 2);
     std::mt19937 generator = ClockSeeded();
     const double unit = double(generator() - generator.min()) / (double(generator.max() - generator.min()) + 1.0);
-    luaArgs::PushNumber(state, minimum + unit * double(maximum - minimum));
+    luaScript_PushNumber(state, minimum + unit * double(maximum - minimum));
     return 1;
 }
 
 int GetRandomFloat(lua_State* state)
 {
-    const double minimum = luaArgs::GetNumber(state, 1);
-    const double maximum = luaArgs::GetNumber(state, 2);
+    const double minimum = luaScript_CheckNumber(state, 1);
+    const double maximum = luaScript_CheckNumber(state, 2);
     std::mt19937 generator = ClockSeeded();
     const double unit = double(generator() - generator.min()) / (double(generator.max() - generator.min()) + 1.0);
-    luaArgs::PushNumber(state, minimum + unit * (maximum - minimum));
+    luaScript_PushNumber(state, minimum + unit * (maximum - minimum));
     return 1;
+}
+
+// Every function first checks its argument count.
+template <int32_t Count, luaNativeFunction Function>
+int Checked(lua_State* state)
+{
+    luaScript_CheckArgumentCount(state, Count);
+    return Function(state);
 }
 
 struct ScriptFunction
 {
     const char* name;
     luaNativeFunction function;
-    int32_t arguments;
 };
 
 // Functions over systems the game does not have yet do nothing and answer the
 // "no such system" result.
 const ScriptFunction kFunctions[] = {
-    {"TraceMessage", TraceMessage, 1},
-    {"LoadQuillaneSharedLibs", NoEffect, 0},
-    {"ShutdownQuillaneSystem", NoEffect, 0},
-    {"UncacheAllScreens", NoEffect, 0},
-    {"CacheScreen", NoEffect, 1},
-    {"GotoScreen", GotoScreen, 1},
-    {"CallHookFunction", NoEffect, 1},
-    {"SetMetaValue", SetMetaValue, 2},
-    {"SetDBValue", SetDBValue, 2},
-    {"LoadLevel", LoadLevel, 1},
-    {"UpdateFor", UpdateFor, 1},
-    {"UpdateAndCheckFrameRateFor", UpdateAndCheckFrameRateFor, 1},
-    {"UpdateUIFor", UpdateUIFor, 1},
-    {"ExitLevel", ExitLevel, 0},
-    {"RestartMission", NoEffect, 0},
-    {"SkipCutscene", NoEffect, 0},
-    {"TestTriggerCheckpoint", NoEffect, 0},
-    {"RestartMissionFromCheckpoint", NoEffect, 0},
-    {"NewSection", NewSection, 1},
-    {"RunScriptFile", RunScriptFile, 1},
-    {"Environment_DoesArgExist", DoesArgExist, 1},
-    {"Environment_GetArg", GetArg, 1},
-    {"LaunchAnotherInstance", LaunchAnotherInstance, 1},
-    {"WaitForInstanceTestResult", WaitForInstanceTestResult, 1},
-    {"GetPlatformName", GetPlatformName, 0},
-    {"TestPassed", TestPassed, 1},
-    {"TestFailed", TestFailed, 2},
-    {"IsInGame", ReturnFalse, 0},
-    {"SetTestingPlanes", SetTestingPlanes, 1},
-    {"StartMemoryLogging", NoEffect, 0},
-    {"LogMemoryPools", NoEffect, 1},
-    {"NetworkUI_ExecuteAction", ReturnFalse, 1},
-    {"NetworkUI_StartGame", ReturnFalse, 0},
-    {"NetworkUI_SetFocus", ReturnFalse, 1},
-    {"NetworkUI_GetCurrentPage", GetCurrentPage, 0},
-    {"NetworkUI_SetLoginDetails", ReturnFalse, 2},
-    {"NetworkUI_SetFieldValueString", NoEffect, 2},
-    {"NetworkUI_SetFieldValueInt", NoEffect, 2},
-    {"Network_GetLastError", GetLastError, 0},
-    {"Network_ResolveErrors", NoEffect, 2},
-    {"Network_AreErrorsActive", ReturnFalse, 0},
-    {"Network_IsEthernetConnected", ReturnFalse, 0},
-    {"Network_GetConnectedPlayerCount", ReturnZero, 0},
-    {"Network_GetActiveConnectionCount", ReturnZero, 0},
-    {"NetworkUI_HasEnteredGameFlow", ReturnFalse, 0},
-    {"NetworkUI_IsBusy", IsBusy, 0},
-    {"NetworkUI_SelectGame", ReturnFalse, 1},
-    {"NetworkUI_SetTimeLimit", ReturnFalse, 1},
-    {"NetworkUI_SetKillLimit", ReturnFalse, 1},
-    {"NetworkUI_LobbySwapTeams", NoEffect, 0},
-    {"GetProcessId", GetProcessId, 0},
-    {"GetRandomNumberForToday", GetRandomNumberForToday, 2},
-    {"GetRandomNumber", GetRandomNumber, 2},
-    {"GetRandomFloat", GetRandomFloat, 2},
-    {"Terrain_ValidateFiles", NoEffect, 0},
-    {"Network_Exit", NoEffect, 0},
+    {"TraceMessage", Checked<1, TraceMessage>},
+    {"LoadQuillaneSharedLibs", Checked<0, NoEffect>},
+    {"ShutdownQuillaneSystem", Checked<0, NoEffect>},
+    {"UncacheAllScreens", Checked<0, NoEffect>},
+    {"CacheScreen", Checked<1, NoEffect>},
+    {"GotoScreen", Checked<1, GotoScreen>},
+    {"CallHookFunction", Checked<1, NoEffect>},
+    {"SetMetaValue", Checked<2, SetMetaValue>},
+    {"SetDBValue", Checked<2, SetDBValue>},
+    {"LoadLevel", Checked<1, LoadLevel>},
+    {"UpdateFor", Checked<1, UpdateFor>},
+    {"UpdateAndCheckFrameRateFor", Checked<1, UpdateAndCheckFrameRateFor>},
+    {"UpdateUIFor", Checked<1, UpdateUIFor>},
+    {"ExitLevel", Checked<0, ExitLevel>},
+    {"RestartMission", Checked<0, NoEffect>},
+    {"SkipCutscene", Checked<0, NoEffect>},
+    {"TestTriggerCheckpoint", Checked<0, NoEffect>},
+    {"RestartMissionFromCheckpoint", Checked<0, NoEffect>},
+    {"NewSection", Checked<1, NewSection>},
+    {"RunScriptFile", Checked<1, RunScriptFile>},
+    {"Environment_DoesArgExist", Checked<1, DoesArgExist>},
+    {"Environment_GetArg", Checked<1, GetArg>},
+    {"LaunchAnotherInstance", Checked<1, LaunchAnotherInstance>},
+    {"WaitForInstanceTestResult", Checked<1, WaitForInstanceTestResult>},
+    {"GetPlatformName", Checked<0, GetPlatformName>},
+    {"TestPassed", Checked<1, TestPassed>},
+    {"TestFailed", Checked<2, TestFailed>},
+    {"IsInGame", Checked<0, ReturnFalse>},
+    {"SetTestingPlanes", Checked<1, SetTestingPlanes>},
+    {"StartMemoryLogging", Checked<0, NoEffect>},
+    {"LogMemoryPools", Checked<1, NoEffect>},
+    {"NetworkUI_ExecuteAction", Checked<1, ReturnFalse>},
+    {"NetworkUI_StartGame", Checked<0, ReturnFalse>},
+    {"NetworkUI_SetFocus", Checked<1, ReturnFalse>},
+    {"NetworkUI_GetCurrentPage", Checked<0, GetCurrentPage>},
+    {"NetworkUI_SetLoginDetails", Checked<2, ReturnFalse>},
+    {"NetworkUI_SetFieldValueString", Checked<2, NoEffect>},
+    {"NetworkUI_SetFieldValueInt", Checked<2, NoEffect>},
+    {"Network_GetLastError", Checked<0, GetLastError>},
+    {"Network_ResolveErrors", Checked<2, NoEffect>},
+    {"Network_AreErrorsActive", Checked<0, ReturnFalse>},
+    {"Network_IsEthernetConnected", Checked<0, ReturnFalse>},
+    {"Network_GetConnectedPlayerCount", Checked<0, ReturnZero>},
+    {"Network_GetActiveConnectionCount", Checked<0, ReturnZero>},
+    {"NetworkUI_HasEnteredGameFlow", Checked<0, ReturnFalse>},
+    {"NetworkUI_IsBusy", Checked<0, IsBusy>},
+    {"NetworkUI_SelectGame", Checked<1, ReturnFalse>},
+    {"NetworkUI_SetTimeLimit", Checked<1, ReturnFalse>},
+    {"NetworkUI_SetKillLimit", Checked<1, ReturnFalse>},
+    {"NetworkUI_LobbySwapTeams", Checked<0, NoEffect>},
+    {"GetProcessId", Checked<0, GetProcessId>},
+    {"GetRandomNumberForToday", Checked<2, GetRandomNumberForToday>},
+    {"GetRandomNumber", Checked<2, GetRandomNumber>},
+    {"GetRandomFloat", Checked<2, GetRandomFloat>},
+    {"Terrain_ValidateFiles", Checked<0, NoEffect>},
+    {"Network_Exit", Checked<0, NoEffect>},
 };
 static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == 56, "every script function is bound");
 } // namespace
 
-void coTestFramework_RegisterScriptFunctions(luaScriptEnvironment* environment)
+void coTestFramework_RegisterScriptFunctions(LuaScriptEngine* engine)
 {
     s_rootStarted = false;
     s_inFrontEnd = false;
     for (const ScriptFunction& entry : kFunctions)
-        luaScriptEnvironment_RegisterFunction(environment, "", entry.name, entry.function, entry.arguments,
-                                              LUA_GLOBALSINDEX);
+        luaScriptEnvironment_RegisterFunction(engine, "", entry.name, entry.function, luaScript_GlobalsIndex);
 }

@@ -269,25 +269,29 @@ TEST_F(aiMissionTest, ScriptsCompleteFailAndReadTheClock)
     ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
 
     luaScriptEnvironment environment(0);
-    aiMission_RegisterScriptFunctions(&environment);
-    Mission().GetScriptManager().SetEnvironment(&environment);
     const char* script = "function On_FlareLanded_Bridge(id, x, y, z) flare = {id, x, y, z} end\n"
                          "function Run() elapsed = GetElapsedTime(); failed = Mission_Failed('FAIL_BRIDGE') end\n";
-    ASSERT_TRUE(environment.RunSource(script, std::strlen(script), "mission"));
+    luaCompiledScript compiled;
+    ASSERT_TRUE(environment.CompileScript("mission", script, &compiled, false));
+    aiMission_RegisterScriptFunctions(&environment);
+    Mission().GetScriptManager().SetEnvironment(&environment);
+    ASSERT_TRUE(environment.RunScript(&compiled));
+    environment.FreeScript(&compiled);
+    LuaScriptEngine& engine = *environment.GetEngine();
 
     Mission().OnFlareLanded(-1, maVector3D(1.0f, 2.0f, 3.0f));
     const char* check = "assert(flare[1] == -1 and flare[2] == 1 and flare[3] == 2 and flare[4] == 3)";
-    EXPECT_TRUE(environment.RunSource(check, std::strlen(check), "check")) << environment.GetErrorMessage();
+    EXPECT_TRUE(engine.RunChunk("check", check, uint32_t(std::strlen(check)))) << engine.GetErrorMessage();
 
     Mission().Update(0.25f);
     twLogCapture log;
     EXPECT_TRUE(environment.CallFunction("Run", ""));
     EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Failed - The bridge was lost\n"), 1);
     const char* result = "assert(failed == true and elapsed == 0.25)";
-    EXPECT_TRUE(environment.RunSource(result, std::strlen(result), "result")) << environment.GetErrorMessage();
+    EXPECT_TRUE(engine.RunChunk("result", result, uint32_t(std::strlen(result)))) << engine.GetErrorMessage();
 
     const char* complete = "done = Mission_Complete()";
-    EXPECT_TRUE(environment.RunSource(complete, std::strlen(complete), "complete"));
+    EXPECT_TRUE(engine.RunChunk("complete", complete, uint32_t(std::strlen(complete))));
     EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
     ASSERT_EQ(Completions().size(), 1u);
     EXPECT_EQ(Completions()[0].grantRewards, 1);
