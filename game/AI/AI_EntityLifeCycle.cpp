@@ -509,8 +509,9 @@ void aiEntity::OnDead(const aiEntityId& dead)
     evEventManager_RaiseEvent(evEventType_EntityDead, &event);
     if (aiDeathCutsceneManager* cutscenes = aiDeathCutsceneManager::GetInstance())
         cutscenes->OnEntityDead(GetId());
-    const aiMission* mission = aiMission::GetInstance();
-    if (GetId() == LocalPlayerId() && mission != nullptr && mission->playerDeathEndsMission)
+    const meMissionSettings* settings = meGameState::GetRunningMissionSettings();
+    if (GetId() == LocalPlayerId() && aiMission::GetInstance() != nullptr && settings != nullptr &&
+        settings->playerDeathEndsMission)
     {
         if (meGameState* state = meGameState::GetInstance())
             state->PostFlowSignal("death");

@@ -2,14 +2,12 @@
 
 #include <string>
 
-#include "AI/AI_ContainmentField.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_Team.h"
 #include "Core/CO_GameMemoryPools.h"
-#include "Core/CO_LocalisedStrings.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
@@ -17,7 +15,6 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/RMB_Rumbler.h"
 #include "Input/TW_InputManager.h"
-#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
@@ -76,7 +73,12 @@ int32_t aiMission_GetPlacementId(int32_t entityId)
     return entity != nullptr ? entity->GetPlacementID() : -1;
 }
 
-aiMission::aiMission() : aiRecordedManager("aiMission") {}
+aiMission::aiMission() : aiRecordedManager("aiMission")
+{
+    // The rules the previous mission's scripts set do not carry over.
+    if (meGameState* state = meGameState::GetInstance())
+        state->ResetMissionSettings();
+}
 
 aiMission::~aiMission() = default;
 
@@ -253,47 +255,4 @@ void aiMission::EndNetworkGame()
     m_status = aiMissionStatus_NetworkEnded;
     if (meGameState* state = meGameState::GetInstance())
         state->SetMissionEndState(aiMissionEndState_NetworkEnded);
-}
-
-// ---------------------------------------------------------------------------
-// Script functions
-
-namespace
-{
-int ScriptMissionComplete(lua_State* state)
-{
-    luaScript_CheckArgumentCount(state, 0);
-    if (aiMission* mission = aiMission::GetInstance())
-        mission->Complete(1);
-    luaScript_PushBoolean(state, true);
-    return 1;
-}
-
-int ScriptMissionFailed(lua_State* state)
-{
-    luaScript_CheckArgumentCount(state, 1);
-    const char* key = luaScript_CheckString(state, 1);
-    const crString text = coLocalisedStrings_GetString(key != nullptr ? key : "");
-    if (aiMission* mission = aiMission::GetInstance())
-        mission->Fail(text.c_str());
-    luaScript_PushBoolean(state, true);
-    return 1;
-}
-
-int ScriptGetElapsedTime(lua_State* state)
-{
-    luaScript_CheckArgumentCount(state, 0);
-    const aiMission* mission = aiMission::GetInstance();
-    luaScript_PushNumber(state, double(float(mission != nullptr ? mission->GetMissionTime() : 0.0)));
-    return 1;
-}
-} // namespace
-
-void aiMission_RegisterScriptFunctions(luaScriptEnvironment* environment)
-{
-    LuaScriptEngine* engine = environment->GetEngine();
-    luaScriptEnvironment_RegisterFunction(engine, "", "Mission_Complete", &ScriptMissionComplete, luaScript_GlobalsIndex);
-    luaScriptEnvironment_RegisterFunction(engine, "", "Mission_Failed", &ScriptMissionFailed, luaScript_GlobalsIndex);
-    luaScriptEnvironment_RegisterFunction(engine, "", "GetElapsedTime", &ScriptGetElapsedTime, luaScript_GlobalsIndex);
-    aiContainmentField_RegisterScriptFunctions(environment);
 }

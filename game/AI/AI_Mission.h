@@ -94,7 +94,6 @@ public:
     int32_t aliveCounts[4] = {};
     std::vector<int32_t> changedEntities;
     std::vector<aiSpawner> spawners;
-    bool playerDeathEndsMission = false;
     // Crew look overrides of aircraft: {entity id, pilot or gunner index, variant}.
     struct CrewOverride
     {
@@ -118,7 +117,3 @@ private:
 
 // The placement id of an entity id: -1 for -1 or an id that names no entity.
 int32_t aiMission_GetPlacementId(int32_t entityId);
-
-// The mission's script functions "Mission_Complete", "Mission_Failed" (its argument is a key
-// of the localised strings) and "GetElapsedTime", bound as globals.
-void aiMission_RegisterScriptFunctions(luaScriptEnvironment* environment);

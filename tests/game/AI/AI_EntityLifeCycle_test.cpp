@@ -284,7 +284,7 @@ TEST_F(aiEntityLifeCycle, OnDeadRaisesTheDeathAndDeactivates)
     meGameState::GetInstance()->SetPlayerEntityId(0);
     aiEntityManager& manager = Build();
     manager.ActivateInitialEntities();
-    aiMission::GetInstance()->playerDeathEndsMission = true;
+    meGameState::GetInstance()->GetMissionSettings().playerDeathEndsMission = true;
 
     manager.GetEntity(1)->OnDead(1);
     ASSERT_EQ(DispatchedTypes(), std::vector<int32_t>{2});

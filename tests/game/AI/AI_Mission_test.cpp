@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AI/AI_Mission.h"
+#include "AI/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_MissionTestSupport.h"
 #include "Core/CO_LocalisedStrings.h"
@@ -273,7 +274,7 @@ TEST_F(aiMissionTest, ScriptsCompleteFailAndReadTheClock)
                          "function Run() elapsed = GetElapsedTime(); failed = Mission_Failed('FAIL_BRIDGE') end\n";
     luaCompiledScript compiled;
     ASSERT_TRUE(environment.CompileScript("mission", script, &compiled, false));
-    aiMission_RegisterScriptFunctions(&environment);
+    aiScriptFunctions_RegisterAll(environment.GetState());
     Mission().GetScriptManager().SetEnvironment(&environment);
     ASSERT_TRUE(environment.RunScript(&compiled));
     environment.FreeScript(&compiled);
