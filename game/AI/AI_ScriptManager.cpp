@@ -1,10 +1,21 @@
 #include "AI/AI_ScriptManager.h"
 
+#include <cfloat>
+
 #include "AI/AI_Mission.h"
-#include "AI/Events/EV_DamageEvents.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Tracing/CR_Log.h"
-#include "UTL_Serializer.h"
+
+aiScriptManager::aiScriptManager()
+{
+    ClearEventBuffer(m_currentEvents);
+    ClearEventBuffer(m_nextEvents);
+}
+
+aiScriptManager::~aiScriptManager()
+{
+    FreeTables();
+}
 
 aiScriptManager* aiScriptManager::GetInstance()
 {
@@ -18,31 +29,107 @@ void aiScriptManager::Initialise(const aiMissionSpec*)
     m_initialised = true;
 }
 
-void aiScriptManager::Update(float timeStep)
+int32_t aiScriptManager::AddScript(const char*, const char*)
 {
-    m_timerClock += double(timeStep);
+    return -1;
 }
 
-void aiScriptManager::Serialise(utlSerializer& serializer)
+luaCompiledScript* aiScriptManager::GetScript(int32_t)
 {
-    serializer.Serialise(&m_timerClock, sizeof(m_timerClock));
+    return nullptr;
 }
 
-void aiScriptManager::On_Dying(int32_t entityId, int32_t, int32_t, uint32_t)
+void aiScriptManager::CompileMasterScripts() {}
+
+void aiScriptManager::FreeMasterScripts() {}
+
+luaCompiledScript* aiScriptManager::GetMasterScript(MasterScript)
 {
-    RunHook(entityId, "onDying");
+    return nullptr;
 }
 
-void aiScriptManager::On_Damaged(const evEvent_DamageEffect& damage)
+void aiScriptManager::RunAllScripts() {}
+
+void aiScriptManager::StartScripts() {}
+
+bool aiScriptManager::RunScriptAndCall(int32_t, const char*, const char*, ...)
 {
-    RunHook(damage.m_target, "onDamaged");
+    return false;
 }
 
-bool aiScriptManager::On_WantsToRespawn(int32_t entityId)
+aiScripter* aiScriptManager::FindScripter(int32_t)
 {
-    RunHook(entityId, "onWantsToRespawn");
-    return respawnDecision;
+    return nullptr;
 }
+aiScripter* aiScriptManager::FindScriptedSpawner(int32_t)
+{
+    return nullptr;
+}
+aiSpawner* aiScriptManager::FindSpawner(int32_t)
+{
+    return nullptr;
+}
+aiTimer* aiScriptManager::FindTimer(int32_t)
+{
+    return nullptr;
+}
+aiCounter* aiScriptManager::FindCounter(int32_t)
+{
+    return nullptr;
+}
+aiPlayerObjective* aiScriptManager::FindPlayerObjective(int32_t)
+{
+    return nullptr;
+}
+aiProximityDetector* aiScriptManager::FindProximityDetector(int32_t)
+{
+    return nullptr;
+}
+aiRecycler* aiScriptManager::FindRecycler(int32_t)
+{
+    return nullptr;
+}
+aiLinearBattleConductor* aiScriptManager::FindBattleConductor(int32_t)
+{
+    return nullptr;
+}
+aiFireZone* aiScriptManager::FindFireZone(int32_t)
+{
+    return nullptr;
+}
+aiFlakZone* aiScriptManager::FindFlakZone(int32_t)
+{
+    return nullptr;
+}
+aiPlayerObjective* aiScriptManager::GetPlayerObjective(int32_t)
+{
+    return nullptr;
+}
+
+void aiScriptManager::GetTurnaroundLimits(float* lower, float* upper) const
+{
+    *lower = 0.0f;
+    *upper = FLT_MAX;
+}
+
+int32_t aiScriptManager::GetPlacementId(int32_t entityIndex)
+{
+    return aiMission_GetPlacementId(entityIndex);
+}
+
+int32_t aiScriptManager::GetEntityIndex(int32_t)
+{
+    return -1;
+}
+
+void aiScriptManager::ClearEventBuffer(char (*buffer)[kEventNameSize])
+{
+    for (int32_t i = 0; i < kMaxEvents; ++i)
+        for (int32_t c = 0; c < kEventNameSize; ++c)
+            buffer[i][c] = 0;
+}
+
+void aiScriptManager::FreeTables() {}
 
 bool aiScriptManager::CallFunction(const char* name, const char* types, ...)
 {

@@ -1,8 +1,10 @@
 #pragma once
-// The mission's script state, embedded in the running mission. Least form: the entity hooks
-// and global function calls are recorded in order (and calls go to a script environment when
-// one is attached); clones take their prototype's hooks; the clock of the script timers is
-// kept and checkpointed.
+// The mission's script state, embedded in the running mission: the compiled scripts of the
+// mission data, the four master scripts, the entity hook tables, the scripted-object tables,
+// delayed evaluations, waiting scripts, the two event buffers and the checkpoint bookkeeping.
+// AI_ScriptManager.cpp builds the state and starts the scripts, AI_ScriptManagerUpdate.cpp
+// runs the frame, AI_ScriptBridges.cpp turns game events into script calls and
+// AI_ScriptCheckpoint.cpp saves and restores the script state.
 
 #include <cstdarg>
 #include <cstdint>
@@ -10,13 +12,118 @@
 #include <utility>
 #include <vector>
 
+#include "Maths/MA_Vector.h"
+#include "String/CR_String.h"
+
 class aiMissionSpec;
+class dbNamedObject;
 class luaScriptEnvironment;
 class utlSerializer;
+struct aiSpawner;
 struct evEvent_DamageEffect;
+struct luaCompiledScript;
+
+// The entity script hooks, in the order of the hook tables and of the checkpoint record.
+enum aiScriptHook : int32_t
+{
+    aiScriptHook_Dying = 0,
+    aiScriptHook_Spawned,
+    aiScriptHook_Damaged,
+    aiScriptHook_OutOfAmmo,
+    aiScriptHook_WantsToRespawn,
+    aiScriptHook_Respawn,
+    aiScriptHook_Takeoff,
+    aiScriptHook_VisitWaypoint,
+    aiScriptHook_ChooseWaypoint,
+    aiScriptHook_GunsOverheat,
+    aiScriptHook_Count
+};
+
+// One script hook of one entity, waypoint or squad.
+struct aiScriptHookEntry
+{
+    // Entity index; for waypoint and squad lists the placement id.
+    int32_t owner = -1;
+    // Compiled-script index, -1 for none.
+    int32_t script = -1;
+    bool enabled = false;
+};
+
+// A global function called once its due time has passed.
+struct aiScriptDelayedEvaluation
+{
+    bool active = false;
+    crString functionName;
+    double dueTime = 0.0;
+};
+
+// A suspended script, resumed by name through the master scripts.
+struct aiScriptWaitingScript
+{
+    bool active = false;
+    crString name;
+    double dueTime = 0.0;
+    crString description;
+};
+
+// ---- Scripted-object records (their behaviour comes with the objects; the manager keeps
+// the tables, looks them up by placement id and saves their states) ----
+
+struct aiScripterEventEntry
+{
+    crString eventName;
+    int32_t script = -1;
+};
+
+// "AIScripter" and "AISpawner2" placements.
+struct aiScripter
+{
+    static constexpr int32_t kMaxEvents = 10;
+    int32_t placementId = -1;
+    int32_t state = 0;
+    int32_t eventCount = 0;
+    aiScripterEventEntry events[kMaxEvents];
+    int32_t updateScript = -1;
+    bool networkListener = false;
+    int32_t replicateTo = -1;
+};
+
+// Records of the kinds that only have their placement id and state here so far.
+struct aiScriptedRecord
+{
+    int32_t placementId = -1;
+    int32_t state = 0;
+};
+struct aiRecycler : aiScriptedRecord
+{
+};
+struct aiLinearBattleConductor : aiScriptedRecord
+{
+};
+struct aiTimer : aiScriptedRecord
+{
+};
+struct aiTurnaroundZone : aiScriptedRecord
+{
+};
+struct aiCounter : aiScriptedRecord
+{
+};
+struct aiPlayerObjective : aiScriptedRecord
+{
+};
+struct aiProximityDetector : aiScriptedRecord
+{
+};
+struct aiFireZone : aiScriptedRecord
+{
+};
+struct aiFlakZone : aiScriptedRecord
+{
+};
 
 // A global script function called by the game: its name, its type string and its arguments
-// (numbers as doubles, strings kept apart).
+// (numbers as doubles, strings kept apart). Recorded by the stand-in entity hooks.
 struct aiScriptCall
 {
     std::string name;
@@ -28,40 +135,157 @@ struct aiScriptCall
 class aiScriptManager
 {
 public:
-    aiScriptManager() = default;
-    ~aiScriptManager() = default;
+    static constexpr int32_t kMaxDelayedEvaluations = 50;
+    static constexpr int32_t kMaxWaitingScripts = 50;
+    static constexpr int32_t kMaxEvents = 50;
+    static constexpr int32_t kEventNameSize = 64;
+    static constexpr int32_t kMaxScriptName = 255;
+
+    // The master scripts, in their compile order.
+    enum MasterScript : int32_t
+    {
+        MasterScript_Master = 0,
+        MasterScript_CutsceneCameras,
+        MasterScript_CheckpointSave,
+        MasterScript_NetworkMaster,
+        MasterScript_Count
+    };
+
+    // Queues "StartingLevel" (and "OpeningCutscene" unless skipped) for the first frame.
+    aiScriptManager();
+    // Frees every compiled image and table.
+    ~aiScriptManager();
     aiScriptManager(const aiScriptManager&) = delete;
     aiScriptManager& operator=(const aiScriptManager&) = delete;
 
     // The running mission's script manager; null without a mission.
     static aiScriptManager* GetInstance();
 
+    // ---- State, compiled scripts and start ----
+    // Builds every table from the specification and compiles every mission script.
     void Initialise(const aiMissionSpec* spec);
-    // Script timers and waiting scripts.
-    void Update(float timeStep);
-    void Serialise(utlSerializer& serializer);
+    // The index of the compiled script of the text (compiled when no record carries the name
+    // or the text's "--[[*N*" id), -1 for an empty text or a full table.
+    int32_t AddScript(const char* text, const char* name);
+    // Null for an index outside the records in use.
+    luaCompiledScript* GetScript(int32_t index);
+    uint32_t GetCompiledCount() const { return m_compiledCount; }
+    uint32_t GetCompiledCapacity() const { return m_compiledCapacity; }
+    int32_t GetStartingLevelScript() const { return m_startingLevelScript; }
+    // The master scripts are process-wide: compiled once per mission load, freed at teardown.
+    static void CompileMasterScripts();
+    static void FreeMasterScripts();
+    // Null when that master script is not compiled.
+    static luaCompiledScript* GetMasterScript(MasterScript which);
+    // Runs the master scripts, every compiled script, the master scripts again; collects
+    // garbage and takes the memory baselines.
+    void RunAllScripts();
+    // RunAllScripts, then hands the queued start events to the Lua side.
+    void StartScripts();
+    // Runs the compiled script at the index, then calls the function; false when there is
+    // no such script or the call failed.
+    bool RunScriptAndCall(int32_t script, const char* function, const char* types, ...);
 
-    // Entity hooks.
+    // ---- Look-ups by placement id (first match in table order, else null) ----
+    aiScripter* FindScripter(int32_t placementId);
+    aiScripter* FindScriptedSpawner(int32_t placementId);
+    aiSpawner* FindSpawner(int32_t placementId);
+    aiTimer* FindTimer(int32_t placementId);
+    aiCounter* FindCounter(int32_t placementId);
+    aiPlayerObjective* FindPlayerObjective(int32_t placementId);
+    aiProximityDetector* FindProximityDetector(int32_t placementId);
+    aiRecycler* FindRecycler(int32_t placementId);
+    aiLinearBattleConductor* FindBattleConductor(int32_t placementId);
+    aiFireZone* FindFireZone(int32_t placementId);
+    aiFlakZone* FindFlakZone(int32_t placementId);
+    // Null for an index not below the count.
+    aiPlayerObjective* GetPlayerObjective(int32_t index);
+    // The limits of the first active turnaround zone; (0, largest float) when none is active.
+    void GetTurnaroundLimits(float* lower, float* upper) const;
+    // Entity index and placement id conversions: -1 for none.
+    static int32_t GetPlacementId(int32_t entityIndex);
+    static int32_t GetEntityIndex(int32_t placementId);
+
+    // ---- Per-frame update, events, delayed evaluations, waiting scripts ----
+    void Update(float timeStep);
+    // Fatal when 50 are active.
+    void AddDelayedEvaluation(const char* functionName, double dueTime);
+    // Dropped and reported when 50 are active.
+    void AddWaitingScript(const char* name, double dueTime, const char* description);
+    // The event's index in the next buffer, -1 (fatal) when that buffer is full.
+    int32_t LogEvent(const char* eventName);
+    // Collects garbage every 30 checks, or at once when the Lua pool runs short.
+    void CheckLuaMemory(bool urgentOnly);
+    int32_t GetDelayedCount() const { return m_delayedCount; }
+    int32_t GetWaitingCount() const { return m_waitingCount; }
+    const aiScriptDelayedEvaluation& GetDelayedEvaluation(int32_t slot) const { return m_delayed[slot]; }
+    const aiScriptWaitingScript& GetWaitingScript(int32_t slot) const { return m_waiting[slot]; }
+    int32_t GetCurrentEventCount() const { return m_currentEventCount; }
+    int32_t GetNextEventCount() const { return m_nextEventCount; }
+    // Empty for an index outside 0..49.
+    const char* GetCurrentEvent(int32_t index) const;
+    const char* GetNextEvent(int32_t index) const;
+    int32_t GetIdleFrameCount() const { return m_idleFrameCount; }
+    int32_t GetMemoryCheckCountdown() const { return m_memoryCheckCountdown; }
+    bool HasPoolWarning() const { return m_poolWarning; }
+
+    // ---- Bridges: game events reaching scripts ----
     void On_Dying(int32_t entityId, int32_t team, int32_t killer, uint32_t flags);
-    void On_Spawned(int32_t entityId) { RunHook(entityId, "onSpawned"); }
+    void On_Spawned(int32_t entityId);
     void On_Damaged(const evEvent_DamageEffect& damage);
-    void On_OutOfAmmo(int32_t entityId) { RunHook(entityId, "onOutOfAmmo"); }
+    void On_OutOfAmmo(int32_t entityId);
     // The script's answer: respawn or not.
     bool On_WantsToRespawn(int32_t entityId);
-    void On_Respawn(int32_t entityId) { RunHook(entityId, "onRespawn"); }
-    void On_SquadDying(int32_t squadId) { RunHook(squadId, "onSquadDying"); }
-    void On_GunsOverheat(int32_t entityId) { RunHook(entityId, "onGunsOverheat"); }
+    void On_Respawn(int32_t entityId, int32_t spawnerId = -1);
+    void On_Takeoff(int32_t entityId);
+    // The entity's visit hook, then the waypoint's own visit script.
+    void On_VisitWaypoint(int32_t entityId, int32_t waypointPlacementId);
+    // The waypoint the script chose, -1 for none.
+    int32_t On_ChooseWaypoint(int32_t entityId, int32_t waypointPlacementId);
+    void On_GunsOverheat(int32_t entityId);
+    void On_SquadDying(int32_t squadId) { OnSquadDying(squadId); }
+    void OnSquadDying(int32_t squadPlacementId);
+    void OnFlareLanded(int32_t entityId, const maVector3D& position);
+    // Ace-kill events: "FireEvent" of the master scripts.
+    void FireScriptEvent(const char* eventName);
+    // True when an entry of the scripter took the event.
+    bool OnScripterEvent(aiScripter& scripter, const char* eventName, int32_t eventIndex);
+    bool OnScripterNetworkEvent(aiScripter& scripter, const char* eventName, const char* arguments);
+    // Hook switches; false when the entity (or waypoint) has no entry.
+    bool SetHookEnabled(aiScriptHook hook, int32_t entityId, bool enabled);
+    bool SetWaypointVisitEnabled(int32_t waypointPlacementId, bool enabled);
+    const aiScriptHookEntry* GetHookEntry(aiScriptHook hook, int32_t entityId) const;
+    // The answer of a choose-waypoint script (Entity_SetNextWaypoint).
+    static void SetChosenWaypoint(int32_t waypointPlacementId);
+    static int32_t GetChosenWaypoint();
+    // A clone takes the prototype's scripts and switches in every hook table.
+    void CopyEntityHooks(int32_t entityId, int32_t prototypeId);
+    void UseRecyclerDyingScript(int32_t squadPlacementId, int32_t recyclerPlacementId);
 
+    // ---- Checkpoints ----
+    // Writes or reads the script-state record.
+    void Serialise(utlSerializer& serializer);
+    // Rebuilds the Lua side from the restore text ("Restore.lua" run twice).
+    void RestoreScripts();
+    void SetRestoreText(const char* text, size_t length);
+    const std::string& GetRestoreText() const { return m_restoreText; }
+    int32_t GetRestoreScript() const { return m_restoreScript; }
+    // Fired just before the next checkpoint save.
+    void SetPendingCheckpointEvent(const char* eventName);
+    const char* GetPendingCheckpointEvent() const { return m_pendingCheckpointEvent.c_str(); }
+    float GetCheckpointWait() const { return m_checkpointWait; }
+    // Advances a requested checkpoint; true when the scripts saved in this call.
+    bool UpdateCheckpoint(float timeStep);
+
+    // ---- Recording stand-ins still used by entity code (replaced by the bridges) ----
     // Calls a global script function; the types are 'i' (int32_t), 'd' (double), 's' (text),
     // 'b' (bool passed as int). False when an attached environment could not call it.
     bool CallFunction(const char* name, const char* types, ...);
     bool CallFunctionV(const char* name, const char* types, va_list arguments);
     void SetEnvironment(luaScriptEnvironment* environment) { m_environment = environment; }
-
     void RunHook(int32_t entityId, const char* hook) { hooksRun.emplace_back(entityId, hook); }
     void CopyHooks(int32_t prototypeId, int32_t cloneId) { copies.emplace_back(prototypeId, cloneId); }
     void OnEntitySpawned(int32_t entityId) { On_Spawned(entityId); }
-
     double GetTimerClock() const { return m_timerClock; }
     bool IsInitialised() const { return m_initialised; }
 
@@ -71,7 +295,57 @@ public:
     // What On_WantsToRespawn answers.
     bool respawnDecision = true;
 
+    // Set by TestDumpofState; read by nothing here.
+    bool dumpState = false;
+
 private:
+    void ClearEventBuffer(char (*buffer)[kEventNameSize]);
+    void SwapEventBuffers();
+    void DeliverEvents();
+    void FreeTables();
+
+    std::string m_restoreText;
+    // m_compiledCapacity records, owned.
+    luaCompiledScript* m_compiled = nullptr;
+    uint32_t m_compiledCount = 0;
+    int32_t m_startingLevelScript = -1;
+    int32_t m_restoreScript = -1;
+    aiScriptDelayedEvaluation m_delayed[kMaxDelayedEvaluations];
+    int32_t m_delayedCount = 0;
+    aiScriptWaitingScript m_waiting[kMaxWaitingScripts];
+    int32_t m_waitingCount = 0;
+    uint32_t m_entityCount = 0;
+    std::vector<aiScriptHookEntry> m_hooks[aiScriptHook_Count];
+    std::vector<aiScriptHookEntry> m_waypointVisitScripts;
+    std::vector<aiScriptHookEntry> m_squadDyingScripts;
+    std::vector<aiRecycler> m_recyclers;
+    std::vector<aiLinearBattleConductor> m_battleConductors;
+    std::vector<aiScripter> m_scripters;
+    std::vector<aiScripter> m_scriptedSpawners;
+    std::vector<aiSpawner> m_spawners;
+    std::vector<aiTimer> m_timers;
+    std::vector<aiTurnaroundZone> m_turnaroundZones;
+    std::vector<aiCounter> m_counters;
+    std::vector<aiPlayerObjective> m_playerObjectives;
+    std::vector<aiProximityDetector> m_proximityDetectors;
+    std::vector<aiFireZone> m_fireZones;
+    std::vector<aiFlakZone> m_flakZones;
+    int32_t m_currentEventCount = 0;
+    int32_t m_nextEventCount = 0;
+    char m_currentEvents[kMaxEvents][kEventNameSize];
+    char m_nextEvents[kMaxEvents][kEventNameSize];
+    int32_t m_idleFrameCount = 0;
+    uint32_t m_compiledCapacity = 0;
+    int32_t m_memoryCheckCountdown = 0;
+    uint32_t m_poolCommitBaseline = 0;
+    uint32_t m_luaMemoryBaseline = 0;
+    bool m_poolWarning = false;
+    crString m_pendingCheckpointEvent;
+    dbNamedObject* m_liveEditObject = nullptr;
+    float m_checkpointWait = 0.0f;
+    float m_reportTimer = 0.0f;
+    float m_reportInterval = 2.0f;
+
     luaScriptEnvironment* m_environment = nullptr;
     double m_timerClock = 0.0;
     bool m_initialised = false;
