@@ -485,7 +485,7 @@ void aiEntity::OnBeginDying(const evEvent_EntityDying& dying)
     m_stateFlags &= ~aiEntityFlag_Invulnerable;
 }
 
-bool aiEntity::Kill(const char* deathName)
+bool aiEntity::Kill(const char* deathName, const char* caller)
 {
     const evEvent_DamageEffect record(-1, GetId(), currentHealth + 1.0f);
     int32_t deathType = PickDeathType(record);
@@ -495,7 +495,7 @@ bool aiEntity::Kill(const char* deathName)
     const evEvent_EntityDying dying(GetId(), team, deathType, record, ExperienceOf(*this));
     aiEntityModify::BeginDying(GetId(), dying);
     if (!IsDeadOrDying())
-        dsReportError("script", "aiEntity::Kill(%d) - begin dying was called but he's still alive\n", m_placementID);
+        dsReportError("script", "%s(%d) - begin dying was called but he's still alive\n", caller, m_placementID);
     return true;
 }
 
