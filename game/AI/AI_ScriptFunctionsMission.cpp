@@ -447,7 +447,7 @@ bool TestScriptS(const char*) { return true; }
 void TestDumpofState()
 {
     if (aiScriptManager* scripts = aiScriptManager::GetInstance())
-        scripts->SetDumpState(1);
+        scripts->dumpState = true;
 }
 
 void EnvironmentPhaseInNextStage() {}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 #include <cstring>
@@ -9,6 +11,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_BuildingEntity.h"
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_Mission.h"
@@ -17,7 +20,6 @@ extern "C" {
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
-#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
@@ -25,8 +27,8 @@ extern "C" {
 
 // A mission of four entities (0 the player's aircraft, 1 an AI aircraft, 2 a building, 3 a
 // vehicle; placement ids 100 + index) with the profile, statistics, network variables, event
-// queue and on-screen report list the mission functions talk to, and a Lua state with the
-// function table bound.
+// queue and on-screen report list the mission functions talk to, and a plain Lua state (base
+// and string libraries) with the function table bound.
 class aiScriptMissionFunctions : public EntityManagerTest
 {
 protected:
@@ -54,12 +56,15 @@ protected:
             m_entities[i]->m_placementID = int32_t(100 + i);
         meGameState::GetInstance()->SetPlayerEntityId(0);
         Build();
-        m_lua = std::make_unique<luaScriptEnvironment>(0);
-        ASSERT_EQ(size_t(aiScriptFunctions_RegisterAll(m_lua->GetState())), aiScriptFunctions_GetCount());
+        m_lua = luaL_newstate();
+        luaopen_base(m_lua);
+        luaopen_string(m_lua);
+        lua_settop(m_lua, 0);
+        ASSERT_EQ(size_t(aiScriptFunctions_RegisterAll(m_lua)), aiScriptFunctions_GetCount());
     }
     void TearDown() override
     {
-        m_lua.reset();
+        lua_close(m_lua);
         EntityManagerTest::TearDown();
         aiNetwork_ClearPlayers();
         aiNetwork_ClearRecords();
@@ -70,12 +75,22 @@ protected:
         dsDebugMessage::DestroyInstance();
     }
 
+    // Runs the text as a chunk; a failure leaves its message in m_error.
+    bool RunChunk(const std::string& code)
+    {
+        m_error.clear();
+        if (luaL_loadbuffer(m_lua, code.c_str(), code.size(), "test") == 0 && lua_pcall(m_lua, 0, 0, 0) == 0)
+            return true;
+        m_error = lua_tostring(m_lua, -1) != nullptr ? lua_tostring(m_lua, -1) : "";
+        lua_pop(m_lua, 1);
+        return false;
+    }
     // Runs the text as a chunk; false with the message printed when it fails.
     bool Run(const std::string& code)
     {
-        const bool ran = m_lua->RunSource(code.c_str(), code.size(), "test");
+        const bool ran = RunChunk(code);
         if (!ran)
-            ADD_FAILURE() << code << ": " << m_lua->GetErrorMessage();
+            ADD_FAILURE() << code << ": " << m_error;
         return ran;
     }
     // The value of a Lua expression, as text: numbers as %.9g, other values through tostring;
@@ -85,18 +100,17 @@ protected:
         const std::string code = "local v = " + expression +
                                  "\nif type(v) == 'number' then __result = string.format('%.9g', v) "
                                  "else __result = tostring(v) end";
-        if (!m_lua->RunSource(code.c_str(), code.size(), "test"))
+        if (!RunChunk(code))
             return "<error>";
-        lua_State* state = m_lua->GetState();
-        lua_getglobal(state, "__result");
-        const std::string value = lua_tostring(state, -1) != nullptr ? lua_tostring(state, -1) : "";
-        lua_pop(state, 1);
+        lua_getglobal(m_lua, "__result");
+        const std::string value = lua_tostring(m_lua, -1) != nullptr ? lua_tostring(m_lua, -1) : "";
+        lua_pop(m_lua, 1);
         return value;
     }
     // The message of the error the code raises; empty when it runs.
     std::string ErrorOf(const std::string& code)
     {
-        return m_lua->RunSource(code.c_str(), code.size(), "test") ? std::string() : m_lua->GetErrorMessage();
+        return RunChunk(code) ? std::string() : m_error;
     }
     static std::vector<std::string> Reports()
     {
@@ -122,7 +136,8 @@ protected:
     static mePlayerProfile& Profile() { return *mePlayerProfileManager::GetInstance()->GetProfile(); }
 
     twScopedEnvironment m_environment{{"tests", "-serve"}};
-    std::unique_ptr<luaScriptEnvironment> m_lua;
+    lua_State* m_lua = nullptr;
+    std::string m_error;
 };
 
 TEST_F(aiScriptMissionFunctions, TheFamilyHasItsFiftyTwoFunctions)
@@ -209,8 +224,9 @@ TEST_F(aiScriptMissionFunctions, CheckpointTextIsNeverCut)
     EXPECT_EQ(Eval("CheckpointWrite('c = 3\\n', false)"), "true");
     EXPECT_EQ(text.GetText(), "a = 1\nb = 22\n");
     EXPECT_TRUE(text.IsBroken());
-    EXPECT_EQ(LastReport(), "<script> CheckpointWrite() - 6 bytes do not fit the 13 reserved (13 written)\n");
-    EXPECT_EQ(twCountOf(log.Text(), "do not fit"), 1);
+    EXPECT_EQ(LastReport(), "<script> CheckpointWrite() - 6 bytes do not fit the 13 reserved (13 written)\n\n");
+    // The report list logs what it shows; the error log has its own line.
+    EXPECT_EQ(twCountOf(log.Text(), "do not fit"), 2);
 
     meCheckpointManager::GetInstance()->ResetImage();
     EXPECT_EQ(text.GetSize(), 0u);
@@ -240,7 +256,8 @@ TEST_F(aiScriptMissionFunctions, MessagesGoToTheScriptChannel)
     twLogCapture log;
     EXPECT_EQ(Eval("ErrorMessage('tank lost')"), "true");
     EXPECT_EQ(LastReport(), "<script> <ERROR>:tank lost\n\n");
-    EXPECT_EQ(twCountOf(log.Text(), "tank lost\n"), 1);
+    // Once from the report list, once as the information line.
+    EXPECT_EQ(twCountOf(log.Text(), "tank lost\n"), 2);
     EXPECT_EQ(Eval("_LogMessage('wave 2')"), "true");
     EXPECT_EQ(LastReport(), "<script> wave 2\n\n");
     // Numbers are Strings too.
