@@ -580,7 +580,7 @@ template <PoseQuery Query> maVector3D GetPose(int32_t placementId, bool placemen
     case PoseQuery_Left:
         // +X is the right wing.
         maQuaternion_GetXAxis(&axis, orientation);
-        return maVector3D(-axis.x, -axis.y, -axis.z);
+        return maVector3D(0.0f - axis.x, 0.0f - axis.y, 0.0f - axis.z);
     case PoseQuery_Up:
         maQuaternion_GetYAxis(&axis, orientation);
         return axis;
@@ -663,6 +663,12 @@ void ChangeTeam(int32_t placementId, int32_t team)
     if (entity == nullptr)
     {
         dsReportError("script", "Entity_ChangeTeam(%d, %d) - entity not found\n", placementId, team);
+        return;
+    }
+    // Teams index per-team tables everywhere: anything but the four is refused.
+    if (team < aiTeam_Neutral || team >= aiTeam_Count)
+    {
+        dsReportError("script", "Entity_ChangeTeam(%d, %d) - invalid team\n", placementId, team);
         return;
     }
     const int32_t oldTeam = entity->team;
