@@ -1,10 +1,18 @@
 #pragma once
-// Least form of the checkpoint manager: its state (5 while a checkpoint is being restored).
+// Least form of the checkpoint manager: its state (5 while a checkpoint is being restored) and
+// the Lua text of the checkpoint image, which the scripts' save writes.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Utility/CR_Singleton.h"
 
+constexpr int32_t meCheckpointState_Idle = 0;
+// Requested and waiting for the scripts to come to rest.
+constexpr int32_t meCheckpointState_Requested = 2;
+constexpr int32_t meCheckpointState_ScriptsSaving = 3;
+constexpr int32_t meCheckpointState_ScriptsFinished = 4;
 constexpr int32_t meCheckpointState_Restoring = 5;
 
 class meCheckpointManager : public crSingleton<meCheckpointManager>
@@ -14,6 +22,29 @@ public:
     void SetState(int32_t state) { m_state = state; }
     bool IsRestoring() const { return m_state == meCheckpointState_Restoring; }
 
+    // The image's Lua text: its reserved size (counted by the scripts' first pass) and the
+    // text written so far.
+    uint32_t GetLuaReservedSize() const { return m_luaReservedSize; }
+    void SetLuaReservedSize(uint32_t size) { m_luaReservedSize = size; }
+    const std::string& GetLuaText() const { return m_luaText; }
+    // Appends the whole text, or nothing (false) when it would pass the reserved size: a cut
+    // Lua text would not restore.
+    bool AppendLuaText(const char* text, size_t length)
+    {
+        if (m_luaText.size() > m_luaReservedSize || length > m_luaReservedSize - m_luaText.size())
+            return false;
+        m_luaText.append(text, length);
+        return true;
+    }
+    // Sizes to 0, text cleared.
+    void ResetImage()
+    {
+        m_luaReservedSize = 0;
+        m_luaText.clear();
+    }
+
 private:
     int32_t m_state = 0;
+    uint32_t m_luaReservedSize = 0;
+    std::string m_luaText;
 };
