@@ -1,15 +1,138 @@
 #include "AI/AI_ScriptManager.h"
 
 #include <cfloat>
+#include <cstdlib>
+#include <cstring>
 
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_EntityPlacement.h"
 #include "AI/AI_Mission.h"
+#include "AI/AI_MissionSpec.h"
+#include "AI/AI_NetworkGame.h"
+#include "AI/AI_PlacementRecords.h"
+#include "AI/AI_Waypoint.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Debugging/CR_Debug.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
+
+namespace
+{
+const char* const kUninitialisedName = "<uninitialised>";
+
+// The master scripts: process-wide, compiled from files once per mission load.
+struct aiMasterScriptFile
+{
+    const char* name;
+    const char* path;
+};
+const aiMasterScriptFile kMasterFiles[aiScriptManager::MasterScript_Count] = {
+    {"Master", "scripts\\master.lua"},
+    {"CutsceneCameras", "scripts\\cutscenecameras.lua"},
+    {"CheckpointSave", "scripts\\save.lua"},
+    {"NetworkMaster", "scripts\\networkmaster.lua"},
+};
+luaCompiledScript s_masterScripts[aiScriptManager::MasterScript_Count];
+
+// The master scripts in their run order.
+const aiScriptManager::MasterScript kMasterRunOrder[] = {
+    aiScriptManager::MasterScript_Master, aiScriptManager::MasterScript_NetworkMaster,
+    aiScriptManager::MasterScript_CutsceneCameras, aiScriptManager::MasterScript_CheckpointSave};
+
+luaScriptEnvironment* Environment()
+{
+    return luaScriptEnvironment::GetInstance();
+}
+
+void ResetRecord(luaCompiledScript& record, const char* name)
+{
+    record.image = nullptr;
+    record.size = 0;
+    std::strncpy(record.name, name, sizeof(record.name) - 1);
+    record.name[sizeof(record.name) - 1] = '\0';
+    record.scriptId = luaCompiledScript::kNoId;
+}
+
+// The last component of a name split at backslashes.
+const char* LastComponent(const char* name)
+{
+    const char* slash = std::strrchr(name, '\\');
+    return slash != nullptr ? slash + 1 : name;
+}
+
+// The decimal id between "--[[*" and the next '*'; -1 for none.
+int32_t ReadScriptId(const char* text)
+{
+    const char* marker = std::strstr(text, "--[[*");
+    if (marker == nullptr)
+        return luaCompiledScript::kNoId;
+    const char* digits = marker + 5;
+    const char* end = std::strchr(digits, '*');
+    if (end == nullptr)
+        return luaCompiledScript::kNoId;
+    return int32_t(std::strtol(digits, nullptr, 10));
+}
+
+void PushLuaPool()
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Lua);
+}
+
+void PopLuaPool()
+{
+    coMemoryPools::PopPool(coMemoryPoolType_Lua);
+}
+
+void RunMasterScripts()
+{
+    luaScriptEnvironment* environment = Environment();
+    for (aiScriptManager::MasterScript which : kMasterRunOrder)
+        if (const luaCompiledScript* record = aiScriptManager::GetMasterScript(which))
+            environment->RunScript(record);
+}
+
+const char* const kHookNames[aiScriptHook_Count] = {"OnDying",    "OnSpawned",        "OnDamaged",
+                                                    "OnOutOfAmmo", "OnWantsToRespawn", "OnRespawn",
+                                                    "OnTakeoff",   "OnVisitWaypoint",  "OnChooseWaypoint",
+                                                    "OnGunsOverheat"};
+
+const crString& HookText(const aiEntityPlacement& placement, aiScriptHook hook)
+{
+    switch (hook)
+    {
+    case aiScriptHook_Dying: return placement.onDying;
+    case aiScriptHook_Spawned: return placement.onSpawned;
+    case aiScriptHook_Damaged: return placement.onDamaged;
+    case aiScriptHook_OutOfAmmo: return placement.onOutOfAmmo;
+    case aiScriptHook_WantsToRespawn: return placement.onWantsToRespawn;
+    case aiScriptHook_Respawn: return placement.onRespawn;
+    case aiScriptHook_Takeoff: return placement.onTakeoff;
+    case aiScriptHook_VisitWaypoint: return placement.onVisitWaypoint;
+    case aiScriptHook_ChooseWaypoint: return placement.onChooseWaypoint;
+    default: return placement.onGunsOverheat;
+    }
+}
+
+template <class Record>
+Record* FindByPlacementId(std::vector<Record>& table, int32_t placementId)
+{
+    for (Record& record : table)
+        if (record.placementId == placementId)
+            return &record;
+    return nullptr;
+}
+} // namespace
 
 aiScriptManager::aiScriptManager()
 {
     ClearEventBuffer(m_currentEvents);
     ClearEventBuffer(m_nextEvents);
+    // The start events reach the scripts at the first frame.
+    std::strcpy(m_currentEvents[m_currentEventCount++], "StartingLevel");
+    if (!enEnvironment_HasOption("skip_opening_cutscene"))
+        std::strcpy(m_currentEvents[m_currentEventCount++], "OpeningCutscene");
 }
 
 aiScriptManager::~aiScriptManager()
@@ -23,91 +146,258 @@ aiScriptManager* aiScriptManager::GetInstance()
     return mission != nullptr ? &mission->GetScriptManager() : nullptr;
 }
 
-void aiScriptManager::Initialise(const aiMissionSpec*)
+void aiScriptManager::Initialise(const aiMissionSpec* spec)
 {
+    FreeTables();
     m_timerClock = 0.0;
     m_initialised = true;
+    if (spec == nullptr)
+        return;
+
+    AllocateScripts(spec->GetReferencedScriptCount(), spec->GetStartingLevelScript().c_str());
+
+    m_entityCount = spec->GetEntityCount();
+    for (std::vector<aiScriptHookEntry>& table : m_hooks)
+        table.assign(m_entityCount, aiScriptHookEntry());
+    char name[64];
+    for (uint32_t i = 0; i < spec->GetEntityPlacementCount(); ++i)
+    {
+        const aiEntityPlacement* placement = spec->GetEntityPlacement(i);
+        if (placement == nullptr)
+            continue;
+        const uint32_t index = placement->entityID;
+        if (index >= m_entityCount)
+        {
+            crLog_Fatal("The mission contains more entities than actually exist(%d). Try checking for multiple of the "
+                        "same ID in the recyclers.",
+                        int32_t(m_entityCount));
+            continue;
+        }
+        for (int32_t hook = 0; hook < aiScriptHook_Count; ++hook)
+        {
+            aiScriptHookEntry& entry = m_hooks[hook][index];
+            entry.owner = int32_t(index);
+            const crString& text = HookText(*placement, aiScriptHook(hook));
+            std::snprintf(name, sizeof(name), "(%d)%s", placement->GetPlacementID(), kHookNames[hook]);
+            entry.script = AddScript(text.c_str(), name);
+            entry.enabled = entry.script != -1;
+        }
+    }
+
+    if (const aiWaypointMap* waypoints = spec->GetWaypointMap())
+        for (uint32_t i = 0; i < waypoints->GetWaypointCount(); ++i)
+        {
+            const aiWaypoint* waypoint = waypoints->GetWaypointByIndex(i);
+            if (waypoint->On_Visited.empty())
+                continue;
+            std::snprintf(name, sizeof(name), "(%d)OnVisited", waypoint->PlacementID);
+            const int32_t script = AddScript(waypoint->On_Visited.c_str(), name);
+            m_waypointVisitScripts.push_back({waypoint->PlacementID, script, script != -1});
+        }
+
+    for (uint32_t i = 0; i < spec->GetSquadCount(); ++i)
+    {
+        const aiSquadPlacement* squad = spec->GetSquad(i);
+        std::snprintf(name, sizeof(name), "(%d)OnDying", squad->GetPlacementID());
+        const int32_t script = AddScript(squad->On_SquadDying.c_str(), name);
+        m_squadDyingScripts.push_back({squad->GetPlacementID(), script, script != -1});
+    }
+
+    // The scripted objects come with their own kinds; until then their tables stay empty.
+
+    if (m_compiledCount > m_compiledCapacity - 1)
+        crDebug_FatalError("Error!  Number of scripts read does not equal the number computed.\nExpected:%d Got:%d\nMemory "
+                           "might get mashed.",
+                           int32_t(m_compiledCapacity - 1), int32_t(m_compiledCount));
 }
 
-int32_t aiScriptManager::AddScript(const char*, const char*)
+void aiScriptManager::AllocateScripts(uint32_t scriptTexts, const char* startingLevelScript)
 {
-    return -1;
+    FreeCompiledScripts();
+    const bool hasStartingLevel = startingLevelScript != nullptr && startingLevelScript[0] != '\0';
+    // One more record for the restore script, one for the starting-level script.
+    m_compiledCapacity = scriptTexts + 1 + (hasStartingLevel ? 1 : 0);
+    m_compiled = new luaCompiledScript[m_compiledCapacity];
+    for (uint32_t i = 0; i < m_compiledCapacity; ++i)
+        ResetRecord(m_compiled[i], kUninitialisedName);
+    m_compiledCount = 0;
+    m_startingLevelScript = hasStartingLevel ? AddScript(startingLevelScript, "StartingLevelScript") : -1;
 }
 
-luaCompiledScript* aiScriptManager::GetScript(int32_t)
+int32_t aiScriptManager::AddScript(const char* text, const char* name)
 {
-    return nullptr;
+    if (text == nullptr || text[0] == '\0')
+        return -1;
+    const char* shortName = LastComponent(name != nullptr ? name : "");
+    for (uint32_t i = 0; i < m_compiledCount; ++i)
+        if (std::strcmp(m_compiled[i].name, shortName) == 0)
+            return int32_t(i);
+    const int32_t id = ReadScriptId(text);
+    if (id != luaCompiledScript::kNoId)
+        for (uint32_t i = 0; i < m_compiledCount; ++i)
+            if (m_compiled[i].scriptId == id)
+                return int32_t(i);
+    // The table never grows: a script past its end is fatal and gets no index.
+    if (m_compiledCount >= m_compiledCapacity)
+    {
+        crDebug_FatalError("Error!  Number of scripts read does not equal the number computed.\nExpected:%d Got:%d\nMemory "
+                           "might get mashed.",
+                           int32_t(m_compiledCapacity) - 1, int32_t(m_compiledCount) + 1);
+        return -1;
+    }
+    luaScriptEnvironment* environment = Environment();
+    if (environment == nullptr)
+    {
+        crLog_Error("aiScriptManager: no script environment to compile '%s'\n", shortName);
+        return -1;
+    }
+    luaCompiledScript& record = m_compiled[m_compiledCount];
+    environment->CompileScript(shortName, text, &record, true);
+    record.scriptId = id;
+    return int32_t(m_compiledCount++);
 }
 
-void aiScriptManager::CompileMasterScripts() {}
-
-void aiScriptManager::FreeMasterScripts() {}
-
-luaCompiledScript* aiScriptManager::GetMasterScript(MasterScript)
+luaCompiledScript* aiScriptManager::GetScript(int32_t index)
 {
-    return nullptr;
+    return index >= 0 && uint32_t(index) < m_compiledCount ? &m_compiled[index] : nullptr;
 }
 
-void aiScriptManager::RunAllScripts() {}
-
-void aiScriptManager::StartScripts() {}
-
-bool aiScriptManager::RunScriptAndCall(int32_t, const char*, const char*, ...)
+void aiScriptManager::CompileMasterScripts()
 {
-    return false;
+    luaScriptEnvironment* environment = Environment();
+    if (environment == nullptr)
+        return;
+    coMemoryPoolScope pool(coMemoryPoolType_MissionPersistent);
+    const int32_t count = aiNetwork_IsNetworkGame() ? MasterScript_Count : MasterScript_NetworkMaster;
+    for (int32_t which = 0; which < count; ++which)
+    {
+        luaCompiledScript& record = s_masterScripts[which];
+        if (record.image != nullptr)
+            environment->FreeScript(&record);
+        if (!environment->CompileScriptFromFile(kMasterFiles[which].path, &record, false))
+        {
+            crLog_Fatal("The script %s failed to compile.\n", kMasterFiles[which].path);
+            continue;
+        }
+        record.scriptId = luaCompiledScript::kFromFile;
+    }
+    coMemoryPools::PopPool(pool.GetKind());
 }
 
-aiScripter* aiScriptManager::FindScripter(int32_t)
+void aiScriptManager::FreeMasterScripts()
 {
+    luaScriptEnvironment* environment = Environment();
+    for (luaCompiledScript& record : s_masterScripts)
+    {
+        if (record.image != nullptr && environment != nullptr)
+            environment->FreeScript(&record);
+        ResetRecord(record, "");
+    }
+}
+
+luaCompiledScript* aiScriptManager::GetMasterScript(MasterScript which)
+{
+    if (which < 0 || which >= MasterScript_Count || s_masterScripts[which].image == nullptr)
+        return nullptr;
+    return &s_masterScripts[which];
+}
+
+void aiScriptManager::RunAllScripts()
+{
+    luaScriptEnvironment* environment = Environment();
+    if (environment == nullptr)
+        return;
+    RunMasterScripts();
+    environment->CollectGarbage();
+    for (uint32_t i = 0; i < m_compiledCount; ++i)
+        environment->RunScript(&m_compiled[i]);
+    // The master scripts' definitions win over the mission's.
+    RunMasterScripts();
+    environment->CollectGarbage();
+    const int32_t luaPool = coMemoryPools::GetPoolIndex(coMemoryPoolType_Lua);
+    m_poolCommitBaseline = luaPool >= 0 ? uint32_t(mem_GetTotalCommit(luaPool)) : 0;
+    m_luaMemoryBaseline = uint32_t(environment->GetMemoryUsed());
+}
+
+void aiScriptManager::StartScripts()
+{
+    RunAllScripts();
+    luaScriptEnvironment* environment = Environment();
+    if (environment == nullptr)
+        return;
+    for (int32_t i = 0; i < m_currentEventCount; ++i)
+        environment->CallFunction("PushArgumentsForEvent", "ii", i, -1);
+    environment->CallFunction("SwapEventArgsBuffers", "");
+}
+
+bool aiScriptManager::RunScriptAndCall(int32_t script, const char* function, const char* types, ...)
+{
+    luaScriptEnvironment* environment = Environment();
+    const luaCompiledScript* record = GetScript(script);
+    if (environment == nullptr || record == nullptr)
+        return false;
+    va_list values;
+    va_start(values, types);
+    const bool called = environment->RunScriptAndCallV(record, function, types, values);
+    va_end(values);
+    return called;
+}
+
+aiScripter* aiScriptManager::FindScripter(int32_t placementId)
+{
+    return FindByPlacementId(m_scripters, placementId);
+}
+aiScripter* aiScriptManager::FindScriptedSpawner(int32_t placementId)
+{
+    return FindByPlacementId(m_scriptedSpawners, placementId);
+}
+aiSpawner* aiScriptManager::FindSpawner(int32_t placementId)
+{
+    for (aiSpawner& spawner : m_spawners)
+        if (spawner.id == placementId)
+            return &spawner;
     return nullptr;
 }
-aiScripter* aiScriptManager::FindScriptedSpawner(int32_t)
+aiTimer* aiScriptManager::FindTimer(int32_t placementId)
 {
-    return nullptr;
+    return FindByPlacementId(m_timers, placementId);
 }
-aiSpawner* aiScriptManager::FindSpawner(int32_t)
+aiCounter* aiScriptManager::FindCounter(int32_t placementId)
 {
-    return nullptr;
+    return FindByPlacementId(m_counters, placementId);
 }
-aiTimer* aiScriptManager::FindTimer(int32_t)
+aiPlayerObjective* aiScriptManager::FindPlayerObjective(int32_t placementId)
 {
-    return nullptr;
+    return FindByPlacementId(m_playerObjectives, placementId);
 }
-aiCounter* aiScriptManager::FindCounter(int32_t)
+aiProximityDetector* aiScriptManager::FindProximityDetector(int32_t placementId)
 {
-    return nullptr;
+    return FindByPlacementId(m_proximityDetectors, placementId);
 }
-aiPlayerObjective* aiScriptManager::FindPlayerObjective(int32_t)
+aiRecycler* aiScriptManager::FindRecycler(int32_t placementId)
 {
-    return nullptr;
+    return FindByPlacementId(m_recyclers, placementId);
 }
-aiProximityDetector* aiScriptManager::FindProximityDetector(int32_t)
+aiLinearBattleConductor* aiScriptManager::FindBattleConductor(int32_t placementId)
 {
-    return nullptr;
+    return FindByPlacementId(m_battleConductors, placementId);
 }
-aiRecycler* aiScriptManager::FindRecycler(int32_t)
+aiFireZone* aiScriptManager::FindFireZone(int32_t placementId)
 {
-    return nullptr;
+    return FindByPlacementId(m_fireZones, placementId);
 }
-aiLinearBattleConductor* aiScriptManager::FindBattleConductor(int32_t)
+aiFlakZone* aiScriptManager::FindFlakZone(int32_t placementId)
 {
-    return nullptr;
+    return FindByPlacementId(m_flakZones, placementId);
 }
-aiFireZone* aiScriptManager::FindFireZone(int32_t)
+aiPlayerObjective* aiScriptManager::GetPlayerObjective(int32_t index)
 {
-    return nullptr;
-}
-aiFlakZone* aiScriptManager::FindFlakZone(int32_t)
-{
-    return nullptr;
-}
-aiPlayerObjective* aiScriptManager::GetPlayerObjective(int32_t)
-{
-    return nullptr;
+    return index >= 0 && size_t(index) < m_playerObjectives.size() ? &m_playerObjectives[index] : nullptr;
 }
 
 void aiScriptManager::GetTurnaroundLimits(float* lower, float* upper) const
 {
+    // Turnaround zones bring their limits with their own kind; none is active before that.
     *lower = 0.0f;
     *upper = FLT_MAX;
 }
@@ -117,19 +407,93 @@ int32_t aiScriptManager::GetPlacementId(int32_t entityIndex)
     return aiMission_GetPlacementId(entityIndex);
 }
 
-int32_t aiScriptManager::GetEntityIndex(int32_t)
+int32_t aiScriptManager::GetEntityIndex(int32_t placementId)
 {
-    return -1;
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* entity = manager != nullptr ? manager->FindEntityByPlacementId(placementId) : nullptr;
+    return entity != nullptr ? entity->GetId() : -1;
 }
 
 void aiScriptManager::ClearEventBuffer(char (*buffer)[kEventNameSize])
 {
-    for (int32_t i = 0; i < kMaxEvents; ++i)
-        for (int32_t c = 0; c < kEventNameSize; ++c)
-            buffer[i][c] = 0;
+    std::memset(buffer, 0, sizeof(m_currentEvents));
 }
 
-void aiScriptManager::FreeTables() {}
+void aiScriptManager::FreeCompiledScripts()
+{
+    luaScriptEnvironment* environment = Environment();
+    for (uint32_t i = 0; i < m_compiledCount; ++i)
+        if (m_compiled[i].image != nullptr && environment != nullptr)
+            environment->FreeScript(&m_compiled[i]);
+    delete[] m_compiled;
+    m_compiled = nullptr;
+    m_compiledCount = 0;
+    m_compiledCapacity = 0;
+    m_startingLevelScript = -1;
+    m_restoreScript = -1;
+}
+
+void aiScriptManager::FreeTables()
+{
+    FreeCompiledScripts();
+    m_entityCount = 0;
+    for (std::vector<aiScriptHookEntry>& table : m_hooks)
+        table.clear();
+    m_waypointVisitScripts.clear();
+    m_squadDyingScripts.clear();
+    m_recyclers.clear();
+    m_battleConductors.clear();
+    m_scripters.clear();
+    m_scriptedSpawners.clear();
+    m_spawners.clear();
+    m_timers.clear();
+    m_turnaroundZones.clear();
+    m_counters.clear();
+    m_playerObjectives.clear();
+    m_proximityDetectors.clear();
+    m_fireZones.clear();
+    m_flakZones.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Mission start
+
+bool aiScriptManager_CreateEnvironment()
+{
+    if (luaScriptEnvironment::GetInstance() == nullptr)
+    {
+        coMemoryPoolScope pool(coMemoryPoolType_MissionPersistent);
+        luaScriptEnvironment* environment =
+            luaScriptEnvironment::CreateInstance(coMemoryPools::GetPoolIndex(coMemoryPoolType_Lua));
+        environment->SetHooks(&PushLuaPool, &PopLuaPool);
+        coMemoryPools::PopPool(pool.GetKind());
+    }
+    aiScriptManager::CompileMasterScripts();
+    return true;
+}
+
+void aiScriptManager_StartMission(const aiMissionSpec* spec)
+{
+    aiMission* mission = aiMission::GetInstance();
+    luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance();
+    if (mission == nullptr || environment == nullptr)
+        return;
+    coMemoryPoolScope pool(coMemoryPoolType_Mission);
+    mission->Initialise(spec);
+    environment->BindAllFunctions();
+    mission->GetScriptManager().StartScripts();
+    coMemoryPools::PopPool(pool.GetKind());
+}
+
+void aiScriptManager_DestroyEnvironment()
+{
+    aiScriptManager::FreeMasterScripts();
+    if (luaScriptEnvironment::GetInstance() != nullptr)
+        luaScriptEnvironment::DestroyInstance();
+}
+
+// ---------------------------------------------------------------------------
+// Recording stand-ins
 
 bool aiScriptManager::CallFunction(const char* name, const char* types, ...)
 {

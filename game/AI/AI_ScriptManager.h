@@ -165,6 +165,9 @@ public:
     // ---- State, compiled scripts and start ----
     // Builds every table from the specification and compiles every mission script.
     void Initialise(const aiMissionSpec* spec);
+    // The compiled-script table of a mission with that many script texts (one record more for
+    // the restore script, one for the starting-level script, compiled here when not empty).
+    void AllocateScripts(uint32_t scriptTexts, const char* startingLevelScript);
     // The index of the compiled script of the text (compiled when no record carries the name
     // or the text's "--[[*N*" id), -1 for an empty text or a full table.
     int32_t AddScript(const char* text, const char* name);
@@ -301,10 +304,15 @@ public:
     // Set by TestDumpofState; read by nothing here.
     bool dumpState = false;
 
+    // Mission-clock seconds: the mission's clock for the mission's own manager.
+    double GetMissionTime() const;
+
 private:
+    float EstimateLuaPoolRatio() const;
     void ClearEventBuffer(char (*buffer)[kEventNameSize]);
     void SwapEventBuffers();
     void DeliverEvents();
+    void FreeCompiledScripts();
     void FreeTables();
 
     std::string m_restoreText;
@@ -371,3 +379,11 @@ bool aiScriptManager_RestoreCheckpoint(aiMission& mission, const void* missionRe
 
 // The running mission's script manager runs the hook, when there is one.
 void aiScriptManager_RunHook(int32_t entityId, const char* hook);
+
+// Mission start, in the loader's order: the environment (with the Lua pool hooks) and the
+// master scripts; then, once the entity manager has made the mission, its initialisation
+// (every mission script compiled), the binding of the script functions and the start of
+// the scripts. Teardown frees the master scripts and the environment.
+bool aiScriptManager_CreateEnvironment();
+void aiScriptManager_StartMission(const aiMissionSpec* spec);
+void aiScriptManager_DestroyEnvironment();

@@ -1,20 +1,224 @@
 #include "AI/AI_ScriptManager.h"
 
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "AI/AI_Mission.h"
+#include "AI/AI_NetworkGame.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Debugging/CR_Debug.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+constexpr int32_t kIdleFramesBeforeClear = 100;
+constexpr int32_t kFramesBetweenCollections = 30;
+constexpr float kUrgentPoolRatio = 0.65f;
+constexpr float kFullPoolRatio = 0.75f;
+
+// Calls a master-script function; quiet when it is missing or fails.
+bool CallLua(const char* name, const char* types, ...)
+{
+    luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance();
+    if (environment == nullptr)
+        return false;
+    va_list values;
+    va_start(values, types);
+    const bool called = environment->CallFunctionV(name, types, values);
+    va_end(values);
+    return called;
+}
+
+// Events the ace-kill tutorial fires that nothing has to listen to.
+bool IsUnwatchedEvent(const char* name)
+{
+    return strcasecmp(name, "AKTraining_Charging") == 0 || strcasecmp(name, "AKTraining_Active") == 0;
+}
+} // namespace
+
+double aiScriptManager::GetMissionTime() const
+{
+    aiMission* mission = aiMission::GetInstance();
+    return mission != nullptr && &mission->GetScriptManager() == this ? mission->GetMissionTime() : m_timerClock;
+}
+
 void aiScriptManager::Update(float timeStep)
 {
     m_timerClock += double(timeStep);
+    const double now = GetMissionTime();
+
+    for (aiScriptDelayedEvaluation& slot : m_delayed)
+        if (slot.active && now > slot.dueTime)
+        {
+            // Copied: the call may queue a new evaluation into this slot.
+            const crString function = slot.functionName;
+            slot.active = false;
+            --m_delayedCount;
+            CallLua(function.c_str(), "");
+        }
+
+    for (aiScriptWaitingScript& slot : m_waiting)
+        if (slot.active && now > slot.dueTime)
+        {
+            const crString name = slot.name;
+            slot.active = false;
+            --m_waitingCount;
+            CallLua("ResumeFunction", "s", name.c_str());
+        }
+
+    if (m_waitingCount == 0)
+    {
+        if (m_idleFrameCount++ == kIdleFramesBeforeClear)
+            CallLua("ClearTableOfFunctions", "");
+    }
+    else
+        m_idleFrameCount = 0;
+
+    for (const aiScripter& scripter : m_scripters)
+        if (scripter.state == 1 && scripter.updateScript != -1)
+            RunScriptAndCall(scripter.updateScript, "On_Update_Bridge", "");
+
+    // Timers, recyclers, battle conductors, proximity detectors, flak zones and player
+    // objectives update themselves once their kinds exist.
+
+    DeliverEvents();
+    SwapEventBuffers();
+    CallLua("UpdateScriptEnvironment", "");
+    if (aiNetwork_IsNetworkGame())
+    {
+        const char* replicated = nullptr;
+        CallLua("Network_UpdateReplication", ">s", &replicated);
+    }
+    if (UpdateCheckpoint(timeStep))
+        return;
+    CheckLuaMemory(false);
 }
 
-void aiScriptManager::AddDelayedEvaluation(const char*, double) {}
-
-void aiScriptManager::AddWaitingScript(const char*, double, const char*) {}
-
-int32_t aiScriptManager::LogEvent(const char*)
+void aiScriptManager::DeliverEvents()
 {
-    return -1;
+    // Events fired while delivering go to the next buffer: the count read here is final.
+    for (int32_t i = 0; i < m_currentEventCount; ++i)
+    {
+        const char* name = m_currentEvents[i];
+        bool received = false;
+        for (aiScripter& spawner : m_scriptedSpawners)
+            if (spawner.state == 1)
+                received |= OnScripterEvent(spawner, name, i);
+        for (aiScripter& scripter : m_scripters)
+            if (scripter.state == 1)
+                received |= OnScripterEvent(scripter, name, i);
+        if (!received && !IsUnwatchedEvent(name))
+            dsReportError("script", "WARNING: Event <%s> was not received by anything!\n", name);
+    }
 }
 
-void aiScriptManager::CheckLuaMemory(bool) {}
+void aiScriptManager::SwapEventBuffers()
+{
+    std::memcpy(m_currentEvents, m_nextEvents, sizeof(m_currentEvents));
+    ClearEventBuffer(m_nextEvents);
+    m_currentEventCount = m_nextEventCount;
+    m_nextEventCount = 0;
+}
+
+void aiScriptManager::AddDelayedEvaluation(const char* functionName, double dueTime)
+{
+    if (m_delayedCount >= kMaxDelayedEvaluations)
+    {
+        crDebug_FatalError("Too many delay evaluations.  There are already %d in the buffer!\n", m_delayedCount);
+        return;
+    }
+    for (aiScriptDelayedEvaluation& slot : m_delayed)
+        if (!slot.active)
+        {
+            slot.active = true;
+            slot.functionName = crString(functionName != nullptr ? functionName : "");
+            slot.dueTime = dueTime;
+            ++m_delayedCount;
+            return;
+        }
+}
+
+void aiScriptManager::AddWaitingScript(const char* name, double dueTime, const char* description)
+{
+    if (m_waitingCount < kMaxWaitingScripts)
+    {
+        for (aiScriptWaitingScript& slot : m_waiting)
+            if (!slot.active)
+            {
+                slot.active = true;
+                slot.name = crString(name != nullptr ? name : "");
+                slot.dueTime = dueTime;
+                slot.description = crString(description != nullptr ? description : "");
+                ++m_waitingCount;
+                return;
+            }
+        return;
+    }
+    std::string list;
+    char line[320];
+    for (const aiScriptWaitingScript& slot : m_waiting)
+        if (slot.active)
+        {
+            std::snprintf(line, sizeof(line), "%s(%.2f)\n", slot.description.c_str(), slot.dueTime);
+            list += line;
+        }
+    // Reported whole: the on-screen line and the log get the full list.
+    dsReportError("script", "Too many waiting scripts.  Time %.2f\n%s", GetMissionTime(), list.c_str());
+    crLog_Error("Too many waiting scripts.  Time %.2f\n%s", GetMissionTime(), list.c_str());
+}
+
+int32_t aiScriptManager::LogEvent(const char* eventName)
+{
+    if (m_nextEventCount >= kMaxEvents)
+    {
+        crDebug_FatalError("Event log is full.  There are already %d events in the buffer!\n", m_nextEventCount);
+        return -1;
+    }
+    char* entry = m_nextEvents[m_nextEventCount];
+    std::snprintf(entry, kEventNameSize, "%s", eventName != nullptr ? eventName : "");
+    return m_nextEventCount++;
+}
+
+float aiScriptManager::EstimateLuaPoolRatio() const
+{
+    const luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance();
+    const int32_t pool = coMemoryPools::GetPoolIndex(coMemoryPoolType_Lua);
+    const size_t size = pool >= 0 ? mem_GetPoolSize(pool) : 0;
+    if (environment == nullptr || size == 0)
+        return 0.0f;
+    // The pool's use when the scripts started plus the state's growth since.
+    const double used = double(m_poolCommitBaseline) + double(environment->GetMemoryUsed()) - double(m_luaMemoryBaseline);
+    return float(used) / float(size);
+}
+
+void aiScriptManager::CheckLuaMemory(bool urgentOnly)
+{
+    const bool urgent = EstimateLuaPoolRatio() > kUrgentPoolRatio;
+    if (urgent)
+        m_memoryCheckCountdown = -1;
+    if (!urgentOnly)
+        --m_memoryCheckCountdown;
+    if (m_memoryCheckCountdown > 0)
+        return;
+    if (luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance())
+        environment->CollectGarbage();
+    if (urgent)
+    {
+        const float ratio = EstimateLuaPoolRatio();
+        if (ratio > kFullPoolRatio)
+        {
+            crLog_Error("Lua pool at %.2f after a GC.  Increased size recommended for this level.\n", double(ratio));
+            m_poolWarning = true;
+        }
+        else if (ratio > kUrgentPoolRatio)
+            crLog_Warning("Lua pool at %.2f after a GC.\n", double(ratio));
+    }
+    m_memoryCheckCountdown = kFramesBetweenCollections;
+}
 
 const char* aiScriptManager::GetCurrentEvent(int32_t index) const
 {
@@ -25,7 +229,3 @@ const char* aiScriptManager::GetNextEvent(int32_t index) const
 {
     return index >= 0 && index < kMaxEvents ? m_nextEvents[index] : "";
 }
-
-void aiScriptManager::SwapEventBuffers() {}
-
-void aiScriptManager::DeliverEvents() {}

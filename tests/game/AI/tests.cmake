@@ -7,3 +7,5 @@ target_link_libraries(${name} PRIVATE tw_packer)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
 # The statistics records are taken through the database tool and back.
 add_dependencies(${name} twdb)
+# The script tests run the data build's script check.
+target_link_libraries(${name} PRIVATE tw_scripttool)
