@@ -2,6 +2,7 @@
 // checkpoints, delayed calls, events and logging, difficulty, profile, statistics, the state of
 // a network match, the platform and the script tests.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "AI/AI_BuildingEntity.h"
@@ -100,17 +101,26 @@ bool CheckpointWrite(const char* text, bool sizing)
     meCheckpointManager* checkpoints = meCheckpointManager::GetInstance();
     if (checkpoints == nullptr)
         return true;
-    meCheckpointLuaText& image = checkpoints->GetLuaText();
     const size_t length = std::strlen(text);
+    const size_t reserved = checkpoints->GetLuaReservedSize();
     if (sizing)
-        image.Reserve(length);
-    else if (!image.Append(text, length))
+    {
+        if (length > UINT32_MAX - reserved)
+        {
+            dsReportError(kChannel, "CheckpointWrite() - the checkpoint text passes 4 GB\n");
+            crLog_Error("CheckpointWrite() - the checkpoint text passes 4 GB\n");
+        }
+        else
+            checkpoints->SetLuaReservedSize(uint32_t(reserved + length));
+    }
+    else if (!checkpoints->AppendLuaText(text, length))
     {
         // A cut text would restore another state than the one saved: nothing of it is kept.
+        const size_t written = checkpoints->GetLuaText().size();
         dsReportError(kChannel, "CheckpointWrite() - %zu bytes do not fit the %zu reserved (%zu written)\n", length,
-                      image.GetReservedSize(), image.GetSize());
-        crLog_Error("CheckpointWrite() - %zu bytes do not fit the %zu reserved (%zu written)\n", length,
-                    image.GetReservedSize(), image.GetSize());
+                      reserved, written);
+        crLog_Error("CheckpointWrite() - %zu bytes do not fit the %zu reserved (%zu written)\n", length, reserved,
+                    written);
     }
     if (aiScriptManager* scripts = aiScriptManager::GetInstance())
         scripts->CheckLuaMemory(true);

@@ -19,6 +19,7 @@ class aiMissionSpec;
 class dbNamedObject;
 class luaScriptEnvironment;
 class utlSerializer;
+struct aiScriptStateRecord;
 struct aiSpawner;
 struct evEvent_DamageEffect;
 struct luaCompiledScript;
@@ -266,10 +267,12 @@ public:
     void UseRecyclerDyingScript(int32_t squadPlacementId, int32_t recyclerPlacementId);
 
     // ---- Checkpoints ----
-    // Writes or reads the script-state record.
-    void Serialise(utlSerializer& serializer);
-    // Rebuilds the Lua side from the restore text ("Restore.lua" run twice).
-    void RestoreScripts();
+    // Writes or reads the script-state record. A record read is checked whole before anything
+    // is replaced; false (logged) when it is refused.
+    bool Serialise(utlSerializer& serializer);
+    // Rebuilds the Lua side from the restore text ("Restore.lua" run twice). False (logged,
+    // nothing replaced) when the text does not compile.
+    bool RestoreScripts();
     void SetRestoreText(const char* text, size_t length);
     const std::string& GetRestoreText() const { return m_restoreText; }
     int32_t GetRestoreScript() const { return m_restoreScript; }
@@ -357,7 +360,22 @@ private:
     luaScriptEnvironment* m_environment = nullptr;
     double m_timerClock = 0.0;
     bool m_initialised = false;
+
+    // The script-state record of checkpoints, taken from and given back to the tables.
+    void CaptureRecord(aiScriptStateRecord& record) const;
+    bool CheckRecord(const aiScriptStateRecord& record, std::string& error) const;
+    void ApplyRecord(const aiScriptStateRecord& record);
 };
+
+// "", "A", "C" or "AC" from bits 0 and 1 of damage flags; one buffer, rebuilt by every call.
+const char* aiScriptManager_DamageFlagLetters(uint32_t flags);
+
+// The script side of a checkpoint restore: the Lua text must compile and the mission record
+// (the mission's fields and the script-state record) must check, both before anything is
+// replaced; then the record is loaded and the scripts rebuilt. False (logged) when refused.
+class aiMission;
+bool aiScriptManager_RestoreCheckpoint(aiMission& mission, const void* missionRecord, uint32_t recordSize,
+                                       const char* luaText, size_t luaTextLength);
 
 // The running mission's script manager runs the hook, when there is one.
 void aiScriptManager_RunHook(int32_t entityId, const char* hook);

@@ -1,7 +1,8 @@
 #pragma once
-// Least form of the checkpoint manager: its state and the checkpoint image's script text.
-// A checkpoint is requested (2, or 1 while the ace-kill mode is busy), the scripts save their
-// state as Lua text (3) and say when they are done (4); 5 while a checkpoint is being restored.
+// Least form of the checkpoint manager: its state (5 while a checkpoint is being restored) and
+// the Lua text of the checkpoint image, which the scripts' save writes. A checkpoint is
+// requested (2, or 1 while the ace-kill mode is busy), the scripts save their state as Lua
+// text (3) and say when they are done (4).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,34 +11,13 @@
 #include "Utility/CR_Singleton.h"
 
 constexpr int32_t meCheckpointState_Idle = 0;
+// Requested while the ace-kill mode is not idle.
 constexpr int32_t meCheckpointState_RequestedAceKill = 1;
+// Requested and waiting for the scripts to come to rest.
 constexpr int32_t meCheckpointState_Requested = 2;
 constexpr int32_t meCheckpointState_ScriptsSaving = 3;
 constexpr int32_t meCheckpointState_ScriptsFinished = 4;
 constexpr int32_t meCheckpointState_Restoring = 5;
-
-// The script text of a checkpoint image: a sizing pass reserves the bytes, a writing pass
-// fills them. A piece that would not fit is refused whole, and the text is marked broken: a
-// cut text would restore a different state.
-class meCheckpointLuaText
-{
-public:
-    void Reserve(size_t bytes) { m_reserved += bytes; }
-    // False (nothing appended, the text marked broken) when the piece would pass the reserve.
-    bool Append(const char* text, size_t length);
-    // Sizes to 0, buffer emptied, not broken.
-    void Reset();
-
-    size_t GetReservedSize() const { return m_reserved; }
-    size_t GetSize() const { return m_text.size(); }
-    const std::string& GetText() const { return m_text; }
-    bool IsBroken() const { return m_broken; }
-
-private:
-    std::string m_text;
-    size_t m_reserved = 0;
-    bool m_broken = false;
-};
 
 class meCheckpointManager : public crSingleton<meCheckpointManager>
 {
@@ -50,12 +30,30 @@ public:
     void RequestCheckpoint(int32_t kind);
     int32_t GetLastRequestKind() const { return m_lastRequestKind; }
 
-    meCheckpointLuaText& GetLuaText() { return m_luaText; }
-    // Clears the image's script text for a new save.
-    void ResetImage() { m_luaText.Reset(); }
+    // The image's Lua text: its reserved size (counted by the scripts' first pass) and the
+    // text written so far.
+    uint32_t GetLuaReservedSize() const { return m_luaReservedSize; }
+    void SetLuaReservedSize(uint32_t size) { m_luaReservedSize = size; }
+    const std::string& GetLuaText() const { return m_luaText; }
+    // Appends the whole text, or nothing (false) when it would pass the reserved size: a cut
+    // Lua text would not restore.
+    bool AppendLuaText(const char* text, size_t length)
+    {
+        if (m_luaText.size() > m_luaReservedSize || length > m_luaReservedSize - m_luaText.size())
+            return false;
+        m_luaText.append(text, length);
+        return true;
+    }
+    // Sizes to 0, text cleared.
+    void ResetImage()
+    {
+        m_luaReservedSize = 0;
+        m_luaText.clear();
+    }
 
 private:
-    int32_t m_state = meCheckpointState_Idle;
+    int32_t m_state = 0;
     int32_t m_lastRequestKind = -1;
-    meCheckpointLuaText m_luaText;
+    uint32_t m_luaReservedSize = 0;
+    std::string m_luaText;
 };

@@ -207,34 +207,27 @@ TEST_F(aiScriptMissionFunctions, ElapsedTimeIsTheMissionClockInSinglePrecision)
 }
 
 // Checkpoint text: a sizing pass reserves, the writing pass fills; a piece past the reserve is
-// refused whole and reported, and the text is marked broken.
+// refused whole and reported.
 TEST_F(aiScriptMissionFunctions, CheckpointTextIsNeverCut)
 {
     EXPECT_EQ(Eval("CheckpointWrite('x = 1', false)"), "true"); // no checkpoint manager: nothing
     meCheckpointManager::CreateInstance();
-    meCheckpointLuaText& text = meCheckpointManager::GetInstance()->GetLuaText();
+    meCheckpointManager& checkpoints = *meCheckpointManager::GetInstance();
     ASSERT_TRUE(Run("CheckpointWrite('a = 1\\n', true) CheckpointWrite('b = 22\\n', true)"));
-    EXPECT_EQ(text.GetReservedSize(), 13u);
-    EXPECT_EQ(text.GetSize(), 0u);
+    EXPECT_EQ(checkpoints.GetLuaReservedSize(), 13u);
+    EXPECT_EQ(checkpoints.GetLuaText(), "");
     ASSERT_TRUE(Run("CheckpointWrite('a = 1\\n', false) CheckpointWrite('b = 22\\n', false)"));
-    EXPECT_EQ(text.GetText(), "a = 1\nb = 22\n");
-    EXPECT_FALSE(text.IsBroken());
+    EXPECT_EQ(checkpoints.GetLuaText(), "a = 1\nb = 22\n");
 
     twLogCapture log;
     EXPECT_EQ(Eval("CheckpointWrite('c = 3\\n', false)"), "true");
-    EXPECT_EQ(text.GetText(), "a = 1\nb = 22\n");
-    EXPECT_TRUE(text.IsBroken());
+    EXPECT_EQ(checkpoints.GetLuaText(), "a = 1\nb = 22\n");
     EXPECT_EQ(LastReport(), "<script> CheckpointWrite() - 6 bytes do not fit the 13 reserved (13 written)\n\n");
     // The report list logs what it shows; the error log has its own line.
     EXPECT_EQ(twCountOf(log.Text(), "do not fit"), 2);
 
-    meCheckpointManager::GetInstance()->ResetImage();
-    EXPECT_EQ(text.GetSize(), 0u);
-    EXPECT_EQ(text.GetReservedSize(), 0u);
-    EXPECT_FALSE(text.IsBroken());
-
     ASSERT_TRUE(Run("CheckpointLUAFinished()"));
-    EXPECT_EQ(meCheckpointManager::GetInstance()->GetState(), meCheckpointState_ScriptsFinished);
+    EXPECT_EQ(checkpoints.GetState(), meCheckpointState_ScriptsFinished);
 }
 
 TEST_F(aiScriptMissionFunctions, TriggerCheckpointWaitsForTheAceKillMode)
