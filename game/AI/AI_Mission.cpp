@@ -15,6 +15,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/RMB_Rumbler.h"
 #include "Input/TW_InputManager.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"

@@ -559,3 +559,61 @@ TEST_F(aiScriptMissionFunctionsDeathTest, FunctionsThatMustNotBeCalledAreFatal)
         },
         "Attempted to access game difficulty settings before mission started");
 }
+
+// Delayed calls and waiting scripts are due at mission time + delay; a wait of (nearly)
+// nothing becomes 0.00001 s.
+TEST_F(aiScriptMissionFunctions, DelayedCallsAndWaitsAreDueAfterTheirDelay)
+{
+    aiMission::GetInstance()->Update(2.0f);
+    const aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    EXPECT_EQ(Eval("DelayEvaluation('Later', 1.5)"), "true");
+    ASSERT_EQ(scripts.GetDelayedCount(), 1);
+    EXPECT_STREQ(scripts.GetDelayedEvaluation(0).functionName.c_str(), "Later");
+    EXPECT_DOUBLE_EQ(scripts.GetDelayedEvaluation(0).dueTime, 3.5);
+
+    const struct
+    {
+        const char* delay;
+        double due;
+    } waits[] = {{"0", 2.00001}, {"0.0001", 2.00001}, {"-0.00005", 2.00001}, {"0.25", 2.25}, {"-1", 1.0}};
+    int32_t slot = 0;
+    for (const auto& wait : waits)
+    {
+        EXPECT_EQ(Eval(std::string("ResumeIn('wait', ") + wait.delay + ", 'patrol loop')"), "true");
+        const aiScriptWaitingScript& waiting = scripts.GetWaitingScript(slot++);
+        EXPECT_TRUE(waiting.active) << wait.delay;
+        EXPECT_NEAR(waiting.dueTime, wait.due, 1e-9) << wait.delay;
+        EXPECT_STREQ(waiting.description.c_str(), "patrol loop");
+    }
+    EXPECT_EQ(scripts.GetWaitingCount(), 5);
+    EXPECT_NE(ErrorOf("ResumeIn('wait', 1)").find("Expected 3 parameter(s), received 2\n"), std::string::npos);
+    EXPECT_EQ(scripts.GetWaitingCount(), 5);
+}
+
+// Events of one frame are numbered 0, 1, 2 ...; a name longer than 63 characters is refused
+// whole.
+TEST_F(aiScriptMissionFunctions, FiredEventsAreNumberedAndNeverCut)
+{
+    const aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    EXPECT_EQ(Eval("_FireEvent('BridgeDown')"), "0");
+    EXPECT_EQ(Eval("_FireEvent('TanksArrive')"), "1");
+    const std::string longest(63, 'e');
+    EXPECT_EQ(Eval("_FireEvent('" + longest + "')"), "2");
+    EXPECT_STREQ(scripts.GetNextEvent(2), longest.c_str());
+    EXPECT_EQ(Eval("_FireEvent('" + longest + "x')"), "-1");
+    EXPECT_EQ(LastReport(), "<script> _FireEvent(" + std::string(40, 'e') +
+                                "...) - event names are at most 63 characters, this one has 64\n\n");
+    EXPECT_EQ(scripts.GetNextEventCount(), 3);
+    EXPECT_STREQ(scripts.GetNextEvent(0), "BridgeDown");
+
+    ASSERT_TRUE(Run("TestDumpofState()"));
+    EXPECT_TRUE(scripts.dumpState);
+    ASSERT_TRUE(Run("_TriggerCheckpoint('CheckpointReached')"));
+    EXPECT_STREQ(scripts.GetPendingCheckpointEvent(), "CheckpointReached");
+}
+
+TEST_F(aiScriptMissionFunctionsDeathTest, TheFiftyFirstEventOfAFrameIsFatal)
+{
+    ASSERT_TRUE(Run("for i = 0, 49 do assert(_FireEvent('e' .. i) == i) end"));
+    EXPECT_DEATH(Run("_FireEvent('one too many')"), "Event log is full.  There are already 50 events in the buffer!");
+}
