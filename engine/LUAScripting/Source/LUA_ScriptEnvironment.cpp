@@ -31,6 +31,7 @@ namespace
 constexpr char kEngineKey[] = "__lse";
 constexpr char kHandlerKey[] = "__lse_handler";
 constexpr char kResultsKey[] = "__lse_results";
+constexpr char kChunksKey[] = "__lse_chunks";
 constexpr char kUnnamedScript[] = "<unnamed script>";
 
 // Every precompiled chunk starts with this byte (the library tests only it).
@@ -66,10 +67,12 @@ public:
         return true;
     }
 
-    bool Contains(const void* image, size_t size)
+    // The digest of the image when this process compiled it, else 0.
+    uint64_t Find(const void* image, size_t size)
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return Find(Digest(image, size));
+        const uint64_t digest = Digest(image, size);
+        return Find(digest) ? digest : 0;
     }
 
 private:
@@ -389,6 +392,9 @@ void LuaScriptEngine::ResetState()
     // that runs nested inside native functions find it too.
     lua_pushcfunction(m_state, MessageHandler);
     lua_setfield(m_state, LUA_REGISTRYINDEX, kHandlerKey);
+    // Images already loaded into this state, by digest: running one again skips the load.
+    lua_newtable(m_state);
+    lua_setfield(m_state, LUA_REGISTRYINDEX, kChunksKey);
     m_handlerIndex = 0;
     ClearError();
 }
@@ -508,14 +514,7 @@ bool LuaScriptEngine::RunChunk(const char* chunkName, const void* image, uint32_
     lua_getfield(m_state, LUA_REGISTRYINDEX, kHandlerKey);
     m_handlerIndex = lua_gettop(m_state);
     const char* bytes = static_cast<const char*>(image ? image : "");
-    int status;
-    if (IsBinary(bytes, size) && !Images().Contains(bytes, size))
-    {
-        lua_pushfstring(m_state, "%s: binary image not compiled by this process", m_chunkName);
-        status = LUA_ERRSYNTAX;
-    }
-    else
-        status = luaL_loadbuffer(m_state, bytes, size, m_chunkName);
+    int status = LoadImage(bytes, size);
     if (status != 0)
     {
         SetFailure(status, lua_tostring(m_state, -1));
@@ -535,6 +534,39 @@ bool LuaScriptEngine::RunChunk(const char* chunkName, const void* image, uint32_
     }
     lua_settop(m_state, top);
     return true;
+}
+
+int LuaScriptEngine::LoadImage(const char* bytes, uint32_t size)
+{
+    if (!IsBinary(bytes, size))
+        return luaL_loadbuffer(m_state, bytes, size, m_chunkName);
+    const uint64_t digest = Images().Find(bytes, size);
+    if (digest == 0)
+    {
+        lua_pushfstring(m_state, "%s: binary image not compiled by this process", m_chunkName);
+        return LUA_ERRSYNTAX;
+    }
+    lua_getfield(m_state, LUA_REGISTRYINDEX, kChunksKey);
+    lua_pushlightuserdata(m_state, reinterpret_cast<void*>(uintptr_t(digest)));
+    lua_rawget(m_state, -2);
+    if (lua_isfunction(m_state, -1))
+    {
+        // The chunk runs again in the globals, whatever a previous run set as its environment.
+        lua_remove(m_state, -2);
+        lua_pushvalue(m_state, LUA_GLOBALSINDEX);
+        lua_setfenv(m_state, -2);
+        return 0;
+    }
+    lua_pop(m_state, 1);
+    const int status = luaL_loadbuffer(m_state, bytes, size, m_chunkName);
+    if (status == 0)
+    {
+        lua_pushlightuserdata(m_state, reinterpret_cast<void*>(uintptr_t(digest)));
+        lua_pushvalue(m_state, -2);
+        lua_rawset(m_state, -4);
+    }
+    lua_remove(m_state, -2);
+    return status;
 }
 
 bool LuaScriptEngine::CallFunction(const char* name, const char* types, ...)

@@ -192,6 +192,17 @@ TEST_F(LuaScriptEngineTest, CompilingReplacesTheStateAndRunningTwiceRedefines)
     EXPECT_STREQ(which, "first");
 }
 
+// A chunk run again runs in the globals, even after one run swapped its environment.
+TEST_F(LuaScriptEngineTest, ARunAgainStartsInTheGlobals)
+{
+    std::vector<uint8_t> image =
+        CompileText(engine, "runs = (runs or 0) + 1\nif runs == 1 then setfenv(1, {}) ; hidden = true end");
+    for (int run = 0; run < 3; ++run)
+        ASSERT_TRUE(engine.RunChunk("env", image.data(), uint32_t(image.size()))) << engine.GetErrorMessage();
+    EXPECT_EQ(Global(engine, "runs"), "3");
+    EXPECT_EQ(Global(engine, "hidden"), "<nil>");
+}
+
 TEST_F(LuaScriptEngineTest, CompileFailuresKeepLineMessageAndSource)
 {
     uint32_t size = 5;
@@ -340,7 +351,7 @@ TEST_F(LuaScriptEngineTest, FailedCallsReportAndLeaveTheStackAsFound)
     };
     for (const Case& c : cases)
     {
-        int32_t a = 0, b = 0;
+        double a = 0, b = 0; // room for any result kind
         const bool called = engine.CallFunction(c.name, c.types, &a, &b);
         EXPECT_EQ(lua_gettop(state), top) << c.name << c.types;
         if (!c.message)
