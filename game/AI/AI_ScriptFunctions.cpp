@@ -4,79 +4,32 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
-
 #include "AI/AI_ContainmentField.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Utility/CR_CStr.h"
 
 // ---------------------------------------------------------------------------
-// Argument reading
+// Arguments and results: the environment's checks and pushes
 
-void aiScriptArgs_CheckCount(lua_State* state, int32_t expected)
-{
-    const int received = lua_gettop(state);
-    if (received != expected)
-        luaL_error(state, "Expected %d parameter(s), received %d\n", int(expected), received);
-}
+void aiScriptArgs_CheckCount(lua_State* state, int32_t expected) { luaScript_CheckArgumentCount(state, expected); }
+int32_t aiScriptArgs_Integer(lua_State* state, int32_t index) { return luaScript_CheckInteger(state, index); }
+float aiScriptArgs_Number(lua_State* state, int32_t index) { return float(luaScript_CheckNumber(state, index)); }
+const char* aiScriptArgs_String(lua_State* state, int32_t index) { return luaScript_CheckString(state, index); }
+bool aiScriptArgs_Boolean(lua_State* state, int32_t index) { return luaScript_CheckBoolean(state, index); }
 
-int32_t aiScriptArgs_Integer(lua_State* state, int32_t index)
-{
-    const double value = std::trunc(double(luaL_checknumber(state, index)));
-    // NaN fails both comparisons.
-    if (!(value >= -2147483648.0 && value <= 2147483647.0))
-        luaL_typerror(state, index, "integer");
-    return int32_t(value);
-}
-
-float aiScriptArgs_Number(lua_State* state, int32_t index) { return float(luaL_checknumber(state, index)); }
-
-const char* aiScriptArgs_String(lua_State* state, int32_t index) { return luaL_checkstring(state, index); }
-
-bool aiScriptArgs_Boolean(lua_State* state, int32_t index)
-{
-    if (lua_type(state, index) != LUA_TBOOLEAN)
-        luaL_typerror(state, index, lua_typename(state, LUA_TBOOLEAN));
-    return lua_toboolean(state, index) != 0;
-}
-
-// ---------------------------------------------------------------------------
-// Results
-
-int32_t aiScriptResults_Boolean(lua_State* state, bool value)
-{
-    lua_pushboolean(state, value ? 1 : 0);
-    return 1;
-}
-
-int32_t aiScriptResults_Integer(lua_State* state, int32_t value)
-{
-    lua_pushnumber(state, lua_Number(value));
-    return 1;
-}
-
-int32_t aiScriptResults_Number(lua_State* state, float value)
-{
-    lua_pushnumber(state, lua_Number(value));
-    return 1;
-}
-
+int32_t aiScriptResults_Boolean(lua_State* state, bool value) { return luaScript_PushBoolean(state, value); }
+int32_t aiScriptResults_Integer(lua_State* state, int32_t value) { return luaScript_PushInteger(state, value); }
+int32_t aiScriptResults_Number(lua_State* state, float value) { return luaScript_PushNumber(state, double(value)); }
 int32_t aiScriptResults_String(lua_State* state, const char* text)
 {
-    lua_pushstring(state, text != nullptr ? text : "");
-    return 1;
+    return luaScript_PushString(state, text != nullptr ? text : "");
 }
-
 int32_t aiScriptResults_Vector(lua_State* state, const maVector3D& value)
 {
-    lua_pushnumber(state, lua_Number(value.x));
-    lua_pushnumber(state, lua_Number(value.y));
-    lua_pushnumber(state, lua_Number(value.z));
-    return 3;
+    return aiScriptResults_Number(state, value.x) + aiScriptResults_Number(state, value.y) +
+           aiScriptResults_Number(state, value.z);
 }
 
 // ---------------------------------------------------------------------------
@@ -171,19 +124,21 @@ const aiScriptFunctionEntry* aiScriptFunctions_Find(const char* name)
     return nullptr;
 }
 
-int32_t aiScriptFunctions_RegisterAll(lua_State* state)
+int32_t aiScriptFunctions_RegisterAll(LuaScriptEngine* engine)
 {
-    if (state == nullptr)
-        return 0;
     int32_t registered = 0;
     for (FamilyAccessor family : kFamilies)
         for (const aiScriptFunctionEntry& entry : family())
-        {
-            lua_pushcfunction(state, entry.function);
-            lua_setglobal(state, entry.name);
-            ++registered;
-        }
+            registered += luaScriptEnvironment_RegisterFunction(engine, "", entry.name, entry.function,
+                                                                luaScript_GlobalsIndex) != 0
+                              ? 1
+                              : 0;
     return registered;
 }
 
-void aiScriptFunctions_InstallBinder() {}
+namespace
+{
+void BindTable(LuaScriptEngine* engine) { aiScriptFunctions_RegisterAll(engine); }
+} // namespace
+
+void aiScriptFunctions_InstallBinder() { luaScriptEnvironment_SetFunctionBinder(&BindTable); }

@@ -24,6 +24,7 @@
 #include "Maths/MA_Vector.h"
 
 struct lua_State;
+class LuaScriptEngine;
 class aiEntity;
 
 typedef int (*aiScriptNative)(lua_State* state);
@@ -63,9 +64,9 @@ size_t aiScriptFunctions_GetCount();
 const aiScriptFunctionEntry* aiScriptFunctions_GetEntry(size_t index);
 // The entry of that name; null for none.
 const aiScriptFunctionEntry* aiScriptFunctions_Find(const char* name);
-// Registers every entry of the table as a global of the script environment's current Lua state.
+// Registers every entry of the table, in table order, as a global of the engine's Lua state.
 // Returns the number registered.
-int32_t aiScriptFunctions_RegisterAll(lua_State* state);
+int32_t aiScriptFunctions_RegisterAll(LuaScriptEngine* engine);
 // Makes the table the script environment's binder (what BindAllFunctions registers).
 void aiScriptFunctions_InstallBinder();
 
@@ -73,7 +74,7 @@ void aiScriptFunctions_InstallBinder();
 // "Expected %d parameter(s), received %d\n" when the count differs.
 void aiScriptArgs_CheckCount(lua_State* state, int32_t expected);
 // A number or a numeric string, truncated toward zero; NaN or a value outside 32 bits raises
-// the kind error ("integer expected, got ...").
+// the kind error ("32-bit integer expected, got ...").
 int32_t aiScriptArgs_Integer(lua_State* state, int32_t index);
 // A number or a numeric string, as single precision.
 float aiScriptArgs_Number(lua_State* state, int32_t index);

@@ -742,22 +742,7 @@ void CollisionUpdateOnly(int32_t placementId, bool updateOnly)
 // ---------------------------------------------------------------------------
 // Event-script switches
 
-// The script manager's switches, by event kind.
-enum HookSwitch
-{
-    HookSwitch_Dying,
-    HookSwitch_Damaged,
-    HookSwitch_Spawned,
-    HookSwitch_Takeoff,
-    HookSwitch_VisitWaypoint,
-    HookSwitch_ChooseWaypoint,
-};
-
-void SetEntityHookEnabled(aiScriptManager&, HookSwitch, int32_t, bool) {}
-bool SetWaypointVisitedEnabled(aiScriptManager&, int32_t, bool) { return true; }
-void SetChosenWaypoint(aiScriptManager&, int32_t) {}
-
-template <HookSwitch Switch> void SetHookSwitch(int32_t placementId, bool enable)
+template <aiScriptHook Hook, int Message> void SetHookSwitch(int32_t placementId, bool enable)
 {
     static constexpr const char* kMessages[] = {
         "Entity_SetDyingScript(%d, %s) - no such entity\n",
@@ -771,29 +756,28 @@ template <HookSwitch Switch> void SetHookSwitch(int32_t placementId, bool enable
     aiScriptManager* scripts = aiScriptManager::GetInstance();
     if (entity == nullptr || scripts == nullptr)
     {
-        dsReportError("script", kMessages[Switch], placementId, aiScript_BoolText(enable));
+        dsReportError("script", kMessages[Message], placementId, aiScript_BoolText(enable));
         return;
     }
-    SetEntityHookEnabled(*scripts, Switch, entity->GetId(), enable);
+    scripts->SetHookEnabled(Hook, entity->GetId(), enable);
 }
 
 void SetWaypointVisitedScript(int32_t waypoint, bool enable)
 {
     aiScriptManager* scripts = aiScriptManager::GetInstance();
-    if (waypoint == -1 || scripts == nullptr || !SetWaypointVisitedEnabled(*scripts, waypoint, enable))
+    if (waypoint == -1 || scripts == nullptr || !scripts->SetWaypointVisitEnabled(waypoint, enable))
         dsReportError("script", "Waypoint_SetVisitedScript(%d, %s) - no such waypoint\n", waypoint,
                       aiScript_BoolText(enable));
 }
 
 void SetNextWaypoint(int32_t placementId, int32_t waypoint)
 {
-    aiScriptManager* scripts = aiScriptManager::GetInstance();
-    if (aiScript_FindEntity(placementId) == nullptr || scripts == nullptr)
+    if (aiScript_FindEntity(placementId) == nullptr)
     {
         dsReportError("script", "Entity_SetNextWaypoint(%d, %d) - no such entity\n", placementId, waypoint);
         return;
     }
-    SetChosenWaypoint(*scripts, waypoint);
+    aiScriptManager::SetChosenWaypoint(waypoint);
 }
 
 constexpr aiScriptFamily E = aiScriptFamily_Entity;
@@ -858,12 +842,12 @@ constexpr aiScriptFunctionEntry kEntityFamily[] = {
     aiScriptEntry<&SetCollisionEnabled>("Entity_SetCollisionEnabled", E),
     aiScriptEntry<&CollisionUpdateOnly>("Entity_CollisionUpdateOnly", E),
     // Event-script switches
-    aiScriptEntry<&SetHookSwitch<HookSwitch_Dying>>("Entity_SetDyingScript", E),
-    aiScriptEntry<&SetHookSwitch<HookSwitch_Damaged>>("Entity_SetDamagedScript", E),
-    aiScriptEntry<&SetHookSwitch<HookSwitch_Spawned>>("Entity_SetSpawnedScript", E),
-    aiScriptEntry<&SetHookSwitch<HookSwitch_Takeoff>>("Entity_SetTakeoffScript", E),
-    aiScriptEntry<&SetHookSwitch<HookSwitch_VisitWaypoint>>("Entity_SetVisitWaypointScript", E),
-    aiScriptEntry<&SetHookSwitch<HookSwitch_ChooseWaypoint>>("Entity_SetChooseWaypointScript", E),
+    aiScriptEntry<&SetHookSwitch<aiScriptHook_Dying, 0>>("Entity_SetDyingScript", E),
+    aiScriptEntry<&SetHookSwitch<aiScriptHook_Damaged, 1>>("Entity_SetDamagedScript", E),
+    aiScriptEntry<&SetHookSwitch<aiScriptHook_Spawned, 2>>("Entity_SetSpawnedScript", E),
+    aiScriptEntry<&SetHookSwitch<aiScriptHook_Takeoff, 3>>("Entity_SetTakeoffScript", E),
+    aiScriptEntry<&SetHookSwitch<aiScriptHook_VisitWaypoint, 4>>("Entity_SetVisitWaypointScript", E),
+    aiScriptEntry<&SetHookSwitch<aiScriptHook_ChooseWaypoint, 5>>("Entity_SetChooseWaypointScript", E),
     aiScriptEntry<&SetWaypointVisitedScript>("Waypoint_SetVisitedScript", E),
     aiScriptEntry<&SetNextWaypoint>("Entity_SetNextWaypoint", E),
 };

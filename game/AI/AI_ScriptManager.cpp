@@ -11,6 +11,7 @@
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlacementRecords.h"
+#include "AI/AI_ScriptFunctions.h"
 #include "AI/AI_Waypoint.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
@@ -468,6 +469,7 @@ bool aiScriptManager_CreateEnvironment()
         environment->SetHooks(&PushLuaPool, &PopLuaPool);
         coMemoryPools::PopPool(pool.GetKind());
     }
+    aiScriptFunctions_InstallBinder();
     aiScriptManager::CompileMasterScripts();
     return true;
 }

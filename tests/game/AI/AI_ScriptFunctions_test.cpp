@@ -18,56 +18,54 @@ extern "C" {
 
 #include "AI/AI_Mission.h"
 #include "AI/AI_ScriptFunctions.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
 
 namespace
 {
-// A bare Lua state with the base library and the whole table bound as globals.
+// A script engine of its own with the whole table bound as globals.
 class ScriptState
 {
 public:
-    ScriptState() : m_state(luaL_newstate())
-    {
-        lua_pushcfunction(m_state, luaopen_base);
-        lua_call(m_state, 0, 0);
-        aiScriptFunctions_RegisterAll(m_state);
-    }
-    ~ScriptState() { lua_close(m_state); }
+    ScriptState() { aiScriptFunctions_RegisterAll(&m_engine); }
     ScriptState(const ScriptState&) = delete;
     ScriptState& operator=(const ScriptState&) = delete;
 
     // Runs the chunk; its results as text joined by ",", or "error: <message>".
     std::string Run(const std::string& chunk)
     {
-        const int top = lua_gettop(m_state);
-        if (luaL_loadstring(m_state, chunk.c_str()) != 0 || lua_pcall(m_state, 0, LUA_MULTRET, 0) != 0)
+        lua_State* const state = m_engine.GetState();
+        const int top = lua_gettop(state);
+        if (luaL_loadstring(state, chunk.c_str()) != 0 || lua_pcall(state, 0, LUA_MULTRET, 0) != 0)
         {
-            std::string message = std::string("error: ") + lua_tostring(m_state, -1);
-            lua_settop(m_state, top);
+            std::string message = std::string("error: ") + lua_tostring(state, -1);
+            lua_settop(state, top);
             return message;
         }
         std::string results;
-        for (int i = top + 1; i <= lua_gettop(m_state); ++i)
+        for (int i = top + 1; i <= lua_gettop(state); ++i)
         {
             if (i > top + 1)
                 results += ",";
-            lua_getglobal(m_state, "tostring");
-            lua_pushvalue(m_state, i);
-            lua_call(m_state, 1, 1);
-            results += lua_tostring(m_state, -1);
-            lua_pop(m_state, 1);
+            lua_getglobal(state, "tostring");
+            lua_pushvalue(state, i);
+            lua_call(state, 1, 1);
+            results += lua_tostring(state, -1);
+            lua_pop(state, 1);
         }
-        lua_settop(m_state, top);
+        lua_settop(state, top);
         return results;
     }
     // "return <expression>".
     std::string Eval(const std::string& expression) { return Run("return " + expression); }
-    lua_State* Get() const { return m_state; }
+    lua_State* Get() const { return m_engine.GetState(); }
+
+    LuaScriptEngine* Engine() { return &m_engine; }
 
 private:
-    lua_State* m_state;
+    LuaScriptEngine m_engine;
 };
 
 // Entities 0..7 (placement id = entity id): plain buildings-to-be of the four teams.
@@ -163,6 +161,13 @@ TEST(aiScriptFunctionTable, RegisterAllBindsEveryEntryAsAGlobalFunction)
 {
     ScriptState script;
     EXPECT_EQ(aiScriptFunctions_RegisterAll(nullptr), 0);
+    // Everything goes: compiling replaced the state.
+    uint32_t size = 0;
+    ASSERT_TRUE(script.Engine()->GetCompiledSize("x", "y = 1", false, &size));
+    lua_getglobal(script.Engine()->GetState(), "Entity_GetHealth");
+    EXPECT_TRUE(lua_isnil(script.Engine()->GetState(), -1));
+    lua_pop(script.Engine()->GetState(), 1);
+    EXPECT_EQ(aiScriptFunctions_RegisterAll(script.Engine()), int32_t(aiScriptFunctions_GetCount()));
     for (size_t i = 0; i < aiScriptFunctions_GetCount(); ++i)
     {
         const aiScriptFunctionEntry* entry = aiScriptFunctions_GetEntry(i);
@@ -171,7 +176,31 @@ TEST(aiScriptFunctionTable, RegisterAllBindsEveryEntryAsAGlobalFunction)
         lua_pop(script.Get(), 1);
     }
     // Registering again replaces the bindings.
-    EXPECT_EQ(aiScriptFunctions_RegisterAll(script.Get()), int32_t(aiScriptFunctions_GetCount()));
+    EXPECT_EQ(aiScriptFunctions_RegisterAll(script.Engine()), int32_t(aiScriptFunctions_GetCount()));
+}
+
+// The game's binder: BindAllFunctions registers the table, again after every new state.
+TEST(aiScriptFunctionTable, TheEnvironmentBindsTheTable)
+{
+    aiScriptFunctions_InstallBinder();
+    luaScriptEnvironment* environment = luaScriptEnvironment::CreateInstance(-1);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        environment->BindAllFunctions();
+        EXPECT_TRUE(environment->AreFunctionsBound());
+        for (const char* name : {"Entity_GetHealth", "_Entity_Kill", "ContainmentField_SetActive"})
+        {
+            lua_getglobal(environment->GetState(), name);
+            EXPECT_EQ(lua_tocfunction(environment->GetState(), -1), aiScriptFunctions_Find(name)->function) << name;
+            lua_pop(environment->GetState(), 1);
+        }
+        environment->Reset();
+        lua_getglobal(environment->GetState(), "Entity_GetHealth");
+        EXPECT_TRUE(lua_isnil(environment->GetState(), -1));
+        lua_pop(environment->GetState(), 1);
+    }
+    luaScriptEnvironment::DestroyInstance();
+    luaScriptEnvironment_SetFunctionBinder(nullptr);
 }
 
 // One argument too many or too few: the count error, and nothing is called (no manager is asked,
@@ -219,7 +248,7 @@ TEST_F(aiScriptFunctionsTest, IntegersTruncateAndAcceptNumericText)
 TEST_F(aiScriptFunctionsTest, IntegersBeyond32BitsOrNaNAreTheKindError)
 {
     Start();
-    const char* kindError = "bad argument #1 to 'Entity_GetHealth' (integer expected, got number)";
+    const char* kindError = "bad argument #1 to 'Entity_GetHealth' (32-bit integer expected, got number)";
     for (const char* argument : {"2^31", "-2^31 - 1", "0/0", "1/0", "-1/0", "1e300"})
         EXPECT_NE(m_script.Eval(std::string("Entity_GetHealth(") + argument + ")").find(kindError), std::string::npos)
             << argument;
@@ -482,6 +511,23 @@ TEST_F(aiScriptFunctionsTest, PositionsAndDirections)
     EXPECT_EQ(m_script.Eval("Positionable_GetPosition(3, true)"), "0,0,0");
     EXPECT_TRUE(Reported("Positionable_GetPosition(3) - positionable not found\n"));
     EXPECT_EQ(m_script.Eval("Entity_GetMaxSpeed(3)"), "-1");
+}
+
+TEST_F(aiScriptFunctionsTest, SwitchesAndTheChosenWaypoint)
+{
+    Start();
+    ASSERT_NE(aiScriptManager::GetInstance(), nullptr);
+    for (const char* call : {"Entity_SetDyingScript(1, false)", "Entity_SetDamagedScript(1, true)",
+                             "Entity_SetSpawnedScript(1, true)", "Entity_SetTakeoffScript(1, false)",
+                             "Entity_SetVisitWaypointScript(1, true)", "Entity_SetChooseWaypointScript(1, false)"})
+        EXPECT_EQ(m_script.Run(call), "") << call;
+    EXPECT_TRUE(Reports().empty());
+    aiScriptManager::SetChosenWaypoint(-1);
+    EXPECT_EQ(m_script.Run("Entity_SetNextWaypoint(2, 17)"), "");
+    EXPECT_EQ(aiScriptManager::GetChosenWaypoint(), 17);
+    EXPECT_EQ(m_script.Run("Entity_SetNextWaypoint(99, 18)"), "");
+    EXPECT_EQ(aiScriptManager::GetChosenWaypoint(), 17);
+    aiScriptManager::SetChosenWaypoint(-1);
 }
 
 TEST_F(aiScriptFunctionsTest, TheFirstEntityWithAPlacementIdIsUsed)
