@@ -97,7 +97,9 @@ private:
     void ClearError();
     void SetChunkName(const char* name);
     void SetFailure(int32_t status, const char* message);
+    void SetCallFailure(const char* name, const char* format, ...) __attribute__((format(printf, 3, 4)));
     bool LoadText(const char* name, const char* text);
+    int LoadImage(const char* bytes, uint32_t size);
 
     lua_State* m_state = nullptr;
     int32_t m_poolIndex = -1;
