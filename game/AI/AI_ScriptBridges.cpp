@@ -328,3 +328,30 @@ void aiScriptManager::UseRecyclerDyingScript(int32_t squadPlacementId, int32_t r
     squad->script = script;
     squad->enabled = script != -1;
 }
+
+void aiScriptManager::SetEntityHookScript(aiScriptHook hook, int32_t entityId, int32_t script)
+{
+    if (hook < 0 || hook >= aiScriptHook_Count || entityId < 0)
+        return;
+    if (uint32_t(entityId) >= m_entityCount)
+    {
+        m_entityCount = uint32_t(entityId) + 1;
+        for (std::vector<aiScriptHookEntry>& table : m_hooks)
+            while (table.size() < m_entityCount)
+                table.push_back({int32_t(table.size()), -1, false});
+    }
+    aiScriptHookEntry& entry = m_hooks[hook][size_t(entityId)];
+    entry.owner = entityId;
+    entry.script = script;
+    entry.enabled = script != -1;
+}
+
+void aiScriptManager::AddWaypointVisitScript(int32_t waypointPlacementId, int32_t script)
+{
+    m_waypointVisitScripts.push_back({waypointPlacementId, script, script != -1});
+}
+
+void aiScriptManager::AddSquadDyingScript(int32_t squadPlacementId, int32_t script)
+{
+    m_squadDyingScripts.push_back({squadPlacementId, script, script != -1});
+}
