@@ -351,7 +351,7 @@ TEST_F(LuaScriptEngineTest, FailedCallsReportAndLeaveTheStackAsFound)
     };
     for (const Case& c : cases)
     {
-        int32_t a = 0, b = 0;
+        double a = 0, b = 0; // room for any result kind
         const bool called = engine.CallFunction(c.name, c.types, &a, &b);
         EXPECT_EQ(lua_gettop(state), top) << c.name << c.types;
         if (!c.message)
