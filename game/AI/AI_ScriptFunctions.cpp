@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "AI/AI_ContainmentField.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
@@ -151,6 +155,21 @@ int32_t aiScriptFunctions_RegisterAll(LuaScriptEngine* engine)
                                                                 luaScript_GlobalsIndex) != 0
                               ? 1
                               : 0;
+    return registered;
+}
+
+int32_t aiScriptFunctions_RegisterAll(lua_State* state)
+{
+    if (state == nullptr)
+        return 0;
+    int32_t registered = 0;
+    for (FamilyAccessor family : kFamilies)
+        for (const aiScriptFunctionEntry& entry : family())
+        {
+            lua_pushcfunction(state, entry.function);
+            lua_setglobal(state, entry.name);
+            ++registered;
+        }
     return registered;
 }
 

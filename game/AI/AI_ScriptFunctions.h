@@ -67,6 +67,8 @@ const aiScriptFunctionEntry* aiScriptFunctions_Find(const char* name);
 // Registers every entry of the table, in table order, as a global of the engine's Lua state.
 // Returns the number registered.
 int32_t aiScriptFunctions_RegisterAll(LuaScriptEngine* engine);
+// The same into a bare Lua state (one not made by an engine).
+int32_t aiScriptFunctions_RegisterAll(lua_State* state);
 // Makes the table the script environment's binder (what BindAllFunctions registers).
 void aiScriptFunctions_InstallBinder();
 

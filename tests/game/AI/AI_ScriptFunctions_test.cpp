@@ -105,11 +105,13 @@ std::string CallWith(const char* name, int32_t count)
 
 TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
 {
-    // The entity family holds the 61 entity state, health and damage functions; the scripted-object
-    // family holds ContainmentField_SetActive; the mission family the mission functions. The whole
-    // table is the families one after another.
+    // The table holds 114 functions: the 61 entity state, health and damage functions, the 52
+    // mission, game-state and script-control functions, and ContainmentField_SetActive of the
+    // scripted objects. The whole table is the families one after another.
     EXPECT_EQ(aiScriptFunctions_GetEntityFamily().size(), 61u);
+    EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
     EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 1u);
+    EXPECT_EQ(aiScriptFunctions_GetCount(), 114u);
     const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetMissionFamily().size() +
                          aiScriptFunctions_GetScriptedObjectFamily().size();
     ASSERT_EQ(aiScriptFunctions_GetCount(), total);
@@ -160,7 +162,8 @@ TEST(aiScriptFunctionTable, ArgumentCountsFollowTheRows)
 TEST(aiScriptFunctionTable, RegisterAllBindsEveryEntryAsAGlobalFunction)
 {
     ScriptState script;
-    EXPECT_EQ(aiScriptFunctions_RegisterAll(nullptr), 0);
+    EXPECT_EQ(aiScriptFunctions_RegisterAll(static_cast<LuaScriptEngine*>(nullptr)), 0);
+    EXPECT_EQ(aiScriptFunctions_RegisterAll(static_cast<lua_State*>(nullptr)), 0);
     // Everything goes: compiling replaced the state.
     uint32_t size = 0;
     ASSERT_TRUE(script.Engine()->GetCompiledSize("x", "y = 1", false, &size));
