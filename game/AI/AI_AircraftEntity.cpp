@@ -1011,7 +1011,8 @@ void aiAircraftEntity::UpdateTaxiing()
     }
     IsTaxiing = false;
     physics->m_flightFlags &= uint16_t(~aiFlightFlag_OnGround);
-    aiScriptManager_RunHook(GetId(), "onTakeoff");
+    if (aiScriptManager* scripts = aiScriptManager::GetInstance())
+        scripts->On_Takeoff(GetId());
 }
 
 // ---------------------------------------------------------------------------

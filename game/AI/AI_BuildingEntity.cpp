@@ -64,7 +64,8 @@ void aiBuildingEntity::TakeDamage(const evEvent_DamageEffect& damage)
         return;
     }
     SyncHealth(false);
-    aiScriptManager_RunHook(GetId(), "On_Damaged");
+    if (aiMission* mission = aiMission::GetInstance())
+        mission->OnEntityDamaged(damage);
     if (IsDeadOrDying() || currentHealth > 0.0f)
         return;
     const evEvent_EntityDying dying(GetId(), team, 0, damage, -1);
@@ -95,7 +96,8 @@ void aiBuildingEntity::OnBeginDying(const evEvent_EntityDying& dying)
         squads->NotifyEntityDying(GetId());
     aiTokenSystem_ReleaseAllTokens(GetId());
     if (aiMission* mission = aiMission::GetInstance())
-        mission->OnEntityDying(dying.m_target, dying.m_targetTeam);
+        mission->OnEntityDying(dying.m_target, dying.m_targetTeam, dying.m_fatalDamage.m_source,
+                               dying.m_fatalDamage.m_flags);
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         weapons->rebindPending = true;
 }

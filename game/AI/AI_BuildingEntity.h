@@ -59,4 +59,6 @@ public:
     uint8_t m_state = 0;
     // The frame's damage sources.
     std::vector<evEvent_DamageEffect> m_damageSources;
+    // The player's crosshair may pick the building as a target (set by scripts for testing).
+    bool m_crosshairTargetable = false;
 };

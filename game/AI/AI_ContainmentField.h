@@ -11,7 +11,6 @@
 #include "AI/AI_Placement.h"
 #include "Database/DB_Vector.h"
 
-class luaScriptEnvironment;
 
 class aiContainmentField : public aiPlacement
 {
@@ -56,4 +55,3 @@ void aiContainmentField_ApplyToEntities(const aiContainmentField& field, bool ac
 // "ContainmentField_SetActive" (placement id, active): false when there is no such field
 // (logged on channel "script").
 bool aiContainmentField_SetActive(int32_t placementId, int32_t active);
-void aiContainmentField_RegisterScriptFunctions(luaScriptEnvironment* environment);

@@ -8,7 +8,6 @@
 #include "Database/DB_ObjectType.h"
 #include "Metagame/ME_GameState.h"
 #include "DevSupport/DS_DebugMessage.h"
-#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -77,22 +76,4 @@ bool aiContainmentField_SetActive(int32_t placementId, int32_t active)
     }
     field->SetStatus(active != 0 ? aiPlacementStatus_Active : aiPlacementStatus_Inactive);
     return true;
-}
-
-namespace
-{
-int ScriptSetActive(lua_State* state)
-{
-    luaScript_CheckArgumentCount(state, 2);
-    const int32_t placementId = luaScript_CheckInteger(state, 1);
-    const int32_t active = luaScript_CheckInteger(state, 2);
-    luaScript_PushBoolean(state, aiContainmentField_SetActive(placementId, active));
-    return 1;
-}
-} // namespace
-
-void aiContainmentField_RegisterScriptFunctions(luaScriptEnvironment* environment)
-{
-    luaScriptEnvironment_RegisterFunction(environment->GetEngine(), "", "ContainmentField_SetActive", &ScriptSetActive,
-                                          luaScript_GlobalsIndex);
 }

@@ -173,8 +173,9 @@ public:
     bool Activate();
     bool Deactivate();
     bool Spawn();
-    // Kills with the named death of the collision model's prototype, else PickDeathType's.
-    bool Kill(const char* deathName);
+    // Kills with the named death of the collision model's prototype, else PickDeathType's; an
+    // entity still alive afterwards is reported under the caller's name.
+    bool Kill(const char* deathName, const char* caller = "aiEntity::Kill");
     void ForceDead();
     // Moves the entity's components to the table of the new type.
     bool ChangeType(aiEntityType newType);

@@ -340,8 +340,8 @@ bool aiEntity::Spawn()
         return false;
     }
     const bool activated = manager->ActivateEntity(GetId());
-    if (aiScriptManager* scripts = aiScriptManager::GetInstance())
-        scripts->OnEntitySpawned(GetId());
+    if (aiMission* mission = aiMission::GetInstance())
+        mission->OnEntitySpawned(GetId());
     return activated;
 }
 
@@ -372,7 +372,8 @@ void aiEntity::TakeDamage(const evEvent_DamageEffect& damage)
         return;
     if (IgnoresDamage(damage))
         return;
-    aiScriptManager_RunHook(GetId(), "onDamaged");
+    if (aiMission* mission = aiMission::GetInstance())
+        mission->OnEntityDamaged(damage);
 
     const int32_t playerId = LocalPlayerId();
     const bool ignoreOnce = (m_stateFlags & aiEntityFlag_IgnoreInvulnerableOnce) != 0;
@@ -480,12 +481,13 @@ void aiEntity::OnBeginDying(const evEvent_EntityDying& dying)
         squads->NotifyEntityDying(GetId());
     aiTokenSystem_ReleaseAllTokens(dying.m_target);
     if (aiMission* mission = aiMission::GetInstance())
-        mission->OnEntityDying(dying.m_target, dying.m_targetTeam);
+        mission->OnEntityDying(dying.m_target, dying.m_targetTeam, dying.m_fatalDamage.m_source,
+                               dying.m_fatalDamage.m_flags);
     ClearTargetOf(GetId());
     m_stateFlags &= ~aiEntityFlag_Invulnerable;
 }
 
-bool aiEntity::Kill(const char* deathName)
+bool aiEntity::Kill(const char* deathName, const char* caller)
 {
     const evEvent_DamageEffect record(-1, GetId(), currentHealth + 1.0f);
     int32_t deathType = PickDeathType(record);
@@ -495,7 +497,7 @@ bool aiEntity::Kill(const char* deathName)
     const evEvent_EntityDying dying(GetId(), team, deathType, record, ExperienceOf(*this));
     aiEntityModify::BeginDying(GetId(), dying);
     if (!IsDeadOrDying())
-        dsReportError("script", "aiEntity::Kill(%d) - begin dying was called but he's still alive\n", m_placementID);
+        dsReportError("script", "%s(%d) - begin dying was called but he's still alive\n", caller, m_placementID);
     return true;
 }
 
@@ -509,8 +511,9 @@ void aiEntity::OnDead(const aiEntityId& dead)
     evEventManager_RaiseEvent(evEventType_EntityDead, &event);
     if (aiDeathCutsceneManager* cutscenes = aiDeathCutsceneManager::GetInstance())
         cutscenes->OnEntityDead(GetId());
-    const aiMission* mission = aiMission::GetInstance();
-    if (GetId() == LocalPlayerId() && mission != nullptr && mission->playerDeathEndsMission)
+    const meMissionSettings* settings = meGameState::GetRunningMissionSettings();
+    if (GetId() == LocalPlayerId() && aiMission::GetInstance() != nullptr && settings != nullptr &&
+        settings->playerDeathEndsMission)
     {
         if (meGameState* state = meGameState::GetInstance())
             state->PostFlowSignal("death");
@@ -557,7 +560,7 @@ void aiEntity::FinaliseRespawn(const evEvent_EntityRespawn& respawn)
         manager->ActivateEntity(GetId());
     evEventManager_RaiseEvent(evEventType_EntityRespawn, &respawn);
     if (aiMission* mission = aiMission::GetInstance())
-        mission->OnEntityRespawned(GetId(), team);
+        mission->OnEntityRespawned(GetId(), team, respawn.spawnerId);
     if (GetId() == LocalPlayerId())
     {
         gfxScreenDamage_Reset();
@@ -609,7 +612,7 @@ void aiEntity::CloneFromPrototype(aiEntity& prototype)
     m_entityProperties = prototype.m_entityProperties;
     m_prototype = prototype.GetId();
     if (aiScriptManager* scripts = aiScriptManager::GetInstance())
-        scripts->CopyHooks(prototype.GetId(), GetId());
+        scripts->CopyEntityHooks(GetId(), prototype.GetId());
 }
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,7 @@
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Sound/SO_PlaneFilter.h"
+#include "DevSupport/DS_DebugMessage.h"
 #include "Tracing/CR_Log.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
@@ -515,9 +516,9 @@ void aiEntityManager::SetUnitTypeActive(int32_t unitType, bool activate)
             continue;
         if (entity->GetId() == -1)
         {
-            crLog_ToChannelFile("script", activate ? "aiEntity::Activate(%d) - Entity not valid\n"
-                                                   : "aiEntity::Deactivate(%d) - Entity not valid\n",
-                                placementId);
+            dsReportError("script", activate ? "aiEntity::Activate(%d) - Entity not valid\n"
+                                             : "aiEntity::Deactivate(%d) - Entity not valid\n",
+                          -1);
             continue;
         }
         if (activate)

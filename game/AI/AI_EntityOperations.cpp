@@ -557,6 +557,9 @@ float aiEntityScript_GetMaxSpeed(int32_t placementId)
         dsReportError("script", "Entity_GetMaxSpeed(%d) - Entity not found\n", placementId);
         return 0.0f;
     }
+    // Scripts see -1 for the types that never move.
+    if (entity->type == aiEntityType_Building || entity->type == aiEntityType_LandMark)
+        return -1.0f;
     float minimum = -1.0f;
     float maximum = -1.0f;
     entity->GetSpeedLimits(&minimum, &maximum);

@@ -2,14 +2,12 @@
 
 #include <string>
 
-#include "AI/AI_ContainmentField.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_Team.h"
 #include "Core/CO_GameMemoryPools.h"
-#include "Core/CO_LocalisedStrings.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
@@ -76,7 +74,12 @@ int32_t aiMission_GetPlacementId(int32_t entityId)
     return entity != nullptr ? entity->GetPlacementID() : -1;
 }
 
-aiMission::aiMission() : aiRecordedManager("aiMission") {}
+aiMission::aiMission() : aiRecordedManager("aiMission")
+{
+    // The rules the previous mission's scripts set do not carry over.
+    if (meGameState* state = meGameState::GetInstance())
+        state->ResetMissionSettings();
+}
 
 aiMission::~aiMission() = default;
 
@@ -92,13 +95,33 @@ void aiMission::Initialise(const aiMissionSpec* spec)
     m_scriptManager.Initialise(spec);
 }
 
-void aiMission::Serialise(utlSerializer& serializer)
+bool aiMission::Serialise(utlSerializer& serializer)
 {
-    serializer.Serialise(&m_status, sizeof(m_status));
-    serializer.Serialise(&m_missionTime, sizeof(m_missionTime));
-    for (int32_t& count : aliveCounts)
+    // Read into copies: they replace the fields only once the script state is accepted.
+    int32_t status = m_status;
+    double missionTime = m_missionTime;
+    int32_t counts[4];
+    for (int32_t team = 0; team < 4; ++team)
+        counts[team] = aliveCounts[team];
+    if (serializer.IsLoading() && serializer.GetRemaining() < sizeof(status) + sizeof(missionTime) + sizeof(counts))
+    {
+        crLog_Error("Checkpoint mission record refused: it ends before the mission's fields\n");
+        return false;
+    }
+    serializer.Serialise(&status, sizeof(status));
+    serializer.Serialise(&missionTime, sizeof(missionTime));
+    for (int32_t& count : counts)
         serializer.Serialise(&count, sizeof(count));
-    m_scriptManager.Serialise(serializer);
+    if (!m_scriptManager.Serialise(serializer))
+        return false;
+    if (serializer.IsLoading())
+    {
+        m_status = status;
+        m_missionTime = missionTime;
+        for (int32_t team = 0; team < 4; ++team)
+            aliveCounts[team] = counts[team];
+    }
+    return true;
 }
 
 void aiMission::Update(float timeStep)
@@ -145,23 +168,23 @@ bool aiMission::OnWantsToRespawn(int32_t entityId)
     return m_scriptManager.On_WantsToRespawn(entityId);
 }
 
-void aiMission::OnEntityRespawned(int32_t entityId, int32_t team)
+void aiMission::OnEntityRespawned(int32_t entityId, int32_t team, int32_t spawnerId)
 {
     // Team 4 is no team: it is not counted.
     if (team >= 0 && team < 4)
         ++aliveCounts[team];
-    m_scriptManager.On_Respawn(entityId);
+    m_scriptManager.On_Respawn(entityId, spawnerId);
 }
 
 void aiMission::OnFlareLanded(int32_t entityId, const maVector3D& point)
 {
-    m_scriptManager.CallFunction("On_FlareLanded_Bridge", "iddd", aiMission_GetPlacementId(entityId), double(point.x),
-                                 double(point.y), double(point.z));
+    m_scriptManager.OnFlareLanded(entityId, point);
 }
 
 void aiMission::OnObjectiveFinished(int32_t entityId, int32_t second, int32_t third)
 {
-    m_scriptManager.CallFunction("On_ObjectiveFinished", "iii", aiMission_GetPlacementId(entityId), second, third);
+    if (luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance())
+        environment->CallFunction("On_ObjectiveFinished", "iii", aiMission_GetPlacementId(entityId), second, third);
 }
 
 void aiMission::MoveEntityBetweenTeams(int32_t fromTeam, int32_t toTeam)
@@ -253,47 +276,4 @@ void aiMission::EndNetworkGame()
     m_status = aiMissionStatus_NetworkEnded;
     if (meGameState* state = meGameState::GetInstance())
         state->SetMissionEndState(aiMissionEndState_NetworkEnded);
-}
-
-// ---------------------------------------------------------------------------
-// Script functions
-
-namespace
-{
-int ScriptMissionComplete(lua_State* state)
-{
-    luaScript_CheckArgumentCount(state, 0);
-    if (aiMission* mission = aiMission::GetInstance())
-        mission->Complete(1);
-    luaScript_PushBoolean(state, true);
-    return 1;
-}
-
-int ScriptMissionFailed(lua_State* state)
-{
-    luaScript_CheckArgumentCount(state, 1);
-    const char* key = luaScript_CheckString(state, 1);
-    const crString text = coLocalisedStrings_GetString(key != nullptr ? key : "");
-    if (aiMission* mission = aiMission::GetInstance())
-        mission->Fail(text.c_str());
-    luaScript_PushBoolean(state, true);
-    return 1;
-}
-
-int ScriptGetElapsedTime(lua_State* state)
-{
-    luaScript_CheckArgumentCount(state, 0);
-    const aiMission* mission = aiMission::GetInstance();
-    luaScript_PushNumber(state, double(float(mission != nullptr ? mission->GetMissionTime() : 0.0)));
-    return 1;
-}
-} // namespace
-
-void aiMission_RegisterScriptFunctions(luaScriptEnvironment* environment)
-{
-    LuaScriptEngine* engine = environment->GetEngine();
-    luaScriptEnvironment_RegisterFunction(engine, "", "Mission_Complete", &ScriptMissionComplete, luaScript_GlobalsIndex);
-    luaScriptEnvironment_RegisterFunction(engine, "", "Mission_Failed", &ScriptMissionFailed, luaScript_GlobalsIndex);
-    luaScriptEnvironment_RegisterFunction(engine, "", "GetElapsedTime", &ScriptGetElapsedTime, luaScript_GlobalsIndex);
-    aiContainmentField_RegisterScriptFunctions(environment);
 }

@@ -55,8 +55,9 @@ public:
     // Counts the living entities of each team from the spec's entity placements, then
     // initialises the scripts.
     void Initialise(const aiMissionSpec* spec);
-    // Status, clock, the four living counts, then the scripts' own data.
-    void Serialise(utlSerializer& serializer);
+    // Status, clock, the four living counts, then the scripts' own data. Reading applies
+    // nothing when the script-state record is refused (false).
+    bool Serialise(utlSerializer& serializer);
     aiScriptManager& GetScriptManager() { return m_scriptManager; }
     double GetMissionTime() const { return m_missionTime; }
     aiMissionStatus GetStatus() const { return aiMissionStatus(m_status); }
@@ -66,7 +67,7 @@ public:
     void Update(float timeStep);
 
     // ---- Entity events ----
-    // Lowers the team's living count; On_Dying.
+    // Lowers the team's living count; On_Dying with the killer and flags of the fatal damage.
     void OnEntityDying(int32_t entityId, int32_t team, int32_t killer = -1, uint32_t flags = 0);
     void OnEntitySpawned(int32_t entityId);
     void OnEntityDamaged(const evEvent_DamageEffect& damage);
@@ -74,8 +75,8 @@ public:
     void OnSquadDying(int32_t squadId);
     void OnGunsOverheat(int32_t entityId);
     bool OnWantsToRespawn(int32_t entityId);
-    // Raises the team's living count (not for team 4, no team); On_Respawn.
-    void OnEntityRespawned(int32_t entityId, int32_t team);
+    // Raises the team's living count (not for team 4, no team); On_Respawn with the spawner.
+    void OnEntityRespawned(int32_t entityId, int32_t team, int32_t spawnerId = -1);
     // "On_FlareLanded_Bridge" ("iddd": placement id, x, y, z).
     void OnFlareLanded(int32_t entityId, const maVector3D& point);
     // "On_ObjectiveFinished" (placement id, second, third).
@@ -94,7 +95,6 @@ public:
     int32_t aliveCounts[4] = {};
     std::vector<int32_t> changedEntities;
     std::vector<aiSpawner> spawners;
-    bool playerDeathEndsMission = false;
     // Crew look overrides of aircraft: {entity id, pilot or gunner index, variant}.
     struct CrewOverride
     {
@@ -118,7 +118,3 @@ private:
 
 // The placement id of an entity id: -1 for -1 or an id that names no entity.
 int32_t aiMission_GetPlacementId(int32_t entityId);
-
-// The mission's script functions "Mission_Complete", "Mission_Failed" (its argument is a key
-// of the localised strings) and "GetElapsedTime", bound as globals.
-void aiMission_RegisterScriptFunctions(luaScriptEnvironment* environment);

@@ -11,6 +11,7 @@
 
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_ObjectManager.h"
+#include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_MissionManagers.h"
 #include "Metagame/ME_GameState.h"
 #include "Tracing/CR_Log.h"
@@ -177,10 +178,18 @@ namespace
 {
 struct aiNetworkPlayers
 {
-    std::map<int32_t, int32_t> slots;
+    // The player entity of each slot, -1 while the slot is not in use.
+    int32_t slotEntities[aiNetwork_MaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t killScores[aiNetwork_MaxPlayers] = {};
     std::map<std::string, uint32_t> properties[aiNetwork_MaxPlayers];
     bool hasProperties[aiNetwork_MaxPlayers] = {};
+    bool host = false;
 };
+
+bool IsSlot(int32_t slot)
+{
+    return slot >= 0 && slot < aiNetwork_MaxPlayers;
+}
 
 aiNetworkPlayers& Players()
 {
@@ -191,13 +200,98 @@ aiNetworkPlayers& Players()
 
 int32_t aiNetwork_GetPlayerSlot(int32_t entityId)
 {
-    const auto found = Players().slots.find(entityId);
-    return found != Players().slots.end() ? found->second : -1;
+    if (entityId < 0)
+        return -1;
+    for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
+        if (Players().slotEntities[slot] == entityId)
+            return slot;
+    return -1;
 }
 
 void aiNetwork_SetPlayerSlot(int32_t entityId, int32_t slot)
 {
-    Players().slots[entityId] = slot;
+    if (IsSlot(slot))
+        Players().slotEntities[slot] = entityId;
+}
+
+int32_t aiNetwork_GetSlotEntity(int32_t slot)
+{
+    return IsSlot(slot) ? Players().slotEntities[slot] : -1;
+}
+
+void aiNetwork_ReleasePlayerSlot(int32_t slot)
+{
+    if (IsSlot(slot))
+        Players().slotEntities[slot] = -1;
+}
+
+void aiNetwork_SetKillScore(int32_t slot, int32_t kills)
+{
+    if (IsSlot(slot))
+        Players().killScores[slot] = kills;
+}
+
+int32_t aiNetwork_GetKillScore(int32_t slot)
+{
+    return IsSlot(slot) ? Players().killScores[slot] : 0;
+}
+
+int32_t aiNetwork_GetLeadingKillsSlot()
+{
+    int32_t leader = aiNetwork_MaxPlayers;
+    for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
+        if (Players().slotEntities[slot] != -1 &&
+            (leader == aiNetwork_MaxPlayers || Players().killScores[slot] > Players().killScores[leader]))
+            leader = slot;
+    return leader;
+}
+
+float aiNetwork_GetKillPercentage(int32_t slot)
+{
+    const int32_t limit = aiNetworkGame_GetKillLimit();
+    if (!IsSlot(slot) || limit <= 0)
+        return 0.0f;
+    return float(Players().killScores[slot]) * 100.0f / float(limit);
+}
+
+bool aiNetwork_IsHost()
+{
+    return aiNetwork_IsNetworkGame() && Players().host;
+}
+
+void aiNetwork_SetHost(bool host)
+{
+    Players().host = host;
+}
+
+float aiNetworkGameVariables::GetTimeLimit() const
+{
+    return timeLimitOption >= 0 ? float(timeLimitOption) * 300.0f + timeBase : 0.0f;
+}
+
+int32_t aiNetworkGameVariables::GetKillLimit() const
+{
+    static const int32_t kChoices[] = {-1, 5, 10, 20, 50, 100, 200};
+    constexpr int32_t kChoiceCount = int32_t(sizeof(kChoices) / sizeof(kChoices[0]));
+    return killLimitOption >= 0 && killLimitOption < kChoiceCount ? kChoices[killLimitOption] : 0;
+}
+
+float aiNetworkGame_GetTimeLimit()
+{
+    const aiNetworkGameVariables* variables = aiNetworkGameVariables::GetInstance();
+    return variables != nullptr ? variables->GetTimeLimit() : 0.0f;
+}
+
+int32_t aiNetworkGame_GetKillLimit()
+{
+    const aiNetworkGameVariables* variables = aiNetworkGameVariables::GetInstance();
+    return variables != nullptr ? variables->GetKillLimit() : 0;
+}
+
+float aiNetworkGame_GetElapsedTime()
+{
+    const aiNetworkGameVariables* variables = aiNetworkGameVariables::GetInstance();
+    return variables != nullptr ? variables->elapsedTime : 0.0f;
 }
 
 bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value)

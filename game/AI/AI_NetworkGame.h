@@ -65,6 +65,25 @@ bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value
 void aiNetwork_SetPlayerProperty(int32_t slot, const char* name, uint32_t value);
 void aiNetwork_ClearPlayers();
 
+// This machine hosts the network game (false outside network games).
+bool aiNetwork_IsHost();
+void aiNetwork_SetHost(bool host);
+
+// The player slots of the match: a slot is in use while it has a player entity. Setting a
+// slot (aiNetwork_SetPlayerSlot) puts the entity in it; the entity id of a slot, -1 when the
+// slot is not in use or out of range.
+int32_t aiNetwork_GetSlotEntity(int32_t slot);
+void aiNetwork_ReleasePlayerSlot(int32_t slot);
+// Kill scores of the slots' players.
+void aiNetwork_SetKillScore(int32_t slot, int32_t kills);
+int32_t aiNetwork_GetKillScore(int32_t slot);
+// The slot in use with the highest kill score, the lowest slot on a tie; aiNetwork_MaxPlayers
+// when no slot is in use.
+int32_t aiNetwork_GetLeadingKillsSlot();
+// The slot's kills as a percentage of the match's kill limit; 0 for a slot out of range or a
+// match without a positive kill limit.
+float aiNetwork_GetKillPercentage(int32_t slot);
+
 // Dead reckoning of an aircraft another peer drives: moves its state from the network physics
 // record (the player variant for remote players). Least form: the state is left as it is and
 // the calls are counted, until networked play keeps the received states.

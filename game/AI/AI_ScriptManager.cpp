@@ -11,6 +11,7 @@
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlacementRecords.h"
+#include "AI/AI_ScriptFunctions.h"
 #include "AI/AI_Waypoint.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
@@ -468,6 +469,7 @@ bool aiScriptManager_CreateEnvironment()
         environment->SetHooks(&PushLuaPool, &PopLuaPool);
         coMemoryPools::PopPool(pool.GetKind());
     }
+    aiScriptFunctions_InstallBinder();
     aiScriptManager::CompileMasterScripts();
     return true;
 }
@@ -492,54 +494,3 @@ void aiScriptManager_DestroyEnvironment()
         luaScriptEnvironment::DestroyInstance();
 }
 
-// ---------------------------------------------------------------------------
-// Recording stand-ins
-
-bool aiScriptManager::CallFunction(const char* name, const char* types, ...)
-{
-    va_list arguments;
-    va_start(arguments, types);
-    const bool called = CallFunctionV(name, types, arguments);
-    va_end(arguments);
-    return called;
-}
-
-bool aiScriptManager::CallFunctionV(const char* name, const char* types, va_list arguments)
-{
-    aiScriptCall call;
-    call.name = name != nullptr ? name : "";
-    call.types = types != nullptr ? types : "";
-    // The environment reads its own copy of the arguments.
-    va_list forEnvironment;
-    va_copy(forEnvironment, arguments);
-    for (char type : call.types)
-    {
-        if (type == 'i' || type == 'b')
-            call.numbers.push_back(double(va_arg(arguments, int)));
-        else if (type == 'd')
-            call.numbers.push_back(va_arg(arguments, double));
-        else if (type == 's')
-        {
-            const char* text = va_arg(arguments, const char*);
-            call.strings.emplace_back(text != nullptr ? text : "");
-        }
-        else
-            break;
-    }
-    calls.push_back(call);
-    bool called = true;
-    if (m_environment != nullptr)
-    {
-        called = m_environment->CallFunctionV(name, types, forEnvironment);
-        if (!called)
-            crLog_Warning("Script function %s failed: %s\n", call.name.c_str(), m_environment->GetErrorMessage());
-    }
-    va_end(forEnvironment);
-    return called;
-}
-
-void aiScriptManager_RunHook(int32_t entityId, const char* hook)
-{
-    if (aiScriptManager* scripts = aiScriptManager::GetInstance())
-        scripts->RunHook(entityId, hook);
-}

@@ -19,6 +19,7 @@ class aiMissionSpec;
 class dbNamedObject;
 class luaScriptEnvironment;
 class utlSerializer;
+struct aiScriptStateRecord;
 struct aiSpawner;
 struct evEvent_DamageEffect;
 struct luaCompiledScript;
@@ -120,16 +121,6 @@ struct aiFireZone : aiScriptedRecord
 };
 struct aiFlakZone : aiScriptedRecord
 {
-};
-
-// A global script function called by the game: its name, its type string and its arguments
-// (numbers as doubles, strings kept apart). Recorded by the stand-in entity hooks.
-struct aiScriptCall
-{
-    std::string name;
-    std::string types;
-    std::vector<double> numbers;
-    std::vector<std::string> strings;
 };
 
 class aiScriptManager
@@ -237,7 +228,7 @@ public:
     void On_Spawned(int32_t entityId);
     void On_Damaged(const evEvent_DamageEffect& damage);
     void On_OutOfAmmo(int32_t entityId);
-    // The script's answer: respawn or not.
+    // True when the entity's hook ran.
     bool On_WantsToRespawn(int32_t entityId);
     void On_Respawn(int32_t entityId, int32_t spawnerId = -1);
     void On_Takeoff(int32_t entityId);
@@ -266,10 +257,12 @@ public:
     void UseRecyclerDyingScript(int32_t squadPlacementId, int32_t recyclerPlacementId);
 
     // ---- Checkpoints ----
-    // Writes or reads the script-state record.
-    void Serialise(utlSerializer& serializer);
-    // Rebuilds the Lua side from the restore text ("Restore.lua" run twice).
-    void RestoreScripts();
+    // Writes or reads the script-state record. A record read is checked whole before anything
+    // is replaced; false (logged) when it is refused.
+    bool Serialise(utlSerializer& serializer);
+    // Rebuilds the Lua side from the restore text ("Restore.lua" run twice). False (logged,
+    // nothing replaced) when the text does not compile.
+    bool RestoreScripts();
     void SetRestoreText(const char* text, size_t length);
     const std::string& GetRestoreText() const { return m_restoreText; }
     int32_t GetRestoreScript() const { return m_restoreScript; }
@@ -280,23 +273,8 @@ public:
     // Advances a requested checkpoint; true when the scripts saved in this call.
     bool UpdateCheckpoint(float timeStep);
 
-    // ---- Recording stand-ins still used by entity code (replaced by the bridges) ----
-    // Calls a global script function; the types are 'i' (int32_t), 'd' (double), 's' (text),
-    // 'b' (bool passed as int). False when an attached environment could not call it.
-    bool CallFunction(const char* name, const char* types, ...);
-    bool CallFunctionV(const char* name, const char* types, va_list arguments);
-    void SetEnvironment(luaScriptEnvironment* environment) { m_environment = environment; }
-    void RunHook(int32_t entityId, const char* hook) { hooksRun.emplace_back(entityId, hook); }
-    void CopyHooks(int32_t prototypeId, int32_t cloneId) { copies.emplace_back(prototypeId, cloneId); }
-    void OnEntitySpawned(int32_t entityId) { On_Spawned(entityId); }
     double GetTimerClock() const { return m_timerClock; }
     bool IsInitialised() const { return m_initialised; }
-
-    std::vector<std::pair<int32_t, std::string>> hooksRun;
-    std::vector<std::pair<int32_t, int32_t>> copies;
-    std::vector<aiScriptCall> calls;
-    // What On_WantsToRespawn answers.
-    bool respawnDecision = true;
 
     // Set by TestDumpofState; read by nothing here.
     bool dumpState = false;
@@ -354,13 +332,33 @@ private:
     float m_reportTimer = 0.0f;
     float m_reportInterval = 2.0f;
 
-    luaScriptEnvironment* m_environment = nullptr;
     double m_timerClock = 0.0;
     bool m_initialised = false;
+
+public:
+    // One entry set up as Initialise does from mission data, enabled when there is a script:
+    // an entity's hook (the ten tables grow to hold the entity), a waypoint's visit entry, a
+    // squad's dying entry.
+    void SetEntityHookScript(aiScriptHook hook, int32_t entityId, int32_t script);
+    void AddWaypointVisitScript(int32_t waypointPlacementId, int32_t script);
+    void AddSquadDyingScript(int32_t squadPlacementId, int32_t script);
+
+private:
+    // The script-state record of checkpoints, taken from and given back to the tables.
+    void CaptureRecord(aiScriptStateRecord& record) const;
+    bool CheckRecord(const aiScriptStateRecord& record, std::string& error) const;
+    void ApplyRecord(const aiScriptStateRecord& record);
 };
 
-// The running mission's script manager runs the hook, when there is one.
-void aiScriptManager_RunHook(int32_t entityId, const char* hook);
+// "", "A", "C" or "AC" from bits 0 and 1 of damage flags; one buffer, rebuilt by every call.
+const char* aiScriptManager_DamageFlagLetters(uint32_t flags);
+
+// The script side of a checkpoint restore: the Lua text must compile and the mission record
+// (the mission's fields and the script-state record) must check, both before anything is
+// replaced; then the record is loaded and the scripts rebuilt. False (logged) when refused.
+class aiMission;
+bool aiScriptManager_RestoreCheckpoint(aiMission& mission, const void* missionRecord, uint32_t recordSize,
+                                       const char* luaText, size_t luaTextLength);
 
 // Mission start, in the loader's order: the environment (with the Lua pool hooks) and the
 // master scripts; then, once the entity manager has made the mission, its initialisation

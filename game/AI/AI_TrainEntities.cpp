@@ -216,7 +216,8 @@ void aiTrainLocomotiveEntity::UpdateTrain()
     if (follower->request == 1 && follower->state != aiRailFollowerState_Stopped)
     {
         if (!onVisitWaypoint.empty())
-            aiScriptManager_RunHook(GetId(), "On_VisitWaypoint_Bridge");
+            if (aiScriptManager* scripts = aiScriptManager::GetInstance())
+                scripts->On_VisitWaypoint(GetId(), follower->nodeId);
         aiRailSegmentRecord segment = NoSegment();
         if (!aiRailLookup_Find(GetPosition(), follower->railId, follower->nodeId, kRailSearchRadius, &segment))
             segment = NoSegment();

@@ -114,6 +114,9 @@ public:
     float GetBlendTime() const { return m_blendTime; }
     // The prototype's bounds box (10 x 4 x 10 about the origin without an engine instance).
     maAlignedBox GetModelBounds() const;
+    // Scripts mark a model as moved by updates only.
+    void MarkUpdateOnly() { m_updateOnly = true; }
+    bool IsUpdateOnly() const { return m_updateOnly; }
 
 private:
     void CreateActor(const Params& params, const maVector3D& position, const maQuaternion& orientation);
@@ -140,4 +143,5 @@ private:
     int32_t m_isAircraft = 0;
     // Model space to each hit box's frame, in node order then box order (the ray tests' hot path).
     std::vector<maMatrix4x4> m_modelToBox;
+    bool m_updateOnly = false;
 };

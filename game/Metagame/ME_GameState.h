@@ -50,6 +50,15 @@ struct meDifficultySettings
     float WarSpeedMaxSpeedMultiplier = 1.0f;
 };
 
+// Rules the running mission's scripts set; they last until the next mission starts.
+struct meMissionSettings
+{
+    float takeoffHeight = 0.0f;
+    bool missionCompleteScreenDisabled = false;
+    bool playerDeathEndsMission = false;
+    bool playerDeathEffect = true;
+};
+
 // Bits of the game state's cheat word.
 enum meCheat : int32_t
 {
@@ -164,4 +173,17 @@ private:
     std::vector<int32_t> m_targets;
     bool m_manoeuvresEnabled = true;
     uint32_t m_optionFlags = 0;
+
+public:
+    // The running mission's rules; a new mission starts from the defaults.
+    meMissionSettings& GetMissionSettings() { return m_missionSettings; }
+    void ResetMissionSettings() { m_missionSettings = meMissionSettings(); }
+    // Null without a game state.
+    static meMissionSettings* GetRunningMissionSettings();
+    // The running mission's difficulty settings: without a game state (no mission has
+    // started) a fatal-level message, and the defaults.
+    static const meDifficultySettings& GetMissionDifficultySettings();
+
+private:
+    meMissionSettings m_missionSettings;
 };

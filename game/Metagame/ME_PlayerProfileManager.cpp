@@ -34,6 +34,22 @@ bool mePlayerProfileManager::Upgrade(meProfileRecord* profile, int32_t version)
     return m_upgrade != nullptr && m_upgrade(profile, this, version);
 }
 
+bool mePlayerProfile::HasPlaneBeenRewarded(const char* plane) const
+{
+    if (plane == nullptr)
+        return false;
+    for (const std::string& rewarded : m_rewardedPlanes)
+        if (rewarded == plane)
+            return true;
+    return false;
+}
+
+void mePlayerProfile::SetPlaneRewarded(const char* plane)
+{
+    if (plane != nullptr && plane[0] != '\0' && !HasPlaneBeenRewarded(plane))
+        m_rewardedPlanes.emplace_back(plane);
+}
+
 bool mePlayerProfile::SerialiseInputSignals(utlSerializer& serializer)
 {
     if (!serializer.IsLoading())

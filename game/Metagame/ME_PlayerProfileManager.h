@@ -65,8 +65,19 @@ public:
     }
     const std::vector<MissionCompletion>& GetCompletions() const { return m_completions; }
 
+    // The invert-Y option of the flight controls.
+    bool IsYAxisInverted() const { return m_invertY; }
+    void SetYAxisInverted(bool inverted) { m_invertY = inverted; }
+    // Planes given to the player as rewards, by plane name (compared exactly); an empty name
+    // or one listed already is not added again.
+    bool HasPlaneBeenRewarded(const char* plane) const;
+    void SetPlaneRewarded(const char* plane);
+    const std::vector<std::string>& GetRewardedPlanes() const { return m_rewardedPlanes; }
+
 private:
     std::vector<MissionCompletion> m_completions;
+    std::vector<std::string> m_rewardedPlanes;
+    bool m_invertY = false;
     int32_t m_difficulty = 0;
     ctlInputSignals m_inputSignals;
     bool m_inputConfigChanged = false;

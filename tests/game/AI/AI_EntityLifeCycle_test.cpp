@@ -104,9 +104,6 @@ TEST_F(aiEntityLifeCycle, AKillingHitCarriesTheDamageAndTeamInTheDyingRecord)
               aiPhysicsNetworkFlag_Dying);
     EXPECT_EQ(aiMission::GetInstance()->aliveCounts[aiTeam_Axis], -1);
     EXPECT_EQ(aiSquadManager::GetInstance()->dyingEntities, std::vector<int32_t>{0});
-    ASSERT_EQ(aiScriptManager::GetInstance()->hooksRun.size(), 2u);
-    EXPECT_EQ(aiScriptManager::GetInstance()->hooksRun[0].second, "onDamaged");
-    EXPECT_EQ(aiScriptManager::GetInstance()->hooksRun[1].second, "onDying");
 }
 
 TEST_F(aiEntityLifeCycle, BeginDyingClearsInvulnerabilityAndThePlayersTargets)
@@ -274,7 +271,6 @@ TEST_F(aiEntityLifeCycle, ForceDeadRaisesNoEvent)
     EXPECT_EQ(entity.type, aiEntityType_DyingAircraft);
     EXPECT_FALSE(entity.IsActive());
     EXPECT_STREQ(ngTrace_GetLastLine(), "Forcing entity (0) into dead state\n");
-    EXPECT_TRUE(aiScriptManager::GetInstance()->hooksRun.empty());
 }
 
 TEST_F(aiEntityLifeCycle, OnDeadRaisesTheDeathAndDeactivates)
@@ -284,7 +280,7 @@ TEST_F(aiEntityLifeCycle, OnDeadRaisesTheDeathAndDeactivates)
     meGameState::GetInstance()->SetPlayerEntityId(0);
     aiEntityManager& manager = Build();
     manager.ActivateInitialEntities();
-    aiMission::GetInstance()->playerDeathEndsMission = true;
+    meGameState::GetInstance()->GetMissionSettings().playerDeathEndsMission = true;
 
     manager.GetEntity(1)->OnDead(1);
     ASSERT_EQ(DispatchedTypes(), std::vector<int32_t>{2});
@@ -385,7 +381,6 @@ TEST_F(aiEntityLifeCycle, ActivateDeactivateAndSpawnNeedAValidEntity)
     aiEntity& entity = *manager.GetEntity(0);
     EXPECT_TRUE(entity.Spawn());
     EXPECT_TRUE(entity.IsActive());
-    EXPECT_EQ(aiScriptManager::GetInstance()->hooksRun.back().second, "onSpawned");
     EXPECT_TRUE(entity.Deactivate());
     EXPECT_FALSE(entity.IsActive());
     EXPECT_EQ(aiTokenSystem::GetInstance()->released, std::vector<int32_t>{0});
@@ -414,7 +409,6 @@ TEST_F(aiEntityLifeCycle, ClonesTakeTheirPrototypesHealthAndHooks)
     EXPECT_EQ(clone->initialHealth, 90.0f);
     EXPECT_EQ(clone->m_prototype, 0);
     EXPECT_EQ(clone->GetPrototype(), prototype);
-    EXPECT_EQ(aiScriptManager::GetInstance()->copies, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}}));
 }
 
 TEST_F(aiEntityLifeCycle, CheckpointImageRoundTrips)

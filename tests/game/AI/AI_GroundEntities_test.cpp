@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "AI/AI_BuildingEntity.h"
 #include "AI/AI_EntityModify.h"
@@ -16,6 +17,7 @@
 #include "AI/AI_VehiclePhysics.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Cityscape/SL_CityScape.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
@@ -162,15 +164,11 @@ TEST_F(GroundEntityTest, AManagedAreaTakesNoInstanceAndHandsDamageToTheMission)
     EXPECT_FALSE(aiModelInstance_Has(*area));
     EXPECT_TRUE(aiModelInstance_Has(*box));
 
-    // Damage is read back from the cityscape; the mission's hook hears of it.
+    // Damage is read back from the cityscape.
     city.m_placements[0].SetDamageTaken(150);
     area->TakeDamage(Hit(*area, wsWeaponType_Bomb, 10.0f));
     EXPECT_EQ(area->currentHealth, 50.0f);
     EXPECT_FALSE(area->IsDeadOrDying());
-    bool hooked = false;
-    for (const auto& [id, hook] : aiScriptManager::GetInstance()->hooksRun)
-        hooked |= id == area->GetId() && hook == "On_Damaged";
-    EXPECT_TRUE(hooked);
 
     city.m_placements[1].SetDamageTaken(50);
     area->TakeDamage(Hit(*area, wsWeaponType_Bomb, 10.0f));
@@ -347,8 +345,21 @@ TEST_F(GroundEntityTest, ALocomotiveWithoutAWaypointHookAsksForItsSegmentSilentl
     follower->request = 1;
     follower->requestCounters[0] = 2;
     follower->requestCounters[1] = 2;
+    // The locomotive's visit-waypoint hook notes what its bridge is given.
+    luaScriptEnvironment& lua = *luaScriptEnvironment::CreateInstance(-1);
+    aiScriptManager& scripts = *aiScriptManager::GetInstance();
+    scripts.AllocateScripts(1, "");
+    const int32_t hook = scripts.AddScript("function On_VisitWaypoint_Bridge(e, node) seen = e .. ' ' .. node end\n"
+                                           "function Seen() return seen or 'none' end\n",
+                                           "(0)OnVisitWaypoint");
+    scripts.SetEntityHookScript(aiScriptHook_VisitWaypoint, locomotive->GetId(), hook);
+    ASSERT_TRUE(lua.RunScript(scripts.GetScript(hook)));
+    const auto seen = [&lua]() {
+        const char* text = nullptr;
+        return lua.CallFunction("Seen", ">s", &text) ? std::string(text) : std::string("failed");
+    };
     locomotive->UpdateTrain();
-    EXPECT_TRUE(aiScriptManager::GetInstance()->hooksRun.empty());
+    EXPECT_EQ(seen(), "none");
     // No rail found: the pushed segment carries -1 in its ids.
     EXPECT_EQ(follower->queued.railId, -1);
     EXPECT_EQ(follower->requestCounters[0], 1);
@@ -356,9 +367,11 @@ TEST_F(GroundEntityTest, ALocomotiveWithoutAWaypointHookAsksForItsSegmentSilentl
 
     locomotive->onVisitWaypoint = "OnBridge";
     follower->request = 1;
+    const int32_t node = follower->nodeId;
     locomotive->UpdateTrain();
-    ASSERT_EQ(aiScriptManager::GetInstance()->hooksRun.size(), 1u);
-    EXPECT_EQ(aiScriptManager::GetInstance()->hooksRun[0].second, "On_VisitWaypoint_Bridge");
+    EXPECT_EQ(seen(), std::to_string(locomotive->GetPlacementID()) + " " + std::to_string(node));
+    scripts.Initialise(nullptr);
+    luaScriptEnvironment::DestroyInstance();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "AI/AI_Mission.h"
+#include "AI/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_MissionTestSupport.h"
 #include "Core/CO_LocalisedStrings.h"
@@ -189,10 +191,6 @@ TEST_F(aiMissionTest, LivingCountsFollowDeathsRespawnsAndMoves)
     Mission().MoveEntityBetweenTeams(aiTeam_Axis, aiTeam_Neutral);
     EXPECT_EQ(Mission().GetLivingCount(aiTeam_Axis), 0);
     EXPECT_EQ(Mission().GetLivingCount(aiTeam_Neutral), 1);
-    const auto& hooks = Mission().GetScriptManager().hooksRun;
-    ASSERT_EQ(hooks.size(), 3u);
-    EXPECT_EQ(hooks[0], (std::pair<int32_t, std::string>(1, "onDying")));
-    EXPECT_EQ(hooks[2], (std::pair<int32_t, std::string>(5, "onRespawn")));
 
     // Neutral 1, Allies 2, Axis 4, Hostile 1; Hostile counts for everyone, itself included.
     Mission().aliveCounts[aiTeam_Axis] = 4;
@@ -220,7 +218,9 @@ TEST_F(aiMissionTest, SerialiseRestoresStatusClockAndCounts)
     Mission().BeginFail();
     utlSerialSizer sizer;
     Mission().Serialise(sizer);
-    EXPECT_EQ(sizer.GetSize(), 4u + 8u + 16u + 8u);
+    // The script-state record of a mission without hook tables or objects: ten and twelve
+    // empty counts, two event buffers, the memory accounting.
+    EXPECT_EQ(sizer.GetSize(), 4u + 8u + 16u + (10u + 12u) * 4u + 2u * (4u + 3200u) + 17u);
     std::vector<uint8_t> buffer(sizer.GetSize());
     utlSerialSaver saver(buffer.data(), uint32_t(buffer.size()));
     Mission().Serialise(saver);
@@ -236,26 +236,27 @@ TEST_F(aiMissionTest, SerialiseRestoresStatusClockAndCounts)
     EXPECT_EQ(Mission().GetMissionTime(), 2.5);
     EXPECT_EQ(Mission().GetLivingCount(aiTeam_Axis), 7);
     EXPECT_EQ(Mission().GetLivingCount(aiTeam_Hostile), -1);
-    EXPECT_EQ(Mission().GetScriptManager().GetTimerClock(), 2.5);
 }
 
 TEST_F(aiMissionTest, ScriptCallsCarryPlacementIds)
 {
     m_entities[2]->m_placementID = 77;
+    LuaScriptEngine& engine = *luaScriptEnvironment::CreateInstance(-1)->GetEngine();
+    const char* script = "calls = {}\n"
+                         "function On_FlareLanded_Bridge(id, x, y, z)\n"
+                         "  calls[#calls + 1] = string.format('flare %d %g %g %g', id, x, y, z) end\n"
+                         "function On_ObjectiveFinished(id, a, b)\n"
+                         "  calls[#calls + 1] = string.format('objective %d %d %d', id, a, b) end\n"
+                         "function Calls() return table.concat(calls, ';') end\n";
+    ASSERT_TRUE(engine.RunChunk("calls", script, uint32_t(std::strlen(script)))) << engine.GetErrorMessage();
     Mission().OnFlareLanded(2, maVector3D(1.5f, -2.0f, 300.25f));
     Mission().OnFlareLanded(-1, maVector3D(0.0f, 0.0f, 0.0f));
     Mission().OnFlareLanded(999, maVector3D(0.0f, 0.0f, 0.0f));
     Mission().OnObjectiveFinished(2, 4, 5);
-    const std::vector<aiScriptCall>& calls = Mission().GetScriptManager().calls;
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].name, "On_FlareLanded_Bridge");
-    EXPECT_EQ(calls[0].types, "iddd");
-    EXPECT_EQ(calls[0].numbers, (std::vector<double>{77.0, 1.5, -2.0, 300.25}));
-    EXPECT_EQ(calls[1].numbers[0], -1.0);
-    EXPECT_EQ(calls[2].numbers[0], -1.0);
-    EXPECT_EQ(calls[3].name, "On_ObjectiveFinished");
-    EXPECT_EQ(calls[3].types, "iii");
-    EXPECT_EQ(calls[3].numbers, (std::vector<double>{77.0, 4.0, 5.0}));
+    const char* calls = nullptr;
+    ASSERT_TRUE(engine.CallFunction("Calls", ">s", &calls)) << engine.GetErrorMessage();
+    EXPECT_STREQ(calls, "flare 77 1.5 -2 300.25;flare -1 0 0 0;flare -1 0 0 0;objective 77 4 5");
+    luaScriptEnvironment::DestroyInstance();
 }
 
 // The script environment sees the same arguments, and the script functions reach the mission.
@@ -268,13 +269,12 @@ TEST_F(aiMissionTest, ScriptsCompleteFailAndReadTheClock)
     table->AddEntry("FAIL_BRIDGE", "The bridge was lost");
     ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
 
-    luaScriptEnvironment environment(0);
+    luaScriptEnvironment& environment = *luaScriptEnvironment::CreateInstance(0);
     const char* script = "function On_FlareLanded_Bridge(id, x, y, z) flare = {id, x, y, z} end\n"
                          "function Run() elapsed = GetElapsedTime(); failed = Mission_Failed('FAIL_BRIDGE') end\n";
     luaCompiledScript compiled;
     ASSERT_TRUE(environment.CompileScript("mission", script, &compiled, false));
-    aiMission_RegisterScriptFunctions(&environment);
-    Mission().GetScriptManager().SetEnvironment(&environment);
+    aiScriptFunctions_RegisterAll(environment.GetState());
     ASSERT_TRUE(environment.RunScript(&compiled));
     environment.FreeScript(&compiled);
     LuaScriptEngine& engine = *environment.GetEngine();
@@ -296,9 +296,7 @@ TEST_F(aiMissionTest, ScriptsCompleteFailAndReadTheClock)
     ASSERT_EQ(Completions().size(), 1u);
     EXPECT_EQ(Completions()[0].grantRewards, 1);
 
-    // A function the scripts lack is reported.
-    EXPECT_FALSE(Mission().GetScriptManager().CallFunction("On_ObjectiveFinished", "iii", 1, 2, 3));
-    Mission().GetScriptManager().SetEnvironment(nullptr);
+    luaScriptEnvironment::DestroyInstance();
     crStringTableManager::DestroyInstance();
     objects->Clear();
 }

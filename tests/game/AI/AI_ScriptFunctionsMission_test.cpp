@@ -1,0 +1,619 @@
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_BuildingEntity.h"
+#include "AI/AI_LogicPropertiesArchive.h"
+#include "AI/AI_Mission.h"
+#include "AI/AI_NetworkGame.h"
+#include "AI/AI_ScriptFunctions.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "AI_EntityManagerTestSupport.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_StatisticsDatabase.h"
+#include "TW_TestSupport.h"
+
+// A mission of four entities (0 the player's aircraft, 1 an AI aircraft, 2 a building, 3 a
+// vehicle; placement ids 100 + index) with the profile, statistics, network variables, event
+// queue and on-screen report list the mission functions talk to, and a plain Lua state (base
+// and string libraries) with the function table bound.
+class aiScriptMissionFunctions : public EntityManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityManagerTest::SetUp();
+        dsDebugMessage::CreateInstance();
+        mePlayerProfileManager::CreateInstance(0);
+        meStatisticsDatabase::CreateInstance();
+        aiNetworkGameVariables::CreateInstance();
+        evEventManager::CreateInstance();
+        evEventManager::GetInstance()->AddListener(evEventType_StatisticChange, &OnStatisticChange);
+        StatisticChanges().clear();
+        aiNetwork_ClearPlayers();
+        aiNetwork_ClearRecords();
+        Add({aiEntityType_PlayerAircraft});
+        Add({aiEntityType_ComplexAIAircraft});
+        auto building = std::make_unique<aiBuildingEntity>();
+        building->type = aiEntityType_Building;
+        building->entityID = 2;
+        building->SetStatus(aiPlacementStatus_Active);
+        m_entities.push_back(std::move(building));
+        Add({aiEntityType_ComplexVehicle});
+        for (size_t i = 0; i < m_entities.size(); ++i)
+            m_entities[i]->m_placementID = int32_t(100 + i);
+        meGameState::GetInstance()->SetPlayerEntityId(0);
+        Build();
+        m_lua = luaL_newstate();
+        luaopen_base(m_lua);
+        luaopen_string(m_lua);
+        lua_settop(m_lua, 0);
+        ASSERT_EQ(size_t(aiScriptFunctions_RegisterAll(m_lua)), aiScriptFunctions_GetCount());
+    }
+    void TearDown() override
+    {
+        lua_close(m_lua);
+        EntityManagerTest::TearDown();
+        aiNetwork_ClearPlayers();
+        aiNetwork_ClearRecords();
+        evEventManager::DestroyInstance();
+        aiNetworkGameVariables::DestroyInstance();
+        meStatisticsDatabase::DestroyInstance();
+        mePlayerProfileManager::DestroyInstance();
+        dsDebugMessage::DestroyInstance();
+    }
+
+    // Runs the text as a chunk; a failure leaves its message in m_error.
+    bool RunChunk(const std::string& code)
+    {
+        m_error.clear();
+        if (luaL_loadbuffer(m_lua, code.c_str(), code.size(), "test") == 0 && lua_pcall(m_lua, 0, 0, 0) == 0)
+            return true;
+        m_error = lua_tostring(m_lua, -1) != nullptr ? lua_tostring(m_lua, -1) : "";
+        lua_pop(m_lua, 1);
+        return false;
+    }
+    // Runs the text as a chunk; false with the message printed when it fails.
+    bool Run(const std::string& code)
+    {
+        const bool ran = RunChunk(code);
+        if (!ran)
+            ADD_FAILURE() << code << ": " << m_error;
+        return ran;
+    }
+    // The value of a Lua expression, as text: numbers as %.9g, other values through tostring;
+    // "<error>" when the expression raises an error.
+    std::string Eval(const std::string& expression)
+    {
+        const std::string code = "local v = " + expression +
+                                 "\nif type(v) == 'number' then __result = string.format('%.9g', v) "
+                                 "else __result = tostring(v) end";
+        if (!RunChunk(code))
+            return "<error>";
+        lua_getglobal(m_lua, "__result");
+        const std::string value = lua_tostring(m_lua, -1) != nullptr ? lua_tostring(m_lua, -1) : "";
+        lua_pop(m_lua, 1);
+        return value;
+    }
+    // The message of the error the code raises; empty when it runs.
+    std::string ErrorOf(const std::string& code)
+    {
+        return RunChunk(code) ? std::string() : m_error;
+    }
+    static std::vector<std::string> Reports()
+    {
+        std::vector<std::string> lines;
+        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
+            lines.emplace_back(line.c_str());
+        return lines;
+    }
+    static std::string LastReport()
+    {
+        const std::vector<std::string> lines = Reports();
+        return lines.empty() ? std::string() : lines.back();
+    }
+    static std::vector<evEvent_StatisticChange>& StatisticChanges()
+    {
+        static std::vector<evEvent_StatisticChange> changes;
+        return changes;
+    }
+    static void OnStatisticChange(const void* payload)
+    {
+        StatisticChanges().push_back(*static_cast<const evEvent_StatisticChange*>(payload));
+    }
+    static mePlayerProfile& Profile() { return *mePlayerProfileManager::GetInstance()->GetProfile(); }
+
+    twScopedEnvironment m_environment{{"tests", "-serve"}};
+    lua_State* m_lua = nullptr;
+    std::string m_error;
+};
+
+TEST_F(aiScriptMissionFunctions, TheFamilyHasItsFiftyTwoFunctions)
+{
+    EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
+    for (const aiScriptFunctionEntry& entry : aiScriptFunctions_GetMissionFamily())
+        EXPECT_EQ(entry.family, aiScriptFamily_Mission) << entry.name;
+    // The mission no longer binds functions of its own.
+    ASSERT_NE(aiScriptFunctions_Find("Mission_Complete"), nullptr);
+    EXPECT_EQ(aiScriptFunctions_Find("GetElapsedTime")->argumentCount, 0);
+    EXPECT_EQ(aiScriptFunctions_Find("ResumeIn")->argumentCount, 3);
+}
+
+// Mission rules land in the running mission's settings; a new mission starts from the defaults.
+TEST_F(aiScriptMissionFunctions, MissionRulesAreKeptForTheRunningMission)
+{
+    ASSERT_TRUE(Run("Mission_SetTakeoffHeight(120.5) Mission_DisableMissionCompleteScreen(true) "
+                    "Mission_PlayerDeathEndsMission(true) Mission_DoPlayerDeathEffect(false)"));
+    const meMissionSettings& settings = meGameState::GetInstance()->GetMissionSettings();
+    EXPECT_FLOAT_EQ(settings.takeoffHeight, 120.5f);
+    EXPECT_TRUE(settings.missionCompleteScreenDisabled);
+    EXPECT_TRUE(settings.playerDeathEndsMission);
+    EXPECT_FALSE(settings.playerDeathEffect);
+    EXPECT_EQ(Eval("Mission_SetTakeoffHeight(1)"), "nil");
+    // A Boolean rule given a number is the kind error; the setting stays.
+    EXPECT_NE(ErrorOf("Mission_PlayerDeathEndsMission(0)").find("boolean expected"), std::string::npos);
+    EXPECT_TRUE(meGameState::GetInstance()->GetMissionSettings().playerDeathEndsMission);
+
+    m_manager.reset();
+    Build();
+    EXPECT_FALSE(meGameState::GetInstance()->GetMissionSettings().playerDeathEndsMission);
+    EXPECT_TRUE(meGameState::GetInstance()->GetMissionSettings().playerDeathEffect);
+}
+
+TEST_F(aiScriptMissionFunctions, CompleteOnceAndNeverWhileThePlayerIsGoingDown)
+{
+    m_entities[0]->m_stateFlags |= aiEntityFlag_DeadOrDying;
+    EXPECT_EQ(Eval("Mission_Complete()"), "true");
+    EXPECT_EQ(aiMission::GetInstance()->GetStatus(), aiMissionStatus_Running);
+
+    m_entities[0]->m_stateFlags &= ~aiEntityFlag_DeadOrDying;
+    twLogCapture log;
+    EXPECT_EQ(Eval("Mission_Complete()"), "true");
+    EXPECT_EQ(Eval("Mission_Complete()"), "true");
+    EXPECT_EQ(aiMission::GetInstance()->GetStatus(), aiMissionStatus_Completed);
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Complete!\n"), 1);
+    EXPECT_EQ(Profile().GetCompletions().size(), 1u);
+}
+
+TEST_F(aiScriptMissionFunctions, FailedNamesTheReasonOrNothing)
+{
+    twLogCapture log;
+    // A key no string table has gives an empty reason.
+    EXPECT_EQ(Eval("Mission_Failed('NO_SUCH_KEY')"), "true");
+    EXPECT_EQ(aiMission::GetInstance()->GetStatus(), aiMissionStatus_Failed);
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Failed\n"), 1);
+    EXPECT_EQ(Eval("Mission_Failed('NO_SUCH_KEY')"), "true");
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Failed"), 1);
+}
+
+TEST_F(aiScriptMissionFunctions, ElapsedTimeIsTheMissionClockInSinglePrecision)
+{
+    aiMission::GetInstance()->Update(0.1f);
+    aiMission::GetInstance()->Update(0.1f);
+    EXPECT_EQ(Eval("GetElapsedTime()"), "0.200000003");
+    EXPECT_NE(ErrorOf("GetElapsedTime(1)").find("Expected 0 parameter(s), received 1\n"), std::string::npos);
+}
+
+// Checkpoint text: a sizing pass reserves, the writing pass fills; a piece past the reserve is
+// refused whole and reported.
+TEST_F(aiScriptMissionFunctions, CheckpointTextIsNeverCut)
+{
+    EXPECT_EQ(Eval("CheckpointWrite('x = 1', false)"), "true"); // no checkpoint manager: nothing
+    meCheckpointManager::CreateInstance();
+    meCheckpointManager& checkpoints = *meCheckpointManager::GetInstance();
+    ASSERT_TRUE(Run("CheckpointWrite('a = 1\\n', true) CheckpointWrite('b = 22\\n', true)"));
+    EXPECT_EQ(checkpoints.GetLuaReservedSize(), 13u);
+    EXPECT_EQ(checkpoints.GetLuaText(), "");
+    ASSERT_TRUE(Run("CheckpointWrite('a = 1\\n', false) CheckpointWrite('b = 22\\n', false)"));
+    EXPECT_EQ(checkpoints.GetLuaText(), "a = 1\nb = 22\n");
+
+    twLogCapture log;
+    EXPECT_EQ(Eval("CheckpointWrite('c = 3\\n', false)"), "true");
+    EXPECT_EQ(checkpoints.GetLuaText(), "a = 1\nb = 22\n");
+    EXPECT_EQ(LastReport(), "<script> CheckpointWrite() - 6 bytes do not fit the 13 reserved (13 written)\n\n");
+    // The report list logs what it shows; the error log has its own line.
+    EXPECT_EQ(twCountOf(log.Text(), "do not fit"), 2);
+
+    ASSERT_TRUE(Run("CheckpointLUAFinished()"));
+    EXPECT_EQ(checkpoints.GetState(), meCheckpointState_ScriptsFinished);
+}
+
+TEST_F(aiScriptMissionFunctions, TriggerCheckpointWaitsForTheAceKillMode)
+{
+    ASSERT_TRUE(Run("_TriggerCheckpoint('Saved')")); // no checkpoint manager: nothing requested
+    meCheckpointManager::CreateInstance();
+    ASSERT_TRUE(Run("_TriggerCheckpoint('Saved')"));
+    EXPECT_EQ(meCheckpointManager::GetInstance()->GetState(), meCheckpointState_Requested);
+    EXPECT_EQ(meCheckpointManager::GetInstance()->GetLastRequestKind(), 0);
+
+    aiAceKillZoneManager::CreateInstance()->state = 2;
+    ASSERT_TRUE(Run("_TriggerCheckpoint('Saved')"));
+    EXPECT_EQ(meCheckpointManager::GetInstance()->GetState(), meCheckpointState_RequestedAceKill);
+    aiAceKillZoneManager::DestroyInstance();
+}
+
+TEST_F(aiScriptMissionFunctions, MessagesGoToTheScriptChannel)
+{
+    twLogCapture log;
+    EXPECT_EQ(Eval("ErrorMessage('tank lost')"), "true");
+    EXPECT_EQ(LastReport(), "<script> <ERROR>:tank lost\n\n");
+    // Once from the report list, once as the information line.
+    EXPECT_EQ(twCountOf(log.Text(), "tank lost\n"), 2);
+    EXPECT_EQ(Eval("_LogMessage('wave 2')"), "true");
+    EXPECT_EQ(LastReport(), "<script> wave 2\n\n");
+    // Numbers are Strings too.
+    EXPECT_EQ(Eval("_LogMessage(42)"), "true");
+    EXPECT_EQ(LastReport(), "<script> 42\n\n");
+}
+
+TEST_F(aiScriptMissionFunctions, DifficultyNamesAndSettings)
+{
+    const struct
+    {
+        int32_t difficulty;
+        const char* name;
+    } levels[] = {{0, "Normal"}, {1, "Intermediate"}, {2, "Hard"}, {3, "Multiplayer"}, {7, "Normal"}};
+    for (const auto& level : levels)
+    {
+        Profile().SetDifficulty(level.difficulty);
+        EXPECT_EQ(Eval("CurrentDifficulty_GetLevel()"), level.name) << level.difficulty;
+    }
+
+    meDifficultySettings difficulty;
+    difficulty.playerExtraAttackTokens = 3;
+    difficulty.PlayerMaxHealthMultiplier = 1.5f;
+    difficulty.DamageToPlayerMultiplier = 0.25f;
+    const struct
+    {
+        float rate;
+        const char* recharges;
+    } rates[] = {{10.0f, "1"}, {-2.0f, "1"}, {0.0f, "0"}, {1.0e-8f, "0"}};
+    for (const auto& rate : rates)
+    {
+        difficulty.PlayerHealthRechargeRate = rate.rate;
+        meGameState::GetInstance()->SetDifficultySettings(difficulty);
+        EXPECT_EQ(Eval("CurrentDifficulty_DoesPlayerHealthRecharge()"), rate.recharges) << rate.rate;
+    }
+    // A number, not a Boolean: 0 is true in Lua.
+    EXPECT_EQ(Eval("CurrentDifficulty_DoesPlayerHealthRecharge() and 'yes' or 'no'"), "yes");
+    EXPECT_EQ(Eval("CurrentDifficulty_GetExtraAttackTokensOnPlayer()"), "3");
+    EXPECT_EQ(Eval("CurrentDifficulty_GetPlayerMaxHealthMultiplier()"), "1.5");
+    EXPECT_EQ(Eval("CurrentDifficulty_GetDamageToPlayerMultiplier()"), "0.25");
+}
+
+TEST_F(aiScriptMissionFunctions, ProfileRewardsAndInvertedY)
+{
+    EXPECT_EQ(Eval("CurrentProfile_HasPlaneBeenRewarded('Spitfire')"), "false");
+    ASSERT_TRUE(Run("CurrentProfile_SetPlaneRewarded('Spitfire') CurrentProfile_SetPlaneRewarded('Spitfire') "
+                    "CurrentProfile_SetPlaneRewarded('')"));
+    EXPECT_EQ(Eval("CurrentProfile_HasPlaneBeenRewarded('Spitfire')"), "true");
+    EXPECT_EQ(Eval("CurrentProfile_HasPlaneBeenRewarded('spitfire')"), "false");
+    EXPECT_EQ(Profile().GetRewardedPlanes(), std::vector<std::string>{"Spitfire"});
+
+    EXPECT_EQ(Eval("Training_IsYAxisInverted()"), "false");
+    Profile().SetYAxisInverted(true);
+    EXPECT_EQ(Eval("Training_IsYAxisInverted()"), "true");
+    EXPECT_EQ(Eval("Reward_UnlockReward(5)"), "nil");
+    EXPECT_NE(ErrorOf("Reward_UnlockReward('five')").find("bad argument #1"), std::string::npos);
+}
+
+// Statistic ids 0 to 61 only: 62 and negative ids are reported, with 0 as the result.
+TEST_F(aiScriptMissionFunctions, StatisticsOfEntitiesAndThePlayer)
+{
+    EXPECT_EQ(Eval("_Statistics_IncrementForEntity(101, 61, 2.5)"), "2.5");
+    EXPECT_EQ(Eval("_Statistics_IncrementForEntity(101, 61, 1)"), "3.5");
+    EXPECT_FLOAT_EQ(meStatisticsDatabase::GetInstance()->GetStatistic(1, 61), 3.5f);
+    EXPECT_EQ(Eval("Statistics_GetForEntity(101, 61)"), "3.5");
+    EXPECT_EQ(Eval("_Statistics_IncrementForLocalPlayer(0, 4)"), "4");
+    EXPECT_EQ(Eval("Statistics_GetForLocalPlayer(0)"), "4");
+    // The local player's table is its own.
+    EXPECT_EQ(Eval("Statistics_GetForEntity(100, 0)"), "0");
+
+    const struct
+    {
+        const char* call;
+        const char* report;
+    } faults[] = {
+        {"_Statistics_IncrementForEntity(101, 62, 1)",
+         "<script> Statistics_IncrementForEntity(101, 62, 1.000000) - Stat ID is not valid!\n"},
+        {"_Statistics_IncrementForEntity(101, -1, 1)",
+         "<script> Statistics_IncrementForEntity(101, -1, 1.000000) - Stat ID is not valid!\n"},
+        {"_Statistics_IncrementForEntity(999, 3, 1)",
+         "<script> Statistics_IncrementForEntity(999, 3, 1.000000) - Entity not found!\n"},
+        {"_Statistics_IncrementForLocalPlayer(62, 2)",
+         "<script> Statistics_IncrementForLocalPlayer(62, 2.000000) - Stat ID is not valid!\n"},
+        {"Statistics_GetForEntity(101, 62)", "<script> Statistics_GetForEntity(101, 62) - Stat ID is not valid!\n"},
+        {"Statistics_GetForEntity(-1, 1)", "<script> Statistics_GetForEntity(-1, 1) - Entity not found!\n"},
+        {"Statistics_GetForLocalPlayer(-5)", "<script> Statistics_GetForLocalPlayer(-5) - Stat ID is not valid!\n"},
+        {"Statistics_GetResourceLevelsForEntity(7)",
+         "<script> Statistics_GetResourcePointsLevelForEntity(7) - Entity not found!\n"},
+    };
+    for (const auto& fault : faults)
+    {
+        EXPECT_EQ(Eval(fault.call), "0") << fault.call;
+        EXPECT_EQ(LastReport(), fault.report) << fault.call;
+    }
+    EXPECT_EQ(Eval("_Statistics_IncrementForEntityAndBroadcast(101, 1, 1)"), "nil");
+    EXPECT_EQ(LastReport(),
+              "<script> Statistics_IncrementForEntityAndBroadcast is deprecated and should no longer be used.\n");
+    EXPECT_FLOAT_EQ(meStatisticsDatabase::GetInstance()->GetStatistic(1, 1), 0.0f);
+}
+
+// Levels are the leading thresholds the resource points (statistic 70) reach; spending n
+// levels raises a statistic change of id 13 with the n-th threshold.
+TEST_F(aiScriptMissionFunctions, ResourceLevelsAreCountedAndSpent)
+{
+    meStatisticsDatabase& statistics = *meStatisticsDatabase::GetInstance();
+    statistics.SetResourceLevelThresholds({10.0f, 25.0f, 50.0f}, 4);
+    const struct
+    {
+        float points;
+        const char* levels;
+    } cases[] = {{0.0f, "0"}, {9.9f, "0"}, {10.0f, "1"}, {49.0f, "2"}, {50.0f, "4"}, {500.0f, "4"}};
+    float had = 0.0f;
+    for (const auto& test : cases)
+    {
+        statistics.AddToStatistic(3, meStatistic_ResourcePoints, test.points - had);
+        had = test.points;
+        EXPECT_EQ(Eval("Statistics_GetResourceLevelsForEntity(103)"), test.levels) << test.points;
+    }
+
+    statistics.AddToStatistic(3, meStatistic_ResourcePoints, 30.0f - had);
+    ASSERT_TRUE(Run("Statistics_SpendResourceLevelsForEntity(103, 2)"));
+    evEventManager::GetInstance()->DispatchEvents();
+    ASSERT_EQ(StatisticChanges().size(), 1u);
+    EXPECT_EQ(StatisticChanges()[0].ownerId, 3);
+    EXPECT_EQ(StatisticChanges()[0].statisticId, 13);
+    EXPECT_FLOAT_EQ(StatisticChanges()[0].value, 25.0f);
+    EXPECT_EQ(StatisticChanges()[0].mode, 0);
+
+    const struct
+    {
+        const char* call;
+        const char* report;
+    } refused[] = {
+        {"Statistics_SpendResourceLevelsForEntity(103, 3)",
+         "<script> Statistics_SpendResourceLevelsForEntity(103, 3) - Can't spend more levels than are available!\n"},
+        {"Statistics_SpendResourceLevelsForEntity(103, 0)",
+         "<script> Statistics_SpendResourceLevelsForEntity(103, 0) - Can't spend negative or zero levels!\n"},
+        {"Statistics_SpendResourceLevelsForEntity(103, -2)",
+         "<script> Statistics_SpendResourceLevelsForEntity(103, -2) - Can't spend negative or zero levels!\n"},
+        {"Statistics_SpendResourceLevelsForEntity(5, 1)",
+         "<script> Statistics_SpendResourceLevelsForEntity(5, 1) - Entity not found!\n"},
+    };
+    for (const auto& call : refused)
+    {
+        ASSERT_TRUE(Run(call.call));
+        EXPECT_EQ(LastReport(), call.report) << call.call;
+    }
+    evEventManager::GetInstance()->DispatchEvents();
+    EXPECT_EQ(StatisticChanges().size(), 1u);
+}
+
+TEST_F(aiScriptMissionFunctions, SinglePlayerGamesAreNoNetworkMatch)
+{
+    EXPECT_EQ(Eval("Network_IsHost()"), "false");
+    EXPECT_EQ(LastReport(), "<script> Network_IsHost() - game is not a network game!\n\n");
+    dsDebugMessage::GetInstance()->Clear();
+    EXPECT_EQ(Eval("Network_GetEntityForPlayerIndex(1)"), "-1");
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Eval("Network_GetPlayerIndexForEntity(100)"), "-1");
+    EXPECT_EQ(LastReport(),
+              "<script> Network_GetPlayerIndexForEntity(100) - no such entity, or not a network game\n\n");
+    // Every entity is controlled here.
+    EXPECT_EQ(Eval("Network_IsEntityLocallyControlled(101)"), "true");
+    EXPECT_EQ(Eval("Network_IsEntityLocallyControlled(99)"), "false");
+    EXPECT_EQ(LastReport(), "<script> Network_IsEntityLocallyControlled(99) - no such entity\n\n");
+}
+
+class aiScriptNetworkFunctions : public aiScriptMissionFunctions
+{
+protected:
+    void SetUp() override
+    {
+        aiScriptMissionFunctions::SetUp();
+        meGameState::GetInstance()->SetNetworkGame(true);
+        aiNetwork_SetPlayerSlot(0, 0);
+        aiNetwork_SetPlayerSlot(1, 3);
+    }
+};
+
+TEST_F(aiScriptNetworkFunctions, PlayerIndicesCountFromOne)
+{
+    EXPECT_EQ(Eval("Network_IsHost()"), "false");
+    aiNetwork_SetHost(true);
+    EXPECT_EQ(Eval("Network_IsHost()"), "true");
+    EXPECT_TRUE(Reports().empty());
+
+    EXPECT_EQ(Eval("Network_GetPlayerIndexForEntity(100)"), "1");
+    EXPECT_EQ(Eval("Network_GetPlayerIndexForEntity(101)"), "4");
+    EXPECT_EQ(Eval("Network_GetPlayerIndexForEntity(103)"), "-1"); // no player's
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Eval("Network_GetEntityForPlayerIndex(1)"), "100");
+    EXPECT_EQ(Eval("Network_GetEntityForPlayerIndex(4)"), "101");
+    for (const char* player : {"0", "2", "17", "-1"})
+    {
+        EXPECT_EQ(Eval(std::string("Network_GetEntityForPlayerIndex(") + player + ")"), "-1") << player;
+        EXPECT_EQ(LastReport(), std::string("<script> Network_GetEntityForPlayerIndex(") + player +
+                                    ") - no such player index, or invalid player entity\n\n");
+    }
+    aiNetwork_SetRecord(1, true, 0.0f);
+    EXPECT_EQ(Eval("Network_IsEntityLocallyControlled(101)"), "false");
+    EXPECT_EQ(Eval("Network_IsEntityLocallyControlled(100)"), "true");
+}
+
+// The leader is 0-based, the lowest slot on a tie, 16 without players.
+TEST_F(aiScriptNetworkFunctions, KillsLeaderAndProgress)
+{
+    EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "0");
+    aiNetwork_SetKillScore(3, 4);
+    EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "3");
+    aiNetwork_SetKillScore(0, 4);
+    EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "0");
+    aiNetwork_ClearPlayers();
+    EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "16");
+
+    aiNetwork_SetPlayerSlot(0, 2);
+    aiNetwork_SetKillScore(2, 5);
+    aiNetworkGameVariables& match = *aiNetworkGameVariables::GetInstance();
+    match.killLimitOption = 2; // 10 kills
+    EXPECT_EQ(Eval("Network_GetPlayerKillPercentageCompleted(2)"), "50");
+    match.killLimitOption = -1; // no limit
+    EXPECT_EQ(Eval("Network_GetPlayerKillPercentageCompleted(2)"), "0");
+    for (const char* slot : {"16", "-1"})
+    {
+        EXPECT_EQ(Eval(std::string("Network_GetPlayerKillPercentageCompleted(") + slot + ")"), "0");
+        EXPECT_EQ(LastReport(), std::string("<script> Network_GetPlayerKillPercentageCompleted(") + slot +
+                                    ") - no such player slot\n\n");
+    }
+}
+
+// Each limit question asks about its own limit; a match without a time limit has 0 % elapsed.
+TEST_F(aiScriptNetworkFunctions, TimeAndKillLimits)
+{
+    aiNetworkGameVariables& match = *aiNetworkGameVariables::GetInstance();
+    const struct
+    {
+        int32_t timeOption;
+        float timeBase;
+        int32_t killOption;
+        const char* timeLimited;
+        const char* killsLimited;
+        const char* percentage;
+    } cases[] = {
+        {-1, 0.0f, -1, "false", "false", "0"},   {2, 0.0f, -1, "true", "false", "25"},
+        {-1, 0.0f, 3, "false", "true", "0"},     {0, 0.0f, 3, "false", "true", "0"},
+        {0, 300.0f, 9, "true", "false", "50"},   {1, 300.0f, 0, "true", "true", "25"},
+    };
+    match.elapsedTime = 150.0f;
+    for (const auto& test : cases)
+    {
+        match.timeLimitOption = test.timeOption;
+        match.timeBase = test.timeBase;
+        match.killLimitOption = test.killOption;
+        const std::string label = std::to_string(test.timeOption) + "/" + std::to_string(test.killOption);
+        EXPECT_EQ(Eval("Network_IsTimeLimited()"), test.timeLimited) << label;
+        EXPECT_EQ(Eval("Network_IsKillsLimited()"), test.killsLimited) << label;
+        EXPECT_EQ(Eval("Network_GetPercentageTimeElapsed()"), test.percentage) << label;
+    }
+    meGameState::GetInstance()->SetGameMode(5);
+    EXPECT_EQ(Eval("Network_GetGameMode()"), "5");
+    EXPECT_EQ(Eval("Network_GetLocalisedString('NO_SUCH_KEY')"), "");
+}
+
+TEST_F(aiScriptMissionFunctions, PlatformAndTestFunctions)
+{
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"System_IsWindows()", "true"},   {"System_IsPS3()", "false"},         {"System_Is360()", "false"},
+        {"TestScript(2.9)", "2"},         {"TestScript(-2.9)", "-2"},          {"TestScript('7')", "7"},
+        {"TestScriptF(0.5)", "0.5"},      {"TestScriptS('anything')", "true"}, {"TestScriptS(3)", "true"},
+        {"EnvironmentPhaseInNextStage()", "nil"},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(Eval(test.call), test.result) << test.call;
+    EXPECT_EQ(Eval("TestScript(true)"), "<error>");
+    EXPECT_EQ(Eval("TestScript(0/0)"), "<error>");
+    EXPECT_EQ(Eval("TestScript(4294967296)"), "<error>");
+}
+
+TEST_F(aiScriptMissionFunctions, OnlyBuildingsBecomeCrosshairTargets)
+{
+    ASSERT_TRUE(Run("DebugBox_MakeCrosshairTargetable(102)"));
+    EXPECT_TRUE(static_cast<aiBuildingEntity*>(m_entities[2].get())->m_crosshairTargetable);
+    EXPECT_TRUE(Reports().empty());
+    for (const char* id : {"101", "-1", "55"})
+    {
+        ASSERT_TRUE(Run(std::string("DebugBox_MakeCrosshairTargetable(") + id + ")"));
+        EXPECT_EQ(LastReport(), std::string("<script> DebugBox_MakeCrosshairTargetable() - Failed to find a building "
+                                            "entity [pID=") +
+                                    id + "]\n\n");
+    }
+}
+
+using aiScriptMissionFunctionsDeathTest = aiScriptMissionFunctions;
+
+TEST_F(aiScriptMissionFunctionsDeathTest, FunctionsThatMustNotBeCalledAreFatal)
+{
+    EXPECT_DEATH(Run("CurrentDifficulty_GetMaxCheckpointHealthRefill()"),
+                 "Why are you calling CurrentDifficulty_GetMaxCheckpointHealthRefill\\(\\)\\?");
+    EXPECT_DEATH(
+        {
+            meGameState::DestroyInstance();
+            Run("CurrentDifficulty_GetDamageToPlayerMultiplier()");
+        },
+        "Attempted to access game difficulty settings before mission started");
+}
+
+// Delayed calls and waiting scripts are due at mission time + delay; a wait of (nearly)
+// nothing becomes 0.00001 s.
+TEST_F(aiScriptMissionFunctions, DelayedCallsAndWaitsAreDueAfterTheirDelay)
+{
+    aiMission::GetInstance()->Update(2.0f);
+    const aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    EXPECT_EQ(Eval("DelayEvaluation('Later', 1.5)"), "true");
+    ASSERT_EQ(scripts.GetDelayedCount(), 1);
+    EXPECT_STREQ(scripts.GetDelayedEvaluation(0).functionName.c_str(), "Later");
+    EXPECT_DOUBLE_EQ(scripts.GetDelayedEvaluation(0).dueTime, 3.5);
+
+    const struct
+    {
+        const char* delay;
+        double due;
+    } waits[] = {{"0", 2.00001}, {"0.0001", 2.00001}, {"-0.00005", 2.00001}, {"0.25", 2.25}, {"-1", 1.0}};
+    int32_t slot = 0;
+    for (const auto& wait : waits)
+    {
+        EXPECT_EQ(Eval(std::string("ResumeIn('wait', ") + wait.delay + ", 'patrol loop')"), "true");
+        const aiScriptWaitingScript& waiting = scripts.GetWaitingScript(slot++);
+        EXPECT_TRUE(waiting.active) << wait.delay;
+        EXPECT_NEAR(waiting.dueTime, wait.due, 1e-9) << wait.delay;
+        EXPECT_STREQ(waiting.description.c_str(), "patrol loop");
+    }
+    EXPECT_EQ(scripts.GetWaitingCount(), 5);
+    EXPECT_NE(ErrorOf("ResumeIn('wait', 1)").find("Expected 3 parameter(s), received 2\n"), std::string::npos);
+    EXPECT_EQ(scripts.GetWaitingCount(), 5);
+}
+
+// Events of one frame are numbered 0, 1, 2 ...; a name longer than 63 characters is refused
+// whole.
+TEST_F(aiScriptMissionFunctions, FiredEventsAreNumberedAndNeverCut)
+{
+    const aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    EXPECT_EQ(Eval("_FireEvent('BridgeDown')"), "0");
+    EXPECT_EQ(Eval("_FireEvent('TanksArrive')"), "1");
+    const std::string longest(63, 'e');
+    EXPECT_EQ(Eval("_FireEvent('" + longest + "')"), "2");
+    EXPECT_STREQ(scripts.GetNextEvent(2), longest.c_str());
+    EXPECT_EQ(Eval("_FireEvent('" + longest + "x')"), "-1");
+    EXPECT_EQ(LastReport(), "<script> _FireEvent(" + std::string(40, 'e') +
+                                "...) - event names are at most 63 characters, this one has 64\n\n");
+    EXPECT_EQ(scripts.GetNextEventCount(), 3);
+    EXPECT_STREQ(scripts.GetNextEvent(0), "BridgeDown");
+
+    ASSERT_TRUE(Run("TestDumpofState()"));
+    EXPECT_TRUE(scripts.dumpState);
+    ASSERT_TRUE(Run("_TriggerCheckpoint('CheckpointReached')"));
+    EXPECT_STREQ(scripts.GetPendingCheckpointEvent(), "CheckpointReached");
+}
+
+TEST_F(aiScriptMissionFunctionsDeathTest, TheFiftyFirstEventOfAFrameIsFatal)
+{
+    ASSERT_TRUE(Run("for i = 0, 49 do assert(_FireEvent('e' .. i) == i) end"));
+    EXPECT_DEATH(Run("_FireEvent('one too many')"), "Event log is full.  There are already 50 events in the buffer!");
+}
