@@ -274,7 +274,7 @@ TEST_F(aiMissionTest, ScriptsCompleteFailAndReadTheClock)
                          "function Run() elapsed = GetElapsedTime(); failed = Mission_Failed('FAIL_BRIDGE') end\n";
     luaCompiledScript compiled;
     ASSERT_TRUE(environment.CompileScript("mission", script, &compiled, false));
-    aiScriptFunctions_RegisterAll(environment.GetState());
+    aiScriptFunctions_RegisterAll(environment.GetEngine());
     ASSERT_TRUE(environment.RunScript(&compiled));
     environment.FreeScript(&compiled);
     LuaScriptEngine& engine = *environment.GetEngine();

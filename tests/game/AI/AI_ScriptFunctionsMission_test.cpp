@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 extern "C" {
-#include <lauxlib.h>
 #include <lua.h>
-#include <lualib.h>
 }
 
 #include <cstring>
@@ -20,6 +18,7 @@ extern "C" {
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
@@ -27,8 +26,8 @@ extern "C" {
 
 // A mission of four entities (0 the player's aircraft, 1 an AI aircraft, 2 a building, 3 a
 // vehicle; placement ids 100 + index) with the profile, statistics, network variables, event
-// queue and on-screen report list the mission functions talk to, and a plain Lua state (base
-// and string libraries) with the function table bound.
+// queue and on-screen report list the mission functions talk to, and a script engine with the
+// function table bound.
 class aiScriptMissionFunctions : public EntityManagerTest
 {
 protected:
@@ -56,15 +55,13 @@ protected:
             m_entities[i]->m_placementID = int32_t(100 + i);
         meGameState::GetInstance()->SetPlayerEntityId(0);
         Build();
-        m_lua = luaL_newstate();
-        luaopen_base(m_lua);
-        luaopen_string(m_lua);
-        lua_settop(m_lua, 0);
-        ASSERT_EQ(size_t(aiScriptFunctions_RegisterAll(m_lua)), aiScriptFunctions_GetCount());
+        m_engine = std::make_unique<LuaScriptEngine>();
+        m_lua = m_engine->GetState();
+        ASSERT_EQ(size_t(aiScriptFunctions_RegisterAll(m_engine.get())), aiScriptFunctions_GetCount());
     }
     void TearDown() override
     {
-        lua_close(m_lua);
+        m_engine.reset();
         EntityManagerTest::TearDown();
         aiNetwork_ClearPlayers();
         aiNetwork_ClearRecords();
@@ -78,12 +75,9 @@ protected:
     // Runs the text as a chunk; a failure leaves its message in m_error.
     bool RunChunk(const std::string& code)
     {
-        m_error.clear();
-        if (luaL_loadbuffer(m_lua, code.c_str(), code.size(), "test") == 0 && lua_pcall(m_lua, 0, 0, 0) == 0)
-            return true;
-        m_error = lua_tostring(m_lua, -1) != nullptr ? lua_tostring(m_lua, -1) : "";
-        lua_pop(m_lua, 1);
-        return false;
+        const bool ran = m_engine->RunChunk("test", code.c_str(), uint32_t(code.size()));
+        m_error = ran ? "" : m_engine->GetErrorMessage();
+        return ran;
     }
     // Runs the text as a chunk; false with the message printed when it fails.
     bool Run(const std::string& code)
@@ -136,6 +130,7 @@ protected:
     static mePlayerProfile& Profile() { return *mePlayerProfileManager::GetInstance()->GetProfile(); }
 
     twScopedEnvironment m_environment{{"tests", "-serve"}};
+    std::unique_ptr<LuaScriptEngine> m_engine;
     lua_State* m_lua = nullptr;
     std::string m_error;
 };
