@@ -13,7 +13,9 @@
 #include "AI/AI_ModelInstances.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_PlaneSpeedLimits.h"
 #include "AI/AI_PlayerSupport.h"
+#include "AI/AI_SpeedFOVCorrelation.h"
 #include "AI/AI_Team.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventTypes.h"
@@ -179,9 +181,12 @@ void aiPlayerAircraftEntity::CreateComponents(aiEntityComponents& table)
 
     m_objectiveCycling = aiObjectiveCycling_Find();
     m_cameraZoom = aiPlayerCameraZoom_Find();
-    // The speed/field-of-view coupling has no record type yet.
-    m_speedFOVCorrelation = nullptr;
-    crLog_Warning("speedFOVCorrelation not found in DB!, it will be disabled");
+    m_speedFOVCorrelation = aiSpeedFOVCorrelation_Find();
+    if (m_speedFOVCorrelation != nullptr)
+        if (const aiFlightPhysicsRow* row = aiPlaneSpeedLimits_GetRow(*this))
+            m_speedFOVCorrelation->SetSpeedRange(
+                row->MaxAirSpeed, row->MinAirSpeed,
+                meGameState::GetDifficultySettings().WarSpeedMaxSpeedMultiplier * row->WarspeedMaxSpeedMultiplier);
 
     const meGameState* state = meGameState::GetInstance();
     const bool networkGame = aiNetwork_IsNetworkGame();
@@ -624,6 +629,8 @@ void aiPlayerAircraftEntity::UpdatePlayer(float timeStep)
     const int32_t warSpeedState = 0;
     if (!IsDeadOrDying())
     {
+        if (m_speedFOVCorrelation != nullptr && physics != nullptr)
+            m_speedFOVCorrelation->Update(physics->m_common.m_trajectory.m_speed);
         UpdateIntensity(timeStep);
         UpdateHealthRecharge(timeStep);
         UpdateWarSpeedHeat(timeStep, warSpeedState, physics != nullptr && physics->m_warspeedOverheated != 0);

@@ -206,7 +206,7 @@ public:
     uint64_t m_respawnStamp = 0;
     // Database records, not owned.
     const aiObjectiveCycling* m_objectiveCycling = nullptr;
-    const aiSpeedFOVCorrelation* m_speedFOVCorrelation = nullptr;
+    aiSpeedFOVCorrelation* m_speedFOVCorrelation = nullptr;
     aiPlayerCameraZoom* m_cameraZoom = nullptr;
     // Owned companions, made only for the player this machine controls.
     aiPlayerInputState* m_inputState = nullptr;
