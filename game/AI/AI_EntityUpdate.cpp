@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AI/AI_Anchor.h"
 #include "AI/AI_CallbackBinding.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_EntityManager.h"
@@ -339,8 +340,10 @@ void aiEntityManager::Update2(float timeStep)
         parts->Update(t);
     if (aiSquadManager* squads = aiSquadManager::GetInstance())
         squads->Update(t);
-    for (aiEntity* anchor : m_activeAnchors)
-        (void)anchor;
+    // By index: an anchor's step may add anchors to the list.
+    for (size_t i = 0; i < m_activeAnchors.size(); ++i)
+        if (auto* anchor = dynamic_cast<aiAnchor*>(m_activeAnchors[i]))
+            anchor->Update(t);
     // 31, 32.
     UpdatePlaneSoundFilter(t);
     crExecutionProfiling_Begin("PerformQueries");

@@ -1,6 +1,8 @@
 #include "Graphics/Effects/GFX_ProximityEffect.h"
 
 #include "Database/DB_Registration.h"
+#include "UTL_Serializer.h"
+#include "Utility/UTL_Random.h"
 
 DB_REGISTER_CLASS(gfxProximityEffectParams, dbNamedObject)
 {
@@ -24,11 +26,43 @@ gfxProximityEffect::gfxProximityEffect(const gfxProximityEffectParams& params, c
     m_params.TriggerCooldown = params.TriggerCooldown;
 }
 
-void gfxProximityEffect::Update(float, const maVector3D&, const maVector3D*, utlRandom*) {}
-
-void gfxProximityEffect::Serialise(utlSerializer&) {}
-
-const gfxProximityEffectParams* gfxProximityEffectParams_Find(const char*)
+void gfxProximityEffect::Update(float timeStep, const maVector3D& position, const maVector3D* player,
+                                utlRandom* random)
 {
-    return nullptr;
+    m_timer += timeStep;
+    if (m_state == gfxProximityEffectState_CoolingDown)
+    {
+        if (m_timer >= m_params.TriggerCooldown)
+        {
+            m_state = gfxProximityEffectState_Idle;
+            m_timer = 0.0f;
+        }
+        return;
+    }
+    if (m_timer < m_params.TestInterval)
+        return;
+    m_timer = 0.0f;
+    if (player == nullptr || random == nullptr)
+        return;
+    maVector3D apart;
+    maVector3D::Subtract(&apart, *player, position);
+    const float reach = m_params.TriggerDistance;
+    if (maVector3D::Dot(apart, apart) > reach * reach)
+        return;
+    // Drawn only when the player is near, so a far player costs the generator nothing.
+    if (!(utlRandom_Float(random) < m_params.TriggerProbability))
+        return;
+    ++m_starts;
+    m_lastStart = position;
+    m_state = gfxProximityEffectState_CoolingDown;
+}
+
+void gfxProximityEffect::Serialise(utlSerializer& serializer)
+{
+    serializer.Serialise(&m_timer, sizeof(m_timer));
+    int32_t state = m_state;
+    serializer.Serialise(&state, sizeof(state));
+    if (serializer.IsLoading())
+        m_state = state == gfxProximityEffectState_CoolingDown ? gfxProximityEffectState_CoolingDown
+                                                                : gfxProximityEffectState_Idle;
 }

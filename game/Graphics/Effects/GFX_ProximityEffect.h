@@ -59,6 +59,3 @@ private:
     int32_t m_starts = 0;
     maVector3D m_lastStart = maVector3D(0.0f, 0.0f, 0.0f);
 };
-
-// The parameters at the path, or null (with a warning) when missing or of another type.
-const gfxProximityEffectParams* gfxProximityEffectParams_Find(const char* path);
