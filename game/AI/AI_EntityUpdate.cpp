@@ -12,6 +12,7 @@
 #include "AI/AI_EntityList.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_JobKernels.h"
+#include "AI/AI_PlayerTargets.h"
 #include "AI/AI_JobSets.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_LittlePeopleManager.h"
@@ -683,7 +684,8 @@ void aiEntityManager::UpdateAircraftControlFlags()
         {
             StartPlaneSoundRamp(entity->GetId());
             if (playerId >= 0)
-                aiStandInCalls_Add("targetTracker:Tell");
+                if (aiPlayerTargetSelector* targets = aiPlayerTargets_GetLocal())
+                    targets->AddThreat(entity->GetId());
         }
         if (!entity->IsDead())
             entity->UpdateWeaponFiring(controls);

@@ -15,6 +15,7 @@
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlaneSpeedLimits.h"
 #include "AI/AI_PlayerSupport.h"
+#include "AI/AI_PlayerTargets.h"
 #include "AI/AI_SpeedFOVCorrelation.h"
 #include "AI/AI_Team.h"
 #include "AI/Events/EV_DamageEvents.h"
@@ -157,8 +158,12 @@ void aiPlayerAircraftEntity::CreateCompanions()
         m_inputState = new aiPlayerInputState();
     if (m_effectsHandler == nullptr)
         m_effectsHandler = new aiPlayerEffectsHandler();
-    if (m_targetTracker == nullptr)
-        m_targetTracker = new aiTargetTracker();
+    if (m_targetSelector == nullptr)
+    {
+        m_targetSelector = new aiPlayerTargetSelector(m_objectiveCycling);
+        const aiEntityManager* manager = aiEntityManager::GetInstance();
+        m_targetSelector->Resize(manager != nullptr ? manager->GetEntityCount() : 0);
+    }
     if (m_tokenStatistics == nullptr)
         m_tokenStatistics = new aiValdryTokenStatistics();
 }
@@ -169,8 +174,8 @@ void aiPlayerAircraftEntity::DeleteCompanions()
     m_effectsHandler = nullptr;
     delete m_inputState;
     m_inputState = nullptr;
-    delete m_targetTracker;
-    m_targetTracker = nullptr;
+    delete m_targetSelector;
+    m_targetSelector = nullptr;
     delete m_tokenStatistics;
     m_tokenStatistics = nullptr;
 }
@@ -538,8 +543,8 @@ void aiPlayerAircraftEntity::SerialisePlayerFields(utlSerializer& s)
     Serialise(s, m_forcedFollowId);
     Serialise(s, m_forcedFollowStrength);
     Serialise(s, m_forcedFollowThreshold);
-    if (m_targetTracker != nullptr)
-        m_targetTracker->Serialise(s);
+    if (m_targetSelector != nullptr)
+        m_targetSelector->Serialise(s);
     Serialise(s, m_checkpointDamage);
 }
 
@@ -744,11 +749,11 @@ void aiPlayerAircraftEntity::TransferCompanions(aiPlayerAircraftEntity& to)
     to.m_inputState = m_inputState;
     to.m_effectsHandler = m_effectsHandler;
     to.m_tokenStatistics = m_tokenStatistics;
-    to.m_targetTracker = m_targetTracker;
+    to.m_targetSelector = m_targetSelector;
     m_inputState = nullptr;
     m_effectsHandler = nullptr;
     m_tokenStatistics = nullptr;
-    m_targetTracker = nullptr;
+    m_targetSelector = nullptr;
     if (meGameState* state = meGameState::GetInstance())
         state->SetPlayerEntityId(to.GetId());
 }

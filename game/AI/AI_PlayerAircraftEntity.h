@@ -15,8 +15,8 @@ class aiPlayerCameraZoom;
 class aiPlayerEffectsHandler;
 class aiPlayerInputState;
 class aiPlayerIntensityControlSettings;
+class aiPlayerTargetSelector;
 class aiSpeedFOVCorrelation;
-class aiTargetTracker;
 struct aiValdryTokenStatistics;
 struct utlRandom;
 
@@ -212,7 +212,7 @@ public:
     aiPlayerInputState* m_inputState = nullptr;
     aiPlayerEffectsHandler* m_effectsHandler = nullptr;
     aiValdryTokenStatistics* m_tokenStatistics = nullptr;
-    aiTargetTracker* m_targetTracker = nullptr;
+    aiPlayerTargetSelector* m_targetSelector = nullptr;
     aiPlayerBreakState m_break;
     aiPlayerRollState m_roll;
     aiPlayerLoopState m_immelmann;

@@ -8,7 +8,6 @@
 #include "AI/AI_PlayerControlData.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
-#include "UTL_Serializer.h"
 
 void aiPlayerInputState::EnableInput(int32_t input, bool enable, bool force)
 {
@@ -31,12 +30,6 @@ void aiPlayerInputState::PostLogicUpdate(float timeStep, const aiPhysics*)
 {
     ++postLogicUpdates;
     lastTimeStep = timeStep;
-}
-
-void aiTargetTracker::Serialise(utlSerializer& serializer)
-{
-    serializer.Serialise(&target, sizeof(target));
-    serializer.Serialise(&heldTime, sizeof(heldTime));
 }
 
 void aiPlayerIntensityControlSettings::Clear()

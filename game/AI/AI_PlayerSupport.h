@@ -1,6 +1,6 @@
 #pragma once
 // Least forms of the player's companions that the player's aircraft owns: its input state,
-// effects handler, target tracker, token statistics and intensity control settings, and the
+// effects handler, token statistics and intensity control settings, and the
 // steps of the six canned manoeuvres. They keep what they are told so the aircraft's
 // behaviour can be followed; their own working comes with the player support code.
 
@@ -11,7 +11,6 @@ struct aiPlayerBreakState;
 struct aiPlayerRollState;
 struct aiPlayerLoopState;
 class aiEntity;
-class utlSerializer;
 
 constexpr int32_t aiPlayerInput_Count = 31;
 // The input index that names every input at once.
@@ -59,16 +58,6 @@ public:
     int32_t lastWarSpeedState = 0;
     float elapsed = 0.0f;
     int32_t resets = 0;
-};
-
-// The target the player's aircraft tracks (-1 none) and how long it has held it.
-class aiTargetTracker
-{
-public:
-    void Serialise(utlSerializer& serializer);
-
-    int32_t target = -1;
-    float heldTime = 0.0f;
 };
 
 // "global/playerintensitycontrolsettings": the intensity the player's situation reaches and the

@@ -51,9 +51,20 @@ struct aiPlayerTargetHooks
     int32_t (*markerKind)(aiEntityId entity) = nullptr;
     bool (*markerAccepts)(aiEntityId entity) = nullptr;
     float networkTargetingRange = 0.0f;
+    // The current camera's field of view (radians), for the threats' view cone.
+    float cameraFieldOfView = 1.0471976f;
 };
 void aiPlayerTargets_SetHooks(const aiPlayerTargetHooks& hooks);
 const aiPlayerTargetHooks& aiPlayerTargets_GetHooks();
+
+// The aim the target cycling scores against: the camera's forward direction in the look-back
+// view, else the ray from the camera through the crosshair's aim point (the player's nose
+// without a crosshair).
+maVector3D aiPlayerTargets_GetAimDirection(bool lookBackActive);
+
+// The local player's target selector; null without one.
+class aiPlayerTargetSelector;
+aiPlayerTargetSelector* aiPlayerTargets_GetLocal();
 
 // The settings the selector works with when "ObjectiveCycling" is missing: the record's defaults.
 const aiObjectiveCycling& aiPlayerTargets_DefaultCycling();
@@ -87,16 +98,17 @@ public:
     // forward direction, cosine of its field of view).
     void AddThreat(aiEntityId entity, const maVector3D& cameraPosition, const maVector3D& cameraForward,
                    float cosFieldOfView);
+    // The same against the current camera.
     void AddThreat(aiEntityId entity);
 
     // Walks the candidate list (rebuilding it when stale or of another kind) and takes the
     // next live entry as the current target. The aim direction given is used for the angles.
     void CycleTarget(bool objectives, bool preferMarked, bool nearest, const maVector3D& aimDirection);
     // The same with the aim of the player's crosshair (the camera forward in the look-back view).
-    void CycleTarget(bool objectives, bool preferMarked, bool nearest);
+    void CycleTarget(bool objectives, bool preferMarked, bool nearest, bool lookBackActive);
 
     // The per-frame step: drops gone targets, picks one every 0.25 s without one, ages threats.
-    void Update(float timeStep);
+    void Update(float timeStep, bool lookBackActive = false);
 
     aiEntity* GetCurrentTarget() const;
     aiEntityId GetCurrentTargetId() const { return m_currentTarget; }

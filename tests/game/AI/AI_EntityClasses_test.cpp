@@ -386,7 +386,7 @@ TEST(EntityClasses, ConstructorsSetTheirMembers)
     EXPECT_EQ(player.m_inputState, nullptr);
     EXPECT_EQ(player.m_effectsHandler, nullptr);
     EXPECT_EQ(player.m_tokenStatistics, nullptr);
-    EXPECT_EQ(player.m_targetTracker, nullptr);
+    EXPECT_EQ(player.m_targetSelector, nullptr);
     EXPECT_EQ(player.m_break.orientation.w, 1.0f);
     EXPECT_EQ(player.m_splitS.orientation.w, 1.0f);
     EXPECT_EQ(player.m_warSpeedHeat, 0.0f);

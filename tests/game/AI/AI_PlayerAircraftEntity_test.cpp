@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/AI_PlayerTargets.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
@@ -392,7 +393,11 @@ TEST_F(PlayerAircraftTest, CheckpointStateRoundTripsInItsOrder)
     const std::vector<uint8_t> bytes = Save(*player);
     // The player's share, after the aircraft's: break 40, roll 32, Immelmann and split-S 36
     // each, then heat, recharge timer and the second float.
-    const size_t tracker = player->m_targetTracker != nullptr ? 8 : 0;
+    // The target selector: the exclude and critical lists with their counts, then the target.
+    const size_t tracker = player->m_targetSelector != nullptr
+                               ? 4 + player->m_targetSelector->GetExcludeList().size() + 4 +
+                                     player->m_targetSelector->GetCriticalList().size() + 4
+                               : 0;
     const size_t playerShare =
         144 + 12 + 9 + 1 + 4 + 1 + 144 + 12 + tracker + 1 + 4 + 4 * player->m_hitLocationMarks.size();
     ASSERT_GE(bytes.size(), playerShare);
