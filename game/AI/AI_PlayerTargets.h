@@ -53,7 +53,17 @@ struct aiPlayerTargetHooks
     float networkTargetingRange = 0.0f;
     // The current camera's field of view (radians), for the threats' view cone.
     float cameraFieldOfView = 1.0471976f;
+    // The look-to-target camera's settings: a press shorter than the tap time cycles enemies;
+    // the blend time of its camera.
+    float lookToTargetTapTime = 0.2f;
+    float lookToTargetBlendTime = 0.5f;
 };
+
+// Camera slots of the target look, and the default camera's return blends.
+constexpr int32_t aiPlayerTargets_LookToTargetCamera = 10;
+constexpr int32_t aiPlayerTargets_TurretCamera = 11;
+constexpr float aiPlayerTargets_TurretBlendTime = 0.25f;
+constexpr float aiPlayerTargets_LookReturnTime = 1.2f;
 void aiPlayerTargets_SetHooks(const aiPlayerTargetHooks& hooks);
 const aiPlayerTargetHooks& aiPlayerTargets_GetHooks();
 
