@@ -14,6 +14,7 @@
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlaneSpeedLimits.h"
+#include "AI/AI_PlayerInput.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI/AI_PlayerTargets.h"
 #include "AI/AI_SpeedFOVCorrelation.h"
@@ -154,8 +155,8 @@ aiPlayerAircraftEntity::~aiPlayerAircraftEntity()
 
 void aiPlayerAircraftEntity::CreateCompanions()
 {
-    if (m_inputState == nullptr)
-        m_inputState = new aiPlayerInputState();
+    if (m_input == nullptr)
+        m_input = new aiPlayerInput();
     if (m_effectsHandler == nullptr)
         m_effectsHandler = new aiPlayerEffectsHandler();
     if (m_targetSelector == nullptr)
@@ -172,8 +173,8 @@ void aiPlayerAircraftEntity::DeleteCompanions()
 {
     delete m_effectsHandler;
     m_effectsHandler = nullptr;
-    delete m_inputState;
-    m_inputState = nullptr;
+    delete m_input;
+    m_input = nullptr;
     delete m_targetSelector;
     m_targetSelector = nullptr;
     delete m_tokenStatistics;
@@ -307,8 +308,8 @@ void aiPlayerAircraftEntity::TakeDamage(const evEvent_DamageEffect& damage)
         if (damage.m_target == LocalPlayerId())
         {
             gfxHUDManager_SetDamageSource(damage.m_source);
-            if (m_inputState != nullptr)
-                m_inputState->SetDamageSource(damage.m_source);
+            if (m_input != nullptr)
+                m_input->SetPendingTarget(damage.m_source);
         }
     }
     aiAircraftEntity::TakeDamage(changed);
@@ -359,8 +360,6 @@ void aiPlayerAircraftEntity::OnBeginDying(const evEvent_EntityDying& dying)
         return;
     }
     m_watchedSwitchPending = 0;
-    if (local && m_inputState != nullptr)
-        m_inputState->OnPlayerDeath();
     if (local)
     {
         gfxCameraBlend view;
@@ -399,8 +398,8 @@ void aiPlayerAircraftEntity::UpdateNetworkDeathCamera(float timeStep)
         {
             m_watchedSwitchPending = 0;
             m_watchedTimer = -1.0f;
-            if (local != nullptr && local->m_inputState != nullptr)
-                local->m_inputState->SpectateNextPlayer();
+            if (local != nullptr && local->m_input != nullptr)
+                local->m_input->CycleSpectatedPlayer(1);
         }
     }
     if (m_deathCameraRunning == 0)
@@ -421,12 +420,12 @@ void aiPlayerAircraftEntity::UpdateNetworkDeathCamera(float timeStep)
     const bool survivor = mode == aiNetworkGameMode_Survivor || mode == aiNetworkGameMode_TeamSurvivor;
     if (survivor || mission == nullptr || !mission->respawnPossible)
     {
-        if (m_inputState == nullptr)
+        if (m_input == nullptr)
             return;
         if (killer != nullptr && !killer->IsDeadOrDying())
-            m_inputState->SpectateEntity(killer->GetId());
+            m_input->SpectateEntity(killer->GetId());
         else
-            m_inputState->SpectateNextPlayer();
+            m_input->CycleSpectatedPlayer(1);
         return;
     }
     gfxCameraBlend view;
@@ -455,8 +454,8 @@ void aiPlayerAircraftEntity::OnRespawn(const evEvent_EntityRespawn& respawn)
         physics->m_physicsFlags &= ~k_physicsFlagReinitialised;
 
     FinaliseRespawn(respawn);
-    if (m_inputState != nullptr)
-        m_inputState->Reset(1.0f);
+    if (m_input != nullptr)
+        m_input->SetControlSensitivity(1.0f);
 
     if (aiNetwork_IsNetworkGame() && IsLocalPlayer())
     {
@@ -621,8 +620,8 @@ void aiPlayerAircraftEntity::UpdatePlayer(float timeStep)
         return;
     }
     UpdateCameraZoom(timeStep);
-    if (m_inputState != nullptr)
-        m_inputState->Update(timeStep);
+    if (m_input != nullptr)
+        m_input->Update(timeStep);
 
     const uint64_t now = ClockNow();
     if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
@@ -710,6 +709,17 @@ void aiPlayerAircraftEntity::UpdateCameraZoom(float timeStep)
     }
 }
 
+void aiPlayerAircraftEntity::ClearCameraZoom()
+{
+    if (m_cameraZoom != nullptr)
+        SetZoom(*m_cameraZoom, 0, 0.0f);
+}
+
+void aiPlayerAircraftEntity::SelectNextSecondaryWeapon(int32_t step)
+{
+    m_secondaryWeaponSteps += step;
+}
+
 float aiPlayerAircraftEntity::GetZoomFraction() const
 {
     if (m_cameraZoom == nullptr || !(m_cameraZoom->TransitionTime > 0.0f))
@@ -746,11 +756,11 @@ void aiPlayerAircraftEntity::TransferCompanions(aiPlayerAircraftEntity& to)
         return;
     // Companions the other aircraft may hold already would be lost.
     to.DeleteCompanions();
-    to.m_inputState = m_inputState;
+    to.m_input = m_input;
     to.m_effectsHandler = m_effectsHandler;
     to.m_tokenStatistics = m_tokenStatistics;
     to.m_targetSelector = m_targetSelector;
-    m_inputState = nullptr;
+    m_input = nullptr;
     m_effectsHandler = nullptr;
     m_tokenStatistics = nullptr;
     m_targetSelector = nullptr;
@@ -831,16 +841,11 @@ void aiPlayerAircraftEntity::UpdateAfterLogic(float localTimeStep)
 {
     if (type == aiEntityType_DyingAircraft)
         return;
-    const aiDeathCutsceneManager* cutscenes = aiDeathCutsceneManager::GetInstance();
-    const auto* logic = aiPlayerLogic_OfRecord(static_cast<const void*>(aiEntity_GetLogicData(*this)));
-    const bool scripted = (cutscenes != nullptr && cutscenes->IsPlaying()) ||
-                          (m_inputState != nullptr && m_inputState->scriptedControl) ||
-                          (logic != nullptr && logic->scriptedControl != 0);
     if (m_manoeuvre != aiPlayerManoeuvre_None)
         UpdateManoeuvre();
-    if (m_inputState != nullptr)
-        m_inputState->PostLogicUpdate(localTimeStep, static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*this)));
-    (void)scripted;
+    // The ground and take-off state, before the flight step.
+    if (m_input != nullptr)
+        m_input->UpdateGroundState(localTimeStep, static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*this)));
 }
 
 // ---------------------------------------------------------------------------
@@ -859,8 +864,8 @@ void aiPlayerAircraftEntity::StartManoeuvre(int32_t kind)
     if (m_manoeuvre != aiPlayerManoeuvre_None || kind < aiPlayerManoeuvre_BreakLeft || kind > aiPlayerManoeuvre_SplitS)
         return;
     m_manoeuvre = kind;
-    if (m_inputState != nullptr)
-        m_inputState->EnableInput(aiPlayerInput_All, false, false);
+    if (m_input != nullptr)
+        m_input->EnableControl(PlayerInputType_All, false, false);
     gfxHUDManager_SetLetterboxMode(true);
 
     gfxCameraBlend view;
@@ -926,8 +931,8 @@ void aiPlayerAircraftEntity::EndManoeuvre()
     if (m_manoeuvre == aiPlayerManoeuvre_None)
         return;
     m_manoeuvre = aiPlayerManoeuvre_None;
-    if (m_inputState != nullptr)
-        m_inputState->EnableInput(aiPlayerInput_All, true, false);
+    if (m_input != nullptr)
+        m_input->EnableControl(PlayerInputType_All, true, false);
     gfxHUDManager_SetLetterboxMode(false);
     if (IsLocalPlayer())
         RestoreDefaultCamera(0.25f, 6);

@@ -16,7 +16,14 @@ aiPlayerTargetSelector* Selector()
 
 bool IsCameraActive(int32_t slot)
 {
-    return gfxCamera_GetLastBlend().manipulator == slot;
+    return gfxCamera_GetCurrentManipulator() == slot;
+}
+
+// The camera's subject and target.
+void Aim(int32_t slot, int32_t target)
+{
+    if (gfxCameraManipulator* camera = gfxCamera_GetManipulator(slot))
+        camera->target = target;
 }
 
 // The bomber turret view: a network game flown in a bomber.
@@ -71,8 +78,8 @@ bool aiPlayerInput::OnLookToTarget(const ctlInputData& data)
 {
     m_lookKind = 0;
     const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance();
-    if (!IsControlEnabled(PlayerInputType_LookToTarget) || IsViewLocked() || (aceKill != nullptr && !aceKill->IsIdle()) ||
-        m_aceKillHeld)
+    if (!IsControlEnabled(PlayerInputType_LookToTarget) || gfxCamera_IsSlewActive() || IsViewLocked() ||
+        (aceKill != nullptr && !aceKill->IsIdle()) || m_aceKillHeld)
         return true;
     Control& entry = m_controls[PlayerInputType_LookToTarget];
     if (data.IsDown() && !m_lookToTargetHeld)
@@ -102,8 +109,6 @@ void aiPlayerInput::UpdateTargetLook(float timeStep)
     aiPlayerTargetSelector* targets = Selector();
     if (targets != nullptr)
         targets->Update(timeStep, m_lookBackActive);
-    if (m_nextObjectiveHeld)
-        m_nextObjectiveHoldTime += timeStep;
     if (!m_lookToTargetHeld)
         return;
 
@@ -117,7 +122,7 @@ void aiPlayerInput::UpdateTargetLook(float timeStep)
         return;
     aiPlayerAircraftEntity* player = GetPlayer();
     const bool turret = UsesTurretCamera(player);
-    const int32_t slot = turret ? aiPlayerTargets_TurretCamera : aiPlayerTargets_LookToTargetCamera;
+    const int32_t slot = turret ? gfxCamera_TurretManipulator : gfxCamera_LookToTargetManipulator;
     const int32_t target = targets != nullptr ? targets->GetCurrentTargetId() : -1;
 
     if (m_bombingViewRequested)
@@ -130,6 +135,7 @@ void aiPlayerInput::UpdateTargetLook(float timeStep)
         gfxCameraBlend view;
         view.subject = player != nullptr ? player->GetId() : -1;
         view.secondSubject = target;
+        Aim(slot, target);
         if (!turret)
         {
             if (target == -1)
@@ -146,20 +152,40 @@ void aiPlayerInput::UpdateTargetLook(float timeStep)
         m_lookBackActive = false;
         return;
     }
-    // Engaged: the look ends when its target has gone.
+    // Engaged: the look ends when its target has gone; the turret follows the current target.
     if (!turret && target == -1)
+    {
         StopTargetLook();
+        return;
+    }
+    if (turret)
+        Aim(slot, target);
+    if (m_cameraSteer)
+        if (gfxCameraManipulator* camera = gfxCamera_GetManipulator(slot))
+        {
+            camera->pitchInput = m_cameraPitch;
+            camera->rotateInput = m_cameraRoll;
+        }
 }
 
 void aiPlayerInput::StopTargetLook()
 {
     if (aiPlayerAircraftEntity* player = GetPlayer())
     {
-        if (IsCameraActive(aiPlayerTargets_LookToTargetCamera))
+        if (IsCameraActive(gfxCamera_LookToTargetManipulator))
             player->RestoreDefaultCamera(aiPlayerTargets_LookReturnTime, 4);
-        else if (IsCameraActive(aiPlayerTargets_TurretCamera))
+        else if (IsCameraActive(gfxCamera_TurretManipulator))
+        {
+            Aim(gfxCamera_TurretManipulator, -1);
             player->RestoreDefaultCamera(0.0f, 6);
+        }
     }
+    for (int32_t slot : {gfxCamera_LookToTargetManipulator, gfxCamera_TurretManipulator})
+        if (gfxCameraManipulator* camera = gfxCamera_GetManipulator(slot))
+        {
+            camera->pitchInput = 0.0f;
+            camera->rotateInput = 0.0f;
+        }
     m_lockEngaged = false;
     m_lookToTargetHeld = false;
     m_cameraSteer = false;

@@ -59,9 +59,7 @@ struct aiPlayerTargetHooks
     float lookToTargetBlendTime = 0.5f;
 };
 
-// Camera slots of the target look, and the default camera's return blends.
-constexpr int32_t aiPlayerTargets_LookToTargetCamera = 10;
-constexpr int32_t aiPlayerTargets_TurretCamera = 11;
+// The turret camera's blend, and the default camera's return blend after a target look.
 constexpr float aiPlayerTargets_TurretBlendTime = 0.25f;
 constexpr float aiPlayerTargets_LookReturnTime = 1.2f;
 void aiPlayerTargets_SetHooks(const aiPlayerTargetHooks& hooks);

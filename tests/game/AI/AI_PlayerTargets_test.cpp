@@ -376,14 +376,14 @@ TEST_F(PlayerTargetsTest, ALongNextObjectivePressPicksTheNearestObjectiveOnce)
 
     // Short press: the best-scored objective (ahead).
     input.OnNextObjective(press);
-    input.UpdateTargetLook(0.1f);
+    input.Update(0.1f);
     input.OnNextObjective(release);
     EXPECT_EQ(targets.GetCurrentTargetId(), 1);
 
     // Held past the hold time: the nearest, once; the release does nothing more.
     input.OnNextObjective(press);
     for (int i = 0; i < 11; ++i)
-        input.UpdateTargetLook(0.1f);
+        input.Update(0.1f);
     input.OnNextObjective(held);
     EXPECT_EQ(targets.GetCurrentTargetId(), 2);
     EXPECT_FALSE(input.m_nextObjectiveHeld);
