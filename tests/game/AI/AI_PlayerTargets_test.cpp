@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AI/AI_Anchor.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "AI/AI_EntitySettings.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_PlayerInput.h"
@@ -72,6 +73,23 @@ protected:
         m_selector.SetSettings(&m_settings);
         m_selector.Resize(m_manager->GetEntityCount());
     }
+    // Entity 0 becomes a player aircraft with its own selector (the local one).
+    aiPlayerTargetSelector& StartWithPlayerAircraft()
+    {
+        auto owned = std::make_unique<aiPlayerAircraftEntity>();
+        owned->type = aiEntityType_PlayerAircraft;
+        owned->team = aiTeam_Allies;
+        owned->entityID = 0;
+        owned->currentHealth = 100.0f;
+        owned->SetStatus(aiPlacementStatus_Active);
+        m_player = owned.get();
+        m_entities[0] = std::move(owned);
+        Start();
+        if (m_player->m_targetSelector == nullptr)
+            m_player->m_targetSelector = new aiPlayerTargetSelector();
+        m_player->m_targetSelector->Resize(m_manager->GetEntityCount());
+        return *m_player->m_targetSelector;
+    }
     std::vector<int32_t> Listed() const
     {
         std::vector<int32_t> ids;
@@ -83,7 +101,16 @@ protected:
 
     aiObjectiveCycling m_settings;
     aiPlayerTargetSelector m_selector;
+    aiPlayerAircraftEntity* m_player = nullptr;
 };
+
+ctlInputData Signal(float value, float change)
+{
+    ctlInputData data;
+    data.value = value;
+    data.change = change;
+    return data;
+}
 } // namespace
 
 TEST_F(PlayerTargetsTest, ScoresByAngleAndDistanceAndSortsStably)
@@ -350,19 +377,7 @@ TEST_F(PlayerTargetsTest, ALongNextObjectivePressPicksTheNearestObjectiveOnce)
     Enemy(V(0, 0, 500));   // 1: ahead, far
     Enemy(V(0, 0, -80));   // 2: behind, near
     g_markers = {{1, 0}, {2, 0}};
-    auto owned = std::make_unique<aiPlayerAircraftEntity>();
-    m_entities[0].reset();
-    owned->type = aiEntityType_PlayerAircraft;
-    owned->team = aiTeam_Allies;
-    owned->entityID = 0;
-    owned->SetStatus(aiPlacementStatus_Active);
-    aiPlayerAircraftEntity* player = owned.get();
-    m_entities[0] = std::move(owned);
-    Start();
-    if (player->m_targetSelector == nullptr)
-        player->m_targetSelector = new aiPlayerTargetSelector();
-    player->m_targetSelector->Resize(m_manager->GetEntityCount());
-    aiPlayerTargetSelector& targets = *player->m_targetSelector;
+    aiPlayerTargetSelector& targets = StartWithPlayerAircraft();
     ASSERT_EQ(aiPlayerTargets_GetLocal(), &targets);
 
     aiPlayerInput input;
@@ -390,4 +405,51 @@ TEST_F(PlayerTargetsTest, ALongNextObjectivePressPicksTheNearestObjectiveOnce)
     input.OnNextObjective(held);
     input.OnNextObjective(release);
     EXPECT_EQ(targets.GetCurrentTargetId(), 2);
+}
+
+TEST_F(PlayerTargetsTest, LookToTargetTapsCycleAndHoldsLockTheCamera)
+{
+    Enemy(V(0, 0, 100));  // 1
+    Enemy(V(5, 0, 100));  // 2
+    aiPlayerTargetSelector& targets = StartWithPlayerAircraft();
+    gfxCamera_SetCurrentManipulator(gfxCamera_ChaseManipulator);
+    aiPlayerInput input;
+    input.m_airborneTime = 1.0f;
+    const float tap = aiPlayerTargets_GetHooks().lookToTargetTapTime;
+
+    // A tap cycles the enemies.
+    input.OnLookToTarget(Signal(1.0f, 1.0f));
+    EXPECT_TRUE(input.m_lookToTargetHeld);
+    input.UpdateTargetLook(tap / 2.0f);
+    input.OnLookToTarget(Signal(0.0f, -1.0f));
+    EXPECT_FALSE(input.m_lookToTargetHeld);
+    EXPECT_EQ(targets.GetCurrentTargetId(), 1);
+    EXPECT_NE(gfxCamera_GetLastBlend().manipulator, gfxCamera_LookToTargetManipulator);
+
+    // Held past the tap time: the look-to-target camera locks on the current target.
+    input.OnLookToTarget(Signal(1.0f, 1.0f));
+    input.UpdateTargetLook(tap);
+    input.UpdateTargetLook(0.01f);
+    EXPECT_TRUE(input.m_lockEngaged);
+    EXPECT_FALSE(input.m_cameraSteer);
+    EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, gfxCamera_LookToTargetManipulator);
+    EXPECT_EQ(gfxCamera_GetLastBlend().secondSubject, 1);
+    EXPECT_EQ(gfxCamera_GetManipulator(gfxCamera_LookToTargetManipulator)->target, 1);
+    // A long release does not cycle.
+    input.OnLookToTarget(Signal(0.0f, -1.0f));
+    EXPECT_EQ(targets.GetCurrentTargetId(), 1);
+
+    // The bombing view ends the look.
+    input.OnLookToTarget(Signal(1.0f, 1.0f));
+    input.UpdateTargetLook(tap);
+    input.m_bombingViewRequested = true;
+    input.UpdateTargetLook(0.01f);
+    EXPECT_FALSE(input.m_lookToTargetHeld);
+    EXPECT_FALSE(input.m_lockEngaged);
+
+    // In free look the button does nothing.
+    input.m_bombingViewRequested = false;
+    input.m_viewMode = aiPlayerView_FreeLook;
+    input.OnLookToTarget(Signal(1.0f, 1.0f));
+    EXPECT_FALSE(input.m_lookToTargetHeld);
 }
