@@ -390,15 +390,20 @@ TEST_F(PlayerTargetsTest, ALongNextObjectivePressPicksTheNearestObjectiveOnce)
     release.change = -1.0f;
 
     // Short press: the best-scored objective (ahead).
+    // The input's update counts the hold time; the targets step runs the selector.
     input.OnNextObjective(press);
-    input.Update(0.1f);
+    input.m_nextObjectiveHoldTime += 0.1f;
+    input.UpdateTargetLook(0.1f);
     input.OnNextObjective(release);
     EXPECT_EQ(targets.GetCurrentTargetId(), 1);
 
     // Held past the hold time: the nearest, once; the release does nothing more.
     input.OnNextObjective(press);
     for (int i = 0; i < 11; ++i)
-        input.Update(0.1f);
+    {
+        input.m_nextObjectiveHoldTime += 0.1f;
+        input.UpdateTargetLook(0.1f);
+    }
     input.OnNextObjective(held);
     EXPECT_EQ(targets.GetCurrentTargetId(), 2);
     EXPECT_FALSE(input.m_nextObjectiveHeld);
