@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AI/AI_AircraftEntity.h"
+#include "AI/AI_Anchor.h"
 #include "AI/AI_BuildingEntity.h"
 #include "AI/AI_FlakGunEntity.h"
 #include "AI/AI_LandMarkEntity.h"
@@ -26,6 +27,7 @@ const char* const k_aiEntityClassNames[aiEntityClass_Count] = {
     "aiTrainLocomotiveEntity",
     "aiVehicleEntity",
     "aiLittlePeopleGroupEntity",
+    "aiAnchor",
 };
 
 namespace
@@ -71,6 +73,7 @@ constexpr aiEntityClassRow k_classes[aiEntityClass_Count] = {
     {aiEntityClass_Entity, aiUnitType_Car,
      Kind(aiEntityType_ComplexVehicle) | Kind(aiEntityType_SimpleVehicle) | Kind(aiEntityType_DyingVehicle)},
     {aiEntityClass_Entity, aiUnitType_LittlePeople, Kind(aiEntityType_LittlePeopleGroup)},
+    {aiEntityClass_Entity, aiUnitType_Unknown, Kind(aiEntityType_Anchor)},
 };
 
 // The class that carries each kind as placed, in kind order.
@@ -91,7 +94,7 @@ constexpr aiEntityClass k_kindClasses[aiEntityType_Count] = {
     aiEntityClass_Ship,              // Ship
     aiEntityClass_Vehicle,           // DyingVehicle
     aiEntityClass_Ship,              // DyingShip
-    aiEntityClass_None,              // Anchor
+    aiEntityClass_Anchor,            // Anchor
 };
 
 struct aiKindChange
@@ -124,46 +127,46 @@ struct aiOperationRow
 
 // In operation order.
 constexpr aiOperationRow k_operations[aiEntityOperation_Count] = {
-    {"GetDamageScale", ".o........."},
-    {"CreateComponents", "ooooooo..oo"},
-    {"DestroyComponents", "ooooooooioo"},
-    {"GetModelScale", "oi........."},
-    {"SetPosition", ".o........."},
-    {"GetInitialHealth", ".o........."},
-    {"GetMaxHealth", ".o........."},
-    {"GetUnitType", "oiooooooioo"},
-    {"GetConedTargetCount", "oi........."},
-    {"BindWeaponGroups", "oi.o......."},
-    {"GetPrimaryWeaponGroup", "oi........."},
-    {"GetSelectedWeaponGroup", "oi.o......."},
-    {"GetWeaponGroup", "oi........."},
-    {"FindWeaponGroupOfKind", "oi........."},
-    {"GetWeaponGroupCount", "oi........."},
-    {"GetWeaponPointCount", "oi.o.o.oi.."},
-    {"GetWeaponPointTransform", "oi.o.o.oi.."},
-    {"IsWeaponPointUsable", "oi........."},
-    {"TakeDamage", "ooo..o....."},
-    {"IsInvulnerable", ".o........."},
-    {"GetLethalDamageScale", ".o........."},
-    {"IsOnGround", "oi........."},
-    {"AllocateModelInstance", "ooooooooioo"},
-    {"DeallocateModelInstance", "oiooooooioo"},
-    {"GetModelMatrix", "oi...o...o."},
-    {"OnActivate", "oi...oo.o.o"},
-    {"OnDeactivate", "oi...oo..oo"},
-    {"CloneFromPrototype", "oi.o.o.oio."},
-    {"SyncFromCollisionModel", ".o........."},
-    {"OnBeginDying", "ooo..oo.oo."},
-    {"OnRespawn", "oo........."},
-    {"PickDeathType", "oi........."},
-    {"SerialiseState", "ooo.o......"},
-    {"OnCheckpointRestored", "oi........o"},
-    {"IgnoresDamage", ".....o....."},
-    {"OnPositionChanged", "oi.......o."},
-    {"OnDead", "..oo..o...."},
-    {"FinaliseRespawn", "oo........."},
-    {"StartSmokeTrail", "oi---------"},
-    {"StopSmokeTrail", "oi---------"},
+    {"GetDamageScale", ".o.........."},
+    {"CreateComponents", "ooooooo..ooo"},
+    {"DestroyComponents", "ooooooooiooo"},
+    {"GetModelScale", "oi.........."},
+    {"SetPosition", ".o.........."},
+    {"GetInitialHealth", ".o.........."},
+    {"GetMaxHealth", ".o.........."},
+    {"GetUnitType", "oiooooooioo."},
+    {"GetConedTargetCount", "oi.........."},
+    {"BindWeaponGroups", "oi.o........"},
+    {"GetPrimaryWeaponGroup", "oi.........."},
+    {"GetSelectedWeaponGroup", "oi.o........"},
+    {"GetWeaponGroup", "oi.........."},
+    {"FindWeaponGroupOfKind", "oi.........."},
+    {"GetWeaponGroupCount", "oi.........."},
+    {"GetWeaponPointCount", "oi.o.o.oi..."},
+    {"GetWeaponPointTransform", "oi.o.o.oi..."},
+    {"IsWeaponPointUsable", "oi.........."},
+    {"TakeDamage", "ooo..o......"},
+    {"IsInvulnerable", ".o.........."},
+    {"GetLethalDamageScale", ".o.........."},
+    {"IsOnGround", "oi.........."},
+    {"AllocateModelInstance", "ooooooooioo."},
+    {"DeallocateModelInstance", "oiooooooioo."},
+    {"GetModelMatrix", "oi...o...o.."},
+    {"OnActivate", "oi...oo.o.oo"},
+    {"OnDeactivate", "oi...oo..oo."},
+    {"CloneFromPrototype", "oi.o.o.oio.."},
+    {"SyncFromCollisionModel", ".o.........."},
+    {"OnBeginDying", "ooo..oo.oo.."},
+    {"OnRespawn", "oo.........."},
+    {"PickDeathType", "oi.........."},
+    {"SerialiseState", "ooo.o......o"},
+    {"OnCheckpointRestored", "oi........oo"},
+    {"IgnoresDamage", ".....o......"},
+    {"OnPositionChanged", "oi.......o.."},
+    {"OnDead", "..oo..o....."},
+    {"FinaliseRespawn", "oo.........."},
+    {"StartSmokeTrail", "oi----------"},
+    {"StopSmokeTrail", "oi----------"},
 };
 } // namespace
 
@@ -212,6 +215,8 @@ aiEntityClass aiEntity_GetClass(const aiEntity& entity)
         return aiEntityClass_Vehicle;
     if (dynamic_cast<const aiLittlePeopleGroupEntity*>(&entity) != nullptr)
         return aiEntityClass_LittlePeopleGroup;
+    if (dynamic_cast<const aiAnchor*>(&entity) != nullptr)
+        return aiEntityClass_Anchor;
     return aiEntityClass_Entity;
 }
 

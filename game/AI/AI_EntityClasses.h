@@ -26,6 +26,7 @@ enum aiEntityClass : int32_t
     aiEntityClass_TrainLocomotive,
     aiEntityClass_Vehicle,
     aiEntityClass_LittlePeopleGroup,
+    aiEntityClass_Anchor,
     aiEntityClass_Count,
 };
 
@@ -44,7 +45,7 @@ aiEntityClass aiEntity_GetClass(const aiEntity& entity);
 
 // The class that carries a kind as placed: the aircraft for the two computer aircraft kinds and
 // for DyingAircraft, the vehicle for both vehicle kinds and DyingVehicle, the ship for Ship and
-// DyingShip; none for Anchor and for values out of range.
+// DyingShip; none for values out of range.
 aiEntityClass aiEntityClass_ForKind(int32_t kind);
 // True when an entity of the class may be of the kind: the kinds it is placed as and the kinds it
 // turns into (the player aircraft also carries DyingAircraft).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "AI/AI_AircraftEntity.h"
+#include "AI/AI_Anchor.h"
 #include "AI/AI_BuildingEntity.h"
 #include "AI/AI_EntityClasses.h"
 #include "AI/AI_EntityManager.h"
@@ -475,5 +476,6 @@ void aiEntity_InstallDatabaseClass()
     aiEntityTypes_SetCreateFunction(aiEntityClass_TrainLocomotive, &dbClass_Create<aiTrainLocomotiveEntity>);
     aiEntityTypes_SetCreateFunction(aiEntityClass_Vehicle, &dbClass_Create<aiVehicleEntity>);
     aiEntityTypes_SetCreateFunction(aiEntityClass_LittlePeopleGroup, &dbClass_Create<aiLittlePeopleGroupEntity>);
+    aiEntityTypes_SetCreateFunction(aiEntityClass_Anchor, &dbClass_Create<aiAnchor>);
     aiEntityMethods_Register();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AI/AI_AircraftEntity.h"
+#include "AI/AI_Anchor.h"
 #include "AI/AI_BuildingEntity.h"
 #include "AI/AI_EntityClasses.h"
 #include "AI/AI_FlakGunEntity.h"
@@ -128,6 +129,13 @@ AI_REGISTER_ENTITY_TYPE(aiLittlePeopleGroupEntity, aiEntityClass_LittlePeopleGro
     DB_ATTRIBUTE(ReservedForBailouts);
 }
 
+AI_REGISTER_ENTITY_TYPE(aiAnchor, aiEntityClass_Anchor, aiEntity)
+{
+    DB_ATTRIBUTE(RelativeToEntityID);
+    DB_ATTRIBUTE_AS("ProximityEffect", ProximityEffectType);
+}
+
+DB_REGISTER_ENUM(aiAnchor::ProximityEffect, "None", "Birds")
 DB_REGISTER_ENUM(aiAircraftEntitySmokeTrailType, "SmokeTrailType_Red", "SmokeTrailType_White", "SmokeTrailType_Black")
 DB_REGISTER_ENUM(aiLittlePeopleFormationType, "RandomWithinRadius", "NColumns", "RandomWithinQuad")
 DB_REGISTER_ENUM(aiLittlePeoplePersistence, "Persistent", "Transient")
@@ -163,6 +171,8 @@ dbObjectType* aiLittlePeopleGroupEntity::GetStaticObjectType()
     return dbClassTypeCache<aiLittlePeopleGroupEntity>::Get();
 }
 
+dbObjectType* aiAnchor::GetStaticObjectType() { return dbClassTypeCache<aiAnchor>::Get(); }
+
 dbObjectType* aiEntityTypes_GetObjectType(int32_t cls)
 {
     switch (cls)
@@ -179,6 +189,7 @@ dbObjectType* aiEntityTypes_GetObjectType(int32_t cls)
     case aiEntityClass_TrainLocomotive: return aiTrainLocomotiveEntity::GetStaticObjectType();
     case aiEntityClass_Vehicle: return aiVehicleEntity::GetStaticObjectType();
     case aiEntityClass_LittlePeopleGroup: return aiLittlePeopleGroupEntity::GetStaticObjectType();
+    case aiEntityClass_Anchor: return aiAnchor::GetStaticObjectType();
     default: return nullptr;
     }
 }
@@ -189,6 +200,7 @@ const char* aiEntityTypes_GetTypeName(int32_t cls)
         "aiEntity",          "aiAircraftEntity",      "aiPlayerAircraftEntity",  "aiBuildingEntity",
         "aiFlakGunEntity",   "aiLandMarkEntity",      "aiShipEntity",            "aiSpotlightEntity",
         "aiTrainCarriageEntity", "aiTrainLocomotiveEntity", "aiVehicleEntity", "aiLittlePeopleGroupEntity",
+        "aiAnchor",
     };
     return IsClass(cls) ? names[cls] : "none";
 }

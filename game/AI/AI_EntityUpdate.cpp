@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "AI/AI_Anchor.h"
 #include "AI/AI_CallbackBinding.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_JobKernels.h"
+#include "AI/AI_PlayerTargets.h"
 #include "AI/AI_JobSets.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_LittlePeopleManager.h"
@@ -339,8 +341,10 @@ void aiEntityManager::Update2(float timeStep)
         parts->Update(t);
     if (aiSquadManager* squads = aiSquadManager::GetInstance())
         squads->Update(t);
-    for (aiEntity* anchor : m_activeAnchors)
-        (void)anchor;
+    // By index: an anchor's step may add anchors to the list.
+    for (size_t i = 0; i < m_activeAnchors.size(); ++i)
+        if (auto* anchor = dynamic_cast<aiAnchor*>(m_activeAnchors[i]))
+            anchor->Update(t);
     // 31, 32.
     UpdatePlaneSoundFilter(t);
     crExecutionProfiling_Begin("PerformQueries");
@@ -680,7 +684,8 @@ void aiEntityManager::UpdateAircraftControlFlags()
         {
             StartPlaneSoundRamp(entity->GetId());
             if (playerId >= 0)
-                aiStandInCalls_Add("targetTracker:Tell");
+                if (aiPlayerTargetSelector* targets = aiPlayerTargets_GetLocal())
+                    targets->AddThreat(entity->GetId());
         }
         if (!entity->IsDead())
             entity->UpdateWeaponFiring(controls);

@@ -26,13 +26,17 @@ void aiSpeedLimits_SetArchive(const aiPhysicsPropertiesArchive* archive)
     g_archive = archive;
 }
 
-bool aiPlaneSpeedLimits_Get(const aiEntity& aircraft, float* minimum, float* maximum)
+const aiFlightPhysicsRow* aiPlaneSpeedLimits_GetRow(const aiEntity& aircraft)
 {
     const aiPhysicsPropertiesArchive* archive = Archive();
     const int32_t index = PropertiesIndexOf(aircraft);
-    const aiFlightPhysicsRow* row = archive != nullptr && index < archive->GetFlightCount()
-                                        ? archive->GetFlightPhysicsProperties(index)
-                                        : nullptr;
+    return archive != nullptr && index < archive->GetFlightCount() ? archive->GetFlightPhysicsProperties(index)
+                                                                   : nullptr;
+}
+
+bool aiPlaneSpeedLimits_Get(const aiEntity& aircraft, float* minimum, float* maximum)
+{
+    const aiFlightPhysicsRow* row = aiPlaneSpeedLimits_GetRow(aircraft);
     if (row == nullptr)
         return false;
     *minimum = row->MinAirSpeed;

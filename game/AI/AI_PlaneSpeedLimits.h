@@ -4,8 +4,11 @@
 // running mission's physics properties archive.
 
 class aiEntity;
+struct aiFlightPhysicsRow;
 class aiPhysicsPropertiesArchive;
 
+// The aircraft's flight row; null without one.
+const aiFlightPhysicsRow* aiPlaneSpeedLimits_GetRow(const aiEntity& aircraft);
 // False (both untouched) when the aircraft has no flight row.
 bool aiPlaneSpeedLimits_Get(const aiEntity& aircraft, float* minimum, float* maximum);
 // The plane the aircraft's flight row was made for; "" without one.

@@ -13,7 +13,11 @@
 #include "AI/AI_ModelInstances.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_PlaneSpeedLimits.h"
+#include "AI/AI_PlayerInput.h"
 #include "AI/AI_PlayerSupport.h"
+#include "AI/AI_PlayerTargets.h"
+#include "AI/AI_SpeedFOVCorrelation.h"
 #include "AI/AI_Team.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventTypes.h"
@@ -151,12 +155,16 @@ aiPlayerAircraftEntity::~aiPlayerAircraftEntity()
 
 void aiPlayerAircraftEntity::CreateCompanions()
 {
-    if (m_inputState == nullptr)
-        m_inputState = new aiPlayerInputState();
+    if (m_input == nullptr)
+        m_input = new aiPlayerInput();
     if (m_effectsHandler == nullptr)
         m_effectsHandler = new aiPlayerEffectsHandler();
-    if (m_targetTracker == nullptr)
-        m_targetTracker = new aiTargetTracker();
+    if (m_targetSelector == nullptr)
+    {
+        m_targetSelector = new aiPlayerTargetSelector(m_objectiveCycling);
+        const aiEntityManager* manager = aiEntityManager::GetInstance();
+        m_targetSelector->Resize(manager != nullptr ? manager->GetEntityCount() : 0);
+    }
     if (m_tokenStatistics == nullptr)
         m_tokenStatistics = new aiValdryTokenStatistics();
 }
@@ -165,10 +173,10 @@ void aiPlayerAircraftEntity::DeleteCompanions()
 {
     delete m_effectsHandler;
     m_effectsHandler = nullptr;
-    delete m_inputState;
-    m_inputState = nullptr;
-    delete m_targetTracker;
-    m_targetTracker = nullptr;
+    delete m_input;
+    m_input = nullptr;
+    delete m_targetSelector;
+    m_targetSelector = nullptr;
     delete m_tokenStatistics;
     m_tokenStatistics = nullptr;
 }
@@ -179,9 +187,12 @@ void aiPlayerAircraftEntity::CreateComponents(aiEntityComponents& table)
 
     m_objectiveCycling = aiObjectiveCycling_Find();
     m_cameraZoom = aiPlayerCameraZoom_Find();
-    // The speed/field-of-view coupling has no record type yet.
-    m_speedFOVCorrelation = nullptr;
-    crLog_Warning("speedFOVCorrelation not found in DB!, it will be disabled");
+    m_speedFOVCorrelation = aiSpeedFOVCorrelation_Find();
+    if (m_speedFOVCorrelation != nullptr)
+        if (const aiFlightPhysicsRow* row = aiPlaneSpeedLimits_GetRow(*this))
+            m_speedFOVCorrelation->SetSpeedRange(
+                row->MaxAirSpeed, row->MinAirSpeed,
+                meGameState::GetDifficultySettings().WarSpeedMaxSpeedMultiplier * row->WarspeedMaxSpeedMultiplier);
 
     const meGameState* state = meGameState::GetInstance();
     const bool networkGame = aiNetwork_IsNetworkGame();
@@ -297,8 +308,8 @@ void aiPlayerAircraftEntity::TakeDamage(const evEvent_DamageEffect& damage)
         if (damage.m_target == LocalPlayerId())
         {
             gfxHUDManager_SetDamageSource(damage.m_source);
-            if (m_inputState != nullptr)
-                m_inputState->SetDamageSource(damage.m_source);
+            if (m_input != nullptr)
+                m_input->SetPendingTarget(damage.m_source);
         }
     }
     aiAircraftEntity::TakeDamage(changed);
@@ -349,8 +360,6 @@ void aiPlayerAircraftEntity::OnBeginDying(const evEvent_EntityDying& dying)
         return;
     }
     m_watchedSwitchPending = 0;
-    if (local && m_inputState != nullptr)
-        m_inputState->OnPlayerDeath();
     if (local)
     {
         gfxCameraBlend view;
@@ -389,8 +398,8 @@ void aiPlayerAircraftEntity::UpdateNetworkDeathCamera(float timeStep)
         {
             m_watchedSwitchPending = 0;
             m_watchedTimer = -1.0f;
-            if (local != nullptr && local->m_inputState != nullptr)
-                local->m_inputState->SpectateNextPlayer();
+            if (local != nullptr && local->m_input != nullptr)
+                local->m_input->CycleSpectatedPlayer(1);
         }
     }
     if (m_deathCameraRunning == 0)
@@ -411,12 +420,12 @@ void aiPlayerAircraftEntity::UpdateNetworkDeathCamera(float timeStep)
     const bool survivor = mode == aiNetworkGameMode_Survivor || mode == aiNetworkGameMode_TeamSurvivor;
     if (survivor || mission == nullptr || !mission->respawnPossible)
     {
-        if (m_inputState == nullptr)
+        if (m_input == nullptr)
             return;
         if (killer != nullptr && !killer->IsDeadOrDying())
-            m_inputState->SpectateEntity(killer->GetId());
+            m_input->SpectateEntity(killer->GetId());
         else
-            m_inputState->SpectateNextPlayer();
+            m_input->CycleSpectatedPlayer(1);
         return;
     }
     gfxCameraBlend view;
@@ -445,8 +454,8 @@ void aiPlayerAircraftEntity::OnRespawn(const evEvent_EntityRespawn& respawn)
         physics->m_physicsFlags &= ~k_physicsFlagReinitialised;
 
     FinaliseRespawn(respawn);
-    if (m_inputState != nullptr)
-        m_inputState->Reset(1.0f);
+    if (m_input != nullptr)
+        m_input->SetControlSensitivity(1.0f);
 
     if (aiNetwork_IsNetworkGame() && IsLocalPlayer())
     {
@@ -533,8 +542,8 @@ void aiPlayerAircraftEntity::SerialisePlayerFields(utlSerializer& s)
     Serialise(s, m_forcedFollowId);
     Serialise(s, m_forcedFollowStrength);
     Serialise(s, m_forcedFollowThreshold);
-    if (m_targetTracker != nullptr)
-        m_targetTracker->Serialise(s);
+    if (m_targetSelector != nullptr)
+        m_targetSelector->Serialise(s);
     Serialise(s, m_checkpointDamage);
 }
 
@@ -611,8 +620,8 @@ void aiPlayerAircraftEntity::UpdatePlayer(float timeStep)
         return;
     }
     UpdateCameraZoom(timeStep);
-    if (m_inputState != nullptr)
-        m_inputState->Update(timeStep);
+    if (m_input != nullptr)
+        m_input->Update(timeStep);
 
     const uint64_t now = ClockNow();
     if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
@@ -624,6 +633,8 @@ void aiPlayerAircraftEntity::UpdatePlayer(float timeStep)
     const int32_t warSpeedState = 0;
     if (!IsDeadOrDying())
     {
+        if (m_speedFOVCorrelation != nullptr && physics != nullptr)
+            m_speedFOVCorrelation->Update(physics->m_common.m_trajectory.m_speed);
         UpdateIntensity(timeStep);
         UpdateHealthRecharge(timeStep);
         UpdateWarSpeedHeat(timeStep, warSpeedState, physics != nullptr && physics->m_warspeedOverheated != 0);
@@ -698,6 +709,17 @@ void aiPlayerAircraftEntity::UpdateCameraZoom(float timeStep)
     }
 }
 
+void aiPlayerAircraftEntity::ClearCameraZoom()
+{
+    if (m_cameraZoom != nullptr)
+        SetZoom(*m_cameraZoom, 0, 0.0f);
+}
+
+void aiPlayerAircraftEntity::SelectNextSecondaryWeapon(int32_t step)
+{
+    m_secondaryWeaponSteps += step;
+}
+
 float aiPlayerAircraftEntity::GetZoomFraction() const
 {
     if (m_cameraZoom == nullptr || !(m_cameraZoom->TransitionTime > 0.0f))
@@ -734,14 +756,14 @@ void aiPlayerAircraftEntity::TransferCompanions(aiPlayerAircraftEntity& to)
         return;
     // Companions the other aircraft may hold already would be lost.
     to.DeleteCompanions();
-    to.m_inputState = m_inputState;
+    to.m_input = m_input;
     to.m_effectsHandler = m_effectsHandler;
     to.m_tokenStatistics = m_tokenStatistics;
-    to.m_targetTracker = m_targetTracker;
-    m_inputState = nullptr;
+    to.m_targetSelector = m_targetSelector;
+    m_input = nullptr;
     m_effectsHandler = nullptr;
     m_tokenStatistics = nullptr;
-    m_targetTracker = nullptr;
+    m_targetSelector = nullptr;
     if (meGameState* state = meGameState::GetInstance())
         state->SetPlayerEntityId(to.GetId());
 }
@@ -819,16 +841,11 @@ void aiPlayerAircraftEntity::UpdateAfterLogic(float localTimeStep)
 {
     if (type == aiEntityType_DyingAircraft)
         return;
-    const aiDeathCutsceneManager* cutscenes = aiDeathCutsceneManager::GetInstance();
-    const auto* logic = aiPlayerLogic_OfRecord(static_cast<const void*>(aiEntity_GetLogicData(*this)));
-    const bool scripted = (cutscenes != nullptr && cutscenes->IsPlaying()) ||
-                          (m_inputState != nullptr && m_inputState->scriptedControl) ||
-                          (logic != nullptr && logic->scriptedControl != 0);
     if (m_manoeuvre != aiPlayerManoeuvre_None)
         UpdateManoeuvre();
-    if (m_inputState != nullptr)
-        m_inputState->PostLogicUpdate(localTimeStep, static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*this)));
-    (void)scripted;
+    // The ground and take-off state, before the flight step.
+    if (m_input != nullptr)
+        m_input->UpdateGroundState(localTimeStep, static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*this)));
 }
 
 // ---------------------------------------------------------------------------
@@ -847,8 +864,8 @@ void aiPlayerAircraftEntity::StartManoeuvre(int32_t kind)
     if (m_manoeuvre != aiPlayerManoeuvre_None || kind < aiPlayerManoeuvre_BreakLeft || kind > aiPlayerManoeuvre_SplitS)
         return;
     m_manoeuvre = kind;
-    if (m_inputState != nullptr)
-        m_inputState->EnableInput(aiPlayerInput_All, false, false);
+    if (m_input != nullptr)
+        m_input->EnableControl(PlayerInputType_All, false, false);
     gfxHUDManager_SetLetterboxMode(true);
 
     gfxCameraBlend view;
@@ -914,8 +931,8 @@ void aiPlayerAircraftEntity::EndManoeuvre()
     if (m_manoeuvre == aiPlayerManoeuvre_None)
         return;
     m_manoeuvre = aiPlayerManoeuvre_None;
-    if (m_inputState != nullptr)
-        m_inputState->EnableInput(aiPlayerInput_All, true, false);
+    if (m_input != nullptr)
+        m_input->EnableControl(PlayerInputType_All, true, false);
     gfxHUDManager_SetLetterboxMode(false);
     if (IsLocalPlayer())
         RestoreDefaultCamera(0.25f, 6);

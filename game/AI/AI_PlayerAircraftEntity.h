@@ -13,10 +13,10 @@
 class aiObjectiveCycling;
 class aiPlayerCameraZoom;
 class aiPlayerEffectsHandler;
-class aiPlayerInputState;
+class aiPlayerInput;
 class aiPlayerIntensityControlSettings;
+class aiPlayerTargetSelector;
 class aiSpeedFOVCorrelation;
-class aiTargetTracker;
 struct aiValdryTokenStatistics;
 struct utlRandom;
 
@@ -192,6 +192,11 @@ public:
     float GetZoomFraction() const;
     // A press (true) or release of the zoom control.
     void OnZoomInput(bool pressed);
+    // Zoomed out at once (the player's death).
+    void ClearCameraZoom();
+    // The next secondary weapon group (step +1) or the one before; least form: the steps asked
+    // for are summed in m_secondaryWeaponSteps until the secondary groups exist.
+    void SelectNextSecondaryWeapon(int32_t step);
 
 private:
     // The player's own checkpoint fields up to the checkpoint-damage byte.
@@ -206,13 +211,13 @@ public:
     uint64_t m_respawnStamp = 0;
     // Database records, not owned.
     const aiObjectiveCycling* m_objectiveCycling = nullptr;
-    const aiSpeedFOVCorrelation* m_speedFOVCorrelation = nullptr;
+    aiSpeedFOVCorrelation* m_speedFOVCorrelation = nullptr;
     aiPlayerCameraZoom* m_cameraZoom = nullptr;
     // Owned companions, made only for the player this machine controls.
-    aiPlayerInputState* m_inputState = nullptr;
+    aiPlayerInput* m_input = nullptr;
     aiPlayerEffectsHandler* m_effectsHandler = nullptr;
     aiValdryTokenStatistics* m_tokenStatistics = nullptr;
-    aiTargetTracker* m_targetTracker = nullptr;
+    aiPlayerTargetSelector* m_targetSelector = nullptr;
     aiPlayerBreakState m_break;
     aiPlayerRollState m_roll;
     aiPlayerLoopState m_immelmann;
@@ -259,4 +264,5 @@ public:
     // The plane type's health, read when components are created (the placement's maximum
     // health until the flight properties give it).
     float m_planeTypeHealth = 0.0f;
+    int32_t m_secondaryWeaponSteps = 0;
 };

@@ -56,3 +56,5 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_TokenSystemRecord.
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_ContainmentField.cpp)
 # The swarm scale factors of "global/swarms/swarmScaleFactorList".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmScaleFactorList.cpp)
+# The chase camera's speed and field-of-view record "global/camera/SpeedFOVCorrelation".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_SpeedFOVCorrelation.cpp)

@@ -70,7 +70,21 @@ public:
         return nullptr;
     }
 
+    // Render groups (5 the bombing HUD, 6 the flight HUD; 0 and 30 are ignored), all shown at
+    // first, and the display flag ToggleHud switches.
+    void SetGroupVisible(int32_t group, bool visible)
+    {
+        if (group > 0 && group < 30)
+            m_hiddenGroups = visible ? (m_hiddenGroups & ~(1u << group)) : (m_hiddenGroups | (1u << group));
+    }
+    bool IsGroupVisible(int32_t group) const
+    {
+        return group < 0 || group >= 32 || (m_hiddenGroups & (1u << group)) == 0;
+    }
+    bool displayed = true;
+
 private:
+    uint32_t m_hiddenGroups = 0;
     std::vector<std::unique_ptr<gfxHUDElement>> m_elements;
     bool m_letterbox = false;
     bool m_bars = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AI/AI_AircraftEntity.h"
+#include "AI/AI_Anchor.h"
 #include "AI/AI_BuildingEntity.h"
 #include "AI/AI_EntityClasses.h"
 #include "AI/AI_FlakGunEntity.h"
@@ -50,6 +51,8 @@ std::unique_ptr<aiEntity> MakeEntity(aiEntityClass cls)
         return std::make_unique<aiVehicleEntity>();
     case aiEntityClass_LittlePeopleGroup:
         return std::make_unique<aiLittlePeopleGroupEntity>();
+    case aiEntityClass_Anchor:
+        return std::make_unique<aiAnchor>();
     default:
         return nullptr;
     }
@@ -88,7 +91,7 @@ TEST(EntityClasses, EveryKindHasItsClass)
         {aiEntityType_Ship, aiEntityClass_Ship},
         {aiEntityType_DyingVehicle, aiEntityClass_Vehicle},
         {aiEntityType_DyingShip, aiEntityClass_Ship},
-        {aiEntityType_Anchor, aiEntityClass_None},
+        {aiEntityType_Anchor, aiEntityClass_Anchor},
         {aiEntityType_None, aiEntityClass_None},
         {-1, aiEntityClass_None},
         {1000, aiEntityClass_None},
@@ -102,8 +105,7 @@ TEST(EntityClasses, EveryKindHasItsClass)
         }
     }
 
-    // Every kind is carried by exactly one class, but DyingAircraft (both aircraft classes) and
-    // Anchor (none of them).
+    // Every kind is carried by exactly one class, but DyingAircraft (both aircraft classes).
     for (int32_t kind = 0; kind < aiEntityType_Count; ++kind)
     {
         std::set<int32_t> carriers;
@@ -113,8 +115,6 @@ TEST(EntityClasses, EveryKindHasItsClass)
         std::set<int32_t> expected = {aiEntityClass_ForKind(kind)};
         if (kind == aiEntityType_DyingAircraft)
             expected = {aiEntityClass_Aircraft, aiEntityClass_PlayerAircraft};
-        else if (kind == aiEntityType_Anchor)
-            expected.clear();
         EXPECT_EQ(carriers, expected) << "kind " << kind;
     }
     EXPECT_FALSE(aiEntityClass_CarriesKind(aiEntityClass_Entity, aiEntityType_Building));
@@ -219,6 +219,7 @@ TEST(EntityClasses, UnitTypesPerClass)
         {aiEntityClass_Spotlight, aiUnitType_Spotlight},
         {aiEntityClass_Ship, aiUnitType_Ship},
         {aiEntityClass_LittlePeopleGroup, aiUnitType_LittlePeople},
+        {aiEntityClass_Anchor, aiUnitType_Unknown},
         {aiEntityClass_Aircraft, aiEntityClass_PlaneUnitType},
         {aiEntityClass_PlayerAircraft, aiEntityClass_PlaneUnitType},
         {aiEntityClass_None, aiUnitType_Unknown},
@@ -382,10 +383,10 @@ TEST(EntityClasses, ConstructorsSetTheirMembers)
     EXPECT_EQ(player.m_objectiveCycling, nullptr);
     EXPECT_EQ(player.m_speedFOVCorrelation, nullptr);
     EXPECT_EQ(player.m_cameraZoom, nullptr);
-    EXPECT_EQ(player.m_inputState, nullptr);
+    EXPECT_EQ(player.m_input, nullptr);
     EXPECT_EQ(player.m_effectsHandler, nullptr);
     EXPECT_EQ(player.m_tokenStatistics, nullptr);
-    EXPECT_EQ(player.m_targetTracker, nullptr);
+    EXPECT_EQ(player.m_targetSelector, nullptr);
     EXPECT_EQ(player.m_break.orientation.w, 1.0f);
     EXPECT_EQ(player.m_splitS.orientation.w, 1.0f);
     EXPECT_EQ(player.m_warSpeedHeat, 0.0f);
@@ -469,6 +470,7 @@ AI_CLASS_ID(aiTrainCarriageEntity, aiEntityClass_TrainCarriage)
 AI_CLASS_ID(aiTrainLocomotiveEntity, aiEntityClass_TrainLocomotive)
 AI_CLASS_ID(aiVehicleEntity, aiEntityClass_Vehicle)
 AI_CLASS_ID(aiLittlePeopleGroupEntity, aiEntityClass_LittlePeopleGroup)
+AI_CLASS_ID(aiAnchor, aiEntityClass_Anchor)
 #undef AI_CLASS_ID
 
 // The class that declares the member function: &Derived::f names the class where f was last
@@ -491,7 +493,7 @@ struct CodeRow
      DeclaredIn(&aiBuildingEntity::op), DeclaredIn(&aiFlakGunEntity::op), DeclaredIn(&aiLandMarkEntity::op),           \
      DeclaredIn(&aiShipEntity::op), DeclaredIn(&aiSpotlightEntity::op), DeclaredIn(&aiTrainCarriageEntity::op),        \
      DeclaredIn(&aiTrainLocomotiveEntity::op), DeclaredIn(&aiVehicleEntity::op),                                       \
-     DeclaredIn(&aiLittlePeopleGroupEntity::op)}
+     DeclaredIn(&aiLittlePeopleGroupEntity::op), DeclaredIn(&aiAnchor::op)}
 #define AI_CODE_ROW(op) {aiEntityOperation_##op, AI_PROVIDERS(op)}
 // Operations outside the table.
 #define AI_OTHER_ROW(op) {-1, AI_PROVIDERS(op)}
@@ -499,7 +501,7 @@ struct CodeRow
     {aiEntityOperation_##op,                                                                                           \
      {aiEntityClass_None, DeclaredIn(&aiAircraftEntity::op), DeclaredIn(&aiPlayerAircraftEntity::op),                  \
       aiEntityClass_None, aiEntityClass_None, aiEntityClass_None, aiEntityClass_None, aiEntityClass_None,              \
-      aiEntityClass_None, aiEntityClass_None, aiEntityClass_None, aiEntityClass_None}}
+      aiEntityClass_None, aiEntityClass_None, aiEntityClass_None, aiEntityClass_None, aiEntityClass_None}}
 
 // Whose version of each operation the classes run today.
 const CodeRow k_codeRows[] = {

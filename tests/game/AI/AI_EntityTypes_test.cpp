@@ -87,12 +87,14 @@ TEST_F(aiEntityTypesTest, EachClassIsATypeNamedAsTheClassWithItsBase)
          "aiEntity",
          {"PersonCount", "FormationType", "FormationParameters", "RandomOrientation", "AIPersistence",
           "TextureVariants", "EquippedWithGun", "EquippedWithHelmet", "HelmetType", "ReservedForBailouts"}},
+        {aiEntityClass_Anchor, "aiEntity", {"RelativeToEntityID", "ProximityEffect"}},
     };
     // The attributes that are not bool.
     const std::map<std::string, std::string> typed = {
         {"PersonCount", "unsigned int"},      {"FormationType", "aiLittlePeopleFormationType"},
         {"FormationParameters", "maVector4D"}, {"AIPersistence", "aiLittlePeoplePersistence"},
         {"TextureVariants", "crString"},       {"HelmetType", "int"},
+        {"RelativeToEntityID", "int"},         {"ProximityEffect", "aiAnchor::ProximityEffect"},
     };
     ASSERT_EQ(std::size(cases), size_t(aiEntityClass_Count));
     dbObjectType* entityType = aiEntityTypes_GetObjectType(aiEntityClass_Entity);

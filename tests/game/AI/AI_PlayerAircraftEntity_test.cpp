@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/AI_PlayerInput.h"
+#include "AI/AI_PlayerTargets.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
@@ -392,7 +394,11 @@ TEST_F(PlayerAircraftTest, CheckpointStateRoundTripsInItsOrder)
     const std::vector<uint8_t> bytes = Save(*player);
     // The player's share, after the aircraft's: break 40, roll 32, Immelmann and split-S 36
     // each, then heat, recharge timer and the second float.
-    const size_t tracker = player->m_targetTracker != nullptr ? 8 : 0;
+    // The target selector: the exclude and critical lists with their counts, then the target.
+    const size_t tracker = player->m_targetSelector != nullptr
+                               ? 4 + player->m_targetSelector->GetExcludeList().size() + 4 +
+                                     player->m_targetSelector->GetCriticalList().size() + 4
+                               : 0;
     const size_t playerShare =
         144 + 12 + 9 + 1 + 4 + 1 + 144 + 12 + tracker + 1 + 4 + 4 * player->m_hitLocationMarks.size();
     ASSERT_GE(bytes.size(), playerShare);
@@ -485,12 +491,12 @@ TEST_F(PlayerAircraftTest, CompanionsMoveToTheNewlyControlledAircraft)
     aiPlayerAircraftEntity* other = AddPlayer();
     Build();
     meGameState::GetInstance()->SetPlayerEntityId(player->GetId());
-    if (player->m_inputState == nullptr)
+    if (player->m_input == nullptr)
         GTEST_SKIP() << "the fixture's manager made no components";
-    aiPlayerInputState* input = player->m_inputState;
+    aiPlayerInput* input = player->m_input;
     player->TransferCompanions(*other);
-    EXPECT_EQ(other->m_inputState, input);
-    EXPECT_EQ(player->m_inputState, nullptr);
+    EXPECT_EQ(other->m_input, input);
+    EXPECT_EQ(player->m_input, nullptr);
     EXPECT_EQ(player->m_effectsHandler, nullptr);
     EXPECT_EQ(meGameState::GetInstance()->GetPlayerEntityId(), other->GetId());
 }

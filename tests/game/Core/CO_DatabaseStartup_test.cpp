@@ -24,7 +24,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // collision and plane damage settings in "ai", and the collision records of the demo aircraft
     // (twelve) and vehicle (three) in "collision/planes/spitfire" and "collision/vehicles/opel",
     // eight weapon records in "weapons" and three load-outs in "weapons/loadouts".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 18 sub-folder(s), 61 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 18 sub-folder(s), 62 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
