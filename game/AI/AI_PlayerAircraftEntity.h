@@ -260,4 +260,6 @@ public:
     // The plane type's health, read when components are created (the placement's maximum
     // health until the flight properties give it).
     float m_planeTypeHealth = 0.0f;
+    // Set through an entity message: the player's fire controls are ignored while it is.
+    uint8_t m_holdFire = 0;
 };

@@ -8,6 +8,8 @@
 #include "AI/AI_FlightModel.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_PlayerFlightModel.h"
+#include "AI/AI_PlayerInput.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Maths/MA_Scalar.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
@@ -304,4 +306,60 @@ int32_t aiPlayerManoeuvre_StepSplitS(aiPlayerLoopState& state, const aiManoeuvre
                    ? Finish(controls)
                    : 0;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The manoeuvre buttons
+
+namespace
+{
+bool StartFromButton(aiPlayerInput& input, int32_t type, int32_t kind, const ctlInputData& data)
+{
+    aiPlayerInput::Control& control = input.m_controls[type];
+    if (control.state == aiPlayerControl_Disabled || gfxCamera_IsSlewActive() || input.IsViewLocked())
+        return false;
+    if (data.change > 0.0f)
+    {
+        control.holdTime = 0.0f;
+        aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
+        if (player != nullptr && player->CanStartManoeuvre())
+        {
+            player->StartManoeuvre(kind);
+            return true;
+        }
+    }
+    else if (data.change < 0.0f)
+        control.holdTime = -1.0f;
+    return false;
+}
+} // namespace
+
+bool aiPlayerInput::OnManoeuvreBreakLeft(const ctlInputData& data)
+{
+    return StartFromButton(*this, PlayerInputType_ManoeuvreBreakLeft, aiPlayerManoeuvre_BreakLeft, data);
+}
+
+bool aiPlayerInput::OnManoeuvreBreakRight(const ctlInputData& data)
+{
+    return StartFromButton(*this, PlayerInputType_ManoeuvreBreakRight, aiPlayerManoeuvre_BreakRight, data);
+}
+
+bool aiPlayerInput::OnManoeuvreRollLeft(const ctlInputData& data)
+{
+    return StartFromButton(*this, PlayerInputType_ManoeuvreRollLeft, aiPlayerManoeuvre_RollLeft, data);
+}
+
+bool aiPlayerInput::OnManoeuvreRollRight(const ctlInputData& data)
+{
+    return StartFromButton(*this, PlayerInputType_ManoeuvreRollRight, aiPlayerManoeuvre_RollRight, data);
+}
+
+bool aiPlayerInput::OnManoeuvreImmelmann(const ctlInputData& data)
+{
+    return StartFromButton(*this, PlayerInputType_ManoeuvreImmelmann, aiPlayerManoeuvre_Immelmann, data);
+}
+
+bool aiPlayerInput::OnManoeuvreSplitS(const ctlInputData& data)
+{
+    return StartFromButton(*this, PlayerInputType_ManoeuvreSplitS, aiPlayerManoeuvre_SplitS, data);
 }

@@ -50,3 +50,29 @@ void gfxCamera_ResetBlends()
 {
     g_lastBlend = gfxCameraBlend();
 }
+
+namespace
+{
+bool g_slewActive = false;
+int32_t g_followedBomb = -1;
+} // namespace
+
+bool gfxCamera_IsSlewActive()
+{
+    return g_slewActive;
+}
+
+void gfxCamera_SetSlewActive(bool active)
+{
+    g_slewActive = active;
+}
+
+int32_t gfxCamera_GetFollowedBomb()
+{
+    return g_followedBomb;
+}
+
+void gfxCamera_SetFollowedBomb(int32_t entityId)
+{
+    g_followedBomb = entityId;
+}

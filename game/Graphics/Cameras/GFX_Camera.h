@@ -52,3 +52,12 @@ maMatrix4x4 gfxCamera_GetCameraTransform();
 void gfxCamera_SetCameraTransform(const maMatrix4x4& transform);
 // Null outside 0..gfxCamera_ManipulatorCount-1.
 gfxCameraManipulator* gfxCamera_GetManipulator(int32_t index);
+
+// The debug slew camera: while it is active the player's flight, fire and camera controls are
+// ignored.
+bool gfxCamera_IsSlewActive();
+void gfxCamera_SetSlewActive(bool active);
+// The dropped bomb the bomb-follow camera can follow (-1 none); the camera forgets it when the
+// view returns.
+int32_t gfxCamera_GetFollowedBomb();
+void gfxCamera_SetFollowedBomb(int32_t entityId);
