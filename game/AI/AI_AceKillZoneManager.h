@@ -58,6 +58,14 @@ public:
     // Set in network games whose players keep full lethal damage.
     bool networkFlag = false;
 
+    // The ace-kill button (least form: presses and releases are counted) and whether the gauge
+    // is armed (a look back empties an unarmed gauge).
+    void OnButtonDown() { ++buttonDowns; }
+    void OnButtonUp() { ++buttonUps; }
+    int32_t buttonDowns = 0;
+    int32_t buttonUps = 0;
+    bool gaugeArmed = false;
+
 private:
     uint32_t m_enabledTypes = 0;
     float m_gauge = 0.0f;

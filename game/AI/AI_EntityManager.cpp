@@ -142,8 +142,8 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiWingmenManager::CreateInstance();
     aiDeathCutsceneManager::CreateInstance();
     aiPlayerSupport::CreateInstance();
-    // What the player's flight step reads: control data (63) and speed matching (64).
-    aiPlayerSupport_PublishControlData();
+    // What the player's flight step reads: speed matching (64); the player's input publishes the
+    // control data (63).
     aiPlayerSupport_PublishSpeedMatching(aiSpeedMatchingParams(), aiNetwork_IsNetworkGame());
     aiMission::CreateInstance();
 

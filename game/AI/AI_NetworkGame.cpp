@@ -33,16 +33,30 @@ bool aiNetworkGlobals_IsAutomatedTesting()
     return std::strcmp(text, "True") == 0 || std::strcmp(text, "1") == 0;
 }
 
-float aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor()
+namespace
+{
+// A float attribute of the network globals; the fallback without the record or the attribute.
+float GlobalFloat(const char* attribute, float fallback)
 {
     dbObjectManager* objects = dbObjectManager::GetInstance();
     dbNamedObject* globals = objects != nullptr ? objects->FindObjectByPath("global/network/globals") : nullptr;
     char text[32] = "";
-    if (globals == nullptr || !globals->GetAttributeText("PlayerHealthMultiplierSurvivor", text, sizeof(text)))
-        return 1.0f;
+    if (globals == nullptr || !globals->GetAttributeText(attribute, text, sizeof(text)))
+        return fallback;
     char* end = nullptr;
     const float value = std::strtof(text, &end);
-    return end != text ? value : 1.0f;
+    return end != text ? value : fallback;
+}
+} // namespace
+
+float aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor()
+{
+    return GlobalFloat("PlayerHealthMultiplierSurvivor", 1.0f);
+}
+
+float aiNetworkGlobals_GetBombCameraTurnRate()
+{
+    return GlobalFloat("MultiplayerBombCameraTurnRate", 1.0f);
 }
 
 namespace
@@ -198,6 +212,17 @@ int32_t aiNetwork_GetPlayerSlot(int32_t entityId)
 void aiNetwork_SetPlayerSlot(int32_t entityId, int32_t slot)
 {
     Players().slots[entityId] = slot;
+}
+
+int32_t aiNetwork_GetPlayerEntity(int32_t slot)
+{
+    if (slot < 0 || slot >= aiNetwork_MaxPlayers)
+        return -1;
+    // The lowest entity id holding the slot, so that the answer does not depend on map order.
+    for (const auto& [entityId, held] : Players().slots)
+        if (held == slot)
+            return entityId;
+    return -1;
 }
 
 bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value)

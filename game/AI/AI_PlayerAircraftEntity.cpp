@@ -14,6 +14,7 @@
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerFlightModel.h"
+#include "AI/AI_PlayerInput.h"
 #include "AI/AI_PlayerManoeuvres.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI/AI_Team.h"
@@ -153,8 +154,8 @@ aiPlayerAircraftEntity::~aiPlayerAircraftEntity()
 
 void aiPlayerAircraftEntity::CreateCompanions()
 {
-    if (m_inputState == nullptr)
-        m_inputState = new aiPlayerInputState();
+    if (m_input == nullptr)
+        m_input = new aiPlayerInput();
     if (m_effectsHandler == nullptr)
         m_effectsHandler = new aiPlayerEffectsHandler();
     if (m_targetTracker == nullptr)
@@ -167,8 +168,8 @@ void aiPlayerAircraftEntity::DeleteCompanions()
 {
     delete m_effectsHandler;
     m_effectsHandler = nullptr;
-    delete m_inputState;
-    m_inputState = nullptr;
+    delete m_input;
+    m_input = nullptr;
     delete m_targetTracker;
     m_targetTracker = nullptr;
     delete m_tokenStatistics;
@@ -299,8 +300,8 @@ void aiPlayerAircraftEntity::TakeDamage(const evEvent_DamageEffect& damage)
         if (damage.m_target == LocalPlayerId())
         {
             gfxHUDManager_SetDamageSource(damage.m_source);
-            if (m_inputState != nullptr)
-                m_inputState->SetDamageSource(damage.m_source);
+            if (m_input != nullptr)
+                m_input->SetPendingTarget(damage.m_source);
         }
     }
     aiAircraftEntity::TakeDamage(changed);
@@ -351,8 +352,6 @@ void aiPlayerAircraftEntity::OnBeginDying(const evEvent_EntityDying& dying)
         return;
     }
     m_watchedSwitchPending = 0;
-    if (local && m_inputState != nullptr)
-        m_inputState->OnPlayerDeath();
     if (local)
     {
         gfxCameraBlend view;
@@ -391,8 +390,8 @@ void aiPlayerAircraftEntity::UpdateNetworkDeathCamera(float timeStep)
         {
             m_watchedSwitchPending = 0;
             m_watchedTimer = -1.0f;
-            if (local != nullptr && local->m_inputState != nullptr)
-                local->m_inputState->SpectateNextPlayer();
+            if (local != nullptr && local->m_input != nullptr)
+                local->m_input->CycleSpectatedPlayer(1);
         }
     }
     if (m_deathCameraRunning == 0)
@@ -413,12 +412,12 @@ void aiPlayerAircraftEntity::UpdateNetworkDeathCamera(float timeStep)
     const bool survivor = mode == aiNetworkGameMode_Survivor || mode == aiNetworkGameMode_TeamSurvivor;
     if (survivor || mission == nullptr || !mission->respawnPossible)
     {
-        if (m_inputState == nullptr)
+        if (m_input == nullptr)
             return;
         if (killer != nullptr && !killer->IsDeadOrDying())
-            m_inputState->SpectateEntity(killer->GetId());
+            m_input->SpectateEntity(killer->GetId());
         else
-            m_inputState->SpectateNextPlayer();
+            m_input->CycleSpectatedPlayer(1);
         return;
     }
     gfxCameraBlend view;
@@ -447,8 +446,8 @@ void aiPlayerAircraftEntity::OnRespawn(const evEvent_EntityRespawn& respawn)
         physics->m_physicsFlags &= ~k_physicsFlagReinitialised;
 
     FinaliseRespawn(respawn);
-    if (m_inputState != nullptr)
-        m_inputState->Reset(1.0f);
+    if (m_input != nullptr)
+        m_input->SetControlSensitivity(1.0f);
 
     if (aiNetwork_IsNetworkGame() && IsLocalPlayer())
     {
@@ -613,8 +612,8 @@ void aiPlayerAircraftEntity::UpdatePlayer(float timeStep)
         return;
     }
     UpdateCameraZoom(timeStep);
-    if (m_inputState != nullptr)
-        m_inputState->Update(timeStep);
+    if (m_input != nullptr)
+        m_input->Update(timeStep);
 
     const uint64_t now = ClockNow();
     if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
@@ -700,6 +699,17 @@ void aiPlayerAircraftEntity::UpdateCameraZoom(float timeStep)
     }
 }
 
+void aiPlayerAircraftEntity::ClearCameraZoom()
+{
+    if (m_cameraZoom != nullptr)
+        SetZoom(*m_cameraZoom, 0, 0.0f);
+}
+
+void aiPlayerAircraftEntity::SelectNextSecondaryWeapon(int32_t step)
+{
+    m_secondaryWeaponSteps += step;
+}
+
 float aiPlayerAircraftEntity::GetZoomFraction() const
 {
     if (m_cameraZoom == nullptr || !(m_cameraZoom->TransitionTime > 0.0f))
@@ -736,11 +746,11 @@ void aiPlayerAircraftEntity::TransferCompanions(aiPlayerAircraftEntity& to)
         return;
     // Companions the other aircraft may hold already would be lost.
     to.DeleteCompanions();
-    to.m_inputState = m_inputState;
+    to.m_input = m_input;
     to.m_effectsHandler = m_effectsHandler;
     to.m_tokenStatistics = m_tokenStatistics;
     to.m_targetTracker = m_targetTracker;
-    m_inputState = nullptr;
+    m_input = nullptr;
     m_effectsHandler = nullptr;
     m_tokenStatistics = nullptr;
     m_targetTracker = nullptr;
@@ -821,16 +831,11 @@ void aiPlayerAircraftEntity::UpdateAfterLogic(float localTimeStep)
 {
     if (type == aiEntityType_DyingAircraft)
         return;
-    const aiDeathCutsceneManager* cutscenes = aiDeathCutsceneManager::GetInstance();
-    const auto* logic = aiPlayerLogic_OfRecord(static_cast<const void*>(aiEntity_GetLogicData(*this)));
-    const bool scripted = (cutscenes != nullptr && cutscenes->IsPlaying()) ||
-                          (m_inputState != nullptr && m_inputState->scriptedControl) ||
-                          (logic != nullptr && logic->scriptedControl != 0);
     if (m_manoeuvre != aiPlayerManoeuvre_None)
         UpdateManoeuvre();
-    if (m_inputState != nullptr)
-        m_inputState->PostLogicUpdate(localTimeStep, static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*this)));
-    (void)scripted;
+    // The ground and take-off state, before the flight step.
+    if (m_input != nullptr)
+        m_input->UpdateGroundState(localTimeStep, static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*this)));
 }
 
 // ---------------------------------------------------------------------------
@@ -849,8 +854,8 @@ void aiPlayerAircraftEntity::StartManoeuvre(int32_t kind)
     if (m_manoeuvre != aiPlayerManoeuvre_None || kind < aiPlayerManoeuvre_BreakLeft || kind > aiPlayerManoeuvre_SplitS)
         return;
     m_manoeuvre = kind;
-    if (m_inputState != nullptr)
-        m_inputState->EnableInput(aiPlayerInput_All, false, false);
+    if (m_input != nullptr)
+        m_input->EnableControl(PlayerInputType_All, false, false);
     gfxHUDManager_SetLetterboxMode(true);
 
     gfxCameraBlend view;
@@ -919,8 +924,8 @@ void aiPlayerAircraftEntity::EndManoeuvre()
     if (m_manoeuvre == aiPlayerManoeuvre_None)
         return;
     m_manoeuvre = aiPlayerManoeuvre_None;
-    if (m_inputState != nullptr)
-        m_inputState->EnableInput(aiPlayerInput_All, true, false);
+    if (m_input != nullptr)
+        m_input->EnableControl(PlayerInputType_All, true, false);
     gfxHUDManager_SetLetterboxMode(false);
     if (type == aiEntityType_PlayerAircraft)
         if (auto* physics = static_cast<aiFlightPhysicsPlayer*>(aiEntity_GetPhysicsData(*this)))

@@ -13,7 +13,7 @@
 class aiObjectiveCycling;
 class aiPlayerCameraZoom;
 class aiPlayerEffectsHandler;
-class aiPlayerInputState;
+class aiPlayerInput;
 class aiPlayerIntensityControlSettings;
 class aiSpeedFOVCorrelation;
 class aiTargetTracker;
@@ -193,6 +193,11 @@ public:
     float GetZoomFraction() const;
     // A press (true) or release of the zoom control.
     void OnZoomInput(bool pressed);
+    // Zoomed out at once (the player's death).
+    void ClearCameraZoom();
+    // The next secondary weapon group (step +1) or the one before; least form: the steps asked
+    // for are summed in m_secondaryWeaponSteps until the secondary groups exist.
+    void SelectNextSecondaryWeapon(int32_t step);
 
 private:
     // The player's own checkpoint fields up to the checkpoint-damage byte.
@@ -210,7 +215,7 @@ public:
     const aiSpeedFOVCorrelation* m_speedFOVCorrelation = nullptr;
     aiPlayerCameraZoom* m_cameraZoom = nullptr;
     // Owned companions, made only for the player this machine controls.
-    aiPlayerInputState* m_inputState = nullptr;
+    aiPlayerInput* m_input = nullptr;
     aiPlayerEffectsHandler* m_effectsHandler = nullptr;
     aiValdryTokenStatistics* m_tokenStatistics = nullptr;
     aiTargetTracker* m_targetTracker = nullptr;
@@ -262,4 +267,5 @@ public:
     float m_planeTypeHealth = 0.0f;
     // Set through an entity message: the player's fire controls are ignored while it is.
     uint8_t m_holdFire = 0;
+    int32_t m_secondaryWeaponSteps = 0;
 };

@@ -17,6 +17,7 @@
 class aiEntity;
 class aiPlayerAircraftEntity;
 class dfStore;
+struct aiFlightPhysicsPlayer;
 struct aiPhysics;
 struct aiPlayerLogic;
 
@@ -81,6 +82,28 @@ constexpr int32_t aiPlayerControl_EnabledThisFrame = 2;
 
 // The look-back view shows at least this long, even for a tap.
 constexpr float aiPlayerInput_LookBackMinTime = 0.15f;
+
+// Bits of the player's Physics flag word the flight code sets: chase-camera style 3 and
+// assisted steering active.
+constexpr uint32_t aiPlayerPhysicsFlag_ChaseStyle3 = 0x08;
+constexpr uint32_t aiPlayerPhysicsFlag_AssistedSteering = 0x10;
+// The distance of the assisted-steering aim point ahead of the aircraft.
+constexpr float aiPlayerFlight_AimDistance = 600.0f;
+// The aircraft's speed scale of the take-off throttle (target x scale - speed).
+constexpr float aiPlayerFlight_TakeoffSpeedScale = 1.0f;
+
+// What the assisted steering leaves for the flight step in the player's Physics record (its
+// player-support words): the blend value and the rudder assist.
+struct aiPlayerSteeringOutputs
+{
+    float assistBlend;
+    float rudderAssist;
+};
+aiPlayerSteeringOutputs* aiPlayerSteering_Outputs(aiFlightPhysicsPlayer& physics);
+// Lands on the target when it lies within the step, else moves by the step.
+float aiPlayerFlight_MoveTowards(float value, float target, float step);
+// The most an aim offset moves in a frame: 1.45 x dt / the control surface's movement speed.
+float aiPlayerFlight_AimStep(float timeStep, float surfaceSpeed);
 
 class aiPlayerInput
 {
@@ -281,4 +304,7 @@ public:
 
     // ---- 16. "PlayerControlData" as constant 63 (owned; null when the record is missing) ----
     dfStore* m_controlDataStore = nullptr;
+
+    // The look-back view was entered from the cockpit view (it returns there).
+    bool m_lookBackFromCockpit = false;
 };

@@ -5,33 +5,9 @@
 
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerControlData.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 #include "UTL_Serializer.h"
-
-void aiPlayerInputState::EnableInput(int32_t input, bool enable, bool force)
-{
-    if (cutsceneRunning && !force)
-        return;
-    if (input == aiPlayerInput_All)
-        std::fill(std::begin(enabled), std::end(enabled), enable);
-    else if (input >= 0 && input < aiPlayerInput_Count)
-        enabled[input] = enable;
-}
-
-bool aiPlayerInputState::IsInputEnabled(int32_t input) const
-{
-    if (input == aiPlayerInput_All)
-        return std::all_of(std::begin(enabled), std::end(enabled), [](bool on) { return on; });
-    return input >= 0 && input < aiPlayerInput_Count && enabled[input];
-}
-
-void aiPlayerInputState::PostLogicUpdate(float timeStep, const aiPhysics*)
-{
-    ++postLogicUpdates;
-    lastTimeStep = timeStep;
-}
 
 void aiTargetTracker::Serialise(utlSerializer& serializer)
 {
@@ -73,20 +49,13 @@ void aiPlayerSupport_SetFlightTimeScales(float intensityScale, float positionSca
 }
 
 // ---------------------------------------------------------------------------
-// Constants 63 and 64
+// Constant 64
 
 namespace
 {
-aiPlayerControlValues s_controlData;
 aiSpeedMatchingParams s_speedMatching;
 
-// One store per id for the life of the process, wrapping the record.
-dfStore& ControlStore()
-{
-    static dfStore store(1, sizeof(aiPlayerControlValues), &s_controlData);
-    return store;
-}
-
+// One store for the life of the process, wrapping the record.
 dfStore& SpeedMatchingStore()
 {
     static dfStore store(1, sizeof(aiSpeedMatchingParams), &s_speedMatching);
@@ -99,16 +68,6 @@ void Register(uint32_t id, dfStore& store)
         dfConstants_RegisterLarge(id, &store);
 }
 } // namespace
-
-bool aiPlayerSupport_PublishControlData()
-{
-    const aiPlayerControlData* record = aiPlayerControlData_Find();
-    if (record == nullptr)
-        return false;
-    s_controlData = static_cast<const aiPlayerControlValues&>(*record);
-    Register(aiPhysicsLargeConstant_PlayerControlData, ControlStore());
-    return true;
-}
 
 void aiPlayerSupport_PublishSpeedMatching(const aiSpeedMatchingParams& params, bool networkGame)
 {

@@ -1,47 +1,14 @@
 #pragma once
-// Least forms of the player's companions that the player's aircraft owns: its input state,
-// effects handler, target tracker, token statistics and intensity control settings. They keep
-// what they are told so the aircraft's behaviour can be followed; their own working comes with
-// the player support code.
+// Least forms of the player's companions that the player's aircraft owns: its effects handler,
+// target tracker, token statistics and intensity control settings. They keep what they are
+// told so the aircraft's behaviour can be followed; their own working comes with the player
+// support code.
 
 #include <cstdint>
 
 struct aiPhysics;
 class aiEntity;
 class utlSerializer;
-
-constexpr int32_t aiPlayerInput_Count = 31;
-// The input index that names every input at once.
-constexpr int32_t aiPlayerInput_All = 31;
-
-class aiPlayerInputState
-{
-public:
-    // Unless a cutscene runs or force is given, the input (or all, for 31) takes the state.
-    void EnableInput(int32_t input, bool enabled, bool force);
-    bool IsInputEnabled(int32_t input) const;
-    void Update(float timeStep) { ++updates; lastTimeStep = timeStep; }
-    void PostLogicUpdate(float timeStep, const aiPhysics* physics);
-    void OnPlayerDeath() { ++deaths; }
-    void Reset(float factor) { resetFactor = factor; }
-    void SetDamageSource(int32_t entityId) { lastDamageSource = entityId; }
-    void SpectateNextPlayer() { ++spectateNext; }
-    void SpectateEntity(int32_t entityId) { spectated = entityId; }
-
-    bool enabled[aiPlayerInput_Count] = {true, true, true, true, true, true, true, true, true, true, true,
-                                         true, true, true, true, true, true, true, true, true, true, true,
-                                         true, true, true, true, true, true, true, true, true};
-    bool cutsceneRunning = false;
-    bool scriptedControl = false;
-    int32_t updates = 0;
-    int32_t postLogicUpdates = 0;
-    float lastTimeStep = 0.0f;
-    int32_t deaths = 0;
-    float resetFactor = 0.0f;
-    int32_t lastDamageSource = -1;
-    int32_t spectateNext = 0;
-    int32_t spectated = -1;
-};
 
 class aiPlayerEffectsHandler
 {
@@ -115,12 +82,9 @@ struct aiSpeedMatchingParams
 };
 static_assert(sizeof(aiSpeedMatchingParams) == 52);
 
-// Least form of what the player input and the speed-matching helper publish for the flight
-// step. The records live as long as the process, so that the registrations (which keep the
-// first store of an id) never point at freed memory.
-// Copies "global/ai/PlayerControlData" into the one-record store of large constant 63 and
-// registers it; a missing record leaves the constant as it was. True when it was copied.
-bool aiPlayerSupport_PublishControlData();
+// Least form of what the speed-matching helper publishes for the flight step. The record lives
+// as long as the process, so that the registration (which keeps the first store of an id)
+// never points at freed memory.
 // Sets the parameters' enabled word for the game's kind and registers them as constant 64.
 void aiPlayerSupport_PublishSpeedMatching(const aiSpeedMatchingParams& params, bool networkGame);
 // The published parameters (the script side writes InterpolationStrength here).

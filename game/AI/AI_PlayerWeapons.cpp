@@ -78,22 +78,6 @@ bool aiPlayerWeapons_PassesAttitudeTest(const maQuaternion& orientation, float l
     return factor >= 0.0f && factor <= 1.0f;
 }
 
-int32_t aiPlayerWeapons_GetCurrentCamera()
-{
-    int32_t current = aiPlayerCamera_SlotCount;
-    float heaviest = 0.0f;
-    for (int32_t slot = 0; slot < aiPlayerCamera_SlotCount; ++slot)
-    {
-        const gfxCameraManipulator* manipulator = gfxCamera_GetManipulator(slot);
-        if (manipulator != nullptr && manipulator->blend > heaviest)
-        {
-            heaviest = manipulator->blend;
-            current = slot;
-        }
-    }
-    return current;
-}
-
 wsWeaponGroup* aiPlayerWeapons_GetSecondaryGroup(const aiEntity& entity)
 {
     return entity.GetSelectedWeaponGroup();
@@ -328,7 +312,7 @@ void aiPlayerInput::EnterBombingView()
     gfxCameraBlend view;
     if (const aiPlayerAircraftEntity* player = GetPlayer())
         view.subject = player->GetId();
-    gfxCamera_BlendToManipulator(aiPlayerCamera_Bombing, blend, aiPlayerCamera_BlendMode, view);
+    gfxCamera_BlendToManipulator(gfxCamera_BombingManipulator, blend, aiPlayerCamera_BlendMode, view);
     if (gfxHUDElement* indicator = gfxHUDManager_FindElement("BombIndicator"))
     {
         indicator->SetActive(true);
@@ -359,14 +343,14 @@ void aiPlayerInput::LeaveBombingView()
 void aiPlayerInput::UpdateBombing(float timeStep)
 {
     m_bombReleaseTime = std::clamp(m_bombReleaseTime + timeStep, 0.0f, aiPlayerWeapons_BombFollowDelay);
-    const int32_t current = aiPlayerWeapons_GetCurrentCamera();
+    const int32_t current = gfxCamera_GetCurrentManipulator();
     aiPlayerAircraftEntity* player = GetPlayer();
     const int32_t subject = player != nullptr ? player->GetId() : -1;
 
     if (m_bombReleaseHeld && m_bombReleaseTime >= aiPlayerWeapons_BombFollowDelay && !IsNetworkGame() &&
-        current != aiPlayerCamera_FollowBomb && gfxCamera_GetFollowedBomb() != -1 && !m_bombFollowActive)
+        current != gfxCamera_BombFollowManipulator && gfxCamera_GetFollowedBomb() != -1 && !m_bombFollowActive)
     {
-        CutTo(aiPlayerCamera_FollowBomb, subject);
+        CutTo(gfxCamera_BombFollowManipulator, subject);
         gfxHUDManager_SetGroupVisible(gfxHUDGroup_Bombing, false);
         gfxHUDManager_SetGroupVisible(gfxHUDGroup_Flight, false);
         m_bombingViewActive = false;
@@ -377,18 +361,18 @@ void aiPlayerInput::UpdateBombing(float timeStep)
 
     if (!m_bombFollowActive)
     {
-        if (m_bombingViewRequested && current != aiPlayerCamera_Bombing && !m_bombingViewActive)
+        if (m_bombingViewRequested && current != gfxCamera_BombingManipulator && !m_bombingViewActive)
             EnterBombingView();
-        else if (!m_bombingViewRequested && current == aiPlayerCamera_Bombing && m_bombingViewActive)
+        else if (!m_bombingViewRequested && current == gfxCamera_BombingManipulator && m_bombingViewActive)
             LeaveBombingView();
     }
 
     // Back from the followed bomb once the release is let go.
-    if (current == aiPlayerCamera_FollowBomb && m_bombFollowActive && !m_bombReleaseHeld)
+    if (current == gfxCamera_BombFollowManipulator && m_bombFollowActive && !m_bombReleaseHeld)
     {
         if (m_bombingViewRequested)
         {
-            CutTo(aiPlayerCamera_Bombing, subject);
+            CutTo(gfxCamera_BombingManipulator, subject);
             ShowBombingHud(true);
             m_bombingViewActive = true;
         }

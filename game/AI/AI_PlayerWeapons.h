@@ -12,10 +12,6 @@
 class aiEntity;
 class wsWeaponGroup;
 
-// Camera blender slots of the bombing views; 23 means none.
-constexpr int32_t aiPlayerCamera_Bombing = 14;
-constexpr int32_t aiPlayerCamera_FollowBomb = 15;
-constexpr int32_t aiPlayerCamera_SlotCount = 23;
 // Blend mode of the player's view changes.
 constexpr int32_t aiPlayerCamera_BlendMode = 6;
 
@@ -33,9 +29,6 @@ constexpr const char* aiPlayerWeapons_LowAltitudeMessage = "must be above %0.1fm
 // the attitude test passes for 0..1. A limit of 0 or less fails every attitude but level.
 float aiPlayerWeapons_AttitudeFactor(const maQuaternion& orientation, float limitDegrees);
 bool aiPlayerWeapons_PassesAttitudeTest(const maQuaternion& orientation, float limitDegrees);
-
-// The blender slot of largest weight (the lower slot on ties), 23 when every weight is 0.
-int32_t aiPlayerWeapons_GetCurrentCamera();
 
 // The entity's current secondary weapon group (null without one) and the kind of its first
 // weapon (wsWeaponType; -1 without a group).

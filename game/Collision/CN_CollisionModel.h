@@ -114,8 +114,13 @@ public:
     float GetBlendTime() const { return m_blendTime; }
     // The prototype's bounds box (10 x 4 x 10 about the origin without an engine instance).
     maAlignedBox GetModelBounds() const;
+    // The flag word; bit 1 lets the player's assisted steering offset its aim.
+    uint32_t GetFlags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+    bool AreAimOffsetsEnabled() const { return (m_flags & 0x2u) != 0; }
 
 private:
+    uint32_t m_flags = 0x2u;
     void CreateActor(const Params& params, const maVector3D& position, const maQuaternion& orientation);
     // The segment (in a box's frame) against the box scaled about its centre; lowers test.t.
     static bool RayTestBox(cnHitTest& test, const maVector3D& start, const maVector3D& end, const maAlignedBox& box,

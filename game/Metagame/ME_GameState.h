@@ -144,6 +144,12 @@ public:
     const std::vector<int32_t>& GetTargets() const { return m_targets; }
     void ClearTargets() { m_targets.clear(); }
 
+    // The demo (sell-screen) mode, the chase-camera style (3 sets the player's physics bit 3)
+    // and the HUD display flag that ToggleHud writes.
+    bool demoMode = false;
+    int32_t chaseCameraStyle = 0;
+    bool hudDisplayed = true;
+
 private:
     crString m_missionName;
     crString m_playerPlaneName{"InsertNewPlaneNameHere"};

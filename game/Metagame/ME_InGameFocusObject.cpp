@@ -2,6 +2,8 @@
 
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionManagers.h"
+#include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/AI_PlayerInput.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/TW_PhysicsSceneManager.h"
@@ -73,6 +75,10 @@ void meInGameFocusObject::SimulationStep(float timeStep)
     evEventManager* events = evEventManager::GetInstance();
     if (events != nullptr)
         events->DispatchEvents();
+    // The player's view change (free look in and out).
+    if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
+        if (player->m_input != nullptr)
+            player->m_input->ConsumeViewChangeRequest();
     entities->UpdateBufferedBuildingDamage();
     aiSwarmActorBridge* swarms = entities->GetSwarmActorBridge();
     if (swarms != nullptr)

@@ -48,6 +48,9 @@ public:
     // The difficulty the player plays at (an index of the difficulty table).
     int32_t GetDifficulty() const { return m_difficulty; }
     void SetDifficulty(int32_t difficulty) { m_difficulty = difficulty; }
+    // Control options: inverted pitch and the rudder on the stick.
+    uint8_t InvertY = 0;
+    uint8_t rudderOption = 0;
 
     // A completed mission; with grantRewards set the mission's rewards are granted too. Least
     // form: the completions are kept in order.

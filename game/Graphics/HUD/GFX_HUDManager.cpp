@@ -43,23 +43,6 @@ void gfxHUDElement::ShowMessage(float a0, float a1, float a2, float a3, const ch
     m_messages.push_back(std::move(message));
 }
 
-void gfxHUDManager::SetGroupVisible(int32_t group, bool visible)
-{
-    if (group <= 0 || group == 30 || group >= gfxHUDGroup_Count)
-        return;
-    if (visible)
-        m_hiddenGroups &= ~(1u << group);
-    else
-        m_hiddenGroups |= 1u << group;
-}
-
-bool gfxHUDManager::IsGroupVisible(int32_t group) const
-{
-    if (group < 0 || group >= gfxHUDGroup_Count)
-        return false;
-    return (m_hiddenGroups & (1u << group)) == 0;
-}
-
 void gfxHUDManager_SetLetterboxMode(bool on)
 {
     if (gfxHUDManager* hud = gfxHUDManager::GetInstance())

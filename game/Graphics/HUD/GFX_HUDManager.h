@@ -88,9 +88,6 @@ public:
     }
     bool IsLetterboxMode() const { return m_letterbox; }
     bool HasLetterboxBars() const { return m_bars; }
-    // Render groups: 0 and 30 are not switchable and stay as they are; all start visible.
-    void SetGroupVisible(int32_t group, bool visible);
-    bool IsGroupVisible(int32_t group) const;
     // The entity the damage-direction indicator points at (-1 none).
     void SetDamageSource(int32_t entityId) { m_damageSource = entityId; }
     int32_t GetDamageSource() const { return m_damageSource; }
@@ -120,11 +117,24 @@ public:
         return nullptr;
     }
 
+    // Render groups (5 the bombing HUD, 6 the flight HUD; 0 and 30 are ignored), all shown at
+    // first, and the display flag ToggleHud switches.
+    void SetGroupVisible(int32_t group, bool visible)
+    {
+        if (group > 0 && group < 30)
+            m_hiddenGroups = visible ? (m_hiddenGroups & ~(1u << group)) : (m_hiddenGroups | (1u << group));
+    }
+    bool IsGroupVisible(int32_t group) const
+    {
+        return group < 0 || group >= 32 || (m_hiddenGroups & (1u << group)) == 0;
+    }
+    bool displayed = true;
+
 private:
+    uint32_t m_hiddenGroups = 0;
     std::vector<std::unique_ptr<gfxHUDElement>> m_elements;
     bool m_letterbox = false;
     bool m_bars = false;
-    uint32_t m_hiddenGroups = 0;
     int32_t m_damageSource = -1;
     maVector3D m_crosshairAim = maVector3D(0.0f, 0.0f, 0.0f);
     bool m_crosshairSet = false;

@@ -382,7 +382,7 @@ TEST(EntityClasses, ConstructorsSetTheirMembers)
     EXPECT_EQ(player.m_objectiveCycling, nullptr);
     EXPECT_EQ(player.m_speedFOVCorrelation, nullptr);
     EXPECT_EQ(player.m_cameraZoom, nullptr);
-    EXPECT_EQ(player.m_inputState, nullptr);
+    EXPECT_EQ(player.m_input, nullptr);
     EXPECT_EQ(player.m_effectsHandler, nullptr);
     EXPECT_EQ(player.m_tokenStatistics, nullptr);
     EXPECT_EQ(player.m_targetTracker, nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/AI_PlayerInput.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
@@ -486,12 +487,12 @@ TEST_F(PlayerAircraftTest, CompanionsMoveToTheNewlyControlledAircraft)
     aiPlayerAircraftEntity* other = AddPlayer();
     Build();
     meGameState::GetInstance()->SetPlayerEntityId(player->GetId());
-    if (player->m_inputState == nullptr)
+    if (player->m_input == nullptr)
         GTEST_SKIP() << "the fixture's manager made no components";
-    aiPlayerInputState* input = player->m_inputState;
+    aiPlayerInput* input = player->m_input;
     player->TransferCompanions(*other);
-    EXPECT_EQ(other->m_inputState, input);
-    EXPECT_EQ(player->m_inputState, nullptr);
+    EXPECT_EQ(other->m_input, input);
+    EXPECT_EQ(player->m_input, nullptr);
     EXPECT_EQ(player->m_effectsHandler, nullptr);
     EXPECT_EQ(meGameState::GetInstance()->GetPlayerEntityId(), other->GetId());
 }

@@ -35,10 +35,4 @@ TEST_F(PlayerSupportConstants, SpeedMatchingIsPublishedWithTheGameKindsSwitch)
         EXPECT_EQ(&aiPlayerSupport_GetSpeedMatchingParams(), published);
     }
 }
-
-TEST_F(PlayerSupportConstants, MissingControlDataLeavesConstant63Unregistered)
-{
-    EXPECT_FALSE(aiPlayerSupport_PublishControlData());
-    EXPECT_FALSE(dfConstants_IsValid(aiPhysicsLargeConstant_PlayerControlData));
-}
 } // namespace

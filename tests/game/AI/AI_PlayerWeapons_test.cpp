@@ -96,7 +96,7 @@ protected:
         meGameState::GetInstance()->SetNetworkGame(false);
         gfxCamera_SetSlewActive(false);
         gfxCamera_SetFollowedBomb(-1);
-        SetCurrentCamera(aiPlayerCamera_SlotCount);
+        SetCurrentCamera(gfxCamera_NoManipulator);
         LifeCycleTest::TearDown();
         aiAceKillZoneManager::DestroyInstance();
         gfxHUDManager::DestroyInstance();
@@ -127,12 +127,7 @@ protected:
             physics->m_trajectory.m_orientation = orientation;
     }
 
-    // The blender with all weight on one slot (23: none).
-    static void SetCurrentCamera(int32_t slot)
-    {
-        for (int32_t i = 0; i < aiPlayerCamera_SlotCount; ++i)
-            gfxCamera_GetManipulator(i)->blend = i == slot ? 1.0f : 0.0f;
-    }
+    static void SetCurrentCamera(int32_t slot) { gfxCamera_SetCurrentManipulator(slot); }
     // Lets the last blend asked for finish.
     static void FinishBlend() { SetCurrentCamera(gfxCamera_GetLastBlend().manipulator); }
 
@@ -365,7 +360,7 @@ TEST_F(PlayerWeaponsTest, InBombingModeThePrimaryTriggerReleasesBombsAndTheViewF
     // The next update enters the bombing view.
     m_input->UpdateBombing(0.1f);
     EXPECT_TRUE(m_input->m_bombingViewActive);
-    EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, aiPlayerCamera_Bombing);
+    EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, gfxCamera_BombingManipulator);
     EXPECT_FLOAT_EQ(gfxCamera_GetLastBlend().time, 0.75f);
     EXPECT_EQ(gfxCamera_GetLastBlend().blendType, aiPlayerCamera_BlendMode);
     EXPECT_TRUE(m_indicator->IsActive());
@@ -402,7 +397,7 @@ TEST_F(PlayerWeaponsTest, TheBombFollowCameraComesAfterHalfASecondHeldAndGoesOnR
     m_input->OnFireSecondary(Press());
     m_input->UpdateBombing(0.1f);
     FinishBlend();
-    ASSERT_EQ(aiPlayerWeapons_GetCurrentCamera(), aiPlayerCamera_Bombing);
+    ASSERT_EQ(gfxCamera_GetCurrentManipulator(), gfxCamera_BombingManipulator);
     gfxCamera_SetFollowedBomb(42);
 
     // Held for less than 0.5 s: never the bomb-follow camera.
@@ -410,7 +405,7 @@ TEST_F(PlayerWeaponsTest, TheBombFollowCameraComesAfterHalfASecondHeldAndGoesOnR
     for (int32_t i = 0; i < 4; ++i)
         m_input->UpdateBombing(0.1f);
     EXPECT_FALSE(m_input->m_bombFollowActive);
-    EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, aiPlayerCamera_Bombing);
+    EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, gfxCamera_BombingManipulator);
     // A new press starts the half second again.
     m_input->OnFirePrimary(Release());
     m_input->OnFirePrimary(Press());
@@ -418,7 +413,7 @@ TEST_F(PlayerWeaponsTest, TheBombFollowCameraComesAfterHalfASecondHeldAndGoesOnR
     EXPECT_FALSE(m_input->m_bombFollowActive);
     m_input->UpdateBombing(0.2f);
     EXPECT_TRUE(m_input->m_bombFollowActive);
-    EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, aiPlayerCamera_FollowBomb);
+    EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, gfxCamera_BombFollowManipulator);
     EXPECT_EQ(gfxCamera_GetLastBlend().time, 0.0f);
     EXPECT_FALSE(m_input->m_bombingMode);
     EXPECT_FALSE(m_input->m_bombingViewActive);
@@ -433,7 +428,7 @@ TEST_F(PlayerWeaponsTest, TheBombFollowCameraComesAfterHalfASecondHeldAndGoesOnR
     m_input->OnFirePrimary(Release());
     m_input->UpdateBombing(0.1f);
     EXPECT_FALSE(m_input->m_bombFollowActive);
-    EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, aiPlayerCamera_Bombing);
+    EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, gfxCamera_BombingManipulator);
     EXPECT_EQ(gfxCamera_GetLastBlend().time, 0.0f);
     EXPECT_TRUE(m_input->m_bombingViewActive);
     EXPECT_TRUE(gfxHUDManager::GetInstance()->IsGroupVisible(gfxHUDGroup_Bombing));

@@ -64,11 +64,11 @@ TEST(HUDManager, RenderGroupsSwitchExceptTheFixedOnes)
     EXPECT_FALSE(hud->IsGroupVisible(gfxHUDGroup_Flight));
     gfxHUDManager_SetGroupVisible(gfxHUDGroup_Flight, true);
     EXPECT_TRUE(hud->IsGroupVisible(gfxHUDGroup_Flight));
-    // Groups 0 and 30 are not switched; groups outside the set are refused.
+    // Groups 0 and 30 are not switched, nor groups outside the set.
     for (const int32_t group : {0, 30, -1, 32, 1000})
     {
         hud->SetGroupVisible(group, false);
-        EXPECT_EQ(hud->IsGroupVisible(group), group == 0 || group == 30) << group;
+        EXPECT_TRUE(hud->IsGroupVisible(group)) << group;
     }
     EXPECT_EQ(gfxHUDManager_FindElement("Messager"), nullptr);
     gfxHUDElement* messager = hud->AddElement("Messager");
