@@ -14,7 +14,15 @@
 #include "AI/AI_PlayerWeapons.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Database/DB_TypeManager.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Input/CTL_Controller.h"
+#include "Input/CTL_Recording.h"
+#include "Input/SignalManager/CTL_InputConfig.h"
+#include "Input/SignalManager/CTL_SignalName.h"
+#include "Input/TW_InputManager.h"
+#include "Metagame/ME_ControllerPort.h"
+#include "PM_RenderControl.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
@@ -448,6 +456,68 @@ TEST_F(PlayerWeaponsTest, NoBombFollowCameraInANetworkGameOrWithoutABomb)
         EXPECT_FALSE(m_input->m_bombFollowActive) << network;
         m_input->OnFirePrimary(Release());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Through the input chain: a recording replayed as the space key, which the configuration
+// turns into "PlayerControl_FireSecondary".
+
+const ctlInputRecording* s_recording = nullptr;
+ctlControllerImplementor* MakeReplay()
+{
+    return new ctlControllerImplementor_Replay(*s_recording);
+}
+
+TEST_F(PlayerWeaponsTest, ReplayedPressesFireOneRocketEach)
+{
+    // Pressed at step 0, held to step 2, let go at 3, pressed again at 4 and held.
+    static const char k_text[] = "TarnwingInputRecording 1\n0 67 1\n3 67 0\n4 67 1\nend 7\n";
+    ctlInputRecording recording;
+    crString error;
+    ASSERT_TRUE(recording.Parse(k_text, sizeof(k_text) - 1, &error)) << error.c_str();
+    s_recording = &recording;
+    ctlSignalName_Clear();
+    dbTypeManager::Instance()->ResolveAll();
+    ctl_SetImplementorFactory(&MakeReplay);
+    pmRenderControl_SetApplicationActive(true);
+    meGameState_SetActiveControllerPort(-1);
+    twInputManager::CreateInstance();
+    ctlInputSignals signals;
+    ctlInputConfigSignal fire("PlayerControl_FireSecondary", InputConfigSignal_Logical, "ctlSingleInput", 0.0f, false);
+    fire.AddSource(crString("key_space"));
+    signals.Append(fire);
+    twInputManager::GetInstance()->ApplyInputSignals(signals);
+    // Connected after the signals exist.
+    m_input = std::make_unique<aiPlayerInput>();
+    if (!m_input->m_connected)
+        m_input->ConnectInput();
+
+    Carry(wsWeaponType_Rocket);
+    std::vector<int32_t> fired;
+    for (int32_t step = 0; step < 7; ++step)
+    {
+        twInputManager::GetInstance()->Update();
+        fired.push_back(Logic().fireSecondary);
+        // The weapon takes the shot; a later dispatch sets the flag again or not.
+        Logic().fireSecondary = 0;
+    }
+    // Two presses, two shots; the held steps between and after fire nothing.
+    int32_t shots = 0;
+    for (size_t i = 0; i < fired.size(); ++i)
+    {
+        shots += fired[i];
+        if (i > 0 && fired[i] == 1)
+            EXPECT_EQ(fired[i - 1], 0) << i;
+    }
+    EXPECT_EQ(shots, 2);
+    EXPECT_EQ(fired[0], 1);
+    EXPECT_EQ(fired.back(), 0);
+
+    m_input.reset();
+    twInputManager::DestroyInstance();
+    ctl_SetImplementorFactory(nullptr);
+    ctlSignalName_Clear();
+    s_recording = nullptr;
 }
 
 // ---------------------------------------------------------------------------
