@@ -507,7 +507,9 @@ TEST_F(PlayerWeaponsTest, ReplayedPressesFireOneRocketEach)
     {
         shots += fired[i];
         if (i > 0 && fired[i] == 1)
+        {
             EXPECT_EQ(fired[i - 1], 0) << i;
+        }
     }
     EXPECT_EQ(shots, 2);
     EXPECT_EQ(fired[0], 1);
