@@ -41,24 +41,6 @@ protected:
         gfxHUDManager::DestroyInstance();
     }
 
-    // A player aircraft with 100 health, made like the plain entities of the fixture.
-    aiPlayerAircraftEntity* AddPlayer(aiTeam side = aiTeam_Allies)
-    {
-        auto entity = std::make_unique<aiPlayerAircraftEntity>();
-        entity->type = aiEntityType_PlayerAircraft;
-        entity->entityID = uint32_t(m_entities.size());
-        entity->m_placementID = int32_t(m_entities.size());
-        entity->SetName(("player" + std::to_string(m_entities.size())).c_str());
-        entity->currentHealth = 100.0f;
-        entity->maxHealth = 100.0f;
-        entity->initialHealth = 100.0f;
-        entity->team = side;
-        entity->SetStatus(aiPlacementStatus_Active);
-        auto* player = entity.get();
-        m_entities.push_back(std::move(entity));
-        return player;
-    }
-
     static std::vector<uint8_t> Save(aiPlayerAircraftEntity& player)
     {
         utlSerialSizer sizer;
