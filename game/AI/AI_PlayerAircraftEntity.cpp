@@ -14,7 +14,9 @@
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlaneSpeedLimits.h"
+#include "AI/AI_PlayerFlightModel.h"
 #include "AI/AI_PlayerInput.h"
+#include "AI/AI_PlayerManoeuvres.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI/AI_PlayerTargets.h"
 #include "AI/AI_SpeedFOVCorrelation.h"
@@ -93,7 +95,7 @@ void SerialiseLoop(utlSerializer& serializer, aiPlayerLoopState& state)
 {
     SerialiseQuaternion(serializer, state.orientation);
     Serialise(serializer, state.phase);
-    Serialise(serializer, state.step);
+    Serialise(serializer, state.target);
     SerialiseVector(serializer, state.axis);
 }
 
@@ -519,12 +521,12 @@ void aiPlayerAircraftEntity::SerialisePlayerFields(utlSerializer& s)
     SerialiseQuaternion(s, m_break.orientation);
     Serialise(s, m_break.direction);
     SerialiseVector(s, m_break.axis);
-    Serialise(s, m_break.step);
+    Serialise(s, m_break.target);
     Serialise(s, m_roll.phase);
     SerialiseQuaternion(s, m_roll.orientation);
     Serialise(s, m_roll.direction);
-    Serialise(s, m_roll.step);
-    Serialise(s, m_roll.count);
+    Serialise(s, m_roll.target);
+    Serialise(s, m_roll.elapsed);
     SerialiseLoop(s, m_immelmann);
     SerialiseLoop(s, m_splitS);
     Serialise(s, m_warSpeedHeat);
@@ -874,52 +876,55 @@ void aiPlayerAircraftEntity::StartManoeuvre(int32_t kind)
     view.factor = 0.2f;
     gfxCamera_BlendToManipulatorCustom(gfxCamera_ManoeuvreManipulator, view, 1.0f, 6);
 
-    if (const auto* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*this)))
+    const auto* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*this));
+    const maQuaternion orientation = physics != nullptr ? physics->m_trajectory.m_orientation : GetOrientation();
+    switch (kind)
     {
-        switch (kind)
-        {
-        case aiPlayerManoeuvre_BreakLeft:
-        case aiPlayerManoeuvre_BreakRight:
-            aiPlayerManoeuvre_InitBreak(m_break, *physics, kind == aiPlayerManoeuvre_BreakLeft ? 0 : 1);
-            break;
-        case aiPlayerManoeuvre_RollLeft:
-        case aiPlayerManoeuvre_RollRight:
-            aiPlayerManoeuvre_InitRoll(m_roll, *physics, kind == aiPlayerManoeuvre_RollLeft ? 0 : 1);
-            break;
-        case aiPlayerManoeuvre_Immelmann:
-            aiPlayerManoeuvre_InitLoop(m_immelmann, *physics);
-            break;
-        default:
-            aiPlayerManoeuvre_InitLoop(m_splitS, *physics);
-            break;
-        }
+    case aiPlayerManoeuvre_BreakLeft:
+    case aiPlayerManoeuvre_BreakRight:
+        aiPlayerManoeuvre_InitBreak(m_break, orientation, kind == aiPlayerManoeuvre_BreakLeft ? 0 : 1);
+        break;
+    case aiPlayerManoeuvre_RollLeft:
+    case aiPlayerManoeuvre_RollRight:
+        aiPlayerManoeuvre_InitRoll(m_roll, orientation, kind == aiPlayerManoeuvre_RollLeft ? 0 : 1);
+        break;
+    case aiPlayerManoeuvre_Immelmann:
+        aiPlayerManoeuvre_InitLoop(m_immelmann, orientation);
+        break;
+    default:
+        aiPlayerManoeuvre_InitLoop(m_splitS, orientation);
+        break;
     }
     m_warSpeedHeat += kind >= aiPlayerManoeuvre_Immelmann ? 5.0f : 3.0f;
 }
 
 void aiPlayerAircraftEntity::UpdateManoeuvre()
 {
-    auto* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*this));
-    if (physics == nullptr || m_manoeuvre == aiPlayerManoeuvre_None)
+    if (m_manoeuvre == aiPlayerManoeuvre_None)
         return;
-    void* controls = aiEntity_GetControlsData(*this);
+    // Player and dying aircraft records both start with the flight record.
+    auto* physics = static_cast<aiFlightPhysics*>(aiEntity_GetPhysicsData(*this));
+    auto* controls = static_cast<aiFlightControls*>(aiEntity_GetControlsData(*this));
+    if (physics == nullptr || controls == nullptr)
+        return;
     const float step = coTimeManager_GetLocalTimeStepAt(GetId(), GetPosition(), 0);
+    const aiManoeuvreFlight flight = aiManoeuvreFlight_Published(*physics);
     int32_t finished = 0;
     switch (m_manoeuvre)
     {
     case aiPlayerManoeuvre_BreakLeft:
     case aiPlayerManoeuvre_BreakRight:
-        finished = aiPlayerManoeuvre_StepBreak(m_break, *physics, controls, step);
+        finished = aiPlayerManoeuvre_StepBreak(m_break, flight, *controls);
         break;
     case aiPlayerManoeuvre_RollLeft:
     case aiPlayerManoeuvre_RollRight:
-        finished = aiPlayerManoeuvre_StepRoll(m_roll, *physics, controls, step);
+        finished = aiPlayerManoeuvre_StepRoll(m_roll, flight, *controls, step);
         break;
     case aiPlayerManoeuvre_Immelmann:
-        finished = aiPlayerManoeuvre_StepLoop(m_immelmann, *physics, controls, step);
+        finished = aiPlayerManoeuvre_StepImmelmann(m_immelmann, flight, *controls);
         break;
     default:
-        finished = aiPlayerManoeuvre_StepLoop(m_splitS, *physics, controls, step);
+        finished = aiPlayerManoeuvre_StepSplitS(m_splitS, flight, *controls);
         break;
     }
     if (finished == 1)
@@ -934,6 +939,9 @@ void aiPlayerAircraftEntity::EndManoeuvre()
     if (m_input != nullptr)
         m_input->EnableControl(PlayerInputType_All, true, false);
     gfxHUDManager_SetLetterboxMode(false);
+    if (type == aiEntityType_PlayerAircraft)
+        if (auto* physics = static_cast<aiFlightPhysicsPlayer*>(aiEntity_GetPhysicsData(*this)))
+            aiPlayerManoeuvre_ResetIntegration(*physics);
     if (IsLocalPlayer())
         RestoreDefaultCamera(0.25f, 6);
 }

@@ -40,14 +40,15 @@ enum aiPlayerRechargeState : int32_t
     aiPlayerRechargeState_Recharging,
 };
 
-// Manoeuvre state records; the player's manoeuvre steps fill and step them.
+// Manoeuvre state records (angles in radians); the player's manoeuvre steps
+// (AI_PlayerManoeuvres.h) fill and step them.
 struct aiPlayerBreakState
 {
     int32_t phase = 0;
     maQuaternion orientation = {1.0f, 0.0f, 0.0f, 0.0f};
-    int32_t direction = 0;
+    int32_t direction = 0; // 0 left, 1 right
     maVector3D axis = {0.0f, 0.0f, 0.0f};
-    int32_t step = 0;
+    float target = 0.0f;   // bank angle
 };
 
 struct aiPlayerRollState
@@ -55,8 +56,8 @@ struct aiPlayerRollState
     int32_t phase = 0;
     maQuaternion orientation = {1.0f, 0.0f, 0.0f, 0.0f};
     int32_t direction = 0;
-    int32_t step = 0;
-    int32_t count = 0;
+    float target = 0.0f;
+    float elapsed = 0.0f;  // seconds
 };
 
 // The Immelmann and the split-S.
@@ -64,7 +65,7 @@ struct aiPlayerLoopState
 {
     maQuaternion orientation = {1.0f, 0.0f, 0.0f, 0.0f};
     int32_t phase = 0;
-    int32_t step = 0;
+    float target = 0.0f;
     maVector3D axis = {0.0f, 0.0f, 0.0f};
 };
 
@@ -264,5 +265,7 @@ public:
     // The plane type's health, read when components are created (the placement's maximum
     // health until the flight properties give it).
     float m_planeTypeHealth = 0.0f;
+    // Set through an entity message: the player's fire controls are ignored while it is.
+    uint8_t m_holdFire = 0;
     int32_t m_secondaryWeaponSteps = 0;
 };

@@ -201,11 +201,12 @@ void aiPlayerInput::UpdateAssistedSteering(float timeStep)
     const mePlayerProfile* profile = Profile();
     const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance();
     auto* physics = player != nullptr ? static_cast<aiFlightPhysicsPlayer*>(aiEntity_GetPhysicsData(*player)) : nullptr;
-    const lgcyFlightModelData* data =
-        physics != nullptr ? lgcyFlightModelData_Get(physics->m_flight.m_common.m_propertiesIndex) : nullptr;
     const bool assisted = profile != nullptr && profile->GetFlightControls() == 2 && !m_lockEngaged &&
                           !m_cameraSteer && !m_bombingViewActive && (aceKill == nullptr || aceKill->state != 2) &&
                           PlayerAlive(player) && physics != nullptr;
+    // The look-up reports a missing entry itself.
+    const lgcyFlightModelData* data =
+        assisted ? lgcyFlightModelData_Get(physics->m_flight.m_common.m_propertiesIndex) : nullptr;
     if (!assisted || data == nullptr)
     {
         if (assisted)

@@ -139,7 +139,7 @@ const char* PlayerInputType_GetName(int32_t type)
     return type >= 0 && type < PlayerInputType_Count ? k_typeNames[type] : nullptr;
 }
 
-int32_t PlayerInputType_FromName(const char* name)
+int32_t PlayerInputType_Find(const char* name)
 {
     const char* text = name != nullptr ? name : "";
     if (const char* underscore = std::strchr(text, '_'))
@@ -147,8 +147,15 @@ int32_t PlayerInputType_FromName(const char* name)
     for (int32_t type = 0; type < PlayerInputType_Count; ++type)
         if (std::strcmp(text, k_typeNames[type]) == 0)
             return type;
-    crDebug_FatalError("Unknown PlayerInputType '%s'.  Cannot proceed.\n", name != nullptr ? name : "");
     return -1;
+}
+
+int32_t PlayerInputType_FromName(const char* name)
+{
+    const int32_t type = PlayerInputType_Find(name);
+    if (type < 0)
+        crDebug_FatalError("Unknown PlayerInputType '%s'.  Cannot proceed.\n", name != nullptr ? name : "");
+    return type;
 }
 
 const char* aiPlayerInput_GetSignalName(int32_t index)

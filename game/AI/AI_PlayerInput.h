@@ -62,7 +62,9 @@ constexpr int32_t PlayerInputType_Count = 31;
 // The name of a control (table order), null outside 0..30.
 const char* PlayerInputType_GetName(int32_t type);
 // The control of a script's name: the text up to and with the first underscore is cut off, the
-// rest must match a name whole (case-sensitive). No match is fatal; -1 is returned then.
+// rest must match a name whole (case-sensitive); -1 when none does.
+int32_t PlayerInputType_Find(const char* name);
+// As Find; no match is fatal (-1 is returned when the fatal handler returns).
 int32_t PlayerInputType_FromName(const char* name);
 
 // Number of connected signals and of connection records.

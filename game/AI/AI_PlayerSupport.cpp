@@ -19,53 +19,6 @@ void aiPlayerIntensityControlSettings::Evaluate(const aiEntity&, float out[4]) c
     std::copy(std::begin(terms), std::end(terms), out);
 }
 
-// ---------------------------------------------------------------------------
-// Manoeuvres: each record counts its elapsed time in milliseconds in its step word.
-
-namespace
-{
-int32_t Advance(int32_t& elapsedMs, float timeStep, float duration)
-{
-    elapsedMs += int32_t(timeStep * 1000.0f + 0.5f);
-    return float(elapsedMs) >= duration * 1000.0f ? 1 : 0;
-}
-} // namespace
-
-void aiPlayerManoeuvre_InitBreak(aiPlayerBreakState& state, const aiPhysics& physics, int32_t direction)
-{
-    state = aiPlayerBreakState();
-    state.orientation = physics.m_trajectory.m_orientation;
-    state.direction = direction;
-}
-
-void aiPlayerManoeuvre_InitRoll(aiPlayerRollState& state, const aiPhysics& physics, int32_t direction)
-{
-    state = aiPlayerRollState();
-    state.orientation = physics.m_trajectory.m_orientation;
-    state.direction = direction;
-}
-
-void aiPlayerManoeuvre_InitLoop(aiPlayerLoopState& state, const aiPhysics& physics)
-{
-    state = aiPlayerLoopState();
-    state.orientation = physics.m_trajectory.m_orientation;
-}
-
-int32_t aiPlayerManoeuvre_StepBreak(aiPlayerBreakState& state, aiPhysics&, void*, float timeStep)
-{
-    return Advance(state.step, timeStep, aiPlayerManoeuvre_BreakTime);
-}
-
-int32_t aiPlayerManoeuvre_StepRoll(aiPlayerRollState& state, aiPhysics&, void*, float timeStep)
-{
-    return Advance(state.step, timeStep, aiPlayerManoeuvre_RollTime);
-}
-
-int32_t aiPlayerManoeuvre_StepLoop(aiPlayerLoopState& state, aiPhysics&, void*, float timeStep)
-{
-    return Advance(state.step, timeStep, aiPlayerManoeuvre_LoopTime);
-}
-
 namespace
 {
 std::atomic<float> s_intensityScale{1.0f};

@@ -1,15 +1,11 @@
 #pragma once
 // Least forms of the player's companions that the player's aircraft owns: its effects handler,
-// token statistics and intensity control settings, and the steps of the six canned manoeuvres.
-// They keep what they are told so the aircraft's
-// behaviour can be followed; their own working comes with the player support code.
+// token statistics and intensity control settings. They keep what they are told so the
+// aircraft's behaviour can be followed; their own working comes with the player support code.
 
 #include <cstdint>
 
 struct aiPhysics;
-struct aiPlayerBreakState;
-struct aiPlayerRollState;
-struct aiPlayerLoopState;
 class aiEntity;
 
 class aiPlayerEffectsHandler
@@ -46,19 +42,6 @@ public:
     bool started = false;
     int32_t hits = 0;
 };
-
-// Manoeuvre steps: initialised from the Physics record; a step returns 1 once finished. Least
-// form: a manoeuvre runs for its fixed time.
-constexpr float aiPlayerManoeuvre_BreakTime = 1.5f;
-constexpr float aiPlayerManoeuvre_RollTime = 1.0f;
-constexpr float aiPlayerManoeuvre_LoopTime = 3.0f;
-
-void aiPlayerManoeuvre_InitBreak(aiPlayerBreakState& state, const aiPhysics& physics, int32_t direction);
-void aiPlayerManoeuvre_InitRoll(aiPlayerRollState& state, const aiPhysics& physics, int32_t direction);
-void aiPlayerManoeuvre_InitLoop(aiPlayerLoopState& state, const aiPhysics& physics);
-int32_t aiPlayerManoeuvre_StepBreak(aiPlayerBreakState& state, aiPhysics& physics, void* controls, float timeStep);
-int32_t aiPlayerManoeuvre_StepRoll(aiPlayerRollState& state, aiPhysics& physics, void* controls, float timeStep);
-int32_t aiPlayerManoeuvre_StepLoop(aiPlayerLoopState& state, aiPhysics& physics, void* controls, float timeStep);
 
 // The player flight step's time scales: the intensity control's scale of the player's step (in
 // the battle camera's modes 2 and 3) and the battle camera's position scale (1, or 1 - its

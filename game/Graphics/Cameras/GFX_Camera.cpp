@@ -128,3 +128,18 @@ void gfxCamera_SetSlewActive(bool active)
 {
     g_slew = active;
 }
+
+namespace
+{
+int32_t g_followedBomb = -1;
+} // namespace
+
+int32_t gfxCamera_GetFollowedBomb()
+{
+    return g_followedBomb;
+}
+
+void gfxCamera_SetFollowedBomb(int32_t entityId)
+{
+    g_followedBomb = entityId;
+}

@@ -89,3 +89,7 @@ void gfxCamera_SetCurrentManipulator(int32_t slot);
 // The debug slew camera.
 bool gfxCamera_IsSlewActive();
 void gfxCamera_SetSlewActive(bool active);
+// The dropped bomb the bomb-follow camera can follow (-1 none); the camera forgets it when the
+// view returns.
+int32_t gfxCamera_GetFollowedBomb();
+void gfxCamera_SetFollowedBomb(int32_t entityId);

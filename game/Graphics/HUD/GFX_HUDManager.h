@@ -1,6 +1,8 @@
 #pragma once
 // Least form of the head-up display manager: the letterbox mode the manoeuvres switch, the
-// damage-direction source, the crosshair's aim and the level's elements found by name.
+// render groups the player's views switch, the damage-direction source, the crosshair's aim and
+// the level's elements found by name. Elements are records of what they were asked: their
+// float list, active flag, fade value and changed mark, recomputes and the messages shown.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +11,19 @@
 
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
+
+// HUD render groups the player code switches.
+constexpr int32_t gfxHUDGroup_Bombing = 5;
+constexpr int32_t gfxHUDGroup_Flight = 6;
+constexpr int32_t gfxHUDGroup_Count = 32;
+
+// One message an element was asked to show: the formatted text and its four display
+// arguments.
+struct gfxHUDMessage
+{
+    std::string text;
+    float arguments[4] = {};
+};
 
 // A HUD element: its update and hide operations are counted.
 class gfxHUDElement
@@ -23,10 +38,42 @@ public:
     uint32_t GetUpdateCount() const { return m_updates; }
     bool IsHidden() const { return m_hidden; }
 
+    // The element's float list; an index out of range is logged and gives 0.
+    float GetFloat(int32_t index) const;
+    // Grows the list as needed; a negative index is ignored.
+    void SetFloat(int32_t index, float value);
+
+    // Active flag, fade value and changed mark (the bomb indicator's fade in and out).
+    void SetActive(bool active) { m_active = active; }
+    bool IsActive() const { return m_active; }
+    void SetFadeValue(float value) { m_fade = value; }
+    float GetFadeValue() const { return m_fade; }
+    void MarkChanged() { m_changed = true; }
+    bool IsChanged() const { return m_changed; }
+    void ClearChanged() { m_changed = false; }
+
+    // The bomb indicator's recompute of its predicted impact point (counted).
+    void RecomputeImpactPoint() { ++m_recomputes; }
+    uint32_t GetRecomputeCount() const { return m_recomputes; }
+
+    // The messager: shows the printf-style format with the values and four display arguments.
+    void ShowMessage(float a0, float a1, float a2, float a3, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 6, 7)))
+#endif
+        ;
+    const std::vector<gfxHUDMessage>& GetMessages() const { return m_messages; }
+
 private:
     std::string m_name;
     uint32_t m_updates = 0;
     bool m_hidden = false;
+    std::vector<float> m_floats;
+    bool m_active = false;
+    float m_fade = 0.0f;
+    bool m_changed = false;
+    uint32_t m_recomputes = 0;
+    std::vector<gfxHUDMessage> m_messages;
 };
 
 class gfxHUDManager : public crSingleton<gfxHUDManager>
@@ -96,3 +143,6 @@ private:
 
 void gfxHUDManager_SetLetterboxMode(bool on);
 void gfxHUDManager_SetDamageSource(int32_t entityId);
+// Without a manager these do nothing (and find nothing).
+void gfxHUDManager_SetGroupVisible(int32_t group, bool visible);
+gfxHUDElement* gfxHUDManager_FindElement(const char* name);

@@ -4,12 +4,15 @@
 // the script, token and player-target managers the life cycle talks to.
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_EntityModify.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
@@ -116,6 +119,24 @@ protected:
     }
 
     static aiPhysics* Physics(const aiEntity& entity) { return static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity)); }
+
+    // A player aircraft with 100 health, made like the plain entities of the fixture.
+    aiPlayerAircraftEntity* AddPlayer(aiTeam side = aiTeam_Allies)
+    {
+        auto entity = std::make_unique<aiPlayerAircraftEntity>();
+        entity->type = aiEntityType_PlayerAircraft;
+        entity->entityID = uint32_t(m_entities.size());
+        entity->m_placementID = int32_t(m_entities.size());
+        entity->SetName(("player" + std::to_string(m_entities.size())).c_str());
+        entity->currentHealth = 100.0f;
+        entity->maxHealth = 100.0f;
+        entity->initialHealth = 100.0f;
+        entity->team = side;
+        entity->SetStatus(aiPlacementStatus_Active);
+        auto* player = entity.get();
+        m_entities.push_back(std::move(entity));
+        return player;
+    }
 
 private:
     template <int32_t Type>

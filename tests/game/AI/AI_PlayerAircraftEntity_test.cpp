@@ -42,24 +42,6 @@ protected:
         gfxHUDManager::DestroyInstance();
     }
 
-    // A player aircraft with 100 health, made like the plain entities of the fixture.
-    aiPlayerAircraftEntity* AddPlayer(aiTeam side = aiTeam_Allies)
-    {
-        auto entity = std::make_unique<aiPlayerAircraftEntity>();
-        entity->type = aiEntityType_PlayerAircraft;
-        entity->entityID = uint32_t(m_entities.size());
-        entity->m_placementID = int32_t(m_entities.size());
-        entity->SetName(("player" + std::to_string(m_entities.size())).c_str());
-        entity->currentHealth = 100.0f;
-        entity->maxHealth = 100.0f;
-        entity->initialHealth = 100.0f;
-        entity->team = side;
-        entity->SetStatus(aiPlacementStatus_Active);
-        auto* player = entity.get();
-        m_entities.push_back(std::move(entity));
-        return player;
-    }
-
     static std::vector<uint8_t> Save(aiPlayerAircraftEntity& player)
     {
         utlSerialSizer sizer;
@@ -272,9 +254,10 @@ TEST_F(PlayerAircraftTest, ManoeuvresHeatTheEngineWhichDoesNotCoolMeanwhile)
         EXPECT_EQ(player->m_warSpeedHeat, c.heat) << c.kind;
         player->UpdateWarSpeedHeat(0.5f, 0, false);
         EXPECT_EQ(player->m_warSpeedHeat, c.heat) << c.kind;
-        // The manoeuvre's steps run until it reports that it finished.
-        for (int32_t frame = 0; frame < 200 && player->m_manoeuvre != aiPlayerManoeuvre_None; ++frame)
-            player->UpdateManoeuvre();
+        // A step keeps it running (nothing moves the aircraft here); its end stops it.
+        player->UpdateManoeuvre();
+        EXPECT_EQ(player->m_manoeuvre, c.kind);
+        player->EndManoeuvre();
         EXPECT_EQ(player->m_manoeuvre, aiPlayerManoeuvre_None) << c.kind;
         EXPECT_FALSE(gfxHUDManager::GetInstance()->IsLetterboxMode());
         player->UpdateWarSpeedHeat(0.5f, 0, false);
@@ -378,9 +361,9 @@ TEST_F(PlayerAircraftTest, CheckpointStateRoundTripsInItsOrder)
     Build();
     player->m_break.phase = 11;
     player->m_break.orientation = maQuaternion(0.5f, 0.5f, 0.5f, 0.5f);
-    player->m_roll.count = 12;
+    player->m_roll.elapsed = 12.0f;
     player->m_immelmann.axis = maVector3D(1.0f, 2.0f, 3.0f);
-    player->m_splitS.step = 13;
+    player->m_splitS.target = 13.0f;
     player->m_warSpeedHeat = 4.5f;
     player->m_rechargeTimer = 2.25f;
     player->m_rechargeSecondTimer = 7.0f;
@@ -415,9 +398,9 @@ TEST_F(PlayerAircraftTest, CheckpointStateRoundTripsInItsOrder)
     };
     EXPECT_EQ(intAt(0), 11);
     EXPECT_EQ(floatAt(4), 0.5f);
-    EXPECT_EQ(intAt(40 + 28), 12);
+    EXPECT_EQ(floatAt(40 + 28), 12.0f);
     EXPECT_EQ(floatAt(72 + 24 + 4), 2.0f);
-    EXPECT_EQ(intAt(108 + 20), 13);
+    EXPECT_EQ(floatAt(108 + 20), 13.0f);
     EXPECT_EQ(floatAt(144), 4.5f);
     EXPECT_EQ(floatAt(148), 2.25f);
     EXPECT_EQ(floatAt(152), 7.0f);
