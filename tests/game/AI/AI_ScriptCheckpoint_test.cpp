@@ -155,7 +155,9 @@ TEST_F(aiScriptCheckpointTest, WaitingScriptsAndDelayedCallsAreCountedInTheRepor
             EXPECT_FALSE(Scripts().UpdateCheckpoint(0.5f));
         EXPECT_EQ(Reports().empty(), c.report[0] == '\0') << c.report;
         if (c.report[0] != '\0')
+        {
             EXPECT_TRUE(Reported(c.report)) << c.report;
+        }
         // The script resumes (or the call is made) when its time has passed; the same update
         // then saves.
         aiMission::GetInstance()->Update(2.0f);
