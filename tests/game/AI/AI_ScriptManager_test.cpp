@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AI/AI_Mission.h"
+#include "AI_MissionTestSupport.h"
 #include "AI/AI_ScriptManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "FileIO/FI_TestSupport.h"
@@ -19,13 +20,10 @@
 
 namespace
 {
-// The repository's data folder, found from this file's place in the tree.
+// The repository's data folder, beside the build folder (build/<kind>).
 std::string DataDir()
 {
-    std::string path = __FILE__;
-    for (int up = 0; up < 4; ++up)
-        path = path.substr(0, path.find_last_of('/'));
-    return path + "/data";
+    return twBinaryDir() + "/../../data";
 }
 
 std::vector<std::string>& Recorded()
@@ -108,6 +106,9 @@ protected:
         dsDebugMessage::DestroyInstance();
     }
 
+    // Reports reach the screen list only in a development run.
+    twScopedEnvironment m_environment{{"tests", "-serve"}};
+
     aiScriptManager& Scripts() { return aiMission::GetInstance()->GetScriptManager(); }
     luaScriptEnvironment& Lua() { return *luaScriptEnvironment::GetInstance(); }
 
@@ -152,7 +153,7 @@ TEST_F(aiScriptManagerTest, ScriptsAreSharedByNameOrByMarker)
         {"--[[*7*]] y = 1", "(2)OnDying", 1},                     // a marker
         {"--[[*7*]] y = 2 -- other text", "(3)OnSpawned", 1},     // the same marker: shared
         {"--[[*8*]] y = 3", "(4)OnSpawned", 2},                   // another marker
-        {"--[[*7 y = 4", "(5)OnSpawned", 3},                      // no closing '*': no id
+        {"--[[*7 ]] y = 4", "(5)OnSpawned", 3},                   // no closing '*': no id
         {"y = 5", "(6)OnSpawned", 4},                             // no marker, new name
     };
     for (const Case& c : cases)
@@ -201,8 +202,8 @@ TEST_F(aiScriptManagerTest, TheFirstFrameQueuesTheStartEvents)
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        {{"tests"}, {"StartingLevel", "OpeningCutscene"}},
-        {{"tests", "-skip_opening_cutscene"}, {"StartingLevel"}},
+        {{"tests", "-serve"}, {"StartingLevel", "OpeningCutscene"}},
+        {{"tests", "-serve", "-skip_opening_cutscene"}, {"StartingLevel"}},
     };
     for (const Case& c : cases)
     {
@@ -240,13 +241,14 @@ TEST_F(aiScriptManagerTest, EventsArriveAtTheNextFrameAndUnheardOnesAreReported)
     EXPECT_EQ(Scripts().LogEvent("akTRAINING_active"), 1);
     EXPECT_EQ(Scripts().GetCurrentEventCount(), 0);
     EXPECT_EQ(Scripts().GetNextEventCount(), 2);
+    // The update that follows makes them current; the one after delivers them.
     Frame(0.1f);
-    EXPECT_TRUE(Reported("<BridgeDown>"));
-    EXPECT_FALSE(Reported("akTRAINING_active"));
-    // Delivered in the frame after they were fired, then gone.
+    EXPECT_FALSE(Reported("<BridgeDown>"));
     EXPECT_EQ(Scripts().GetCurrentEventCount(), 2);
     EXPECT_STREQ(Scripts().GetCurrentEvent(0), "BridgeDown");
     Frame(0.1f);
+    EXPECT_TRUE(Reported("<BridgeDown>"));
+    EXPECT_FALSE(Reported("akTRAINING_active"));
     EXPECT_EQ(Scripts().GetCurrentEventCount(), 0);
 }
 
@@ -541,4 +543,42 @@ TEST(aiScriptCheck, EveryScriptOfTheDataCompiles)
         std::string errors;
         EXPECT_GT(scScript_CheckFile((DataDir() + name).c_str(), &errors), 0) << name << errors;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The demo test mission as the build packs it: every script it holds compiles into the table.
+
+
+class aiScriptManagerMissionTest : public twMissionFixture
+{
+protected:
+    void SetUp() override
+    {
+        twMissionFixture::SetUp();
+        luaScriptEnvironment::CreateInstance(-1);
+        aiMission::CreateInstance();
+    }
+
+    void TearDown() override
+    {
+        aiMission::DestroyInstance();
+        aiScriptManager_DestroyEnvironment();
+        twMissionFixture::TearDown();
+    }
+};
+
+TEST_F(aiScriptManagerMissionTest, TheTestMissionCompilesEveryScriptOnce)
+{
+    if (!LoadBuiltMission("test_mission"))
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_NE(spec, nullptr);
+    aiMission::GetInstance()->Initialise(spec);
+    const aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    // Its texts, the restore record and the starting-level script.
+    EXPECT_EQ(scripts.GetCompiledCapacity(), spec->GetReferencedScriptCount() + 2);
+    EXPECT_EQ(scripts.GetStartingLevelScript(), 0);
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < scripts.GetCompiledCount(); ++i)
+        names.emplace_back(aiMission::GetInstance()->GetScriptManager().GetScript(int32_t(i))->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"StartingLevelScript", "(100)OnDying", "(101)OnSpawned", "(300)OnDying"}));
 }
