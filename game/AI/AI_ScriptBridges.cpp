@@ -47,8 +47,9 @@ bool NamesMatch(const crString& entryName, const char* eventName)
     return eventName != nullptr && !entryName.empty() && strcasecmp(entryName.c_str(), eventName) == 0;
 }
 
-// Calls a function of the master scripts (no chunk is run first).
-bool CallMasterFunction(const char* name, const char* types, ...)
+} // namespace
+
+bool aiScriptManager_CallFunction(const char* name, const char* types, ...)
 {
     luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance();
     if (environment == nullptr)
@@ -59,7 +60,6 @@ bool CallMasterFunction(const char* name, const char* types, ...)
     va_end(values);
     return called;
 }
-} // namespace
 
 const char* aiScriptManager_DamageFlagLetters(uint32_t flags)
 {
@@ -178,7 +178,7 @@ void aiScriptManager::OnSquadDying(int32_t squadPlacementId)
 
 void aiScriptManager::OnFlareLanded(int32_t entityId, const maVector3D& position)
 {
-    CallMasterFunction("On_FlareLanded_Bridge", "iddd", GetPlacementId(entityId), double(position.x),
+    aiScriptManager_CallFunction("On_FlareLanded_Bridge", "iddd", GetPlacementId(entityId), double(position.x),
                        double(position.y), double(position.z));
 }
 
@@ -186,7 +186,7 @@ void aiScriptManager::FireScriptEvent(const char* eventName)
 {
     const char* name = eventName != nullptr ? eventName : "";
     crLog_Info("Ace Kill Event: [%s]", name);
-    CallMasterFunction("FireEvent", "s", name);
+    aiScriptManager_CallFunction("FireEvent", "s", name);
 }
 
 // ---------------------------------------------------------------------------
@@ -201,7 +201,7 @@ void ReplicateScripterEvent(const aiScripter& scripter, const char* eventName, i
 {
     std::string arguments;
     const char* marshalled = nullptr;
-    if (CallMasterFunction("MarshalEventArguments", "i>s", eventIndex, &marshalled) && marshalled != nullptr)
+    if (aiScriptManager_CallFunction("MarshalEventArguments", "i>s", eventIndex, &marshalled) && marshalled != nullptr)
         arguments = marshalled;
     evEvent_ScriptMessage message;
     const size_t nameLength = std::strlen(eventName);
@@ -221,43 +221,47 @@ void ReplicateScripterEvent(const aiScripter& scripter, const char* eventName, i
 }
 } // namespace
 
+namespace
+{
+// Calls take(entry) for each event entry of the scripter whose name equals the event's,
+// ignoring letter case, in entry order; true when any did.
+template <class Take>
+bool TakeMatchingEntries(const aiScripter& scripter, const char* eventName, Take&& take)
+{
+    bool received = false;
+    const int32_t count = scripter.eventCount < aiScripter::kMaxEvents ? scripter.eventCount : aiScripter::kMaxEvents;
+    for (int32_t i = 0; i < count; ++i)
+        if (NamesMatch(scripter.events[i].eventName, eventName))
+        {
+            received = true;
+            take(scripter.events[i]);
+        }
+    return received;
+}
+} // namespace
+
 bool aiScriptManager::OnScripterEvent(aiScripter& scripter, const char* eventName, int32_t eventIndex)
 {
     if (scripter.networkListener || eventName == nullptr)
         return false;
     const bool replicates = scripter.replicateTo != -1 && scripter.replicateTo != scripter.placementId;
-    bool received = false;
-    const int32_t count = scripter.eventCount < aiScripter::kMaxEvents ? scripter.eventCount : aiScripter::kMaxEvents;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const aiScripterEventEntry& entry = scripter.events[i];
-        if (!NamesMatch(entry.eventName, eventName))
-            continue;
-        received = true;
+    return TakeMatchingEntries(scripter, eventName, [&](const aiScripterEventEntry& entry) {
         if (replicates && aiNetwork_IsNetworkGame())
             ReplicateScripterEvent(scripter, eventName, eventIndex);
         if (entry.script != -1)
             RunScriptAndCall(entry.script, "On_Event_Bridge", "i", eventIndex);
-    }
-    return received;
+    });
 }
 
 bool aiScriptManager::OnScripterNetworkEvent(aiScripter& scripter, const char* eventName, const char* arguments)
 {
     if (!scripter.networkListener || eventName == nullptr)
         return false;
-    bool received = false;
-    const int32_t count = scripter.eventCount < aiScripter::kMaxEvents ? scripter.eventCount : aiScripter::kMaxEvents;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const aiScripterEventEntry& entry = scripter.events[i];
-        if (!NamesMatch(entry.eventName, eventName))
-            continue;
-        received = true;
+    const char* text = arguments != nullptr ? arguments : "";
+    return TakeMatchingEntries(scripter, eventName, [&](const aiScripterEventEntry& entry) {
         if (entry.script != -1)
-            RunScriptAndCall(entry.script, "On_Event_Network_Bridge", "s", arguments != nullptr ? arguments : "");
-    }
-    return received;
+            RunScriptAndCall(entry.script, "On_Event_Network_Bridge", "s", text);
+    });
 }
 
 // ---------------------------------------------------------------------------

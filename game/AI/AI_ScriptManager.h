@@ -350,6 +350,10 @@ private:
     void ApplyRecord(const aiScriptStateRecord& record);
 };
 
+// Calls a global Lua function (a master-script function: no chunk is run first) through the
+// environment; false, quietly, without an environment or when the call fails.
+bool aiScriptManager_CallFunction(const char* name, const char* types, ...);
+
 // "", "A", "C" or "AC" from bits 0 and 1 of damage flags; one buffer, rebuilt by every call.
 const char* aiScriptManager_DamageFlagLetters(uint32_t flags);
 

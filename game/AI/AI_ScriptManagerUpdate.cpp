@@ -20,19 +20,6 @@ constexpr int32_t kFramesBetweenCollections = 30;
 constexpr float kUrgentPoolRatio = 0.65f;
 constexpr float kFullPoolRatio = 0.75f;
 
-// Calls a master-script function; quiet when it is missing or fails.
-bool CallLua(const char* name, const char* types, ...)
-{
-    luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance();
-    if (environment == nullptr)
-        return false;
-    va_list values;
-    va_start(values, types);
-    const bool called = environment->CallFunctionV(name, types, values);
-    va_end(values);
-    return called;
-}
-
 // Events the ace-kill tutorial fires that nothing has to listen to.
 bool IsUnwatchedEvent(const char* name)
 {
@@ -58,7 +45,7 @@ void aiScriptManager::Update(float timeStep)
             const crString function = slot.functionName;
             slot.active = false;
             --m_delayedCount;
-            CallLua(function.c_str(), "");
+            aiScriptManager_CallFunction(function.c_str(), "");
         }
 
     for (aiScriptWaitingScript& slot : m_waiting)
@@ -67,13 +54,13 @@ void aiScriptManager::Update(float timeStep)
             const crString name = slot.name;
             slot.active = false;
             --m_waitingCount;
-            CallLua("ResumeFunction", "s", name.c_str());
+            aiScriptManager_CallFunction("ResumeFunction", "s", name.c_str());
         }
 
     if (m_waitingCount == 0)
     {
         if (m_idleFrameCount++ == kIdleFramesBeforeClear)
-            CallLua("ClearTableOfFunctions", "");
+            aiScriptManager_CallFunction("ClearTableOfFunctions", "");
     }
     else
         m_idleFrameCount = 0;
@@ -87,11 +74,11 @@ void aiScriptManager::Update(float timeStep)
 
     DeliverEvents();
     SwapEventBuffers();
-    CallLua("UpdateScriptEnvironment", "");
+    aiScriptManager_CallFunction("UpdateScriptEnvironment", "");
     if (aiNetwork_IsNetworkGame())
     {
         const char* replicated = nullptr;
-        CallLua("Network_UpdateReplication", ">s", &replicated);
+        aiScriptManager_CallFunction("Network_UpdateReplication", ">s", &replicated);
     }
     if (UpdateCheckpoint(timeStep))
         return;

@@ -10,6 +10,7 @@
 
 #include "AI/AI_ScriptManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
+#include "AI_ScriptTestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "UTL_Serializer.h"
@@ -18,19 +19,12 @@ namespace
 {
 std::vector<std::string>& Recorded()
 {
-    static std::vector<std::string> recorded;
-    return recorded;
-}
-
-int ScriptRecord(lua_State* state)
-{
-    Recorded().emplace_back(luaScript_CheckString(state, 1));
-    return 0;
+    return twScriptRecorded();
 }
 
 void BindTestFunctions(LuaScriptEngine* engine)
 {
-    luaScriptEnvironment_RegisterFunction(engine, "", "Record", &ScriptRecord, luaScript_GlobalsIndex);
+    luaScriptEnvironment_RegisterFunction(engine, "", "Record", &twScriptRecord, luaScript_GlobalsIndex);
 }
 
 const char* const kFireEvent = "function FireEvent(name) Record('fire ' .. name) end\n";
@@ -155,7 +149,9 @@ TEST_F(aiScriptCheckpointTest, WaitingScriptsAndDelayedCallsAreCountedInTheRepor
             EXPECT_FALSE(Scripts().UpdateCheckpoint(0.5f));
         EXPECT_EQ(Reports().empty(), c.report[0] == '\0') << c.report;
         if (c.report[0] != '\0')
+        {
             EXPECT_TRUE(Reported(c.report)) << c.report;
+        }
         // The script resumes (or the call is made) when its time has passed; the same update
         // then saves.
         aiMission::GetInstance()->Update(2.0f);
