@@ -194,16 +194,6 @@ public:
     int32_t friendlyTarget = -1;
 };
 
-// The cutscene manager, as far as others ask about it: whether a cutscene is running (never,
-// until cutscenes play).
-class aiCutsceneManager : public crSingleton<aiCutsceneManager>
-{
-public:
-    bool IsRunning() const { return running; }
-
-    bool running = false;
-};
-
 // The running mission and its script manager live in their own files; callers of the managers
 // see them through this header as before.
 #include "AI/AI_Mission.h"

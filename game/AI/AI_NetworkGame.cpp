@@ -308,16 +308,6 @@ float aiNetworkGame_GetElapsedTime()
     return variables != nullptr ? variables->elapsedTime : 0.0f;
 }
 
-int32_t aiNetwork_GetPlayerEntity(int32_t slot)
-{
-    if (slot < 0 || slot >= aiNetwork_MaxPlayers)
-        return -1;
-    // The lowest entity id holding the slot, so that the answer does not depend on map order.
-    for (const auto& [entityId, held] : Players().slots)
-        if (held == slot)
-            return entityId;
-    return -1;
-}
 
 bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value)
 {

@@ -63,8 +63,6 @@ float aiNetwork_GetThresholdTime();
 constexpr int32_t aiNetwork_MaxPlayers = 16;
 int32_t aiNetwork_GetPlayerSlot(int32_t entityId);
 void aiNetwork_SetPlayerSlot(int32_t entityId, int32_t slot);
-// The aircraft of an active player slot; -1 when the slot is out of range or unused.
-int32_t aiNetwork_GetPlayerEntity(int32_t slot);
 // False when the slot is out of range, has no properties, or lacks the property.
 bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value);
 void aiNetwork_SetPlayerProperty(int32_t slot, const char* name, uint32_t value);

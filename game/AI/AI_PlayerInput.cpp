@@ -409,7 +409,7 @@ int32_t aiPlayerInput::GetSpectatedAircraft() const
 {
     if (!aiNetwork_IsNetworkGame() || !m_spectating || !(gfxCamera_GetManipulatorWeight(gfxCamera_SpectatorManipulator) > 0.0f))
         return -1;
-    return aiNetwork_GetPlayerEntity(m_spectatedPlayer);
+    return aiNetwork_GetSlotEntity(m_spectatedPlayer);
 }
 
 // ---------------------------------------------------------------------------
@@ -572,7 +572,7 @@ void aiPlayerInput::CycleSpectatedPlayer(int32_t step)
     for (int32_t tries = 0; tries < aiNetwork_MaxPlayers; ++tries)
     {
         candidate = (candidate + step + aiNetwork_MaxPlayers) % aiNetwork_MaxPlayers;
-        const int32_t entityId = aiNetwork_GetPlayerEntity(candidate);
+        const int32_t entityId = aiNetwork_GetSlotEntity(candidate);
         const aiEntity* aircraft = manager != nullptr && entityId >= 0 ? manager->GetEntity(entityId) : nullptr;
         if (aircraft != nullptr && !aircraft->IsDeadOrDying() && aircraft->IsActive())
         {
@@ -753,7 +753,7 @@ bool aiPlayerInput::OnSpectatorNext(const ctlInputData& data)
     if (!IsControlEnabled(PlayerInputType_SpectatorNext) || !IsPlayerDying() || !aiNetwork_IsNetworkGame())
         return true;
     const aiEntityManager* manager = aiEntityManager::GetInstance();
-    const int32_t spectated = m_spectatedPlayer < k_noNetPlayer ? aiNetwork_GetPlayerEntity(m_spectatedPlayer) : -1;
+    const int32_t spectated = m_spectatedPlayer < k_noNetPlayer ? aiNetwork_GetSlotEntity(m_spectatedPlayer) : -1;
     const aiEntity* aircraft = manager != nullptr && spectated >= 0 ? manager->GetEntity(spectated) : nullptr;
     if (data.IsPressed() || m_spectatedPlayer >= k_noNetPlayer || aircraft == nullptr || aircraft->IsDeadOrDying())
         CycleSpectatedPlayer(1);

@@ -11,6 +11,7 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_Mission.h"
+#include "AI/AI_CutsceneManager.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_ScriptManager.h"
 #include "DevSupport/DS_DebugMessage.h"

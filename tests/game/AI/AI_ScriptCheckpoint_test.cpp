@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_CutsceneManager.h"
 #include "AI/AI_ScriptManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
