@@ -10,6 +10,7 @@
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_EntityModify.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_ScriptManager.h"
 #include "AI/AI_VectorHelpers.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
@@ -220,10 +221,18 @@ bool HandleEntityManagerProc(uint32_t id, uint32_t size, ivResult result, Reader
     case aiEntityManagerProc_ObjectiveFinished:
         RecordMissionCall("ObjectiveFinished", int32_t(size), 0);
         return true;
+    case aiEntityManagerProc_VisitedValue:
+    {
+        // The entity's visit hook, then the waypoint's own visit script.
+        const int32_t entityId = in.Int();
+        const int32_t value = in.Int();
+        if (aiScriptManager* scripts = aiScriptManager::GetInstance())
+            scripts->On_VisitWaypoint(entityId, value);
+        return true;
+    }
     case aiEntityManagerProc_WaypointProgress:
     case aiEntityManagerProc_VisitWaypoint:
     case aiEntityManagerProc_VisitWaypointEventOnly:
-    case aiEntityManagerProc_VisitedValue:
     {
         const int32_t a = in.Int();
         const int32_t b = in.Int();

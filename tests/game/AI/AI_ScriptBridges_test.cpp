@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_RemoteCalls.h"
 #include "AI/AI_ScriptManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
@@ -220,6 +221,27 @@ TEST_F(aiScriptBridgesTest, AVisitRunsTheEntitysHookThenTheWaypointsScript)
     EXPECT_EQ(Recorded(), (std::vector<std::string>{"On_VisitWaypoint_Bridge 100 700", "On_Visited_Bridge 100",
                                                     "On_Visited_Bridge 101", "On_VisitWaypoint_Bridge 100 701",
                                                     "On_SquadDying_Bridge 300", "On_SquadDying_Bridge 300"}));
+}
+
+// A job reports a visited waypoint through the entity manager's pipe; replayed on the main
+// thread it reaches the entity's visit hook and the waypoint's own script.
+TEST_F(aiScriptBridgesTest, AVisitedWaypointFromAJobReachesTheBridges)
+{
+    const std::vector<int32_t> extra =
+        Start({{aiScriptHook_VisitWaypoint, 1, RecordingBridge("On_VisitWaypoint_Bridge", 2)}},
+              {RecordingBridge("On_Visited_Bridge", 1)});
+    Scripts().AddWaypointVisitScript(702, extra[0]);
+    vnPipe pipe;
+    vnPipe_Create(&pipe, 256);
+    {
+        ivInvokeScope scope;
+        scope.Bind(ivInvokeTarget_EntityManager, {pipe.buffer, pipe.capacity});
+        aiEntityManagerInvoke::VisitedValue(1, 702);
+    }
+    const aiReplayCounts counts = aiReplayEntityManagerPipe(&pipe);
+    vnPipe_Destroy(&pipe);
+    EXPECT_EQ(1, counts.handled);
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"On_VisitWaypoint_Bridge 101 702", "On_Visited_Bridge 101"}));
 }
 
 TEST_F(aiScriptBridgesTest, MasterFunctionsHearFlaresAndAceKillEvents)
