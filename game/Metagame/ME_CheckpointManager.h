@@ -36,19 +36,27 @@ public:
     void SetLuaReservedSize(uint32_t size) { m_luaReservedSize = size; }
     const std::string& GetLuaText() const { return m_luaText; }
     // Appends the whole text, or nothing (false) when it would pass the reserved size: a cut
-    // Lua text would not restore.
+    // Lua text would not restore. Once a piece is refused the text stays incomplete and every
+    // later piece is refused too, so no text with a hole in it is ever kept.
     bool AppendLuaText(const char* text, size_t length)
     {
-        if (m_luaText.size() > m_luaReservedSize || length > m_luaReservedSize - m_luaText.size())
+        if (!m_luaTextComplete || m_luaText.size() > m_luaReservedSize ||
+            length > m_luaReservedSize - m_luaText.size())
+        {
+            m_luaTextComplete = false;
             return false;
+        }
         m_luaText.append(text, length);
         return true;
     }
+    // False once a piece was refused since the last reset: the image must not be kept.
+    bool IsLuaTextComplete() const { return m_luaTextComplete; }
     // Sizes to 0, text cleared.
     void ResetImage()
     {
         m_luaReservedSize = 0;
         m_luaText.clear();
+        m_luaTextComplete = true;
     }
 
 private:
@@ -56,4 +64,5 @@ private:
     int32_t m_lastRequestKind = -1;
     uint32_t m_luaReservedSize = 0;
     std::string m_luaText;
+    bool m_luaTextComplete = true;
 };

@@ -220,6 +220,12 @@ TEST_F(aiScriptMissionFunctions, CheckpointTextIsNeverCut)
     EXPECT_EQ(LastReport(), "<script> CheckpointWrite() - 6 bytes do not fit the 13 reserved (13 written)\n\n");
     // The report list logs what it shows; the error log has its own line.
     EXPECT_EQ(twCountOf(log.Text(), "do not fit"), 2);
+    // A piece that would fit after a refused one is refused too: the text keeps no hole.
+    EXPECT_FALSE(checkpoints.IsLuaTextComplete());
+    EXPECT_FALSE(checkpoints.AppendLuaText("", 0));
+    EXPECT_EQ(checkpoints.GetLuaText(), "a = 1\nb = 22\n");
+    checkpoints.ResetImage();
+    EXPECT_TRUE(checkpoints.IsLuaTextComplete());
 
     ASSERT_TRUE(Run("CheckpointLUAFinished()"));
     EXPECT_EQ(checkpoints.GetState(), meCheckpointState_ScriptsFinished);
