@@ -546,6 +546,10 @@ void aiEntityManager::ActivateInitialEntities()
 
 void aiEntityManager::OnCheckpointRestored()
 {
+    // Every entity is restored by now: each takes up what depends on the others.
+    for (aiEntity* entity : m_entities)
+        if (entity != nullptr)
+            entity->OnCheckpointRestored();
     // Rebuilt from scratch: queuing on top of the old entries would list entities twice.
     m_activeList.Clear();
     m_inactiveList.Clear();

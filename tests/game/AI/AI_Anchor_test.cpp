@@ -210,7 +210,8 @@ TEST_F(AnchorTest, FlagsAndEffectStateGoThroughCheckpoints)
     EXPECT_FALSE(anchor->m_offscreenMarker);
     EXPECT_EQ(anchor->GetProximityEffect()->GetTimer(), timer);
     EXPECT_TRUE(Listed(anchor));
-    anchor->OnCheckpointRestored();
+    // The manager's restore hands every entity its own restore step.
+    m_manager->OnCheckpointRestored();
     truck->SetPosition(V(60, 0, 0), true);
     Frame(0.0f);
     ExpectAt(anchor, V(10, 0, 10));
