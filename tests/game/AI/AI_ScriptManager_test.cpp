@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <string>
+#include <lua.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -581,4 +582,41 @@ TEST_F(aiScriptManagerMissionTest, TheTestMissionCompilesEveryScriptOnce)
     for (uint32_t i = 0; i < scripts.GetCompiledCount(); ++i)
         names.emplace_back(aiMission::GetInstance()->GetScriptManager().GetScript(int32_t(i))->name);
     EXPECT_EQ(names, (std::vector<std::string>{"StartingLevelScript", "(100)OnDying", "(101)OnSpawned", "(300)OnDying"}));
+}
+
+// The start of a mission in its order: the environment with its master scripts read through the
+// file system, the mission's scripts compiled, the script functions bound, every chunk run, and
+// the start events at the first frame.
+TEST_F(aiScriptManagerMissionTest, AMissionStartsItsScriptsInOrder)
+{
+    if (!LoadBuiltMission("test_mission"))
+        GTEST_SKIP() << "the data tree has not been built";
+    aiMission::DestroyInstance();
+    luaScriptEnvironment::DestroyInstance();
+    mkdir("scripts", 0755);
+    for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
+        WriteText((std::string("scripts/") + name).c_str(), twReadFile(DataDir() + "/scripts/" + name));
+
+    ASSERT_TRUE(aiScriptManager_CreateEnvironment());
+    ASSERT_NE(aiScriptManager::GetMasterScript(aiScriptManager::MasterScript_Master), nullptr);
+    aiMission::CreateInstance();
+    aiScriptManager_StartMission(spec);
+    aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    EXPECT_EQ(scripts.GetCompiledCount(), 4u);
+    EXPECT_EQ(scripts.GetCurrentEventCount(), 2);
+
+    // The script functions are bound and the starting-level script has run.
+    luaScriptEnvironment& lua = *luaScriptEnvironment::GetInstance();
+    EXPECT_TRUE(lua.CallFunction("Entity_IsActive", "i", -1));
+    EXPECT_TRUE(lua.CallFunction("GetElapsedTime", ""));
+    lua_State* state = lua.GetState();
+    lua_getglobal(state, "MissionVars");
+    ASSERT_TRUE(lua_istable(state, -1));
+    lua_getfield(state, -1, "started");
+    EXPECT_TRUE(lua_toboolean(state, -1));
+    lua_pop(state, 2);
+
+    // The first frame hands out "StartingLevel" and "OpeningCutscene"; nothing waits for the next.
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    EXPECT_EQ(scripts.GetCurrentEventCount(), 0);
 }
