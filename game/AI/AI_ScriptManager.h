@@ -153,7 +153,7 @@ public:
     static aiScriptManager* GetInstance();
 
     // ---- State, compiled scripts and start ----
-    // Builds every table from the specification and compiles every mission script.
+    // Builds every table from the mission data and compiles every mission script.
     void Initialise(const aiMissionSpec* spec);
     // The compiled-script table of a mission with that many script texts (one record more for
     // the restore script, one for the starting-level script, compiled here when not empty).
