@@ -10,8 +10,7 @@
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_TokenSystem.h"
 #include "AI/Events/EV_EventQueue.h"
-#include "AI_EntityManagerTestSupport.h"
-#include "AI_PilotArchiveTestSupport.h"
+#include "AI_FightingLinesTestSupport.h"
 #include "Job/JOB_TestSupport.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
@@ -36,50 +35,20 @@ void AppendBlock(const aiEntityComponents& table, int32_t component, std::vector
     out.insert(out.end(), data, data + size_t(block.store->GetCount()) * block.store->GetStride());
 }
 
-class ThinkingWorkersTest : public EntityManagerTest
+class ThinkingWorkersTest : public FightingLinesTest
 {
 protected:
-    // One pilot kind for every aircraft, and the services that answer the thinking jobs' calls.
-    void SetUp() override
-    {
-        EntityManagerTest::SetUp();
-        m_archive = std::make_unique<twPilotArchive>();
-        aiTokenSystem::CreateInstance();
-        evEventManager::CreateInstance();
-    }
-    void TearDown() override
-    {
-        EntityManagerTest::TearDown();
-        evEventManager::DestroyInstance();
-        aiTokenSystem::DestroyInstance();
-        m_archive.reset();
-    }
-
     ThinkRun Run(int32_t workers)
     {
         ThinkRun run;
         jobTestSystem jobs(workers);
-        const bool ownsConstants = !dfConstants_IsInitialised();
-        if (ownsConstants)
-            dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
-        AddOpposingLines(6, 60.0f, 800.0f);
-        aiEntityManager& manager = Build();
-        manager.ActivateInitialEntities();
-        const aiEntityComponents* table = manager.GetComponents(aiEntityType_ComplexAIAircraft);
+        // Half of them hunt whatever hostile they find; the others hold by default.
+        aiEntityManager* built = BuildFightingLines(6, 60.0f, 800.0f, 2);
+        const aiEntityComponents* table = built != nullptr ? built->GetComponents(aiEntityType_ComplexAIAircraft) : nullptr;
         EXPECT_NE(table, nullptr);
         if (table == nullptr)
             return run;
-        // Half of them hunt whatever hostile they find; the others hold by default.
-        for (int32_t i = 0; i < 12; i += 2)
-        {
-            aiEntity* entity = manager.GetEntity(i);
-            auto* logic = static_cast<aiLogicComplex*>(entity->GetLogicData());
-            auto* physics = static_cast<aiFlightPhysics*>(entity->GetPhysicsData());
-            EXPECT_NE(logic, nullptr);
-            if (logic == nullptr)
-                return run;
-            aiObjective_StartAttackTarget(logic->objective, *physics, 90.0f);
-        }
+        aiEntityManager& manager = *built;
         {
             meInGameFocusObject game;
             game.BuildSimulationBatch();
@@ -100,13 +69,9 @@ protected:
             if (knowledge != nullptr && knowledge->hostileTarget.targetId != -1)
                 ++run.withTarget;
         }
-        m_manager.reset();
-        if (ownsConstants)
-            dfConstants_Shutdown();
+        EndFightingLines();
         return run;
     }
-
-    std::unique_ptr<twPilotArchive> m_archive;
 };
 
 TEST_F(ThinkingWorkersTest, OneTwoAndEightWorkersEndInByteEqualLogicKnowledgeAndTokens)

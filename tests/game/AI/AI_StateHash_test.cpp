@@ -12,7 +12,7 @@
 #include "AI/AI_StateHash.h"
 #include "AI/AI_TokenSystem.h"
 #include "AI/Events/EV_EventQueue.h"
-#include "AI_EntityManagerTestSupport.h"
+#include "AI_FightingLinesTestSupport.h"
 #include "Core/CO_TimeManager.h"
 #include "AI_PilotArchiveTestSupport.h"
 #include "Job/JOB_TestSupport.h"
@@ -59,46 +59,28 @@ struct FightRun
     int32_t fired = 0; // aircraft whose controls asked for gunfire at some frame
 };
 
-class FurballDeterminismTest : public EntityManagerTest
+class FurballDeterminismTest : public FightingLinesTest
 {
 protected:
     void SetUp() override
     {
-        EntityManagerTest::SetUp();
-        m_archive = std::make_unique<twPilotArchive>();
-        aiTokenSystem::CreateInstance();
-        evEventManager::CreateInstance();
+        FightingLinesTest::SetUp();
         coTimeManager::CreateInstance(); // publishes the frame's scaled time step
     }
     void TearDown() override
     {
-        EntityManagerTest::TearDown();
+        FightingLinesTest::TearDown();
         coTimeManager::DestroyInstance();
-        evEventManager::DestroyInstance();
-        aiTokenSystem::DestroyInstance();
-        m_archive.reset();
     }
 
     FightRun Run(int32_t workers, int32_t frames)
     {
         FightRun run;
         jobTestSystem jobs(workers);
-        const bool ownsConstants = !dfConstants_IsInitialised();
-        if (ownsConstants)
-            dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
-        AddOpposingLines(8, 80.0f, 1500.0f);
-        aiEntityManager& manager = Build();
-        manager.ActivateInitialEntities();
-        for (int32_t i = 0; i < 16; ++i)
-        {
-            aiEntity* entity = manager.GetEntity(i);
-            auto* logic = static_cast<aiLogicComplex*>(entity->GetLogicData());
-            auto* physics = static_cast<aiFlightPhysics*>(entity->GetPhysicsData());
-            EXPECT_NE(logic, nullptr);
-            if (logic == nullptr)
-                return run;
-            aiObjective_StartAttackTarget(logic->objective, *physics, 90.0f);
-        }
+        aiEntityManager* built = BuildFightingLines(8, 80.0f, 1500.0f, 1);
+        if (built == nullptr)
+            return run;
+        aiEntityManager& manager = *built;
         {
             meInGameFocusObject game;
             game.BuildSimulationBatch();
@@ -136,13 +118,9 @@ protected:
             if (at.x != entity->position.x || at.z != entity->position.z)
                 ++run.moved;
         }
-        m_manager.reset();
-        if (ownsConstants)
-            dfConstants_Shutdown();
+        EndFightingLines();
         return run;
     }
-
-    std::unique_ptr<twPilotArchive> m_archive;
 };
 
 TEST_F(FurballDeterminismTest, OneTwoAndEightWorkersGiveTheSameFinalStateHash)

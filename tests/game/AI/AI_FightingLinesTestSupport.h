@@ -1,0 +1,67 @@
+#pragma once
+// Two opposing lines of "Pilot" fighters run through the real in-game step with a given number
+// of workers: the services their thinking jobs call, the constants, and the attack orders.
+
+#include <memory>
+
+#include "AI/AI_Objective.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_TokenSystem.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "AI_EntityManagerTestSupport.h"
+#include "AI_PilotArchiveTestSupport.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+
+class FightingLinesTest : public EntityManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityManagerTest::SetUp();
+        m_archive = std::make_unique<twPilotArchive>();
+        aiTokenSystem::CreateInstance();
+        evEventManager::CreateInstance();
+    }
+    void TearDown() override
+    {
+        EntityManagerTest::TearDown();
+        evEventManager::DestroyInstance();
+        aiTokenSystem::DestroyInstance();
+        m_archive.reset();
+    }
+
+    // Builds perSide fighters a side (see AddOpposingLines), activates them and starts an attack
+    // objective on every step-th, from id 0; null when an aircraft has no Logic record.
+    aiEntityManager* BuildFightingLines(int32_t perSide, float spacing, float altitude, int32_t step)
+    {
+        m_ownsConstants = !dfConstants_IsInitialised();
+        if (m_ownsConstants)
+            dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+        AddOpposingLines(perSide, spacing, altitude);
+        aiEntityManager& manager = Build();
+        manager.ActivateInitialEntities();
+        for (int32_t i = 0; i < 2 * perSide; i += step)
+        {
+            aiEntity* entity = manager.GetEntity(i);
+            auto* logic = static_cast<aiLogicComplex*>(entity->GetLogicData());
+            auto* physics = static_cast<aiFlightPhysics*>(entity->GetPhysicsData());
+            EXPECT_NE(logic, nullptr);
+            if (logic == nullptr)
+                return nullptr;
+            aiObjective_StartAttackTarget(logic->objective, *physics, 90.0f);
+        }
+        return &manager;
+    }
+
+    // Ends the run: the manager, then the constants when the run made them.
+    void EndFightingLines()
+    {
+        m_manager.reset();
+        if (m_ownsConstants)
+            dfConstants_Shutdown();
+        m_ownsConstants = false;
+    }
+
+    std::unique_ptr<twPilotArchive> m_archive;
+    bool m_ownsConstants = false;
+};
