@@ -24,6 +24,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "bench_jobsystem.h"
+#include "bench_pilot.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace
@@ -31,33 +32,13 @@ namespace
 constexpr float kTimeStep = 1.0f / 30.0f;
 constexpr double kBudgetSeconds = 1.0 / 30.0;
 
-void RegisterPilot()
-{
-    static const bool done = [] {
-        dbTypeManager* types = dbTypeManager::Instance();
-        dbObjectManager* objects = dbObjectManager::Instance();
-        types->SetObjectManager(objects);
-        types->ResolveAll();
-        dbFolder* folder = objects->GetRootFolder()->CreateFolderPath("global/ai/logicproperties");
-        auto* pilot = static_cast<aiLogicProperties*>(types->CreateObject("aiLogicProperties", "Pilot"));
-        pilot->ExpLevel = aiExperienceLevel_RookieMinus;
-        pilot->Name = "Pilot";
-        folder->AddObject(pilot, false);
-        objects->GetRootFolder()->CreateFolderPath("global/ai")->AddObject(
-            types->CreateObject("aiGlobalLogicProperties", "logicpropertiesglobal"), false);
-        aiLogicPropertiesArchive::CreateInstance();
-        return true;
-    }();
-    (void)done;
-}
-
 // Two lines of count / 2 aircraft, 200 m apart and nose to nose; every one attacks when
 // fighting, else all fly the default holding pattern.
 struct Furball
 {
     Furball(int32_t count, bool fighting)
     {
-        RegisterPilot();
+        benchPilotIndex();
         meGameState::CreateInstance();
         meGameState::GetInstance()->SetPlayerEntityId(-1);
         meGameState::GetInstance()->SetNetworkGame(false);

@@ -18,6 +18,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "bench_jobsystem.h"
+#include "bench_pilot.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
@@ -35,23 +36,6 @@ struct Aircraft
     aiEntityMessageQueue incoming;
 };
 
-// One pilot kind in the logic-properties archive, as missions load them.
-uint32_t PilotIndex()
-{
-    static uint32_t index = [] {
-        dbTypeManager* types = dbTypeManager::Instance();
-        dbObjectManager* objects = dbObjectManager::Instance();
-        types->SetObjectManager(objects);
-        types->ResolveAll();
-        dbFolder* folder = objects->GetRootFolder()->CreateFolderPath("global/ai/logicproperties");
-        auto* pilot = static_cast<aiLogicProperties*>(types->CreateObject("aiLogicProperties", "Pilot"));
-        pilot->ExpLevel = aiExperienceLevel_RookieMinus;
-        folder->AddObject(pilot, false);
-        return aiLogicPropertiesArchive::CreateInstance()->FindIndexByName("Pilot");
-    }();
-    return index;
-}
-
 struct Fleet
 {
     explicit Fleet(int32_t count) : aircraft(size_t(count)), copies(size_t(count))
@@ -60,7 +44,7 @@ struct Fleet
         {
             Aircraft& a = aircraft[size_t(i)];
             std::memset(static_cast<void*>(&a), 0, sizeof(a));
-            aiLogicComplex_InitialiseWith(a.logic, PilotIndex(), i);
+            aiLogicComplex_InitialiseWith(a.logic, benchPilotIndex(), i);
             aiKnowledge_InitialiseAt(a.knowledge, 1000.0f);
             a.physics.m_common.m_entityId = uint32_t(i);
             a.physics.m_common.m_trajectory.m_position = maVector3D(float(i % 16) * 300.0f, 1000.0f, float(i / 16) * 300.0f);
