@@ -156,14 +156,6 @@ bool ResumeIn(const char* name, float delay, const char* description)
 
 int32_t FireEvent(const char* event)
 {
-    // A cut name would reach other listeners than the one meant: such an event is not fired.
-    const size_t length = std::strlen(event);
-    if (length >= size_t(aiScriptManager::kEventNameSize))
-    {
-        dsReportError(kChannel, "_FireEvent(%.40s...) - event names are at most %d characters, this one has %zu\n",
-                      event, aiScriptManager::kEventNameSize - 1, length);
-        return -1;
-    }
     aiScriptManager* scripts = aiScriptManager::GetInstance();
     return scripts != nullptr ? scripts->LogEvent(event) : -1;
 }

@@ -165,8 +165,16 @@ int32_t aiScriptManager::LogEvent(const char* eventName)
         crDebug_FatalError("Event log is full.  There are already %d events in the buffer!\n", m_nextEventCount);
         return -1;
     }
-    char* entry = m_nextEvents[m_nextEventCount];
-    std::snprintf(entry, kEventNameSize, "%s", eventName != nullptr ? eventName : "");
+    // A cut name would reach other listeners than the one meant: such an event is not logged.
+    const char* name = eventName != nullptr ? eventName : "";
+    const size_t length = std::strlen(name);
+    if (length >= size_t(kEventNameSize))
+    {
+        dsReportError("script", "_FireEvent(%.40s...) - event names are at most %d characters, this one has %zu\n",
+                      name, kEventNameSize - 1, length);
+        return -1;
+    }
+    std::memcpy(m_nextEvents[m_nextEventCount], name, length + 1);
     return m_nextEventCount++;
 }
 

@@ -253,11 +253,15 @@ TEST_F(aiScriptManagerTest, EventsArriveAtTheNextFrameAndUnheardOnesAreReported)
     EXPECT_EQ(Scripts().GetCurrentEventCount(), 0);
 }
 
-TEST_F(aiScriptManagerTest, EventNamesAreCutAt63Characters)
+// A name that does not fit is never logged cut: native callers get the refusal the script
+// function gives.
+TEST_F(aiScriptManagerTest, EventNamesPastSixtyThreeCharactersAreRefused)
 {
-    const std::string longName(80, 'e');
-    EXPECT_EQ(Scripts().LogEvent(longName.c_str()), 0);
-    EXPECT_EQ(std::string(Scripts().GetNextEvent(0)), longName.substr(0, 63));
+    const std::string longest(63, 'e');
+    EXPECT_EQ(Scripts().LogEvent(longest.c_str()), 0);
+    EXPECT_EQ(std::string(Scripts().GetNextEvent(0)), longest);
+    EXPECT_EQ(Scripts().LogEvent((longest + "e").c_str()), -1);
+    EXPECT_TRUE(Reported("event names are at most 63 characters, this one has 64"));
 }
 
 TEST_F(aiScriptManagerDeathTest, FiftyEventsAFrameAndTheNextIsFatal)
