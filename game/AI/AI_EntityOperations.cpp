@@ -151,6 +151,11 @@ int32_t aiForcedBehaviour_GetLastId()
     return g_behaviourId;
 }
 
+void aiForcedBehaviour_ResetIds()
+{
+    g_behaviourId = -1;
+}
+
 bool aiEntity_GetForcedState(const aiEntity& entity, int32_t* state)
 {
     const int32_t* slot = CurrentSlotOf(entity);

@@ -25,6 +25,15 @@ enum aiFormationType : int32_t
     aiFormationType_None = aiFormationType_Count,
 };
 
+// What a squad member does when threatened in formation (the squad placements' BreakType).
+enum aiSquadBreakType : int32_t
+{
+    aiSquadBreakType_None = 0,
+    aiSquadBreakType_Jink,
+    aiSquadBreakType_LeaveFormation,
+    aiSquadBreakType_Auto,
+};
+
 // The formation names, exact and case-sensitive, give 0..8; any other text is taken as a
 // decimal number (no digits give 0) after a warning.
 int32_t aiFormation_ParseFormationType(const char* text);

@@ -18,14 +18,6 @@
 class utlXmlElement;
 
 // ---------------------------------------------------------------------------
-enum aiSquadBreakType : int32_t
-{
-    aiSquadBreakType_None = 0,
-    aiSquadBreakType_Jink,
-    aiSquadBreakType_LeaveFormation,
-    aiSquadBreakType_Auto,
-};
-
 // Elements "Squad" and "SquadPoolEntity".
 class aiSquadPlacement : public aiPlacement
 {

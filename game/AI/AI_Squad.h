@@ -8,36 +8,20 @@
 #include <cstdint>
 
 #include "AI/AI_Formation.h"
+#include "AI/AI_SquadObjective.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 
 class aiEntity;
-class aiSquadObjective;
 class aiSquadPlacement;
 class utlSerializer;
-
-enum SquadObjectiveType : int32_t
-{
-    SquadObjective_None = -1,
-    SquadObjective_FollowWaypoints = 0,
-    SquadObjective_FollowPath,
-    SquadObjective_FollowWaypointsThenPath,
-    SquadObjective_InterceptTarget,
-    SquadObjective_DestroyGroundTarget,
-    SquadObjective_BreakFormation,
-    SquadObjective_HoldingPattern,
-    SquadObjective_CarpetBombGroundTarget,
-    SquadObjective_AttackFollowWaypoints,
-    SquadObjective_DefendTarget,
-    SquadObjective_EngageTarget,
-    SquadObjective_Dismissed,
-    SquadObjective_Count,
-};
 
 // The room every objective class must fit in (each class asserts it).
 constexpr size_t aiSquad_ObjectiveStorageBytes = 4096;
 constexpr size_t aiSquad_ObjectiveStorageAlign = 16;
 constexpr uint32_t aiSquad_MaxMembers = 60;
+// Objective kinds 0..11 (aiSquadObjectiveType); -1 is none.
+constexpr int32_t aiSquad_ObjectiveKindCount = 12;
 // The owner player index of a squad no network player owns.
 constexpr uint8_t aiSquad_NoOwner = 16;
 
@@ -46,18 +30,12 @@ constexpr uint32_t aiKnowledgeFlag_SquadStart = 0x4;
 constexpr uint32_t aiKnowledgeFlag_SquadMember = 0x20;
 constexpr uint32_t aiKnowledgeFlag_SquadFollower = 0x100;
 
-// A member's report of a finished order.
-struct aiObjectiveFinishedRecord
-{
-    int32_t entityId;
-    int32_t objectiveId;
-    int32_t flag;
-};
-
 // The mission-wide objective counter, shared with the entities' forced orders: every new squad
 // objective or vehicle-squad order increments it and takes the new value as its id.
 int32_t aiSquadObjectiveCounter_Next();
 int32_t aiSquadObjectiveCounter_Get();
+// -1 again: the squad manager's creation with the entity manager.
+void aiSquadObjectiveCounter_Reset();
 
 class aiSquad
 {
@@ -144,14 +122,14 @@ public:
     bool MembersShareActivePriority() const;
     void ReleaseToPriorities(int32_t entityId);
     void OnMemberBeginDying(int32_t entityId);
-    void OnMemberFinishedObjective(const aiObjectiveFinishedRecord& record);
+    void OnMemberFinishedObjective(const aiSquadFinishedRecord& record);
 
     // The record's fields and its objective; false (logged, nothing applied) when a loaded
     // record is refused: member count over 60 or an objective kind outside -1..11.
     bool Serialise(utlSerializer& serializer);
 
     // ---- Fields, in order ----
-    int32_t m_currentObjectiveType = SquadObjective_None;
+    int32_t m_currentObjectiveType = aiSquadObjectiveType_None;
     int32_t m_objectiveTarget = -1;
     bool m_logicEnabled = true;
     bool m_inFormation = false;

@@ -44,7 +44,7 @@ public:
 
     // Entity events: to the entity's squad, else to the vehicle squad that lists it.
     void OnEntityBeginDying(int32_t entityId);
-    void OnEntityFinishedObjective(const aiObjectiveFinishedRecord& record);
+    void OnEntityFinishedObjective(const aiSquadFinishedRecord& record);
     void OnEntityChoseNextWaypoint(int32_t entityId, int32_t waypointId);
 
     // Every squad in order, then every vehicle squad.

@@ -12,7 +12,7 @@
 
 class aiEntity;
 class utlSerializer;
-struct aiObjectiveFinishedRecord;
+struct aiSquadFinishedRecord;
 
 class aiVehicleSquad : public aiPlacement
 {
@@ -23,7 +23,7 @@ public:
     aiVehicleSquad();
     ~aiVehicleSquad() override;
 
-    // The placement start-up: PlaceMembers.
+    // The placement start-up: the placement routine the game installs (PlaceMembers).
     void PrepareObject() override;
     // An active squad with members: member 0 leads and the others are moved to their offsets.
     void PlaceMembers();
@@ -33,7 +33,7 @@ public:
     // A dying leader hands over to the first active living member.
     void OnMemberBeginDying(int32_t entityId);
     // Any member's report ends the order: the followers drive to their slots and stop there.
-    void OnMemberFinishedObjective(const aiObjectiveFinishedRecord& record);
+    void OnMemberFinishedObjective(const aiSquadFinishedRecord& record);
     void Update(float dt);
     // One follower's step: a drive action to the leader's position plus the offset when the
     // follower has no current action (arrive: the stack is cleared first and the action stops
@@ -69,3 +69,10 @@ private:
     void SendToLeader(int32_t kind, int32_t waypoint) const;
     aiEntity* GetMemberEntity(uint32_t index) const;
 };
+
+// What a vehicle squad's placement start-up does; the game installs aiVehicleSquad::PlaceMembers
+// (the database tool has no entities and installs nothing).
+typedef void (*aiVehicleSquadPlace)(aiVehicleSquad& squad);
+void aiVehicleSquad_SetPlacementRoutine(aiVehicleSquadPlace place);
+// Installs PlaceMembers.
+void aiVehicleSquad_InstallPlacement();
