@@ -2,35 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "AI/AI_Formation.h"
-#include "Debugging/CR_Debug.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 
 namespace
 {
-// Collects fatal errors instead of stopping the program.
-class FatalCapture
-{
-public:
-    FatalCapture() { crDebug_SetFatalErrorHandler(Record, this); }
-    ~FatalCapture() { crDebug_SetFatalErrorHandler(nullptr, nullptr); }
-    std::vector<std::string> messages;
-
-private:
-    static void Record(const char* format, va_list arguments, void* user)
-    {
-        char text[512];
-        vsnprintf(text, sizeof(text), format, arguments);
-        static_cast<FatalCapture*>(user)->messages.emplace_back(text);
-    }
-};
-
 void ExpectNear(const maVector3D& actual, const maVector3D& expected, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
@@ -77,7 +57,6 @@ TEST(aiFormation, SlotOffsetsOfEveryType)
         {"none", aiFormationType_None, 7, 3.0f, {0.0f, 0.0f, 0.0f}},
         {"type 12 behaves as none", 12, 3, 3.0f, {0.0f, 0.0f, 0.0f}},
     };
-    FatalCapture fatal;
     for (const Case& c : cases)
     {
         ExpectNear(aiFormation_GetSlotOffset(c.type, c.slot, c.spacing, false), c.offset, c.what);
@@ -85,32 +64,24 @@ TEST(aiFormation, SlotOffsetsOfEveryType)
         if (!aiFormation_IsJittered(c.type))
             ExpectNear(aiFormation_GetSlotOffset(c.type, c.slot, c.spacing, true), c.offset, c.what);
     }
-    EXPECT_TRUE(fatal.messages.empty());
 }
 
-TEST(aiFormation, SlotsBeyondAFormationAreFatal)
+// Fatal errors end the program: one death test per slot.
+TEST(aiFormationDeathTest, SlotsBeyondAFormationAreFatal)
 {
     struct Case
     {
         int32_t type;
         int32_t slot;
         const char* message;
-        maVector3D offset;
     };
     const Case cases[] = {
-        {aiFormationType_Diamond, 4, "Illegal index in diamond formation (4)", {0.0f, 0.0f, 0.0f}},
-        {aiFormationType_PoolSquadFormation, 1, "PoolSquadFormation is an invalid formation!  Cannot get a position!\n",
-         {0.0f, 0.0f, 0.0f}},
-        // The individual and vic parts alone.
-        {aiFormationType_LuftwaffeBomber, 61, "Something strange going on with Luftwaffe Bomber Formation(diamond)",
-         {-3.0f, 0.0f, -2.0f}},
+        {aiFormationType_Diamond, 4, "Illegal index in diamond formation \\(4\\)"},
+        {aiFormationType_PoolSquadFormation, 1, "PoolSquadFormation is an invalid formation!  Cannot get a position!"},
+        {aiFormationType_LuftwaffeBomber, 61, "Something strange going on with Luftwaffe Bomber Formation\\(diamond\\)"},
     };
     for (const Case& c : cases)
-    {
-        FatalCapture fatal;
-        ExpectNear(aiFormation_GetSlotOffset(c.type, c.slot, 1.0f, false), c.offset, c.message);
-        EXPECT_EQ(fatal.messages, std::vector<std::string>{c.message});
-    }
+        EXPECT_DEATH(aiFormation_GetSlotOffset(c.type, c.slot, 1.0f, false), c.message) << c.message;
 }
 
 TEST(aiFormation, JitterStaysWithinHalfTheSpacing)

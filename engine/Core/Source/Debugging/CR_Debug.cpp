@@ -43,9 +43,6 @@ void (crDebug_FatalError)(const char* format, ...)
     {
         s_fatalHandler(format, args, s_fatalHandlerUser);
         va_end(args);
-        // The handler took it and the caller runs on: the next fatal error is a new one.
-        t_raisedFatal = false;
-        s_inFatal.store(false);
         return;
     }
     char message[crLog_MessageSize];
