@@ -653,12 +653,17 @@ TEST_F(CarpetBombTest, ReportsItselfFinishedWhenNoMemberHasBombsLeft)
 {
     for (const auto& group : m_groups)
         group->SetAmmunition(0);
-    m_squad->m_currentObjectiveType = aiSquadObjectiveType_CarpetBombGroundTarget;
+    // The squad's own objective, so that the report reaches the squad.
+    m_squad->SetObjective(aiSquadObjectiveType_CarpetBombGroundTarget, kTarget, 3.0f, 0.2f, true, -1.0f);
+    aiSquadObjective* objective = m_squad->GetObjective();
+    ASSERT_NE(objective, nullptr);
     Release();
-    m_objective->Tick(0.1f);
-    m_objective->Tick(0.1f);
-    EXPECT_EQ(m_objective->GetPhase(), aiSquadObjectivePhase_Finished);
+    objective->Tick(0.1f);
+    EXPECT_EQ(objective->GetPhase(), aiSquadObjectivePhase_Bombing);
+    objective->Tick(0.1f);
+    EXPECT_EQ(objective->GetPhase(), aiSquadObjectivePhase_Finished);
     EXPECT_EQ(m_squad->m_currentObjectiveType, aiSquadObjectiveType_None);
+    EXPECT_EQ(m_squad->GetObjective(), objective); // it stays until replaced
 }
 
 TEST_F(CarpetBombTest, BombingOrdersPlaceMembersInTheSquadFormationWithoutTheFinalFlag)
