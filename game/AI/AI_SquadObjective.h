@@ -219,28 +219,36 @@ public:
     uint8_t m_unusedMark = 1;
 };
 
-// The leader intercepts the target, the others fly in formation.
-class aiSquadObjective_InterceptTarget : public aiSquadObjective
+// Objectives whose members fly in formation on the leader: the standard leader replacement,
+// the slot order, and the base record plus the phase.
+class aiSquadObjective_InFormation : public aiSquadObjective
 {
 public:
-    void Update(float dt) override;
     void Serialise(utlSerializer& serializer, aiSquad* squad) override;
-    void OnMemberBeginDying(int32_t entityId) override;
     void ChooseNewLeader() override;
-    void Start() override;
     void SendFormationOrder(int32_t memberIndex) override;
 };
 
-// The leader flies a holding pattern, the others in formation; every started squad's default.
-class aiSquadObjective_HoldingPattern : public aiSquadObjective
+// One order to the leader and the break behaviour; any member's death starts it again.
+class aiSquadObjective_LeaderOrder : public aiSquadObjective_InFormation
 {
 public:
     void Update(float dt) override;
-    void Serialise(utlSerializer& serializer, aiSquad* squad) override;
     void OnMemberBeginDying(int32_t entityId) override;
-    void ChooseNewLeader() override;
+};
+
+// The leader intercepts the target, the others fly in formation.
+class aiSquadObjective_InterceptTarget : public aiSquadObjective_LeaderOrder
+{
+public:
     void Start() override;
-    void SendFormationOrder(int32_t memberIndex) override;
+};
+
+// The leader flies a holding pattern, the others in formation; every started squad's default.
+class aiSquadObjective_HoldingPattern : public aiSquadObjective_LeaderOrder
+{
+public:
+    void Start() override;
 };
 
 // Every member breaks away; the squad logic goes off.
@@ -257,12 +265,9 @@ public:
 };
 
 // DefendTarget and EngageTarget: hand out attackers to members without an attack token.
-class aiSquadObjective_TargetCombat : public aiSquadObjective
+class aiSquadObjective_TargetCombat : public aiSquadObjective_InFormation
 {
 public:
-    void Serialise(utlSerializer& serializer, aiSquad* squad) override;
-    void ChooseNewLeader() override;
-    void SendFormationOrder(int32_t memberIndex) override;
     // The reporting member rejoins: priority -2, knowledge target and circle order on the target.
     void OnMemberFinishedObjective(const aiSquadFinishedRecord& record) override;
 
@@ -295,14 +300,11 @@ public:
 };
 
 // The members engage the target and are destroyed: dismissed squads die.
-class aiSquadObjective_Dismissed : public aiSquadObjective
+class aiSquadObjective_Dismissed : public aiSquadObjective_InFormation
 {
 public:
     void Update(float dt) override;
-    void Serialise(utlSerializer& serializer, aiSquad* squad) override;
-    void ChooseNewLeader() override;
     void Start() override;
-    void SendFormationOrder(int32_t memberIndex) override;
 };
 
 // Bombers follow the leader's bombing run and release on staggered timers.

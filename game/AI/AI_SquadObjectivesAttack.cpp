@@ -33,29 +33,37 @@ void ReleaseAllTokens(int32_t entityId)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// InterceptTarget
+// Objectives in formation on the leader
 
-void aiSquadObjective_InterceptTarget::Update(float dt)
+void aiSquadObjective_InFormation::Serialise(utlSerializer& serializer, aiSquad* squad)
+{
+    SerialiseBaseAndPhase(serializer, squad);
+}
+
+void aiSquadObjective_InFormation::ChooseNewLeader()
+{
+    ReplaceLeaderAndRestart();
+}
+
+void aiSquadObjective_InFormation::SendFormationOrder(int32_t memberIndex)
+{
+    SendSlotOrder(memberIndex);
+}
+
+void aiSquadObjective_LeaderOrder::Update(float dt)
 {
     if (m_phase == aiSquadObjectivePhase_Breaks)
         UpdateBreaks(dt);
 }
 
-void aiSquadObjective_InterceptTarget::Serialise(utlSerializer& serializer, aiSquad* squad)
-{
-    SerialiseBaseAndPhase(serializer, squad);
-}
-
-void aiSquadObjective_InterceptTarget::OnMemberBeginDying(int32_t entityId)
+void aiSquadObjective_LeaderOrder::OnMemberBeginDying(int32_t entityId)
 {
     (void)entityId;
     Restart();
 }
 
-void aiSquadObjective_InterceptTarget::ChooseNewLeader()
-{
-    ReplaceLeaderAndRestart();
-}
+// ---------------------------------------------------------------------------
+// InterceptTarget and HoldingPattern
 
 void aiSquadObjective_InterceptTarget::Start()
 {
@@ -65,36 +73,6 @@ void aiSquadObjective_InterceptTarget::Start()
         SendFormationOrdersFromLeader();
     }
     m_phase = aiSquadObjectivePhase_Breaks;
-}
-
-void aiSquadObjective_InterceptTarget::SendFormationOrder(int32_t memberIndex)
-{
-    SendSlotOrder(memberIndex);
-}
-
-// ---------------------------------------------------------------------------
-// HoldingPattern
-
-void aiSquadObjective_HoldingPattern::Update(float dt)
-{
-    if (m_phase == aiSquadObjectivePhase_Breaks)
-        UpdateBreaks(dt);
-}
-
-void aiSquadObjective_HoldingPattern::Serialise(utlSerializer& serializer, aiSquad* squad)
-{
-    SerialiseBaseAndPhase(serializer, squad);
-}
-
-void aiSquadObjective_HoldingPattern::OnMemberBeginDying(int32_t entityId)
-{
-    (void)entityId;
-    Restart();
-}
-
-void aiSquadObjective_HoldingPattern::ChooseNewLeader()
-{
-    ReplaceLeaderAndRestart();
 }
 
 void aiSquadObjective_HoldingPattern::Start()
@@ -107,11 +85,6 @@ void aiSquadObjective_HoldingPattern::Start()
         SendFormationOrdersFromLeader();
     }
     m_phase = aiSquadObjectivePhase_Breaks;
-}
-
-void aiSquadObjective_HoldingPattern::SendFormationOrder(int32_t memberIndex)
-{
-    SendSlotOrder(memberIndex);
 }
 
 // ---------------------------------------------------------------------------
@@ -158,21 +131,6 @@ void aiSquadObjective_BreakFormation::SendFormationOrder(int32_t memberIndex)
 
 // ---------------------------------------------------------------------------
 // DefendTarget and EngageTarget
-
-void aiSquadObjective_TargetCombat::Serialise(utlSerializer& serializer, aiSquad* squad)
-{
-    SerialiseBaseAndPhase(serializer, squad);
-}
-
-void aiSquadObjective_TargetCombat::ChooseNewLeader()
-{
-    ReplaceLeaderAndRestart();
-}
-
-void aiSquadObjective_TargetCombat::SendFormationOrder(int32_t memberIndex)
-{
-    SendSlotOrder(memberIndex);
-}
 
 void aiSquadObjective_TargetCombat::OnMemberFinishedObjective(const aiSquadFinishedRecord& record)
 {
@@ -397,17 +355,3 @@ void aiSquadObjective_Dismissed::Update(float dt)
     }
 }
 
-void aiSquadObjective_Dismissed::Serialise(utlSerializer& serializer, aiSquad* squad)
-{
-    SerialiseBaseAndPhase(serializer, squad);
-}
-
-void aiSquadObjective_Dismissed::ChooseNewLeader()
-{
-    ReplaceLeaderAndRestart();
-}
-
-void aiSquadObjective_Dismissed::SendFormationOrder(int32_t memberIndex)
-{
-    SendSlotOrder(memberIndex);
-}
