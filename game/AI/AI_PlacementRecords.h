@@ -80,7 +80,8 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-enum aiPrioritySlot : int32_t
+// Priority slot levels of a placement (the Knowledge record's aiPrioritySlot is the slot itself).
+enum aiPrioritySlotLevel : int32_t
 {
     aiPrioritySlot_Primary = 0,
     aiPrioritySlot_Secondary,

@@ -106,6 +106,10 @@ public:
     // Stores the squad, id and parameter, clears every member's break state, works out the
     // common unit type and takes the first living member as leader.
     void Initialise(aiSquad* squad, int32_t objectiveId, float parameter);
+    // Initialise, then Start: how most objectives start (InterceptTarget, HoldingPattern,
+    // DefendTarget, EngageTarget, Dismissed) and restart.
+    void Begin(aiSquad* squad, int32_t objectiveId, float parameter);
+    void Restart() { Begin(m_squad, m_objectiveId, m_parameter); }
     // Every frame from the squad: repairs a missing leader; waits while a member is on the ground.
     void Tick(float dt);
     // Swaps the per-member state and the squad's member entries of two positions.
@@ -127,8 +131,23 @@ public:
     aiEntityMessage MakeOrder(int32_t kind, int32_t eId) const;
     // Message 7 with the member's unjittered slot offset from the leader's slot.
     void SendSlotOrder(int32_t memberIndex) const;
+    // Message 7 to a member: its unjittered slot in the formation type relative to the leader
+    // position's slot, plus extra; final is the message's final flag.
+    void SendFormationMessage(int32_t memberIndex, int32_t leaderIndex, int32_t formationType,
+                              const maVector3D& extra, bool final) const;
     // Candidate, swap and restart: the usual leader replacement.
     void ReplaceLeaderAndRestart();
+    // Candidate and swap; false (leader index -1) when no member can lead.
+    bool TakeLeaderCandidate();
+    // The squad's formation orders round the leader index at the leader's spacing.
+    void SendFormationOrdersFromLeader();
+    // Leader: knowledge target, the message on the objective target, the formation orders; then
+    // every living member's tokens released (with squadDriven also priority -2 first).
+    void StartOnTarget(int32_t leaderMessage, bool squadDriven);
+    // The squad's objective target.
+    int32_t GetTarget() const;
+    // The entity at the leader index; null without one.
+    aiEntity* GetLeaderEntity() const;
 
     aiSquad* GetSquad() const { return m_squad; }
     int32_t GetObjectiveId() const { return m_objectiveId; }
@@ -154,10 +173,9 @@ public:
 protected:
     // The base record.
     void SerialiseBase(utlSerializer& serializer, aiSquad* squad);
+    void SerialisePhase(utlSerializer& serializer);
     // The base record plus the phase.
     void SerialiseBaseAndPhase(utlSerializer& serializer, aiSquad* squad);
-    // A member is threatened when a threat's age lies in [0, its ThreatKnowledgeTime).
-    bool IsMemberThreatened(const aiEntity& member) const;
 };
 
 // FollowWaypoints, FollowPath and FollowWaypointsThenPath.
@@ -201,31 +219,36 @@ public:
     uint8_t m_unusedMark = 1;
 };
 
-// The leader intercepts the target, the others fly in formation.
-class aiSquadObjective_InterceptTarget : public aiSquadObjective
+// Objectives whose members fly in formation on the leader: the standard leader replacement,
+// the slot order, and the base record plus the phase.
+class aiSquadObjective_InFormation : public aiSquadObjective
 {
 public:
-    // Initialise and Start.
-    void Begin(aiSquad* squad, int32_t objectiveId, float parameter);
-    void Update(float dt) override;
     void Serialise(utlSerializer& serializer, aiSquad* squad) override;
-    void OnMemberBeginDying(int32_t entityId) override;
     void ChooseNewLeader() override;
-    void Start() override;
     void SendFormationOrder(int32_t memberIndex) override;
 };
 
-// The leader flies a holding pattern, the others in formation; every started squad's default.
-class aiSquadObjective_HoldingPattern : public aiSquadObjective
+// One order to the leader and the break behaviour; any member's death starts it again.
+class aiSquadObjective_LeaderOrder : public aiSquadObjective_InFormation
 {
 public:
-    void Begin(aiSquad* squad, int32_t objectiveId, float parameter);
     void Update(float dt) override;
-    void Serialise(utlSerializer& serializer, aiSquad* squad) override;
     void OnMemberBeginDying(int32_t entityId) override;
-    void ChooseNewLeader() override;
+};
+
+// The leader intercepts the target, the others fly in formation.
+class aiSquadObjective_InterceptTarget : public aiSquadObjective_LeaderOrder
+{
+public:
     void Start() override;
-    void SendFormationOrder(int32_t memberIndex) override;
+};
+
+// The leader flies a holding pattern, the others in formation; every started squad's default.
+class aiSquadObjective_HoldingPattern : public aiSquadObjective_LeaderOrder
+{
+public:
+    void Start() override;
 };
 
 // Every member breaks away; the squad logic goes off.
@@ -242,12 +265,9 @@ public:
 };
 
 // DefendTarget and EngageTarget: hand out attackers to members without an attack token.
-class aiSquadObjective_TargetCombat : public aiSquadObjective
+class aiSquadObjective_TargetCombat : public aiSquadObjective_InFormation
 {
 public:
-    void Serialise(utlSerializer& serializer, aiSquad* squad) override;
-    void ChooseNewLeader() override;
-    void SendFormationOrder(int32_t memberIndex) override;
     // The reporting member rejoins: priority -2, knowledge target and circle order on the target.
     void OnMemberFinishedObjective(const aiSquadFinishedRecord& record) override;
 
@@ -259,9 +279,6 @@ protected:
     void CollectMemberThreats();
     // Members without an attack token get the first attacker that can still grant one.
     void AssignAttackers();
-    // Knowledge target, message to the leader and formation orders, then every living member's
-    // tokens released (DefendTarget also gives them priority -2).
-    void StartCombat(int32_t leaderMessage, bool scriptPriority);
 
     std::vector<int32_t> m_attackers;
 };
@@ -270,7 +287,6 @@ class aiSquadObjective_DefendTarget : public aiSquadObjective_TargetCombat
 {
 public:
     aiSquadObjective_DefendTarget() : aiSquadObjective_TargetCombat(61) {}
-    void Begin(aiSquad* squad, int32_t objectiveId, float parameter);
     void Update(float dt) override;
     void Start() override;
 };
@@ -279,21 +295,16 @@ class aiSquadObjective_EngageTarget : public aiSquadObjective_TargetCombat
 {
 public:
     aiSquadObjective_EngageTarget() : aiSquadObjective_TargetCombat(60) {}
-    void Begin(aiSquad* squad, int32_t objectiveId, float parameter);
     void Update(float dt) override;
     void Start() override;
 };
 
 // The members engage the target and are destroyed: dismissed squads die.
-class aiSquadObjective_Dismissed : public aiSquadObjective
+class aiSquadObjective_Dismissed : public aiSquadObjective_InFormation
 {
 public:
-    void Begin(aiSquad* squad, int32_t objectiveId, float parameter);
     void Update(float dt) override;
-    void Serialise(utlSerializer& serializer, aiSquad* squad) override;
-    void ChooseNewLeader() override;
     void Start() override;
-    void SendFormationOrder(int32_t memberIndex) override;
 };
 
 // Bombers follow the leader's bombing run and release on staggered timers.
@@ -312,6 +323,8 @@ public:
     // Message 7 placing the member in the formation kind relative to leader position (kind 9:
     // the squad's own formation).
     void SendBombingOrder(int32_t memberIndex, int32_t leaderIndex, int32_t formationType) const;
+    // The bombing order (squad formation) to every member but the leader.
+    void SendBombingOrders() const;
     const std::vector<float>& GetReleaseTimers() const { return m_releaseTimers; }
 
     int32_t m_target = -1;
@@ -362,6 +375,10 @@ public:
         ActiveElement_B = 1,
     };
 
+    aiSquadObjective_DestroyGroundTarget();
+    aiSquadObjective_DestroyGroundTarget(const aiSquadObjective_DestroyGroundTarget&) = delete;
+    aiSquadObjective_DestroyGroundTarget& operator=(const aiSquadObjective_DestroyGroundTarget&) = delete;
+
     void Begin(aiSquad* squad, int32_t objectiveId, int32_t target, float parameter);
     void Update(float dt) override;
     void Serialise(utlSerializer& serializer, aiSquad* squad) override;
@@ -375,6 +392,10 @@ public:
     void ApproachStep();
     void Split();
     void RefreshTargetPosition();
+    // Message 5: forget the targets (eID the player aircraft).
+    void SendForgetTargets(int32_t memberIndex) const;
+    // The wing's place behind or ahead of its lead: LineAstern slots, final flag 0.
+    void SendBombingOrderInElement(int32_t wing, int32_t lead) const;
 
     int32_t m_target = -1;
     maVector3D m_targetPosition = maVector3D(0.0f, 0.0f, 0.0f);

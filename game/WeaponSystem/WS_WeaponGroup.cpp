@@ -5,6 +5,16 @@
 wsWeaponGroup::wsWeaponGroup(const wsWeaponGroupProperties* properties, int32_t entityId, int32_t flag)
     : m_properties(properties), m_entityId(entityId), m_flag(flag)
 {
+    const int32_t points = properties != nullptr ? properties->GetWeaponPointCount() : 0;
+    for (int32_t i = 0; i < points; ++i)
+        if (const wsWeaponSpecProxy* spec = properties->GetWeaponPoint(i).WeaponSpec)
+            m_ammunition += int32_t(spec->AmmoCount);
+}
+
+int32_t wsWeaponGroup::GetAmmunition() const
+{
+    const aiWeaponGroup* group = GetGroup();
+    return group != nullptr ? group->GetAmmunition() : m_ammunition;
 }
 
 int32_t wsWeaponGroup::GetWeaponType() const

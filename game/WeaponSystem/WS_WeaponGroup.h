@@ -32,6 +32,13 @@ public:
     void SetPendingReleaseCount(int32_t count) { m_pendingRelease = count; }
     int32_t GetPendingReleaseCount() const { return m_pendingRelease; }
     int32_t GetResetCount() const { return m_resets; }
+    // Rounds or items left: the built group's count when it has one, else the group's own
+    // count, which starts at the sum of its points' AmmoCount.
+    int32_t GetAmmunition() const;
+    void SetAmmunition(int32_t count) { m_ammunition = count; }
+    // The release (salvo) value the group fires its next release with.
+    void SetReleaseValue(float value) { m_releaseValue = value; }
+    float GetReleaseValue() const { return m_releaseValue; }
 
     // Index of the registered machine-gun group; -1 for other kinds.
     int32_t GetMachineGunGroupIndex() const { return m_machineGunGroup; }
@@ -48,4 +55,6 @@ private:
     bool m_enabled = true;
     int32_t m_pendingRelease = 0;
     int32_t m_resets = 0;
+    int32_t m_ammunition = 0;
+    float m_releaseValue = 0.0f;
 };
