@@ -57,16 +57,6 @@ dbObjectType* aiMission::GetStaticObjectType()
     return dbClassTypeCache<aiMission>::Get();
 }
 
-bool aiSpawner::AcceptsTeam(int32_t team) const
-{
-    if (teams.empty())
-        return team == aiTeam_Hostile;
-    for (int32_t accepted : teams)
-        if (accepted == team)
-            return true;
-    return false;
-}
-
 int32_t aiMission_GetPlacementId(int32_t entityId)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();

@@ -30,19 +30,6 @@ enum aiMissionStatus : int32_t
 constexpr int32_t aiMissionEndState_Completed = 1;
 constexpr int32_t aiMissionEndState_NetworkEnded = 7;
 
-// A place entities respawn at.
-struct aiSpawner
-{
-    int32_t id = -1;
-    bool available = true;
-    // Empty: only Hostile (3).
-    std::vector<int32_t> teams;
-    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
-    maQuaternion orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
-
-    bool AcceptsTeam(int32_t team) const;
-};
-
 class aiMission : public dbNamedObject, public crSingleton<aiMission>, public aiRecordedManager
 {
 public:
@@ -94,7 +81,6 @@ public:
 
     int32_t aliveCounts[4] = {};
     std::vector<int32_t> changedEntities;
-    std::vector<aiSpawner> spawners;
     // Crew look overrides of aircraft: {entity id, pilot or gunner index, variant}.
     struct CrewOverride
     {

@@ -63,10 +63,13 @@ int32_t StateOf(const aiScripter& record)
 {
     return record.state;
 }
-// A respawn point's state is its availability.
 int32_t StateOf(const aiSpawner& record)
 {
-    return record.available ? 1 : 0;
+    return record.state;
+}
+int32_t StateOf(const aiRecycler& record)
+{
+    return record.state;
 }
 void SetState(aiScriptedRecord& record, int32_t state)
 {
@@ -78,7 +81,11 @@ void SetState(aiScripter& record, int32_t state)
 }
 void SetState(aiSpawner& record, int32_t state)
 {
-    record.available = state != 0;
+    record.state = state;
+}
+void SetState(aiRecycler& record, int32_t state)
+{
+    record.state = state;
 }
 
 // Moves count bytes; a reader first makes sure they are there.

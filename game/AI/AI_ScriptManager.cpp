@@ -354,10 +354,18 @@ aiScripter* aiScriptManager::FindScriptedSpawner(int32_t placementId)
 }
 aiSpawner* aiScriptManager::FindSpawner(int32_t placementId)
 {
-    for (aiSpawner& spawner : m_spawners)
-        if (spawner.id == placementId)
-            return &spawner;
-    return nullptr;
+    return FindByPlacementId(m_spawners, placementId);
+}
+aiSpawner* aiScriptManager::GetFirstSpawner()
+{
+    return m_spawners.empty() ? nullptr : &m_spawners.front();
+}
+aiSpawner* aiScriptManager::GetNextSpawner(const aiSpawner* spawner)
+{
+    if (m_spawners.empty() || spawner < m_spawners.data() || spawner >= m_spawners.data() + m_spawners.size())
+        return nullptr;
+    const size_t next = size_t(spawner - m_spawners.data()) + 1;
+    return next < m_spawners.size() ? &m_spawners[next] : nullptr;
 }
 aiTimer* aiScriptManager::FindTimer(int32_t placementId)
 {
