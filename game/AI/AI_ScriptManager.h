@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "AI/AI_Counter.h"
+#include "AI/AI_ProximityDetector.h"
+#include "AI/AI_Timer.h"
 #include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 
@@ -101,19 +104,10 @@ struct aiRecycler : aiScriptedRecord
 struct aiLinearBattleConductor : aiScriptedRecord
 {
 };
-struct aiTimer : aiScriptedRecord
-{
-};
 struct aiTurnaroundZone : aiScriptedRecord
 {
 };
-struct aiCounter : aiScriptedRecord
-{
-};
 struct aiPlayerObjective : aiScriptedRecord
-{
-};
-struct aiProximityDetector : aiScriptedRecord
 {
 };
 struct aiFireZone : aiScriptedRecord
@@ -344,7 +338,9 @@ public:
     void AddSquadDyingScript(int32_t squadPlacementId, int32_t script);
 
 private:
-    // The script-state record of checkpoints, taken from and given back to the tables.
+    // The script-state record of checkpoints, taken from and given back to the tables; the
+    // sizes of the objects' saved fields come from the tables.
+    void SizeRecord(aiScriptStateRecord& record) const;
     void CaptureRecord(aiScriptStateRecord& record) const;
     bool CheckRecord(const aiScriptStateRecord& record, std::string& error) const;
     void ApplyRecord(const aiScriptStateRecord& record);
