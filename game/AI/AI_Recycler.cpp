@@ -4,7 +4,20 @@
 #include "AI/AI_PlacementRecords.h"
 #include "AI/AI_ScriptManager.h"
 
-void aiRecycler::InitFromPlacement(const aiRecyclerPlacement&, aiScriptManager&, const aiRecyclePool*)
+void aiRecycler::InitFromPlacement(const aiRecyclerPlacement&, aiScriptManager&)
+{
+}
+
+void aiRecycler::SaveCheckpoint(aiCheckpointWriter&) const
+{
+}
+
+const char* aiRecycler::CheckCheckpoint(aiCheckpointReader) const
+{
+    return nullptr;
+}
+
+void aiRecycler::LoadCheckpoint(aiCheckpointReader)
 {
 }
 
@@ -64,6 +77,7 @@ bool aiRecycler_ApplyNetworkRecord(aiScriptManager&, const aiRecycleRecord&)
 aiRecycler& aiScriptManager::AddRecycler(const aiRecyclerPlacement& placement, const aiRecyclePool* pool)
 {
     m_recyclers.emplace_back();
-    m_recyclers.back().InitFromPlacement(placement, *this, pool);
+    m_recyclers.back().InitFromPlacement(placement, *this);
+    m_recyclers.back().pool = pool;
     return m_recyclers.back();
 }

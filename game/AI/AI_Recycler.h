@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AI/AI_ScriptedObject.h"
 #include "AI/Events/EV_EventTypes.h"
 
 class aiEntity;
@@ -49,14 +50,14 @@ struct aiRecycler
     std::vector<int32_t> leaderPrototypes;
     int32_t availableScript = -1;
     int32_t squadDyingScript = -1;
-    // The pool the pool id names in the mission specification (which outlives the recycler);
-    // null when it names none.
+    // The pool the pool id names in the running mission's specification (which outlives the
+    // recycler); null when it names none.
     const aiRecyclePool* pool = nullptr;
 
-    // State, placement id, pool (the one that pool id names, may be null), prototypes and
-    // leader prototypes (an empty leader list takes the first prototype; a short one repeats
-    // its first leader), the scripts "aiRecycler(%d)OnAvailable" and "aiRecycler(%d)OnDying".
-    void InitFromPlacement(const aiRecyclerPlacement& placement, aiScriptManager& scripts, const aiRecyclePool* pool);
+    // State, placement id, pool, prototypes and leader prototypes (an empty leader list takes
+    // the first prototype; a short one repeats its first leader), the scripts
+    // "aiRecycler(%d)OnAvailable" and "aiRecycler(%d)OnDying".
+    void InitFromPlacement(const aiRecyclerPlacement& placement, aiScriptManager& scripts);
 
     // Recyclable pool entities and squads now; (0, 0) without a pool.
     void GetAvailable(int32_t* entities, int32_t* squads) const;
@@ -68,6 +69,12 @@ struct aiRecycler
     // (while the mission's recycler flag is set) and activation both do this.
     void OnActivated(aiScriptManager& scripts);
     void Update(aiScriptManager& scripts) { OnActivated(scripts); }
+
+    // Saved: state, available entities, available squads.
+    uint32_t GetCheckpointSize() const { return 12; }
+    void SaveCheckpoint(aiCheckpointWriter& out) const;
+    const char* CheckCheckpoint(aiCheckpointReader in) const;
+    void LoadCheckpoint(aiCheckpointReader in);
 
     // Brings back up to count pool entities as copies of prototype k, storing the spawn value
     // (-1: none) in each one's Logic record; raises event 16 and the respawn notices.

@@ -12,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "AI/AI_Counter.h"
+#include "AI/AI_ProximityDetector.h"
 #include "AI/AI_Recycler.h"
 #include "AI/AI_Scripter.h"
+#include "AI/AI_Timer.h"
 #include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 
@@ -84,19 +87,10 @@ struct aiScriptedRecord
 struct aiLinearBattleConductor : aiScriptedRecord
 {
 };
-struct aiTimer : aiScriptedRecord
-{
-};
 struct aiTurnaroundZone : aiScriptedRecord
 {
 };
-struct aiCounter : aiScriptedRecord
-{
-};
 struct aiPlayerObjective : aiScriptedRecord
-{
-};
-struct aiProximityDetector : aiScriptedRecord
 {
 };
 struct aiFireZone : aiScriptedRecord
@@ -337,7 +331,9 @@ public:
     std::vector<aiRecycler>& GetRecyclers() { return m_recyclers; }
 
 private:
-    // The script-state record of checkpoints, taken from and given back to the tables.
+    // The script-state record of checkpoints, taken from and given back to the tables; the
+    // sizes of the objects' saved fields come from the tables.
+    void SizeRecord(aiScriptStateRecord& record) const;
     void CaptureRecord(aiScriptStateRecord& record) const;
     bool CheckRecord(const aiScriptStateRecord& record, std::string& error) const;
     void ApplyRecord(const aiScriptStateRecord& record);
