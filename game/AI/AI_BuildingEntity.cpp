@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "AI/AI_EntityModify.h"
+#include "AI/AI_SquadManager.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_ModelInstances.h"
 #include "Cityscape/SL_CityScape.h"
@@ -93,7 +94,7 @@ void aiBuildingEntity::OnBeginDying(const evEvent_EntityDying& dying)
         return;
     }
     if (aiSquadManager* squads = aiSquadManager::GetInstance())
-        squads->NotifyEntityDying(GetId());
+        squads->OnEntityBeginDying(GetId());
     aiTokenSystem_ReleaseAllTokens(GetId());
     if (aiMission* mission = aiMission::GetInstance())
         mission->OnEntityDying(dying.m_target, dying.m_targetTeam, dying.m_fatalDamage.m_source,

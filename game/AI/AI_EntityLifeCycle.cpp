@@ -10,6 +10,7 @@
 
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_SquadManager.h"
 #include "AI/AI_CollisionModelPool.h"
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_DamageFactors.h"
@@ -478,7 +479,7 @@ void aiEntity::OnBeginDying(const evEvent_EntityDying& dying)
     else
         m_stateFlags &= ~aiEntityFlag_KilledViaAceKill;
     if (aiSquadManager* squads = aiSquadManager::GetInstance())
-        squads->NotifyEntityDying(GetId());
+        squads->OnEntityBeginDying(GetId());
     aiTokenSystem_ReleaseAllTokens(dying.m_target);
     if (aiMission* mission = aiMission::GetInstance())
         mission->OnEntityDying(dying.m_target, dying.m_targetTeam, dying.m_fatalDamage.m_source,

@@ -1,5 +1,6 @@
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_Priorities.h"
+#include "AI/AI_SquadManager.h"
 
 #include <cstring>
 
@@ -208,7 +209,10 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
 
     if (m_roadMap != nullptr)
         m_roadMap->Prepare();
-    aiSquadManager::CreateInstance();
+    {
+        const meGameState* state = meGameState::GetInstance();
+        aiSquadManager::CreateInstance(state != nullptr ? state->GetMissionSpec() : nullptr);
+    }
 
     for (const aiEntityList* list : mission.lists)
     {

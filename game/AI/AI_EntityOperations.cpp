@@ -2,6 +2,7 @@
 // payloads and projectile queries, on entities and by placement id for the script functions.
 
 #include "AI/AI_EntityOperations.h"
+#include "AI/AI_SquadManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -97,7 +98,7 @@ void Send(const aiEntity& entity, const aiEntityMessage& message)
 void WarnWhenInSquad(const aiEntity& entity, const char* format, int32_t a, int32_t b)
 {
     const aiSquadManager* squads = aiSquadManager::GetInstance();
-    const int32_t squad = squads != nullptr ? squads->FindSquadOf(entity.GetId()) : -1;
+    const int32_t squad = squads != nullptr ? squads->FindSquadIdOfEntity(entity.GetId()) : -1;
     if (squad != -1)
         dsReportError("script", format, a, b, squad);
 }
@@ -148,6 +149,11 @@ int32_t aiForcedBehaviour_NewId()
 int32_t aiForcedBehaviour_GetLastId()
 {
     return g_behaviourId;
+}
+
+void aiForcedBehaviour_ResetIds()
+{
+    g_behaviourId = -1;
 }
 
 bool aiEntity_GetForcedState(const aiEntity& entity, int32_t* state)
@@ -434,7 +440,7 @@ int32_t aiEntityScript_Taxi(int32_t placementId, int32_t waypoint, float speed)
         return -1;
     }
     const aiSquadManager* squads = aiSquadManager::GetInstance();
-    const int32_t squad = squads != nullptr ? squads->FindSquadOf(entity->GetId()) : -1;
+    const int32_t squad = squads != nullptr ? squads->FindSquadIdOfEntity(entity->GetId()) : -1;
     if (squad != -1)
         dsReportError("script",
                       "Entity_Taxi(%d, %d, %.02f) - entity is in squad %d, squad objective may not complete "

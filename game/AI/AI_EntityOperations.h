@@ -48,6 +48,8 @@ struct aiPrioritySlotHead
 int32_t aiForcedBehaviour_NewId();
 // The last id handed out.
 int32_t aiForcedBehaviour_GetLastId();
+// -1 again (a new mission's entity manager): the next id is 0.
+void aiForcedBehaviour_ResetIds();
 
 // ---- Logic and Knowledge fields ----
 // False when the entity's Logic record does not hold the current slot (simple and player logic).

@@ -82,24 +82,6 @@ public:
     bool playing = false;
 };
 
-// Squads are told when a member begins dying.
-class aiSquadManager : public crSingleton<aiSquadManager>, public aiRecordedManager
-{
-public:
-    aiSquadManager() : aiRecordedManager("aiSquadManager") {}
-    void NotifyEntityDying(int32_t entityId) { dyingEntities.push_back(entityId); }
-    void Update(float) { aiStandInCalls_Add("aiSquadManager:Update"); }
-    // The squad the entity belongs to; -1 for none.
-    int32_t FindSquadOf(int32_t entityId) const
-    {
-        const auto found = squadOfEntity.find(entityId);
-        return found != squadOfEntity.end() ? found->second : -1;
-    }
-
-    std::vector<int32_t> dyingEntities;
-    std::map<int32_t, int32_t> squadOfEntity;
-};
-
 // The query manager's record of one entity, indexed by the entity's occupancy id.
 constexpr int32_t aiOccupancy_MaxHitLocations = 32;
 // Bits of aiEntityOccupancyData::flags.

@@ -12,10 +12,6 @@
 
 namespace
 {
-const char* const k_formationNames[aiFormationType_Count] = {
-    "V",           "FingerFour",      "LineAstern", "LineAbreast", "BomberStreamHigh", "BomberStreamLow",
-    "Diamond",     "LuftwaffeBomber", "PoolSquadFormation",
-};
 const char* const k_breakNames[] = {"None", "Jink", "LeaveFormation", "Auto"};
 const char* const k_prioritySlotNames[] = {"Primary", "Secondary", "Tertiary"};
 const char* const k_turnaroundShapeNames[] = {"Cylinder", "Capsule", "Rectangle"};
@@ -112,15 +108,10 @@ aiSquadPlacement::aiSquadPlacement(const utlXmlElement* element) : aiPlacement(e
     for (int32_t& member : Members)
         member = -1;
 
+    // Without the attribute the squad has no formation.
     const crString formation = ReadText(element, "FormationType");
-    FormationType = FindName(formation.c_str(), k_formationNames, aiFormationType_Count, true);
-    if (FormationType < 0)
-    {
-        FormationType = std::atoi(formation.c_str());
-        crLog_Warning("Unknown FormationType '%s'.  Using direct number, may not be desired result.  Will error "
-                      "eventually, you have been warned.\n",
-                      formation.c_str());
-    }
+    if (formation.c_str()[0] != '\0')
+        FormationType = aiFormation_ParseFormationType(formation.c_str());
 
     const crString breakType = ReadText(element, "BreakType");
     BreakType = FindName(breakType.c_str(), k_breakNames, CountOf(k_breakNames), true);

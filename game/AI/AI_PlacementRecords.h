@@ -11,34 +11,13 @@
 
 #include <cstdint>
 
+#include "AI/AI_Formation.h"
 #include "AI/AI_Placement.h"
 #include "String/CR_String.h"
 
 class utlXmlElement;
 
 // ---------------------------------------------------------------------------
-enum aiFormationType : int32_t
-{
-    aiFormationType_V = 0,
-    aiFormationType_FingerFour,
-    aiFormationType_LineAstern,
-    aiFormationType_LineAbreast,
-    aiFormationType_BomberStreamHigh,
-    aiFormationType_BomberStreamLow,
-    aiFormationType_Diamond,
-    aiFormationType_LuftwaffeBomber,
-    aiFormationType_PoolSquadFormation,
-    aiFormationType_Count,
-};
-
-enum aiSquadBreakType : int32_t
-{
-    aiSquadBreakType_None = 0,
-    aiSquadBreakType_Jink,
-    aiSquadBreakType_LeaveFormation,
-    aiSquadBreakType_Auto,
-};
-
 // Elements "Squad" and "SquadPoolEntity".
 class aiSquadPlacement : public aiPlacement
 {

@@ -58,3 +58,9 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_ContainmentField.c
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmScaleFactorList.cpp)
 # The chase camera's speed and field-of-view record "global/camera/SpeedFOVCorrelation".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_SpeedFOVCorrelation.cpp)
+# Formation geometry and its one formation-name parser (the squad placements use it), and the
+# vehicle squads (mission placements).
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_Formation.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_VehicleSquad.cpp
+)

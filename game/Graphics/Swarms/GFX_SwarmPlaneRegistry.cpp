@@ -27,3 +27,18 @@ gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t propertyIndex)
     const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
     return registry != nullptr ? registry->GetPlaneType(propertyIndex) : nullptr;
 }
+
+namespace
+{
+bool s_defaultScaling = true;
+}
+
+bool gfxSwarmPlane_IsDefaultScalingEnabled()
+{
+    return s_defaultScaling;
+}
+
+void gfxSwarmPlane_SetDefaultScalingEnabled(bool enabled)
+{
+    s_defaultScaling = enabled;
+}

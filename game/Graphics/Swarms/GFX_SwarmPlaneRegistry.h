@@ -74,3 +74,8 @@ private:
 
 // The registry's type, null without registry or type.
 gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t propertyIndex);
+
+// The developer switch "Enable default scaling" (on from start-up): while on, a squad leader's
+// spacing is its collision radius times its plane type's default scale (gfxPlaneType::scale).
+bool gfxSwarmPlane_IsDefaultScalingEnabled();
+void gfxSwarmPlane_SetDefaultScalingEnabled(bool enabled);

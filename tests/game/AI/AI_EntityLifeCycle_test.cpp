@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AI/AI_SquadManager.h"
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_PlacementRecords.h"
 #include "AI_EntityLifeCycleTestSupport.h"
@@ -87,6 +88,9 @@ TEST_F(aiEntityLifeCycle, AKillingHitCarriesTheDamageAndTeamInTheDyingRecord)
     aiEntity* entity = AddEntity(aiEntityType_ComplexVehicle, 10.0f);
     entity->team = aiTeam_Axis;
     Build();
+    aiSquadManager::DestroyInstance();
+    const int32_t members[] = {entity->GetId()};
+    aiSquadManager::CreateInstance(1u)->GetSquadByIndex(0)->SetMembers(members, 1);
     ngTimeManager::SetNetworkTime(12.5f);
     evEvent_DamageEffect damage(4, 0, 25.0f);
     damage.m_flags = evDamageFlag_AceKill;
@@ -104,7 +108,8 @@ TEST_F(aiEntityLifeCycle, AKillingHitCarriesTheDamageAndTeamInTheDyingRecord)
     EXPECT_EQ(Physics(*entity)->m_networkFlags & (aiPhysicsNetworkFlag_Remote | aiPhysicsNetworkFlag_Dying),
               aiPhysicsNetworkFlag_Dying);
     EXPECT_EQ(aiMission::GetInstance()->aliveCounts[aiTeam_Axis], -1);
-    EXPECT_EQ(aiSquadManager::GetInstance()->dyingEntities, std::vector<int32_t>{0});
+    // Its one-member squad lost its last member.
+    EXPECT_EQ(aiSquadManager::GetInstance()->GetSquadByIndex(0)->GetMemberCount(), 0u);
 }
 
 TEST_F(aiEntityLifeCycle, BeginDyingClearsInvulnerabilityAndThePlayersTargets)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_SquadManager.h"
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_EntityMessages.h"
 #include "AI/AI_EntityOperations.h"
@@ -101,7 +102,12 @@ TEST_F(aiEntityOperationsTest, ForceManoeuvreTakesConsecutiveIdsOnlyForComplexAi
     EXPECT_TRUE(Reported("Entity_ForceManoeuvre(99, 3) - Entity not found\n"));
 
     // A squad member is warned about, and still forced.
-    aiSquadManager::GetInstance()->squadOfEntity[fighter->GetId()] = 6;
+    aiSquadManager::DestroyInstance();
+    aiSquad* squad = aiSquadManager::CreateInstance(1u)->GetSquadByIndex(0);
+    ASSERT_NE(squad, nullptr);
+    squad->m_squadId = 6;
+    const int32_t members[] = {fighter->GetId()};
+    squad->SetMembers(members, 1);
     ClearQueue(*fighter);
     EXPECT_EQ(aiEntityScript_ForceManoeuvre(0, 1, 0, 0.0f), second + 1);
     EXPECT_TRUE(Reported("Entity_ForceManoeuvre(0, 1) - entity is in squad 6, squad objective may not complete "
