@@ -62,7 +62,8 @@ public:
     void OnSquadDying(int32_t squadId);
     void OnGunsOverheat(int32_t entityId);
     bool OnWantsToRespawn(int32_t entityId);
-    // Raises the team's living count (not for team 4, no team); On_Respawn with the spawner.
+    // Raises the team's living count (not for team 4, no team); On_Respawn with the spawner; the
+    // recyclers recount.
     void OnEntityRespawned(int32_t entityId, int32_t team, int32_t spawnerId = -1);
     // "On_FlareLanded_Bridge" ("iddd": placement id, x, y, z).
     void OnFlareLanded(int32_t entityId, const maVector3D& point);
@@ -71,7 +72,10 @@ public:
     void MoveEntityBetweenTeams(int32_t fromTeam, int32_t toTeam);
     // The living entities of the teams hostile to the team.
     int32_t CountLivingEnemies(int32_t team) const;
-    void OnEntityChanged(int32_t entityId) { changedEntities.push_back(entityId); }
+    // An entity died: the recyclers recount at the next script update.
+    void OnEntityChanged(int32_t) { m_recyclerFlag = true; }
+    // Set when entities die or come back; cleared after each script update.
+    bool GetRecyclerFlag() const { return m_recyclerFlag; }
 
     // ---- Outcome ----
     void Complete(int32_t grantRewards);
@@ -80,7 +84,6 @@ public:
     void EndNetworkGame();
 
     int32_t aliveCounts[4] = {};
-    std::vector<int32_t> changedEntities;
     // Crew look overrides of aircraft: {entity id, pilot or gunner index, variant}.
     struct CrewOverride
     {
@@ -99,6 +102,7 @@ public:
 private:
     int32_t m_status = aiMissionStatus_Running;
     double m_missionTime = 0.0;
+    bool m_recyclerFlag = false;
     aiScriptManager m_scriptManager;
 };
 

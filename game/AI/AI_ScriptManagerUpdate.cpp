@@ -72,7 +72,12 @@ void aiScriptManager::Update(float timeStep)
     for (aiTimer& timer : m_timers)
         if (timer.state == 1)
             timer.Update(*this);
-    // Recyclers and battle conductors update themselves once their kinds exist.
+    // Recyclers recount only when entities died or came back since the last update.
+    if (const aiMission* mission = aiMission::GetInstance(); mission != nullptr && mission->GetRecyclerFlag())
+        for (aiRecycler& recycler : m_recyclers)
+            if (recycler.state == 1)
+                recycler.Update(*this);
+    // Battle conductors update themselves once their kind exists.
     for (aiProximityDetector& detector : m_proximityDetectors)
         if (detector.state == 1)
             detector.Update(*this);
