@@ -134,24 +134,12 @@ aiEntity* NearestPriorityTarget(const aiEntity& holder, const aiEntity& referenc
     return nearest;
 }
 
+// Squads come closer to aircraft before they let go of their formation than to ground targets.
 float ReleaseRange(int32_t entityType)
 {
-    switch (entityType)
-    {
-    case aiEntityType_Building:
-    case aiEntityType_LandMark:
-    case aiEntityType_ComplexVehicle:
-    case aiEntityType_SimpleVehicle:
-    case aiEntityType_TrainLocomotive:
-    case aiEntityType_TrainCarriage:
-    case aiEntityType_FlakGun:
-    case aiEntityType_Spotlight:
-    case aiEntityType_Ship:
-    case aiEntityType_DyingShip:
-        return 1500.0f;
-    default:
-        return 500.0f;
-    }
+    const bool ground =
+        aiEntityType_IsGroundUnit(entityType) || entityType == aiEntityType_Ship || entityType == aiEntityType_DyingShip;
+    return ground ? 1500.0f : 500.0f;
 }
 
 int32_t ResolveAutoBreak(int32_t unitType)
@@ -824,46 +812,39 @@ aiSquad* FindSquad(int32_t squadId)
 }
 }  // namespace
 
-bool aiSquad_ScriptActivate(int32_t squadId)
+namespace
+{
+// The squad's activation or deactivation; a missing squad or a failure is reported with the
+// squad id.
+bool RunActivation(int32_t squadId, bool (*operation)(aiSquad&), const char* report)
 {
     aiSquad* squad = FindSquad(squadId);
-    if (squad == nullptr || !squad->Activate(false))
-    {
-        dsReportError("script",
-                      "ActivateSquad(%d) - Error Activating squad (either no squad, or members of squad experiencing "
-                      "difficulties)\n",
-                      int(squadId));
-        return false;
-    }
-    return true;
+    if (squad != nullptr && operation(*squad))
+        return true;
+    dsReportError("script", report, int(squadId));
+    return false;
+}
+}  // namespace
+
+bool aiSquad_ScriptActivate(int32_t squadId)
+{
+    return RunActivation(
+        squadId, [](aiSquad& squad) { return squad.Activate(false); },
+        "ActivateSquad(%d) - Error Activating squad (either no squad, or members of squad experiencing difficulties)\n");
 }
 
 bool aiSquad_ScriptSpawn(int32_t squadId)
 {
-    aiSquad* squad = FindSquad(squadId);
-    if (squad == nullptr || !squad->Activate(true))
-    {
-        dsReportError("script",
-                      "SpawnSquad(%d) - Error Activating squad (either no squad, or members of squad experiencing "
-                      "difficulties)\n",
-                      int(squadId));
-        return false;
-    }
-    return true;
+    return RunActivation(
+        squadId, [](aiSquad& squad) { return squad.Activate(true); },
+        "SpawnSquad(%d) - Error Activating squad (either no squad, or members of squad experiencing difficulties)\n");
 }
 
 bool aiSquad_ScriptDeactivate(int32_t squadId)
 {
-    aiSquad* squad = FindSquad(squadId);
-    if (squad == nullptr || !squad->Deactivate())
-    {
-        dsReportError("script",
-                      "DeactivateSquad(%d) - Error Deactivating squad (either no squad, or members of squad "
-                      "experiencing difficulties)\n",
-                      int(squadId));
-        return false;
-    }
-    return true;
+    return RunActivation(squadId, [](aiSquad& squad) { return squad.Deactivate(); },
+                         "DeactivateSquad(%d) - Error Deactivating squad (either no squad, or members of squad "
+                         "experiencing difficulties)\n");
 }
 
 bool aiSquad_ScriptSetLogicEnabled(int32_t squadId, bool enabled)

@@ -45,7 +45,8 @@ TEST(aiSquadPlacement, FormationsMembersAndTheirMessages)
         {"lower case", aiTestChild("FormationType", "fingerfour"), 0, {},
          "Unknown FormationType 'fingerfour'.  Using direct number, may not be desired result.  Will error "
          "eventually, you have been warned."},
-        {"absent", "", 0, {}, "Unknown FormationType ''."},
+        // Without the attribute the squad keeps "no formation", quietly.
+        {"absent", "", aiFormationType_None, {}, ""},
         {"number", aiTestChild("FormationType", "7"), 7, {}, "Unknown FormationType '7'."},
         {"PoolSquadFormation", aiTestChild("FormationType", "PoolSquadFormation"), 8, {}, ""},
         {"third member -1", aiTestChild("FormationType", "V") + aiTestChild("Members", "10,11,-1,12,13"), 0,
