@@ -840,18 +840,13 @@ void aiAircraftEntity::FinaliseRespawn(const evEvent_EntityRespawn& respawn)
     int32_t spawner = respawn.spawnerId;
     if (ownSpawn && spawner == -1)
         spawner = FindRespawnPoint();
-    if (spawner != -1)
-        if (const aiMission* mission = aiMission::GetInstance())
-            for (const aiSpawner& record : mission->spawners)
-                if (record.id == spawner)
-                {
-                    if (aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*this)))
-                    {
-                        physics->m_trajectory.m_position = record.position;
-                        physics->m_trajectory.m_orientation = record.orientation;
-                    }
-                    break;
-                }
+    aiScriptManager* scripts = spawner != -1 ? aiScriptManager::GetInstance() : nullptr;
+    if (const aiSpawner* record = scripts != nullptr ? scripts->FindSpawner(spawner) : nullptr)
+        if (aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*this)))
+        {
+            physics->m_trajectory.m_position = record->position;
+            physics->m_trajectory.m_orientation = record->orientation;
+        }
     if (!ownSpawn)
         if (void* avoidance = aiEntity_GetAvoidanceData(*this))
             std::memset(avoidance, 0, ElementSize(*this, aiEntityComponentType_AvoidanceData));

@@ -581,12 +581,12 @@ void aiEntity::ForceDead()
 
 int32_t aiEntity::FindRespawnPoint()
 {
-    const aiMission* mission = aiMission::GetInstance();
     std::vector<int32_t> viable;
-    if (mission != nullptr)
-        for (const aiSpawner& spawner : mission->spawners)
-            if (spawner.available && spawner.AcceptsTeam(team))
-                viable.push_back(spawner.id);
+    if (aiScriptManager* scripts = aiScriptManager::GetInstance())
+        for (const aiSpawner* spawner = scripts->GetFirstSpawner(); spawner != nullptr;
+             spawner = scripts->GetNextSpawner(spawner))
+            if (spawner->IsValidForTeam(team))
+                viable.push_back(spawner->placementId);
     if (viable.empty())
     {
         crLog_Info("Warning: unable to find a viable respawn point for entity %i; defaulting to initial entity "

@@ -57,16 +57,6 @@ dbObjectType* aiMission::GetStaticObjectType()
     return dbClassTypeCache<aiMission>::Get();
 }
 
-bool aiSpawner::AcceptsTeam(int32_t team) const
-{
-    if (teams.empty())
-        return team == aiTeam_Hostile;
-    for (int32_t accepted : teams)
-        if (accepted == team)
-            return true;
-    return false;
-}
-
 int32_t aiMission_GetPlacementId(int32_t entityId)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
@@ -129,6 +119,7 @@ void aiMission::Update(float timeStep)
     aiStandInCalls_Add("aiMission:Update");
     m_missionTime += double(timeStep);
     m_scriptManager.Update(timeStep);
+    m_recyclerFlag = false;
 }
 
 void aiMission::OnEntityDying(int32_t entityId, int32_t team, int32_t killer, uint32_t flags)
@@ -174,6 +165,7 @@ void aiMission::OnEntityRespawned(int32_t entityId, int32_t team, int32_t spawne
     if (team >= 0 && team < 4)
         ++aliveCounts[team];
     m_scriptManager.On_Respawn(entityId, spawnerId);
+    m_recyclerFlag = true;
 }
 
 void aiMission::OnFlareLanded(int32_t entityId, const maVector3D& point)

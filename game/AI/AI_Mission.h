@@ -30,19 +30,6 @@ enum aiMissionStatus : int32_t
 constexpr int32_t aiMissionEndState_Completed = 1;
 constexpr int32_t aiMissionEndState_NetworkEnded = 7;
 
-// A place entities respawn at.
-struct aiSpawner
-{
-    int32_t id = -1;
-    bool available = true;
-    // Empty: only Hostile (3).
-    std::vector<int32_t> teams;
-    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
-    maQuaternion orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
-
-    bool AcceptsTeam(int32_t team) const;
-};
-
 class aiMission : public dbNamedObject, public crSingleton<aiMission>, public aiRecordedManager
 {
 public:
@@ -75,7 +62,8 @@ public:
     void OnSquadDying(int32_t squadId);
     void OnGunsOverheat(int32_t entityId);
     bool OnWantsToRespawn(int32_t entityId);
-    // Raises the team's living count (not for team 4, no team); On_Respawn with the spawner.
+    // Raises the team's living count (not for team 4, no team); On_Respawn with the spawner; the
+    // recyclers recount.
     void OnEntityRespawned(int32_t entityId, int32_t team, int32_t spawnerId = -1);
     // "On_FlareLanded_Bridge" ("iddd": placement id, x, y, z).
     void OnFlareLanded(int32_t entityId, const maVector3D& point);
@@ -84,7 +72,10 @@ public:
     void MoveEntityBetweenTeams(int32_t fromTeam, int32_t toTeam);
     // The living entities of the teams hostile to the team.
     int32_t CountLivingEnemies(int32_t team) const;
-    void OnEntityChanged(int32_t entityId) { changedEntities.push_back(entityId); }
+    // An entity died: the recyclers recount at the next script update.
+    void OnEntityChanged(int32_t) { m_recyclerFlag = true; }
+    // Set when entities die or come back; cleared after each script update.
+    bool GetRecyclerFlag() const { return m_recyclerFlag; }
 
     // ---- Outcome ----
     void Complete(int32_t grantRewards);
@@ -93,8 +84,6 @@ public:
     void EndNetworkGame();
 
     int32_t aliveCounts[4] = {};
-    std::vector<int32_t> changedEntities;
-    std::vector<aiSpawner> spawners;
     // Crew look overrides of aircraft: {entity id, pilot or gunner index, variant}.
     struct CrewOverride
     {
@@ -113,6 +102,7 @@ public:
 private:
     int32_t m_status = aiMissionStatus_Running;
     double m_missionTime = 0.0;
+    bool m_recyclerFlag = false;
     aiScriptManager m_scriptManager;
 };
 

@@ -222,7 +222,8 @@ public:
 
     void DeclareHunkLayout(const sfHunkBlockRef& ref) const;
 
-    int32_t TimerType = aiTimerType_OnceOff;
+    // A record not read from mission data has no known type.
+    int32_t TimerType = aiTimerType_Unknown;
     float TriggerTime = 0.0f;
     int32_t TimesToTrigger = 0;
     float WarnTime = 0.0f;
@@ -305,7 +306,8 @@ public:
 
     void DeclareHunkLayout(const sfHunkBlockRef& ref) const;
 
-    int32_t DetectorShape = aiDetectorShape_Cylinder;
+    // A record not read from mission data has no known shape.
+    int32_t DetectorShape = aiDetectorShape_Unknown;
     crString Entities;
     float InnerDistance = 0.0f;
     float OuterDistance = 0.0f;

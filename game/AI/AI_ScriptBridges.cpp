@@ -318,19 +318,12 @@ void aiScriptManager::CopyEntityHooks(int32_t entityId, int32_t prototypeId)
 void aiScriptManager::UseRecyclerDyingScript(int32_t squadPlacementId, int32_t recyclerPlacementId)
 {
     aiScriptHookEntry* squad = FindOwnedEntry(m_squadDyingScripts, squadPlacementId);
-    if (squad == nullptr || FindRecycler(recyclerPlacementId) == nullptr)
+    const aiRecycler* recycler = FindRecycler(recyclerPlacementId);
+    if (squad == nullptr || recycler == nullptr)
         return;
-    char name[64];
-    std::snprintf(name, sizeof(name), "aiRecycler(%d)OnDying", recyclerPlacementId);
-    int32_t script = -1;
-    for (uint32_t i = 0; i < m_compiledCount && script == -1; ++i)
-    {
-        const luaCompiledScript* record = GetScript(int32_t(i));
-        if (record != nullptr && std::strcmp(record->name, name) == 0)
-            script = int32_t(i);
-    }
-    squad->script = script;
-    squad->enabled = script != -1;
+    // The recycler's own index: a script shared by id carries another object's name.
+    squad->script = recycler->squadDyingScript;
+    squad->enabled = squad->script != -1;
 }
 
 void aiScriptManager::SetEntityHookScript(aiScriptHook hook, int32_t entityId, int32_t script)

@@ -4,6 +4,7 @@
 // Checkpoint files come from outside the game's data, so a record read back is checked whole,
 // and the restore text compiled, before anything of the running mission is replaced.
 
+#include <concepts>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ constexpr float kFinallySavedAfter = 2.0f;
 constexpr float kDoublingFrom = 4.0f;
 constexpr float kDoublingUntil = 32.0f;
 
-// Rows 2 to 13 of the record: a count, then per object a fixed number of bytes that begin with
-// its state. Objects whose further fields do not exist yet write zeros there.
+// Rows 2 to 13 of the record: a count, then per object the fields its kind saves, beginning with
+// its state. A kind that moves its own fields (AI_ScriptedObject.h) sizes its items; the others
+// write their state and zeros up to the row's width.
 enum ObjectRow : int32_t
 {
     ObjectRow_Recyclers = 0,
@@ -47,13 +49,22 @@ enum ObjectRow : int32_t
     ObjectRow_Count,
 };
 
-// recycler: state, two availability numbers; conductor: state, time, two survivor counts;
-// timer: state, paused byte, elapsed time, trigger count; objective: five ints; flak zone:
-// state and three ints. Proximity detectors add two ints per tracked entity (none tracked yet).
+// The widths of the kinds that write their state alone: recycler: state, two availability
+// numbers; conductor: state, time, two survivor counts; objective: five ints; fire zone: state
+// and progress; flak zone: state and three ints.
 constexpr uint32_t kObjectRowItemBytes[ObjectRow_Count] = {12, 16, 4, 4, 4, 13, 8, 8, 20, 4, 8, 16};
 constexpr const char* kObjectRowNames[ObjectRow_Count] = {
     "recycler", "battle conductor", "scripter", "scripted spawner", "spawner", "timer",
     "turnaround zone", "counter", "player objective", "proximity detector", "fire zone", "flak zone"};
+
+template <class Record>
+concept OwnCheckpointFields = requires(const Record& saved, Record& loaded, aiCheckpointWriter& out,
+                                       aiCheckpointReader in) {
+    { saved.GetCheckpointSize() } -> std::convertible_to<uint32_t>;
+    saved.SaveCheckpoint(out);
+    { saved.CheckCheckpoint(in) } -> std::convertible_to<const char*>;
+    loaded.LoadCheckpoint(in);
+};
 
 int32_t StateOf(const aiScriptedRecord& record)
 {
@@ -63,10 +74,9 @@ int32_t StateOf(const aiScripter& record)
 {
     return record.state;
 }
-// A respawn point's state is its availability.
 int32_t StateOf(const aiSpawner& record)
 {
-    return record.available ? 1 : 0;
+    return record.state;
 }
 void SetState(aiScriptedRecord& record, int32_t state)
 {
@@ -78,7 +88,56 @@ void SetState(aiScripter& record, int32_t state)
 }
 void SetState(aiSpawner& record, int32_t state)
 {
-    record.available = state != 0;
+    record.state = state;
+}
+
+template <class Record>
+uint32_t ItemBytes(int32_t row, const Record& record)
+{
+    if constexpr (OwnCheckpointFields<Record>)
+        return record.GetCheckpointSize();
+    else
+        return kObjectRowItemBytes[row];
+}
+
+template <class Record>
+void SaveItem(int32_t row, const Record& record, std::vector<uint8_t>& bytes)
+{
+    if constexpr (OwnCheckpointFields<Record>)
+    {
+        aiCheckpointWriter out(bytes);
+        record.SaveCheckpoint(out);
+    }
+    else
+    {
+        aiCheckpointWriter out(bytes);
+        out.WriteInt(StateOf(record));
+        for (uint32_t i = 4; i < kObjectRowItemBytes[row]; ++i)
+            out.WriteByte(0);
+    }
+}
+
+// Null when the item's fields fit the record.
+template <class Record>
+const char* CheckItem(const Record& record, const uint8_t* data, uint32_t size)
+{
+    if constexpr (OwnCheckpointFields<Record>)
+        return record.CheckCheckpoint(aiCheckpointReader(data, size));
+    else
+        return nullptr;
+}
+
+template <class Record>
+void LoadItem(Record& record, const uint8_t* data, uint32_t size)
+{
+    if constexpr (OwnCheckpointFields<Record>)
+        record.LoadCheckpoint(aiCheckpointReader(data, size));
+    else
+    {
+        int32_t state = 0;
+        std::memcpy(&state, data, sizeof(state));
+        SetState(record, state);
+    }
 }
 
 // Moves count bytes; a reader first makes sure they are there.
@@ -100,7 +159,10 @@ struct aiScriptStateRecord
     };
 
     std::vector<Hook> hooks[aiScriptHook_Count];
+    // Per row the saved bytes of its objects, one after the other, and each object's size (taken
+    // from the running mission's tables, for writing and for reading alike).
     std::vector<uint8_t> objects[ObjectRow_Count];
+    std::vector<uint32_t> itemSizes[ObjectRow_Count];
     int32_t eventCounts[2] = {};
     char events[2][aiScriptManager::kMaxEvents][aiScriptManager::kEventNameSize] = {};
     int32_t idleFrameCount = 0;
@@ -155,13 +217,32 @@ bool aiScriptStateRecord::Move(utlSerializer& serializer, std::string& error)
     }
     for (int32_t row = 0; row < ObjectRow_Count; ++row)
     {
-        const uint32_t itemBytes = kObjectRowItemBytes[row];
-        uint32_t count = 0;
-        if (!MoveCount(serializer, uint32_t(objects[row].size() / itemBytes), itemBytes, &count,
-                       kObjectRowNames[row], error))
+        const size_t count = itemSizes[row].size();
+        int32_t value = int32_t(count);
+        if (!::Move(serializer, &value, sizeof(value)))
+        {
+            error = std::string("the record ends before the ") + kObjectRowNames[row] + " count";
             return false;
+        }
+        // The objects' sizes are the mission's: a record of another count cannot be read on.
+        if (value < 0 || size_t(value) != count)
+        {
+            error = std::string("the ") + kObjectRowNames[row] + " count " + std::to_string(value) +
+                    " differs from the mission's " + std::to_string(count);
+            return false;
+        }
         if (loading)
-            objects[row].assign(size_t(count) * itemBytes, 0);
+        {
+            uint64_t total = 0;
+            for (uint32_t size : itemSizes[row])
+                total += size;
+            if (total > serializer.GetRemaining())
+            {
+                error = std::string("the record ends inside the ") + kObjectRowNames[row] + " row";
+                return false;
+            }
+            objects[row].assign(size_t(total), 0);
+        }
         if (!objects[row].empty())
             ::Move(serializer, objects[row].data(), objects[row].size());
     }
@@ -198,19 +279,28 @@ bool aiScriptStateRecord::Move(utlSerializer& serializer, std::string& error)
     VISIT(ObjectRow_FireZones, m_fireZones);                                                                           \
     VISIT(ObjectRow_FlakZones, m_flakZones)
 
+void aiScriptManager::SizeRecord(aiScriptStateRecord& record) const
+{
+    const auto size = [&record](int32_t row, const auto& table) {
+        record.itemSizes[row].clear();
+        for (const auto& object : table)
+            record.itemSizes[row].push_back(ItemBytes(row, object));
+    };
+#define AI_SIZE(row, table) size(row, table)
+    AI_SCRIPT_OBJECT_TABLES(AI_SIZE);
+#undef AI_SIZE
+}
+
 void aiScriptManager::CaptureRecord(aiScriptStateRecord& record) const
 {
     for (int32_t table = 0; table < aiScriptHook_Count; ++table)
         for (const aiScriptHookEntry& entry : m_hooks[table])
             record.hooks[table].push_back({entry.script, uint8_t(entry.enabled ? 1 : 0)});
+    SizeRecord(record);
     const auto capture = [&record](int32_t row, const auto& table) {
-        const uint32_t itemBytes = kObjectRowItemBytes[row];
-        record.objects[row].assign(table.size() * itemBytes, 0);
-        for (size_t i = 0; i < table.size(); ++i)
-        {
-            const int32_t state = StateOf(table[i]);
-            std::memcpy(&record.objects[row][i * itemBytes], &state, sizeof(state));
-        }
+        record.objects[row].clear();
+        for (const auto& object : table)
+            SaveItem(row, object, record.objects[row]);
     };
 #define AI_CAPTURE(row, table) capture(row, table)
     AI_SCRIPT_OBJECT_TABLES(AI_CAPTURE);
@@ -248,20 +338,24 @@ bool aiScriptManager::CheckRecord(const aiScriptStateRecord& record, std::string
             }
         }
     }
-    bool countsMatch = true;
-    const auto check = [&record, &error, &countsMatch](int32_t row, const auto& table) {
-        const size_t count = record.objects[row].size() / kObjectRowItemBytes[row];
-        if (countsMatch && count != table.size())
+    bool objectsFit = true;
+    const auto check = [&record, &error, &objectsFit](int32_t row, const auto& table) {
+        size_t offset = 0;
+        for (size_t i = 0; objectsFit && i < table.size(); ++i)
         {
-            error = std::string("the ") + kObjectRowNames[row] + " count " + std::to_string(count) +
-                    " differs from the mission's " + std::to_string(table.size());
-            countsMatch = false;
+            const uint32_t size = record.itemSizes[row][i];
+            if (const char* why = CheckItem(table[i], &record.objects[row][offset], size))
+            {
+                error = std::string(kObjectRowNames[row]) + " " + std::to_string(i) + ": " + why;
+                objectsFit = false;
+            }
+            offset += size;
         }
     };
 #define AI_CHECK(row, table) check(row, table)
     AI_SCRIPT_OBJECT_TABLES(AI_CHECK);
 #undef AI_CHECK
-    if (!countsMatch)
+    if (!objectsFit)
         return false;
     for (int32_t buffer = 0; buffer < 2; ++buffer)
     {
@@ -294,12 +388,12 @@ void aiScriptManager::ApplyRecord(const aiScriptStateRecord& record)
             m_hooks[table][i].enabled = record.hooks[table][i].enabled != 0;
         }
     const auto apply = [&record](int32_t row, auto& table) {
-        const uint32_t itemBytes = kObjectRowItemBytes[row];
+        size_t offset = 0;
         for (size_t i = 0; i < table.size(); ++i)
         {
-            int32_t state = 0;
-            std::memcpy(&state, &record.objects[row][i * itemBytes], sizeof(state));
-            SetState(table[i], state);
+            const uint32_t size = record.itemSizes[row][i];
+            LoadItem(table[i], &record.objects[row][offset], size);
+            offset += size;
         }
     };
 #define AI_APPLY(row, table) apply(row, table)
@@ -327,6 +421,7 @@ bool aiScriptManager::Serialise(utlSerializer& serializer)
         CaptureRecord(record);
         return record.Move(serializer, error);
     }
+    SizeRecord(record);
     if (!record.Move(serializer, error) || !CheckRecord(record, error))
     {
         crLog_Error("Checkpoint script state refused, nothing restored: %s\n", error.c_str());

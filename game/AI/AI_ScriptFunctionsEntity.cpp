@@ -157,11 +157,8 @@ void RespawnAtSpawner(int32_t placementId, int32_t spawnerId)
     aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr)
         dsReportError("script", "Entity_RespawnAtSpawner(%d, %d) - entity not found\n", placementId, spawnerId);
-    const aiMission* mission = aiMission::GetInstance();
-    bool spawnerFound = false;
-    if (mission != nullptr)
-        for (const aiSpawner& spawner : mission->spawners)
-            spawnerFound = spawnerFound || spawner.id == spawnerId;
+    aiScriptManager* scripts = aiScriptManager::GetInstance();
+    const bool spawnerFound = scripts != nullptr && scripts->FindSpawner(spawnerId) != nullptr;
     if (!spawnerFound)
         dsReportError("script", "Entity_RespawnAtSpawner(%d, %d) - spawner not found\n", placementId, spawnerId);
     if (entity == nullptr || !spawnerFound)

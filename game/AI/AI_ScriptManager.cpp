@@ -116,6 +116,43 @@ const crString& HookText(const aiEntityPlacement& placement, aiScriptHook hook)
     }
 }
 
+int32_t PlacementIdOf(const aiPlacement& placement)
+{
+    return placement.GetPlacementID();
+}
+int32_t StateOf(const aiPlacement& placement)
+{
+    return aiScriptedObject_StateOf(placement);
+}
+
+// A kind initialises its record from the placement; a kind that does not yet takes the
+// placement id and the state.
+template <class Record, class Placement>
+void InitObject(Record& record, const Placement& placement, aiScriptManager& scripts)
+{
+    if constexpr (requires { record.InitFromPlacement(placement, scripts); })
+        record.InitFromPlacement(placement, scripts);
+    else if constexpr (requires { record.InitFromPlacement(placement); })
+        record.InitFromPlacement(placement);
+    else
+    {
+        record.placementId = PlacementIdOf(placement);
+        record.state = StateOf(placement);
+    }
+}
+
+// One record per placement of the kind, in placement order, each built inactive and then
+// initialised from its placement. The table never grows afterwards.
+template <class Record, class Placement>
+void CreateObjects(std::vector<Record>& table, const aiMissionSpec& spec, uint32_t count,
+                   Placement* (aiMissionSpec::*get)(uint32_t) const, aiScriptManager& scripts)
+{
+    table.assign(count, Record());
+    for (uint32_t i = 0; i < count; ++i)
+        if (const Placement* placement = (spec.*get)(i))
+            InitObject(table[i], *placement, scripts);
+}
+
 template <class Record>
 Record* FindByPlacementId(std::vector<Record>& table, int32_t placementId)
 {
@@ -204,7 +241,22 @@ void aiScriptManager::Initialise(const aiMissionSpec* spec)
         m_squadDyingScripts.push_back({squad->GetPlacementID(), script, script != -1});
     }
 
-    // The scripted objects come with their own kinds; until then their tables stay empty.
+    // The scripted objects, kind by kind in this order.
+    CreateObjects(m_recyclers, *spec, spec->GetIndividualRecyclerCount(), &aiMissionSpec::GetIndividualRecycler, *this);
+    CreateObjects(m_battleConductors, *spec, spec->GetLinearBattleConductorCount(),
+                  &aiMissionSpec::GetLinearBattleConductor, *this);
+    CreateObjects(m_scripters, *spec, spec->GetScripterCount(), &aiMissionSpec::GetScripter, *this);
+    CreateObjects(m_scriptedSpawners, *spec, spec->GetSecondSpawnerCount(), &aiMissionSpec::GetSecondSpawner, *this);
+    CreateObjects(m_spawners, *spec, spec->GetSpawnerCount(), &aiMissionSpec::GetSpawner, *this);
+    CreateObjects(m_timers, *spec, spec->GetTimerCount(), &aiMissionSpec::GetTimer, *this);
+    CreateObjects(m_turnaroundZones, *spec, spec->GetTurnaroundZoneCount(), &aiMissionSpec::GetTurnaroundZone, *this);
+    CreateObjects(m_counters, *spec, spec->GetCounterCount(), &aiMissionSpec::GetCounter, *this);
+    CreateObjects(m_playerObjectives, *spec, spec->GetPlayerObjectiveCount(), &aiMissionSpec::GetPlayerObjective,
+                  *this);
+    CreateObjects(m_proximityDetectors, *spec, spec->GetProximityDetectorCount(),
+                  &aiMissionSpec::GetProximityDetector, *this);
+    CreateObjects(m_fireZones, *spec, spec->GetFireZoneCount(), &aiMissionSpec::GetFireZone, *this);
+    CreateObjects(m_flakZones, *spec, spec->GetFlakZoneCount(), &aiMissionSpec::GetFlakZone, *this);
 
     if (m_compiledCount > m_compiledCapacity - 1)
         crDebug_FatalError("Error!  Number of scripts read does not equal the number computed.\nExpected:%d Got:%d\nMemory "
@@ -354,10 +406,18 @@ aiScripter* aiScriptManager::FindScriptedSpawner(int32_t placementId)
 }
 aiSpawner* aiScriptManager::FindSpawner(int32_t placementId)
 {
-    for (aiSpawner& spawner : m_spawners)
-        if (spawner.id == placementId)
-            return &spawner;
-    return nullptr;
+    return FindByPlacementId(m_spawners, placementId);
+}
+aiSpawner* aiScriptManager::GetFirstSpawner()
+{
+    return m_spawners.empty() ? nullptr : &m_spawners.front();
+}
+aiSpawner* aiScriptManager::GetNextSpawner(const aiSpawner* spawner)
+{
+    if (m_spawners.empty() || spawner < m_spawners.data() || spawner >= m_spawners.data() + m_spawners.size())
+        return nullptr;
+    const size_t next = size_t(spawner - m_spawners.data()) + 1;
+    return next < m_spawners.size() ? &m_spawners[next] : nullptr;
 }
 aiTimer* aiScriptManager::FindTimer(int32_t placementId)
 {

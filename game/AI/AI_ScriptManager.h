@@ -12,15 +12,23 @@
 #include <utility>
 #include <vector>
 
+#include "AI/AI_Counter.h"
+#include "AI/AI_ProximityDetector.h"
+#include "AI/AI_Recycler.h"
+#include "AI/AI_Scripter.h"
+#include "AI/AI_Timer.h"
 #include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 
 class aiMissionSpec;
+class aiRecyclePool;
+class aiScripterPlacement;
+class aiSpawnerPlacement;
 class dbNamedObject;
 class luaScriptEnvironment;
 class utlSerializer;
+struct aiRecyclerPlacement;
 struct aiScriptStateRecord;
-struct aiSpawner;
 struct evEvent_DamageEffect;
 struct luaCompiledScript;
 
@@ -70,50 +78,19 @@ struct aiScriptWaitingScript
 // ---- Scripted-object records (their behaviour comes with the objects; the manager keeps
 // the tables, looks them up by placement id and saves their states) ----
 
-struct aiScripterEventEntry
-{
-    crString eventName;
-    int32_t script = -1;
-};
-
-// "AIScripter" and "AISpawner2" placements.
-struct aiScripter
-{
-    static constexpr int32_t kMaxEvents = 10;
-    int32_t placementId = -1;
-    int32_t state = 0;
-    int32_t eventCount = 0;
-    aiScripterEventEntry events[kMaxEvents];
-    int32_t updateScript = -1;
-    bool networkListener = false;
-    int32_t replicateTo = -1;
-};
-
 // Records of the kinds that only have their placement id and state here so far.
 struct aiScriptedRecord
 {
     int32_t placementId = -1;
     int32_t state = 0;
 };
-struct aiRecycler : aiScriptedRecord
-{
-};
 struct aiLinearBattleConductor : aiScriptedRecord
-{
-};
-struct aiTimer : aiScriptedRecord
 {
 };
 struct aiTurnaroundZone : aiScriptedRecord
 {
 };
-struct aiCounter : aiScriptedRecord
-{
-};
 struct aiPlayerObjective : aiScriptedRecord
-{
-};
-struct aiProximityDetector : aiScriptedRecord
 {
 };
 struct aiFireZone : aiScriptedRecord
@@ -184,6 +161,9 @@ public:
     aiScripter* FindScripter(int32_t placementId);
     aiScripter* FindScriptedSpawner(int32_t placementId);
     aiSpawner* FindSpawner(int32_t placementId);
+    // The spawners in table order: null after the last (and for a spawner not in the table).
+    aiSpawner* GetFirstSpawner();
+    aiSpawner* GetNextSpawner(const aiSpawner* spawner);
     aiTimer* FindTimer(int32_t placementId);
     aiCounter* FindCounter(int32_t placementId);
     aiPlayerObjective* FindPlayerObjective(int32_t placementId);
@@ -342,9 +322,18 @@ public:
     void SetEntityHookScript(aiScriptHook hook, int32_t entityId, int32_t script);
     void AddWaypointVisitScript(int32_t waypointPlacementId, int32_t script);
     void AddSquadDyingScript(int32_t squadPlacementId, int32_t script);
+    // One record appended to its table and initialised from its placement, as Initialise does
+    // (earlier records of the kind may move). Scripters and scripted spawners go to the table
+    // the placement's kind names.
+    aiScripter& AddScripter(const aiScripterPlacement& placement);
+    aiSpawner& AddSpawner(const aiSpawnerPlacement& placement);
+    aiRecycler& AddRecycler(const aiRecyclerPlacement& placement, const aiRecyclePool* pool);
+    std::vector<aiRecycler>& GetRecyclers() { return m_recyclers; }
 
 private:
-    // The script-state record of checkpoints, taken from and given back to the tables.
+    // The script-state record of checkpoints, taken from and given back to the tables; the
+    // sizes of the objects' saved fields come from the tables.
+    void SizeRecord(aiScriptStateRecord& record) const;
     void CaptureRecord(aiScriptStateRecord& record) const;
     bool CheckRecord(const aiScriptStateRecord& record, std::string& error) const;
     void ApplyRecord(const aiScriptStateRecord& record);

@@ -69,8 +69,19 @@ void aiScriptManager::Update(float timeStep)
         if (scripter.state == 1 && scripter.updateScript != -1)
             RunScriptAndCall(scripter.updateScript, "On_Update_Bridge", "");
 
-    // Timers, recyclers, battle conductors, proximity detectors, flak zones and player
-    // objectives update themselves once their kinds exist.
+    for (aiTimer& timer : m_timers)
+        if (timer.state == 1)
+            timer.Update(*this);
+    // Recyclers recount only when entities died or came back since the last update.
+    if (const aiMission* mission = aiMission::GetInstance(); mission != nullptr && mission->GetRecyclerFlag())
+        for (aiRecycler& recycler : m_recyclers)
+            if (recycler.state == 1)
+                recycler.Update(*this);
+    // Battle conductors update themselves once their kind exists.
+    for (aiProximityDetector& detector : m_proximityDetectors)
+        if (detector.state == 1)
+            detector.Update(*this);
+    // Flak zones and player objectives update themselves once their kinds exist.
 
     DeliverEvents();
     SwapEventBuffers();
@@ -92,6 +103,9 @@ void aiScriptManager::DeliverEvents()
     {
         const char* name = m_currentEvents[i];
         bool received = false;
+        for (aiSpawner& spawner : m_spawners)
+            if (spawner.state == 1)
+                received |= spawner.OnEvent(*this, name, i);
         for (aiScripter& spawner : m_scriptedSpawners)
             if (spawner.state == 1)
                 received |= OnScripterEvent(spawner, name, i);

@@ -4,6 +4,7 @@
 
 #include "AI/AI_SquadManager.h"
 #include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_PlacementRecords.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "UTL_Serializer.h"
 
@@ -336,11 +337,18 @@ TEST_F(aiEntityLifeCycle, RespawnPointsComeFromAvailableSpawnersOfTheTeam)
     aiEntity* entity = AddEntity(aiEntityType_ComplexVehicle);
     entity->team = aiTeam_Allies;
     Build();
-    std::vector<aiSpawner>& spawners = aiMission::GetInstance()->spawners;
+    aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
     EXPECT_EQ(entity->FindRespawnPoint(), -1);
-    spawners.push_back({1, true, {}});                             // Hostile only
-    spawners.push_back({2, false, {aiTeam_Allies}});               // unavailable
-    spawners.push_back({3, true, {aiTeam_Axis, aiTeam_Allies}});  // the one
+    const auto addSpawner = [&scripts](int32_t id, bool playerSpawner, const char* teams) {
+        aiSpawnerPlacement placement;
+        placement.m_placementID = id;
+        placement.IsPlayerSpawner = playerSpawner;
+        placement.ValidForTeams = crString(teams);
+        scripts.AddSpawner(placement);
+    };
+    addSpawner(1, true, "");               // Hostile only
+    addSpawner(2, false, "Allies");        // no player spawner
+    addSpawner(3, true, "Axis,Allies");    // the one
     for (int32_t i = 0; i < 8; ++i)
         EXPECT_EQ(entity->FindRespawnPoint(), 3);
     entity->team = aiTeam_Hostile;
