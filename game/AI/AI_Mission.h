@@ -93,6 +93,9 @@ public:
     void EndNetworkGame();
 
     int32_t aliveCounts[4] = {};
+    // Raised whenever an entity begins dying, is spawned or respawns; the player objectives
+    // update while it moves, and the mission clears it after each update.
+    int32_t objectiveCounter = 0;
     std::vector<int32_t> changedEntities;
     std::vector<aiSpawner> spawners;
     // Crew look overrides of aircraft: {entity id, pilot or gunner index, variant}.

@@ -101,7 +101,7 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-enum aiPrioritySlot : int32_t
+enum aiPrioritySlotKind : int32_t
 {
     aiPrioritySlot_Primary = 0,
     aiPrioritySlot_Secondary,
@@ -302,7 +302,8 @@ public:
     crString On_Success;
     crString On_Failed;
     crString Description;
-    int32_t ObjectiveType = aiObjectiveType_Other;
+    // A record not read from mission data has no known type.
+    int32_t ObjectiveType = aiObjectiveType_Unknown;
     crString Entities;
     int32_t Threshold = -1;
     crString AppliesToPlayers;

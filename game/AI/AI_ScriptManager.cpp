@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
@@ -116,6 +117,16 @@ const crString& HookText(const aiEntityPlacement& placement, aiScriptHook hook)
     }
 }
 
+// The placements of one kind as the mission specification holds them.
+template <class Get>
+auto Placements(uint32_t count, Get get)
+{
+    std::vector<const std::remove_pointer_t<decltype(get(0u))>*> placements;
+    for (uint32_t i = 0; i < count; ++i)
+        placements.push_back(get(i));
+    return placements;
+}
+
 template <class Record>
 Record* FindByPlacementId(std::vector<Record>& table, int32_t placementId)
 {
@@ -204,7 +215,14 @@ void aiScriptManager::Initialise(const aiMissionSpec* spec)
         m_squadDyingScripts.push_back({squad->GetPlacementID(), script, script != -1});
     }
 
-    // The scripted objects come with their own kinds; until then their tables stay empty.
+    // The scripted objects, kind by kind in a fixed order (their scripts compile in it), each
+    // record initialised from its placement.
+    CreateBattleConductors(Placements(spec->GetLinearBattleConductorCount(),
+                                      [spec](uint32_t i) { return spec->GetLinearBattleConductor(i); }));
+    CreateTurnaroundZones(
+        Placements(spec->GetTurnaroundZoneCount(), [spec](uint32_t i) { return spec->GetTurnaroundZone(i); }));
+    CreatePlayerObjectives(
+        Placements(spec->GetPlayerObjectiveCount(), [spec](uint32_t i) { return spec->GetPlayerObjective(i); }));
 
     if (m_compiledCount > m_compiledCapacity - 1)
         crDebug_FatalError("Error!  Number of scripts read does not equal the number computed.\nExpected:%d Got:%d\nMemory "
@@ -398,9 +416,60 @@ aiPlayerObjective* aiScriptManager::GetPlayerObjective(int32_t index)
 
 void aiScriptManager::GetTurnaroundLimits(float* lower, float* upper) const
 {
-    // Turnaround zones bring their limits with their own kind; none is active before that.
+    for (const aiTurnaroundZone& zone : m_turnaroundZones)
+        if (zone.IsActive())
+        {
+            *lower = zone.innerFloor;
+            *upper = zone.innerHeight;
+            return;
+        }
     *lower = 0.0f;
     *upper = FLT_MAX;
+}
+
+void aiScriptManager::CreateBattleConductors(const std::vector<const aiLinearBattleConductorPlacement*>& placements)
+{
+    m_battleConductors.assign(placements.size(), aiLinearBattleConductor());
+    for (size_t i = 0; i < placements.size(); ++i)
+        m_battleConductors[i].InitFromPlacement(*placements[i], *this);
+}
+
+void aiScriptManager::CreateTurnaroundZones(const std::vector<const aiTurnaroundZonePlacement*>& placements)
+{
+    m_turnaroundZones.assign(placements.size(), aiTurnaroundZone());
+    for (size_t i = 0; i < placements.size(); ++i)
+        m_turnaroundZones[i].InitFromPlacement(*placements[i]);
+}
+
+void aiScriptManager::CreatePlayerObjectives(const std::vector<const aiPlayerObjectivePlacement*>& placements)
+{
+    m_playerObjectives.assign(placements.size(), aiPlayerObjective());
+    for (size_t i = 0; i < placements.size(); ++i)
+        m_playerObjectives[i].InitFromPlacement(*placements[i], *this);
+}
+
+aiTurnaroundZone* aiScriptManager::FindTurnaroundZone(int32_t placementId)
+{
+    return FindByPlacementId(m_turnaroundZones, placementId);
+}
+
+aiTurnaroundZone* aiScriptManager::GetTurnaroundZone(int32_t index)
+{
+    return index >= 0 && size_t(index) < m_turnaroundZones.size() ? &m_turnaroundZones[size_t(index)] : nullptr;
+}
+
+void aiScriptManager::UpdateTurnaroundZones(const aiEntity& player, aiTurnaroundDemands& demands)
+{
+    bool framed = false;
+    aiTurnaroundPlayerFrame frame;
+    for (aiTurnaroundZone& zone : m_turnaroundZones)
+        if (zone.IsActive())
+        {
+            if (!framed)
+                frame = aiTurnaroundZone_PlayerFrame(player);
+            framed = true;
+            zone.Steer(frame, demands);
+        }
 }
 
 int32_t aiScriptManager::GetPlacementId(int32_t entityIndex)

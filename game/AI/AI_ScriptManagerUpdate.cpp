@@ -71,8 +71,12 @@ void aiScriptManager::Update(float timeStep)
 
     // Timers, recyclers, battle conductors, proximity detectors, flak zones and player
     // objectives update themselves once their kinds exist.
+    for (aiLinearBattleConductor& conductor : m_battleConductors)
+        if (conductor.IsActive())
+            conductor.Update(timeStep);
 
     DeliverEvents();
+    UpdatePlayerObjectives();
     SwapEventBuffers();
     aiScriptManager_CallFunction("UpdateScriptEnvironment", "");
     if (aiNetwork_IsNetworkGame())
@@ -83,6 +87,24 @@ void aiScriptManager::Update(float timeStep)
     if (UpdateCheckpoint(timeStep))
         return;
     CheckLuaMemory(false);
+}
+
+void aiScriptManager::UpdatePlayerObjectives()
+{
+    aiMission* mission = aiMission::GetInstance();
+    if (mission == nullptr || &mission->GetScriptManager() != this)
+        return;
+    // The objectives' bridges may kill or spawn more: go on while the counter moves.
+    for (int32_t seen = mission->objectiveCounter; seen != 0;)
+    {
+        for (aiPlayerObjective& objective : m_playerObjectives)
+            if (objective.state == PlayerObjectiveState_Active)
+                objective.Update();
+        const int32_t now = mission->objectiveCounter;
+        if (now == seen)
+            break;
+        seen = now;
+    }
 }
 
 void aiScriptManager::DeliverEvents()
