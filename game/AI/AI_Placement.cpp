@@ -1,5 +1,6 @@
 #include "AI/AI_Placement.h"
 
+#include <cstring>
 #include <strings.h>
 
 #include "Database/DB_Registration.h"
@@ -13,7 +14,7 @@ aiPlacementStatus aiPlacement_ReadStatus(const utlXmlElement* element)
 {
     const utlXmlElement* child = element != nullptr ? element->FindChild("Active") : nullptr;
     const char* text = child != nullptr ? child->GetText() : "";
-    if (text[0] == '\0')
+    if (text[0] == '\0' || std::strcmp(text, "Default") == 0)
         return aiPlacementStatus_Active;
     return aiPlacement::IsTrueText(text) ? aiPlacementStatus_Active : aiPlacementStatus_Inactive;
 }

@@ -23,7 +23,7 @@ public:
     // Placement id -1, inactive.
     aiPlacement();
     aiPlacement(int32_t placementID, aiPlacementStatus status);
-    // Reads "PlacementID" (default -1) and "Active" (absent or empty reads as "True").
+    // Reads "PlacementID" (default -1) and "Active" (absent, empty or "Default" reads as "True").
     explicit aiPlacement(const utlXmlElement* element);
     aiPlacement(const aiPlacement&) = default;
     aiPlacement& operator=(const aiPlacement&) = default;

@@ -30,11 +30,11 @@ constexpr int32_t CountOf(const char* const (&)[N])
     return int32_t(N);
 }
 
-// The child's text, or the fallback when the child is absent or its text empty.
+// The child's text, or the fallback when the child is absent, its text empty or "Default".
 crString ReadText(const utlXmlElement* element, const char* name, const char* fallback = "")
 {
     const utlXmlElement* child = element != nullptr ? element->FindChild(name) : nullptr;
-    if (child == nullptr || child->GetText()[0] == '\0')
+    if (child == nullptr || child->GetText()[0] == '\0' || std::strcmp(child->GetText(), "Default") == 0)
         return crString(fallback);
     return crString(child->GetText());
 }

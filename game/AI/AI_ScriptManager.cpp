@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
@@ -117,14 +116,54 @@ const crString& HookText(const aiEntityPlacement& placement, aiScriptHook hook)
     }
 }
 
-// The placements of one kind as the mission specification holds them.
-template <class Get>
-auto Placements(uint32_t count, Get get)
+int32_t PlacementIdOf(const aiPlacement& placement)
 {
-    std::vector<const std::remove_pointer_t<decltype(get(0u))>*> placements;
+    return placement.GetPlacementID();
+}
+int32_t PlacementIdOf(const aiRecyclerPlacement& placement)
+{
+    return placement.PlacementID;
+}
+int32_t StateOf(const aiPlacement& placement)
+{
+    return aiScriptedObject_StateOf(placement);
+}
+int32_t StateOf(const aiRecyclerPlacement& placement)
+{
+    return placement.Active != 0 ? 1 : 0;
+}
+
+// A kind initialises its record from the placement; a kind that does not yet takes the
+// placement id and the state.
+template <class Record, class Placement>
+void InitObject(Record& record, const Placement& placement, aiScriptManager& scripts)
+{
+    if constexpr (requires { record.InitFromPlacement(placement, scripts); })
+        record.InitFromPlacement(placement, scripts);
+    else if constexpr (requires { record.InitFromPlacement(placement); })
+        record.InitFromPlacement(placement);
+    else if constexpr (requires { record.available; })
+    {
+        record.id = PlacementIdOf(placement);
+        record.available = StateOf(placement) == 1;
+    }
+    else
+    {
+        record.placementId = PlacementIdOf(placement);
+        record.state = StateOf(placement);
+    }
+}
+
+// One record per placement of the kind, in placement order, each built inactive and then
+// initialised from its placement. The table never grows afterwards.
+template <class Record, class Placement>
+void CreateObjects(std::vector<Record>& table, const aiMissionSpec& spec, uint32_t count,
+                   Placement* (aiMissionSpec::*get)(uint32_t) const, aiScriptManager& scripts)
+{
+    table.assign(count, Record());
     for (uint32_t i = 0; i < count; ++i)
-        placements.push_back(get(i));
-    return placements;
+        if (const Placement* placement = (spec.*get)(i))
+            InitObject(table[i], *placement, scripts);
 }
 
 template <class Record>
@@ -215,14 +254,22 @@ void aiScriptManager::Initialise(const aiMissionSpec* spec)
         m_squadDyingScripts.push_back({squad->GetPlacementID(), script, script != -1});
     }
 
-    // The scripted objects, kind by kind in a fixed order (their scripts compile in it), each
-    // record initialised from its placement.
-    CreateBattleConductors(Placements(spec->GetLinearBattleConductorCount(),
-                                      [spec](uint32_t i) { return spec->GetLinearBattleConductor(i); }));
-    CreateTurnaroundZones(
-        Placements(spec->GetTurnaroundZoneCount(), [spec](uint32_t i) { return spec->GetTurnaroundZone(i); }));
-    CreatePlayerObjectives(
-        Placements(spec->GetPlayerObjectiveCount(), [spec](uint32_t i) { return spec->GetPlayerObjective(i); }));
+    // The scripted objects, kind by kind in this order.
+    CreateObjects(m_recyclers, *spec, spec->GetIndividualRecyclerCount(), &aiMissionSpec::GetIndividualRecycler, *this);
+    CreateObjects(m_battleConductors, *spec, spec->GetLinearBattleConductorCount(),
+                  &aiMissionSpec::GetLinearBattleConductor, *this);
+    CreateObjects(m_scripters, *spec, spec->GetScripterCount(), &aiMissionSpec::GetScripter, *this);
+    CreateObjects(m_scriptedSpawners, *spec, spec->GetSecondSpawnerCount(), &aiMissionSpec::GetSecondSpawner, *this);
+    CreateObjects(m_spawners, *spec, spec->GetSpawnerCount(), &aiMissionSpec::GetSpawner, *this);
+    CreateObjects(m_timers, *spec, spec->GetTimerCount(), &aiMissionSpec::GetTimer, *this);
+    CreateObjects(m_turnaroundZones, *spec, spec->GetTurnaroundZoneCount(), &aiMissionSpec::GetTurnaroundZone, *this);
+    CreateObjects(m_counters, *spec, spec->GetCounterCount(), &aiMissionSpec::GetCounter, *this);
+    CreateObjects(m_playerObjectives, *spec, spec->GetPlayerObjectiveCount(), &aiMissionSpec::GetPlayerObjective,
+                  *this);
+    CreateObjects(m_proximityDetectors, *spec, spec->GetProximityDetectorCount(),
+                  &aiMissionSpec::GetProximityDetector, *this);
+    CreateObjects(m_fireZones, *spec, spec->GetFireZoneCount(), &aiMissionSpec::GetFireZone, *this);
+    CreateObjects(m_flakZones, *spec, spec->GetFlakZoneCount(), &aiMissionSpec::GetFlakZone, *this);
 
     if (m_compiledCount > m_compiledCapacity - 1)
         crDebug_FatalError("Error!  Number of scripts read does not equal the number computed.\nExpected:%d Got:%d\nMemory "
@@ -427,25 +474,32 @@ void aiScriptManager::GetTurnaroundLimits(float* lower, float* upper) const
     *upper = FLT_MAX;
 }
 
+namespace
+{
+// A table made from placements handed over one by one, as CreateObjects makes it from the mission's.
+template <class Record, class Placement>
+void CreateFromPlacements(std::vector<Record>& table, const std::vector<const Placement*>& placements,
+                          aiScriptManager& scripts)
+{
+    table.assign(placements.size(), Record());
+    for (size_t i = 0; i < placements.size(); ++i)
+        InitObject(table[i], *placements[i], scripts);
+}
+} // namespace
+
 void aiScriptManager::CreateBattleConductors(const std::vector<const aiLinearBattleConductorPlacement*>& placements)
 {
-    m_battleConductors.assign(placements.size(), aiLinearBattleConductor());
-    for (size_t i = 0; i < placements.size(); ++i)
-        m_battleConductors[i].InitFromPlacement(*placements[i], *this);
+    CreateFromPlacements(m_battleConductors, placements, *this);
 }
 
 void aiScriptManager::CreateTurnaroundZones(const std::vector<const aiTurnaroundZonePlacement*>& placements)
 {
-    m_turnaroundZones.assign(placements.size(), aiTurnaroundZone());
-    for (size_t i = 0; i < placements.size(); ++i)
-        m_turnaroundZones[i].InitFromPlacement(*placements[i]);
+    CreateFromPlacements(m_turnaroundZones, placements, *this);
 }
 
 void aiScriptManager::CreatePlayerObjectives(const std::vector<const aiPlayerObjectivePlacement*>& placements)
 {
-    m_playerObjectives.assign(placements.size(), aiPlayerObjective());
-    for (size_t i = 0; i < placements.size(); ++i)
-        m_playerObjectives[i].InitFromPlacement(*placements[i], *this);
+    CreateFromPlacements(m_playerObjectives, placements, *this);
 }
 
 aiTurnaroundZone* aiScriptManager::FindTurnaroundZone(int32_t placementId)

@@ -69,11 +69,17 @@ void aiScriptManager::Update(float timeStep)
         if (scripter.state == 1 && scripter.updateScript != -1)
             RunScriptAndCall(scripter.updateScript, "On_Update_Bridge", "");
 
-    // Timers, recyclers, battle conductors, proximity detectors, flak zones and player
-    // objectives update themselves once their kinds exist.
+    for (aiTimer& timer : m_timers)
+        if (timer.state == 1)
+            timer.Update(*this);
+    // Recyclers update themselves once their kind exists.
     for (aiLinearBattleConductor& conductor : m_battleConductors)
         if (conductor.IsActive())
             conductor.Update(timeStep);
+    for (aiProximityDetector& detector : m_proximityDetectors)
+        if (detector.state == 1)
+            detector.Update(*this);
+    // Flak zones update themselves once their kind exists.
 
     DeliverEvents();
     UpdatePlayerObjectives();
