@@ -248,8 +248,11 @@ aiTurnaroundPlayerFrame aiTurnaroundZone_PlayerFrame(const aiEntity& player)
     frame.right = maMatrix4x4_GetAxis(matrix, 0);
     frame.up = maMatrix4x4_GetAxis(matrix, 1);
     frame.forward = maMatrix4x4_GetAxis(matrix, 2);
-    frame.aiSteering = (uint32_t(dfConstants_GetInt(kAISteeringSwitch)) & 0xFFu) == 1u;
-    if (const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(player))
+    // Before the frame's constants are published there is no switch and no clearance.
+    frame.aiSteering = dfConstants_IsValid(kAISteeringSwitch) &&
+                       (uint32_t(dfConstants_GetInt(kAISteeringSwitch)) & 0xFFu) == 1u;
+    const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(player);
+    if (knowledge != nullptr && dfConstants_IsValid(aiUpdateConstant_GroundClearance))
         frame.tooLow = knowledge->altitudeAboveGround < dfConstants_GetFloat(aiUpdateConstant_GroundClearance);
     return frame;
 }

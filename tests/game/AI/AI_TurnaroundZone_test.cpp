@@ -298,7 +298,7 @@ TEST_F(aiTurnaroundZoneManagerTest, TheLastActiveZoneDecidesTheDemands)
     Scripts().FindTurnaroundZone(1)->innerFloor = -1.0f;
     Scripts().FindTurnaroundZone(2)->innerFloor = -1.0f;
     aiEntity& player = *m_manager->GetEntity(2);
-    player.position = maVector3D(10.0f, 600.0f, 20.0f);
+    player.SetPosition(maVector3D(10.0f, 600.0f, 20.0f), false);
     aiTurnaroundDemands demands{3.0f, 3.0f, 3.0f};
     Scripts().UpdateTurnaroundZones(player, demands);
     // Zone 1 would push the nose down; zone 2, last active, clears and leaves nothing.
@@ -312,11 +312,11 @@ TEST_F(aiTurnaroundZoneManagerTest, ACentreFollowsItsEntityAndSurvivesACheckpoin
 {
     Start({Zone(1, true, -1.0f, 1.0e6f, 101), Zone(2, true, -1.0f, 1.0e6f, 200)});
     aiTurnaroundZone& zone = *Scripts().FindTurnaroundZone(1);
-    m_manager->GetEntity(1)->position = maVector3D(500.0f, 0.0f, 600.0f);
+    m_manager->GetEntity(1)->SetPosition(maVector3D(500.0f, 0.0f, 600.0f), false);
     zone.UpdateCentre();
     EXPECT_EQ(zone.centreMode, 1);
     EXPECT_EQ(zone.centre.x, 500.0f);
-    m_manager->GetEntity(1)->position = maVector3D(700.0f, 0.0f, 600.0f);
+    m_manager->GetEntity(1)->SetPosition(maVector3D(700.0f, 0.0f, 600.0f), false);
     zone.UpdateCentre();
     EXPECT_EQ(zone.centre.x, 700.0f);
 
