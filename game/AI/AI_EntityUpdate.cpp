@@ -21,6 +21,7 @@
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_RemoteCalls.h"
+#include "AI/AI_ScriptManager.h"
 #include "AI/AI_SplineRide.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TrainEntities.h"
@@ -370,7 +371,17 @@ void aiEntityManager::UpdatePlayerAfterLogic(aiEntity* player, float tp)
         void* knowledge = GetComponent(*player, aiEntityComponentType_Knowledge);
         void* logic = GetComponent(*player, aiEntityComponentType_Logic);
         if (physics != nullptr && knowledge != nullptr && logic != nullptr)
-            aiStandInCalls_Add("turnaroundZones:PushBack");
+            if (aiScriptManager* scripts = aiScriptManager::GetInstance())
+            {
+                // The zones' demands are the steering offsets the player's logic adds to the stick.
+                aiPlayerLogic* offsets = aiPlayerLogic_OfRecord(logic);
+                aiTurnaroundDemands demands{offsets->steeringOffsets[0], offsets->steeringOffsets[1],
+                                            offsets->steeringOffsets[2]};
+                scripts->UpdateTurnaroundZones(*player, demands);
+                offsets->steeringOffsets[0] = demands.pitch;
+                offsets->steeringOffsets[1] = demands.bank;
+                offsets->steeringOffsets[2] = demands.third;
+            }
         const auto* flight = static_cast<const aiFlightPhysics*>(physics);
         if (flight != nullptr && (flight->m_flightFlags & 1) == 0)
             aircraft->UpdateForcedFollow(tp);
@@ -456,8 +467,12 @@ void aiEntityManager::PublishFrameConstants(float, float playerTimeStep)
     SetConstantFloat(aiUpdateConstant_PlayerFrameStep, playerTimeStep);
     SetConstantInt(aiUpdateConstant_BattleCameraMode2, -1);
     SetConstantInt(aiUpdateConstant_BattleCameraMode3, -1);
-    SetConstantFloat(aiUpdateConstant_TurnaroundFloor, 0.0f);
-    SetConstantFloat(aiUpdateConstant_TurnaroundHeight, 3.4028235e38f);
+    float turnaroundFloor = 0.0f;
+    float turnaroundHeight = 3.4028235e38f;
+    if (const aiScriptManager* scripts = aiScriptManager::GetInstance())
+        scripts->GetTurnaroundLimits(&turnaroundFloor, &turnaroundHeight);
+    SetConstantFloat(aiUpdateConstant_TurnaroundFloor, turnaroundFloor);
+    SetConstantFloat(aiUpdateConstant_TurnaroundHeight, turnaroundHeight);
     // Without a primary group the hit-test inflation still needs a range to divide by.
     const wsWeaponGroup* primary = player != nullptr ? player->GetPrimaryWeaponGroup() : nullptr;
     SetConstantFloat(aiUpdateConstant_PrimaryWeaponRange,

@@ -89,7 +89,8 @@ struct aiKnowledgeComplex
     aiPrioritySlot prioritySlots[aiKnowledge_PrioritySlotCount];
     float groundHeight;
     float altitudeAboveGround;
-    float m_vector0[3];            // zero at start
+    float battleFitness;           // the battle conductor's fitness of the entity, 0 at start
+    float m_vector0[2];            // zero at start
     int32_t m_id0;                 // -1 at start
     float m_vector1[3];            // (0, 1, 0) at start
     uint32_t knowledgeFlags;

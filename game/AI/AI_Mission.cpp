@@ -120,17 +120,20 @@ void aiMission::Update(float timeStep)
     m_missionTime += double(timeStep);
     m_scriptManager.Update(timeStep);
     m_recyclerFlag = false;
+    objectiveCounter = 0;
 }
 
 void aiMission::OnEntityDying(int32_t entityId, int32_t team, int32_t killer, uint32_t flags)
 {
     if (team >= 0 && team < 4)
         --aliveCounts[team];
+    ++objectiveCounter;
     m_scriptManager.On_Dying(entityId, team, killer, flags);
 }
 
 void aiMission::OnEntitySpawned(int32_t entityId)
 {
+    ++objectiveCounter;
     m_scriptManager.On_Spawned(entityId);
 }
 
@@ -164,6 +167,7 @@ void aiMission::OnEntityRespawned(int32_t entityId, int32_t team, int32_t spawne
     // Team 4 is no team: it is not counted.
     if (team >= 0 && team < 4)
         ++aliveCounts[team];
+    ++objectiveCounter;
     m_scriptManager.On_Respawn(entityId, spawnerId);
     m_recyclerFlag = true;
 }

@@ -84,6 +84,9 @@ public:
     void EndNetworkGame();
 
     int32_t aliveCounts[4] = {};
+    // Raised whenever an entity begins dying, is spawned or respawns; the player objectives
+    // update while it moves, and the mission clears it after each update.
+    int32_t objectiveCounter = 0;
     // Crew look overrides of aircraft: {entity id, pilot or gunner index, variant}.
     struct CrewOverride
     {

@@ -282,7 +282,8 @@ public:
     crString On_Success;
     crString On_Failed;
     crString Description;
-    int32_t ObjectiveType = aiObjectiveType_Other;
+    // A record not read from mission data has no known type.
+    int32_t ObjectiveType = aiObjectiveType_Unknown;
     crString Entities;
     int32_t Threshold = -1;
     crString AppliesToPlayers;

@@ -458,9 +458,67 @@ aiPlayerObjective* aiScriptManager::GetPlayerObjective(int32_t index)
 
 void aiScriptManager::GetTurnaroundLimits(float* lower, float* upper) const
 {
-    // Turnaround zones bring their limits with their own kind; none is active before that.
+    for (const aiTurnaroundZone& zone : m_turnaroundZones)
+        if (zone.IsActive())
+        {
+            *lower = zone.innerFloor;
+            *upper = zone.innerHeight;
+            return;
+        }
     *lower = 0.0f;
     *upper = FLT_MAX;
+}
+
+namespace
+{
+// A table made from placements handed over one by one, as CreateObjects makes it from the mission's.
+template <class Record, class Placement>
+void CreateFromPlacements(std::vector<Record>& table, const std::vector<const Placement*>& placements,
+                          aiScriptManager& scripts)
+{
+    table.assign(placements.size(), Record());
+    for (size_t i = 0; i < placements.size(); ++i)
+        InitObject(table[i], *placements[i], scripts);
+}
+} // namespace
+
+void aiScriptManager::CreateBattleConductors(const std::vector<const aiLinearBattleConductorPlacement*>& placements)
+{
+    CreateFromPlacements(m_battleConductors, placements, *this);
+}
+
+void aiScriptManager::CreateTurnaroundZones(const std::vector<const aiTurnaroundZonePlacement*>& placements)
+{
+    CreateFromPlacements(m_turnaroundZones, placements, *this);
+}
+
+void aiScriptManager::CreatePlayerObjectives(const std::vector<const aiPlayerObjectivePlacement*>& placements)
+{
+    CreateFromPlacements(m_playerObjectives, placements, *this);
+}
+
+aiTurnaroundZone* aiScriptManager::FindTurnaroundZone(int32_t placementId)
+{
+    return FindByPlacementId(m_turnaroundZones, placementId);
+}
+
+aiTurnaroundZone* aiScriptManager::GetTurnaroundZone(int32_t index)
+{
+    return index >= 0 && size_t(index) < m_turnaroundZones.size() ? &m_turnaroundZones[size_t(index)] : nullptr;
+}
+
+void aiScriptManager::UpdateTurnaroundZones(const aiEntity& player, aiTurnaroundDemands& demands)
+{
+    bool framed = false;
+    aiTurnaroundPlayerFrame frame;
+    for (aiTurnaroundZone& zone : m_turnaroundZones)
+        if (zone.IsActive())
+        {
+            if (!framed)
+                frame = aiTurnaroundZone_PlayerFrame(player);
+            framed = true;
+            zone.Steer(frame, demands);
+        }
 }
 
 int32_t aiScriptManager::GetPlacementId(int32_t entityIndex)

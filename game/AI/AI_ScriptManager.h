@@ -13,17 +13,24 @@
 #include <vector>
 
 #include "AI/AI_Counter.h"
+#include "AI/AI_LinearBattleConductor.h"
+#include "AI/AI_PlayerObjective.h"
 #include "AI/AI_ProximityDetector.h"
 #include "AI/AI_Recycler.h"
 #include "AI/AI_Scripter.h"
 #include "AI/AI_Timer.h"
+#include "AI/AI_TurnaroundZonePlacement.h"
 #include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 
+class aiEntity;
+class aiLinearBattleConductorPlacement;
 class aiMissionSpec;
 class aiRecyclePool;
 class aiScripterPlacement;
 class aiSpawnerPlacement;
+class aiPlayerObjectivePlacement;
+class aiTurnaroundZonePlacement;
 class dbNamedObject;
 class luaScriptEnvironment;
 class utlSerializer;
@@ -83,15 +90,6 @@ struct aiScriptedRecord
 {
     int32_t placementId = -1;
     int32_t state = 0;
-};
-struct aiLinearBattleConductor : aiScriptedRecord
-{
-};
-struct aiTurnaroundZone : aiScriptedRecord
-{
-};
-struct aiPlayerObjective : aiScriptedRecord
-{
 };
 struct aiFireZone : aiScriptedRecord
 {
@@ -174,8 +172,26 @@ public:
     aiFlakZone* FindFlakZone(int32_t placementId);
     // Null for an index not below the count.
     aiPlayerObjective* GetPlayerObjective(int32_t index);
-    // The limits of the first active turnaround zone; (0, largest float) when none is active.
+    // The limits of the first active turnaround zone (inner floor, inner height); (0, largest
+    // float) when none is active.
     void GetTurnaroundLimits(float* lower, float* upper) const;
+    aiTurnaroundZone* FindTurnaroundZone(int32_t placementId);
+    // Null for an index not below the count.
+    aiTurnaroundZone* GetTurnaroundZone(int32_t index);
+    int32_t GetTurnaroundZoneCount() const { return int32_t(m_turnaroundZones.size()); }
+    int32_t GetPlayerObjectiveCount() const { return int32_t(m_playerObjectives.size()); }
+    int32_t GetBattleConductorCount() const { return int32_t(m_battleConductors.size()); }
+    // Once per frame from the player aircraft's update: every active zone steers the player in
+    // table order (each clears the demands first, so the last active one decides).
+    void UpdateTurnaroundZones(const aiEntity& player, aiTurnaroundDemands& demands);
+    // A kind's table made from its placements in order (Initialise passes the mission's):
+    // each record constructed inactive, then initialised from its placement.
+    void CreateBattleConductors(const std::vector<const aiLinearBattleConductorPlacement*>& placements);
+    void CreateTurnaroundZones(const std::vector<const aiTurnaroundZonePlacement*>& placements);
+    void CreatePlayerObjectives(const std::vector<const aiPlayerObjectivePlacement*>& placements);
+    // Step 12 of the update: while the mission's objective counter moves, every active
+    // objective updates once in table order.
+    void UpdatePlayerObjectives();
     // Entity index and placement id conversions: -1 for none.
     static int32_t GetPlacementId(int32_t entityIndex);
     static int32_t GetEntityIndex(int32_t placementId);

@@ -77,13 +77,16 @@ void aiScriptManager::Update(float timeStep)
         for (aiRecycler& recycler : m_recyclers)
             if (recycler.state == 1)
                 recycler.Update(*this);
-    // Battle conductors update themselves once their kind exists.
+    for (aiLinearBattleConductor& conductor : m_battleConductors)
+        if (conductor.IsActive())
+            conductor.Update(timeStep);
     for (aiProximityDetector& detector : m_proximityDetectors)
         if (detector.state == 1)
             detector.Update(*this);
-    // Flak zones and player objectives update themselves once their kinds exist.
+    // Flak zones update themselves once their kind exists.
 
     DeliverEvents();
+    UpdatePlayerObjectives();
     SwapEventBuffers();
     aiScriptManager_CallFunction("UpdateScriptEnvironment", "");
     if (aiNetwork_IsNetworkGame())
@@ -94,6 +97,24 @@ void aiScriptManager::Update(float timeStep)
     if (UpdateCheckpoint(timeStep))
         return;
     CheckLuaMemory(false);
+}
+
+void aiScriptManager::UpdatePlayerObjectives()
+{
+    aiMission* mission = aiMission::GetInstance();
+    if (mission == nullptr || &mission->GetScriptManager() != this)
+        return;
+    // The objectives' bridges may kill or spawn more: go on while the counter moves.
+    for (int32_t seen = mission->objectiveCounter; seen != 0;)
+    {
+        for (aiPlayerObjective& objective : m_playerObjectives)
+            if (objective.state == PlayerObjectiveState_Active)
+                objective.Update();
+        const int32_t now = mission->objectiveCounter;
+        if (now == seen)
+            break;
+        seen = now;
+    }
 }
 
 void aiScriptManager::DeliverEvents()

@@ -108,6 +108,13 @@ public:
         m_elements.push_back(std::make_unique<gfxHUDElement>(name));
         return m_elements.back().get();
     }
+    // An element of a kind of its own (objective messages, markers ...), owned likewise.
+    template <class Element>
+    Element* AddElementOf(const char* name)
+    {
+        m_elements.push_back(std::make_unique<Element>(name));
+        return static_cast<Element*>(m_elements.back().get());
+    }
     // Null when no element has the name.
     gfxHUDElement* FindElement(const char* name) const
     {

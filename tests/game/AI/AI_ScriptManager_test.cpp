@@ -592,7 +592,8 @@ TEST_F(aiScriptManagerMissionTest, TheTestMissionCompilesEveryScriptOnce)
               (std::vector<std::string>{"StartingLevelScript", "(100)OnDying", "(101)OnSpawned", "(300)OnDying"}));
     for (const char* name : {"Timer(360)OnTrigger", "Timer(360)OnWarn", "Counter(361)OnIncrement",
                              "ProximityDetector(380)OnEnterOuter", "ProximityDetector(380)OnExitOuter",
-                             "ProximityDetector(380)OnEnterInner"})
+                             "ProximityDetector(380)OnEnterInner", "BattleConductor(330)On_Complete",
+                             "PlayerObjective(370)OnActivate", "PlayerObjective(370)OnSuccess"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     // Every text at most once: the table keeps its last record for the restore script.
     EXPECT_LE(scripts.GetCompiledCount(), scripts.GetCompiledCapacity() - 1);

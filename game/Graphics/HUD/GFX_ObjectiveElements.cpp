@@ -1,0 +1,72 @@
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
+
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_NetworkGame.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+bool LocalPlayerDying()
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* player = manager != nullptr ? manager->GetPlayerEntity() : nullptr;
+    return player != nullptr && player->IsDeadOrDying();
+}
+} // namespace
+
+void gfxObjectiveNotify::AddMessage(const char* text, float a0, float a1, float a2, float a3)
+{
+    const char* message = text != nullptr ? text : "";
+    if (!aiNetwork_IsNetworkGame() && LocalPlayerDying())
+    {
+        crLog_Info("gfxObjectiveNotify::AddMessage(%s) but the player is dying, ignore.\n", message);
+        return;
+    }
+    ShowMessage(a0, a1, a2, a3, "%s", message);
+}
+
+void gfxObjectiveMarkers::AddMarker(int32_t entityId, int32_t priority)
+{
+    for (Marker& marker : m_markers)
+        if (marker.entityId == entityId)
+        {
+            if (marker.priority == -1)
+                marker.priority = priority;
+            return;
+        }
+    if (m_markers.size() >= kMaxMarkers)
+    {
+        crLog_ToChannelFile("ai", "Objective marker list exceeds limit (%d)", int32_t(kMaxMarkers));
+        return;
+    }
+    m_markers.push_back({entityId, priority});
+}
+
+void gfxObjectiveMarkers::RemoveMarker(int32_t entityId)
+{
+    for (size_t i = 0; i < m_markers.size(); ++i)
+        if (m_markers[i].entityId == entityId)
+        {
+            m_markers.erase(m_markers.begin() + std::ptrdiff_t(i));
+            return;
+        }
+}
+
+int32_t gfxObjectiveMarkers::GetMarkerKind(int32_t entityId) const
+{
+    for (const Marker& marker : m_markers)
+        if (marker.entityId == entityId)
+            return marker.priority;
+    return -1;
+}
+
+gfxObjectiveNotify* gfxObjectiveNotify_Find()
+{
+    return dynamic_cast<gfxObjectiveNotify*>(gfxHUDManager_FindElement("ObjectiveMessage"));
+}
+
+gfxObjectiveMarkers* gfxObjectiveMarkers_Find()
+{
+    return dynamic_cast<gfxObjectiveMarkers*>(gfxHUDManager_FindElement("ObjectiveMarkers"));
+}

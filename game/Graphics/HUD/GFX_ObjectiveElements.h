@@ -1,0 +1,49 @@
+#pragma once
+// Least forms of the two objective elements of the HUD: "ObjectiveMessage" queues the messages
+// of objective state changes, "ObjectiveMarkers" keeps the entities marked as objectives with
+// their marker kind (0 primary, 1 secondary, 2 and above other; -1 none).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Graphics/HUD/GFX_HUDManager.h"
+
+class gfxObjectiveNotify : public gfxHUDElement
+{
+public:
+    explicit gfxObjectiveNotify(const char* name) : gfxHUDElement(name) {}
+
+    // Queues the text with its four display arguments; ignored (with an information line) while
+    // the local player is dying in a single-player game.
+    void AddMessage(const char* text, float a0, float a1, float a2, float a3);
+};
+
+class gfxObjectiveMarkers : public gfxHUDElement
+{
+public:
+    static constexpr uint32_t kMaxMarkers = 100;
+
+    explicit gfxObjectiveMarkers(const char* name) : gfxHUDElement(name) {}
+
+    // A new entity takes the priority; a listed one only when it had none (-1). A full list
+    // refuses the entity with a line on the channel "ai".
+    void AddMarker(int32_t entityId, int32_t priority);
+    // Nothing for an entity not listed.
+    void RemoveMarker(int32_t entityId);
+    // The entity's marker kind, -1 when it has none.
+    int32_t GetMarkerKind(int32_t entityId) const;
+    uint32_t GetMarkerCount() const { return uint32_t(m_markers.size()); }
+
+private:
+    struct Marker
+    {
+        int32_t entityId;
+        int32_t priority;
+    };
+    std::vector<Marker> m_markers;
+};
+
+// The elements of the running HUD, null without a manager or without the element.
+gfxObjectiveNotify* gfxObjectiveNotify_Find();
+gfxObjectiveMarkers* gfxObjectiveMarkers_Find();
