@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AI/AI_Mission.h"
+#include "AI/AI_PlacementRecords.h"
 #include "AI_MissionTestSupport.h"
 #include "AI/AI_ScriptManager.h"
 #include "DevSupport/DS_DebugMessage.h"
@@ -597,6 +598,19 @@ TEST_F(aiScriptManagerMissionTest, TheTestMissionCompilesEveryScriptOnce)
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     // Every text at most once: the table keeps its last record for the restore script.
     EXPECT_LE(scripts.GetCompiledCount(), scripts.GetCompiledCapacity() - 1);
+
+    // The demo's counter, timer and detector as their placements give them.
+    aiScriptManager& objects = aiMission::GetInstance()->GetScriptManager();
+    ASSERT_NE(objects.FindTimer(360), nullptr);
+    EXPECT_EQ(objects.FindTimer(360)->type, aiTimerType_Continuous);
+    EXPECT_EQ(objects.FindTimer(360)->warnTime, 25.0f);
+    ASSERT_NE(objects.FindCounter(361), nullptr);
+    EXPECT_TRUE(objects.FindCounter(361)->GetActive());
+    const aiProximityDetector* detector = objects.FindProximityDetector(380);
+    ASSERT_NE(detector, nullptr);
+    EXPECT_EQ(detector->shape, aiDetectorShape_Cylinder);
+    EXPECT_EQ(detector->GetCount(), 3u);
+    EXPECT_EQ(detector->outerDistance, 1500.0f);
 }
 
 // The start of a mission in its order: the environment with its master scripts read through the
