@@ -494,6 +494,7 @@ void aiEntityManager::RewriteOccupancyTree()
     if (m_occupancyTree == nullptr)
         return;
     // The active entities with a collision model are in the tree, with this frame's record.
+    m_activeList.Refresh();
     m_occupancyWriter.Begin(m_occupancyTree);
     for (aiEntity* entity : m_activeList.GetEntities())
         if (entity->GetCollisionModel() != nullptr)
