@@ -44,12 +44,6 @@ bool IsPlayerEntity(const aiEntity& entity)
     return state != nullptr && state->GetPlayerEntityId() == entity.GetId();
 }
 
-bool IsAircraftType(int32_t type)
-{
-    return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
-           type == aiEntityType_PlayerAircraft;
-}
-
 // Network modifiers 0 to 3 scale the player's health; the first set one counts.
 constexpr float k_networkHealthScales[4] = {0.5f, 2.0f, 4.0f, 10.0f};
 } // namespace
@@ -296,8 +290,6 @@ void aiEntity::RefreshOccupancy(float timeStep, bool full)
 {
     if (m_collisionModel == nullptr)
         return;
-    aiQueryManager* queries = aiQueryManager::GetInstance();
-    aiEntityOccupancyData* record = queries != nullptr ? queries->GetOccupancy(m_occupancyId) : nullptr;
     const bool staticType = type == aiEntityType_Building || type == aiEntityType_LandMark ||
                             type == aiEntityType_FlakGun || type == aiEntityType_Spotlight;
     if (!staticType || full)
@@ -308,27 +300,10 @@ void aiEntity::RefreshOccupancy(float timeStep, bool full)
         const bool alive = !IsDeadOrDying() && IsActive();
         if (m_collisionModel->Update(timeStep, where, facing, GetVelocity(), alive) && physics != nullptr)
             SyncFromCollisionModel(*physics);
-        if (record != nullptr)
-        {
-            record->position = GetPosition();
-            record->orientation = GetOrientation();
-            record->type = uint8_t(type);
-            record->unitType = uint8_t(GetUnitType());
-            record->radius = m_collisionModel->GetScaledRadius();
-            uint8_t flags = 0;
-            if (IsAircraftType(type) && physics != nullptr)
-            {
-                // The flight flags live in the aircraft's physics record; the head has none.
-            }
-            if ((m_stateFlags & aiEntityFlag_HitTestScalingDisabled) != 0)
-                flags |= aiOccupancyFlag_NoHitTestScaling;
-            record->flags = flags;
-        }
     }
-    if (record == nullptr)
-        return;
-    record->m_entityId = uint16_t(GetId());
-    record->team = uint8_t(team);
+    // The record follows at once; the node's box and links follow with the tree's next rewrite.
+    if (aiEntityOccupancyData* record = aiQueryManager::GetOccupancyData(m_occupancyId))
+        *record = aiQueryManager::MakeOccupancy(*this);
 }
 
 void aiEntity::CacheComponentPointers()

@@ -227,14 +227,12 @@ void aiEntity::CreateComponents(aiEntityComponents& table)
             crLog_Error("Entity (eID %d) has an invalid bounding box (collision volume). Placement name = %s, Model "
                         "name = %s\n",
                         GetId(), GetName(), modelName.c_str());
-        const aiEntityManager* manager = aiEntityManager::GetInstance();
-        const aiCollisionModelPool* pool =
-            manager != nullptr ? manager->GetCollisionModelPool() : aiCollisionModelPool::GetCurrent();
-        const int32_t index = pool != nullptr ? pool->IndexOf(m_collisionModel) : -1;
-        m_occupancyId = index >= 0 ? uint16_t(index) : aiEntity_NoOccupancy;
-        if (aiQueryManager* queries = aiQueryManager::GetInstance())
-            if (aiEntityOccupancyData* record = queries->GetOccupancy(m_occupancyId))
-                record->m_entityId = uint16_t(GetId());
+        // The entity's node in the occupancy tree is the one of its id; it joins the tree while
+        // it is active.
+        m_occupancyId = GetId() >= 0 && GetId() < int32_t(aiEntity_NoOccupancy) ? uint16_t(GetId())
+                                                                                : aiEntity_NoOccupancy;
+        if (aiEntityOccupancyData* record = aiQueryManager::GetOccupancyData(m_occupancyId))
+            *record = aiQueryManager::MakeOccupancy(*this);
         m_collisionModel->SetCollisionEnabled(false);
         if (phyActor* actor = m_collisionModel->GetActor())
         {

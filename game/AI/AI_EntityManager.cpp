@@ -1,4 +1,9 @@
 #include "AI/AI_EntityManager.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Containers/UTL_AABBTree.h"
 #include "AI/AI_Priorities.h"
 #include "AI/AI_SquadManager.h"
 
@@ -141,6 +146,15 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
 
     const int32_t entityCount = int32_t(mission.entities.size());
     aiQueryManager::CreateInstance(uint32_t(entityCount));
+    // One node per entity id (16-bit node ids), each out of the tree until its entity is active.
+    const uint32_t nodes = uint32_t(std::min<int32_t>(entityCount, int32_t(utlAlignedBoxTree_None)));
+    m_occupancyTree = utlAlignedBoxTree_Create(nodes, uint32_t(sizeof(aiEntityOccupancyData)));
+    for (uint32_t i = 0; i < nodes && m_occupancyTree != nullptr; ++i)
+    {
+        const uint16_t node = utlAlignedBoxTree_AddNode(m_occupancyTree, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        m_occupancyTree->nodes[node].removed = 1;
+        new (utlAlignedBoxTree_GetUserData(m_occupancyTree, node)) aiEntityOccupancyData();
+    }
     aiWingmenManager::CreateInstance();
     aiDeathCutsceneManager::CreateInstance();
     aiPlayerSupport::CreateInstance();
@@ -349,6 +363,8 @@ aiEntityManager::~aiEntityManager()
     aiPlayerSupport::DestroyInstance();
     m_entityModifyPipe.clear();
     aiQueryManager::DestroyInstance();
+    utlAlignedBoxTree_Destroy(m_occupancyTree);
+    m_occupancyTree = nullptr;
     if (aiLogicPropertiesArchive* logicProperties = aiLogicPropertiesArchive::GetInstance())
         logicProperties->ReleaseGlobalLogicProperties();
     m_remoteCallPipe.clear();

@@ -13,6 +13,7 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityActivationList.h"
 #include "AI/AI_EntityComponents.h"
+#include "AI/AI_EntityOccupancy.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Job/JOB_Wait.h"
 #include "Utility/CR_Singleton.h"
@@ -180,6 +181,9 @@ public:
     // The occupancy tree: one node per entity with a collision model, its user data the
     // entity's aiEntityOccupancyData; rewritten in step 2 of Update2. Null before construction.
     utlAlignedBoxTree* GetOccupancyTree() const { return m_occupancyTree; }
+    // Fills every active entity's node with its record and box and relinks the tree (step 2 of
+    // Update2; main thread, no stage-6 job running).
+    void RewriteOccupancyTree();
 
 private:
     void UpdateCollisionModelsAndOccupancy(float timeStep);
@@ -237,6 +241,7 @@ private:
     std::unique_ptr<aiEntitiesUpdate> m_entitiesUpdate;
     std::unique_ptr<aiSwarmActorBridge> m_swarmBridge;
     utlAlignedBoxTree* m_occupancyTree = nullptr;
+    aiOccupancyTreeWriter m_occupancyWriter;
     vnPipe m_remoteCallView = {};
     vnPipe m_entityModifyView = {};
     // Set up and torn down with the manager (AI_EntityUpdate.cpp).

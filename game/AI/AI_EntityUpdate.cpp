@@ -30,6 +30,7 @@
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_PlaneChunkManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Containers/UTL_AABBTree.h"
 #include "Core/CO_TimeManager.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Wait.h"
@@ -483,7 +484,6 @@ void aiEntityManager::PublishFrameConstants(float, float playerTimeStep)
 void aiEntityManager::UpdateCollisionModelsAndOccupancy(float timeStep)
 {
     m_activeList.Refresh();
-    aiQueryManager* queries = aiQueryManager::GetInstance();
     for (aiEntity* entity : m_activeList.GetEntities())
     {
         cnCollisionModel* model = entity->GetCollisionModel();
@@ -501,31 +501,21 @@ void aiEntityManager::UpdateCollisionModelsAndOccupancy(float timeStep)
         const bool alive = !entity->IsDeadOrDying();
         if (model->Update(timeStep, state.m_position, state.m_orientation, velocity, alive))
             entity->SyncFromCollisionModel(*physics);
-        aiEntityOccupancyData* occupancy = queries != nullptr ? queries->GetOccupancy(uint32_t(entity->GetId())) : nullptr;
-        if (occupancy == nullptr)
-            continue;
-        occupancy->m_entityId = uint16_t(entity->GetId());
-        occupancy->position = state.m_position;
-        occupancy->orientation = state.m_orientation;
-        occupancy->team = uint8_t(entity->team);
-        occupancy->type = uint8_t(type);
-        occupancy->unitType = uint8_t(entity->GetUnitType());
-        occupancy->radius = model->GetScaledRadius();
-        uint8_t flags = 0;
-        if (IsAircraftType(type))
-        {
-            const auto* flight = reinterpret_cast<const aiFlightPhysics*>(physics);
-            if (physics->m_physicsFlags & 0x1)
-                flags |= aiOccupancyFlag_OnGround;
-            if (physics->m_physicsFlags & 0x8)
-                flags |= aiOccupancyFlag_FlightBit3;
-            if (flight->m_flightFlags & 0x100)
-                flags |= aiOccupancyFlag_FlightBit8;
-        }
-        if (entity->m_stateFlags & aiEntityFlag_HitTestScalingDisabled)
-            flags |= aiOccupancyFlag_NoHitTestScaling;
-        occupancy->flags = flags;
     }
+    RewriteOccupancyTree();
+}
+
+void aiEntityManager::RewriteOccupancyTree()
+{
+    if (m_occupancyTree == nullptr)
+        return;
+    // The active entities with a collision model are in the tree, with this frame's record.
+    m_activeList.Refresh();
+    m_occupancyWriter.Begin(m_occupancyTree);
+    for (aiEntity* entity : m_activeList.GetEntities())
+        if (entity->GetCollisionModel() != nullptr)
+            m_occupancyWriter.Add(entity->GetOccupancyNodeID(), aiQueryManager::MakeOccupancy(*entity));
+    m_occupancyWriter.Finish();
 }
 
 void aiEntityManager::RebuildFrameVectors()

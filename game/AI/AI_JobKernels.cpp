@@ -5,6 +5,7 @@
 
 #include "AI/AI_JobSets.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_QueryCondtions.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Maths/MA_Quaternion.h"
@@ -394,14 +395,50 @@ void AI_AvoidanceJob(const JobKernelArgs* args)
     }
 }
 
+// Query jobs: input 0 the slice's queries, 1 their querier node ids, 2 the occupancy tree,
+// 3 the small constants; output 12 the found ids; scalar 24 the slice length.
+void aiFindEntityJob_Setup(Job* job, const aiFindEntityJobData& data)
+{
+    job->SetPointer(aiKernelWord_Input0 + 0, data.queries);
+    job->SetPointer(aiKernelWord_Input0 + 1, data.querierNodes);
+    job->SetPointer(aiKernelWord_Input0 + 2, data.tree);
+    job->SetPointer(aiKernelWord_Input0 + 3, data.constants);
+    job->SetPointer(aiKernelWord_Output, data.foundIds);
+    job->SetWord(aiKernelWord_Count, data.count);
+}
+
+void aiFindEntityJob_Run(const aiFindEntityJobData& data)
+{
+    if (data.foundIds == nullptr)
+        return;
+    for (uint32_t i = 0; i < data.count; ++i)
+        data.foundIds[i] = -1;
+    if (data.count == 0 || data.queries == nullptr || data.querierNodes == nullptr || data.tree == nullptr)
+        return;
+    // The job's own generator: the same draws whichever worker runs it.
+    const uint32_t frame = data.constants != nullptr ? data.constants[aiJobKernels_FrameConstant] : 0;
+    utlRandom random;
+    utlRandom_Seed(&random, (uint32_t(data.querierNodes[0]) + 1u) * frame);
+    const utlAlignedBoxTree* tree = data.tree;
+    for (uint32_t i = 0; i < data.count; ++i)
+    {
+        const uint16_t node = data.querierNodes[i];
+        if (node == utlAlignedBoxTree_None || node >= tree->nodeCount)
+            continue;
+        const auto* querier =
+            reinterpret_cast<const aiEntityOccupancyData*>(tree->userData + size_t(node) * tree->userDataSize);
+        data.foundIds[i] = aiQuery_Evaluate(data.queries[i], tree, *querier, &random, false);
+    }
+}
+
 void AI_FindEntityJob(const JobKernelArgs* args)
 {
-    int32_t* results = static_cast<int32_t*>(args->GetPointer(aiKernelWord_Output));
-    const uint32_t count = args->GetWord(aiKernelWord_Count);
-    if (results == nullptr)
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-        results[i] = -1;
+    aiFindEntityJob_Run({static_cast<const aiQuery*>(args->GetPointer(aiKernelWord_Input0 + 0)),
+                         static_cast<const uint16_t*>(args->GetPointer(aiKernelWord_Input0 + 1)),
+                         static_cast<int32_t*>(args->GetPointer(aiKernelWord_Output)),
+                         args->GetWord(aiKernelWord_Count),
+                         static_cast<const utlAlignedBoxTree*>(args->GetPointer(aiKernelWord_Input0 + 2)),
+                         static_cast<const uint32_t*>(args->GetPointer(aiKernelWord_Input0 + 3))});
 }
 
 namespace

@@ -73,7 +73,7 @@ constexpr uint32_t aiAvoidance_LeafWords = 22;
 // Avoidance jobs: input 0 AvoidanceData in, 1 the small constants, 2 Physics array, 3 the box
 //   tree, 4 its leaf data (22 words each); output 12 AvoidanceData out; scalars 24 entity
 //   count, 26 physics stride.
-// Query jobs: output 12 the result per query; scalar 24 query count.
+// Query jobs: AI_JobKernels.cpp, aiFindEntityJob_Setup.
 // Swarm-actor jobs (aiSwarmWord_*): an entity's swarm type is its Physics record's property
 //   index; its instance is the swarm instance table's entry for its id.
 enum : uint32_t
@@ -172,6 +172,8 @@ void AI_AvoidanceJob(const JobKernelArgs* args);
 void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args);
 void AI_UpdateSwarmActorTurretsJob(const JobKernelArgs* args);
 void AI_UpdateSwarmActorShipJob(const JobKernelArgs* args);
-// Until the query conditions come, every query of the block (scalar 27 queries, output 12 one
-// entity id each) answers none (-1).
+// The query manager's stage-6 kernel: answers every filled slot of its slice of the query table
+// over the occupancy tree (AI_QueryManager.h: aiFindEntityJob_Setup).
 void AI_FindEntityJob(const JobKernelArgs* args);
+// The small constant holding the in-game frame counter (seeds the query jobs' generators).
+constexpr uint32_t aiJobKernels_FrameConstant = 44;

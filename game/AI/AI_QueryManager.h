@@ -18,6 +18,7 @@
 #include "Utility/UTL_Visitor.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 #include "systemsproxy/VerennaProxy/VN_Pipe.h"
+#include "AI/AI_EntityOccupancy.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_QueryRecords.h"
 
@@ -29,38 +30,6 @@ struct aiReplayCounts;
 struct utlAlignedBoxTree;
 
 typedef int32_t aiEntityId;
-
-// ---------------------------------------------------------------------------
-// The occupancy record of one entity: the user data of its node in the occupancy tree,
-// rewritten every frame by the entity manager.
-constexpr uint16_t aiOccupancy_NoNode = 0xFFFF;
-constexpr int32_t aiOccupancy_MaxTokenHolders = 20;
-constexpr uint16_t aiOccupancy_FreeToken = 0xFFFF;
-// Bits of aiEntityOccupancyData::flags.
-constexpr uint8_t aiOccupancyFlag_FlightBit3 = 0x1;        // physics status bit 3
-constexpr uint8_t aiOccupancyFlag_FlightBit8 = 0x2;        // physics status bit 0x100
-constexpr uint8_t aiOccupancyFlag_OnGround = 0x4;          // an aircraft on the ground (status bit 0)
-constexpr uint8_t aiOccupancyFlag_NoHitTestScaling = 0x8;  // entity flag 0x800
-
-struct aiEntityOccupancyData
-{
-    uint16_t m_entityId = 0xFFFF;
-    uint8_t team = 0;
-    uint8_t type = 0;
-    uint8_t unitType = 0;
-    uint8_t flags = 0;
-    uint8_t tokenCount = 0;  // attack tokens on the entity (0-20)
-    uint8_t m_padding = 0;
-    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
-    float speed = 0.0f;
-    maQuaternion orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
-    float radius = 0.0f;     // collision radius times scale
-    uint16_t tokenHolders[aiOccupancy_MaxTokenHolders] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                                                          0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                                                          0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-};
-
-typedef utlVisitor<unsigned char, aiEntityOccupancyData*> aiOccupancyVisitor;
 
 // ---------------------------------------------------------------------------
 // The query record: twelve 32-bit little-endian words; the same bytes are the payload of the
@@ -134,6 +103,11 @@ struct aiFindEntityJobData
     const utlAlignedBoxTree* tree;
     const uint32_t* constants;
 };
+struct Job;
+// Fills a stage-6 job's parameter area (AI_JobKernels.cpp: AI_FindEntityJob).
+void aiFindEntityJob_Setup(Job* job, const aiFindEntityJobData& data);
+// What one job does, on the calling thread.
+void aiFindEntityJob_Run(const aiFindEntityJobData& data);
 
 // Procedure ids the former replay answers "none" (aiQueryAnswer_None); they go with it.
 constexpr uint32_t aiQueryProcedure_First = 0x0A510001;
@@ -258,8 +232,10 @@ public:
     utlRandom* GetRandom() { return &m_random; }
 
 private:
-    // The slot of the i-th query queued since the last ActOnJobResults.
-    uint32_t SlotOfQueued(uint32_t i) const;
+    // The slot of the i-th query queued since the last ActOnJobResults; false when it lies beyond
+    // its job's slice.
+    bool SlotOfQueued(uint32_t i, uint32_t* slot) const;
+    uint32_t SliceLength(uint32_t job) const;
     // Acts on one answer for the reason (the table of ActOnJobResults).
     void ActOn(aiQueryReason reason, uint32_t first, uint32_t extra, aiEntityId found);
 

@@ -50,7 +50,9 @@ void meInGameFocusObject::BuildSimulationBatch()
     // Stage 5: the weapon kernels and the weapon system's completion event.
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         weapons->AddJobs(*m_batch);
-    // Stages 4 and 6 (projectiles, queries) come with their subsystems.
+    // Stage 4 (projectiles) comes with its subsystem. Stage 6: the query manager's jobs.
+    if (aiQueryManager* queries = aiQueryManager::GetInstance())
+        queries->InitialiseJobBatch(*m_batch);
     if (entities != nullptr)
         entities->AddAvoidanceJobs(*m_batch);
 }
@@ -97,6 +99,8 @@ void meInGameFocusObject::SimulationStep(float timeStep)
             scene->SetTimeStep(timeStep);
         if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
             weapons->PrepareJobs(timeStep);
+        if (aiQueryManager* queries = aiQueryManager::GetInstance())
+            queries->SetBatchInFlight();
         m_batch->Kick();
         m_kicked = true;
         entities->OnSimulationBatchKicked();

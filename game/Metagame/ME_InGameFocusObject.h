@@ -1,8 +1,8 @@
 #pragma once
 // Least form of the in-game focus object's simulation step. Once per mission it builds the
 // simulation job batch "SimulationGodBatch" from the stages that exist today (1 entity
-// updates, 2 collision to actors, 3 the physics scene, 7 avoidance); each frame it runs the
-// main-thread step in its order (weapon system, entity update 1 and 2, event dispatch,
+// updates, 2 collision to actors, 3 the physics scene, 5 weapons, 6 queries, 7 avoidance);
+// each frame it runs the main-thread step in its order (weapon system, entity update 1 and 2, event dispatch,
 // buffered building damage, swarm-batch wait, aircraft control flags, swarm actors) and
 // kicks the batch for the next frame once its previous run has finished.
 

@@ -33,7 +33,7 @@ TEST_F(EntityManagerTest, ConstructionAndDestructionOrders)
     };
     EXPECT_EQ(aiManagerRecord_Get(), created);
     EXPECT_EQ(aiEntityManager::GetInstance(), m_manager.get());
-    EXPECT_EQ(aiQueryManager::GetInstance()->GetCapacity(), 1u);
+    EXPECT_EQ(aiQueryManager::GetInstance()->GetCapacity(), 4u);  // four query slots per entity
     aiManagerRecord_Get().clear();
     m_manager.reset();
     const std::vector<std::string> destroyed = {
