@@ -42,16 +42,6 @@ aiRuntimeEntityList* ListOf(int32_t listId)
     return entities != nullptr ? entities->GetEntityList(listId) : nullptr;
 }
 
-void BoxAround(const maVector3D& centre, float half, float box[6])
-{
-    box[0] = centre.x - half;
-    box[1] = centre.y - half;
-    box[2] = centre.z - half;
-    box[3] = centre.x + half;
-    box[4] = centre.y + half;
-    box[5] = centre.z + half;
-}
-
 float DistanceSquared(const maVector3D& a, const maVector3D& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -84,7 +74,7 @@ uint32_t CountNear(aiEntityId entity, float radius, aiQueryPairPredicate predica
         return 0;
     VisitorCountEnemy visitor(*querier, radius * radius, predicate);
     float box[6];
-    BoxAround(querier->position, radius, box);
+    aiQuery_BoxAround(querier->position, radius, box);
     aiQueryManager::VisitEntitiesInBox(box, visitor);
     return visitor.m_count;
 }
@@ -106,6 +96,16 @@ bool MemberPasses(const aiEntity* member, void* user)
                          : aiQueryConditions_IsUntargeted(*record);
 }
 } // namespace
+
+void aiQuery_BoxAround(const maVector3D& centre, float half, float box[6])
+{
+    box[0] = centre.x - half;
+    box[1] = centre.y - half;
+    box[2] = centre.z - half;
+    box[3] = centre.x + half;
+    box[4] = centre.y + half;
+    box[5] = centre.z + half;
+}
 
 // ---------------------------------------------------------------------------
 // Hit lists
@@ -190,7 +190,7 @@ aiEntityId aiQueryManager::FindNearestHarassingInList(aiEntityId querierId, int3
     VisitorFindNearestHarrassingEntityList visitor(*record, kHarassingUnitTypes, 0xFFFFFFFFu, primary, fallback,
                                                    ListOf(entityListId));
     float box[6];
-    BoxAround(record->position, kSearchReach, box);
+    aiQuery_BoxAround(record->position, kSearchReach, box);
     VisitEntitiesInBox(box, visitor);
     return visitor.m_best != nullptr ? aiEntityId(visitor.m_best->m_entityId) : -1;
 }
@@ -226,7 +226,7 @@ aiEntityId aiQueryManager::FindNearestEnemy(aiEntityId querierId, int32_t /*kind
     aiQuery query = {0xFFFFFFFFu, 0xFFFFFFFFu, aiQueryType_NearestEnemy, querierId,
                      aiQueryTokens_UntargetedElseFreeSlot, aiQueryReadiness_Any, {}, {}};
     float box[6];
-    BoxAround(centre, kSearchReach, box);
+    aiQuery_BoxAround(centre, kSearchReach, box);
     for (int32_t axis = 0; axis < 3; ++axis)
     {
         query.m_boxMin[axis] = box[axis];

@@ -23,6 +23,9 @@ void aiQueryHitList_Clear(aiQueryHitEntry* list, int32_t n);
 // there is none. True when nothing was lost (neither the new entry nor a filled last one).
 bool aiQueryHitList_Insert(uint16_t node, float key, aiQueryHitEntry* list, int32_t n);
 
+// The box of half size half around a point (min x, y, z, max x, y, z).
+void aiQuery_BoxAround(const maVector3D& centre, float half, float box[6]);
+
 typedef bool (*aiQueryPairPredicate)(const aiEntityOccupancyData& querier, const aiEntityOccupancyData& candidate);
 
 // Counts candidates other than the querier that pass the predicate and lie strictly within the

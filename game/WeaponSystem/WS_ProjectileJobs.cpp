@@ -27,16 +27,6 @@ void ExplosionKernel(const JobKernelArgs* args);
 constexpr float kQueryMargin = 20.0f;
 constexpr float kNearRange = 100.0f;
 
-void BoxAround(const maVector3D& p, float half, float box[6])
-{
-    box[0] = p.x - half;
-    box[1] = p.y - half;
-    box[2] = p.z - half;
-    box[3] = p.x + half;
-    box[4] = p.y + half;
-    box[5] = p.z + half;
-}
-
 // Up to N items within their radius + reach of p, nearest first, skipping source; writes their
 // entity ids to out (0xFFFF for empty). Returns how many fell off the list.
 template <int32_t N>
@@ -52,7 +42,7 @@ uint32_t GatherNear(const wsProjectileTargets& targets, const maVector3D& p, flo
     sphere.m_count = N;
     sphere.m_hits = hits;
     float box[6];
-    BoxAround(p, reach, box);
+    aiQuery_BoxAround(p, reach, box);
     utlAlignedBoxTree_VisitBox(targets.tree, box,
                                [&](uint16_t node)
                                {
@@ -129,7 +119,7 @@ bool wsProjectileTargets_Create(wsProjectileTargets* targets, const wsProjectile
     {
         const wsProjectileTargetItem& item = items[i];
         float* box = &bounds[size_t(i) * 6];
-        BoxAround(item.position, item.radius, box);
+        aiQuery_BoxAround(item.position, item.radius, box);
         const uint16_t node = utlAlignedBoxTree_AddNode(targets->tree, box[0], box[1], box[2], box[3], box[4], box[5]);
         std::memcpy(utlAlignedBoxTree_GetUserData(targets->tree, node), &item, sizeof(item));
     }
