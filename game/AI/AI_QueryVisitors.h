@@ -20,8 +20,11 @@ constexpr int32_t aiQueryHitList_SegmentEntries = 5;
 // Empties n entries.
 void aiQueryHitList_Clear(aiQueryHitEntry* list, int32_t n);
 // Inserts before the first entry with a strictly greater key (the last falls off); dropped when
-// there is none.
-void aiQueryHitList_Insert(uint16_t node, float key, aiQueryHitEntry* list, int32_t n);
+// there is none. True when nothing was lost (neither the new entry nor a filled last one).
+bool aiQueryHitList_Insert(uint16_t node, float key, aiQueryHitEntry* list, int32_t n);
+
+// The box of half size half around a point (min x, y, z, max x, y, z).
+void aiQuery_BoxAround(const maVector3D& centre, float half, float box[6]);
 
 typedef bool (*aiQueryPairPredicate)(const aiEntityOccupancyData& querier, const aiEntityOccupancyData& candidate);
 
@@ -64,11 +67,16 @@ public:
 // Hit-scale lookup of a projectile's weapon: the radius factor for a candidate position.
 typedef float (*aiQueryHitScale)(const void* scaleMode, const void* scaleTable, const maVector3D& position);
 
-// The entities a segment crosses (5 nearest to their centres), never the firing entity.
+// The entities a segment crosses, never the firing entity: the 5 smallest keys, a key being the
+// squared distance from the sphere's centre to where the segment first crosses it (to the
+// segment's start when the segment lies wholly inside).
 class VisitorSegmentHitEntities
 {
 public:
+    VisitorSegmentHitEntities() { aiQueryHitList_Clear(m_hits, aiQueryHitList_SegmentEntries); }
     unsigned char Visit(const aiEntityOccupancyData* record, uint16_t node);
+    // The same test for a node of another tree whose item has these fields.
+    void Test(uint16_t node, int32_t entityId, const maVector3D& centre, float radius);
 
     int32_t m_firingEntity = -1;
     maVector3D m_start = maVector3D(0.0f, 0.0f, 0.0f);
@@ -78,17 +86,21 @@ public:
     const void* m_scaleTable = nullptr;
     aiQueryHitScale m_hitScale = nullptr;
     aiQueryHitEntry m_hits[aiQueryHitList_SegmentEntries];
+    // Entries lost off the full list.
+    uint32_t m_dropped = 0;
 };
 
-// The entities a sphere meets (n nearest centres), never the firing entity.
+// The entities a sphere meets, never the firing entity: the n nearest by centre distance.
 class VisitorSphereHitEntities
 {
 public:
     unsigned char Visit(const aiEntityOccupancyData* record, uint16_t node);
+    void Test(uint16_t node, int32_t entityId, const maVector3D& centre, float radius);
 
     int32_t m_firingEntity = -1;
     maVector3D m_centre = maVector3D(0.0f, 0.0f, 0.0f);
     float m_radius = 0.0f;
     int32_t m_count = 0;
     aiQueryHitEntry* m_hits = nullptr;
+    uint32_t m_dropped = 0;
 };

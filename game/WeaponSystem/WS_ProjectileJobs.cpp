@@ -27,72 +27,45 @@ void ExplosionKernel(const JobKernelArgs* args);
 constexpr float kQueryMargin = 20.0f;
 constexpr float kNearRange = 100.0f;
 
-// Keeps the n nearest (distance, value) pairs in ascending order; false when one was dropped
-// (the new one or the farthest held).
-template <class Slot>
-bool InsertNearest(Slot* slots, int32_t n, float distance, int32_t value)
-{
-    if (slots[n - 1].value >= 0 && distance >= slots[n - 1].distance)
-        return false;
-    const bool dropped = slots[n - 1].value >= 0;
-    int32_t i = n - 1;
-    while (i > 0 && (slots[i - 1].value < 0 || slots[i - 1].distance > distance))
-    {
-        slots[i] = slots[i - 1];
-        --i;
-    }
-    slots[i].distance = distance;
-    slots[i].value = value;
-    return !dropped;
-}
-
-struct NearSlot
-{
-    float distance;
-    int32_t value;
-};
-
-void BoxAround(const maVector3D& p, float half, float box[6])
-{
-    box[0] = p.x - half;
-    box[1] = p.y - half;
-    box[2] = p.z - half;
-    box[3] = p.x + half;
-    box[4] = p.y + half;
-    box[5] = p.z + half;
-}
-
-// Up to n items within their radius + reach of p, nearest first, skipping source; writes the
-// ids to out (0xFFFF for empty) when at least one was found. Returns the overflow count.
+// Up to N items within their radius + reach of p, nearest first, skipping source; writes their
+// entity ids to out (0xFFFF for empty). Returns how many fell off the list.
 template <int32_t N>
 uint32_t GatherNear(const wsProjectileTargets& targets, const maVector3D& p, float reach, uint16_t source,
                     uint16_t* out)
 {
-    NearSlot slots[N];
-    for (NearSlot& s : slots)
-        s = {FLT_MAX, -1};
-    uint32_t past = 0;
+    aiQueryHitEntry hits[N];
+    aiQueryHitList_Clear(hits, N);
+    VisitorSphereHitEntities sphere;
+    sphere.m_firingEntity = source == wsProjectile_NoEntity ? -1 : int32_t(source);
+    sphere.m_centre = p;
+    sphere.m_radius = reach;
+    sphere.m_count = N;
+    sphere.m_hits = hits;
     float box[6];
-    BoxAround(p, reach, box);
-    int32_t found = 0;
+    aiQuery_BoxAround(p, reach, box);
     utlAlignedBoxTree_VisitBox(targets.tree, box,
                                [&](uint16_t node)
                                {
                                    const wsProjectileTargetItem* item = targets.GetItem(node);
-                                   if (item->entityId == source)
-                                       return true;
-                                   const float d = maVector3D::Length(phySub(item->position, p));
-                                   if (!(d < item->radius + reach))
-                                       return true;
-                                   ++found;
-                                   if (!InsertNearest(slots, N, d, int32_t(item->entityId)))
-                                       ++past;
+                                   sphere.Test(node, item->entityId, item->position, item->radius);
                                    return true;
                                });
-    if (found > 0)
-        for (int32_t i = 0; i < N; ++i)
-            out[i] = slots[i].value >= 0 ? uint16_t(slots[i].value) : wsProjectile_NoEntity;
-    return past;
+    for (int32_t i = 0; i < N; ++i)
+        out[i] = hits[i].node != aiOccupancy_NoNode ? targets.GetItem(hits[i].node)->entityId : wsProjectile_NoEntity;
+    return sphere.m_dropped;
+}
+
+// The hit-box scale of the projectile's owner, as the segment collector asks for it.
+struct SegmentScale
+{
+    int32_t mode;
+    maVector3D owner;
+};
+
+float SegmentHitScale(const void* mode, const void* settings, const maVector3D& position)
+{
+    const SegmentScale& scale = *static_cast<const SegmentScale*>(mode);
+    return wsHitBoxScale(*static_cast<const wsHitBoxScaleSettings*>(settings), scale.mode, scale.owner, position);
 }
 } // namespace
 
@@ -146,7 +119,7 @@ bool wsProjectileTargets_Create(wsProjectileTargets* targets, const wsProjectile
     {
         const wsProjectileTargetItem& item = items[i];
         float* box = &bounds[size_t(i) * 6];
-        BoxAround(item.position, item.radius, box);
+        aiQuery_BoxAround(item.position, item.radius, box);
         const uint16_t node = utlAlignedBoxTree_AddNode(targets->tree, box[0], box[1], box[2], box[3], box[4], box[5]);
         std::memcpy(utlAlignedBoxTree_GetUserData(targets->tree, node), &item, sizeof(item));
     }
@@ -183,25 +156,18 @@ bool wsTeam_IsHostileTo(int32_t owner, int32_t other)
 }
 
 wsProjectileSegment::wsProjectileSegment(uint16_t sourceEntity, const maVector3D& from, const maVector3D& to)
-    : source(sourceEntity), start(from)
 {
+    m_firingEntity = sourceEntity == wsProjectile_NoEntity ? -1 : int32_t(sourceEntity);
+    m_start = from;
     const maVector3D step = phySub(to, from);
-    length = maVector3D::Length(step);
-    direction = length > 0.0f ? phyMul(step, 1.0f / length) : maVector3D(0.0f, 0.0f, 0.0f);
-    for (Candidate& c : candidates)
-        c = {FLT_MAX, -1};
+    m_length = maVector3D::Length(step);
+    m_direction = m_length > 0.0f ? phyMul(step, 1.0f / m_length) : maVector3D(0.0f, 0.0f, 0.0f);
 }
 
 bool wsProjectileSegment::IsValid() const
 {
-    const float unit = maVector3D::Length(direction);
-    return length > 0.0f && length < 1000000.0f && std::fabs(unit - 1.0f) <= 0.01f;
-}
-
-bool wsProjectileSegment::Insert(float distance, int32_t item)
-{
-    static_assert(sizeof(Candidate) == sizeof(NearSlot));
-    return InsertNearest(reinterpret_cast<NearSlot*>(candidates), wsProjectileSegment_CandidateCount, distance, item);
+    const float unit = maVector3D::Length(m_direction);
+    return m_length > 0.0f && m_length < 1000000.0f && std::fabs(unit - 1.0f) <= 0.01f;
 }
 
 void wsProjectile_Integrate(wsProjectile& p)
@@ -314,37 +280,31 @@ void wsProjectileJobs_TestEntities(const wsProjectileTargets* targets, const wsP
         const bool playerFired = (p.flags & wsProjectileFlag_PlayerFired) != 0;
         const int32_t mode = playerFired ? 1 : 0;
         wsProjectileSegment segment(p.sourceEntity, p.previousPosition, p.position);
+        const SegmentScale scale = {mode, ownerPosition};
+        segment.m_scaleMode = &scale;
+        segment.m_scaleTable = &targets->scale;
+        segment.m_hitScale = SegmentHitScale;
         if (segment.IsValid())
         {
-            utlAlignedBoxTree_VisitBox(
-                targets->tree, box,
-                [&](uint16_t node)
-                {
-                    const wsProjectileTargetItem* item = targets->GetItem(node);
-                    if (item->entityId == segment.source)
-                        return true;
-                    const float radius =
-                        item->radius * wsHitBoxScale(targets->scale, mode, ownerPosition, item->position);
-                    const maVector3D toCentre = phySub(item->position, segment.start);
-                    const float along =
-                        std::clamp(maVector3D::Dot(toCentre, segment.direction), 0.0f, segment.length);
-                    const maVector3D closest = phyAdd(segment.start, phyMul(segment.direction, along));
-                    const float d = maVector3D::Length(phySub(item->position, closest));
-                    if (d <= radius && !segment.Insert(d, node))
-                        ++*candidatesPast;
-                    return true;
-                });
+            utlAlignedBoxTree_VisitBox(targets->tree, box,
+                                       [&](uint16_t node)
+                                       {
+                                           const wsProjectileTargetItem* item = targets->GetItem(node);
+                                           segment.Test(node, item->entityId, item->position, item->radius);
+                                           return true;
+                                       });
+            *candidatesPast += segment.m_dropped;
             float best = FLT_MAX;
-            for (const wsProjectileSegment::Candidate& c : segment.candidates)
+            for (const aiQueryHitEntry& c : segment.m_hits)
             {
-                if (c.item < 0)
+                if (c.node == aiOccupancy_NoNode)
                     continue;
-                const wsProjectileTargetItem& item = *targets->GetItem(uint16_t(c.item));
+                const wsProjectileTargetItem& item = *targets->GetItem(c.node);
                 const bool eligible = !(playerFired && owner != nullptr) || wsTeam_IsHostileTo(owner->team, item.team);
                 const bool scaled = item.entityType != aiEntityType_Building &&
                                     item.entityType != aiEntityType_LandMark && (item.flags & 0x8) == 0 && eligible;
-                const float scale = scaled ? wsHitBoxScale(targets->scale, mode, ownerPosition, item.position) : 1.0f;
-                TestCandidateBoxes(*targets, item, scale, p.previousPosition, p.position, &best, &hit);
+                const float boxScale = scaled ? wsHitBoxScale(targets->scale, mode, ownerPosition, item.position) : 1.0f;
+                TestCandidateBoxes(*targets, item, boxScale, p.previousPosition, p.position, &best, &hit);
             }
         }
         if ((p.flags & (wsProjectileFlag_PlayerFired | wsProjectileFlag_NearMissWarning)) != 0)

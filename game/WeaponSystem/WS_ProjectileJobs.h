@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "AI/AI_QueryVisitors.h"
 #include "Job/JOB_Types.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
@@ -18,7 +19,6 @@ class aiEntityManager;
 constexpr int32_t wsProjectileJobs_MotionRun = 32;
 constexpr int32_t wsProjectileJobs_EntityTestRun = 16;
 constexpr int32_t wsProjectileJobs_ExplosionRun = 32;
-constexpr int32_t wsProjectileSegment_CandidateCount = 5;
 
 extern const JobType WS_ProjectileMotionJob;
 extern const JobType WS_ProjectileEntityTestJob;
@@ -92,24 +92,13 @@ int32_t aiEntityType_GetCollisionFamily(int32_t entityType);
 // Hostile teams of a team (aiTeam relations).
 bool wsTeam_IsHostileTo(int32_t owner, int32_t other);
 
-struct wsProjectileSegment
+// The segment of one projectile step: the collector of the entities whose (scaled) spheres it
+// crosses, built from the previous position to the current one and the firing entity.
+struct wsProjectileSegment : VisitorSegmentHitEntities
 {
-    struct Candidate
-    {
-        float distance;
-        int32_t item;
-    };
-    uint16_t source;
-    maVector3D start;
-    maVector3D direction;
-    float length;
-    Candidate candidates[wsProjectileSegment_CandidateCount];
-
     wsProjectileSegment(uint16_t source, const maVector3D& from, const maVector3D& to);
     // Length in (0, 1000000) and a unit direction (within 0.01).
     bool IsValid() const;
-    // Keeps the 5 nearest; false when the candidate did not make it (one past the cap).
-    bool Insert(float distance, int32_t item);
 };
 
 // One motion step (fused projectiles reach their fuse point in this step).

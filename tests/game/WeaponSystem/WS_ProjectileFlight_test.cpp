@@ -227,11 +227,11 @@ TEST_F(wsFlightTest, SegmentRecord)
     const float distances[7] = {5.0f, 3.0f, 6.0f, 1.0f, 4.0f, 2.0f, 0.5f};
     int32_t dropped = 0;
     for (int32_t i = 0; i < 7; ++i)
-        dropped += segment.Insert(distances[i], i) ? 0 : 1;
+        dropped += aiQueryHitList_Insert(uint16_t(i), distances[i], segment.m_hits, aiQueryHitList_SegmentEntries) ? 0 : 1;
     EXPECT_EQ(dropped, 2);
     const int32_t expected[5] = {6, 3, 5, 1, 4};
     for (int32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(segment.candidates[i].item, expected[i]) << i;
+        EXPECT_EQ(segment.m_hits[i].node, expected[i]) << i;
 }
 
 TEST_F(wsFlightTest, NearMissesWarnTheEntitiesNearby)
