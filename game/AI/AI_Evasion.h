@@ -81,9 +81,6 @@ aiGoalLabels& aiGoalLabels_Current();
 // with a report when the index names no record.
 const aiLogicProperties* aiLogic_FindProperties(const aiLogicHead& logic);
 
-// Tells the query service that the entity is targeting the target (no answer).
-void aiTargeting_Post(int32_t entityId, int32_t targetId);
-
 // Idle state, no query.
 void aiGoal_EvasiveAction_Init(aiGoal_EvasiveAction& record);
 // Releases the threat query and ends a running evade; the record is idle afterwards.
