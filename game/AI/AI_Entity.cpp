@@ -312,8 +312,8 @@ void aiEntity::RefreshOccupancy(float timeStep, bool full)
         {
             record->position = GetPosition();
             record->orientation = GetOrientation();
-            record->type = type;
-            record->unitType = GetUnitType();
+            record->type = uint8_t(type);
+            record->unitType = uint8_t(GetUnitType());
             record->radius = m_collisionModel->GetScaledRadius();
             uint8_t flags = 0;
             if (IsAircraftType(type) && physics != nullptr)
@@ -327,13 +327,8 @@ void aiEntity::RefreshOccupancy(float timeStep, bool full)
     }
     if (record == nullptr)
         return;
-    record->entityId = uint16_t(GetId());
-    const int32_t count = std::min(m_collisionModel->GetHitLocationCount(), aiOccupancy_MaxHitLocations);
-    record->hitLocationCount = uint16_t(count);
-    for (int32_t i = 0; i < count; ++i)
-        record->hitLocationIds[i] = uint16_t(i);
-    record->team = team;
-    record->swarmActorId = swarmActorID;
+    record->m_entityId = uint16_t(GetId());
+    record->team = uint8_t(team);
 }
 
 void aiEntity::CacheComponentPointers()

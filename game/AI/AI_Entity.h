@@ -158,6 +158,8 @@ public:
     maVector3D GetAimPoint() const;
     float GetSurfaceDistance(const aiEntity& other) const;
     void RefreshOccupancy(float timeStep, bool full);
+    // The entity's node in the occupancy tree; 0xFFFF for none.
+    uint16_t GetOccupancyNodeID() const { return m_occupancyId; }
     void CacheComponentPointers();
     uint32_t GetCheckpointSize() const;
     bool IsClearOfTerrain() const;

@@ -233,7 +233,7 @@ void aiEntity::CreateComponents(aiEntityComponents& table)
         m_occupancyId = index >= 0 ? uint16_t(index) : aiEntity_NoOccupancy;
         if (aiQueryManager* queries = aiQueryManager::GetInstance())
             if (aiEntityOccupancyData* record = queries->GetOccupancy(m_occupancyId))
-                record->entityId = uint16_t(GetId());
+                record->m_entityId = uint16_t(GetId());
         m_collisionModel->SetCollisionEnabled(false);
         if (phyActor* actor = m_collisionModel->GetActor())
         {

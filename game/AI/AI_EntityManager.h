@@ -30,6 +30,7 @@ class aiRoadAndRailMap;
 class aiRuntimeEntityList;
 class utlPositionable;
 class utlSerializer;
+struct utlAlignedBoxTree;
 
 // What the manager is built from: the mission's entities (slot i holds the entity whose id is
 // i), the per-type placement counts, the entity lists and the wingman placements.
@@ -176,6 +177,9 @@ public:
     int32_t GetAvoidanceJobCount() const { return m_avoidanceJobs; }
     aiEntitiesUpdate* GetEntitiesUpdate() const { return m_entitiesUpdate.get(); }
     aiSwarmActorBridge* GetSwarmActorBridge() const { return m_swarmBridge.get(); }
+    // The occupancy tree: one node per entity with a collision model, its user data the
+    // entity's aiEntityOccupancyData; rewritten in step 2 of Update2. Null before construction.
+    utlAlignedBoxTree* GetOccupancyTree() const { return m_occupancyTree; }
 
 private:
     void UpdateCollisionModelsAndOccupancy(float timeStep);
@@ -232,6 +236,7 @@ private:
     int32_t m_avoidanceJobs = 0;
     std::unique_ptr<aiEntitiesUpdate> m_entitiesUpdate;
     std::unique_ptr<aiSwarmActorBridge> m_swarmBridge;
+    utlAlignedBoxTree* m_occupancyTree = nullptr;
     vnPipe m_remoteCallView = {};
     vnPipe m_entityModifyView = {};
     // Set up and torn down with the manager (AI_EntityUpdate.cpp).

@@ -135,7 +135,7 @@ aiReplayCounts ReplayQueries(vnPipe* pipe)
     aiQueryManager* queries = aiQueryManager::GetInstance();
     if (queries == nullptr)
         return {};
-    return queries->ReplayPipe(pipe, ivResults_GetGameRegistry());
+    return queries->ProcessPipe(pipe);
 }
 
 // Entities per job, floored: a large mission may leave a job no room at all.
@@ -488,18 +488,13 @@ void aiEntityManager::UpdateCollisionModelsAndOccupancy(float timeStep)
         aiEntityOccupancyData* occupancy = queries != nullptr ? queries->GetOccupancy(uint32_t(entity->GetId())) : nullptr;
         if (occupancy == nullptr)
             continue;
-        occupancy->entityId = uint16_t(entity->GetId());
+        occupancy->m_entityId = uint16_t(entity->GetId());
         occupancy->position = state.m_position;
         occupancy->orientation = state.m_orientation;
-        const int32_t locations = std::min(model->GetHitLocationCount(), aiOccupancy_MaxHitLocations);
-        occupancy->hitLocationCount = uint16_t(locations);
-        for (int32_t i = 0; i < locations; ++i)
-            occupancy->hitLocationIds[i] = uint16_t(i);
-        occupancy->team = entity->team;
-        occupancy->type = type;
-        occupancy->unitType = entity->GetUnitType();
+        occupancy->team = uint8_t(entity->team);
+        occupancy->type = uint8_t(type);
+        occupancy->unitType = uint8_t(entity->GetUnitType());
         occupancy->radius = model->GetScaledRadius();
-        occupancy->swarmActorId = uint32_t(std::max(0, GetSwarmInstance(entity->GetId())));
         uint8_t flags = 0;
         if (IsAircraftType(type))
         {

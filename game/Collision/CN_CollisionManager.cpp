@@ -452,14 +452,14 @@ void cnCollisionManager::TestEntity(aiEntity& entity, HitTest& test) const
 
 uint8_t cnCollisionManager::VisitDebugHitTest(aiEntityOccupancyData* occupancy, HitTest& test)
 {
-    if (aiEntity* entity = occupancy != nullptr ? cnFindEntity(occupancy->entityId) : nullptr)
+    if (aiEntity* entity = occupancy != nullptr ? cnFindEntity(occupancy->m_entityId) : nullptr)
         TestEntity(*entity, test);
     return 1;
 }
 
 uint8_t cnCollisionManager::VisitCrosshairHitTest(aiEntityOccupancyData* occupancy, HitTest& test)
 {
-    aiEntity* entity = occupancy != nullptr ? cnFindEntity(occupancy->entityId) : nullptr;
+    aiEntity* entity = occupancy != nullptr ? cnFindEntity(occupancy->m_entityId) : nullptr;
     if (entity == nullptr || entity->GetId() == test.ignoredEntity)
         return 1;
     if ((test.options & cnHitTestOption_SkipPlainBuildings) != 0 && entity->type == aiEntityType_Building &&

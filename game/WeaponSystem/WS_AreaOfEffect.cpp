@@ -188,10 +188,10 @@ unsigned char SphereDamageTestVisitor::Visit(aiEntityOccupancyData* o)
         return 1;
     if (bombSkip != 0 && o->type == aiEntityType_ComplexAIAircraft && (o->flags & aiOccupancyFlag_OnGround) == 0)
         return 1;
-    if (int32_t(o->entityId) == ignoredEntity)
+    if (int32_t(o->m_entityId) == ignoredEntity)
         return 1;
     const aiEntityManager* entities = aiEntityManager::GetInstance();
-    aiEntity* target = entities != nullptr ? entities->GetEntity(o->entityId) : nullptr;
+    aiEntity* target = entities != nullptr ? entities->GetEntity(o->m_entityId) : nullptr;
     const aiEntity* source = entities != nullptr ? entities->GetEntity(sourceEntity) : nullptr;
     const cnCollisionModel* model = target != nullptr ? target->GetCollisionModel() : nullptr;
     if (model == nullptr || source == nullptr)
@@ -234,7 +234,7 @@ unsigned char SphereDamageTestVisitor::Visit(aiEntityOccupancyData* o)
     if (o->team != sourceTeam)
         hitOtherTeam = 1;
     evEvent_DamageEffect record = damage;
-    record.m_target = o->entityId;
+    record.m_target = o->m_entityId;
     const maMatrix4x4 world = target->GetWorldMatrix();
     maVector3D toCentre;
     maVector3D::SafeNormalised(&toCentre, phySub(sphere.centre, targetPosition), maVector3D(0.0f, 0.0f, 0.0f));

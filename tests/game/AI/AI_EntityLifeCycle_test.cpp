@@ -360,7 +360,7 @@ TEST_F(aiEntityLifeCycle, ComponentsTakeAndGiveBackCollisionModels)
         const aiEntity& entity = *manager.GetEntity(id);
         ASSERT_NE(entity.GetCollisionModel(), nullptr);
         EXPECT_EQ(entity.m_occupancyId, uint16_t(pool.IndexOf(entity.GetCollisionModel())));
-        EXPECT_EQ(aiQueryManager::GetInstance()->GetOccupancy(entity.m_occupancyId)->entityId, uint16_t(id));
+        EXPECT_EQ(aiQueryManager::GetInstance()->GetOccupancy(entity.m_occupancyId)->m_entityId, uint16_t(id));
     }
     EXPECT_EQ(manager.GetEntity(2)->GetCollisionModel(), nullptr);
     EXPECT_EQ(manager.GetEntity(3)->GetCollisionModel(), nullptr);
