@@ -10,9 +10,9 @@
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 #include "systemsproxy/Invoke/IV_Results.h"
+#include "AI/AI_QueryRecords.h"
 
 struct aiKnowledgeComplex;
-struct aiKnowledgeTarget;
 struct wsWeaponSpecResult;
 
 namespace aiGoalSupport

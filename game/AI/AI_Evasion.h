@@ -10,12 +10,12 @@
 #include "AI/AI_EvasionReactionParameters.h"
 #include "AI/AI_MissionActionSequence.h"
 #include "systemsproxy/Invoke/IV_Results.h"
+#include "AI/AI_QueryRecords.h"
 
 struct aiActionQueue;
 struct aiFlightControls;
 struct aiFlightPhysics;
 struct aiKnowledgeComplex;
-struct aiKnowledgeTarget;
 struct aiLogicHead;
 class aiLogicProperties;
 

@@ -17,9 +17,8 @@ class aiEntityPlacement;
 struct aiAvoidanceData;
 struct aiKernelEntityCall;
 
-// What an entity knows of one target: the knowledge slots keep targets as the query manager
-// writes them.
-using aiKnowledgeTarget = aiTargetingKnowledge;
+// What an entity knows of one target: aiKnowledgeTarget, the query manager's
+// aiTargetingKnowledge (AI_QueryRecords.h).
 
 // Bits of aiPrioritySlot::slotFlags.
 constexpr uint32_t aiPrioritySlotFlag_CentreKnown = 0x1;

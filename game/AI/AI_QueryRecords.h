@@ -43,6 +43,7 @@ struct aiTargetingKnowledge
     float closingValue;            // engagement level, 0..1
 };
 static_assert(sizeof(aiTargetingKnowledge) == 96);
+using aiKnowledgeTarget = aiTargetingKnowledge;
 
 // A chain of movement paths: entry k links the k-th waypoint of the chain to the next.
 constexpr int32_t c_maxWaypointsInSequence = 32;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AI/AI_CloudIntersectionCache.h"
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"

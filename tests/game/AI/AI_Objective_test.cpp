@@ -267,12 +267,12 @@ TEST_F(PlanTest, LookAheadSearchesTheBoxOfTheFourProbes)
     EXPECT_EQ(request.m_readiness, 1);
     // Nose +z: the probes lean 1/18 toward +-x and +-y.
     const float side = (1.0f / 18.0f) / std::sqrt((17.0f / 18.0f) * (17.0f / 18.0f) + (1.0f / 18.0f) * (1.0f / 18.0f));
-    EXPECT_NEAR(request.boxMin[0], -250.0f * side, 1e-3f);
-    EXPECT_NEAR(request.boxMax[0], 250.0f * side, 1e-3f);
-    EXPECT_NEAR(request.boxMin[1], 1000.0f - 250.0f * side, 1e-3f);
-    EXPECT_NEAR(request.boxMax[1], 1000.0f + 250.0f * side, 1e-3f);
-    EXPECT_NEAR(request.boxMin[2], 0.0f, 1e-4f);
-    EXPECT_NEAR(request.boxMax[2], 250.0f * std::sqrt(1.0f - side * side), 1e-2f);
+    EXPECT_NEAR(request.m_boxMin[0], -250.0f * side, 1e-3f);
+    EXPECT_NEAR(request.m_boxMax[0], 250.0f * side, 1e-3f);
+    EXPECT_NEAR(request.m_boxMin[1], 1000.0f - 250.0f * side, 1e-3f);
+    EXPECT_NEAR(request.m_boxMax[1], 1000.0f + 250.0f * side, 1e-3f);
+    EXPECT_NEAR(request.m_boxMin[2], 0.0f, 1e-4f);
+    EXPECT_NEAR(request.m_boxMax[2], 250.0f * std::sqrt(1.0f - side * side), 1e-2f);
 }
 
 TEST_F(PlanTest, EngagingOrGroundedStopsLookAheadAndFire)
@@ -370,8 +370,8 @@ TEST_F(PlanTest, AttackTargetWithAClaimedTargetCirclesAndSearchesTheCube)
     EXPECT_EQ(request.m_querierId, 7);
     EXPECT_EQ(request.m_tokenCondition, aiQueryTokens_Any);
     EXPECT_EQ(request.m_readiness, 1);
-    EXPECT_FLOAT_EQ(request.boxMin[1], 1000.0f - 3000.0f);
-    EXPECT_FLOAT_EQ(request.boxMax[2], 3000.0f);
+    EXPECT_FLOAT_EQ(request.m_boxMin[1], 1000.0f - 3000.0f);
+    EXPECT_FLOAT_EQ(request.m_boxMax[2], 3000.0f);
 }
 
 TEST_F(PlanTest, AttackTargetEngagesAnUnclaimedTargetAndKeepsTheServiceTold)
