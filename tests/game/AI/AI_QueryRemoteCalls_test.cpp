@@ -277,8 +277,6 @@ TEST_F(QueryRemoteCallsTest, AForeignRecordIsSkippedByItsLengthAndTheNextIsCarri
 TEST_F(QueryRemoteCallsTest, APayloadThatIsNotTheMethodsArgumentsIsFatal)
 {
     Make();
-    if (!HasOccupancy())
-        GTEST_SKIP() << "the entities have no occupancy nodes";
     const int32_t words[3] = {1, 2, 3};
     QueryPipe pipe;
     {
@@ -478,8 +476,6 @@ TEST_F(QueryRemoteCallsTest, AnEmptyTurretBoxBecomesTheFieldOfFire)
 TEST_F(QueryRemoteCallsTest, CloudFactorsAndApproachSectors)
 {
     Make();
-    if (!HasOccupancy())
-        GTEST_SKIP() << "the entities have no occupancy nodes";
     ivResult cloud = ivResult_None;
     ivResult sector = ivResult_None;
     ivResult other = ivResult_None;
