@@ -26,7 +26,7 @@ constexpr uint32_t kFireGuns = 0x10;
 // token held), else the update's result (0 while waiting).
 constexpr int32_t kGoOn = -1;
 
-int32_t CommonStep(aiGoal_AirAttack& attack, const char* name, aiEntityStateAnswer* target)
+int32_t CommonStep(aiGoal_AirAttack& attack, const char* name, aiTargetRecord* target)
 {
     aiDebug_SetGoalName(attack.ownId, name);
     if (!ReadTargetState(attack.targetQuery, attack.targetId, target))
@@ -86,7 +86,7 @@ bool PushPursuitOn(aiActionQueue& queue, const aiKnowledgeComplex& knowledge, in
 
 // The power attack's aim point above the target: behind it (climb) or ahead of it (dive
 // through); side 1 reverses both axes.
-maVector3D PowerAimPoint(const aiGoal_PowerAttackTarget& goal, const aiEntityStateAnswer& target, int32_t side,
+maVector3D PowerAimPoint(const aiGoal_PowerAttackTarget& goal, const aiTargetRecord& target, int32_t side,
                          bool behind)
 {
     maVector3D forward = ForwardAxis(target);
@@ -173,7 +173,7 @@ int32_t aiGoal_BelowAttackTarget_Update(aiGoal_BelowAttackTarget& goal, const ai
                                         aiFlightControls& controls, float /*timeStep*/)
 {
     aiGoal_AirAttack& attack = goal.attack;
-    aiEntityStateAnswer target;
+    aiTargetRecord target;
     const int32_t head = CommonStep(attack, "BelowAttackTarget", &target);
     if (head != kGoOn)
         return head;
@@ -231,7 +231,7 @@ int32_t aiGoal_HeadOnAttackTarget_Update(aiGoal_HeadOnAttackTarget& goal, const 
                                          aiFlightControls& controls, float /*timeStep*/)
 {
     aiGoal_AirAttack& attack = goal.attack;
-    aiEntityStateAnswer target;
+    aiTargetRecord target;
     const int32_t head = CommonStep(attack, "HeadOnAttackTarget", &target);
     if (head != kGoOn)
         return head;
@@ -313,7 +313,7 @@ int32_t aiGoal_PowerAttackTarget_Update(aiGoal_PowerAttackTarget& goal, const ai
                                         aiFlightControls& controls, float /*timeStep*/)
 {
     aiGoal_AirAttack& attack = goal.attack;
-    aiEntityStateAnswer target;
+    aiTargetRecord target;
     const int32_t head = CommonStep(attack, "PowerAttackTarget", &target);
     if (head != kGoOn)
         return head;

@@ -40,20 +40,20 @@ maVector3D Unit(const maVector3D& v)
     return length > kTiny ? Mul(1.0f / length, v) : maVector3D(0.0f, 0.0f, 0.0f);
 }
 
-maVector3D Position(const aiEntityStateAnswer& state)
+maVector3D Position(const aiTargetRecord& state)
 {
     return maVector3D(state.position[0], state.position[1], state.position[2]);
 }
 
-maQuaternion Orientation(const aiEntityStateAnswer& state)
+maQuaternion Orientation(const aiTargetRecord& state)
 {
     return maQuaternion(state.orientation[0], state.orientation[1], state.orientation[2], state.orientation[3]);
 }
 
-maVector3D ForwardAxis(const aiEntityStateAnswer& state) { return Axis(state.orientation, 2); }
-maVector3D UpAxis(const aiEntityStateAnswer& state) { return Axis(state.orientation, 1); }
-maVector3D RightAxis(const aiEntityStateAnswer& state) { return Axis(state.orientation, 0); }
-maVector3D Velocity(const aiEntityStateAnswer& state) { return Mul(state.speed, ForwardAxis(state)); }
+maVector3D ForwardAxis(const aiTargetRecord& state) { return Axis(state.orientation, 2); }
+maVector3D UpAxis(const aiTargetRecord& state) { return Axis(state.orientation, 1); }
+maVector3D RightAxis(const aiTargetRecord& state) { return Axis(state.orientation, 0); }
+maVector3D Velocity(const aiTargetRecord& state) { return Mul(state.speed, ForwardAxis(state)); }
 
 maVector3D OwnForward(const aiFlightPhysics& physics)
 {
@@ -110,11 +110,11 @@ aiControls& FireControls(aiFlightControls& controls)
     return reinterpret_cast<aiControls&>(controls);
 }
 
-bool ReadTargetState(ivResult& query, int32_t target, aiEntityStateAnswer* state)
+bool ReadTargetState(ivResult& query, int32_t target, aiTargetRecord* state)
 {
     if (query == ivResult_None)
     {
-        query = aiQuery_EntityState(target);
+        query = aiQueryInvoke::GetTargetRecord(target);
         return false;
     }
     const uint8_t* data = ivResult_GetData(query);
@@ -122,7 +122,7 @@ bool ReadTargetState(ivResult& query, int32_t target, aiEntityStateAnswer* state
         return false;
     std::memcpy(state, data, sizeof(*state));
     ivResult_Release(&query);
-    query = aiQuery_EntityState(target);
+    query = aiQueryInvoke::GetTargetRecord(target);
     return true;
 }
 
@@ -209,7 +209,7 @@ bool SteerFrontFlyTo(aiActionQueue& queue, const maVector3D& point)
 
 void NoteTarget(int32_t ownId, int32_t target)
 {
-    aiQuery_RequestTargeting(ownId, target);
+    aiQueryInvoke::SetKnowledgeTarget(ownId, target);
 }
 } // namespace aiGoalSupport
 

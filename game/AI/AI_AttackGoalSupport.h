@@ -10,9 +10,9 @@
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 #include "systemsproxy/Invoke/IV_Results.h"
+#include "AI/AI_QueryRecords.h"
 
 struct aiKnowledgeComplex;
-struct aiKnowledgeTarget;
 struct wsWeaponSpecResult;
 
 namespace aiGoalSupport
@@ -26,13 +26,13 @@ inline float LengthSquared(const maVector3D& v) { return Dot(v, v); }
 maVector3D Unit(const maVector3D& v);
 
 // The answer's pose.
-maVector3D Position(const aiEntityStateAnswer& state);
-maQuaternion Orientation(const aiEntityStateAnswer& state);
-maVector3D ForwardAxis(const aiEntityStateAnswer& state);
-maVector3D UpAxis(const aiEntityStateAnswer& state);
-maVector3D RightAxis(const aiEntityStateAnswer& state);
+maVector3D Position(const aiTargetRecord& state);
+maQuaternion Orientation(const aiTargetRecord& state);
+maVector3D ForwardAxis(const aiTargetRecord& state);
+maVector3D UpAxis(const aiTargetRecord& state);
+maVector3D RightAxis(const aiTargetRecord& state);
 // Forward axis times speed.
-maVector3D Velocity(const aiEntityStateAnswer& state);
+maVector3D Velocity(const aiTargetRecord& state);
 maVector3D OwnForward(const aiFlightPhysics& physics);
 maVector3D OwnRight(const aiFlightPhysics& physics);
 
@@ -54,7 +54,7 @@ template <typename T> T& GoalRecord(uint8_t* raw) { return *reinterpret_cast<T*>
 
 // Target query kept in flight: the answer of the handle (copied) and the query posted again;
 // false (and a query posted when none is in flight) while there is no answer.
-bool ReadTargetState(ivResult& query, int32_t target, aiEntityStateAnswer* state);
+bool ReadTargetState(ivResult& query, int32_t target, aiTargetRecord* state);
 // Weapon-state query of a group (16 primary, 32 selected).
 ivResult PostWeaponQuery(int32_t ownId, int32_t effect);
 const wsWeaponSpecResult* WeaponAnswer(ivResult query);

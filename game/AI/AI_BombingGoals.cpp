@@ -58,7 +58,7 @@ int32_t aiGoal_CrashInto_Update(aiGoal_CrashInto& goal, const aiFlightPhysics& p
     NoteTarget(ownId, goal.targetId);
     aiDebug_SetGoalName(ownId, "CrashInto");
 
-    aiEntityStateAnswer target;
+    aiTargetRecord target;
     if (!ReadTargetState(goal.targetQuery, goal.targetId, &target))
         return 0;
     if (target.health <= 0.0f)

@@ -8,13 +8,13 @@
 
 #include "AI/AI_Evasion.h"
 #include "systemsproxy/Invoke/IV_Results.h"
+#include "AI/AI_QueryRecords.h"
 
 struct aiActionQueue;
 struct aiFlightControls;
 struct aiFlightPhysics;
 struct aiFlightPhysicsRow;
 struct aiKnowledgeComplex;
-struct aiKnowledgeTarget;
 struct aiLogicHead;
 class aiLogicProperties;
 struct aiPhysicsState;

@@ -5,7 +5,8 @@
 
 #include "AI/AI_Control.h"
 #include "AI/AI_PhysicsProperties.h"
-#include "AI/AI_QueryPaths.h"
+#include "AI/AI_MovementPath.h"
+#include "AI/AI_Query.h"
 #include "AI/AI_VectorHelpers.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_Scalar.h"
@@ -160,6 +161,33 @@ aiCurveStep aiCurve_Step(const float* points, float t, float speed, float dt)
     return step;
 }
 
+ivResult aiPathSegment_Ask(int32_t segmentId)
+{
+    return segmentId < 0 ? ivResult_None : aiQueryInvoke::GetMovementPath(segmentId / 2);
+}
+
+bool aiPathSegment_Read(ivResult handle, int32_t segmentId, float controlPoints[12], bool* known)
+{
+    *known = false;
+    const uint8_t* data = handle != ivResult_None ? ivResult_GetData(handle) : nullptr;
+    if (data == nullptr)
+        return segmentId < 0; // nothing was asked for no segment
+    aiMovementPath stored;
+    std::memcpy(&stored, data, sizeof(stored));
+    if (stored.IsNone() || std::isnan(stored.Spline.start.x))
+        return true;
+    const aiMovementPath path = (segmentId & 1) != 0 ? stored.GetReversed() : stored;
+    const maVector3D* points[4] = {&path.Spline.start, &path.Spline.control1, &path.Spline.control2, &path.Spline.end};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        controlPoints[3 * i] = points[i]->x;
+        controlPoints[3 * i + 1] = points[i]->y;
+        controlPoints[3 * i + 2] = points[i]->z;
+    }
+    *known = true;
+    return true;
+}
+
 void aiAction_DriveAlongPath_Init(aiAction& action, int32_t segmentId, float speed)
 {
     action.m_update = aiActionType_DriveAlongPath;
@@ -174,22 +202,21 @@ void aiAction_DriveAlongPath_Init(aiAction& action, int32_t segmentId, float spe
 int32_t aiAction_DriveAlongPath_Update(aiAction& action, const aiActionContext& context)
 {
     aiAction_DriveAlongPath& ride = action.As<aiAction_DriveAlongPath>();
-    if (ride.segmentResult == ivResult_None)
+    if (ride.segmentResult == ivResult_None && ride.segmentId >= 0)
     {
-        ride.segmentResult = aiQuery_CurveSegment(ride.segmentId);
+        ride.segmentResult = aiPathSegment_Ask(ride.segmentId);
         return 0;
     }
     if (ride.t >= 1.0f)
         return 1;
-    const uint8_t* data = ivResult_GetData(ride.segmentResult);
-    if (data == nullptr)
+    float controlPoints[12];
+    bool known = false;
+    if (!aiPathSegment_Read(ride.segmentResult, ride.segmentId, controlPoints, &known))
         return 0; // not answered yet: the vehicle stays where it is
-    aiCurveSegmentAnswer answer;
-    std::memcpy(&answer, data, sizeof(answer));
     // An unknown segment has no curve to ride (its points would put the vehicle at the origin).
-    if (answer.segmentId == aiCurveSegment_None || context.surfacePhysics == nullptr)
+    if (!known || context.surfacePhysics == nullptr)
         return 1;
-    const aiCurveStep step = aiCurve_Step(answer.controlPoints, ride.t, ride.speed, context.timeStep);
+    const aiCurveStep step = aiCurve_Step(controlPoints, ride.t, ride.speed, context.timeStep);
     aiPhysicsState& state = context.surfacePhysics->m_trajectory;
     state.m_position = step.position;
     if (step.hasHeading)

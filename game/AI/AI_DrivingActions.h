@@ -31,7 +31,7 @@ static_assert(sizeof(aiAction_DriveToPosition) <= aiAction_ParameterBytes);
 struct aiAction_DriveAlongPath
 {
     float speed;               // metres per second along the curve
-    int32_t segmentId;         // curve segment (AI_QueryPaths.h)
+    int32_t segmentId;         // curve segment (aiPathSegment_Make)
     ivResult segmentResult;    // handle of the segment query; 0 not asked yet
     float t;                   // curve parameter 0..1
 };
@@ -81,3 +81,16 @@ struct aiCurveStep
     bool hasHeading;           // false on a segment of no length
 };
 aiCurveStep aiCurve_Step(const float* controlPoints, float t, float speed, float dt);
+
+// A curve segment names a movement path of the mission by its index and the way it is ridden:
+// index x 2, plus 1 when it is ridden from its end waypoint to its start.
+constexpr int32_t aiPathSegment_None = -1;
+inline int32_t aiPathSegment_Make(int32_t pathIndex, bool reversed)
+{
+    return pathIndex < 0 || pathIndex > 0x3FFFFFFF ? aiPathSegment_None : pathIndex * 2 + (reversed ? 1 : 0);
+}
+// Asks the query manager for the segment's movement path (none asked for segment -1).
+ivResult aiPathSegment_Ask(int32_t segmentId);
+// The answered path's control points in ride order (start, control 1, control 2, end): false
+// while the answer has not arrived; *known false when no such path exists.
+bool aiPathSegment_Read(ivResult handle, int32_t segmentId, float controlPoints[12], bool* known);

@@ -8,6 +8,7 @@
 #include "AI/AI_LogicProperties.h"
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_Query.h"
 #include "AI/AI_RemoteCalls.h"
 #include "Tracing/CR_Log.h"
 
@@ -135,7 +136,7 @@ int32_t aiGoal_EngageTarget_Update(aiGoal_EngageTarget& record, const aiLogicPro
     aiGoalLabels& labels = aiGoalLabels_Current();
     if (hostile.targetId == -1 || hostile.targetId != record.targetId)
     {
-        aiTargeting_Post(record.attackerId, record.targetId);
+        aiQueryInvoke::SetKnowledgeTarget(record.attackerId, record.targetId);
         labels.goal = "EngageTarget(targeting)";
         if (record.targetId == knowledge.friendlyTarget.targetId)
             crLog_Warning("Entity %d told to attack its teamate (entity %d). Weird stuff may results. Note: entityID's, "
@@ -195,7 +196,7 @@ int32_t aiGoal_EngageTarget_Update(aiGoal_EngageTarget& record, const aiLogicPro
                       record.targetId, hostile.targetUnitType, record.attackerId);
         break;
     }
-    aiTargeting_Post(record.attackerId, record.targetId);
+    aiQueryInvoke::SetKnowledgeTarget(record.attackerId, record.targetId);
     labels.outer = "EngageTarget";
     return result;
 }

@@ -25,7 +25,6 @@
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TimeManager.h"
-#include "AI/AI_QueryPaths.h"
 #include "AI/AI_VehicleLogic.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI/AI_MissionManagers.h"
@@ -112,7 +111,6 @@ aiEntityManagerMission aiEntityManagerMission::FromSpec(const aiMissionSpec& spe
     for (uint32_t i = 0; i < spec.GetEntityListCount(); ++i)
         if (const aiEntityList* list = spec.GetEntityListByIndex(i))
             mission.lists.push_back(list);
-    aiQueryPaths_SetMission(&spec);
     return mission;
 }
 

@@ -22,7 +22,6 @@ constexpr uint16_t k_flag64 = 0x40;
 constexpr uint32_t k_smokeBit = 0x400;
 constexpr int32_t k_playerEntityType = 2;
 // The query service's targeting notice: {entity, target}, no answer.
-constexpr uint32_t k_targetingProcedure = 0x111018;
 
 thread_local aiGoalLabels t_labels = {"", "", ""};
 
@@ -117,12 +116,6 @@ const aiLogicProperties* aiLogic_FindProperties(const aiLogicHead& logic)
 aiGoalLabels& aiGoalLabels_Current()
 {
     return t_labels;
-}
-
-void aiTargeting_Post(int32_t entityId, int32_t targetId)
-{
-    const int32_t payload[2] = {entityId, targetId};
-    ivInvoke_Post(ivInvokeTarget_QueryManager, k_targetingProcedure, payload, sizeof(payload));
 }
 
 void aiGoal_EvasiveAction_Init(aiGoal_EvasiveAction& record)
@@ -278,7 +271,7 @@ int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicP
         const uint8_t* data = record.threatRequest != ivResult_None ? ivResult_GetData(record.threatRequest) : nullptr;
         if (data != nullptr)
         {
-            aiEntityStateAnswer answer;
+            aiTargetRecord answer;
             std::memcpy(&answer, data, sizeof(answer));
             ivResult_Release(&record.threatRequest);
             if (answer.entityId == newest)
@@ -294,7 +287,7 @@ int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicP
                     if (record.evasionState == aiEvasiveActionState_Evading)
                         aiEvade_End(record.evade);
                     record.evasionState = aiEvasiveActionState_Idle;
-                    record.threatRequest = aiQuery_EntityState(newest);
+                    record.threatRequest = aiQueryInvoke::GetTargetRecord(newest);
                     return 1;
                 }
                 if (!(answer.health > 0.0f))
@@ -305,13 +298,13 @@ int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicP
                     record.evasionState = aiEvasiveActionState_Idle;
                     return 1;
                 }
-                aiTargeting_Post(entityId, newest);
+                aiQueryInvoke::SetKnowledgeTarget(entityId, newest);
                 isHostile = newest == hostile.targetId && hostile.targetId != -1;
             }
         }
         // A question still unanswered stays; an answer about an older threat is dropped next time.
         if (record.threatRequest == ivResult_None)
-            record.threatRequest = aiQuery_EntityState(newest);
+            record.threatRequest = aiQueryInvoke::GetTargetRecord(newest);
     }
 
     switch (record.evasionState)

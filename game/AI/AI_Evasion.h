@@ -10,12 +10,12 @@
 #include "AI/AI_EvasionReactionParameters.h"
 #include "AI/AI_MissionActionSequence.h"
 #include "systemsproxy/Invoke/IV_Results.h"
+#include "AI/AI_QueryRecords.h"
 
 struct aiActionQueue;
 struct aiFlightControls;
 struct aiFlightPhysics;
 struct aiKnowledgeComplex;
-struct aiKnowledgeTarget;
 struct aiLogicHead;
 class aiLogicProperties;
 
@@ -80,9 +80,6 @@ aiGoalLabels& aiGoalLabels_Current();
 // The pilot's logic properties of a logic record; null without (index 0xFFFFFFFF), and null
 // with a report when the index names no record.
 const aiLogicProperties* aiLogic_FindProperties(const aiLogicHead& logic);
-
-// Tells the query service that the entity is targeting the target (no answer).
-void aiTargeting_Post(int32_t entityId, int32_t targetId);
 
 // Idle state, no query.
 void aiGoal_EvasiveAction_Init(aiGoal_EvasiveAction& record);

@@ -5,6 +5,7 @@
 // queries and entity-modify requests on the thread's bound pipes.
 
 #include <cstdint>
+#include "AI/AI_QueryRecords.h"
 
 struct aiActionQueue;
 struct aiFlightControls;
@@ -12,7 +13,6 @@ struct aiFlightEnvironment;
 struct aiFlightPhysics;
 struct aiFlightPhysicsRow;
 struct aiKnowledgeComplex;
-struct aiKnowledgeTarget;
 class aiLogicProperties;
 
 struct aiGoalContext

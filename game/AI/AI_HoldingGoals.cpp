@@ -117,7 +117,7 @@ void aiGoal_HoldingPatternAtDistance_InitDefault(aiGoal_HoldingPatternAtDistance
 {
     aiGoal_HoldingPatternAtDistance_InitOrder(record, physics, -1, radius, speed);
     record.clockMode = 1;
-    aiQuery_TellAboutPlayer(record.entityId);
+    aiQueryInvoke::SetKnowledgeTargetToPlayer(record.entityId);
 }
 
 int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& record, aiGoalContext& context)
@@ -135,7 +135,7 @@ int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& 
             record.targetId = target->targetId;
     }
     if (record.clockMode != 0 && target != nullptr && record.clockRequest == ivResult_None)
-        record.clockRequest = aiQuery_ClockPosition(record.entityId, record.targetId);
+        record.clockRequest = aiQueryInvoke::AllocateApproachSector(record.targetId);
     if (target == nullptr)
         return 0;
 
@@ -143,7 +143,7 @@ int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& 
     const float floor = knowledge.groundHeight + aiGoal_ConstantFloat(context, aiUpdateConstant_GroundClearance);
     record.speed = aiGoal_ResolveSpeed(*context.properties, record.speed, 0.5f);
     float speed = record.speed;
-    aiQuery_RequestTargeting(record.entityId, record.targetId);
+    aiQueryInvoke::SetKnowledgeTarget(record.entityId, record.targetId);
 
     const aiPhysicsState& own = context.physics->m_common.m_trajectory;
     const maVector3D forward = Forward(own.m_orientation);
@@ -154,10 +154,10 @@ int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& 
         const uint8_t* data = record.clockRequest != ivResult_None ? ivResult_GetData(record.clockRequest) : nullptr;
         if (data == nullptr)
             return 0;
-        aiClockPositionAnswer clock;
+        aiApproachSector clock;
         std::memcpy(&clock, data, sizeof(clock));
         maVector3D direction;
-        aiClockFace_Direction(&direction, clock.clockPosition);
+        aiClockFace_Direction(&direction, clock.sector);
         const maQuaternion orientation(target->sample[4], target->sample[5], target->sample[6], target->sample[7]);
         const maVector3D targetForward = Forward(orientation);
         const float heading = std::atan2(targetForward.x, targetForward.z);
@@ -166,9 +166,9 @@ int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& 
         goal = maVector3D(targetPosition.x + (direction.x * c + direction.z * s) * record.radius,
                           targetPosition.y + direction.y * record.radius,
                           targetPosition.z + (direction.z * c - direction.x * s) * record.radius);
-        if (clock.heightCode == 1)
+        if (clock.band == 1)
             goal.y += k_clockHeightStep;
-        else if (clock.heightCode == 2)
+        else if (clock.band == 2)
             goal.y -= k_clockHeightStep;
     }
     else if (CirclePoint(own.m_position, forward, targetPosition, record.radius, &goal))
@@ -227,9 +227,9 @@ void aiGoal_HoldingPatternAtDistance_End(aiGoal_HoldingPatternAtDistance& record
     {
         if (const uint8_t* data = ivResult_GetData(record.clockRequest))
         {
-            aiClockPositionAnswer clock;
+            aiApproachSector clock;
             std::memcpy(&clock, data, sizeof(clock));
-            aiQuery_ReleaseClockPosition(record.targetId, clock.clockPosition, clock.heightCode);
+            aiQueryInvoke::ReleaseApproachSector(record.targetId, clock.sector, clock.band);
         }
         ivResult_Release(&record.clockRequest);
     }

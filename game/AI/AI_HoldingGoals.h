@@ -33,14 +33,6 @@ struct aiGoal_HoldingPatternAtDistance
 };
 static_assert(sizeof(aiGoal_HoldingPatternAtDistance) == 36);
 
-// The clock-position answer: hour 0..11 and the height code (1 above, 2 below).
-struct aiClockPositionAnswer
-{
-    int32_t clockPosition;
-    int32_t heightCode;
-};
-static_assert(sizeof(aiClockPositionAnswer) == 8);
-
 // Mission-action manoeuvre types flown by ForceManoeuvre.
 enum aiForcedManoeuvre : int32_t
 {

@@ -153,7 +153,7 @@ int32_t aiGoal_ScriptedAceKill_Update(aiGoal_ScriptedAceKill& goal, const aiFlig
                                       const aiKnowledgeComplex& /*knowledge*/, aiActionQueue& queue,
                                       aiFlightControls& controls, float timeStep)
 {
-    aiEntityStateAnswer target;
+    aiTargetRecord target;
     if (!ReadTargetState(goal.targetQuery, goal.targetId, &target))
         return 0;
     const maVector3D targetPosition = Position(target);

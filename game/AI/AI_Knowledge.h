@@ -10,30 +10,15 @@
 #include "AI/AI_EntityComponents.h"
 #include "AI/AI_EntityDamage.h"
 #include "AI/AI_EntityMessages.h"
+#include "AI/AI_QueryRecords.h"
 
 class aiEntity;
 class aiEntityPlacement;
 struct aiAvoidanceData;
 struct aiKernelEntityCall;
 
-// What an entity knows of one target (written by the query manager).
-struct aiKnowledgeTarget
-{
-    float sample[8];               // position x3, speed, orientation x4 as sampled
-    int32_t targetId;              // -1 none
-    int32_t targetEntityType;      // aiEntityType
-    int32_t targetUnitType;        // aiUnitType
-    uint8_t groundAttackFlag;      // 1: attack as a ground target
-    uint8_t m_unused[3];
-    float targetHealth;            // alive while above 0
-    float m_staleness;             // zeroed by the knowledge update while a target is set
-    int32_t claimant;              // -1, or the only entity that engages this target
-    int32_t queryValue;
-    float targetPosition[3];       // steering position
-    float targetOrientation[4];    // w, x, y, z
-    float closingValue;
-};
-static_assert(sizeof(aiKnowledgeTarget) == 96);
+// What an entity knows of one target: aiKnowledgeTarget, the query manager's
+// aiTargetingKnowledge (AI_QueryRecords.h).
 
 // Bits of aiPrioritySlot::slotFlags.
 constexpr uint32_t aiPrioritySlotFlag_CentreKnown = 0x1;

@@ -10,7 +10,7 @@ namespace
 // The group whose follower step is running: the set-ups reach its frame through it.
 thread_local aiLittlePeopleGroupPhysics* t_group = nullptr;
 
-void MoveToPointSetUp(aiAction& action, const aiWaypointAnswer& point, float, bool)
+void MoveToPointSetUp(aiAction& action, const aiWaypointPositionAnswer& point, float, bool)
 {
     aiAction_LittlePeopleMoveToPosition_Init(&action, maVector3D(point.position[0], point.position[1], point.position[2]),
                                              t_group);

@@ -10,7 +10,6 @@
 #include "AI/AI_LittlePeopleGroupEntity.h"
 #include "AI/AI_LittlePeopleMovement.h"
 #include "AI/AI_Objective.h"
-#include "AI/AI_QueryPaths.h"
 #include "AI/AI_RemoteCalls.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
@@ -180,9 +179,9 @@ int32_t aiAction_LittlePeopleMoveToPosition_Update(aiAction& action, const aiPhy
 int32_t aiAction_LittlePeopleMoveAlongPath_Update(aiAction& action, aiPhysics& physics, float timeStep)
 {
     aiAction_LittlePeopleMoveAlongPath& ride = action.As<aiAction_LittlePeopleMoveAlongPath>();
-    if (ride.segmentResult == ivResult_None)
+    if (ride.segmentResult == ivResult_None && ride.segmentId >= 0)
     {
-        ride.segmentResult = aiQuery_CurveSegment(ride.segmentId);
+        ride.segmentResult = aiPathSegment_Ask(ride.segmentId);
         return 0;
     }
     if (ride.t >= 1.0f)
@@ -190,21 +189,20 @@ int32_t aiAction_LittlePeopleMoveAlongPath_Update(aiAction& action, aiPhysics& p
         ivResult_Release(&ride.segmentResult);
         return 1;
     }
-    const uint8_t* data = ivResult_GetData(ride.segmentResult);
-    if (data == nullptr)
+    float controlPoints[12];
+    bool known = false;
+    if (!aiPathSegment_Read(ride.segmentResult, ride.segmentId, controlPoints, &known))
         return 0; // the answer has not arrived: wait where we are
-    aiCurveSegmentAnswer answer;
-    std::memcpy(&answer, data, sizeof(answer));
-    if (answer.segmentId == aiCurveSegment_None || std::isnan(answer.controlPoints[0]))
+    if (!known)
     {
         // An unknown segment (or the query service's "none"): nothing to ride.
         ivResult_Release(&ride.segmentResult);
         return 1;
     }
-    const maVector3D segment[1][4] = {{maVector3D(answer.controlPoints[0], answer.controlPoints[1], answer.controlPoints[2]),
-                                       maVector3D(answer.controlPoints[3], answer.controlPoints[4], answer.controlPoints[5]),
-                                       maVector3D(answer.controlPoints[6], answer.controlPoints[7], answer.controlPoints[8]),
-                                       maVector3D(answer.controlPoints[9], answer.controlPoints[10], answer.controlPoints[11])}};
+    const maVector3D segment[1][4] = {{maVector3D(controlPoints[0], controlPoints[1], controlPoints[2]),
+                                       maVector3D(controlPoints[3], controlPoints[4], controlPoints[5]),
+                                       maVector3D(controlPoints[6], controlPoints[7], controlPoints[8]),
+                                       maVector3D(controlPoints[9], controlPoints[10], controlPoints[11])}};
     physics.m_trajectory.m_position = CurvePoint(segment[0], ride.t);
     maVector3D tangent;
     maCubicBezier_EvaluateTangent(&tangent, segment[0][0], segment[0][1], segment[0][2], segment[0][3], ride.t);

@@ -9,7 +9,6 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_PlacementCounts.h"
-#include "AI/AI_QueryPaths.h"
 #include "AI/AI_EntityPropertiesTable.h"
 #include "AI/AI_MovementPath.h"
 #include "AI/AI_PlacementRecords.h"
@@ -239,9 +238,6 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
 
 aiMissionSpec::~aiMissionSpec()
 {
-    // The curve-segment answers read this mission's paths.
-    if (aiQueryPaths_GetMission() == this)
-        aiQueryPaths_SetMission(nullptr);
     for (uint32_t i = 0; i < m_flakZones.count; ++i)
     {
         if (s_services.shutdownFlakZone != nullptr)

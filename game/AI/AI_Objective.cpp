@@ -13,6 +13,7 @@
 #include "AI/AI_ManoeuvreActions.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_Query.h"
+#include "AI/AI_QueryManager.h"
 #include "AI/AI_Priorities.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_SimpleFire.h"
@@ -60,22 +61,23 @@ maVector3D Axis(const maQuaternion& orientation, float x, float y, float z)
     return out;
 }
 
-aiBoxSearchRequest SearchRequest(int32_t entityTypes, int32_t unitTypes, int32_t entityId, int32_t mode,
-                                 const float* boxMin, const float* boxMax)
+// The query of a knowledge-target search inside the box.
+aiQuery SearchQuery(int32_t entityTypes, int32_t unitTypes, int32_t entityId, int32_t queryType,
+                    const float* boxMin, const float* boxMax)
 {
-    aiBoxSearchRequest request;
-    request.entityTypeMask = entityTypes;
-    request.unitTypeMask = unitTypes;
-    request.relation = aiBoxSearchRelation_Both;
-    request.entityId = entityId;
-    request.mode = mode;
-    request.livingOnly = 1;
+    aiQuery query;
+    query.m_entityTypeMask = uint32_t(entityTypes);
+    query.m_unitTypeMask = uint32_t(unitTypes);
+    query.m_queryType = queryType;
+    query.m_querierId = entityId;
+    query.m_tokenCondition = aiQueryTokens_Any;
+    query.m_readiness = 1;
     for (int32_t i = 0; i < 3; ++i)
     {
-        request.boxMin[i] = boxMin[i];
-        request.boxMax[i] = boxMax[i];
+        query.m_boxMin[i] = boxMin[i];
+        query.m_boxMax[i] = boxMax[i];
     }
-    return request;
+    return query;
 }
 
 // The aircraft's flight-properties row in the published table.
@@ -268,7 +270,7 @@ int32_t aiObjective_UpdateAttackTarget(aiAttackTargetObjective& objective, aiLog
             objective.engagedTarget = -1;
         }
         else
-            aiQuery_RequestTargeting(self, hostile.targetId);
+            aiQueryInvoke::SetKnowledgeTarget(self, hostile.targetId);
         return aiObjectiveStatus_Running;
     }
 
@@ -282,8 +284,8 @@ int32_t aiObjective_UpdateAttackTarget(aiAttackTargetObjective& objective, aiLog
                              position.z - aiObjective_SearchHalfSize};
     const float boxMax[3] = {position.x + aiObjective_SearchHalfSize, position.y + aiObjective_SearchHalfSize,
                              position.z + aiObjective_SearchHalfSize};
-    aiQuery_BoxSearch(
-        SearchRequest(kAircraftEntityTypes, kAircraftUnitTypes, self, aiBoxSearchMode_Replace, boxMin, boxMax));
+    aiQueryInvoke::SetKnowledgeTargetFromQuery(
+        SearchQuery(kAircraftEntityTypes, kAircraftUnitTypes, self, aiQueryType_NearestEnemy, boxMin, boxMax));
     if (aiAction* action = aiActionQueue_Push(queue))
         aiAction_HoldingPattern_Init(*action, kHoldingBankOffset, CombatSpeedOf(logic));
     return aiObjectiveStatus_Running;
@@ -366,7 +368,8 @@ void LookAhead(const aiFlightPhysics& physics)
             boxMax[i] = std::max(boxMax[i], probe);
         }
     }
-    aiQuery_BoxSearch(SearchRequest(-1, -1, EntityIdOf(physics), aiBoxSearchMode_FillEmpty, boxMin, boxMax));
+    aiQueryInvoke::SetKnowledgeTargetFromQuery(
+        SearchQuery(-1, -1, EntityIdOf(physics), aiQueryType_NearestAny, boxMin, boxMax));
 }
 } // namespace
 

@@ -13,11 +13,11 @@
 #include "AI/AI_GoalObjective.h"
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "AI/AI_TravelObjective.h"
+#include "AI/AI_QueryRecords.h"
 
 class aiEntityPlacement;
 struct aiKernelEntityCall;
 struct aiKnowledgeComplex;
-struct aiKnowledgeTarget;
 
 // The objective with m_update 3: engage whatever hostile target the knowledge record holds.
 struct aiAttackTargetObjective

@@ -109,11 +109,6 @@ void aiFindEntityJob_Setup(Job* job, const aiFindEntityJobData& data);
 // What one job does, on the calling thread.
 void aiFindEntityJob_Run(const aiFindEntityJobData& data);
 
-// Procedure ids the former replay answers "none" (aiQueryAnswer_None); they go with it.
-constexpr uint32_t aiQueryProcedure_First = 0x0A510001;
-constexpr uint32_t aiQueryProcedure_Last = 0x0A5100FF;
-constexpr int32_t aiQueryAnswer_None = -1;
-
 // ---------------------------------------------------------------------------
 class aiQueryManager : public crSingleton<aiQueryManager>, public aiRecordedManager
 {
@@ -161,8 +156,6 @@ public:
     vnPipe* GetPipe() { return &m_ownPipe; }
     // Carries out the query manager's remote calls of a pipe (AI_QueryRemoteCalls.cpp).
     aiReplayCounts DispatchRemoteCall(vnPipe* pipe);
-    // The former replay of the stand-in procedures; goes with them.
-    aiReplayCounts ReplayPipe(vnReceivePipe* pipe, const ivResultDatabase* registry);
 
     // ---- Occupancy ----
     // The record of a tree node; null for 0xFFFF or a node outside the tree.

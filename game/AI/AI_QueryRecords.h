@@ -24,25 +24,26 @@ struct aiTargetRecord
 };
 static_assert(sizeof(aiTargetRecord) == 64);
 
-// A target as an entity's knowledge keeps it (enemy and non-enemy slot).
+// A target as an entity's knowledge keeps it (its enemy and non-enemy slots, aiKnowledgeComplex)
+// and as GetTargetingKnowledge answers it.
 struct aiTargetingKnowledge
 {
-    float position[3];
-    float speed;
-    float orientation[4]; // w, x, y, z
-    int32_t entityId;
-    int32_t entityType;
-    int32_t unitType;
-    int32_t onGround;
-    float health;
-    float keptValue;
-    int32_t firstTokenHolder;
-    int32_t conedByCount;
-    float occupancyPosition[3];
-    float occupancyOrientation[4];
-    float engagementLevel;
+    float sample[8];               // the target's physics state: position x3, speed, orientation w, x, y, z
+    int32_t targetId;              // -1 none
+    int32_t targetEntityType;      // aiEntityType
+    int32_t targetUnitType;        // aiUnitType
+    int32_t groundAttackFlag;      // 1: an aircraft on the ground (attacked as a ground target)
+    float targetHealth;            // current health
+    float m_staleness;             // kept: the slot's value when the same target is set again, else -1
+                                   // (0 in answers); zeroed by the knowledge update while a target is set
+    int32_t claimant;              // the first attack-token holder on the target, -1 none
+    int32_t queryValue;            // coned-by count
+    float targetPosition[3];       // from the occupancy record
+    float targetOrientation[4];    // w, x, y, z, from the occupancy record
+    float closingValue;            // engagement level, 0..1
 };
 static_assert(sizeof(aiTargetingKnowledge) == 96);
+using aiKnowledgeTarget = aiTargetingKnowledge;
 
 // A chain of movement paths: entry k links the k-th waypoint of the chain to the next.
 constexpr int32_t c_maxWaypointsInSequence = 32;

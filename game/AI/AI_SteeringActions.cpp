@@ -215,7 +215,7 @@ int32_t aiAction_TurnToTarget_Update(aiAction& action, const aiActionContext& co
         {
             if (turn.target == -1)
                 return 1;
-            turn.query = aiQuery_EntityState(turn.target);
+            turn.query = aiQueryInvoke::GetTargetRecord(turn.target);
             return 0;
         }
         const uint8_t* data = ivResult_GetData(turn.query);
@@ -224,7 +224,7 @@ int32_t aiAction_TurnToTarget_Update(aiAction& action, const aiActionContext& co
             aiAction_AvoidGround(context);
             return 0;
         }
-        aiEntityStateAnswer answer;
+        aiTargetRecord answer;
         std::memcpy(&answer, data, sizeof(answer));
         const aiPhysicsState target = aiPhysicsState_Make(
             maVector3D(answer.position[0], answer.position[1], answer.position[2]),
@@ -236,7 +236,7 @@ int32_t aiAction_TurnToTarget_Update(aiAction& action, const aiActionContext& co
         if (std::fabs(leadError) < turn.onCourseAngle || answer.health <= 0.0f)
             return 1;
         ivResult_Release(&turn.query);
-        turn.query = aiQuery_EntityState(turn.target);
+        turn.query = aiQueryInvoke::GetTargetRecord(turn.target);
     }
 
     const aiActionAttitude a = aiAction_ReadAttitude(context);
@@ -272,11 +272,11 @@ int32_t aiAction_FollowPath_Update(aiAction& action, const aiActionContext& cont
     if (data == nullptr)
     {
         if (path.query == ivResult_None)
-            path.query = aiQuery_Waypoint(path.waypoint);
+            path.query = aiQueryInvoke::GetWaypointPosition(path.waypoint);
         controls.m_groundValues[0] = kind.end;
         return 0;
     }
-    aiWaypointAnswer answer;
+    aiWaypointPositionAnswer answer;
     std::memcpy(&answer, data, sizeof(answer));
     const maVector3D point(answer.position[0], answer.position[1], answer.position[2]);
     maVector3D offset;

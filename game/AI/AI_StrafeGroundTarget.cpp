@@ -62,7 +62,7 @@ maVector3D Horizontal(const maVector3D& v)
     return maVector3D(v.x, 0.0f, v.z);
 }
 
-aiPhysicsState TargetPhysicsState(const aiEntityStateAnswer& target)
+aiPhysicsState TargetPhysicsState(const aiTargetRecord& target)
 {
     return aiPhysicsState_Make(Position(target), Orientation(target), target.speed);
 }
@@ -122,7 +122,7 @@ float TurnDiameter(const aiFlightPhysics& physics, float speed)
     return aiControl_TurnDiameter(Properties(physics), speed, Settings());
 }
 
-maVector3D InterceptPoint(const aiFlightPhysics& physics, const aiEntityStateAnswer& target)
+maVector3D InterceptPoint(const aiFlightPhysics& physics, const aiTargetRecord& target)
 {
     if (target.speed <= 0.0f)
         return Position(target);
@@ -140,7 +140,7 @@ void ReturnToStart(aiGoal_StrafeGroundTarget& goal)
 
 // The target's position, led for a moving target by the weapon's flight time (at most 1.5 s;
 // type 5 three seconds more). No weapon answer or no projectile speed: no lead from the flight.
-maVector3D aiStrafeGroundTarget_AimPoint(const aiFlightPhysics& physics, const aiEntityStateAnswer& target,
+maVector3D aiStrafeGroundTarget_AimPoint(const aiFlightPhysics& physics, const aiTargetRecord& target,
                                          const wsWeaponSpecResult* weapon)
 {
     const maVector3D position = Position(target);
@@ -200,7 +200,7 @@ void aiGoal_StrafeGroundTarget_Start(aiGoalObjective& objective, const aiFlightP
 }
 
 void aiGoal_StrafeGroundTarget_PlanApproach(aiGoal_StrafeGroundTarget& goal, aiActionQueue& queue,
-                                            const aiEntityStateAnswer* target)
+                                            const aiTargetRecord* target)
 {
     goal.bestMiss = FLT_MAX;
     goal.weaponFlags &= ~aiStrafeWeaponFlag_FiredThisRun;
@@ -222,7 +222,7 @@ void aiGoal_StrafeGroundTarget_PlanApproach(aiGoal_StrafeGroundTarget& goal, aiA
 }
 
 bool aiGoal_StrafeGroundTarget_Fire(aiGoal_StrafeGroundTarget& goal, const aiFlightPhysics& physics,
-                                    const aiEntityStateAnswer* target, const wsWeaponSpecResult* weapon,
+                                    const aiTargetRecord* target, const wsWeaponSpecResult* weapon,
                                     aiFlightControls& controls)
 {
     if (target == nullptr)
@@ -266,7 +266,7 @@ bool aiGoal_StrafeGroundTarget_Fire(aiGoal_StrafeGroundTarget& goal, const aiFli
 namespace
 {
 // Stage 1: what the secondary weapon allows.
-int32_t CheckBombs(aiGoal_StrafeGroundTarget& goal, const aiFlightPhysics& physics, const aiEntityStateAnswer& target,
+int32_t CheckBombs(aiGoal_StrafeGroundTarget& goal, const aiFlightPhysics& physics, const aiTargetRecord& target,
                    aiActionQueue& queue)
 {
     const wsWeaponSpecResult* weapon = AwaitWeapon(goal, kMaskSecondary);
@@ -328,7 +328,7 @@ int32_t CheckBombs(aiGoal_StrafeGroundTarget& goal, const aiFlightPhysics& physi
     return 0;
 }
 
-void LineUp(aiGoal_StrafeGroundTarget& goal, const aiFlightPhysics& physics, const aiEntityStateAnswer& target,
+void LineUp(aiGoal_StrafeGroundTarget& goal, const aiFlightPhysics& physics, const aiTargetRecord& target,
             const maVector3D& aim, aiActionQueue& queue)
 {
     const float slow = SlowSpeed(physics);
@@ -376,7 +376,7 @@ int32_t aiGoal_StrafeGroundTarget_Update(aiGoal_StrafeGroundTarget& goal, const 
     }
     aiDebug_SetGoalName(goal.ownId, "StrafeGroundTarget");
 
-    aiEntityStateAnswer target;
+    aiTargetRecord target;
     if (!ReadTargetState(goal.targetQuery, goal.targetId, &target))
         return 0;
     if (target.health <= 0.0f)

@@ -9,7 +9,7 @@
 #include "AI/AI_AirAttackGoals.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
-struct aiEntityStateAnswer;
+struct aiTargetRecord;
 struct wsWeaponSpecResult;
 
 enum aiStrafeGroundTargetStage : int32_t
@@ -85,17 +85,17 @@ int32_t aiGoal_StrafeGroundTarget_Update(aiGoal_StrafeGroundTarget& goal, const 
                                 float timeStep);
 // Lays the approach toward the target (null: stage LocateTarget).
 void aiGoal_StrafeGroundTarget_PlanApproach(aiGoal_StrafeGroundTarget& goal, aiActionQueue& queue,
-                                            const aiEntityStateAnswer* target);
+                                            const aiTargetRecord* target);
 // The fire test: sets the fire bit in the controls and the fired-this-run flag; always false.
 bool aiGoal_StrafeGroundTarget_Fire(aiGoal_StrafeGroundTarget& goal, const aiFlightPhysics& physics,
-                                    const aiEntityStateAnswer* target, const wsWeaponSpecResult* weapon,
+                                    const aiTargetRecord* target, const wsWeaponSpecResult* weapon,
                                     aiFlightControls& controls);
 void aiGoal_StrafeGroundTarget_End(aiGoal_StrafeGroundTarget& goal);
 
 // The point the weapons aim at: the target's position, led for a moving target by the weapon's
 // flight time (at most 1.5 s; type 5 three seconds more). No lead without a weapon answer or a
 // projectile speed.
-maVector3D aiStrafeGroundTarget_AimPoint(const aiFlightPhysics& physics, const aiEntityStateAnswer& target,
+maVector3D aiStrafeGroundTarget_AimPoint(const aiFlightPhysics& physics, const aiTargetRecord& target,
                                          const wsWeaponSpecResult* weapon);
 
 // The stage's debug name; "" out of range.

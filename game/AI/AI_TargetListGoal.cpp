@@ -82,8 +82,8 @@ int32_t aiGoal_AttackOrDefendTargetList_Update(aiGoal_AttackOrDefendTargetList& 
             }
         }
         else
-            goal.pickQuery = goal.defend != 0 ? aiQuery_PickAttackerOfList(ownId, goal.listId)
-                                              : aiQuery_PickTargetFromList(ownId, goal.listId);
+            goal.pickQuery = goal.defend != 0 ? aiQueryInvoke::FindNearestHarassingInList(ownId, goal.listId)
+                                              : aiQueryInvoke::FindNearestUntargetedInList(ownId, goal.listId);
     }
 
     if (goal.currentTarget == -1)

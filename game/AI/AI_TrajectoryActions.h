@@ -10,8 +10,8 @@
 #include "AI/AI_Action.h"
 #include "AI/AI_Control.h"
 #include "Maths/MA_Vector.h"
+#include "AI/AI_QueryRecords.h"
 
-struct aiKnowledgeTarget;
 class aiLogicProperties;
 
 struct aiAction_AttainTrajectory

@@ -10,7 +10,9 @@
 #include "AI/AI_ManoeuvreActions.h"
 #include "AI/AI_Objective.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_MovementPath.h"
 #include "AI/AI_Query.h"
+#include "AI/AI_QueryRecords.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_SteeringActions.h"
 #include "AI/AI_TrajectoryActions.h"
@@ -60,6 +62,12 @@ template <typename T> bool ReadAnswer(ivResult handle, T* out)
     return true;
 }
 
+// The end of a movement path that is not the given waypoint.
+int32_t OtherEnd(const aiMovementPath& path, int32_t waypoint)
+{
+    return int32_t(path.StartWaypointID) == waypoint ? int32_t(path.EndWaypointID) : int32_t(path.StartWaypointID);
+}
+
 maVector3D PositionOf(const aiFlightPhysics& physics)
 {
     return physics.m_common.m_trajectory.m_position;
@@ -106,7 +114,7 @@ void aiGoal_Takeoff_Init(aiGoal_Takeoff& record, const aiFlightPhysics& physics,
     record.takeoffRunSpeed = takeoffRunSpeed;
     record.waypointId = waypointId;
     if (waypointId == aiWaypoint_None)
-        record.nearestQuery = aiQuery_FindNearestWaypoint(PositionOf(physics), aiTakeoff_TaxiWaypointFilter);
+        record.nearestQuery = aiQueryInvoke::FindNearestWaypoint(PositionOf(physics), aiTakeoff_TaxiWaypointFilter);
 }
 
 int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context)
@@ -123,7 +131,7 @@ int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context)
                 if (record.nearestQuery == ivResult_None)
                 {
                     // The set-up could not post it: ask again.
-                    record.nearestQuery = aiQuery_FindNearestWaypoint(PositionOf(*context.physics),
+                    record.nearestQuery = aiQueryInvoke::FindNearestWaypoint(PositionOf(*context.physics),
                                                                       aiTakeoff_TaxiWaypointFilter);
                     return 0;
                 }
@@ -138,14 +146,14 @@ int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context)
                 }
                 record.waypointId = nearest;
             }
-            record.pathQuery =
-                aiQuery_Path(record.waypointId, record.taxiOnly != 0 ? aiWaypointHint_TaxiEnd : aiWaypointHint_Takeoff);
+            record.pathQuery = aiQueryInvoke::CompletePathSequence(
+                record.waypointId, record.taxiOnly != 0 ? aiWaypointHint_TaxiEnd : aiWaypointHint_Takeoff);
             return 0;
         }
-        aiPathAnswer path;
+        aiPathSequence path;
         if (!ReadAnswer(record.pathQuery, &path))
             return 0;
-        if (path.count <= 0 || path.count > aiPathAnswer_MaxPoints)
+        if (path.count == 0 || path.count > c_maxWaypointsInSequence)
         {
             Release(record.pathQuery);
             crLog_Warning("Taxi/Takeoff(%d) failed - from initial waypoint of %d, couldn't find a valid path that "
@@ -153,9 +161,13 @@ int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context)
                           context.entityId, record.waypointId, record.taxiOnly != 0 ? "TaxiEnd" : "Takeoff");
             return 2;
         }
+        // The points: the start waypoint, then the far end of each movement path of the sequence.
+        // Each path's ends are asked in turn (the nearest-waypoint handle is free by now);
+        // waypointId follows the last point queued.
+        const int32_t points = int32_t(path.count) + 1;
         for (;;)
         {
-            if (record.pathIndex >= path.count)
+            if (record.pathIndex >= points)
             {
                 Release(record.pathQuery);
                 record.taxiQueued = 1;
@@ -163,19 +175,34 @@ int32_t aiGoal_Takeoff_Update(aiGoal_Takeoff& record, aiGoalContext& context)
             }
             if (queue.GetCount() >= aiActionQueue_Capacity)
                 break;
+            int32_t pointId = record.waypointId;
+            if (record.pathIndex > 0)
+            {
+                if (record.nearestQuery == ivResult_None)
+                {
+                    record.nearestQuery = aiQueryInvoke::GetMovementPath(path.paths[record.pathIndex - 1]);
+                    break;
+                }
+                aiMovementPath leg;
+                if (!ReadAnswer(record.nearestQuery, &leg))
+                    break;
+                Release(record.nearestQuery);
+                pointId = OtherEnd(leg, record.waypointId);
+                record.waypointId = pointId;
+            }
             int32_t kind = aiFollowPathKind_Taxi;
             float speed = record.taxiSpeed;
             if (record.taxiOnly == 0)
             {
-                if (record.pathIndex == path.count - 1)
+                if (record.pathIndex == points - 1)
                     kind = aiFollowPathKind_TakeOff;
-                else if (record.pathIndex == path.count - 2)
+                else if (record.pathIndex == points - 2)
                     speed = record.takeoffRunSpeed;
                 else
                     speed = record.climbOutSpeed;
             }
             aiAction* action = aiActionQueue_Push(queue);
-            aiAction_FollowPath_Init(*action, kind, speed, path.waypoints[record.pathIndex], false);
+            aiAction_FollowPath_Init(*action, kind, speed, pointId, false);
             ++record.pathIndex;
         }
     }
@@ -247,7 +274,7 @@ maVector3D aiGoal_FlyInFormation_LeavingOffset(const aiGoal_FlyInFormation& reco
 
 int32_t aiGoal_FlyInFormation_Update(aiGoal_FlyInFormation& record, aiGoalContext& context)
 {
-    aiQuery_RequestTargeting(record.entityId, record.leaderId);
+    aiQueryInvoke::SetKnowledgeTarget(record.entityId, record.leaderId);
     const aiKnowledgeTarget* leader = aiGoal_FindKnownTarget(*context.knowledge, record.leaderId);
     if (leader == nullptr)
         return 0;
@@ -349,44 +376,64 @@ void aiGoal_FollowWaypoints_Init(aiGoal_FollowWaypoints& record, const aiFlightP
     record.lastWaypoint = lastWaypoint;
     record.stage = 0;
     record.speed = aiGoal_ResolveSpeed(properties, speed, k_followWaypointsFraction);
-    record.waypointQuery = firstWaypoint == aiWaypoint_None ? aiQuery_FindNearestWaypoint(PositionOf(physics), 0)
-                                                            : aiQuery_Waypoint(firstWaypoint);
+    record.waypointQuery = firstWaypoint == aiWaypoint_None
+                               ? aiQueryInvoke::FindNearestWaypoint(PositionOf(physics), 0)
+                               : aiQueryInvoke::ChooseNextWaypoint(record.entityId, firstWaypoint, 0);
     aiEntityModifyInvoke::SetFlightFlags(record.entityId, aiFlightFlag_AssistedPhysics);
 }
 
 namespace
 {
-// The first answer of a chain started from the nearest waypoint is that waypoint's id: ask for
-// the waypoint itself. False while the chain's waypoint answer has not arrived.
-bool ReadChainWaypoint(aiGoal_FollowWaypoints& record, aiWaypointAnswer* answer)
+// Asks for the chain's next waypoint and the one after it (nothing to ask at the chain's end).
+ivResult AskNext(const aiGoal_FollowWaypoints& record)
 {
-    if (record.waypointQuery == ivResult_None)
-        record.waypointQuery = aiQuery_Waypoint(record.nextWaypoint);
-    if (record.currentWaypoint == aiWaypoint_None && record.nextWaypoint == aiWaypoint_None)
+    return record.nextWaypoint == aiWaypoint_None
+               ? ivResult_None
+               : aiQueryInvoke::ChooseNextWaypoint(record.entityId, record.nextWaypoint, 0);
+}
+
+// The chain's next waypoint: its position and id in point, and the waypoint chosen after it.
+// A chain started from no waypoint first reads the nearest one. False while the answer has not
+// arrived; a chain that has run out answers waypoint id -1.
+bool ReadChainWaypoint(aiGoal_FollowWaypoints& record, aiWaypointPositionAnswer* point, int32_t* successor)
+{
+    *successor = aiWaypoint_None;
+    if (record.nextWaypoint == aiWaypoint_None)
     {
         int32_t nearest = aiWaypoint_None;
-        if (!ReadAnswer(record.waypointQuery, &nearest))
-            return false;
-        Release(record.waypointQuery);
+        if (record.currentWaypoint == aiWaypoint_None && record.waypointQuery != ivResult_None)
+        {
+            if (!ReadAnswer(record.waypointQuery, &nearest))
+                return false;
+            Release(record.waypointQuery);
+        }
         if (nearest == aiWaypoint_None)
         {
-            *answer = {};
-            answer->waypointId = aiWaypoint_None;
+            *point = {};
+            point->waypointId = aiWaypoint_None;
             return true;
         }
         record.nextWaypoint = nearest;
-        record.waypointQuery = aiQuery_Waypoint(nearest);
+        record.waypointQuery = aiQueryInvoke::ChooseNextWaypoint(record.entityId, nearest, 0);
         return false;
     }
-    return ReadAnswer(record.waypointQuery, answer);
+    if (record.waypointQuery == ivResult_None)
+        record.waypointQuery = aiQueryInvoke::ChooseNextWaypoint(record.entityId, record.nextWaypoint, 0);
+    aiWaypointPositionAnswer answer;
+    if (!ReadAnswer(record.waypointQuery, &answer))
+        return false;
+    *successor = answer.waypointId;
+    *point = answer;
+    point->waypointId = record.nextWaypoint;
+    return true;
 }
 
 // Moves on from the answered waypoint: it becomes the current one, its successor the next one
 // (none after the last waypoint).
-void Advance(aiGoal_FollowWaypoints& record, const aiWaypointAnswer& answer)
+void Advance(aiGoal_FollowWaypoints& record, const aiWaypointPositionAnswer& point, int32_t successor)
 {
-    record.currentWaypoint = answer.waypointId;
-    record.nextWaypoint = answer.waypointId == record.lastWaypoint ? aiWaypoint_None : answer.successorId;
+    record.currentWaypoint = point.waypointId;
+    record.nextWaypoint = point.waypointId == record.lastWaypoint ? aiWaypoint_None : successor;
 }
 } // namespace
 
@@ -397,8 +444,9 @@ int32_t aiGoal_FollowWaypoints_Update(aiGoal_FollowWaypoints& record, aiGoalCont
     {
     case 0:
     {
-        aiWaypointAnswer answer;
-        if (!ReadChainWaypoint(record, &answer))
+        aiWaypointPositionAnswer answer;
+        int32_t successor = aiWaypoint_None;
+        if (!ReadChainWaypoint(record, &answer, &successor))
             return 0;
         if (answer.waypointId == aiWaypoint_None)
         {
@@ -411,9 +459,9 @@ int32_t aiGoal_FollowWaypoints_Update(aiGoal_FollowWaypoints& record, aiGoalCont
             return 0;
         aiAction_FlyToPosition_Init(*action, ToVector(answer.position), record.speed, true, true);
         aiEntityManagerInvoke::WaypointProgress(record.entityId, answer.waypointId);
-        Advance(record, answer);
+        Advance(record, answer, successor);
         Release(record.waypointQuery);
-        record.waypointQuery = aiQuery_Waypoint(record.currentWaypoint);
+        record.waypointQuery = aiQueryInvoke::GetWaypointPosition(record.currentWaypoint);
         record.stage = 1;
         return 0;
     }
@@ -425,13 +473,12 @@ int32_t aiGoal_FollowWaypoints_Update(aiGoal_FollowWaypoints& record, aiGoalCont
         }
         if (aiAction* front = queue.GetFront(); front->m_update == aiActionType_FlyToPosition)
         {
-            aiWaypointAnswer answer;
+            aiWaypointPositionAnswer answer;
             if (ReadAnswer(record.waypointQuery, &answer))
             {
-                if (answer.waypointId != aiWaypoint_None)
-                    front->As<aiAction_FlyToPosition>().target = ToVector(answer.position);
+                front->As<aiAction_FlyToPosition>().target = ToVector(answer.position);
                 Release(record.waypointQuery);
-                record.waypointQuery = aiQuery_Waypoint(record.currentWaypoint);
+                record.waypointQuery = aiQueryInvoke::GetWaypointPosition(record.currentWaypoint);
             }
         }
         return 0;
@@ -443,7 +490,7 @@ int32_t aiGoal_FollowWaypoints_Update(aiGoal_FollowWaypoints& record, aiGoalCont
     // Stage 3: ask for the next waypoint.
     aiActionQueue_Clear(queue);
     Release(record.waypointQuery);
-    record.waypointQuery = aiQuery_Waypoint(record.nextWaypoint);
+    record.waypointQuery = AskNext(record);
     record.stage = 0;
     return 0;
 }
@@ -458,7 +505,7 @@ void aiGoal_FollowWaypoints_End(aiGoal_FollowWaypoints& record)
 // ---------------------------------------------------------------------------
 // Vehicle steps
 
-void aiPathActionSetUp_Aircraft(aiAction& action, const aiWaypointAnswer& point, float speed, bool)
+void aiPathActionSetUp_Aircraft(aiAction& action, const aiWaypointPositionAnswer& point, float speed, bool)
 {
     aiAction_FollowPath_Init(action, aiFollowPathKind_Fly, speed, point.waypointId, false);
 }
@@ -473,8 +520,9 @@ int32_t aiFollowWaypoints_UpdateVehicle(aiGoal_FollowWaypoints& record, aiAction
         aiEntityManagerInvoke::VisitWaypoint(record.entityId, record.currentWaypoint);
         record.stage = 0;
     }
-    aiWaypointAnswer answer;
-    if (!ReadChainWaypoint(record, &answer))
+    aiWaypointPositionAnswer answer;
+    int32_t successor = aiWaypoint_None;
+    if (!ReadChainWaypoint(record, &answer, &successor))
         return 0;
     Release(record.waypointQuery);
     if (answer.waypointId == aiWaypoint_None)
@@ -483,21 +531,52 @@ int32_t aiFollowWaypoints_UpdateVehicle(aiGoal_FollowWaypoints& record, aiAction
         return 1;
     }
     setUp(*aiActionQueue_Push(queue), answer, record.speed, record.currentWaypoint == aiWaypoint_None);
-    Advance(record, answer);
-    record.waypointQuery = aiQuery_Waypoint(record.nextWaypoint);
+    Advance(record, answer, successor);
+    record.waypointQuery = AskNext(record);
     record.stage = 1;
     return 0;
 }
 
 void aiFollowPath_Init(aiFollowPath& record, int32_t startWaypoint, float speed, const maVector3D& position)
 {
-    record.nearestQuery = startWaypoint == aiWaypoint_None ? aiQuery_FindNearestWaypoint(position, 0) : ivResult_None;
+    record.nearestQuery = startWaypoint == aiWaypoint_None ? aiQueryInvoke::FindNearestWaypoint(position, 0) : ivResult_None;
     record.pathQuery = ivResult_None;
     record.targetQuery = ivResult_None;
     record.pathIndex = -1;
     record.speed = speed;
     record.startWaypoint = startWaypoint;
 }
+
+namespace
+{
+// Point k of a path sequence: the start waypoint (k 0), then the far end of each movement path.
+ivResult AskPathPoint(const aiFollowPath& record, const aiPathSequence& path, int32_t k)
+{
+    return k == 0 ? aiQueryInvoke::GetWaypointPosition(record.startWaypoint)
+                  : aiQueryInvoke::GetMovementPath(path.paths[k - 1]);
+}
+
+// The point's answer as a position and waypoint id; startWaypoint is the point before it (k > 0).
+bool ReadPathPoint(const aiFollowPath& record, int32_t k, aiWaypointPositionAnswer* point)
+{
+    if (k == 0)
+    {
+        if (!ReadAnswer(record.targetQuery, point))
+            return false;
+        point->waypointId = record.startWaypoint;
+        return true;
+    }
+    aiMovementPath leg;
+    if (!ReadAnswer(record.targetQuery, &leg))
+        return false;
+    point->waypointId = OtherEnd(leg, record.startWaypoint);
+    const maVector3D& end = point->waypointId == int32_t(leg.EndWaypointID) ? leg.Spline.end : leg.Spline.start;
+    point->position[0] = end.x;
+    point->position[1] = end.y;
+    point->position[2] = end.z;
+    return true;
+}
+} // namespace
 
 int32_t aiFollowPath_Update(aiFollowPath& record, int32_t entityId, const maVector3D& position, aiActionQueue& queue,
                             aiPathActionSetUp setUp)
@@ -507,7 +586,7 @@ int32_t aiFollowPath_Update(aiFollowPath& record, int32_t entityId, const maVect
         if (record.startWaypoint == aiWaypoint_None)
         {
             if (record.nearestQuery == ivResult_None)
-                record.nearestQuery = aiQuery_FindNearestWaypoint(position, 0);
+                record.nearestQuery = aiQueryInvoke::FindNearestWaypoint(position, 0);
             int32_t nearest = aiWaypoint_None;
             if (!ReadAnswer(record.nearestQuery, &nearest))
                 return 0;
@@ -519,31 +598,32 @@ int32_t aiFollowPath_Update(aiFollowPath& record, int32_t entityId, const maVect
             }
             record.startWaypoint = nearest;
         }
-        record.pathQuery = aiQuery_Path(record.startWaypoint, aiWaypointHint_PathEnd);
+        record.pathQuery = aiQueryInvoke::CompletePathSequence(record.startWaypoint, aiWaypointHint_PathEnd);
         return 0;
     }
-    aiPathAnswer path;
+    aiPathSequence path;
     if (!ReadAnswer(record.pathQuery, &path))
         return 0;
-    if (path.count <= 0 || path.count > aiPathAnswer_MaxPoints)
+    if (path.count == 0 || path.count > c_maxWaypointsInSequence)
     {
         crLog_Warning("FollowPath(%d) failed - from initial waypoint of %d, couldn't find a valid movement path!\n",
                       entityId, record.startWaypoint);
         return 2;
     }
+    // startWaypoint follows the points: the start, then each point once it has been passed.
+    const int32_t points = int32_t(path.count) + 1;
     if (record.pathIndex < 0)
     {
         record.pathIndex = 0;
         Release(record.targetQuery);
-        record.targetQuery = aiQuery_Waypoint(path.waypoints[0]);
+        record.targetQuery = AskPathPoint(record, path, 0);
         return 0;
     }
-    aiWaypointAnswer point;
-    if (!ReadAnswer(record.targetQuery, &point))
+    const int32_t index = record.pathIndex / 2;
+    aiWaypointPositionAnswer point;
+    if (!ReadPathPoint(record, index, &point))
         return 0;
     Release(record.targetQuery);
-    const int32_t index = record.pathIndex / 2;
-    const int32_t pointId = path.waypoints[std::min(index, path.count - 1)];
     if ((record.pathIndex & 1) == 0)
     {
         // The point's position is known: queue its action when there is room.
@@ -552,7 +632,7 @@ int32_t aiFollowPath_Update(aiFollowPath& record, int32_t entityId, const maVect
             setUp(*action, point, record.speed, index == 0);
             record.pathIndex |= 1;
         }
-        record.targetQuery = aiQuery_Waypoint(pointId);
+        record.targetQuery = AskPathPoint(record, path, index);
         return 0;
     }
     const float dx = point.position[0] - position.x;
@@ -561,18 +641,19 @@ int32_t aiFollowPath_Update(aiFollowPath& record, int32_t entityId, const maVect
     const bool reached = queue.IsEmpty() || dx * dx + dy * dy + dz * dz < k_pathReachedSquared;
     if (!reached)
     {
-        record.targetQuery = aiQuery_Waypoint(pointId);
+        record.targetQuery = AskPathPoint(record, path, index);
         return 0;
     }
-    aiEntityManagerInvoke::VisitWaypoint(entityId, pointId);
-    if (index + 1 >= path.count)
+    aiEntityManagerInvoke::VisitWaypoint(entityId, point.waypointId);
+    if (index + 1 >= points)
     {
-        aiEntityManagerInvoke::VisitWaypointEventOnly(entityId, pointId);
+        aiEntityManagerInvoke::VisitWaypointEventOnly(entityId, point.waypointId);
         Release(record.pathQuery);
         return 1;
     }
+    record.startWaypoint = point.waypointId;
     record.pathIndex = 2 * (index + 1);
-    record.targetQuery = aiQuery_Waypoint(path.waypoints[index + 1]);
+    record.targetQuery = AskPathPoint(record, path, index + 1);
     return 0;
 }
 

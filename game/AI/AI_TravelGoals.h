@@ -16,7 +16,7 @@ struct aiActionQueue;
 struct aiFlightPhysics;
 struct aiFlightPhysicsRow;
 struct aiGoalObjective;
-struct aiWaypointAnswer;
+struct aiWaypointPositionAnswer;
 
 constexpr int32_t aiGoalId_FlyInFormation = 1;
 constexpr int32_t aiGoalId_BreakFormation = 4;
@@ -141,9 +141,9 @@ int32_t aiGoal_FollowWaypoints_Update(aiGoal_FollowWaypoints& record, aiGoalCont
 void aiGoal_FollowWaypoints_End(aiGoal_FollowWaypoints& record);
 
 // ---- Vehicle steps: the caller's set-up fills the pushed action for one point.
-typedef void (*aiPathActionSetUp)(aiAction& action, const aiWaypointAnswer& point, float speed, bool first);
+typedef void (*aiPathActionSetUp)(aiAction& action, const aiWaypointPositionAnswer& point, float speed, bool first);
 // The aircraft's set-up: a FollowPath action of kind "fly" to the point's waypoint.
-void aiPathActionSetUp_Aircraft(aiAction& action, const aiWaypointAnswer& point, float speed, bool first);
+void aiPathActionSetUp_Aircraft(aiAction& action, const aiWaypointPositionAnswer& point, float speed, bool first);
 // Waypoint chain: one action per waypoint whenever the queue is empty; 1 after the last one.
 int32_t aiFollowWaypoints_UpdateVehicle(aiGoal_FollowWaypoints& record, aiActionQueue& queue,
                                         aiPathActionSetUp setUp);

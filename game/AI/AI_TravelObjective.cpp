@@ -43,7 +43,7 @@ int32_t aiTravelObjective_Update(aiTravelObjective& objective, aiGoalContext& co
     {
         if (objective.positionQuery == ivResult_None)
         {
-            objective.positionQuery = aiQuery_FindNearestWaypoint(position, 0);
+            objective.positionQuery = aiQueryInvoke::FindNearestWaypoint(position, 0);
             return 0;
         }
         const uint8_t* data = ivResult_GetData(objective.positionQuery);

@@ -55,8 +55,8 @@ void StartWaypoints(aiLogicVehicle& logic, const aiPhysics& physics, int32_t sta
     follower.stage = 0;
     follower.speed = speed;
     follower.waypointQuery = startWaypoint == -1
-                                 ? aiQuery_FindNearestWaypoint(physics.m_trajectory.m_position, filter)
-                                 : aiQuery_Waypoint(startWaypoint);
+                                 ? aiQueryInvoke::FindNearestWaypoint(physics.m_trajectory.m_position, filter)
+                                 : aiQueryInvoke::ChooseNextWaypoint(follower.entityId, startWaypoint, 0);
 }
 
 } // namespace
@@ -92,7 +92,7 @@ void aiVehicleLogic_FinishMovement(aiLogicVehicle& logic, int32_t result)
 
 namespace
 {
-void SetUpDrive(aiAction& action, const aiWaypointAnswer& point, bool ship, float speed)
+void SetUpDrive(aiAction& action, const aiWaypointPositionAnswer& point, bool ship, float speed)
 {
     const maVector3D position(point.position[0], point.position[1], point.position[2]);
     if (ship)
@@ -236,12 +236,12 @@ aiComponentInitFunction aiVehicleLogic_GetComponentInit(int32_t entityType)
 // ---------------------------------------------------------------------------
 // The plan step
 
-void aiVehicleLogic_DriveSetUp(aiAction& action, const aiWaypointAnswer& point, float speed, bool)
+void aiVehicleLogic_DriveSetUp(aiAction& action, const aiWaypointPositionAnswer& point, float speed, bool)
 {
     SetUpDrive(action, point, false, speed);
 }
 
-void aiVehicleLogic_ShipDriveSetUp(aiAction& action, const aiWaypointAnswer& point, float speed, bool)
+void aiVehicleLogic_ShipDriveSetUp(aiAction& action, const aiWaypointPositionAnswer& point, float speed, bool)
 {
     SetUpDrive(action, point, true, speed);
 }
@@ -325,14 +325,14 @@ void aiVehicleLogic_AimTurrets(aiLogicSimpleVehicle& logic, const aiSimpleVehicl
         else if (aim.mode == aiTurretAimMode_Entity && aim.a.targetId != -1)
         {
             if (aim.b.query == ivResult_None)
-                aim.b.query = aiQuery_EntityState(aim.a.targetId);
+                aim.b.query = aiQueryInvoke::GetTargetRecord(aim.a.targetId);
             else if (const uint8_t* data = ivResult_GetData(aim.b.query))
             {
                 float position[3];
                 std::memcpy(position, data, sizeof(position));
                 AimAt(vehicle, maVector3D(position[0], position[1], position[2]), pitch, yaw);
                 ivResult_Release(&aim.b.query);
-                aim.b.query = aiQuery_EntityState(aim.a.targetId);
+                aim.b.query = aiQueryInvoke::GetTargetRecord(aim.a.targetId);
             }
         }
         controls.m_turrets[i].yaw = Sign(yaw - slot.yaw);

@@ -102,8 +102,8 @@ bool aiLogicSimpleVehicle_AimAtEntity(aiLogicSimpleVehicle& logic, int32_t turre
 
 // The drives the surface followers queue, one per point: DriveToPosition with ground-vehicle or
 // ship turning limits.
-void aiVehicleLogic_DriveSetUp(aiAction& action, const aiWaypointAnswer& point, float speed, bool first);
-void aiVehicleLogic_ShipDriveSetUp(aiAction& action, const aiWaypointAnswer& point, float speed, bool first);
+void aiVehicleLogic_DriveSetUp(aiAction& action, const aiWaypointPositionAnswer& point, float speed, bool first);
+void aiVehicleLogic_ShipDriveSetUp(aiAction& action, const aiWaypointPositionAnswer& point, float speed, bool first);
 
 // The plan step shared by the callbacks: orders, the follower with the set-up given, the front
 // action. physics is the vehicle's head (path rides write its pose). Returns the result of the

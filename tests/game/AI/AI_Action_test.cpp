@@ -160,8 +160,8 @@ TEST(aiActionQueue, ClearRunsEveryCleanUp)
     aiAction_Loop_Init(*odd, 90.0f, 0.5f, 0.0f);
     odd->m_destruct = 22;
 
-    queue.m_slots[0].As<aiAction_TurnToTarget>().query = ivResult_Allocate(aiQueryProcedure_EntityState);
-    queue.m_slots[1].As<aiAction_FollowPath>().query = ivResult_Allocate(aiQueryProcedure_Waypoint);
+    queue.m_slots[0].As<aiAction_TurnToTarget>().query = ivResult_Allocate(aiQueryMethod_GetTargetRecord);
+    queue.m_slots[1].As<aiAction_FollowPath>().query = ivResult_Allocate(aiQueryMethod_GetWaypointPosition);
     ASSERT_NE(queue.m_slots[0].As<aiAction_TurnToTarget>().query, ivResult_None);
     ASSERT_NE(queue.m_slots[1].As<aiAction_FollowPath>().query, ivResult_None);
     EXPECT_NE(ivResultSlot_GetOffsetWord(ivResultsBuffer_GetSlotByIndex(results.Buffer(), 1)), 0u);

@@ -5,7 +5,8 @@
 
 #include "AI/AI_Control.h"
 #include "AI/AI_DrivingActions.h"
-#include "AI/AI_QueryPaths.h"
+#include "AI/AI_MovementPath.h"
+#include "AI/AI_Query.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/VerennaProxy/VN_PipePool.h"
 
@@ -49,11 +50,20 @@ struct QueryBench
         ivResultDatabase_Free(&registry);
     }
 
-    void Answer(ivResult handle, const float* points, int32_t segmentId)
+    // The movement path answer: a curve through the four points, or no path.
+    void Answer(ivResult handle, const float* points, bool known = true)
     {
-        aiCurveSegmentAnswer answer = {};
-        std::memcpy(answer.controlPoints, points, sizeof(answer.controlPoints));
-        answer.segmentId = segmentId;
+        aiMovementPath answer;
+        if (known)
+        {
+            answer.ID = 1;
+            answer.StartWaypointID = 10;
+            answer.EndWaypointID = 11;
+            maVector3D* spline[4] = {&answer.Spline.start, &answer.Spline.control1, &answer.Spline.control2,
+                                     &answer.Spline.end};
+            for (int32_t i = 0; i < 4; ++i)
+                *spline[i] = maVector3D(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+        }
         ivResult_Send(&registry, handle, &answer, sizeof(answer));
     }
 };
@@ -216,7 +226,7 @@ TEST(aiDrivingActions, DriveAlongPathRidesItsSegment)
         EXPECT_EQ(aiAction_Update(action, context), 0);
         EXPECT_EQ(physics.m_trajectory.m_position.x, 3.0f);
 
-        bench.Answer(handle, points, 6);
+        bench.Answer(handle, points);
         int32_t steps = 0;
         while (aiAction_Update(action, context) == 0 && steps < 10)
         {
@@ -249,7 +259,7 @@ TEST(aiDrivingActions, DriveAlongPathEdgeCases)
     aiAction still;
     aiAction_DriveAlongPath_Init(still, 2, 0.0f);
     EXPECT_EQ(aiAction_Update(still, context), 0);
-    bench.Answer(still.As<aiAction_DriveAlongPath>().segmentResult, points, 2);
+    bench.Answer(still.As<aiAction_DriveAlongPath>().segmentResult, points);
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(aiAction_Update(still, context), 0);
     EXPECT_EQ(still.As<aiAction_DriveAlongPath>().t, 0.0f);
@@ -259,7 +269,7 @@ TEST(aiDrivingActions, DriveAlongPathEdgeCases)
     aiAction unknown;
     aiAction_DriveAlongPath_Init(unknown, 99, 5.0f);
     EXPECT_EQ(aiAction_Update(unknown, context), 0);
-    bench.Answer(unknown.As<aiAction_DriveAlongPath>().segmentResult, points, aiCurveSegment_None);
+    bench.Answer(unknown.As<aiAction_DriveAlongPath>().segmentResult, points, false);
     EXPECT_EQ(aiAction_Update(unknown, context), 1);
     EXPECT_EQ(physics.m_trajectory.m_position.x, 50.0f);
 
@@ -273,37 +283,43 @@ TEST(aiDrivingActions, DriveAlongPathEdgeCases)
     EXPECT_EQ(ivResult_GetData(unknown.As<aiAction_DriveAlongPath>().segmentResult), nullptr);
 }
 
-TEST(aiDrivingActions, CurveSegmentAnswersWithoutAMission)
+TEST(aiDrivingActions, SegmentsNameAMovementPathAndTheWayItIsRidden)
 {
-    QueryBench bench;
-    aiQueryPaths_SetMission(nullptr);
-    const aiCurveSegmentAnswer none = aiQuery_AnswerCurveSegment(4);
-    EXPECT_EQ(none.segmentId, aiCurveSegment_None);
-    EXPECT_EQ(none.startWaypointId, -1);
-    EXPECT_EQ(aiQueryPaths_FindSegment(1, 2), aiCurveSegment_None);
-    EXPECT_EQ(aiCurveSegment_MakeId(3, false), 6);
-    EXPECT_EQ(aiCurveSegment_MakeId(3, true), 7);
-    EXPECT_EQ(aiCurveSegment_MakeId(-1, true), aiCurveSegment_None);
-    EXPECT_EQ(aiCurveSegment_MakeId(0x40000000, false), aiCurveSegment_None);
+    EXPECT_EQ(aiPathSegment_Make(3, false), 6);
+    EXPECT_EQ(aiPathSegment_Make(3, true), 7);
+    EXPECT_EQ(aiPathSegment_Make(-1, true), aiPathSegment_None);
+    EXPECT_EQ(aiPathSegment_Make(0x40000000, false), aiPathSegment_None);
 
-    // Replayed calls: other codes are not this query's; short or missing payloads answer as -1.
-    ivResult handle = ivResult_None;
-    {
-        ivInvokeScope scope(bench.results);
-        handle = ivResult_Allocate(aiQueryProcedure_CurveSegment);
-    }
+    QueryBench bench;
+    const float points[12] = {0, 0, 0, 0, 0, 10, 0, 0, 20, 0, 0, 30};
+    ivInvokeScope scope(bench.results);
+    scope.Bind(ivInvokeTarget_QueryManager, {bench.pipe.buffer, bench.pipe.capacity});
+    // Segment 7: path 3 from its end; segment -1 asks nothing and has nothing to ride.
+    ivResult handle = aiPathSegment_Ask(7);
     ASSERT_NE(handle, ivResult_None);
-    EXPECT_FALSE(aiQueryPaths_AnswerCall(0x111004, nullptr, 0, &bench.registry, handle));
-    const uint8_t shortPayload[2] = {1, 0};
-    EXPECT_TRUE(aiQueryPaths_AnswerCall(aiQueryProcedure_CurveSegment, shortPayload, sizeof(shortPayload),
-                                        &bench.registry, handle));
-    EXPECT_TRUE(aiQueryPaths_AnswerCall(aiQueryProcedure_CurveSegment, nullptr, 4, nullptr, handle));
-    ivResults_SetCurrentBuffer(bench.results);
-    const uint8_t* data = ivResult_GetData(handle);
-    ASSERT_NE(data, nullptr);
-    aiCurveSegmentAnswer answer;
-    std::memcpy(&answer, data, sizeof(answer));
-    EXPECT_EQ(answer.segmentId, aiCurveSegment_None);
+    EXPECT_EQ(aiPathSegment_Ask(aiPathSegment_None), ivResult_None);
+    vnReceivePipe reader = {bench.pipe.buffer, bench.pipe.capacity, 0};
+    vnPipe_SetCount(&reader, scope.GetBytesWritten(ivInvokeTarget_QueryManager));
+    uint32_t words[4] = {};
+    vnReceivePipe_Read(&reader, words, sizeof(words));
+    EXPECT_EQ(words[0], uint32_t(aiQueryMethod_GetMovementPath));
+    EXPECT_EQ(words[1], 4u);
+    EXPECT_EQ(words[2], handle);
+    EXPECT_EQ(words[3], 3u);
+
+    float ridden[12] = {};
+    bool known = true;
+    EXPECT_FALSE(aiPathSegment_Read(handle, 7, ridden, &known)) << "not answered yet";
+    bench.Answer(handle, points);
+    ASSERT_TRUE(aiPathSegment_Read(handle, 7, ridden, &known));
+    EXPECT_TRUE(known);
+    EXPECT_EQ(ridden[2], 30.0f);
+    EXPECT_EQ(ridden[5], 20.0f);
+    EXPECT_EQ(ridden[11], 0.0f);
+    ASSERT_TRUE(aiPathSegment_Read(handle, 6, ridden, &known));
+    EXPECT_EQ(ridden[2], 0.0f);
+    EXPECT_EQ(ridden[11], 30.0f);
+    ASSERT_TRUE(aiPathSegment_Read(ivResult_None, aiPathSegment_None, ridden, &known));
+    EXPECT_FALSE(known);
     ivResult_Release(&handle);
-    ivResults_SetCurrentBuffer(nullptr);
 }

@@ -201,7 +201,7 @@ protected:
     void AnswerThreat(int32_t id, float x, float y, float z, float health = 1.0f)
     {
         ASSERT_NE(record.threatRequest, ivResult_None);
-        aiEntityStateAnswer answer = {};
+        aiTargetRecord answer = {};
         answer.entityId = id;
         answer.position[0] = x;
         answer.position[1] = y;

@@ -59,7 +59,7 @@ TEST(aiHoldingGoals, HoldingPatternFliesToTheCircleCrossingNearerTheNose)
     EXPECT_EQ(FlyTo(rig).speed, 80.0f);
     EXPECT_EQ(FlyTo(rig).reachCheck, 0);
     EXPECT_EQ(holding.lastGoal[0], goal.x);
-    EXPECT_TRUE(rig.Last(0, aiQueryProcedure_Targeting));
+    EXPECT_TRUE(rig.Last(0, aiQueryMethod_SetKnowledgeTarget));
     EXPECT_TRUE(rig.Last(1, aiEntityModify::Id_ClearFlightFlags));
 
     // A point within 30 of the last one keeps the queued action; a farther one replaces it.
@@ -109,7 +109,7 @@ TEST(aiHoldingGoals, DefaultHoldingPatternKeepsStationAtAClockPositionBesideTheP
     aiGoal_HoldingPatternAtDistance_InitDefault(holding, rig.aircraft.physics, 500.0f, -1.0f);
     EXPECT_EQ(holding.clockMode, 1);
     EXPECT_EQ(holding.targetId, -1);
-    const auto tell = rig.Last(0, aiQueryProcedure_TellAboutPlayer);
+    const auto tell = rig.Last(0, aiQueryMethod_SetKnowledgeTargetToPlayer);
     ASSERT_TRUE(tell);
     EXPECT_EQ(tell->Int(0), 7);
     aiGoalContext context = rig.Context();
@@ -125,10 +125,14 @@ TEST(aiHoldingGoals, DefaultHoldingPatternKeepsStationAtAClockPositionBesideTheP
     EXPECT_EQ(aiGoal_HoldingPatternAtDistance_Update(holding, context), 0);
     EXPECT_EQ(holding.targetId, 1);
     ASSERT_NE(holding.clockRequest, ivResult_None);
+    const auto allocate = rig.Last(0, aiQueryMethod_AllocateApproachSector);
+    ASSERT_TRUE(allocate);
+    EXPECT_EQ(allocate->payload.size(), 4u);
+    EXPECT_EQ(allocate->Int(0), 1); // the player's sectors
     EXPECT_TRUE(rig.queue.IsEmpty());
 
     // 3 o'clock, above: 500 m to the player's right (world -Z) and 100 up.
-    rig.Answer(holding.clockRequest, aiClockPositionAnswer{3, 1});
+    rig.Answer(holding.clockRequest, aiApproachSector{3, 1});
     EXPECT_EQ(aiGoal_HoldingPatternAtDistance_Update(holding, context), 0);
     ASSERT_EQ(rig.queue.GetCount(), 1);
     EXPECT_NEAR(FlyTo(rig).target.x, 0.0f, 1e-2f);
@@ -141,7 +145,7 @@ TEST(aiHoldingGoals, DefaultHoldingPatternKeepsStationAtAClockPositionBesideTheP
     // The end hands the position back and clears the station-keeping flag.
     aiGoal_HoldingPatternAtDistance_End(holding);
     EXPECT_EQ(holding.clockRequest, ivResult_None);
-    const auto release = rig.Last(0, aiQueryProcedure_ReleaseClockPosition);
+    const auto release = rig.Last(0, aiQueryMethod_ReleaseApproachSector);
     ASSERT_TRUE(release);
     EXPECT_EQ(release->Int(0), 1);
     EXPECT_EQ(release->Int(1), 3);

@@ -10,7 +10,6 @@
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_PlacementCounts.h"
 #include "AI/AI_MissionSpec.h"
-#include "AI/AI_Query.h"
 #include "AI/AI_MovementPath.h"
 #include "AI/AI_PathObject.h"
 #include "AI/AI_Waypoint.h"
@@ -434,11 +433,9 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_ComplexAIAircraft), 3u);
     EXPECT_EQ(spec->GetEntityCountExceptAnchors(), 14u);
     EXPECT_EQ(spec->GetSquadCount(), 2u);
-    EXPECT_EQ(spec->GetMovementPathCount(), 2u);
+    // Two flight paths and the taxi network's four (every taxi link has its movement path).
+    EXPECT_EQ(spec->GetMovementPathCount(), 6u);
     EXPECT_EQ(spec->GetWaypointMap()->GetWaypointCount(), 8u);
-    // The taxi network: from the apron to the take-off run's end, and to the hangar.
-    EXPECT_EQ(aiQuery_AnswerPath({210, aiWaypointHint_Takeoff}).count, 4);
-    EXPECT_EQ(aiQuery_AnswerPath({210, aiWaypointHint_TaxiEnd}).waypoints[2], 214);
     const uint32_t singles[] = {spec->GetIndividualRecyclerCount(), spec->GetLinearBattleConductorCount(),
                                 spec->GetTurnaroundZoneCount(),    spec->GetScripterCount(),
                                 spec->GetSecondSpawnerCount(),     spec->GetSpawnerCount(),

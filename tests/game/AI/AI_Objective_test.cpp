@@ -12,6 +12,7 @@
 #include "AI/AI_Objective.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_Query.h"
+#include "AI/AI_QueryManager.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_TrajectoryActions.h"
 #include "AI_PilotArchiveTestSupport.h"
@@ -26,10 +27,12 @@ struct PostedCall
     uint32_t code;
     std::vector<uint8_t> payload;
 
-    template <typename T> T As() const
+    int32_t Int(uint32_t word) const { return As<int32_t>(word * 4); }
+    template <typename T> T As(size_t offset = 0) const
     {
         T value{};
-        std::memcpy(&value, payload.data(), std::min(sizeof(T), payload.size()));
+        if (offset < payload.size())
+            std::memcpy(&value, payload.data() + offset, std::min(sizeof(T), payload.size() - offset));
         return value;
     }
 };
@@ -252,23 +255,24 @@ TEST_F(PlanTest, LookAheadSearchesTheBoxOfTheFourProbes)
     aiGoal_Idle_Start(logic.objective.goal, physics, 0);
     logic.objectiveStatus = aiObjectiveStatus_Running;
     const auto calls = Posting([&] { Plan(); });
-    const auto searches = Of(calls, ivInvokeTarget_QueryManager, aiQueryProcedure_BoxSearch);
+    const auto searches = Of(calls, ivInvokeTarget_QueryManager, aiQueryMethod_SetKnowledgeTargetFromQuery);
     ASSERT_EQ(searches.size(), 1u);
-    const aiBoxSearchRequest request = searches[0].As<aiBoxSearchRequest>();
-    EXPECT_EQ(request.entityTypeMask, -1);
-    EXPECT_EQ(request.unitTypeMask, -1);
-    EXPECT_EQ(request.relation, 2);
-    EXPECT_EQ(request.entityId, 7);
-    EXPECT_EQ(request.mode, 1);
-    EXPECT_EQ(request.livingOnly, 1);
+    ASSERT_EQ(searches[0].payload.size(), sizeof(aiQuery));
+    const aiQuery request = searches[0].As<aiQuery>();
+    EXPECT_EQ(request.m_entityTypeMask, 0xFFFFFFFFu);
+    EXPECT_EQ(request.m_unitTypeMask, 0xFFFFFFFFu);
+    EXPECT_EQ(request.m_queryType, aiQueryType_NearestAny);
+    EXPECT_EQ(request.m_querierId, 7);
+    EXPECT_EQ(request.m_tokenCondition, aiQueryTokens_Any);
+    EXPECT_EQ(request.m_readiness, 1);
     // Nose +z: the probes lean 1/18 toward +-x and +-y.
     const float side = (1.0f / 18.0f) / std::sqrt((17.0f / 18.0f) * (17.0f / 18.0f) + (1.0f / 18.0f) * (1.0f / 18.0f));
-    EXPECT_NEAR(request.boxMin[0], -250.0f * side, 1e-3f);
-    EXPECT_NEAR(request.boxMax[0], 250.0f * side, 1e-3f);
-    EXPECT_NEAR(request.boxMin[1], 1000.0f - 250.0f * side, 1e-3f);
-    EXPECT_NEAR(request.boxMax[1], 1000.0f + 250.0f * side, 1e-3f);
-    EXPECT_NEAR(request.boxMin[2], 0.0f, 1e-4f);
-    EXPECT_NEAR(request.boxMax[2], 250.0f * std::sqrt(1.0f - side * side), 1e-2f);
+    EXPECT_NEAR(request.m_boxMin[0], -250.0f * side, 1e-3f);
+    EXPECT_NEAR(request.m_boxMax[0], 250.0f * side, 1e-3f);
+    EXPECT_NEAR(request.m_boxMin[1], 1000.0f - 250.0f * side, 1e-3f);
+    EXPECT_NEAR(request.m_boxMax[1], 1000.0f + 250.0f * side, 1e-3f);
+    EXPECT_NEAR(request.m_boxMin[2], 0.0f, 1e-4f);
+    EXPECT_NEAR(request.m_boxMax[2], 250.0f * std::sqrt(1.0f - side * side), 1e-2f);
 }
 
 TEST_F(PlanTest, EngagingOrGroundedStopsLookAheadAndFire)
@@ -283,7 +287,7 @@ TEST_F(PlanTest, EngagingOrGroundedStopsLookAheadAndFire)
         physics.m_flightFlags = variant == 1 ? aiFlightFlag_OnGround : 0;
         controls.controlFlags = 0;
         const auto calls = Posting([&] { Plan(); });
-        EXPECT_TRUE(Of(calls, ivInvokeTarget_QueryManager, aiQueryProcedure_BoxSearch).empty());
+        EXPECT_TRUE(Of(calls, ivInvokeTarget_QueryManager, aiQueryMethod_SetKnowledgeTargetFromQuery).empty());
         EXPECT_EQ(controls.controlFlags & aiControlFlag_FirePrimary, 0u);
     }
 }
@@ -357,17 +361,17 @@ TEST_F(PlanTest, AttackTargetWithAClaimedTargetCirclesAndSearchesTheCube)
     std::memset(static_cast<void*>(&expected), 0, sizeof(expected));
     aiAction_HoldingPattern_Init(expected, 0.75f, 80.0f); // the pilot's CombatSpeed
     EXPECT_EQ(std::memcmp(logic.actionQueue.m_slots[0].m_parameters, expected.m_parameters, 64), 0);
-    const auto searches = Of(calls, ivInvokeTarget_QueryManager, aiQueryProcedure_BoxSearch);
+    const auto searches = Of(calls, ivInvokeTarget_QueryManager, aiQueryMethod_SetKnowledgeTargetFromQuery);
     ASSERT_EQ(searches.size(), 1u);
-    const aiBoxSearchRequest request = searches[0].As<aiBoxSearchRequest>();
-    EXPECT_EQ(request.entityTypeMask, 6);
-    EXPECT_EQ(request.unitTypeMask, 0x401E);
-    EXPECT_EQ(request.relation, 2);
-    EXPECT_EQ(request.entityId, 7);
-    EXPECT_EQ(request.mode, 2);
-    EXPECT_EQ(request.livingOnly, 1);
-    EXPECT_FLOAT_EQ(request.boxMin[1], 1000.0f - 3000.0f);
-    EXPECT_FLOAT_EQ(request.boxMax[2], 3000.0f);
+    const aiQuery request = searches[0].As<aiQuery>();
+    EXPECT_EQ(request.m_entityTypeMask, 6u);
+    EXPECT_EQ(request.m_unitTypeMask, 0x401Eu);
+    EXPECT_EQ(request.m_queryType, aiQueryType_NearestEnemy);
+    EXPECT_EQ(request.m_querierId, 7);
+    EXPECT_EQ(request.m_tokenCondition, aiQueryTokens_Any);
+    EXPECT_EQ(request.m_readiness, 1);
+    EXPECT_FLOAT_EQ(request.m_boxMin[1], 1000.0f - 3000.0f);
+    EXPECT_FLOAT_EQ(request.m_boxMax[2], 3000.0f);
 }
 
 TEST_F(PlanTest, AttackTargetEngagesAnUnclaimedTargetAndKeepsTheServiceTold)
@@ -378,11 +382,11 @@ TEST_F(PlanTest, AttackTargetEngagesAnUnclaimedTargetAndKeepsTheServiceTold)
     const auto calls = Posting([&] { Objectives(); });
     EXPECT_EQ(logic.objective.attack.engagedTarget, 20);
     EXPECT_EQ(logic.objective.attack.engaging, 1);
-    const auto targeting = Of(calls, ivInvokeTarget_QueryManager, aiQueryProcedure_Targeting);
+    const auto targeting = Of(calls, ivInvokeTarget_QueryManager, aiQueryMethod_SetKnowledgeTarget);
     // The engagement may ask too; the objective's request is the last.
     ASSERT_FALSE(targeting.empty());
-    EXPECT_EQ(targeting.back().As<aiTargetingRequest>().entityId, 7);
-    EXPECT_EQ(targeting.back().As<aiTargetingRequest>().targetId, 20);
+    EXPECT_EQ(targeting.back().Int(0), 7);
+    EXPECT_EQ(targeting.back().Int(1), 20);
     // The target gone: the engagement ends and the aircraft circles again.
     knowledge.hostileTarget.targetId = -1;
     Posting([&] { Objectives(); });
@@ -443,9 +447,9 @@ TEST_F(PlanTest, AParkedAircraftTakesOffBeforeItsGoal)
     const auto calls = Posting([&] { aiGoal_Idle_Start(logic.objective.goal, physics, 0); });
     EXPECT_EQ(logic.objective.goal.takeoffGate.takeoffDone, 0);
     EXPECT_EQ(logic.objective.goal.takeoffGate.takeoff.waypointId, -1);
-    const auto nearest = Of(calls, ivInvokeTarget_QueryManager, aiQueryProcedure_NearestWaypoint);
+    const auto nearest = Of(calls, ivInvokeTarget_QueryManager, aiQueryMethod_FindNearestWaypoint);
     ASSERT_EQ(nearest.size(), 1u);
-    EXPECT_EQ(nearest[0].As<aiNearestWaypointRequest>().filter, 8);
+    EXPECT_EQ(nearest[0].Int(3), 8);
     // The gate's result stands for the goal's while it has not taken off.
     Posting([&] { Objectives(); });
     EXPECT_NE(logic.objectiveStatus, aiObjectiveStatus_Finished);

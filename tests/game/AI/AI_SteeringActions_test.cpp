@@ -170,7 +170,7 @@ TEST(aiSteeringActions, TurnToTargetReadsTheTargetsState)
         EXPECT_EQ(aircraft.controls.yaw, 0.25f);
 
         // A live target well to the right: bank toward it, post again.
-        aiEntityStateAnswer answer = {};
+        aiTargetRecord answer = {};
         answer.position[0] = 1000.0f;
         answer.position[1] = 3000.0f;
         answer.orientation[0] = 1.0f;
@@ -225,8 +225,8 @@ TEST(aiSteeringActions, FollowPathSteeringFadesOutWithSpeed)
             EXPECT_EQ(action.As<aiAction_FollowPath>().gear, 1.0f);
             EXPECT_EQ(aiAction_Update(action, aircraft.Context()), 0);
             EXPECT_EQ(aircraft.controls.m_groundValues[0], 0.0f) << "the kind's end value while waiting";
-            aiWaypointAnswer answer = {};
-            answer.waypointId = 4;
+            aiWaypointPositionAnswer answer = {};
+            answer.waypointId = -1;
             answer.position[0] = 200.0f;
             answer.position[1] = 0.0f;
             answer.position[2] = 200.0f;

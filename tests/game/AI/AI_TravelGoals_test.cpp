@@ -4,7 +4,9 @@
 
 #include "AI/AI_EntityModify.h"
 #include "AI/AI_ManoeuvreActions.h"
+#include "AI/AI_MovementPath.h"
 #include "AI/AI_Query.h"
+#include "AI/AI_QueryRecords.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_SteeringActions.h"
 #include "AI/AI_TrajectoryActions.h"
@@ -16,24 +18,53 @@
 
 namespace
 {
-aiPathAnswer Path(std::initializer_list<int32_t> points)
+// A path sequence of n movement paths: path k (index 40 + k) joins points k and k + 1.
+aiPathSequence Sequence(int32_t n)
 {
-    aiPathAnswer path = {};
-    for (int32_t point : points)
-        path.waypoints[path.count++] = point;
-    return path;
+    aiPathSequence sequence = {};
+    for (int32_t k = 0; k < n; ++k)
+        sequence.paths[k] = 40 + k;
+    sequence.count = uint32_t(n);
+    return sequence;
 }
 
-aiWaypointAnswer Waypoint(int32_t id, int32_t successor, const maVector3D& position)
+// The movement path from one waypoint to another as the mission stores it: from its end to
+// its start when flipped.
+aiMovementPath Leg(int32_t from, int32_t to, const maVector3D& toPosition, bool flipped = false)
 {
-    aiWaypointAnswer answer = {};
-    answer.waypointId = id;
-    answer.successorId = successor;
-    answer.position[0] = position.x;
-    answer.position[1] = position.y;
-    answer.position[2] = position.z;
-    answer.orientation[0] = 1.0f;
-    return answer;
+    aiMovementPath leg;
+    leg.ID = 1;
+    leg.StartWaypointID = uint32_t(flipped ? to : from);
+    leg.EndWaypointID = uint32_t(flipped ? from : to);
+    (flipped ? leg.Spline.start : leg.Spline.end) = toPosition;
+    return leg;
+}
+
+// A waypoint answer: the asked waypoint's position and the waypoint chosen after it.
+aiWaypointPositionAnswer Waypoint(int32_t successor, const maVector3D& position)
+{
+    return {{position.x, position.y, position.z}, successor};
+}
+
+// Runs the take-off goal, answering each movement path it asks for with the leg between the
+// chain's points, until it has queued every point or the queue is full.
+void FeedTakeoff(twGoalRig& rig, aiGoal_Takeoff& takeoff, aiGoalContext& context, const std::vector<int32_t>& points)
+{
+    for (int32_t step = 0; step < 64 && takeoff.taxiQueued == 0; ++step)
+    {
+        if (takeoff.nearestQuery != ivResult_None && takeoff.pathIndex > 0)
+        {
+            const auto asked = rig.Last(0, aiQueryMethod_GetMovementPath);
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(asked->Int(0), 40 + takeoff.pathIndex - 1);
+            const int32_t k = takeoff.pathIndex;
+            rig.Answer(takeoff.nearestQuery, Leg(points[k - 1], points[k], maVector3D(0, 0, 0), (k & 1) != 0));
+        }
+        const int32_t queued = rig.queue.GetCount();
+        EXPECT_EQ(aiGoal_Takeoff_Update(takeoff, context), 0);
+        if (rig.queue.GetCount() == queued && takeoff.nearestQuery == ivResult_None)
+            break; // full
+    }
 }
 } // namespace
 
@@ -44,8 +75,9 @@ TEST(aiTravelGoals, TakeoffWithoutATaxiWaypointFails)
     aiGoal_Takeoff takeoff;
     aiGoal_Takeoff_Init(takeoff, rig.aircraft.physics, -1, false, 10.0f, 60.0f, 40.0f);
     ASSERT_NE(takeoff.nearestQuery, ivResult_None);
-    const auto request = rig.Last(0, aiQueryProcedure_NearestWaypoint);
+    const auto request = rig.Last(0, aiQueryMethod_FindNearestWaypoint);
     ASSERT_TRUE(request);
+    EXPECT_EQ(request->payload.size(), 16u);
     EXPECT_EQ(request->Int(3), aiTakeoff_TaxiWaypointFilter);
     aiGoalContext context = rig.Context();
     // Waits for the answer.
@@ -61,7 +93,7 @@ TEST(aiTravelGoals, TakeoffQueuesThePathWithItsKindsAndSpeeds)
     const struct
     {
         bool taxiOnly;
-        std::initializer_list<int32_t> points;
+        std::vector<int32_t> points;
         std::vector<int32_t> kinds;
         std::vector<float> speeds;
     } cases[] = {
@@ -78,12 +110,12 @@ TEST(aiTravelGoals, TakeoffQueuesThePathWithItsKindsAndSpeeds)
         EXPECT_EQ(takeoff.nearestQuery, ivResult_None);
         aiGoalContext context = rig.Context();
         EXPECT_EQ(aiGoal_Takeoff_Update(takeoff, context), 0);
-        const auto request = rig.Last(0, aiQueryProcedure_Path);
+        const auto request = rig.Last(0, aiQueryMethod_CompletePathSequence);
         ASSERT_TRUE(request);
         EXPECT_EQ(request->Int(0), 11);
         EXPECT_EQ(request->Int(1), c.taxiOnly ? aiWaypointHint_TaxiEnd : aiWaypointHint_Takeoff);
-        rig.Answer(takeoff.pathQuery, Path(c.points));
-        EXPECT_EQ(aiGoal_Takeoff_Update(takeoff, context), 0);
+        rig.Answer(takeoff.pathQuery, Sequence(int32_t(c.points.size()) - 1));
+        FeedTakeoff(rig, takeoff, context, c.points);
         ASSERT_EQ(rig.queue.GetCount(), int32_t(c.kinds.size()));
         for (size_t i = 0; i < c.kinds.size(); ++i)
         {
@@ -111,14 +143,17 @@ TEST(aiTravelGoals, TakeoffPathLongerThanTheQueueIsFedAsItEmpties)
     aiGoal_Takeoff_Init(takeoff, rig.aircraft.physics, 1, false, 10.0f, 60.0f, 40.0f);
     aiGoalContext context = rig.Context();
     aiGoal_Takeoff_Update(takeoff, context);
-    rig.Answer(takeoff.pathQuery, Path({1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(aiGoal_Takeoff_Update(takeoff, context), 0);
+    const std::vector<int32_t> points = {1, 2, 3, 4, 5, 6};
+    rig.Answer(takeoff.pathQuery, Sequence(5));
+    FeedTakeoff(rig, takeoff, context, points);
     EXPECT_EQ(rig.queue.GetCount(), 4);
     EXPECT_EQ(takeoff.taxiQueued, 0);
+    EXPECT_EQ(rig.queue.m_slots[3].As<aiAction_FollowPath>().waypoint, 4);
     aiActionQueue_Pop(rig.queue);
     aiActionQueue_Pop(rig.queue);
-    EXPECT_EQ(aiGoal_Takeoff_Update(takeoff, context), 0);
+    FeedTakeoff(rig, takeoff, context, points);
     ASSERT_EQ(rig.queue.GetCount(), 4);
+    EXPECT_EQ(rig.queue.m_slots[3].As<aiAction_FollowPath>().waypoint, 6);
     EXPECT_EQ(rig.queue.m_slots[3].As<aiAction_FollowPath>().kind, aiFollowPathKind_TakeOff);
     EXPECT_EQ(rig.queue.m_slots[2].As<aiAction_FollowPath>().speed, 40.0f);
     EXPECT_EQ(takeoff.taxiQueued, 1);
@@ -134,7 +169,7 @@ TEST(aiTravelGoals, TakeoffWithNoPathToTheEndFails)
         aiGoal_Takeoff_Init(takeoff, rig.aircraft.physics, 42, taxiOnly, 10.0f, 60.0f, 40.0f);
         aiGoalContext context = rig.Context();
         aiGoal_Takeoff_Update(takeoff, context);
-        rig.Answer(takeoff.pathQuery, Path({}));
+        rig.Answer(takeoff.pathQuery, Sequence(0));
         EXPECT_EQ(aiGoal_Takeoff_Update(takeoff, context), 2);
         EXPECT_TRUE(twGoalRig::Logged(log.Text(), std::string("Taxi/Takeoff(7) failed - from initial waypoint of 42, couldn't find a valid "
                                           "path that ended with ") +
@@ -190,7 +225,7 @@ TEST(aiTravelGoals, FormationPursuesTheLeaderAndLeavesWhenHurt)
     EXPECT_EQ(pursuit.offset[0], 20.0f);
     EXPECT_EQ(pursuit.offset[2], -30.0f);
     EXPECT_EQ(formation.stage, 0);
-    EXPECT_TRUE(rig.Last(0, aiQueryProcedure_Targeting));
+    EXPECT_TRUE(rig.Last(0, aiQueryMethod_SetKnowledgeTarget));
     // While an action runs nothing more is queued.
     EXPECT_EQ(aiGoal_FlyInFormation_Update(formation, context), 0);
     EXPECT_EQ(rig.queue.GetCount(), 1);
@@ -313,12 +348,17 @@ TEST(aiTravelGoals, FollowWaypointsFliesTheChainAndReportsEachWaypoint)
     ASSERT_TRUE(flags);
     aiGoalContext context = rig.Context();
 
-    // The nearest waypoint first, then that waypoint itself.
+    // The nearest waypoint first, then that waypoint with the one chosen after it.
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 0);
     rig.Answer(follow.waypointQuery, int32_t(100));
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 0);
     EXPECT_TRUE(rig.queue.IsEmpty());
-    rig.Answer(follow.waypointQuery, Waypoint(100, 101, maVector3D(0.0f, 3000.0f, 1000.0f)));
+    const auto choice = rig.Last(0, aiQueryMethod_ChooseNextWaypoint);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->Int(0), 7);
+    EXPECT_EQ(choice->Int(1), 100);
+    EXPECT_EQ(choice->Int(2), 0);
+    rig.Answer(follow.waypointQuery, Waypoint(101, maVector3D(0.0f, 3000.0f, 1000.0f)));
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 0);
     ASSERT_EQ(rig.queue.GetCount(), 1);
     EXPECT_EQ(rig.queue.m_slots[0].m_update, aiActionType_FlyToPosition);
@@ -332,7 +372,8 @@ TEST(aiTravelGoals, FollowWaypointsFliesTheChainAndReportsEachWaypoint)
     EXPECT_EQ(heading->Int(1), 100);
 
     // The waypoint moves: so does the queued point.
-    rig.Answer(follow.waypointQuery, Waypoint(100, 101, maVector3D(50.0f, 3000.0f, 1000.0f)));
+    EXPECT_EQ(rig.Last(0, aiQueryMethod_GetWaypointPosition)->Int(0), 100);
+    rig.Answer(follow.waypointQuery, Waypoint(-1, maVector3D(50.0f, 3000.0f, 1000.0f)));
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 0);
     EXPECT_EQ(rig.queue.m_slots[0].As<aiAction_FlyToPosition>().target.x, 50.0f);
 
@@ -343,17 +384,19 @@ TEST(aiTravelGoals, FollowWaypointsFliesTheChainAndReportsEachWaypoint)
     ASSERT_TRUE(visit);
     EXPECT_EQ(visit->Int(1), 100);
     EXPECT_EQ(follow.stage, 0);
-    rig.Answer(follow.waypointQuery, Waypoint(101, 102, maVector3D(0.0f, 3000.0f, 2000.0f)));
+    rig.Answer(follow.waypointQuery, Waypoint(102, maVector3D(0.0f, 3000.0f, 2000.0f)));
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 0);
     aiActionQueue_Clear(rig.queue);
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 0);
     // The last waypoint (102) ends the chain after it.
-    rig.Answer(follow.waypointQuery, Waypoint(102, 103, maVector3D(0.0f, 3000.0f, 3000.0f)));
+    rig.Answer(follow.waypointQuery, Waypoint(103, maVector3D(0.0f, 3000.0f, 3000.0f)));
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 0);
+    EXPECT_EQ(follow.currentWaypoint, 102);
     EXPECT_EQ(follow.nextWaypoint, -1);
     aiActionQueue_Clear(rig.queue);
+    // Past the last waypoint nothing more is asked.
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 0);
-    rig.Answer(follow.waypointQuery, Waypoint(-1, -1, maVector3D(0.0f, 0.0f, 0.0f)));
+    EXPECT_EQ(follow.waypointQuery, ivResult_None);
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 0);
     EXPECT_EQ(aiGoal_FollowWaypoints_Update(follow, context), 1);
     aiGoal_FollowWaypoints_End(follow);
@@ -370,31 +413,37 @@ TEST(aiTravelGoals, FollowPathQueuesPointsAsTheyAreReached)
     aiFollowPath_Init(path, 5, 12.0f, position);
     EXPECT_EQ(path.nearestQuery, ivResult_None);
     EXPECT_EQ(aiFollowPath_Update(path, 7, position, rig.queue, aiPathActionSetUp_Aircraft), 0);
-    const auto request = rig.Last(0, aiQueryProcedure_Path);
+    const auto request = rig.Last(0, aiQueryMethod_CompletePathSequence);
     ASSERT_TRUE(request);
+    EXPECT_EQ(request->Int(0), 5);
     EXPECT_EQ(request->Int(1), aiWaypointHint_PathEnd);
-    rig.Answer(path.pathQuery, Path({5, 6}));
+    rig.Answer(path.pathQuery, Sequence(1));
     EXPECT_EQ(aiFollowPath_Update(path, 7, position, rig.queue, aiPathActionSetUp_Aircraft), 0);
-    rig.Answer(path.targetQuery, Waypoint(5, 6, maVector3D(100.0f, 0.0f, 0.0f)));
+    EXPECT_EQ(rig.Last(0, aiQueryMethod_GetWaypointPosition)->Int(0), 5);
+    rig.Answer(path.targetQuery, Waypoint(-1, maVector3D(100.0f, 0.0f, 0.0f)));
     EXPECT_EQ(aiFollowPath_Update(path, 7, position, rig.queue, aiPathActionSetUp_Aircraft), 0);
     ASSERT_EQ(rig.queue.GetCount(), 1);
     EXPECT_EQ(rig.queue.m_slots[0].m_update, aiActionType_FollowPath);
     EXPECT_EQ(rig.queue.m_slots[0].As<aiAction_FollowPath>().kind, aiFollowPathKind_Fly);
     EXPECT_EQ(rig.queue.m_slots[0].As<aiAction_FollowPath>().speed, 12.0f);
+    EXPECT_EQ(rig.queue.m_slots[0].As<aiAction_FollowPath>().waypoint, 5);
     // Far from the point with its action queued: nothing more.
-    rig.Answer(path.targetQuery, Waypoint(5, 6, maVector3D(100.0f, 0.0f, 0.0f)));
+    rig.Answer(path.targetQuery, Waypoint(-1, maVector3D(100.0f, 0.0f, 0.0f)));
     EXPECT_EQ(aiFollowPath_Update(path, 7, position, rig.queue, aiPathActionSetUp_Aircraft), 0);
     EXPECT_EQ(rig.queue.GetCount(), 1);
     // Within 5 m: reached, the next point is asked for and queued behind.
-    rig.Answer(path.targetQuery, Waypoint(5, 6, maVector3D(3.0f, 0.0f, 3.0f)));
+    rig.Answer(path.targetQuery, Waypoint(-1, maVector3D(3.0f, 0.0f, 3.0f)));
     EXPECT_EQ(aiFollowPath_Update(path, 7, position, rig.queue, aiPathActionSetUp_Aircraft), 0);
     EXPECT_EQ(rig.Last(2, aiEntityManagerProc_VisitWaypoint)->Int(1), 5);
-    rig.Answer(path.targetQuery, Waypoint(6, -1, maVector3D(200.0f, 0.0f, 0.0f)));
+    // The next point is the far end of the sequence's first movement path, stored either way.
+    EXPECT_EQ(rig.Last(0, aiQueryMethod_GetMovementPath)->Int(0), 40);
+    rig.Answer(path.targetQuery, Leg(5, 6, maVector3D(200.0f, 0.0f, 0.0f), true));
     EXPECT_EQ(aiFollowPath_Update(path, 7, position, rig.queue, aiPathActionSetUp_Aircraft), 0);
     EXPECT_EQ(rig.queue.GetCount(), 2);
+    EXPECT_EQ(rig.queue.m_slots[1].As<aiAction_FollowPath>().waypoint, 6);
     // The last point reached with the queue run out: finished, reported once.
     aiActionQueue_Clear(rig.queue);
-    rig.Answer(path.targetQuery, Waypoint(6, -1, maVector3D(200.0f, 0.0f, 0.0f)));
+    rig.Answer(path.targetQuery, Leg(5, 6, maVector3D(200.0f, 0.0f, 0.0f)));
     EXPECT_EQ(aiFollowPath_Update(path, 7, position, rig.queue, aiPathActionSetUp_Aircraft), 1);
     const auto finished = rig.Last(2, aiEntityManagerProc_VisitWaypointEventOnly);
     ASSERT_TRUE(finished);
@@ -423,7 +472,7 @@ TEST(aiTravelGoals, FollowPathFailures)
         aiFollowPath path;
         aiFollowPath_Init(path, 4, 12.0f, maVector3D(0.0f, 0.0f, 0.0f));
         aiFollowPath_Update(path, 9, maVector3D(0.0f, 0.0f, 0.0f), rig.queue, aiPathActionSetUp_Aircraft);
-        rig.Answer(path.pathQuery, Path({}));
+        rig.Answer(path.pathQuery, Sequence(0));
         EXPECT_EQ(aiFollowPath_Update(path, 9, maVector3D(0.0f, 0.0f, 0.0f), rig.queue, aiPathActionSetUp_Aircraft), 2);
         EXPECT_TRUE(twGoalRig::Logged(log.Text(), "FollowPath(9) failed - from initial waypoint of 4, couldn't find a valid movement path!\n")) << log.Text();
         aiFollowPath_End(path);
@@ -477,7 +526,9 @@ TEST(aiTravelGoals, ParkedTravellerTakesOffFirst)
     rig.Answer(travel.takeoffGate.takeoff.nearestQuery, int32_t(3));
     EXPECT_EQ(aiTravelObjective_Update(travel, context), 0);
     EXPECT_EQ(travel.mode, aiTravelMode_None);
-    rig.Answer(travel.takeoffGate.takeoff.pathQuery, Path({3, 4}));
+    rig.Answer(travel.takeoffGate.takeoff.pathQuery, Sequence(1));
+    EXPECT_EQ(aiTravelObjective_Update(travel, context), 0);
+    rig.Answer(travel.takeoffGate.takeoff.nearestQuery, Leg(3, 4, maVector3D(0.0f, 0.0f, 0.0f)));
     EXPECT_EQ(aiTravelObjective_Update(travel, context), 0);
     EXPECT_EQ(rig.queue.GetCount(), 2);
     aiActionQueue_Clear(rig.queue);

@@ -202,7 +202,7 @@ TEST(aiVehicleLogic, QueuedDriveRunsOutThenTheModeEnds)
 
 TEST(aiVehicleLogic, DriveSetUpsFromWaypointAnswers)
 {
-    aiWaypointAnswer point = {};
+    aiWaypointPositionAnswer point = {};
     point.position[0] = 4.0f;
     point.position[2] = -3.0f;
     aiAction action;
@@ -284,7 +284,7 @@ TEST(aiVehicleLogic, TurretStepCarriesTheWantedAnglesOver)
         EXPECT_EQ(controls.m_turrets[4].pitch, 0.0f);
 
         // The answer puts the target behind to the right and below: aimed, asked again.
-        aiEntityStateAnswer answer = {};
+        aiTargetRecord answer = {};
         answer.position[0] = 5.0f;
         answer.position[1] = -5.0f;
         answer.position[2] = -1.0f;

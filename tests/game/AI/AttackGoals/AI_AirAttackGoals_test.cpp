@@ -11,7 +11,7 @@ protected:
     // Runs updates of the goal until its target query and token are answered; the target state
     // is answered at every step.
     template <typename Goal, typename Update>
-    int32_t RunWithToken(Goal& goal, const aiEntityStateAnswer& target, Update update, uint8_t grant = 1)
+    int32_t RunWithToken(Goal& goal, const aiTargetRecord& target, Update update, uint8_t grant = 1)
     {
         int32_t result = Step([&] { return update(goal); }); // posts the target query
         Answer(goal.attack.targetQuery, target);
@@ -23,13 +23,13 @@ protected:
         return Step([&] { return update(goal); });
     }
 
-    int32_t Next(aiGoal_HeadOnAttackTarget& goal, const aiEntityStateAnswer& target)
+    int32_t Next(aiGoal_HeadOnAttackTarget& goal, const aiTargetRecord& target)
     {
         Answer(goal.attack.targetQuery, target);
         return Step([&] { return aiGoal_HeadOnAttackTarget_Update(goal, physics, knowledge, queue, controls, 0.1f); });
     }
 
-    int32_t Next(aiGoal_PowerAttackTarget& goal, const aiEntityStateAnswer& target)
+    int32_t Next(aiGoal_PowerAttackTarget& goal, const aiTargetRecord& target)
     {
         Answer(goal.attack.targetQuery, target);
         return Step([&] { return aiGoal_PowerAttackTarget_Update(goal, physics, knowledge, queue, controls, 0.1f); });
@@ -93,7 +93,7 @@ TEST_F(AirAttackGoals, SetUpsLeaveTheTokenNotHeldAndPostTheirQueries)
 
 TEST_F(AirAttackGoals, RefusedTokenEndsWithTwoAndDeadTargetWithOne)
 {
-    const aiEntityStateAnswer alive = State(maVector3D(0.0f, 1000.0f, 1000.0f));
+    const aiTargetRecord alive = State(maVector3D(0.0f, 1000.0f, 1000.0f));
     {
         aiGoal_HeadOnAttackTarget goal;
         Step([&] { aiGoal_HeadOnAttackTarget_Start(goal, physics, kTargetId, -1.0f); return 0; });
@@ -120,19 +120,19 @@ TEST_F(AirAttackGoals, HeadOnFollowsAt250MetresAndBreaksBehindAndAboveAt199)
 {
     aiGoal_HeadOnAttackTarget goal;
     Step([&] { aiGoal_HeadOnAttackTarget_Start(goal, physics, kTargetId, -1.0f); return 0; });
-    const aiEntityStateAnswer far = State(maVector3D(0.0f, 1000.0f, 3000.0f));
+    const aiTargetRecord far = State(maVector3D(0.0f, 1000.0f, 3000.0f));
     ASSERT_EQ(RunWithToken(goal, far, HeadOnUpdate(this, physics, knowledge, queue, controls)), 0);
     goal.attack.stage = 3;
     aiActionQueue_Clear(queue);
     aiActionQueue_Push(queue);
     aiAction_FlyToPosition_Init(queue.m_slots[0], maVector3D(0.0f, 0.0f, 0.0f), 50.0f, false);
 
-    const aiEntityStateAnswer at250 = State(maVector3D(0.0f, 1000.0f, 250.0f));
+    const aiTargetRecord at250 = State(maVector3D(0.0f, 1000.0f, 250.0f));
     EXPECT_EQ(Next(goal, at250), 0);
     EXPECT_EQ(goal.attack.stage, 3);
     EXPECT_FLOAT_EQ(FrontFlyTo().target.z, 250.0f);
 
-    const aiEntityStateAnswer at199 = State(maVector3D(0.0f, 1000.0f, 199.0f));
+    const aiTargetRecord at199 = State(maVector3D(0.0f, 1000.0f, 199.0f));
     EXPECT_EQ(Next(goal, at199), 0);
     EXPECT_EQ(goal.attack.stage, 4);
     ASSERT_EQ(queue.GetCount(), 1);
@@ -148,7 +148,7 @@ TEST_F(AirAttackGoals, PowerAttackAlternatesItsSideAfterEveryDiveThrough)
     Step([&] { aiGoal_PowerAttackTarget_Start(goal, physics, kTargetId, -1.0f); return 0; });
     // The attacker is on the target's right: side 0.
     physics.m_common.m_trajectory.m_position = maVector3D(500.0f, 1000.0f, 0.0f);
-    const aiEntityStateAnswer target = State(maVector3D(0.0f, 1000.0f, 2000.0f), 60.0f);
+    const aiTargetRecord target = State(maVector3D(0.0f, 1000.0f, 2000.0f), 60.0f);
     ASSERT_EQ(RunWithToken(goal, target, [&](aiGoal_PowerAttackTarget& g) {
                   return aiGoal_PowerAttackTarget_Update(g, physics, knowledge, queue, controls, 0.1f);
               }),
@@ -188,7 +188,7 @@ TEST_F(AirAttackGoals, BelowAttackNeverFliesUnderTargetSpeedPlusTwenty)
         aiActionQueue_Clear(queue);
         aiGoal_BelowAttackTarget goal;
         Step([&] { aiGoal_BelowAttackTarget_Start(goal, physics, kTargetId, -1.0f); return 0; });
-        const aiEntityStateAnswer target = State(maVector3D(0.0f, 1200.0f, 800.0f), c.targetSpeed);
+        const aiTargetRecord target = State(maVector3D(0.0f, 1200.0f, 800.0f), c.targetSpeed);
         KnowTarget(target, 1);
         ASSERT_EQ(RunWithToken(goal, target, [&](aiGoal_BelowAttackTarget& g) {
                       return aiGoal_BelowAttackTarget_Update(g, physics, knowledge, queue, controls, 0.1f);

@@ -118,10 +118,10 @@ protected:
     }
 
     // A target at the position flying along +Z (identity orientation) at the speed.
-    static aiEntityStateAnswer State(const maVector3D& position, float speed = 0.0f, float health = 1.0f,
+    static aiTargetRecord State(const maVector3D& position, float speed = 0.0f, float health = 1.0f,
                                      int32_t entityType = 1)
     {
-        aiEntityStateAnswer state;
+        aiTargetRecord state;
         std::memset(&state, 0, sizeof(state));
         state.position[0] = position.x;
         state.position[1] = position.y;
@@ -146,7 +146,7 @@ protected:
         return weapon;
     }
 
-    void KnowTarget(const aiEntityStateAnswer& state, int32_t entityType)
+    void KnowTarget(const aiTargetRecord& state, int32_t entityType)
     {
         aiKnowledgeTarget& target = knowledge.hostileTarget;
         target.targetId = kTargetId;

@@ -32,7 +32,7 @@ TEST_F(InterceptGoals, AShipIsApproachedToThePointAThousandMetresShort)
         aiGoal_InterceptTarget_Init(goal, kTargetId, 100.0f);
         EXPECT_EQ(Step([&] { return aiGoal_InterceptTarget_Update(goal, physics, knowledge, queue, controls, 0.1f); }),
                   0);
-        EXPECT_EQ(CountCalls(aiQueryProcedure_Targeting), 1);
+        EXPECT_EQ(CountCalls(aiQueryMethod_SetKnowledgeTarget), 1);
         ASSERT_EQ(queue.GetCount(), 1) << c.entityType;
         EXPECT_EQ(queue.m_slots[0].m_update, c.expectedAction) << c.entityType;
         if (c.expectedAction == aiActionType_FlyToPosition)
@@ -151,7 +151,7 @@ TEST_F(BombingGoals, CrashIntoEndsWhenItsFlightEndsOrTheTargetDies)
     aiGoal_CrashInto goal;
     aiGoal_CrashInto_Init(goal, kTargetId);
     auto update = [&] { return aiGoal_CrashInto_Update(goal, physics, knowledge, queue, controls, 0.1f); };
-    const aiEntityStateAnswer target = State(maVector3D(0.0f, 900.0f, 2000.0f), 50.0f);
+    const aiTargetRecord target = State(maVector3D(0.0f, 900.0f, 2000.0f), 50.0f);
     Step(update);
     for (int i = 0; i < 3; ++i)
     {

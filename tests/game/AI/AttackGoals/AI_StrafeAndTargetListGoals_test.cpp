@@ -52,7 +52,7 @@ protected:
     }
 
     aiGoal_StrafeGroundTarget goal;
-    aiEntityStateAnswer target;
+    aiTargetRecord target;
 };
 } // namespace
 
@@ -145,7 +145,7 @@ TEST_F(StrafeGroundTarget, MovingTargetsAreLedAtMostOneAndAHalfSeconds)
     };
     for (const Case& c : cases)
     {
-        const aiEntityStateAnswer moving = State(maVector3D(0.0f, 0.0f, 3000.0f), c.targetSpeed);
+        const aiTargetRecord moving = State(maVector3D(0.0f, 0.0f, 3000.0f), c.targetSpeed);
         const wsWeaponSpecResult weapon = Weapon(c.type, 10, c.projectileSpeed);
         const maVector3D aim = aiStrafeGroundTarget_AimPoint(physics, moving, &weapon);
         EXPECT_NEAR(aim.z - 3000.0f, c.lead, 0.01f) << c.type << " " << c.projectileSpeed;
@@ -237,7 +237,7 @@ TEST_F(TargetList, AListWhoseMembersAllDiedEndsAtTheNextAnsweredAliveCheck)
 {
     aiGoal_AttackOrDefendTargetList_Init(goal, 3, false, -1.0f);
     EXPECT_EQ(Update(), 0);
-    EXPECT_EQ(CountCalls(aiQueryProcedure_PickTargetFromList), 1);
+    EXPECT_EQ(CountCalls(aiQueryMethod_FindNearestUntargetedInList), 1);
     EXPECT_EQ(CountCalls(aiEntityManagerProc_GetListLiveCount), 1);
     EXPECT_STREQ(aiDebug_GetGoalName(kOwnId), "AttackOrDefendTargetList(no target)");
     Answer(goal.pickQuery, int32_t(kTargetId));
@@ -255,7 +255,7 @@ TEST_F(TargetList, NoTargetToPickFailsAndDefendModeAsksForAttackers)
 {
     aiGoal_AttackOrDefendTargetList_Init(goal, 3, true, -1.0f);
     EXPECT_EQ(Update(), 0);
-    EXPECT_EQ(CountCalls(aiQueryProcedure_PickAttackerOfList), 1);
+    EXPECT_EQ(CountCalls(aiQueryMethod_FindNearestHarassingInList), 1);
     EXPECT_EQ(Update(), 0); // still waiting: keeps reporting
     EXPECT_STREQ(aiDebug_GetGoalName(kOwnId), "AttackOrDefendTargetList(no target)");
     Answer(goal.pickQuery, int32_t(-1));
