@@ -111,6 +111,7 @@ aiEntityManagerMission aiEntityManagerMission::FromSpec(const aiMissionSpec& spe
     for (uint32_t i = 0; i < spec.GetEntityListCount(); ++i)
         if (const aiEntityList* list = spec.GetEntityListByIndex(i))
             mission.lists.push_back(list);
+    aiQueryManager_SetMission(&spec);
     return mission;
 }
 

@@ -9,6 +9,7 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
 #include "AI/AI_PlacementCounts.h"
+#include "AI/AI_QueryManager.h"
 #include "AI/AI_EntityPropertiesTable.h"
 #include "AI/AI_MovementPath.h"
 #include "AI/AI_PlacementRecords.h"
@@ -238,6 +239,9 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
 
 aiMissionSpec::~aiMissionSpec()
 {
+    // The query manager's movement-path answers read this mission's paths.
+    if (aiQueryManager_GetMission() == this)
+        aiQueryManager_SetMission(nullptr);
     for (uint32_t i = 0; i < m_flakZones.count; ++i)
     {
         if (s_services.shutdownFlakZone != nullptr)

@@ -25,6 +25,7 @@
 class JobBatch;
 class aiCloudIntersectionCache;
 class aiEntity;
+class aiMissionSpec;
 class aiMovementPath;
 struct aiReplayCounts;
 struct utlAlignedBoxTree;
@@ -248,3 +249,8 @@ private:
     bool m_deferring = false;
     vnPipe m_ownPipe = {};
 };
+
+// The mission whose movement paths the waypoint operations answer from: set when the entity
+// manager takes a mission specification, cleared when that specification goes.
+void aiQueryManager_SetMission(const aiMissionSpec* spec);
+const aiMissionSpec* aiQueryManager_GetMission();

@@ -9,7 +9,6 @@
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_MovementPath.h"
 #include "AI/AI_QueryManager.h"
-#include "AI/AI_QueryPaths.h"
 #include "AI/AI_ScriptManager.h"
 #include "AI/AI_Waypoint.h"
 #include "Tracing/CR_Log.h"
@@ -17,6 +16,8 @@
 
 namespace
 {
+const aiMissionSpec* s_mission = nullptr;
+
 // Links of a waypoint that the random choice looks at.
 constexpr int32_t kChoiceLinks = 16;
 
@@ -125,6 +126,16 @@ aiWaypointPositionAnswer aiQueryManager::ChooseWaypointNearPoint(const maVector3
     return nearest != nullptr ? Answer(nearest->Position, nearest->PlacementID) : kNoWaypoint;
 }
 
+void aiQueryManager_SetMission(const aiMissionSpec* spec)
+{
+    s_mission = spec;
+}
+
+const aiMissionSpec* aiQueryManager_GetMission()
+{
+    return s_mission;
+}
+
 aiWaypointPositionAnswer aiQueryManager::GetWaypointPosition(int32_t waypoint)
 {
     const aiWaypoint* found = LookUp(waypoint);
@@ -133,13 +144,13 @@ aiWaypointPositionAnswer aiQueryManager::GetWaypointPosition(int32_t waypoint)
 
 int32_t aiQueryManager::FindMovementPath(int32_t firstWaypoint, int32_t secondWaypoint)
 {
-    const aiMissionSpec* mission = aiQueryPaths_GetMission();
+    const aiMissionSpec* mission = aiQueryManager_GetMission();
     return mission != nullptr ? mission->FindMovementPath(firstWaypoint, secondWaypoint) : -1;
 }
 
 const aiMovementPath* aiQueryManager::GetMovementPath(int32_t pathIndex)
 {
-    const aiMissionSpec* mission = aiQueryPaths_GetMission();
+    const aiMissionSpec* mission = aiQueryManager_GetMission();
     if (mission == nullptr || pathIndex < 0 || uint32_t(pathIndex) >= mission->GetMovementPathCount())
         return nullptr;
     return mission->GetMovementPath(uint32_t(pathIndex));

@@ -12,7 +12,6 @@
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_MovementPath.h"
 #include "AI/AI_QueryManager.h"
-#include "AI/AI_QueryPaths.h"
 #include "AI/AI_ScriptManager.h"
 #include "AI/AI_Waypoint.h"
 #include "AI_EntityLifeCycleTestSupport.h"
@@ -240,7 +239,7 @@ protected:
     {
         m_queries.reset();
         aiWaypointMap::SetCurrent(nullptr);
-        aiQueryPaths_SetMission(nullptr);
+        aiQueryManager_SetMission(nullptr);
         twMissionFixture::TearDown();
     }
 
@@ -264,7 +263,7 @@ protected:
                     std::to_string(paths[i].second) + "</EndWaypoint><IsCurve>false</IsCurve></MovementPath>";
         WriteSmallDatabase();
         ASSERT_NE(LoadMission("", text), nullptr);
-        aiQueryPaths_SetMission(spec);
+        aiQueryManager_SetMission(spec);
         aiWaypointMap::SetCurrent(spec->GetWaypointMap());
         m_queries = std::make_unique<aiQueryManager>(8);
     }
