@@ -580,10 +580,9 @@ TEST_F(aiQueryManagerTest, TheTreeHoldsActiveEntitiesByTheirIds)
 }
 
 // A held token on an entity reaches its occupancy record with the next rewrite.
-// Unfinished: the vehicles of this mission carry no attack tokens yet.
-TEST_F(aiQueryManagerTest, DISABLED_TokenHoldersComeFromTheTokenRecords)
+TEST_F(aiQueryManagerTest, TokenHoldersComeFromTheTokenRecords)
 {
-    aiQueryManager& queries = BuildRow(4);
+    aiQueryManager& queries = BuildRow(5);
     aiTokens* tokens = aiTokens_OfEntity(3);
     ASSERT_NE(tokens, nullptr);
     tokens->onMe[aiTokenType_Attack][1] = 0;
@@ -591,11 +590,31 @@ TEST_F(aiQueryManagerTest, DISABLED_TokenHoldersComeFromTheTokenRecords)
     const aiEntityOccupancyData* record = aiQueryManager::GetOccupancyData(3);
     EXPECT_EQ(record->tokenHolders[0], kFree);
     EXPECT_EQ(record->tokenHolders[1], 0);
-    // Entity 0 asks for untargeted enemies: 1 (100 m) is, 3 is no longer.
+    // The row lies at y = 500. Entity 2 sees only enemy 3 (300 m), which is no longer untargeted
+    // but still has a free slot.
+    const maVector3D aroundThree(300.0f, 500.0f, 0.0f);
     EXPECT_EQ(queries.ExecuteQuery(MakeQuery(aiQueryType_RandomEnemy, 2, aiQueryTokens_Untargeted, 1, 150.0f,
-                                             maVector3D(300.0f, 500.0f, 0.0f))),
+                                             aroundThree)),
               -1);
-    EXPECT_EQ(queries.ExecuteQuery(MakeQuery(aiQueryType_NearestEnemy, 0, aiQueryTokens_FreeSlot, 1, 350.0f)), 1);
+    EXPECT_EQ(queries.ExecuteQuery(MakeQuery(aiQueryType_NearestEnemy, 2, aiQueryTokens_FreeSlot, 1, 150.0f,
+                                             aroundThree)),
+              3);
+    // Over enemies 1 and 3 every random untargeted pick is 1.
+    for (int32_t draw = 0; draw < 8; ++draw)
+        EXPECT_EQ(queries.ExecuteQuery(MakeQuery(aiQueryType_RandomEnemy, 0, aiQueryTokens_Untargeted, 1, 250.0f,
+                                                 maVector3D(200.0f, 500.0f, 0.0f))),
+                  1)
+            << draw;
+    // Both slots held: no free slot for 2, while 0 still finds its own.
+    tokens->onMe[aiTokenType_Attack][0] = 4;
+    m_manager->RewriteOccupancyTree();
+    EXPECT_EQ(aiQueryManager::GetOccupancyData(3)->tokenHolders[0], 4);
+    EXPECT_EQ(queries.ExecuteQuery(MakeQuery(aiQueryType_NearestEnemy, 2, aiQueryTokens_FreeSlot, 1, 150.0f,
+                                             aroundThree)),
+              -1);
+    EXPECT_EQ(queries.ExecuteQuery(MakeQuery(aiQueryType_NearestEnemy, 0, aiQueryTokens_FreeSlot, 1, 150.0f,
+                                             aroundThree)),
+              3);
 }
 
 // The visits through the tree meet what a scan of the entities finds.
@@ -736,8 +755,7 @@ TEST_F(aiQueryManagerTest, TheKernelAnswersItsSlice)
 }
 
 // Deferred answers from the stage-6 jobs on worker threads agree with immediate ones.
-// Unfinished: a mismatch with the worker jobs is still being looked into.
-TEST_F(aiQueryManagerTest, DISABLED_DeferredAndImmediateAnswersAgree)
+TEST_F(aiQueryManagerTest, DeferredAndImmediateAnswersAgree)
 {
     jobManagerSettings settings;
     settings.workerThreadCount = 3;

@@ -250,6 +250,8 @@ protected:
             auto* model = new cnCollisionModel;
             model->Init(params, prototypes.back(), entity->position, entity->orientation);
             entity->m_collisionModel = model;
+            // Activation gives an entity with a model the tree node of its id.
+            entity->m_occupancyId = uint16_t(entity->GetId());
             Place(*entity, entity->position, entity->orientation);
         }
         collision = cnCollisionManager::CreateInstance();
@@ -265,6 +267,8 @@ protected:
         entity.position = position;
         entity.orientation = orientation;
         entity.GetCollisionModel()->SetTransform(position, orientation, maVector3D(0.0f, 0.0f, 0.0f));
+        // Spatial searches see the occupancy tree as the frame's second update last wrote it.
+        manager->RewriteOccupancyTree();
     }
 
     maVector3D PositionOf(const aiEntity& entity) const { return entity.GetPosition(); }

@@ -70,7 +70,13 @@ protected:
         first->m_collisionModel = &models[0];
         second->m_collisionModel = &models[1];
         player->m_collisionModel = &models[2];
+        for (int32_t i = 0; i < 3; ++i)
+            m_entities[size_t(i) + 1]->position = models[i].GetPosition();
         Build();
+        // Activation gives each entity with a model the tree node of its id; area searches walk
+        // the occupancy tree, which a frame's second update writes.
+        m_manager->ActivateInitialEntities();
+        m_manager->RewriteOccupancyTree();
         meGameState::GetInstance()->SetPlayerEntityId(3);
         s_clock = 0.0f;
         wsProjectileWorld world;
