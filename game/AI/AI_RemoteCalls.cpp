@@ -11,6 +11,7 @@
 #include "AI/AI_EntityModify.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_ScriptManager.h"
+#include "AI/AI_SquadManager.h"
 #include "AI/AI_VectorHelpers.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
@@ -219,8 +220,18 @@ bool HandleEntityManagerProc(uint32_t id, uint32_t size, ivResult result, Reader
         crLog_Info("RequestEntityAssistKill, Not implemented");
         return true;
     case aiEntityManagerProc_ObjectiveFinished:
+    {
+        // {entity, order id, status}; a record of another size is only noted.
         RecordMissionCall("ObjectiveFinished", int32_t(size), 0);
+        if (size != sizeof(aiSquadFinishedRecord))
+            return true;
+        aiSquadFinishedRecord record;
+        record.entityId = in.Int();
+        record.objectiveId = in.Int();
+        record.flag = in.Int();
+        aiSquadManager_ReportObjectiveFinished(record);
         return true;
+    }
     case aiEntityManagerProc_VisitedValue:
     {
         // The entity's visit hook, then the waypoint's own visit script.

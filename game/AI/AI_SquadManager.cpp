@@ -1,5 +1,6 @@
 #include "AI/AI_SquadManager.h"
 
+#include "AI/AI_Mission.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_VehicleSquad.h"
 #include "Database/DB_Folder.h"
@@ -172,4 +173,12 @@ bool aiSquadManager::Serialise(utlSerializer& serializer)
             return false;
         }
     return true;
+}
+
+void aiSquadManager_ReportObjectiveFinished(const aiSquadFinishedRecord& record)
+{
+    if (aiSquadManager* squads = aiSquadManager::GetInstance())
+        squads->OnEntityFinishedObjective(record);
+    if (aiMission* mission = aiMission::GetInstance())
+        mission->OnObjectiveFinished(record.entityId, record.objectiveId, record.flag);
 }

@@ -59,3 +59,7 @@ private:
     uint32_t m_squadCount = 0;
     std::vector<aiVehicleSquad*> m_vehicleSquads;
 };
+
+// A member's report of a finished order (the entity manager's remote call, or a squad objective
+// on the main thread): its squad or vehicle squad, then the mission's "On_ObjectiveFinished".
+void aiSquadManager_ReportObjectiveFinished(const aiSquadFinishedRecord& record);

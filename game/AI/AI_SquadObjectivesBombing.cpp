@@ -75,14 +75,6 @@ bool ReceivedFireMessage(const aiEntity* member)
     return false;
 }
 
-// The squad manager's and the mission's handling of a member's finished order.
-void ReportObjectiveFinished(const aiSquadFinishedRecord& record)
-{
-    if (aiSquadManager* squads = aiSquadManager::GetInstance())
-        squads->OnEntityFinishedObjective(record);
-    if (aiMission* mission = aiMission::GetInstance())
-        mission->OnObjectiveFinished(record.entityId, record.objectiveId, record.flag);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -175,7 +167,7 @@ void aiSquadObjective_CarpetBombGroundTarget::Update(float dt)
     if (bombing)
         return;
     m_phase = aiSquadObjectivePhase_Finished;
-    ReportObjectiveFinished({m_squad->GetLeaderEntityId(), m_objectiveId, 1});
+    aiSquadManager_ReportObjectiveFinished({m_squad->GetLeaderEntityId(), m_objectiveId, 1});
 }
 
 void aiSquadObjective_CarpetBombGroundTarget::Serialise(utlSerializer& serializer, aiSquad* squad)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AI/AI_Mission.h"
+#include "AI/AI_RemoteCalls.h"
 #include "AI/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_MissionTestSupport.h"
@@ -253,9 +254,24 @@ TEST_F(aiMissionTest, ScriptCallsCarryPlacementIds)
     Mission().OnFlareLanded(-1, maVector3D(0.0f, 0.0f, 0.0f));
     Mission().OnFlareLanded(999, maVector3D(0.0f, 0.0f, 0.0f));
     Mission().OnObjectiveFinished(2, 4, 5);
+    // A job's report of a finished order reaches the mission when its pipe is replayed; a
+    // record of another size is only noted.
+    vnPipe pipe;
+    vnPipe_Create(&pipe, 256);
+    {
+        ivInvokeScope scope;
+        scope.Bind(ivInvokeTarget_EntityManager, {pipe.buffer, pipe.capacity});
+        const int32_t record[3] = {2, 6, 7};
+        aiEntityManagerInvoke::ObjectiveFinished(record, sizeof(record));
+        aiEntityManagerInvoke::ObjectiveFinished(record, 8);
+    }
+    const aiReplayCounts counts = aiReplayEntityManagerPipe(&pipe);
+    vnPipe_Destroy(&pipe);
+    EXPECT_EQ(counts.records, 2);
+    EXPECT_EQ(counts.handled, 2);
     const char* calls = nullptr;
     ASSERT_TRUE(engine.CallFunction("Calls", ">s", &calls)) << engine.GetErrorMessage();
-    EXPECT_STREQ(calls, "flare 77 1.5 -2 300.25;flare -1 0 0 0;flare -1 0 0 0;objective 77 4 5");
+    EXPECT_STREQ(calls, "flare 77 1.5 -2 300.25;flare -1 0 0 0;flare -1 0 0 0;objective 77 4 5;objective 77 6 7");
     luaScriptEnvironment::DestroyInstance();
 }
 
