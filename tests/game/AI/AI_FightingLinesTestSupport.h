@@ -10,6 +10,7 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_PilotArchiveTestSupport.h"
+#include "Collision/CN_CollisionModelPrototype.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 class FightingLinesTest : public EntityManagerTest
@@ -21,14 +22,27 @@ protected:
         m_archive = std::make_unique<twPilotArchive>();
         aiTokenSystem::CreateInstance();
         evEventManager::CreateInstance();
+        // The fighters' collision model: with one an aircraft has a node in the occupancy tree,
+        // which the searches for targets walk.
+        maAlignedBox bounds;
+        bounds.min = maVector3D(-5.0f, -1.5f, -4.0f);
+        bounds.max = maVector3D(5.0f, 1.5f, 4.0f);
+        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 3000.0f, maVector3D(1.0f, 1.0f, 1.0f)));
+        s_prototype = m_prototype.get();
+        aiEntity_SetCollisionPrototypeLookup(FighterPrototype);
     }
     void TearDown() override
     {
         EntityManagerTest::TearDown();
+        aiEntity_SetCollisionPrototypeLookup(nullptr);
+        s_prototype = nullptr;
+        m_prototype.reset();
         evEventManager::DestroyInstance();
         aiTokenSystem::DestroyInstance();
         m_archive.reset();
     }
+
+    static cnCollisionModelPrototype* FighterPrototype(const aiEntity&) { return s_prototype; }
 
     // Builds perSide fighters a side (see AddOpposingLines), activates them and starts an attack
     // objective on every step-th, from id 0; null when an aircraft has no Logic record.
@@ -63,5 +77,7 @@ protected:
     }
 
     std::unique_ptr<twPilotArchive> m_archive;
+    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+    static inline cnCollisionModelPrototype* s_prototype = nullptr;
     bool m_ownsConstants = false;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "AI/AI_ComponentAccess.h"
@@ -11,6 +12,7 @@
 #include "AI/AI_QueryRecords.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "Collision/CN_CollisionModelPrototype.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -72,6 +74,14 @@ aiQuery BoxQuery(int32_t querier, int32_t type, float half = 1000.0f)
         query.m_boxMax[i] = half;
     }
     return query;
+}
+
+// The aircraft's collision prototype (vehicles build their own box): with a collision model an
+// entity has a node in the occupancy tree.
+cnCollisionModelPrototype* g_aircraftPrototype = nullptr;
+cnCollisionModelPrototype* AircraftPrototype(const aiEntity&)
+{
+    return g_aircraftPrototype;
 }
 } // namespace
 
@@ -173,8 +183,14 @@ protected:
     {
         EntityManagerTest::SetUp();
         aiComponentCountHooks hooks;
-        hooks.turrets = ThreeTurretsForTheBuilding;
+        hooks.turrets = ThreeTurretsForTheVehicle;
         aiComponent_SetCountHooks(hooks);
+        maAlignedBox bounds;
+        bounds.min = maVector3D(-5.0f, -2.0f, -5.0f);
+        bounds.max = maVector3D(5.0f, 2.0f, 5.0f);
+        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1.0f, 1.0f, 1.0f)));
+        g_aircraftPrototype = m_prototype.get();
+        aiEntity_SetCollisionPrototypeLookup(AircraftPrototype);
     }
     void TearDown() override
     {
@@ -182,14 +198,17 @@ protected:
             ivResultsBuffer_Free(m_results);
         aiComponent_SetCountHooks(aiComponentCountHooks());
         EntityManagerTest::TearDown();
+        aiEntity_SetCollisionPrototypeLookup(nullptr);
+        g_aircraftPrototype = nullptr;
+        m_prototype.reset();
     }
 
-    static uint32_t ThreeTurretsForTheBuilding(const aiEntityPlacement* placement)
+    static uint32_t ThreeTurretsForTheVehicle(const aiEntityPlacement* placement)
     {
         return placement->entityID == 3 ? 3u : 0u;
     }
 
-    // 0 the player (Allies), 1 an Allied fighter, 2 an Axis fighter, 3 an Axis building with
+    // 0 the player (Allies), 1 an Allied fighter, 2 an Axis fighter, 3 an Axis vehicle with
     // three turrets, 4 an Allied fighter.
     void Make()
     {
@@ -202,30 +221,16 @@ protected:
             {aiEntityType_PlayerAircraft, aiTeam_Allies, maVector3D(0.0f, 500.0f, 0.0f)},
             {aiEntityType_ComplexAIAircraft, aiTeam_Allies, maVector3D(0.0f, 500.0f, 100.0f)},
             {aiEntityType_ComplexAIAircraft, aiTeam_Axis, maVector3D(0.0f, 500.0f, 300.0f)},
-            {aiEntityType_Building, aiTeam_Axis, maVector3D(50.0f, 0.0f, 400.0f)},
+            {aiEntityType_ComplexVehicle, aiTeam_Axis, maVector3D(50.0f, 0.0f, 400.0f)},
             {aiEntityType_ComplexAIAircraft, aiTeam_Allies, maVector3D(0.0f, 500.0f, -100.0f)},
         };
         for (const auto& p : placed)
             Add({p.type, 80.0f, true, p.position})->team = p.team;
         meGameState::GetInstance()->SetPlayerEntityId(0);
         Build().ActivateInitialEntities();
-        RefreshOccupancy();
+        // The frame's rewrite puts every active entity with a collision model into the tree.
+        m_manager->RewriteOccupancyTree();
         m_results = ivResultsBuffer_Create(ivResults_GetGameRegistry(), 16, 132);
-    }
-
-    // Targets are built from the entities' occupancy records: without the tree's nodes there is
-    // nothing to build them from.
-    bool HasOccupancy() const
-    {
-        return aiQueryManager::GetOccupancyData(m_entities[0]->GetOccupancyNodeID()) != nullptr;
-    }
-
-    // Each entity's occupancy record as this frame's update writes it.
-    void RefreshOccupancy()
-    {
-        for (const auto& entity : m_entities)
-            if (aiEntityOccupancyData* record = aiQueryManager::GetOccupancyData(entity->GetOccupancyNodeID()))
-                *record = aiQueryManager::MakeOccupancy(*entity);
     }
 
     aiQueryManager& Queries() { return *aiQueryManager::GetInstance(); }
@@ -257,13 +262,12 @@ protected:
     }
 
     ivResultsBuffer* m_results = nullptr;
+    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
 };
 
 TEST_F(QueryRemoteCallsTest, AForeignRecordIsSkippedByItsLengthAndTheNextIsCarriedOut)
 {
     Make();
-    if (!HasOccupancy())
-        GTEST_SKIP() << "the entities have no occupancy nodes";
     const uint8_t foreign[20] = {1, 2, 3};
     const aiReplayCounts counts = Run([&] {
         ivInvoke_Post(ivInvokeTarget_QueryManager, 0x111020, foreign, sizeof(foreign));
@@ -295,8 +299,6 @@ TEST_F(QueryRemoteCallsTest, APayloadThatIsNotTheMethodsArgumentsIsFatal)
 TEST_F(QueryRemoteCallsTest, TargetRecordsAnswerThroughThePipe)
 {
     Make();
-    if (!HasOccupancy())
-        GTEST_SKIP() << "the entities have no occupancy nodes";
     ivResult player = ivResult_None;
     ivResult fighter = ivResult_None;
     ivResult none = ivResult_None;
@@ -328,8 +330,6 @@ TEST_F(QueryRemoteCallsTest, TargetRecordsAnswerThroughThePipe)
 TEST_F(QueryRemoteCallsTest, KnowledgeTargetsKeepTheirValueAndNeverSitInBothSlots)
 {
     Make();
-    if (!HasOccupancy())
-        GTEST_SKIP() << "the entities have no occupancy nodes";
     aiKnowledgeComplex& own = Knowledge(1);
     Queries().SetKnowledgeTarget(1, 2);
     EXPECT_EQ(own.hostileTarget.targetId, 2);
@@ -363,46 +363,42 @@ TEST_F(QueryRemoteCallsTest, KnowledgeTargetsKeepTheirValueAndNeverSitInBothSlot
 TEST_F(QueryRemoteCallsTest, SharedTurretTargetsSpareTurretsWithTheirOwnTarget)
 {
     Make();
-    if (!HasOccupancy())
-        GTEST_SKIP() << "the entities have no occupancy nodes";
-    aiEntity& building = *m_entities[3];
-    ASSERT_EQ(wsTurrets_Count(building), 3);
+    aiEntity& vehicle = *m_entities[3];
+    ASSERT_EQ(wsTurrets_Count(vehicle), 3);
     Queries().SetSharedTurretTarget(3, 0, 1);
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(wsTurrets_GetTarget(building, i)->target.entityId, 1) << i;
-    EXPECT_EQ(wsTurrets_GetTarget(building, 0)->groundHeight, -3.4028235e38f);
+        EXPECT_EQ(wsTurrets_GetTarget(vehicle, i)->target.entityId, 1) << i;
+    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 0)->groundHeight, -3.4028235e38f);
 
     // Turret 2 forced onto a target of its own: shared changes pass it by.
     aiTurrets_ForceTarget(3, 2, 4);
-    EXPECT_EQ(wsTurrets_GetTarget(building, 2)->target.entityId, 4);
-    EXPECT_NE(wsTurrets_GetTarget(building, 2)->flags & wsTurretFlag_OwnTarget, 0);
+    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 2)->target.entityId, 4);
+    EXPECT_NE(wsTurrets_GetTarget(vehicle, 2)->flags & wsTurretFlag_OwnTarget, 0);
     Run([] { aiQueryInvoke::SetSharedTurretTarget(3, 1, -1); });
-    EXPECT_EQ(wsTurrets_GetTarget(building, 0)->target.entityId, -1);
-    EXPECT_EQ(wsTurrets_GetTarget(building, 1)->target.entityId, -1);
-    EXPECT_EQ(wsTurrets_GetTarget(building, 2)->target.entityId, 4);
+    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 0)->target.entityId, -1);
+    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 1)->target.entityId, -1);
+    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 2)->target.entityId, 4);
     Queries().SetSharedTurretTarget(3, 0, 1);
-    EXPECT_EQ(wsTurrets_GetTarget(building, 2)->target.entityId, 4);
+    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 2)->target.entityId, 4);
 
     // Forcing every turret clears the flags.
     Run([] { aiQueryInvoke::ForceTurretTarget(3, -1, 2); });
     for (int32_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(wsTurrets_GetTarget(building, i)->target.entityId, 2) << i;
-        EXPECT_EQ(wsTurrets_GetTarget(building, i)->flags & wsTurretFlag_OwnTarget, 0) << i;
+        EXPECT_EQ(wsTurrets_GetTarget(vehicle, i)->target.entityId, 2) << i;
+        EXPECT_EQ(wsTurrets_GetTarget(vehicle, i)->flags & wsTurretFlag_OwnTarget, 0) << i;
     }
 }
 
 TEST_F(QueryRemoteCallsTest, TurretTargetsCheckTheirIds)
 {
     Make();
-    if (!HasOccupancy())
-        GTEST_SKIP() << "the entities have no occupancy nodes";
-    aiEntity& building = *m_entities[3];
+    aiEntity& vehicle = *m_entities[3];
     twLogCapture log;
     Queries().SetTurretTargetEntity(3, 1, 2);
-    EXPECT_EQ(wsTurrets_GetTarget(building, 1)->target.entityId, 2);
+    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 1)->target.entityId, 2);
     Queries().SetTurretTargetEntity(3, 1, 77);
-    EXPECT_EQ(wsTurrets_GetTarget(building, 1)->target.entityId, -1);
+    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 1)->target.entityId, -1);
     EXPECT_NE(log.Text().find("SetTurretTargetEntity was passed an entityID of 77, but no such entity exists.\n"),
               std::string::npos);
     // Turret indices and owners from a pipe that name no turret change nothing.
@@ -413,14 +409,12 @@ TEST_F(QueryRemoteCallsTest, TurretTargetsCheckTheirIds)
         aiQueryInvoke::SetSharedTurretTarget(3, 7, 2);
     });
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(wsTurrets_GetTarget(building, i)->target.entityId, i == 1 ? -1 : 0) << i;
+        EXPECT_EQ(wsTurrets_GetTarget(vehicle, i)->target.entityId, i == 1 ? -1 : 0) << i;
 }
 
 TEST_F(QueryRemoteCallsTest, QueriesReadFromAPipeAreAnsweredAFrameLater)
 {
     Make();
-    if (!HasOccupancy())
-        GTEST_SKIP() << "the entities have no occupancy nodes";
     ivResult found = ivResult_None;
     QueryPipe pipe;
     {
@@ -448,8 +442,6 @@ TEST_F(QueryRemoteCallsTest, QueriesReadFromAPipeAreAnsweredAFrameLater)
 TEST_F(QueryRemoteCallsTest, AnEmptyTurretBoxBecomesTheFieldOfFire)
 {
     Make();
-    if (!HasOccupancy())
-        GTEST_SKIP() << "the entities have no occupancy nodes";
     aiQuery query = BoxQuery(3, aiQueryType_NearestEnemy);
     for (int32_t i = 0; i < 3; ++i)
     {
