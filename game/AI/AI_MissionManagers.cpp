@@ -32,5 +32,10 @@ std::vector<std::string>& aiStandInCalls_Get()
 
 void aiStandInCalls_Add(const char* call)
 {
-    aiStandInCalls_Get().emplace_back(call);
+    // The record serves tests, which clear it before they read; in a running game nobody
+    // clears it, so it stops growing once full instead of taking memory every frame.
+    constexpr size_t kMaxRecordedCalls = 4096;
+    std::vector<std::string>& calls = aiStandInCalls_Get();
+    if (calls.size() < kMaxRecordedCalls)
+        calls.emplace_back(call);
 }
