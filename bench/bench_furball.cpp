@@ -80,7 +80,7 @@ struct Furball
                     aiObjective_StartAttackTarget(logic->objective, *physics, 90.0f);
             }
         game = std::make_unique<meInGameFocusObject>();
-        game->BuildSimulationBatch();
+        game->FinaliseGodBatch();
         // The first seconds: searches find the other side and the fight starts.
         for (int frame = 0; frame < 60; ++frame)
             Step();
@@ -97,7 +97,7 @@ struct Furball
     void Step()
     {
         game->SimulationStep(kTimeStep);
-        game->WaitForSimulationBatch();
+        game->WaitForSimulation();
     }
 
     std::vector<std::unique_ptr<aiEntity>> entities;

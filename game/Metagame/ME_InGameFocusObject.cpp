@@ -18,7 +18,7 @@ namespace
 constexpr uint32_t kBatchCommands = 128;
 } // namespace
 
-meInGameFocusObject::meInGameFocusObject()
+meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_owner(owner)
 {
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();
@@ -27,15 +27,15 @@ meInGameFocusObject::meInGameFocusObject()
 
 meInGameFocusObject::~meInGameFocusObject()
 {
-    WaitForSimulationBatch();
+    WaitForSimulation();
     m_batch.reset();
     if (GetInstance() == this)
         SetInstance(nullptr);
 }
 
-void meInGameFocusObject::BuildSimulationBatch()
+void meInGameFocusObject::FinaliseGodBatch()
 {
-    WaitForSimulationBatch();
+    WaitForSimulation();
     m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, int32_t(kBatchCommands), 1);
     aiEntityManager* entities = aiEntityManager::GetInstance();
     twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
@@ -57,7 +57,7 @@ void meInGameFocusObject::BuildSimulationBatch()
         entities->AddAvoidanceJobs(*m_batch);
 }
 
-void meInGameFocusObject::WaitForSimulationBatch()
+void meInGameFocusObject::WaitForSimulation()
 {
     if (m_batch != nullptr && m_kicked)
         m_batch->WaitForAllJobsToFinish(false);
@@ -93,7 +93,7 @@ void meInGameFocusObject::SimulationStep(float timeStep)
     // waited for above).
     if (m_batch != nullptr)
     {
-        WaitForSimulationBatch();
+        WaitForSimulation();
         twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
         if (phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr)
             scene->SetTimeStep(timeStep);
@@ -112,3 +112,18 @@ uint32_t meInGame_GetFrameNumber()
     const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
     return game != nullptr ? game->GetFrameNumber() : 0;
 }
+
+void meInGameFocusObject::Update() {}
+void meInGameFocusObject::OnReceiveSignal(const char*, const char*) {}
+bool meInGameFocusObject::UpdateInput() { return true; }
+void meInGameFocusObject::RenderFrame(float) {}
+void meInGameFocusObject::CacheScreens(int32_t) {}
+bool meInGameFocusObject::CreateScreens() { return false; }
+void meInGameFocusObject::KickSimulation(float) {}
+void meInGameFocusObject::WorldStep(bool, bool) {}
+void meInGameFocusObject::SetState(InGameFocusObjectState state) { m_state = state; }
+void meInGameFocusObject::HidePauseScreen() {}
+void meInGameFocusObject::PauseForDemo() {}
+void meInGameFocusObject::ToggleScoreboard() {}
+void meInGameFocusObject::RequestCatchUpFrames() { m_forcedSteps = 2; }
+void meInGameFocusObject::SetPacingHooks(ClockFunction, SleepFunction, void*) {}
