@@ -75,7 +75,7 @@ const char* meGameState::GetDifficultyName(int32_t index)
 int32_t meGameState::SelectDifficulty()
 {
     int32_t index = 1;
-    if (const mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
         if (const mePlayerProfile* profile = profiles->GetProfile())
             index = profile->GetDifficulty();
     if (aiNetwork_IsNetworkGame())
