@@ -91,6 +91,17 @@ meInGameFlowNode::~meInGameFlowNode()
     delete m_previousHook;
 }
 
+void meInGameFlowNode::AttachFocusObject(meInGameFocusObject* object)
+{
+    m_focusObject = object;
+    m_focusEntry = object != nullptr ? std::make_unique<meInGameFocusEntry>(object) : nullptr;
+}
+
+fwFocusObject* meInGameFlowNode::GetFocusEntry() const
+{
+    return m_focusEntry.get();
+}
+
 void meInGameFlowNode::RemoveFocusEntry()
 {
     if (m_focusEntry != nullptr)
@@ -125,8 +136,7 @@ void meInGameFlowNode::OnActivate()
     }
     // Held for the whole mission; popped when the node deactivates.
     coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
-    m_focusObject = meInGameFocusObject::CreateInstance(this, m_ownName.c_str());
-    m_focusEntry = std::make_unique<meInGameFocusEntry>(m_focusObject);
+    AttachFocusObject(meInGameFocusObject::CreateInstance(this, m_ownName.c_str()));
     if (state != nullptr)
         state->SetInGameFocusObject(m_focusObject);
 

@@ -9,6 +9,7 @@
 
 #include "GameFlow/FW_FlowNode.h"
 
+class fwFocusObject;
 class meInGameFocusObject;
 class meMissionLoader;
 class meInGameFocusEntry;
@@ -32,6 +33,10 @@ public:
     void SendToFocusObject(const char* signal);
 
     meInGameFocusObject* GetFocusObject() const { return m_focusObject; }
+    // Takes a focus object made outside the activation (owned from then on).
+    void AttachFocusObject(meInGameFocusObject* object);
+    // The focus stack's entry that runs the focus object (null without one).
+    fwFocusObject* GetFocusEntry() const;
     meMissionLoader* GetLoader() const { return m_loader; }
     // The last load: its slow steps, and whether it stopped before completing.
     int32_t GetSlowStepCount() const { return m_slowSteps; }
