@@ -16,17 +16,24 @@
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_MissionLoader.h"
+#include "Metagame/ME_PauseScreen.h"
+#include "Metagame/ME_ResultsScreen.h"
 #include "Sound/SO_SoundManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
 
-// The focus stack's entry for the mission: each frame it runs the in-game focus object.
+// The focus stack's entry for the mission: each frame it runs the in-game focus object, then
+// the in-game screens.
 class meInGameFocusEntry : public fwFocusObject
 {
 public:
-    explicit meInGameFocusEntry(meInGameFocusObject* object) : m_object(object) {}
-    void Update() override { m_object->Update(); }
+    meInGameFocusEntry(meInGameFocusObject* object, meInGameFlowNode* node) : m_object(object), m_node(node) {}
+    void Update() override
+    {
+        m_object->Update();
+        m_node->UpdateScreens();
+    }
     void OnReceiveSignal(const crString& signal, const crString& parameter) override
     {
         m_object->OnReceiveSignal(signal.c_str(), parameter.c_str());
@@ -34,6 +41,7 @@ public:
 
 private:
     meInGameFocusObject* m_object;
+    meInGameFlowNode* m_node;
 };
 
 namespace
@@ -94,12 +102,47 @@ meInGameFlowNode::~meInGameFlowNode()
 void meInGameFlowNode::AttachFocusObject(meInGameFocusObject* object)
 {
     m_focusObject = object;
-    m_focusEntry = object != nullptr ? std::make_unique<meInGameFocusEntry>(object) : nullptr;
+    m_focusEntry = object != nullptr ? std::make_unique<meInGameFocusEntry>(object, this) : nullptr;
 }
 
 fwFocusObject* meInGameFlowNode::GetFocusEntry() const
 {
     return m_focusEntry.get();
+}
+
+void meInGameFlowNode::HidePauseScreen()
+{
+    if (m_focusObject != nullptr)
+        m_focusObject->HidePauseScreen();
+    if (m_pauseScreen != nullptr && m_pauseScreen->IsActive())
+        m_pauseScreen->SetActive(false, false);
+}
+
+void meInGameFlowNode::UpdateScreens()
+{
+    const meInGameFocusObject* object = m_focusObject;
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    if (object == nullptr || (environment != nullptr && environment->IsShuttingDown()))
+        return;
+    if (m_pauseScreen != nullptr)
+    {
+        const bool failedPause = object->GetState() == InGameFocusObjectState_Paused && object->IsFailed();
+        if (failedPause && !m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(true, true);
+        else if (!failedPause && m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(false, false);
+        m_pauseScreen->Update();
+    }
+    if (m_resultsScreen != nullptr)
+    {
+        if (object->GetState() == InGameFocusObjectState_Results && !m_resultsScreen->IsActive())
+            m_resultsScreen->SetActive(true);
+        if (m_resultsScreen->IsActive())
+        {
+            m_resultsScreen->Update();
+            m_resultsScreen->Render();
+        }
+    }
 }
 
 void meInGameFlowNode::RemoveFocusEntry()
@@ -197,6 +240,12 @@ void meInGameFlowNode::OnActivate()
         }
     }
     m_loader->FinishLoad();
+    if (m_loader->IsComplete() && !network)
+    {
+        // No UI movies stream yet: the screens run without them.
+        m_resultsScreen = std::make_unique<meResultsScreen>(this, "");
+        m_pauseScreen = std::make_unique<mePauseScreen>();
+    }
     if (m_loader->IsComplete())
         crLog_Info("meInGameFlowNode - mission <%s> loaded (%d slow step(s))\n", mission, m_slowSteps);
     JobSystem_SetImmediatePriorityThreadCount(0);
@@ -217,8 +266,7 @@ void meInGameFlowNode::OnStart()
 void meInGameFlowNode::OnStop()
 {
     RemoveFocusEntry();
-    if (m_focusObject != nullptr)
-        m_focusObject->HidePauseScreen();
+    HidePauseScreen();
     if (m_hookInstalled)
         qlnSetHookFunction(m_previousHook->function, m_previousHook->context, m_previousHook->value);
     m_hookInstalled = false;
@@ -236,6 +284,8 @@ void meInGameFlowNode::OnDeactivate()
     m_loader = nullptr;
     RemoveFocusEntry();
     m_focusEntry.reset();
+    m_resultsScreen.reset();
+    m_pauseScreen.reset();
     if (m_focusObject != nullptr)
     {
         meInGameFocusObject::DestroyInstance();
@@ -273,13 +323,11 @@ void meInGameFlowNode::OnReceiveSignal(const crString& signal, const crString& a
     if (leaving)
     {
         RemoveFocusEntry();
-        if (m_focusObject != nullptr)
-            m_focusObject->HidePauseScreen();
+        HidePauseScreen();
     }
     else if (signal == crString("ExitGame") && argument == crString("ResultScreen"))
     {
-        if (m_focusObject != nullptr)
-            m_focusObject->HidePauseScreen();
+        HidePauseScreen();
         const meGameState* state = meGameState::GetInstance();
         if (state == nullptr || state->IsSoundEnabled())
             soSoundManager::PauseGame();
