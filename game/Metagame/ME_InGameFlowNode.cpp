@@ -302,7 +302,9 @@ void meInGameFlowNode::OnDeactivate()
             if (aiNetwork_IsNetworkGame())
                 pools->ApplyInGameConfiguration("NetworkFrontEnd", "mp_default", true);
             else
-                pools->ApplyInGameConfiguration("FrontEnd", static_cast<const char*>(nullptr), true);
+                // The front end's own configuration comes with the front end; until then its
+                // start screen's.
+                pools->ApplyInGameConfiguration("StartScreen", static_cast<const char*>(nullptr), true);
         }
         if (!aiNetwork_IsNetworkGame())
         {
