@@ -204,11 +204,27 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         EXPECT_EQ(meCommonMissionData::GetInstance() != nullptr &&
                       meCommonMissionData::GetInstance()->IsWadOpen(),
                   false);
-        // A few frames run over the loaded mission.
-        for (int frame = 0; frame < 5; ++frame)
-            game.SimulationStep(1.0f / 30.0f);
+        // Frames over the loaded mission: one world step and one batch kick per update, none
+        // while paused.
+        {
+            twScopedEnvironment environment({"tarnwing", "-renderAllFrames"});
+            for (uint32_t frame = 1; frame <= 5; ++frame)
+            {
+                game.Update();
+                EXPECT_EQ(game.GetSimulatedFrameCount(), frame);
+                EXPECT_EQ(game.GetKickCount(), frame);
+            }
+            game.OnReceiveSignal("pause", "");
+            game.Update();
+            EXPECT_EQ(game.GetSimulatedFrameCount(), 5u);
+            EXPECT_EQ(game.GetKickCount(), 5u);
+            game.OnReceiveSignal("continue", "");
+            game.Update();
+            EXPECT_EQ(game.GetKickCount(), 6u);
+        }
+        game.SimulationStep(1.0f / 30.0f);
+        EXPECT_EQ(game.GetKickCount(), 7u);
         game.WaitForSimulation();
-        EXPECT_EQ(game.GetSimulatedFrameCount(), 5u);
     }
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }
