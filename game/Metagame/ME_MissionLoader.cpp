@@ -23,7 +23,13 @@
 #include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Environmental/GFX_MissionEnvironment.h"
+#include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "Sound/SO_PilotBanter.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_CommonMissionData.h"
@@ -380,15 +386,43 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         }
         break;
     case 13:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        crLog_Info("Initializing GFX_PlanetEnvironment");
+        break;
+    }
     case 26:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        CreateSingleton<gfxSpotLightManager>();
+        break;
+    }
     case 27:
     case 28:
     case 29:
-    case 40:
     case 41:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        if (index == 41)
+            CreateSingleton<gfxLensFlare>();
+        break;
+    }
+    case 40:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        CreateSingleton<gfxPlaneEffectsListener>();
+        CreateSingleton<gfxProjectileEffectsListener>();
+        CreateSingleton<gfxCityscapeEffectsListener>();
+        CreateSingleton<gfxLandMarksEffectsListener>();
+        CreateSingleton<gfxVehicleEffectsListener>();
+        CreateSingleton<gfxTrainEffectsListener>();
+        CreateSingleton<gfxShipEffectsListener>();
+        break;
+    }
     case 42:
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
+        CreateSingleton<gfxLightManager>();
         break;
     }
     case 14:
@@ -433,6 +467,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 30:
     {
         StepPool pool(coMemoryPoolType_SwarmsPlanes);
+        gfxSwarmPlaneShadowManager::CreateInstance(4, 30, 0);
         break;
     }
     case 32:
@@ -483,12 +518,30 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         CreateSingleton<dsDebugMessage>();
         break;
     case 43:
-    case 44:
-    case 51:
     {
-        StepPool pool(index == 43 ? coMemoryPoolType_VisualEffects : coMemoryPoolType_SwarmsOthers);
+        StepPool pool(coMemoryPoolType_VisualEffects);
         break;
     }
+    case 44:
+    {
+        StepPool pool(coMemoryPoolType_SwarmsOthers);
+        CreateSingleton<gfxLandMarkBuildings>();
+        break;
+    }
+    case 51:
+    {
+        StepPool pool(coMemoryPoolType_SwarmsOthers);
+        if (gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::GetInstance())
+        {
+            landmarks->Update(0.16f);
+            if (landmarks->IsLoading())
+                return StepResult_Wait;
+        }
+        break;
+    }
+    case 55:
+        CreateSingleton<soPilotBanter>();
+        break;
     case 49:
         meMissionFile_Release(kCrewWad);
         break;
@@ -518,6 +571,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 58:
     {
         StepPool pool(coMemoryPoolType_Clouds);
+        CreateSingleton<gfxCloudscape>();
         break;
     }
     case 60:
@@ -550,10 +604,13 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         m_generalGameHeld = false;
         break;
     case 70:
-        if (const meCommonMissionData* common = meCommonMissionData::GetInstance())
-            if (common->IsLoading())
-                return StepResult_Wait;
+    {
+        const meCommonMissionData* common = meCommonMissionData::GetInstance();
+        const gfxCloudscape* clouds = gfxCloudscape::GetInstance();
+        if ((common != nullptr && common->IsLoading()) || (clouds != nullptr && clouds->IsLoading()))
+            return StepResult_Wait;
         break;
+    }
     default:
         // Steps whose subsystems have no form without a renderer, sound or network.
         break;
@@ -578,14 +635,26 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     if (aiNetwork_IsNetworkGame())
         RemoveStringTable("multiplayer");
 
+    DestroySingleton<gfxCloudscape>();
+    DestroySingleton<soPilotBanter>();
     DestroySingleton<aiAceKillZoneManager>();
     DestroySingleton<aiEKZManager>();
+    // The mission and its scripts' state go with the entity manager.
     DestroyEntityManager();
+    DestroySingleton<gfxLightManager>();
+    DestroySingleton<gfxLensFlare>();
     if (reached > 1)
         DestroySingleton<aiCutsceneManager>();
     DestroySingleton<phyJobCollisionModelManager>();
+    DestroySingleton<gfxPlaneEffectsListener>();
+    DestroySingleton<gfxProjectileEffectsListener>();
+    DestroySingleton<gfxCityscapeEffectsListener>();
+    DestroySingleton<gfxLandMarksEffectsListener>();
+    DestroySingleton<gfxVehicleEffectsListener>();
+    DestroySingleton<gfxTrainEffectsListener>();
+    DestroySingleton<gfxShipEffectsListener>();
     DestroySingleton<gfxHUDManager>();
-    // The mission's scripts go with the script environment.
+    DestroySingleton<gfxLandMarkBuildings>();
     aiScriptManager_DestroyEnvironment();
     DestroySingleton<meStatisticsDatabase>();
     DestroySingleton<dsDebugMessage>();
@@ -609,7 +678,14 @@ void meMissionLoader::UnloadLevel(int32_t reached)
                 objects->GetRootFolder()->RemoveSubFolder(folder);
                 dbDeleteNamedObject(&folder);
             }
+    // Destroyed after any load that made it, so that the next load can make it again.
+    if (gfxSwarmPlaneShadowManager::GetInstance() != nullptr)
+    {
+        StepPool pool(coMemoryPoolType_SwarmsPlanes);
+        DestroySingleton<gfxSwarmPlaneShadowManager>();
+    }
     DestroySingleton<wsWeaponSystem>();
+    DestroySingleton<gfxSpotLightManager>();
     DestroySingleton<meCheckpointManager>();
     if (m_wadOpen)
         fiCloseWad();

@@ -22,7 +22,13 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Environmental/GFX_MissionEnvironment.h"
+#include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "Sound/SO_PilotBanter.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Job/JOB_TestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -75,6 +81,15 @@ std::vector<std::string> LiveSingletons()
     check(aiEKZManager::GetInstance() != nullptr, "aiEKZManager");
     check(aiMission::GetInstance() != nullptr, "aiMission");
     check(gfxHUDManager::GetInstance() != nullptr, "gfxHUDManager");
+    check(gfxSpotLightManager::GetInstance() != nullptr, "gfxSpotLightManager");
+    check(gfxLightManager::GetInstance() != nullptr, "gfxLightManager");
+    check(gfxLensFlare::GetInstance() != nullptr, "gfxLensFlare");
+    check(gfxSwarmPlaneShadowManager::GetInstance() != nullptr, "gfxSwarmPlaneShadowManager");
+    check(gfxCloudscape::GetInstance() != nullptr, "gfxCloudscape");
+    check(gfxLandMarkBuildings::GetInstance() != nullptr, "gfxLandMarkBuildings");
+    check(gfxPlaneEffectsListener::GetInstance() != nullptr, "gfxPlaneEffectsListener");
+    check(gfxShipEffectsListener::GetInstance() != nullptr, "gfxShipEffectsListener");
+    check(soPilotBanter::GetInstance() != nullptr, "soPilotBanter");
     check(meGameState::GetInstance() != nullptr && meGameState::GetInstance()->GetMissionSpec() != nullptr,
           "mission spec");
     check(dbObjectManager::GetInstance() != nullptr &&
@@ -180,8 +195,22 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
     {
         meInGameFocusObject game;
         meMissionLoader loader;
+        twLogCapture log;
         const std::vector<std::string> names = Run(loader);
         ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+        const std::string text = log.Text();
+        size_t at = 0;
+        for (const char* line : {"Changing to mission <test_mission>", "Initializing GFX_PlanetEnvironment",
+                                 "meInGameFocusObject::FinaliseGodBatch()"})
+        {
+            at = text.find(line, at);
+            EXPECT_NE(at, std::string::npos) << line;
+            if (at == std::string::npos)
+                at = 0;
+        }
+        ASSERT_NE(gfxSwarmPlaneShadowManager::GetInstance(), nullptr);
+        EXPECT_EQ(gfxSwarmPlaneShadowManager::GetInstance()->GetShadowCount(), 4);
+        EXPECT_EQ(gfxSwarmPlaneShadowManager::GetInstance()->GetDistance(), 30);
         EXPECT_FALSE(loader.HasFailed());
         ASSERT_EQ(names.size(), 72u);
         for (int32_t i = 0; i <= meMissionLoader::kStepCount; ++i)
