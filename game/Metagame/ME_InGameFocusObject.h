@@ -72,6 +72,8 @@ public:
     bool IsHalted() const { return m_halted; }
     bool IsFailed() const { return m_failed; }
     float GetLag() const { return m_lag; }
+    uint32_t GetKickCount() const { return m_kickCount; }
+    uint32_t GetCatchUpFrameCount() const { return m_catchUpFrames; }
 
     // Pacing hooks: the clock the frame is paced against (seconds) and the sleep; tests replace
     // them. Null restores the real clock and sleep.
@@ -108,6 +110,9 @@ private:
     uint32_t m_frameNumber = 0;
     uint32_t m_simulatedFrames = 0;
     float m_stepOverride = 0.0f;
+    bool m_finalised = false;
+    uint32_t m_kickCount = 0;
+    uint32_t m_catchUpFrames = 0;
 };
 
 // The in-game frame number (dataflow constant 44): 0 outside the game.

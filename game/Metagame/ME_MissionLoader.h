@@ -31,9 +31,23 @@ public:
     void FinishLoad();
 
 private:
+    enum StepResult
+    {
+        StepResult_Done,
+        StepResult_Wait, // sleep and run the same step again
+        StepResult_Stop, // IO error: the load ends here
+    };
+    StepResult RunStep(int32_t index);
     void UnloadWorld(int32_t reached);
     void UnloadLevel(int32_t reached);
 
     int32_t* m_index;
+    const char* m_previousBlock; // the file block before the load, back after the unload
     bool m_failed = false;
+    bool m_wadOpen = false;          // the mission wad, open from step 7 to step 9
+    bool m_generalGameHeld = false;  // "GeneralGame" pushed at step 33 until step 68
 };
+
+// Tests: every pool the loader pushes (push true) and pops, in order; null stops the trace.
+typedef void (*meMissionLoader_PoolTrace)(int32_t poolType, bool push, void* user);
+void meMissionLoader_SetPoolTrace(meMissionLoader_PoolTrace trace, void* user);
