@@ -110,6 +110,12 @@ fwFocusObject* meInGameFlowNode::GetFocusEntry() const
     return m_focusEntry.get();
 }
 
+void meInGameFlowNode::CreateScreens()
+{
+    m_resultsScreen = std::make_unique<meResultsScreen>(this, "");
+    m_pauseScreen = std::make_unique<mePauseScreen>();
+}
+
 void meInGameFlowNode::HidePauseScreen()
 {
     if (m_focusObject != nullptr)
@@ -241,11 +247,7 @@ void meInGameFlowNode::OnActivate()
     }
     m_loader->FinishLoad();
     if (m_loader->IsComplete() && !network)
-    {
-        // No UI movies stream yet: the screens run without them.
-        m_resultsScreen = std::make_unique<meResultsScreen>(this, "");
-        m_pauseScreen = std::make_unique<mePauseScreen>();
-    }
+        CreateScreens();
     if (m_loader->IsComplete())
         crLog_Info("meInGameFlowNode - mission <%s> loaded (%d slow step(s))\n", mission, m_slowSteps);
     JobSystem_SetImmediatePriorityThreadCount(0);
