@@ -99,6 +99,14 @@ bool TurretEnabled(const aiEntity* entity, int32_t index)
     return turret != nullptr && (turret->flags & aiTurretFlag_Enabled) != 0;
 }
 
+// The fire point of a weapon point; -1 without properties or such a point.
+int32_t FirePointOf(const wsWeaponGroupProperties* properties, int32_t point)
+{
+    if (properties == nullptr || point < 0 || point >= properties->GetWeaponPointCount())
+        return -1;
+    return int32_t(properties->GetWeaponPoint(point).FirePointIndex);
+}
+
 // The orientation at a position looking along a direction.
 maMatrix4x4 LookAlong(const maVector3D& position, const maVector3D& direction)
 {
@@ -243,7 +251,7 @@ bool aiTurretMachineGunGroup::FireTransformOf(const aiEntity& entity, int32_t we
     }
     const aiTurretProperties* properties = m_turret != nullptr ? aiTurretProperties_Get(m_turret->propertiesIndex)
                                                                : nullptr;
-    const int32_t first = properties != nullptr ? properties->FirePointIndex : GetFirePointIndex(0);
+    const int32_t first = properties != nullptr ? properties->FirePointIndex : FirePointOf(m_properties, 0);
     *barrel = entity.GetWeaponPointTransform(aiWeaponPointCategory_Turret, first + weapon);
     return true;
 }
@@ -260,7 +268,7 @@ void aiTurretMachineGunGroup::Aim()
         maMatrix4x4 barrel;
         if (!FireTransformOf(*entity, n, &barrel))
             continue;
-        const int32_t firePoint = GetFirePointIndex(n);
+        const int32_t firePoint = FirePointOf(m_properties, n);
         const maVector3D barrelPosition(barrel.m[3][0], barrel.m[3][1], barrel.m[3][2]);
         maVector3D muzzle;
         if (IsAircraft(*entity))
@@ -346,14 +354,14 @@ void aiTurretBattleCannonGroup::Step(float dt, aiTurret& turret, const aiTurretP
 
     maMatrix4x4 transform = maMatrix4x4_Identity;
     const int32_t point = m_shotCounter;
-    if (entity != nullptr)
+    if (entity != nullptr && FirePointOf(m_properties, point) != -1)
     {
         maVector3D local;
         maMatrix4x4_InverseTransformPoint(&local, entity->GetWorldMatrix(), aim);
         if (!ComputeFireTransform(*entity, point, local, &transform))
             transform = maMatrix4x4_Identity;
     }
-    m_weapon->SetFireTransform(transform, GetFirePointIndex(point));
+    m_weapon->SetFireTransform(transform, FirePointOf(m_properties, point));
     m_weapon->Fire(aiTurretGroup_NoFuse);
 
     ++m_shotCounter;
@@ -500,10 +508,10 @@ void aiFlakLauncher::StartFiring()
     maVector3D position(0.0f, 0.0f, 0.0f);
     if (entity != nullptr)
     {
-        transform = entity->GetWeaponPointTransform(aiWeaponPointCategory_Gun, GetFirePointIndex(0));
+        transform = entity->GetWeaponPointTransform(aiWeaponPointCategory_Gun, FirePointOf(m_properties, 0));
         position = entity->GetPosition();
     }
-    m_weapon->SetFireTransform(transform, GetFirePointIndex(0));
+    m_weapon->SetFireTransform(transform, FirePointOf(m_properties, 0));
     m_weapon->SetOptions(m_options);
     m_weapon->Fire(maVector3D::Distance(position, m_aimPoint));
     evEvent_FiringStarted started;
