@@ -23,7 +23,7 @@
 #include "WeaponSystem/WS_WeaponTypes.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
-static_assert(sizeof(aiTurret) <= aiComponentSize_aiTurret);
+static_assert(sizeof(aiTurret) == aiComponentSize_aiTurret);
 static_assert(offsetof(aiTurret, entityId) == offsetof(aiTurretHead, entityId));
 static_assert(offsetof(aiTurret, flags) == offsetof(aiTurretHead, stateWord));
 
@@ -182,7 +182,8 @@ bool wsTurrets_GetFrame(const aiEntity& entity, int32_t turret, wsTurretFrame* f
     const aiTurretProperties* properties = aiTurretProperties_Get(record->propertiesIndex);
     const aiTurretProperties fallback;
     const aiTurretProperties& p = properties != nullptr ? *properties : fallback;
-    frame->local = record->entityId == -1 ? maMatrix4x4_Identity : record->local;
+    // A record not initialised for the entity holds no transform: the turret sits at its origin.
+    frame->local = record->entityId != entity.GetId() ? maMatrix4x4_Identity : record->local;
     frame->left = p.leftBound;
     frame->right = p.rightBound;
     frame->top = p.topBound;

@@ -78,7 +78,9 @@ struct aiTurret
     float smoothedAim[3];
     int32_t aimedAtId;
     const slEffectPrototype* muzzleEffect;
+    uint8_t reserved[8]; // up to the Turret component's record size
 };
+static_assert(sizeof(aiTurret) == 240, "one Turret component record");
 static_assert(offsetof(aiTurret, flags) == 4 && offsetof(aiTurret, yaw) == 8 && offsetof(aiTurret, pitch) == 12);
 
 constexpr float aiTurret_NoGroundHeight = -3.4028235e38f;
