@@ -41,6 +41,8 @@ constexpr float kIntervalMinimumGap = 0.15f;
 // Rows of a transform this close to unit length keep their scale.
 constexpr float kUnitRowTolerance = 0.01f;
 
+void (*s_outOfAmmoListener)(int32_t) = nullptr;
+
 aiEntity* EntityOf(int32_t id)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
@@ -238,10 +240,17 @@ void aiLauncherGroup::ReloadWeapons(int32_t category)
     }
 }
 
+void aiLauncher_SetOutOfAmmoListener(void (*listener)(int32_t entityId))
+{
+    s_outOfAmmoListener = listener;
+}
+
 void aiLauncherGroup::ReportOutOfAmmunition() const
 {
     if (aiMission* mission = aiMission::GetInstance())
         mission->OnOutOfAmmo(m_entity);
+    if (s_outOfAmmoListener != nullptr)
+        s_outOfAmmoListener(m_entity);
 }
 
 // --- aiBombLauncher --------------------------------------------------------------------------

@@ -38,6 +38,10 @@ constexpr float aiLauncher_UnlimitedFuse = 3.4028235e38f;
 // unlimited-secondary-ammunition cheat).
 float aiLauncher_GetRechargeTime(const wsWeaponSpec* spec, const aiEntity* carrier);
 
+// Called with the carrier's entity id whenever a launcher runs out, after the mission has been
+// told (tests listen here); null for none.
+void aiLauncher_SetOutOfAmmoListener(void (*listener)(int32_t entityId));
+
 // What both launchers keep beside the base fields.
 class aiLauncherGroup : public aiWeaponGroup
 {

@@ -162,8 +162,20 @@ void wsWeapon_Launch(wsProjectile* projectile, const wsWeaponBase& base, const m
     wsProjectile_Launch(projectile, launch, base.firePointIndex);
 }
 
+namespace
+{
+wsPlanePropertiesLookup s_planePropertiesLookup = nullptr;
+} // namespace
+
+void wsWeapon_SetPlanePropertiesLookup(wsPlanePropertiesLookup lookup)
+{
+    s_planePropertiesLookup = lookup;
+}
+
 const gfxSwarmActorPlaneProperties* wsWeapon_PlanePropertiesOf(const aiEntity* entity)
 {
+    if (s_planePropertiesLookup != nullptr)
+        return entity != nullptr ? s_planePropertiesLookup(*entity) : nullptr;
     const auto* aircraft = dynamic_cast<const aiAircraftEntity*>(entity);
     const gfxPlaneType* planeType = aircraft != nullptr ? aircraft->GetPlaneType() : nullptr;
     return planeType != nullptr ? planeType->properties : nullptr;

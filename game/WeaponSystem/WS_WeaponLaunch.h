@@ -38,3 +38,7 @@ void wsWeapon_Launch(wsProjectile* projectile, const wsWeaponBase& base, const m
                      const maVector3D& velocity, float fuseDistance);
 // The plane type properties of an aircraft (null for other entities or without a plane type).
 const gfxSwarmActorPlaneProperties* wsWeapon_PlanePropertiesOf(const aiEntity* entity);
+using wsPlanePropertiesLookup = const gfxSwarmActorPlaneProperties* (*)(const aiEntity& entity);
+// Replaces the lookup above (tests give entities plane properties of their own); null restores
+// the aircraft's plane type.
+void wsWeapon_SetPlanePropertiesLookup(wsPlanePropertiesLookup lookup);
