@@ -14,6 +14,10 @@ struct aiTurret;
 class aiTurretProperties;
 struct utlRandom;
 
+// Makes the weapon system build the turret groups and flak launchers (its group blocks). Done
+// once at start-up, before any weapon system exists.
+void wsTurretGroups_InstallBlocks();
+
 // A shell weapon the battle-cannon and flak groups fire (one shell per reload).
 class aiTurretShellWeapon
 {

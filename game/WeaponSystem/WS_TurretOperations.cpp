@@ -8,12 +8,16 @@
 #include "AI/AI_QueryManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretGroups.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
 constexpr const char* kChannel = "script";
+
+// The turret groups join every weapon system; this file is always linked (the script table).
+[[maybe_unused]] const bool s_groupBlocksInstalled = (wsTurretGroups_InstallBlocks(), true);
 
 aiEntity* FindByPlacement(int32_t placementId)
 {
