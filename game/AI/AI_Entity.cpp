@@ -23,6 +23,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Metagame/ME_GameState.h"
 #include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
 
 namespace
 {
@@ -330,10 +331,45 @@ aiEntity* aiEntity::GetPrototype() const
 // ---------------------------------------------------------------------------
 // Weapons and constants
 
-void aiEntity::UpdateWeaponFiring(const aiControls*)
+namespace
 {
-    // Weapon groups start and stop through the weapon system, which the entity classes that
-    // carry groups bind; an entity without groups has nothing to fire.
+// Starts or stops a group on a change of what the controls ask for.
+void SetGroupFiring(wsWeaponGroup* group, bool fire)
+{
+    if (group == nullptr)
+        return;
+    if (fire && !group->IsFiring())
+        group->StartFiring();
+    else if (!fire && group->IsFiring())
+        group->StopFiring();
+}
+} // namespace
+
+void aiEntity::UpdateWeaponFiring(const aiControls* controls)
+{
+    // Bits 0x10 and 0x40 fire the primary group, 0x20 the selected one.
+    if (controls == nullptr)
+        return;
+    SetGroupFiring(GetPrimaryWeaponGroup(),
+                   (controls->controlFlags & (aiControlFlag_FirePrimary | aiControlFlag_FirePrimaryAlt)) != 0 ||
+                       (m_stateFlags & aiEntityFlag_ForceFirePrimary) != 0);
+    const bool dropPending = (m_stateFlags & aiEntityFlag_DropPayloadPending) != 0;
+    if (dropPending)
+        for (int32_t i = 0; i < GetWeaponGroupCount(); ++i)
+        {
+            wsWeaponGroup* group = GetWeaponGroup(i);
+            if (group == nullptr)
+                continue;
+            const int32_t pending = group->GetPendingReleaseCount();
+            if (pending == 1)
+            {
+                m_stateFlags &= ~aiEntityFlag_DropPayloadPending;
+                group->SetPendingReleaseCount(-1);
+            }
+            else if (pending != 0)
+                group->SetPendingReleaseCount(pending - 1);
+        }
+    SetGroupFiring(GetSelectedWeaponGroup(), (controls->controlFlags & aiControlFlag_FireSelected) != 0 || dropPending);
 }
 
 int32_t aiEntity::CountPrimaryWeaponPoints(int32_t) const

@@ -19,6 +19,7 @@
 #include "Tracing/CR_Log.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
@@ -234,7 +235,7 @@ void aiQueryManager::SetKnowledgeTargetFromQuery(const aiQuery& query)
 void aiQueryManager::SetTurretTargetEntity(int32_t entityId, int32_t turret, int32_t targetId)
 {
     const aiEntity* entity = EntityOf(entityId);
-    wsTurretTarget* state = entity != nullptr ? wsTurrets_GetTarget(*entity, turret) : nullptr;
+    aiTurret* state = entity != nullptr ? wsTurrets_Get(*entity, turret) : nullptr;
     if (state == nullptr)
         return;
     if (targetId == -1)
@@ -252,13 +253,25 @@ void aiQueryManager::SetTurretTargetEntity(int32_t entityId, int32_t turret, int
     }
     aiTargetRecord record = {};
     FillTarget(record, *target, *occupancy);
-    state->target = record;
-    state->groundHeight = -kFloatMax;
-    if (state->weaponType == wsWeaponType_BattleCannon)
+    aiTurretTargetBlock& block = state->target;
+    std::memcpy(block.position, record.position, sizeof(block.position));
+    block.speed = record.speed;
+    std::memcpy(block.orientation, record.orientation, sizeof(block.orientation));
+    block.entityId = record.entityId;
+    block.entityType = record.entityType;
+    block.unitType = record.unitType;
+    block.health = record.health;
+    block.occupancyIndex = int32_t(target->GetOccupancyNodeID());
+    block.threatCount = IsAircraft(record.entityType) ? uint16_t(std::max(record.conedByCount, 0)) : uint16_t(0);
+    block.radius = occupancy->radius;
+    block.active = record.active != 0 ? 1 : 0;
+    state->targetGroundHeight = -kFloatMax;
+    const aiTurretProperties* properties = aiTurretProperties_Get(state->propertiesIndex);
+    if (properties != nullptr && aiTurret_IsBattleCannon(*properties))
     {
         const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
         const maVector3D at(record.position[0], record.position[1], record.position[2]);
-        state->groundHeight = scene != nullptr ? scene->GetGroundHeight(at, nullptr) : 0.0f;
+        state->targetGroundHeight = scene != nullptr ? scene->GetGroundHeight(at, nullptr) : 0.0f;
     }
 }
 
@@ -271,20 +284,23 @@ void aiQueryManager::SetSharedTurretTarget(int32_t entityId, int32_t turret, int
     if (targetId == -1)
     {
         for (int32_t i = 0; i < count; ++i)
-            if (wsTurretTarget* state = wsTurrets_GetTarget(*entity, i))
-                if ((state->flags & wsTurretFlag_OwnTarget) == 0)
+            if (aiTurret* state = wsTurrets_Get(*entity, i))
+                if ((state->flags & aiTurretFlag_ScriptHeld) == 0)
                     state->target.entityId = -1;
         return;
     }
     SetTurretTargetEntity(entityId, turret, targetId);
-    const wsTurretTarget* source = wsTurrets_GetTarget(*entity, turret);
+    const aiTurret* source = wsTurrets_Get(*entity, turret);
     if (source == nullptr)
         return;
     for (int32_t i = 0; i < count; ++i)
     {
-        wsTurretTarget* state = i != turret ? wsTurrets_GetTarget(*entity, i) : nullptr;
-        if (state != nullptr && (state->flags & wsTurretFlag_OwnTarget) == 0)
+        aiTurret* state = i != turret ? wsTurrets_Get(*entity, i) : nullptr;
+        if (state != nullptr && (state->flags & aiTurretFlag_ScriptHeld) == 0)
+        {
             state->target = source->target;
+            state->targetGroundHeight = source->targetGroundHeight;
+        }
     }
 }
 

@@ -43,8 +43,9 @@ constexpr uint32_t aiEntityManagerProc_Last = 0x2323013;
 constexpr uint32_t aiWeaponSpec_Size = 56;
 constexpr int32_t aiWeaponEffect_Primary = 16;
 constexpr int32_t aiWeaponEffect_Selected = 32;
-// Byte offset of the turret state word in a Turret record (bit 0: enabled).
-constexpr uint32_t aiTurret_StateWordOffset = 0;
+// Byte offset of the turret state word in a Turret record (bit 0: enabled), after the owner's
+// entity id.
+constexpr uint32_t aiTurret_StateWordOffset = 4;
 // Hit-location kinds (ace-kill target types) the hit-location destruction distinguishes.
 constexpr int32_t aiHitLocationKind_Turret = 5;
 constexpr int32_t aiHitLocationKind_Engine = 7;

@@ -105,6 +105,7 @@ using FamilyAccessor = std::span<const aiScriptFunctionEntry> (*)();
 // Registration order.
 constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetEntityFamily,
+    &aiScriptFunctions_GetTurretFamily,
     &aiScriptFunctions_GetMissionFamily,
     &aiScriptFunctions_GetScriptedObjectFamily,
 };

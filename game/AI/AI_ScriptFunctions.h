@@ -54,6 +54,7 @@ struct aiScriptFunctionEntry
 
 // ---- The families (each defined in its own file) ----
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetEntityFamily();         // AI_ScriptFunctionsEntity.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetTurretFamily();         // AI_ScriptFunctionsTurrets.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetMissionFamily();        // AI_ScriptFunctionsMission.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily(); // AI_ScriptFunctions.cpp
 

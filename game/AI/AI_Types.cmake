@@ -64,3 +64,5 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_Formation.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_VehicleSquad.cpp
 )
+# The turret records "aiTurretProperties" and "aiTurretLoadout" of the swarm types.
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_TurretProperties.cpp)

@@ -10,7 +10,7 @@
 #include "AI/AI_TimeManager.h"
 #include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"
-#include "WeaponSystem/WS_WeaponSystem.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace
@@ -40,13 +40,16 @@ void FollowGround(aiVehiclePhysics& record, float dt)
     maQuaternion_Slerp(&state.m_orientation, std::min(3.0f * dt, 1.0f), maQuaternion(state.m_orientation), target);
 }
 
-const wsTurretProperties* TurretRows(uint32_t* count)
+const aiTurretProperties* TurretRows(uint32_t* count)
 {
     *count = 0;
     if (!dfConstants_IsInitialised() || !dfConstants_IsValid(kTurretRowsConstant))
         return nullptr;
-    *count = dfConstants_GetSize(kTurretRowsConstant) / uint32_t(sizeof(wsTurretProperties));
-    return static_cast<const wsTurretProperties*>(dfConstants_Get(kTurretRowsConstant));
+    const uint32_t size = dfConstants_GetSize(kTurretRowsConstant);
+    if (size % uint32_t(sizeof(aiTurretProperties)) != 0)
+        return nullptr;
+    *count = size / uint32_t(sizeof(aiTurretProperties));
+    return static_cast<const aiTurretProperties*>(dfConstants_Get(kTurretRowsConstant));
 }
 
 } // namespace
@@ -171,7 +174,7 @@ void aiVehiclePhysics_Step(aiVehiclePhysics& record, const aiVehicleControls& co
 }
 
 void aiSimpleVehiclePhysics_Step(aiSimpleVehiclePhysics& record, const aiSimpleVehicleControls& controls,
-                                 const aiVehiclePhysicsProperties* properties, const wsTurretProperties* rows,
+                                 const aiVehiclePhysicsProperties* properties, const aiTurretProperties* rows,
                                  uint32_t rowCount, float dt)
 {
     aiVehiclePhysics_Step(record.m_vehicle, controls.m_vehicle, properties, dt);
@@ -181,10 +184,12 @@ void aiSimpleVehiclePhysics_Step(aiSimpleVehiclePhysics& record, const aiSimpleV
         // Rows outside the published table count as no turret.
         if (rows == nullptr || slot.row < 0 || uint32_t(slot.row) >= rowCount)
             continue;
-        const wsTurretProperties& row = rows[slot.row];
+        const aiTurretProperties& row = rows[slot.row];
         const aiVehicleTurretInput& input = controls.m_turrets[i];
-        slot.pitch = maClamp(slot.pitch + dt * input.pitch * row.pitchRate, row.minPitch, row.maxPitch);
-        slot.yaw = maClamp(slot.yaw + dt * input.yaw * row.yawRate, row.minYaw, row.maxYaw);
+        slot.pitch = maClamp(slot.pitch + dt * input.pitch * row.pitchRate, std::min(row.topBound, row.bottomBound),
+                             std::max(row.topBound, row.bottomBound));
+        slot.yaw = maClamp(slot.yaw + dt * input.yaw * row.yawRate, std::min(row.leftBound, row.rightBound),
+                           std::max(row.leftBound, row.rightBound));
     }
 }
 
@@ -209,7 +214,7 @@ void aiVehiclePhysics_Update(aiVehiclePhysics* record, const aiVehicleControls* 
 void aiSimpleVehiclePhysics_Update(aiSimpleVehiclePhysics* record, const aiSimpleVehicleControls* controls)
 {
     uint32_t rowCount = 0;
-    const wsTurretProperties* rows = TurretRows(&rowCount);
+    const aiTurretProperties* rows = TurretRows(&rowCount);
     aiSimpleVehiclePhysics_Step(*record, *controls, aiVehiclePhysics_GetProperties(record->m_vehicle.m_common), rows,
                                 rowCount, aiSurfacePhysics_LocalTimeStep(record->m_vehicle.m_common));
 }

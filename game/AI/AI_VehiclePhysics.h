@@ -15,7 +15,7 @@ class aiEntity;
 class aiVehiclePhysicsProperties;
 class aiShipPhysicsProperties;
 class aiTrainPhysicsProperties;
-struct wsTurretProperties;
+class aiTurretProperties;
 
 // aiVehiclePhysics::m_dyingState.
 constexpr int32_t aiVehicleDyingState_Alive = 0;
@@ -138,7 +138,7 @@ void aiVehiclePhysics_Step(aiVehiclePhysics& record, const aiVehicleControls& co
                            const aiVehiclePhysicsProperties* properties, float dt);
 // The vehicle step, then each slot whose row lies inside the rows given (else no turret).
 void aiSimpleVehiclePhysics_Step(aiSimpleVehiclePhysics& record, const aiSimpleVehicleControls& controls,
-                                 const aiVehiclePhysicsProperties* properties, const wsTurretProperties* rows,
+                                 const aiVehiclePhysicsProperties* properties, const aiTurretProperties* rows,
                                  uint32_t rowCount, float dt);
 void aiVehiclePhysics_StepDying(aiVehiclePhysics& record, float dt);
 void aiShipPhysics_Step(aiShipPhysics& record, const aiVehicleControls& controls,

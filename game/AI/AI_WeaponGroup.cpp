@@ -9,6 +9,7 @@
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_TorpedoConditions.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Random.h"
@@ -268,7 +269,13 @@ void aiWeaponGroup::BuildWeaponSpecResult(const aiWeaponGroup& group, wsWeaponSp
         out->explosionDamageRadius = best->ExplosionDamageRadius;
     }
     out->ammunition = group.GetAmmunition();
-    // The torpedo limits of the carrier's plane type come with the torpedo conditions.
+    const aiTorpedoLimits limits = aiTorpedo_GetLimits(group.GetEntityId());
+    out->torpedoHeightMin = limits.heightMin;
+    out->torpedoHeightMax = limits.heightMax;
+    out->torpedoSpeedMin = limits.speedMin;
+    out->torpedoSpeedMax = limits.speedMax;
+    out->torpedoAngleMin = limits.angleMin;
+    out->torpedoAngleMax = limits.angleMax;
 }
 
 // --- machine-gun weapon set -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "Job/JOB_Types.h"
 #include "Metagame/ME_GameState.h"
+#include "WeaponSystem/WS_WeaponKernels.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
@@ -176,16 +177,8 @@ void WS_MachineGunJob(const JobKernelArgs* args)
                          Job_GetWord(area, wsMachineGunJob_CountWord));
 }
 
-namespace
-{
-// The other kinds' kernels come with their weapons: until then they have no weapons to step.
-void WS_EmptyWeaponJob(const JobKernelArgs*)
-{
-}
-} // namespace
-
 const JobType wsWeaponJobTypes[5] = {
-    {&WS_MachineGunJob, "WS_MachineGunJob"},     {&WS_EmptyWeaponJob, "WS_FlakGunJob"},
-    {&WS_EmptyWeaponJob, "WS_BattleCannonJob"}, {&WS_EmptyWeaponJob, "WS_BombLauncherJob"},
-    {&WS_EmptyWeaponJob, "WS_RocketLauncherJob"},
+    {&WS_MachineGunJob, "WS_MachineGunJob"},     {&WS_FlakGunJob, "WS_FlakGunJob"},
+    {&WS_BattleCannonJob, "WS_BattleCannonJob"}, {&WS_BombLauncherJob, "WS_BombLauncherJob"},
+    {&WS_RocketLauncherJob, "WS_RocketLauncherJob"},
 };

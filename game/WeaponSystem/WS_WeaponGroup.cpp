@@ -1,6 +1,7 @@
 #include "WeaponSystem/WS_WeaponGroup.h"
 
 #include "AI/AI_WeaponGroup.h"
+#include "WeaponSystem/WS_LauncherGroups.h"
 
 wsWeaponGroup::wsWeaponGroup(const wsWeaponGroupProperties* properties, int32_t entityId, int32_t flag)
     : m_properties(properties), m_entityId(entityId), m_flag(flag)
@@ -25,7 +26,21 @@ int32_t wsWeaponGroup::GetWeaponType() const
 aiWeaponGroup* wsWeaponGroup::GetGroup() const
 {
     const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
-    return weapons != nullptr ? weapons->GetMachineGunGroup(m_machineGunGroup) : nullptr;
+    if (weapons == nullptr)
+        return nullptr;
+    switch (m_builtKind)
+    {
+    case wsBuiltGroup_MachineGun:
+        return weapons->GetMachineGunGroup(m_builtIndex);
+    case wsBuiltGroup_RocketLauncher:
+        return weapons->GetRocketLauncher(m_builtIndex);
+    case wsBuiltGroup_BombLauncher:
+        return weapons->GetBombLauncher(m_builtIndex);
+    case wsBuiltGroup_FlakLauncher:
+        return weapons->GetFlakLauncher(m_builtIndex);
+    default:
+        return nullptr;
+    }
 }
 
 void wsWeaponGroup::StartFiring()

@@ -1,14 +1,25 @@
 #pragma once
 // The handle by which an entity reaches one of its weapon groups: the load-out group it was made
 // from, its firing and enabled state, and, for machine-gun groups, the built group that fires
-// (its index among the weapon system's machine-gun groups). The weapon system keeps the handles
-// in lists by group kind; an entity finds its groups there by the handles it stored.
+// and launchers, the built group that fires (its kind and index among the weapon system's
+// groups). The weapon system keeps the handles in lists by group kind; an entity finds its
+// groups there by the handles it stored.
 
 #include <cstdint>
 
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
+
+// Kinds of built group a handle forwards to.
+enum wsBuiltGroupKind : int32_t
+{
+    wsBuiltGroup_None = 0,
+    wsBuiltGroup_MachineGun,
+    wsBuiltGroup_RocketLauncher,
+    wsBuiltGroup_BombLauncher,
+    wsBuiltGroup_FlakLauncher,
+};
 
 class wsWeaponGroup
 {
@@ -21,7 +32,7 @@ public:
     // The weapon type of the first weapon point; Unknown without points.
     int32_t GetWeaponType() const;
 
-    // Machine-gun groups forward to their built group once the weapon system has built it.
+    // Groups forward to their built group once the weapon system has built it.
     void StartFiring();
     void StopFiring();
     bool IsFiring() const;
@@ -41,16 +52,28 @@ public:
     float GetReleaseValue() const { return m_releaseValue; }
 
     // Index of the registered machine-gun group; -1 for other kinds.
-    int32_t GetMachineGunGroupIndex() const { return m_machineGunGroup; }
-    void SetMachineGunGroupIndex(int32_t index) { m_machineGunGroup = index; }
-    // The built group, null before the weapon system's Initialise or for other kinds.
+    int32_t GetMachineGunGroupIndex() const
+    {
+        return m_builtKind == wsBuiltGroup_MachineGun ? m_builtIndex : -1;
+    }
+    void SetMachineGunGroupIndex(int32_t index) { SetBuiltGroup(wsBuiltGroup_MachineGun, index); }
+    // The registration the built group is made from.
+    void SetBuiltGroup(wsBuiltGroupKind kind, int32_t index)
+    {
+        m_builtKind = kind;
+        m_builtIndex = index;
+    }
+    wsBuiltGroupKind GetBuiltGroupKind() const { return m_builtKind; }
+    int32_t GetBuiltGroupIndex() const { return m_builtIndex; }
+    // The built group, null before the weapon system's Initialise or without one.
     aiWeaponGroup* GetGroup() const;
 
 private:
     const wsWeaponGroupProperties* m_properties;
     int32_t m_entityId;
     int32_t m_flag;
-    int32_t m_machineGunGroup = -1;
+    wsBuiltGroupKind m_builtKind = wsBuiltGroup_None;
+    int32_t m_builtIndex = -1;
     bool m_firing = false;
     bool m_enabled = true;
     int32_t m_pendingRelease = 0;

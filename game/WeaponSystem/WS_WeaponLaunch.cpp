@@ -1,14 +1,17 @@
 #include "WeaponSystem/WS_MachineGunWeapon.h"
 
 #include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_AircraftEntity.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Maths/MA_Random.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Metagame/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponLaunch.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
@@ -87,9 +90,7 @@ void wsMachineGunWeapon::FireWeapon()
         projectile->flags |= wsProjectileFlag_NearMissWarning;
 
     const aiEntity* owner = EntityOf(m_base.owner);
-    const meGameState* state = meGameState::GetInstance();
-    if (owner != nullptr && state != nullptr && state->IsNetworkGame() && owner->GetNetworkPhysicsData() != nullptr &&
-        owner->type != aiEntityType_FlakGun)
+    if (wsWeapon_IsRemoteFired(owner))
         projectile->flags |= wsProjectileFlag_RemoteFired;
 
     const maMatrix4x4 world = owner != nullptr ? owner->GetWorldMatrix() : maMatrix4x4_Identity;
@@ -126,4 +127,64 @@ void wsMachineGunWeapon::FireWeapon()
             projectile->position.z += projectile->velocity.z * r * step;
         }
     }
+}
+
+void wsWeapon_GetLaunchFrame(const wsWeaponBase& base, bool scaleByModel, wsLaunchFrame* out)
+{
+    out->owner = EntityOf(base.owner);
+    out->world = out->owner != nullptr ? out->owner->GetWorldMatrix() : maMatrix4x4_Identity;
+    out->ownerVelocity = out->owner != nullptr ? out->owner->GetVelocity() : maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D point = Row(base.fireTransform, 3);
+    if (scaleByModel && out->owner != nullptr)
+        maVector3D::Scale(&point, out->owner->GetModelScale(), point);
+    maMatrix4x4_TransformPoint(&out->position, out->world, point);
+    maVector3D direction = Row(base.fireTransform, 2);
+    maVector3D::SafeNormalised(&direction, direction, maVector3D(0.0f, 0.0f, 1.0f));
+    maMatrix4x4_TransformVector(&out->direction, out->world, direction);
+}
+
+bool wsWeapon_IsRemoteFired(const aiEntity* owner)
+{
+    const meGameState* state = meGameState::GetInstance();
+    return owner != nullptr && state != nullptr && state->IsNetworkGame() && owner->GetNetworkPhysicsData() != nullptr &&
+           owner->type != aiEntityType_FlakGun;
+}
+
+void wsWeapon_Launch(wsProjectile* projectile, const wsWeaponBase& base, const maVector3D& position,
+                     const maVector3D& velocity, float fuseDistance)
+{
+    wsLaunchRecord launch;
+    launch.position = position;
+    launch.velocity = velocity;
+    launch.spec = base.spec;
+    launch.fuseDistance = fuseDistance;
+    launch.role = base.role;
+    wsProjectile_Launch(projectile, launch, base.firePointIndex);
+}
+
+namespace
+{
+wsPlanePropertiesLookup s_planePropertiesLookup = nullptr;
+} // namespace
+
+void wsWeapon_SetPlanePropertiesLookup(wsPlanePropertiesLookup lookup)
+{
+    s_planePropertiesLookup = lookup;
+}
+
+const gfxSwarmActorPlaneProperties* wsWeapon_PlanePropertiesOf(const aiEntity* entity)
+{
+    if (s_planePropertiesLookup != nullptr)
+        return entity != nullptr ? s_planePropertiesLookup(*entity) : nullptr;
+    const auto* aircraft = dynamic_cast<const aiAircraftEntity*>(entity);
+    const gfxPlaneType* planeType = aircraft != nullptr ? aircraft->GetPlaneType() : nullptr;
+    return planeType != nullptr ? planeType->properties : nullptr;
+}
+
+maVector3D wsLaunchFrame_Velocity(const wsLaunchFrame& frame, const wsWeaponSpec* spec, float ownerShare)
+{
+    const float speed = spec != nullptr ? spec->ProjectileSpeed : 0.0f;
+    return maVector3D(frame.direction.x * speed + frame.ownerVelocity.x * ownerShare,
+                      frame.direction.y * speed + frame.ownerVelocity.y * ownerShare,
+                      frame.direction.z * speed + frame.ownerVelocity.z * ownerShare);
 }

@@ -10,12 +10,18 @@
 #include "AI/AI_WeaponGroup.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
 #include "Profiling/CR_Profiler.h"
 #include "String/CR_String.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_BattleCannonWeapon.h"
+#include "WeaponSystem/WS_FlakLauncherWeapon.h"
+#include "WeaponSystem/WS_LauncherGroups.h"
+#include "WeaponSystem/WS_LauncherWeapon.h"
 #include "WeaponSystem/WS_MachineGunWeapon.h"
+#include "WeaponSystem/WS_WeaponKernels.h"
 #include "WeaponSystem/WS_ProjectileEffects.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
@@ -33,6 +39,23 @@ std::atomic<uint64_t> s_turretUpdates{0};
 wsTurretProperties s_turretRows[1];
 
 const char* const kWeaponsFolder = "global/weapons";
+
+wsGroupBlockFactory s_blockFactories[wsGroupBlock_Count] = {};
+
+// Builds an array of n objects in their default state, then constructs element i from entry i.
+template <typename T, typename Entry, typename Make>
+T* BuildArray(const std::vector<Entry>& entries, Make make)
+{
+    if (entries.empty())
+        return nullptr;
+    T* array = new T[entries.size()];
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        array[i].~T();
+        make(&array[i], entries[i]);
+    }
+    return array;
+}
 
 dbFolder* WeaponsFolder()
 {
@@ -112,6 +135,15 @@ wsWeaponSystem::wsWeaponSystem()
     m_pool = new wsProjectilePool();
     m_effects = new wsProjectileEffectList();
     m_pool->SetEffectList(m_effects);
+    for (int32_t kind = 0; kind < wsGroupBlock_Count; ++kind)
+        if (s_blockFactories[kind] != nullptr)
+            m_blocks[kind] = s_blockFactories[kind]();
+}
+
+void wsWeaponSystem_InstallGroupBlock(wsGroupBlockKind kind, wsGroupBlockFactory factory)
+{
+    if (kind >= 0 && kind < wsGroupBlock_Count)
+        s_blockFactories[kind] = factory;
 }
 
 wsWeaponSystem::~wsWeaponSystem()
@@ -266,49 +298,72 @@ void wsWeaponSystem::Initialise()
 {
     WaitForJobs();
     // Groups first: their constructors register the weapons.
+    if (m_blocks[wsGroupBlock_Turrets])
+        m_blocks[wsGroupBlock_Turrets]->Build(*this);
     m_machineGunGroupCount = int32_t(m_machineGunGroupEntries.size());
-    m_machineGunGroups = m_machineGunGroupCount > 0 ? new aiMachineGunGroup[size_t(m_machineGunGroupCount)] : nullptr;
+    m_machineGunGroups = BuildArray<aiMachineGunGroup>(
+        m_machineGunGroupEntries, [](aiMachineGunGroup* group, const GroupEntry& entry)
+        { ::new (group) aiMachineGunGroup(entry.properties, entry.entity, entry.role); });
     m_machineGunGroupActive = new uint8_t[size_t(m_machineGunGroupCount) + 1]();
-    for (int32_t i = 0; i < m_machineGunGroupCount; ++i)
-    {
-        const GroupEntry& entry = m_machineGunGroupEntries[size_t(i)];
-        aiMachineGunGroup* group = &m_machineGunGroups[i];
-        group->~aiMachineGunGroup();
-        ::new (group) aiMachineGunGroup(entry.properties, entry.entity, entry.role);
-    }
+    m_rocketLauncherCount = int32_t(m_rocketLauncherEntries.size());
+    m_rocketLaunchers = BuildArray<aiRocketLauncher>(
+        m_rocketLauncherEntries, [](aiRocketLauncher* group, const GroupEntry& entry)
+        { ::new (group) aiRocketLauncher(entry.properties, entry.entity, entry.role); });
+    m_rocketLauncherActive = new uint8_t[size_t(m_rocketLauncherCount) + 1]();
+    m_bombLauncherCount = int32_t(m_bombLauncherEntries.size());
+    m_bombLaunchers = BuildArray<aiBombLauncher>(
+        m_bombLauncherEntries, [](aiBombLauncher* group, const GroupEntry& entry)
+        { ::new (group) aiBombLauncher(entry.properties, entry.entity, entry.role); });
+    m_bombLauncherActive = new uint8_t[size_t(m_bombLauncherCount) + 1]();
+    if (m_blocks[wsGroupBlock_FlakLaunchers])
+        m_blocks[wsGroupBlock_FlakLaunchers]->Build(*this);
 
-    m_machineGunCount = int32_t(m_machineGunEntries.size());
-    m_machineGuns = m_machineGunCount > 0 ? new wsMachineGunWeapon[size_t(m_machineGunCount)] : nullptr;
-    m_machineGunActive = new uint8_t[size_t(m_machineGunCount) + 1]();
-    m_machineGunFired = new uint8_t[size_t(m_machineGunCount) + 1]();
-    for (int32_t i = 0; i < m_machineGunCount; ++i)
-    {
-        const MachineGunEntry& entry = m_machineGunEntries[size_t(i)];
-        wsMachineGunWeapon* weapon = &m_machineGuns[i];
-        weapon->~wsMachineGunWeapon();
-        ::new (weapon) wsMachineGunWeapon(entry.spec, entry.timingOffset, entry.player != 0, entry.entity,
-                                          entry.role);
-    }
+    BuildWeapons();
 
     for (int32_t i = 0; i < m_machineGunGroupCount; ++i)
         m_machineGunGroups[i].Initialise();
+    for (int32_t i = 0; i < m_rocketLauncherCount; ++i)
+        m_rocketLaunchers[i].Initialise();
+    if (m_blocks[wsGroupBlock_FlakLaunchers])
+        m_blocks[wsGroupBlock_FlakLaunchers]->Initialise();
+    for (int32_t i = 0; i < m_bombLauncherCount; ++i)
+        m_bombLaunchers[i].Initialise();
+    if (m_blocks[wsGroupBlock_Turrets])
+        m_blocks[wsGroupBlock_Turrets]->Initialise();
     weaponGroupsChanged = 1;
     turretGroupsChanged = 1;
 }
 
-void wsWeaponSystem::Clear()
+void wsWeaponSystem::BuildWeapons()
 {
-    WaitForJobs();
-    delete[] m_machineGunGroups;
-    m_machineGunGroups = nullptr;
-    delete[] m_machineGunGroupActive;
-    m_machineGunGroupActive = nullptr;
-    m_machineGunGroupCount = 0;
-    std::vector<GroupEntry>().swap(m_machineGunGroupEntries);
-    std::vector<GroupEntry>().swap(m_rocketLauncherEntries);
-    std::vector<GroupEntry>().swap(m_bombLauncherEntries);
-    std::vector<GroupEntry>().swap(m_flakLauncherEntries);
+    m_machineGunCount = int32_t(m_machineGunEntries.size());
+    m_machineGuns = BuildArray<wsMachineGunWeapon>(
+        m_machineGunEntries, [](wsMachineGunWeapon* weapon, const MachineGunEntry& entry)
+        { ::new (weapon) wsMachineGunWeapon(entry.spec, entry.timingOffset, entry.player != 0, entry.entity, entry.role); });
+    m_machineGunActive = new uint8_t[size_t(m_machineGunCount) + 1]();
+    m_machineGunFired = new uint8_t[size_t(m_machineGunCount) + 1]();
 
+    m_flakWeapons = BuildArray<wsFlakLauncherWeapon>(
+        m_weaponEntries[wsWeaponKind_Flak], [](wsFlakLauncherWeapon* weapon, const WeaponEntry& entry)
+        { ::new (weapon) wsFlakLauncherWeapon(entry.spec, entry.entity, entry.role); });
+    m_rocketWeapons = BuildArray<wsRocketLauncherWeapon>(
+        m_weaponEntries[wsWeaponKind_Rocket], [](wsRocketLauncherWeapon* weapon, const WeaponEntry& entry)
+        { ::new (weapon) wsRocketLauncherWeapon(entry.spec, entry.entity, entry.role); });
+    m_bombWeapons = BuildArray<wsBombLauncherWeapon>(
+        m_weaponEntries[wsWeaponKind_Bomb], [](wsBombLauncherWeapon* weapon, const WeaponEntry& entry)
+        { ::new (weapon) wsBombLauncherWeapon(entry.spec, entry.entity, entry.role); });
+    m_battleCannons = BuildArray<wsBattleCannonWeapon>(
+        m_weaponEntries[wsWeaponKind_BattleCannon], [](wsBattleCannonWeapon* weapon, const WeaponEntry& entry)
+        { ::new (weapon) wsBattleCannonWeapon(entry.spec, entry.entity, entry.role); });
+    for (int32_t kind = wsWeaponKind_Flak; kind < wsWeaponKind_Count; ++kind)
+    {
+        m_weaponCounts[kind] = int32_t(m_weaponEntries[kind].size());
+        m_weaponActive[kind] = new uint8_t[size_t(m_weaponCounts[kind]) + 1]();
+    }
+}
+
+void wsWeaponSystem::FreeWeapons()
+{
     delete[] m_machineGuns;
     m_machineGuns = nullptr;
     delete[] m_machineGunActive;
@@ -317,8 +372,50 @@ void wsWeaponSystem::Clear()
     m_machineGunFired = nullptr;
     m_machineGunCount = 0;
     std::vector<MachineGunEntry>().swap(m_machineGunEntries);
-    for (std::vector<WeaponEntry>& entries : m_weaponEntries)
-        std::vector<WeaponEntry>().swap(entries);
+    delete[] m_flakWeapons;
+    m_flakWeapons = nullptr;
+    delete[] m_rocketWeapons;
+    m_rocketWeapons = nullptr;
+    delete[] m_bombWeapons;
+    m_bombWeapons = nullptr;
+    delete[] m_battleCannons;
+    m_battleCannons = nullptr;
+    for (int32_t kind = 0; kind < wsWeaponKind_Count; ++kind)
+    {
+        delete[] m_weaponActive[kind];
+        m_weaponActive[kind] = nullptr;
+        m_weaponCounts[kind] = 0;
+        std::vector<WeaponEntry>().swap(m_weaponEntries[kind]);
+    }
+}
+
+void wsWeaponSystem::Clear()
+{
+    WaitForJobs();
+    if (m_blocks[wsGroupBlock_Turrets])
+        m_blocks[wsGroupBlock_Turrets]->Clear();
+    delete[] m_machineGunGroups;
+    m_machineGunGroups = nullptr;
+    delete[] m_machineGunGroupActive;
+    m_machineGunGroupActive = nullptr;
+    m_machineGunGroupCount = 0;
+    std::vector<GroupEntry>().swap(m_machineGunGroupEntries);
+    delete[] m_rocketLaunchers;
+    m_rocketLaunchers = nullptr;
+    delete[] m_rocketLauncherActive;
+    m_rocketLauncherActive = nullptr;
+    m_rocketLauncherCount = 0;
+    std::vector<GroupEntry>().swap(m_rocketLauncherEntries);
+    delete[] m_bombLaunchers;
+    m_bombLaunchers = nullptr;
+    delete[] m_bombLauncherActive;
+    m_bombLauncherActive = nullptr;
+    m_bombLauncherCount = 0;
+    std::vector<GroupEntry>().swap(m_bombLauncherEntries);
+    if (m_blocks[wsGroupBlock_FlakLaunchers])
+        m_blocks[wsGroupBlock_FlakLaunchers]->Clear();
+    std::vector<GroupEntry>().swap(m_flakLauncherEntries);
+    FreeWeapons();
     for (auto& list : m_lists)
         list.clear();
 }
@@ -339,17 +436,103 @@ aiMachineGunGroup* wsWeaponSystem::GetMachineGunGroup(int32_t index) const
     return index >= 0 && index < m_machineGunGroupCount ? &m_machineGunGroups[index] : nullptr;
 }
 
+aiRocketLauncher* wsWeaponSystem::GetRocketLauncher(int32_t index) const
+{
+    return index >= 0 && index < m_rocketLauncherCount ? &m_rocketLaunchers[index] : nullptr;
+}
+
+aiBombLauncher* wsWeaponSystem::GetBombLauncher(int32_t index) const
+{
+    return index >= 0 && index < m_bombLauncherCount ? &m_bombLaunchers[index] : nullptr;
+}
+
+aiWeaponGroup* wsWeaponSystem::GetFlakLauncher(int32_t index) const
+{
+    const wsGroupBlock* block = m_blocks[wsGroupBlock_FlakLaunchers].get();
+    return block != nullptr && index >= 0 && index < block->GetCount() ? block->GetGroup(index) : nullptr;
+}
+
+wsGroupBlock* wsWeaponSystem::GetGroupBlock(wsGroupBlockKind kind) const
+{
+    return kind >= 0 && kind < wsGroupBlock_Count ? m_blocks[kind].get() : nullptr;
+}
+
+uint8_t wsWeaponSystem::IsRocketLauncherActive(int32_t index) const
+{
+    return index >= 0 && index < m_rocketLauncherCount ? m_rocketLauncherActive[index] : 0;
+}
+
+uint8_t wsWeaponSystem::IsBombLauncherActive(int32_t index) const
+{
+    return index >= 0 && index < m_bombLauncherCount ? m_bombLauncherActive[index] : 0;
+}
+
 wsMachineGunWeapon* wsWeaponSystem::GetMachineGunWeapon(int32_t handle) const
 {
     return handle >= 0 && handle < m_machineGunCount ? &m_machineGuns[handle] : nullptr;
+}
+
+wsFlakLauncherWeapon* wsWeaponSystem::GetFlakWeapon(int32_t handle) const
+{
+    return handle >= 0 && handle < m_weaponCounts[wsWeaponKind_Flak] ? &m_flakWeapons[handle] : nullptr;
+}
+
+wsRocketLauncherWeapon* wsWeaponSystem::GetRocketWeapon(int32_t handle) const
+{
+    return handle >= 0 && handle < m_weaponCounts[wsWeaponKind_Rocket] ? &m_rocketWeapons[handle] : nullptr;
+}
+
+wsBombLauncherWeapon* wsWeaponSystem::GetBombWeapon(int32_t handle) const
+{
+    return handle >= 0 && handle < m_weaponCounts[wsWeaponKind_Bomb] ? &m_bombWeapons[handle] : nullptr;
+}
+
+wsBattleCannonWeapon* wsWeaponSystem::GetBattleCannonWeapon(int32_t handle) const
+{
+    return handle >= 0 && handle < m_weaponCounts[wsWeaponKind_BattleCannon] ? &m_battleCannons[handle] : nullptr;
 }
 
 int32_t wsWeaponSystem::GetWeaponCount(wsWeaponKind kind) const
 {
     if (kind == wsWeaponKind_MachineGun)
         return m_machineGunCount;
-    // The other kinds are not built yet.
-    return 0;
+    return kind > 0 && kind < wsWeaponKind_Count ? m_weaponCounts[kind] : 0;
+}
+
+void* wsWeaponSystem::WeaponArray(wsWeaponKind kind) const
+{
+    switch (kind)
+    {
+    case wsWeaponKind_MachineGun:
+        return m_machineGuns;
+    case wsWeaponKind_Flak:
+        return m_flakWeapons;
+    case wsWeaponKind_BattleCannon:
+        return m_battleCannons;
+    case wsWeaponKind_Bomb:
+        return m_bombWeapons;
+    case wsWeaponKind_Rocket:
+        return m_rocketWeapons;
+    default:
+        return nullptr;
+    }
+}
+
+void wsWeaponSystem::SetWeaponActive(wsWeaponKind kind, int32_t handle, uint8_t active)
+{
+    if (kind == wsWeaponKind_MachineGun)
+        SetMachineGunWeaponActive(handle, active);
+    else if (kind > 0 && kind < wsWeaponKind_Count && handle >= 0 && handle < m_weaponCounts[kind])
+        m_weaponActive[kind][handle] = active;
+}
+
+uint8_t wsWeaponSystem::IsWeaponActive(wsWeaponKind kind, int32_t handle) const
+{
+    if (kind == wsWeaponKind_MachineGun)
+        return IsMachineGunWeaponActive(handle);
+    return kind > 0 && kind < wsWeaponKind_Count && handle >= 0 && handle < m_weaponCounts[kind]
+               ? m_weaponActive[kind][handle]
+               : 0;
 }
 
 void wsWeaponSystem::SetMachineGunWeaponActive(int32_t handle, uint8_t active)
@@ -385,7 +568,21 @@ void wsWeaponSystem::RefreshGroups()
     WaitForJobs();
     for (int32_t i = 0; i < m_machineGunGroupCount; ++i)
         m_machineGunGroupActive[i] = m_machineGunGroups[i].RefreshActive() ? 1 : 0;
+    for (int32_t i = 0; i < m_rocketLauncherCount; ++i)
+        m_rocketLauncherActive[i] = m_rocketLaunchers[i].RefreshActive() ? 1 : 0;
+    if (m_blocks[wsGroupBlock_FlakLaunchers])
+        m_blocks[wsGroupBlock_FlakLaunchers]->RefreshActive();
+    for (int32_t i = 0; i < m_bombLauncherCount; ++i)
+        m_bombLauncherActive[i] = m_bombLaunchers[i].RefreshActive() ? 1 : 0;
     weaponGroupsChanged = 0;
+}
+
+void wsWeaponSystem::RefreshTurretGroups()
+{
+    WaitForJobs();
+    if (m_blocks[wsGroupBlock_Turrets])
+        m_blocks[wsGroupBlock_Turrets]->RefreshActive();
+    turretGroupsChanged = 0;
 }
 
 void wsWeaponSystem::Update(float timeStep)
@@ -398,11 +595,7 @@ void wsWeaponSystem::Update(float timeStep)
         m_pool->ProcessResults(timeStep);
     }
     if (turretGroupsChanged)
-    {
-        // Turret groups come with the turret weapon kinds.
-        WaitForJobs();
-        turretGroupsChanged = 0;
-    }
+        RefreshTurretGroups();
     if (weaponGroupsChanged)
         RefreshGroups();
     WaitForJobs();
@@ -412,10 +605,27 @@ void wsWeaponSystem::Update(float timeStep)
         for (int32_t i = 0; i < m_machineGunGroupCount; ++i)
             if (m_machineGunGroupActive[i])
                 m_machineGunGroups[i].Update(timeStep, timeStep);
+        for (int32_t i = 0; i < m_rocketLauncherCount; ++i)
+            if (m_rocketLauncherActive[i])
+                m_rocketLaunchers[i].Update(timeStep, timeStep);
+        for (int32_t i = 0; i < m_bombLauncherCount; ++i)
+            if (m_bombLauncherActive[i])
+                m_bombLaunchers[i].Update(timeStep, timeStep);
     }
     for (int32_t i = 0; i < m_machineGunCount; ++i)
         if (m_machineGunActive[i] && m_machineGunFired[i])
             m_machineGuns[i].FireWeapon();
+    // Flak reloads on the main thread as well as in its job.
+    const uint8_t* flakActive = m_weaponActive[wsWeaponKind_Flak];
+    for (int32_t i = 0; i < m_weaponCounts[wsWeaponKind_Flak]; ++i)
+        if (flakActive[i])
+            m_flakWeapons[i].Step(timeStep);
+
+    if (m_blocks[wsGroupBlock_Turrets])
+    {
+        ProfileScope turrets("wsWeaponSystem::TurretWeaponsUpdate");
+        m_blocks[wsGroupBlock_Turrets]->Update(timeStep);
+    }
 
     if (aiEntityManager* entities = aiEntityManager::GetInstance())
         entities->UpdateFlakBatteries(timeStep);
@@ -425,7 +635,13 @@ void wsWeaponSystem::UpdateAttachedWeapons()
 {
     if (weaponGroupsChanged)
         RefreshGroups();
-    // Rockets and bombs hanging under the aircraft come with their launchers.
+    gfxAttachedWeapons_BeginFrame();
+    for (int32_t i = 0; i < m_rocketLauncherCount; ++i)
+        if (m_rocketLauncherActive[i])
+            m_rocketLaunchers[i].UpdateAttachedModels();
+    for (int32_t i = 0; i < m_bombLauncherCount; ++i)
+        if (m_bombLauncherActive[i])
+            m_bombLaunchers[i].UpdateAttachedModels();
 }
 
 void wsWeaponSystem::PrepareJobs(float)
@@ -473,6 +689,29 @@ void wsWeaponSystem::AddJobs(JobBatch& batch)
                            std::min<uint32_t>(wsWeaponJob_BatchSize, uint32_t(m_machineGunCount) - first));
         ++added;
     }
+    // The other kinds in job-table order: flak, battle cannon, bomb, rocket.
+    static const wsWeaponKind kKinds[] = {wsWeaponKind_Flak, wsWeaponKind_BattleCannon, wsWeaponKind_Bomb,
+                                          wsWeaponKind_Rocket};
+    static const size_t kSizes[] = {sizeof(wsFlakLauncherWeapon), sizeof(wsBattleCannonWeapon),
+                                    sizeof(wsBombLauncherWeapon), sizeof(wsRocketLauncherWeapon)};
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const wsWeaponKind kind = kKinds[k];
+        auto* weapons = static_cast<uint8_t*>(WeaponArray(kind));
+        for (uint32_t job = 0; job < jobsFor(m_weaponCounts[kind]); ++job)
+        {
+            const uint32_t first = job * wsWeaponJob_BatchSize;
+            Job* added_job = batch.AddJob(&wsWeaponJobTypes[kind]);
+            if (added_job == nullptr)
+                break;
+            added_job->SetPointer(wsWeaponJob_ConstantsWord, constants);
+            added_job->SetPointer(wsWeaponJob_ActiveWord, m_weaponActive[kind] + first);
+            added_job->SetPointer(wsWeaponJob_WeaponsWord, weapons + size_t(first) * kSizes[k]);
+            added_job->SetWord(wsWeaponJob_CountWord,
+                               std::min<uint32_t>(wsWeaponJob_BatchSize, uint32_t(m_weaponCounts[kind]) - first));
+            ++added;
+        }
+    }
     if (added != expected)
         crLog_Error("Problem setting up weapon job list.  There were supposed to be %d jobs, but %d were added\n",
                     int32_t(expected), int32_t(added));
@@ -504,9 +743,25 @@ int32_t wsWeaponSystem::CreateGroup(int32_t list, const wsWeaponGroupProperties&
     if (list < 0 || list >= wsWeaponList_Count)
         return -1;
     auto group = std::make_unique<wsWeaponGroup>(&specification, entityId, flag);
-    // Machine-gun groups are built and fired by the weapon system.
-    if (list == wsWeaponList_MachineGun)
-        group->SetMachineGunGroupIndex(AddMachineGunGroup(&specification, entityId, flag));
+    // The weapon system builds and fires the group the handle forwards to.
+    switch (list)
+    {
+    case wsWeaponList_MachineGun:
+        group->SetBuiltGroup(wsBuiltGroup_MachineGun, AddMachineGunGroup(&specification, entityId, flag));
+        break;
+    case wsWeaponList_Launcher:
+        group->SetBuiltGroup(wsBuiltGroup_RocketLauncher, AddRocketLauncher(&specification, entityId, flag));
+        break;
+    case wsWeaponList_General:
+        // Bombs, torpedoes, flares and any other secondary kind.
+        group->SetBuiltGroup(wsBuiltGroup_BombLauncher, AddBombLauncher(&specification, entityId, flag));
+        break;
+    case wsWeaponList_Flak:
+        group->SetBuiltGroup(wsBuiltGroup_FlakLauncher, AddFlakLauncher(&specification, entityId, flag));
+        break;
+    default:
+        break;
+    }
     m_lists[list].push_back(std::move(group));
     return int32_t(m_lists[list].size()) - 1;
 }

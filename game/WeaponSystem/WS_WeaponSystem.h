@@ -16,7 +16,14 @@ class JobBatch;
 class aiEntity;
 class aiWeaponGroup;
 class aiMachineGunGroup;
+class aiBombLauncher;
+class aiRocketLauncher;
 class wsMachineGunWeapon;
+class wsFlakLauncherWeapon;
+class wsBattleCannonWeapon;
+class wsRocketLauncherWeapon;
+class wsBombLauncherWeapon;
+class wsGroupBlock;
 class wsWeaponGroup;
 class wsWeaponGroupProperties;
 class wsWeaponSpecProxy;
@@ -113,6 +120,16 @@ enum wsWeaponKind : int32_t
     wsWeaponKind_Count,
 };
 
+// Blocks of groups whose classes live with the turret code.
+enum wsGroupBlockKind : int32_t
+{
+    // One group per turret of every entity with turrets, built from the entity table.
+    wsGroupBlock_Turrets = 0,
+    // The flak guns' launchers, built from the flak launcher registrations.
+    wsGroupBlock_FlakLaunchers,
+    wsGroupBlock_Count,
+};
+
 class wsWeaponSystem : public crSingleton<wsWeaponSystem>
 {
 public:
@@ -167,12 +184,38 @@ public:
 
     aiMachineGunGroup* GetMachineGunGroup(int32_t index) const;
     int32_t GetMachineGunGroupCount() const { return m_machineGunGroupCount; }
+    aiRocketLauncher* GetRocketLauncher(int32_t index) const;
+    int32_t GetRocketLauncherCount() const { return m_rocketLauncherCount; }
+    aiBombLauncher* GetBombLauncher(int32_t index) const;
+    int32_t GetBombLauncherCount() const { return m_bombLauncherCount; }
+    // The flak launcher block's group (null without the block or out of range).
+    aiWeaponGroup* GetFlakLauncher(int32_t index) const;
+    const std::vector<GroupEntry>& GetFlakLauncherEntries() const { return m_flakLauncherEntries; }
+    wsGroupBlock* GetGroupBlock(wsGroupBlockKind kind) const;
+    uint8_t IsRocketLauncherActive(int32_t index) const;
+    uint8_t IsBombLauncherActive(int32_t index) const;
+
     wsMachineGunWeapon* GetMachineGunWeapon(int32_t handle) const;
     int32_t GetMachineGunWeaponCount() const { return m_machineGunCount; }
+    // Built weapons by handle; null out of range.
+    wsFlakLauncherWeapon* GetFlakWeapon(int32_t handle) const;
+    wsRocketLauncherWeapon* GetRocketWeapon(int32_t handle) const;
+    wsBombLauncherWeapon* GetBombWeapon(int32_t handle) const;
+    wsBattleCannonWeapon* GetBattleCannonWeapon(int32_t handle) const;
     int32_t GetWeaponCount(wsWeaponKind kind) const;
     void SetMachineGunWeaponActive(int32_t handle, uint8_t active);
     uint8_t IsMachineGunWeaponActive(int32_t handle) const;
     uint8_t IsMachineGunGroupActive(int32_t index) const;
+    // The active bytes of the other kinds (the jobs and the update skip inactive weapons).
+    void SetFlakWeaponActive(int32_t handle, uint8_t active) { SetWeaponActive(wsWeaponKind_Flak, handle, active); }
+    void SetRocketWeaponActive(int32_t handle, uint8_t active) { SetWeaponActive(wsWeaponKind_Rocket, handle, active); }
+    void SetBombWeaponActive(int32_t handle, uint8_t active) { SetWeaponActive(wsWeaponKind_Bomb, handle, active); }
+    void SetBattleCannonWeaponActive(int32_t handle, uint8_t active)
+    {
+        SetWeaponActive(wsWeaponKind_BattleCannon, handle, active);
+    }
+    void SetWeaponActive(wsWeaponKind kind, int32_t handle, uint8_t active);
+    uint8_t IsWeaponActive(wsWeaponKind kind, int32_t handle) const;
 
     wsProjectilePool* GetProjectilePool() const { return m_pool; }
     wsProjectileEffectList* GetProjectileEffectList() const { return m_effects; }
@@ -208,6 +251,10 @@ public:
 private:
     void LoadWeaponSpecs();
     void RefreshGroups();
+    void RefreshTurretGroups();
+    void BuildWeapons();
+    void FreeWeapons();
+    void* WeaponArray(wsWeaponKind kind) const;
 
     int32_t m_specCount = 0;
     wsWeaponSpec* m_specs = nullptr;
@@ -218,10 +265,17 @@ private:
     aiMachineGunGroup* m_machineGunGroups = nullptr;
     int32_t m_machineGunGroupCount = 0;
     uint8_t* m_machineGunGroupActive = nullptr;
-    // Launchers and turret groups come with their weapon kinds; only their registrations exist.
     std::vector<GroupEntry> m_rocketLauncherEntries;
+    aiRocketLauncher* m_rocketLaunchers = nullptr;
+    int32_t m_rocketLauncherCount = 0;
+    uint8_t* m_rocketLauncherActive = nullptr;
     std::vector<GroupEntry> m_flakLauncherEntries;
     std::vector<GroupEntry> m_bombLauncherEntries;
+    aiBombLauncher* m_bombLaunchers = nullptr;
+    int32_t m_bombLauncherCount = 0;
+    uint8_t* m_bombLauncherActive = nullptr;
+    // Turret groups and flak launchers (null when no factory is installed).
+    std::unique_ptr<wsGroupBlock> m_blocks[wsGroupBlock_Count];
 
     std::vector<MachineGunEntry> m_machineGunEntries;
     wsMachineGunWeapon* m_machineGuns = nullptr;
@@ -229,6 +283,13 @@ private:
     uint8_t* m_machineGunActive = nullptr;
     uint8_t* m_machineGunFired = nullptr;
     std::vector<WeaponEntry> m_weaponEntries[wsWeaponKind_Count];
+    // Flak, battle-cannon, bomb and rocket weapons (the machine guns are kept above).
+    wsFlakLauncherWeapon* m_flakWeapons = nullptr;
+    wsBattleCannonWeapon* m_battleCannons = nullptr;
+    wsBombLauncherWeapon* m_bombWeapons = nullptr;
+    wsRocketLauncherWeapon* m_rocketWeapons = nullptr;
+    int32_t m_weaponCounts[wsWeaponKind_Count] = {};
+    uint8_t* m_weaponActive[wsWeaponKind_Count] = {};
 
     JobEvent m_jobsDone;
     uint8_t m_jobsKicked = 0;
@@ -236,6 +297,34 @@ private:
 
     std::vector<std::unique_ptr<wsWeaponGroup>> m_lists[wsWeaponList_Count];
 };
+
+// A block of groups the weapon system drives at the fixed points of its life cycle; the
+// turret code supplies the turret groups and the flak launchers this way.
+class wsGroupBlock
+{
+public:
+    virtual ~wsGroupBlock() = default;
+    // Mission start, before the weapon arrays are built: construct the groups (their constructors
+    // register their weapons). The flak launcher block builds one group per registration.
+    virtual void Build(wsWeaponSystem& system) = 0;
+    // Once every weapon exists: the groups resolve their weapon handles.
+    virtual void Initialise() = 0;
+    // When the dirty mark of the block's kind is set: recompute the groups' active bytes (and
+    // their weapons').
+    virtual void RefreshActive() = 0;
+    // Each frame after the weapons have fired (turret groups only; flak launchers are fired by
+    // their flak guns).
+    virtual void Update(float timeStep) = 0;
+    // Mission end: free every group.
+    virtual void Clear() = 0;
+    virtual int32_t GetCount() const = 0;
+    virtual aiWeaponGroup* GetGroup(int32_t index) const = 0;
+};
+using wsGroupBlockFactory = std::unique_ptr<wsGroupBlock> (*)();
+// Installs the maker of a block; every weapon system created afterwards holds one block of that
+// kind. Install it before the weapon system exists (a namespace-scope initialiser in a file the
+// game always links will do); null uninstalls.
+void wsWeaponSystem_InstallGroupBlock(wsGroupBlockKind kind, wsGroupBlockFactory factory);
 
 // Least form of what the entity update needs beside the weapon groups.
 float wsWeaponGroup_GetRange(const wsWeaponGroup* group, float fallback);

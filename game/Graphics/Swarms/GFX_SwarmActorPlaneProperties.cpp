@@ -18,6 +18,17 @@ DB_REGISTER_CLASS(gfxSwarmActorPlaneProperties, dbNamedObject)
     DB_ATTRIBUTE(UseWeaponLoadoutMultiplayer);
     DB_ATTRIBUTE(WeaponLoadoutAI);
     DB_ATTRIBUTE(FlareWeapon);
+    DB_ATTRIBUTE(DiveBombingAngleMin);
+    DB_ATTRIBUTE(TorpedoHeightMin);
+    DB_ATTRIBUTE(TorpedoHeightMax);
+    DB_ATTRIBUTE(TorpedoSpeedMin);
+    DB_ATTRIBUTE(TorpedoSpeedMax);
+    DB_ATTRIBUTE(TorpedoAngleMin);
+    DB_ATTRIBUTE(TorpedoAngleMax);
+    DB_ATTRIBUTE(AlwaysRenderAttachedBombs);
+    DB_ATTRIBUTE(AttachedBombsCloseUpOnly);
+    DB_ATTRIBUTE(RocketQueueTimeEach);
+    DB_ATTRIBUTE(RocketQueueTimeForceAll);
 }
 
 dbObjectType* gfxSwarmActorPlaneProperties::GetStaticObjectType()

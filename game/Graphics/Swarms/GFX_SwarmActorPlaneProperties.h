@@ -46,6 +46,26 @@ public:
     dbVector<wsWeaponLoadOutSpec> WeaponLoadoutAI;
     // Name of the flare weapon's record under "global/weapons".
     crString FlareWeapon;
+
+    // Weapon release limits and the drawing of carried weapons.
+    // A bomb released with the up axis tilted more than this (degrees) in a nose-down dive is a
+    // dive release.
+    float DiveBombingAngleMin = 0.0f;
+    // A torpedo runs true only when released within these (world units, units per second,
+    // degrees).
+    float TorpedoHeightMin = 0.0f;
+    float TorpedoHeightMax = 0.0f;
+    float TorpedoSpeedMin = 0.0f;
+    float TorpedoSpeedMax = 0.0f;
+    float TorpedoAngleMin = 0.0f;
+    float TorpedoAngleMax = 0.0f;
+    // Bombs under the wings are drawn at every level of detail, not only close up.
+    bool AlwaysRenderAttachedBombs = false;
+    // The plane's bombs are drawn only at its most detailed level.
+    bool AttachedBombsCloseUpOnly = false;
+    // Seconds the player's rocket trigger may be held before the rocket goes.
+    float RocketQueueTimeEach = 0.0f;
+    float RocketQueueTimeForceAll = 0.0f;
 };
 
 // The folder of the plane properties objects.

@@ -408,10 +408,9 @@ TEST_F(aiEntityMethodsTest, ControlMethodsCallTheirOperations)
     EXPECT_TRUE(Call(*fighter, "AceKill", {Int(31), Int(1), Int(2)}));
     EXPECT_TRUE(Reported("<script> Entity_AceKill(31) - killer entity not found\n"));
 
-    // Without turrets the turret switch reports its message.
+    // A building has no turret component: the turret switch does nothing and reports nothing.
     EXPECT_TRUE(Call(*target, "TurnTurretOnOff"));
-    EXPECT_TRUE(Reported("<script> The entity with placementID 30 has no turrets, so skipping turning any on/off (in "
-                         "script function TurnTurretOnOff)\n"));
+    EXPECT_FALSE(Reported("has no turrets"));
 
     // Crew animations that are not loaded are reported with the entity id.
     EXPECT_TRUE(Call(*fighter, "PilotPlayAnimationLoopedFromTime", {Int(1), Text("wave"), Float(0.0f)}));

@@ -15,6 +15,7 @@
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 
@@ -367,26 +368,26 @@ TEST_F(QueryRemoteCallsTest, SharedTurretTargetsSpareTurretsWithTheirOwnTarget)
     ASSERT_EQ(wsTurrets_Count(vehicle), 3);
     Queries().SetSharedTurretTarget(3, 0, 1);
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(wsTurrets_GetTarget(vehicle, i)->target.entityId, 1) << i;
-    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 0)->groundHeight, -3.4028235e38f);
+        EXPECT_EQ(wsTurrets_Get(vehicle, i)->target.entityId, 1) << i;
+    EXPECT_EQ(wsTurrets_Get(vehicle, 0)->targetGroundHeight, -3.4028235e38f);
 
     // Turret 2 forced onto a target of its own: shared changes pass it by.
     aiTurrets_ForceTarget(3, 2, 4);
-    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 2)->target.entityId, 4);
-    EXPECT_NE(wsTurrets_GetTarget(vehicle, 2)->flags & wsTurretFlag_OwnTarget, 0);
+    EXPECT_EQ(wsTurrets_Get(vehicle, 2)->target.entityId, 4);
+    EXPECT_NE(wsTurrets_Get(vehicle, 2)->flags & aiTurretFlag_ScriptHeld, 0);
     Run([] { aiQueryInvoke::SetSharedTurretTarget(3, 1, -1); });
-    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 0)->target.entityId, -1);
-    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 1)->target.entityId, -1);
-    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 2)->target.entityId, 4);
+    EXPECT_EQ(wsTurrets_Get(vehicle, 0)->target.entityId, -1);
+    EXPECT_EQ(wsTurrets_Get(vehicle, 1)->target.entityId, -1);
+    EXPECT_EQ(wsTurrets_Get(vehicle, 2)->target.entityId, 4);
     Queries().SetSharedTurretTarget(3, 0, 1);
-    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 2)->target.entityId, 4);
+    EXPECT_EQ(wsTurrets_Get(vehicle, 2)->target.entityId, 4);
 
     // Forcing every turret clears the flags.
     Run([] { aiQueryInvoke::ForceTurretTarget(3, -1, 2); });
     for (int32_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(wsTurrets_GetTarget(vehicle, i)->target.entityId, 2) << i;
-        EXPECT_EQ(wsTurrets_GetTarget(vehicle, i)->flags & wsTurretFlag_OwnTarget, 0) << i;
+        EXPECT_EQ(wsTurrets_Get(vehicle, i)->target.entityId, 2) << i;
+        EXPECT_EQ(wsTurrets_Get(vehicle, i)->flags & aiTurretFlag_ScriptHeld, 0) << i;
     }
 }
 
@@ -396,9 +397,9 @@ TEST_F(QueryRemoteCallsTest, TurretTargetsCheckTheirIds)
     aiEntity& vehicle = *m_entities[3];
     twLogCapture log;
     Queries().SetTurretTargetEntity(3, 1, 2);
-    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 1)->target.entityId, 2);
+    EXPECT_EQ(wsTurrets_Get(vehicle, 1)->target.entityId, 2);
     Queries().SetTurretTargetEntity(3, 1, 77);
-    EXPECT_EQ(wsTurrets_GetTarget(vehicle, 1)->target.entityId, -1);
+    EXPECT_EQ(wsTurrets_Get(vehicle, 1)->target.entityId, -1);
     EXPECT_NE(log.Text().find("SetTurretTargetEntity was passed an entityID of 77, but no such entity exists.\n"),
               std::string::npos);
     // Turret indices and owners from a pipe that name no turret change nothing.
@@ -409,7 +410,7 @@ TEST_F(QueryRemoteCallsTest, TurretTargetsCheckTheirIds)
         aiQueryInvoke::SetSharedTurretTarget(3, 7, 2);
     });
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(wsTurrets_GetTarget(vehicle, i)->target.entityId, i == 1 ? -1 : 0) << i;
+        EXPECT_EQ(wsTurrets_Get(vehicle, i)->target.entityId, i == 1 ? -1 : 0) << i;
 }
 
 TEST_F(QueryRemoteCallsTest, QueriesReadFromAPipeAreAnsweredAFrameLater)
@@ -448,21 +449,43 @@ TEST_F(QueryRemoteCallsTest, AnEmptyTurretBoxBecomesTheFieldOfFire)
         query.m_boxMin[i] = 3.4028235e38f;
         query.m_boxMax[i] = -3.4028235e38f;
     }
+    // A turret without properties has a new record's: all round, 45 degrees up (negative pitch)
+    // and 22.5 degrees down, at its Range.
     aiQuery box = query;
     ASSERT_TRUE(wsTurrets_GetFieldOfFireBox(*m_entities[3], 0, box.m_boxMin, box.m_boxMax));
-    // The default turret reaches 500 m all round and up to 1.5 rad above its level.
-    const wsTurretProperties row;
-    EXPECT_NEAR(box.m_boxMin[0], 50.0f - row.range, 1e-2f);
-    EXPECT_NEAR(box.m_boxMax[0], 50.0f + row.range, 1e-2f);
-    EXPECT_NEAR(box.m_boxMin[2], 400.0f - row.range, 1e-2f);
-    EXPECT_NEAR(box.m_boxMax[2], 400.0f + row.range, 1e-2f);
-    EXPECT_NEAR(box.m_boxMin[1], 0.0f, 1e-2f);
-    EXPECT_NEAR(box.m_boxMax[1], row.range * std::sin(row.maxPitch), 1e-2f);
-    // The player at 500 m up is outside; the Allied fighters are inside.
+    const aiTurretProperties row;
+    EXPECT_NEAR(box.m_boxMin[0], 50.0f - row.Range, 1e-2f);
+    EXPECT_NEAR(box.m_boxMax[2], 400.0f + row.Range, 1e-2f);
+    EXPECT_NEAR(box.m_boxMin[1], -row.Range * std::sin(row.bottomBound), 1e-2f);
+    EXPECT_NEAR(box.m_boxMax[1], -row.Range * std::sin(row.topBound), 1e-2f);
+
+    // With its properties (index 0 of the archive): 600 all round, straight up, 10 degrees down.
+    aiTurretLoadout loadout;
+    loadout.ModelName = "halftrack";
+    aiTurretProperties properties;
+    properties.Range = 600.0f;
+    properties.LeftBound = -180.0f;
+    properties.RightBound = 180.0f;
+    properties.TopBound = -90.0f;
+    properties.BottomBound = 10.0f;
+    loadout.Turrets.push_back(properties);
+    aiTurretPropertiesArchive archive;
+    archive.Build({&loadout}, false);
+    aiTurretPropertiesArchive::SetCurrent(&archive);
+    box = query;
+    ASSERT_TRUE(wsTurrets_GetFieldOfFireBox(*m_entities[3], 0, box.m_boxMin, box.m_boxMax));
+    EXPECT_NEAR(box.m_boxMin[0], 50.0f - 600.0f, 1e-2f);
+    EXPECT_NEAR(box.m_boxMax[0], 50.0f + 600.0f, 1e-2f);
+    EXPECT_NEAR(box.m_boxMin[2], 400.0f - 600.0f, 1e-2f);
+    EXPECT_NEAR(box.m_boxMax[2], 400.0f + 600.0f, 1e-2f);
+    EXPECT_NEAR(box.m_boxMin[1], -600.0f * std::sin(10.0f * 0.017453292f), 1e-2f);
+    EXPECT_NEAR(box.m_boxMax[1], 600.0f, 1e-2f);
+    // The nearest Allied fighter is chosen.
     Queries().SetTurretTargetFromQuery(query, 3, 0);
-    const int32_t target = wsTurrets_GetTarget(*m_entities[3], 0)->target.entityId;
+    const int32_t target = wsTurrets_Get(*m_entities[3], 0)->target.entityId;
     EXPECT_TRUE(target == 1 || target == 4) << target;
     EXPECT_FALSE(wsTurrets_GetFieldOfFireBox(*m_entities[3], 5, box.m_boxMin, box.m_boxMax));
+    aiTurretPropertiesArchive::SetCurrent(nullptr);
 }
 
 TEST_F(QueryRemoteCallsTest, CloudFactorsAndApproachSectors)

@@ -105,14 +105,17 @@ std::string CallWith(const char* name, int32_t count)
 
 TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
 {
-    // The table holds 114 functions: the 61 entity state, health and damage functions, the 52
-    // mission, game-state and script-control functions, and ContainmentField_SetActive of the
-    // scripted objects. The whole table is the families one after another.
+    // The table holds 121 functions: the 61 entity state, health and damage functions, the 7
+    // turret functions, the 52 mission, game-state and script-control functions, and
+    // ContainmentField_SetActive of the scripted objects. The whole table is the families one
+    // after another.
     EXPECT_EQ(aiScriptFunctions_GetEntityFamily().size(), 61u);
+    EXPECT_EQ(aiScriptFunctions_GetTurretFamily().size(), 7u);
     EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
     EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 1u);
-    EXPECT_EQ(aiScriptFunctions_GetCount(), 114u);
-    const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetMissionFamily().size() +
+    EXPECT_EQ(aiScriptFunctions_GetCount(), 121u);
+    const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetTurretFamily().size() +
+                         aiScriptFunctions_GetMissionFamily().size() +
                          aiScriptFunctions_GetScriptedObjectFamily().size();
     ASSERT_EQ(aiScriptFunctions_GetCount(), total);
     EXPECT_EQ(aiScriptFunctions_GetEntry(total), nullptr);
@@ -130,6 +133,8 @@ TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
     }
     for (const aiScriptFunctionEntry& entry : aiScriptFunctions_GetEntityFamily())
         EXPECT_EQ(entry.family, aiScriptFamily_Entity) << entry.name;
+    for (const aiScriptFunctionEntry& entry : aiScriptFunctions_GetTurretFamily())
+        EXPECT_EQ(entry.family, aiScriptFamily_EntityControl) << entry.name;
     for (const aiScriptFunctionEntry& entry : aiScriptFunctions_GetMissionFamily())
         EXPECT_EQ(entry.family, aiScriptFamily_Mission) << entry.name;
     EXPECT_EQ(aiScriptFunctions_Find("ContainmentField_SetActive")->family, aiScriptFamily_ScriptedObject);

@@ -9,6 +9,7 @@
 #include "AI/AI_VehiclePhysics.h"
 #include "Maths/MA_Scalar.h"
 #include "TW_TestSupport.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
@@ -201,13 +202,13 @@ TEST(SimpleVehiclePhysics, SevenTurretsWarnOnceAndFiveDrive)
 
 TEST(SimpleVehiclePhysics, TurretsTurnWithinTheirRowsLimits)
 {
-    wsTurretProperties rows[2];
+    aiTurretProperties rows[2];
     rows[0].yawRate = 1.0f;
     rows[0].pitchRate = 0.5f;
-    rows[0].minPitch = -0.1f;
-    rows[0].maxPitch = 0.3f;
-    rows[0].minYaw = -1.0f;
-    rows[0].maxYaw = 1.0f;
+    rows[0].topBound = -0.1f;
+    rows[0].bottomBound = 0.3f;
+    rows[0].leftBound = -1.0f;
+    rows[0].rightBound = 1.0f;
     aiSimpleVehiclePhysics record;
     std::memset(&record, 0, sizeof(record));
     record.m_vehicle.m_common.m_trajectory.m_orientation = maQuaternion_Identity;
