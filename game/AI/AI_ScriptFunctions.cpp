@@ -107,6 +107,7 @@ constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetEntityFamily,
     &aiScriptFunctions_GetMissionFamily,
     &aiScriptFunctions_GetScriptedObjectFamily,
+    &aiScriptFunctions_GetCutsceneFamily,
 };
 } // namespace
 

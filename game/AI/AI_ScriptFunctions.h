@@ -56,6 +56,7 @@ struct aiScriptFunctionEntry
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetEntityFamily();         // AI_ScriptFunctionsEntity.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetMissionFamily();        // AI_ScriptFunctionsMission.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily(); // AI_ScriptFunctions.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetCutsceneFamily();       // AI_ScriptFunctionsCutscene.cpp
 
 // ---- The whole table ----
 // Every family, in family order then row order.
