@@ -48,7 +48,7 @@ aiPlayerAircraftEntity* PlayerAircraft()
     aiEntity* player = PlayerEntity();
     if (player == nullptr || player->type != aiEntityType_PlayerAircraft)
         return nullptr;
-    return static_cast<aiPlayerAircraftEntity*>(player);
+    return dynamic_cast<aiPlayerAircraftEntity*>(player);
 }
 
 rmbRumbler* ActiveRumbler()
