@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Core/CO_TimeManager.h"
+#include "Database/DB_BinaryFile.h"
 #include "Database/DB_Folder.h"
+#include "FileIO/FI_TestSupport.h"
 #include "Database/DB_MethodType.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_ObjectManager.h"
@@ -824,4 +828,79 @@ TEST_F(CutsceneTest, PreStreamingPicksTheSkinVariant)
     m_cutscenes->PreStreamPlaneByName("nobody");
     EXPECT_NE(log.Text().find("PreStreamPlaneByName was called with with an entity name that doesn't exist (name: nobody)"),
               std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The demo sequences, played headless
+
+TEST_F(CutsceneTest, DemoAceKillSequencePlaysToItsEnd)
+{
+    BuildWorld();
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    fiTestSystem files;
+    dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("cutscenes/Ace_Kill/AceKill");
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(dbTypeManager::Instance(), folder,
+                                                (std::string(source) + "/data/cutscenes/ace_kill/AceKill").c_str(), false));
+    ASSERT_NE(m_cutscenes->RegisterSequence("AceKill", "Ace_Kill"), nullptr);
+    m_cutscenes->PreloadSequences();
+    m_cutscenes->PrepareSequences();
+
+    // The generated script compiles before other scripts and runs after them.
+    luaScriptEnvironment::CreateInstance();
+    luaCompiledScript hooks;
+    ASSERT_TRUE(luaScriptEnvironment::GetInstance()->CompileScript(
+        "hooks", "aceKillShots = 0\nfunction _Begin_Cutscene() end\nfunction _End_Cutscene() end\n"
+                 "function Shots() return aceKillShots end\n",
+        &hooks, false));
+    ASSERT_TRUE(m_cutscenes->CompileScripts());
+    ASSERT_TRUE(luaScriptEnvironment::GetInstance()->RunScript(&hooks));
+    ASSERT_TRUE(m_cutscenes->RunScripts());
+    luaScriptEnvironment::GetInstance()->FreeScript(&hooks);
+
+    aiCutsceneOwner owner;
+    owner.offset = maVector3D(1.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(m_cutscenes->PlaySequenceOnEntity("AceKill", 2, true, &owner, true));
+    int32_t frames = 0;
+    while (m_cutscenes->IsRunning() && frames < 200)
+    {
+        m_cutscenes->Update(1.0f / 30.0f);
+        ++frames;
+    }
+    EXPECT_FALSE(m_cutscenes->IsRunning());
+    EXPECT_GT(frames, 70);  // 2.5 s of keyframes
+    int32_t shots = 0;
+    ASSERT_TRUE(luaScriptEnvironment::GetInstance()->CallFunction("Shots", ">i", &shots));
+    EXPECT_EQ(shots, 1);
+    const gfxCutsceneCameraState& camera = gfxCutsceneCamera_GetState();
+    // The chase, then the orbit from 1 s on every later frame.
+    EXPECT_NEAR(camera.activations, 2 + (frames - 31), 1);
+    EXPECT_EQ(camera.slots[m_cutscenes->cameraSlot].target.followed,
+              static_cast<const utlPositionable*>(m_entities[2].get()));
+    EXPECT_FALSE(gfxHUDManager::GetInstance()->IsLetterboxMode());
+    luaScriptEnvironment::DestroyInstance();
+}
+
+TEST_F(CutsceneTest, DemoDeathSequencesLoadFromTheBuiltFile)
+{
+    BuildWorld();
+    const char* binary = std::getenv("TW_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const std::string file = std::string(binary) + "/data/deathsequences/planes.db.w32";
+    fiTestSystem files;
+    if (!std::ifstream(file).good())
+        GTEST_SKIP() << "the demo data is not built: " << file;
+    ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), dbObjectManager::Instance(), "cutscenes/DeathSequences/",
+                                      file.c_str(), 3, -1));
+    m_cutscenes->RegisterDeathSequences();
+    sequenceData* sequence = m_cutscenes->FindSequence("Spitfire_Explode");
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(sequence->Keyframes.size(), 1u);
+    ASSERT_NE(sequence->Keyframes[0].sectionObject, nullptr);
+    ASSERT_TRUE(m_cutscenes->TriggerSequence("Spitfire_Explode", 1, true, 0, nullptr, 0));
+    m_cutscenes->Update(0.5f);
+    EXPECT_EQ(gfxCutsceneCamera_GetState().activations, 1);
+    m_cutscenes->Update(0.5f);
+    EXPECT_EQ(gfxCutsceneCamera_GetState().activations, 2);  // a spiral is applied again every update
+    aiDeathCutscene_Clear();
 }
