@@ -108,6 +108,7 @@ constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetTurretFamily,
     &aiScriptFunctions_GetMissionFamily,
     &aiScriptFunctions_GetScriptedObjectFamily,
+    &aiScriptFunctions_GetCutsceneFamily,
 };
 } // namespace
 

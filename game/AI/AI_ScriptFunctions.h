@@ -57,6 +57,7 @@ std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetEntityFamily();     
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetTurretFamily();         // AI_ScriptFunctionsTurrets.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetMissionFamily();        // AI_ScriptFunctionsMission.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily(); // AI_ScriptFunctions.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetCutsceneFamily();       // AI_ScriptFunctionsCutscene.cpp
 
 // ---- The whole table ----
 // Every family, in family order then row order.

@@ -105,18 +105,19 @@ std::string CallWith(const char* name, int32_t count)
 
 TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
 {
-    // The table holds 121 functions: the 61 entity state, health and damage functions, the 7
-    // turret functions, the 52 mission, game-state and script-control functions, and
-    // ContainmentField_SetActive of the scripted objects. The whole table is the families one
-    // after another.
+    // The table holds 151 functions: the 61 entity state, health and damage functions, the 7
+    // turret functions, the 52 mission, game-state and script-control functions,
+    // ContainmentField_SetActive of the scripted objects and the 30 cutscene functions. The
+    // whole table is the families one after another.
     EXPECT_EQ(aiScriptFunctions_GetEntityFamily().size(), 61u);
     EXPECT_EQ(aiScriptFunctions_GetTurretFamily().size(), 7u);
     EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
     EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 1u);
-    EXPECT_EQ(aiScriptFunctions_GetCount(), 121u);
+    EXPECT_EQ(aiScriptFunctions_GetCutsceneFamily().size(), 30u);
+    EXPECT_EQ(aiScriptFunctions_GetCount(), 151u);
     const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetTurretFamily().size() +
                          aiScriptFunctions_GetMissionFamily().size() +
-                         aiScriptFunctions_GetScriptedObjectFamily().size();
+                         aiScriptFunctions_GetScriptedObjectFamily().size() + aiScriptFunctions_GetCutsceneFamily().size();
     ASSERT_EQ(aiScriptFunctions_GetCount(), total);
     EXPECT_EQ(aiScriptFunctions_GetEntry(total), nullptr);
 
