@@ -48,7 +48,7 @@ void OnEntityDying(const void* payload)
 
 void OnPlayerAttack(int32_t entityId)
 {
-    if (s_attached == nullptr || entityId != LocalPlayerId())
+    if (s_attached == nullptr || entityId == -1 || entityId != LocalPlayerId())
         return;
     const aiPlayerTargetSelector* selector = aiPlayerTargets_GetLocal();
     const aiEntity* target = selector != nullptr ? EntityOf(selector->GetCurrentTargetId()) : nullptr;
