@@ -1,5 +1,5 @@
 #pragma once
-// The player support's mission-time pieces the flight step reads: its time scales and the
+// The player support's mission-time parts the flight step reads: its time scales and the
 // speed-matching parameters published as large dataflow constant 64, and the per-frame owner of
 // the wingmen's pending command and the speed-matching helper.
 
