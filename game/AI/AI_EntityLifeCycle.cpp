@@ -10,6 +10,7 @@
 
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_Wingmen.h"
 #include "AI/AI_SquadManager.h"
 #include "AI/AI_CollisionModelPool.h"
 #include "AI/AI_ComponentAccess.h"

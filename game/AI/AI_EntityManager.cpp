@@ -4,7 +4,10 @@
 #include <new>
 
 #include "Containers/UTL_AABBTree.h"
+#include "AI/AI_PlayerEffects.h"
+#include "AI/AI_PlayerSupport.h"
 #include "AI/AI_Priorities.h"
+#include "AI/AI_Wingmen.h"
 #include "AI/AI_SquadManager.h"
 
 #include <cstring>
@@ -156,10 +159,9 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     }
     aiWingmenManager::CreateInstance();
     aiDeathCutsceneManager::CreateInstance();
+    // Publishes what the player's flight step reads of speed matching (64); the player's input
+    // publishes the control data (63).
     aiPlayerSupport::CreateInstance();
-    // What the player's flight step reads: speed matching (64); the player's input publishes the
-    // control data (63).
-    aiPlayerSupport_PublishSpeedMatching(aiSpeedMatchingParams(), aiNetwork_IsNetworkGame());
     aiMission::CreateInstance();
 
     const uint32_t anchors = mission.typeCounts[aiEntityType_Anchor];
@@ -219,6 +221,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     else if (player->type != aiEntityType_PlayerAircraft)
         crLog_Warning("The local player in aiEntityManager has no target manager.\nNot gonna fatal, since I'm "
                       "hoping we're a network game and about to bug out.\n");
+    aiWingmen_LoadMission(GetPlayerEntityId());
 
     if (m_roadMap != nullptr)
         m_roadMap->Prepare();

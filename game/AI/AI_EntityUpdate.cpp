@@ -1,6 +1,7 @@
 // The per-frame entity update of the entity manager: Update1 / Update2 with the frame's AI
 // program, the passes they run, and the manager's stages of the simulation batch.
 #include "AI/AI_EntityUpdate.h"
+#include "AI/AI_PlayerSupport.h"
 #include "AI/AI_SquadManager.h"
 #include "AI/AI_Priorities.h"
 

@@ -13,17 +13,6 @@ void aiManagerRecord_Add(const char* name, bool created)
     aiManagerRecord_Get().push_back(std::string(created ? "+" : "-") + name);
 }
 
-float aiWingmenManager::GetHealthGate(int32_t entityId) const
-{
-    const auto found = m_gates.find(entityId);
-    if (found == m_gates.end())
-    {
-        crLog_Warning("aiWingmenManager::GetHealthGate(%d) - the entity is not a wingman\n", entityId);
-        return -1.0f;
-    }
-    return found->second;
-}
-
 std::vector<std::string>& aiStandInCalls_Get()
 {
     static std::vector<std::string> calls;

@@ -48,22 +48,8 @@ private:
         void Update(float) { aiStandInCalls_Add(#Class ":Update"); }                                                   \
     }
 
-AI_RECORDED_SINGLETON(aiPlayerEffectsListener);
-AI_RECORDED_SINGLETON(aiPlayerSupport);
-
-// The player's wingmen: each has a health gate, a fraction of its maximum health below which
-// damage does not take it.
-class aiWingmenManager : public crSingleton<aiWingmenManager>, public aiRecordedManager
-{
-public:
-    aiWingmenManager() : aiRecordedManager("aiWingmenManager") {}
-    void SetHealthGate(int32_t entityId, float gate) { m_gates[entityId] = gate; }
-    // -1 (logged) when the entity is not a wingman.
-    float GetHealthGate(int32_t entityId) const;
-
-private:
-    std::map<int32_t, float> m_gates;
-};
+// The player effects listener (AI_PlayerEffects.h), the player support (AI_PlayerSupport.h) and
+// the wingmen manager (AI_Wingmen.h) have headers of their own.
 
 // Death cutscenes: told of every dead entity; a flag while one plays.
 class aiDeathCutsceneManager : public crSingleton<aiDeathCutsceneManager>, public aiRecordedManager

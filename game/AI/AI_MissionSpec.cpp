@@ -1,4 +1,5 @@
 #include "AI/AI_MissionSpec.h"
+#include "AI/AI_Wingmen.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -419,8 +420,9 @@ void aiMissionSpec::ReadPlayerWingmen(const utlXmlElement* placements)
     aiLoadPlacementArray(placements, "PlayerWingman", m_wingmen, [](const utlXmlElement* element) {
         PlayerWingman wingman;
         wingman.ID = utlReadAttributeInt(element, crString("ID"), 0);
-        wingman.WingmanID = utlReadAttributeInt(element, crString("WingmanID"), 0);
-        wingman.Rank = utlReadAttributeInt(element, crString("Rank"), 0);
+        wingman.WingmanID = aiWingmen_SlotOfName(utlReadAttributeText(element, crString("WingmanID"), ""));
+        // A record without a rank is a Rookie.
+        wingman.Rank = aiWingmen_RankOfText(utlReadAttributeText(element, crString("Rank"), "Rookie"));
         return wingman;
     });
 }

@@ -72,8 +72,8 @@ public:
     struct PlayerWingman
     {
         int32_t ID = 0;
-        int32_t WingmanID = 0;
-        int32_t Rank = 0;
+        int32_t WingmanID = 0; // slot: "Varnel" 0, "Osmick" 1, "Tembly" 2, any other name 3
+        int32_t Rank = 0;      // aiWingmanRank
     };
 
     struct AircraftCrowd

@@ -14,8 +14,10 @@
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlaneSpeedLimits.h"
+#include "AI/AI_PlayerEffects.h"
 #include "AI/AI_PlayerFlightModel.h"
 #include "AI/AI_PlayerInput.h"
+#include "AI/AI_PlayerIntensity.h"
 #include "AI/AI_PlayerManoeuvres.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI/AI_PlayerTargets.h"
@@ -149,7 +151,8 @@ aiPlayerAircraftEntity::aiPlayerAircraftEntity()
 aiPlayerAircraftEntity::~aiPlayerAircraftEntity()
 {
     DeleteCompanions();
-    delete m_intensitySettings;
+    if (m_intensitySettings != nullptr)
+        m_intensitySettings->Detach();
 }
 
 // ---------------------------------------------------------------------------
@@ -218,9 +221,13 @@ void aiPlayerAircraftEntity::CreateComponents(aiEntityComponents& table)
     const float crashMin = manager != nullptr ? manager->m_crashEffectRange[0] : 0.0f;
     const float crashMax = manager != nullptr ? manager->m_crashEffectRange[1] : 0.0f;
     m_crashThreshold = utlRandom_FloatRange(utlRandom_GetCurrent(), crashMin, crashMax);
-    if (m_intensitySettings == nullptr)
-        m_intensitySettings = new aiPlayerIntensityControlSettings();
-    m_intensitySettings->Start();
+    if (m_intensitySettings == nullptr && IsLocalPlayer())
+        m_intensitySettings = aiPlayerIntensityControl_Find();
+    if (m_intensitySettings != nullptr)
+    {
+        m_intensitySettings->Reset();
+        m_intensitySettings->Attach();
+    }
 
     if (m_collisionModel != nullptr)
         m_hitLocationMarks.resize(size_t(m_collisionModel->GetHitLocationCount()), 0);
@@ -228,7 +235,8 @@ void aiPlayerAircraftEntity::CreateComponents(aiEntityComponents& table)
 
 void aiPlayerAircraftEntity::DestroyComponents()
 {
-    delete m_intensitySettings;
+    if (m_intensitySettings != nullptr)
+        m_intensitySettings->Detach();
     m_intensitySettings = nullptr;
     DeleteCompanions();
     m_hitLocationMarks.clear();
@@ -316,7 +324,7 @@ void aiPlayerAircraftEntity::TakeDamage(const evEvent_DamageEffect& damage)
     }
     aiAircraftEntity::TakeDamage(changed);
     if (m_intensitySettings != nullptr)
-        m_intensitySettings->OnHit();
+        aiPlayerIntensity_OnPlayerAttacked(*m_intensitySettings, *this);
 }
 
 void aiPlayerAircraftEntity::UpdateHealthRecharge(float timeStep)
@@ -476,7 +484,7 @@ void aiPlayerAircraftEntity::OnRespawn(const evEvent_EntityRespawn& respawn)
 
     ResetFlightModel();
     if (m_intensitySettings != nullptr)
-        m_intensitySettings->Clear();
+        m_intensitySettings->Reset();
 
     const bool modelled = aiModelInstance_Has(*this);
     if (IsDeadOrDying() || !IsActive() || !modelled)
@@ -618,7 +626,7 @@ void aiPlayerAircraftEntity::UpdatePlayer(float timeStep)
     if (!IsActive())
     {
         if (m_effectsHandler != nullptr)
-            m_effectsHandler->Reset();
+            m_effectsHandler->StopAll();
         return;
     }
     UpdateCameraZoom(timeStep);
@@ -642,7 +650,7 @@ void aiPlayerAircraftEntity::UpdatePlayer(float timeStep)
         UpdateWarSpeedHeat(timeStep, warSpeedState, physics != nullptr && physics->m_warspeedOverheated != 0);
     }
     if (m_effectsHandler != nullptr)
-        m_effectsHandler->Update(warSpeedState, timeStep);
+        m_effectsHandler->Update(*this, warSpeedState == 1, timeStep);
     if (m_invulnerabilityTimer >= 0.0f)
         m_invulnerabilityTimer -= timeStep;
 }
@@ -665,14 +673,8 @@ void aiPlayerAircraftEntity::UpdateIntensity(float timeStep)
 {
     if (m_intensitySettings == nullptr)
         return;
-    m_intensitySettings->Update(timeStep);
-    float terms[4];
-    m_intensitySettings->Evaluate(*this, terms);
-    m_intensityTarget = std::clamp(terms[0], 0.0f, 1.0f) + terms[1] + terms[2] + terms[3];
-    if (m_intensityTarget > m_intensity)
-        m_intensity = std::min(m_intensityTarget, m_intensity + m_intensitySettings->riseRate);
-    else
-        m_intensity = std::max(m_intensityTarget, m_intensity - m_intensitySettings->fallRate);
+    m_intensityTarget = aiPlayerIntensity_UpdateForPlayer(*m_intensitySettings, *this, timeStep);
+    m_intensity = m_intensitySettings->Step(m_intensity, m_intensityTarget);
 }
 
 void aiPlayerAircraftEntity::OnZoomInput(bool pressed)

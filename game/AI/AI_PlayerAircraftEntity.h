@@ -14,7 +14,7 @@ class aiObjectiveCycling;
 class aiPlayerCameraZoom;
 class aiPlayerEffectsHandler;
 class aiPlayerInput;
-class aiPlayerIntensityControlSettings;
+class aiPlayerIntensityControl;
 class aiPlayerTargetSelector;
 class aiSpeedFOVCorrelation;
 struct aiValdryTokenStatistics;
@@ -245,7 +245,8 @@ public:
     uint8_t m_alternateDefaultCamera = 0;
     float m_intensity = 0.0f;
     float m_intensityTarget = 0.0f;
-    aiPlayerIntensityControlSettings* m_intensitySettings = nullptr;
+    // The shared database object; null when missing (the intensity then stays 0).
+    aiPlayerIntensityControl* m_intensitySettings = nullptr;
     float m_deathCameraTimer = -1.0f;
     uint8_t m_watchedSwitchPending = 0;
     float m_watchedTimer = -1.0f;

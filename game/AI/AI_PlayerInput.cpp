@@ -1,4 +1,5 @@
 #include "AI/AI_PlayerInput.h"
+#include "AI/AI_Wingmen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -709,24 +710,31 @@ bool aiPlayerInput::OnZoom(const ctlInputData& data)
     return true;
 }
 
-bool aiPlayerInput::OnWingmenEngage(const ctlInputData&)
+bool aiPlayerInput::OnWingmenEngage(const ctlInputData& data)
 {
-    // Wingman commands come with the wingmen.
+    if (data.IsPressed())
+        aiWingmen_OnDPadPressed(3);
     return true;
 }
 
-bool aiPlayerInput::OnWingmenInterceptLeft(const ctlInputData&)
+bool aiPlayerInput::OnWingmenInterceptLeft(const ctlInputData& data)
 {
+    if (data.IsPressed())
+        aiWingmen_OnDPadPressed(2);
     return true;
 }
 
-bool aiPlayerInput::OnWingmenInterceptDown(const ctlInputData&)
+bool aiPlayerInput::OnWingmenInterceptDown(const ctlInputData& data)
 {
+    if (data.IsPressed())
+        aiWingmen_OnDPadPressed(1);
     return true;
 }
 
-bool aiPlayerInput::OnWingmenInterceptRight(const ctlInputData&)
+bool aiPlayerInput::OnWingmenInterceptRight(const ctlInputData& data)
 {
+    if (data.IsPressed())
+        aiWingmen_OnDPadPressed(0);
     return true;
 }
 

@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <atomic>
 
+#include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/AI_SpeedMatching.h"
+#include "AI/AI_Wingmen.h"
+#include "Metagame/ME_Difficulty.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
-
-void aiPlayerIntensityControlSettings::Clear()
-{
-    std::fill(std::begin(terms), std::end(terms), 0.0f);
-    elapsed = 0.0f;
-}
-
-void aiPlayerIntensityControlSettings::Evaluate(const aiEntity&, float out[4]) const
-{
-    std::copy(std::begin(terms), std::end(terms), out);
-}
 
 namespace
 {
@@ -72,4 +64,27 @@ void aiPlayerSupport_PublishSpeedMatching(const aiSpeedMatchingParams& params, b
 aiSpeedMatchingParams& aiPlayerSupport_GetSpeedMatchingParams()
 {
     return s_speedMatching;
+}
+
+// ---------------------------------------------------------------------------
+// The mission's player support
+
+aiPlayerSupport::aiPlayerSupport() : aiRecordedManager("aiPlayerSupport")
+{
+    const aiSpeedMatchingParams* params = meDifficulty_GetSpeedMatchingParams();
+    // A record published by an earlier mission must not keep the flight job matching speeds.
+    if (params == nullptr)
+        s_speedMatching.enabled = 0;
+    m_speedMatching = std::make_unique<aiSpeedMatchingHelper>(params, aiNetwork_IsNetworkGame());
+}
+
+aiPlayerSupport::~aiPlayerSupport() = default;
+
+void aiPlayerSupport::Update(float)
+{
+    aiStandInCalls_Add("aiPlayerSupport:Update");
+    if (aiWingmenManager* wingmen = aiWingmenManager::GetInstance())
+        wingmen->ExecutePendingCommand();
+    if (m_speedMatching != nullptr)
+        m_speedMatching->Update();
 }

@@ -1,47 +1,15 @@
 #pragma once
-// Least forms of the player's companions that the player's aircraft owns: its effects handler,
-// token statistics and intensity control settings. They keep what they are told so the
-// aircraft's behaviour can be followed; their own working comes with the player support code.
+// The player support's mission-time parts the flight step reads: its time scales and the
+// speed-matching parameters published as large dataflow constant 64, and the per-frame owner of
+// the wingmen's pending command and the speed-matching helper.
 
 #include <cstdint>
 
-struct aiPhysics;
-class aiEntity;
+#include <memory>
 
-class aiPlayerEffectsHandler
-{
-public:
-    void Update(int32_t warSpeedState, float timeStep)
-    {
-        lastWarSpeedState = warSpeedState;
-        elapsed += timeStep;
-    }
-    void Reset() { ++resets; }
+#include "AI/AI_MissionManagers.h"
 
-    int32_t lastWarSpeedState = 0;
-    float elapsed = 0.0f;
-    int32_t resets = 0;
-};
-
-// "global/playerintensitycontrolsettings": the intensity the player's situation reaches and the
-// rates it rises and falls at. Least form: the four terms are set, not evaluated.
-class aiPlayerIntensityControlSettings
-{
-public:
-    void Start() { started = true; }
-    void Clear();
-    void Update(float timeStep) { elapsed += timeStep; }
-    // The four terms for the entity; the target is clamp(first, 0, 1) + the other three.
-    void Evaluate(const aiEntity& entity, float terms[4]) const;
-    void OnHit() { ++hits; }
-
-    float riseRate = 0.1f;
-    float fallRate = 0.05f;
-    float terms[4] = {};
-    float elapsed = 0.0f;
-    bool started = false;
-    int32_t hits = 0;
-};
+class aiSpeedMatchingHelper;
 
 // The player flight step's time scales: the intensity control's scale of the player's step (in
 // the battle camera's modes 2 and 3) and the battle camera's position scale (1, or 1 - its
@@ -70,10 +38,24 @@ struct aiSpeedMatchingParams
 };
 static_assert(sizeof(aiSpeedMatchingParams) == 52);
 
-// Least form of what the speed-matching helper publishes for the flight step. The record lives
-// as long as the process, so that the registration (which keeps the first store of an id)
-// never points at freed memory.
+// What the speed-matching helper publishes for the flight step. The record lives as long as the
+// process, so that the registration (which keeps the first store of an id) never points at freed
+// memory; constant 64 is registered once.
 // Sets the parameters' enabled word for the game's kind and registers them as constant 64.
 void aiPlayerSupport_PublishSpeedMatching(const aiSpeedMatchingParams& params, bool networkGame);
 // The published parameters (the script side writes InterpolationStrength here).
 aiSpeedMatchingParams& aiPlayerSupport_GetSpeedMatchingParams();
+
+// Created with the entity manager: the speed-matching helper (parameters of the running
+// difficulty) and, once a frame, the wingmen's pending command and the helper's update.
+class aiPlayerSupport : public crSingleton<aiPlayerSupport>, public aiRecordedManager
+{
+public:
+    aiPlayerSupport();
+    ~aiPlayerSupport() override;
+    void Update(float timeStep);
+    aiSpeedMatchingHelper* GetSpeedMatching() const { return m_speedMatching.get(); }
+
+private:
+    std::unique_ptr<aiSpeedMatchingHelper> m_speedMatching;
+};

@@ -66,3 +66,10 @@ list(APPEND TW_AITYPES_SOURCES
 )
 # The turret records "aiTurretProperties" and "aiTurretLoadout" of the swarm types.
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_TurretProperties.cpp)
+# The player support's settings records (feedback effects, combat intensity), the camera-shake
+# records and the difficulty records with their speed-matching parameters.
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_PlayerSupportRecords.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraShake.cpp
+  ${CMAKE_SOURCE_DIR}/game/Metagame/ME_Difficulty.cpp
+)

@@ -5,6 +5,7 @@
 #include "AI/AI_SquadManager.h"
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_PlacementRecords.h"
+#include "AI/AI_Wingmen.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "UTL_Serializer.h"
 
@@ -45,7 +46,7 @@ TEST_F(aiEntityLifeCycle, TakeDamageSteps)
         {"10 to exactly 0 kills", 10.0f, 0, false, false, 10.0f, 0.0f, {1}, aiEntityFlag_Dying},
         {"overkill", 10.0f, 0, false, false, 50.0f, 0.0f, {1}, aiEntityFlag_Dying},
         {"network proxy keeps a little health", 10.0f, 0, true, false, 500.0f, 0.0001f, {0}, 0},
-        {"wingman gate holds", 60.0f, aiEntityFlag_Wingman, false, true, 30.0f, 50.0f, {0}, aiEntityFlag_Wingman},
+        {"wingman gate holds", 60.0f, aiEntityFlag_Wingman, false, true, 30.0f, 40.0f, {0}, aiEntityFlag_Wingman},
         {"wingman above the gate", 100.0f, aiEntityFlag_Wingman, false, true, 30.0f, 70.0f, {0}, aiEntityFlag_Wingman},
         {"dead entities take none", 100.0f, aiEntityFlag_Dead, false, false, 30.0f, 100.0f, {}, aiEntityFlag_Dead},
     };
@@ -58,7 +59,7 @@ TEST_F(aiEntityLifeCycle, TakeDamageSteps)
         if (c.networkProxy)
             Physics(entity)->m_networkFlags |= aiPhysicsNetworkFlag_Remote;
         if (c.wingmanGate)
-            aiWingmenManager::GetInstance()->SetHealthGate(0, 0.5f);
+            aiWingmenManager::GetInstance()->AddWingman(0, 0, aiWingmanRank_Ace); // gate 0.4
 
         entity.TakeDamage(evEvent_DamageEffect(-1, 0, c.amount));
         EXPECT_FLOAT_EQ(entity.currentHealth, c.healthAfter) << c.what;

@@ -23,8 +23,10 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // "stringtables/demo", "input/Win32InputMapping", six effects in "input/rumbleeffects", the
     // collision and plane damage settings in "ai", and the collision records of the demo aircraft
     // (twelve) and vehicle (three) in "collision/planes/spitfire" and "collision/vehicles/opel",
-    // eight weapon records in "weapons" and three load-outs in "weapons/loadouts".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 18 sub-folder(s), 62 object(s)"));
+    // eight weapon records in "weapons" and three load-outs in "weapons/loadouts"; the player
+    // effects and intensity settings, thirteen more rumble effects, twelve shake records in
+    // "camera/shakeeffects" and three difficulty records in "difficulty".
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 20 sub-folder(s), 92 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

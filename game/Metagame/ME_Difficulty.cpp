@@ -1,0 +1,71 @@
+#include "Metagame/ME_Difficulty.h"
+
+#include <string>
+
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_Registration.h"
+
+// The record's constructor gives the defaults; the data names the exposed fields only.
+DB_REGISTER_STRUCT(aiSpeedMatchingParams)
+{
+    DB_ATTRIBUTE(EnabledSinglePlayer);
+    DB_ATTRIBUTE(EnabledMultiPlayer);
+    DB_ATTRIBUTE(MovingAverageFrameCount);
+    DB_ATTRIBUTE(InterpolationStrength);
+    DB_ATTRIBUTE(SpeedDifferentialFactor);
+    DB_ATTRIBUTE(MaxAngleOff);
+    DB_ATTRIBUTE(MaxAngleToTarget);
+    DB_ATTRIBUTE(NearRampDistance);
+    DB_ATTRIBUTE(FarRampDistance);
+    DB_ATTRIBUTE(DistanceThreshold);
+    DB_ATTRIBUTE(ConfidenceSpread);
+}
+
+DB_REGISTER_CLASS(meDifficulty, dbNamedObject)
+{
+    DB_ATTRIBUTE(SpeedMatchingParams);
+}
+
+dbObjectType* meDifficulty::GetStaticObjectType()
+{
+    return dbClassTypeCache<meDifficulty>::Get();
+}
+
+namespace
+{
+std::string& CurrentName()
+{
+    static std::string name = "Normal";
+    return name;
+}
+} // namespace
+
+meDifficulty* meDifficulty_Find(const char* name)
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    if (objects == nullptr || name == nullptr)
+        return nullptr;
+    const std::string path = std::string("global/difficulty/") + name;
+    dbNamedObject* object = objects->FindObjectByPath(path.c_str());
+    if (object == nullptr || object->GetObjectType() == nullptr ||
+        !object->GetObjectType()->IsA(meDifficulty::GetStaticObjectType()))
+        return nullptr;
+    return static_cast<meDifficulty*>(object);
+}
+
+const char* meDifficulty_GetCurrentName()
+{
+    return CurrentName().c_str();
+}
+
+void meDifficulty_SetCurrentName(const char* name)
+{
+    CurrentName() = name != nullptr ? name : "";
+}
+
+const aiSpeedMatchingParams* meDifficulty_GetSpeedMatchingParams()
+{
+    const meDifficulty* difficulty = meDifficulty_Find(meDifficulty_GetCurrentName());
+    return difficulty != nullptr ? &difficulty->SpeedMatchingParams : nullptr;
+}
