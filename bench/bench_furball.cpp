@@ -86,7 +86,7 @@ struct Furball
                     aiObjective_StartAttackTarget(logic->objective, *physics, 90.0f);
             }
         game = std::make_unique<meInGameFocusObject>();
-        game->BuildSimulationBatch();
+        game->FinaliseGodBatch();
         // The first seconds: searches find the other side and the fight starts.
         for (int frame = 0; frame < 60; ++frame)
             Step();
@@ -105,7 +105,7 @@ struct Furball
         if (game == nullptr)
             return;
         game->SimulationStep(kTimeStep);
-        game->WaitForSimulationBatch();
+        game->WaitForSimulation();
     }
     // Shots the projectile pool refused, every weapon kind.
     static double RefusedShots()

@@ -15,6 +15,9 @@
 #include "Core/CO_InputMappingStartup.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TestFramework.h"
+#include "GFX_RenderDevice.h"
+#include "PM_RenderControl.h"
+#include "Metagame/ME_GameState.h"
 #include "Debugging/CR_Debug.h"
 #include "Debugging/CR_Exception.h"
 #include "Database/DB_Folder.h"
@@ -95,6 +98,37 @@ const char* coGame_OptionValue(const char* name)
 }
 }  // namespace
 
+namespace
+{
+int32_t s_requestedExitCode = 0;
+} // namespace
+
+void coGame_RequestQuit(int32_t exitCode)
+{
+    if (s_requestedExitCode == 0)
+        s_requestedExitCode = exitCode;
+    if (enEnvironment* environment = enEnvironment_GetInstance())
+        environment->SetShuttingDown();
+}
+
+int32_t coGame_GetRequestedExitCode()
+{
+    return s_requestedExitCode;
+}
+
+void coGame_ResetRequestedExitCode()
+{
+    s_requestedExitCode = 0;
+}
+
+bool coGame_HasWindow()
+{
+    const gfxRenderDevice* device = coDisplay_GetDevice();
+    const pmRenderControl* control =
+        device != nullptr ? static_cast<const gfxRenderDevicePrismel*>(device)->GetRenderControl() : nullptr;
+    return control != nullptr && pmRenderControl_GetBackEnd(control) == pmBackEnd_Window;
+}
+
 void coFrameStatistics_CloseWindow(coFrameStatistics* statistics, uint32_t scenes, uint32_t updates)
 {
     statistics->framesLastSecond = scenes;
@@ -140,6 +174,7 @@ coGame* coGame::GetInstance()
 
 coGame::coGame(coMessagePumpFunction pump) : m_pump(pump)
 {
+    coGame_ResetRequestedExitCode();
     m_lastRateSample = crTime_GetTicks();
     fwFocusStack::CreateInstance();
     s_game = this;
@@ -297,6 +332,12 @@ void coGame::LoadGameData()
     // TODO(network): the network message registry and the save focus object come here.
     mePlayerProfileManager* profiles = mePlayerProfileManager::CreateInstance(0);
     profiles->SetUpgradeCallbacks(&coGame_CanUpgradeProfile, &coGame_UpgradeProfile);
+    // The game state: what the command line asks to play.
+    if (meGameState::GetInstance() == nullptr)
+    {
+        meGameState::CreateInstance()->ApplyCommandLine();
+        m_createdGameState = true;
+    }
     m_rootNode = new meGameFlowNode();
     // The game's flow below the root: the description "flow" names, else the start-up data's.
     const char* option = coGame_OptionValue("flow");
@@ -592,6 +633,12 @@ void coGame::Shutdown()
     m_rootNode = nullptr;
     delete m_flowTree;
     m_flowTree = nullptr;
+    if (m_createdGameState)
+    {
+        meGameState::GetInstance()->ReleaseMissionSpec();
+        meGameState::DestroyInstance();
+    }
+    m_createdGameState = false;
     fwRecordSetLinkerPool::DestroyInstance();
     // The file threads, then the job threads.
     if (m_fileSystemStarted)

@@ -38,6 +38,15 @@ enum coRunEnd
     coRunEnd_FrameLimit,  // the frame limit was reached
 };
 
+// Asks the game to quit: sets the environment's quit flag, so the frame loop ends after the
+// current frame; a non-zero code becomes the program's exit code (the first one asked for).
+void coGame_RequestQuit(int32_t exitCode);
+// The exit code asked for (0 when none) and its reset.
+int32_t coGame_GetRequestedExitCode();
+void coGame_ResetRequestedExitCode();
+// True when the render device shows a window (not the null or headless device).
+bool coGame_HasWindow();
+
 // The player-profile upgrade the game allows: from version 11 to 12 only.
 bool coGame_CanUpgradeProfile(int32_t version);
 bool coGame_UpgradeProfile(meProfileRecord* profile, mePlayerProfileManager* manager, int32_t version);
@@ -98,6 +107,7 @@ private:
     // The described flow below the root (the root does not own it).
     fwFlowNode* m_flowTree = nullptr;
     bool m_createdFactory = false;
+    bool m_createdGameState = false;
     char m_failure[256] = "";
     bool m_liveUpdatesConnected = false;
     bool m_initialised = false;

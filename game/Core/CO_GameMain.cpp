@@ -167,6 +167,9 @@ int32_t coGameMain(int argc, char** argv)
             started = false;
             result = 1;
         }
+        // A run that asked to end with a failure (a mission that could not load).
+        if (result == 0 && coGame_GetRequestedExitCode() != 0)
+            result = coGame_GetRequestedExitCode();
         // The file and job threads stop on every path, also when no frame ran.
         game.Shutdown();
         // The log says why in a development run; a retail run gets the reason on one line.

@@ -1,10 +1,37 @@
 #include "Metagame/ME_GameFlowNode.h"
 
+#include <strings.h>
+
+#include "AI/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
+#include "FrontEnd/FE_FrontEndFlowNode.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
 #include "Localisation/CR_Localisation.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameFlowNode.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
+
+const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs)
+{
+    if (inputs.developerStart)
+        return inputs.viewAsset ? "AssetViewer" : "GreenScreen";
+    if (inputs.demoMode)
+        return "PreGameSellScreens";
+    if (!inputs.runUI)
+        return "InGame";
+    return "FrontEnd";
+}
+
+meGameFlowNode::meGameFlowNode(const crString& bootChild)
+    : fwRootGameNode(bootChild), m_inGameNode(new meInGameFlowNode(crString("InGame")))
+{
+    AddChild(m_inGameNode, crString("InGame"), true);
+}
+
+meGameFlowNode::~meGameFlowNode() = default;
 
 void meGameFlowNode::OnActivate()
 {
@@ -15,6 +42,7 @@ void meGameFlowNode::OnActivate()
     values->SetMetaValue("feConsole", "WIN32");
     values->SetMetaValue("feRegion", crLocalisation_IsNorthAmericanEnglish() ? "NorthAmerica" : "Europe");
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+    m_networkQuit = false;
     fwRootGameNode::OnActivate();
 }
 
@@ -26,10 +54,116 @@ void meGameFlowNode::OnDeactivate()
     fwDatabase_UnregisterTypes();
 }
 
+void meGameFlowNode::OnStart()
+{
+    meFirstScreenInputs inputs;
+    if (const meGameState* state = meGameState::GetInstance())
+    {
+        inputs.developerStart = state->IsDeveloperStart();
+        inputs.demoMode = state->demoMode;
+        inputs.runUI = state->GetRunUI();
+    }
+    inputs.viewAsset = enEnvironment_HasOption("viewasset");
+    m_firstScreen = crString(meGameFlowNode_ChooseFirstScreen(inputs));
+    // The front end is the flow description when there is one; screens that have no node
+    // yet start it too.
+    const bool described = !GetBootChild().empty();
+    const bool ownNode = FindChild(m_firstScreen) != nullptr && !(m_firstScreen == "FrontEnd" && described);
+    if (ownNode)
+        SetBootChild(m_firstScreen);
+    crLog_Info("meGameFlowNode - first screen \"%s\" (starting \"%s\")\n", m_firstScreen.c_str(),
+               GetBootChild().c_str());
+    if (ownNode && m_firstScreen == "FrontEnd" && m_frontEndNode != nullptr)
+        m_frontEndNode->SetDefaultChild(crString("StartScreen"));
+    fwRootGameNode::OnStart();
+}
+
+void meGameFlowNode::GoTo(const char* child)
+{
+    fwFlowNode::OnReceiveSignal(crString("goto"), crString(child));
+}
+
+void meGameFlowNode::OnReceiveSignal(const crString& signal, const crString& argument)
+{
+    if (!(signal == "ExitGame"))
+    {
+        if (strcasecmp(signal.c_str(), "quit") == 0)
+        {
+            if (aiNetwork_IsNetworkGame())
+                m_networkQuit = true;
+            return;
+        }
+        fwFlowNode::OnReceiveSignal(signal, argument);
+        return;
+    }
+    crLog_Info("meGameFlowNode - ExitGame \"%s\"\n", argument.c_str());
+    if (aiNetwork_IsNetworkGame())
+    {
+        // No network front end yet: the game goes back to the front end.
+        m_networkQuit = false;
+        GoTo("FrontEnd");
+        return;
+    }
+    const meGameState* state = meGameState::GetInstance();
+    const bool demo = state != nullptr && state->demoMode;
+    if (argument == "WinScreen")
+    {
+        GoTo(argument.c_str());
+    }
+    else if (argument == "DebriefScreen")
+    {
+        if (demo)
+        {
+            GoTo("PreGameSellScreens");
+            return;
+        }
+        if (m_frontEndNode != nullptr)
+            m_frontEndNode->SetDefaultChild(crString("Debrief"));
+        GoTo("FrontEnd");
+    }
+    else if (argument == "StartScreenSP")
+    {
+        muloQuillaneSystem_ReleaseCachedMovies();
+        muloQuillaneSystem_CacheScreen("frontend/startscreen.qla");
+        muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
+        if (m_frontEndNode != nullptr)
+            m_frontEndNode->SetDefaultChild(crString("StartScreen"));
+        muloQuillaneSystem_Start(0);
+        if (fwMetaValues* values = fwMetaValues::GetInstance())
+            values->SetMetaValue("feSkipIntro", "false");
+        GoTo("FrontEnd");
+    }
+    else if (argument == "StartScreenMP")
+    {
+        if (m_frontEndNode != nullptr)
+            m_frontEndNode->SetDefaultChild(crString("StartScreen"));
+        if (fwMetaValues* values = fwMetaValues::GetInstance())
+            values->SetMetaValue("feSkipIntro", "false");
+        GoTo("FrontEnd");
+    }
+    else if (enEnvironment_HasOption("greenscreen") && !enEnvironment_HasOption("autotest"))
+    {
+        GoTo("GreenScreen");
+    }
+    else if (demo)
+    {
+        meGameState::GetInstance()->RestartMission(1);
+    }
+    else
+    {
+        GoTo(argument.c_str());
+    }
+}
+
 void meGameFlowNode::StartFrontEnd()
 {
     crLog_Info("meGameFlowNode::StartFrontEnd - %u meta value(s)\n",
                fwMetaValues::GetInstance() != nullptr ? fwMetaValues::GetInstance()->GetMetaValueCount() : 0u);
+    if (m_frontEndNode == nullptr && FindChild(crString("FrontEnd")) == nullptr)
+    {
+        m_frontEndNode = new feFrontEndFlowNode();
+        AddChild(m_frontEndNode, crString("FrontEnd"), true);
+    }
 }
 
 void meGameFlowNode::ShutdownFrontEnd()

@@ -1,18 +1,57 @@
 #pragma once
 // The game's root flow node. While it is active the metagame's record databases and meta values
 // exist: its activation makes them (in the GlobalMetagame pool) and its deactivation deletes them.
+// It owns the mission's node "InGame" and, once the front end has started, the front end's node
+// "FrontEnd"; it picks the first screen and routes the end of every mission ("ExitGame").
 
 #include "GameFlow/FW_FlowNodeTypes.h"
+
+class feFrontEndFlowNode;
+class meInGameFlowNode;
+
+// What the first screen depends on.
+struct meFirstScreenInputs
+{
+    bool developerStart = false; // "greenscreen", "autotest" or "viewasset"
+    bool viewAsset = false;
+    bool demoMode = false;
+    bool runUI = true;           // cleared by "bootlevel"
+};
+// "AssetViewer", "GreenScreen", "PreGameSellScreens", "InGame" or "FrontEnd".
+const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs);
 
 class meGameFlowNode : public fwRootGameNode
 {
 public:
-    explicit meGameFlowNode(const crString& bootChild = crString()) : fwRootGameNode(bootChild) {}
+    explicit meGameFlowNode(const crString& bootChild = crString());
+    ~meGameFlowNode() override;
 
+    // Brings the front end's node up (child "FrontEnd") and down again; once each per run.
     void StartFrontEnd();
     void ShutdownFrontEnd();
+
+    // "quit" is consumed; "ExitGame" goes where its argument says; the rest is the standard
+    // handling.
+    void OnReceiveSignal(const crString& signal, const crString& argument) override;
+
+    meInGameFlowNode* GetInGameNode() const { return m_inGameNode; }
+    feFrontEndFlowNode* GetFrontEndNode() const { return m_frontEndNode; }
+    // The child the last start chose.
+    const crString& GetFirstScreen() const { return m_firstScreen; }
+    bool IsNetworkQuitRequested() const { return m_networkQuit; }
 
 protected:
     void OnActivate() override;
     void OnDeactivate() override;
+    // Activates the first screen's child; a screen without a node of its own ("FrontEnd"
+    // while a flow description is the front end, "GreenScreen") starts the boot child instead.
+    void OnStart() override;
+
+private:
+    void GoTo(const char* child);
+
+    meInGameFlowNode* m_inGameNode;
+    feFrontEndFlowNode* m_frontEndNode = nullptr;
+    crString m_firstScreen;
+    bool m_networkQuit = false;
 };

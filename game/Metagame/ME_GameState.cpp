@@ -1,6 +1,13 @@
 #include "Metagame/ME_GameState.h"
 
+#include "AI/AI_MissionSpec.h"
+#include "AI/AI_NetworkGame.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Metagame/ME_InGameFlowNode.h"
+#include "Metagame/ME_PlayerProfileManager.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
+#include "Utility/EN_Environment.h"
 #include "UTL_XmlElement.h"
 
 namespace
@@ -34,4 +41,88 @@ meMissionSettings* meGameState::GetRunningMissionSettings()
 void meGameState::ReadLevelData(const utlXmlElement* placements)
 {
     m_levelDataElements = placements != nullptr ? placements->GetChildCount() : 0;
+}
+
+namespace
+{
+const char* const k_difficultyNames[] = {"Normal", "Intermediate", "Hard", "Multiplayer"};
+} // namespace
+
+void meGameState::ApplyCommandLine()
+{
+    if (enEnvironment_HasOption("disablesound"))
+        SetSoundEnabled(false);
+    if (enEnvironment_HasOption("greenscreen") || enEnvironment_HasOption("autotest") ||
+        enEnvironment_HasOption("viewasset"))
+    {
+        m_developerStart = true;
+        m_runUI = false;
+    }
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* level = environment != nullptr ? environment->GetOptionValue("bootlevel") : nullptr;
+    if (level != nullptr && level[0] != '\0')
+    {
+        SetMissionName(level);
+        m_runUI = false;
+    }
+}
+
+const char* meGameState::GetDifficultyName(int32_t index)
+{
+    return index >= 0 && index < 4 ? k_difficultyNames[index] : nullptr;
+}
+
+int32_t meGameState::SelectDifficulty()
+{
+    int32_t index = 1;
+    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+        if (const mePlayerProfile* profile = profiles->GetProfile())
+            index = profile->GetDifficulty();
+    if (aiNetwork_IsNetworkGame())
+        index = 3;
+    if (GetDifficultyName(index) == nullptr)
+    {
+        crLog_Warning("meGameState::SelectDifficulty - no difficulty %d, using %s\n", index, k_difficultyNames[1]);
+        index = 1;
+    }
+    m_difficultyIndex = index;
+    return index;
+}
+
+bool meGameState::LoadMissionSpec(const char* missionName, uint32_t flags)
+{
+    SelectDifficulty();
+    const char* name = missionName != nullptr ? missionName : "";
+    char path[256];
+    crCStr_Format(path, sizeof(path), "%s.xml", name);
+    ReleaseMissionSpec();
+    coMemoryPools::PushPool(coMemoryPoolType_MissionPersistent);
+    m_missionSpec = aiMissionSpec::Load(path, name, (flags & 1u) != 0);
+    coMemoryPools::PopPool(coMemoryPoolType_MissionPersistent);
+    return m_missionSpec != nullptr;
+}
+
+void meGameState::ReleaseMissionSpec()
+{
+    delete m_missionSpec;
+    m_missionSpec = nullptr;
+}
+
+void meGameState::RestartMission(int32_t kind)
+{
+    m_missionOutcome = 0;
+    if (m_inGameFocusObject == nullptr)
+        return;
+    (void)kind;
+    coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
+    if (m_inGameFlowNode != nullptr)
+        m_inGameFlowNode->ResetForRestart();
+    m_missionEndState = 0;
+    coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
+}
+
+void meGameState::SendInGameSignal(const char* signal)
+{
+    if (m_inGameFocusObject != nullptr && m_inGameFlowNode != nullptr)
+        m_inGameFlowNode->SendToFocusObject(signal);
 }

@@ -10,6 +10,8 @@
 #include "Utility/CR_Singleton.h"
 
 class aiMissionSpec;
+class meInGameFlowNode;
+class meInGameFocusObject;
 class utlXmlElement;
 
 struct meDifficultySettings
@@ -192,4 +194,69 @@ public:
 
 private:
     meMissionSettings m_missionSettings;
+
+public:
+    // The run's flow: what the command line asked for, the mission being loaded or played and
+    // the requests that end or restart it.
+
+    // "disablesound" switches sound off; "greenscreen", "autotest" and "viewasset" make a
+    // developer start (no front end); "bootlevel" names the mission and skips the front end.
+    void ApplyCommandLine();
+    const char* GetCurrentMission() const { return m_missionName.c_str(); }
+    void SetCurrentMission(const char* name) { SetMissionName(name); }
+    // The front end runs (cleared by a boot level or a developer start).
+    bool GetRunUI() const { return m_runUI; }
+    void SetRunUI(bool on) { m_runUI = on; }
+    bool IsDeveloperStart() const { return m_developerStart; }
+    void SetDeveloperStart(bool on) { m_developerStart = on; }
+    const char* GetFrontendConfigFile() const { return m_frontendConfigFile.c_str(); }
+
+    // 0 none, 1 while a checkpoint restore runs, 2 while a mission restart runs.
+    int32_t GetRestartPhase() const { return m_restartPhase; }
+    void SetRestartPhase(int32_t phase) { m_restartPhase = phase; }
+    // 0 none, 1 restart from the checkpoint, 2 restart the mission.
+    int32_t GetRestartRequest() const { return m_restartRequest; }
+    void SetRestartRequest(int32_t request) { m_restartRequest = request; }
+    // The end-of-mission code (the mission-end state above): 1 completed, 2 quit from a menu,
+    // 3 to the green screen, 4 to the front end, 5 continue, 7 network game ended.
+    int32_t GetEndOfMissionCode() const { return m_missionEndState; }
+    void SetEndOfMissionCode(int32_t code) { m_missionEndState = code; }
+    // The outcome of the last mission (1 won); 0 while one runs.
+    int32_t GetMissionOutcome() const { return m_missionOutcome; }
+    void SetMissionOutcome(int32_t outcome) { m_missionOutcome = outcome; }
+    // True while the in-game node runs the mission loader.
+    bool IsLoading() const { return m_loading; }
+    void SetLoading(bool on) { m_loading = on; }
+    meInGameFlowNode* GetInGameFlowNode() const { return m_inGameFlowNode; }
+    void SetInGameFlowNode(meInGameFlowNode* node) { m_inGameFlowNode = node; }
+    meInGameFocusObject* GetInGameFocusObject() const { return m_inGameFocusObject; }
+    void SetInGameFocusObject(meInGameFocusObject* object) { m_inGameFocusObject = object; }
+
+    // Difficulty: "Normal", "Intermediate", "Hard", "Multiplayer" (null outside 0..3).
+    static const char* GetDifficultyName(int32_t index);
+    // The profile's difficulty (1 without a profile), "Multiplayer" in a network game; the
+    // index chosen, kept for the mission.
+    int32_t SelectDifficulty();
+    int32_t GetDifficultyIndex() const { return m_difficultyIndex; }
+    // Selects the difficulty, then reads "<mission>.xml" (and the mission database) into the
+    // mission specification; false when it could not be made.
+    bool LoadMissionSpec(const char* missionName, uint32_t flags);
+    void ReleaseMissionSpec();
+    // Outcome 0; with an in-game focus object the mission restarts in place (kind 1 from the
+    // start) and the end-of-mission code is cleared.
+    void RestartMission(int32_t kind);
+    // Hands the in-game focus object a signal with an empty argument; nothing without one.
+    void SendInGameSignal(const char* signal);
+
+private:
+    bool m_runUI = true;
+    bool m_developerStart = false;
+    crString m_frontendConfigFile{"frontend"};
+    int32_t m_restartPhase = 0;
+    int32_t m_restartRequest = 0;
+    int32_t m_missionOutcome = 0;
+    bool m_loading = false;
+    meInGameFlowNode* m_inGameFlowNode = nullptr;
+    meInGameFocusObject* m_inGameFocusObject = nullptr;
+    int32_t m_difficultyIndex = 1;
 };

@@ -1,110 +1,548 @@
 #include "Metagame/ME_InGameFocusObject.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "AI/AI_CutsceneManager.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionManagers.h"
+#include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_PlayerInput.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Core/CO_TestFramework.h"
+#include "Core/CO_TimeManager.h"
+#include "GameFlow/FW_FlowNode.h"
 #include "Job/JOB_Batch.h"
+#include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/ME_GameState.h"
 #include "PHY_Scene.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
-constexpr uint32_t kBatchCommands = 128;
+// Job-chain parameters of the batch.
+constexpr int32_t kBatchCommands = 256;
+constexpr int32_t kBatchChains = 2;
+constexpr float kFrameStep = 1.0f / 30.0f;
+
+meInGameFocusObject::ClockFunction s_clock = nullptr;
+meInGameFocusObject::SleepFunction s_sleep = nullptr;
+void* s_pacingUser = nullptr;
+
+// The frame target of the frame wait: the first step it ever saw.
+float s_frameTarget = 0.0f;
+
+bool QuitFlag()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    return environment != nullptr && environment->IsShuttingDown();
+}
+
+// "renderAllFrames": every update is one simulation step at the fixed step, without sleeping.
+bool RenderingAllFrames()
+{
+    if (const coTestFramework* framework = coTestFramework::GetInstance())
+        return framework->IsRenderingAllFrames();
+    return enEnvironment_HasOption("renderAllFrames");
+}
+
+float OptionValue(const char* name, float fallback)
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* value = environment != nullptr ? environment->GetOptionValue(name) : nullptr;
+    if (environment == nullptr || !environment->HasOption(name) || value == nullptr || value[0] == '\0')
+        return fallback;
+    return float(std::atof(value));
+}
+
+bool IsNetworkGame()
+{
+    return aiNetwork_IsNetworkGame();
+}
 } // namespace
 
-meInGameFocusObject::meInGameFocusObject()
+meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_owner(owner)
 {
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
+    m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, kBatchCommands, kBatchChains);
+    m_frameMark = Now();
 }
 
 meInGameFocusObject::~meInGameFocusObject()
 {
-    WaitForSimulationBatch();
+    WaitForSimulation();
     m_batch.reset();
+    if (coTimeManager* time = coTimeManager::GetInstance())
+        time->SetInGame(false);
     if (GetInstance() == this)
         SetInstance(nullptr);
 }
 
-void meInGameFocusObject::BuildSimulationBatch()
+void meInGameFocusObject::SetPacingHooks(ClockFunction clock, SleepFunction sleep, void* user)
 {
-    WaitForSimulationBatch();
-    m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, int32_t(kBatchCommands), 1);
+    s_clock = clock;
+    s_sleep = sleep;
+    s_pacingUser = user;
+    s_frameTarget = 0.0f;
+}
+
+double meInGameFocusObject::Now() const
+{
+    if (s_clock != nullptr)
+        return s_clock(s_pacingUser);
+    return double(crTime_GetTicks()) * (double(crTime_TicksToSeconds(1000000)) / 1000000.0);
+}
+
+float meInGameFocusObject::SimulationTimeStep() const
+{
+    if (m_stepOverride > 0.0f)
+        return m_stepOverride;
+    const coTimeManager* time = coTimeManager::GetInstance();
+    if (time == nullptr)
+        return kFrameStep;
+    return time->GetTimeStep() * time->GetCurrentScale(coTimeScale_Simulation);
+}
+
+// ---- The god batch ----
+
+void meInGameFocusObject::FinaliseGodBatch()
+{
+    WaitForSimulation();
+    m_batch->Reset();
     aiEntityManager* entities = aiEntityManager::GetInstance();
     twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
     phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr;
+    // Stage 1: the entity updates.
     if (entities != nullptr)
         entities->AddEntitiesUpdateJobs(*m_batch);
-    // Collision models meet actors only where a physics scene holds them.
+    // Stage 2: collision models meet actors only where a physics scene holds one actor per model
+    // (until every model makes its actor at the start of the mission, the stage waits).
     if (entities != nullptr && scene != nullptr)
-        entities->AddCollisionToActorJobs(*m_batch);
+    {
+        if (scene->GetActorCount() == entities->GetCollisionModelPoolCount())
+            entities->AddCollisionToActorJobs(*m_batch);
+        else
+            crLog_Warning("meInGameFocusObject::FinaliseGodBatch() - %u physics actors for %u collision models: "
+                          "no collision-to-actor jobs\n",
+                          uint32_t(scene->GetActorCount()), entities->GetCollisionModelPoolCount());
+    }
+    // Stage 3: the physics scene.
     if (scene != nullptr)
         scene->AddJobs(*m_batch);
-    // Stage 5: the weapon kernels and the weapon system's completion event.
+    // Stage 4 (projectiles) comes with its subsystem. Stage 5: the weapon kernels.
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         weapons->AddJobs(*m_batch);
-    // Stage 4 (projectiles) comes with its subsystem. Stage 6: the query manager's jobs.
+    // Stage 6: the queued queries.
     if (aiQueryManager* queries = aiQueryManager::GetInstance())
         queries->InitialiseJobBatch(*m_batch);
+    // Stage 7: avoidance.
     if (entities != nullptr)
         entities->AddAvoidanceJobs(*m_batch);
+    crLog_Info("meInGameFocusObject::FinaliseGodBatch()");
+    m_finalised = true;
 }
 
-void meInGameFocusObject::WaitForSimulationBatch()
+void meInGameFocusObject::WaitForSimulation()
 {
     if (m_batch != nullptr && m_kicked)
         m_batch->WaitForAllJobsToFinish(false);
     m_kicked = false;
 }
 
-void meInGameFocusObject::SimulationStep(float timeStep)
+void meInGameFocusObject::KickSimulation(float timeStep)
 {
+    if (!m_simulationEnabled || !m_finalised)
+        return;
     aiEntityManager* entities = aiEntityManager::GetInstance();
     if (entities == nullptr)
         return;
-    ++m_frameNumber;
+    WaitForSimulation();
+    twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
+    if (phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr)
+        scene->SetTimeStep(timeStep);
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
-        wsWeaponSystem_Update(*weapons, timeStep);
-    entities->Update1(timeStep);
-    entities->Update2(timeStep);
+        weapons->PrepareJobs(timeStep);
+    if (aiQueryManager* queries = aiQueryManager::GetInstance())
+        queries->SetBatchInFlight();
+    m_batch->Kick();
+    m_kicked = true;
+    ++m_kickCount;
+    entities->OnSimulationBatchKicked();
+}
+
+void meInGameFocusObject::WorldStep(bool simulate, bool)
+{
     evEventManager* events = evEventManager::GetInstance();
     if (events != nullptr)
-        events->DispatchEvents();
-    // The player's view change (free look in and out).
-    if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
-        if (player->m_input != nullptr)
-            player->m_input->ConsumeViewChangeRequest();
-    entities->UpdateBufferedBuildingDamage();
-    aiSwarmActorBridge* swarms = entities->GetSwarmActorBridge();
-    if (swarms != nullptr)
-        swarms->WaitSwarmActorBatches();
-    entities->UpdateAircraftControlFlags();
-    if (swarms != nullptr)
-        swarms->UpdateSwarmActors(m_paused, timeStep);
-
-    // The batch runs for the next frame once its previous run has finished (every stage was
-    // waited for above).
-    if (m_batch != nullptr)
+        events->Reset();
+    if (coTimeManager* time = coTimeManager::GetInstance())
+        time->Update();
+    const float step = SimulationTimeStep();
+    aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (simulate)
     {
-        WaitForSimulationBatch();
-        twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
-        if (phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr)
-            scene->SetTimeStep(timeStep);
+        ++m_simulatedFrames;
         if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
-            weapons->PrepareJobs(timeStep);
-        if (aiQueryManager* queries = aiQueryManager::GetInstance())
-            queries->SetBatchInFlight();
-        m_batch->Kick();
-        m_kicked = true;
-        entities->OnSimulationBatchKicked();
+            wsWeaponSystem_Update(*weapons, step);
+        if (entities != nullptr)
+        {
+            entities->Update1(step);
+            entities->Update2(step);
+        }
+        if (events != nullptr)
+            events->DispatchEvents();
+        // The player's view change (free look in and out).
+        if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
+            if (player->m_input != nullptr)
+                player->m_input->ConsumeViewChangeRequest();
+        if (entities != nullptr)
+            entities->UpdateBufferedBuildingDamage();
+        if (events != nullptr)
+            events->DispatchEvents();
     }
+    aiSwarmActorBridge* swarms = entities != nullptr ? entities->GetSwarmActorBridge() : nullptr;
+    if (simulate && swarms != nullptr)
+        swarms->WaitSwarmActorBatches();
+    if (simulate && entities != nullptr)
+        entities->UpdateAircraftControlFlags();
+    if (swarms != nullptr)
+        swarms->UpdateSwarmActors(!simulate, step);
+    if (events != nullptr)
+        events->DispatchEvents();
+}
+
+void meInGameFocusObject::SimulationStep(float timeStep)
+{
+    if (aiEntityManager::GetInstance() == nullptr)
+        return;
+    ++m_frameNumber;
+    m_stepOverride = timeStep;
+    const bool enabled = m_simulationEnabled;
+    m_simulationEnabled = true;
+    if (!m_finalised)
+        FinaliseGodBatch();
+    WorldStep(true, true);
+    KickSimulation(timeStep);
+    m_simulationEnabled = enabled;
+    m_stepOverride = 0.0f;
+}
+
+// ---- The frame ----
+
+void meInGameFocusObject::Update()
+{
+    if (QuitFlag())
+        return;
+    if (m_firstUpdate)
+    {
+        m_firstUpdate = false;
+        m_frameMark = Now();
+        m_previousElapsed = 0.0;
+        m_lastWaitEnd = 0.0;
+        m_frameNumber = 0;
+        if (coTimeManager* time = coTimeManager::GetInstance())
+            time->SetInGame(true);
+    }
+
+    const bool allFrames = RenderingAllFrames();
+    const float step = SimulationTimeStep();
+    const double elapsed = Now() - m_frameMark;
+    double diff = elapsed - m_previousElapsed;
+    m_previousElapsed = elapsed;
+    if (allFrames)
+        diff = step;
+
+    bool draw = UpdateInput();
+    const float rate = OptionValue("reduce_frame_rate", 1.0f);
+    const bool network = IsNetworkGame();
+    const float frames = step > 0.0f ? float(diff / step) : 1.0f;
+    m_lag = network ? m_lag + frames : frames;
+    m_lag -= 1.0f;
+
+    while (m_forcedSteps > 0)
+    {
+        KickSimulation(step);
+        UpdateInput();
+        --m_forcedSteps;
+        m_lag = 0.0f;
+    }
+
+    bool sleepAllowed = !allFrames;
+    if (m_lag > 0.9f && !allFrames)
+    {
+        const uint32_t behind = uint32_t(std::floor(m_lag + 0.5f));
+        const uint32_t limit = behind <= 30 ? 1u : 0u;
+        if (network && m_catchUpSkips < limit)
+            ++m_catchUpSkips;
+        else
+        {
+            m_catchUpSkips = 0;
+            KickSimulation(step);
+            draw = UpdateInput();
+            ++m_catchUpFrames;
+            sleepAllowed = false;
+            if (network)
+                m_lag -= 1.0f;
+            else
+                m_lag = 0.0f;
+        }
+    }
+    else
+        ++m_catchUpSkips;
+
+    WaitForFrameEnd(step, rate, sleepAllowed);
+
+    // The null device draws nothing: the render only kicks the next simulation frame.
+    if (draw)
+        RenderFrame(step);
+    else
+        KickSimulation(step);
+
+    ActOnEndOfMission();
+    m_continued = false;
+}
+
+void meInGameFocusObject::WaitForFrameEnd(float step, float rate, bool sleepAllowed)
+{
+    if (s_frameTarget == 0.0f)
+        s_frameTarget = step;
+    const double target = double(s_frameTarget) * double(rate);
+    const double now = Now() - m_frameMark;
+    double spent = now - m_lastWaitEnd;
+    if (IsNetworkGame() && m_lag < -0.1f)
+    {
+        m_lag += 0.1f;
+        spent -= 0.1 * double(step);
+    }
+    if (spent >= 0.0 && sleepAllowed && target > spent)
+    {
+        uint32_t milliseconds = uint32_t((target - spent) * 1000.0);
+        if (milliseconds > 1000)
+            milliseconds = 1000;
+        if (s_sleep != nullptr)
+            s_sleep(milliseconds, s_pacingUser);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    m_lastWaitEnd = Now() - m_frameMark;
+}
+
+bool meInGameFocusObject::UpdateInput()
+{
+    if (QuitFlag())
+        return false;
+    if (!m_paused)
+        ++m_frameNumber;
+    m_simulationEnabled = !m_halted;
+    WorldStep(m_simulationEnabled, true);
+    if (evEventManager* events = evEventManager::GetInstance())
+    {
+        events->Reset();
+        events->DispatchEvents();
+    }
+    return true;
+}
+
+void meInGameFocusObject::RenderFrame(float timeStep)
+{
+    KickSimulation(timeStep);
+}
+
+void meInGameFocusObject::ActOnEndOfMission()
+{
+    meGameState* state = meGameState::GetInstance();
+    if (state == nullptr)
+        return;
+    switch (state->GetMissionEndState())
+    {
+    case 1:
+    case 2:
+        if (IsNetworkGame())
+            OnReceiveSignal("ExitGame", "");
+        else
+            OnReceiveSignal("ExitGame", "ResultScreen");
+        state->SetMissionEndState(0);
+        break;
+    case 3:
+        OnReceiveSignal("ExitGame", "GreenScreen");
+        state->SetMissionEndState(0);
+        break;
+    case 4:
+        OnReceiveSignal("ExitGame", "FrontEnd");
+        state->SetMissionEndState(0);
+        break;
+    case 5:
+        OnReceiveSignal("continue", "");
+        state->SetMissionEndState(0);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Signals and states ----
+
+void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argument)
+{
+    if (argument == nullptr)
+        argument = "";
+    if (std::strcmp(signal, "pause") == 0)
+    {
+        if (m_state != InGameFocusObjectState_Scoreboard)
+            m_savedState = m_state;
+        SetState(InGameFocusObjectState_Paused);
+    }
+    else if (std::strcmp(signal, "onrespawn") == 0)
+    {
+        if (m_state == InGameFocusObjectState_Paused)
+        {
+            m_savedState = InGameFocusObjectState_Playing;
+            m_failed = false;
+        }
+        else
+            SetState(InGameFocusObjectState_Playing);
+    }
+    else if (std::strcmp(signal, "continue") == 0)
+    {
+        m_continued = true;
+        SetState(m_savedState);
+    }
+    else if (std::strcmp(signal, "HUDModalPause") == 0)
+        m_halted = true;
+    else if (std::strcmp(signal, "HUDModalResume") == 0)
+        m_halted = false;
+    else if (std::strcmp(signal, "death") == 0 || std::strcmp(signal, "failed") == 0)
+    {
+        if (!IsNetworkGame() && m_state != InGameFocusObjectState_Paused)
+        {
+            if (signal[0] == 'f')
+            {
+                m_failed = true;
+                SetState(InGameFocusObjectState_Paused);
+            }
+            else
+                m_deferredFailure = true;
+        }
+    }
+    else if (std::strcmp(signal, "ExitGame") == 0)
+    {
+        m_paused = false;
+        m_failed = false;
+        if (m_owner != nullptr)
+            fwFlowNode::PostSignal(m_owner, crString(signal), crString(argument));
+    }
+    else if (m_owner != nullptr)
+        fwFlowNode::PostSignal(m_owner, crString(signal), crString(argument));
+}
+
+void meInGameFocusObject::SetState(InGameFocusObjectState state)
+{
+    const InGameFocusObjectState from = m_state;
+    const bool network = IsNetworkGame();
+    bool allowed = true;
+    switch (state)
+    {
+    case InGameFocusObjectState_Playing:
+        if (from == InGameFocusObjectState_Paused)
+        {
+            m_paused = false;
+            m_failed = false;
+            m_halted = false;
+        }
+        else if (from == InGameFocusObjectState_PlaneSelect)
+            m_savedState = InGameFocusObjectState_Playing;
+        else if (from != InGameFocusObjectState_Scoreboard)
+            allowed = false;
+        break;
+    case InGameFocusObjectState_Paused:
+        if (from == InGameFocusObjectState_Playing || from == InGameFocusObjectState_Scoreboard ||
+            from == InGameFocusObjectState_PlaneSelect)
+        {
+            m_paused = true;
+            m_halted = true;
+        }
+        else
+            allowed = false;
+        break;
+    case InGameFocusObjectState_Scoreboard:
+        if (from == InGameFocusObjectState_Paused)
+            m_paused = false;
+        allowed = from != InGameFocusObjectState_Scoreboard && network;
+        break;
+    case InGameFocusObjectState_PlaneSelect:
+        if (from == InGameFocusObjectState_Paused)
+            m_paused = false;
+        allowed = from != InGameFocusObjectState_PlaneSelect && network;
+        break;
+    case InGameFocusObjectState_Results:
+        allowed = from == InGameFocusObjectState_Playing || from == InGameFocusObjectState_Paused;
+        if (allowed)
+            m_halted = true;
+        break;
+    default:
+        allowed = false;
+        break;
+    }
+    if (!allowed)
+    {
+        crLog_Error("Tried to transition to unsupported InGameFocusObjectState [%i] from state [%i]", int(state),
+                    int(from));
+        return;
+    }
+    m_state = state;
+}
+
+void meInGameFocusObject::HidePauseScreen() {}
+
+void meInGameFocusObject::PauseForDemo()
+{
+    const meGameState* state = meGameState::GetInstance();
+    if (state == nullptr || !state->demoMode)
+        return;
+    SetState(InGameFocusObjectState_Paused);
+}
+
+void meInGameFocusObject::ToggleScoreboard()
+{
+    if (!IsNetworkGame())
+        return;
+    if (m_state == InGameFocusObjectState_Scoreboard)
+        SetState(m_savedState == InGameFocusObjectState_Paused ? InGameFocusObjectState_Paused
+                                                              : InGameFocusObjectState_Playing);
+    else
+        SetState(InGameFocusObjectState_Scoreboard);
+}
+
+void meInGameFocusObject::RequestCatchUpFrames()
+{
+    if (!IsNetworkGame())
+        m_forcedSteps = 2;
+}
+
+// ---- Screens ----
+
+void meInGameFocusObject::CacheScreens(int32_t)
+{
+    // The screens' movies come with the UI player; without it there is nothing to stream.
+    m_screensCached = true;
+}
+
+bool meInGameFocusObject::CreateScreens()
+{
+    m_screensLoading = false;
+    return false;
 }
 
 uint32_t meInGame_GetFrameNumber()

@@ -1,10 +1,8 @@
 #pragma once
-// Least form of the in-game focus object's simulation step. Once per mission it builds the
-// simulation job batch "SimulationGodBatch" from the stages that exist today (1 entity
-// updates, 2 collision to actors, 3 the physics scene, 5 weapons, 6 queries, 7 avoidance);
-// each frame it runs the main-thread step in its order (weapon system, entity update 1 and 2, event dispatch,
-// buffered building damage, swarm-batch wait, aircraft control flags, swarm actors) and
-// kicks the batch for the next frame once its previous run has finished.
+// The running mission: paces the frame against real time at a fixed simulation step, owns the
+// simulation job batch "SimulationGodBatch" (kicked once a frame and waited for at the next
+// kick), runs the main-thread world step, drives the five-state screen machine and acts on the
+// game state's end-of-mission code.
 
 #include <cstdint>
 #include <memory>
@@ -12,31 +10,109 @@
 #include "Utility/CR_Singleton.h"
 
 class JobBatch;
+class fwFlowNode;
+
+enum InGameFocusObjectState : int32_t
+{
+    InGameFocusObjectState_Playing = 0,
+    InGameFocusObjectState_Paused = 1,
+    InGameFocusObjectState_Scoreboard = 2,
+    InGameFocusObjectState_PlaneSelect = 3,
+    InGameFocusObjectState_Results = 4,
+};
 
 class meInGameFocusObject : public crSingleton<meInGameFocusObject>
 {
 public:
-    meInGameFocusObject();
+    // Owner: the flow node that receives the signals the object does not handle (may be null).
+    explicit meInGameFocusObject(fwFlowNode* owner = nullptr, const char* name = "InGame");
     // Waits for the batch's last run before the batch goes.
     ~meInGameFocusObject() override;
 
-    // Builds the batch from the managers that exist (the entity manager, the physics scene).
-    void BuildSimulationBatch();
-    // One simulation step; nothing without an entity manager.
+    // The focus-stack update, once a frame: pacing, simulation, render, end of mission.
+    void Update();
+    // Signals from the flow and the game ("pause", "continue", "ExitGame", "failed", ...).
+    void OnReceiveSignal(const char* signal, const char* argument);
+    // The main-thread simulation step; true when the frame may be drawn.
+    bool UpdateInput();
+    // Renders the frame; on the null device only kicks the next simulation batch.
+    void RenderFrame(float timeStep);
+
+    // Mission-load steps: the cached screen movies, then the screens (true while loading).
+    void CacheScreens(int32_t poolType);
+    bool CreateScreens();
+    bool AreScreensLoading() const { return m_screensLoading; }
+
+    // Builds the batch's job lists (after the mission's entities exist, and after a restart).
+    void FinaliseGodBatch();
+    // Starts the next frame's jobs (nothing while the simulation is disabled).
+    void KickSimulation(float timeStep);
+    // The main-thread half of a frame.
+    void WorldStep(bool simulate, bool foreground);
+    // Waits for a kicked batch that has not finished.
+    void WaitForSimulation();
+
+    void SetState(InGameFocusObjectState state);
+    InGameFocusObjectState GetState() const { return m_state; }
+    void HidePauseScreen();
+    // With the game state's "DemoMode": enters Paused.
+    void PauseForDemo();
+    void ToggleScoreboard();
+    bool IsSimulationEnabled() const { return m_simulationEnabled; }
+    // Outside network games: two extra simulation frames at the next update.
+    void RequestCatchUpFrames();
+
+    // One world step and kick with a given step, outside the paced frame (tests, tools).
     void SimulationStep(float timeStep);
-    // Waits for a kicked batch (mission end, checkpoint restore).
-    void WaitForSimulationBatch();
 
     uint32_t GetFrameNumber() const { return m_frameNumber; }
+    uint32_t GetSimulatedFrameCount() const { return m_simulatedFrames; }
     JobBatch* GetSimulationBatch() const { return m_batch.get(); }
     bool IsPaused() const { return m_paused; }
-    void SetPaused(bool paused) { m_paused = paused; }
+    bool IsHalted() const { return m_halted; }
+    bool IsFailed() const { return m_failed; }
+    float GetLag() const { return m_lag; }
+    uint32_t GetKickCount() const { return m_kickCount; }
+    uint32_t GetCatchUpFrameCount() const { return m_catchUpFrames; }
+
+    // Pacing hooks: the clock the frame is paced against (seconds) and the sleep; tests replace
+    // them. Null restores the real clock and sleep.
+    typedef double (*ClockFunction)(void* user);
+    typedef void (*SleepFunction)(uint32_t milliseconds, void* user);
+    static void SetPacingHooks(ClockFunction clock, SleepFunction sleep, void* user);
 
 private:
+    double Now() const;
+    void WaitForFrameEnd(float step, float rate, bool sleepAllowed);
+    void ActOnEndOfMission();
+    float SimulationTimeStep() const;
+
+    fwFlowNode* m_owner;
     std::unique_ptr<JobBatch> m_batch;
-    uint32_t m_frameNumber = 0;
     bool m_kicked = false;
+    bool m_simulationEnabled = true;
+    bool m_firstUpdate = true;
+    bool m_halted = false;
     bool m_paused = false;
+    bool m_failed = false;
+    bool m_continued = false;
+    bool m_deferredFailure = false;
+    bool m_screensLoading = false;
+    bool m_screensCached = false;
+    uint32_t m_forcedSteps = 0;
+    double m_frameMark = 0.0;
+    double m_previousElapsed = 0.0;
+    double m_lastWaitEnd = 0.0;
+    float m_lag = 0.0f;
+    uint32_t m_catchUpSkips = 0;
+    InGameFocusObjectState m_state = InGameFocusObjectState_Playing;
+    InGameFocusObjectState m_savedState = InGameFocusObjectState_Playing;
+    uint32_t m_frameNumber = 0;
+    uint32_t m_simulatedFrames = 0;
+    float m_stepOverride = 0.0f;
+    bool m_finalised = false;
+    uint32_t m_kickCount = 0;
+    uint32_t m_catchUpFrames = 0;
 };
 
 // The in-game frame number (dataflow constant 44): 0 outside the game.

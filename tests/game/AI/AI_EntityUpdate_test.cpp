@@ -353,7 +353,7 @@ protected:
         manager.ActivateInitialEntities();
         {
             meInGameFocusObject game;
-            game.BuildSimulationBatch();
+            game.FinaliseGodBatch();
             for (int frame = 0; frame < 12; ++frame)
                 game.SimulationStep(1.0f / 30.0f);
             EXPECT_EQ(game.GetFrameNumber(), 12u);

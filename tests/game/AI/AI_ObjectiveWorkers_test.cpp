@@ -51,7 +51,7 @@ protected:
         aiEntityManager& manager = *built;
         {
             meInGameFocusObject game;
-            game.BuildSimulationBatch();
+            game.FinaliseGodBatch();
             for (int frame = 0; frame < 20; ++frame)
                 game.SimulationStep(1.0f / 30.0f);
         }

@@ -163,14 +163,14 @@ protected:
         aiEntityManager& manager = *built;
         {
             meInGameFocusObject game;
-            game.BuildSimulationBatch();
+            game.FinaliseGodBatch();
             std::vector<bool> fired(16, false);
             for (int frame = 0; frame < frames; ++frame)
             {
                 game.SimulationStep(1.0f / 30.0f);
                 aiMission::GetInstance()->Update(1.0f / 30.0f);
                 // The records are read only with the batch at rest.
-                game.WaitForSimulationBatch();
+                game.WaitForSimulation();
                 for (int32_t i = 0; i < 16; ++i)
                 {
                     const auto* controls = static_cast<const aiFlightControls*>(manager.GetEntity(i)->GetControlsData());

@@ -1,0 +1,235 @@
+// The mission loader over "test_mission" (the built demo data): the whole load and unload per
+// iteration, with the mean time of the slowest steps as counters; and frames of an empty
+// mission (the in-game update at the fixed step, no entities) against the game's per-frame
+// work with no mission. Run with TW_BINARY_DIR set, or from build/<kind>/bench.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "AI/AI_EntityManager.h"
+#include "Collision/CN_CollisionSettings.h"
+#include "Core/CO_TimeManager.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "FileIO/FI_FileSystem.h"
+#include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_MissionLoader.h"
+#include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
+#include "bench_jobsystem.h"
+
+namespace
+{
+std::string BinaryDir()
+{
+    if (const char* dir = std::getenv("TW_BINARY_DIR"))
+        return dir;
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+        return ".";
+    std::string path = self;
+    for (int up = 0; up < 2; ++up)
+        path = path.substr(0, path.find_last_of('/'));
+    return path;
+}
+
+bool Copy(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in)
+        return false;
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return bool(out);
+}
+
+// The scratch data tree, the databases and the game objects a mission load needs.
+class LoaderWorld
+{
+public:
+    LoaderWorld() : m_jobs(1)
+    {
+        char pattern[] = "/tmp/tw_bench_loader_XXXXXX";
+        if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0)
+            return;
+        m_dir = pattern;
+        for (const char* folder : {"wads", "wads/missions", "wads/crew", "cutscenes", "scripts"})
+            mkdir(folder, 0755);
+        const std::string data = BinaryDir() + "/data/";
+        m_ready = true;
+        for (const char* wad : {"wads/missions/test_mission.wad.w32", "wads/mdata.wad.w32", "wads/littlepeople.wad.w32",
+                                "wads/crew/common.wad.w32", "cutscenes/ace_kill.wad.w32",
+                                "cutscenes/animated_landmarks.wad.w32"})
+            m_ready = Copy(data + wad, wad) && m_ready;
+        for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
+            m_ready = Copy(BinaryDir() + "/../../data/scripts/" + name, std::string("scripts/") + name) && m_ready;
+        fiStartupOptions options;
+        fiStartupOptions_SetDefaults(&options);
+        options.m_chunkSource = fiChunkSource_None;
+        options.m_maxOpenFiles = 16;
+        options.m_maxMemoryFiles = 8;
+        options.m_maxCachedFiles = 4;
+        options.m_maxAsyncStreams = 8;
+        options.m_maxAsyncRequests = 127;
+        options.m_tocSizeBytes = 0x200000;
+        fiSystem_Startup(&options);
+        m_filesStarted = true;
+
+        dbTypeManager* types = dbTypeManager::Instance();
+        dbObjectManager* objects = dbObjectManager::Instance();
+        types->SetObjectManager(objects);
+        types->ResolveAll();
+        objects->Clear();
+        dbFolder* root = objects->GetRootFolder();
+        for (const char* kind : {"Planes", "Vehicles", "Trains", "LittlePersons", "Spotlights", "Ships"})
+        {
+            gfxSwarmActorProperties* properties = new gfxSwarmActorProperties();
+            properties->SetName("default");
+            root->CreateFolderPath((std::string("global/swarms/") + kind).c_str())->AddObject(properties, false);
+        }
+        cnCollisionSettings* collision = new cnCollisionSettings();
+        collision->SetName("CollisionSettings");
+        root->CreateFolderPath("global/ai")->AddObject(collision, false);
+        wsWeaponSpecProxy* shell = new wsWeaponSpecProxy();
+        shell->SetName("Flak88Shell");
+        shell->Type = uint32_t(wsWeaponType_Flak);
+        root->CreateFolderPath("global/weapons")->AddObject(shell, false);
+        m_flakActor.weaponPoints.push_back("Flak88Shell");
+        m_vehicles.SetActor(0, &m_flakActor);
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicles);
+        meGameState::CreateInstance()->SetMissionName("test_mission");
+        coTimeManager::CreateInstance();
+        fwFlowNode_CreateSignalQueue();
+    }
+
+    ~LoaderWorld()
+    {
+        fwFlowNode_DestroySignalQueue();
+        coTimeManager::DestroyInstance();
+        meGameState::DestroyInstance();
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr);
+        dbObjectManager::Instance()->Clear();
+        if (m_filesStarted)
+            fiSystem_Shutdown();
+        if (!m_dir.empty())
+            std::system(("rm -rf " + m_dir).c_str());
+    }
+
+    bool IsReady() const { return m_ready; }
+
+private:
+    ScopedJobSystem m_jobs;
+    bool m_filesStarted = false;
+    gfxSwarmFlakActor m_flakActor{1};
+    gfxSwarmRegistry m_vehicles;
+    std::string m_dir;
+    bool m_ready = false;
+};
+
+using Clock = std::chrono::steady_clock;
+
+void BM_LoadTestMission(benchmark::State& state)
+{
+    LoaderWorld world;
+    if (!world.IsReady())
+    {
+        state.SkipWithError("the data tree has not been built");
+        return;
+    }
+    std::vector<double> stepSeconds(size_t(meMissionLoader::kStepCount), 0.0);
+    int64_t loads = 0;
+    for (auto _ : state)
+    {
+        meInGameFocusObject game;
+        meMissionLoader loader;
+        bool done = false;
+        while (!done)
+        {
+            const int32_t index = loader.GetStepIndex();
+            const Clock::time_point start = Clock::now();
+            done = loader.Step();
+            stepSeconds[size_t(index)] += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        if (!loader.IsComplete())
+        {
+            state.SkipWithError("the load did not complete");
+            return;
+        }
+        loader.FinishLoad();
+        ++loads;
+    }
+    // The five slowest steps, mean microseconds per load.
+    std::vector<int32_t> order(stepSeconds.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int32_t(i);
+    std::sort(order.begin(), order.end(),
+              [&](int32_t a, int32_t b) { return stepSeconds[size_t(a)] > stepSeconds[size_t(b)]; });
+    for (size_t i = 0; i < 5 && loads > 0; ++i)
+    {
+        const int32_t step = order[i];
+        state.counters[std::string("us ") + meMissionLoader::GetStepName(step)] =
+            stepSeconds[size_t(step)] * 1e6 / double(loads);
+    }
+    if (loads > 0 && std::getenv("TW_BENCH_LOADER_STEPS") != nullptr)
+        for (int32_t i = 0; i < meMissionLoader::kStepCount; ++i)
+            std::fprintf(stderr, "%2d %-40s %10.1f us\n", i, meMissionLoader::GetStepName(i),
+                         stepSeconds[size_t(i)] * 1e6 / double(loads));
+}
+BENCHMARK(BM_LoadTestMission)->Unit(benchmark::kMillisecond);
+
+// One in-game update of an empty mission (no entities) at the fixed step, without sleeping.
+void BM_EmptyMissionFrame(benchmark::State& state)
+{
+    std::vector<char*> arguments = {const_cast<char*>("bench"), const_cast<char*>("-renderAllFrames")};
+    enEnvironment_Delete();
+    enEnvironment_Create(int32_t(arguments.size()), arguments.data());
+    meGameState::CreateInstance();
+    coTimeManager::CreateInstance();
+    fwFlowNode_CreateSignalQueue();
+    {
+        meInGameFocusObject game;
+        for (auto _ : state)
+            game.Update();
+        state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    fwFlowNode_DestroySignalQueue();
+    coTimeManager::DestroyInstance();
+    meGameState::DestroyInstance();
+    enEnvironment_Delete();
+}
+BENCHMARK(BM_EmptyMissionFrame);
+
+// The game's per-frame work with no mission: the time manager's step and the flow's signals.
+void BM_MainLoopNoMission(benchmark::State& state)
+{
+    coTimeManager::CreateInstance();
+    fwFlowNode_CreateSignalQueue();
+    for (auto _ : state)
+    {
+        coTimeManager::GetInstance()->Update();
+        fwFlowNode_DispatchSignals();
+        benchmark::ClobberMemory();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    fwFlowNode_DestroySignalQueue();
+    coTimeManager::DestroyInstance();
+}
+BENCHMARK(BM_MainLoopNoMission);
+} // namespace
+
+BENCHMARK_MAIN();

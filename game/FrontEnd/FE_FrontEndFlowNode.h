@@ -1,0 +1,25 @@
+#pragma once
+// Least form of the front end's flow node (child "FrontEnd" of the root): no screens exist
+// yet, so when it starts its stand-in UI answers at once with the quit hook "quitGame_PC",
+// which asks the game to quit; the main loop then ends.
+
+#include "GameFlow/FW_FlowNode.h"
+
+class feFrontEndFlowNode : public fwFlowNode
+{
+public:
+    feFrontEndFlowNode();
+
+    // The screen the front end opens on ("Debrief", "StartScreen").
+    const crString& GetDefaultChild() const { return m_defaultChild; }
+    void SetDefaultChild(const crString& name) { m_defaultChild = name; }
+
+protected:
+    void OnStart() override;
+
+private:
+    crString m_defaultChild;
+};
+
+// The front end's hook commands: "quitGame_PC" asks the game to quit with exit code 0.
+void feFrontEnd_OnHookFunction(const char* command, void* context);

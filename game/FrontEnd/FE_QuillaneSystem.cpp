@@ -1,0 +1,74 @@
+#include "FrontEnd/FE_QuillaneSystem.h"
+
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+qlnHookInstallation s_hook;
+bool s_started = false;
+uint32_t s_cachedMovies = 0;
+} // namespace
+
+qlnHookInstallation qlnSetHookFunction(qlnHookFunction function, void* context, int32_t value)
+{
+    const qlnHookInstallation previous = s_hook;
+    s_hook.function = function;
+    s_hook.context = context;
+    s_hook.value = value;
+    return previous;
+}
+
+qlnHookInstallation qlnGetHookFunction()
+{
+    return s_hook;
+}
+
+bool qlnCallHookFunction(const char* command)
+{
+    if (s_hook.function == nullptr)
+        return false;
+    s_hook.function(command != nullptr ? command : "", s_hook.context);
+    return true;
+}
+
+void muloQuillaneSystem_Start(int32_t mode)
+{
+    s_started = true;
+    crLog_Info("muloQuillaneSystem - started in mode %d\n", mode);
+}
+
+void muloQuillaneSystem_Shutdown()
+{
+    if (!s_started)
+    {
+        crLog_Info("Trying to shutdown non-started QuillaneSystem\n");
+        return;
+    }
+    s_started = false;
+    s_cachedMovies = 0;
+}
+
+bool muloQuillaneSystem_IsStarted()
+{
+    return s_started;
+}
+
+void muloQuillaneSystem_CacheScreen(const char* moviePath)
+{
+    (void)moviePath;
+    ++s_cachedMovies;
+}
+
+void muloQuillaneSystem_StartCachingFrontEndWad()
+{
+}
+
+void muloQuillaneSystem_ReleaseCachedMovies()
+{
+    s_cachedMovies = 0;
+}
+
+uint32_t muloQuillaneSystem_GetCachedMovieCount()
+{
+    return s_cachedMovies;
+}

@@ -1,0 +1,379 @@
+#include "Metagame/ME_InGameFlowNode.h"
+
+#include <cstring>
+
+#include "AI/AI_Mission.h"
+#include "AI/AI_NetworkGame.h"
+#include "Core/CO_Display.h"
+#include "Core/CO_Game.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_TestFramework.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "GameFlow/FW_FocusStack.h"
+#include "Job/JOB_Scheduler.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameFlowLoadingScreen.h"
+#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_MissionLoader.h"
+#include "Metagame/ME_PauseScreen.h"
+#include "Metagame/ME_ResultsScreen.h"
+#include "Sound/SO_SoundManager.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
+
+// The focus stack's entry for the mission: each frame it runs the in-game focus object, then
+// the in-game screens.
+class meInGameFocusEntry : public fwFocusObject
+{
+public:
+    meInGameFocusEntry(meInGameFocusObject* object, meInGameFlowNode* node) : m_object(object), m_node(node) {}
+    void Update() override
+    {
+        m_object->Update();
+        m_node->UpdateScreens();
+    }
+    void OnReceiveSignal(const crString& signal, const crString& parameter) override
+    {
+        m_object->OnReceiveSignal(signal.c_str(), parameter.c_str());
+    }
+
+private:
+    meInGameFocusObject* m_object;
+    meInGameFlowNode* m_node;
+};
+
+namespace
+{
+bool meInGameFlow_IsQuitting()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    return environment != nullptr && environment->IsShuttingDown();
+}
+
+double meInGameFlow_Now()
+{
+    return double(crTime_TicksToSeconds(crTime_GetTicks()));
+}
+
+bool meInGameFlow_TestRunning()
+{
+    const coTestFramework* framework = coTestFramework::GetInstance();
+    return framework != nullptr && framework->IsReportOpen();
+}
+
+const char* const k_hookCommands[] = {"resume", "quit", "restartCheckpoint", "restartMission"};
+} // namespace
+
+bool meInGameFlow_IsHookCommand(const char* command)
+{
+    if (command == nullptr)
+        return false;
+    for (const char* known : k_hookCommands)
+        if (std::strcmp(command, known) == 0)
+            return true;
+    return false;
+}
+
+meInGameFlowNode::meInGameFlowNode(const crString& name)
+    : m_previousHook(new qlnHookInstallation()), m_ownName(name)
+{
+    SetName(name);
+}
+
+meInGameFlowNode::~meInGameFlowNode()
+{
+    if (m_hookInstalled)
+        qlnSetHookFunction(m_previousHook->function, m_previousHook->context, m_previousHook->value);
+    RemoveFocusEntry();
+    delete m_loader;
+    m_loader = nullptr;
+    if (m_focusObject != nullptr)
+    {
+        meInGameFocusObject::DestroyInstance();
+        m_focusObject = nullptr;
+        if (meGameState* state = meGameState::GetInstance())
+            state->SetInGameFocusObject(nullptr);
+    }
+    delete m_previousHook;
+}
+
+void meInGameFlowNode::AttachFocusObject(meInGameFocusObject* object)
+{
+    m_focusObject = object;
+    m_focusEntry = object != nullptr ? std::make_unique<meInGameFocusEntry>(object, this) : nullptr;
+}
+
+fwFocusObject* meInGameFlowNode::GetFocusEntry() const
+{
+    return m_focusEntry.get();
+}
+
+void meInGameFlowNode::HidePauseScreen()
+{
+    if (m_focusObject != nullptr)
+        m_focusObject->HidePauseScreen();
+    if (m_pauseScreen != nullptr && m_pauseScreen->IsActive())
+        m_pauseScreen->SetActive(false, false);
+}
+
+void meInGameFlowNode::UpdateScreens()
+{
+    const meInGameFocusObject* object = m_focusObject;
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    if (object == nullptr || (environment != nullptr && environment->IsShuttingDown()))
+        return;
+    if (m_pauseScreen != nullptr)
+    {
+        const bool failedPause = object->GetState() == InGameFocusObjectState_Paused && object->IsFailed();
+        if (failedPause && !m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(true, true);
+        else if (!failedPause && m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(false, false);
+        m_pauseScreen->Update();
+    }
+    if (m_resultsScreen != nullptr)
+    {
+        if (object->GetState() == InGameFocusObjectState_Results && !m_resultsScreen->IsActive())
+            m_resultsScreen->SetActive(true);
+        if (m_resultsScreen->IsActive())
+        {
+            m_resultsScreen->Update();
+            m_resultsScreen->Render();
+        }
+    }
+}
+
+void meInGameFlowNode::RemoveFocusEntry()
+{
+    if (m_focusEntry != nullptr)
+        if (fwFocusStack* stack = fwFocusStack::GetInstance())
+            stack->Remove(m_focusEntry.get(), true);
+}
+
+void meInGameFlowNode::OnActivate()
+{
+    if (JobSystem_GetImmediatePriorityThreadCount() > 0)
+        crLog_Fatal("Job system threads/SPUs were not set back to the correct number of Immediate-only threads "
+                    "(should be 0) - will KILL load times!\n");
+    meGameState* state = meGameState::GetInstance();
+    if (state != nullptr)
+        state->SetInGameFlowNode(this);
+    if (muloQuillaneSystem_IsStarted())
+        muloQuillaneSystem_Shutdown();
+
+    const bool network = aiNetwork_IsNetworkGame();
+    const char* mission = state != nullptr ? state->GetCurrentMission() : "";
+    if (coMemoryPools* pools = coMemoryPools::GetInstance())
+    {
+        if (network)
+        {
+            const char* const names[] = {"mp_default", mission, nullptr};
+            pools->ApplyInGameConfiguration("NetworkInLevel", names, true);
+        }
+        else
+        {
+            pools->ApplyInGameConfiguration("InLevel", mission, true);
+        }
+    }
+    // Held for the whole mission; popped when the node deactivates.
+    coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
+    AttachFocusObject(meInGameFocusObject::CreateInstance(this, m_ownName.c_str()));
+    if (state != nullptr)
+        state->SetInGameFocusObject(m_focusObject);
+
+    gfxLoadingScreen loadingScreen(network);
+    loadingScreen.Start(meInGameFlow_Now());
+    m_loader = new meMissionLoader();
+    if (state != nullptr)
+        state->SetLoading(true);
+    crLog_Info("meInGameFlowNode - loading mission <%s>\n", mission);
+
+    const bool testRunning = meInGameFlow_TestRunning();
+    m_slowSteps = 0;
+    crString stepName(m_loader->GetStepName());
+    double stepStart = meInGameFlow_Now();
+    for (;;)
+    {
+        if (m_loader->Step())
+            break;
+        const double now = meInGameFlow_Now();
+        loadingScreen.UpdatePicture(now);
+        loadingScreen.BeginStep(m_loader->GetStepName(), now);
+        const float seconds = float(now - stepStart);
+        if (meInGameFlow_ReportLoadStep(stepName.c_str(), seconds, testRunning))
+            ++m_slowSteps;
+        loadingScreen.Draw();
+        if (state == nullptr || state->IsSoundEnabled())
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+        stepName = crString(m_loader->GetStepName());
+        stepStart = meInGameFlow_Now();
+    }
+    if (testRunning)
+        meInGameFlow_ReportLoad(m_slowSteps);
+    if (state != nullptr)
+    {
+        state->SetMissionOutcome(0);
+        state->SetLoading(false);
+    }
+
+    m_loadStopped = !m_loader->IsComplete();
+    if (m_loadStopped)
+    {
+        crLog_Info("meInGameFlowNode - the load stopped before step [%s]\n", m_loader->GetStepName());
+        // A load stopped by an error would leave the node waiting for ever; without a window
+        // nobody can leave it, so the run ends with a failure.
+        if (!meInGameFlow_IsQuitting() && !coGame_HasWindow())
+        {
+            crLog_Error("meInGameFlowNode - mission <%s> did not load; quitting\n", mission);
+            coGame_RequestQuit(1);
+        }
+    }
+    else if (coDisplay_GetDevice() != nullptr)
+    {
+        for (int32_t frame = 0; frame < 2; ++frame)
+        {
+            coDisplay_BeginFrame();
+            coDisplay_EndFrame();
+        }
+    }
+    m_loader->FinishLoad();
+    if (m_loader->IsComplete() && !network)
+    {
+        // No UI movies stream yet: the screens run without them.
+        m_resultsScreen = std::make_unique<meResultsScreen>(this, "");
+        m_pauseScreen = std::make_unique<mePauseScreen>();
+    }
+    if (m_loader->IsComplete())
+        crLog_Info("meInGameFlowNode - mission <%s> loaded (%d slow step(s))\n", mission, m_slowSteps);
+    JobSystem_SetImmediatePriorityThreadCount(0);
+}
+
+void meInGameFlowNode::OnStart()
+{
+    if (m_focusEntry != nullptr)
+        fwFocusStack::GetInstance()->PushBack(m_focusEntry.get(), false);
+    const meGameState* state = meGameState::GetInstance();
+    if (m_focusObject != nullptr && state != nullptr && state->demoMode)
+        m_focusObject->PauseForDemo();
+    ResetForRestart();
+    *m_previousHook = qlnSetHookFunction(&meInGameFlowNode::OnHookFunction, this, 0);
+    m_hookInstalled = true;
+}
+
+void meInGameFlowNode::OnStop()
+{
+    RemoveFocusEntry();
+    HidePauseScreen();
+    if (m_hookInstalled)
+        qlnSetHookFunction(m_previousHook->function, m_previousHook->context, m_previousHook->value);
+    m_hookInstalled = false;
+}
+
+void meInGameFlowNode::OnDeactivate()
+{
+    if (m_focusObject != nullptr)
+        m_focusObject->WaitForSimulation();
+    JobSystem_SetImmediatePriorityThreadCount(0);
+    meGameState* state = meGameState::GetInstance();
+    if (const aiMission* mission = aiMission::GetInstance(); mission != nullptr && state != nullptr)
+        state->SetMissionOutcome(int32_t(mission->GetStatus()));
+    delete m_loader;
+    m_loader = nullptr;
+    RemoveFocusEntry();
+    m_focusEntry.reset();
+    m_resultsScreen.reset();
+    m_pauseScreen.reset();
+    if (m_focusObject != nullptr)
+    {
+        meInGameFocusObject::DestroyInstance();
+        m_focusObject = nullptr;
+    }
+    if (state != nullptr)
+        state->SetInGameFocusObject(nullptr);
+    coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
+
+    if (!meInGameFlow_IsQuitting())
+    {
+        if (coMemoryPools* pools = coMemoryPools::GetInstance())
+        {
+            if (aiNetwork_IsNetworkGame())
+                pools->ApplyInGameConfiguration("NetworkFrontEnd", "mp_default", true);
+            else
+                pools->ApplyInGameConfiguration("FrontEnd", static_cast<const char*>(nullptr), true);
+        }
+        if (!aiNetwork_IsNetworkGame())
+        {
+            muloQuillaneSystem_StartCachingFrontEndWad();
+            muloQuillaneSystem_CacheScreen("frontend/debrief.qla");
+            muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
+            muloQuillaneSystem_Start(0);
+        }
+    }
+    if (state != nullptr)
+        state->SetInGameFlowNode(nullptr);
+}
+
+void meInGameFlowNode::OnReceiveSignal(const crString& signal, const crString& argument)
+{
+    const bool leaving = (signal == crString("goto") && !(argument == m_ownName)) ||
+                         (signal == crString("EndGame") && !(argument == m_ownName));
+    if (leaving)
+    {
+        RemoveFocusEntry();
+        HidePauseScreen();
+    }
+    else if (signal == crString("ExitGame") && argument == crString("ResultScreen"))
+    {
+        HidePauseScreen();
+        const meGameState* state = meGameState::GetInstance();
+        if (state == nullptr || state->IsSoundEnabled())
+            soSoundManager::PauseGame();
+        if (m_focusObject != nullptr)
+            m_focusObject->SetState(InGameFocusObjectState_Results);
+    }
+    fwFlowNode::OnReceiveSignal(signal, argument);
+}
+
+void meInGameFlowNode::OnHookFunction(const char* command, void* context)
+{
+    meInGameFlowNode* node = static_cast<meInGameFlowNode*>(context);
+    const crString text(command != nullptr ? command : "");
+    if (node == nullptr)
+        return;
+    if (fwFlowNode* parent = node->GetParent())
+        fwFlowNode::PostSignal(parent, text, crString());
+    meGameState* state = meGameState::GetInstance();
+    if (text == crString("resume"))
+    {
+        node->SendToFocusObject("continue");
+    }
+    else if (text == crString("quit"))
+    {
+        if (state != nullptr)
+            state->SetEndOfMissionCode(2);
+    }
+    else if (text == crString("restartCheckpoint"))
+    {
+        if (state != nullptr)
+            state->SetRestartRequest(1);
+    }
+    else if (text == crString("restartMission"))
+    {
+        if (state != nullptr)
+            state->SetRestartRequest(2);
+    }
+}
+
+void meInGameFlowNode::ResetForRestart()
+{
+    ++m_timingResets;
+}
+
+void meInGameFlowNode::SendToFocusObject(const char* signal)
+{
+    if (m_focusObject != nullptr)
+        m_focusObject->OnReceiveSignal(signal != nullptr ? signal : "", "");
+}

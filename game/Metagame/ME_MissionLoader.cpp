@@ -1,0 +1,705 @@
+#include "Metagame/ME_MissionLoader.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_CutsceneManager.h"
+#include "AI/AI_EnemyKillZone.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_MissionSpec.h"
+#include "AI/AI_NetworkGame.h"
+#include "AI/AI_ScriptManager.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "Collision/CN_CollisionManager.h"
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "FileIO/FI_CachedFile.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_Wad.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Environmental/GFX_MissionEnvironment.h"
+#include "Graphics/GFX_MissionLights.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "Sound/SO_PilotBanter.h"
+#include "Localisation/CR_StringTable.h"
+#include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/ME_CommonMissionData.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_StatisticsDatabase.h"
+#include "PHY_JobCollisionModelManager.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
+#include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
+
+namespace
+{
+const char* const kStepNames[meMissionLoader::kStepCount + 1] = {
+    "Create RTU Folder",
+    "Initialise Cutscene Manager",
+    "Initialise Job Collision Model Manager",
+    "IntitialiseParticleEffectManager",
+    "Cache Common and Mission",
+    "LUA",
+    "InGameFlowNode (1)",
+    "Waiting for Mission",
+    "Mission String Tables",
+    "MissionSpec",
+    "Prepare Network",
+    "Waiting for Common",
+    "Sound (1)",
+    "Planet Environment",
+    "Effects (1)",
+    "Cutscenes (1)",
+    "Common String Tables",
+    "Common Lua Scripts",
+    "Bomb Effects",
+    "HUD Fonts 1",
+    "HUD Fonts 2",
+    "HUD Fonts 3",
+    "HUD Fonts 4",
+    "CommonMissionEnd",
+    "Weapons",
+    "Cache Little People",
+    "Spotlights",
+    "Planet Environment (Water)",
+    "Planet Environment (Cityscape)",
+    "Planet Environment (Terrain)",
+    "Plane Shadows",
+    "Wait For City",
+    "Swarm Manager",
+    "InGameCommon (Init)",
+    "Physics",
+    "Network",
+    "Statistics",
+    "In-game front end",
+    "Cutscenes (2)",
+    "Debug (1)",
+    "Effect Listeners",
+    "Effects (2)",
+    "Light Manager",
+    "Full Screen Effects",
+    "Landmarks",
+    "Streamed Vehicle Resolve",
+    "Streamed Train Resolve",
+    "Streamed Spotlight Resolve",
+    "Streamed Ship Resolve",
+    "Streamed Plane Resolve",
+    "Wait For Water",
+    "Wait For Low Detail Landmark",
+    "Entity Manager",
+    "Job Collision Model Manager",
+    "God Batch",
+    "Pilot Banter",
+    "Cut Scene Manager",
+    "Stats Begin",
+    "Clouds",
+    "Camera Manager",
+    "Lua Scripts",
+    "NetworkConnection",
+    "Render States",
+    "Scene Shadows",
+    "Wait for in-game front end",
+    "HUD",
+    "Sound (2)",
+    "Debug (2)",
+    "InGameCommon (Finish)",
+    "Wait For City Models",
+    "Waiting...",
+    "Completed",
+};
+
+constexpr const char* kRtuFolder = "RTUHelper";
+constexpr const char* kLittlePeopleWad = "wads/littlepeople.wad.w32";
+constexpr const char* kCrewWad = "wads/crew/common.wad.w32";
+constexpr const char* kAceKillWad = "cutscenes/ace_kill.wad.w32";
+constexpr const char* kLandmarksWad = "cutscenes/animated_landmarks.wad.w32";
+constexpr const char* kLanguage = "english";
+
+meMissionLoader_PoolTrace s_poolTrace = nullptr;
+void* s_poolTraceUser = nullptr;
+
+void PushPool(int32_t kind)
+{
+    coMemoryPools::PushPool(kind);
+    if (s_poolTrace != nullptr)
+        s_poolTrace(kind, true, s_poolTraceUser);
+}
+
+void PopPool(int32_t kind)
+{
+    coMemoryPools::PopPool(kind);
+    if (s_poolTrace != nullptr)
+        s_poolTrace(kind, false, s_poolTraceUser);
+}
+
+// A pool held for the rest of a step.
+class StepPool
+{
+public:
+    explicit StepPool(int32_t kind) : m_kind(kind) { PushPool(kind); }
+    ~StepPool() { PopPool(m_kind); }
+    StepPool(const StepPool&) = delete;
+    StepPool& operator=(const StepPool&) = delete;
+
+private:
+    int32_t m_kind;
+};
+
+const char* MissionName()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr ? state->GetMissionName() : "";
+}
+
+bool SoundEnabled()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->IsSoundEnabled();
+}
+
+aiMissionSpec* MissionSpec()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr ? state->GetMissionSpec() : nullptr;
+}
+
+bool QuitFlag()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    return environment != nullptr && environment->IsShuttingDown();
+}
+
+std::string Format(const char* format, const char* a, const char* b = "")
+{
+    char buffer[fiMaxPath];
+    if (crCStr_Format(buffer, sizeof(buffer), format, a, b) < 0)
+        return std::string();
+    return buffer;
+}
+
+// Loads a string table file into the manager; a missing file adds nothing.
+void LoadStringTable(const char* name, const std::string& path)
+{
+    crStringTableManager* manager = crStringTableManager::GetInstance();
+    if (manager == nullptr || manager->FindTable(name) != nullptr || !fiFileExists(path.c_str()))
+        return;
+    // Outside a wad only the current file block may be read.
+    const char* block = fiGetCurrentBlock();
+    if (!fiWad_IsOpen() && block != nullptr && path.compare(0, std::strlen(block), block) != 0)
+        return;
+    crStringTable* table = crStringTable_Load(name, path.c_str());
+    if (table != nullptr && !manager->AddTable(table))
+        delete table;
+}
+
+void RemoveStringTable(const char* name)
+{
+    if (crStringTableManager* manager = crStringTableManager::GetInstance())
+        if (manager->FindTable(name) != nullptr)
+            manager->RemoveTable(name);
+}
+
+template <class T>
+void CreateSingleton()
+{
+    T::CreateInstance();
+}
+
+template <class T>
+void DestroySingleton()
+{
+    T::DestroyInstance();
+}
+
+void DestroyEntityManager()
+{
+    if (aiEntityManager* entities = aiEntityManager::GetInstance())
+        delete entities;
+}
+} // namespace
+
+void meMissionLoader_SetPoolTrace(meMissionLoader_PoolTrace trace, void* user)
+{
+    s_poolTrace = trace;
+    s_poolTraceUser = user;
+}
+
+meMissionLoader::meMissionLoader() : m_index(new int32_t(0)), m_previousBlock(fiGetCurrentBlock()) {}
+
+meMissionLoader::~meMissionLoader()
+{
+    UnloadWorld(*m_index);
+    UnloadLevel(*m_index);
+    delete m_index;
+}
+
+const char* meMissionLoader::GetStepName(int32_t index)
+{
+    if (index < 0 || index > kStepCount)
+        return "";
+    return kStepNames[index];
+}
+
+bool meMissionLoader::Step()
+{
+    fiSystem_Update();
+    fiCachedFile_Update();
+
+    const int32_t index = *m_index;
+    if (index >= kStepCount)
+        return true;
+    if (const enEnvironment* environment = enEnvironment_GetInstance())
+    {
+        const char* value = environment->GetOptionValue("quittest");
+        if (environment->HasOption("quittest") && value != nullptr && index >= std::atoi(value))
+        {
+            crLog_Info("Quitting at step [%s]", GetStepName(index));
+            const_cast<enEnvironment*>(environment)->SetShuttingDown();
+        }
+    }
+    if (QuitFlag() || m_failed)
+    {
+        if (m_generalGameHeld)
+        {
+            PopPool(coMemoryPoolType_GeneralGame);
+            m_generalGameHeld = false;
+        }
+        return true;
+    }
+
+    switch (RunStep(index))
+    {
+    case StepResult_Wait:
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return false;
+    case StepResult_Stop:
+        m_failed = true;
+        return true;
+    case StepResult_Done:
+        break;
+    }
+    *m_index = index + 1;
+    return *m_index == kStepCount;
+}
+
+meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
+{
+    const char* mission = MissionName();
+    const bool network = aiNetwork_IsNetworkGame();
+    switch (index)
+    {
+    case 0:
+        if (dbObjectManager* objects = dbObjectManager::GetInstance())
+            if (objects->GetRootFolder()->FindSubFolder(kRtuFolder) == nullptr)
+            {
+                dbFolder* folder = objects->CreateFolder(kRtuFolder);
+                objects->GetRootFolder()->AddSubFolder(folder);
+            }
+        break;
+    case 1:
+        CreateSingleton<aiCutsceneManager>();
+        break;
+    case 2:
+        CreateSingleton<phyJobCollisionModelManager>();
+        break;
+    case 3:
+    {
+        // The particle system has no form without a renderer.
+        StepPool pool(coMemoryPoolType_Particles);
+        break;
+    }
+    case 4:
+    {
+        {
+            StepPool pool(coMemoryPoolType_SwarmsOthers);
+            meMissionFile_Request(Format("wads/missions/%s.wad.w32", mission).c_str());
+        }
+        CreateSingleton<meCommonMissionData>();
+        break;
+    }
+    case 5:
+    {
+        StepPool pool(coMemoryPoolType_MissionPersistent);
+        aiScriptManager_CreateEnvironment();
+        break;
+    }
+    case 6:
+        if (!network)
+            CreateSingleton<meCheckpointManager>();
+        break;
+    case 7:
+    {
+        const std::string wad = Format("wads/missions/%s.wad.w32", mission);
+        const int32_t status = meMissionFile_GetStatus(wad.c_str());
+        if (status == 0)
+            return StepResult_Wait;
+        if (status > 0 && fiOpenWad(Format("wads/missions/%s", mission).c_str(), false) > 0)
+        {
+            m_wadOpen = true;
+            fiBeginBlock(mission);
+            break;
+        }
+        crLog_Error("IO Error streaming mission wad %s", mission);
+        return StepResult_Stop;
+    }
+    case 8:
+        LoadStringTable(mission, Format("%s/%s.csv", kLanguage, mission));
+        LoadStringTable(Format("%s_strings", mission).c_str(), Format("%s/%s_strings.csv", kLanguage, mission));
+        break;
+    case 9:
+    {
+        crLog_Info("Changing to mission <%s>\n", mission);
+        if (meGameState* state = meGameState::GetInstance())
+            if (state->GetMissionSpec() == nullptr)
+            {
+                StepPool pool(coMemoryPoolType_MissionPersistent);
+                state->SetMissionSpec(aiMissionSpec::Load(Format("%s.xml", mission).c_str(), mission, false));
+            }
+        if (m_wadOpen)
+            fiCloseWad();
+        m_wadOpen = false;
+        meMissionFile_Release(Format("wads/missions/%s.wad%s", mission, ".w32").c_str());
+        fiBeginBlock("Locked");
+        break;
+    }
+    case 11:
+        if (meCommonMissionData* common = meCommonMissionData::GetInstance())
+            if (common->PollWad())
+                return StepResult_Wait;
+        break;
+    case 12:
+    case 66:
+        if (SoundEnabled())
+        {
+            StepPool pool(coMemoryPoolType_GlobalSound);
+        }
+        break;
+    case 13:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        crLog_Info("Initializing GFX_PlanetEnvironment");
+        break;
+    }
+    case 26:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        CreateSingleton<gfxSpotLightManager>();
+        break;
+    }
+    case 27:
+    case 28:
+    case 29:
+    case 41:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        if (index == 41)
+            CreateSingleton<gfxLensFlare>();
+        break;
+    }
+    case 40:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        CreateSingleton<gfxPlaneEffectsListener>();
+        CreateSingleton<gfxProjectileEffectsListener>();
+        CreateSingleton<gfxCityscapeEffectsListener>();
+        CreateSingleton<gfxLandMarksEffectsListener>();
+        CreateSingleton<gfxVehicleEffectsListener>();
+        CreateSingleton<gfxTrainEffectsListener>();
+        CreateSingleton<gfxShipEffectsListener>();
+        break;
+    }
+    case 42:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        CreateSingleton<gfxLightManager>();
+        break;
+    }
+    case 14:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        // The placements' effects come with the particle system; the kept XML tree goes now.
+        break;
+    }
+    case 16:
+        LoadStringTable("pauseScreen", Format("stringtables/%s/pause_screen_strings.csv", kLanguage));
+        LoadStringTable("common", Format("stringtables/%s/common_strings.csv", kLanguage));
+        if (network)
+            LoadStringTable("multiplayer", Format("stringtables/%s/multiplayer_levels_strings.csv", kLanguage));
+        break;
+    case 18:
+    {
+        StepPool pool(coMemoryPoolType_Particles);
+        break;
+    }
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    {
+        StepPool pool(coMemoryPoolType_HUD);
+        break;
+    }
+    case 23:
+        if (meCommonMissionData* common = meCommonMissionData::GetInstance())
+            common->EndWadStep();
+        break;
+    case 24:
+        CreateSingleton<wsWeaponSystem>();
+        break;
+    case 25:
+    {
+        StepPool pool(coMemoryPoolType_Terrain);
+        meMissionFile_Request(kLittlePeopleWad);
+        meMissionFile_Request(kCrewWad);
+        break;
+    }
+    case 30:
+    {
+        StepPool pool(coMemoryPoolType_SwarmsPlanes);
+        gfxSwarmPlaneShadowManager::CreateInstance(4, 30, 0);
+        break;
+    }
+    case 32:
+    {
+        const int32_t status = meMissionFile_GetStatus(kLittlePeopleWad);
+        if (status == 0)
+            return StepResult_Wait;
+        meMissionFile_Release(kLittlePeopleWad);
+        if (status < 0)
+        {
+            crLog_Error("IO Error streaming littlepeople.wad");
+            return StepResult_Stop;
+        }
+        break;
+    }
+    case 33:
+        PushPool(coMemoryPoolType_GeneralGame);
+        m_generalGameHeld = true;
+        CreateSingleton<evEventManager>();
+        break;
+    case 34:
+    {
+        {
+            StepPool pool(coMemoryPoolType_GeneralGame);
+            CreateSingleton<twPhysicsSceneManager>();
+            CreateSingleton<cnCollisionManager>();
+        }
+        StepPool terrain(coMemoryPoolType_Terrain);
+        break;
+    }
+    case 36:
+        if (const aiMissionSpec* spec = MissionSpec())
+            if (spec->GetStatisticsDatabase().c_str()[0] != '\0')
+                CreateSingleton<meStatisticsDatabase>();
+        break;
+    case 37:
+        if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+            game->CacheScreens(coMemoryPoolType_Terrain);
+        break;
+    case 38:
+    {
+        StepPool pool(coMemoryPoolType_GeneralGame);
+        meMissionFile_Request(kAceKillWad);
+        meMissionFile_Request(kLandmarksWad);
+        break;
+    }
+    case 39:
+        CreateSingleton<dsDebugMessage>();
+        break;
+    case 43:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        break;
+    }
+    case 44:
+    {
+        StepPool pool(coMemoryPoolType_SwarmsOthers);
+        CreateSingleton<gfxLandMarkBuildings>();
+        break;
+    }
+    case 51:
+    {
+        StepPool pool(coMemoryPoolType_SwarmsOthers);
+        if (gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::GetInstance())
+        {
+            landmarks->Update(0.16f);
+            if (landmarks->IsLoading())
+                return StepResult_Wait;
+        }
+        break;
+    }
+    case 55:
+        CreateSingleton<soPilotBanter>();
+        break;
+    case 49:
+        meMissionFile_Release(kCrewWad);
+        break;
+    case 52:
+    {
+        StepPool pool(coMemoryPoolType_Mission);
+        CreateSingleton<aiAceKillZoneManager>();
+        if (const aiMissionSpec* spec = MissionSpec())
+            new aiEntityManager(aiEntityManagerMission::FromSpec(*spec));
+        CreateSingleton<aiEKZManager>();
+        break;
+    }
+    case 54:
+        if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+            game->FinaliseGodBatch();
+        break;
+    case 56:
+    {
+        {
+            StepPool waitPool(coMemoryPoolType_Mission);
+            if (meMissionFile_GetStatus(kAceKillWad) == 0 || meMissionFile_GetStatus(kLandmarksWad) == 0)
+                return StepResult_Wait;
+        }
+        StepPool pool(coMemoryPoolType_MissionPersistent);
+        break;
+    }
+    case 58:
+    {
+        StepPool pool(coMemoryPoolType_Clouds);
+        CreateSingleton<gfxCloudscape>();
+        break;
+    }
+    case 60:
+    {
+        StepPool pool(coMemoryPoolType_Mission);
+        aiScriptManager_StartMission(MissionSpec());
+        if (evEventManager* events = evEventManager::GetInstance())
+            events->DispatchEvents();
+        break;
+    }
+    case 64:
+        if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+            if (game->CreateScreens())
+                return StepResult_Wait;
+        break;
+    case 65:
+    {
+        StepPool pool(coMemoryPoolType_HUD);
+        CreateSingleton<gfxHUDManager>();
+        break;
+    }
+    case 67:
+    {
+        StepPool pool(coMemoryPoolType_DebugPages);
+        break;
+    }
+    case 68:
+        if (m_generalGameHeld)
+            PopPool(coMemoryPoolType_GeneralGame);
+        m_generalGameHeld = false;
+        break;
+    case 70:
+    {
+        const meCommonMissionData* common = meCommonMissionData::GetInstance();
+        const gfxCloudscape* clouds = gfxCloudscape::GetInstance();
+        if ((common != nullptr && common->IsLoading()) || (clouds != nullptr && clouds->IsLoading()))
+            return StepResult_Wait;
+        break;
+    }
+    default:
+        // Steps whose subsystems have no form without a renderer, sound or network.
+        break;
+    }
+    return StepResult_Done;
+}
+
+void meMissionLoader::FinishLoad()
+{
+    if (!IsComplete())
+        return;
+    StepPool pool(coMemoryPoolType_VisualEffects);
+}
+
+void meMissionLoader::UnloadWorld(int32_t reached)
+{
+    const char* mission = MissionName();
+    RemoveStringTable(mission);
+    RemoveStringTable(Format("%s_strings", mission).c_str());
+    RemoveStringTable("pauseScreen");
+    RemoveStringTable("common");
+    if (aiNetwork_IsNetworkGame())
+        RemoveStringTable("multiplayer");
+
+    DestroySingleton<gfxCloudscape>();
+    DestroySingleton<soPilotBanter>();
+    DestroySingleton<aiAceKillZoneManager>();
+    DestroySingleton<aiEKZManager>();
+    // The mission and its scripts' state go with the entity manager.
+    DestroyEntityManager();
+    DestroySingleton<gfxLightManager>();
+    DestroySingleton<gfxLensFlare>();
+    if (reached > 1)
+        DestroySingleton<aiCutsceneManager>();
+    DestroySingleton<phyJobCollisionModelManager>();
+    DestroySingleton<gfxPlaneEffectsListener>();
+    DestroySingleton<gfxProjectileEffectsListener>();
+    DestroySingleton<gfxCityscapeEffectsListener>();
+    DestroySingleton<gfxLandMarksEffectsListener>();
+    DestroySingleton<gfxVehicleEffectsListener>();
+    DestroySingleton<gfxTrainEffectsListener>();
+    DestroySingleton<gfxShipEffectsListener>();
+    DestroySingleton<gfxHUDManager>();
+    DestroySingleton<gfxLandMarkBuildings>();
+    aiScriptManager_DestroyEnvironment();
+    DestroySingleton<meStatisticsDatabase>();
+    DestroySingleton<dsDebugMessage>();
+    DestroySingleton<evEventManager>();
+    DestroySingleton<cnCollisionManager>();
+    DestroySingleton<twPhysicsSceneManager>();
+}
+
+void meMissionLoader::UnloadLevel(int32_t reached)
+{
+    if (meGameState* state = meGameState::GetInstance())
+        if (aiMissionSpec* spec = state->GetMissionSpec(); spec != nullptr && reached > 9)
+        {
+            delete spec;
+            state->SetMissionSpec(nullptr);
+        }
+    if (reached > 0)
+        if (dbObjectManager* objects = dbObjectManager::GetInstance())
+            if (dbFolder* folder = objects->GetRootFolder()->FindSubFolder(kRtuFolder))
+            {
+                objects->GetRootFolder()->RemoveSubFolder(folder);
+                dbDeleteNamedObject(&folder);
+            }
+    // Destroyed after any load that made it, so that the next load can make it again.
+    if (gfxSwarmPlaneShadowManager::GetInstance() != nullptr)
+    {
+        StepPool pool(coMemoryPoolType_SwarmsPlanes);
+        DestroySingleton<gfxSwarmPlaneShadowManager>();
+    }
+    DestroySingleton<wsWeaponSystem>();
+    DestroySingleton<gfxSpotLightManager>();
+    DestroySingleton<meCheckpointManager>();
+    if (m_wadOpen)
+        fiCloseWad();
+    m_wadOpen = false;
+    // Files requested and not yet released (a load that stopped early).
+    meMissionFile_Release(Format("wads/missions/%s.wad%s", MissionName(), ".w32").c_str());
+    meMissionFile_Release(kLittlePeopleWad);
+    meMissionFile_Release(kCrewWad);
+    meMissionFile_Release(kAceKillWad);
+    meMissionFile_Release(kLandmarksWad);
+    DestroySingleton<meCommonMissionData>();
+    // The file blocks of the load end with it.
+    if (m_previousBlock != nullptr)
+        fiBeginBlock(m_previousBlock);
+    else
+        fiEndBlock();
+}

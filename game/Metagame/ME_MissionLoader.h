@@ -1,0 +1,53 @@
+#pragma once
+// Builds the world of one mission in 71 named steps and takes it down again. The in-game flow
+// calls Step once a loading-screen frame until it answers true; a waiting step sleeps 30 ms and
+// leaves the index where it is. Deleting the loader unloads what the steps that ran created.
+
+#include <cstdint>
+
+class meMissionLoader
+{
+public:
+    static constexpr int32_t kStepCount = 71;
+
+    meMissionLoader();
+    // UnloadWorld then UnloadLevel with the index reached.
+    ~meMissionLoader();
+
+    meMissionLoader(const meMissionLoader&) = delete;
+    meMissionLoader& operator=(const meMissionLoader&) = delete;
+
+    // Runs the current step. True when the load is complete or must not be stepped again (quit
+    // requested, or an IO error stopped it with the index unchanged).
+    bool Step();
+    bool IsComplete() const { return *m_index == kStepCount; }
+    // The name of the current step ("Completed" at the end).
+    const char* GetStepName() const { return GetStepName(*m_index); }
+    static const char* GetStepName(int32_t index);
+    int32_t GetStepIndex() const { return *m_index; }
+    // True once an IO error stopped the load.
+    bool HasFailed() const { return m_failed; }
+    // Completion work after the load loop; nothing unless the load is complete.
+    void FinishLoad();
+
+private:
+    enum StepResult
+    {
+        StepResult_Done,
+        StepResult_Wait, // sleep and run the same step again
+        StepResult_Stop, // IO error: the load ends here
+    };
+    StepResult RunStep(int32_t index);
+    void UnloadWorld(int32_t reached);
+    void UnloadLevel(int32_t reached);
+
+    int32_t* m_index;
+    const char* m_previousBlock; // the file block before the load, back after the unload
+    bool m_failed = false;
+    bool m_wadOpen = false;          // the mission wad, open from step 7 to step 9
+    bool m_generalGameHeld = false;  // "GeneralGame" pushed at step 33 until step 68
+};
+
+// Tests: every pool the loader pushes (push true) and pops, in order; null stops the trace.
+typedef void (*meMissionLoader_PoolTrace)(int32_t poolType, bool push, void* user);
+void meMissionLoader_SetPoolTrace(meMissionLoader_PoolTrace trace, void* user);

@@ -1,0 +1,38 @@
+#include "Metagame/ME_PauseScreen.h"
+
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "Metagame/ME_GameState.h"
+#include "Sound/SO_SoundManager.h"
+#include "Tracing/CR_Log.h"
+
+void mePauseScreen::SetActive(bool show, bool failed)
+{
+    const meGameState* state = meGameState::GetInstance();
+    const bool sound = state == nullptr || state->IsSoundEnabled();
+    if (show)
+    {
+        m_failed = failed;
+        if (sound && !failed)
+        {
+            soSoundManager::PauseCategory(2);
+            soSoundManager::PauseCategory(3);
+            soSoundManager::PauseCategory(4);
+            soSoundManager::PauseCategory(0);
+        }
+        m_active = true;
+        return;
+    }
+    if (sound && (state == nullptr || state->GetRestartRequest() == 0))
+        soSoundManager::ReleasePausedCategories();
+    m_active = false;
+    m_failed = false;
+}
+
+void mePauseScreen::Update()
+{
+    if (!m_active || !m_failed || m_quitSent)
+        return;
+    m_quitSent = true;
+    crLog_Info("mePauseScreen - mission failed: \"quit\"\n");
+    qlnCallHookFunction("quit");
+}

@@ -1,0 +1,213 @@
+// Runs the built game on the demo data from "-bootlevel" to its exit: a mission that completes,
+// a quit before each load step, and mission wads that are missing or cut short.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Metagame/ME_MissionLoader.h"
+#include "TW_TestSupport.h"
+
+extern char** environ;
+
+namespace
+{
+struct ProgramRun
+{
+    int status = -1; // the exit code; -1 when it did not exit normally, -2 when it timed out
+    std::string output;
+};
+
+// Runs a program with its output (both streams) in a file of the working folder; kills it
+// after the timeout.
+ProgramRun RunProgram(const std::string& program, std::vector<std::string> arguments, int timeoutSeconds,
+                      const std::string& outputName)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run;
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;)
+    {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+        {
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (done < 0)
+            break;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            run.status = -2;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.output = twReadFile(outputName);
+    return run;
+}
+
+ProgramRun RunTarnwing(std::vector<std::string> arguments, int timeoutSeconds = 60)
+{
+    return RunProgram(twBinaryDir() + "/tarnwing", std::move(arguments), timeoutSeconds, "tarnwing_output.txt");
+}
+
+// The built demo data, copied into the working folder, so that a test may change it.
+std::string CopyDataRoot()
+{
+    const std::string root = std::filesystem::current_path().string() + "/data";
+    std::filesystem::copy(twBinaryDir() + "/data", root,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_symlinks);
+    return root;
+}
+
+// A mission made from "test_mission" whose starting script completes it at once.
+bool MakeCompletingMission(const std::string& root, const std::string& name)
+{
+    const std::string stage = root + "/stage/missions/" + name;
+    std::filesystem::create_directories(stage);
+    std::filesystem::copy_file(root + "/stage/missions/test_mission/missiondata.db.w32", stage + "/missiondata.db.w32");
+    std::string xml = twReadFile(root + "/stage/missions/test_mission/test_mission.xml");
+    const std::string open = "<StartingLevelScript>";
+    const std::string close = "</StartingLevelScript>";
+    const size_t begin = xml.find(open);
+    const size_t end = xml.find(close);
+    if (begin == std::string::npos || end == std::string::npos)
+        return false;
+    xml.replace(begin + open.size(), end - begin - open.size(),
+                "--[[*1*]] function On_StartingLevel() Mission_Complete() end");
+    std::ofstream(stage + "/" + name + ".xml") << xml;
+    const ProgramRun pack = RunProgram(twBinaryDir() + "/tools/twpack",
+                                       {"wad", stage, root + "/wads/missions/" + name + ".wad.w32"}, 60, "twpack.txt");
+    return pack.status == 0;
+}
+
+// Each text after the one before it; the first missing one is named.
+std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        const size_t found = text.find(line, at);
+        if (found == std::string::npos)
+            return line;
+        at = found + line.size();
+    }
+    return "";
+}
+} // namespace
+
+TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
+{
+    twScopedTempDir directory;
+    const ProgramRun run = RunTarnwing({"-trace", "-bootlevel", "test_mission", "-disablesound", "-frames", "20"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
+                                              "meInGameFlowNode - loading mission <test_mission>",
+                                              "meInGameFlowNode - mission <test_mission> loaded",
+                                              "coGame::Run - active flow: root > InGame",
+                                              "coGame::Run - stopped after 20 frame(s) by the frame limit",
+                                              "coGame::Shutdown - render device"}),
+              "");
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+}
+
+TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExitsZero)
+{
+    twScopedTempDir directory;
+    const std::string root = CopyDataRoot();
+    ASSERT_TRUE(MakeCompletingMission(root, "flow_complete"));
+    const ProgramRun run =
+        RunTarnwing({"-trace", "-dataroot", root, "-bootlevel", "flow_complete", "-disablesound", "-frames", "600"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"meInGameFlowNode - loading mission <flow_complete>",
+                                              "Mission Status - Mission Complete!",
+                                              "meInGameFlowNode - mission <flow_complete> loaded",
+                                              "meResultsScreen - shown (skipping: no movie)",
+                                              "meResultsScreen - ExitGame \"DebriefScreen\"",
+                                              "meGameFlowNode - ExitGame \"DebriefScreen\"",
+                                              "feFrontEndFlowNode - front end up on \"Debrief\"",
+                                              "feFrontEnd - hook \"quitGame_PC\": quitting",
+                                              "frame(s) by the quit flag",
+                                              "coGame::Shutdown - render device"}),
+              "")
+        << run.output;
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+}
+
+// "quittest" with each step number: the load stops before that step, names it, and the
+// shutdown finds every pool empty.
+class TarnwingQuitTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(TarnwingQuitTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehind)
+{
+    twScopedTempDir directory;
+    const int step = GetParam();
+    const ProgramRun run = RunTarnwing(
+        {"-trace", "-bootlevel", "test_mission", "-disablesound", "-quittest", std::to_string(step), "-frames", "5"}, 30);
+    EXPECT_EQ(run.status, 0);
+    const std::string line = std::string("Quitting at step [") + meMissionLoader::GetStepName(step) + "]";
+    EXPECT_EQ(twCountOf(run.output, line), 1) << line;
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    EXPECT_EQ(run.output.find("meInGameFlowNode - mission <test_mission> loaded"), std::string::npos);
+    if (::testing::Test::HasFailure())
+        std::cerr << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, TarnwingQuitTest, ::testing::Range(0, meMissionLoader::kStepCount));
+
+// A mission wad that is missing or cut short stops the load with an IO error; without a window
+// the run then shuts down and exits non-zero instead of waiting for ever.
+TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
+{
+    twScopedTempDir directory;
+    const std::string root = CopyDataRoot();
+    const std::string wad = root + "/wads/missions/test_mission.wad.w32";
+    const auto size = std::filesystem::file_size(wad);
+    std::filesystem::copy_file(wad, root + "/wads/missions/cut_short.wad.w32");
+    std::filesystem::resize_file(root + "/wads/missions/cut_short.wad.w32", size / 2);
+    std::filesystem::copy_file(wad, root + "/wads/missions/header_only.wad.w32");
+    std::filesystem::resize_file(root + "/wads/missions/header_only.wad.w32", 6);
+    for (const char* mission : {"nosuch", "cut_short", "header_only"})
+    {
+        SCOPED_TRACE(mission);
+        // The frame limit only guards the test: a run that reaches it did not end by itself.
+        const ProgramRun run =
+            RunTarnwing({"-trace", "-dataroot", root, "-bootlevel", mission, "-disablesound", "-frames", "600"}, 60);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.status, -2) << "the run did not end";
+        EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
+        EXPECT_NE(run.output.find(std::string("IO Error streaming mission wad ") + mission), std::string::npos)
+            << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+        EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    }
+}

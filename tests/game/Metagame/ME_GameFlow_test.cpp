@@ -1,0 +1,417 @@
+// The game's flow from the command line to the end of a mission: the first screen, the root's
+// "ExitGame" routes, the in-game node's signals and UI hook, the results and pause screens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/CO_Game.h"
+#include "Database/FW_MetaValues.h"
+#include "FrontEnd/FE_FrontEndFlowNode.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "GameFlow/FW_FocusStack.h"
+#include "GameFlow/FW_SystemManager.h"
+#include "Metagame/ME_GameFlowNode.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameFlowLoadingScreen.h"
+#include "Metagame/ME_InGameFlowNode.h"
+#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_PauseScreen.h"
+#include "Metagame/ME_ResultsScreen.h"
+#include "Sound/SO_SoundManager.h"
+#include "TW_TestSupport.h"
+#include "UTL_ObjectFactory.h"
+#include "Utility/EN_Environment.h"
+
+namespace
+{
+std::vector<std::string> Args(std::initializer_list<const char*> options)
+{
+    std::vector<std::string> arguments{"tarnwing"};
+    for (const char* option : options)
+        arguments.emplace_back(option);
+    return arguments;
+}
+
+// Records the signals that reach it and passes them on.
+class RecordingNode : public fwFlowNode
+{
+public:
+    void OnReceiveSignal(const crString& signal, const crString& parameter) override
+    {
+        received.push_back(std::string(signal.c_str()) + "(" + parameter.c_str() + ")");
+        fwFlowNode::OnReceiveSignal(signal, parameter);
+    }
+    std::vector<std::string> received;
+    int32_t starts = 0;
+
+protected:
+    void OnStart() override { ++starts; }
+};
+
+// The flow framework, a game state and the object factory, as the game has them.
+class FlowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwFocusStack::CreateInstance();
+        fwSystemManager::CreateInstance();
+        if (utlObjectFactory::GetInstance() == nullptr)
+        {
+            utlObjectFactory::CreateInstance();
+            m_createdFactory = true;
+        }
+        coGame_ResetRequestedExitCode();
+        soSoundManager::ReleasePausedCategories();
+    }
+
+    void TearDown() override
+    {
+        meGameState::DestroyInstance();
+        fwFlowNode_FreePendingActivations();
+        fwSystemManager::DestroyInstance();
+        fwFocusStack::DestroyInstance();
+        if (m_createdFactory)
+            utlObjectFactory::DestroyInstance();
+        qlnSetHookFunction(nullptr, nullptr, 0);
+        coGame_ResetRequestedExitCode();
+    }
+
+    static void Frame()
+    {
+        fwFlowNode_ProcessPendingActivations();
+        fwFocusStack::GetInstance()->Update();
+        fwFlowNode_DispatchSignals();
+    }
+
+private:
+    bool m_createdFactory = false;
+};
+} // namespace
+
+// The command line decides the first screen: developer starts win over a boot level, a boot
+// level skips the front end; "disablesound" switches sound off.
+TEST(meGameFlowFirstScreen, TheCommandLineChoosesTheFirstScreen)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool demo;
+        const char* screen;
+        const char* mission;
+        bool sound;
+    };
+    const Case cases[] = {
+        {Args({}), false, "FrontEnd", "", true},
+        {Args({"-bootlevel", "test_mission"}), false, "InGame", "test_mission", true},
+        {Args({"-bootlevel", "test_mission", "-disablesound"}), false, "InGame", "test_mission", false},
+        {Args({"-greenscreen", "-bootlevel", "test_mission"}), false, "GreenScreen", "test_mission", true},
+        {Args({"-autotest", "smoke"}), false, "GreenScreen", "", true},
+        {Args({"-viewasset", "plane", "-greenscreen"}), false, "AssetViewer", "", true},
+        {Args({"-bootlevel", "test_mission"}), true, "PreGameSellScreens", "test_mission", true},
+        {Args({}), true, "PreGameSellScreens", "", true},
+        {Args({"-disablesound"}), false, "FrontEnd", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string line;
+        for (const std::string& argument : c.arguments)
+            line += argument + " ";
+        SCOPED_TRACE(line);
+        twScopedEnvironment environment(c.arguments);
+        meGameState state;
+        state.demoMode = c.demo;
+        state.ApplyCommandLine();
+        meFirstScreenInputs inputs;
+        inputs.developerStart = state.IsDeveloperStart();
+        inputs.viewAsset = enEnvironment_HasOption("viewasset");
+        inputs.demoMode = state.demoMode;
+        inputs.runUI = state.GetRunUI();
+        EXPECT_STREQ(meGameFlowNode_ChooseFirstScreen(inputs), c.screen);
+        EXPECT_STREQ(state.GetCurrentMission(), c.mission);
+        EXPECT_EQ(state.IsSoundEnabled(), c.sound);
+    }
+}
+
+TEST_F(FlowFixture, TheRootStartsTheMissionNodeOnlyWhenItIsTheFirstScreen)
+{
+    twScopedEnvironment environment(Args({"-greenscreen", "-bootlevel", "nosuch"}));
+    meGameState::CreateInstance()->ApplyCommandLine();
+    meGameFlowNode root(crString("described"));
+    RecordingNode* described = new RecordingNode();
+    root.AddChild(described, crString("described"), true);
+    root.Activate();
+    root.Start();
+    // No green-screen node yet: the described flow starts, never the mission.
+    EXPECT_STREQ(root.GetFirstScreen().c_str(), "GreenScreen");
+    EXPECT_EQ(root.GetActiveChild(), described);
+    EXPECT_FALSE(root.GetInGameNode()->IsActive());
+    root.Stop();
+    root.Deactivate();
+}
+
+// Where "ExitGame" leads, by its argument, in single player.
+TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool demo;
+        const char* argument;
+        const char* child;         // active child afterwards
+        const char* frontEndChild; // the front end's default child
+        bool quits;                // the front end answered with its quit hook
+    };
+    const Case cases[] = {
+        {Args({}), false, "DebriefScreen", "FrontEnd", "Debrief", true},
+        {Args({}), true, "DebriefScreen", "PreGameSellScreens", "", false},
+        {Args({}), false, "WinScreen", "WinScreen", "", false},
+        {Args({}), false, "StartScreenSP", "FrontEnd", "StartScreen", true},
+        {Args({}), false, "StartScreenMP", "FrontEnd", "StartScreen", true},
+        {Args({}), false, "AttractMode", "AttractMode", "", false},
+        {Args({"-greenscreen"}), false, "AttractMode", "GreenScreen", "", false},
+        {Args({"-greenscreen", "-autotest", "x"}), false, "AttractMode", "AttractMode", "", false},
+        {Args({}), false, "ResultScreen", "described", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.argument) + (c.demo ? " demo" : "") + " " + std::to_string(c.arguments.size()));
+        twScopedEnvironment environment(c.arguments);
+        coGame_ResetRequestedExitCode();
+        meGameState* state = meGameState::CreateInstance();
+        state->demoMode = c.demo;
+        {
+            // A described front end starts first (the sell screens in demo mode).
+            meGameFlowNode root(crString("described"));
+            for (const char* name : {"described", "WinScreen", "AttractMode", "GreenScreen", "PreGameSellScreens"})
+                root.AddChild(new RecordingNode(), crString(name), true);
+            root.Activate();
+            root.StartFrontEnd();
+            root.Start();
+            EXPECT_STREQ(root.GetActiveChildName().c_str(), c.demo ? "PreGameSellScreens" : "described");
+            EXPECT_FALSE(environment.Get()->IsShuttingDown());
+            fwFlowNode::PostSignal(&root, crString("ExitGame"), crString(c.argument));
+            Frame();
+            Frame();
+            EXPECT_STREQ(root.GetActiveChildName().c_str(), c.child);
+            EXPECT_STREQ(root.GetFrontEndNode()->GetDefaultChild().c_str(), c.frontEndChild);
+            EXPECT_EQ(environment.Get()->IsShuttingDown(), c.quits);
+            EXPECT_EQ(coGame_GetRequestedExitCode(), 0);
+            if (fwMetaValues* values = fwMetaValues::GetInstance(); values != nullptr && c.frontEndChild[0] == 'S')
+            {
+                EXPECT_STREQ(values->GetMetaValue("feSkipIntro"), "false");
+            }
+            root.Stop();
+            root.Deactivate();
+        }
+        meGameState::DestroyInstance();
+    }
+}
+
+TEST_F(FlowFixture, QuitIsConsumedByTheRootInSinglePlayer)
+{
+    twScopedEnvironment environment(Args({}));
+    meGameState::CreateInstance();
+    RecordingNode top;
+    meGameFlowNode* root = new meGameFlowNode();
+    top.AddChild(root, crString("root"), true);
+    RecordingNode* screen = new RecordingNode();
+    root->AddChild(screen, crString("Screen"), true);
+    root->Activate();
+    root->Start();
+    root->ActivateChild(crString("Screen"));
+    Frame();
+    fwFlowNode::PostSignal(root, crString("QUIT"), crString());
+    fwFlowNode::PostSignal(root, crString("somethingElse"), crString("x"));
+    Frame();
+    EXPECT_EQ(root->GetActiveChild(), screen);
+    EXPECT_FALSE(root->IsNetworkQuitRequested());
+    // Only the unknown signal climbs to the parent.
+    EXPECT_EQ(top.received, std::vector<std::string>({"somethingElse(x)"}));
+    root->Stop();
+    root->Deactivate();
+}
+
+// Every hook command reaches the parent as a posted signal; four of them also act.
+TEST_F(FlowFixture, HookCommandsArePostedToTheParentAndActOnTheMission)
+{
+    struct Case
+    {
+        const char* command;
+        int32_t endCode;
+        int32_t restartRequest;
+    };
+    const Case cases[] = {
+        {"quit", 2, 0},          {"restartCheckpoint", 0, 1}, {"restartMission", 0, 2},
+        {"resume", 0, 0},        {"Quit", 0, 0},              {"restartmission", 0, 0},
+        {"somethingElse", 0, 0},
+    };
+    twScopedEnvironment environment(Args({}));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        meGameState* state = meGameState::CreateInstance();
+        RecordingNode parent;
+        meInGameFlowNode* node = new meInGameFlowNode();
+        parent.AddChild(node, crString("InGame"), true);
+        meInGameFlowNode::OnHookFunction(c.command, node);
+        fwFlowNode_DispatchSignals();
+        EXPECT_EQ(parent.received, std::vector<std::string>({std::string(c.command) + "()"}));
+        EXPECT_EQ(state->GetEndOfMissionCode(), c.endCode);
+        EXPECT_EQ(state->GetRestartRequest(), c.restartRequest);
+        EXPECT_EQ(meInGameFlow_IsHookCommand(c.command), c.endCode != 0 || c.restartRequest != 0 ||
+                                                             std::string(c.command) == "resume");
+        meGameState::DestroyInstance();
+    }
+}
+
+// The in-game node with a focus object: leaving takes it off the focus stack, its own name does
+// not; "ExitGame" "ResultScreen" shows the results and pauses the game's sound (with sound on).
+TEST_F(FlowFixture, InGameSignalsMoveTheFocusObjectAndClimbToTheRoot)
+{
+    struct Case
+    {
+        const char* signal;
+        const char* argument;
+        bool sound;
+        bool results;
+        uint32_t pauseFlags;
+        bool keptOnStack;
+    };
+    const Case cases[] = {
+        {"goto", "InGame", true, false, 0, true},
+        {"goto", "FrontEnd", true, false, 0, false},
+        {"EndGame", "InGame", true, false, 0, true},
+        {"EndGame", "Other", true, false, 0, false},
+        {"ExitGame", "ResultScreen", true, true, 0x1f, true},
+        {"ExitGame", "ResultScreen", false, true, 0, true},
+        {"ExitGame", "DebriefScreen", true, false, 0, true},
+    };
+    twScopedEnvironment environment(Args({}));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.signal) + " " + c.argument + (c.sound ? " sound" : ""));
+        soSoundManager::ReleasePausedCategories();
+        meGameState* state = meGameState::CreateInstance();
+        state->SetSoundEnabled(c.sound);
+        RecordingNode parent;
+        meInGameFlowNode* node = new meInGameFlowNode();
+        parent.AddChild(node, crString("InGame"), true);
+        // The focus object as activation makes it, without the load.
+        meInGameFocusObject* object = meInGameFocusObject::CreateInstance(node, "InGame");
+        node->AttachFocusObject(object);
+        fwFocusStack::GetInstance()->PushBack(node->GetFocusEntry(), true);
+        node->OnReceiveSignal(crString(c.signal), crString(c.argument));
+        fwFlowNode_DispatchSignals();
+        EXPECT_EQ(object->GetState() == InGameFocusObjectState_Results, c.results);
+        EXPECT_EQ(soSoundManager::GetPauseFlags(), c.pauseFlags);
+        EXPECT_EQ(fwFocusStack::GetInstance()->Contains(node->GetFocusEntry()), c.keptOnStack);
+        // What the node does not handle itself climbs to the parent.
+        if (std::string(c.signal) == "ExitGame")
+        {
+            EXPECT_EQ(parent.received, std::vector<std::string>({std::string(c.signal) + "(" + c.argument + ")"}));
+        }
+        fwFocusStack::GetInstance()->Remove(node->GetFocusEntry(), true);
+        meGameState::DestroyInstance();
+    }
+}
+
+// With no movie the results screen shows one blank frame and leaves for the debriefing, once.
+TEST_F(FlowFixture, TheResultsScreenSendsItsExitOnce)
+{
+    twScopedEnvironment environment(Args({}));
+    meGameState::CreateInstance()->SetSoundEnabled(true);
+    struct Case
+    {
+        const char* movie;
+        bool skip;
+    };
+    for (const Case& c : {Case{"", true}, Case{"frontend/winlose_raf_english.qla", false}})
+    {
+        SCOPED_TRACE(c.movie);
+        RecordingNode owner;
+        meResultsScreen screen(&owner, c.movie);
+        screen.Update();
+        screen.SetActive(true);
+        EXPECT_EQ(screen.IsSkipping(), c.skip);
+        EXPECT_TRUE(screen.IsWinStatusPublished());
+        EXPECT_EQ(soFrontendSoundManager::IsInPhase(8), true);
+        // The skip frame must be drawn before the exit goes.
+        screen.Update();
+        EXPECT_FALSE(screen.IsFinished());
+        screen.Render();
+        screen.Update();
+        EXPECT_EQ(screen.IsFinished(), c.skip);
+        screen.HandleActivate(true);
+        screen.HandleActivate(true);
+        screen.Update();
+        fwFlowNode_DispatchSignals();
+        EXPECT_TRUE(screen.IsFinished());
+        EXPECT_FALSE(screen.IsWinStatusPublished());
+        EXPECT_FALSE(soFrontendSoundManager::IsInPhase(8));
+        EXPECT_EQ(owner.received, std::vector<std::string>({"ExitGame(DebriefScreen)"}));
+    }
+}
+
+// Shown after a failure, the pause screen without a movie takes its "quit": the in-game node's
+// hook sets the end-of-mission code; a plain pause waits.
+TEST_F(FlowFixture, AFailedMissionLeavesByThePauseScreensQuit)
+{
+    twScopedEnvironment environment(Args({}));
+    meGameState* state = meGameState::CreateInstance();
+    RecordingNode parent;
+    meInGameFlowNode* node = new meInGameFlowNode();
+    parent.AddChild(node, crString("InGame"), true);
+    qlnSetHookFunction(&meInGameFlowNode::OnHookFunction, node, 0);
+    for (bool failed : {false, true})
+    {
+        SCOPED_TRACE(failed ? "failed" : "paused");
+        mePauseScreen screen;
+        screen.SetActive(true, failed);
+        screen.Update();
+        screen.Update();
+        fwFlowNode_DispatchSignals();
+        EXPECT_EQ(screen.HasQuit(), failed);
+        EXPECT_EQ(state->GetEndOfMissionCode(), failed ? 2 : 0);
+        EXPECT_EQ(parent.received.size(), failed ? 1u : 0u);
+        screen.SetActive(false, false);
+        EXPECT_FALSE(screen.IsActive());
+    }
+}
+
+TEST(meGameFlowLoadingScreen, StepNamesCarryTheirTimesAndThePictureChangesEvery15Seconds)
+{
+    gfxLoadingScreen screen(false);
+    screen.Start(100.0);
+    screen.BeginStep("Create RTU Folder", 100.0);
+    screen.BeginStep("LUA", 100.25);
+    screen.BeginStep("Completed", 101.5);
+    ASSERT_EQ(screen.GetStepNames().size(), 3u);
+    EXPECT_STREQ(screen.GetStepNames()[0].c_str(), "Create RTU Folder 0.2 secs");
+    EXPECT_STREQ(screen.GetStepNames()[1].c_str(), "LUA 1.2 secs");
+    EXPECT_STREQ(screen.GetStepNames()[2].c_str(), "Completed");
+    const struct
+    {
+        double now;
+        uint32_t picture;
+    } steps[] = {{114.9, 0}, {115.0, 1}, {129.0, 1}, {130.0, 2}, {145.0, 0}};
+    for (const auto& step : steps)
+    {
+        screen.UpdatePicture(step.now);
+        EXPECT_EQ(screen.GetPicture(), step.picture) << step.now;
+    }
+}
+
+TEST(meGameFlowLoadingScreen, OnlyStepsOverASecondAreSlow)
+{
+    twLogCapture log;
+    EXPECT_FALSE(meInGameFlow_ReportLoadStep("LUA", 0.5f, false));
+    EXPECT_FALSE(meInGameFlow_ReportLoadStep("LUA", 1.0f, false));
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Physics", 1.5f, false));
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Clouds", 12.0f, false));
+    const std::string text = log.Text();
+    EXPECT_EQ(twCountOf(text, "took longer than a second"), 2);
+    EXPECT_NE(text.find("Load step [Physics] took longer than a second ( 1.500 )"), std::string::npos);
+    EXPECT_NE(text.find("Load step [Clouds] took longer than a second ( 12.000 )"), std::string::npos);
+}

@@ -1,0 +1,346 @@
+// The mission loader stepped in-process over the packed test mission: its step names, pools,
+// waits, "quittest", IO errors and the teardown after a load that stopped anywhere.
+#include "Metagame/ME_MissionLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+#include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_CutsceneManager.h"
+#include "AI/AI_EnemyKillZone.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_Mission.h"
+#include "AI/AI_ScriptManager.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "AI_MissionTestSupport.h"
+#include "Collision/CN_CollisionManager.h"
+#include "Collision/CN_CollisionSettings.h"
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "Core/CO_MemoryPoolTypes.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Environmental/GFX_MissionEnvironment.h"
+#include "Graphics/GFX_MissionLights.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "Sound/SO_PilotBanter.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Job/JOB_TestSupport.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/ME_CommonMissionData.h"
+#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_StatisticsDatabase.h"
+#include "PHY_JobCollisionModelManager.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
+
+namespace
+{
+const char* const kWads[] = {"wads/missions/test_mission.wad.w32", "wads/mdata.wad.w32", "wads/littlepeople.wad.w32",
+                             "wads/crew/common.wad.w32", "cutscenes/ace_kill.wad.w32",
+                             "cutscenes/animated_landmarks.wad.w32"};
+
+std::vector<std::pair<int32_t, bool>>& PoolTrace()
+{
+    static std::vector<std::pair<int32_t, bool>> trace;
+    return trace;
+}
+
+void RecordPool(int32_t pool, bool push, void*)
+{
+    PoolTrace().emplace_back(pool, push);
+}
+
+// Every singleton a mission load makes; none may be left behind by a teardown.
+std::vector<std::string> LiveSingletons()
+{
+    std::vector<std::string> live;
+    auto check = [&live](bool exists, const char* name) {
+        if (exists)
+            live.emplace_back(name);
+    };
+    check(aiCutsceneManager::GetInstance() != nullptr, "aiCutsceneManager");
+    check(phyJobCollisionModelManager::GetInstance() != nullptr, "phyJobCollisionModelManager");
+    check(meCommonMissionData::GetInstance() != nullptr, "meCommonMissionData");
+    check(luaScriptEnvironment::GetInstance() != nullptr, "luaScriptEnvironment");
+    check(meCheckpointManager::GetInstance() != nullptr, "meCheckpointManager");
+    check(wsWeaponSystem::GetInstance() != nullptr, "wsWeaponSystem");
+    check(evEventManager::GetInstance() != nullptr, "evEventManager");
+    check(twPhysicsSceneManager::GetInstance() != nullptr, "twPhysicsSceneManager");
+    check(cnCollisionManager::GetInstance() != nullptr, "cnCollisionManager");
+    check(meStatisticsDatabase::GetInstance() != nullptr, "meStatisticsDatabase");
+    check(dsDebugMessage::GetInstance() != nullptr, "dsDebugMessage");
+    check(aiAceKillZoneManager::GetInstance() != nullptr, "aiAceKillZoneManager");
+    check(aiEntityManager::GetInstance() != nullptr, "aiEntityManager");
+    check(aiEKZManager::GetInstance() != nullptr, "aiEKZManager");
+    check(aiMission::GetInstance() != nullptr, "aiMission");
+    check(gfxHUDManager::GetInstance() != nullptr, "gfxHUDManager");
+    check(gfxSpotLightManager::GetInstance() != nullptr, "gfxSpotLightManager");
+    check(gfxLightManager::GetInstance() != nullptr, "gfxLightManager");
+    check(gfxLensFlare::GetInstance() != nullptr, "gfxLensFlare");
+    check(gfxSwarmPlaneShadowManager::GetInstance() != nullptr, "gfxSwarmPlaneShadowManager");
+    check(gfxCloudscape::GetInstance() != nullptr, "gfxCloudscape");
+    check(gfxLandMarkBuildings::GetInstance() != nullptr, "gfxLandMarkBuildings");
+    check(gfxPlaneEffectsListener::GetInstance() != nullptr, "gfxPlaneEffectsListener");
+    check(gfxShipEffectsListener::GetInstance() != nullptr, "gfxShipEffectsListener");
+    check(soPilotBanter::GetInstance() != nullptr, "soPilotBanter");
+    check(meGameState::GetInstance() != nullptr && meGameState::GetInstance()->GetMissionSpec() != nullptr,
+          "mission spec");
+    check(dbObjectManager::GetInstance() != nullptr &&
+              dbObjectManager::GetInstance()->GetRootFolder()->FindSubFolder("RTUHelper") != nullptr,
+          "RTUHelper");
+    return live;
+}
+
+// The built demo data copied into the scratch folder as the game's data tree holds it.
+class MissionLoaderTest : public twMissionFixture
+{
+protected:
+    void SetUp() override
+    {
+        twMissionFixture::SetUp();
+        const std::string data = twBinaryDir() + "/data/";
+        m_built = !twReadFile(data + kWads[0]).empty();
+        for (const char* folder : {"wads", "wads/missions", "wads/crew", "cutscenes", "scripts"})
+            mkdir(folder, 0755);
+        for (const char* wad : kWads)
+            WriteText(wad, twReadFile(data + wad));
+        for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
+            WriteText((std::string("scripts/") + name).c_str(),
+                      twReadFile(twBinaryDir() + "/../../data/scripts/" + name));
+        meGameState::GetInstance()->SetMissionName("test_mission");
+        // The global records the collision manager reads.
+        Make<cnCollisionSettings>(root->CreateFolderPath("global/ai"), "CollisionSettings");
+        // The flak gun's swarm actor and its shell, which the swarm renderer would provide.
+        wsWeaponSpecProxy* shell = new wsWeaponSpecProxy();
+        shell->SetName("Flak88Shell");
+        shell->Type = uint32_t(wsWeaponType_Flak);
+        root->CreateFolderPath("global/weapons")->AddObject(shell, false);
+        m_flakActor.weaponPoints.push_back("Flak88Shell");
+        m_vehicles.SetActor(0, &m_flakActor);
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicles);
+        PoolTrace().clear();
+        meMissionLoader_SetPoolTrace(RecordPool, nullptr);
+    }
+
+    void TearDown() override
+    {
+        meMissionLoader_SetPoolTrace(nullptr, nullptr);
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr);
+        twMissionFixture::TearDown();
+    }
+
+    // Steps until the loader answers true or the step limit is reached; the step names seen.
+    static std::vector<std::string> Run(meMissionLoader& loader, int32_t limit = 1000)
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < limit; ++i)
+        {
+            const std::string name = loader.GetStepName();
+            if (names.empty() || names.back() != name)
+                names.push_back(name);
+            if (loader.Step())
+                break;
+        }
+        if (names.back() != loader.GetStepName())
+            names.emplace_back(loader.GetStepName());
+        return names;
+    }
+
+    // The pools held after the trace: a push without its pop.
+    static std::vector<int32_t> HeldPools()
+    {
+        std::vector<int32_t> held;
+        for (const auto& [pool, push] : PoolTrace())
+        {
+            if (push)
+                held.push_back(pool);
+            else if (!held.empty() && held.back() == pool)
+                held.pop_back();
+            else
+                ADD_FAILURE() << "pool " << pool << " popped out of order";
+        }
+        return held;
+    }
+
+    bool m_built = false;
+    jobTestSystem m_jobs{1};
+    gfxSwarmFlakActor m_flakActor{1};
+    gfxSwarmRegistry m_vehicles;
+};
+
+TEST_F(MissionLoaderTest, TheStepTableHasItsSeventyOneNamesAndCompleted)
+{
+    EXPECT_EQ(meMissionLoader::kStepCount, 71);
+    const std::pair<int32_t, const char*> names[] = {{0, "Create RTU Folder"}, {5, "LUA"},
+                                                     {7, "Waiting for Mission"}, {9, "MissionSpec"},
+                                                     {32, "Swarm Manager"}, {33, "InGameCommon (Init)"},
+                                                     {54, "God Batch"}, {60, "Lua Scripts"},
+                                                     {68, "InGameCommon (Finish)"}, {70, "Waiting..."},
+                                                     {71, "Completed"}, {72, ""}, {-1, ""}};
+    for (const auto& [index, name] : names)
+        EXPECT_STREQ(meMissionLoader::GetStepName(index), name) << index;
+}
+
+TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEverything)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    {
+        meInGameFocusObject game;
+        meMissionLoader loader;
+        twLogCapture log;
+        const std::vector<std::string> names = Run(loader);
+        ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+        const std::string text = log.Text();
+        size_t at = 0;
+        for (const char* line : {"Changing to mission <test_mission>", "Initializing GFX_PlanetEnvironment",
+                                 "meInGameFocusObject::FinaliseGodBatch()"})
+        {
+            at = text.find(line, at);
+            EXPECT_NE(at, std::string::npos) << line;
+            if (at == std::string::npos)
+                at = 0;
+        }
+        ASSERT_NE(gfxSwarmPlaneShadowManager::GetInstance(), nullptr);
+        EXPECT_EQ(gfxSwarmPlaneShadowManager::GetInstance()->GetShadowCount(), 4);
+        EXPECT_EQ(gfxSwarmPlaneShadowManager::GetInstance()->GetDistance(), 30);
+        EXPECT_FALSE(loader.HasFailed());
+        ASSERT_EQ(names.size(), 72u);
+        for (int32_t i = 0; i <= meMissionLoader::kStepCount; ++i)
+            EXPECT_EQ(names[size_t(i)], meMissionLoader::GetStepName(i)) << i;
+        loader.FinishLoad();
+        // Every step's pool popped again; "GeneralGame" was held from step 33 to step 68.
+        EXPECT_TRUE(HeldPools().empty());
+        int32_t generalGamePushes = 0;
+        for (const auto& [pool, push] : PoolTrace())
+            generalGamePushes += pool == coMemoryPoolType_GeneralGame && push ? 1 : 0;
+        EXPECT_GE(generalGamePushes, 1);
+
+        // The mission is up: its entities, its scripts started, the god batch built.
+        ASSERT_NE(meGameState::GetInstance()->GetMissionSpec(), nullptr);
+        ASSERT_NE(aiEntityManager::GetInstance(), nullptr);
+        EXPECT_GT(aiEntityManager::GetInstance()->GetEntityCount(), 0);
+        ASSERT_NE(aiMission::GetInstance(), nullptr);
+        EXPECT_GT(aiMission::GetInstance()->GetScriptManager().GetCompiledCount(), 0u);
+        EXPECT_NE(meCheckpointManager::GetInstance(), nullptr);
+        EXPECT_EQ(meCommonMissionData::GetInstance() != nullptr &&
+                      meCommonMissionData::GetInstance()->IsWadOpen(),
+                  false);
+        // Frames over the loaded mission: one world step and one batch kick per update, none
+        // while paused.
+        {
+            twScopedEnvironment environment({"tarnwing", "-renderAllFrames"});
+            for (uint32_t frame = 1; frame <= 5; ++frame)
+            {
+                game.Update();
+                EXPECT_EQ(game.GetSimulatedFrameCount(), frame);
+                EXPECT_EQ(game.GetKickCount(), frame);
+            }
+            game.OnReceiveSignal("pause", "");
+            game.Update();
+            EXPECT_EQ(game.GetSimulatedFrameCount(), 5u);
+            EXPECT_EQ(game.GetKickCount(), 5u);
+            game.OnReceiveSignal("continue", "");
+            game.Update();
+            EXPECT_EQ(game.GetKickCount(), 6u);
+        }
+        game.SimulationStep(1.0f / 30.0f);
+        EXPECT_EQ(game.GetKickCount(), 7u);
+        game.WaitForSimulation();
+    }
+    EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+}
+
+// "quittest" N stops before step N: the steps before it ran, the info line names step N, and
+// the teardown after the stop leaves no singleton, no mission and no held pool behind.
+TEST_F(MissionLoaderTest, QuittestAtEachStepStopsThereAndTheTeardownLeavesNothing)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    for (int32_t stop = 0; stop <= meMissionLoader::kStepCount; ++stop)
+    {
+        SCOPED_TRACE(meMissionLoader::GetStepName(stop));
+        PoolTrace().clear();
+        twScopedEnvironment environment({"tarnwing", "-quittest", std::to_string(stop)});
+        {
+            twLogCapture log;
+            meInGameFocusObject game;
+            meMissionLoader loader;
+            const std::vector<std::string> names = Run(loader);
+            EXPECT_EQ(loader.GetStepIndex(), stop);
+            EXPECT_EQ(loader.IsComplete(), stop == meMissionLoader::kStepCount);
+            if (stop < meMissionLoader::kStepCount)
+            {
+                EXPECT_NE(log.Text().find(std::string("Quitting at step [") + meMissionLoader::GetStepName(stop) + "]"),
+                          std::string::npos);
+                // A stopped load is not stepped again.
+                EXPECT_TRUE(loader.Step());
+                EXPECT_EQ(loader.GetStepIndex(), stop);
+            }
+            EXPECT_EQ(int32_t(names.size()), stop + 1);
+            loader.FinishLoad();
+        }
+        EXPECT_TRUE(HeldPools().empty());
+        EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+    }
+}
+
+// A missing or truncated mission wad stops the load at "Waiting for Mission" with the error, the
+// index unchanged; so does a missing little-people wad at "Swarm Manager".
+TEST_F(MissionLoaderTest, AnUnreadableWadStopsTheLoadWithTheIndexUnchanged)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    const std::string mission = twReadFile("wads/missions/test_mission.wad.w32");
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        std::string content; // empty: the file is removed
+        int32_t step;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"missing mission wad", "wads/missions/test_mission.wad.w32", "", 7,
+         "IO Error streaming mission wad test_mission"},
+        {"truncated mission wad", "wads/missions/test_mission.wad.w32", mission.substr(0, mission.size() / 2), 7,
+         "IO Error streaming mission wad test_mission"},
+        {"mission wad with a bad header", "wads/missions/test_mission.wad.w32", std::string(16, 'x'), 7,
+         "IO Error streaming mission wad test_mission"},
+        {"missing little people", "wads/littlepeople.wad.w32", "", 32, "IO Error streaming littlepeople.wad"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string saved = twReadFile(c.path);
+        if (c.content.empty())
+            std::remove(c.path);
+        else
+            WriteText(c.path, c.content);
+        {
+            twLogCapture log;
+            meInGameFocusObject game;
+            meMissionLoader loader;
+            Run(loader);
+            EXPECT_TRUE(loader.HasFailed());
+            EXPECT_FALSE(loader.IsComplete());
+            EXPECT_EQ(loader.GetStepIndex(), c.step);
+            EXPECT_STREQ(loader.GetStepName(), meMissionLoader::GetStepName(c.step));
+            EXPECT_NE(log.Text().find(c.error), std::string::npos) << log.Text();
+            // Stepping again changes nothing; finishing does nothing.
+            EXPECT_TRUE(loader.Step());
+            EXPECT_EQ(loader.GetStepIndex(), c.step);
+            loader.FinishLoad();
+        }
+        EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+        WriteText(c.path, saved);
+    }
+}
+} // namespace
