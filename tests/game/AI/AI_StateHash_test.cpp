@@ -167,8 +167,7 @@ protected:
             std::vector<bool> fired(16, false);
             for (int frame = 0; frame < frames; ++frame)
             {
-                game.SimulationStep(1.0f / 30.0f);
-                aiMission::GetInstance()->Update(1.0f / 30.0f);
+                game.SimulationStep(1.0f / 30.0f); // the entity update runs the mission's clock
                 // The records are read only with the batch at rest.
                 game.WaitForSimulation();
                 for (int32_t i = 0; i < 16; ++i)
