@@ -1,8 +1,11 @@
 #include "Metagame/ME_InGameFlowNode.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AI/AI_Mission.h"
+#include "AI/AI_MissionManagers.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_StateHash.h"
 #include "Core/CO_Display.h"
@@ -301,6 +304,10 @@ void meInGameFlowNode::OnDeactivate()
     aiStateHash_LogFinal();
     delete m_loader;
     m_loader = nullptr;
+    // The records of the managers made and the stand-in calls run (read by tests) hold memory of
+    // the mission's pools: they go with the mission.
+    std::vector<std::string>().swap(aiManagerRecord_Get());
+    std::vector<std::string>().swap(aiStandInCalls_Get());
     RemoveFocusEntry();
     m_focusEntry.reset();
     m_resultsScreen.reset();
