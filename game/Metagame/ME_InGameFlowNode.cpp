@@ -130,6 +130,12 @@ fwFocusObject* meInGameFlowNode::GetFocusEntry() const
     return m_focusEntry.get();
 }
 
+void meInGameFlowNode::CreateScreens()
+{
+    m_resultsScreen = std::make_unique<meResultsScreen>(this, "");
+    m_pauseScreen = std::make_unique<mePauseScreen>();
+}
+
 void meInGameFlowNode::HidePauseScreen()
 {
     if (m_focusObject != nullptr)
@@ -261,11 +267,7 @@ void meInGameFlowNode::OnActivate()
     }
     m_loader->FinishLoad();
     if (m_loader->IsComplete() && !network)
-    {
-        // No UI movies stream yet: the screens run without them.
-        m_resultsScreen = std::make_unique<meResultsScreen>(this, "");
-        m_pauseScreen = std::make_unique<mePauseScreen>();
-    }
+        CreateScreens();
     if (m_loader->IsComplete())
         crLog_Info("meInGameFlowNode - mission <%s> loaded (%d slow step(s))\n", mission, m_slowSteps);
     JobSystem_SetImmediatePriorityThreadCount(0);
@@ -328,7 +330,9 @@ void meInGameFlowNode::OnDeactivate()
             if (aiNetwork_IsNetworkGame())
                 pools->ApplyInGameConfiguration("NetworkFrontEnd", "mp_default", true);
             else
-                pools->ApplyInGameConfiguration("FrontEnd", static_cast<const char*>(nullptr), true);
+                // The front end's own configuration comes with the front end; until then its
+                // start screen's.
+                pools->ApplyInGameConfiguration("StartScreen", static_cast<const char*>(nullptr), true);
         }
         if (!aiNetwork_IsNetworkGame())
         {

@@ -39,6 +39,9 @@ public:
     void AttachFocusObject(meInGameFocusObject* object);
     // The focus stack's entry that runs the focus object (null without one).
     fwFocusObject* GetFocusEntry() const;
+    // Single player, once the load completed: the results and pause screens (no UI movies
+    // stream yet, so both run without one).
+    void CreateScreens();
     // After each update of the focus object: the results screen in its Results state, the
     // pause screen while it is paused by a failure (single player).
     void UpdateScreens();

@@ -20,7 +20,6 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
-#include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
@@ -253,8 +252,8 @@ const char* meMissionLoader::GetStepName(int32_t index)
 
 bool meMissionLoader::Step()
 {
+    // Registers the cached files that arrived.
     fiSystem_Update();
-    fiCachedFile_Update();
 
     const int32_t index = *m_index;
     if (index >= kStepCount)

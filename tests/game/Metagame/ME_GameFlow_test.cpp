@@ -415,3 +415,51 @@ TEST(meGameFlowLoadingScreen, OnlyStepsOverASecondAreSlow)
     EXPECT_NE(text.find("Load step [Physics] took longer than a second ( 1.500 )"), std::string::npos);
     EXPECT_NE(text.find("Load step [Clouds] took longer than a second ( 12.000 )"), std::string::npos);
 }
+
+// The in-game node runs the screens after the focus object: the results leave for the
+// debriefing, and a failure's pause screen quits, which the node's hook turns into the
+// end-of-mission code the focus object acts on.
+TEST_F(FlowFixture, TheInGameScreensEndTheMissionThroughTheNode)
+{
+    twScopedEnvironment environment(Args({}));
+    for (bool failure : {false, true})
+    {
+        SCOPED_TRACE(failure ? "failed" : "completed");
+        meGameState* state = meGameState::CreateInstance();
+        state->SetSoundEnabled(false);
+        RecordingNode parent;
+        meInGameFlowNode* node = new meInGameFlowNode();
+        parent.AddChild(node, crString("InGame"), true);
+        meInGameFocusObject* object = meInGameFocusObject::CreateInstance(node, "InGame");
+        node->AttachFocusObject(object);
+        node->CreateScreens();
+        qlnSetHookFunction(&meInGameFlowNode::OnHookFunction, node, 0);
+        // Nothing happens while the mission plays.
+        node->UpdateScreens();
+        fwFlowNode_DispatchSignals();
+        EXPECT_TRUE(parent.received.empty());
+        if (failure)
+        {
+            object->OnReceiveSignal("failed", "");
+            ASSERT_EQ(object->GetState(), InGameFocusObjectState_Paused);
+            node->UpdateScreens();
+            node->UpdateScreens();
+            fwFlowNode_DispatchSignals();
+            EXPECT_TRUE(node->GetPauseScreen()->HasQuit());
+            EXPECT_EQ(state->GetEndOfMissionCode(), 2);
+            EXPECT_EQ(parent.received, std::vector<std::string>({"quit()"}));
+            parent.received.clear();
+        }
+        // What the focus object does with a finished mission's code.
+        node->OnReceiveSignal(crString("ExitGame"), crString("ResultScreen"));
+        EXPECT_EQ(object->GetState(), InGameFocusObjectState_Results);
+        EXPECT_FALSE(node->GetPauseScreen()->IsActive());
+        for (int frame = 0; frame < 4; ++frame)
+            node->UpdateScreens();
+        fwFlowNode_DispatchSignals();
+        EXPECT_EQ(parent.received,
+                  std::vector<std::string>({"ExitGame(ResultScreen)", "ExitGame(DebriefScreen)"}));
+        qlnSetHookFunction(nullptr, nullptr, 0);
+        meGameState::DestroyInstance();
+    }
+}
