@@ -1,6 +1,9 @@
-// The furball: 8..256 complex AI fighters of two sides hunting each other, one frame of the
-// real in-game step (stage 1 and the non-jobbed program) per iteration, on one worker and with a
-// worker per core. "budget" is the frame time as a share of the 30 Hz budget (33.3 ms).
+// The furball: 8..256 complex AI fighters of two sides hunting each other, placed as the mission
+// generator places them (twmission furball <n>, half a side), one frame of the real in-game step
+// (the simulation batch and the non-jobbed program) per iteration, on one worker and with a
+// worker per core. "budget" is the frame time as a share of the 30 Hz budget (33.3 ms); "sim_fps"
+// the simulated frames a second and "x30Hz" that over 30; "refused" the shots the projectile pool
+// refused over the run (0 while no weapon system runs beside the fight).
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,9 @@
 #include "Database/DB_TypeManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "MT_Furball.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 #include "bench_jobsystem.h"
 #include "bench_pilot.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
@@ -32,8 +38,8 @@ namespace
 constexpr float kTimeStep = 1.0f / 30.0f;
 constexpr double kBudgetSeconds = 1.0 / 30.0;
 
-// Two lines of count / 2 aircraft, 200 m apart and nose to nose; every one attacks when
-// fighting, else all fly the default holding pattern.
+// The generator's two lines of count / 2 aircraft, 200 m apart and nose to nose; every one
+// attacks when fighting, else all fly the default holding pattern.
 struct Furball
 {
     Furball(int32_t count, bool fighting)
@@ -48,20 +54,20 @@ struct Furball
         evEventManager::CreateInstance();
         coTimeManager::CreateInstance();
         aiEntityManagerMission mission;
-        const int32_t side = count / 2;
-        for (int32_t i = 0; i < count; ++i)
+        std::vector<mtFurballFighter> fighters;
+        if (!mtFurball_Fighters(count, &fighters))
+            return;
+        for (const mtFurballFighter& f : fighters)
         {
             auto entity = std::make_unique<aiEntity>();
-            const bool allies = i < side;
             entity->type = aiEntityType_ComplexAIAircraft;
-            entity->entityID = uint32_t(i);
-            entity->m_placementID = i;
+            entity->entityID = uint32_t(f.entityId);
+            entity->m_placementID = f.placementId;
             entity->currentHealth = 100.0f;
-            entity->team = allies ? aiTeam_Allies : aiTeam_Axis;
+            entity->team = f.allies ? aiTeam_Allies : aiTeam_Axis;
             entity->logicPropertiesID = "Pilot";
-            const int32_t k = allies ? i : i - side;
-            entity->position = maVector3D(float(k % 16) * 80.0f, 1500.0f + float(k / 16) * 60.0f, allies ? 0.0f : 200.0f);
-            if (!allies)
+            entity->position = maVector3D(f.x, f.y, f.z);
+            if (f.facingBack)
                 entity->orientation = maQuaternion(0.0f, 0.0f, 1.0f, 0.0f);
             entity->SetStatus(aiPlacementStatus_Active);
             ++mission.typeCounts[entity->type];
@@ -96,8 +102,23 @@ struct Furball
     }
     void Step()
     {
+        if (game == nullptr)
+            return;
         game->SimulationStep(kTimeStep);
         game->WaitForSimulation();
+    }
+    // Shots the projectile pool refused, every weapon kind.
+    static double RefusedShots()
+    {
+        const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+        const wsProjectilePool* pool = weapons != nullptr ? weapons->GetProjectilePool() : nullptr;
+        if (pool == nullptr)
+            return 0.0;
+        const wsProjectileCapCounts counts = pool->GetCapCounts();
+        double refused = 0.0;
+        for (uint32_t shots : counts.refusedShots)
+            refused += double(shots);
+        return refused;
     }
 
     std::vector<std::unique_ptr<aiEntity>> entities;
@@ -115,6 +136,9 @@ void Run(benchmark::State& state, int workers, bool fighting)
     // Seconds per frame over the budget: 1.0 is a full 30 Hz frame.
     state.counters["budget"] = benchmark::Counter(double(state.iterations()) * kBudgetSeconds,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["sim_fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x30Hz"] = benchmark::Counter(double(state.iterations()) / 30.0, benchmark::Counter::kIsRate);
+    state.counters["refused"] = Furball::RefusedShots();
 }
 
 void BM_FurballOneWorker(benchmark::State& state) { Run(state, 1, true); }

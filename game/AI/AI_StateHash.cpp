@@ -4,11 +4,20 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_Mission.h"
+#include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
 constexpr uint64_t k_offsetBasis = 0xCBF29CE484222325ull;
 constexpr uint64_t k_prime = 0x100000001B3ull;
+// Section markers: they keep a missing part from hashing like an empty one.
+constexpr uint32_t k_poolMarker = 0x4C4F4F50u;      // "POOL"
+constexpr uint32_t k_noPoolMarker = 0x4C4F4F4Eu;    // "NOOL"
+constexpr uint32_t k_missionMarker = 0x4E4F494Du;   // "MION"
+constexpr uint32_t k_noMissionMarker = 0x4E4F4E4Eu; // "NNON"
 
 struct StateHasher
 {
@@ -31,12 +40,25 @@ struct StateHasher
         std::memcpy(&bits, &number, sizeof(bits));
         Word(bits);
     }
+    void Double(double number)
+    {
+        if (number == 0.0)
+            number = 0.0;
+        uint64_t bits = 0;
+        std::memcpy(&bits, &number, sizeof(bits));
+        Word(uint32_t(bits));
+        Word(uint32_t(bits >> 32));
+    }
+    void Vector(const maVector3D& vector)
+    {
+        Float(vector.x);
+        Float(vector.y);
+        Float(vector.z);
+    }
 };
-} // namespace
 
-uint64_t aiStateHash_Compute(const aiEntityManager& manager)
+void HashEntities(StateHasher& hasher, const aiEntityManager& manager)
 {
-    StateHasher hasher;
     const int32_t count = manager.GetEntityCount();
     for (int32_t id = 0; id < count; ++id)
     {
@@ -46,10 +68,7 @@ uint64_t aiStateHash_Compute(const aiEntityManager& manager)
         hasher.Word(uint32_t(id));
         hasher.Word(uint32_t(entity->type));
         hasher.Word(entity->m_stateFlags);
-        const maVector3D position = entity->GetPosition();
-        hasher.Float(position.x);
-        hasher.Float(position.y);
-        hasher.Float(position.z);
+        hasher.Vector(entity->GetPosition());
         const maQuaternion orientation = entity->GetOrientation();
         hasher.Float(orientation.w);
         hasher.Float(orientation.x);
@@ -57,5 +76,74 @@ uint64_t aiStateHash_Compute(const aiEntityManager& manager)
         hasher.Float(orientation.z);
         hasher.Float(entity->currentHealth);
     }
+}
+
+void HashPool(StateHasher& hasher, const wsProjectilePool* pool)
+{
+    if (pool == nullptr)
+    {
+        hasher.Word(k_noPoolMarker);
+        return;
+    }
+    hasher.Word(k_poolMarker);
+    for (int32_t slot = 0; slot < wsProjectilePool_SlotCount; ++slot)
+    {
+        if (!pool->IsActive(slot))
+            continue;
+        const wsProjectile& projectile = *pool->GetProjectile(slot);
+        hasher.Word(uint32_t(slot));
+        hasher.Word(projectile.flags);
+        // The record's index stands for the record: never its address.
+        hasher.Word(uint32_t(projectile.spec != nullptr ? projectile.spec->index : -1));
+        hasher.Word(projectile.sourceEntity);
+        hasher.Word(projectile.hitEntity);
+        hasher.Word(projectile.deathReason);
+        hasher.Vector(projectile.position);
+        hasher.Vector(projectile.velocity);
+        hasher.Float(projectile.distanceTravelled);
+    }
+}
+
+void HashMission(StateHasher& hasher, const aiMission* mission)
+{
+    if (mission == nullptr)
+    {
+        hasher.Word(k_noMissionMarker);
+        return;
+    }
+    hasher.Word(k_missionMarker);
+    hasher.Word(uint32_t(mission->GetStatus()));
+    hasher.Double(mission->GetMissionTime());
+    for (int32_t team = 0; team < 4; ++team)
+        hasher.Word(uint32_t(mission->GetLivingCount(team)));
+}
+} // namespace
+
+uint64_t aiStateHash_Compute(const aiEntityManager& manager)
+{
+    StateHasher hasher;
+    HashEntities(hasher, manager);
     return hasher.value;
+}
+
+uint64_t aiStateHash_ComputeFinal(const aiEntityManager& manager, const wsProjectilePool* pool,
+                                  const aiMission* mission)
+{
+    StateHasher hasher;
+    HashEntities(hasher, manager);
+    HashPool(hasher, pool);
+    HashMission(hasher, mission);
+    return hasher.value;
+}
+
+uint64_t aiStateHash_LogFinal()
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (manager == nullptr)
+        return 0;
+    const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+    const uint64_t hash = aiStateHash_ComputeFinal(*manager, weapons != nullptr ? weapons->GetProjectilePool() : nullptr,
+                                                   aiMission::GetInstance());
+    crLog_Info("State hash: %016llx\n", static_cast<unsigned long long>(hash));
+    return hash;
 }

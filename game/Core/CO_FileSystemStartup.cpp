@@ -19,6 +19,7 @@
 #include "Utility/EN_Environment.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -48,12 +49,32 @@ void coFileSystem_Fail(const char* format, ...)
     crLog_Error("coFileSystem_Startup - %s\n", s_startupError);
 }
 
+// The job workers of the run: the option "jobWorkers <n>" (1 to 64; 0 for one per processor),
+// else 1. A simulation gives the same result for any count.
+int32_t coFileSystem_JobWorkerCount()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* option = environment != nullptr ? environment->GetOptionValue("jobWorkers") : nullptr;
+    if (option == nullptr)
+        return 1;
+    char* end = nullptr;
+    const long count = std::strtol(option, &end, 10);
+    if (end == option || *end != '\0' || count < 0 || count > 64)
+    {
+        crLog_Warning("coFileSystem_Startup - jobWorkers '%s' is not a count from 0 to 64: using 1\n", option);
+        return 1;
+    }
+    return int32_t(count);
+}
+
 void coFileSystem_StartJobManager()
 {
     jobManager* manager = jobManager::GetInstance();
     if (manager == nullptr)
     {
-        manager = jobManager::CreateInstance(jobManagerSettings());
+        jobManagerSettings settings;
+        settings.workerThreadCount = coFileSystem_JobWorkerCount();
+        manager = jobManager::CreateInstance(settings);
         s_startedJobManager = true;
     }
     if (!manager->IsStarted())

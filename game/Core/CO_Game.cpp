@@ -471,9 +471,13 @@ coRunEnd coGame::Run()
             end = coRunEnd_QuitMessage;
             break;
         }
-        // Nothing presents frames yet: the loop keeps its own pace.
+        // Nothing presents frames yet: the loop keeps its own pace, except with "renderAllFrames",
+        // where frames follow each other at once (each is one fixed simulation step).
+        const coTestFramework* framework = coTestFramework::GetInstance();
+        const bool allFrames = framework != nullptr ? framework->IsRenderingAllFrames()
+                                                    : enEnvironment_HasOption("renderAllFrames");
         const uint64_t spent = crTime_TicksBetween(frameStart, crTime_GetTicks());
-        if (spent < frameTicks)
+        if (!allFrames && spent < frameTicks)
             std::this_thread::sleep_for(
                 std::chrono::microseconds(uint64_t(crTime_TicksToMilliseconds(frameTicks - spent) * 1000.0f)));
     }

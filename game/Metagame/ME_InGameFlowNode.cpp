@@ -1,9 +1,13 @@
 #include "Metagame/ME_InGameFlowNode.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AI/AI_Mission.h"
+#include "AI/AI_MissionManagers.h"
 #include "AI/AI_NetworkGame.h"
+#include "AI/AI_StateHash.h"
 #include "Core/CO_Display.h"
 #include "Core/CO_Game.h"
 #include "Core/CO_GameMemoryPools.h"
@@ -28,10 +32,15 @@
 class meInGameFocusEntry : public fwFocusObject
 {
 public:
-    meInGameFocusEntry(meInGameFocusObject* object, meInGameFlowNode* node) : m_object(object), m_node(node) {}
+    meInGameFocusEntry(meInGameFocusObject* object, meInGameFlowNode* node) : m_object(object), m_node(node)
+    {
+        if (const meGameState* state = meGameState::GetInstance())
+            m_flowSignalsSeen = state->GetFlowSignalCount();
+    }
     void Update() override
     {
         m_object->Update();
+        DeliverGameSignals();
         m_node->UpdateScreens();
     }
     void OnReceiveSignal(const crString& signal, const crString& parameter) override
@@ -40,8 +49,19 @@ public:
     }
 
 private:
+    // The game's own flow signals ("failed", "death") reach the focus object, the last one posted.
+    void DeliverGameSignals()
+    {
+        const meGameState* state = meGameState::GetInstance();
+        if (state == nullptr || state->GetFlowSignalCount() == m_flowSignalsSeen)
+            return;
+        m_flowSignalsSeen = state->GetFlowSignalCount();
+        m_object->OnReceiveSignal(state->GetLastFlowSignal(), "");
+    }
+
     meInGameFocusObject* m_object;
     meInGameFlowNode* m_node;
+    uint32_t m_flowSignalsSeen = 0;
 };
 
 namespace
@@ -282,8 +302,14 @@ void meInGameFlowNode::OnDeactivate()
     meGameState* state = meGameState::GetInstance();
     if (const aiMission* mission = aiMission::GetInstance(); mission != nullptr && state != nullptr)
         state->SetMissionOutcome(int32_t(mission->GetStatus()));
+    // The run's final state, with the simulation at rest and before the mission goes.
+    aiStateHash_LogFinal();
     delete m_loader;
     m_loader = nullptr;
+    // The records of the managers made and the stand-in calls run (read by tests) hold memory of
+    // the mission's pools: they go with the mission.
+    std::vector<std::string>().swap(aiManagerRecord_Get());
+    std::vector<std::string>().swap(aiStandInCalls_Get());
     RemoveFocusEntry();
     m_focusEntry.reset();
     m_resultsScreen.reset();

@@ -1,12 +1,16 @@
-// The final-state hash, and eight against eight complex AI fighters run through the real entity
-// update: the same hash whatever the number of workers.
+// The final-state hash (entities, projectiles, mission), and eight against eight complex AI
+// fighters run through the real entity update: the same hash whatever the number of workers or
+// the wall clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "AI/AI_Knowledge.h"
+#include "AI/AI_Mission.h"
 #include "AI/AI_Objective.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_StateHash.h"
@@ -17,7 +21,11 @@
 #include "AI_PilotArchiveTestSupport.h"
 #include "Job/JOB_TestSupport.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Utility/CR_Time.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
+#include "TW_TestSupport.h"
 
 namespace
 {
@@ -49,6 +57,64 @@ TEST_F(StateHashTest, EachHashedFieldChangesTheHashAndOtherFieldsDoNot)
     EXPECT_EQ(aiStateHash_Compute(manager), base);
 }
 
+// The final hash adds the pool's taken slots and the mission's status, clock and counts.
+TEST_F(StateHashTest, TheFinalHashCoversTheProjectilesAndTheMission)
+{
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(1.0f, 2.0f, 3.0f)});
+    aiEntityManager& manager = Build();
+    wsProjectilePool pool;
+    // The entity manager makes the mission.
+    ASSERT_NE(aiMission::GetInstance(), nullptr);
+    aiMission& mission = *aiMission::GetInstance();
+    const uint64_t base = aiStateHash_ComputeFinal(manager, &pool, &mission);
+    EXPECT_EQ(aiStateHash_ComputeFinal(manager, &pool, &mission), base);
+    // "None" is not "empty", and the final hash is not the entities' alone.
+    EXPECT_NE(aiStateHash_ComputeFinal(manager, nullptr, &mission), base);
+    EXPECT_NE(aiStateHash_ComputeFinal(manager, &pool, nullptr), base);
+    EXPECT_NE(aiStateHash_ComputeFinal(manager, &pool, &mission), aiStateHash_Compute(manager));
+
+    // A shot in flight, and each of its hashed fields.
+    wsProjectile* shot = pool.Allocate(0);
+    ASSERT_NE(shot, nullptr);
+    const uint64_t withShot = aiStateHash_ComputeFinal(manager, &pool, &mission);
+    EXPECT_NE(withShot, base);
+    shot->position.x += 1.0f;
+    const uint64_t moved = aiStateHash_ComputeFinal(manager, &pool, &mission);
+    EXPECT_NE(moved, withShot);
+    shot->velocity.z = 700.0f;
+    EXPECT_NE(aiStateHash_ComputeFinal(manager, &pool, &mission), moved);
+    // Fields outside the state (the last step, the pointer to the weapon record) do not count.
+    const uint64_t flying = aiStateHash_ComputeFinal(manager, &pool, &mission);
+    shot->lastTimeStep = 0.5f;
+    EXPECT_EQ(aiStateHash_ComputeFinal(manager, &pool, &mission), flying);
+    pool.Free(shot);
+    EXPECT_EQ(aiStateHash_ComputeFinal(manager, &pool, &mission), base);
+
+    // The mission's clock, counts and status.
+    mission.Update(1.0f / 30.0f);
+    const uint64_t later = aiStateHash_ComputeFinal(manager, &pool, &mission);
+    EXPECT_NE(later, base);
+    mission.aliveCounts[aiTeam_Axis] = 3;
+    const uint64_t counted = aiStateHash_ComputeFinal(manager, &pool, &mission);
+    EXPECT_NE(counted, later);
+    mission.BeginFail();
+    EXPECT_NE(aiStateHash_ComputeFinal(manager, &pool, &mission), counted);
+}
+
+// The hash is logged once at mission end as the run's last word on its state.
+TEST_F(StateHashTest, TheFinalHashIsLoggedWithSixteenHexDigits)
+{
+    EXPECT_EQ(aiStateHash_LogFinal(), 0u); // no entity manager: nothing
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(1.0f, 2.0f, 3.0f)});
+    aiEntityManager& manager = Build();
+    twLogCapture log;
+    const uint64_t hash = aiStateHash_LogFinal();
+    EXPECT_EQ(hash, aiStateHash_ComputeFinal(manager, nullptr, aiMission::GetInstance()));
+    char line[64];
+    std::snprintf(line, sizeof(line), "State hash: %016llx\n", static_cast<unsigned long long>(hash));
+    EXPECT_EQ(twCountOf(log.Text(), line), 1);
+}
+
 struct FightRun
 {
     uint64_t hash = 0;
@@ -73,10 +139,24 @@ protected:
         coTimeManager::DestroyInstance();
     }
 
-    FightRun Run(int32_t workers, int32_t frames)
+    // A wall clock that jumps forwards by up to ten seconds at every reading.
+    static uint64_t JumpingClock()
+    {
+        static std::atomic<uint64_t> now{1000000000ull};
+        static std::atomic<uint32_t> seed{12345u};
+        const uint32_t next = seed.fetch_add(0x9E3779B9u, std::memory_order_relaxed) * 2654435761u;
+        return now.fetch_add(uint64_t(next % 10000u) * 1000000ull, std::memory_order_relaxed);
+    }
+
+    FightRun Run(int32_t workers, int32_t frames, bool jumpingClock = false)
     {
         FightRun run;
+        if (jumpingClock)
+            crTime_SetCounterSource(&JumpingClock);
         jobTestSystem jobs(workers);
+        // The mission's clock and counts (the manager's mission) and an unfed projectile pool join
+        // the final hash.
+        wsProjectilePool pool;
         aiEntityManager* built = BuildFightingLines(8, 80.0f, 1500.0f, 1);
         if (built == nullptr)
             return run;
@@ -87,7 +167,7 @@ protected:
             std::vector<bool> fired(16, false);
             for (int frame = 0; frame < frames; ++frame)
             {
-                game.SimulationStep(1.0f / 30.0f);
+                game.SimulationStep(1.0f / 30.0f); // the entity update runs the mission's clock
                 // The records are read only with the batch at rest.
                 game.WaitForSimulation();
                 for (int32_t i = 0; i < 16; ++i)
@@ -101,7 +181,8 @@ protected:
             }
             run.fired = int32_t(std::count(fired.begin(), fired.end(), true));
         }
-        run.hash = aiStateHash_Compute(manager);
+        run.hash = aiStateHash_ComputeFinal(manager, &pool, aiMission::GetInstance());
+        crTime_SetCounterSource(nullptr);
         for (int32_t i = 0; i < 16; ++i)
         {
             const aiEntity* entity = manager.GetEntity(i);
@@ -123,7 +204,7 @@ protected:
     }
 };
 
-TEST_F(FurballDeterminismTest, OneTwoAndEightWorkersGiveTheSameFinalStateHash)
+TEST_F(FurballDeterminismTest, OneTwoFourAndEightWorkersGiveTheSameFinalStateHash)
 {
 #if defined(TW_SANITIZE) || defined(TW_TSAN)
     constexpr int32_t frames = 150; // 5 s: the sanitizers run many times slower
@@ -137,11 +218,31 @@ TEST_F(FurballDeterminismTest, OneTwoAndEightWorkersGiveTheSameFinalStateHash)
     EXPECT_GT(one.fired, 0);
     RecordProperty("fired", one.fired);
     RecordProperty("damaged", one.damaged);
-    for (int32_t workers : {2, 8})
+    for (int32_t workers : {2, 4, 8})
     {
         SCOPED_TRACE(workers);
         const FightRun other = Run(workers, frames);
         EXPECT_EQ(other.hash, one.hash);
     }
+}
+
+// The simulation reads no wall clock: one that jumps at random changes nothing, whatever the workers.
+TEST_F(FurballDeterminismTest, AJumpingWallClockGivesTheSameFinalStateHash)
+{
+#if defined(TW_SANITIZE) || defined(TW_TSAN)
+    constexpr int32_t frames = 90;
+#else
+    constexpr int32_t frames = 600; // 20 s at 30 Hz
+#endif
+    const FightRun steady = Run(1, frames);
+    for (int32_t workers : {1, 4})
+    {
+        SCOPED_TRACE(workers);
+        const FightRun jumping = Run(workers, frames, true);
+        EXPECT_EQ(jumping.hash, steady.hash);
+    }
+    // The hook is gone again: the real clock runs forwards.
+    const uint64_t before = crTime_GetTicks();
+    EXPECT_GE(crTime_GetTicks(), before);
 }
 } // namespace

@@ -9,3 +9,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core
 add_dependencies(${name} twdb)
 # The script tests run the data build's script check.
 target_link_libraries(${name} PRIVATE tw_scripttool)
+# The demo mission runs play the built game.
+add_dependencies(${name} tarnwing)

@@ -1,5 +1,6 @@
 #include "Utility/CR_Time.h"
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -10,9 +11,12 @@ namespace
 // Monotonic clock ticks are nanoseconds.
 constexpr uint64_t kFrequency = 1000000000ull;
 uint64_t s_base = 0;
+std::atomic<crTimeCounterSource> s_source{nullptr};
 
 uint64_t crTime_ReadCounter()
 {
+    if (const crTimeCounterSource source = s_source.load(std::memory_order_acquire))
+        return source();
     timespec now;
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
         return 0;
@@ -23,6 +27,11 @@ uint64_t crTime_ReadCounter()
 void crTime_Init()
 {
     s_base = crTime_ReadCounter();
+}
+
+void crTime_SetCounterSource(crTimeCounterSource source)
+{
+    s_source.store(source, std::memory_order_release);
 }
 
 void crTime_Shutdown()
