@@ -46,6 +46,8 @@
 #include "Sound/SO_PlaneFilter.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
 namespace
@@ -176,6 +178,9 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     m_swarmFlags.assign(m_entities.size(), 0);
 
     aiCrewManager::CreateInstance(m_entities);
+    // The turret archive sizes the Turret components.
+    aiTurretPropertiesArchive_BuildForMission(aiNetwork_IsNetworkGame());
+    aiTurrets_ResetClock();
     BuildComponentTables(mission);
     aiManagerRecord_Add("componentTables", true);
     // The legacy flight data of every plane type, rebuilt for each mission.
@@ -188,6 +193,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiJobKernels_InstallEntityRoutine(aiEntityJob_PrioritiesUpdate, aiPriorities_KernelRoutine);
     aiJobKernels_InstallEntityRoutine(aiEntityJob_ObjectivesUpdate, aiObjectives_KernelRoutine);
     aiJobKernels_InstallEntityRoutine(aiEntityJob_PlanUpdate, aiPlan_KernelRoutine);
+    aiTurret_InstallJobRoutine();
     aiContainmentField_InstallActivation(aiContainmentField_ApplyToEntities);
     aiVehiclePhysics_RegisterCallbacks();
     aiLittlePeopleOrders_RegisterCallbacks();
@@ -305,7 +311,10 @@ void aiEntityManager::PlaceEntities()
         entity->currentType = entity->type;
         aiEntityComponents* table = GetComponents(entity->type);
         if (table != nullptr)
+        {
             entity->CreateComponents(*table);
+            aiTurrets_Initialise(*entity);
+        }
         else
             entity->m_componentSlot = -1;
         if (entity->currentHealth <= 0.0f)
@@ -356,6 +365,7 @@ aiEntityManager::~aiEntityManager()
     aiFlightJobs_Unregister();
     aiPlayerLogic_Unregister();
     aiJobKernels_SetRoutines(nullptr);
+    aiTurretPropertiesArchive_ReleaseForMission();
     aiPriority_ReleaseTable();
     if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
         tokens->ReleaseMissionStorage();

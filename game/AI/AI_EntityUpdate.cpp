@@ -40,6 +40,7 @@
 #include "Profiling/CR_Profiler.h"
 #include "PHY_Actor.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
@@ -420,6 +421,8 @@ void aiEntityManager::UpdateNonJobbedAI(float timeStep, float playerTimeStep)
     SetConstantFloat(aiUpdateConstant_Clock, m_programClock);
     if (coTimeManager* time = coTimeManager::GetInstance())
         time->PublishConstants(timeStep);
+    // The step is already scaled.
+    aiTurrets_AdvanceClock(timeStep, 1.0f);
     PublishFrameConstants(timeStep, playerTimeStep);
     // 4 - 9.
     ProgramSection(writer, aiProgramSection_Program);

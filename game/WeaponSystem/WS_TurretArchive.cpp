@@ -1,6 +1,12 @@
 // The mission's turret-properties archive.
 #include <strings.h>
 
+#include <memory>
+
+#include "AI/AI_EntityComponents.h"
+#include "AI/AI_EntityPlacement.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_TurretProperties.h"
@@ -11,6 +17,31 @@ namespace
 {
 constexpr uint32_t kTurretPropertiesConstant = 58;
 aiTurretPropertiesArchive* s_current = nullptr;
+std::unique_ptr<aiTurretPropertiesArchive> s_mission;
+// The record count of the multi-instance components (bits 0-6 of their count byte).
+constexpr uint32_t kMaxTurretsPerEntity = 127;
+const char* const kLoadoutFolders[] = {"global/swarms/turrets"};
+
+void GatherLoadouts(std::vector<aiTurretLoadout*>& loadouts)
+{
+    const dbObjectManager* objects = dbObjectManager::GetInstance();
+    const dbFolder* root = objects != nullptr ? objects->GetRootFolder() : nullptr;
+    if (root == nullptr)
+        return;
+    dbObjectType* type = aiTurretLoadout::GetStaticObjectType();
+    for (const char* path : kLoadoutFolders)
+    {
+        const dbFolder* folder = root->FindFolder(path);
+        if (folder == nullptr)
+            continue;
+        for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
+        {
+            dbNamedObject* object = folder->GetObjectAt(i);
+            if (object != nullptr && object->GetObjectType() != nullptr && object->GetObjectType()->IsA(type))
+                loadouts.push_back(static_cast<aiTurretLoadout*>(object));
+        }
+    }
+}
 } // namespace
 
 aiTurretPropertiesArchive::~aiTurretPropertiesArchive()
@@ -107,4 +138,52 @@ const aiTurretProperties* aiTurretProperties_Get(int32_t index)
             return static_cast<const aiTurretProperties*>(dfConstants_Get(kTurretPropertiesConstant)) + index;
     }
     return s_current != nullptr ? s_current->GetProperties(index) : nullptr;
+}
+
+aiTurretPropertiesArchive* aiTurretPropertiesArchive_BuildForMission(bool networkGame)
+{
+    aiTurretPropertiesArchive_ReleaseForMission();
+    // An archive made current by its owner (a tool, a test) stays, with its count hook.
+    if (aiTurretPropertiesArchive* current = aiTurretPropertiesArchive::GetCurrent())
+        return current;
+    std::vector<aiTurretLoadout*> loadouts;
+    GatherLoadouts(loadouts);
+    s_mission = std::make_unique<aiTurretPropertiesArchive>();
+    s_mission->Build(loadouts, networkGame);
+    aiTurretPropertiesArchive::SetCurrent(s_mission.get());
+    aiComponentCountHooks hooks = aiComponent_GetCountHooks();
+    if (hooks.turrets == nullptr)
+    {
+        hooks.turrets = aiTurretPropertiesArchive_CountTurrets;
+        aiComponent_SetCountHooks(hooks);
+    }
+    return s_mission.get();
+}
+
+void aiTurretPropertiesArchive_ReleaseForMission()
+{
+    if (s_mission == nullptr)
+        return;
+    aiComponentCountHooks hooks = aiComponent_GetCountHooks();
+    if (hooks.turrets == aiTurretPropertiesArchive_CountTurrets)
+    {
+        hooks.turrets = nullptr;
+        aiComponent_SetCountHooks(hooks);
+    }
+    s_mission.reset(); // the destructor clears the current archive when it is this one
+}
+
+uint32_t aiTurretPropertiesArchive_CountTurrets(const aiEntityPlacement* placement)
+{
+    const aiTurretPropertiesArchive* archive = aiTurretPropertiesArchive::GetCurrent();
+    if (placement == nullptr || archive == nullptr)
+        return 0;
+    const int32_t count = archive->GetTurretCount(placement->modelName.c_str());
+    if (uint32_t(count) > kMaxTurretsPerEntity)
+    {
+        crLog_Error("Model %s has %d turrets, only %u are used\n", placement->modelName.c_str(), int(count),
+                    kMaxTurretsPerEntity);
+        return kMaxTurretsPerEntity;
+    }
+    return uint32_t(count);
 }

@@ -13,6 +13,7 @@
 
 class wsWeaponSpecProxy;
 class dfStore;
+class aiEntityPlacement;
 
 class aiTurretProperties : public dbNamedObject
 {
@@ -122,3 +123,13 @@ private:
 // The properties of a turret by archive index, from dataflow constant 58 (job side) or the
 // current archive; null when neither knows the index.
 const aiTurretProperties* aiTurretProperties_Get(int32_t index);
+
+// The mission's archive, built when the entity manager starts: every aiTurretLoadout of
+// "global/swarms/turrets" (in folder order) gathered, made current,
+// and the Turret components sized by the load-out of each placement's model (unless another
+// count hook is set). An archive already current is kept. Released (and the hook removed) when
+// the mission ends.
+aiTurretPropertiesArchive* aiTurretPropertiesArchive_BuildForMission(bool networkGame);
+void aiTurretPropertiesArchive_ReleaseForMission();
+// Turret records of a placement: the turret count of its model's load-out in the current archive.
+uint32_t aiTurretPropertiesArchive_CountTurrets(const aiEntityPlacement* placement);

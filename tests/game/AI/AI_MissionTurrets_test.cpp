@@ -1,0 +1,172 @@
+// The demo mission "test_mission" as the build packs it, with the global database: the
+// destroyer's flak turret comes from its load-out, the entity manager sizes and initialises its
+// Turret record, and over the frames the turret searches, takes the enemy aircraft in range,
+// turns onto it and wants to fire.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_Query.h"
+#include "AI/AI_QueryManager.h"
+#include "AI_FlakGunTestSupport.h"
+#include "AI_MissionTestSupport.h"
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "Database/DB_BinaryFile.h"
+#include "TW_TestSupport.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretProperties.h"
+#include "WeaponSystem/WS_WeaponTypes.h"
+
+namespace
+{
+constexpr float kStep = 1.0f / 30.0f;
+constexpr int32_t kDestroyer = 10;
+constexpr int32_t kWingman = 1;
+
+const cnCollisionModelPrototype* g_prototype = nullptr;
+const cnCollisionModelPrototype* Prototype(const aiEntity&)
+{
+    return g_prototype;
+}
+
+// Hands the turret's requests to the query manager as the main thread's dispatcher does, and
+// counts the searches with the time they were made.
+class ForwardingPoster : public aiTurretPoster
+{
+public:
+    explicit ForwardingPoster(aiQueryManager& queries) : m_queries(queries) {}
+    void KeepTarget(int32_t entity, int32_t turret, int32_t target) override
+    {
+        m_queries.SetTurretTargetEntity(entity, turret, target);
+        ++keeps;
+    }
+    void Search(const aiQuery& query, int32_t entity, int32_t turret) override
+    {
+        searchTimes.push_back(now);
+        m_queries.SetTurretTargetFromQuery(query, entity, turret);
+    }
+    void SearchList(const aiQuery& query, int32_t entity, int32_t turret, int32_t list) override
+    {
+        searchTimes.push_back(now);
+        m_queries.SetTurretTargetFromList(query, entity, turret, list, 1);
+    }
+    void KeepSharedTarget(int32_t, int32_t, int32_t) override {}
+    void SearchShared(const aiQuery&, int32_t, int32_t) override {}
+    void SearchSharedList(const aiQuery&, int32_t, int32_t, int32_t) override {}
+
+    float now = 0.0f;
+    int32_t keeps = 0;
+    std::vector<float> searchTimes;
+
+private:
+    aiQueryManager& m_queries;
+};
+
+class aiMissionTurretsTest : public twMissionFixture
+{
+protected:
+    void SetUp() override
+    {
+        twMissionFixture::SetUp();
+        maAlignedBox bounds;
+        bounds.min = maVector3D(-5.0f, -2.0f, -5.0f);
+        bounds.max = maVector3D(5.0f, 2.0f, 5.0f);
+        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1.0f, 1.0f, 1.0f)));
+        g_prototype = m_prototype.get();
+        aiEntity_SetCollisionPrototypeLookup(Prototype);
+    }
+    void TearDown() override
+    {
+        aiEntity_SetCollisionPrototypeLookup(nullptr);
+        g_prototype = nullptr;
+        m_prototype.reset();
+        twMissionFixture::TearDown();
+    }
+
+    // The built global database and the built mission; false when the data tree is missing.
+    bool LoadData()
+    {
+        const std::string global = twBinaryDir() + "/data/stage/startup/gdata/database/global.db.w32";
+        if (twReadFile(global).empty())
+            return false;
+        EXPECT_TRUE(dbSerialiser_LoadFile(types, objects, "/global", global.c_str(), dbByteOrder_Default, -1));
+        return LoadBuiltMission("test_mission");
+    }
+
+    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+};
+
+TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRangeAndFires)
+{
+    if (!LoadData())
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_NE(spec, nullptr);
+    const aiEntityPlacement* flak = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("flakgun"));
+    ASSERT_NE(flak, nullptr);
+    twFlakGunSwarm flakGun(*flak);
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    aiEntityManager manager(aiEntityManagerMission::FromSpec(*spec));
+
+    // The archive holds the destroyer's one flak turret, converted to radians with its shell's speed.
+    const aiTurretPropertiesArchive* archive = aiTurretPropertiesArchive::GetCurrent();
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->GetTurretCount("destroyer"), 1);
+    const aiTurretProperties* properties = aiTurretProperties_Get(0);
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(properties->weaponType, uint32_t(wsWeaponType_Flak));
+    EXPECT_FLOAT_EQ(properties->projectileSpeed, 820.0f);
+    EXPECT_NEAR(properties->yawRate, 60.0f * 0.017453292f, 1e-5f);
+
+    // The manager sized the ship's Turret component and initialised its record; nobody else has one.
+    aiEntity* destroyer = manager.GetEntity(kDestroyer);
+    ASSERT_NE(destroyer, nullptr);
+    ASSERT_EQ(wsTurrets_Count(*destroyer), 1);
+    aiTurret& turret = *wsTurrets_Get(*destroyer, 0);
+    EXPECT_EQ(turret.entityId, kDestroyer);
+    EXPECT_EQ(turret.turretIndex, 0);
+    EXPECT_EQ(turret.propertiesIndex, 0);
+    EXPECT_NE(turret.flags & aiTurretFlag_Enabled, 0u);
+    EXPECT_EQ(turret.target.entityId, -1);
+    for (int32_t id = 0; id < manager.GetEntityCount(); ++id)
+        if (id != kDestroyer && manager.GetEntity(id) != nullptr)
+            EXPECT_EQ(wsTurrets_Count(*manager.GetEntity(id)), 0) << id;
+
+    // An Allied fighter 600 m off the destroyer's beam at 300 m; the rest far away.
+    manager.ActivateInitialEntities();
+    const maVector3D at = destroyer->GetPosition();
+    manager.GetEntity(kWingman)->SetPosition(maVector3D(at.x + 600.0f, 300.0f, at.z), false);
+    manager.RewriteOccupancyTree();
+
+    ForwardingPoster poster(*aiQueryManager::GetInstance());
+    aiTurretFrameInput input = {};
+    input.dt = kStep;
+    input.entityWorld = destroyer->GetWorldMatrix();
+    input.entityVelocity = maVector3D(0.0f, 0.0f, 0.0f);
+    input.localPlayer = 0;
+    float firstFire = -1.0f;
+    for (int32_t frame = 1; frame <= 150; ++frame)
+    {
+        poster.now = float(frame) * kStep;
+        input.turretClock = aiTurrets_AdvanceClock(kStep, 1.0f);
+        AI_TurretUpdate(turret, *properties, input, poster);
+        if (firstFire < 0.0f && (turret.flags & aiTurretFlag_WantsToFire) != 0)
+            firstFire = poster.now;
+    }
+    // One search after the first half second finds the fighter; the turret keeps it from then on.
+    ASSERT_FALSE(poster.searchTimes.empty());
+    EXPECT_NEAR(poster.searchTimes.front(), 0.5f, 2.0f * kStep);
+    EXPECT_EQ(poster.searchTimes.size(), 1u);
+    EXPECT_EQ(turret.target.entityId, kWingman);
+    EXPECT_GT(poster.keeps, 0);
+    // Turned onto it (to its right, upwards) and firing.
+    EXPECT_GT(firstFire, 0.5f);
+    EXPECT_NE(turret.flags & aiTurretFlag_WantsToFire, 0u);
+    EXPECT_GT(std::fabs(turret.yaw), 1.0f);
+    EXPECT_LT(turret.pitch, -0.3f);
+}
+} // namespace
