@@ -7,6 +7,7 @@
 #include "AI/AI_EntityPlacement.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_TurretProperties.h"

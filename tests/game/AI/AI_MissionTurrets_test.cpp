@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "AI/AI_Entity.h"
+#include "AI/AI_EntityOccupancy.h"
+#include "Containers/UTL_AABBTree.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_Query.h"
 #include "AI/AI_QueryManager.h"
@@ -28,11 +30,34 @@ constexpr float kStep = 1.0f / 30.0f;
 constexpr int32_t kDestroyer = 10;
 constexpr int32_t kWingman = 1;
 
-const cnCollisionModelPrototype* g_prototype = nullptr;
-const cnCollisionModelPrototype* Prototype(const aiEntity&)
+cnCollisionModelPrototype* g_prototype = nullptr;
+cnCollisionModelPrototype* Prototype(const aiEntity&)
 {
     return g_prototype;
 }
+
+// The flak gun's weapon record and a vehicle actor with room for the mission's lorry and flak gun
+// (both use properties index 0).
+class VehicleSwarm
+{
+public:
+    VehicleSwarm() : m_actor(2)
+    {
+        m_weapons.Add("Flak88Shell", wsWeaponType_Flak);
+        m_weapons.CreateSystem();
+        m_actor.weaponPoints.push_back("Flak88Shell");
+        m_vehicles.SetActor(0, &m_actor);
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicles);
+    }
+    ~VehicleSwarm() { gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr); }
+    VehicleSwarm(const VehicleSwarm&) = delete;
+    VehicleSwarm& operator=(const VehicleSwarm&) = delete;
+
+private:
+    wsTestWeapons m_weapons;
+    gfxSwarmFlakActor m_actor;
+    gfxSwarmRegistry m_vehicles;
+};
 
 // Hands the turret's requests to the query manager as the main thread's dispatcher does, and
 // counts the searches with the time they were made.
@@ -106,9 +131,7 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
     if (!LoadData())
         GTEST_SKIP() << "the data tree has not been built";
     ASSERT_NE(spec, nullptr);
-    const aiEntityPlacement* flak = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("flakgun"));
-    ASSERT_NE(flak, nullptr);
-    twFlakGunSwarm flakGun(*flak);
+    VehicleSwarm vehicles;
     meGameState::GetInstance()->SetPlayerEntityId(0);
     aiEntityManager manager(aiEntityManagerMission::FromSpec(*spec));
 
@@ -131,16 +154,28 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
     EXPECT_EQ(turret.turretIndex, 0);
     EXPECT_EQ(turret.propertiesIndex, 0);
     EXPECT_NE(turret.flags & aiTurretFlag_Enabled, 0u);
+    EXPECT_EQ(turret.ceilingHeight, 2000.0f);
     EXPECT_EQ(turret.target.entityId, -1);
     for (int32_t id = 0; id < manager.GetEntityCount(); ++id)
+    {
         if (id != kDestroyer && manager.GetEntity(id) != nullptr)
+        {
             EXPECT_EQ(wsTurrets_Count(*manager.GetEntity(id)), 0) << id;
+        }
+    }
 
     // An Allied fighter 600 m off the destroyer's beam at 300 m; the rest far away.
     manager.ActivateInitialEntities();
     const maVector3D at = destroyer->GetPosition();
     manager.GetEntity(kWingman)->SetPosition(maVector3D(at.x + 600.0f, 300.0f, at.z), false);
     manager.RewriteOccupancyTree();
+    // Without the plane registry the aircraft answer unit type 0 and have no health: the fighter
+    // gets the Fighter unit type and the health its plane properties give in the game.
+    manager.GetEntity(kWingman)->currentHealth = 100.0f;
+    auto* record = static_cast<aiEntityOccupancyData*>(utlAlignedBoxTree_GetUserData(manager.GetOccupancyTree(), kWingman));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->m_entityId, kWingman);
+    record->unitType = 1;
 
     ForwardingPoster poster(*aiQueryManager::GetInstance());
     aiTurretFrameInput input = {};
@@ -157,16 +192,18 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
         if (firstFire < 0.0f && (turret.flags & aiTurretFlag_WantsToFire) != 0)
             firstFire = poster.now;
     }
-    // One search after the first half second finds the fighter; the turret keeps it from then on.
-    ASSERT_FALSE(poster.searchTimes.empty());
-    EXPECT_NEAR(poster.searchTimes.front(), 0.5f, 2.0f * kStep);
-    EXPECT_EQ(poster.searchTimes.size(), 1u);
+    // Entity 10's turret 0 searches on the first frame (no stagger), finds the fighter and keeps
+    // it from then on: one search only.
+    ASSERT_EQ(poster.searchTimes.size(), 1u);
+    EXPECT_LE(poster.searchTimes.front(), kStep);
     EXPECT_EQ(turret.target.entityId, kWingman);
-    EXPECT_GT(poster.keeps, 0);
-    // Turned onto it (to its right, upwards) and firing.
-    EXPECT_GT(firstFire, 0.5f);
+    EXPECT_GT(poster.keeps, 100);
+    // It fires from the frame after, and has turned at 60 degrees a second onto the fighter:
+    // 90 degrees to the right, atan(300 / 600) upwards.
+    EXPECT_GT(firstFire, poster.searchTimes.front());
+    EXPECT_LE(firstFire, 3.0f * kStep);
     EXPECT_NE(turret.flags & aiTurretFlag_WantsToFire, 0u);
-    EXPECT_GT(std::fabs(turret.yaw), 1.0f);
-    EXPECT_LT(turret.pitch, -0.3f);
+    EXPECT_NEAR(turret.yaw, 1.5707963f, 0.02f);
+    EXPECT_NEAR(turret.pitch, -std::atan(0.5f), 0.02f);
 }
 } // namespace
