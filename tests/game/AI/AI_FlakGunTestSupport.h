@@ -10,7 +10,8 @@
 class twFlakGunSwarm
 {
 public:
-    explicit twFlakGunSwarm(const aiEntityPlacement& flak) : m_actor(1)
+    // instances: room for the flak gun and any vehicle sharing its properties index.
+    explicit twFlakGunSwarm(const aiEntityPlacement& flak, int32_t instances = 1) : m_actor(uint32_t(instances))
     {
         m_weapons.Add("Flak88Shell", wsWeaponType_Flak);
         m_weapons.CreateSystem();

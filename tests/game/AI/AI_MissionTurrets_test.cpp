@@ -36,29 +36,6 @@ cnCollisionModelPrototype* Prototype(const aiEntity&)
     return g_prototype;
 }
 
-// The flak gun's weapon record and a vehicle actor with room for the mission's lorry and flak gun
-// (both use properties index 0).
-class VehicleSwarm
-{
-public:
-    VehicleSwarm() : m_actor(2)
-    {
-        m_weapons.Add("Flak88Shell", wsWeaponType_Flak);
-        m_weapons.CreateSystem();
-        m_actor.weaponPoints.push_back("Flak88Shell");
-        m_vehicles.SetActor(0, &m_actor);
-        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicles);
-    }
-    ~VehicleSwarm() { gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr); }
-    VehicleSwarm(const VehicleSwarm&) = delete;
-    VehicleSwarm& operator=(const VehicleSwarm&) = delete;
-
-private:
-    wsTestWeapons m_weapons;
-    gfxSwarmFlakActor m_actor;
-    gfxSwarmRegistry m_vehicles;
-};
-
 // Hands the turret's requests to the query manager as the main thread's dispatcher does, and
 // counts the searches with the time they were made.
 class ForwardingPoster : public aiTurretPoster
@@ -131,7 +108,10 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
     if (!LoadData())
         GTEST_SKIP() << "the data tree has not been built";
     ASSERT_NE(spec, nullptr);
-    VehicleSwarm vehicles;
+    // The lorry shares the flak gun's vehicle properties index: room for both.
+    const aiEntityPlacement* flak = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("flakgun"));
+    ASSERT_NE(flak, nullptr);
+    twFlakGunSwarm vehicles(*flak, 2);
     meGameState::GetInstance()->SetPlayerEntityId(0);
     aiEntityManager manager(aiEntityManagerMission::FromSpec(*spec));
 
