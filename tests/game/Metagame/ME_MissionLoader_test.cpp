@@ -395,19 +395,38 @@ TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequence
         EXPECT_FALSE(cutscenes->IsRunning());
 
         const int32_t cutsBefore = int32_t(game.GetCameraCutCount());
-        aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
-        aiPlayerInput* input = player != nullptr ? player->m_input : nullptr;
+        // The player's aircraft as the flow names it.
+        const int32_t playerId = aiEntityManager::GetInstance()->FindEntityIdByName("player", 0);
+        meGameState::GetInstance()->SetPlayerEntityId(playerId);
+        auto* player = dynamic_cast<aiPlayerAircraftEntity*>(aiEntityManager::GetInstance()->GetPlayerEntity());
+        ASSERT_NE(player, nullptr);
+        aiPlayerInput* input = player->m_input;
         if (input != nullptr)
         {
             EXPECT_TRUE(input->IsControlEnabled(PlayerInputType_FirePrimary));
         }
+        // The aircraft that are up (the player's at least) sleep while the sequence plays.
+        aiEntityManager* entities = aiEntityManager::GetInstance();
+        entities->ActivateEntity(playerId);
+        const bool playerWasActive = player->IsActive();
+        EXPECT_TRUE(playerWasActive);
+        std::vector<int32_t> awakeAircraft;
+        for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+            if (const aiEntity* entity = entities->GetEntity(id))
+                if (entity->IsActive() && (entity->type == aiEntityType_SimpleAIAircraft ||
+                                           entity->type == aiEntityType_ComplexAIAircraft ||
+                                           entity->type == aiEntityType_PlayerAircraft))
+                    awakeAircraft.push_back(id);
         ASSERT_TRUE(environment->CallFunction("Cutscene_Trigger", "s", "AceKill"));
         EXPECT_TRUE(cutscenes->IsRunning());
+        EXPECT_FALSE(player->IsActive());
+        for (int32_t id : awakeAircraft)
+            EXPECT_FALSE(entities->GetEntity(id)->IsActive()) << id;
         if (input != nullptr)
         {
             EXPECT_FALSE(input->IsControlEnabled(PlayerInputType_FirePrimary));
-            EXPECT_NE(player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
         }
+        EXPECT_NE(player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
         EXPECT_EQ(cutscenes->GetRunningSequence(), cutscenes->FindSequence("AceKill"));
         EXPECT_GT(int32_t(game.GetCameraCutCount()), cutsBefore);
         uint32_t frames = 0;
@@ -433,8 +452,12 @@ TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequence
         if (input != nullptr)
         {
             EXPECT_TRUE(input->IsControlEnabled(PlayerInputType_FirePrimary));
-            EXPECT_EQ(player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
         }
+        EXPECT_EQ(player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
+        // Whatever slept for the sequence is awake again.
+        EXPECT_EQ(player->IsActive(), playerWasActive);
+        for (int32_t id : awakeAircraft)
+            EXPECT_TRUE(entities->GetEntity(id)->IsActive()) << id;
         // Nothing left changed: no letterbox, the world's time scale back to 1.
         if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
         {
