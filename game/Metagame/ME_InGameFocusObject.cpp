@@ -207,6 +207,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool)
         if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
             if (player->m_input != nullptr)
                 player->m_input->ConsumeViewChangeRequest();
+        if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+            cutscenes->Update(step);
         if (entities != nullptr)
             entities->UpdateBufferedBuildingDamage();
         if (events != nullptr)
@@ -460,6 +462,9 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
             m_paused = false;
             m_failed = false;
             m_halted = false;
+            // The press that closed the pause menu does not skip a cutscene.
+            if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+                cutscenes->ignoreNextSkip = true;
         }
         else if (from == InGameFocusObjectState_PlaneSelect)
             m_savedState = InGameFocusObjectState_Playing;
