@@ -10,6 +10,7 @@
 #include "Utility/CR_Singleton.h"
 
 class JobBatch;
+class wsProjectileTargetSet;
 class fwFlowNode;
 
 enum InGameFocusObjectState : int32_t
@@ -93,6 +94,9 @@ private:
 
     fwFlowNode* m_owner;
     std::unique_ptr<JobBatch> m_batch;
+    // The entities the projectile jobs test, rebuilt before each kick.
+    std::unique_ptr<wsProjectileTargetSet> m_projectileTargets;
+    bool m_projectileJobs = false;
     bool m_kicked = false;
     bool m_simulationEnabled = true;
     bool m_firstUpdate = true;

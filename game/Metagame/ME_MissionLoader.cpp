@@ -586,11 +586,30 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     case 52:
     {
-        StepPool pool(coMemoryPoolType_Mission);
-        CreateSingleton<aiAceKillZoneManager>();
-        if (const aiMissionSpec* spec = MissionSpec())
-            new aiEntityManager(aiEntityManagerMission::FromSpec(*spec));
-        CreateSingleton<aiEKZManager>();
+        {
+            StepPool pool(coMemoryPoolType_Mission);
+            CreateSingleton<aiAceKillZoneManager>();
+            if (const aiMissionSpec* spec = MissionSpec())
+            {
+                const aiEntityManagerMission mission = aiEntityManagerMission::FromSpec(*spec);
+                // The local player flies the mission's first player aircraft.
+                if (meGameState* state = meGameState::GetInstance(); state != nullptr && state->GetPlayerEntityId() < 0)
+                    for (const aiEntity* entity : mission.entities)
+                        if (entity != nullptr && entity->type == aiEntityType_PlayerAircraft)
+                        {
+                            state->SetPlayerEntityId(entity->GetId());
+                            break;
+                        }
+                new aiEntityManager(mission);
+            }
+            CreateSingleton<aiEKZManager>();
+        }
+        // The placed entities registered their load-outs' groups: the weapon system builds them.
+        if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        {
+            weapons->Initialise();
+            weapons->UpdateAttachedWeapons();
+        }
         break;
     }
     case 54:
@@ -690,6 +709,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<aiEKZManager>();
     // The mission and its scripts' state go with the entity manager.
     DestroyEntityManager();
+    if (meGameState* state = meGameState::GetInstance())
+        state->SetPlayerEntityId(-1);
     DestroySingleton<gfxLightManager>();
     DestroySingleton<gfxLensFlare>();
     if (reached > 1)
