@@ -19,13 +19,13 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Database/DB_BinaryFile.h"
 #include "DevSupport/DS_DebugMessage.h"
-#include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Input/SignalManager/CTL_InputConnectionSet.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
+#include "Metagame/ME_CommonMissionData.h"
 #include "Metagame/ME_GameState.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "Tracing/CR_Log.h"
@@ -77,21 +77,24 @@ bool AnyPending(int32_t a, int32_t b)
 
 void aiCutsceneManager::CacheWads(int32_t memoryPool)
 {
+    // A wad outside the table of contents (loose data) is read whole here, as the mission wads are.
     coMemoryPools::PushPool(memoryPool);
-    fiCachedFile_Request(kAceKillWadFile, 0);
-    fiCachedFile_Request(kLandmarkWadFile, 0);
+    meMissionFile_Request(kAceKillWadFile);
+    meMissionFile_Request(kLandmarkWadFile);
     coMemoryPools::PopPool(memoryPool);
 }
 
 bool aiCutsceneManager::LoadLevelSequences(int32_t memoryPool)
 {
-    const int32_t aceKill = fiCachedFile_GetStatus(kAceKillWadFile);
-    const int32_t landmarks = fiCachedFile_GetStatus(kLandmarkWadFile);
+    const int32_t aceKill = meMissionFile_GetStatus(kAceKillWadFile);
+    const int32_t landmarks = meMissionFile_GetStatus(kLandmarkWadFile);
     if (AnyPending(aceKill, landmarks))
         return true;
     if (aceKill < 0 || landmarks < 0)
     {
         crLog_Error("IO Error streaming cutscene manager wads");
+        meMissionFile_Release(kAceKillWadFile);
+        meMissionFile_Release(kLandmarkWadFile);
         return false;
     }
 
@@ -103,8 +106,8 @@ bool aiCutsceneManager::LoadLevelSequences(int32_t memoryPool)
 
     LoadAceKillSequences(kAceKillWad, memoryPool);
     LoadLandmarkSequences(kLandmarkWad, memoryPool);
-    fiCachedFile_Release(kAceKillWadFile);
-    fiCachedFile_Release(kLandmarkWadFile);
+    meMissionFile_Release(kAceKillWadFile);
+    meMissionFile_Release(kLandmarkWadFile);
     ResolvePlaneDeathCutscenes();
     PreloadSequences();
     PrepareSequences();

@@ -25,6 +25,8 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_ProjectileTargetSet.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -84,6 +86,11 @@ meInGameFocusObject::~meInGameFocusObject()
 {
     WaitForSimulation();
     m_batch.reset();
+    if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        if (wsProjectilePool* pool = weapons->GetProjectilePool();
+            pool != nullptr && m_projectileTargets && pool->GetTargets() == m_projectileTargets->GetTargets())
+            pool->SetTargets(nullptr);
+    m_projectileTargets.reset();
     if (coTimeManager* time = coTimeManager::GetInstance())
         time->SetInGame(false);
     if (GetInstance() == this)
@@ -141,9 +148,17 @@ void meInGameFocusObject::FinaliseGodBatch()
     // Stage 3: the physics scene.
     if (scene != nullptr)
         scene->AddJobs(*m_batch);
-    // Stage 4 (projectiles) comes with its subsystem. Stage 5: the weapon kernels.
+    // Stage 4: the projectiles' flight, entity tests and blasts. Stage 5: the weapon kernels.
+    m_projectileJobs = false;
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+    {
+        if (wsProjectilePool* pool = weapons->GetProjectilePool())
+        {
+            pool->AddJobs(m_batch.get());
+            m_projectileJobs = true;
+        }
         weapons->AddJobs(*m_batch);
+    }
     // Stage 6: the queued queries.
     if (aiQueryManager* queries = aiQueryManager::GetInstance())
         queries->InitialiseJobBatch(*m_batch);
@@ -173,7 +188,18 @@ void meInGameFocusObject::KickSimulation(float timeStep)
     if (phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr)
         scene->SetTimeStep(timeStep);
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+    {
+        wsProjectilePool* pool = weapons->GetProjectilePool();
+        if (m_projectileJobs && pool != nullptr)
+        {
+            if (!m_projectileTargets)
+                m_projectileTargets = std::make_unique<wsProjectileTargetSet>();
+            m_projectileTargets->Build(entities->GetOccupancyTree());
+            pool->SetTargets(m_projectileTargets->GetTargets());
+            pool->PrepareJobs(timeStep);
+        }
         weapons->PrepareJobs(timeStep);
+    }
     if (aiQueryManager* queries = aiQueryManager::GetInstance())
         queries->SetBatchInFlight();
     m_batch->Kick();
@@ -207,6 +233,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool)
         if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
             if (player->m_input != nullptr)
                 player->m_input->ConsumeViewChangeRequest();
+        if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+            cutscenes->Update(step);
         if (entities != nullptr)
             entities->UpdateBufferedBuildingDamage();
         if (events != nullptr)
@@ -460,6 +488,9 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
             m_paused = false;
             m_failed = false;
             m_halted = false;
+            // The press that closed the pause menu does not skip a cutscene.
+            if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+                cutscenes->ignoreNextSkip = true;
         }
         else if (from == InGameFocusObjectState_PlaneSelect)
             m_savedState = InGameFocusObjectState_Playing;

@@ -10,6 +10,7 @@
 #include "Utility/CR_Singleton.h"
 
 class JobBatch;
+class wsProjectileTargetSet;
 class fwFlowNode;
 
 enum InGameFocusObjectState : int32_t
@@ -62,6 +63,10 @@ public:
     // Outside network games: two extra simulation frames at the next update.
     void RequestCatchUpFrames();
 
+    // The view jumped (a cutscene camera cut): counted for the frame's consumers.
+    void NotifyCameraCut() { ++m_cameraCuts; }
+    uint32_t GetCameraCutCount() const { return m_cameraCuts; }
+
     // One world step and kick with a given step, outside the paced frame (tests, tools).
     void SimulationStep(float timeStep);
 
@@ -89,6 +94,9 @@ private:
 
     fwFlowNode* m_owner;
     std::unique_ptr<JobBatch> m_batch;
+    // The entities the projectile jobs test, rebuilt before each kick.
+    std::unique_ptr<wsProjectileTargetSet> m_projectileTargets;
+    bool m_projectileJobs = false;
     bool m_kicked = false;
     bool m_simulationEnabled = true;
     bool m_firstUpdate = true;
@@ -113,6 +121,7 @@ private:
     bool m_finalised = false;
     uint32_t m_kickCount = 0;
     uint32_t m_catchUpFrames = 0;
+    uint32_t m_cameraCuts = 0;
 };
 
 // The in-game frame number (dataflow constant 44): 0 outside the game.

@@ -22,6 +22,7 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
+#include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_MissionEnvironment.h"
@@ -29,6 +30,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Sound/SO_PilotBanter.h"
+#include "Sound/SO_SpeechManager.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_CommonMissionData.h"
@@ -221,6 +223,41 @@ void DestroySingleton()
     T::DestroyInstance();
 }
 
+// The cutscene manager's hooks that have a service in the running game.
+bool CutsceneGamePaused()
+{
+    const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+    return game != nullptr && game->IsPaused();
+}
+
+void CutsceneCameraCut()
+{
+    if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+        game->NotifyCameraCut();
+}
+
+void RegisterCutsceneHooks()
+{
+    aiCutsceneHooks& hooks = aiCutsceneManager_GetHooks();
+    hooks.isGamePaused = &CutsceneGamePaused;
+    hooks.notifyCameraCut = &CutsceneCameraCut;
+    hooks.stopAllSpeech = &soSpeechManager_StopAll;
+    gfxCutsceneCamera_SetCameraCutHook(&CutsceneCameraCut);
+}
+
+// Clears only what RegisterCutsceneHooks set.
+void UnregisterCutsceneHooks()
+{
+    aiCutsceneHooks& hooks = aiCutsceneManager_GetHooks();
+    if (hooks.isGamePaused == &CutsceneGamePaused)
+        hooks.isGamePaused = nullptr;
+    if (hooks.notifyCameraCut == &CutsceneCameraCut)
+        hooks.notifyCameraCut = nullptr;
+    if (hooks.stopAllSpeech == &soSpeechManager_StopAll)
+        hooks.stopAllSpeech = nullptr;
+    gfxCutsceneCamera_SetCameraCutHook(nullptr);
+}
+
 void DestroyEntityManager()
 {
     if (aiEntityManager* entities = aiEntityManager::GetInstance())
@@ -308,6 +345,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     case 1:
         CreateSingleton<aiCutsceneManager>();
+        RegisterCutsceneHooks();
         break;
     case 2:
         CreateSingleton<phyJobCollisionModelManager>();
@@ -430,6 +468,11 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         // The placements' effects come with the particle system; the kept XML tree goes now.
         break;
     }
+    case 15:
+        // The manager itself leaves them out under "editDeaths" (read from the source instead).
+        if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+            cutscenes->LoadPlaneDeathSequences();
+        break;
     case 16:
         LoadStringTable("pauseScreen", Format("stringtables/%s/pause_screen_strings.csv", kLanguage));
         LoadStringTable("common", Format("stringtables/%s/common_strings.csv", kLanguage));
@@ -507,12 +550,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             game->CacheScreens(coMemoryPoolType_Terrain);
         break;
     case 38:
-    {
-        StepPool pool(coMemoryPoolType_GeneralGame);
-        meMissionFile_Request(kAceKillWad);
-        meMissionFile_Request(kLandmarksWad);
+        if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+            cutscenes->CacheWads(coMemoryPoolType_GeneralGame);
         break;
-    }
     case 39:
         CreateSingleton<dsDebugMessage>();
         break;
@@ -546,11 +586,30 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     case 52:
     {
-        StepPool pool(coMemoryPoolType_Mission);
-        CreateSingleton<aiAceKillZoneManager>();
-        if (const aiMissionSpec* spec = MissionSpec())
-            new aiEntityManager(aiEntityManagerMission::FromSpec(*spec));
-        CreateSingleton<aiEKZManager>();
+        {
+            StepPool pool(coMemoryPoolType_Mission);
+            CreateSingleton<aiAceKillZoneManager>();
+            if (const aiMissionSpec* spec = MissionSpec())
+            {
+                const aiEntityManagerMission mission = aiEntityManagerMission::FromSpec(*spec);
+                // The local player flies the mission's first player aircraft.
+                if (meGameState* state = meGameState::GetInstance(); state != nullptr && state->GetPlayerEntityId() < 0)
+                    for (const aiEntity* entity : mission.entities)
+                        if (entity != nullptr && entity->type == aiEntityType_PlayerAircraft)
+                        {
+                            state->SetPlayerEntityId(entity->GetId());
+                            break;
+                        }
+                new aiEntityManager(mission);
+            }
+            CreateSingleton<aiEKZManager>();
+        }
+        // The placed entities registered their load-outs' groups: the weapon system builds them.
+        if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        {
+            weapons->Initialise();
+            weapons->UpdateAttachedWeapons();
+        }
         break;
     }
     case 54:
@@ -559,12 +618,19 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     case 56:
     {
+        aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+        if (cutscenes == nullptr)
+            break;
         {
             StepPool waitPool(coMemoryPoolType_Mission);
             if (meMissionFile_GetStatus(kAceKillWad) == 0 || meMissionFile_GetStatus(kLandmarksWad) == 0)
                 return StepResult_Wait;
         }
         StepPool pool(coMemoryPoolType_MissionPersistent);
+        if (cutscenes->LoadLevelSequences(coMemoryPools::GetPoolIndex(coMemoryPoolType_MissionPersistent)))
+            return StepResult_Wait;
+        // Before the mission's functions are bound: a compile starts a fresh Lua state.
+        cutscenes->CompileScripts();
         break;
     }
     case 58:
@@ -577,6 +643,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         StepPool pool(coMemoryPoolType_Mission);
         aiScriptManager_StartMission(MissionSpec());
+        // The keyframe functions go into the state the mission's scripts run in.
+        if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+            cutscenes->RunScripts();
         if (evEventManager* events = evEventManager::GetInstance())
             events->DispatchEvents();
         break;
@@ -640,10 +709,15 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<aiEKZManager>();
     // The mission and its scripts' state go with the entity manager.
     DestroyEntityManager();
+    if (meGameState* state = meGameState::GetInstance())
+        state->SetPlayerEntityId(-1);
     DestroySingleton<gfxLightManager>();
     DestroySingleton<gfxLensFlare>();
     if (reached > 1)
+    {
         DestroySingleton<aiCutsceneManager>();
+        UnregisterCutsceneHooks();
+    }
     DestroySingleton<phyJobCollisionModelManager>();
     DestroySingleton<gfxPlaneEffectsListener>();
     DestroySingleton<gfxProjectileEffectsListener>();

@@ -110,9 +110,18 @@ TEST_F(aiDemoDogfightTest, TheMissionHasItsSidesTheDamageScalesAndTheTimer)
         EXPECT_EQ(placement->type, e.type) << e.name;
         EXPECT_EQ(placement->team, e.team) << e.name;
         EXPECT_EQ(!placement->onDying.empty(), e.countsItsDeath) << e.name;
+        // Every aircraft starts alive (a placement without health would start dead).
+        if (e.type != aiEntityType_PlayerAircraft)
+        {
+            EXPECT_GT(placement->initialHealth, 0.0f) << e.name;
+            EXPECT_EQ(placement->currentHealth, placement->initialHealth) << e.name;
+        }
     }
+    // The wingman record names the wingman's placement, with a rank the wingmen know.
     ASSERT_EQ(spec->GetPlayerWingmanCount(), 1u);
-    EXPECT_EQ(spec->GetPlayerWingman(0)->ID, 1);
+    const auto* wingman = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("wingman"));
+    ASSERT_NE(wingman, nullptr);
+    EXPECT_EQ(spec->GetPlayerWingman(0)->ID, wingman->m_placementID);
     // The Allies' guns hurt more than the Axis' do.
     EXPECT_GT(spec->GetDamageScale(aiTeam_Allies, aiTeam_Axis), 1.0f);
     EXPECT_LT(spec->GetDamageScale(aiTeam_Axis, aiTeam_Allies), 1.0f);

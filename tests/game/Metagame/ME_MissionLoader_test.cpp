@@ -3,6 +3,7 @@
 #include "Metagame/ME_MissionLoader.h"
 
 #include <gtest/gtest.h>
+#include <lua.h>
 
 #include <string>
 #include <sys/stat.h>
@@ -14,12 +15,15 @@
 #include "AI/AI_EnemyKillZone.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_Mission.h"
+#include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/AI_PlayerInput.h"
 #include "AI/AI_ScriptManager.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_MissionTestSupport.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Core/CO_TimeManager.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
@@ -30,6 +34,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Job/JOB_TestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_CheckpointManager.h"
@@ -37,6 +42,7 @@
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "PHY_JobCollisionModelManager.h"
+#include "StandardGame/CS_SequenceData.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -44,7 +50,7 @@ namespace
 {
 const char* const kWads[] = {"wads/missions/test_mission.wad.w32", "wads/mdata.wad.w32", "wads/littlepeople.wad.w32",
                              "wads/crew/common.wad.w32", "cutscenes/ace_kill.wad.w32",
-                             "cutscenes/animated_landmarks.wad.w32"};
+                             "cutscenes/animated_landmarks.wad.w32", "deathsequences/planes.db.w32"};
 
 std::vector<std::pair<int32_t, bool>>& PoolTrace()
 {
@@ -107,7 +113,7 @@ protected:
         twMissionFixture::SetUp();
         const std::string data = twBinaryDir() + "/data/";
         m_built = !twReadFile(data + kWads[0]).empty();
-        for (const char* folder : {"wads", "wads/missions", "wads/crew", "cutscenes", "scripts"})
+        for (const char* folder : {"wads", "wads/missions", "wads/crew", "cutscenes", "deathsequences", "scripts"})
             mkdir(folder, 0755);
         for (const char* wad : kWads)
             WriteText(wad, twReadFile(data + wad));
@@ -342,5 +348,126 @@ TEST_F(MissionLoaderTest, AnUnreadableWadStopsTheLoadWithTheIndexUnchanged)
         EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
         WriteText(c.path, saved);
     }
+}
+
+// The loader fills the cutscene manager: the death sequences, the ace-kill wad's sequences read
+// from the loose wad, the keyframe script compiled before the mission's functions are bound and
+// run after them. A script call then plays a sequence in the running frame to its end.
+TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequenceInTheFrame)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    {
+        meInGameFocusObject game;
+        meMissionLoader loader;
+        twLogCapture log;
+        Run(loader);
+        ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+        EXPECT_EQ(log.Text().find("IO Error streaming cutscene manager wads"), std::string::npos);
+        EXPECT_EQ(log.Text().find("Failed to load sequence"), std::string::npos);
+        loader.FinishLoad();
+
+        aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+        ASSERT_NE(cutscenes, nullptr);
+        for (const char* name : {"AceKill", "Spitfire_Explode"})
+            EXPECT_NE(cutscenes->FindSequence(name), nullptr) << name;
+        // The wads went back once read.
+        EXPECT_EQ(meMissionFile_GetStatus("cutscenes/ace_kill.wad.w32"), -1);
+        EXPECT_NE(std::string(cutscenes->GetScriptText().c_str()).find("function AceKill_dkeyframe2()"), std::string::npos);
+
+        luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance();
+        ASSERT_NE(environment, nullptr);
+        lua_State* state = environment->GetState();
+        const auto globalNumber = [state](const char* name) {
+            lua_getglobal(state, name);
+            const double value = lua_isnumber(state, -1) ? lua_tonumber(state, -1) : -1.0;
+            lua_pop(state, 1);
+            return value;
+        };
+        // The keyframe functions and the mission's functions live in one state.
+        lua_getglobal(state, "AceKill_dkeyframe2");
+        EXPECT_TRUE(lua_isfunction(state, -1));
+        lua_pop(state, 1);
+        EXPECT_EQ(globalNumber("aceKillShots"), -1.0);
+
+        // An unknown name is refused and nothing starts.
+        ASSERT_TRUE(environment->CallFunction("Cutscene_Trigger", "s", "NoSuchSequence"));
+        EXPECT_FALSE(cutscenes->IsRunning());
+
+        const int32_t cutsBefore = int32_t(game.GetCameraCutCount());
+        // The player's aircraft as the flow names it.
+        const int32_t playerId = aiEntityManager::GetInstance()->FindEntityIdByName("player", 0);
+        meGameState::GetInstance()->SetPlayerEntityId(playerId);
+        auto* player = dynamic_cast<aiPlayerAircraftEntity*>(aiEntityManager::GetInstance()->GetPlayerEntity());
+        ASSERT_NE(player, nullptr);
+        aiPlayerInput* input = player->m_input;
+        if (input != nullptr)
+        {
+            EXPECT_TRUE(input->IsControlEnabled(PlayerInputType_FirePrimary));
+        }
+        // The aircraft that are up (the player's at least) sleep while the sequence plays.
+        aiEntityManager* entities = aiEntityManager::GetInstance();
+        entities->ActivateEntity(playerId);
+        const bool playerWasActive = player->IsActive();
+        EXPECT_TRUE(playerWasActive);
+        std::vector<int32_t> awakeAircraft;
+        for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+            if (const aiEntity* entity = entities->GetEntity(id))
+                if (entity->IsActive() && (entity->type == aiEntityType_SimpleAIAircraft ||
+                                           entity->type == aiEntityType_ComplexAIAircraft ||
+                                           entity->type == aiEntityType_PlayerAircraft))
+                    awakeAircraft.push_back(id);
+        ASSERT_TRUE(environment->CallFunction("Cutscene_Trigger", "s", "AceKill"));
+        EXPECT_TRUE(cutscenes->IsRunning());
+        EXPECT_FALSE(player->IsActive());
+        for (int32_t id : awakeAircraft)
+            EXPECT_FALSE(entities->GetEntity(id)->IsActive()) << id;
+        if (input != nullptr)
+        {
+            EXPECT_FALSE(input->IsControlEnabled(PlayerInputType_FirePrimary));
+        }
+        EXPECT_NE(player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
+        EXPECT_EQ(cutscenes->GetRunningSequence(), cutscenes->FindSequence("AceKill"));
+        EXPECT_GT(int32_t(game.GetCameraCutCount()), cutsBefore);
+        uint32_t frames = 0;
+        bool keyframeSeenWhileRunning = false;
+        {
+            twScopedEnvironment options({"tarnwing", "-renderAllFrames"});
+            while (cutscenes->IsRunning() && frames < 300)
+            {
+                game.Update();
+                ++frames;
+                keyframeSeenWhileRunning |= cutscenes->IsRunning() && globalNumber("aceKillShots") == 1.0;
+            }
+        }
+        game.WaitForSimulation();
+        // 2.5 s of keyframes at 30 steps a second, played by the world step.
+        EXPECT_FALSE(cutscenes->IsRunning());
+        EXPECT_GE(frames, 74u);
+        EXPECT_LE(frames, 80u);
+        EXPECT_TRUE(keyframeSeenWhileRunning);
+        EXPECT_EQ(globalNumber("aceKillShots"), 1.0);
+        EXPECT_FALSE(cutscenes->running);
+        EXPECT_EQ(cutscenes->GetRunningSequence(), nullptr);
+        if (input != nullptr)
+        {
+            EXPECT_TRUE(input->IsControlEnabled(PlayerInputType_FirePrimary));
+        }
+        EXPECT_EQ(player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
+        // Whatever slept for the sequence is awake again.
+        EXPECT_EQ(player->IsActive(), playerWasActive);
+        for (int32_t id : awakeAircraft)
+            EXPECT_TRUE(entities->GetEntity(id)->IsActive()) << id;
+        // Nothing left changed: no letterbox, the world's time scale back to 1.
+        if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
+        {
+            EXPECT_FALSE(hud->IsLetterboxMode());
+        }
+        if (coTimeManager* time = coTimeManager::GetInstance())
+        {
+            EXPECT_FLOAT_EQ(time->GetRequestedScale(coTimeScale_World), 1.0f);
+        }
+    }
+    EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }
 } // namespace

@@ -1,0 +1,72 @@
+#include "WeaponSystem/WS_ProjectileTargetSet.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <utility>
+
+#include "AI/AI_EntityOccupancy.h"
+#include "Containers/UTL_AABBTree.h"
+
+namespace
+{
+// The box of a sphere of this radius: a cube whose half side is the radius over the root of 3.
+constexpr float kBoxPerRadius = 0.57735f;
+} // namespace
+
+wsProjectileTargetSet::~wsProjectileTargetSet()
+{
+    wsProjectileTargets_Destroy(&m_targets);
+}
+
+void wsProjectileTargetSet::Build(const utlAlignedBoxTree* occupancy)
+{
+    std::vector<std::pair<uint16_t, aiEntityOccupancyData>> records;
+    if (occupancy != nullptr && occupancy->root != utlAlignedBoxTree_None)
+    {
+        const float everywhere[6] = {-FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+        utlAlignedBoxTree_VisitBox(occupancy, everywhere,
+                                   [&](uint16_t node)
+                                   {
+                                       aiEntityOccupancyData record;
+                                       std::memcpy(&record, utlAlignedBoxTree_GetUserData(const_cast<utlAlignedBoxTree*>(occupancy), node),
+                                                   sizeof(record));
+                                       records.emplace_back(node, record);
+                                       return true;
+                                   });
+    }
+    // Node order: the same set for any visit order.
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_items.clear();
+    m_models.clear();
+    m_boxes.clear();
+    m_items.reserve(records.size());
+    m_models.reserve(records.size());
+    m_boxes.reserve(records.size());
+    for (const auto& [node, record] : records)
+    {
+        if (record.m_entityId == 0xFFFF || !(record.radius > 0.0f))
+            continue;
+        const int32_t index = int32_t(m_items.size());
+        wsProjectileTargetItem item{};
+        item.entityId = record.m_entityId;
+        item.team = record.team;
+        item.entityType = record.type;
+        item.flags = record.flags & aiOccupancyFlag_NoHitTestScaling;
+        item.modelIndex = index;
+        item.radius = record.radius;
+        item.position = record.position;
+        item.orientation = record.orientation;
+        m_items.push_back(item);
+        m_models.push_back({index, 1, aiEntityType_GetCollisionFamily(record.type), index});
+        wsJobHitBox box{};
+        box.local = maMatrix4x4_Identity;
+        box.hitBoxValue = -1;
+        box.disabled = 0;
+        const float half = record.radius * kBoxPerRadius;
+        box.halfExtents = maVector3D(half, half, half);
+        m_boxes.push_back(box);
+    }
+    wsProjectileTargets_Create(&m_targets, m_items.data(), uint32_t(m_items.size()), m_models.data(),
+                               int32_t(m_models.size()), m_boxes.data());
+}

@@ -1,0 +1,116 @@
+// The projectile target set built from the entity occupancy tree: what the projectile jobs test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "AI/AI_EntityOccupancy.h"
+#include "AI/AI_Enumerations.h"
+#include "Containers/UTL_AABBTree.h"
+#include "WeaponSystem/WS_ProjectileJobs.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_ProjectileTargetSet.h"
+
+namespace
+{
+aiEntityOccupancyData Record(uint16_t id, aiTeam team, const maVector3D& position, float radius)
+{
+    aiEntityOccupancyData record;
+    record.m_entityId = id;
+    record.team = uint8_t(team);
+    record.type = uint8_t(aiEntityType_ComplexAIAircraft);
+    record.position = position;
+    record.radius = radius;
+    return record;
+}
+
+// An occupancy tree whose node i holds record i.
+class OccupancyTree
+{
+public:
+    explicit OccupancyTree(const std::vector<aiEntityOccupancyData>& records)
+    {
+        m_tree = utlAlignedBoxTree_Create(uint32_t(std::max<size_t>(records.size(), 1)),
+                                          uint32_t(sizeof(aiEntityOccupancyData)));
+        for (size_t i = 0; i < records.size(); ++i)
+            utlAlignedBoxTree_AddNode(m_tree, 0, 0, 0, 0, 0, 0);
+        aiOccupancyTreeWriter writer;
+        writer.Begin(m_tree);
+        for (size_t i = 0; i < records.size(); ++i)
+            writer.Add(uint16_t(i), records[i]);
+        writer.Finish();
+    }
+    ~OccupancyTree() { utlAlignedBoxTree_Destroy(m_tree); }
+    OccupancyTree(const OccupancyTree&) = delete;
+    OccupancyTree& operator=(const OccupancyTree&) = delete;
+    const utlAlignedBoxTree* Get() const { return m_tree; }
+
+private:
+    utlAlignedBoxTree* m_tree = nullptr;
+};
+
+// The entity a bullet flying from one point to another hits; 0xFFFF for none.
+uint16_t FirstHit(const wsProjectileTargetSet& set, uint16_t source, const maVector3D& from, const maVector3D& to)
+{
+    wsProjectile bullet{};
+    bullet.flags = wsProjectileFlag_Active;
+    bullet.sourceEntity = source;
+    bullet.sourceOccupancy = wsProjectile_NoEntity;
+    bullet.previousPosition = from;
+    bullet.position = to;
+    bullet.distanceTravelled = maVector3D::Length(maVector3D(to.x - from.x, to.y - from.y, to.z - from.z));
+    bullet.fuseDistance = -1.0f;
+    wsProjectileEntityHit hit{};
+    std::vector<uint16_t> nearList(wsProjectile_NearEntityCount);
+    uint32_t candidatesPast = 0;
+    uint32_t nearPast = 0;
+    wsProjectileJobs_TestEntities(set.GetTargets(), &bullet, 1, &hit, nearList.data(), &candidatesPast, &nearPast);
+    return hit.entity;
+}
+} // namespace
+
+TEST(wsProjectileTargetSet, ItemsFollowTheOccupancyNodesAndSkipEntitiesWithoutRadius)
+{
+    const OccupancyTree tree({Record(7, aiTeam_Allies, maVector3D(0.0f, 100.0f, 0.0f), 5.0f),
+                              Record(3, aiTeam_Axis, maVector3D(0.0f, 100.0f, 200.0f), 6.0f),
+                              Record(9, aiTeam_Axis, maVector3D(50.0f, 100.0f, 200.0f), 0.0f)});
+    wsProjectileTargetSet set;
+    set.Build(tree.Get());
+    ASSERT_EQ(set.GetItemCount(), 2u);
+    const wsProjectileTargets* targets = set.GetTargets();
+    ASSERT_NE(targets->tree, nullptr);
+    EXPECT_EQ(targets->GetItem(0)->entityId, 7);
+    EXPECT_EQ(targets->GetItem(1)->entityId, 3);
+    EXPECT_EQ(targets->GetItem(1)->team, uint8_t(aiTeam_Axis));
+    EXPECT_EQ(targets->GetItem(1)->radius, 6.0f);
+    EXPECT_EQ(targets->modelCount, 2);
+    // Rebuilt from nothing, the set is empty.
+    set.Build(nullptr);
+    EXPECT_EQ(set.GetItemCount(), 0u);
+    EXPECT_EQ(set.GetTargets()->tree, nullptr);
+}
+
+TEST(wsProjectileTargetSet, BulletsHitTheEntityInTheirPathOnly)
+{
+    const OccupancyTree tree({Record(0, aiTeam_Allies, maVector3D(0.0f, 100.0f, 0.0f), 5.0f),
+                              Record(1, aiTeam_Axis, maVector3D(0.0f, 100.0f, 200.0f), 6.0f),
+                              Record(2, aiTeam_Axis, maVector3D(100.0f, 100.0f, 200.0f), 6.0f)});
+    wsProjectileTargetSet set;
+    set.Build(tree.Get());
+    struct Case
+    {
+        maVector3D from;
+        maVector3D to;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {maVector3D(0.0f, 100.0f, 150.0f), maVector3D(0.0f, 100.0f, 230.0f), 1},
+        {maVector3D(100.0f, 100.0f, 150.0f), maVector3D(100.0f, 100.0f, 230.0f), 2},
+        // Past the side of the box.
+        {maVector3D(20.0f, 100.0f, 150.0f), maVector3D(20.0f, 100.0f, 230.0f), wsProjectile_NoEntity},
+        // Short of the target.
+        {maVector3D(0.0f, 100.0f, 100.0f), maVector3D(0.0f, 100.0f, 150.0f), wsProjectile_NoEntity},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstHit(set, 0, c.from, c.to), c.expected) << c.from.x << " " << c.from.z;
+}
