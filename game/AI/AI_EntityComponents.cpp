@@ -1,6 +1,7 @@
 #include "AI/AI_EntityComponents.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "AI/AI_EntityPlacement.h"
@@ -9,6 +10,7 @@
 #include "AI/AI_LittlePerson.h"
 #include "AI/AI_Objective.h"
 #include "AI/AI_VehicleLogic.h"
+#include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -29,6 +31,8 @@ uint32_t aiComponent_CountOne(const aiEntityPlacement*)
 // ---------------------------------------------------------------------------
 // Component data classes
 
+// The names live for the process, so they are kept in the Global pool whichever pool the
+// first mission has current.
 static std::vector<std::string>& ComponentDataClasses()
 {
     static std::vector<std::string> names;
@@ -49,7 +53,9 @@ int32_t aiComponentDataClass_Register(const char* name)
     int32_t id = aiComponentDataClass_Find(name);
     if (id >= 0)
         return id;
+    const coMemoryPoolScope pool(coMemoryPoolType_Global);
     ComponentDataClasses().emplace_back(name);
+    coMemoryPools::PopPool(pool.GetKind());
     return int32_t(ComponentDataClasses().size() - 1);
 }
 
@@ -70,7 +76,11 @@ void aiComponentDataClass_RegisterAll()
         "aiSimpleVehiclePhysics", "aiLittlePerson", "aiLittlePeopleGroupPhysics", "aiTokens", "aiSpeedMatching",
         "aiAvoidanceData", "aiEntityMessages", "aiTurret", "aiSpotlight", "aiShipPhysics",
     };
-    ComponentDataClasses().reserve(32);
+    {
+        const coMemoryPoolScope pool(coMemoryPoolType_Global);
+        ComponentDataClasses().reserve(std::size(k_names));
+        coMemoryPools::PopPool(pool.GetKind());
+    }
     for (const char* name : k_names)
         aiComponentDataClass_Register(name);
 }

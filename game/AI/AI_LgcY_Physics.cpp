@@ -118,7 +118,8 @@ void lgcyFlightModelData_CopyToProxy(const lgcyFlightModelData& entry, const lgc
 
 void lgcyFlightModelData_ClearList()
 {
-    List().clear();
+    // The list's storage comes from the mission's pool: give it back, not only the entries.
+    std::vector<lgcyFlightModelData>().swap(List());
 }
 
 void lgcyFlightModelData_BuildList(bool networkGame)

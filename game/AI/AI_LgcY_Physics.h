@@ -141,6 +141,7 @@ void lgcyFlightModelData_CopyToProxy(const lgcyFlightModelData& entry, const lgc
 // MultiPlayer record with SinglePlayer fallback in a network game, else SinglePlayer. The old
 // list is dropped first, so a new mission never appends to the last one's.
 void lgcyFlightModelData_BuildList(bool networkGame);
+// Empties the list and frees its storage (done when the mission ends).
 void lgcyFlightModelData_ClearList();
 // Null (FATAL log "GetFlightModelData() index out of bounds") outside the list.
 const lgcyFlightModelData* lgcyFlightModelData_Get(int32_t index);

@@ -113,6 +113,9 @@ void meMissionFile_Release(const char* path)
             ::operator delete[](file.data, std::align_val_t(16));
         }
         files.erase(files.begin() + std::ptrdiff_t(i));
+        // The list's storage comes from a pool of the load: the last release gives it back.
+        if (files.empty())
+            std::vector<MissionFile>().swap(files);
         return;
     }
 }

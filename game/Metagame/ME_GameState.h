@@ -151,9 +151,10 @@ public:
     void SetNetworkResultHandled(bool handled) { m_networkResultHandled = handled; }
 
     // Entities that count as targets for progression (the registry of the campaign state).
+    // The ids belong to one mission: clearing frees the storage, which the mission's pool holds.
     void RegisterTarget(int32_t entityId) { m_targets.push_back(entityId); }
     const std::vector<int32_t>& GetTargets() const { return m_targets; }
-    void ClearTargets() { m_targets.clear(); }
+    void ClearTargets() { std::vector<int32_t>().swap(m_targets); }
 
     // The demo (sell-screen) mode, the chase-camera style (3 sets the player's physics bit 3)
     // and the HUD display flag that ToggleHud writes.

@@ -707,10 +707,14 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<soPilotBanter>();
     DestroySingleton<aiAceKillZoneManager>();
     DestroySingleton<aiEKZManager>();
-    // The mission and its scripts' state go with the entity manager.
+    // The mission and its scripts' state go with the entity manager, and the targets its
+    // entities registered with them.
     DestroyEntityManager();
     if (meGameState* state = meGameState::GetInstance())
+    {
         state->SetPlayerEntityId(-1);
+        state->ClearTargets();
+    }
     DestroySingleton<gfxLightManager>();
     DestroySingleton<gfxLensFlare>();
     if (reached > 1)

@@ -124,11 +124,10 @@ ivResultDatabase* ivResults_GetGameRegistry()
 
 void ivResults_ResetGameRegistry()
 {
-    if (s_gameRegistry.buffers == nullptr)
-        return;
-    std::memset(s_gameRegistry.buffers, 0, s_gameRegistry.capacity * sizeof(ivResultsBuffer*));
-    s_gameRegistry.count = 0;
-    s_gameRegistry.totalSize = 0;
+    // The table came from the pool current at its first use (a mission's): it goes with the
+    // mission, and the next use makes it again.
+    if (s_gameRegistry.buffers != nullptr)
+        ivResultDatabase_Free(&s_gameRegistry);
 }
 
 void ivInvoke_WaitForCounter(const std::atomic<int32_t>& counter, int32_t value)

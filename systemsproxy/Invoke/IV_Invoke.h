@@ -91,8 +91,8 @@ private:
     uint32_t m_previousResultsId;
 };
 
-// The game's registry of results buffers (IDs 0-255). Reset forgets every buffer (the owners
-// free them); done when a mission's buffers have gone.
+// The game's registry of results buffers (IDs 0-255), made on first use. Reset forgets every
+// buffer (the owners free them) and frees the table; done when a mission's buffers have gone.
 ivResultDatabase* ivResults_GetGameRegistry();
 void ivResults_ResetGameRegistry();
 

@@ -88,13 +88,13 @@ std::string CopyDataRoot()
     return root;
 }
 
-// A mission made from "test_mission" whose starting script completes it at once.
+// A mission made from "demo_dogfight" whose starting script completes it at once.
 bool MakeCompletingMission(const std::string& root, const std::string& name)
 {
     const std::string stage = root + "/stage/missions/" + name;
     std::filesystem::create_directories(stage);
-    std::filesystem::copy_file(root + "/stage/missions/test_mission/missiondata.db.w32", stage + "/missiondata.db.w32");
-    std::string xml = twReadFile(root + "/stage/missions/test_mission/test_mission.xml");
+    std::filesystem::copy_file(root + "/stage/missions/demo_dogfight/missiondata.db.w32", stage + "/missiondata.db.w32");
+    std::string xml = twReadFile(root + "/stage/missions/demo_dogfight/demo_dogfight.xml");
     const std::string open = "<StartingLevelScript>";
     const std::string close = "</StartingLevelScript>";
     const size_t begin = xml.find(open);
@@ -124,17 +124,16 @@ std::string FirstMissingInOrder(const std::string& text, const std::vector<std::
 }
 } // namespace
 
-// The runs below that get past the mission specification need a demo mission whose placements
-// the demo data's global records cover (swarm actors of every kind the mission places); the
-// demo data's test missions do not yet, so those runs are disabled until one does.
-TEST(TarnwingMission, DISABLED_ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
+// The runs below load "demo_dogfight", a mission whose placements the demo data's global records
+// cover.
+TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
 {
     twScopedTempDir directory;
-    const ProgramRun run = RunTarnwing({"-trace", "-bootlevel", "test_mission", "-disablesound", "-frames", "20"});
+    const ProgramRun run = RunTarnwing({"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-frames", "20"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
-                                              "meInGameFlowNode - loading mission <test_mission>",
-                                              "meInGameFlowNode - mission <test_mission> loaded",
+                                              "meInGameFlowNode - loading mission <demo_dogfight>",
+                                              "meInGameFlowNode - mission <demo_dogfight> loaded",
                                               "coGame::Run - active flow: root > InGame",
                                               "coGame::Run - stopped after 20 frame(s) by the frame limit",
                                               "coGame::Shutdown - render device"}),
@@ -142,6 +141,8 @@ TEST(TarnwingMission, DISABLED_ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
     EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
 }
 
+// Disabled: leaving the mission for the front end still leaves two flow-node name strings in the
+// GeneralGame pool ("Trying to destroy non-empty pool GeneralGame").
 TEST(TarnwingMission, DISABLED_ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExitsZero)
 {
     twScopedTempDir directory;
@@ -176,22 +177,17 @@ TEST_P(TarnwingQuitTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehind)
     twScopedTempDir directory;
     const int step = GetParam();
     const ProgramRun run = RunTarnwing(
-        {"-trace", "-bootlevel", "test_mission", "-disablesound", "-quittest", std::to_string(step), "-frames", "5"}, 30);
+        {"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-quittest", std::to_string(step), "-frames", "5"}, 30);
     EXPECT_EQ(run.status, 0);
     const std::string line = std::string("Quitting at step [") + meMissionLoader::GetStepName(step) + "]";
     EXPECT_EQ(twCountOf(run.output, line), 1) << line;
     EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
-    EXPECT_EQ(run.output.find("meInGameFlowNode - mission <test_mission> loaded"), std::string::npos);
+    EXPECT_EQ(run.output.find("meInGameFlowNode - mission <demo_dogfight> loaded"), std::string::npos);
     if (::testing::Test::HasFailure())
         std::cerr << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
 }
 
-// Steps up to "MissionSpec" run on any mission wad; the later ones need a mission that loads
-// (above).
-constexpr int k_firstStepAfterMissionSpec = 10;
-INSTANTIATE_TEST_SUITE_P(EveryStep, TarnwingQuitTest, ::testing::Range(0, k_firstStepAfterMissionSpec));
-INSTANTIATE_TEST_SUITE_P(DISABLED_LaterSteps, TarnwingQuitTest,
-                         ::testing::Range(k_firstStepAfterMissionSpec, meMissionLoader::kStepCount));
+INSTANTIATE_TEST_SUITE_P(EveryStep, TarnwingQuitTest, ::testing::Range(0, meMissionLoader::kStepCount));
 
 // A mission wad that is missing or cut short stops the load with an IO error; without a window
 // the run then shuts down and exits non-zero instead of waiting for ever.
