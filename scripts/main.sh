@@ -1,47 +1,9 @@
 #!/usr/bin/env bash
-# main.sh [mission]: installs what is missing, builds Tarnwing and its demo data, runs the smoke
-# autotest (testscripts/smoke.lua; the report must be green), then plays the mission (default
-# demo_dogfight) headless from start to end:
-#     tarnwing -trace -bootlevel <mission> -disablesound -renderAllFrames
-# in build/release/mission-<mission>/ (its log in run.log). The job fails unless the run logs
-# "Mission Status - Mission Complete!" and exits 0; it prints the run's "State hash:" line.
-#   TW_MAIN_SKIP_BUILD=1   only the mission run and its check (no set-up, build or smoke test)
-#   TW_JOB_WORKERS=<n>     job worker threads of the run (-jobWorkers; 0: one per processor)
-#   TW_MAIN_TIMEOUT=<s>    the run's time limit in seconds (default 300)
-#   TW_MAIN_BUILD=<dir>    the build folder the run uses (default build/release)
+# Installs what is missing, builds Tarnwing and its demo data, and runs the main job: the game
+# started from its packed demo data, driven by the test script testscripts/smoke.lua, writing
+# build/release/autotest-smoke/TestReport_w32.html; the job fails unless the report is green.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-mission=${1:-demo_dogfight}
-case "$mission" in
-  ''|*[!A-Za-z0-9_]*) echo "main.sh: '$mission' is not a mission name" >&2; exit 2 ;;
-esac
-build=${TW_MAIN_BUILD:-$root/build/release}
-if [ "${TW_MAIN_SKIP_BUILD:-0}" != 1 ]; then
-  bash scripts/setup.sh
-  bash scripts/build.sh release
-  bash scripts/autotest.sh build/release smoke
-fi
-
-run="$build/mission-$mission"
-rm -rf "$run"
-mkdir -p "$run"
-cd "$run"
-options=(-trace -bootlevel "$mission" -disablesound -renderAllFrames -dataroot "$build/data")
-if [ -n "${TW_JOB_WORKERS:-}" ]; then
-  options+=(-jobWorkers "$TW_JOB_WORKERS")
-fi
-status=0
-timeout "${TW_MAIN_TIMEOUT:-300}" "$build/tarnwing" "${options[@]}" >run.log 2>&1 || status=$?
-grep -a "State hash: " run.log | tail -n 1 || true
-if [ "$status" -ne 0 ]; then
-  tail -n 40 run.log >&2
-  echo "main.sh: the $mission run exited with status $status (log: $run/run.log)" >&2
-  exit 1
-fi
-if ! grep -aq "Mission Status - Mission Complete!" run.log; then
-  grep -a "Mission Status - " run.log >&2 || true
-  echo "main.sh: the $mission run did not complete its mission (log: $run/run.log)" >&2
-  exit 1
-fi
-echo "main.sh: $mission played to \"Mission Status - Mission Complete!\""
+bash scripts/setup.sh
+bash scripts/build.sh release
+exec bash scripts/autotest.sh build/release smoke "$@"

@@ -67,10 +67,10 @@ TEST(DemoDogfightRun, TheFailureVariantFailsByItsTimerAndTheMainJobReportsIt)
     const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
                                                                          : twBinaryDir() + "/../..";
     const GameRun run = RunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=120 TW_MAIN_BUILD=" + twBinaryDir() +
-                                       " bash " + source + "/scripts/main.sh demo_dogfight_failure",
+                                       " bash " + source + "/scripts/play.sh demo_dogfight_failure",
                                    "main.txt");
     EXPECT_EQ(run.status, 1) << run.log;
-    EXPECT_NE(run.log.find("main.sh: the demo_dogfight_failure run"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("play.sh: the demo_dogfight_failure run"), std::string::npos) << run.log;
     const std::string log = twReadFile(twBinaryDir() + "/mission-demo_dogfight_failure/run.log");
     const size_t failed = log.find("Mission Status - Mission Failed");
     ASSERT_NE(failed, std::string::npos) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
@@ -86,7 +86,7 @@ TEST(DemoDogfightRun, TheMainJobRefusesAMissionNameThatIsNoName)
                                                                          : twBinaryDir() + "/../..";
     for (const char* name : {"'../x'", "'a b'", "'x;true'"})
     {
-        const GameRun run = RunCommand("TW_MAIN_SKIP_BUILD=1 bash " + source + "/scripts/main.sh " + name, "bad.txt");
+        const GameRun run = RunCommand("TW_MAIN_SKIP_BUILD=1 bash " + source + "/scripts/play.sh " + name, "bad.txt");
         EXPECT_EQ(run.status, 2) << name << run.log;
     }
 }
