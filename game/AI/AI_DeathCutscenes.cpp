@@ -2,14 +2,21 @@
 
 #include <deque>
 
+#include "Core/CO_GameMemoryPools.h"
 #include "Utility/CR_CStr.h"
 
 namespace
 {
-// A deque keeps the records where they are while more are added.
+// A deque keeps the records where they are while more are added. The list lasts for the whole
+// run, so it and its records are made in the Global pool, never in a mission's.
 std::deque<aiDeathCutscene>& aiDeathCutscene_List()
 {
-    static std::deque<aiDeathCutscene> list;
+    static std::deque<aiDeathCutscene>& list = []() -> std::deque<aiDeathCutscene>& {
+        const coMemoryPoolScope pool(coMemoryPoolType_Global);
+        static std::deque<aiDeathCutscene> made;
+        coMemoryPools::PopPool(pool.GetKind());
+        return made;
+    }();
     return list;
 }
 }  // namespace
@@ -30,8 +37,11 @@ const aiDeathCutscene* aiDeathCutscene_Add(const char* name)
 {
     if (const aiDeathCutscene* existing = aiDeathCutscene_Find(name != nullptr ? name : ""))
         return existing;
-    aiDeathCutscene_List().push_back(aiDeathCutscene{name != nullptr ? name : ""});
-    return &aiDeathCutscene_List().back();
+    std::deque<aiDeathCutscene>& list = aiDeathCutscene_List();
+    const coMemoryPoolScope pool(coMemoryPoolType_Global);
+    list.push_back(aiDeathCutscene{name != nullptr ? name : ""});
+    coMemoryPools::PopPool(pool.GetKind());
+    return &list.back();
 }
 
 void aiDeathCutscene_Clear()

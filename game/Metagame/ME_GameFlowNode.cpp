@@ -96,6 +96,15 @@ void meGameFlowNode::OnReceiveSignal(const crString& signal, const crString& arg
         fwFlowNode::OnReceiveSignal(signal, argument);
         return;
     }
+    // The signal comes while a mission's pools are current; what the root keeps of it (the
+    // pending switch, the front end's default child) lasts beyond the mission.
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+    ExitGame(argument);
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+}
+
+void meGameFlowNode::ExitGame(const crString& argument)
+{
     crLog_Info("meGameFlowNode - ExitGame \"%s\"\n", argument.c_str());
     if (aiNetwork_IsNetworkGame())
     {

@@ -49,6 +49,8 @@ protected:
 
 private:
     void GoTo(const char* child);
+    // Where "ExitGame" with the argument leads.
+    void ExitGame(const crString& argument);
 
     meInGameFlowNode* m_inGameNode;
     feFrontEndFlowNode* m_frontEndNode = nullptr;

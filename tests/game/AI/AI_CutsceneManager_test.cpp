@@ -878,6 +878,9 @@ TEST_F(CutsceneTest, DemoAceKillSequencePlaysToItsEnd)
     EXPECT_EQ(camera.slots[m_cutscenes->cameraSlot].target.followed,
               static_cast<const utlPositionable*>(m_entities[2].get()));
     EXPECT_FALSE(gfxHUDManager::GetInstance()->IsLetterboxMode());
+    // The manager frees its compiled script in the environment that compiled it.
+    aiCutsceneManager::DestroyInstance();
+    m_cutscenes = nullptr;
     luaScriptEnvironment::DestroyInstance();
 }
 

@@ -126,9 +126,7 @@ std::string FirstMissingInOrder(const std::string& text, const std::vector<std::
 
 // The runs below load "demo_dogfight", a mission whose placements the demo data's global records
 // cover.
-// Disabled: after the first in-game frame three blocks (17, 64 and 512 bytes) stay in the
-// GeneralGame pool, so shutdown stops at "Trying to destroy non-empty pool GeneralGame".
-TEST(TarnwingMission, DISABLED_ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
+TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
 {
     twScopedTempDir directory;
     const ProgramRun run = RunTarnwing({"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-frames", "20"});
@@ -143,8 +141,8 @@ TEST(TarnwingMission, DISABLED_ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
     EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
 }
 
-// Disabled: leaving the mission for the front end still leaves two flow-node name strings in the
-// GeneralGame pool ("Trying to destroy non-empty pool GeneralGame").
+// Disabled: the test mission's start script does not reach "Mission_Complete" in the running
+// game yet (the run ends by the time limit).
 TEST(TarnwingMission, DISABLED_ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExitsZero)
 {
     twScopedTempDir directory;

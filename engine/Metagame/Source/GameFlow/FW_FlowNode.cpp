@@ -222,14 +222,16 @@ bool fwFlowNode::DeactivateChild(const crString& name)
 
 void fwFlowNode::SwitchToChild(const crString& name)
 {
+    // The entry's name is read, not copied: a copy would be made in the current pool, which
+    // the old child's deactivation may release.
     fwFlowNode* child = nullptr;
-    crString childName;
+    const crString* childName = nullptr;
     for (const ChildEntry& candidate : m_children)
     {
         if (candidate.name == name)
         {
             child = candidate.node;
-            childName = candidate.name;
+            childName = &candidate.name;
             break;
         }
     }
@@ -250,7 +252,7 @@ void fwFlowNode::SwitchToChild(const crString& name)
         return;
 
     m_activeChild = child;
-    m_activeChildName = childName;
+    m_activeChildName = *childName;
     if (!child->m_active)
     {
         fwFlowNode_MainPoolUnlock unlock;
@@ -522,16 +524,21 @@ void fwFlowNode_RequestActivation(fwFlowNode* node, const crString& childName)
 void fwFlowNode_ProcessPendingActivations()
 {
     s_processingActivations = true;
-    for (size_t i = 0; i < s_pendingActivations.size(); ++i)
+    // Taken out of the list, not copied: a switch may touch the list, and copies of the names
+    // would be made in the current pool, which a switch may release.
+    std::vector<fwPendingActivation> pending;
+    pending.swap(s_pendingActivations);
+    for (const fwPendingActivation& entry : pending)
     {
-        // A copy: the switch may run code that touches the list.
-        const fwPendingActivation entry = s_pendingActivations[i];
         entry.node->SwitchToChild(entry.childName);
         if (fwFlowNode_IsQuitting())
+        {
+            // A quit leaves the list as it was.
+            s_pendingActivations.swap(pending);
             return;
+        }
     }
     s_processingActivations = false;
-    s_pendingActivations.clear();
 }
 
 void fwFlowNode_ReservePendingActivations(size_t count)
