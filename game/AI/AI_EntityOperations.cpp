@@ -12,6 +12,7 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_EntityMessages.h"
+#include "AI/AI_EntityModify.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_PhysicsRecord.h"
@@ -171,6 +172,18 @@ bool aiEntity_SetForcedState(aiEntity& entity, int32_t state)
     if (slot == nullptr)
         return false;
     *slot = state;
+    return true;
+}
+
+bool aiEntity_GetFlightFlags(const aiEntity& entity, uint16_t* flags)
+{
+    if (!IsAircraftType(entity.type))
+        return false;
+    const aiFlightPhysics* flight =
+        reinterpret_cast<const aiFlightPhysics*>(RecordOf(entity, aiEntityComponentType_Physics, sizeof(aiFlightPhysics)));
+    if (flight == nullptr)
+        return false;
+    *flags = flight->m_flightFlags;
     return true;
 }
 
@@ -354,6 +367,23 @@ void aiEntityControl_DisablePrimaryWeapon(aiEntity& entity, bool disable)
 {
     if (wsWeaponGroup* group = entity.GetPrimaryWeaponGroup())
         group->SetEnabled(!disable);
+}
+
+void aiEntityControl_EnforceSpeedCap(aiEntity& entity, bool enforce)
+{
+    if (!IsAircraftType(entity.type))
+    {
+        dsReportError("script",
+                      "Entity_EnforceSpeedCap(%d, %d) - entity is not an aircraft, this function does not support "
+                      "anything else at the moment.\n",
+                      entity.m_placementID, int32_t(enforce));
+        dsReportError("script", "Talk to your friendly programmer if this is absolutely required.\n");
+        return;
+    }
+    if (enforce)
+        aiEntityModify::ClearFlightFlags(entity.GetId(), k_flightFlagSpeedCapOff);
+    else
+        aiEntityModify::SetFlightFlags(entity.GetId(), k_flightFlagSpeedCapOff);
 }
 
 void aiEntityControl_AceKill(aiEntity& killer, aiEntity& target, int32_t first, int32_t second)
