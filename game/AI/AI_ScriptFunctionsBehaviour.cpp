@@ -409,22 +409,24 @@ void SimpleTurretAim(int32_t vehicle, int32_t turret, float angle1, float angle0
         aiLogicSimpleVehicle_AimAngles(*found.logic, turret, angle1, angle0);
 }
 
-void SimpleTurretStartFiring(int32_t vehicle, int32_t turret)
+// The firing state of one turret, or all five with -1, as the named script function asks.
+void SetSimpleTurretFiring(const char* function, int32_t vehicle, int32_t turret, aiVehicleTurretFiring state)
 {
     char call[80];
-    std::snprintf(call, sizeof(call), "Vehicle_SimpleTurretStartFiring(%d, %d)", vehicle, turret);
+    std::snprintf(call, sizeof(call), "%s(%d, %d)", function, vehicle, turret);
     const SimpleVehicle found = FindTurretOf(vehicle, turret, call);
     if (found.entity != nullptr)
-        found.entity->SetTurretFiring(turret, aiVehicleTurretFiring_StartRequested);
+        found.entity->SetTurretFiring(turret, state);
+}
+
+void SimpleTurretStartFiring(int32_t vehicle, int32_t turret)
+{
+    SetSimpleTurretFiring("Vehicle_SimpleTurretStartFiring", vehicle, turret, aiVehicleTurretFiring_StartRequested);
 }
 
 void SimpleTurretStopFiring(int32_t vehicle, int32_t turret)
 {
-    char call[80];
-    std::snprintf(call, sizeof(call), "Vehicle_SimpleTurretStopFiring(%d, %d)", vehicle, turret);
-    const SimpleVehicle found = FindTurretOf(vehicle, turret, call);
-    if (found.entity != nullptr)
-        found.entity->SetTurretFiring(turret, aiVehicleTurretFiring_StopRequested);
+    SetSimpleTurretFiring("Vehicle_SimpleTurretStopFiring", vehicle, turret, aiVehicleTurretFiring_StopRequested);
 }
 
 bool SimpleTurretIsFiring(int32_t vehicle, int32_t turret)
