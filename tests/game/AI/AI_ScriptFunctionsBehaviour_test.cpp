@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <lua.h>
+#include <sys/stat.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,14 +14,17 @@
 #include "AI/AI_AircraftEntity.h"
 #include "AI/AI_EntityMessages.h"
 #include "AI/AI_EntityOperations.h"
+#include "AI/AI_Mission.h"
 #include "AI/AI_PhysicsPropertiesArchive.h"
 #include "AI/AI_PlaneSpeedLimits.h"
 #include "AI/AI_PlayerTargets.h"
 #include "AI/AI_ScriptFunctions.h"
+#include "AI/AI_ScriptManager.h"
 #include "AI/AI_VehicleEntity.h"
 #include "AI/AI_VehicleLogic.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI_EntityLifeCycleTestSupport.h"
+#include "AI_MissionTestSupport.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
@@ -828,4 +833,46 @@ TEST_F(aiScriptBehaviourFunctions, WaitingMovingAndHighlighting)
     ASSERT_EQ(Run("Entity_SetAttackTokens(105, 2)"), "");
     m_fighter->ForceDead();
     EXPECT_EQ(Run("if Entity_InWait(101) then error('dead and waiting') end"), "");
+}
+
+// The demo test mission as the build packs it: its scripter calls the behaviour functions when
+// the bridge falls.
+class aiScriptBehaviourTestMission : public twMissionFixture
+{
+protected:
+    void TearDown() override
+    {
+        aiMission::DestroyInstance();
+        aiScriptManager_DestroyEnvironment();
+        twMissionFixture::TearDown();
+    }
+};
+
+TEST_F(aiScriptBehaviourTestMission, TheScripterCallsTheFunctionsOnItsEvent)
+{
+    if (!LoadBuiltMission("test_mission"))
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_NE(spec, nullptr);
+    mkdir("scripts", 0755);
+    const std::string data = twBinaryDir() + "/../../data/scripts/";
+    for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
+        WriteText((std::string("scripts/") + name).c_str(), twReadFile(data + name));
+    ASSERT_TRUE(aiScriptManager_CreateEnvironment());
+    aiMission::CreateInstance();
+    aiScriptManager_StartMission(spec);
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+
+    luaScriptEnvironment& lua = *luaScriptEnvironment::GetInstance();
+    ASSERT_TRUE(lua.CallFunction("FireEvent", "s", "BridgeDestroyed"));
+    // Fired during a frame, delivered in the next.
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    lua_State* state = lua.GetState();
+    lua_getglobal(state, "MissionVars");
+    ASSERT_TRUE(lua_istable(state, -1));
+    lua_getfield(state, -1, "wingmanWaiting");
+    // Entity_InWait's answer: a Boolean (no wingman is waiting before the entities run).
+    EXPECT_TRUE(lua_isboolean(state, -1));
+    EXPECT_FALSE(lua_toboolean(state, -1));
+    lua_pop(state, 2);
 }
