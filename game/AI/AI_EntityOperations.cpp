@@ -5,6 +5,7 @@
 #include "AI/AI_SquadManager.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "AI/AI_AceKillZoneManager.h"
@@ -369,17 +370,23 @@ void aiEntityControl_DisablePrimaryWeapon(aiEntity& entity, bool disable)
         group->SetEnabled(!disable);
 }
 
+bool aiEntityScript_IsAircraftOrReport(const aiEntity& entity, const char* call)
+{
+    if (IsAircraftType(entity.type))
+        return true;
+    dsReportError("script",
+                  "%s - entity is not an aircraft, this function does not support anything else at the moment.\n",
+                  call);
+    dsReportError("script", "Talk to your friendly programmer if this is absolutely required.\n");
+    return false;
+}
+
 void aiEntityControl_EnforceSpeedCap(aiEntity& entity, bool enforce)
 {
-    if (!IsAircraftType(entity.type))
-    {
-        dsReportError("script",
-                      "Entity_EnforceSpeedCap(%d, %d) - entity is not an aircraft, this function does not support "
-                      "anything else at the moment.\n",
-                      entity.m_placementID, int32_t(enforce));
-        dsReportError("script", "Talk to your friendly programmer if this is absolutely required.\n");
+    char call[64];
+    std::snprintf(call, sizeof(call), "Entity_EnforceSpeedCap(%d, %d)", entity.m_placementID, int32_t(enforce));
+    if (!aiEntityScript_IsAircraftOrReport(entity, call))
         return;
-    }
     if (enforce)
         aiEntityModify::ClearFlightFlags(entity.GetId(), k_flightFlagSpeedCapOff);
     else

@@ -70,6 +70,9 @@ void aiEntityControl_EndForcedBehaviour(aiEntity& entity);
 void aiEntityControl_DropPayload(aiEntity& entity, int32_t count);
 // Disables (true) or re-enables the primary weapon group, when there is one.
 void aiEntityControl_DisablePrimaryWeapon(aiEntity& entity, bool disable);
+// True for the aircraft types; for another entity the two lines saying that the call (as the
+// script made it, "Entity_EnforceSpeedCap(3, 1)") supports aircraft only are reported.
+bool aiEntityScript_IsAircraftOrReport(const aiEntity& entity, const char* call);
 // Aircraft only: clears (enforce) or sets the speed-cap-off flight flag; another type reports
 // that Entity_EnforceSpeedCap supports aircraft only.
 void aiEntityControl_EnforceSpeedCap(aiEntity& entity, bool enforce);

@@ -111,16 +111,10 @@ void EnforceSpeedCap(int32_t placementId, bool enforce)
         aiEntityControl_EnforceSpeedCap(*entity, enforce);
 }
 
-// The aircraft, or the two "not an aircraft" lines (prefix: the call as the script made it).
+// The aircraft, or null (the two "not an aircraft" lines are reported for another entity).
 aiEntity* AircraftForFlightFlags(aiEntity* entity, const char* call)
 {
-    if (entity == nullptr || IsAircraft(*entity))
-        return entity;
-    dsReportError(kChannel, "%s - entity is not an aircraft, this function does not support anything else at the "
-                            "moment.\n",
-                  call);
-    dsReportError(kChannel, "Talk to your friendly programmer if this is absolutely required.\n");
-    return nullptr;
+    return entity != nullptr && aiEntityScript_IsAircraftOrReport(*entity, call) ? entity : nullptr;
 }
 
 void EnableAssistedPhysics(int32_t placementId, bool enable)
