@@ -106,6 +106,7 @@ using FamilyAccessor = std::span<const aiScriptFunctionEntry> (*)();
 constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetEntityFamily,
     &aiScriptFunctions_GetTurretFamily,
+    &aiScriptFunctions_GetBehaviourFamily,
     &aiScriptFunctions_GetMissionFamily,
     &aiScriptFunctions_GetScriptedObjectFamily,
     &aiScriptFunctions_GetCutsceneFamily,

@@ -61,6 +61,14 @@ int32_t gfxObjectiveMarkers::GetMarkerKind(int32_t entityId) const
     return -1;
 }
 
+bool gfxObjectiveMarkers::HasMarker(int32_t entityId) const
+{
+    for (const Marker& marker : m_markers)
+        if (marker.entityId == entityId)
+            return true;
+    return false;
+}
+
 gfxObjectiveNotify* gfxObjectiveNotify_Find()
 {
     return dynamic_cast<gfxObjectiveNotify*>(gfxHUDManager_FindElement("ObjectiveMessage"));

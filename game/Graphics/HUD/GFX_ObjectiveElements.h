@@ -33,6 +33,7 @@ public:
     void RemoveMarker(int32_t entityId);
     // The entity's marker kind, -1 when it has none.
     int32_t GetMarkerKind(int32_t entityId) const;
+    bool HasMarker(int32_t entityId) const;
     uint32_t GetMarkerCount() const { return uint32_t(m_markers.size()); }
 
 private:

@@ -111,11 +111,13 @@ TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
     // whole table is the families one after another.
     EXPECT_EQ(aiScriptFunctions_GetEntityFamily().size(), 61u);
     EXPECT_EQ(aiScriptFunctions_GetTurretFamily().size(), 7u);
+    EXPECT_EQ(aiScriptFunctions_GetBehaviourFamily().size(), 50u);
     EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
     EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 1u);
     EXPECT_EQ(aiScriptFunctions_GetCutsceneFamily().size(), 30u);
-    EXPECT_EQ(aiScriptFunctions_GetCount(), 151u);
+    EXPECT_EQ(aiScriptFunctions_GetCount(), 201u);
     const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetTurretFamily().size() +
+                         aiScriptFunctions_GetBehaviourFamily().size() +
                          aiScriptFunctions_GetMissionFamily().size() +
                          aiScriptFunctions_GetScriptedObjectFamily().size() + aiScriptFunctions_GetCutsceneFamily().size();
     ASSERT_EQ(aiScriptFunctions_GetCount(), total);
