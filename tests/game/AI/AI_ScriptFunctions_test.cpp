@@ -112,11 +112,12 @@ TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
     EXPECT_EQ(aiScriptFunctions_GetEntityFamily().size(), 61u);
     EXPECT_EQ(aiScriptFunctions_GetTurretFamily().size(), 7u);
     EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
-    EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 1u);
+    EXPECT_EQ(aiScriptFunctions_GetSquadFamily().size(), 29u);
+    EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 35u);
     EXPECT_EQ(aiScriptFunctions_GetCutsceneFamily().size(), 30u);
-    EXPECT_EQ(aiScriptFunctions_GetCount(), 151u);
+    EXPECT_EQ(aiScriptFunctions_GetCount(), 214u);
     const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetTurretFamily().size() +
-                         aiScriptFunctions_GetMissionFamily().size() +
+                         aiScriptFunctions_GetSquadFamily().size() + aiScriptFunctions_GetMissionFamily().size() +
                          aiScriptFunctions_GetScriptedObjectFamily().size() + aiScriptFunctions_GetCutsceneFamily().size();
     ASSERT_EQ(aiScriptFunctions_GetCount(), total);
     EXPECT_EQ(aiScriptFunctions_GetEntry(total), nullptr);
