@@ -53,6 +53,8 @@ protected:
     void TearDown() override
     {
         m_manager.reset();
+        if (m_ownsMission)
+            aiMission::DestroyInstance();
         luaScriptEnvironment::DestroyInstance();
         luaScriptEnvironment_SetFunctionBinder(nullptr);
         soSpeechManager::DestroyInstance();
@@ -90,6 +92,26 @@ protected:
     {
         WriteSmallDatabase();
         ASSERT_NE(LoadMission("", placements), nullptr);
+        StartLoaded();
+    }
+    // The script state of a mission of the built data, without entities or an entity manager;
+    // false when the data tree has not been built.
+    bool StartBuilt(const std::string& name)
+    {
+        if (!LoadBuiltMission(name))
+            return false;
+        EXPECT_NE(spec, nullptr);
+        if (spec == nullptr)
+            return true;
+        meGameState::GetInstance()->SetMissionSpec(spec);
+        aiMission::CreateInstance();
+        m_ownsMission = true;
+        aiMission::GetInstance()->Initialise(spec);
+        luaScriptEnvironment::GetInstance()->BindAllFunctions();
+        return true;
+    }
+    void StartLoaded()
+    {
         meGameState::GetInstance()->SetMissionSpec(spec);
         aiEntityManagerMission mission;
         for (const auto& entity : m_entities)
@@ -177,6 +199,7 @@ protected:
     std::unique_ptr<aiEntityManager> m_manager;
     std::unique_ptr<twScopedEnvironment> m_environment;
     std::string m_error;
+    bool m_ownsMission = false;
 
 private:
     aiEntity* Keep(std::unique_ptr<aiEntity> entity, aiEntityType type, const maVector3D& position, aiTeam team)

@@ -298,3 +298,26 @@ TEST_F(aiScriptObjectFunctions, AnchorsMoveTurnAndShowThemselves)
     EXPECT_FALSE(m_anchor->m_targetable);
     EXPECT_TRUE(Reports().empty());
 }
+
+// The test mission's own scripter calls functions of the squad and the scripted-object families
+// when the level starts.
+class aiScriptTestMissionFunctions : public twScriptGroupTest
+{
+};
+
+TEST_F(aiScriptTestMissionFunctions, TheTestMissionsScripterCallsBothFamilies)
+{
+    if (!StartBuilt("test_mission"))
+        GTEST_SKIP() << "the data tree has not been built";
+    aiScripter* scripter = Scripts().FindScripter(730);
+    ASSERT_NE(scripter, nullptr);
+    ASSERT_TRUE(Run("MissionVars = {}"));
+    EXPECT_TRUE(Scripts().OnScripterEvent(*scripter, "StartingLevel", 0));
+    // No entity has placement id 101 here: the squad look-up reports it and answers -1, 0.
+    EXPECT_EQ(Eval("MissionVars.groupOrders.squad, MissionVars.groupOrders.members"), "-1,0");
+    EXPECT_EQ(Eval("MissionVars.groupOrders.counter, MissionVars.groupOrders.timer, "
+                   "MissionVars.groupOrders.objective"),
+              "0,true,1");
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"<script> Squad_GetDetails(101) - Entity not found\n\n",
+                                                   "<script> Squad_GetLeaderUnitType(300) - Squad not found\n\n"}));
+}
