@@ -11,6 +11,9 @@
 #include "AI/AI_ContainmentField.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_FireZone.h"
+#include "AI/AI_FlakBattery.h"
+#include "AI/AI_FlakZone.h"
 #include "AI/AI_ScriptManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Maths/MA_Matrix.h"
@@ -350,6 +353,87 @@ int RecyclerRecycleSquadNative(lua_State* state)
 }
 
 // ---------------------------------------------------------------------------
+// Flak zones, flak batteries and fire zones
+
+bool FlakZoneGetActive(int32_t id)
+{
+    const aiFlakZone* zone = Find(&aiScriptManager::FindFlakZone, id);
+    if (zone == nullptr)
+    {
+        dsReportError(kChannel, "FlakZone_GetActive(%d) - FlakZone not found\n", id);
+        return false;
+    }
+    return zone->IsActive();
+}
+
+void FlakZoneSetActive(int32_t id, bool active)
+{
+    aiFlakZone* zone = Find(&aiScriptManager::FindFlakZone, id);
+    if (zone == nullptr)
+    {
+        dsReportError(kChannel, "FlakZone_SetActive(%d) - FlakZone not found\n", id);
+        return;
+    }
+    zone->SetActive(active);
+}
+
+void FlakZoneSetRateOfFire(int32_t id, float rate)
+{
+    aiFlakZone* zone = Find(&aiScriptManager::FindFlakZone, id);
+    if (zone == nullptr)
+    {
+        dsReportError(kChannel, "FlakZone_SetRateOfFire(%d) - FlakZone not found\n", id);
+        return;
+    }
+    zone->SetRateOfFire(rate);
+}
+
+void FlakZoneCentreOn(int32_t id, int32_t placementId)
+{
+    aiFlakZone* zone = Find(&aiScriptManager::FindFlakZone, id);
+    const aiEntity* entity = aiScript_FindEntity(placementId);
+    if (zone == nullptr || entity == nullptr)
+    {
+        dsReportError(kChannel, "FlakZone_CentreOn(%d, %d) - FlakZone or entity not found\n", id, placementId);
+        return;
+    }
+    zone->CentreOn(entity->GetId());
+}
+
+void FlakBatterySetActive(int32_t id, bool active)
+{
+    // Batteries live with the entity manager.
+    if (aiEntityManager::GetInstance() == nullptr)
+        return;
+    if (!aiFlakBattery_SetActive(id, active))
+        dsReportError(kChannel, "FlakBattery_SetActive(%d) - FlakBattery not found\n", id);
+}
+
+bool FireZoneSetProgress(int32_t id, float progress)
+{
+    aiFireZone* zone = Find(&aiScriptManager::FindFireZone, id);
+    if (zone == nullptr)
+    {
+        dsReportError(kChannel, "FireZone_SetProgress(%d, %.02f) - object not found\n", id, double(progress));
+        return false;
+    }
+    // NaN becomes 0, like anything below the range.
+    zone->SetProgress(progress > 1.0f ? 1.0f : progress >= 0.0f ? progress : 0.0f);
+    return true;
+}
+
+float FireZoneGetProgress(int32_t id)
+{
+    const aiFireZone* zone = Find(&aiScriptManager::FindFireZone, id);
+    if (zone == nullptr)
+    {
+        dsReportError(kChannel, "FireZone_GetProgress(%d) - object not found\n", id);
+        return 0.0f;
+    }
+    return zone->GetProgress();
+}
+
+// ---------------------------------------------------------------------------
 // Turnaround zones and battle conductors
 
 void TurnaroundZoneSetActive(int32_t id, bool active)
@@ -538,6 +622,13 @@ constexpr aiScriptFunctionEntry kScriptedObjectFamily[] = {
     aiScriptEntry<&RecyclerGetPrototypeEntity>("Recycler_GetPrototypeEntity", O),
     {"_Recycler_RecycleEntity", &RecyclerRecycleEntityNative, 4, O},
     {"_Recycler_RecycleSquad", &RecyclerRecycleSquadNative, 6, O},
+    aiScriptEntry<&FlakZoneGetActive>("FlakZone_GetActive", O),
+    aiScriptEntry<&FlakZoneSetActive>("FlakZone_SetActive", O),
+    aiScriptEntry<&FlakZoneSetRateOfFire>("FlakZone_SetRateOfFire", O),
+    aiScriptEntry<&FlakZoneCentreOn>("FlakZone_CentreOn", O),
+    aiScriptEntry<&FlakBatterySetActive>("FlakBattery_SetActive", O),
+    aiScriptEntry<&FireZoneSetProgress>("FireZone_SetProgress", O),
+    aiScriptEntry<&FireZoneGetProgress>("FireZone_GetProgress", O),
     aiScriptEntry<&TurnaroundZoneSetActive>("TurnaroundZone_SetActive", O),
     aiScriptEntry<&TurnaroundZoneSetCentreOn>("TurnaroundZone_SetCentreOn", O),
     aiScriptEntry<&BattleConductorSetActive>("BattleConductor_SetActive", O),
@@ -552,6 +643,7 @@ constexpr aiScriptFunctionEntry kScriptedObjectFamily[] = {
     aiScriptEntry<&AnchorDisableOffscreenMarker>("Anchor_DisableOffscreenMarker", O),
     aiScriptEntry<&ContainmentFieldSetActive>("ContainmentField_SetActive", O),
 };
+static_assert(sizeof(kScriptedObjectFamily) / sizeof(kScriptedObjectFamily[0]) == 42);
 } // namespace
 
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily() { return kScriptedObjectFamily; }

@@ -14,6 +14,7 @@
 #include "AI/AI_Objective.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_Priorities.h"
+#include "AI/AI_Searchlight.h"
 #include "AI/AI_Squad.h"
 #include "AI/AI_SquadManager.h"
 #include "AI/AI_SquadObjectiveSupport.h"
@@ -501,7 +502,16 @@ constexpr aiScriptFunctionEntry kSquadFamily[] = {
     aiScriptEntry<&LittlePeople_Explode>("LittlePeople_Explode", S),
     aiScriptEntry<&LittlePeople_PilotBailout>("LittlePeople_PilotBailout", S),
     aiScriptEntry<&LittlePeople_SetPilotBailoutMode>("LittlePeople_SetPilotBailoutMode", S),
+    aiScriptEntry<&aiSpotlight_TurnOff>("Spotlight_TurnOff", S),
+    aiScriptEntry<&aiSpotlight_SetFixedDirection>("Spotlight_SetFixedDirection", S),
+    aiScriptEntry<&aiSpotlight_ResumeSearching>("Spotlight_ResumeSearching", S),
+    aiScriptEntry<&aiSpotlight_ForceSearching>("Spotlight_ForceSearching", S),
+    aiScriptEntry<&aiSpotlight_ForceTarget>("Spotlight_ForceTarget", S),
+    aiScriptEntry<&aiSpotlight_GetTargetID>("Spotlight_GetTargetID", S),
+    aiScriptEntry<&aiSpotlight_SetLinkedEntityList>("Spotlight_SetLinkedEntityList", S),
+    aiScriptEntry<&aiShipSpotlights_ActivateAll>("ShipSpotlights_ActivateAll", S),
 };
+static_assert(sizeof(kSquadFamily) / sizeof(kSquadFamily[0]) == 37);
 } // namespace
 
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetSquadFamily() { return kSquadFamily; }

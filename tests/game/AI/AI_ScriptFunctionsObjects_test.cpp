@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "AI/AI_Anchor.h"
+#include "AI/AI_FireZone.h"
+#include "AI/AI_FlakBattery.h"
+#include "AI/AI_FlakZone.h"
 #include "AI_ScriptFunctionsGroupTestSupport.h"
 #include "Maths/MA_Quaternion.h"
 
@@ -29,7 +32,13 @@ const std::string kPlacements =
     "a, b) Record('available ' .. r .. ' ' .. a .. ' ' .. b) end</On_RecycleAvailable></IndividualRecycler>"
     "<PlayerTurnaroundZone><PlacementID>90</PlacementID><Active>False</Active></PlayerTurnaroundZone>"
     "<LinearBattleConductor><PlacementID>95</PlacementID><Active>False</Active><BattleTime>90</BattleTime>"
-    "</LinearBattleConductor>";
+    "</LinearBattleConductor>"
+    "<AIFlakZone><PlacementID>85</PlacementID><Active>False</Active><Position>0,300,0</Position>"
+    "<Dimensions>400,200,400</Dimensions></AIFlakZone>"
+    "<FireZone><PlacementID>86</PlacementID><Position>0,0,0</Position><MaxRadius>50</MaxRadius></FireZone>"
+    "<FireZone><PlacementID>86</PlacementID><Position>0,0,0</Position><MaxRadius>80</MaxRadius>"
+    "<InitialProgress>0.5</InitialProgress></FireZone>"
+    "<AIFlakBattery><PlacementID>87</PlacementID><Position>0,0,0</Position></AIFlakBattery>";
 
 // Aircraft 0 and 1, an anchor 2 at (1, 2, 3), a building 3.
 class aiScriptObjectFunctions : public twScriptGroupTest
@@ -143,6 +152,14 @@ TEST_F(aiScriptObjectFunctions, MissingObjectsAreReportedWithTheRowsDefault)
         {"Anchor_DisableOffscreenMarker(-1)", "", "Anchor_DisableOffscreenMarker(-1) - Invalid id."},
         {"Anchor_DisableOffscreenMarker(100)", "", "Anchor_DisableOffscreenMarker(100) - called on non-anchor type."},
         {"ContainmentField_SetActive(99, true)", "", "ContainmentField_SetActive(99, 1) - field not found\n"},
+        {"FlakZone_GetActive(99)", "false", "FlakZone_GetActive(99) - FlakZone not found\n"},
+        {"FlakZone_SetActive(99, true)", "", "FlakZone_SetActive(99) - FlakZone not found\n"},
+        {"FlakZone_SetRateOfFire(99, 2)", "", "FlakZone_SetRateOfFire(99) - FlakZone not found\n"},
+        {"FlakZone_CentreOn(99, 100)", "", "FlakZone_CentreOn(99, 100) - FlakZone or entity not found\n"},
+        {"FlakZone_CentreOn(85, 999)", "", "FlakZone_CentreOn(85, 999) - FlakZone or entity not found\n"},
+        {"FlakBattery_SetActive(99, true)", "", "FlakBattery_SetActive(99) - FlakBattery not found\n"},
+        {"FireZone_SetProgress(99, 0.25)", "false", "FireZone_SetProgress(99, 0.25) - object not found\n"},
+        {"FireZone_GetProgress(99)", "0", "FireZone_GetProgress(99) - object not found\n"},
         // Found: no report.
         {"Scripter_GetActive(50)", "true", ""},
         {"Recycler_GetAvailable(80)", "0,0", ""},
@@ -320,4 +337,46 @@ TEST_F(aiScriptTestMissionFunctions, TheTestMissionsScripterCallsBothFamilies)
               "0,true,1");
     EXPECT_EQ(Reports(), (std::vector<std::string>{"<script> Squad_GetDetails(101) - Entity not found\n\n",
                                                    "<script> Squad_GetLeaderUnitType(300) - Squad not found\n\n"}));
+}
+
+// Progress is clamped to 0 to 1 before the zone takes it; the first zone with the id is used.
+TEST_F(aiScriptObjectFunctions, FireZoneProgressIsClamped)
+{
+    const struct
+    {
+        const char* progress;
+        const char* stored;
+    } cases[] = {{"0.25", "0.25"}, {"1.5", "1"}, {"-0.5", "0"}, {"1", "1"}, {"0", "0"}, {"0/0", "0"}};
+    for (const auto& test : cases)
+    {
+        EXPECT_EQ(Eval(std::string("FireZone_SetProgress(86, ") + test.progress + ")"), "true") << test.progress;
+        EXPECT_EQ(Eval("FireZone_GetProgress(86)"), test.stored) << test.progress;
+        EXPECT_EQ(Scripts().FindFireZone(86)->GetMaxRadius(), 50.0f);
+    }
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(aiScriptObjectFunctions, FlakZoneAndBatterySwitches)
+{
+    aiFlakZone& zone = *Scripts().FindFlakZone(85);
+    CheckRows({{"FlakZone_GetActive(85)", "false", ""},
+               {"FlakZone_SetActive(85, true)", "", ""},
+               {"FlakZone_GetActive(85)", "true", ""},
+               {"FlakZone_SetRateOfFire(85, 2.5)", "", ""},
+               {"FlakZone_CentreOn(85, 101)", "", ""},
+               {"FlakZone_SetActive(85, false)", "", ""},
+               {"FlakZone_GetActive(85)", "false", ""}});
+    EXPECT_EQ(zone.GetRateOfFire(), 2.5f);
+    EXPECT_EQ(zone.GetCentreEntity(), 1);
+
+    aiFlakBatteries_Create(*spec);
+    ASSERT_NE(aiFlakBatteries_Find(87), nullptr);
+    CheckRows({{"FlakBattery_SetActive(87, false)", "", ""}});
+    EXPECT_FALSE(aiFlakBatteries_Find(87)->IsActive());
+    CheckRows({{"FlakBattery_SetActive(87, true)", "", ""}});
+    EXPECT_TRUE(aiFlakBatteries_Find(87)->IsActive());
+    aiFlakBatteries_Destroy();
+    // Without an entity manager there are no batteries to tell about.
+    m_manager.reset();
+    CheckRows({{"FlakBattery_SetActive(99, true)", "", ""}});
 }

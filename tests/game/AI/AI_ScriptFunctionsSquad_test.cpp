@@ -105,7 +105,8 @@ TEST_F(aiScriptSquadFunctions, EveryFunctionIsInTheFamilyOnce)
         const char* name;
         int32_t arguments;
     } counts[] = {{"Squad_ForceObjective", 6}, {"Squad_GetDetails", 1}, {"_LittlePeople_FollowWaypoints", 5},
-                  {"LittlePeople_Explode", 5}, {"Wingmen_FormUp", 0}, {"Team_SetTeamDamageScale", 3}};
+                  {"LittlePeople_Explode", 5}, {"Wingmen_FormUp", 0}, {"Team_SetTeamDamageScale", 3},
+                  {"Spotlight_SetFixedDirection", 4}, {"ShipSpotlights_ActivateAll", 2}};
     for (const auto& count : counts)
     {
         ASSERT_NE(aiScriptFunctions_Find(count.name), nullptr) << count.name;
@@ -191,6 +192,25 @@ TEST_F(aiScriptSquadFunctions, MissingThingsAreReportedWithTheRowsDefault)
          "LittlePeople_DieInBattle(42, 5.00, 10.00) - Little People Group not found\n"},
         {"LittlePeople_Explode(42, 1, 2, 3, 4)", "", "LittlePeople_Explode(42) - Little people group not found\n"},
         {"LittlePeople_PilotBailout(105, 1)", "", "LittlePeople_PilotBailout(105) - Aircraft to bail from not found\n"},
+        {"Spotlight_TurnOff(999)", "", "Spotlight_Deactivate(999) - Entity not found!"},
+        {"Spotlight_TurnOff(104)", "", "Spotlight_Deactivate(104) - Entity is not a spotlight"},
+        {"Spotlight_SetFixedDirection(999, 0, 1, 0)", "",
+         "Spotlight_SetFixedDirection(999, 0.000000, 1.000000, 0.000000) - Entity not found!"},
+        {"Spotlight_SetFixedDirection(104, 0, 1, 0)", "",
+         "Spotlight_SetFixedDirection(104, 0.000000, 1.000000, 0.000000) - Entity is not a spotlight"},
+        {"Spotlight_ResumeSearching(999)", "", "Spotlight_ResumeSearching(999) - Entity not found!"},
+        {"Spotlight_ResumeSearching(104)", "", "Spotlight_ResumeSearching(104) - Entity is not a spotlight"},
+        {"Spotlight_ForceSearching(999)", "", "Spotlight_ForceSearching(999) - Entity not found!"},
+        {"Spotlight_ForceSearching(104)", "", "Spotlight_ForceSearching(104) - Entity is not a spotlight"},
+        {"Spotlight_ForceTarget(999, 998)", "", "Spotlight_ForceTarget(999, 998) - Entity not found!"},
+        {"Spotlight_ForceTarget(104, 998)", "", "Spotlight_ForceTarget(104, 998) - Target not found!"},
+        {"Spotlight_ForceTarget(104, 100)", "", "Spotlight_ForceTarget(104, 100) - Entity is not a spotlight"},
+        {"Spotlight_GetTargetID(999)", "-1", "Spotlight_GetTargetID(999) - Entity not found!"},
+        {"Spotlight_GetTargetID(104)", "-1", "Spotlight_GetTargetID(104) - Entity is not a spotlight"},
+        {"Spotlight_SetLinkedEntityList(999, 400)", "", "Spotlight_SetLinkedEntityList(999, 400) - Entity not found!"},
+        {"Spotlight_SetLinkedEntityList(104, 400)", "",
+         "Spotlight_SetLinkedEntityList(104, 400) - Entity is not a spotlight"},
+        {"ShipSpotlights_ActivateAll(999, true)", "", "ShipSpotlights_ActivateAll(pID 999) - Entity not found!"},
         // Found, or in no squad: no report.
         {"Squad_GetDetails(105)", "-1,0", ""},
         {"Squad_ForceReload(40)", "true", ""},
@@ -446,4 +466,20 @@ TEST_F(aiScriptSquadFunctions, InfantryOrdersShareTheForcedBehaviourCounter)
     // A group that is not found takes no number.
     EXPECT_EQ(aiForcedBehaviour_GetLastId(), before);
     EXPECT_EQ(aiForcedBehaviour_NewId(), before + 1);
+}
+
+// A dead or dying light is left alone without a report; only the target query still answers.
+TEST_F(aiScriptSquadFunctions, DeadLightsAreLeftAlone)
+{
+    Entity(4).m_stateFlags |= aiEntityFlag_Dying;
+    CheckRows({
+        {"Spotlight_TurnOff(104)", "", ""},
+        {"Spotlight_SetFixedDirection(104, 1, 0, 0)", "", ""},
+        {"Spotlight_ResumeSearching(104)", "", ""},
+        {"Spotlight_ForceSearching(104)", "", ""},
+        {"Spotlight_ForceTarget(104, 100)", "", ""},
+        {"Spotlight_SetLinkedEntityList(104, 400)", "", ""},
+        {"ShipSpotlights_ActivateAll(104, false)", "", ""},
+        {"Spotlight_GetTargetID(104)", "-1", "Spotlight_GetTargetID(104) - Entity is not a spotlight"},
+    });
 }

@@ -112,10 +112,10 @@ TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
     EXPECT_EQ(aiScriptFunctions_GetEntityFamily().size(), 61u);
     EXPECT_EQ(aiScriptFunctions_GetTurretFamily().size(), 7u);
     EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
-    EXPECT_EQ(aiScriptFunctions_GetSquadFamily().size(), 29u);
-    EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 35u);
+    EXPECT_EQ(aiScriptFunctions_GetSquadFamily().size(), 37u);
+    EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 42u);
     EXPECT_EQ(aiScriptFunctions_GetCutsceneFamily().size(), 30u);
-    EXPECT_EQ(aiScriptFunctions_GetCount(), 214u);
+    EXPECT_EQ(aiScriptFunctions_GetCount(), 229u);
     const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetTurretFamily().size() +
                          aiScriptFunctions_GetSquadFamily().size() + aiScriptFunctions_GetMissionFamily().size() +
                          aiScriptFunctions_GetScriptedObjectFamily().size() + aiScriptFunctions_GetCutsceneFamily().size();
