@@ -20,7 +20,8 @@
 namespace
 {
 // Waypoint 200; escort priorities of squad 41 (with an offset, without one), of a squad that
-// does not exist and of a squad without members; a hold priority; a group of the hold priority.
+// does not exist and of a squad without members; a hold priority; an escort of an entity; a group
+// of the hold priority.
 const std::string kPlacements =
     "<Waypoint><ID>0</ID><PlacementID>200</PlacementID><Position>0,300,0</Position></Waypoint>"
     "<AIPriority><PlacementID>600</PlacementID><Type>Escort</Type><TargetType>Squad</TargetType><Target>41</Target>"
@@ -32,6 +33,8 @@ const std::string kPlacements =
     "<AIPriority><PlacementID>603</PlacementID><Type>Hold</Type><TargetType>WaypointStart</TargetType>"
     "<Target>200</Target></AIPriority>"
     "<AIPriority><PlacementID>605</PlacementID><Type>Escort</Type><TargetType>Squad</TargetType><Target>41</Target>"
+    "</AIPriority>"
+    "<AIPriority><PlacementID>606</PlacementID><Type>Escort</Type><TargetType>Entity</TargetType><Target>104</Target>"
     "</AIPriority>"
     "<AIPriorityGroup><PlacementID>610</PlacementID><PrimaryPriority>603</PrimaryPriority></AIPriorityGroup>";
 
@@ -482,4 +485,19 @@ TEST_F(aiScriptSquadFunctions, DeadLightsAreLeftAlone)
         {"ShipSpotlights_ActivateAll(104, false)", "", ""},
         {"Spotlight_GetTargetID(104)", "-1", "Spotlight_GetTargetID(104) - Entity is not a spotlight"},
     });
+}
+
+// An escort priority that escorts anything but a squad has no places to give: fatal, and when the
+// program goes on nobody moves.
+TEST_F(aiScriptSquadFunctions, EscortOfSomethingElseThanASquadIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            crDebug_SetFatalErrorHandler(&twPrintFatalAndGoOn, nullptr);
+            Run("Squad_Escort(40, 606)");
+            const maVector3D p = Entity(1).GetPosition();
+            std::_Exit(Squad(40).IsLogicEnabled() && p.x == 30.0f && p.y == 200.0f ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "Can't snap to individual escort positions!\n");
 }
