@@ -57,7 +57,8 @@ std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetEntityFamily();     
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetTurretFamily();         // AI_ScriptFunctionsTurrets.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetBehaviourFamily();      // AI_ScriptFunctionsBehaviour.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetMissionFamily();        // AI_ScriptFunctionsMission.cpp
-std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily(); // AI_ScriptFunctions.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetSquadFamily();          // AI_ScriptFunctionsSquad.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily(); // AI_ScriptFunctionsObjects.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetCutsceneFamily();       // AI_ScriptFunctionsCutscene.cpp
 
 // ---- The whole table ----

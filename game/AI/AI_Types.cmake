@@ -73,3 +73,9 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraShake.cpp
   ${CMAKE_SOURCE_DIR}/game/Metagame/ME_Difficulty.cpp
 )
+# The fire zones' settings record "global/effects/FireZoneParameters" and the ships' spotlight
+# values.
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_FireZoneParameters.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_SearchlightProperties.cpp
+)

@@ -98,6 +98,9 @@ public:
 
     bool IsSoundEnabled() const { return m_soundEnabled; }
     void SetSoundEnabled(bool on) { m_soundEnabled = on; }
+    // "EnableAADefences": flak zones and batteries act only while it is set.
+    bool IsAADefencesEnabled() const { return m_aaDefencesEnabled; }
+    void SetAADefencesEnabled(bool on) { m_aaDefencesEnabled = on; }
 
     // The local player's entity id (-1 while there is none).
     int32_t GetPlayerEntityId() const { return m_playerEntityId; }
@@ -169,6 +172,7 @@ private:
     meDifficultySettings m_difficulty;
     uint32_t m_levelDataElements = 0;
     bool m_soundEnabled = true;
+    bool m_aaDefencesEnabled = true;
     int32_t m_playerEntityId = -1;
     bool m_networkGame = false;
     int32_t m_gameMode = 0;

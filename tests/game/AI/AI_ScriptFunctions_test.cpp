@@ -113,12 +113,12 @@ TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
     EXPECT_EQ(aiScriptFunctions_GetTurretFamily().size(), 7u);
     EXPECT_EQ(aiScriptFunctions_GetBehaviourFamily().size(), 50u);
     EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
-    EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 1u);
+    EXPECT_EQ(aiScriptFunctions_GetSquadFamily().size(), 37u);
+    EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 42u);
     EXPECT_EQ(aiScriptFunctions_GetCutsceneFamily().size(), 30u);
-    EXPECT_EQ(aiScriptFunctions_GetCount(), 201u);
+    EXPECT_EQ(aiScriptFunctions_GetCount(), 279u);
     const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetTurretFamily().size() +
-                         aiScriptFunctions_GetBehaviourFamily().size() +
-                         aiScriptFunctions_GetMissionFamily().size() +
+                         aiScriptFunctions_GetBehaviourFamily().size() + aiScriptFunctions_GetSquadFamily().size() + aiScriptFunctions_GetMissionFamily().size() +
                          aiScriptFunctions_GetScriptedObjectFamily().size() + aiScriptFunctions_GetCutsceneFamily().size();
     ASSERT_EQ(aiScriptFunctions_GetCount(), total);
     EXPECT_EQ(aiScriptFunctions_GetEntry(total), nullptr);
