@@ -108,7 +108,9 @@ constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetTurretFamily,
     &aiScriptFunctions_GetMissionFamily,
     &aiScriptFunctions_GetScriptedObjectFamily,
+    &aiScriptFunctions_GetHudFamily,
     &aiScriptFunctions_GetCutsceneFamily,
+    &aiScriptFunctions_GetWorldFamily,
 };
 } // namespace
 
