@@ -200,7 +200,7 @@ void LandMarkPlayAnimation(int32_t placement)
 void LandMarkPlayAnimationByName(const char* name)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
-    const int32_t id = entities != nullptr ? entities->FindEntityIdByName(name, int32_t(std::strlen(name))) : -1;
+    const int32_t id = entities != nullptr ? entities->FindEntityIdByName(name, 0) : -1;
     const aiEntity* entity = entities != nullptr && id != -1 ? entities->GetEntity(id) : nullptr;
     if (entity == nullptr || entity->type != aiEntityType_LandMark)
     {
