@@ -3,8 +3,6 @@
 // containers, resource meters and the letterbox. Each finds its element by name in the HUD;
 // an element missing from the level's HUD changes nothing and is reported on channel "script".
 
-#include <cstdarg>
-#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -224,22 +222,14 @@ void SetObjectiveTimer(int32_t time)
 // ---------------------------------------------------------------------------
 // Health bars
 
-// The bar in use with that id, or null after the invalid-id report (printf-style message).
-gfxHealthBar* BarOrReport(gfxObjectiveHealthBars* bars, int32_t id, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-
-gfxHealthBar* BarOrReport(gfxObjectiveHealthBars* bars, int32_t id, const char* format, ...)
+// The bar in use with that id, or null after the invalid-id report (the message's format and
+// values).
+template <typename... Values>
+gfxHealthBar* BarOrReport(gfxObjectiveHealthBars* bars, int32_t id, const char* format, Values... values)
 {
     gfxHealthBar* bar = bars != nullptr ? bars->GetBar(id) : nullptr;
     if (bar == nullptr && bars != nullptr)
-    {
-        char text[512];
-        va_list arguments;
-        va_start(arguments, format);
-        std::vsnprintf(text, sizeof(text), format, arguments);
-        va_end(arguments);
-        dsReportError("script", "%s", text);
-    }
+        dsReportError("script", format, values...);
     return bar;
 }
 

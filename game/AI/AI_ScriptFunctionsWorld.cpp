@@ -9,12 +9,10 @@
 #include "AI/AI_CrewManager.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
-#include "AI/AI_MissionSpec.h"
 #include "AI/AI_ScriptFunctions.h"
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
-#include "Metagame/ME_GameState.h"
 #include "Particles/GFX_EffectScript.h"
 
 namespace
@@ -65,26 +63,11 @@ void SetRedMistOverTime(float opacity, float time) { gfxRedMist_BlendOpacity(opa
 // ---------------------------------------------------------------------------
 // Crews
 
-// The id of a loaded crew animation (its place in the mission's crew animation list); -1 when
-// it is not loaded.
-int32_t CrewAnimation(const char* name)
-{
-    const meGameState* state = meGameState::GetInstance();
-    const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
-    if (spec == nullptr)
-        return -1;
-    const std::vector<crString>& names = spec->GetCrewAnimationNames();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (std::strcmp(names[i].c_str(), name) == 0)
-            return int32_t(i);
-    return -1;
-}
-
 // The loaded test comes first; a placement id that names no entity touches nothing.
 template <bool Pilot>
 void PlayCrew(const char* notLoaded, int32_t placement, int32_t crew, const char* name, float start, bool looped)
 {
-    const int32_t animation = CrewAnimation(name);
+    const int32_t animation = aiCrewAnimation_Find(name);
     if (animation == -1)
     {
         dsReportError("script", "%s(%d, %d, %s) - Animation not loaded!", notLoaded, placement, crew, name);
