@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI_CutsceneManager.h"
 #include "AI/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_ScriptFamilyTestSupport.h"
@@ -10,6 +11,7 @@
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Metagame/ME_GameState.h"
+#include "StandardGame/CS_SequenceData.h"
 #include "TW_TestSupport.h"
 
 // A mission of four entities (0 and 1 Allied aircraft, 2 an Axis aircraft, 3 a building; placement
@@ -219,6 +221,29 @@ TEST_F(aiScriptHudFunctions, TrainingMessagesAndTheCutscenePrompt)
     m_script->Run("HideOptionalCutscene()");
     EXPECT_EQ(prompt.GetState(), gfxOptionalCutscene::kHiding);
     EXPECT_FLOAT_EQ(prompt.GetHideTime(), 0.1f);
+}
+
+// The prompt shows a cutscene the manager knows, and only while none is playing.
+TEST_F(aiScriptHudFunctions, TheCutscenePromptNeedsAKnownCutsceneAndNoneRunning)
+{
+    aiCutsceneManager* cutscenes = aiCutsceneManager::CreateInstance();
+    sequenceData intro;
+    cutscenes->AddSequence(&intro, "intro");
+    gfxOptionalCutscene& prompt = *Get<gfxOptionalCutscene>("OptionalCutscene");
+    ClearReports();
+    cutscenes->running = true;
+    m_script->Run("_ShowOptionalCutscene('intro', true)");
+    EXPECT_FALSE(prompt.IsShowing());
+    cutscenes->running = false;
+    m_script->Run("_ShowOptionalCutscene('intro', true)");
+    EXPECT_TRUE(prompt.IsShowing());
+    EXPECT_EQ(prompt.GetCutscene(), "intro");
+    EXPECT_TRUE(prompt.GetFlag());
+    EXPECT_TRUE(twScriptReports().empty());
+    m_script->Run("_ShowOptionalCutscene('outro', false)");
+    EXPECT_EQ(twScriptLastReport(), "<script> _ShowOptionalCutscene(outro, 0) - Cutscene doesn't exist\n");
+    EXPECT_EQ(prompt.GetCutscene(), "intro");
+    aiCutsceneManager::DestroyInstance();
 }
 
 TEST_F(aiScriptHudFunctions, MarkersTimersMenuAndHudSwitch)
