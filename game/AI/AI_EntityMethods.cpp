@@ -253,26 +253,12 @@ bool TurnTurretOnOff(aiEntity& entity, const aiArgument*)
     return true;
 }
 
-// Crew animations are named; the mission's crew animation list numbers them.
-int32_t FindCrewAnimation(const char* name)
-{
-    const meGameState* state = meGameState::GetInstance();
-    const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
-    if (spec == nullptr)
-        return -1;
-    const std::vector<crString>& names = spec->GetCrewAnimationNames();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name)
-            return int32_t(i);
-    return -1;
-}
-
 template <bool Pilot, bool Looped>
 bool PlayCrewAnimation(aiEntity& entity, const aiArgument* arguments)
 {
     const int32_t index = IntOf(arguments[0]);
     const char* name = TextOf(arguments[1]).c_str();
-    const int32_t animation = FindCrewAnimation(name);
+    const int32_t animation = aiCrewAnimation_Find(name);
     if (animation == -1)
     {
         const char* function = Pilot ? (Looped ? "PilotPlayAnimationLooped" : "PilotPlayAnimationOnce")

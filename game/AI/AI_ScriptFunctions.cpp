@@ -100,7 +100,9 @@ constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetSquadFamily,
     &aiScriptFunctions_GetMissionFamily,
     &aiScriptFunctions_GetScriptedObjectFamily,
+    &aiScriptFunctions_GetHudFamily,
     &aiScriptFunctions_GetCutsceneFamily,
+    &aiScriptFunctions_GetWorldFamily,
 };
 } // namespace
 

@@ -60,6 +60,8 @@ std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetMissionFamily();    
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetSquadFamily();          // AI_ScriptFunctionsSquad.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily(); // AI_ScriptFunctionsObjects.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetCutsceneFamily();       // AI_ScriptFunctionsCutscene.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetHudFamily();            // AI_ScriptFunctionsHud.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetWorldFamily();          // AI_ScriptFunctionsWorld.cpp
 
 // ---- The whole table ----
 // Every family, in family order then row order.

@@ -107,6 +107,9 @@ public:
     void SetPlayerEntityId(int32_t id) { m_playerEntityId = id; }
     bool IsNetworkGame() const { return m_networkGame; }
     void SetNetworkGame(bool on) { m_networkGame = on; }
+    // "DesignerObjectiveMessagesEnabled": the designers' objective messages are shown.
+    bool AreDesignerObjectiveMessagesEnabled() const { return m_designerObjectiveMessages; }
+    void SetDesignerObjectiveMessagesEnabled(bool on) { m_designerObjectiveMessages = on; }
     // 0 and 2 switch entities' collision on at mission start.
     int32_t GetGameMode() const { return m_gameMode; }
     void SetGameMode(int32_t mode) { m_gameMode = mode; }
@@ -175,6 +178,7 @@ private:
     bool m_aaDefencesEnabled = true;
     int32_t m_playerEntityId = -1;
     bool m_networkGame = false;
+    bool m_designerObjectiveMessages = false;
     int32_t m_gameMode = 0;
     uint32_t m_cheats = 0;
     uint32_t m_gameModifiers = 0;
