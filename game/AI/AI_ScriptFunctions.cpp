@@ -106,9 +106,11 @@ using FamilyAccessor = std::span<const aiScriptFunctionEntry> (*)();
 constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetEntityFamily,
     &aiScriptFunctions_GetTurretFamily,
+    &aiScriptFunctions_GetPlayerFamily,
     &aiScriptFunctions_GetMissionFamily,
     &aiScriptFunctions_GetScriptedObjectFamily,
     &aiScriptFunctions_GetCutsceneFamily,
+    &aiScriptFunctions_GetSoundFamily,
 };
 } // namespace
 

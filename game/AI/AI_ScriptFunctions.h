@@ -58,6 +58,8 @@ std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetTurretFamily();     
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetMissionFamily();        // AI_ScriptFunctionsMission.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily(); // AI_ScriptFunctions.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetCutsceneFamily();       // AI_ScriptFunctionsCutscene.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetPlayerFamily();         // AI_ScriptFunctionsPlayer.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetSoundFamily();          // AI_ScriptFunctionsSound.cpp
 
 // ---- The whole table ----
 // Every family, in family order then row order.

@@ -114,10 +114,13 @@ TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
     EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
     EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 1u);
     EXPECT_EQ(aiScriptFunctions_GetCutsceneFamily().size(), 30u);
-    EXPECT_EQ(aiScriptFunctions_GetCount(), 151u);
+    EXPECT_EQ(aiScriptFunctions_GetPlayerFamily().size(), 21u);
+    EXPECT_EQ(aiScriptFunctions_GetSoundFamily().size(), 22u);
+    EXPECT_EQ(aiScriptFunctions_GetCount(), 194u);
     const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetTurretFamily().size() +
                          aiScriptFunctions_GetMissionFamily().size() +
-                         aiScriptFunctions_GetScriptedObjectFamily().size() + aiScriptFunctions_GetCutsceneFamily().size();
+                         aiScriptFunctions_GetScriptedObjectFamily().size() + aiScriptFunctions_GetCutsceneFamily().size() +
+                         aiScriptFunctions_GetPlayerFamily().size() + aiScriptFunctions_GetSoundFamily().size();
     ASSERT_EQ(aiScriptFunctions_GetCount(), total);
     EXPECT_EQ(aiScriptFunctions_GetEntry(total), nullptr);
 
