@@ -73,3 +73,5 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraShake.cpp
   ${CMAKE_SOURCE_DIR}/game/Metagame/ME_Difficulty.cpp
 )
+# The ace-kill tuning records of "global/ai/acekill".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_AceKillParams.cpp)
