@@ -1,9 +1,13 @@
 // Player script functions: the local player's aircraft (targets, attack tokens, controls, speeds,
-// take-off, the attack cone), the ace-kill mode's switch and speed matching. Functions that act
-// on the local player report on "script" and answer their default when there is none.
+// take-off, the attack cone), the ace-kill mode's switch and speed matching; the ace-kill
+// tutorial's presentation; the camera's field of view, clip planes and hand-held modes, and the
+// full-screen depth of field and radial blur. Functions that act on the local player report on
+// "script" and answer their default when there is none.
 
 #include <cmath>
 
+#include "AI/AI_AceKillTutorialScripts.h"
+#include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityTypes.h"
@@ -18,6 +22,10 @@
 #include "AI/AI_TokenSystem.h"
 #include "AI/AI_Tokens.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Cameras/GFX_HandyCam.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Maths/MA_Quaternion.h"
 
@@ -265,7 +273,106 @@ bool WithinAttackCone(int32_t placementId, float angle, float range)
                                      entityPhysics->m_trajectory.m_position, angle, range);
 }
 
+void EnableAceKill(bool enable)
+{
+    if (aiAceKillZoneManager* manager = aiAceKillZoneManager::GetInstance())
+        manager->enabled = enable;
+}
+
 void SetSpeedMatchingStrength(float strength) { aiSpeedMatching_SetStrength(strength); }
+
+// ---- Camera and camera effects ----
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+void SetFovOverTime(float start, float target, float time, int32_t blend)
+{
+    gfxCamera_BlendFieldOfView(start * kDegreesToRadians, target * kDegreesToRadians, time, blend);
+}
+
+void SetNearClip(float distance) { gfxCamera_SetClipPlanes(distance, gfxCutsceneCamera_GetState().farPlane); }
+void SetFarClip(float distance) { gfxCamera_SetClipPlanes(gfxCutsceneCamera_GetState().nearPlane, distance); }
+void ShowSpeedLines(bool show) { gfxFullScreenEffects_SetSpeedLines(show); }
+
+void SetHandyCamMode(const char* mode)
+{
+    if (!gfxHandyCam_SetModeByName(mode))
+        dsReportError(kChannel, "Camera_SetHandyCamMode(%s) - mode not found\n", mode);
+}
+
+void PopHandyCamMode() { gfxHandyCam_PopMode(); }
+
+// Selecting the depth-of-field or radial-blur pass switches the ace-kill red mist off.
+void SelectPass(int32_t mode)
+{
+    gfxFullScreenEffects_SetBlurMode(mode);
+    if (mode != gfxBlurMode_None)
+        gfxFullScreenAKZ_SetOpacity(0.0f);
+}
+
+gfxDepthOfFieldFocus DepthFocus(float depth) { return gfxDepthOfFieldFocus::FixedDistance(depth); }
+
+gfxDepthOfFieldFocus PositionFocus(const char* position)
+{
+    gfxDepthOfFieldFocus focus;
+    focus.kind = gfxDepthOfFieldFocus_Position;
+    focus.position = aiScript_ParsePosition(position, maVector3D(0.0f, 0.0f, 0.0f));
+    return focus;
+}
+
+// An entity the placement does not name focuses on no entity (-1).
+gfxDepthOfFieldFocus TargetFocus(int32_t placementId)
+{
+    gfxDepthOfFieldFocus focus;
+    focus.kind = gfxDepthOfFieldFocus_Entity;
+    const aiEntity* entity = aiScript_FindEntity(placementId);
+    focus.entityId = entity != nullptr ? entity->GetId() : -1;
+    return focus;
+}
+
+void SetDepthOfFieldActive(bool active) { SelectPass(active ? gfxBlurMode_DepthOfField : gfxBlurMode_None); }
+
+void SetDofWithDepth(float depth, float a, float b) { gfxFullScreenEffects_SetDepthOfFieldFocus(DepthFocus(depth), a, b); }
+
+void SetDofWithPosition(const char* position, float a, float b)
+{
+    gfxFullScreenEffects_SetDepthOfFieldFocus(PositionFocus(position), a, b);
+}
+
+void SetDofWithTarget(int32_t placementId, float a, float b)
+{
+    gfxFullScreenEffects_SetDepthOfFieldFocus(TargetFocus(placementId), a, b);
+}
+
+void StartDofToDepth(float depth, float a, float b, float time)
+{
+    gfxFullScreenEffects_StartDepthOfFieldMove(DepthFocus(depth), a, b, time);
+}
+
+void StartDofToPosition(const char* position, float a, float b, float time)
+{
+    gfxFullScreenEffects_StartDepthOfFieldMove(PositionFocus(position), a, b, time);
+}
+
+void StartDofToTarget(int32_t placementId, float a, float b, float time)
+{
+    gfxFullScreenEffects_StartDepthOfFieldMove(TargetFocus(placementId), a, b, time);
+}
+
+void RestoreDepthOfFieldOverTime(float time) { gfxFullScreenEffects_ResetDepthOfField(time); }
+
+void SetRadialBlurActive(bool active) { SelectPass(active ? gfxBlurMode_RadialBlur : gfxBlurMode_None); }
+void SetRadialBlur(float a, float b, float c, float d, float e) { gfxFullScreenEffects_SetRadialBlur(a, b, c, d, e); }
+
+void StartRadialBlurInterpolation(float a, float b, float c)
+{
+    gfxFullScreenEffects_StartRadialBlurInterpolation(a, b, c);
+    SelectPass(gfxBlurMode_RadialBlur);
+}
+
+// ---- Ace-kill presentation (the tutorial operations) ----
+
+void AceKillSetCameraPosAKActive(int32_t) { aiAceKillTutorial_SetCameraPosAKActive(); }
 
 constexpr aiScriptFamily P = aiScriptFamily_Player;
 constexpr aiScriptFunctionEntry kPlayerFamily[] = {
@@ -289,7 +396,50 @@ constexpr aiScriptFunctionEntry kPlayerFamily[] = {
     aiScriptEntry<&DisableTaxiingSnapToGround>("Player_DisableTaxiingSnapToGround", P),
     aiScriptEntry<&AllowSetSpeedInAir>("Player_AllowSetSpeedInAir", P),
     aiScriptEntry<&WithinAttackCone>("Player_WithinAttackCone", P),
+    aiScriptEntry<&EnableAceKill>("Player_EnableAceKill", P),
     aiScriptEntry<&SetSpeedMatchingStrength>("SetSpeedMatchingStrength", P),
+
+    aiScriptEntry<&aiAceKillTutorial_EnableTutorialMode>("AceKill_EnableTutorialMode", P),
+    aiScriptEntry<&aiAceKillTutorial_StartDOFInterpolation>("AceKill_StartDOFInterpolation", P),
+    aiScriptEntry<&aiAceKillTutorial_ResetDOFInterpolation>("AceKill_ResetDOFInterpolation", P),
+    aiScriptEntry<&aiAceKillTutorial_SetFOVOverTimeForCharging>("AceKill_SetFOVOverTimeForCharging", P),
+    aiScriptEntry<&AceKillSetCameraPosAKActive>("AceKill_SetCameraPosAKActive", P),
+    aiScriptEntry<&aiAceKillTutorial_DisableWidescreenBars>("AceKill_DisableWidescreenBars", P),
+    aiScriptEntry<&aiAceKillTutorial_SetVignettingCharging>("AceKill_SetVignettingCharging", P),
+    aiScriptEntry<&aiAceKillTutorial_SetVignettingAKActive>("AceKill_SetVignettingAKActive", P),
+    aiScriptEntry<&aiAceKillTutorial_ResetVignetting>("AceKill_ResetVignetting", P),
+    aiScriptEntry<&aiAceKillTutorial_SetRedMistOpacityAKActive>("AceKill_SetRedMistOpacityAKActive", P),
+    aiScriptEntry<&aiAceKillTutorial_ResetRedMistOpacity>("AceKill_ResetRedMistOpacity", P),
+    aiScriptEntry<&aiAceKillTutorial_SlowDownTime>("AceKill_SlowDownTime", P),
+    aiScriptEntry<&aiAceKillTutorial_ResetTime>("AceKill_ResetTime", P),
+    aiScriptEntry<&aiAceKillTutorial_ForceEnableAKCrosshair>("AceKill_ForceEnableAKCrosshair", P),
+    aiScriptEntry<&aiAceKillTutorial_StartChargingTutorialAKGauge>("AceKill_StartChargingTutorialAKGauge", P),
+    aiScriptEntry<&aiAceKillTutorial_StartDrainingTutorialAKGauge>("AceKill_StartDrainingTutorialAKGauge", P),
+    aiScriptEntry<&aiAceKillTutorial_PlayEnteringSound>("AceKill_PlayEnteringSound", P),
+    aiScriptEntry<&aiAceKillTutorial_PlaySuccessSound>("AceKill_PlaySuccessSound", P),
+    aiScriptEntry<&aiAceKillTutorial_StateChangedEventsEnabled>("AceKill_StateChangedEventsEnabled", P),
+    aiScriptEntry<&aiAceKillTutorial_EnableSwayingForEntity>("AceKill_EnableSwayingForEntity", P),
+    aiScriptEntry<&aiAceKillTutorial_ForceEnd>("AceKill_ForceEnd", P),
+
+    // GetCameraPosition, GetCameraForward, GetCameraUp and DetatchCameraFromRoll are registered
+    // with the cutscene functions.
+    aiScriptEntry<&SetFovOverTime>("SetFOVOverTime", P),
+    aiScriptEntry<&SetNearClip>("SetNearClip", P),
+    aiScriptEntry<&SetFarClip>("SetFarClip", P),
+    aiScriptEntry<&ShowSpeedLines>("ShowSpeedLines", P),
+    aiScriptEntry<&SetHandyCamMode>("Camera_SetHandyCamMode", P),
+    aiScriptEntry<&PopHandyCamMode>("Camera_PopHandyCamMode", P),
+    aiScriptEntry<&SetDepthOfFieldActive>("SetDepthOfFieldActive", P),
+    aiScriptEntry<&SetDofWithDepth>("SetDepthOfFieldParametersWithDepth", P),
+    aiScriptEntry<&SetDofWithPosition>("SetDepthOfFieldParametersWithPosition", P),
+    aiScriptEntry<&SetDofWithTarget>("SetDepthOfFieldParametersWithTarget", P),
+    aiScriptEntry<&StartDofToDepth>("StartDepthOfFieldInterpolationToDepth", P),
+    aiScriptEntry<&StartDofToPosition>("StartDepthOfFieldInterpolationToPosition", P),
+    aiScriptEntry<&StartDofToTarget>("StartDepthOfFieldInterpolationToTarget", P),
+    aiScriptEntry<&RestoreDepthOfFieldOverTime>("RestoreDepthOfFieldOverTime", P),
+    aiScriptEntry<&SetRadialBlurActive>("SetRadialBlurActive", P),
+    aiScriptEntry<&SetRadialBlur>("SetRadialBlur", P),
+    aiScriptEntry<&StartRadialBlurInterpolation>("StartRadialBlurInterpolation", P),
 };
 } // namespace
 

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "AI/AI_AceKillParams.h"
+#include "AI/AI_AceKillWorld.h"
+#include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_PlayerFlightModel.h"
 #include "AI/AI_PlayerInput.h"
 #include "AI/AI_PlayerTargets.h"
@@ -15,6 +18,10 @@
 #include "AI/AI_TokenSystem.h"
 #include "AI/AI_Tokens.h"
 #include "AI_ScriptFunctionsTestSupport.h"
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Cameras/GFX_HandyCam.h"
 
 namespace
 {
@@ -267,5 +274,195 @@ TEST_F(PlayerScriptFunctions, WithoutALocalPlayerEachReportsAndAnswersItsDefault
         EXPECT_NE(Input().m_controls[i].state, aiPlayerControl_Disabled) << i;
     EXPECT_EQ(player->m_forcedFollowId, -1);
     EXPECT_FALSE(Input().m_flyStraightAndLevel);
+}
+// The camera and full-screen effect functions store what they are given in the camera and
+// effect services.
+class CameraScriptFunctions : public PlayerScriptFunctions
+{
+protected:
+    void SetUp() override
+    {
+        PlayerScriptFunctions::SetUp();
+        gfxFullScreenEffects_ResetAll();
+        gfxHandyCam_Reset();
+        gfxCamera_ResetBlends();
+    }
+    void TearDown() override
+    {
+        gfxFullScreenEffects_ResetAll();
+        gfxHandyCam_Reset();
+        gfxCamera_SetClipPlanes(1.0f, 10000.0f);
+        PlayerScriptFunctions::TearDown();
+    }
+    static const gfxFullScreenEffectsState& Effects() { return gfxFullScreenEffects_GetState(); }
+};
+
+TEST_F(CameraScriptFunctions, FieldOfViewAndClipPlanes)
+{
+    ASSERT_TRUE(Run("SetFOVOverTime(60, 30, 2, 3)"));
+    const gfxCameraFieldOfView& fov = gfxCamera_GetFieldOfView();
+    EXPECT_EQ(fov.start, 60.0f * 0.017453292f);
+    EXPECT_EQ(fov.target, 30.0f * 0.017453292f);
+    EXPECT_EQ(fov.time, 2.0f);
+    EXPECT_EQ(fov.blendMode, 3);
+    EXPECT_TRUE(fov.running);
+
+    ASSERT_TRUE(Run("SetNearClip(2.5)"));
+    EXPECT_EQ(gfxCutsceneCamera_GetState().nearPlane, 2.5f);
+    EXPECT_EQ(gfxCutsceneCamera_GetState().farPlane, 10000.0f);
+    ASSERT_TRUE(Run("SetFarClip(5000)"));
+    EXPECT_EQ(gfxCutsceneCamera_GetState().nearPlane, 2.5f);
+    EXPECT_EQ(gfxCutsceneCamera_GetState().farPlane, 5000.0f);
+    ASSERT_TRUE(Run("ShowSpeedLines(true)"));
+    EXPECT_TRUE(Effects().speedLines);
+}
+
+// One remembered mode: popping twice selects it both times; an unknown name changes nothing.
+TEST_F(CameraScriptFunctions, HandHeldModesRememberOneLevel)
+{
+    ASSERT_TRUE(Run("Camera_SetHandyCamMode('AceKill')"));
+    EXPECT_STREQ(gfxHandyCam_GetModeName(), "AceKill");
+    ASSERT_TRUE(Run("Camera_PopHandyCamMode()"));
+    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
+    ASSERT_TRUE(Run("Camera_PopHandyCamMode()"));
+    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
+    const int32_t restarts = gfxHandyCam_GetState().restarts;
+    ASSERT_TRUE(Run("Camera_SetHandyCamMode('Wobbly')"));
+    EXPECT_EQ(LastReport(), "<script> Camera_SetHandyCamMode(Wobbly) - mode not found\n\n");
+    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
+    EXPECT_EQ(gfxHandyCam_GetState().restarts, restarts);
+}
+
+// Each pass selection with what it leaves of the ace-kill red mist.
+TEST_F(CameraScriptFunctions, DepthOfFieldAndRadialBlurSwitchTheAceKillEffectOff)
+{
+    const struct
+    {
+        const char* call;
+        int32_t pass;
+        bool mistOff;
+    } rows[] = {
+        {"SetDepthOfFieldActive(true)", gfxBlurMode_DepthOfField, true},
+        {"SetDepthOfFieldActive(false)", gfxBlurMode_None, false},
+        {"SetRadialBlurActive(true)", gfxBlurMode_RadialBlur, true},
+        {"SetRadialBlurActive(false)", gfxBlurMode_None, false},
+        {"StartRadialBlurInterpolation(1, 0.5, 2)", gfxBlurMode_RadialBlur, true},
+    };
+    for (const auto& row : rows)
+    {
+        gfxFullScreenEffects_SetBlurMode(gfxBlurMode_None);
+        gfxFullScreenAKZ_BlendOpacity(0.8f, 0.0f, 0);
+        gfxFullScreenAKZ_BlendOpacity(1.0f, 2.0f, 0);
+        ASSERT_TRUE(Run(row.call));
+        EXPECT_EQ(gfxFullScreenEffects_GetBlurMode(), row.pass) << row.call;
+        if (row.mistOff)
+        {
+            EXPECT_EQ(gfxFullScreenAKZ_GetOpacity(), 0.0f) << row.call;
+            EXPECT_FALSE(Effects().redMistOpacity.running) << row.call;
+        }
+        else
+            EXPECT_EQ(gfxFullScreenAKZ_GetOpacity(), 0.8f) << row.call;
+    }
+    EXPECT_EQ(Effects().radialBlur[0], 1.0f);
+    EXPECT_EQ(Effects().radialBlurValue.to, 0.5f);
+    EXPECT_EQ(Effects().radialBlurValue.time, 2.0f);
+    ASSERT_TRUE(Run("SetRadialBlur(1, 2, 3, 4, 5)"));
+    EXPECT_EQ(std::vector<float>(Effects().radialBlur, Effects().radialBlur + 5),
+              (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f, 5.0f}));
+    EXPECT_EQ(Effects().radialBlurValue.value, 2.0f);
+}
+
+// The focus kinds: 0 a position (default origin), 1 a depth, 2 an entity (its entity id, -1 for
+// an unknown placement); set at once or moved over a time.
+TEST_F(CameraScriptFunctions, DepthOfFieldFocusKinds)
+{
+    const struct
+    {
+        const char* call;
+        bool move;
+        int32_t kind;
+        float distance;
+        maVector3D position;
+        int32_t entity;
+        float range;
+        float blur;
+        float time;
+    } rows[] = {
+        {"SetDepthOfFieldParametersWithDepth(40, 5, 0.5)", false, gfxDepthOfFieldFocus_FixedDistance, 40.0f, {}, -1, 5.0f, 0.5f, 0.0f},
+        {"SetDepthOfFieldParametersWithPosition('1,2,3', 6, 0.25)", false, gfxDepthOfFieldFocus_Position, 0.0f, {1.0f, 2.0f, 3.0f}, -1, 6.0f, 0.25f, 0.0f},
+        {"SetDepthOfFieldParametersWithPosition('', 6, 0.25)", false, gfxDepthOfFieldFocus_Position, 0.0f, {0.0f, 0.0f, 0.0f}, -1, 6.0f, 0.25f, 0.0f},
+        {"SetDepthOfFieldParametersWithTarget(2, 7, 1)", false, gfxDepthOfFieldFocus_Entity, 0.0f, {}, 2, 7.0f, 1.0f, 0.0f},
+        {"SetDepthOfFieldParametersWithTarget(42, 7, 1)", false, gfxDepthOfFieldFocus_Entity, 0.0f, {}, -1, 7.0f, 1.0f, 0.0f},
+        {"StartDepthOfFieldInterpolationToDepth(80, 3, 0.75, 4)", true, gfxDepthOfFieldFocus_FixedDistance, 80.0f, {}, -1, 3.0f, 0.75f, 4.0f},
+        {"StartDepthOfFieldInterpolationToPosition('5,,7', 3, 0.75, 4)", true, gfxDepthOfFieldFocus_Position, 0.0f, {5.0f, 0.0f, 7.0f}, -1, 3.0f, 0.75f, 4.0f},
+        {"StartDepthOfFieldInterpolationToTarget(1, 3, 0.75, 4)", true, gfxDepthOfFieldFocus_Entity, 0.0f, {}, 1, 3.0f, 0.75f, 4.0f},
+    };
+    for (const auto& row : rows)
+    {
+        gfxFullScreenEffects_ResetAll();
+        ASSERT_TRUE(Run(row.call));
+        const gfxDepthOfFieldFocus& focus = row.move ? Effects().moveFocus : Effects().focus;
+        EXPECT_EQ(focus.kind, row.kind) << row.call;
+        if (row.kind == gfxDepthOfFieldFocus_FixedDistance)
+        {
+            EXPECT_EQ(focus.distance, row.distance) << row.call;
+        }
+        if (row.kind == gfxDepthOfFieldFocus_Position)
+        {
+            EXPECT_EQ(focus.position.x, row.position.x) << row.call;
+            EXPECT_EQ(focus.position.y, row.position.y) << row.call;
+            EXPECT_EQ(focus.position.z, row.position.z) << row.call;
+        }
+        if (row.kind == gfxDepthOfFieldFocus_Entity)
+        {
+            EXPECT_EQ(focus.entityId, row.entity) << row.call;
+        }
+        EXPECT_EQ(row.move ? Effects().moveRange : Effects().focusRange, row.range) << row.call;
+        EXPECT_EQ(row.move ? Effects().moveBlur : Effects().focusBlur, row.blur) << row.call;
+        if (row.move)
+        {
+            EXPECT_TRUE(Effects().moveRunning) << row.call;
+            EXPECT_EQ(Effects().moveTime, row.time) << row.call;
+        }
+    }
+    ASSERT_TRUE(Run("RestoreDepthOfFieldOverTime(1.5)"));
+    EXPECT_EQ(Effects().lastResetTime, 1.5f);
+    EXPECT_FALSE(Effects().moveRunning);
+}
+
+// The ace-kill rows reach the mission's manager; without one nothing happens.
+TEST_F(CameraScriptFunctions, AceKillRowsReachTheManager)
+{
+    const char* const calls =
+        "Player_EnableAceKill(false) AceKill_EnableTutorialMode(true) AceKill_StartChargingTutorialAKGauge()"
+        "AceKill_PlayEnteringSound() AceKill_StateChangedEventsEnabled(true) AceKill_SetCameraPosAKActive(-1)"
+        "AceKill_ResetDOFInterpolation() AceKill_SetVignettingCharging() AceKill_ResetVignetting()"
+        "AceKill_SetRedMistOpacityAKActive() AceKill_ResetRedMistOpacity() AceKill_SlowDownTime() AceKill_ResetTime()"
+        "AceKill_ForceEnableAKCrosshair(1, true) AceKill_StartDrainingTutorialAKGauge() AceKill_PlaySuccessSound()"
+        "AceKill_EnableSwayingForEntity(1, true) AceKill_DisableWidescreenBars() AceKill_SetFOVOverTimeForCharging()"
+        "AceKill_SetVignettingAKActive() AceKill_StartDOFInterpolation(2) AceKill_ForceEnd()";
+    ASSERT_TRUE(Run(calls));
+
+    aiAceKillParams params;
+    aiAceKillParamSet records;
+    records.params = &params;
+    aiAceKillZoneManager& manager = *aiAceKillZoneManager::CreateInstance(aiAceKillWorld_GetGame(), records);
+    ASSERT_TRUE(Run("Player_EnableAceKill(false) AceKill_EnableTutorialMode(true) AceKill_StateChangedEventsEnabled(true)"));
+    EXPECT_FALSE(manager.enabled);
+    EXPECT_TRUE(manager.tutorialMode);
+    EXPECT_TRUE(manager.scriptEventsEnabled);
+    ASSERT_TRUE(Run("AceKill_PlayEnteringSound()"));
+    EXPECT_EQ(manager.state, 2);
+    EXPECT_EQ(manager.stateTimer, 0.0f);
+    ASSERT_TRUE(Run("AceKill_PlaySuccessSound()"));
+    EXPECT_EQ(manager.state, 4);
+    ASSERT_TRUE(Run("AceKill_StartChargingTutorialAKGauge()"));
+    EXPECT_TRUE(manager.tutorialGauge.active);
+    ASSERT_TRUE(Run("Player_EnableAceKill(true) AceKill_ForceEnd()"));
+    EXPECT_TRUE(manager.enabled);
+    EXPECT_EQ(manager.state, 0);
+    EXPECT_EQ(manager.GetGauge(), 0.0f);
+    EXPECT_EQ(ErrorOf("AceKill_EnableSwayingForEntity(1)"), "Expected 2 parameter(s), received 1\n");
+    aiAceKillZoneManager::DestroyInstance();
 }
 } // namespace

@@ -114,9 +114,9 @@ TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
     EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
     EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 1u);
     EXPECT_EQ(aiScriptFunctions_GetCutsceneFamily().size(), 30u);
-    EXPECT_EQ(aiScriptFunctions_GetPlayerFamily().size(), 21u);
+    EXPECT_EQ(aiScriptFunctions_GetPlayerFamily().size(), 60u);
     EXPECT_EQ(aiScriptFunctions_GetSoundFamily().size(), 22u);
-    EXPECT_EQ(aiScriptFunctions_GetCount(), 194u);
+    EXPECT_EQ(aiScriptFunctions_GetCount(), 233u);
     const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetTurretFamily().size() +
                          aiScriptFunctions_GetMissionFamily().size() +
                          aiScriptFunctions_GetScriptedObjectFamily().size() + aiScriptFunctions_GetCutsceneFamily().size() +
