@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "AI/AI_Mission.h"
+#include "AI/AI_ScriptManager.h"
 #include "AI/AI_ShipEntity.h"
+#include "AI_MissionTestSupport.h"
 #include "AI_ScriptFunctionsTestSupport.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -382,5 +387,69 @@ TEST_F(RumbleScriptFunctions, PlayEffectAnswersWhetherItStarted)
     // No active controller port: no rumbler is reached.
     meGameState_SetActiveControllerPort(-1);
     EXPECT_EQ(Eval("Rumble_PlayEffect('Many')"), "false");
+}
+
+// ---------------------------------------------------------------------------
+// The demo test mission's audio scripter (placement 740): its event plays music and a
+// voice-over line, read back from the stand-ins.
+
+class SoundScriptMission : public twMissionFixture
+{
+protected:
+    void SetUp() override
+    {
+        twMissionFixture::SetUp();
+        soSpeechManager::CreateInstance();
+        soMusicManager::CreateInstance();
+        soAudio_ClearTraceLines();
+    }
+    void TearDown() override
+    {
+        aiMission::DestroyInstance();
+        aiScriptManager_DestroyEnvironment();
+        soMusicManager::DestroyInstance();
+        soSpeechManager::DestroyInstance();
+        soAudio_ClearTraceLines();
+        twMissionFixture::TearDown();
+    }
+};
+
+TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
+{
+    if (!LoadBuiltMission("test_mission"))
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_NE(spec, nullptr);
+    mkdir("scripts", 0755);
+    const std::string data = twBinaryDir() + "/../../data/scripts/";
+    for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
+        WriteText((std::string("scripts/") + name).c_str(), twReadFile(data + name));
+    ASSERT_TRUE(aiScriptManager_CreateEnvironment());
+    aiMission::CreateInstance();
+    aiScriptManager_StartMission(spec);
+    aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    ASSERT_NE(scripts.FindScripter(740), nullptr);
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    EXPECT_STREQ(soMusicManager::GetInstance()->GetCurrentTrack(), "");
+    EXPECT_TRUE(soSpeechManager::GetInstance()->IsQueueEmpty());
+
+    // A logged event is handed out at the frame after the next.
+    scripts.LogEvent("PlayTestAudio");
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    EXPECT_STREQ(soMusicManager::GetInstance()->GetCurrentTrack(), "/global/sound/music/test_theme");
+    ASSERT_EQ(soSpeechManager::GetInstance()->GetQueueLength(), 1);
+    EXPECT_STREQ(soSpeechManager::GetInstance()->GetQueuedLine(0)->name, "VO_TEST_BRIEFING");
+    EXPECT_EQ(soSpeechManager::GetInstance()->GetQueuedLine(0)->kind, soSpeech_VoiceOver);
+    EXPECT_EQ(soAudio_GetTraceLines(),
+              (std::vector<std::string>{"soMusicManager: Script call to play track <test_theme>.",
+                                        "soSpeechManager: Script call to play VO <VO_TEST_BRIEFING>."}));
+    lua_State* state = luaScriptEnvironment::GetInstance()->GetState();
+    lua_getglobal(state, "MissionVars");
+    ASSERT_TRUE(lua_istable(state, -1));
+    lua_getfield(state, -1, "musicStarted");
+    EXPECT_TRUE(lua_toboolean(state, -1));
+    lua_getfield(state, -2, "voQueued");
+    EXPECT_TRUE(lua_toboolean(state, -1));
+    lua_pop(state, 3);
 }
 } // namespace
