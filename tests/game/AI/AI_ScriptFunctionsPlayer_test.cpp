@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "AI/AI_AceKillParams.h"
@@ -51,6 +52,85 @@ protected:
 
     aiPlayerAircraftEntity* player = nullptr;
 };
+
+// The family: every row with its argument kinds, under the binding rules.
+TEST_F(PlayerScriptFunctions, EveryRowKeepsTheBindingRules)
+{
+    const ScriptFunctionRow rows[] = {
+        {"Player_IsWarspeeding", ""},
+        {"Player_TriggerHitEffect", "f"},
+        {"Player_SetActiveTarget", "i"},
+        {"Player_SetFriendlyTarget", "i"},
+        {"Player_GetAttackTokenForTarget", "i"},
+        {"Player_ReleaseAllAttackTokens", ""},
+        {"Player_EnableControls", "b"},
+        {"Player_EnableSingleControl", "sb"},
+        {"Player_GetControlHoldTime", "s"},
+        {"Player_ClearControls", ""},
+        {"Player_FlyStraightAndLevelOut", "b"},
+        {"Player_ForceToFollowEntity", "iff"},
+        {"Player_SetFixedSpeed", "if"},
+        {"Player_ClearFixedSpeed", "i"},
+        {"Player_SetMaxSpeed", "f"},
+        {"Player_SetTakeoffTargetSpeed", "if"},
+        {"Player_SetMinTakeoffSpeed", "if"},
+        {"Player_DisableTaxiingSnapToGround", "ib"},
+        {"Player_AllowSetSpeedInAir", "ib"},
+        {"Player_WithinAttackCone", "iff"},
+        {"Player_EnableAceKill", "b"},
+        {"SetSpeedMatchingStrength", "f"},
+        {"AceKill_EnableTutorialMode", "b"},
+        {"AceKill_StartDOFInterpolation", "i"},
+        {"AceKill_ResetDOFInterpolation", ""},
+        {"AceKill_SetFOVOverTimeForCharging", ""},
+        {"AceKill_SetCameraPosAKActive", "i"},
+        {"AceKill_DisableWidescreenBars", ""},
+        {"AceKill_SetVignettingCharging", ""},
+        {"AceKill_SetVignettingAKActive", ""},
+        {"AceKill_ResetVignetting", ""},
+        {"AceKill_SetRedMistOpacityAKActive", ""},
+        {"AceKill_ResetRedMistOpacity", ""},
+        {"AceKill_SlowDownTime", ""},
+        {"AceKill_ResetTime", ""},
+        {"AceKill_ForceEnableAKCrosshair", "ib"},
+        {"AceKill_StartChargingTutorialAKGauge", ""},
+        {"AceKill_StartDrainingTutorialAKGauge", ""},
+        {"AceKill_PlayEnteringSound", ""},
+        {"AceKill_PlaySuccessSound", ""},
+        {"AceKill_StateChangedEventsEnabled", "b"},
+        {"AceKill_EnableSwayingForEntity", "ib"},
+        {"AceKill_ForceEnd", ""},
+        {"SetFOVOverTime", "fffi"},
+        {"SetNearClip", "f"},
+        {"SetFarClip", "f"},
+        {"ShowSpeedLines", "b"},
+        {"Camera_SetHandyCamMode", "s"},
+        {"Camera_PopHandyCamMode", ""},
+        {"SetDepthOfFieldActive", "b"},
+        {"SetDepthOfFieldParametersWithDepth", "fff"},
+        {"SetDepthOfFieldParametersWithPosition", "sff"},
+        {"SetDepthOfFieldParametersWithTarget", "iff"},
+        {"StartDepthOfFieldInterpolationToDepth", "ffff"},
+        {"StartDepthOfFieldInterpolationToPosition", "sfff"},
+        {"StartDepthOfFieldInterpolationToTarget", "ifff"},
+        {"RestoreDepthOfFieldOverTime", "f"},
+        {"SetRadialBlurActive", "b"},
+        {"SetRadialBlur", "fffff"},
+        {"StartRadialBlurInterpolation", "fff"},
+    };
+    EXPECT_EQ(std::size(rows), aiScriptFunctions_GetPlayerFamily().size());
+    ExpectBindingRules(aiScriptFamily_Player, rows, std::size(rows));
+    // The camera reads of the same Part stay with the cutscene functions, registered once.
+    for (const char* name : {"GetCameraPosition", "GetCameraForward", "GetCameraUp", "DetatchCameraFromRoll"})
+    {
+        ASSERT_NE(aiScriptFunctions_Find(name), nullptr) << name;
+        EXPECT_EQ(aiScriptFunctions_Find(name)->family, aiScriptFamily_Cutscene) << name;
+    }
+    // An Integer argument is truncated toward zero and may be a numeric string.
+    ASSERT_TRUE(Run("Player_SetFixedSpeed('0', 50) Player_ForceToFollowEntity(2.9, 1, 5)"));
+    EXPECT_EQ(Input().m_fixedSpeed, 50.0f);
+    EXPECT_EQ(player->m_forcedFollowId, 2);
+}
 
 TEST_F(PlayerScriptFunctions, ControlNamesDropTheirPrefixAndSwitchOneOrAll)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,30 @@ protected:
     static soSpeechManager& Speech() { return *soSpeechManager::GetInstance(); }
     static soMusicManager& Music() { return *soMusicManager::GetInstance(); }
 };
+
+// The family: every row with its argument kinds, under the binding rules.
+TEST_F(SoundScriptFunctions, EveryRowKeepsTheBindingRules)
+{
+    const ScriptFunctionRow rows[] = {
+        {"VO_Play", "s"},          {"VO_PlayBanter", "s"},     {"VO_PlayAfterDelay", "si"},
+        {"VO_Cache", "s"},         {"VO_AddToGroup", "ss"},    {"VO_PlayFromGroup", "s"},
+        {"VO_CacheGroup", "s"},    {"VO_StopAll", ""},         {"VO_ClearQueue", ""},
+        {"VO_IsQueueEmpty", ""},   {"VO_QueueEmptyEvent", "s"}, {"MU_Play", "s"},
+        {"MU_Queue", "s"},         {"MU_Cycle", "s"},          {"MU_Stop", ""},
+        {"MU_ClearQuedTracks", ""}, {"SO_PlayPlacement", "i"},  {"SO_StopPlacement", "i"},
+        {"SO_Ship_SetAlarmEnabled", "ib"}, {"Rumble_SetPaused", "b"}, {"Rumble_PlayEffect", "s"},
+        {"Rumble_StopAllEffects", ""},
+    };
+    EXPECT_EQ(std::size(rows), aiScriptFunctions_GetSoundFamily().size());
+    ExpectBindingRules(aiScriptFamily_Sound, rows, std::size(rows));
+    // Nothing of the raised calls reached the stand-ins or the trace.
+    EXPECT_TRUE(Speech().IsQueueEmpty());
+    EXPECT_STREQ(Music().GetCurrentTrack(), "");
+    EXPECT_EQ(soAudio_GetTraceCount(), 0u);
+    // A String argument may be a number (its text).
+    ASSERT_TRUE(Run("VO_Play(42)"));
+    EXPECT_STREQ(Speech().GetQueuedLine(0)->name, "42");
+}
 
 // Each voice-over and music call that goes ahead traces its line on "audio" (the log and the
 // kept lines) before it asks; the others trace nothing.
