@@ -1,5 +1,8 @@
 #include "Sound/SO_SoundManager.h"
 
+#include "Sound/SO_MusicManager.h"
+#include "Sound/SO_SpeechManager.h"
+
 namespace
 {
 uint32_t s_pauseFlags = 0;
@@ -131,4 +134,22 @@ void soShipEffects::Reset()
     s_alarmCount = 0;
     for (int32_t& count : s_warningCounts)
         count = 0;
+}
+
+void soSound_CreateManagers()
+{
+    if (soSpeechManager::GetInstance() == nullptr)
+        soSpeechManager::CreateInstance();
+    if (soMusicManager::GetInstance() == nullptr)
+        soMusicManager::CreateInstance();
+    if (soPlacementManager::GetInstance() == nullptr)
+        soPlacementManager::CreateInstance();
+}
+
+void soSound_DestroyManagers()
+{
+    soPlacementManager::DestroyInstance();
+    soMusicManager::DestroyInstance();
+    soSpeechManager::DestroyInstance();
+    soShipEffects::Reset();
 }

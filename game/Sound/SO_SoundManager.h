@@ -69,3 +69,8 @@ public:
     // Every switch off and both counts 0.
     static void Reset();
 };
+
+// The game's sound stand-ins that scripts reach (speech, music, placed sounds): made together
+// at the game's start and deleted at its end. Creating them twice makes nothing new.
+void soSound_CreateManagers();
+void soSound_DestroyManagers();

@@ -478,3 +478,23 @@ TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
     lua_pop(state, 3);
 }
 } // namespace
+
+namespace
+{
+TEST(soSoundManagers, MadeTogetherOnceAndDeletedTogether)
+{
+    soSound_CreateManagers();
+    soSpeechManager* speech = soSpeechManager::GetInstance();
+    ASSERT_NE(speech, nullptr);
+    ASSERT_NE(soMusicManager::GetInstance(), nullptr);
+    ASSERT_NE(soPlacementManager::GetInstance(), nullptr);
+    soSound_CreateManagers();
+    EXPECT_EQ(soSpeechManager::GetInstance(), speech);
+    ASSERT_TRUE(soShipEffects::SetAlarmEnabled(3, true));
+    soSound_DestroyManagers();
+    EXPECT_EQ(soSpeechManager::GetInstance(), nullptr);
+    EXPECT_EQ(soMusicManager::GetInstance(), nullptr);
+    EXPECT_EQ(soPlacementManager::GetInstance(), nullptr);
+    EXPECT_FALSE(soShipEffects::IsAlarmEnabled(3));
+}
+} // namespace
