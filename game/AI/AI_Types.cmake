@@ -73,5 +73,11 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraShake.cpp
   ${CMAKE_SOURCE_DIR}/game/Metagame/ME_Difficulty.cpp
 )
+# The battle camera's record, the enemy-kill-zone parameters and the valdry-token values.
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_BattleCameraRecord.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_EnemyKillZoneParameters.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_ValdryTokenValues.cpp
+)
 # The ace-kill tuning records of "global/ai/acekill".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_AceKillParams.cpp)
