@@ -37,6 +37,7 @@
 #include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Maths/MA_Quaternion.h"
+#include "PHY_CollisionModelPrototype.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -263,7 +264,8 @@ public:
             return false;
         out = aiAceKillHitLocation();
         out.index = index;
-        out.kind = hitTemplate->GetHitBox() != nullptr ? int32_t(hitTemplate->UserType) : 0;
+        // Ace-kill targets are the boxes of query key 1.
+        out.kind = hitTemplate->GetHitBox() != nullptr ? int32_t(hitTemplate->GetHitBox()->queryKey) : 0;
         out.targetType = hitTemplate->AKZTargetType;
         out.localPoint = hitTemplate->GetCentre();
         out.state = location->GetState();
