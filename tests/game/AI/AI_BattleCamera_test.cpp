@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_BattleCamera.h"
+#include "AI/AI_PlayerInput.h"
 #include "AI/AI_Entity.h"
 #include "Core/CO_TimeManager.h"
 #include "Debugging/CR_Debug.h"
@@ -16,6 +18,7 @@
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_FocusCameraIcons.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Input/SignalManager/CTL_InputData.h"
 #include "Metagame/ME_GameState.h"
 
 namespace
@@ -329,6 +332,39 @@ TEST_F(BattleCameraTest, EnteringTheAceKillZoneEndsEveryStateAtOnceWithoutRestor
         EXPECT_EQ(camera->GetTargetId(), -1) << state;
         EXPECT_EQ(gfxCamera_GetLastBlend().count, blends) << state;
     }
+}
+
+TEST_F(BattleCameraTest, TheFocusCameraSignalReachesItOnlyWhileTheAceKillModeIsIdleAndNoSlew)
+{
+    struct Case
+    {
+        int32_t aceKillState;
+        bool slew;
+        bool enters;
+    };
+    aiAceKillZoneManager::CreateInstance();
+    aiPlayerInput input;
+    ctlInputData press;
+    press.value = 1.0f;
+    press.change = 1.0f;
+    ctlInputData held;
+    held.value = 1.0f;
+    for (const Case& c : {Case{0, false, true}, Case{1, false, true}, Case{2, false, false}, Case{4, false, false},
+                          Case{0, true, false}})
+    {
+        camera.reset();
+        camera = std::make_unique<aiBattleCam>();
+        aiAceKillZoneManager::GetInstance()->state = c.aceKillState;
+        gfxCamera_SetSlewActive(c.slew);
+        camera->OfferBattleCam(&target);
+        EXPECT_FALSE(input.OnFocusCamera(held));
+        EXPECT_EQ(camera->GetState(), aiBattleCamState_Available);
+        EXPECT_FALSE(input.OnFocusCamera(press));
+        EXPECT_EQ(camera->GetState(), c.enters ? aiBattleCamState_Active : aiBattleCamState_Available)
+            << c.aceKillState << " " << c.slew;
+    }
+    gfxCamera_SetSlewActive(false);
+    aiAceKillZoneManager::DestroyInstance();
 }
 
 TEST(aiBattleCamControlRing, PushesWrapAfterFourAndFillSetsAll)
