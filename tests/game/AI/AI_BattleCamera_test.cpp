@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,10 @@
 
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_BattleCamera.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_PlayerInput.h"
+#include "AI_EntityLifeCycleTestSupport.h"
 #include "AI/AI_Entity.h"
 #include "Core/CO_TimeManager.h"
 #include "Debugging/CR_Debug.h"
@@ -19,6 +24,7 @@
 #include "Graphics/HUD/GFX_FocusCameraIcons.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/SignalManager/CTL_InputData.h"
+#include "Maths/MA_Quaternion.h"
 #include "Metagame/ME_GameState.h"
 
 namespace
@@ -396,5 +402,82 @@ TEST(aiBattleCamDeathTest, ASecondRecordIsFatal)
             aiBattleCam second;
         },
         ::testing::ExitedWithCode(3), "aiBattleCam created more than once");
+}
+} // namespace
+
+namespace
+{
+// With the local player's aircraft: the controls read from its Logic record and the target
+// turning towards it.
+class BattleCameraPlayerTest : public LifeCycleTest
+{
+protected:
+    void SetUp() override
+    {
+        LifeCycleTest::SetUp();
+        gfxCamera_ResetBlends();
+        coTimeManager::CreateInstance();
+        player = AddPlayer();
+        target = AddEntity(aiEntityType_SimpleAIAircraft);
+        Build();
+        meGameState::GetInstance()->SetPlayerEntityId(player->GetId());
+        camera = std::make_unique<aiBattleCam>();
+    }
+    void TearDown() override
+    {
+        camera.reset();
+        coTimeManager::DestroyInstance();
+        gfxCamera_ResetBlends();
+        LifeCycleTest::TearDown();
+    }
+
+    aiPlayerAircraftEntity* player = nullptr;
+    aiEntity* target = nullptr;
+    std::unique_ptr<aiBattleCam> camera;
+};
+
+TEST_F(BattleCameraPlayerTest, TheRingsSampleThePlayersDemandsAndTheTargetTurnsTowardsThePlayer)
+{
+    aiPlayerLogic* logic = aiPlayerInput::GetPlayerLogic();
+    ASSERT_NE(logic, nullptr);
+    logic->pitch = 0.5f;
+    logic->yaw = -0.25f;
+    logic->roll = 1.0f;
+    camera->OfferBattleCam(target);
+    EXPECT_EQ(camera->GetControlsBefore(0).Average(), 0.5f);
+    EXPECT_EQ(camera->GetControlsBefore(1).Average(), -0.25f);
+    EXPECT_EQ(camera->GetControlsBefore(2).Average(), 1.0f);
+
+    // The target at the origin with its nose along +z and its up along +y; the player on +x.
+    aiPhysics* targetPhysics = Physics(*target);
+    targetPhysics->m_trajectory.m_position = maVector3D(0.0f, 500.0f, 0.0f);
+    targetPhysics->m_trajectory.m_orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    Physics(*player)->m_trajectory.m_position = maVector3D(100.0f, 500.0f, 0.0f);
+    camera->OnFocusCameraButton(true);
+    ASSERT_EQ(camera->GetState(), aiBattleCamState_Active);
+    EXPECT_EQ(camera->GetControlsDuring(2).Average(), 1.0f);
+    float previous = 90.0f;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        camera->Update();
+        maVector3D forward, up;
+        maQuaternion_GetZAxis(&forward, targetPhysics->m_trajectory.m_orientation);
+        maQuaternion_GetYAxis(&up, targetPhysics->m_trajectory.m_orientation);
+        const float angle = std::acos(std::clamp(forward.x, -1.0f, 1.0f)) * 57.29578f;
+        // A fifth of the remaining turn each update, about the kept up axis.
+        EXPECT_NEAR(angle, previous * 0.8f, 0.05f) << i;
+        EXPECT_NEAR(up.y, 1.0f, 1e-4f) << i;
+        previous = angle;
+    }
+    // In the shot the player's step is the local one; outside it the step given.
+    EXPECT_NEAR(camera->GetPlayerTimeStep(0.5f, player->GetId()),
+                coTimeManager_GetLocalTimeStepAt(player->GetId(), Physics(*player)->m_trajectory.m_position, 0), 1e-6f);
+    EXPECT_EQ(camera->GetPlayerTimeStep(0.5f, target->GetId()), 0.5f);
+    // Leaving restores the player's default camera.
+    camera->OnFocusCameraButton(false);
+    camera->OnFocusCameraButton(true);
+    EXPECT_EQ(camera->GetState(), aiBattleCamState_Returning);
+    EXPECT_EQ(gfxCamera_GetLastBlend().time, camera->ReturnTransitionDuration);
+    EXPECT_EQ(gfxCamera_GetLastBlend().blendType, 3);
 }
 } // namespace
