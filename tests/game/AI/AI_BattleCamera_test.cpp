@@ -15,6 +15,7 @@
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_PlayerInput.h"
+#include "AI/Events/EV_DamageEvents.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI/AI_Entity.h"
 #include "Core/CO_TimeManager.h"
@@ -26,6 +27,8 @@
 #include "Input/SignalManager/CTL_InputData.h"
 #include "Maths/MA_Quaternion.h"
 #include "Metagame/ME_GameState.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 
 namespace
 {
@@ -479,5 +482,72 @@ TEST_F(BattleCameraPlayerTest, TheRingsSampleThePlayersDemandsAndTheTargetTurnsT
     EXPECT_EQ(camera->GetState(), aiBattleCamState_Returning);
     EXPECT_EQ(gfxCamera_GetLastBlend().time, camera->ReturnTransitionDuration);
     EXPECT_EQ(gfxCamera_GetLastBlend().blendType, 3);
+}
+} // namespace
+
+namespace
+{
+// An enemy with one machine gun whose record deals 7 damage.
+class ArmedEntity : public aiEntity
+{
+public:
+    wsWeaponGroup* GetWeaponGroup(int32_t index) const override { return index == 0 ? group.get() : nullptr; }
+    std::unique_ptr<wsWeaponGroup> group;
+};
+
+TEST_F(BattleCameraPlayerTest, FreeShotsHitThePlayerWithTheTargetsFirstWeapon)
+{
+    wsWeaponSpecProxy gun;
+    gun.Damage = 7.0f;
+    gun.Type = 2;
+    wsWeaponPoint point;
+    point.WeaponSpec = &gun;
+    wsWeaponGroupProperties properties;
+    properties.AddWeaponPoint(point);
+    // Rebuilt with the armed enemy as entity 2, on the player's side so that no difficulty scales
+    // its damage.
+    m_manager.reset();
+    auto armed = std::make_unique<ArmedEntity>();
+    armed->type = aiEntityType_SimpleAIAircraft;
+    armed->entityID = uint32_t(m_entities.size());
+    armed->m_placementID = int32_t(m_entities.size());
+    armed->currentHealth = armed->maxHealth = 100.0f;
+    armed->team = player->team;
+    armed->SetStatus(aiPlacementStatus_Active);
+    armed->group = std::make_unique<wsWeaponGroup>(&properties, int32_t(m_entities.size()), 0);
+    ArmedEntity* enemy = armed.get();
+    m_entities.push_back(std::move(armed));
+    Build();
+
+    camera->OfferBattleCam(enemy);
+    camera->OnFocusCameraButton(true);
+    aiBattleCamFrame frame;
+    frame.step = kStep;
+    frame.cameraWeight = 1.0f;
+    while (camera->GetState() == aiBattleCamState_Active)
+        camera->Step(frame);
+    frame.cameraWeight = 0.0f;
+    camera->Step(frame);
+    ASSERT_EQ(camera->GetState(), aiBattleCamState_Exclusion);
+    ASSERT_EQ(camera->GetPlannedShots(), 10);
+    camera->CountHitOnTarget(enemy);
+    ClearEvents();
+    while (camera->GetState() == aiBattleCamState_Exclusion)
+        camera->Step(frame);
+    EXPECT_EQ(camera->GetShotsTaken(), 9);
+    int32_t shots = 0;
+    for (int32_t type : DispatchedTypes())
+        shots += type == 0 ? 1 : 0;
+    ASSERT_EQ(shots, 9);
+    const auto first = std::find_if(Events().begin(), Events().end(), [](const RecordedEvent& e) { return e.type == 0; });
+    const evEvent_DamageEffect damage = first->As<evEvent_DamageEffect>();
+    EXPECT_EQ(damage.m_source, enemy->GetId());
+    EXPECT_EQ(damage.m_target, player->GetId());
+    EXPECT_EQ(damage.m_amount, 7.0f);
+    EXPECT_EQ(damage.m_hitLocations[0], -1);
+    EXPECT_EQ(damage.m_hitLocationDamages[0], 7.0f);
+    EXPECT_EQ(damage.m_direction.z, 1.0f);
+    EXPECT_EQ(damage.m_weaponType, 2);
+    EXPECT_EQ(damage.m_flags, 0u);
 }
 } // namespace
