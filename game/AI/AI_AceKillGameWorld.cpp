@@ -30,10 +30,17 @@
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
 #include "Core/CO_TimeManager.h"
+#include "AI/AI_AceKillParams.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Cameras/GFX_HandyCam.h"
+#include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Maths/MA_Quaternion.h"
+#include "PHY_CollisionModelPrototype.h"
+#include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 
@@ -73,7 +80,16 @@ public:
     }
     bool IsLocalPlayerTakingPart() const override { return true; }
     bool IsCheatActive(int32_t bit) const override { return meGameState::IsCheatActiveNow(bit); }
-    aiAceKillDifficulty GetDifficulty() const override { return aiAceKillDifficulty(); }
+    aiAceKillDifficulty GetDifficulty() const override
+    {
+        const meAceKillMultipliers multipliers = meDifficulty_GetAceKillMultipliers();
+        aiAceKillDifficulty difficulty;
+        difficulty.coneMultiplier = multipliers.cone;
+        difficulty.fillTimeMultiplier = multipliers.fillTime;
+        difficulty.timeDilationMultiplier = multipliers.timeDilation;
+        difficulty.crosshairSpeedMultiplier = multipliers.crosshairSpeed;
+        return difficulty;
+    }
     bool IsEnemyKillZoneActive() const override { return aiEKZManager::IsAnyActive(); }
     float GetNetworkTime() const override { return -1.0f; }
     bool UsesSphereSlowDown() const override { return false; }
@@ -248,7 +264,8 @@ public:
             return false;
         out = aiAceKillHitLocation();
         out.index = index;
-        out.kind = hitTemplate->GetHitBox() != nullptr ? int32_t(hitTemplate->UserType) : 0;
+        // Ace-kill targets are the boxes of query key 1.
+        out.kind = hitTemplate->GetHitBox() != nullptr ? int32_t(hitTemplate->GetHitBox()->queryKey) : 0;
         out.targetType = hitTemplate->AKZTargetType;
         out.localPoint = hitTemplate->GetCentre();
         out.state = location->GetState();
@@ -305,26 +322,64 @@ public:
         view.subject = GetPlayerId();
         gfxCamera_BlendToManipulator(slot, time, mode, view);
     }
-    void SelectHandHeldMode(const char*) override {}
+    void SelectHandHeldMode(const char* name) override { gfxHandyCam_SetModeByName(name); }
     void GetCrosshairRay(maVector3D* start, maVector3D* end) const override
     {
+        const gfxCrosshair* crosshair = gfxCrosshair_Find();
+        if (crosshair != nullptr && crosshair->GetAimRay(start, end))
+            return;
+        // Without a crosshair: straight ahead of the camera.
         const aiAceKillCameraFrame frame = GetCameraFrame();
         *start = frame.position;
         *end = Add(frame.position, Mul(frame.forward, 1000.0f));
     }
-    aiAceKillCrosshairHit QueryCrosshairHit() override { return aiAceKillCrosshairHit(); }
-    void SetBlurMode(int32_t) override {}
-    void FocusDepthOfField(int32_t, float, float, float, float) override {}
-    void RestoreDepthOfField(float) override {}
-    bool IsDepthOfFieldMoving() const override { return false; }
+    aiAceKillCrosshairHit QueryCrosshairHit() override
+    {
+        aiAceKillCrosshairHit answer;
+        const gfxCrosshair* crosshair = gfxCrosshair_Find();
+        if (crosshair == nullptr)
+            return answer;
+        const gfxCrosshairHit hit = crosshair->QueryHit();
+        const aiEntity* entity = Entity(hit.entityId);
+        const cnCollisionModel* model = entity != nullptr ? entity->GetCollisionModel() : nullptr;
+        if (hit.location == nullptr || model == nullptr)
+            return answer;
+        for (int32_t index = 0; index < model->GetHitLocationCount(); ++index)
+            if (model->GetHitLocation(index) == hit.location)
+            {
+                answer.entityId = hit.entityId;
+                answer.hitLocation = index;
+                answer.value = hit.locationId;
+            }
+        return answer;
+    }
+    void SetBlurMode(int32_t mode) override { gfxFullScreenEffects_SetBlurMode(mode); }
+    void FocusDepthOfField(int32_t entityId, float overshoot, float range, float blur, float time) override
+    {
+        gfxFullScreenEffects_StartDepthOfFieldMove(gfxDepthOfFieldFocus::Entity(entityId, overshoot), range, blur, time);
+    }
+    void RestoreDepthOfField(float time) override { gfxFullScreenEffects_ResetDepthOfField(time); }
+    bool IsDepthOfFieldMoving() const override { return gfxFullScreenEffects_IsDepthOfFieldMoveRunning(); }
     void GetVignetteBase(float* opacity, float* size) const override
     {
-        *opacity = 0.0f;
-        *size = 0.0f;
+        *opacity = gfxFullScreenVignetting_GetBaseOpacity();
+        *size = gfxFullScreenVignetting_GetBaseSize();
     }
-    void SetVignette(float, float) override {}
-    void SetRedMist(const maVector3D&, float) override {}
-    void ResetVignetteAndRedMist(float) override {}
+    void SetVignette(float opacity, float size) override
+    {
+        gfxFullScreenVignetting_SetOpacity(opacity);
+        gfxFullScreenVignetting_SetSize(size);
+    }
+    void SetRedMist(const maVector3D& centre, float opacity) override
+    {
+        gfxFullScreenAKZ_SetCentre(centre);
+        gfxFullScreenAKZ_SetOpacity(opacity);
+    }
+    void ResetVignetteAndRedMist(float time) override
+    {
+        gfxFullScreenVignetting_BlendToBase(time);
+        gfxFullScreenAKZ_BlendOpacity(0.0f, time, 0);
+    }
 
     // ---- Time ----
     void SetGlobalTimeScale(float scale) override
@@ -415,9 +470,8 @@ public:
     }
     void AddAceKilledAircraft(const char* lowerCaseName) override
     {
-        std::vector<std::string>& names = aiAceKillWorld_GetAceKilledAircraft();
-        if (std::find(names.begin(), names.end(), lowerCaseName) == names.end())
-            names.emplace_back(lowerCaseName);
+        if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+            profiles->GetProfile()->AddAceKilledAircraft(lowerCaseName);
     }
     void AppendAceKillDetails(const int32_t* hitTypes, int32_t count, const char* planeType, double time) override
     {
@@ -439,18 +493,38 @@ public:
         const aiEntity* entity = manager != nullptr ? manager->FindEntityByPlacementId(placementId) : nullptr;
         return entity != nullptr ? entity->GetId() : -1;
     }
-    float GetFieldOfView() const override { return 1.0f; }
-    void BlendFieldOfView(float, float, float, int32_t) override {}
-    void BlendVignette(float, float, float) override {}
-    void BlendRedMist(float, float) override {}
+    float GetFieldOfView() const override { return gfxCamera_GetFieldOfView().current; }
+    void BlendFieldOfView(float fromDegrees, float toDegrees, float time, int32_t mode) override
+    {
+        gfxCamera_BlendFieldOfView(fromDegrees * aiAceKill_DegreesToRadians, toDegrees * aiAceKill_DegreesToRadians, time,
+                                   mode);
+    }
+    void BlendVignette(float opacity, float size, float time) override
+    {
+        gfxFullScreenVignetting_BlendOpacity(opacity, time, 0);
+        gfxFullScreenVignetting_BlendSize(size, time, 0);
+    }
+    void BlendRedMist(float opacity, float time) override { gfxFullScreenAKZ_BlendOpacity(opacity, time, 0); }
     void SetPlayerTimeScale(float scale) override
     {
         if (coTimeManager* time = coTimeManager::GetInstance())
             time->SetRequestedScale(coTimeScale_Player, scale);
     }
-    void SetCrosshairForced(bool, int32_t) override {}
-    void SetCrosshairTutorialGauge(bool) override {}
-    void SetCutscenesSkippable(bool) override {}
+    void SetCrosshairForced(bool forced, int32_t entityId) override
+    {
+        if (gfxCrosshair* crosshair = gfxCrosshair_Find())
+            crosshair->SetForced(forced, entityId);
+    }
+    void SetCrosshairTutorialGauge(bool on) override
+    {
+        if (gfxCrosshair* crosshair = gfxCrosshair_Find())
+            crosshair->SetTutorialGauge(on);
+    }
+    void SetCutscenesSkippable(bool skippable) override
+    {
+        if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+            cutscenes->SetSkippable(skippable);
+    }
     void SuppressWidescreenBars() override
     {
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
@@ -474,12 +548,6 @@ private:
     std::map<int32_t, uint32_t> m_engineFlags;
 };
 } // namespace
-
-std::vector<std::string>& aiAceKillWorld_GetAceKilledAircraft()
-{
-    static std::vector<std::string> names;
-    return names;
-}
 
 aiAceKillWorld& aiAceKillWorld_GetGame()
 {

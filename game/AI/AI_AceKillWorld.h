@@ -212,5 +212,3 @@ public:
 
 // The game's world (the real subsystems); lives for the program.
 aiAceKillWorld& aiAceKillWorld_GetGame();
-// Lower-case names of the aircraft the player has ace-killed (kept until the profile keeps them).
-std::vector<std::string>& aiAceKillWorld_GetAceKilledAircraft();

@@ -95,7 +95,8 @@ bool aiAceKillZone::SelectTargets(aiAceKillZoneManager& manager)
             continue;
         const maVector3D& heading = candidate.forward;
         const float c = Dot(heading, aim);
-        const float ahead = (1.0f - c) / 2.0f * lookAhead * candidate.speed;
+        // A target flying away is predicted a full look-ahead ahead, one flying head on where it is.
+        const float ahead = (1.0f + c) / 2.0f * lookAhead * candidate.speed;
         const maVector3D predicted = Add(candidate.position, Mul(heading, ahead));
         const float k = 1.0f + std::max(-c, 0.0f) * (headOn - 1.0f);
         const maVector3D toCandidate = Sub(predicted, player.position);

@@ -10,11 +10,16 @@
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_PlayerInput.h"
+#include "AI/AI_PlayerSupport.h"
+#include "AI/Events/EV_DamageEvents.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_FocusCameraIcons.h"
+#include "Maths/MA_Quaternion.h"
 #include "Utility/UTL_Random.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 
 namespace
 {
@@ -185,8 +190,9 @@ void aiBattleCam::Update()
     frame.targetDistance = player != nullptr && target != nullptr
                                ? Distance(player->m_trajectory.m_position, target->m_trajectory.m_position)
                                : 0.0f;
-    frame.networkGame = aiNetwork_IsNetworkGame();
     Step(frame);
+    // The player's flight step reads the return fade as its position scale.
+    aiPlayerSupport_SetFlightTimeScales(1.0f, GetReturnFade());
 }
 
 void aiBattleCam::Step(const aiBattleCamFrame& frame)
@@ -347,9 +353,40 @@ float aiBattleCam::GetBattleTimeStep() const
 
 void aiBattleCam::TurnTargetToPlayer()
 {
+    const aiPhysics* player = PhysicsOf(aiPlayerInput::GetPlayer());
+    auto* target = m_target != nullptr ? static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*m_target)) : nullptr;
+    if (player == nullptr || target == nullptr)
+        return;
+    maQuaternion& orientation = target->m_trajectory.m_orientation;
+    const maVector3D& from = target->m_trajectory.m_position;
+    const maVector3D& to = player->m_trajectory.m_position;
+    const maVector3D forward(to.x - from.x, to.y - from.y, to.z - from.z);
+    if (maVector3D::LengthSquared(forward) < 1.1920929e-7f)
+        return;
+    maVector3D direction;
+    maVector3D::Normalised(&direction, forward);
+    maVector3D up;
+    maQuaternion_GetYAxis(&up, orientation);
+    maQuaternion look;
+    maQuaternion_FromForwardAndUp(&look, direction, up, orientation);
+    maQuaternion blended;
+    maQuaternion_Slerp(&blended, 0.2f, orientation, look);
+    orientation = blended;
 }
 
 void aiBattleCam::TakeFreeShot()
 {
+    aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
+    const wsWeaponGroup* group = m_target != nullptr ? m_target->GetWeaponGroup(0) : nullptr;
+    const wsWeaponGroupProperties* properties = group != nullptr ? group->GetProperties() : nullptr;
+    const wsWeaponSpecProxy* spec =
+        properties != nullptr && !properties->WeaponPoints.empty() ? properties->WeaponPoints.front().WeaponSpec : nullptr;
+    if (player != nullptr && spec != nullptr)
+    {
+        const evEvent_DamageEffect damage(m_target->GetId(), player->GetId(), spec->Damage, spec->Damage,
+                                          maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f), -1, 0,
+                                          int32_t(spec->Type));
+        player->TakeDamage(damage);
+    }
     ++m_shotsTaken;
 }

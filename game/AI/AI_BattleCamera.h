@@ -44,7 +44,6 @@ struct aiBattleCamFrame
     bool aceKillInZone = false;      // the ace-kill manager is in its state 2
     float cameraWeight = 0.0f;       // weight of blender slot 20
     float targetDistance = 0.0f;     // player to target
-    bool networkGame = false;
 };
 
 class aiBattleCam : public dbNamedObject, public crSingleton<aiBattleCam>

@@ -81,3 +81,5 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EnemyKillZoneParameters.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_ValdryTokenValues.cpp
 )
+# The ace-kill tuning records of "global/ai/acekill".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_AceKillParams.cpp)
