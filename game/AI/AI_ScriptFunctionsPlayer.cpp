@@ -302,32 +302,26 @@ void SetHandyCamMode(const char* mode)
 
 void PopHandyCamMode() { gfxHandyCam_PopMode(); }
 
-// Selecting the depth-of-field or radial-blur pass switches the ace-kill red mist off.
+// Selecting the depth-of-field or radial-blur pass switches the ace-kill red mist off; the
+// default pass lets it show again.
 void SelectPass(int32_t mode)
 {
     gfxFullScreenEffects_SetBlurMode(mode);
-    if (mode != gfxBlurMode_None)
-        gfxFullScreenAKZ_SetOpacity(0.0f);
+    gfxFullScreenAKZ_SetEnabled(mode == gfxBlurMode_None);
 }
 
 gfxDepthOfFieldFocus DepthFocus(float depth) { return gfxDepthOfFieldFocus::FixedDistance(depth); }
 
 gfxDepthOfFieldFocus PositionFocus(const char* position)
 {
-    gfxDepthOfFieldFocus focus;
-    focus.kind = gfxDepthOfFieldFocus_Position;
-    focus.position = aiScript_ParsePosition(position, maVector3D(0.0f, 0.0f, 0.0f));
-    return focus;
+    return gfxDepthOfFieldFocus::Position(aiScript_ParsePosition(position, maVector3D(0.0f, 0.0f, 0.0f)));
 }
 
 // An entity the placement does not name focuses on no entity (-1).
 gfxDepthOfFieldFocus TargetFocus(int32_t placementId)
 {
-    gfxDepthOfFieldFocus focus;
-    focus.kind = gfxDepthOfFieldFocus_Entity;
     const aiEntity* entity = aiScript_FindEntity(placementId);
-    focus.entityId = entity != nullptr ? entity->GetId() : -1;
-    return focus;
+    return gfxDepthOfFieldFocus::EntityFocus(entity != nullptr ? entity->GetId() : -1);
 }
 
 void SetDepthOfFieldActive(bool active) { SelectPass(active ? gfxBlurMode_DepthOfField : gfxBlurMode_None); }

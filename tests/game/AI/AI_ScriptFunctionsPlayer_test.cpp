@@ -420,28 +420,21 @@ TEST_F(CameraScriptFunctions, DepthOfFieldAndRadialBlurSwitchTheAceKillEffectOff
     {
         const char* call;
         int32_t pass;
-        bool mistOff;
+        bool mistEnabled;
     } rows[] = {
-        {"SetDepthOfFieldActive(true)", gfxBlurMode_DepthOfField, true},
-        {"SetDepthOfFieldActive(false)", gfxBlurMode_None, false},
-        {"SetRadialBlurActive(true)", gfxBlurMode_RadialBlur, true},
-        {"SetRadialBlurActive(false)", gfxBlurMode_None, false},
-        {"StartRadialBlurInterpolation(1, 0.5, 2)", gfxBlurMode_RadialBlur, true},
+        {"SetDepthOfFieldActive(true)", gfxBlurMode_DepthOfField, false},
+        {"SetDepthOfFieldActive(false)", gfxBlurMode_None, true},
+        {"SetRadialBlurActive(true)", gfxBlurMode_RadialBlur, false},
+        {"SetRadialBlurActive(false)", gfxBlurMode_None, true},
+        {"StartRadialBlurInterpolation(1, 0.5, 2)", gfxBlurMode_RadialBlur, false},
     };
     for (const auto& row : rows)
     {
         gfxFullScreenEffects_SetBlurMode(gfxBlurMode_None);
-        gfxFullScreenAKZ_BlendOpacity(0.8f, 0.0f, 0);
-        gfxFullScreenAKZ_BlendOpacity(1.0f, 2.0f, 0);
+        gfxFullScreenAKZ_SetEnabled(!row.mistEnabled);
         ASSERT_TRUE(Run(row.call));
         EXPECT_EQ(gfxFullScreenEffects_GetBlurMode(), row.pass) << row.call;
-        if (row.mistOff)
-        {
-            EXPECT_EQ(gfxFullScreenAKZ_GetOpacity(), 0.0f) << row.call;
-            EXPECT_FALSE(Effects().redMistOpacity.running) << row.call;
-        }
-        else
-            EXPECT_EQ(gfxFullScreenAKZ_GetOpacity(), 0.8f) << row.call;
+        EXPECT_EQ(gfxFullScreenAKZ_IsEnabled(), row.mistEnabled) << row.call;
     }
     EXPECT_EQ(Effects().radialBlur[0], 1.0f);
     EXPECT_EQ(Effects().radialBlurValue.to, 0.5f);
