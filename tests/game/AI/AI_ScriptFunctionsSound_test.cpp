@@ -476,6 +476,14 @@ TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
     lua_getfield(state, -2, "voQueued");
     EXPECT_TRUE(lua_toboolean(state, -1));
     lua_pop(state, 3);
+
+    // The queue-empty event a script names reaches the mission's events when the line ends.
+    luaScriptEnvironment& lua = *luaScriptEnvironment::GetInstance();
+    ASSERT_TRUE(lua.CallFunction("VO_QueueEmptyEvent", "s", "BriefingDone"));
+    const int32_t before = scripts.GetNextEventCount();
+    ASSERT_TRUE(soSpeechManager::GetInstance()->FinishCurrentLine());
+    ASSERT_EQ(scripts.GetNextEventCount(), before + 1);
+    EXPECT_STREQ(scripts.GetNextEvent(before), "BriefingDone");
 }
 } // namespace
 
