@@ -506,3 +506,40 @@ TEST(soSoundManagers, MadeTogetherOnceAndDeletedTogether)
     EXPECT_FALSE(soShipEffects::IsAlarmEnabled(3));
 }
 } // namespace
+
+namespace
+{
+// The trace keeps the last lines in order once it wraps, and cuts an overlong line.
+TEST(soAudioTrace, KeepsTheLastLinesInOrder)
+{
+    soAudio_ClearTraceLines();
+    const size_t total = soAudio_TraceCapacity + 5;
+    for (size_t i = 0; i < total; ++i)
+        soAudio_Trace("line %zu", i);
+    ASSERT_EQ(soAudio_GetTraceCount(), soAudio_TraceCapacity);
+    EXPECT_STREQ(soAudio_GetTraceLine(0), "line 5");
+    EXPECT_STREQ(soAudio_GetTraceLine(soAudio_TraceCapacity - 1),
+                 ("line " + std::to_string(total - 1)).c_str());
+    EXPECT_EQ(soAudio_GetTraceLine(soAudio_TraceCapacity), nullptr);
+    soAudio_Trace("%s", std::string(1000, 'x').c_str());
+    EXPECT_EQ(std::string(soAudio_GetTraceLine(soAudio_TraceCapacity - 1)).size(), soAudio_TraceLineLength - 1);
+    soAudio_ClearTraceLines();
+    EXPECT_EQ(soAudio_GetTraceCount(), 0u);
+    EXPECT_EQ(soAudio_GetTraceLine(0), nullptr);
+}
+
+// A full music queue refuses; an overlong path is refused whole.
+TEST(soMusicManagerStandIn, BoundedQueueAndPaths)
+{
+    soMusicManager music;
+    ASSERT_TRUE(music.Play("/global/sound/music/a"));
+    for (int32_t i = 0; i < soMusic_QueueCapacity; ++i)
+        ASSERT_TRUE(music.Queue("/global/sound/music/q"));
+    EXPECT_FALSE(music.Queue("/global/sound/music/q"));
+    EXPECT_FALSE(music.Play(std::string(soMusic_PathLength, 'p').c_str()));
+    EXPECT_FALSE(music.Play(nullptr));
+    EXPECT_STREQ(music.GetCurrentTrack(), "/global/sound/music/a");
+    EXPECT_EQ(music.GetQueuedTrack(soMusic_QueueCapacity), nullptr);
+    EXPECT_EQ(music.GetQueuedTrack(-1), nullptr);
+}
+} // namespace
