@@ -441,13 +441,13 @@ void aiEntity::TakeDamage(const evEvent_DamageEffect& damage)
                                         source->HasZeroExperience();
                     const meDifficultySettings& difficulty = meGameState::GetDifficultySettings();
                     const float drain =
-                        aceKill->zoneActive ? aceKill->GaugeBonusDrainInTheZone : aceKill->GaugeBonusDrain;
+                        aceKill->IsCharged() ? aceKill->GaugeBonusDrainInTheZone : aceKill->GaugeBonusDrain;
                     aceKill->AddGauge(-drain * difficulty.damageFactors[novice ? 1 : 0]);
                 }
             }
         }
         if (damage.m_source == playerId && playerId != -1 && aceKill != nullptr && !gaugeFrozen &&
-            aceKill->GetGauge() > 0.0f && aceKill->candidateCount > 0)
+            aceKill->GetGauge() > 0.0f && aceKill->HasTargetInRange())
             aceKill->AddGauge(aceKill->GaugeBonusRefill);
 
         if (physics != nullptr)

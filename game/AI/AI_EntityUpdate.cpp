@@ -1,6 +1,8 @@
 // The per-frame entity update of the entity manager: Update1 / Update2 with the frame's AI
 // program, the passes they run, and the manager's stages of the simulation batch.
 #include "AI/AI_EntityUpdate.h"
+
+#include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_PlayerSupport.h"
 #include "AI/AI_SquadManager.h"
 #include "AI/AI_Priorities.h"
@@ -334,6 +336,8 @@ void aiEntityManager::Update2(float timeStep)
     if (aiPlayerSupport* support = aiPlayerSupport::GetInstance())
         support->Update(tp);
     aiStandInCalls_Add("aiAceKillZoneManager:Update");
+    if (aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance())
+        aceKill->Update(tp);
     crExecutionProfiling_Begin("aiMission update");
     if (aiMission* mission = aiMission::GetInstance())
         mission->Update(t);
@@ -641,6 +645,10 @@ void aiEntityManager::UpdatePlayerFlags(aiEntity* player)
     uint32_t flags = physics->m_physicsFlags & ~(kPlayerFlag_AceKill | kPlayerFlag_Bomber | kPlayerFlag_BombingView);
     if (player->GetUnitType() == aiUnitType_Bomber)
         flags |= kPlayerFlag_Bomber;
+    // The ace-kill zone flies the player: its own flight step is skipped.
+    const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance();
+    if (aceKill != nullptr && aceKill->IsDrivingPlayer())
+        flags |= kPlayerFlag_AceKill;
     physics->m_physicsFlags = flags;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_BattleCamera.h"
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_CutsceneManager.h"
 #include "AI/AI_EnemyKillZone.h"
@@ -511,6 +512,8 @@ void aiPlayerInput::Update(float timeStep)
             m_suspensionTime = -1.0f;
         }
     }
+    if (aiBattleCam* battleCam = aiBattleCam::GetInstance())
+        battleCam->Update();
     UpdateAssistedSteering(timeStep);
 }
 
@@ -668,9 +671,13 @@ bool aiPlayerInput::OnLookBack(const ctlInputData& data)
     return false;
 }
 
-bool aiPlayerInput::OnFocusCamera(const ctlInputData&)
+bool aiPlayerInput::OnFocusCamera(const ctlInputData& data)
 {
     // The battle camera takes this signal.
+    aiBattleCam* battleCam = aiBattleCam::GetInstance();
+    if (battleCam == nullptr || data.change == 0.0f || !IsAceKillIdle() || IsSlew() || aiEKZManager::IsAnyActive())
+        return false;
+    battleCam->OnFocusCameraButton(data.change > 0.0f);
     return false;
 }
 

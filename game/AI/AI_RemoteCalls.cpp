@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AI/AI_BattleCamera.h"
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityList.h"
@@ -287,8 +288,16 @@ bool HandleEntityManagerProc(uint32_t id, uint32_t size, ivResult result, Reader
         return true;
     }
     case aiEntityManagerProc_SetBattleCameraSubject:
-        RecordMissionCall("SetBattleCameraSubject", in.Int(), 0);
+    {
+        const int32_t subject = in.Int();
+        RecordMissionCall("SetBattleCameraSubject", subject, 0);
+        aiBattleCam* battleCam = aiBattleCam::GetInstance();
+        const aiEntityManager* manager = aiEntityManager::GetInstance();
+        if (aiEntity* entity = battleCam != nullptr && manager != nullptr && subject >= 0 ? manager->GetEntity(subject)
+                                                                                          : nullptr)
+            battleCam->OfferBattleCam(entity);
         return true;
+    }
     default:
         return false;
     }

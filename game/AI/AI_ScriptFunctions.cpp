@@ -98,11 +98,13 @@ constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetTurretFamily,
     &aiScriptFunctions_GetBehaviourFamily,
     &aiScriptFunctions_GetSquadFamily,
+    &aiScriptFunctions_GetPlayerFamily,
     &aiScriptFunctions_GetMissionFamily,
     &aiScriptFunctions_GetScriptedObjectFamily,
     &aiScriptFunctions_GetHudFamily,
     &aiScriptFunctions_GetCutsceneFamily,
     &aiScriptFunctions_GetWorldFamily,
+    &aiScriptFunctions_GetSoundFamily,
 };
 } // namespace
 

@@ -62,6 +62,8 @@ std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetCutsceneFamily();       // AI_ScriptFunctionsCutscene.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetHudFamily();            // AI_ScriptFunctionsHud.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetWorldFamily();          // AI_ScriptFunctionsWorld.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetPlayerFamily();         // AI_ScriptFunctionsPlayer.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetSoundFamily();          // AI_ScriptFunctionsSound.cpp
 
 // ---- The whole table ----
 // Every family, in family order then row order.

@@ -25,6 +25,12 @@ DB_REGISTER_STRUCT(aiSpeedMatchingParams)
 DB_REGISTER_CLASS(meDifficulty, dbNamedObject)
 {
     DB_ATTRIBUTE(SpeedMatchingParams);
+    DB_ATTRIBUTE(AKFillTimeMultiplier);
+    DB_ATTRIBUTE(AKConeMultiplier);
+    DB_ATTRIBUTE(AKCrosshairSpeedMultiplier);
+    DB_ATTRIBUTE(AKTimeDilationMultiplier);
+    DB_ATTRIBUTE(AcekillDrainDueToHitsRatio);
+    DB_ATTRIBUTE(AcekillDrainDueToHitsFromBossRatio);
 }
 
 dbObjectType* meDifficulty::GetStaticObjectType()
@@ -68,4 +74,24 @@ const aiSpeedMatchingParams* meDifficulty_GetSpeedMatchingParams()
 {
     const meDifficulty* difficulty = meDifficulty_Find(meDifficulty_GetCurrentName());
     return difficulty != nullptr ? &difficulty->SpeedMatchingParams : nullptr;
+}
+
+const meDifficulty* meDifficulty_GetCurrent()
+{
+    return meDifficulty_Find(meDifficulty_GetCurrentName());
+}
+
+meAceKillMultipliers meDifficulty_GetAceKillMultipliers()
+{
+    meAceKillMultipliers multipliers;
+    if (const meDifficulty* difficulty = meDifficulty_GetCurrent())
+    {
+        multipliers.fillTime = difficulty->AKFillTimeMultiplier;
+        multipliers.cone = difficulty->AKConeMultiplier;
+        multipliers.crosshairSpeed = difficulty->AKCrosshairSpeedMultiplier;
+        multipliers.timeDilation = difficulty->AKTimeDilationMultiplier;
+        multipliers.drainDueToHits = difficulty->AcekillDrainDueToHitsRatio;
+        multipliers.drainDueToHitsFromBoss = difficulty->AcekillDrainDueToHitsFromBossRatio;
+    }
+    return multipliers;
 }

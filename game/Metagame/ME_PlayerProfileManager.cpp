@@ -1,5 +1,8 @@
 #include "Metagame/ME_PlayerProfileManager.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
 #include "Tracing/CR_Log.h"
@@ -48,6 +51,17 @@ void mePlayerProfile::SetPlaneRewarded(const char* plane)
 {
     if (plane != nullptr && plane[0] != '\0' && !HasPlaneBeenRewarded(plane))
         m_rewardedPlanes.emplace_back(plane);
+}
+
+void mePlayerProfile::AddAceKilledAircraft(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return;
+    std::string lower(name);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (std::find(m_aceKilledAircraft.begin(), m_aceKilledAircraft.end(), lower) == m_aceKilledAircraft.end())
+        m_aceKilledAircraft.push_back(lower);
 }
 
 bool mePlayerProfile::SerialiseInputSignals(utlSerializer& serializer)

@@ -76,8 +76,13 @@ public:
     bool HasPlaneBeenRewarded(const char* plane) const;
     void SetPlaneRewarded(const char* plane);
     const std::vector<std::string>& GetRewardedPlanes() const { return m_rewardedPlanes; }
+    // Aircraft names the player has ace-killed, in lower case; an empty name or one listed
+    // already is not added again.
+    void AddAceKilledAircraft(const char* name);
+    const std::vector<std::string>& GetAceKilledAircraft() const { return m_aceKilledAircraft; }
 
 private:
+    std::vector<std::string> m_aceKilledAircraft;
     std::vector<MissionCompletion> m_completions;
     std::vector<std::string> m_rewardedPlanes;
     bool m_invertY = false;

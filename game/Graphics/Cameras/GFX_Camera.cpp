@@ -32,6 +32,18 @@ int32_t g_blendSlot = -1;
 float g_blendTime = 0.0f;
 float g_blendElapsed = 0.0f;
 bool g_slew = false;
+gfxCameraFieldOfView g_fieldOfView;
+
+void AdvanceFieldOfView(float timeStep)
+{
+    if (!g_fieldOfView.running)
+        return;
+    g_fieldOfView.elapsed += timeStep > 0.0f ? timeStep : 0.0f;
+    const float t = g_fieldOfView.time > 0.0f ? std::min(1.0f, g_fieldOfView.elapsed / g_fieldOfView.time) : 1.0f;
+    g_fieldOfView.current = g_fieldOfView.start + (g_fieldOfView.target - g_fieldOfView.start) * t;
+    if (t >= 1.0f)
+        g_fieldOfView.running = false;
+}
 
 void ApplyBlend()
 {
@@ -69,6 +81,11 @@ void gfxCamera_BlendToManipulator(int32_t manipulator, float time, int32_t blend
     g_lastBlend.count = count;
 }
 
+void gfxCamera_BlendToManipulator(int32_t manipulator, float time, int32_t blendType)
+{
+    gfxCamera_BlendToManipulator(manipulator, time, blendType, gfxCameraBlend());
+}
+
 void gfxCamera_BlendToManipulatorCustom(int32_t manipulator, const gfxCameraBlend& view, float time, int32_t blendType)
 {
     gfxCamera_BlendToManipulator(manipulator, time, blendType, view);
@@ -86,6 +103,7 @@ void gfxCamera_ResetBlends()
         manipulator = gfxCameraManipulator();
     g_blendSlot = -1;
     g_slew = false;
+    g_fieldOfView = gfxCameraFieldOfView();
 }
 
 float gfxCamera_GetManipulatorWeight(int32_t slot)
@@ -108,6 +126,7 @@ int32_t gfxCamera_GetCurrentManipulator()
 
 void gfxCamera_Update(float timeStep)
 {
+    AdvanceFieldOfView(timeStep);
     if (g_blendSlot < 0)
         return;
     g_blendElapsed += timeStep > 0.0f ? timeStep : 0.0f;
@@ -142,4 +161,22 @@ int32_t gfxCamera_GetFollowedBomb()
 void gfxCamera_SetFollowedBomb(int32_t entityId)
 {
     g_followedBomb = entityId;
+}
+
+const gfxCameraFieldOfView& gfxCamera_GetFieldOfView()
+{
+    return g_fieldOfView;
+}
+
+void gfxCamera_BlendFieldOfView(float start, float target, float time, int32_t blendMode)
+{
+    g_fieldOfView.start = start;
+    g_fieldOfView.target = target;
+    g_fieldOfView.time = time > 0.0f ? time : 0.0f;
+    g_fieldOfView.elapsed = 0.0f;
+    g_fieldOfView.blendMode = blendMode;
+    g_fieldOfView.running = true;
+    g_fieldOfView.current = start;
+    ++g_fieldOfView.requests;
+    AdvanceFieldOfView(0.0f);
 }

@@ -17,6 +17,8 @@ constexpr int32_t gfxCamera_PlayerManipulator = 2;
 // Slots the player's views use.
 constexpr int32_t gfxCamera_ChaseManipulator = 2;
 constexpr int32_t gfxCamera_CockpitManipulator = 3;
+constexpr int32_t gfxCamera_AKZStage1Manipulator = 4;
+constexpr int32_t gfxCamera_AKZStage2Manipulator = 5;
 constexpr int32_t gfxCamera_LookToTargetManipulator = 10;
 constexpr int32_t gfxCamera_TurretManipulator = 11;
 constexpr int32_t gfxCamera_BombingManipulator = 14;
@@ -69,6 +71,8 @@ struct gfxCameraBlend
 };
 
 void gfxCamera_BlendToManipulator(int32_t manipulator, float time, int32_t blendType, const gfxCameraBlend& view);
+// The same with the slot's default view.
+void gfxCamera_BlendToManipulator(int32_t manipulator, float time, int32_t blendType);
 void gfxCamera_BlendToManipulatorCustom(int32_t manipulator, const gfxCameraBlend& view, float time, int32_t blendType);
 const gfxCameraBlend& gfxCamera_GetLastBlend();
 void gfxCamera_ResetBlends();
@@ -93,3 +97,19 @@ void gfxCamera_SetSlewActive(bool active);
 // view returns.
 int32_t gfxCamera_GetFollowedBomb();
 void gfxCamera_SetFollowedBomb(int32_t entityId);
+
+// The game camera's field of view (radians) and its timed blend {start, target, time, blend
+// mode}; the blend advances with gfxCamera_Update (linearly in the stand-in; time 0 lands at once).
+struct gfxCameraFieldOfView
+{
+    float current = 1.0471976f;
+    float start = 1.0471976f;
+    float target = 1.0471976f;
+    float time = 0.0f;
+    float elapsed = 0.0f;
+    int32_t blendMode = 0;
+    bool running = false;
+    int32_t requests = 0;
+};
+const gfxCameraFieldOfView& gfxCamera_GetFieldOfView();
+void gfxCamera_BlendFieldOfView(float start, float target, float time, int32_t blendMode);

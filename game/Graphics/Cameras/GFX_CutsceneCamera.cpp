@@ -1,6 +1,7 @@
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "systemsproxy/Utilities/UTL_Positionable.h"
 
 namespace
@@ -149,6 +150,7 @@ void gfxFullScreenEffects_ResetDepthOfField()
     s_state.depthOfFieldDistance = 0.0f;
     s_state.depthOfFieldParameters[0] = s_state.depthOfFieldParameters[1] = 0.0f;
     ++s_state.depthOfFieldResets;
+    gfxFullScreenEffects_ResetDepthOfField(0.0f);
 }
 
 void gfxFullScreenEffects_SetDepthOfFieldFocus(int32_t kind, float distance, float p1, float p2)
@@ -157,4 +159,7 @@ void gfxFullScreenEffects_SetDepthOfFieldFocus(int32_t kind, float distance, flo
     s_state.depthOfFieldDistance = distance;
     s_state.depthOfFieldParameters[0] = p1;
     s_state.depthOfFieldParameters[1] = p2;
+    gfxDepthOfFieldFocus focus = gfxDepthOfFieldFocus::FixedDistance(distance);
+    focus.kind = kind;
+    gfxFullScreenEffects_SetDepthOfFieldFocus(focus, p1, p2);
 }

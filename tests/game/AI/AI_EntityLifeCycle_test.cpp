@@ -190,13 +190,13 @@ TEST_F(aiEntityLifeCycle, ThePlayersHitsMoveTheScreenDamageAndTheAceKillGauge)
     manager.GetEntity(0)->TakeDamage(contact);
     EXPECT_FLOAT_EQ(aceKill.GetGauge(), 0.2f);
 
-    aceKill.zoneActive = true;
+    aceKill.gaugeArmed = true;  // charged: the in-zone drain
     manager.GetEntity(0)->TakeDamage(evEvent_DamageEffect(1, 0, 1.0f));
     EXPECT_FLOAT_EQ(aceKill.GetGauge(), 0.0f);
 
     // The player's own hits refill while there are candidates.
     aceKill.SetGauge(0.5f);
-    aceKill.candidateCount = 1;
+    aceKill.zone.inRange.push_back(1);
     manager.GetEntity(1)->TakeDamage(evEvent_DamageEffect(0, 1, 1.0f));
     EXPECT_FLOAT_EQ(aceKill.GetGauge(), 0.55f);
     aiDeathCutsceneManager::GetInstance()->playing = true;

@@ -123,6 +123,8 @@ protected:
         meGameState::GetInstance()->SetMissionName("test_mission");
         // The global records the collision manager reads.
         Make<cnCollisionSettings>(root->CreateFolderPath("global/ai"), "CollisionSettings");
+        // The enemy kill zone's parameters, which its manager must find.
+        Make<aiEKZParameters>(root->CreateFolderPath("global/ai"), "EnemyKillZone");
         // The flak gun's swarm actor and its shell, which the swarm renderer would provide.
         wsWeaponSpecProxy* shell = new wsWeaponSpecProxy();
         shell->SetName("Flak88Shell");

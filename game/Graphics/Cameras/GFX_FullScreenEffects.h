@@ -1,0 +1,153 @@
+#pragma once
+// Least form of the full-screen effects: the pass selection (default, depth of field, radial
+// blur), the depth-of-field focus and its timed moves, the radial blur, the vignette, the
+// ace-kill red mist, the fade, the player-hit intensity and the speed-lines flag. Nothing is
+// drawn: the state keeps what it was asked, and timed blends advance with
+// gfxFullScreenEffects_Update. A blend of time 0 (or less) lands at once.
+
+#include <cstdint>
+
+#include "Maths/MA_Vector.h"
+
+enum gfxBlurMode : int32_t
+{
+    gfxBlurMode_None = 0,
+    gfxBlurMode_DepthOfField = 1,
+    gfxBlurMode_RadialBlur = 2,
+};
+
+enum gfxDepthOfFieldFocusKind : int32_t
+{
+    gfxDepthOfFieldFocus_Position = 0,
+    gfxDepthOfFieldFocus_FixedDistance = 1,
+    gfxDepthOfFieldFocus_Entity = 2,
+    gfxDepthOfFieldFocus_EntityOvershoot = 3,
+};
+
+// Where the depth of field focuses: a world point, a fixed distance from the camera, or an entity
+// (with an overshoot distance beyond it for kind 3).
+struct gfxDepthOfFieldFocus
+{
+    int32_t kind = gfxDepthOfFieldFocus_FixedDistance;
+    float distance = 0.0f;
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
+    int32_t entityId = -1;
+    float overshoot = 0.0f;
+
+    static gfxDepthOfFieldFocus Position(const maVector3D& position);
+    static gfxDepthOfFieldFocus FixedDistance(float distance);
+    // Kind 2, the entity itself.
+    static gfxDepthOfFieldFocus EntityFocus(int32_t entityId);
+    // Kind 3, the entity and an overshoot beyond it.
+    static gfxDepthOfFieldFocus Entity(int32_t entityId, float overshoot);
+};
+
+// A value blended over time with a blend mode; the blend mode is recorded, the stand-in's curve
+// is linear.
+struct gfxTimedValue
+{
+    float value = 0.0f;
+    float from = 0.0f;
+    float to = 0.0f;
+    float time = 0.0f;
+    float elapsed = 0.0f;
+    int32_t blendMode = 0;
+    bool running = false;
+
+    void Set(float v);
+    void BlendTo(float target, float seconds, int32_t mode);
+    void Advance(float timeStep);
+};
+
+struct gfxFullScreenEffectsState
+{
+    int32_t blurMode = gfxBlurMode_None;
+    int32_t blurModeChanges = 0;
+
+    // Depth of field: the current focus with its range and blur, the running move, the
+    // applications and restores asked for.
+    gfxDepthOfFieldFocus focus;
+    float focusRange = 0.0f;
+    float focusBlur = 0.0f;
+    int32_t focusSets = 0;
+    bool moveRunning = false;
+    gfxDepthOfFieldFocus moveFocus;
+    float moveRange = 0.0f;
+    float moveBlur = 0.0f;
+    float moveTime = 0.0f;
+    float moveElapsed = 0.0f;
+    int32_t moveStarts = 0;
+    int32_t applies = 0;
+    float lastResetTime = -1.0f;
+    int32_t resets = 0;
+
+    // Radial blur: five parameters; the second is also the blur's current value.
+    float radialBlur[5] = {};
+    gfxTimedValue radialBlurValue;
+
+    // Vignette: opacity and size (0..1) with their base values.
+    gfxTimedValue vignetteOpacity;
+    gfxTimedValue vignetteSize;
+    float vignetteBaseOpacity = 0.0f;
+    float vignetteBaseSize = 0.0f;
+
+    // The ace-kill red mist: its centre (a world point) and opacity.
+    maVector3D redMistCentre = maVector3D(0.0f, 0.0f, 0.0f);
+    gfxTimedValue redMistOpacity;
+    // Off while a script selects the depth-of-field or radial-blur pass itself.
+    bool redMistEnabled = true;
+
+    // Fade: in or out over a time.
+    bool fadeIn = true;
+    float fadeTime = 0.0f;
+    int32_t fades = 0;
+    float playerHitIntensity = 0.0f;
+    bool speedLines = false;
+};
+
+// The state (tests and the renderer read it) and its reset to the defaults.
+gfxFullScreenEffectsState& gfxFullScreenEffects_GetState();
+void gfxFullScreenEffects_ResetAll();
+// Advances every timed blend (a depth-of-field move advances with its application).
+void gfxFullScreenEffects_Update(float timeStep);
+
+void gfxFullScreenEffects_SetBlurMode(int32_t mode);
+int32_t gfxFullScreenEffects_GetBlurMode();
+
+// Depth of field: set a focus with a focal range and blur at once; start a move to a focus over a
+// time; whether a move runs; the per-frame application (advances the move by the step); restore
+// over a time (0: at once).
+void gfxFullScreenEffects_SetDepthOfFieldFocus(const gfxDepthOfFieldFocus& focus, float range, float blur);
+void gfxFullScreenEffects_StartDepthOfFieldMove(const gfxDepthOfFieldFocus& focus, float range, float blur, float time);
+bool gfxFullScreenEffects_IsDepthOfFieldMoveRunning();
+void gfxFullScreenEffects_ApplyDepthOfField(float timeStep);
+void gfxFullScreenEffects_ResetDepthOfField(float time);
+
+// Radial blur: the five parameters; a blend of the current value to b over c seconds (a is kept
+// as the first parameter) that also selects the radial-blur pass.
+void gfxFullScreenEffects_SetRadialBlur(float a, float b, float c, float d, float e);
+void gfxFullScreenEffects_StartRadialBlurInterpolation(float a, float b, float c);
+
+void gfxFullScreenEffects_Fade(bool fadeIn, float time);
+void gfxFullScreenEffects_SetPlayerHitIntensity(float intensity);
+void gfxFullScreenEffects_SetSpeedLines(bool on);
+
+// Vignette: opacity and size, each clamped to 0..1, at once or over a time; both back to their
+// base values over a time.
+void gfxFullScreenVignetting_SetOpacity(float opacity);
+void gfxFullScreenVignetting_SetSize(float size);
+void gfxFullScreenVignetting_BlendOpacity(float opacity, float time, int32_t blendMode);
+void gfxFullScreenVignetting_BlendSize(float size, float time, int32_t blendMode);
+void gfxFullScreenVignetting_BlendToBase(float time);
+float gfxFullScreenVignetting_GetOpacity();
+float gfxFullScreenVignetting_GetSize();
+float gfxFullScreenVignetting_GetBaseOpacity();
+float gfxFullScreenVignetting_GetBaseSize();
+
+// The ace-kill red mist: its centre, its opacity (taken only within 0..1) and a timed blend.
+void gfxFullScreenAKZ_SetCentre(const maVector3D& centre);
+void gfxFullScreenAKZ_SetOpacity(float opacity);
+void gfxFullScreenAKZ_BlendOpacity(float opacity, float time, int32_t blendMode);
+float gfxFullScreenAKZ_GetOpacity();
+void gfxFullScreenAKZ_SetEnabled(bool enabled);
+bool gfxFullScreenAKZ_IsEnabled();
