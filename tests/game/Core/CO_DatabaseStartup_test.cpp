@@ -27,7 +27,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // effects and intensity settings, thirteen more rumble effects, twelve shake records in
     // "camera/shakeeffects", three difficulty records in "difficulty" and the destroyer's turret
     // load-out in "swarms/turrets".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 21 sub-folder(s), 93 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 22 sub-folder(s), 94 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
