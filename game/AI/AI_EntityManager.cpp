@@ -9,6 +9,7 @@
 #include "AI/AI_Priorities.h"
 #include "AI/AI_Wingmen.h"
 #include "AI/AI_SquadManager.h"
+#include "AI/AI_FlakBattery.h"
 
 #include <cstring>
 
@@ -234,6 +235,8 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     {
         const meGameState* state = meGameState::GetInstance();
         aiSquadManager::CreateInstance(state != nullptr ? state->GetMissionSpec() : nullptr);
+        if (state != nullptr && state->GetMissionSpec() != nullptr)
+            aiFlakBatteries_Create(*state->GetMissionSpec());
     }
 
     for (const aiEntityList* list : mission.lists)
@@ -370,6 +373,7 @@ aiEntityManager::~aiEntityManager()
     if (aiTokenSystem* tokens = aiTokenSystem::GetInstance())
         tokens->ReleaseMissionStorage();
     aiSquadManager::DestroyInstance();
+    aiFlakBatteries_Destroy();
     aiMission::DestroyInstance();
     aiDeathCutsceneManager::DestroyInstance();
     aiPlayerSupport::DestroyInstance();

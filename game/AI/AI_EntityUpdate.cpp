@@ -43,6 +43,7 @@
 #include "PHY_Actor.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "AI/AI_FlakBattery.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
@@ -354,6 +355,7 @@ void aiEntityManager::Update2(float timeStep)
     for (size_t i = 0; i < m_activeAnchors.size(); ++i)
         if (auto* anchor = dynamic_cast<aiAnchor*>(m_activeAnchors[i]))
             anchor->Update(t);
+    aiFlakBatteries_Update(t);
     // 31, 32.
     UpdatePlaneSoundFilter(t);
     crExecutionProfiling_Begin("PerformQueries");

@@ -58,24 +58,6 @@ aiEntity* EntityOf(int32_t id)
     return entities != nullptr ? entities->GetEntity(id) : nullptr;
 }
 
-bool IsUsableGun(const aiEntity* gun)
-{
-    return gun != nullptr && gun->IsActive() && !gun->IsDeadOrDying();
-}
-
-// True when something stands between the two points.
-bool IsBlocked(const maVector3D& from, const maVector3D& to)
-{
-    const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
-    if (scene == nullptr)
-        return false;
-    cnCollisionRay ray;
-    ray.start = from;
-    ray.end = to;
-    ray.fraction = 1.0f;
-    return scene->RayTest(ray);
-}
-
 wsFlakLauncherWeapon* FlakWeaponOf(const aiEntity& gun)
 {
     const wsWeaponSystem* system = wsWeaponSystem::GetInstance();
@@ -84,6 +66,81 @@ wsFlakLauncherWeapon* FlakWeaponOf(const aiEntity& gun)
         return nullptr;
     return system->GetFlakWeapon(group->GetBuiltGroupIndex());
 }
+
+// The running game's entities, queries, scene and weapons.
+class GameWorld : public aiFlakBatteryWorld
+{
+public:
+    bool GetGun(int32_t entity, aiFlakGunInfo* gun) override
+    {
+        const aiEntity* found = EntityOf(entity);
+        if (found == nullptr)
+            return false;
+        gun->position = found->GetPosition();
+        gun->range = found->range;
+        gun->maxAngle = found->maxAngle;
+        gun->minRange = found->minRange;
+        gun->floorHeight = found->floorHeight;
+        gun->ceilingHeight = found->ceilingHeight;
+        gun->usable = found->IsActive() && !found->IsDeadOrDying();
+        return true;
+    }
+    bool GetTarget(int32_t entity, aiFlakTargetInfo* target) override
+    {
+        const aiEntity* found = EntityOf(entity);
+        if (found == nullptr)
+            return false;
+        target->position = found->GetPosition();
+        target->velocity = found->GetVelocity();
+        target->orientation = found->GetOrientation();
+        target->entityType = found->currentType;
+        return true;
+    }
+    int32_t FindTarget(const aiQuery& query) override
+    {
+        aiQueryManager* queries = aiQueryManager::GetInstance();
+        return queries != nullptr ? queries->ExecuteQuery(query) : -1;
+    }
+    bool IsBlocked(const maVector3D& from, const maVector3D& to) override
+    {
+        const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
+        if (scene == nullptr)
+            return false;
+        cnCollisionRay ray;
+        ray.start = from;
+        ray.end = to;
+        ray.fraction = 1.0f;
+        return scene->RayTest(ray);
+    }
+    void SetGunFlags(int32_t gun, const uint8_t flags[3]) override
+    {
+        if (auto* flakGun = dynamic_cast<aiFlakGunEntity*>(EntityOf(gun)))
+            std::memcpy(flakGun->m_gunFlags, flags, sizeof(flakGun->m_gunFlags));
+    }
+    void FireGun(int32_t gun, const maVector3D& aim, const uint8_t flags[3]) override
+    {
+        const aiEntity* found = EntityOf(gun);
+        wsFlakLauncherWeapon* weapon = found != nullptr ? FlakWeaponOf(*found) : nullptr;
+        if (weapon == nullptr)
+            return;
+        const maVector3D from = found->GetPosition();
+        const maVector3D toAim = Sub(aim, from);
+        const float distance = maVector3D::Length(toAim);
+        maMatrix4x4 transform;
+        gfxMatrix_FromPositionAndDirection(&transform, from,
+                                           distance > 0.0f ? Scale(toAim, 1.0f / distance) : maVector3D(0.0f, 1.0f, 0.0f));
+        weapon->SetFireTransform(transform, 0);
+        weapon->SetOptions(flags[0], flags[1], flags[2]);
+        // The battery sets the pace of its guns.
+        weapon->SetReloadTimer(-1.0f);
+        weapon->FireWeapon(distance);
+    }
+    void AimGun(int32_t gun, float dt, const maVector3D& aim) override
+    {
+        if (auto* flakGun = dynamic_cast<aiFlakGunEntity*>(EntityOf(gun)))
+            flakGun->AimAt(dt, aim);
+    }
+};
 
 aiFlakTargetSettings ReadSettings(float accuracy, float markerAccuracy, float rateOfFire, float pause, float distMin,
                                   float distMax, int32_t shotsMin, int32_t shotsMax, bool enabled)
@@ -110,7 +167,7 @@ int32_t RandomInt(utlRandom* random, int32_t low, int32_t high)
 } // namespace
 
 aiFlakBattery::aiFlakBattery(const aiFlakBatteryPlacement& placement)
-    : m_position(placement.position), m_orientation(placement.orientation)
+    : m_position(placement.position), m_orientation(placement.orientation), m_world(&aiFlakBatteryWorld_GetDefault())
 {
     m_active = aiScriptedObject_StateOf(placement) == 1;
     m_placementId = placement.GetPlacementID();
@@ -136,16 +193,27 @@ aiFlakBattery::aiFlakBattery(const aiFlakBatteryPlacement& placement)
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     for (int32_t id : ids)
         if (const aiEntity* gun = entities != nullptr ? entities->FindEntityByPlacementId(id) : nullptr)
-            m_members.push_back({gun->GetId(), 0.0f});
-    m_aimPoints.assign(m_members.size(), maVector3D(0.0f, 0.0f, 0.0f));
-    for (size_t i = 0; i < m_members.size(); ++i)
-        if (const aiEntity* gun = EntityOf(m_members[i].entity))
-            m_aimPoints[i] = Add(gun->GetPosition(), maVector3D(0.0f, 100.0f, 0.0f));
+            AddMember(gun->GetId());
     m_markers.reserve(kMaxMarkers);
     utlRandom_Seed(&m_random, uint32_t(m_placementId) * 2246822519u + 7u);
 }
 
 aiFlakBattery::~aiFlakBattery() = default;
+
+void aiFlakBattery::SetWorld(aiFlakBatteryWorld* world)
+{
+    m_world = world != nullptr ? world : &aiFlakBatteryWorld_GetDefault();
+}
+
+void aiFlakBattery::AddMember(int32_t entity)
+{
+    m_members.push_back({entity, 0.0f});
+    aiFlakGunInfo gun;
+    // Until they have a marker the guns point straight up.
+    const maVector3D above = m_world->GetGun(entity, &gun) ? Add(gun.position, maVector3D(0.0f, 100.0f, 0.0f))
+                                                           : maVector3D(0.0f, 100.0f, 0.0f);
+    m_aimPoints.push_back(above);
+}
 
 void aiFlakBattery::Update(float dt)
 {
@@ -166,42 +234,37 @@ void aiFlakBattery::Target(float dt)
 
 void aiFlakBattery::UpdateMember(aiFlakBatteryMember& member, int32_t index, float dt)
 {
-    aiEntity* gun = EntityOf(member.entity);
-    if (!IsUsableGun(gun))
+    aiFlakGunInfo gun;
+    if (!m_world->GetGun(member.entity, &gun) || !gun.usable)
         return;
     member.retargetTimer -= dt;
     if (member.retargetTimer > 0.0f)
         return;
     member.retargetTimer = utlRandom_FloatRange(&m_random, m_markerTimeMin, m_markerTimeMax);
 
-    const maVector3D gunPosition = gun->GetPosition();
-    aiQueryManager* queries = aiQueryManager::GetInstance();
-    if (queries == nullptr)
-        return;
     aiQuery query;
     query.m_entityTypeMask = kAircraftTypes;
     query.m_unitTypeMask = kAircraftUnits;
     query.m_queryType = aiQueryType_RandomEnemy;
-    query.m_querierId = gun->GetId();
+    query.m_querierId = member.entity;
     query.m_tokenCondition = aiQueryTokens_Any;
     query.m_readiness = aiQueryReadiness_Airborne;
-    const float range = gun->range;
-    query.m_boxMin[0] = gunPosition.x - range;
-    query.m_boxMin[1] = gunPosition.y - range;
-    query.m_boxMin[2] = gunPosition.z - range;
-    query.m_boxMax[0] = gunPosition.x + range;
-    query.m_boxMax[1] = gunPosition.y + range;
-    query.m_boxMax[2] = gunPosition.z + range;
-    aiEntity* target = EntityOf(queries->ExecuteQuery(query));
-    if (target == nullptr)
+    query.m_boxMin[0] = gun.position.x - gun.range;
+    query.m_boxMin[1] = gun.position.y - gun.range;
+    query.m_boxMin[2] = gun.position.z - gun.range;
+    query.m_boxMax[0] = gun.position.x + gun.range;
+    query.m_boxMax[1] = gun.position.y + gun.range;
+    query.m_boxMax[2] = gun.position.z + gun.range;
+    const int32_t targetId = m_world->FindTarget(query);
+    aiFlakTargetInfo target;
+    if (targetId == -1 || !m_world->GetTarget(targetId, &target))
         return;
     if (m_markers.size() >= size_t(kMaxMarkers))
     {
         dsReportError("ai", "Limit of %d flak markers reached.", kMaxMarkers);
         return;
     }
-    const maVector3D targetPosition = target->GetPosition();
-    const maVector3D offset = Sub(targetPosition, gunPosition);
+    const maVector3D offset = Sub(target.position, gun.position);
     const float distance = maVector3D::Length(offset);
     if (!(distance > 0.0f))
     {
@@ -210,21 +273,21 @@ void aiFlakBattery::UpdateMember(aiFlakBatteryMember& member, int32_t index, flo
     }
     const maVector3D direction = Scale(offset, 1.0f / distance);
     const float fromUp = std::acos(std::clamp(direction.y, -1.0f, 1.0f)) * kRadiansToDegrees;
-    if (fromUp > gun->maxAngle || IsBlocked(Add(gunPosition, Scale(direction, kMuzzleOffset)), targetPosition))
+    if (fromUp > gun.maxAngle ||
+        m_world->IsBlocked(Add(gun.position, Scale(direction, kMuzzleOffset)), target.position))
     {
         member.retargetTimer = 0.0f;
         return;
     }
-    const float height = targetPosition.y - gunPosition.y;
-    if (distance < gun->minRange || height < gun->floorHeight || height > gun->ceilingHeight)
+    const float height = target.position.y - gun.position.y;
+    if (distance < gun.minRange || height < gun.floorHeight || height > gun.ceilingHeight)
     {
         member.retargetTimer = 0.0f;
         return;
     }
 
     int32_t kind = aiFlakMarkerKind_AI;
-    const int32_t type = target->currentType;
-    if (type == aiEntityType_PlayerAircraft && m_player.enabled)
+    if (target.entityType == aiEntityType_PlayerAircraft && m_player.enabled)
     {
         if (m_playerWindowTimer > 0.0f && m_playerWindowMarkers >= m_maxMarkersPlayer)
         {
@@ -239,7 +302,9 @@ void aiFlakBattery::UpdateMember(aiFlakBatteryMember& member, int32_t index, flo
         ++m_playerWindowMarkers;
         kind = aiFlakMarkerKind_Player;
     }
-    else if ((type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft) && m_ai.enabled)
+    else if ((target.entityType == aiEntityType_SimpleAIAircraft ||
+              target.entityType == aiEntityType_ComplexAIAircraft) &&
+             m_ai.enabled)
         kind = aiFlakMarkerKind_AI;
     else
     {
@@ -248,26 +313,25 @@ void aiFlakBattery::UpdateMember(aiFlakBatteryMember& member, int32_t index, flo
     }
     const aiFlakTargetSettings& settings = GetSettings(kind);
 
-    const maVector3D velocity = target->GetVelocity();
-    const maVector3D lead = Lead(velocity, settings);
+    const maVector3D lead = Lead(target.velocity, settings);
     const int32_t shots = RandomInt(&m_random, settings.shotsMin, settings.shotsMax);
     // A standing target is at its marker at once.
-    const float speedSquared = maVector3D::LengthSquared(velocity);
-    const float fuse = speedSquared > 0.0f ? std::sqrt(maVector3D::LengthSquared(lead) / speedSquared) - kFuseLead : 0.0f;
-    const maVector3D position = Scatter(*target, lead, settings);
-    if (IsBlocked(position, gunPosition))
+    const float speedSquared = maVector3D::LengthSquared(target.velocity);
+    const float fuse =
+        speedSquared > 0.0f ? std::sqrt(maVector3D::LengthSquared(lead) / speedSquared) - kFuseLead : 0.0f;
+    const maVector3D position = Scatter(target, lead, settings);
+    if (m_world->IsBlocked(position, gun.position))
     {
         member.retargetTimer = 0.0f;
         return;
     }
-    if (auto* flakGun = dynamic_cast<aiFlakGunEntity*>(gun))
-        std::memcpy(flakGun->m_gunFlags, settings.shotFlags, sizeof(flakGun->m_gunFlags));
+    m_world->SetGunFlags(member.entity, settings.shotFlags);
     m_markers.push_back({position, kind, fuse, index, shots});
     if (aiNetwork_IsNetworkGame())
     {
         evEvent_FlakFire record;
         record.batteryId = m_placementId;
-        record.targetId = target->GetId();
+        record.targetId = targetId;
         record.arrivalTime = ngTimeManager::GetNetworkTime() + fuse;
         record.shots = shots;
         evEventManager_RaiseEvent(evEventType_FlakFire, &record);
@@ -288,17 +352,18 @@ maVector3D aiFlakBattery::Lead(const maVector3D& velocity, const aiFlakTargetSet
     return lead;
 }
 
-maVector3D aiFlakBattery::Scatter(const aiEntity& target, const maVector3D& lead, const aiFlakTargetSettings& settings)
+maVector3D aiFlakBattery::Scatter(const aiFlakTargetInfo& target, const maVector3D& lead,
+                                  const aiFlakTargetSettings& settings)
 {
     const float r = utlRandom_FloatRange(&m_random, -settings.markerAccuracy, settings.markerAccuracy);
     const float angle = utlRandom_FloatRange(&m_random, 0.0f, kTwoPi);
     maVector3D forward;
-    maQuaternion_GetZAxis(&forward, target.GetOrientation());
+    maQuaternion_GetZAxis(&forward, target.orientation);
     maQuaternion spin;
     maQuaternion_FromAxisAngle(&spin, maRotationAboutAxis{angle, forward});
     maVector3D offset;
     maQuaternion_RotateVector(&offset, spin, maVector3D(0.0f, r, 0.0f));
-    return Add(Add(target.GetPosition(), lead), offset);
+    return Add(Add(target.position, lead), offset);
 }
 
 void aiFlakBattery::StartMarkerEffect(const maVector3D& position, int32_t kind)
@@ -344,19 +409,7 @@ void aiFlakBattery::FireAtMarkers(float dt)
         if (marker.member >= 0 && size_t(marker.member) < m_members.size())
         {
             m_aimPoints[size_t(marker.member)] = aim;
-            const aiEntity* gun = EntityOf(m_members[size_t(marker.member)].entity);
-            if (wsFlakLauncherWeapon* weapon = gun != nullptr ? FlakWeaponOf(*gun) : nullptr)
-            {
-                const maVector3D from = gun->GetPosition();
-                const maVector3D toAim = Sub(aim, from);
-                maMatrix4x4 transform;
-                gfxMatrix_FromPositionAndDirection(&transform, from, Scale(toAim, 1.0f / std::max(maVector3D::Length(toAim), 1e-6f)));
-                weapon->SetFireTransform(transform, 0);
-                weapon->SetOptions(settings.shotFlags[0], settings.shotFlags[1], settings.shotFlags[2]);
-                // The battery sets the pace of its guns.
-                weapon->SetReloadTimer(-1.0f);
-                weapon->FireWeapon(maVector3D::Length(toAim));
-            }
+            m_world->FireGun(m_members[size_t(marker.member)].entity, aim, settings.shotFlags);
         }
         ++i;
     }
@@ -366,11 +419,9 @@ void aiFlakBattery::AimMembers(float dt)
 {
     for (size_t i = 0; i < m_members.size(); ++i)
     {
-        aiEntity* gun = EntityOf(m_members[i].entity);
-        if (!IsUsableGun(gun))
-            continue;
-        if (auto* flakGun = dynamic_cast<aiFlakGunEntity*>(gun))
-            flakGun->AimAt(dt, m_aimPoints[i]);
+        aiFlakGunInfo gun;
+        if (m_world->GetGun(m_members[i].entity, &gun) && gun.usable)
+            m_world->AimGun(m_members[i].entity, dt, m_aimPoints[i]);
     }
 }
 
@@ -384,19 +435,19 @@ bool aiFlakBattery::AddMarker(const evEvent_FlakFire& record)
     // A battery without guns has nobody to fire.
     if (m_members.empty())
         return false;
-    const aiEntity* target = EntityOf(record.targetId);
-    if (target == nullptr)
+    aiFlakTargetInfo target;
+    if (record.targetId < 0 || !m_world->GetTarget(record.targetId, &target))
         return false;
     const int32_t kind =
-        target->currentType == aiEntityType_PlayerAircraft ? aiFlakMarkerKind_Player : aiFlakMarkerKind_AI;
+        target.entityType == aiEntityType_PlayerAircraft ? aiFlakMarkerKind_Player : aiFlakMarkerKind_AI;
     const aiFlakTargetSettings& settings = GetSettings(kind);
     if (record.shots < 0 || record.shots > std::max(settings.shotsMax, settings.shotsMin))
         return false;
     if (!std::isfinite(record.arrivalTime))
         return false;
     const float fuse = std::max(record.arrivalTime - ngTimeManager::GetNetworkTime(), 0.0f);
-    const maVector3D lead = Lead(target->GetVelocity(), settings);
-    const maVector3D position = Scatter(*target, lead, settings);
+    const maVector3D lead = Lead(target.velocity, settings);
+    const maVector3D position = Scatter(target, lead, settings);
     const int32_t member = RandomInt(&m_random, 0, int32_t(m_members.size()) - 1);
     m_markers.push_back({position, kind, fuse, member, record.shots});
     StartMarkerEffect(position, kind);
@@ -456,6 +507,12 @@ aiFlakBattery& aiFlakBatteries_Add(std::unique_ptr<aiFlakBattery> battery)
 {
     s_batteries.push_back(std::move(battery));
     return *s_batteries.back();
+}
+
+aiFlakBatteryWorld& aiFlakBatteryWorld_GetDefault()
+{
+    static GameWorld world;
+    return world;
 }
 
 bool aiFlakBattery_SetActive(int32_t placementId, bool active)

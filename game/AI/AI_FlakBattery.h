@@ -16,7 +16,6 @@
 #include "Maths/MA_Vector.h"
 #include "Utility/UTL_Random.h"
 
-class aiEntity;
 class aiFlakBatteryPlacement;
 class aiMissionSpec;
 struct evEvent_FlakFire;
@@ -48,6 +47,50 @@ struct aiFlakTargetSettings
     uint8_t shotFlags[3] = {1, 1, 1};
 };
 
+struct aiQuery;
+
+// What a battery reads of and does to the world: its guns and targets by entity id, the target
+// query, lines of sight and the guns' weapons. The default goes to the entity manager, the
+// query manager, the physics scene and the weapon system; tests put in their own.
+struct aiFlakGunInfo
+{
+    maVector3D position;
+    // Targeting range, largest angle from straight up (degrees), shortest range and the
+    // heights above the gun a target must lie between.
+    float range;
+    float maxAngle;
+    float minRange;
+    float floorHeight;
+    float ceilingHeight;
+    // Active, and neither dying nor dead.
+    bool usable;
+};
+struct aiFlakTargetInfo
+{
+    maVector3D position;
+    maVector3D velocity;
+    maQuaternion orientation;
+    int32_t entityType;
+};
+class aiFlakBatteryWorld
+{
+public:
+    virtual ~aiFlakBatteryWorld() {}
+    virtual bool GetGun(int32_t entity, aiFlakGunInfo* gun) = 0;
+    virtual bool GetTarget(int32_t entity, aiFlakTargetInfo* target) = 0;
+    // The entity id found, -1 for none.
+    virtual int32_t FindTarget(const aiQuery& query) = 0;
+    // True when something stands between the points.
+    virtual bool IsBlocked(const maVector3D& from, const maVector3D& to) = 0;
+    // The shot flags the gun's next shots take (damage player, AI, team AI).
+    virtual void SetGunFlags(int32_t gun, const uint8_t flags[3]) = 0;
+    // One shot of the gun's flak weapon at the point.
+    virtual void FireGun(int32_t gun, const maVector3D& aim, const uint8_t flags[3]) = 0;
+    // The gun's own aim step towards the point.
+    virtual void AimGun(int32_t gun, float dt, const maVector3D& aim) = 0;
+};
+aiFlakBatteryWorld& aiFlakBatteryWorld_GetDefault();
+
 class aiFlakBattery : public slEffectEventHandler
 {
 public:
@@ -66,6 +109,8 @@ public:
     // when the record is refused.
     bool AddMarker(const evEvent_FlakFire& record);
 
+    // Null goes back to the default.
+    void SetWorld(aiFlakBatteryWorld* world);
     void SetActive(bool active) { m_active = active; }
     bool IsActive() const { return m_active; }
     int32_t GetPlacementId() const { return m_placementId; }
@@ -73,7 +118,8 @@ public:
     const maQuaternion& GetOrientation() const { return m_orientation; }
 
     const std::vector<aiFlakBatteryMember>& GetMembers() const { return m_members; }
-    std::vector<aiFlakBatteryMember>& GetMembers() { return m_members; }
+    // Adds a member gun by entity id.
+    void AddMember(int32_t entity);
     const std::vector<aiFlakMarker>& GetMarkers() const { return m_markers; }
     float GetPlayerWindowTimer() const { return m_playerWindowTimer; }
     int32_t GetPlayerWindowMarkers() const { return m_playerWindowMarkers; }
@@ -96,7 +142,7 @@ private:
     // The lead of a target flying at the velocity, clamped to the kind's distances.
     maVector3D Lead(const maVector3D& velocity, const aiFlakTargetSettings& settings) const;
     // The marker position: target + lead + scatter about the target's forward axis.
-    maVector3D Scatter(const aiEntity& target, const maVector3D& lead, const aiFlakTargetSettings& settings);
+    maVector3D Scatter(const aiFlakTargetInfo& target, const maVector3D& lead, const aiFlakTargetSettings& settings);
     void StartMarkerEffect(const maVector3D& position, int32_t kind);
 
     maVector3D m_position;
@@ -116,6 +162,7 @@ private:
     std::vector<aiFlakMarker> m_markers;
     // Each member's aim point (its gun turns towards it).
     std::vector<maVector3D> m_aimPoints;
+    aiFlakBatteryWorld* m_world;
     uint32_t m_shotsFired = 0;
     maVector3D m_lastShotAim = maVector3D(0.0f, 0.0f, 0.0f);
     utlRandom m_random;

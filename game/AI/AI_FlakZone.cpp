@@ -146,6 +146,7 @@ void aiFlakZone::Burst()
     const maVector3D at(utlRandom_FloatRange(&m_random, centre.x - half.x, centre.x + half.x),
                         utlRandom_FloatRange(&m_random, centre.y - half.y, centre.y + half.y),
                         utlRandom_FloatRange(&m_random, centre.z - half.z, centre.z + half.z));
+    m_lastBurst = at;
     const slEffectID effect = aiFlakZonePlacement_GetEffect(m_placement);
     gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance();
     if (effect == nullptr || effects == nullptr)

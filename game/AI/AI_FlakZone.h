@@ -49,6 +49,8 @@ public:
     int32_t GetLiveBursts() const { return m_liveBursts; }
     float GetQuietTime() const { return m_quietTime; }
     const aiFlakZonePlacement* GetPlacement() const { return m_placement; }
+    // Where the last burst went.
+    const maVector3D& GetLastBurstPosition() const { return m_lastBurst; }
     // Where the box is centred now.
     maVector3D GetBoxCentre() const;
 
@@ -71,6 +73,7 @@ private:
     const aiFlakZonePlacement* m_placement = nullptr;
     int32_t m_liveBursts = 0;
     float m_quietTime = kQuietReset;
+    maVector3D m_lastBurst = maVector3D(0.0f, 0.0f, 0.0f);
     utlRandom m_random;
 };
 

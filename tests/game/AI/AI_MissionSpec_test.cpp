@@ -428,10 +428,10 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
         GTEST_SKIP() << "the data tree has not been built";
     ASSERT_NE(spec, nullptr);
     EXPECT_STREQ(spec->GetMissionName(), "Test Mission");
-    EXPECT_EQ(spec->GetEntityPlacementCount(), 15u);
-    EXPECT_EQ(spec->GetEntityCount(), 19u);
+    EXPECT_EQ(spec->GetEntityPlacementCount(), 16u);
+    EXPECT_EQ(spec->GetEntityCount(), 20u);
     EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_ComplexAIAircraft), 3u);
-    EXPECT_EQ(spec->GetEntityCountExceptAnchors(), 14u);
+    EXPECT_EQ(spec->GetEntityCountExceptAnchors(), 15u);
     EXPECT_EQ(spec->GetSquadCount(), 2u);
     // Two flight paths and the taxi network's four (every taxi link has its movement path).
     EXPECT_EQ(spec->GetMovementPathCount(), 6u);
@@ -441,14 +441,16 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
                                 spec->GetSecondSpawnerCount(),     spec->GetSpawnerCount(),
                                 spec->GetTimerCount(),             spec->GetCounterCount(),
                                 spec->GetPlayerObjectiveCount(),   spec->GetProximityDetectorCount(),
-                                spec->GetFlakBatteryCount(),       spec->GetFlakZoneCount(),
-                                spec->GetFireZoneCount(),          spec->GetRecyclePoolCount(),
-                                spec->GetAircraftCrowdCount()};
+                                spec->GetRecyclePoolCount(),       spec->GetAircraftCrowdCount()};
     for (uint32_t count : singles)
         EXPECT_EQ(count, 1u);
     // The bridge's scripter and the scripters that exercise the script-function families.
     EXPECT_GE(spec->GetScripterCount(), 2u);
     EXPECT_EQ(spec->GetScripter(0)->m_placementID, 350);
+    // The sky defences: one of each kind more.
+    EXPECT_EQ(spec->GetFlakBatteryCount(), 2u);
+    EXPECT_EQ(spec->GetFlakZoneCount(), 2u);
+    EXPECT_EQ(spec->GetFireZoneCount(), 2u);
     EXPECT_EQ(spec->GetEntityListCount(), 2u);
     EXPECT_EQ(spec->GetPlayerWingmanCount(), 2u);
     ASSERT_EQ(spec->GetPriorityCount(), 5u);

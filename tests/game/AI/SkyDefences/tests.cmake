@@ -1,0 +1,5 @@
+# Fire zones, flak zones, flak batteries and searchlights. The searchlight update runs in the AI
+# job, so these run again under ThreadSanitizer.
+list(APPEND TW_TEST_LABELS threads)
+# The AI's database types register themselves from static objects: link them as objects.
+target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
