@@ -395,6 +395,26 @@ TEST_F(EnemyKillZoneTest, StateMessagesOfferAndEndTheBattleCameraForTheLocalPlay
     EXPECT_EQ(battleCam->GetState(), aiBattleCamState_Returning);
 }
 
+TEST_F(EnemyKillZoneTest, AnAttackerWithoutATemporalEventSlotIsLoggedAndNothingIsWritten)
+{
+    coTimeManager::GetInstance()->DestroyEventStorage();
+    coTimeManager::GetInstance()->CreateEventStorage(1);
+    aiEKZActivatedMessage message = Activated(kLocalPlayer);
+    message.attackerId = kOtherPlayer;
+    twLogCapture log;
+    EXPECT_TRUE(Manager().ApplyAceKillActivated(message));
+    aiEKZStateChangeMessage change = StateChange(3);
+    change.attackerId = kOtherPlayer;
+    EXPECT_TRUE(Manager().ApplyAceKillStateChange(change));
+    EXPECT_NE(log.Text().find("no temporal event for entity 2"), std::string::npos);
+    EXPECT_EQ(Event(kAttacker).scale, 1.0f);
+    EXPECT_EQ(Manager().GetAttacker(), -1);
+    // Without a clock nothing is written either.
+    coTimeManager::DestroyInstance();
+    EXPECT_TRUE(Manager().ApplyAceKillActivated(Activated(kLocalPlayer)));
+    coTimeManager::CreateInstance();
+}
+
 TEST_F(EnemyKillZoneTest, ThePlayersScreenPositionIsKeptRelativeToTheCentre)
 {
     EXPECT_EQ(Manager().GetPlayerScreenX(), 0.0f);
