@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "AI/AI_AceKillMaths.h"
+#include "AI/AI_AceKillParams.h"
 #include "AI/AI_AceKillWorld.h"
 #include "AI/AI_CutsceneManager.h"
 #include "AI/Events/EV_EventTypes.h"
@@ -14,6 +15,8 @@
 #include "UTL_Serializer.h"
 
 using namespace aiAceKillMaths;
+
+static_assert(aiAceKill_TargetTypeCount == cnAKZTargetType_Count);
 
 namespace
 {
