@@ -314,3 +314,9 @@ bool aiAceKillZoneManager::SetEntityHighlighting(int32_t entityId, bool on)
     }
     return true;
 }
+
+maVector3D aiAceKill_GetActivatedPosition(const evEvent_AceKillActivated& event)
+{
+    return maVector3D(std::bit_cast<float>(event.values[0]), std::bit_cast<float>(event.values[1]),
+                      std::bit_cast<float>(event.values[2]));
+}

@@ -21,6 +21,7 @@ class aiAceKillWorld;
 class aiAceKillXPModifiers;
 class utlSerializer;
 struct aiAceKillParamSet;
+struct evEvent_AceKillActivated;
 struct aiAceKillHitLocation;
 struct aiAceKillTemporalEvent;
 
@@ -262,3 +263,7 @@ private:
     uint32_t m_enabledTypes = 0;
     bool m_ownsHooks = false;
 };
+
+// The target position that the zone-entry event (4) carries in its three 32-bit values (the
+// bits of three floats).
+maVector3D aiAceKill_GetActivatedPosition(const evEvent_AceKillActivated& event);
