@@ -501,12 +501,18 @@ void aiAceKillZoneManager::AbortForCutscene(bool clearGauge)
         m_gauge = 0.0f;
 }
 
-void aiAceKillZoneManager::SerialiseCheckpoint(utlSerializer& serializer)
+bool aiAceKillZoneManager::SerialiseCheckpoint(utlSerializer& serializer)
 {
+    if (serializer.IsLoading() && serializer.GetRemaining() < 1)
+    {
+        crLog_Error("Checkpoint ace-kill record refused: it holds no enabled flag\n");
+        return false;
+    }
     uint8_t byte = enabled ? 1 : 0;
     serializer.Serialise(&byte, 1);
     if (serializer.IsLoading())
         enabled = byte != 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -122,7 +122,8 @@ public:
     void AbortForCutscene(bool clearGauge);
     void BeginSuccess(bool withCutscene);
     void Miss();
-    void SerialiseCheckpoint(utlSerializer& serializer);
+    // The enabled flag, one byte; false (nothing changed) for a record without it.
+    bool SerialiseCheckpoint(utlSerializer& serializer);
 
     // ---- Zone helpers ----
     bool IsTooClose(int32_t entityId) const;
