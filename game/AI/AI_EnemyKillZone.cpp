@@ -247,7 +247,7 @@ void aiEKZManager::SetAttackerTimeScale(int32_t entityId, float startTime, float
 
 void aiEKZManager::UpdatePlayerScreenPosition()
 {
-    const aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
+    const aiEntity* player = FindEntity(LocalPlayerId());
     const auto* physics = player != nullptr ? static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*player)) : nullptr;
     if (physics == nullptr)
         return;

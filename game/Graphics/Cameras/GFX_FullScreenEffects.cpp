@@ -20,6 +20,22 @@ void FinishMove()
 }
 } // namespace
 
+gfxDepthOfFieldFocus gfxDepthOfFieldFocus::Position(const maVector3D& position)
+{
+    gfxDepthOfFieldFocus focus;
+    focus.kind = gfxDepthOfFieldFocus_Position;
+    focus.position = position;
+    return focus;
+}
+
+gfxDepthOfFieldFocus gfxDepthOfFieldFocus::EntityFocus(int32_t entityId)
+{
+    gfxDepthOfFieldFocus focus;
+    focus.kind = gfxDepthOfFieldFocus_Entity;
+    focus.entityId = entityId;
+    return focus;
+}
+
 gfxDepthOfFieldFocus gfxDepthOfFieldFocus::FixedDistance(float distance)
 {
     gfxDepthOfFieldFocus focus;
@@ -242,4 +258,14 @@ void gfxFullScreenAKZ_BlendOpacity(float opacity, float time, int32_t blendMode)
 float gfxFullScreenAKZ_GetOpacity()
 {
     return s_effects.redMistOpacity.value;
+}
+
+void gfxFullScreenAKZ_SetEnabled(bool enabled)
+{
+    s_effects.redMistEnabled = enabled;
+}
+
+bool gfxFullScreenAKZ_IsEnabled()
+{
+    return s_effects.redMistEnabled;
 }

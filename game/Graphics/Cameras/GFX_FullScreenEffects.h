@@ -34,7 +34,11 @@ struct gfxDepthOfFieldFocus
     int32_t entityId = -1;
     float overshoot = 0.0f;
 
+    static gfxDepthOfFieldFocus Position(const maVector3D& position);
     static gfxDepthOfFieldFocus FixedDistance(float distance);
+    // Kind 2, the entity itself.
+    static gfxDepthOfFieldFocus EntityFocus(int32_t entityId);
+    // Kind 3, the entity and an overshoot beyond it.
     static gfxDepthOfFieldFocus Entity(int32_t entityId, float overshoot);
 };
 
@@ -90,6 +94,8 @@ struct gfxFullScreenEffectsState
     // The ace-kill red mist: its centre (a world point) and opacity.
     maVector3D redMistCentre = maVector3D(0.0f, 0.0f, 0.0f);
     gfxTimedValue redMistOpacity;
+    // Off while a script selects the depth-of-field or radial-blur pass itself.
+    bool redMistEnabled = true;
 
     // Fade: in or out over a time.
     bool fadeIn = true;
@@ -143,3 +149,5 @@ void gfxFullScreenAKZ_SetCentre(const maVector3D& centre);
 void gfxFullScreenAKZ_SetOpacity(float opacity);
 void gfxFullScreenAKZ_BlendOpacity(float opacity, float time, int32_t blendMode);
 float gfxFullScreenAKZ_GetOpacity();
+void gfxFullScreenAKZ_SetEnabled(bool enabled);
+bool gfxFullScreenAKZ_IsEnabled();

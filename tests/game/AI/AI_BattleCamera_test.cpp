@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_BattleCamera.h"
+#include "AI/AI_PhysicsRecord.h"
+#include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/AI_PlayerInput.h"
+#include "AI/Events/EV_DamageEvents.h"
+#include "AI_EntityLifeCycleTestSupport.h"
 #include "AI/AI_Entity.h"
 #include "Core/CO_TimeManager.h"
 #include "Debugging/CR_Debug.h"
@@ -16,7 +24,11 @@
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_FocusCameraIcons.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Input/SignalManager/CTL_InputData.h"
+#include "Maths/MA_Quaternion.h"
 #include "Metagame/ME_GameState.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 
 namespace
 {
@@ -331,6 +343,39 @@ TEST_F(BattleCameraTest, EnteringTheAceKillZoneEndsEveryStateAtOnceWithoutRestor
     }
 }
 
+TEST_F(BattleCameraTest, TheFocusCameraSignalReachesItOnlyWhileTheAceKillModeIsIdleAndNoSlew)
+{
+    struct Case
+    {
+        int32_t aceKillState;
+        bool slew;
+        bool enters;
+    };
+    aiAceKillZoneManager::CreateInstance();
+    aiPlayerInput input;
+    ctlInputData press;
+    press.value = 1.0f;
+    press.change = 1.0f;
+    ctlInputData held;
+    held.value = 1.0f;
+    for (const Case& c : {Case{0, false, true}, Case{1, false, true}, Case{2, false, false}, Case{4, false, false},
+                          Case{0, true, false}})
+    {
+        camera.reset();
+        camera = std::make_unique<aiBattleCam>();
+        aiAceKillZoneManager::GetInstance()->state = c.aceKillState;
+        gfxCamera_SetSlewActive(c.slew);
+        camera->OfferBattleCam(&target);
+        EXPECT_FALSE(input.OnFocusCamera(held));
+        EXPECT_EQ(camera->GetState(), aiBattleCamState_Available);
+        EXPECT_FALSE(input.OnFocusCamera(press));
+        EXPECT_EQ(camera->GetState(), c.enters ? aiBattleCamState_Active : aiBattleCamState_Available)
+            << c.aceKillState << " " << c.slew;
+    }
+    gfxCamera_SetSlewActive(false);
+    aiAceKillZoneManager::DestroyInstance();
+}
+
 TEST(aiBattleCamControlRing, PushesWrapAfterFourAndFillSetsAll)
 {
     aiBattleCamControlRing ring;
@@ -360,5 +405,149 @@ TEST(aiBattleCamDeathTest, ASecondRecordIsFatal)
             aiBattleCam second;
         },
         ::testing::ExitedWithCode(3), "aiBattleCam created more than once");
+}
+} // namespace
+
+namespace
+{
+// With the local player's aircraft: the controls read from its Logic record and the target
+// turning towards it.
+class BattleCameraPlayerTest : public LifeCycleTest
+{
+protected:
+    void SetUp() override
+    {
+        LifeCycleTest::SetUp();
+        gfxCamera_ResetBlends();
+        coTimeManager::CreateInstance();
+        player = AddPlayer();
+        target = AddEntity(aiEntityType_SimpleAIAircraft);
+        Build();
+        meGameState::GetInstance()->SetPlayerEntityId(player->GetId());
+        camera = std::make_unique<aiBattleCam>();
+    }
+    void TearDown() override
+    {
+        camera.reset();
+        coTimeManager::DestroyInstance();
+        gfxCamera_ResetBlends();
+        LifeCycleTest::TearDown();
+    }
+
+    aiPlayerAircraftEntity* player = nullptr;
+    aiEntity* target = nullptr;
+    std::unique_ptr<aiBattleCam> camera;
+};
+
+TEST_F(BattleCameraPlayerTest, TheRingsSampleThePlayersDemandsAndTheTargetTurnsTowardsThePlayer)
+{
+    aiPlayerLogic* logic = aiPlayerInput::GetPlayerLogic();
+    ASSERT_NE(logic, nullptr);
+    logic->pitch = 0.5f;
+    logic->yaw = -0.25f;
+    logic->roll = 1.0f;
+    camera->OfferBattleCam(target);
+    EXPECT_EQ(camera->GetControlsBefore(0).Average(), 0.5f);
+    EXPECT_EQ(camera->GetControlsBefore(1).Average(), -0.25f);
+    EXPECT_EQ(camera->GetControlsBefore(2).Average(), 1.0f);
+
+    // The target at the origin with its nose along +z and its up along +y; the player on +x.
+    aiPhysics* targetPhysics = Physics(*target);
+    targetPhysics->m_trajectory.m_position = maVector3D(0.0f, 500.0f, 0.0f);
+    targetPhysics->m_trajectory.m_orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    Physics(*player)->m_trajectory.m_position = maVector3D(100.0f, 500.0f, 0.0f);
+    camera->OnFocusCameraButton(true);
+    ASSERT_EQ(camera->GetState(), aiBattleCamState_Active);
+    EXPECT_EQ(camera->GetControlsDuring(2).Average(), 1.0f);
+    float previous = 90.0f;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        camera->Update();
+        maVector3D forward, up;
+        maQuaternion_GetZAxis(&forward, targetPhysics->m_trajectory.m_orientation);
+        maQuaternion_GetYAxis(&up, targetPhysics->m_trajectory.m_orientation);
+        const float angle = std::acos(std::clamp(forward.x, -1.0f, 1.0f)) * 57.29578f;
+        // A fifth of the remaining turn each update, about the kept up axis.
+        EXPECT_NEAR(angle, previous * 0.8f, 0.05f) << i;
+        EXPECT_NEAR(up.y, 1.0f, 1e-4f) << i;
+        previous = angle;
+    }
+    // In the shot the player's step is the local one; outside it the step given.
+    EXPECT_NEAR(camera->GetPlayerTimeStep(0.5f, player->GetId()),
+                coTimeManager_GetLocalTimeStepAt(player->GetId(), Physics(*player)->m_trajectory.m_position, 0), 1e-6f);
+    EXPECT_EQ(camera->GetPlayerTimeStep(0.5f, target->GetId()), 0.5f);
+    // Leaving restores the player's default camera.
+    camera->OnFocusCameraButton(false);
+    camera->OnFocusCameraButton(true);
+    EXPECT_EQ(camera->GetState(), aiBattleCamState_Returning);
+    EXPECT_EQ(gfxCamera_GetLastBlend().time, camera->ReturnTransitionDuration);
+    EXPECT_EQ(gfxCamera_GetLastBlend().blendType, 3);
+}
+} // namespace
+
+namespace
+{
+// An enemy with one machine gun whose record deals 7 damage.
+class ArmedEntity : public aiEntity
+{
+public:
+    wsWeaponGroup* GetWeaponGroup(int32_t index) const override { return index == 0 ? group.get() : nullptr; }
+    std::unique_ptr<wsWeaponGroup> group;
+};
+
+TEST_F(BattleCameraPlayerTest, FreeShotsHitThePlayerWithTheTargetsFirstWeapon)
+{
+    wsWeaponSpecProxy gun;
+    gun.Damage = 7.0f;
+    gun.Type = 2;
+    wsWeaponPoint point;
+    point.WeaponSpec = &gun;
+    wsWeaponGroupProperties properties;
+    properties.AddWeaponPoint(point);
+    // Rebuilt with the armed enemy as entity 2, on the player's side so that no difficulty scales
+    // its damage.
+    m_manager.reset();
+    auto armed = std::make_unique<ArmedEntity>();
+    armed->type = aiEntityType_SimpleAIAircraft;
+    armed->entityID = uint32_t(m_entities.size());
+    armed->m_placementID = int32_t(m_entities.size());
+    armed->currentHealth = armed->maxHealth = 100.0f;
+    armed->team = player->team;
+    armed->SetStatus(aiPlacementStatus_Active);
+    armed->group = std::make_unique<wsWeaponGroup>(&properties, int32_t(m_entities.size()), 0);
+    ArmedEntity* enemy = armed.get();
+    m_entities.push_back(std::move(armed));
+    Build();
+
+    camera->OfferBattleCam(enemy);
+    camera->OnFocusCameraButton(true);
+    aiBattleCamFrame frame;
+    frame.step = kStep;
+    frame.cameraWeight = 1.0f;
+    while (camera->GetState() == aiBattleCamState_Active)
+        camera->Step(frame);
+    frame.cameraWeight = 0.0f;
+    camera->Step(frame);
+    ASSERT_EQ(camera->GetState(), aiBattleCamState_Exclusion);
+    ASSERT_EQ(camera->GetPlannedShots(), 10);
+    camera->CountHitOnTarget(enemy);
+    ClearEvents();
+    while (camera->GetState() == aiBattleCamState_Exclusion)
+        camera->Step(frame);
+    EXPECT_EQ(camera->GetShotsTaken(), 9);
+    int32_t shots = 0;
+    for (int32_t type : DispatchedTypes())
+        shots += type == 0 ? 1 : 0;
+    ASSERT_EQ(shots, 9);
+    const auto first = std::find_if(Events().begin(), Events().end(), [](const RecordedEvent& e) { return e.type == 0; });
+    const evEvent_DamageEffect damage = first->As<evEvent_DamageEffect>();
+    EXPECT_EQ(damage.m_source, enemy->GetId());
+    EXPECT_EQ(damage.m_target, player->GetId());
+    EXPECT_EQ(damage.m_amount, 7.0f);
+    EXPECT_EQ(damage.m_hitLocations[0], -1);
+    EXPECT_EQ(damage.m_hitLocationDamages[0], 7.0f);
+    EXPECT_EQ(damage.m_direction.z, 1.0f);
+    EXPECT_EQ(damage.m_weaponType, 2);
+    EXPECT_EQ(damage.m_flags, 0u);
 }
 } // namespace

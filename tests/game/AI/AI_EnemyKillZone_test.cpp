@@ -27,6 +27,7 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "TW_TestSupport.h"
+#include "UTL_ScreenSpace.h"
 
 // The ace-kill tuning values the manager reads by attribute name, in a record type of the test's
 // own.
@@ -392,6 +393,42 @@ TEST_F(EnemyKillZoneTest, StateMessagesOfferAndEndTheBattleCameraForTheLocalPlay
     ASSERT_EQ(battleCam->GetState(), aiBattleCamState_Active);
     EXPECT_TRUE(Manager().ApplyAceKillStateChange(StateChange(6)));
     EXPECT_EQ(battleCam->GetState(), aiBattleCamState_Returning);
+}
+
+TEST_F(EnemyKillZoneTest, AnAttackerWithoutATemporalEventSlotIsLoggedAndNothingIsWritten)
+{
+    coTimeManager::GetInstance()->DestroyEventStorage();
+    coTimeManager::GetInstance()->CreateEventStorage(1);
+    aiEKZActivatedMessage message = Activated(kLocalPlayer);
+    message.attackerId = kOtherPlayer;
+    twLogCapture log;
+    EXPECT_TRUE(Manager().ApplyAceKillActivated(message));
+    aiEKZStateChangeMessage change = StateChange(3);
+    change.attackerId = kOtherPlayer;
+    EXPECT_TRUE(Manager().ApplyAceKillStateChange(change));
+    EXPECT_NE(log.Text().find("no temporal event for entity 2"), std::string::npos);
+    EXPECT_EQ(Event(kAttacker).scale, 1.0f);
+    EXPECT_EQ(Manager().GetAttacker(), -1);
+    // Without a clock nothing is written either.
+    coTimeManager::DestroyInstance();
+    EXPECT_TRUE(Manager().ApplyAceKillActivated(Activated(kLocalPlayer)));
+    coTimeManager::CreateInstance();
+}
+
+TEST_F(EnemyKillZoneTest, ThePlayersScreenPositionIsKeptRelativeToTheCentre)
+{
+    EXPECT_EQ(Manager().GetPlayerScreenX(), 0.0f);
+    const maVector3D position(0.25f, -0.5f, 0.5f);
+    static_cast<aiPhysics*>(m_manager->GetEntity(kLocalPlayer)->GetPhysicsData())->m_trajectory.m_position = position;
+    maVector2D screen(0.0f, 0.0f);
+    utlScreenSpace_WorldToScreen(position, &screen);
+    Manager().UpdatePlayerScreenPosition();
+    EXPECT_EQ(Manager().GetPlayerScreenX(), screen.x - 0.5f);
+    EXPECT_EQ(Manager().GetPlayerScreenY(), screen.y - 0.5f);
+    // Without a local player the last position stays.
+    meGameState::GetInstance()->SetPlayerEntityId(-1);
+    Manager().UpdatePlayerScreenPosition();
+    EXPECT_EQ(Manager().GetPlayerScreenX(), screen.x - 0.5f);
 }
 
 void PrintFatalAndExit(const char* format, va_list args, void*)

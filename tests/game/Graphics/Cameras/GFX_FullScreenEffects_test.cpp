@@ -75,6 +75,34 @@ TEST_F(FullScreenEffectsTest, VignetteClampsAndRedMistTakesOnlyValuesWithinZeroT
     }
     gfxFullScreenAKZ_SetCentre(maVector3D(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(gfxFullScreenEffects_GetState().redMistCentre.y, 2.0f);
+    EXPECT_TRUE(gfxFullScreenAKZ_IsEnabled());
+    gfxFullScreenAKZ_SetEnabled(false);
+    EXPECT_FALSE(gfxFullScreenAKZ_IsEnabled());
+}
+
+TEST_F(FullScreenEffectsTest, FocusRecordsOfEachKind)
+{
+    struct Case
+    {
+        gfxDepthOfFieldFocus focus;
+        int32_t kind;
+        int32_t entity;
+    };
+    const Case cases[] = {
+        {gfxDepthOfFieldFocus::Position(maVector3D(1.0f, 2.0f, 3.0f)), gfxDepthOfFieldFocus_Position, -1},
+        {gfxDepthOfFieldFocus::FixedDistance(40.0f), gfxDepthOfFieldFocus_FixedDistance, -1},
+        {gfxDepthOfFieldFocus::EntityFocus(5), gfxDepthOfFieldFocus_Entity, 5},
+        {gfxDepthOfFieldFocus::Entity(6, 10.0f), gfxDepthOfFieldFocus_EntityOvershoot, 6},
+    };
+    for (const Case& c : cases)
+    {
+        gfxFullScreenEffects_SetDepthOfFieldFocus(c.focus, 2.0f, 3.0f);
+        const gfxDepthOfFieldFocus& focus = gfxFullScreenEffects_GetState().focus;
+        EXPECT_EQ(focus.kind, c.kind);
+        EXPECT_EQ(focus.entityId, c.entity);
+    }
+    EXPECT_EQ(gfxFullScreenEffects_GetState().focus.overshoot, 10.0f);
+    EXPECT_EQ(gfxFullScreenEffects_GetState().focusSets, 4);
 }
 
 TEST_F(FullScreenEffectsTest, DepthOfFieldMovesFinishOnTheirApplicationAndResetsClearThem)
