@@ -195,6 +195,11 @@ void aiAircraft_SetCurrentActionKind(int32_t entityId, int32_t kind)
     kinds.emplace_back(entityId, kind);
 }
 
+int32_t aiAircraft_GetCurrentActionKind(int32_t entityId)
+{
+    return CurrentActionKind(entityId);
+}
+
 void aiAircraft_ClearOrders()
 {
     Orders() = aiAircraftOrders();
@@ -692,6 +697,37 @@ void aiAircraftEntity::SetCrewEnabled(bool on)
         m_stateFlags |= aiEntityFlag_CrewEnabled;
     else
         m_stateFlags &= ~aiEntityFlag_CrewEnabled;
+}
+
+void aiAircraftEntity::SetBombBayDoorValue(float value)
+{
+    SetControlsValue(*this, k_controlsBombBayOffset, value);
+}
+
+float aiAircraftEntity::GetBombBayDoorValue() const
+{
+    const float* field = ControlsValue(*this, k_controlsBombBayOffset);
+    return field != nullptr ? *field : 0.0f;
+}
+
+void aiAircraftEntity::RequestBombBayDoors(bool open)
+{
+    gfxSwarmPlaneInstance* instance = GetPlaneInstance();
+    if (instance == nullptr)
+        return;
+    const uint32_t set = open ? aiPlaneInstanceFlag_OpenBombBay : aiPlaneInstanceFlag_CloseBombBay;
+    const uint32_t clear = open ? aiPlaneInstanceFlag_CloseBombBay : aiPlaneInstanceFlag_OpenBombBay;
+    instance->SetInstanceFlags((instance->GetInstanceFlags() | set) & ~clear);
+}
+
+bool aiAircraftEntity::EnableFlares(bool on)
+{
+    wsWeaponGroup* flare = FindWeaponGroupOfKind(wsWeaponType_Flare);
+    if (flare == nullptr)
+        return false;
+    flare->SetEnabled(on);
+    m_flareTimer = 0.0f;
+    return true;
 }
 
 void aiAircraftEntity::ApplyPlayerCustomisation(gfxSwarmPlaneInstance& instance, int32_t entityId)

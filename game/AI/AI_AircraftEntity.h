@@ -28,6 +28,10 @@ enum aiAircraftEntitySmokeTrailType : int32_t
 // Weapon group list kind of the flare group (the general list).
 constexpr int32_t aiAircraft_FlareGroupKind = 4;
 
+// Bomb-bay requests in the plane instance's flags.
+constexpr uint32_t aiPlaneInstanceFlag_OpenBombBay = 0x1;
+constexpr uint32_t aiPlaneInstanceFlag_CloseBombBay = 0x2;
+
 class aiAircraftEntity : public aiEntity
 {
 public:
@@ -84,6 +88,13 @@ public:
     // ---- Non-virtual operations ----
     void SetEnginesEnabled(bool on);
     void SetCrewEnabled(bool on);
+    // The bomb-bay door control value of the Controls record (0 closed, 1 open).
+    void SetBombBayDoorValue(float value);
+    float GetBombBayDoorValue() const;
+    // Open (true) or close request on the plane instance; nothing without one.
+    void RequestBombBayDoors(bool open);
+    // Switches the flare weapon group and restarts the flare timer; false without the group.
+    bool EnableFlares(bool on);
     // Puts the wheels on the terrain (only while on the ground).
     void SnapToGround();
     // Every frame from the swarm-actor update unless paused: ground snap, rolling, take-off.
@@ -141,6 +152,8 @@ public:
     bool SpawnAsCorpse = false;
     bool HasFlareWeapon = false;
     bool IsTaxiing = false;
+    // Seconds since the flares were last switched; scripts restart it.
+    float m_flareTimer = 0.0f;
     // The kind the aircraft had when its components were created; respawn returns to it.
     aiEntityType m_placedType = aiEntityType_None;
 
@@ -152,4 +165,6 @@ public:
 // form until the AI logic exists: the pending order and the current action kind by entity id.
 void aiAircraft_SetTakeOffOrder(int32_t entityId, bool pending);
 void aiAircraft_SetCurrentActionKind(int32_t entityId, int32_t kind);
+// The current action kind of the entity (4 waiting); 0 when none was set.
+int32_t aiAircraft_GetCurrentActionKind(int32_t entityId);
 void aiAircraft_ClearOrders();

@@ -2,8 +2,10 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_MissionSpec.h"
 #include "AI/AI_ModelInstances.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
+#include "Metagame/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -214,4 +216,17 @@ void aiCrewManager::RestoreGunnerAnimation(int32_t entity, int32_t index)
         return;
     if (aiCrewRecord* record = GetGunner(entity, index))
         record->requestedKind = aiCrewKind_Restore;
+}
+
+int32_t aiCrewAnimation_Find(const char* name)
+{
+    const meGameState* state = meGameState::GetInstance();
+    const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
+    if (spec == nullptr || name == nullptr)
+        return -1;
+    const std::vector<crString>& names = spec->GetCrewAnimationNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return int32_t(i);
+    return -1;
 }

@@ -36,6 +36,10 @@ struct aiCrewRecord
 };
 static_assert(sizeof(aiCrewRecord) == 44);
 
+// The crew animation library: a loaded animation's id is its place in the mission's crew
+// animation list; -1 when the name is not loaded.
+int32_t aiCrewAnimation_Find(const char* name);
+
 class aiCrewManager : public crSingleton<aiCrewManager>, public aiRecordedManager
 {
 public:

@@ -39,9 +39,6 @@ constexpr int32_t k_int = dbAttributeKind_Int;
 constexpr int32_t k_float = dbAttributeKind_Float;
 constexpr int32_t k_text = dbAttributeKind_CrString;
 
-// Bit of aiFlightPhysics::m_flightFlags: the speed cap is lifted.
-constexpr uint16_t k_flightFlagSpeedCapOff = 0x0010;
-
 // Values of arguments whose kinds were checked.
 bool BoolOf(const aiArgument& argument)
 {
@@ -116,20 +113,7 @@ bool ForceTaxiFlag(aiEntity& entity, const aiArgument* arguments)
 
 bool EnforceSpeedCap(aiEntity& entity, const aiArgument* arguments)
 {
-    const bool enforce = BoolOf(arguments[0]);
-    if (!IsAircraftKind(entity.type))
-    {
-        dsReportError("script",
-                      "Entity_EnforceSpeedCap(%d, %d) - entity is not an aircraft, this function does not support "
-                      "anything else at the moment.\n",
-                      entity.m_placementID, int32_t(enforce));
-        dsReportError("script", "Talk to your friendly programmer if this is absolutely required.\n");
-        return true;
-    }
-    if (enforce)
-        aiEntityModify::ClearFlightFlags(entity.GetId(), k_flightFlagSpeedCapOff);
-    else
-        aiEntityModify::SetFlightFlags(entity.GetId(), k_flightFlagSpeedCapOff);
+    aiEntityControl_EnforceSpeedCap(entity, BoolOf(arguments[0]));
     return true;
 }
 
@@ -269,26 +253,12 @@ bool TurnTurretOnOff(aiEntity& entity, const aiArgument*)
     return true;
 }
 
-// Crew animations are named; the mission's crew animation list numbers them.
-int32_t FindCrewAnimation(const char* name)
-{
-    const meGameState* state = meGameState::GetInstance();
-    const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
-    if (spec == nullptr)
-        return -1;
-    const std::vector<crString>& names = spec->GetCrewAnimationNames();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name)
-            return int32_t(i);
-    return -1;
-}
-
 template <bool Pilot, bool Looped>
 bool PlayCrewAnimation(aiEntity& entity, const aiArgument* arguments)
 {
     const int32_t index = IntOf(arguments[0]);
     const char* name = TextOf(arguments[1]).c_str();
-    const int32_t animation = FindCrewAnimation(name);
+    const int32_t animation = aiCrewAnimation_Find(name);
     if (animation == -1)
     {
         const char* function = Pilot ? (Looped ? "PilotPlayAnimationLooped" : "PilotPlayAnimationOnce")

@@ -5,6 +5,7 @@
 #include "AI/AI_SquadManager.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "AI/AI_AceKillZoneManager.h"
@@ -12,6 +13,7 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_EntityMessages.h"
+#include "AI/AI_EntityModify.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_PhysicsRecord.h"
@@ -171,6 +173,18 @@ bool aiEntity_SetForcedState(aiEntity& entity, int32_t state)
     if (slot == nullptr)
         return false;
     *slot = state;
+    return true;
+}
+
+bool aiEntity_GetFlightFlags(const aiEntity& entity, uint16_t* flags)
+{
+    if (!IsAircraftType(entity.type))
+        return false;
+    const aiFlightPhysics* flight =
+        reinterpret_cast<const aiFlightPhysics*>(RecordOf(entity, aiEntityComponentType_Physics, sizeof(aiFlightPhysics)));
+    if (flight == nullptr)
+        return false;
+    *flags = flight->m_flightFlags;
     return true;
 }
 
@@ -354,6 +368,29 @@ void aiEntityControl_DisablePrimaryWeapon(aiEntity& entity, bool disable)
 {
     if (wsWeaponGroup* group = entity.GetPrimaryWeaponGroup())
         group->SetEnabled(!disable);
+}
+
+bool aiEntityScript_IsAircraftOrReport(const aiEntity& entity, const char* call)
+{
+    if (IsAircraftType(entity.type))
+        return true;
+    dsReportError("script",
+                  "%s - entity is not an aircraft, this function does not support anything else at the moment.\n",
+                  call);
+    dsReportError("script", "Talk to your friendly programmer if this is absolutely required.\n");
+    return false;
+}
+
+void aiEntityControl_EnforceSpeedCap(aiEntity& entity, bool enforce)
+{
+    char call[64];
+    std::snprintf(call, sizeof(call), "Entity_EnforceSpeedCap(%d, %d)", entity.m_placementID, int32_t(enforce));
+    if (!aiEntityScript_IsAircraftOrReport(entity, call))
+        return;
+    if (enforce)
+        aiEntityModify::ClearFlightFlags(entity.GetId(), k_flightFlagSpeedCapOff);
+    else
+        aiEntityModify::SetFlightFlags(entity.GetId(), k_flightFlagSpeedCapOff);
 }
 
 void aiEntityControl_AceKill(aiEntity& killer, aiEntity& target, int32_t first, int32_t second)

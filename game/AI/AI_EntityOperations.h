@@ -55,6 +55,8 @@ void aiForcedBehaviour_ResetIds();
 // False when the entity's Logic record does not hold the current slot (simple and player logic).
 bool aiEntity_GetForcedState(const aiEntity& entity, int32_t* state);
 bool aiEntity_SetForcedState(aiEntity& entity, int32_t state);
+// The flight flags of an aircraft's Physics record; false for other types and without one.
+bool aiEntity_GetFlightFlags(const aiEntity& entity, uint16_t* flags);
 // False when the level is outside 0..3 or the entity has no complex Knowledge record.
 bool aiEntity_GetPrioritySlot(const aiEntity& entity, int32_t level, aiPrioritySlotHead* slot);
 
@@ -68,6 +70,12 @@ void aiEntityControl_EndForcedBehaviour(aiEntity& entity);
 void aiEntityControl_DropPayload(aiEntity& entity, int32_t count);
 // Disables (true) or re-enables the primary weapon group, when there is one.
 void aiEntityControl_DisablePrimaryWeapon(aiEntity& entity, bool disable);
+// True for the aircraft types; for another entity the two lines saying that the call (as the
+// script made it, "Entity_EnforceSpeedCap(3, 1)") supports aircraft only are reported.
+bool aiEntityScript_IsAircraftOrReport(const aiEntity& entity, const char* call);
+// Aircraft only: clears (enforce) or sets the speed-cap-off flight flag; another type reports
+// that Entity_EnforceSpeedCap supports aircraft only.
+void aiEntityControl_EnforceSpeedCap(aiEntity& entity, bool enforce);
 // The killer starts a scripted ace kill of the target.
 void aiEntityControl_AceKill(aiEntity& killer, aiEntity& target, int32_t first, int32_t second);
 

@@ -240,6 +240,12 @@ public:
                    ? m_damageScales[attacker][target]
                    : 1.0f;
     }
+    // Teams outside 0..3 change nothing.
+    void SetDamageScale(int32_t attacker, int32_t target, float scale)
+    {
+        if (attacker >= 0 && attacker < kTeamCount && target >= 0 && target < kTeamCount)
+            m_damageScales[attacker][target] = scale;
+    }
     float GetPlayerGroundAvoidHeight() const { return m_playerGroundAvoidHeight; }
     const crString& GetFlareWeapon() const { return m_flareWeapon; }
     const crString& GetStartingLevelScript() const { return m_startingLevelScript; }

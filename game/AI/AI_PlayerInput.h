@@ -167,6 +167,14 @@ public:
     void SetTakeoffTargetSpeed(float speed) { m_takeoffTargetSpeed = speed; }
     void AllowSetSpeedInAir(bool allow) { m_allowTakeoffSpeedInAir = allow; }
     void SetMinTakeoffSpeed(float speed) { m_minTakeoffSpeed = speed; }
+    // The throttle's fixed speed (-1 none); clearing it puts the speed value back to 35.
+    void SetFixedSpeed(float speed) { m_fixedSpeed = speed; }
+    void ClearFixedSpeed()
+    {
+        m_fixedSpeed = -1.0f;
+        m_speedValue = 35.0f;
+    }
+    void SetFlyStraightAndLevel(bool on) { m_flyStraightAndLevel = on; }
 
     // ---- Weapons and bombing view (AI_PlayerWeapons.cpp) ----
     void SetFireAllowed(bool allowed);
@@ -309,4 +317,9 @@ public:
 
     // The look-back view was entered from the cockpit view (it returns there).
     bool m_lookBackFromCockpit = false;
+
+    // ---- 17. Scripted speed and attitude ----
+    float m_fixedSpeed = -1.0f;
+    float m_speedValue = 35.0f;
+    bool m_flyStraightAndLevel = false;
 };

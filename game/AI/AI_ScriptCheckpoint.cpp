@@ -66,10 +66,6 @@ concept OwnCheckpointFields = requires(const Record& saved, Record& loaded, aiCh
     loaded.LoadCheckpoint(in);
 };
 
-int32_t StateOf(const aiScriptedRecord& record)
-{
-    return record.state;
-}
 int32_t StateOf(const aiScripter& record)
 {
     return record.state;
@@ -77,10 +73,6 @@ int32_t StateOf(const aiScripter& record)
 int32_t StateOf(const aiSpawner& record)
 {
     return record.state;
-}
-void SetState(aiScriptedRecord& record, int32_t state)
-{
-    record.state = state;
 }
 void SetState(aiScripter& record, int32_t state)
 {

@@ -10,7 +10,6 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "AI/AI_ContainmentField.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "DevSupport/DS_DebugMessage.h"
@@ -90,29 +89,24 @@ maVector3D aiScript_ParsePosition(const char* text, const maVector3D& defaults)
     return result;
 }
 
-// ---------------------------------------------------------------------------
-// Scripted objects (only the containment field lives here so far)
-
 namespace
 {
-void ContainmentFieldSetActive(int32_t field, bool active) { aiContainmentField_SetActive(field, active ? 1 : 0); }
-
-constexpr aiScriptFunctionEntry kScriptedObjectFamily[] = {
-    aiScriptEntry<&ContainmentFieldSetActive>("ContainmentField_SetActive", aiScriptFamily_ScriptedObject),
-};
-
 using FamilyAccessor = std::span<const aiScriptFunctionEntry> (*)();
 // Registration order.
 constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetEntityFamily,
     &aiScriptFunctions_GetTurretFamily,
+    &aiScriptFunctions_GetBehaviourFamily,
+    &aiScriptFunctions_GetSquadFamily,
+    &aiScriptFunctions_GetPlayerFamily,
     &aiScriptFunctions_GetMissionFamily,
     &aiScriptFunctions_GetScriptedObjectFamily,
+    &aiScriptFunctions_GetHudFamily,
     &aiScriptFunctions_GetCutsceneFamily,
+    &aiScriptFunctions_GetWorldFamily,
+    &aiScriptFunctions_GetSoundFamily,
 };
 } // namespace
-
-std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily() { return kScriptedObjectFamily; }
 
 // ---------------------------------------------------------------------------
 // The whole table

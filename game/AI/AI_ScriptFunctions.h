@@ -55,9 +55,15 @@ struct aiScriptFunctionEntry
 // ---- The families (each defined in its own file) ----
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetEntityFamily();         // AI_ScriptFunctionsEntity.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetTurretFamily();         // AI_ScriptFunctionsTurrets.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetBehaviourFamily();      // AI_ScriptFunctionsBehaviour.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetMissionFamily();        // AI_ScriptFunctionsMission.cpp
-std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily(); // AI_ScriptFunctions.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetSquadFamily();          // AI_ScriptFunctionsSquad.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetScriptedObjectFamily(); // AI_ScriptFunctionsObjects.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetCutsceneFamily();       // AI_ScriptFunctionsCutscene.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetHudFamily();            // AI_ScriptFunctionsHud.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetWorldFamily();          // AI_ScriptFunctionsWorld.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetPlayerFamily();         // AI_ScriptFunctionsPlayer.cpp
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetSoundFamily();          // AI_ScriptFunctionsSound.cpp
 
 // ---- The whole table ----
 // Every family, in family order then row order.
@@ -96,6 +102,9 @@ int32_t aiScriptResults_String(lua_State* state, const char* text);
 int32_t aiScriptResults_Vector(lua_State* state, const maVector3D& value);
 
 // ---- Helpers of the operations ----
+// The next number of the run-wide request counter that numbered entity messages share (taxi
+// orders, infantry waypoint orders, forced behaviours); the first request after a reset is 0.
+int32_t aiScript_NextRequestNumber();   // AI_ScriptFunctionsBehaviour.cpp
 // The first entity in table order with that placement id; null for -1, for an id no entity has
 // and for an entity without an entity id.
 aiEntity* aiScript_FindEntity(int32_t placementId);

@@ -116,15 +116,6 @@ const crString& HookText(const aiEntityPlacement& placement, aiScriptHook hook)
     }
 }
 
-int32_t PlacementIdOf(const aiPlacement& placement)
-{
-    return placement.GetPlacementID();
-}
-int32_t StateOf(const aiPlacement& placement)
-{
-    return aiScriptedObject_StateOf(placement);
-}
-
 // A kind initialises its record from the placement; a kind that does not yet takes the
 // placement id and the state.
 template <class Record, class Placement>
@@ -136,8 +127,8 @@ void InitObject(Record& record, const Placement& placement, aiScriptManager& scr
         record.InitFromPlacement(placement);
     else
     {
-        record.placementId = PlacementIdOf(placement);
-        record.state = StateOf(placement);
+        record.placementId = placement.GetPlacementID();
+        record.state = aiScriptedObject_StateOf(placement);
     }
 }
 

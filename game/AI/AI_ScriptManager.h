@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "AI/AI_Counter.h"
+#include "AI/AI_FireZone.h"
+#include "AI/AI_FlakZone.h"
 #include "AI/AI_LinearBattleConductor.h"
 #include "AI/AI_PlayerObjective.h"
 #include "AI/AI_ProximityDetector.h"
@@ -85,18 +87,6 @@ struct aiScriptWaitingScript
 // ---- Scripted-object records (their behaviour comes with the objects; the manager keeps
 // the tables, looks them up by placement id and saves their states) ----
 
-// Records of the kinds that only have their placement id and state here so far.
-struct aiScriptedRecord
-{
-    int32_t placementId = -1;
-    int32_t state = 0;
-};
-struct aiFireZone : aiScriptedRecord
-{
-};
-struct aiFlakZone : aiScriptedRecord
-{
-};
 
 class aiScriptManager
 {

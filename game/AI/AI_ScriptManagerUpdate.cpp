@@ -83,7 +83,9 @@ void aiScriptManager::Update(float timeStep)
     for (aiProximityDetector& detector : m_proximityDetectors)
         if (detector.state == 1)
             detector.Update(*this);
-    // Flak zones update themselves once their kind exists.
+    for (aiFlakZone& zone : m_flakZones)
+        if (zone.IsActive())
+            zone.Update();
 
     DeliverEvents();
     UpdatePlayerObjectives();

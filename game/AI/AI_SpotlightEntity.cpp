@@ -1,11 +1,15 @@
 #include "AI/AI_SpotlightEntity.h"
 
+#include <cstddef>
+
 #include "AI/AI_EntityComponents.h"
 #include "AI/AI_EntityModify.h"
 #include "AI/AI_ModelInstances.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 
-static_assert(sizeof(aiSpotlightState) <= aiComponentSize_aiSpotlight);
+static_assert(sizeof(aiSpotlight) <= aiComponentSize_aiSpotlight);
+static_assert(offsetof(aiSpotlight, currentYaw) == 8 && offsetof(aiSpotlight, currentPitch) == 12,
+              "the swarm jobs read yaw and pitch as a turret head's");
 
 aiSpotlightEntity::aiSpotlightEntity()
 {
@@ -20,9 +24,31 @@ aiSpotlightState* aiSpotlightEntity::GetSpotlightState() const
     return static_cast<aiSpotlightState*>(GetSpotlightData());
 }
 
+aiSpotlightSettings aiSpotlightEntity::GetSpotlightSettings() const
+{
+    aiSpotlightSettings settings;
+    settings.range = range;
+    settings.floorHeight = floorHeight;
+    settings.topBound = topBound;
+    settings.bottomBound = bottomBound;
+    settings.leftBound = leftBound;
+    settings.rightBound = rightBound;
+    settings.maxPitchRate = maxPitchRate;
+    settings.maxYawRate = maxYawRate;
+    settings.lightSizeScale = 1.0f;
+    settings.targetList = targetListID;
+    return settings;
+}
+
 void aiSpotlightEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
+    aiSpotlight* light = GetSpotlightState();
+    if (light == nullptr)
+        return;
+    const aiSpotlightSettings settings = GetSpotlightSettings();
+    aiSpotlight_Init(*light, maMatrix4x4_Identity, GetId(), settings);
+    aiSpotlight_AddLight(*light, position, settings.range, settings.lightSizeScale);
 }
 
 void aiSpotlightEntity::DestroyComponents()
@@ -46,31 +72,19 @@ void aiSpotlightEntity::DeallocateModelInstance()
 void aiSpotlightEntity::OnActivate()
 {
     aiEntity::OnActivate();
-    if (aiSpotlightState* spotlight = GetSpotlightState())
-        spotlight->state = aiSpotlightState_Searching;
-}
-
-void aiSpotlightEntity::ReleaseConedTarget()
-{
-    aiSpotlightState* spotlight = GetSpotlightState();
-    if (spotlight == nullptr)
-        return;
-    if (spotlight->state == aiSpotlightState_Coning)
-        aiEntityModify::LoseConedTarget(GetId(), spotlight->conedTarget);
-    // The light goes out with it.
-    spotlight->state = aiSpotlightState_Off;
+    aiSpotlight_OnSearchlightActivated(*this);
 }
 
 void aiSpotlightEntity::OnDeactivate()
 {
     aiEntity::OnDeactivate();
-    ReleaseConedTarget();
+    aiSpotlight_OnSearchlightDeactivated(*this);
 }
 
 void aiSpotlightEntity::OnBeginDying(const evEvent_EntityDying& dying)
 {
     aiEntity::OnBeginDying(dying);
-    ReleaseConedTarget();
+    aiSpotlight_OnSearchlightDeactivated(*this);
     auto* actor = dynamic_cast<gfxSwarmSpotlightActor*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Spotlight));
     if (gfxSwarmSpotlightInstance* instance = actor != nullptr ? actor->GetInstance(aiModelInstance_Get(*this)) : nullptr)
         instance->broken = 1.0f;

@@ -1,21 +1,11 @@
 #pragma once
-// A searchlight of a mission: it cones aircraft at night for the flak.
+// A searchlight of a mission: it cones aircraft at night for the flak. Its one Spotlight
+// component (AI_Searchlight.h) drives a light of the spot-light manager.
 
 #include <cstdint>
 
 #include "AI/AI_Entity.h"
-
-// The head of the Spotlight component record.
-struct aiSpotlightState
-{
-    // 0 off, 1 searching, ... 5 holding a target in its cone.
-    int32_t state;
-    // Entity id of the coned target (state 5).
-    int32_t conedTarget;
-};
-constexpr int32_t aiSpotlightState_Off = 0;
-constexpr int32_t aiSpotlightState_Searching = 1;
-constexpr int32_t aiSpotlightState_Coning = 5;
+#include "AI/AI_Searchlight.h"
 
 // A searchlight's placement values, with their defaults.
 struct aiSpotlightPlacement
@@ -41,7 +31,7 @@ public:
     aiSpotlightEntity();
     ~aiSpotlightEntity() override;
 
-    // Sets the network ownership bit.
+    // Sets up the Spotlight component from the placement's values and adds its light (Off).
     void CreateComponents(aiEntityComponents& table) override;
     void DestroyComponents() override;
     aiUnitType GetUnitType() const override { return aiUnitType_Spotlight; }
@@ -57,7 +47,6 @@ public:
     void OnDead(const aiEntityId& dead) override;
 
     aiSpotlightState* GetSpotlightState() const;
-
-private:
-    void ReleaseConedTarget();
+    // The component's values from the entity's placement fields.
+    aiSpotlightSettings GetSpotlightSettings() const;
 };

@@ -73,11 +73,17 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraShake.cpp
   ${CMAKE_SOURCE_DIR}/game/Metagame/ME_Difficulty.cpp
 )
+# The fire zones' settings record "global/effects/FireZoneParameters" and the ships' spotlight
+# values.
+list(APPEND TW_AITYPES_SOURCES
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_FireZoneParameters.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/AI_SearchlightProperties.cpp
+)
+# The ace-kill tuning records of "global/ai/acekill".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_AceKillParams.cpp)
 # The battle camera's record, the enemy-kill-zone parameters and the valdry-token values.
 list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/AI_BattleCameraRecord.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_EnemyKillZoneParameters.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/AI_ValdryTokenValues.cpp
 )
-# The ace-kill tuning records of "global/ai/acekill".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_AceKillParams.cpp)

@@ -21,6 +21,39 @@ aiVehiclePhysics* aiVehicleEntity::GetVehiclePhysics() const
     return static_cast<aiVehiclePhysics*>(GetPhysicsData());
 }
 
+static_assert(aiVehicle_TurretCount == int32_t(aiSimpleVehicle_MaxTurrets));
+
+bool aiVehicleEntity::SetTurretFiring(int32_t turret, aiVehicleTurretFiring state)
+{
+    if (turret == -1)
+    {
+        for (aiVehicleTurretFiring& firing : m_turretFiring)
+            firing = state;
+        return true;
+    }
+    if (turret < 0 || turret >= aiVehicle_TurretCount)
+        return false;
+    m_turretFiring[turret] = state;
+    return true;
+}
+
+bool aiVehicleEntity::IsTurretFiring(int32_t turret) const
+{
+    if (turret == -1)
+    {
+        for (aiVehicleTurretFiring firing : m_turretFiring)
+            if (firing == aiVehicleTurretFiring_Firing)
+                return true;
+        return false;
+    }
+    return GetTurretFiring(turret) == aiVehicleTurretFiring_Firing;
+}
+
+aiVehicleTurretFiring aiVehicleEntity::GetTurretFiring(int32_t turret) const
+{
+    return turret >= 0 && turret < aiVehicle_TurretCount ? m_turretFiring[turret] : aiVehicleTurretFiring_Idle;
+}
+
 void aiVehicleEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
@@ -80,6 +113,7 @@ void aiVehicleEntity::CloneFromPrototype(aiEntity& prototype)
     aiEntity::CloneFromPrototype(prototype);
     aiEntity_CopyRecordsFromPrototype(*this, prototype, true);
     m_vehicleWord = 0;
+    SetTurretFiring(-1, aiVehicleTurretFiring_Idle);
 }
 
 void aiVehicleEntity::OnBeginDying(const evEvent_EntityDying& dying)

@@ -9,6 +9,16 @@
 
 struct aiVehiclePhysics;
 
+// Firing states of a simple vehicle's turrets.
+enum aiVehicleTurretFiring : int32_t
+{
+    aiVehicleTurretFiring_Idle = 0,
+    aiVehicleTurretFiring_StartRequested = 1,
+    aiVehicleTurretFiring_Firing = 2,
+    aiVehicleTurretFiring_StopRequested = 3,
+};
+constexpr int32_t aiVehicle_TurretCount = 5;
+
 class aiVehicleEntity : public aiEntity
 {
 public:
@@ -38,8 +48,17 @@ public:
     // The Physics record (vehicle layout), null without one.
     aiVehiclePhysics* GetVehiclePhysics() const;
 
+    // Turret 0-4, or -1 for all five, takes the firing state; false (nothing changed) for
+    // another index.
+    bool SetTurretFiring(int32_t turret, aiVehicleTurretFiring state);
+    // The turret's state is Firing; with -1, any turret's is. False for another index.
+    bool IsTurretFiring(int32_t turret) const;
+    // Idle for an index outside 0-4.
+    aiVehicleTurretFiring GetTurretFiring(int32_t turret) const;
+
     // 0 at construction and again on cloning.
     uint32_t m_vehicleWord = 0;
+    aiVehicleTurretFiring m_turretFiring[aiVehicle_TurretCount] = {};
 };
 
 // A vehicle's muzzle flash: sound events go on to the sound handler, and the effect restarts at

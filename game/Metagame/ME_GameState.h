@@ -98,12 +98,18 @@ public:
 
     bool IsSoundEnabled() const { return m_soundEnabled; }
     void SetSoundEnabled(bool on) { m_soundEnabled = on; }
+    // "EnableAADefences": flak zones and batteries act only while it is set.
+    bool IsAADefencesEnabled() const { return m_aaDefencesEnabled; }
+    void SetAADefencesEnabled(bool on) { m_aaDefencesEnabled = on; }
 
     // The local player's entity id (-1 while there is none).
     int32_t GetPlayerEntityId() const { return m_playerEntityId; }
     void SetPlayerEntityId(int32_t id) { m_playerEntityId = id; }
     bool IsNetworkGame() const { return m_networkGame; }
     void SetNetworkGame(bool on) { m_networkGame = on; }
+    // "DesignerObjectiveMessagesEnabled": the designers' objective messages are shown.
+    bool AreDesignerObjectiveMessagesEnabled() const { return m_designerObjectiveMessages; }
+    void SetDesignerObjectiveMessagesEnabled(bool on) { m_designerObjectiveMessages = on; }
     // 0 and 2 switch entities' collision on at mission start.
     int32_t GetGameMode() const { return m_gameMode; }
     void SetGameMode(int32_t mode) { m_gameMode = mode; }
@@ -169,8 +175,10 @@ private:
     meDifficultySettings m_difficulty;
     uint32_t m_levelDataElements = 0;
     bool m_soundEnabled = true;
+    bool m_aaDefencesEnabled = true;
     int32_t m_playerEntityId = -1;
     bool m_networkGame = false;
+    bool m_designerObjectiveMessages = false;
     int32_t m_gameMode = 0;
     uint32_t m_cheats = 0;
     uint32_t m_gameModifiers = 0;

@@ -659,6 +659,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         StepPool pool(coMemoryPoolType_HUD);
         CreateSingleton<gfxHUDManager>();
+        gfxHUDManager::GetInstance()->CreateLevelElements();
         break;
     }
     case 67:

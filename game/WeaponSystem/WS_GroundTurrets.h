@@ -228,6 +228,10 @@ void aiTurrets_SetAccuracyVsPlayer(int32_t firer, float value);
 // The entity with the placement id gets every turret (all) or the one with that index switched
 // on or off, and the weapon system's turret groups are marked changed.
 void aiTurrets_TurnOnOff(int32_t placementId, int32_t turret, bool on, bool all);
+// Anti-aircraft guns by placement id: a live gun's turrets switch on or off (each toggles);
+// a live gun whose turrets are on aims every turret at a live target, held by the script.
+void aiTurrets_ToggleActive(int32_t gun);
+void aiTurrets_TargetEntity(int32_t gun, int32_t target);
 // Old name of the switch.
 inline void wsTurrets_TurnOnOff(int32_t placementId, int32_t turret, bool on, bool all)
 {

@@ -222,3 +222,55 @@ void aiTurrets_TurnOnOff(int32_t placementId, int32_t turret, bool on, bool all)
     }
     MarkTurretGroupsChanged();
 }
+
+void aiTurrets_ToggleActive(int32_t gunId)
+{
+    const aiEntity* gun = FindByPlacement(gunId);
+    if (gun == nullptr)
+    {
+        dsReportError(kChannel, "AA_TurnOff(%d) - Entity not found!", gunId);
+        return;
+    }
+    if (gun->IsDeadOrDying())
+        return;
+    const int32_t count = HasTurretComponent(*gun) ? wsTurrets_Count(*gun) : 0;
+    if (count == 0)
+    {
+        dsReportError(kChannel, "AA_TurnOff(%d) - Entity has no turret component!", gunId);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (aiTurret* record = wsTurrets_Get(*gun, i))
+            record->flags ^= aiTurretFlag_Enabled;
+    MarkTurretGroupsChanged();
+}
+
+void aiTurrets_TargetEntity(int32_t gunId, int32_t targetId)
+{
+    const aiEntity* gun = FindByPlacement(gunId);
+    if (gun == nullptr)
+    {
+        dsReportError(kChannel, "AA_TargetEntity(%d, %d) - Entity not found!", gunId, targetId);
+        return;
+    }
+    const aiEntity* target = FindByPlacement(targetId);
+    if (target == nullptr)
+    {
+        dsReportError(kChannel, "AA_TargetEntity(%d, %d) - Target not found!", gunId, targetId);
+        return;
+    }
+    const int32_t count = HasTurretComponent(*gun) ? wsTurrets_Count(*gun) : 0;
+    if (count == 0)
+    {
+        dsReportError(kChannel, "AA_TargetEntity(%d, %d) - Entity has no turret component!", gunId, targetId);
+        return;
+    }
+    if (gun->IsDeadOrDying() || target->IsDeadOrDying())
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const aiTurret* record = wsTurrets_Get(*gun, i);
+        if (record != nullptr && (record->flags & aiTurretFlag_Enabled) != 0)
+            aiTurrets_ForceTarget(gun->GetId(), i, target->GetId());
+    }
+}

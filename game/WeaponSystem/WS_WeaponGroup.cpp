@@ -10,6 +10,15 @@ wsWeaponGroup::wsWeaponGroup(const wsWeaponGroupProperties* properties, int32_t 
     for (int32_t i = 0; i < points; ++i)
         if (const wsWeaponSpecProxy* spec = properties->GetWeaponPoint(i).WeaponSpec)
             m_ammunition += int32_t(spec->AmmoCount);
+    m_fullAmmunition = m_ammunition;
+}
+
+void wsWeaponGroup::Reload()
+{
+    if (aiWeaponGroup* group = GetGroup())
+        group->Reload();
+    else
+        m_ammunition = m_fullAmmunition;
 }
 
 int32_t wsWeaponGroup::GetAmmunition() const

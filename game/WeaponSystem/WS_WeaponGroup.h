@@ -47,6 +47,9 @@ public:
     // count, which starts at the sum of its points' AmmoCount.
     int32_t GetAmmunition() const;
     void SetAmmunition(int32_t count) { m_ammunition = count; }
+    // Refills the group: the built group reloads; without one the group's own count goes back
+    // to the sum of its points' AmmoCount.
+    void Reload();
     // The release (salvo) value the group fires its next release with.
     void SetReleaseValue(float value) { m_releaseValue = value; }
     float GetReleaseValue() const { return m_releaseValue; }
@@ -79,5 +82,6 @@ private:
     int32_t m_pendingRelease = 0;
     int32_t m_resets = 0;
     int32_t m_ammunition = 0;
+    int32_t m_fullAmmunition = 0;
     float m_releaseValue = 0.0f;
 };

@@ -215,10 +215,10 @@ struct evEvent_Reserved18
 
 struct evEvent_FlakFire
 {
-    int32_t batteryId = -1;
-    int32_t gunIndex = -1;
-    float time = 0.0f; // network clock plus the burst delay
-    int32_t markerIndex = 0;
+    int32_t batteryId = -1;      // the battery's placement id
+    int32_t targetId = -1;       // entity id of the marked aircraft
+    float arrivalTime = 0.0f;    // network time at which the target reaches the marker
+    int32_t shots = 0;
 };
 
 struct evEventNetworkPlayer

@@ -32,6 +32,14 @@ public:
     int32_t GetSmoke() const { return m_smokeLevel; }
     bool HasSmoke() const { return m_smokeLevel != 0; }
     void StartEngineSmoke(const char* propeller);
+    // Smoke started by scripts: the default point (the smoke offset, in the handler's frame),
+    // the point the last one started at, and the level that trails from the aircraft (0 none).
+    maVector3D GetSmokeOffset() const { return m_smokeOffset; }
+    void SetSmokeOffset(const maVector3D& offset) { m_smokeOffset = offset; }
+    maVector3D GetSmokePoint() const { return m_smokePoint; }
+    void SetSmokePoint(const maVector3D& point) { m_smokePoint = point; }
+    void SetTrailingSmoke(int32_t level) { m_trailingSmoke = level; }
+    int32_t GetTrailingSmoke() const { return m_trailingSmoke; }
     const std::vector<std::string>& GetEngineSmoke() const { return m_engineSmoke; }
 
     // Parts of the model hidden because they came off (a bit per chunk).
@@ -71,6 +79,9 @@ public:
 private:
     int32_t m_entityId;
     int32_t m_smokeLevel = 0;
+    int32_t m_trailingSmoke = 0;
+    maVector3D m_smokeOffset = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_smokePoint = maVector3D(0.0f, 0.0f, 0.0f);
     uint32_t m_detachedChunks = 0;
     maVector3D m_fatalDamagePosition = maVector3D(0.0f, 0.0f, 0.0f);
     std::string m_smokeTrail;

@@ -46,6 +46,9 @@ public:
     // Active flag, fade value and changed mark (the bomb indicator's fade in and out).
     void SetActive(bool active) { m_active = active; }
     bool IsActive() const { return m_active; }
+    // The enabled flag of elements that can be switched off (menus, timers).
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool IsEnabled() const { return m_enabled; }
     void SetFadeValue(float value) { m_fade = value; }
     float GetFadeValue() const { return m_fade; }
     void MarkChanged() { m_changed = true; }
@@ -70,6 +73,7 @@ private:
     bool m_hidden = false;
     std::vector<float> m_floats;
     bool m_active = false;
+    bool m_enabled = false;
     float m_fade = 0.0f;
     bool m_changed = false;
     uint32_t m_recomputes = 0;
@@ -79,6 +83,16 @@ private:
 class gfxHUDManager : public crSingleton<gfxHUDManager>
 {
 public:
+    // The elements of a level's HUD that scripts name: "Messager", "PermaMessage",
+    // "TrainingMessager", "OptionalCutscene", "ObjectiveMarkers", "ObjectiveHealthBars",
+    // "ObjectiveTimer", "MultiplayerTimer", "DPadMenu" and "Letterbox"; a name already present
+    // is left as it is.
+    void CreateLevelElements();
+
+    // The whole HUD on or off (scripts); on at first.
+    void SetActive(bool active) { m_active = active; }
+    bool IsActive() const { return m_active; }
+
     // On hides the element groups (showing the "Letterbox" element only with bars); off
     // restores them. Without a manager the static forms do nothing.
     void SetLetterboxMode(bool on, bool bars = false)
@@ -138,6 +152,7 @@ public:
     bool displayed = true;
 
 private:
+    bool m_active = true;
     uint32_t m_hiddenGroups = 0;
     std::vector<std::unique_ptr<gfxHUDElement>> m_elements;
     bool m_letterbox = false;

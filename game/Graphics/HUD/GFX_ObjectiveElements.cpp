@@ -61,6 +61,51 @@ int32_t gfxObjectiveMarkers::GetMarkerKind(int32_t entityId) const
     return -1;
 }
 
+bool gfxObjectiveMarkers::HasMarker(int32_t entityId) const
+{
+    for (const Marker& marker : m_markers)
+        if (marker.entityId == entityId)
+            return true;
+    return false;
+}
+
+void gfxObjectiveMarkers::AddAnchorMarker(int32_t placementId, int32_t kind)
+{
+    for (Marker& marker : m_anchors)
+        if (marker.entityId == placementId)
+        {
+            marker.priority = kind;
+            return;
+        }
+    if (m_markers.size() + m_anchors.size() >= kMaxMarkers)
+    {
+        crLog_ToChannelFile("ai", "Objective marker list exceeds limit (%d)", int32_t(kMaxMarkers));
+        return;
+    }
+    m_anchors.push_back({placementId, kind});
+}
+
+void gfxObjectiveMarkers::RemoveAnchorMarker(int32_t placementId)
+{
+    for (size_t i = 0; i < m_anchors.size(); ++i)
+        if (m_anchors[i].entityId == placementId)
+        {
+            m_anchors.erase(m_anchors.begin() + std::ptrdiff_t(i));
+            return;
+        }
+}
+
+bool gfxObjectiveMarkers::GetAnchorMarker(int32_t placementId, int32_t& kind) const
+{
+    for (const Marker& marker : m_anchors)
+        if (marker.entityId == placementId)
+        {
+            kind = marker.priority;
+            return true;
+        }
+    return false;
+}
+
 gfxObjectiveNotify* gfxObjectiveNotify_Find()
 {
     return dynamic_cast<gfxObjectiveNotify*>(gfxHUDManager_FindElement("ObjectiveMessage"));

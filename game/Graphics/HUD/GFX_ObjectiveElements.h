@@ -33,7 +33,21 @@ public:
     void RemoveMarker(int32_t entityId);
     // The entity's marker kind, -1 when it has none.
     int32_t GetMarkerKind(int32_t entityId) const;
+    bool HasMarker(int32_t entityId) const;
     uint32_t GetMarkerCount() const { return uint32_t(m_markers.size()); }
+
+    // Marks every entity when set.
+    void SetMarkAll(bool mark) { m_markAll = mark; }
+    bool IsMarkAll() const { return m_markAll; }
+
+    // Markers on positionable placements (anchors), by placement id, with a marker kind (-1:
+    // the element's own). A placement already marked takes the new kind.
+    void AddAnchorMarker(int32_t placementId, int32_t kind);
+    // Nothing for a placement not marked.
+    void RemoveAnchorMarker(int32_t placementId);
+    // The placement's marker kind; false when it has no marker.
+    bool GetAnchorMarker(int32_t placementId, int32_t& kind) const;
+    uint32_t GetAnchorMarkerCount() const { return uint32_t(m_anchors.size()); }
 
 private:
     struct Marker
@@ -42,6 +56,8 @@ private:
         int32_t priority;
     };
     std::vector<Marker> m_markers;
+    std::vector<Marker> m_anchors;
+    bool m_markAll = false;
 };
 
 // The elements of the running HUD, null without a manager or without the element.

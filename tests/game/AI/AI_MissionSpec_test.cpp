@@ -437,7 +437,7 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     EXPECT_EQ(spec->GetMovementPathCount(), 6u);
     EXPECT_EQ(spec->GetWaypointMap()->GetWaypointCount(), 8u);
     const uint32_t singles[] = {spec->GetIndividualRecyclerCount(), spec->GetLinearBattleConductorCount(),
-                                spec->GetTurnaroundZoneCount(),    spec->GetScripterCount(),
+                                spec->GetTurnaroundZoneCount(),
                                 spec->GetSecondSpawnerCount(),     spec->GetSpawnerCount(),
                                 spec->GetTimerCount(),             spec->GetCounterCount(),
                                 spec->GetPlayerObjectiveCount(),   spec->GetProximityDetectorCount(),
@@ -446,6 +446,9 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
                                 spec->GetAircraftCrowdCount()};
     for (uint32_t count : singles)
         EXPECT_EQ(count, 1u);
+    // The bridge's scripter and the scripters that exercise the script-function families.
+    EXPECT_GE(spec->GetScripterCount(), 2u);
+    EXPECT_EQ(spec->GetScripter(0)->m_placementID, 350);
     EXPECT_EQ(spec->GetEntityListCount(), 2u);
     EXPECT_EQ(spec->GetPlayerWingmanCount(), 2u);
     ASSERT_EQ(spec->GetPriorityCount(), 5u);

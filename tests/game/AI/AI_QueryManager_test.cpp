@@ -17,6 +17,7 @@
 #include "AI/AI_Team.h"
 #include "AI/AI_Tokens.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "AI_OccupancyTreeTestSupport.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
@@ -66,37 +67,18 @@ aiEntityOccupancyData MakeRecord(uint16_t id, maVector3D position, uint8_t team,
     return record;
 }
 
-// A standalone occupancy tree over records; node i holds record i.
-class OccupancyTree
+// The shared test tree, with the evaluation the scan is checked against.
+class OccupancyTree : public aiTestOccupancyTree
 {
 public:
-    explicit OccupancyTree(const std::vector<aiEntityOccupancyData>& records) : m_records(records)
-    {
-        m_tree = utlAlignedBoxTree_Create(uint32_t(std::max<size_t>(records.size(), 1)),
-                                          uint32_t(sizeof(aiEntityOccupancyData)));
-        for (size_t i = 0; i < records.size(); ++i)
-            utlAlignedBoxTree_AddNode(m_tree, 0, 0, 0, 0, 0, 0);
-        aiOccupancyTreeWriter writer;
-        writer.Begin(m_tree);
-        for (size_t i = 0; i < records.size(); ++i)
-            writer.Add(uint16_t(i), records[i]);
-        writer.Finish();
-    }
-    ~OccupancyTree() { utlAlignedBoxTree_Destroy(m_tree); }
-    OccupancyTree(const OccupancyTree&) = delete;
-    OccupancyTree& operator=(const OccupancyTree&) = delete;
+    using aiTestOccupancyTree::aiTestOccupancyTree;
 
     aiEntityId Evaluate(const aiQuery& query, uint16_t querierNode, uint32_t seed = 1)
     {
         utlRandom random;
         utlRandom_Seed(&random, seed);
-        return aiQuery_Evaluate(query, m_tree, m_records[querierNode], &random, false);
+        return aiQuery_Evaluate(query, Get(), Record(querierNode), &random, false);
     }
-    utlAlignedBoxTree* Get() const { return m_tree; }
-
-private:
-    std::vector<aiEntityOccupancyData> m_records;
-    utlAlignedBoxTree* m_tree = nullptr;
 };
 
 // ---------------------------------------------------------------------------

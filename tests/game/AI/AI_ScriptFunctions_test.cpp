@@ -105,19 +105,27 @@ std::string CallWith(const char* name, int32_t count)
 
 TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
 {
-    // The table holds 151 functions: the 61 entity state, health and damage functions, the 7
-    // turret functions, the 52 mission, game-state and script-control functions,
-    // ContainmentField_SetActive of the scripted objects and the 30 cutscene functions. The
-    // whole table is the families one after another.
-    EXPECT_EQ(aiScriptFunctions_GetEntityFamily().size(), 61u);
-    EXPECT_EQ(aiScriptFunctions_GetTurretFamily().size(), 7u);
-    EXPECT_EQ(aiScriptFunctions_GetMissionFamily().size(), 52u);
-    EXPECT_EQ(aiScriptFunctions_GetScriptedObjectFamily().size(), 1u);
-    EXPECT_EQ(aiScriptFunctions_GetCutsceneFamily().size(), 30u);
-    EXPECT_EQ(aiScriptFunctions_GetCount(), 151u);
-    const size_t total = aiScriptFunctions_GetEntityFamily().size() + aiScriptFunctions_GetTurretFamily().size() +
-                         aiScriptFunctions_GetMissionFamily().size() +
-                         aiScriptFunctions_GetScriptedObjectFamily().size() + aiScriptFunctions_GetCutsceneFamily().size();
+    // The whole table is the families one after another, each of its fixed size.
+    using Family = std::span<const aiScriptFunctionEntry> (*)();
+    const struct
+    {
+        Family family;
+        size_t size;
+    } families[] = {
+        {&aiScriptFunctions_GetEntityFamily, 61},    {&aiScriptFunctions_GetTurretFamily, 7},
+        {&aiScriptFunctions_GetBehaviourFamily, 50}, {&aiScriptFunctions_GetSquadFamily, 37},
+        {&aiScriptFunctions_GetPlayerFamily, 60},    {&aiScriptFunctions_GetHudFamily, 63},
+        {&aiScriptFunctions_GetMissionFamily, 52},   {&aiScriptFunctions_GetScriptedObjectFamily, 42},
+        {&aiScriptFunctions_GetCutsceneFamily, 30},  {&aiScriptFunctions_GetWorldFamily, 44},
+        {&aiScriptFunctions_GetSoundFamily, 22},
+    };
+    size_t total = 0;
+    for (const auto& row : families)
+    {
+        EXPECT_EQ(row.family().size(), row.size);
+        total += row.family().size();
+    }
+    EXPECT_EQ(total, 468u);
     ASSERT_EQ(aiScriptFunctions_GetCount(), total);
     EXPECT_EQ(aiScriptFunctions_GetEntry(total), nullptr);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AI/AI_EntityOccupancy.h"
+#include "AI_OccupancyTreeTestSupport.h"
 #include "AI/AI_Enumerations.h"
 #include "Containers/UTL_AABBTree.h"
 #include "WeaponSystem/WS_ProjectileJobs.h"
@@ -24,30 +25,7 @@ aiEntityOccupancyData Record(uint16_t id, aiTeam team, const maVector3D& positio
     return record;
 }
 
-// An occupancy tree whose node i holds record i.
-class OccupancyTree
-{
-public:
-    explicit OccupancyTree(const std::vector<aiEntityOccupancyData>& records)
-    {
-        m_tree = utlAlignedBoxTree_Create(uint32_t(std::max<size_t>(records.size(), 1)),
-                                          uint32_t(sizeof(aiEntityOccupancyData)));
-        for (size_t i = 0; i < records.size(); ++i)
-            utlAlignedBoxTree_AddNode(m_tree, 0, 0, 0, 0, 0, 0);
-        aiOccupancyTreeWriter writer;
-        writer.Begin(m_tree);
-        for (size_t i = 0; i < records.size(); ++i)
-            writer.Add(uint16_t(i), records[i]);
-        writer.Finish();
-    }
-    ~OccupancyTree() { utlAlignedBoxTree_Destroy(m_tree); }
-    OccupancyTree(const OccupancyTree&) = delete;
-    OccupancyTree& operator=(const OccupancyTree&) = delete;
-    const utlAlignedBoxTree* Get() const { return m_tree; }
-
-private:
-    utlAlignedBoxTree* m_tree = nullptr;
-};
+using OccupancyTree = aiTestOccupancyTree;
 
 // The entity a bullet flying from one point to another hits; 0xFFFF for none.
 uint16_t FirstHit(const wsProjectileTargetSet& set, uint16_t source, const maVector3D& from, const maVector3D& to)

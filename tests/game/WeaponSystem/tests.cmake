@@ -2,3 +2,5 @@
 target_link_libraries(${name} PRIVATE tw_aitypes)
 # The demo-data test reads XML through the file-system test helpers.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
+# The occupancy-tree fixture is shared with the AI tests.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)

@@ -1,0 +1,244 @@
+#include "AI/AI_FireZone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "AI/AI_PlacementRecords.h"
+#include "AI/AI_ScriptManager.h"
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "Graphics/Effects/GFX_BuildingFire.h"
+#include "Graphics/Environmental/GFX_LevelCityScape.h"
+
+namespace
+{
+// Fires start this far below the building's position.
+constexpr float kFireDepth = 5.0f;
+} // namespace
+
+aiFireZone::aiFireZone() : m_settings(aiFireZoneSettings_From(aiFireZoneParameters_Find()))
+{
+}
+
+aiFireZone::aiFireZone(const aiFireZone& other) : aiScriptedObject(other)
+{
+    *this = other;
+}
+
+aiFireZone& aiFireZone::operator=(const aiFireZone& other)
+{
+    if (this == &other)
+        return *this;
+    ReleaseFires();
+    aiScriptedObject::operator=(other);
+    m_settings = other.m_settings;
+    m_centre = other.m_centre;
+    m_maxRadius = other.m_maxRadius;
+    m_progress = other.m_progress;
+    m_buildings = other.m_buildings;
+    // The fires stay the original's.
+    for (aiFireZoneBuilding& building : m_buildings)
+    {
+        building.fire = -1;
+        building.size = aiFireSize_None;
+    }
+    m_fireCentre = m_centre;
+    m_fireCount = 0;
+    m_burningRadius = 0.0f;
+    return *this;
+}
+
+aiFireZone::~aiFireZone()
+{
+    ReleaseFires();
+}
+
+void aiFireZone::ReleaseFires()
+{
+    for (aiFireZoneBuilding& building : m_buildings)
+        if (building.fire != -1)
+        {
+            gfxBuildingFire_Release(building.fire);
+            building.fire = -1;
+            building.size = aiFireSize_None;
+        }
+    m_fireCount = 0;
+}
+
+void aiFireZone::InitFromPlacement(const aiFireZonePlacement& placement)
+{
+    ReleaseFires();
+    aiScriptedObject::InitFromPlacement(placement);
+    m_maxRadius = placement.MaxRadius;
+    m_centre = placement.position;
+    if (const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance())
+        m_centre.y = scene->GetGroundHeight(m_centre, nullptr);
+    m_fireCentre = m_centre;
+    m_fireCount = 0;
+    m_burningRadius = 0.0f;
+
+    m_buildings.clear();
+    if (const slCityScape* city = gfxEnvironment_GetCityScape(); city != nullptr && m_maxRadius > 0.0f)
+    {
+        std::vector<std::pair<int32_t, int32_t>> found;
+        city->FindPlacementsInSphere(m_centre, m_maxRadius, found);
+        m_buildings.reserve(found.size());
+        for (const auto& [cell, index] : found)
+        {
+            const slCityScapePlacement* record = city->GetPlacementInCell(cell, index);
+            if (record == nullptr)
+                continue;
+            aiFireZoneBuilding building;
+            building.position = record->position;
+            building.distance = maVector3D::Distance(record->position, m_centre);
+            building.building[0] = cell;
+            building.building[1] = index;
+            m_buildings.push_back(building);
+        }
+        std::stable_sort(m_buildings.begin(), m_buildings.end(),
+                         [](const aiFireZoneBuilding& a, const aiFireZoneBuilding& b) { return a.distance < b.distance; });
+    }
+
+    m_progress = 0.0f;
+    SetProgress(placement.InitialProgress);
+}
+
+float aiFireZone::GetCurrentRadius() const
+{
+    return std::min(m_maxRadius, m_maxRadius * m_progress);
+}
+
+void aiFireZone::SetProgress(float progress)
+{
+    const float p = std::clamp(std::isnan(progress) ? 0.0f : progress, 0.0f, 1.0f);
+    if (std::fabs(m_progress - p) <= kProgressEpsilon)
+        return;
+    const float front = p * m_maxRadius;
+    const float oldFront = m_progress * m_maxRadius;
+    const float deepLine = front - m_settings.smallDepth;
+    const int32_t count = int32_t(m_buildings.size());
+    if (front > oldFront)
+    {
+        for (int32_t i = 0; i < count && m_buildings[size_t(i)].distance <= front; ++i)
+        {
+            aiFireZoneBuilding& building = m_buildings[size_t(i)];
+            if (building.distance < deepLine)
+                SetFireSize(i, aiFireSize_Large, m_settings.largeProportion);
+            else if (building.fire == -1)
+            {
+                const int32_t fire = StartFire(building.position, aiFireSize_Small);
+                if (fire != -1)
+                {
+                    building.fire = fire;
+                    building.size = aiFireSize_Small;
+                }
+            }
+        }
+    }
+    else
+    {
+        for (int32_t i = 0; i < count && m_buildings[size_t(i)].distance <= oldFront; ++i)
+        {
+            const float distance = m_buildings[size_t(i)].distance;
+            if (distance >= front)
+                StopFire(i);
+            else if (distance >= deepLine)
+                SetFireSize(i, aiFireSize_Small, m_settings.smallProportion);
+        }
+    }
+    m_progress = p;
+    UpdateBurningRadius(front);
+}
+
+void aiFireZone::UpdateBurningRadius(float front)
+{
+    float largest = 0.0f;
+    for (const aiFireZoneBuilding& building : m_buildings)
+        if (building.fire != -1)
+            largest = std::max(largest, maVector3D::Distance(gfxBuildingFire_GetPosition(building.fire), m_fireCentre));
+    m_burningRadius = largest < front ? largest : front;
+}
+
+void aiFireZone::SetFireSize(int32_t index, int32_t size, int32_t proportion)
+{
+    aiFireZoneBuilding& building = m_buildings[size_t(index)];
+    if (building.size != size)
+        StopFire(index);
+    if (building.fire != -1)
+        return;
+    if (index % std::max(proportion, int32_t(1)) != 0)
+        return;
+    const int32_t fire = StartFire(building.position, size);
+    building.fire = fire;
+    if (fire != -1)
+        building.size = size;
+}
+
+int32_t aiFireZone::StartFire(const maVector3D& position, int32_t size)
+{
+    if (m_fireCount >= kMaxFires)
+        return -1;
+    const maVector3D at(position.x, position.y - kFireDepth, position.z);
+    const int32_t fire = gfxBuildingFire_Start(at, size);
+    // Only fires that started are counted.
+    if (fire == -1)
+        return -1;
+    const float n = float(m_fireCount);
+    // The centre follows the fires' own positions, so that stopping one takes out what it added.
+    m_fireCentre = maVector3D((at.x + n * m_fireCentre.x) / (n + 1.0f), (at.y + n * m_fireCentre.y) / (n + 1.0f),
+                              (at.z + n * m_fireCentre.z) / (n + 1.0f));
+    ++m_fireCount;
+    return fire;
+}
+
+void aiFireZone::StopFire(int32_t index)
+{
+    aiFireZoneBuilding& building = m_buildings[size_t(index)];
+    if (building.fire != -1)
+    {
+        const maVector3D p = gfxBuildingFire_GetPosition(building.fire);
+        if (m_fireCount > 1)
+        {
+            const float n = float(m_fireCount);
+            m_fireCentre = maVector3D((n * m_fireCentre.x - p.x) / (n - 1.0f), (n * m_fireCentre.y - p.y) / (n - 1.0f),
+                                      (n * m_fireCentre.z - p.z) / (n - 1.0f));
+        }
+        else
+            m_fireCentre = m_centre;
+        m_fireCount = std::max(m_fireCount - 1, int32_t(0));
+    }
+    gfxBuildingFire_Stop(building.fire);
+    building.fire = -1;
+    building.size = aiFireSize_None;
+}
+
+void aiFireZone::SaveCheckpoint(aiCheckpointWriter& out) const
+{
+    out.WriteInt(state);
+    out.WriteFloat(m_progress);
+}
+
+const char* aiFireZone::CheckCheckpoint(aiCheckpointReader in) const
+{
+    if (in.GetRemaining() != GetCheckpointSize())
+        return "the fire zone's fields are not 8 bytes";
+    const int32_t savedState = in.ReadInt();
+    const float progress = in.ReadFloat();
+    if (savedState != 0 && savedState != 1)
+        return "the fire zone's state is not 0 or 1";
+    if (!(progress >= 0.0f && progress <= 1.0f))
+        return "the fire zone's progress is outside 0-1";
+    return nullptr;
+}
+
+void aiFireZone::LoadCheckpoint(aiCheckpointReader in)
+{
+    state = in.ReadInt();
+    SetProgress(in.ReadFloat());
+}
+
+aiFireZone* aiFireZone_Find(int32_t placementId)
+{
+    aiScriptManager* scripts = aiScriptManager::GetInstance();
+    return scripts != nullptr ? scripts->FindFireZone(placementId) : nullptr;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Fire zones: a circle of burning city around a point. At initialisation the zone collects the
+// cityscape buildings within its maximum radius, nearest first; a script sets its progress
+// between 0 and 1 and the fire front moves to progress x MaxRadius: buildings just behind the
+// front burn small, every n-th building well inside burns large, and fires beyond a receding
+// front go out. No per-frame update: the work happens when the progress changes.
+
+#include <cstdint>
+#include <vector>
+
+#include "AI/AI_FireZoneParameters.h"
+#include "AI/AI_ScriptedObject.h"
+#include "Maths/MA_Vector.h"
+
+class aiFireZonePlacement;
+class aiScriptManager;
+
+constexpr int32_t aiFireSize_None = -1;
+constexpr int32_t aiFireSize_Small = 1;
+constexpr int32_t aiFireSize_Large = 4;
+
+struct aiFireZoneBuilding
+{
+    // From the zone's centre; -1 before it is filled.
+    float distance = -1.0f;
+    // Building-fire handle, -1 for none.
+    int32_t fire = -1;
+    int32_t size = aiFireSize_None;
+    // The cityscape placement: cell index, entry index.
+    int32_t building[2] = {-1, -1};
+    // The placement's position when the zone was built.
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
+};
+
+class aiFireZone : public aiScriptedObject
+{
+public:
+    static constexpr int32_t kMaxFires = 21;
+    // Progress changes smaller than this do nothing.
+    static constexpr float kProgressEpsilon = 0.0001f;
+
+    // Looks the parameters up once.
+    aiFireZone();
+    // A copy takes the zone's settings and buildings but none of its fires (they stay the
+    // original's, which puts them out).
+    aiFireZone(const aiFireZone& other);
+    aiFireZone& operator=(const aiFireZone& other);
+    // Ends every fire the zone holds at once.
+    ~aiFireZone() override;
+
+    // Grounds the centre, collects and sorts the buildings, applies the initial progress.
+    void InitFromPlacement(const aiFireZonePlacement& placement);
+    // Clamps to [0, 1]; moves the front and starts, resizes or stops fires.
+    void SetProgress(float progress);
+    float GetProgress() const { return m_progress; }
+    // The smaller of MaxRadius and MaxRadius x progress.
+    float GetCurrentRadius() const;
+    float GetBurningRadius() const { return m_burningRadius; }
+    const maVector3D& GetFireCentre() const { return m_fireCentre; }
+    const maVector3D& GetCentre() const { return m_centre; }
+    int32_t GetFireCount() const { return m_fireCount; }
+    float GetMaxRadius() const { return m_maxRadius; }
+    const std::vector<aiFireZoneBuilding>& GetBuildings() const { return m_buildings; }
+    const aiFireZoneSettings& GetSettings() const { return m_settings; }
+    void SetSettings(const aiFireZoneSettings& settings) { m_settings = settings; }
+
+    // Checkpoint fields: state (int32) and progress (float); a load applies the progress.
+    uint32_t GetCheckpointSize() const { return 8; }
+    void SaveCheckpoint(aiCheckpointWriter& out) const;
+    const char* CheckCheckpoint(aiCheckpointReader in) const;
+    void LoadCheckpoint(aiCheckpointReader in);
+
+private:
+    void SetFireSize(int32_t index, int32_t size, int32_t proportion);
+    int32_t StartFire(const maVector3D& position, int32_t size);
+    void StopFire(int32_t index);
+    void ReleaseFires();
+    void UpdateBurningRadius(float front);
+
+    aiFireZoneSettings m_settings;
+    maVector3D m_centre = maVector3D(0.0f, 0.0f, 0.0f);
+    float m_maxRadius = 0.0f;
+    float m_progress = 0.0f;
+    std::vector<aiFireZoneBuilding> m_buildings;
+    maVector3D m_fireCentre = maVector3D(0.0f, 0.0f, 0.0f);
+    int32_t m_fireCount = 0;
+    float m_burningRadius = 0.0f;
+};
+
+// Script side: the zone with the placement id in the running mission, or null.
+aiFireZone* aiFireZone_Find(int32_t placementId);

@@ -1,0 +1,639 @@
+// The HUD script functions: messages, training messages, the optional-cutscene prompt,
+// objective markers and timers, the D-pad menu, the objective health bars and their
+// containers, resource meters and the letterbox. Each finds its element by name in the HUD;
+// an element missing from the level's HUD changes nothing and is reported on channel "script".
+
+#include <iterator>
+#include <string>
+
+#include "AI/AI_CutsceneManager.h"
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityList.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_NetworkGame.h"
+#include "AI/AI_ScriptFunctions.h"
+#include "Core/CO_LocalisedStrings.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Metagame/ME_GameState.h"
+
+namespace
+{
+constexpr float kMessageScale = 0.6f;
+constexpr float kFullScreenY = 0.22f;
+constexpr float kScreenY = 0.133f;
+
+// The element of that name and kind; reported (naming the function) when the level's HUD has
+// none.
+template <class Element> Element* Find(const char* name, const char* function)
+{
+    Element* element = dynamic_cast<Element*>(gfxHUDManager_FindElement(name));
+    if (element == nullptr)
+        dsReportError("script", "%s - HUD element [%s] not found\n", function, name);
+    return element;
+}
+
+gfxMessager* Messager(const char* function) { return Find<gfxMessager>("Messager", function); }
+gfxObjectiveHealthBars* Bars(const char* function) { return Find<gfxObjectiveHealthBars>("ObjectiveHealthBars", function); }
+gfxObjectiveMarkers* Markers(const char* function) { return Find<gfxObjectiveMarkers>("ObjectiveMarkers", function); }
+gfxLetterbox* Letterbox(const char* function) { return Find<gfxLetterbox>("Letterbox", function); }
+gfxResourceMeter* Meter(const char* name, const char* function) { return Find<gfxResourceMeter>(name, function); }
+
+std::string Localised(const char* key) { return coLocalisedStrings_GetString(key).c_str(); }
+
+// In a network game a key without a text shows as itself.
+std::string LocalisedOrKey(const char* key)
+{
+    std::string text = Localised(key);
+    if (text.empty() && aiNetwork_IsNetworkGame() && key != nullptr)
+        text = key;
+    return text;
+}
+
+float Clamp01(float value) { return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value; }
+
+// ---------------------------------------------------------------------------
+// Messages and prompts
+
+void SetHudActive(bool active)
+{
+    gfxHUDManager* hud = gfxHUDManager::GetInstance();
+    if (hud == nullptr)
+    {
+        dsReportError("script", "SetHudActive(%s) - no HUD\n", aiScript_BoolText(active));
+        return;
+    }
+    hud->SetActive(active);
+}
+
+bool Print(const char* function, const char* text, float time, float x, float y)
+{
+    gfxMessager* messager = Messager(function);
+    if (messager == nullptr)
+        return false;
+    return messager->Print(("DEBUG: " + std::string(text)).c_str(), time, x, y, kMessageScale);
+}
+
+bool PrintFullScreen(const char* text, float time) { return Print("PrintFullScreen", text, time, 0.5f, kFullScreenY); }
+bool PrintToScreen(const char* text, float time) { return Print("PrintToScreen", text, time, 0.5f, kScreenY); }
+bool PrintToScreenPosition(const char* text, float time, float x, float y)
+{
+    return Print("PrintToScreenPosition", text, time, x, y);
+}
+
+bool PrintToScreenImmediate(const char* text, float time)
+{
+    if (gfxMessager* messager = Messager("PrintToScreenImmediate"))
+        messager->Clear();
+    return Print("PrintToScreenImmediate", text, time, 0.5f, kScreenY);
+}
+
+void FlushMessages()
+{
+    if (gfxMessager* messager = Messager("FlushMessages"))
+        messager->Clear();
+}
+
+bool RemoveMessage()
+{
+    gfxMessager* messager = Messager("RemoveMessage");
+    return messager != nullptr && messager->RemoveCurrent();
+}
+
+bool ObjectiveMessage(const char* key)
+{
+    gfxMessager* perma = Find<gfxMessager>("PermaMessage", "HACK_ObjectiveMessage");
+    if (perma == nullptr)
+        return false;
+    perma->Clear();
+    if (key[0] == '\0')
+        return true;
+    const meGameState* state = meGameState::GetInstance();
+    if (state == nullptr || !state->AreDesignerObjectiveMessagesEnabled())
+        return false;
+    return perma->Print(Localised(key).c_str(), 86400.0f, 0.5f, 0.94f, kMessageScale);
+}
+
+bool ShowTrainingMessageModal(const char* key)
+{
+    gfxTrainingMessager* training = Find<gfxTrainingMessager>("TrainingMessager", "ShowTrainingMessageModal");
+    if (training == nullptr)
+        return false;
+    return training->Show((Localised(key) + Localised("COM_resume_message")).c_str(), -1.0f, true);
+}
+
+bool ShowTrainingMessage(const char* key, float time)
+{
+    gfxTrainingMessager* training = Find<gfxTrainingMessager>("TrainingMessager", "ShowTrainingMessage");
+    return training != nullptr && training->Show(Localised(key).c_str(), time, false);
+}
+
+void ShowOptionalCutscene(const char* cutscene, bool flag)
+{
+    const aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    if (cutscenes == nullptr || !cutscenes->HasSequence(cutscene))
+    {
+        dsReportError("script", "_ShowOptionalCutscene(%s, %d) - Cutscene doesn't exist", cutscene, flag ? 1 : 0);
+        return;
+    }
+    if (cutscenes->IsRunning())
+        return;
+    if (gfxOptionalCutscene* prompt = Find<gfxOptionalCutscene>("OptionalCutscene", "_ShowOptionalCutscene"))
+        prompt->ShowPrompt(cutscene, flag);
+}
+
+void HideOptionalCutscene()
+{
+    if (gfxOptionalCutscene* prompt = Find<gfxOptionalCutscene>("OptionalCutscene", "HideOptionalCutscene"))
+        prompt->StartHide(0.1f);
+}
+
+// ---------------------------------------------------------------------------
+// Markers, timers and menu
+
+void MarkAllEntities(bool mark)
+{
+    if (gfxObjectiveMarkers* markers = Markers("HUD_MarkAllEntities"))
+        markers->SetMarkAll(mark);
+}
+
+bool PlacementExists(int32_t placement)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    return placement != -1 && entities != nullptr && entities->FindPositionableByPlacementId(placement, false) != nullptr;
+}
+
+void AddAnchorMarkerOf(const char* function, int32_t anchor, int32_t kind)
+{
+    gfxObjectiveMarkers* markers = Markers(function);
+    if (markers != nullptr && PlacementExists(anchor))
+        markers->AddAnchorMarker(anchor, kind);
+}
+
+void AddAnchorMarker(int32_t anchor) { AddAnchorMarkerOf("HUD_AddAnchorMarker", anchor, -1); }
+void AddAnchorMarkerSpecific(int32_t anchor, int32_t kind)
+{
+    AddAnchorMarkerOf("HUD_AddAnchorMarkerSpecific", anchor, kind);
+}
+
+void RemoveAnchorMarker(int32_t anchor)
+{
+    if (gfxObjectiveMarkers* markers = Markers("HUD_RemoveAnchorMarker"))
+        markers->RemoveAnchorMarker(anchor);
+}
+
+void EnableDPadMenu(bool enable)
+{
+    if (gfxHUDElement* menu = Find<gfxHUDElement>("DPadMenu", "HUD_EnableDPadMenu"))
+        menu->SetEnabled(enable);
+}
+
+void EnableMultiplayerTimer(bool enable)
+{
+    if (gfxHUDTimer* timer = Find<gfxHUDTimer>("MultiplayerTimer", "HUD_EnableMultiplayerTimer"))
+        timer->SetEnabled(enable);
+}
+
+int32_t GetMultiplayerTimer()
+{
+    const gfxHUDTimer* timer = Find<gfxHUDTimer>("MultiplayerTimer", "HUD_GetMultiplayerTimer");
+    return timer != nullptr ? int32_t(timer->GetTime()) : 0;
+}
+
+void EnableObjectiveTimer(bool enable)
+{
+    if (gfxHUDTimer* timer = Find<gfxHUDTimer>("ObjectiveTimer", "HUD_EnableObjectiveTimer"))
+        timer->SetEnabled(enable);
+}
+
+int32_t GetObjectiveTimer()
+{
+    const gfxHUDTimer* timer = Find<gfxHUDTimer>("ObjectiveTimer", "HUD_GetObjectiveTimer");
+    return timer != nullptr ? int32_t(timer->GetTime()) : 0;
+}
+
+void SetObjectiveTimer(int32_t time)
+{
+    if (gfxHUDTimer* timer = Find<gfxHUDTimer>("ObjectiveTimer", "HUD_SetObjectiveTimer"))
+        timer->SetTime(float(time));
+}
+
+// ---------------------------------------------------------------------------
+// Health bars
+
+// The bar in use with that id, or null after the invalid-id report (the message's format and
+// values).
+template <typename... Values>
+gfxHealthBar* BarOrReport(gfxObjectiveHealthBars* bars, int32_t id, const char* format, Values... values)
+{
+    gfxHealthBar* bar = bars != nullptr ? bars->GetBar(id) : nullptr;
+    if (bar == nullptr && bars != nullptr)
+        dsReportError("script", format, values...);
+    return bar;
+}
+
+int32_t TakeBar(const char* function, int32_t kind, float full, float current, bool direction)
+{
+    gfxObjectiveHealthBars* bars = Bars(function);
+    if (bars == nullptr)
+        return -1;
+    const int32_t id = bars->TakeBar(kind, full, current, direction);
+    if (id == -1)
+        dsReportError("script", "%s - no free HealthBar\n", function);
+    return id;
+}
+
+int32_t HealthBarInit(float full, bool direction)
+{
+    return TakeBar("HealthBar_Init", gfxHealthBar::kPlain, full, full, direction);
+}
+
+int32_t HealthBarTimer(float full, float current, bool direction)
+{
+    return TakeBar("HealthBar_Timer", gfxHealthBar::kTimer, full, current, direction);
+}
+
+int32_t HealthBarAttach(int32_t listId, bool direction)
+{
+    const char* directionText = aiScript_BoolText(direction);
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiRuntimeEntityList* list = entities != nullptr ? entities->GetEntityList(listId) : nullptr;
+    if (list == nullptr)
+    {
+        dsReportError("script", "HealthBar_Attach(%d, %s) - EntityList %d DOES NOT EXIST, OR IS NOT AN ENTITYLIST",
+                      listId, directionText, listId);
+        return -1;
+    }
+    // The bar shows the list's summed health.
+    float full = 0.0f;
+    float current = 0.0f;
+    int32_t team = -1;
+    for (uint32_t i = 0; i < list->GetList().GetCount(); ++i)
+    {
+        const aiEntity* member = entities->GetEntity(list->GetList().GetMember(i));
+        if (member == nullptr)
+            continue;
+        if (team != -1 && int32_t(member->team) != team)
+        {
+            dsReportError("script", "HealthBar_Attach(%d, %s) - EntityList has mixed teams", listId, directionText);
+            return -1;
+        }
+        team = int32_t(member->team);
+        full += member->GetMaxHealth();
+        current += member->currentHealth;
+    }
+    const int32_t id = TakeBar("HealthBar_Attach", gfxHealthBar::kAttached, full, current, direction);
+    if (id != -1)
+        Bars("HealthBar_Attach")->GetBar(id)->entityList = listId;
+    return id;
+}
+
+void HealthBarActivate(int32_t id)
+{
+    gfxObjectiveHealthBars* bars = Bars("HealthBar_Activate");
+    gfxHealthBar* bar = BarOrReport(bars, id, "HealthBar_Activate(%d) - Invalid HealthBar ID\n", id);
+    if (bar == nullptr)
+        return;
+    if (bar->labels[0].empty())
+        dsReportError("script", "HealthBar_Activate being called no label. You may have called HealthBar_Activate "
+                                "before calling HealthBar_SetLabels. Healthbar wont display correctly.");
+    bars->Activate(*bar);
+}
+
+void HealthBarResetPosition(int32_t id)
+{
+    gfxObjectiveHealthBars* bars = Bars("HealthBar_ResetPosition");
+    if (gfxHealthBar* bar = BarOrReport(bars, id, "HealthBar_ResetPosition(%d) - Invalid HealthBar ID\n", id))
+        bars->ResetPosition(*bar);
+}
+
+void HealthBarHide(int32_t id)
+{
+    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_Hide"), id, "HealthBar_Hide(%d) - Invalid HealthBar ID\n", id))
+        bar->hidden = true;
+}
+
+void HealthBarShow(int32_t id)
+{
+    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_Show"), id, "HealthBar_Show(%d) - Invalid HealthBar ID\n", id))
+        bar->hidden = false;
+}
+
+void HealthBarSetLabels(int32_t id, const char* a, const char* b, const char* c, bool flag)
+{
+    gfxObjectiveHealthBars* bars = Bars("HealthBar_SetLabels");
+    gfxHealthBar* bar = BarOrReport(bars, id, "HealthBar_SetLabels(%d, %s, %s, %s, %s) - Invalid HealthBar ID\n", id,
+                                    a, b, c, aiScript_BoolText(flag));
+    if (bar == nullptr)
+        return;
+    const bool network = aiNetwork_IsNetworkGame();
+    auto text = [network](const char* key) { return network ? LocalisedOrKey(key) : Localised(key); };
+    bars->SetLabels(*bar, text(a).c_str(), text(b).c_str(), text(c).c_str(), flag);
+}
+
+void HealthBarSetWarning(int32_t id, float level)
+{
+    gfxHealthBar* bar =
+        BarOrReport(Bars("HealthBar_SetWarning"), id, "HealthBar_SetWarning(%d, %f) - Invalid HealthBar ID\n", id,
+                    double(level));
+    if (bar != nullptr)
+        bar->warning = bar->direction ? level : 1.0f - level;
+}
+
+void HealthBarSetFlashStep(int32_t id, float step)
+{
+    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_SetHealthStepForFlash"), id,
+                                        "HealthBar_SetHealthStepForFlash(%d, %f) - Invalid HealthBar ID\n", id,
+                                        double(step)))
+        bar->flashStep = step;
+}
+
+void HealthBarSetTarget(int32_t id, float target)
+{
+    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_SetTarget"), id,
+                                        "HealthBar_SetTarget(%d, %f) - Invalid HealthBar ID\n", id, double(target)))
+        bar->target = target;
+}
+
+void HealthBarSetPosition(int32_t, float, float) {}
+
+void HealthBarSetSize(int32_t id, float width, float height)
+{
+    gfxHealthBar* bar = BarOrReport(Bars("HealthBar_SetSize"), id, "HealthBar_SetSize(%d, %f, %f) - Invalid HealthBar ID\n",
+                                    id, double(width), double(height));
+    if (bar != nullptr)
+    {
+        bar->width = width;
+        bar->height = height;
+    }
+}
+
+void HealthBarSetScale(int32_t id, float scale)
+{
+    BarOrReport(Bars("HealthBar_SetScale"), id, "HealthBar_SetScale(%d, %f) - Invalid HealthBar ID\n", id,
+                double(scale));
+}
+
+void HealthBarDamage(int32_t id, float amount)
+{
+    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_Damage"), id,
+                                        "HealthBar_Damage(%d, %f) - Invalid HealthBar ID\n", id, double(amount)))
+        gfxObjectiveHealthBars::Damage(*bar, amount);
+}
+
+float HealthBarGetPercent(int32_t id)
+{
+    const gfxHealthBar* bar =
+        BarOrReport(Bars("HealthBar_GetPercent"), id, "HealthBar_GetPercent(%d) - Invalid HealthBar ID\n", id);
+    return bar != nullptr ? gfxObjectiveHealthBars::GetPercent(*bar) : -1.0f;
+}
+
+void HealthBarSetPercent(int32_t id, float fraction)
+{
+    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_SetPercent"), id,
+                                        "HealthBar_SetPercent(%d, %f) - Invalid HealthBar ID\n", id, double(fraction)))
+        bar->current = fraction * bar->full;
+}
+
+template <gfxHealthBarColour Which> struct ColourName;
+template <> struct ColourName<gfxHealthBarColour_Bar> { static constexpr const char* kName = "HealthBar_SetBarColor"; };
+template <> struct ColourName<gfxHealthBarColour_Back> { static constexpr const char* kName = "HealthBar_SetBackColor"; };
+template <> struct ColourName<gfxHealthBarColour_Text> { static constexpr const char* kName = "HealthBar_SetTextColor"; };
+template <> struct ColourName<gfxHealthBarColour_Target>
+{
+    static constexpr const char* kName = "HealthBar_SetTargetColor";
+};
+template <> struct ColourName<gfxHealthBarColour_Flash>
+{
+    static constexpr const char* kName = "HealthBar_SetFlashColor";
+};
+
+template <gfxHealthBarColour Which> void HealthBarSetColour(int32_t id, int32_t a, int32_t r, int32_t g, int32_t b)
+{
+    const char* name = ColourName<Which>::kName;
+    if (gfxHealthBar* bar = BarOrReport(Bars(name), id, "%s(%d, %d, %d, %d, %d) - Invalid HealthBar ID\n", name, id, a,
+                                        r, g, b))
+        bar->colours[Which] = gfxHUD_MakeColour(a, r, g, b);
+}
+
+void HealthBarRecycle(int32_t id)
+{
+    gfxObjectiveHealthBars* bars = Bars("HealthBar_Recycle");
+    if (gfxHealthBar* bar = BarOrReport(bars, id, "HealthBar_Recycle(%d,) - Invalid HealthBar ID\n", id))
+        bars->Recycle(*bar);
+}
+
+int32_t ContainerInit()
+{
+    gfxObjectiveHealthBars* bars = Bars("HealthBarContainer_Init");
+    if (bars == nullptr)
+        return -1;
+    const int32_t id = bars->TakeContainer();
+    if (id == -1)
+        dsReportError("script", "HealthBarContainer_Init() - no free HealthBarContainer\n");
+    return id;
+}
+
+void ContainerSetPosition(int32_t id, float x, float y)
+{
+    gfxObjectiveHealthBars* bars = Bars("HealthBarContainer_SetPosition");
+    if (bars == nullptr)
+        return;
+    gfxHealthBarContainer* container = bars->GetContainer(id);
+    if (container == nullptr)
+    {
+        dsReportError("script", "HealthBarContainer_SetPosition(%d, %f, %f) - Invalid HealthBarContainer id\n", id,
+                      double(x), double(y));
+        return;
+    }
+    container->x = x;
+    container->y = y;
+}
+
+void ContainerAddHealthBar(int32_t container, int32_t bar)
+{
+    gfxObjectiveHealthBars* bars = Bars("HealthBarContainer_AddHealthBar");
+    if (BarOrReport(bars, bar, "HealthBarContainer_AddHealthBar(%d, %d) - Invalid HealthBar ID\n", container, bar) ==
+        nullptr)
+        return;
+    if (bars->GetContainer(container) == nullptr)
+    {
+        dsReportError("script", "HealthBarContainer_AddHealthBar(%d, %d) - Invalid HealthBarContainer ID\n", container,
+                      bar);
+        return;
+    }
+    bars->AddToContainer(container, bar);
+}
+
+// ---------------------------------------------------------------------------
+// Resource meters
+
+void MeterSetActive(const char* name, bool active)
+{
+    if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetActive"))
+        meter->SetActive(active);
+}
+
+void MeterSetValue(const char* name, float percent)
+{
+    if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetValue"))
+        meter->target = Clamp01(percent / 100.0f);
+}
+
+void MeterSetValueSnap(const char* name, float percent)
+{
+    if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetValueSnap"))
+        meter->target = meter->shown = Clamp01(percent / 100.0f);
+}
+
+void MeterSetSegments(const char* name, int32_t count)
+{
+    if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetNumberOfSegments"))
+        meter->segments = count;
+}
+
+void MeterBind(const char* name, bool bind)
+{
+    if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_BindToLocalPlayerResourcePoints"))
+        meter->boundToPlayerResources = bind;
+}
+
+void MeterSetCaption(const char* name, const char* key)
+{
+    if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetCaption"))
+        meter->caption = LocalisedOrKey(key);
+}
+
+void MeterSetSegmentCaption(const char* name, int32_t segment, const char* key)
+{
+    if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetSegmentCaption"))
+        meter->segmentCaptions[segment] = LocalisedOrKey(key);
+}
+
+// ---------------------------------------------------------------------------
+// Letterbox
+
+void LetterboxShow()
+{
+    if (gfxLetterbox* bars = Letterbox("Letterbox_Show"))
+        bars->ShowBars();
+}
+
+void LetterboxHide()
+{
+    if (gfxLetterbox* bars = Letterbox("Letterbox_Hide"))
+        bars->HideBars();
+}
+
+void LetterboxSetSlide(bool slide)
+{
+    if (gfxLetterbox* bars = Letterbox("Letterbox_SetSlide"))
+        bars->slide = slide;
+}
+
+void LetterboxSetFade(bool fade)
+{
+    if (gfxLetterbox* bars = Letterbox("Letterbox_SetFade"))
+        bars->fade = fade;
+}
+
+void LetterboxSetHeight(float height)
+{
+    if (gfxLetterbox* bars = Letterbox("Letterbox_SetHeight"))
+        bars->height = height;
+}
+
+void LetterboxSetColour(int32_t colour)
+{
+    if (gfxLetterbox* bars = Letterbox("Letterbox_SetColor"))
+        bars->colour = uint32_t(colour);
+}
+
+void LetterboxSetTime(float time)
+{
+    if (gfxLetterbox* bars = Letterbox("Letterbox_SetTime"))
+        bars->time = time;
+}
+
+void LetterboxSetHideEnabled(bool enabled)
+{
+    if (gfxLetterbox* bars = Letterbox("Letterbox_SetHideEnabled"))
+        bars->hideEnabled = enabled;
+}
+
+constexpr aiScriptFamily F = aiScriptFamily_Hud;
+constexpr aiScriptFunctionEntry kHudFamily[] = {
+    // Messages and prompts
+    aiScriptEntry<&SetHudActive>("SetHudActive", F),
+    aiScriptEntry<&PrintFullScreen>("PrintFullScreen", F),
+    aiScriptEntry<&PrintToScreen>("PrintToScreen", F),
+    aiScriptEntry<&PrintToScreenPosition>("PrintToScreenPosition", F),
+    aiScriptEntry<&PrintToScreenImmediate>("PrintToScreenImmediate", F),
+    aiScriptEntry<&FlushMessages>("FlushMessages", F),
+    aiScriptEntry<&RemoveMessage>("RemoveMessage", F),
+    aiScriptEntry<&ObjectiveMessage>("HACK_ObjectiveMessage", F),
+    aiScriptEntry<&ShowTrainingMessageModal>("ShowTrainingMessageModal", F),
+    aiScriptEntry<&ShowTrainingMessage>("ShowTrainingMessage", F),
+    aiScriptEntry<&ShowOptionalCutscene>("_ShowOptionalCutscene", F),
+    aiScriptEntry<&HideOptionalCutscene>("HideOptionalCutscene", F),
+    // Markers, timers and menu
+    aiScriptEntry<&MarkAllEntities>("HUD_MarkAllEntities", F),
+    aiScriptEntry<&AddAnchorMarker>("HUD_AddAnchorMarker", F),
+    aiScriptEntry<&AddAnchorMarkerSpecific>("HUD_AddAnchorMarkerSpecific", F),
+    aiScriptEntry<&RemoveAnchorMarker>("HUD_RemoveAnchorMarker", F),
+    aiScriptEntry<&EnableDPadMenu>("HUD_EnableDPadMenu", F),
+    aiScriptEntry<&EnableMultiplayerTimer>("HUD_EnableMultiplayerTimer", F),
+    aiScriptEntry<&GetMultiplayerTimer>("HUD_GetMultiplayerTimer", F),
+    aiScriptEntry<&EnableObjectiveTimer>("HUD_EnableObjectiveTimer", F),
+    aiScriptEntry<&GetObjectiveTimer>("HUD_GetObjectiveTimer", F),
+    aiScriptEntry<&SetObjectiveTimer>("HUD_SetObjectiveTimer", F),
+    // Health bars
+    aiScriptEntry<&HealthBarInit>("HealthBar_Init", F),
+    aiScriptEntry<&HealthBarTimer>("HealthBar_Timer", F),
+    aiScriptEntry<&HealthBarAttach>("HealthBar_Attach", F),
+    aiScriptEntry<&HealthBarActivate>("HealthBar_Activate", F),
+    aiScriptEntry<&HealthBarResetPosition>("HealthBar_ResetPosition", F),
+    aiScriptEntry<&HealthBarHide>("HealthBar_Hide", F),
+    aiScriptEntry<&HealthBarShow>("HealthBar_Show", F),
+    aiScriptEntry<&HealthBarSetLabels>("HealthBar_SetLabels", F),
+    aiScriptEntry<&HealthBarSetWarning>("HealthBar_SetWarning", F),
+    aiScriptEntry<&HealthBarSetFlashStep>("HealthBar_SetHealthStepForFlash", F),
+    aiScriptEntry<&HealthBarSetTarget>("HealthBar_SetTarget", F),
+    aiScriptEntry<&HealthBarSetPosition>("HealthBar_SetPosition", F),
+    aiScriptEntry<&HealthBarSetSize>("HealthBar_SetSize", F),
+    aiScriptEntry<&HealthBarSetScale>("HealthBar_SetScale", F),
+    aiScriptEntry<&HealthBarDamage>("HealthBar_Damage", F),
+    aiScriptEntry<&HealthBarGetPercent>("HealthBar_GetPercent", F),
+    aiScriptEntry<&HealthBarSetPercent>("HealthBar_SetPercent", F),
+    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Bar>>("HealthBar_SetBarColor", F),
+    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Back>>("HealthBar_SetBackColor", F),
+    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Text>>("HealthBar_SetTextColor", F),
+    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Target>>("HealthBar_SetTargetColor", F),
+    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Flash>>("HealthBar_SetFlashColor", F),
+    aiScriptEntry<&HealthBarRecycle>("HealthBar_Recycle", F),
+    aiScriptEntry<&ContainerInit>("HealthBarContainer_Init", F),
+    aiScriptEntry<&ContainerSetPosition>("HealthBarContainer_SetPosition", F),
+    aiScriptEntry<&ContainerAddHealthBar>("HealthBarContainer_AddHealthBar", F),
+    // Resource meters
+    aiScriptEntry<&MeterSetActive>("ResourceMeter_SetActive", F),
+    aiScriptEntry<&MeterSetValue>("ResourceMeter_SetValue", F),
+    aiScriptEntry<&MeterSetValueSnap>("ResourceMeter_SetValueSnap", F),
+    aiScriptEntry<&MeterSetSegments>("ResourceMeter_SetNumberOfSegments", F),
+    aiScriptEntry<&MeterBind>("ResourceMeter_BindToLocalPlayerResourcePoints", F),
+    aiScriptEntry<&MeterSetCaption>("ResourceMeter_SetCaption", F),
+    aiScriptEntry<&MeterSetSegmentCaption>("ResourceMeter_SetSegmentCaption", F),
+    // Letterbox
+    aiScriptEntry<&LetterboxShow>("Letterbox_Show", F),
+    aiScriptEntry<&LetterboxHide>("Letterbox_Hide", F),
+    aiScriptEntry<&LetterboxSetSlide>("Letterbox_SetSlide", F),
+    aiScriptEntry<&LetterboxSetFade>("Letterbox_SetFade", F),
+    aiScriptEntry<&LetterboxSetHeight>("Letterbox_SetHeight", F),
+    aiScriptEntry<&LetterboxSetColour>("Letterbox_SetColor", F),
+    aiScriptEntry<&LetterboxSetTime>("Letterbox_SetTime", F),
+    aiScriptEntry<&LetterboxSetHideEnabled>("Letterbox_SetHideEnabled", F),
+};
+static_assert(std::size(kHudFamily) == 63);
+} // namespace
+
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetHudFamily() { return kHudFamily; }

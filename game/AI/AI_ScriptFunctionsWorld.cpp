@@ -1,0 +1,249 @@
+// The effect and world script functions: placed world effects, full-screen fades, the world's
+// time dilation, contrast, brightness, vignetting and red mist, aircraft crews and smoke trails,
+// blood splats kept for old scripts, landmark animations and the cutscene camera's basic shake.
+
+#include <cstring>
+#include <iterator>
+
+#include "AI/AI_AircraftEntity.h"
+#include "AI/AI_CrewManager.h"
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityManager.h"
+#include "AI/AI_ScriptFunctions.h"
+#include "Core/CO_TimeManager.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Environmental/GFX_WorldAppearance.h"
+#include "Particles/GFX_EffectScript.h"
+
+namespace
+{
+// Blends of the screen's appearance.
+constexpr int32_t kAppearanceBlend = 6;
+constexpr float kMinimumTimeDilation = 0.0001f;
+
+bool AddBasicShake(const char* amplitude)
+{
+    gfxShakeCamera_AddBasicShake(aiScript_ParsePosition(amplitude, maVector3D(0.0f, 0.0f, 0.0f)));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Screen, time and world appearance
+
+void FadeInDefault() { gfxFullScreenFade_StartDefault(true); }
+void FadeIn(float time) { gfxFullScreenFade_Start(true, time); }
+void FadeOutDefault() { gfxFullScreenFade_StartDefault(false); }
+void FadeOut(float time) { gfxFullScreenFade_Start(false, time); }
+
+void SetBothTimeScales(float scale)
+{
+    if (coTimeManager* time = coTimeManager::GetInstance())
+    {
+        time->SetRequestedScale(coTimeScale_Player, scale);
+        time->SetRequestedScale(coTimeScale_World, scale);
+    }
+}
+
+void SetTimeDilation(float factor) { SetBothTimeScales(factor < kMinimumTimeDilation ? kMinimumTimeDilation : factor); }
+void ResetTimeDilation(float) { SetBothTimeScales(1.0f); }
+void SetContrast(float amount) { gfxWorldAppearance_AddContrast(amount); }
+void SetBrightness(float amount) { gfxWorldAppearance_AddBrightness(amount); }
+void SetVignetting(float size, float opacity) { gfxVignetting_Set(size, opacity); }
+void SetVignettingOverTime(float, float opacity, float time)
+{
+    gfxVignetting_BlendOpacity(opacity, time, kAppearanceBlend);
+}
+void SetVignettingOpacityOverTime(float opacity, float time)
+{
+    gfxVignetting_BlendOpacity(opacity, time, kAppearanceBlend);
+}
+void SetVignettingSizeOverTime(float size, float time) { gfxVignetting_BlendSize(size, time, kAppearanceBlend); }
+void SetRedMistOverTime(float opacity, float time) { gfxRedMist_BlendOpacity(opacity, time, kAppearanceBlend); }
+
+// ---------------------------------------------------------------------------
+// Crews
+
+// The loaded test comes first; a placement id that names no entity touches nothing.
+template <bool Pilot>
+void PlayCrew(const char* notLoaded, int32_t placement, int32_t crew, const char* name, float start, bool looped)
+{
+    const int32_t animation = aiCrewAnimation_Find(name);
+    if (animation == -1)
+    {
+        dsReportError("script", "%s(%d, %d, %s) - Animation not loaded!", notLoaded, placement, crew, name);
+        return;
+    }
+    const aiEntity* entity = aiScript_FindEntity(placement);
+    aiCrewManager* crews = aiCrewManager::GetInstance();
+    if (entity == nullptr || crews == nullptr)
+        return;
+    if (Pilot)
+        crews->PlayPilotAnimation(entity->GetId(), crew, animation, start, looped);
+    else
+        crews->PlayGunnerAnimation(entity->GetId(), crew, animation, start, looped);
+}
+
+void PilotOnce(int32_t p, int32_t c, const char* n) { PlayCrew<true>("PilotPlayAnimationOnce", p, c, n, 0.0f, false); }
+void PilotLooped(int32_t p, int32_t c, const char* n) { PlayCrew<true>("PilotPlayAnimationOnce", p, c, n, 0.0f, true); }
+void PilotOnceFrom(int32_t p, int32_t c, const char* n, float t)
+{
+    PlayCrew<true>("PilotPlayAnimationOnce", p, c, n, t, false);
+}
+void PilotLoopedFrom(int32_t p, int32_t c, const char* n, float t)
+{
+    PlayCrew<true>("PilotPlayAnimationLooped", p, c, n, t, true);
+}
+void GunnerOnce(int32_t p, int32_t c, const char* n) { PlayCrew<false>("GunnerPlayAnimationOnce", p, c, n, 0.0f, false); }
+void GunnerLooped(int32_t p, int32_t c, const char* n)
+{
+    PlayCrew<false>("GunnerPlayAnimationOnce", p, c, n, 0.0f, true);
+}
+void GunnerOnceFrom(int32_t p, int32_t c, const char* n, float t)
+{
+    PlayCrew<false>("GunnerPlayAnimationOnce", p, c, n, t, false);
+}
+void GunnerLoopedFrom(int32_t p, int32_t c, const char* n, float t)
+{
+    PlayCrew<false>("GunnerPlayAnimationLooped", p, c, n, t, true);
+}
+
+template <bool Pilot> void RestoreCrew(int32_t placement, int32_t crew)
+{
+    const aiEntity* entity = aiScript_FindEntity(placement);
+    aiCrewManager* crews = aiCrewManager::GetInstance();
+    if (entity == nullptr || crews == nullptr)
+        return;
+    if (Pilot)
+        crews->RestorePilotAnimation(entity->GetId(), crew);
+    else
+        crews->RestoreGunnerAnimation(entity->GetId(), crew);
+}
+
+// ---------------------------------------------------------------------------
+// Smoke trails, blood splats, landmarks
+
+bool IsAircraft(const aiEntity& entity)
+{
+    return entity.type == aiEntityType_SimpleAIAircraft || entity.type == aiEntityType_ComplexAIAircraft ||
+           entity.type == aiEntityType_PlayerAircraft || entity.type == aiEntityType_DyingAircraft;
+}
+
+// The aircraft, or null after the report of a missing entity or one that is no plane.
+aiAircraftEntity* PlaneOrReport(int32_t placement, const char* invalidId, const char* notPlane, int32_t type,
+                                bool withType)
+{
+    aiEntity* entity = aiScript_FindEntity(placement);
+    const char* message = entity == nullptr ? invalidId : !IsAircraft(*entity) ? notPlane : nullptr;
+    if (message != nullptr)
+    {
+        if (withType)
+            dsReportError("script", "%s(%d, %d) - %s", "Plane_StartSmokeTrail", placement, type, message);
+        else
+            dsReportError("script", "%s(%d) - %s", "Plane_StopSmokeTrail", placement, message);
+        return nullptr;
+    }
+    return static_cast<aiAircraftEntity*>(entity);
+}
+
+void StartSmokeTrail(int32_t placement, int32_t type)
+{
+    if (type < 0 || type >= 3)
+    {
+        dsReportError("script", "Plane_StartSmokeTrail(%d, %d) - Invalid smoke trail type.", placement, type);
+        return;
+    }
+    aiAircraftEntity* aircraft = PlaneOrReport(placement, "Invalid id.", "Entity with specified id is not a plane.",
+                                               type, true);
+    if (aircraft != nullptr && aircraft->IsActive() && !aircraft->IsDead())
+        aircraft->StartSmokeTrail(type);
+}
+
+void StopSmokeTrail(int32_t placement)
+{
+    aiAircraftEntity* aircraft =
+        PlaneOrReport(placement, "Invalid id.", "Entity with specified id is not a plane.", 0, false);
+    if (aircraft != nullptr && aircraft->IsActive() && !aircraft->IsDead())
+        aircraft->StopSmokeTrail();
+}
+
+// Kept for old scripts: the blood splats do nothing.
+void BloodSplat(int32_t) {}
+void BloodSplatProjection(int32_t, float, float) {}
+void BloodSplatVector(int32_t, float, float, float) {}
+void BloodSplatFromCrew(int32_t, int32_t, float, float, float) {}
+void BloodSplatFromDirection(int32_t, float, float, float, float) {}
+
+void LandMarkPlayAnimation(int32_t placement)
+{
+    const aiEntity* entity = aiScript_FindEntityOrReport(placement, "%d - entity not found\n", placement);
+    if (entity != nullptr && entity->type == aiEntityType_LandMark)
+        gfxLandMarkAnimation_Play(entity->GetId());
+}
+
+void LandMarkPlayAnimationByName(const char* name)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const int32_t id = entities != nullptr ? entities->FindEntityIdByName(name, 0) : -1;
+    const aiEntity* entity = entities != nullptr && id != -1 ? entities->GetEntity(id) : nullptr;
+    if (entity == nullptr || entity->type != aiEntityType_LandMark)
+    {
+        dsReportError("script", "LandMark_PlayAnimationByName() - Failed to find a landmark entity named [%s]\n", name);
+        return;
+    }
+    gfxLandMarkAnimation_Play(entity->GetId());
+}
+
+constexpr aiScriptFamily F = aiScriptFamily_Cutscene;
+constexpr aiScriptFunctionEntry kWorldFamily[] = {
+    aiScriptEntry<&AddBasicShake>("_Cutscene_AddBasicShake", F),
+    // World effects
+    aiScriptEntry<&gfxParticleEffectManager_SetEffectPosition>("Effect_SetPosition", F),
+    aiScriptEntry<&gfxParticleEffectManager_SetEffectPositionFromText>("_Effect_SetPositionUsingVector", F),
+    aiScriptEntry<&gfxParticleEffectManager_GetEffectActive>("Effect_GetActive", F),
+    aiScriptEntry<&gfxParticleEffectManager_SetEffectActive>("Effect_SetActive", F),
+    aiScriptEntry<&gfxParticleEffectManager_SetEffectLooping>("Effect_SetLooping", F),
+    aiScriptEntry<&gfxParticleEffectManager_SetEffectCurrentTime>("Effect_SetCurrentTime", F),
+    aiScriptEntry<&gfxParticleEffectManager_SetEffectStartTime>("Effect_SetStartTimeInEffect", F),
+    aiScriptEntry<&gfxParticleEffectManager_CreateNamedEffect>("_Effect_CreateNamedEffect", F),
+    // Screen, time and world appearance
+    aiScriptEntry<&FadeInDefault>("FullScreenFadeInDefault", F),
+    aiScriptEntry<&FadeIn>("FullScreenFadeIn", F),
+    aiScriptEntry<&FadeOutDefault>("FullScreenFadeOutDefault", F),
+    aiScriptEntry<&FadeOut>("FullScreenFadeOut", F),
+    aiScriptEntry<&SetTimeDilation>("World_SetTimeDilation", F),
+    aiScriptEntry<&ResetTimeDilation>("World_ResetTimeDilation", F),
+    aiScriptEntry<&SetContrast>("World_SetContrast", F),
+    aiScriptEntry<&SetBrightness>("World_SetBrightness", F),
+    aiScriptEntry<&SetVignetting>("World_SetVignettingProperites", F),
+    aiScriptEntry<&SetVignettingOverTime>("World_SetVignettingProperitesOverTime", F),
+    aiScriptEntry<&SetVignettingOpacityOverTime>("World_SetVignettingOpacityOverTime", F),
+    aiScriptEntry<&SetVignettingSizeOverTime>("World_SetVignettingSizeOverTime", F),
+    aiScriptEntry<&SetRedMistOverTime>("World_SetRedMistOpacityOverTime", F),
+    // Crews, smoke trails, blood splats and landmarks
+    aiScriptEntry<&PilotOnce>("PilotPlayAnimationOnce", F),
+    aiScriptEntry<&PilotLooped>("PilotPlayAnimationLooped", F),
+    aiScriptEntry<&PilotOnceFrom>("PilotPlayAnimationOnceFromTime", F),
+    aiScriptEntry<&PilotLoopedFrom>("PilotPlayAnimationLoopedFromTime", F),
+    aiScriptEntry<&GunnerOnce>("GunnerPlayAnimationOnce", F),
+    aiScriptEntry<&GunnerLooped>("GunnerPlayAnimationLooped", F),
+    aiScriptEntry<&GunnerOnceFrom>("GunnerPlayAnimationOnceFromTime", F),
+    aiScriptEntry<&GunnerLoopedFrom>("GunnerPlayAnimationLoopedFromTime", F),
+    aiScriptEntry<&RestoreCrew<true>>("PilotRestoreDefaultAnimationBehaviour", F),
+    aiScriptEntry<&RestoreCrew<false>>("GunnerRestoreDefaultAnimationBehaviour", F),
+    aiScriptEntry<&StartSmokeTrail>("Plane_StartSmokeTrail", F),
+    aiScriptEntry<&StopSmokeTrail>("Plane_StopSmokeTrail", F),
+    aiScriptEntry<&BloodSplat>("PlaneStartBloodSplat", F),
+    aiScriptEntry<&BloodSplat>("PlaneDisableBloodSplat", F),
+    aiScriptEntry<&BloodSplatProjection>("PlaneSetBloodSplatProjection", F),
+    aiScriptEntry<&BloodSplatVector>("PlaneSetBloodSplatOffset", F),
+    aiScriptEntry<&BloodSplatVector>("PlaneSetBloodSplatEulerOrientation", F),
+    aiScriptEntry<&BloodSplatFromCrew>("PlaneSetBloodSplatOffsetFromPilot", F),
+    aiScriptEntry<&BloodSplatFromCrew>("PlaneSetBloodSplatOffsetFromGunner", F),
+    aiScriptEntry<&BloodSplatFromDirection>("PlaneSetBloodSplatEulerOrientationFromDirection", F),
+    aiScriptEntry<&LandMarkPlayAnimation>("LandMark_PlayAnimation", F),
+    aiScriptEntry<&LandMarkPlayAnimationByName>("LandMark_PlayAnimationByName", F),
+};
+static_assert(std::size(kWorldFamily) == 44);
+} // namespace
+
+std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetWorldFamily() { return kWorldFamily; }

@@ -1,0 +1,47 @@
+#include "Graphics/Effects/GFX_PreloadedEffects.h"
+
+#include "Particles/GFX_ParticleEffectManager.h"
+
+namespace
+{
+constexpr const char* kNames[gfxPreloadedEffect_Count] = {"flak", "ES_FlakMarker", "ES_FlakMarkerBurn", "firestorm_2",
+                                                          "firestorm_5"};
+slEffectID s_effects[gfxPreloadedEffect_Count] = {};
+// The library the effects were found in; another library (or none) means look again.
+const slPrototypeLibrary* s_library = nullptr;
+} // namespace
+
+const char* gfxPreloadedEffect_GetName(gfxPreloadedEffect which)
+{
+    return which >= 0 && which < gfxPreloadedEffect_Count ? kNames[which] : "";
+}
+
+slEffectID gfxPreloadedEffect_Get(gfxPreloadedEffect which)
+{
+    if (which < 0 || which >= gfxPreloadedEffect_Count)
+        return nullptr;
+    if (s_effects[which] != nullptr)
+        return s_effects[which];
+    slPrototypeLibrary* library = gfxParticleEffectManager_GetPrototypeLibrary();
+    if (library != s_library)
+    {
+        gfxPreloadedEffect_Reset();
+        s_library = library;
+    }
+    if (library != nullptr)
+        s_effects[which] = library->GetEffect(kNames[which], false);
+    return s_effects[which];
+}
+
+void gfxPreloadedEffect_Reset()
+{
+    for (slEffectID& effect : s_effects)
+        effect = nullptr;
+    s_library = nullptr;
+}
+
+void gfxPreloadedEffect_Set(gfxPreloadedEffect which, slEffectID effect)
+{
+    if (which >= 0 && which < gfxPreloadedEffect_Count)
+        s_effects[which] = effect;
+}

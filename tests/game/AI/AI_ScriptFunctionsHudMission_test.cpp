@@ -1,0 +1,76 @@
+// The test mission's HUD scripter as the build packs it: at the first frame it shows a message
+// and a health bar and fades in, read back from the HUD and screen stand-ins.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+#include "AI/AI_Mission.h"
+#include "AI/AI_ScriptManager.h"
+#include "AI_MissionTestSupport.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Environmental/GFX_WorldAppearance.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+class aiTestMissionHud : public twMissionFixture
+{
+protected:
+    void SetUp() override
+    {
+        twMissionFixture::SetUp();
+        dsDebugMessage::CreateInstance();
+        gfxHUDManager::CreateInstance();
+        gfxHUDManager::GetInstance()->CreateLevelElements();
+        gfxWorldAppearance_Reset();
+    }
+    void TearDown() override
+    {
+        aiMission::DestroyInstance();
+        aiScriptManager_DestroyEnvironment();
+        gfxWorldAppearance_Reset();
+        gfxHUDManager::DestroyInstance();
+        dsDebugMessage::DestroyInstance();
+        twMissionFixture::TearDown();
+    }
+    static std::string DataDir() { return twBinaryDir() + "/../../data"; }
+};
+
+TEST_F(aiTestMissionHud, TheMissionShowsAMessageAHealthBarAndFadesIn)
+{
+    if (!LoadBuiltMission("test_mission"))
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_NE(spec, nullptr);
+    mkdir("scripts", 0755);
+    for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
+        WriteText((std::string("scripts/") + name).c_str(), twReadFile(DataDir() + "/scripts/" + name));
+    ASSERT_TRUE(aiScriptManager_CreateEnvironment());
+    aiMission::CreateInstance();
+    aiScriptManager_StartMission(spec);
+
+    const gfxMessager& messager = *dynamic_cast<gfxMessager*>(gfxHUDManager_FindElement("Messager"));
+    const gfxObjectiveHealthBars& bars =
+        *dynamic_cast<gfxObjectiveHealthBars*>(gfxHUDManager_FindElement("ObjectiveHealthBars"));
+    EXPECT_TRUE(messager.GetBoxes().empty());
+    EXPECT_EQ(gfxWorldAppearance_Get().fade.requests, 0u);
+
+    // "StartingLevel" reaches the scripter at the first frame.
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    ASSERT_EQ(messager.GetBoxes().size(), 1u);
+    EXPECT_EQ(messager.GetBoxes()[0].text, "DEBUG: Destroy the bridge");
+    EXPECT_FLOAT_EQ(messager.GetBoxes()[0].time, 5.0f);
+    const gfxHealthBar* bar = bars.GetBar(0);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->active);
+    EXPECT_TRUE(bar->direction);
+    EXPECT_FLOAT_EQ(gfxObjectiveHealthBars::GetPercent(*bar), 0.75f);
+    const gfxFullScreenFade& fade = gfxWorldAppearance_Get().fade;
+    EXPECT_EQ(fade.state, gfxFade_In);
+    EXPECT_FLOAT_EQ(fade.rate, 0.5f);
+    EXPECT_EQ(fade.requests, 1u);
+}
+} // namespace

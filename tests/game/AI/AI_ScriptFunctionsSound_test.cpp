@@ -1,0 +1,545 @@
+// The sound script functions as scripts call them: voice-over and music calls trace their line on
+// "audio" and reach the speech and music stand-ins, nothing at all happens while the game's sound
+// is off, placed sounds and ship alarms, and controller rumble.
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "AI/AI_Mission.h"
+#include "AI/AI_ScriptManager.h"
+#include "AI/AI_ShipEntity.h"
+#include "AI_MissionTestSupport.h"
+#include "AI_ScriptFunctionsTestSupport.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "Input/CTL_Controller.h"
+#include "Input/CTL_NullDevice.h"
+#include "Input/RMB_Rumbler.h"
+#include "Input/SignalManager/CTL_SignalName.h"
+#include "Input/TW_InputManager.h"
+#include "Metagame/ME_ControllerPort.h"
+#include "Sound/SO_AudioTrace.h"
+#include "Sound/SO_MusicManager.h"
+#include "Sound/SO_SoundManager.h"
+#include "Sound/SO_SpeechManager.h"
+
+namespace
+{
+// Entities: 0 a ship, 1 an AI aircraft (placement ids 0 and 1); the speech, music and placement
+// stand-ins; the log's trace option "audio" on.
+class SoundScriptFunctions : public ScriptFunctionsTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptFunctionsTest::SetUp();
+        m_environment.reset();
+        m_environment = std::make_unique<twScopedEnvironment>(std::vector<std::string>{"tests", "-serve", "-audio"});
+        auto ship = std::make_unique<aiShipEntity>();
+        ship->type = aiEntityType_Ship;
+        ship->entityID = 0;
+        ship->m_placementID = 0;
+        ship->SetStatus(aiPlacementStatus_Active);
+        m_entities.push_back(std::move(ship));
+        Add({aiEntityType_ComplexAIAircraft});
+        Build();
+        soSpeechManager::CreateInstance();
+        soMusicManager::CreateInstance();
+        soPlacementManager::CreateInstance();
+        soShipEffects::Reset();
+        soAudio_ClearTraceLines();
+    }
+    void TearDown() override
+    {
+        soPlacementManager::DestroyInstance();
+        soMusicManager::DestroyInstance();
+        soSpeechManager::DestroyInstance();
+        soShipEffects::Reset();
+        soAudio_ClearTraceLines();
+        ScriptFunctionsTest::TearDown();
+    }
+
+    static soSpeechManager& Speech() { return *soSpeechManager::GetInstance(); }
+    static soMusicManager& Music() { return *soMusicManager::GetInstance(); }
+};
+
+// The family: every row with its argument kinds, under the binding rules.
+TEST_F(SoundScriptFunctions, EveryRowKeepsTheBindingRules)
+{
+    const ScriptFunctionRow rows[] = {
+        {"VO_Play", "s"},          {"VO_PlayBanter", "s"},     {"VO_PlayAfterDelay", "si"},
+        {"VO_Cache", "s"},         {"VO_AddToGroup", "ss"},    {"VO_PlayFromGroup", "s"},
+        {"VO_CacheGroup", "s"},    {"VO_StopAll", ""},         {"VO_ClearQueue", ""},
+        {"VO_IsQueueEmpty", ""},   {"VO_QueueEmptyEvent", "s"}, {"MU_Play", "s"},
+        {"MU_Queue", "s"},         {"MU_Cycle", "s"},          {"MU_Stop", ""},
+        {"MU_ClearQuedTracks", ""}, {"SO_PlayPlacement", "i"},  {"SO_StopPlacement", "i"},
+        {"SO_Ship_SetAlarmEnabled", "ib"}, {"Rumble_SetPaused", "b"}, {"Rumble_PlayEffect", "s"},
+        {"Rumble_StopAllEffects", ""},
+    };
+    EXPECT_EQ(std::size(rows), aiScriptFunctions_GetSoundFamily().size());
+    ExpectBindingRules(aiScriptFamily_Sound, rows, std::size(rows));
+    // Nothing of the raised calls reached the stand-ins or the trace.
+    EXPECT_TRUE(Speech().IsQueueEmpty());
+    EXPECT_STREQ(Music().GetCurrentTrack(), "");
+    EXPECT_EQ(soAudio_GetTraceCount(), 0u);
+    // A String argument may be a number (its text).
+    ASSERT_TRUE(Run("VO_Play(42)"));
+    EXPECT_STREQ(Speech().GetQueuedLine(0)->name, "42");
+}
+
+// Each voice-over and music call that goes ahead traces its line on "audio" (the log and the
+// kept lines) before it asks; the others trace nothing.
+TEST_F(SoundScriptFunctions, EachCallTracesItsLineAndAnswers)
+{
+    const struct
+    {
+        const char* call;
+        const char* result;
+        const char* trace; // "" for none
+    } rows[] = {
+        {"VO_Play('vo_intro')", "true", "soSpeechManager: Script call to play VO <vo_intro>."},
+        {"VO_PlayBanter('banter_1')", "true", "soSpeechManager: Script call to play Banter <banter_1>."},
+        {"VO_PlayAfterDelay('vo_late', 3.9)", "true", "soSpeechManager: Script call to play VO <vo_late> with delay <3>."},
+        {"VO_Cache('vo_intro')", "true", ""},
+        {"VO_AddToGroup('chatter', 'c1')", "true", ""},
+        {"VO_PlayFromGroup('chatter')", "true", ""},
+        {"VO_PlayFromGroup('nobody')", "false", ""},
+        {"VO_CacheGroup('chatter')", "true", ""},
+        {"VO_IsQueueEmpty()", "false", ""},
+        {"VO_QueueEmptyEvent('AllSaid')", "true", "soSpeechManager: Script call set queue empty event <AllSaid>."},
+        {"VO_ClearQueue()", "true", "soSpeechManager: Script call to clear VO queue."},
+        {"VO_IsQueueEmpty()", "true", ""},
+        {"VO_ClearQueue()", "true", "soSpeechManager: Script call to clear VO queue."},
+        {"VO_StopAll()", "true", "soSpeechManager: Script call to stop VO playback."},
+        {"MU_Play('theme')", "true", "soMusicManager: Script call to play track <theme>."},
+        {"MU_Queue('second')", "true", "soMusicManager: Script call to queue track <second>."},
+        {"MU_Cycle('third')", "true", "soMusicManager: Script call to cycle track <third>."},
+        {"MU_Stop()", "true", "soMusicManager: Script call to stop current track."},
+        {"MU_Stop()", "false", "soMusicManager: Script call to stop current track."},
+        {"MU_ClearQuedTracks()", "", "soMusicManager: Script call to stop all tracks."},
+    };
+    for (const auto& row : rows)
+    {
+        soAudio_ClearTraceLines();
+        twLogCapture log;
+        EXPECT_EQ(Eval(row.call), row.result) << row.call;
+        const std::vector<std::string> traced = soAudio_GetTraceLines();
+        if (row.trace[0] == '\0')
+        {
+            EXPECT_TRUE(traced.empty()) << row.call;
+            continue;
+        }
+        EXPECT_EQ(traced, std::vector<std::string>{row.trace}) << row.call;
+        EXPECT_NE(log.Text().find(row.trace), std::string::npos) << row.call << ": " << log.Text();
+    }
+}
+
+// Sound off for the run: the voice-over functions answer false (VO_IsQueueEmpty true), the
+// music functions true, the stand-ins are not asked and nothing is traced.
+TEST_F(SoundScriptFunctions, SoundOffAnswersDefaultsAndTracesNothing)
+{
+    ASSERT_TRUE(Run("VO_Play('before') MU_Play('before')"));
+    ASSERT_TRUE(Speech().SetQueueEmptyEvent("Kept"));
+    meGameState::GetInstance()->SetSoundEnabled(false);
+    soAudio_ClearTraceLines();
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } rows[] = {
+        {"VO_Play('x')", "false"},          {"VO_PlayBanter('x')", "false"},   {"VO_PlayAfterDelay('x', 1)", "false"},
+        {"VO_Cache('x')", "false"},         {"VO_AddToGroup('g', 'x')", "false"}, {"VO_PlayFromGroup('g')", "false"},
+        {"VO_CacheGroup('g')", "false"},    {"VO_StopAll()", "false"},         {"VO_ClearQueue()", "false"},
+        {"VO_IsQueueEmpty()", "true"},      {"VO_QueueEmptyEvent('e')", "false"},
+        {"MU_Play('x')", "true"},           {"MU_Queue('x')", "true"},         {"MU_Cycle('x')", "true"},
+        {"MU_Stop()", "true"},              {"MU_ClearQuedTracks()", ""},
+        {"SO_Ship_SetAlarmEnabled(0, true)", ""},
+    };
+    twLogCapture log;
+    for (const auto& row : rows)
+        EXPECT_EQ(Eval(row.call), row.result) << row.call;
+    EXPECT_EQ(soAudio_GetTraceCount(), 0u);
+    EXPECT_EQ(log.Text().find("Script call"), std::string::npos) << log.Text();
+    // Nothing reached the stand-ins.
+    ASSERT_EQ(Speech().GetQueueLength(), 1);
+    EXPECT_STREQ(Speech().GetQueuedLine(0)->name, "before");
+    EXPECT_STREQ(Speech().GetQueueEmptyEvent(), "Kept");
+    EXPECT_FALSE(Speech().IsCached("x"));
+    EXPECT_EQ(Speech().GetStopAllCount(), 0u);
+    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/before");
+    EXPECT_EQ(Music().GetQueuedCount(), 0);
+    EXPECT_FALSE(soShipEffects::IsAlarmEnabled(0));
+}
+
+// The voice-over queue as the speech stand-in keeps it: kinds and delays, groups taken in turn,
+// cached lines, clearing and the queue-empty event.
+TEST_F(SoundScriptFunctions, VoiceOverReachesTheSpeechQueue)
+{
+    ASSERT_TRUE(Run("VO_Play('vo_a') VO_PlayBanter('b_a') VO_PlayAfterDelay('vo_b', 5)"
+                    "VO_AddToGroup('g', 'g1') VO_AddToGroup('g', 'g2') VO_PlayFromGroup('g') VO_PlayFromGroup('g')"
+                    "VO_PlayFromGroup('g')"));
+    const struct
+    {
+        const char* name;
+        int32_t kind;
+        int32_t delay;
+    } expected[] = {{"vo_a", soSpeech_VoiceOver, 0}, {"b_a", soSpeech_Banter, 0}, {"vo_b", soSpeech_VoiceOver, 5},
+                    {"g1", soSpeech_VoiceOver, 0},   {"g2", soSpeech_VoiceOver, 0}, {"g1", soSpeech_VoiceOver, 0}};
+    ASSERT_EQ(Speech().GetQueueLength(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        const soSpeechLine* line = Speech().GetQueuedLine(i);
+        ASSERT_NE(line, nullptr);
+        EXPECT_STREQ(line->name, expected[i].name) << i;
+        EXPECT_EQ(line->kind, expected[i].kind) << i;
+        EXPECT_EQ(line->delay, expected[i].delay) << i;
+    }
+    EXPECT_EQ(Speech().GetQueuedLine(6), nullptr);
+    EXPECT_EQ(Eval("VO_CacheGroup('g')"), "true");
+    EXPECT_TRUE(Speech().IsCached("g1") && Speech().IsCached("g2"));
+    EXPECT_EQ(Eval("VO_CacheGroup('none')"), "false");
+
+    // A name too long for the queue is refused, not cut.
+    EXPECT_EQ(Eval("VO_Play(string.rep('n', 64))"), "false");
+    EXPECT_EQ(Eval("VO_Play(string.rep('n', 63))"), "true");
+    EXPECT_EQ(Eval("VO_ClearQueue()"), "true");
+    EXPECT_EQ(Speech().GetQueueLength(), 0);
+    EXPECT_EQ(Eval("VO_IsQueueEmpty()"), "true");
+}
+
+// The queue runs empty as its last line ends: the named event is fired through the hook, once;
+// a stop empties it without the event.
+TEST(soSpeechManagerStandIn, TheQueueEmptyEventFiresWhenTheLastLineEnds)
+{
+    static std::vector<std::string> fired;
+    fired.clear();
+    soSpeechManager speech;
+    speech.SetEventHook([](const char* name) { fired.emplace_back(name); });
+    EXPECT_FALSE(speech.FinishCurrentLine());
+    ASSERT_TRUE(speech.SetQueueEmptyEvent("AllSaid"));
+    ASSERT_TRUE(speech.QueueLine("one", soSpeech_VoiceOver));
+    ASSERT_TRUE(speech.QueueLine("two", soSpeech_Banter));
+    EXPECT_TRUE(speech.FinishCurrentLine());
+    EXPECT_TRUE(fired.empty());
+    EXPECT_STREQ(speech.GetQueuedLine(0)->name, "two");
+    EXPECT_TRUE(speech.FinishCurrentLine());
+    EXPECT_EQ(fired, std::vector<std::string>{"AllSaid"});
+    ASSERT_TRUE(speech.QueueLine("three", soSpeech_VoiceOver));
+    speech.StopAll();
+    EXPECT_TRUE(speech.IsQueueEmpty());
+    EXPECT_EQ(fired.size(), 1u);
+
+    // The queue and the group table are bounded; a full one refuses.
+    for (int32_t i = 0; i < soSpeech_QueueCapacity; ++i)
+        ASSERT_TRUE(speech.QueueLine("line", soSpeech_VoiceOver));
+    EXPECT_FALSE(speech.QueueLine("line", soSpeech_VoiceOver));
+    for (int32_t i = 0; i < soSpeech_GroupLineCapacity; ++i)
+        ASSERT_TRUE(speech.AddToGroup("g", "line"));
+    EXPECT_FALSE(speech.AddToGroup("g", "line"));
+    EXPECT_EQ(speech.GetGroupSize("g"), soSpeech_GroupLineCapacity);
+    EXPECT_FALSE(speech.AddToGroup("", "line"));
+    EXPECT_FALSE(speech.QueueLine(nullptr, soSpeech_VoiceOver));
+}
+
+// Music tracks are database paths under "/global/sound/music/"; the stand-in keeps the current
+// track and the queue behind it.
+TEST_F(SoundScriptFunctions, MusicPlaysTracksByDatabasePath)
+{
+    ASSERT_TRUE(Run("MU_Play('battle')"));
+    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/battle");
+    ASSERT_TRUE(Run("MU_Queue('calm') MU_Queue('victory')"));
+    ASSERT_EQ(Music().GetQueuedCount(), 2);
+    EXPECT_STREQ(Music().GetQueuedTrack(0), "/global/sound/music/calm");
+    EXPECT_EQ(Eval("MU_Stop()"), "true");
+    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/calm");
+    EXPECT_EQ(Music().GetQueuedCount(), 1);
+    ASSERT_TRUE(Run("MU_Cycle('menace')"));
+    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/menace");
+    EXPECT_EQ(Music().GetQueuedCount(), 0);
+    ASSERT_TRUE(Run("MU_Queue('after') MU_ClearQuedTracks()"));
+    EXPECT_STREQ(Music().GetCurrentTrack(), "");
+    EXPECT_EQ(Music().GetQueuedCount(), 0);
+    // Queued with nothing playing: it plays at once.
+    ASSERT_TRUE(Run("MU_Queue('first')"));
+    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/first");
+
+    // The path keeps at most 255 characters.
+    ASSERT_TRUE(Run("MU_Play(string.rep('t', 400))"));
+    const std::string path = Music().GetCurrentTrack();
+    EXPECT_EQ(path.size(), 255u);
+    EXPECT_EQ(path, "/global/sound/music/" + std::string(255 - 20, 't'));
+
+    // Without a music manager the calls go ahead (they trace) and answer false.
+    soMusicManager::DestroyInstance();
+    soAudio_ClearTraceLines();
+    EXPECT_EQ(Eval("MU_Play('x')"), "false");
+    EXPECT_EQ(soAudio_GetTraceCount(), 1u);
+    soMusicManager::CreateInstance();
+}
+
+TEST_F(SoundScriptFunctions, PlacedSoundsNeedThePlacementManager)
+{
+    EXPECT_EQ(Eval("SO_PlayPlacement(900)"), "true");
+    EXPECT_TRUE(soPlacementManager::GetInstance()->IsPlaying(900));
+    EXPECT_EQ(Eval("SO_PlayPlacement(900)"), "true");
+    EXPECT_EQ(soPlacementManager::GetInstance()->GetPlayingCount(), 1);
+    EXPECT_EQ(Eval("SO_StopPlacement(900)"), "true");
+    EXPECT_FALSE(soPlacementManager::GetInstance()->IsPlaying(900));
+    soPlacementManager::DestroyInstance();
+    EXPECT_EQ(Eval("SO_PlayPlacement(900)"), "false");
+    EXPECT_EQ(Eval("SO_StopPlacement(900)"), "false");
+    soPlacementManager::CreateInstance();
+}
+
+// A ship's alarm follows the switch; an unknown id and a non-ship each count their own warning.
+TEST_F(SoundScriptFunctions, ShipAlarmsAndTheirOwnWarningCounts)
+{
+    twLogCapture log;
+    ASSERT_TRUE(Run("SO_Ship_SetAlarmEnabled(0, true)"));
+    EXPECT_TRUE(soShipEffects::IsAlarmEnabled(0));
+    ASSERT_TRUE(Run("SO_Ship_SetAlarmEnabled(0, false)"));
+    EXPECT_FALSE(soShipEffects::IsAlarmEnabled(0));
+    EXPECT_EQ(log.Text().find("SO_Ship_SetAlarmEnabled"), std::string::npos);
+
+    ASSERT_TRUE(Run("SO_Ship_SetAlarmEnabled(77, true) SO_Ship_SetAlarmEnabled(-1, true)"));
+    ASSERT_TRUE(Run("SO_Ship_SetAlarmEnabled(1, true)"));
+    EXPECT_EQ(soShipEffects::GetWarningCount(soShipEffects::Warning_UnknownEntity), 2);
+    EXPECT_EQ(soShipEffects::GetWarningCount(soShipEffects::Warning_NotAShip), 1);
+    EXPECT_FALSE(soShipEffects::IsAlarmEnabled(1));
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Script SO_Ship_SetAlarmEnabled couldn't find entity with placement id <77>."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Script SO_Ship_SetAlarmEnabled refers to a non-ship entity type."), std::string::npos) << text;
+    // A Boolean argument takes only true or false.
+    EXPECT_NE(ErrorOf("SO_Ship_SetAlarmEnabled(0, 1)").find("bad argument #2"), std::string::npos);
+}
+
+ctlControllerImplementor* MakeNullDevice() { return new ctlControllerImplementor_Null(); }
+
+// Rumble through the input manager's active rumbler: an effect found by name starts at
+// intensity 1 and the call answers true only then.
+class RumbleScriptFunctions : public ScriptFunctionsTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptFunctionsTest::SetUp();
+        ctlSignalName_Clear();
+        ctl_SetImplementorFactory(&MakeNullDevice);
+        meGameState_SetActiveControllerPort(-1);
+        dbObjectManager* objects = dbObjectManager::Instance();
+        dbTypeManager::Instance()->SetObjectManager(objects);
+        objects->Clear();
+        dbTypeManager::Instance()->ResolveAll();
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(
+            dbTypeManager::Instance(), objects->GetRootFolder(),
+            "<dbFolder name=\"global\"><dbFolder name=\"input\"><dbFolder name=\"rumbleeffects\">"
+            "<dbFolder name=\"win32\">"
+            "<dbNamedObject name=\"Once\" type=\"rmbRumbleEffect\">"
+            "<dbAttribute name=\"CanPlayMultiple\" value=\"false\" /></dbNamedObject>"
+            "<dbNamedObject name=\"Many\" type=\"rmbRumbleEffect\" />"
+            "</dbFolder></dbFolder></dbFolder></dbFolder>"));
+        Build();
+    }
+    void TearDown() override
+    {
+        twInputManager::DestroyInstance();
+        meGameState_SetActiveControllerPort(-1);
+        ctl_SetImplementorFactory(nullptr);
+        ctlSignalName_Clear();
+        dbObjectManager::Instance()->Clear();
+        ScriptFunctionsTest::TearDown();
+    }
+    rmbRumbler* StartInput()
+    {
+        twInputManager* input = twInputManager::CreateInstance();
+        input->ApplyInputSignals(ctlInputSignals());
+        meGameState_SetActiveControllerPort(0);
+        return input->GetActiveRumbler();
+    }
+};
+
+TEST_F(RumbleScriptFunctions, PlayEffectAnswersWhetherItStarted)
+{
+    // No input manager: nothing starts and nothing breaks.
+    EXPECT_EQ(Eval("Rumble_PlayEffect('Many')"), "false");
+    ASSERT_TRUE(Run("Rumble_SetPaused(true) Rumble_StopAllEffects()"));
+
+    rmbRumbler* rumbler = StartInput();
+    ASSERT_NE(rumbler, nullptr);
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } rows[] = {
+        {"Rumble_PlayEffect('Once')", "true"},
+        {"Rumble_PlayEffect('Once')", "false"}, // already playing, may not play twice
+        {"Rumble_PlayEffect('Unknown')", "false"},
+        {"Rumble_PlayEffect('Many')", "true"},
+        {"Rumble_PlayEffect('Many')", "true"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Eval(row.call), row.result) << row.call;
+    int32_t active = 0;
+    for (const rmbRumblerSlot& slot : rumbler->GetSlots())
+        if (slot.active)
+        {
+            ++active;
+            EXPECT_EQ(slot.intensity, 1.0f);
+        }
+    EXPECT_EQ(active, 3);
+    // Every slot busy: the next one does not start.
+    for (int32_t i = active; i < twInputManager::kRumbleSlots; ++i)
+        ASSERT_EQ(Eval("Rumble_PlayEffect('Many')"), "true");
+    EXPECT_EQ(Eval("Rumble_PlayEffect('Many')"), "false");
+
+    ASSERT_TRUE(Run("Rumble_SetPaused(true)"));
+    EXPECT_TRUE(rumbler->paused);
+    ASSERT_TRUE(Run("Rumble_SetPaused(false) Rumble_StopAllEffects()"));
+    EXPECT_FALSE(rumbler->paused);
+    for (const rmbRumblerSlot& slot : rumbler->GetSlots())
+        EXPECT_FALSE(slot.active);
+
+    // No active controller port: no rumbler is reached.
+    meGameState_SetActiveControllerPort(-1);
+    EXPECT_EQ(Eval("Rumble_PlayEffect('Many')"), "false");
+}
+
+// ---------------------------------------------------------------------------
+// The demo test mission's audio scripter (placement 740): its event plays music and a
+// voice-over line, read back from the stand-ins.
+
+class SoundScriptMission : public twMissionFixture
+{
+protected:
+    void SetUp() override
+    {
+        twMissionFixture::SetUp();
+        soSpeechManager::CreateInstance();
+        soMusicManager::CreateInstance();
+        soAudio_ClearTraceLines();
+    }
+    void TearDown() override
+    {
+        aiMission::DestroyInstance();
+        aiScriptManager_DestroyEnvironment();
+        soMusicManager::DestroyInstance();
+        soSpeechManager::DestroyInstance();
+        soAudio_ClearTraceLines();
+        twMissionFixture::TearDown();
+    }
+};
+
+TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
+{
+    if (!LoadBuiltMission("test_mission"))
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_NE(spec, nullptr);
+    mkdir("scripts", 0755);
+    const std::string data = twBinaryDir() + "/../../data/scripts/";
+    for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
+        WriteText((std::string("scripts/") + name).c_str(), twReadFile(data + name));
+    ASSERT_TRUE(aiScriptManager_CreateEnvironment());
+    aiMission::CreateInstance();
+    aiScriptManager_StartMission(spec);
+    aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    ASSERT_NE(scripts.FindScripter(740), nullptr);
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    EXPECT_STREQ(soMusicManager::GetInstance()->GetCurrentTrack(), "");
+    EXPECT_TRUE(soSpeechManager::GetInstance()->IsQueueEmpty());
+
+    // A logged event is handed out at the frame after the next.
+    scripts.LogEvent("PlayTestAudio");
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    aiMission::GetInstance()->Update(1.0f / 30.0f);
+    EXPECT_STREQ(soMusicManager::GetInstance()->GetCurrentTrack(), "/global/sound/music/test_theme");
+    ASSERT_EQ(soSpeechManager::GetInstance()->GetQueueLength(), 1);
+    EXPECT_STREQ(soSpeechManager::GetInstance()->GetQueuedLine(0)->name, "VO_TEST_BRIEFING");
+    EXPECT_EQ(soSpeechManager::GetInstance()->GetQueuedLine(0)->kind, soSpeech_VoiceOver);
+    EXPECT_EQ(soAudio_GetTraceLines(),
+              (std::vector<std::string>{"soMusicManager: Script call to play track <test_theme>.",
+                                        "soSpeechManager: Script call to play VO <VO_TEST_BRIEFING>."}));
+    lua_State* state = luaScriptEnvironment::GetInstance()->GetState();
+    lua_getglobal(state, "MissionVars");
+    ASSERT_TRUE(lua_istable(state, -1));
+    lua_getfield(state, -1, "musicStarted");
+    EXPECT_TRUE(lua_toboolean(state, -1));
+    lua_getfield(state, -2, "voQueued");
+    EXPECT_TRUE(lua_toboolean(state, -1));
+    lua_pop(state, 3);
+
+    // The queue-empty event a script names reaches the mission's events when the line ends.
+    luaScriptEnvironment& lua = *luaScriptEnvironment::GetInstance();
+    ASSERT_TRUE(lua.CallFunction("VO_QueueEmptyEvent", "s", "BriefingDone"));
+    const int32_t before = scripts.GetNextEventCount();
+    ASSERT_TRUE(soSpeechManager::GetInstance()->FinishCurrentLine());
+    ASSERT_EQ(scripts.GetNextEventCount(), before + 1);
+    EXPECT_STREQ(scripts.GetNextEvent(before), "BriefingDone");
+}
+} // namespace
+
+namespace
+{
+TEST(soSoundManagers, MadeTogetherOnceAndDeletedTogether)
+{
+    soSound_CreateManagers();
+    soSpeechManager* speech = soSpeechManager::GetInstance();
+    ASSERT_NE(speech, nullptr);
+    ASSERT_NE(soMusicManager::GetInstance(), nullptr);
+    ASSERT_NE(soPlacementManager::GetInstance(), nullptr);
+    soSound_CreateManagers();
+    EXPECT_EQ(soSpeechManager::GetInstance(), speech);
+    ASSERT_TRUE(soShipEffects::SetAlarmEnabled(3, true));
+    soSound_DestroyManagers();
+    EXPECT_EQ(soSpeechManager::GetInstance(), nullptr);
+    EXPECT_EQ(soMusicManager::GetInstance(), nullptr);
+    EXPECT_EQ(soPlacementManager::GetInstance(), nullptr);
+    EXPECT_FALSE(soShipEffects::IsAlarmEnabled(3));
+}
+} // namespace
+
+namespace
+{
+// The trace keeps the last lines in order once it wraps, and cuts an overlong line.
+TEST(soAudioTrace, KeepsTheLastLinesInOrder)
+{
+    soAudio_ClearTraceLines();
+    const size_t total = soAudio_TraceCapacity + 5;
+    for (size_t i = 0; i < total; ++i)
+        soAudio_Trace("line %zu", i);
+    ASSERT_EQ(soAudio_GetTraceCount(), soAudio_TraceCapacity);
+    EXPECT_STREQ(soAudio_GetTraceLine(0), "line 5");
+    EXPECT_STREQ(soAudio_GetTraceLine(soAudio_TraceCapacity - 1),
+                 ("line " + std::to_string(total - 1)).c_str());
+    EXPECT_EQ(soAudio_GetTraceLine(soAudio_TraceCapacity), nullptr);
+    soAudio_Trace("%s", std::string(1000, 'x').c_str());
+    EXPECT_EQ(std::string(soAudio_GetTraceLine(soAudio_TraceCapacity - 1)).size(), soAudio_TraceLineLength - 1);
+    soAudio_ClearTraceLines();
+    EXPECT_EQ(soAudio_GetTraceCount(), 0u);
+    EXPECT_EQ(soAudio_GetTraceLine(0), nullptr);
+}
+
+// A full music queue refuses; an overlong path is refused whole.
+TEST(soMusicManagerStandIn, BoundedQueueAndPaths)
+{
+    soMusicManager music;
+    ASSERT_TRUE(music.Play("/global/sound/music/a"));
+    for (int32_t i = 0; i < soMusic_QueueCapacity; ++i)
+        ASSERT_TRUE(music.Queue("/global/sound/music/q"));
+    EXPECT_FALSE(music.Queue("/global/sound/music/q"));
+    EXPECT_FALSE(music.Play(std::string(soMusic_PathLength, 'p').c_str()));
+    EXPECT_FALSE(music.Play(nullptr));
+    EXPECT_STREQ(music.GetCurrentTrack(), "/global/sound/music/a");
+    EXPECT_EQ(music.GetQueuedTrack(soMusic_QueueCapacity), nullptr);
+    EXPECT_EQ(music.GetQueuedTrack(-1), nullptr);
+}
+} // namespace
