@@ -42,7 +42,9 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 using namespace aiAceKillMaths;
 
@@ -302,7 +304,35 @@ public:
     }
     void SetPhysicsFlags(int32_t id, uint32_t flags) override { m_engineFlags[id] = flags; }
     void StartHitLocationEffects(int32_t, int32_t) override {}
-    bool ShutDownClosestTurret(int32_t, const maVector3D&, float*) override { return false; }
+    bool ShutDownClosestTurret(int32_t id, const maVector3D& localPoint, float* squaredDistance) override
+    {
+        const aiEntity* entity = Entity(id);
+        if (entity == nullptr)
+            return false;
+        aiTurret* closest = nullptr;
+        float best = 3.4028235e38f;
+        const int32_t count = wsTurrets_Count(*entity);
+        for (int32_t index = 0; index < count; ++index)
+        {
+            aiTurret* turret = wsTurrets_Get(*entity, index);
+            if (turret == nullptr)
+                continue;
+            const maVector3D offset = Sub(maMatrix4x4_GetAxis(turret->local, 3), localPoint);
+            const float squared = Dot(offset, offset);
+            if (squared < best)
+            {
+                best = squared;
+                closest = turret;
+            }
+        }
+        if (closest == nullptr)
+            return false;
+        *squaredDistance = best;
+        closest->flags &= ~(aiTurretFlag_Enabled | aiTurretFlag_WantsToFire);
+        if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+            weapons->turretGroupsChanged = 1;
+        return true;
+    }
 
     // ---- Camera, crosshair and screen effects ----
     aiAceKillCameraFrame GetCameraFrame() const override

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AI/AI_AceKillMaths.h"
+#include "AI/AI_AceKillParams.h"
 #include "AI/AI_AceKillWorld.h"
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/Events/EV_EventTypes.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "AI/AI_AceKillMaths.h"
+#include "AI/AI_AceKillParams.h"
 #include "AI/AI_AceKillWorld.h"
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/Events/EV_EventTypes.h"
@@ -312,4 +313,10 @@ bool aiAceKillZoneManager::SetEntityHighlighting(int32_t entityId, bool on)
         m_world->SetHitLocationFlag(entityId, index, aiAceKillHitFlag_Glow, glow);
     }
     return true;
+}
+
+maVector3D aiAceKill_GetActivatedPosition(const evEvent_AceKillActivated& event)
+{
+    return maVector3D(std::bit_cast<float>(event.values[0]), std::bit_cast<float>(event.values[1]),
+                      std::bit_cast<float>(event.values[2]));
 }

@@ -1,6 +1,7 @@
 #include "AI/AI_AceKillTutorialScripts.h"
 
 #include "AI/AI_AceKillWorld.h"
+#include "AI/AI_AceKillParams.h"
 #include "AI/AI_AceKillZoneManager.h"
 #include "Tracing/CR_Log.h"
 

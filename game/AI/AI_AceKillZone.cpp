@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "AI/AI_AceKillMaths.h"
+#include "AI/AI_AceKillParams.h"
 #include "AI/AI_AceKillWorld.h"
 #include "AI/AI_AceKillZoneManager.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "AI/AI_AceKillMaths.h"
+#include "AI/AI_AceKillParams.h"
 #include "AI/AI_AceKillWorld.h"
 #include "AI/AI_CutsceneManager.h"
 #include "AI/Events/EV_EventTypes.h"
@@ -14,6 +15,8 @@
 #include "UTL_Serializer.h"
 
 using namespace aiAceKillMaths;
+
+static_assert(aiAceKill_TargetTypeCount == cnAKZTargetType_Count);
 
 namespace
 {
@@ -498,12 +501,18 @@ void aiAceKillZoneManager::AbortForCutscene(bool clearGauge)
         m_gauge = 0.0f;
 }
 
-void aiAceKillZoneManager::SerialiseCheckpoint(utlSerializer& serializer)
+bool aiAceKillZoneManager::SerialiseCheckpoint(utlSerializer& serializer)
 {
+    if (serializer.IsLoading() && serializer.GetRemaining() < 1)
+    {
+        crLog_Error("Checkpoint ace-kill record refused: it holds no enabled flag\n");
+        return false;
+    }
     uint8_t byte = enabled ? 1 : 0;
     serializer.Serialise(&byte, 1);
     if (serializer.IsLoading())
         enabled = byte != 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

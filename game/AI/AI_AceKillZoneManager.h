@@ -11,13 +11,17 @@
 #include <vector>
 
 #include "AI/AI_AceKillEasedFloat.h"
-#include "AI/AI_AceKillParams.h"
 #include "AI/AI_AceKillZone.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 
+class aiAceKillParams;
+class aiAceKillTargetTypeParams;
 class aiAceKillWorld;
+class aiAceKillXPModifiers;
 class utlSerializer;
+struct aiAceKillParamSet;
+struct evEvent_AceKillActivated;
 struct aiAceKillHitLocation;
 struct aiAceKillTemporalEvent;
 
@@ -59,6 +63,9 @@ enum aiAceKillStatistic : int32_t
     aiAceKillStatistic_TimeFlying = 52,
     aiAceKillStatistic_MaxChained = 58,
 };
+
+// The ace-kill target types (cnAKZTargetType: None 0 .. Engine 7).
+constexpr int32_t aiAceKill_TargetTypeCount = 8;
 
 // The cheat bits the mode reads.
 constexpr int32_t aiAceKill_CheatUnlimited = 5;
@@ -115,7 +122,8 @@ public:
     void AbortForCutscene(bool clearGauge);
     void BeginSuccess(bool withCutscene);
     void Miss();
-    void SerialiseCheckpoint(utlSerializer& serializer);
+    // The enabled flag, one byte; false (nothing changed) for a record without it.
+    bool SerialiseCheckpoint(utlSerializer& serializer);
 
     // ---- Zone helpers ----
     bool IsTooClose(int32_t entityId) const;
@@ -165,7 +173,7 @@ public:
     const aiAceKillParams* GetParams() const { return params; }
     const aiAceKillTargetTypeParams* GetTypeParams(int32_t type) const
     {
-        return type >= 0 && type < cnAKZTargetType_Count ? typeParams[type] : nullptr;
+        return type >= 0 && type < aiAceKill_TargetTypeCount ? typeParams[type] : nullptr;
     }
     // The gauge's parameters the damage handling reads (0 without a record).
     float GaugeBonusRefill = 0.0f;
@@ -186,7 +194,7 @@ public:
     std::vector<int32_t> recordHits;
     std::string recordPlaneType;
     double recordTime = 0.0;
-    int32_t successCounts[cnAKZTargetType_Count] = {};
+    int32_t successCounts[aiAceKill_TargetTypeCount] = {};
     float stateTimer = 0.0f;
     bool shotTaken = false;
     bool playerDriven = false;
@@ -208,7 +216,7 @@ public:
     float crosshairVelocity[2] = {0.0f, 0.0f};
     maVector3D entryOffset = maVector3D(0.0f, 0.0f, 0.0f);
     const aiAceKillParams* params = nullptr;
-    const aiAceKillTargetTypeParams* typeParams[cnAKZTargetType_Count] = {};
+    const aiAceKillTargetTypeParams* typeParams[aiAceKill_TargetTypeCount] = {};
     bool enabled = true;
     bool timeScaleOwnedByScript = false;
     bool depthOfFieldPending = false;
@@ -256,3 +264,7 @@ private:
     uint32_t m_enabledTypes = 0;
     bool m_ownsHooks = false;
 };
+
+// The target position that the zone-entry event (4) carries in its three 32-bit values (the
+// bits of three floats).
+maVector3D aiAceKill_GetActivatedPosition(const evEvent_AceKillActivated& event);

@@ -508,3 +508,69 @@ TEST(aiAceKillTutorialWithoutManager, OperationsDoNothing)
     aiAceKillTutorial_StartChargingTutorialAKGauge();
     aiAceKillTutorial_SlowDownTime();
 }
+
+// ---------------------------------------------------------------------------
+// Zero durations never divide, and the network's state-change events
+
+TEST_F(aiAceKillHits, ZeroDurationsCompleteTheirStepAtOnce)
+{
+    aiAceKillZoneManager& m = Manager();
+    m.SetGauge(0.5f);
+    m.Fill(0.1f, 0.0f);
+    EXPECT_EQ(m.GetGauge(), 1.0f);
+    m.Drain(0.1f, 0.0f);
+    EXPECT_EQ(m.GetGauge(), 0.0f);
+
+    // Networked, with zero camera and success times: each temporal event lands on its target.
+    records.params.SwitchToAKZCameraTime = 0.0f;
+    records.params.SwitchFromAKZCameraTime = 0.0f;
+    records.types[cnAKZTargetType_LeftWing].SlowMotionSuccessDuration = 0.0f;
+    world.network = true;
+    const std::vector<int32_t> indices = Target({cnAKZTargetType_LeftWing});
+    EnterOn(1);
+    ASSERT_FALSE(world.playerEvents.empty());
+    EXPECT_FLOAT_EQ(world.playerEvents.back().scale, 0.3f);
+    EXPECT_EQ(world.playerEvents.back().rate, 0.0f);
+    HitLocation(indices[0]);
+    EXPECT_EQ(world.playerEvents.back().scale, 1.0f);
+    EXPECT_EQ(world.playerEvents.back().rate, 0.0f);
+    // The hit's state change carries the slow motion and the type.
+    const evEvent_AceKillStateChange& kill = world.changes.back();
+    EXPECT_EQ(kill.state, aiAceKillChange_Kill);
+    EXPECT_EQ(kill.targetId, 1);
+    EXPECT_EQ(kill.value, 0.1f);
+    EXPECT_EQ(kill.extra, cnAKZTargetType_LeftWing);
+    EXPECT_EQ(kill.networkTime, -1.0f);
+    FinishSuccess();
+    EXPECT_EQ(m.state, aiAceKillState_Idle);
+    EXPECT_EQ(world.playerEvents.back().scale, 1.0f);
+    EXPECT_EQ(world.playerEvents.back().rate, 0.0f);
+}
+
+TEST_F(aiAceKillHits, ChargingStartAndStopAreRaisedInNetworkGamesOnly)
+{
+    for (const bool network : {false, true})
+    {
+        SCOPED_TRACE(network);
+        aiAceKillZoneManager::DestroyInstance();
+        world = akTestWorld();
+        SetUp();
+        world.network = network;
+        world.Add(1, 1, maVector3D(0.0f, 0.0f, 200.0f), maVector3D(0.0f, 0.0f, 1.0f), 100.0f);
+        world.AddHitLocation(1, cnAKZTargetType_Cockpit, maVector3D(0.0f, 0.0f, 0.0f));
+        aiAceKillZoneManager& m = Manager();
+        m.SetGauge(0.1f);
+        m.OnAceKillPressed();
+        m.Update(0.1f);
+        m.OnAceKillReleased();
+        m.Update(0.1f);
+        EXPECT_EQ(m.state, aiAceKillState_Idle);
+        EXPECT_EQ(world.CountChanges(aiAceKillChange_ChargingStarted), network ? 1 : 0);
+        EXPECT_EQ(world.CountChanges(aiAceKillChange_ChargingStopped), network ? 1 : 0);
+        if (network)
+        {
+            EXPECT_EQ(world.changes[0].targetId, 1);
+            EXPECT_EQ(world.changes[0].value, 1.0f);
+        }
+    }
+}

@@ -147,8 +147,16 @@ TEST(aiAceKillZoneManagerCheckpoint, OnlyTheEnabledFlagIsSaved)
     EXPECT_EQ(saver.GetUsed(), 1u);
 
     aiAceKillZoneManager restored(world, records.Set());
+    {
+        // A record cut short is refused and changes nothing.
+        twLogCapture log;
+        utlSerialLoader empty(buffer, 0);
+        EXPECT_FALSE(restored.SerialiseCheckpoint(empty));
+        EXPECT_TRUE(restored.enabled);
+        EXPECT_NE(log.Text().find("Checkpoint ace-kill record refused"), std::string::npos);
+    }
     utlSerialLoader loader(buffer, 1);
-    restored.SerialiseCheckpoint(loader);
+    EXPECT_TRUE(restored.SerialiseCheckpoint(loader));
     EXPECT_FALSE(restored.enabled);
     EXPECT_EQ(restored.GetGauge(), 0.0f);
 }

@@ -249,7 +249,7 @@ TEST_F(aiAceKillEntry, EventsCameraAndDepthOfField)
     EXPECT_FLOAT_EQ(event.charge, 0.3f);
     EXPECT_EQ(event.slowMotion, -1.0f);
     EXPECT_EQ(event.value, 0);
-    EXPECT_EQ(std::bit_cast<float>(event.values[2]), 300.0f);
+    EXPECT_EQ(aiAceKill_GetActivatedPosition(event).z, 300.0f);
     ASSERT_FALSE(world.blends.empty());
     EXPECT_EQ(world.blends.back().slot, aiAceKill_Stage1CameraSlot);
     EXPECT_EQ(world.blends.back().time, 0.5f);
