@@ -15,6 +15,7 @@
 #include "Database/DB_ObjectType.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/SignalManager/CTL_InputConnectionSet.h"
 #include "Input/SignalManager/CTL_InputData.h"

@@ -12,6 +12,7 @@
 #include "AI/AI_ScriptFunctions.h"
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
 #include "Particles/GFX_EffectScript.h"
 
@@ -30,10 +31,10 @@ bool AddBasicShake(const char* amplitude)
 // ---------------------------------------------------------------------------
 // Screen, time and world appearance
 
-void FadeInDefault() { gfxFullScreenFade_StartDefault(true); }
-void FadeIn(float time) { gfxFullScreenFade_Start(true, time); }
-void FadeOutDefault() { gfxFullScreenFade_StartDefault(false); }
-void FadeOut(float time) { gfxFullScreenFade_Start(false, time); }
+void FadeInDefault() { gfxFullScreenEffects_FadeDefault(true); }
+void FadeIn(float time) { gfxFullScreenEffects_Fade(true, time); }
+void FadeOutDefault() { gfxFullScreenEffects_FadeDefault(false); }
+void FadeOut(float time) { gfxFullScreenEffects_Fade(false, time); }
 
 void SetBothTimeScales(float scale)
 {
@@ -48,17 +49,25 @@ void SetTimeDilation(float factor) { SetBothTimeScales(factor < kMinimumTimeDila
 void ResetTimeDilation(float) { SetBothTimeScales(1.0f); }
 void SetContrast(float amount) { gfxWorldAppearance_AddContrast(amount); }
 void SetBrightness(float amount) { gfxWorldAppearance_AddBrightness(amount); }
-void SetVignetting(float size, float opacity) { gfxVignetting_Set(size, opacity); }
+void SetVignetting(float size, float opacity)
+{
+    gfxFullScreenVignetting_SetSize(size);
+    gfxFullScreenVignetting_SetOpacity(opacity);
+}
+// The size given with the timed form has no effect.
 void SetVignettingOverTime(float, float opacity, float time)
 {
-    gfxVignetting_BlendOpacity(opacity, time, kAppearanceBlend);
+    gfxFullScreenVignetting_BlendOpacity(opacity, time, kAppearanceBlend);
 }
 void SetVignettingOpacityOverTime(float opacity, float time)
 {
-    gfxVignetting_BlendOpacity(opacity, time, kAppearanceBlend);
+    gfxFullScreenVignetting_BlendOpacity(opacity, time, kAppearanceBlend);
 }
-void SetVignettingSizeOverTime(float size, float time) { gfxVignetting_BlendSize(size, time, kAppearanceBlend); }
-void SetRedMistOverTime(float opacity, float time) { gfxRedMist_BlendOpacity(opacity, time, kAppearanceBlend); }
+void SetVignettingSizeOverTime(float size, float time)
+{
+    gfxFullScreenVignetting_BlendSize(size, time, kAppearanceBlend);
+}
+void SetRedMistOverTime(float opacity, float time) { gfxFullScreenAKZ_BlendOpacity(opacity, time, kAppearanceBlend); }
 
 // ---------------------------------------------------------------------------
 // Crews

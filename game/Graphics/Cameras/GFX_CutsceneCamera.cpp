@@ -142,8 +142,6 @@ void gfxCamera_SetClipPlanes(float nearPlane, float farPlane)
     s_state.farPlane = farPlane;
 }
 
-void gfxFullScreenEffects_ClearFade() { ++s_state.fadeClears; }
-
 void gfxFullScreenEffects_ResetDepthOfField()
 {
     s_state.depthOfFieldKind = 0;

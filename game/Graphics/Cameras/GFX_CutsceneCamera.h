@@ -54,7 +54,6 @@ struct gfxCutsceneCameraState
     bool detachFromRoll = false;
     float nearPlane = 1.0f;
     float farPlane = 10000.0f;
-    int32_t fadeClears = 0;
     int32_t depthOfFieldResets = 0;
     int32_t depthOfFieldKind = 0;
     float depthOfFieldDistance = 0.0f;
@@ -89,7 +88,6 @@ void gfxCutsceneCamera_SetShakeDuration(float seconds);
 void gfxCamera_ResetShake();
 void gfxCamera_SetDetachFromRoll(bool detach);
 void gfxCamera_SetClipPlanes(float nearPlane, float farPlane);
-void gfxFullScreenEffects_ClearFade();
 // Both depth-of-field focus records back to their defaults at once.
 void gfxFullScreenEffects_ResetDepthOfField();
 // A focus of kind 1 (fixed distance) with the two parameters.

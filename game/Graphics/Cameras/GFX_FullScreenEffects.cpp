@@ -67,6 +67,7 @@ void gfxTimedValue::BlendTo(float target, float seconds, int32_t mode)
     elapsed = 0.0f;
     blendMode = mode;
     running = true;
+    ++blends;
     Advance(0.0f);
 }
 
@@ -101,6 +102,22 @@ void gfxFullScreenEffects_Update(float timeStep)
     s_effects.vignetteOpacity.Advance(timeStep);
     s_effects.vignetteSize.Advance(timeStep);
     s_effects.redMistOpacity.Advance(timeStep);
+
+    // A fade in ends clear; a fade out stays black until cleared or faded in.
+    const float step = timeStep > 0.0f ? timeStep : 0.0f;
+    if (s_effects.fadeKind == gfxFade_In)
+    {
+        s_effects.fadeAlpha -= s_effects.fadeRate * step;
+        if (s_effects.fadeAlpha <= 0.0f)
+        {
+            s_effects.fadeKind = gfxFade_None;
+            s_effects.fadeAlpha = 0.0f;
+        }
+    }
+    else if (s_effects.fadeKind == gfxFade_Out)
+        s_effects.fadeAlpha = std::min(1.0f, s_effects.fadeAlpha + s_effects.fadeRate * step);
+    else
+        s_effects.fadeAlpha = 0.0f;
 }
 
 void gfxFullScreenEffects_SetBlurMode(int32_t mode)
@@ -177,9 +194,32 @@ void gfxFullScreenEffects_StartRadialBlurInterpolation(float a, float b, float c
 
 void gfxFullScreenEffects_Fade(bool fadeIn, float time)
 {
-    s_effects.fadeIn = fadeIn;
+    s_effects.fadeKind = fadeIn ? gfxFade_In : gfxFade_Out;
+    s_effects.fadeAlpha = fadeIn ? 1.0f : 0.0f;
     s_effects.fadeTime = time > 0.0f ? time : 0.0f;
+    s_effects.fadeRate = time > 0.0f ? 1.0f / time : 1.0f;
     ++s_effects.fades;
+}
+
+void gfxFullScreenEffects_FadeDefault(bool fadeIn)
+{
+    float time = 0.0f;
+    if (s_effects.hasFadeSettings)
+        time = fadeIn ? s_effects.fadeSettings.fadeInTime : s_effects.fadeSettings.fadeOutTime;
+    gfxFullScreenEffects_Fade(fadeIn, time);
+}
+
+void gfxFullScreenEffects_ClearFade()
+{
+    s_effects.fadeKind = gfxFade_None;
+    s_effects.fadeAlpha = 0.0f;
+    ++s_effects.fadeClears;
+}
+
+void gfxFullScreenEffects_SetFadeSettings(const gfxFadeSettings* settings)
+{
+    s_effects.hasFadeSettings = settings != nullptr;
+    s_effects.fadeSettings = settings != nullptr ? *settings : gfxFadeSettings();
 }
 
 void gfxFullScreenEffects_SetPlayerHitIntensity(float intensity)

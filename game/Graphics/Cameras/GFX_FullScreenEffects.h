@@ -1,9 +1,9 @@
 #pragma once
 // Least form of the full-screen effects: the pass selection (default, depth of field, radial
 // blur), the depth-of-field focus and its timed moves, the radial blur, the vignette, the
-// ace-kill red mist, the fade, the player-hit intensity and the speed-lines flag. Nothing is
-// drawn: the state keeps what it was asked, and timed blends advance with
-// gfxFullScreenEffects_Update. A blend of time 0 (or less) lands at once.
+// ace-kill red mist, the full-screen fade with its default times, the player-hit intensity and
+// the speed-lines flag. Nothing is drawn: the state keeps what it was asked, and timed blends and
+// the fade advance with gfxFullScreenEffects_Update. A blend of time 0 (or less) lands at once.
 
 #include <cstdint>
 
@@ -42,6 +42,20 @@ struct gfxDepthOfFieldFocus
     static gfxDepthOfFieldFocus Entity(int32_t entityId, float overshoot);
 };
 
+enum gfxFadeKind : int32_t
+{
+    gfxFade_None = 0,
+    gfxFade_In = 1,
+    gfxFade_Out = 2,
+};
+
+// The default fade times (the fade settings record).
+struct gfxFadeSettings
+{
+    float fadeInTime = 4.0f;
+    float fadeOutTime = 3.0f;
+};
+
 // A value blended over time with a blend mode; the blend mode is recorded, the stand-in's curve
 // is linear.
 struct gfxTimedValue
@@ -53,6 +67,8 @@ struct gfxTimedValue
     float elapsed = 0.0f;
     int32_t blendMode = 0;
     bool running = false;
+    // Blends started.
+    int32_t blends = 0;
 
     void Set(float v);
     void BlendTo(float target, float seconds, int32_t mode);
@@ -97,10 +113,17 @@ struct gfxFullScreenEffectsState
     // Off while a script selects the depth-of-field or radial-blur pass itself.
     bool redMistEnabled = true;
 
-    // Fade: in or out over a time.
-    bool fadeIn = true;
+    // Fade: its kind, its alpha (1 black; falls during a fade in, rises during a fade out), its
+    // rate per second and the time asked for; the fades started and cleared; the default times
+    // while a settings record is set.
+    int32_t fadeKind = gfxFade_None;
+    float fadeAlpha = 0.0f;
+    float fadeRate = 0.5f;
     float fadeTime = 0.0f;
     int32_t fades = 0;
+    int32_t fadeClears = 0;
+    bool hasFadeSettings = false;
+    gfxFadeSettings fadeSettings;
     float playerHitIntensity = 0.0f;
     bool speedLines = false;
 };
@@ -108,7 +131,7 @@ struct gfxFullScreenEffectsState
 // The state (tests and the renderer read it) and its reset to the defaults.
 gfxFullScreenEffectsState& gfxFullScreenEffects_GetState();
 void gfxFullScreenEffects_ResetAll();
-// Advances every timed blend (a depth-of-field move advances with its application).
+// Advances every timed blend and the fade (a depth-of-field move advances with its application).
 void gfxFullScreenEffects_Update(float timeStep);
 
 void gfxFullScreenEffects_SetBlurMode(int32_t mode);
@@ -128,7 +151,13 @@ void gfxFullScreenEffects_ResetDepthOfField(float time);
 void gfxFullScreenEffects_SetRadialBlur(float a, float b, float c, float d, float e);
 void gfxFullScreenEffects_StartRadialBlurInterpolation(float a, float b, float c);
 
+// A fade in (alpha 1) or out (alpha 0) at rate 1 / time, rate 1 for a time not above 0; the
+// default form takes the settings' time (rate 1 without settings); a clear stops the fade.
 void gfxFullScreenEffects_Fade(bool fadeIn, float time);
+void gfxFullScreenEffects_FadeDefault(bool fadeIn);
+void gfxFullScreenEffects_ClearFade();
+// Null: none. The settings are copied.
+void gfxFullScreenEffects_SetFadeSettings(const gfxFadeSettings* settings);
 void gfxFullScreenEffects_SetPlayerHitIntensity(float intensity);
 void gfxFullScreenEffects_SetSpeedLines(bool on);
 

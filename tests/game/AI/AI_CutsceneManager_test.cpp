@@ -26,6 +26,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/SignalManager/CTL_InputData.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -278,9 +279,11 @@ TEST_F(CutsceneTest, EveryEndGivesBackWhatTheBeginChanged)
         Make("next", 1.0f);
         gfxCamera_SetClipPlanes(2.0f, 5000.0f);
         coTimeManager::GetInstance()->SetRequestedScale(coTimeScale_World, 1.0f);
+        gfxFullScreenEffects_Fade(false, 1.0f);
 
         ASSERT_TRUE(m_cutscenes->PlaySequence("story", 1, true, false, nullptr, c.aceKill, false, true, true));
-        // What the begin changed.
+        // What the begin changed; a fade to black does not hide the cutscene.
+        EXPECT_EQ(gfxFullScreenEffects_GetState().fadeKind, gfxFade_None);
         EXPECT_TRUE(m_cutscenes->IsRunning());
         EXPECT_TRUE(gfxHUDManager::GetInstance()->IsLetterboxMode());
         EXPECT_TRUE(gfxHUDManager::GetInstance()->HasLetterboxBars());

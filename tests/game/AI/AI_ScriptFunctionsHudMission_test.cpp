@@ -10,7 +10,7 @@
 #include "AI/AI_ScriptManager.h"
 #include "AI_MissionTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
-#include "Graphics/Environmental/GFX_WorldAppearance.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "TW_TestSupport.h"
@@ -26,13 +26,13 @@ protected:
         dsDebugMessage::CreateInstance();
         gfxHUDManager::CreateInstance();
         gfxHUDManager::GetInstance()->CreateLevelElements();
-        gfxWorldAppearance_Reset();
+        gfxFullScreenEffects_ResetAll();
     }
     void TearDown() override
     {
         aiMission::DestroyInstance();
         aiScriptManager_DestroyEnvironment();
-        gfxWorldAppearance_Reset();
+        gfxFullScreenEffects_ResetAll();
         gfxHUDManager::DestroyInstance();
         dsDebugMessage::DestroyInstance();
         twMissionFixture::TearDown();
@@ -56,7 +56,7 @@ TEST_F(aiTestMissionHud, TheMissionShowsAMessageAHealthBarAndFadesIn)
     const gfxObjectiveHealthBars& bars =
         *dynamic_cast<gfxObjectiveHealthBars*>(gfxHUDManager_FindElement("ObjectiveHealthBars"));
     EXPECT_TRUE(messager.GetBoxes().empty());
-    EXPECT_EQ(gfxWorldAppearance_Get().fade.requests, 0u);
+    EXPECT_EQ(gfxFullScreenEffects_GetState().fades, 0);
 
     // "StartingLevel" reaches the scripter at the first frame.
     aiMission::GetInstance()->Update(1.0f / 30.0f);
@@ -68,9 +68,9 @@ TEST_F(aiTestMissionHud, TheMissionShowsAMessageAHealthBarAndFadesIn)
     EXPECT_TRUE(bar->active);
     EXPECT_TRUE(bar->direction);
     EXPECT_FLOAT_EQ(gfxObjectiveHealthBars::GetPercent(*bar), 0.75f);
-    const gfxFullScreenFade& fade = gfxWorldAppearance_Get().fade;
-    EXPECT_EQ(fade.state, gfxFade_In);
-    EXPECT_FLOAT_EQ(fade.rate, 0.5f);
-    EXPECT_EQ(fade.requests, 1u);
+    const gfxFullScreenEffectsState& screen = gfxFullScreenEffects_GetState();
+    EXPECT_EQ(screen.fadeKind, gfxFade_In);
+    EXPECT_FLOAT_EQ(screen.fadeRate, 0.5f);
+    EXPECT_EQ(screen.fades, 1);
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "AI_ScriptFamilyTestSupport.h"
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
 #include "Metagame/ME_GameState.h"
@@ -40,6 +41,7 @@ protected:
         coTimeManager::CreateInstance();
         gfxPlaneEffectsListener::CreateInstance();
         gfxWorldAppearance_Reset();
+        gfxFullScreenEffects_ResetAll();
         AddAircraft(true);
         AddAircraft(true)->m_stateFlags |= aiEntityFlag_Dead;
         Add({aiEntityType_Building});
@@ -64,6 +66,7 @@ protected:
         aiCutsceneManager::DestroyInstance();
         EntityManagerTest::TearDown();
         gfxWorldAppearance_Reset();
+        gfxFullScreenEffects_ResetAll();
         gfxPlaneEffectsListener::DestroyInstance();
         coTimeManager::DestroyInstance();
         dsDebugMessage::DestroyInstance();
@@ -82,6 +85,7 @@ protected:
     }
     static void ClearReports() { dsDebugMessage::GetInstance()->Clear(); }
     static gfxWorldAppearance& World() { return gfxWorldAppearance_Get(); }
+    static const gfxFullScreenEffectsState& Screen() { return gfxFullScreenEffects_GetState(); }
     static float Scale(coTimeScale which) { return coTimeManager::GetInstance()->GetRequestedScale(which); }
 
     twScopedEnvironment m_environment{{"tests", "-serve"}};
@@ -220,43 +224,51 @@ TEST_F(aiScriptWorldFunctions, FadesRunAtOneOverTheirTime)
         {"FullScreenFadeInDefault()", &settings, gfxFade_In, 1.0f, 0.25f},
         {"FullScreenFadeOutDefault()", &settings, gfxFade_Out, 0.0f, 2.0f},
     };
-    uint32_t requests = 0;
+    int32_t requests = 0;
     for (const auto& c : cases)
     {
-        gfxFullScreenFade_SetSettings(c.settings);
+        gfxFullScreenEffects_SetFadeSettings(c.settings);
         m_script->Run(c.call);
-        const gfxFullScreenFade& fade = World().fade;
-        EXPECT_EQ(fade.state, c.state) << c.call;
-        EXPECT_FLOAT_EQ(fade.level, c.level) << c.call;
-        EXPECT_FLOAT_EQ(fade.rate, c.rate) << c.call;
-        EXPECT_EQ(fade.requests, ++requests) << c.call;
+        EXPECT_EQ(Screen().fadeKind, c.state) << c.call;
+        EXPECT_FLOAT_EQ(Screen().fadeAlpha, c.level) << c.call;
+        EXPECT_FLOAT_EQ(Screen().fadeRate, c.rate) << c.call;
+        EXPECT_EQ(Screen().fades, ++requests) << c.call;
     }
 }
 
 TEST_F(aiScriptWorldFunctions, VignettingClampsAndBlendsOfKindSix)
 {
     m_script->Run("World_SetVignettingProperites(1.5, -0.5)");
-    EXPECT_FLOAT_EQ(World().vignetteSize, 1.0f);
-    EXPECT_FLOAT_EQ(World().vignetteOpacity, 0.0f);
+    EXPECT_FLOAT_EQ(gfxFullScreenVignetting_GetSize(), 1.0f);
+    EXPECT_FLOAT_EQ(gfxFullScreenVignetting_GetOpacity(), 0.0f);
     m_script->Run("World_SetVignettingProperites(0.3, 0.6)");
     // The size given with the timed form has no effect.
     m_script->Run("World_SetVignettingProperitesOverTime(0.9, 0.2, 3)");
-    EXPECT_FLOAT_EQ(World().vignetteSize, 0.3f);
-    const gfxTimedBlend& opacity = World().vignetteOpacityBlend;
+    EXPECT_FLOAT_EQ(gfxFullScreenVignetting_GetSize(), 0.3f);
+    EXPECT_EQ(Screen().vignetteSize.blends, 0);
+    const gfxTimedValue& opacity = Screen().vignetteOpacity;
     EXPECT_FLOAT_EQ(opacity.from, 0.6f);
     EXPECT_FLOAT_EQ(opacity.to, 0.2f);
     EXPECT_FLOAT_EQ(opacity.time, 3.0f);
-    EXPECT_EQ(opacity.kind, 6);
+    EXPECT_EQ(opacity.blendMode, 6);
+    // Each blend starts from the value the last one reached.
+    gfxFullScreenEffects_Update(3.0f);
     m_script->Run("World_SetVignettingOpacityOverTime(0.8, 1)");
-    EXPECT_FLOAT_EQ(World().vignetteOpacityBlend.from, 0.2f);
-    EXPECT_EQ(World().vignetteOpacityBlend.requests, 2u);
+    EXPECT_FLOAT_EQ(opacity.from, 0.2f);
+    EXPECT_FLOAT_EQ(opacity.to, 0.8f);
+    EXPECT_EQ(opacity.blends, 2);
     m_script->Run("World_SetVignettingSizeOverTime(0.7, 2) World_SetRedMistOpacityOverTime(0.4, 0.5)");
-    EXPECT_FLOAT_EQ(World().vignetteSizeBlend.from, 0.3f);
-    EXPECT_FLOAT_EQ(World().vignetteSizeBlend.to, 0.7f);
-    EXPECT_EQ(World().vignetteSizeBlend.kind, 6);
-    EXPECT_FLOAT_EQ(World().redMistBlend.to, 0.4f);
-    EXPECT_FLOAT_EQ(World().redMistBlend.time, 0.5f);
-    EXPECT_EQ(World().redMistBlend.kind, 6);
+    EXPECT_FLOAT_EQ(Screen().vignetteSize.from, 0.3f);
+    EXPECT_FLOAT_EQ(Screen().vignetteSize.to, 0.7f);
+    EXPECT_EQ(Screen().vignetteSize.blendMode, 6);
+    EXPECT_FLOAT_EQ(Screen().redMistOpacity.to, 0.4f);
+    EXPECT_FLOAT_EQ(Screen().redMistOpacity.time, 0.5f);
+    EXPECT_EQ(Screen().redMistOpacity.blendMode, 6);
+    // The opacity blend leaves the size alone, and the size blend the opacity.
+    gfxFullScreenEffects_Update(2.0f);
+    EXPECT_FLOAT_EQ(gfxFullScreenVignetting_GetSize(), 0.7f);
+    EXPECT_FLOAT_EQ(gfxFullScreenVignetting_GetOpacity(), 0.8f);
+    EXPECT_FLOAT_EQ(gfxFullScreenAKZ_GetOpacity(), 0.4f);
 }
 
 TEST_F(aiScriptWorldFunctions, SmokeTrailsOnLiveActivePlanesOnly)

@@ -80,6 +80,82 @@ TEST_F(FullScreenEffectsTest, VignetteClampsAndRedMistTakesOnlyValuesWithinZeroT
     EXPECT_FALSE(gfxFullScreenAKZ_IsEnabled());
 }
 
+TEST_F(FullScreenEffectsTest, FadesRunAtOneOverTheirTimeAndOnlyAFadeInEndsByItself)
+{
+    const gfxFadeSettings settings{4.0f, 0.5f};
+    struct Case
+    {
+        const char* name;
+        bool fadeIn;
+        float time;  // below -1: the default form
+        const gfxFadeSettings* settings;
+        float rate;
+        float step;
+        int32_t steps;
+        int32_t kindAfter;
+        float alphaAfter;
+    };
+    const Case cases[] = {
+        // A fade in of time 0 (or less) runs at rate 1 and ends after one second.
+        {"in 0", true, 0.0f, nullptr, 1.0f, 0.5f, 1, gfxFade_In, 0.5f},
+        {"in 0 ends", true, 0.0f, nullptr, 1.0f, 0.5f, 2, gfxFade_None, 0.0f},
+        {"in -2", true, -2.0f, nullptr, 1.0f, 0.25f, 2, gfxFade_In, 0.5f},
+        {"in 2", true, 2.0f, nullptr, 0.5f, 1.0f, 1, gfxFade_In, 0.5f},
+        // A fade out holds the screen black.
+        {"out 0.25", false, 0.25f, nullptr, 4.0f, 0.125f, 1, gfxFade_Out, 0.5f},
+        {"out 0.25 held", false, 0.25f, nullptr, 4.0f, 1.0f, 3, gfxFade_Out, 1.0f},
+        {"out, a negative step", false, 1.0f, nullptr, 1.0f, -1.0f, 1, gfxFade_Out, 0.0f},
+        {"in default, no settings", true, -9.0f, nullptr, 1.0f, 0.0f, 0, gfxFade_In, 1.0f},
+        {"out default, no settings", false, -9.0f, nullptr, 1.0f, 0.0f, 0, gfxFade_Out, 0.0f},
+        {"in default", true, -9.0f, &settings, 0.25f, 2.0f, 1, gfxFade_In, 0.5f},
+        {"out default", false, -9.0f, &settings, 2.0f, 0.25f, 1, gfxFade_Out, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        gfxFullScreenEffects_ResetAll();
+        gfxFullScreenEffects_SetFadeSettings(c.settings);
+        if (c.time < -1.0f)
+            gfxFullScreenEffects_FadeDefault(c.fadeIn);
+        else
+            gfxFullScreenEffects_Fade(c.fadeIn, c.time);
+        const gfxFullScreenEffectsState& state = gfxFullScreenEffects_GetState();
+        EXPECT_FLOAT_EQ(state.fadeRate, c.rate) << c.name;
+        EXPECT_EQ(state.fades, 1) << c.name;
+        for (int32_t i = 0; i < c.steps; ++i)
+            gfxFullScreenEffects_Update(c.step);
+        EXPECT_EQ(state.fadeKind, c.kindAfter) << c.name;
+        EXPECT_NEAR(state.fadeAlpha, c.alphaAfter, 1e-6f) << c.name;
+    }
+}
+
+TEST_F(FullScreenEffectsTest, AClearedFadeStopsAndTheSettingsGoWithAReset)
+{
+    const gfxFadeSettings settings{4.0f, 0.5f};
+    gfxFullScreenEffects_SetFadeSettings(&settings);
+    gfxFullScreenEffects_Fade(false, 1.0f);
+    gfxFullScreenEffects_Update(2.0f);
+    gfxFullScreenEffects_ClearFade();
+    const gfxFullScreenEffectsState& state = gfxFullScreenEffects_GetState();
+    EXPECT_EQ(state.fadeKind, gfxFade_None);
+    EXPECT_EQ(state.fadeAlpha, 0.0f);
+    EXPECT_EQ(state.fadeClears, 1);
+    gfxFullScreenEffects_Update(1.0f);
+    EXPECT_EQ(state.fadeAlpha, 0.0f);
+
+    // Settings cleared by null and by a reset: the default fades go back to rate 1.
+    gfxFullScreenEffects_SetFadeSettings(nullptr);
+    gfxFullScreenEffects_FadeDefault(true);
+    EXPECT_EQ(state.fadeRate, 1.0f);
+    gfxFullScreenEffects_SetFadeSettings(&settings);
+    gfxFullScreenEffects_ResetAll();
+    gfxFullScreenEffects_FadeDefault(true);
+    EXPECT_EQ(state.fadeRate, 1.0f);
+    EXPECT_EQ(state.fades, 1);
+    // The default record's times.
+    EXPECT_EQ(gfxFadeSettings().fadeInTime, 4.0f);
+    EXPECT_EQ(gfxFadeSettings().fadeOutTime, 3.0f);
+}
+
 TEST_F(FullScreenEffectsTest, FocusRecordsOfEachKind)
 {
     struct Case
