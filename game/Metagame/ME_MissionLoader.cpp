@@ -643,6 +643,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         StepPool pool(coMemoryPoolType_Mission);
         aiScriptManager_StartMission(MissionSpec());
+        // The level starts: the mission's starting-level script gets its "On_StartingLevel" call.
+        if (aiScriptManager* scripts = aiScriptManager::GetInstance(); scripts != nullptr)
+            if (const int32_t script = scripts->GetStartingLevelScript(); script >= 0)
+                scripts->RunScriptAndCall(script, "On_StartingLevel", "");
         // The keyframe functions go into the state the mission's scripts run in.
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
             cutscenes->RunScripts();

@@ -235,6 +235,17 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         EXPECT_GT(aiEntityManager::GetInstance()->GetEntityCount(), 0);
         ASSERT_NE(aiMission::GetInstance(), nullptr);
         EXPECT_GT(aiMission::GetInstance()->GetScriptManager().GetCompiledCount(), 0u);
+        // The starting-level script ran and its "On_StartingLevel" was called in the load.
+        {
+            lua_State* state = luaScriptEnvironment::GetInstance()->GetState();
+            lua_getglobal(state, "MissionVars");
+            ASSERT_TRUE(lua_istable(state, -1));
+            lua_getfield(state, -1, "started");
+            EXPECT_TRUE(lua_toboolean(state, -1));
+            lua_getfield(state, -2, "level");
+            EXPECT_EQ(lua_isnumber(state, -1) ? lua_tonumber(state, -1) : -1.0, 1.0);
+            lua_pop(state, 3);
+        }
         EXPECT_NE(meCheckpointManager::GetInstance(), nullptr);
         EXPECT_EQ(meCommonMissionData::GetInstance() != nullptr &&
                       meCommonMissionData::GetInstance()->IsWadOpen(),
