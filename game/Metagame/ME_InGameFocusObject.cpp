@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AI/AI_CutsceneManager.h"
+#include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_NetworkGame.h"
@@ -70,6 +71,25 @@ float OptionValue(const char* name, float fallback)
 bool IsNetworkGame()
 {
     return aiNetwork_IsNetworkGame();
+}
+
+// "traceEntities <n>": every n-th simulated frame logs each entity's pose, speed and health.
+void TraceEntities(uint32_t frame)
+{
+    static const int32_t every = int32_t(OptionValue("traceEntities", 0.0f));
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (every <= 0 || entities == nullptr || frame % uint32_t(every) != 0)
+        return;
+    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+        if (const aiEntity* entity = entities->GetEntity(id))
+        {
+            const maVector3D at = entity->GetPosition();
+            const maVector3D velocity = entity->GetVelocity();
+            crLog_Info("frame %u entity %d type %d at (%.1f %.1f %.1f) velocity (%.1f %.1f %.1f) health %.1f%s%s\n",
+                       frame, id, int32_t(entity->currentType), double(at.x), double(at.y), double(at.z),
+                       double(velocity.x), double(velocity.y), double(velocity.z), double(entity->currentHealth),
+                       entity->GetCollisionModel() != nullptr ? " model" : "", entity->IsDeadOrDying() ? " down" : "");
+        }
 }
 } // namespace
 
@@ -229,6 +249,7 @@ void meInGameFocusObject::WorldStep(bool simulate, bool)
         }
         if (events != nullptr)
             events->DispatchEvents();
+        TraceEntities(m_simulatedFrames);
         // The player's view change (free look in and out).
         if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
             if (player->m_input != nullptr)

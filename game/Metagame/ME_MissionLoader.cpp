@@ -9,6 +9,7 @@
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_CutsceneManager.h"
 #include "AI/AI_EnemyKillZone.h"
+#include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
@@ -29,6 +30,7 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneTypes.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Localisation/CR_StringTable.h"
@@ -523,6 +525,14 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             crLog_Error("IO Error streaming littlepeople.wad");
             return StepResult_Stop;
         }
+        // The level's plane actors: the plane types by physics property index, with their
+        // load-outs and collision prototypes, before any entity exists.
+        if (const aiMissionSpec* spec = MissionSpec())
+        {
+            StepPool pool(coMemoryPoolType_SwarmsPlanes);
+            gfxSwarmPlaneTypes_CreateLevelTypes(*spec);
+            aiEntity_SetCollisionPrototypeLookup(&gfxSwarmPlaneTypes_FindCollisionPrototype);
+        }
         break;
     }
     case 33:
@@ -647,6 +657,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         if (aiScriptManager* scripts = aiScriptManager::GetInstance(); scripts != nullptr)
             if (const int32_t script = scripts->GetStartingLevelScript(); script >= 0)
                 scripts->RunScriptAndCall(script, "On_StartingLevel", "");
+        // The entity manager's first activation pass: the placed entities that start active.
+        if (aiEntityManager* entities = aiEntityManager::GetInstance())
+            entities->ActivateInitialEntities();
         // The keyframe functions go into the state the mission's scripts run in.
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
             cutscenes->RunScripts();
@@ -759,6 +772,13 @@ void meMissionLoader::UnloadLevel(int32_t reached)
                 objects->GetRootFolder()->RemoveSubFolder(folder);
                 dbDeleteNamedObject(&folder);
             }
+    // The swarm manager's level end.
+    if (reached > 32)
+    {
+        aiEntity_SetCollisionPrototypeLookup(nullptr);
+        StepPool pool(coMemoryPoolType_SwarmsPlanes);
+        gfxSwarmPlaneTypes_DestroyLevelTypes();
+    }
     // Destroyed after any load that made it, so that the next load can make it again.
     if (gfxSwarmPlaneShadowManager::GetInstance() != nullptr)
     {
