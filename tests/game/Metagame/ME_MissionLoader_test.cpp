@@ -177,7 +177,8 @@ protected:
 
     bool m_built = false;
     jobTestSystem m_jobs{1};
-    gfxSwarmFlakActor m_flakActor{1};
+    // Every ground entity of the mission takes an instance when the load activates it.
+    gfxSwarmFlakActor m_flakActor{16};
     gfxSwarmRegistry m_vehicles;
 };
 
