@@ -10,6 +10,7 @@
 #include "AI/AI_EntityModify.h"
 #include "AI/AI_FlightJobs.h"
 #include "AI/AI_MissionManagers.h"
+#include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/Events/EV_DamageEvents.h"
@@ -293,7 +294,34 @@ void aiAircraftEntity::CreateComponents(aiEntityComponents& table)
         if (type != aiEntityType_SimpleAIAircraft)
             BuildWeaponGroups(*planeType);
     }
+    if (type == aiEntityType_ComplexAIAircraft)
+        FillPrioritySlots();
     m_stateFlags |= aiEntityFlag_EnginesEnabled;
+}
+
+void aiAircraftEntity::FillPrioritySlots()
+{
+    const meGameState* state = meGameState::GetInstance();
+    const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
+    if (spec == nullptr)
+        return;
+    // The group's priorities first; each of the placement's own that resolves overrides its slot.
+    int32_t indices[3] = {-1, -1, -1};
+    if (priorityGroup != -1)
+        if (const aiMissionSpec::PriorityGroup* group = spec->FindPriorityGroup(priorityGroup))
+        {
+            indices[0] = spec->FindPriorityIndex(group->PrimaryPriority);
+            indices[1] = spec->FindPriorityIndex(group->SecondaryPriority);
+            indices[2] = spec->FindPriorityIndex(group->TertiaryPriority);
+        }
+    const int32_t own[3] = {primaryPriority, secondaryPriority, tertiaryPriority};
+    for (int32_t level = 0; level < 3; ++level)
+    {
+        const int32_t index = own[level] != -1 ? spec->FindPriorityIndex(own[level]) : -1;
+        if (index != -1)
+            indices[level] = index;
+        SetPriority(level, indices[level]);
+    }
 }
 
 void aiAircraftEntity::BuildWeaponGroups(const gfxPlaneType& planeType)

@@ -9,6 +9,8 @@
 #include "AI/AI_CutsceneManager.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_Objective.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlayerAircraftEntity.h"
@@ -85,10 +87,41 @@ void TraceEntities(uint32_t frame)
         {
             const maVector3D at = entity->GetPosition();
             const maVector3D velocity = entity->GetVelocity();
-            crLog_Info("frame %u entity %d type %d at (%.1f %.1f %.1f) velocity (%.1f %.1f %.1f) health %.1f%s%s\n",
+            // Complex AI: the priority slot, the objective kind and the hostile target it knows.
+            int32_t slot = -9, objective = -1, target = -1, priority = -1, state = -1;
+            uint32_t controls = 0;
+            if (const auto* words = static_cast<const uint32_t*>(entity->GetControlsData()))
+                controls = words[0];
+            if (entity->currentType == aiEntityType_ComplexAIAircraft)
+            {
+                if (const auto* logic = static_cast<const aiLogicComplex*>(entity->GetLogicData()))
+                {
+                    slot = logic->currentSlot;
+                    objective = logic->objective.head.m_update;
+                    if (objective == 1)
+                    {
+                        const aiGoalObjective& goal = logic->objective.goal;
+                        crLog_Info("frame %u entity %d goal %d engage mode %d dogfight state %d tokens %d\n", frame,
+                                   id, goal.goalId, goal.goal.engage.mode, goal.goal.engage.dogfight.state,
+                                   int32_t(goal.goal.engage.dogfight.attackTokenRequest));
+                    }
+                }
+                if (const auto* knowledge = static_cast<const aiKnowledgeComplex*>(entity->GetKnowledgeData()))
+                {
+                    target = knowledge->hostileTarget.targetId;
+                    priority = knowledge->prioritySlots[0].priorityIndex;
+                    state = int32_t(knowledge->prioritySlots[0].slotState);
+                    crLog_Info("frame %u entity %d knows flags 0x%x sample (%.1f %.1f %.1f)\n", frame, id,
+                               knowledge->knowledgeFlags, double(knowledge->hostileTarget.sample[0]),
+                               double(knowledge->hostileTarget.sample[1]), double(knowledge->hostileTarget.sample[2]));
+                }
+            }
+            crLog_Info("frame %u entity %d type %d at (%.1f %.1f %.1f) velocity (%.1f %.1f %.1f) health %.1f%s%s "
+                       "slot %d objective %d target %d priority %d/%d controls 0x%x\n",
                        frame, id, int32_t(entity->currentType), double(at.x), double(at.y), double(at.z),
                        double(velocity.x), double(velocity.y), double(velocity.z), double(entity->currentHealth),
-                       entity->GetCollisionModel() != nullptr ? " model" : "", entity->IsDeadOrDying() ? " down" : "");
+                       entity->GetCollisionModel() != nullptr ? " model" : "", entity->IsDeadOrDying() ? " down" : "",
+                       slot, objective, target, priority, state, controls);
         }
 }
 } // namespace
