@@ -11,6 +11,7 @@
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_Knowledge.h"
 #include "AI/AI_Objective.h"
+#include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlayerAircraftEntity.h"
@@ -101,9 +102,14 @@ void TraceEntities(uint32_t frame)
                     if (objective == 1)
                     {
                         const aiGoalObjective& goal = logic->objective.goal;
-                        crLog_Info("frame %u entity %d goal %d engage mode %d dogfight state %d tokens %d\n", frame,
-                                   id, goal.goalId, goal.goal.engage.mode, goal.goal.engage.dogfight.state,
-                                   int32_t(goal.goal.engage.dogfight.attackTokenRequest));
+                        const auto* physics = static_cast<const aiFlightPhysics*>(entity->GetPhysicsData());
+                        crLog_Info("frame %u entity %d goal %d engage mode %d dogfight state %d tokens %d physics "
+                                   "0x%x flight 0x%x queue %d\n",
+                                   frame, id, goal.goalId, goal.goal.engage.mode, goal.goal.engage.dogfight.state,
+                                   int32_t(goal.goal.engage.dogfight.attackTokenRequest),
+                                   physics != nullptr ? uint32_t(physics->m_common.m_physicsFlags) : 0u,
+                                   physics != nullptr ? uint32_t(physics->m_flightFlags) : 0u,
+                                   logic->actionQueue.IsEmpty() ? -1 : int32_t(const_cast<aiActionQueue&>(logic->actionQueue).GetFront()->m_update));
                     }
                 }
                 if (const auto* knowledge = static_cast<const aiKnowledgeComplex*>(entity->GetKnowledgeData()))
