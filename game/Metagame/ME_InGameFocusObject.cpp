@@ -254,6 +254,8 @@ void meInGameFocusObject::KickSimulation(float timeStep)
             if (!m_projectileTargets)
                 m_projectileTargets = std::make_unique<wsProjectileTargetSet>();
             m_projectileTargets->Build(entities->GetOccupancyTree());
+            if (const int32_t every = int32_t(OptionValue("traceEntities", 0.0f)); every > 0 && m_kickCount % uint32_t(every) == 0)
+                crLog_Info("kick %u: %u projectile target(s)\n", m_kickCount, m_projectileTargets->GetItemCount());
             pool->SetTargets(m_projectileTargets->GetTargets());
             pool->PrepareJobs(timeStep);
         }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_AircraftWeaponGroups.h"
 #include "AI/AI_CutsceneManager.h"
 #include "AI/AI_EnemyKillZone.h"
 #include "AI/AI_Entity.h"
@@ -43,6 +44,7 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_ProjectileEffects.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
@@ -500,6 +502,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     case 24:
         CreateSingleton<wsWeaponSystem>();
+        // The AI's weapon questions are answered from the aircraft's weapon groups.
+        aiAircraftWeaponGroups_Install();
         break;
     case 25:
     {
@@ -785,7 +789,10 @@ void meMissionLoader::UnloadLevel(int32_t reached)
         StepPool pool(coMemoryPoolType_SwarmsPlanes);
         DestroySingleton<gfxSwarmPlaneShadowManager>();
     }
+    aiAircraftWeaponGroups_Uninstall();
     DestroySingleton<wsWeaponSystem>();
+    // The effect counts of the mission's weapons live in its pools.
+    wsEffect_ResetStartCounts();
     DestroySingleton<gfxSpotLightManager>();
     DestroySingleton<meCheckpointManager>();
     if (m_wadOpen)
