@@ -488,7 +488,9 @@ maMatrix4x4 aiAircraftEntity::GetWeaponPointTransform(int32_t category, int32_t 
     if (instance == nullptr || index < 0 || index >= GetWeaponPointCount(category))
         return maMatrix4x4_Identity;
     maMatrix4x4 world;
-    maMatrix4x4_Multiply(&world, instance->matrix, instance->weaponPoints[size_t(category)][size_t(index)].transform);
+    // The instance's state matrix is the one the plane batch keeps up with the flight.
+    maMatrix4x4_Multiply(&world, instance->State().matrix,
+                         instance->weaponPoints[size_t(category)][size_t(index)].transform);
     return world;
 }
 
@@ -656,6 +658,7 @@ void aiAircraftEntity::AllocateModelInstance()
     instance->playerByte = type == aiEntityType_PlayerAircraft ? 1 : 0;
     instance->SetModelScale(planeType->scale);
     instance->matrix = GetWorldMatrix();
+    instance->State().matrix = instance->matrix;
     gfxSwarmInstance_SetForEntity(GetId(), instance);
     if (instance->hasCustomisation)
         ApplyPlayerCustomisation(*instance, GetId());
@@ -694,7 +697,7 @@ void aiAircraftEntity::DeallocateModelInstance()
 maMatrix4x4 aiAircraftEntity::GetModelMatrix() const
 {
     const gfxSwarmPlaneInstance* instance = GetPlaneInstance();
-    return instance != nullptr ? instance->matrix : GetWorldMatrix();
+    return instance != nullptr ? instance->State().matrix : GetWorldMatrix();
 }
 
 void aiAircraftEntity::SetEnginesEnabled(bool on)
