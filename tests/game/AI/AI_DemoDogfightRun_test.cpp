@@ -64,6 +64,28 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     EXPECT_NE(StateHash(PlayDemo(1, kFrames + 30, "longer.txt").log), hash);
 }
 
+// The whole mission: the Allies bring the three bandits down and the third death completes it,
+// well inside the ten-minute timer, by the path to the front end and exit 0.
+TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
+{
+    twScopedTempDir directory;
+    const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
+                                                                         : twBinaryDir() + "/../..";
+    const GameRun run = RunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=120 TW_MAIN_BUILD=" + twBinaryDir() +
+                                       " bash " + source + "/scripts/play.sh demo_dogfight",
+                                   "main.txt");
+    EXPECT_EQ(run.status, 0) << run.log;
+    const std::string log = twReadFile(twBinaryDir() + "/mission-demo_dogfight/run.log");
+    for (const char* bandit : {"Entity (2) is now a DyingAircraft", "Entity (3) is now a DyingAircraft",
+                               "Entity (4) is now a DyingAircraft"})
+        EXPECT_EQ(twCountOf(log, bandit), 1) << bandit;
+    EXPECT_EQ(twCountOf(log, "Entity (0) is now a DyingAircraft"), 0);
+    EXPECT_EQ(twCountOf(log, "Entity (1) is now a DyingAircraft"), 0);
+    EXPECT_EQ(twCountOf(log, "Mission Status - Mission Complete!"), 1);
+    EXPECT_EQ(log.find("Mission Status - Mission Failed"), std::string::npos);
+    EXPECT_EQ(log.find("is not empty"), std::string::npos);
+}
+
 // Both the mission script and the main job that runs it report the failure.
 TEST(DemoDogfightRun, TheFailureVariantFailsByItsTimerAndTheMainJobReportsIt)
 {
