@@ -1,6 +1,5 @@
 #include "Core/CO_GameMain.h"
 
-#include <atomic>
 
 #include "Core/CO_Display.h"
 #include "Core/CO_FileSystemStartup.h"
@@ -61,24 +60,8 @@ void coGame_TraceToFileSink(const char* line)
     }
 }
 
-namespace
-{
-// "jumpingClock": a wall clock that jumps forwards by up to ten seconds at every reading (the
-// simulation must not notice).
-uint64_t coGameMain_JumpingClock()
-{
-    static std::atomic<uint64_t> now{1000000000ull};
-    static std::atomic<uint32_t> seed{12345u};
-    const uint32_t next = seed.fetch_add(0x9E3779B9u, std::memory_order_relaxed) * 2654435761u;
-    return now.fetch_add(uint64_t(next % 10000u) * 1000000ull, std::memory_order_relaxed);
-}
-} // namespace
-
 int32_t coGameMain(int argc, char** argv)
 {
-    const bool jumpingClock = enEnvironment_HasOption("jumpingClock");
-    if (jumpingClock)
-        crTime_SetCounterSource(&coGameMain_JumpingClock);
     const uint64_t start = crTime_GetTicks();
     enEnvironment* environment = enEnvironment_GetInstance();
     static const char* const k_valueOptions[] = {"dataroot", "sync", "ProjectName", "rtu", "frames", "flow"};
@@ -224,7 +207,5 @@ int32_t coGameMain(int argc, char** argv)
         fclose(s_traceFile);
         s_traceFile = nullptr;
     }
-    if (jumpingClock)
-        crTime_SetCounterSource(nullptr);
     return result;
 }

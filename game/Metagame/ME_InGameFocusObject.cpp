@@ -1,5 +1,6 @@
 #include "Metagame/ME_InGameFocusObject.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -76,6 +77,16 @@ bool IsNetworkGame()
     return aiNetwork_IsNetworkGame();
 }
 
+// "jumpingClock": while a mission runs, a wall clock that jumps forwards by up to ten seconds at
+// every reading (the simulation must not notice; start-up and loading keep the real clock).
+uint64_t JumpingClock()
+{
+    static std::atomic<uint64_t> now{1000000000ull};
+    static std::atomic<uint32_t> seed{12345u};
+    const uint32_t next = seed.fetch_add(0x9E3779B9u, std::memory_order_relaxed) * 2654435761u;
+    return now.fetch_add(uint64_t(next % 10000u) * 1000000ull, std::memory_order_relaxed);
+}
+
 // "traceEntities <n>": every n-th simulated frame logs each entity's pose, speed and health.
 void TraceEntities(uint32_t frame)
 {
@@ -144,6 +155,8 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
 meInGameFocusObject::~meInGameFocusObject()
 {
     WaitForSimulation();
+    if (m_jumpingClock)
+        crTime_SetCounterSource(nullptr);
     m_batch.reset();
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         if (wsProjectilePool* pool = weapons->GetProjectilePool();
@@ -338,6 +351,11 @@ void meInGameFocusObject::Update()
     if (m_firstUpdate)
     {
         m_firstUpdate = false;
+        if (enEnvironment_HasOption("jumpingClock"))
+        {
+            crTime_SetCounterSource(&JumpingClock);
+            m_jumpingClock = true;
+        }
         m_frameMark = Now();
         m_previousElapsed = 0.0;
         m_lastWaitEnd = 0.0;
