@@ -1,6 +1,5 @@
 #include "Core/CO_GameMain.h"
 
-
 #include "Core/CO_Display.h"
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_Game.h"
