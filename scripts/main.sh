@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tarnwing and its demo data, and runs the main job: the game
-# started from its packed demo data, driven by the test script testscripts/smoke.lua, writing
-# build/release/autotest-smoke/TestReport_w32.html; the job fails unless the report is green.
+# The main job: installs what is missing, builds Tarnwing and its demo data, runs the smoke
+# autotest, then plays the demo mission (or the mission named) headless from start to end with
+# scripts/play.sh; the job fails unless the run logs "Mission Status - Mission Complete!" and
+# exits 0. play.sh's settings apply (TW_MAIN_SKIP_BUILD, TW_JOB_WORKERS, TW_MAIN_TIMEOUT,
+# TW_MAIN_BUILD).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh release
-exec bash scripts/autotest.sh build/release smoke "$@"
+exec bash scripts/play.sh "$@"

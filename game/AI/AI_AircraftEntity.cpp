@@ -10,6 +10,7 @@
 #include "AI/AI_EntityModify.h"
 #include "AI/AI_FlightJobs.h"
 #include "AI/AI_MissionManagers.h"
+#include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/Events/EV_DamageEvents.h"
@@ -298,7 +299,34 @@ void aiAircraftEntity::CreateComponents(aiEntityComponents& table)
         if (type != aiEntityType_SimpleAIAircraft)
             BuildWeaponGroups(*planeType);
     }
+    if (type == aiEntityType_ComplexAIAircraft)
+        FillPrioritySlots();
     m_stateFlags |= aiEntityFlag_EnginesEnabled;
+}
+
+void aiAircraftEntity::FillPrioritySlots()
+{
+    const meGameState* state = meGameState::GetInstance();
+    const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
+    if (spec == nullptr)
+        return;
+    // The group's priorities first; each of the placement's own that resolves overrides its slot.
+    int32_t indices[3] = {-1, -1, -1};
+    if (priorityGroup != -1)
+        if (const aiMissionSpec::PriorityGroup* group = spec->FindPriorityGroup(priorityGroup))
+        {
+            indices[0] = spec->FindPriorityIndex(group->PrimaryPriority);
+            indices[1] = spec->FindPriorityIndex(group->SecondaryPriority);
+            indices[2] = spec->FindPriorityIndex(group->TertiaryPriority);
+        }
+    const int32_t own[3] = {primaryPriority, secondaryPriority, tertiaryPriority};
+    for (int32_t level = 0; level < 3; ++level)
+    {
+        const int32_t index = own[level] != -1 ? spec->FindPriorityIndex(own[level]) : -1;
+        if (index != -1)
+            indices[level] = index;
+        SetPriority(level, indices[level]);
+    }
 }
 
 void aiAircraftEntity::BuildWeaponGroups(const gfxPlaneType& planeType)
@@ -465,7 +493,9 @@ maMatrix4x4 aiAircraftEntity::GetWeaponPointTransform(int32_t category, int32_t 
     if (instance == nullptr || index < 0 || index >= GetWeaponPointCount(category))
         return maMatrix4x4_Identity;
     maMatrix4x4 world;
-    maMatrix4x4_Multiply(&world, instance->matrix, instance->weaponPoints[size_t(category)][size_t(index)].transform);
+    // The instance's state matrix is the one the plane batch keeps up with the flight.
+    maMatrix4x4_Multiply(&world, instance->State().matrix,
+                         instance->weaponPoints[size_t(category)][size_t(index)].transform);
     return world;
 }
 
@@ -633,6 +663,7 @@ void aiAircraftEntity::AllocateModelInstance()
     instance->playerByte = type == aiEntityType_PlayerAircraft ? 1 : 0;
     instance->SetModelScale(planeType->scale);
     instance->matrix = GetWorldMatrix();
+    instance->State().matrix = instance->matrix;
     gfxSwarmInstance_SetForEntity(GetId(), instance);
     if (instance->hasCustomisation)
         ApplyPlayerCustomisation(*instance, GetId());
@@ -671,7 +702,7 @@ void aiAircraftEntity::DeallocateModelInstance()
 maMatrix4x4 aiAircraftEntity::GetModelMatrix() const
 {
     const gfxSwarmPlaneInstance* instance = GetPlaneInstance();
-    return instance != nullptr ? instance->matrix : GetWorldMatrix();
+    return instance != nullptr ? instance->State().matrix : GetWorldMatrix();
 }
 
 void aiAircraftEntity::SetEnginesEnabled(bool on)

@@ -127,6 +127,8 @@ public:
     float GetHeightAboveTerrain() const;
     // Creates the primary group and one group per loadout weapon point (and the flare group).
     void BuildWeaponGroups(const gfxPlaneType& planeType);
+    // The Knowledge record's primary, secondary and tertiary slots from the placement's priorities.
+    void FillPrioritySlots();
 
     // ---- Fields, in order ----
     // The primary weapon group: resolved object and its handle in the weapon system (-1 none).

@@ -21,6 +21,8 @@
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_LittlePeopleManager.h"
 #include "AI/AI_NetworkGame.h"
+#include "AI/AI_PhysicsProperties.h"
+#include "AI/AI_PhysicsPropertiesArchive.h"
 #include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_RemoteCalls.h"
@@ -475,6 +477,42 @@ void aiEntityManager::PublishFrameConstants(float, float playerTimeStep)
                      aiUpdate_GroundClearance + (collision != nullptr ? collision->GetCityTallest() : 0.0f));
     for (uint32_t id = 22; id <= 25; ++id)
         SetConstantFloat(id, 1.0f);
+    // 7-9, 13-20 and 31-40: the global physics properties of the mission.
+    const aiPhysicsPropertiesArchive* archive = aiPhysicsPropertiesArchive::GetCurrent();
+    if (const aiGlobalPhysicsProperties* global = archive != nullptr ? archive->GetGlobalPhysicsProperties() : nullptr)
+    {
+        const struct
+        {
+            uint32_t id;
+            float value;
+        } values[] = {
+            {aiFlightConstant_ContrailMinimumDuration, global->ContrailMinimumDuration},
+            {aiFlightConstant_ContrailActivateThreshold, global->ContrailActivateThreshold},
+            {aiFlightConstant_ContrailDiveActivateThreshold, global->ContrailDiveActivateThreshold},
+            {aiFlightConstant_AssistedMinSpeedScalar, global->AssistedMinSpeedScalar},
+            {aiFlightConstant_AssistedMaxSpeedMultiplier, global->AssistedMaxSpeedMultiplier},
+            {aiFlightConstant_AssistedThrottleMultiplier, global->AssistedThrottleMultiplier},
+            {aiFlightConstant_AssistedAgilityMultiplier, global->AssistedAgilityMultiplier},
+            {aiFlightConstant_PlaneSwayMaxRoll, global->PlaneSwayMaxRoll},
+            {aiFlightConstant_PlaneSwayStrength, global->PlaneSwayStrength},
+            {aiFlightConstant_PlaneSwayMinTime, global->PlaneSwayMinTime},
+            {aiFlightConstant_PlaneSwayMaxTime, global->PlaneSwayMaxTime},
+            {aiFlightConstant_PlayerContrailIntermittentDuration, global->PlayerContrailIntermittentDuration},
+            {aiFlightConstant_PlayerContrailIntermittentDurationVariance,
+             global->PlayerContrailIntermittentDurationVariance},
+            {aiFlightConstant_PlayerContrailIntermittentInterval, global->PlayerContrailIntermittentInterval},
+            {aiFlightConstant_PlayerContrailIntermittentIntervalVariance,
+             global->PlayerContrailIntermittentIntervalVariance},
+            {aiFlightConstant_PlayerSlowSpeedAgilityModifier, global->PlayerSlowSpeedAgilityModifier},
+            {aiFlightConstant_PlayerFastSpeedAgilityModifier, global->PlayerFastSpeedAgilityModifier},
+            {aiFlightConstant_PlayerZoomAgilityReduction, global->PlayerZoomAgilityReduction},
+            {aiFlightConstant_AISlowSpeedAgilityModifier, global->AISlowSpeedAgilityModifier},
+            {aiFlightConstant_AIFastSpeedAgilityModifier, global->AIFastSpeedAgilityModifier},
+        };
+        for (const auto& entry : values)
+            SetConstantFloat(entry.id, entry.value);
+        SetConstantInt(aiFlightConstant_AISpeedAffectsAgility, global->AISpeedAffectsAgility ? 1 : 0);
+    }
     SetConstantFloat(aiUpdateConstant_PlayerFrameStep, playerTimeStep);
     SetConstantInt(aiUpdateConstant_BattleCameraMode2, -1);
     SetConstantInt(aiUpdateConstant_BattleCameraMode3, -1);

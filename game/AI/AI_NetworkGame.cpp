@@ -65,7 +65,8 @@ namespace
 float g_engineLossHandicap = 1.0f;
 float g_controlHandicap = 1.0f;
 float g_networkTime = 0.0f;
-std::string g_lastTraceLine;
+// A fixed buffer: the last line outlives the mission whose pools would hold a string.
+char g_lastTraceLine[512] = "";
 
 float ClampHandicap(float handicap)
 {
@@ -100,18 +101,18 @@ void ngPrintf(const char* format, ...)
     va_start(arguments, format);
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
-    g_lastTraceLine = text;
+    std::snprintf(g_lastTraceLine, sizeof(g_lastTraceLine), "%s", text);
     crLog_ToChannelFile("net", "%.3f: %s", double(ngTimeManager::GetNetworkTime()), text);
 }
 
 const char* ngTrace_GetLastLine()
 {
-    return g_lastTraceLine.c_str();
+    return g_lastTraceLine;
 }
 
 void ngTrace_Clear()
 {
-    g_lastTraceLine.clear();
+    g_lastTraceLine[0] = '\0';
 }
 
 float ngTimeManager::GetNetworkTime()

@@ -381,6 +381,8 @@ void aiTokenSystem::ReleaseMissionStorage()
 {
     m_reservations = std::vector<aiTokenReservation>();
     m_reservationCapacity = 0;
+    // The record of releases lives in the mission's pools: it goes with them.
+    std::vector<int32_t>().swap(released);
     m_pipeStorage.assign(size_t(kPipeBytes) + 4, 0);
     m_pipe = {m_pipeStorage.data(), kPipeBytes, vnPipe_NotOpen};
 }

@@ -13,6 +13,8 @@
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_InputMappingStartup.h"
+#include "Core/CO_TimeManager.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TestFramework.h"
 #include "GFX_RenderDevice.h"
@@ -239,6 +241,18 @@ bool coGame::Initialise()
         m_createdFactory = true;
     }
     fwFlowNode_RegisterTypes(factory);
+    // The dataflow constants the simulation's jobs read, and the game clock that publishes the
+    // time step among them.
+    if (!dfConstants_IsInitialised())
+    {
+        dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+        m_createdConstants = true;
+    }
+    if (coTimeManager::GetInstance() == nullptr)
+    {
+        coTimeManager::CreateInstance();
+        m_createdTimeManager = true;
+    }
     crLog_Info("coGame::Initialise - graphics settings, system manager and object factory made\n");
     if (!LoadStartupData())
         return false;
@@ -676,6 +690,12 @@ void coGame::Shutdown()
         coDatabase_Shutdown();
     }
     m_databasesLoaded = false;
+    if (m_createdTimeManager)
+        coTimeManager::DestroyInstance();
+    m_createdTimeManager = false;
+    if (m_createdConstants)
+        dfConstants_Shutdown();
+    m_createdConstants = false;
     if (m_initialised)
     {
         fwSystemManager::DestroyInstance();

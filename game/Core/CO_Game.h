@@ -107,6 +107,8 @@ private:
     // The described flow below the root (the root does not own it).
     fwFlowNode* m_flowTree = nullptr;
     bool m_createdFactory = false;
+    bool m_createdConstants = false;
+    bool m_createdTimeManager = false;
     bool m_createdGameState = false;
     char m_failure[256] = "";
     bool m_liveUpdatesConnected = false;

@@ -1,5 +1,6 @@
 #include "Metagame/ME_InGameFocusObject.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +8,11 @@
 #include <thread>
 
 #include "AI/AI_CutsceneManager.h"
+#include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_Objective.h"
+#include "AI/AI_PhysicsRecord.h"
 #include "AI/AI_MissionManagers.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PlayerAircraftEntity.h"
@@ -71,6 +76,71 @@ bool IsNetworkGame()
 {
     return aiNetwork_IsNetworkGame();
 }
+
+// "jumpingClock": while a mission runs, a wall clock that jumps forwards by up to ten seconds at
+// every reading (the simulation must not notice; start-up and loading keep the real clock).
+uint64_t JumpingClock()
+{
+    static std::atomic<uint64_t> now{1000000000ull};
+    static std::atomic<uint32_t> seed{12345u};
+    const uint32_t next = seed.fetch_add(0x9E3779B9u, std::memory_order_relaxed) * 2654435761u;
+    return now.fetch_add(uint64_t(next % 10000u) * 1000000ull, std::memory_order_relaxed);
+}
+
+// "traceEntities <n>": every n-th simulated frame logs each entity's pose, speed and health.
+void TraceEntities(uint32_t frame)
+{
+    static const int32_t every = int32_t(OptionValue("traceEntities", 0.0f));
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (every <= 0 || entities == nullptr || frame % uint32_t(every) != 0)
+        return;
+    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+        if (const aiEntity* entity = entities->GetEntity(id))
+        {
+            const maVector3D at = entity->GetPosition();
+            const maVector3D velocity = entity->GetVelocity();
+            // Complex AI: the priority slot, the objective kind and the hostile target it knows.
+            int32_t slot = -9, objective = -1, target = -1, priority = -1, state = -1;
+            uint32_t controls = 0;
+            if (const auto* words = static_cast<const uint32_t*>(entity->GetControlsData()))
+                controls = words[0];
+            if (entity->currentType == aiEntityType_ComplexAIAircraft)
+            {
+                if (const auto* logic = static_cast<const aiLogicComplex*>(entity->GetLogicData()))
+                {
+                    slot = logic->currentSlot;
+                    objective = logic->objective.head.m_update;
+                    if (objective == 1)
+                    {
+                        const aiGoalObjective& goal = logic->objective.goal;
+                        const auto* physics = static_cast<const aiFlightPhysics*>(entity->GetPhysicsData());
+                        crLog_Info("frame %u entity %d goal %d engage mode %d dogfight state %d tokens %d physics "
+                                   "0x%x flight 0x%x queue %d\n",
+                                   frame, id, goal.goalId, goal.goal.engage.mode, goal.goal.engage.dogfight.state,
+                                   int32_t(goal.goal.engage.dogfight.attackTokenRequest),
+                                   physics != nullptr ? uint32_t(physics->m_common.m_physicsFlags) : 0u,
+                                   physics != nullptr ? uint32_t(physics->m_flightFlags) : 0u,
+                                   logic->actionQueue.IsEmpty() ? -1 : int32_t(const_cast<aiActionQueue&>(logic->actionQueue).GetFront()->m_update));
+                    }
+                }
+                if (const auto* knowledge = static_cast<const aiKnowledgeComplex*>(entity->GetKnowledgeData()))
+                {
+                    target = knowledge->hostileTarget.targetId;
+                    priority = knowledge->prioritySlots[0].priorityIndex;
+                    state = int32_t(knowledge->prioritySlots[0].slotState);
+                    crLog_Info("frame %u entity %d knows flags 0x%x sample (%.1f %.1f %.1f)\n", frame, id,
+                               knowledge->knowledgeFlags, double(knowledge->hostileTarget.sample[0]),
+                               double(knowledge->hostileTarget.sample[1]), double(knowledge->hostileTarget.sample[2]));
+                }
+            }
+            crLog_Info("frame %u entity %d type %d at (%.1f %.1f %.1f) velocity (%.1f %.1f %.1f) health %.1f%s%s "
+                       "slot %d objective %d target %d priority %d/%d controls 0x%x\n",
+                       frame, id, int32_t(entity->currentType), double(at.x), double(at.y), double(at.z),
+                       double(velocity.x), double(velocity.y), double(velocity.z), double(entity->currentHealth),
+                       entity->GetCollisionModel() != nullptr ? " model" : "", entity->IsDeadOrDying() ? " down" : "",
+                       slot, objective, target, priority, state, controls);
+        }
+}
 } // namespace
 
 meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_owner(owner)
@@ -85,6 +155,8 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
 meInGameFocusObject::~meInGameFocusObject()
 {
     WaitForSimulation();
+    if (m_jumpingClock)
+        crTime_SetCounterSource(nullptr);
     m_batch.reset();
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         if (wsProjectilePool* pool = weapons->GetProjectilePool();
@@ -195,6 +267,8 @@ void meInGameFocusObject::KickSimulation(float timeStep)
             if (!m_projectileTargets)
                 m_projectileTargets = std::make_unique<wsProjectileTargetSet>();
             m_projectileTargets->Build(entities->GetOccupancyTree());
+            if (const int32_t every = int32_t(OptionValue("traceEntities", 0.0f)); every > 0 && m_kickCount % uint32_t(every) == 0)
+                crLog_Info("kick %u: %u projectile target(s)\n", m_kickCount, m_projectileTargets->GetItemCount());
             pool->SetTargets(m_projectileTargets->GetTargets());
             pool->PrepareJobs(timeStep);
         }
@@ -229,6 +303,7 @@ void meInGameFocusObject::WorldStep(bool simulate, bool)
         }
         if (events != nullptr)
             events->DispatchEvents();
+        TraceEntities(m_simulatedFrames);
         // The player's view change (free look in and out).
         if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
             if (player->m_input != nullptr)
@@ -276,6 +351,11 @@ void meInGameFocusObject::Update()
     if (m_firstUpdate)
     {
         m_firstUpdate = false;
+        if (enEnvironment_HasOption("jumpingClock"))
+        {
+            crTime_SetCounterSource(&JumpingClock);
+            m_jumpingClock = true;
+        }
         m_frameMark = Now();
         m_previousElapsed = 0.0;
         m_lastWaitEnd = 0.0;

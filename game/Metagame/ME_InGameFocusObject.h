@@ -100,6 +100,8 @@ private:
     bool m_kicked = false;
     bool m_simulationEnabled = true;
     bool m_firstUpdate = true;
+    // Set while the option "jumpingClock" replaces the wall clock for the mission.
+    bool m_jumpingClock = false;
     bool m_halted = false;
     bool m_paused = false;
     bool m_failed = false;

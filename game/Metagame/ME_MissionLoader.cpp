@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "AI/AI_AceKillZoneManager.h"
+#include "AI/AI_AircraftWeaponGroups.h"
 #include "AI/AI_CutsceneManager.h"
 #include "AI/AI_EnemyKillZone.h"
+#include "AI/AI_Entity.h"
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_MissionSpec.h"
 #include "AI/AI_NetworkGame.h"
@@ -29,6 +31,7 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneTypes.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Localisation/CR_StringTable.h"
@@ -41,6 +44,7 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_ProjectileEffects.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
@@ -498,6 +502,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     case 24:
         CreateSingleton<wsWeaponSystem>();
+        // The AI's weapon questions are answered from the aircraft's weapon groups.
+        aiAircraftWeaponGroups_Install();
         break;
     case 25:
     {
@@ -522,6 +528,14 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         {
             crLog_Error("IO Error streaming littlepeople.wad");
             return StepResult_Stop;
+        }
+        // The level's plane actors: the plane types by physics property index, with their
+        // load-outs and collision prototypes, before any entity exists.
+        if (const aiMissionSpec* spec = MissionSpec())
+        {
+            StepPool pool(coMemoryPoolType_SwarmsPlanes);
+            gfxSwarmPlaneTypes_CreateLevelTypes(*spec);
+            aiEntity_SetCollisionPrototypeLookup(&gfxSwarmPlaneTypes_FindCollisionPrototype);
         }
         break;
     }
@@ -643,6 +657,13 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         StepPool pool(coMemoryPoolType_Mission);
         aiScriptManager_StartMission(MissionSpec());
+        // The level starts: the mission's starting-level script gets its "On_StartingLevel" call.
+        if (aiScriptManager* scripts = aiScriptManager::GetInstance(); scripts != nullptr)
+            if (const int32_t script = scripts->GetStartingLevelScript(); script >= 0)
+                scripts->RunScriptAndCall(script, "On_StartingLevel", "");
+        // The entity manager's first activation pass: the placed entities that start active.
+        if (aiEntityManager* entities = aiEntityManager::GetInstance())
+            entities->ActivateInitialEntities();
         // The keyframe functions go into the state the mission's scripts run in.
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
             cutscenes->RunScripts();
@@ -756,13 +777,23 @@ void meMissionLoader::UnloadLevel(int32_t reached)
                 objects->GetRootFolder()->RemoveSubFolder(folder);
                 dbDeleteNamedObject(&folder);
             }
+    // The swarm manager's level end.
+    if (reached > 32)
+    {
+        aiEntity_SetCollisionPrototypeLookup(nullptr);
+        StepPool pool(coMemoryPoolType_SwarmsPlanes);
+        gfxSwarmPlaneTypes_DestroyLevelTypes();
+    }
     // Destroyed after any load that made it, so that the next load can make it again.
     if (gfxSwarmPlaneShadowManager::GetInstance() != nullptr)
     {
         StepPool pool(coMemoryPoolType_SwarmsPlanes);
         DestroySingleton<gfxSwarmPlaneShadowManager>();
     }
+    aiAircraftWeaponGroups_Uninstall();
     DestroySingleton<wsWeaponSystem>();
+    // The effect counts of the mission's weapons live in its pools.
+    wsEffect_ResetStartCounts();
     DestroySingleton<gfxSpotLightManager>();
     DestroySingleton<meCheckpointManager>();
     if (m_wadOpen)

@@ -198,14 +198,20 @@ gfxSwarmInstance* gfxSwarmInstance_FindForEntity(int32_t entityId)
 void gfxSwarmInstance_SetForEntity(int32_t entityId, gfxSwarmInstance* instance)
 {
     if (instance == nullptr)
-        gfxSwarmInstance_Map().erase(entityId);
+    {
+        auto& map = gfxSwarmInstance_Map();
+        map.erase(entityId);
+        // The buckets came from the pool of the mission that filled the map: they go with its last entry.
+        if (map.empty())
+            std::unordered_map<int32_t, gfxSwarmInstance*>().swap(map);
+    }
     else
         gfxSwarmInstance_Map()[entityId] = instance;
 }
 
 void gfxSwarmInstance_ClearAll()
 {
-    gfxSwarmInstance_Map().clear();
+    std::unordered_map<int32_t, gfxSwarmInstance*>().swap(gfxSwarmInstance_Map());
 }
 
 void gfxSwarmPlaneInstance::ResetAnimatedParts()

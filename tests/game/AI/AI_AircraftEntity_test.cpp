@@ -542,6 +542,14 @@ TEST_F(AircraftTest, WeaponPointsLookOnlyAtTheModelsOwnHitLocations)
     maMatrix4x4_GetTranslation(&point, plane->GetWeaponPointTransform(0, 0));
     EXPECT_FLOAT_EQ(point.x, 1.0f);
     EXPECT_FLOAT_EQ(point.y, 500.0f);
+    // The points follow the instance as the plane batch moves it (its state matrix).
+    maMatrix4x4_MakeTranslation(&instance->State().matrix, maVector3D(0.0f, 700.0f, 40.0f));
+    maMatrix4x4_GetTranslation(&point, plane->GetWeaponPointTransform(0, 0));
+    EXPECT_FLOAT_EQ(point.x, 1.0f);
+    EXPECT_FLOAT_EQ(point.y, 700.0f);
+    EXPECT_FLOAT_EQ(point.z, 40.0f);
+    maMatrix4x4_GetTranslation(&point, plane->GetModelMatrix());
+    EXPECT_FLOAT_EQ(point.y, 700.0f);
 }
 
 TEST_F(AircraftTest, PlayerCustomisationChecksDecalIndicesAndCrewOverridesCheckIndices)

@@ -141,9 +141,9 @@ TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
     EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
 }
 
-// Disabled: the test mission's start script does not reach "Mission_Complete" in the running
-// game yet (the run ends by the time limit).
-TEST(TarnwingMission, DISABLED_ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExitsZero)
+// The starting-level script's "On_StartingLevel" runs while the mission loads (step "Lua Scripts"):
+// the mission is complete before its first frame.
+TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExitsZero)
 {
     twScopedTempDir directory;
     const std::string root = CopyDataRoot();

@@ -14,6 +14,11 @@
 #include "AI/AI_CutsceneManager.h"
 #include "AI/AI_EnemyKillZone.h"
 #include "AI/AI_EntityManager.h"
+#include "AI/AI_Knowledge.h"
+#include "AI/AI_MissionSpec.h"
+#include "AI/AI_PhysicsPropertiesArchive.h"
+#include "AI/AI_RemoteCalls.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "AI/AI_Mission.h"
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_PlayerInput.h"
@@ -179,7 +184,8 @@ protected:
 
     bool m_built = false;
     jobTestSystem m_jobs{1};
-    gfxSwarmFlakActor m_flakActor{1};
+    // Every ground entity of the mission takes an instance when the load activates it.
+    gfxSwarmFlakActor m_flakActor{16};
     gfxSwarmRegistry m_vehicles;
 };
 
@@ -237,6 +243,51 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         EXPECT_GT(aiEntityManager::GetInstance()->GetEntityCount(), 0);
         ASSERT_NE(aiMission::GetInstance(), nullptr);
         EXPECT_GT(aiMission::GetInstance()->GetScriptManager().GetCompiledCount(), 0u);
+        // The starting-level script ran and its "On_StartingLevel" was called in the load.
+        {
+            lua_State* state = luaScriptEnvironment::GetInstance()->GetState();
+            lua_getglobal(state, "MissionVars");
+            ASSERT_TRUE(lua_istable(state, -1));
+            lua_getfield(state, -1, "started");
+            EXPECT_TRUE(lua_toboolean(state, -1));
+            lua_getfield(state, -2, "level");
+            EXPECT_EQ(lua_isnumber(state, -1) ? lua_tonumber(state, -1) : -1.0, 1.0);
+            lua_pop(state, 3);
+        }
+        // The wiring of the running game: the plane types fill the registry, every aircraft has a
+        // collision model (so a node in the occupancy tree the projectiles test), complex AI
+        // aircraft hold their placement's priorities, and the AI's weapon questions are answered.
+        {
+            const aiMissionSpec* spec = meGameState::GetInstance()->GetMissionSpec();
+            ASSERT_NE(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
+            ASSERT_NE(spec->GetPhysicsPropertiesArchive(), nullptr);
+            EXPECT_EQ(int32_t(gfxSwarmPlaneRegistry::GetInstance()->GetPropertyIndices().size()),
+                      spec->GetPhysicsPropertiesArchive()->GetFlightCount());
+            EXPECT_NE(aiRemoteCalls_GetWeaponGroupSource(), nullptr);
+            int32_t aircraft = 0;
+            const aiEntityManager* entities = aiEntityManager::GetInstance();
+            for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+            {
+                const aiEntity* entity = entities->GetEntity(id);
+                if (entity == nullptr || entity->type > aiEntityType_PlayerAircraft || !entity->IsActive())
+                    continue;
+                SCOPED_TRACE(entity->GetName());
+                ++aircraft;
+                const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(entity->physicsPropertiesIndex);
+                ASSERT_NE(type, nullptr);
+                EXPECT_NE(type->pool, nullptr);
+                EXPECT_NE(entity->GetCollisionModel(), nullptr);
+                EXPECT_NE(entity->GetOccupancyNodeID(), aiEntity_NoOccupancy);
+                if (entity->type == aiEntityType_ComplexAIAircraft && entity->primaryPriority != -1)
+                {
+                    const auto* knowledge = static_cast<const aiKnowledgeComplex*>(entity->GetKnowledgeData());
+                    ASSERT_NE(knowledge, nullptr);
+                    EXPECT_EQ(knowledge->prioritySlots[0].priorityIndex,
+                              spec->FindPriorityIndex(entity->primaryPriority));
+                }
+            }
+            EXPECT_GT(aircraft, 0);
+        }
         EXPECT_NE(meCheckpointManager::GetInstance(), nullptr);
         EXPECT_EQ(meCommonMissionData::GetInstance() != nullptr &&
                       meCommonMissionData::GetInstance()->IsWadOpen(),
@@ -264,6 +315,9 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         game.WaitForSimulation();
     }
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+    // The level's plane types, the collision lookup and the weapon-group source went with it.
+    EXPECT_EQ(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
+    EXPECT_EQ(aiRemoteCalls_GetWeaponGroupSource(), nullptr);
 }
 
 // "quittest" N stops before step N: the steps before it ran, the info line names step N, and

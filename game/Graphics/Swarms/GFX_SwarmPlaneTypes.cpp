@@ -1,0 +1,195 @@
+#include "Graphics/Swarms/GFX_SwarmPlaneTypes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityPlacement.h"
+#include "AI/AI_MissionSpec.h"
+#include "AI/AI_PhysicsPropertiesArchive.h"
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "Database/DB_ObjectType.h"
+#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
+
+namespace
+{
+// A fighter's hit box until the plane models come with their own: wing span 11.2 m, length 9.5 m.
+constexpr float kHalfSpan = 5.6f;
+constexpr float kNose = 5.0f;
+constexpr float kTail = 4.5f;
+constexpr float kMass = 2800.0f;
+
+struct LevelType
+{
+    gfxPlaneType type;
+    // Shared by the rows of one plane actor (not owned here).
+    cnCollisionModelPrototype* prototype = nullptr;
+};
+
+struct LevelTypes
+{
+    std::map<int32_t, std::unique_ptr<LevelType>> types;
+    // By plane actor name: the instance pool and the collision prototype of the actor.
+    std::map<std::string, std::unique_ptr<gfxSwarmPlanePool>> pools;
+    std::map<std::string, std::unique_ptr<cnCollisionModelPrototype>> prototypes;
+    bool ownsRegistry = false;
+};
+
+LevelTypes* s_level = nullptr;
+
+bool IsAircraftType(int32_t type)
+{
+    return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
+           type == aiEntityType_PlayerAircraft || type == aiEntityType_DyingAircraft;
+}
+
+const gfxSwarmActorPlaneProperties* PlaneProperties(gfxSwarmActorIndex& index, int32_t actor)
+{
+    dbNamedObject* record = actor >= 0 ? index.GetActorProperties(gfxSwarmActorType_Plane, actor) : nullptr;
+    if (record == nullptr || record->GetObjectType() == nullptr ||
+        !record->GetObjectType()->IsA(gfxSwarmActorPlaneProperties::GetStaticObjectType()))
+        return nullptr;
+    return static_cast<const gfxSwarmActorPlaneProperties*>(record);
+}
+
+// The aircraft placements that fly an actor: the instances its pool needs beside maxInstances.
+int32_t PlacementsOfActor(const aiMissionSpec& spec, int32_t actor)
+{
+    int32_t count = 0;
+    for (uint32_t i = 0; i < spec.GetEntityPlacementCount(); ++i)
+        if (const aiEntityPlacement* placement = spec.GetEntityPlacement(i))
+            if (IsAircraftType(placement->type) && int32_t(placement->swarmActorID) == actor)
+                ++count;
+    return count;
+}
+
+// The weapon points of a fighter model, by category (gun, cannon, bomb, rocket, turret, flare,
+// torpedo, jazz), spread in pairs along the wings, each firing along the nose.
+void AddWeaponPoints(gfxSwarmPlanePool& pool)
+{
+    static const int32_t counts[] = {8, 2, 2, 4, 0, 1, 1, 0};
+    for (uint32_t i = 0; i < pool.GetInstanceCount(); ++i)
+    {
+        gfxSwarmPlaneInstance* instance = pool.GetInstance(int32_t(i));
+        if (instance == nullptr)
+            continue;
+        instance->weaponPoints.assign(std::size(counts), {});
+        for (size_t category = 0; category < std::size(counts); ++category)
+            for (int32_t point = 0; point < counts[category]; ++point)
+            {
+                gfxSwarmPlaneInstance::WeaponPoint weaponPoint;
+                const float side = (point % 2) == 0 ? -1.0f : 1.0f;
+                const float out = counts[category] == 1 ? 0.0f : side * (1.2f + 0.5f * float(point / 2));
+                maMatrix4x4_SetAxis(&weaponPoint.transform, 3, maVector3D(out, category == 2 ? -0.8f : 0.0f, 1.0f),
+                                    1.0f);
+                weaponPoint.hitLocationNode = 0;
+                instance->weaponPoints[category].push_back(weaponPoint);
+            }
+    }
+}
+
+cnCollisionModelPrototype* MakePrototype()
+{
+    maAlignedBox bounds;
+    bounds.min = maVector3D(-kHalfSpan, -0.8f, -kTail);
+    bounds.max = maVector3D(kHalfSpan, 1.6f, kNose);
+    return cnCollisionModelPrototype::CreateFromBounds(bounds, kMass, maVector3D(2.5f, 2.5f, 4.0f));
+}
+} // namespace
+
+int32_t gfxSwarmPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
+{
+    gfxSwarmPlaneTypes_DestroyLevelTypes();
+    gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
+    const aiPhysicsPropertiesArchive* archive = spec.GetPhysicsPropertiesArchive();
+    if (index == nullptr || archive == nullptr)
+        return 0;
+    s_level = new LevelTypes();
+    if (gfxSwarmPlaneRegistry::GetInstance() == nullptr)
+    {
+        gfxSwarmPlaneRegistry::CreateInstance();
+        s_level->ownsRegistry = true;
+    }
+    gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
+    for (int32_t row = 0; row < archive->GetFlightCount(); ++row)
+    {
+        const char* name = archive->GetFlightName(row);
+        const int32_t actor = index->FindActor(gfxSwarmActorType_Plane, name);
+        const aiFlightPhysicsRow* flight = archive->GetFlightPhysicsProperties(row);
+        if (actor < 0 || flight == nullptr)
+        {
+            crLog_Warning("gfxSwarmPlaneTypes - flight row %d names no plane actor [%s]\n", row, name);
+            continue;
+        }
+        const std::string key = name;
+        auto& pool = s_level->pools[key];
+        if (pool == nullptr)
+        {
+            int32_t instances = 1;
+            index->GetActorName(gfxSwarmActorType_Plane, actor, &instances);
+            pool = std::make_unique<gfxSwarmPlanePool>(uint32_t(std::max(instances, PlacementsOfActor(spec, actor))));
+            AddWeaponPoints(*pool);
+        }
+        auto& prototype = s_level->prototypes[key];
+        if (prototype == nullptr)
+            prototype.reset(MakePrototype());
+
+        auto level = std::make_unique<LevelType>();
+        gfxPlaneType& type = level->type;
+        type.name = key;
+        type.pool = pool.get();
+        type.properties = PlaneProperties(*index, actor);
+        type.flight.unitType = flight->UnitType;
+        // Placed aircraft fly at the mean of their air speeds, as the physics reset starts them.
+        type.flight.referenceSpeed = 0.5f * (flight->MinAirSpeed + flight->MaxAirSpeed);
+        type.flight.groundClearance = flight->GearHeight;
+        type.flight.wheelOffset = flight->GearOffset;
+        type.flight.taxiAngle = flight->TaxiingRotation;
+        type.pilotCount = 1;
+        level->prototype = prototype.get();
+        registry->SetPlaneType(row, &type);
+        s_level->types[row] = std::move(level);
+    }
+    crLog_Info("gfxSwarmPlaneTypes - %u plane type(s) of %u plane actor(s)\n", uint32_t(s_level->types.size()),
+               uint32_t(s_level->pools.size()));
+    return int32_t(s_level->types.size());
+}
+
+void gfxSwarmPlaneTypes_DestroyLevelTypes()
+{
+    if (s_level == nullptr)
+        return;
+    if (gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance())
+        for (const auto& [row, level] : s_level->types)
+            if (registry->GetPlaneType(row) == &level->type)
+                registry->SetPlaneType(row, nullptr);
+    if (s_level->ownsRegistry)
+        gfxSwarmPlaneRegistry::DestroyInstance();
+    // The instances of the level's pools go with them.
+    gfxSwarmInstance_ClearAll();
+    delete s_level;
+    s_level = nullptr;
+}
+
+cnCollisionModelPrototype* gfxSwarmPlaneTypes_FindCollisionPrototype(const aiEntity& entity)
+{
+    if (s_level == nullptr || !IsAircraftType(entity.type))
+        return nullptr;
+    const auto found = s_level->types.find(entity.physicsPropertiesIndex);
+    return found != s_level->types.end() ? found->second->prototype : nullptr;
+}
+
+const gfxPlaneType* gfxSwarmPlaneTypes_Find(int32_t propertyIndex)
+{
+    if (s_level == nullptr)
+        return nullptr;
+    const auto found = s_level->types.find(propertyIndex);
+    return found != s_level->types.end() ? &found->second->type : nullptr;
+}
