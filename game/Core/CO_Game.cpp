@@ -29,6 +29,7 @@
 #include "Database/FW_RecordSet.h"
 #include "AI/AI_LogicPropertiesArchive.h"
 #include "Input/TW_InputManager.h"
+#include "Sound/SO_SoundManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_GraphicsSettings.h"
@@ -364,6 +365,8 @@ void coGame::LoadGameData()
     fwFocusStack::GetInstance()->PushBack(m_soundFocusObject, false);
     coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
     aiNetworkGameVariables::CreateInstance();
+    // The speech, music and placed-sound managers the mission scripts drive.
+    soSound_CreateManagers();
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
     aiLogicPropertiesArchive::CreateInstance();
 
@@ -644,6 +647,7 @@ void coGame::Shutdown()
         delete m_soundFocusObject;
         m_soundFocusObject = nullptr;
     }
+    soSound_DestroyManagers();
     // Deactivated first, so that its systems and behaviours are released.
     if (m_rootNode != nullptr && m_rootNode->IsActive())
         m_rootNode->Deactivate();
