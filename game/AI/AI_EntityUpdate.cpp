@@ -25,6 +25,7 @@
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_ScriptManager.h"
+#include "AI/AI_SearchlightJobs.h"
 #include "AI/AI_SplineRide.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TrainEntities.h"
@@ -226,6 +227,7 @@ void aiEntityManager::DestroyUpdateResources()
 {
     m_swarmBridge.reset();
     m_entitiesUpdate.reset();
+    aiSearchlightJobs_Reset();
     aiRemoteCalls_SetReceiver(ivInvokeTarget_QueryManager, nullptr);
 }
 
@@ -246,6 +248,7 @@ void aiEntityManager::Update1(float)
         }
         m_entitiesUpdate->CheckAllResults();
     }
+    aiSearchlightJobs_Finish();
     crExecutionProfiling_End();
 }
 
@@ -744,6 +747,7 @@ void aiEntityManager::AddEntitiesUpdateJobs(JobBatch& batch)
     if (table != nullptr && table->GetCapacity() > 0)
         m_entitiesUpdate = std::make_unique<aiEntitiesUpdate>(*table, 8u, &batch, aiEntityJobTable,
                                                               ivResults_GetGameRegistry());
+    aiSearchlightJobs_Add(*this, batch);
 }
 
 void aiEntityManager::AddCollisionToActorJobs(JobBatch& batch)
@@ -879,4 +883,5 @@ void aiEntityManager::OnSimulationBatchKicked()
     m_avoidanceDone = 1;
     if (m_entitiesUpdate != nullptr)
         m_entitiesUpdate->SetKicked(true);
+    aiSearchlightJobs_OnKicked();
 }
