@@ -235,19 +235,21 @@ void aiEntityManager::DestroyUpdateResources()
 void aiEntityManager::Update1(float)
 {
     crExecutionProfiling_Begin("aiEntityManager::Update1");
+    // The jobs that read the frame number finish before it changes.
+    aiSearchlightJobs_Wait();
+    if (aiQueryManager* queries = aiQueryManager::GetInstance())
+        queries->WaitForJobs();
+    if (m_entitiesUpdate != nullptr && m_entitiesUpdate->IsKicked())
+    {
+        // Fatal after the job system's event limit.
+        m_entitiesUpdate->GetEvent().Wait();
+        m_entitiesUpdate->SetKicked(false);
+    }
     SetConstantInt(aiUpdateConstant_FrameNumber, int32_t(meInGame_GetFrameNumber()));
     if (aiQueryManager* queries = aiQueryManager::GetInstance())
         queries->ActOnJobResults();
     if (m_entitiesUpdate != nullptr)
-    {
-        if (m_entitiesUpdate->IsKicked())
-        {
-            // Fatal after the job system's event limit.
-            m_entitiesUpdate->GetEvent().Wait();
-            m_entitiesUpdate->SetKicked(false);
-        }
         m_entitiesUpdate->CheckAllResults();
-    }
     aiSearchlightJobs_Finish();
     crExecutionProfiling_End();
 }

@@ -36,6 +36,8 @@ struct SearchlightJobs
     std::vector<ivResultsBuffer*> results;
     JobEvent event;
     bool kicked = false;
+    // The jobs have finished; their pipes wait for the replay.
+    bool finished = false;
     bool added = false;
 };
 
@@ -127,17 +129,28 @@ void aiSearchlightJobs_OnKicked()
         jobs.kicked = true;
 }
 
-void aiSearchlightJobs_Finish()
+void aiSearchlightJobs_Wait()
 {
     SearchlightJobs& jobs = Jobs();
     if (!jobs.kicked)
         return;
     jobs.event.Wait();
     jobs.kicked = false;
+    jobs.finished = true;
+}
+
+void aiSearchlightJobs_Finish()
+{
+    SearchlightJobs& jobs = Jobs();
+    aiSearchlightJobs_Wait();
+    if (!jobs.finished)
+        return;
+    jobs.finished = false;
     const uint32_t jobCount = uint32_t(jobs.pipes.size());
     for (uint32_t j = 0; j < jobCount; ++j)
     {
-        const aiReplayCounts counts = aiReplayThrough(&jobs.pipes[j], kReceivers, uint32_t(sizeof(kReceivers) / sizeof(kReceivers[0])));
+        const aiReplayCounts counts =
+            aiReplayThrough(&jobs.pipes[j], kReceivers, uint32_t(sizeof(kReceivers) / sizeof(kReceivers[0])));
         if (counts.records != counts.handled)
             crLog_Fatal("%s in job 'AI searchlights', index %d of %d (%d of %d procs handled)",
                         counts.handled < counts.records ? "Not all Invoke procs handled"
@@ -154,6 +167,7 @@ void aiSearchlightJobs_Reset()
     if (jobs.kicked)
         jobs.event.Wait();
     jobs.kicked = false;
+    jobs.finished = false;
     jobs.added = false;
     for (vnPipe& pipe : jobs.pipes)
         vnPipe_Destroy(&pipe);

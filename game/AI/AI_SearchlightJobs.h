@@ -28,6 +28,8 @@ void AI_SearchlightUpdateJob(const JobKernelArgs* args);
 // The batch is built once and kicked every frame.
 void aiSearchlightJobs_Add(const aiEntityManager& entities, JobBatch& batch);
 void aiSearchlightJobs_OnKicked();
+// Waits for a kicked batch's jobs (before the frame's constants change under them).
+void aiSearchlightJobs_Wait();
 // Waits for a kicked batch's jobs and replays their pipes (fatal when a call is not handled
 // exactly once).
 void aiSearchlightJobs_Finish();
