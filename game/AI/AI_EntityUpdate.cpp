@@ -27,6 +27,7 @@
 #include "AI/AI_PlayerAircraftEntity.h"
 #include "AI/AI_RemoteCalls.h"
 #include "AI/AI_ScriptManager.h"
+#include "AI/AI_SearchlightJobs.h"
 #include "AI/AI_SplineRide.h"
 #include "AI/AI_SwarmActorBridge.h"
 #include "AI/AI_TrainEntities.h"
@@ -228,6 +229,7 @@ void aiEntityManager::DestroyUpdateResources()
 {
     m_swarmBridge.reset();
     m_entitiesUpdate.reset();
+    aiSearchlightJobs_Reset();
     aiRemoteCalls_SetReceiver(ivInvokeTarget_QueryManager, nullptr);
 }
 
@@ -235,19 +237,22 @@ void aiEntityManager::DestroyUpdateResources()
 void aiEntityManager::Update1(float)
 {
     crExecutionProfiling_Begin("aiEntityManager::Update1");
+    // The jobs that read the frame number finish before it changes.
+    aiSearchlightJobs_Wait();
+    if (aiQueryManager* queries = aiQueryManager::GetInstance())
+        queries->WaitForJobs();
+    if (m_entitiesUpdate != nullptr && m_entitiesUpdate->IsKicked())
+    {
+        // Fatal after the job system's event limit.
+        m_entitiesUpdate->GetEvent().Wait();
+        m_entitiesUpdate->SetKicked(false);
+    }
     SetConstantInt(aiUpdateConstant_FrameNumber, int32_t(meInGame_GetFrameNumber()));
     if (aiQueryManager* queries = aiQueryManager::GetInstance())
         queries->ActOnJobResults();
     if (m_entitiesUpdate != nullptr)
-    {
-        if (m_entitiesUpdate->IsKicked())
-        {
-            // Fatal after the job system's event limit.
-            m_entitiesUpdate->GetEvent().Wait();
-            m_entitiesUpdate->SetKicked(false);
-        }
         m_entitiesUpdate->CheckAllResults();
-    }
+    aiSearchlightJobs_Finish();
     crExecutionProfiling_End();
 }
 
@@ -782,6 +787,7 @@ void aiEntityManager::AddEntitiesUpdateJobs(JobBatch& batch)
     if (table != nullptr && table->GetCapacity() > 0)
         m_entitiesUpdate = std::make_unique<aiEntitiesUpdate>(*table, 8u, &batch, aiEntityJobTable,
                                                               ivResults_GetGameRegistry());
+    aiSearchlightJobs_Add(*this, batch);
 }
 
 void aiEntityManager::AddCollisionToActorJobs(JobBatch& batch)
@@ -917,4 +923,5 @@ void aiEntityManager::OnSimulationBatchKicked()
     m_avoidanceDone = 1;
     if (m_entitiesUpdate != nullptr)
         m_entitiesUpdate->SetKicked(true);
+    aiSearchlightJobs_OnKicked();
 }

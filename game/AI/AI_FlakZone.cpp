@@ -221,7 +221,8 @@ void aiFlakZonePlacement_LoadEffect(aiFlakZonePlacement* placement)
         effect = gfxPreloadedEffect_Get(gfxPreloadedEffect_Flak);
     else
         effect = gfxParticleEffectManager_GetEffect(name, true);
-    if (effect == nullptr)
+    // Without an effect library (no particle system in this run) no name can be found.
+    if (effect == nullptr && gfxParticleEffectManager_GetPrototypeLibrary() != nullptr)
         crLog_Error("Failed to load aiFlakZonePlacement [pID=%d] effect [%s]", placement->GetPlacementID(), name);
     const meGameState* game = meGameState::GetInstance();
     if (effect != nullptr && game != nullptr && game->IsSoundEnabled())

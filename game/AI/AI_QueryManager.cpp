@@ -196,13 +196,22 @@ void aiQueryManager::RunQueuedQueriesNow()
                          constants});
 }
 
+void aiQueryManager::WaitForJobs()
+{
+    if (!m_batchInFlight || m_jobsWaited)
+        return;
+    m_jobEvent.Wait();
+    m_jobsWaited = true;
+}
+
 void aiQueryManager::ActOnJobResults()
 {
     // The frame's update order is followed through this record.
     aiStandInCalls_Add("aiQueryManager:ActOnJobResults");
     if (m_batchInFlight)
     {
-        m_jobEvent.Wait();
+        WaitForJobs();
+        m_jobsWaited = false;
         m_batchInFlight = false;
     }
     else if (m_queued > 0)

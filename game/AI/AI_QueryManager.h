@@ -135,6 +135,9 @@ public:
     void ActOnJobResults();
     // Set by the in-game simulation step right before it kicks the batch.
     void SetBatchInFlight() { m_batchInFlight = true; }
+    // Waits for a kicked batch's stage-6 jobs without acting on them (they read the frame's
+    // constants, which change after this).
+    void WaitForJobs();
     bool IsBatchInFlight() const { return m_batchInFlight; }
     uint32_t GetQueuedCount() const { return m_queued; }
     // The querier node id of a slot (0xFFFF empty) and its found id, for inspection.
@@ -246,6 +249,7 @@ private:
     uint32_t m_queued = 0;
     aiQueryJobPartition m_partition = {0, 0};
     bool m_batchInFlight = false;
+    bool m_jobsWaited = false;
     bool m_deferring = false;
     vnPipe m_ownPipe = {};
 };

@@ -16,6 +16,7 @@
 #include "AI/AI_PlacementRecords.h"
 #include "AI_FlakGunTestSupport.h"
 #include "AI_MissionTestSupport.h"
+#include "Graphics/Effects/GFX_PreloadedEffects.h"
 #include "Maths/MA_Curve.h"
 
 using ::testing::HasSubstr;
@@ -511,4 +512,28 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     ASSERT_NE(manager.GetEntityList(400), nullptr);
     ASSERT_NE(manager.GetEntityList(401), nullptr);
     EXPECT_EQ(manager.GetEntityList(401)->GetList().GetCount(), 3u);
+}
+
+// The test mission's sky defences as data: the flak zones name effects the game has, and the
+// battery's gun has a ceiling above its floor (a ceiling of 0 never engages).
+TEST_F(aiMissionSpecTest, TheTestMissionsFlakZonesAndBatteryGunCanFire)
+{
+    twLogCapture log;
+    if (!LoadBuiltMission("test_mission"))
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(log.Text().find("Failed to load aiFlakZonePlacement"), std::string::npos) << log.Text();
+    for (uint32_t i = 0; i < spec->GetFlakZoneCount(); ++i)
+    {
+        const aiFlakZonePlacement* zone = spec->GetFlakZone(i);
+        ASSERT_NE(zone, nullptr);
+        const std::string effect = zone->EffectName.c_str();
+        EXPECT_TRUE(effect.empty() || effect == gfxPreloadedEffect_GetName(gfxPreloadedEffect_Flak))
+            << zone->GetPlacementID() << " " << effect;
+    }
+    const aiEntityPlacement* gun = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("flakgun"));
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->GetPlacementID(), 121);
+    EXPECT_GT(gun->ceilingHeight, gun->floorHeight);
+    EXPECT_LE(gun->ceilingHeight, gun->range);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AI/AI_FlakZone.h"
@@ -11,6 +12,7 @@
 #include "Graphics/Effects/GFX_PreloadedEffects.h"
 #include "Metagame/ME_GameState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "TW_TestSupport.h"
 
 namespace
 {
@@ -226,5 +228,39 @@ TEST_F(FlakZoneTest, DatabaseSetActiveTakesExactlyOneBoolean)
     // The type carries the method under its name.
     ASSERT_NE(aiFlakZone::GetStaticObjectType(), nullptr);
     EXPECT_NE(aiFlakZone::GetStaticObjectType()->FindMethod("SetActive"), nullptr);
+}
+TEST_F(FlakZoneTest, AnEffectThatCannotBeFoundIsReportedOnlyWhereALibraryIsLoaded)
+{
+    struct Case
+    {
+        const char* effect;
+        bool library;
+        bool found;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"flak", false, true, false},       // the preloaded flak effect
+        {"", false, true, false},           // no name: the same
+        {"flak_burst", false, false, false}, // no particle system in this run: nothing to find it in
+        {"flak_burst", true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.effect) + (c.library ? " with a library" : ""));
+        if (c.library)
+        {
+            m_effects->LoadEffects();
+            gfxPreloadedEffect_Set(gfxPreloadedEffect_Flak, &m_burst);
+        }
+        m_placement.EffectName = crString(c.effect);
+        twLogCapture log;
+        aiFlakZonePlacement_LoadEffect(&m_placement);
+        const std::string text = log.Text();
+        EXPECT_EQ(aiFlakZonePlacement_GetEffect(&m_placement) != nullptr, c.found);
+        EXPECT_EQ(text.find("Failed to load aiFlakZonePlacement") != std::string::npos, c.reported) << text;
+        aiFlakZonePlacement_UnloadEffect(&m_placement);
+        gfxParticleEffectManager_DestroyPrototypeLibrary();
+        gfxPreloadedEffect_Set(gfxPreloadedEffect_Flak, &m_burst);
+    }
 }
 } // namespace
