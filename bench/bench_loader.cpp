@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AI/AI_EnemyKillZone.h"
 #include "AI/AI_EntityManager.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Core/CO_TimeManager.h"
@@ -105,6 +106,10 @@ public:
         cnCollisionSettings* collision = new cnCollisionSettings();
         collision->SetName("CollisionSettings");
         root->CreateFolderPath("global/ai")->AddObject(collision, false);
+        // The enemy kill zone's parameters, which its manager must find.
+        aiEKZParameters* killZone = new aiEKZParameters();
+        killZone->SetName("EnemyKillZone");
+        root->CreateFolderPath("global/ai")->AddObject(killZone, false);
         wsWeaponSpecProxy* shell = new wsWeaponSpecProxy();
         shell->SetName("Flak88Shell");
         shell->Type = uint32_t(wsWeaponType_Flak);
@@ -135,7 +140,8 @@ public:
 private:
     ScopedJobSystem m_jobs;
     bool m_filesStarted = false;
-    gfxSwarmFlakActor m_flakActor{1};
+    // Every ground entity of the mission takes an instance when the load activates it.
+    gfxSwarmFlakActor m_flakActor{16};
     gfxSwarmRegistry m_vehicles;
     std::string m_dir;
     bool m_ready = false;
