@@ -24,6 +24,7 @@
 #include "AI/AI_VehicleLogic.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI_EntityLifeCycleTestSupport.h"
+#include "AI_LuaTestCalls.h"
 #include "AI_MissionTestSupport.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
@@ -146,11 +147,7 @@ protected:
     }
 
     // Runs the code; the error message, empty when it ran.
-    std::string Run(const std::string& code)
-    {
-        return m_engine->RunChunk("test", code.c_str(), uint32_t(code.size())) ? std::string()
-                                                                              : std::string(m_engine->GetErrorMessage());
-    }
+    std::string Run(const std::string& code) { return twLuaErrorOf(m_engine.get(), code); }
     static void ClearReports() { dsDebugMessage::GetInstance()->Clear(); }
 
     static const aiEntityMessage* Queued(const aiEntity& entity, int32_t slot = 0)

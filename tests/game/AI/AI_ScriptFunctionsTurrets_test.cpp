@@ -9,6 +9,7 @@
 #include "AI/AI_QueryManager.h"
 #include "AI/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "AI_LuaTestCalls.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -106,11 +107,7 @@ protected:
     }
 
     // Runs the code; the error message, empty when it ran.
-    std::string Run(const std::string& code)
-    {
-        return m_engine->RunChunk("test", code.c_str(), uint32_t(code.size())) ? std::string()
-                                                                              : std::string(m_engine->GetErrorMessage());
-    }
+    std::string Run(const std::string& code) { return twLuaErrorOf(m_engine.get(), code); }
     static std::vector<std::string> Reports()
     {
         std::vector<std::string> lines;
