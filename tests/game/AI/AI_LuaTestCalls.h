@@ -1,5 +1,6 @@
 #pragma once
-// Runs Lua text on a script engine as the script-function tests do, and reads back the answers.
+// Runs Lua text on a script engine as the script-function tests do, and reads back the answers
+// and the reports the scripts leave.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@ extern "C" {
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "DevSupport/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 
 // Runs the text as a chunk named "test"; a failure leaves its message in error.
@@ -76,4 +79,19 @@ inline std::string twLuaEvalResults(LuaScriptEngine* engine, const std::string& 
                              "if type(v) == 'number' then t[i] = string.format('%.9g', v) "
                              "else t[i] = tostring(v) end end\n__result = table.concat(t, ',')",
                          error);
+}
+
+// The on-screen report lines scripts have left, oldest first.
+inline std::vector<std::string> twScriptReports()
+{
+    std::vector<std::string> lines;
+    for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
+        lines.emplace_back(line.c_str());
+    return lines;
+}
+
+inline std::string twScriptLastReport()
+{
+    const std::vector<std::string> lines = twScriptReports();
+    return lines.empty() ? std::string() : lines.back();
 }

@@ -47,20 +47,6 @@ private:
     std::unique_ptr<LuaScriptEngine> m_engine;
 };
 
-inline std::vector<std::string> twScriptReports()
-{
-    std::vector<std::string> lines;
-    for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
-        lines.emplace_back(line.c_str());
-    return lines;
-}
-
-inline std::string twScriptLastReport()
-{
-    const std::vector<std::string> lines = twScriptReports();
-    return lines.empty() ? std::string() : lines.back();
-}
-
 // A call of the function with valid values of the kinds, one place replaced by a value of
 // another kind (none when wrong is -1).
 inline std::string twScriptCall(const twScriptRow& row, int32_t wrong)

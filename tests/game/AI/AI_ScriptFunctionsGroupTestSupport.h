@@ -137,18 +137,8 @@ protected:
     std::string Eval(const std::string& call) { return twLuaEvalResults(Engine(), call, &m_error); }
     std::string ErrorOf(const std::string& code) { return RunChunk(code) ? std::string() : m_error; }
 
-    static std::vector<std::string> Reports()
-    {
-        std::vector<std::string> lines;
-        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
-            lines.emplace_back(line.c_str());
-        return lines;
-    }
-    static std::string LastReport()
-    {
-        const std::vector<std::string> lines = Reports();
-        return lines.empty() ? std::string() : lines.back();
-    }
+    static std::vector<std::string> Reports() { return twScriptReports(); }
+    static std::string LastReport() { return twScriptLastReport(); }
     static size_t ReportCount() { return dsDebugMessage::GetInstance()->GetMessages().size(); }
 
     // One row of a family's table: a call, what it returns and the report it leaves ("" for none).

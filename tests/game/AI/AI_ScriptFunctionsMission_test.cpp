@@ -82,18 +82,8 @@ protected:
     std::string Eval(const std::string& expression) { return twLuaEvalValue(m_engine.get(), expression, &m_error); }
     // The message of the error the code raises; empty when it runs.
     std::string ErrorOf(const std::string& code) { return RunChunk(code) ? std::string() : m_error; }
-    static std::vector<std::string> Reports()
-    {
-        std::vector<std::string> lines;
-        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
-            lines.emplace_back(line.c_str());
-        return lines;
-    }
-    static std::string LastReport()
-    {
-        const std::vector<std::string> lines = Reports();
-        return lines.empty() ? std::string() : lines.back();
-    }
+    static std::vector<std::string> Reports() { return twScriptReports(); }
+    static std::string LastReport() { return twScriptLastReport(); }
     static std::vector<evEvent_StatisticChange>& StatisticChanges()
     {
         static std::vector<evEvent_StatisticChange> changes;

@@ -48,11 +48,7 @@ protected:
     std::string Eval(const std::string& expression) { return twLuaEvalResults(m_engine.get(), expression, &m_error); }
     // The message of the error the code raises; empty when it runs.
     std::string ErrorOf(const std::string& code) { return RunChunk(code) ? std::string() : m_error; }
-    static std::string LastReport()
-    {
-        const std::vector<std::string> lines = Reports();
-        return lines.empty() ? std::string() : lines.back();
-    }
+    static std::string LastReport() { return twScriptLastReport(); }
 
     // The binding rules every row keeps: it is registered in the family with the row's argument
     // count; one argument too few or too many raises "Expected %d parameter(s), received %d\n"; an

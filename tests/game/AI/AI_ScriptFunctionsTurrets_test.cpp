@@ -108,13 +108,7 @@ protected:
 
     // Runs the code; the error message, empty when it ran.
     std::string Run(const std::string& code) { return twLuaErrorOf(m_engine.get(), code); }
-    static std::vector<std::string> Reports()
-    {
-        std::vector<std::string> lines;
-        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
-            lines.emplace_back(line.c_str());
-        return lines;
-    }
+    static std::vector<std::string> Reports() { return twScriptReports(); }
     static bool Reported(const std::string& text)
     {
         for (const std::string& line : Reports())
