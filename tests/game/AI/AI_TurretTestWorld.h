@@ -1,0 +1,75 @@
+#pragma once
+// What the turret script functions need of the world: a "cruiser" loadout of two turrets, a count
+// hook that gives one entity those two turrets, and a box collision model for every entity.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "AI/AI_ComponentAccess.h"
+#include "AI/AI_Entity.h"
+#include "AI/AI_EntityPlacement.h"
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "WeaponSystem/WS_TurretProperties.h"
+
+class twTurretTestWorld
+{
+public:
+    // Installs the hooks and the loadout: the entity ownerID gets the two turrets; accuracies,
+    // when given, sets each turret's accuracy (half of it against the player).
+    void Install(uint32_t ownerID, std::span<const float> accuracies = {})
+    {
+        s_ownerID = ownerID;
+        aiComponentCountHooks hooks;
+        hooks.turrets = TurretCounts;
+        aiComponent_SetCountHooks(hooks);
+        maAlignedBox bounds;
+        bounds.min = maVector3D(-5.0f, -2.0f, -5.0f);
+        bounds.max = maVector3D(5.0f, 2.0f, 5.0f);
+        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1.0f, 1.0f, 1.0f)));
+        s_prototype = m_prototype.get();
+        aiEntity_SetCollisionPrototypeLookup(Prototype);
+
+        m_loadout.ModelName = "cruiser";
+        for (size_t i = 0; i < 2; ++i)
+        {
+            aiTurretProperties p;
+            if (i < accuracies.size())
+            {
+                p.Accuracy = accuracies[i];
+                p.AccuracyPlayer = accuracies[i] / 2.0f;
+            }
+            p.Range = 400.0f;
+            p.LeftBound = -180.0f;
+            p.RightBound = 180.0f;
+            p.TopBound = -90.0f;
+            p.BottomBound = 10.0f;
+            m_loadout.Turrets.push_back(p);
+        }
+        m_archive.Build({&m_loadout}, false);
+        aiTurretPropertiesArchive::SetCurrent(&m_archive);
+    }
+    // Takes the count hook away (before the entities go).
+    static void RemoveCountHook() { aiComponent_SetCountHooks(aiComponentCountHooks()); }
+    // Takes the collision model and the loadout away (after the entities have gone).
+    void Remove()
+    {
+        aiEntity_SetCollisionPrototypeLookup(nullptr);
+        s_prototype = nullptr;
+        m_prototype.reset();
+        aiTurretPropertiesArchive::SetCurrent(nullptr);
+    }
+
+private:
+    static uint32_t TurretCounts(const aiEntityPlacement* placement)
+    {
+        return placement->entityID == s_ownerID ? 2u : 0u;
+    }
+    static cnCollisionModelPrototype* Prototype(const aiEntity&) { return s_prototype; }
+
+    static inline uint32_t s_ownerID = 0;
+    static inline cnCollisionModelPrototype* s_prototype = nullptr;
+    aiTurretLoadout m_loadout;
+    aiTurretPropertiesArchive m_archive;
+    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+};
