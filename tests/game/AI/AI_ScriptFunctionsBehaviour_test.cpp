@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <lua.h>
-#include <sys/stat.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_LuaTestCalls.h"
 #include "AI_MissionTestSupport.h"
+#include "AI_ScriptedMissionTestSupport.h"
 #include "AI_TurretTestWorld.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
@@ -798,14 +798,14 @@ TEST_F(aiScriptBehaviourFunctions, WaitingMovingAndHighlighting)
 
 // The demo test mission as the build packs it: its scripter calls the behaviour functions when
 // the bridge falls.
-class aiScriptBehaviourTestMission : public twMissionFixture
+class aiScriptBehaviourTestMission : public twScriptedMissionFixture
 {
 protected:
     void TearDown() override
     {
         aiMission::DestroyInstance();
         aiScriptManager_DestroyEnvironment();
-        twMissionFixture::TearDown();
+        twScriptedMissionFixture::TearDown();
     }
 };
 
@@ -814,13 +814,7 @@ TEST_F(aiScriptBehaviourTestMission, TheScripterCallsTheFunctionsOnItsEvent)
     if (!LoadBuiltMission("test_mission"))
         GTEST_SKIP() << "the data tree has not been built";
     ASSERT_NE(spec, nullptr);
-    mkdir("scripts", 0755);
-    const std::string data = twBinaryDir() + "/../../data/scripts/";
-    for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
-        WriteText((std::string("scripts/") + name).c_str(), twReadFile(data + name));
-    ASSERT_TRUE(aiScriptManager_CreateEnvironment());
-    aiMission::CreateInstance();
-    aiScriptManager_StartMission(spec);
+    ASSERT_TRUE(StartWithMasterScripts());
     aiMission::GetInstance()->Update(1.0f / 30.0f);
 
     luaScriptEnvironment& lua = *luaScriptEnvironment::GetInstance();
