@@ -3,13 +3,12 @@
 // hook that gives one entity those two turrets, and a box collision model for every entity.
 
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "AI/AI_ComponentAccess.h"
 #include "AI/AI_Entity.h"
 #include "AI/AI_EntityPlacement.h"
-#include "Collision/CN_CollisionModelPrototype.h"
+#include "AI_BoxCollisionTestSupport.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 
 class twTurretTestWorld
@@ -23,12 +22,7 @@ public:
         aiComponentCountHooks hooks;
         hooks.turrets = TurretCounts;
         aiComponent_SetCountHooks(hooks);
-        maAlignedBox bounds;
-        bounds.min = maVector3D(-5.0f, -2.0f, -5.0f);
-        bounds.max = maVector3D(5.0f, 2.0f, 5.0f);
-        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1.0f, 1.0f, 1.0f)));
-        s_prototype = m_prototype.get();
-        aiEntity_SetCollisionPrototypeLookup(Prototype);
+        m_box.Install();
 
         m_loadout.ModelName = "cruiser";
         for (size_t i = 0; i < 2; ++i)
@@ -54,9 +48,7 @@ public:
     // Takes the collision model and the loadout away (after the entities have gone).
     void Remove()
     {
-        aiEntity_SetCollisionPrototypeLookup(nullptr);
-        s_prototype = nullptr;
-        m_prototype.reset();
+        m_box.Remove();
         aiTurretPropertiesArchive::SetCurrent(nullptr);
     }
 
@@ -65,11 +57,9 @@ private:
     {
         return placement->entityID == s_ownerID ? 2u : 0u;
     }
-    static cnCollisionModelPrototype* Prototype(const aiEntity&) { return s_prototype; }
 
     static inline uint32_t s_ownerID = 0;
-    static inline cnCollisionModelPrototype* s_prototype = nullptr;
     aiTurretLoadout m_loadout;
     aiTurretPropertiesArchive m_archive;
-    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+    twBoxCollisionModel m_box;
 };
