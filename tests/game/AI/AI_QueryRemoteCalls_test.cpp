@@ -13,6 +13,7 @@
 #include "AI/AI_RemoteCalls.h"
 #include "AI_BoxCollisionTestSupport.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "AI_TurretTestWorld.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
@@ -450,13 +451,7 @@ TEST_F(QueryRemoteCallsTest, AnEmptyTurretBoxBecomesTheFieldOfFire)
     // With its properties (index 0 of the archive): 600 all round, straight up, 10 degrees down.
     aiTurretLoadout loadout;
     loadout.ModelName = "halftrack";
-    aiTurretProperties properties;
-    properties.Range = 600.0f;
-    properties.LeftBound = -180.0f;
-    properties.RightBound = 180.0f;
-    properties.TopBound = -90.0f;
-    properties.BottomBound = 10.0f;
-    loadout.Turrets.push_back(properties);
+    loadout.Turrets.push_back(twAllRoundTurret(600.0f));
     aiTurretPropertiesArchive archive;
     archive.Build({&loadout}, false);
     aiTurretPropertiesArchive::SetCurrent(&archive);

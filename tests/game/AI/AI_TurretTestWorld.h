@@ -11,6 +11,18 @@
 #include "AI_BoxCollisionTestSupport.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 
+// A turret that turns all round, from straight up to 10 degrees down, out to range.
+inline aiTurretProperties twAllRoundTurret(float range)
+{
+    aiTurretProperties p;
+    p.Range = range;
+    p.LeftBound = -180.0f;
+    p.RightBound = 180.0f;
+    p.TopBound = -90.0f;
+    p.BottomBound = 10.0f;
+    return p;
+}
+
 class twTurretTestWorld
 {
 public:
@@ -27,17 +39,12 @@ public:
         m_loadout.ModelName = "cruiser";
         for (size_t i = 0; i < 2; ++i)
         {
-            aiTurretProperties p;
+            aiTurretProperties p = twAllRoundTurret(400.0f);
             if (i < accuracies.size())
             {
                 p.Accuracy = accuracies[i];
                 p.AccuracyPlayer = accuracies[i] / 2.0f;
             }
-            p.Range = 400.0f;
-            p.LeftBound = -180.0f;
-            p.RightBound = 180.0f;
-            p.TopBound = -90.0f;
-            p.BottomBound = 10.0f;
             m_loadout.Turrets.push_back(p);
         }
         m_archive.Build({&m_loadout}, false);
