@@ -15,6 +15,7 @@
 #include "AI/AI_EntityManager.h"
 #include "AI/AI_Query.h"
 #include "AI/AI_QueryManager.h"
+#include "AI_BoxCollisionTestSupport.h"
 #include "AI_FlakGunTestSupport.h"
 #include "AI_MissionTestSupport.h"
 #include "Collision/CN_CollisionModelPrototype.h"
@@ -29,12 +30,6 @@ namespace
 constexpr float kStep = 1.0f / 30.0f;
 constexpr int32_t kDestroyer = 10;
 constexpr int32_t kWingman = 1;
-
-cnCollisionModelPrototype* g_prototype = nullptr;
-cnCollisionModelPrototype* Prototype(const aiEntity&)
-{
-    return g_prototype;
-}
 
 // Hands the turret's requests to the query manager as the main thread's dispatcher does, and
 // counts the searches with the time they were made.
@@ -75,18 +70,11 @@ protected:
     void SetUp() override
     {
         twMissionFixture::SetUp();
-        maAlignedBox bounds;
-        bounds.min = maVector3D(-5.0f, -2.0f, -5.0f);
-        bounds.max = maVector3D(5.0f, 2.0f, 5.0f);
-        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1.0f, 1.0f, 1.0f)));
-        g_prototype = m_prototype.get();
-        aiEntity_SetCollisionPrototypeLookup(Prototype);
+        m_box.Install();
     }
     void TearDown() override
     {
-        aiEntity_SetCollisionPrototypeLookup(nullptr);
-        g_prototype = nullptr;
-        m_prototype.reset();
+        m_box.Remove();
         twMissionFixture::TearDown();
     }
 
@@ -100,7 +88,7 @@ protected:
         return LoadBuiltMission("test_mission");
     }
 
-    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+    twBoxCollisionModel m_box;
 };
 
 TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRangeAndFires)

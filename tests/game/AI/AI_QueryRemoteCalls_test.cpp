@@ -11,7 +11,9 @@
 #include "AI/AI_QueryManager.h"
 #include "AI/AI_QueryRecords.h"
 #include "AI/AI_RemoteCalls.h"
+#include "AI_BoxCollisionTestSupport.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "AI_TurretTestWorld.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
@@ -77,13 +79,6 @@ aiQuery BoxQuery(int32_t querier, int32_t type, float half = 1000.0f)
     return query;
 }
 
-// The aircraft's collision prototype (vehicles build their own box): with a collision model an
-// entity has a node in the occupancy tree.
-cnCollisionModelPrototype* g_aircraftPrototype = nullptr;
-cnCollisionModelPrototype* AircraftPrototype(const aiEntity&)
-{
-    return g_aircraftPrototype;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -186,12 +181,8 @@ protected:
         aiComponentCountHooks hooks;
         hooks.turrets = ThreeTurretsForTheVehicle;
         aiComponent_SetCountHooks(hooks);
-        maAlignedBox bounds;
-        bounds.min = maVector3D(-5.0f, -2.0f, -5.0f);
-        bounds.max = maVector3D(5.0f, 2.0f, 5.0f);
-        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1.0f, 1.0f, 1.0f)));
-        g_aircraftPrototype = m_prototype.get();
-        aiEntity_SetCollisionPrototypeLookup(AircraftPrototype);
+        // The aircraft's collision model (vehicles build their own box).
+        m_box.Install();
     }
     void TearDown() override
     {
@@ -199,9 +190,7 @@ protected:
             ivResultsBuffer_Free(m_results);
         aiComponent_SetCountHooks(aiComponentCountHooks());
         EntityManagerTest::TearDown();
-        aiEntity_SetCollisionPrototypeLookup(nullptr);
-        g_aircraftPrototype = nullptr;
-        m_prototype.reset();
+        m_box.Remove();
     }
 
     static uint32_t ThreeTurretsForTheVehicle(const aiEntityPlacement* placement)
@@ -263,7 +252,7 @@ protected:
     }
 
     ivResultsBuffer* m_results = nullptr;
-    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+    twBoxCollisionModel m_box;
 };
 
 TEST_F(QueryRemoteCallsTest, AForeignRecordIsSkippedByItsLengthAndTheNextIsCarriedOut)
@@ -462,13 +451,7 @@ TEST_F(QueryRemoteCallsTest, AnEmptyTurretBoxBecomesTheFieldOfFire)
     // With its properties (index 0 of the archive): 600 all round, straight up, 10 degrees down.
     aiTurretLoadout loadout;
     loadout.ModelName = "halftrack";
-    aiTurretProperties properties;
-    properties.Range = 600.0f;
-    properties.LeftBound = -180.0f;
-    properties.RightBound = 180.0f;
-    properties.TopBound = -90.0f;
-    properties.BottomBound = 10.0f;
-    loadout.Turrets.push_back(properties);
+    loadout.Turrets.push_back(twAllRoundTurret(600.0f));
     aiTurretPropertiesArchive archive;
     archive.Build({&loadout}, false);
     aiTurretPropertiesArchive::SetCurrent(&archive);

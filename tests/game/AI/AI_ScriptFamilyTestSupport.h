@@ -18,6 +18,7 @@ extern "C" {
 
 #include "AI/AI_ScriptFunctions.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "AI_LuaTestCalls.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 
 struct twScriptRow
@@ -33,55 +34,18 @@ public:
     twScriptRunner()
     {
         m_engine = std::make_unique<LuaScriptEngine>();
-        m_lua = m_engine->GetState();
         EXPECT_EQ(size_t(aiScriptFunctions_RegisterAll(m_engine.get())), aiScriptFunctions_GetCount());
     }
 
     // The error message, empty when the code ran.
-    std::string ErrorOf(const std::string& code)
-    {
-        return m_engine->RunChunk("test", code.c_str(), uint32_t(code.size())) ? std::string()
-                                                                                 : m_engine->GetErrorMessage();
-    }
-    bool Run(const std::string& code)
-    {
-        const std::string error = ErrorOf(code);
-        if (!error.empty())
-            ADD_FAILURE() << code << ": " << error;
-        return error.empty();
-    }
+    std::string ErrorOf(const std::string& code) { return twLuaErrorOf(m_engine.get(), code); }
+    bool Run(const std::string& code) { return twLuaRun(m_engine.get(), code); }
     // A Lua expression's value as text: numbers as %.9g, others through tostring.
-    std::string Eval(const std::string& expression)
-    {
-        const std::string code = "local v = " + expression +
-                                 "\nif type(v) == 'number' then __result = string.format('%.9g', v) "
-                                 "else __result = tostring(v) end";
-        if (!ErrorOf(code).empty())
-            return "<error>";
-        lua_getglobal(m_lua, "__result");
-        const std::string value = lua_tostring(m_lua, -1) != nullptr ? lua_tostring(m_lua, -1) : "";
-        lua_pop(m_lua, 1);
-        return value;
-    }
+    std::string Eval(const std::string& expression) { return twLuaEvalValue(m_engine.get(), expression); }
 
 private:
     std::unique_ptr<LuaScriptEngine> m_engine;
-    lua_State* m_lua = nullptr;
 };
-
-inline std::vector<std::string> twScriptReports()
-{
-    std::vector<std::string> lines;
-    for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
-        lines.emplace_back(line.c_str());
-    return lines;
-}
-
-inline std::string twScriptLastReport()
-{
-    const std::vector<std::string> lines = twScriptReports();
-    return lines.empty() ? std::string() : lines.back();
-}
 
 // A call of the function with valid values of the kinds, one place replaced by a value of
 // another kind (none when wrong is -1).

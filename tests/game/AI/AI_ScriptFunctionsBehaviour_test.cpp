@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <lua.h>
-#include <sys/stat.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +23,10 @@
 #include "AI/AI_VehicleLogic.h"
 #include "AI/AI_VehiclePhysics.h"
 #include "AI_EntityLifeCycleTestSupport.h"
+#include "AI_LuaTestCalls.h"
 #include "AI_MissionTestSupport.h"
+#include "AI_ScriptedMissionTestSupport.h"
+#include "AI_TurretTestWorld.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
@@ -36,18 +38,6 @@
 
 namespace
 {
-cnCollisionModelPrototype* g_behaviourPrototype = nullptr;
-cnCollisionModelPrototype* BehaviourPrototype(const aiEntity&)
-{
-    return g_behaviourPrototype;
-}
-
-// The anti-aircraft vehicle (entity 3) has two turrets.
-uint32_t TurretCounts(const aiEntityPlacement* placement)
-{
-    return placement->entityID == 3 ? 2u : 0u;
-}
-
 // The mission (placement id = 100 + entity id unless said): 0 the player (Allies), 1 an Allied
 // fighter, 2 an Axis simple vehicle, 3 an Axis anti-aircraft vehicle "cruiser" with two turrets,
 // 4 an Axis building, 5 an Axis fighter, 6 an Axis vehicle without turrets, 7 a building that
@@ -59,28 +49,8 @@ protected:
     void SetUp() override
     {
         LifeCycleTest::SetUp();
-        aiComponentCountHooks hooks;
-        hooks.turrets = TurretCounts;
-        aiComponent_SetCountHooks(hooks);
-        maAlignedBox bounds;
-        bounds.min = maVector3D(-5.0f, -2.0f, -5.0f);
-        bounds.max = maVector3D(5.0f, 2.0f, 5.0f);
-        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1.0f, 1.0f, 1.0f)));
-        g_behaviourPrototype = m_prototype.get();
-        aiEntity_SetCollisionPrototypeLookup(BehaviourPrototype);
-        m_loadout.ModelName = "cruiser";
-        for (int32_t i = 0; i < 2; ++i)
-        {
-            aiTurretProperties p;
-            p.Range = 400.0f;
-            p.LeftBound = -180.0f;
-            p.RightBound = 180.0f;
-            p.TopBound = -90.0f;
-            p.BottomBound = 10.0f;
-            m_loadout.Turrets.push_back(p);
-        }
-        m_archive.Build({&m_loadout}, false);
-        aiTurretPropertiesArchive::SetCurrent(&m_archive);
+        // The anti-aircraft vehicle (entity 3) has the two turrets.
+        m_turrets.Install(3);
         aiAceKillZoneManager::CreateInstance();
         gfxHUDManager::CreateInstance();
         m_markers = gfxHUDManager::GetInstance()->AddElementOf<gfxObjectiveMarkers>("ObjectiveMarkers");
@@ -117,14 +87,11 @@ protected:
         m_groups.clear();
         aiAircraft_ClearOrders();
         aiSpeedLimits_SetArchive(nullptr);
-        aiComponent_SetCountHooks(aiComponentCountHooks());
+        twTurretTestWorld::RemoveCountHook();
         LifeCycleTest::TearDown();
         gfxHUDManager::DestroyInstance();
         aiAceKillZoneManager::DestroyInstance();
-        aiEntity_SetCollisionPrototypeLookup(nullptr);
-        g_behaviourPrototype = nullptr;
-        m_prototype.reset();
-        aiTurretPropertiesArchive::SetCurrent(nullptr);
+        m_turrets.Remove();
     }
 
     template <class T> T* AddOf(aiEntityType type, aiTeam team, const maVector3D& at)
@@ -146,11 +113,7 @@ protected:
     }
 
     // Runs the code; the error message, empty when it ran.
-    std::string Run(const std::string& code)
-    {
-        return m_engine->RunChunk("test", code.c_str(), uint32_t(code.size())) ? std::string()
-                                                                              : std::string(m_engine->GetErrorMessage());
-    }
+    std::string Run(const std::string& code) { return twLuaErrorOf(m_engine.get(), code); }
     static void ClearReports() { dsDebugMessage::GetInstance()->Clear(); }
 
     static const aiEntityMessage* Queued(const aiEntity& entity, int32_t slot = 0)
@@ -193,9 +156,7 @@ protected:
     }
 
     twScopedEnvironment m_serve{{"tests", "-serve"}};
-    aiTurretLoadout m_loadout;
-    aiTurretPropertiesArchive m_archive;
-    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+    twTurretTestWorld m_turrets;
     std::unique_ptr<LuaScriptEngine> m_engine;
     gfxObjectiveMarkers* m_markers = nullptr;
     aiAircraftEntity* m_fighter = nullptr;
@@ -837,14 +798,14 @@ TEST_F(aiScriptBehaviourFunctions, WaitingMovingAndHighlighting)
 
 // The demo test mission as the build packs it: its scripter calls the behaviour functions when
 // the bridge falls.
-class aiScriptBehaviourTestMission : public twMissionFixture
+class aiScriptBehaviourTestMission : public twScriptedMissionFixture
 {
 protected:
     void TearDown() override
     {
         aiMission::DestroyInstance();
         aiScriptManager_DestroyEnvironment();
-        twMissionFixture::TearDown();
+        twScriptedMissionFixture::TearDown();
     }
 };
 
@@ -853,13 +814,7 @@ TEST_F(aiScriptBehaviourTestMission, TheScripterCallsTheFunctionsOnItsEvent)
     if (!LoadBuiltMission("test_mission"))
         GTEST_SKIP() << "the data tree has not been built";
     ASSERT_NE(spec, nullptr);
-    mkdir("scripts", 0755);
-    const std::string data = twBinaryDir() + "/../../data/scripts/";
-    for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
-        WriteText((std::string("scripts/") + name).c_str(), twReadFile(data + name));
-    ASSERT_TRUE(aiScriptManager_CreateEnvironment());
-    aiMission::CreateInstance();
-    aiScriptManager_StartMission(spec);
+    ASSERT_TRUE(StartWithMasterScripts());
     aiMission::GetInstance()->Update(1.0f / 30.0f);
 
     luaScriptEnvironment& lua = *luaScriptEnvironment::GetInstance();

@@ -23,6 +23,7 @@ extern "C" {
 #include "AI/AI_ScriptManager.h"
 #include "AI/AI_TokenSystem.h"
 #include "AI/Events/EV_EventQueue.h"
+#include "AI_LuaTestCalls.h"
 #include "AI_MissionTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
@@ -127,51 +128,17 @@ protected:
 
     static aiScriptManager& Scripts() { return aiMission::GetInstance()->GetScriptManager(); }
 
+    static LuaScriptEngine* Engine() { return luaScriptEnvironment::GetInstance()->GetEngine(); }
     // Runs the text as a chunk; a failure leaves its message in m_error.
-    bool RunChunk(const std::string& code)
-    {
-        LuaScriptEngine* engine = luaScriptEnvironment::GetInstance()->GetEngine();
-        const bool ran = engine->RunChunk("test", code.c_str(), uint32_t(code.size()));
-        m_error = ran ? "" : engine->GetErrorMessage();
-        return ran;
-    }
-    bool Run(const std::string& code)
-    {
-        const bool ran = RunChunk(code);
-        if (!ran)
-            ADD_FAILURE() << code << ": " << m_error;
-        return ran;
-    }
+    bool RunChunk(const std::string& code) { return twLuaRunChunk(Engine(), code, m_error); }
+    bool Run(const std::string& code) { return twLuaRun(Engine(), code); }
     // The results of a call as text, comma-separated: numbers as %.9g, other values through
     // tostring; "<error>" when the call raises an error.
-    std::string Eval(const std::string& call)
-    {
-        const std::string code = "local r = {" + call +
-                                 "}\nlocal t = {}\nfor i = 1, table.maxn(r) do local v = r[i] "
-                                 "if type(v) == 'number' then t[i] = string.format('%.9g', v) "
-                                 "else t[i] = tostring(v) end end\n__result = table.concat(t, ',')";
-        if (!RunChunk(code))
-            return "<error>";
-        lua_State* lua = luaScriptEnvironment::GetInstance()->GetState();
-        lua_getglobal(lua, "__result");
-        const std::string value = lua_tostring(lua, -1) != nullptr ? lua_tostring(lua, -1) : "";
-        lua_pop(lua, 1);
-        return value;
-    }
+    std::string Eval(const std::string& call) { return twLuaEvalResults(Engine(), call, &m_error); }
     std::string ErrorOf(const std::string& code) { return RunChunk(code) ? std::string() : m_error; }
 
-    static std::vector<std::string> Reports()
-    {
-        std::vector<std::string> lines;
-        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
-            lines.emplace_back(line.c_str());
-        return lines;
-    }
-    static std::string LastReport()
-    {
-        const std::vector<std::string> lines = Reports();
-        return lines.empty() ? std::string() : lines.back();
-    }
+    static std::vector<std::string> Reports() { return twScriptReports(); }
+    static std::string LastReport() { return twScriptLastReport(); }
     static size_t ReportCount() { return dsDebugMessage::GetInstance()->GetMessages().size(); }
 
     // One row of a family's table: a call, what it returns and the report it leaves ("" for none).

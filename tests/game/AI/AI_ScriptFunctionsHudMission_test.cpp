@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/stat.h>
 
 #include "AI/AI_Mission.h"
 #include "AI/AI_ScriptManager.h"
 #include "AI_MissionTestSupport.h"
+#include "AI_ScriptedMissionTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
@@ -17,12 +17,12 @@
 
 namespace
 {
-class aiTestMissionHud : public twMissionFixture
+class aiTestMissionHud : public twScriptedMissionFixture
 {
 protected:
     void SetUp() override
     {
-        twMissionFixture::SetUp();
+        twScriptedMissionFixture::SetUp();
         dsDebugMessage::CreateInstance();
         gfxHUDManager::CreateInstance();
         gfxHUDManager::GetInstance()->CreateLevelElements();
@@ -35,9 +35,8 @@ protected:
         gfxFullScreenEffects_ResetAll();
         gfxHUDManager::DestroyInstance();
         dsDebugMessage::DestroyInstance();
-        twMissionFixture::TearDown();
+        twScriptedMissionFixture::TearDown();
     }
-    static std::string DataDir() { return twBinaryDir() + "/../../data"; }
 };
 
 TEST_F(aiTestMissionHud, TheMissionShowsAMessageAHealthBarAndFadesIn)
@@ -45,12 +44,7 @@ TEST_F(aiTestMissionHud, TheMissionShowsAMessageAHealthBarAndFadesIn)
     if (!LoadBuiltMission("test_mission"))
         GTEST_SKIP() << "the data tree has not been built";
     ASSERT_NE(spec, nullptr);
-    mkdir("scripts", 0755);
-    for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
-        WriteText((std::string("scripts/") + name).c_str(), twReadFile(DataDir() + "/scripts/" + name));
-    ASSERT_TRUE(aiScriptManager_CreateEnvironment());
-    aiMission::CreateInstance();
-    aiScriptManager_StartMission(spec);
+    ASSERT_TRUE(StartWithMasterScripts());
 
     const gfxMessager& messager = *dynamic_cast<gfxMessager*>(gfxHUDManager_FindElement("Messager"));
     const gfxObjectiveHealthBars& bars =

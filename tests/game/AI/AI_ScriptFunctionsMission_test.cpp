@@ -17,6 +17,7 @@ extern "C" {
 #include "AI/AI_ScriptFunctions.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "AI_LuaTestCalls.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_CheckpointManager.h"
@@ -73,51 +74,16 @@ protected:
     }
 
     // Runs the text as a chunk; a failure leaves its message in m_error.
-    bool RunChunk(const std::string& code)
-    {
-        const bool ran = m_engine->RunChunk("test", code.c_str(), uint32_t(code.size()));
-        m_error = ran ? "" : m_engine->GetErrorMessage();
-        return ran;
-    }
+    bool RunChunk(const std::string& code) { return twLuaRunChunk(m_engine.get(), code, m_error); }
     // Runs the text as a chunk; false with the message printed when it fails.
-    bool Run(const std::string& code)
-    {
-        const bool ran = RunChunk(code);
-        if (!ran)
-            ADD_FAILURE() << code << ": " << m_error;
-        return ran;
-    }
+    bool Run(const std::string& code) { return twLuaRun(m_engine.get(), code); }
     // The value of a Lua expression, as text: numbers as %.9g, other values through tostring;
     // "<error>" when the expression raises an error.
-    std::string Eval(const std::string& expression)
-    {
-        const std::string code = "local v = " + expression +
-                                 "\nif type(v) == 'number' then __result = string.format('%.9g', v) "
-                                 "else __result = tostring(v) end";
-        if (!RunChunk(code))
-            return "<error>";
-        lua_getglobal(m_lua, "__result");
-        const std::string value = lua_tostring(m_lua, -1) != nullptr ? lua_tostring(m_lua, -1) : "";
-        lua_pop(m_lua, 1);
-        return value;
-    }
+    std::string Eval(const std::string& expression) { return twLuaEvalValue(m_engine.get(), expression, &m_error); }
     // The message of the error the code raises; empty when it runs.
-    std::string ErrorOf(const std::string& code)
-    {
-        return RunChunk(code) ? std::string() : m_error;
-    }
-    static std::vector<std::string> Reports()
-    {
-        std::vector<std::string> lines;
-        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
-            lines.emplace_back(line.c_str());
-        return lines;
-    }
-    static std::string LastReport()
-    {
-        const std::vector<std::string> lines = Reports();
-        return lines.empty() ? std::string() : lines.back();
-    }
+    std::string ErrorOf(const std::string& code) { return RunChunk(code) ? std::string() : m_error; }
+    static std::vector<std::string> Reports() { return twScriptReports(); }
+    static std::string LastReport() { return twScriptLastReport(); }
     static std::vector<evEvent_StatisticChange>& StatisticChanges()
     {
         static std::vector<evEvent_StatisticChange> changes;

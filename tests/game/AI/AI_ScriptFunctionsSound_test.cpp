@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 
 #include "AI/AI_Mission.h"
 #include "AI/AI_ScriptManager.h"
 #include "AI/AI_ShipEntity.h"
 #include "AI_MissionTestSupport.h"
+#include "AI_ScriptedMissionTestSupport.h"
 #include "AI_ScriptFunctionsTestSupport.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -418,12 +418,12 @@ TEST_F(RumbleScriptFunctions, PlayEffectAnswersWhetherItStarted)
 // The demo test mission's audio scripter (placement 740): its event plays music and a
 // voice-over line, read back from the stand-ins.
 
-class SoundScriptMission : public twMissionFixture
+class SoundScriptMission : public twScriptedMissionFixture
 {
 protected:
     void SetUp() override
     {
-        twMissionFixture::SetUp();
+        twScriptedMissionFixture::SetUp();
         soSpeechManager::CreateInstance();
         soMusicManager::CreateInstance();
         soAudio_ClearTraceLines();
@@ -435,7 +435,7 @@ protected:
         soMusicManager::DestroyInstance();
         soSpeechManager::DestroyInstance();
         soAudio_ClearTraceLines();
-        twMissionFixture::TearDown();
+        twScriptedMissionFixture::TearDown();
     }
 };
 
@@ -444,13 +444,7 @@ TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
     if (!LoadBuiltMission("test_mission"))
         GTEST_SKIP() << "the data tree has not been built";
     ASSERT_NE(spec, nullptr);
-    mkdir("scripts", 0755);
-    const std::string data = twBinaryDir() + "/../../data/scripts/";
-    for (const char* name : {"master.lua", "cutscenecameras.lua", "save.lua", "networkmaster.lua"})
-        WriteText((std::string("scripts/") + name).c_str(), twReadFile(data + name));
-    ASSERT_TRUE(aiScriptManager_CreateEnvironment());
-    aiMission::CreateInstance();
-    aiScriptManager_StartMission(spec);
+    ASSERT_TRUE(StartWithMasterScripts());
     aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
     ASSERT_NE(scripts.FindScripter(740), nullptr);
     aiMission::GetInstance()->Update(1.0f / 30.0f);

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "AI/AI_ScriptFunctions.h"
 #include "AI_EntityLifeCycleTestSupport.h"
+#include "AI_LuaTestCalls.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 
 // One row of a family's binding table: the function and its argument kinds in order ('i'
@@ -39,43 +40,15 @@ protected:
     }
 
     // Runs the text as a chunk; a failure leaves its message in m_error.
-    bool RunChunk(const std::string& code)
-    {
-        const bool ran = m_engine->RunChunk("test", code.c_str(), uint32_t(code.size()));
-        m_error = ran ? "" : m_engine->GetErrorMessage();
-        return ran;
-    }
+    bool RunChunk(const std::string& code) { return twLuaRunChunk(m_engine.get(), code, m_error); }
     // Runs the text; a failure fails the test with its message.
-    bool Run(const std::string& code)
-    {
-        const bool ran = RunChunk(code);
-        if (!ran)
-            ADD_FAILURE() << code << ": " << m_error;
-        return ran;
-    }
-    // The value of a Lua expression as text (numbers as %.9g, several values joined by
-    // commas); "<error>" when it raises an error.
-    std::string Eval(const std::string& expression)
-    {
-        const std::string code =
-            "local t = {" + expression +
-            "}\nlocal parts = {}\nfor i = 1, table.maxn(t) do local v = t[i]\n"
-            "if type(v) == 'number' then parts[i] = string.format('%.9g', v) else parts[i] = tostring(v) end end\n"
-            "__result = table.concat(parts, ',')";
-        if (!RunChunk(code))
-            return "<error>";
-        lua_getglobal(m_lua, "__result");
-        const std::string value = lua_tostring(m_lua, -1) != nullptr ? lua_tostring(m_lua, -1) : "";
-        lua_pop(m_lua, 1);
-        return value;
-    }
+    bool Run(const std::string& code) { return twLuaRun(m_engine.get(), code); }
+    // Every value of a Lua expression list as text, several joined by commas; "<error>" when it
+    // raises an error.
+    std::string Eval(const std::string& expression) { return twLuaEvalResults(m_engine.get(), expression, &m_error); }
     // The message of the error the code raises; empty when it runs.
     std::string ErrorOf(const std::string& code) { return RunChunk(code) ? std::string() : m_error; }
-    static std::string LastReport()
-    {
-        const std::vector<std::string> lines = Reports();
-        return lines.empty() ? std::string() : lines.back();
-    }
+    static std::string LastReport() { return twScriptLastReport(); }
 
     // The binding rules every row keeps: it is registered in the family with the row's argument
     // count; one argument too few or too many raises "Expected %d parameter(s), received %d\n"; an

@@ -9,6 +9,8 @@
 #include "AI/AI_QueryManager.h"
 #include "AI/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "AI_LuaTestCalls.h"
+#include "AI_TurretTestWorld.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -19,17 +21,6 @@
 
 namespace
 {
-cnCollisionModelPrototype* g_turretTestPrototype = nullptr;
-cnCollisionModelPrototype* TurretTestPrototype(const aiEntity&)
-{
-    return g_turretTestPrototype;
-}
-
-uint32_t TurretCounts(const aiEntityPlacement* placement)
-{
-    return placement->entityID == 2 ? 2u : 0u;
-}
-
 // The mission: 0 the player (Allies, placement 100), 1 an Allied fighter (101), 2 an Axis ship
 // "cruiser" with two turrets (102), 3 an Axis vehicle without turrets (103), 4 an Axis fighter
 // (104), an Axis building (105). A script engine with the whole table bound.
@@ -40,31 +31,8 @@ protected:
     {
         EntityManagerTest::SetUp();
         dsDebugMessage::CreateInstance();
-        aiComponentCountHooks hooks;
-        hooks.turrets = TurretCounts;
-        aiComponent_SetCountHooks(hooks);
-        maAlignedBox bounds;
-        bounds.min = maVector3D(-5.0f, -2.0f, -5.0f);
-        bounds.max = maVector3D(5.0f, 2.0f, 5.0f);
-        m_prototype.reset(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1.0f, 1.0f, 1.0f)));
-        g_turretTestPrototype = m_prototype.get();
-        aiEntity_SetCollisionPrototypeLookup(TurretTestPrototype);
-
-        m_loadout.ModelName = "cruiser";
-        for (float accuracy : {0.3f, 0.8f})
-        {
-            aiTurretProperties p;
-            p.Accuracy = accuracy;
-            p.AccuracyPlayer = accuracy / 2.0f;
-            p.Range = 400.0f;
-            p.LeftBound = -180.0f;
-            p.RightBound = 180.0f;
-            p.TopBound = -90.0f;
-            p.BottomBound = 10.0f;
-            m_loadout.Turrets.push_back(p);
-        }
-        m_archive.Build({&m_loadout}, false);
-        aiTurretPropertiesArchive::SetCurrent(&m_archive);
+        static constexpr float accuracies[] = {0.3f, 0.8f};
+        m_turrets.Install(2, accuracies);
 
         const struct
         {
@@ -96,28 +64,15 @@ protected:
     void TearDown() override
     {
         m_engine.reset();
-        aiComponent_SetCountHooks(aiComponentCountHooks());
+        twTurretTestWorld::RemoveCountHook();
         EntityManagerTest::TearDown();
-        aiEntity_SetCollisionPrototypeLookup(nullptr);
-        g_turretTestPrototype = nullptr;
-        m_prototype.reset();
-        aiTurretPropertiesArchive::SetCurrent(nullptr);
+        m_turrets.Remove();
         dsDebugMessage::DestroyInstance();
     }
 
     // Runs the code; the error message, empty when it ran.
-    std::string Run(const std::string& code)
-    {
-        return m_engine->RunChunk("test", code.c_str(), uint32_t(code.size())) ? std::string()
-                                                                              : std::string(m_engine->GetErrorMessage());
-    }
-    static std::vector<std::string> Reports()
-    {
-        std::vector<std::string> lines;
-        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
-            lines.emplace_back(line.c_str());
-        return lines;
-    }
+    std::string Run(const std::string& code) { return twLuaErrorOf(m_engine.get(), code); }
+    static std::vector<std::string> Reports() { return twScriptReports(); }
     static bool Reported(const std::string& text)
     {
         for (const std::string& line : Reports())
@@ -128,9 +83,7 @@ protected:
     aiTurret& Turret(int32_t i) { return *wsTurrets_Get(*m_entities[2], i); }
 
     twScopedEnvironment m_environment{{"tests", "-serve"}};
-    aiTurretLoadout m_loadout;
-    aiTurretPropertiesArchive m_archive;
-    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+    twTurretTestWorld m_turrets;
     std::unique_ptr<LuaScriptEngine> m_engine;
 };
 } // namespace
