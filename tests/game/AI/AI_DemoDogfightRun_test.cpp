@@ -105,6 +105,8 @@ TEST(DemoDogfightRun, TheFailureVariantFailsByItsTimerAndTheMainJobReportsIt)
         ASSERT_NE(failed, std::string::npos) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
         EXPECT_NE(log.find("mePauseScreen - mission failed: \"quit\"", failed), std::string::npos);
         EXPECT_EQ(log.find("Mission Status - Mission Complete!"), std::string::npos);
+        // The reason comes from the mission's own string table.
+        EXPECT_EQ(log.find("<DEMO_DOGFIGHT_OUT_OF_TIME> was not localised"), std::string::npos);
     }
 }
 
