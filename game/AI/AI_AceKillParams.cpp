@@ -149,29 +149,54 @@ const aiAceKillXPModifiers* aiAceKillParams::FindModifiers(int32_t level) const
 
 namespace
 {
-// The folder's record of the name when it is of the type; null (with an error) otherwise.
-dbNamedObject* FindRecord(const dbFolder* folder, const char* name, dbObjectType* type)
+// The folder's record of the name when it is of the type; null otherwise.
+dbNamedObject* FindRecordQuietly(const dbFolder* folder, const char* name, dbObjectType* type)
 {
     dbNamedObject* object = folder != nullptr ? folder->FindObject(name) : nullptr;
     if (object == nullptr || type == nullptr || object->GetObjectType() == nullptr ||
         !object->GetObjectType()->IsA(type))
-    {
-        crLog_Error("aiAceKillZoneManager - no record \"%s/%s\"\n", aiAceKill_ParamsFolder, name);
         return nullptr;
-    }
     return object;
+}
+
+// The same, with an error naming a missing record.
+dbNamedObject* FindRecord(const dbFolder* folder, const char* name, dbObjectType* type)
+{
+    dbNamedObject* object = FindRecordQuietly(folder, name, type);
+    if (object == nullptr)
+        crLog_Error("aiAceKillZoneManager - no record \"%s/%s\"\n", aiAceKill_ParamsFolder, name);
+    return object;
+}
+
+const dbFolder* ParamsFolder()
+{
+    const dbObjectManager* objects = dbObjectManager::GetInstance();
+    return objects != nullptr ? objects->FindObject(aiAceKill_ParamsFolder) : nullptr;
 }
 } // namespace
 
 aiAceKillParamSet aiAceKillParams_Load(bool networkGame)
 {
     aiAceKillParamSet set;
-    const dbObjectManager* objects = dbObjectManager::GetInstance();
-    const dbFolder* folder = objects != nullptr ? objects->FindObject(aiAceKill_ParamsFolder) : nullptr;
+    const dbFolder* folder = ParamsFolder();
     set.params = static_cast<aiAceKillParams*>(FindRecord(folder, networkGame ? "AKParamsMultiPlayer" : "AKParams",
                                                           aiAceKillParams::GetStaticObjectType()));
     for (int32_t type = 0; type < cnAKZTargetType_Count; ++type)
         set.types[type] = static_cast<aiAceKillTargetTypeParams*>(
             FindRecord(folder, cnAKZTargetType_GetName(type), aiAceKillTargetTypeParams::GetStaticObjectType()));
     return set;
+}
+
+const aiAceKillParams* aiAceKillParams_Find(bool networkGame)
+{
+    return static_cast<const aiAceKillParams*>(FindRecordQuietly(
+        ParamsFolder(), networkGame ? "AKParamsMultiPlayer" : "AKParams", aiAceKillParams::GetStaticObjectType()));
+}
+
+const aiAceKillTargetTypeParams* aiAceKillParams_FindType(int32_t type)
+{
+    if (type < 0 || type >= cnAKZTargetType_Count)
+        return nullptr;
+    return static_cast<const aiAceKillTargetTypeParams*>(FindRecordQuietly(
+        ParamsFolder(), cnAKZTargetType_GetName(type), aiAceKillTargetTypeParams::GetStaticObjectType()));
 }

@@ -166,3 +166,7 @@ struct aiAceKillParamSet
     aiAceKillTargetTypeParams* types[cnAKZTargetType_Count] = {};
 };
 aiAceKillParamSet aiAceKillParams_Load(bool networkGame);
+// The parameters of a single-player or network game, and one type's record, for readers outside
+// the manager; null without a report when missing or of another type.
+const aiAceKillParams* aiAceKillParams_Find(bool networkGame);
+const aiAceKillTargetTypeParams* aiAceKillParams_FindType(int32_t type);

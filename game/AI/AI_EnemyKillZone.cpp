@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "AI/AI_AceKillParams.h"
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_BattleCamera.h"
 #include "AI/AI_ComponentAccess.h"
@@ -25,27 +26,10 @@
 
 namespace
 {
-constexpr int32_t k_targetTypeCount = 8;
-const char* const k_targetTypeNames[k_targetTypeCount] = {"None",    "LeftWing", "RightWing", "Cockpit",
-                                                          "FuelTank", "Turret",   "BombBay",   "Engine"};
-
-// A float attribute of an ace-kill record of "global/ai/acekill"; 0 when the record or the
-// attribute is missing.
-float AceKillValue(const char* record, const char* attribute)
+// The ace-kill parameters of this kind of game; null when missing.
+const aiAceKillParams* Params()
 {
-    dbObjectManager* objects = dbObjectManager::GetInstance();
-    const std::string path = std::string("global/ai/acekill/") + record;
-    dbNamedObject* object = objects != nullptr ? objects->FindObjectByPath(path.c_str()) : nullptr;
-    char text[64] = {};
-    if (object == nullptr || !object->GetAttributeText(attribute, text, sizeof(text)))
-        return 0.0f;
-    const float value = std::strtof(text, nullptr);
-    return std::isfinite(value) ? value : 0.0f;
-}
-
-const char* ParamsRecord()
-{
-    return aiNetwork_IsNetworkGame() ? "AKParamsMultiPlayer" : "AKParams";
+    return aiAceKillParams_Find(aiNetwork_IsNetworkGame());
 }
 
 aiEntity* FindEntity(int32_t id)
@@ -125,7 +109,7 @@ bool aiEKZManager::ApplyAceKillActivated(const aiEKZActivatedMessage& message)
 
 bool aiEKZManager::ApplyAceKillStateChange(const aiEKZStateChangeMessage& message)
 {
-    if (!IsRemotePlayer(message.attackerId) || message.targetType < 0 || message.targetType >= k_targetTypeCount ||
+    if (!IsRemotePlayer(message.attackerId) || message.targetType < 0 || message.targetType >= cnAKZTargetType_Count ||
         !IsScale(message.minimumScale) || !std::isfinite(message.startTime))
     {
         crLog_Warning("NV_AceKillStateChange ignored: attacker %d, state %d, target type %d, minimum %f\n",
@@ -143,7 +127,8 @@ bool aiEKZManager::OnAceKillActivated(const aiEKZActivatedMessage& message)
         started = Start(message.attackerId);
 
     const float minimum = message.minimumScale;
-    const float duration = AceKillValue(ParamsRecord(), "SwitchToAKZCameraTime");
+    const aiAceKillParams* params = Params();
+    const float duration = params != nullptr ? params->SwitchToAKZCameraTime : 0.0f;
     coTemporalEvent event = coTemporalEvent_Default;
     event.target = minimum;
     // A zero switch time reaches the minimum at once.
@@ -156,8 +141,8 @@ bool aiEKZManager::OnAceKillActivated(const aiEKZActivatedMessage& message)
     }
     else if (message.eventType == 1)
     {
-        event.ids[0] = int32_t(FloatWord(AceKillValue(ParamsRecord(), "BubbleInnerRadius")));
-        event.ids[1] = int32_t(FloatWord(AceKillValue(ParamsRecord(), "BubbleOuterRadius")));
+        event.ids[0] = int32_t(FloatWord(params != nullptr ? params->BubbleInnerRadius : 0.0f));
+        event.ids[1] = int32_t(FloatWord(params != nullptr ? params->BubbleOuterRadius : 0.0f));
         for (int32_t i = 0; i < 3; ++i)
             event.values[i] = FloatWord(message.bubbleCentre[i]);
     }
@@ -215,13 +200,16 @@ void aiEKZManager::OnAceKillStateChange(const aiEKZStateChangeMessage& message)
     case 4:
     case 5:
         m_targetType = message.targetType;
-        rampBack(AceKillValue(k_targetTypeNames[message.targetType], "SlowMotionSuccessDuration"));
+        {
+            const aiAceKillTargetTypeParams* type = aiAceKillParams_FindType(message.targetType);
+            rampBack(type != nullptr ? type->SlowMotionSuccessDuration : 0.0f);
+        }
         if (message.state == 4)
             return;
         break;
     case 3:
     case 6:
-        rampBack(AceKillValue(ParamsRecord(), "SwitchFromAKZCameraTime"));
+        rampBack(Params() != nullptr ? Params()->SwitchFromAKZCameraTime : 0.0f);
         break;
     default:
         crLog_Error("Invalid Ace Kill state %d!", int(message.state));

@@ -102,9 +102,6 @@ int32_t aiScriptResults_String(lua_State* state, const char* text);
 int32_t aiScriptResults_Vector(lua_State* state, const maVector3D& value);
 
 // ---- Helpers of the operations ----
-// The next number of the run-wide request counter that numbered entity messages share (taxi
-// orders, infantry waypoint orders, forced behaviours); the first request after a reset is 0.
-int32_t aiScript_NextRequestNumber();   // AI_ScriptFunctionsBehaviour.cpp
 // The first entity in table order with that placement id; null for -1, for an id no entity has
 // and for an entity without an entity id.
 aiEntity* aiScript_FindEntity(int32_t placementId);

@@ -29,11 +29,6 @@
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 
-int32_t aiScript_NextRequestNumber()
-{
-    return aiForcedBehaviour_NewId();
-}
-
 namespace
 {
 constexpr const char* kChannel = "script";

@@ -222,11 +222,6 @@ void gfxFullScreenEffects_SetFadeSettings(const gfxFadeSettings* settings)
     s_effects.fadeSettings = settings != nullptr ? *settings : gfxFadeSettings();
 }
 
-void gfxFullScreenEffects_SetPlayerHitIntensity(float intensity)
-{
-    s_effects.playerHitIntensity = intensity;
-}
-
 void gfxFullScreenEffects_SetSpeedLines(bool on)
 {
     s_effects.speedLines = on;

@@ -124,7 +124,6 @@ struct gfxFullScreenEffectsState
     int32_t fadeClears = 0;
     bool hasFadeSettings = false;
     gfxFadeSettings fadeSettings;
-    float playerHitIntensity = 0.0f;
     bool speedLines = false;
 };
 
@@ -158,7 +157,6 @@ void gfxFullScreenEffects_FadeDefault(bool fadeIn);
 void gfxFullScreenEffects_ClearFade();
 // Null: none. The settings are copied.
 void gfxFullScreenEffects_SetFadeSettings(const gfxFadeSettings* settings);
-void gfxFullScreenEffects_SetPlayerHitIntensity(float intensity);
 void gfxFullScreenEffects_SetSpeedLines(bool on);
 
 // Vignette: opacity and size, each clamped to 0..1, at once or over a time; both back to their

@@ -14,6 +14,7 @@
 
 #include "AI/AI_AceKillZoneManager.h"
 #include "AI/AI_BattleCamera.h"
+#include "AI/AI_AceKillParams.h"
 #include "AI/AI_EnemyKillZone.h"
 #include "AI/AI_NetworkGame.h"
 #include "AI/AI_PhysicsRecord.h"
@@ -28,29 +29,6 @@
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "TW_TestSupport.h"
 #include "UTL_ScreenSpace.h"
-
-// The ace-kill tuning values the manager reads by attribute name, in a record type of the test's
-// own.
-class tekzAceKillRecord : public dbNamedObject
-{
-public:
-    static dbObjectType* GetStaticObjectType() { return dbClassTypeCache<tekzAceKillRecord>::Get(); }
-    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
-    float SwitchToAKZCameraTime = 0.0f;
-    float SwitchFromAKZCameraTime = 0.0f;
-    float BubbleInnerRadius = 0.0f;
-    float BubbleOuterRadius = 0.0f;
-    float SlowMotionSuccessDuration = 0.0f;
-};
-
-DB_REGISTER_CLASS(tekzAceKillRecord, dbNamedObject)
-{
-    DB_ATTRIBUTE(SwitchToAKZCameraTime);
-    DB_ATTRIBUTE(SwitchFromAKZCameraTime);
-    DB_ATTRIBUTE(BubbleInnerRadius);
-    DB_ATTRIBUTE(BubbleOuterRadius);
-    DB_ATTRIBUTE(SlowMotionSuccessDuration);
-}
 
 namespace
 {
@@ -80,12 +58,12 @@ protected:
         dbFolder* root = objects->GetRootFolder();
         Make<aiEKZParameters>(root->CreateFolderPath("global/ai"), "EnemyKillZone");
         dbFolder* aceKill = root->CreateFolderPath("global/ai/acekill");
-        params = Make<tekzAceKillRecord>(aceKill, "AKParamsMultiPlayer");
+        params = Make<aiAceKillParams>(aceKill, "AKParamsMultiPlayer");
         params->SwitchToAKZCameraTime = 2.0f;
         params->SwitchFromAKZCameraTime = 0.5f;
         params->BubbleInnerRadius = 50.0f;
         params->BubbleOuterRadius = 150.0f;
-        engine = Make<tekzAceKillRecord>(aceKill, "Engine");
+        engine = Make<aiAceKillTargetTypeParams>(aceKill, "Engine");
         engine->SlowMotionSuccessDuration = 4.0f;
 
         for (int32_t i = 0; i < 4; ++i)
@@ -153,8 +131,8 @@ protected:
 
     dbTypeManager* types = nullptr;
     dbObjectManager* objects = nullptr;
-    tekzAceKillRecord* params = nullptr;
-    tekzAceKillRecord* engine = nullptr;
+    aiAceKillParams* params = nullptr;
+    aiAceKillTargetTypeParams* engine = nullptr;
     std::unique_ptr<aiBattleCam> battleCam;
 };
 

@@ -369,12 +369,12 @@ TEST_F(aiScriptBehaviourFunctions, ForcedBehavioursSendTheirMessagesAndMarkTheLo
 
 TEST_F(aiScriptBehaviourFunctions, TaxiNumbersComeFromTheSharedRequestCounter)
 {
-    const int32_t before = aiScript_NextRequestNumber();
+    const int32_t before = aiForcedBehaviour_NewId();
     const std::string code = "local a = Entity_Taxi(101, 3, 20) local b = Entity_Taxi(101, 4, 25) "
                              "if a ~= " + std::to_string(before + 1) + " or b ~= " + std::to_string(before + 2) +
                              " then error('got ' .. a .. ', ' .. b) end";
     ASSERT_EQ(Run(code), "");
-    EXPECT_EQ(aiScript_NextRequestNumber(), before + 3) << "one counter for taxi and infantry orders";
+    EXPECT_EQ(aiForcedBehaviour_NewId(), before + 3) << "one counter for taxi and infantry orders";
     const aiEntityMessage* second = Queued(*m_fighter, 1);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->type, aiForcedMessage_Taxi);
