@@ -31,7 +31,7 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneTypes.h"
+#include "Metagame/ME_MissionPlaneTypes.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Localisation/CR_StringTable.h"
@@ -534,8 +534,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         if (const aiMissionSpec* spec = MissionSpec())
         {
             StepPool pool(coMemoryPoolType_SwarmsPlanes);
-            gfxSwarmPlaneTypes_CreateLevelTypes(*spec);
-            aiEntity_SetCollisionPrototypeLookup(&gfxSwarmPlaneTypes_FindCollisionPrototype);
+            meMissionPlaneTypes_CreateLevelTypes(*spec);
+            aiEntity_SetCollisionPrototypeLookup(&meMissionPlaneTypes_FindCollisionPrototype);
         }
         break;
     }
@@ -782,7 +782,7 @@ void meMissionLoader::UnloadLevel(int32_t reached)
     {
         aiEntity_SetCollisionPrototypeLookup(nullptr);
         StepPool pool(coMemoryPoolType_SwarmsPlanes);
-        gfxSwarmPlaneTypes_DestroyLevelTypes();
+        meMissionPlaneTypes_DestroyLevelTypes();
     }
     // Destroyed after any load that made it, so that the next load can make it again.
     if (gfxSwarmPlaneShadowManager::GetInstance() != nullptr)

@@ -15,11 +15,11 @@ struct gfxPlaneType;
 
 // Makes the types of the mission and registers them; the types of an earlier level go first.
 // Returns the number of types made.
-int32_t gfxSwarmPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec);
+int32_t meMissionPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec);
 // Unregisters and frees the level's types, their pools and prototypes, and the registry when
 // the level made it.
-void gfxSwarmPlaneTypes_DestroyLevelTypes();
+void meMissionPlaneTypes_DestroyLevelTypes();
 // The collision prototype of an aircraft's plane type; null for other entities or without a type.
-cnCollisionModelPrototype* gfxSwarmPlaneTypes_FindCollisionPrototype(const aiEntity& entity);
+cnCollisionModelPrototype* meMissionPlaneTypes_FindCollisionPrototype(const aiEntity& entity);
 // The level's type of a physics property index, or null.
-const gfxPlaneType* gfxSwarmPlaneTypes_Find(int32_t propertyIndex);
+const gfxPlaneType* meMissionPlaneTypes_Find(int32_t propertyIndex);

@@ -1,4 +1,4 @@
-#include "Graphics/Swarms/GFX_SwarmPlaneTypes.h"
+#include "Metagame/ME_MissionPlaneTypes.h"
 
 #include <algorithm>
 #include <iterator>
@@ -104,9 +104,9 @@ cnCollisionModelPrototype* MakePrototype()
 }
 } // namespace
 
-int32_t gfxSwarmPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
+int32_t meMissionPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
 {
-    gfxSwarmPlaneTypes_DestroyLevelTypes();
+    meMissionPlaneTypes_DestroyLevelTypes();
     gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
     const aiPhysicsPropertiesArchive* archive = spec.GetPhysicsPropertiesArchive();
     if (index == nullptr || archive == nullptr)
@@ -162,7 +162,7 @@ int32_t gfxSwarmPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
     return int32_t(s_level->types.size());
 }
 
-void gfxSwarmPlaneTypes_DestroyLevelTypes()
+void meMissionPlaneTypes_DestroyLevelTypes()
 {
     if (s_level == nullptr)
         return;
@@ -178,7 +178,7 @@ void gfxSwarmPlaneTypes_DestroyLevelTypes()
     s_level = nullptr;
 }
 
-cnCollisionModelPrototype* gfxSwarmPlaneTypes_FindCollisionPrototype(const aiEntity& entity)
+cnCollisionModelPrototype* meMissionPlaneTypes_FindCollisionPrototype(const aiEntity& entity)
 {
     if (s_level == nullptr || !IsAircraftType(entity.type))
         return nullptr;
@@ -186,7 +186,7 @@ cnCollisionModelPrototype* gfxSwarmPlaneTypes_FindCollisionPrototype(const aiEnt
     return found != s_level->types.end() ? found->second->prototype : nullptr;
 }
 
-const gfxPlaneType* gfxSwarmPlaneTypes_Find(int32_t propertyIndex)
+const gfxPlaneType* meMissionPlaneTypes_Find(int32_t propertyIndex)
 {
     if (s_level == nullptr)
         return nullptr;
