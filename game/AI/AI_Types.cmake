@@ -1,17 +1,17 @@
 # The AI's database types and mission records: linked as objects into the game and into the
 # database tool (twdb), so that both know every type that mission data names.
 set(TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_Enumerations.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_Team.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_LandMarkSequenceList.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_Placement.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityPlacement.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_PlacementRecords.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_Enumerations.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_Team.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_LandMarkSequenceList.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_Placement.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_EntityPlacement.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_PlacementRecords.cpp
 )
 # The mission database's own types: entities, path objects and the swarm actor index.
 list(APPEND TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityTypes.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_PathObject.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/World/AI_EntityTypes.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_PathObject.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorIndex.cpp
 )
 # The collision records (settings, prototypes, hit-location templates, chunk specs) that the
@@ -20,11 +20,11 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/Collision/CN_CollisionRecords.cpp
 )
 # The aircraft damage thresholds record "global/ai/PlaneDamageSettings".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_PlaneDamageSettings.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Damage/AI_PlaneDamageSettings.cpp)
 # The objective-cycling and camera-zoom settings and the player's valdry-token statistics.
 list(APPEND TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_EntitySettings.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_EntityStatistics.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/World/AI_EntitySettings.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/World/AI_EntityStatistics.cpp
 )
 # The weapon records and load-outs of "global/weapons" and the plane properties, with the sound
 # record they name.
@@ -33,57 +33,57 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/Sound/SO_WeaponType.cpp
 )
 # The authored action sequences of the aircrafts' logic properties (grades, actions, sequences).
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_MissionActionSequence.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_MissionActionSequence.cpp)
 # The physics tuning records ("global/ai/GlobalPhysicsProperties", the flight, vehicle, train,
 # ship and searchlight records), the legacy flight data, the player control data and the plane
 # properties objects of "global/swarms/planes" that embed them.
 list(APPEND TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_PhysicsProperties.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_LgcY_Physics.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_PlayerControlData.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Flight/AI_PhysicsProperties.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Flight/AI_LgcY_Physics.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_PlayerControlData.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorPlaneProperties.cpp
 )
 # The pilot logic properties with their attack-pattern and evasion-reaction records, and the
 # global pursuit constants.
 list(APPEND TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_AttackPatternParameters.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_EvasionReactionParameters.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_LogicProperties.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Combat/AI_AttackPatternParameters.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Combat/AI_EvasionReactionParameters.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Decisions/AI_LogicProperties.cpp
 )
 # The attack and defend token system object "TokenSystem" (its tuning fields).
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_TokenSystemRecord.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Combat/AI_TokenSystemRecord.cpp)
 # Containment fields (mission placements).
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_ContainmentField.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_ContainmentField.cpp)
 # The swarm scale factors of "global/swarms/swarmScaleFactorList".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmScaleFactorList.cpp)
 # The chase camera's speed and field-of-view record "global/camera/SpeedFOVCorrelation".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_SpeedFOVCorrelation.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_SpeedFOVCorrelation.cpp)
 # Formation geometry and its one formation-name parser (the squad placements use it), and the
 # vehicle squads (mission placements).
 list(APPEND TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_Formation.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_VehicleSquad.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Squads/AI_Formation.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Squads/AI_VehicleSquad.cpp
 )
 # The turret records "aiTurretProperties" and "aiTurretLoadout" of the swarm types.
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_TurretProperties.cpp)
 # The player support's settings records (feedback effects, combat intensity), the camera-shake
 # records and the difficulty records with their speed-matching parameters.
 list(APPEND TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_PlayerSupportRecords.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_PlayerSupportRecords.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraShake.cpp
   ${CMAKE_SOURCE_DIR}/game/Metagame/ME_Difficulty.cpp
 )
 # The fire zones' settings record "global/effects/FireZoneParameters" and the ships' spotlight
 # values.
 list(APPEND TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_FireZoneParameters.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_SearchlightProperties.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/SkyDefences/AI_FireZoneParameters.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/SkyDefences/AI_SearchlightProperties.cpp
 )
 # The ace-kill tuning records of "global/ai/acekill".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/AI_AceKillParams.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Sequences/AI_AceKillParams.cpp)
 # The battle camera's record, the enemy-kill-zone parameters and the valdry-token values.
 list(APPEND TW_AITYPES_SOURCES
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_BattleCameraRecord.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_EnemyKillZoneParameters.cpp
-  ${CMAKE_SOURCE_DIR}/game/AI/AI_ValdryTokenValues.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Sequences/AI_BattleCameraRecord.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Sequences/AI_EnemyKillZoneParameters.cpp
+  ${CMAKE_SOURCE_DIR}/game/AI/Sequences/AI_ValdryTokenValues.cpp
 )
