@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_SteeringActions.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Decisions/AI_SteeringActions.h"
 
 namespace
 {

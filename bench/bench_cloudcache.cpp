@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "AI/AI_CloudIntersectionCache.h"
+#include "AI/World/AI_CloudIntersectionCache.h"
 #include "Clouds/SL_Clouds.h"
 
 namespace

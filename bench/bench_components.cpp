@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Metagame/ME_GameState.h"
 
 namespace

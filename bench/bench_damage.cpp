@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "AI/AI_DamageFactors.h"
-#include "AI/AI_EntityDamage.h"
-#include "AI/AI_EntityList.h"
+#include "AI/Damage/AI_DamageFactors.h"
+#include "AI/Damage/AI_EntityDamage.h"
+#include "AI/World/AI_EntityList.h"
 
 namespace
 {

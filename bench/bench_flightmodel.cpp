@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_FlightModel.h"
+#include "AI/Flight/AI_FlightModel.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"
 

@@ -4,8 +4,8 @@
 //   Bullet: a compound of box shapes queried with btCollisionWorld::rayTestSingle (a convex cast per
 //   box: its hit count differs from the exact tests on grazing rays);
 //   brute force with Bullet's exact slab test: every box's frame, then btRayAabb.
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PlacementCounts.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_PlacementCounts.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Collision/CN_HitLocation.h"

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_LittlePeopleMovement.h"
-#include "AI/AI_LittlePeopleOrders.h"
-#include "AI/AI_LittlePerson.h"
+#include "AI/Squads/AI_LittlePeopleMovement.h"
+#include "AI/Squads/AI_LittlePeopleOrders.h"
+#include "AI/Squads/AI_LittlePerson.h"
 
 namespace
 {

@@ -16,8 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AI/AI_EnemyKillZone.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/Sequences/AI_EnemyKillZone.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"

@@ -2,8 +2,8 @@
 // One pilot kind ("Pilot") in the logic-properties archive, as missions load them, with the
 // global pursuit constants; made once per benchmark program.
 
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "AI/AI_Enumerations.h"
+#include "AI/Mission/AI_Enumerations.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "bench_jobsystem.h"

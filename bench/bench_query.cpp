@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_EntityOccupancy.h"
-#include "AI/AI_JobKernels.h"
-#include "AI/AI_QueryCondtions.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_Team.h"
+#include "AI/World/AI_EntityOccupancy.h"
+#include "AI/World/AI_JobKernels.h"
+#include "AI/Squads/AI_QueryCondtions.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Mission/AI_Team.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Job/JOB_Batch.h"
 #include "Utility/UTL_Random.h"

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_JobSets.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/World/AI_JobSets.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "Metagame/ME_GameState.h"

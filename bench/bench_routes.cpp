@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "AI/AI_RoadAndRailMap.h"
+#include "AI/Mission/AI_RoadAndRailMap.h"
 #include "Utility/UTL_Random.h"
 
 namespace

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_Priorities.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Decisions/AI_Priorities.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"

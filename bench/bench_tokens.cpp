@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_TokenSystem.h"
-#include "AI/AI_Tokens.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Combat/AI_TokenSystem.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "Metagame/ME_GameState.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 

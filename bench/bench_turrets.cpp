@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_EntityJobs.h"
-#include "AI/AI_JobKernels.h"
-#include "AI/AI_JobSets.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_EntityJobs.h"
+#include "AI/World/AI_JobKernels.h"
+#include "AI/World/AI_JobSets.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Core/CO_TimeManager.h"
 #include "Maths/MA_Quaternion.h"
 #include "WeaponSystem/WS_GroundTurrets.h"

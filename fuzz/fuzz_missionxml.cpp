@@ -2,8 +2,8 @@
 // database, and deletes the specification again. Fatal data errors return here (a handler that
 // goes on), so the reader's paths after them are exercised too.
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_MissionSpec.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Mission/AI_MissionSpec.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"

@@ -1,7 +1,7 @@
 // Feeds each input to the XML element reader and reads every child of the root element (and the
 // root itself) as each kind of mission placement; the records are copied and released as the
 // mission loader does.
-#include "AI/AI_PlacementRecords.h"
+#include "AI/Mission/AI_PlacementRecords.h"
 #include "UTL_XmlElement.h"
 
 #include <cstdint>

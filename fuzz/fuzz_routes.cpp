@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "AI/AI_MovementPath.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/Mission/AI_MovementPath.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "Debugging/CR_Debug.h"
 #include "UTL_XmlElement.h"
 

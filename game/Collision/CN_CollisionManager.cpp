@@ -1,6 +1,6 @@
 #include "Collision/CN_CollisionManager.h"
 
-#include "AI/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Collision/CN_CollisionModel.h"

@@ -1,10 +1,10 @@
 #pragma once
 // The entity tests the collision manager's passes share (used by its own sources only).
 
-#include "AI/AI_BuildingEntity.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_NetworkGame.h"
+#include "AI/Flight/AI_BuildingEntity.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Metagame/ME_GameState.h"
 
 inline bool cnIsAircraftType(int32_t type)

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_Entity.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_Entity.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Collision/CN_PlaneChunkManager.h"
 #include "Database/FW_Table.h"

@@ -1,6 +1,6 @@
 // A hit location's chunks breaking off: apart from the manager, so that what only steps chunks
 // does not pull in the entity operations.
-#include "AI/AI_EntityModify.h"
+#include "AI/World/AI_EntityModify.h"
 #include "Collision/CN_PlaneChunkManager.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 

@@ -1,7 +1,7 @@
 #include "Collision/CN_PlaneChunkManager.h"
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"

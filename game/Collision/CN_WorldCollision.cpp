@@ -4,9 +4,9 @@
 #include "Collision/CN_CollisionManager.h"
 #include "Maths/MA_Scalar.h"
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Collision/CN_CollisionModel.h"

@@ -1,6 +1,6 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 
-#include "AI/AI_PlacementCounts.h"
+#include "AI/Mission/AI_PlacementCounts.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Metagame/ME_LevelTransform.h"

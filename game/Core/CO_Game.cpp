@@ -27,7 +27,7 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
-#include "AI/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "Input/TW_InputManager.h"
 #include "Sound/SO_SoundManager.h"
 #include "Metagame/ME_GameFlowNode.h"

@@ -1,6 +1,6 @@
 #include "Input/TW_InputManager.h"
 
-#include "AI/AI_NetworkGame.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"

@@ -1,6 +1,6 @@
 #include "Metagame/ME_CheckpointManager.h"
 
-#include "AI/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
 
 void meCheckpointManager::RequestCheckpoint(int32_t kind)
 {

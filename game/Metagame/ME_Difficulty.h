@@ -2,7 +2,7 @@
 // The difficulty records ("global/difficulty/<name>"): what a difficulty level sets for a mission.
 // Least form: the speed-matching parameters, and the name of the running difficulty.
 
-#include "AI/AI_PlayerSupport.h"
+#include "AI/Player/AI_PlayerSupport.h"
 #include "Database/DB_NamedObject.h"
 
 class dbObjectType;

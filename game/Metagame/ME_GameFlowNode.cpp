@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "AI/AI_NetworkGame.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"

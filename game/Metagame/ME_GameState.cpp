@@ -1,7 +1,7 @@
 #include "Metagame/ME_GameState.h"
 
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_NetworkGame.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "AI/AI_Mission.h"
+#include "AI/Mission/AI_Mission.h"
 #include "Metagame/ME_GameState.h"
 
 void meInGameFlow_OnMissionEndSignal(const char* signal)

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_StateHash.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/World/AI_StateHash.h"
 #include "Core/CO_Display.h"
 #include "Core/CO_Game.h"
 #include "Core/CO_GameMemoryPools.h"

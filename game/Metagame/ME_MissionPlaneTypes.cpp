@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Database/DB_ObjectType.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"

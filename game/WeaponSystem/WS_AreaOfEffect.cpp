@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityDamage.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_Team.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Damage/AI_EntityDamage.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Mission/AI_Team.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionSettings.h"

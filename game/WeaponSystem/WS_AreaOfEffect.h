@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Vector.h"

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_TorpedoConditions.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Combat/AI_TorpedoConditions.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Maths/MA_Quaternion.h"

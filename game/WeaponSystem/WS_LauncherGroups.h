@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_WeaponGroup.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 
 class aiEntity;
 class wsLauncherWeapon;

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_Team.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_Team.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_Team.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Mission/AI_Team.h"
 #include "Collision/CN_HitTests.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Core/CO_TimeManager.h"

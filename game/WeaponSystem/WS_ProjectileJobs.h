@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_QueryVisitors.h"
+#include "AI/Squads/AI_QueryVisitors.h"
 #include "Job/JOB_Types.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"

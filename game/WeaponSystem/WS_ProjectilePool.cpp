@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_Team.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_Team.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
@@ -24,7 +24,7 @@
 #include "PHY_VectorOps.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "Particles/GFX_ParticleEffectManager.h"
-#include "AI/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
 
 namespace
 {

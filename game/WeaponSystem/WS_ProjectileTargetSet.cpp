@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "AI/AI_EntityOccupancy.h"
+#include "AI/World/AI_EntityOccupancy.h"
 #include "Containers/UTL_AABBTree.h"
 
 namespace

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityPlacement.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/Mission/AI_EntityPlacement.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_NetworkGame.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "WeaponSystem/WS_BattleCannonWeapon.h"
 #include "WeaponSystem/WS_FlakLauncherWeapon.h"
 #include "WeaponSystem/WS_GroundTurrets.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_AimGeometry.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Enumerations.h"
+#include "AI/Combat/AI_AimGeometry.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_Enumerations.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Maths/MA_Quaternion.h"
 #include "Tracing/CR_Log.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_WeaponGroup.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 

@@ -2,10 +2,10 @@
 // target lists, make them search afresh and change their accuracy.
 #include <algorithm>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_QueryManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Squads/AI_QueryManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_TurretGroups.h"

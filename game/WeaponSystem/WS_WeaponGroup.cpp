@@ -1,6 +1,6 @@
 #include "WeaponSystem/WS_WeaponGroup.h"
 
-#include "AI/AI_WeaponGroup.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 #include "WeaponSystem/WS_LauncherGroups.h"
 
 wsWeaponGroup::wsWeaponGroup(const wsWeaponGroupProperties* properties, int32_t entityId, int32_t flag)

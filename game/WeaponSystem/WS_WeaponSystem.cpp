@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_WeaponGroup.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_AimGeometry.h"
+#include "AI/Combat/AI_AimGeometry.h"
 
 #include <cmath>
 

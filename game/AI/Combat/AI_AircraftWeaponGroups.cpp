@@ -1,9 +1,9 @@
-#include "AI/AI_AircraftWeaponGroups.h"
+#include "AI/Combat/AI_AircraftWeaponGroups.h"
 
 #include <cstring>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_WeaponGroup.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 
 class aiAircraftWeaponGroups : public aiWeaponGroupSource
 {

@@ -1,4 +1,4 @@
-#include "AI/AI_AttackPatternParameters.h"
+#include "AI/Combat/AI_AttackPatternParameters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,24 +1,24 @@
 // The dogfight: state transitions, token competition, the attack, search, breaking and
 // special-attack manoeuvres, and the geometry tests they use.
-#include "AI/AI_Dogfight.h"
+#include "AI/Combat/AI_Dogfight.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_Control.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_SimpleFire.h"
-#include "AI/AI_SteeringActions.h"
-#include "AI/AI_TokenSystem.h"
-#include "AI/AI_TrajectoryActions.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_Control.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Combat/AI_SimpleFire.h"
+#include "AI/Decisions/AI_SteeringActions.h"
+#include "AI/Combat/AI_TokenSystem.h"
+#include "AI/Decisions/AI_TrajectoryActions.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"

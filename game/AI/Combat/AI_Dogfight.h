@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "AI/AI_Evasion.h"
+#include "AI/Combat/AI_Evasion.h"
 #include "systemsproxy/Invoke/IV_Results.h"
-#include "AI/AI_QueryRecords.h"
+#include "AI/Squads/AI_QueryRecords.h"
 
 struct aiActionQueue;
 struct aiFlightControls;

@@ -1,15 +1,15 @@
 // The EngageTarget goal: mode choice, the modes' set-ups, updates and ends.
-#include "AI/AI_EngageTarget.h"
+#include "AI/Combat/AI_EngageTarget.h"
 
-#include "AI/AI_Action.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_GoalObjective.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_GoalObjective.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "AI/AI_AirAttackGoals.h"
-#include "AI/AI_Dogfight.h"
-#include "AI/AI_StrafeGroundTarget.h"
+#include "AI/Decisions/AI_AirAttackGoals.h"
+#include "AI/Combat/AI_Dogfight.h"
+#include "AI/Combat/AI_StrafeGroundTarget.h"
 
 struct aiActionQueue;
 struct aiFlightControls;

@@ -1,17 +1,17 @@
 // Evasion: the evade record with its special-event reactions, and the EvasiveAction pre-step.
-#include "AI/AI_Evasion.h"
+#include "AI/Combat/AI_Evasion.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "AI/AI_EvasionReactionParameters.h"
-#include "AI/AI_MissionActionSequence.h"
+#include "AI/Combat/AI_EvasionReactionParameters.h"
+#include "AI/Mission/AI_MissionActionSequence.h"
 #include "systemsproxy/Invoke/IV_Results.h"
-#include "AI/AI_QueryRecords.h"
+#include "AI/Squads/AI_QueryRecords.h"
 
 struct aiActionQueue;
 struct aiFlightControls;

@@ -1,4 +1,4 @@
-#include "AI/AI_EvasionReactionParameters.h"
+#include "AI/Combat/AI_EvasionReactionParameters.h"
 
 #include <algorithm>
 

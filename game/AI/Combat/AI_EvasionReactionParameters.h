@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_MissionActionSequence.h"
+#include "AI/Mission/AI_MissionActionSequence.h"
 #include "Database/DB_NamedObject.h"
 
 class dbObjectType;

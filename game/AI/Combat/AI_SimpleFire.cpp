@@ -1,9 +1,9 @@
-#include "AI/AI_SimpleFire.h"
+#include "AI/Combat/AI_SimpleFire.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "AI/AI_VectorHelpers.h"
+#include "AI/Flight/AI_VectorHelpers.h"
 #include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_WeaponSystem.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Maths/MA_Vector.h"
 
 struct wsWeaponSpecResult;

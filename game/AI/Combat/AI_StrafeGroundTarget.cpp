@@ -1,15 +1,15 @@
-#include "AI/AI_StrafeGroundTarget.h"
+#include "AI/Combat/AI_StrafeGroundTarget.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "AI/AI_AttackGoalSupport.h"
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_GoalObjective.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_SimpleFire.h"
-#include "AI/AI_SteeringActions.h"
+#include "AI/Decisions/AI_AttackGoalSupport.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Decisions/AI_GoalObjective.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Combat/AI_SimpleFire.h"
+#include "AI/Decisions/AI_SteeringActions.h"
 #include "Maths/MA_Random.h"
 #include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"

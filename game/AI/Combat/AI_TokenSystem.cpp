@@ -1,18 +1,18 @@
-#include "AI/AI_TokenSystem.h"
+#include "AI/Combat/AI_TokenSystem.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_Tokens.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Maths/MA_Scalar.h"

@@ -1,6 +1,6 @@
 // The token system as a database type: its tuning fields, construction and destruction. Kept
 // apart from the operations so that the database tool links it without the entity manager.
-#include "AI/AI_TokenSystem.h"
+#include "AI/Combat/AI_TokenSystem.h"
 
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"

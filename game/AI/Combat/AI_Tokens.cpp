@@ -1,9 +1,9 @@
-#include "AI/AI_Tokens.h"
+#include "AI/Combat/AI_Tokens.h"
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityPlacement.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_EntityPlacement.h"
 #include "Tracing/CR_Log.h"
 
 namespace

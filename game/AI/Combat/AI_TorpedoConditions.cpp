@@ -1,12 +1,12 @@
-#include "AI/AI_TorpedoConditions.h"
+#include "AI/Combat/AI_TorpedoConditions.h"
 
 #include <cmath>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Maths/MA_Quaternion.h"
 #include "Tracing/CR_Log.h"

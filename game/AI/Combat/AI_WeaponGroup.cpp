@@ -1,15 +1,15 @@
-#include "AI/AI_WeaponGroup.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_AimGeometry.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_TorpedoConditions.h"
+#include "AI/Combat/AI_AimGeometry.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Combat/AI_TorpedoConditions.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Random.h"

@@ -1,9 +1,9 @@
-#include "AI/AI_DamageFactors.h"
+#include "AI/Damage/AI_DamageFactors.h"
 
 #include <cmath>
 
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 
 namespace

@@ -1,7 +1,7 @@
-#include "AI/AI_EntityDamage.h"
+#include "AI/Damage/AI_EntityDamage.h"
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_NetworkGame.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"

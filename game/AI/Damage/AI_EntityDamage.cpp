@@ -1,13 +1,13 @@
-#include "AI/AI_EntityDamage.h"
+#include "AI/Damage/AI_EntityDamage.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PlaneDamageSettings.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Damage/AI_PlaneDamageSettings.h"
 #include "Collision/CN_CollisionModel.h"
 
 void ApplyDamage(aiEntity& entity, float amount)

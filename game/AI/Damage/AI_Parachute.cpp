@@ -1,13 +1,13 @@
-#include "AI/AI_Parachute.h"
+#include "AI/Damage/AI_Parachute.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_LittlePeopleGroupEntity.h"
-#include "AI/AI_LittlePeopleManager.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
+#include "AI/Squads/AI_LittlePeopleManager.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"

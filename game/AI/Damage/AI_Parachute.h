@@ -2,7 +2,7 @@
 // The canopy flight of a jumper: slows from 25 to 5 m/s, drifts with the aircraft's momentum
 // and swings below its canopy. Runs in the per-person job for soldiers under a parachute.
 
-#include "AI/AI_LittlePerson.h"
+#include "AI/Squads/AI_LittlePerson.h"
 
 class aiEntity;
 

@@ -1,6 +1,6 @@
-#include "AI/AI_PlaneDamageSettings.h"
+#include "AI/Damage/AI_PlaneDamageSettings.h"
 
-#include "AI/AI_EntitySettings.h"
+#include "AI/World/AI_EntitySettings.h"
 
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"

@@ -1,12 +1,12 @@
-#include "AI/AI_Action.h"
+#include "AI/Decisions/AI_Action.h"
 
 #include <cstring>
 
-#include "AI/AI_DrivingActions.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_SteeringActions.h"
-#include "AI/AI_TrajectoryActions.h"
+#include "AI/Decisions/AI_DrivingActions.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_SteeringActions.h"
+#include "AI/Decisions/AI_TrajectoryActions.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Control.h"
+#include "AI/Flight/AI_Control.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
 struct aiKnowledgeComplex;

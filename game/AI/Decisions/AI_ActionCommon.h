@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_Control.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_Control.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Maths/MA_Scalar.h"
 
 struct aiActionAttitude

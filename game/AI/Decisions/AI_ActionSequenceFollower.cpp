@@ -3,12 +3,12 @@
 #include <bit>
 #include <cfloat>
 
-#include "AI/AI_Action.h"
+#include "AI/Decisions/AI_Action.h"
 #include "Maths/MA_Scalar.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_MissionActionSequence.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Mission/AI_MissionActionSequence.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 

@@ -1,16 +1,16 @@
-#include "AI/AI_AirAttackGoals.h"
+#include "AI/Decisions/AI_AirAttackGoals.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_AttackGoalSupport.h"
-#include "AI/AI_GoalContext.h"
-#include "AI/AI_GoalObjective.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_SimpleFire.h"
-#include "AI/AI_SteeringActions.h"
+#include "AI/Decisions/AI_AttackGoalSupport.h"
+#include "AI/Decisions/AI_GoalContext.h"
+#include "AI/Decisions/AI_GoalObjective.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Combat/AI_SimpleFire.h"
+#include "AI/Decisions/AI_SteeringActions.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Action.h"
+#include "AI/Decisions/AI_Action.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
 struct aiGoalObjective;

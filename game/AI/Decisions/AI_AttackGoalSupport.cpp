@@ -1,17 +1,17 @@
-#include "AI/AI_AttackGoalSupport.h"
+#include "AI/Decisions/AI_AttackGoalSupport.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_GoalContext.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_SteeringActions.h"
-#include "AI/AI_TokenSystem.h"
-#include "AI/AI_TrajectoryActions.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_GoalContext.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_SteeringActions.h"
+#include "AI/Combat/AI_TokenSystem.h"
+#include "AI/Decisions/AI_TrajectoryActions.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace aiGoalSupport

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_Query.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Squads/AI_Query.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 #include "systemsproxy/Invoke/IV_Results.h"
-#include "AI/AI_QueryRecords.h"
+#include "AI/Squads/AI_QueryRecords.h"
 
 struct aiKnowledgeComplex;
 struct wsWeaponSpecResult;

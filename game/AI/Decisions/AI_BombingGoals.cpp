@@ -1,11 +1,11 @@
-#include "AI/AI_BombingGoals.h"
+#include "AI/Decisions/AI_BombingGoals.h"
 
 #include <cmath>
 
-#include "AI/AI_AttackGoalSupport.h"
-#include "AI/AI_GoalObjective.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_SteeringActions.h"
+#include "AI/Decisions/AI_AttackGoalSupport.h"
+#include "AI/Decisions/AI_GoalObjective.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_SteeringActions.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 

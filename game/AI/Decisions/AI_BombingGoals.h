@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_AirAttackGoals.h"
+#include "AI/Decisions/AI_AirAttackGoals.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
 struct aiGoal_CrashInto

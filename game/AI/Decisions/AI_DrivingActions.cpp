@@ -1,13 +1,13 @@
-#include "AI/AI_DrivingActions.h"
+#include "AI/Decisions/AI_DrivingActions.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Control.h"
-#include "AI/AI_PhysicsProperties.h"
-#include "AI/AI_MovementPath.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_VectorHelpers.h"
+#include "AI/Flight/AI_Control.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
+#include "AI/Mission/AI_MovementPath.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Flight/AI_VectorHelpers.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_Scalar.h"
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_PIDController.h"
-#include "AI/AI_VehiclePhysics.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_PIDController.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 

@@ -1,8 +1,8 @@
-#include "AI/AI_GoalContext.h"
+#include "AI/Decisions/AI_GoalContext.h"
 
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 namespace
 {

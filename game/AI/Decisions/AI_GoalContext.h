@@ -5,7 +5,7 @@
 // queries and entity-modify requests on the thread's bound pipes.
 
 #include <cstdint>
-#include "AI/AI_QueryRecords.h"
+#include "AI/Squads/AI_QueryRecords.h"
 
 struct aiActionQueue;
 struct aiFlightControls;

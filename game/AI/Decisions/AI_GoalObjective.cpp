@@ -1,12 +1,12 @@
-#include "AI/AI_GoalObjective.h"
+#include "AI/Decisions/AI_GoalObjective.h"
 
 #include <cstring>
 
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_Priorities.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Decisions/AI_Priorities.h"
 
 namespace
 {

@@ -8,13 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AI/AI_BombingGoals.h"
-#include "AI/AI_Evasion.h"
-#include "AI/AI_HoldingGoals.h"
-#include "AI/AI_InterceptGoals.h"
-#include "AI/AI_StrafeGroundTarget.h"
-#include "AI/AI_TargetListGoal.h"
-#include "AI/AI_TravelGoals.h"
+#include "AI/Decisions/AI_BombingGoals.h"
+#include "AI/Combat/AI_Evasion.h"
+#include "AI/Decisions/AI_HoldingGoals.h"
+#include "AI/Decisions/AI_InterceptGoals.h"
+#include "AI/Combat/AI_StrafeGroundTarget.h"
+#include "AI/Decisions/AI_TargetListGoal.h"
+#include "AI/Decisions/AI_TravelGoals.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
 struct aiLogicComplex;

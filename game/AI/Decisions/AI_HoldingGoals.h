@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_GoalContext.h"
+#include "AI/Decisions/AI_GoalContext.h"
 #include "Maths/MA_Vector.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 

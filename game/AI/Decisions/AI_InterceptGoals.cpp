@@ -1,14 +1,14 @@
-#include "AI/AI_InterceptGoals.h"
+#include "AI/Decisions/AI_InterceptGoals.h"
 
 #include <cmath>
 
-#include "AI/AI_AttackGoalSupport.h"
-#include "AI/AI_GoalContext.h"
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_GoalObjective.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_SimpleFire.h"
+#include "AI/Decisions/AI_AttackGoalSupport.h"
+#include "AI/Decisions/AI_GoalContext.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Decisions/AI_GoalObjective.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Combat/AI_SimpleFire.h"
 #include "Tracing/CR_Log.h"
 
 using namespace aiGoalSupport;

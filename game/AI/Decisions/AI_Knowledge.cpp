@@ -1,12 +1,12 @@
-#include "AI/AI_Knowledge.h"
+#include "AI/Decisions/AI_Knowledge.h"
 
 #include <cstring>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_JobKernels.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/World/AI_JobKernels.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityDamage.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_QueryRecords.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/Damage/AI_EntityDamage.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Squads/AI_QueryRecords.h"
 
 class aiEntity;
 class aiEntityPlacement;

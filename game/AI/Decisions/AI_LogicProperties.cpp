@@ -1,4 +1,4 @@
-#include "AI/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicProperties.h"
 
 #include "Database/DB_Registration.h"
 

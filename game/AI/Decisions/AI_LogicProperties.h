@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "AI/AI_AttackPatternParameters.h"
-#include "AI/AI_EvasionReactionParameters.h"
-#include "AI/AI_MissionActionSequence.h"
+#include "AI/Combat/AI_AttackPatternParameters.h"
+#include "AI/Combat/AI_EvasionReactionParameters.h"
+#include "AI/Mission/AI_MissionActionSequence.h"
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_Vector.h"
 #include "String/CR_String.h"

@@ -1,10 +1,10 @@
-#include "AI/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 
 #include <cstring>
 #include <new>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Debugging/CR_Debug.h"

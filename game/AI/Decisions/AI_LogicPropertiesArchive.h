@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicProperties.h"
 #include "Memory/MEM_PoolSTLAllocator.h"
 #include "Utility/CR_Singleton.h"
 

@@ -1,10 +1,10 @@
-#include "AI/AI_ManoeuvreActions.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_ActionCommon.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_ActionCommon.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Action.h"
+#include "AI/Decisions/AI_Action.h"
 #include "Maths/MA_Vector.h"
 
 // The shortest dive or hold time a set-up keeps.

@@ -8,12 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_GoalObjective.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_TravelObjective.h"
-#include "AI/AI_QueryRecords.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/Decisions/AI_GoalObjective.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_TravelObjective.h"
+#include "AI/Squads/AI_QueryRecords.h"
 
 class aiEntityPlacement;
 struct aiKernelEntityCall;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_PriorityRecord.h"
+#include "AI/Decisions/AI_PriorityRecord.h"
 #include "Maths/MA_Vector.h"
 
 struct aiLogicComplex;

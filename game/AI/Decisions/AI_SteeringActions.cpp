@@ -1,11 +1,11 @@
-#include "AI/AI_SteeringActions.h"
+#include "AI/Decisions/AI_SteeringActions.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_ActionCommon.h"
-#include "AI/AI_ControlAngles.h"
-#include "AI/AI_Query.h"
+#include "AI/Decisions/AI_ActionCommon.h"
+#include "AI/Flight/AI_ControlAngles.h"
+#include "AI/Squads/AI_Query.h"
 #include "Maths/MA_Scalar.h"
 
 static_assert(sizeof(aiAction_FlyToPosition) == aiAction_ParameterBytes);

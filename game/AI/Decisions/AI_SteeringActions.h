@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_PIDController.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_PIDController.h"
 #include "Maths/MA_Vector.h"
 
 constexpr float aiAction_FlyToPosition_ArrivalRadius = 15.0f;

@@ -1,11 +1,11 @@
-#include "AI/AI_TargetListGoal.h"
+#include "AI/Decisions/AI_TargetListGoal.h"
 
 #include <cstring>
 
-#include "AI/AI_AttackGoalSupport.h"
-#include "AI/AI_GoalObjective.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_AttackGoalSupport.h"
+#include "AI/Decisions/AI_GoalObjective.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 
 using namespace aiGoalSupport;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_EngageTarget.h"
+#include "AI/Combat/AI_EngageTarget.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 
 struct aiGoal_AttackOrDefendTargetList

@@ -1,16 +1,16 @@
-#include "AI/AI_TrajectoryActions.h"
+#include "AI/Decisions/AI_TrajectoryActions.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_ActionCommon.h"
-#include "AI/AI_AimGeometry.h"
-#include "AI/AI_ControlAngles.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_VectorHelpers.h"
+#include "AI/Decisions/AI_ActionCommon.h"
+#include "AI/Combat/AI_AimGeometry.h"
+#include "AI/Flight/AI_ControlAngles.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Flight/AI_VectorHelpers.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"
 #include "PHY_VectorOps.h"

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_Control.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_Control.h"
 #include "Maths/MA_Vector.h"
-#include "AI/AI_QueryRecords.h"
+#include "AI/Squads/AI_QueryRecords.h"
 
 class aiLogicProperties;
 

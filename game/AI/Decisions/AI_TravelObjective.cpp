@@ -1,9 +1,9 @@
-#include "AI/AI_TravelObjective.h"
+#include "AI/Decisions/AI_TravelObjective.h"
 
-#include "AI/AI_Action.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Mission/AI_Waypoint.h"
 
 void aiTravelObjective_Start(aiTravelObjective& objective, const aiFlightPhysics& physics,
                              const aiFlightPhysicsRow& properties, int32_t startWaypoint, bool followPath, float speed)

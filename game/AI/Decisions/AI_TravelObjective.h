@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_GoalContext.h"
-#include "AI/AI_TravelGoals.h"
+#include "AI/Decisions/AI_GoalContext.h"
+#include "AI/Decisions/AI_TravelGoals.h"
 
 constexpr int32_t aiObjectiveKind_Travel = 2;
 

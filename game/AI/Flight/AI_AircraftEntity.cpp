@@ -1,18 +1,18 @@
-#include "AI/AI_AircraftEntity.h"
+#include "AI/Flight/AI_AircraftEntity.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_FlightJobs.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Flight/AI_FlightJobs.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "Collision/CN_CollisionManager.h"

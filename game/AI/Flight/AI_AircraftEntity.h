@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 class gfxSwarmPlaneInstance;
 class wsWeaponGroup;

@@ -1,12 +1,12 @@
-#include "AI/AI_BuildingEntity.h"
+#include "AI/Flight/AI_BuildingEntity.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_SquadManager.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_ModelInstances.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Squads/AI_SquadManager.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/World/AI_ModelInstances.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Tracing/CR_Log.h"

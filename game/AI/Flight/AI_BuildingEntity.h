@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_Entity.h"
+#include "AI/World/AI_Entity.h"
 
 #include "AI/Events/EV_DamageEvents.h"
 

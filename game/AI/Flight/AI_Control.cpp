@@ -1,9 +1,9 @@
-#include "AI/AI_Control.h"
+#include "AI/Flight/AI_Control.h"
 
 #include <bit>
 #include <cmath>
 
-#include "AI/AI_EntityUpdate.h"
+#include "AI/World/AI_EntityUpdate.h"
 #include "Maths/MA_Scalar.h"
 
 namespace

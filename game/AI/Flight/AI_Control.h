@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 

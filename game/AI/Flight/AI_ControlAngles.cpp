@@ -1,4 +1,4 @@
-#include "AI/AI_ControlAngles.h"
+#include "AI/Flight/AI_ControlAngles.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
-#include "AI/AI_FlightJobs.h"
+#include "AI/Flight/AI_FlightJobs.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_CallbackBinding.h"
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_JobKernels.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PlayerFlightModel.h"
-#include "AI/AI_PlayerSupport.h"
+#include "AI/World/AI_CallbackBinding.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/World/AI_JobKernels.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/Player/AI_PlayerSupport.h"
 #include "Core/CO_TimeManager.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"

@@ -1,13 +1,13 @@
-#include "AI/AI_FlightModel.h"
+#include "AI/Flight/AI_FlightModel.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_FlightJobs.h"
-#include "AI/AI_PlayerControlData.h"
-#include "AI/AI_PlayerSupport.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Flight/AI_FlightJobs.h"
+#include "AI/Player/AI_PlayerControlData.h"
+#include "AI/Player/AI_PlayerSupport.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 

@@ -1,8 +1,8 @@
-#include "AI/AI_FlightWobble.h"
+#include "AI/Flight/AI_FlightWobble.h"
 
 #include <cmath>
 
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 void aiFlightModel_SplineWobble(const aiFlightPhysics& physics, float, maVector3D* offset)
 {

@@ -1,4 +1,4 @@
-#include "AI/AI_LandMarkEntity.h"
+#include "AI/Flight/AI_LandMarkEntity.h"
 
 #include "Graphics/Environmental/GFX_LandMarks.h"
 

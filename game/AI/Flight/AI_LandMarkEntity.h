@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Entity.h"
+#include "AI/World/AI_Entity.h"
 
 class gfxLandMarkBuilding;
 

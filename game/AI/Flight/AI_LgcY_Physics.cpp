@@ -1,4 +1,4 @@
-#include "AI/AI_LgcY_Physics.h"
+#include "AI/Flight/AI_LgcY_Physics.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "AI/AI_PIDController.h"
+#include "AI/Flight/AI_PIDController.h"
 
 #include "Tracing/CR_Log.h"
 

@@ -1,4 +1,4 @@
-#include "AI/AI_PhysicsProperties.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
 
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"

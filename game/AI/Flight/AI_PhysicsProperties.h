@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Database/DB_NamedObject.h"
 
 class dbObjectType;

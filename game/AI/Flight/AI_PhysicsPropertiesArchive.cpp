@@ -1,12 +1,12 @@
-#include "AI/AI_PhysicsPropertiesArchive.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 #include "Database/DB_ObjectManager.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_PhysicsProperties.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 class dbNamedObject;
 class dfStore;

@@ -1,9 +1,9 @@
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_EntityPlacement.h"
+#include "AI/Mission/AI_EntityPlacement.h"
 #include "Maths/MA_Random.h"
 #include "Maths/MA_Scalar.h"
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_Enumerations.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/Mission/AI_Enumerations.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 

@@ -1,9 +1,9 @@
-#include "AI/AI_PlaneSpeedLimits.h"
+#include "AI/Flight/AI_PlaneSpeedLimits.h"
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 constexpr int32_t aiRailFollowerState_Stopped = 0;
 constexpr int32_t aiRailFollowerState_Stopping = 1;

@@ -1,13 +1,13 @@
-#include "AI/AI_ShipEntity.h"
+#include "AI/Flight/AI_ShipEntity.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_ModelInstances.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_VehiclePhysics.h"
-#include "AI/AI_PrototypeRecords.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_ModelInstances.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
+#include "AI/Mission/AI_PrototypeRecords.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_CollisionModel.h"

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_ShipEntity.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
-#include "AI/AI_VehiclePhysics.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Flight/AI_ShipEntity.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Maths/MA_Scalar.h"
 

@@ -1,17 +1,17 @@
 // Spline rides: start, per-frame motion and end.
 
-#include "AI/AI_SplineRide.h"
+#include "AI/Flight/AI_SplineRide.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_FlightWobble.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlaneSpeedLimits.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Flight/AI_FlightWobble.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PlaneSpeedLimits.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Maths/MA_Quaternion.h"
 #include "Metagame/ME_GameState.h"

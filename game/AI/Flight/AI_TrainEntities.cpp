@@ -1,13 +1,13 @@
-#include "AI/AI_TrainEntities.h"
+#include "AI/Flight/AI_TrainEntities.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_ModelInstances.h"
-#include "AI/AI_PrototypeRecords.h"
-#include "AI/AI_RailFollower.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/World/AI_ModelInstances.h"
+#include "AI/Mission/AI_PrototypeRecords.h"
+#include "AI/Flight/AI_RailFollower.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Tracing/CR_Log.h"
 

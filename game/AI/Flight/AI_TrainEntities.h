@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Entity.h"
+#include "AI/World/AI_Entity.h"
 
 struct aiRailFollower;
 

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
-#include "AI/AI_VehiclePhysics.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_Scalar.h"
 

@@ -1,11 +1,11 @@
-#include "AI/AI_VehicleEntity.h"
+#include "AI/Flight/AI_VehicleEntity.h"
 
 #include <cstring>
 
-#include "AI/AI_ModelInstances.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PrototypeRecords.h"
-#include "AI/AI_VehiclePhysics.h"
+#include "AI/World/AI_ModelInstances.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_PrototypeRecords.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 
 aiVehicleEntity::aiVehicleEntity()

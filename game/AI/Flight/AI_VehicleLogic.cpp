@@ -1,15 +1,15 @@
-#include "AI/AI_VehicleLogic.h"
+#include "AI/Flight/AI_VehicleLogic.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_CallbackBinding.h"
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_VectorHelpers.h"
+#include "AI/World/AI_CallbackBinding.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Flight/AI_VectorHelpers.h"
 #include "PHY_VectorOps.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 

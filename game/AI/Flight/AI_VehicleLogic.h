@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_DrivingActions.h"
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_TravelGoals.h"
-#include "AI/AI_VehiclePhysics.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Decisions/AI_DrivingActions.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/Decisions/AI_TravelGoals.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 
 class aiEntityPlacement;
 struct aiKnowledgeComplex;

@@ -1,13 +1,13 @@
-#include "AI/AI_VehiclePhysics.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_CallbackBinding.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
-#include "AI/AI_TimeManager.h"
+#include "AI/World/AI_CallbackBinding.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
+#include "AI/World/AI_TimeManager.h"
 #include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_TurretProperties.h"

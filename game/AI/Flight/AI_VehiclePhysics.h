@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_RailFollower.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_RailFollower.h"
 
 class aiEntity;
 class aiVehiclePhysicsProperties;

@@ -1,7 +1,7 @@
-#include "AI/AI_Anchor.h"
+#include "AI/Mission/AI_Anchor.h"
 
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntitySettings.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntitySettings.h"
 #include "Graphics/Effects/GFX_ProximityEffect.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Entity.h"
+#include "AI/World/AI_Entity.h"
 #include "Maths/MA_Vector.h"
 
 class gfxProximityEffect;

@@ -1,4 +1,4 @@
-#include "AI/AI_ContainmentField.h"
+#include "AI/Mission/AI_ContainmentField.h"
 
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Placement.h"
+#include "AI/Mission/AI_Placement.h"
 #include "Database/DB_Vector.h"
 
 

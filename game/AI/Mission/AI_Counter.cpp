@@ -1,7 +1,7 @@
-#include "AI/AI_Counter.h"
+#include "AI/Mission/AI_Counter.h"
 
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 
 void aiCounter::InitFromPlacement(const aiCounterPlacement& placement, aiScriptManager& scripts)
 {

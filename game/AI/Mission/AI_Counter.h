@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_ScriptedObject.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 
 class aiCounterPlacement;
 class aiScriptManager;

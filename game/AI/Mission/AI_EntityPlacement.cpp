@@ -1,4 +1,4 @@
-#include "AI/AI_EntityPlacement.h"
+#include "AI/Mission/AI_EntityPlacement.h"
 
 #include "Database/DB_Registration.h"
 #include "Debugging/CR_Debug.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Placement.h"
+#include "AI/Mission/AI_Placement.h"
 #include "String/CR_String.h"
 
 class aiEntityPlacement : public aiPositionablePlacement

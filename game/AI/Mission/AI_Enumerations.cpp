@@ -1,4 +1,4 @@
-#include "AI/AI_Enumerations.h"
+#include "AI/Mission/AI_Enumerations.h"
 
 #include "Database/DB_Registration.h"
 

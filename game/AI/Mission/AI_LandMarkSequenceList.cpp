@@ -1,4 +1,4 @@
-#include "AI/AI_LandMarkSequenceList.h"
+#include "AI/Mission/AI_LandMarkSequenceList.h"
 
 #include "Database/DB_Registration.h"
 

@@ -1,12 +1,12 @@
-#include "AI/AI_Mission.h"
+#include "AI/Mission/AI_Mission.h"
 
 #include <string>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_Team.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Mission/AI_Team.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"

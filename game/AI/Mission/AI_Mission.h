@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "Database/DB_NamedObject.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"

@@ -1,7 +1,7 @@
 // The action-sequence records as database types. The follower that walks them is in
 // AI_ActionSequenceFollower.cpp (it needs the game's manoeuvre stack and remote calls, which
 // the database tool does not link).
-#include "AI/AI_MissionActionSequence.h"
+#include "AI/Mission/AI_MissionActionSequence.h"
 
 #include "Database/DB_Registration.h"
 #include "Tracing/CR_Log.h"

@@ -2,13 +2,13 @@
 // copy (and again on a checkpoint restart), the plane actors, the physics and entity properties
 // indices, the token counts and the mission fingerprint.
 
-#include "AI/AI_MissionSpec.h"
+#include "AI/Mission/AI_MissionSpec.h"
 
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityPropertiesTable.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityPropertiesTable.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_TestFramework.h"
 #include "Database/DB_BinaryFile.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionManagers.h"
 
 #include "Tracing/CR_Log.h"
 

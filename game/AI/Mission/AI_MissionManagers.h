@@ -83,10 +83,10 @@ public:
 
 // Attack and defend tokens: an entity that deactivates, dies or respawns gives back every token
 // it holds and every token held on it.
-#include "AI/AI_TokenSystem.h"
+#include "AI/Combat/AI_TokenSystem.h"
 
 // The query manager and the occupancy records.
-#include "AI/AI_QueryManager.h"
+#include "AI/Squads/AI_QueryManager.h"
 
 // The local player's target manager: its air target and friendly target (entity ids, -1 none).
 class aiPlayerTargetManager : public crSingleton<aiPlayerTargetManager>
@@ -98,4 +98,4 @@ public:
 
 // The running mission and its script manager live in their own files; callers of the managers
 // see them through this header as before.
-#include "AI/AI_Mission.h"
+#include "AI/Mission/AI_Mission.h"

@@ -1,5 +1,5 @@
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_Wingmen.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Wingmen/AI_Wingmen.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,17 +7,17 @@
 #include <set>
 #include <string>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_PlacementCounts.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_EntityPropertiesTable.h"
-#include "AI/AI_MovementPath.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_PriorityRecord.h"
-#include "AI/AI_Waypoint.h"
-#include "AI/AI_PathObject.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/Mission/AI_PlacementCounts.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/World/AI_EntityPropertiesTable.h"
+#include "AI/Mission/AI_MovementPath.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Decisions/AI_PriorityRecord.h"
+#include "AI/Mission/AI_Waypoint.h"
+#include "AI/Mission/AI_PathObject.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_LoadPool.h"
 #include "Database/DB_Folder.h"

@@ -1,9 +1,9 @@
-#include "AI/AI_MovementPath.h"
+#include "AI/Mission/AI_MovementPath.h"
 
 #include <utility>
 
-#include "AI/AI_VectorHelpers.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/Flight/AI_VectorHelpers.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "Database/DB_Registration.h"
 #include "Debugging/CR_Debug.h"
 #include "SF_HunkMaths.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_NetworkGame.h"
+#include "AI/Mission/AI_NetworkGame.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,8 +11,8 @@
 
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_ObjectManager.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_MissionManagers.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Mission/AI_MissionManagers.h"
 #include "Metagame/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 

@@ -1,4 +1,4 @@
-#include "AI/AI_PathObject.h"
+#include "AI/Mission/AI_PathObject.h"
 
 #include "Database/DB_Registration.h"
 

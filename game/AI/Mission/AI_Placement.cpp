@@ -1,4 +1,4 @@
-#include "AI/AI_Placement.h"
+#include "AI/Mission/AI_Placement.h"
 
 #include <cstring>
 #include <strings.h>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Enumerations.h"
+#include "AI/Mission/AI_Enumerations.h"
 #include "Database/DB_NamedObject.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_PlacementRecords.h"
+#include "AI/Mission/AI_PlacementRecords.h"
 
 #include <cstdio>
 #include <cstdlib>

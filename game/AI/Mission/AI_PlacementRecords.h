@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_Formation.h"
-#include "AI/AI_Placement.h"
+#include "AI/Squads/AI_Formation.h"
+#include "AI/Mission/AI_Placement.h"
 #include "String/CR_String.h"
 
 class utlXmlElement;

@@ -1,12 +1,12 @@
-#include "AI/AI_PrototypeRecords.h"
+#include "AI/Mission/AI_PrototypeRecords.h"
 
 #include <cstring>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "AI/AI_ProximityDetector.h"
+#include "AI/Mission/AI_ProximityDetector.h"
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "Debugging/CR_Debug.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_ScriptedObject.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 #include "systemsproxy/Utilities/UTL_Positionable.h"
 
 class aiProximityDetectorPlacement;

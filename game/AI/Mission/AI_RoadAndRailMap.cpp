@@ -1,11 +1,11 @@
-#include "AI/AI_RoadAndRailMap.h"
+#include "AI/Mission/AI_RoadAndRailMap.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <new>
 
-#include "AI/AI_VectorHelpers.h"
+#include "AI/Flight/AI_VectorHelpers.h"
 #include "Maths/MA_Curve.h"
 #include "Tracing/CR_Log.h"
 

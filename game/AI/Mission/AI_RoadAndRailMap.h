@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_MovementPath.h"
+#include "AI/Mission/AI_MovementPath.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_Registration.h"

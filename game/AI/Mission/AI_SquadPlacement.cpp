@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_Squad.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Squads/AI_Squad.h"
 
 void aiSquad::InitialiseFromPlacement(const aiSquadPlacement& placement)
 {

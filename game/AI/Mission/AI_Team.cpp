@@ -1,4 +1,4 @@
-#include "AI/AI_Team.h"
+#include "AI/Mission/AI_Team.h"
 
 #include <cstdlib>
 #include <cstring>

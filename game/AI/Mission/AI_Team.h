@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Enumerations.h"
+#include "AI/Mission/AI_Enumerations.h"
 
 // Same team, and not Hostile.
 bool aiTeam_AreFriends(aiTeam a, aiTeam b);

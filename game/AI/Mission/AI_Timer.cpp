@@ -1,10 +1,10 @@
-#include "AI/AI_Timer.h"
+#include "AI/Mission/AI_Timer.h"
 
 #include <cmath>
 
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "Core/CO_TimeManager.h"
 #include "Debugging/CR_Debug.h"
 

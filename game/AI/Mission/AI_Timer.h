@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_ScriptedObject.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 
 class aiTimerPlacement;
 class aiScriptManager;

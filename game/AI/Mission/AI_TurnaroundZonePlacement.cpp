@@ -1,15 +1,15 @@
-#include "AI/AI_TurnaroundZonePlacement.h"
+#include "AI/Mission/AI_TurnaroundZonePlacement.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityUpdate.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityUpdate.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Maths/MA_Geometry.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_ScriptedObject.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 

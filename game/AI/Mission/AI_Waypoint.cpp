@@ -1,4 +1,4 @@
-#include "AI/AI_Waypoint.h"
+#include "AI/Mission/AI_Waypoint.h"
 
 #include <cfloat>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityDamage.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/Damage/AI_EntityDamage.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Quaternion.h"
 

@@ -1,16 +1,16 @@
-#include "AI/AI_PlayerEffects.h"
+#include "AI/Player/AI_PlayerEffects.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlaneSpeedLimits.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PlaneSpeedLimits.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionManagers.h"
 #include "Database/DB_NamedObject.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"

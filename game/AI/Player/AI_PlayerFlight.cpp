@@ -7,14 +7,14 @@
 #include <cstring>
 #include <limits>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_LgcY_Physics.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerFlightModel.h"
-#include "AI/AI_PlayerInput.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/Flight/AI_LgcY_Physics.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Maths/MA_Matrix.h"

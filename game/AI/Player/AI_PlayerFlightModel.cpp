@@ -1,11 +1,11 @@
-#include "AI/AI_PlayerFlightModel.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_ControlAngles.h"
-#include "AI/AI_PlayerControlData.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Flight/AI_ControlAngles.h"
+#include "AI/Player/AI_PlayerControlData.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"
 #include "Utility/UTL_Random.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_PIDController.h"
+#include "AI/Flight/AI_PIDController.h"
 #include "Input/SignalManager/CTL_InputConnection.h"
 #include "Input/SignalManager/CTL_InputConnectionSet.h"
 

@@ -1,15 +1,15 @@
-#include "AI/AI_PlayerIntensity.h"
+#include "AI/Player/AI_PlayerIntensity.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntitySettings.h"
-#include "AI/AI_PlayerTargets.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_Team.h"
-#include "AI/AI_Tokens.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntitySettings.h"
+#include "AI/Player/AI_PlayerTargets.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Mission/AI_Team.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "AI/Events/EV_EventQueue.h"
 
 

@@ -1,17 +1,17 @@
-#include "AI/AI_PlayerLogic.h"
+#include "AI/Player/AI_PlayerLogic.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_CallbackBinding.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityUpdate.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_Priorities.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerFlightModel.h"
+#include "AI/World/AI_CallbackBinding.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityUpdate.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Decisions/AI_Priorities.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "Maths/MA_Quaternion.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"

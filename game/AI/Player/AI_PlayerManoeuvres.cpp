@@ -1,14 +1,14 @@
-#include "AI/AI_PlayerManoeuvres.h"
+#include "AI/Player/AI_PlayerManoeuvres.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_ControlAngles.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerFlightModel.h"
-#include "AI/AI_PlayerInput.h"
+#include "AI/Flight/AI_ControlAngles.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Maths/MA_Scalar.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"

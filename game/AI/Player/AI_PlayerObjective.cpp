@@ -1,13 +1,13 @@
-#include "AI/AI_PlayerObjective.h"
+#include "AI/Player/AI_PlayerObjective.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Debugging/CR_Debug.h"

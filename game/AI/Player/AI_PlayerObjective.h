@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_ScriptedObject.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 #include "String/CR_String.h"
 
 class aiPlayerObjectivePlacement;

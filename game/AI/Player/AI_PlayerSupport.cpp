@@ -1,12 +1,12 @@
-#include "AI/AI_PlayerSupport.h"
+#include "AI/Player/AI_PlayerSupport.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_SpeedMatching.h"
-#include "AI/AI_Wingmen.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_SpeedMatching.h"
+#include "AI/Wingmen/AI_Wingmen.h"
 #include "Metagame/ME_Difficulty.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "AI/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionManagers.h"
 
 class aiSpeedMatchingHelper;
 

@@ -1,7 +1,7 @@
 // The player support's settings records: the feedback-effect settings and the combat-intensity
 // control. Linked into the data tools as well, so only their registration lives here.
-#include "AI/AI_PlayerEffects.h"
-#include "AI/AI_PlayerIntensity.h"
+#include "AI/Player/AI_PlayerEffects.h"
+#include "AI/Player/AI_PlayerIntensity.h"
 #include "Database/DB_Registration.h"
 
 DB_REGISTER_CLASS(aiPlayerEffectsSettings, dbNamedObject)

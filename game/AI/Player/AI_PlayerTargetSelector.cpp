@@ -1,18 +1,18 @@
-#include "AI/AI_PlayerTargets.h"
+#include "AI/Player/AI_PlayerTargets.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Anchor.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntitySettings.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_Team.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/Mission/AI_Anchor.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntitySettings.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Mission/AI_Team.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Metagame/ME_GameState.h"

@@ -1,10 +1,10 @@
-#include "AI/AI_PlayerTargets.h"
+#include "AI/Player/AI_PlayerTargets.h"
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_EntitySettings.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerInput.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_EntitySettings.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 
 namespace

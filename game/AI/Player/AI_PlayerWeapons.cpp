@@ -1,12 +1,12 @@
-#include "AI/AI_PlayerWeapons.h"
+#include "AI/Player/AI_PlayerWeapons.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerInput.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Scalar.h"

@@ -1,9 +1,9 @@
-#include "AI/AI_SpeedFOVCorrelation.h"
+#include "AI/Player/AI_SpeedFOVCorrelation.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_EntitySettings.h"
+#include "AI/World/AI_EntitySettings.h"
 #include "Database/DB_Registration.h"
 
 DB_REGISTER_CLASS(aiSpeedFOVCorrelation, dbNamedObject)

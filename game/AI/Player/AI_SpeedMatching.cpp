@@ -1,13 +1,13 @@
-#include "AI/AI_SpeedMatching.h"
+#include "AI/Player/AI_SpeedMatching.h"
 
 #include <cmath>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_FlightJobs.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_Team.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Flight/AI_FlightJobs.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Mission/AI_Team.h"
 #include "Tracing/CR_Log.h"
 
 namespace

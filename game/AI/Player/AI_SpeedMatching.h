@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "AI/AI_EntityOccupancy.h"
-#include "AI/AI_PlayerSupport.h"
+#include "AI/World/AI_EntityOccupancy.h"
+#include "AI/Player/AI_PlayerSupport.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 

@@ -1,13 +1,13 @@
-#include "AI/AI_LittlePeopleScript.h"
+#include "AI/Scripting/AI_LittlePeopleScript.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_EntityOperations.h"
-#include "AI/AI_LittlePeopleManager.h"
-#include "AI/AI_Parachute.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/World/AI_EntityOperations.h"
+#include "AI/Squads/AI_LittlePeopleManager.h"
+#include "AI/Damage/AI_Parachute.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"

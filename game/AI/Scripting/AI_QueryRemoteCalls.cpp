@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "AI/AI_MovementPath.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Mission/AI_MovementPath.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"

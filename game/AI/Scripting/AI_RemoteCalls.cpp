@@ -1,19 +1,19 @@
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_BattleCamera.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_SquadManager.h"
-#include "AI/AI_VectorHelpers.h"
+#include "AI/Sequences/AI_BattleCamera.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Squads/AI_SquadManager.h"
+#include "AI/Flight/AI_VectorHelpers.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/CN_CollisionModel.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Events/EV_EventTypes.h"

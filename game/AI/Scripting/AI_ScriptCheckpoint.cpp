@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_CheckpointManager.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -10,8 +10,8 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Utility/CR_CStr.h"

@@ -2,24 +2,24 @@
 // weapons and bomb bays, anti-aircraft guns, simple-vehicle turrets, objective markers, target
 // lists and smoke. Entities by placement id; failures are reported on the "script" channel and
 // give the row's default.
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_EntityOperations.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerTargets.h"
-#include "AI/AI_TokenSystem.h"
-#include "AI/AI_VehicleEntity.h"
-#include "AI/AI_VehicleLogic.h"
-#include "AI/AI_VehiclePhysics.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/World/AI_EntityOperations.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerTargets.h"
+#include "AI/Combat/AI_TokenSystem.h"
+#include "AI/Flight/AI_VehicleEntity.h"
+#include "AI/Flight/AI_VehicleLogic.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"

@@ -2,10 +2,10 @@
 // scale and plane pre-streaming. Each reaches the mission's cutscene manager; without one a
 // function does nothing and answers its default.
 
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_CutsceneRTUHelper.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Sequences/AI_CutsceneRTUHelper.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 

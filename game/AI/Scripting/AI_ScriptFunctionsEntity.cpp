@@ -2,21 +2,21 @@
 // and chunks, hit locations, positions, teams and the entities' event-script switches. Entities
 // are named by placement id; a name that finds nothing is reported on channel "script" and the
 // function gives its default.
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 
 #include <cstring>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_DamageFactors.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_EntityOperations.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Damage/AI_DamageFactors.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/World/AI_EntityOperations.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "Collision/CN_CollisionModel.h"

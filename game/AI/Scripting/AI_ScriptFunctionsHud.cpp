@@ -6,12 +6,12 @@
 #include <iterator>
 #include <string>
 
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/HUD/GFX_HUDElements.h"

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "AI/AI_BuildingEntity.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_ScriptFunctions.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Flight/AI_BuildingEntity.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "DevSupport/DS_DebugMessage.h"

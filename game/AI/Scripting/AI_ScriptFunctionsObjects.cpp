@@ -3,18 +3,18 @@
 // zones, battle conductors, anchors and containment fields. Each object is found by its
 // placement id (the first of its kind with the id); a missing one is reported on the "script"
 // channel and the row's default is returned.
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 
 #include <cmath>
 
-#include "AI/AI_Anchor.h"
-#include "AI/AI_ContainmentField.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_FireZone.h"
-#include "AI/AI_FlakBattery.h"
-#include "AI/AI_FlakZone.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Mission/AI_Anchor.h"
+#include "AI/Mission/AI_ContainmentField.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/SkyDefences/AI_FireZone.h"
+#include "AI/SkyDefences/AI_FlakBattery.h"
+#include "AI/SkyDefences/AI_FlakZone.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"

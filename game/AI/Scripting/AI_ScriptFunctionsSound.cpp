@@ -6,10 +6,10 @@
 
 #include <cstdio>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_PlayerEffects.h"
-#include "AI/AI_ScriptFunctions.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Player/AI_PlayerEffects.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "Input/RMB_Rumbler.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameState.h"

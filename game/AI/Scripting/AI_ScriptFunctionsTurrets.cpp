@@ -1,7 +1,7 @@
 // Script functions of turrets: switch them, give them targets or a list of candidates, make them
 // search afresh and change their accuracy. Entities by placement id; failures are reported on
 // the "script" channel by the operations and change nothing.
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 
 namespace

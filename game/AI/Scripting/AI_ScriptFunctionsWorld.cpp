@@ -5,11 +5,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_CrewManager.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_CrewManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"

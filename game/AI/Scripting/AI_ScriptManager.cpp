@@ -1,18 +1,18 @@
-#include "AI/AI_ScriptManager.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptFunctions.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"

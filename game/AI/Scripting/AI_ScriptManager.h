@@ -12,16 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "AI/AI_Counter.h"
-#include "AI/AI_FireZone.h"
-#include "AI/AI_FlakZone.h"
-#include "AI/AI_LinearBattleConductor.h"
-#include "AI/AI_PlayerObjective.h"
-#include "AI/AI_ProximityDetector.h"
-#include "AI/AI_Recycler.h"
-#include "AI/AI_Scripter.h"
-#include "AI/AI_Timer.h"
-#include "AI/AI_TurnaroundZonePlacement.h"
+#include "AI/Mission/AI_Counter.h"
+#include "AI/SkyDefences/AI_FireZone.h"
+#include "AI/SkyDefences/AI_FlakZone.h"
+#include "AI/Sequences/AI_LinearBattleConductor.h"
+#include "AI/Player/AI_PlayerObjective.h"
+#include "AI/Mission/AI_ProximityDetector.h"
+#include "AI/World/AI_Recycler.h"
+#include "AI/Scripting/AI_Scripter.h"
+#include "AI/Mission/AI_Timer.h"
+#include "AI/Mission/AI_TurnaroundZonePlacement.h"
 #include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 

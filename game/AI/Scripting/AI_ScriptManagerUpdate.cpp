@@ -1,11 +1,11 @@
-#include "AI/AI_ScriptManager.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_NetworkGame.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
 #include "DevSupport/DS_DebugMessage.h"

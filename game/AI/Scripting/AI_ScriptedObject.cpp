@@ -1,11 +1,11 @@
-#include "AI/AI_ScriptedObject.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "AI/AI_Placement.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_Team.h"
+#include "AI/Mission/AI_Placement.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Mission/AI_Team.h"
 #include "systemsproxy/Utilities/UTL_AttributeReaders.h"
 
 aiScriptedObject::~aiScriptedObject() = default;

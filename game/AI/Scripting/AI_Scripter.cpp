@@ -1,14 +1,14 @@
-#include "AI/AI_Scripter.h"
+#include "AI/Scripting/AI_Scripter.h"
 
 #include <cstdio>
 #include <strings.h>
 
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_ScriptedObject.h"
-#include "AI/AI_Team.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
+#include "AI/Mission/AI_Team.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <string>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_Searchlight.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/SkyDefences/AI_Searchlight.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_NamedObject.h"

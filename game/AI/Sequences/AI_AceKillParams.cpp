@@ -1,4 +1,4 @@
-#include "AI/AI_AceKillParams.h"
+#include "AI/Sequences/AI_AceKillParams.h"
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"

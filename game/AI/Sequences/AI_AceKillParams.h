@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicProperties.h"
 #include "Collision/CN_HitLocation.h"
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_Vector.h"

@@ -3,10 +3,10 @@
 #include <bit>
 #include <cmath>
 
-#include "AI/AI_AceKillMaths.h"
-#include "AI/AI_AceKillParams.h"
-#include "AI/AI_AceKillWorld.h"
-#include "AI/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_AceKillMaths.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_AceKillWorld.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "Tracing/CR_Log.h"
 

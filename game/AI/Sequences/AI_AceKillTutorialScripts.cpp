@@ -1,8 +1,8 @@
-#include "AI/AI_AceKillTutorialScripts.h"
+#include "AI/Sequences/AI_AceKillTutorialScripts.h"
 
-#include "AI/AI_AceKillWorld.h"
-#include "AI/AI_AceKillParams.h"
-#include "AI/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_AceKillWorld.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "Tracing/CR_Log.h"
 
 namespace

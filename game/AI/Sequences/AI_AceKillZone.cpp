@@ -1,13 +1,13 @@
-#include "AI/AI_AceKillZone.h"
+#include "AI/Sequences/AI_AceKillZone.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "AI/AI_AceKillMaths.h"
-#include "AI/AI_AceKillParams.h"
-#include "AI/AI_AceKillWorld.h"
-#include "AI/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_AceKillMaths.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_AceKillWorld.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
 
 using namespace aiAceKillMaths;
 

@@ -1,4 +1,4 @@
-#include "AI/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
 
 #include <bit>
 #include <cctype>
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "AI/AI_AceKillMaths.h"
-#include "AI/AI_AceKillParams.h"
-#include "AI/AI_AceKillWorld.h"
-#include "AI/AI_CutsceneManager.h"
+#include "AI/Sequences/AI_AceKillMaths.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_AceKillWorld.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"

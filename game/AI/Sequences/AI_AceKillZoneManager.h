@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_AceKillEasedFloat.h"
-#include "AI/AI_AceKillZone.h"
+#include "AI/Sequences/AI_AceKillEasedFloat.h"
+#include "AI/Sequences/AI_AceKillZone.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 

@@ -1,16 +1,16 @@
-#include "AI/AI_BattleCamera.h"
+#include "AI/Sequences/AI_BattleCamera.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerInput.h"
-#include "AI/AI_PlayerSupport.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
+#include "AI/Player/AI_PlayerSupport.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_BattleCamera.h"
+#include "AI/Sequences/AI_BattleCamera.h"
 
 #include "Database/DB_Registration.h"
 #include "Debugging/CR_Debug.h"

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Collision/CN_PlaneChunkManager.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Maths/MA_Quaternion.h"

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_DeathCutscenes.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_LandMarkSequenceList.h"
-#include "AI/AI_MissionSpec.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Sequences/AI_DeathCutscenes.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_LandMarkSequenceList.h"
+#include "AI/Mission/AI_MissionSpec.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Collision/CN_HitLocation.h"
 #include "Core/CO_GameMemoryPools.h"

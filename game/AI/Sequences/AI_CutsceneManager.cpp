@@ -1,12 +1,12 @@
-#include "AI/AI_CutsceneManager.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
 
 #include <cstring>
 
-#include "AI/AI_CutsceneRTUHelper.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerInput.h"
+#include "AI/Sequences/AI_CutsceneRTUHelper.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
 #include "Core/CO_TimeManager.h"

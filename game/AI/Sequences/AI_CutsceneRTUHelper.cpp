@@ -1,8 +1,8 @@
-#include "AI/AI_CutsceneRTUHelper.h"
+#include "AI/Sequences/AI_CutsceneRTUHelper.h"
 
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Entity.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_Entity.h"
 #include "Database/DB_Registration.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Metagame/ME_GameState.h"

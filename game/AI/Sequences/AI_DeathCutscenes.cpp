@@ -1,4 +1,4 @@
-#include "AI/AI_DeathCutscenes.h"
+#include "AI/Sequences/AI_DeathCutscenes.h"
 
 #include <deque>
 

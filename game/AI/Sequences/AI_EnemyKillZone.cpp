@@ -1,4 +1,4 @@
-#include "AI/AI_EnemyKillZone.h"
+#include "AI/Sequences/AI_EnemyKillZone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "AI/AI_AceKillParams.h"
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_BattleCamera.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerInput.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_BattleCamera.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_EnemyKillZone.h"
+#include "AI/Sequences/AI_EnemyKillZone.h"
 
 #include "Database/DB_Registration.h"
 

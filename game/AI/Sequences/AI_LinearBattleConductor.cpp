@@ -1,17 +1,17 @@
-#include "AI/AI_LinearBattleConductor.h"
+#include "AI/Sequences/AI_LinearBattleConductor.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_Team.h"
-#include "AI/AI_Tokens.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Mission/AI_Team.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Metagame/ME_GameState.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_ScriptedObject.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 
 class aiBattleConductorPlacement;
 class aiEntity;

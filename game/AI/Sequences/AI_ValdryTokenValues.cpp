@@ -1,6 +1,6 @@
-#include "AI/AI_ValdryTokenValues.h"
+#include "AI/Sequences/AI_ValdryTokenValues.h"
 
-#include "AI/AI_EntitySettings.h"
+#include "AI/World/AI_EntitySettings.h"
 #include "Database/DB_Registration.h"
 
 DB_REGISTER_CLASS(ValdryTokenValues, dbNamedObject)

@@ -1,11 +1,11 @@
-#include "AI/AI_FireZone.h"
+#include "AI/SkyDefences/AI_FireZone.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Graphics/Effects/GFX_BuildingFire.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"

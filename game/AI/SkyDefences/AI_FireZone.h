@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_FireZoneParameters.h"
-#include "AI/AI_ScriptedObject.h"
+#include "AI/SkyDefences/AI_FireZoneParameters.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 #include "Maths/MA_Vector.h"
 
 class aiFireZonePlacement;

@@ -1,8 +1,8 @@
-#include "AI/AI_FireZoneParameters.h"
+#include "AI/SkyDefences/AI_FireZoneParameters.h"
 
 #include <algorithm>
 
-#include "AI/AI_EntitySettings.h"
+#include "AI/World/AI_EntitySettings.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
 

@@ -1,18 +1,18 @@
-#include "AI/AI_FlakBattery.h"
+#include "AI/SkyDefences/AI_FlakBattery.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_FlakGunEntity.h"
-#include "AI/AI_FlakZone.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_ScriptedObject.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/SkyDefences/AI_FlakGunEntity.h"
+#include "AI/SkyDefences/AI_FlakZone.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "Collision/TW_PhysicsSceneManager.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_FlakMarker.h"
+#include "AI/SkyDefences/AI_FlakMarker.h"
 #include "SL_Effects.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"

@@ -1,10 +1,10 @@
-#include "AI/AI_FlakGunEntity.h"
+#include "AI/SkyDefences/AI_FlakGunEntity.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_ModelInstances.h"
-#include "AI/AI_PrototypeRecords.h"
+#include "AI/World/AI_ModelInstances.h"
+#include "AI/Mission/AI_PrototypeRecords.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Maths/MA_Scalar.h"

@@ -1,14 +1,14 @@
-#include "AI/AI_FlakZone.h"
+#include "AI/SkyDefences/AI_FlakZone.h"
 
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_MethodType.h"
 #include "Database/DB_ObjectType.h"

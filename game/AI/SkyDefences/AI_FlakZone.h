@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_ScriptedObject.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
 #include "Database/DB_NamedObject.h"
 #include "SL_Effects.h"
 #include "Maths/MA_Vector.h"

@@ -2,17 +2,17 @@
 // so it writes only its component and its light's record and asks for everything else through
 // remote calls.
 
-#include "AI/AI_Searchlight.h"
+#include "AI/SkyDefences/AI_Searchlight.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_QueryRecords.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Squads/AI_QueryRecords.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Utility/UTL_Random.h"
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_SearchlightProperties.h"
+#include "AI/SkyDefences/AI_SearchlightProperties.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 #include "systemsproxy/Invoke/IV_Results.h"

@@ -1,13 +1,13 @@
-#include "AI/AI_SearchlightJobs.h"
+#include "AI/SkyDefences/AI_SearchlightJobs.h"
 
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityJobs.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_JobKernels.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_Searchlight.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityJobs.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_JobKernels.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/SkyDefences/AI_Searchlight.h"
 #include "Core/CO_TimeManager.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Wait.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_SearchlightProperties.h"
+#include "AI/SkyDefences/AI_SearchlightProperties.h"
 
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"

@@ -1,10 +1,10 @@
-#include "AI/AI_SpotlightEntity.h"
+#include "AI/SkyDefences/AI_SpotlightEntity.h"
 
 #include <cstddef>
 
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_ModelInstances.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/World/AI_ModelInstances.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 
 static_assert(sizeof(aiSpotlight) <= aiComponentSize_aiSpotlight);

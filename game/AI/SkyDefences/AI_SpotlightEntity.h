@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_Searchlight.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/SkyDefences/AI_Searchlight.h"
 
 // A searchlight's placement values, with their defaults.
 struct aiSpotlightPlacement

@@ -1,4 +1,4 @@
-#include "AI/AI_Formation.h"
+#include "AI/Squads/AI_Formation.h"
 
 #include <cstdlib>
 #include <cstring>

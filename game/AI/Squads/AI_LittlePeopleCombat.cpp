@@ -1,13 +1,13 @@
-#include "AI/AI_LittlePeopleCombat.h"
+#include "AI/Squads/AI_LittlePeopleCombat.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_LittlePeopleGroupEntity.h"
-#include "AI/AI_LittlePeopleMovement.h"
-#include "AI/AI_LittlePeopleOrders.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
+#include "AI/Squads/AI_LittlePeopleMovement.h"
+#include "AI/Squads/AI_LittlePeopleOrders.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "Effects/SL_Effects.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Maths/MA_Geometry.h"

@@ -1,9 +1,9 @@
 // The infantry's use of the ground waypoint and path followers (kept apart from the logic
 // record's objective types, which the followers' header does not mix with).
-#include "AI/AI_Action.h"
-#include "AI/AI_LittlePeopleOrders.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_TravelGoals.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Squads/AI_LittlePeopleOrders.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Decisions/AI_TravelGoals.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
-#include "AI/AI_LittlePeopleGroupEntity.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityManager.h"
 #include "SL_Effects.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Tracing/CR_Log.h"

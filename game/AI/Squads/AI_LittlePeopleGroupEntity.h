@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_LittlePerson.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Squads/AI_LittlePerson.h"
 #include "String/CR_String.h"
 
 class gfxSwarmInfantryStore;

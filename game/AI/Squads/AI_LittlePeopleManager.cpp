@@ -1,12 +1,12 @@
-#include "AI/AI_LittlePeopleManager.h"
+#include "AI/Squads/AI_LittlePeopleManager.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_MissionSpec.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionSpec.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"

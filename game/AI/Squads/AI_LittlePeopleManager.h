@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_LittlePeopleGroupEntity.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
 #include "Utility/CR_Singleton.h"
 
 struct utlAlignedBoxTree;

@@ -1,13 +1,13 @@
-#include "AI/AI_LittlePeopleMovement.h"
+#include "AI/Squads/AI_LittlePeopleMovement.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_LittlePeopleGroupEntity.h"
-#include "AI/AI_LittlePeopleManager.h"
-#include "AI/AI_LittlePeopleOrders.h"
-#include "AI/AI_MissionManagers.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
+#include "AI/Squads/AI_LittlePeopleManager.h"
+#include "AI/Squads/AI_LittlePeopleOrders.h"
+#include "AI/Mission/AI_MissionManagers.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_TimeManager.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_LittlePerson.h"
+#include "AI/Squads/AI_LittlePerson.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"

@@ -1,16 +1,16 @@
-#include "AI/AI_LittlePeopleOrders.h"
+#include "AI/Squads/AI_LittlePeopleOrders.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_CallbackBinding.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LittlePeopleGroupEntity.h"
-#include "AI/AI_LittlePeopleMovement.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/World/AI_CallbackBinding.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
+#include "AI/Squads/AI_LittlePeopleMovement.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Maths/MA_Curve.h"

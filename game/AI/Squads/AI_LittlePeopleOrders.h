@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "Maths/MA_Vector.h"
-#include "AI/AI_DrivingActions.h"
-#include "AI/AI_LittlePerson.h"
+#include "AI/Decisions/AI_DrivingActions.h"
+#include "AI/Squads/AI_LittlePerson.h"
 
 struct aiKnowledgeComplex;
 struct aiPhysics;

@@ -1,11 +1,11 @@
-#include "AI/AI_LittlePerson.h"
+#include "AI/Squads/AI_LittlePerson.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_LittlePeopleGroupEntity.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"
 #include "Utility/UTL_Random.h"

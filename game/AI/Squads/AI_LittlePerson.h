@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"

@@ -1,8 +1,8 @@
-#include "AI/AI_Query.h"
+#include "AI/Squads/AI_Query.h"
 
 #include <cstring>
 
-#include "AI/AI_QueryManager.h"
+#include "AI/Squads/AI_QueryManager.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 
 namespace

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_QueryRecords.h"
+#include "AI/Squads/AI_QueryRecords.h"
 #include "Maths/MA_Vector.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 

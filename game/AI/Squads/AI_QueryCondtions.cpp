@@ -1,7 +1,7 @@
-#include "AI/AI_QueryCondtions.h"
+#include "AI/Squads/AI_QueryCondtions.h"
 
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_Team.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Mission/AI_Team.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_QueryManager.h"
+#include "AI/Squads/AI_QueryManager.h"
 
 struct utlAlignedBoxTree;
 struct utlRandom;

@@ -18,9 +18,9 @@
 #include "Utility/UTL_Visitor.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 #include "systemsproxy/VerennaProxy/VN_Pipe.h"
-#include "AI/AI_EntityOccupancy.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_QueryRecords.h"
+#include "AI/World/AI_EntityOccupancy.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Squads/AI_QueryRecords.h"
 
 class JobBatch;
 class aiCloudIntersectionCache;

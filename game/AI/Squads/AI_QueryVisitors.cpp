@@ -1,13 +1,13 @@
-#include "AI/AI_QueryVisitors.h"
+#include "AI/Squads/AI_QueryVisitors.h"
 
 #include <cmath>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Team.h"
-#include "AI/AI_TokenSystem.h"
-#include "AI/AI_Tokens.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_Team.h"
+#include "AI/Combat/AI_TokenSystem.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Tracing/CR_Log.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_QueryCondtions.h"
-#include "AI/AI_QueryManager.h"
+#include "AI/Squads/AI_QueryCondtions.h"
+#include "AI/Squads/AI_QueryManager.h"
 
 class aiRuntimeEntityList;
 

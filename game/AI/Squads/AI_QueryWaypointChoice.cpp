@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_MovementPath.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_MovementPath.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 

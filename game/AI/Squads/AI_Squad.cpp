@@ -1,4 +1,4 @@
-#include "AI/AI_Squad.h"
+#include "AI/Squads/AI_Squad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,18 +6,18 @@
 #include <limits>
 #include <new>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityOperations.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_Priorities.h"
-#include "AI/AI_PriorityRecord.h"
-#include "AI/AI_SquadManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityOperations.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Decisions/AI_Priorities.h"
+#include "AI/Decisions/AI_PriorityRecord.h"
+#include "AI/Squads/AI_SquadManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AI/AI_Formation.h"
-#include "AI/AI_SquadObjective.h"
+#include "AI/Squads/AI_Formation.h"
+#include "AI/Squads/AI_SquadObjective.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 

@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_Squad.h"
-#include "AI/AI_SquadManager.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Squads/AI_Squad.h"
+#include "AI/Squads/AI_SquadManager.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Tracing/CR_Log.h"

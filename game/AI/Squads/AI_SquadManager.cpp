@@ -1,8 +1,8 @@
-#include "AI/AI_SquadManager.h"
+#include "AI/Squads/AI_SquadManager.h"
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_VehicleSquad.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Squads/AI_VehicleSquad.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectType.h"
 #include "Tracing/CR_Log.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_Squad.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Squads/AI_Squad.h"
 #include "Utility/CR_Singleton.h"
 
 class aiMissionSpec;

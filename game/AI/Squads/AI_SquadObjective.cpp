@@ -1,6 +1,6 @@
 // The squad objective base, break behaviour and the waypoint objectives.
 
-#include "AI/AI_SquadObjective.h"
+#include "AI/Squads/AI_SquadObjective.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,18 +8,18 @@
 #include <new>
 #include <utility>
 
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_Formation.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_Priorities.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_Squad.h"
-#include "AI/AI_SquadObjectiveSupport.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Squads/AI_Formation.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Decisions/AI_Priorities.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Squads/AI_Squad.h"
+#include "AI/Squads/AI_SquadObjectiveSupport.h"
 #include "UTL_Serializer.h"
 #include "Utility/UTL_Random.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_EntityMessages.h"
+#include "AI/World/AI_EntityMessages.h"
 #include "Maths/MA_Vector.h"
 
 class aiEntity;

@@ -1,16 +1,16 @@
 // Squad objectives: intercept, hold, break, defend, engage, dismiss.
 
-#include "AI/AI_SquadObjective.h"
+#include "AI/Squads/AI_SquadObjective.h"
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityDamage.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_Squad.h"
-#include "AI/AI_SquadObjectiveSupport.h"
-#include "AI/AI_TokenSystem.h"
-#include "AI/AI_Tokens.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Damage/AI_EntityDamage.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Squads/AI_Squad.h"
+#include "AI/Squads/AI_SquadObjectiveSupport.h"
+#include "AI/Combat/AI_TokenSystem.h"
+#include "AI/Combat/AI_Tokens.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "AI/AI_VehicleSquad.h"
+#include "AI/Squads/AI_VehicleSquad.h"
 
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"

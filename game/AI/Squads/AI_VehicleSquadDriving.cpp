@@ -1,16 +1,16 @@
 // The vehicle squad's run-time behaviour: placing the column, orders to the leader, leader
 // hand-over and the followers' drives to their offsets.
 
-#include "AI/AI_Action.h"
-#include "AI/AI_PhysicsProperties.h"
-#include "AI/AI_DrivingActions.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_VehiclePhysics.h"
-#include "AI/AI_Squad.h"
-#include "AI/AI_VehicleLogic.h"
-#include "AI/AI_VehicleSquad.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
+#include "AI/Decisions/AI_DrivingActions.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
+#include "AI/Squads/AI_Squad.h"
+#include "AI/Flight/AI_VehicleLogic.h"
+#include "AI/Squads/AI_VehicleSquad.h"
 
 namespace
 {

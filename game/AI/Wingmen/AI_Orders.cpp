@@ -1,13 +1,13 @@
-#include "AI/AI_Orders.h"
+#include "AI/Wingmen/AI_Orders.h"
 
-#include "AI/AI_AirAttackGoals.h"
-#include "AI/AI_BombingGoals.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_InterceptGoals.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_StrafeGroundTarget.h"
+#include "AI/Decisions/AI_AirAttackGoals.h"
+#include "AI/Decisions/AI_BombingGoals.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_InterceptGoals.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Combat/AI_StrafeGroundTarget.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 // The orders whose goals are laid out with the travel, holding and engagement goals.
-#include "AI/AI_EngageTarget.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_HoldingGoals.h"
-#include "AI/AI_Orders.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_TargetListGoal.h"
-#include "AI/AI_TravelGoals.h"
-#include "AI/AI_TravelObjective.h"
+#include "AI/Combat/AI_EngageTarget.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_HoldingGoals.h"
+#include "AI/Wingmen/AI_Orders.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Decisions/AI_TargetListGoal.h"
+#include "AI/Decisions/AI_TravelGoals.h"
+#include "AI/Decisions/AI_TravelObjective.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionManagers.h"
 #include "Utility/CR_Singleton.h"
 
 enum aiWingmenCommand : int32_t

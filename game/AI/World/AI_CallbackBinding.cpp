@@ -1,10 +1,10 @@
-#include "AI/AI_CallbackBinding.h"
+#include "AI/World/AI_CallbackBinding.h"
 
 #include <array>
 #include <cstring>
 #include <utility>
 
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Tracing/CR_Log.h"
 #include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
 #include "systemsproxy/VerennaProxy/VN_Pipe.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_EntityComponents.h"
+#include "AI/World/AI_EntityComponents.h"
 #include "systemsproxy/DataFlow/DF_CompiledOperation.h"
 
 struct vnPipe;

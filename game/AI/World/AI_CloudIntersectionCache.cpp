@@ -1,9 +1,9 @@
-#include "AI/AI_CloudIntersectionCache.h"
+#include "AI/World/AI_CloudIntersectionCache.h"
 
 #include <cstdio>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Clouds/SL_Clouds.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Memory/MEM_PoolTable.h"

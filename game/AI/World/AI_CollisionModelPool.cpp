@@ -1,4 +1,4 @@
-#include "AI/AI_CollisionModelPool.h"
+#include "AI/World/AI_CollisionModelPool.h"
 
 #include "Tracing/CR_Log.h"
 

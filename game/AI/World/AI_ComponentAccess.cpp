@@ -1,7 +1,7 @@
-#include "AI/AI_ComponentAccess.h"
+#include "AI/World/AI_ComponentAccess.h"
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 
 void* aiEntity_GetComponentData(const aiEntity& entity, int32_t component)
 {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_EntityComponents.h"
+#include "AI/World/AI_EntityComponents.h"
 
 class aiEntity;
 

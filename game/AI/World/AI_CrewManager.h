@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionManagers.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 

@@ -1,20 +1,20 @@
 // The entity base class: identity, health, names, pose, occupancy and weapon firing. The life
 // cycle (components, damage, dying, death, respawn, checkpoint) is in AI_EntityLifeCycle.cpp.
 
-#include "AI/AI_Entity.h"
+#include "AI/World/AI_Entity.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_EntityPropertiesTable.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/World/AI_EntityPropertiesTable.h"
 #include "Database/DB_ObjectType.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_Matrix.h"

@@ -1,18 +1,18 @@
-#include "AI/AI_EntityClasses.h"
+#include "AI/World/AI_EntityClasses.h"
 
 #include <cstring>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_Anchor.h"
-#include "AI/AI_BuildingEntity.h"
-#include "AI/AI_FlakGunEntity.h"
-#include "AI/AI_LandMarkEntity.h"
-#include "AI/AI_LittlePeopleGroupEntity.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_ShipEntity.h"
-#include "AI/AI_SpotlightEntity.h"
-#include "AI/AI_TrainEntities.h"
-#include "AI/AI_VehicleEntity.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Mission/AI_Anchor.h"
+#include "AI/Flight/AI_BuildingEntity.h"
+#include "AI/SkyDefences/AI_FlakGunEntity.h"
+#include "AI/Flight/AI_LandMarkEntity.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Flight/AI_ShipEntity.h"
+#include "AI/SkyDefences/AI_SpotlightEntity.h"
+#include "AI/Flight/AI_TrainEntities.h"
+#include "AI/Flight/AI_VehicleEntity.h"
 
 const char* const k_aiEntityClassNames[aiEntityClass_Count] = {
     "aiEntity",

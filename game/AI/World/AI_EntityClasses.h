@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_Enumerations.h"
+#include "AI/Mission/AI_Enumerations.h"
 
 class aiEntity;
 

@@ -1,15 +1,15 @@
-#include "AI/AI_EntityComponents.h"
+#include "AI/World/AI_EntityComponents.h"
 
 #include <cstring>
 #include <iterator>
 #include <string>
 
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_FlightJobs.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LittlePerson.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_VehicleLogic.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Flight/AI_FlightJobs.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Squads/AI_LittlePerson.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Flight/AI_VehicleLogic.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_Enumerations.h"
+#include "AI/Mission/AI_Enumerations.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 #include "systemsproxy/Utilities/UTL_FixedSizeAllocator.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_EntityComponents.h"
+#include "AI/World/AI_EntityComponents.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 

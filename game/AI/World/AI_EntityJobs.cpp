@@ -1,4 +1,4 @@
-#include "AI/AI_EntityJobs.h"
+#include "AI/World/AI_EntityJobs.h"
 
 #include "Job/JOB_Batch.h"
 #include "Tracing/CR_Log.h"

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Job/JOB_Types.h"
 
 class JobBatch;

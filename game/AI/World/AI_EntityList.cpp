@@ -1,10 +1,10 @@
-#include "AI/AI_EntityList.h"
+#include "AI/World/AI_EntityList.h"
 
 #include <algorithm>
 #include <cfloat>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Debugging/CR_Debug.h"
 
 #include "Tracing/CR_Log.h"

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_CollisionModelPool.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityActivationList.h"
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityOccupancy.h"
+#include "AI/World/AI_CollisionModelPool.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityActivationList.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/World/AI_EntityOccupancy.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Job/JOB_Wait.h"
 #include "Utility/CR_Singleton.h"

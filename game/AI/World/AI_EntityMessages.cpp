@@ -1,8 +1,8 @@
-#include "AI/AI_EntityMessages.h"
+#include "AI/World/AI_EntityMessages.h"
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Tracing/CR_Log.h"
 
 namespace

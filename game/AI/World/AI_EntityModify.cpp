@@ -1,15 +1,15 @@
-#include "AI/AI_EntityModify.h"
+#include "AI/World/AI_EntityModify.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityDamage.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_Tokens.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Damage/AI_EntityDamage.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_EntityOccupancy.h"
+#include "AI/World/AI_EntityOccupancy.h"
 
 #include <algorithm>
 

@@ -1,23 +1,23 @@
 // Entity control: forced behaviours as entity messages, speeds and their limits, priorities,
 // payloads and projectile queries, on entities and by placement id for the script functions.
 
-#include "AI/AI_EntityOperations.h"
-#include "AI/AI_SquadManager.h"
+#include "AI/World/AI_EntityOperations.h"
+#include "AI/Squads/AI_SquadManager.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlaneSpeedLimits.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PlaneSpeedLimits.h"
 #include "Debugging/CR_Debug.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Metagame/ME_GameState.h"

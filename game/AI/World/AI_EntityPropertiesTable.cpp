@@ -1,4 +1,4 @@
-#include "AI/AI_EntityPropertiesTable.h"
+#include "AI/World/AI_EntityPropertiesTable.h"
 
 #include "Tracing/CR_Log.h"
 

@@ -1,4 +1,4 @@
-#include "AI/AI_EntitySettings.h"
+#include "AI/World/AI_EntitySettings.h"
 
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"

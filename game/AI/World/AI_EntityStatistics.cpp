@@ -1,4 +1,4 @@
-#include "AI/AI_EntityStatistics.h"
+#include "AI/World/AI_EntityStatistics.h"
 
 #include "Database/DB_Registration.h"
 

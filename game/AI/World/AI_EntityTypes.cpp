@@ -2,23 +2,23 @@
 // tool knows them too; the tool has no entity code, so each type makes a plain record of its
 // class's stored fields until the game installs the real class (aiEntity_InstallDatabaseClass).
 
-#include "AI/AI_EntityTypes.h"
+#include "AI/World/AI_EntityTypes.h"
 
 #include <new>
 #include <string>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_Anchor.h"
-#include "AI/AI_BuildingEntity.h"
-#include "AI/AI_EntityClasses.h"
-#include "AI/AI_FlakGunEntity.h"
-#include "AI/AI_LandMarkEntity.h"
-#include "AI/AI_LittlePeopleGroupEntity.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_ShipEntity.h"
-#include "AI/AI_SpotlightEntity.h"
-#include "AI/AI_TrainEntities.h"
-#include "AI/AI_VehicleEntity.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Mission/AI_Anchor.h"
+#include "AI/Flight/AI_BuildingEntity.h"
+#include "AI/World/AI_EntityClasses.h"
+#include "AI/SkyDefences/AI_FlakGunEntity.h"
+#include "AI/Flight/AI_LandMarkEntity.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Flight/AI_ShipEntity.h"
+#include "AI/SkyDefences/AI_SpotlightEntity.h"
+#include "AI/Flight/AI_TrainEntities.h"
+#include "AI/Flight/AI_VehicleEntity.h"
 #include "Database/DB_Registration.h"
 
 namespace

@@ -1,11 +1,11 @@
-#include "AI/AI_JobKernels.h"
+#include "AI/World/AI_JobKernels.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "AI/AI_JobSets.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_QueryCondtions.h"
+#include "AI/World/AI_JobSets.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Squads/AI_QueryCondtions.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Maths/MA_Quaternion.h"

@@ -13,9 +13,9 @@
 #include "Job/JOB_Types.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/UTL_Random.h"
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityJobs.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/World/AI_EntityJobs.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 
 struct utlAlignedBoxTree;
 

@@ -1,4 +1,4 @@
-#include "AI/AI_JobSets.h"
+#include "AI/World/AI_JobSets.h"
 
 #include "Job/JOB_Batch.h"
 #include "Tracing/CR_Log.h"

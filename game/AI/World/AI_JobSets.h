@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "AI/AI_EntityJobs.h"
+#include "AI/World/AI_EntityJobs.h"
 #include "Job/JOB_Wait.h"
 
 struct ivResultDatabase;

@@ -1,9 +1,9 @@
-#include "AI/AI_ModelInstances.h"
+#include "AI/World/AI_ModelInstances.h"
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Debugging/CR_Debug.h"
 
 gfxSwarmInstancePool* aiModelInstance_FindActor(const aiEntity& entity, int32_t family)

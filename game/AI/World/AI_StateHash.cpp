@@ -1,10 +1,10 @@
-#include "AI/AI_StateHash.h"
+#include "AI/World/AI_StateHash.h"
 
 #include <cstring>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Mission.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_Mission.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"

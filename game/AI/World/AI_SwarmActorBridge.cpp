@@ -1,13 +1,13 @@
-#include "AI/AI_SwarmActorBridge.h"
+#include "AI/World/AI_SwarmActorBridge.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_JobKernels.h"
-#include "AI/AI_ModelInstances.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_JobKernels.h"
+#include "AI/World/AI_ModelInstances.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"

@@ -1,4 +1,4 @@
-#include "AI/AI_TimeManager.h"
+#include "AI/World/AI_TimeManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "AI/AI_EntityModify.h"
+#include "AI/World/AI_EntityModify.h"
 #include "Collision/CN_PlaneChunkManager.h"
 
 bool gfxPlaneEffectsHandler::SetSmoke(int32_t level)

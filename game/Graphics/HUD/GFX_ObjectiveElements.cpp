@@ -1,8 +1,8 @@
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_NetworkGame.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -5,8 +5,8 @@
 // the weapon load-outs and flare weapon the aircraft entities choose from. Copies are deep: the
 // load-outs copy their groups and points.
 
-#include "AI/AI_LgcY_Physics.h"
-#include "AI/AI_PhysicsProperties.h"
+#include "AI/Flight/AI_LgcY_Physics.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_Vector.h"
 #include "String/CR_String.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_AceKillMaths.h"
-#include "AI/AI_AceKillParams.h"
-#include "AI/AI_AceKillWorld.h"
-#include "AI/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_AceKillMaths.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_AceKillWorld.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "TW_TestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "AI/AI_Entity.h"
+#include "AI/World/AI_Entity.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 
 class twBoxCollisionModel

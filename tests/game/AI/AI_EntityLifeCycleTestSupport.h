@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"

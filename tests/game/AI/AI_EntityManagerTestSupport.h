@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_MissionManagers.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_MissionManagers.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 

@@ -11,12 +11,12 @@
 #include <deque>
 #include <vector>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_MissionActionSequence.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Mission/AI_MissionActionSequence.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Utility/UTL_Random.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"

@@ -2,7 +2,7 @@
 // What building the entity manager of a demo mission needs beyond its data: the flak gun's
 // weapon record and its swarm actor, registered for as long as the object lives.
 
-#include "AI/AI_EntityPlacement.h"
+#include "AI/Mission/AI_EntityPlacement.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "Maths/MA_Scalar.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"

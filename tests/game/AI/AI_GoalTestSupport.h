@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_GoalContext.h"
-#include "AI/AI_Knowledge.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_GoalContext.h"
+#include "AI/Decisions/AI_Knowledge.h"
 #include "AI_ActionTestSupport.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/VerennaProxy/VN_Pipe.h"

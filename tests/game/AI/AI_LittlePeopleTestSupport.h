@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_LittlePeopleOrders.h"
-#include "AI/AI_LittlePerson.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Squads/AI_LittlePeopleOrders.h"
+#include "AI/Squads/AI_LittlePerson.h"
 
 struct twInfantryRecords
 {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_MissionSpec.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Mission/AI_MissionSpec.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_TreeFixture.h"
 #include "FileIO/FI_FileSystem.h"

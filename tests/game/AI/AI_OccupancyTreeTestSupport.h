@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AI/AI_EntityOccupancy.h"
+#include "AI/World/AI_EntityOccupancy.h"
 #include "Containers/UTL_AABBTree.h"
 
 class aiTestOccupancyTree

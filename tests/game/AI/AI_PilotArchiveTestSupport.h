@@ -2,8 +2,8 @@
 // A logic-properties archive of one pilot kind ("Pilot", its own fall-back) and the global
 // pursuit constants, for tests whose aircraft think with logic properties.
 
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "AI/AI_Waypoint.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "UTL_XmlElement.h"
 
 // A parsed document that frees itself; Root() is its first top-level element.

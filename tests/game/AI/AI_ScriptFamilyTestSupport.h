@@ -16,7 +16,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "AI_LuaTestCalls.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"

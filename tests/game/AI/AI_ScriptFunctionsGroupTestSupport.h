@@ -15,13 +15,13 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "AI/AI_Anchor.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_ScriptFunctions.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_TokenSystem.h"
+#include "AI/Mission/AI_Anchor.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_LuaTestCalls.h"
 #include "AI_MissionTestSupport.h"

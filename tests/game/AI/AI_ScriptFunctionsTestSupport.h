@@ -10,7 +10,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_LuaTestCalls.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"

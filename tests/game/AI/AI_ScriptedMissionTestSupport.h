@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "AI_MissionTestSupport.h"
 
 class twScriptedMissionFixture : public twMissionFixture

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_ScriptManager.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "AI_ScriptTestSupport.h"
 #include "Debugging/CR_Debug.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityPlacement.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Mission/AI_EntityPlacement.h"
 #include "AI_BoxCollisionTestSupport.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 

@@ -2,8 +2,8 @@
 // each box's frame with quaternion rotations rather than the matrices the model uses.
 #include "Collision/CN_CollisionModel.h"
 
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PlacementCounts.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_PlacementCounts.h"
 #include "CN_CollisionTestSupport.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_HitLocation.h"

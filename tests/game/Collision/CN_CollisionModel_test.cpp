@@ -1,7 +1,7 @@
 #include "Collision/CN_CollisionModel.h"
 
-#include "AI/AI_PlacementCounts.h"
-#include "AI/AI_MissionSpec.h"
+#include "AI/Mission/AI_PlacementCounts.h"
+#include "AI/Mission/AI_MissionSpec.h"
 #include "CN_CollisionTestSupport.h"
 #include "Collision/CN_HitLocation.h"
 #include "Collision/TW_PhysicsSceneManager.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Entity.h"
+#include "AI/World/AI_Entity.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_HitLocation.h"
 #include "Collision/CN_PlaneChunkManager.h"

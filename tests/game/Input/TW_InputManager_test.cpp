@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_NetworkGame.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Metagame/ME_GameState.h"
 #include "Core/CO_InputMappingStartup.h"
 #include "Database/DB_Folder.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "../Collision/CN_CollisionTestSupport.h"
-#include "AI/AI_PlacementCounts.h"
+#include "AI/Mission/AI_PlacementCounts.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_QueryManager.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Squads/AI_QueryManager.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_GroundTurrets.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "WS_LauncherTestSupport.h"
 #include "WeaponSystem/WS_LauncherWeapon.h"
 #include "WeaponSystem/WS_WeaponGroup.h"

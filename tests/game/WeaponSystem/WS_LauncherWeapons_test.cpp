@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "AI/AI_TorpedoConditions.h"
+#include "AI/Combat/AI_TorpedoConditions.h"
 #include "TW_TestSupport.h"
 #include "WS_LauncherTestSupport.h"
 #include "WeaponSystem/WS_LauncherWeapon.h"

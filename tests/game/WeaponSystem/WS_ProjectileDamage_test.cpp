@@ -1,8 +1,8 @@
 #include "WS_ProjectileTestSupport.h"
 
 #include "../Collision/CN_CollisionTestSupport.h"
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_PlacementCounts.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Mission/AI_PlacementCounts.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 

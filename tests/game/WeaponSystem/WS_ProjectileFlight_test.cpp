@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "AI/AI_EntityMessages.h"
+#include "AI/World/AI_EntityMessages.h"
 #include "SL_Effects.h"
 
 namespace

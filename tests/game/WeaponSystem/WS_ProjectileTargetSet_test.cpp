@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "AI/AI_EntityOccupancy.h"
+#include "AI/World/AI_EntityOccupancy.h"
 #include "AI_OccupancyTreeTestSupport.h"
-#include "AI/AI_Enumerations.h"
+#include "AI/Mission/AI_Enumerations.h"
 #include "Containers/UTL_AABBTree.h"
 #include "WeaponSystem/WS_ProjectileJobs.h"
 #include "WeaponSystem/WS_ProjectilePool.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_EntityPlacement.h"
+#include "AI/Mission/AI_EntityPlacement.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_GroundTurrets.h"

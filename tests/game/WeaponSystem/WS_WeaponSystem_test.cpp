@@ -8,7 +8,7 @@
 
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
-#include "AI/AI_WeaponGroup.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Types.h"
 #include "Sound/SO_WeaponType.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PriorityRecord.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Decisions/AI_PriorityRecord.h"
 #include "AI_MissionTestSupport.h"
 #include "MT_Furball.h"
 #include "TW_TestSupport.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "AI/AI_AimGeometry.h"
+#include "AI/Combat/AI_AimGeometry.h"
 #include "Maths/MA_Scalar.h"
 
 namespace

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "AI/AI_AttackPatternParameters.h"
-#include "AI/AI_ControlAngles.h"
-#include "AI/AI_EvasionReactionParameters.h"
+#include "AI/Combat/AI_AttackPatternParameters.h"
+#include "AI/Flight/AI_ControlAngles.h"
+#include "AI/Combat/AI_EvasionReactionParameters.h"
 #include "Debugging/CR_Debug.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "AI/AI_EntityClasses.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PriorityRecord.h"
+#include "AI/World/AI_EntityClasses.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Decisions/AI_PriorityRecord.h"
 #include "AI_FlakGunTestSupport.h"
 #include "AI_MissionTestSupport.h"
 

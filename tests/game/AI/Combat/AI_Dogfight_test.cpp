@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "AI_FightTestSupport.h"
-#include "AI/AI_Dogfight.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_TokenSystem.h"
+#include "AI/Combat/AI_Dogfight.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "Maths/MA_Scalar.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "AI_FightTestSupport.h"
-#include "AI/AI_EngageTarget.h"
-#include "AI/AI_EntityModify.h"
+#include "AI/Combat/AI_EngageTarget.h"
+#include "AI/World/AI_EntityModify.h"
 
 namespace
 {

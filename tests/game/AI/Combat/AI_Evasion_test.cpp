@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "AI_FightTestSupport.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_Evasion.h"
-#include "AI/AI_Query.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Combat/AI_Evasion.h"
+#include "AI/Squads/AI_Query.h"
 
 namespace
 {

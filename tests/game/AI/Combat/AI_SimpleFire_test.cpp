@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_SimpleFire.h"
+#include "AI/Combat/AI_SimpleFire.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_TokenSystem.h"
-#include "AI/AI_Tokens.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Combat/AI_TokenSystem.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Database/DB_FileTestTypes.h"
 #include "Database/DB_Folder.h"

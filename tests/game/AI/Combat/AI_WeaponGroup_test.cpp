@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_WeaponGroup.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_DamageFactors.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_PlaneDamageSettings.h"
+#include "AI/Damage/AI_DamageFactors.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/Damage/AI_PlaneDamageSettings.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "TW_TestSupport.h"

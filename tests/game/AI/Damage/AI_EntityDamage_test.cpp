@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "../Collision/CN_CollisionTestSupport.h"
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityDamage.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PlacementCounts.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PlaneDamageSettings.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/Damage/AI_EntityDamage.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_PlacementCounts.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Damage/AI_PlaneDamageSettings.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "AI/AI_LandMarkSequenceList.h"
-#include "AI/AI_PlaneDamageSettings.h"
+#include "AI/Mission/AI_LandMarkSequenceList.h"
+#include "AI/Damage/AI_PlaneDamageSettings.h"
 #include "Database/DB_FileTestTypes.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectType.h"

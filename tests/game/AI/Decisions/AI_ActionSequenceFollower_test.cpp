@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_Action.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_MissionActionSequence.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Mission/AI_MissionActionSequence.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "AI/AI_Action.h"
+#include "AI/Decisions/AI_Action.h"
 #include "AI_ActionTestSupport.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_SteeringActions.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Decisions/AI_SteeringActions.h"
 #include "TW_TestSupport.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/VerennaProxy/VN_PipePool.h"

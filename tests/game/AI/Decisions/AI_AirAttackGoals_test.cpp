@@ -1,6 +1,6 @@
-#include "AI/AI_AirAttackGoals.h"
+#include "AI/Decisions/AI_AirAttackGoals.h"
 
-#include "AI/AI_ManoeuvreActions.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
 #include "AI_AttackGoalTestSupport.h"
 
 namespace

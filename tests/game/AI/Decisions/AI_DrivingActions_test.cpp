@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Control.h"
-#include "AI/AI_DrivingActions.h"
-#include "AI/AI_MovementPath.h"
-#include "AI/AI_Query.h"
+#include "AI/Flight/AI_Control.h"
+#include "AI/Decisions/AI_DrivingActions.h"
+#include "AI/Mission/AI_MovementPath.h"
+#include "AI/Squads/AI_Query.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/VerennaProxy/VN_PipePool.h"
 

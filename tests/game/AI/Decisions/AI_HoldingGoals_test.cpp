@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_EntityUpdate.h"
-#include "AI/AI_HoldingGoals.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_SteeringActions.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/World/AI_EntityUpdate.h"
+#include "AI/Decisions/AI_HoldingGoals.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Decisions/AI_SteeringActions.h"
 #include "AI_GoalTestSupport.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"

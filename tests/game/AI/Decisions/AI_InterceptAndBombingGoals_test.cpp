@@ -1,7 +1,7 @@
-#include "AI/AI_BombingGoals.h"
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_InterceptGoals.h"
-#include "AI/AI_EntityModify.h"
+#include "AI/Decisions/AI_BombingGoals.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Decisions/AI_InterceptGoals.h"
+#include "AI/World/AI_EntityModify.h"
 #include "AI_AttackGoalTestSupport.h"
 #include "TW_TestSupport.h"
 

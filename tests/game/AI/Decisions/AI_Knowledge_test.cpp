@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_JobKernels.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/World/AI_JobKernels.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "TW_TestSupport.h"
 

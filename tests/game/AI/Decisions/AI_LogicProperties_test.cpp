@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "AI_EntityManagerTestSupport.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_EnumType.h"
 #include "Database/DB_Folder.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "AI/AI_ManoeuvreActions.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
 #include "AI_ActionTestSupport.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"

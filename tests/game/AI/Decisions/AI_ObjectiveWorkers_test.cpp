@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_TokenSystem.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_FightingLinesTestSupport.h"
 #include "Job/JOB_TestSupport.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_Orders.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_Priorities.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Wingmen/AI_Orders.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Decisions/AI_Priorities.h"
 #include "AI_GoalTestSupport.h"
 #include "TW_TestSupport.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"

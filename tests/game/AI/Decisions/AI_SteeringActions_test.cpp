@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Query.h"
-#include "AI/AI_SteeringActions.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Decisions/AI_SteeringActions.h"
 #include "AI_ActionTestSupport.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/VerennaProxy/VN_PipePool.h"

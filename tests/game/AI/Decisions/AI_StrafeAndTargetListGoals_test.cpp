@@ -1,9 +1,9 @@
 #include <cfloat>
 
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_StrafeGroundTarget.h"
-#include "AI/AI_TargetListGoal.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Combat/AI_StrafeGroundTarget.h"
+#include "AI/Decisions/AI_TargetListGoal.h"
 #include "AI_AttackGoalTestSupport.h"
 #include "TW_TestSupport.h"
 

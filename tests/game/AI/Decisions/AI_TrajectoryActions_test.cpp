@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LogicProperties.h"
-#include "AI/AI_TrajectoryActions.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicProperties.h"
+#include "AI/Decisions/AI_TrajectoryActions.h"
 #include "AI_ActionTestSupport.h"
 #include "Maths/MA_Scalar.h"
 

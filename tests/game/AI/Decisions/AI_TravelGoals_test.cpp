@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_ManoeuvreActions.h"
-#include "AI/AI_MovementPath.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_QueryRecords.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_SteeringActions.h"
-#include "AI/AI_TrajectoryActions.h"
-#include "AI/AI_TravelGoals.h"
-#include "AI/AI_TravelObjective.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
+#include "AI/Mission/AI_MovementPath.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Squads/AI_QueryRecords.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Decisions/AI_SteeringActions.h"
+#include "AI/Decisions/AI_TrajectoryActions.h"
+#include "AI/Decisions/AI_TravelGoals.h"
+#include "AI/Decisions/AI_TravelObjective.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "AI_GoalTestSupport.h"
 #include "TW_TestSupport.h"
 

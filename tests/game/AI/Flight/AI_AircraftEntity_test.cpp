@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_WeaponGroup.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "../Collision/CN_CollisionTestSupport.h"
 #include "Collision/CN_CollisionManager.h"

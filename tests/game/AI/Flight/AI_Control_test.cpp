@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "AI/AI_Control.h"
+#include "AI/Flight/AI_Control.h"
 
 namespace
 {

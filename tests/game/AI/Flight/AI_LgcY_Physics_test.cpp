@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "AI/AI_LgcY_Physics.h"
-#include "AI/AI_PlayerControlData.h"
+#include "AI/Flight/AI_LgcY_Physics.h"
+#include "AI/Player/AI_PlayerControlData.h"
 #include "Database/DB_Folder.h"
 #include "Debugging/CR_Debug.h"
 #include "Database/DB_ObjectType.h"

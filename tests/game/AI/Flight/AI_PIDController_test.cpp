@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_PIDController.h"
+#include "AI/Flight/AI_PIDController.h"
 #include "TW_TestSupport.h"
 
 using ::testing::HasSubstr;

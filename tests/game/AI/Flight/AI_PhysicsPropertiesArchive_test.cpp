@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "AI/AI_PhysicsPropertiesArchive.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerControlData.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerControlData.h"
 #include "Debugging/CR_Debug.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectType.h"

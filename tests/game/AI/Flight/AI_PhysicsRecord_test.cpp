@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Utility/UTL_Random.h"
 
 namespace

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "AI/AI_PhysicsPropertiesArchive.h"
-#include "AI/AI_PlaneSpeedLimits.h"
-#include "AI/AI_SplineRide.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
+#include "AI/Flight/AI_PlaneSpeedLimits.h"
+#include "AI/Flight/AI_SplineRide.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 
 namespace

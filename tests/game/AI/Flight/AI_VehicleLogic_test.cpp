@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_CallbackBinding.h"
-#include "AI/AI_Control.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_VehicleLogic.h"
+#include "AI/World/AI_CallbackBinding.h"
+#include "AI/Flight/AI_Control.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Flight/AI_VehicleLogic.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "systemsproxy/VerennaProxy/VN_PipePool.h"
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <memory>
 
-#include "AI/AI_PhysicsProperties.h"
-#include "AI/AI_VehiclePhysics.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "Maths/MA_Scalar.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_TurretProperties.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "AI/AI_Anchor.h"
+#include "AI/Mission/AI_Anchor.h"
 #include "AI_EntityManagerTestSupport.h"
-#include "AI/AI_EntityTypes.h"
+#include "AI/World/AI_EntityTypes.h"
 #include "Graphics/Effects/GFX_ProximityEffect.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AI/AI_ContainmentField.h"
-#include "AI/AI_Knowledge.h"
+#include "AI/Mission/AI_ContainmentField.h"
+#include "AI/Decisions/AI_Knowledge.h"
 #include "AI_EntityManagerTestSupport.h"
 
 namespace

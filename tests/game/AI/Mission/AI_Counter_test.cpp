@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Counter.h"
-#include "AI/AI_PlacementRecords.h"
+#include "AI/Mission/AI_Counter.h"
+#include "AI/Mission/AI_PlacementRecords.h"
 #include "AI_ScriptedObjectTestSupport.h"
 
 namespace

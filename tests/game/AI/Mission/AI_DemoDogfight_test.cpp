@@ -6,12 +6,12 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_Timer.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Mission/AI_Timer.h"
 #include "AI_MissionTestSupport.h"
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "AI/AI_MissionActionSequence.h"
+#include "AI/Mission/AI_MissionActionSequence.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_EnumType.h"
 #include "Database/DB_FileTestTypes.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_EntityPropertiesTable.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
+#include "AI/World/AI_EntityPropertiesTable.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "AI_MissionTestSupport.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "PK_Packer.h"

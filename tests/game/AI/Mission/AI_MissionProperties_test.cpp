@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityPropertiesTable.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityPropertiesTable.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
 #include "TW_TestSupport.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityOccupancy.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityOccupancy.h"
 #include "Containers/UTL_AABBTree.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_QueryManager.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Squads/AI_QueryManager.h"
 #include "AI_BoxCollisionTestSupport.h"
 #include "AI_FlakGunTestSupport.h"
 #include "AI_MissionTestSupport.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_MissionTestSupport.h"
 #include "Core/CO_LocalisedStrings.h"

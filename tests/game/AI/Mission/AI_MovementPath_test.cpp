@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_MovementPath.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/Mission/AI_MovementPath.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "AI_RouteTestSupport.h"
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_ObjectType.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_PlacementRecords.h"
+#include "AI/Mission/AI_PlacementRecords.h"
 #include "AI_TestSupport.h"
 #include "TW_TestSupport.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_LandMarkSequenceList.h"
-#include "AI/AI_Placement.h"
-#include "AI/AI_Team.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Mission/AI_LandMarkSequenceList.h"
+#include "AI/Mission/AI_Placement.h"
+#include "AI/Mission/AI_Team.h"
 #include "AI_TestSupport.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_EnumType.h"

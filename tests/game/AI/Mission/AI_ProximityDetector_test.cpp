@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ProximityDetector.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Mission/AI_ProximityDetector.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_ScriptedObjectTestSupport.h"
 

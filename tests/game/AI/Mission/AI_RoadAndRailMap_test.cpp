@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_RoadAndRailMap.h"
+#include "AI/Mission/AI_RoadAndRailMap.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_NamedObject.h"

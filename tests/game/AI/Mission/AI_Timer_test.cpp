@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_Timer.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Mission/AI_Timer.h"
 #include "AI_ScriptedObjectTestSupport.h"
 #include "Core/CO_TimeManager.h"
 #include "Metagame/ME_GameState.h"

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_TurnaroundZonePlacement.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Mission/AI_TurnaroundZonePlacement.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Sound/SO_SpeechManager.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Waypoint.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "AI_RouteTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Memory/MEM_PoolTable.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerInput.h"
-#include "AI/AI_PlayerTargets.h"
-#include "AI/AI_PlayerSupport.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
+#include "AI/Player/AI_PlayerTargets.h"
+#include "AI/Player/AI_PlayerSupport.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Core/CO_TimeManager.h"

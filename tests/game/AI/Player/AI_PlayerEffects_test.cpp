@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "AI/AI_PlayerEffects.h"
-#include "AI/AI_PlayerIntensity.h"
+#include "AI/Player/AI_PlayerEffects.h"
+#include "AI/Player/AI_PlayerIntensity.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_TreeFixture.h"
 #include "Database/DB_XmlObjectFile.h"

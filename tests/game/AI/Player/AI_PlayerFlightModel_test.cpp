@@ -1,6 +1,6 @@
 #include "AI_FlightTestSupport.h"
 
-#include "AI/AI_PlayerFlightModel.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "Utility/UTL_Random.h"
 
 namespace

@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerControlData.h"
-#include "AI/AI_PlayerFlightModel.h"
-#include "AI/AI_PlayerInput.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerControlData.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AI/AI_PlayerIntensity.h"
+#include "AI/Player/AI_PlayerIntensity.h"
 #include "AI/Events/EV_EventQueue.h"
 
 namespace

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_CallbackBinding.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerFlightModel.h"
-#include "AI/AI_PlayerLogic.h"
+#include "AI/World/AI_CallbackBinding.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/Player/AI_PlayerLogic.h"
 #include "Debugging/CR_Debug.h"
 #include "Maths/MA_Quaternion.h"
 

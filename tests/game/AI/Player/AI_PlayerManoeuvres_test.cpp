@@ -3,10 +3,10 @@
 
 #include "AI_FlightTestSupport.h"
 
-#include "AI/AI_ControlAngles.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerFlightModel.h"
-#include "AI/AI_PlayerManoeuvres.h"
+#include "AI/Flight/AI_ControlAngles.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/Player/AI_PlayerManoeuvres.h"
 #include "Utility/UTL_Random.h"
 
 namespace

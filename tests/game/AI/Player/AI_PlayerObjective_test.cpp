@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_PlayerObjective.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Player/AI_PlayerObjective.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "Database/DB_Folder.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerSupport.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerSupport.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_Anchor.h"
+#include "AI/Mission/AI_Anchor.h"
 #include "Graphics/Cameras/GFX_Camera.h"
-#include "AI/AI_EntitySettings.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerInput.h"
-#include "AI/AI_PlayerTargets.h"
+#include "AI/World/AI_EntitySettings.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
+#include "AI/Player/AI_PlayerTargets.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"

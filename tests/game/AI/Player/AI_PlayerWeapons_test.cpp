@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerInput.h"
-#include "AI/AI_PlayerManoeuvres.h"
-#include "AI/AI_PlayerWeapons.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
+#include "AI/Player/AI_PlayerManoeuvres.h"
+#include "AI/Player/AI_PlayerWeapons.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Database/DB_TypeManager.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "AI/AI_SpeedFOVCorrelation.h"
+#include "AI/Player/AI_SpeedFOVCorrelation.h"
 #include "Database/DB_FileTestTypes.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectType.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_FlightJobs.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_SpeedMatching.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Flight/AI_FlightJobs.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_SpeedMatching.h"
 #include "TW_TestSupport.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 

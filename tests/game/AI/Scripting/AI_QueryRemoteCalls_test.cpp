@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_Query.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_QueryRecords.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Squads/AI_Query.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Squads/AI_QueryRecords.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "AI_BoxCollisionTestSupport.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_TurretTestWorld.h"

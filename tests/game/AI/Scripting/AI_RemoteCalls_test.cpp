@@ -4,11 +4,11 @@
 #include <map>
 #include <vector>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityJobs.h"
-#include "AI/AI_EntityModify.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityJobs.h"
+#include "AI/World/AI_EntityModify.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Job/JOB_Batch.h"

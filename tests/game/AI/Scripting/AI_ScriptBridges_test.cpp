@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_ScriptFamilyTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"

@@ -9,12 +9,12 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_BuildingEntity.h"
-#include "AI/AI_LogicPropertiesArchive.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Flight/AI_BuildingEntity.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_LuaTestCalls.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Anchor.h"
-#include "AI/AI_FireZone.h"
-#include "AI/AI_FlakBattery.h"
-#include "AI/AI_FlakZone.h"
+#include "AI/Mission/AI_Anchor.h"
+#include "AI/SkyDefences/AI_FireZone.h"
+#include "AI/SkyDefences/AI_FlakBattery.h"
+#include "AI/SkyDefences/AI_FlakZone.h"
 #include "AI_ScriptFunctionsGroupTestSupport.h"
 #include "Maths/MA_Quaternion.h"
 

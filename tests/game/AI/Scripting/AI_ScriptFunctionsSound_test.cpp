@@ -10,9 +10,9 @@
 #include <vector>
 
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_ShipEntity.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Flight/AI_ShipEntity.h"
 #include "AI_MissionTestSupport.h"
 #include "AI_ScriptedMissionTestSupport.h"
 #include "AI_ScriptFunctionsTestSupport.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_EntityOperations.h"
-#include "AI/AI_LittlePeopleManager.h"
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_SquadManager.h"
-#include "AI/AI_Wingmen.h"
+#include "AI/World/AI_EntityOperations.h"
+#include "AI/Squads/AI_LittlePeopleManager.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Squads/AI_SquadManager.h"
+#include "AI/Wingmen/AI_Wingmen.h"
 #include "AI_ScriptFunctionsGroupTestSupport.h"
 #include "AI_ScriptedObjectTestSupport.h"
 #include "Debugging/CR_Debug.h"

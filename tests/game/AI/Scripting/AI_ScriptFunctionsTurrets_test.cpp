@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_LuaTestCalls.h"
 #include "AI_TurretTestWorld.h"

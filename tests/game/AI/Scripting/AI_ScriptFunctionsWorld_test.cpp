@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_ScriptFamilyTestSupport.h"
 #include "Core/CO_TimeManager.h"

@@ -16,8 +16,8 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Collision/CN_CollisionModel.h"

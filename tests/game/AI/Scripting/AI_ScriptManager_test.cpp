@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_PlacementRecords.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_PlacementRecords.h"
 #include "AI_MissionTestSupport.h"
-#include "AI/AI_ScriptManager.h"
+#include "AI/Scripting/AI_ScriptManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "FileIO/FI_TestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Mission.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptedObject.h"
-#include "AI/AI_Team.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptedObject.h"
+#include "AI/Mission/AI_Team.h"
 #include "AI_MissionTestSupport.h"
 #include "AI_ScriptedObjectTestSupport.h"
 #include "AI_TestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "AI/AI_AceKillWorld.h"
+#include "AI/Sequences/AI_AceKillWorld.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"

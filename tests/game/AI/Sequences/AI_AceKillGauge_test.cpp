@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "AI/AI_AceKillEasedFloat.h"
+#include "AI/Sequences/AI_AceKillEasedFloat.h"
 #include "AI_AceKillTestSupport.h"
 
 // ---------------------------------------------------------------------------

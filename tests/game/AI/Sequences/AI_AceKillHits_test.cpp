@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_AceKillTutorialScripts.h"
+#include "AI/Sequences/AI_AceKillTutorialScripts.h"
 #include "AI_AceKillTestSupport.h"
 
 // ---------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "AI/AI_AceKillParams.h"
-#include "AI/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI_AceKillTestSupport.h"
 #include "Database/DB_FileTestTypes.h"
 #include "Database/DB_Folder.h"

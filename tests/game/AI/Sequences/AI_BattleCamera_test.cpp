@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_BattleCamera.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_PlayerAircraftEntity.h"
-#include "AI/AI_PlayerInput.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_BattleCamera.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI_EntityLifeCycleTestSupport.h"
-#include "AI/AI_Entity.h"
+#include "AI/World/AI_Entity.h"
 #include "Core/CO_TimeManager.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"

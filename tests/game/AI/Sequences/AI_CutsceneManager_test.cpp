@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_CutsceneManager.h"
-#include "AI/AI_CutsceneRTUHelper.h"
-#include "AI/AI_DeathCutscenes.h"
-#include "AI/AI_PlayerAircraftEntity.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Sequences/AI_CutsceneRTUHelper.h"
+#include "AI/Sequences/AI_DeathCutscenes.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_BinaryFile.h"

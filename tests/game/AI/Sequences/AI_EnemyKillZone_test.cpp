@@ -12,12 +12,12 @@
 #include <limits>
 #include <memory>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_BattleCamera.h"
-#include "AI/AI_AceKillParams.h"
-#include "AI/AI_EnemyKillZone.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_BattleCamera.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_EnemyKillZone.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_LinearBattleConductor.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_Tokens.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Sequences/AI_LinearBattleConductor.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "AI/AI_EnemyKillZone.h"
-#include "AI/AI_ValdryTokenValues.h"
+#include "AI/Sequences/AI_EnemyKillZone.h"
+#include "AI/Sequences/AI_ValdryTokenValues.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TreeFixture.h"

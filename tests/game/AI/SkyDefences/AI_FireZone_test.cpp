@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "AI/AI_FireZone.h"
-#include "AI/AI_PlacementRecords.h"
+#include "AI/SkyDefences/AI_FireZone.h"
+#include "AI/Mission/AI_PlacementRecords.h"
 #include "Graphics/Effects/GFX_BuildingFire.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 

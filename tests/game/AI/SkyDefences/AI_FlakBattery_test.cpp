@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Enumerations.h"
-#include "AI/AI_FlakBattery.h"
-#include "AI/AI_NetworkGame.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_QueryManager.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/SkyDefences/AI_FlakBattery.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Squads/AI_QueryManager.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Metagame/ME_GameState.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_FlakZone.h"
-#include "AI/AI_PlacementRecords.h"
+#include "AI/SkyDefences/AI_FlakZone.h"
+#include "AI/Mission/AI_PlacementRecords.h"
 #include "Database/DB_MethodType.h"
 #include "Database/DB_ObjectType.h"
 #include "Graphics/Effects/GFX_PreloadedEffects.h"

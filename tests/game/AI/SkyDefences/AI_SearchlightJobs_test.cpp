@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "AI_EntityManagerTestSupport.h"
-#include "AI/AI_SearchlightJobs.h"
-#include "AI/AI_SpotlightEntity.h"
+#include "AI/SkyDefences/AI_SearchlightJobs.h"
+#include "AI/SkyDefences/AI_SpotlightEntity.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Job/JOB_TestSupport.h"

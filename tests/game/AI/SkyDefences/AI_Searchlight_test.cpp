@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_QueryRecords.h"
-#include "AI/AI_Searchlight.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Squads/AI_QueryRecords.h"
+#include "AI/SkyDefences/AI_Searchlight.h"
 #include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Utility/UTL_Random.h"
 

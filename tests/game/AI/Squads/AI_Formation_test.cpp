@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Formation.h"
+#include "AI/Squads/AI_Formation.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "AI/AI_LittlePeopleCombat.h"
-#include "AI/AI_LittlePeopleGroupEntity.h"
-#include "AI/AI_LittlePeopleMovement.h"
+#include "AI/Squads/AI_LittlePeopleCombat.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
+#include "AI/Squads/AI_LittlePeopleMovement.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AI/AI_LittlePeopleMovement.h"
+#include "AI/Squads/AI_LittlePeopleMovement.h"
 #include "AI_LittlePeopleTestSupport.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_Scalar.h"

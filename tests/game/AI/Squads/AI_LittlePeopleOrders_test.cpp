@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AI/AI_Knowledge.h"
+#include "AI/Decisions/AI_Knowledge.h"
 #include "AI_LittlePeopleTestSupport.h"
 
 namespace

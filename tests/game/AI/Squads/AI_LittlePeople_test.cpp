@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_EntityOperations.h"
-#include "AI/AI_LittlePeopleGroupEntity.h"
-#include "AI/AI_LittlePeopleManager.h"
-#include "AI/AI_LittlePeopleScript.h"
-#include "AI/AI_LittlePerson.h"
-#include "AI/AI_Parachute.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/World/AI_EntityOperations.h"
+#include "AI/Squads/AI_LittlePeopleGroupEntity.h"
+#include "AI/Squads/AI_LittlePeopleManager.h"
+#include "AI/Scripting/AI_LittlePeopleScript.h"
+#include "AI/Squads/AI_LittlePerson.h"
+#include "AI/Damage/AI_Parachute.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"

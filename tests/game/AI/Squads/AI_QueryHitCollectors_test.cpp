@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_QueryVisitors.h"
+#include "AI/Squads/AI_QueryVisitors.h"
 #include "TW_TestSupport.h"
 
 namespace

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_EntityOccupancy.h"
-#include "AI/AI_JobKernels.h"
-#include "AI/AI_QueryCondtions.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_Team.h"
-#include "AI/AI_Tokens.h"
+#include "AI/World/AI_EntityOccupancy.h"
+#include "AI/World/AI_JobKernels.h"
+#include "AI/Squads/AI_QueryCondtions.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Mission/AI_Team.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_OccupancyTreeTestSupport.h"
 #include "Containers/UTL_AABBTree.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_QueryVisitors.h"
-#include "AI/AI_TokenSystem.h"
-#include "AI/AI_Tokens.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Squads/AI_QueryVisitors.h"
+#include "AI/Combat/AI_TokenSystem.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Containers/UTL_AABBTree.h"
 #include "TW_TestSupport.h"

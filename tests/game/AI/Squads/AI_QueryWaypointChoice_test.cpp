@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_MovementPath.h"
-#include "AI/AI_QueryManager.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_MovementPath.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_MissionTestSupport.h"
 #include "AI_RouteTestSupport.h"

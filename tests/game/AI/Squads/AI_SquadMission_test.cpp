@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "AI/AI_MissionSpec.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_VehicleSquad.h"
+#include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Squads/AI_VehicleSquad.h"
 #include "AI_MissionTestSupport.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectType.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_SquadManager.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "UTL_Serializer.h"
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <vector>
 
-#include "AI/AI_Action.h"
-#include "AI/AI_DrivingActions.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_Squad.h"
-#include "AI/AI_VehicleLogic.h"
-#include "AI/AI_VehicleSquad.h"
+#include "AI/Decisions/AI_Action.h"
+#include "AI/Decisions/AI_DrivingActions.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Squads/AI_Squad.h"
+#include "AI/Flight/AI_VehicleLogic.h"
+#include "AI/Squads/AI_VehicleSquad.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "UTL_Serializer.h"
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_Formation.h"
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_Tokens.h"
-#include "AI/AI_Wingmen.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/Squads/AI_Formation.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Combat/AI_Tokens.h"
+#include "AI/Wingmen/AI_Wingmen.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "TW_TestSupport.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_CallbackBinding.h"
-#include "AI/AI_FlightJobs.h"
-#include "AI/AI_RemoteCalls.h"
+#include "AI/World/AI_CallbackBinding.h"
+#include "AI/Flight/AI_FlightJobs.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
 #include "systemsproxy/VerennaProxy/VN_PipePool.h"

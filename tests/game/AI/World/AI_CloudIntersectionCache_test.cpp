@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_CloudIntersectionCache.h"
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_CloudIntersectionCache.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Clouds/SL_Clouds.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"

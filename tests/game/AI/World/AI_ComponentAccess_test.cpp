@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "AI/AI_ComponentAccess.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "TW_TestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_CrewManager.h"
-#include "AI/AI_Entity.h"
+#include "AI/World/AI_CrewManager.h"
+#include "AI/World/AI_Entity.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
 #include "TW_TestSupport.h"
 

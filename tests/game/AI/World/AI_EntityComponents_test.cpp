@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_EntityComponents.h"
-#include "AI/AI_EntityPlacement.h"
-#include "AI/AI_FlightModel.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_EntityComponents.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "AI/Flight/AI_FlightModel.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"

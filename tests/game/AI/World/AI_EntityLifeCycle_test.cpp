@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "AI/AI_SquadManager.h"
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_Wingmen.h"
+#include "AI/Squads/AI_SquadManager.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/Wingmen/AI_Wingmen.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "UTL_Serializer.h"
 

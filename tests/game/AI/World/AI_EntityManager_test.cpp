@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_Entity.h"
-#include "AI/AI_EntityList.h"
-#include "AI/AI_EntityManager.h"
-#include "AI/AI_LgcY_Physics.h"
-#include "AI/AI_MissionManagers.h"
-#include "AI/AI_Waypoint.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityList.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/Flight/AI_LgcY_Physics.h"
+#include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_EntityMessages.h"
+#include "AI/World/AI_EntityMessages.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "TW_TestSupport.h"
 

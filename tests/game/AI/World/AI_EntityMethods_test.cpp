@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_EntityClasses.h"
-#include "AI/AI_EntityMethods.h"
-#include "AI/AI_EntityOperations.h"
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_EntityTypes.h"
-#include "AI/AI_ShipEntity.h"
-#include "AI/AI_VehicleEntity.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/World/AI_EntityClasses.h"
+#include "AI/World/AI_EntityMethods.h"
+#include "AI/World/AI_EntityOperations.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_EntityTypes.h"
+#include "AI/Flight/AI_ShipEntity.h"
+#include "AI/Flight/AI_VehicleEntity.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Database/DB_MethodType.h"
 

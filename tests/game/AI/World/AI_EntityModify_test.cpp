@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "AI/AI_EntityDamage.h"
-#include "AI/AI_Tokens.h"
+#include "AI/Damage/AI_EntityDamage.h"
+#include "AI/Combat/AI_Tokens.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 
 namespace

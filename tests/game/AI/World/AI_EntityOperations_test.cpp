@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_SquadManager.h"
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_EntityMessages.h"
-#include "AI/AI_EntityOperations.h"
-#include "AI/AI_PhysicsPropertiesArchive.h"
-#include "AI/AI_PlaneSpeedLimits.h"
+#include "AI/Squads/AI_SquadManager.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/World/AI_EntityOperations.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
+#include "AI/Flight/AI_PlaneSpeedLimits.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Debugging/CR_Debug.h"
 #include "WeaponSystem/WS_ProjectilePool.h"

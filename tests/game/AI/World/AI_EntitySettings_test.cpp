@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "AI/AI_EntitySettings.h"
-#include "AI/AI_EntityStatistics.h"
-#include "AI/AI_PlaneDamageSettings.h"
+#include "AI/World/AI_EntitySettings.h"
+#include "AI/World/AI_EntityStatistics.h"
+#include "AI/Damage/AI_PlaneDamageSettings.h"
 #include "Database/DB_FileTestTypes.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectType.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "AI/AI_EntitySettings.h"
-#include "AI/AI_EntityStatistics.h"
+#include "AI/World/AI_EntitySettings.h"
+#include "AI/World/AI_EntityStatistics.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_FileTestTypes.h"
 #include "Database/DB_Folder.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_AircraftEntity.h"
-#include "AI/AI_BuildingEntity.h"
-#include "AI/AI_EntityClasses.h"
-#include "AI/AI_EntityTypes.h"
-#include "AI/AI_TrainEntities.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Flight/AI_BuildingEntity.h"
+#include "AI/World/AI_EntityClasses.h"
+#include "AI/World/AI_EntityTypes.h"
+#include "AI/Flight/AI_TrainEntities.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_EnumType.h"
 #include "Database/DB_FileTestTypes.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_CallbackBinding.h"
+#include "AI/World/AI_CallbackBinding.h"
 #include "AI_EntityManagerTestSupport.h"
-#include "AI/AI_EntityUpdate.h"
-#include "AI/AI_RemoteCalls.h"
-#include "AI/AI_SplineRide.h"
+#include "AI/World/AI_EntityUpdate.h"
+#include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Flight/AI_SplineRide.h"
 #include "Job/JOB_Batch.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_InstructionProcessor.h"

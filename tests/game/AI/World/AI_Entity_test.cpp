@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "AI/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 
 namespace

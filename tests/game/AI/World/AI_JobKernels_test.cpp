@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "AI/AI_JobKernels.h"
-#include "AI/AI_JobSets.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_JobKernels.h"
+#include "AI/World/AI_JobSets.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Maths/MA_Random.h"
 #include "TW_TestSupport.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_JobSets.h"
+#include "AI/World/AI_JobSets.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "TW_TestSupport.h"

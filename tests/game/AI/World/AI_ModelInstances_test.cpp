@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AI/AI_ComponentAccess.h"
-#include "AI/AI_ModelInstances.h"
-#include "AI/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_ModelInstances.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Debugging/CR_Debug.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_PlacementRecords.h"
-#include "AI/AI_Recycler.h"
-#include "AI/AI_ScriptManager.h"
-#include "AI/AI_SquadManager.h"
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/World/AI_Recycler.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "AI_TestSupport.h"

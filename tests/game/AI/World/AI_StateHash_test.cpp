@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_Knowledge.h"
-#include "AI/AI_Mission.h"
-#include "AI/AI_Objective.h"
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_StateHash.h"
-#include "AI/AI_TokenSystem.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Mission/AI_Mission.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/World/AI_StateHash.h"
+#include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_FightingLinesTestSupport.h"
 #include "Core/CO_TimeManager.h"

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "AI/AI_PhysicsRecord.h"
-#include "AI/AI_SwarmActorBridge.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/World/AI_SwarmActorBridge.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
-#include "AI/AI_JobKernels.h"
+#include "AI/World/AI_JobKernels.h"
 #include "Job/JOB_TestSupport.h"
 #include "Maths/MA_Quaternion.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "AI/AI_TimeManager.h"
+#include "AI/World/AI_TimeManager.h"
 #include "TW_TestSupport.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "AI/AI_AceKillZoneManager.h"
-#include "AI/AI_Entity.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/World/AI_Entity.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "CN_RecordsTestSupport.h"
 #include "Collision/CN_CollisionModelPrototype.h"
