@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Core/CO_GameQuit.h"
 #include "String/CR_String.h"
 
 class fwFlowNode;
@@ -37,15 +38,6 @@ enum coRunEnd
     coRunEnd_QuitMessage, // the pump saw the quit message
     coRunEnd_FrameLimit,  // the frame limit was reached
 };
-
-// Asks the game to quit: sets the environment's quit flag, so the frame loop ends after the
-// current frame; a non-zero code becomes the program's exit code (the first one asked for).
-void coGame_RequestQuit(int32_t exitCode);
-// The exit code asked for (0 when none) and its reset.
-int32_t coGame_GetRequestedExitCode();
-void coGame_ResetRequestedExitCode();
-// True when the render device shows a window (not the null or headless device).
-bool coGame_HasWindow();
 
 // The player-profile upgrade the game allows: from version 11 to 12 only.
 bool coGame_CanUpgradeProfile(int32_t version);

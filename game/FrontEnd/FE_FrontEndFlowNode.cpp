@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Core/CO_Game.h"
+#include "Core/CO_GameQuit.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "Tracing/CR_Log.h"
 

@@ -9,7 +9,7 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/World/AI_StateHash.h"
 #include "Core/CO_Display.h"
-#include "Core/CO_Game.h"
+#include "Core/CO_GameQuit.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_TestFramework.h"
 #include "FileIO/FI_FileSystem.h"

@@ -1,0 +1,2 @@
+// Bottom floor: includes nothing of the others.
+#pragma once
