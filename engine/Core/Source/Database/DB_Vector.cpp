@@ -110,12 +110,18 @@ bool dbVectorType::Serialise(SerialiserInfo& info)
     uint32_t kind = 0;
     if (!info.PeekU32(&kind))
         return false;
-    // Vectors of vectors do not occur; refusing them also bounds the nesting of a broken file.
-    if (kind == dbAttributeKind_Vector)
+    // Elements may be vectors themselves, to a bounded depth.
+    const bool nested = kind == dbAttributeKind_Vector;
+    if (nested && !info.EnterNesting())
         return false;
     dbAttributeType* element = dbAttributeType_CreateOfKind(int32_t(kind), m_owner);
-    if (element == nullptr)
-        return false;
-    SetElementType(element);
-    return element->Serialise(info) && ok;
+    bool elementOk = element != nullptr;
+    if (elementOk)
+    {
+        SetElementType(element);
+        elementOk = element->Serialise(info);
+    }
+    if (nested)
+        info.LeaveNesting();
+    return elementOk && ok;
 }
