@@ -88,18 +88,12 @@ bool dbVectorType::SetElementFromText(void* object, int32_t index, const char* t
 {
     if (object == nullptr || m_elementType == nullptr)
         return false;
-    dbVectorBase* vector = GetVector(object);
-    const int32_t oldSize = vector->GetSize();
     void* address = GetElementAddressForWrite(object, index);
     if (address == nullptr)
         return false;
+    // A refused text leaves the element, grown or not, at its default: later elements keep their places.
     dbVectorElementContext context = {this, index, object};
-    if (m_elementType->SetFromText(address, text, &context))
-        return true;
-    // A refused text leaves the vector as it was.
-    if (vector->GetSize() > oldSize)
-        ResizeVector(vector, oldSize);
-    return false;
+    return m_elementType->SetFromText(address, text, &context);
 }
 
 bool dbVectorType::Serialise(SerialiserInfo& info)
