@@ -1,6 +1,7 @@
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_PointerBinder.h"
 #include "DB_FileTestTypes.h"
+#include "DB_LittleEndianBytes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,38 +19,20 @@ void WriteFile(const std::string& path, const std::string& bytes)
 }
 
 // A database file written byte by byte as the format lays it out, independent of our writer.
-class tdbFileBytes
+class tdbFileBytes : public tdbLittleEndianBytes<tdbFileBytes>
 {
 public:
-    tdbFileBytes& U8(uint8_t value)
-    {
-        bytes.push_back(char(value));
-        return *this;
-    }
-    tdbFileBytes& U32(uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(char(value >> (8 * i)));
-        return *this;
-    }
-    tdbFileBytes& Text(const std::string& text)
-    {
-        U32(uint32_t(text.size()));
-        bytes += text;
-        return *this;
-    }
-    tdbFileBytes& Header() { return U8(1).Text("Database Version $Revision: #4 $"); }
+    tdbFileBytes& Header() { return Byte(1).Text("Database Version $Revision: #4 $"); }
     // Kind, name, offset, owned flag, pointer depth and target type name.
     tdbFileBytes& Attribute(uint32_t kind, const std::string& name, const std::string& target = "")
     {
-        return U32(kind).Text(name).U32(0).U8(0).U32(0).Text(target);
+        return Word(kind).Text(name).Word(0).Byte(0).Word(0).Text(target);
     }
     // Name, display name, size and base type name; the attribute count and descriptions follow.
     tdbFileBytes& Type(const std::string& name, const std::string& display, uint32_t attributes)
     {
-        return Text(name).Text(display).U32(16).Text("").U32(attributes);
+        return Text(name).Text(display).Word(16).Text("").Word(attributes);
     }
-    std::string bytes;
 };
 
 // Replaces every occurrence of one text by another of the same length.
@@ -397,17 +380,17 @@ TEST_F(dbBinaryFileTest, AttributesTheProgramLacksAreSkippedWhateverTheirKind)
     const Case cases[] = {
         {"vector of vectors of int",
          [](tdbFileBytes& f) { f.Attribute(12, "Grid").Attribute(12, "Grid").Attribute(7, "Grid"); },
-         [](tdbFileBytes& f) { f.U32(2).U32(4).U32(2).U32(2).U32(10).U32(11).U32(0).U32(3); }},
+         [](tdbFileBytes& f) { f.Word(2).Word(4).Word(2).Word(2).Word(10).Word(11).Word(0).Word(3); }},
         {"vector of bool", [](tdbFileBytes& f) { f.Attribute(12, "Flags").Attribute(1, "Flags"); },
-         [](tdbFileBytes& f) { f.U32(3).U32(3).U8(1).U8(0).U8(1); }},
+         [](tdbFileBytes& f) { f.Word(3).Word(3).Byte(1).Byte(0).Byte(1); }},
         {"kind the program does not know", [](tdbFileBytes& f) { f.Attribute(99, "Mystery"); },
          [](tdbFileBytes&) {}},
         {"vector of an unknown kind", [](tdbFileBytes& f) { f.Attribute(12, "Many").Attribute(40, "Many"); },
-         [](tdbFileBytes& f) { f.U32(100000).U32(100000); }},
+         [](tdbFileBytes& f) { f.Word(100000).Word(100000); }},
         {"vector of enumerations", [](tdbFileBytes& f) { f.Attribute(12, "Modes").Attribute(2, "Modes"); },
-         [](tdbFileBytes& f) { f.U32(1).U32(1).U32(7); }},
+         [](tdbFileBytes& f) { f.Word(1).Word(1).Word(7); }},
         {"vector of texts", [](tdbFileBytes& f) { f.Attribute(12, "Names").Attribute(13, "Names"); },
-         [](tdbFileBytes& f) { f.U32(2).U32(2).Text("a").Text(""); }},
+         [](tdbFileBytes& f) { f.Word(2).Word(2).Text("a").Text(""); }},
     };
     for (const Case& c : cases)
     {
@@ -416,19 +399,19 @@ TEST_F(dbBinaryFileTest, AttributesTheProgramLacksAreSkippedWhateverTheirKind)
         root->CreateFolderPath("world");
         tdbFileBytes f;
         // The odd attribute between two that the program has not ("Lead") and has ("Value").
-        f.Header().U32(1).Type("tdbOther", "", 3).Attribute(7, "Lead");
+        f.Header().Word(1).Type("tdbOther", "", 3).Attribute(7, "Lead");
         c.describe(f);
         f.Attribute(7, "Value");
         // Top folder "world": two objects, no sub-folders.
-        f.Text("world").U8(0).U32(2);
-        f.Text("one").Text("tdbOther").U32(3).U32(1);
+        f.Text("world").Byte(0).Word(2);
+        f.Text("one").Text("tdbOther").Word(3).Word(1);
         c.value(f);
-        f.U32(5);
-        f.Text("two").Text("tdbOther").U32(3).U32(2);
+        f.Word(5);
+        f.Text("two").Text("tdbOther").Word(3).Word(2);
         c.value(f);
-        f.U32(6);
-        f.U32(0);
-        WriteFile(Path("extra.db.w32"), f.bytes);
+        f.Word(6);
+        f.Word(0);
+        WriteFile(Path("extra.db.w32"), f.Bytes());
         twLogCapture log;
         ASSERT_TRUE(Load("/world", Path("extra.db.w32"))) << log.Text();
         tdbOther* one = static_cast<tdbOther*>(objects->FindObjectByPath("world/one"));
@@ -445,12 +428,12 @@ TEST_F(dbBinaryFileTest, VectorDescriptionsNestOnlySoDeep)
 {
     root->CreateFolderPath("world");
     tdbFileBytes f;
-    f.Header().U32(1).Type("tdbOther", "", 1);
+    f.Header().Word(1).Type("tdbOther", "", 1);
     for (int i = 0; i < 10000; ++i)
         f.Attribute(12, "Deep");
     f.Attribute(7, "Deep");
-    f.Text("world").U8(0).U32(0).U32(0);
-    WriteFile(Path("deep.db.w32"), f.bytes);
+    f.Text("world").Byte(0).Word(0).Word(0);
+    WriteFile(Path("deep.db.w32"), f.Bytes());
     twLogCapture log;
     EXPECT_FALSE(Load("/world", Path("deep.db.w32")));
 }
@@ -459,11 +442,11 @@ TEST_F(dbBinaryFileTest, AnObjectRecordMayNameItsTypeByTheDisplayName)
 {
     root->CreateFolderPath("world");
     tdbFileBytes f;
-    f.Header().U32(1).Type("tdbOther", "Other Thing", 1).Attribute(7, "Value");
-    f.Text("world").U8(0).U32(1);
-    f.Text("shown").Text("Other Thing").U32(1).U32(42);
-    f.U32(0);
-    WriteFile(Path("display.db.w32"), f.bytes);
+    f.Header().Word(1).Type("tdbOther", "Other Thing", 1).Attribute(7, "Value");
+    f.Text("world").Byte(0).Word(1);
+    f.Text("shown").Text("Other Thing").Word(1).Word(42);
+    f.Word(0);
+    WriteFile(Path("display.db.w32"), f.Bytes());
     twLogCapture log;
     ASSERT_TRUE(Load("/world", Path("display.db.w32"))) << log.Text();
     dbNamedObject* shown = objects->FindObjectByPath("world/shown");
@@ -477,12 +460,12 @@ TEST_F(dbBinaryFileTest, AZeroByteInATextCutsOnlyThatText)
 {
     root->CreateFolderPath("world");
     tdbFileBytes f;
-    f.Header().U32(1).Type("tdbAllKinds", "", 3).Attribute(13, "Label").Attribute(14, "Text").Attribute(7, "Count");
-    f.Text("world").U8(0).U32(2);
-    f.Text("first").Text("tdbAllKinds").U32(3).Text(std::string("ab\0cd", 5)).Text(std::string("x\0y", 3)).U32(9);
-    f.Text("second").Text("tdbAllKinds").U32(3).Text("plain").Text("text").U32(10);
-    f.U32(0);
-    WriteFile(Path("zero.db.w32"), f.bytes);
+    f.Header().Word(1).Type("tdbAllKinds", "", 3).Attribute(13, "Label").Attribute(14, "Text").Attribute(7, "Count");
+    f.Text("world").Byte(0).Word(2);
+    f.Text("first").Text("tdbAllKinds").Word(3).Text(std::string("ab\0cd", 5)).Text(std::string("x\0y", 3)).Word(9);
+    f.Text("second").Text("tdbAllKinds").Word(3).Text("plain").Text("text").Word(10);
+    f.Word(0);
+    WriteFile(Path("zero.db.w32"), f.Bytes());
     twLogCapture log;
     ASSERT_TRUE(Load("/world", Path("zero.db.w32"))) << log.Text();
     tdbAllKinds* first = static_cast<tdbAllKinds*>(objects->FindObjectByPath("world/first"));
