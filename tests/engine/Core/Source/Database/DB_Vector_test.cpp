@@ -2,6 +2,8 @@
 
 #include "DB_TestTypes.h"
 
+#include <cstring>
+
 namespace
 {
 class dbVectorTest : public ::testing::Test
@@ -91,11 +93,17 @@ TEST_F(dbVectorTest, EnumerationsConvertByName)
     ASSERT_TRUE(anchor.SetAttributeText("Effect", "Birds"));
     EXPECT_EQ(anchor.Effect, dbTestEffect_Birds);
     EXPECT_FALSE(anchor.SetAttributeText("Effect", "birds"));
-    // A whole number is the value itself: that is how a value without a name is written.
+    // A whole number is the value itself: that is how a value without a name is written. (The
+    // stored word is read as a number: 7 is no value of the enumeration's own type.)
+    auto stored = [&] {
+        int32_t value;
+        std::memcpy(&value, &anchor.Effect, sizeof(value));
+        return value;
+    };
     EXPECT_TRUE(anchor.SetAttributeText("Effect", "7"));
-    EXPECT_EQ(anchor.Effect, dbTestEffect(7));
+    EXPECT_EQ(stored(), 7);
     EXPECT_FALSE(anchor.SetAttributeText("Effect", "1x"));
-    EXPECT_EQ(anchor.Effect, dbTestEffect(7));
+    EXPECT_EQ(stored(), 7);
     ASSERT_TRUE(anchor.SetAttributeText("Effect", "Birds"));
     char text[32];
     EXPECT_TRUE(anchor.GetAttributeText("Effect", text, sizeof(text)));

@@ -2,6 +2,7 @@
 #include "DB_FileTestTypes.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -268,14 +269,16 @@ TEST_F(dbXmlObjectFileTest, UnnamedEnumerationValuesRoundTrip)
         SCOPED_TRACE(value);
         objects->Clear();
         tdbAllKinds* object = Make<tdbAllKinds>(root, "e");
-        object->Colour = tdbColour(value);
+        std::memcpy(&object->Colour, &value, sizeof(value));  // a number no enumerator has
         ASSERT_TRUE(dbXmlObjectWriter_WriteObjectFile(object, Path("e.db.xml").c_str()));
         objects->Clear();
         twLogCapture log;
         EXPECT_TRUE(dbXmlObjectReader_ReadFileInto(types, root, Path("e.db.xml").c_str())) << log.Text();
         tdbAllKinds* read = static_cast<tdbAllKinds*>(root->FindObject("e"));
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(int32_t(read->Colour), value);
+        int32_t back = 0;
+        std::memcpy(&back, &read->Colour, sizeof(back));
+        EXPECT_EQ(back, value);
     }
     // Texts that are neither a name nor a whole number are refused.
     tdbAllKinds* object = Make<tdbAllKinds>(root, "f");
