@@ -1,6 +1,6 @@
 // Object database files: loading 10,000 objects from a binary database file against loading the
-// same objects from an XML directory (one "<name>.db.xml" per object). Counters give objects per
-// second for both, in one run.
+// same objects from an XML directory (one "<name>.db.xml" per object), and loading the demo
+// data's global database. Counters give objects per second for both, in one run.
 
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_Folder.h"
@@ -131,6 +131,38 @@ void BM_LoadBinaryDatabase(benchmark::State& state)
         benchmark::Counter(double(k_objects), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LoadBinaryDatabase)->Unit(benchmark::kMillisecond);
+
+size_t CountObjects(const dbFolder* folder)
+{
+    size_t count = folder != nullptr ? folder->GetObjectCount() : 0;
+    if (folder != nullptr)
+    {
+        for (const dbFolder* sub : folder->GetSubFolders())
+            count += CountObjects(sub);
+    }
+    return count;
+}
+
+// The demo data's global database as the build makes it (build tw_data first), loaded into /global.
+void BM_LoadDemoGlobalDatabase(benchmark::State& state)
+{
+    BenchData& data = Data();
+    const char* path = TW_BENCH_DEMO_GLOBAL_DB;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        data.objects->Clear();
+        state.ResumeTiming();
+        bool loaded = dbSerialiser_LoadFile(data.types, data.objects, "/global", path, dbByteOrder_Default, -1);
+        if (!loaded)
+        {
+            state.SkipWithError("the demo global database did not load (build tw_data first)");
+            break;
+        }
+    }
+    state.counters["objects"] = double(CountObjects(data.objects->FindObject("/global")));
+}
+BENCHMARK(BM_LoadDemoGlobalDatabase)->Unit(benchmark::kMillisecond);
 
 void BM_LoadXmlDirectory(benchmark::State& state)
 {

@@ -10,7 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -264,6 +268,78 @@ void BM_HuffmanDecode(benchmark::State& state)
     Report(state, n);
 }
 BENCHMARK(BM_HuffmanDecode)->Unit(benchmark::kMillisecond);
+
+// The demo data: every file of the source tree's data/ in path order, packed in 64 KiB chunks as
+// a compressed stream would pack them. The LZ encoder against zlib at level 6 on the same chunks.
+const uint32_t k_demoChunk = 65536;
+
+const std::vector<uint8_t>& DemoCorpus()
+{
+    static const std::vector<uint8_t> data = [] {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(TW_BENCH_DATA_DIR))
+        {
+            if (entry.is_regular_file())
+                paths.push_back(entry.path());
+        }
+        std::sort(paths.begin(), paths.end());
+        std::vector<uint8_t> out;
+        for (const auto& path : paths)
+        {
+            std::ifstream file(path, std::ios::binary);
+            out.insert(out.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        return out;
+    }();
+    return data;
+}
+
+void ReportDemo(benchmark::State& state, size_t packedSize)
+{
+    const size_t n = DemoCorpus().size();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+    state.counters["ratio"] = double(packedSize) / double(n);
+    state.counters["MB"] = double(n) / 1e6;
+}
+
+void BM_DemoLzCompress(benchmark::State& state)
+{
+    const auto& in = DemoCorpus();
+    sfCodec_AllocWorkArea(k_demoChunk);
+    std::vector<uint8_t> out(sfLz_CompressBound(k_demoChunk));
+    size_t total = 0;
+    for (auto _ : state)
+    {
+        total = 0;
+        for (size_t at = 0; at < in.size(); at += k_demoChunk)
+        {
+            const uint32_t n = uint32_t(std::min<size_t>(k_demoChunk, in.size() - at));
+            total += 4 + sfLz_Compress(in.data() + at, out.data(), n, uint32_t(out.size()));
+        }
+    }
+    sfCodec_FreeWorkArea();
+    ReportDemo(state, total);
+}
+BENCHMARK(BM_DemoLzCompress)->Unit(benchmark::kMillisecond);
+
+void BM_DemoZlib6Compress(benchmark::State& state)
+{
+    const auto& in = DemoCorpus();
+    std::vector<uint8_t> out(compressBound(k_demoChunk));
+    size_t total = 0;
+    for (auto _ : state)
+    {
+        total = 0;
+        for (size_t at = 0; at < in.size(); at += k_demoChunk)
+        {
+            uLongf n = out.size();
+            compress2(out.data(), &n, in.data() + at, uLong(std::min<size_t>(k_demoChunk, in.size() - at)), 6);
+            total += 4 + n;
+        }
+    }
+    ReportDemo(state, total);
+}
+BENCHMARK(BM_DemoZlib6Compress)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

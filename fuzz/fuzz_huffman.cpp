@@ -1,4 +1,4 @@
-// Decodes each input with the Huffman decoder (the first two bytes give the
+// Decodes each input with the Huffman decoders (the first two bytes give the
 // symbol count) and checks that encoding the input decodes back to it.
 
 #include "SF_Codec.h"
@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> out(count);
     sfHuffman_Decode(data + 2, uint32_t(size - 2), out.data(), count);
     sfHuffman_DecodeSkip(data + 2, uint32_t(size - 2), out.data(), count / 3, count);
+    sfHuffman_DecodeWholeCodes(data + 2, uint32_t(size - 2), out.data(), count);
 
     const uint32_t length = uint32_t(size - 2);
     std::vector<uint8_t> packed(length * 5 + 512);
@@ -33,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> back(length);
     if (sfHuffman_Decode(packed.data(), n, back.data(), length) != int32_t(length) ||
         std::memcmp(back.data(), data + 2, length) != 0)
+        std::abort();
+    // Decoding whole codes alone gives the input back, followed at most by the few symbols that
+    // the last byte's free bits may complete.
+    std::vector<uint8_t> whole(length + 8);
+    const int32_t got = sfHuffman_DecodeWholeCodes(packed.data(), n, whole.data(), uint32_t(whole.size()));
+    if (got < int32_t(length) || got > int32_t(length) + 7 || std::memcmp(whole.data(), data + 2, length) != 0)
         std::abort();
     return 0;
 }

@@ -401,18 +401,12 @@ void* sfLoadFileIntoAllocation(uint32_t* size, const char* path, uint32_t start,
         return nullptr;
     if (size != nullptr)
         *size = 0;
-    if (length == 0)
-    {
-        const int32_t fileSize = sfFile_Size(file);
-        length = fileSize > 0 ? uint32_t(fileSize) : 0;
-        if (start != 0 && start <= length)
-        {
-            sfFile_Seek(file, int32_t(start), 0);
-            length -= start;
-        }
-    }
-    else if (start != 0)
-        sfFile_Seek(file, int32_t(start), 0);
+    const int32_t fileSize = sfFile_Size(file);
+    // A start past the end has nothing to read (and is never read from the file's start).
+    if (start != 0 && (fileSize < 0 || start > uint32_t(fileSize) || sfFile_Seek(file, int32_t(start), 0) != 0))
+        length = 0;
+    else if (length == 0)
+        length = fileSize > 0 ? uint32_t(fileSize) - start : 0;
     if (length == 0)
     {
         sfFile_Close(file);

@@ -50,6 +50,8 @@ public:
         return m_byte;
     }
     bool Overflow() const { return m_overflow; }
+    // Bits written since the last whole byte.
+    uint32_t PendingBits() const { return m_accBits; }
 
 private:
     uint8_t* m_out;
@@ -95,6 +97,8 @@ public:
     }
     void Skip(uint32_t bits) { m_bit += bits; }
     bool Exhausted() const { return m_bit >= m_bits; }
+    // Whether the bits taken so far all lay inside the input.
+    bool WithinInput() const { return m_bit <= m_bits; }
 
 private:
     const uint8_t* m_in;
@@ -187,9 +191,19 @@ bool ReadTree(BitReader& in, uint32_t code, uint32_t depth, Leaf* leaves, uint32
     return true;
 }
 
-int32_t DecodeSymbols(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t skip, uint32_t count,
-                      bool stopAtEnd)
+// How decoding ends: after count symbols (bits past the input read as zero); at the end of the
+// input; or before the first symbol whose code does not lie wholly in the input.
+enum class DecodeEnd
 {
+    Count,
+    InputEnd,
+    WholeCodes
+};
+
+int32_t DecodeSymbols(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t skip, uint32_t count,
+                      DecodeEnd end)
+{
+    const bool stopAtEnd = end != DecodeEnd::Count;
     if (input == nullptr || inputSize == 0)
         return count == 0 ? 0 : -1;
     BitReader in(input, inputSize);
@@ -238,6 +252,8 @@ int32_t DecodeSymbols(const uint8_t* input, uint32_t inputSize, uint8_t* output,
             }
             in.Skip(match != nullptr ? match->m_length : leaves[leafCount - 1].m_length);
         }
+        if (end == DecodeEnd::WholeCodes && !in.WithinInput())
+            break;
         if (match == nullptr)
             continue;  // bits that match no code give no symbol
         if (skipped < skip)
@@ -279,18 +295,34 @@ uint32_t sfHuffman_Encode(const uint8_t* input, uint32_t length, uint8_t* output
         const Symbol& s = byValue[input[i]];
         out.Put(s.m_code, s.m_length);
     }
+    // The last byte's free bits start the longest code without completing it, so that they
+    // decode to no symbol whenever the longest code is longer than they are.
+    const uint32_t padding = (8 - out.PendingBits()) % 8;
+    const Symbol* longest = &entries[0];
+    for (uint32_t i = 1; i < n; ++i)
+    {
+        if (entries[i].m_length > longest->m_length)
+            longest = &entries[i];
+    }
+    if (padding != 0 && longest->m_length > padding)
+        out.Put(longest->m_code >> (longest->m_length - padding), padding);
     const uint32_t bytes = out.Finish();
     return out.Overflow() ? 0 : bytes;
 }
 
 int32_t sfHuffman_Decode(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t count)
 {
-    return DecodeSymbols(input, inputSize, output, 0, count, false);
+    return DecodeSymbols(input, inputSize, output, 0, count, DecodeEnd::Count);
 }
 
 int32_t sfHuffman_DecodeSkip(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t skip, uint32_t count)
 {
-    return DecodeSymbols(input, inputSize, output, skip, count, true);
+    return DecodeSymbols(input, inputSize, output, skip, count, DecodeEnd::InputEnd);
+}
+
+int32_t sfHuffman_DecodeWholeCodes(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t capacity)
+{
+    return DecodeSymbols(input, inputSize, output, 0, capacity, DecodeEnd::WholeCodes);
 }
 
 // ---------------------------------------------------------------------------
@@ -335,12 +367,6 @@ namespace
 uint32_t* s_workArea = nullptr;
 uint32_t s_workCount = 0;
 
-// Chain steps per position and a match length that ends the search: they keep
-// the encoder near linear on data with few distinct pairs. 64 steps still find
-// every match of a run of 128 equal bytes; on mixed data they give about 0.8
-// times zlib's default speed for a ratio of 0.36 (0.35 with 128 steps).
-const uint32_t k_maxChainSteps = 64;
-const uint32_t k_goodEnoughLength = 256;
 const uint32_t k_noPosition = 0xFFFFFFFFu;
 }  // namespace
 
@@ -384,6 +410,63 @@ uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t n, uint32_t li
         ++n;
     return n;
 }
+
+// The best match at cur as the plain search finds it: every earlier position c, nearest first,
+// offers min(common length, remaining, cur - c) bytes (matches never overlap their source);
+// the first strictly longest offer wins, and nothing below 4 bytes counts. The search walks
+// chains of equal 4-byte keys (hashed, so a chain may hold strangers, which offer less than
+// 4), which are exactly the positions that can offer 4 bytes or more, nearest first; inside a
+// run of one byte value every offer is known without comparing, so a run is passed in one
+// step. Both give the plain search's answer.
+struct LzMatch
+{
+    uint32_t length = 3;
+    uint32_t distance = 0;
+};
+
+uint32_t LzKey(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (v * 2654435761u) >> 16;
+}
+
+LzMatch LzFindMatch(const uint8_t* input, uint32_t length, uint32_t cur, const uint32_t* chain, uint32_t runStart,
+                    uint32_t runEnd)
+{
+    LzMatch best;
+    const uint32_t remaining = length - cur;
+    uint32_t c = chain[cur];
+    // Earlier positions of the run that cur lies in (with at least 4 bytes of it left): each
+    // offers min(runEnd - cur, remaining, distance), growing with the distance.
+    if (runEnd - cur >= 4 && c != k_noPosition && c >= runStart)
+    {
+        const uint32_t cap = std::min(runEnd - cur, remaining);
+        // The nearest candidate is cur - 1, so the first to offer the most is at that distance.
+        const uint32_t offer = std::min(cap, cur - runStart);
+        if (offer > best.length)
+        {
+            best.length = offer;
+            best.distance = offer;
+        }
+        c = chain[runStart];
+    }
+    for (; c != k_noPosition && best.length < remaining; c = chain[c])
+    {
+        if (input[c + best.length] != input[cur + best.length])
+            continue;
+        const uint32_t limit = std::min(remaining, cur - c);
+        if (limit <= best.length)
+            continue;
+        const uint32_t n = MatchLength(input + c, input + cur, 0, limit);
+        if (n > best.length)
+        {
+            best.length = n;
+            best.distance = cur - c;
+        }
+    }
+    return best;
+}
 }  // namespace
 
 uint32_t sfLz_CompressBound(uint32_t length) { return 2 * length + 16; }
@@ -396,13 +479,14 @@ uint32_t sfLz_Compress(const uint8_t* input, uint8_t* output, uint32_t length, u
     uint32_t* heads = s_workArea;
     uint32_t* chain = s_workArea + 65536;
     std::fill(heads, heads + 65536, k_noPosition);
-    for (uint32_t i = 0; i + 1 < length; ++i)
+    for (uint32_t i = 0; i + 3 < length; ++i)
     {
-        const uint32_t key = uint32_t(input[i]) << 8 | input[i + 1];
+        const uint32_t key = LzKey(input + i);
         chain[i] = heads[key];
         heads[key] = i;
     }
-    chain[length - 1] = k_noPosition;
+    for (uint32_t i = length >= 3 ? length - 3 : 0; i < length; ++i)
+        chain[i] = k_noPosition;
 
     uint8_t counts[256] = {};
     for (uint32_t i = 0; i < length; ++i)
@@ -432,26 +516,22 @@ uint32_t sfLz_Compress(const uint8_t* input, uint8_t* output, uint32_t length, u
         return true;
     };
 
+    // The run of one byte value that holds cur: [runStart, runEnd).
+    uint32_t runStart = 0, runEnd = 0;
     uint32_t cur = 0;
     while (length - cur > 3)
     {
-        const uint32_t remaining = length - cur;
-        uint32_t bestLength = 3, bestDistance = 0, steps = 0;
-        for (uint32_t c = chain[cur]; c != k_noPosition && steps < k_maxChainSteps; c = chain[c], ++steps)
+        if (cur >= runEnd || input[cur] != input[runStart])
         {
-            if (bestLength < remaining && input[c + bestLength] != input[cur + bestLength])
-                continue;
-            const uint32_t limit = std::min(remaining, cur - c);
-            const uint32_t n = MatchLength(input + c, input + cur, 2, limit);
-            if (n > bestLength)
-            {
-                bestLength = n;
-                bestDistance = cur - c;
-                if (n >= k_goodEnoughLength)
-                    break;
-            }
+            runStart = cur;
+            while (runStart > 0 && input[runStart - 1] == input[cur])
+                --runStart;
+            runEnd = cur + 1;
+            while (runEnd < length && input[runEnd] == input[cur])
+                ++runEnd;
         }
-        const uint32_t L = bestLength, D = bestDistance;
+        const LzMatch m = LzFindMatch(input, length, cur, chain, runStart, runEnd);
+        const uint32_t L = m.length, D = m.distance;
         const bool usable = L >= 4 && ((L == 4 && D <= 127) || (L == 5 && D <= 16383) || (L == 6 && D <= 2097151) ||
                                        (L == 7 && D <= 268435455) || L >= 8);
         if (usable)

@@ -13,6 +13,11 @@ uint32_t sfHuffman_Encode(const uint8_t* input, uint32_t length, uint8_t* output
 // Decodes count symbols into output (room for count bytes). Answers the bytes
 // output, or -1 for a malformed tree. Bits past the input read as zero.
 int32_t sfHuffman_Decode(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t count);
+// Decodes up to capacity symbols, stopping before the first whose code does
+// not lie wholly inside the input (the encoder pads the last byte so that its
+// free bits complete no code unless every code is that short). Answers the
+// bytes output, or -1 for a malformed tree.
+int32_t sfHuffman_DecodeWholeCodes(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t capacity);
 // Drops the first skip symbols, then outputs up to count; stops at the end of
 // the input. Answers the bytes output, or -1 for a malformed tree.
 int32_t sfHuffman_DecodeSkip(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t skip,

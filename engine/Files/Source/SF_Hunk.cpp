@@ -171,11 +171,6 @@ bool sfHunk::BuildImage(std::vector<uint8_t>* image, std::vector<uint32_t>* fixu
                     break;
                 }
             }
-            if (target == uint32_t(index) * 4)
-            {
-                crLog_Error("sfHunk: a pointer that refers to itself cannot be stored");
-                continue;
-            }
             if (listed.insert(uint32_t(index)).second)
                 fixups->push_back(uint32_t(index));
             if (m_byteOrderMode == 1)
@@ -340,16 +335,26 @@ private:
     size_t m_at = 0;
 };
 
-// Resolves every listed word or none: a bad entry undoes those before it.
+// Resolves every listed word or none: a bad entry undoes those before it. A word may point
+// anywhere a 32-bit distance reaches, itself included; each word is listed once.
 bool ApplyFixups(uint8_t* image, uint32_t imageSize, const uint32_t* entries, uint32_t count)
 {
+    std::vector<uint32_t> sorted(entries, entries + count);
+    std::sort(sorted.begin(), sorted.end());
+    const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+    if (twice != sorted.end())
+    {
+        crLog_Error("[ sfHunk ]: fix-up word %u is listed twice", *twice);
+        return false;
+    }
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint64_t slot = uint64_t(entries[i]) * 4;
-        if (slot > imageSize || !crRelPtr_ResolveWord(image, uint32_t(slot), imageSize))
+        if (slot > imageSize || !crRelPtr_ResolveWord(image, uint32_t(slot), imageSize, UINT32_MAX))
         {
-            crLog_Error("[ sfHunk ]: fix-up %u (word %u) lies outside the %u-byte image or points outside it", i,
-                        entries[i], imageSize);
+            crLog_Error("[ sfHunk ]: fix-up %u (word %u) lies outside the %u-byte image or points beyond a 32-bit "
+                        "distance",
+                        i, entries[i], imageSize);
             while (i-- > 0)
                 crRelPtr_UnresolveWord(image, entries[i] * 4);
             return false;

@@ -35,41 +35,26 @@ bool sfCodec_ZlibUncompress(uint8_t* destination, uint32_t* destinationSize, con
     return result == Z_OK;
 }
 
+// A Huffman chunk is the encoded bytes alone. A full chunk decodes to the agreed chunk size (the
+// decoder's room); a shorter last chunk to the symbols whose codes lie wholly in its bytes.
 bool sfCodec_HuffmanEncode(uint8_t* destination, uint32_t* destinationSize, const uint8_t* source, uint32_t sourceSize)
 {
     const uint32_t room = *destinationSize;
     *destinationSize = 0;
-    if (room < 4)
-        return false;
-    std::memcpy(destination, &sourceSize, 4);
     if (sourceSize == 0)
-    {
-        *destinationSize = 4;
         return true;
-    }
-    const uint32_t n = sfHuffman_Encode(source, sourceSize, destination + 4, room - 4);
-    if (n == 0)
-        return false;
-    *destinationSize = n + 4;
-    return true;
+    const uint32_t n = sfHuffman_Encode(source, sourceSize, destination, room);
+    *destinationSize = n;
+    return n != 0;
 }
 
 bool sfCodec_HuffmanDecode(uint8_t* destination, uint32_t* destinationSize, const uint8_t* source, uint32_t sourceSize)
 {
     const uint32_t room = *destinationSize;
     *destinationSize = 0;
-    uint32_t length;
-    if (sourceSize < 4)
-        return false;
-    std::memcpy(&length, source, 4);
-    if (length > room)
-    {
-        crLog_Error("sfCodec_HuffmanDecode: %u bytes do not fit %u", length, room);
-        return false;
-    }
-    if (length == 0)
+    if (sourceSize == 0)
         return true;
-    const int32_t n = sfHuffman_Decode(source + 4, sourceSize - 4, destination, length);
+    const int32_t n = sfHuffman_DecodeWholeCodes(source, sourceSize, destination, room);
     if (n < 0)
         return false;
     *destinationSize = uint32_t(n);
@@ -467,6 +452,7 @@ void sfCompressedCore::Discard()
 {
     if (m_raw != nullptr)
         m_cursor = m_dataEnd = m_raw + m_chunkSize;
+    m_shortChunkRead = false;
 }
 
 bool sfCompressedCore::FetchChunk()
@@ -474,6 +460,12 @@ bool sfCompressedCore::FetchChunk()
     uint32_t encodedSize = 0;
     if (!m_stream.IsEnabled() || !m_stream.Read(&encodedSize, 4))
         return false;
+    // Every chunk but the last decodes to the whole chunk size.
+    if (m_shortChunkRead)
+    {
+        crLog_Error("sfCompressedStream: a chunk shorter than %u bytes is followed by another", m_chunkSize);
+        return false;
+    }
     if (encodedSize > m_encodedCapacity)
     {
         crLog_Error("sfCompressedStream: chunk of %u encoded bytes is larger than its buffer (%u)", encodedSize,
@@ -487,6 +479,7 @@ bool sfCompressedCore::FetchChunk()
         return false;
     m_cursor = m_raw;
     m_dataEnd = m_raw + decodedSize;
+    m_shortChunkRead = decodedSize < m_chunkSize;
     return decodedSize > 0;
 }
 

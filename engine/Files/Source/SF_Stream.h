@@ -165,6 +165,8 @@ private:
     bool m_pending;
     bool m_ownsRaw;
     bool m_ownsEncoded;
+    // A chunk shorter than the chunk size was read: it must have been the last.
+    bool m_shortChunkRead = false;
 };
 
 // Compressed streams over a file or a memory buffer. A caller's encoded

@@ -136,7 +136,16 @@ bool dbSerialiser::ExchangeStdString(std::string* value)
         return false;
     }
     value->resize(count);
-    return count == 0 || ExchangeBytes(value->data(), count);
+    if (count != 0 && !ExchangeBytes(value->data(), count))
+        return false;
+    // A zero byte ends the text: what follows it is dropped, the file reads on.
+    const size_t zero = value->find('\0');
+    if (zero != std::string::npos)
+    {
+        crLog_Warning("dbSerialiser: a text of %u characters holds a zero byte; it is cut to %zu", count, zero);
+        value->resize(zero);
+    }
+    return true;
 }
 
 bool dbSerialiser::ExchangeCrString(crString* value)
@@ -149,10 +158,11 @@ bool dbSerialiser::ExchangeCrString(crString* value)
     std::string text;
     if (!ExchangeStdString(&text))
         return false;
-    if (text.size() > crString::kMaxCharacters || text.find('\0') != std::string::npos)
+    if (text.size() > crString::kMaxCharacters)
     {
-        crLog_Error("dbSerialiser: text of %zu characters cannot be held as a string", text.size());
-        return false;
+        crLog_Warning("dbSerialiser: a text of %zu characters is cut to the %u a string holds", text.size(),
+                      uint32_t(crString::kMaxCharacters));
+        text.resize(crString::kMaxCharacters);
     }
     *value = crString(text.c_str());
     return true;
@@ -266,6 +276,9 @@ bool dbSerialiser::ExchangeTypeDescription(const dbObjectType* type)
         return false;
     m_fileTypes.push_back(fileType);
     m_fileTypesByName.emplace(name, fileType);
+    // Records may name a type by its display name; the first type of a name wins.
+    if (!displayName.empty())
+        m_fileTypesByName.emplace(displayName, fileType);
     if (baseName.c_str()[0] != '\0')
         fileType->SetBaseTypeName(baseName.c_str());
     return ExchangeAttributeDescriptions(fileType);
@@ -288,12 +301,6 @@ bool dbSerialiser::ExchangeAttributeDescriptions(dbObjectType* type)
         uint32_t kind = 0;
         if (!info.PeekU32(&kind))
         {
-            ok = false;
-            break;
-        }
-        if (!IsKnownKind(kind))
-        {
-            crLog_Error("dbSerialiser: unknown attribute kind %u in type '%s'", kind, type->GetTypeName());
             ok = false;
             break;
         }
@@ -345,12 +352,6 @@ bool dbSerialiser::ResolveTypeTable()
                                  ? static_cast<dbVectorType*>(attribute)->GetElementType()
                                  : nullptr)
             {
-                if (!IsKnownKind(uint32_t(attribute->GetKind())))
-                {
-                    crLog_Error("dbSerialiser: unknown attribute kind %d in type '%s'", attribute->GetKind(),
-                                type->GetTypeName());
-                    return false;
-                }
                 if (attribute->GetKind() != dbAttributeKind_Object)
                     continue;
                 const char* targetName = attribute->GetObjectTypeName();
@@ -568,7 +569,10 @@ bool dbSerialiser::ExchangeObject(dbNamedObject* object)
                     typeName.c_str());
         return false;
     }
-    dbObjectType* programType = m_types != nullptr ? m_types->FindObjectType(typeName.c_str()) : nullptr;
+    // The program's type by the file type's own name, else by the name the record gives.
+    dbObjectType* programType = m_types != nullptr ? m_types->FindObjectType(fileType->GetTypeName()) : nullptr;
+    if (programType == nullptr && m_types != nullptr)
+        programType = m_types->FindObjectType(typeName.c_str());
     dbNamedObject* target = nullptr;
     bool created = false;
     if (programType != nullptr)
@@ -656,6 +660,8 @@ uint64_t dbSerialiser::MinimumValueBytes(const dbAttributeType* attribute) const
 {
     if (attribute == nullptr)
         return 1;
+    if (!IsKnownKind(uint32_t(attribute->GetKind())))
+        return 0;
     switch (attribute->GetKind())
     {
         case dbAttributeKind_Short:
@@ -763,6 +769,9 @@ bool dbSerialiser::ExchangeVector(void* sourceData, dbAttributeType* source, voi
     uint32_t capacity = m_mode == 1 ? uint32_t(sourceVector->GetCapacity(sourceData)) : 0;
     if (!ExchangeCount(&size, MinimumValueBytes(sourceElement), "vector element") || !ExchangeU32(&capacity))
         return false;
+    // Elements of a kind this program does not know store nothing: there is nothing to read or set.
+    if (!IsKnownKind(uint32_t(sourceElement->GetKind())))
+        return true;
     if (m_mode == 1)
     {
         for (uint32_t i = 0; i < size; ++i)

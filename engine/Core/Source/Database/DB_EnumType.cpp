@@ -1,5 +1,6 @@
 #include "Database/DB_EnumType.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "Utility/CR_CStr.h"
@@ -46,20 +47,32 @@ void dbEnumType::SetValueNames(const char* const* names, int32_t count)
 
 bool dbEnumType::SetFromText(void* object, const char* text, void* context)
 {
+    if (text == nullptr)
+        return false;
     const int32_t count = GetValueCount();
     const char* const* names = GetValueNames();
-    if (count <= 0 || names == nullptr || text == nullptr)
-        return false;
-    for (int32_t i = 0; i < count; ++i)
+    int32_t value = 0;
+    bool named = false;
+    for (int32_t i = 0; names != nullptr && i < count && !named; ++i)
     {
         if (names[i] != nullptr && std::strcmp(names[i], text) == 0)
         {
-            *static_cast<int32_t*>(GetAddress(object)) = i;
-            NotifyChange(object, context);
-            return true;
+            value = i;
+            named = true;
         }
     }
-    return false;
+    // A value without a name is written as its number ("%d"), so the whole text as a decimal
+    // number reads back as that value.
+    if (!named)
+    {
+        const char* end = text + std::strlen(text);
+        const auto [last, error] = std::from_chars(text, end, value);
+        if (text == end || error != std::errc() || last != end)
+            return false;
+    }
+    *static_cast<int32_t*>(GetAddress(object)) = value;
+    NotifyChange(object, context);
+    return true;
 }
 
 bool dbEnumType::GetAsText(void* object, char* buffer, size_t size) const

@@ -37,6 +37,11 @@ public:
     bool IsReading() const { return m_mode == Mode_Read; }
     fiFile* GetFile() const { return m_file; }
 
+    // Vector descriptions nest (vectors of vectors); Enter fails beyond kMaxNesting levels.
+    static constexpr int32_t kMaxNesting = 16;
+    bool EnterNesting() { return m_nesting < kMaxNesting ? (++m_nesting, true) : false; }
+    void LeaveNesting() { --m_nesting; }
+
 private:
     bool Transfer(void* bytes, size_t count);
     // Reads the character count and checks that the file holds that many characters.
@@ -46,4 +51,5 @@ private:
     fiFile* m_file;
     int32_t m_nativeOrder = NativeOrder;
     int32_t m_fileOrder;
+    int32_t m_nesting = 0;
 };

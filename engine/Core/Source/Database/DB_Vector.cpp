@@ -88,18 +88,12 @@ bool dbVectorType::SetElementFromText(void* object, int32_t index, const char* t
 {
     if (object == nullptr || m_elementType == nullptr)
         return false;
-    dbVectorBase* vector = GetVector(object);
-    const int32_t oldSize = vector->GetSize();
     void* address = GetElementAddressForWrite(object, index);
     if (address == nullptr)
         return false;
+    // A refused text leaves the element, grown or not, at its default: later elements keep their places.
     dbVectorElementContext context = {this, index, object};
-    if (m_elementType->SetFromText(address, text, &context))
-        return true;
-    // A refused text leaves the vector as it was.
-    if (vector->GetSize() > oldSize)
-        ResizeVector(vector, oldSize);
-    return false;
+    return m_elementType->SetFromText(address, text, &context);
 }
 
 bool dbVectorType::Serialise(SerialiserInfo& info)
@@ -110,12 +104,18 @@ bool dbVectorType::Serialise(SerialiserInfo& info)
     uint32_t kind = 0;
     if (!info.PeekU32(&kind))
         return false;
-    // Vectors of vectors do not occur; refusing them also bounds the nesting of a broken file.
-    if (kind == dbAttributeKind_Vector)
+    // Elements may be vectors themselves, to a bounded depth.
+    const bool nested = kind == dbAttributeKind_Vector;
+    if (nested && !info.EnterNesting())
         return false;
     dbAttributeType* element = dbAttributeType_CreateOfKind(int32_t(kind), m_owner);
-    if (element == nullptr)
-        return false;
-    SetElementType(element);
-    return element->Serialise(info) && ok;
+    bool elementOk = element != nullptr;
+    if (elementOk)
+    {
+        SetElementType(element);
+        elementOk = element->Serialise(info);
+    }
+    if (nested)
+        info.LeaveNesting();
+    return elementOk && ok;
 }

@@ -62,16 +62,7 @@ void dbXmlDocumentContentHandler::Characters(const char* text, int32_t length, b
 
 void dbXmlTextCollector::Add(const char* text, int32_t length, bool insideCData)
 {
-    if (length <= 0)
-        return;
-    if (!insideCData)
-    {
-        if (m_seenCData)
-            m_pending.append(text, size_t(length));
-        return;
-    }
-    m_value += m_pending;
-    m_pending.clear();
-    m_value.append(text, size_t(length));
-    m_seenCData = true;
+    // Only text inside CDATA sections belongs to the value.
+    if (length > 0 && insideCData)
+        m_value.append(text, size_t(length));
 }

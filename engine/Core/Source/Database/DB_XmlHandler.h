@@ -58,6 +58,4 @@ public:
 
 private:
     std::string m_value;
-    std::string m_pending;
-    bool m_seenCData = false;
 };

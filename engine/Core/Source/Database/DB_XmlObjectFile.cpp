@@ -34,15 +34,26 @@ dbObjectManager* dbXml_GetObjectManager(dbTypeManager* types)
     return manager != nullptr ? manager : dbObjectManager::Instance();
 }
 
-// A value the attribute refuses is an error of the file; a pointer whose target is not loaded
-// stays null, as the binder leaves unbound references.
-void dbXml_ReportSetFailure(utlXmlErrorHandler* errors, const dbAttributeType* attribute, const char* name,
-                            const char* text)
+// A value the attribute refuses is logged and skipped (the value keeps what it held): it does not
+// make the read fail. A pointer whose target is not loaded stays null, as the binder leaves
+// unbound references.
+void dbXml_ReportSetFailure(const dbAttributeType* attribute, const char* name, const char* text)
 {
     if (dbAttributeType_IsObjectPointer(attribute))
         crLog_Warning("Unable to bind pointer attribute '%s' to '%s'", name, text);
     else
-        dbXmlReportError(errors, "Unable to set attribute '%s' from the text '%s'.", name, text);
+        crLog_Warning("Unable to set attribute '%s' from the text '%s'.", name, text);
+}
+
+// Whether a CDATA section of an us-ascii document holds the text as it stands.
+bool dbXml_FitsCData(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
+    {
+        if (*p >= 0x80 || (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r'))
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -66,7 +77,7 @@ public:
             dbXmlReportError(m_errors, "Attribute '%s' cannot point to '%s'.", m_attribute->GetName(),
                              m_text.GetValue().c_str());
         else if (!m_attribute->SetFromText(m_data, m_text.GetValue().c_str(), nullptr))
-            dbXml_ReportSetFailure(m_errors, m_attribute, m_attribute->GetName(), m_text.GetValue().c_str());
+            dbXml_ReportSetFailure(m_attribute, m_attribute->GetName(), m_text.GetValue().c_str());
     }
 
 private:
@@ -103,7 +114,7 @@ public:
         if (!dbPointerBinder_IsFitTarget(m_vector->GetElementType(), value))
             dbXmlReportError(m_errors, "Element %d of '%s' cannot point to '%s'.", m_index, m_vector->GetName(), value);
         else if (!m_vector->SetElementFromText(m_data, m_index, value))
-            dbXml_ReportSetFailure(m_errors, m_vector->GetElementType(), m_vector->GetName(), value);
+            dbXml_ReportSetFailure(m_vector->GetElementType(), m_vector->GetName(), value);
     }
 
 private:
@@ -528,9 +539,15 @@ void dbXmlObjectWriter_WriteValue(XmlWriter* writer, dbAttributeType* attribute,
         !attribute->IsEmptyString(data))
     {
         const char* text = nullptr;
-        if (attribute->GetCString(data, &text) && text != nullptr && std::strpbrk(text, "\r\n\v\a\b\f") != nullptr)
+        if (attribute->GetCString(data, &text) && text != nullptr)
         {
-            writer->WriteCData(text);
+            // Line breaks go into a CDATA section when every character can stand in one (the
+            // document is us-ascii); any other text, whole, into the value attribute, whose
+            // escaping keeps line breaks and other characters.
+            if (std::strpbrk(text, "\r\n\v\a\b\f") != nullptr && dbXml_FitsCData(text))
+                writer->WriteCData(text);
+            else
+                writer->WriteAttribute("value", text);
             return;
         }
     }

@@ -330,20 +330,25 @@ uint32_t fiAsync_RequestChunkParts(const char* name, void* destination0, uint64_
         const uint32_t sizes[2] = {entry->m_size0, entry->m_size1};
         const uint32_t pieces[2] = {entry->m_firstPiece0, entry->m_firstPiece1};
         const int32_t wanted[2] = {size0, size1};
+        const uint64_t offsets[2] = {offset0, offset1};
         for (int32_t i = 0; i < 2; ++i)
         {
-            if (wanted[i] != 0 && pieces[i] != 0)
+            // A part of 0 bytes reads nothing: valid at any offset, on any sub-chunk.
+            if (wanted[i] == 0)
+                continue;
+            if (pieces[i] != 0)
             {
                 crLog_Error("fiAsync - '%s': sub-chunk %d is compressed and cannot be read in part\n", name, i);
                 return 0;
             }
-        }
-        if (wanted[0] < 0 || offset0 > sizes[0] || static_cast<uint32_t>(wanted[0]) > sizes[0] - offset0)
-        {
-            crLog_Error("fiAsync - '%s': bytes %llu ... %llu lie outside the %u bytes of sub-chunk 0\n", name,
-                        static_cast<unsigned long long>(offset0),
-                        static_cast<unsigned long long>(offset0 + static_cast<uint32_t>(wanted[0])), sizes[0]);
-            return 0;
+            if (!fiAsync_PartFits(offsets[i], wanted[i], sizes[i]))
+            {
+                crLog_Error("fiAsync - '%s': bytes %llu ... %llu lie outside the %u bytes of sub-chunk %d\n", name,
+                            static_cast<unsigned long long>(offsets[i]),
+                            static_cast<unsigned long long>(offsets[i] + static_cast<uint32_t>(wanted[i])), sizes[i],
+                            i);
+                return 0;
+            }
         }
     }
     const uint32_t id = fiAsync_AllocateRequest(name);

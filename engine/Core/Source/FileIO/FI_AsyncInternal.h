@@ -71,6 +71,12 @@ fiAsyncRequest* fiAsync_GetRequestRecord(uint32_t id);
 // retired, or the reader thread has stopped.
 bool fiAsync_IsRequestSettled(uint32_t id);
 
+// Whether a part of size bytes at offset lies inside a sub-chunk of subChunkSize bytes.
+inline bool fiAsync_PartFits(uint64_t offset, int32_t size, uint32_t subChunkSize)
+{
+    return size >= 0 && offset <= subChunkSize && static_cast<uint64_t>(size) <= subChunkSize - offset;
+}
+
 // The reader thread (FI_AsyncReader.cpp).
 void fiAsyncReader_Start();
 void fiAsyncReader_Stop();

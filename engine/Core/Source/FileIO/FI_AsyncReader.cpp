@@ -450,11 +450,11 @@ void fiReader_ReadPart(fiAsyncReader& r, fiAsyncRequest* request, void* handle, 
     }
 
     const uint32_t wanted = static_cast<uint32_t>(part.m_size);
-    if (index == 0 && (part.m_offset > size || wanted > size - part.m_offset))
+    if (!fiAsync_PartFits(part.m_offset, part.m_size, size))
     {
-        fiReader_Fail(request, "bytes %llu ... %llu lie outside the %u bytes of sub-chunk 0",
+        fiReader_Fail(request, "bytes %llu ... %llu lie outside the %u bytes of sub-chunk %d",
                       static_cast<unsigned long long>(part.m_offset),
-                      static_cast<unsigned long long>(part.m_offset + wanted), size);
+                      static_cast<unsigned long long>(part.m_offset + wanted), size, index);
         return;
     }
     const int32_t seek = ops.m_seek(handle, static_cast<int64_t>(part.m_offset), 1);

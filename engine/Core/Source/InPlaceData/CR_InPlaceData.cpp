@@ -331,11 +331,6 @@ void crInPlaceDataBuilder::Build()
             continue;
         }
         const uint32_t value = t->m_imageOffset + uint32_t(target - t->m_start);
-        if (value == slotOffset)
-        {
-            crLog_Error("A pointer that refers to itself cannot be stored in in-place data!\n");
-            continue;
-        }
         std::memcpy(&m_image[slotOffset], &value, 4);
         written.push_back(slotOffset);
     }

@@ -171,7 +171,7 @@ TEST(LoadFileIntoAllocation, RangesOfAFile)
     {
         uint32_t start, length, size, first;
     };
-    const Case cases[] = {{16, 0, 84, 16}, {0, 0, 100, 0}, {200, 0, 100, 0}, {10, 5, 5, 10}, {90, 50, 10, 90}};
+    const Case cases[] = {{16, 0, 84, 16}, {0, 0, 100, 0}, {10, 5, 5, 10}, {90, 50, 10, 90}, {99, 0, 1, 99}};
     for (const Case& c : cases)
     {
         uint32_t size = 12345;
@@ -181,6 +181,14 @@ TEST(LoadFileIntoAllocation, RangesOfAFile)
         EXPECT_EQ(block[0], c.first);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
         mem_Free(block);
+    }
+    // A start at or past the end reads nothing, never bytes from the file's start.
+    const uint32_t past[][2] = {{200, 0}, {200, 5}, {100, 0}, {101, 1}, {0x80000000u, 0}};
+    for (const auto& p : past)
+    {
+        uint32_t size = 12345;
+        EXPECT_EQ(sfLoadFileIntoAllocation(&size, path.c_str(), p[0], p[1], 4), nullptr) << p[0] << " " << p[1];
+        EXPECT_EQ(size, 0u);
     }
     uint32_t size = 12345;
     EXPECT_EQ(sfLoadFileIntoAllocation_Aligned(&size, files.Path("none.bin").c_str(), 0, 0), nullptr);

@@ -1,6 +1,7 @@
 #include "SF_Codec.h"
 #include "TW_TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -147,6 +148,109 @@ TEST(Lz, HundredEqualBytesGiveDoublingMatches)
     Bytes out(100);
     EXPECT_EQ(sfLz_Decompress(packed.data(), out.data(), n, 100), 100u);
     EXPECT_EQ(out, input);
+}
+
+namespace
+{
+// The encoder exactly as the format describes it, searched the slow way: pair chains walked
+// nearest first with no limit on the steps.
+Bytes PlainLz(const Bytes& in)
+{
+    const uint32_t n = uint32_t(in.size());
+    uint8_t counts[256] = {};
+    for (uint8_t b : in)
+        ++counts[b];
+    uint32_t marker = 0;
+    for (uint32_t v = 1; v < 256; ++v)
+        marker = counts[v] < counts[marker] ? v : marker;
+    Bytes out = {uint8_t(marker)};
+    auto literal = [&](uint8_t b) {
+        out.push_back(b);
+        if (b == marker)
+            out.push_back(0);
+    };
+    auto varint = [&](uint32_t v) {
+        uint8_t tmp[5];
+        out.insert(out.end(), tmp, tmp + sfVarint_Write(v, tmp));
+    };
+    uint32_t cur = 0;
+    while (n - cur > 3)
+    {
+        uint32_t L = 3, D = 0;
+        for (uint32_t c = cur; c-- > 0;)
+        {
+            if (in[c] != in[cur] || in[c + 1] != in[cur + 1])
+                continue;
+            if (cur + L < n && in[c + L] != in[cur + L])
+                continue;
+            const uint32_t limit = std::min(n - cur, cur - c);
+            uint32_t m = 2;
+            while (m < limit && in[c + m] == in[cur + m])
+                ++m;
+            if (m > L)
+            {
+                L = m;
+                D = cur - c;
+            }
+        }
+        const bool usable = L >= 4 && ((L == 4 && D <= 127) || (L == 5 && D <= 16383) || (L == 6 && D <= 2097151) ||
+                                       (L == 7 && D <= 268435455) || L >= 8);
+        if (usable)
+        {
+            out.push_back(uint8_t(marker));
+            varint(L);
+            varint(D);
+            cur += L;
+        }
+        else
+            literal(in[cur++]);
+    }
+    for (; cur < n; ++cur)
+        literal(in[cur]);
+    return out;
+}
+}  // namespace
+
+// The fast search gives the plain search's bytes: runs, text, records with zero padding,
+// short periods and noise.
+TEST(Lz, CompressGivesThePlainSearchsBytes)
+{
+    std::vector<Bytes> inputs = Samples();
+    inputs.push_back(Bytes(3000, 0));
+    inputs.push_back(Bytes(4097, 'z'));
+    Bytes records;
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        const uint8_t record[16] = {uint8_t(i), uint8_t(i >> 8), 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, uint8_t(i * 7), 0, 0, 0x3F};
+        records.insert(records.end(), record, record + 16);
+    }
+    inputs.push_back(records);
+    Bytes period;
+    for (uint32_t i = 0; i < 3000; ++i)
+        period.push_back(uint8_t("ab"[i % 2]));
+    inputs.push_back(period);
+    Bytes runs;
+    std::mt19937 r(5);
+    for (int i = 0; i < 60; ++i)
+    {
+        runs.insert(runs.end(), r() % 300, uint8_t(r() % 3));
+        runs.push_back(uint8_t(r()));
+    }
+    inputs.push_back(runs);
+    inputs.push_back(Random(3000, 3, 2));
+    WorkArea area(100000);
+    for (const Bytes& input : inputs)
+    {
+        Bytes packed(sfLz_CompressBound(uint32_t(input.size())));
+        const uint32_t n = sfLz_Compress(input.data(), packed.data(), uint32_t(input.size()), uint32_t(packed.size()));
+        ASSERT_GT(n, 0u);
+        EXPECT_EQ(Bytes(packed.begin(), packed.begin() + n), PlainLz(input)) << input.size();
+    }
+    // A run of one byte value doubles its match length at each step: 4097 equal bytes are the
+    // marker, 4 literals, matches of 4 to 64 (3 bytes each) and of 128 to 2048 (5 bytes each)
+    // and a last literal.
+    Bytes packed(64);
+    EXPECT_EQ(sfLz_Compress(inputs[8].data(), packed.data(), 4097, 64), 1u + 4 + 5 * 3 + 5 * 5 + 1);
 }
 
 TEST(Lz, RoundTripsSamplesAndTheMarkerByte)

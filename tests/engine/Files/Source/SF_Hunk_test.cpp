@@ -322,18 +322,72 @@ TEST(HunkSwapLayout, MergesFieldsAndRegistersFlaggedOnes)
 
 TEST(HunkLoad, FixupTableLimit)
 {
-    // 32768 fix-ups (131072 bytes) load; each word points at word 1, word 1 at word 0.
+    // 32768 fix-ups (131072 bytes) load, whatever the words point at: most at word 1, word 1 at
+    // word 0, word 0 and word 7 at themselves, word 2 at the image's end, word 3 past it.
     std::vector<uint32_t> image(32768, 4), fixups(32768);
+    image[0] = 0;
     image[1] = 0;
+    image[2] = 131072;
+    image[3] = 0x10000000;
+    image[7] = 28;
     for (uint32_t i = 0; i < 32768; ++i)
-        fixups[i] = i;
+        fixups[i] = 32767 - i;
     const std::vector<uint8_t> hunk = MakeHunk(image, fixups);
+    auto expectWords = [](const uint8_t* loaded) {
+        const crRelPtr<uint32_t>* words = reinterpret_cast<const crRelPtr<uint32_t>*>(loaded);
+        auto at = [&](int i) { return reinterpret_cast<uintptr_t>(words[i].Get()); };
+        const uintptr_t base = reinterpret_cast<uintptr_t>(loaded);
+        EXPECT_EQ(at(5000), base + 4);
+        EXPECT_EQ(at(1), base);
+        EXPECT_EQ(at(0), base);
+        EXPECT_EQ(at(7), base + 28);
+        EXPECT_EQ(at(2), base + 131072);
+        EXPECT_EQ(at(3), base + 0x10000000);
+    };
     uint8_t* loaded = sfHunk::LoadCopy(hunk.data(), hunk.size(), nullptr);
     ASSERT_NE(loaded, nullptr);
-    const crRelPtr<uint32_t>* words = reinterpret_cast<const crRelPtr<uint32_t>*>(loaded);
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(words[5000].Get()), loaded + 4);
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(words[1].Get()), loaded);
+    expectWords(loaded);
     sfHunk_Free(loaded);
+    InPlaceBuffer buffer(hunk);
+    uint8_t* inPlace = sfHunk::LoadInPlace(buffer.block, buffer.size, nullptr);
+    ASSERT_EQ(inPlace, buffer.block + 32);
+    expectWords(inPlace);
+}
+
+// A word listed twice would be resolved twice and point elsewhere: the table is refused whole.
+TEST(HunkLoad, AFixupListedTwiceIsRefused)
+{
+    const std::vector<uint32_t> image = {8, 0, 4, 12};
+    const std::vector<uint8_t> hunk = MakeHunk(image, {0, 2, 3, 2});
+    twLogCapture log;
+    EXPECT_EQ(sfHunk::LoadCopy(hunk.data(), hunk.size(), nullptr), nullptr);
+    EXPECT_NE(log.Text().find("fix-up word 2 is listed twice"), std::string::npos) << log.Text();
+    InPlaceBuffer buffer(hunk);
+    EXPECT_EQ(sfHunk::LoadInPlace(buffer.block, buffer.size, nullptr), nullptr);
+    EXPECT_EQ(std::memcmp(buffer.block, hunk.data(), hunk.size()), 0);
+}
+
+// A pointer to its own word is written like any other and loads back.
+TEST(HunkWriter, APointerToItselfRoundTrips)
+{
+    struct Node
+    {
+        crRelPtr<Node> self;
+        uint32_t value = 5;
+    } node;
+    sfHunk hunk;
+    const void* key = hunk.RegisterBlock(&node, sizeof(node));
+    hunk.RegisterPointer(&node.self, &node, key);
+    uint32_t size = 0;
+    uint8_t* bytes = hunk.SaveToMemory(&size, 1);
+    ASSERT_NE(bytes, nullptr);
+    uint8_t* image = sfHunk::LoadCopy(bytes, size, nullptr);
+    mem_Free(bytes);
+    ASSERT_NE(image, nullptr);
+    const Node* loaded = reinterpret_cast<const Node*>(image);
+    EXPECT_EQ(loaded->self.Get(), loaded);
+    EXPECT_EQ(loaded->value, 5u);
+    sfHunk_Free(image);
 }
 
 TEST(HunkLoadDeathTest, FixupTableAboveTheLimitIsFatal)
@@ -367,7 +421,7 @@ TEST(HunkLoad, MalformedHunksFailWithoutTouchingMemory)
     damaged("table cut off", [](std::vector<uint8_t>& b) { b.resize(b.size() - 2); });
     damaged("fix-up outside the image", [](std::vector<uint8_t>& b) { SetWord(b, b.size() - 4, 1000); });
     damaged("fix-up at the last byte", [](std::vector<uint8_t>& b) { SetWord(b, b.size() - 4, 0x3FFFFFFF); });
-    damaged("target outside the image", [](std::vector<uint8_t>& b) { SetWord(b, 32 + 8, 0x7FFFFFFF); });
+    damaged("target beyond a 32-bit distance", [](std::vector<uint8_t>& b) { SetWord(b, 32 + 8, 0xFFFFFFFF); });
     for (const Case& c : cases)
     {
         twLogCapture log;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -268,4 +269,84 @@ TEST(CompressedStreams, MalformedChunksFailWithoutOverrunning)
             EXPECT_TRUE(r.HasFailed()) << c.what << " " << codec.name;
         }
     }
+}
+
+namespace
+{
+// A Huffman chunk over the two bytes 'a' and 'b' written bit by bit as the code lays it out:
+// node 0, left present 1, leaf 1 'a', right present 1, leaf 1 'b' (so 'a' is 0 and 'b' is 1),
+// then one bit per byte, zero bits filling the last byte.
+Bytes HandHuffmanChunk(const std::string& text)
+{
+    std::vector<int> bits = {0, 1, 1};
+    auto byte = [&](uint8_t v) {
+        for (int i = 7; i >= 0; --i)
+            bits.push_back((v >> i) & 1);
+    };
+    byte('a');
+    bits.push_back(1);
+    bits.push_back(1);
+    byte('b');
+    for (char c : text)
+        bits.push_back(c == 'b' ? 1 : 0);
+    Bytes packed((bits.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bits.size(); ++i)
+        packed[i / 8] |= uint8_t(bits[i] << (7 - i % 8));
+    const uint32_t size = uint32_t(packed.size());
+    Bytes chunk(4 + packed.size());
+    std::memcpy(chunk.data(), &size, 4);
+    std::memcpy(chunk.data() + 4, packed.data(), packed.size());
+    return chunk;
+}
+}  // namespace
+
+// A Huffman chunk is its 32-bit size and the code's bytes, nothing more: a full chunk decodes
+// to the chunk size, the last one to the bytes it holds; our writer lays chunks out the same way.
+TEST(CompressedStreams, HuffmanChunksHoldTheCodeAlone)
+{
+    const Bytes full = HandHuffmanChunk("abba"), last = HandHuffmanChunk("ab");
+    Bytes stream(full.size() + last.size());
+    std::memcpy(stream.data(), full.data(), full.size());
+    std::memcpy(stream.data() + full.size(), last.data(), last.size());
+
+    sfMemoryBuffer written(nullptr, 0, true, false);
+    {
+        sfCompressedMemoryWriter w(&written, sfCodec_HuffmanEncode, 4);
+        const char text[] = "abbaab";
+        w.Serialise(const_cast<char*>(text), 6);
+    }
+    EXPECT_EQ(Bytes(written.m_data, written.m_data + written.m_size), stream);
+
+    sfMemoryBuffer buffer(stream.data(), uint32_t(stream.size()), false, false);
+    sfCompressedMemoryReader r(&buffer, sfCodec_HuffmanDecode, 4);
+    char back[7] = {};
+    r.Serialise(back, 6);
+    EXPECT_STREQ(back, "abbaab");
+    EXPECT_FALSE(r.HasFailed());
+}
+
+// Only the last chunk may be shorter than the chunk size: a short chunk with another after it is refused.
+TEST(CompressedStreams, AShortChunkBeforeAnotherIsRefused)
+{
+    for (const CodecCase& c : k_codecs)
+    {
+        sfMemoryBuffer buffer(nullptr, 0, true, false);
+        {
+            sfCompressedMemoryWriter w(&buffer, c.encode, 64);
+            const Bytes data = Payload(200);
+            w.Serialise(const_cast<uint8_t*>(data.data()), 10);
+            w.Flush();  // a 10-byte chunk in the middle of the stream
+            w.Serialise(const_cast<uint8_t*>(data.data()), 200);
+        }
+        sfCompressedMemoryReader r(&buffer, c.decode, 64);
+        Bytes back(210);
+        twLogCapture log;
+        r.Serialise(back.data(), 10);
+        EXPECT_FALSE(r.HasFailed()) << c.name;
+        r.Serialise(back.data() + 10, 200);
+        EXPECT_TRUE(r.HasFailed()) << c.name;
+        EXPECT_NE(log.Text().find("a chunk shorter than 64 bytes is followed by another"), std::string::npos)
+            << c.name << log.Text();
+    }
+    sfCodec_FreeWorkArea();
 }

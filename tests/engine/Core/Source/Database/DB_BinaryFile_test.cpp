@@ -1,8 +1,11 @@
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_PointerBinder.h"
 #include "DB_FileTestTypes.h"
+#include "DB_LittleEndianBytes.h"
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 
 namespace
@@ -14,6 +17,23 @@ void WriteFile(const std::string& path, const std::string& bytes)
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 }
+
+// A database file written byte by byte as the format lays it out, independent of our writer.
+class tdbFileBytes : public tdbLittleEndianBytes<tdbFileBytes>
+{
+public:
+    tdbFileBytes& Header() { return Byte(1).Text("Database Version $Revision: #4 $"); }
+    // Kind, name, offset, owned flag, pointer depth and target type name.
+    tdbFileBytes& Attribute(uint32_t kind, const std::string& name, const std::string& target = "")
+    {
+        return Word(kind).Text(name).Word(0).Byte(0).Word(0).Text(target);
+    }
+    // Name, display name, size and base type name; the attribute count and descriptions follow.
+    tdbFileBytes& Type(const std::string& name, const std::string& display, uint32_t attributes)
+    {
+        return Text(name).Text(display).Word(16).Text("").Word(attributes);
+    }
+};
 
 // Replaces every occurrence of one text by another of the same length.
 std::string Patch(std::string bytes, const std::string& from, const std::string& to)
@@ -313,7 +333,7 @@ TEST_F(dbBinaryFileTest, MalformedFilesAreRefusedCleanly)
         EXPECT_EQ(root->FindFolder("world"), nullptr);
     }
 
-    // An unknown attribute kind: the kind of the first attribute described.
+    // Kind 0 makes no attribute type: the kind of the first attribute described.
     {
         std::string bytes = good;
         const size_t nameLength = size_t(uint8_t(bytes[41]));
@@ -322,12 +342,12 @@ TEST_F(dbBinaryFileTest, MalformedFilesAreRefusedCleanly)
         at += 4;                                                         // base name
         at += 4 + size_t(uint8_t(bytes[at]));                            // attribute count
         at += 4;                                                         // first kind
-        const uint32_t kind = 99;
+        const uint32_t kind = 0;
         std::memcpy(&bytes[at], &kind, 4);
         WriteFile(Path("kind.db.w32"), bytes);
         twLogCapture log;
         EXPECT_FALSE(Load("/world", Path("kind.db.w32")));
-        EXPECT_NE(log.Text().find("unknown attribute kind 99"), std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find("bad description of attribute 0"), std::string::npos) << log.Text();
     }
     EXPECT_EQ(objects->GetPointerBinder(), nullptr);
 }
@@ -345,4 +365,117 @@ TEST_F(dbBinaryFileTest, AFailedRecordInAnExistingFolderLeavesNoHalfFilledNewObj
     EXPECT_FALSE(Load("/world", Path("cut.db.w32")));
     EXPECT_EQ(root->FindFolder("world"), world);
     EXPECT_EQ(world->FindObject("first"), nullptr);
+}
+
+// Attributes that the program's type lacks are read by their own descriptions and dropped,
+// whatever their kind; the values around them and the objects after them load.
+TEST_F(dbBinaryFileTest, AttributesTheProgramLacksAreSkippedWhateverTheirKind)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(tdbFileBytes&)> describe;  // one attribute description
+        std::function<void(tdbFileBytes&)> value;     // its value in an object record
+    };
+    const Case cases[] = {
+        {"vector of vectors of int",
+         [](tdbFileBytes& f) { f.Attribute(12, "Grid").Attribute(12, "Grid").Attribute(7, "Grid"); },
+         [](tdbFileBytes& f) { f.Word(2).Word(4).Word(2).Word(2).Word(10).Word(11).Word(0).Word(3); }},
+        {"vector of bool", [](tdbFileBytes& f) { f.Attribute(12, "Flags").Attribute(1, "Flags"); },
+         [](tdbFileBytes& f) { f.Word(3).Word(3).Byte(1).Byte(0).Byte(1); }},
+        {"kind the program does not know", [](tdbFileBytes& f) { f.Attribute(99, "Mystery"); },
+         [](tdbFileBytes&) {}},
+        {"vector of an unknown kind", [](tdbFileBytes& f) { f.Attribute(12, "Many").Attribute(40, "Many"); },
+         [](tdbFileBytes& f) { f.Word(100000).Word(100000); }},
+        {"vector of enumerations", [](tdbFileBytes& f) { f.Attribute(12, "Modes").Attribute(2, "Modes"); },
+         [](tdbFileBytes& f) { f.Word(1).Word(1).Word(7); }},
+        {"vector of texts", [](tdbFileBytes& f) { f.Attribute(12, "Names").Attribute(13, "Names"); },
+         [](tdbFileBytes& f) { f.Word(2).Word(2).Text("a").Text(""); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        objects->Clear();
+        root->CreateFolderPath("world");
+        tdbFileBytes f;
+        // The odd attribute between two that the program has not ("Lead") and has ("Value").
+        f.Header().Word(1).Type("tdbOther", "", 3).Attribute(7, "Lead");
+        c.describe(f);
+        f.Attribute(7, "Value");
+        // Top folder "world": two objects, no sub-folders.
+        f.Text("world").Byte(0).Word(2);
+        f.Text("one").Text("tdbOther").Word(3).Word(1);
+        c.value(f);
+        f.Word(5);
+        f.Text("two").Text("tdbOther").Word(3).Word(2);
+        c.value(f);
+        f.Word(6);
+        f.Word(0);
+        WriteFile(Path("extra.db.w32"), f.Bytes());
+        twLogCapture log;
+        ASSERT_TRUE(Load("/world", Path("extra.db.w32"))) << log.Text();
+        tdbOther* one = static_cast<tdbOther*>(objects->FindObjectByPath("world/one"));
+        tdbOther* two = static_cast<tdbOther*>(objects->FindObjectByPath("world/two"));
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(one->Value, 5);
+        EXPECT_EQ(two->Value, 6);
+    }
+}
+
+// Vector descriptions nested beyond any real type are a broken file, refused without recursing on.
+TEST_F(dbBinaryFileTest, VectorDescriptionsNestOnlySoDeep)
+{
+    root->CreateFolderPath("world");
+    tdbFileBytes f;
+    f.Header().Word(1).Type("tdbOther", "", 1);
+    for (int i = 0; i < 10000; ++i)
+        f.Attribute(12, "Deep");
+    f.Attribute(7, "Deep");
+    f.Text("world").Byte(0).Word(0).Word(0);
+    WriteFile(Path("deep.db.w32"), f.Bytes());
+    twLogCapture log;
+    EXPECT_FALSE(Load("/world", Path("deep.db.w32")));
+}
+
+TEST_F(dbBinaryFileTest, AnObjectRecordMayNameItsTypeByTheDisplayName)
+{
+    root->CreateFolderPath("world");
+    tdbFileBytes f;
+    f.Header().Word(1).Type("tdbOther", "Other Thing", 1).Attribute(7, "Value");
+    f.Text("world").Byte(0).Word(1);
+    f.Text("shown").Text("Other Thing").Word(1).Word(42);
+    f.Word(0);
+    WriteFile(Path("display.db.w32"), f.Bytes());
+    twLogCapture log;
+    ASSERT_TRUE(Load("/world", Path("display.db.w32"))) << log.Text();
+    dbNamedObject* shown = objects->FindObjectByPath("world/shown");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->GetObjectType()->GetTypeName(), "tdbOther");
+    EXPECT_EQ(static_cast<tdbOther*>(shown)->Value, 42);
+}
+
+// A zero byte inside a stored text ends that text; the rest of the object and the file load.
+TEST_F(dbBinaryFileTest, AZeroByteInATextCutsOnlyThatText)
+{
+    root->CreateFolderPath("world");
+    tdbFileBytes f;
+    f.Header().Word(1).Type("tdbAllKinds", "", 3).Attribute(13, "Label").Attribute(14, "Text").Attribute(7, "Count");
+    f.Text("world").Byte(0).Word(2);
+    f.Text("first").Text("tdbAllKinds").Word(3).Text(std::string("ab\0cd", 5)).Text(std::string("x\0y", 3)).Word(9);
+    f.Text("second").Text("tdbAllKinds").Word(3).Text("plain").Text("text").Word(10);
+    f.Word(0);
+    WriteFile(Path("zero.db.w32"), f.Bytes());
+    twLogCapture log;
+    ASSERT_TRUE(Load("/world", Path("zero.db.w32"))) << log.Text();
+    tdbAllKinds* first = static_cast<tdbAllKinds*>(objects->FindObjectByPath("world/first"));
+    tdbAllKinds* second = static_cast<tdbAllKinds*>(objects->FindObjectByPath("world/second"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(first->Label.c_str(), "ab");
+    EXPECT_EQ(first->Text, "x");
+    EXPECT_EQ(first->Count, 9);
+    EXPECT_STREQ(second->Label.c_str(), "plain");
+    EXPECT_EQ(second->Count, 10);
+    EXPECT_NE(log.Text().find("zero byte"), std::string::npos);
 }

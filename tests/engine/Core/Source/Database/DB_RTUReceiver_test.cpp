@@ -9,29 +9,14 @@
 #include <string>
 #include <thread>
 
+#include "DB_LittleEndianBytes.h"
+
 namespace
 {
 // Message bytes as the tool sends them.
-class dbRTUScript
+class dbRTUScript : public tdbLittleEndianBytes<dbRTUScript>
 {
 public:
-    dbRTUScript& Byte(uint8_t value)
-    {
-        m_bytes.push_back(char(value));
-        return *this;
-    }
-    dbRTUScript& Word(uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(char(uint8_t(value >> (8 * i))));
-        return *this;
-    }
-    dbRTUScript& Text(const std::string& text)
-    {
-        Word(uint32_t(text.size()));
-        m_bytes += text;
-        return *this;
-    }
     dbRTUScript& Set(const std::string& path, const std::string& name, const std::string& value)
     {
         return Byte(3).Text(path).Text(name).Text(value);
@@ -47,10 +32,6 @@ public:
     dbRTUScript& Create(const std::string& type, const std::string& name) { return Byte(6).Text(type).Text(name); }
     dbRTUScript& DeleteObject(const std::string& path) { return Byte(7).Text(path); }
     dbRTUScript& Call(const std::string& text) { return Byte(8).Text(text); }
-    const std::string& Bytes() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
 };
 
 // Refuses every removal from the folder it listens to.

@@ -2,6 +2,8 @@
 
 #include "DB_TestTypes.h"
 
+#include <cstring>
+
 namespace
 {
 class dbVectorTest : public ::testing::Test
@@ -91,8 +93,18 @@ TEST_F(dbVectorTest, EnumerationsConvertByName)
     ASSERT_TRUE(anchor.SetAttributeText("Effect", "Birds"));
     EXPECT_EQ(anchor.Effect, dbTestEffect_Birds);
     EXPECT_FALSE(anchor.SetAttributeText("Effect", "birds"));
-    EXPECT_FALSE(anchor.SetAttributeText("Effect", "1"));
-    EXPECT_EQ(anchor.Effect, dbTestEffect_Birds);
+    // A whole number is the value itself: that is how a value without a name is written. (The
+    // stored word is read as a number: 7 is no value of the enumeration's own type.)
+    auto stored = [&] {
+        int32_t value;
+        std::memcpy(&value, &anchor.Effect, sizeof(value));
+        return value;
+    };
+    EXPECT_TRUE(anchor.SetAttributeText("Effect", "7"));
+    EXPECT_EQ(stored(), 7);
+    EXPECT_FALSE(anchor.SetAttributeText("Effect", "1x"));
+    EXPECT_EQ(stored(), 7);
+    ASSERT_TRUE(anchor.SetAttributeText("Effect", "Birds"));
     char text[32];
     EXPECT_TRUE(anchor.GetAttributeText("Effect", text, sizeof(text)));
     EXPECT_STREQ(text, "Birds");
@@ -120,8 +132,10 @@ TEST_F(dbVectorTest, EnumerationsConvertByName)
 
     // Enumeration vectors take names element by element.
     EXPECT_TRUE(anchor.SetAttributeText("Effects[0]", "Birds"));
+    // A refused name still takes the element's place, at its default.
     EXPECT_FALSE(anchor.SetAttributeText("Effects[1]", "Fish"));
-    ASSERT_EQ(anchor.Effects.size(), 1u);
+    ASSERT_EQ(anchor.Effects.size(), 2u);
+    EXPECT_EQ(int32_t(anchor.Effects[1]), 0);
     EXPECT_TRUE(anchor.GetAttributeText("Effects[0]", text, sizeof(text)));
     EXPECT_STREQ(text, "Birds");
 

@@ -2,6 +2,7 @@
 #include "DB_FileTestTypes.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -166,8 +167,6 @@ TEST_F(dbXmlObjectFileTest, ReportsBadInput)
          "Unknown element '<bogus>' as child of '<dbNamedObject>'."},
         {"<dbNamedObject name=\"x\" type=\"tdbOther\"><dbAttribute/></dbNamedObject>",
          "Element '<dbAttribute>' missing required attribute 'name'."},
-        {"<dbNamedObject name=\"y\" type=\"tdbOther\"><dbAttribute name=\"Value\" value=\"abc\"/></dbNamedObject>",
-         "Unable to set attribute 'Value' from the text 'abc'."},
         {"<dbNamedObject name=\"z\" type=\"tdbOther\">", "no element found"},
     };
     for (const Case& c : cases)
@@ -235,4 +234,87 @@ TEST_F(dbXmlObjectFileTest, WriterRefusesNamesThatLeaveTheDirectory)
     EXPECT_FALSE(dbXmlObjectWriter_WriteFolderDirectory(world, Path("out").c_str(), true));
     EXPECT_FALSE(Exists(Path("escape.db.xml")));
     EXPECT_NE(log.Text().find("cannot be a file name"), std::string::npos);
+}
+
+// A value the attribute refuses is logged and skipped; it keeps its value, the values and
+// objects after it are read, and the read succeeds.
+TEST_F(dbXmlObjectFileTest, RefusedValuesAreReportedAndSkipped)
+{
+    const char* text = "<dbFolder name=\"f\">"
+                       "<dbNamedObject name=\"y\" type=\"tdbAllKinds\">"
+                       "<dbAttribute name=\"Count\" value=\"abc\"/><dbAttribute name=\"Short\" value=\"5\"/>"
+                       "<dbAttribute name=\"Colour\" value=\"Purple\"/></dbNamedObject>"
+                       "<dbNamedObject name=\"z\" type=\"tdbOther\"><dbAttribute name=\"Value\" value=\"6\"/></dbNamedObject>"
+                       "</dbFolder>";
+    twLogCapture log;
+    EXPECT_TRUE(dbXmlObjectReader_ReadString(types, root, text, nullptr, false)) << log.Text();
+    EXPECT_NE(log.Text().find("Unable to set attribute 'Count' from the text 'abc'."), std::string::npos);
+    EXPECT_NE(log.Text().find("Unable to set attribute 'Colour' from the text 'Purple'."), std::string::npos);
+    tdbAllKinds* y = static_cast<tdbAllKinds*>(objects->FindObjectByPath("f/y"));
+    tdbOther* z = static_cast<tdbOther*>(objects->FindObjectByPath("f/z"));
+    ASSERT_NE(y, nullptr);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(y->Count, 0);
+    EXPECT_EQ(y->Short, 5);
+    EXPECT_EQ(y->Colour, tdbColour_Red);
+    EXPECT_EQ(z->Value, 6);
+}
+
+// An enumeration value that has no name is written as its number and reads back as that value.
+TEST_F(dbXmlObjectFileTest, UnnamedEnumerationValuesRoundTrip)
+{
+    const int32_t values[] = {7, -1, 3, int32_t(tdbColour_Blue)};
+    for (int32_t value : values)
+    {
+        SCOPED_TRACE(value);
+        objects->Clear();
+        tdbAllKinds* object = Make<tdbAllKinds>(root, "e");
+        std::memcpy(&object->Colour, &value, sizeof(value));  // a number no enumerator has
+        ASSERT_TRUE(dbXmlObjectWriter_WriteObjectFile(object, Path("e.db.xml").c_str()));
+        objects->Clear();
+        twLogCapture log;
+        EXPECT_TRUE(dbXmlObjectReader_ReadFileInto(types, root, Path("e.db.xml").c_str())) << log.Text();
+        tdbAllKinds* read = static_cast<tdbAllKinds*>(root->FindObject("e"));
+        ASSERT_NE(read, nullptr);
+        int32_t back = 0;
+        std::memcpy(&back, &read->Colour, sizeof(back));
+        EXPECT_EQ(back, value);
+    }
+    // Texts that are neither a name nor a whole number are refused.
+    tdbAllKinds* object = Make<tdbAllKinds>(root, "f");
+    dbAttributeType* colour = object->GetObjectType()->FindAttribute("Colour");
+    ASSERT_NE(colour, nullptr);
+    for (const char* text : {"", "7x", " 7", "Purple", "99999999999"})
+        EXPECT_FALSE(colour->SetFromText(object->GetData(), text, nullptr)) << text;
+    EXPECT_TRUE(colour->SetFromText(object->GetData(), "Green", nullptr));
+    EXPECT_EQ(object->Colour, tdbColour_Green);
+}
+
+// A refused element keeps its place at its default, so the elements after it keep their indices.
+TEST_F(dbXmlObjectFileTest, ARefusedVectorElementKeepsItsPlace)
+{
+    const char* text = "<dbNamedObject name=\"v\" type=\"tdbAllKinds\"><dbVector name=\"Numbers\" size=\"4\">"
+                       "<dbVectorElement value=\"1\"/><dbVectorElement value=\"x\"/><dbVectorElement value=\"3\"/>"
+                       "<dbVectorElement index=\"3\" value=\"4\"/></dbVector></dbNamedObject>";
+    twLogCapture log;
+    EXPECT_TRUE(dbXmlObjectReader_ReadString(types, root, text, nullptr, false)) << log.Text();
+    tdbAllKinds* v = static_cast<tdbAllKinds*>(root->FindObject("v"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Numbers, (dbVector<int>{1, 0, 3, 4}));
+    EXPECT_NE(log.Text().find("Unable to set attribute 'Numbers' from the text 'x'."), std::string::npos);
+}
+
+// Only CDATA sections add to a value: plain text around and between them is not part of it.
+TEST_F(dbXmlObjectFileTest, OnlyCDataSectionsAddToTheValue)
+{
+    const char* text = "<dbNamedObject name=\"c\" type=\"tdbAllKinds\">"
+                       "<dbAttribute name=\"Text\" value=\"v\">ab<![CDATA[cd]]>ef<![CDATA[gh]]>ij</dbAttribute>"
+                       "<dbVector name=\"Words\" size=\"1\"><dbVectorElement>\n  <![CDATA[x]]>\n  <![CDATA[y]]>\n"
+                       "</dbVectorElement></dbVector></dbNamedObject>";
+    EXPECT_TRUE(dbXmlObjectReader_ReadString(types, root, text, nullptr, false));
+    tdbAllKinds* c = static_cast<tdbAllKinds*>(root->FindObject("c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Text, "vcdgh");
+    ASSERT_EQ(c->Words.size(), 1u);
+    EXPECT_STREQ(c->Words[0].c_str(), "xy");
 }

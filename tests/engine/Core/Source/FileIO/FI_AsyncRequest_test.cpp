@@ -4,6 +4,7 @@
 
 #include "FI_AsyncTestSupport.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -589,7 +590,8 @@ TEST_F(AsyncRequestTest, AnUnservablePartialRequestFailsAlone)
     };
     const Case cases[] = {
         {"past the end", "plain.chunk", 4000, 1001, "bytes 4000 ... 5001 lie outside the 5000 bytes of sub-chunk 0"},
-        {"starting past the end", "plain.chunk", 5001, 0, "lie outside the 5000 bytes"},
+        {"starting past the end", "plain.chunk", 5001, 1, "lie outside the 5000 bytes"},
+        {"a negative size", "plain.chunk", 0, -2, "lie outside the 5000 bytes"},
         {"an offset beyond 4 GiB", "plain.chunk", (1ull << 32) + 10, 16, "lie outside the 5000 bytes"},
         {"a compressed sub-chunk", "packed.chunk", 0, 100, "sub-chunk 0 is compressed and cannot be read in part"},
     };
@@ -658,4 +660,76 @@ TEST_F(AsyncRequestTest, AResetLoaderServesAgainAfterAnIOError)
     const uint32_t id = fiAsync_RequestChunk("r.chunk", out.data(), nullptr, 0);
     ASSERT_EQ(fiTest_WaitForRequest(id), 1);
     EXPECT_TRUE(out == data);
+}
+
+// Part 1 is checked like part 0; parts of 0 bytes read nothing and are valid wherever they lie,
+// on empty and compressed sub-chunks too, leaving their buffers untouched.
+TEST_F(AsyncRequestTest, EmptyPartsAreValidAndPartOneIsRangeChecked)
+{
+    const fiTestBytes main = fiTest_RandomBytes(5000, 31);
+    const fiTestBytes video = fiTest_RandomBytes(300, 32);
+    const fiTestBytes packed = fiTest_TextBytes(70000, 33);
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks",
+                           {fiTest_Chunk("two.chunk", main, video, false), fiTest_Chunk("one.chunk", main, {}, false),
+                            fiTest_Chunk("packed.chunk", packed)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+
+    struct Refused
+    {
+        const char* m_name;
+        uint64_t m_offset;
+        int32_t m_size;
+        const char* m_message;
+    };
+    const Refused refused[] = {
+        {"past the end of sub-chunk 1", 250, 100, "bytes 250 ... 350 lie outside the 300 bytes of sub-chunk 1"},
+        {"starting past sub-chunk 1", 301, 1, "lie outside the 300 bytes of sub-chunk 1"},
+        {"an offset beyond 4 GiB", (1ull << 32), 4, "lie outside the 300 bytes of sub-chunk 1"},
+    };
+    std::vector<uint8_t> out0(5000), out1(300);
+    for (const Refused& c : refused)
+    {
+        SCOPED_TRACE(c.m_name);
+        twLogCapture log;
+        EXPECT_EQ(fiAsync_RequestChunkParts("two.chunk", out0.data(), 0, 10, out1.data(), c.m_offset, c.m_size, 0), 0u);
+        EXPECT_NE(log.Text().find(c.m_message), std::string::npos) << log.Text();
+    }
+
+    struct Valid
+    {
+        const char* m_name;
+        const char* m_chunk;
+        uint64_t m_offset0;
+        int32_t m_size0;
+        uint64_t m_offset1;
+        int32_t m_size1;
+    };
+    const Valid valid[] = {
+        {"both empty", "two.chunk", 0, 0, 0, 0},
+        {"empty parts far past the ends", "two.chunk", 99999, 0, (1ull << 40), 0},
+        {"an empty part on an empty sub-chunk", "one.chunk", 100, 16, 0, 0},
+        {"an empty part past an empty sub-chunk", "one.chunk", 0, 0, 7, 0},
+        {"empty parts of a compressed sub-chunk", "packed.chunk", 5, 0, 0, 0},
+        {"part 1 up to its end", "two.chunk", 0, 0, 200, 100},
+    };
+    for (const Valid& c : valid)
+    {
+        SCOPED_TRACE(c.m_name);
+        std::fill(out0.begin(), out0.end(), 0xEE);
+        std::fill(out1.begin(), out1.end(), 0xEE);
+        twLogCapture log;
+        const uint32_t id =
+            fiAsync_RequestChunkParts(c.m_chunk, out0.data(), c.m_offset0, c.m_size0, out1.data(), c.m_offset1, c.m_size1, 0);
+        ASSERT_NE(id, 0u) << log.Text();
+        ASSERT_EQ(fiTest_WaitForRequest(id), 1);
+        if (c.m_size0 == 0)
+        {
+            EXPECT_EQ(std::count(out0.begin(), out0.end(), 0xEE), 5000);
+        }
+        if (c.m_size1 == 0)
+        {
+            EXPECT_EQ(std::count(out1.begin(), out1.end(), 0xEE), 300);
+        }
+        EXPECT_FALSE(fiAsync_IsIOError());
+    }
 }

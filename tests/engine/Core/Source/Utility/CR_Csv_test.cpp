@@ -2,11 +2,14 @@
 
 #include "TW_TestSupport.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace
 {
 typedef utlCSVParser::Rows Rows;
+typedef utlCSVParser::Row Row;
 
 struct CsvCase
 {
@@ -89,4 +92,28 @@ TEST(CsvParser, ClassifiesBytes)
     EXPECT_EQ(utlCSVParser::Classify('\r'), utlCSVParser::Class_CarriageReturn);
     EXPECT_EQ(utlCSVParser::Classify('x'), utlCSVParser::Class_Other);
     EXPECT_EQ(utlCSVParser::Classify('\xEF'), utlCSVParser::Class_Other);
+}
+
+// The string tables the data holds begin with the unquoted header row "key,value": they rely on
+// the first line being read like any other row.
+TEST(CsvParser, StoredStringTablesReadWhole)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    if (source == nullptr)
+        GTEST_SKIP() << "TW_SOURCE_DIR names the source tree (ctest sets it)";
+    int tables = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(source) + "/data"))
+    {
+        if (entry.path().extension() != ".csv")
+            continue;
+        ++tables;
+        const std::string text = twReadFile(entry.path().string());
+        Rows rows;
+        EXPECT_TRUE(utlCSVParser::Parse(text.data(), text.size(), rows)) << entry.path();
+        ASSERT_GE(rows.size(), 2u) << entry.path();
+        EXPECT_EQ(rows[0], (Row{"key", "value"})) << entry.path();
+        for (size_t i = 1; i < rows.size(); ++i)
+            EXPECT_TRUE(rows[i].size() == 2 || rows[i] == Row{""}) << entry.path() << " row " << i;
+    }
+    EXPECT_GT(tables, 0);
 }
