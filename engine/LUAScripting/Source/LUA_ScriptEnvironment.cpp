@@ -518,12 +518,23 @@ bool LuaScriptEngine::ChargeInstructions(uint64_t count)
 
 void LuaScriptEngine::OnCountHook(lua_State* state)
 {
-    m_instructionsUsed += kHookInterval;
-    if (s_interruptCheck && s_interruptCheck())
+    const int interval = lua_gethookcount(state);
+    m_instructionsUsed += uint64_t(interval > 0 ? interval : kHookInterval);
+    const bool interrupted = s_interruptCheck && s_interruptCheck();
+    const bool exhausted = m_instructionLimit != 0 && m_instructionsUsed > m_instructionLimit;
+    if (!interrupted && !exhausted)
+    {
+        if (interval != kHookInterval)
+            lua_sethook(state, CountHook, LUA_MASKCOUNT, kHookInterval);
+        return;
+    }
+    // From now on every instruction raises again, so that a script that catches the error
+    // (pcall, a coroutine) is stopped in its own frame as well.
+    lua_sethook(state, CountHook, LUA_MASKCOUNT, 1);
+    if (interrupted)
         luaL_error(state, "script interrupted: the game is quitting");
-    if (m_instructionLimit != 0 && m_instructionsUsed > m_instructionLimit)
-        luaL_error(state, "script stopped after %d million instructions (an endless loop?)",
-                   int(m_instructionLimit / 1000000));
+    luaL_error(state, "script stopped after %d million instructions (an endless loop?)",
+               int(m_instructionLimit / 1000000));
 }
 
 void* LuaScriptEngine::Reallocate(void* block, size_t oldSize, size_t newSize)
@@ -551,7 +562,10 @@ void* LuaScriptEngine::Reallocate(void* block, size_t oldSize, size_t newSize)
 void LuaScriptEngine::BeginRun()
 {
     if (m_runDepth++ == 0)
+    {
         m_instructionsUsed = 0;
+        InstallHook();
+    }
 }
 
 void LuaScriptEngine::EndRun()
