@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -134,6 +135,21 @@ int32_t coGameMain(int argc, char** argv)
     enEnvironment* environment = enEnvironment_GetInstance();
     if (environment != nullptr && !coGameMain_CheckOptions(*environment))
         return enMain_UsageError;
+    // A recording the run was asked to replay must be there: a run on other input is no replay.
+    if (const char* replay = environment != nullptr ? environment->GetOptionValue("inputReplay") : nullptr)
+    {
+        FILE* file = std::fopen(replay, "rb");
+        const bool readable = file != nullptr && std::fgetc(file) != EOF;
+        const int reason = errno;
+        if (file != nullptr)
+            std::fclose(file);
+        if (!readable)
+        {
+            enMain_PrintError("cannot read the input recording '%s'%s%s", coGameMain_Quote(replay).c_str(),
+                              file == nullptr ? ": " : " (empty, or a folder)", file == nullptr ? std::strerror(reason) : "");
+            return 1;
+        }
+    }
     uint32_t frameLimit = 0;
     if (const char* frames = environment != nullptr ? environment->GetOptionValue("frames") : nullptr)
         coGameMain_ReadWholeNumber(frames, 1, 0xFFFFFFFFul, &frameLimit);

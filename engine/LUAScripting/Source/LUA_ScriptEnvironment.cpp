@@ -497,7 +497,12 @@ void luaScriptEngine_SetInterruptCheck(luaInterruptCheck check)
 
 void LuaScriptEngine::InstallHook()
 {
-    if (m_state)
+    if (!m_state)
+        return;
+    // Without a limit and without an interrupt check there is nothing to count.
+    if (m_instructionLimit == 0 && !s_interruptCheck)
+        lua_sethook(m_state, nullptr, 0, 0);
+    else
         lua_sethook(m_state, CountHook, LUA_MASKCOUNT, kHookInterval);
 }
 

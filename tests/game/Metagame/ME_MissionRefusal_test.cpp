@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "AI/AI_ScriptFunctions.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -297,6 +299,14 @@ TEST(MissionOptions, MissingAndMalformedValuesAreUsageErrors)
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_EQ(run.output.rfind(std::string("tarnwing: option -") + test.option + " needs ", 0), 0u) << run.output;
         EXPECT_NE(run.output.find(std::string("not '") + test.value + "'"), std::string::npos) << run.output;
+    }
+    // A recording to replay that cannot be read is an error of the run, not of its usage.
+    for (const char* replay : {"missing.txt", "."})
+    {
+        const GameRun run = RunShell(game + " -inputReplay " + replay + " -frames 1");
+        EXPECT_EQ(run.status, 1) << replay << run.output;
+        EXPECT_EQ(run.output.rfind(std::string("tarnwing: cannot read the input recording '") + replay + "'", 0), 0u)
+            << run.output;
     }
     const GameRun longName = RunShell(game + " -bootlevel " + std::string(100000, 'n'));
     EXPECT_EQ(longName.status, 2);

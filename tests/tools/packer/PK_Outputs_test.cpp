@@ -20,7 +20,7 @@ void WriteText(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-int Run(const std::string& command)
+int RunTool(const std::string& command)
 {
     const int result = std::system((command + " > tool.txt 2>&1").c_str());
     return result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
@@ -87,9 +87,9 @@ TEST(ToolOutputs, TwpackSkipsItsOwnOutputInsideItsInput)
     WriteText("stage/a.txt", "a");
     WriteText("stage/b.txt", "b");
     const std::string twpack = twBinaryDir() + "/tools/twpack";
-    ASSERT_EQ(Run(twpack + " wad stage stage/self.wad.w32"), 0) << twReadFile("tool.txt");
+    ASSERT_EQ(RunTool(twpack + " wad stage stage/self.wad.w32"), 0) << twReadFile("tool.txt");
     EXPECT_NE(twReadFile("tool.txt").find("2 files"), std::string::npos) << twReadFile("tool.txt");
-    ASSERT_EQ(Run(twpack + " wad stage stage/self.wad.w32"), 0);
+    ASSERT_EQ(RunTool(twpack + " wad stage stage/self.wad.w32"), 0);
     EXPECT_NE(twReadFile("tool.txt").find("2 files"), std::string::npos) << twReadFile("tool.txt");
 }
 
@@ -104,33 +104,33 @@ TEST(ToolOutputs, TheToolsRefuseAnOutputThatIsAnInput)
     const std::string database = source + "/data/missions/demo_dogfight/database";
     fs::copy(database, "db", fs::copy_options::recursive);
     const std::string player = twReadFile("db/entityData/player.db.xml");
-    EXPECT_EQ(Run(tools + "twdb xml2db /missionData db/entityData/player.db.xml db/entityData/player.db.xml"), 2);
+    EXPECT_EQ(RunTool(tools + "twdb xml2db /missionData db/entityData/player.db.xml db/entityData/player.db.xml"), 2);
     EXPECT_EQ(twReadFile("db/entityData/player.db.xml"), player);
-    EXPECT_EQ(Run(tools + "twdb xml2db /missionData db db/inside.db.w32"), 2);
+    EXPECT_EQ(RunTool(tools + "twdb xml2db /missionData db db/inside.db.w32"), 2);
     EXPECT_FALSE(fs::exists("db/inside.db.w32"));
-    ASSERT_EQ(Run(tools + "twdb xml2db /missionData db mission.db.w32"), 0) << twReadFile("tool.txt");
-    EXPECT_EQ(Run(tools + "twdb db2xml /missionData mission.db.w32 mission.db.w32"), 2);
+    ASSERT_EQ(RunTool(tools + "twdb xml2db /missionData db mission.db.w32"), 0) << twReadFile("tool.txt");
+    EXPECT_EQ(RunTool(tools + "twdb db2xml /missionData mission.db.w32 mission.db.w32"), 2);
     EXPECT_GT(fs::file_size("mission.db.w32"), 0u);
     // A write that fails leaves the old output and no temporary.
     const std::string before = twReadFile("mission.db.w32");
-    EXPECT_EQ(Run(tools + "twdb xml2db /missionData db/missing mission.db.w32"), 1);
+    EXPECT_EQ(RunTool(tools + "twdb xml2db /missionData db/missing mission.db.w32"), 1);
     EXPECT_EQ(twReadFile("mission.db.w32"), before);
     EXPECT_EQ(FilesIn("."), 2u); // mission.db.w32 and tool.txt
 
     const std::string shape = source + "/data/physics/crate.txt";
     fs::copy_file(shape, "crate.txt");
     const std::string crate = twReadFile("crate.txt");
-    EXPECT_EQ(Run(tools + "twphys build crate.txt crate.txt"), 2);
+    EXPECT_EQ(RunTool(tools + "twphys build crate.txt crate.txt"), 2);
     EXPECT_EQ(twReadFile("crate.txt"), crate);
-    EXPECT_EQ(Run(tools + "twphys build crate.txt crate.phy"), 0) << twReadFile("tool.txt");
+    EXPECT_EQ(RunTool(tools + "twphys build crate.txt crate.phy"), 0) << twReadFile("tool.txt");
     EXPECT_TRUE(fs::exists("crate.phy"));
 
     fs::create_directories("empty");
     WriteText("notes/readme.md", "no scripts");
     for (const char* path : {"empty", "notes", "notes/readme.md"})
     {
-        EXPECT_EQ(Run(tools + "twscript check " + path), 1) << path;
+        EXPECT_EQ(RunTool(tools + "twscript check " + path), 1) << path;
         EXPECT_NE(twReadFile("tool.txt").find("holds no script"), std::string::npos) << twReadFile("tool.txt");
     }
-    EXPECT_EQ(Run(tools + "twscript check " + source + "/data/scripts"), 0) << twReadFile("tool.txt");
+    EXPECT_EQ(RunTool(tools + "twscript check " + source + "/data/scripts"), 0) << twReadFile("tool.txt");
 }
