@@ -550,13 +550,17 @@ void aiMissionSpec::ReadPriorities(const utlXmlElement* placements)
         priority->speed = utlReadAttributeFloat(element, crString("Speed"), -1.0f);
         priority->target = utlReadAttributeInt(element, crString("Target"), -1);
 
+        // Mission data that no mission can play refuses the mission (the loader stops on it).
         if (priority->targetType == 0)
-            crDebug_FatalError("Priority %d of has an invalid type!\n", priority->placementID);
+            Refuse("priority %d has an invalid target type", priority->placementID);
         else if (priority->targetType >= 1 && priority->targetType <= 6 && priority->target == -1)
-            crDebug_FatalError("Priority %d of type %d does not contain a target, though it requires one!\n",
-                               priority->placementID, priority->targetType);
+            Refuse("priority %d of type %d does not contain a target, though it requires one", priority->placementID,
+                   priority->targetType);
+        else if (priority->targetType == 1 && GetEntityList(priority->target) == nullptr)
+            Refuse("priority %d names the entity list %d, which the mission does not have", priority->placementID,
+                   priority->target);
         if (priority->targetType == 1 && priority->target != -1 && priority->strategicValue > 1 &&
-            EntityListContainsPlayer(priority->target))
+            GetEntityList(priority->target) != nullptr && EntityListContainsPlayer(priority->target))
             priority->strategicValue = 0;
         if (priority->strategicValue > 1)
             priority->strategicValue = 1;

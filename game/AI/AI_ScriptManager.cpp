@@ -321,7 +321,10 @@ void aiScriptManager::CompileMasterScripts()
             environment->FreeScript(&record);
         if (!environment->CompileScriptFromFile(kMasterFiles[which].path, &record, false))
         {
-            crLog_Fatal("The script %s failed to compile.\n", kMasterFiles[which].path);
+            // A master script that does not compile is kept as the environment's failure (the
+            // loader refuses the mission); one that is missing is a broken installation.
+            if (!environment->HasFailed())
+                crLog_Fatal("The script %s failed to compile.\n", kMasterFiles[which].path);
             continue;
         }
         record.scriptId = luaCompiledScript::kFromFile;

@@ -191,6 +191,20 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
              t.MakeMission(n, &xml);
          },
          "could not read the mission file"},
+        {"missinglist",
+         [](MissionRefusalTest& t, const std::string& n) {
+             std::string xml = t.m_xml;
+             xml.replace(xml.find("<Target>400</Target>"), 20, "<Target>999</Target>");
+             t.MakeMission(n, &xml);
+         },
+         "priority 500 names the entity list 999"},
+        {"targettype",
+         [](MissionRefusalTest& t, const std::string& n) {
+             std::string xml = t.m_xml;
+             xml.replace(xml.find("<TargetType>EntityList</TargetType>"), 35, "<TargetType>Bogus</TargetType>");
+             t.MakeMission(n, &xml);
+         },
+         "priority 500 has an invalid target type"},
         {"noxml", [](MissionRefusalTest& t, const std::string& n) { t.MakeMission(n, nullptr); },
          "could not read the mission file"},
         {"damageddb",
