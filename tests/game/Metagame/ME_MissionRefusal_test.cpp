@@ -266,6 +266,35 @@ TEST_F(MissionRefusalTest, AnEventFunctionErrorIsLoggedAndTheMissionGoesOn)
     EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
 }
 
+// A mission that calls a function of every script-function family (and the shake and landmark
+// records that outlive the mission) plays and shuts down with every mission pool empty.
+TEST_F(MissionRefusalTest, AMissionCallingEveryFamilyShutsDownCleanly)
+{
+    std::string calls = "_Cutscene_AddBasicShake('1,2,3') ";
+    std::set<int32_t> families;
+    for (size_t index = 0; index < aiScriptFunctions_GetCount(); ++index)
+    {
+        const aiScriptFunctionEntry* entry = aiScriptFunctions_GetEntry(index);
+        const std::string name = entry->name;
+        // Functions that end the mission or the run are left to the runs that mean it.
+        if (name.rfind("Mission_", 0) == 0 || name.rfind("System_", 0) == 0 || name.rfind("Network_", 0) == 0 ||
+            name.rfind("Test", 0) == 0 || !families.insert(entry->family).second)
+            continue;
+        calls += "pcall(" + name;
+        for (int32_t i = 0; i < entry->argumentCount; ++i)
+            calls += ", -1";
+        calls += ") ";
+    }
+    EXPECT_EQ(families.size(), size_t(aiScriptFamily_Count));
+    const std::string xml = WithStartingScript("MissionVars.kills = 0 function On_StartingLevel() " + calls + "end");
+    MakeMission("every_family", &xml);
+    const GameRun run = Play("every_family");
+    EXPECT_EQ(run.status, 0) << Tail(run.output);
+    EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+}
+
 // -bootlevel takes a mission name, never a path: no WAD outside the data root is read.
 TEST_F(MissionRefusalTest, AMissionNameIsNoPath)
 {
