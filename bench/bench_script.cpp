@@ -112,7 +112,35 @@ void BM_Bridge_CallByName(benchmark::State& state)
     }
     environment.FreeScript(&script);
 }
+// The instruction limit's count hook (called every thousand instructions) against the same
+// arithmetic loop with no hook at all (no limit, no interrupt check).
+const char kSpin[] = "function Spin(n) local s = 0 for i = 1, n do s = s + i * 0.5 end return s end";
+constexpr int32_t kSpinSteps = 100000;
+
+void RunSpin(benchmark::State& state, uint64_t limit)
+{
+    luaScriptEnvironment environment(-1);
+    environment.GetEngine()->SetInstructionLimit(limit);
+    luaCompiledScript script;
+    environment.CompileScript("spin", kSpin, &script, true);
+    environment.RunScript(&script);
+    double sum = 0;
+    for (auto _ : state)
+    {
+        if (!environment.CallFunction("Spin", "i>d", kSpinSteps, &sum))
+            state.SkipWithError(environment.GetErrorMessage());
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kSpinSteps);
+    environment.FreeScript(&script);
+}
+
+void BM_InstructionLimit_Hooked(benchmark::State& state) { RunSpin(state, LuaScriptEngine::kDefaultInstructionLimit); }
+void BM_InstructionLimit_NoHook(benchmark::State& state) { RunSpin(state, 0); }
 } // namespace
+
+BENCHMARK(BM_InstructionLimit_NoHook);
+BENCHMARK(BM_InstructionLimit_Hooked);
 
 BENCHMARK(BM_BoundCall_DirectCpp);
 BENCHMARK(BM_BoundCall_LuaLoopBare);

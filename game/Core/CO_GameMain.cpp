@@ -7,14 +7,19 @@
 #include "Core/CO_TestFramework.h"
 #include "Core/Linux/CO_PlatformLinux.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlTypeFile.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "Metagame/ME_MissionLoader.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -37,14 +42,79 @@ bool coGameMain_PumpMessages()
 // Where "writetypes" puts the type files, from the working folder.
 const char* const k_typeFolder = "../../Design/Source/Types";
 
-// The value of "frames": a whole number of at least 1; false when it is something else.
-bool coGameMain_ReadFrameLimit(const char* text, uint32_t* frames)
+// A whole number from low to high (decimal digits only); false when it is something else.
+bool coGameMain_ReadWholeNumber(const char* text, unsigned long low, unsigned long high, uint32_t* out)
 {
+    if (text == nullptr || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
     char* end = nullptr;
     const unsigned long value = strtoul(text, &end, 10);
-    if (text[0] < '0' || text[0] > '9' || *end != '\0' || value == 0 || value > 0xFFFFFFFFul)
+    if (errno != 0 || *end != '\0' || value < low || value > high)
         return false;
-    *frames = uint32_t(value);
+    *out = uint32_t(value);
+    return true;
+}
+
+// A value quoted in a usage error: at most 80 characters, "..." marking a cut.
+std::string coGameMain_Quote(const char* value)
+{
+    const std::string text = value != nullptr ? value : "";
+    return text.size() <= 80 ? text : text.substr(0, 77) + "...";
+}
+
+// Checks the options that take a value; prints the usage error and answers false on the first
+// one that is missing or malformed.
+bool coGameMain_CheckOptions(const enEnvironment& environment)
+{
+    static const char* const k_valueOptions[] = {
+        "dataroot",   "sync",       "ProjectName", "rtu",
+        "frames",     "flow",       "bootlevel",   "autotest",
+        "jobWorkers", "inputReplay", "inputRecord", "breakOnAllocation",
+        "tracePoolOverLifetime", "width", "height", "traceEntities"};
+    for (const char* name : k_valueOptions)
+    {
+        if (!environment.HasOption(name))
+            continue;
+        const char* value = environment.GetOptionValue(name);
+        // The next option is no value ("-bootlevel -trace").
+        if (value == nullptr || value[0] == '\0' || (value[0] == '-' && !(value[1] >= '0' && value[1] <= '9')))
+        {
+            enMain_PrintError("option -%s needs a value", name);
+            return false;
+        }
+    }
+    struct NumberOption
+    {
+        const char* name;
+        unsigned long low, high;
+        const char* what;
+    };
+    static const NumberOption k_numbers[] = {
+        {"frames", 1, 0xFFFFFFFFul, "a whole number of frames"},
+        {"jobWorkers", 0, 64, "a count of job workers from 0 to 64"},
+        {"width", 1, 16384, "a width in pixels from 1 to 16384"},
+        {"height", 1, 16384, "a height in pixels from 1 to 16384"},
+    };
+    for (const NumberOption& option : k_numbers)
+    {
+        uint32_t number = 0;
+        const char* value = environment.GetOptionValue(option.name);
+        if (value != nullptr && !coGameMain_ReadWholeNumber(value, option.low, option.high, &number))
+        {
+            enMain_PrintError("option -%s needs %s, not '%s'", option.name, option.what, coGameMain_Quote(value).c_str());
+            return false;
+        }
+    }
+    if (const char* mission = environment.GetOptionValue("bootlevel"))
+    {
+        if (const char* why = meMissionLoader_CheckMissionName(mission))
+        {
+            enMain_PrintError("option -bootlevel needs a mission name, not '%s': %s", coGameMain_Quote(mission).c_str(),
+                              why);
+            return false;
+        }
+    }
     return true;
 }
 }  // namespace
@@ -63,21 +133,26 @@ int32_t coGameMain(int argc, char** argv)
 {
     const uint64_t start = crTime_GetTicks();
     enEnvironment* environment = enEnvironment_GetInstance();
-    static const char* const k_valueOptions[] = {"dataroot", "sync", "ProjectName", "rtu", "frames", "flow"};
-    if (const char* option = environment != nullptr ? environment->FindOptionWithoutValue(k_valueOptions, 6) : nullptr)
-    {
-        enMain_PrintError("option -%s needs a value", option);
+    if (environment != nullptr && !coGameMain_CheckOptions(*environment))
         return enMain_UsageError;
+    // A recording the run was asked to replay must be there: a run on other input is no replay.
+    if (const char* replay = environment != nullptr ? environment->GetOptionValue("inputReplay") : nullptr)
+    {
+        FILE* file = std::fopen(replay, "rb");
+        const bool readable = file != nullptr && std::fgetc(file) != EOF;
+        const int reason = errno;
+        if (file != nullptr)
+            std::fclose(file);
+        if (!readable)
+        {
+            enMain_PrintError("cannot read the input recording '%s'%s%s", coGameMain_Quote(replay).c_str(),
+                              file == nullptr ? ": " : " (empty, or a folder)", file == nullptr ? std::strerror(reason) : "");
+            return 1;
+        }
     }
     uint32_t frameLimit = 0;
     if (const char* frames = environment != nullptr ? environment->GetOptionValue("frames") : nullptr)
-    {
-        if (!coGameMain_ReadFrameLimit(frames, &frameLimit))
-        {
-            enMain_PrintError("option -frames needs a whole number of frames, not '%s'", frames);
-            return enMain_UsageError;
-        }
-    }
+        coGameMain_ReadWholeNumber(frames, 1, 0xFFFFFFFFul, &frameLimit);
 
     // Start-up: "trace" forces logging on; with "tofile" the log also goes to "log.txt".
     crLogOutputSink previousSink = nullptr;
@@ -125,6 +200,9 @@ int32_t coGameMain(int argc, char** argv)
     if (testMode)
         coTestFramework::CreateInstance();
 
+    // A quit request also stops a script that never returns.
+    luaScriptEngine_SetInterruptCheck(coMainLinux_PumpMessages);
+
     // The game's pools come first; everything the game makes goes to Global unless it says otherwise.
     coMemoryPools::CreateInstance();
     coMemoryPools::PushPool(coMemoryPoolType_Global);
@@ -170,6 +248,12 @@ int32_t coGameMain(int argc, char** argv)
         // A run that asked to end with a failure (a mission that could not load).
         if (result == 0 && coGame_GetRequestedExitCode() != 0)
             result = coGame_GetRequestedExitCode();
+        // A mission run cut short by a quit signal did not pass.
+        if (const int signal = coMainLinux_GetQuitSignal(); signal != 0 && enEnvironment_HasOption("bootlevel"))
+        {
+            crLog_Info("coGameMain - the mission run was ended by signal %d\n", signal);
+            result = coMainLinux_SignalExitCode(signal);
+        }
         // The file and job threads stop on every path, also when no frame ran.
         game.Shutdown();
         // The log says why in a development run; a retail run gets the reason on one line.
@@ -200,6 +284,7 @@ int32_t coGameMain(int argc, char** argv)
             result = -1;
     }
 
+    luaScriptEngine_SetInterruptCheck(nullptr);
     if (sinkInstalled)
     {
         crLog_SetOutputSink(previousSink);

@@ -253,7 +253,7 @@ void meInGameFlowNode::OnActivate()
         // nobody can leave it, so the run ends with a failure.
         if (!meInGameFlow_IsQuitting() && !coGame_HasWindow())
         {
-            crLog_Error("meInGameFlowNode - mission <%s> did not load; quitting\n", mission);
+            crLog_Info("meInGameFlowNode - mission <%s> did not load; quitting\n", mission);
             coGame_RequestQuit(1);
         }
     }

@@ -34,6 +34,7 @@
 #include "Metagame/ME_MissionPlaneTypes.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_SpeechManager.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_CommonMissionData.h"
@@ -44,6 +45,7 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
+#include "Utility/EN_Main.h"
 #include "WeaponSystem/WS_ProjectileEffects.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -318,7 +320,19 @@ bool meMissionLoader::Step()
         return true;
     }
 
-    switch (RunStep(index))
+    StepResult result = RunStep(index);
+    // A script that did not compile or run, or a mission file that cannot be played, ends the
+    // load as an IO error does.
+    if (result == StepResult_Done)
+    {
+        const luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance();
+        const aiMissionSpec* spec = MissionSpec();
+        if (environment != nullptr && environment->HasFailed())
+            result = Refuse(environment->GetFailure());
+        else if (spec != nullptr && spec->IsRefused())
+            result = Refuse(spec->GetRefusal());
+    }
+    switch (result)
     {
     case StepResult_Wait:
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -333,6 +347,35 @@ bool meMissionLoader::Step()
     return *m_index == kStepCount;
 }
 
+meMissionLoader::StepResult meMissionLoader::Refuse(const char* reason)
+{
+    // One line: in the log, and on standard error where there is no log to read.
+    crLog_Error("Mission <%s> refused: %s\n", MissionName(), reason);
+    if (!enEnvironment_IsLoggingEnabled())
+        enMain_PrintError("mission '%s' refused: %s", MissionName(), reason);
+    return StepResult_Stop;
+}
+
+const char* meMissionLoader_CheckMissionName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return "it is empty";
+    const size_t length = strlen(name);
+    if (length > meMissionLoader_kMissionNameLimit)
+        return "it is longer than 64 characters";
+    if (strstr(name, "..") != nullptr)
+        return "it holds \"..\"";
+    for (const char* at = name; *at; ++at)
+    {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c == '/' || c == '\\' || c == ':')
+            return "a mission name is not a path";
+        if (c < 0x20 || c == 0x7f)
+            return "it holds a control character";
+    }
+    return nullptr;
+}
+
 meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
 {
     const char* mission = MissionName();
@@ -340,6 +383,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     switch (index)
     {
     case 0:
+        if (const char* why = meMissionLoader_CheckMissionName(mission))
+        {
+            char reason[128];
+            crCStr_Format(reason, sizeof(reason), "no mission name: %s", why);
+            return Refuse(reason);
+        }
         if (dbObjectManager* objects = dbObjectManager::GetInstance())
             if (objects->GetRootFolder()->FindSubFolder(kRtuFolder) == nullptr)
             {

@@ -3,6 +3,7 @@
 // calls Step once a loading-screen frame until it answers true; a waiting step sleeps 30 ms and
 // leaves the index where it is. Deleting the loader unloads what the steps that ran created.
 
+#include <cstddef>
 #include <cstdint>
 
 class meMissionLoader
@@ -38,6 +39,8 @@ private:
         StepResult_Stop, // IO error: the load ends here
     };
     StepResult RunStep(int32_t index);
+    // Logs why the mission cannot be played and stops the load.
+    StepResult Refuse(const char* reason);
     void UnloadWorld(int32_t reached);
     void UnloadLevel(int32_t reached);
 
@@ -47,6 +50,12 @@ private:
     bool m_wadOpen = false;          // the mission wad, open from step 7 to step 9
     bool m_generalGameHeld = false;  // "GeneralGame" pushed at step 33 until step 68
 };
+
+// Mission names are file names inside the data root, never paths.
+constexpr size_t meMissionLoader_kMissionNameLimit = 64;
+// Null for a mission name; else why it is none (empty, too long, a path or a character that no
+// mission file name has).
+const char* meMissionLoader_CheckMissionName(const char* name);
 
 // Tests: every pool the loader pushes (push true) and pops, in order; null stops the trace.
 typedef void (*meMissionLoader_PoolTrace)(int32_t poolType, bool push, void* user);

@@ -1,4 +1,5 @@
 #include "DB_ToolCommands.h"
+#include "PK_Packer.h"
 
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_Folder.h"
@@ -104,6 +105,11 @@ int dbtXmlToDb(int argc, char** argv)
     dbtSession session;
     dbFolder* folder = session.Folder(argv[0]);
     const std::string input = dbtAbsolute(argv[1]);
+    if (pkOutputIsInput(dbtAbsolute(argv[2]), input))
+    {
+        std::fprintf(stderr, "twdb: the output %s is the input (or inside it)\n", argv[2]);
+        return 2;
+    }
     bool read;
     if (fiIsDirectory(input.c_str()))
         read = dbXmlObjectReader_ReadDirectory(session.types, folder, input.c_str(), false);
@@ -115,11 +121,15 @@ int dbtXmlToDb(int argc, char** argv)
         return 1;
     }
     const std::string output = dbtAbsolute(argv[2]);
-    std::error_code code;
-    fs::create_directories(fs::path(output).parent_path(), code);
-    if (!dbSerialiser_SaveFile(session.types, session.objects, argv[0], output.c_str(), dbByteOrder_Default, -1))
+    // Written beside the output and renamed into place: a failure leaves the old file whole.
+    pkReplacement replacement;
+    std::string error;
+    if (!replacement.Open(output, error) ||
+        !dbSerialiser_SaveFile(session.types, session.objects, argv[0], replacement.Path().c_str(),
+                               dbByteOrder_Default, -1) ||
+        !replacement.Commit(error))
     {
-        std::fprintf(stderr, "twdb: could not write %s\n", output.c_str());
+        std::fprintf(stderr, "twdb: could not write %s%s%s\n", output.c_str(), error.empty() ? "" : ": ", error.c_str());
         return 1;
     }
     return 0;
@@ -145,6 +155,11 @@ int dbtDbToXml(int argc, char** argv)
 {
     if (!dbtCheckArguments(argc, argv, 3))
         return 2;
+    if (pkOutputIsInput(dbtAbsolute(argv[2]), dbtAbsolute(argv[1])))
+    {
+        std::fprintf(stderr, "twdb: the output %s is the input\n", argv[2]);
+        return 2;
+    }
     dbtSession session;
     if (!dbtLoad(session, argv[0], argv[1]))
         return 1;
@@ -157,8 +172,13 @@ int dbtDbToXml(int argc, char** argv)
     const std::string output = dbtAbsolute(argv[2]);
     const size_t length = output.size();
     bool written;
+    std::string error;
     if (length > 4 && output.compare(length - 4, 4, ".xml") == 0)
-        written = dbXmlObjectWriter_WriteFolderFile(folder, output.c_str(), true);
+    {
+        pkReplacement replacement;
+        written = replacement.Open(output, error) &&
+                  dbXmlObjectWriter_WriteFolderFile(folder, replacement.Path().c_str(), true) && replacement.Commit(error);
+    }
     else
     {
         std::error_code code;

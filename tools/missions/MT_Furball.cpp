@@ -1,4 +1,5 @@
 #include "MT_Furball.h"
+#include "PK_Packer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,15 +24,10 @@ bool MakeFolder(const std::string& path, std::string* error)
     return false;
 }
 
+// Through a temporary file and a rename: a failure leaves the old file whole.
 bool WriteFile(const std::string& path, const std::string& text, std::string* error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr && std::fclose(file) != 0)
-        written = false;
-    if (!written)
-        *error = "cannot write " + path;
-    return written;
+    return pkWriteFile(path, pkBytes(text.begin(), text.end()), *error);
 }
 
 std::string FolderFile(const char* name)

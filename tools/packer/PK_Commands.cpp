@@ -123,7 +123,7 @@ int pkCommandWad(int argc, char** argv)
     std::string error;
     std::vector<pkFile> files;
     pkBytes wad;
-    if (!pkCollectFiles(argv[0], files, error) || !pkBuildWad(files, wad, error) ||
+    if (!pkCollectFiles(argv[0], files, error, argv[1]) || !pkBuildWad(files, wad, error) ||
         !pkWriteFile(argv[1], wad, error))
         return pkFail(error);
     std::printf("twpack: %s: %zu files, %zu bytes\n", argv[1], files.size(), wad.size());

@@ -186,27 +186,101 @@ pkOutputSet::~pkOutputSet()
         unlink(pending.m_temporary.c_str());
 }
 
-bool pkOutputSet::Add(const std::string& path, const pkBytes& data, std::string& error)
+namespace
+{
+// Creates the folder of path and a private temporary file beside it with the permissions a new
+// file gets; the descriptor, or -1 with the reason.
+int pkCreateTemporary(const std::string& path, std::string& temporary, std::string& error)
 {
     std::error_code code;
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty() && !fs::is_directory(parent, code) && !fs::create_directories(parent, code) && code)
     {
         error = "cannot create the folder \"" + parent.string() + "\": " + code.message();
-        return false;
+        return -1;
     }
-    std::string temporary = path + ".twpack-XXXXXX";
+    temporary = path + ".tmp-XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
     {
         error = "cannot create \"" + path + "\": " + std::strerror(errno);
+        temporary.clear();
+        return -1;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0)
+    {
+        error = "cannot write \"" + path + "\": " + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+} // namespace
+
+pkReplacement::~pkReplacement()
+{
+    if (!m_temporary.empty())
+        unlink(m_temporary.c_str());
+}
+
+bool pkReplacement::Open(const std::string& path, std::string& error)
+{
+    m_path = path;
+    const int fd = pkCreateTemporary(path, m_temporary, error);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+bool pkReplacement::Commit(std::string& error)
+{
+    if (m_temporary.empty())
+    {
+        error = "nothing written for \"" + m_path + "\"";
+        return false;
+    }
+    if (rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    {
+        error = "cannot replace \"" + m_path + "\": " + std::strerror(errno);
+        return false;
+    }
+    m_temporary.clear();
+    return true;
+}
+
+bool pkOutputIsInput(const std::string& output, const std::string& input)
+{
+    std::error_code code;
+    const fs::path in = fs::weakly_canonical(input, code);
+    if (code)
+        return false;
+    const fs::path out = fs::weakly_canonical(output, code);
+    if (code)
+        return false;
+    if (out == in)
+        return true;
+    // Inside an input folder.
+    if (!fs::is_directory(in, code))
+        return false;
+    const std::string folder = in.string() + "/";
+    return out.string().compare(0, folder.size(), folder) == 0;
+}
+
+bool pkOutputSet::Add(const std::string& path, const pkBytes& data, std::string& error)
+{
+    std::string temporary;
+    const int fd = pkCreateTemporary(path, temporary, error);
+    if (fd < 0)
+    {
+        if (!temporary.empty())
+            unlink(temporary.c_str());
         return false;
     }
     m_pending.push_back(Pending{path, temporary});
-    // The permissions a new file gets (mkstemp makes it private).
-    const mode_t mask = umask(0);
-    umask(mask);
-    int reason = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    int reason = 0;
     size_t done = 0;
     while (reason == 0 && done < data.size())
     {
@@ -252,9 +326,12 @@ size_t pkMaxTocBodySize()
     return static_cast<size_t>(options.m_tocSizeBytes);
 }
 
-bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, std::string& error)
+bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, std::string& error,
+                    const std::string& skip)
 {
     std::error_code code;
+    const fs::path skipped = skip.empty() ? fs::path() : fs::weakly_canonical(skip, code);
+    code.clear();
     if (!fs::is_directory(directory, code))
     {
         error = "\"" + directory + "\" is not a directory";
@@ -264,6 +341,8 @@ bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, st
     for (fs::recursive_directory_iterator it(directory, code), end; !code && it != end; it.increment(code))
     {
         if (!it->is_regular_file(code))
+            continue;
+        if (!skipped.empty() && fs::weakly_canonical(it->path(), code) == skipped)
             continue;
         std::string relative = fs::relative(it->path(), directory, code).generic_string();
         found.emplace_back(pkEngineName(relative), it->path());

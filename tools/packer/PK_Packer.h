@@ -49,7 +49,9 @@ enum
 std::string pkEngineName(const std::string& path);
 
 // Every regular file below directory, named relative to it, sorted by name.
-bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, std::string& error);
+// The output being made (skip, when not empty) is left out: it may lie inside the folder.
+bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, std::string& error,
+                    const std::string& skip = std::string());
 
 // Chunks from files: a file named "<x>.vram" gives the video part of chunk "<x>".
 std::vector<pkChunk> pkChunksFromFiles(const std::vector<pkFile>& files);
@@ -110,6 +112,31 @@ private:
     };
     std::vector<Pending> m_pending;
 };
+
+// One output file made by a writer that takes a path (a serialiser): the writer writes Path(),
+// a temporary file beside the output, and Commit renames it into place. Without Commit the
+// temporary goes and the old output stays whole (a full disk, a failed write, a kill).
+class pkReplacement
+{
+public:
+    pkReplacement() = default;
+    ~pkReplacement();
+    pkReplacement(const pkReplacement&) = delete;
+    pkReplacement& operator=(const pkReplacement&) = delete;
+
+    // Creates the output's folder and the empty temporary; false with the reason.
+    bool Open(const std::string& path, std::string& error);
+    const std::string& Path() const { return m_temporary; }
+    bool Commit(std::string& error);
+
+private:
+    std::string m_path;
+    std::string m_temporary;
+};
+
+// True when the output names an existing file or folder that is the input, or lies inside an
+// input folder: a tool must not overwrite what it reads.
+bool pkOutputIsInput(const std::string& output, const std::string& input);
 
 // The most table-of-contents bytes after the header that the engine loads (its default buffer).
 size_t pkMaxTocBodySize();

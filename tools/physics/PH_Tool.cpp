@@ -1,4 +1,7 @@
 #include "PH_Tool.h"
+#include "PK_Packer.h"
+
+#include <filesystem>
 
 #include "FileIO/FI_FileSystem.h"
 #include "Maths/MA_Quaternion.h"
@@ -262,17 +265,29 @@ int phTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twphys: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
+        std::error_code code;
+        const std::string output = std::filesystem::absolute(argv[3], code).string();
+        if (pkOutputIsInput(output, argv[2]))
+        {
+            std::fprintf(stderr, "twphys: the output %s is the input\n", argv[3]);
+            return 2;
+        }
         StartFiles();
-        bool ok = prototype->Save(argv[3]);
+        // Written beside the output and renamed into place once it loads back: a failure
+        // leaves the old file whole.
+        pkReplacement replacement;
+        std::string writeError;
+        bool ok = replacement.Open(output, writeError) && prototype->Save(replacement.Path().c_str());
         // The written file must load back to the same bytes.
-        std::unique_ptr<phyCollisionModelPrototype> check(ok ? phyCollisionModelPrototype::Load(argv[3]) : nullptr);
+        std::unique_ptr<phyCollisionModelPrototype> check(
+            ok ? phyCollisionModelPrototype::Load(replacement.Path().c_str()) : nullptr);
         std::vector<uint8_t> written, reread;
         if (check != nullptr)
         {
             prototype->SaveToMemory(&written);
             check->SaveToMemory(&reread);
         }
-        ok = check != nullptr && written == reread;
+        ok = check != nullptr && written == reread && replacement.Commit(writeError);
         fiSystem_Shutdown();
         if (!ok)
         {

@@ -85,6 +85,12 @@ int32_t CheckPath(const std::string& path, std::string* errors, bool* failed)
     {
         if (!EndsWith(path, ".lua") && !EndsWith(path, ".xml"))
             return 0;
+        if (!S_ISREG(info.st_mode))
+        {
+            *errors += path + ": is not a file\n";
+            *failed = true;
+            return 0;
+        }
         const int32_t count = scScript_CheckFile(path.c_str(), errors);
         if (count < 0)
             *failed = true;
@@ -97,6 +103,11 @@ int32_t CheckPath(const std::string& path, std::string* errors, bool* failed)
             if (entry->d_name[0] != '.')
                 names.emplace_back(entry->d_name);
         closedir(directory);
+    }
+    else
+    {
+        *errors += path + ": cannot be listed\n";
+        *failed = true;
     }
     int32_t count = 0;
     for (const std::string& name : names)
@@ -189,7 +200,17 @@ int scScript_Main(int argc, char** argv)
     bool failed = false;
     int32_t count = 0;
     for (int i = 2; i < argc; ++i)
-        count += CheckPath(argv[i], &errors, &failed);
+    {
+        // What was named to be checked must hold scripts: an empty folder or another kind of
+        // file is a mistake in the call, not a pass.
+        const int32_t found = CheckPath(argv[i], &errors, &failed);
+        if (found == 0 && !failed)
+        {
+            errors += std::string(argv[i]) + ": holds no script (no .lua file, no mission or database XML)\n";
+            failed = true;
+        }
+        count += found;
+    }
     if (failed)
     {
         std::fprintf(stderr, "%s", errors.c_str());

@@ -81,14 +81,18 @@ void ctl_InitialiseDevices()
         return;
     }
     ctlDeviceSource* source = module.maker != nullptr ? module.maker() : nullptr;
+    const char* record = OptionValue("inputRecord");
     if (source == nullptr)
     {
         ctl_SetImplementorFactory(nullptr);
+        if (record != nullptr)
+            crLog_Error("ctl_InitialiseDevices - no input devices (a run without a window): \"%s\" records nothing\n",
+                        record);
         return;
     }
     ctl_InitialiseDevicesWith(source);
-    if (const char* record = OptionValue("inputRecord"))
-        ctl_StartRecording(record);
+    if (record != nullptr && !ctl_StartRecording(record))
+        crLog_Error("ctl_InitialiseDevices - cannot write the input recording \"%s\"\n", record);
 }
 
 void ctl_InitialiseDevicesWith(ctlDeviceSource* source)

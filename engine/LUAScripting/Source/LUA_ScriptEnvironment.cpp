@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -187,18 +188,106 @@ LuaScriptEngine* EngineOf(lua_State* state)
     return engine;
 }
 
-void* Allocate(void* user, void* block, size_t, size_t newSize)
+void* Allocate(void* user, void* block, size_t oldSize, size_t newSize)
 {
-    const int32_t pool = static_cast<LuaScriptEngine*>(user)->GetPoolIndex();
-    if (newSize == 0)
+    return static_cast<LuaScriptEngine*>(user)->Reallocate(block, oldSize, newSize);
+}
+
+luaInterruptCheck s_interruptCheck = nullptr;
+
+void CountHook(lua_State* state, lua_Debug*)
+{
+    if (LuaScriptEngine* engine = EngineOf(state))
+        engine->OnCountHook(state);
+}
+
+// ---------------------------------------------------------------------------
+// Pattern matching runs inside the string library, where the count hook never fires: each
+// call is charged up front with a bound of its work (start positions times the ways the
+// subject can be split among the pattern's repeated items), so that a backtracking pattern
+// over a long subject is refused instead of running for hours.
+
+double PatternCost(size_t subjectLength, const char* pattern, size_t patternLength, bool plain)
+{
+    const double n = double(subjectLength) + 1.0;
+    if (plain)
+        return n;
+    int repeats = 0;
+    for (size_t at = 0; at < patternLength;)
     {
-        if (block)
-            mem_Free(block);
-        return nullptr;
+        const char c = pattern[at];
+        size_t item = 1;
+        if (c == '%' && at + 1 < patternLength)
+        {
+            const char kind = pattern[at + 1];
+            if (kind == 'b')
+                item = 4;
+            else if (kind == 'f' && at + 2 < patternLength && pattern[at + 2] == '[')
+            {
+                size_t end = at + 3;
+                while (end < patternLength && pattern[end] != ']')
+                    end += pattern[end] == '%' ? 2 : 1;
+                item = end + 1 - at;
+            }
+            else
+                item = 2;
+        }
+        else if (c == '[')
+        {
+            size_t end = at + 1;
+            if (end < patternLength && pattern[end] == '^')
+                ++end;
+            if (end < patternLength && pattern[end] == ']')
+                ++end;
+            while (end < patternLength && pattern[end] != ']')
+                end += pattern[end] == '%' ? 2 : 1;
+            item = end + 1 - at;
+        }
+        at += item;
+        if (at < patternLength && (pattern[at] == '*' || pattern[at] == '+' || pattern[at] == '-' ||
+                                   pattern[at] == '?'))
+        {
+            ++repeats;
+            ++at;
+        }
     }
-    if (pool < 0)
-        return mem_Reallocate(block, newSize);
-    return mem_ReallocateFromPool(pool, block, newSize, 0);
+    // n start positions times C(n + repeats, repeats) splits, capped well past any budget.
+    double cost = n;
+    for (int k = 1; k <= repeats && cost < 1e30; ++k)
+        cost = cost * (n + k) / k;
+    return cost;
+}
+
+// The string library's find, match, gmatch and gsub behind the charge; the library's own
+// function is the closure's upvalue.
+int ChargedPatternCall(lua_State* state)
+{
+    size_t subjectLength = 0;
+    size_t patternLength = 0;
+    luaL_checklstring(state, 1, &subjectLength);
+    const char* pattern = luaL_checklstring(state, 2, &patternLength);
+    const bool plain = lua_toboolean(state, 4) != 0 && lua_type(state, 3) != LUA_TFUNCTION &&
+                       lua_type(state, 3) != LUA_TTABLE && lua_type(state, 3) != LUA_TSTRING;
+    const double cost = PatternCost(subjectLength, pattern, patternLength, plain);
+    LuaScriptEngine* engine = EngineOf(state);
+    if (engine && !engine->ChargeInstructions(cost >= 1.8e19 ? UINT64_MAX : uint64_t(cost)))
+        return luaL_error(state, "pattern too complex for a subject of %d characters", int(subjectLength));
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+void ChargePatternFunctions(lua_State* state)
+{
+    lua_getfield(state, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+    for (const char* name : {"find", "match", "gmatch", "gsub"})
+    {
+        lua_getfield(state, -1, name);
+        lua_pushcclosure(state, ChargedPatternCall, 1);
+        lua_setfield(state, -2, name);
+    }
+    lua_pop(state, 1);
 }
 
 int Panic(lua_State* state)
@@ -388,6 +477,8 @@ void LuaScriptEngine::ResetState()
     lua_pushnil(m_state);
     lua_setfield(m_state, -2, "dump");
     lua_pop(m_state, 1);
+    ChargePatternFunctions(m_state);
+    InstallHook();
     // The message handler sits in the registry; each run pushes it below its chunk, so
     // that runs nested inside native functions find it too.
     lua_pushcfunction(m_state, MessageHandler);
@@ -397,6 +488,95 @@ void LuaScriptEngine::ResetState()
     lua_setfield(m_state, LUA_REGISTRYINDEX, kChunksKey);
     m_handlerIndex = 0;
     ClearError();
+}
+
+void luaScriptEngine_SetInterruptCheck(luaInterruptCheck check)
+{
+    s_interruptCheck = check;
+}
+
+void LuaScriptEngine::InstallHook()
+{
+    if (!m_state)
+        return;
+    // Without a limit and without an interrupt check there is nothing to count.
+    if (m_instructionLimit == 0 && !s_interruptCheck)
+        lua_sethook(m_state, nullptr, 0, 0);
+    else
+        lua_sethook(m_state, CountHook, LUA_MASKCOUNT, kHookInterval);
+}
+
+void LuaScriptEngine::SetInstructionLimit(uint64_t limit)
+{
+    m_instructionLimit = limit;
+}
+
+bool LuaScriptEngine::ChargeInstructions(uint64_t count)
+{
+    if (m_instructionLimit == 0)
+        return true;
+    if (count > m_instructionLimit - std::min(m_instructionsUsed, m_instructionLimit))
+        return false;
+    m_instructionsUsed += count;
+    return true;
+}
+
+void LuaScriptEngine::OnCountHook(lua_State* state)
+{
+    const int interval = lua_gethookcount(state);
+    m_instructionsUsed += uint64_t(interval > 0 ? interval : kHookInterval);
+    const bool interrupted = s_interruptCheck && s_interruptCheck();
+    const bool exhausted = m_instructionLimit != 0 && m_instructionsUsed > m_instructionLimit;
+    if (!interrupted && !exhausted)
+    {
+        if (interval != kHookInterval)
+            lua_sethook(state, CountHook, LUA_MASKCOUNT, kHookInterval);
+        return;
+    }
+    // From now on every instruction raises again, so that a script that catches the error
+    // (pcall, a coroutine) is stopped in its own frame as well.
+    lua_sethook(state, CountHook, LUA_MASKCOUNT, 1);
+    if (interrupted)
+        luaL_error(state, "script interrupted: the game is quitting");
+    luaL_error(state, "script stopped after %d million instructions (an endless loop?)",
+               int(m_instructionLimit / 1000000));
+}
+
+void* LuaScriptEngine::Reallocate(void* block, size_t oldSize, size_t newSize)
+{
+    if (newSize == 0)
+    {
+        if (block)
+        {
+            mem_Free(block);
+            m_memoryHeld -= std::min(oldSize, m_memoryHeld);
+        }
+        return nullptr;
+    }
+    const size_t held = block ? oldSize : 0;
+    // Growing past the limit fails: the library raises "not enough memory".
+    if (m_memoryLimit != 0 && newSize > held && newSize - held > m_memoryLimit - std::min(m_memoryHeld, m_memoryLimit))
+        return nullptr;
+    void* moved = m_poolIndex < 0 ? mem_Reallocate(block, newSize) : mem_ReallocateFromPool(m_poolIndex, block, newSize, 0);
+    if (moved)
+        m_memoryHeld = m_memoryHeld - std::min(held, m_memoryHeld) + newSize;
+    return moved;
+}
+
+// An outermost run or call starts a fresh instruction budget; nested ones share it.
+void LuaScriptEngine::BeginRun()
+{
+    if (m_runDepth++ == 0)
+    {
+        m_instructionsUsed = 0;
+        InstallHook();
+    }
+}
+
+void LuaScriptEngine::EndRun()
+{
+    if (m_runDepth > 0)
+        --m_runDepth;
 }
 
 void LuaScriptEngine::ClearError()
@@ -522,7 +702,9 @@ bool LuaScriptEngine::RunChunk(const char* chunkName, const void* image, uint32_
         lua_settop(m_state, top);
         return false;
     }
+    BeginRun();
     status = lua_pcall(m_state, 0, 0, m_handlerIndex);
+    EndRun();
     if (status != 0)
     {
         m_errorStatus = status;
@@ -601,6 +783,7 @@ bool LuaScriptEngine::CallFunctionV(const char* name, const char* types, va_list
     const char* functionName = name ? name : "";
     const char* codes = types ? types : "";
     const int top = lua_gettop(m_state);
+    m_callRaised = false;
 
     // The codes are checked before anything runs: a call whose results cannot be read
     // is not made.
@@ -660,10 +843,14 @@ bool LuaScriptEngine::CallFunctionV(const char* name, const char* types, va_list
         }
     }
 
-    if (lua_pcall(m_state, arguments, results, 0) != 0)
+    BeginRun();
+    const int callStatus = lua_pcall(m_state, arguments, results, 0);
+    EndRun();
+    if (callStatus != 0)
     {
         const char* error = lua_tostring(m_state, -1);
         SetCallFailure(functionName, "%s!", error ? error : "(error object is not a string)");
+        m_callRaised = true;
         lua_settop(m_state, top);
         return false;
     }
@@ -797,7 +984,7 @@ bool luaScriptEnvironment::CompileScript(const char* name, const char* text, lua
             image = static_cast<uint8_t*>(mem_Allocate(size));
         if (!image)
         {
-            crDebug_FatalError("No memory for the compiled script '%s' (%u bytes)\n", scriptName, unsigned(size));
+            RecordFailure("No memory for the compiled script '%s' (%u bytes)\n", scriptName, unsigned(size));
             return false;
         }
         luaScriptHookScope scope(this);
@@ -807,8 +994,8 @@ bool luaScriptEnvironment::CompileScript(const char* name, const char* text, lua
     {
         if (image)
             mem_Free(image);
-        crDebug_FatalError("LuaScriptEngine::GetCompiledSize() failed file '%s' line %d: %s", scriptName,
-                           int(m_engine->GetErrorLine()), m_engine->GetErrorMessage());
+        RecordFailure("LuaScriptEngine::GetCompiledSize() failed file '%s' line %d: %s\n", scriptName,
+                      int(m_engine->GetErrorLine()), m_engine->GetErrorMessage());
         return false;
     }
     record->image = image;
@@ -865,10 +1052,9 @@ bool luaScriptEnvironment::RunScript(const luaCompiledScript* record)
     }
     if (m_engine->RunChunk(kUnnamedScript, record->image, record->size))
         return true;
-    crLog_Info("Error running script '%s' line %d: %s", kUnnamedScript, int(m_engine->GetErrorLine()),
-               m_engine->GetErrorMessage());
-    crDebug_FatalError("Error running script '%s' line %d: %s", kUnnamedScript, int(m_engine->GetErrorLine()),
-                       m_engine->GetErrorMessage());
+    // The record's name says which script it was; the chunk itself runs unnamed.
+    RecordFailure("Error running script '%s' line %d: %s (script '%s')\n", kUnnamedScript, int(m_engine->GetErrorLine()),
+                  m_engine->GetErrorMessage(), record->name);
     return false;
 }
 
@@ -902,7 +1088,30 @@ bool luaScriptEnvironment::CallFunction(const char* name, const char* types, ...
 bool luaScriptEnvironment::CallFunctionV(const char* name, const char* types, va_list values)
 {
     luaScriptHookScope scope(this);
-    return m_engine->CallFunctionV(name, types, values);
+    if (m_engine->CallFunctionV(name, types, values))
+        return true;
+    // A function that raised an error is the script's fault: its message is kept in the log.
+    // A missing function is an answer its callers expect, and stays quiet.
+    if (m_engine->DidCallRaise())
+        crLog_Error("%s", m_engine->GetErrorMessage());
+    return false;
+}
+
+void luaScriptEnvironment::RecordFailure(const char* format, ...)
+{
+    char text[sizeof(m_failure)];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    crLog_Error("%s", text);
+    if (m_failure[0] == '\0')
+    {
+        crCStr_Copy(m_failure, text, sizeof(m_failure));
+        // One line: the record is quoted in a single error line.
+        if (char* end = strchr(m_failure, '\n'))
+            *end = '\0';
+    }
 }
 
 void luaScriptEnvironment::FreeScript(luaCompiledScript* record)

@@ -37,11 +37,21 @@ struct luaCompiledScript
     int32_t scriptId = kNoId;  // set by the script manager
 };
 
+// Asked every few thousand script instructions: true stops the running script with a script
+// error (a quit request must end a script that never returns).
+typedef bool (*luaInterruptCheck)();
+
 // One Lua state and the record of its last error.
 class LuaScriptEngine
 {
 public:
     static constexpr size_t kTextSize = 256;
+    // Instructions one outermost run or call may execute before it is stopped (0: no limit).
+    static constexpr uint64_t kDefaultInstructionLimit = 200000000;
+    // Bytes the state may hold (0: no limit).
+    static constexpr size_t kDefaultMemoryLimit = size_t(256) << 20;
+    // The instruction count between two looks at the limit and the interrupt check.
+    static constexpr int kHookInterval = 1000;
 
     // Script memory comes from the pool of that index (-1: the calling thread's current pool).
     explicit LuaScriptEngine(int32_t poolIndex = -1);
@@ -75,6 +85,23 @@ public:
 
     lua_State* GetState() const { return m_state; }
     int32_t GetPoolIndex() const { return m_poolIndex; }
+
+    // Limits of every outermost run or call; they hold for the states made after as well.
+    void SetInstructionLimit(uint64_t limit);
+    uint64_t GetInstructionLimit() const { return m_instructionLimit; }
+    void SetMemoryLimit(size_t bytes) { m_memoryLimit = bytes; }
+    size_t GetMemoryLimit() const { return m_memoryLimit; }
+    // Bytes the state holds now, as its allocator counts them.
+    size_t GetMemoryHeld() const { return m_memoryHeld; }
+    // Instructions the current (or last) outermost run or call has executed, in steps of the
+    // hook interval.
+    uint64_t GetInstructionsUsed() const { return m_instructionsUsed; }
+    // Charges work done outside the virtual machine (pattern matching) to the running budget;
+    // false when it does not fit (the caller raises the error).
+    bool ChargeInstructions(uint64_t count);
+    // Used by the allocator and the count hook.
+    void* Reallocate(void* block, size_t oldSize, size_t newSize);
+    void OnCountHook(lua_State* state);
     int32_t GetHandlerIndex() const { return m_handlerIndex; }
     const char* GetChunkName() const { return m_chunkName; }
     int32_t GetErrorLine() const { return m_errorLine; }
@@ -83,6 +110,9 @@ public:
     const char* GetErrorSource() const { return m_errorSource; }
     // The last failure happened while loading (not running) a chunk.
     bool IsLoadError() const { return m_loadError; }
+    // The last call by name failed because the function raised an error (not because it was
+    // missing or its types did not match).
+    bool DidCallRaise() const { return m_callRaised; }
 
     // Used by the message handler and the dump writers.
     void SetErrorText(const char* text);
@@ -95,6 +125,9 @@ private:
     LuaScriptEngine& operator=(const LuaScriptEngine&) = delete;
 
     void ClearError();
+    void InstallHook();
+    void BeginRun();
+    void EndRun();
     void SetChunkName(const char* name);
     void SetFailure(int32_t status, const char* message);
     void SetCallFailure(const char* name, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -115,7 +148,16 @@ private:
     uint32_t m_dumpCapacity = 0;
     bool m_dumpOverflow = false;
     bool m_loadError = false;
+    bool m_callRaised = false;
+    uint64_t m_instructionLimit = kDefaultInstructionLimit;
+    uint64_t m_instructionsUsed = 0;
+    int32_t m_runDepth = 0;
+    size_t m_memoryLimit = kDefaultMemoryLimit;
+    size_t m_memoryHeld = 0;
 };
+
+// The check every engine's hook asks (null: none); the game sets it.
+void luaScriptEngine_SetInterruptCheck(luaInterruptCheck check);
 
 // Called on entry and on exit of every environment operation (the mission loader pushes
 // and pops the Lua memory pool with them).
@@ -133,19 +175,21 @@ public:
 
     void SetHooks(luaScriptHook beforeCall, luaScriptHook afterCall);
 
-    // Compiles the text under the name into the record; a text that does not compile is a
-    // fatal error naming the script. The image is allocated in the Lua pool (inside the
+    // Compiles the text under the name into the record; a text that does not compile is an
+    // error line naming the script, kept as the environment's failure, and false. The image is allocated in the Lua pool (inside the
     // hooks) when inLuaPool is set, else in the caller's current pool.
     bool CompileScript(const char* name, const char* text, luaCompiledScript* record, bool inLuaPool);
     // Reads the file through the engine's file system and compiles it; false (record
     // untouched) when it cannot be opened. The record's name is the file name.
     bool CompileScriptFromFile(const char* path, luaCompiledScript* record, bool inLuaPool);
-    // Runs the record's image as a chunk; a failing chunk is a fatal error.
+    // Runs the record's image as a chunk; a failing chunk is an error line, kept as the
+    // environment's failure, and false.
     bool RunScript(const luaCompiledScript* record);
     // RunScript, then CallFunction with the rest.
     bool RunScriptAndCall(const luaCompiledScript* record, const char* name, const char* types, ...);
     bool RunScriptAndCallV(const luaCompiledScript* record, const char* name, const char* types, va_list values);
-    // The call by name of LuaScriptEngine::CallFunction.
+    // The call by name of LuaScriptEngine::CallFunction; a function that raised an error (not
+    // a missing one) is also logged with the script's message.
     bool CallFunction(const char* name, const char* types, ...);
     bool CallFunctionV(const char* name, const char* types, va_list values);
     // Frees the record's image and clears its pointer and size.
@@ -160,6 +204,12 @@ public:
     bool AreFunctionsBound() const { return m_functionsBound; }
     void ClearFunctionsBound() { m_functionsBound = false; }
 
+    // The first script that did not compile or whose chunk failed since the last clear: the
+    // mission loader refuses the mission on it.
+    bool HasFailed() const { return m_failure[0] != '\0'; }
+    const char* GetFailure() const { return m_failure; }
+    void ClearFailure() { m_failure[0] = '\0'; }
+
     LuaScriptEngine* GetEngine() const { return m_engine; }
     lua_State* GetState() const;
     int32_t GetErrorLine() const;
@@ -171,7 +221,10 @@ private:
     luaScriptEnvironment(const luaScriptEnvironment&) = delete;
     luaScriptEnvironment& operator=(const luaScriptEnvironment&) = delete;
 
+    void RecordFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
     LuaScriptEngine* m_engine;
+    char m_failure[LuaScriptEngine::kTextSize * 2] = {};
     luaScriptHook m_beforeCall = nullptr;
     luaScriptHook m_afterCall = nullptr;
     bool m_functionsBound = false;

@@ -1,6 +1,7 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -172,11 +173,17 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
 
     // 2. The mission database.
     spec->CreateDatabaseFolders();
-    spec->LoadDatabase();
+    const bool databaseLoaded = spec->LoadDatabase();
     spec->RunStep(2);
-    if (spec->GetEntityPlacementCount() == 0)
-        crLog_Fatal("We've failed to load up the entity database file. Please re-export the level '%s'\n",
-                    spec->GetLevelName());
+    if (!databaseLoaded)
+        spec->Refuse("the mission database of level '%s' did not load", spec->GetLevelName());
+    else if (spec->GetEntityPlacementCount() == 0)
+        spec->Refuse("the mission database of level '%s' places no entity", spec->GetLevelName());
+    if (spec->IsRefused())
+    {
+        coMemoryPools::PopPool(coMemoryPoolType_Mission);
+        return spec;
+    }
 
     // 3. Paths from the path objects.
     {
@@ -190,10 +197,16 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
     utlXml_TemporaryPool = mem_GetCurrentPool();
     spec->m_xmlTree = utlXmlElement::CreateFromFile(crString(xmlPath != nullptr ? xmlPath : ""));
     utlXml_TemporaryPool = previousXmlPool;
-    if (spec->m_xmlTree == nullptr)
-        crLog_Error("aiMissionSpec: could not read the mission file '%s'; the mission takes its defaults\n",
-                    xmlPath != nullptr ? xmlPath : "");
     const utlXmlElement* mission = spec->m_xmlTree != nullptr ? spec->m_xmlTree->GetFirstChild() : nullptr;
+    if (spec->m_xmlTree == nullptr)
+        spec->Refuse("could not read the mission file '%s'", xmlPath != nullptr ? xmlPath : "");
+    else if (mission == nullptr)
+        spec->Refuse("the mission file '%s' holds no mission element", xmlPath != nullptr ? xmlPath : "");
+    if (spec->IsRefused())
+    {
+        coMemoryPools::PopPool(coMemoryPoolType_Mission);
+        return spec;
+    }
     const utlXmlElement* info = mission != nullptr ? mission->FindChild("MissionInfo") : nullptr;
     const utlXmlElement* placements = mission != nullptr ? mission->FindChild("Placements") : nullptr;
     spec->RunStep(4);
@@ -236,6 +249,18 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
     spec->RunStep(17);
     coMemoryPools::PopPool(coMemoryPoolType_Mission);
     return spec;
+}
+
+void aiMissionSpec::Refuse(const char* format, ...)
+{
+    if (!m_refusal.empty())
+        return;
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    crCStr_FormatV(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    m_refusal = crString(text);
 }
 
 aiMissionSpec::~aiMissionSpec()
@@ -525,13 +550,17 @@ void aiMissionSpec::ReadPriorities(const utlXmlElement* placements)
         priority->speed = utlReadAttributeFloat(element, crString("Speed"), -1.0f);
         priority->target = utlReadAttributeInt(element, crString("Target"), -1);
 
+        // Mission data that no mission can play refuses the mission (the loader stops on it).
         if (priority->targetType == 0)
-            crDebug_FatalError("Priority %d of has an invalid type!\n", priority->placementID);
+            Refuse("priority %d has an invalid target type", priority->placementID);
         else if (priority->targetType >= 1 && priority->targetType <= 6 && priority->target == -1)
-            crDebug_FatalError("Priority %d of type %d does not contain a target, though it requires one!\n",
-                               priority->placementID, priority->targetType);
+            Refuse("priority %d of type %d does not contain a target, though it requires one", priority->placementID,
+                   priority->targetType);
+        else if (priority->targetType == 1 && GetEntityList(priority->target) == nullptr)
+            Refuse("priority %d names the entity list %d, which the mission does not have", priority->placementID,
+                   priority->target);
         if (priority->targetType == 1 && priority->target != -1 && priority->strategicValue > 1 &&
-            EntityListContainsPlayer(priority->target))
+            GetEntityList(priority->target) != nullptr && EntityListContainsPlayer(priority->target))
             priority->strategicValue = 0;
         if (priority->strategicValue > 1)
             priority->strategicValue = 1;

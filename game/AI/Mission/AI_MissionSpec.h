@@ -124,6 +124,11 @@ public:
 
     // Reads the database and the XML file; never null (failures are logged or fatal).
     static aiMissionSpec* Load(const char* xmlPath, const char* levelName, bool reload);
+    // Why the mission cannot be played (its file or database is unusable); empty when it can.
+    // A refused specification is not read further: the mission loader stops on it.
+    const char* GetRefusal() const { return m_refusal.c_str(); }
+    bool IsRefused() const { return !m_refusal.empty(); }
+    void Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
     ~aiMissionSpec();
 
     static void SetServices(const aiMissionSpecServices& services);
@@ -383,6 +388,7 @@ private:
     dbFolder* m_animatedLandmarkFolder = nullptr;
     dbFolder* m_liveUpdateFolder = nullptr;
     crString m_levelName;
+    crString m_refusal;
     std::vector<maBezierPath*> m_missionPaths;
     std::vector<crString> m_missionPathNames;
     maVector3D m_staticCameraPosition = maVector3D(0.0f, 0.0f, 0.0f);

@@ -212,7 +212,8 @@ float CurrentDifficultyGetDamageToPlayerMultiplier()
 
 float CurrentDifficultyGetMaxCheckpointHealthRefill()
 {
-    crLog_Fatal("Why are you calling CurrentDifficulty_GetMaxCheckpointHealthRefill()?");
+    // Kept for old scripts; a script's call never ends the game.
+    dsReportError("script", "Why are you calling CurrentDifficulty_GetMaxCheckpointHealthRefill()?\n");
     return 1.0f;
 }
 

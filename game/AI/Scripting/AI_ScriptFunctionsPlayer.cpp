@@ -57,11 +57,14 @@ aiPlayerFlightControls* LocalControls(const char* function)
     return player != nullptr ? static_cast<aiPlayerFlightControls*>(aiEntity_GetControlsData(*player)) : nullptr;
 }
 
-// A script's control name; an unknown one is fatal, and all controls when that returns.
-int32_t ControlOf(const char* name)
+// A script's control name; an unknown one is reported on the script channel for the function
+// and answers -1 (the caller changes nothing).
+int32_t ControlOf(const char* name, const char* function)
 {
-    const int32_t type = PlayerInputType_FromName(name);
-    return type >= 0 ? type : PlayerInputType_All;
+    const int32_t type = PlayerInputType_Find(name);
+    if (type < 0)
+        dsReportError("script", "%s(\"%.80s\") - Unknown PlayerInputType\n", function, name != nullptr ? name : "");
+    return type;
 }
 
 // The player's aircraft that the placement names (the local or a peer's); null when the entity
@@ -153,14 +156,18 @@ void EnableControls(bool enable)
 
 void EnableSingleControl(const char* name, bool enable)
 {
-    const int32_t type = ControlOf(name);
+    const int32_t type = ControlOf(name, "Player_EnableSingleControl");
+    if (type < 0)
+        return;
     if (aiPlayerInput* input = LocalInput("Player_EnableSingleControl()"))
         input->EnableControl(type, enable, false);
 }
 
 float GetControlHoldTime(const char* name)
 {
-    const int32_t type = ControlOf(name);
+    const int32_t type = ControlOf(name, "Player_GetControlHoldTime");
+    if (type < 0)
+        return 0.0f;
     const aiPlayerInput* input = LocalInput("Player_GetControlHoldTime()");
     return input != nullptr ? input->GetControlHoldTime(type) : 0.0f;
 }

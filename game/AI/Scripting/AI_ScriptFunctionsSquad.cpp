@@ -114,11 +114,12 @@ int32_t ResolveObjectiveTarget(int32_t kind, int32_t target)
         const aiWaypointMap* waypoints = spec != nullptr ? spec->GetWaypointMap() : nullptr;
         return waypoints != nullptr && waypoints->FindWaypoint(target) != nullptr ? target : -1;
     }
+    // A script's bad kind is reported, not fatal: the squad gets no target.
     case aiSquadObjectiveType_None:
-        crDebug_FatalError("Invalid SquadObjectiveType!\n");
+        dsReportError(kChannel, "Invalid SquadObjectiveType!\n");
         return -1;
     default:
-        crDebug_FatalError("Invalid SquadObjectiveType given %d\n", kind);
+        dsReportError(kChannel, "Invalid SquadObjectiveType given %d\n", kind);
         return -1;
     }
 }
@@ -269,7 +270,7 @@ void SquadEscort(int32_t squadId, int32_t priorityId)
     }
     if (priority->targetType != aiPriorityTarget_Squad)
     {
-        crDebug_FatalError("Can't snap to individual escort positions!\n");
+        dsReportError(kChannel, "Can't snap to individual escort positions!\n");
         return;
     }
     // A priority naming no squad, or a squad without a leader, has nothing to place the escort by.

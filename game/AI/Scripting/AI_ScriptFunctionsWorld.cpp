@@ -2,6 +2,7 @@
 // time dilation, contrast, brightness, vignetting and red mist, aircraft crews and smoke trails,
 // blood splats kept for old scripts, landmark animations and the cutscene camera's basic shake.
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -45,7 +46,16 @@ void SetBothTimeScales(float scale)
     }
 }
 
-void SetTimeDilation(float factor) { SetBothTimeScales(factor < kMinimumTimeDilation ? kMinimumTimeDilation : factor); }
+void SetTimeDilation(float factor)
+{
+    // NaN or an infinity would stop or race the clock for good.
+    if (!std::isfinite(factor))
+    {
+        dsReportError("script", "World_SetTimeDilation(%f) - the factor is not a finite number\n", double(factor));
+        return;
+    }
+    SetBothTimeScales(factor < kMinimumTimeDilation ? kMinimumTimeDilation : factor);
+}
 void ResetTimeDilation(float) { SetBothTimeScales(1.0f); }
 void SetContrast(float amount) { gfxWorldAppearance_AddContrast(amount); }
 void SetBrightness(float amount) { gfxWorldAppearance_AddBrightness(amount); }

@@ -16,6 +16,7 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -320,7 +321,10 @@ void aiScriptManager::CompileMasterScripts()
             environment->FreeScript(&record);
         if (!environment->CompileScriptFromFile(kMasterFiles[which].path, &record, false))
         {
-            crLog_Fatal("The script %s failed to compile.\n", kMasterFiles[which].path);
+            // A master script that does not compile is kept as the environment's failure (the
+            // loader refuses the mission); one that is missing is a broken installation.
+            if (!environment->HasFailed())
+                crLog_Fatal("The script %s failed to compile.\n", kMasterFiles[which].path);
             continue;
         }
         record.scriptId = luaCompiledScript::kFromFile;
@@ -573,9 +577,14 @@ bool aiScriptManager_CreateEnvironment()
     if (luaScriptEnvironment::GetInstance() == nullptr)
     {
         coMemoryPoolScope pool(coMemoryPoolType_MissionPersistent);
-        luaScriptEnvironment* environment =
-            luaScriptEnvironment::CreateInstance(coMemoryPools::GetPoolIndex(coMemoryPoolType_Lua));
+        const int32_t luaPool = coMemoryPools::GetPoolIndex(coMemoryPoolType_Lua);
+        luaScriptEnvironment* environment = luaScriptEnvironment::CreateInstance(luaPool);
         environment->SetHooks(&PushLuaPool, &PopLuaPool);
+        // Scripts keep inside their pool, with room left for the compiled images and what the
+        // script functions allocate there: a script that allocates without end gets "not
+        // enough memory" instead of spilling into the fallback pool.
+        if (const size_t poolSize = luaPool >= 0 ? mem_GetPoolSize(luaPool) : 0; poolSize > 0)
+            environment->GetEngine()->SetMemoryLimit(poolSize / 4 * 3);
         coMemoryPools::PopPool(pool.GetKind());
     }
     aiScriptFunctions_InstallBinder();

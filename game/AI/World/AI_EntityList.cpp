@@ -1,7 +1,12 @@
 #include "AI/World/AI_EntityList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -12,8 +17,30 @@
 
 aiEntityList::aiEntityList(int32_t listId, const char* members) : m_id(listId)
 {
+    // Whole numbers only: a text that is no number would read as entity 0 (the player).
     utlIntList ids;
-    utlParseIntList(members != nullptr ? members : "", ids);
+    int32_t dropped = 0;
+    for (const char* at = members != nullptr ? members : ""; *at != '\0';)
+    {
+        const char* end = std::strchr(at, ',');
+        const std::string token(at, end != nullptr ? size_t(end - at) : std::strlen(at));
+        at = end != nullptr ? end + 1 : at + token.size();
+        const size_t first = token.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos)
+            continue;
+        const size_t last = token.find_last_not_of(" \t\r\n");
+        const std::string digits = token.substr(first, last + 1 - first);
+        char* stop = nullptr;
+        errno = 0;
+        const long value = std::strtol(digits.c_str(), &stop, 10);
+        if (errno != 0 || *stop != '\0' || value < INT32_MIN || value > INT32_MAX)
+        {
+            if (dropped++ == 0)
+                crLog_Warning("aiEntityList(%d): '%.40s' is not an entity id; left out\n", listId, digits.c_str());
+            continue;
+        }
+        ids.push_back(int32_t(value));
+    }
     if (ids.empty())
         return;
     m_members = new int32_t[ids.size()];

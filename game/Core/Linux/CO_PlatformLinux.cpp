@@ -30,13 +30,25 @@ std::atomic<bool> s_coreDumpStop{false};
 constexpr long k_coreDumpPollNanoseconds = 50L * 1000L * 1000L;
 
 std::atomic<bool> s_quitRequested{false};
+std::atomic<int> s_quitSignal{0};
 bool s_quitSignalsInstalled = false;
 struct sigaction s_previousTerm;
 struct sigaction s_previousInt;
 
-void coMainLinux_OnQuitSignal(int)
+void coMainLinux_OnQuitSignal(int signal)
 {
+    // A second signal is not asked twice: the process ends at once.
+    if (s_quitSignal.exchange(signal) != 0)
+        _exit(coMainLinux_SignalExitCode(signal));
     s_quitRequested.store(true);
+}
+
+// Monotonic milliseconds.
+int64_t coMainLinux_NowMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Ends the process at once, without shutdown, after the crash report.
@@ -49,8 +61,24 @@ void coMainLinux_OnQuitSignal(int)
 
 void coMainLinux_CoreDumpRequestThread(sem_t* event)
 {
+    int64_t signalledAt = 0;
     while (!s_coreDumpStop.load())
     {
+        // A quit signal the game does not act on (its main thread is stuck) ends the process.
+        if (const int signal = s_quitSignal.load(); signal != 0)
+        {
+            const int64_t now = coMainLinux_NowMilliseconds();
+            if (signalledAt == 0)
+                signalledAt = now;
+            else if (now - signalledAt > coMainLinux_QuitGraceMilliseconds)
+            {
+                static const char k_stuck[] = "tarnwing: the game did not stop after the quit signal; ending it\n";
+                if (write(STDERR_FILENO, k_stuck, sizeof(k_stuck) - 1) < 0)
+                {
+                }
+                _exit(coMainLinux_SignalExitCode(signal));
+            }
+        }
         timespec until;
         clock_gettime(CLOCK_MONOTONIC, &until);
         until.tv_nsec += k_coreDumpPollNanoseconds;
@@ -220,6 +248,12 @@ void coMainLinux_RequestQuit()
 void coMainLinux_ClearQuitRequest()
 {
     s_quitRequested.store(false);
+    s_quitSignal.store(0);
+}
+
+int coMainLinux_GetQuitSignal()
+{
+    return s_quitSignal.load();
 }
 
 bool coMainLinux_PumpMessages()

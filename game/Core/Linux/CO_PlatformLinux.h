@@ -11,6 +11,10 @@
 
 // Exit statuses of a run that a trigger ended (POSIX keeps the low 8 bits: -42 is 214).
 constexpr int32_t coMainLinux_AbortExitCode = 3;
+// The status of a -bootlevel run ended by SIGTERM or SIGINT (and of any run whose main thread
+// did not stop within the grace time after one): 128 plus the signal, as a shell reports it.
+constexpr int32_t coMainLinux_SignalExitCode(int signal) { return 128 + signal; }
+constexpr int64_t coMainLinux_QuitGraceMilliseconds = 20000;
 constexpr int32_t coMainLinux_CoreDumpExitCode = -42;
 
 // The crash report the triggers write, in the working folder.
@@ -57,6 +61,8 @@ void coMainLinux_RemoveQuitSignals();
 // Asks for a quit as the signals do.
 void coMainLinux_RequestQuit();
 void coMainLinux_ClearQuitRequest();
+// The quit signal received (SIGTERM, SIGINT), 0 for none.
+int coMainLinux_GetQuitSignal();
 // Handles what has arrived since the last call; true when the quit message was seen.
 bool coMainLinux_PumpMessages();
 

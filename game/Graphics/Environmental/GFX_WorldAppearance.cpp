@@ -1,9 +1,23 @@
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
 
+#include "Memory/MEM_PoolTable.h"
+
 namespace
 {
 constexpr size_t kKeptRequests = 64;
 gfxWorldAppearance s_appearance;
+
+// The records outlive every mission pool (a script call runs in the Lua pool, which must be
+// empty at shutdown): their storage is made once, whole, in the root pool.
+template <class T>
+void ReserveInRootPool(std::vector<T>& records)
+{
+    if (records.capacity() >= kKeptRequests)
+        return;
+    mem_PushPool(0);
+    records.reserve(kKeptRequests);
+    mem_PopPool();
+}
 } // namespace
 
 gfxWorldAppearance& gfxWorldAppearance_Get() { return s_appearance; }
@@ -16,6 +30,7 @@ void gfxWorldAppearance_AddBrightness(float amount) { s_appearance.brightness +=
 // The records keep the latest requests only.
 void gfxShakeCamera_AddBasicShake(const maVector3D& amplitude)
 {
+    ReserveInRootPool(s_appearance.shakes);
     if (s_appearance.shakes.size() >= kKeptRequests)
         s_appearance.shakes.erase(s_appearance.shakes.begin());
     s_appearance.shakes.push_back({amplitude});
@@ -23,6 +38,7 @@ void gfxShakeCamera_AddBasicShake(const maVector3D& amplitude)
 
 void gfxLandMarkAnimation_Play(int32_t entityId)
 {
+    ReserveInRootPool(s_appearance.landmarkAnimations);
     if (s_appearance.landmarkAnimations.size() >= kKeptRequests)
         s_appearance.landmarkAnimations.erase(s_appearance.landmarkAnimations.begin());
     s_appearance.landmarkAnimations.push_back(entityId);

@@ -2,3 +2,5 @@
 # test helpers.
 target_link_libraries(${name} PRIVATE tw_packer)
 target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/engine/Core/Source/FileIO)
+# The output tests run the built tools.
+add_dependencies(${name} twpack twdb twphys twscript)

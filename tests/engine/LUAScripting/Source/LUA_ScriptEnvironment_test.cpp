@@ -575,37 +575,180 @@ TEST_F(LuaScriptEnvironmentTest, CompilesRunsAndCallsThroughTheBridgePattern)
     environment->FreeScript(&script);
 }
 
-// Fatal errors end the process once: each test below raises at most one (ctest runs every
-// test in a process of its own).
-
-// A script that does not compile stops the load naming it.
-TEST_F(LuaScriptEnvironmentTest, AScriptThatDoesNotCompileIsFatalAndNamesIt)
+std::string Joined(twLogCapture& log)
 {
-    FatalCapture fatal;
-    luaCompiledScript script;
-    EXPECT_FALSE(environment->CompileScript("(12)OnDying", "function On_Dying_Bridge()\n  x = = 1\nend", &script, true));
-    ASSERT_EQ(fatal.messages.size(), 1u);
-    EXPECT_EQ(fatal.messages[0].rfind("LuaScriptEngine::GetCompiledSize() failed file '(12)OnDying' line 2: ", 0), 0u)
-        << fatal.messages[0];
-    EXPECT_EQ(script.image, nullptr);
-    EXPECT_EQ(script.size, 0u);
-}
-
-// A chunk that fails when run is fatal, after an information line.
-TEST_F(LuaScriptEnvironmentTest, AChunkThatFailsWhenRunIsFatal)
-{
-    FatalCapture fatal;
-    luaCompiledScript script;
-    ASSERT_TRUE(environment->CompileScript("runs", "local t = nil\nt.x = 1", &script, false));
-    twLogCapture log;
-    EXPECT_FALSE(environment->RunScript(&script));
-    ASSERT_EQ(fatal.messages.size(), 1u);
-    EXPECT_EQ(fatal.messages[0].rfind("Error running script '<unnamed script>' line 2: ", 0), 0u) << fatal.messages[0];
     std::string logged;
     for (const std::string& line : log.Take())
         logged += line;
-    EXPECT_NE(logged.find("Error running script '<unnamed script>' line 2"), std::string::npos);
+    return logged;
+}
+
+// A script that does not compile is an error line naming it, kept as the environment's
+// failure (the mission loader refuses the mission on it); the process goes on.
+TEST_F(LuaScriptEnvironmentTest, AScriptThatDoesNotCompileIsRefusedAndNamed)
+{
+    FatalCapture fatal;
+    twLogCapture log;
+    luaCompiledScript script;
+    EXPECT_FALSE(environment->HasFailed());
+    EXPECT_FALSE(environment->CompileScript("(12)OnDying", "function On_Dying_Bridge()\n  x = = 1\nend", &script, true));
+    EXPECT_TRUE(fatal.messages.empty());
+    ASSERT_TRUE(environment->HasFailed());
+    EXPECT_EQ(std::string(environment->GetFailure()).rfind("LuaScriptEngine::GetCompiledSize() failed file '(12)OnDying' line 2: ", 0), 0u)
+        << environment->GetFailure();
+    EXPECT_EQ(std::string(environment->GetFailure()).find('\n'), std::string::npos);
+    EXPECT_NE(Joined(log).find("failed file '(12)OnDying' line 2"), std::string::npos);
+    EXPECT_EQ(script.image, nullptr);
+    EXPECT_EQ(script.size, 0u);
+    // The first failure is the one kept.
+    EXPECT_FALSE(environment->CompileScript("other", "(", &script, true));
+    EXPECT_NE(std::string(environment->GetFailure()).find("(12)OnDying"), std::string::npos);
+    environment->ClearFailure();
+    EXPECT_FALSE(environment->HasFailed());
+}
+
+// A chunk that fails when run (a top-level error, a stack overflow) is an error line and a failure.
+TEST_F(LuaScriptEnvironmentTest, AChunkThatFailsWhenRunIsRefused)
+{
+    FatalCapture fatal;
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"local t = nil\nt.x = 1", "line 2: "},
+        {"local function f() return 1 + f() end\nf()", "stack overflow"},
+        {"error('told to fail')", "told to fail"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.text);
+        environment->ClearFailure();
+        luaCompiledScript script;
+        ASSERT_TRUE(environment->CompileScript("runs", test.text, &script, false));
+        twLogCapture log;
+        EXPECT_FALSE(environment->RunScript(&script));
+        ASSERT_TRUE(environment->HasFailed());
+        EXPECT_EQ(std::string(environment->GetFailure()).rfind("Error running script '<unnamed script>' line ", 0), 0u);
+        EXPECT_NE(std::string(environment->GetFailure()).find(test.message), std::string::npos) << environment->GetFailure();
+        EXPECT_NE(std::string(environment->GetFailure()).find("(script 'runs')"), std::string::npos);
+        EXPECT_NE(Joined(log).find("Error running script '<unnamed script>'"), std::string::npos);
+        environment->FreeScript(&script);
+    }
+    EXPECT_TRUE(fatal.messages.empty());
+}
+
+// An event function that raises an error fails its call with the script's message in the log;
+// a missing function stays quiet; the state stays usable.
+TEST_F(LuaScriptEnvironmentTest, AnEventFunctionErrorIsLoggedWithItsMessage)
+{
+    luaCompiledScript script;
+    ASSERT_TRUE(environment->CompileScript("events", "function Broken() error('the wing fell off') end\n"
+                                                     "function Fine() return 7 end", &script, false));
+    ASSERT_TRUE(environment->RunScript(&script));
+    twLogCapture log;
+    EXPECT_FALSE(environment->CallFunction("Broken", ""));
+    const std::string logged = Joined(log);
+    EXPECT_NE(logged.find("Error calling script function: Broken, "), std::string::npos) << logged;
+    EXPECT_NE(logged.find(":1: the wing fell off!"), std::string::npos) << logged;
+    EXPECT_FALSE(environment->CallFunction("Missing", ""));
+    EXPECT_EQ(Joined(log), "");
+    int32_t answer = 0;
+    EXPECT_TRUE(environment->CallFunction("Fine", ">i", &answer));
+    EXPECT_EQ(answer, 7);
+    EXPECT_FALSE(environment->HasFailed());
     environment->FreeScript(&script);
+}
+
+// Scripts that never end are stopped by the instruction limit as script errors: a loop, a
+// coroutine resumed for ever, errors swallowed by pcall, and a backtracking pattern (which runs
+// in the string library, outside the count hook, and is charged up front).
+TEST(LuaScriptEngineLimits, EndlessScriptsAreStoppedAsScriptErrors)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"loop", "while true do end", "instructions (an endless loop?)"},
+        {"recursion", "local function f() return f() end f()", "instructions (an endless loop?)"},
+        {"coroutine", "local co = coroutine.wrap(function() while true do coroutine.yield() end end)\n"
+                      "while true do co() end", "instructions (an endless loop?)"},
+        {"inside coroutine", "local co = coroutine.create(function() while true do end end)\n"
+                             "local ok, e = coroutine.resume(co) error(e)", "instructions (an endless loop?)"},
+        {"pcall", "while true do pcall(function() while true do end end) end", "instructions (an endless loop?)"},
+        {"pattern", "local s = string.rep('a', 100000)\nreturn s:find('.-.-.-.-.-.-.-b')", "pattern too complex"},
+        {"gsub", "local s = string.rep('a', 50000)\nreturn s:gsub('a*a*a*b', '')", "pattern too complex"},
+        {"gmatch", "for x in string.rep('a', 60000):gmatch('(.-)(.-)(.-)b') do end", "pattern too complex"},
+    };
+    LuaScriptEngine engine(-1);
+    engine.SetInstructionLimit(5000000);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        EXPECT_FALSE(RunText(engine, test.text));
+        EXPECT_NE(std::string(engine.GetErrorMessage()).find(test.message), std::string::npos) << engine.GetErrorMessage();
+        // Each run has a budget of its own: an ordinary script runs after a stopped one.
+        EXPECT_TRUE(RunText(engine, "local n = 0 for i = 1, 100000 do n = n + i end ok = n"));
+        EXPECT_EQ(Global(engine, "ok"), "5000050000");
+    }
+    // Patterns an ordinary mission uses are not refused.
+    EXPECT_TRUE(RunText(engine, "local s = string.rep('name,', 200)\nlocal n = 0\n"
+                                "for w in s:gmatch('([^,]+)') do n = n + 1 end\n"
+                                "words = n .. ' ' .. (('  x  '):gsub('^%s*(.-)%s*$', '%1')) .. ' ' .. ('a.b'):find('.', 1, true)"));
+    EXPECT_EQ(Global(engine, "words"), "200 x 2");
+    // Calls by name have the same limit.
+    ASSERT_TRUE(RunText(engine, "function Spin() while true do end end"));
+    EXPECT_FALSE(engine.CallFunction("Spin", ""));
+    EXPECT_TRUE(engine.DidCallRaise());
+    EXPECT_NE(std::string(engine.GetErrorMessage()).find("instructions"), std::string::npos);
+}
+
+// The interrupt check stops a running script (a quit request while a script never returns).
+TEST(LuaScriptEngineLimits, TheInterruptCheckStopsARunningScript)
+{
+    static int s_calls = 0;
+    s_calls = 0;
+    luaScriptEngine_SetInterruptCheck([] { return ++s_calls > 3; });
+    LuaScriptEngine engine(-1);
+    engine.SetInstructionLimit(0);
+    EXPECT_FALSE(RunText(engine, "while true do end"));
+    luaScriptEngine_SetInterruptCheck(nullptr);
+    EXPECT_NE(std::string(engine.GetErrorMessage()).find("script interrupted"), std::string::npos)
+        << engine.GetErrorMessage();
+}
+
+// A script that allocates without end gets "not enough memory" at the cap; the state is usable
+// after the garbage is collected, and what it holds is counted back to zero when it closes.
+TEST(LuaScriptEngineLimits, AllocatingWithoutEndStopsAtTheMemoryLimit)
+{
+    LuaScriptEngine engine(-1);
+    engine.SetMemoryLimit(size_t(8) << 20);
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"table", "local t = {} local i = 0 while true do i = i + 1 t[i] = {i} end"},
+        {"string", "local s = 'x' while true do s = s .. s end"},
+        {"rep", "return string.rep('x', 100000000)"},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        EXPECT_FALSE(RunText(engine, test.text));
+        EXPECT_NE(std::string(engine.GetErrorMessage()).find("not enough memory"), std::string::npos)
+            << engine.GetErrorMessage();
+        EXPECT_LE(engine.GetMemoryHeld(), size_t(8) << 20);
+        lua_gc(engine.GetState(), LUA_GCCOLLECT, 0);
+        EXPECT_TRUE(RunText(engine, "small = #string.rep('y', 1000)"));
+        EXPECT_EQ(Global(engine, "small"), "1000");
+    }
+    engine.Close();
+    EXPECT_EQ(engine.GetMemoryHeld(), 0u);
 }
 
 TEST_F(LuaScriptEnvironmentTest, CutsLongNamesInTheRecord)
@@ -642,14 +785,14 @@ TEST_F(LuaScriptEnvironmentTest, CompilesFilesThroughTheFileSystem)
     EXPECT_STREQ(script.name, "master.lua");
     EXPECT_EQ(script.scriptId, luaCompiledScript::kFromFile);
     {
-        // A binary file does not compile: fatal, naming the file.
-        FatalCapture fatal;
+        // A binary file does not compile: a failure naming the file.
         luaCompiledScript binary;
         EXPECT_FALSE(environment->CompileScriptFromFile(binaryPath.c_str(), &binary, false));
-        ASSERT_EQ(fatal.messages.size(), 1u);
-        EXPECT_NE(fatal.messages[0].find("binary.lua' line 0: "), std::string::npos) << fatal.messages[0];
-        EXPECT_NE(fatal.messages[0].find("binary chunks are not accepted"), std::string::npos);
+        const std::string failure = environment->GetFailure();
+        EXPECT_NE(failure.find("binary.lua' line 0: "), std::string::npos) << failure;
+        EXPECT_NE(failure.find("binary chunks are not accepted"), std::string::npos);
         EXPECT_EQ(binary.image, nullptr);
+        environment->ClearFailure();
     }
     const char* text = nullptr;
     ASSERT_TRUE(environment->RunScriptAndCall(&script, "Master", ">s", &text));

@@ -41,6 +41,32 @@ TEST(aiEntityListTest, MembersComeFromTheTextAndInvalidOnesAreReported)
     }
 }
 
+// A member that is no whole number is left out with one warning a list: never read as entity 0.
+TEST(aiEntityListTest, MembersThatAreNoNumbersAreLeftOut)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<int32_t> members;
+        int warnings;
+    };
+    for (const Case& c : {Case{"1, x ,3", {1, 3}, 1}, Case{"abc", {}, 1}, Case{" 7 ", {7}, 0},
+                          Case{"2,99999999999,1e3,0x4,5", {2, 5}, 1}, Case{"0", {0}, 0}})
+    {
+        twLogCapture log;
+        aiEntityList list(13, c.text);
+        ASSERT_EQ(list.GetCount(), c.members.size()) << c.text;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            EXPECT_EQ(list.GetMember(i), c.members[i]) << c.text;
+        const std::string text = log.Text();
+        int warnings = 0;
+        for (size_t at = text.find("is not an entity id"); at != std::string::npos;
+             at = text.find("is not an entity id", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, c.warnings) << c.text << text;
+    }
+}
+
 TEST(aiEntityPropertiesTableTest, EachPairTakesOneEntryUntilTheTableIsFull)
 {
     aiEntityPropertiesTable table(2);

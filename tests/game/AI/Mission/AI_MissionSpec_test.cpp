@@ -280,9 +280,8 @@ TEST_F(aiMissionSpecTest, PrioritiesFollowTheirTextsAndTheStrategicValueLimits)
     EXPECT_THAT(text, HasSubstr("Unknown PriorityTarget '3'."));
 }
 
-using aiMissionSpecDeathTest = aiMissionSpecTest;
-
-TEST_F(aiMissionSpecDeathTest, UnplayableDataIsFatal)
+// Mission data that no mission can play refuses the mission with the reason: never fatal.
+TEST_F(aiMissionSpecTest, UnplayableDataRefusesTheMission)
 {
     struct Case
     {
@@ -292,24 +291,30 @@ TEST_F(aiMissionSpecDeathTest, UnplayableDataIsFatal)
     };
     const Case cases[] = {
         {"target type 0", "<AIPriority><PlacementID>61</PlacementID><TargetType>Invalid</TargetType></AIPriority>",
-         "Priority 61 of has an invalid type!"},
+         "priority 61 has an invalid target type"},
         {"missing target", "<AIPriority><PlacementID>62</PlacementID><TargetType>Squad</TargetType></AIPriority>",
-         "Priority 62 of type 2 does not contain a target, though it requires one!"},
+         "priority 62 of type 2 does not contain a target, though it requires one"},
         {"unknown list", "<AIPriority><PlacementID>63</PlacementID><TargetType>EntityList</TargetType>"
                          "<Target>77</Target></AIPriority>",
-         "Tried to retrieve an entityList that no longer exists \\(it has probably been deleted\\). ID of entityList "
-         "that couldn't be found: 77"},
+         "priority 63 names the entity list 77, which the mission does not have"},
     };
     WriteSmallDatabase();
     for (const Case& c : cases)
-        EXPECT_DEATH(LoadMission("", c.placements), c.message) << c.name;
+    {
+        delete spec;
+        spec = nullptr;
+        ASSERT_NE(LoadMission("", c.placements), nullptr) << c.name;
+        EXPECT_TRUE(spec->IsRefused()) << c.name;
+        EXPECT_STREQ(spec->GetRefusal(), c.message) << c.name;
+    }
 }
 
-TEST_F(aiMissionSpecDeathTest, AMissionWithoutEntityPlacementsIsFatal)
+TEST_F(aiMissionSpecTest, AMissionWithoutEntityPlacementsIsRefused)
 {
     const std::vector<twMissionActor> actors;
     WriteDatabase({}, &actors);
-    EXPECT_DEATH(LoadMission("", ""), "We've failed to load up the entity database file. Please re-export the level 'm'");
+    ASSERT_NE(LoadMission("", ""), nullptr);
+    EXPECT_STREQ(spec->GetRefusal(), "the mission database of level 'm' places no entity");
 }
 
 TEST_F(aiMissionSpecTest, CutsceneAndCrewListsReadTheirNumberedFields)
@@ -359,7 +364,9 @@ TEST_F(aiMissionSpecTest, ReferencedScriptsAreCountedOnceEach)
     EXPECT_EQ(spec->GetReferencedScriptCount(), 4u);
 }
 
-TEST_F(aiMissionSpecTest, AnUnreadableMissionFileIsReportedAndTheDefaultsHold)
+// A mission file that is missing or malformed refuses the mission (it would otherwise run on
+// defaults for ever); the database read before it stays.
+TEST_F(aiMissionSpecTest, AnUnreadableMissionFileRefusesTheMission)
 {
     WriteSmallDatabase();
     struct Case
@@ -372,12 +379,11 @@ TEST_F(aiMissionSpecTest, AnUnreadableMissionFileIsReportedAndTheDefaultsHold)
     {
         if (c.text != nullptr)
             WriteText(c.path, c.text);
-        twLogCapture log;
         aiMissionSpec* loaded = aiMissionSpec::Load(c.path, "m", false);
         ASSERT_NE(loaded, nullptr) << c.name;
-        EXPECT_THAT(log.Text(), HasSubstr(std::string("could not read the mission file '") + c.path + "'")) << c.name;
+        EXPECT_EQ(std::string(loaded->GetRefusal()), std::string("could not read the mission file '") + c.path + "'")
+            << c.name;
         EXPECT_STREQ(loaded->GetMissionName(), "Unknown") << c.name;
-        EXPECT_EQ(loaded->GetTokenDefault(aiTeam_Neutral, 0), 0) << c.name;
         EXPECT_EQ(loaded->GetEntityPlacementCount(), 2u) << c.name;
         delete loaded;
     }

@@ -515,10 +515,18 @@ TEST_F(aiScriptMissionFunctions, OnlyBuildingsBecomeCrosshairTargets)
 
 using aiScriptMissionFunctionsDeathTest = aiScriptMissionFunctions;
 
-TEST_F(aiScriptMissionFunctionsDeathTest, FunctionsThatMustNotBeCalledAreFatal)
+// A function kept for old scripts reports its call and answers its default: a script's call never
+// ends the game.
+TEST_F(aiScriptMissionFunctions, AFunctionThatMustNotBeCalledIsReported)
 {
-    EXPECT_DEATH(Run("CurrentDifficulty_GetMaxCheckpointHealthRefill()"),
-                 "Why are you calling CurrentDifficulty_GetMaxCheckpointHealthRefill\\(\\)\\?");
+    EXPECT_EQ(Eval("CurrentDifficulty_GetMaxCheckpointHealthRefill()"), "1");
+    EXPECT_NE(LastReport().find("Why are you calling CurrentDifficulty_GetMaxCheckpointHealthRefill()?"),
+              std::string::npos)
+        << LastReport();
+}
+
+TEST_F(aiScriptMissionFunctionsDeathTest, DifficultyBeforeTheMissionStartedIsFatal)
+{
     EXPECT_DEATH(
         {
             meGameState::DestroyInstance();

@@ -178,12 +178,15 @@ TEST_F(PlayerScriptFunctions, ControlNamesDropTheirPrefixAndSwitchOneOrAll)
     EXPECT_EQ(ErrorOf("Player_EnableSingleControl('Pitch')"), "Expected 2 parameter(s), received 1\n");
 }
 
-using PlayerScriptFunctionsDeathTest = PlayerScriptFunctions;
-
-TEST_F(PlayerScriptFunctionsDeathTest, AnUnknownControlNameIsFatal)
+// An unknown control name is the script's mistake: reported, the default returned, nothing changed.
+TEST_F(PlayerScriptFunctions, AnUnknownControlNameIsReported)
 {
-    EXPECT_DEATH(RunChunk("Player_EnableSingleControl('PlayerControl_Barrel', true)"),
-                 "Unknown PlayerInputType 'PlayerControl_Barrel'.  Cannot proceed.");
+    EXPECT_TRUE(RunChunk("Player_EnableSingleControl('PlayerControl_Barrel', true)"));
+    EXPECT_NE(LastReport().find("Player_EnableSingleControl(\"PlayerControl_Barrel\") - Unknown PlayerInputType"),
+              std::string::npos)
+        << LastReport();
+    EXPECT_EQ(Eval("Player_GetControlHoldTime('x')"), "0");
+    EXPECT_NE(LastReport().find("Player_GetControlHoldTime(\"x\") - Unknown PlayerInputType"), std::string::npos);
 }
 
 TEST_F(PlayerScriptFunctions, TargetsAndAttackTokens)

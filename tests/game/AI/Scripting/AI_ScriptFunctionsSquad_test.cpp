@@ -273,11 +273,10 @@ TEST_F(aiScriptSquadFunctions, ForceObjectiveResolvesItsTargetByKind)
     EXPECT_EQ(ForcedState(3), aiForcedState_None);
 }
 
-// Kind -1 and kinds past 11 are fatal; when the program goes on, the squad is given the kind
-// with no target and the script sees no objective.
-TEST_F(aiScriptSquadFunctions, ForceObjectiveWithAnInvalidKindIsFatal)
+// Kind -1 and kinds past 11 are reported on the script channel (a script's value never ends the
+// process); the squad is given the kind with no target and the script sees no objective.
+TEST_F(aiScriptSquadFunctions, ForceObjectiveWithAnInvalidKindIsReported)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct
     {
         int32_t kind;
@@ -285,15 +284,12 @@ TEST_F(aiScriptSquadFunctions, ForceObjectiveWithAnInvalidKindIsFatal)
     } cases[] = {{12, "Invalid SquadObjectiveType given 12\n"}, {-1, "Invalid SquadObjectiveType!\n"},
                  {-7, "Invalid SquadObjectiveType given -7\n"}};
     for (const auto& test : cases)
-        EXPECT_EXIT(
-            {
-                crDebug_SetFatalErrorHandler(&twPrintFatalAndGoOn, nullptr);
-                const std::string call = "Squad_ForceObjective(40, " + std::to_string(test.kind) + ", 104, 0, 0, 0)";
-                std::fprintf(stderr, "results %s\n", Eval(call).c_str());
-                std::_Exit(Squad(40).GetObjectiveTarget() == -1 ? 3 : 4);
-            },
-            ::testing::ExitedWithCode(3), std::string(test.message) + "\nresults -1,100")
-            << test.kind;
+    {
+        const std::string call = "Squad_ForceObjective(40, " + std::to_string(test.kind) + ", 104, 0, 0, 0)";
+        EXPECT_EQ(Eval(call), "-1,100") << test.kind;
+        EXPECT_NE(LastReport().find(test.message), std::string::npos) << LastReport();
+        EXPECT_EQ(Squad(40).GetObjectiveTarget(), -1);
+    }
 }
 
 // Players 1 to 16 are owner slots 0 to 15; anything else stores 16, no owner.
@@ -487,17 +483,14 @@ TEST_F(aiScriptSquadFunctions, DeadLightsAreLeftAlone)
     });
 }
 
-// An escort priority that escorts anything but a squad has no places to give: fatal, and when the
-// program goes on nobody moves.
-TEST_F(aiScriptSquadFunctions, EscortOfSomethingElseThanASquadIsFatal)
+// An escort priority that escorts anything but a squad has no places to give: reported, and
+// nobody moves.
+TEST_F(aiScriptSquadFunctions, EscortOfSomethingElseThanASquadIsReported)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            crDebug_SetFatalErrorHandler(&twPrintFatalAndGoOn, nullptr);
-            Run("Squad_Escort(40, 606)");
-            const maVector3D p = Entity(1).GetPosition();
-            std::_Exit(Squad(40).IsLogicEnabled() && p.x == 30.0f && p.y == 200.0f ? 3 : 4);
-        },
-        ::testing::ExitedWithCode(3), "Can't snap to individual escort positions!\n");
+    Run("Squad_Escort(40, 606)");
+    EXPECT_NE(LastReport().find("Can't snap to individual escort positions!\n"), std::string::npos) << LastReport();
+    const maVector3D p = Entity(1).GetPosition();
+    EXPECT_TRUE(Squad(40).IsLogicEnabled());
+    EXPECT_EQ(p.x, 30.0f);
+    EXPECT_EQ(p.y, 200.0f);
 }

@@ -191,10 +191,18 @@ TEST_F(aiScriptManagerDeathTest, AFullTableIsFatalAtOnce)
     EXPECT_EQ(Scripts().AddScript("a = 2", "a"), 0);
 }
 
-TEST_F(aiScriptManagerDeathTest, AScriptThatDoesNotCompileStopsTheLoadNamingIt)
+// A script that does not compile is kept as the environment's failure, naming it: the mission
+// loader refuses the mission on it.
+TEST_F(aiScriptManagerTest, AScriptThatDoesNotCompileRefusesTheMissionNamingIt)
 {
     Scripts().AllocateScripts(1, "");
-    EXPECT_DEATH(Scripts().AddScript("function (", "(12)OnDying"), "\\(12\\)OnDying");
+    Scripts().AddScript("function (", "(12)OnDying");
+    luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance();
+    ASSERT_NE(environment, nullptr);
+    ASSERT_TRUE(environment->HasFailed());
+    EXPECT_NE(std::string(environment->GetFailure()).find("(12)OnDying"), std::string::npos)
+        << environment->GetFailure();
+    environment->ClearFailure();
 }
 
 TEST_F(aiScriptManagerTest, TheFirstFrameQueuesTheStartEvents)

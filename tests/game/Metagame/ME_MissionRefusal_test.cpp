@@ -1,0 +1,378 @@
+// Broken and hostile missions, made from the demo mission by the fixture, run through the built
+// game: each is refused with one error line (on standard error too in a retail run) and the run
+// exits 1 through the load's IO-error path; it never aborts, hangs or plays on. Options that need
+// a value or a mission name are usage errors, and a quit signal ends a mission run with 128 plus
+// the signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "AI/AI_ScriptFunctions.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct GameRun
+{
+    int status = -1;
+    std::string output; // standard output and error together
+};
+
+std::string SourceDir()
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    return source != nullptr ? source : twBinaryDir() + "/../..";
+}
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+GameRun RunShell(const std::string& command)
+{
+    GameRun run;
+    const int result = std::system((command + " > run.txt 2>&1").c_str());
+    run.status = result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    run.output = twReadFile("run.txt");
+    return run;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+std::string Tail(const std::string& text)
+{
+    return text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+}
+
+// A data root in the test's folder: the built data by links, with a mission folder of its own
+// that holds the missions the tests make from the demo mission.
+class MissionRefusalTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        m_built = twBinaryDir() + "/data";
+        if (!fs::exists(m_built + "/wads/missions/demo_dogfight.wad.w32"))
+            GTEST_SKIP() << "the data tree has not been built";
+        m_root = m_directory.Path() + "/data";
+        fs::create_directories(m_root + "/wads/missions");
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_built))
+            if (entry.path().filename() != "wads")
+                fs::create_directory_symlink(entry.path(), m_root + "/" + entry.path().filename().string());
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_built + "/wads"))
+            if (entry.path().filename() != "missions")
+                fs::create_symlink(entry.path(), m_root + "/wads/" + entry.path().filename().string());
+        m_xml = twReadFile(SourceDir() + "/data/missions/demo_dogfight/demo_dogfight.xml");
+        ASSERT_FALSE(m_xml.empty());
+    }
+
+    // The demo mission with its starting-level script replaced by the text.
+    std::string WithStartingScript(const std::string& script) const
+    {
+        const std::string open = "<StartingLevelScript>";
+        const std::string close = "</StartingLevelScript>";
+        const size_t from = m_xml.find(open);
+        const size_t to = m_xml.find(close);
+        EXPECT_NE(from, std::string::npos);
+        return m_xml.substr(0, from + open.size()) + script + m_xml.substr(to);
+    }
+
+    // Packs a mission of that name: its XML (none when null), the demo's database or the bytes
+    // given, and the demo's string table.
+    void MakeMission(const std::string& name, const std::string* xml, const std::string* database = nullptr)
+    {
+        const std::string stage = m_directory.Path() + "/stage/" + name;
+        fs::create_directories(stage + "/english");
+        if (xml != nullptr)
+            std::ofstream(stage + "/" + name + ".xml", std::ios::binary) << *xml;
+        fs::copy_file(SourceDir() + "/data/missions/demo_dogfight/english/demo_dogfight.csv",
+                      stage + "/english/" + name + ".csv");
+        const std::string tools = twBinaryDir() + "/tools/";
+        if (database != nullptr)
+            std::ofstream(stage + "/missiondata.db.w32", std::ios::binary) << *database;
+        else
+            ASSERT_EQ(std::system((tools + "twdb xml2db /missionData " + SourceDir() +
+                                   "/data/missions/demo_dogfight/database " + stage + "/missiondata.db.w32 >/dev/null")
+                                      .c_str()),
+                      0);
+        ASSERT_EQ(std::system((tools + "twpack wad " + stage + " " + m_root + "/wads/missions/" + name +
+                               ".wad.w32 >/dev/null")
+                                  .c_str()),
+                  0);
+    }
+
+    GameRun Play(const std::string& name, const std::string& extra = " -trace")
+    {
+        return RunShell("timeout 120 " + twBinaryDir() + "/tarnwing" + extra + " -bootlevel " + Quote(name) +
+                        " -disablesound -renderAllFrames -frames 200 -jobWorkers 1 -dataroot " + m_root);
+    }
+
+    twScopedTempDir m_directory;
+    std::string m_built;
+    std::string m_root;
+    std::string m_xml;
+};
+
+// Every way a mission's scripts or files can be broken refuses it, with one error line naming
+// why, and the run exits 1 without a fatal error or a crash report.
+TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MissionRefusalTest&, const std::string&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"syntax",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.WithStartingScript("function On_StartingLevel() end end");
+             t.MakeMission(n, &xml);
+         },
+         "GetCompiledSize() failed file 'StartingLevelScript' line 1"},
+        {"overflow",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.WithStartingScript("local function f() return 1 + f() end f()");
+             t.MakeMission(n, &xml);
+         },
+         // The deep stack meets the pool's cap or the library's depth limit, whichever is first.
+         "Error running script '<unnamed script>'"},
+        {"endless",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.WithStartingScript("while true do end");
+             t.MakeMission(n, &xml);
+         },
+         "instructions (an endless loop?)"},
+        {"pattern",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml =
+                 t.WithStartingScript("local s = string.rep('a', 100000) s:find('.-.-.-.-.-.-b')");
+             t.MakeMission(n, &xml);
+         },
+         "pattern too complex"},
+        {"coroutine",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.WithStartingScript(
+                 "local co = coroutine.wrap(function() while true do coroutine.yield() end end) while true do co() end");
+             t.MakeMission(n, &xml);
+         },
+         "instructions (an endless loop?)"},
+        {"allocates",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.WithStartingScript(
+                 "local t = {} local s = string.rep('x', 65536) local i = 0 while true do i = i + 1 t[i] = s .. i end");
+             t.MakeMission(n, &xml);
+         },
+         "not enough memory"},
+        {"malformed",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.m_xml.substr(0, t.m_xml.size() / 2);
+             t.MakeMission(n, &xml);
+         },
+         "could not read the mission file"},
+        {"missinglist",
+         [](MissionRefusalTest& t, const std::string& n) {
+             std::string xml = t.m_xml;
+             xml.replace(xml.find("<Target>400</Target>"), 20, "<Target>999</Target>");
+             t.MakeMission(n, &xml);
+         },
+         "priority 500 names the entity list 999"},
+        {"targettype",
+         [](MissionRefusalTest& t, const std::string& n) {
+             std::string xml = t.m_xml;
+             xml.replace(xml.find("<TargetType>EntityList</TargetType>"), 35, "<TargetType>Bogus</TargetType>");
+             t.MakeMission(n, &xml);
+         },
+         "priority 500 has an invalid target type"},
+        {"noxml", [](MissionRefusalTest& t, const std::string& n) { t.MakeMission(n, nullptr); },
+         "could not read the mission file"},
+        {"damageddb",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string database(4096, '\x5a');
+             t.MakeMission(n, &t.m_xml, &database);
+         },
+         "the mission database of level"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const std::string name = std::string("broken_") + test.name;
+        test.make(*this, name);
+        if (HasFatalFailure())
+            return;
+        const GameRun run = Play(name);
+        EXPECT_EQ(run.status, 1) << Tail(run.output);
+        EXPECT_EQ(CountOf(run.output, "Mission <" + name + "> refused: "), 1) << Tail(run.output);
+        const size_t refused = run.output.find("Mission <" + name + "> refused: ");
+        if (refused != std::string::npos)
+        {
+            const std::string line = run.output.substr(refused, run.output.find('\n', refused) - refused);
+            EXPECT_NE(line.find(test.reason), std::string::npos) << test.name << ": " << line;
+        }
+        EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+        EXPECT_EQ(run.output.find("Mission Status - Mission Complete!"), std::string::npos);
+        EXPECT_FALSE(fs::exists("Crash.dmp"));
+    }
+}
+
+// A retail run (no log) says why on standard error, in one line.
+TEST_F(MissionRefusalTest, ARetailRunGivesTheReasonOnStandardError)
+{
+    const std::string xml = WithStartingScript("(");
+    MakeMission("broken_retail", &xml);
+    const GameRun run = Play("broken_retail", "");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(CountOf(run.output, "\n"), 1) << run.output;
+    EXPECT_EQ(run.output.rfind("tarnwing: mission 'broken_retail' refused: LuaScriptEngine::GetCompiledSize() failed "
+                               "file 'StartingLevelScript' line 1",
+                               0),
+              0u)
+        << run.output;
+}
+
+// An error inside an event function is logged with the script's message; the mission goes on.
+TEST_F(MissionRefusalTest, AnEventFunctionErrorIsLoggedAndTheMissionGoesOn)
+{
+    const std::string xml =
+        WithStartingScript("MissionVars.kills = 0 function On_StartingLevel() error('the undercarriage is stuck') end");
+    MakeMission("event_error", &xml);
+    const GameRun run = Play("event_error");
+    EXPECT_EQ(run.status, 0) << Tail(run.output);
+    EXPECT_NE(run.output.find("Error calling script function: On_StartingLevel, "), std::string::npos)
+        << Tail(run.output);
+    EXPECT_NE(run.output.find("the undercarriage is stuck!"), std::string::npos);
+    EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
+    EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+}
+
+// A mission that calls a function of every script-function family (and the shake and landmark
+// records that outlive the mission) plays and shuts down with every mission pool empty.
+TEST_F(MissionRefusalTest, AMissionCallingEveryFamilyShutsDownCleanly)
+{
+    std::string calls = "_Cutscene_AddBasicShake('1,2,3') ";
+    std::set<int32_t> families;
+    for (size_t index = 0; index < aiScriptFunctions_GetCount(); ++index)
+    {
+        const aiScriptFunctionEntry* entry = aiScriptFunctions_GetEntry(index);
+        const std::string name = entry->name;
+        // Functions that end the mission or the run are left to the runs that mean it.
+        if (name.rfind("Mission_", 0) == 0 || name.rfind("System_", 0) == 0 || name.rfind("Network_", 0) == 0 ||
+            name.rfind("Test", 0) == 0 || !families.insert(entry->family).second)
+            continue;
+        calls += "pcall(" + name;
+        for (int32_t i = 0; i < entry->argumentCount; ++i)
+            calls += ", -1";
+        calls += ") ";
+    }
+    EXPECT_EQ(families.size(), size_t(aiScriptFamily_Count));
+    const std::string xml = WithStartingScript("MissionVars.kills = 0 function On_StartingLevel() " + calls + "end");
+    MakeMission("every_family", &xml);
+    const GameRun run = Play("every_family");
+    EXPECT_EQ(run.status, 0) << Tail(run.output);
+    EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+}
+
+// -bootlevel takes a mission name, never a path: no WAD outside the data root is read.
+TEST_F(MissionRefusalTest, AMissionNameIsNoPath)
+{
+    // A mission the path would reach if it were followed.
+    MakeMission("evil", &m_xml);
+    const std::vector<std::string> names = {"../missions/evil", "../../evil", "/tmp/evil", "a\\b", std::string(65, 'm'), ".."};
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        const GameRun run = Play(name);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("tarnwing: option -bootlevel needs a mission name"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("coGameMain - started"), std::string::npos);
+    }
+}
+
+// Options that need a value are usage errors without one, as are malformed numbers; a usage
+// error quotes at most 80 characters of the value.
+TEST(MissionOptions, MissingAndMalformedValuesAreUsageErrors)
+{
+    twScopedTempDir directory;
+    const std::string game = twBinaryDir() + "/tarnwing";
+    for (const char* option : {"bootlevel", "autotest", "jobWorkers", "inputReplay", "inputRecord", "breakOnAllocation",
+                               "tracePoolOverLifetime", "width", "height", "traceEntities"})
+    {
+        SCOPED_TRACE(option);
+        for (const char* tail : {"", " -trace"})
+        {
+            const GameRun run = RunShell(game + " -" + option + std::string(tail));
+            EXPECT_EQ(run.status, 2) << run.output;
+            EXPECT_EQ(run.output, std::string("tarnwing: option -") + option + " needs a value\n");
+        }
+    }
+    struct Case
+    {
+        const char* option;
+        const char* value;
+    };
+    for (const Case& test : {Case{"jobWorkers", "x"}, Case{"jobWorkers", "65"}, Case{"jobWorkers", "-1"},
+                             Case{"width", "0"}, Case{"width", "wide"}, Case{"height", "99999"},
+                             Case{"height", "12x"}, Case{"frames", "99999999999999999999"}})
+    {
+        SCOPED_TRACE(std::string(test.option) + " " + test.value);
+        const GameRun run = RunShell(game + " -" + test.option + " " + Quote(test.value));
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_EQ(run.output.rfind(std::string("tarnwing: option -") + test.option + " needs ", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(std::string("not '") + test.value + "'"), std::string::npos) << run.output;
+    }
+    // A recording to replay that cannot be read is an error of the run, not of its usage.
+    for (const char* replay : {"missing.txt", "."})
+    {
+        const GameRun run = RunShell(game + " -inputReplay " + replay + " -frames 1");
+        EXPECT_EQ(run.status, 1) << replay << run.output;
+        EXPECT_EQ(run.output.rfind(std::string("tarnwing: cannot read the input recording '") + replay + "'", 0), 0u)
+            << run.output;
+    }
+    const GameRun longName = RunShell(game + " -bootlevel " + std::string(100000, 'n'));
+    EXPECT_EQ(longName.status, 2);
+    EXPECT_NE(longName.output.find("'" + std::string(77, 'n') + "...'"), std::string::npos) << longName.output.size();
+    EXPECT_LT(longName.output.size(), 200u);
+}
+
+// SIGTERM and SIGINT end a mission run cleanly with 128 plus the signal, so that a cut-short
+// run cannot pass.
+TEST_F(MissionRefusalTest, AQuitSignalEndsAMissionRunWithItsOwnStatus)
+{
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        const GameRun run = RunShell("timeout --preserve-status -s " + std::to_string(signal) + " 3 " + twBinaryDir() +
+                                     "/tarnwing -trace -bootlevel demo_dogfight -disablesound -dataroot " + m_built +
+                                     " -jobWorkers 1");
+        EXPECT_EQ(run.status, 128 + signal) << Tail(run.output);
+        EXPECT_NE(run.output.find("coGameMain - the mission run was ended by signal " + std::to_string(signal)),
+                  std::string::npos)
+            << Tail(run.output);
+        EXPECT_NE(run.output.find("coGameMain - shut down after"), std::string::npos);
+        EXPECT_EQ(run.output.find("FATAL"), std::string::npos);
+    }
+}
+} // namespace

@@ -1,0 +1,136 @@
+// The tools' outputs: written through a temporary file and a rename, never one of the inputs;
+// and the script check, which fails on what holds no script.
+#include "PK_Packer.h"
+
+#include "TW_TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+int RunTool(const std::string& command)
+{
+    const int result = std::system((command + " > tool.txt 2>&1").c_str());
+    return result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+}
+
+size_t FilesIn(const std::string& folder)
+{
+    size_t count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// A replacement not committed leaves the old file whole and no temporary behind; committed, it
+// replaces the file at once.
+TEST(ToolOutputs, AReplacementReplacesWholeOrNotAtAll)
+{
+    twScopedTempDir directory;
+    WriteText("out/file.bin", "old");
+    {
+        pkReplacement replacement;
+        std::string error;
+        ASSERT_TRUE(replacement.Open(directory.Path() + "/out/file.bin", error)) << error;
+        WriteText(replacement.Path(), "half a new fi");
+    }
+    EXPECT_EQ(twReadFile("out/file.bin"), "old");
+    EXPECT_EQ(FilesIn("out"), 1u);
+    pkReplacement replacement;
+    std::string error;
+    ASSERT_TRUE(replacement.Open(directory.Path() + "/out/deeper/file.bin", error)) << error;
+    WriteText(replacement.Path(), "new");
+    ASSERT_TRUE(replacement.Commit(error)) << error;
+    EXPECT_EQ(twReadFile("out/deeper/file.bin"), "new");
+    EXPECT_EQ(FilesIn("out/deeper"), 1u);
+    pkReplacement unopened;
+    EXPECT_FALSE(unopened.Commit(error));
+}
+
+TEST(ToolOutputs, AnOutputThatIsAnInputIsRecognised)
+{
+    twScopedTempDir directory;
+    WriteText("in/a.xml", "a");
+    fs::create_symlink(directory.Path() + "/in/a.xml", "link.xml");
+    const struct
+    {
+        const char* output;
+        const char* input;
+        bool same;
+    } cases[] = {
+        {"in/a.xml", "in/a.xml", true},       {"./in/../in/a.xml", "in/a.xml", true},
+        {"link.xml", "in/a.xml", true},       {"in/new.db", "in", true},
+        {"in/sub/new.db", "in", true},        {"out.db", "in", false},
+        {"in2/a.xml", "in", false},           {"out.db", "missing", false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(pkOutputIsInput(test.output, test.input), test.same) << test.output << " " << test.input;
+}
+
+// twpack leaves its own output out when it lies inside the folder it packs.
+TEST(ToolOutputs, TwpackSkipsItsOwnOutputInsideItsInput)
+{
+    twScopedTempDir directory;
+    WriteText("stage/a.txt", "a");
+    WriteText("stage/b.txt", "b");
+    const std::string twpack = twBinaryDir() + "/tools/twpack";
+    ASSERT_EQ(RunTool(twpack + " wad stage stage/self.wad.w32"), 0) << twReadFile("tool.txt");
+    EXPECT_NE(twReadFile("tool.txt").find("2 files"), std::string::npos) << twReadFile("tool.txt");
+    ASSERT_EQ(RunTool(twpack + " wad stage stage/self.wad.w32"), 0);
+    EXPECT_NE(twReadFile("tool.txt").find("2 files"), std::string::npos) << twReadFile("tool.txt");
+}
+
+// twdb and twphys refuse to write over what they read, and leave the old output when the write
+// fails; twscript check fails on a folder or file without scripts.
+TEST(ToolOutputs, TheToolsRefuseAnOutputThatIsAnInput)
+{
+    twScopedTempDir directory;
+    const std::string tools = twBinaryDir() + "/tools/";
+    const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
+                                                                         : twBinaryDir() + "/../..";
+    const std::string database = source + "/data/missions/demo_dogfight/database";
+    fs::copy(database, "db", fs::copy_options::recursive);
+    const std::string player = twReadFile("db/entityData/player.db.xml");
+    EXPECT_EQ(RunTool(tools + "twdb xml2db /missionData db/entityData/player.db.xml db/entityData/player.db.xml"), 2);
+    EXPECT_EQ(twReadFile("db/entityData/player.db.xml"), player);
+    EXPECT_EQ(RunTool(tools + "twdb xml2db /missionData db db/inside.db.w32"), 2);
+    EXPECT_FALSE(fs::exists("db/inside.db.w32"));
+    ASSERT_EQ(RunTool(tools + "twdb xml2db /missionData db mission.db.w32"), 0) << twReadFile("tool.txt");
+    EXPECT_EQ(RunTool(tools + "twdb db2xml /missionData mission.db.w32 mission.db.w32"), 2);
+    EXPECT_GT(fs::file_size("mission.db.w32"), 0u);
+    // A write that fails leaves the old output and no temporary.
+    const std::string before = twReadFile("mission.db.w32");
+    EXPECT_EQ(RunTool(tools + "twdb xml2db /missionData db/missing mission.db.w32"), 1);
+    EXPECT_EQ(twReadFile("mission.db.w32"), before);
+    EXPECT_EQ(FilesIn("."), 2u); // mission.db.w32 and tool.txt
+
+    const std::string shape = source + "/data/physics/crate.txt";
+    fs::copy_file(shape, "crate.txt");
+    const std::string crate = twReadFile("crate.txt");
+    EXPECT_EQ(RunTool(tools + "twphys build crate.txt crate.txt"), 2);
+    EXPECT_EQ(twReadFile("crate.txt"), crate);
+    EXPECT_EQ(RunTool(tools + "twphys build crate.txt crate.phy"), 0) << twReadFile("tool.txt");
+    EXPECT_TRUE(fs::exists("crate.phy"));
+
+    fs::create_directories("empty");
+    WriteText("notes/readme.md", "no scripts");
+    for (const char* path : {"empty", "notes", "notes/readme.md"})
+    {
+        EXPECT_EQ(RunTool(tools + "twscript check " + path), 1) << path;
+        EXPECT_NE(twReadFile("tool.txt").find("holds no script"), std::string::npos) << twReadFile("tool.txt");
+    }
+    EXPECT_EQ(RunTool(tools + "twscript check " + source + "/data/scripts"), 0) << twReadFile("tool.txt");
+}
