@@ -30,6 +30,6 @@ const char* pmNullDevice_GetLog();
 // Lines of the log that start with the text.
 int32_t pmNullDevice_CountOf(const char* prefix);
 // Whether the calls of the library go to the null device's log now (while a null device
-// exists; the log keeps the latest megabyte of calls).
+// exists; the log keeps the latest megabyte of calls and is emptied with the device).
 bool pmNullDevice_IsRecording();
 void pmNullDevice_SetRecording(bool recording);

@@ -109,6 +109,8 @@ void pmDirect3D_SetWindow(void* window)
 void pmDirect3D_SetFailInterface(bool fail)
 {
     s_failInterface = fail;
+    if (s_record != nullptr)
+        s_record->runtime = fail ? nullptr : &s_runtimeMarker;
 }
 
 int32_t pmDirect3D_GetStartupCount()

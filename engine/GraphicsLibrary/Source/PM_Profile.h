@@ -30,7 +30,7 @@ void pmDirect3D_Shutdown();
 void* pmDirect3D_GetInterface();
 void* pmDirect3D_GetWindow();
 void pmDirect3D_SetWindow(void* window);
-// Tests: start-up makes a record without an interface while set.
+// Tests: the record has no interface while set.
 void pmDirect3D_SetFailInterface(bool fail);
 int32_t pmDirect3D_GetStartupCount();
 

@@ -90,6 +90,7 @@ struct pmRenderControl
     int32_t lastSizeType;
     uint32_t lastSizeWidth;
     uint32_t lastSizeHeight;
+    int32_t hasSizeMessage;
     // The back buffer of this control (its swap chain): framebuffer objects of the GL back ends.
     GLuint framebuffer;
     GLuint colourBuffer;
@@ -388,8 +389,9 @@ void ReleaseDevice(pmDevice* device)
         return;
     if (device->backEnd == pmBackEnd_Null)
     {
-        pmNullDevice_Record("Release device");
+        // The log goes with the device: it lives in the pool that was current when it grew.
         pmNullDevice_SetRecording(false);
+        pmNullDevice_ClearLog();
     }
     pmGLContext_Destroy(device->context);
     delete device;
@@ -416,8 +418,8 @@ void ClientSize(const pmRenderControl* control, uint32_t* width, uint32_t* heigh
         return;
     }
     // Without a window, the last size message says what the client area is.
-    *width = control->lastSizeWidth != 0 ? control->lastSizeWidth : control->backBufferWidth;
-    *height = control->lastSizeHeight != 0 ? control->lastSizeHeight : control->backBufferHeight;
+    *width = control->hasSizeMessage ? control->lastSizeWidth : control->backBufferWidth;
+    *height = control->hasSizeMessage ? control->lastSizeHeight : control->backBufferHeight;
 }
 
 int32_t Create3DEnvironment(pmRenderControl* control)
@@ -1525,6 +1527,7 @@ int32_t pmRenderControl_HandleMessage(void* window, int32_t message, uint64_t wP
         control->lastSizeType = int32_t(wParam);
         control->lastSizeWidth = uint32_t(lParam & 0xFFFF);
         control->lastSizeHeight = uint32_t((lParam >> 16) & 0xFFFF);
+        control->hasSizeMessage = 1;
         control->pendingRequests |= pmRequest_Size;
         pmRenderControl_ProcessRequests(control);
         return 0;
