@@ -169,7 +169,8 @@ void ComputePlain(int32_t which, maMatrix4x4* out)
     case ViewToProjection: *out = top->projectionMatrix; break;
     case LocalToView: maMatrix4x4_Multiply(out, Plain(WorldToView), Plain(LocalToWorld)); break;
     case WorldToProjection: maMatrix4x4_Multiply(out, Plain(ViewToProjection), Plain(WorldToView)); break;
-    default: maMatrix4x4_Multiply(out, Plain(ViewToProjection), Plain(LocalToView)); break;
+    // local · (view · projection): the world-to-projection product is shared by every object.
+    default: maMatrix4x4_Multiply(out, Plain(WorldToProjection), Plain(LocalToWorld)); break;
     }
 }
 
@@ -186,15 +187,17 @@ const maMatrix4x4& Plain(int32_t which)
 
 maMatrix4x4* Fetch(int32_t which, maMatrix4x4* out, int32_t options)
 {
-    TransformCache& cache = Update(which);
-    if (which != LocalToWorld && pmViewportStack_GetTop() == nullptr)
+    TransformCache& cache = s_transforms[which];
+    if (which != LocalToWorld && s_stackTop < 0)
     {
+        Update(which);
         crLog_Error("%s called without a current viewport. This function must be called between "
                     "pmViewport_BeginRender() and pmViewport_EndRender(). Output set to identity.\n",
                     k_transformNames[which]);
         *out = maMatrix4x4_Identity;
         return out;
     }
+    // Plain brings the cache up to date.
     const maMatrix4x4& plain = Plain(which);
     if (options & pmTransform_Transpose)
     {
