@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "Linux/PM_GLContext.h"
@@ -1456,49 +1457,53 @@ void pmRenderControl_SetLibraryHandler(int32_t which, void (*lost)(), void (*res
     s_libraryHandlers[which].reset = reset;
 }
 
+namespace
+{
+// Sets one force flag of the overrides and clears its alternatives.
+void Force(uint32_t* flag, std::initializer_list<uint32_t*> alternatives)
+{
+    *flag = 1;
+    for (uint32_t* alternative : alternatives)
+        *alternative = 0;
+}
+}  // namespace
+
 void pmRenderControl_ForceWindowed()
 {
-    s_overrides.forceWindowed = 1;
-    s_overrides.forceFullScreen = 0;
+    Force(&s_overrides.forceWindowed, {&s_overrides.forceFullScreen});
 }
 
 void pmRenderControl_ForceFullScreen()
 {
-    s_overrides.forceFullScreen = 1;
-    s_overrides.forceWindowed = 0;
+    Force(&s_overrides.forceFullScreen, {&s_overrides.forceWindowed});
 }
 
 void pmRenderControl_ForceHardwareDevice()
 {
-    s_overrides.forceHardwareDevice = 1;
-    s_overrides.forceReferenceDevice = 0;
+    Force(&s_overrides.forceHardwareDevice, {&s_overrides.forceReferenceDevice});
 }
 
 void pmRenderControl_ForceReferenceDevice()
 {
-    s_overrides.forceReferenceDevice = 1;
-    s_overrides.forceHardwareDevice = 0;
+    Force(&s_overrides.forceReferenceDevice, {&s_overrides.forceHardwareDevice});
 }
 
 void pmRenderControl_ForcePureHardwareVertexProcessing()
 {
-    s_overrides.forcePureHardwareVertexProcessing = 1;
-    s_overrides.forceHardwareVertexProcessing = 0;
-    s_overrides.forceSoftwareVertexProcessing = 0;
+    Force(&s_overrides.forcePureHardwareVertexProcessing,
+          {&s_overrides.forceHardwareVertexProcessing, &s_overrides.forceSoftwareVertexProcessing});
 }
 
 void pmRenderControl_ForceHardwareVertexProcessing()
 {
-    s_overrides.forceHardwareVertexProcessing = 1;
-    s_overrides.forcePureHardwareVertexProcessing = 0;
-    s_overrides.forceSoftwareVertexProcessing = 0;
+    Force(&s_overrides.forceHardwareVertexProcessing,
+          {&s_overrides.forcePureHardwareVertexProcessing, &s_overrides.forceSoftwareVertexProcessing});
 }
 
 void pmRenderControl_ForceSoftwareVertexProcessing()
 {
-    s_overrides.forceSoftwareVertexProcessing = 1;
-    s_overrides.forcePureHardwareVertexProcessing = 0;
-    s_overrides.forceHardwareVertexProcessing = 0;
+    Force(&s_overrides.forceSoftwareVertexProcessing,
+          {&s_overrides.forcePureHardwareVertexProcessing, &s_overrides.forceHardwareVertexProcessing});
 }
 
 void pmRenderControl_SetVSyncOverride(int32_t vsync)
