@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+export TW_REQUIRE_GL=1  # GL tests fail, not skip, without a headless GL context
 
 run_suite() {
   local kind=$1; shift

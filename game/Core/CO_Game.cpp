@@ -9,6 +9,7 @@
 
 #include "Core/CO_DatabaseStartup.h"
 #include "Core/CO_Display.h"
+#include "Core/CO_Screenshot.h"
 #include "Core/CO_FatalError.h"
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
@@ -19,6 +20,7 @@
 #include "Core/CO_TestFramework.h"
 #include "GFX_RenderDevice.h"
 #include "PM_RenderControl.h"
+#include "PM_RenderEventMarkers.h"
 #include "Metagame/ME_GameState.h"
 #include "Debugging/CR_Debug.h"
 #include "Debugging/CR_Exception.h"
@@ -234,6 +236,9 @@ bool coGame::Initialise()
         return false;
     }
     m_displayStarted = true;
+    coScreenshot_Configure();
+    // After the default viewport: the render-event markers, switched on with the game data.
+    pmRenderEventMarkers::CreateInstance();
 
     // Behind the load screen, in the Startup pool: the game data and the front end.
     coMemoryPools::PushPool(coMemoryPoolType_Startup);
@@ -338,6 +343,8 @@ void coGame::LoadGameData()
     soSound_CreateManagers();
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
     aiLogicPropertiesArchive::CreateInstance();
+    if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
+        markers->SetEnabled(1);
 
     coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
     if (!coLocalisedStrings_LoadLanguageTable())
@@ -580,6 +587,8 @@ bool coGame::Update()
     {
         coDisplay_BeginFrame();
         coDisplay_EndFrame();
+        // The main loop's frames count for the screenshot options (the load screens' do not).
+        coScreenshot_OnPresented(m_frameCount + 1);
     }
 
     ++m_updatesInWindow;
@@ -643,6 +652,7 @@ void coGame::Shutdown()
     if (m_displayStarted)
     {
         crLog_Info("coGame::Shutdown - render device\n");
+        pmRenderEventMarkers::DestroyInstance();
         coDisplay_Shutdown();
     }
     m_displayStarted = false;

@@ -3,6 +3,7 @@
 #include "GFX_DebugDraw.h"
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Draw.h"
+#include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
 #include "PM_Viewport.h"
@@ -25,6 +26,15 @@ gfxViewport::~gfxViewport()
 void gfxViewport::Create()
 {
     m_viewport = pmViewport_Create();
+    if (m_viewport != nullptr)
+    {
+        // A square 90-degree view until a camera gives its own projection.
+        const maFieldOfView fov = {1.5707964f, 1.0f, 1.0f, 10000.0f};
+        maProjection projection;
+        projection.kind = maProjectionKind_Perspective;
+        maProjection_FromFieldOfView(&projection, fov);
+        pmViewport_SetProjection(m_viewport, projection);
+    }
     if (slCamera* camera = slCamera_Get(0))
         camera->SetViewport(m_viewport);
     m_created = true;
@@ -121,17 +131,18 @@ bool gfxRenderDevicePrismel::DoInitialise(void* window, uint32_t width, uint32_t
     pmRenderControl_SetToggleIgnoresResolution(ignoreResolutionOnToggle);
     m_sceneCount = 0;
     pmMatrixStack_Startup(32);
-    pmRenderControlRecord record = {};
-    record.displayFormat = 2;
-    record.width = width;
-    record.height = height;
-    record.backBufferFormat = 3;
-    record.backBufferCount = 2;
-    record.depthStencilFormat = 2;
-    record.window = window;
-    record.startFullScreen = 0;
-    record.startHidden = 0;
-    m_renderControl = pmRenderControl_Create(&record);
+    pmDirect3D_Startup();
+    pmRenderControlParams params = {};
+    params.adapterFormat = 2;
+    params.width = width;
+    params.height = height;
+    params.backBufferFormat = 3;
+    params.backBufferCount = 2;
+    params.depthFormat = 2;
+    params.window = window;
+    params.fullScreen = 0;
+    params.hidden = 0;
+    m_renderControl = pmRenderControl_Create(&params);
     pmShaderSymbols_Startup(1024);
     pmCommonShaderSymbols_Startup();
     pmDraw_Startup(655360);
@@ -160,6 +171,7 @@ bool gfxRenderDevicePrismel::DoShutdown()
     pmMatrixStack_Shutdown();
     pmRenderControl_Destroy(m_renderControl);
     m_renderControl = nullptr;
+    pmDirect3D_Shutdown();
     pmShaderSymbols_Shutdown();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 
 pmGLFunctions pmGL;
@@ -9,7 +10,32 @@ pmGLFunctions pmGL;
 namespace
 {
 bool s_loaded = false;
-}
+// The driver's entry points; pmGL holds wrappers that call them.
+pmGLFunctions s_driver;
+
+// The driver keeps caches of its own (compiled state variants) past any game pool's life:
+// what it allocates through the global operator new comes from pool 0.
+struct DriverPool
+{
+    DriverPool() { mem_PushPool(0); }
+    ~DriverPool() { mem_PopPool(); }
+    DriverPool(const DriverPool&) = delete;
+    DriverPool& operator=(const DriverPool&) = delete;
+};
+
+template <typename F, F pmGLFunctions::*Member>
+struct Wrap;
+
+template <typename Ret, typename... Args, Ret (*pmGLFunctions::*Member)(Args...)>
+struct Wrap<Ret (*)(Args...), Member>
+{
+    static Ret Call(Args... args)
+    {
+        const DriverPool pool;
+        return (s_driver.*Member)(args...);
+    }
+};
+}  // namespace
 
 bool pmGL_Load(pmGLLoader loader)
 {
@@ -26,7 +52,10 @@ bool pmGL_Load(pmGLLoader loader)
     }
     PM_GL_FUNCTIONS(PM_GL_LOAD)
 #undef PM_GL_LOAD
-    pmGL = table;
+    s_driver = table;
+#define PM_GL_WRAP(ret, fn, params) pmGL.fn = &Wrap<decltype(pmGLFunctions::fn), &pmGLFunctions::fn>::Call;
+    PM_GL_FUNCTIONS(PM_GL_WRAP)
+#undef PM_GL_WRAP
     s_loaded = true;
     return true;
 }
@@ -34,6 +63,7 @@ bool pmGL_Load(pmGLLoader loader)
 void pmGL_Clear()
 {
     std::memset(&pmGL, 0, sizeof(pmGL));
+    std::memset(&s_driver, 0, sizeof(s_driver));
     s_loaded = false;
 }
 

@@ -55,6 +55,66 @@ enum : GLenum
     PM_GL_DEPTH_TEST = 0x0B71,
     PM_GL_BLEND = 0x0BE2,
     PM_GL_PACK_ALIGNMENT = 0x0D05,
+    PM_GL_CULL_FACE = 0x0B44,
+    PM_GL_FRONT = 0x0404,
+    PM_GL_BACK = 0x0405,
+    PM_GL_FRONT_AND_BACK = 0x0408,
+    PM_GL_CW = 0x0900,
+    PM_GL_CCW = 0x0901,
+    PM_GL_POINT = 0x1B00,
+    PM_GL_LINE = 0x1B01,
+    PM_GL_FILL = 0x1B02,
+    PM_GL_POLYGON_OFFSET_FILL = 0x8037,
+    PM_GL_MULTISAMPLE = 0x809D,
+    PM_GL_LINE_SMOOTH = 0x0B20,
+    PM_GL_STENCIL_TEST = 0x0B90,
+    PM_GL_NEVER = 0x0200,
+    PM_GL_KEEP = 0x1E00,
+    PM_GL_ZERO = 0,
+    PM_GL_ONE = 1,
+    PM_GL_REPLACE = 0x1E01,
+    PM_GL_INCR = 0x1E02,
+    PM_GL_DECR = 0x1E03,
+    PM_GL_INVERT = 0x150A,
+    PM_GL_INCR_WRAP = 0x8507,
+    PM_GL_DECR_WRAP = 0x8508,
+    PM_GL_SRC_COLOR = 0x0300,
+    PM_GL_ONE_MINUS_SRC_COLOR = 0x0301,
+    PM_GL_SRC_ALPHA = 0x0302,
+    PM_GL_ONE_MINUS_SRC_ALPHA = 0x0303,
+    PM_GL_DST_ALPHA = 0x0304,
+    PM_GL_ONE_MINUS_DST_ALPHA = 0x0305,
+    PM_GL_DST_COLOR = 0x0306,
+    PM_GL_ONE_MINUS_DST_COLOR = 0x0307,
+    PM_GL_SRC_ALPHA_SATURATE = 0x0308,
+    PM_GL_CONSTANT_COLOR = 0x8001,
+    PM_GL_ONE_MINUS_CONSTANT_COLOR = 0x8002,
+    PM_GL_FUNC_ADD = 0x8006,
+    PM_GL_MIN = 0x8007,
+    PM_GL_MAX = 0x8008,
+    PM_GL_FUNC_SUBTRACT = 0x800A,
+    PM_GL_FUNC_REVERSE_SUBTRACT = 0x800B,
+    PM_GL_TEXTURE_MAG_FILTER = 0x2800,
+    PM_GL_TEXTURE_MIN_FILTER = 0x2801,
+    PM_GL_TEXTURE_WRAP_S = 0x2802,
+    PM_GL_TEXTURE_WRAP_T = 0x2803,
+    PM_GL_TEXTURE_WRAP_R = 0x8072,
+    PM_GL_TEXTURE_BORDER_COLOR = 0x1004,
+    PM_GL_TEXTURE_MIN_LOD = 0x813A,
+    PM_GL_TEXTURE_MAX_LOD = 0x813B,
+    PM_GL_TEXTURE_BASE_LEVEL = 0x813C,
+    PM_GL_TEXTURE_LOD_BIAS = 0x8501,
+    PM_GL_TEXTURE_MAX_ANISOTROPY = 0x84FE,
+    PM_GL_LINEAR = 0x2601,
+    PM_GL_NEAREST_MIPMAP_NEAREST = 0x2700,
+    PM_GL_LINEAR_MIPMAP_NEAREST = 0x2701,
+    PM_GL_NEAREST_MIPMAP_LINEAR = 0x2702,
+    PM_GL_LINEAR_MIPMAP_LINEAR = 0x2703,
+    PM_GL_REPEAT = 0x2901,
+    PM_GL_CLAMP_TO_EDGE = 0x812F,
+    PM_GL_CLAMP_TO_BORDER = 0x812D,
+    PM_GL_MIRRORED_REPEAT = 0x8370,
+    PM_GL_MIRROR_CLAMP_TO_EDGE = 0x8743,
 };
 
 // X(return type, name, parameter list)
@@ -112,7 +172,28 @@ enum : GLenum
     X(void, UseProgram, (GLuint))                                                                                 \
     X(GLint, GetUniformLocation, (GLuint, const GLchar*))                                                         \
     X(void, Uniform4fv, (GLint, GLsizei, const GLfloat*))                                                         \
-    X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*))
+    X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*))                                      \
+    X(void, Enablei, (GLenum, GLuint))                                                                            \
+    X(void, Disablei, (GLenum, GLuint))                                                                           \
+    X(void, PolygonMode, (GLenum, GLenum))                                                                        \
+    X(void, CullFace, (GLenum))                                                                                   \
+    X(void, FrontFace, (GLenum))                                                                                  \
+    X(void, PolygonOffset, (GLfloat, GLfloat))                                                                    \
+    X(void, DepthFunc, (GLenum))                                                                                  \
+    X(void, DepthMask, (GLboolean))                                                                               \
+    X(void, StencilFuncSeparate, (GLenum, GLenum, GLint, GLuint))                                                 \
+    X(void, StencilOpSeparate, (GLenum, GLenum, GLenum, GLenum))                                                  \
+    X(void, StencilMask, (GLuint))                                                                                \
+    X(void, BlendFuncSeparate, (GLenum, GLenum, GLenum, GLenum))                                                  \
+    X(void, BlendEquationSeparate, (GLenum, GLenum))                                                              \
+    X(void, BlendColor, (GLfloat, GLfloat, GLfloat, GLfloat))                                                     \
+    X(void, ColorMaski, (GLuint, GLboolean, GLboolean, GLboolean, GLboolean))                                     \
+    X(void, GenSamplers, (GLsizei, GLuint*))                                                                      \
+    X(void, DeleteSamplers, (GLsizei, const GLuint*))                                                             \
+    X(void, BindSampler, (GLuint, GLuint))                                                                        \
+    X(void, SamplerParameteri, (GLuint, GLenum, GLint))                                                           \
+    X(void, SamplerParameterf, (GLuint, GLenum, GLfloat))                                                         \
+    X(void, SamplerParameterfv, (GLuint, GLenum, const GLfloat*))
 
 struct pmGLFunctions
 {

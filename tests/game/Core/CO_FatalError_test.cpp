@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <pthread.h>
 
 #include "Core/CO_Display.h"
 #include "Core/CO_FatalError.h"
 #include "Debugging/CR_Debug.h"
+#include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
 
@@ -26,9 +28,11 @@ void RaiseWithDevice(int32_t backEnd, int32_t exitCode)
 bool HeadlessContextExists()
 {
     pmRenderControl_SetBackEnd(pmBackEnd_Headless);
-    pmRenderControlRecord record = {2, 16, 16, 3, 2, 2, nullptr, 0, 0};
-    pmRenderControl* control = pmRenderControl_Create(&record);
+    pmDirect3D_Startup();
+    pmRenderControlParams params = {2, 16, 16, 3, 2, 2, nullptr, 0, 0};
+    pmRenderControl* control = pmRenderControl_Create(&params);
     pmRenderControl_Destroy(control);
+    pmDirect3D_Shutdown();
     pmRenderControl_SetBackEnd(pmBackEnd_Auto);
     return control != nullptr;
 }
@@ -53,7 +57,13 @@ TEST(CoFatalErrorDeathTest, TheNullDeviceShowsTheScreenOnceAndEnds)
 TEST(CoFatalErrorDeathTest, TheHeadlessGLDeviceShowsTheScreenOnceAndEnds)
 {
     if (!HeadlessContextExists())
+    {
+        // Where a GL context is required (scripts/test.sh) its absence fails the test.
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no surfaceless EGL context with OpenGL 4.5 core, and TW_REQUIRE_GL is set";
         GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
+    }
     EXPECT_EXIT(RaiseWithDevice(pmBackEnd_Headless, 6), ::testing::ExitedWithCode(6),
                 "FATAL ERROR -- Lost the wing(.|\n)*screen closed after 1 frames");
 }

@@ -62,6 +62,4 @@ private:
     bool m_ready = false;
 };
 
-#define GFX_SKIP_WITHOUT_GL(glDevice) \
-    if (!(glDevice).Ready())          \
-    GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine"
+#define GFX_SKIP_WITHOUT_GL(glDevice) PM_SKIP_WITHOUT_GL((glDevice).Ready())

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "PM_Enumeration.h"
 #include "PM_GL.h"
 #include "Tracing/CR_Log.h"
 
@@ -169,19 +170,177 @@ bool pmGLContext_PumpEvents(pmGLContext* context)
 {
     if (context == nullptr || context->window == nullptr)
         return false;
+    void* window = context->window;
+    const uint32_t reapply = pmGLContext_GetReapplyEventType();
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
         if (event.type == SDL_QUIT)
+        {
             context->closeRequested = true;
-        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
-            context->closeRequested = true;
-        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            pmRenderControl_SetApplicationActive(true);
-        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            pmRenderControl_SetApplicationActive(false);
+            pmRenderControl_HandleMessage(window, pmWindowMessage_Close, 0, 0);
+        }
+        else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_RETURN &&
+                 (event.key.keysym.mod & KMOD_ALT) != 0 && event.key.repeat == 0)
+            pmRenderControl_HandleMessage(window, pmWindowMessage_AltEnter, 0, 0);
+        else if (reapply != 0 && event.type == reapply)
+            pmRenderControl_HandleMessage(window, pmWindowMessage_ReapplyMode, 0, 0);
+        else if (event.type == SDL_WINDOWEVENT)
+        {
+            const int64_t size = int64_t(event.window.data1) | int64_t(event.window.data2) << 16;
+            switch (event.window.event)
+            {
+            case SDL_WINDOWEVENT_CLOSE:
+                context->closeRequested = true;
+                pmRenderControl_HandleMessage(window, pmWindowMessage_Close, 0, 0);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                pmRenderControl_SetApplicationActive(true);
+                pmRenderControl_HandleMessage(window, pmWindowMessage_ActivateApp, 1, 0);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                pmRenderControl_SetApplicationActive(false);
+                pmRenderControl_HandleMessage(window, pmWindowMessage_ActivateApp, 0, 0);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                pmRenderControl_HandleMessage(window, pmWindowMessage_Size, pmGLContext_IsMaximised(context) ? 2 : 0,
+                                              size);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                pmRenderControl_HandleMessage(window, pmWindowMessage_Size, 1, 0);
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                pmRenderControl_HandleMessage(window, pmWindowMessage_Size, 2, size);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                pmRenderControl_HandleMessage(window, pmWindowMessage_Size, 0, size);
+                break;
+            default:
+                break;
+            }
+        }
     }
     return context->closeRequested;
+}
+
+uint32_t pmGLContext_GetReapplyEventType()
+{
+    static uint32_t s_type = 0;
+    if (s_type == 0 && SDL_WasInit(SDL_INIT_VIDEO) != 0)
+    {
+        const Uint32 type = SDL_RegisterEvents(1);
+        if (type != Uint32(-1))
+            s_type = type;
+    }
+    return s_type;
+}
+
+void* pmGLContext_GetWindow(const pmGLContext* context)
+{
+    return context != nullptr ? context->window : nullptr;
+}
+
+void pmGLContext_SetWindowSize(pmGLContext* context, uint32_t width, uint32_t height)
+{
+    if (context == nullptr)
+        return;
+    context->width = width;
+    context->height = height;
+    if (context->window != nullptr)
+        SDL_SetWindowSize(context->window, int(width), int(height));
+}
+
+void pmGLContext_GetWindowPosition(const pmGLContext* context, int32_t* x, int32_t* y)
+{
+    int wx = 0;
+    int wy = 0;
+    if (context != nullptr && context->window != nullptr)
+        SDL_GetWindowPosition(context->window, &wx, &wy);
+    *x = wx;
+    *y = wy;
+}
+
+void pmGLContext_SetWindowPosition(pmGLContext* context, int32_t x, int32_t y)
+{
+    if (context != nullptr && context->window != nullptr)
+        SDL_SetWindowPosition(context->window, x, y);
+}
+
+bool pmGLContext_IsMaximised(const pmGLContext* context)
+{
+    return context != nullptr && context->window != nullptr &&
+           (SDL_GetWindowFlags(context->window) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+void pmGLContext_RestoreWindow(pmGLContext* context)
+{
+    if (context != nullptr && context->window != nullptr)
+        SDL_RestoreWindow(context->window);
+}
+
+void pmGLContext_ShowWindow(pmGLContext* context, bool show)
+{
+    if (context == nullptr || context->window == nullptr)
+        return;
+    if (show)
+        SDL_ShowWindow(context->window);
+    else
+        SDL_HideWindow(context->window);
+}
+
+bool pmGLContext_IsShown(const pmGLContext* context)
+{
+    return context != nullptr && context->window != nullptr &&
+           (SDL_GetWindowFlags(context->window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool pmGLContext_DescribeDisplays(std::vector<pmAdapterDescription>* out)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return false;
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int d = 0; d < displays; ++d)
+    {
+        pmAdapterDescription adapter;
+        const char* name = SDL_GetDisplayName(d);
+        adapter.description = name != nullptr ? name : "display";
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(d, &desktop) != 0)
+            continue;
+        adapter.desktop = pmDisplayMode{uint32_t(desktop.w), uint32_t(desktop.h), uint32_t(desktop.refresh_rate),
+                                        pmFormat_X8R8G8B8};
+        const int count = SDL_GetNumDisplayModes(d);
+        for (int m = 0; m < count; ++m)
+        {
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayMode(d, m, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) >= 24)
+                adapter.modes.push_back(pmDisplayMode{uint32_t(mode.w), uint32_t(mode.h), uint32_t(mode.refresh_rate),
+                                                      pmFormat_X8R8G8B8});
+        }
+        if (adapter.modes.empty())
+            adapter.modes.push_back(adapter.desktop);
+        adapter.multiSampleTypes = {0, 2, 4, 8};
+        adapter.depthFormats = {pmFormat_D16, pmFormat_D24X8, pmFormat_D24S8, pmFormat_D32};
+        adapter.presentIntervalCaps = 0x80000001u;
+        adapter.hardwareTransformAndLighting = true;
+        SDL_Rect bounds;
+        if (SDL_GetDisplayUsableBounds(d, &bounds) != 0)
+            bounds = SDL_Rect{0, 0, desktop.w, desktop.h};
+        adapter.workX = bounds.x;
+        adapter.workY = bounds.y;
+        adapter.workWidth = bounds.w;
+        adapter.workHeight = bounds.h;
+        out->push_back(adapter);
+    }
+    return !out->empty();
+}
+
+int32_t pmGLContext_GetDisplayIndex(const pmGLContext* context)
+{
+    if (context == nullptr || context->window == nullptr)
+        return 0;
+    const int index = SDL_GetWindowDisplayIndex(context->window);
+    return index >= 0 ? index : 0;
 }
 
 bool pmGLContext_IsMinimised(const pmGLContext* context)

@@ -3,8 +3,10 @@
 // runs and an SDL2 window with its context for play. Both load the GL entry points.
 
 #include <cstdint>
+#include <vector>
 
 struct pmGLContext;
+struct pmAdapterDescription;
 
 // Null (after logging why) when no such context can be made.
 pmGLContext* pmGLContext_CreateHeadless();
@@ -14,8 +16,25 @@ void pmGLContext_Destroy(pmGLContext* context);
 // True for a context with a window (the present shows the back buffer there).
 bool pmGLContext_HasWindow(const pmGLContext* context);
 void pmGLContext_Swap(pmGLContext* context);
-// Handles the pending window events; true once the window was asked to close.
+// Hands the pending window events to pmRenderControl_HandleMessage (size, close, focus,
+// minimise, Alt+Enter, the re-apply user event); true once the window was asked to close.
 bool pmGLContext_PumpEvents(pmGLContext* context);
+// The SDL event type that asks for the current mode to be applied again.
+uint32_t pmGLContext_GetReapplyEventType();
+// The window's SDL handle (null for headless contexts).
+void* pmGLContext_GetWindow(const pmGLContext* context);
+void pmGLContext_SetWindowSize(pmGLContext* context, uint32_t width, uint32_t height);
+void pmGLContext_GetWindowPosition(const pmGLContext* context, int32_t* x, int32_t* y);
+void pmGLContext_SetWindowPosition(pmGLContext* context, int32_t x, int32_t y);
+bool pmGLContext_IsMaximised(const pmGLContext* context);
+void pmGLContext_RestoreWindow(pmGLContext* context);
+void pmGLContext_ShowWindow(pmGLContext* context, bool show);
+bool pmGLContext_IsShown(const pmGLContext* context);
+// The SDL displays as adapters (modes, desktop mode, usable bounds); false when SDL's
+// video is not up.
+bool pmGLContext_DescribeDisplays(std::vector<pmAdapterDescription>* out);
+// The display the window is on (0 without a window).
+int32_t pmGLContext_GetDisplayIndex(const pmGLContext* context);
 bool pmGLContext_IsMinimised(const pmGLContext* context);
 void pmGLContext_SetFullScreen(pmGLContext* context, bool fullScreen);
 void pmGLContext_SetTitle(pmGLContext* context, const char* text);

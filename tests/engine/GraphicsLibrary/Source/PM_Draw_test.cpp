@@ -103,27 +103,35 @@ TEST(PmVertexColour, PacksRoundedBytesRedLowest)
 
 TEST(PmMatrixStack, PushesProductsAndIgnoresAnExtraPop)
 {
-    pmMatrixStack_Startup(2);
+    // Depth 3: the identity at level 0 and two levels above it.
+    pmMatrixStack_Startup(3);
     maMatrix4x4 translate;
     maMatrix4x4_MakeTranslation(&translate, maVector3D(1.0f, 2.0f, 3.0f));
     maMatrix4x4 scale;
     maMatrix4x4_MakeScale(&scale, maVector3D(2.0f, 2.0f, 2.0f));
-    pmMatrixStack_PushPostMultiplyMatrix(translate);
-    pmMatrixStack_PushPostMultiplyMatrix(scale);
-    // The point is translated first, then scaled.
+    const uint32_t parent = pmMatrixStack_PushPostMultiplyMatrix(translate);
+    const uint32_t child = pmMatrixStack_PushPostMultiplyMatrix(scale);
+    EXPECT_GT(child, parent);
+    EXPECT_EQ(pmMatrixStack_GetTopVersion(), child);
+    // The child's scale applies first, then the parent's translation.
     maVector3D p;
-    maMatrix4x4_TransformPoint(&p, pmMatrixStack_GetTop(), maVector3D(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(p.x, 2.0f);
-    EXPECT_EQ(p.z, 6.0f);
+    maMatrix4x4_TransformPoint(&p, pmMatrixStack_GetTop(), maVector3D(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(p.x, 3.0f);
+    EXPECT_EQ(p.z, 5.0f);
     {
         twLogCapture log;
-        pmMatrixStack_PushIdentity();
+        EXPECT_EQ(pmMatrixStack_PushIdentity(), 0u);
+        EXPECT_NE(log.Text().find("at stack capacity"), std::string::npos);
         EXPECT_EQ(pmMatrixStack_GetDepth(), 2);
         pmMatrixStack_PopMatrix();
         pmMatrixStack_PopMatrix();
         pmMatrixStack_PopMatrix();
-        EXPECT_NE(log.Text().find("empty"), std::string::npos);
+        EXPECT_NE(log.Text().find("called on an empty matrix stack"), std::string::npos);
     }
     EXPECT_EQ(pmMatrixStack_GetDepth(), 0);
+    // Level 0 stays the identity.
+    maMatrix4x4_TransformPoint(&p, pmMatrixStack_GetTop(), maVector3D(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(p.x, 1.0f);
+    EXPECT_EQ(pmMatrixStack_GetTopVersion(), 1u);
     pmMatrixStack_Shutdown();
 }

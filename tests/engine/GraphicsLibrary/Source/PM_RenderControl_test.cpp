@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "PM_Draw.h"
 #include "PM_GL.h"
+#include "PM_NullDevice.h"
+#include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
 #include "PM_TestSupport.h"
@@ -26,12 +32,16 @@ TEST(PmRenderControl, ParsesBackEndNames)
 
 TEST(PmRenderControl, NullDeviceCountsFramesAndAllowsOneControl)
 {
+    pmNullDevice_Reset();
     pmTestControl control(pmBackEnd_Null, 320, 200);
     ASSERT_NE(control.Get(), nullptr);
     EXPECT_EQ(pmRenderControl_GetCurrent(), control.Get());
     EXPECT_EQ(pmRenderControl_GetBackEnd(control.Get()), pmBackEnd_Null);
     EXPECT_EQ(pmRenderControl_GetViewportWidth(), 320u);
     EXPECT_EQ(pmRenderControl_GetViewportHeight(), 200u);
+    // The new back buffer was cleared and shown three times.
+    EXPECT_EQ(pmNullDevice_CountOf("CreateDevice 320x200 windowed 1"), 1);
+    EXPECT_EQ(pmNullDevice_CountOf("ColorFill"), 3);
 
     EXPECT_EQ(pmRenderControl_BeginRender(), 1);
     pmRenderControl_EndRender();
@@ -41,26 +51,39 @@ TEST(PmRenderControl, NullDeviceCountsFramesAndAllowsOneControl)
     EXPECT_EQ(stats.beginRenders, 1u);
     EXPECT_EQ(stats.endRenders, 1u);
     EXPECT_EQ(stats.presents, 2u);
+    EXPECT_EQ(pmRenderControl_GetBeginCount(), 1u);
     // Nothing to read back, and no window to close.
     uint8_t pixel[4];
     EXPECT_FALSE(pmRenderControl_ReadPixels(0, 0, 1, 1, pixel));
     EXPECT_FALSE(pmRenderControl_PumpEvents());
 
-    twLogCapture log;
-    pmRenderControlRecord record = {2, 64, 64, 3, 2, 2, nullptr, 0, 0};
-    EXPECT_EQ(pmRenderControl_Create(&record), nullptr);
-    EXPECT_NE(log.Text().find("exists already"), std::string::npos);
+    // A second control shares the device with a back buffer of its own and becomes current.
+    pmRenderControlParams params = {2, 64, 64, 3, 2, 2, nullptr, 0, 0};
+    pmRenderControl* second = pmRenderControl_Create(&params);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(pmRenderControl_GetCurrent(), second);
+    EXPECT_EQ(pmRenderControl_GetControlCount(), 2);
+    EXPECT_FALSE(pmRenderControl_OwnsDevice(second));
+    EXPECT_EQ(pmNullDevice_CountOf("CreateDevice"), 1);
+    EXPECT_EQ(pmNullDevice_CountOf("CreateAdditionalSwapChain 64x64"), 1);
+    // With two controls a mode switch is refused.
+    EXPECT_EQ(pmRenderControl_ToggleFullScreen(second, 0), pmResult_Abort);
+    pmRenderControl_Destroy(second);
+    EXPECT_EQ(pmRenderControl_GetCurrent(), control.Get());
+    EXPECT_EQ(pmRenderControl_GetControlCount(), 1);
 }
 
 TEST(PmRenderControl, RefusesBadSizes)
 {
     twLogCapture log;
     pmRenderControl_SetBackEnd(pmBackEnd_Null);
+    pmDirect3D_Startup();
     for (const auto& size : {std::pair<uint32_t, uint32_t>{0, 100}, {100, 0}, {16385, 100}, {100, 100000}})
     {
-        pmRenderControlRecord record = {2, size.first, size.second, 3, 2, 2, nullptr, 0, 0};
-        EXPECT_EQ(pmRenderControl_Create(&record), nullptr) << size.first << "x" << size.second;
+        pmRenderControlParams params = {2, size.first, size.second, 3, 2, 2, nullptr, 0, 0};
+        EXPECT_EQ(pmRenderControl_Create(&params), nullptr) << size.first << "x" << size.second;
     }
+    pmDirect3D_Shutdown();
     pmRenderControl_SetBackEnd(pmBackEnd_Auto);
     EXPECT_EQ(pmRenderControl_GetCurrent(), nullptr);
 }
@@ -69,7 +92,8 @@ TEST(PmRenderControl, WidescreenAreaIsTheLargest16By9Inside)
 {
     const struct
     {
-        uint32_t width, height, wideWidth, wideHeight;
+        uint32_t width, height;
+        int32_t wideWidth, wideHeight;
     } cases[] = {{1280, 720, 1280, 720}, {1280, 1024, 1280, 720}, {2560, 1080, 1920, 1080}, {640, 360, 640, 360}};
     for (const auto& c : cases)
     {
@@ -82,6 +106,7 @@ TEST(PmRenderControl, WidescreenAreaIsTheLargest16By9Inside)
 TEST(PmRenderControl, ModeSwitchOnlyConcernsWindows)
 {
     pmTestControl control(pmBackEnd_Null, 64, 64);
+    // The headless adapter has no full-screen mode of 200 x 200 or more: nothing changes.
     pmRenderControl_RequestModeSwitch(control.Get(), 0);
     EXPECT_FALSE(pmRenderControl_IsFullScreen());
     pmRenderControl_SetToggleIgnoresResolution(true);
@@ -119,8 +144,7 @@ std::vector<uint8_t> Pixel(uint32_t x, uint32_t y)
 TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
 {
     pmTestControl control(pmBackEnd_Headless, 64, 32);
-    if (control.Get() == nullptr)
-        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
     ASSERT_TRUE(pmGL_IsAvailable());
 
     pmTestFiles files;
@@ -174,8 +198,7 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
 TEST(PmRenderControlGL, EveryDataShaderCompilesAndLinks)
 {
     pmTestControl control(pmBackEnd_Headless, 16, 16);
-    if (control.Get() == nullptr)
-        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
     for (const char* name : {"default", "pm_im2dpct"})
     {
         const std::string text = pmTestFiles::SourceData(std::string("wads/startup/startup/shaders/") + name + ".shader.w32");
@@ -198,8 +221,7 @@ TEST(PmRenderControlGL, EveryDataShaderCompilesAndLinks)
 TEST(PmRenderControlGL, AShaderThatDoesNotCompileIsRefused)
 {
     pmTestControl control(pmBackEnd_Headless, 16, 16);
-    if (control.Get() == nullptr)
-        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
     twLogCapture log;
     pmShader_SetLoadHook([](const char*, const char*, size_t* size) {
         const std::string text = "@vertex\n#version 330 core\nvoid main() { nonsense; }\n@fragment\n#version 330 core\nvoid main() {}\n";
@@ -214,44 +236,86 @@ TEST(PmRenderControlGL, AShaderThatDoesNotCompileIsRefused)
     EXPECT_EQ(pmShader_Find("broken"), nullptr);
 }
 
-TEST(PmRenderControlWindow, PresentsThroughAnSdlWindowWithoutADisplay)
+namespace
+{
+// SDL's off-screen video driver gives a real window back end with no display server.
+class OffscreenVideo
+{
+public:
+    OffscreenVideo()
+    {
+        const char* previous = std::getenv("SDL_VIDEODRIVER");
+        m_had = previous != nullptr;
+        m_saved = m_had ? previous : "";
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    ~OffscreenVideo()
+    {
+        if (m_had)
+            setenv("SDL_VIDEODRIVER", m_saved.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+
+private:
+    bool m_had = false;
+    std::string m_saved;
+};
+
+void PushAltEnter()
+{
+    SDL_Event event;
+    std::memset(&event, 0, sizeof(event));
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = SDLK_RETURN;
+    event.key.keysym.mod = KMOD_LALT;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+}  // namespace
+
+TEST(PmRenderControlWindow, PresentsThroughAnSdlWindowAndSwitchesModesBetweenFrames)
 {
 #if defined(TW_SANITIZE)
     GTEST_SKIP() << "SDL's off-screen GL driver leaks allocations of its own; the release build runs this";
 #endif
-    // SDL's off-screen video driver gives a real window back end with no display server.
-    const char* previous = std::getenv("SDL_VIDEODRIVER");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    {
-        twLogCapture quiet;
-        pmTestControl control(pmBackEnd_Window, 64, 48);
-        if (control.Get() == nullptr)
-        {
-            if (previous != nullptr)
-                setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-            else
-                unsetenv("SDL_VIDEODRIVER");
-            GTEST_SKIP() << "SDL has no off-screen GL window here: " << quiet.Text();
-        }
-        EXPECT_EQ(pmRenderControl_GetBackEnd(control.Get()), pmBackEnd_Window);
-        pmViewport* viewport = pmViewport_Create();
-        pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
-        EXPECT_EQ(pmRenderControl_BeginRender(), 1);
-        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
-        EXPECT_EQ(Pixel(10, 10), (std::vector<uint8_t>{0, 0, 255, 255}));
-        pmViewport_EndRender(viewport);
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        EXPECT_FALSE(pmRenderControl_PumpEvents());
-        pmRenderControl_RequestModeSwitch(control.Get(), 0);
-        EXPECT_TRUE(pmRenderControl_IsFullScreen());
-        pmRenderControl_RequestModeSwitch(control.Get(), 0);
-        EXPECT_FALSE(pmRenderControl_IsFullScreen());
-        pmViewport_Destroy(viewport);
-    }
-    if (previous != nullptr)
-        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-    else
-        unsetenv("SDL_VIDEODRIVER");
+    OffscreenVideo video;
+    twLogCapture quiet;
+    pmTestControl control(pmBackEnd_Window, 320, 240);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    EXPECT_EQ(pmRenderControl_GetBackEnd(control.Get()), pmBackEnd_Window);
+    EXPECT_EQ(pmRenderControl_GetBackBufferWidth(), 320u);
+    EXPECT_EQ(pmRenderControl_GetBackBufferHeight(), 240u);
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    EXPECT_EQ(Pixel(10, 10), (std::vector<uint8_t>{0, 0, 255, 255}));
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    EXPECT_FALSE(pmRenderControl_PumpEvents());
+
+    // Alt+Enter inside a frame waits for the end of the frame.
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    PushAltEnter();
+    EXPECT_FALSE(pmRenderControl_PumpEvents());
+    EXPECT_FALSE(pmRenderControl_IsFullScreen());
+    EXPECT_EQ(pmRenderControl_GetPendingRequests(control.Get()), pmRequest_Toggle);
+    pmRenderControl_EndRender();
+    EXPECT_TRUE(pmRenderControl_IsFullScreen());
+    EXPECT_EQ(pmRenderControl_GetPendingRequests(control.Get()), 0u);
+    pmRenderControl_Present();
+
+    // Back to the window: its size comes back.
+    PushAltEnter();
+    pmRenderControl_PumpEvents();
+    EXPECT_FALSE(pmRenderControl_IsFullScreen());
+    EXPECT_EQ(pmRenderControl_GetBackBufferWidth(), 320u);
+    EXPECT_EQ(pmRenderControl_GetBackBufferHeight(), 240u);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    pmRenderControl_GetClientSize(&width, &height);
+    EXPECT_EQ(width, 320u);
+    EXPECT_EQ(height, 240u);
+    pmViewport_Destroy(viewport);
 }

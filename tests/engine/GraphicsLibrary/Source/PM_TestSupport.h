@@ -7,9 +7,27 @@
 #include <string>
 
 #include "FileIO/FI_FileSystem.h"
+#include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "SF_FilenameArchive.h"
 #include "TW_TestSupport.h"
+
+// True where a GL context is required (scripts/test.sh sets TW_REQUIRE_GL=1): there a
+// missing context fails the GL tests instead of skipping them.
+inline bool pmTestRequiresGL()
+{
+    const char* value = std::getenv("TW_REQUIRE_GL");
+    return value != nullptr && value[0] != '\0' && value[0] != '0';
+}
+
+// Skips the test without a GL context, or fails it where one is required.
+#define PM_SKIP_WITHOUT_GL(ready)                                                                   \
+    if (!(ready))                                                                                   \
+    {                                                                                               \
+        if (pmTestRequiresGL())                                                                     \
+            FAIL() << "no surfaceless EGL context with OpenGL 4.5 core, and TW_REQUIRE_GL is set";   \
+        GTEST_SKIP() << "no surfaceless EGL context with OpenGL 4.5 core on this machine";          \
+    }
 
 // Makes a render control of the back end and removes it afterwards.
 class pmTestControl
@@ -19,12 +37,14 @@ public:
     {
         m_previous = pmRenderControl_GetRequestedBackEnd();
         pmRenderControl_SetBackEnd(backEnd);
-        pmRenderControlRecord record = {2, width, height, 3, 2, 2, nullptr, 0, 0};
-        m_control = pmRenderControl_Create(&record);
+        pmDirect3D_Startup();
+        pmRenderControlParams params = {2, width, height, 3, 2, 2, nullptr, 0, 0};
+        m_control = pmRenderControl_Create(&params);
     }
     ~pmTestControl()
     {
         pmRenderControl_Destroy(m_control);
+        pmDirect3D_Shutdown();
         pmRenderControl_SetBackEnd(m_previous);
     }
     pmTestControl(const pmTestControl&) = delete;

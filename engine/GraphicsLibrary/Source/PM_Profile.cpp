@@ -1,0 +1,234 @@
+#include "PM_Profile.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
+
+namespace
+{
+struct pmDirect3DRecord
+{
+    void* runtime;
+    void* window;
+    int32_t startups;
+};
+
+// The runtime is the GL loader of the render control's back ends; its "interface" is this
+// marker, so that callers can tell a started runtime from none.
+int s_runtimeMarker = 0;
+pmDirect3DRecord* s_record = nullptr;
+bool s_failInterface = false;
+
+pmProfileFrame s_frames[pmProfile_FrameCount];
+int32_t s_frameIndex = 0;
+int32_t s_beginRefusals = 0;
+int32_t s_endRefusals = 0;
+
+struct ResultText
+{
+    uint32_t code;
+    const char* name;
+    const char* description;
+};
+
+const ResultText k_results[] = {
+    {0x80004005u, "E_FAIL", "An undetermined error occurred"},
+    {0x80004004u, "E_ABORT", "The operation was aborted"},
+    {0x8007000Eu, "E_OUTOFMEMORY", "Ran out of memory"},
+    {0x80070057u, "E_INVALIDARG", "An invalid parameter was passed"},
+    {0x88760868u, "D3DERR_DEVICELOST", "The device has been lost but cannot be reset at this time"},
+    {0x88760869u, "D3DERR_DEVICENOTRESET", "The device has been lost but can be reset at this time"},
+    {0x88760827u, "D3DERR_DRIVERINTERNALERROR", "Internal driver error"},
+    {0x8876086Cu, "D3DERR_INVALIDCALL", "Invalid call"},
+    {0x8876017Cu, "D3DERR_OUTOFVIDEOMEMORY", "Out of video memory"},
+    {0x80040903u, "PM_ERR_MEDIA_NOT_FOUND", "Media not found"},
+    {0x80040905u, "PM_ERR_CREATING_DEVICE", "The device could not be created"},
+    {0x80040906u, "PM_ERR_RESETTING_DEVICE", "The device could not be reset"},
+    {0x80040907u, "PM_ERR_CREATING_DEVICE_OBJECTS", "The device objects could not be created"},
+    {0x80040908u, "PM_ERR_RESETTING_DEVICE_OBJECTS", "The device objects could not be reset"},
+};
+
+const ResultText* FindResult(int32_t result)
+{
+    for (const ResultText& text : k_results)
+        if (text.code == uint32_t(result))
+            return &text;
+    return nullptr;
+}
+
+pmProfileFrame& Current()
+{
+    return s_frames[s_frameIndex];
+}
+}  // namespace
+
+int32_t pmDirect3D_Startup()
+{
+    if (s_record != nullptr)
+    {
+        ++s_record->startups;
+        return 1;
+    }
+    s_record = new pmDirect3DRecord();
+    if (s_record == nullptr)
+        return 0;
+    std::memset(s_record, 0, sizeof(*s_record));
+    s_record->runtime = s_failInterface ? nullptr : &s_runtimeMarker;
+    s_record->startups = 1;
+    return 1;
+}
+
+void pmDirect3D_Shutdown()
+{
+    if (s_record == nullptr)
+        return;
+    if (--s_record->startups > 0)
+        return;
+    delete s_record;
+    s_record = nullptr;
+}
+
+void* pmDirect3D_GetInterface()
+{
+    return s_record != nullptr ? s_record->runtime : nullptr;
+}
+
+void* pmDirect3D_GetWindow()
+{
+    return s_record != nullptr ? s_record->window : nullptr;
+}
+
+void pmDirect3D_SetWindow(void* window)
+{
+    if (s_record != nullptr)
+        s_record->window = window;
+}
+
+void pmDirect3D_SetFailInterface(bool fail)
+{
+    s_failInterface = fail;
+    if (s_record != nullptr)
+        s_record->runtime = fail ? nullptr : &s_runtimeMarker;
+}
+
+int32_t pmDirect3D_GetStartupCount()
+{
+    return s_record != nullptr ? s_record->startups : 0;
+}
+
+const char* pmResult_GetName(int32_t result)
+{
+    const ResultText* text = FindResult(result);
+    return text != nullptr ? text->name : "unknown";
+}
+
+int32_t pmLog_HResult(int32_t result, const char* file, int32_t line)
+{
+    if (result >= 0)
+        return result;
+    const ResultText* text = FindResult(result);
+    const char* name = text != nullptr ? text->name : "unknown";
+    const char* description = text != nullptr ? text->description : "no description";
+    (void)file;
+    (void)line;
+    if (uint32_t(result) == 0x8007000Eu || uint32_t(result) == 0x88760827u)
+        crLog_Fatal("pmHResult: %d:%s, %s\n", result, name, description);
+    else
+        crLog_Error("pmHResult: %d:%s, %s\n", result, name, description);
+    return result;
+}
+
+void pmProfile_FrameBegin()
+{
+    pmProfileFrame& frame = Current();
+    frame.beginRenderTime = crTime_GetTicks();
+    frame.depth = 0;
+    frame.markerCount = 0;
+}
+
+void pmProfile_FrameEnd()
+{
+    Current().endRenderTime = crTime_GetTicks();
+}
+
+void pmProfile_FramePresented()
+{
+    Current().presentTime = crTime_GetTicks();
+    s_frameIndex = (s_frameIndex + 1) % pmProfile_FrameCount;
+}
+
+void pmProfile_Viewport_Begin()
+{
+    pmProfileFrame& frame = Current();
+    if (frame.markerCount >= pmProfile_MaxMarkers)
+    {
+        if (crLog_ShouldReportRepeat(1, ++s_beginRefusals))
+            crLog_ErrorRepeated(s_beginRefusals, "pmProfile_Viewport_Begin() has been called after reaching the maximum number of profile "
+                        "viewport changes (%d). Increase the number in PM_Profile. This profile point is ignored.\n",
+                        int32_t(pmProfile_MaxMarkers));
+        return;
+    }
+    ++frame.depth;
+    frame.markers[frame.markerCount++] = pmProfileMarker{crTime_GetTicks(), frame.depth};
+}
+
+void pmProfile_Viewport_End()
+{
+    pmProfileFrame& frame = Current();
+    if (frame.markerCount >= pmProfile_MaxMarkers)
+    {
+        if (crLog_ShouldReportRepeat(1, ++s_endRefusals))
+            crLog_ErrorRepeated(s_endRefusals, "pmProfile_Viewport_End() has been called after reaching the maximum number of profile "
+                        "viewport changes (%d). Increase the number in PM_Profile. This profile point is ignored.\n",
+                        int32_t(pmProfile_MaxMarkers));
+        return;
+    }
+    if (frame.depth < 1)
+        crLog_Error("pmProfile_Viewport_End() has been called more times than pmProfile_Viewport_Begin(). Ensure "
+                    "there are matching calls.\n");
+    frame.markers[frame.markerCount++] = pmProfileMarker{crTime_GetTicks(), frame.depth};
+    --frame.depth;
+}
+
+int32_t pmProfile_GetCurrentIndex()
+{
+    return s_frameIndex;
+}
+
+const pmProfileFrame* pmProfile_GetFrame(int32_t index)
+{
+    return index >= 0 && index < pmProfile_FrameCount ? &s_frames[index] : nullptr;
+}
+
+uint32_t pmColour_FromHSV(float hue, float saturation, float value)
+{
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    if (value == 0.0f)
+        r = g = b = 0.0f;
+    else if (saturation == 0.0f)
+        r = g = b = value;
+    else
+    {
+        const float x = hue / 60.0f;
+        const float sector = std::floor(x);
+        const float f = x - sector;
+        const float p = value * (1.0f - saturation);
+        const float q = value * (1.0f - saturation * f);
+        const float t = value * (1.0f - saturation * (1.0f - f));
+        switch (int32_t(sector))
+        {
+        case 0:
+        case 6: r = value; g = t; b = p; break;
+        case 1: r = q; g = value; b = p; break;
+        case 2: r = p; g = value; b = t; break;
+        case 3: r = p; g = q; b = value; break;
+        case 4: r = t; g = p; b = value; break;
+        default: r = value; g = p; b = q; break;
+        }
+    }
+    return uint32_t(r * 255.0f) << 24 | uint32_t(g * 255.0f) << 16 | uint32_t(b * 255.0f) << 8 | 255u;
+}

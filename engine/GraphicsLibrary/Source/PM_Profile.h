@@ -1,0 +1,74 @@
+#pragma once
+// The graphics runtime record, failed-result logging, the frame ring of profile records
+// with their nested viewport markers, and a hue-saturation-value colour helper.
+
+#include <cstdint>
+
+// Result codes of the graphics library (32-bit, negative = failure).
+enum : int32_t
+{
+    pmResult_Ok = 0,
+    pmResult_False = 1,
+    pmResult_Fail = int32_t(0x80004005u),
+    pmResult_Abort = int32_t(0x80004004u),
+    pmResult_OutOfMemory = int32_t(0x8007000Eu),
+    pmResult_DeviceLost = int32_t(0x88760868u),
+    pmResult_DeviceNotReset = int32_t(0x88760869u),
+    pmResult_DriverInternalError = int32_t(0x88760827u),
+    pmResult_MediaNotFound = int32_t(0x80040903u),
+    pmResult_CreatingDevice = int32_t(0x80040905u),
+    pmResult_ResettingDevice = int32_t(0x80040906u),
+    pmResult_CreatingDeviceObjects = int32_t(0x80040907u),
+    pmResult_ResettingDeviceObjects = int32_t(0x80040908u),
+};
+
+// The runtime record: made by the first start-up, released by the matching last shutdown.
+// 1 when the runtime is there.
+int32_t pmDirect3D_Startup();
+void pmDirect3D_Shutdown();
+// The runtime's interface (null before start-up, or when the test hook below took it away).
+void* pmDirect3D_GetInterface();
+void* pmDirect3D_GetWindow();
+void pmDirect3D_SetWindow(void* window);
+// Tests: the record has no interface while set.
+void pmDirect3D_SetFailInterface(bool fail);
+int32_t pmDirect3D_GetStartupCount();
+
+// Logs a failed result with its name and description; returns it unchanged.
+int32_t pmLog_HResult(int32_t result, const char* file, int32_t line);
+// The name of a result code ("E_FAIL", "D3DERR_DEVICELOST", ...; "unknown" otherwise).
+const char* pmResult_GetName(int32_t result);
+
+enum : int32_t
+{
+    pmProfile_FrameCount = 3,
+    pmProfile_MaxMarkers = 512,
+};
+
+struct pmProfileMarker
+{
+    uint64_t time;
+    int32_t depth;
+};
+
+struct pmProfileFrame
+{
+    uint64_t beginRenderTime;
+    uint64_t endRenderTime;
+    uint64_t presentTime;
+    pmProfileMarker markers[pmProfile_MaxMarkers];
+    int32_t depth;
+    int32_t markerCount;
+};
+
+void pmProfile_FrameBegin();
+void pmProfile_FrameEnd();
+void pmProfile_FramePresented();
+void pmProfile_Viewport_Begin();
+void pmProfile_Viewport_End();
+// The record being filled (index 0..2) and any record of the ring.
+int32_t pmProfile_GetCurrentIndex();
+const pmProfileFrame* pmProfile_GetFrame(int32_t index);
+
+// Packed 0xRRGGBBAA with alpha 255; hue in degrees.
+uint32_t pmColour_FromHSV(float hue, float saturation, float value);

@@ -1,0 +1,22 @@
+#pragma once
+// The render-event marker object: named begin and end markers around render passes (for
+// GPU debuggers), switched on once the game data is loaded. The markers record nothing here.
+
+#include <cstdint>
+
+#include "Utility/CR_Singleton.h"
+
+class pmRenderEventMarkers : public crSingleton<pmRenderEventMarkers>
+{
+public:
+    pmRenderEventMarkers() = default;
+    ~pmRenderEventMarkers() override = default;
+
+    void SetEnabled(uint32_t enabled) { m_enabled = enabled; }
+    uint32_t IsEnabled() const { return m_enabled; }
+    void Begin(const char*) {}
+    void End() {}
+
+private:
+    uint32_t m_enabled = 0;
+};

@@ -1,0 +1,135 @@
+#pragma once
+// Fixed-function device state in four records (rasteriser, depth-stencil, blend, sampler)
+// and the colour write masks. The library's 43 predefined records are recognised by
+// address, so setting the one already set costs a comparison; a caller's own record is
+// applied every time. Sampler requests wait for pmSamplerState_Flush before each draw and
+// send only what changed.
+
+#include <cstdint>
+
+struct pmRasteriserState
+{
+    int32_t fillMode;  // 0 wireframe, 1 solid, 2 point
+    int32_t cullMode;  // 0 none, 1 and 2 one winding each
+    int32_t frontCounterClockwise;
+    float depthBias;
+    float depthBiasClamp;  // not applied
+    float slopeScaledDepthBias;
+    int32_t depthClipEnable;  // not applied
+    int32_t scissorEnable;
+    int32_t multisampleEnable;
+    int32_t antialiasedLineEnable;
+};
+
+// Compare functions: 0 never, 1 less, 2 equal, 3 less-equal, 4 greater, 5 not-equal,
+// 6 greater-equal, 7 always. Stencil operations: 0 keep, 1 zero, 2 replace, 3 increment
+// saturated, 4 decrement saturated, 5 invert, 6 increment, 7 decrement.
+struct pmDepthStencilState
+{
+    int32_t depthEnable;
+    int32_t depthWriteEnable;
+    int32_t depthFunction;
+    int32_t stencilEnable;
+    uint32_t stencilReadMask;
+    uint32_t stencilWriteMask;
+    int32_t frontFail, frontDepthFail, frontPass, frontFunction;
+    int32_t backFail, backDepthFail, backPass, backFunction;
+    uint32_t stencilReference;
+};
+
+// Blend factors: 0 zero, 1 one, 2 source colour, 3 inverse source colour, 4 source alpha,
+// 5 inverse source alpha, 6 destination alpha, 7 inverse destination alpha, 8 destination
+// colour, 9 inverse destination colour, 10 source alpha saturated, 11 blend factor,
+// 12 inverse blend factor. Operations: 0 add, 1 subtract, 2 reverse subtract, 3 min, 4 max.
+struct pmBlendState
+{
+    int32_t alphaToCoverageEnable;  // not applied
+    int32_t blendEnable[4];         // only target 0's is applied
+    int32_t source;
+    int32_t destination;
+    int32_t operation;
+    int32_t sourceAlpha;
+    int32_t destinationAlpha;
+    int32_t alphaOperation;
+    int32_t alphaTestEnable;
+    uint32_t alphaReference;
+    int32_t alphaFunction;
+};
+
+// Filter 0..10 (point/linear/anisotropic for minification, magnification and mip);
+// addresses 0 wrap, 1 mirror, 2 clamp, 3 border, 4 mirror once.
+struct pmSamplerState
+{
+    int32_t filter;
+    int32_t addressU;
+    int32_t addressV;
+    int32_t addressW;
+    float mipLodBias;
+    uint32_t maxAnisotropy;
+    uint32_t borderColour;  // 0xRRGGBBAA
+    float minLod;
+    float maxLod;  // not applied
+};
+
+extern const pmRasteriserState& pmRasteriserState_CullCW;
+extern const pmRasteriserState& pmRasteriserState_CullCCW;
+extern const pmRasteriserState& pmRasteriserState_CullNone;
+extern const pmRasteriserState& pmRasteriserState_Wireframe;
+extern const pmRasteriserState& pmRasteriserState_CullCWNoMultisample;
+extern const pmRasteriserState& pmRasteriserState_CullNoneNoMultisample;
+extern const pmRasteriserState& pmRasteriserState_CullCCWNoMultisample;
+
+extern const pmDepthStencilState& pmDepthStencilState_TestWrite;
+extern const pmDepthStencilState& pmDepthStencilState_TestNoWrite;
+extern const pmDepthStencilState& pmDepthStencilState_NoTestWrite;
+extern const pmDepthStencilState& pmDepthStencilState_Disabled;
+extern const pmDepthStencilState& pmDepthStencilState_LessTestWrite;
+
+extern const pmBlendState& pmBlendState_Opaque;
+extern const pmBlendState& pmBlendState_AlphaBlend;
+extern const pmBlendState& pmBlendState_InverseAlphaBlend;
+extern const pmBlendState& pmBlendState_Additive;
+extern const pmBlendState& pmBlendState_AlphaAdditive;
+extern const pmBlendState& pmBlendState_Premultiplied;
+extern const pmBlendState& pmBlendState_AlphaTest128;
+extern const pmBlendState& pmBlendState_PremultipliedKeepAlpha;
+extern const pmBlendState& pmBlendState_OpaqueZeroFactors;
+extern const pmBlendState& pmBlendState_Premultiplied2;
+extern const pmBlendState& pmBlendState_AlphaBlendPremultipliedAlpha;
+extern const pmBlendState& pmBlendState_AlphaBlendKeepAlpha;
+extern const pmBlendState& pmBlendState_PremultipliedKeepAlpha2;
+extern const pmBlendState& pmBlendState_AlphaBlendReverseSubtract;
+extern const pmBlendState& pmBlendState_AlphaTest254;
+extern const pmBlendState& pmBlendState_AlphaBlendAlphaTest1;
+extern const pmBlendState& pmBlendState_AlphaTest1;
+extern const pmBlendState& pmBlendState_Minimum;
+
+extern const pmSamplerState& pmSamplerState_TrilinearWrap;
+extern const pmSamplerState& pmSamplerState_PointMipPointWrap;
+extern const pmSamplerState& pmSamplerState_PointWrap;
+extern const pmSamplerState& pmSamplerState_LinearWrap;
+extern const pmSamplerState& pmSamplerState_LinearMipPointWrap;
+extern const pmSamplerState& pmSamplerState_TrilinearWrap2;
+extern const pmSamplerState& pmSamplerState_LinearBorder;
+extern const pmSamplerState& pmSamplerState_LinearClamp;
+extern const pmSamplerState& pmSamplerState_PointClamp;
+extern const pmSamplerState& pmSamplerState_LinearMipPointClamp;
+extern const pmSamplerState& pmSamplerState_TrilinearClamp;
+extern const pmSamplerState& pmSamplerState_TrilinearWrapUVClampW;
+extern const pmSamplerState& pmSamplerState_LinearBorderWhite;
+
+void pmRasteriserState_Set(const pmRasteriserState* state);
+void pmDepthStencilState_Set(const pmDepthStencilState* state);
+// blendFactor is 0xRRGGBBAA.
+void pmBlendState_Set(const pmBlendState* state, uint32_t blendFactor);
+// Samplers 0..15 are the pixel samplers, 256..259 the vertex samplers 0..3.
+void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler);
+void pmSamplerState_Flush();
+void pmWriteMask_Set(uint32_t mask, uint32_t target);
+uint32_t pmWriteMask_Get(uint32_t target);
+void pmRenderState_ForgetPredefined();
+void pmRenderState_ApplyDefaults();
+// The alpha test in force (no fixed-function alpha test in GL core: shaders read it).
+bool pmRenderState_GetAlphaTest(uint32_t* reference, int32_t* function);
+// Releases the GL sampler objects (before the context goes).
+void pmRenderState_ReleaseDeviceObjects();

@@ -1,0 +1,84 @@
+// The runtime record, result logging, the frame ring's markers and the HSV colours.
+#include <gtest/gtest.h>
+
+#include "PM_Profile.h"
+#include "TW_TestSupport.h"
+
+TEST(PmDirect3D, StartUpsAreCountedAndTheLastShutdownReleases)
+{
+    ASSERT_EQ(pmDirect3D_GetInterface(), nullptr);
+    EXPECT_EQ(pmDirect3D_Startup(), 1);
+    void* runtime = pmDirect3D_GetInterface();
+    EXPECT_NE(runtime, nullptr);
+    EXPECT_EQ(pmDirect3D_Startup(), 1);
+    EXPECT_EQ(pmDirect3D_GetStartupCount(), 2);
+    pmDirect3D_Shutdown();
+    EXPECT_EQ(pmDirect3D_GetInterface(), runtime);
+    pmDirect3D_Shutdown();
+    EXPECT_EQ(pmDirect3D_GetInterface(), nullptr);
+    pmDirect3D_Shutdown();
+    EXPECT_EQ(pmDirect3D_GetStartupCount(), 0);
+}
+
+TEST(PmLogHResult, OnlyFailuresAreLoggedAndTheResultComesBack)
+{
+    twLogCapture log;
+    for (int32_t result : {0, 1, 0x7FFFFFFF})
+        EXPECT_EQ(pmLog_HResult(result, __FILE__, __LINE__), result);
+    EXPECT_TRUE(log.Text().empty());
+    EXPECT_EQ(pmLog_HResult(pmResult_DeviceLost, __FILE__, __LINE__), pmResult_DeviceLost);
+    EXPECT_NE(log.Text().find("pmHResult: -2005530520:D3DERR_DEVICELOST"), std::string::npos) << log.Text();
+    EXPECT_STREQ(pmResult_GetName(pmResult_ResettingDeviceObjects), "PM_ERR_RESETTING_DEVICE_OBJECTS");
+    EXPECT_STREQ(pmResult_GetName(0x1234), "unknown");
+}
+
+TEST(PmProfile, A513thMarkerIsRefusedAndReported)
+{
+    pmProfile_FrameBegin();
+    const int32_t index = pmProfile_GetCurrentIndex();
+    twLogCapture log;
+    for (int32_t i = 0; i < 513; ++i)
+        pmProfile_Viewport_Begin();
+    const pmProfileFrame* frame = pmProfile_GetFrame(index);
+    EXPECT_EQ(frame->markerCount, 512);
+    EXPECT_EQ(frame->depth, 512);
+    EXPECT_EQ(frame->markers[511].depth, 512);
+    EXPECT_NE(log.Text().find("pmProfile_Viewport_Begin() has been called after reaching the maximum number of "
+                              "profile viewport changes (512)"),
+              std::string::npos);
+    pmProfile_Viewport_End();
+    EXPECT_NE(log.Text().find("pmProfile_Viewport_End() has been called after reaching"), std::string::npos);
+    pmProfile_FrameEnd();
+    pmProfile_FramePresented();
+    EXPECT_EQ(pmProfile_GetCurrentIndex(), (index + 1) % 3);
+    EXPECT_GE(frame->presentTime, frame->beginRenderTime);
+
+    // A fresh record: markers nest, and an extra end is reported but recorded.
+    pmProfile_FrameBegin();
+    pmProfile_Viewport_Begin();
+    pmProfile_Viewport_Begin();
+    pmProfile_Viewport_End();
+    pmProfile_Viewport_End();
+    twLogCapture unbalanced;
+    pmProfile_Viewport_End();
+    const pmProfileFrame* next = pmProfile_GetFrame(pmProfile_GetCurrentIndex());
+    ASSERT_EQ(next->markerCount, 5);
+    const int32_t depths[5] = {1, 2, 2, 1, 0};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(next->markers[i].depth, depths[i]) << i;
+    EXPECT_NE(unbalanced.Text().find("called more times than pmProfile_Viewport_Begin()"), std::string::npos);
+    pmProfile_FramePresented();
+}
+
+TEST(PmColour, FromHSV)
+{
+    const struct
+    {
+        float h, s, v;
+        uint32_t expected;
+    } cases[] = {{0.0f, 1.0f, 1.0f, 0xFF0000FFu},   {120.0f, 1.0f, 1.0f, 0x00FF00FFu}, {240.0f, 1.0f, 0.5f, 0x00007FFFu},
+                 {360.0f, 1.0f, 1.0f, 0xFF0000FFu}, {77.0f, 0.0f, 1.0f, 0xFFFFFFFFu},  {200.0f, 0.5f, 0.0f, 0x000000FFu},
+                 {300.0f, 1.0f, 1.0f, 0xFF00FFFFu}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pmColour_FromHSV(c.h, c.s, c.v), c.expected) << c.h << " " << c.s << " " << c.v;
+}
