@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AI/AI_ScriptFunctions.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
 #include "TW_TestSupport.h"
 
 namespace
