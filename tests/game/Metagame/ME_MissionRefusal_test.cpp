@@ -364,9 +364,15 @@ TEST_F(MissionRefusalTest, AQuitSignalEndsAMissionRunWithItsOwnStatus)
     for (const int signal : {SIGTERM, SIGINT})
     {
         SCOPED_TRACE(signal);
-        const GameRun run = RunShell("timeout --preserve-status -s " + std::to_string(signal) + " 3 " + twBinaryDir() +
-                                     "/tarnwing -trace -bootlevel demo_dogfight -disablesound -dataroot " + m_built +
-                                     " -jobWorkers 1");
+        // The signal comes once the mission runs its frames (not while the process starts).
+        const std::string game = twBinaryDir() + "/tarnwing -trace -bootlevel demo_dogfight -disablesound -dataroot " +
+                                 m_built + " -jobWorkers 1";
+        RunShell("(" + game + " > game.txt 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'running frames until the "
+                 "game quits' game.txt && break; sleep 0.1; done; kill -" + std::to_string(signal) +
+                 " $pid; wait $pid; echo $? > status.txt)");
+        GameRun run;
+        run.status = std::atoi(twReadFile("status.txt").c_str());
+        run.output = twReadFile("game.txt");
         EXPECT_EQ(run.status, 128 + signal) << Tail(run.output);
         EXPECT_NE(run.output.find("coGameMain - the mission run was ended by signal " + std::to_string(signal)),
                   std::string::npos)
