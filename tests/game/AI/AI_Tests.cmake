@@ -1,4 +1,6 @@
 # Settings shared by the AI's test folders (each folder's tests.cmake includes this file).
+# The test environment every AI test program runs in.
+target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI/AI_TestEnvironment.cpp)
 # The AI's database types register themselves from static objects: link them as objects, so
 # that none is left out for want of a reference.
 target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)

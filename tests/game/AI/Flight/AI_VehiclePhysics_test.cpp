@@ -14,15 +14,6 @@
 
 namespace
 {
-// Slerps read the arc-cosine table.
-class SurfacePhysicsEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { maFastArcCos_Initialise(); }
-};
-const ::testing::Environment* const s_environment =
-    ::testing::AddGlobalTestEnvironment(new SurfacePhysicsEnvironment);
-
 float Yaw(const maQuaternion& q)
 {
     maVector3D nose;
