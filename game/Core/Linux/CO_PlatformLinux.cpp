@@ -29,14 +29,14 @@ std::atomic<bool> s_coreDumpStop{false};
 // How long one wait of the thread lasts before it looks at the stop flag.
 constexpr long k_coreDumpPollNanoseconds = 50L * 1000L * 1000L;
 
-std::atomic<bool> s_quitRequested{false};
+std::atomic<bool> s_platformLinuxQuitRequested{false};
 bool s_quitSignalsInstalled = false;
 struct sigaction s_previousTerm;
 struct sigaction s_previousInt;
 
 void coMainLinux_OnQuitSignal(int)
 {
-    s_quitRequested.store(true);
+    s_platformLinuxQuitRequested.store(true);
 }
 
 // Ends the process at once, without shutdown, after the crash report.
@@ -214,17 +214,17 @@ void coMainLinux_RemoveQuitSignals()
 
 void coMainLinux_RequestQuit()
 {
-    s_quitRequested.store(true);
+    s_platformLinuxQuitRequested.store(true);
 }
 
 void coMainLinux_ClearQuitRequest()
 {
-    s_quitRequested.store(false);
+    s_platformLinuxQuitRequested.store(false);
 }
 
 bool coMainLinux_PumpMessages()
 {
-    return s_quitRequested.load();
+    return s_platformLinuxQuitRequested.load();
 }
 
 int32_t coMainLinux_Run(int argc, char** argv, enGameMainFunction gameMain)
