@@ -14,6 +14,11 @@ if(TW_UNITY)
   # unity folder absolute or (through ccache's base folder) relative to the build folder.
   add_compile_options(-fmacro-prefix-map=${TW_UNITY_DIR}/${TW_SOURCE_FROM_UNITY}/=
                       -fmacro-prefix-map=unity/${TW_SOURCE_FROM_UNITY}/=)
+  # g++ takes every file a batch includes for a header, and would warn of each class that holds
+  # or derives from a type of a source's unnamed namespace (test fixtures, file-local members).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
 endif()
 
 # tw_unity_target(<target>): replaces the target's C++ sources below the source root by batches.
