@@ -9,14 +9,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
 shift || true
+# The sanitizer and fuzz trees keep line tables only (-g1): their reports need no more.
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF) ;;
-  tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TSAN=ON -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF) ;;
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF
+                  -DTW_DEBUG_INFO=-g1) ;;
+  tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TSAN=ON -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF
+                  -DTW_DEBUG_INFO=-g1) ;;
   fuzz)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_FUZZ=ON
-                  -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF -DTW_BUILD_TESTS=OFF) ;;
+                  -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF -DTW_BUILD_TESTS=OFF -DTW_DEBUG_INFO=-g1) ;;
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
+if [ "$kind" = fuzz ] && ! command -v clang++ >/dev/null; then
+  echo "build.sh: the fuzz build needs clang++ (scripts/setup.sh installs it)" >&2
+  exit 1
+fi
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "build/$kind" --target "$@"

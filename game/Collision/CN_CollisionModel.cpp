@@ -1,4 +1,5 @@
 #include "Collision/CN_CollisionModel.h"
+#include "Maths/MA_VectorValue.h"
 
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Collision/CN_CollisionSettings.h"
@@ -31,10 +32,7 @@ const maVector3D kDefaultBoxSize(10.0f, 4.0f, 10.0f);
 std::atomic<int32_t> s_boxIdErrors{0};
 std::atomic<int32_t> s_sweptBoxIdErrors{0};
 
-maVector3D Sub(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z);
-}
+using maVectorOps::Sub;
 
 maVector3D TranslationOf(const maMatrix4x4& m)
 {

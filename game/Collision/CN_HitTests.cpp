@@ -1,4 +1,5 @@
 #include "Collision/CN_HitTests.h"
+#include "Maths/MA_VectorValue.h"
 
 #include "Maths/MA_Scalar.h"
 
@@ -7,10 +8,7 @@
 
 namespace
 {
-maVector3D Sub(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z);
-}
+using maVectorOps::Sub;
 
 maVector3D Along(const maVector3D& a, const maVector3D& b, float t)
 {

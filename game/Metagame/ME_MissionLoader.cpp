@@ -181,7 +181,7 @@ aiMissionSpec* MissionSpec()
     return state != nullptr ? state->GetMissionSpec() : nullptr;
 }
 
-bool QuitFlag()
+bool MissionLoaderQuitFlag()
 {
     const enEnvironment* environment = enEnvironment_GetInstance();
     return environment != nullptr && environment->IsShuttingDown();
@@ -310,7 +310,7 @@ bool meMissionLoader::Step()
             const_cast<enEnvironment*>(environment)->SetShuttingDown();
         }
     }
-    if (QuitFlag() || m_failed)
+    if (MissionLoaderQuitFlag() || m_failed)
     {
         if (m_generalGameHeld)
         {

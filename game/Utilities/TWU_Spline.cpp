@@ -9,15 +9,15 @@
 namespace
 {
 const maVector3D kUp(0.0f, 1.0f, 0.0f);
-const maVector3D kZero(0.0f, 0.0f, 0.0f);
+const maVector3D kSplineZero(0.0f, 0.0f, 0.0f);
 
 // Splitting stops here whatever the straightness tests say (non-finite input never passes them).
 constexpr int kMaxArcDepth = 24;
 
-maVector3D Sub(const maVector3D& a, const maVector3D& b) { return maVector3D_Sub(a, b); }
-maVector3D Add(const maVector3D& a, const maVector3D& b) { return maVector3D_Add(a, b); }
-maVector3D Mul(const maVector3D& v, float s) { return maVector3D_Scaled(v, s); }
-maVector3D Cross(const maVector3D& a, const maVector3D& b) { return maVector3D_CrossOf(a, b); }
+using maVectorOps::Sub;
+using maVectorOps::Add;
+using maVectorOps::Mul;
+using maVectorOps::Cross;
 maVector3D Unit(const maVector3D& v) { return maVector3D_Unit(v); }
 
 maVector3D Point(const twuSpline3D& s, float t)
@@ -87,7 +87,7 @@ float ProjectOntoChord(const maVector3D& a, const maVector3D& e, const maVector3
 {
     const maVector3D chord = Sub(e, a);
     const float length = maVector3D::Length(chord);
-    const maVector3D u = length > 0.0f ? Mul(chord, 1.0f / length) : kZero;
+    const maVector3D u = length > 0.0f ? Mul(chord, 1.0f / length) : kSplineZero;
     float s = maVector3D::Dot(Sub(q, a), u);
     s = s < 0.0f ? 0.0f : (s > length ? length : s);
     *projected = Add(a, Mul(u, s));

@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr float kTokenDamage = 0.0001f;
+constexpr float kProjectileDamageTokenDamage = 0.0001f;
 
 const aiMissionSpec* MissionSpec()
 {
@@ -169,8 +169,8 @@ void wsProjectilePool::ApplyEntityDamage(wsProjectile& projectile)
     const bool cutscene = m_world.cutsceneActive != nullptr && m_world.cutsceneActive();
     if ((projectile.flags & wsProjectileFlag_RemoteFired) != 0 || cutscene)
     {
-        damage.health = std::min(damage.health, kTokenDamage);
-        damage.zone = std::min(damage.zone, kTokenDamage);
+        damage.health = std::min(damage.health, kProjectileDamageTokenDamage);
+        damage.zone = std::min(damage.zone, kProjectileDamageTokenDamage);
     }
     // 14. A forced kill takes everything.
     float amount = damage.health;

@@ -21,7 +21,7 @@ constexpr float kWarmNearMissChance = 0.25f;
 // Bit of the first controls byte that marks shots which hit the player half the time.
 constexpr uint32_t kHalfChanceControlBit = 0x40;
 
-aiEntity* EntityOf(int32_t id)
+aiEntity* WeaponLaunchEntityOf(int32_t id)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     return entities != nullptr ? entities->GetEntity(id) : nullptr;
@@ -40,7 +40,7 @@ wsProjectile* wsWeapon_AllocateProjectile(int32_t owner, int32_t weaponType)
     wsProjectile* projectile = pool != nullptr ? pool->Allocate(owner, weaponType) : nullptr;
     if (projectile == nullptr)
         return nullptr;
-    const aiEntity* source = EntityOf(owner);
+    const aiEntity* source = WeaponLaunchEntityOf(owner);
     projectile->sourceEntity = owner >= 0 ? uint16_t(owner) : wsProjectile_NoEntity;
     projectile->hitsToKill = 0;
     projectile->damageScale = 1.0f;
@@ -89,7 +89,7 @@ void wsMachineGunWeapon::FireWeapon()
     if (m_heat.value == 0.0f || maRandom_Chance(kWarmNearMissChance))
         projectile->flags |= wsProjectileFlag_NearMissWarning;
 
-    const aiEntity* owner = EntityOf(m_base.owner);
+    const aiEntity* owner = WeaponLaunchEntityOf(m_base.owner);
     if (wsWeapon_IsRemoteFired(owner))
         projectile->flags |= wsProjectileFlag_RemoteFired;
 
@@ -131,7 +131,7 @@ void wsMachineGunWeapon::FireWeapon()
 
 void wsWeapon_GetLaunchFrame(const wsWeaponBase& base, bool scaleByModel, wsLaunchFrame* out)
 {
-    out->owner = EntityOf(base.owner);
+    out->owner = WeaponLaunchEntityOf(base.owner);
     out->world = out->owner != nullptr ? out->owner->GetWorldMatrix() : maMatrix4x4_Identity;
     out->ownerVelocity = out->owner != nullptr ? out->owner->GetVelocity() : maVector3D(0.0f, 0.0f, 0.0f);
     maVector3D point = Row(base.fireTransform, 3);

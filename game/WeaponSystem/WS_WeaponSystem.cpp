@@ -31,7 +31,7 @@
 
 namespace
 {
-constexpr uint32_t kTurretPropertiesConstant = 58;
+constexpr uint32_t kWeaponSystemTurretPropertiesConstant = 58;
 // Network game modifier that takes overheating away.
 constexpr uint32_t kNoOverheatModifier = 10;
 std::atomic<uint64_t> s_turretUpdates{0};
@@ -814,5 +814,5 @@ void wsTurretProperties_Register()
 {
     static dfStore store(1, sizeof(wsTurretProperties), s_turretRows);
     if (dfConstants_IsInitialised())
-        dfConstants_RegisterLarge(kTurretPropertiesConstant, &store);
+        dfConstants_RegisterLarge(kWeaponSystemTurretPropertiesConstant, &store);
 }

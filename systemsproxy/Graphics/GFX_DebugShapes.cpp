@@ -19,16 +19,16 @@ const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
-maVector3D Add(const maVector3D& a, const maVector3D& b) { return maVector3D_Add(a, b); }
-maVector3D Sub(const maVector3D& a, const maVector3D& b) { return maVector3D_Sub(a, b); }
-maVector3D Mul(const maVector3D& v, float s) { return maVector3D_Scaled(v, s); }
+using maVectorOps::Add;
+using maVectorOps::Sub;
+using maVectorOps::Mul;
 
 void Line(const maVector3D& a, const maVector3D& b)
 {
     gfxDebugDraw_Line(a, b, gfxDebugDraw_GetColour());
 }
 
-void UseShader(gfxSimpleShaderType type)
+void DebugShapesUseShader(gfxSimpleShaderType type)
 {
     gfxRenderDevice* device = gfxRenderDevice_Get();
     gfxSimpleShaderManager* shaders = device != nullptr ? device->GetShaderManager() : nullptr;
@@ -40,11 +40,11 @@ void UseShader(gfxSimpleShaderType type)
 // Solid shapes: the position-and-colour format with the "Im3D_PC" shader.
 void SolidSetup()
 {
-    UseShader(gfxSimpleShader_Im3D_PC);
+    DebugShapesUseShader(gfxSimpleShader_Im3D_PC);
     pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPC());
 }
 
-void WriteVertex(pmVertexWriteIterator* it, const maVector3D& p, uint32_t colour)
+void DebugShapesWriteVertex(pmVertexWriteIterator* it, const maVector3D& p, uint32_t colour)
 {
     pmWrite_Float3(it, p.x, p.y, p.z);
     pmWrite_Colour(it, colour);
@@ -119,7 +119,7 @@ maVector3D RimOffset(const maVector3D& u, const maVector3D& v, int32_t i, int32_
     return Add(Mul(u, std::sin(angle)), Mul(v, std::cos(angle)));
 }
 
-uint32_t VertexColour(uint32_t packed)
+uint32_t DebugShapesVertexColour(uint32_t packed)
 {
     return __builtin_bswap32(packed);
 }
@@ -127,7 +127,7 @@ uint32_t VertexColour(uint32_t packed)
 
 void gfxDebugDraw_SetupLineShader()
 {
-    UseShader(gfxSimpleShader_Im3D_PC);
+    DebugShapesUseShader(gfxSimpleShader_Im3D_PC);
 }
 
 void gfxDebugDraw_Circle2D(const maVector2D& centre, float radius, uint32_t colour)
@@ -307,8 +307,8 @@ void gfxDebugDraw_SolidBox(const maVector3D& halfExtents, uint32_t colour)
     gfxDebugDraw_GetBoxCorners(halfExtents, corners);
     static const uint16_t fan0[8] = {0, 1, 3, 2, 4, 6, 7, 1};
     static const uint16_t fan5[8] = {5, 4, 2, 3, 1, 7, 6, 4};
-    gfxDebugDraw_IndexedFan(8, fan0, corners, VertexColour(colour));
-    gfxDebugDraw_IndexedFan(8, fan5, corners, VertexColour(colour));
+    gfxDebugDraw_IndexedFan(8, fan0, corners, DebugShapesVertexColour(colour));
+    gfxDebugDraw_IndexedFan(8, fan5, corners, DebugShapesVertexColour(colour));
 }
 
 void gfxDebugDraw_Circle(const maVector3D& centre, const maVector3D& u, const maVector3D& v, float radius,
@@ -362,8 +362,8 @@ void gfxDebugDraw_FilledRingSector(const maVector3D& centre, const maVector3D& u
         return;
     for (int32_t i = 0; i <= n; ++i)
     {
-        WriteVertex(it, SectorPoint(centre, u, v, innerRadius, fraction, i, n), colour);
-        WriteVertex(it, SectorPoint(centre, u, v, innerRadius + width, fraction, i, n), colour);
+        DebugShapesWriteVertex(it, SectorPoint(centre, u, v, innerRadius, fraction, i, n), colour);
+        DebugShapesWriteVertex(it, SectorPoint(centre, u, v, innerRadius + width, fraction, i, n), colour);
     }
     pmDrawImmediateVertices_EndIterator();
 }
@@ -438,13 +438,13 @@ void gfxDebugDraw_SolidCylinder(const maVector3D& c, const maVector3D& axis, flo
     Perpendiculars(axis, radius, &u, &v);
     const maVector3D top = Add(c, Mul(axis, 0.5f));
     const maVector3D bottom = Sub(c, Mul(axis, 0.5f));
-    const uint32_t colour = VertexColour(packedColour);
+    const uint32_t colour = DebugShapesVertexColour(packedColour);
     if (pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginIterator(pmPrimitive_TriangleStrip, uint32_t(2 * n + 2)))
     {
         for (int32_t i = 0; i <= n; ++i)
         {
-            WriteVertex(it, Add(top, RimOffset(u, v, i, n)), colour);
-            WriteVertex(it, Add(bottom, RimOffset(u, v, i, n)), colour);
+            DebugShapesWriteVertex(it, Add(top, RimOffset(u, v, i, n)), colour);
+            DebugShapesWriteVertex(it, Add(bottom, RimOffset(u, v, i, n)), colour);
         }
         pmDrawImmediateVertices_EndIterator();
     }
@@ -453,9 +453,9 @@ void gfxDebugDraw_SolidCylinder(const maVector3D& c, const maVector3D& axis, flo
         pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginIterator(pmPrimitive_TriangleFan, uint32_t(n + 2));
         if (it == nullptr)
             return;
-        WriteVertex(it, cap, colour);
+        DebugShapesWriteVertex(it, cap, colour);
         for (int32_t i = 0; i <= n; ++i)
-            WriteVertex(it, Add(cap, RimOffset(u, v, i, n)), colour);
+            DebugShapesWriteVertex(it, Add(cap, RimOffset(u, v, i, n)), colour);
         pmDrawImmediateVertices_EndIterator();
     }
 }
@@ -528,7 +528,7 @@ void gfxDraw_Billboard(const maVector3D& centre, float s, const float* colour)
     const maVector3D up(camera.m[1][0], camera.m[1][1], camera.m[1][2]);
     const maVector3D sum = Mul(Add(right, up), s);
     const maVector3D difference = Mul(Sub(right, up), s);
-    UseShader(gfxSimpleShader_Im3D_PCT_NoFog);
+    DebugShapesUseShader(gfxSimpleShader_Im3D_PCT_NoFog);
     pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPCT());
     pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginIterator(pmPrimitive_TriangleStrip, 4);
     if (it == nullptr)
@@ -542,7 +542,7 @@ void gfxDraw_Billboard(const maVector3D& centre, float s, const float* colour)
                     {Sub(centre, sum), 1, 1}};
     for (const auto& corner : corners)
     {
-        WriteVertex(it, corner.p, c);
+        DebugShapesWriteVertex(it, corner.p, c);
         pmWrite_Float2(it, corner.u, corner.v);
     }
     pmDrawImmediateVertices_EndIterator();

@@ -291,13 +291,15 @@ private:
         if (old != nullptr)
         {
             const int32_t index = sfFileManager_ComposeName(old->m_pathSlot, old->m_name, old->m_extensionSlot);
-            crLog_Info("    Old file: %s\n", index >= 0 ? sfFileManager_GetComposedName(index) : "");
+            const char* name = index >= 0 ? sfFileManager_GetComposedName(index) : nullptr;
+            crLog_Info("    Old file: %s\n", name != nullptr ? name : "");
             sfFileManager_FreeComposedName(index);
         }
         else
             crLog_Info("    Unknown old file\n");
         const int32_t index = sfFileManager_ComposeName(next.m_pathSlot, next.m_name, next.m_extensionSlot);
-        crLog_Info("    New file: %s\n", index >= 0 ? sfFileManager_GetComposedName(index) : "");
+        const char* name = index >= 0 ? sfFileManager_GetComposedName(index) : nullptr;
+        crLog_Info("    New file: %s\n", name != nullptr ? name : "");
         sfFileManager_FreeComposedName(index);
     }
 

@@ -23,7 +23,7 @@ struct pmShader
 namespace
 {
 std::vector<pmShader*> s_dictionary;
-pmShader* s_current = nullptr;
+pmShader* s_shaderCurrent = nullptr;
 pmShaderLoadHook s_loadHook = nullptr;
 int32_t s_loadRoot = 2;
 
@@ -262,8 +262,8 @@ void pmShader_Destroy(pmShader* shader)
     if (--shader->refCount > 0)
         return;
     std::erase(s_dictionary, shader);
-    if (s_current == shader)
-        s_current = nullptr;
+    if (s_shaderCurrent == shader)
+        s_shaderCurrent = nullptr;
     if (shader->program != 0 && pmGL_IsAvailable())
         pmGL.DeleteProgram(shader->program);
     delete shader;
@@ -271,12 +271,12 @@ void pmShader_Destroy(pmShader* shader)
 
 void pmShader_SetCurrent(pmShader* shader)
 {
-    s_current = shader;
+    s_shaderCurrent = shader;
 }
 
 pmShader* pmShader_GetCurrent()
 {
-    return s_current;
+    return s_shaderCurrent;
 }
 
 const char* pmShader_GetName(const pmShader* shader)
@@ -316,7 +316,7 @@ int32_t pmShader_GetLoadRoot()
 
 bool pmShader_Apply(const float* worldViewProjection)
 {
-    pmShader* shader = s_current;
+    pmShader* shader = s_shaderCurrent;
     if (shader == nullptr || shader->program == 0 || !pmGL_IsAvailable())
         return false;
     pmGL.UseProgram(shader->program);

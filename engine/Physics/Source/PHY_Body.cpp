@@ -1,4 +1,5 @@
 #include "PHY_Body.h"
+#include "Maths/MA_VectorValue.h"
 
 #include <cmath>
 
@@ -25,12 +26,7 @@ maMatrix4x4 ToWorld(const maMatrix4x4& rotation, const maMatrix4x4& inverse)
     return result;
 }
 
-maVector3D Cross(const maVector3D& a, const maVector3D& b)
-{
-    maVector3D r;
-    maVector3D::Cross(&r, a, b);
-    return r;
-}
+using maVectorOps::Cross;
 }  // namespace
 
 void phyBody::Reset()

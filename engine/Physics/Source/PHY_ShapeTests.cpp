@@ -1,4 +1,5 @@
 #include "PHY_ShapeTests.h"
+#include "Maths/MA_VectorValue.h"
 
 #include "Maths/MA_Geometry.h"
 #include "PHY_Actor.h"
@@ -32,15 +33,10 @@ const char* const kDropNames[phyDrop_KindCount] = {
 
 bool ValidKind(int32_t kind) { return kind >= 0 && kind < phyShapeType_Count; }
 
-maVector3D Sub(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z); }
-maVector3D Add(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z); }
-maVector3D Mul(const maVector3D& a, float s) { return maVector3D(a.x * s, a.y * s, a.z * s); }
-maVector3D Cross(const maVector3D& a, const maVector3D& b)
-{
-    maVector3D r;
-    maVector3D::Cross(&r, a, b);
-    return r;
-}
+using maVectorOps::Sub;
+using maVectorOps::Add;
+using maVectorOps::Mul;
+using maVectorOps::Cross;
 maVector3D Midpoint(const maVector3D& a, const maVector3D& b)
 {
     return maVector3D((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);

@@ -195,7 +195,7 @@ struct ParseContext
     bool failed;  // stopped by the handlers (too long a name or value, out of memory)
 };
 
-void DeleteTree(utlXmlElement* element)
+void XmlElementDeleteTree(utlXmlElement* element)
 {
     element->Destroy();
     delete element;
@@ -241,7 +241,7 @@ void XMLCALL utlXmlParse_OnStartElement(void* user, const XML_Char* name, const 
         problem = "out of memory";
     if (problem != nullptr)
     {
-        DeleteTree(element);
+        XmlElementDeleteTree(element);
         return Abort(context, problem);
     }
 }
@@ -277,7 +277,7 @@ void XMLCALL utlXmlParse_OnEndElement(void* user, const XML_Char*)
         problem = "out of memory";
     if (problem != nullptr)
     {
-        DeleteTree(open.element);
+        XmlElementDeleteTree(open.element);
         Abort(context, problem);
     }
 }
@@ -335,11 +335,11 @@ utlXmlElement* Parse(const char* text, size_t length, const char* errorFormat)
         // Open elements and closed ones not yet handed to a parent belong to no tree.
         OpenElement open;
         while (context.open.Pop(open))
-            DeleteTree(open.element);
+            XmlElementDeleteTree(open.element);
         utlXmlElement* closed = nullptr;
         while (context.closed.Pop(closed))
-            DeleteTree(closed);
-        DeleteTree(context.document);
+            XmlElementDeleteTree(closed);
+        XmlElementDeleteTree(context.document);
         result = nullptr;
     }
     XML_ParserFree(context.parser);

@@ -8,7 +8,7 @@
 
 namespace
 {
-bool ValidType(int32_t type)
+bool TokensValidType(int32_t type)
 {
     return type == aiTokenType_Attack || type == aiTokenType_Defend;
 }
@@ -72,7 +72,7 @@ void aiTokens_Initialise(aiTokens& record, const aiEntityPlacement& entity)
 
 uint32_t aiTokens_Compact(aiTokens& record, int32_t type)
 {
-    if (!ValidType(type))
+    if (!TokensValidType(type))
         return 0;
     uint32_t* slots = record.onMe[type];
     uint32_t used = 0;
@@ -89,7 +89,7 @@ uint32_t aiTokens_Compact(aiTokens& record, int32_t type)
 
 void aiTokens_SetMaximum(aiTokens& record, int32_t type, int32_t entityId, int32_t maximum)
 {
-    if (!ValidType(type))
+    if (!TokensValidType(type))
         return;
     aiTokens_Compact(record, type);
     if (maximum > int32_t(aiTokens_OnMeSlots))
@@ -109,7 +109,7 @@ void aiTokens_SetMaximum(aiTokens& record, int32_t type, int32_t entityId, int32
 
 void aiTokens_ChangeMaximum(aiTokens& record, int32_t type, int32_t entityId, int32_t delta)
 {
-    if (!ValidType(type))
+    if (!TokensValidType(type))
         return;
     const int32_t wanted = int32_t(UsedSlots(record, type)) + delta;
     int32_t maximum = wanted;
@@ -124,17 +124,17 @@ void aiTokens_ChangeMaximum(aiTokens& record, int32_t type, int32_t entityId, in
 
 bool aiTokens_DropHolder(aiTokens& record, int32_t type, int32_t holder)
 {
-    return ValidType(type) && ClearFirst(record.onMe[type], UsedSlots(record, type), holder);
+    return TokensValidType(type) && ClearFirst(record.onMe[type], UsedSlots(record, type), holder);
 }
 
 bool aiTokens_DropHeld(aiTokens& record, int32_t type, int32_t target)
 {
-    return ValidType(type) && ClearFirst(record.held[type], aiTokens_HeldSlots, target);
+    return TokensValidType(type) && ClearFirst(record.held[type], aiTokens_HeldSlots, target);
 }
 
 int32_t aiTokens_FirstHolder(const aiTokens& record, int32_t type)
 {
-    if (!ValidType(type))
+    if (!TokensValidType(type))
         return -1;
     for (uint32_t i = 0; i < UsedSlots(record, type); ++i)
         if (record.onMe[type][i] != aiTokens_Empty)
@@ -144,7 +144,7 @@ int32_t aiTokens_FirstHolder(const aiTokens& record, int32_t type)
 
 bool aiTokens_HoldsOn(const aiTokens& record, int32_t type, int32_t target)
 {
-    if (!ValidType(type) || target < 0)
+    if (!TokensValidType(type) || target < 0)
         return false;
     for (uint32_t id : record.held[type])
         if (id == uint32_t(target))
@@ -154,7 +154,7 @@ bool aiTokens_HoldsOn(const aiTokens& record, int32_t type, int32_t target)
 
 bool aiTokens_HoldsAny(const aiTokens& record, int32_t type)
 {
-    if (!ValidType(type))
+    if (!TokensValidType(type))
         return false;
     for (uint32_t id : record.held[type])
         if (id != aiTokens_Empty)

@@ -16,7 +16,7 @@ namespace
 {
 constexpr float kDegreesToRadians = 0.017453292f;
 
-const aiEntity* EntityOf(int32_t id)
+const aiEntity* TorpedoConditionsEntityOf(int32_t id)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     return entities != nullptr ? entities->GetEntity(id) : nullptr;
@@ -45,13 +45,13 @@ bool Outside(float value, float low, float high)
 
 aiTorpedoLimits aiTorpedo_GetLimits(int32_t entityId)
 {
-    const aiEntity* entity = EntityOf(entityId);
+    const aiEntity* entity = TorpedoConditionsEntityOf(entityId);
     return entity != nullptr ? LimitsOf(*entity) : aiTorpedoLimits();
 }
 
 uint8_t aiTorpedoConditions_CheckSuccessfulLaunch(int32_t entityId)
 {
-    const aiEntity* entity = EntityOf(entityId);
+    const aiEntity* entity = TorpedoConditionsEntityOf(entityId);
     if (entity == nullptr)
     {
         crLog_Error("aiTorpedoConditions_CheckSuccessfulLaunch() called on invalid entityId??");

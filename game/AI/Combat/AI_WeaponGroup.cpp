@@ -1,4 +1,5 @@
 #include "AI/Combat/AI_WeaponGroup.h"
+#include "Maths/MA_VectorValue.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,15 +36,9 @@ constexpr float kForcedGroupRate = 100.0f;
 // Bit of the first controls byte that forces the rate of fire.
 constexpr uint32_t kForcedRateControlBit = 0x40;
 
-maVector3D Add(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z);
-}
+using maVectorOps::Add;
 
-maVector3D Sub(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z);
-}
+using maVectorOps::Sub;
 
 maVector3D Scaled(const maVector3D& v, float s)
 {
@@ -55,7 +50,7 @@ maVector3D Row(const maMatrix4x4& m, int row)
     return maVector3D(m.m[row][0], m.m[row][1], m.m[row][2]);
 }
 
-aiEntity* EntityOf(int32_t id)
+aiEntity* WeaponGroupEntityOf(int32_t id)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     return entities != nullptr ? entities->GetEntity(id) : nullptr;
@@ -163,7 +158,7 @@ int32_t aiWeaponGroup::GetFirePointIndex(int32_t point) const
 
 bool aiWeaponGroup::CarrierIsLive() const
 {
-    const aiEntity* carrier = EntityOf(m_entity);
+    const aiEntity* carrier = WeaponGroupEntityOf(m_entity);
     return carrier != nullptr && carrier->IsActive() && !carrier->IsDeadOrDying();
 }
 
@@ -365,7 +360,7 @@ void wsMachineGunWeaponSet::Release()
 aiMachineGunGroup::aiMachineGunGroup(const wsWeaponGroupProperties* properties, int32_t entity, int32_t role)
     : aiWeaponGroup(properties, entity, role)
 {
-    const aiEntity* carrier = EntityOf(entity);
+    const aiEntity* carrier = WeaponGroupEntityOf(entity);
     const bool player = carrier != nullptr && carrier->type == aiEntityType_PlayerAircraft;
     if (properties != nullptr)
         m_weapons.Create(*properties, player, entity, role);
@@ -430,7 +425,7 @@ bool aiMachineGunGroup::RefreshActive()
 
 void aiMachineGunGroup::Update(float timeStep, float playerTimeStep)
 {
-    aiEntity* carrier = EntityOf(m_entity);
+    aiEntity* carrier = WeaponGroupEntityOf(m_entity);
     if (carrier == nullptr || m_properties == nullptr)
         return;
     const aiEntityManager* entities = aiEntityManager::GetInstance();

@@ -17,7 +17,7 @@ void ApplyDamage(aiEntity& entity, float amount)
 
 namespace
 {
-aiEntity* FindEntity(int32_t id)
+aiEntity* EntityDamageFindEntity(int32_t id)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr && id != -1 ? manager->GetEntity(id) : nullptr;
@@ -26,7 +26,7 @@ aiEntity* FindEntity(int32_t id)
 
 bool aiEntityDamage_ReceiveNetworkDamage(const evDamageNetworkForm& form)
 {
-    aiEntity* target = FindEntity(form.target);
+    aiEntity* target = EntityDamageFindEntity(form.target);
     if (target == nullptr)
         return false;
     target->TakeDamage(evEvent_DamageEffect_FromNetwork(form));
@@ -37,7 +37,7 @@ bool aiEntityDamage_ReceiveNetworkDying(const evEvent_EntityDying& received, boo
 {
     evEvent_EntityDying dying = received;
     evEvent_EntityDying_PrepareReceived(dying);
-    const aiEntity* target = FindEntity(dying.m_target);
+    const aiEntity* target = EntityDamageFindEntity(dying.m_target);
     if (target == nullptr || haveAuthority || target->IsDeadOrDying())
         return false;
     ngPrintf("Received NV_EventDying for (%d), and we are acting upon it.\n", dying.m_target);

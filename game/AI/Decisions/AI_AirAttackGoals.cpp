@@ -18,7 +18,7 @@ using namespace aiGoalSupport;
 
 namespace
 {
-constexpr float kHalfPi = 1.5707963f;
+constexpr float kAirAttackGoalsHalfPi = 1.5707963f;
 constexpr uint16_t kFlightFlag_BelowAttack = 0x100;
 constexpr uint32_t kFireGuns = 0x10;
 
@@ -207,7 +207,7 @@ int32_t aiGoal_BelowAttackTarget_Update(aiGoal_BelowAttackTarget& goal, const ai
         {
             PushLevelOut(queue, 1.0f, attack.attackSpeed, false);
             if (aiAction* turn = aiActionQueue_Push(queue))
-                aiAction_LevelTurn_Init(*turn, 2, kHalfPi, 1.0f, 2.0f, attack.attackSpeed);
+                aiAction_LevelTurn_Init(*turn, 2, kAirAttackGoalsHalfPi, 1.0f, 2.0f, attack.attackSpeed);
             PushLevelOut(queue, 1.0f, attack.attackSpeed, false);
             attack.stage = 0;
         }

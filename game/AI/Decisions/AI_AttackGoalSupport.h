@@ -9,6 +9,7 @@
 #include "AI/Squads/AI_Query.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
+#include "Maths/MA_VectorValue.h"
 #include "systemsproxy/Invoke/IV_Results.h"
 #include "AI/Squads/AI_QueryRecords.h"
 
@@ -17,10 +18,10 @@ struct wsWeaponSpecResult;
 
 namespace aiGoalSupport
 {
-inline maVector3D Add(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline maVector3D Sub(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z); }
+using maVectorOps::Add;
+using maVectorOps::Sub;
 inline maVector3D Mul(float s, const maVector3D& v) { return maVector3D(v.x * s, v.y * s, v.z * s); }
-inline float Dot(const maVector3D& a, const maVector3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using maVectorOps::Dot;
 inline float LengthSquared(const maVector3D& v) { return Dot(v, v); }
 // The unit vector, or zero for a (near) zero one.
 maVector3D Unit(const maVector3D& v);

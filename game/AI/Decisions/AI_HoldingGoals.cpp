@@ -47,7 +47,7 @@ const aiLogicProperties& LogicOf(const aiGoalContext& context)
     return context.logic != nullptr ? *context.logic : defaults;
 }
 
-maVector3D Forward(const maQuaternion& orientation)
+maVector3D HoldingGoalsForward(const maQuaternion& orientation)
 {
     maVector3D forward;
     maQuaternion_GetZAxis(&forward, orientation);
@@ -146,7 +146,7 @@ int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& 
     aiQueryInvoke::SetKnowledgeTarget(record.entityId, record.targetId);
 
     const aiPhysicsState& own = context.physics->m_common.m_trajectory;
-    const maVector3D forward = Forward(own.m_orientation);
+    const maVector3D forward = HoldingGoalsForward(own.m_orientation);
     const maVector3D targetPosition(target->sample[0], target->sample[1], target->sample[2]);
     maVector3D goal;
     if (record.clockMode != 0)
@@ -159,7 +159,7 @@ int32_t aiGoal_HoldingPatternAtDistance_Update(aiGoal_HoldingPatternAtDistance& 
         maVector3D direction;
         aiClockFace_Direction(&direction, clock.sector);
         const maQuaternion orientation(target->sample[4], target->sample[5], target->sample[6], target->sample[7]);
-        const maVector3D targetForward = Forward(orientation);
+        const maVector3D targetForward = HoldingGoalsForward(orientation);
         const float heading = std::atan2(targetForward.x, targetForward.z);
         const float c = std::cos(heading);
         const float s = std::sin(heading);
@@ -381,7 +381,7 @@ void aiSteer_TowardsPoint(aiSteerState& state, const aiFlightPhysics& physics, c
     const float yawError = std::atan2(local.x, local.z);
     const float pitchError = 0.5f * maPi - std::acos(std::clamp(local.y, -1.0f, 1.0f));
     // The level frame: the nose flattened, world up.
-    const maVector3D forward = Forward(own.m_orientation);
+    const maVector3D forward = HoldingGoalsForward(own.m_orientation);
     maVector3D flat;
     maVector3D::HorizontalDirection(&flat, forward, maVector3D(0.0f, 0.0f, 1.0f));
     const float levelX = offset.x * flat.z - offset.z * flat.x;
@@ -397,7 +397,7 @@ void aiSteer_PointAhead(const aiFlightPhysics& physics, maVector3D* out)
 {
     const aiPhysicsState& own = physics.m_common.m_trajectory;
     maVector3D flat;
-    maVector3D::HorizontalDirection(&flat, Forward(own.m_orientation), maVector3D(0.0f, 0.0f, 1.0f));
+    maVector3D::HorizontalDirection(&flat, HoldingGoalsForward(own.m_orientation), maVector3D(0.0f, 0.0f, 1.0f));
     *out = maVector3D(own.m_position.x + flat.x * own.m_speed, own.m_position.y + 5000.0f,
                       own.m_position.z + flat.z * own.m_speed);
 }

@@ -84,7 +84,7 @@ bool EntityListStep(aiPrioritySlot& slot, const aiPriorityRecord& record, bool r
     return true;
 }
 
-bool IsLive(const aiEntity* entity)
+bool PrioritiesIsLive(const aiEntity* entity)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     if (entity == nullptr || manager == nullptr || entity->IsDeadOrDying())
@@ -101,7 +101,7 @@ bool AttackReady(int32_t asker, const aiRuntimeEntityList& list)
         return false;
     for (const aiEntity* member : list.GetActiveMembers())
     {
-        if (member == nullptr || member->GetId() == asker || !IsLive(member))
+        if (member == nullptr || member->GetId() == asker || !PrioritiesIsLive(member))
             continue;
         if (tokens->HoldsTokenOn(asker, member->GetId(), aiTokenType_Attack) ||
             tokens->HasFreeToken(member->GetId(), aiTokenType_Attack, asker))

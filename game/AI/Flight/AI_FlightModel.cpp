@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kFlightModelTwoPi = 6.2831855f;
 const maVector3D k_worldUp(0.0f, 1.0f, 0.0f);
 
 std::atomic<bool> s_reportedBadRow{false};
@@ -66,7 +66,7 @@ maVector3D Nose(const maQuaternion& q)
     return nose;
 }
 
-maVector3D Scaled(const maVector3D& v, float s)
+maVector3D FlightModelScaled(const maVector3D& v, float s)
 {
     return maVector3D(v.x * s, v.y * s, v.z * s);
 }
@@ -81,9 +81,9 @@ maVector3D Difference(const maVector3D& a, const maVector3D& b)
     return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-const aiPathSegment* PublishedPathSegment(uint32_t handle)
+const aiFlightPathSegment* PublishedPathSegment(uint32_t handle)
 {
-    return reinterpret_cast<const aiPathSegment*>(ivResult_GetData(handle));
+    return reinterpret_cast<const aiFlightPathSegment*>(ivResult_GetData(handle));
 }
 
 float Heading(const maVector3D& v)
@@ -317,7 +317,7 @@ maVector3D aiFlightPhysics_Guide(uint32_t pathState[4], const aiFlightControls& 
                                  const aiFlightEnvironment& environment)
 {
     const uint32_t handle = guidance.m_guidePath;
-    const aiPathSegment* segment =
+    const aiFlightPathSegment* segment =
         handle != 0 && environment.findPathSegment != nullptr ? environment.findPathSegment(handle) : nullptr;
 
     maVector3D target = guidance.m_guidePosition;
@@ -340,7 +340,7 @@ maVector3D aiFlightPhysics_Guide(uint32_t pathState[4], const aiFlightControls& 
             pathState[3] = segment->identity[1];
             pathState[1] = FloatAsWord(t <= 0.5f ? 1.0f : 0.0f);
         }
-        tangent = Scaled(tangent, 2.0f * WordAsFloat(pathState[1]) - 1.0f);
+        tangent = FlightModelScaled(tangent, 2.0f * WordAsFloat(pathState[1]) - 1.0f);
         // A tangent without length, or a vertical one, keeps the orientation being built.
         maQuaternion along;
         maQuaternion_FromForwardAndUp(&along, tangent, k_worldUp, *orientation);
@@ -372,38 +372,38 @@ maVector3D aiFlightPhysics_Guide(uint32_t pathState[4], const aiFlightControls& 
     {
         maQuaternion_Slerp(orientation, maMin(2.0f * guidance.m_guideGain * dt, 1.0f), *orientation,
                            targetOrientation);
-        return Scaled(error, guidance.m_guideGain);
+        return FlightModelScaled(error, guidance.m_guideGain);
     }
     return maVector3D(0.0f, 0.0f, 0.0f);
 }
 
 maVector3D aiFlightPhysics_AvoidancePush(const aiPhysicsState& trajectory, const aiAvoidanceData& avoidance, float dt)
 {
-    const maVector3D ownVelocity = Scaled(Nose(trajectory.m_orientation), trajectory.m_speed);
+    const maVector3D ownVelocity = FlightModelScaled(Nose(trajectory.m_orientation), trajectory.m_speed);
     maVector3D sum(0.0f, 0.0f, 0.0f);
     for (const aiAvoidanceNeighbour& neighbour : avoidance.neighbours)
     {
         // An empty slot adds nothing at all (whatever its stale state holds).
         if (!(neighbour.radius >= 0.0f))
             continue;
-        const maVector3D velocity = Scaled(Nose(neighbour.state.m_orientation), neighbour.state.m_speed);
+        const maVector3D velocity = FlightModelScaled(Nose(neighbour.state.m_orientation), neighbour.state.m_speed);
         const maVector3D offset =
-            Difference(Sum(neighbour.state.m_position, Scaled(velocity, dt)), trajectory.m_position);
+            Difference(Sum(neighbour.state.m_position, FlightModelScaled(velocity, dt)), trajectory.m_position);
         const maVector3D relative = Difference(velocity, ownVelocity);
         float speed = maVector3D::Length(relative);
         // Equal velocities (every formation) have no approach direction: the push then works
         // on the present offset alone.
         maVector3D approach(0.0f, 0.0f, 0.0f);
         if (speed >= maEpsilon23)
-            approach = Scaled(relative, 1.0f / speed);
+            approach = FlightModelScaled(relative, 1.0f / speed);
         else
             speed = maEpsilon23;
         const float closing = maMax(-maVector3D::Dot(offset, approach), 0.0f);
-        const maVector3D closest = Sum(offset, Scaled(approach, closing));
+        const maVector3D closest = Sum(offset, FlightModelScaled(approach, closing));
         const float distance = maVector3D::Length(closest);
         maVector3D away;
         if (distance * distance >= maEpsilon23)
-            away = Scaled(closest, 1.0f / distance);
+            away = FlightModelScaled(closest, 1.0f / distance);
         else
         {
             // Dead on course for a hit: dodge sideways (level right of the approach), or along
@@ -415,11 +415,11 @@ maVector3D aiFlightPhysics_AvoidancePush(const aiPhysicsState& trajectory, const
         const float tau = maClamp(closing / speed, 0.0f, 2.0f);
         const float strength = 7.5f * (1.0f - tau * 0.5f);
         const float push = maMin(0.0f, -(neighbour.radius + avoidance.radius + 4.0f - distance) * strength);
-        sum = Sum(sum, Scaled(away, push));
+        sum = Sum(sum, FlightModelScaled(away, push));
     }
     const float length = maVector3D::Length(sum);
     if (length > 15.0f)
-        sum = Scaled(sum, 15.0f / length);
+        sum = FlightModelScaled(sum, 15.0f / length);
     return sum;
 }
 
@@ -442,7 +442,7 @@ void aiFlightPhysics_Sway(aiFlightPhysics& physics, float dt, uint32_t seed, maV
             physics.m_swayAmplitude[i] = maMax(utlRandomRange(&generator, -strength, strength), 0.0f);
         }
         // A period of 0 (sway times of 0) sways not at all.
-        phase[i] = physics.m_swayPeriod[i] > 0.0f ? std::sin(kTwoPi * physics.m_swayTimer[i] / physics.m_swayPeriod[i])
+        phase[i] = physics.m_swayPeriod[i] > 0.0f ? std::sin(kFlightModelTwoPi * physics.m_swayTimer[i] / physics.m_swayPeriod[i])
                                                   : 0.0f;
     }
     maQuaternion& q = physics.m_common.m_trajectory.m_orientation;
@@ -451,7 +451,7 @@ void aiFlightPhysics_Sway(aiFlightPhysics& physics, float dt, uint32_t seed, maV
     maQuaternion_GetYAxis(&up, q);
     const float first = physics.m_swayPeriod[0] * physics.m_swayAmplitude[0] * phase[0];
     const float second = physics.m_swayPeriod[1] * physics.m_swayAmplitude[1] * phase[1];
-    *offset = Sum(*offset, Sum(Scaled(right, first), Scaled(up, second)));
+    *offset = Sum(*offset, Sum(FlightModelScaled(right, first), FlightModelScaled(up, second)));
     if (roll)
     {
         const float angle = -phase[0] * environment.Float(aiFlightConstant_PlaneSwayMaxRoll) - right.y;
@@ -489,8 +489,8 @@ void aiFlightPhysics_DecayJolt(aiFlightPhysics& physics, float dt)
     maQuaternion_Multiply(&state.m_orientation, jolt, undone);
     physics.m_joltAppliedOffset = physics.m_joltOffset;
     physics.m_joltAppliedRotation = jolt;
-    physics.m_joltOffset = Scaled(physics.m_joltOffset, f);
-    physics.m_joltAngles = Scaled(physics.m_joltAngles, f);
+    physics.m_joltOffset = FlightModelScaled(physics.m_joltOffset, f);
+    physics.m_joltAngles = FlightModelScaled(physics.m_joltAngles, f);
 }
 
 // ---------------------------------------------------------------------------
@@ -609,15 +609,15 @@ void aiFlightPhysics_Integrate(aiFlightPhysics& physics, const aiAvoidanceData* 
                                             maxFactor * maxScale, throttleScale, environment);
 
         const maVector3D nose = Nose(q);
-        const maVector3D velocity = Scaled(nose, s);
+        const maVector3D velocity = FlightModelScaled(nose, s);
         maVector3D direction;
         maVector3D::SafeNormalised(&direction, velocity, nose);
         maVector3D steer = aiFlightPhysics_Guide(physics.m_pathState, controls, p, dt, &orientation, direction,
                                                  onGround, environment);
         if (avoidance != nullptr && (flags & (aiFlightFlag_Bomber | aiFlightFlag_OnGround)) == 0)
             steer = Sum(steer, aiFlightPhysics_AvoidancePush(state, *avoidance, dt));
-        physics.m_extraVelocity = Sum(Scaled(physics.m_extraVelocity, 0.8f), Scaled(steer, 0.2f));
-        position = Sum(p, Scaled(Sum(velocity, physics.m_extraVelocity), dt));
+        physics.m_extraVelocity = Sum(FlightModelScaled(physics.m_extraVelocity, 0.8f), FlightModelScaled(steer, 0.2f));
+        position = Sum(p, FlightModelScaled(Sum(velocity, physics.m_extraVelocity), dt));
         aiFlightPhysics_GroundPush(physics, gear, &position);
     }
 

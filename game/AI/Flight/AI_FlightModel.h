@@ -20,16 +20,16 @@ struct aiPlayerControlValues;
 struct aiSpeedMatchingParams;
 
 // A path segment as the path query answers it: four Bezier points, the length, the identity.
-struct aiPathSegment
+struct aiFlightPathSegment
 {
     maVector3D points[4];
     float length;
     uint32_t identity[2];
 };
-static_assert(sizeof(aiPathSegment) == 60);
+static_assert(sizeof(aiFlightPathSegment) == 60);
 
 // Looks up the path segment of an ivResult handle; null while there is no answer.
-typedef const aiPathSegment* (*aiPathSegmentLookup)(uint32_t handle);
+typedef const aiFlightPathSegment* (*aiPathSegmentLookup)(uint32_t handle);
 
 struct aiFlightEnvironment
 {

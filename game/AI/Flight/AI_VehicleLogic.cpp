@@ -101,7 +101,7 @@ void SetUpDrive(aiAction& action, const aiWaypointPositionAnswer& point, bool sh
         aiAction_DriveToPosition_Init(action, position, speed);
 }
 
-float Sign(float difference)
+float VehicleLogicSign(float difference)
 {
     return difference > 0.0f ? 1.0f : (difference < 0.0f ? -1.0f : 0.0f);
 }
@@ -335,8 +335,8 @@ void aiVehicleLogic_AimTurrets(aiLogicSimpleVehicle& logic, const aiSimpleVehicl
                 aim.b.query = aiQueryInvoke::GetTargetRecord(aim.a.targetId);
             }
         }
-        controls.m_turrets[i].yaw = Sign(yaw - slot.yaw);
-        controls.m_turrets[i].pitch = Sign(pitch - slot.pitch);
+        controls.m_turrets[i].yaw = VehicleLogicSign(yaw - slot.yaw);
+        controls.m_turrets[i].pitch = VehicleLogicSign(pitch - slot.pitch);
     }
 }
 

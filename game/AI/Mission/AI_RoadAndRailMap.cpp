@@ -11,7 +11,7 @@
 
 namespace
 {
-const maVector3D kOrigin(0.0f, 0.0f, 0.0f);
+const maVector3D kRoadAndRailMapOrigin(0.0f, 0.0f, 0.0f);
 
 bool HasTracks(const aiRailSegment& segment)
 {
@@ -139,7 +139,7 @@ maVector3D aiRoadJunction::GetEntryDirection(uint32_t n) const
 {
     const aiRoadSegment* road = GetEntryRoad(n);
     if (road == nullptr)
-        return kOrigin;
+        return kRoadAndRailMapOrigin;
     const twuSpline3D spline = road->GetSpline();
     const aiRoadJunction* end = road->GetEndJunction();
     if (end != nullptr && end->Waypoint == Waypoint)
@@ -171,8 +171,8 @@ twuSpline3D aiRoadSegment::GetSpline() const
 {
     const aiRoadJunctionEntry* start = GetJunctionEntry(false);
     const aiRoadJunctionEntry* end = GetJunctionEntry(true);
-    return twuSpline3D{start != nullptr ? start->CentrePoint : kOrigin, ControlPoint1, ControlPoint2,
-                       end != nullptr ? end->CentrePoint : kOrigin};
+    return twuSpline3D{start != nullptr ? start->CentrePoint : kRoadAndRailMapOrigin, ControlPoint1, ControlPoint2,
+                       end != nullptr ? end->CentrePoint : kRoadAndRailMapOrigin};
 }
 
 twuSpline3D aiRoadSegment::GetDirectedSpline(bool forward) const

@@ -64,7 +64,7 @@ float Distance(const maVector3D& a, const maVector3D& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-int32_t LocalPlayerId()
+int32_t PlayerEffectsLocalPlayerId()
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr ? manager->GetPlayerEntityId() : -1;
@@ -75,7 +75,7 @@ void OnDamageEvent(const void* payload)
 {
     const auto& damage = *static_cast<const evEvent_DamageEffect*>(payload);
     aiPlayerEffectsHandler* handler = aiPlayerEffects_GetHandler();
-    if (handler != nullptr && damage.m_target == LocalPlayerId())
+    if (handler != nullptr && damage.m_target == PlayerEffectsLocalPlayerId())
         handler->OnDamage(damage.m_flags, damage.m_weaponType);
 }
 
@@ -83,7 +83,7 @@ void OnDyingEvent(const void* payload)
 {
     const auto& dying = *static_cast<const evEvent_EntityDying*>(payload);
     aiPlayerEffectsHandler* handler = aiPlayerEffects_GetHandler();
-    const int32_t player = LocalPlayerId();
+    const int32_t player = PlayerEffectsLocalPlayerId();
     if (handler != nullptr && dying.m_target != player && dying.m_fatalDamage.m_source == player && player != -1)
         handler->OnEnemyKilled();
 }
@@ -92,7 +92,7 @@ void OnAceKillStarted(const void* payload)
 {
     const auto& event = *static_cast<const evEvent_AceKillActivated*>(payload);
     aiPlayerEffectsHandler* handler = aiPlayerEffects_GetHandler();
-    if (handler != nullptr && event.playerId != LocalPlayerId())
+    if (handler != nullptr && event.playerId != PlayerEffectsLocalPlayerId())
         handler->StartHeartbeat();
 }
 
@@ -100,7 +100,7 @@ void OnAceKillEnded(const void* payload)
 {
     const auto& event = *static_cast<const evEvent_AceKillStateChange*>(payload);
     aiPlayerEffectsHandler* handler = aiPlayerEffects_GetHandler();
-    if (handler != nullptr && event.playerId != LocalPlayerId() && event.state >= 3 && event.state <= 6)
+    if (handler != nullptr && event.playerId != PlayerEffectsLocalPlayerId() && event.state >= 3 && event.state <= 6)
         handler->StopHeartbeat();
 }
 
@@ -116,7 +116,7 @@ void OnFiringStartedEvent(const void* payload)
 {
     const auto& event = *static_cast<const evEvent_FiringStarted*>(payload);
     aiPlayerEffectsHandler* handler = aiPlayerEffects_GetHandler();
-    if (handler != nullptr && event.entityId == LocalPlayerId() && event.entityId != -1)
+    if (handler != nullptr && event.entityId == PlayerEffectsLocalPlayerId() && event.entityId != -1)
         handler->OnFire(event.weaponKind, event.flags, event.value);
 }
 
@@ -124,7 +124,7 @@ void OnFiringStoppedEvent(const void* payload)
 {
     const auto& event = *static_cast<const evEvent_FiringStopped*>(payload);
     aiPlayerEffectsHandler* handler = aiPlayerEffects_GetHandler();
-    if (handler != nullptr && event.entityId == LocalPlayerId() && event.entityId != -1)
+    if (handler != nullptr && event.entityId == PlayerEffectsLocalPlayerId() && event.entityId != -1)
         handler->OnFireStop(event.weaponKind, event.flags, event.entityId);
 }
 } // namespace

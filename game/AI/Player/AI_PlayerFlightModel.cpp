@@ -59,7 +59,7 @@ float Drain(float timer, float dt)
     return timer > 0.0f ? maMax(timer - dt, 0.0f) : timer;
 }
 
-float Cube(float x)
+float PlayerFlightModelCube(float x)
 {
     return x * x * x;
 }
@@ -297,12 +297,12 @@ void aiFlightPhysics_IntegratePlayer(aiFlightPhysicsPlayer& physics, const aiAvo
         physics.m_takeoffTimer = aiPlayerTakeoff_FadeTime;
     else
         physics.m_takeoffTimer = Drain(physics.m_takeoffTimer, dt);
-    const float pitchAuthority = physics.m_takeoffTimer > 0.0f ? Cube(1.0f - physics.m_takeoffTimer * 0.25f) : 1.0f;
+    const float pitchAuthority = physics.m_takeoffTimer > 0.0f ? PlayerFlightModelCube(1.0f - physics.m_takeoffTimer * 0.25f) : 1.0f;
     if (onGround)
         physics.m_groundFadeTimer = 1.0f;
     else
         physics.m_groundFadeTimer = Drain(physics.m_groundFadeTimer, dt);
-    const float groundAuthority = physics.m_groundFadeTimer > 0.0f ? Cube(1.0f - physics.m_groundFadeTimer) : 1.0f;
+    const float groundAuthority = physics.m_groundFadeTimer > 0.0f ? PlayerFlightModelCube(1.0f - physics.m_groundFadeTimer) : 1.0f;
 
     // 5-7: buffet, agility, pitch.
     UpdateBuffet(physics, dt, onGround);

@@ -91,7 +91,7 @@ uint64_t ClockNow()
     return seconds > 0.0f ? uint64_t(double(seconds) * 1e6) : 0;
 }
 
-bool IsSlew()
+bool PlayerInputIsSlew()
 {
     return gfxCamera_IsSlewActive();
 }
@@ -593,7 +593,7 @@ namespace
 {
 bool FreeLookInput(aiPlayerInput& input, int32_t type, const ctlInputData& data, float gfxCameraManipulator::*field)
 {
-    if ((!input.IsViewLocked() && !input.m_spectating) || !input.PassesAxisGate(type, data) || IsSlew())
+    if ((!input.IsViewLocked() && !input.m_spectating) || !input.PassesAxisGate(type, data) || PlayerInputIsSlew())
         return false;
     if (gfxCameraManipulator* camera = FreeLookCamera(input.m_spectating))
         camera->*field = data.value;
@@ -647,7 +647,7 @@ bool aiPlayerInput::OnLookBack(const ctlInputData& data)
         --m_lookBackGuard;
         return false;
     }
-    if (!IsControlEnabled(PlayerInputType_LookBack) || aiEKZManager::IsAnyActive() || !IsAceKillIdle() || IsSlew() ||
+    if (!IsControlEnabled(PlayerInputType_LookBack) || aiEKZManager::IsAnyActive() || !IsAceKillIdle() || PlayerInputIsSlew() ||
         aiCutsceneManager::IsAnyRunning() || IsPlayerDying() || m_bombingViewRequested || m_bombReleaseHeld ||
         IsViewLocked() || m_lockEngaged || m_spectating)
     {
@@ -675,7 +675,7 @@ bool aiPlayerInput::OnFocusCamera(const ctlInputData& data)
 {
     // The battle camera takes this signal.
     aiBattleCam* battleCam = aiBattleCam::GetInstance();
-    if (battleCam == nullptr || data.change == 0.0f || !IsAceKillIdle() || IsSlew() || aiEKZManager::IsAnyActive())
+    if (battleCam == nullptr || data.change == 0.0f || !IsAceKillIdle() || PlayerInputIsSlew() || aiEKZManager::IsAnyActive())
         return false;
     battleCam->OnFocusCameraButton(data.change > 0.0f);
     return false;
@@ -684,7 +684,7 @@ bool aiPlayerInput::OnFocusCamera(const ctlInputData& data)
 bool aiPlayerInput::OnChangeView(const ctlInputData& data)
 {
     const meGameState* state = meGameState::GetInstance();
-    if ((state != nullptr && state->demoMode) || !IsControlEnabled(PlayerInputType_ChangeView) || IsSlew() ||
+    if ((state != nullptr && state->demoMode) || !IsControlEnabled(PlayerInputType_ChangeView) || PlayerInputIsSlew() ||
         m_spectating)
         return false;
     if (gfxCamera_GetManipulatorWeight(gfxCamera_ChaseManipulator) < k_fullWeight &&
@@ -708,7 +708,7 @@ bool aiPlayerInput::OnChangeView(const ctlInputData& data)
 bool aiPlayerInput::OnZoom(const ctlInputData& data)
 {
     aiPlayerAircraftEntity* player = GetPlayer();
-    if (!IsControlEnabled(PlayerInputType_Zoom) || aiEKZManager::IsAnyActive() || !IsAceKillIdle() || IsSlew() ||
+    if (!IsControlEnabled(PlayerInputType_Zoom) || aiEKZManager::IsAnyActive() || !IsAceKillIdle() || PlayerInputIsSlew() ||
         aiCutsceneManager::IsAnyRunning() || (player != nullptr && player->IsDying()) || m_bombingViewRequested ||
         m_bombReleaseHeld || IsViewLocked())
         return false;

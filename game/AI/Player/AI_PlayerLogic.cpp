@@ -27,7 +27,7 @@ constexpr uint32_t k_softWings = 0x10;
 constexpr uint32_t k_firePrimary = 0x10;
 constexpr uint32_t k_fireSecondary = 0x20;
 
-float Sign(float value)
+float PlayerLogicSign(float value)
 {
     return value > 0.0f ? 1.0f : (value < 0.0f ? -1.0f : 0.0f);
 }
@@ -77,11 +77,11 @@ void aiPlayerLogic_CircleToSquare(float pitch, float roll, float* outPitch, floa
     if (std::fabs(pitch) < std::fabs(roll))
     {
         *outPitch = std::clamp(pitch * t / std::max(std::fabs(roll), 1.1920929e-7f), -1.0f, 1.0f);
-        *outRoll = Sign(roll) * std::min(t, 1.0f);
+        *outRoll = PlayerLogicSign(roll) * std::min(t, 1.0f);
     }
     else
     {
-        *outPitch = Sign(pitch) * std::min(t, 1.0f);
+        *outPitch = PlayerLogicSign(pitch) * std::min(t, 1.0f);
         *outRoll = std::clamp(roll * t / std::max(std::fabs(pitch), 1.1920929e-7f), -1.0f, 1.0f);
     }
 }

@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr float kTwoPi = 2.0f * maPi;
+constexpr float kPlayerManoeuvresTwoPi = 2.0f * maPi;
 
 float Bank(const maQuaternion& orientation)
 {
@@ -85,9 +85,9 @@ float aiManoeuvre_Wrap(float angle)
     if (!std::isfinite(angle))
         return 0.0f;
     while (angle > maPi)
-        angle -= kTwoPi;
+        angle -= kPlayerManoeuvresTwoPi;
     while (angle < -maPi)
-        angle += kTwoPi;
+        angle += kPlayerManoeuvresTwoPi;
     return angle;
 }
 

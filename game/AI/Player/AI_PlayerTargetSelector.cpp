@@ -33,7 +33,7 @@ aiEntityManager* Manager()
     return aiEntityManager::GetInstance();
 }
 
-aiEntity* EntityOf(aiEntityId id)
+aiEntity* PlayerTargetSelectorEntityOf(aiEntityId id)
 {
     const aiEntityManager* manager = Manager();
     return manager != nullptr && id >= 0 ? manager->GetEntity(id) : nullptr;
@@ -228,7 +228,7 @@ bool aiPlayerTargetSelector::IsValidTarget(const aiEntity* entity) const
 
 bool aiPlayerTargetSelector::SelectTarget(aiEntityId entity)
 {
-    if (!IsValidTarget(EntityOf(entity)))
+    if (!IsValidTarget(PlayerTargetSelectorEntityOf(entity)))
         return false;
     m_currentTarget = entity;
     return true;
@@ -241,7 +241,7 @@ bool aiPlayerTargetSelector::SetFriendlyTarget(aiEntityId entity)
         m_friendlyTarget = -1;
         return true;
     }
-    const aiEntity* found = EntityOf(entity);
+    const aiEntity* found = PlayerTargetSelectorEntityOf(entity);
     if (found == nullptr || found->team != aiTeam_Allies)
         return false;
     m_friendlyTarget = entity;
@@ -279,7 +279,7 @@ void aiPlayerTargetSelector::AddThreat(aiEntityId entity, const maVector3D& came
 {
     if (m_threats.size() >= size_t(aiPlayerTargets_MaxThreats))
         return;
-    const aiEntity* found = EntityOf(entity);
+    const aiEntity* found = PlayerTargetSelectorEntityOf(entity);
     if (found == nullptr)
         return;
     maVector3D toward;
@@ -394,7 +394,7 @@ void aiPlayerTargetSelector::TakeNextEntry()
         ++m_cursor;
         if (m_cursor >= size || m_candidates[size_t(m_cursor)].entity == -1)
             m_cursor = 0;
-        if (IsLive(EntityOf(m_currentTarget)) || m_cursor == start)
+        if (IsLive(PlayerTargetSelectorEntityOf(m_currentTarget)) || m_cursor == start)
             return;
     }
 }
@@ -428,9 +428,9 @@ void aiPlayerTargetSelector::CycleTarget(bool objectives, bool preferMarked, boo
 void aiPlayerTargetSelector::Update(float timeStep, bool lookBackActive)
 {
     m_gameTime += timeStep;
-    if (m_currentTarget != -1 && !IsLive(EntityOf(m_currentTarget)))
+    if (m_currentTarget != -1 && !IsLive(PlayerTargetSelectorEntityOf(m_currentTarget)))
         m_currentTarget = -1;
-    if (m_friendlyTarget != -1 && !IsLive(EntityOf(m_friendlyTarget)))
+    if (m_friendlyTarget != -1 && !IsLive(PlayerTargetSelectorEntityOf(m_friendlyTarget)))
         m_friendlyTarget = -1;
     if (m_currentTarget == -1)
     {
@@ -448,7 +448,7 @@ void aiPlayerTargetSelector::Update(float timeStep, bool lookBackActive)
 
 aiEntity* aiPlayerTargetSelector::GetCurrentTarget() const
 {
-    return EntityOf(m_currentTarget);
+    return PlayerTargetSelectorEntityOf(m_currentTarget);
 }
 
 void aiPlayerTargetSelector::Serialise(utlSerializer& serializer)

@@ -1,4 +1,5 @@
 #include "AI/Player/AI_SpeedMatching.h"
+#include "Maths/MA_VectorValue.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kSpeedMatchingDegreesToRadians = 0.017453292f;
 constexpr float kMinimumDistanceSquared = 1.1920929e-7f;
 
 maVector3D ForwardOf(const maQuaternion& orientation)
@@ -22,10 +23,7 @@ maVector3D ForwardOf(const maQuaternion& orientation)
     return forward;
 }
 
-float Dot(const maVector3D& a, const maVector3D& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using maVectorOps::Dot;
 
 // The aircraft kinds: simple and complex AI aircraft and player aircraft.
 bool IsAircraftType(int32_t type)
@@ -75,7 +73,7 @@ void aiSpeedMatchingHelper::Candidate::Evaluate(const aiEntityOccupancyData& dat
     speed = data.speed;
 
     headingWeight = SpeedMatching_Ramp(Dot(ForwardOf(data.orientation), playerForward),
-                                       std::cos(params.MaxAngleOff * kDegreesToRadians));
+                                       std::cos(params.MaxAngleOff * kSpeedMatchingDegreesToRadians));
 
     // Each ramp only applies where it has width, so none divides by zero.
     const float distance = std::sqrt(lengthSquared);
@@ -87,7 +85,7 @@ void aiSpeedMatchingHelper::Candidate::Evaluate(const aiEntityOccupancyData& dat
         distanceWeight = 1.0f;
 
     const maVector3D direction(d.x / distance, d.y / distance, d.z / distance);
-    bearingWeight = SpeedMatching_Ramp(Dot(direction, playerForward), std::cos(params.MaxAngleToTarget * kDegreesToRadians));
+    bearingWeight = SpeedMatching_Ramp(Dot(direction, playerForward), std::cos(params.MaxAngleToTarget * kSpeedMatchingDegreesToRadians));
 }
 
 void aiSpeedMatchingHelper::CandidateList::Reserve(int32_t capacity)

@@ -36,9 +36,9 @@ namespace
 {
 const maVector3D kZero(0.0f, 0.0f, 0.0f);
 
-aiEntityManager* Manager() { return aiEntityManager::GetInstance(); }
+aiEntityManager* ScriptFunctionsEntityManager() { return aiEntityManager::GetInstance(); }
 
-bool IsAircraft(const aiEntity& entity)
+bool ScriptFunctionsEntityIsAircraft(const aiEntity& entity)
 {
     return entity.type == aiEntityType_SimpleAIAircraft || entity.type == aiEntityType_ComplexAIAircraft ||
            entity.type == aiEntityType_PlayerAircraft || entity.type == aiEntityType_DyingAircraft;
@@ -48,7 +48,7 @@ bool IsAircraft(const aiEntity& entity)
 aiAircraftEntity* FindAircraft(int32_t placementId)
 {
     aiEntity* entity = aiScript_FindEntity(placementId);
-    return entity != nullptr && IsAircraft(*entity) ? static_cast<aiAircraftEntity*>(entity) : nullptr;
+    return entity != nullptr && ScriptFunctionsEntityIsAircraft(*entity) ? static_cast<aiAircraftEntity*>(entity) : nullptr;
 }
 
 // An aircraft that is active and not dead, or null.
@@ -60,7 +60,7 @@ aiAircraftEntity* FindLiveActiveAircraft(int32_t placementId)
 
 gfxPlaneEffectsHandler* EffectsOf(const aiEntity& entity) { return gfxPlaneEffects_GetHandler(entity.GetId()); }
 
-void SetFlag(aiEntity& entity, uint32_t flag, bool on)
+void ScriptFunctionsEntitySetFlag(aiEntity& entity, uint32_t flag, bool on)
 {
     entity.m_stateFlags = on ? entity.m_stateFlags | flag : entity.m_stateFlags & ~flag;
 }
@@ -112,11 +112,11 @@ bool Deactivate(int32_t placementId)
 
 void SetUnitTypeActive(int32_t unitType, bool active)
 {
-    if (aiEntityManager* manager = Manager())
+    if (aiEntityManager* manager = ScriptFunctionsEntityManager())
         manager->SetUnitTypeActive(unitType, active);
 }
 
-bool IsActive(int32_t placementId)
+bool ScriptFunctionsEntityIsActive(int32_t placementId)
 {
     const aiEntity* entity =
         aiScript_FindEntityOrReport(placementId, "Entity_IsActive(%d) - Entity not found\n", placementId);
@@ -231,7 +231,7 @@ bool DealDamage(int32_t dealerId, int32_t targetId, float amount)
                       double(amount), dealer == nullptr ? dealerId : targetId);
         return false;
     }
-    const aiEntityManager* manager = Manager();
+    const aiEntityManager* manager = ScriptFunctionsEntityManager();
     if (manager != nullptr && target->GetId() == manager->GetPlayerEntityId() && target->IsInvulnerable())
         amount = 0.0f;
     target->TakeDamage(evEvent_DamageEffect(dealer->GetId(), target->GetId(), amount));
@@ -267,7 +267,7 @@ void SetInvulnerable(int32_t placementId, bool on)
         aiScript_FindEntityOrReport(placementId, "Entity_SetInvulnerable(%d) - entity not found\n", placementId);
     if (entity == nullptr)
         return;
-    SetFlag(*entity, aiEntityFlag_Invulnerable, on);
+    ScriptFunctionsEntitySetFlag(*entity, aiEntityFlag_Invulnerable, on);
 }
 
 void SetInvulnerableToAceKill(int32_t placementId, bool on)
@@ -277,7 +277,7 @@ void SetInvulnerableToAceKill(int32_t placementId, bool on)
                                                    placementId);
     if (entity == nullptr)
         return;
-    SetFlag(*entity, aiEntityFlag_InvulnerableToAceKill, on);
+    ScriptFunctionsEntitySetFlag(*entity, aiEntityFlag_InvulnerableToAceKill, on);
 }
 
 void IgnoreInvulnerable(int32_t placementId)
@@ -286,7 +286,7 @@ void IgnoreInvulnerable(int32_t placementId)
         aiScript_FindEntityOrReport(placementId, "Entity_IgnoreInvulnerable(%d) - entity not found\n", placementId);
     if (entity == nullptr)
         return;
-    SetFlag(*entity, aiEntityFlag_IgnoreInvulnerableOnce, true);
+    ScriptFunctionsEntitySetFlag(*entity, aiEntityFlag_IgnoreInvulnerableOnce, true);
 }
 
 void EnableHitTestScaling(int32_t placementId, bool enable)
@@ -295,7 +295,7 @@ void EnableHitTestScaling(int32_t placementId, bool enable)
         aiScript_FindEntityOrReport(placementId, "Entity_EnableHitTestScaling(%d) - Invalid id.", placementId);
     if (entity == nullptr)
         return;
-    SetFlag(*entity, aiEntityFlag_HitTestScalingDisabled, !enable);
+    ScriptFunctionsEntitySetFlag(*entity, aiEntityFlag_HitTestScalingDisabled, !enable);
 }
 
 // ---------------------------------------------------------------------------
@@ -646,7 +646,7 @@ int32_t GetEnemyCount(int32_t placementId)
 
 int32_t GetFirstPlayer()
 {
-    const aiEntityManager* manager = Manager();
+    const aiEntityManager* manager = ScriptFunctionsEntityManager();
     const aiEntity* player = manager != nullptr ? manager->GetPlayerEntity() : nullptr;
     return player != nullptr ? player->m_placementID : -1;
 }
@@ -729,7 +729,7 @@ constexpr aiScriptFunctionEntry kEntityFamily[] = {
     aiScriptEntry<&Spawn>("Entity_Spawn", E),
     aiScriptEntry<&Deactivate>("Entity_Deactivate", E),
     aiScriptEntry<&SetUnitTypeActive>("Entity_SetUnitTypeActive", E),
-    aiScriptEntry<&IsActive>("Entity_IsActive", E),
+    aiScriptEntry<&ScriptFunctionsEntityIsActive>("Entity_IsActive", E),
     aiScriptEntry<&IsDead>("Entity_IsDead", E),
     aiScriptEntry<&Kill>("_Entity_Kill", E),
     aiScriptEntry<&Respawn>("Entity_Respawn", E),

@@ -24,7 +24,7 @@
 
 namespace
 {
-constexpr const char* kChannel = "script";
+constexpr const char* kScriptFunctionsMissionChannel = "script";
 
 double MissionTime()
 {
@@ -107,7 +107,7 @@ bool CheckpointWrite(const char* text, bool sizing)
     {
         if (length > UINT32_MAX - reserved)
         {
-            dsReportError(kChannel, "CheckpointWrite() - the checkpoint text passes 4 GB\n");
+            dsReportError(kScriptFunctionsMissionChannel, "CheckpointWrite() - the checkpoint text passes 4 GB\n");
             crLog_Error("CheckpointWrite() - the checkpoint text passes 4 GB\n");
         }
         else
@@ -117,7 +117,7 @@ bool CheckpointWrite(const char* text, bool sizing)
     {
         // A cut text would restore another state than the one saved: nothing of it is kept.
         const size_t written = checkpoints->GetLuaText().size();
-        dsReportError(kChannel, "CheckpointWrite() - %zu bytes do not fit the %zu reserved (%zu written)\n", length,
+        dsReportError(kScriptFunctionsMissionChannel, "CheckpointWrite() - %zu bytes do not fit the %zu reserved (%zu written)\n", length,
                       reserved, written);
         crLog_Error("CheckpointWrite() - %zu bytes do not fit the %zu reserved (%zu written)\n", length, reserved,
                     written);
@@ -162,14 +162,14 @@ int32_t FireEvent(const char* event)
 
 bool ErrorMessage(const char* text)
 {
-    dsReportError(kChannel, "<ERROR>:%s\n", text);
+    dsReportError(kScriptFunctionsMissionChannel, "<ERROR>:%s\n", text);
     crLog_Info("%s\n", text);
     return true;
 }
 
 bool LogMessage(const char* text)
 {
-    dsReportError(kChannel, "%s\n", text);
+    dsReportError(kScriptFunctionsMissionChannel, "%s\n", text);
     return true;
 }
 
@@ -246,14 +246,14 @@ float StatisticsIncrementForEntity(int32_t placementId, int32_t statistic, float
 {
     if (!IsScriptStatistic(statistic))
     {
-        dsReportError(kChannel, "Statistics_IncrementForEntity(%d, %d, %f) - Stat ID is not valid!", placementId,
+        dsReportError(kScriptFunctionsMissionChannel, "Statistics_IncrementForEntity(%d, %d, %f) - Stat ID is not valid!", placementId,
                       statistic, double(amount));
         return 0.0f;
     }
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "Statistics_IncrementForEntity(%d, %d, %f) - Entity not found!", placementId, statistic,
+        dsReportError(kScriptFunctionsMissionChannel, "Statistics_IncrementForEntity(%d, %d, %f) - Entity not found!", placementId, statistic,
                       double(amount));
         return 0.0f;
     }
@@ -265,7 +265,7 @@ float StatisticsIncrementForLocalPlayer(int32_t statistic, float amount)
 {
     if (!IsScriptStatistic(statistic))
     {
-        dsReportError(kChannel, "Statistics_IncrementForLocalPlayer(%d, %f) - Stat ID is not valid!", statistic,
+        dsReportError(kScriptFunctionsMissionChannel, "Statistics_IncrementForLocalPlayer(%d, %f) - Stat ID is not valid!", statistic,
                       double(amount));
         return 0.0f;
     }
@@ -277,13 +277,13 @@ float StatisticsGetForEntity(int32_t placementId, int32_t statistic)
 {
     if (!IsScriptStatistic(statistic))
     {
-        dsReportError(kChannel, "Statistics_GetForEntity(%d, %d) - Stat ID is not valid!", placementId, statistic);
+        dsReportError(kScriptFunctionsMissionChannel, "Statistics_GetForEntity(%d, %d) - Stat ID is not valid!", placementId, statistic);
         return 0.0f;
     }
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "Statistics_GetForEntity(%d, %d) - Entity not found!", placementId, statistic);
+        dsReportError(kScriptFunctionsMissionChannel, "Statistics_GetForEntity(%d, %d) - Entity not found!", placementId, statistic);
         return 0.0f;
     }
     const meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance();
@@ -294,7 +294,7 @@ float StatisticsGetForLocalPlayer(int32_t statistic)
 {
     if (!IsScriptStatistic(statistic))
     {
-        dsReportError(kChannel, "Statistics_GetForLocalPlayer(%d) - Stat ID is not valid!", statistic);
+        dsReportError(kScriptFunctionsMissionChannel, "Statistics_GetForLocalPlayer(%d) - Stat ID is not valid!", statistic);
         return 0.0f;
     }
     const meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance();
@@ -303,7 +303,7 @@ float StatisticsGetForLocalPlayer(int32_t statistic)
 
 void StatisticsIncrementForEntityAndBroadcast(int32_t, int32_t, float)
 {
-    dsReportError(kChannel, "Statistics_IncrementForEntityAndBroadcast is deprecated and should no longer be used.");
+    dsReportError(kScriptFunctionsMissionChannel, "Statistics_IncrementForEntityAndBroadcast is deprecated and should no longer be used.");
 }
 
 // The levels the entity's resource points reach.
@@ -320,7 +320,7 @@ int32_t StatisticsGetResourceLevelsForEntity(int32_t placementId)
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "Statistics_GetResourcePointsLevelForEntity(%d) - Entity not found!", placementId);
+        dsReportError(kScriptFunctionsMissionChannel, "Statistics_GetResourcePointsLevelForEntity(%d) - Entity not found!", placementId);
         return 0;
     }
     return ResourceLevelsOf(*entity);
@@ -331,19 +331,19 @@ void StatisticsSpendResourceLevelsForEntity(int32_t placementId, int32_t levels)
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "Statistics_SpendResourceLevelsForEntity(%d, %d) - Entity not found!", placementId,
+        dsReportError(kScriptFunctionsMissionChannel, "Statistics_SpendResourceLevelsForEntity(%d, %d) - Entity not found!", placementId,
                       levels);
         return;
     }
     if (levels <= 0)
     {
-        dsReportError(kChannel, "Statistics_SpendResourceLevelsForEntity(%d, %d) - Can't spend negative or zero levels!",
+        dsReportError(kScriptFunctionsMissionChannel, "Statistics_SpendResourceLevelsForEntity(%d, %d) - Can't spend negative or zero levels!",
                       placementId, levels);
         return;
     }
     if (ResourceLevelsOf(*entity) < levels)
     {
-        dsReportError(kChannel,
+        dsReportError(kScriptFunctionsMissionChannel,
                       "Statistics_SpendResourceLevelsForEntity(%d, %d) - Can't spend more levels than are available!",
                       placementId, levels);
         return;
@@ -364,7 +364,7 @@ bool NetworkIsHost()
 {
     if (!aiNetwork_IsNetworkGame())
     {
-        dsReportError(kChannel, "Network_IsHost() - game is not a network game!\n");
+        dsReportError(kScriptFunctionsMissionChannel, "Network_IsHost() - game is not a network game!\n");
         return false;
     }
     return aiNetwork_IsHost();
@@ -375,7 +375,7 @@ bool NetworkIsEntityLocallyControlled(int32_t placementId)
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "Network_IsEntityLocallyControlled(%d) - no such entity\n", placementId);
+        dsReportError(kScriptFunctionsMissionChannel, "Network_IsEntityLocallyControlled(%d) - no such entity\n", placementId);
         return false;
     }
     return aiNetwork_IsSimulatedLocally(entity->GetId());
@@ -386,7 +386,7 @@ int32_t NetworkGetPlayerIndexForEntity(int32_t placementId)
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr || !aiNetwork_IsNetworkGame())
     {
-        dsReportError(kChannel, "Network_GetPlayerIndexForEntity(%d) - no such entity, or not a network game\n",
+        dsReportError(kScriptFunctionsMissionChannel, "Network_GetPlayerIndexForEntity(%d) - no such entity, or not a network game\n",
                       placementId);
         return -1;
     }
@@ -401,7 +401,7 @@ int32_t NetworkGetEntityForPlayerIndex(int32_t player)
     const int32_t entityId = player >= 1 && player <= aiNetwork_MaxPlayers ? aiNetwork_GetSlotEntity(player - 1) : -1;
     const int32_t placementId = aiMission_GetPlacementId(entityId);
     if (placementId == -1)
-        dsReportError(kChannel, "Network_GetEntityForPlayerIndex(%d) - no such player index, or invalid player entity\n",
+        dsReportError(kScriptFunctionsMissionChannel, "Network_GetEntityForPlayerIndex(%d) - no such player index, or invalid player entity\n",
                       player);
     return placementId;
 }
@@ -428,7 +428,7 @@ float NetworkGetPlayerKillPercentageCompleted(int32_t slot)
 {
     if (slot < 0 || slot >= aiNetwork_MaxPlayers)
     {
-        dsReportError(kChannel, "Network_GetPlayerKillPercentageCompleted(%d) - no such player slot\n", slot);
+        dsReportError(kScriptFunctionsMissionChannel, "Network_GetPlayerKillPercentageCompleted(%d) - no such player slot\n", slot);
         return 0.0f;
     }
     return aiNetwork_GetKillPercentage(slot);
@@ -470,7 +470,7 @@ void DebugBoxMakeCrosshairTargetable(int32_t placementId)
         entity != nullptr && entity->type == aiEntityType_Building ? dynamic_cast<aiBuildingEntity*>(entity) : nullptr;
     if (building == nullptr)
     {
-        dsReportError(kChannel, "DebugBox_MakeCrosshairTargetable() - Failed to find a building entity [pID=%d]\n",
+        dsReportError(kScriptFunctionsMissionChannel, "DebugBox_MakeCrosshairTargetable() - Failed to find a building entity [pID=%d]\n",
                       placementId);
         return;
     }

@@ -25,7 +25,7 @@ extern "C" {
 
 namespace
 {
-constexpr const char* kChannel = "script";
+constexpr const char* kScriptFunctionsObjectsChannel = "script";
 
 aiScriptManager* Scripts() { return aiScriptManager::GetInstance(); }
 
@@ -45,7 +45,7 @@ bool ScripterSetActive(int32_t id, bool active)
     aiScripter* scripter = Find(&aiScriptManager::FindScripter, id);
     if (scripter == nullptr)
     {
-        dsReportError(kChannel, "Scripter_SetActive(%d, %s) - scripter not found\n", id, aiScript_BoolText(active));
+        dsReportError(kScriptFunctionsObjectsChannel, "Scripter_SetActive(%d, %s) - scripter not found\n", id, aiScript_BoolText(active));
         return false;
     }
     scripter->SetActive(active);
@@ -57,7 +57,7 @@ bool ScripterGetActive(int32_t id)
     const aiScripter* scripter = Find(&aiScriptManager::FindScripter, id);
     if (scripter == nullptr)
     {
-        dsReportError(kChannel, "Scripter_SetActive(%d) - scripter not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Scripter_SetActive(%d) - scripter not found\n", id);
         return false;
     }
     return scripter->GetActive();
@@ -71,7 +71,7 @@ bool TimerSetActive(int32_t id, bool active)
     aiTimer* timer = Find(&aiScriptManager::FindTimer, id);
     if (timer == nullptr)
     {
-        dsReportError(kChannel, "Timer_SetActive(%d, %s) - timer not found\n", id, aiScript_BoolText(active));
+        dsReportError(kScriptFunctionsObjectsChannel, "Timer_SetActive(%d, %s) - timer not found\n", id, aiScript_BoolText(active));
         return false;
     }
     timer->SetActive(active);
@@ -83,7 +83,7 @@ bool TimerGetActive(int32_t id)
     const aiTimer* timer = Find(&aiScriptManager::FindTimer, id);
     if (timer == nullptr)
     {
-        dsReportError(kChannel, "Timer_GetActive(%d) - timer not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Timer_GetActive(%d) - timer not found\n", id);
         return false;
     }
     return timer->GetActive();
@@ -94,7 +94,7 @@ bool TimerSetPaused(int32_t id, bool paused)
     aiTimer* timer = Find(&aiScriptManager::FindTimer, id);
     if (timer == nullptr)
     {
-        dsReportError(kChannel, "Timer_SetPaused(%d, %s) - timer not found\n", id, aiScript_BoolText(paused));
+        dsReportError(kScriptFunctionsObjectsChannel, "Timer_SetPaused(%d, %s) - timer not found\n", id, aiScript_BoolText(paused));
         return false;
     }
     timer->SetPaused(paused);
@@ -106,7 +106,7 @@ bool TimerGetPaused(int32_t id)
     const aiTimer* timer = Find(&aiScriptManager::FindTimer, id);
     if (timer == nullptr)
     {
-        dsReportError(kChannel, "Timer_GetPaused(%d) - timer not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Timer_GetPaused(%d) - timer not found\n", id);
         return false;
     }
     return timer->GetPaused();
@@ -117,7 +117,7 @@ bool CounterSetActive(int32_t id, bool active)
     aiCounter* counter = Find(&aiScriptManager::FindCounter, id);
     if (counter == nullptr)
     {
-        dsReportError(kChannel, "Counter_SetActive(%d, %s) - counter not found\n", id, aiScript_BoolText(active));
+        dsReportError(kScriptFunctionsObjectsChannel, "Counter_SetActive(%d, %s) - counter not found\n", id, aiScript_BoolText(active));
         return false;
     }
     counter->SetActive(active);
@@ -129,7 +129,7 @@ bool CounterGetActive(int32_t id)
     const aiCounter* counter = Find(&aiScriptManager::FindCounter, id);
     if (counter == nullptr)
     {
-        dsReportError(kChannel, "Counter_GetActive(%d) - counter not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Counter_GetActive(%d) - counter not found\n", id);
         return false;
     }
     return counter->GetActive();
@@ -140,7 +140,7 @@ int32_t CounterIncrement(int32_t id, int32_t amount)
     aiCounter* counter = Find(&aiScriptManager::FindCounter, id);
     if (counter == nullptr)
     {
-        dsReportError(kChannel, "Counter_Increment(%d, %d) - counter not found\n", id, amount);
+        dsReportError(kScriptFunctionsObjectsChannel, "Counter_Increment(%d, %d) - counter not found\n", id, amount);
         return 0;
     }
     return counter->Increment(*Scripts(), amount);
@@ -151,7 +151,7 @@ int32_t CounterGetValue(int32_t id)
     const aiCounter* counter = Find(&aiScriptManager::FindCounter, id);
     if (counter == nullptr)
     {
-        dsReportError(kChannel, "Counter_GetCount(%d) - counter not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Counter_GetCount(%d) - counter not found\n", id);
         return 0;
     }
     return counter->GetValue();
@@ -166,13 +166,13 @@ bool ObjectiveSetState(int32_t id, int32_t state)
     if (objective != nullptr && (objective->GetState() == PlayerObjectiveState_HasCompleted ||
                                  objective->GetState() == PlayerObjectiveState_HasFailed))
     {
-        dsReportError(kChannel, "Objective_SetState(%d, %d) - cannot set state, already %s\n", id, state,
+        dsReportError(kScriptFunctionsObjectsChannel, "Objective_SetState(%d, %d) - cannot set state, already %s\n", id, state,
                       objective->GetState() == PlayerObjectiveState_HasCompleted ? "completed" : "failed");
         return false;
     }
     if (objective == nullptr || state < PlayerObjectiveState_Pending || state > PlayerObjectiveState_HasFailed)
     {
-        dsReportError(kChannel, "Objective_SetState(%d, %d) - objective not found\n", id, state);
+        dsReportError(kScriptFunctionsObjectsChannel, "Objective_SetState(%d, %d) - objective not found\n", id, state);
         return false;
     }
     objective->SetState(state);
@@ -184,7 +184,7 @@ int32_t ObjectiveGetState(int32_t id)
     const aiPlayerObjective* objective = Find(&aiScriptManager::FindPlayerObjective, id);
     if (objective == nullptr)
     {
-        dsReportError(kChannel, "Objective_SetState(%d) - objective not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Objective_SetState(%d) - objective not found\n", id);
         return -1;
     }
     return objective->GetState();
@@ -195,13 +195,13 @@ bool NetworkIsObjectiveForPlayer(int32_t id, int32_t player)
     const aiEntity* entity = aiScript_FindEntity(player);
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "Network_IsObjectiveForPlayer(%d, %d) - player not found\n", id, player);
+        dsReportError(kScriptFunctionsObjectsChannel, "Network_IsObjectiveForPlayer(%d, %d) - player not found\n", id, player);
         return false;
     }
     const aiPlayerObjective* objective = Find(&aiScriptManager::FindPlayerObjective, id);
     if (objective == nullptr)
     {
-        dsReportError(kChannel, "Network_IsObjectiveForPlayer(%d, %d) - objective not found\n", id, player);
+        dsReportError(kScriptFunctionsObjectsChannel, "Network_IsObjectiveForPlayer(%d, %d) - objective not found\n", id, player);
         return false;
     }
     return objective->AppliesToPlayer(entity->GetId());
@@ -215,7 +215,7 @@ bool ProxDetectorSetActive(int32_t id, bool active)
     aiProximityDetector* detector = Find(&aiScriptManager::FindProximityDetector, id);
     if (detector == nullptr)
     {
-        dsReportError(kChannel, "ProxDetector_SetActive(%d, %s) - proximity detector not found\n", id,
+        dsReportError(kScriptFunctionsObjectsChannel, "ProxDetector_SetActive(%d, %s) - proximity detector not found\n", id,
                       aiScript_BoolText(active));
         return false;
     }
@@ -228,7 +228,7 @@ bool ProxDetectorGetActive(int32_t id)
     const aiProximityDetector* detector = Find(&aiScriptManager::FindProximityDetector, id);
     if (detector == nullptr)
     {
-        dsReportError(kChannel, "ProxDetector_SetActive(%d) - proximity detector not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "ProxDetector_SetActive(%d) - proximity detector not found\n", id);
         return false;
     }
     return detector->GetActive();
@@ -239,18 +239,18 @@ bool ProxDetectorRemoveEntity(int32_t id, int32_t placementId)
     aiProximityDetector* detector = Find(&aiScriptManager::FindProximityDetector, id);
     if (detector == nullptr)
     {
-        dsReportError(kChannel, "ProxDetector_RemoveEntity(%d, %d) - proximity detector not found\n", id, placementId);
+        dsReportError(kScriptFunctionsObjectsChannel, "ProxDetector_RemoveEntity(%d, %d) - proximity detector not found\n", id, placementId);
         return false;
     }
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "ProxDetector_RemoveEntity(%d, %d) - entity not found\n", id, placementId);
+        dsReportError(kScriptFunctionsObjectsChannel, "ProxDetector_RemoveEntity(%d, %d) - entity not found\n", id, placementId);
         return false;
     }
     if (!detector->RemoveEntity(entity->GetId()))
     {
-        dsReportError(kChannel, "ProxDetector_RemoveEntity(%d, %d) - entity not in proximity detector\n", id,
+        dsReportError(kScriptFunctionsObjectsChannel, "ProxDetector_RemoveEntity(%d, %d) - entity not in proximity detector\n", id,
                       placementId);
         return false;
     }
@@ -265,7 +265,7 @@ void RecyclerSetActive(int32_t id, bool active)
     aiRecycler* recycler = Find(&aiScriptManager::FindRecycler, id);
     if (recycler == nullptr)
     {
-        dsReportError(kChannel, "Recycler_SetActive(%d, %s) - recycler not found\n", id, aiScript_BoolText(active));
+        dsReportError(kScriptFunctionsObjectsChannel, "Recycler_SetActive(%d, %s) - recycler not found\n", id, aiScript_BoolText(active));
         return;
     }
     // Switching on again also recounts what the pool can supply.
@@ -279,7 +279,7 @@ bool RecyclerGetActive(int32_t id)
     const aiRecycler* recycler = Find(&aiScriptManager::FindRecycler, id);
     if (recycler == nullptr)
     {
-        dsReportError(kChannel, "Recycler_GetActive(%d) - recycler not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Recycler_GetActive(%d) - recycler not found\n", id);
         return false;
     }
     return recycler->GetActive();
@@ -294,7 +294,7 @@ int RecyclerGetAvailableNative(lua_State* state)
     if (const aiRecycler* recycler = Find(&aiScriptManager::FindRecycler, id))
         recycler->GetAvailable(&entities, &squads);
     else
-        dsReportError(kChannel, "Recycler_GetAvailable(%d) - recycler not found. Returning -1, -1\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Recycler_GetAvailable(%d) - recycler not found. Returning -1, -1\n", id);
     return aiScriptResults_Integer(state, entities) + aiScriptResults_Integer(state, squads);
 }
 
@@ -303,7 +303,7 @@ int32_t RecyclerGetPrototypeEntity(int32_t id, int32_t index)
     const aiRecycler* recycler = Find(&aiScriptManager::FindRecycler, id);
     if (recycler == nullptr)
     {
-        dsReportError(kChannel, "Recycler_GetPrototypeEntity(%d) - recycler not found. -1\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Recycler_GetPrototypeEntity(%d) - recycler not found. -1\n", id);
         return -1;
     }
     return recycler->GetPrototypePlacementId(index);
@@ -319,7 +319,7 @@ int RecyclerRecycleEntityNative(lua_State* state)
     aiRecycler* recycler = Find(&aiScriptManager::FindRecycler, id);
     if (recycler == nullptr)
     {
-        dsReportError(kChannel, "Recycle_Entity(%d) - recycler not found.  Returning -1\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "Recycle_Entity(%d) - recycler not found.  Returning -1\n", id);
         return aiScriptResults_Integer(state, -1) + aiScriptResults_Integer(state, -1);
     }
     const aiRecycleResult result = recycler->RecycleEntities(count, prototype, spawn);
@@ -339,7 +339,7 @@ int RecyclerRecycleSquadNative(lua_State* state)
     aiRecycler* recycler = Find(&aiScriptManager::FindRecycler, id);
     if (recycler == nullptr)
     {
-        dsReportError(kChannel, "Recycle_Squad(%d, %d, %d) - recycler not found. Returning -1, -1\n", id, count,
+        dsReportError(kScriptFunctionsObjectsChannel, "Recycle_Squad(%d, %d, %d) - recycler not found. Returning -1, -1\n", id, count,
                       formation);
         return aiScriptResults_Integer(state, -1) + aiScriptResults_Integer(state, -1) +
                aiScriptResults_Integer(state, -1);
@@ -360,7 +360,7 @@ bool FlakZoneGetActive(int32_t id)
     const aiFlakZone* zone = Find(&aiScriptManager::FindFlakZone, id);
     if (zone == nullptr)
     {
-        dsReportError(kChannel, "FlakZone_GetActive(%d) - FlakZone not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "FlakZone_GetActive(%d) - FlakZone not found\n", id);
         return false;
     }
     return zone->IsActive();
@@ -371,7 +371,7 @@ void FlakZoneSetActive(int32_t id, bool active)
     aiFlakZone* zone = Find(&aiScriptManager::FindFlakZone, id);
     if (zone == nullptr)
     {
-        dsReportError(kChannel, "FlakZone_SetActive(%d) - FlakZone not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "FlakZone_SetActive(%d) - FlakZone not found\n", id);
         return;
     }
     zone->SetActive(active);
@@ -382,7 +382,7 @@ void FlakZoneSetRateOfFire(int32_t id, float rate)
     aiFlakZone* zone = Find(&aiScriptManager::FindFlakZone, id);
     if (zone == nullptr)
     {
-        dsReportError(kChannel, "FlakZone_SetRateOfFire(%d) - FlakZone not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "FlakZone_SetRateOfFire(%d) - FlakZone not found\n", id);
         return;
     }
     zone->SetRateOfFire(rate);
@@ -394,7 +394,7 @@ void FlakZoneCentreOn(int32_t id, int32_t placementId)
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (zone == nullptr || entity == nullptr)
     {
-        dsReportError(kChannel, "FlakZone_CentreOn(%d, %d) - FlakZone or entity not found\n", id, placementId);
+        dsReportError(kScriptFunctionsObjectsChannel, "FlakZone_CentreOn(%d, %d) - FlakZone or entity not found\n", id, placementId);
         return;
     }
     zone->CentreOn(entity->GetId());
@@ -406,7 +406,7 @@ void FlakBatterySetActive(int32_t id, bool active)
     if (aiEntityManager::GetInstance() == nullptr)
         return;
     if (!aiFlakBattery_SetActive(id, active))
-        dsReportError(kChannel, "FlakBattery_SetActive(%d) - FlakBattery not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "FlakBattery_SetActive(%d) - FlakBattery not found\n", id);
 }
 
 bool FireZoneSetProgress(int32_t id, float progress)
@@ -414,7 +414,7 @@ bool FireZoneSetProgress(int32_t id, float progress)
     aiFireZone* zone = Find(&aiScriptManager::FindFireZone, id);
     if (zone == nullptr)
     {
-        dsReportError(kChannel, "FireZone_SetProgress(%d, %.02f) - object not found\n", id, double(progress));
+        dsReportError(kScriptFunctionsObjectsChannel, "FireZone_SetProgress(%d, %.02f) - object not found\n", id, double(progress));
         return false;
     }
     // NaN becomes 0, like anything below the range.
@@ -427,7 +427,7 @@ float FireZoneGetProgress(int32_t id)
     const aiFireZone* zone = Find(&aiScriptManager::FindFireZone, id);
     if (zone == nullptr)
     {
-        dsReportError(kChannel, "FireZone_GetProgress(%d) - object not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "FireZone_GetProgress(%d) - object not found\n", id);
         return 0.0f;
     }
     return zone->GetProgress();
@@ -441,7 +441,7 @@ void TurnaroundZoneSetActive(int32_t id, bool active)
     aiTurnaroundZone* zone = Find(&aiScriptManager::FindTurnaroundZone, id);
     if (zone == nullptr)
     {
-        dsReportError(kChannel, "TurnaroundZone_SetActive(%d, %d) - TurnaroundZone not found!\n", id, active ? 1 : 0);
+        dsReportError(kScriptFunctionsObjectsChannel, "TurnaroundZone_SetActive(%d, %d) - TurnaroundZone not found!\n", id, active ? 1 : 0);
         return;
     }
     zone->SetActive(active);
@@ -452,7 +452,7 @@ void TurnaroundZoneSetCentreOn(int32_t id, int32_t placementId)
     aiTurnaroundZone* zone = Find(&aiScriptManager::FindTurnaroundZone, id);
     if (zone == nullptr)
     {
-        dsReportError(kChannel, "TurnaroundZone_SetCentreOn(%d, %d) - TurnaroundZone not found!\n", id, placementId);
+        dsReportError(kScriptFunctionsObjectsChannel, "TurnaroundZone_SetCentreOn(%d, %d) - TurnaroundZone not found!\n", id, placementId);
         return;
     }
     zone->SetCentreOn(placementId);
@@ -463,7 +463,7 @@ void BattleConductorSetActive(int32_t id, bool active)
     aiLinearBattleConductor* conductor = Find(&aiScriptManager::FindBattleConductor, id);
     if (conductor == nullptr)
     {
-        dsReportError(kChannel, "BattleConductor_SetActive(%d, %s) - conductor not found\n", id,
+        dsReportError(kScriptFunctionsObjectsChannel, "BattleConductor_SetActive(%d, %s) - conductor not found\n", id,
                       aiScript_BoolText(active));
         return;
     }
@@ -475,7 +475,7 @@ bool BattleConductorGetActive(int32_t id)
     const aiLinearBattleConductor* conductor = Find(&aiScriptManager::FindBattleConductor, id);
     if (conductor == nullptr)
     {
-        dsReportError(kChannel, "BattleConductor_GetActive(%d) - conductor not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "BattleConductor_GetActive(%d) - conductor not found\n", id);
         return false;
     }
     return conductor->IsActive();
@@ -486,7 +486,7 @@ void BattleConductorSetBattleTime(int32_t id, float time)
     aiLinearBattleConductor* conductor = Find(&aiScriptManager::FindBattleConductor, id);
     if (conductor == nullptr)
     {
-        dsReportError(kChannel, "BattleConductor_SetBattleTime(%d, %.2f) - conductor not found\n", id, double(time));
+        dsReportError(kScriptFunctionsObjectsChannel, "BattleConductor_SetBattleTime(%d, %.2f) - conductor not found\n", id, double(time));
         return;
     }
     conductor->SetBattleTime(time);
@@ -497,7 +497,7 @@ void BattleConductorSetCurrentTime(int32_t id, float time)
     aiLinearBattleConductor* conductor = Find(&aiScriptManager::FindBattleConductor, id);
     if (conductor == nullptr)
     {
-        dsReportError(kChannel, "BattleConductor_SetCurrentTime(%d, %.2f) - conductor not found\n", id, double(time));
+        dsReportError(kScriptFunctionsObjectsChannel, "BattleConductor_SetCurrentTime(%d, %.2f) - conductor not found\n", id, double(time));
         return;
     }
     conductor->SetCurrentTime(time);
@@ -508,7 +508,7 @@ void BattleConductorResetFitness(int32_t id)
     aiLinearBattleConductor* conductor = Find(&aiScriptManager::FindBattleConductor, id);
     if (conductor == nullptr)
     {
-        dsReportError(kChannel, "BattleConductor_ResetFitness(%d) - conductor not found\n", id);
+        dsReportError(kScriptFunctionsObjectsChannel, "BattleConductor_ResetFitness(%d) - conductor not found\n", id);
         return;
     }
     conductor->ResetFitness();
@@ -519,7 +519,7 @@ void BattleConductorSetPaused(int32_t id, bool paused)
     aiLinearBattleConductor* conductor = Find(&aiScriptManager::FindBattleConductor, id);
     if (conductor == nullptr)
     {
-        dsReportError(kChannel, "BattleConductor_SetPaused(%d, %s) - conductor not found\n", id,
+        dsReportError(kScriptFunctionsObjectsChannel, "BattleConductor_SetPaused(%d, %s) - conductor not found\n", id,
                       aiScript_BoolText(paused));
         return;
     }
@@ -540,7 +540,7 @@ void AnchorSetPosition(int32_t id, const char* position)
     aiEntity* anchor = FindAnchor(id);
     if (anchor == nullptr)
     {
-        dsReportError(kChannel, "_Anchor_SetPosition(%d, %s) - Anchor not found\n", id, position);
+        dsReportError(kScriptFunctionsObjectsChannel, "_Anchor_SetPosition(%d, %s) - Anchor not found\n", id, position);
         return;
     }
     anchor->SetPosition(aiScript_ParsePosition(position, maVector3D(0.0f, 0.0f, 0.0f)), true);
@@ -551,7 +551,7 @@ void AnchorPointAt(int32_t id, const char* position)
     aiEntity* anchor = FindAnchor(id);
     if (anchor == nullptr)
     {
-        dsReportError(kChannel, "_Anchor_PointAt(%d, %s) - Anchor not found\n", id, position);
+        dsReportError(kScriptFunctionsObjectsChannel, "_Anchor_PointAt(%d, %s) - Anchor not found\n", id, position);
         return;
     }
     const maVector3D from = anchor->GetPosition();
@@ -574,12 +574,12 @@ aiAnchor* FindAnchorEntity(int32_t placementId, const char* function)
     aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "%s(%d) - Invalid id.", function, placementId);
+        dsReportError(kScriptFunctionsObjectsChannel, "%s(%d) - Invalid id.", function, placementId);
         return nullptr;
     }
     aiAnchor* anchor = entity->type == aiEntityType_Anchor ? dynamic_cast<aiAnchor*>(entity) : nullptr;
     if (anchor == nullptr)
-        dsReportError(kChannel, "%s(%d) - called on non-anchor type.", function, placementId);
+        dsReportError(kScriptFunctionsObjectsChannel, "%s(%d) - called on non-anchor type.", function, placementId);
     return anchor;
 }
 

@@ -33,7 +33,7 @@ extern "C" {
 
 namespace
 {
-constexpr const char* kChannel = "script";
+constexpr const char* kScriptFunctionsSquadChannel = "script";
 
 aiSquad* FindSquad(int32_t squadId)
 {
@@ -95,9 +95,9 @@ int32_t ResolveObjectiveTarget(int32_t kind, int32_t target)
         if (entity != nullptr)
             return entity->GetId();
         if (kind == aiSquadObjectiveType_CarpetBombGroundTarget)
-            dsReportError(kChannel, "CarpetBombGroundTarget Objective given, no target found with ID %d!", target);
+            dsReportError(kScriptFunctionsSquadChannel, "CarpetBombGroundTarget Objective given, no target found with ID %d!", target);
         else
-            dsReportError(kChannel, "InterceptTarget/DestroyGroundTarget Objective given, no target found with ID %d!",
+            dsReportError(kScriptFunctionsSquadChannel, "InterceptTarget/DestroyGroundTarget Objective given, no target found with ID %d!",
                           target);
         return -1;
     }
@@ -136,7 +136,7 @@ ObjectiveResult SquadForceObjective(int32_t squadId, int32_t kind, int32_t targe
     aiSquad* squad = FindSquad(squadId);
     if (squad == nullptr || !squad->IsAlive() || squad->GetMemberCount() == 0)
     {
-        dsReportError(kChannel, "Squad_ForceObjective(%d, %d, %d, %f, %f, %f) - Squad not found/active.\n", squadId,
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_ForceObjective(%d, %d, %d, %f, %f, %f) - Squad not found/active.\n", squadId,
                       kind, target, double(a), double(b), double(c));
         return {};
     }
@@ -169,7 +169,7 @@ void VehicleSquadFollowWaypoints(int32_t squadId, int32_t waypoint, float speed)
     aiVehicleSquad* squad = squads != nullptr ? squads->FindVehicleSquadById(squadId) : nullptr;
     if (squad == nullptr)
     {
-        dsReportError(kChannel, "VehicleSquad_FollowWaypoints(%d, %d, %.2f) - Squad not found\n", squadId, waypoint,
+        dsReportError(kScriptFunctionsSquadChannel, "VehicleSquad_FollowWaypoints(%d, %d, %.2f) - Squad not found\n", squadId, waypoint,
                       double(speed));
         return;
     }
@@ -181,7 +181,7 @@ void SquadSetPriority(int32_t squadId, int32_t level, int32_t priorityId)
     const aiSquad* squad = FindSquad(squadId);
     if (squad == nullptr)
     {
-        dsReportError(kChannel, "Squad_SetPriority(%d, %d, %d) - squad not found\n", squadId, level, priorityId);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_SetPriority(%d, %d, %d) - squad not found\n", squadId, level, priorityId);
         return;
     }
     const int32_t index = aiEntityScript_LookUpPriority("Squad_SetPriority", squadId, level, priorityId);
@@ -193,13 +193,13 @@ void SquadSetPriorityGroup(int32_t squadId, int32_t groupId)
     const aiSquad* squad = FindSquad(squadId);
     if (squad == nullptr)
     {
-        dsReportError(kChannel, "Squad_SetPriorityGroup(%d, %d) - squad not found\n", squadId, groupId);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_SetPriorityGroup(%d, %d) - squad not found\n", squadId, groupId);
         return;
     }
     const aiMissionSpec* spec = MissionSpec();
     const aiMissionSpec::PriorityGroup* group = spec != nullptr ? spec->FindPriorityGroup(groupId) : nullptr;
     if (group == nullptr && groupId != -1)
-        dsReportError(kChannel, "%s(%d, %d, %d) - priority group not found\n", "Squad_SetPriorityGroup", squadId,
+        dsReportError(kScriptFunctionsSquadChannel, "%s(%d, %d, %d) - priority group not found\n", "Squad_SetPriorityGroup", squadId,
                       groupId, -1);
     int32_t indices[aiPriority_GroupLevels] = {-1, -1, -1};
     if (group != nullptr)
@@ -252,7 +252,7 @@ void SquadEscort(int32_t squadId, int32_t priorityId)
     aiSquad* squad = FindSquad(squadId);
     if (squad == nullptr)
     {
-        dsReportError(kChannel, "Squad_Escort(%d, %d) - squad not found\n", squadId, priorityId);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_Escort(%d, %d) - squad not found\n", squadId, priorityId);
         return;
     }
     const aiMissionSpec* spec = MissionSpec();
@@ -260,12 +260,12 @@ void SquadEscort(int32_t squadId, int32_t priorityId)
     const aiMissionSpec::Priority* priority = spec != nullptr && index != -1 ? spec->GetPriority(uint32_t(index)) : nullptr;
     if (priority == nullptr)
     {
-        dsReportError(kChannel, "Squad_Escort(%d, %d) - priority not found\n", squadId, priorityId);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_Escort(%d, %d) - priority not found\n", squadId, priorityId);
         return;
     }
     if (priority->type != aiPriorityType_Escort)
     {
-        dsReportError(kChannel, "Squad_Escort(%d, %d) - priority not an Escort priority\n", squadId, priorityId);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_Escort(%d, %d) - priority not an Escort priority\n", squadId, priorityId);
         return;
     }
     if (priority->targetType != aiPriorityTarget_Squad)
@@ -277,14 +277,14 @@ void SquadEscort(int32_t squadId, int32_t priorityId)
     const aiSquad* escorted = FindSquad(priority->target);
     if (escorted == nullptr)
     {
-        dsReportError(kChannel, "Squad_Escort(%d, %d) - escorted squad %d not found\n", squadId, priorityId,
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_Escort(%d, %d) - escorted squad %d not found\n", squadId, priorityId,
                       priority->target);
         return;
     }
     const aiEntity* leader = LeaderOf(*escorted);
     if (leader == nullptr)
     {
-        dsReportError(kChannel, "Squad_Escort(%d, %d) - escorted squad %d has no leader\n", squadId, priorityId,
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_Escort(%d, %d) - escorted squad %d has no leader\n", squadId, priorityId,
                       priority->target);
         return;
     }
@@ -315,7 +315,7 @@ void SquadSetPlayerOwnerId(int32_t squadId, int32_t player)
     aiSquad* squad = FindSquad(squadId);
     if (squad == nullptr)
     {
-        dsReportError(kChannel, "Squad_SetPlayerOwnerID(%d, %d) - squad not found\n", squadId, player);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_SetPlayerOwnerID(%d, %d) - squad not found\n", squadId, player);
         return;
     }
     // Players 1 to 16 are slots 0 to 15; anything else is no owner.
@@ -339,7 +339,7 @@ SquadDetails SquadGetDetails(int32_t placementId)
                                                                      : nullptr;
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "Squad_GetDetails(%d) - Entity not found\n", placementId);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_GetDetails(%d) - Entity not found\n", placementId);
         return {};
     }
     const aiSquadManager* squads = aiSquadManager::GetInstance();
@@ -364,12 +364,12 @@ const aiEntity* FindSquadLeader(int32_t squadId, const char* function)
     const aiSquad* squad = FindSquad(squadId);
     if (squad == nullptr)
     {
-        dsReportError(kChannel, "%s(%d) - Squad not found\n", function, squadId);
+        dsReportError(kScriptFunctionsSquadChannel, "%s(%d) - Squad not found\n", function, squadId);
         return nullptr;
     }
     const aiEntity* leader = LeaderOf(*squad);
     if (leader == nullptr)
-        dsReportError(kChannel, "%s(%d) - Squad has no leader\n", function, squadId);
+        dsReportError(kScriptFunctionsSquadChannel, "%s(%d) - Squad has no leader\n", function, squadId);
     return leader;
 }
 
@@ -387,7 +387,7 @@ bool SquadLeaderHasSecondaryAmmo(int32_t squadId)
     const wsWeaponGroup* group = leader->GetSelectedWeaponGroup();
     if (group == nullptr)
     {
-        dsReportError(kChannel, "Squad_LeaderHasSecondaryAmmo(%d) - Entity has no secondary weapons\n", squadId);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_LeaderHasSecondaryAmmo(%d) - Entity has no secondary weapons\n", squadId);
         return false;
     }
     return group->GetAmmunition() > 0;
@@ -398,7 +398,7 @@ bool SquadForceReload(int32_t squadId)
     const aiSquad* squad = FindSquad(squadId);
     if (squad == nullptr)
     {
-        dsReportError(kChannel, "Squad_ForceReload(%d) - Squad not found\n", squadId);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_ForceReload(%d) - Squad not found\n", squadId);
         return false;
     }
     for (uint32_t i = 0; i < squad->GetMemberCount(); ++i)
@@ -416,7 +416,7 @@ bool SquadHasActiveProjectiles(int32_t squadId, int32_t kind)
     const aiSquad* squad = FindSquad(squadId);
     if (squad == nullptr)
     {
-        dsReportError(kChannel, "Squad_HasActiveProjectiles(%d, %d) - squad not found\n", squadId, kind);
+        dsReportError(kScriptFunctionsSquadChannel, "Squad_HasActiveProjectiles(%d, %d) - squad not found\n", squadId, kind);
         return false;
     }
     for (uint32_t i = 0; i < squad->GetMemberCount(); ++i)
@@ -448,7 +448,7 @@ void TeamSetTeamDamageScale(int32_t attacker, int32_t victim, float scale)
     aiMissionSpec* spec = MissionSpec();
     if (spec == nullptr)
     {
-        dsReportError(kChannel, "Team_SetTeamDamageScale(%d, %d, %f) - MissionSpec not valid.  You in trouble.",
+        dsReportError(kScriptFunctionsSquadChannel, "Team_SetTeamDamageScale(%d, %d, %f) - MissionSpec not valid.  You in trouble.",
                       attacker, victim, double(scale));
         return;
     }
@@ -456,7 +456,7 @@ void TeamSetTeamDamageScale(int32_t attacker, int32_t victim, float scale)
     for (const int32_t team : {attacker, victim})
         if (team < 0 || team >= aiMissionSpec::kTeamCount)
         {
-            dsReportError(kChannel, "Team_SetTeamDamageScale(%d, %d, %f) - %d is not a valid team!", attacker, victim,
+            dsReportError(kScriptFunctionsSquadChannel, "Team_SetTeamDamageScale(%d, %d, %f) - %d is not a valid team!", attacker, victim,
                           double(scale), team);
             return;
         }
@@ -471,46 +471,46 @@ void LittlePeopleFollowWaypoints(int32_t group, int32_t waypoint, int32_t value,
     LittlePeople_FollowWaypoints(group, waypoint, value, run, extra);
 }
 
-constexpr aiScriptFamily S = aiScriptFamily_Squad;
+constexpr aiScriptFamily ScriptFunctionsSquadS = aiScriptFamily_Squad;
 
 constexpr aiScriptFunctionEntry kSquadFamily[] = {
-    aiScriptEntry<&SquadActivate>("Squad_Activate", S),
-    aiScriptEntry<&SquadSpawn>("Squad_Spawn", S),
-    aiScriptEntry<&SquadDeactivate>("Squad_Deactivate", S),
-    aiScriptEntry<&SquadSetLogicEnabled>("Squad_SetLogicEnabled", S),
-    {"Squad_ForceObjective", &SquadForceObjectiveNative, 6, S},
-    aiScriptEntry<&VehicleSquadFollowWaypoints>("VehicleSquad_FollowWaypoints", S),
-    aiScriptEntry<&SquadSetPriority>("Squad_SetPriority", S),
-    aiScriptEntry<&SquadSetPriorityGroup>("Squad_SetPriorityGroup", S),
-    aiScriptEntry<&SquadEscort>("Squad_Escort", S),
-    aiScriptEntry<&SquadSetPlayerOwnerId>("Squad_SetPlayerOwnerID", S),
-    aiScriptEntry<&SquadSetBreakType>("Squad_SetBreakType", S),
-    aiScriptEntry<&SquadRemoveFromSquad>("Squad_RemoveFromSquad", S),
-    {"Squad_GetDetails", &SquadGetDetailsNative, 1, S},
-    aiScriptEntry<&SquadGetLeaderUnitType>("Squad_GetLeaderUnitType", S),
-    aiScriptEntry<&SquadLeaderHasSecondaryAmmo>("Squad_LeaderHasSecondaryAmmo", S),
-    aiScriptEntry<&SquadForceReload>("Squad_ForceReload", S),
-    aiScriptEntry<&SquadHasActiveProjectiles>("Squad_HasActiveProjectiles", S),
-    aiScriptEntry<&WingmenFormUp>("Wingmen_FormUp", S),
-    aiScriptEntry<&WingmenBreak>("Wingmen_Break", S),
-    aiScriptEntry<&TeamSetTeamDamageScale>("Team_SetTeamDamageScale", S),
-    aiScriptEntry<&LittlePeopleFollowWaypoints>("_LittlePeople_FollowWaypoints", S),
-    aiScriptEntry<&LittlePeople_Scatter>("_LittlePeople_Scatter", S),
-    aiScriptEntry<&LittlePeople_ParachuteFromAircraft>("LittlePeople_ParachuteFromAircraft", S),
-    aiScriptEntry<&LittlePeople_FormUp>("LittlePeople_MoveIntoFormation", S),
-    aiScriptEntry<&LittlePeople_FireAtEntity>("LittlePeople_FireAtEntity", S),
-    aiScriptEntry<&LittlePeople_DieInBattle>("LittlePeople_DieInBattle", S),
-    aiScriptEntry<&LittlePeople_Explode>("LittlePeople_Explode", S),
-    aiScriptEntry<&LittlePeople_PilotBailout>("LittlePeople_PilotBailout", S),
-    aiScriptEntry<&LittlePeople_SetPilotBailoutMode>("LittlePeople_SetPilotBailoutMode", S),
-    aiScriptEntry<&aiSpotlight_TurnOff>("Spotlight_TurnOff", S),
-    aiScriptEntry<&aiSpotlight_SetFixedDirection>("Spotlight_SetFixedDirection", S),
-    aiScriptEntry<&aiSpotlight_ResumeSearching>("Spotlight_ResumeSearching", S),
-    aiScriptEntry<&aiSpotlight_ForceSearching>("Spotlight_ForceSearching", S),
-    aiScriptEntry<&aiSpotlight_ForceTarget>("Spotlight_ForceTarget", S),
-    aiScriptEntry<&aiSpotlight_GetTargetID>("Spotlight_GetTargetID", S),
-    aiScriptEntry<&aiSpotlight_SetLinkedEntityList>("Spotlight_SetLinkedEntityList", S),
-    aiScriptEntry<&aiShipSpotlights_ActivateAll>("ShipSpotlights_ActivateAll", S),
+    aiScriptEntry<&SquadActivate>("Squad_Activate", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadSpawn>("Squad_Spawn", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadDeactivate>("Squad_Deactivate", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadSetLogicEnabled>("Squad_SetLogicEnabled", ScriptFunctionsSquadS),
+    {"Squad_ForceObjective", &SquadForceObjectiveNative, 6, ScriptFunctionsSquadS},
+    aiScriptEntry<&VehicleSquadFollowWaypoints>("VehicleSquad_FollowWaypoints", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadSetPriority>("Squad_SetPriority", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadSetPriorityGroup>("Squad_SetPriorityGroup", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadEscort>("Squad_Escort", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadSetPlayerOwnerId>("Squad_SetPlayerOwnerID", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadSetBreakType>("Squad_SetBreakType", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadRemoveFromSquad>("Squad_RemoveFromSquad", ScriptFunctionsSquadS),
+    {"Squad_GetDetails", &SquadGetDetailsNative, 1, ScriptFunctionsSquadS},
+    aiScriptEntry<&SquadGetLeaderUnitType>("Squad_GetLeaderUnitType", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadLeaderHasSecondaryAmmo>("Squad_LeaderHasSecondaryAmmo", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadForceReload>("Squad_ForceReload", ScriptFunctionsSquadS),
+    aiScriptEntry<&SquadHasActiveProjectiles>("Squad_HasActiveProjectiles", ScriptFunctionsSquadS),
+    aiScriptEntry<&WingmenFormUp>("Wingmen_FormUp", ScriptFunctionsSquadS),
+    aiScriptEntry<&WingmenBreak>("Wingmen_Break", ScriptFunctionsSquadS),
+    aiScriptEntry<&TeamSetTeamDamageScale>("Team_SetTeamDamageScale", ScriptFunctionsSquadS),
+    aiScriptEntry<&LittlePeopleFollowWaypoints>("_LittlePeople_FollowWaypoints", ScriptFunctionsSquadS),
+    aiScriptEntry<&LittlePeople_Scatter>("_LittlePeople_Scatter", ScriptFunctionsSquadS),
+    aiScriptEntry<&LittlePeople_ParachuteFromAircraft>("LittlePeople_ParachuteFromAircraft", ScriptFunctionsSquadS),
+    aiScriptEntry<&LittlePeople_FormUp>("LittlePeople_MoveIntoFormation", ScriptFunctionsSquadS),
+    aiScriptEntry<&LittlePeople_FireAtEntity>("LittlePeople_FireAtEntity", ScriptFunctionsSquadS),
+    aiScriptEntry<&LittlePeople_DieInBattle>("LittlePeople_DieInBattle", ScriptFunctionsSquadS),
+    aiScriptEntry<&LittlePeople_Explode>("LittlePeople_Explode", ScriptFunctionsSquadS),
+    aiScriptEntry<&LittlePeople_PilotBailout>("LittlePeople_PilotBailout", ScriptFunctionsSquadS),
+    aiScriptEntry<&LittlePeople_SetPilotBailoutMode>("LittlePeople_SetPilotBailoutMode", ScriptFunctionsSquadS),
+    aiScriptEntry<&aiSpotlight_TurnOff>("Spotlight_TurnOff", ScriptFunctionsSquadS),
+    aiScriptEntry<&aiSpotlight_SetFixedDirection>("Spotlight_SetFixedDirection", ScriptFunctionsSquadS),
+    aiScriptEntry<&aiSpotlight_ResumeSearching>("Spotlight_ResumeSearching", ScriptFunctionsSquadS),
+    aiScriptEntry<&aiSpotlight_ForceSearching>("Spotlight_ForceSearching", ScriptFunctionsSquadS),
+    aiScriptEntry<&aiSpotlight_ForceTarget>("Spotlight_ForceTarget", ScriptFunctionsSquadS),
+    aiScriptEntry<&aiSpotlight_GetTargetID>("Spotlight_GetTargetID", ScriptFunctionsSquadS),
+    aiScriptEntry<&aiSpotlight_SetLinkedEntityList>("Spotlight_SetLinkedEntityList", ScriptFunctionsSquadS),
+    aiScriptEntry<&aiShipSpotlights_ActivateAll>("ShipSpotlights_ActivateAll", ScriptFunctionsSquadS),
 };
 static_assert(sizeof(kSquadFamily) / sizeof(kSquadFamily[0]) == 37);
 } // namespace

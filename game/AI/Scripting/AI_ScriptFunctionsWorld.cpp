@@ -141,7 +141,7 @@ template <bool Pilot> void RestoreCrew(int32_t placement, int32_t crew)
 // ---------------------------------------------------------------------------
 // Smoke trails, blood splats, landmarks
 
-bool IsAircraft(const aiEntity& entity)
+bool ScriptFunctionsWorldIsAircraft(const aiEntity& entity)
 {
     return entity.type == aiEntityType_SimpleAIAircraft || entity.type == aiEntityType_ComplexAIAircraft ||
            entity.type == aiEntityType_PlayerAircraft || entity.type == aiEntityType_DyingAircraft;
@@ -152,7 +152,7 @@ aiAircraftEntity* PlaneOrReport(int32_t placement, const char* invalidId, const 
                                 bool withType)
 {
     aiEntity* entity = aiScript_FindEntity(placement);
-    const char* message = entity == nullptr ? invalidId : !IsAircraft(*entity) ? notPlane : nullptr;
+    const char* message = entity == nullptr ? invalidId : !ScriptFunctionsWorldIsAircraft(*entity) ? notPlane : nullptr;
     if (message != nullptr)
     {
         if (withType)

@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kSearchlightScriptPi = 3.14159265358979f;
 
 aiEntity* FindByPlacement(int32_t placementId)
 {

@@ -5,13 +5,14 @@
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
+#include "Maths/MA_VectorValue.h"
 
 namespace aiAceKillMaths
 {
-inline maVector3D Add(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline maVector3D Sub(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline maVector3D Mul(const maVector3D& a, float s) { return maVector3D(a.x * s, a.y * s, a.z * s); }
-inline float Dot(const maVector3D& a, const maVector3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using maVectorOps::Add;
+using maVectorOps::Dot;
+using maVectorOps::Mul;
+using maVectorOps::Sub;
 inline float Length(const maVector3D& a) { return std::sqrt(Dot(a, a)); }
 inline maVector3D Cross(const maVector3D& a, const maVector3D& b)
 {

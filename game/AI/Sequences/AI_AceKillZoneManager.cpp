@@ -23,7 +23,7 @@ namespace
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr int32_t kUnitType_Bomber = 4;
-constexpr int32_t kExperience_Boss = 0;
+constexpr int32_t kAceKillZoneManagerExperience_Boss = 0;
 constexpr float kCutsceneEndedTimer = 1.7014117e38f;
 
 // Cutscene hooks of the manager that owns them.
@@ -580,7 +580,7 @@ float aiAceKillZoneManager::GetFillDuration()
         distance = Length(toPlayer);
         const maVector3D direction = Normalised(toPlayer, maVector3D(0.0f, 0.0f, 0.0f));
         const float angle = std::acos(std::clamp(Dot(direction, target.forward), -1.0f, 1.0f));
-        if (angle < kHalfPi && target.experienceLevel != kExperience_Boss)
+        if (angle < kHalfPi && target.experienceLevel != kAceKillZoneManagerExperience_Boss)
         {
             headOn = true;
             fill = params->GaugeFillDurationHeadOn +

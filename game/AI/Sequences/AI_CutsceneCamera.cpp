@@ -2,6 +2,7 @@
 // the two cutscene camera slots, and the view blends over to that slot.
 
 #include <cmath>
+#include "Maths/MA_VectorValue.h"
 
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/World/AI_Entity.h"
@@ -22,10 +23,7 @@ const utlPositionable* PositionableOf(int32_t placement)
     return entities != nullptr ? entities->FindPositionableByPlacementId(placement, false) : nullptr;
 }
 
-maVector3D Add(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z);
-}
+using maVectorOps::Add;
 
 maVector3D Scale(const maVector3D& v, float s)
 {

@@ -1,4 +1,5 @@
 #include "AI/SkyDefences/AI_FlakBattery.h"
+#include "Maths/MA_VectorValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +40,8 @@ constexpr float kRadiansToDegrees = 57.2957795131f;
 soStandardSolvaneEffectEventHandler s_soundHandler;
 std::vector<std::unique_ptr<aiFlakBattery>> s_batteries;
 
-maVector3D Sub(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-maVector3D Add(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z);
-}
+using maVectorOps::Sub;
+using maVectorOps::Add;
 maVector3D Scale(const maVector3D& v, float s)
 {
     return maVector3D(v.x * s, v.y * s, v.z * s);

@@ -23,7 +23,7 @@
 namespace
 {
 int32_t s_activeEffects = 0;
-soStandardSolvaneEffectEventHandler s_soundHandler;
+soStandardSolvaneEffectEventHandler s_flakZoneSoundHandler;
 
 // Each placement's burst effect; a placement not yet loaded is loaded at its first burst.
 std::unordered_map<const aiFlakZonePlacement*, slEffectID>& LoadedEffects()
@@ -165,12 +165,12 @@ void aiFlakZone::Burst()
 void aiFlakZone::OnEffectFinished(slEffectInstance* instance)
 {
     --s_activeEffects;
-    s_soundHandler.OnEffectFinished(instance);
+    s_flakZoneSoundHandler.OnEffectFinished(instance);
 }
 
 void aiFlakZone::OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text)
 {
-    s_soundHandler.OnEffectEvent(instance, type, text);
+    s_flakZoneSoundHandler.OnEffectEvent(instance, type, text);
 }
 
 void aiFlakZone::SaveCheckpoint(aiCheckpointWriter& out) const

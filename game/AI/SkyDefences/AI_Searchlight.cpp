@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kSearchlightDegreesToRadians = 0.017453292f;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 6.28318530717959f;
 // Locked lights follow at this rate.
@@ -374,12 +374,12 @@ void aiSpotlight_Init(aiSpotlight& light, const maMatrix4x4& locator, int32_t ow
     light.owner = owner;
     light.conedTarget = -1;
     light.pending = ivResult_None;
-    light.maxPitchRate = settings.maxPitchRate * kDegreesToRadians;
-    light.maxYawRate = settings.maxYawRate * kDegreesToRadians;
-    light.pitchLimits[0] = -settings.topBound * kDegreesToRadians;
-    light.pitchLimits[1] = -settings.bottomBound * kDegreesToRadians;
-    light.yawLimits[0] = settings.leftBound * kDegreesToRadians;
-    light.yawLimits[1] = settings.rightBound * kDegreesToRadians;
+    light.maxPitchRate = settings.maxPitchRate * kSearchlightDegreesToRadians;
+    light.maxYawRate = settings.maxYawRate * kSearchlightDegreesToRadians;
+    light.pitchLimits[0] = -settings.topBound * kSearchlightDegreesToRadians;
+    light.pitchLimits[1] = -settings.bottomBound * kSearchlightDegreesToRadians;
+    light.yawLimits[0] = settings.leftBound * kSearchlightDegreesToRadians;
+    light.yawLimits[1] = settings.rightBound * kSearchlightDegreesToRadians;
     light.floorHeight = settings.floorHeight;
     light.targetList = settings.targetList;
     light.linkedList = -1;

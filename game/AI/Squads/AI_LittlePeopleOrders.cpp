@@ -28,14 +28,14 @@ float LocalTimeStep(const aiPhysics& common)
     return coTimeManager_GetLocalTimeStepAt(int32_t(common.m_entityId), common.m_trajectory.m_position, 0);
 }
 
-aiLittlePeopleGroupEntity* GroupOf(uint32_t entityId)
+aiLittlePeopleGroupEntity* LittlePeopleOrdersGroupOf(uint32_t entityId)
 {
     return aiLittlePeopleGroup_FromEntityId(int32_t(entityId));
 }
 
 void AnimateAll(uint32_t entityId, int32_t state)
 {
-    if (aiLittlePeopleGroupEntity* group = GroupOf(entityId))
+    if (aiLittlePeopleGroupEntity* group = LittlePeopleOrdersGroupOf(entityId))
         group->SetAnimationAll(state);
 }
 
@@ -141,7 +141,7 @@ void aiAction_LittlePeopleMoveToPosition_Init(aiAction* action, const maVector3D
 {
     if (action == nullptr || physics == nullptr)
         return;
-    aiLittlePeopleGroupEntity* group = GroupOf(physics->m_common.m_entityId);
+    aiLittlePeopleGroupEntity* group = LittlePeopleOrdersGroupOf(physics->m_common.m_entityId);
     action->m_update = aiActionType_LittlePeopleMoveToPosition;
     aiAction_LittlePeopleMoveToPosition& move = action->As<aiAction_LittlePeopleMoveToPosition>();
     move.target = position;
@@ -155,7 +155,7 @@ void aiAction_LittlePeopleMoveAlongPath_Init(aiAction* action, int32_t segmentId
 {
     if (action == nullptr || physics == nullptr)
         return;
-    aiLittlePeopleGroupEntity* group = GroupOf(physics->m_common.m_entityId);
+    aiLittlePeopleGroupEntity* group = LittlePeopleOrdersGroupOf(physics->m_common.m_entityId);
     action->m_update = aiActionType_LittlePeopleMoveAlongPath;
     // The segment handle is released when the ride is cut short, as for the vehicle ride.
     action->m_destruct = aiActionCleanUp_SegmentQuery;

@@ -369,7 +369,7 @@ void aiQueryManager::ReleaseApproachSector(int32_t entityId, int32_t sector, int
 
 namespace
 {
-template <typename T> void Answer(ivResult result, const T& value)
+template <typename T> void QueryTargetsAnswer(ivResult result, const T& value)
 {
     if (result != ivResult_None)
         ivResult_Send(ivResults_GetGameRegistry(), result, &value, sizeof(T));
@@ -381,12 +381,12 @@ void aiQueryManager::FindEntity(ivResult result, const aiQuery& query)
     if (IsDeferring())
         QueueQuery(query, aiQueryReason_EntityId, result, 0);
     else
-        Answer(result, ExecuteQuery(query));
+        QueryTargetsAnswer(result, ExecuteQuery(query));
 }
 
 void aiQueryManager::FindEntityInList(ivResult result, const aiQuery& query, int32_t listId, uint8_t fallBack)
 {
-    Answer(result, QueryEntityList(query, listId, fallBack));
+    QueryTargetsAnswer(result, QueryEntityList(query, listId, fallBack));
 }
 
 void aiQueryManager::FindTargetRecord(ivResult result, const aiQuery& query)
@@ -394,10 +394,10 @@ void aiQueryManager::FindTargetRecord(ivResult result, const aiQuery& query)
     if (IsDeferring())
         QueueQuery(query, aiQueryReason_TargetRecord, result, 0);
     else
-        Answer(result, GetTargetRecord(ExecuteQuery(query)));
+        QueryTargetsAnswer(result, GetTargetRecord(ExecuteQuery(query)));
 }
 
 void aiQueryManager::FindTargetRecordInList(ivResult result, const aiQuery& query, int32_t listId, uint8_t fallBack)
 {
-    Answer(result, GetTargetRecord(QueryEntityList(query, listId, fallBack)));
+    QueryTargetsAnswer(result, GetTargetRecord(QueryEntityList(query, listId, fallBack)));
 }

@@ -24,14 +24,14 @@ aiEntityManager* Entities()
     return aiEntityManager::GetInstance();
 }
 
-const aiEntity* EntityOf(aiEntityId id)
+const aiEntity* QueryVisitorsEntityOf(aiEntityId id)
 {
     const aiEntityManager* entities = Entities();
     return entities != nullptr ? entities->GetEntity(id) : nullptr;
 }
 
 // The occupancy record of an entity; null when it does not exist or has no node.
-const aiEntityOccupancyData* OccupancyOf(const aiEntity* entity)
+const aiEntityOccupancyData* QueryVisitorsOccupancyOf(const aiEntity* entity)
 {
     return entity != nullptr ? aiQueryManager::GetOccupancyData(entity->GetOccupancyNodeID()) : nullptr;
 }
@@ -63,13 +63,13 @@ bool IsEnemyAce(const aiEntityOccupancyData& querier, const aiEntityOccupancyDat
 {
     if (candidate.unitType > aiUnitType_DiveBomber)
         return false;
-    const aiAircraftEntity* aircraft = dynamic_cast<const aiAircraftEntity*>(EntityOf(candidate.m_entityId));
+    const aiAircraftEntity* aircraft = dynamic_cast<const aiAircraftEntity*>(QueryVisitorsEntityOf(candidate.m_entityId));
     return aircraft != nullptr && aircraft->HasModelSkin() && AreEnemies(querier, candidate);
 }
 
 uint32_t CountNear(aiEntityId entity, float radius, aiQueryPairPredicate predicate)
 {
-    const aiEntityOccupancyData* querier = OccupancyOf(EntityOf(entity));
+    const aiEntityOccupancyData* querier = QueryVisitorsOccupancyOf(QueryVisitorsEntityOf(entity));
     if (querier == nullptr)
         return 0;
     VisitorCountEnemy visitor(*querier, radius * radius, predicate);
@@ -89,7 +89,7 @@ struct MemberTokens
 bool MemberPasses(const aiEntity* member, void* user)
 {
     const MemberTokens& test = *static_cast<const MemberTokens*>(user);
-    const aiEntityOccupancyData* record = OccupancyOf(member);
+    const aiEntityOccupancyData* record = QueryVisitorsOccupancyOf(member);
     if (record == nullptr)
         return false;
     return test.freeSlot ? aiQueryConditions_HasFreeSlot(*record, test.querier)
@@ -167,8 +167,8 @@ uint32_t aiQueryManager::CountEnemyAcesNear(aiEntityId entity, float radius)
 
 aiEntityId aiQueryManager::FindNearestUntargetedInList(aiEntityId querierId, int32_t entityListId)
 {
-    const aiEntity* querier = EntityOf(querierId);
-    const aiEntityOccupancyData* record = OccupancyOf(querier);
+    const aiEntity* querier = QueryVisitorsEntityOf(querierId);
+    const aiEntityOccupancyData* record = QueryVisitorsOccupancyOf(querier);
     const aiRuntimeEntityList* list = ListOf(entityListId);
     if (record == nullptr || list == nullptr)
         return -1;
@@ -182,7 +182,7 @@ aiEntityId aiQueryManager::FindNearestUntargetedInList(aiEntityId querierId, int
 
 aiEntityId aiQueryManager::FindNearestHarassingInList(aiEntityId querierId, int32_t entityListId)
 {
-    const aiEntityOccupancyData* record = OccupancyOf(EntityOf(querierId));
+    const aiEntityOccupancyData* record = QueryVisitorsOccupancyOf(QueryVisitorsEntityOf(querierId));
     if (record == nullptr)
         return -1;
     const aiQueryPredicate primary = {aiQueryPredicate::Test, aiQueryPredicate::Enemies, aiQueryPredicate::Untargeted, 0};
@@ -203,8 +203,8 @@ aiEntityId aiQueryManager::QueryEntityList(const aiQuery& query, int32_t entityL
         crLog_Fatal("Failed to find entity list [pID=%d]", entityListId);
         return -1;
     }
-    const aiEntity* querier = EntityOf(query.m_querierId);
-    if (OccupancyOf(querier) == nullptr)
+    const aiEntity* querier = QueryVisitorsEntityOf(query.m_querierId);
+    if (QueryVisitorsOccupancyOf(querier) == nullptr)
         return -1;
     const maVector3D boxMin(query.m_boxMin[0], query.m_boxMin[1], query.m_boxMin[2]);
     const maVector3D boxMax(query.m_boxMax[0], query.m_boxMax[1], query.m_boxMax[2]);
@@ -218,10 +218,10 @@ aiEntityId aiQueryManager::QueryEntityList(const aiQuery& query, int32_t entityL
 aiEntityId aiQueryManager::FindNearestEnemy(aiEntityId querierId, int32_t /*kind*/)
 {
     // Every kind asks the same question: the nearest enemy around, untargeted ones first.
-    const aiEntity* querier = EntityOf(querierId);
+    const aiEntity* querier = QueryVisitorsEntityOf(querierId);
     if (querier == nullptr)
         return -1;
-    const aiEntityOccupancyData* record = OccupancyOf(querier);
+    const aiEntityOccupancyData* record = QueryVisitorsOccupancyOf(querier);
     const maVector3D centre = record != nullptr ? record->position : querier->GetPosition();
     aiQuery query = {0xFFFFFFFFu, 0xFFFFFFFFu, aiQueryType_NearestEnemy, querierId,
                      aiQueryTokens_UntargetedElseFreeSlot, aiQueryReadiness_Any, {}, {}};

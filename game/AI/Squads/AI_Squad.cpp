@@ -158,7 +158,7 @@ int32_t ResolveAutoBreak(int32_t unitType)
     }
 }
 
-maVector3D Rotate(const maQuaternion& q, const maVector3D& v)
+maVector3D SquadRotate(const maQuaternion& q, const maVector3D& v)
 {
     maVector3D r;
     maQuaternion_RotateVector(&r, q, v);
@@ -331,7 +331,7 @@ void aiSquad::Start()
             if (!onGround && leader != nullptr)
             {
                 const maVector3D slot = aiFormation_GetSlotOffset(m_formationType, int32_t(i), spacing, true);
-                const maVector3D offset = Rotate(leader->GetOrientation(), slot);
+                const maVector3D offset = SquadRotate(leader->GetOrientation(), slot);
                 const maVector3D base = leader->GetPosition();
                 entity->SetPosition(maVector3D(base.x + offset.x, base.y + offset.y, base.z + offset.z), true);
             }

@@ -2,6 +2,7 @@
 // space, fly-in-formation orders and escort offsets.
 
 #include <cmath>
+#include "Maths/MA_VectorValue.h"
 
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/World/AI_Entity.h"
@@ -14,17 +15,14 @@
 
 namespace
 {
-maVector3D Rotate(const maQuaternion& q, const maVector3D& v)
+maVector3D SquadFormationRotate(const maQuaternion& q, const maVector3D& v)
 {
     maVector3D r;
     maQuaternion_RotateVector(&r, q, v);
     return r;
 }
 
-maVector3D Add(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z);
-}
+using maVectorOps::Add;
 
 maVector3D Subtract(const maVector3D& a, const maVector3D& b)
 {
@@ -60,7 +58,7 @@ maQuaternion aiSquad::GetFormationOrientation() const
         crLog_Warning("aiSquad::GetFormationOrientation() failed");
         return maQuaternion(0.0f, 0.0f, 0.0f, 0.0f);
     }
-    const maVector3D forward = Rotate(leader->GetOrientation(), maVector3D(0.0f, 0.0f, 1.0f));
+    const maVector3D forward = SquadFormationRotate(leader->GetOrientation(), maVector3D(0.0f, 0.0f, 1.0f));
     const float heading = std::atan2(forward.x, forward.z);
     return maQuaternion(std::cos(0.5f * heading), 0.0f, std::sin(0.5f * heading), 0.0f);
 }
@@ -78,7 +76,7 @@ maVector3D aiSquad::GetFormationPositionWorldSpace(int32_t entityId) const
     const float spacing = LeaderSpacing();
     const maVector3D offset = Subtract(aiFormation_GetSlotOffset(m_formationType, memberIndex, spacing, false),
                                        aiFormation_GetSlotOffset(m_formationType, leaderIndex, spacing, false));
-    return Add(leader->GetPosition(), Rotate(GetFormationOrientation(), offset));
+    return Add(leader->GetPosition(), SquadFormationRotate(GetFormationOrientation(), offset));
 }
 
 void aiSquad::SendFormationOrders(int32_t leaderIndex, float spacing)
@@ -103,14 +101,14 @@ maVector3D aiSquad::GetEscortPosition(int32_t entityId, const maVector3D& offset
 {
     const aiEntity* leader = GetMember(GetLeaderIndex());
     const maQuaternion orientation = leader != nullptr ? leader->GetOrientation() : maQuaternion_Identity;
-    maVector3D result = Rotate(orientation, offset);
+    maVector3D result = SquadFormationRotate(orientation, offset);
     const aiSquadManager* manager = aiSquadManager::GetInstance();
     const aiSquad* own = manager != nullptr ? manager->FindSquadOfEntity(entityId) : nullptr;
     if (own != nullptr)
     {
         const maVector3D slot =
             aiFormation_GetSlotOffset(own->m_formationType, own->IndexOfMember(entityId), own->LeaderSpacing(), false);
-        result = Add(result, rotateSlot ? Rotate(orientation, slot) : slot);
+        result = Add(result, rotateSlot ? SquadFormationRotate(orientation, slot) : slot);
     }
     return result;
 }

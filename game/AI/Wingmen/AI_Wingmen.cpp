@@ -1,4 +1,5 @@
 #include "AI/Wingmen/AI_Wingmen.h"
+#include "Maths/MA_VectorValue.h"
 
 #include <cstring>
 
@@ -27,7 +28,7 @@ constexpr int32_t kFormUpMessage = 7;
 constexpr int32_t kInterceptMessage = 22;
 constexpr int32_t kEngageMessage = 30;
 
-aiEntity* EntityOf(int32_t id)
+aiEntity* WingmenEntityOf(int32_t id)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr && id >= 0 ? manager->GetEntity(id) : nullptr;
@@ -39,12 +40,9 @@ float CollisionRadius(const aiEntity* entity)
     return model != nullptr ? model->GetScaledRadius() : 0.0f;
 }
 
-maVector3D Add(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z);
-}
+using maVectorOps::Add;
 
-maVector3D Rotate(const maQuaternion& q, const maVector3D& v)
+maVector3D WingmenRotate(const maQuaternion& q, const maVector3D& v)
 {
     maVector3D r;
     maQuaternion_RotateVector(&r, q, v);
@@ -127,7 +125,7 @@ void aiWingmenManager::Initialise(int32_t playerId)
             continue;
         any = true;
         aiEntityModify::SetKnowledgeFlags(m_slots[slot].entityId, kWingmanKnowledgeBits);
-        if (aiEntity* wingman = EntityOf(m_slots[slot].entityId))
+        if (aiEntity* wingman = WingmenEntityOf(m_slots[slot].entityId))
             wingman->m_stateFlags |= aiEntityFlag_Wingman;
     }
     m_pending = true;
@@ -138,17 +136,17 @@ void aiWingmenManager::Initialise(int32_t playerId)
 
 void aiWingmenManager::PlaceWingmen()
 {
-    const aiEntity* player = EntityOf(m_playerId);
+    const aiEntity* player = WingmenEntityOf(m_playerId);
     if (player == nullptr)
         return;
     const float spacing = CollisionRadius(player);
     for (int32_t slot = 0; slot < aiWingmen_SlotCount; ++slot)
     {
-        aiEntity* wingman = IsFilled(slot) ? EntityOf(m_slots[slot].entityId) : nullptr;
+        aiEntity* wingman = IsFilled(slot) ? WingmenEntityOf(m_slots[slot].entityId) : nullptr;
         if (wingman == nullptr || wingman->IsOnGround())
             continue;
         const maVector3D offset = aiFormation_GetSlotOffset(aiFormationType_Diamond, slot + 1, spacing, false);
-        aiEntityModify::SetPosition(wingman->GetId(), Add(player->GetPosition(), Rotate(player->GetOrientation(), offset)),
+        aiEntityModify::SetPosition(wingman->GetId(), Add(player->GetPosition(), WingmenRotate(player->GetOrientation(), offset)),
                                     true);
     }
 }
@@ -250,9 +248,9 @@ void aiWingmenManager::Intercept(int32_t slot)
     const aiEntityMessage message = aiEntityMessage::MakeMessage(kInterceptMessage, attacker, maVector3D(v, v, v), false);
     aiMessagingRights_TrySendMessage(record.entityId, message);
 
-    if (const aiEntity* target = EntityOf(attacker))
+    if (const aiEntity* target = WingmenEntityOf(attacker))
     {
-        const maVector3D behind = Add(target->GetPosition(), Rotate(target->GetOrientation(), maVector3D(0.0f, 15.0f, -200.0f)));
+        const maVector3D behind = Add(target->GetPosition(), WingmenRotate(target->GetOrientation(), maVector3D(0.0f, 15.0f, -200.0f)));
         aiEntityModify::SetPosition(record.entityId, behind, true);
         aiEntityModify::PointAt(record.entityId, target->GetPosition());
     }
@@ -268,7 +266,7 @@ void aiWingmenManager::ExecutePendingCommand()
     case aiWingmenCommand_FormUp:
     case aiWingmenCommand_FormUpWide:
     {
-        float spacing = CollisionRadius(EntityOf(m_playerId));
+        float spacing = CollisionRadius(WingmenEntityOf(m_playerId));
         if (m_command == aiWingmenCommand_FormUpWide)
             spacing *= 2.0f;
         for (int32_t slot = 0; slot < aiWingmen_SlotCount; ++slot)

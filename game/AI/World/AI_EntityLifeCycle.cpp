@@ -48,7 +48,7 @@ constexpr int32_t k_bomberUnitType = aiUnitType_Bomber;
 // A network proxy keeps at least this much health; only a network death message kills it.
 constexpr float k_networkProxyMinimumHealth = 0.0001f;
 
-aiPhysics* PhysicsOf(const aiEntity& entity)
+aiPhysics* EntityLifeCyclePhysicsOf(const aiEntity& entity)
 {
     return static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity));
 }
@@ -58,7 +58,7 @@ bool IsNetworkGame()
     return aiNetwork_IsNetworkGame();
 }
 
-int32_t LocalPlayerId()
+int32_t EntityLifeCycleLocalPlayerId()
 {
     const meGameState* state = meGameState::GetInstance();
     return state != nullptr ? state->GetPlayerEntityId() : -1;
@@ -82,7 +82,7 @@ bool HasAuthority(const aiEntity& entity)
 {
     if (!IsNetworkGame())
         return true;
-    const aiPhysics* physics = PhysicsOf(entity);
+    const aiPhysics* physics = EntityLifeCyclePhysicsOf(entity);
     return physics == nullptr || (physics->m_networkFlags & aiPhysicsNetworkFlag_Remote) == 0;
 }
 
@@ -375,7 +375,7 @@ void aiEntity::TakeDamage(const evEvent_DamageEffect& damage)
     if (aiMission* mission = aiMission::GetInstance())
         mission->OnEntityDamaged(damage);
 
-    const int32_t playerId = LocalPlayerId();
+    const int32_t playerId = EntityLifeCycleLocalPlayerId();
     const bool ignoreOnce = (m_stateFlags & aiEntityFlag_IgnoreInvulnerableOnce) != 0;
     const bool wasDeadOrDying = IsDeadOrDying();
     int32_t killedTeam = aiEntity_NotKilledTeam;
@@ -415,7 +415,7 @@ void aiEntity::TakeDamage(const evEvent_DamageEffect& damage)
                 currentHealth = gate * GetMaxHealth();
         }
 
-        aiPhysics* physics = PhysicsOf(*this);
+        aiPhysics* physics = EntityLifeCyclePhysicsOf(*this);
         if (physics != nullptr && (physics->m_networkFlags & aiPhysicsNetworkFlag_Remote) != 0)
             currentHealth = std::max(currentHealth, k_networkProxyMinimumHealth);
 
@@ -512,7 +512,7 @@ void aiEntity::OnDead(const aiEntityId& dead)
     if (aiDeathCutsceneManager* cutscenes = aiDeathCutsceneManager::GetInstance())
         cutscenes->OnEntityDead(GetId());
     const meMissionSettings* settings = meGameState::GetRunningMissionSettings();
-    if (GetId() == LocalPlayerId() && aiMission::GetInstance() != nullptr && settings != nullptr &&
+    if (GetId() == EntityLifeCycleLocalPlayerId() && aiMission::GetInstance() != nullptr && settings != nullptr &&
         settings->playerDeathEndsMission)
     {
         if (meGameState* state = meGameState::GetInstance())
@@ -535,7 +535,7 @@ void aiEntity::FinaliseRespawn(const evEvent_EntityRespawn& respawn)
     MarkWeaponGroupsChanged();
     m_stateFlags &= ~aiEntityFlag_DeadOrDying;
     currentHealth = GetInitialHealth();
-    aiPhysics* physics = PhysicsOf(*this);
+    aiPhysics* physics = EntityLifeCyclePhysicsOf(*this);
     if (m_collisionModel != nullptr)
     {
         for (int32_t i = 0; i < m_collisionModel->GetHitLocationCount(); ++i)
@@ -561,7 +561,7 @@ void aiEntity::FinaliseRespawn(const evEvent_EntityRespawn& respawn)
     evEventManager_RaiseEvent(evEventType_EntityRespawn, &respawn);
     if (aiMission* mission = aiMission::GetInstance())
         mission->OnEntityRespawned(GetId(), team, respawn.spawnerId);
-    if (GetId() == LocalPlayerId())
+    if (GetId() == EntityLifeCycleLocalPlayerId())
     {
         gfxScreenDamage_Reset();
         gfxScreenDamage_SetState(gfxScreenDamageState_Normal);

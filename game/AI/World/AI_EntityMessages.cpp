@@ -34,7 +34,7 @@ bool Deliver(const aiEntity& entity, const aiEntityMessage& message)
     return false;
 }
 
-const aiEntity* FindEntity(int32_t entityIndex)
+const aiEntity* EntityMessagesFindEntity(int32_t entityIndex)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     if (manager == nullptr || entityIndex < 0 || entityIndex >= manager->GetEntityCount())
@@ -114,12 +114,12 @@ bool aiMessagingRights_TrySendMessageToEntity(const aiEntity& entity, const aiEn
 
 void aiMessagingRights_SendMessage(int32_t entityIndex, const aiEntityMessage& message)
 {
-    if (const aiEntity* entity = FindEntity(entityIndex))
+    if (const aiEntity* entity = EntityMessagesFindEntity(entityIndex))
         Deliver(*entity, message);
 }
 
 bool aiMessagingRights_TrySendMessage(int32_t entityIndex, const aiEntityMessage& message)
 {
-    const aiEntity* entity = FindEntity(entityIndex);
+    const aiEntity* entity = EntityMessagesFindEntity(entityIndex);
     return entity != nullptr && Deliver(*entity, message);
 }

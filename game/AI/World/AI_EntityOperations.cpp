@@ -36,7 +36,7 @@ constexpr uint32_t k_logicCurrentSlotOffset = 8 + 4 + 4 * 376;
 // The complex Knowledge record's four priority slots, 36 bytes each.
 constexpr uint32_t k_knowledgePrioritySlotsOffset = 416;
 constexpr uint32_t k_knowledgePrioritySlotSize = 36;
-constexpr uint32_t k_knowledgeComplexSize = 612;
+constexpr uint32_t k_entityOperationsKnowledgeComplexSize = 612;
 
 // Bit of aiFlightPhysics::m_flightFlags: the speed cap is lifted.
 constexpr uint16_t k_flightFlagSpeedCapOff = 0x0010;
@@ -76,7 +76,7 @@ aiPrioritySlotHead* PrioritySlotOf(const aiEntity& entity, int32_t level)
 {
     if (level < 0 || level >= aiPriority_LevelCount)
         return nullptr;
-    uint8_t* knowledge = RecordOf(entity, aiEntityComponentType_Knowledge, k_knowledgeComplexSize);
+    uint8_t* knowledge = RecordOf(entity, aiEntityComponentType_Knowledge, k_entityOperationsKnowledgeComplexSize);
     if (knowledge == nullptr)
         return nullptr;
     return reinterpret_cast<aiPrioritySlotHead*>(knowledge + k_knowledgePrioritySlotsOffset +

@@ -65,7 +65,7 @@ constexpr uint32_t kPlayerFlag_BombingView = 0x10;
 // Collision-model physics node flag: the avoidance pass found the aircraft steering away.
 constexpr uint32_t kAvoidanceNodeFlag = 0x10;
 
-bool IsAircraftType(int32_t type)
+bool EntityUpdateIsAircraftType(int32_t type)
 {
     return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
            type == aiEntityType_PlayerAircraft;
@@ -733,7 +733,7 @@ void aiEntityManager::UpdateAircraftControlFlags()
     const int32_t playerId = GetPlayerEntityId();
     for (aiEntity* entity : m_activeList.GetEntities())
     {
-        if (!IsAircraftType(entity->currentType))
+        if (!EntityUpdateIsAircraftType(entity->currentType))
             continue;
         const auto* controls = static_cast<const aiControls*>(GetComponent(*entity, aiEntityComponentType_Controls));
         if (controls == nullptr)

@@ -28,7 +28,7 @@ constexpr uint32_t kClearedPhysicsBit = 0x4;
 // The effects state a recycled entity starts with.
 constexpr uint32_t kRecycledEffectsState = 2;
 
-aiEntity* EntityOf(int32_t entityId)
+aiEntity* RecyclerEntityOf(int32_t entityId)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr ? manager->GetEntity(entityId) : nullptr;
@@ -54,7 +54,7 @@ void AnnounceRecycled(const std::vector<int32_t>& ids)
         respawn.informationalOnly = 1;
         evEventManager_RaiseEvent(evEventType_EntityRespawn, &respawn);
         if (mission != nullptr)
-            if (const aiEntity* entity = EntityOf(id))
+            if (const aiEntity* entity = RecyclerEntityOf(id))
                 mission->OnEntityRespawned(id, entity->team, -1);
     }
 }
@@ -132,7 +132,7 @@ void aiRecycler::GetAvailable(int32_t* entities, int32_t* squads) const
     if (pool == nullptr)
         return;
     for (uint32_t i = 0; i < pool->EntityCount; ++i)
-        if (const aiEntity* entity = EntityOf(pool->EntityIDs[i]))
+        if (const aiEntity* entity = RecyclerEntityOf(pool->EntityIDs[i]))
             *entities += IsRecyclableEntity(*entity) ? 1 : 0;
     for (uint32_t i = 0; i < pool->SquadCount; ++i)
         *squads += IsRecyclableSquad(pool->SquadIDs[i]) ? 1 : 0;
@@ -163,7 +163,7 @@ int32_t aiRecycler::GetPrototypePlacementId(int32_t prototypeIndex) const
 {
     if (prototypeIndex < 0 || size_t(prototypeIndex) >= prototypes.size() || prototypes[size_t(prototypeIndex)] == 0)
         return -1;
-    const aiEntity* prototype = EntityOf(prototypes[size_t(prototypeIndex)]);
+    const aiEntity* prototype = RecyclerEntityOf(prototypes[size_t(prototypeIndex)]);
     return prototype != nullptr ? prototype->GetPlacementID() : -1;
 }
 
@@ -223,14 +223,14 @@ aiRecycleResult aiRecycler::RecycleEntities(int32_t count, int32_t prototypeInde
         dsReportError("script", "Recycle_Entity(%d, %d) - the recycler has no prototype %d (it has %zu)\n",
                       placementId, n, prototypeIndex, prototypes.size());
     else
-        prototype = EntityOf(prototypes[size_t(prototypeIndex)]);
+        prototype = RecyclerEntityOf(prototypes[size_t(prototypeIndex)]);
 
     std::vector<int32_t> recycled;
     int32_t remaining = n;
     if (prototype != nullptr && pool != nullptr)
         for (uint32_t i = 0; i < pool->EntityCount && remaining > 0; ++i)
         {
-            aiEntity* entity = EntityOf(pool->EntityIDs[i]);
+            aiEntity* entity = RecyclerEntityOf(pool->EntityIDs[i]);
             if (entity == nullptr || !IsRecyclableEntity(*entity))
                 continue;
             RecycleOne(*prototype, *entity, n > 1, spawnValue);
@@ -291,8 +291,8 @@ aiRecycleResult aiRecycler::RecycleSquad(aiScriptManager& scripts, int32_t count
                       placementId, n, f, prototypeIndex, prototypes.size());
     else
     {
-        prototype = EntityOf(prototypes[size_t(prototypeIndex)]);
-        leader = EntityOf(leaderPrototypes[size_t(prototypeIndex)]);
+        prototype = RecyclerEntityOf(prototypes[size_t(prototypeIndex)]);
+        leader = RecyclerEntityOf(leaderPrototypes[size_t(prototypeIndex)]);
     }
 
     std::vector<int32_t> recycled;
@@ -300,7 +300,7 @@ aiRecycleResult aiRecycler::RecycleSquad(aiScriptManager& scripts, int32_t count
     if (prototype != nullptr && leader != nullptr && pool != nullptr)
         for (uint32_t i = 0; i < pool->EntityCount && remaining > 0; ++i)
         {
-            aiEntity* entity = EntityOf(pool->EntityIDs[i]);
+            aiEntity* entity = RecyclerEntityOf(pool->EntityIDs[i]);
             if (entity == nullptr)
             {
                 crLog_Info("Attempted to recycle entity %d, but he didn't exist (hence this is the entityID).\n",
@@ -358,8 +358,8 @@ bool aiRecycler::ApplyRecycleMessage(aiScriptManager& scripts, const aiRecycleRe
     // The record comes from another machine: everything it names must belong to this recycler
     // and its pool before anything is changed.
     const int32_t k = record.recyclerSlot;
-    aiEntity* prototype = size_t(k) < prototypes.size() ? EntityOf(prototypes[size_t(k)]) : nullptr;
-    aiEntity* leader = size_t(k) < prototypes.size() ? EntityOf(leaderPrototypes[size_t(k)]) : nullptr;
+    aiEntity* prototype = size_t(k) < prototypes.size() ? RecyclerEntityOf(prototypes[size_t(k)]) : nullptr;
+    aiEntity* leader = size_t(k) < prototypes.size() ? RecyclerEntityOf(leaderPrototypes[size_t(k)]) : nullptr;
     if (prototype == nullptr || leader == nullptr)
     {
         crLog_Error("Recycle record for recycler %d refused: prototype %d is not one of its %zu\n", placementId, k,
@@ -375,7 +375,7 @@ bool aiRecycler::ApplyRecycleMessage(aiScriptManager& scripts, const aiRecycleRe
     for (int32_t i = 0; i < kMaxEntities && record.entityIds[i] != -1; ++i)
     {
         const int32_t id = record.entityIds[i];
-        if (!InPool(pool->EntityIDs, pool->EntityCount, id) || EntityOf(id) == nullptr)
+        if (!InPool(pool->EntityIDs, pool->EntityCount, id) || RecyclerEntityOf(id) == nullptr)
         {
             crLog_Error("Recycle record for recycler %d refused: entity %d is not an entity of pool %d\n", placementId,
                         id, poolId);
@@ -404,7 +404,7 @@ bool aiRecycler::ApplyRecycleMessage(aiScriptManager& scripts, const aiRecycleRe
     }
 
     for (size_t i = 0; i < ids.size(); ++i)
-        RecycleOne(i == 0 && squad != nullptr ? *leader : *prototype, *EntityOf(ids[i]), false, record.callerValue);
+        RecycleOne(i == 0 && squad != nullptr ? *leader : *prototype, *RecyclerEntityOf(ids[i]), false, record.callerValue);
     AnnounceRecycled(ids);
     // The owner travels in the low byte.
     if (squad != nullptr)

@@ -29,7 +29,7 @@ std::atomic<bool> s_coreDumpStop{false};
 // How long one wait of the thread lasts before it looks at the stop flag.
 constexpr long k_coreDumpPollNanoseconds = 50L * 1000L * 1000L;
 
-std::atomic<bool> s_quitRequested{false};
+std::atomic<bool> s_platformLinuxQuitRequested{false};
 std::atomic<int> s_quitSignal{0};
 bool s_quitSignalsInstalled = false;
 struct sigaction s_previousTerm;
@@ -40,7 +40,7 @@ void coMainLinux_OnQuitSignal(int signal)
     // A second signal is not asked twice: the process ends at once.
     if (s_quitSignal.exchange(signal) != 0)
         _exit(coMainLinux_SignalExitCode(signal));
-    s_quitRequested.store(true);
+    s_platformLinuxQuitRequested.store(true);
 }
 
 // Monotonic milliseconds.
@@ -242,12 +242,12 @@ void coMainLinux_RemoveQuitSignals()
 
 void coMainLinux_RequestQuit()
 {
-    s_quitRequested.store(true);
+    s_platformLinuxQuitRequested.store(true);
 }
 
 void coMainLinux_ClearQuitRequest()
 {
-    s_quitRequested.store(false);
+    s_platformLinuxQuitRequested.store(false);
     s_quitSignal.store(0);
 }
 
@@ -258,7 +258,7 @@ int coMainLinux_GetQuitSignal()
 
 bool coMainLinux_PumpMessages()
 {
-    return s_quitRequested.load();
+    return s_platformLinuxQuitRequested.load();
 }
 
 int32_t coMainLinux_Run(int argc, char** argv, enGameMainFunction gameMain)

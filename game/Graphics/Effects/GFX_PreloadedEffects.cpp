@@ -6,7 +6,7 @@ namespace
 {
 constexpr const char* kNames[gfxPreloadedEffect_Count] = {"flak", "ES_FlakMarker", "ES_FlakMarkerBurn", "firestorm_2",
                                                           "firestorm_5"};
-slEffectID s_effects[gfxPreloadedEffect_Count] = {};
+slEffectID s_preloadedEffectsEffects[gfxPreloadedEffect_Count] = {};
 // The library the effects were found in; another library (or none) means look again.
 const slPrototypeLibrary* s_library = nullptr;
 } // namespace
@@ -20,8 +20,8 @@ slEffectID gfxPreloadedEffect_Get(gfxPreloadedEffect which)
 {
     if (which < 0 || which >= gfxPreloadedEffect_Count)
         return nullptr;
-    if (s_effects[which] != nullptr)
-        return s_effects[which];
+    if (s_preloadedEffectsEffects[which] != nullptr)
+        return s_preloadedEffectsEffects[which];
     slPrototypeLibrary* library = gfxParticleEffectManager_GetPrototypeLibrary();
     if (library != s_library)
     {
@@ -29,13 +29,13 @@ slEffectID gfxPreloadedEffect_Get(gfxPreloadedEffect which)
         s_library = library;
     }
     if (library != nullptr)
-        s_effects[which] = library->GetEffect(kNames[which], false);
-    return s_effects[which];
+        s_preloadedEffectsEffects[which] = library->GetEffect(kNames[which], false);
+    return s_preloadedEffectsEffects[which];
 }
 
 void gfxPreloadedEffect_Reset()
 {
-    for (slEffectID& effect : s_effects)
+    for (slEffectID& effect : s_preloadedEffectsEffects)
         effect = nullptr;
     s_library = nullptr;
 }
@@ -43,5 +43,5 @@ void gfxPreloadedEffect_Reset()
 void gfxPreloadedEffect_Set(gfxPreloadedEffect which, slEffectID effect)
 {
     if (which >= 0 && which < gfxPreloadedEffect_Count)
-        s_effects[which] = effect;
+        s_preloadedEffectsEffects[which] = effect;
 }

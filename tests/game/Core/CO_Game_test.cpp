@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 
 namespace
 {
-std::string DemoData()
+std::string GameDemoData()
 {
     const char* binary = getenv("TW_BINARY_DIR");
     return std::string(binary != nullptr ? binary : ".") + "/data";
@@ -116,7 +116,7 @@ TEST(CoGame, TheLoopEndsOnTheQuitMessageTheQuitFlagOrTheFrameLimit)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
-        twScopedEnvironment environment({"tarnwing", "-dataroot", DemoData()});
+        twScopedEnvironment environment({"tarnwing", "-dataroot", GameDemoData()});
         twLogCapture log;
         g_pumpCalls = 0;
         coGame game(test.pump);

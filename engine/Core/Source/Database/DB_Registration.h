@@ -207,10 +207,14 @@ public:                                                                         
     static dbObjectType* GetStaticObjectType() { return dbClassTypeCache<T>::Get(); } \
     dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
 
-#define DB_REGISTRATION_BODY(T, registeredName, create, destroy, baseStatement)                 \
+// The registrar's name is numbered per translation unit, so that files compiled together in one
+// batch do not clash.
+#define DB_REGISTRATION_BODY(T, registeredName, create, destroy, baseStatement) \
+    DB_REGISTRATION_BODY_NAMED(DB_CONCAT(dbRegistrar_, __COUNTER__), T, registeredName, create, destroy, baseStatement)
+#define DB_REGISTRATION_BODY_NAMED(registrar, T, registeredName, create, destroy, baseStatement)   \
     namespace                                                                                   \
     {                                                                                           \
-    struct DB_CONCAT(dbRegistrar_, __LINE__)                                                    \
+    struct registrar                                                                            \
     {                                                                                           \
         typedef T dbThisClass;                                                                  \
         static void Run()                                                                       \
@@ -221,9 +225,9 @@ public:                                                                         
         }                                                                                       \
         static void Register(dbClassRegistration<T>& dbReg);                                    \
     };                                                                                          \
-    dbStaticRegistrar<&DB_CONCAT(dbRegistrar_, __LINE__)::Run> DB_CONCAT(s_dbRegistrar_, __LINE__); \
+    dbStaticRegistrar<&registrar::Run> DB_CONCAT(s_, registrar);                                \
     }                                                                                           \
-    void DB_CONCAT(dbRegistrar_, __LINE__)::Register([[maybe_unused]] dbClassRegistration<T>& dbReg)
+    void registrar::Register([[maybe_unused]] dbClassRegistration<T>& dbReg)
 
 // A class derived (directly or not) from dbNamedObject, with base class B.
 #define DB_REGISTER_CLASS(T, B)                                                                       \
@@ -238,15 +242,16 @@ public:                                                                         
 #define DB_METHOD(function) dbReg.Method(#function, &dbThisClass::function)
 #define DB_OWNED(member) dbReg.Owned(#member)
 
-#define DB_REGISTER_ENUM(E, ...)                                                                    \
+#define DB_REGISTER_ENUM(E, ...) DB_REGISTER_ENUM_NAMED(DB_CONCAT(dbEnumRegistration_, __COUNTER__), E, __VA_ARGS__)
+#define DB_REGISTER_ENUM_NAMED(registration, E, ...)                                                \
     namespace                                                                                       \
     {                                                                                               \
-    void DB_CONCAT(dbEnumRegistration_, __LINE__)()                                                 \
+    void registration()                                                                             \
     {                                                                                               \
         static const char* const names[] = {__VA_ARGS__};                                           \
         dbEnum_Register<E>(names, int32_t(sizeof(names) / sizeof(names[0])));                       \
     }                                                                                               \
-    dbStaticRegistrar<&DB_CONCAT(dbEnumRegistration_, __LINE__)> DB_CONCAT(s_dbEnumRegistrar_, __LINE__); \
+    dbStaticRegistrar<&registration> DB_CONCAT(s_, registration);                                   \
     }
 
 // The create function of T, or null for classes that cannot be default-constructed.

@@ -11,7 +11,7 @@ namespace
 {
 const size_t k_noContext = size_t(-1);
 
-uint32_t RoundUp(uint32_t value, uint32_t alignment)
+uint32_t InPlaceDataRoundUp(uint32_t value, uint32_t alignment)
 {
     return (value + alignment - 1) / alignment * alignment;
 }
@@ -279,14 +279,14 @@ void crInPlaceDataBuilder::Build()
     while (!sorted.empty())
     {
         const crInPlaceDataContext& first = m_contexts[sorted.front()];
-        const uint32_t d = RoundUp(at, first.m_alignment);
+        const uint32_t d = InPlaceDataRoundUp(at, first.m_alignment);
         size_t chosen = 0;
         if (d - at > 3)
         {
             for (size_t k = 1; k < sorted.size(); ++k)
             {
                 const crInPlaceDataContext& g = m_contexts[sorted[k]];
-                const uint32_t b = RoundUp(at, g.m_alignment);
+                const uint32_t b = InPlaceDataRoundUp(at, g.m_alignment);
                 if (b <= d && d - b >= uint32_t(g.m_end - g.m_start))
                 {
                     chosen = k;
@@ -295,7 +295,7 @@ void crInPlaceDataBuilder::Build()
             }
         }
         const crInPlaceDataContext& c = m_contexts[sorted[chosen]];
-        at = RoundUp(RoundUp(at, c.m_alignment) + uint32_t(c.m_end - c.m_start), 4);
+        at = InPlaceDataRoundUp(InPlaceDataRoundUp(at, c.m_alignment) + uint32_t(c.m_end - c.m_start), 4);
         order.push_back(sorted[chosen]);
         sorted.erase(sorted.begin() + ptrdiff_t(chosen));
     }

@@ -1,19 +1,16 @@
 #include "Maths/MA_Curve.h"
+#include "Maths/MA_VectorValue.h"
 
 namespace
 {
-maVector3D Sub(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z); }
-maVector3D Add(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z); }
-maVector3D Mul(const maVector3D& v, float s) { return maVector3D(v.x * s, v.y * s, v.z * s); }
+using maVectorOps::Add;
+using maVectorOps::Cross;
+using maVectorOps::Mul;
+using maVectorOps::Sub;
 maVector3D Normalised(const maVector3D& v)
 {
     maVector3D r;
     return *maVector3D::Normalised(&r, v);
-}
-maVector3D Cross(const maVector3D& a, const maVector3D& b)
-{
-    maVector3D r;
-    return *maVector3D::Cross(&r, a, b);
 }
 
 const maBezierPathSegment* SegmentAt(const maBezierPath* path, const maBezierPathCursor* cursor)

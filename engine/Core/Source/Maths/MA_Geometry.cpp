@@ -1,16 +1,12 @@
 #include "Maths/MA_Geometry.h"
+#include "Maths/MA_VectorValue.h"
 
 namespace
 {
-maVector3D Sub(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z); }
-maVector3D Add(const maVector3D& a, const maVector3D& b) { return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z); }
-maVector3D Mul(const maVector3D& v, float s) { return maVector3D(v.x * s, v.y * s, v.z * s); }
-maVector3D Cross(const maVector3D& a, const maVector3D& b)
-{
-    maVector3D r;
-    maVector3D::Cross(&r, a, b);
-    return r;
-}
+using maVectorOps::Add;
+using maVectorOps::Cross;
+using maVectorOps::Mul;
+using maVectorOps::Sub;
 // a + (b - a) t
 maVector3D PointAt(const maVector3D& a, const maVector3D& b, float t) { return Add(a, Mul(Sub(b, a), t)); }
 // o + d t

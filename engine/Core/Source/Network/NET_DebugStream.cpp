@@ -4,10 +4,10 @@
 
 namespace
 {
-constexpr uint32_t kWaitSliceMs = 100;
+constexpr uint32_t kStreamWaitSliceMs = 100;
 constexpr uint8_t kTextMark = 255; // marks how far a text receive got
 
-bool IsShuttingDown()
+bool EngineShuttingDown()
 {
     const enEnvironment* environment = enEnvironment_GetInstance();
     return environment && environment->IsShuttingDown();
@@ -78,10 +78,10 @@ bool netDebugStream::WaitForData()
     // receive then reports the end; so this wait cannot outlive the connection.
     while (m_connected && m_socket && m_socket->connected)
     {
-        if (IsShuttingDown())
+        if (EngineShuttingDown())
             break;
         uint32_t flags = RUDP_SOCKET_WAIT_RECEIVE;
-        if (rudp_socket_wait(m_socket->socket, &flags, kWaitSliceMs) < 0)
+        if (rudp_socket_wait(m_socket->socket, &flags, kStreamWaitSliceMs) < 0)
             break;
         if (flags & RUDP_SOCKET_WAIT_RECEIVE)
             return true;

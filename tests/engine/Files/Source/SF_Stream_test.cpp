@@ -12,7 +12,7 @@ namespace
 {
 typedef std::vector<uint8_t> Bytes;
 
-uint32_t Word(const uint8_t* p, size_t at)
+uint32_t StreamWord(const uint8_t* p, size_t at)
 {
     uint32_t v;
     std::memcpy(&v, p + at, 4);
@@ -69,8 +69,8 @@ TEST(BlockStreams, MemoryBlocksEndWithTheirTable)
         WriteBlocks(out);
     }
     ASSERT_EQ(buffer.m_size, 4u * 3 + 8 + 4 + 16u);
-    EXPECT_EQ(Word(buffer.m_data, buffer.m_size - 4), 3u);
-    EXPECT_EQ(Word(buffer.m_data, buffer.m_size - 16), 8u);
+    EXPECT_EQ(StreamWord(buffer.m_data, buffer.m_size - 4), 3u);
+    EXPECT_EQ(StreamWord(buffer.m_data, buffer.m_size - 16), 8u);
     sfMemoryStream in(&buffer);
     ReadBlocksSkippingTheFirst(in);
 }
@@ -171,7 +171,7 @@ std::vector<uint32_t> ChunkSizes(const sfMemoryBuffer& b)
     std::vector<uint32_t> sizes;
     for (uint32_t at = 0; at + 4 <= b.m_size;)
     {
-        const uint32_t n = Word(b.m_data, at);
+        const uint32_t n = StreamWord(b.m_data, at);
         sizes.push_back(n);
         at += 4 + n;
     }
@@ -205,7 +205,7 @@ TEST(CompressedStreams, ChunksRoundTripWithEveryCodec)
         uint8_t more[4];
         r.Serialise(more, 4);  // past the data: zeros and failed
         EXPECT_TRUE(r.HasFailed()) << c.name;
-        EXPECT_EQ(Word(more, 0), 0u);
+        EXPECT_EQ(StreamWord(more, 0), 0u);
     }
     sfCodec_FreeWorkArea();
 }

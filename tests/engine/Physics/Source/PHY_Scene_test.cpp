@@ -29,14 +29,14 @@ protected:
     }
 };
 
-struct FatalText
+struct SceneFatalText
 {
     std::string text;
     int count = 0;
 };
-void RecordFatal(const char* format, va_list args, void* user)
+void SceneRecordFatal(const char* format, va_list args, void* user)
 {
-    auto* f = static_cast<FatalText*>(user);
+    auto* f = static_cast<SceneFatalText*>(user);
     char text[512];
     std::vsnprintf(text, sizeof(text), format, args);
     f->text = text;
@@ -186,8 +186,8 @@ TEST_F(SceneTest, AddingPastMaxActorsIsFatalAndRecordsAreReusedOnlyBeforeSealing
     }
 
     // maxActors + 1: fatal, null.
-    FatalText fatal;
-    crDebug_SetFatalErrorHandler(RecordFatal, &fatal);
+    SceneFatalText fatal;
+    crDebug_SetFatalErrorHandler(SceneRecordFatal, &fatal);
     phyActor* extra = phyTest_AddBox(scene, maVector3D(0, 0, 0), maVector3D(1, 1, 1), 1);
     crDebug_SetFatalErrorHandler(nullptr, nullptr);
     EXPECT_EQ(extra, nullptr);
@@ -593,9 +593,9 @@ TEST_F(SceneTest, OneContactSignalPerContactInOrderThroughConnectionsByPriority)
     }
 
     // A connection is attached to one signal at a time.
-    FatalText fatal;
+    SceneFatalText fatal;
     utlSignal other;
-    crDebug_SetFatalErrorHandler(RecordFatal, &fatal);
+    crDebug_SetFatalErrorHandler(SceneRecordFatal, &fatal);
     other.Connect(&first);
     crDebug_SetFatalErrorHandler(nullptr, nullptr);
     EXPECT_NE(fatal.text.find("Connections can't be shared"), std::string::npos);

@@ -114,7 +114,7 @@ struct FatalRecord
 {
     std::string text;
 };
-void RecordFatal(const char* format, va_list, void* user) { static_cast<FatalRecord*>(user)->text = format; }
+void ShapeRecordFatal(const char* format, va_list, void* user) { static_cast<FatalRecord*>(user)->text = format; }
 
 TEST_F(ShapeTest, BaseLocalTransformIsFatalAndFallsBackToIdentity)
 {
@@ -123,7 +123,7 @@ TEST_F(ShapeTest, BaseLocalTransformIsFatalAndFallsBackToIdentity)
     };
     Bare bare;
     FatalRecord record;
-    crDebug_SetFatalErrorHandler(RecordFatal, &record);
+    crDebug_SetFatalErrorHandler(ShapeRecordFatal, &record);
     const maMatrix4x4 m = bare.GetLocalTransform();
     crDebug_SetFatalErrorHandler(nullptr, nullptr);
     EXPECT_EQ(record.text, "Not implemented");

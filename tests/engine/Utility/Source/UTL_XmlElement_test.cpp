@@ -42,7 +42,7 @@ std::vector<std::string> ChildTags(const utlXmlElement* element)
     return tags;
 }
 
-void WriteFile(const std::string& path, const std::string& text)
+void XmlElementWriteFile(const std::string& path, const std::string& text)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -287,7 +287,7 @@ TEST(utlXmlElement, ReadsFilesThroughTheFileFunctionsInTheTemporaryPool)
     twScopedTempDir dir;
     fiTestSystem system;
     const std::string path = dir.Path() + "/doc.xml";
-    WriteFile(path, "<?xml version=\"1.0\"?>\n<menu name=\"main\">\n  <entry>Go</entry>\n</menu>\n");
+    XmlElementWriteFile(path, "<?xml version=\"1.0\"?>\n<menu name=\"main\">\n  <entry>Go</entry>\n</menu>\n");
 
     {
         // No temporary pool: an error line, then an ordinary parse.

@@ -342,8 +342,8 @@ TEST_F(aiFlightTest, JoltsPlayOutAndAreUndone)
     EXPECT_EQ(1.0f, physics.m_joltAppliedRotation.w);
 }
 
-aiPathSegment s_segment;
-const aiPathSegment* FindSegment(uint32_t handle)
+aiFlightPathSegment s_segment;
+const aiFlightPathSegment* FindSegment(uint32_t handle)
 {
     return handle == 5 ? &s_segment : nullptr;
 }

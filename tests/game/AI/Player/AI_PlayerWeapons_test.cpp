@@ -463,7 +463,7 @@ TEST_F(PlayerWeaponsTest, NoBombFollowCameraInANetworkGameOrWithoutABomb)
 // turns into "PlayerControl_FireSecondary".
 
 const ctlInputRecording* s_recording = nullptr;
-ctlControllerImplementor* MakeReplay()
+ctlControllerImplementor* PlayerWeaponsMakeReplay()
 {
     return new ctlControllerImplementor_Replay(*s_recording);
 }
@@ -478,7 +478,7 @@ TEST_F(PlayerWeaponsTest, ReplayedPressesFireOneRocketEach)
     s_recording = &recording;
     ctlSignalName_Clear();
     dbTypeManager::Instance()->ResolveAll();
-    ctl_SetImplementorFactory(&MakeReplay);
+    ctl_SetImplementorFactory(&PlayerWeaponsMakeReplay);
     pmRenderControl_SetApplicationActive(true);
     meGameState_SetActiveControllerPort(-1);
     twInputManager::CreateInstance();

@@ -32,7 +32,7 @@ struct QueryPipe
 };
 
 // One record as written: header words and payload.
-struct Record
+struct QueryRemoteCallsRecord
 {
     uint32_t id;
     uint32_t size;
@@ -46,14 +46,14 @@ struct Record
     }
 };
 
-std::vector<Record> Records(const vnPipe& pipe)
+std::vector<QueryRemoteCallsRecord> Records(const vnPipe& pipe)
 {
-    std::vector<Record> records;
+    std::vector<QueryRemoteCallsRecord> records;
     vnReceivePipe reader = {pipe.buffer, pipe.capacity, 0};
     uint32_t words[3];
     while (vnReceivePipe_ReadCommand(&reader, &words[0], &words[1], &words[2]))
     {
-        Record record{words[0], words[1], words[2], std::vector<uint8_t>(words[1])};
+        QueryRemoteCallsRecord record{words[0], words[1], words[2], std::vector<uint8_t>(words[1])};
         if (words[1] > 0)
             vnReceivePipe_Read(&reader, record.payload.data(), words[1]);
         records.push_back(std::move(record));
@@ -137,7 +137,7 @@ TEST(QueryRemoteCallsSender, EveryProxyWritesItsIdPayloadAndHandle)
         for (const auto& c : cases)
             c.post();
     }
-    const std::vector<Record> records = Records(pipe.pipe);
+    const std::vector<QueryRemoteCallsRecord> records = Records(pipe.pipe);
     ASSERT_EQ(records.size(), std::size(cases));
     for (size_t i = 0; i < records.size(); ++i)
     {
@@ -147,14 +147,14 @@ TEST(QueryRemoteCallsSender, EveryProxyWritesItsIdPayloadAndHandle)
         EXPECT_EQ(records[i].handle != ivResult_None, cases[i].answers);
     }
     // Packing: the query first, then the words, the fall-back flag as one byte.
-    const Record& list = records[size_t(aiQueryMethod_SetTurretTargetFromList - aiQueryMethod_First)];
+    const QueryRemoteCallsRecord& list = records[size_t(aiQueryMethod_SetTurretTargetFromList - aiQueryMethod_First)];
     ASSERT_EQ(list.size, 48u + 13u);
     EXPECT_EQ(std::memcmp(list.payload.data(), &query, 48), 0);
     EXPECT_EQ(list.Int(12), 1);
     EXPECT_EQ(list.Int(13), 0);
     EXPECT_EQ(list.Int(14), 9);
     EXPECT_EQ(list.payload[60], 1);
-    const Record& release = records.back();
+    const QueryRemoteCallsRecord& release = records.back();
     EXPECT_EQ(release.Int(0), 1);
     EXPECT_EQ(release.Int(1), 3);
     EXPECT_EQ(release.Int(2), 2);

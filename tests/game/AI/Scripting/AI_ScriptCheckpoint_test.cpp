@@ -18,12 +18,12 @@
 
 namespace
 {
-std::vector<std::string>& Recorded()
+std::vector<std::string>& ScriptCheckpointRecorded()
 {
     return twScriptRecorded();
 }
 
-void BindTestFunctions(LuaScriptEngine* engine)
+void ScriptCheckpointBindTestFunctions(LuaScriptEngine* engine)
 {
     luaScriptEnvironment_RegisterFunction(engine, "", "Record", &twScriptRecord, luaScript_GlobalsIndex);
 }
@@ -38,9 +38,9 @@ protected:
     void SetUp() override
     {
         LifeCycleTest::SetUp();
-        Recorded().clear();
+        ScriptCheckpointRecorded().clear();
         luaScriptEnvironment::CreateInstance(-1);
-        luaScriptEnvironment_SetFunctionBinder(&BindTestFunctions);
+        luaScriptEnvironment_SetFunctionBinder(&ScriptCheckpointBindTestFunctions);
         AddEntity(aiEntityType_PlayerAircraft);
         AddEntity(aiEntityType_ComplexVehicle);
         AddEntity(aiEntityType_ComplexVehicle);
@@ -170,12 +170,12 @@ TEST_F(aiScriptCheckpointTest, ThePendingEventIsFiredOnceWhenSaving)
     ASSERT_TRUE(Checkpoints().AppendLuaText("old", 3));
     Checkpoints().SetState(meCheckpointState_Requested);
     EXPECT_TRUE(Scripts().UpdateCheckpoint(1.0f / 30.0f));
-    EXPECT_EQ(Recorded(), std::vector<std::string>{"fire BridgeSaved"});
+    EXPECT_EQ(ScriptCheckpointRecorded(), std::vector<std::string>{"fire BridgeSaved"});
     EXPECT_STREQ(Scripts().GetPendingCheckpointEvent(), "");
     EXPECT_EQ(Checkpoints().GetLuaText(), "");
     EXPECT_EQ(Checkpoints().GetLuaReservedSize(), 0u);
     EXPECT_FALSE(Scripts().UpdateCheckpoint(1.0f / 30.0f));
-    EXPECT_EQ(Recorded().size(), 1u);
+    EXPECT_EQ(ScriptCheckpointRecorded().size(), 1u);
 }
 
 TEST_F(aiScriptCheckpointTest, ThePlayersDeathCancelsTheCheckpoint)

@@ -22,7 +22,7 @@ namespace
 // Waypoint 200; escort priorities of squad 41 (with an offset, without one), of a squad that
 // does not exist and of a squad without members; a hold priority; an escort of an entity; a group
 // of the hold priority.
-const std::string kPlacements =
+const std::string kScriptFunctionsSquadPlacements =
     "<Waypoint><ID>0</ID><PlacementID>200</PlacementID><Position>0,300,0</Position></Waypoint>"
     "<AIPriority><PlacementID>600</PlacementID><Type>Escort</Type><TargetType>Squad</TargetType><Target>41</Target>"
     "<EscortType>Offset</EscortType><EscortOffset>10,0,-20</EscortOffset></AIPriority>"
@@ -55,7 +55,7 @@ protected:
         Add(aiEntityType_ComplexAIAircraft, maVector3D(0.0f, 60.0f, 0.0f));
         Add(aiEntityType_ComplexAIAircraft, maVector3D(0.0f, 40.0f, 0.0f));
         Add(aiEntityType_ComplexAIAircraft, maVector3D(0.0f, 60.0f, 0.0f), aiTeam_Axis);
-        Start(kPlacements);
+        Start(kScriptFunctionsSquadPlacements);
         aiSquadManager::DestroyInstance();
         aiSquadManager* squads = aiSquadManager::CreateInstance(3u);
         const int32_t ids[] = {40, 41, 42};

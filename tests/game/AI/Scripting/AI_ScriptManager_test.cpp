@@ -29,7 +29,7 @@ std::string DataDir()
     return twBinaryDir() + "/../../data";
 }
 
-std::vector<std::string>& Recorded()
+std::vector<std::string>& ScriptManagerRecorded()
 {
     static std::vector<std::string> recorded;
     return recorded;
@@ -39,7 +39,7 @@ std::vector<std::string>& Recorded()
 int ScriptRecord(lua_State* state)
 {
     const char* text = luaScript_CheckString(state, 1);
-    Recorded().emplace_back(text);
+    ScriptManagerRecorded().emplace_back(text);
     return 0;
 }
 
@@ -71,7 +71,7 @@ int ScriptDelayEvaluation(lua_State* state)
     return luaScript_PushBoolean(state, true);
 }
 
-void BindTestFunctions(LuaScriptEngine* engine)
+void ScriptManagerBindTestFunctions(LuaScriptEngine* engine)
 {
     luaScriptEnvironment_RegisterFunction(engine, "", "Record", &ScriptRecord, luaScript_GlobalsIndex);
     luaScriptEnvironment_RegisterFunction(engine, "", "_FireEvent", &ScriptFireEvent, luaScript_GlobalsIndex);
@@ -94,10 +94,10 @@ class aiScriptManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Recorded().clear();
+        ScriptManagerRecorded().clear();
         dsDebugMessage::CreateInstance();
         luaScriptEnvironment::CreateInstance(-1);
-        luaScriptEnvironment_SetFunctionBinder(&BindTestFunctions);
+        luaScriptEnvironment_SetFunctionBinder(&ScriptManagerBindTestFunctions);
         aiMission::CreateInstance();
     }
 
@@ -123,7 +123,7 @@ protected:
             ASSERT_EQ(Scripts().AddScript(texts[i].c_str(), ("script" + std::to_string(i)).c_str()), int32_t(i));
         Lua().BindAllFunctions();
         Scripts().StartScripts();
-        Recorded().clear();
+        ScriptManagerRecorded().clear();
     }
 
     void Frame(float seconds) { aiMission::GetInstance()->Update(seconds); }
@@ -234,10 +234,10 @@ TEST_F(aiScriptManagerTest, StartHandsTheStartEventsToLua)
     Lua().BindAllFunctions();
     Scripts().StartScripts();
     const size_t events = size_t(Scripts().GetCurrentEventCount());
-    ASSERT_EQ(Recorded().size(), events + 1);
-    EXPECT_EQ(Recorded()[0], "push 0 -1");
-    EXPECT_EQ(Recorded()[events - 1], "push " + std::to_string(events - 1) + " -1");
-    EXPECT_EQ(Recorded().back(), "swap");
+    ASSERT_EQ(ScriptManagerRecorded().size(), events + 1);
+    EXPECT_EQ(ScriptManagerRecorded()[0], "push 0 -1");
+    EXPECT_EQ(ScriptManagerRecorded()[events - 1], "push " + std::to_string(events - 1) + " -1");
+    EXPECT_EQ(ScriptManagerRecorded().back(), "swap");
 }
 
 TEST_F(aiScriptManagerTest, EventsArriveAtTheNextFrameAndUnheardOnesAreReported)
@@ -286,7 +286,7 @@ TEST_F(aiScriptManagerTest, ScriptsFireEventsThroughTheMasterScripts)
     StartWith({"function Fire() Record('index ' .. _FireEvent('Boom')) end"});
     ASSERT_TRUE(Lua().CallFunction("Fire", ""));
     ASSERT_TRUE(Lua().CallFunction("Fire", ""));
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"index 0", "index 1"}));
+    EXPECT_EQ(ScriptManagerRecorded(), (std::vector<std::string>{"index 0", "index 1"}));
 }
 
 TEST_F(aiScriptManagerTest, DelayedEvaluationsFireStrictlyAfterTheirTime)
@@ -301,14 +301,14 @@ TEST_F(aiScriptManagerTest, DelayedEvaluationsFireStrictlyAfterTheirTime)
     EXPECT_EQ(Scripts().GetDelayedCount(), 2);
     Frame(0.25f); // a missing function frees its slot quietly
     EXPECT_EQ(Scripts().GetDelayedCount(), 1);
-    EXPECT_TRUE(Recorded().empty());
+    EXPECT_TRUE(ScriptManagerRecorded().empty());
     Frame(0.25f); // exactly due: still waits
-    EXPECT_TRUE(Recorded().empty());
+    EXPECT_TRUE(ScriptManagerRecorded().empty());
     Frame(0.01f);
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"later"}));
+    EXPECT_EQ(ScriptManagerRecorded(), (std::vector<std::string>{"later"}));
     EXPECT_EQ(Scripts().GetDelayedCount(), 0);
     Frame(1.0f);
-    EXPECT_EQ(Recorded().size(), 1u);
+    EXPECT_EQ(ScriptManagerRecorded().size(), 1u);
 
     // One queued from inside a call waits for a later frame.
     ASSERT_TRUE(Lua().CallFunction("Again", ""));
@@ -331,9 +331,9 @@ TEST_F(aiScriptManagerTest, AZeroWaitResumesOnlyOnceTheClockHasMoved)
     ASSERT_EQ(Scripts().GetWaitingCount(), 1);
     EXPECT_NEAR(Scripts().GetWaitingScript(0).dueTime, Scripts().GetMissionTime() + 0.00001, 1e-12);
     Frame(0.0f);
-    EXPECT_TRUE(Recorded().empty());
+    EXPECT_TRUE(ScriptManagerRecorded().empty());
     Frame(0.02f);
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"resume sleeper"}));
+    EXPECT_EQ(ScriptManagerRecorded(), (std::vector<std::string>{"resume sleeper"}));
     EXPECT_EQ(Scripts().GetWaitingCount(), 0);
 }
 
@@ -357,7 +357,7 @@ TEST_F(aiScriptManagerTest, TheHundredFirstIdleFrameClearsTheFunctionsOnce)
     StartWith({kRecordingMaster});
     auto clears = [] {
         int count = 0;
-        for (const std::string& call : Recorded())
+        for (const std::string& call : ScriptManagerRecorded())
             count += call == "clear";
         return count;
     };
@@ -459,12 +459,12 @@ TEST_F(aiMasterScriptsTest, WaitingScriptsResumeThroughTheMasterScripts)
                "function Begin() StartScript(function(name) Record('before') Wait(name, 0.5, 'half') "
                "Record('after') end) end"});
     ASSERT_TRUE(Lua().CallFunction("Begin", ""));
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"before"}));
+    EXPECT_EQ(ScriptManagerRecorded(), (std::vector<std::string>{"before"}));
     EXPECT_EQ(Scripts().GetWaitingCount(), 1);
     Frame(0.25f);
-    EXPECT_EQ(Recorded().size(), 1u);
+    EXPECT_EQ(ScriptManagerRecorded().size(), 1u);
     Frame(0.5f);
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"before", "after"}));
+    EXPECT_EQ(ScriptManagerRecorded(), (std::vector<std::string>{"before", "after"}));
     EXPECT_EQ(Scripts().GetWaitingCount(), 0);
 }
 
@@ -479,7 +479,7 @@ TEST_F(aiMasterScriptsTest, EventArgumentsFollowTheirEventsToTheNextFrame)
     Frame(0.1f);
     ASSERT_EQ(Scripts().GetCurrentEventCount(), 1);
     ASSERT_TRUE(Lua().CallFunction("Show", "i", 0));
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"7 wing 7,\"wing\""}));
+    EXPECT_EQ(ScriptManagerRecorded(), (std::vector<std::string>{"7 wing 7,\"wing\""}));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,14 +7,14 @@
 
 namespace
 {
-constexpr float kDt = 0.1f;
+constexpr float kLittlePeopleOrdersDt = 0.1f;
 
 // Runs the curve and the front action until it finishes (or the frame limit).
 int RunMove(twInfantryRecords& group, int limit)
 {
     for (int frame = 1; frame <= limit; ++frame)
     {
-        aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kDt);
+        aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kLittlePeopleOrdersDt);
         aiAction* front = group.Queue().GetFront();
         if (front == nullptr)
             return frame;
@@ -44,7 +44,7 @@ TEST(LittlePeopleOrders, StraightAheadRunsAlongTheHeadingAndArrivesWithinRootTwo
 {
     twInfantryRecords group(1, 2.0f);
     group.PushMove(maVector3D(0.0f, 0.0f, 20.0f), 5.0f);
-    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kDt);
+    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kLittlePeopleOrdersDt);
     // The run-up ends r ahead of the group, the bend to the target is a straight line.
     EXPECT_FLOAT_EQ(group.physics.m_curve[0][3].z, 2.0f);
     for (int s = 0; s < 2; ++s)
@@ -68,7 +68,7 @@ TEST(LittlePeopleOrders, ATargetBehindLeavesForwardFirst)
 {
     twInfantryRecords group(1, 2.0f);
     group.PushMove(maVector3D(0.0f, 0.0f, -20.0f), 5.0f);
-    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kDt);
+    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kLittlePeopleOrdersDt);
     EXPECT_GT(group.Position().z, 0.0f);
     ASSERT_GT(RunMove(group, 400), 0);
 }
@@ -78,9 +78,9 @@ TEST(LittlePeopleOrders, SameTargetKeepsTheCurveAndANewOneReplansFromThePose)
     twInfantryRecords group(1, 2.0f);
     aiAction& action = group.PushMove(maVector3D(10.0f, 0.0f, 20.0f), 5.0f);
     for (int i = 0; i < 10; ++i)
-        aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kDt);
+        aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kLittlePeopleOrdersDt);
     const maVector3D kept = group.physics.m_curve[1][1];
-    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kDt);
+    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kLittlePeopleOrdersDt);
     EXPECT_EQ(group.physics.m_curve[1][1].x, kept.x);
     EXPECT_EQ(group.physics.m_curve[1][1].z, kept.z);
 
@@ -88,7 +88,7 @@ TEST(LittlePeopleOrders, SameTargetKeepsTheCurveAndANewOneReplansFromThePose)
     maVector3D heading;
     maQuaternion_GetZAxis(&heading, group.physics.m_common.m_trajectory.m_orientation);
     action.As<aiAction_LittlePeopleMoveToPosition>().target = maVector3D(-10.0f, 0.0f, 30.0f);
-    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kDt);
+    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kLittlePeopleOrdersDt);
     EXPECT_NEAR(group.physics.m_curve[0][3].x, pose.x + 2.0f * heading.x, 1e-4f);
     EXPECT_NEAR(group.physics.m_curve[0][3].z, pose.z + 2.0f * heading.z, 1e-4f);
     EXPECT_FLOAT_EQ(group.physics.m_curve[1][3].x, -10.0f);
@@ -102,7 +102,7 @@ TEST(LittlePeopleOrders, AnotherActionAtTheFrontStopsTheCurve)
     group.physics.m_moveMode = aiLittlePeopleMoveMode_Curve;
     aiAction* other = aiActionQueue_Push(group.Queue());
     other->m_update = aiActionType_DriveToPosition;
-    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kDt);
+    aiLittlePeopleGroup_MoveOnCurve(group.physics, group.logic, kLittlePeopleOrdersDt);
     EXPECT_EQ(group.physics.m_moveMode, aiLittlePeopleMoveMode_None);
     EXPECT_FLOAT_EQ(group.Position().z, 0.0f);
 }

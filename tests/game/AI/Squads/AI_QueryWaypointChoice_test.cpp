@@ -37,7 +37,7 @@ int ScriptTestChoice(lua_State* state)
     return luaScript_PushInteger(state, s_scriptChoice);
 }
 
-void BindTestFunctions(LuaScriptEngine* engine)
+void QueryWaypointChoiceBindTestFunctions(LuaScriptEngine* engine)
 {
     luaScriptEnvironment_RegisterFunction(engine, "", "Entity_SetNextWaypoint", &ScriptSetNextWaypoint,
                                           luaScript_GlobalsIndex);
@@ -72,7 +72,7 @@ protected:
         LifeCycleTest::SetUp();
         s_scriptChoice = -1;
         luaScriptEnvironment::CreateInstance(-1);
-        luaScriptEnvironment_SetFunctionBinder(&BindTestFunctions);
+        luaScriptEnvironment_SetFunctionBinder(&QueryWaypointChoiceBindTestFunctions);
         for (int32_t i = 0; i < 2; ++i)
             AddEntity(aiEntityType_ComplexVehicle)->m_placementID = 100 + i;
         Build();

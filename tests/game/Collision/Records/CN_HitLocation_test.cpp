@@ -16,7 +16,7 @@
 
 namespace
 {
-void ExpectNear(const maVector3D& a, const maVector3D& b)
+void HitLocationExpectNear(const maVector3D& a, const maVector3D& b)
 {
     EXPECT_NEAR(a.x, b.x, 1e-4f);
     EXPECT_NEAR(a.y, b.y, 1e-4f);
@@ -83,8 +83,8 @@ TEST_F(cnHitLocationTest, BindPlacesTheBoxAndFindsCentreAndRadius)
     EXPECT_EQ(hitLocationTemplate.GetHitBox(), &box);
     maVector3D translation;
     maMatrix4x4_GetTranslation(&translation, hitLocationTemplate.GetLocalMatrix());
-    ExpectNear(translation, maVector3D(1.0f, 10.0f, 0.0f));
-    ExpectNear(hitLocationTemplate.GetCentre(), maVector3D(1.0f, 10.0f, 0.0f));
+    HitLocationExpectNear(translation, maVector3D(1.0f, 10.0f, 0.0f));
+    HitLocationExpectNear(hitLocationTemplate.GetCentre(), maVector3D(1.0f, 10.0f, 0.0f));
     EXPECT_NEAR(hitLocationTemplate.GetRadius(), std::sqrt(4.0f + 16.0f + 36.0f) * 0.5f, 1e-5f);
     EXPECT_EQ(hitLocationTemplate.GetTurretIndex(), -1);
 
@@ -92,12 +92,12 @@ TEST_F(cnHitLocationTest, BindPlacesTheBoxAndFindsCentreAndRadius)
     node.transform = Translation(0.0f, 0.0f, 5.0f);
     Bind();
     maMatrix4x4_GetTranslation(&translation, hitLocationTemplate.GetLocalMatrix());
-    ExpectNear(translation, maVector3D(1.0f, 0.0f, 5.0f));
+    HitLocationExpectNear(translation, maVector3D(1.0f, 0.0f, 5.0f));
 
     // The hit location is a box with that matrix and the box's side lengths.
     cnHitLocation location(&hitLocationTemplate);
     const phyShapeBox::Descriptor descriptor = location.GetBoxDescriptor();
-    ExpectNear(descriptor.extents, maVector3D(2.0f, 4.0f, 6.0f));
+    HitLocationExpectNear(descriptor.extents, maVector3D(2.0f, 4.0f, 6.0f));
     EXPECT_EQ(descriptor.transform.m[3][2], 5.0f);
     EXPECT_EQ(location.GetLocalTransform().m[3][0], 1.0f);
     EXPECT_EQ(location.GetShapeType(), phyShapeType_Box);
@@ -443,8 +443,8 @@ TEST(cnPlaneChunkSpecTest, BindResolvesNodesAndNormalisesTheAxes)
     EXPECT_EQ(spec.GetChunkNode(2), nullptr);
     EXPECT_NE(log.Text().find("[Bf109] Failed to find node [rudder] for ChunkNode [TailChunk] in LOD [0]"),
               std::string::npos);
-    ExpectNear(spec.DangleAxisOfRotation, maVector3D(0.0f, 0.6f, 0.8f));
-    ExpectNear(spec.DangleAxisOfRotationSecondary, maVector3D(1.0f, 0.0f, 0.0f));
+    HitLocationExpectNear(spec.DangleAxisOfRotation, maVector3D(0.0f, 0.6f, 0.8f));
+    HitLocationExpectNear(spec.DangleAxisOfRotationSecondary, maVector3D(1.0f, 0.0f, 0.0f));
 
     // Binding again rebuilds the records.
     spec.ChunkNodeNames = {crString("other")};

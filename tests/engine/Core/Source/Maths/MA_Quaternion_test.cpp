@@ -2,7 +2,7 @@
 
 namespace
 {
-constexpr int kRotations = 2000;
+constexpr int kQuaternionRotations = 2000;
 
 // Double-precision reference slerp along the shorter arc.
 maQuaternion ReferenceSlerp(double t, const maQuaternion& a, const maQuaternion& b)
@@ -26,7 +26,7 @@ TEST(maQuaternion, RotateVectorMatchesTheMatrix)
 {
     ASSERT_TRUE(g_maTestTablesReady);
     std::mt19937 rng(10);
-    for (int i = 0; i < kRotations; ++i)
+    for (int i = 0; i < kQuaternionRotations; ++i)
     {
         const maQuaternion q = RandomUnitQuaternion(rng);
         const maVector3D v = RandomVector(rng, 10.0f);
@@ -75,7 +75,7 @@ TEST(maQuaternion, MultiplyComposesRotations)
 TEST(maQuaternion, MatrixRoundTripAgreesUpToSign)
 {
     std::mt19937 rng(12);
-    for (int i = 0; i < kRotations * 5; ++i)
+    for (int i = 0; i < kQuaternionRotations * 5; ++i)
     {
         const maQuaternion q = RandomUnitQuaternion(rng);
         maMatrix4x4 m;
@@ -126,7 +126,7 @@ TEST(maQuaternion, NonUnitQuaternionStillGivesARotation)
 TEST(maQuaternion, SlerpEndPointsAndHalfway)
 {
     std::mt19937 rng(13);
-    for (int i = 0; i < kRotations; ++i)
+    for (int i = 0; i < kQuaternionRotations; ++i)
     {
         const maQuaternion a = RandomUnitQuaternion(rng), b = RandomUnitQuaternion(rng);
         maQuaternion r;

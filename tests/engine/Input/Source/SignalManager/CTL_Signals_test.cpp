@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr int32_t kSpace = 67;  // "key_space"
-constexpr int32_t kKeyA = 4;    // "key_a"
+constexpr int32_t kSignalsSpace = 67;  // "key_space"
+constexpr int32_t kSignalsKeyA = 4;    // "key_a"
 
 class ctlSignalsTest : public ::testing::Test
 {
@@ -261,7 +261,7 @@ TEST_F(ctlSignalsTest, ConsumingHandlerStopsTheNodesThatUseTheSignal)
         ASSERT_TRUE(later.Connect(rig.manager, "Fire", 0));
         ASSERT_TRUE(first.Connect(rig.manager, "Fire", -10000));
         ASSERT_TRUE(chained.Connect(rig.manager, "FireTwice"));
-        rig.Frame({{kSpace, 1.0f}});
+        rig.Frame({{kSignalsSpace, 1.0f}});
         if (consume)
             EXPECT_EQ(log.calls, (std::vector<std::string>{"first:Fire=1", "chained:FireTwice=0"}));
         else
@@ -288,7 +288,7 @@ TEST_F(ctlSignalsTest, DeviceAndFilterSignalsCallEveryHandler)
     filterEater.connection.priority = -1;
     filterEater.connection.Bind(rig.manager.FindFilter(crString("Zone"))->GetHead(), &filterEater,
                                 ctlInputMethodOf<tctlRecorder, &tctlRecorder::Handle>, nullptr);
-    rig.Frame({{kKeyA, 1.0f}});
+    rig.Frame({{kSignalsKeyA, 1.0f}});
     EXPECT_EQ(log.calls, (std::vector<std::string>{"deviceEater:key_a=1", "filterEater:Zone=1", "a:FromDevice=1",
                                                    "b:FromFilter=1"}));
 }
@@ -309,9 +309,9 @@ TEST_F(ctlSignalsTest, LogicalSignalsCarryValueChangeAndControllerIndex)
     ctlInputConnection connection;
     ASSERT_TRUE(rig.manager.Connect(ctlSignalName_GetIndex(crString("Fire")), &seen,
                                     ctlInputMethodOf<Seen, &Seen::Handle>, nullptr, &connection));
-    rig.Frame({{kSpace, 1.0f}});
+    rig.Frame({{kSignalsSpace, 1.0f}});
     rig.Frame();
-    rig.Frame({{kSpace, 0.0f}});
+    rig.Frame({{kSignalsSpace, 0.0f}});
     ASSERT_EQ(seen.data.size(), 3u);
     const float expected[3][2] = {{1, 1}, {1, 0}, {0, -1}};
     for (size_t i = 0; i < 3; ++i)
@@ -357,7 +357,7 @@ TEST_F(ctlSignalsTest, DeviceSignalsOutsideTheInputListNeverFire)
     tctlRecorder far(&log, "far"), near(&log, "near");
     ASSERT_TRUE(far.Connect(rig.manager, "Far"));
     ASSERT_TRUE(near.Connect(rig.manager, "Near"));
-    rig.Frame({{kKeyA, 1.0f}});
+    rig.Frame({{kSignalsKeyA, 1.0f}});
     EXPECT_EQ(log.calls, (std::vector<std::string>{"far:Far=0", "near:Near=1"}));
     // Attach named the index-addressed device signal after the controller's input.
     EXPECT_STREQ(rig.manager.FindDeviceSignal(crString("nonstandard_4"))->name.c_str(), "key_a");
@@ -376,7 +376,7 @@ public:
         ClearCodeMap();
         for (int32_t code = 0; code < ctlInputCode_Count; ++code)
         {
-            if (code != kKeyA)
+            if (code != kSignalsKeyA)
                 RecordCode(code, code);
         }
         m_inputs->push_back(new ctlSingleInput("Extra160", 0));
@@ -392,14 +392,14 @@ TEST_F(ctlSignalsTest, AKeyTheControllerLacksNeverFires)
     ctlSignalManager manager;
     manager.Build(tctl_Set({tctl_Logical("A", "ctlOrInputs", {"key_a"}), tctl_Logical("Space", "ctlOrInputs", {"key_space"})}));
     manager.Attach(&controller);
-    EXPECT_EQ(controller.GetInputPosition(kKeyA), ctlInputCode_NotFound);
+    EXPECT_EQ(controller.GetInputPosition(kSignalsKeyA), ctlInputCode_NotFound);
     tctlCallLog log;
     tctlRecorder a(&log, "a"), space(&log, "space");
     ASSERT_TRUE(a.Connect(manager, "A"));
     ASSERT_TRUE(space.Connect(manager, "Space"));
     controller.Update();
     device->SetAt(160, 1.0f);
-    device->SetAt(kSpace, 1.0f);
+    device->SetAt(kSignalsSpace, 1.0f);
     manager.Update(0, &controller);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"a:A=0", "space:Space=1"}));
 }
@@ -436,14 +436,14 @@ TEST_F(ctlSignalsTest, RebindingReplacesTheSourcesOfAControl)
     signal->ClearSources();
     signal->SetInput(new ctlOrInputs());
     signal->AddSource(rig.manager.ResolveSource(crString("key_a")), crString("key_a"));
-    signal->AddSource(rig.manager.GetDeviceInputByIndex(kSpace), crString("nonstandard_67"));
+    signal->AddSource(rig.manager.GetDeviceInputByIndex(kSignalsSpace), crString("nonstandard_67"));
     // The new device signals need resolving against the controller.
     rig.manager.Attach(&rig.controller);
     EXPECT_EQ(signal->GetSourceCount(), 2);
-    rig.Frame({{kKeyA, 1.0f}});
-    rig.Frame({{kKeyA, 0.0f}});
-    rig.Frame({{kSpace, 1.0f}});
+    rig.Frame({{kSignalsKeyA, 1.0f}});
+    rig.Frame({{kSignalsKeyA, 0.0f}});
+    rig.Frame({{kSignalsSpace, 1.0f}});
     EXPECT_EQ(log.calls, (std::vector<std::string>{"fire:Fire=1", "fire:Fire=0", "fire:Fire=1"}));
-    EXPECT_EQ(rig.manager.GetDeviceInputByIndex(kSpace), rig.manager.GetDeviceInputByIndex(kSpace));
+    EXPECT_EQ(rig.manager.GetDeviceInputByIndex(kSignalsSpace), rig.manager.GetDeviceInputByIndex(kSignalsSpace));
 }
 }  // namespace

@@ -18,7 +18,7 @@ fwDataDefinition NamedDefinition()
                               {"Value", fwFieldType_Integer, 4, false, false, nullptr}});
 }
 
-void WriteText(const std::string& path, const std::string& text)
+void DatabaseWriteText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -73,7 +73,7 @@ TEST_F(fwDatabaseTest, TheSetSearchesInOppositeOrders)
 
 TEST_F(fwDatabaseTest, LoadingTakesTheNamedDatabaseOrTable)
 {
-    WriteText("data.xml", "<Root name=\"R\"><fwDatabase name=\"D\">" + TableText("A", "a", 1) + TableText("B", "b", 2) +
+    DatabaseWriteText("data.xml", "<Root name=\"R\"><fwDatabase name=\"D\">" + TableText("A", "a", 1) + TableText("B", "b", 2) +
                               "</fwDatabase>" + "<fwTable name=\"Solo\"><initialiser name=\"S\"/></fwTable>" +
                               "<Mystery name=\"M\"/></Root>");
     fwDatabase database;
@@ -121,7 +121,7 @@ TEST_F(fwDatabaseTest, TextsLoadIntoEachDatabaseOfTheSet)
 
 TEST_F(fwDatabaseTest, ATableIsSavedBackIntoItsSourceFile)
 {
-    WriteText("source.xml", "<fwDatabase name=\"D\">" + TableText("A", "a", 1) + TableText("B", "b", 2) +
+    DatabaseWriteText("source.xml", "<fwDatabase name=\"D\">" + TableText("A", "a", 1) + TableText("B", "b", 2) +
                                 "</fwDatabase>");
     Set().LoadIntoFirst("source.xml", "D");
     fwTable* live = Set().FindTable("A");
@@ -160,7 +160,7 @@ TEST_F(fwDatabaseTest, ATableIsSavedBackIntoItsSourceFile)
 TEST_F(fwDatabaseTest, TablesWithoutASourceNameAreNotSavedBack)
 {
     const std::string solo = "<Tables name=\"x\">" + TableText("Solo", "s", 1) + "</Tables>";
-    WriteText("solo.xml", solo);
+    DatabaseWriteText("solo.xml", solo);
     const std::string text = solo;
     Set().LoadIntoFirst("solo.xml", "");
     Set().GetFirstDatabase().LoadFromFile("solo.xml", "x");
@@ -171,7 +171,7 @@ TEST_F(fwDatabaseTest, TablesWithoutASourceNameAreNotSavedBack)
     EXPECT_EQ(twReadFile("solo.xml"), solo);
 
     // Tables of the game database and tables made by code are never written back.
-    WriteText("game.xml", "<fwDatabase name=\"G\">" + TableText("Game", "g", 1) + "</fwDatabase>");
+    DatabaseWriteText("game.xml", "<fwDatabase name=\"G\">" + TableText("Game", "g", 1) + "</fwDatabase>");
     Set().LoadIntoGame("game.xml", "G");
     Set().FindTable("Game")->FindRecord("g").SetInt("Value", 5);
     Set().SaveTableToSource("Game");
@@ -183,10 +183,10 @@ TEST_F(fwDatabaseTest, TablesWithoutASourceNameAreNotSavedBack)
 
 TEST_F(fwDatabaseTest, SavingBackStopsWhenTheSourceNoLongerHoldsTheTable)
 {
-    WriteText("source.xml", "<fwDatabase name=\"D\">" + TableText("A", "a", 1) + "</fwDatabase>");
+    DatabaseWriteText("source.xml", "<fwDatabase name=\"D\">" + TableText("A", "a", 1) + "</fwDatabase>");
     Set().LoadIntoState("source.xml", "D");
     const std::string changed = "<fwDatabase name=\"D\">" + TableText("Other", "o", 1) + "</fwDatabase>";
-    WriteText("source.xml", changed);
+    DatabaseWriteText("source.xml", changed);
     Set().SaveTableToSource("A");
     EXPECT_EQ(twReadFile("source.xml"), changed);
     std::remove("source.xml");

@@ -13,9 +13,9 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
+using RemoteDebugSessionBytes = std::vector<uint8_t>;
 
-Bytes Frame(uint32_t id, uint8_t type, const Bytes& payload)
+RemoteDebugSessionBytes RemoteDebugSessionFrame(uint32_t id, uint8_t type, const RemoteDebugSessionBytes& payload)
 {
     return fwDebugMessage::Build(id, type, uint32_t(payload.size()), payload.data()).GetBytes();
 }
@@ -32,7 +32,7 @@ public:
         threads.push_back(std::this_thread::get_id());
     }
     std::vector<uint8_t> types;
-    std::vector<Bytes> payloads;
+    std::vector<RemoteDebugSessionBytes> payloads;
     std::vector<std::thread::id> threads;
 };
 
@@ -86,16 +86,16 @@ protected:
     std::vector<std::unique_ptr<fwTestTool>> tools;
 };
 
-void ExpectFrame(const fwTestFrame& frame, uint32_t id, uint8_t type, const Bytes& payload)
+void RemoteDebugSessionExpectFrame(const fwTestFrame& frame, uint32_t id, uint8_t type, const RemoteDebugSessionBytes& payload)
 {
     EXPECT_EQ(id, frame.id);
     EXPECT_EQ(type, frame.type);
     EXPECT_EQ(payload, frame.payload);
 }
 
-Bytes Greeting()
+RemoteDebugSessionBytes Greeting()
 {
-    return Bytes(fwDebugMessage_GreetingBytes, fwDebugMessage_GreetingBytes + 8);
+    return RemoteDebugSessionBytes(fwDebugMessage_GreetingBytes, fwDebugMessage_GreetingBytes + 8);
 }
 } // namespace
 
@@ -103,8 +103,8 @@ TEST_F(FwRemoteDebugSession, AnEmptySessionSendsOnlyTheGreetingAndTheEndOfState)
 {
     const std::vector<fwTestFrame> frames = ConnectAndReadState();
     ASSERT_EQ(2u, frames.size());
-    ExpectFrame(frames[0], 0, 5, Greeting());
-    ExpectFrame(frames[1], 0, 7, {});
+    RemoteDebugSessionExpectFrame(frames[0], 0, 5, Greeting());
+    RemoteDebugSessionExpectFrame(frames[1], 0, 7, {});
     // Nothing follows: the root has no state.
     for (int i = 0; i < 5; ++i)
     {
@@ -132,38 +132,38 @@ TEST_F(FwRemoteDebugSession, TheInitialStateFollowsTheRegistryTreePagesAndPlugin
 
     const std::vector<fwTestFrame> frames = ConnectAndReadState();
     ASSERT_EQ(11u, frames.size());
-    ExpectFrame(frames[0], 0, 5, Greeting());
-    ExpectFrame(frames[1], 0, 4, {0x01, 0x00, 'F', 'l', 'i', 'g', 'h', 't'});
-    ExpectFrame(frames[2], 0, 4, {0x02, 0x01, 'E', 'n', 'g', 'i', 'n', 'e'});
-    ExpectFrame(frames[3], 0, 4, {0x03, 0x04, 'l', 'o', 'g'});
-    ExpectFrame(frames[4], 0, 4, {0x04, 0x00, 'x'});
-    ExpectFrame(frames[5], 0, 0, {0x01});             // node 1 under the root
-    ExpectFrame(frames[6], 1, 2, {0x02});             // page 2 belongs to node 1
-    ExpectFrame(frames[7], 2, 0, {0x03, 0x06, 0x01}); // the stream, with plugin 1
-    ExpectFrame(frames[8], 0, 8, {0x00, 'o', 't', 'h', 'e', 'r'});
-    ExpectFrame(frames[9], 0, 8, {0x01, 'g', 'r', 'a', 'p', 'h'});
-    ExpectFrame(frames[10], 0, 7, {});
+    RemoteDebugSessionExpectFrame(frames[0], 0, 5, Greeting());
+    RemoteDebugSessionExpectFrame(frames[1], 0, 4, {0x01, 0x00, 'F', 'l', 'i', 'g', 'h', 't'});
+    RemoteDebugSessionExpectFrame(frames[2], 0, 4, {0x02, 0x01, 'E', 'n', 'g', 'i', 'n', 'e'});
+    RemoteDebugSessionExpectFrame(frames[3], 0, 4, {0x03, 0x04, 'l', 'o', 'g'});
+    RemoteDebugSessionExpectFrame(frames[4], 0, 4, {0x04, 0x00, 'x'});
+    RemoteDebugSessionExpectFrame(frames[5], 0, 0, {0x01});             // node 1 under the root
+    RemoteDebugSessionExpectFrame(frames[6], 1, 2, {0x02});             // page 2 belongs to node 1
+    RemoteDebugSessionExpectFrame(frames[7], 2, 0, {0x03, 0x06, 0x01}); // the stream, with plugin 1
+    RemoteDebugSessionExpectFrame(frames[8], 0, 8, {0x00, 'o', 't', 'h', 'e', 'r'});
+    RemoteDebugSessionExpectFrame(frames[9], 0, 8, {0x01, 'g', 'r', 'a', 'p', 'h'});
+    RemoteDebugSessionExpectFrame(frames[10], 0, 7, {});
 
     // The link attached the stream to the tool: writes go straight out.
     log.Write(3, "abc");
     fwTestFrame frame;
     ASSERT_TRUE(tools[0]->WaitFrame(frame, Pump()));
-    ExpectFrame(frame, 3, 0, {'a', 'b', 'c'});
+    RemoteDebugSessionExpectFrame(frame, 3, 0, {'a', 'b', 'c'});
 
     // Later registrations and tree changes are broadcast.
     fwDebugPage second(crString("More"));
     ASSERT_TRUE(tools[0]->WaitFrame(frame, Pump()));
-    ExpectFrame(frame, 0, 4, {0x05, 0x01, 'M', 'o', 'r', 'e'});
+    RemoteDebugSessionExpectFrame(frame, 0, 4, {0x05, 0x01, 'M', 'o', 'r', 'e'});
     node.AddPage(&second);
     ASSERT_TRUE(tools[0]->WaitFrame(frame, Pump()));
-    ExpectFrame(frame, 1, 2, {0x05});
+    RemoteDebugSessionExpectFrame(frame, 1, 2, {0x05});
     node.RemovePage(&second);
     ASSERT_TRUE(tools[0]->WaitFrame(frame, Pump()));
-    ExpectFrame(frame, 1, 3, {0x05});
+    RemoteDebugSessionExpectFrame(frame, 1, 3, {0x05});
     EXPECT_EQ(nullptr, second.GetOwner());
     session->RegisterPlugin(crString("third"));
     ASSERT_TRUE(tools[0]->WaitFrame(frame, Pump()));
-    ExpectFrame(frame, 0, 8, {0x02, 't', 'h', 'i', 'r', 'd'});
+    RemoteDebugSessionExpectFrame(frame, 0, 8, {0x02, 't', 'h', 'i', 'r', 'd'});
 }
 
 TEST_F(FwRemoteDebugSession, AStreamLinkWithAnUnregisteredPluginIsLeftOut)
@@ -178,9 +178,9 @@ TEST_F(FwRemoteDebugSession, AStreamLinkWithAnUnregisteredPluginIsLeftOut)
     page.AddLinkQuiet(&other, 1);   // a game-defined content element
     const std::vector<fwTestFrame> frames = ConnectAndReadState();
     ASSERT_EQ(9u, frames.size());
-    ExpectFrame(frames[6], 1, 2, {0x02});
-    ExpectFrame(frames[7], 2, 0, {0x04, 0x01});
-    ExpectFrame(frames[8], 0, 7, {});
+    RemoteDebugSessionExpectFrame(frames[6], 1, 2, {0x02});
+    RemoteDebugSessionExpectFrame(frames[7], 2, 0, {0x04, 0x01});
+    RemoteDebugSessionExpectFrame(frames[8], 0, 7, {});
     // Not attached either: a write is dropped (no buffer).
     log.Write(2, "zz");
     EXPECT_EQ(0u, log.GetBufferedSize());
@@ -192,15 +192,15 @@ TEST_F(FwRemoteDebugSession, EnableAndDisableMessagesChangeTheNamedElementOnly)
     RecordingElement b("b");
     ConnectAndReadState();
     fwTestTool& tool = *tools[0];
-    tool.Send(Frame(0, 9, {0x02})); // enable element id 2
+    tool.Send(RemoteDebugSessionFrame(0, 9, {0x02})); // enable element id 2
     ASSERT_TRUE(PumpUntil([&] { return b.IsEnabled(); }));
     EXPECT_FALSE(a.IsEnabled());
 
-    tool.Send(Frame(0, 9, {0x09}));       // no such id
-    tool.Send(Frame(0, 9, {}));           // no id at all
-    tool.Send(Frame(0, 10, {0x05}));      // beyond the registry
-    tool.Send(Frame(0, 12, {0x02}));      // unknown type on the root
-    tool.Send(Frame(0, 10, {0x02}));      // disable position 2
+    tool.Send(RemoteDebugSessionFrame(0, 9, {0x09}));       // no such id
+    tool.Send(RemoteDebugSessionFrame(0, 9, {}));           // no id at all
+    tool.Send(RemoteDebugSessionFrame(0, 10, {0x05}));      // beyond the registry
+    tool.Send(RemoteDebugSessionFrame(0, 12, {0x02}));      // unknown type on the root
+    tool.Send(RemoteDebugSessionFrame(0, 10, {0x02}));      // disable position 2
     ASSERT_TRUE(PumpUntil([&] { return !b.IsEnabled(); }));
     EXPECT_FALSE(a.IsEnabled());
     EXPECT_TRUE(a.types.empty());
@@ -215,16 +215,16 @@ TEST_F(FwRemoteDebugSession, MessagesReachElementsByRegistryPositionOnTheOwnersT
     ConnectAndReadState();
     fwTestTool& tool = *tools[0];
 
-    tool.Send(Frame(7, 0, {0x01}));        // beyond the registry: ignored
-    tool.Send(Frame(1, 3, {0xAA, 0xBB}));  // position 1: the kept element
+    tool.Send(RemoteDebugSessionFrame(7, 0, {0x01}));        // beyond the registry: ignored
+    tool.Send(RemoteDebugSessionFrame(1, 3, {0xAA, 0xBB}));  // position 1: the kept element
     ASSERT_TRUE(PumpUntil([&] { return !kept.types.empty(); }));
     ASSERT_EQ(1u, kept.types.size());
     EXPECT_EQ(3, kept.types[0]);
-    EXPECT_EQ(Bytes({0xAA, 0xBB}), kept.payloads[0]);
+    EXPECT_EQ(RemoteDebugSessionBytes({0xAA, 0xBB}), kept.payloads[0]);
     EXPECT_EQ(std::this_thread::get_id(), kept.threads[0]);
 
     // Type 9 looks the id up: id 2 is the kept element.
-    tool.Send(Frame(0, 9, {0x02}));
+    tool.Send(RemoteDebugSessionFrame(0, 9, {0x02}));
     ASSERT_TRUE(PumpUntil([&] { return kept.IsEnabled(); }));
 
     // A new element takes the registry's length as its id: 2 again.
@@ -248,27 +248,27 @@ TEST_F(FwRemoteDebugSession, ACutShortFrameOrADisconnectEndsOnlyThatTool)
     EXPECT_TRUE(target.types.empty());
 
     // The remaining tool is still served, in both directions.
-    tools[2]->Send(Frame(1, 2, {0x07}));
+    tools[2]->Send(RemoteDebugSessionFrame(1, 2, {0x07}));
     ASSERT_TRUE(PumpUntil([&] { return !target.types.empty(); }));
     fwDebugPage page(crString("after"));
     fwTestFrame frame;
     ASSERT_TRUE(tools[2]->WaitFrame(frame, Pump()));
-    ExpectFrame(frame, 0, 4, {0x02, 0x01, 'a', 'f', 't', 'e', 'r'});
+    RemoteDebugSessionExpectFrame(frame, 0, 4, {0x02, 0x01, 'a', 'f', 't', 'e', 'r'});
 }
 
 TEST_F(FwRemoteDebugSession, AFrameArrivingInPiecesIsDeliveredOnceComplete)
 {
     RecordingElement target("t");
     ConnectAndReadState();
-    const Bytes frame = Frame(1, 4, Bytes(300, 0x61));
-    tools[0]->Send(Bytes(frame.begin(), frame.begin() + 3)); // id, type and half the length
+    const RemoteDebugSessionBytes frame = RemoteDebugSessionFrame(1, 4, RemoteDebugSessionBytes(300, 0x61));
+    tools[0]->Send(RemoteDebugSessionBytes(frame.begin(), frame.begin() + 3)); // id, type and half the length
     for (int i = 0; i < 20; ++i)
         session->Update(true, true); // the client keeps serving while it waits for the rest
     EXPECT_TRUE(target.types.empty());
     EXPECT_EQ(1u, session->GetClientCount());
-    tools[0]->Send(Bytes(frame.begin() + 3, frame.end()));
+    tools[0]->Send(RemoteDebugSessionBytes(frame.begin() + 3, frame.end()));
     ASSERT_TRUE(PumpUntil([&] { return !target.types.empty(); }));
-    EXPECT_EQ(Bytes(300, 0x61), target.payloads[0]);
+    EXPECT_EQ(RemoteDebugSessionBytes(300, 0x61), target.payloads[0]);
 }
 
 TEST_F(FwRemoteDebugSession, ToolsBeyondTheReservedSixteenAreServedAlike)
@@ -278,7 +278,7 @@ TEST_F(FwRemoteDebugSession, ToolsBeyondTheReservedSixteenAreServedAlike)
         SCOPED_TRACE(i);
         const std::vector<fwTestFrame> frames = ConnectAndReadState();
         ASSERT_EQ(2u, frames.size());
-        ExpectFrame(frames[1], 0, 7, {});
+        RemoteDebugSessionExpectFrame(frames[1], 0, 7, {});
     }
     EXPECT_EQ(17u, session->GetClientCount());
     RecordingElement late("late");
@@ -286,14 +286,14 @@ TEST_F(FwRemoteDebugSession, ToolsBeyondTheReservedSixteenAreServedAlike)
     {
         fwTestFrame frame;
         ASSERT_TRUE(tool->WaitFrame(frame, Pump()));
-        ExpectFrame(frame, 0, 4, {0x01, 0x02, 'l', 'a', 't', 'e'});
+        RemoteDebugSessionExpectFrame(frame, 0, 4, {0x01, 0x02, 'l', 'a', 't', 'e'});
     }
 }
 
 TEST_F(FwRemoteDebugSession, UpdateTicksFlushBufferedStreamsInFrameSizedPieces)
 {
     fwDebugTextStream stream(crString("big"), 100, false, fwDebugUpdate_Always);
-    const Bytes text(40000, 'q');
+    const RemoteDebugSessionBytes text(40000, 'q');
     stream.Write(uint32_t(text.size()), text.data()); // grows past its capacity
     EXPECT_EQ(40000u, stream.GetBufferedSize());
     ConnectAndReadState();
@@ -314,12 +314,12 @@ TEST_F(FwRemoteDebugSession, StreamsThatNeedEnablingStayQuietUntilEnabled)
     stream.Write(4, "lost");
     EXPECT_EQ(0u, stream.GetBufferedSize());
     ConnectAndReadState();
-    tools[0]->Send(Frame(0, 9, {0x01}));
+    tools[0]->Send(RemoteDebugSessionFrame(0, 9, {0x01}));
     ASSERT_TRUE(PumpUntil([&] { return stream.IsEnabled(); }));
     stream.Write(4, "kept");
     fwTestFrame frame;
     ASSERT_TRUE(tools[0]->WaitFrame(frame, Pump()));
-    ExpectFrame(frame, 1, 0, {'k', 'e', 'p', 't'});
+    RemoteDebugSessionExpectFrame(frame, 1, 0, {'k', 'e', 'p', 't'});
 }
 
 TEST_F(FwRemoteDebugSession, AnAsynchronousSessionTicksByTimeAndNeverWaitsInUpdate)
@@ -334,8 +334,8 @@ TEST_F(FwRemoteDebugSession, AnAsynchronousSessionTicksByTimeAndNeverWaitsInUpda
     // No tick is asked for: the client thread's clock sends it.
     fwTestFrame frame;
     ASSERT_TRUE(tools[0]->WaitFrame(frame, [this] { session->Update(true, false); }));
-    ExpectFrame(frame, 1, 0, {'h', 'i'});
-    tools[0]->Send(Frame(2, 1, {}));
+    RemoteDebugSessionExpectFrame(frame, 1, 0, {'h', 'i'});
+    tools[0]->Send(RemoteDebugSessionFrame(2, 1, {}));
     ASSERT_TRUE(PumpUntil([&] { return !target.types.empty(); }));
     EXPECT_EQ(std::this_thread::get_id(), target.threads[0]);
 }
@@ -356,7 +356,7 @@ TEST_F(FwRemoteDebugSession, ElementsOutsideASessionWorkLocallyAndSendNothing)
     EXPECT_TRUE(node.GetPages().empty());
     quiet.Write(5, "12345");
     EXPECT_EQ(0u, quiet.GetBufferedSize());
-    const Bytes text(150, 'x');
+    const RemoteDebugSessionBytes text(150, 'x');
     buffered.Write(150, text.data());
     EXPECT_EQ(150u, buffered.GetBufferedSize());
 }

@@ -16,24 +16,24 @@ using ::testing::IsEmpty;
 
 namespace
 {
-std::vector<std::string> g_events;
+std::vector<std::string> g_flowNodeEvents;
 
 class RecordingSystem : public fwSystem<RecordingSystem>
 {
 public:
-    RecordingSystem() { g_events.push_back("system+"); }
-    ~RecordingSystem() override { g_events.push_back("system-"); }
+    RecordingSystem() { g_flowNodeEvents.push_back("system+"); }
+    ~RecordingSystem() override { g_flowNodeEvents.push_back("system-"); }
 };
 
 class RecordingBehaviour : public fwFlowNodeBehaviour
 {
 public:
     explicit RecordingBehaviour(std::string name) : m_name(std::move(name)) {}
-    void OnActivate() override { g_events.push_back(m_name + ".b.activate"); }
-    void OnStart() override { g_events.push_back(m_name + ".b.start"); }
-    void OnStop() override { g_events.push_back(m_name + ".b.stop"); }
-    void OnDeactivate() override { g_events.push_back(m_name + ".b.deactivate"); }
-    void OnSystemsReleased() override { g_events.push_back(m_name + ".b.released"); }
+    void OnActivate() override { g_flowNodeEvents.push_back(m_name + ".b.activate"); }
+    void OnStart() override { g_flowNodeEvents.push_back(m_name + ".b.start"); }
+    void OnStop() override { g_flowNodeEvents.push_back(m_name + ".b.stop"); }
+    void OnDeactivate() override { g_flowNodeEvents.push_back(m_name + ".b.deactivate"); }
+    void OnSystemsReleased() override { g_flowNodeEvents.push_back(m_name + ".b.released"); }
 
 private:
     std::string m_name;
@@ -52,10 +52,10 @@ public:
     std::vector<std::string> received;
 
 protected:
-    void OnActivate() override { g_events.push_back(m_tag + ".activate"); }
-    void OnDeactivate() override { g_events.push_back(m_tag + ".deactivate"); }
-    void OnStart() override { g_events.push_back(m_tag + ".start"); }
-    void OnStop() override { g_events.push_back(m_tag + ".stop"); }
+    void OnActivate() override { g_flowNodeEvents.push_back(m_tag + ".activate"); }
+    void OnDeactivate() override { g_flowNodeEvents.push_back(m_tag + ".deactivate"); }
+    void OnStart() override { g_flowNodeEvents.push_back(m_tag + ".start"); }
+    void OnStop() override { g_flowNodeEvents.push_back(m_tag + ".stop"); }
 
 private:
     std::string m_tag;
@@ -68,7 +68,7 @@ class FlowTreeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_events.clear();
+        g_flowNodeEvents.clear();
         fwFocusStack::CreateInstance();
         fwSystemManager::CreateInstance()->RegisterSystem(fwSystemHandle_Create<RecordingSystem>, "Recording");
         top = new RecordingNode("top");
@@ -87,7 +87,7 @@ protected:
         top->Start();
         top->ActivateChild("mid");
         Frame();
-        g_events.clear();
+        g_flowNodeEvents.clear();
     }
 
     void TearDown() override
@@ -131,16 +131,16 @@ TEST_F(FlowTreeTest, GotoSwitchesTheActiveChildAtTheStartOfTheNextFrame)
     Frame();
     EXPECT_EQ(mid->GetActiveChild(), a);
     EXPECT_TRUE(a->WasActivatedByParent());
-    g_events.clear();
+    g_flowNodeEvents.clear();
 
     fwFlowNode::PostSignal(mid, "goto", "B");
     fwFlowNode_DispatchSignals();
     // Handled, but the switch waits for the next frame.
     EXPECT_EQ(mid->GetActiveChild(), a);
     EXPECT_TRUE(fwFlowNode_HasPendingActivations());
-    EXPECT_THAT(g_events, IsEmpty());
+    EXPECT_THAT(g_flowNodeEvents, IsEmpty());
     Frame();
-    EXPECT_THAT(g_events, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released",
+    EXPECT_THAT(g_flowNodeEvents, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released",
                                       "B.b.activate", "B.activate", "B.b.start", "B.start"));
     EXPECT_EQ(mid->GetActiveChild(), b);
     EXPECT_STREQ(mid->GetActiveChildName().c_str(), "B");
@@ -223,10 +223,10 @@ TEST_F(FlowTreeTest, SwitchingToTheActiveChildRestartsIt)
 {
     mid->ActivateChild("A");
     Frame();
-    g_events.clear();
+    g_flowNodeEvents.clear();
     mid->ActivateChild("A");
     Frame();
-    EXPECT_THAT(g_events, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released",
+    EXPECT_THAT(g_flowNodeEvents, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released",
                                       "A.b.activate", "A.activate", "A.b.start", "A.start"));
     EXPECT_EQ(mid->GetActiveChild(), a);
 }
@@ -274,15 +274,15 @@ TEST_F(FlowTreeTest, DeactivationWaitsForTheLastReference)
     leaf->AddReference();
     EXPECT_EQ(a->GetReferenceCount(), 1);
     EXPECT_EQ(top->GetReferenceCount(), 1);
-    g_events.clear();
+    g_flowNodeEvents.clear();
     mid->ActivateChild("B");
     Frame();
     EXPECT_TRUE(a->IsDeactivationPending());
     EXPECT_TRUE(a->IsActive());
-    EXPECT_THAT(g_events, ElementsAre("A.stop", "A.b.stop", "B.b.activate", "B.activate", "B.b.start", "B.start"));
-    g_events.clear();
+    EXPECT_THAT(g_flowNodeEvents, ElementsAre("A.stop", "A.b.stop", "B.b.activate", "B.activate", "B.b.start", "B.start"));
+    g_flowNodeEvents.clear();
     leaf->Release();
-    EXPECT_THAT(g_events, ElementsAre("A.deactivate", "A.b.deactivate", "A.b.released"));
+    EXPECT_THAT(g_flowNodeEvents, ElementsAre("A.deactivate", "A.b.deactivate", "A.b.released"));
     EXPECT_FALSE(a->IsActive());
     EXPECT_FALSE(a->IsDeactivationPending());
 }
@@ -298,9 +298,9 @@ TEST_F(FlowTreeTest, StoppingAParentStopsAndDeactivatesItsActiveChild)
 {
     mid->ActivateChild("A");
     Frame();
-    g_events.clear();
+    g_flowNodeEvents.clear();
     mid->Stop();
-    EXPECT_THAT(g_events, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released",
+    EXPECT_THAT(g_flowNodeEvents, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released",
                                       "mid.stop"));
     EXPECT_EQ(mid->GetActiveChild(), nullptr);
     EXPECT_STREQ(mid->GetActiveChildName().c_str(), "A");
@@ -311,12 +311,12 @@ TEST_F(FlowTreeTest, QuittingStopsTheSwitchAfterTheOldChild)
 {
     mid->ActivateChild("A");
     Frame();
-    g_events.clear();
+    g_flowNodeEvents.clear();
     twScopedEnvironment environment({"tarnwing"});
     mid->ActivateChild("B");
     environment.Get()->SetShuttingDown();
     fwFlowNode_ProcessPendingActivations();
-    EXPECT_THAT(g_events, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released"));
+    EXPECT_THAT(g_flowNodeEvents, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released"));
     EXPECT_EQ(mid->GetActiveChild(), nullptr);
     EXPECT_FALSE(b->IsActive());
     // The list is left as it was.
@@ -334,7 +334,7 @@ TEST_F(FlowTreeTest, NodesHoldTheirSystemsWhileActive)
     mid->ActivateChild("A");
     Frame();
     // The system exists before the behaviours activate; the unknown name gives no handle.
-    EXPECT_THAT(g_events, ElementsAre("system+", "A.b.activate", "A.activate", "A.b.start", "A.start"));
+    EXPECT_THAT(g_flowNodeEvents, ElementsAre("system+", "A.b.activate", "A.activate", "A.b.start", "A.start"));
     EXPECT_EQ(a->GetAcquiredSystemCount(), 1u);
     ASSERT_NE(RecordingSystem::GetInstance(), nullptr);
     EXPECT_EQ(RecordingSystem::GetInstance()->GetHandleCount(), 1);
@@ -342,14 +342,14 @@ TEST_F(FlowTreeTest, NodesHoldTheirSystemsWhileActive)
     // B activated from outside shares the system; deactivating A keeps it.
     b->Activate();
     EXPECT_EQ(RecordingSystem::GetInstance()->GetHandleCount(), 2);
-    g_events.clear();
+    g_flowNodeEvents.clear();
     mid->DeactivateChild("A");
-    EXPECT_THAT(g_events, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released"));
+    EXPECT_THAT(g_flowNodeEvents, ElementsAre("A.stop", "A.b.stop", "A.deactivate", "A.b.deactivate", "A.b.released"));
     EXPECT_EQ(RecordingSystem::GetInstance()->GetHandleCount(), 1);
-    g_events.clear();
+    g_flowNodeEvents.clear();
     // The last handle deletes it, after the behaviours' deactivation and before their release.
     b->Deactivate();
-    EXPECT_THAT(g_events, ElementsAre("B.deactivate", "B.b.deactivate", "system-", "B.b.released"));
+    EXPECT_THAT(g_flowNodeEvents, ElementsAre("B.deactivate", "B.b.deactivate", "system-", "B.b.released"));
     EXPECT_EQ(RecordingSystem::GetInstance(), nullptr);
 }
 
