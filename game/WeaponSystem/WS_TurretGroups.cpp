@@ -18,13 +18,13 @@
 
 namespace
 {
-constexpr float kRadiansToDegrees = 57.29578f;
-constexpr float kTwoPi = 6.28318531f;
+constexpr float kTurretRadiansToDegrees = 57.29578f;
+constexpr float kTurretTwoPi = 6.28318531f;
 constexpr uint32_t kLimitedFlightConstant = 29;
 constexpr uint8_t kFlakShotFlags = 6;
 constexpr uint8_t kFlakLauncherShotFlags = 4;
 
-aiEntity* EntityOf(int32_t id)
+aiEntity* TurretGroupEntityOf(int32_t id)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr && id >= 0 ? manager->GetEntity(id) : nullptr;
@@ -179,7 +179,7 @@ void aiTurretMachineGunGroup::StopFiring()
 
 bool aiTurretMachineGunGroup::RefreshActive()
 {
-    const aiEntity* entity = EntityOf(m_entity);
+    const aiEntity* entity = TurretGroupEntityOf(m_entity);
     if (!IsLive(entity))
         m_turret = nullptr;
     else if (m_turret == nullptr || m_turret->entityId != m_entity || m_turret->turretIndex != m_turretIndex)
@@ -228,7 +228,7 @@ void aiTurretMachineGunGroup::UpdateBursts(float dt, bool entityActive, bool lim
 
 void aiTurretMachineGunGroup::Update(float timeStep, float)
 {
-    const aiEntity* entity = EntityOf(m_entity);
+    const aiEntity* entity = TurretGroupEntityOf(m_entity);
     const bool active = IsLive(entity);
     UpdateBursts(timeStep, active, LimitedFlight());
     if (!IsFiring())
@@ -258,7 +258,7 @@ bool aiTurretMachineGunGroup::FireTransformOf(const aiEntity& entity, int32_t we
 
 void aiTurretMachineGunGroup::Aim()
 {
-    const aiEntity* entity = EntityOf(m_entity);
+    const aiEntity* entity = TurretGroupEntityOf(m_entity);
     if (entity == nullptr)
         return;
     const maMatrix4x4 world = entity->GetWorldMatrix();
@@ -298,7 +298,7 @@ void aiTurretMachineGunGroup::Aim()
         maVector3D forward;
         maVector3D::SafeNormalised(&forward, maVector3D(barrel.m[2][0], barrel.m[2][1], barrel.m[2][2]),
                                    maVector3D(0.0f, 0.0f, 1.0f));
-        float k = maAngleBetweenDirections(direction, forward) * kRadiansToDegrees;
+        float k = maAngleBetweenDirections(direction, forward) * kTurretRadiansToDegrees;
         if (k > 180.0f)
             k -= 360.0f;
         const float cone = aiTurretGroup_ConeDegrees(m_turret->engagementTimer, k);
@@ -318,7 +318,7 @@ aiTurretBattleCannonGroup::aiTurretBattleCannonGroup(const wsWeaponGroupProperti
 
 bool aiTurretBattleCannonGroup::RefreshActive()
 {
-    const bool active = TurretEnabled(EntityOf(m_entity), m_turretIndex);
+    const bool active = TurretEnabled(TurretGroupEntityOf(m_entity), m_turretIndex);
     if (m_weapon != nullptr)
         m_weapon->SetActive(active);
     return active;
@@ -326,7 +326,7 @@ bool aiTurretBattleCannonGroup::RefreshActive()
 
 void aiTurretBattleCannonGroup::Update(float timeStep, float)
 {
-    const aiEntity* entity = EntityOf(m_entity);
+    const aiEntity* entity = TurretGroupEntityOf(m_entity);
     aiTurret* turret = FiringTurret(entity, m_turretIndex);
     const aiTurretProperties* properties = turret != nullptr ? aiTurretProperties_Get(turret->propertiesIndex) : nullptr;
     if (turret != nullptr && properties != nullptr)
@@ -384,7 +384,7 @@ aiTurretFlakGroup::aiTurretFlakGroup(const wsWeaponGroupProperties* properties, 
 
 bool aiTurretFlakGroup::RefreshActive()
 {
-    const bool active = TurretEnabled(EntityOf(m_entity), m_turretIndex);
+    const bool active = TurretEnabled(TurretGroupEntityOf(m_entity), m_turretIndex);
     if (m_weapon != nullptr)
         m_weapon->SetActive(active);
     return active;
@@ -392,7 +392,7 @@ bool aiTurretFlakGroup::RefreshActive()
 
 void aiTurretFlakGroup::Update(float timeStep, float)
 {
-    const aiEntity* entity = EntityOf(m_entity);
+    const aiEntity* entity = TurretGroupEntityOf(m_entity);
     const aiTurret* turret = FiringTurret(entity, m_turretIndex);
     const aiTurretProperties* properties = turret != nullptr ? aiTurretProperties_Get(turret->propertiesIndex) : nullptr;
     if (turret != nullptr && properties != nullptr)
@@ -425,7 +425,7 @@ void aiTurretFlakGroup::Step(float dt, const aiTurret& turret, const aiTurretPro
         maVector3D up;
         maQuaternion_GetYAxis(&up, q);
         const maVector3D offset = Scaled(up, utlRandom_FloatRange(random, -accuracy, accuracy));
-        const float angle = utlRandom_FloatRange(random, 0.0f, kTwoPi);
+        const float angle = utlRandom_FloatRange(random, 0.0f, kTurretTwoPi);
         maQuaternion spin;
         maQuaternion_FromAxisAngle(&spin, maRotationAboutAxis{angle, forward});
         maVector3D turned;
@@ -493,7 +493,7 @@ void aiFlakLauncher::Update(float, float)
 
 bool aiFlakLauncher::RefreshActive()
 {
-    const bool active = IsLive(EntityOf(m_entity));
+    const bool active = IsLive(TurretGroupEntityOf(m_entity));
     if (m_weapon != nullptr)
         m_weapon->SetActive(active);
     return active;
@@ -503,7 +503,7 @@ void aiFlakLauncher::StartFiring()
 {
     if (m_hold != 0 || m_weapon == nullptr || !m_weapon->CanFire())
         return;
-    const aiEntity* entity = EntityOf(m_entity);
+    const aiEntity* entity = TurretGroupEntityOf(m_entity);
     maMatrix4x4 transform = maMatrix4x4_Identity;
     maVector3D position(0.0f, 0.0f, 0.0f);
     if (entity != nullptr)

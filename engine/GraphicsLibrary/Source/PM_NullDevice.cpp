@@ -7,7 +7,7 @@
 
 namespace
 {
-pmNullDeviceScript s_script;
+pmNullDeviceScript s_nullDeviceScript;
 std::string s_log;
 bool s_recording = false;
 constexpr size_t k_logLimit = 1u << 20;
@@ -15,12 +15,12 @@ constexpr size_t k_logLimit = 1u << 20;
 
 pmNullDeviceScript* pmNullDevice_GetScript()
 {
-    return &s_script;
+    return &s_nullDeviceScript;
 }
 
 void pmNullDevice_Reset()
 {
-    std::memset(&s_script, 0, sizeof(s_script));
+    std::memset(&s_nullDeviceScript, 0, sizeof(s_nullDeviceScript));
     pmNullDevice_ClearLog();
 }
 

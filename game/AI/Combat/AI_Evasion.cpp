@@ -18,9 +18,9 @@
 
 namespace
 {
-constexpr uint16_t k_flag64 = 0x40;
+constexpr uint16_t k_evasionFlag64 = 0x40;
 constexpr uint32_t k_smokeBit = 0x400;
-constexpr int32_t k_playerEntityType = 2;
+constexpr int32_t k_evasionPlayerEntityType = 2;
 // The query service's targeting notice: {entity, target}, no answer.
 
 thread_local aiGoalLabels t_labels = {"", "", ""};
@@ -139,8 +139,8 @@ void aiEvade_Init(aiEvade& record, const aiLogicProperties*, const aiFlightPhysi
     record.targetId = hostile.targetId;
     record.reserved = 0;
     record.entityId = entityId;
-    record.savedFlag64 = (physics.m_flightFlags & k_flag64) != 0 ? 1 : 0;
-    aiEntityModifyInvoke::ClearFlightFlags(entityId, k_flag64);
+    record.savedFlag64 = (physics.m_flightFlags & k_evasionFlag64) != 0 ? 1 : 0;
+    aiEntityModifyInvoke::ClearFlightFlags(entityId, k_evasionFlag64);
     record.manoeuvreStarted = 0;
     record.firstUpdate = 1;
     record.m_unused = 0;
@@ -157,9 +157,9 @@ void aiEvade_Init(aiEvade& record, const aiLogicProperties*, const aiFlightPhysi
 void aiEvade_End(aiEvade& record)
 {
     if (record.savedFlag64 == 1)
-        aiEntityModifyInvoke::SetFlightFlags(record.entityId, k_flag64);
+        aiEntityModifyInvoke::SetFlightFlags(record.entityId, k_evasionFlag64);
     else
-        aiEntityModifyInvoke::ClearFlightFlags(record.entityId, k_flag64);
+        aiEntityModifyInvoke::ClearFlightFlags(record.entityId, k_evasionFlag64);
 }
 
 int32_t aiEvade_Update(aiEvade& record, const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
@@ -257,7 +257,7 @@ int32_t aiGoal_EvasiveAction_Update(aiGoal_EvasiveAction& record, const aiLogicP
             hostileIsFresh = true;
     }
     bool threatened = newest != -1;
-    if (hostile.targetEntityType == k_playerEntityType && !hostileIsFresh)
+    if (hostile.targetEntityType == k_evasionPlayerEntityType && !hostileIsFresh)
         threatened = false;
 
     bool isHostile = false;

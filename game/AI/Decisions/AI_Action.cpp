@@ -35,7 +35,7 @@ const char* const k_typeNames[aiActionType_Count] = {
 };
 
 // The handle a clean-up releases sits in the type's own record.
-void ReleaseHandle(ivResult& handle)
+void ActionReleaseHandle(ivResult& handle)
 {
     if (handle != ivResult_None)
         ivResult_Release(&handle);
@@ -126,10 +126,10 @@ void aiAction_Destruct(aiAction& action)
     switch (action.m_destruct)
     {
     case aiActionCleanUp_TargetQuery:
-        ReleaseHandle(action.As<aiAction_TurnToTarget>().query);
+        ActionReleaseHandle(action.As<aiAction_TurnToTarget>().query);
         break;
     case aiActionCleanUp_WaypointQuery:
-        ReleaseHandle(action.As<aiAction_FollowPath>().query);
+        ActionReleaseHandle(action.As<aiAction_FollowPath>().query);
         break;
     case aiActionCleanUp_SegmentQuery:
         aiAction_DriveAlongPath_Release(action);

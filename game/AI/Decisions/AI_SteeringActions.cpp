@@ -16,7 +16,7 @@ static_assert(sizeof(aiAction_DiveBomb) <= aiAction_ParameterBytes);
 
 namespace
 {
-constexpr float k_quarterTurn = 0.5f * maPi;
+constexpr float k_steeringQuarterTurn = 0.5f * maPi;
 constexpr float k_onCourseAngle = 0.17453294f;  // 10 degrees
 constexpr float k_fullBankError = 2.0943952f;   // 120 degrees: the error that asks for the maximum bank
 constexpr float k_turnToTargetPullBank = 1.0602875f;
@@ -40,7 +40,7 @@ constexpr float k_steeringFadeSpan = 24.0f;
 constexpr float k_invertedRoll = 3.1372294f;    // 180 - 0.25 degrees
 constexpr float k_invertedTolerance = 0.004363323f;
 
-template <typename T> T& Begin(aiAction& action, int32_t type)
+template <typename T> T& BeginSteering(aiAction& action, int32_t type)
 {
     action.m_update = type;
     std::memset(action.m_parameters, 0, sizeof(action.m_parameters));
@@ -70,7 +70,7 @@ float DeadBandSign(float value, float band)
 void aiAction_FlyToPosition_Init(aiAction& action, const maVector3D& target, float speed, bool groundAvoidance,
                                  bool reachCheck)
 {
-    aiAction_FlyToPosition& fly = Begin<aiAction_FlyToPosition>(action, aiActionType_FlyToPosition);
+    aiAction_FlyToPosition& fly = BeginSteering<aiAction_FlyToPosition>(action, aiActionType_FlyToPosition);
     fly.arrivalRadius = aiAction_FlyToPosition_ArrivalRadius;
     fly.target = target;
     fly.speed = speed;
@@ -83,7 +83,7 @@ void aiAction_FlyToPosition_Init(aiAction& action, const maVector3D& target, flo
 
 void aiAction_TurnToTarget_Init(aiAction& action, int32_t target, float pull, float maxBank, float speed)
 {
-    aiAction_TurnToTarget& turn = Begin<aiAction_TurnToTarget>(action, aiActionType_TurnToTarget);
+    aiAction_TurnToTarget& turn = BeginSteering<aiAction_TurnToTarget>(action, aiActionType_TurnToTarget);
     turn.target = target;
     turn.query = ivResult_None;
     turn.pull = -pull;
@@ -115,7 +115,7 @@ void aiAction_TurnToTarget_InitPoint(aiAction& action, const maVector3D& point, 
 
 void aiAction_FollowPath_Init(aiAction& action, int32_t kind, float speed, int32_t waypoint, bool ramp)
 {
-    aiAction_FollowPath& path = Begin<aiAction_FollowPath>(action, aiActionType_FollowPath);
+    aiAction_FollowPath& path = BeginSteering<aiAction_FollowPath>(action, aiActionType_FollowPath);
     path.kind = kind;
     path.speed = speed;
     path.gear = GetPathKind(kind).start;
@@ -127,7 +127,7 @@ void aiAction_FollowPath_Init(aiAction& action, int32_t kind, float speed, int32
 
 void aiAction_DiveBomb_Init(aiAction& action, const maVector3D& target)
 {
-    Begin<aiAction_DiveBomb>(action, aiActionType_DiveBomb).target = target;
+    BeginSteering<aiAction_DiveBomb>(action, aiActionType_DiveBomb).target = target;
 }
 
 // ---------------------------------------------------------------------------
@@ -155,14 +155,14 @@ int32_t aiAction_FlyToPosition_Update(aiAction& action, const aiActionContext& c
 
     const maVector3D local = ToLocal(own.m_orientation, offset);
     const float heading = std::atan2(local.x, local.z);
-    const float pitchError = k_quarterTurn - std::acos(std::clamp(local.y / distance, -1.0f, 1.0f));
+    const float pitchError = k_steeringQuarterTurn - std::acos(std::clamp(local.y / distance, -1.0f, 1.0f));
     // The bank target: the point's bearing off the flight path in the level frame of the path,
     // so a point below or above asks for no bank.
     maVector3D nose;
     maQuaternion_GetZAxis(&nose, own.m_orientation);
     const maVector3D right = aiControl_LevelRight(nose);
     const float bankTarget = std::clamp(std::atan2(maVector3D::Dot(offset, right), maVector3D::Dot(offset, nose)),
-                                        -k_quarterTurn, k_quarterTurn);
+                                        -k_steeringQuarterTurn, k_steeringQuarterTurn);
     const float rollAngle = aiControl_RollAngle(own.m_orientation);
 
     aiPIDController_AddSample(fly.heading, heading, context.timeStep);
@@ -350,7 +350,7 @@ int32_t aiAction_DiveBomb_Update(aiAction& action, const aiActionContext& contex
         else if (h < 0.0f && h > -k_invertedRoll)
             roll = std::clamp(-2.0f * (h + k_invertedRoll) / k_invertedTolerance, -1.0f, 0.0f);
         float pitch = DeadBandSign(a.forwardY + aiAction_Sign(physics.m_pitchRate) * a.pitchStop, 0.05f);
-        if (std::fabs(h) > k_quarterTurn)
+        if (std::fabs(h) > k_steeringQuarterTurn)
             pitch = -pitch;
         aiAction_WriteCommands(context, roll, pitch, 0.0f, 0.0f);
         controls.throttle = -1.0f;

@@ -59,7 +59,7 @@ maQuaternion AxisRotation(int32_t axis, float angle)
     return maQuaternion(std::cos(half), axis == 0 ? s : 0.0f, axis == 1 ? s : 0.0f, axis == 2 ? s : 0.0f);
 }
 
-maVector3D Nose(const maQuaternion& q)
+maVector3D FlightModelNose(const maQuaternion& q)
 {
     maVector3D nose;
     maQuaternion_GetZAxis(&nose, q);
@@ -379,14 +379,14 @@ maVector3D aiFlightPhysics_Guide(uint32_t pathState[4], const aiFlightControls& 
 
 maVector3D aiFlightPhysics_AvoidancePush(const aiPhysicsState& trajectory, const aiAvoidanceData& avoidance, float dt)
 {
-    const maVector3D ownVelocity = FlightModelScaled(Nose(trajectory.m_orientation), trajectory.m_speed);
+    const maVector3D ownVelocity = FlightModelScaled(FlightModelNose(trajectory.m_orientation), trajectory.m_speed);
     maVector3D sum(0.0f, 0.0f, 0.0f);
     for (const aiAvoidanceNeighbour& neighbour : avoidance.neighbours)
     {
         // An empty slot adds nothing at all (whatever its stale state holds).
         if (!(neighbour.radius >= 0.0f))
             continue;
-        const maVector3D velocity = FlightModelScaled(Nose(neighbour.state.m_orientation), neighbour.state.m_speed);
+        const maVector3D velocity = FlightModelScaled(FlightModelNose(neighbour.state.m_orientation), neighbour.state.m_speed);
         const maVector3D offset =
             Difference(Sum(neighbour.state.m_position, FlightModelScaled(velocity, dt)), trajectory.m_position);
         const maVector3D relative = Difference(velocity, ownVelocity);
@@ -608,7 +608,7 @@ void aiFlightPhysics_Integrate(aiFlightPhysics& physics, const aiAvoidanceData* 
         speed = aiFlightPhysics_UpdateSpeed(physics, row, controls, attitude.forwardY, dt, minFactor * minScale,
                                             maxFactor * maxScale, throttleScale, environment);
 
-        const maVector3D nose = Nose(q);
+        const maVector3D nose = FlightModelNose(q);
         const maVector3D velocity = FlightModelScaled(nose, s);
         maVector3D direction;
         maVector3D::SafeNormalised(&direction, velocity, nose);

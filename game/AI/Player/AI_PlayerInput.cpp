@@ -85,7 +85,7 @@ constexpr float k_fullWeight = 1.0f;
 
 // The game clock the pending target is stamped with (the network time runs in every game), in
 // microseconds.
-uint64_t ClockNow()
+uint64_t PlayerInputClockNow()
 {
     const float seconds = ngTimeManager::GetNetworkTime();
     return seconds > 0.0f ? uint64_t(double(seconds) * 1e6) : 0;
@@ -183,7 +183,7 @@ aiPlayerInput::aiPlayerInput()
             dfConstants_RegisterLarge(aiPhysicsLargeConstant_PlayerControlData, m_controlDataStore);
         m_attackerTimeout = values.AttackerTimeout;
     }
-    m_pendingTargetStamp = ClockNow();
+    m_pendingTargetStamp = PlayerInputClockNow();
 }
 
 aiPlayerInput::~aiPlayerInput()
@@ -368,14 +368,14 @@ void aiPlayerInput::SuspendControls(float seconds)
 void aiPlayerInput::SetPendingTarget(int32_t entityId)
 {
     m_pendingTarget = entityId;
-    m_pendingTargetStamp = ClockNow();
+    m_pendingTargetStamp = PlayerInputClockNow();
 }
 
 int32_t aiPlayerInput::GetPendingTarget() const
 {
     if (m_pendingTarget < 0)
         return -1;
-    const uint64_t now = ClockNow();
+    const uint64_t now = PlayerInputClockNow();
     const double age = now > m_pendingTargetStamp ? double(now - m_pendingTargetStamp) * 1e-6 : 0.0;
     return age < double(m_attackerTimeout) ? m_pendingTarget : -1;
 }

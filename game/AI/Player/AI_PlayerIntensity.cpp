@@ -17,13 +17,13 @@ namespace
 {
 aiPlayerIntensityControl* s_attached = nullptr;
 
-const aiEntity* EntityOf(int32_t id)
+const aiEntity* IntensityEntityOf(int32_t id)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr && id >= 0 ? manager->GetEntity(id) : nullptr;
 }
 
-int32_t LocalPlayerId()
+int32_t IntensityLocalPlayerId()
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr ? manager->GetPlayerEntityId() : -1;
@@ -40,18 +40,18 @@ void OnEntityDying(const void* payload)
     if (s_attached == nullptr)
         return;
     const auto& dying = *static_cast<const evEvent_EntityDying*>(payload);
-    const aiEntity* player = EntityOf(LocalPlayerId());
+    const aiEntity* player = IntensityEntityOf(IntensityLocalPlayerId());
     const aiTeam playerTeam = player != nullptr ? player->team : aiTeam_Neutral;
     s_attached->OnDeath(aiTeam_AreNotEnemies(aiTeam(dying.m_targetTeam), playerTeam),
-                        IsAceAircraft(EntityOf(dying.m_target)));
+                        IsAceAircraft(IntensityEntityOf(dying.m_target)));
 }
 
 void OnPlayerAttack(int32_t entityId)
 {
-    if (s_attached == nullptr || entityId == -1 || entityId != LocalPlayerId())
+    if (s_attached == nullptr || entityId == -1 || entityId != IntensityLocalPlayerId())
         return;
     const aiPlayerTargetSelector* selector = aiPlayerTargets_GetLocal();
-    const aiEntity* target = selector != nullptr ? EntityOf(selector->GetCurrentTargetId()) : nullptr;
+    const aiEntity* target = selector != nullptr ? IntensityEntityOf(selector->GetCurrentTargetId()) : nullptr;
     s_attached->OnAttack(target == nullptr ? 0 : (IsAceAircraft(target) ? 2 : 1));
 }
 
@@ -168,7 +168,7 @@ void aiPlayerIntensity_OnPlayerAttacked(aiPlayerIntensityControl& control, const
         const float range = control.PresenceDistance;
         for (uint32_t holder : tokens->onMe[aiTokenType_Attack])
         {
-            const aiEntity* attacker = holder == aiTokens_Empty ? nullptr : EntityOf(int32_t(holder));
+            const aiEntity* attacker = holder == aiTokens_Empty ? nullptr : IntensityEntityOf(int32_t(holder));
             if (dynamic_cast<const aiAircraftEntity*>(attacker) == nullptr)
                 continue;
             const maVector3D p = attacker->GetPosition();

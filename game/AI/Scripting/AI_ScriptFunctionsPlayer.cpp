@@ -31,14 +31,14 @@
 
 namespace
 {
-constexpr const char* kChannel = "script";
+constexpr const char* kPlayerScriptChannel = "script";
 
 // The local player's aircraft; null (reported for the function) without one.
 aiPlayerAircraftEntity* LocalPlayer(const char* function)
 {
     aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
     if (player == nullptr)
-        dsReportError(kChannel, "%s - no local player aircraft\n", function);
+        dsReportError(kPlayerScriptChannel, "%s - no local player aircraft\n", function);
     return player;
 }
 
@@ -47,7 +47,7 @@ aiPlayerInput* LocalInput(const char* function)
 {
     aiPlayerAircraftEntity* player = LocalPlayer(function);
     if (player != nullptr && player->m_input == nullptr)
-        dsReportError(kChannel, "%s - the local player has no input state\n", function);
+        dsReportError(kPlayerScriptChannel, "%s - the local player has no input state\n", function);
     return player != nullptr ? player->m_input : nullptr;
 }
 
@@ -103,7 +103,7 @@ bool SetActiveTarget(int32_t placementId)
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr || selector == nullptr)
     {
-        dsReportError(kChannel,
+        dsReportError(kPlayerScriptChannel,
                       "Player_SetActiveAirTarget(%d) - invalid target for player, or target manager not present.\n",
                       placementId);
         return false;
@@ -119,7 +119,7 @@ bool SetFriendlyTarget(int32_t placementId)
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr || selector == nullptr)
     {
-        dsReportError(kChannel,
+        dsReportError(kPlayerScriptChannel,
                       "Player_SetFriendlyTarget(%d) - invalid target for player, or target manager not present.\n",
                       placementId);
         return false;
@@ -210,7 +210,7 @@ void SetFixedSpeed(int32_t placementId, float speed)
     aiPlayerAircraftEntity* player = PlayerAircraftOf(placementId);
     if (player == nullptr || player->m_input == nullptr)
     {
-        dsReportError(kChannel, "Player_SetFixedSpeed(%d, %.1f) - Entity %d doesn't exist or is not of player type\n",
+        dsReportError(kPlayerScriptChannel, "Player_SetFixedSpeed(%d, %.1f) - Entity %d doesn't exist or is not of player type\n",
                       placementId, double(speed), placementId);
         return;
     }
@@ -222,7 +222,7 @@ void ClearFixedSpeed(int32_t placementId)
     aiPlayerAircraftEntity* player = PlayerAircraftOf(placementId);
     if (player == nullptr || player->m_input == nullptr)
     {
-        dsReportError(kChannel, "Player_ClearFixedSpeed(%d) - Entity %d doesn't exist or is not of player type\n",
+        dsReportError(kPlayerScriptChannel, "Player_ClearFixedSpeed(%d) - Entity %d doesn't exist or is not of player type\n",
                       placementId, placementId);
         return;
     }
@@ -231,7 +231,7 @@ void ClearFixedSpeed(int32_t placementId)
 
 void SetMaxSpeed(float)
 {
-    dsReportError(kChannel, "aiPlayerAircraftEntity::SetMaxSpeed() has no effect with AI-style player physics\n");
+    dsReportError(kPlayerScriptChannel, "aiPlayerAircraftEntity::SetMaxSpeed() has no effect with AI-style player physics\n");
 }
 
 void SetTakeoffTargetSpeed(int32_t, float speed)
@@ -263,7 +263,7 @@ bool WithinAttackCone(int32_t placementId, float angle, float range)
     const aiEntity* entity = aiScript_FindEntity(placementId);
     if (entity == nullptr)
     {
-        dsReportError(kChannel, "Player_WithinAttackCone(%d) - Invalid id.", placementId);
+        dsReportError(kPlayerScriptChannel, "Player_WithinAttackCone(%d) - Invalid id.", placementId);
         return false;
     }
     const aiPlayerAircraftEntity* player = LocalPlayer("Player_WithinAttackCone()");
@@ -273,7 +273,7 @@ bool WithinAttackCone(int32_t placementId, float angle, float range)
     const auto* entityPhysics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*entity));
     if (playerPhysics == nullptr || entityPhysics == nullptr)
     {
-        dsReportError(kChannel, "Player_WithinAttackCone(%d) - Failed to get physics components", placementId);
+        dsReportError(kPlayerScriptChannel, "Player_WithinAttackCone(%d) - Failed to get physics components", placementId);
         return false;
     }
     return aiScript_WithinAttackCone(playerPhysics->m_trajectory.m_position, playerPhysics->m_trajectory.m_orientation,
@@ -304,7 +304,7 @@ void ShowSpeedLines(bool show) { gfxFullScreenEffects_SetSpeedLines(show); }
 void SetHandyCamMode(const char* mode)
 {
     if (!gfxHandyCam_SetModeByName(mode))
-        dsReportError(kChannel, "Camera_SetHandyCamMode(%s) - mode not found\n", mode);
+        dsReportError(kPlayerScriptChannel, "Camera_SetHandyCamMode(%s) - mode not found\n", mode);
 }
 
 void PopHandyCamMode() { gfxHandyCam_PopMode(); }

@@ -55,7 +55,7 @@ aiEntity* EntityById(int32_t entityId)
 
 aiEntity* LeaderOf(const aiSquad& squad) { return EntityById(squad.GetLeaderEntityId()); }
 
-bool IsAircraft(const aiEntity& entity)
+bool SquadScriptIsAircraft(const aiEntity& entity)
 {
     return entity.type == aiEntityType_SimpleAIAircraft || entity.type == aiEntityType_ComplexAIAircraft ||
            entity.type == aiEntityType_PlayerAircraft;
@@ -214,7 +214,7 @@ void SquadSetPriorityGroup(int32_t squadId, int32_t groupId)
 // The member takes the leader's flight controls (yaw, pitch, roll, throttle and the taxi value).
 void CopyLeaderControls(const aiEntity& leader, aiEntity& member)
 {
-    if (!IsAircraft(leader) || !IsAircraft(member))
+    if (!SquadScriptIsAircraft(leader) || !SquadScriptIsAircraft(member))
         return;
     const auto* from = static_cast<const aiFlightControls*>(aiEntity_GetControlsData(leader));
     auto* to = static_cast<aiFlightControls*>(aiEntity_GetControlsData(member));

@@ -41,16 +41,16 @@ void TurretsDisable(int32_t placementId)
     aiTurrets_TurnOnOff(placementId, -1, false, true);
 }
 
-constexpr aiScriptFamily C = aiScriptFamily_EntityControl;
+constexpr aiScriptFamily kTurretScriptFamily = aiScriptFamily_EntityControl;
 
 const aiScriptFunctionEntry kTurretFamily[] = {
-    aiScriptEntry<&TurretsFireAt>("Entity_TurretsFireAt", C),
-    aiScriptEntry<&TurretsFireAtEntityList>("Entity_TurretsFireAtEntityList", C),
-    aiScriptEntry<&TurretsReset>("Entity_TurretsReset", C),
-    aiScriptEntry<&TurretsSetAccuracy>("Entity_TurretsSetAccuracy", C),
-    aiScriptEntry<&TurretsSetAccuracyVsPlayer>("Entity_TurretsSetAccuracyVsPlayer", C),
-    aiScriptEntry<&TurnTurretOnOff>("Entity_TurnTurretOnOff", C),
-    aiScriptEntry<&TurretsDisable>("Entity_TurretsDisable", C),
+    aiScriptEntry<&TurretsFireAt>("Entity_TurretsFireAt", kTurretScriptFamily),
+    aiScriptEntry<&TurretsFireAtEntityList>("Entity_TurretsFireAtEntityList", kTurretScriptFamily),
+    aiScriptEntry<&TurretsReset>("Entity_TurretsReset", kTurretScriptFamily),
+    aiScriptEntry<&TurretsSetAccuracy>("Entity_TurretsSetAccuracy", kTurretScriptFamily),
+    aiScriptEntry<&TurretsSetAccuracyVsPlayer>("Entity_TurretsSetAccuracyVsPlayer", kTurretScriptFamily),
+    aiScriptEntry<&TurnTurretOnOff>("Entity_TurnTurretOnOff", kTurretScriptFamily),
+    aiScriptEntry<&TurretsDisable>("Entity_TurretsDisable", kTurretScriptFamily),
 };
 } // namespace
 

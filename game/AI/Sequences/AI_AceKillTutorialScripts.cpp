@@ -10,7 +10,7 @@ namespace
 constexpr float kRadiansToDegrees = 57.295776f;
 
 // The manager with its records; null (nothing to do) otherwise.
-aiAceKillZoneManager* Manager()
+aiAceKillZoneManager* TutorialZoneManager()
 {
     aiAceKillZoneManager* manager = aiAceKillZoneManager::GetInstance();
     return manager != nullptr && manager->GetParams() != nullptr ? manager : nullptr;
@@ -37,7 +37,7 @@ void aiAceKillTutorial_EnableTutorialMode(bool enable)
 
 void aiAceKillTutorial_StartDOFInterpolation(int32_t placementId)
 {
-    aiAceKillZoneManager* manager = Manager();
+    aiAceKillZoneManager* manager = TutorialZoneManager();
     if (manager == nullptr)
         return;
     aiAceKillWorld& world = manager->GetWorld();
@@ -54,13 +54,13 @@ void aiAceKillTutorial_StartDOFInterpolation(int32_t placementId)
 
 void aiAceKillTutorial_ResetDOFInterpolation()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
         manager->GetWorld().RestoreDepthOfField(manager->GetParams()->TutorialFillDuration);
 }
 
 void aiAceKillTutorial_SetFOVOverTimeForCharging()
 {
-    aiAceKillZoneManager* manager = Manager();
+    aiAceKillZoneManager* manager = TutorialZoneManager();
     if (manager == nullptr)
         return;
     aiAceKillWorld& world = manager->GetWorld();
@@ -71,7 +71,7 @@ void aiAceKillTutorial_SetFOVOverTimeForCharging()
 
 void aiAceKillTutorial_SetCameraPosAKActive()
 {
-    aiAceKillZoneManager* manager = Manager();
+    aiAceKillZoneManager* manager = TutorialZoneManager();
     if (manager == nullptr)
         return;
     aiAceKillWorld& world = manager->GetWorld();
@@ -82,13 +82,13 @@ void aiAceKillTutorial_SetCameraPosAKActive()
 
 void aiAceKillTutorial_DisableWidescreenBars()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
         manager->GetWorld().SuppressWidescreenBars();
 }
 
 void aiAceKillTutorial_SetVignettingCharging()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
     {
         const aiAceKillParams& params = *manager->GetParams();
         manager->GetWorld().BlendVignette(params.VignettingMaxOpacityWhileCharging, params.VignettingMaxSizeWhileCharging,
@@ -98,7 +98,7 @@ void aiAceKillTutorial_SetVignettingCharging()
 
 void aiAceKillTutorial_SetVignettingAKActive()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
     {
         const aiAceKillParams& params = *manager->GetParams();
         manager->GetWorld().BlendVignette(params.VignettingMaxOpacityWhileActive, params.VignettingMaxSizeWhileActive,
@@ -108,7 +108,7 @@ void aiAceKillTutorial_SetVignettingAKActive()
 
 void aiAceKillTutorial_ResetVignetting()
 {
-    aiAceKillZoneManager* manager = Manager();
+    aiAceKillZoneManager* manager = TutorialZoneManager();
     if (manager == nullptr)
         return;
     float opacity = 0.0f;
@@ -119,14 +119,14 @@ void aiAceKillTutorial_ResetVignetting()
 
 void aiAceKillTutorial_SetRedMistOpacityAKActive()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
         manager->GetWorld().BlendRedMist(manager->GetParams()->RedMistMaxOpacityWhenActive,
                                          manager->GetParams()->SwitchToAKZCameraTime);
 }
 
 void aiAceKillTutorial_ResetRedMistOpacity()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
     {
         manager->GetWorld().BlendRedMist(0.0f, 0.0f);
         manager->GetWorld().SetCrosshairTutorialGauge(false);
@@ -135,7 +135,7 @@ void aiAceKillTutorial_ResetRedMistOpacity()
 
 void aiAceKillTutorial_SlowDownTime()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
     {
         manager->GetWorld().SetGlobalTimeScale(manager->GetParams()->SlowDownTimeScaleOnTail);
         manager->GetWorld().SetPlayerTimeScale(manager->GetParams()->SlowDownTimeScaleOnTail);
@@ -144,7 +144,7 @@ void aiAceKillTutorial_SlowDownTime()
 
 void aiAceKillTutorial_ResetTime()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
     {
         manager->GetWorld().SetGlobalTimeScale(1.0f);
         manager->GetWorld().SetPlayerTimeScale(1.0f);
@@ -153,19 +153,19 @@ void aiAceKillTutorial_ResetTime()
 
 void aiAceKillTutorial_ForceEnableAKCrosshair(int32_t placementId, bool enable)
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
         manager->GetWorld().SetCrosshairForced(enable, manager->GetWorld().FindEntityByPlacement(placementId));
 }
 
 void aiAceKillTutorial_StartChargingTutorialAKGauge()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
         manager->tutorialGauge.Set(0.0f, 0.0f, 1.0f, manager->GetParams()->TutorialFillDuration, true, 6);
 }
 
 void aiAceKillTutorial_StartDrainingTutorialAKGauge()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
     {
         const float value = manager->tutorialGauge.value;
         manager->tutorialGauge.Set(value, value, 0.0f, manager->GetParams()->GaugeDrainDuration, true, 6);
@@ -175,7 +175,7 @@ void aiAceKillTutorial_StartDrainingTutorialAKGauge()
 
 void aiAceKillTutorial_PlayEnteringSound()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
     {
         manager->state = aiAceKillState_InZone;
         manager->stateTimer = 0.0f;
@@ -184,7 +184,7 @@ void aiAceKillTutorial_PlayEnteringSound()
 
 void aiAceKillTutorial_PlaySuccessSound()
 {
-    if (aiAceKillZoneManager* manager = Manager())
+    if (aiAceKillZoneManager* manager = TutorialZoneManager())
     {
         manager->state = aiAceKillState_Success;
         manager->stateTimer = 0.0f;

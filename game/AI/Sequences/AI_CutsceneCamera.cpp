@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr float kPi = 3.1415927f;
+constexpr float kCutsceneCameraPi = 3.1415927f;
 
 const utlPositionable* PositionableOf(int32_t placement)
 {
@@ -186,7 +186,7 @@ void aiCutsceneManager::ApplyOrbit(const cameraDetails& details, float t, int32_
     const utlPositionable* placed = PositionableOf(placement);
     const maVector3D centre = placed != nullptr ? placed->GetPosition() : maVector3D(0.0f, 0.0f, 0.0f);
     const maQuaternion orientation = placed != nullptr ? placed->GetOrientation() : maQuaternion(0.0f, 0.0f, 0.0f, 1.0f);
-    const float turn = 2.0f * kPi * details.rotationsPerSecond * t;
+    const float turn = 2.0f * kCutsceneCameraPi * details.rotationsPerSecond * t;
     const float angle = details.clockwise != 0 ? details.startingAngle - turn : details.startingAngle + turn;
     const float radius = spiral ? details.rateOfSpiralPerSecond * t + details.distance : details.distance;
     maVector3D xAxis;

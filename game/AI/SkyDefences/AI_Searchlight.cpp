@@ -20,23 +20,23 @@ namespace
 {
 constexpr float kSearchlightDegreesToRadians = 0.017453292f;
 constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
+constexpr float kSearchlightTwoPi = 6.28318530717959f;
 // Locked lights follow at this rate.
-constexpr float kLockedRate = kTwoPi;
+constexpr float kLockedRate = kSearchlightTwoPi;
 // Angles that agree this closely are on target.
 constexpr float kOnTarget = 0.01f;
 // A sweep draws at most this many pitches looking for one far enough from the current.
 constexpr int32_t kMaxSweepDraws = 16;
-constexpr uint32_t kAircraftTypes = 7;
-constexpr uint32_t kAircraftUnits = 16414;
+constexpr uint32_t kSearchlightAircraftTypes = 7;
+constexpr uint32_t kSearchlightAircraftUnits = 16414;
 
 float Wrap(float angle)
 {
     if (!std::isfinite(angle))
         return 0.0f;
-    angle = std::fmod(angle + kPi, kTwoPi);
+    angle = std::fmod(angle + kPi, kSearchlightTwoPi);
     if (angle < 0.0f)
-        angle += kTwoPi;
+        angle += kSearchlightTwoPi;
     return angle - kPi;
 }
 
@@ -82,8 +82,8 @@ void UpdateLight(aiSpotlight& light, const aiSpotlightOwner& owner)
 void SearchQuery(const aiSpotlight& light, const aiSpotlightOwner& owner, aiQuery* query)
 {
     const float range = aiSpotlight_GetRange(light);
-    query->m_entityTypeMask = kAircraftTypes;
-    query->m_unitTypeMask = kAircraftUnits;
+    query->m_entityTypeMask = kSearchlightAircraftTypes;
+    query->m_unitTypeMask = kSearchlightAircraftUnits;
     query->m_queryType = aiQueryType_RandomEnemy;
     query->m_querierId = light.owner;
     query->m_tokenCondition = aiQueryTokens_Any;
@@ -343,7 +343,7 @@ float aiSpotlight_MoveDuration(const aiSpotlight& light)
         return 0.0f;
     const float d = std::max(std::fabs(light.targetPitch - light.startPitch) / light.maxPitchRate,
                              std::fabs(light.targetYaw - light.startYaw) / light.maxYawRate);
-    const float turn = kTwoPi / light.maxYawRate;
+    const float turn = kSearchlightTwoPi / light.maxYawRate;
     return d > turn ? d - turn : d;
 }
 

@@ -28,7 +28,7 @@ static_assert(aiSquadObjective_StorageAlignment <= aiSquad_ObjectiveStorageAlign
 
 namespace
 {
-aiEntity* EntityOf(int32_t id)
+aiEntity* SquadEntityOf(int32_t id)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr ? manager->GetEntity(id) : nullptr;
@@ -71,7 +71,7 @@ bool HasActivePriority(int32_t slot)
     return slot >= 0 && slot <= 2;
 }
 
-float DistanceSquared(const maVector3D& a, const maVector3D& b)
+float SquadDistanceSquared(const maVector3D& a, const maVector3D& b)
 {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
     return x * x + y * y + z * z;
@@ -124,7 +124,7 @@ aiEntity* NearestPriorityTarget(const aiEntity& holder, const aiEntity& referenc
     {
         if (candidate == nullptr || candidate->IsDeadOrDying())
             continue;
-        const float d = DistanceSquared(from, candidate->GetPosition());
+        const float d = SquadDistanceSquared(from, candidate->GetPosition());
         if (d < best)
         {
             best = d;
@@ -201,7 +201,7 @@ int32_t aiSquad::GetMemberId(int32_t index) const
 aiEntity* aiSquad::GetMember(int32_t index) const
 {
     const int32_t id = GetMemberId(index);
-    return id >= 0 ? EntityOf(id) : nullptr;
+    return id >= 0 ? SquadEntityOf(id) : nullptr;
 }
 
 int32_t aiSquad::IndexOfMember(int32_t entityId) const
@@ -283,7 +283,7 @@ void aiSquad::Start()
         return;
     m_logicEnabled = true;
     m_inFormation = true;
-    const aiEntity* first = EntityOf(m_members[0]);
+    const aiEntity* first = SquadEntityOf(m_members[0]);
     m_unitType = first != nullptr ? int32_t(first->GetUnitType()) : 0;
 
     for (uint32_t i = 0; i < m_memberCount; ++i)
@@ -291,7 +291,7 @@ void aiSquad::Start()
         const int32_t id = m_members[i];
         if (id == -1)
             continue;
-        const aiEntity* entity = EntityOf(id);
+        const aiEntity* entity = SquadEntityOf(id);
         if (entity == nullptr)
         {
             crDebug_FatalError("Couldn't mark an entity as part of the squad %d because it isn't a valid entity. You may "
@@ -319,11 +319,11 @@ void aiSquad::Start()
     if (m_memberCount > 1)
     {
         bool onGround = false;
-        aiEntity* leader = EntityOf(m_members[0]);
+        aiEntity* leader = SquadEntityOf(m_members[0]);
         const float spacing = LeaderSpacing();
         for (uint32_t i = 1; i < m_memberCount; ++i)
         {
-            aiEntity* entity = EntityOf(m_members[i]);
+            aiEntity* entity = SquadEntityOf(m_members[i]);
             if (entity == nullptr || !IsPlane(*entity))
                 continue;
             if (entity->type == aiEntityType_ComplexAIAircraft)
@@ -418,7 +418,7 @@ void aiSquad::SetBreakType(int32_t breakType)
 
 void aiSquad::SetMemberMarks(int32_t entityId, bool on)
 {
-    const aiEntity* entity = EntityOf(entityId);
+    const aiEntity* entity = SquadEntityOf(entityId);
     uint32_t* flags = entity != nullptr ? KnowledgeFlagsOf(*entity) : nullptr;
     if (flags == nullptr)
         return;
@@ -598,7 +598,7 @@ void aiSquad::Update(float dt)
         return;
     UpdateBounds();
     const int32_t leaderId = GetLeaderEntityId();
-    aiEntity* leader = EntityOf(leaderId);
+    aiEntity* leader = SquadEntityOf(leaderId);
     if (leader != nullptr)
         if (const uint32_t* flags = KnowledgeFlagsOf(*leader))
             if ((*flags & aiKnowledgeFlag_SquadFollower) != 0)
@@ -608,7 +608,7 @@ void aiSquad::Update(float dt)
         return;
 
     const int32_t holderId = FindMemberWithPriority();
-    aiEntity* holder = EntityOf(holderId);
+    aiEntity* holder = SquadEntityOf(holderId);
     if (holder != nullptr)
     {
         if (MembersShareActivePriority())
@@ -617,7 +617,7 @@ void aiSquad::Update(float dt)
             if (aiEntity* target = NearestPriorityTarget(*holder, *reference))
             {
                 const float range = ReleaseRange(target->type);
-                if (DistanceSquared(reference->GetPosition(), target->GetPosition()) < range * range)
+                if (SquadDistanceSquared(reference->GetPosition(), target->GetPosition()) < range * range)
                     ReleaseToPriorities(reference->GetId());
                 else if (m_currentObjectiveType != aiSquadObjectiveType_InterceptTarget &&
                          target->GetId() != m_objectiveTarget)
@@ -635,7 +635,7 @@ void aiSquad::Update(float dt)
 
 void aiSquad::ReleaseToPriorities(int32_t entityId)
 {
-    const aiEntity* released = EntityOf(entityId);
+    const aiEntity* released = SquadEntityOf(entityId);
     const bool hasLogic = released != nullptr && PriorityIndexOf(*released) != -3;
     if (!hasLogic)
         return;
@@ -677,7 +677,7 @@ void aiSquad::ReleaseToPriorities(int32_t entityId)
 
 void aiSquad::OnMemberBeginDying(int32_t entityId)
 {
-    const aiEntity* dying = EntityOf(entityId);
+    const aiEntity* dying = SquadEntityOf(entityId);
     if (dying != nullptr && dying->type <= aiEntityType_DyingAircraft && !IsPlayer(*dying) &&
         dying->modelSkin.c_str()[0] != '\0')
     {

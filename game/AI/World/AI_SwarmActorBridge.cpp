@@ -18,23 +18,23 @@
 
 namespace
 {
-std::atomic<uint64_t> s_standInCalls[3];
+std::atomic<uint64_t> s_bridgeStandInCalls[3];
 
 void CountCrews(aiEntity&, float, float, float)
 {
-    s_standInCalls[0].fetch_add(1, std::memory_order_relaxed);
+    s_bridgeStandInCalls[0].fetch_add(1, std::memory_order_relaxed);
 }
 void CountEffects(aiEntity&, float)
 {
-    s_standInCalls[1].fetch_add(1, std::memory_order_relaxed);
+    s_bridgeStandInCalls[1].fetch_add(1, std::memory_order_relaxed);
 }
 void CountTaxiing(aiEntity&, float)
 {
-    s_standInCalls[2].fetch_add(1, std::memory_order_relaxed);
+    s_bridgeStandInCalls[2].fetch_add(1, std::memory_order_relaxed);
 }
 
-const aiSwarmBridgeHooks k_standIns = {CountCrews, CountEffects, CountTaxiing};
-const aiSwarmBridgeHooks* s_hooks = &k_standIns;
+const aiSwarmBridgeHooks k_bridgeStandIns = {CountCrews, CountEffects, CountTaxiing};
+const aiSwarmBridgeHooks* s_hooks = &k_bridgeStandIns;
 bool s_planeScaling = true;
 
 bool IsAircraft(int32_t type)
@@ -156,12 +156,12 @@ int32_t aiCrew_StepGunner(int32_t kind, aiCrewQuery& query)
 
 void aiSwarmBridge_SetHooks(const aiSwarmBridgeHooks* hooks)
 {
-    s_hooks = hooks != nullptr ? hooks : &k_standIns;
+    s_hooks = hooks != nullptr ? hooks : &k_bridgeStandIns;
 }
 
 uint64_t aiSwarmBridge_GetStandInCalls(int32_t hook)
 {
-    return hook >= 0 && hook < 3 ? s_standInCalls[hook].load() : 0;
+    return hook >= 0 && hook < 3 ? s_bridgeStandInCalls[hook].load() : 0;
 }
 
 aiSwarmActorBridge::aiSwarmActorBridge(aiEntityManager& manager) : m_manager(manager) {}

@@ -24,7 +24,7 @@
 #include "systemsproxy/DataFlow/DF_Store.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 
-struct twPostedCall
+struct twAttackPostedCall
 {
     uint32_t procedure;
     ivResult result;
@@ -90,7 +90,7 @@ protected:
         {
             uint32_t header[3];
             std::memcpy(header, &m_pipe[at], sizeof(header));
-            twPostedCall call{header[0], header[2], {}};
+            twAttackPostedCall call{header[0], header[2], {}};
             for (uint32_t i = 0; i + 4 <= header[1]; i += 4)
             {
                 int32_t word;
@@ -106,7 +106,7 @@ protected:
     int32_t CountCalls(uint32_t procedure) const
     {
         int32_t n = 0;
-        for (const twPostedCall& call : calls)
+        for (const twAttackPostedCall& call : calls)
             n += call.procedure == procedure ? 1 : 0;
         return n;
     }
@@ -168,7 +168,7 @@ protected:
     aiKnowledgeComplex knowledge;
     aiActionQueue queue;
     aiFlightControls controls;
-    std::vector<twPostedCall> calls;
+    std::vector<twAttackPostedCall> calls;
     ivResultDatabase m_registry;
 
 private:

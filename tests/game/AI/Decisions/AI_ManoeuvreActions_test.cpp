@@ -16,10 +16,10 @@ namespace
 {
 constexpr float k_pi = 3.14159265f;
 
-struct Pipe
+struct ManoeuvrePipe
 {
-    Pipe() { vnPipe_Create(&pipe, 1024); }
-    ~Pipe() { vnPipe_Destroy(&pipe); }
+    ManoeuvrePipe() { vnPipe_Create(&pipe, 1024); }
+    ~ManoeuvrePipe() { vnPipe_Destroy(&pipe); }
     ivPipeBlock Block() const { return {pipe.buffer, pipe.capacity}; }
     vnPipe pipe;
 };
@@ -354,7 +354,7 @@ TEST(aiManoeuvreActions, LoopGoesOverTheTopAndEndsUpright)
     aiAction action;
     aiAction_Loop_Init(action, 90.0f, 0.8f, 0.0f);
     // The end posts a close of the trail bits.
-    Pipe pipe;
+    ManoeuvrePipe pipe;
     ivInvokeScope scope;
     scope.Bind(ivInvokeTarget_EntityManager, pipe.Block());
     const struct
@@ -396,7 +396,7 @@ TEST(aiManoeuvreActions, LoopGoesOverTheTopAndEndsUpright)
 TEST(aiManoeuvreActions, DivesPostTheirSideBits)
 {
     twActionAircraft aircraft;
-    Pipe pipe;
+    ManoeuvrePipe pipe;
     aiAction action;
     aiAction_SidewaysDive_Init(action, -0.5f, 90.0f, 0.8f, 0.3f, false, 1.0f, 0.25f);
     ivInvokeScope scope;

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr float k_pi = 3.14159265f;
+constexpr float k_steeringPi = 3.14159265f;
 
 float Sign(float value)
 {
@@ -118,10 +118,10 @@ TEST(aiSteeringActions, TurnToTarget)
         int32_t result;
     } cases[] = {
         {0.1f, 0.0f, 0.0f, 0.0f, 1},                                   // on course
-        {0.5f * k_pi, 0.0f, (0.75f * 1.2f) / (0.5f * k_pi), 0.0f, 0},  // 90 of 120 degrees of the bank
-        {-k_pi * 0.9f, 0.0f, -1.2f / (0.5f * k_pi), 0.0f, 0},          // beyond 120 degrees: the whole bank
-        {0.5f * k_pi, 1.0f, 0.0f, 0.0f, 0},                            // bank reached (0.9 <= 1.0)
-        {k_pi * 0.8f, 1.2f, 0.0f, -0.5f, 0},                           // reached beyond 60.75 degrees: pull
+        {0.5f * k_steeringPi, 0.0f, (0.75f * 1.2f) / (0.5f * k_steeringPi), 0.0f, 0},  // 90 of 120 degrees of the bank
+        {-k_steeringPi * 0.9f, 0.0f, -1.2f / (0.5f * k_steeringPi), 0.0f, 0},          // beyond 120 degrees: the whole bank
+        {0.5f * k_steeringPi, 1.0f, 0.0f, 0.0f, 0},                            // bank reached (0.9 <= 1.0)
+        {k_steeringPi * 0.8f, 1.2f, 0.0f, -0.5f, 0},                           // reached beyond 60.75 degrees: pull
     };
     for (const auto& c : cases)
     {
@@ -258,7 +258,7 @@ TEST(aiSteeringActions, DiveBombRollsInvertedFirst)
     EXPECT_FLOAT_EQ(bomb.direction.z, 1.0f);
     EXPECT_EQ(aircraft.controls.throttle, -1.0f);
     EXPECT_EQ(aircraft.controls.yaw, 1.0f);
-    aircraft.Pose(0.0f, k_pi - 0.001f);
+    aircraft.Pose(0.0f, k_steeringPi - 0.001f);
     EXPECT_EQ(aiAction_Update(action, aircraft.Context()), 0);
     EXPECT_EQ(bomb.phase, 1);
 

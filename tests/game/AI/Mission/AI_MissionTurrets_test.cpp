@@ -27,7 +27,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 30.0f;
+constexpr float kTurretStep = 1.0f / 30.0f;
 constexpr int32_t kDestroyer = 10;
 constexpr int32_t kWingman = 1;
 
@@ -147,15 +147,15 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
 
     ForwardingPoster poster(*aiQueryManager::GetInstance());
     aiTurretFrameInput input = {};
-    input.dt = kStep;
+    input.dt = kTurretStep;
     input.entityWorld = destroyer->GetWorldMatrix();
     input.entityVelocity = maVector3D(0.0f, 0.0f, 0.0f);
     input.localPlayer = 0;
     float firstFire = -1.0f;
     for (int32_t frame = 1; frame <= 150; ++frame)
     {
-        poster.now = float(frame) * kStep;
-        input.turretClock = aiTurrets_AdvanceClock(kStep, 1.0f);
+        poster.now = float(frame) * kTurretStep;
+        input.turretClock = aiTurrets_AdvanceClock(kTurretStep, 1.0f);
         AI_TurretUpdate(turret, *properties, input, poster);
         if (firstFire < 0.0f && (turret.flags & aiTurretFlag_WantsToFire) != 0)
             firstFire = poster.now;
@@ -163,13 +163,13 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
     // Entity 10's turret 0 searches on the first frame (no stagger), finds the fighter and keeps
     // it from then on: one search only.
     ASSERT_EQ(poster.searchTimes.size(), 1u);
-    EXPECT_LE(poster.searchTimes.front(), kStep);
+    EXPECT_LE(poster.searchTimes.front(), kTurretStep);
     EXPECT_EQ(turret.target.entityId, kWingman);
     EXPECT_GT(poster.keeps, 100);
     // It fires from the frame after, and has turned at 60 degrees a second onto the fighter:
     // 90 degrees to the right, atan(300 / 600) upwards.
     EXPECT_GT(firstFire, poster.searchTimes.front());
-    EXPECT_LE(firstFire, 3.0f * kStep);
+    EXPECT_LE(firstFire, 3.0f * kTurretStep);
     EXPECT_NE(turret.flags & aiTurretFlag_WantsToFire, 0u);
     EXPECT_NEAR(turret.yaw, 1.5707963f, 0.02f);
     EXPECT_NEAR(turret.pitch, -std::atan(0.5f), 0.02f);

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr float kDt = 1.0f / 30.0f;
+constexpr float kManoeuvreDt = 1.0f / 30.0f;
 
 TEST(PlayerManoeuvreHelpers, ShapeIsADeadZoneThenALineToOne)
 {
@@ -112,7 +112,7 @@ protected:
 
         Run run;
         run.start = start;
-        for (; run.seconds < limit; run.seconds += kDt)
+        for (; run.seconds < limit; run.seconds += kManoeuvreDt)
         {
             input.m_controls = Controls();
             input.m_controls.throttle = 0.5f;
@@ -126,7 +126,7 @@ protected:
                 break;
             case aiPlayerManoeuvre_RollLeft:
             case aiPlayerManoeuvre_RollRight:
-                finished = aiPlayerManoeuvre_StepRoll(roll, flight, input.m_controls, kDt);
+                finished = aiPlayerManoeuvre_StepRoll(roll, flight, input.m_controls, kManoeuvreDt);
                 break;
             case aiPlayerManoeuvre_Immelmann:
                 finished = aiPlayerManoeuvre_StepImmelmann(loop, flight, input.m_controls);
@@ -142,7 +142,7 @@ protected:
                 run.finished = true;
                 break;
             }
-            aiFlightPhysics_IntegratePlayer(player, nullptr, input, kDt, true, Environment());
+            aiFlightPhysics_IntegratePlayer(player, nullptr, input, kManoeuvreDt, true, Environment());
         }
         run.end = player.m_flight.m_common.m_trajectory.m_orientation;
         return run;
@@ -200,7 +200,7 @@ TEST_F(PlayerManoeuvreFlight, ASlowRollingTypeEndsItsRollsAtTheTimeLimit)
     {
         const Run run = Fly(kind, maQuaternion_Identity);
         ASSERT_TRUE(run.finished) << kind;
-        EXPECT_NEAR(run.seconds, 5.0f, 2.0f * kDt) << kind;
+        EXPECT_NEAR(run.seconds, 5.0f, 2.0f * kManoeuvreDt) << kind;
         EXPECT_EQ(run.endFlags & aiManoeuvreFlag_Both, aiManoeuvreFlag_Both) << kind;
     }
 }

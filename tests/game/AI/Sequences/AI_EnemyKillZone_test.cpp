@@ -409,7 +409,7 @@ TEST_F(EnemyKillZoneTest, ThePlayersScreenPositionIsKeptRelativeToTheCentre)
     EXPECT_EQ(Manager().GetPlayerScreenX(), screen.x - 0.5f);
 }
 
-void PrintFatalAndExit(const char* format, va_list args, void*)
+void EnemyKillZonePrintFatalAndExit(const char* format, va_list args, void*)
 {
     std::vfprintf(stderr, format, args);
     std::fflush(stderr);
@@ -423,7 +423,7 @@ TEST_F(EnemyKillZoneDeathTest, AMissingParametersRecordIsFatal)
     aiEKZManager::DestroyInstance();
     EXPECT_EXIT(
         {
-            crDebug_SetFatalErrorHandler(PrintFatalAndExit, nullptr);
+            crDebug_SetFatalErrorHandler(EnemyKillZonePrintFatalAndExit, nullptr);
             objects->Clear();
             aiEKZManager manager;
         },

@@ -22,7 +22,7 @@
 
 namespace
 {
-std::vector<aiEntityClass> AllClasses()
+std::vector<aiEntityClass> AllEntityClasses()
 {
     std::vector<aiEntityClass> classes;
     for (int32_t cls = 0; cls < aiEntityClass_Count; ++cls)
@@ -153,7 +153,7 @@ TEST_F(aiEntityTypesTest, CreatedInGivenOrNewStorageAsLiveClassesOrPlainRecords)
     for (bool records : {false, true})
     {
         std::unique_ptr<ScopedRecordMode> mode = records ? std::make_unique<ScopedRecordMode>() : nullptr;
-        for (aiEntityClass cls : AllClasses())
+        for (aiEntityClass cls : AllEntityClasses())
         {
             SCOPED_TRACE(std::string(aiEntityClass_GetName(cls)) + (records ? " record" : " live"));
             dbObjectType* type = aiEntityTypes_GetObjectType(cls);

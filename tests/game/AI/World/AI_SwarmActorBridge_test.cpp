@@ -17,7 +17,7 @@
 
 namespace
 {
-bool SameMatrix(const maMatrix4x4& a, const maMatrix4x4& b)
+bool BridgeSameMatrix(const maMatrix4x4& a, const maMatrix4x4& b)
 {
     return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
@@ -69,10 +69,10 @@ TEST_F(SwarmActorBridgeTest, PausedFramesWriteTransformsWithoutAdvancingCrewsOrE
     aiSwarmActorBridge bridge(manager);
     bridge.UpdateSwarmActors(true, 0.1f);
 
-    EXPECT_TRUE(SameMatrix(plane->GetWorldMatrix(), planeInstance.State().matrix));
+    EXPECT_TRUE(BridgeSameMatrix(plane->GetWorldMatrix(), planeInstance.State().matrix));
     EXPECT_EQ(0.0f, dyingInstance.State().animatedParts[3]);
     const gfxSwarmInstanceTransform* transform = vehicles.GetTransform(1);
-    EXPECT_TRUE(SameMatrix(vehicle->GetWorldMatrix(), transform->matrix));
+    EXPECT_TRUE(BridgeSameMatrix(vehicle->GetWorldMatrix(), transform->matrix));
     EXPECT_FLOAT_EQ(1.0f - vehicle->GetHealthFraction(), transform->damageLevel);
     EXPECT_EQ(crews, aiSwarmBridge_GetStandInCalls(0));
     EXPECT_EQ(effects, aiSwarmBridge_GetStandInCalls(1));
@@ -332,15 +332,15 @@ TEST_F(SwarmBatchTest, KickAndWaitPlaceInstancesAlikeForOneAndFourWorkers)
         for (const auto& [entity, instance] : {std::pair{m_planeA, m_smallPool.GetInstance(0)},
                                                 std::pair{m_planeB, m_largePool.GetInstance(80)}})
         {
-            EXPECT_TRUE(SameMatrix(Expected(*entity), instance->State().matrix));
+            EXPECT_TRUE(BridgeSameMatrix(Expected(*entity), instance->State().matrix));
             EXPECT_EQ(1, instance->State().aceKill);
             EXPECT_FLOAT_EQ(0.25f, instance->hitClock);
             results[run].push_back(instance->State());
         }
-        EXPECT_TRUE(SameMatrix(maMatrix4x4_Identity, m_largePool.GetInstance(0)->State().matrix))
+        EXPECT_TRUE(BridgeSameMatrix(maMatrix4x4_Identity, m_largePool.GetInstance(0)->State().matrix))
             << "instances no entity holds are left alone";
-        EXPECT_TRUE(SameMatrix(Expected(*m_ship), m_ships.GetTransform(0)->matrix));
-        EXPECT_TRUE(SameMatrix(maMatrix4x4_Identity, m_ships.GetTransform(1)->matrix));
+        EXPECT_TRUE(BridgeSameMatrix(Expected(*m_ship), m_ships.GetTransform(0)->matrix));
+        EXPECT_TRUE(BridgeSameMatrix(maMatrix4x4_Identity, m_ships.GetTransform(1)->matrix));
     }
     ASSERT_EQ(results[0].size(), results[1].size());
     for (size_t i = 0; i < results[0].size(); ++i)
