@@ -74,6 +74,9 @@ private:
     int32_t m_kind;
 };
 
+// The placements of the mission being loaded that reuse an earlier placement's id: left out.
+std::set<const utlXmlElement*> s_droppedPlacements;
+
 // The direct children of Placements whose tag is one of the "|"-separated alternatives.
 void aiSelectElements(const utlXmlElement* placements, const char* pattern, utlElementList& result)
 {
@@ -82,6 +85,8 @@ void aiSelectElements(const utlXmlElement* placements, const char* pattern, utlE
         return;
     uint32_t count = 0;
     utlFindElementsByTags(placements, crString(pattern), &count, result, false);
+    if (!s_droppedPlacements.empty())
+        std::erase_if(result, [](const utlXmlElement* element) { return s_droppedPlacements.count(element) != 0; });
 }
 
 // Reads every matching element into a new array of records: each record is built from its
@@ -238,6 +243,7 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
     spec->CheckPlacements(placements);
     if (spec->IsRefused())
     {
+        s_droppedPlacements.clear();
         coMemoryPools::PopPool(coMemoryPoolType_Mission);
         return spec;
     }
@@ -261,6 +267,8 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
     {
         aiPoolScope pool(coMemoryPoolType_MissionPersistent);
         spec->ReadPlacementArrays(placements);
+        // Its nodes live in the mission pool.
+        s_droppedPlacements.clear();
         spec->RunStep(10);
     }
 
@@ -497,7 +505,9 @@ void aiMissionSpec::CheckPlacements(const utlXmlElement* placements)
         Refuse("the mission file holds %u placements, more than %u", count, kMaxPlacements);
         return;
     }
+    s_droppedPlacements.clear();
     std::set<int32_t> ids;
+    const utlXmlElement* firstDuplicate = nullptr;
     uint32_t scripts = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -519,8 +529,10 @@ void aiMissionSpec::CheckPlacements(const utlXmlElement* placements)
             id = int32_t(value);
             if (!ids.insert(id).second)
             {
-                Refuse("the placement id %d is used twice", id);
-                return;
+                if (s_droppedPlacements.empty())
+                    firstDuplicate = placement;
+                s_droppedPlacements.insert(placement);
+                continue;
             }
         }
         for (uint32_t f = 0; f < placement->GetChildCount(); ++f)
@@ -539,6 +551,12 @@ void aiMissionSpec::CheckPlacements(const utlXmlElement* placements)
             }
         }
     }
+    // The first placement with an id is the one kept; one warning for all that reuse one.
+    if (firstDuplicate != nullptr)
+        crLog_Warning("aiMissionSpec: %zu placements reuse the id of an earlier one (the first a %.40s with id "
+                      "%.40s); left out\n",
+                      s_droppedPlacements.size(), firstDuplicate->GetTagText(),
+                      aiTrimmedText(firstDuplicate->FindChild("PlacementID")).c_str());
 }
 
 void aiMissionSpec::ReadPlacementArrays(const utlXmlElement* placements)

@@ -318,8 +318,8 @@ private:
     void ReadMissionInfo(const utlXmlElement* info);
     void ReadAircraftCrowds(const utlXmlElement* placements);
     void ReadPlayerWingmen(const utlXmlElement* placements);
-    // Refuses a mission whose placements no load can play: too many, a placement id used twice,
-    // a number that is not finite or not a float.
+    // Refuses a mission whose placements no load can play (too many, a number that is not finite
+    // or not a float); a placement reusing an earlier one's id is left out.
     void CheckPlacements(const utlXmlElement* placements);
     void ReadPlacementArrays(const utlXmlElement* placements);
     void ReadEntityLists(const utlXmlElement* placements);

@@ -214,12 +214,6 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
              t.MakeMission(n, &xml);
          },
          "priority 500 has an invalid target type"},
-        {"duplicateid",
-         [](MissionRefusalTest& t, const std::string& n) {
-             const std::string xml = t.Replaced("<PlacementID>401</PlacementID>", "<PlacementID>400</PlacementID>");
-             t.MakeMission(n, &xml);
-         },
-         "the placement id 400 is used twice"},
         {"badid",
          [](MissionRefusalTest& t, const std::string& n) {
              const std::string xml = t.Replaced("<PlacementID>401</PlacementID>", "<PlacementID>x1</PlacementID>");
@@ -331,15 +325,25 @@ TEST_F(MissionRefusalTest, AnEventFunctionErrorIsLoggedAndTheMissionGoesOn)
 }
 
 // Entity list members the mission does not place are left out with one warning per list, never
-// read as an entity; the mission plays on.
+// read as an entity; placements reusing an earlier one's id are left out with one warning for all
+// (the first keeps the id); the mission plays on.
 TEST_F(MissionRefusalTest, AnEntityListMemberTheMissionDoesNotPlaceIsLeftOutOnce)
 {
-    const std::string xml = Replaced("<EntityList>2,3,4</EntityList>", "<EntityList>2,77,3,-1,4,123456</EntityList>");
+    std::string duplicates;
+    for (int i = 0; i < 1000; ++i)
+        duplicates += "<AIEntityList><PlacementID>400</PlacementID><EntityList>99</EntityList></AIEntityList>";
+    std::string xml = Replaced("<EntityList>2,3,4</EntityList>", "<EntityList>2,77,3,-1,4,123456</EntityList>");
+    xml.insert(xml.find("<PlayerWingman>"), duplicates);
     MakeMission("unknown_members", &xml);
     const GameRun run = Play("unknown_members");
     EXPECT_EQ(run.status, 0) << Tail(run.output);
     EXPECT_EQ(CountOf(run.output, "entity list 400 names 3 entities the mission does not place; left out"), 1)
         << Tail(run.output);
+    EXPECT_EQ(CountOf(run.output, "reuse the id of an earlier one"), 1) << Tail(run.output);
+    EXPECT_NE(run.output.find("1000 placements reuse the id of an earlier one (the first a AIEntityList with id 400)"),
+              std::string::npos)
+        << Tail(run.output);
+    EXPECT_EQ(run.output.find("entity list 400 names no entity"), std::string::npos) << Tail(run.output);
     EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
     EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
     EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
