@@ -1,6 +1,9 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +74,9 @@ private:
     int32_t m_kind;
 };
 
+// The placements of the mission being loaded that reuse an earlier placement's id: left out.
+std::set<const utlXmlElement*> s_droppedPlacements;
+
 // The direct children of Placements whose tag is one of the "|"-separated alternatives.
 void aiSelectElements(const utlXmlElement* placements, const char* pattern, utlElementList& result)
 {
@@ -79,6 +85,8 @@ void aiSelectElements(const utlXmlElement* placements, const char* pattern, utlE
         return;
     uint32_t count = 0;
     utlFindElementsByTags(placements, crString(pattern), &count, result, false);
+    if (!s_droppedPlacements.empty())
+        std::erase_if(result, [](const utlXmlElement* element) { return s_droppedPlacements.count(element) != 0; });
 }
 
 // Reads every matching element into a new array of records: each record is built from its
@@ -110,6 +118,29 @@ template <class T>
 void aiLoadPlacementArray(const utlXmlElement* placements, const char* pattern, aiMissionSpec::Array<T>& array)
 {
     aiLoadPlacementArray(placements, pattern, array, [](const utlXmlElement* element) { return T(element); });
+}
+
+// The element's text without surrounding blanks.
+std::string aiTrimmedText(const utlXmlElement* element)
+{
+    const std::string text(element->GetText(), element->GetTextLength());
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
+}
+
+// Whether the text reads wholly as a number that is NaN, infinite or beyond a float.
+bool aiIsUnplayableNumber(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    char* stop = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &stop);
+    if (stop == text.c_str() || *stop != '\0')
+        return false;
+    return !std::isfinite(value) || std::fabs(value) > double(FLT_MAX);
 }
 
 void aiReadBoundedName(const utlXmlElement* element, const char* field, char* out, size_t size)
@@ -209,6 +240,13 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
     }
     const utlXmlElement* info = mission != nullptr ? mission->FindChild("MissionInfo") : nullptr;
     const utlXmlElement* placements = mission != nullptr ? mission->FindChild("Placements") : nullptr;
+    spec->CheckPlacements(placements);
+    if (spec->IsRefused())
+    {
+        s_droppedPlacements.clear();
+        coMemoryPools::PopPool(coMemoryPoolType_Mission);
+        return spec;
+    }
     spec->RunStep(4);
 
     // 5. to 8.
@@ -229,6 +267,8 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
     {
         aiPoolScope pool(coMemoryPoolType_MissionPersistent);
         spec->ReadPlacementArrays(placements);
+        // Its nodes live in the mission pool.
+        s_droppedPlacements.clear();
         spec->RunStep(10);
     }
 
@@ -452,6 +492,73 @@ void aiMissionSpec::ReadPlayerWingmen(const utlXmlElement* placements)
     });
 }
 
+void aiMissionSpec::CheckPlacements(const utlXmlElement* placements)
+{
+    // Beyond these a mission is broken or hostile; refused before anything is built from it.
+    constexpr uint32_t kMaxPlacements = 20000;
+    constexpr uint32_t kMaxScriptImages = 4096;
+    if (placements == nullptr)
+        return;
+    const uint32_t count = placements->GetChildCount();
+    if (count > kMaxPlacements)
+    {
+        Refuse("the mission file holds %u placements, more than %u", count, kMaxPlacements);
+        return;
+    }
+    s_droppedPlacements.clear();
+    std::set<int32_t> ids;
+    const utlXmlElement* firstDuplicate = nullptr;
+    uint32_t scripts = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const utlXmlElement* placement = placements->GetChild(i);
+        const utlXmlElement* idElement = placement->FindChild("PlacementID");
+        int32_t id = -1;
+        if (idElement != nullptr)
+        {
+            const std::string text = aiTrimmedText(idElement);
+            char* stop = nullptr;
+            errno = 0;
+            const long value = std::strtol(text.c_str(), &stop, 10);
+            if (text.empty() || errno != 0 || *stop != '\0' || value < 0 || value > INT32_MAX)
+            {
+                Refuse("a %.40s placement has the placement id '%.40s', which is no id", placement->GetTagText(),
+                       text.c_str());
+                return;
+            }
+            id = int32_t(value);
+            if (!ids.insert(id).second)
+            {
+                if (s_droppedPlacements.empty())
+                    firstDuplicate = placement;
+                s_droppedPlacements.insert(placement);
+                continue;
+            }
+        }
+        for (uint32_t f = 0; f < placement->GetChildCount(); ++f)
+        {
+            const utlXmlElement* field = placement->GetChild(f);
+            if (std::strncmp(field->GetTagText(), "On_", 3) == 0 && ++scripts > kMaxScriptImages)
+            {
+                Refuse("the mission file holds more than %u placement scripts", kMaxScriptImages);
+                return;
+            }
+            if (aiIsUnplayableNumber(aiTrimmedText(field)))
+            {
+                Refuse("placement %d (%.40s): %.40s is '%.40s', not a finite number", id, placement->GetTagText(),
+                       field->GetTagText(), aiTrimmedText(field).c_str());
+                return;
+            }
+        }
+    }
+    // The first placement with an id is the one kept; one warning for all that reuse one.
+    if (firstDuplicate != nullptr)
+        crLog_Warning("aiMissionSpec: %zu placements reuse the id of an earlier one (the first a %.40s with id "
+                      "%.40s); left out\n",
+                      s_droppedPlacements.size(), firstDuplicate->GetTagText(),
+                      aiTrimmedText(firstDuplicate->FindChild("PlacementID")).c_str());
+}
+
 void aiMissionSpec::ReadPlacementArrays(const utlXmlElement* placements)
 {
     m_waypointMap = new aiWaypointMap();
@@ -496,6 +603,9 @@ void aiMissionSpec::ReadEntityLists(const utlXmlElement* placements)
 {
     Array<aiEntityListPlacement> lists;
     aiLoadPlacementArray(placements, "AIEntityList", lists);
+    std::set<int32_t> placed;
+    for (uint32_t i = 0; i < GetEntityPlacementCount(); ++i)
+        placed.insert(int32_t(GetEntityPlacement(i)->entityID));
     if (lists.count > 0)
     {
         m_entityLists = new aiEntityList*[lists.count]();
@@ -503,11 +613,19 @@ void aiMissionSpec::ReadEntityLists(const utlXmlElement* placements)
         {
             for (uint32_t i = 0; i < lists.count; ++i)
             {
-                m_entityLists[i] = new aiEntityList(lists.items[i].m_placementID, lists.items[i].EntityList.c_str());
-                if (m_entityLists[i] != nullptr)
-                    ++m_entityListCount;
-                else
+                const int32_t listId = lists.items[i].m_placementID;
+                m_entityLists[i] = new aiEntityList(listId, lists.items[i].EntityList.c_str());
+                if (m_entityLists[i] == nullptr)
                     break;
+                ++m_entityListCount;
+                // Members the mission does not place are left out, with one warning per list.
+                const uint32_t dropped = m_entityLists[i]->KeepMembers(placed);
+                if (dropped > 0)
+                    crLog_Warning("aiMissionSpec: entity list %d names %u entities the mission does not place; left "
+                                  "out\n",
+                                  listId, dropped);
+                if (m_entityLists[i]->GetCount() == 0)
+                    Refuse("the entity list %d names no entity the mission places", listId);
             }
         }
     }

@@ -318,6 +318,9 @@ private:
     void ReadMissionInfo(const utlXmlElement* info);
     void ReadAircraftCrowds(const utlXmlElement* placements);
     void ReadPlayerWingmen(const utlXmlElement* placements);
+    // Refuses a mission whose placements no load can play (too many, a number that is not finite
+    // or not a float); a placement reusing an earlier one's id is left out.
+    void CheckPlacements(const utlXmlElement* placements);
     void ReadPlacementArrays(const utlXmlElement* placements);
     void ReadEntityLists(const utlXmlElement* placements);
     void ReadPriorities(const utlXmlElement* placements);

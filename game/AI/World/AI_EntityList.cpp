@@ -70,6 +70,19 @@ bool aiEntityList::Contains(int32_t entityId) const
     return false;
 }
 
+uint32_t aiEntityList::KeepMembers(const std::set<int32_t>& ids)
+{
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < m_count; ++i)
+    {
+        if (ids.count(m_members[i]) != 0)
+            m_members[kept++] = m_members[i];
+    }
+    const uint32_t dropped = m_count - kept;
+    m_count = kept;
+    return dropped;
+}
+
 // ---------------------------------------------------------------------------
 // Runtime lists
 

@@ -3,6 +3,7 @@
 // scripts and priorities name the list by.
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "Maths/MA_Vector.h"
@@ -22,6 +23,8 @@ public:
     // -1 out of range.
     int32_t GetMember(uint32_t index) const { return index < m_count ? m_members[index] : -1; }
     bool Contains(int32_t entityId) const;
+    // Leaves out the members not in the set (in order); gives how many were left out.
+    uint32_t KeepMembers(const std::set<int32_t>& ids);
 
 private:
     aiEntityList(const aiEntityList&) = delete;

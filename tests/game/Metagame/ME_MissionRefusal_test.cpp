@@ -98,6 +98,15 @@ public:
         return m_xml.substr(0, from + open.size()) + script + m_xml.substr(to);
     }
 
+    // The demo mission with the first occurrence of the text replaced.
+    std::string Replaced(const std::string& from, const std::string& to) const
+    {
+        std::string xml = m_xml;
+        const size_t at = xml.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? xml : xml.replace(at, from.size(), to);
+    }
+
     // Packs a mission of that name: its XML (none when null), the demo's database or the bytes
     // given, and the demo's string table.
     void MakeMission(const std::string& name, const std::string* xml, const std::string* database = nullptr)
@@ -205,6 +214,55 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
              t.MakeMission(n, &xml);
          },
          "priority 500 has an invalid target type"},
+        {"badid",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.Replaced("<PlacementID>401</PlacementID>", "<PlacementID>x1</PlacementID>");
+             t.MakeMission(n, &xml);
+         },
+         "has the placement id 'x1', which is no id"},
+        {"unknownlist",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.Replaced("<EntityList>2,3,4</EntityList>", "<EntityList>77,-1,9999</EntityList>");
+             t.MakeMission(n, &xml);
+         },
+         "the entity list 400 names no entity the mission places"},
+        {"nan",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.Replaced("<TriggerTime>600</TriggerTime>", "<TriggerTime>nan</TriggerTime>");
+             t.MakeMission(n, &xml);
+         },
+         "placement 360 (AITimer): TriggerTime is 'nan', not a finite number"},
+        {"infinite",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.Replaced("<WarnTime>540</WarnTime>", "<WarnTime>-inf</WarnTime>");
+             t.MakeMission(n, &xml);
+         },
+         "WarnTime is '-inf', not a finite number"},
+        {"huge",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml =
+                 t.Replaced("<StrategicValue>3</StrategicValue>", "<StrategicValue>1e300</StrategicValue>");
+             t.MakeMission(n, &xml);
+         },
+         "placement 500 (AIPriority): StrategicValue is '1e300', not a finite number"},
+        {"placements",
+         [](MissionRefusalTest& t, const std::string& n) {
+             std::string many;
+             for (int i = 0; i < 20001; ++i)
+                 many += "<Waypoint/>";
+             const std::string xml = t.Replaced("<Placements>", "<Placements>" + many);
+             t.MakeMission(n, &xml);
+         },
+         "the mission file holds 20007 placements, more than 20000"},
+        {"scripts",
+         [](MissionRefusalTest& t, const std::string& n) {
+             std::string many = "<AIScripter><PlacementID>900</PlacementID>";
+             for (int i = 0; i < 4097; ++i)
+                 many += "<On_Spawn>x = 1</On_Spawn>";
+             const std::string xml = t.Replaced("<Placements>", "<Placements>" + many + "</AIScripter>");
+             t.MakeMission(n, &xml);
+         },
+         "the mission file holds more than 4096 placement scripts"},
         {"noxml", [](MissionRefusalTest& t, const std::string& n) { t.MakeMission(n, nullptr); },
          "could not read the mission file"},
         {"damageddb",
@@ -263,6 +321,31 @@ TEST_F(MissionRefusalTest, AnEventFunctionErrorIsLoggedAndTheMissionGoesOn)
         << Tail(run.output);
     EXPECT_NE(run.output.find("the undercarriage is stuck!"), std::string::npos);
     EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
+    EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+}
+
+// Entity list members the mission does not place are left out with one warning per list, never
+// read as an entity; placements reusing an earlier one's id are left out with one warning for all
+// (the first keeps the id); the mission plays on.
+TEST_F(MissionRefusalTest, AnEntityListMemberTheMissionDoesNotPlaceIsLeftOutOnce)
+{
+    std::string duplicates;
+    for (int i = 0; i < 1000; ++i)
+        duplicates += "<AIEntityList><PlacementID>400</PlacementID><EntityList>99</EntityList></AIEntityList>";
+    std::string xml = Replaced("<EntityList>2,3,4</EntityList>", "<EntityList>2,77,3,-1,4,123456</EntityList>");
+    xml.insert(xml.find("<PlayerWingman>"), duplicates);
+    MakeMission("unknown_members", &xml);
+    const GameRun run = Play("unknown_members");
+    EXPECT_EQ(run.status, 0) << Tail(run.output);
+    EXPECT_EQ(CountOf(run.output, "entity list 400 names 3 entities the mission does not place; left out"), 1)
+        << Tail(run.output);
+    EXPECT_EQ(CountOf(run.output, "reuse the id of an earlier one"), 1) << Tail(run.output);
+    EXPECT_NE(run.output.find("1000 placements reuse the id of an earlier one (the first a AIEntityList with id 400)"),
+              std::string::npos)
+        << Tail(run.output);
+    EXPECT_EQ(run.output.find("entity list 400 names no entity"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
     EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
 }
 
