@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Core/CO_Game.h"
+#include "Core/CO_GameQuit.h"
 #include "PM_Screenshot.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"

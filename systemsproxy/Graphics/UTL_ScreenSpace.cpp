@@ -64,8 +64,10 @@ bool utlScreenSpace_Project(const maMatrix4x4& worldToProjection, const maVector
 
 bool utlScreenSpace_WorldToScreen(const maVector3D& point, maVector2D* screen)
 {
+    // The device viewport's own matrices: the current transform exists only while a viewport renders.
+    const pmViewport* viewport = DeviceViewport();
     maMatrix4x4 worldToProjection;
-    pmTransform_GetWorldToProjection(&worldToProjection, 0);
+    maMatrix4x4_Multiply(&worldToProjection, pmViewport_GetProjectionMatrix(viewport), pmViewport_GetViewMatrix(viewport));
     return utlScreenSpace_Project(worldToProjection, point, screen);
 }
 
