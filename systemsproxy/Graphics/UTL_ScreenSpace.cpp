@@ -20,6 +20,27 @@ pmViewport* DeviceViewport()
     return device != nullptr ? device->GetViewport() : nullptr;
 }
 
+// The world-to-projection matrix for a view: the device viewport's projection, or, without a
+// device (headless runs, simulation tests), the main camera's own field of view and aspect.
+void WorldToProjection(maMatrix4x4* r, const maMatrix4x4& view)
+{
+    const pmViewport* viewport = DeviceViewport();
+    if (viewport != nullptr)
+    {
+        maMatrix4x4_Multiply(r, pmViewport_GetProjectionMatrix(viewport), view);
+        return;
+    }
+    const slCamera* camera = MainCamera();
+    maProjection projection;
+    maProjection_FromFieldOfView(&projection,
+                                 maFieldOfView{camera->GetFieldOfView(), camera->GetAspectRatio(), 1.0f, 1000.0f});
+    maMatrix4x4 matrix;
+    maProjection_ToMatrix(&matrix, projection);
+    for (float& value : matrix.m[0])  // camera x points left of the view, as the viewport mirrors it
+        value = -value;
+    maMatrix4x4_Multiply(r, matrix, view);
+}
+
 float MainFieldOfView()
 {
     return MainCamera()->GetFieldOfView();
@@ -66,8 +87,10 @@ bool utlScreenSpace_WorldToScreen(const maVector3D& point, maVector2D* screen)
 {
     // The device viewport's own matrices: the current transform exists only while a viewport renders.
     const pmViewport* viewport = DeviceViewport();
+    if (viewport == nullptr)
+        return utlScreenSpace_WorldToScreenFromCamera(MainCamera()->GetCameraMatrix(), point, screen);
     maMatrix4x4 worldToProjection;
-    maMatrix4x4_Multiply(&worldToProjection, pmViewport_GetProjectionMatrix(viewport), pmViewport_GetViewMatrix(viewport));
+    WorldToProjection(&worldToProjection, pmViewport_GetViewMatrix(viewport));
     return utlScreenSpace_Project(worldToProjection, point, screen);
 }
 
@@ -77,7 +100,7 @@ bool utlScreenSpace_WorldToScreenFromCamera(const maMatrix4x4& cameraMatrix, con
     maMatrix4x4 view;
     maMatrix4x4_InverseOf(&view, cameraMatrix);
     maMatrix4x4 worldToProjection;
-    maMatrix4x4_Multiply(&worldToProjection, pmViewport_GetProjectionMatrix(DeviceViewport()), view);
+    WorldToProjection(&worldToProjection, view);
     return utlScreenSpace_Project(worldToProjection, point, screen);
 }
 

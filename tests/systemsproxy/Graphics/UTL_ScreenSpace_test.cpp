@@ -192,3 +192,28 @@ TEST_F(UtlScreenSpaceTest, SizeDistanceAndViewConversionsAgree)
     EXPECT_NEAR(utlScreenSpace_ViewFractionAtDistance(2.0f, 1.0f, 3.14159265f / 2.0f), 1.0f, 1e-6f);
     EXPECT_NEAR(utlScreenSpace_AngleFraction(2.0f, 3.14159265f / 2.0f, 1.0f), 1.0f, 1e-6f);
 }
+
+// Headless runs and simulation tests have no device: the main camera's own field of view stands
+// in for the viewport and puts points where the device would.
+TEST_F(UtlScreenSpaceTest, WithoutADeviceTheMainCameraProjects)
+{
+    const maVector3D points[] = {maVector3D(12.0f, 3.0f, 4.0f), maVector3D(16.0f, 0.0f, 2.0f),
+                                 maVector3D(3.0f, 2.0f, -20.0f)};
+    maVector2D withDevice[3];
+    bool onScreen[3];
+    for (int i = 0; i < 3; ++i)
+        onScreen[i] = utlScreenSpace_WorldToScreen(points[i], &withDevice[i]);
+    m_device->SetMainViewport(nullptr);
+    m_manager->DestroyDevice();
+    ASSERT_EQ(gfxRenderDevice_Get(), nullptr);
+    for (int i = 0; i < 3; ++i)
+    {
+        maVector2D screen(0.0f, 0.0f);
+        EXPECT_EQ(utlScreenSpace_WorldToScreen(points[i], &screen), onScreen[i]) << i;
+        EXPECT_NEAR(screen.x, withDevice[i].x, 1e-4f) << i;
+        EXPECT_NEAR(screen.y, withDevice[i].y, 1e-4f) << i;
+    }
+    m_device = m_manager->CreateDevice();
+    m_device->Initialise(nullptr, 640, 360, false, false);
+    m_device->SetMainViewport(m_viewport);
+}
