@@ -30,6 +30,17 @@ inline std::string twBinaryDir()
     return path;
 }
 
+// How many times longer a guard time-out is in this build: the sanitizers run programs several
+// times slower, more so on a loaded machine. Only limits that catch hangs are scaled.
+constexpr int twTimeoutScale()
+{
+#if defined(TW_SANITIZE) || defined(TW_TSAN)
+    return 5;
+#else
+    return 1;
+#endif
+}
+
 // The whole content of a file; empty when it cannot be read.
 inline std::string twReadFile(const std::string& path)
 {

@@ -50,7 +50,7 @@ ProgramRun RunProgram(const std::string& program, std::vector<std::string> argum
     if (spawned != 0)
         return run;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds * twTimeoutScale());
     for (;;)
     {
         const pid_t done = waitpid(child, &status, WNOHANG);

@@ -1,5 +1,7 @@
 #include "DB_TestTypes.h"
 
+#include "Database/DB_ObjectManager.h"
+
 namespace
 {
 void dbTest_OnChange(const dbAttributeChangeInfo* info)
@@ -102,4 +104,7 @@ void dbTest_ResetRegistry()
     dbTypeManager::Instance();
     dbStaticRegistration_RunAll();
     dbTypeManager::Instance()->ResolveAll();
+    // A new registry has none of the tree services a live object manager gave the old one.
+    if (dbObjectManager::GetInstance() != nullptr)
+        dbObjectManager::InstallTreeHooks();
 }
