@@ -153,6 +153,11 @@ void pmTexture_BindToUnit(const pmTexture* texture, uint32_t unit);
 // The texture unit of a sampler: pixel samplers 0..15 → 0..15, vertex samplers 256..259
 // → 16..19; -1 for any other number.
 int32_t pmTexture_SamplerToUnit(int32_t sampler);
+// The GL texture bound on a unit through pmTexture_BindToUnit (0 = none).
+uint32_t pmTexture_GetBoundOnUnit(uint32_t unit);
+// Unbinds the texture from every pixel sampler (units 0..15) it is bound to, so that it can
+// be rendered to; returns how many were unbound.
+int32_t pmTexture_UnbindFromPixelSamplers(const pmTexture* texture);
 
 // Pixels (2D textures that are not render targets).
 void* pmTexture_LockPixelBuffer(pmTexture* texture, uint32_t* pitch);
@@ -179,6 +184,7 @@ int32_t pmTextureDictionary_GetCount();
 // Default textures.
 void pmTextureDefaults_Startup();
 void pmTextureDefaults_ShutDown();
+int32_t pmTextureDefaults_GetStartupCount();
 pmTexture* pmTextureDefaults_AddDefault(const char* name, uint32_t rgba);
 pmTexture* pmTextureDefaults_GetWhite();
 pmTexture* pmTextureDefaults_GetBlack();
