@@ -427,3 +427,27 @@ TEST_F(PmTextureGL, PlainCubeAndPngImagesReadBack)
     EXPECT_EQ(bgra, (std::vector<uint8_t>{0x33, 0x22, 0x11, 0x44, 0xCC, 0xBB, 0xAA, 0xDD}));
     pmTexture_Destroy(filled);
 }
+
+TEST_F(PmTextureGL, EveryBuiltTextureOfTheDataLoads)
+{
+    PM_SKIP_WITHOUT_GL(m_control.Get() != nullptr && pmGL_IsAvailable());
+    const std::string folder = twBinaryDir() + "/data/textures";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    int loaded = 0;
+    bool compressed = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        const std::string data = twReadFile(entry.path().string());
+        const std::string name = entry.path().filename().string();
+        pmTexture* texture = pmTexture_CreateFromMemory(name.c_str(), data.data(), data.size());
+        EXPECT_EQ(pmTexture_IsGood(texture), 1) << name;
+        EXPECT_GT(pmTexture_GetLevelCount(texture), 1u) << name;
+        EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR) << name;
+        compressed |= pmTexture_GetD3DFormat(texture) == pmD3DFormat_DXT5 ||
+                      pmTexture_GetD3DFormat(texture) == pmD3DFormat_DXT1;
+        pmTexture_Destroy(texture);
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 2);
+    EXPECT_TRUE(compressed);
+}
