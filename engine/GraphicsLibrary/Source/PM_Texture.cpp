@@ -728,7 +728,8 @@ int32_t pmTexture_LoadFromMemory(pmTexture* texture, const void* data, size_t si
     int w = 0, h = 0, channels = 0;
     const bool headerRead = bytes != nullptr && size > 0 && size <= 0x7FFFFFFF &&
                             (dds ? pmDds_Parse(bytes, size, &image, &reason)
-                                 : stbi_info_from_memory(bytes, int(size), &w, &h, &channels) != 0);
+                                 : stbi_info_from_memory(bytes, int(size), &w, &h, &channels) != 0 && w > 0 &&
+                                       h > 0 && w <= int(pmDds_MaxSize) && h <= int(pmDds_MaxSize));
     int32_t created = 0;
     if (headerRead)
         created = dds ? TexCreateFromDds(texture, image) : TexCreateFromPicture(texture, bytes, size);
