@@ -178,25 +178,6 @@ std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
     return rgba;
 }
 
-std::vector<uint8_t> txTool_Halve(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height)
-{
-    const uint32_t w = width > 1 ? width / 2 : 1, h = height > 1 ? height / 2 : 1;
-    std::vector<uint8_t> out(size_t(w) * h * 4);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            for (uint32_t c = 0; c < 4; ++c)
-            {
-                uint32_t sum = 0;
-                for (uint32_t k = 0; k < 4; ++k)
-                {
-                    const uint32_t sx = std::min(width - 1, 2 * x + (k & 1)), sy = std::min(height - 1, 2 * y + (k >> 1));
-                    sum += rgba[(size_t(sy) * width + sx) * 4 + c];
-                }
-                out[(size_t(y) * w + x) * 4 + c] = uint8_t((sum + 2) / 4);
-            }
-    return out;
-}
-
 namespace
 {
 // Appends one level in the file's format.
@@ -253,7 +234,7 @@ bool txTool_BuildDds(const txDescription& d, std::vector<uint8_t>* file, std::st
         {
             const uint32_t w = pmDds_MipSize(d.width, level), h = pmDds_MipSize(d.height, level);
             if (level > 0)
-                rgba = txTool_Halve(rgba, pmDds_MipSize(d.width, level - 1), pmDds_MipSize(d.height, level - 1));
+                rgba = pmImage_HalveRGBA(rgba, pmDds_MipSize(d.width, level - 1), pmDds_MipSize(d.height, level - 1));
             TxEncode(rgba, w, h, d.format, &data);
         }
     }

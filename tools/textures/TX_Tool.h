@@ -33,8 +33,6 @@ struct txDescription
 bool txTool_Parse(const std::string& text, txDescription* out, std::string* error);
 // RGBA bytes of one face (face 0 for plain textures).
 std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face);
-// Halves RGBA pixels (box filter) to the next level.
-std::vector<uint8_t> txTool_Halve(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height);
 // The DDS file of a description.
 bool txTool_BuildDds(const txDescription& d, std::vector<uint8_t>* file, std::string* error);
 // The PNG file of a description (level 0, face 0, RGBA).

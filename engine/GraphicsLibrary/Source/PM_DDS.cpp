@@ -1,5 +1,6 @@
 #include "PM_DDS.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -153,6 +154,26 @@ size_t pmDds_SurfaceOffset(const pmDdsImage& image, uint32_t face, uint32_t leve
         faceSize += bytes;
     }
     return size_t(face) * faceSize + before;
+}
+
+std::vector<uint8_t> pmImage_HalveRGBA(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height)
+{
+    const uint32_t w = width > 1 ? width / 2 : 1, h = height > 1 ? height / 2 : 1;
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t c = 0; c < 4; ++c)
+            {
+                uint32_t sum = 0;
+                for (uint32_t k = 0; k < 4; ++k)
+                {
+                    const uint32_t sx = std::min(width - 1, 2 * x + (k & 1));
+                    const uint32_t sy = std::min(height - 1, 2 * y + (k >> 1));
+                    sum += rgba[(size_t(sy) * width + sx) * 4 + c];
+                }
+                out[(size_t(y) * w + x) * 4 + c] = uint8_t((sum + 2) / 4);
+            }
+    return out;
 }
 
 bool pmDds_Parse(const void* data, size_t size, pmDdsImage* image, const char** reason)

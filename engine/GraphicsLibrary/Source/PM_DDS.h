@@ -43,6 +43,9 @@ inline uint32_t pmDds_MipSize(uint32_t size, uint32_t level)
 // Full chain length for a size.
 uint32_t pmDds_FullChain(uint32_t width, uint32_t height);
 
+// Halves RGBA pixels (a 2 x 2 box filter; a side of 1 stays 1) to the next mip level.
+std::vector<uint8_t> pmImage_HalveRGBA(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height);
+
 // Reads the layout of a file in memory; false with the reason (static text) when the header
 // is short or wrong, a size is zero or too large, the format is unknown, or the surfaces run
 // past the end of the data. The image points into the buffer.

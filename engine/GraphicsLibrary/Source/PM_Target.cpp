@@ -36,7 +36,7 @@ struct pmTarget
     pmTexture* depthTexture;
     pmRenderControl* control;  // front-buffer targets
     pmTarget* previous;
-    pmTargetViewportRect viewport;
+    pmViewportRect viewport;
     int32_t scissor[4];  // left, top, right, bottom
     GLuint framebuffer;
 };
@@ -128,7 +128,7 @@ void TgtAttach(GLenum attachment, const pmTexture* texture)
 
 void TgtFlushViewportRect(const pmTarget* target)
 {
-    const pmTargetViewportRect& v = target->viewport;
+    const pmViewportRect& v = target->viewport;
     if (!pmGL_IsAvailable())
     {
         pmNullDevice_Record("SetViewport %d %d %d %d", v.x, v.y, v.width, v.height);
@@ -564,7 +564,7 @@ void pmTarget_Clear(pmTarget* target, const pmTargetClear* request)
                             stencil ? " stencil" : "", argb, double(request->depth), request->stencil);
         return;
     }
-    const pmTargetViewportRect& v = target->viewport;
+    const pmViewportRect& v = target->viewport;
     pmGL.Enable(PM_GL_SCISSOR_TEST);
     pmGL.Scissor(v.x, v.y, v.width, v.height);
     for (GLuint i = 0; i < k_tgtMaxColour; ++i)
@@ -722,7 +722,7 @@ int32_t pmTarget_DoesTextureMatchDepthStencilTarget(const pmTarget* target, cons
            pmTexture_GetFormat(texture) == target->params.depthFormat;
 }
 
-void pmTarget_SetViewportRect(pmTarget* target, const pmTargetViewportRect* rect)
+void pmTarget_SetViewportRect(pmTarget* target, const pmViewportRect* rect)
 {
     if (target == nullptr)
         return;
@@ -737,9 +737,9 @@ void pmTarget_SetViewportRect(pmTarget* target, const pmTargetViewportRect* rect
         TgtFlushViewportRect(target);
 }
 
-pmTargetViewportRect pmTarget_GetViewportRect(const pmTarget* target)
+pmViewportRect pmTarget_GetViewportRect(const pmTarget* target)
 {
-    return target != nullptr ? target->viewport : pmTargetViewportRect{};
+    return target != nullptr ? target->viewport : pmViewportRect{};
 }
 
 void pmTarget_SetScissorRect(pmTarget* target, const pmTargetScissorRect* rect)

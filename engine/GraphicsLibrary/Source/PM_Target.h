@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "PM_Texture.h"
+#include "PM_Viewport.h"
 
 struct pmTarget;
 struct pmTargetMap;
@@ -33,16 +34,6 @@ struct pmTargetClear
     float alpha;
     float depth;
     int32_t stencil;
-};
-
-struct pmTargetViewportRect
-{
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
-    float minZ;
-    float maxZ;
 };
 
 struct pmTargetScissorRect
@@ -76,8 +67,8 @@ pmTexture* pmTarget_CreateMatchingDepthStencilTexture(const char* name, pmTarget
 int32_t pmTarget_DoesTextureMatchColorTarget(const pmTarget* target, int32_t index, const pmTexture* texture);
 int32_t pmTarget_DoesTextureMatchDepthStencilTarget(const pmTarget* target, const pmTexture* texture);
 
-void pmTarget_SetViewportRect(pmTarget* target, const pmTargetViewportRect* rect);
-pmTargetViewportRect pmTarget_GetViewportRect(const pmTarget* target);
+void pmTarget_SetViewportRect(pmTarget* target, const pmViewportRect* rect);
+pmViewportRect pmTarget_GetViewportRect(const pmTarget* target);
 void pmTarget_SetScissorRect(pmTarget* target, const pmTargetScissorRect* rect);
 pmTargetScissorRect pmTarget_GetScissorRect(const pmTarget* target);
 uint32_t pmTarget_GetWidth(const pmTarget* target);

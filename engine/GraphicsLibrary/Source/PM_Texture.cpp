@@ -284,29 +284,14 @@ int32_t TexCreateFromDds(pmTexture* texture, const pmDdsImage& image)
     return 1;
 }
 
-// Halves an RGBA image (box filter) until the shift is used up or a side reaches 1.
+// Halves an RGBA image until the shift is used up or both sides reach 1.
 void TexShrink(std::vector<uint8_t>* pixels, uint32_t* width, uint32_t* height, int32_t shift)
 {
     for (int32_t s = 0; s < shift && (*width > 1 || *height > 1); ++s)
     {
-        const uint32_t w = std::max(1u, *width / 2), h = std::max(1u, *height / 2);
-        std::vector<uint8_t> half(size_t(w) * h * 4);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-                for (uint32_t c = 0; c < 4; ++c)
-                {
-                    uint32_t sum = 0;
-                    for (uint32_t k = 0; k < 4; ++k)
-                    {
-                        const uint32_t sx = std::min(*width - 1, 2 * x + (k & 1));
-                        const uint32_t sy = std::min(*height - 1, 2 * y + (k >> 1));
-                        sum += (*pixels)[(size_t(sy) * *width + sx) * 4 + c];
-                    }
-                    half[(size_t(y) * w + x) * 4 + c] = uint8_t((sum + 2) / 4);
-                }
-        pixels->swap(half);
-        *width = w;
-        *height = h;
+        *pixels = pmImage_HalveRGBA(*pixels, *width, *height);
+        *width = std::max(1u, *width / 2);
+        *height = std::max(1u, *height / 2);
     }
 }
 

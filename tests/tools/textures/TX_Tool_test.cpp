@@ -70,9 +70,14 @@ TEST(TxTool, PatternsReachTheirColours)
     const txDescription b = Parse("size 16 16\npattern noise 6 4 0x000000FF 0xFFFFFFFF\n");
     EXPECT_EQ(txTool_Render(a, 0), txTool_Render(a, 0));
     EXPECT_NE(txTool_Render(a, 0), txTool_Render(b, 0));
-    // Halving averages.
-    const std::vector<uint8_t> half = txTool_Halve(c, 4, 4);
-    EXPECT_EQ(half.size(), 16u);
+    // Halving averages each 2 x 2 square; odd and unit sides clamp.
+    const std::vector<uint8_t> half = pmImage_HalveRGBA(c, 4, 4);
+    ASSERT_EQ(half.size(), 16u);
+    EXPECT_EQ(half[0], 0xFF);
+    const std::vector<uint8_t> column = {0, 0, 0, 0, 100, 0, 0, 0, 201, 0, 0, 0};
+    const std::vector<uint8_t> shorter = pmImage_HalveRGBA(column, 1, 3);
+    ASSERT_EQ(shorter.size(), 4u);
+    EXPECT_EQ(shorter[0], 50);
 }
 
 TEST(TxTool, DdsFilesCarryTheirChainsAndFormats)

@@ -159,7 +159,7 @@ TEST_F(PmTarget, SupersampledTargetsTakeOnlyTexturesOfTheirRenderSize)
     const pmTargetParameters p = Params(640, 360, 1, k_argb, k_d24s8, 4);
     pmTarget* target = pmTarget_Create(&p, nullptr);
     ASSERT_NE(target, nullptr);
-    const pmTargetViewportRect full = pmTarget_GetViewportRect(target);
+    const pmViewportRect full = pmTarget_GetViewportRect(target);
     EXPECT_EQ(full.width, 1280);
     EXPECT_EQ(full.height, 720);
     EXPECT_EQ(pmTarget_GetScissorRect(target).width, 1280);
@@ -184,7 +184,7 @@ TEST_F(PmTarget, SupersampledTargetsTakeOnlyTexturesOfTheirRenderSize)
     EXPECT_EQ(pmTarget_DoesTextureMatchColorTarget(target, 0, matching), 1);
     EXPECT_EQ(pmTarget_DoesTextureMatchColorTarget(target, 0, small), 0);
     // A viewport rectangle scales its size, not its corner; a scissor stays unscaled.
-    const pmTargetViewportRect rect = {10, 20, 100, 50, 0.0f, 1.0f};
+    const pmViewportRect rect = {10, 20, 100, 50, 0.0f, 1.0f};
     pmTarget_SetViewportRect(target, &rect);
     EXPECT_EQ(pmTarget_GetViewportRect(target).x, 10);
     EXPECT_EQ(pmTarget_GetViewportRect(target).width, 200);
@@ -289,7 +289,7 @@ TEST(PmTargetGL, ClearsNestAndReadBack)
     pmTarget_Begin(b, &green);
     pmTarget_End(b);
     // Back in A: a clear of its left half lands in A only.
-    const pmTargetViewportRect left = {0, 0, 8, 8, 0.0f, 1.0f};
+    const pmViewportRect left = {0, 0, 8, 8, 0.0f, 1.0f};
     pmTarget_SetViewportRect(a, &left);
     pmTarget_Clear(a, &blue);
     pmTarget_End(a);
@@ -340,7 +340,7 @@ TEST(PmTargetGL, ATargetSavedAsDdsReadsBackEqual)
     const pmTargetClear cyan = {128, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0};
     const pmTargetClear grey = {0x08, 0.5f, 0.5f, 0.5f, 0.25f, 1.0f, 0};
     pmTarget_Begin(target, &cyan);
-    const pmTargetViewportRect corner = {2, 1, 5, 3, 0.0f, 1.0f};
+    const pmViewportRect corner = {2, 1, 5, 3, 0.0f, 1.0f};
     pmTarget_SetViewportRect(target, &corner);
     pmTarget_Clear(target, &grey);
     pmTarget_End(target);
