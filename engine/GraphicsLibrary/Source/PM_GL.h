@@ -273,3 +273,5 @@ bool pmGL_Load(pmGLLoader loader);
 void pmGL_Clear();
 // True while a GL context is current and pmGL is loaded.
 bool pmGL_IsAvailable();
+// Counts the contexts loaded so far: objects named in an earlier context are not this one's.
+uint32_t pmGL_GetContextGeneration();

@@ -38,6 +38,7 @@ struct pmTexture
     uint32_t levels;
     uint8_t* lockBuffer;
     uint32_t lockPitch;
+    uint32_t glGeneration;  // the GL context the device objects were made in
 };
 
 const char* const pmTexture_DefaultExtensions[1] = {".dds"};
@@ -334,6 +335,7 @@ int32_t TexCreateFromPicture(pmTexture* texture, const uint8_t* data, size_t siz
     TexUploadLevel(PM_GL_TEXTURE_2D, 0, f, texture->d3dFormat, width, height, 1, pixels.data());
     pmGL.GenerateMipmap(PM_GL_TEXTURE_2D);
     texture->base = id;
+    texture->glGeneration = pmGL_GetContextGeneration();
     return 1;
 }
 
@@ -399,6 +401,24 @@ pmTexture* TexFindShared(const char* name)
 {
     pmTexture* found = pmTextureDictionary_Find(name);
     return found != nullptr ? pmTexture_AddReference(found) : nullptr;
+}
+
+void TexForgetStale(const void*, uint32_t, void* value, void*)
+{
+    pmTexture* texture = static_cast<pmTexture*>(value);
+    if ((texture->base != 0 || texture->surface != 0) && texture->glGeneration != pmGL_GetContextGeneration())
+        pmTexture_ReleaseD3DTexture(texture);
+}
+
+// Makes a default texture's 1 x 1 device texture and writes its colour (RGBA, red on top).
+int32_t TexFillDefault(pmTexture* texture, uint32_t rgba)
+{
+    const pmTextureDesc desc = {1, 1, 1, 0, pmD3DFormat_A8R8G8B8, pmPool_Managed};
+    if (!pmTexture_CreateD3DTexture(texture, &desc))
+        return 0;
+    const uint32_t argb = (rgba >> 8) | (rgba << 24);
+    TexWriteLevel0(texture, &argb, PM_GL_BGRA, PM_GL_UNSIGNED_BYTE);
+    return 1;
 }
 
 void TexDumpEntry(const void*, uint32_t, void* value, void*)
@@ -510,6 +530,7 @@ int32_t pmTexture_CreateD3DTexture(pmTexture* texture, const pmTextureDesc* desc
                 TexUploadLevel(PM_GL_TEXTURE_2D, level, f, desc->format, pmDds_MipSize(desc->width, level),
                                pmDds_MipSize(desc->height, level), 1, nullptr);
             texture->base = id;
+            texture->glGeneration = pmGL_GetContextGeneration();
         }
         texture->surface = target ? texture->base : 0;
         texture->surfaceIsRenderbuffer = 0;
@@ -532,6 +553,7 @@ int32_t pmTexture_CreateD3DTexture(pmTexture* texture, const pmTextureDesc* desc
     pmGL.RenderbufferStorage(PM_GL_RENDERBUFFER, depth ? PM_GL_DEPTH24_STENCIL8 : PM_GL_RGBA8, GLsizei(desc->width),
                              GLsizei(desc->height));
     texture->surface = buffer;
+    texture->glGeneration = pmGL_GetContextGeneration();
     return 1;
 }
 
@@ -539,7 +561,8 @@ void pmTexture_ReleaseD3DTexture(pmTexture* texture)
 {
     if (texture == nullptr)
         return;
-    if (pmGL_IsAvailable())
+    // Names of an earlier context may belong to another object in this one: they are dropped.
+    if (pmGL_IsAvailable() && texture->glGeneration == pmGL_GetContextGeneration())
     {
         if (texture->base != 0)
             pmGL.DeleteTextures(1, &texture->base);
@@ -576,6 +599,13 @@ void pmTexture_OnDeviceLost()
 
 void pmTexture_OnDeviceReset()
 {
+    // A new GL context keeps none of the old one's textures: records that held one are left
+    // without (drawn as the missing texture until reloaded); the default textures are made again.
+    if (pmGL_IsAvailable() && s_texDictionaryUp)
+        s_texDictionary.ForEach(TexForgetStale, nullptr);
+    for (pmTexDefault& entry : s_texDefaults)
+        if (entry.texture != nullptr && entry.texture->base == 0)
+            TexFillDefault(entry.texture, entry.rgba);
     if (s_texDevicePool == nullptr)
         return;
     for (pmTexture* texture : *s_texDevicePool)
@@ -1173,15 +1203,12 @@ pmTexture* pmTextureDefaults_AddDefault(const char* name, uint32_t rgba)
         return nullptr;
     }
     pmTexture* texture = TexNewRecord(name);
-    const pmTextureDesc desc = {1, 1, 1, 0, pmD3DFormat_A8R8G8B8, pmPool_Managed};
-    if (!pmTexture_CreateD3DTexture(texture, &desc))
+    if (!TexFillDefault(texture, rgba))
     {
         crLog_Error("pmTextureDefaults_AddDefault() failed in a call to D3DXCreateTexture(). Returning NULL.");
         TexFreeRecord(texture);
         return nullptr;
     }
-    const uint32_t argb = (rgba >> 8) | (rgba << 24);
-    TexWriteLevel0(texture, &argb, PM_GL_BGRA, PM_GL_UNSIGNED_BYTE);
     pmTextureDictionary_Add(texture);
     return texture;
 }

@@ -451,3 +451,23 @@ TEST_F(PmTextureGL, EveryBuiltTextureOfTheDataLoads)
     EXPECT_GE(loaded, 2);
     EXPECT_TRUE(compressed);
 }
+
+TEST_F(PmTextureGL, ANewContextDropsTheOldContextsTextures)
+{
+    PM_SKIP_WITHOUT_GL(m_control.Get() != nullptr && pmGL_IsAvailable());
+    const std::string plain = pmTestDds(pmD3DFormat_A8R8G8B8, 4, 4, 1);
+    pmTexture* old = pmTexture_CreateFromMemory("old", plain.data(), plain.size());
+    ASSERT_EQ(pmTexture_IsGood(old), 1);
+    pmDeviceSettings settings = *pmRenderControl_GetSettings(m_control.Get());
+    ASSERT_GE(pmRenderControl_ChangeDevice(m_control.Get(), &settings, true, false), 0);
+    ASSERT_TRUE(pmGL_IsAvailable());
+    // The old record has no texture now; the defaults were made again.
+    EXPECT_EQ(pmTexture_IsGood(old), 0);
+    EXPECT_EQ(pmTexture_IsGood(pmTextureDefaults_GetWhite()), 1);
+    // A texture of the new context survives the old record's destruction, whatever its name.
+    pmTexture* fresh = pmTexture_CreateFromMemory("fresh", plain.data(), plain.size());
+    pmTexture_Destroy(old);
+    EXPECT_EQ(ReadLevel(fresh, PM_GL_TEXTURE_2D, 0, 64), std::vector<uint8_t>(plain.begin() + 128, plain.end()));
+    EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR);
+    pmTexture_Destroy(fresh);
+}
