@@ -298,6 +298,29 @@ TEST_F(PmTexture, PixelAccessRefusesWhatItCannotFill)
     pmTexture_Destroy(plain);
 }
 
+TEST_F(PmTexture, ConvertedImagesLoadAsDdsAndTheDictionaryDumps)
+{
+    m_files.Write("art/card.png", PngFile(4, 2));
+    pmTexture* converted = pmTexture_ConvertToDds("art/card.png", "art/card.dds");
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(pmTexture_IsGood(converted), 1);
+    EXPECT_EQ(pmTexture_GetD3DFormat(converted), uint32_t(pmD3DFormat_A8R8G8B8));
+    const std::string file = twReadFile("art/card.dds");
+    pmDdsImage image;
+    ASSERT_TRUE(pmDds_Parse(file.data(), file.size(), &image, nullptr));
+    EXPECT_EQ(image.width, 4u);
+    EXPECT_EQ(image.height, 2u);
+    twLogCapture log;
+    EXPECT_EQ(pmTexture_ConvertToDds("art/absent.png", "art/absent.dds"), nullptr);
+    pmTextureDictionary_Dump();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Dumping texture dictionary"), std::string::npos);
+    EXPECT_NE(text.find(" - Standard deviation '"), std::string::npos);
+    EXPECT_NE(text.find("'art/card.dds'"), std::string::npos) << text;
+    EXPECT_NE(text.find("'<pmWhite>'"), std::string::npos);
+    pmTexture_Destroy(converted);
+}
+
 TEST(PmTextureFormats, TableAndSamplerUnits)
 {
     EXPECT_EQ(pmTextureFormat_GetD3DFormat(21), uint32_t(pmD3DFormat_D24S8));
