@@ -37,6 +37,11 @@ struct Wrap<Ret (*)(Args...), Member>
 };
 }  // namespace
 
+namespace
+{
+uint32_t s_generation = 0;
+}  // namespace
+
 bool pmGL_Load(pmGLLoader loader)
 {
     pmGLFunctions table;
@@ -57,7 +62,13 @@ bool pmGL_Load(pmGLLoader loader)
     PM_GL_FUNCTIONS(PM_GL_WRAP)
 #undef PM_GL_WRAP
     s_loaded = true;
+    ++s_generation;
     return true;
+}
+
+uint32_t pmGL_GetContextGeneration()
+{
+    return s_generation;
 }
 
 void pmGL_Clear()

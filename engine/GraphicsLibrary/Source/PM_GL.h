@@ -115,6 +115,49 @@ enum : GLenum
     PM_GL_CLAMP_TO_BORDER = 0x812D,
     PM_GL_MIRRORED_REPEAT = 0x8370,
     PM_GL_MIRROR_CLAMP_TO_EDGE = 0x8743,
+    PM_GL_TEXTURE_2D = 0x0DE1,
+    PM_GL_TEXTURE_3D = 0x806F,
+    PM_GL_TEXTURE_CUBE_MAP = 0x8513,
+    PM_GL_TEXTURE_CUBE_MAP_POSITIVE_X = 0x8515,
+    PM_GL_TEXTURE0 = 0x84C0,
+    PM_GL_TEXTURE_BINDING_2D = 0x8069,
+    PM_GL_TEXTURE_MAX_LEVEL = 0x813D,
+    PM_GL_TEXTURE_SWIZZLE_R = 0x8E42,
+    PM_GL_TEXTURE_SWIZZLE_G = 0x8E43,
+    PM_GL_TEXTURE_SWIZZLE_B = 0x8E44,
+    PM_GL_TEXTURE_SWIZZLE_A = 0x8E45,
+    PM_GL_RED = 0x1903,
+    PM_GL_RG = 0x8227,
+    PM_GL_RGB = 0x1907,
+    PM_GL_BGRA = 0x80E1,
+    PM_GL_DEPTH_COMPONENT = 0x1902,
+    PM_GL_DEPTH_STENCIL = 0x84F9,
+    PM_GL_UNSIGNED_SHORT = 0x1403,
+    PM_GL_UNSIGNED_INT = 0x1405,
+    PM_GL_HALF_FLOAT = 0x140B,
+    PM_GL_UNSIGNED_SHORT_5_6_5 = 0x8363,
+    PM_GL_UNSIGNED_SHORT_1_5_5_5_REV = 0x8366,
+    PM_GL_UNSIGNED_INT_24_8 = 0x84FA,
+    PM_GL_R8 = 0x8229,
+    PM_GL_R16 = 0x822A,
+    PM_GL_RG16 = 0x822C,
+    PM_GL_R16F = 0x822D,
+    PM_GL_R32F = 0x822E,
+    PM_GL_RG16F = 0x822F,
+    PM_GL_RG32F = 0x8230,
+    PM_GL_RGBA16F = 0x881A,
+    PM_GL_RGBA32F = 0x8814,
+    PM_GL_RGB565 = 0x8D62,
+    PM_GL_RGB5_A1 = 0x8057,
+    PM_GL_DEPTH_COMPONENT16 = 0x81A5,
+    PM_GL_COMPRESSED_RGBA_S3TC_DXT1 = 0x83F1,
+    PM_GL_COMPRESSED_RGBA_S3TC_DXT3 = 0x83F2,
+    PM_GL_COMPRESSED_RGBA_S3TC_DXT5 = 0x83F3,
+    PM_GL_DEPTH_ATTACHMENT = 0x8D00,
+    PM_GL_NONE = 0,
+    PM_GL_MAX_DRAW_BUFFERS = 0x8824,
+    PM_GL_UNPACK_ALIGNMENT = 0x0CF5,
+    PM_GL_FRAMEBUFFER_BINDING = 0x8CA6,
 };
 
 // X(return type, name, parameter list)
@@ -193,7 +236,25 @@ enum : GLenum
     X(void, BindSampler, (GLuint, GLuint))                                                                        \
     X(void, SamplerParameteri, (GLuint, GLenum, GLint))                                                           \
     X(void, SamplerParameterf, (GLuint, GLenum, GLfloat))                                                         \
-    X(void, SamplerParameterfv, (GLuint, GLenum, const GLfloat*))
+    X(void, SamplerParameterfv, (GLuint, GLenum, const GLfloat*))                                             \
+    X(void, GenTextures, (GLsizei, GLuint*))                                                                      \
+    X(void, DeleteTextures, (GLsizei, const GLuint*))                                                             \
+    X(void, BindTexture, (GLenum, GLuint))                                                                        \
+    X(void, ActiveTexture, (GLenum))                                                                              \
+    X(void, TexParameteri, (GLenum, GLenum, GLint))                                                               \
+    X(void, TexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*))            \
+    X(void, TexImage3D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*))   \
+    X(void, TexSubImage2D, (GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*))         \
+    X(void, CompressedTexImage2D, (GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*))        \
+    X(void, CompressedTexImage3D, (GLenum, GLint, GLenum, GLsizei, GLsizei, GLsizei, GLint, GLsizei, const void*)) \
+    X(void, CompressedTexSubImage2D, (GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLsizei, const void*)) \
+    X(void, GenerateMipmap, (GLenum))                                                                             \
+    X(void, GetTexImage, (GLenum, GLint, GLenum, GLenum, void*))                                                  \
+    X(void, GetIntegerv, (GLenum, GLint*))                                                                        \
+    X(void, FramebufferTexture2D, (GLenum, GLenum, GLenum, GLuint, GLint))                                        \
+    X(void, DrawBuffers, (GLsizei, const GLenum*))                                                                \
+    X(void, ReadBuffer, (GLenum))                                                                                 \
+    X(void, RenderbufferStorageMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei))
 
 struct pmGLFunctions
 {
@@ -212,3 +273,5 @@ bool pmGL_Load(pmGLLoader loader);
 void pmGL_Clear();
 // True while a GL context is current and pmGL is loaded.
 bool pmGL_IsAvailable();
+// Counts the contexts loaded so far: objects named in an earlier context are not this one's.
+uint32_t pmGL_GetContextGeneration();

@@ -12,6 +12,9 @@
 #include "PM_NullDevice.h"
 #include "PM_Profile.h"
 #include "PM_RenderState.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Target.h"
+#include "PM_Texture.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -699,6 +702,24 @@ int32_t ResolveAuto()
     return pmBackEnd_Auto;
 }
 
+// The texture dictionary and the device objects that live with the first control.
+void StartTextureModules()
+{
+    pmTextureDictionary_Startup();
+    pmRenderControl_SetLibraryHandler(pmLibraryHandler_Targets, pmTarget_ReleaseAll, pmTarget_ResetAll);
+    pmRenderControl_SetLibraryHandler(pmLibraryHandler_Textures, pmTexture_OnDeviceLost, pmTexture_OnDeviceReset);
+    pmRenderControl_SetLibraryHandler(pmLibraryHandler_RenderTargetPool, pmRenderTargetPool_OnDeviceLost,
+                                      pmRenderTargetPool_OnDeviceReset);
+}
+
+void StopTextureModules()
+{
+    pmRenderTargetPool_Destroy();
+    if (pmTextureDefaults_GetStartupCount() > 0)
+        pmTextureDefaults_ShutDown();
+    pmTextureDictionary_Shutdown();
+}
+
 // Unlinks a control that failed to come up, makes the previous control current again and
 // frees it.
 void AbandonCreation(pmRenderControl* control, pmRenderControl* previous)
@@ -911,8 +932,13 @@ pmRenderControl* pmRenderControl_Create(const pmRenderControlParams* params)
     control->initialised = 1;
     if (params->window != nullptr)
         crLog_Warning("pmRenderControl_Create - a caller's window is not supported; the library makes its own\n");
+    const bool first = s_controls.size() == 1;
+    if (first)
+        StartTextureModules();
     if (CreateDevice(control) < 0 || !IsLive(control))
     {
+        if (first && s_controls.size() <= 1)
+            StopTextureModules();
         crLog_Error("pmRenderControl_Create(): Failed to create d3d9 device.\n");
         if (IsLive(control))
             AbandonCreation(control, previous);
@@ -921,6 +947,11 @@ pmRenderControl* pmRenderControl_Create(const pmRenderControlParams* params)
         return nullptr;
     }
     BuildDefaultTarget(control);
+    if (first)
+    {
+        pmRenderTargetPool_Create();
+        pmTextureDefaults_Startup();
+    }
     return control;
 }
 
@@ -934,6 +965,8 @@ void pmRenderControl_Destroy(pmRenderControl* control)
         pmEnumeration_Destroy();
     control->currentSettings = nullptr;
     control->hasDefaultTarget = 0;
+    if (last)
+        StopTextureModules();
     if (control->device != nullptr)
     {
         if (control->ownsDevice && !last)

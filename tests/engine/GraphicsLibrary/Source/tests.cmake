@@ -1,0 +1,6 @@
+# The texture tests write PNG files through stb_image_write.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TW_STB_TESTS REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_TESTS)
+# The textures of the data are loaded on GL.
+add_dependencies(${name} tw_data_textures)

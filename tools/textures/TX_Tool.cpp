@@ -1,0 +1,314 @@
+#include "TX_Tool.h"
+
+#include <stb_dxt.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "PM_DDS.h"
+#include "PM_Texture.h"
+
+namespace
+{
+bool TxColour(const std::string& word, uint32_t* out)
+{
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(word.c_str(), &end, 16);
+    if (word.size() != 10 || word.compare(0, 2, "0x") != 0 || end == nullptr || *end != '\0')
+        return false;
+    *out = uint32_t(value);
+    return true;
+}
+
+bool TxNumber(const std::string& word, uint32_t* out)
+{
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(word.c_str(), &end, 10);
+    if (word.empty() || end == nullptr || *end != '\0' || value > 0xFFFFFFFFul)
+        return false;
+    *out = uint32_t(value);
+    return true;
+}
+
+uint32_t TxHash(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    h ^= h >> 15;
+    return h;
+}
+
+uint8_t TxMix(uint32_t a, uint32_t b, int shift, float t)
+{
+    const float from = float((a >> shift) & 0xFF), to = float((b >> shift) & 0xFF);
+    return uint8_t(from + (to - from) * t + 0.5f);
+}
+
+bool TxFail(std::string* error, const std::string& text)
+{
+    if (error != nullptr)
+        *error = text;
+    return false;
+}
+}  // namespace
+
+bool txTool_Parse(const std::string& text, txDescription* out, std::string* error)
+{
+    txDescription d;
+    d.format = pmD3DFormat_A8R8G8B8;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line))
+    {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (w[0] == "size")
+        {
+            if (w.size() != 3 || !TxNumber(w[1], &d.width) || !TxNumber(w[2], &d.height) || d.width == 0 ||
+                d.height == 0 || d.width > 4096 || d.height > 4096)
+                return TxFail(error, where + "size takes a width and a height of 1 to 4096");
+        }
+        else if (w[0] == "format")
+        {
+            const struct
+            {
+                const char* name;
+                uint32_t format;
+            } formats[] = {{"argb", pmD3DFormat_A8R8G8B8}, {"xrgb", pmD3DFormat_X8R8G8B8}, {"dxt1", pmD3DFormat_DXT1},
+                           {"dxt3", pmD3DFormat_DXT3},     {"dxt5", pmD3DFormat_DXT5},     {"l8", pmD3DFormat_L8}};
+            d.format = 0;
+            for (const auto& f : formats)
+                if (w.size() == 2 && w[1] == f.name)
+                    d.format = f.format;
+            if (d.format == 0)
+                return TxFail(error, where + "format is one of argb, xrgb, dxt1, dxt3, dxt5, l8");
+        }
+        else if (w[0] == "mips")
+        {
+            if (w.size() == 2 && w[1] == "full")
+                d.levels = 0;
+            else if (w.size() != 2 || !TxNumber(w[1], &d.levels) || d.levels == 0)
+                return TxFail(error, where + "mips takes \"full\" or a count of at least 1");
+        }
+        else if (w[0] == "cube")
+        {
+            if (w.size() != 2 || (w[1] != "yes" && w[1] != "no"))
+                return TxFail(error, where + "cube takes yes or no");
+            d.cube = w[1] == "yes";
+        }
+        else if (w[0] == "pattern")
+        {
+            bool ok = false;
+            if (w.size() == 5 && w[1] == "gradient" && (w[2] == "vertical" || w[2] == "horizontal"))
+            {
+                d.vertical = w[2] == "vertical";
+                ok = TxColour(w[3], &d.colours[0]) && TxColour(w[4], &d.colours[1]);
+            }
+            else if (w.size() == 5 && w[1] == "checker")
+                ok = TxNumber(w[2], &d.cell) && d.cell > 0 && TxColour(w[3], &d.colours[0]) &&
+                     TxColour(w[4], &d.colours[1]);
+            else if (w.size() == 6 && w[1] == "noise")
+                ok = TxNumber(w[2], &d.seed) && TxNumber(w[3], &d.cell) && d.cell > 0 &&
+                     TxColour(w[4], &d.colours[0]) && TxColour(w[5], &d.colours[1]);
+            if (!ok)
+                return TxFail(error, where +
+                                         "pattern is \"gradient vertical|horizontal FROM TO\", \"checker CELL A B\" "
+                                         "or \"noise SEED CELL A B\" with colours 0xRRGGBBAA");
+            d.pattern = w[1];
+        }
+        else
+            return TxFail(error, where + "unknown key \"" + w[0] + "\"");
+    }
+    if (d.width == 0 || d.pattern.empty())
+        return TxFail(error, "a description needs a size and a pattern");
+    if (d.cube && d.width != d.height)
+        return TxFail(error, "a cube map needs square faces");
+    if (d.levels > pmDds_FullChain(d.width, d.height))
+        return TxFail(error, "more mip levels than the size has");
+    *out = d;
+    return true;
+}
+
+std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
+{
+    std::vector<uint8_t> rgba(size_t(d.width) * d.height * 4);
+    for (uint32_t y = 0; y < d.height; ++y)
+        for (uint32_t x = 0; x < d.width; ++x)
+        {
+            float t = 0.0f;
+            if (d.pattern == "gradient")
+            {
+                const uint32_t along = d.vertical ? y : x, length = d.vertical ? d.height : d.width;
+                t = length > 1 ? float(along) / float(length - 1) : 0.0f;
+            }
+            else if (d.pattern == "checker")
+                t = ((x / d.cell) + (y / d.cell)) % 2 == 0 ? 0.0f : 1.0f;
+            else
+            {
+                // Value noise: hashed corners of cells, blended smoothly.
+                const uint32_t cx = x / d.cell, cy = y / d.cell;
+                const float fx = float(x % d.cell) / float(d.cell), fy = float(y % d.cell) / float(d.cell);
+                auto corner = [&](uint32_t i, uint32_t j) { return float(TxHash(i, j, d.seed) & 0xFFFF) / 65535.0f; };
+                const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+                const float top = corner(cx, cy) + (corner(cx + 1, cy) - corner(cx, cy)) * sx;
+                const float bottom = corner(cx, cy + 1) + (corner(cx + 1, cy + 1) - corner(cx, cy + 1)) * sx;
+                t = top + (bottom - top) * sy;
+            }
+            uint8_t* p = &rgba[(size_t(y) * d.width + x) * 4];
+            for (int c = 0; c < 4; ++c)
+                p[c] = TxMix(d.colours[0], d.colours[1], 24 - 8 * c, t);
+            if (face != 0)
+                p[face % 3] = uint8_t(p[face % 3] / 2 + 64 * (face / 3 + 1) - 1);
+        }
+    return rgba;
+}
+
+namespace
+{
+// Appends one level in the file's format.
+void TxEncode(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, uint32_t format,
+              std::vector<uint8_t>* out)
+{
+    if (pmDds_IsCompressed(format))
+    {
+        for (uint32_t by = 0; by < height; by += 4)
+            for (uint32_t bx = 0; bx < width; bx += 4)
+            {
+                uint8_t block[64];
+                for (uint32_t k = 0; k < 16; ++k)
+                {
+                    const uint32_t x = std::min(width - 1, bx + (k & 3)), y = std::min(height - 1, by + (k >> 2));
+                    std::copy_n(&rgba[(size_t(y) * width + x) * 4], 4, &block[k * 4]);
+                }
+                uint8_t encoded[16] = {};
+                if (format == pmD3DFormat_DXT3)
+                {
+                    for (uint32_t k = 0; k < 16; k += 2)
+                        encoded[k / 2] = uint8_t((block[k * 4 + 3] >> 4) | (block[k * 4 + 7] & 0xF0));
+                    stb_compress_dxt_block(encoded + 8, block, 0, STB_DXT_HIGHQUAL);
+                }
+                else
+                    stb_compress_dxt_block(encoded, block, format == pmD3DFormat_DXT5 ? 1 : 0, STB_DXT_HIGHQUAL);
+                out->insert(out->end(), encoded, encoded + (format == pmD3DFormat_DXT1 ? 8 : 16));
+            }
+        return;
+    }
+    for (size_t i = 0; i < rgba.size(); i += 4)
+    {
+        if (format == pmD3DFormat_L8)
+            out->push_back(uint8_t((rgba[i] * 77 + rgba[i + 1] * 150 + rgba[i + 2] * 29 + 128) >> 8));
+        else
+        {
+            out->push_back(rgba[i + 2]);
+            out->push_back(rgba[i + 1]);
+            out->push_back(rgba[i]);
+            out->push_back(format == pmD3DFormat_X8R8G8B8 ? 0xFF : rgba[i + 3]);
+        }
+    }
+}
+}  // namespace
+
+bool txTool_BuildDds(const txDescription& d, std::vector<uint8_t>* file, std::string* error)
+{
+    const uint32_t levels = d.levels == 0 ? pmDds_FullChain(d.width, d.height) : d.levels;
+    std::vector<uint8_t> data;
+    for (uint32_t face = 0; face < (d.cube ? 6u : 1u); ++face)
+    {
+        std::vector<uint8_t> rgba = txTool_Render(d, face);
+        for (uint32_t level = 0; level < levels; ++level)
+        {
+            const uint32_t w = pmDds_MipSize(d.width, level), h = pmDds_MipSize(d.height, level);
+            if (level > 0)
+                rgba = pmImage_HalveRGBA(rgba, pmDds_MipSize(d.width, level - 1), pmDds_MipSize(d.height, level - 1));
+            TxEncode(rgba, w, h, d.format, &data);
+        }
+    }
+    const pmDdsImage image = {d.format, d.width, d.height, 1, levels, d.cube ? 6u : 1u, d.cube, false, data.data(),
+                              data.size()};
+    if (!pmDds_Write(image, file))
+        return TxFail(error, "the image cannot be written as DDS");
+    return true;
+}
+
+bool txTool_BuildPng(const txDescription& d, std::vector<uint8_t>* file, std::string* error)
+{
+    const std::vector<uint8_t> rgba = txTool_Render(d, 0);
+    file->clear();
+    const int ok = stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            auto* out = static_cast<std::vector<uint8_t>*>(context);
+            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        file, int(d.width), int(d.height), 4, rgba.data(), int(d.width * 4));
+    if (ok == 0)
+        return TxFail(error, "the PNG encoder failed");
+    return true;
+}
+
+int txTool_Main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "build" && argc == 4)
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        txDescription d;
+        std::string error;
+        if (!in || !txTool_Parse(text.str(), &d, &error))
+        {
+            std::fprintf(stderr, "twtex: %s: %s\n", argv[2], in ? error.c_str() : "cannot be read");
+            return 1;
+        }
+        const std::string output = argv[3];
+        const bool png = output.size() > 4 && output.compare(output.size() - 4, 4, ".png") == 0;
+        std::vector<uint8_t> file;
+        if (!(png ? txTool_BuildPng(d, &file, &error) : txTool_BuildDds(d, &file, &error)))
+        {
+            std::fprintf(stderr, "twtex: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        std::ofstream out(output, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        out.close();
+        if (!out)
+        {
+            std::remove(output.c_str());
+            std::fprintf(stderr, "twtex: cannot write %s\n", output.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "info" && argc == 3)
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        pmDdsImage image;
+        const char* reason = nullptr;
+        if (!pmDds_Parse(bytes.data(), bytes.size(), &image, &reason))
+        {
+            std::fprintf(stderr, "twtex: %s: %s\n", argv[2], reason);
+            return 1;
+        }
+        std::printf("%ux%u levels %u faces %u format 0x%X data %zu bytes\n", image.width, image.height, image.levels,
+                    image.faces, image.format, image.dataSize);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: twtex build <source.txt> <output.dds|output.png>\n       twtex info <file.dds>\n");
+    return 2;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The texture tool: a text description ("size", "format", "mips", "cube", "pattern" lines;
+// '#' starts a comment) becomes RGBA pixels, then a DDS file (with its mip chain, block
+// compressed for DXT formats) or a PNG file.
+//
+//   size 256 128
+//   format dxt5             # argb, xrgb, dxt1, dxt3, dxt5, l8
+//   mips full               # or a count (1 = no chain)
+//   cube no                 # yes: six faces, each the pattern tinted by its face
+//   pattern gradient vertical 0x3060C0FF 0xC0E0FFFF
+//   pattern checker 8 0xFFFFFFFF 0x202020FF
+//   pattern noise 1234 8 0x404040FF 0xC0C0C0FF
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct txDescription
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t format = 0;  // pmD3DFormat_*
+    uint32_t levels = 1;  // 0 = full chain
+    bool cube = false;
+    std::string pattern;  // gradient, checker, noise
+    bool vertical = true;
+    uint32_t cell = 8;
+    uint32_t seed = 0;
+    uint32_t colours[2] = {0xFFFFFFFFu, 0x000000FFu};  // RGBA, red in the top byte
+};
+
+// Reads a description; false with a message naming the line.
+bool txTool_Parse(const std::string& text, txDescription* out, std::string* error);
+// RGBA bytes of one face (face 0 for plain textures).
+std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face);
+// The DDS file of a description.
+bool txTool_BuildDds(const txDescription& d, std::vector<uint8_t>* file, std::string* error);
+// The PNG file of a description (level 0, face 0, RGBA).
+bool txTool_BuildPng(const txDescription& d, std::vector<uint8_t>* file, std::string* error);
+// "build <source> <output.dds|output.png>", "info <file.dds>"; the process exit code.
+int txTool_Main(int argc, char** argv);
