@@ -105,7 +105,7 @@ TEST_F(GfxSimpleShaderManagerTest, ADefinitionOfTheSameShaderKeepsOneReference)
     m_files.Write("gdata/shaders/default.shader.w32", pmTestShaderText("gdefault"));
     Define(m_shaders, "default", gfxSimpleShader_Default);
     m_manager.LoadGlobalShaders();
-    EXPECT_EQ(pmShader_GetRefCount(m_manager.GetShader(gfxSimpleShader_Default)), 1);
+    EXPECT_EQ(pmShader_GetReferenceCount(m_manager.GetShader(gfxSimpleShader_Default)), 1);
 }
 
 TEST_F(GfxSimpleShaderManagerTest, UndefinedShadersAreHeldButNotTyped)
