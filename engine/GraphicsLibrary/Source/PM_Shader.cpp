@@ -95,6 +95,7 @@ const char k_shFragmentMarker[] = "@fragment";
 const char k_shTextureCut[] = "__PMTEX";
 const char k_shWorldViewProjection[] = "g_pmWorldViewProjection";
 const size_t k_shMaxParams = 512;
+const size_t k_shDictionaryEntries = 512;
 const int32_t k_shMaxIncludeDepth = 16;
 
 int32_t ShRoot()
@@ -744,6 +745,15 @@ pmShader* pmShader_Load(const char* name)
     {
         if (!path.empty())
             crLog_Error("pmShader_Load() has failed to load shader '%s'", path.c_str());
+        return nullptr;
+    }
+    // The dictionary is sized once, so that it never grows inside a caller's memory pool.
+    if (s_shDictionary.capacity() < k_shDictionaryEntries)
+        s_shDictionary.reserve(k_shDictionaryEntries);
+    if (s_shDictionary.size() >= k_shDictionaryEntries)
+    {
+        crLog_Error("pmShader_Load() cannot add shader \"%s\": the shader dictionary holds its maximum of %zu\n", name,
+                    k_shDictionaryEntries);
         return nullptr;
     }
     pmShader* shader = new pmShader();
