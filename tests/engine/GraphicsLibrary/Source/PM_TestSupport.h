@@ -89,6 +89,9 @@ public:
         std::fclose(file);
     }
 
+    // Removes a file below the root.
+    void Remove(const std::string& relative) const { std::filesystem::remove(m_dir.Path() + "/" + relative); }
+
     // The text of a file of the source tree's data.
     static std::string SourceData(const std::string& relative)
     {
