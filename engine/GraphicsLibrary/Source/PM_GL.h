@@ -187,6 +187,10 @@ enum : GLenum
     X(void, UseProgram, (GLuint))                                                                                 \
     X(GLint, GetUniformLocation, (GLuint, const GLchar*))                                                         \
     X(void, Uniform4fv, (GLint, GLsizei, const GLfloat*))                                                         \
+    X(void, Uniform1fv, (GLint, GLsizei, const GLfloat*))                                                         \
+    X(void, Uniform2fv, (GLint, GLsizei, const GLfloat*))                                                         \
+    X(void, Uniform3fv, (GLint, GLsizei, const GLfloat*))                                                         \
+    X(void, Uniform1i, (GLint, GLint))                                                                            \
     X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*))                                      \
     X(void, GetActiveUniform, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*))                      \
     X(void, GetProgramResourceiv, (GLuint, GLenum, GLuint, GLsizei, const GLenum*, GLsizei, GLsizei*, GLint*))    \

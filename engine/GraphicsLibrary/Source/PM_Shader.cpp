@@ -82,6 +82,7 @@ pmShaderLoadHook s_shLoadHook = nullptr;
 pmShaderNameRemapHook s_shRemapHook = nullptr;
 int32_t s_shLoadRoot = 1000;  // unset: reads as 2
 uint64_t s_shUploads = 0;
+GLuint s_shBoundProgram = 0;  // the program this module last made current
 
 // The flush's transform caches.
 uint32_t s_shLocalCount = 0;
@@ -368,6 +369,9 @@ void ShFreeTechnique(ShTechnique* technique)
         for (GLuint program : technique->programs)
             if (program != 0)
                 pmGL.DeleteProgram(program);
+    for (GLuint program : technique->programs)
+        if (program == s_shBoundProgram)
+            s_shBoundProgram = 0;
     *technique = ShTechnique();
 }
 
@@ -588,6 +592,17 @@ ShTechnique* ShInUse(pmShader* shader)
     return technique->present ? technique : nullptr;
 }
 
+bool ShIsBound(const ShTechnique& technique)
+{
+    return technique.programs.size() == 1 && technique.programs[0] == s_shBoundProgram;
+}
+
+void ShUseProgram(GLuint program)
+{
+    pmGL.UseProgram(program);
+    s_shBoundProgram = program;
+}
+
 void ShUploadVector(const ShTechnique& technique, const ShParam& param, const float* data, int32_t count)
 {
     float packed[4 * 64];
@@ -599,6 +614,20 @@ void ShUploadVector(const ShTechnique& technique, const ShParam& param, const fl
         for (int32_t i = 0; i < count; ++i)
             std::memcpy(packed + i * param.columns, data + i * 4, size_t(param.columns) * sizeof(float));
         values = packed;
+    }
+    if (ShIsBound(technique))
+    {
+        // The one program is current: the plain calls are cheaper than the program-addressed ones.
+        const GLint location = param.locations[0];
+        switch (param.columns)
+        {
+        case 1: pmGL.Uniform1fv(location, count, values); break;
+        case 2: pmGL.Uniform2fv(location, count, values); break;
+        case 3: pmGL.Uniform3fv(location, count, values); break;
+        default: pmGL.Uniform4fv(location, count, values); break;
+        }
+        ++s_shUploads;
+        return;
     }
     for (size_t pass = 0; pass < technique.programs.size(); ++pass)
     {
@@ -620,6 +649,12 @@ void ShUploadVector(const ShTechnique& technique, const ShParam& param, const fl
 void ShUploadMatrices(const ShTechnique& technique, const ShParam& param, const float* data, int32_t count)
 {
     // Row-vector matrices go up unchanged, read row by row; shaders multiply v * M.
+    if (ShIsBound(technique))
+    {
+        pmGL.UniformMatrix4fv(param.locations[0], count, 1, data);
+        ++s_shUploads;
+        return;
+    }
     for (size_t pass = 0; pass < technique.programs.size(); ++pass)
         if (param.locations[pass] >= 0)
             pmGL.ProgramUniformMatrix4fv(technique.programs[pass], param.locations[pass], count, 1, data);
@@ -628,6 +663,12 @@ void ShUploadMatrices(const ShTechnique& technique, const ShParam& param, const 
 
 void ShUploadInteger(const ShTechnique& technique, const ShParam& param, int32_t value)
 {
+    if (ShIsBound(technique))
+    {
+        pmGL.Uniform1i(param.locations[0], value);
+        ++s_shUploads;
+        return;
+    }
     for (size_t pass = 0; pass < technique.programs.size(); ++pass)
         if (param.locations[pass] >= 0)
             pmGL.ProgramUniform1i(technique.programs[pass], param.locations[pass], value);
@@ -920,6 +961,8 @@ uint64_t pmShader_GetUploadCount()
 
 void pmShaderW32DX9_ResetFlushState()
 {
+    // A new frame may come on another context: the next apply binds its program again.
+    s_shBoundProgram = 0;
     s_shLocalCount = 0;
     s_shViewCount = 0;
     s_shProjectionCount = 0;
@@ -1020,7 +1063,7 @@ int32_t pmShaderW32DX9_SetupPass(int32_t pass)
     if (technique == nullptr || technique->passCount == 0 || pass < 0 || pass >= technique->passCount)
         return 0;
     if (pass < int32_t(technique->programs.size()) && pmGL_IsAvailable())
-        pmGL.UseProgram(technique->programs[size_t(pass)]);
+        ShUseProgram(technique->programs[size_t(pass)]);
     return 1;
 }
 
@@ -1037,7 +1080,7 @@ bool pmShader_Apply(const float* worldViewProjection)
     const ShTechnique* technique = ShInUse(s_shCurrent);
     if (technique == nullptr || technique->programs.empty() || !pmGL_IsAvailable())
         return false;
-    pmGL.UseProgram(technique->programs[0]);
+    ShUseProgram(technique->programs[0]);
     pmShaderW32DX9_Flush();
     if (technique->worldViewProjection >= 0 && worldViewProjection != nullptr)
         // Row-vector matrices go up unchanged, read row by row; shaders multiply v * M.
