@@ -741,6 +741,37 @@ int32_t pmShaderSymbolId_GetAsInteger(pmShaderSymbolId id, int32_t* out)
     return 1;
 }
 
+namespace
+{
+// The texture slot of a symbol for the two texture fetches. A cleared symbol is quietly
+// empty; an unset or non-texture one is logged in the fetch's words and failed is set.
+const SymTextureSlot* SymTextureRead(pmShaderSymbolId id, const char* fetcher, const char* asWhat,
+                                     const char* returning, bool* failed)
+{
+    *failed = false;
+    const pmShaderSymbolType type = s_sym.types[id];
+    if (type == pmShaderSymbolType_Texture)
+        return &SymTextureOf(id);
+    if (type == pmShaderSymbolType_Integer)
+    {
+        int32_t value;
+        std::memcpy(&value, s_sym.values[id].f, sizeof(value));
+        if (value == 0)
+            return nullptr;
+    }
+    *failed = true;
+    if (type == pmShaderSymbolType_Invalid)
+        crLog_Error("%s() has been called to retrieve shader symbol \"%s\" before being set, returning %s. Current "
+                    "shader is \"%s\".",
+                    fetcher, s_sym.names[id], returning, SymCurrentShaderName());
+    else
+        crLog_Error("%s() has been called to retrieve a NON-TEXTURE shader symbol \"%s\" as a %s, returning %s. "
+                    "Current shader is \"%s\".",
+                    fetcher, s_sym.names[id], asWhat, returning, SymCurrentShaderName());
+    return nullptr;
+}
+}  // namespace
+
 pmTexture* pmShaderSymbolId_GetAsTexture(pmShaderSymbolId id)
 {
     if (!SymValid(id))
@@ -749,25 +780,12 @@ pmTexture* pmShaderSymbolId_GetAsTexture(pmShaderSymbolId id)
         return pmTextureDefaults_GetMissing();
     }
     SymClearBits(id);
-    const pmShaderSymbolType type = s_sym.types[id];
-    if (type == pmShaderSymbolType_Texture)
-        return SymTextureOf(id).texture;
-    if (type == pmShaderSymbolType_Integer)
-    {
-        int32_t value;
-        std::memcpy(&value, s_sym.values[id].f, sizeof(value));
-        if (value == 0)
-            return nullptr;
-    }
-    if (type == pmShaderSymbolType_Invalid)
-        crLog_Error("pmShaderSymbolId_GetAsTexture() has been called to retrieve shader symbol \"%s\" before being set, "
-                    "returning missing texture. Current shader is \"%s\".",
-                    s_sym.names[id], SymCurrentShaderName());
-    else
-        crLog_Error("pmShaderSymbolId_GetAsTexture() has been called to retrieve a NON-TEXTURE shader symbol \"%s\" as "
-                    "a TEXTURE, returning missing texture. Current shader is \"%s\".",
-                    s_sym.names[id], SymCurrentShaderName());
-    return pmTextureDefaults_GetMissing();
+    bool failed;
+    const SymTextureSlot* slot =
+        SymTextureRead(id, "pmShaderSymbolId_GetAsTexture", "TEXTURE", "missing texture", &failed);
+    if (failed)
+        return pmTextureDefaults_GetMissing();
+    return slot != nullptr ? slot->texture : nullptr;
 }
 
 const pmSamplerState* pmShaderSymbolId_GetAsSamplerState(pmShaderSymbolId id)
@@ -777,28 +795,12 @@ const pmSamplerState* pmShaderSymbolId_GetAsSamplerState(pmShaderSymbolId id)
         crLog_Error("pmShaderSymbolId_GetAsSamplerState() failed in pmShaderSymbolId_Precheck(), returning NULL.\n");
         return nullptr;
     }
-    const pmShaderSymbolType type = s_sym.types[id];
-    if (type == pmShaderSymbolType_Texture)
-    {
-        const pmSamplerState* sampler = SymTextureOf(id).sampler;
-        return sampler == nullptr || sampler->filter == k_symDefaultSamplerMarker ? nullptr : sampler;
-    }
-    if (type == pmShaderSymbolType_Integer)
-    {
-        int32_t value;
-        std::memcpy(&value, s_sym.values[id].f, sizeof(value));
-        if (value == 0)
-            return nullptr;
-    }
-    if (type == pmShaderSymbolType_Invalid)
-        crLog_Error("pmShaderSymbolId_GetAsSamplerState() has been called to retrieve shader symbol \"%s\" before being "
-                    "set, returning NULL. Current shader is \"%s\".",
-                    s_sym.names[id], SymCurrentShaderName());
-    else
-        crLog_Error("pmShaderSymbolId_GetAsSamplerState() has been called to retrieve a NON-TEXTURE shader symbol \"%s\" "
-                    "as a SAMPLER STATE, returning NULL. Current shader is \"%s\".",
-                    s_sym.names[id], SymCurrentShaderName());
-    return nullptr;
+    bool failed;
+    const SymTextureSlot* slot =
+        SymTextureRead(id, "pmShaderSymbolId_GetAsSamplerState", "SAMPLER STATE", "NULL", &failed);
+    if (slot == nullptr || slot->sampler == nullptr || slot->sampler->filter == k_symDefaultSamplerMarker)
+        return nullptr;
+    return slot->sampler;
 }
 
 int32_t pmShaderSymbolId_GetAsVector4DArray(pmShaderSymbolId id, const float** data, int32_t* count,

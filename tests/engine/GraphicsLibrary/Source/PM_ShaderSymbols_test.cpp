@@ -32,20 +32,14 @@ pmTexture* FakeTexture(int which)
 
 maMatrix4x4 Translation(float x, float y, float z)
 {
-    maMatrix4x4 m = maMatrix4x4_Identity;
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
+    maMatrix4x4 m;
+    return *maMatrix4x4_MakeTranslation(&m, maVector3D(x, y, z));
 }
 
 maMatrix4x4 Scale(float s)
 {
-    maMatrix4x4 m = maMatrix4x4_Identity;
-    m.m[0][0] = s;
-    m.m[1][1] = s;
-    m.m[2][2] = s;
-    return m;
+    maMatrix4x4 m;
+    return *maMatrix4x4_MakeScale(&m, maVector3D(s, s, s));
 }
 }  // namespace
 

@@ -31,10 +31,10 @@ char* MapHook(const char* name, const char* extension, size_t* size)
 
 // One pass of GLSL; the bodies are compiled on GL and only split on the null device.
 std::string Pass(const std::string& vertexExtra = "", const std::string& fragmentExtra = "",
-                 const std::string& colour = "vec4(1.0)")
+                 const std::string& colour = "vec4(1.0)", const std::string& position = "a_position")
 {
-    return "@vertex\n#version 330 core\n" + vertexExtra +
-           "in vec4 a_position;\nvoid main()\n{\n    gl_Position = a_position;\n}\n"
+    return "@vertex\n#version 330 core\n" + vertexExtra + "in vec4 a_position;\nvoid main()\n{\n    gl_Position = " +
+           position + ";\n}\n"
            "@fragment\n#version 330 core\n" +
            fragmentExtra + "out vec4 o_colour;\nvoid main()\n{\n    o_colour = " + colour + ";\n}\n";
 }
@@ -378,11 +378,9 @@ TEST_F(PmShaderGL, TextureParametersBindToTheNameBeforeTheCutMark)
                                         "uniform sampler2D m_pmDiffuseTexture__PMTEX_layer0;\nuniform int g_Mode;\n"
                                         "uniform bool g_Flag;\n",
                                         "texture(m_pmDiffuseTexture__PMTEX_layer0, vec2(0.5)) * float(g_Mode) * "
-                                        "float(g_Flag)");
-    // The vertex stage reads its texture too.
-    std::string& text = s_files["layers.shader.w32"];
-    text.replace(text.find("gl_Position = a_position;"), 25,
-                 "gl_Position = a_position + texture(m_height__PMTEX_vs, vec2(0.5));");
+                                        "float(g_Flag)",
+                                        // The vertex stage reads its texture too.
+                                        "a_position + texture(m_height__PMTEX_vs, vec2(0.5))");
     pmShader* shader = pmShader_Load("layers");
     ASSERT_NE(shader, nullptr);
     const pmShaderSymbolId diffuse = pmShaderSymbolName_Find("m_pmdiffusetexture");
@@ -443,10 +441,7 @@ TEST_F(PmShaderGL, ArraysAndMatricesReachTheirUniforms)
     s_files["skin.shader.w32"] =
         "technique Default\npass P\n" +
         Pass("uniform vec4 g_Palette[3];\nuniform mat4 g_Bones[2];\nuniform mat4 g_pmWorldViewProjection;\n", "",
-             "vec4(1.0)");
-    std::string& text = s_files["skin.shader.w32"];
-    text.replace(text.find("gl_Position = a_position;"), 25,
-                 "gl_Position = a_position * g_Bones[1] * g_pmWorldViewProjection + g_Palette[2];");
+             "vec4(1.0)", "a_position * g_Bones[1] * g_pmWorldViewProjection + g_Palette[2]");
     pmShader* shader = pmShader_Load("skin");
     ASSERT_NE(shader, nullptr);
     pmCommonShaderSymbols_Startup();
