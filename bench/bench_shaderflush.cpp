@@ -61,9 +61,7 @@ struct FlushDevice
         }
         pmShader_SetCurrent(shader);
         pmShaderW32DX9_SetupPass(0);
-        GLint current = 0;
-        pmGL.GetIntegerv(PM_GL_CURRENT_PROGRAM, &current);
-        program = GLuint(current);
+        program = pmShader_GetProgram(shader, 0);
         for (int i = 0; i < kParameters; ++i)
             locations[i] = pmGL.GetUniformLocation(program, ("g_bench" + std::to_string(i)).c_str());
         uniform4fv = reinterpret_cast<decltype(uniform4fv)>(eglGetProcAddress("glUniform4fv"));

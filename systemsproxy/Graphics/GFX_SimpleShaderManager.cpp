@@ -108,6 +108,10 @@ void gfxSimpleShaderManager::InstallLoadGuard()
 
 void gfxSimpleShaderManager::ReleaseShaders()
 {
+    // The guard keeps the loaded set fixed while it lives; without it a later display
+    // could not load its start-up shaders.
+    if (pmShader_GetLoadHook() == NonGlobalShaderGuard)
+        pmShader_SetLoadHook(nullptr);
     for (auto& [type, shader] : m_shadersByType)
         if (shader != nullptr)
             pmShader_Destroy(shader);

@@ -61,7 +61,6 @@ enum : GLenum
     PM_GL_SAMPLER_CUBE = 0x8B60,
     PM_GL_SAMPLER_2D_SHADOW = 0x8B62,
     PM_GL_UNIFORM = 0x92E1,
-    PM_GL_CURRENT_PROGRAM = 0x8B8D,
     PM_GL_REFERENCED_BY_VERTEX_SHADER = 0x930A,
     PM_GL_REFERENCED_BY_FRAGMENT_SHADER = 0x930E,
     PM_GL_UPPER_LEFT = 0x8CA2,
@@ -196,7 +195,6 @@ enum : GLenum
     X(void, GetProgramResourceiv, (GLuint, GLenum, GLuint, GLsizei, const GLenum*, GLsizei, GLsizei*, GLint*))    \
     X(void, ProgramUniform1i, (GLuint, GLint, GLint))                                                             \
     X(void, GetUniformfv, (GLuint, GLint, GLfloat*))                                                              \
-    X(void, GetIntegerv, (GLenum, GLint*))                                                                        \
     X(void, ProgramUniform1fv, (GLuint, GLint, GLsizei, const GLfloat*))                                          \
     X(void, ProgramUniform2fv, (GLuint, GLint, GLsizei, const GLfloat*))                                          \
     X(void, ProgramUniform3fv, (GLuint, GLint, GLsizei, const GLfloat*))                                          \

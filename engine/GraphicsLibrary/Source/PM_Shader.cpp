@@ -954,6 +954,14 @@ pmTexture* pmShader_ResolveTexture(pmTexture* texture)
     return texture;
 }
 
+uint32_t pmShader_GetProgram(const pmShader* shader, int32_t pass)
+{
+    const ShTechnique* technique = ShInUse(const_cast<pmShader*>(shader));
+    if (technique == nullptr || pass < 0 || size_t(pass) >= technique->programs.size())
+        return 0;
+    return technique->programs[size_t(pass)];
+}
+
 uint64_t pmShader_GetUploadCount()
 {
     return s_shUploads;

@@ -87,6 +87,8 @@ const char* pmShader_GetTechniqueName(const pmShader* shader, int32_t entry);
 // The texture a flush binds for a symbol's texture: white for none, the missing texture
 // for one without a device texture.
 pmTexture* pmShader_ResolveTexture(pmTexture* texture);
+// The GL program of a pass of the technique in use (0 without one).
+uint32_t pmShader_GetProgram(const pmShader* shader, int32_t pass);
 // Uniform uploads made by flushes so far (vectors, matrices, arrays, integers, booleans).
 uint64_t pmShader_GetUploadCount();
 

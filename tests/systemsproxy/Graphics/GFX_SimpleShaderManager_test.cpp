@@ -160,6 +160,22 @@ TEST_F(GfxSimpleShaderManagerTest, AfterTheGlobalShadersOnlyLoadedShadersMayBeAs
     pmShader_Destroy(sky);
 }
 
+// A game that starts again (a second display) loads its start-up shaders anew: releasing
+// the shaders takes the guard away with them.
+TEST_F(GfxSimpleShaderManagerTest, ReleasingTheShadersLiftsTheGuard)
+{
+    Define(m_shaders, "sky", gfxSimpleShader_Im3D_PC);
+    m_manager.LoadStartupShaders();
+    m_manager.LoadGlobalShaders();
+    EXPECT_NE(pmShader_GetLoadHook(), nullptr);
+    m_manager.ReleaseShaders();
+    EXPECT_EQ(pmShader_GetLoadHook(), nullptr);
+    twLogCapture log;
+    m_manager.LoadStartupShaders();
+    EXPECT_EQ(log.Text().find("Tried to load a non-global shader"), std::string::npos);
+    EXPECT_NE(m_manager.GetShader(gfxSimpleShader_Default), nullptr);
+}
+
 TEST_F(GfxSimpleShaderManagerTest, ObjectsThatAreNotDefinitionsAreSkipped)
 {
     twLogCapture log;

@@ -257,13 +257,11 @@ protected:
 // The value of a uniform of the current shader's first pass.
 std::vector<float> Uniform(const char* name, int count)
 {
-    pmShaderW32DX9_SetupPass(0);
-    GLint program = 0;
-    pmGL.GetIntegerv(PM_GL_CURRENT_PROGRAM, &program);
+    const GLuint program = pmShader_GetProgram(pmShader_GetCurrent(), 0);
     std::vector<float> value(size_t(count), -99.0f);
-    const GLint location = pmGL.GetUniformLocation(GLuint(program), name);
+    const GLint location = pmGL.GetUniformLocation(program, name);
     if (location >= 0)
-        pmGL.GetUniformfv(GLuint(program), location, value.data());
+        pmGL.GetUniformfv(program, location, value.data());
     return value;
 }
 
