@@ -56,3 +56,15 @@ __attribute__((weak)) void pmTexture_SetDestroyHook(void (*hook)(pmTexture* text
 {
     s_standInDestroyHook = hook;
 }
+
+// No texture records yet: creation gives none.
+__attribute__((weak)) pmTexture* pmTexture_Create2D(const char*, uint32_t, uint32_t, pmTextureFormat, uint32_t)
+{
+    return nullptr;
+}
+
+__attribute__((weak)) void pmTexture_Destroy(pmTexture* texture)
+{
+    if (texture != nullptr && s_standInDestroyHook != nullptr)
+        s_standInDestroyHook(texture);
+}

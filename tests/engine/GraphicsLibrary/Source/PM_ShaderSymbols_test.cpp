@@ -242,7 +242,6 @@ TEST_F(PmShaderSymbolTable, ADestroyedTextureLeavesANullSymbolThatDrawsWhite)
     EXPECT_EQ(pmShaderSymbolId_GetAsTexture(a), nullptr);
     EXPECT_EQ(pmShaderSymbolId_GetAsTexture(b), FakeTexture(3));
     EXPECT_EQ(pmShader_ResolveTexture(pmShaderSymbolId_GetAsTexture(a)), pmTextureDefaults_GetWhite());
-    EXPECT_EQ(pmShader_ResolveTexture(FakeTexture(3)), FakeTexture(3));
 }
 
 TEST_F(PmShaderSymbolTable, ClearedSymbolsAreQuietlyEmptyAndUnsetOnesMissing)

@@ -9,7 +9,9 @@
 
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
+#include "PM_Draw.h"
 #include "PM_Shader.h"
+#include "PM_Texture.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
 
@@ -487,5 +489,53 @@ TEST_F(PmShaderGL, DirectVectorsAreSetByParameterName)
     pmVertexShaderVector4D_Set(missing, value);
     EXPECT_NE(log.Text().find("pmVertexShaderVector4D_Set(): Failed in calling SetVector for shader symbol"),
               std::string::npos);
+    pmShader_Destroy(shader);
+}
+
+// A texture symbol whose texture is destroyed draws with the white texture.
+TEST_F(PmShaderGL, ADestroyedTextureIsDrawnWhite)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    pmTexture* texture = pmTexture_Create2D("doomed", 4, 4, 1, 1);
+    if (texture == nullptr)
+        GTEST_SKIP() << "this build has no texture records";
+    s_files["textured.shader.w32"] =
+        "technique Default\npass P\n" +
+        Pass("uniform mat4 g_pmWorldViewProjection;\n", "uniform sampler2D m_layer;\n", "texture(m_layer, vec2(0.5))",
+             "a_position * g_pmWorldViewProjection");
+    pmShader* shader = pmShader_Load("textured");
+    ASSERT_NE(shader, nullptr);
+    const pmShaderSymbolId layer = pmShaderSymbols_GetId("m_layer");
+    pmShaderSymbolId_SetTexture(layer, texture);
+    pmTexture_Destroy(texture);
+    EXPECT_EQ(pmShaderSymbolId_GetType(layer), pmShaderSymbolType_Texture);
+
+    pmDraw_Startup(4096);
+    pmImmediate2D_Startup();
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 1.0f, 0.0f, 0.0f, 1.0f);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmShader_SetCurrent(shader);
+    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleStrip, 4);
+    ASSERT_NE(it, nullptr);
+    for (const auto& p : {std::pair{0.0f, 0.0f}, {16.0f, 0.0f}, {0.0f, 16.0f}, {16.0f, 16.0f}})
+    {
+        pmWrite_Float2(it, p.first, p.second);
+        pmWrite_Colour(it, 0xff0000ffu);
+        pmWrite_Float2(it, 0.0f, 0.0f);
+    }
+    pmImmediate2D_End();
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    uint8_t rgba[4] = {};
+    ASSERT_TRUE(pmRenderControl_ReadPixels(8, 8, 1, 1, rgba));
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+
+    pmShader_SetCurrent(nullptr);
+    pmViewport_Destroy(viewport);
+    pmImmediate2D_Shutdown();
+    pmDraw_Shutdown();
     pmShader_Destroy(shader);
 }
