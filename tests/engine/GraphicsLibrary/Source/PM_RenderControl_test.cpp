@@ -122,20 +122,6 @@ TEST(PmRenderControl, ModeSwitchOnlyConcernsWindows)
 
 namespace
 {
-// A quad of two triangles from (x0, y0) to (x1, y1) in pixels, in one colour.
-void DrawQuad2D(float x0, float y0, float x1, float y1, uint32_t colour)
-{
-    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleStrip, 4);
-    ASSERT_NE(it, nullptr);
-    for (const auto& p : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}})
-    {
-        pmWrite_Float2(it, p.first, p.second);
-        pmWrite_Colour(it, colour);
-        pmWrite_Float2(it, 0.0f, 0.0f);
-    }
-    pmImmediate2D_End();
-}
-
 std::vector<uint8_t> Pixel(uint32_t x, uint32_t y)
 {
     std::vector<uint8_t> rgba(4, 0);
@@ -172,7 +158,7 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
 
     // Green over the top-left quarter, in pixels from the top-left.
     pmShader_SetCurrent(shader);
-    DrawQuad2D(0.0f, 0.0f, 32.0f, 16.0f, pmUByteNormalised_FromFloats(0.0f, 1.0f, 0.0f, 1.0f));
+    pmTestDrawQuad2D(0.0f, 0.0f, 32.0f, 16.0f, pmUByteNormalised_FromFloats(0.0f, 1.0f, 0.0f, 1.0f));
     pmViewport_EndRender(viewport);
     pmRenderControl_EndRender();
     pmRenderControl_Present();

@@ -517,15 +517,7 @@ TEST_F(PmShaderGL, ADestroyedTextureIsDrawnWhite)
     ASSERT_EQ(pmRenderControl_BeginRender(), 1);
     pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
     pmShader_SetCurrent(shader);
-    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleStrip, 4);
-    ASSERT_NE(it, nullptr);
-    for (const auto& p : {std::pair{0.0f, 0.0f}, {16.0f, 0.0f}, {0.0f, 16.0f}, {16.0f, 16.0f}})
-    {
-        pmWrite_Float2(it, p.first, p.second);
-        pmWrite_Colour(it, 0xff0000ffu);
-        pmWrite_Float2(it, 0.0f, 0.0f);
-    }
-    pmImmediate2D_End();
+    pmTestDrawQuad2D(0.0f, 0.0f, 16.0f, 16.0f, 0xff0000ffu);
     pmViewport_EndRender(viewport);
     pmRenderControl_EndRender();
     pmRenderControl_Present();
