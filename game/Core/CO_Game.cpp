@@ -19,6 +19,7 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TestFramework.h"
 #include "GFX_RenderDevice.h"
+#include "GFX_SimpleShaderManager.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderEventMarkers.h"
 #include "Metagame/ME_GameState.h"
@@ -303,6 +304,18 @@ void coGame::DrawBootSplashCallback(void*)
     coDisplay_EndFrame();
 }
 
+void coGame::LoadGlobalShaders()
+{
+    // From here on the load guard makes loading any other shader fatal.
+    gfxRenderDevice* device = coDisplay_GetDevice();
+    gfxSimpleShaderManager* shaders = device != nullptr ? device->GetShaderManager() : nullptr;
+    if (shaders == nullptr)
+        return;
+    coMemoryPools::PushPool(coMemoryPoolType_Shaders);
+    shaders->LoadGlobalShaders();
+    coMemoryPools::PopPool(coMemoryPoolType_Shaders);
+}
+
 void coGame::LoadGameData()
 {
     coMemoryPools::PushPool(coMemoryPoolType_Global);
@@ -312,6 +325,7 @@ void coGame::LoadGameData()
         crDebug_FatalError("Failed to load all core database files!  Is QVServe running?");
     coGame_CreateStringTableManager(dbObjectManager::Instance()->GetRootFolder());
     ConnectRealTimeUpdate();
+    LoadGlobalShaders();
 
     fwRecordSetLinkerPool::CreateInstance(fwRecordSetLinkerPool::kDefaultCapacity);
     // The input configuration is adjusted before the input manager builds its chain from it.

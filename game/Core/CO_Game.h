@@ -85,6 +85,8 @@ private:
     bool LoadStartupData();
     // Run by the load screen; sets the start-failed flag when the game data cannot start.
     void LoadGameData();
+    // Step 9 of the game data: the global shaders of "global/shaders", in the Shaders pool.
+    void LoadGlobalShaders();
     bool StartFrontEnd();
     void ShutdownFrontEnd();
     static void LoadGameDataCallback(void* game);

@@ -172,6 +172,7 @@ bool gfxRenderDevicePrismel::DoShutdown()
     pmRenderControl_Destroy(m_renderControl);
     m_renderControl = nullptr;
     pmDirect3D_Shutdown();
+    pmCommonShaderSymbols_Shutdown();
     pmShaderSymbols_Shutdown();
     return true;
 }

@@ -7,20 +7,6 @@
 #include "SF_FilenameArchive.h"
 #include "Tracing/CR_Log.h"
 
-DB_REGISTER_CLASS(gfxShaderDefinition, dbNamedObject)
-{
-    DB_ATTRIBUTE(ShaderType);
-    DB_ATTRIBUTE(ShaderUsage);
-}
-DB_REGISTER_ENUM(gfxSimpleShaderType, "Default", "Im3D_PC", "Im3D_PT", "Im3D_PCT", "Im3D_PCT_NoFog",
-                 "Im3D_PCT_Splatter", "Im2D_PCT_Monochrome", "Im2D_PCT_Inverse", "Im2D_PCT_VerticalBlur",
-                 "Im2D_PCT_HorizontalBlur", "Im2D_PCT_BrightPass", "Im2D_PCT_Combine", "Im2D_PCT",
-                 "Im2D_PCT_RadialBlur", "Im2D_PCT_DepthOfField", "Im2D_PCT_BloomH", "Im2D_PCT_BloomV",
-                 "NormalBufferDirectionalLight", "NormalBufferPointLight", "Im2D_PCT_GaussBlur",
-                 "Im2D_PCT_Contrast_HSV", "Im2D_PCT_FinalCombiner", "Im2D_PCT_Quincunx",
-                 "Im2D_PCT_CopyColorAndDepth", "Im2D_PCT_CopyColor", "Undefined")
-DB_REGISTER_ENUM(gfxSimpleShaderUsage, "AllPlatforms", "Win32", "Unknown")
-
 namespace
 {
 // Refuses every shader that is not loaded yet (the library asks only for those).
@@ -122,6 +108,10 @@ void gfxSimpleShaderManager::InstallLoadGuard()
 
 void gfxSimpleShaderManager::ReleaseShaders()
 {
+    // The guard keeps the loaded set fixed while it lives; without it a later display
+    // could not load its start-up shaders.
+    if (pmShader_GetLoadHook() == NonGlobalShaderGuard)
+        pmShader_SetLoadHook(nullptr);
     for (auto& [type, shader] : m_shadersByType)
         if (shader != nullptr)
             pmShader_Destroy(shader);

@@ -49,6 +49,20 @@ enum : GLenum
     PM_GL_FRAGMENT_SHADER = 0x8B30,
     PM_GL_COMPILE_STATUS = 0x8B81,
     PM_GL_LINK_STATUS = 0x8B82,
+    PM_GL_ACTIVE_UNIFORMS = 0x8B86,
+    PM_GL_INT = 0x1404,
+    PM_GL_FLOAT_VEC2 = 0x8B50,
+    PM_GL_FLOAT_VEC3 = 0x8B51,
+    PM_GL_FLOAT_VEC4 = 0x8B52,
+    PM_GL_BOOL = 0x8B56,
+    PM_GL_FLOAT_MAT4 = 0x8B5C,
+    PM_GL_SAMPLER_2D = 0x8B5E,
+    PM_GL_SAMPLER_3D = 0x8B5F,
+    PM_GL_SAMPLER_CUBE = 0x8B60,
+    PM_GL_SAMPLER_2D_SHADOW = 0x8B62,
+    PM_GL_UNIFORM = 0x92E1,
+    PM_GL_REFERENCED_BY_VERTEX_SHADER = 0x930A,
+    PM_GL_REFERENCED_BY_FRAGMENT_SHADER = 0x930E,
     PM_GL_UPPER_LEFT = 0x8CA2,
     PM_GL_ZERO_TO_ONE = 0x935F,
     PM_GL_SCISSOR_TEST = 0x0C11,
@@ -215,7 +229,20 @@ enum : GLenum
     X(void, UseProgram, (GLuint))                                                                                 \
     X(GLint, GetUniformLocation, (GLuint, const GLchar*))                                                         \
     X(void, Uniform4fv, (GLint, GLsizei, const GLfloat*))                                                         \
+    X(void, Uniform1fv, (GLint, GLsizei, const GLfloat*))                                                         \
+    X(void, Uniform2fv, (GLint, GLsizei, const GLfloat*))                                                         \
+    X(void, Uniform3fv, (GLint, GLsizei, const GLfloat*))                                                         \
+    X(void, Uniform1i, (GLint, GLint))                                                                            \
     X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*))                                      \
+    X(void, GetActiveUniform, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*))                      \
+    X(void, GetProgramResourceiv, (GLuint, GLenum, GLuint, GLsizei, const GLenum*, GLsizei, GLsizei*, GLint*))    \
+    X(void, ProgramUniform1i, (GLuint, GLint, GLint))                                                             \
+    X(void, GetUniformfv, (GLuint, GLint, GLfloat*))                                                              \
+    X(void, ProgramUniform1fv, (GLuint, GLint, GLsizei, const GLfloat*))                                          \
+    X(void, ProgramUniform2fv, (GLuint, GLint, GLsizei, const GLfloat*))                                          \
+    X(void, ProgramUniform3fv, (GLuint, GLint, GLsizei, const GLfloat*))                                          \
+    X(void, ProgramUniform4fv, (GLuint, GLint, GLsizei, const GLfloat*))                                          \
+    X(void, ProgramUniformMatrix4fv, (GLuint, GLint, GLsizei, GLboolean, const GLfloat*))                         \
     X(void, Enablei, (GLenum, GLuint))                                                                            \
     X(void, Disablei, (GLenum, GLuint))                                                                           \
     X(void, PolygonMode, (GLenum, GLenum))                                                                        \

@@ -17,6 +17,7 @@ struct pmNullDeviceScript
     const char* driverNames[10];   // per display driver
     const char* deviceName;        // the adapter's device name (driver picked by name)
     int32_t driverCount;
+    int32_t shaderModel;           // 2: the device offers shader model 2 only; otherwise 3
 };
 
 pmNullDeviceScript* pmNullDevice_GetScript();

@@ -13,6 +13,7 @@
 #include "PM_Profile.h"
 #include "PM_RenderState.h"
 #include "PM_RenderTargetPool.h"
+#include "PM_Shader.h"
 #include "PM_Target.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
@@ -478,7 +479,10 @@ int32_t Create3DEnvironment(pmRenderControl* control)
         return pmResult_Fail;
     RefreshBackBufferDescription(control);
     // Shader model 3, separate alpha blending, 16x anisotropy: what OpenGL 4.5 core gives.
-    const uint32_t summary[8] = {1, 1, 1, 1, HasGL(control) ? 16u : 4u, 1, 0, 0};
+    // A null device can be scripted to offer shader model 2 only.
+    const uint32_t model3 =
+        control->device->backEnd == pmBackEnd_Null && pmNullDevice_GetScript()->shaderModel == 2 ? 0u : 1u;
+    const uint32_t summary[8] = {model3, model3, 1, model3, HasGL(control) ? 16u : 4u, 1, 0, 0};
     std::memcpy(control->capabilitySummary, summary, sizeof(summary));
     CallResetTable(control, control->created, "Created");
     control->deviceObjectsCreated = 1;
@@ -1228,6 +1232,14 @@ int32_t pmRenderControl_ToggleFullScreen(pmRenderControl* control, int32_t keepW
     return result;
 }
 
+int32_t pmRenderControl_GetShaderModel()
+{
+    const pmRenderControl* control = pmRenderControl_GetCurrent();
+    if (control == nullptr || control->device == nullptr)
+        return 3;
+    return control->capabilitySummary[1] != 0 ? 3 : 2;
+}
+
 int32_t pmRenderControl_BeginRender()
 {
     pmProfile_FrameBegin();
@@ -1325,6 +1337,7 @@ int32_t pmRenderControl_BeginRender()
     pmMatrixStack_BeginFrame();
     pmViewportStack_ResetCounters();
     pmTransform_Reset();
+    pmShaderW32DX9_ResetFlushState();
     ++control->beginCount;
     ++control->stats.beginRenders;
     control->rendering = 1;

@@ -142,6 +142,9 @@ bool pmRenderControl_IsDeviceLost(const pmRenderControl* control);
 const pmDeviceSettings* pmRenderControl_GetSettings(const pmRenderControl* control);
 pmDeviceOverrides* pmRenderControl_GetOverrides();
 
+// The shader model in use: 3, or 2 on a device that offers no more (3 without a control).
+int32_t pmRenderControl_GetShaderModel();
+
 // Begins the frame; 1 = draw, 0 = draw nothing (no control, no device or a lost one).
 int32_t pmRenderControl_BeginRender();
 // Ends the frame's scene and carries out the window requests that came meanwhile.

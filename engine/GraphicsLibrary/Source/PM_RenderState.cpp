@@ -353,6 +353,11 @@ void pmBlendState_Set(const pmBlendState* state, uint32_t blendFactor)
     ApplyBlend(*state, blendFactor);
 }
 
+bool pmSamplerState_IsPredefined(const pmSamplerState* state)
+{
+    return IsPredefined(state, k_sampler, k_predefinedSamplers);
+}
+
 void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler)
 {
     if (state == nullptr)

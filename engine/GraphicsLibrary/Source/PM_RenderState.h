@@ -124,6 +124,8 @@ void pmDepthStencilState_Set(const pmDepthStencilState* state);
 void pmBlendState_Set(const pmBlendState* state, uint32_t blendFactor);
 // Samplers 0..15 are the pixel samplers, 256..259 the vertex samplers 0..3.
 void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler);
+// Whether the record is one of the library's predefined sampler descriptions.
+bool pmSamplerState_IsPredefined(const pmSamplerState* state);
 void pmSamplerState_Flush();
 void pmWriteMask_Set(uint32_t mask, uint32_t target);
 uint32_t pmWriteMask_Get(uint32_t target);

@@ -28,8 +28,8 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // "camera/shakeeffects", three difficulty records in "difficulty" and the destroyer's turret
     // load-out in "swarms/turrets"; the enemy-kill-zone parameters in "ai"; the ace-kill tuning
     // (two parameter records and eight target types) in "ai/acekill"; the fire zones'
-    // settings in "effects".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 23 sub-folder(s), 105 object(s)"));
+    // settings in "effects"; the three shader definitions in "shaders".
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 24 sub-folder(s), 108 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

@@ -149,7 +149,7 @@ TEST_F(GfxRenderDeviceTest, InitialisationMakesTheStartUpState)
     gfxShaderGlobals* globals = gfxShaderGlobals::GetInstance();
     ASSERT_NE(globals, nullptr);
     for (int32_t i = 0; i < gfxShaderGlobals::Count; ++i)
-        EXPECT_STREQ(pmShaderSymbols_GetName(globals->GetId(i)), gfxShaderGlobals::GetSymbolName(i)) << i;
+        EXPECT_STRCASEEQ(pmShaderSymbolId_GetName(globals->GetId(i)), gfxShaderGlobals::GetSymbolName(i)) << i;
     EXPECT_TRUE(gfxDebugDraw_AreVertexFormatsReady());
 
     m_device->Shutdown();

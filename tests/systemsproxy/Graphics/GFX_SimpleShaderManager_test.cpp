@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "Database/DB_Folder.h"
@@ -105,7 +109,7 @@ TEST_F(GfxSimpleShaderManagerTest, ADefinitionOfTheSameShaderKeepsOneReference)
     m_files.Write("gdata/shaders/default.shader.w32", pmTestShaderText("gdefault"));
     Define(m_shaders, "default", gfxSimpleShader_Default);
     m_manager.LoadGlobalShaders();
-    EXPECT_EQ(pmShader_GetRefCount(m_manager.GetShader(gfxSimpleShader_Default)), 1);
+    EXPECT_EQ(pmShader_GetReferenceCount(m_manager.GetShader(gfxSimpleShader_Default)), 1);
 }
 
 TEST_F(GfxSimpleShaderManagerTest, UndefinedShadersAreHeldButNotTyped)
@@ -156,6 +160,22 @@ TEST_F(GfxSimpleShaderManagerTest, AfterTheGlobalShadersOnlyLoadedShadersMayBeAs
     pmShader_Destroy(sky);
 }
 
+// A game that starts again (a second display) loads its start-up shaders anew: releasing
+// the shaders takes the guard away with them.
+TEST_F(GfxSimpleShaderManagerTest, ReleasingTheShadersLiftsTheGuard)
+{
+    Define(m_shaders, "sky", gfxSimpleShader_Im3D_PC);
+    m_manager.LoadStartupShaders();
+    m_manager.LoadGlobalShaders();
+    EXPECT_NE(pmShader_GetLoadHook(), nullptr);
+    m_manager.ReleaseShaders();
+    EXPECT_EQ(pmShader_GetLoadHook(), nullptr);
+    twLogCapture log;
+    m_manager.LoadStartupShaders();
+    EXPECT_EQ(log.Text().find("Tried to load a non-global shader"), std::string::npos);
+    EXPECT_NE(m_manager.GetShader(gfxSimpleShader_Default), nullptr);
+}
+
 TEST_F(GfxSimpleShaderManagerTest, ObjectsThatAreNotDefinitionsAreSkipped)
 {
     twLogCapture log;
@@ -164,6 +184,51 @@ TEST_F(GfxSimpleShaderManagerTest, ObjectsThatAreNotDefinitionsAreSkipped)
     m_manager.LoadGlobalShaders();
     EXPECT_NE(log.Text().find("\"stray\" is not a shader definition"), std::string::npos);
     EXPECT_NE(m_manager.GetShader(gfxSimpleShader_Im3D_PC), nullptr);
+}
+
+// Every shader file of the data is listed under "global/shaders" and every listed shader
+// has a file: the start-up WAD's startup/shaders or its gdata/shaders.
+TEST_F(GfxSimpleShaderManagerTest, TheDataListsEveryShaderItShipsAndLoadsThem)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::filesystem::path data = std::filesystem::path(source != nullptr ? source : ".") / "data";
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::set<std::string> files;
+    for (const char* folder : {"startup/shaders", "gdata/shaders"})
+        for (const auto& entry : std::filesystem::directory_iterator(data / "wads/startup" / folder))
+        {
+            const std::string file = entry.path().filename().string();
+            if (file.size() > 11 && file.compare(file.size() - 11, 11, ".shader.w32") == 0)
+                files.insert(file.substr(0, file.size() - 11));
+            // Included files go along.
+            m_files.Write(std::string(folder) + "/" + file, twReadFile(entry.path().string()));
+        }
+    std::set<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(data / "databases/global/shaders"))
+    {
+        const std::string text = twReadFile(entry.path().string());
+        const size_t at = text.find("<dbNamedObject name=\"");
+        if (at == std::string::npos)
+            continue;
+        const size_t begin = at + 21;
+        const std::string name = text.substr(begin, text.find('"', begin) - begin);
+        EXPECT_NE(text.find("type=\"gfxShaderDefinition\""), std::string::npos) << name;
+        listed.insert(lower(name));
+        Define(m_shaders, name.c_str(), gfxSimpleShader_Undefined);
+    }
+    EXPECT_FALSE(files.empty());
+    EXPECT_EQ(listed, files);
+
+    // Step 9 of the game data against the data's own files (no shader is fatal).
+    twLogCapture log;
+    m_manager.LoadStartupShaders();
+    m_manager.LoadGlobalShaders();
+    EXPECT_EQ(log.Text().find("Failed to load global shader"), std::string::npos) << log.Text();
+    EXPECT_EQ(m_manager.GetUntypedCount(), listed.size());
 }
 
 TEST(GfxShaderDefinition, RegistersItsTypeAndEnumerations)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -119,20 +122,6 @@ TEST(PmRenderControl, ModeSwitchOnlyConcernsWindows)
 
 namespace
 {
-// A quad of two triangles from (x0, y0) to (x1, y1) in pixels, in one colour.
-void DrawQuad2D(float x0, float y0, float x1, float y1, uint32_t colour)
-{
-    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleStrip, 4);
-    ASSERT_NE(it, nullptr);
-    for (const auto& p : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}})
-    {
-        pmWrite_Float2(it, p.first, p.second);
-        pmWrite_Colour(it, colour);
-        pmWrite_Float2(it, 0.0f, 0.0f);
-    }
-    pmImmediate2D_End();
-}
-
 std::vector<uint8_t> Pixel(uint32_t x, uint32_t y)
 {
     std::vector<uint8_t> rgba(4, 0);
@@ -169,7 +158,7 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
 
     // Green over the top-left quarter, in pixels from the top-left.
     pmShader_SetCurrent(shader);
-    DrawQuad2D(0.0f, 0.0f, 32.0f, 16.0f, pmUByteNormalised_FromFloats(0.0f, 1.0f, 0.0f, 1.0f));
+    pmTestDrawQuad2D(0.0f, 0.0f, 32.0f, 16.0f, pmUByteNormalised_FromFloats(0.0f, 1.0f, 0.0f, 1.0f));
     pmViewport_EndRender(viewport);
     pmRenderControl_EndRender();
     pmRenderControl_Present();
@@ -195,27 +184,57 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
     pmShader_SetLoadRoot(2);
 }
 
+namespace
+{
+// The folder of the data shader being loaded: its includes are read from there.
+std::string s_dataShaderFolder;
+std::string s_dataShaderText;
+
+char* DataShaderHook(const char* name, const char* extension, size_t* size)
+{
+    const std::string text =
+        extension[0] != '\0' ? s_dataShaderText : twReadFile(s_dataShaderFolder + "/" + name);
+    if (text.empty())
+        return nullptr;
+    char* data = new char[text.size()];
+    std::memcpy(data, text.data(), text.size());
+    *size = text.size();
+    return data;
+}
+}  // namespace
+
 TEST(PmRenderControlGL, EveryDataShaderCompilesAndLinks)
 {
     pmTestControl control(pmBackEnd_Headless, 16, 16);
     PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
-    for (const char* name : {"default", "pm_im2dpct"})
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::filesystem::path data = std::filesystem::path(source != nullptr ? source : ".") / "data";
+    std::vector<std::filesystem::path> shaders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
     {
-        const std::string text = pmTestFiles::SourceData(std::string("wads/startup/startup/shaders/") + name + ".shader.w32");
-        ASSERT_FALSE(text.empty()) << name;
-        static std::string s_text;
-        s_text = text;
-        pmShader_SetLoadHook([](const char*, const char*, size_t* size) {
-            char* data = new char[s_text.size()];
-            std::memcpy(data, s_text.data(), s_text.size());
-            *size = s_text.size();
-            return data;
-        });
-        pmShader* shader = pmShader_Load(name);
-        pmShader_SetLoadHook(nullptr);
-        EXPECT_NE(shader, nullptr) << name;
+        const std::string file = entry.path().filename().string();
+        if (entry.is_regular_file() && file.size() > 11 && file.compare(file.size() - 11, 11, ".shader.w32") == 0)
+            shaders.push_back(entry.path());
+    }
+    // The two start-up shaders at least.
+    for (const char* name : {"default", "pm_im2dpct"})
+        EXPECT_NE(std::find(shaders.begin(), shaders.end(),
+                            data / "wads/startup/startup/shaders" / (std::string(name) + ".shader.w32")),
+                  shaders.end())
+            << name;
+    pmShader_SetLoadHook(DataShaderHook);
+    for (const std::filesystem::path& path : shaders)
+    {
+        s_dataShaderFolder = path.parent_path().string();
+        s_dataShaderText = twReadFile(path.string());
+        ASSERT_FALSE(s_dataShaderText.empty()) << path;
+        twLogCapture log;
+        const std::string file = path.filename().string();
+        pmShader* shader = pmShader_Load(file.substr(0, file.size() - 11).c_str());
+        EXPECT_NE(shader, nullptr) << path << "\n" << log.Text();
         pmShader_Destroy(shader);
     }
+    pmShader_SetLoadHook(nullptr);
 }
 
 TEST(PmRenderControlGL, AShaderThatDoesNotCompileIsRefused)

@@ -47,7 +47,7 @@ TEST_F(PmShader, LoadsOnceAndSharesByName)
     pmShader* b = pmShader_Load("water");
     EXPECT_EQ(a, b);
     EXPECT_EQ(s_hookCalls, 1);
-    EXPECT_EQ(pmShader_GetRefCount(a), 2);
+    EXPECT_EQ(pmShader_GetReferenceCount(a), 2);
     EXPECT_STREQ(pmShader_GetName(a), "water");
     EXPECT_EQ(pmShader_Find("water"), a);
 

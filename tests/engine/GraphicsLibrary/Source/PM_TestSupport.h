@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "FileIO/FI_FileSystem.h"
+#include "PM_Draw.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "SF_FilenameArchive.h"
@@ -89,6 +91,9 @@ public:
         std::fclose(file);
     }
 
+    // Removes a file below the root.
+    void Remove(const std::string& relative) const { std::filesystem::remove(m_dir.Path() + "/" + relative); }
+
     // The text of a file of the source tree's data.
     static std::string SourceData(const std::string& relative)
     {
@@ -104,4 +109,19 @@ private:
 inline std::string pmTestShaderText(const std::string& tag = "")
 {
     return "technique T" + tag + "\npass P0\n@vertex\nvoid main() {}\n@fragment\nvoid main() {}\n";
+}
+
+// A quad of two triangles from (x0, y0) to (x1, y1) in pixels, in one colour, drawn with
+// the current shader through immediate 2D.
+inline void pmTestDrawQuad2D(float x0, float y0, float x1, float y1, uint32_t colour)
+{
+    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleStrip, 4);
+    ASSERT_NE(it, nullptr);
+    for (const auto& p : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}})
+    {
+        pmWrite_Float2(it, p.first, p.second);
+        pmWrite_Colour(it, colour);
+        pmWrite_Float2(it, 0.0f, 0.0f);
+    }
+    pmImmediate2D_End();
 }

@@ -1,0 +1,533 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PM_GL.h"
+#include "PM_NullDevice.h"
+#include "PM_Draw.h"
+#include "PM_Shader.h"
+#include "PM_Texture.h"
+#include "PM_TestSupport.h"
+#include "PM_Viewport.h"
+
+namespace
+{
+// Shader files and included files by name, served through the load hook.
+std::map<std::string, std::string> s_files;
+
+char* MapHook(const char* name, const char* extension, size_t* size)
+{
+    const auto found = s_files.find(std::string(name) + extension);
+    if (found == s_files.end())
+        return nullptr;
+    char* data = new char[found->second.size()];
+    std::memcpy(data, found->second.data(), found->second.size());
+    *size = found->second.size();
+    return data;
+}
+
+// One pass of GLSL; the bodies are compiled on GL and only split on the null device.
+std::string Pass(const std::string& vertexExtra = "", const std::string& fragmentExtra = "",
+                 const std::string& colour = "vec4(1.0)", const std::string& position = "a_position")
+{
+    return "@vertex\n#version 330 core\n" + vertexExtra + "in vec4 a_position;\nvoid main()\n{\n    gl_Position = " +
+           position + ";\n}\n"
+           "@fragment\n#version 330 core\n" +
+           fragmentExtra + "out vec4 o_colour;\nvoid main()\n{\n    o_colour = " + colour + ";\n}\n";
+}
+
+class PmShaderHooked : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_files.clear();
+        pmShader_SetLoadHook(MapHook);
+    }
+    void TearDown() override
+    {
+        pmShader_SetLoadHook(nullptr);
+        s_files.clear();
+        EXPECT_EQ(pmShader_GetLoadedCount(), 0);
+    }
+};
+}  // namespace
+
+// Technique choice on a device of either shader model (the null device compiles nothing).
+TEST_F(PmShaderHooked, TechniquesAreChosenForTheShaderModelInUse)
+{
+    const struct
+    {
+        const char* text;
+        int32_t model;
+        bool loads;
+        const char* entry2;  // technique of the shader model 2 entry, null when zeroed
+        const char* entry3;
+        const char* error;
+    } cases[] = {
+        {"technique DefaultShaderModel2\npass P\n", 3, false, nullptr, nullptr,
+         "No valid techniques found in effect \"s0\" for shader model 3.\n"},
+        {"technique DefaultShaderModel2\npass P\n", 2, true, "DefaultShaderModel2", nullptr, nullptr},
+        {"technique Other\npass P\n", 3, true, nullptr, "Other", nullptr},
+        {"technique Other\npass P\n", 2, false, nullptr, nullptr,
+         "No valid techniques found in effect \"s3\" for shader model 2.\n"},
+        {"technique First\npass P\n%s\ntechnique Default\npass P\n", 3, true, nullptr, "Default", nullptr},
+        {"technique Default\npass P\n%s\ntechnique DefaultShaderModel2\npass P\n", 2, true, "DefaultShaderModel2",
+         "Default", nullptr},
+        {"technique Default\npass P\n%s\ntechnique DefaultShaderModel2\npass P\n", 3, true, "DefaultShaderModel2",
+         "Default", nullptr},
+        {"", 3, true, nullptr, "", nullptr},  // no technique lines: one technique of one pass
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(index);
+        const std::string name = "s" + std::to_string(index++);
+        // Every technique gets the pass body; "%s" marks the end of a first technique.
+        std::string text = c.text;
+        const size_t mark = text.find("%s");
+        if (mark != std::string::npos)
+            text.replace(mark, 2, Pass());
+        text += Pass();
+        s_files[name + ".shader.w32"] = text;
+
+        pmNullDevice_Reset();
+        pmNullDevice_GetScript()->shaderModel = c.model;
+        pmTestControl control(pmBackEnd_Null, 64, 64);
+        ASSERT_NE(control.Get(), nullptr);
+        ASSERT_EQ(pmRenderControl_GetShaderModel(), c.model);
+        twLogCapture log;
+        pmShader* shader = pmShader_Load(name.c_str());
+        EXPECT_EQ(shader != nullptr, c.loads);
+        if (c.error != nullptr)
+        {
+            EXPECT_NE(log.Text().find(c.error), std::string::npos) << log.Text();
+        }
+        if (shader != nullptr)
+        {
+            EXPECT_EQ(pmShader_HasTechnique(shader, 0), c.entry2 != nullptr);
+            EXPECT_EQ(pmShader_HasTechnique(shader, 1), c.entry3 != nullptr);
+            EXPECT_STREQ(pmShader_GetTechniqueName(shader, 0), c.entry2 != nullptr ? c.entry2 : "");
+            EXPECT_STREQ(pmShader_GetTechniqueName(shader, 1), c.entry3 != nullptr ? c.entry3 : "");
+            pmShader_SetCurrent(shader);
+            EXPECT_EQ(pmShaderW32DX9_GetPassCount(), 1);
+            EXPECT_EQ(pmShaderW32DX9_SetupPass(0), 1);
+            pmShader_SetCurrent(nullptr);
+        }
+        pmShader_Destroy(shader);
+        EXPECT_EQ(pmShader_Find(name.c_str()), nullptr);
+    }
+    pmNullDevice_Reset();
+}
+
+TEST_F(PmShaderHooked, PassesAreCountedAndSetupRefusesWithoutAShader)
+{
+    s_files["two.shader.w32"] = "technique Default\npass First\n" + Pass() + "pass Second\n" + Pass();
+    pmShader* shader = pmShader_Load("two");
+    ASSERT_NE(shader, nullptr);
+    twLogCapture log;
+    EXPECT_EQ(pmShaderW32DX9_SetupPass(0), 0);
+    EXPECT_NE(log.Text().find("cannot draw as there is no shader set"), std::string::npos);
+    pmShader_SetCurrent(shader);
+    EXPECT_EQ(pmShaderW32DX9_GetPassCount(), 2);
+    EXPECT_EQ(pmShaderW32DX9_SetupPass(1), 1);
+    EXPECT_EQ(pmShaderW32DX9_SetupPass(2), 0);
+    EXPECT_EQ(pmShader_AddReference(shader), shader);
+    EXPECT_EQ(pmShader_GetReferenceCount(shader), 2);
+    pmShader_Destroy(shader);
+    pmShader_Destroy(shader);
+}
+
+TEST_F(PmShaderHooked, IncludesAreExpandedAndCyclesOrMissingFilesRefused)
+{
+    s_files["common.glsl"] = "#include \"inner.glsl\"\nuniform vec4 g_fromCommon;\n";
+    s_files["inner.glsl"] = "uniform vec4 g_fromInner;\n";
+    s_files["good.shader.w32"] = "technique Default\npass P\n" + Pass("  #include \"common.glsl\"\n");
+    s_files["loop.shader.w32"] = "technique Default\npass P\n" + Pass("#include \"a.glsl\"\n");
+    s_files["a.glsl"] = "#include \"b.glsl\"\n";
+    s_files["b.glsl"] = "#include \"a.glsl\"\n";
+    s_files["self.shader.w32"] = "technique Default\npass P\n" + Pass("#include \"me.glsl\"\n");
+    s_files["me.glsl"] = "#include \"me.glsl\"\n";
+    s_files["lost.shader.w32"] = "technique Default\npass P\n" + Pass("#include \"nowhere.glsl\"\n");
+    s_files["bad.shader.w32"] = "technique Default\npass P\n" + Pass("#include nowhere\n");
+
+    pmShader* good = pmShader_Load("good");
+    EXPECT_NE(good, nullptr);
+    pmShader_Destroy(good);
+
+    const struct
+    {
+        const char* name;
+        const char* error;
+    } refused[] = {
+        {"loop", "refused shader \"loop\": \"a.glsl\" includes itself"},
+        {"self", "refused shader \"self\": \"me.glsl\" includes itself"},
+        {"lost", "cannot find \"nowhere.glsl\", included by shader \"lost\""},
+        {"bad", "cannot read an #include line of shader \"bad\""},
+    };
+    for (const auto& r : refused)
+    {
+        twLogCapture log;
+        EXPECT_EQ(pmShader_Load(r.name), nullptr) << r.name;
+        EXPECT_NE(log.Text().find(r.error), std::string::npos) << log.Text();
+        EXPECT_EQ(pmShader_Find(r.name), nullptr);
+    }
+}
+
+TEST(PmShaderFiles, IncludesAreReadFromTheLoadRootAndReloadKeepsAMissingFile)
+{
+    pmTestFiles files;
+    files.Write("fx/lib/colour.glsl", "const vec4 k_colour = vec4(0.5);\n");
+    files.Write("fx/glow.shader.w32", "technique Default\npass P\n" + Pass("", "#include \"lib/colour.glsl\"\n", "k_colour"));
+    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "fx");
+    pmShader_SetLoadRoot(slot);
+    pmShader* glow = pmShader_Load("glow");
+    ASSERT_NE(glow, nullptr);
+
+    // The file changes: a reload rebuilds the same record with the new techniques.
+    files.Write("fx/glow.shader.w32", "technique Renamed\npass P\n" + Pass());
+    pmShader_Reload(glow);
+    EXPECT_STREQ(pmShader_GetTechniqueName(glow, 1), "Renamed");
+    EXPECT_EQ(pmShader_ReloadByName("glow"), glow);
+
+    // The file goes: the shader stays as it was.
+    files.Remove("fx/glow.shader.w32");
+    {
+        twLogCapture log;
+        pmShader_Reload(glow);
+        EXPECT_NE(log.Text().find("pmShader_Reload couldn't find the shader file, shader \"glow\" unchanged."),
+                  std::string::npos);
+    }
+    EXPECT_STREQ(pmShader_GetTechniqueName(glow, 1), "Renamed");
+    pmShader_SetCurrent(glow);
+    EXPECT_EQ(pmShaderW32DX9_SetupPass(0), 1);
+    pmShader_SetCurrent(nullptr);
+    pmShader_Destroy(glow);
+    sfFileManager_ReleasePath(slot);
+    pmShader_SetLoadRoot(2);
+}
+
+TEST(PmShaderRemap, TheRemapHookNamesTheShader)
+{
+    s_files.clear();
+    s_files["real.shader.w32"] = "technique Default\npass P\n" + Pass();
+    pmShader_SetLoadHook(MapHook);
+    pmShader_SetNameRemapHook([](const char* name) { return std::strcmp(name, "alias") == 0 ? "real" : name; });
+    pmShader* shader = pmShader_Load("alias");
+    ASSERT_NE(shader, nullptr);
+    EXPECT_STREQ(pmShader_GetName(shader), "real");
+    EXPECT_EQ(pmShader_Load("real"), shader);
+    pmShader_Destroy(shader);
+    pmShader_Destroy(shader);
+    pmShader_SetNameRemapHook(nullptr);
+    pmShader_SetLoadHook(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// On GL: compiling, binding uniforms to symbols, and the change-tracked flush.
+
+namespace
+{
+class PmShaderGL : public PmShaderHooked
+{
+protected:
+    void SetUp() override
+    {
+        PmShaderHooked::SetUp();
+        m_control = new pmTestControl(pmBackEnd_Headless, 16, 16);
+        pmShaderSymbols_Startup(1024);
+        pmMatrixStack_Startup(8);
+    }
+    void TearDown() override
+    {
+        pmShader_SetCurrent(nullptr);
+        pmMatrixStack_Shutdown();
+        pmShaderSymbols_Shutdown();
+        delete m_control;
+        PmShaderHooked::TearDown();
+    }
+    bool Ready() const { return m_control->Get() != nullptr && pmGL_IsAvailable(); }
+
+    pmTestControl* m_control = nullptr;
+};
+
+// The value of a uniform of the current shader's first pass.
+std::vector<float> Uniform(const char* name, int count)
+{
+    const GLuint program = pmShader_GetProgram(pmShader_GetCurrent(), 0);
+    std::vector<float> value(size_t(count), -99.0f);
+    const GLint location = pmGL.GetUniformLocation(program, name);
+    if (location >= 0)
+        pmGL.GetUniformfv(program, location, value.data());
+    return value;
+}
+
+const char k_tintFragment[] = "uniform vec4 g_Tint;\nuniform vec4 g_Other;\n";
+}  // namespace
+
+TEST_F(PmShaderGL, ACompileErrorIsAFailedEffect)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    s_files["broken.shader.w32"] = "technique Default\npass P\n" + Pass("", "", "undefinedThing");
+    twLogCapture log;
+    EXPECT_EQ(pmShader_Load("broken"), nullptr);
+    EXPECT_NE(log.Text().find("the fragment stage of \"broken\" does not compile"), std::string::npos);
+    EXPECT_NE(log.Text().find("Failed to create fx shader \"broken\"!"), std::string::npos);
+    // A technique that is not used must compile too.
+    s_files["unused.shader.w32"] =
+        "technique Default\npass P\n" + Pass() + "technique Spare\npass P\n" + Pass("", "", "nonsense");
+    EXPECT_EQ(pmShader_Load("unused"), nullptr);
+    EXPECT_NE(log.Text().find("Failed to create fx shader \"unused\"!"), std::string::npos);
+}
+
+TEST_F(PmShaderGL, UnchangedValuesUploadOnceAndAgainAfterAShaderSwitch)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    const std::string body = "technique Default\npass P\n" + Pass("", k_tintFragment, "g_Tint + g_Other");
+    s_files["a.shader.w32"] = body;
+    s_files["b.shader.w32"] = body;
+    pmShader* a = pmShader_Load("a");
+    pmShader* b = pmShader_Load("b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    // Uniform names are symbol names, whatever their case.
+    const pmShaderSymbolId tint = pmShaderSymbols_GetId("G_TINT");
+    const pmShaderSymbolId other = pmShaderSymbols_GetId("g_other");
+    EXPECT_EQ(pmShader_GetShaderSymbolCount(a), 2);
+    pmShaderSymbolId_SetVector4D(tint, 1, 0, 0, 1);
+    pmShaderSymbolId_SetVector4D(other, 0, 0, 0, 0);
+
+    pmShader_SetCurrent(a);
+    uint64_t before = pmShader_GetUploadCount();
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 2u);
+    before = pmShader_GetUploadCount();
+    pmShaderSymbolId_SetVector4D(tint, 1, 0, 0, 1);  // the same value again
+    pmShaderW32DX9_Flush();
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount(), before);
+    pmShaderSymbolId_SetVector4D(tint, 0, 1, 0, 1);
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 1u);
+
+    // Making the current shader current again forces nothing; a switch and back does.
+    before = pmShader_GetUploadCount();
+    pmShader_SetCurrent(a);
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount(), before);
+    pmShader_SetCurrent(b);
+    pmShaderW32DX9_Flush();
+    pmShader_SetCurrent(a);
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 4u);
+
+    // The uniform holds the symbol's value.
+    EXPECT_EQ(Uniform("g_Tint", 4), (std::vector<float>{0, 1, 0, 1}));
+    pmShader_SetCurrent(nullptr);
+    pmShader_Destroy(a);
+    pmShader_Destroy(b);
+}
+
+TEST_F(PmShaderGL, AVectorBoundToTheViewIsUploadedWhenTheViewMoves)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    s_files["eye.shader.w32"] =
+        "technique Default\npass P\n" + Pass("", "uniform vec4 g_EyeDirection;\n", "g_EyeDirection");
+    pmShader* eye = pmShader_Load("eye");
+    ASSERT_NE(eye, nullptr);
+    const pmShaderSymbolId id = pmShaderSymbols_GetId("g_EyeDirection");
+    pmShaderSymbolId_SetVector4D(id, 0, 0, 1, 0, pmShaderSymbolTransform_WorldToView, 0);
+    pmViewport* viewport = pmViewport_Create();
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmShader_SetCurrent(eye);
+    pmShaderW32DX9_Flush();
+    uint64_t before = pmShader_GetUploadCount();
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount(), before);
+    pmViewport_EndRender(viewport);
+
+    // The camera turns: nobody sets the symbol, yet it goes up again.
+    maMatrix4x4 camera = maMatrix4x4_Identity;
+    camera.m[0][0] = 0.0f;
+    camera.m[0][2] = -1.0f;
+    camera.m[2][0] = 1.0f;
+    camera.m[2][2] = 0.0f;
+    pmViewport_SetCameraMatrix(viewport, camera);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    before = pmShader_GetUploadCount();
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 1u);
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmShader_SetCurrent(nullptr);
+    pmViewport_Destroy(viewport);
+    pmShader_Destroy(eye);
+}
+
+TEST_F(PmShaderGL, TextureParametersBindToTheNameBeforeTheCutMark)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    s_files["layers.shader.w32"] = "technique Default\npass P\n" +
+                                   Pass("uniform sampler2D m_height__PMTEX_vs;\n",
+                                        "uniform sampler2D m_pmDiffuseTexture__PMTEX_layer0;\nuniform int g_Mode;\n"
+                                        "uniform bool g_Flag;\n",
+                                        "texture(m_pmDiffuseTexture__PMTEX_layer0, vec2(0.5)) * float(g_Mode) * "
+                                        "float(g_Flag)",
+                                        // The vertex stage reads its texture too.
+                                        "a_position + texture(m_height__PMTEX_vs, vec2(0.5))");
+    pmShader* shader = pmShader_Load("layers");
+    ASSERT_NE(shader, nullptr);
+    const pmShaderSymbolId diffuse = pmShaderSymbolName_Find("m_pmdiffusetexture");
+    const pmShaderSymbolId height = pmShaderSymbolName_Find("m_height");
+    ASSERT_GE(diffuse, 0);
+    ASSERT_GE(height, 0);
+    EXPECT_EQ(pmShaderSymbolName_Find("m_pmDiffuseTexture__PMTEX_layer0"), -1);
+    // Booleans, then integers, then textures, then vectors.
+    ASSERT_EQ(pmShader_GetShaderSymbolCount(shader), 4);
+    EXPECT_EQ(pmShader_GetShaderSymbolId(shader, 0), pmShaderSymbolName_Find("g_flag"));
+    EXPECT_EQ(pmShader_GetShaderSymbolId(shader, 1), pmShaderSymbolName_Find("g_mode"));
+    const pmShaderSymbolId t0 = pmShader_GetShaderSymbolId(shader, 2);
+    const pmShaderSymbolId t1 = pmShader_GetShaderSymbolId(shader, 3);
+    EXPECT_TRUE((t0 == diffuse && t1 == height) || (t0 == height && t1 == diffuse));
+    twLogCapture log;
+    EXPECT_EQ(pmShader_GetShaderSymbolId(shader, 4), -1);
+    EXPECT_EQ(pmShader_GetShaderSymbolId(nullptr, 0), -1);
+    EXPECT_EQ(pmShader_GetShaderSymbolCount(nullptr), 0);
+
+    // Integers and booleans go up through the flush like vectors.
+    pmShaderSymbolId_SetInteger(pmShaderSymbolName_Find("g_mode"), 2);
+    pmShaderSymbolId_SetBoolean(pmShaderSymbolName_Find("g_flag"), 1);
+    pmShaderSymbolId_Clear(diffuse);
+    pmShaderSymbolId_Clear(height);
+    pmShader_SetCurrent(shader);
+    const uint64_t before = pmShader_GetUploadCount();
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 2u);
+    pmShader_SetCurrent(nullptr);
+    pmShader_Destroy(shader);
+}
+
+TEST_F(PmShaderGL, OverFiveHundredTwelveParametersOfAKindBindTheFirst512)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    std::string uniforms;
+    std::string sum = "0.0";
+    for (int i = 0; i < 515; ++i)
+    {
+        uniforms += "uniform float g_w" + std::to_string(i) + ";\n";
+        sum += " + g_w" + std::to_string(i);
+    }
+    s_files["wide.shader.w32"] = "technique Default\npass P\n" + Pass("", uniforms, "vec4(" + sum + ")");
+    twLogCapture log;
+    pmShader* shader = pmShader_Load("wide");
+    if (shader == nullptr && log.Text().find("does not link") != std::string::npos)
+        GTEST_SKIP() << "this GL takes fewer than 515 float uniforms";
+    ASSERT_NE(shader, nullptr);
+    EXPECT_NE(log.Text().find("found 515 float parameters in shader \"wide\"; only the first 512 are bound"),
+              std::string::npos);
+    EXPECT_EQ(pmShader_GetShaderSymbolCount(shader), 512);
+    pmShader_Destroy(shader);
+}
+
+TEST_F(PmShaderGL, ArraysAndMatricesReachTheirUniforms)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    s_files["skin.shader.w32"] =
+        "technique Default\npass P\n" +
+        Pass("uniform vec4 g_Palette[3];\nuniform mat4 g_Bones[2];\nuniform mat4 g_pmWorldViewProjection;\n", "",
+             "vec4(1.0)", "a_position * g_Bones[1] * g_pmWorldViewProjection + g_Palette[2]");
+    pmShader* shader = pmShader_Load("skin");
+    ASSERT_NE(shader, nullptr);
+    pmCommonShaderSymbols_Startup();
+    const float palette[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    pmShaderSymbolId_SetVector4DArray(pmShaderSymbols_GetId("g_Palette"), palette, 3);
+    const maMatrix4x4 bones[2] = {maMatrix4x4_Identity, maMatrix4x4_Identity};
+    pmShaderSymbolId_SetMatrixArray(pmShaderSymbols_GetId("g_Bones"), bones, 2);
+    pmShader_SetCurrent(shader);
+    const uint64_t before = pmShader_GetUploadCount();
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 3u);
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 3u);
+
+    // What reached the program: the palette, and the row-vector matrix as it is stored.
+    EXPECT_EQ(Uniform("g_Palette[2]", 4), (std::vector<float>{9, 10, 11, 12}));
+    maMatrix4x4 translation = maMatrix4x4_Identity;
+    translation.m[3][0] = 5.0f;
+    const maMatrix4x4 moved[2] = {maMatrix4x4_Identity, translation};
+    pmShaderSymbolId_SetMatrixArray(pmShaderSymbols_GetId("g_Bones"), moved, 2);
+    pmShaderW32DX9_Flush();
+    // GLSL's m[3][0] is column 3, row 0: the translation sits in the last column of v * M.
+    EXPECT_EQ(Uniform("g_Bones[1]", 16)[3], 5.0f);
+    pmShader_SetCurrent(nullptr);
+    pmCommonShaderSymbols_Shutdown();
+    pmShader_Destroy(shader);
+}
+
+TEST_F(PmShaderGL, DirectVectorsAreSetByParameterName)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    s_files["direct.shader.w32"] = "technique Default\npass P\n" + Pass("", k_tintFragment, "g_Tint + g_Other");
+    pmShader* shader = pmShader_Load("direct");
+    ASSERT_NE(shader, nullptr);
+    const pmShaderVectorHandle found = pmPixelShaderVector4D_Find(shader, "g_Tint");
+    EXPECT_GE(found.parameter, 0);
+    const float value[4] = {1, 2, 3, 4};
+    const uint64_t before = pmShader_GetUploadCount();
+    pmPixelShaderVector4D_Set(found, value);
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 1u);
+    twLogCapture log;
+    const pmShaderVectorHandle missing = pmVertexShaderVector4D_Find(shader, "g_Nothing");
+    EXPECT_EQ(missing.parameter, -1);
+    EXPECT_NE(log.Text().find("Shader parameter not found: direct, g_Nothing"), std::string::npos);
+    pmVertexShaderVector4D_Set(missing, value);
+    EXPECT_NE(log.Text().find("pmVertexShaderVector4D_Set(): Failed in calling SetVector for shader symbol"),
+              std::string::npos);
+    pmShader_Destroy(shader);
+}
+
+// A texture symbol whose texture is destroyed draws with the white texture.
+TEST_F(PmShaderGL, ADestroyedTextureIsDrawnWhite)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    pmTexture* texture = pmTexture_Create2D("doomed", 4, 4, 1, 1);
+    if (texture == nullptr)
+        GTEST_SKIP() << "this build has no texture records";
+    s_files["textured.shader.w32"] =
+        "technique Default\npass P\n" +
+        Pass("uniform mat4 g_pmWorldViewProjection;\n", "uniform sampler2D m_layer;\n", "texture(m_layer, vec2(0.5))",
+             "a_position * g_pmWorldViewProjection");
+    pmShader* shader = pmShader_Load("textured");
+    ASSERT_NE(shader, nullptr);
+    const pmShaderSymbolId layer = pmShaderSymbols_GetId("m_layer");
+    pmShaderSymbolId_SetTexture(layer, texture);
+    pmTexture_Destroy(texture);
+    EXPECT_EQ(pmShaderSymbolId_GetType(layer), pmShaderSymbolType_Texture);
+
+    pmDraw_Startup(4096);
+    pmImmediate2D_Startup();
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 1.0f, 0.0f, 0.0f, 1.0f);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmShader_SetCurrent(shader);
+    pmTestDrawQuad2D(0.0f, 0.0f, 16.0f, 16.0f, 0xff0000ffu);
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    uint8_t rgba[4] = {};
+    ASSERT_TRUE(pmRenderControl_ReadPixels(8, 8, 1, 1, rgba));
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+
+    pmShader_SetCurrent(nullptr);
+    pmViewport_Destroy(viewport);
+    pmImmediate2D_Shutdown();
+    pmDraw_Shutdown();
+    pmShader_Destroy(shader);
+}
