@@ -9,6 +9,7 @@
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Mission/AI_Waypoint.h"
+#include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_RouteTestSupport.h"
 #include "AI_ScriptTestSupport.h"
@@ -278,6 +279,38 @@ TEST_F(aiScriptBridgesTest, AVisitOfAMissionWaypointFromAJobReachesTheBridges)
     EXPECT_EQ(Recorded(), (std::vector<std::string>{"On_VisitWaypoint_Bridge 101 703", "On_Visited_Bridge 101",
                                                     "On_VisitWaypoint_Bridge 101 704"}));
     EXPECT_NE(log.Text().find("placementID: 999"), std::string::npos);
+}
+
+// The next-waypoint notice and a visit reach the squad of the entity: here a squad with no
+// objective, which says so.
+TEST_F(aiScriptBridgesTest, WaypointNoticesFromAJobReachTheEntitysSquad)
+{
+    Start({}, {});
+    aiWaypointMap map;
+    const aiWaypoint waypoints[] = {twMakeWaypoint(0, 705, maVector3D(0, 0, 0))};
+    map.SetWaypoints(waypoints, 1);
+    aiWaypointMap::SetCurrent(&map);
+    aiSquadManager::DestroyInstance();
+    aiSquad& squad = *aiSquadManager::CreateInstance(1u)->GetSquadByIndex(0);
+    squad.m_squadId = 300;
+    const int32_t members[] = {1};
+    squad.SetMembers(members, 1);
+    vnPipe pipe;
+    vnPipe_Create(&pipe, 256);
+    {
+        ivInvokeScope scope;
+        scope.Bind(ivInvokeTarget_EntityManager, {pipe.buffer, pipe.capacity});
+        aiEntityManagerInvoke::WaypointProgress(1, 705);
+        aiEntityManagerInvoke::VisitWaypoint(1, 705);
+        aiEntityManagerInvoke::VisitWaypointEventOnly(1, 705); // the scripts only
+        aiEntityManagerInvoke::WaypointProgress(0, 705);       // in no squad: nobody to tell
+    }
+    twLogCapture log;
+    aiReplayEntityManagerPipe(&pipe);
+    vnPipe_Destroy(&pipe);
+    aiWaypointMap::SetCurrent(nullptr);
+    aiSquadManager::DestroyInstance();
+    EXPECT_EQ(twCountOf(log.Text(), "invalid m_currentObjectiveType"), 2);
 }
 
 TEST_F(aiScriptBridgesTest, MasterFunctionsHearFlaresAndAceKillEvents)
