@@ -146,10 +146,10 @@ void EvaluateList(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriori
     {
         if (PriorityFirstReport(record, PriorityFault_List))
             crLog_Warning(defend ? "Priority %d is aiPriorityType_Defend, targetType(%d) was not "
-                               "aiPriorityTarget_EntityList!\n"
-                             : "Priority %d is aiPriorityType_Attack, targetType(%d) was not "
-                               "aiPriorityTarget_EntityList!\n",
-                      record.placementId, record.targetType);
+                                   "aiPriorityTarget_EntityList!\n"
+                                 : "Priority %d is aiPriorityType_Attack, targetType(%d) was not "
+                                   "aiPriorityTarget_EntityList!\n",
+                          record.placementId, record.targetType);
         return;
     }
     const aiRuntimeEntityList* list = ListOf(record.target);
@@ -179,9 +179,9 @@ void EvaluateEscort(aiPrioritySlot& slot, const aiPriorityRecord& record)
     if (squad == nullptr)
     {
         if (PriorityFirstReport(record, PriorityFault_Escort))
-            crLog_Warning("Priority %d is aiPriorityType_Escort, targetType(%d) was not aiPriorityTarget_Squad, or squad %d "
-                      "does not exist!\n",
-                      record.placementId, record.targetType, record.target);
+            crLog_Warning("Priority %d is aiPriorityType_Escort, targetType(%d) was not aiPriorityTarget_Squad, "
+                          "or squad %d does not exist!\n",
+                          record.placementId, record.targetType, record.target);
         return;
     }
     SquadStep(slot, record, *squad, squad->IsAlive());
@@ -208,11 +208,11 @@ void EvaluateContainment(aiPrioritySlot& slot, const aiPriorityRecord& record)
         if (entity == nullptr)
         {
             if (PriorityFirstReport(record, PriorityFault_Containment))
-                crLog_Warning(anchor ? "aiPriority %d is of type Containment, TargetType Anchor, references aiAnchor %d "
-                                   "which does not exist!\n"
-                                 : "aiPriority %d is of type Containment, TargetType Entity, references aiEntity %d "
-                                   "which does not exist!\n",
-                          record.placementId, record.target);
+                crLog_Warning(anchor ? "aiPriority %d is of type Containment, TargetType Anchor, references "
+                                       "aiAnchor %d which does not exist!\n"
+                                     : "aiPriority %d is of type Containment, TargetType Entity, references "
+                                       "aiEntity %d which does not exist!\n",
+                              record.placementId, record.target);
             return;
         }
         slot.slotState = aiPrioritySlotState_Possible;
@@ -222,7 +222,7 @@ void EvaluateContainment(aiPrioritySlot& slot, const aiPriorityRecord& record)
     default:
         if (PriorityFirstReport(record, PriorityFault_Containment))
             crLog_Warning("aiPriority %d is of type Containment, TargetType %d, not valid for Containment!\n",
-                      record.placementId, record.targetType);
+                          record.placementId, record.targetType);
         return;
     }
 }
@@ -360,9 +360,9 @@ void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const a
         if (record.targetType != aiPriorityTarget_WaypointStart && record.targetType != aiPriorityTarget_WaypointEnd)
         {
             if (PriorityFirstReport(record, PriorityFault_Hold))
-                crLog_Warning("Priority %d is aiPriorityType_Hold, targetType(%d) was not aiPriorityTarget_WaypointStart "
-                          "or aiPriorityTarget_WaypointEnd!\n",
-                          record.placementId, record.targetType);
+                crLog_Warning("Priority %d is aiPriorityType_Hold, targetType(%d) was not "
+                              "aiPriorityTarget_WaypointStart or aiPriorityTarget_WaypointEnd!\n",
+                              record.placementId, record.targetType);
             return;
         }
         const aiWaypointMap* map = aiWaypointMap::GetCurrent();
