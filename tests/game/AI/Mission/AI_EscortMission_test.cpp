@@ -4,14 +4,13 @@
 // waypoints' scripts and the last one completes the mission, the same for 1, 4 and 8 workers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 #include "AI/Decisions/AI_PriorityRecord.h"
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_Waypoint.h"
+#include "AI_GameRunTestSupport.h"
 #include "AI_MissionTestSupport.h"
 #include "TW_TestSupport.h"
 
@@ -19,30 +18,13 @@ namespace
 {
 using aiEscortMissionTest = twMissionFixture;
 
-struct EscortRun
-{
-    int status = -1;
-    std::string log;
-};
-
-EscortRun PlayEscort(int workers, const std::string& logName)
+twGameRun PlayEscort(int workers, const std::string& logName)
 {
     const std::string build = twBinaryDir();
-    const std::string command = "timeout 120 " + build + "/tarnwing -trace -bootlevel escort -disablesound " +
-                                "-renderAllFrames -dataroot " + build + "/data -frames 12000 -jobWorkers " +
-                                std::to_string(workers) + " > " + logName + " 2>&1";
-    EscortRun run;
-    const int result = std::system(command.c_str());
-    run.status = result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    run.log = twReadFile(logName);
-    return run;
-}
-
-std::string EscortStateHash(const std::string& log)
-{
-    const std::string key = "State hash: ";
-    const size_t at = log.rfind(key);
-    return at == std::string::npos ? "" : log.substr(at + key.size(), 16);
+    return twRunCommand("timeout 120 " + build + "/tarnwing -trace -bootlevel escort -disablesound " +
+                            "-renderAllFrames -dataroot " + build + "/data -frames 12000 -jobWorkers " +
+                            std::to_string(workers),
+                        logName);
 }
 } // namespace
 
@@ -116,7 +98,7 @@ TEST_F(aiEscortMissionTest, TheMissionNamesItsAircraftByEntityId)
 TEST(EscortMissionRun, TheBombersReachTheLastWaypointAndEveryWorkerCountEndsAlike)
 {
     twScopedTempDir directory;
-    const EscortRun one = PlayEscort(1, "one.txt");
+    const twGameRun one = PlayEscort(1, "one.txt");
     EXPECT_EQ(one.status, 0) << one.log.substr(one.log.size() > 4000 ? one.log.size() - 4000 : 0);
     // The last waypoint's visit script completes the mission, before the timer fails it.
     EXPECT_EQ(twCountOf(one.log, "Mission Status - Mission Complete!"), 1);
@@ -131,8 +113,8 @@ TEST(EscortMissionRun, TheBombersReachTheLastWaypointAndEveryWorkerCountEndsAlik
     EXPECT_EQ(twCountOf(one.log, "Entity (1) is now a DyingAircraft"), 0);
     EXPECT_EQ(twCountOf(one.log, "Entity (2) is now a DyingAircraft"), 0);
 
-    const std::string hash = EscortStateHash(one.log);
+    const std::string hash = twStateHash(one.log);
     ASSERT_EQ(hash.size(), 16u);
-    EXPECT_EQ(EscortStateHash(PlayEscort(4, "four.txt").log), hash);
-    EXPECT_EQ(EscortStateHash(PlayEscort(8, "eight.txt").log), hash);
+    EXPECT_EQ(twStateHash(PlayEscort(4, "four.txt").log), hash);
+    EXPECT_EQ(twStateHash(PlayEscort(8, "eight.txt").log), hash);
 }
