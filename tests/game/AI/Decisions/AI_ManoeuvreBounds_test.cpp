@@ -81,7 +81,8 @@ protected:
             if (aiAction_Update(action, context) != 0)
                 return float(step) * dt;
             aiFlightPhysics_Integrate(physics, &ground, controls, dt, Environment());
-            if (!Finite(physics.m_common.m_trajectory.m_position) || !Finite(physics.m_common.m_trajectory.m_orientation))
+            const aiPhysicsState& pose = physics.m_common.m_trajectory;
+            if (!Finite(pose.m_position) || !Finite(pose.m_orientation))
                 return -2.0f;
         }
         return -1.0f;

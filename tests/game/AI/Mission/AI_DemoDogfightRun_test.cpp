@@ -24,9 +24,9 @@ GameRun PlayDemo(int workers, int frames, const std::string& logName, const std:
 {
     const std::string build = twBinaryDir();
     return twRunCommand("timeout 120 " + build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound "
-                      "-renderAllFrames -dataroot " + build + "/data -frames " + std::to_string(frames) +
-                      " -jobWorkers " + std::to_string(workers) + extra,
-                      logName);
+                        "-renderAllFrames -dataroot " + build + "/data -frames " + std::to_string(frames) +
+                            " -jobWorkers " + std::to_string(workers) + extra,
+                        logName);
 }
 
 // The demo with the screenshot options, on a device named by TW_GFX_DEVICE.
@@ -34,9 +34,10 @@ GameRun ScreenshotRun(const std::string& device, const std::string& directory, c
 {
     const std::string build = twBinaryDir();
     return twRunCommand("TW_GFX_DEVICE=" + device + " timeout 120 " + build +
-                          "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " + build +
-                          "/data -width 640 -height 360 -screenshotframe 60 -screenshotexit -screenshotdir " + directory,
-                      logName);
+                            "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
+                            build + "/data -width 640 -height 360 -screenshotframe 60 -screenshotexit -screenshotdir " +
+                            directory,
+                        logName);
 }
 
 TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)

@@ -49,8 +49,10 @@ TEST_F(aiEscortMissionTest, TheMissionNamesItsAircraftByEntityId)
     }
     // The bombers carry the Blenheim's gunners (its turret load-out goes by model name).
     for (const char* bomber : {"bomber1", "bomber2"})
-        EXPECT_STREQ(static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject(bomber))->modelName.c_str(),
-                     "Blenheim");
+    {
+        const auto* placement = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject(bomber));
+        EXPECT_STREQ(placement->modelName.c_str(), "Blenheim") << bomber;
+    }
     // The wingman record, the squad and the defended list hold entity ids.
     ASSERT_EQ(spec->GetPlayerWingmanCount(), 1u);
     EXPECT_EQ(spec->GetPlayerWingman(0)->ID, 3);
