@@ -39,6 +39,15 @@ protected:
         planes = root->CreateFolderPath("global/swarms/planes");
     }
 
+    // The demo data's global databases, read from the source tree.
+    bool ReadDemoGlobalData()
+    {
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        return source != nullptr &&
+               dbXmlObjectReader_ReadDirectory(types, root->CreateFolderPath("global"),
+                                               (std::string(source) + "/data/databases/global").c_str(), false);
+    }
+
     // A plane whose three blocks differ in MinAirSpeed (AI 40, player 41, multiplayer 42) and
     // whose multiplayer block inherits everything else.
     gfxSwarmActorPlaneProperties* AddPlane(const char* name)
@@ -478,12 +487,8 @@ TEST_F(aiPhysicsPropertiesTest, MalformedPlaneRecordsNeverYieldAPlane)
 // The demo data: the three planes, the global record and the player control data.
 TEST_F(aiPhysicsPropertiesTest, TheDemoDataLoads)
 {
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    dbFolder* global = root->CreateFolderPath("global");
     twLogCapture log;
-    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, global, (std::string(source) + "/data/databases/global").c_str(),
-                                                false));
+    ASSERT_TRUE(ReadDemoGlobalData());
     aiPhysicsPropertiesArchive archive(2, 0, 0, 0, 0);
     archive.SetNetworkGame(true);
     const aiFlightPhysicsRow* a = archive.GetFlightPhysicsProperties(archive.AddFlightPhysicsProperties("Spitfire", false));
@@ -537,12 +542,8 @@ TEST_F(aiPhysicsPropertiesTest, TheDemoDataLoads)
 // a load-out with bombs, and its gunners as a turret load-out under its model name.
 TEST_F(aiPhysicsPropertiesTest, TheDemoBomberHasItsFlightRowLoadOutAndGunners)
 {
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    dbFolder* global = root->CreateFolderPath("global");
     twLogCapture log;
-    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, global, (std::string(source) + "/data/databases/global").c_str(),
-                                                false));
+    ASSERT_TRUE(ReadDemoGlobalData());
     aiPhysicsPropertiesArchive archive(2, 0, 0, 0, 0);
     const aiFlightPhysicsRow* bomber =
         archive.GetFlightPhysicsProperties(archive.AddFlightPhysicsProperties("Blenheim", false));
