@@ -10,15 +10,15 @@
 #include "Utility/UTL_Random.h"
 
 static_assert(sizeof(aiAction_HoldingPattern) <= aiAction_ParameterBytes);
-static_assert(sizeof(aiAction_LevelTurn) <= aiAction_ParameterBytes);
-static_assert(sizeof(aiAction_SidewaysDive) <= aiAction_ParameterBytes);
-static_assert(sizeof(aiAction_UpsideDownDive) <= aiAction_ParameterBytes);
-static_assert(sizeof(aiAction_Climb) <= aiAction_ParameterBytes);
-static_assert(sizeof(aiAction_Dive) <= aiAction_ParameterBytes);
-static_assert(sizeof(aiAction_LevelOut) <= aiAction_ParameterBytes);
-static_assert(sizeof(aiAction_Roll) <= aiAction_ParameterBytes);
-static_assert(sizeof(aiAction_Loop) <= aiAction_ParameterBytes);
-static_assert(sizeof(aiAction_Immelman) <= aiAction_ParameterBytes);
+static_assert(sizeof(aiAction_LevelTurn) <= aiAction_ParameterBytes - sizeof(float));
+static_assert(sizeof(aiAction_SidewaysDive) <= aiAction_ParameterBytes - sizeof(float));
+static_assert(sizeof(aiAction_UpsideDownDive) <= aiAction_ParameterBytes - sizeof(float));
+static_assert(sizeof(aiAction_Climb) <= aiAction_ParameterBytes - sizeof(float));
+static_assert(sizeof(aiAction_Dive) <= aiAction_ParameterBytes - sizeof(float));
+static_assert(sizeof(aiAction_LevelOut) <= aiAction_ParameterBytes - sizeof(float));
+static_assert(sizeof(aiAction_Roll) <= aiAction_ParameterBytes - sizeof(float));
+static_assert(sizeof(aiAction_Loop) <= aiAction_ParameterBytes - sizeof(float));
+static_assert(sizeof(aiAction_Immelman) <= aiAction_ParameterBytes - sizeof(float));
 
 namespace
 {
@@ -28,6 +28,8 @@ constexpr uint32_t k_bothSides = 0x3;
 // Bank beyond which a level turn pulls (67.5 degrees).
 constexpr float k_levelTurnPullBank = 1.1780972f;
 constexpr float k_groundAvoidanceLimit = 1.0f;
+// |forward.y| beyond which the aircraft counts as pointing straight up or down.
+constexpr float k_nearVertical = 0.95f;
 
 // The side rows of the dives.
 struct Side
@@ -71,6 +73,27 @@ bool AvoidGroundLimited(const aiActionContext& context, float& avoidanceTime)
         return false;
     avoidanceTime += context.timeStep;
     return avoidanceTime > k_groundAvoidanceLimit;
+}
+
+// A manoeuvre that cannot reach the attitude it waits for (a stall, a start in a vertical dive)
+// gives up after this many seconds spent outside its own timed phases. The clock lives in the last
+// word of the parameter block, past every manoeuvre record, and starts at 0 with the set-up.
+constexpr float k_manoeuvreSeekLimit = 20.0f;
+constexpr uint32_t k_seekClockOffset = aiAction_ParameterBytes - sizeof(float);
+
+// Runs the clock; true (logged, trail bits closed) once the manoeuvre has overrun.
+bool SeekOverrun(aiAction& action, const aiActionContext& context)
+{
+    float clock = 0.0f;
+    std::memcpy(&clock, action.m_parameters + k_seekClockOffset, sizeof(clock));
+    clock += context.timeStep;
+    std::memcpy(action.m_parameters + k_seekClockOffset, &clock, sizeof(clock));
+    if (!(clock > k_manoeuvreSeekLimit))
+        return false;
+    crLog_Warning("Entity %d: %s ended after %.1f s without reaching its attitude\n", context.entityId,
+                  aiAction_GetTypeName(action.m_update), double(clock));
+    context.controls->controlFlags2 |= k_bothSides;
+    return true;
 }
 
 // Roll command that brings the wings level, no pitch.
@@ -199,6 +222,8 @@ int32_t aiAction_LevelTurn_Update(aiAction& action, const aiActionContext& conte
     }
     else
     {
+        if (SeekOverrun(action, context))
+            return 1;
         aiAction_WriteCommands(context, aiAction_BankRoll(b, a.rollAngle), 0.0f, 0.0f, turn.speed);
     }
     aiAction_AvoidGround(context);
@@ -218,6 +243,8 @@ int32_t aiAction_SidewaysDive_Update(aiAction& action, const aiActionContext& co
         float rudder = 0.0f;
         if (a.forwardY > std::sin(a.pitchStop + dive.diveAngle))
         {
+            if (SeekOverrun(action, context))
+                return 1;
             if (k_quarterTurn - std::fabs(a.rollStop) > std::fabs(-side.sign * a.rollAngle))
             {
                 roll = -side.sign * dive.bankStrength;
@@ -236,6 +263,8 @@ int32_t aiAction_SidewaysDive_Update(aiAction& action, const aiActionContext& co
     }
     else
     {
+        if (SeekOverrun(action, context))
+            return 1;
         const float rollTolerance = std::max(a.rollStop, 0.01f);
         const float pitchTolerance = std::max(a.pitchStop, 0.01f);
         if (std::fabs(a.rollAngle) > rollTolerance)
@@ -272,6 +301,8 @@ int32_t aiAction_UpsideDownDive_Update(aiAction& action, const aiActionContext& 
         const float line = std::sin(pitchStopMax + (dive.diveAngle != 0.0f ? dive.diveAngle : -k_quarterTurn));
         if (a.forwardY > line)
         {
+            if (SeekOverrun(action, context))
+                return 1;
             if (maPi - aiControl_RollStopAngleAtMax(*context.properties) > -side.sign * a.rollAngle)
             {
                 maVector3D forward;
@@ -296,6 +327,8 @@ int32_t aiAction_UpsideDownDive_Update(aiAction& action, const aiActionContext& 
     }
     else
     {
+        if (SeekOverrun(action, context))
+            return 1;
         if (a.forwardY >= -std::sin(pitchStopMax))
         {
             controls.controlFlags2 |= k_bothSides;
@@ -325,9 +358,14 @@ int32_t aiAction_Climb_Update(aiAction& action, const aiActionContext& context)
             pitch = -climb.pullStrength;
         else
             climb.holdTime -= context.timeStep;
+        if (pitch != 0.0f || roll != 0.0f)
+            if (SeekOverrun(action, context))
+                return 1;
     }
     else if (a.forwardY > std::sin(a.pitchStop) || a.upY < 0.0f)
     {
+        if (SeekOverrun(action, context))
+            return 1;
         pitch = climb.pullStrength;
     }
     else
@@ -355,9 +393,14 @@ int32_t aiAction_Dive_Update(aiAction& action, const aiActionContext& context)
             pitch = dive.pushStrength;
         else
             dive.holdTime -= context.timeStep;
+        if (pitch != 0.0f || roll != 0.0f)
+            if (SeekOverrun(action, context))
+                return 1;
     }
     else if (-std::sin(a.pitchStop) > a.forwardY || a.upY < 0.0f)
     {
+        if (SeekOverrun(action, context))
+            return 1;
         pitch = -dive.pushStrength;
     }
     else
@@ -372,6 +415,8 @@ int32_t aiAction_Dive_Update(aiAction& action, const aiActionContext& context)
 int32_t aiAction_LevelOut_Update(aiAction& action, const aiActionContext& context)
 {
     const aiAction_LevelOut& level = action.As<aiAction_LevelOut>();
+    if (SeekOverrun(action, context))
+        return 1;
     const aiActionAttitude a = aiAction_ReadAttitude(context);
     const aiFlightPhysics& physics = *context.physics;
     const float o = a.rollAngle + aiAction_Sign(physics.m_rollRate) * a.rollStop;
@@ -400,6 +445,8 @@ int32_t aiAction_LevelOut_Update(aiAction& action, const aiActionContext& contex
 int32_t aiAction_Roll_Update(aiAction& action, const aiActionContext& context)
 {
     aiAction_Roll& roll = action.As<aiAction_Roll>();
+    if (SeekOverrun(action, context))
+        return 1;
     const aiActionAttitude a = aiAction_ReadAttitude(context);
     if (roll.previousAngle == k_fullTurn)
     {
@@ -422,6 +469,8 @@ int32_t aiAction_Loop_Update(aiAction& action, const aiActionContext& context)
     aiAction_Loop& loop = action.As<aiAction_Loop>();
     if (RunDelay(loop.startDelay, context, k_bothSides, true))
         return 0;
+    if (SeekOverrun(action, context))
+        return 1;
     const aiActionAttitude a = aiAction_ReadAttitude(context);
     const float upright = std::cos(-a.pitchStop);
     if (loop.pastTheTop == 0 && std::fabs(a.rightY) > 0.1f)
@@ -459,6 +508,8 @@ int32_t aiAction_Immelman_Update(aiAction& action, const aiActionContext& contex
     aiFlightControls& controls = *context.controls;
     if (RunDelay(immelman.startDelay, context, k_bothSides, false))
         return 0;
+    if (SeekOverrun(action, context))
+        return 1;
     const aiActionAttitude a = aiAction_ReadAttitude(context);
     const float rollTolerance = std::max(a.rollStop, 0.01f);
     switch (immelman.m_phase)
@@ -466,7 +517,8 @@ int32_t aiAction_Immelman_Update(aiAction& action, const aiActionContext& contex
     case 0:
     {
         float roll = 0.0f;
-        if (std::fabs(a.rollAngle) <= rollTolerance)
+        // Nose straight up or down: the bank means nothing, so the half loop starts at once.
+        if (std::fabs(a.rollAngle) <= rollTolerance || std::fabs(a.forwardY) > k_nearVertical)
             immelman.m_phase = 1;
         else
             roll = a.rollAngle > 0.0f ? -1.0f : 1.0f;

@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
@@ -18,6 +20,7 @@
 #include "AI/Wingmen/AI_Orders.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/Squads/AI_SquadManager.h"
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "AI/Mission/AI_Waypoint.h"
@@ -38,6 +41,23 @@ constexpr uint32_t k_constantMaxHeight = 49;
 constexpr float k_defendHalfSize = 3000.0f;
 
 dfStore* s_tableStore = nullptr;
+
+// Bad priority data is evaluated every frame: each fault of a record is reported once per loaded
+// table (main thread only).
+enum PriorityFault : int32_t
+{
+    PriorityFault_Hold,
+    PriorityFault_List,
+    PriorityFault_Escort,
+    PriorityFault_Containment,
+    PriorityFault_Invalid,
+};
+std::set<std::pair<int32_t, int32_t>> s_reportedFaults;
+
+bool PriorityFirstReport(const aiPriorityRecord& record, PriorityFault fault)
+{
+    return s_reportedFaults.insert({record.placementId, fault}).second;
+}
 
 // A name of the table, else the leading number of the text with the warning.
 int32_t ParseNamed(const char* text, const char* const* names, int32_t count, int32_t firstValue, const char* warning)
@@ -124,11 +144,12 @@ void EvaluateList(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriori
 {
     if (record.targetType != aiPriorityTarget_EntityList)
     {
-        crLog_Warning(defend ? "Priority %d is aiPriorityType_Defend, targetType(%d) was not "
-                               "aiPriorityTarget_EntityList!\n"
-                             : "Priority %d is aiPriorityType_Attack, targetType(%d) was not "
-                               "aiPriorityTarget_EntityList!\n",
-                      record.placementId, record.targetType);
+        if (PriorityFirstReport(record, PriorityFault_List))
+            crLog_Warning(defend ? "Priority %d is aiPriorityType_Defend, targetType(%d) was not "
+                                   "aiPriorityTarget_EntityList!\n"
+                                 : "Priority %d is aiPriorityType_Attack, targetType(%d) was not "
+                                   "aiPriorityTarget_EntityList!\n",
+                          record.placementId, record.targetType);
         return;
     }
     const aiRuntimeEntityList* list = ListOf(record.target);
@@ -139,13 +160,44 @@ void EvaluateList(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriori
     EntityListStep(slot, record, ready);
 }
 
+const aiSquad* SquadOf(int32_t squadId)
+{
+    const aiSquadManager* squads = aiSquadManager::GetInstance();
+    return squads != nullptr ? squads->GetSquadById(squadId) : nullptr;
+}
+
+// Squad step: not possible once every member is gone; centre and zone round the squad's bounds.
+void SquadStep(aiPrioritySlot& slot, const aiPriorityRecord& record, const aiSquad& squad, bool ready)
+{
+    slot.slotState = StateOf(squad.CountGoneMembers() < squad.GetMemberCount(), ready);
+    SetCentre(slot, squad.m_centre, squad.m_radius + record.zoneInner, squad.m_radius + record.zoneOuter);
+}
+
+void EvaluateEscort(aiPrioritySlot& slot, const aiPriorityRecord& record)
+{
+    const aiSquad* squad = record.targetType == aiPriorityTarget_Squad ? SquadOf(record.target) : nullptr;
+    if (squad == nullptr)
+    {
+        if (PriorityFirstReport(record, PriorityFault_Escort))
+            crLog_Warning("Priority %d is aiPriorityType_Escort, targetType(%d) was not aiPriorityTarget_Squad, "
+                          "or squad %d does not exist!\n",
+                          record.placementId, record.targetType, record.target);
+        return;
+    }
+    SquadStep(slot, record, *squad, squad->IsAlive());
+}
+
 void EvaluateContainment(aiPrioritySlot& slot, const aiPriorityRecord& record)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     switch (record.targetType)
     {
     case aiPriorityTarget_EntityList: EntityListStep(slot, record, false); return;
-    case aiPriorityTarget_Squad: return; // no squads are kept yet: the slot stays as it is
+    case aiPriorityTarget_Squad:
+        // A missing squad leaves the slot as it is.
+        if (const aiSquad* squad = SquadOf(record.target))
+            SquadStep(slot, record, *squad, false);
+        return;
     case aiPriorityTarget_Anchor:
     case aiPriorityTarget_Entity:
     {
@@ -155,11 +207,12 @@ void EvaluateContainment(aiPrioritySlot& slot, const aiPriorityRecord& record)
                                                     : manager->FindEntityByPlacementId(record.target);
         if (entity == nullptr)
         {
-            crLog_Warning(anchor ? "aiPriority %d is of type Containment, TargetType Anchor, references aiAnchor %d "
-                                   "which does not exist!\n"
-                                 : "aiPriority %d is of type Containment, TargetType Entity, references aiEntity %d "
-                                   "which does not exist!\n",
-                          record.placementId, record.target);
+            if (PriorityFirstReport(record, PriorityFault_Containment))
+                crLog_Warning(anchor ? "aiPriority %d is of type Containment, TargetType Anchor, references "
+                                       "aiAnchor %d which does not exist!\n"
+                                     : "aiPriority %d is of type Containment, TargetType Entity, references "
+                                       "aiEntity %d which does not exist!\n",
+                              record.placementId, record.target);
             return;
         }
         slot.slotState = aiPrioritySlotState_Possible;
@@ -167,8 +220,9 @@ void EvaluateContainment(aiPrioritySlot& slot, const aiPriorityRecord& record)
         return;
     }
     default:
-        crLog_Warning("aiPriority %d is of type Containment, TargetType %d, not valid for Containment!\n",
-                      record.placementId, record.targetType);
+        if (PriorityFirstReport(record, PriorityFault_Containment))
+            crLog_Warning("aiPriority %d is of type Containment, TargetType %d, not valid for Containment!\n",
+                          record.placementId, record.targetType);
         return;
     }
 }
@@ -266,6 +320,7 @@ int32_t aiPriority_ParseEscortType(const char* text)
 void aiPriority_LoadTable(const aiMissionSpec& mission)
 {
     aiPriority_ReleaseTable();
+    s_reportedFaults.clear();
     const uint32_t count = mission.GetPriorityCount();
     if (count == 0 || !dfConstants_IsInitialised())
         return;
@@ -277,6 +332,7 @@ void aiPriority_LoadTable(const aiMissionSpec& mission)
 
 void aiPriority_ReleaseTable()
 {
+    s_reportedFaults.clear();
     if (s_tableStore == nullptr)
         return;
     dfConstants_UnregisterLarge(aiPriorityLargeConstant_Table, s_tableStore);
@@ -303,9 +359,10 @@ void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const a
     {
         if (record.targetType != aiPriorityTarget_WaypointStart && record.targetType != aiPriorityTarget_WaypointEnd)
         {
-            crLog_Warning("Priority %d is aiPriorityType_Hold, targetType(%d) was not aiPriorityTarget_WaypointStart "
-                          "or aiPriorityTarget_WaypointEnd!\n",
-                          record.placementId, record.targetType);
+            if (PriorityFirstReport(record, PriorityFault_Hold))
+                crLog_Warning("Priority %d is aiPriorityType_Hold, targetType(%d) was not "
+                              "aiPriorityTarget_WaypointStart or aiPriorityTarget_WaypointEnd!\n",
+                              record.placementId, record.targetType);
             return;
         }
         const aiWaypointMap* map = aiWaypointMap::GetCurrent();
@@ -317,19 +374,18 @@ void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const a
     }
     case aiPriorityType_Attack: EvaluateList(slot, physics, record, false); return;
     case aiPriorityType_Defend: EvaluateList(slot, physics, record, true); return;
-    case aiPriorityType_Escort:
-        // No squads are kept yet, so no squad exists.
-        crLog_Warning("Priority %d is aiPriorityType_Escort, targetType(%d) was not aiPriorityTarget_Squad, or squad %d "
-                      "does not exist!\n",
-                      record.placementId, record.targetType, record.target);
-        return;
+    case aiPriorityType_Escort: EvaluateEscort(slot, record); return;
     case aiPriorityType_Containment: EvaluateContainment(slot, record); return;
     case aiPriorityType_Invalid6:
-        crLog_Warning("Invalid priority type.");
+        if (PriorityFirstReport(record, PriorityFault_Invalid))
+            crLog_Warning("Invalid priority type.");
         slot.slotState = aiPrioritySlotState_NotPossible;
         SetCentre(slot, maVector3D(0.0f, 0.0f, 0.0f), 1.0f, 2.0f);
         return;
-    default: crLog_Warning("Invalid priority type."); return;
+    default:
+        if (PriorityFirstReport(record, PriorityFault_Invalid))
+            crLog_Warning("Invalid priority type.");
+        return;
     }
 }
 
@@ -388,7 +444,9 @@ int32_t aiPriority_StayNearTest(const aiPhysics& physics, const aiKnowledgeCompl
     float outer = FLT_MAX;
     for (const aiPrioritySlot& slot : knowledge.prioritySlots)
     {
-        if (slot.slotState < aiPrioritySlotState_Possible || slot.strategicValue != 1)
+        // A slot no evaluation has placed yet has no centre to offer.
+        if (slot.slotState < aiPrioritySlotState_Possible || slot.strategicValue != 1 ||
+            (slot.slotFlags & aiPrioritySlotFlag_CentreKnown) == 0)
             continue;
         ++count;
         sum = maVector3D(sum.x + slot.centre[0], sum.y + slot.centre[1], sum.z + slot.centre[2]);

@@ -4,6 +4,7 @@
 
 #include "AI/Decisions/AI_AttackGoalSupport.h"
 #include "AI/Decisions/AI_GoalObjective.h"
+#include "AI/Decisions/AI_ManoeuvreActions.h"
 #include "AI/Squads/AI_Query.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
 
@@ -22,7 +23,7 @@ void aiGoal_AttackOrDefendTargetList_Init(aiGoal_AttackOrDefendTargetList& goal,
     goal.engagePending = 0;
     goal.defend = defend ? 1 : 0;
     goal.engaged = 0;
-    goal.m_unused[0] = goal.m_unused[1] = 0;
+    goal.waitFrames = 0;
     goal.speed = speed;
 }
 
@@ -56,6 +57,18 @@ int32_t AliveCheck(aiGoal_AttackOrDefendTargetList& goal)
     ivResult_Release(&goal.aliveQuery);
     return 0;
 }
+
+// Frames a defender waits between two searches for the list's harassers.
+constexpr uint16_t k_defendSearchFrames = 15;
+
+void TargetListWaitToDefend(aiGoal_AttackOrDefendTargetList& goal, const aiFlightPhysics& physics,
+                            aiActionQueue& queue)
+{
+    goal.waitFrames = k_defendSearchFrames;
+    if (queue.IsEmpty())
+        if (aiAction* action = aiActionQueue_Push(queue))
+            aiAction_HoldingPattern_Init(*action, 0.0f, ResolveSpeed(Properties(physics), goal.speed, 0.5f));
+}
 } // namespace
 
 int32_t aiGoal_AttackOrDefendTargetList_Update(aiGoal_AttackOrDefendTargetList& goal, const aiLogicHead& logic,
@@ -71,16 +84,25 @@ int32_t aiGoal_AttackOrDefendTargetList_Update(aiGoal_AttackOrDefendTargetList& 
             {
                 int32_t picked = -1;
                 std::memcpy(&picked, data, sizeof(picked));
-                if (picked == -1)
+                if (picked == -1 && goal.defend == 0)
                 {
                     aiDebug_SetGoalName(ownId, "AttackOrDefendTargetList(No Target)");
                     return 2;
                 }
                 ivResult_Release(&goal.pickQuery);
+                if (picked == -1)
+                {
+                    // Nobody harasses the list yet: circle and ask again shortly.
+                    TargetListWaitToDefend(goal, physics, queue);
+                    aiDebug_SetGoalName(ownId, "AttackOrDefendTargetList(No Target)");
+                    return AliveCheck(goal);
+                }
                 goal.currentTarget = picked;
                 goal.engagePending = 1;
             }
         }
+        else if (goal.defend != 0 && goal.waitFrames > 0)
+            --goal.waitFrames;
         else
             goal.pickQuery = goal.defend != 0 ? aiQueryInvoke::FindNearestHarassingInList(ownId, goal.listId)
                                               : aiQueryInvoke::FindNearestUntargetedInList(ownId, goal.listId);

@@ -18,7 +18,7 @@ struct aiGoal_AttackOrDefendTargetList
     int32_t engagePending;       // 1 when a target has just been picked
     uint8_t defend;              // 1 defend mode, 0 attack mode
     uint8_t engaged;             // the sub-goal is set up
-    uint8_t m_unused[2];
+    uint16_t waitFrames;         // defend mode: frames before the next search for harassers
     float speed;
 };
 
@@ -27,7 +27,8 @@ void aiGoal_AttackOrDefendTargetList_Init(aiGoal_AttackOrDefendTargetList& goal,
 // Goal starter (id 11): the goal objective's common set-up, then the record's.
 void aiGoal_AttackOrDefendTargetList_Start(aiGoalObjective& objective, const aiFlightPhysics& physics,
                                            uint8_t orderByte, int32_t listId, bool defend, float speed);
-// 0 running, 1 no member of the list alive, 2 nothing to attack.
+// 0 running, 1 no member of the list alive, 2 nothing to attack (attack mode; a defender with
+// nobody to fight circles and searches again every few frames).
 int32_t aiGoal_AttackOrDefendTargetList_Update(aiGoal_AttackOrDefendTargetList& goal, const aiLogicHead& logic,
                                                const aiFlightPhysics& physics, const aiKnowledgeComplex& knowledge,
                                                aiActionQueue& queue, aiFlightControls& controls, float timeStep);

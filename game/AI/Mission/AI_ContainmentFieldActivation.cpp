@@ -41,6 +41,7 @@ void aiContainmentField_ApplyToEntities(const aiContainmentField& field, bool ac
             continue;
         aiPrioritySlot& slot = knowledge->prioritySlots[kContainmentSlot];
         slot.priorityIndex = priorityIndex;
+        slot.slotFlags = 0;
         slot.slotState = aiPrioritySlotState_Possible;
         slot.strategicValue = 2;
     }

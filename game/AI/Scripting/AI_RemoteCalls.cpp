@@ -11,6 +11,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityModify.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_Waypoint.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI/Flight/AI_VectorHelpers.h"
@@ -166,6 +167,22 @@ void RecordMissionCall(const char* what, int32_t a, int32_t b)
     crLog_Info("aiEntityManager remote call %s(%d, %d)\n", what, a, b);
 }
 
+// A waypoint visit: the mission's waypoint record (by placement id, the id the travel goals carry)
+// names the waypoint to the visit scripts and, unless only the event is wanted, to the squad
+// manager. A visit of a waypoint the mission does not have goes no further.
+void VisitWaypointRecord(int32_t entityId, int32_t waypoint, bool tellSquads)
+{
+    const aiWaypointMap* map = aiWaypointMap::GetCurrent();
+    const aiWaypoint* record = map != nullptr ? map->FindWaypoint(waypoint) : nullptr;
+    if (record == nullptr)
+        return; // the look-up has reported it
+    if (aiScriptManager* scripts = aiScriptManager::GetInstance())
+        scripts->On_VisitWaypoint(entityId, record->PlacementID);
+    if (tellSquads)
+        if (aiSquadManager* squads = aiSquadManager::GetInstance())
+            squads->OnEntityChoseNextWaypoint(entityId, record->PlacementID);
+}
+
 bool HandleEntityManagerProc(uint32_t id, uint32_t size, ivResult result, Reader& in)
 {
     switch (id)
@@ -243,12 +260,20 @@ bool HandleEntityManagerProc(uint32_t id, uint32_t size, ivResult result, Reader
         return true;
     }
     case aiEntityManagerProc_WaypointProgress:
+    {
+        // The member heads for its next waypoint: its squad's objective hears of it.
+        const int32_t entityId = in.Int();
+        const int32_t waypoint = in.Int();
+        if (aiSquadManager* squads = aiSquadManager::GetInstance())
+            squads->OnEntityChoseNextWaypoint(entityId, waypoint);
+        return true;
+    }
     case aiEntityManagerProc_VisitWaypoint:
     case aiEntityManagerProc_VisitWaypointEventOnly:
     {
-        const int32_t a = in.Int();
-        const int32_t b = in.Int();
-        RecordMissionCall(id == aiEntityManagerProc_WaypointProgress ? "WaypointProgress" : "VisitWaypoint", a, b);
+        const int32_t entityId = in.Int();
+        const int32_t waypoint = in.Int();
+        VisitWaypointRecord(entityId, waypoint, id == aiEntityManagerProc_VisitWaypoint);
         return true;
     }
     case aiEntityManagerProc_EnableTurrets:

@@ -1,8 +1,10 @@
 #include "AI/Squads/AI_QueryVisitors.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Decisions/AI_Knowledge.h"
 #include "AI/World/AI_EntityList.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Mission/AI_Team.h"
@@ -40,6 +42,30 @@ aiRuntimeEntityList* ListOf(int32_t listId)
 {
     const aiEntityManager* entities = Entities();
     return entities != nullptr ? entities->GetEntityList(listId) : nullptr;
+}
+
+// Who harasses the list's members: the holders of attack tokens on them and the entities in their
+// threat tables.
+void CollectHarassers(const aiRuntimeEntityList& list, std::vector<int32_t>& harassers)
+{
+    auto add = [&](int32_t id) {
+        if (id >= 0 && std::find(harassers.begin(), harassers.end(), id) == harassers.end())
+            harassers.push_back(id);
+    };
+    const aiEntityList& members = list.GetList();
+    for (uint32_t i = 0; i < members.GetCount(); ++i)
+    {
+        const aiEntity* member = QueryVisitorsEntityOf(members.GetMember(i));
+        if (member == nullptr || member->IsDeadOrDying())
+            continue;
+        if (const aiEntityOccupancyData* record = QueryVisitorsOccupancyOf(member))
+            for (int32_t t = 0; t < record->tokenCount && t < aiOccupancy_MaxTokenHolders; ++t)
+                if (record->tokenHolders[t] != aiOccupancy_FreeToken)
+                    add(record->tokenHolders[t]);
+        if (const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*member))
+            for (const aiAttackerRecord& threat : knowledge->threats)
+                add(threat.id);
+    }
 }
 
 float DistanceSquared(const maVector3D& a, const maVector3D& b)
@@ -187,8 +213,10 @@ aiEntityId aiQueryManager::FindNearestHarassingInList(aiEntityId querierId, int3
         return -1;
     const aiQueryPredicate primary = {aiQueryPredicate::Test, aiQueryPredicate::Enemies, aiQueryPredicate::Untargeted, 0};
     const aiQueryPredicate fallback = {aiQueryPredicate::Test, aiQueryPredicate::Enemies, aiQueryPredicate::FreeSlot, 0};
-    VisitorFindNearestHarrassingEntityList visitor(*record, kHarassingUnitTypes, 0xFFFFFFFFu, primary, fallback,
-                                                   ListOf(entityListId));
+    const aiRuntimeEntityList* list = ListOf(entityListId);
+    VisitorFindNearestHarrassingEntityList visitor(*record, kHarassingUnitTypes, 0xFFFFFFFFu, primary, fallback, list);
+    if (list != nullptr)
+        CollectHarassers(*list, visitor.m_harassers);
     float box[6];
     aiQuery_BoxAround(record->position, kSearchReach, box);
     VisitEntitiesInBox(box, visitor);
@@ -281,12 +309,18 @@ VisitorFindNearestHarrassingEntityList::VisitorFindNearestHarrassingEntityList(
 {
 }
 
+bool VisitorFindNearestHarrassingEntityList::IsListed(int32_t entityId) const
+{
+    return m_list == nullptr || m_list->GetList().Contains(entityId) ||
+           std::find(m_harassers.begin(), m_harassers.end(), entityId) != m_harassers.end();
+}
+
 unsigned char VisitorFindNearestHarrassingEntityList::Visit(aiEntityOccupancyData* candidate)
 {
     if (!InMask(m_entityTypeMask, candidate->type) || !InMask(m_unitTypeMask, candidate->unitType) ||
         candidate->m_entityId == m_querier.m_entityId)
         return 1;
-    const bool listed = m_list == nullptr || m_list->GetList().Contains(candidate->m_entityId);
+    const bool listed = IsListed(candidate->m_entityId);
     if (m_primary.Accepts(m_querier, *candidate))
     {
         if (!listed)

@@ -3,6 +3,7 @@
 // entity of a list, and the hit collectors the projectile jobs run against the tree.
 
 #include <cstdint>
+#include <vector>
 
 #include "AI/Squads/AI_QueryCondtions.h"
 #include "AI/Squads/AI_QueryManager.h"
@@ -52,6 +53,8 @@ public:
                                            uint32_t entityTypeMask, const aiQueryPredicate& primary,
                                            const aiQueryPredicate& fallback, const aiRuntimeEntityList* list);
     unsigned char Visit(aiEntityOccupancyData* candidate) override;
+    // In the list, or harassing one of its members (an attacker the list is to be defended from).
+    bool IsListed(int32_t entityId) const;
 
     maVector3D m_position;
     aiEntityOccupancyData m_querier;
@@ -60,6 +63,8 @@ public:
     aiQueryPredicate m_primary;
     aiQueryPredicate m_fallback;
     const aiRuntimeEntityList* m_list;
+    // Entities holding an attack token on a member of the list, or in a member's threat table.
+    std::vector<int32_t> m_harassers;
     float m_bestKey = 3.4028235e38f;
     const aiEntityOccupancyData* m_best = nullptr;
 };

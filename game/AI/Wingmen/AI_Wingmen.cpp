@@ -350,7 +350,7 @@ void aiWingmen_LoadMission(int32_t playerId)
         for (uint32_t i = 0; i < spec->GetPlayerWingmanCount(); ++i)
         {
             const aiMissionSpec::PlayerWingman* record = spec->GetPlayerWingman(i);
-            const aiEntity* entity = record != nullptr ? manager->FindEntityByPlacementId(record->ID) : nullptr;
+            const aiEntity* entity = record != nullptr ? manager->GetEntity(record->ID) : nullptr;
             if (entity == nullptr)
             {
                 crLog_Warning("aiWingmen_LoadMission - wingman record %u names no entity (%d)\n", i,

@@ -8,6 +8,9 @@
 #include "AI/Damage/AI_EntityDamage.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Squads/AI_Formation.h"
+#include "AI/Squads/AI_SquadManager.h"
+#include "AI/World/AI_EntityMessages.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "AI/Events/EV_DamageEvents.h"
@@ -86,6 +89,24 @@ aiTokens* TokenRecord(int32_t id, int32_t kind, const char* operation)
     }
     return reinterpret_cast<aiTokens*>(Record(id, aiEntityComponentType_Tokens, sizeof(aiTokens), operation));
 }
+// The escort order: fly in formation (message 6) on the squad's leader at the leader-relative
+// position, with the entity's unit type.
+void SendEscortMessage(const aiEntity& escort, int32_t squadId, const maVector3D& position, const char* caller)
+{
+    const aiSquadManager* squads = aiSquadManager::GetInstance();
+    const aiSquad* escorted = squads != nullptr ? squads->GetSquadById(squadId) : nullptr;
+    const int32_t leader = escorted != nullptr ? escorted->GetLeaderEntityId() : -1;
+    if (leader == -1)
+    {
+        crLog_Warning("aiEntityModify::%s(%d, %d) - the squad has no leader to escort\n", caller, escort.GetId(),
+                      squadId);
+        return;
+    }
+    aiEntityMessage message = aiEntityMessage::MakeMessage(6, leader, position, false);
+    message.integer0 = int32_t(escort.GetUnitType());
+    aiMessagingRights_SendMessage(escort.GetId(), message);
+}
+
 } // namespace
 
 namespace aiEntityModify
@@ -195,18 +216,37 @@ void RemoveAttacker(int32_t entity, int32_t attacker)
         aiAttackerTable_Remove(Field<aiAttackerRecord>(record, k_knowledgeAttackersOffset), attacker);
 }
 
-void SendEscortFormationMove(int32_t entity, int32_t squadId, const maVector3D&)
+void SendEscortFormationMove(int32_t entity, int32_t squadId, const maVector3D& offset)
 {
-    // Escort messages go through the messaging rights of the AI, which come with the squads.
-    if (Find(entity, "SendEscortFormationMove") != nullptr)
-        crLog_Info("aiEntityModify::SendEscortFormationMove(%d, %d) - no squads to escort\n", entity, squadId);
+    const aiEntity* escort = Find(entity, "SendEscortFormationMove");
+    if (escort == nullptr)
+        return;
+    // The offset from the entity's own place in its own squad's formation (the offset alone
+    // outside a squad).
+    maVector3D position = offset;
+    const aiSquadManager* squads = aiSquadManager::GetInstance();
+    if (const aiSquad* own = squads != nullptr ? squads->FindSquadOfEntity(entity) : nullptr)
+    {
+        const maVector3D slot = aiFormation_GetSlotOffset(own->m_formationType, own->IndexOfMember(entity),
+                                                          own->LeaderSpacing(), false);
+        position = maVector3D(position.x + slot.x, position.y + slot.y, position.z + slot.z);
+    }
+    SendEscortMessage(*escort, squadId, position, "SendEscortFormationMove");
 }
 
 void SendEscortSlotMove(int32_t entity, int32_t squadId, int32_t escortSlot)
 {
-    if (Find(entity, "SendEscortSlotMove") != nullptr)
-        crLog_Info("aiEntityModify::SendEscortSlotMove(%d, %d, %d) - no squads to escort\n", entity, squadId,
-                   escortSlot);
+    const aiEntity* escort = Find(entity, "SendEscortSlotMove");
+    if (escort == nullptr)
+        return;
+    const aiSquadManager* squads = aiSquadManager::GetInstance();
+    const aiSquad* escorted = squads != nullptr ? squads->GetSquadById(squadId) : nullptr;
+    if (escorted == nullptr)
+    {
+        crLog_Warning("aiEntityModify::SendEscortSlotMove(%d, %d, %d) - no such squad\n", entity, squadId, escortSlot);
+        return;
+    }
+    SendEscortMessage(*escort, squadId, escorted->GetEscortSlotOffset(entity, escortSlot), "SendEscortSlotMove");
 }
 
 void SetMinimumSpeedOverride(int32_t entity, int32_t other, float factor)

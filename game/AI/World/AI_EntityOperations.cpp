@@ -304,6 +304,8 @@ void aiEntity::SetPriority(int32_t level, int32_t priorityIndex)
     if (slot == nullptr)
         return;
     slot->priorityIndex = priorityIndex;
+    // A new priority has no centre until it is evaluated.
+    slot->slotFlags = 0;
     slot->slotState = 1;
     slot->strategicValue = 2;
     int32_t* current = CurrentSlotOf(*this);
@@ -319,6 +321,7 @@ void aiEntity::SetPriorityGroup(const int32_t* priorityIndices)
         if (slot == nullptr)
             return;
         slot->priorityIndex = priorityIndices != nullptr ? priorityIndices[level] : -1;
+        slot->slotFlags = 0;
         slot->slotState = 1;
         slot->strategicValue = 2;
     }

@@ -23,13 +23,13 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // "stringtables/demo", "input/Win32InputMapping", six effects in "input/rumbleeffects", the
     // collision and plane damage settings in "ai", and the collision records of the demo aircraft
     // (twelve) and vehicle (three) in "collision/planes/spitfire" and "collision/vehicles/opel",
-    // eight weapon records in "weapons" and three load-outs in "weapons/loadouts"; the player
+    // eight weapon records in "weapons" and four load-outs in "weapons/loadouts"; the player
     // effects and intensity settings, thirteen more rumble effects, twelve shake records in
-    // "camera/shakeeffects", three difficulty records in "difficulty" and the destroyer's turret
-    // load-out in "swarms/turrets"; the enemy-kill-zone parameters in "ai"; the ace-kill tuning
+    // "camera/shakeeffects", three difficulty records in "difficulty", the destroyer's and the
+    // bomber's turret load-outs in "swarms/turrets" and the bomber's plane record in "swarms/planes"; the enemy-kill-zone parameters in "ai"; the ace-kill tuning
     // (two parameter records and eight target types) in "ai/acekill"; the fire zones'
     // settings in "effects"; the three shader definitions in "shaders".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 24 sub-folder(s), 108 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 24 sub-folder(s), 111 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

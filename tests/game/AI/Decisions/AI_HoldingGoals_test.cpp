@@ -230,6 +230,7 @@ TEST(aiHoldingGoals, StayNearFliesBackToTheZoneCentre)
         slot.centre[1] = 3000.0f;
         slot.innerDistance = 1000.0f;
         slot.outerDistance = 2000.0f;
+        slot.slotFlags = aiPrioritySlotFlag_CentreKnown | aiPrioritySlotFlag_DistancesKnown;
         aiAction_LevelOut_Init(*aiActionQueue_Push(rig.queue), 1.0f, 10.0f);
         aiGoal_StayNearPriorities stay;
         aiGoalContext context = rig.Context();

@@ -8,6 +8,7 @@
 #include "AI/Wingmen/AI_Orders.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Decisions/AI_Priorities.h"
+#include "AI/Squads/AI_SquadManager.h"
 #include "AI_GoalTestSupport.h"
 #include "TW_TestSupport.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
@@ -192,6 +193,7 @@ TEST_F(PrioritiesTest, StayNearAveragesTheStrategicSlotsAndTakesTheSmallestDista
         slot.outerDistance = outer;
         slot.slotState = state;
         slot.strategicValue = value;
+        slot.slotFlags = aiPrioritySlotFlag_CentreKnown | aiPrioritySlotFlag_DistancesKnown;
     };
     maVector3D centre(9.0f, 9.0f, 9.0f);
     EXPECT_EQ(aiPriority_StayNearTest(m_physics.m_common, m_knowledge, &centre), 2);
@@ -364,4 +366,75 @@ TEST_F(PrioritiesTest, ASlotThatGoesAwayEndsTheObjectiveEvenOneAnOrderStarted)
     aiPriorities_Update(m_logic, m_knowledge, m_physics, m_controls);
     EXPECT_EQ(m_logic.currentSlot, aiPrioritySlot_None);
     EXPECT_EQ(m_logic.objective.head.orderId, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Squads behind Escort and Containment priorities
+
+TEST_F(PrioritiesTest, EscortAndContainmentOnASquadTakeTheSquadsCentreAndZone)
+{
+    aiSquadManager::CreateInstance(1u);
+    aiSquad& squad = *aiSquadManager::GetInstance()->GetSquadByIndex(0);
+    squad.m_squadId = 70;
+    squad.m_centre = maVector3D(100.0f, 2000.0f, -300.0f);
+    squad.m_radius = 40.0f;
+    aiPrioritySlot& slot = m_knowledge.prioritySlots[1];
+    struct Case
+    {
+        int32_t type;
+    } cases[] = {{aiPriorityType_Escort}, {aiPriorityType_Containment}};
+    for (const Case& c : cases)
+    {
+        slot = {};
+        slot.slotState = aiPrioritySlotState_Ready;
+        twLogCapture log;
+        aiPriority_Evaluate(slot, m_physics.m_common, MakeRecord(30 + c.type, c.type, aiPriorityTarget_Squad, 70));
+        EXPECT_EQ(log.Text().find("does not exist"), std::string::npos) << c.type;
+        // A squad whose members are all gone (here: none) is no longer possible.
+        EXPECT_EQ(slot.slotState, aiPrioritySlotState_NotPossible) << c.type;
+        EXPECT_EQ(slot.centre[0], 100.0f) << c.type;
+        EXPECT_EQ(slot.centre[1], 2000.0f) << c.type;
+        EXPECT_EQ(slot.centre[2], -300.0f) << c.type;
+        EXPECT_EQ(slot.innerDistance, 540.0f) << c.type;
+        EXPECT_EQ(slot.outerDistance, 1040.0f) << c.type;
+        EXPECT_EQ(slot.slotFlags, aiPrioritySlotFlag_CentreKnown | aiPrioritySlotFlag_DistancesKnown) << c.type;
+    }
+    aiSquadManager::DestroyInstance();
+}
+
+TEST_F(PrioritiesTest, AMissingEscortSquadIsReportedOnceAndLeavesTheSlot)
+{
+    aiPrioritySlot& slot = m_knowledge.prioritySlots[0];
+    slot.slotFlags = 0;
+    const aiPriorityRecord record = MakeRecord(44, aiPriorityType_Escort, aiPriorityTarget_Squad, 71);
+    twLogCapture log;
+    for (int32_t frame = 0; frame < 100; ++frame)
+        aiPriority_Evaluate(slot, m_physics.m_common, record);
+    const std::string text = log.Text();
+    const std::string message = "Priority 44 is aiPriorityType_Escort";
+    const size_t first = text.find(message);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(message, first + 1), std::string::npos);
+    EXPECT_EQ(slot.slotFlags, 0u);
+}
+
+TEST_F(PrioritiesTest, AnUntouchedSlotFeedsNoCentreIntoTheStayNearTest)
+{
+    // Slot 0 was evaluated at (1000, 0, 0); slot 1 is strategic and possible but no evaluation
+    // has placed it (its squad is missing), so its zero centre must not pull the average.
+    aiPrioritySlot& placed = m_knowledge.prioritySlots[0];
+    placed.slotState = aiPrioritySlotState_Ready;
+    placed.strategicValue = 1;
+    placed.centre[0] = 1000.0f;
+    placed.innerDistance = 100.0f;
+    placed.outerDistance = 200.0f;
+    placed.slotFlags = aiPrioritySlotFlag_CentreKnown | aiPrioritySlotFlag_DistancesKnown;
+    aiPrioritySlot& untouched = m_knowledge.prioritySlots[1];
+    untouched.slotState = aiPrioritySlotState_Possible;
+    untouched.strategicValue = 1;
+    untouched.slotFlags = 0;
+    m_physics.m_common.m_trajectory.m_position = maVector3D(1000.0f, 0.0f, 0.0f);
+    maVector3D centre;
+    EXPECT_EQ(aiPriority_StayNearTest(m_physics.m_common, m_knowledge, &centre), 2);
+    EXPECT_EQ(centre.x, 1000.0f);
 }

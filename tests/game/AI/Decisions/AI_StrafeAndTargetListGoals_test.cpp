@@ -258,6 +258,24 @@ TEST_F(TargetList, NoTargetToPickFailsAndDefendModeAsksForAttackers)
     EXPECT_EQ(CountCalls(aiQueryMethod_FindNearestHarassingInList), 1);
     EXPECT_EQ(Update(), 0); // still waiting: keeps reporting
     EXPECT_STREQ(aiDebug_GetGoalName(kOwnId), "AttackOrDefendTargetList(no target)");
+    // Nobody harasses the list yet: the defender circles instead of giving up...
+    Answer(goal.pickQuery, int32_t(-1));
+    EXPECT_EQ(Update(), 0);
+    EXPECT_STREQ(aiDebug_GetGoalName(kOwnId), "AttackOrDefendTargetList(No Target)");
+    EXPECT_EQ(goal.pickQuery, ivResult_None);
+    ASSERT_FALSE(queue.IsEmpty());
+    EXPECT_EQ(queue.GetFront()->m_update, aiActionType_HoldingPattern);
+    // ...and asks again a few frames later.
+    for (int32_t frame = 0; frame < 30 && goal.pickQuery == ivResult_None; ++frame)
+        EXPECT_EQ(Update(), 0);
+    EXPECT_NE(goal.pickQuery, ivResult_None);
+    EXPECT_EQ(goal.currentTarget, -1);
+}
+
+TEST_F(TargetList, NoTargetToPickEndsAnAttack)
+{
+    aiGoal_AttackOrDefendTargetList_Init(goal, 3, false, -1.0f);
+    EXPECT_EQ(Update(), 0);
     Answer(goal.pickQuery, int32_t(-1));
     EXPECT_EQ(Update(), 2);
     EXPECT_STREQ(aiDebug_GetGoalName(kOwnId), "AttackOrDefendTargetList(No Target)");

@@ -21,6 +21,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "TW_TestSupport.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 
@@ -36,6 +37,15 @@ protected:
     {
         tdbFixture::SetUp();
         planes = root->CreateFolderPath("global/swarms/planes");
+    }
+
+    // The demo data's global databases, read from the source tree.
+    bool ReadDemoGlobalData()
+    {
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        return source != nullptr &&
+               dbXmlObjectReader_ReadDirectory(types, root->CreateFolderPath("global"),
+                                               (std::string(source) + "/data/databases/global").c_str(), false);
     }
 
     // A plane whose three blocks differ in MinAirSpeed (AI 40, player 41, multiplayer 42) and
@@ -477,12 +487,8 @@ TEST_F(aiPhysicsPropertiesTest, MalformedPlaneRecordsNeverYieldAPlane)
 // The demo data: the three planes, the global record and the player control data.
 TEST_F(aiPhysicsPropertiesTest, TheDemoDataLoads)
 {
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    dbFolder* global = root->CreateFolderPath("global");
     twLogCapture log;
-    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, global, (std::string(source) + "/data/databases/global").c_str(),
-                                                false));
+    ASSERT_TRUE(ReadDemoGlobalData());
     aiPhysicsPropertiesArchive archive(2, 0, 0, 0, 0);
     archive.SetNetworkGame(true);
     const aiFlightPhysicsRow* a = archive.GetFlightPhysicsProperties(archive.AddFlightPhysicsProperties("Spitfire", false));
@@ -530,5 +536,48 @@ TEST_F(aiPhysicsPropertiesTest, TheDemoDataLoads)
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->AttackerTimeout, 2.5f);
     EXPECT_EQ(aiPlayerControlData_GetValues().AttackerTimeout, 2.5f);
+}
+
+// The demo bomber: a flight row of its own (a bomber, slower and less agile than the fighters),
+// a load-out with bombs, and its gunners as a turret load-out under its model name.
+TEST_F(aiPhysicsPropertiesTest, TheDemoBomberHasItsFlightRowLoadOutAndGunners)
+{
+    twLogCapture log;
+    ASSERT_TRUE(ReadDemoGlobalData());
+    aiPhysicsPropertiesArchive archive(2, 0, 0, 0, 0);
+    const aiFlightPhysicsRow* bomber =
+        archive.GetFlightPhysicsProperties(archive.AddFlightPhysicsProperties("Blenheim", false));
+    const aiFlightPhysicsRow* fighter =
+        archive.GetFlightPhysicsProperties(archive.AddFlightPhysicsProperties("Hurricane", false));
+    ASSERT_NE(bomber, nullptr);
+    ASSERT_NE(fighter, nullptr);
+    EXPECT_THAT(log.Text(), Not(HasSubstr("didn't have it's physics properties")));
+    EXPECT_EQ(bomber->UnitType, aiUnitType_Bomber);
+    EXPECT_LT(bomber->MaxAirSpeed, fighter->MaxAirSpeed);
+    EXPECT_GT(bomber->MaxAirSpeed, bomber->MinAirSpeed);
+    EXPECT_LT(bomber->MaxRollRate, fighter->MaxRollRate);
+    EXPECT_LT(bomber->MaxPitchRate, fighter->MaxPitchRate);
+
+    const gfxSwarmActorPlaneProperties* plane = gfxSwarmActorPlaneProperties_Find("Blenheim");
+    ASSERT_NE(plane, nullptr);
+    ASSERT_EQ(plane->WeaponLoadoutAI.size(), 1u);
+    EXPECT_TRUE(plane->WeaponLoadoutAI[0].GetPrimaryWeaponGroup().AllPointsHaveWeaponSpec());
+    ASSERT_EQ(plane->WeaponLoadoutAI[0].GetSecondaryWeaponGroupCount(), 1);
+    EXPECT_EQ(plane->WeaponLoadoutAI[0].GetSecondaryWeaponGroup(0)->GetWeaponPoint(0).WeaponSpec,
+              objects->FindObjectByPath("global/weapons/Bomb500lb"));
+    EXPECT_NE(objects->FindObjectByPath("global/weapons/loadouts/BlenheimGunsAndBombs"), nullptr);
+
+    const auto* gunners =
+        static_cast<const aiTurretLoadout*>(objects->FindObjectByPath("global/swarms/turrets/BlenheimTurrets"));
+    ASSERT_NE(gunners, nullptr);
+    EXPECT_STREQ(gunners->ModelName.c_str(), "Blenheim");
+    ASSERT_EQ(gunners->Turrets.size(), 2u);
+    for (uint32_t i = 0; i < gunners->Turrets.size(); ++i)
+    {
+        EXPECT_EQ(gunners->Turrets[i].FirePointIndex, int32_t(i));
+        EXPECT_EQ(static_cast<const void*>(gunners->Turrets[i].WeaponSpec),
+                  static_cast<const void*>(objects->FindObjectByPath("global/weapons/Browning303")));
+        EXPECT_EQ(gunners->Turrets[i].CanTargetAir, 1);
+    }
 }
 } // namespace

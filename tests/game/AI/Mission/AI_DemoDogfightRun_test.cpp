@@ -13,53 +13,31 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "AI_GameRunTestSupport.h"
 #include "TW_TestSupport.h"
 
 namespace
 {
-struct GameRun
-{
-    int status = -1;
-    std::string log;
-};
-
-// Runs a command line with its output in the file; the exit status, -1 when it did not exit.
-GameRun RunCommand(const std::string& command, const std::string& logName)
-{
-    GameRun run;
-    const int result = std::system((command + " > " + logName + " 2>&1").c_str());
-    run.status = result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    run.log = twReadFile(logName);
-    return run;
-}
-
-// The last "State hash: " line's value, empty without one.
-std::string StateHash(const std::string& log)
-{
-    const std::string key = "State hash: ";
-    const size_t at = log.rfind(key);
-    if (at == std::string::npos)
-        return "";
-    return log.substr(at + key.size(), 16);
-}
+using GameRun = twGameRun;
 
 GameRun PlayDemo(int workers, int frames, const std::string& logName, const std::string& extra = "")
 {
     const std::string build = twBinaryDir();
-    return RunCommand("timeout 120 " + build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound "
-                      "-renderAllFrames -dataroot " + build + "/data -frames " + std::to_string(frames) +
-                      " -jobWorkers " + std::to_string(workers) + extra,
-                      logName);
+    return twRunCommand("timeout 120 " + build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound "
+                        "-renderAllFrames -dataroot " + build + "/data -frames " + std::to_string(frames) +
+                            " -jobWorkers " + std::to_string(workers) + extra,
+                        logName);
 }
 
 // The demo with the screenshot options, on a device named by TW_GFX_DEVICE.
 GameRun ScreenshotRun(const std::string& device, const std::string& directory, const std::string& logName)
 {
     const std::string build = twBinaryDir();
-    return RunCommand("TW_GFX_DEVICE=" + device + " timeout 120 " + build +
-                          "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " + build +
-                          "/data -width 640 -height 360 -screenshotframe 60 -screenshotexit -screenshotdir " + directory,
-                      logName);
+    return twRunCommand("TW_GFX_DEVICE=" + device + " timeout 120 " + build +
+                            "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
+                            build + "/data -width 640 -height 360 -screenshotframe 60 -screenshotexit -screenshotdir " +
+                            directory,
+                        logName);
 }
 
 TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
@@ -68,15 +46,15 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     // Long enough for the head-on pass and the first bursts of gunfire.
     constexpr int kFrames = 450;
     const GameRun first = PlayDemo(1, kFrames, "first.txt");
-    const std::string hash = StateHash(first.log);
+    const std::string hash = twStateHash(first.log);
     ASSERT_EQ(hash.size(), 16u) << first.log.substr(first.log.size() > 4000 ? first.log.size() - 4000 : 0);
     EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos) << hash;
-    EXPECT_EQ(StateHash(PlayDemo(1, kFrames, "second.txt").log), hash);
-    EXPECT_EQ(StateHash(PlayDemo(4, kFrames, "four.txt").log), hash);
+    EXPECT_EQ(twStateHash(PlayDemo(1, kFrames, "second.txt").log), hash);
+    EXPECT_EQ(twStateHash(PlayDemo(4, kFrames, "four.txt").log), hash);
     // A wall clock that jumps at every reading changes nothing of the simulation.
-    EXPECT_EQ(StateHash(PlayDemo(4, kFrames, "jumping.txt", " -jumpingClock").log), hash);
+    EXPECT_EQ(twStateHash(PlayDemo(4, kFrames, "jumping.txt", " -jumpingClock").log), hash);
     // A longer run ends elsewhere: the hash follows the simulation.
-    EXPECT_NE(StateHash(PlayDemo(1, kFrames + 30, "longer.txt").log), hash);
+    EXPECT_NE(twStateHash(PlayDemo(1, kFrames + 30, "longer.txt").log), hash);
 }
 
 // The whole mission: the Allies bring the three bandits down and the third death completes it,
@@ -86,7 +64,7 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     twScopedTempDir directory;
     const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
                                                                          : twBinaryDir() + "/../..";
-    const GameRun run = RunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=120 TW_MAIN_BUILD=" + twBinaryDir() +
+    const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=120 TW_MAIN_BUILD=" + twBinaryDir() +
                                        " bash " + source + "/scripts/play.sh demo_dogfight",
                                    "main.txt");
     EXPECT_EQ(run.status, 0) << run.log;
@@ -110,7 +88,7 @@ TEST(DemoDogfightRun, TheFailureVariantFailsByItsTimerAndTheMainJobReportsIt)
     for (const char* script : {"play.sh", "main.sh"})
     {
         SCOPED_TRACE(script);
-        const GameRun run = RunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=120 TW_MAIN_BUILD=" + twBinaryDir() +
+        const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=120 TW_MAIN_BUILD=" + twBinaryDir() +
                                            " bash " + source + "/scripts/" + script + " demo_dogfight_failure",
                                        "main.txt");
         EXPECT_EQ(run.status, 1) << run.log;
@@ -146,7 +124,7 @@ TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEnd
         GTEST_SKIP() << "no headless GL context on this machine";
     }
     EXPECT_EQ(headless.status, 0) << headless.log.substr(headless.log.size() > 4000 ? headless.log.size() - 4000 : 0);
-    const std::string hash = StateHash(headless.log);
+    const std::string hash = twStateHash(headless.log);
     ASSERT_EQ(hash.size(), 16u);
 
     int width = 0;
@@ -170,7 +148,7 @@ TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEnd
     std::filesystem::create_directories(nullShots);
     const GameRun null = ScreenshotRun("null", nullShots, "null.txt");
     EXPECT_EQ(null.status, 0);
-    EXPECT_EQ(StateHash(null.log), hash);
+    EXPECT_EQ(twStateHash(null.log), hash);
     EXPECT_TRUE(std::filesystem::is_empty(nullShots));
     EXPECT_EQ(twCountOf(null.log, "pmScreenshot - the device has no back buffer to read; no screenshot"), 1);
 
@@ -189,7 +167,7 @@ TEST(DemoDogfightRun, TheMainJobRefusesAMissionNameThatIsNoName)
                                                                          : twBinaryDir() + "/../..";
     for (const char* name : {"'../x'", "'a b'", "'x;true'"})
     {
-        const GameRun run = RunCommand("TW_MAIN_SKIP_BUILD=1 bash " + source + "/scripts/play.sh " + name, "bad.txt");
+        const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 bash " + source + "/scripts/play.sh " + name, "bad.txt");
         EXPECT_EQ(run.status, 2) << name << run.log;
     }
 }

@@ -117,11 +117,11 @@ TEST_F(aiDemoDogfightTest, TheMissionHasItsSidesTheDamageScalesAndTheTimer)
             EXPECT_EQ(placement->currentHealth, placement->initialHealth) << e.name;
         }
     }
-    // The wingman record names the wingman's placement, with a rank the wingmen know.
+    // The wingman record names the wingman's entity id, with a rank the wingmen know.
     ASSERT_EQ(spec->GetPlayerWingmanCount(), 1u);
     const auto* wingman = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("wingman"));
     ASSERT_NE(wingman, nullptr);
-    EXPECT_EQ(spec->GetPlayerWingman(0)->ID, wingman->m_placementID);
+    EXPECT_EQ(spec->GetPlayerWingman(0)->ID, int32_t(wingman->entityID));
     // The Allies' guns hurt more than the Axis' do.
     EXPECT_GT(spec->GetDamageScale(aiTeam_Allies, aiTeam_Axis), 1.0f);
     EXPECT_LT(spec->GetDamageScale(aiTeam_Axis, aiTeam_Allies), 1.0f);

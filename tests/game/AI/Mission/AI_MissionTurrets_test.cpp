@@ -107,7 +107,11 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
     const aiTurretPropertiesArchive* archive = aiTurretPropertiesArchive::GetCurrent();
     ASSERT_NE(archive, nullptr);
     ASSERT_EQ(archive->GetTurretCount("destroyer"), 1);
-    const aiTurretProperties* properties = aiTurretProperties_Get(0);
+    // Other load-outs (the bomber's gunners) may come before it in the archive.
+    const aiTurretLoadout* loadout = archive->FindLoadout("destroyer");
+    ASSERT_NE(loadout, nullptr);
+    const int32_t destroyerTurret = loadout->Turrets[0].archiveIndex;
+    const aiTurretProperties* properties = aiTurretProperties_Get(destroyerTurret);
     ASSERT_NE(properties, nullptr);
     EXPECT_EQ(properties->weaponType, uint32_t(wsWeaponType_Flak));
     EXPECT_FLOAT_EQ(properties->projectileSpeed, 820.0f);
@@ -120,7 +124,7 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
     aiTurret& turret = *wsTurrets_Get(*destroyer, 0);
     EXPECT_EQ(turret.entityId, kDestroyer);
     EXPECT_EQ(turret.turretIndex, 0);
-    EXPECT_EQ(turret.propertiesIndex, 0);
+    EXPECT_EQ(turret.propertiesIndex, destroyerTurret);
     EXPECT_NE(turret.flags & aiTurretFlag_Enabled, 0u);
     EXPECT_EQ(turret.ceilingHeight, 2000.0f);
     EXPECT_EQ(turret.target.entityId, -1);

@@ -8,7 +8,10 @@
 
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Mission/AI_Waypoint.h"
+#include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityLifeCycleTestSupport.h"
+#include "AI_RouteTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 
@@ -242,6 +245,72 @@ TEST_F(aiScriptBridgesTest, AVisitedWaypointFromAJobReachesTheBridges)
     vnPipe_Destroy(&pipe);
     EXPECT_EQ(1, counts.handled);
     EXPECT_EQ(Recorded(), (std::vector<std::string>{"On_VisitWaypoint_Bridge 101 702", "On_Visited_Bridge 101"}));
+}
+
+// A job's waypoint visit (the travel goals' call) names the waypoint by placement id: the
+// mission's waypoint record is looked up and both bridges run; a waypoint the mission lacks
+// runs nothing.
+TEST_F(aiScriptBridgesTest, AVisitOfAMissionWaypointFromAJobReachesTheBridges)
+{
+    const std::vector<int32_t> extra =
+        Start({{aiScriptHook_VisitWaypoint, 1, RecordingBridge("On_VisitWaypoint_Bridge", 2)}},
+              {RecordingBridge("On_Visited_Bridge", 1)});
+    Scripts().AddWaypointVisitScript(703, extra[0]);
+    aiWaypointMap map;
+    const aiWaypoint waypoints[] = {twMakeWaypoint(0, 703, maVector3D(0, 0, 0)),
+                                    twMakeWaypoint(1, 704, maVector3D(0, 0, 500))};
+    map.SetWaypoints(waypoints, 2);
+    aiWaypointMap::SetCurrent(&map);
+    vnPipe pipe;
+    vnPipe_Create(&pipe, 512);
+    {
+        ivInvokeScope scope;
+        scope.Bind(ivInvokeTarget_EntityManager, {pipe.buffer, pipe.capacity});
+        aiEntityManagerInvoke::VisitWaypoint(1, 703);          // both bridges
+        aiEntityManagerInvoke::VisitWaypointEventOnly(1, 704); // 704 has no script of its own
+        aiEntityManagerInvoke::WaypointProgress(1, 704);       // the squads only
+        aiEntityManagerInvoke::VisitWaypoint(1, 999);          // not a waypoint of the mission
+    }
+    twLogCapture log;
+    const aiReplayCounts counts = aiReplayEntityManagerPipe(&pipe);
+    vnPipe_Destroy(&pipe);
+    aiWaypointMap::SetCurrent(nullptr);
+    EXPECT_EQ(4, counts.handled);
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"On_VisitWaypoint_Bridge 101 703", "On_Visited_Bridge 101",
+                                                    "On_VisitWaypoint_Bridge 101 704"}));
+    EXPECT_NE(log.Text().find("placementID: 999"), std::string::npos);
+}
+
+// The next-waypoint notice and a visit reach the squad of the entity: here a squad with no
+// objective, which says so.
+TEST_F(aiScriptBridgesTest, WaypointNoticesFromAJobReachTheEntitysSquad)
+{
+    Start({}, {});
+    aiWaypointMap map;
+    const aiWaypoint waypoints[] = {twMakeWaypoint(0, 705, maVector3D(0, 0, 0))};
+    map.SetWaypoints(waypoints, 1);
+    aiWaypointMap::SetCurrent(&map);
+    aiSquadManager::DestroyInstance();
+    aiSquad& squad = *aiSquadManager::CreateInstance(1u)->GetSquadByIndex(0);
+    squad.m_squadId = 300;
+    const int32_t members[] = {1};
+    squad.SetMembers(members, 1);
+    vnPipe pipe;
+    vnPipe_Create(&pipe, 256);
+    {
+        ivInvokeScope scope;
+        scope.Bind(ivInvokeTarget_EntityManager, {pipe.buffer, pipe.capacity});
+        aiEntityManagerInvoke::WaypointProgress(1, 705);
+        aiEntityManagerInvoke::VisitWaypoint(1, 705);
+        aiEntityManagerInvoke::VisitWaypointEventOnly(1, 705); // the scripts only
+        aiEntityManagerInvoke::WaypointProgress(0, 705);       // in no squad: nobody to tell
+    }
+    twLogCapture log;
+    aiReplayEntityManagerPipe(&pipe);
+    vnPipe_Destroy(&pipe);
+    aiWaypointMap::SetCurrent(nullptr);
+    aiSquadManager::DestroyInstance();
+    EXPECT_EQ(twCountOf(log.Text(), "invalid m_currentObjectiveType"), 2);
 }
 
 TEST_F(aiScriptBridgesTest, MasterFunctionsHearFlaresAndAceKillEvents)

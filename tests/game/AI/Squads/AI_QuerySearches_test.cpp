@@ -219,6 +219,26 @@ TEST_F(aiQuerySearchesTest, TheNearestHarassingEnemyPrefersUntargetedOnesAndKeep
         EXPECT_EQ(Queries().FindNearestHarassingInList(c.querier, c.list), c.found) << c.querier << " " << c.list;
 }
 
+TEST_F(aiQuerySearchesTest, ADefendedListsHarassersAreFoundThoughTheyAreNotInTheList)
+{
+    // List 42 holds the defended bomber (1); 2 attacks it (holds an attack token on it), 3 is a
+    // nearer enemy that leaves it alone.
+    AddList(42, "1");
+    Place({
+        {kFighter, aiTeam_Allies, {0, 0, 0}},                          // 0: the defender
+        {kFighter, aiTeam_Allies, {0, 0, 400}, aiUnitType_Bomber, 4},  // 1: the bomber
+        {kFighter, aiTeam_Axis, {0, 0, 600}},                          // 2: its attacker
+        {kFighter, aiTeam_Axis, {100, 0, 0}},                          // 3: an enemy elsewhere
+    });
+    SKIP_WITHOUT_SEARCHES();
+    EXPECT_EQ(Queries().FindNearestHarassingInList(0, 42), -1); // nobody harasses the bomber yet
+    ASSERT_EQ(Tokens().RequestToken(2, 1, aiTokenType_Attack), 1);
+    Refresh();
+    EXPECT_EQ(Queries().FindNearestHarassingInList(0, 42), 2);
+    // Without the list every enemy competes, and the nearer one wins.
+    EXPECT_EQ(Queries().FindNearestHarassingInList(0, -1), 3);
+}
+
 TEST_F(aiQuerySearchesTest, ListMembersNearestUntargetedThenWithAFreeSlot)
 {
     AddList(50, "1,2,3");

@@ -5,6 +5,10 @@
 
 #include "AI/Damage/AI_EntityDamage.h"
 #include "AI/Combat/AI_Tokens.h"
+#include "AI/Squads/AI_Formation.h"
+#include "AI/Squads/AI_SquadManager.h"
+#include "AI/World/AI_EntityMessages.h"
+#include "AI/World/AI_EntityModify.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 
 namespace
@@ -185,4 +189,70 @@ TEST_F(aiEntityModifyTest, PointAtFacesThePointUnlessItIsHere)
     aiEntityModify::PointAt(0, entity.GetPosition());
     EXPECT_EQ(entity.GetOrientation().w, before.w);
     EXPECT_EQ(entity.GetOrientation().y, before.y);
+}
+
+// The escort orders fly the entity in formation (message 6) on the escorted squad's leader: by
+// an offset from its own place in its own squad, or at an escort slot of the escorted squad.
+TEST_F(aiEntityModifyTest, EscortOrdersNameTheEscortedSquadsLeader)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        AddEntity(aiEntityType_ComplexAIAircraft);
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    aiSquadManager::DestroyInstance();
+    aiSquadManager& squads = *aiSquadManager::CreateInstance(3u);
+    aiSquad& escorted = *squads.GetSquadByIndex(0);
+    escorted.m_squadId = 40;
+    escorted.m_formationType = aiFormationType_V;
+    const int32_t escortedIds[] = {0, 1};
+    escorted.SetMembers(escortedIds, 2);
+    aiSquad& own = *squads.GetSquadByIndex(1);
+    own.m_squadId = 41;
+    own.m_formationType = aiFormationType_FingerFour;
+    const int32_t ownIds[] = {3, 2};
+    own.SetMembers(ownIds, 2);
+    squads.GetSquadByIndex(2)->m_squadId = 42; // no members: no leader
+
+    auto first = [&](int32_t id) {
+        const aiEntityMessageQueue* queue = aiMessagingRights_GetMessageQueue(*manager.GetEntity(id));
+        aiEntityMessage message = queue != nullptr ? queue->slots[0] : aiEntityMessage{};
+        if (aiEntityMessageQueue* writable = aiMessagingRights_GetMessageQueue(*manager.GetEntity(id)))
+            *writable = aiEntityMessageQueue{};
+        return message;
+    };
+
+    // Entity 2 holds place 1 of its own squad: that slot's offset plus the priority's offset.
+    aiEntityModify::SendEscortFormationMove(2, 40, maVector3D(0.0f, 60.0f, -120.0f));
+    const maVector3D place = aiFormation_GetSlotOffset(aiFormationType_FingerFour, 1, own.LeaderSpacing(), false);
+    aiEntityMessage message = first(2);
+    EXPECT_EQ(message.type, 6);
+    EXPECT_EQ(message.senderId, 0);
+    EXPECT_EQ(message.otherId, -1);
+    EXPECT_FLOAT_EQ(message.offset[0], place.x);
+    EXPECT_FLOAT_EQ(message.offset[1], 60.0f + place.y);
+    EXPECT_FLOAT_EQ(message.offset[2], -120.0f + place.z);
+    EXPECT_EQ(message.value0, -1.0f);
+    EXPECT_EQ(message.value1, 10.0f);
+    EXPECT_EQ(message.value2, 50.0f);
+    EXPECT_EQ(message.integer0, int32_t(manager.GetEntity(2)->GetUnitType()));
+
+    // An escort slot of squad 40: after its two members, plus entity 2's place in its own squad.
+    aiEntityModify::SendEscortSlotMove(2, 40, 1);
+    const maVector3D slot = escorted.GetEscortSlotOffset(2, 1);
+    message = first(2);
+    EXPECT_EQ(message.type, 6);
+    EXPECT_EQ(message.senderId, 0);
+    EXPECT_FLOAT_EQ(message.offset[0], slot.x);
+    EXPECT_FLOAT_EQ(message.offset[2], slot.z);
+
+    // No leader, or no such squad: reported, nothing sent.
+    for (int32_t squadId : {42, 77})
+    {
+        twLogCapture log;
+        aiEntityModify::SendEscortFormationMove(2, squadId, maVector3D(0.0f, 0.0f, 0.0f));
+        aiEntityModify::SendEscortSlotMove(2, squadId, 0);
+        EXPECT_NE(log.Text().find("SendEscort"), std::string::npos) << squadId;
+        EXPECT_EQ(first(2).type, 0) << squadId;
+    }
+    aiSquadManager::DestroyInstance();
 }

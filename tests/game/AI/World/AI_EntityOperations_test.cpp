@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/World/AI_EntityMessages.h"
@@ -310,9 +311,13 @@ TEST_F(aiEntityOperationsTest, SetPriorityResetsTheCurrentLevelOnlyWhenItSetsTha
     aiEntity* fighter = AddEntity(aiEntityType_ComplexAIAircraft);
     Build();
     aiEntity_SetForcedState(*fighter, 1);
+    // The centre of the slot's old priority goes with it.
+    aiKnowledge_GetComplex(*fighter)->prioritySlots[0].slotFlags =
+        aiPrioritySlotFlag_CentreKnown | aiPrioritySlotFlag_DistancesKnown;
     fighter->SetPriority(0, 5);
     aiPrioritySlotHead slot;
     ASSERT_TRUE(aiEntity_GetPrioritySlot(*fighter, 0, &slot));
+    EXPECT_EQ(slot.slotFlags, 0u);
     EXPECT_EQ(slot.priorityIndex, 5);
     EXPECT_EQ(slot.slotState, 1);
     EXPECT_EQ(slot.strategicValue, 2);
