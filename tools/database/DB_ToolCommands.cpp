@@ -133,20 +133,22 @@ std::string dbtRootFolderName(const std::string& path)
     return last == std::string::npos || last > end ? "" : head.substr(first, last - first);
 }
 
-// Counts the references the pointer binder could not bind while a read runs, passing every
-// line on as before.
-class dbtUnboundCounter
+// Counts, while a read runs, the references the pointer binder could not bind and the errors
+// (a file of a sub-folder that does not read fails no more than itself), passing every line on.
+class dbtReadWatch
 {
 public:
-    dbtUnboundCounter()
+    dbtReadWatch()
     {
         s_count = 0;
+        s_errors = 0;
         s_previous = crLog_SetLineBuilder(crLog_GetInstance(), Build);
     }
-    ~dbtUnboundCounter() { crLog_SetLineBuilder(crLog_GetInstance(), s_previous); }
-    dbtUnboundCounter(const dbtUnboundCounter&) = delete;
-    dbtUnboundCounter& operator=(const dbtUnboundCounter&) = delete;
-    size_t Count() const { return s_count; }
+    ~dbtReadWatch() { crLog_SetLineBuilder(crLog_GetInstance(), s_previous); }
+    dbtReadWatch(const dbtReadWatch&) = delete;
+    dbtReadWatch& operator=(const dbtReadWatch&) = delete;
+    size_t Unbound() const { return s_count; }
+    size_t Errors() const { return s_errors; }
 
 private:
     static void Build(int32_t level, int32_t occurrence, const char* text, const char* file, int32_t line,
@@ -155,12 +157,15 @@ private:
         static const char k_unbound[] = "Unable to bind pointer attribute";
         if (text != nullptr && std::strncmp(text, k_unbound, sizeof(k_unbound) - 1) == 0)
             ++s_count;
+        if (level <= crLog_LevelError)
+            ++s_errors;
         if (s_previous != nullptr)
             s_previous(level, occurrence, text, file, line, withPrefix, addNewline);
         else if (text != nullptr)
             std::fprintf(stderr, "%s\n", text);
     }
     static inline size_t s_count = 0;
+    static inline size_t s_errors = 0;
     static inline crLogLineBuilder s_previous = nullptr;
 };
 
@@ -179,7 +184,7 @@ int dbtXmlToDb(int argc, char** argv)
     bool read;
     size_t unbound = 0;
     {
-        const dbtUnboundCounter counter;
+        const dbtReadWatch watch;
         if (fiIsDirectory(input.c_str()))
         {
             read = dbXmlObjectReader_ReadDirectory(session.types, folder, input.c_str(), false);
@@ -199,7 +204,8 @@ int dbtXmlToDb(int argc, char** argv)
             }
             read = dbXmlObjectReader_ReadFile(session.types, into, input.c_str(), nullptr, false);
         }
-        unbound = counter.Count();
+        unbound = watch.Unbound();
+        read = read && watch.Errors() == 0;
     }
     if (!read)
     {

@@ -265,6 +265,30 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
          "the mission file holds more than 4096 placement scripts"},
         {"noxml", [](MissionRefusalTest& t, const std::string& n) { t.MakeMission(n, nullptr); },
          "could not read the mission file"},
+        {"nandb",
+         [](MissionRefusalTest& t, const std::string& n) {
+             // The player's height becomes a float of its own, found in the built database and
+             // replaced by a NaN.
+             const std::string copy = t.m_directory.Path() + "/nandb";
+             fs::copy(SourceDir() + "/data/missions/demo_dogfight/database", copy, fs::copy_options::recursive);
+             const std::string player = copy + "/entityData/player.db.xml";
+             std::string text = twReadFile(player);
+             text.replace(text.find("name=\"y\" value=\"600\""), 20, "name=\"y\" value=\"12345.5\"");
+             std::ofstream(player, std::ios::binary) << text;
+             ASSERT_EQ(std::system((twBinaryDir() + "/tools/twdb xml2db /missionData " + copy + " " + copy +
+                                    ".db.w32 >/dev/null")
+                                       .c_str()),
+                       0);
+             std::string database = twReadFile(copy + ".db.w32");
+             const float height = 12345.5f;
+             const size_t at = database.find(std::string(reinterpret_cast<const char*>(&height), 4));
+             ASSERT_NE(at, std::string::npos);
+             ASSERT_EQ(database.find(std::string(reinterpret_cast<const char*>(&height), 4), at + 1), std::string::npos);
+             const uint32_t nan = 0x7FC00000u;
+             database.replace(at, 4, std::string(reinterpret_cast<const char*>(&nan), 4));
+             t.MakeMission(n, &t.m_xml, &database);
+         },
+         "holds a number that is not finite (entityData/player: position.y)"},
         {"damageddb",
          [](MissionRefusalTest& t, const std::string& n) {
              const std::string database(4096, '\x5a');

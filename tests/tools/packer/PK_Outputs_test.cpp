@@ -180,4 +180,10 @@ TEST(ToolOutputs, TwdbSingleFileRoundTripKeepsFolderPathsAndPointers)
     EXPECT_EQ(RunTool(twdb + " xml2db /global broken.xml global.db.w32"), 1);
     EXPECT_NE(twReadFile("tool.txt").find("1 pointer(s) in"), std::string::npos) << twReadFile("tool.txt");
     EXPECT_EQ(twReadFile("global.db.w32"), before) << "the old output is kept";
+
+    // A file of a sub-folder that does not read fails the conversion too.
+    fs::copy(source + "/data/missions/demo_dogfight/database", "db", fs::copy_options::recursive);
+    WriteText("db/entityData/player.db.xml", "<dbNamedObject name=\"player\" type=\"aiPlayerAircraftEntity\">");
+    EXPECT_EQ(RunTool(twdb + " xml2db /missionData db mission.db.w32"), 1) << twReadFile("tool.txt");
+    EXPECT_FALSE(fs::exists("mission.db.w32"));
 }
