@@ -131,6 +131,25 @@ public:
                   0);
     }
 
+    // The demo's mission database built with the first occurrence of a text in the player's
+    // object replaced.
+    std::string PlayerDatabase(const std::string& name, const std::string& from, const std::string& to)
+    {
+        const std::string copy = m_directory.Path() + "/db_" + name;
+        fs::copy(SourceDir() + "/data/missions/demo_dogfight/database", copy, fs::copy_options::recursive);
+        const std::string player = copy + "/entityData/player.db.xml";
+        std::string text = twReadFile(player);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        std::ofstream(player, std::ios::binary) << text;
+        const std::string command =
+            twBinaryDir() + "/tools/twdb xml2db /missionData " + copy + " " + copy + ".db.w32 >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return twReadFile(copy + ".db.w32");
+    }
+
     GameRun Play(const std::string& name, const std::string& extra = " -trace")
     {
         return RunShell("timeout 120 " + twBinaryDir() + "/tarnwing" + extra + " -bootlevel " + Quote(name) +
@@ -269,17 +288,7 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
          [](MissionRefusalTest& t, const std::string& n) {
              // The player's height becomes a float of its own, found in the built database and
              // replaced by a NaN.
-             const std::string copy = t.m_directory.Path() + "/nandb";
-             fs::copy(SourceDir() + "/data/missions/demo_dogfight/database", copy, fs::copy_options::recursive);
-             const std::string player = copy + "/entityData/player.db.xml";
-             std::string text = twReadFile(player);
-             text.replace(text.find("name=\"y\" value=\"600\""), 20, "name=\"y\" value=\"12345.5\"");
-             std::ofstream(player, std::ios::binary) << text;
-             ASSERT_EQ(std::system((twBinaryDir() + "/tools/twdb xml2db /missionData " + copy + " " + copy +
-                                    ".db.w32 >/dev/null")
-                                       .c_str()),
-                       0);
-             std::string database = twReadFile(copy + ".db.w32");
+             std::string database = t.PlayerDatabase(n, "name=\"y\" value=\"600\"", "name=\"y\" value=\"12345.5\"");
              const float height = 12345.5f;
              const size_t at = database.find(std::string(reinterpret_cast<const char*>(&height), 4));
              ASSERT_NE(at, std::string::npos);
@@ -289,6 +298,13 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
              t.MakeMission(n, &t.m_xml, &database);
          },
          "holds a number that is not finite (entityData/player: position.y)"},
+        {"entityindex",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string database =
+                 t.PlayerDatabase(n, "name=\"entityID\" value=\"0\"", "name=\"entityID\" value=\"999\"");
+             t.MakeMission(n, &t.m_xml, &database);
+         },
+         "The mission contains more entities than actually exist(5)"},
         {"damageddb",
          [](MissionRefusalTest& t, const std::string& n) {
              const std::string database(4096, '\x5a');
