@@ -305,6 +305,12 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
              t.MakeMission(n, &t.m_xml, &database);
          },
          "The mission contains more entities than actually exist(5)"},
+        {"longscript",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.WithStartingScript("x = 1 --" + std::string(70000, '-'));
+             t.MakeMission(n, &xml);
+         },
+         "the mission file's <StartingLevelScript> holds 70008 characters of text, more than 65534"},
         {"damageddb",
          [](MissionRefusalTest& t, const std::string& n) {
              const std::string database(4096, '\x5a');
@@ -505,3 +511,36 @@ TEST_F(MissionRefusalTest, AQuitSignalEndsAMissionRunWithItsOwnStatus)
     }
 }
 } // namespace
+
+// Every function of every family (but those that end the mission or the run), called with
+// argument tuples that name real placements and plain values, leaves nothing of what the stand-ins
+// record inside the Lua pool or a mission pool: the run shuts down with them empty.
+TEST_F(MissionRefusalTest, AMissionCallingEveryFunctionShutsDownCleanly)
+{
+    std::string names = "local calls = {";
+    size_t called = 0;
+    for (size_t index = 0; index < aiScriptFunctions_GetCount(); ++index)
+    {
+        const aiScriptFunctionEntry* entry = aiScriptFunctions_GetEntry(index);
+        const std::string name = entry->name;
+        if (name.rfind("Mission_", 0) == 0 || name.rfind("System_", 0) == 0 || name.rfind("Network_", 0) == 0 ||
+            name.rfind("Test", 0) == 0)
+            continue;
+        names += "{'" + name + "', " + std::to_string(entry->argumentCount) + "}, ";
+        ++called;
+    }
+    names += "} ";
+    const std::string body =
+        names +
+        "local values = {100, 300, 360, 0, 1, '1,2,3', 'Spitfire'} local done = 0 "
+        "for _, call in ipairs(calls) do local f = _G[call[1]] if f then done = done + 1 "
+        "for _, v in ipairs(values) do local args = {} for k = 1, call[2] do args[k] = v end pcall(f, unpack(args)) end "
+        "end end ErrorMessage('called ' .. done .. ' functions') ";
+    const std::string xml = WithStartingScript("MissionVars.kills = 0 function On_StartingLevel() " + body + "end");
+    MakeMission("every_function", &xml);
+    const GameRun run = Play("every_function");
+    EXPECT_EQ(run.status, 0) << Tail(run.output);
+    EXPECT_NE(run.output.find("called " + std::to_string(called) + " functions"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+}
