@@ -242,7 +242,10 @@ bool fiRemote_ConnectClient(netDebugClient* client, const char* projectName)
     }
     s_remote.client = client;
     s_remote.failed = false;
-    netDebugClient_SetReceiveTimeout(s_remote.client, s_remote.timeoutMs);
+    const uint32_t helloTimeout = s_remote.timeoutMs != 0 && s_remote.timeoutMs < netDebugClient_HelloTimeoutMs
+                                      ? s_remote.timeoutMs
+                                      : netDebugClient_HelloTimeoutMs;
+    netDebugClient_SetReceiveTimeout(s_remote.client, helloTimeout);
     netDebugSocket_SetNoDelay(s_remote.client->socket, true);
     s_remote.transfer = new uint8_t[fiRemote_TransferBufferSize];
     s_remote.mutex = syMutex_Create();
@@ -263,6 +266,7 @@ bool fiRemote_ConnectClient(netDebugClient* client, const char* projectName)
         fiRemote_ReportFailure("QVServe doesn't recognise project '%s'", project);
         return false;
     }
+    netDebugClient_SetReceiveTimeout(s_remote.client, s_remote.timeoutMs);
     return true;
 }
 
