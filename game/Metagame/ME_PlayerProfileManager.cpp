@@ -5,6 +5,7 @@
 
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 
@@ -47,10 +48,19 @@ bool mePlayerProfile::HasPlaneBeenRewarded(const char* plane) const
     return false;
 }
 
+void mePlayerProfile::SetMissionCompleted(const char* mission, const meStatisticsDatabase*, int32_t difficulty,
+                                          int32_t grantRewards)
+{
+    const memRootPoolScope root;
+    m_completions.push_back({mission != nullptr ? mission : "", difficulty, grantRewards});
+}
+
 void mePlayerProfile::SetPlaneRewarded(const char* plane)
 {
-    if (plane != nullptr && plane[0] != '\0' && !HasPlaneBeenRewarded(plane))
-        m_rewardedPlanes.emplace_back(plane);
+    if (plane == nullptr || plane[0] == '\0' || HasPlaneBeenRewarded(plane))
+        return;
+    const memRootPoolScope root;
+    m_rewardedPlanes.emplace_back(plane);
 }
 
 void mePlayerProfile::AddAceKilledAircraft(const char* name)
@@ -61,7 +71,10 @@ void mePlayerProfile::AddAceKilledAircraft(const char* name)
     for (char& c : lower)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     if (std::find(m_aceKilledAircraft.begin(), m_aceKilledAircraft.end(), lower) == m_aceKilledAircraft.end())
+    {
+        const memRootPoolScope root;
         m_aceKilledAircraft.push_back(lower);
+    }
 }
 
 bool mePlayerProfile::SerialiseInputSignals(utlSerializer& serializer)

@@ -53,7 +53,8 @@ public:
     uint8_t rudderOption = 0;
 
     // A completed mission; with grantRewards set the mission's rewards are granted too. Least
-    // form: the completions are kept in order.
+    // form: the completions are kept in order. What the profile records lives in the root pool:
+    // it outlives the mission and Lua pools its callers run in.
     struct MissionCompletion
     {
         std::string mission;
@@ -61,11 +62,7 @@ public:
         int32_t grantRewards;
     };
     void SetMissionCompleted(const char* mission, const meStatisticsDatabase* statistics, int32_t difficulty,
-                             int32_t grantRewards)
-    {
-        (void)statistics;
-        m_completions.push_back({mission != nullptr ? mission : "", difficulty, grantRewards});
-    }
+                             int32_t grantRewards);
     const std::vector<MissionCompletion>& GetCompletions() const { return m_completions; }
 
     // The invert-Y option of the flight controls.

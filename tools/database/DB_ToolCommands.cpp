@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <strings.h>
 #include <string>
 #include <system_error>
 
@@ -98,6 +100,75 @@ bool dbtCheckArguments(int argc, char** argv, int count)
     return dbtIsFolderPath(argv[0]);
 }
 
+// The name of the folder element a single-file document starts with ("" when it starts with
+// anything else, such as one object).
+std::string dbtRootFolderName(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string head(8192, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(file.gcount()));
+    size_t at = 0;
+    for (;;)
+    {
+        at = head.find('<', at);
+        if (at == std::string::npos || at + 1 >= head.size())
+            return "";
+        if (head[at + 1] != '?' && head[at + 1] != '!')
+            break;
+        const char* close = head[at + 1] == '?' ? "?>" : (head.compare(at, 4, "<!--") == 0 ? "-->" : ">");
+        at = head.find(close, at);
+        if (at == std::string::npos)
+            return "";
+    }
+    static const char k_folder[] = "<dbFolder";
+    if (head.compare(at, sizeof(k_folder) - 1, k_folder) != 0)
+        return "";
+    const size_t end = head.find('>', at);
+    const size_t name = head.find(" name=\"", at);
+    if (end == std::string::npos || name == std::string::npos || name > end)
+        return "";
+    const size_t first = name + 7;
+    const size_t last = head.find('"', first);
+    return last == std::string::npos || last > end ? "" : head.substr(first, last - first);
+}
+
+// Counts, while a read runs, the references the pointer binder could not bind and the errors
+// (a file of a sub-folder that does not read fails no more than itself), passing every line on.
+class dbtReadWatch
+{
+public:
+    dbtReadWatch()
+    {
+        s_count = 0;
+        s_errors = 0;
+        s_previous = crLog_SetLineBuilder(crLog_GetInstance(), Build);
+    }
+    ~dbtReadWatch() { crLog_SetLineBuilder(crLog_GetInstance(), s_previous); }
+    dbtReadWatch(const dbtReadWatch&) = delete;
+    dbtReadWatch& operator=(const dbtReadWatch&) = delete;
+    size_t Unbound() const { return s_count; }
+    size_t Errors() const { return s_errors; }
+
+private:
+    static void Build(int32_t level, int32_t occurrence, const char* text, const char* file, int32_t line,
+                      bool withPrefix, bool addNewline)
+    {
+        static const char k_unbound[] = "Unable to bind pointer attribute";
+        if (text != nullptr && std::strncmp(text, k_unbound, sizeof(k_unbound) - 1) == 0)
+            ++s_count;
+        if (level <= crLog_LevelError)
+            ++s_errors;
+        if (s_previous != nullptr)
+            s_previous(level, occurrence, text, file, line, withPrefix, addNewline);
+        else if (text != nullptr)
+            std::fprintf(stderr, "%s\n", text);
+    }
+    static inline size_t s_count = 0;
+    static inline size_t s_errors = 0;
+    static inline crLogLineBuilder s_previous = nullptr;
+};
+
 int dbtXmlToDb(int argc, char** argv)
 {
     if (!dbtCheckArguments(argc, argv, 3))
@@ -111,13 +182,41 @@ int dbtXmlToDb(int argc, char** argv)
         return 2;
     }
     bool read;
-    if (fiIsDirectory(input.c_str()))
-        read = dbXmlObjectReader_ReadDirectory(session.types, folder, input.c_str(), false);
-    else
-        read = dbXmlObjectReader_ReadFile(session.types, folder, input.c_str(), nullptr, false);
+    size_t unbound = 0;
+    {
+        const dbtReadWatch watch;
+        if (fiIsDirectory(input.c_str()))
+        {
+            read = dbXmlObjectReader_ReadDirectory(session.types, folder, input.c_str(), false);
+        }
+        else
+        {
+            // A folder file written by db2xml starts with the folder itself: it is read into the
+            // parent, so that its objects keep their paths (not <folder>/<folder>/...).
+            const std::string path = argv[0];
+            const std::string last = path.substr(path.find_last_of('/') + 1);
+            const std::string root = dbtRootFolderName(input);
+            dbFolder* into = folder;
+            if (!root.empty() && strcasecmp(root.c_str(), last.c_str()) == 0)
+            {
+                const std::string parent = path.substr(0, path.find_last_of('/'));
+                into = parent.empty() ? session.objects->GetRootFolder() : session.Folder(parent.c_str());
+            }
+            read = dbXmlObjectReader_ReadFile(session.types, into, input.c_str(), nullptr, false);
+        }
+        unbound = watch.Unbound();
+        read = read && watch.Errors() == 0;
+    }
     if (!read)
     {
         std::fprintf(stderr, "twdb: errors reading %s\n", input.c_str());
+        return 1;
+    }
+    // An unbound pointer would be stored as none: the database would read back different.
+    if (unbound > 0)
+    {
+        std::fprintf(stderr, "twdb: %zu pointer(s) in %s name objects that are not there; nothing written\n", unbound,
+                     input.c_str());
         return 1;
     }
     const std::string output = dbtAbsolute(argv[2]);

@@ -4,18 +4,22 @@
 
 #include "AI/Mission/AI_MissionSpec.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityPropertiesTable.h"
 #include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_TestFramework.h"
+#include "Database/DB_AttributeType.h"
 #include "Database/DB_BinaryFile.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
+#include "Database/DB_Vector.h"
 #include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_File.h"
 #include "FileIO/FI_FileSystem.h"
@@ -32,6 +36,91 @@
 
 namespace
 {
+bool aiMissionDb_HasNonFinite(dbObjectType* type, void* data, std::string* where, int32_t depth);
+
+// True (with the attribute's path in where) when the attribute of the data holds a float or
+// double that is not finite, directly, in an object held in place or in a vector's element.
+bool aiMissionDb_AttributeHasNonFinite(dbAttributeType* attribute, void* data, std::string* where, int32_t depth)
+{
+    const int32_t kind = attribute->GetKind();
+    bool found = false;
+    if (kind == dbAttributeKind_Float)
+    {
+        float value = 0.0f;
+        found = attribute->GetFloat(data, &value) && !std::isfinite(value);
+    }
+    else if (kind == dbAttributeKind_Double)
+    {
+        double value = 0.0;
+        found = attribute->GetDouble(data, &value) && !std::isfinite(value);
+    }
+    else if (dbAttributeType_IsEmbeddedObject(attribute))
+    {
+        found = aiMissionDb_HasNonFinite(attribute->GetObjectType(), attribute->GetAddress(data), where, depth + 1);
+    }
+    else if (dbAttributeType_IsVector(attribute))
+    {
+        dbVectorType* vector = static_cast<dbVectorType*>(attribute);
+        dbAttributeType* element = vector->GetElementType();
+        const int32_t size = element != nullptr ? vector->GetSize(data) : 0;
+        for (int32_t i = 0; i < size && !found; ++i)
+        {
+            void* elementData = vector->GetElementAddress(data, i);
+            if (elementData == nullptr || !aiMissionDb_AttributeHasNonFinite(element, elementData, where, depth + 1))
+                continue;
+            found = true;
+            *where = "[" + std::to_string(i) + "]" + (where->empty() || (*where)[0] == '[' ? "" : ".") + *where;
+        }
+        if (found)
+            *where = std::string(attribute->GetName()) + *where;
+        return found;
+    }
+    if (found && dbAttributeType_IsEmbeddedObject(attribute))
+        *where = std::string(attribute->GetName()) + "." + *where;
+    else if (found)
+        *where = attribute->GetName();
+    return found;
+}
+
+bool aiMissionDb_HasNonFinite(dbObjectType* type, void* data, std::string* where, int32_t depth)
+{
+    // Object types do not nest without end; the limit only guards a damaged registry.
+    if (data == nullptr || depth > 32)
+        return false;
+    for (; type != nullptr; type = type->GetBaseType())
+    {
+        for (size_t i = 0; i < type->GetAttributeCount(); ++i)
+        {
+            if (aiMissionDb_AttributeHasNonFinite(type->GetAttribute(i), data, where, depth))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The first object below the folder with a number that is not finite, as "folder/object: attribute".
+bool aiMissionDb_FindNonFinite(dbFolder* folder, std::string* where)
+{
+    if (folder == nullptr)
+        return false;
+    for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
+    {
+        dbNamedObject* object = folder->GetObjectAt(i);
+        std::string attribute;
+        if (object != nullptr && aiMissionDb_HasNonFinite(object->GetObjectType(), object->GetData(), &attribute, 0))
+        {
+            *where = std::string(folder->GetName()) + "/" + object->GetName() + ": " + attribute;
+            return true;
+        }
+    }
+    for (uint32_t i = 0; i < folder->GetSubFolderCount(); ++i)
+    {
+        if (aiMissionDb_FindNonFinite(folder->GetSubFolderAt(i), where))
+            return true;
+    }
+    return false;
+}
+
 // The object as a physics record of type T, or null when it is of another type.
 template <class T>
 T* PhysicsRecordOf(dbNamedObject* object)
@@ -186,6 +275,15 @@ bool aiMissionSpec::LoadDatabaseFromCopy()
     {
         crLog_Error("aiMissionSpec: the mission database of level '%s' is damaged; nothing of it is kept\n",
                     m_levelName.c_str());
+        ClearDatabaseFolders();
+        return false;
+    }
+    // A number that is not finite would travel into the simulation: the mission is refused.
+    std::string where;
+    if (aiMissionDb_FindNonFinite(m_missionFolder, &where))
+    {
+        Refuse("the mission database of level '%s' holds a number that is not finite (%s)", m_levelName.c_str(),
+               where.c_str());
         ClearDatabaseFolders();
         return false;
     }

@@ -130,6 +130,20 @@ std::string aiTrimmedText(const utlXmlElement* element)
     return text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
 }
 
+// The first element below (or at) the element whose text does not fit a string of the game
+// (scripts and names are read into them); null when all fit.
+const utlXmlElement* aiFindOverlongText(const utlXmlElement* element)
+{
+    if (element == nullptr)
+        return nullptr;
+    if (element->GetTextLength() > crString::kMaxCharacters)
+        return element;
+    for (uint32_t i = 0; i < element->GetChildCount(); ++i)
+        if (const utlXmlElement* found = aiFindOverlongText(element->GetChild(i)))
+            return found;
+    return nullptr;
+}
+
 // Whether the text reads wholly as a number that is NaN, infinite or beyond a float.
 bool aiIsUnplayableNumber(const std::string& text)
 {
@@ -240,7 +254,11 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
     }
     const utlXmlElement* info = mission != nullptr ? mission->FindChild("MissionInfo") : nullptr;
     const utlXmlElement* placements = mission != nullptr ? mission->FindChild("Placements") : nullptr;
-    spec->CheckPlacements(placements);
+    if (const utlXmlElement* overlong = aiFindOverlongText(mission))
+        spec->Refuse("the mission file's <%.40s> holds %zu characters of text, more than %u", overlong->GetTagText(),
+                     overlong->GetTextLength(), unsigned(crString::kMaxCharacters));
+    else
+        spec->CheckPlacements(placements);
     if (spec->IsRefused())
     {
         s_droppedPlacements.clear();

@@ -189,25 +189,38 @@ const char* CurrentDifficultyGetLevel()
     return kNames[difficulty];
 }
 
+// The running mission's difficulty; before a mission started the call is reported and the
+// defaults answer.
+const meDifficultySettings& aiScriptMission_Difficulty(const char* function)
+{
+    if (meGameState::GetInstance() == nullptr)
+    {
+        dsReportError(kScriptFunctionsMissionChannel,
+                      "%s() - Attempted to access game difficulty settings before mission started\n", function);
+        return meGameState::GetDifficultySettings();
+    }
+    return meGameState::GetMissionDifficultySettings();
+}
+
 int32_t CurrentDifficultyDoesPlayerHealthRecharge()
 {
-    const float rate = meGameState::GetMissionDifficultySettings().PlayerHealthRechargeRate;
+    const float rate = aiScriptMission_Difficulty("CurrentDifficulty_DoesPlayerHealthRecharge").PlayerHealthRechargeRate;
     return std::fabs(rate) > 1.1920929e-7f ? 1 : 0;
 }
 
 int32_t CurrentDifficultyGetExtraAttackTokensOnPlayer()
 {
-    return meGameState::GetMissionDifficultySettings().playerExtraAttackTokens;
+    return aiScriptMission_Difficulty("CurrentDifficulty_GetExtraAttackTokensOnPlayer").playerExtraAttackTokens;
 }
 
 float CurrentDifficultyGetPlayerMaxHealthMultiplier()
 {
-    return meGameState::GetMissionDifficultySettings().PlayerMaxHealthMultiplier;
+    return aiScriptMission_Difficulty("CurrentDifficulty_GetPlayerMaxHealthMultiplier").PlayerMaxHealthMultiplier;
 }
 
 float CurrentDifficultyGetDamageToPlayerMultiplier()
 {
-    return meGameState::GetMissionDifficultySettings().DamageToPlayerMultiplier;
+    return aiScriptMission_Difficulty("CurrentDifficulty_GetDamageToPlayerMultiplier").DamageToPlayerMultiplier;
 }
 
 float CurrentDifficultyGetMaxCheckpointHealthRefill()

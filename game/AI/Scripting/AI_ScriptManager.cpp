@@ -198,9 +198,11 @@ void aiScriptManager::Initialise(const aiMissionSpec* spec)
         const uint32_t index = placement->entityID;
         if (index >= m_entityCount)
         {
-            crLog_Fatal("The mission contains more entities than actually exist(%d). Try checking for multiple of the "
-                        "same ID in the recyclers.",
-                        int32_t(m_entityCount));
+            // Mission data: the mission is refused (the loader stops after this step).
+            const_cast<aiMissionSpec*>(spec)->Refuse(
+                "The mission contains more entities than actually exist(%d). Try checking for multiple of the same "
+                "ID in the recyclers.",
+                int32_t(m_entityCount));
             continue;
         }
         for (int32_t hook = 0; hook < aiScriptHook_Count; ++hook)
@@ -250,10 +252,11 @@ void aiScriptManager::Initialise(const aiMissionSpec* spec)
     CreateObjects(m_fireZones, *spec, spec->GetFireZoneCount(), &aiMissionSpec::GetFireZone, *this);
     CreateObjects(m_flakZones, *spec, spec->GetFlakZoneCount(), &aiMissionSpec::GetFlakZone, *this);
 
-    if (m_compiledCount > m_compiledCapacity - 1)
-        crDebug_FatalError("Error!  Number of scripts read does not equal the number computed.\nExpected:%d Got:%d\nMemory "
-                           "might get mashed.",
-                           int32_t(m_compiledCapacity - 1), int32_t(m_compiledCount));
+    // More scripts than the mission counted: the table kept what fitted, the mission is refused.
+    if (m_scriptsDropped > 0 || m_compiledCount > m_compiledCapacity - 1)
+        const_cast<aiMissionSpec*>(spec)->Refuse(
+            "Number of scripts read does not equal the number computed. Expected:%d Got:%d",
+            int32_t(m_compiledCapacity - 1), int32_t(m_compiledCount + m_scriptsDropped));
 }
 
 void aiScriptManager::AllocateScripts(uint32_t scriptTexts, const char* startingLevelScript)
@@ -266,6 +269,7 @@ void aiScriptManager::AllocateScripts(uint32_t scriptTexts, const char* starting
     for (uint32_t i = 0; i < m_compiledCapacity; ++i)
         ResetRecord(m_compiled[i], kUninitialisedName);
     m_compiledCount = 0;
+    m_scriptsDropped = 0;
     m_startingLevelScript = hasStartingLevel ? AddScript(startingLevelScript, "StartingLevelScript") : -1;
 }
 
@@ -282,12 +286,14 @@ int32_t aiScriptManager::AddScript(const char* text, const char* name)
         for (uint32_t i = 0; i < m_compiledCount; ++i)
             if (m_compiled[i].scriptId == id)
                 return int32_t(i);
-    // The table never grows: a script past its end is fatal and gets no index.
+    // The table never grows: a script past its end gets no index (reported once; the
+    // initialisation refuses the mission).
     if (m_compiledCount >= m_compiledCapacity)
     {
-        crDebug_FatalError("Error!  Number of scripts read does not equal the number computed.\nExpected:%d Got:%d\nMemory "
-                           "might get mashed.",
-                           int32_t(m_compiledCapacity) - 1, int32_t(m_compiledCount) + 1);
+        if (m_scriptsDropped++ == 0)
+            crLog_Error("Error!  Number of scripts read does not equal the number computed. Expected:%d Got:%d; '%s' and "
+                        "later scripts are left out\n",
+                        int32_t(m_compiledCapacity) - 1, int32_t(m_compiledCount) + 1, shortName);
         return -1;
     }
     luaScriptEnvironment* environment = Environment();

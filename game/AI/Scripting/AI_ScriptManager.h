@@ -304,6 +304,11 @@ private:
     std::vector<aiFlakZone> m_flakZones;
     int32_t m_currentEventCount = 0;
     int32_t m_nextEventCount = 0;
+    // Overflows of the fixed limits drop what does not fit and report once per overflow.
+    int32_t m_eventsDropped = 0;          // this frame
+    bool m_eventsDroppedLastFrame = false;
+    bool m_delayedDropReported = false;   // until a delayed evaluation frees its slot
+    uint32_t m_scriptsDropped = 0;        // since the table was allocated
     char m_currentEvents[kMaxEvents][kEventNameSize];
     char m_nextEvents[kMaxEvents][kEventNameSize];
     int32_t m_idleFrameCount = 0;

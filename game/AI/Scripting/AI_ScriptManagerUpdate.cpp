@@ -45,6 +45,7 @@ void aiScriptManager::Update(float timeStep)
             const crString function = slot.functionName;
             slot.active = false;
             --m_delayedCount;
+            m_delayedDropReported = false;
             aiScriptManager_CallFunction(function.c_str(), "");
         }
 
@@ -146,13 +147,23 @@ void aiScriptManager::SwapEventBuffers()
     ClearEventBuffer(m_nextEvents);
     m_currentEventCount = m_nextEventCount;
     m_nextEventCount = 0;
+    m_eventsDroppedLastFrame = m_eventsDropped > 0;
+    m_eventsDropped = 0;
 }
 
 void aiScriptManager::AddDelayedEvaluation(const char* functionName, double dueTime)
 {
     if (m_delayedCount >= kMaxDelayedEvaluations)
     {
-        crDebug_FatalError("Too many delay evaluations.  There are already %d in the buffer!\n", m_delayedCount);
+        // A script's loop must not end the game: the call is dropped, reported once until a slot frees.
+        if (!m_delayedDropReported)
+        {
+            m_delayedDropReported = true;
+            dsReportError("script", "Too many delay evaluations.  There are already %d in the buffer! '%.63s' dropped\n",
+                          m_delayedCount, functionName != nullptr ? functionName : "");
+            crLog_Error("Too many delay evaluations.  There are already %d in the buffer! '%.63s' dropped\n",
+                        m_delayedCount, functionName != nullptr ? functionName : "");
+        }
         return;
     }
     for (aiScriptDelayedEvaluation& slot : m_delayed)
@@ -199,7 +210,14 @@ int32_t aiScriptManager::LogEvent(const char* eventName)
 {
     if (m_nextEventCount >= kMaxEvents)
     {
-        crDebug_FatalError("Event log is full.  There are already %d events in the buffer!\n", m_nextEventCount);
+        // Dropped; reported once for a run of frames that each overflow.
+        if (m_eventsDropped++ == 0 && !m_eventsDroppedLastFrame)
+        {
+            dsReportError("script", "Event log is full.  There are already %d events in the buffer! '%.63s' dropped\n",
+                          m_nextEventCount, eventName != nullptr ? eventName : "");
+            crLog_Error("Event log is full.  There are already %d events in the buffer! '%.63s' dropped\n",
+                        m_nextEventCount, eventName != nullptr ? eventName : "");
+        }
         return -1;
     }
     // A cut name would reach other listeners than the one meant: such an event is not logged.

@@ -4,12 +4,18 @@
 #include <deque>
 #include <strings.h>
 
+#include "Memory/MEM_PoolTable.h"
+
 namespace
 {
-// Stable addresses: modes are only ever appended.
+// Stable addresses: modes are only ever appended. The list outlives every pool but the root
+// one (its first use may be a script's call, in the Lua pool).
 std::deque<gfxHandyCamMode>& Modes()
 {
-    static std::deque<gfxHandyCamMode> modes = {{"Default"}, {"AceKill"}};
+    static std::deque<gfxHandyCamMode> modes = [] {
+        const memRootPoolScope root;
+        return std::deque<gfxHandyCamMode>{{"Default"}, {"AceKill"}};
+    }();
     return modes;
 }
 
@@ -36,6 +42,7 @@ const gfxHandyCamMode* gfxHandyCam_AddMode(const char* name)
         return nullptr;
     if (const gfxHandyCamMode* existing = gfxHandyCam_FindMode(name))
         return existing;
+    const memRootPoolScope root;
     Modes().push_back({name});
     return &Modes().back();
 }

@@ -14,9 +14,8 @@ void ReserveInRootPool(std::vector<T>& records)
 {
     if (records.capacity() >= kKeptRequests)
         return;
-    mem_PushPool(0);
+    const memRootPoolScope root;
     records.reserve(kKeptRequests);
-    mem_PopPool();
 }
 } // namespace
 

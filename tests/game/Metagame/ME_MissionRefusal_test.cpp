@@ -131,6 +131,25 @@ public:
                   0);
     }
 
+    // The demo's mission database built with the first occurrence of a text in the player's
+    // object replaced.
+    std::string PlayerDatabase(const std::string& name, const std::string& from, const std::string& to)
+    {
+        const std::string copy = m_directory.Path() + "/db_" + name;
+        fs::copy(SourceDir() + "/data/missions/demo_dogfight/database", copy, fs::copy_options::recursive);
+        const std::string player = copy + "/entityData/player.db.xml";
+        std::string text = twReadFile(player);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        std::ofstream(player, std::ios::binary) << text;
+        const std::string command =
+            twBinaryDir() + "/tools/twdb xml2db /missionData " + copy + " " + copy + ".db.w32 >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return twReadFile(copy + ".db.w32");
+    }
+
     GameRun Play(const std::string& name, const std::string& extra = " -trace")
     {
         return RunShell("timeout 120 " + twBinaryDir() + "/tarnwing" + extra + " -bootlevel " + Quote(name) +
@@ -265,6 +284,33 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
          "the mission file holds more than 4096 placement scripts"},
         {"noxml", [](MissionRefusalTest& t, const std::string& n) { t.MakeMission(n, nullptr); },
          "could not read the mission file"},
+        {"nandb",
+         [](MissionRefusalTest& t, const std::string& n) {
+             // The player's height becomes a float of its own, found in the built database and
+             // replaced by a NaN.
+             std::string database = t.PlayerDatabase(n, "name=\"y\" value=\"600\"", "name=\"y\" value=\"12345.5\"");
+             const float height = 12345.5f;
+             const size_t at = database.find(std::string(reinterpret_cast<const char*>(&height), 4));
+             ASSERT_NE(at, std::string::npos);
+             ASSERT_EQ(database.find(std::string(reinterpret_cast<const char*>(&height), 4), at + 1), std::string::npos);
+             const uint32_t nan = 0x7FC00000u;
+             database.replace(at, 4, std::string(reinterpret_cast<const char*>(&nan), 4));
+             t.MakeMission(n, &t.m_xml, &database);
+         },
+         "holds a number that is not finite (entityData/player: position.y)"},
+        {"entityindex",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string database =
+                 t.PlayerDatabase(n, "name=\"entityID\" value=\"0\"", "name=\"entityID\" value=\"999\"");
+             t.MakeMission(n, &t.m_xml, &database);
+         },
+         "The mission contains more entities than actually exist(5)"},
+        {"longscript",
+         [](MissionRefusalTest& t, const std::string& n) {
+             const std::string xml = t.WithStartingScript("x = 1 --" + std::string(70000, '-'));
+             t.MakeMission(n, &xml);
+         },
+         "the mission file's <StartingLevelScript> holds 70008 characters of text, more than 65534"},
         {"damageddb",
          [](MissionRefusalTest& t, const std::string& n) {
              const std::string database(4096, '\x5a');
@@ -465,3 +511,36 @@ TEST_F(MissionRefusalTest, AQuitSignalEndsAMissionRunWithItsOwnStatus)
     }
 }
 } // namespace
+
+// Every function of every family (but those that end the mission or the run), called with
+// argument tuples that name real placements and plain values, leaves nothing of what the stand-ins
+// record inside the Lua pool or a mission pool: the run shuts down with them empty.
+TEST_F(MissionRefusalTest, AMissionCallingEveryFunctionShutsDownCleanly)
+{
+    std::string names = "local calls = {";
+    size_t called = 0;
+    for (size_t index = 0; index < aiScriptFunctions_GetCount(); ++index)
+    {
+        const aiScriptFunctionEntry* entry = aiScriptFunctions_GetEntry(index);
+        const std::string name = entry->name;
+        if (name.rfind("Mission_", 0) == 0 || name.rfind("System_", 0) == 0 || name.rfind("Network_", 0) == 0 ||
+            name.rfind("Test", 0) == 0)
+            continue;
+        names += "{'" + name + "', " + std::to_string(entry->argumentCount) + "}, ";
+        ++called;
+    }
+    names += "} ";
+    const std::string body =
+        names +
+        "local values = {100, 300, 360, 0, 1, '1,2,3', 'Spitfire'} local done = 0 "
+        "for _, call in ipairs(calls) do local f = _G[call[1]] if f then done = done + 1 "
+        "for _, v in ipairs(values) do local args = {} for k = 1, call[2] do args[k] = v end pcall(f, unpack(args)) end "
+        "end end ErrorMessage('called ' .. done .. ' functions') ";
+    const std::string xml = WithStartingScript("MissionVars.kills = 0 function On_StartingLevel() " + body + "end");
+    MakeMission("every_function", &xml);
+    const GameRun run = Play("every_function");
+    EXPECT_EQ(run.status, 0) << Tail(run.output);
+    EXPECT_NE(run.output.find("called " + std::to_string(called) + " functions"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos) << Tail(run.output);
+    EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+}

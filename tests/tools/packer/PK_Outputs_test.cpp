@@ -134,3 +134,56 @@ TEST(ToolOutputs, TheToolsRefuseAnOutputThatIsAnInput)
     }
     EXPECT_EQ(RunTool(tools + "twscript check " + source + "/data/scripts"), 0) << twReadFile("tool.txt");
 }
+
+// A database written as one folder file reads back into the same folders, its pointers bound;
+// a file naming objects that are not there is refused and nothing is written.
+TEST(ToolOutputs, TwdbSingleFileRoundTripKeepsFolderPathsAndPointers)
+{
+    twScopedTempDir directory;
+    const std::string twdb = twBinaryDir() + "/tools/twdb";
+    const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
+                                                                         : twBinaryDir() + "/../..";
+    const struct
+    {
+        const char* folder;
+        const char* input;
+    } cases[] = {
+        {"/global", "/data/databases/global"},
+        {"/missionData", "/data/missions/demo_dogfight/database"},
+        {"/cutscenes/Ace_Kill/AceKill", "/data/cutscenes/ace_kill/AceKill"},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.folder);
+        const std::string folder = test.folder;
+        ASSERT_EQ(RunTool(twdb + " xml2db " + folder + " " + source + test.input + " first.db.w32"), 0)
+            << twReadFile("tool.txt");
+        ASSERT_EQ(RunTool(twdb + " dump " + folder + " first.db.w32"), 0);
+        const std::string first = twReadFile("tool.txt");
+        ASSERT_EQ(RunTool(twdb + " db2xml " + folder + " first.db.w32 whole.xml"), 0) << twReadFile("tool.txt");
+        ASSERT_EQ(RunTool(twdb + " xml2db " + folder + " whole.xml second.db.w32"), 0) << twReadFile("tool.txt");
+        EXPECT_EQ(twReadFile("tool.txt").find("Unable to bind"), std::string::npos) << twReadFile("tool.txt");
+        ASSERT_EQ(RunTool(twdb + " dump " + folder + " second.db.w32"), 0);
+        EXPECT_EQ(twReadFile("tool.txt"), first);
+    }
+
+    // A pointer to an object the file does not hold.
+    ASSERT_EQ(RunTool(twdb + " xml2db /global " + source + "/data/databases/global global.db.w32"), 0);
+    ASSERT_EQ(RunTool(twdb + " db2xml /global global.db.w32 global.xml"), 0);
+    std::string text = twReadFile("global.xml");
+    const std::string target = "value=\"/global/weapons/MG17\"";
+    const size_t at = text.find(target);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, target.size(), "value=\"/global/weapons/Nothing\"");
+    WriteText("./broken.xml", text);
+    const std::string before = twReadFile("global.db.w32");
+    EXPECT_EQ(RunTool(twdb + " xml2db /global broken.xml global.db.w32"), 1);
+    EXPECT_NE(twReadFile("tool.txt").find("1 pointer(s) in"), std::string::npos) << twReadFile("tool.txt");
+    EXPECT_EQ(twReadFile("global.db.w32"), before) << "the old output is kept";
+
+    // A file of a sub-folder that does not read fails the conversion too.
+    fs::copy(source + "/data/missions/demo_dogfight/database", "db", fs::copy_options::recursive);
+    WriteText("db/entityData/player.db.xml", "<dbNamedObject name=\"player\" type=\"aiPlayerAircraftEntity\">");
+    EXPECT_EQ(RunTool(twdb + " xml2db /missionData db mission.db.w32"), 1) << twReadFile("tool.txt");
+    EXPECT_FALSE(fs::exists("mission.db.w32"));
+}

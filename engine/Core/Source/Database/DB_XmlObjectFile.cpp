@@ -556,14 +556,24 @@ void dbXmlObjectWriter_WriteValue(XmlWriter* writer, dbAttributeType* attribute,
     writer->WriteAttribute("value", text);
 }
 
-void dbXmlObjectWriter_WriteVectorElement(XmlWriter* writer, dbAttributeType* element, void* elementData)
+// One element; an index of 0 or more is written too, so that a vector the object's constructor
+// already filled is read back element for element instead of growing.
+static void dbXmlObjectWriter_WriteElementAt(XmlWriter* writer, dbAttributeType* element, void* elementData,
+                                             int32_t index)
 {
     writer->BeginElement("dbVectorElement");
+    if (index >= 0)
+        writer->WriteAttributeInt("index", index);
     if (dbAttributeType_IsEmbeddedObject(element))
         dbXmlObjectWriter_WriteAttributes(writer, element->GetObjectType(), elementData);
     else
         dbXmlObjectWriter_WriteValue(writer, element, elementData);
     writer->EndElement();
+}
+
+void dbXmlObjectWriter_WriteVectorElement(XmlWriter* writer, dbAttributeType* element, void* elementData)
+{
+    dbXmlObjectWriter_WriteElementAt(writer, element, elementData, -1);
 }
 
 void dbXmlObjectWriter_WriteVector(XmlWriter* writer, dbAttributeType* attribute, void* data)
@@ -575,7 +585,7 @@ void dbXmlObjectWriter_WriteVector(XmlWriter* writer, dbAttributeType* attribute
     writer->WriteAttribute("name", attribute->GetName());
     writer->WriteAttributeInt("size", size);
     for (int32_t i = 0; element != nullptr && i < size; ++i)
-        dbXmlObjectWriter_WriteVectorElement(writer, element, vector->GetElementAddress(data, i));
+        dbXmlObjectWriter_WriteElementAt(writer, element, vector->GetElementAddress(data, i), i);
     writer->EndElement();
 }
 

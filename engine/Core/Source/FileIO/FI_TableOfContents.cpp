@@ -3,6 +3,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_AsyncInternal.h"
 #include "FileIO/FI_Wad.h"
+#include "QVServe/FI_Remote.h"
 #include "QVServe/QV_IPCClient.h"
 #include "SY_Mutex.h"
 #include "Tracing/CR_Log.h"
@@ -199,7 +200,10 @@ bool fiAsync_LoadTableOfContents(const char* path)
         {
             client->WaitUntilReady();
             if (!client->SerialiseTOC(a.m_projectName, "w32"))
-                crLog_Fatal("QVServe couldn't serialise the TOC");
+            {
+                fiRemote_ReportFailure("QVServe couldn't serialise the TOC");
+                return fiToc_Fail();
+            }
         }
         else
         {

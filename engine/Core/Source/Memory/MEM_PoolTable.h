@@ -57,6 +57,17 @@ void mem_PopPool();
 int32_t mem_GetCurrentPool();
 memThreadPoolStack* mem_GetThreadPoolStack();
 
+// Makes the root pool current while it lives: for records that outlive every other pool (a
+// script call runs in the Lua pool, which must be empty when it is destroyed).
+class memRootPoolScope
+{
+public:
+    memRootPoolScope() { mem_PushPool(0); }
+    ~memRootPoolScope() { mem_PopPool(); }
+    memRootPoolScope(const memRootPoolScope&) = delete;
+    memRootPoolScope& operator=(const memRootPoolScope&) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // The pool table. Creation returns the pool index, or -1 when the table is full.
 int32_t mem_CreatePool(const char* name, void* base, size_t size, int32_t kind, int32_t parent);

@@ -235,7 +235,7 @@ bool netDebugSocket_SendAll(netDebugSocket* socket, const void* data, size_t len
         if (ready <= 0)
         {
             if (ready == 0 && !IsShuttingDown())
-                crLog_Error("netDebugSocket - send timed out after %u ms; connection dropped\n", timeoutMs);
+                crLog_Warning("netDebugSocket - send timed out after %u ms; connection dropped\n", timeoutMs);
             MarkDisconnected(socket);
             return false;
         }
@@ -255,7 +255,7 @@ bool netDebugSocket_ReceiveAll(netDebugSocket* socket, void* buffer, size_t leng
         if (ready <= 0)
         {
             if (ready == 0 && !IsShuttingDown())
-                crLog_Error("netDebugSocket - no data from the peer for %u ms; connection dropped\n", timeoutMs);
+                crLog_Warning("netDebugSocket - no data from the peer for %u ms; connection dropped\n", timeoutMs);
             MarkDisconnected(socket);
             return false;
         }

@@ -27,6 +27,8 @@ struct netDebugClient
 
 // Longest a client exchange waits for its peer without progress, unless set otherwise.
 constexpr uint32_t netDebugClient_DefaultTimeoutMs = 60000;
+// Longest the hello after connecting waits: a live server echoes it at once.
+constexpr uint32_t netDebugClient_HelloTimeoutMs = 10000;
 // Pause between connection attempts and between checks of the network.
 constexpr uint32_t netDebugClient_RetryIntervalMs = 1000;
 

@@ -1,9 +1,13 @@
 #include "QVServe/FI_Remote.h"
 
+#include "Debugging/CR_Debug.h"
 #include "Network/NET_DebugSocket.h"
 #include "SY_Mutex.h"
 #include "Tracing/CR_Log.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -15,6 +19,8 @@ struct fiRemoteState
     syMutex* mutex = nullptr;
     uint16_t port = fiRemote_DefaultPort;
     uint32_t timeoutMs = netDebugClient_DefaultTimeoutMs;
+    fiRemoteFailureHandler onFailure = nullptr;
+    bool failed = false; // this connection's failure was reported
 };
 
 fiRemoteState s_remote;
@@ -43,12 +49,18 @@ public:
     fiRemoteLock& operator=(const fiRemoteLock&) = delete;
 };
 
+void fiRemote_DropConnection()
+{
+    if (s_remote.client && s_remote.client->socket)
+        s_remote.client->socket->connected = false;
+}
+
 // Sends the command byte and requires its echo.
 bool fiRemote_Command(uint8_t command)
 {
     if (!netDebugClient_BeginCommand(s_remote.client, command))
     {
-        crLog_Fatal("File server can't perform operation");
+        fiRemote_ReportFailure("File server can't perform operation");
         return false;
     }
     return true;
@@ -95,14 +107,12 @@ bool ReceiveWord64(uint64_t* value)
 // dropped, so that the next exchange fails at its echo instead of reading garbage.
 void Malformed(const char* what, uint32_t a, uint32_t b)
 {
-    crLog_Error("File server sent a malformed reply (%s: %u, %u); connection dropped\n", what, a, b);
-    if (s_remote.client && s_remote.client->socket)
-        s_remote.client->socket->connected = false;
+    fiRemote_ReportFailure("File server sent a malformed reply (%s: %u, %u); connection dropped", what, a, b);
 }
 
 void LostConnection(const char* operation)
 {
-    crLog_Error("File server connection lost during %s\n", operation);
+    fiRemote_ReportFailure("File server connection lost during %s", operation);
 }
 
 uint32_t ToWireHandle(void* handle)
@@ -152,6 +162,33 @@ size_t ReadExchange(uint32_t handle, uint8_t* buffer, uint32_t length)
 }
 } // namespace
 
+void fiRemote_ReportFailure(const char* format, ...)
+{
+    fiRemote_DropConnection();
+    if (s_remote.failed)
+        return;
+    s_remote.failed = true;
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    crLog_Error("%s\n", message);
+    if (s_remote.onFailure)
+    {
+        s_remote.onFailure(message);
+        return;
+    }
+    crDebug_FlushMemoryTrace();
+    std::fflush(nullptr);
+    std::_Exit(fiRemote_FailureExitCode);
+}
+
+void fiRemote_SetFailureHandler(fiRemoteFailureHandler handler)
+{
+    s_remote.onFailure = handler;
+}
+
 void fiRemote_Startup(int32_t, const char*)
 {
 }
@@ -184,35 +221,60 @@ void fiRemote_Connect(const fiStartupOptions* options)
         return;
 
     const char* address = options->m_serverAddress ? options->m_serverAddress : "(null)";
-    s_remote.client = netDebugClient_Create(options->m_serverAddress, s_remote.port, 1, false);
-    if (!netDebugClient_IsConnected(s_remote.client))
+    netDebugClient* client = netDebugClient_Create(options->m_serverAddress, s_remote.port, 1, false);
+    if (!netDebugClient_IsConnected(client))
     {
-        netDebugClient_Destroy(s_remote.client);
-        s_remote.client = nullptr;
-        crLog_Fatal("Can't connect to file server at %s:%d", address, static_cast<int>(s_remote.port));
+        netDebugClient_Destroy(client);
+        s_remote.failed = false;
+        fiRemote_ReportFailure("Can't connect to file server at %s:%d", address, static_cast<int>(s_remote.port));
         return;
     }
-    netDebugClient_SetReceiveTimeout(s_remote.client, s_remote.timeoutMs);
+    fiRemote_ConnectClient(client, options->m_projectName);
+}
+
+bool fiRemote_ConnectClient(netDebugClient* client, const char* projectName)
+{
+    if (!client || s_remote.client)
+    {
+        if (client != s_remote.client)
+            netDebugClient_Destroy(client);
+        return false;
+    }
+    s_remote.client = client;
+    s_remote.failed = false;
+    const uint32_t helloTimeout = s_remote.timeoutMs != 0 && s_remote.timeoutMs < netDebugClient_HelloTimeoutMs
+                                      ? s_remote.timeoutMs
+                                      : netDebugClient_HelloTimeoutMs;
+    netDebugClient_SetReceiveTimeout(s_remote.client, helloTimeout);
     netDebugSocket_SetNoDelay(s_remote.client->socket, true);
     s_remote.transfer = new uint8_t[fiRemote_TransferBufferSize];
     s_remote.mutex = syMutex_Create();
 
     fiRemoteLock lock;
     if (!fiRemote_Command(fiRemoteCommand_Hello))
-        return;
-    const char* project = options->m_projectName ? options->m_projectName : "";
+        return false;
+    const char* project = projectName ? projectName : "";
     uint8_t answer = 0;
     if (!netDebugClient_SendByte(s_remote.client, 1) || !SendText(project) ||
-        !netDebugClient_ReceiveByte(s_remote.client, &answer) || answer != 1)
+        !netDebugClient_ReceiveByte(s_remote.client, &answer))
     {
-        crLog_Fatal("QVServe doesn't recognise project '%s'", project);
+        LostConnection("hello");
+        return false;
     }
+    if (answer != 1)
+    {
+        fiRemote_ReportFailure("QVServe doesn't recognise project '%s'", project);
+        return false;
+    }
+    netDebugClient_SetReceiveTimeout(s_remote.client, s_remote.timeoutMs);
+    return true;
 }
 
 void fiRemote_Shutdown()
 {
     netDebugClient_Destroy(s_remote.client);
     s_remote.client = nullptr;
+    s_remote.failed = false;
     delete[] s_remote.transfer;
     s_remote.transfer = nullptr;
     if (s_remote.mutex)

@@ -5,9 +5,12 @@
 // and a text is a word length followed by its bytes.
 
 #include "FileIO/FI_FileSystem.h"
+#include "Tracing/CR_Log.h"
 
 #include <cstddef>
 #include <cstdint>
+
+struct netDebugClient;
 
 constexpr uint16_t fiRemote_DefaultPort = 5001;
 // Writes go out in pieces of at most this many bytes, one exchange each.
@@ -29,8 +32,23 @@ enum : uint8_t
 };
 
 // Connects when options->m_flags has fiStartupFlag_FileService: to m_serverAddress on the
-// file-service port, announcing m_projectName. Failures are fatal.
+// file-service port, announcing m_projectName. A failure goes to the failure handler.
 void fiRemote_Connect(const fiStartupOptions* options);
+// Takes over a connected client and announces the project on it (tests, tools); the
+// service owns the client from here on, also when this fails. False on failure.
+bool fiRemote_ConnectClient(netDebugClient* client, const char* projectName);
+
+// A failed connection, a refused project, a command the server does not echo, a lost
+// connection or a malformed reply: the message is logged as one error line, once per
+// connection, and given to the handler. The default handler (null) ends the process
+// with exit status 1, since a development run cannot go on without its files. A
+// handler that returns leaves the operations failing softly (null, 0, -1).
+typedef void (*fiRemoteFailureHandler)(const char* message);
+void fiRemote_SetFailureHandler(fiRemoteFailureHandler handler);
+// Reports a failure of the asset server's services as above (printf-style).
+void fiRemote_ReportFailure(const char* format, ...) CR_LOG_PRINTF(1, 2);
+// Exit status of the default handler.
+constexpr int fiRemote_FailureExitCode = 1;
 // Closes the connection and frees its state (nothing when never connected).
 void fiRemote_Shutdown();
 // Start-up hook; does nothing.

@@ -44,8 +44,12 @@ qvIPCClient::qvIPCClient(const char* address, int32_t attempts, bool blocking, u
         return;
     }
     qvExchange exchange(m_mutex);
+    const uint32_t timeout = m_client->receiveTimeoutMs;
+    if (timeout == 0 || timeout > netDebugClient_HelloTimeoutMs)
+        netDebugClient_SetReceiveTimeout(m_client, netDebugClient_HelloTimeoutMs);
     if (BeginCommand(qvCommand_Hello))
         netDebugClient_SendByte(m_client, 1);
+    netDebugClient_SetReceiveTimeout(m_client, timeout);
 }
 
 qvIPCClient::~qvIPCClient()

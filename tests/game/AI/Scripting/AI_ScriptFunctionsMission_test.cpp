@@ -525,14 +525,28 @@ TEST_F(aiScriptMissionFunctions, AFunctionThatMustNotBeCalledIsReported)
         << LastReport();
 }
 
-TEST_F(aiScriptMissionFunctionsDeathTest, DifficultyBeforeTheMissionStartedIsFatal)
+// A script's call never ends the game: before a mission started the difficulty getters are
+// reported and answer the defaults.
+TEST_F(aiScriptMissionFunctions, DifficultyBeforeTheMissionStartedIsReportedAndAnswersTheDefault)
 {
-    EXPECT_DEATH(
-        {
-            meGameState::DestroyInstance();
-            Run("CurrentDifficulty_GetDamageToPlayerMultiplier()");
-        },
-        "Attempted to access game difficulty settings before mission started");
+    const meDifficultySettings defaults;
+    meGameState::DestroyInstance();
+    const struct
+    {
+        const char* function;
+        std::string answer;
+    } cases[] = {
+        {"CurrentDifficulty_GetDamageToPlayerMultiplier", Eval("tostring(" + std::to_string(defaults.DamageToPlayerMultiplier) + ")")},
+        {"CurrentDifficulty_GetPlayerMaxHealthMultiplier", Eval("tostring(" + std::to_string(defaults.PlayerMaxHealthMultiplier) + ")")},
+        {"CurrentDifficulty_GetExtraAttackTokensOnPlayer", std::to_string(defaults.playerExtraAttackTokens)},
+    };
+    for (const auto& test : cases)
+    {
+        EXPECT_EQ(Eval(std::string(test.function) + "()"), test.answer) << test.function;
+        EXPECT_EQ(LastReport(), "<script> " + std::string(test.function) +
+                                    "() - Attempted to access game difficulty settings before mission started\n\n");
+    }
+    meGameState::CreateInstance();
 }
 
 // Delayed calls and waiting scripts are due at mission time + delay; a wait of (nearly)
@@ -587,8 +601,13 @@ TEST_F(aiScriptMissionFunctions, FiredEventsAreNumberedAndNeverCut)
     EXPECT_STREQ(scripts.GetPendingCheckpointEvent(), "CheckpointReached");
 }
 
-TEST_F(aiScriptMissionFunctionsDeathTest, TheFiftyFirstEventOfAFrameIsFatal)
+TEST_F(aiScriptMissionFunctions, EventsPastFiftyAFrameAreDroppedWithOneReport)
 {
     ASSERT_TRUE(Run("for i = 0, 49 do assert(_FireEvent('e' .. i) == i) end"));
-    EXPECT_DEATH(Run("_FireEvent('one too many')"), "Event log is full.  There are already 50 events in the buffer!");
+    EXPECT_EQ(Eval("_FireEvent('one too many')"), "-1");
+    EXPECT_EQ(LastReport(),
+              "<script> Event log is full.  There are already 50 events in the buffer! 'one too many' dropped\n\n");
+    EXPECT_EQ(Eval("_FireEvent('and another')"), "-1");
+    EXPECT_EQ(LastReport().find("and another"), std::string::npos) << "one report for the frame";
+    EXPECT_EQ(aiMission::GetInstance()->GetScriptManager().GetNextEventCount(), 50);
 }

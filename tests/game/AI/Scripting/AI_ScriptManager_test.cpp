@@ -179,14 +179,18 @@ TEST_F(aiScriptManagerTest, TheStartingLevelScriptTakesTheFirstRecord)
 
 using aiScriptManagerDeathTest = aiScriptManagerTest;
 
-TEST_F(aiScriptManagerDeathTest, AFullTableIsFatalAtOnce)
+TEST_F(aiScriptManagerTest, AFullTableLeavesTheNextScriptsOutWithOneError)
 {
     // Two texts and the restore record: the fourth script has no record.
     Scripts().AllocateScripts(2, "");
     EXPECT_EQ(Scripts().AddScript("a = 1", "a"), 0);
     EXPECT_EQ(Scripts().AddScript("b = 1", "b"), 1);
     EXPECT_EQ(Scripts().AddScript("c = 1", "c"), 2);
-    EXPECT_DEATH(Scripts().AddScript("d = 1", "d"), "Number of scripts read does not equal the number computed");
+    twLogCapture log;
+    EXPECT_EQ(Scripts().AddScript("d = 1", "d"), -1);
+    EXPECT_EQ(Scripts().AddScript("e = 1", "e"), -1);
+    EXPECT_EQ(twCountOf(log.Text(), "Number of scripts read does not equal the number computed"), 1) << log.Text();
+    EXPECT_EQ(Scripts().GetCompiledCount(), 3u);
     // Known names still resolve on a full table.
     EXPECT_EQ(Scripts().AddScript("a = 2", "a"), 0);
 }
@@ -274,11 +278,35 @@ TEST_F(aiScriptManagerTest, EventNamesPastSixtyThreeCharactersAreRefused)
     EXPECT_TRUE(Reported("event names are at most 63 characters, this one has 64"));
 }
 
-TEST_F(aiScriptManagerDeathTest, FiftyEventsAFrameAndTheNextIsFatal)
+// Past fifty events a frame the rest are dropped: one report for a run of frames that overflow,
+// and again after a frame that did not.
+TEST_F(aiScriptManagerTest, EventsPastFiftyAFrameAreDroppedAndReportedOncePerOverflow)
 {
-    for (int32_t i = 0; i < aiScriptManager::kMaxEvents; ++i)
-        ASSERT_EQ(Scripts().LogEvent("E"), i);
-    EXPECT_DEATH(Scripts().LogEvent("E"), "Event log is full.  There are already 50 events in the buffer!");
+    const auto fill = [this] {
+        for (int32_t i = 0; i < aiScriptManager::kMaxEvents; ++i)
+            ASSERT_EQ(Scripts().LogEvent("E"), i);
+    };
+    const auto reports = [] {
+        int count = 0;
+        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
+            count += std::string(line.c_str()).find("Event log is full") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    StartWith({"function Nothing() end"});
+    fill();
+    EXPECT_EQ(Scripts().LogEvent("F"), -1);
+    EXPECT_EQ(Scripts().LogEvent("G"), -1);
+    EXPECT_EQ(reports(), 1);
+    EXPECT_TRUE(Reported("Event log is full.  There are already 50 events in the buffer! 'F' dropped"));
+    Frame(0.1f);
+    fill();
+    EXPECT_EQ(Scripts().LogEvent("H"), -1);
+    EXPECT_EQ(reports(), 1) << "the overflow goes on: no new report";
+    Frame(0.1f);
+    Frame(0.1f); // a frame without a drop
+    fill();
+    EXPECT_EQ(Scripts().LogEvent("I"), -1);
+    EXPECT_EQ(reports(), 2);
 }
 
 TEST_F(aiScriptManagerTest, ScriptsFireEventsThroughTheMasterScripts)
@@ -317,11 +345,29 @@ TEST_F(aiScriptManagerTest, DelayedEvaluationsFireStrictlyAfterTheirTime)
     EXPECT_TRUE(Scripts().GetDelayedEvaluation(0).active);
 }
 
-TEST_F(aiScriptManagerDeathTest, TheFiftyFirstDelayedEvaluationIsFatal)
+TEST_F(aiScriptManagerTest, DelayedEvaluationsPastFiftyAreDroppedAndReportedUntilASlotFrees)
 {
-    for (int32_t i = 0; i < aiScriptManager::kMaxDelayedEvaluations; ++i)
-        Scripts().AddDelayedEvaluation("F", 10.0);
-    EXPECT_DEATH(Scripts().AddDelayedEvaluation("F", 10.0), "Too many delay evaluations.  There are already 50");
+    StartWith({"function F() end"});
+    const auto reports = [] {
+        int count = 0;
+        for (const crString& line : dsDebugMessage::GetInstance()->GetMessages())
+            count += std::string(line.c_str()).find("Too many delay evaluations") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    const double now = Scripts().GetMissionTime();
+    Scripts().AddDelayedEvaluation("F", now + 0.5);
+    for (int32_t i = 1; i < aiScriptManager::kMaxDelayedEvaluations; ++i)
+        Scripts().AddDelayedEvaluation("F", now + 10.0);
+    Scripts().AddDelayedEvaluation("Dropped", now + 1.0);
+    Scripts().AddDelayedEvaluation("Dropped", now + 1.0);
+    EXPECT_EQ(Scripts().GetDelayedCount(), aiScriptManager::kMaxDelayedEvaluations);
+    EXPECT_EQ(reports(), 1);
+    EXPECT_TRUE(Reported("Too many delay evaluations.  There are already 50 in the buffer! 'Dropped' dropped"));
+    Frame(1.0f); // the first one fires and frees its slot
+    EXPECT_EQ(Scripts().GetDelayedCount(), aiScriptManager::kMaxDelayedEvaluations - 1);
+    Scripts().AddDelayedEvaluation("F", now + 10.0);
+    Scripts().AddDelayedEvaluation("Again", now + 10.0);
+    EXPECT_EQ(reports(), 2);
 }
 
 TEST_F(aiScriptManagerTest, AZeroWaitResumesOnlyOnceTheClockHasMoved)

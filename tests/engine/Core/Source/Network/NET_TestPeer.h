@@ -67,6 +67,21 @@ public:
         m_connection = -1;
     }
 
+    // Ends the sending side: the client reads the end of the stream after what was sent.
+    void ShutdownSend()
+    {
+        if (m_connection >= 0)
+            shutdown(m_connection, SHUT_WR);
+    }
+    // Reads and drops what the client sends until it closes or is silent for timeoutMs.
+    void Drain(int timeoutMs = 3000)
+    {
+        uint8_t byte;
+        while (Receive(&byte, 1, timeoutMs))
+        {
+        }
+    }
+
     bool Send(const void* data, size_t length)
     {
         const uint8_t* bytes = static_cast<const uint8_t*>(data);

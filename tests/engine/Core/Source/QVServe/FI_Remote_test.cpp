@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../Network/NET_TestPeer.h"
 #include "Network/NET_DebugSocket.h"
 #include "Network/NET_Startup.h"
 #include "QVServe/FI_Remote.h"
@@ -39,11 +41,33 @@ fiStartupOptions ServedOptions(const char* project = "tarnwing")
     return options;
 }
 
+// Failures the service reported through the handler the tests install.
+std::vector<std::string>& Failures()
+{
+    static std::vector<std::string> failures;
+    return failures;
+}
+
+void RecordFailure(const char* message)
+{
+    Failures().push_back(message);
+}
+
+size_t ErrorLines(twLogCapture& log)
+{
+    size_t count = 0;
+    for (const std::string& line : log.Take())
+        count += line.find("ERROR") != std::string::npos ? 1 : 0;
+    return count;
+}
+
 class FiRemote : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        Failures().clear();
+        fiRemote_SetFailureHandler(RecordFailure);
         net_Startup(false);
         ASSERT_NE(0, server.Port());
         server.AddFile("data/big.bin", big);
@@ -55,6 +79,7 @@ protected:
         fiRemote_Shutdown();
         fiRemote_SetServerPort(0);
         fiRemote_SetTimeout(netDebugClient_DefaultTimeoutMs);
+        fiRemote_SetFailureHandler(nullptr);
         server.Stop();
         net_Shutdown();
     }
@@ -242,24 +267,145 @@ TEST_F(FiRemote, ConnectDoesNothingWithoutTheFileServiceFlag)
     fiRemote_Shutdown(); // never connected: nothing
 }
 
+namespace
+{
+// A peer that says what its row gives it, whatever the client sends, then closes or keeps
+// silent until the client goes.
+struct ScriptedServerRow
+{
+    const char* what;
+    std::string reply; // bytes the server sends once the client is in
+    bool close;        // closes after the reply; else stays silent
+    bool readAfterHello;
+    const char* message;
+};
+
+class ScriptedServer
+{
+public:
+    explicit ScriptedServer(const ScriptedServerRow& row)
+        : m_thread([this, row] {
+              if (!m_peer.Accept())
+                  return;
+              m_peer.Send(row.reply);
+              if (row.close)
+                  m_peer.ShutdownSend();
+              m_peer.Drain(5000);
+          })
+    {
+    }
+    ~ScriptedServer() { m_thread.join(); }
+    uint16_t Port() const { return m_peer.Port(); }
+
+private:
+    netTestPeer m_peer;
+    std::thread m_thread;
+};
+
+std::string Word(uint32_t value)
+{
+    return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+}
+
+// Hello echoed and the project accepted, then the open of a file answered with handle 7.
+const std::string k_helloAndOpen = std::string("\x01\x01\x02", 3) + Word(7);
+
+const ScriptedServerRow k_hostileServers[] = {
+    {"silent", "", false, false, "File server can't perform operation"},
+    {"garbage", "HTTP/1.1 400 Bad Request\r\n\r\n", true, false, "File server can't perform operation"},
+    {"cut before the answer", "\x01", true, false, "File server connection lost during hello"},
+    {"refused project", std::string("\x01\x00", 2), true, false, "QVServe doesn't recognise project 'tarnwing'"},
+    {"over-long read", k_helloAndOpen + "\x04" + Word(0xFFFFFFFFu), false, true, "malformed reply (read total"},
+    {"cut read", k_helloAndOpen + "\x04" + Word(16) + Word(16) + "abc", true, true,
+     "File server connection lost during read"},
+    {"silent read", k_helloAndOpen, false, true, "File server can't perform operation"},
+};
+
+// Connects to the row's server (no server at all when row is null), reads when the row
+// asks for it, and gives back what the read kept.
+size_t ConnectToHostile(const ScriptedServerRow* row)
+{
+    const fiStartupOptions options = ServedOptions();
+    if (!row)
+    {
+        const netTestClosedPort closed;
+        fiRemote_SetServerPort(closed.Port());
+        fiRemote_Connect(&options);
+        return 0;
+    }
+    ScriptedServer peer(*row);
+    fiRemote_SetServerPort(peer.Port());
+    fiRemote_Connect(&options);
+    size_t got = 0;
+    if (row->readAfterHello)
+    {
+        const fiPlatformOps* ops = fiRemote_GetPlatformOps();
+        void* handle = ops->m_open("data/big.bin", fiOpen_Existing, fiKind_Read);
+        uint8_t buffer[16 + 8];
+        std::memset(buffer, 0xEE, sizeof(buffer));
+        got = ops->m_read(handle, buffer, 16);
+        for (size_t i = 16; i < sizeof(buffer); ++i)
+            EXPECT_EQ(0xEE, buffer[i]) << "nothing written past the request";
+    }
+    fiRemote_Shutdown(); // lets the silent peer see the close
+    return got;
+}
+} // namespace
+
+TEST_F(FiRemote, HostileServersGiveOneErrorAndAQuickEnd)
+{
+    fiRemote_SetTimeout(300);
+    server.Stop();
+    {
+        twLogCapture log;
+        ConnectToHostile(nullptr);
+        ASSERT_EQ(1u, Failures().size()) << "no server";
+        EXPECT_EQ(0u, Failures()[0].find("Can't connect to file server at 127.0.0.1:")) << Failures()[0];
+        EXPECT_EQ(1u, ErrorLines(log));
+    }
+    for (const ScriptedServerRow& row : k_hostileServers)
+    {
+        SCOPED_TRACE(row.what);
+        Failures().clear();
+        twLogCapture log;
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(0u, ConnectToHostile(&row));
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000));
+        ASSERT_EQ(1u, Failures().size()) << "one report however many operations failed";
+        EXPECT_NE(std::string::npos, Failures()[0].find(row.message)) << Failures()[0];
+        EXPECT_EQ(1u, ErrorLines(log));
+        EXPECT_FALSE(fiRemote_IsConnected());
+    }
+}
+
+TEST_F(FiRemote, AnOperationAfterAReportedFailureReportsNothingMore)
+{
+    FaultyRead(Fault::CloseAfterReadTotal);
+    ASSERT_EQ(1u, Failures().size());
+    twLogCapture log;
+    EXPECT_EQ(0u, fiRemote_GetFileSize("data/big.bin"));
+    EXPECT_FALSE(fiRemote_FileExists("data/big.bin"));
+    EXPECT_EQ(1u, Failures().size());
+    EXPECT_EQ(0u, ErrorLines(log));
+}
+
 using FiRemoteDeathTest = FiRemote;
 
-TEST_F(FiRemoteDeathTest, ConnectionEchoAndProjectFailuresAreFatal)
+TEST_F(FiRemoteDeathTest, WithoutAHandlerAFailureEndsTheProcessWithStatus1)
 {
+    fiRemote_SetFailureHandler(nullptr);
+    fiRemote_SetTimeout(300);
     const fiStartupOptions unknown = ServedOptions("nope");
-    EXPECT_DEATH(fiRemote_Connect(&unknown), "QVServe doesn't recognise project 'nope'");
+    EXPECT_EXIT(fiRemote_Connect(&unknown), ::testing::ExitedWithCode(fiRemote_FailureExitCode),
+                "QVServe doesn't recognise project 'nope'");
 
     server.SetFault(Fault::WrongEcho);
     const fiStartupOptions options = ServedOptions();
-    EXPECT_DEATH(fiRemote_Connect(&options), "File server can't perform operation");
+    EXPECT_EXIT(fiRemote_Connect(&options), ::testing::ExitedWithCode(fiRemote_FailureExitCode),
+                "File server can't perform operation");
 
-    // The death test runs in a fresh process with a server of its own, so the port is any number.
-    server.Stop();
-    EXPECT_DEATH(fiRemote_Connect(&options), "Can't connect to file server at 127\\.0\\.0\\.1:[0-9]+");
-}
-
-TEST_F(FiRemoteDeathTest, AnOperationAfterALostConnectionIsFatal)
-{
-    FaultyRead(Fault::CloseAfterReadTotal);
-    EXPECT_DEATH(fiRemote_GetFileSize("data/big.bin"), "File server can't perform operation");
+    EXPECT_EXIT(ConnectToHostile(nullptr), ::testing::ExitedWithCode(fiRemote_FailureExitCode),
+                "Can't connect to file server at 127\\.0\\.0\\.1:[0-9]+");
+    EXPECT_EXIT(ConnectToHostile(&k_hostileServers[4]), ::testing::ExitedWithCode(fiRemote_FailureExitCode),
+                "malformed reply");
 }

@@ -9,6 +9,7 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Network/NET_Startup.h"
+#include "QVServe/FI_Remote.h"
 #include "QVServe/QV_IPCClient.h"
 #include "TW_FakeAssetServer.h"
 #include "TW_TestSupport.h"
@@ -249,10 +250,11 @@ TEST_F(QvIPCClientTableOfContents, LooseChunkTableIsRegeneratedByTheConnectedSer
     EXPECT_EQ(std::vector<std::string>({"tarnwing", "w32"}), server.Texts());
 }
 
-TEST_F(QvIPCClientTableOfContents, ARefusedRegenerationIsFatal)
+TEST_F(QvIPCClientTableOfContents, ARefusedRegenerationEndsTheRunWithStatus1)
 {
     Connect();
     StartFileSystem();
     server.SetTOCResult(0);
-    EXPECT_DEATH(fiAsync_LoadTableOfContents("chunks"), "QVServe couldn't serialise the TOC");
+    EXPECT_EXIT(fiAsync_LoadTableOfContents("chunks"), ::testing::ExitedWithCode(fiRemote_FailureExitCode),
+                "QVServe couldn't serialise the TOC");
 }
