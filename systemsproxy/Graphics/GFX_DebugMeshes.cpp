@@ -38,9 +38,9 @@ uint32_t VertexColour(uint32_t packed)
 // sized by its stride.
 void CreateBuffers(bool withTexture, uint32_t vertexCount, pmVertexDecl** declaration, pmVertexBuffer** buffer)
 {
-    pmVertexComponent components[] = {{0, pmUsage_Position, pmComponent_Float3, 0, 0},
-                                       {0, pmUsage_Colour, pmComponent_UByte4Normalised, 0, 0},
-                                       {0, pmUsage_TexCoord, pmComponent_Float2, 0, 0}};
+    pmVertexComponent components[] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                                       pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4),
+                                       pmVertexComponent_Make(pmVertexUsage_TexCoords0, 0, 0, 2)};
     const int32_t count = withTexture ? 3 : 2;
     pmVertexComponent_InitialiseDecl(components, count);
     *declaration = pmVertexDecl_Create(components, count, 1);

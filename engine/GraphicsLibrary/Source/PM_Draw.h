@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "Maths/MA_Matrix.h"
+#include "PM_VertexDecl.h"
+#include "PM_VertexPacking.h"
 
 enum pmPrimitiveKind : int32_t
 {
@@ -18,45 +20,6 @@ enum pmPrimitiveKind : int32_t
     pmPrimitive_TriangleFan = 5,
     pmPrimitive_QuadList = 6,
 };
-
-// One component of a vertex; offsets are filled in by pmVertexComponent_InitialiseDecl.
-enum : uint8_t
-{
-    pmUsage_Position = 0,
-    pmUsage_Colour = 1,
-    pmUsage_TexCoord = 2,
-};
-enum : uint8_t
-{
-    pmComponent_Float2 = 0,
-    pmComponent_Float3 = 1,
-    pmComponent_Float4 = 2,
-    pmComponent_UByte4Normalised = 3,
-};
-struct pmVertexComponent
-{
-    uint8_t stream;
-    uint8_t usage;
-    uint8_t type;
-    uint8_t reserved;
-    uint32_t offset;
-};
-
-void pmVertexComponent_InitialiseDecl(pmVertexComponent* components, int32_t count);
-uint32_t pmVertexComponent_GetStreamStride(const pmVertexComponent* components, int32_t count, int32_t stream);
-
-struct pmVertexDecl;
-// A shared declaration: an identical existing one gets one more reference.
-pmVertexDecl* pmVertexDecl_Create(const pmVertexComponent* components, int32_t count, int32_t streamCount);
-void pmVertexDecl_Destroy(pmVertexDecl* decl);
-void pmVertexDecl_Set(pmVertexDecl* decl);
-pmVertexDecl* pmVertexDecl_GetCurrent();
-int32_t pmVertexDecl_GetRefCount(const pmVertexDecl* decl);
-uint32_t pmVertexDecl_GetStride(const pmVertexDecl* decl);
-
-// A 32-bit vertex colour of four bytes, the first value in the lowest byte; each value
-// times 255, rounded.
-uint32_t pmUByteNormalised_FromFloats(float r, float g, float b, float a);
 
 // The staging buffer of immediate drawing (bytes).
 void pmDraw_Startup(uint32_t bytes);

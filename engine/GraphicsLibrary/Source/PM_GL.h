@@ -135,6 +135,9 @@ enum : GLenum
     PM_GL_UNSIGNED_SHORT = 0x1403,
     PM_GL_UNSIGNED_INT = 0x1405,
     PM_GL_HALF_FLOAT = 0x140B,
+    PM_GL_SHORT = 0x1402,
+    PM_GL_INT_2_10_10_10_REV = 0x8D9F,
+    PM_GL_UNSIGNED_INT_2_10_10_10_REV = 0x8368,
     PM_GL_UNSIGNED_SHORT_5_6_5 = 0x8363,
     PM_GL_UNSIGNED_SHORT_1_5_5_5_REV = 0x8366,
     PM_GL_UNSIGNED_INT_24_8 = 0x84FA,
@@ -199,6 +202,9 @@ enum : GLenum
     X(void, DisableVertexAttribArray, (GLuint))                                                                   \
     X(void, VertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*))                        \
     X(void, DrawArrays, (GLenum, GLint, GLsizei))                                                                 \
+    X(void, VertexAttribFormat, (GLuint, GLint, GLenum, GLboolean, GLuint))                                       \
+    X(void, VertexAttribBinding, (GLuint, GLuint))                                                                \
+    X(void, BindVertexBuffer, (GLuint, GLuint, GLintptr, GLsizei))                                                \
     X(GLuint, CreateShader, (GLenum))                                                                             \
     X(void, DeleteShader, (GLuint))                                                                               \
     X(void, ShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*))                                  \

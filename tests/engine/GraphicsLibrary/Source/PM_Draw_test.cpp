@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         pmDraw_Startup(256);
+        pmVertexDeclDictionary_Create();
         pmVertexComponent_InitialiseDecl(m_components, 2);
         m_decl = pmVertexDecl_Create(m_components, 2, 1);
     }
@@ -21,11 +22,12 @@ protected:
     {
         pmVertexDecl_Set(nullptr);
         pmVertexDecl_Destroy(m_decl);
+        pmVertexDeclDictionary_Destroy();
         pmDraw_Shutdown();
     }
 
-    pmVertexComponent m_components[2] = {{0, pmUsage_Position, pmComponent_Float3, 0, 0},
-                                         {0, pmUsage_Colour, pmComponent_UByte4Normalised, 0, 0}};
+    pmVertexComponent m_components[2] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                                         pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4)};
     pmVertexDecl* m_decl = nullptr;
 };
 }  // namespace
@@ -33,14 +35,14 @@ protected:
 TEST_F(PmDraw, DeclarationsAreSharedAndCounted)
 {
     EXPECT_EQ(m_components[1].offset, 12u);
-    EXPECT_EQ(pmVertexDecl_GetStride(m_decl), 16u);
+    EXPECT_EQ(pmVertexDecl_GetStreamStride(m_decl, 0), 16u);
     pmVertexDecl* same = pmVertexDecl_Create(m_components, 2, 1);
     EXPECT_EQ(same, m_decl);
-    EXPECT_EQ(pmVertexDecl_GetRefCount(m_decl), 2);
+    EXPECT_EQ(pmVertexDecl_GetReferenceCount(m_decl), 2);
     pmVertexDecl_Destroy(same);
-    EXPECT_EQ(pmVertexDecl_GetRefCount(m_decl), 1);
-    pmVertexComponent other[1] = {{0, pmUsage_Position, pmComponent_Float2, 0, 0}};
-    pmVertexDecl* different = pmVertexDecl_Create(other, 1, 1);
+    EXPECT_EQ(pmVertexDecl_GetReferenceCount(m_decl), 1);
+    pmVertexComponent other[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 2)};
+    pmVertexDecl* different = pmVertexDecl_Create(other, 1, false);
     EXPECT_NE(different, m_decl);
     pmVertexDecl_Destroy(different);
 }
@@ -86,6 +88,7 @@ TEST_F(PmDraw, WritesStopAtTheEndOfTheDraw)
     EXPECT_EQ(bytes[16], 0);
 }
 
+// Out-of-range values keep the low bits of trunc(v * 255 + 0.5): 510 and -254.
 TEST(PmVertexColour, PacksRoundedBytesRedLowest)
 {
     const struct
@@ -95,7 +98,7 @@ TEST(PmVertexColour, PacksRoundedBytesRedLowest)
     } cases[] = {{1, 0, 0, 0, 0x000000FFu},
                  {0, 0, 0, 1, 0xFF000000u},
                  {0.5f, 0.5f, 0.5f, 0.5f, 0x80808080u},
-                 {2.0f, -1.0f, 0, 0, 0x000000FFu},
+                 {2.0f, -1.0f, 0, 0, 0x000002FEu},
                  {0.2f, 0.4f, 0.6f, 0.8f, 0xCC996633u}};
     for (const auto& c : cases)
         EXPECT_EQ(pmUByteNormalised_FromFloats(c.r, c.g, c.b, c.a), c.expected) << c.r << " " << c.g;

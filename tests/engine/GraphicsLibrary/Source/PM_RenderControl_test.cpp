@@ -159,6 +159,7 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
     pmMatrixStack_Startup(4);
     pmDraw_Startup(4096);
     pmImmediate2D_Startup();
+    pmDrawStats_Reset();
 
     pmViewport* viewport = pmViewport_Create();
     pmViewport_SetClearColor(viewport, 1.0f, 0.0f, 0.0f, 1.0f);
