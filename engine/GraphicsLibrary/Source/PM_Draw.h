@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Maths/MA_Matrix.h"
+#include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "PM_VertexPacking.h"
 
@@ -31,12 +32,6 @@ void pmDraw_Shutdown();
 void* pmDrawImmediateVertices_Begin(int32_t kind, uint32_t count);
 void pmDrawImmediateVertices_End();
 
-// A write iterator over the vertices of one immediate draw.
-struct pmVertexWriteIterator
-{
-    uint8_t* at;
-    uint8_t* end;
-};
 pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint32_t count);
 void pmDrawImmediateVertices_EndIterator();
 // Writers; a write past the end is dropped.
@@ -68,36 +63,12 @@ const pmDrawStats& pmDrawStats_Get();
 const uint8_t* pmDraw_GetLastVertices();
 
 // ---------------------------------------------------------------------------
-// Vertex and index buffers: filled once (or once a frame) and drawn many times with the
-// current declaration and shader, through the model matrix stack and the current viewport.
-struct pmVertexBuffer;
-struct pmIndexBuffer;
+// Draws from the current vertex buffers with the current declaration and shader, through the
+// model matrix stack and the current viewport.
 
-pmVertexBuffer* pmVertexBuffer_Create(uint32_t count, uint32_t stride);
-void pmVertexBuffer_Destroy(pmVertexBuffer* buffer);
-// Writes vertices first .. first + count - 1 of stream 0 until the unlock; null (logged) when
-// the range does not fit or the buffer is locked already.
-pmVertexWriteIterator* pmVertexBuffer_LockIterator(pmVertexBuffer* buffer, int32_t stream, uint32_t first,
-                                                   uint32_t count);
-void pmVertexBuffer_Unlock(pmVertexBuffer* buffer);
-void pmVertexBuffer_Set(pmVertexBuffer* buffer);
-const uint8_t* pmVertexBuffer_GetData(const pmVertexBuffer* buffer);
-uint32_t pmVertexBuffer_GetCount(const pmVertexBuffer* buffer);
-
-enum : int32_t
-{
-    pmIndexFormat_16 = 16,
-};
-pmIndexBuffer* pmIndexBuffer_Create(uint32_t count, int32_t format);
-void pmIndexBuffer_Destroy(pmIndexBuffer* buffer);
-uint16_t* pmIndexBuffer_Lock(pmIndexBuffer* buffer);
-void pmIndexBuffer_Unlock(pmIndexBuffer* buffer);
-void pmIndexBuffer_Set(pmIndexBuffer* buffer);
-uint32_t pmIndexBuffer_GetCount(const pmIndexBuffer* buffer);
-
-// One draw of count vertices from vertex first of the current vertex buffer.
+// count vertices from vertex first of the streams.
 void pmDraw_Vertices(int32_t kind, uint32_t first, uint32_t count);
-// One draw of indexCount indices from firstIndex of the current index buffer; each names
-// vertex baseVertex + index, which must lie in minVertex .. minVertex + vertexCount - 1.
-void pmDraw_IndexedVertices(int32_t kind, int32_t baseVertex, uint32_t minVertex, uint32_t vertexCount,
-                            uint32_t firstIndex, uint32_t indexCount);
+// indexCount indices from firstIndex of the current index buffer; each names vertex
+// baseVertex + index and must lie in minIndex .. maxIndex.
+void pmDraw_IndexedVertices(int32_t kind, uint32_t firstIndex, uint32_t indexCount, int32_t baseVertex,
+                            uint32_t minIndex, uint32_t maxIndex);

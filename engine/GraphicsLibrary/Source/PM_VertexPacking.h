@@ -15,8 +15,7 @@ float pmFloat_FromHalf(uint16_t h);
 // Pairs hold the first value in the low 16 bits.
 uint32_t pmHalf2_FromFloats(float x, float y);
 void pmHalf3_FromFloats(float x, float y, float z, uint8_t out[6]);
-void pmHalf3_FromFloats(float x, float y, float z, uint32_t *xy,
-                        uint16_t *zOut);
+void pmHalf3_FromFloats(float x, float y, float z, uint32_t* xy, uint16_t* zOut);
 void pmHalf4_FromFloats(float x, float y, float z, float w, uint32_t out[2]);
 void pmHalf2_ToFloats(uint32_t word, float out[2]);
 void pmHalf3_ToFloats(uint32_t xy, uint32_t z, float out[3]);
@@ -27,10 +26,8 @@ uint16_t pmShortNormalised_FromFloat(float x);
 float pmFloat_FromShortNormalised(uint16_t s);
 uint32_t pmShortNormalised2_FromFloats(float x, float y);
 void pmShortNormalised3_FromFloats(float x, float y, float z, uint8_t out[6]);
-void pmShortNormalised3_FromFloats(float x, float y, float z, uint32_t *xy,
-                                   uint16_t *zOut);
-void pmShortNormalised4_FromFloats(float x, float y, float z, float w,
-                                   uint32_t out[2]);
+void pmShortNormalised3_FromFloats(float x, float y, float z, uint32_t* xy, uint16_t* zOut);
+void pmShortNormalised4_FromFloats(float x, float y, float z, float w, uint32_t out[2]);
 void pmShortNormalised2_ToFloats(uint32_t word, float out[2]);
 void pmShortNormalised3_ToFloats(uint32_t xy, uint32_t z, float out[3]);
 void pmShortNormalised4_ToFloats(uint32_t word0, uint32_t word1, float out[4]);
@@ -56,8 +53,7 @@ void pmUByteNormalised4_ToFloats(uint32_t value, float out[4]);
 // Colour byte order: 0 and 1 keep this platform's order, 2 reverses the bytes.
 void pmColorOrder_Set(int32_t order);
 int32_t pmColorOrder_Get();
-uint32_t pmUByteNormalised_FromColor(uint32_t a, uint32_t b, uint32_t c,
-                                     uint32_t d);
+uint32_t pmUByteNormalised_FromColor(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 uint32_t pmUByteNormalised_FromColorFloats(float a, float b, float c, float d);
 uint32_t pmColor_FromUByteNormalised(uint32_t value);
 
@@ -67,6 +63,6 @@ void pmUByte2_FromInts(int32_t x, int32_t y, uint8_t out[2]);
 void pmUByte3_FromInts(int32_t x, int32_t y, int32_t z, uint8_t out[3]);
 void pmUByte2_FromFloats(float x, float y, uint8_t out[2]);
 void pmUByte3_FromFloats(float x, float y, float z, uint8_t out[3]);
-void pmShort_FromInts(const int32_t *values, int32_t count, uint16_t *out);
-void pmShort_FromFloats(const float *values, int32_t count, uint16_t *out);
-void pmInt_FromFloats(const float *values, int32_t count, int32_t *out);
+void pmShort_FromInts(const int32_t* values, int32_t count, uint16_t* out);
+void pmShort_FromFloats(const float* values, int32_t count, uint16_t* out);
+void pmInt_FromFloats(const float* values, int32_t count, int32_t* out);
