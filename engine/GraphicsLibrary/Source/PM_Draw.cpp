@@ -11,15 +11,14 @@
 
 namespace
 {
-std::vector<uint8_t> s_staging;
+pmDynamicVertexBuffer* s_immediate = nullptr;
+bool s_openQuads = false;
 bool s_drawOpen = false;
 bool s_draw2D = false;
 int32_t s_openKind = 0;
 uint32_t s_openCount = 0;
 pmVertexWriteIterator s_iterator = {nullptr, nullptr};
 pmDrawStats s_stats = {0, 0, -1, 0, 0};
-
-GLuint s_vertexBuffer = 0;
 
 // 2-D drawing
 pmVertexDecl* s_decl2D = nullptr;
@@ -56,20 +55,29 @@ void* Open(int32_t kind, uint32_t count, pmVertexDecl* decl, const char* caller)
         crLog_Error("%s - primitive kind %d is not supported\n", caller, kind);
         return nullptr;
     }
-    const uint64_t bytes = uint64_t(count) * pmVertexDecl_GetStreamStride(decl, 0);
-    if (count == 0 || bytes > s_staging.size())
+    const uint32_t stride = pmVertexDecl_GetStreamStride(decl, 0);
+    const uint64_t bytes = uint64_t(count) * stride;
+    const uint32_t size = pmDynamicVertexBuffer_GetSize(s_immediate);
+    if (count == 0 || bytes > size)
     {
-        crLog_Error("%s - %u vertices of %u bytes do not fit the %zu-byte buffer\n", caller, count,
-                    pmVertexDecl_GetStreamStride(decl, 0), s_staging.size());
+        crLog_Error("%s - %u vertices of %u bytes do not fit the %u-byte buffer\n", caller, count, stride, size);
+        return nullptr;
+    }
+    uint8_t* memory = static_cast<uint8_t*>(pmDynamicVertexBuffer_Lock(s_immediate, stride, count));
+    if (memory == nullptr)
+    {
+        crLog_Error("%s() has failed retrieving a buffer from pmDynamicVertexBufferDX9_Lock(). See earlier log "
+                    "messages. Returning NULL.\n",
+                    caller);
         return nullptr;
     }
     s_drawOpen = true;
     s_openKind = kind;
     s_openCount = count;
-    std::memset(s_staging.data(), 0, size_t(bytes));
-    s_iterator.at = s_staging.data();
-    s_iterator.end = s_staging.data() + bytes;
-    return s_staging.data();
+    std::memset(memory, 0, size_t(bytes));
+    s_iterator.at = memory;
+    s_iterator.end = memory + bytes;
+    return memory;
 }
 
 void CountDraw(int32_t kind, uint32_t count, uint32_t stride)
@@ -81,33 +89,28 @@ void CountDraw(int32_t kind, uint32_t count, uint32_t stride)
     s_stats.lastStride = stride;
 }
 
-// Draws count vertices from vertex first of a GL buffer laid out by the
-// declaration.
-void DrawBuffer(GLuint buffer, pmVertexDecl* decl, int32_t kind, uint32_t first, uint32_t count,
-                const maMatrix4x4& worldViewProjection)
-{
-    if (!pmShader_Apply(&worldViewProjection.m[0][0]))
-        return;
-    pmVertexDecl* previous = pmVertexDecl_GetCurrent();
-    pmVertexDecl_Set(decl);
-    pmVertexDecl_Flush();
-    pmVertexDecl_Set(previous);
-    pmGL.BindVertexBuffer(0, buffer, 0, GLsizei(pmVertexDecl_GetStreamStride(decl, 0)));
-    pmGL.DrawArrays(GLKind(kind), GLint(first), GLsizei(count));
-}
+void DrawQuadChunks(uint32_t vertexCount, const maMatrix4x4& worldViewProjection);
 
+// Draws the open immediate vertices, bound to stream 0 by the lock, with the declaration.
 void DrawOpen(pmVertexDecl* decl, const maMatrix4x4& worldViewProjection)
 {
     if (!s_drawOpen)
         return;
     s_drawOpen = false;
-    CountDraw(s_openKind, s_openCount, pmVertexDecl_GetStreamStride(decl, 0));
-    if (!pmGL_IsAvailable() || s_vertexBuffer == 0)
+    pmDynamicVertexBuffer_Unlock(s_immediate);
+    const bool quads = s_openQuads;
+    s_openQuads = false;
+    if (quads)
+    {
+        DrawQuadChunks(s_openCount, worldViewProjection);
         return;
-    pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, s_vertexBuffer);
-    pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, 0, GLsizeiptr(s_openCount * pmVertexDecl_GetStreamStride(decl, 0)),
-                       s_staging.data());
-    DrawBuffer(s_vertexBuffer, decl, s_openKind, 0, s_openCount, worldViewProjection);
+    }
+    CountDraw(s_openKind, s_openCount, pmVertexDecl_GetStreamStride(decl, 0));
+    if (!pmGL_IsAvailable() || !pmShader_Apply(&worldViewProjection.m[0][0]))
+        return;
+    pmVertexDecl_Flush();
+    if (pmVertexBuffer_FlushStreams())
+        pmGL.DrawArrays(GLKind(s_openKind), 0, GLsizei(s_openCount));
 }
 
 maMatrix4x4 WorldViewProjection3D()
@@ -122,26 +125,22 @@ maMatrix4x4 WorldViewProjection3D()
 
 void pmDraw_Startup(uint32_t bytes)
 {
-    s_staging.assign(bytes, 0);
     s_drawOpen = false;
-    if (pmGL_IsAvailable())
-    {
-        pmGL.GenBuffers(1, &s_vertexBuffer);
-        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, s_vertexBuffer);
-        pmGL.BufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, PM_GL_STREAM_DRAW);
-    }
+    s_openQuads = false;
+    if (s_immediate == nullptr && bytes > 0)
+        s_immediate = pmDynamicVertexBuffer_Create(int32_t(bytes));
+    pmQuadIndexBuffer_Create(g_pmDraw_MaxQuadListQuads);
 }
 
 void pmDraw_Shutdown()
 {
-    if (pmGL_IsAvailable() && s_vertexBuffer != 0)
-    {
-        pmGL.DeleteBuffers(1, &s_vertexBuffer);
-    }
-    s_vertexBuffer = 0;
-    s_staging.clear();
-    s_staging.shrink_to_fit();
+    if (s_drawOpen)
+        pmDynamicVertexBuffer_Unlock(s_immediate);
+    pmDynamicVertexBuffer_Destroy(s_immediate);
+    s_immediate = nullptr;
+    pmQuadIndexBuffer_Destroy();
     s_drawOpen = false;
+    s_openQuads = false;
 }
 
 void* pmDrawImmediateVertices_Begin(int32_t kind, uint32_t count)
@@ -282,7 +281,8 @@ const pmDrawStats& pmDrawStats_Get()
 
 const uint8_t* pmDraw_GetLastVertices()
 {
-    return s_staging.data();
+    const uint8_t* data = pmVertexBuffer_GetData(pmDynamicVertexBuffer_GetBuffer(s_immediate));
+    return data != nullptr ? data + pmDynamicVertexBuffer_GetLastLockOffset(s_immediate) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -379,4 +379,120 @@ void pmDraw_IndexedVertices(int32_t kind, uint32_t firstIndex, uint32_t indexCou
     pmGL.DrawElementsBaseVertex(GLKind(kind), GLsizei(indexCount),
                                 width == 4 ? PM_GL_UNSIGNED_INT : PM_GL_UNSIGNED_SHORT,
                                 reinterpret_cast<const void*>(uintptr_t(firstIndex) * width), GLint(baseVertex));
+}
+
+// ---------------------------------------------------------------------------
+// Quad lists and primitive counts
+
+namespace
+{
+void WarnQuadLimit(const char* caller, uint32_t vertexCount)
+{
+    if (vertexCount / 4 > uint32_t(g_pmDraw_MaxQuadListQuads))
+        crLog_Warning("%s has been called to draw a pmExtendedPrimitive_QuadList (%d vertices, %d quads) that exceeds "
+                      "the supported number of quads in g_pmDraw_MaxQuadListQuads (%d). Expect graphics errors. This "
+                      "is a limitation of Win32 DirectX which doesn't support Quad primitives.\n",
+                      caller, int32_t(vertexCount), int32_t(vertexCount / 4), g_pmDraw_MaxQuadListQuads);
+}
+
+// Quads of the stream-0 vertices as indexed triangles through the shared quad indices, at
+// most the quad buffer's count per draw, the base vertex advancing between draws; the index
+// buffer current before is current again after.
+void DrawQuadChunks(uint32_t vertexCount, const maMatrix4x4& worldViewProjection)
+{
+    pmIndexBuffer* previous = pmIndexBuffer_GetCurrent();
+    pmIndexBuffer* quads = pmQuadIndexBuffer_Get();
+    const uint32_t stride = pmVertexBuffer_GetStreamStride(0);
+    bool gl = pmGL_IsAvailable() && quads != nullptr && pmShader_Apply(&worldViewProjection.m[0][0]);
+    if (gl)
+    {
+        pmIndexBuffer_Set(quads);
+        pmVertexDecl_Flush();
+        gl = pmVertexBuffer_FlushStreams() && pmIndexBuffer_Flush();
+    }
+    const uint32_t perChunk = uint32_t(g_pmDraw_MaxQuadListQuads);
+    uint32_t remaining = vertexCount / 4;
+    for (uint32_t baseQuad = 0; remaining > 0; baseQuad += perChunk)
+    {
+        const uint32_t count = remaining < perChunk ? remaining : perChunk;
+        remaining -= count;
+        CountDraw(pmPrimitive_TriangleList, 6 * count, stride);
+        if (gl)
+            pmGL.DrawElementsBaseVertex(PM_GL_TRIANGLES, GLsizei(6 * count), PM_GL_UNSIGNED_SHORT, nullptr,
+                                        GLint(4 * baseQuad));
+    }
+    pmIndexBuffer_Set(previous);
+}
+}  // namespace
+
+int32_t pmPrimitive_GetVertexCountFromPrimitiveCount(int32_t kind, int32_t count)
+{
+    switch (kind)
+    {
+    case pmPrimitive_PointList: return count;
+    case pmPrimitive_LineList: return 2 * count;
+    case pmPrimitive_LineStrip: return count + 1;
+    case pmPrimitive_TriangleList: return 3 * count;
+    case pmPrimitive_TriangleStrip:
+    case pmPrimitive_TriangleFan: return count + 2;
+    default:
+        crLog_Error("pmPrimitive_GetVertexCountFromPrimitiveCount() has been called with an invalid primitive type. "
+                    "Returning 0.\n");
+        return 0;
+    }
+}
+
+int32_t pmPrimitive_GetPrimitiveCountFromVertexCount(int32_t kind, int32_t count)
+{
+    switch (kind)
+    {
+    case pmPrimitive_PointList: return count;
+    case pmPrimitive_LineList: return count / 2;
+    case pmPrimitive_LineStrip: return count - 1;
+    case pmPrimitive_TriangleList: return count / 3;
+    case pmPrimitive_TriangleStrip:
+    case pmPrimitive_TriangleFan: return count - 2;
+    default:
+        crLog_Error("pmPrimitive_GetPrimitiveCountFromVertexCount() has been called with an invalid primitive type. "
+                    "Returning 0.\n");
+        return 0;
+    }
+}
+
+void pmDrawVertices_Extended(int32_t kind, uint32_t vertexCount)
+{
+    if (kind != pmExtendedPrimitive_QuadList)
+    {
+        crLog_Info("ERROR: unknown or invalid extended primitive type!\n");
+        return;
+    }
+    WarnQuadLimit("pmDrawVertices_Extended", vertexCount);
+    if (vertexCount < 4 || !DrawStreamHolds("pmDrawVertices_Extended", pmPrimitive_TriangleList, vertexCount))
+        return;
+    DrawQuadChunks(vertexCount, WorldViewProjection3D());
+}
+
+void* pmDrawImmediateVertices_BeginExtended(int32_t kind, uint32_t vertexCount)
+{
+    if (s_drawOpen)
+    {
+        crLog_Error("pmDrawImmediateVertices_BeginExtended() has detected a prior call to Begin or BeginExtended() is "
+                    "active. Terminate the last call with pmDrawImmediateVertices_End() before starting a new set of "
+                    "vertices. Returning NULL.\n");
+        return nullptr;
+    }
+    if (kind != pmExtendedPrimitive_QuadList)
+    {
+        crLog_Info("ERROR: Unknown or invalid extended primitive type!\n");
+        return nullptr;
+    }
+    WarnQuadLimit("pmDrawImmediateVertices_BeginExtended", vertexCount);
+    void* memory = pmDrawImmediateVertices_Begin(pmPrimitive_TriangleList, vertexCount);
+    s_openQuads = memory != nullptr;
+    return memory;
+}
+
+pmVertexWriteIterator* pmDrawImmediateVertices_BeginExtendedIterator(int32_t kind, uint32_t vertexCount)
+{
+    return pmDrawImmediateVertices_BeginExtended(kind, vertexCount) != nullptr ? &s_iterator : nullptr;
 }

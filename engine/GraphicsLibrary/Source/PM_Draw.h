@@ -19,8 +19,16 @@ enum pmPrimitiveKind : int32_t
     pmPrimitive_TriangleList = 3,
     pmPrimitive_TriangleStrip = 4,
     pmPrimitive_TriangleFan = 5,
-    pmPrimitive_QuadList = 6,
 };
+// Kinds the device lacks, drawn through indices.
+enum : int32_t
+{
+    pmExtendedPrimitive_QuadList = 0,
+};
+
+// Vertices of count primitives and primitives of count vertices; 0 (logged) for a bad kind.
+int32_t pmPrimitive_GetVertexCountFromPrimitiveCount(int32_t kind, int32_t count);
+int32_t pmPrimitive_GetPrimitiveCountFromVertexCount(int32_t kind, int32_t count);
 
 // The staging buffer of immediate drawing (bytes).
 void pmDraw_Startup(uint32_t bytes);
@@ -72,3 +80,9 @@ void pmDraw_Vertices(int32_t kind, uint32_t first, uint32_t count);
 // baseVertex + index and must lie in minIndex .. maxIndex.
 void pmDraw_IndexedVertices(int32_t kind, uint32_t firstIndex, uint32_t indexCount, int32_t baseVertex,
                             uint32_t minIndex, uint32_t maxIndex);
+// Quads of four vertices each from the current vertex buffers, as triangles through the shared
+// quad indices (in several draws beyond their count); the current index buffer is kept.
+void pmDrawVertices_Extended(int32_t kind, uint32_t vertexCount);
+// Immediate quads: vertexCount vertices, drawn as a quad list at End.
+void* pmDrawImmediateVertices_BeginExtended(int32_t kind, uint32_t vertexCount);
+pmVertexWriteIterator* pmDrawImmediateVertices_BeginExtendedIterator(int32_t kind, uint32_t vertexCount);

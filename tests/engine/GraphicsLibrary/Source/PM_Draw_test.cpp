@@ -26,8 +26,9 @@ protected:
         pmDraw_Shutdown();
     }
 
-    pmVertexComponent m_components[2] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
-                                         pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4)};
+    pmVertexComponent m_components[2] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4)};
     pmVertexDecl* m_decl = nullptr;
 };
 }  // namespace
@@ -55,7 +56,7 @@ TEST_F(PmDraw, ImmediateDrawsAreRefusedWhenTheyCannotBeMade)
     pmVertexDecl_Set(m_decl);
     EXPECT_EQ(pmDrawImmediateVertices_Begin(pmPrimitive_LineList, 17), nullptr);  // 272 bytes > 256
     EXPECT_EQ(pmDrawImmediateVertices_Begin(pmPrimitive_LineList, 0), nullptr);
-    EXPECT_EQ(pmDrawImmediateVertices_Begin(pmPrimitive_QuadList, 4), nullptr);
+    EXPECT_EQ(pmDrawImmediateVertices_Begin(6, 4), nullptr);  // quad lists only through BeginExtended
     ASSERT_NE(pmDrawImmediateVertices_Begin(pmPrimitive_LineList, 2), nullptr);
     EXPECT_EQ(pmDrawImmediateVertices_BeginIterator(pmPrimitive_LineList, 2), nullptr);
     EXPECT_NE(log.Text().find("still open"), std::string::npos);
@@ -137,4 +138,88 @@ TEST(PmMatrixStack, PushesProductsAndIgnoresAnExtraPop)
     EXPECT_EQ(p.x, 1.0f);
     EXPECT_EQ(pmMatrixStack_GetTopVersion(), 1u);
     pmMatrixStack_Shutdown();
+}
+
+TEST(PmPrimitive, CountsConvertByKind)
+{
+    const struct
+    {
+        int32_t kind, vertices, primitives;
+    } cases[] = {{pmPrimitive_PointList, 5, 5},    {pmPrimitive_LineList, 5, 2},      {pmPrimitive_LineStrip, 5, 4},
+                 {pmPrimitive_TriangleList, 7, 2}, {pmPrimitive_TriangleStrip, 2, 0}, {pmPrimitive_TriangleStrip, 6, 4},
+                 {pmPrimitive_TriangleFan, 5, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pmPrimitive_GetPrimitiveCountFromVertexCount(c.kind, c.vertices), c.primitives) << c.kind;
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(pmPrimitive_LineList, 2), 4);
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(pmPrimitive_LineStrip, 4), 5);
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(pmPrimitive_TriangleList, 2), 6);
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(pmPrimitive_TriangleFan, 3), 5);
+    twLogCapture log;
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(6, 3), 0);
+    EXPECT_EQ(pmPrimitive_GetPrimitiveCountFromVertexCount(-1, 3), 0);
+    EXPECT_EQ(twCountOf(log.Text(), "invalid primitive type"), 2);
+}
+
+TEST_F(PmDraw, QuadListsDrawTrianglesAndKeepTheIndexBuffer)
+{
+    pmVertexDecl_Set(m_decl);
+    pmVertexBuffer* buffer = pmVertexBuffer_Create(8 * 16);
+    pmVertexBuffer_Set(buffer);
+    pmIndexBuffer* mine = pmIndexBuffer_Create(3, pmIndexType_16Bit);
+    pmIndexBuffer_Set(mine);
+    pmDrawStats_Reset();
+    pmDrawVertices_Extended(pmExtendedPrimitive_QuadList, 8);
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+    EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_TriangleList);
+    EXPECT_EQ(
+        pmPrimitive_GetPrimitiveCountFromVertexCount(pmPrimitive_TriangleList, int32_t(pmDrawStats_Get().lastCount)),
+        4);
+    EXPECT_EQ(pmIndexBuffer_GetCurrent(), mine);
+    twLogCapture log;
+    pmDrawVertices_Extended(1, 8);
+    pmDrawVertices_Extended(pmExtendedPrimitive_QuadList, 12);  // more than the buffer holds
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+    EXPECT_NE(log.Text().find("invalid extended primitive type"), std::string::npos);
+    EXPECT_NE(log.Text().find("lie outside the buffer"), std::string::npos);
+    pmIndexBuffer_Set(nullptr);
+    pmIndexBuffer_Destroy(mine);
+    pmVertexBuffer_Destroy(buffer);
+}
+
+TEST_F(PmDraw, QuadListsBeyondTheQuadIndicesDrawInChunks)
+{
+    pmVertexDecl_Set(m_decl);
+    const uint32_t quads = 8192 + 100;
+    pmVertexBuffer* buffer = pmVertexBuffer_Create(int32_t(quads * 4 * 16));
+    pmVertexBuffer_Set(buffer);
+    pmDrawStats_Reset();
+    twLogCapture log;
+    pmDrawVertices_Extended(pmExtendedPrimitive_QuadList, quads * 4);
+    // The warning stays; the draws never index past the quad buffer.
+    EXPECT_NE(log.Text().find("exceeds the supported number of quads"), std::string::npos);
+    EXPECT_EQ(pmDrawStats_Get().draws, 2u);
+    EXPECT_EQ(pmDrawStats_Get().vertices, quads * 6);
+    EXPECT_EQ(pmDrawStats_Get().lastCount, 600u);
+    pmVertexBuffer_Destroy(buffer);
+}
+
+TEST_F(PmDraw, ImmediateQuadsAreDrawnAsTrianglesAtEnd)
+{
+    pmVertexDecl_Set(m_decl);
+    pmDrawStats_Reset();
+    twLogCapture log;
+    EXPECT_EQ(pmDrawImmediateVertices_BeginExtended(3, 4), nullptr);
+    EXPECT_NE(log.Text().find("Unknown or invalid extended primitive type"), std::string::npos);
+    pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginExtendedIterator(pmExtendedPrimitive_QuadList, 8);
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(pmDrawImmediateVertices_BeginExtended(pmExtendedPrimitive_QuadList, 4), nullptr);
+    EXPECT_NE(log.Text().find("prior call to Begin or BeginExtended() is active"), std::string::npos);
+    pmDrawImmediateVertices_EndIterator();
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+    EXPECT_EQ(pmDrawStats_Get().lastCount, 12u);
+    // The next immediate draw is a plain one again.
+    ASSERT_NE(pmDrawImmediateVertices_Begin(pmPrimitive_LineList, 2), nullptr);
+    pmDrawImmediateVertices_End();
+    EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_LineList);
+    EXPECT_EQ(pmDrawStats_Get().lastCount, 2u);
 }
