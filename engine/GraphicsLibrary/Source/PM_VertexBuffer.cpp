@@ -7,25 +7,26 @@
 #include "PM_GL.h"
 #include "Tracing/CR_Log.h"
 
-struct pmVertexBuffer
+// The bytes of a vertex or index buffer (kept for read-back) and their GL storage.
+struct pmBufferStorage
 {
     std::vector<uint8_t> bytes;
-    GLuint glBuffer;
-    uint32_t glGeneration;
-    bool locked;
-    uint32_t lockOffset;
-    uint32_t lockCount;
+    GLuint glBuffer = 0;
+    uint32_t glGeneration = 0;
+    bool locked = false;
+    uint32_t lockOffset = 0;
+    uint32_t lockCount = 0;
+};
+
+struct pmVertexBuffer
+{
+    pmBufferStorage storage;
 };
 
 struct pmIndexBuffer
 {
-    std::vector<uint8_t> bytes;
+    pmBufferStorage storage;
     int32_t type;
-    GLuint glBuffer;
-    uint32_t glGeneration;
-    bool locked;
-    uint32_t lockOffset;
-    uint32_t lockCount;
 };
 
 struct pmDynamicVertexBuffer
@@ -92,6 +93,32 @@ void VbReleaseGL(GLuint* name, uint32_t generation)
     *name = 0;
 }
 
+// bytes from offset for writing; null when locked already or out of range.
+uint8_t* VbLockStorage(pmBufferStorage& storage, uint64_t offset, uint64_t bytes)
+{
+    if (storage.locked || bytes == 0 || offset >= storage.bytes.size() || bytes > storage.bytes.size() - offset)
+        return nullptr;
+    storage.locked = true;
+    storage.lockOffset = uint32_t(offset);
+    storage.lockCount = uint32_t(bytes);
+    return storage.bytes.data() + offset;
+}
+
+// GL storage is made on first use; once made, an unlock sends the locked range again (through
+// the array target, which leaves the bound vertex array's index binding alone).
+void VbUnlockStorage(pmBufferStorage& storage)
+{
+    if (!storage.locked)
+        return;
+    storage.locked = false;
+    if (storage.glBuffer != 0 && VbHasGL() && storage.glGeneration == pmGL_GetContextGeneration())
+    {
+        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, storage.glBuffer);
+        pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, GLintptr(storage.lockOffset), GLsizeiptr(storage.lockCount),
+                           storage.bytes.data() + storage.lockOffset);
+    }
+}
+
 pmVertexBuffer* VbMake(int32_t size, const char* caller)
 {
     if (size < 1)
@@ -102,12 +129,7 @@ pmVertexBuffer* VbMake(int32_t size, const char* caller)
         return nullptr;
     }
     pmVertexBuffer* buffer = new pmVertexBuffer();
-    buffer->bytes.assign(size_t(size), 0);
-    buffer->glBuffer = 0;
-    buffer->glGeneration = 0;
-    buffer->locked = false;
-    buffer->lockOffset = 0;
-    buffer->lockCount = 0;
+    buffer->storage.bytes.assign(size_t(size), 0);
     return buffer;
 }
 
@@ -129,7 +151,8 @@ pmVertexBuffer* pmVertexBuffer_Create(int32_t size)
 {
     pmVertexBuffer* buffer = VbMake(size, "pmVertexBuffer_CreateHeader");
     if (buffer != nullptr)
-        VbEnsureGL(&buffer->glBuffer, &buffer->glGeneration, PM_GL_ARRAY_BUFFER, buffer->bytes, PM_GL_STATIC_DRAW);
+        VbEnsureGL(&buffer->storage.glBuffer, &buffer->storage.glGeneration, PM_GL_ARRAY_BUFFER, buffer->storage.bytes,
+                   PM_GL_STATIC_DRAW);
     return buffer;
 }
 
@@ -157,13 +180,13 @@ void pmVertexBuffer_Destroy(pmVertexBuffer* buffer)
     for (StreamBinding& binding : s_vbStreams)
         if (binding.buffer == buffer)
             binding = {nullptr, 0, -1};
-    VbReleaseGL(&buffer->glBuffer, buffer->glGeneration);
+    VbReleaseGL(&buffer->storage.glBuffer, buffer->storage.glGeneration);
     delete buffer;
 }
 
 uint32_t pmVertexBuffer_GetSize(const pmVertexBuffer* buffer)
 {
-    return buffer != nullptr ? uint32_t(buffer->bytes.size()) : 0;
+    return buffer != nullptr ? uint32_t(buffer->storage.bytes.size()) : 0;
 }
 
 void* pmVertexBuffer_Lock(pmVertexBuffer* buffer, uint32_t byteOffset, uint32_t byteCount)
@@ -173,18 +196,13 @@ void* pmVertexBuffer_Lock(pmVertexBuffer* buffer, uint32_t byteOffset, uint32_t 
         crLog_Error("pmVertexBuffer_Lock() has been called with a NULL vertexBuffer parameter. Returning NULL.\n");
         return nullptr;
     }
-    const uint64_t size = buffer->bytes.size();
+    const uint64_t size = buffer->storage.bytes.size();
     if (byteCount == 0)
         byteCount = uint32_t(size > byteOffset ? size - byteOffset : 0);
-    if (buffer->locked || byteOffset >= size || byteCount > size - byteOffset)
-    {
+    uint8_t* memory = VbLockStorage(buffer->storage, byteOffset, byteCount);
+    if (memory == nullptr)
         crLog_Error("pmVertexBuffer_Lock() has failed calling IDirect3DVertexBuffer9_Lock(). Returning NULL.\n");
-        return nullptr;
-    }
-    buffer->locked = true;
-    buffer->lockOffset = byteOffset;
-    buffer->lockCount = byteCount;
-    return buffer->bytes.data() + byteOffset;
+    return memory;
 }
 
 void pmVertexBuffer_Unlock(pmVertexBuffer* buffer)
@@ -194,18 +212,7 @@ void pmVertexBuffer_Unlock(pmVertexBuffer* buffer)
         crLog_Error("pmVertexBuffer_Unlock() has been called with a NULL vertexBuffer parameter. Aborting function.\n");
         return;
     }
-    if (!buffer->locked)
-        return;
-    buffer->locked = false;
-    const bool made = buffer->glBuffer != 0 && buffer->glGeneration == pmGL_GetContextGeneration();
-    if (VbEnsureGL(&buffer->glBuffer, &buffer->glGeneration, PM_GL_ARRAY_BUFFER, buffer->bytes, PM_GL_STATIC_DRAW) !=
-            0 &&
-        made)
-    {
-        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, buffer->glBuffer);
-        pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, GLintptr(buffer->lockOffset), GLsizeiptr(buffer->lockCount),
-                           buffer->bytes.data() + buffer->lockOffset);
-    }
+    VbUnlockStorage(buffer->storage);
 }
 
 void pmVertexBuffer_LockIterator(pmVertexBuffer* buffer, const pmVertexDecl* decl, int32_t stream, uint32_t byteOffset,
@@ -247,7 +254,7 @@ void pmVertexBuffer_LockIterator(pmVertexBuffer* buffer, const pmVertexDecl* dec
 
 const uint8_t* pmVertexBuffer_GetData(const pmVertexBuffer* buffer)
 {
-    return buffer != nullptr ? buffer->bytes.data() : nullptr;
+    return buffer != nullptr ? buffer->storage.bytes.data() : nullptr;
 }
 
 bool pmVertexBuffer_IsBusy(const pmVertexBuffer*)
@@ -260,8 +267,8 @@ uint32_t pmVertexBuffer_GetGLBuffer(const pmVertexBuffer* buffer)
     if (buffer == nullptr)
         return 0;
     pmVertexBuffer* writable = const_cast<pmVertexBuffer*>(buffer);
-    return VbEnsureGL(&writable->glBuffer, &writable->glGeneration, PM_GL_ARRAY_BUFFER, writable->bytes,
-                      PM_GL_STATIC_DRAW);
+    return VbEnsureGL(&writable->storage.glBuffer, &writable->storage.glGeneration, PM_GL_ARRAY_BUFFER,
+                      writable->storage.bytes, PM_GL_STATIC_DRAW);
 }
 
 void pmVertexBuffer_SetToStream(pmVertexBuffer* buffer, int32_t stream, uint32_t byteOffset, int32_t stride)
@@ -347,13 +354,9 @@ pmIndexBuffer* pmIndexBuffer_Create(int32_t count, int32_t type)
         return nullptr;
     }
     pmIndexBuffer* buffer = new pmIndexBuffer();
-    buffer->bytes.assign(size_t(count) * pmIndexType_GetSize(type), 0);
+    buffer->storage.bytes.assign(size_t(count) * pmIndexType_GetSize(type), 0);
     buffer->type = type;
-    buffer->glBuffer = 0;
-    buffer->glGeneration = 0;
-    buffer->locked = false;
-    buffer->lockOffset = 0;
-    buffer->lockCount = 0;
+
     return buffer;
 }
 
@@ -364,7 +367,7 @@ pmIndexBuffer* pmIndexBuffer_CreateFromData(int32_t count, int32_t type, const v
         return buffer;
     if (void* memory = pmIndexBuffer_Lock(buffer, 0, uint32_t(count)))
     {
-        std::memcpy(memory, data, buffer->bytes.size());
+        std::memcpy(memory, data, buffer->storage.bytes.size());
         pmIndexBuffer_Unlock(buffer);
     }
     return buffer;
@@ -381,7 +384,7 @@ void pmIndexBuffer_Destroy(pmIndexBuffer* buffer)
         s_vbCurrentIndices = nullptr;
     if (s_vbQuadIndices == buffer)
         s_vbQuadIndices = nullptr;
-    VbReleaseGL(&buffer->glBuffer, buffer->glGeneration);
+    VbReleaseGL(&buffer->storage.glBuffer, buffer->storage.glGeneration);
     delete buffer;
 }
 
@@ -398,7 +401,7 @@ int32_t pmIndexBuffer_GetType(const pmIndexBuffer* buffer)
 
 uint32_t pmIndexBuffer_GetCount(const pmIndexBuffer* buffer)
 {
-    return buffer != nullptr ? uint32_t(buffer->bytes.size() / pmIndexType_GetSize(buffer->type)) : 0;
+    return buffer != nullptr ? uint32_t(buffer->storage.bytes.size() / pmIndexType_GetSize(buffer->type)) : 0;
 }
 
 void* pmIndexBuffer_Lock(pmIndexBuffer* buffer, uint32_t first, uint32_t count)
@@ -411,15 +414,10 @@ void* pmIndexBuffer_Lock(pmIndexBuffer* buffer, uint32_t first, uint32_t count)
     const uint64_t width = pmIndexType_GetSize(buffer->type);
     const uint64_t offset = uint64_t(first) * width;
     const uint64_t bytes = uint64_t(count) * width;
-    if (buffer->locked || count == 0 || offset + bytes > buffer->bytes.size())
-    {
+    uint8_t* memory = VbLockStorage(buffer->storage, offset, bytes);
+    if (memory == nullptr)
         crLog_Error("pmIndexBuffer_Lock() failed in a call to IDirect3DIndexBuffer9_Lock(). Returning NULL.\n");
-        return nullptr;
-    }
-    buffer->locked = true;
-    buffer->lockOffset = uint32_t(offset);
-    buffer->lockCount = uint32_t(bytes);
-    return buffer->bytes.data() + offset;
+    return memory;
 }
 
 void pmIndexBuffer_Unlock(pmIndexBuffer* buffer)
@@ -429,16 +427,7 @@ void pmIndexBuffer_Unlock(pmIndexBuffer* buffer)
         crLog_Error("pmIndexBuffer_Unlock() has been called with a NULL indexBuffer parameter. Aborting function.\n");
         return;
     }
-    if (!buffer->locked)
-        return;
-    buffer->locked = false;
-    // GL storage is made on first use; once made, the locked range is sent again.
-    if (buffer->glBuffer != 0 && VbHasGL() && buffer->glGeneration == pmGL_GetContextGeneration())
-    {
-        pmGL.BindBuffer(PM_GL_ELEMENT_ARRAY_BUFFER, buffer->glBuffer);
-        pmGL.BufferSubData(PM_GL_ELEMENT_ARRAY_BUFFER, GLintptr(buffer->lockOffset), GLsizeiptr(buffer->lockCount),
-                           buffer->bytes.data() + buffer->lockOffset);
-    }
+    VbUnlockStorage(buffer->storage);
 }
 
 void pmIndexBuffer_LockIterator(pmIndexBuffer* buffer, uint32_t first, uint32_t count, pmWriteII* it)
@@ -461,7 +450,7 @@ void pmIndexBuffer_LockIterator(pmIndexBuffer* buffer, uint32_t first, uint32_t 
 
 const uint8_t* pmIndexBuffer_GetData(const pmIndexBuffer* buffer)
 {
-    return buffer != nullptr ? buffer->bytes.data() : nullptr;
+    return buffer != nullptr ? buffer->storage.bytes.data() : nullptr;
 }
 
 void pmIndexBuffer_Set(pmIndexBuffer* buffer)
@@ -488,8 +477,8 @@ bool pmIndexBuffer_Flush()
     }
     if (VbHasGL())
         pmGL.BindBuffer(PM_GL_ELEMENT_ARRAY_BUFFER,
-                        VbEnsureGL(&buffer->glBuffer, &buffer->glGeneration, PM_GL_ELEMENT_ARRAY_BUFFER, buffer->bytes,
-                                   PM_GL_STATIC_DRAW));
+                        VbEnsureGL(&buffer->storage.glBuffer, &buffer->storage.glGeneration, PM_GL_ELEMENT_ARRAY_BUFFER,
+                                   buffer->storage.bytes, PM_GL_STATIC_DRAW));
     return true;
 }
 
@@ -501,7 +490,8 @@ pmDynamicVertexBuffer* pmDynamicVertexBuffer_Create(int32_t size)
     pmVertexBuffer* storage = VbMake(size, "pmDynamicVertexBufferDX9_Create");
     if (storage == nullptr)
         return nullptr;
-    VbEnsureGL(&storage->glBuffer, &storage->glGeneration, PM_GL_ARRAY_BUFFER, storage->bytes, PM_GL_DYNAMIC_DRAW);
+    VbEnsureGL(&storage->storage.glBuffer, &storage->storage.glGeneration, PM_GL_ARRAY_BUFFER, storage->storage.bytes,
+               PM_GL_DYNAMIC_DRAW);
     pmDynamicVertexBuffer* buffer = new pmDynamicVertexBuffer{storage, 0, 0, false, nullptr};
     s_vbDynamic.push_back(buffer);
     return buffer;
@@ -538,7 +528,7 @@ void* pmDynamicVertexBuffer_Lock(pmDynamicVertexBuffer* buffer, uint32_t stride,
                     int32_t(bytes), int32_t(size));
         return nullptr;
     }
-    if (buffer->mapped != nullptr || buffer->buffer->locked)
+    if (buffer->mapped != nullptr || buffer->buffer->storage.locked)
         pmDynamicVertexBuffer_Unlock(buffer);
     bool discard = false;
     if (bytes == size || bytes >= size - buffer->position)
@@ -552,19 +542,19 @@ void* pmDynamicVertexBuffer_Lock(pmDynamicVertexBuffer* buffer, uint32_t stride,
     buffer->lastDiscarded = discard;
     buffer->position = offset + uint32_t(bytes);
     pmVertexBuffer* storage = buffer->buffer;
-    storage->locked = true;
-    storage->lockOffset = offset;
-    storage->lockCount = uint32_t(bytes);
+    storage->storage.locked = true;
+    storage->storage.lockOffset = offset;
+    storage->storage.lockCount = uint32_t(bytes);
     if (bytes > 0 && VbHasGL() && pmVertexBuffer_GetGLBuffer(storage) != 0)
     {
-        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, storage->glBuffer);
+        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, storage->storage.glBuffer);
         if (discard)  // fresh storage: the GPU may go on reading the old
             pmGL.BufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(size), nullptr, PM_GL_DYNAMIC_DRAW);
         buffer->mapped = pmGL.MapBufferRange(PM_GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
                                              PM_GL_MAP_WRITE_BIT | PM_GL_MAP_UNSYNCHRONIZED_BIT);
         if (buffer->mapped == nullptr)
         {
-            storage->locked = false;
+            storage->storage.locked = false;
             crLog_Fatal("pmDynamicVertexBufferDX9_Lock() has failed calling IDirect3DVertexBuffer9_Lock(). HRESULT = "
                         "%d. Returning NULL.\n",
                         int32_t(pmGL.GetError()));
@@ -572,20 +562,21 @@ void* pmDynamicVertexBuffer_Lock(pmDynamicVertexBuffer* buffer, uint32_t stride,
         }
         return buffer->mapped;
     }
-    return storage->bytes.data() + offset;
+    return storage->storage.bytes.data() + offset;
 }
 
 void pmDynamicVertexBuffer_Unlock(pmDynamicVertexBuffer* buffer)
 {
-    if (buffer == nullptr || !buffer->buffer->locked)
+    if (buffer == nullptr || !buffer->buffer->storage.locked)
         return;
     pmVertexBuffer* storage = buffer->buffer;
-    storage->locked = false;
+    storage->storage.locked = false;
     if (buffer->mapped != nullptr)
     {
         // Keep the copy in step for read-back by tests and tools.
-        std::memcpy(storage->bytes.data() + storage->lockOffset, buffer->mapped, storage->lockCount);
-        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, storage->glBuffer);
+        std::memcpy(storage->storage.bytes.data() + storage->storage.lockOffset, buffer->mapped,
+                    storage->storage.lockCount);
+        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, storage->storage.glBuffer);
         pmGL.UnmapBuffer(PM_GL_ARRAY_BUFFER);
         buffer->mapped = nullptr;
     }
@@ -616,7 +607,7 @@ void pmDynamicVertexBuffer_ReleaseAll()
     for (pmDynamicVertexBuffer* buffer : s_vbDynamic)
     {
         pmDynamicVertexBuffer_Unlock(buffer);
-        VbReleaseGL(&buffer->buffer->glBuffer, buffer->buffer->glGeneration);
+        VbReleaseGL(&buffer->buffer->storage.glBuffer, buffer->buffer->storage.glGeneration);
     }
 }
 
@@ -624,8 +615,8 @@ void pmDynamicVertexBuffer_RecreateAll()
 {
     for (pmDynamicVertexBuffer* buffer : s_vbDynamic)
     {
-        VbEnsureGL(&buffer->buffer->glBuffer, &buffer->buffer->glGeneration, PM_GL_ARRAY_BUFFER, buffer->buffer->bytes,
-                   PM_GL_DYNAMIC_DRAW);
+        VbEnsureGL(&buffer->buffer->storage.glBuffer, &buffer->buffer->storage.glGeneration, PM_GL_ARRAY_BUFFER,
+                   buffer->buffer->storage.bytes, PM_GL_DYNAMIC_DRAW);
         buffer->position = 0;
     }
 }

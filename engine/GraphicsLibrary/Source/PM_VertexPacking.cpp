@@ -20,10 +20,26 @@ int32_t SignExtend(uint32_t value, int bits)
     return int32_t(value ^ sign) - int32_t(sign);
 }
 
-void StoreTriple16(uint16_t x, uint16_t y, uint16_t z, uint8_t out[6])
+// The 16-bit forms (halves, normalised shorts) share their grouping: pairs hold the first value
+// low, triples are three in order, fours are two pairs.
+using Pack16 = uint16_t (*)(float);
+using Unpack16 = float (*)(uint16_t);
+
+uint32_t PackPair16(Pack16 pack, float x, float y)
 {
-    const uint16_t values[3] = {x, y, z};
+    return uint32_t(pack(x)) | (uint32_t(pack(y)) << 16);
+}
+
+void PackTriple16(Pack16 pack, float x, float y, float z, uint8_t out[6])
+{
+    const uint16_t values[3] = {pack(x), pack(y), pack(z)};
     std::memcpy(out, values, sizeof(values));
+}
+
+void UnpackPair16(Unpack16 unpack, uint32_t word, float out[2])
+{
+    out[0] = unpack(uint16_t(word));
+    out[1] = unpack(uint16_t(word >> 16));
 }
 }  // namespace
 
@@ -53,12 +69,12 @@ float pmFloat_FromHalf(uint16_t h)
 
 uint32_t pmHalf2_FromFloats(float x, float y)
 {
-    return uint32_t(pmHalf_FromFloat(x)) | (uint32_t(pmHalf_FromFloat(y)) << 16);
+    return PackPair16(pmHalf_FromFloat, x, y);
 }
 
 void pmHalf3_FromFloats(float x, float y, float z, uint8_t out[6])
 {
-    StoreTriple16(pmHalf_FromFloat(x), pmHalf_FromFloat(y), pmHalf_FromFloat(z), out);
+    PackTriple16(pmHalf_FromFloat, x, y, z, out);
 }
 
 void pmHalf3_FromFloats(float x, float y, float z, uint32_t* xy, uint16_t* zOut)
@@ -75,8 +91,7 @@ void pmHalf4_FromFloats(float x, float y, float z, float w, uint32_t out[2])
 
 void pmHalf2_ToFloats(uint32_t word, float out[2])
 {
-    out[0] = pmFloat_FromHalf(uint16_t(word));
-    out[1] = pmFloat_FromHalf(uint16_t(word >> 16));
+    UnpackPair16(pmFloat_FromHalf, word, out);
 }
 
 void pmHalf3_ToFloats(uint32_t xy, uint32_t z, float out[3])
@@ -103,12 +118,12 @@ float pmFloat_FromShortNormalised(uint16_t s)
 
 uint32_t pmShortNormalised2_FromFloats(float x, float y)
 {
-    return uint32_t(pmShortNormalised_FromFloat(x)) | (uint32_t(pmShortNormalised_FromFloat(y)) << 16);
+    return PackPair16(pmShortNormalised_FromFloat, x, y);
 }
 
 void pmShortNormalised3_FromFloats(float x, float y, float z, uint8_t out[6])
 {
-    StoreTriple16(pmShortNormalised_FromFloat(x), pmShortNormalised_FromFloat(y), pmShortNormalised_FromFloat(z), out);
+    PackTriple16(pmShortNormalised_FromFloat, x, y, z, out);
 }
 
 void pmShortNormalised3_FromFloats(float x, float y, float z, uint32_t* xy, uint16_t* zOut)
@@ -125,8 +140,7 @@ void pmShortNormalised4_FromFloats(float x, float y, float z, float w, uint32_t 
 
 void pmShortNormalised2_ToFloats(uint32_t word, float out[2])
 {
-    out[0] = pmFloat_FromShortNormalised(uint16_t(word));
-    out[1] = pmFloat_FromShortNormalised(uint16_t(word >> 16));
+    UnpackPair16(pmFloat_FromShortNormalised, word, out);
 }
 
 void pmShortNormalised3_ToFloats(uint32_t xy, uint32_t z, float out[3])

@@ -78,49 +78,49 @@ void WriteIIStore(pmWriteII* it, uint32_t index)
     ++it->written;
 }
 
-void WriteIIIndex(pmWriteII* it, uint32_t index, int32_t width)
+// Checks the iterator and diverts a writer whose width the buffer does not have (what names the
+// writer: "Index" or "NewPrimitiveIndex"); an index too wide for 16 bits becomes 0. Answers the
+// width written, or -1 when nothing may be written.
+int32_t WriteIIPrepare(pmWriteII* it, uint32_t* index, int32_t width, const char* what)
 {
-    const char* name = width == pmIndexType_16Bit ? "pmWriteII16_Index" : "pmWriteII32_Index";
+    const int bits = width == pmIndexType_16Bit ? 16 : 32;
     if (it == nullptr)
     {
-        crLog_Fatal("%s() has been called with a NULL write index iterator.\n", name);
-        return;
+        crLog_Fatal("pmWriteII%d_%s() has been called with a NULL write index iterator.\n", bits, what);
+        return -1;
     }
     if (it->type != pmIndexType_16Bit && it->type != pmIndexType_32Bit)
     {
-        crLog_Fatal("%s() has been called with a write index iterator that has an "
-                    "invalid index type.\n",
-                    name);
-        return;
+        crLog_Fatal("pmWriteII%d_%s() has been called with a write index iterator that has an invalid index type.\n",
+                    bits, what);
+        return -1;
     }
-    if (it->type != width)
+    if (it->type == width)
+        return width;
+    const int other = 48 - bits;
+    crLog_Warning("pmWriteII%d_%s() has been called to write to a buffer that's not %d-bit. Diverting to "
+                  "pmWriteII%d_%s().\n",
+                  bits, what, bits, other, what);
+    if (other == 16 && *index > 0xFFFFu)
     {
-        if (width == pmIndexType_16Bit)
-            crLog_Warning("pmWriteII16_Index() has been called to write to a buffer "
-                          "that's not 16-bit. Diverting to "
-                          "pmWriteII32_Index().\n");
-        else
-        {
-            crLog_Warning("pmWriteII32_Index() has been called to write to a buffer "
-                          "that's not 32-bit. Diverting to "
-                          "pmWriteII16_Index().\n");
-            if (index > 0xFFFFu)
-            {
-                crLog_Warning("Diverted index %d is outside the range of indices for "
-                              "pmWriteII16_Index(). Passing an "
-                              "index of 0.\n",
-                              int32_t(index));
-                index = 0;
-            }
-        }
-        name = width == pmIndexType_16Bit ? "pmWriteII32_Index" : "pmWriteII16_Index";
+        crLog_Warning("Diverted index %d is outside the range of indices for pmWriteII16_%s(). Passing an index of "
+                      "0.\n",
+                      int32_t(*index), what);
+        *index = 0;
     }
+    return it->type;
+}
+
+void WriteIIIndex(pmWriteII* it, uint32_t index, int32_t width)
+{
+    const int32_t written = WriteIIPrepare(it, &index, width, "Index");
+    if (written < 0)
+        return;
     if (it->written >= it->capacity)
     {
-        crLog_Error("%s() has detected a full index buffer being written. Index is "
-                    "discarded. Buffer overrun "
-                    "avoided.\n",
-                    name);
+        crLog_Error("pmWriteII%d_Index() has detected a full index buffer being written. Index is discarded. Buffer "
+                    "overrun avoided.\n",
+                    written == pmIndexType_16Bit ? 16 : 32);
         return;
     }
     WriteIIStore(it, index);
@@ -129,46 +129,14 @@ void WriteIIIndex(pmWriteII* it, uint32_t index, int32_t width)
 
 void WriteIINewPrimitive(pmWriteII* it, uint32_t index, int32_t width)
 {
-    const char* name = width == pmIndexType_16Bit ? "pmWriteII16_NewPrimitiveIndex" : "pmWriteII32_NewPrimitiveIndex";
-    if (it == nullptr)
-    {
-        crLog_Fatal("%s() has been called with a NULL write index iterator.\n", name);
+    const int32_t written = WriteIIPrepare(it, &index, width, "NewPrimitiveIndex");
+    if (written < 0)
         return;
-    }
-    if (it->type != pmIndexType_16Bit && it->type != pmIndexType_32Bit)
-    {
-        crLog_Fatal("%s() has been called with a write index iterator that has an "
-                    "invalid index type.\n",
-                    name);
-        return;
-    }
-    if (it->type != width)
-    {
-        if (width == pmIndexType_16Bit)
-            crLog_Warning("pmWriteII16_NewPrimitiveIndex() has been called to write "
-                          "to a buffer that's not 16-bit. "
-                          "Diverting to pmWriteII32_NewPrimitiveIndex().\n");
-        else
-        {
-            crLog_Warning("pmWriteII32_NewPrimitiveIndex() has been called to write "
-                          "to a buffer that's not 32-bit. "
-                          "Diverting to pmWriteII16_NewPrimitiveIndex().\n");
-            if (index > 0xFFFFu)
-            {
-                crLog_Warning("Diverted index %d is outside the range of indices for "
-                              "pmWriteII16_NewPrimitiveIndex(). "
-                              "Passing an index of 0.\n",
-                              int32_t(index));
-                index = 0;
-            }
-        }
-        name = width == pmIndexType_16Bit ? "pmWriteII32_NewPrimitiveIndex" : "pmWriteII16_NewPrimitiveIndex";
-    }
     if (it->capacity - it->written < 3)
     {
-        crLog_Error("%s() cannot write indices to the index buffer as there is "
-                    "insufficient room. No write is done.\n",
-                    name);
+        crLog_Error("pmWriteII%d_NewPrimitiveIndex() cannot write indices to the index buffer as there is insufficient "
+                    "room. No write is done.\n",
+                    written == pmIndexType_16Bit ? 16 : 32);
         return;
     }
     WriteIIStore(it, it->last);
