@@ -164,6 +164,15 @@ pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint3
 
 void pmDrawImmediateVertices_EndIterator()
 {
+    if (!s_drawOpen || s_draw2D)
+    {
+        crLog_Warning("pmDrawImmediateVertices_EndIterator() has been called while the immediate vertices iterator is "
+                      "not in use. pmDrawImmediateVertices_EndIterator() ends immediate vertex iteration begun with "
+                      "one of the pmDrawImmediateVertices_BeginXIterator() functions. There are either too many calls "
+                      "to pmDrawImmediateVertices_EndIterator() or one of the pmDrawImmediateVertices_BeginXIterator() "
+                      "functions failed.\n");
+        return;
+    }
     pmDrawImmediateVertices_End();
 }
 
@@ -240,7 +249,10 @@ pmVertexWriteIterator* pmImmediate2D_Begin(int32_t kind, uint32_t count)
 void pmImmediate2D_End()
 {
     if (!s_drawOpen || !s_draw2D)
+    {
+        crLog_Warning("pmImmediate2D_End() has not been called before a call to pmImmediate2D_Begin().\n");
         return;
+    }
     // y runs down the target in modes 0 and 1; clip y +1 is the top row.
     maMatrix4x4 projection = maMatrix4x4_Identity;
     if (s_projection2D == 0 || s_projection2D == 1)

@@ -223,3 +223,22 @@ TEST_F(PmDraw, ImmediateQuadsAreDrawnAsTrianglesAtEnd)
     EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_LineList);
     EXPECT_EQ(pmDrawStats_Get().lastCount, 2u);
 }
+
+TEST_F(PmDraw, UnpairedEndsAreLoggedAndDrawNothing)
+{
+    pmImmediate2D_Startup();
+    pmVertexDecl_Set(m_decl);
+    pmDrawStats_Reset();
+    twLogCapture log;
+    ASSERT_NE(pmImmediate2D_Begin(pmPrimitive_LineList, 2), nullptr);
+    EXPECT_EQ(pmImmediate2D_Begin(pmPrimitive_LineList, 2), nullptr);
+    pmImmediate2D_End();
+    EXPECT_EQ(pmVertexDecl_GetCurrent(), m_decl);
+    pmImmediate2D_End();
+    pmDrawImmediateVertices_EndIterator();
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+    EXPECT_NE(log.Text().find("pmImmediate2D_End() has not been called before a call to pmImmediate2D_Begin()"),
+              std::string::npos);
+    EXPECT_NE(log.Text().find("immediate vertices iterator is not in use"), std::string::npos);
+    pmImmediate2D_Shutdown();
+}
