@@ -34,11 +34,11 @@ void WriteVertex(pmVertexWriteIterator* it, const maVector3D& p, uint32_t colour
 
 void gfxDebugDraw_CreateVertexFormats()
 {
-    pmVertexComponent pc[] = {{0, pmUsage_Position, pmComponent_Float3, 0, 0},
-                              {0, pmUsage_Colour, pmComponent_UByte4Normalised, 0, 0}};
-    pmVertexComponent pct[] = {{0, pmUsage_Position, pmComponent_Float3, 0, 0},
-                               {0, pmUsage_Colour, pmComponent_UByte4Normalised, 0, 0},
-                               {0, pmUsage_TexCoord, pmComponent_Float2, 0, 0}};
+    pmVertexComponent pc[] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                              pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4)};
+    pmVertexComponent pct[] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                               pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4),
+                               pmVertexComponent_Make(pmVertexUsage_TexCoords0, 0, 0, 2)};
     s_formatPC = MakeFormat(pc, 2);
     s_formatPCT = MakeFormat(pct, 3);
     s_ready = true;

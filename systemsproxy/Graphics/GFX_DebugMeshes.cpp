@@ -38,13 +38,23 @@ uint32_t VertexColour(uint32_t packed)
 // sized by its stride.
 void CreateBuffers(bool withTexture, uint32_t vertexCount, pmVertexDecl** declaration, pmVertexBuffer** buffer)
 {
-    pmVertexComponent components[] = {{0, pmUsage_Position, pmComponent_Float3, 0, 0},
-                                       {0, pmUsage_Colour, pmComponent_UByte4Normalised, 0, 0},
-                                       {0, pmUsage_TexCoord, pmComponent_Float2, 0, 0}};
+    pmVertexComponent components[] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0, 0, 0, 2)};
     const int32_t count = withTexture ? 3 : 2;
     pmVertexComponent_InitialiseDecl(components, count);
     *declaration = pmVertexDecl_Create(components, count, 1);
-    *buffer = pmVertexBuffer_Create(vertexCount, pmVertexComponent_GetStreamStride(components, count, 0));
+    *buffer = pmVertexBuffer_Create(int32_t(vertexCount * pmVertexComponent_GetStreamStride(components, count, 0)));
+}
+
+// All count vertices of the buffer for writing; null when the lock fails.
+pmVertexWriteIterator* LockVertices(pmVertexBuffer* buffer, const pmVertexDecl* declaration, uint32_t count,
+                                    pmVertexWriteIterator* storage)
+{
+    *storage = {nullptr, nullptr};
+    pmVertexBuffer_LockIterator(buffer, declaration, 0, 0, count, storage);
+    return storage->at != nullptr ? storage : nullptr;
 }
 
 void WriteVertex(pmVertexWriteIterator* it, float x, float y, float z, uint32_t colour)
@@ -86,7 +96,7 @@ gfxLineBatch::gfxLineBatch(uint32_t maxLines, bool flag) : m_capacity(maxLines *
 void gfxLineBatch::Begin()
 {
     m_vertexCount = 0;
-    m_cursor = pmVertexBuffer_LockIterator(m_vertexBuffer, 0, 0, m_capacity);
+    m_cursor = LockVertices(m_vertexBuffer, m_declaration, m_capacity, &m_cursorStorage);
 }
 
 void gfxLineBatch::AddLine(const maVector3D& from, uint32_t fromColour, const maVector3D& to, uint32_t toColour)
@@ -133,7 +143,7 @@ gfxSphereMesh::gfxSphereMesh(float radius, uint32_t colour) : m_radius(radius), 
     {
         const bool fan = i == 0 || i == m_indexBufferCount - 1;
         m_indexCounts[i] = fan ? uint16_t(kSegments + 2) : uint16_t(2 * (kSegments + 1));
-        m_indexBuffers[i] = pmIndexBuffer_Create(m_indexCounts[i], pmIndexFormat_16);
+        m_indexBuffers[i] = pmIndexBuffer_Create(m_indexCounts[i], pmIndexType_16Bit);
     }
     FillVertices(colour);
     FillIndices();
@@ -142,7 +152,8 @@ gfxSphereMesh::gfxSphereMesh(float radius, uint32_t colour) : m_radius(radius), 
 void gfxSphereMesh::FillVertices(uint32_t colour)
 {
     const uint32_t c = VertexColour(colour);
-    pmVertexWriteIterator* it = pmVertexBuffer_LockIterator(m_vertexBuffer, 0, 0, m_vertexCount);
+    pmVertexWriteIterator storage;
+    pmVertexWriteIterator* it = LockVertices(m_vertexBuffer, m_declaration, m_vertexCount, &storage);
     WriteVertex(it, 0.0f, 1.0f, 0.0f, c);
     for (int k = 1; k <= m_rings - 2; ++k)
     {
@@ -165,7 +176,7 @@ void gfxSphereMesh::FillIndices()
     const uint16_t last = uint16_t(m_vertexCount - 1);
     for (uint32_t b = 0; b < m_indexBufferCount; ++b)
     {
-        uint16_t* out = pmIndexBuffer_Lock(m_indexBuffers[b]);
+        uint16_t* out = static_cast<uint16_t*>(pmIndexBuffer_Lock(m_indexBuffers[b], 0, m_indexCounts[b]));
         if (out == nullptr)
             continue;
         uint16_t n = 0;
@@ -211,8 +222,8 @@ void gfxSphereMesh::Draw()
     {
         pmIndexBuffer_Set(m_indexBuffers[b]);
         const bool fan = b == 0 || b == m_indexBufferCount - 1;
-        pmDraw_IndexedVertices(fan ? pmPrimitive_TriangleFan : pmPrimitive_TriangleStrip, 0, 0, m_vertexCount, 0,
-                               m_indexCounts[b]);
+        pmDraw_IndexedVertices(fan ? pmPrimitive_TriangleFan : pmPrimitive_TriangleStrip, 0, m_indexCounts[b], 0, 0,
+                               m_vertexCount - 1);
     }
     pmIndexBuffer_Set(nullptr);
     pmMatrixStack_PopMatrix();
@@ -253,7 +264,8 @@ gfxDomeMesh::gfxDomeMesh(float radius, int32_t segments, int32_t rings, uint32_t
     };
     const float azimuthStep = (360.0f / float(segments)) * 0.017453292f;
     const float elevationStep = (90.0f / float(rings)) * 0.017453292f;
-    pmVertexWriteIterator* it = pmVertexBuffer_LockIterator(m_vertexBuffer, 0, 0, GetVertexCount());
+    pmVertexWriteIterator storage;
+    pmVertexWriteIterator* it = LockVertices(m_vertexBuffer, m_declaration, GetVertexCount(), &storage);
     float e0 = 0.0f;
     for (int32_t i = 0; i < rings; ++i, e0 += elevationStep)
     {
@@ -295,7 +307,8 @@ gfxMarkerMesh::gfxMarkerMesh(float a, float w, float h, uint32_t baseColour, uin
     CreateBuffers(false, m_vertexCount, &m_declaration, &m_vertexBuffer);
     const uint32_t base = VertexColour(baseColour);
     const uint32_t fin = VertexColour(finColour);
-    pmVertexWriteIterator* it = pmVertexBuffer_LockIterator(m_vertexBuffer, 0, 0, m_vertexCount);
+    pmVertexWriteIterator storage;
+    pmVertexWriteIterator* it = LockVertices(m_vertexBuffer, m_declaration, m_vertexCount, &storage);
     WriteVertex(it, 0.0f, 0.0f, a / 2, base);
     WriteVertex(it, w / 2, 0.0f, -a / 2, base);
     WriteVertex(it, -w / 2, 0.0f, -a / 2, base);
@@ -335,7 +348,8 @@ gfxBoxMesh::gfxBoxMesh(const maVector3D& halfExtents, uint32_t colour)
     } strip[16] = {{0, 0, 0}, {6, 0, 1}, {2, 1, 0}, {4, 1, 1}, {5, 1, 0}, {2, 0, 1}, {3, 0, 0}, {0, 1, 1},
                    {1, 1, 0}, {6, 0, 1}, {7, 0, 0}, {4, 1, 1}, {5, 1, 0}, {3, 1, 1}, {7, 0, 0}, {1, 0, 1}};
     const uint32_t vertexColour = VertexColour(colour);
-    pmVertexWriteIterator* it = pmVertexBuffer_LockIterator(m_vertexBuffer, 0, 0, m_vertexCount);
+    pmVertexWriteIterator storage;
+    pmVertexWriteIterator* it = LockVertices(m_vertexBuffer, m_declaration, m_vertexCount, &storage);
     for (const auto& s : strip)
     {
         WriteVertex(it, c[s.corner].x, c[s.corner].y, c[s.corner].z, vertexColour);
@@ -373,7 +387,8 @@ gfxAxesMesh::gfxAxesMesh(float L, float s)
     const uint32_t green = pmUByteNormalised_FromFloats(0, 1, 0, 1);
     const uint32_t red = pmUByteNormalised_FromFloats(1, 0, 0, 1);
     const uint32_t blue = pmUByteNormalised_FromFloats(0, 0, 1, 1);
-    pmVertexWriteIterator* it = pmVertexBuffer_LockIterator(m_vertexBuffer, 0, 0, 15);
+    pmVertexWriteIterator storage;
+    pmVertexWriteIterator* it = LockVertices(m_vertexBuffer, m_declaration, 15, &storage);
     WriteVertex(it, 0, 0, 0, green);
     WriteVertex(it, 0, L, 0, green);
     WriteVertex(it, 0, 0, 0, red);

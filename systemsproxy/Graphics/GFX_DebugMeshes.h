@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Maths/MA_Vector.h"
+#include "PM_VertexBuffer.h"
 
 struct pmIndexBuffer;
 struct pmVertexBuffer;
@@ -34,7 +35,8 @@ public:
     const pmVertexBuffer* GetVertexBuffer() const { return m_vertexBuffer; }
 
 private:
-    struct pmVertexWriteIterator* m_cursor = nullptr;
+    pmVertexWriteIterator* m_cursor = nullptr;
+    pmVertexWriteIterator m_cursorStorage = {nullptr, nullptr};
     uint32_t m_capacity;
     int32_t m_vertexCount = 0;
     pmVertexDecl* m_declaration = nullptr;

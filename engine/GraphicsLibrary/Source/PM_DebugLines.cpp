@@ -11,8 +11,8 @@ pmVertexDecl* LineFormat()
 {
     if (s_format == nullptr)
     {
-        pmVertexComponent components[] = {{0, pmUsage_Position, pmComponent_Float3, 0, 0},
-                                          {0, pmUsage_Colour, pmComponent_UByte4Normalised, 0, 0}};
+        pmVertexComponent components[] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                                          pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4)};
         pmVertexComponent_InitialiseDecl(components, 2);
         s_format = pmVertexDecl_Create(components, 2, 1);
     }

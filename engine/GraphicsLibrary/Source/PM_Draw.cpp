@@ -9,38 +9,10 @@
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
-struct pmVertexDecl
-{
-    std::vector<pmVertexComponent> components;
-    int32_t streamCount;
-    uint32_t stride;
-    int32_t refCount;
-};
-
-struct pmVertexBuffer
-{
-    std::vector<uint8_t> bytes;
-    uint32_t stride;
-    uint32_t count;
-    GLuint glBuffer;
-    bool locked;
-    pmVertexWriteIterator iterator;
-};
-
-struct pmIndexBuffer
-{
-    std::vector<uint16_t> indices;
-    bool locked;
-};
-
 namespace
 {
-std::vector<pmVertexDecl*> s_decls;
-pmVertexDecl* s_currentDecl = nullptr;
-pmVertexBuffer* s_currentVertexBuffer = nullptr;
-pmIndexBuffer* s_currentIndexBuffer = nullptr;
-
-std::vector<uint8_t> s_staging;
+pmDynamicVertexBuffer* s_immediate = nullptr;
+bool s_openQuads = false;
 bool s_drawOpen = false;
 bool s_draw2D = false;
 int32_t s_openKind = 0;
@@ -48,25 +20,11 @@ uint32_t s_openCount = 0;
 pmVertexWriteIterator s_iterator = {nullptr, nullptr};
 pmDrawStats s_stats = {0, 0, -1, 0, 0};
 
-GLuint s_vertexBuffer = 0;
-GLuint s_vertexArray = 0;
-
 // 2-D drawing
 pmVertexDecl* s_decl2D = nullptr;
 pmVertexDecl* s_saved2DDecl = nullptr;
 int32_t s_projection2D = 0;
 maMatrix4x4 s_view2D = maMatrix4x4_Identity;
-
-uint32_t ComponentSize(uint8_t type)
-{
-    switch (type)
-    {
-    case pmComponent_Float2: return 8;
-    case pmComponent_Float3: return 12;
-    case pmComponent_Float4: return 16;
-    default: return 4;
-    }
-}
 
 bool IsValidKind(int32_t kind)
 {
@@ -97,20 +55,29 @@ void* Open(int32_t kind, uint32_t count, pmVertexDecl* decl, const char* caller)
         crLog_Error("%s - primitive kind %d is not supported\n", caller, kind);
         return nullptr;
     }
-    const uint64_t bytes = uint64_t(count) * decl->stride;
-    if (count == 0 || bytes > s_staging.size())
+    const uint32_t stride = pmVertexDecl_GetStreamStride(decl, 0);
+    const uint64_t bytes = uint64_t(count) * stride;
+    const uint32_t size = pmDynamicVertexBuffer_GetSize(s_immediate);
+    if (count == 0 || bytes > size)
     {
-        crLog_Error("%s - %u vertices of %u bytes do not fit the %zu-byte buffer\n", caller, count, decl->stride,
-                    s_staging.size());
+        crLog_Error("%s - %u vertices of %u bytes do not fit the %u-byte buffer\n", caller, count, stride, size);
+        return nullptr;
+    }
+    uint8_t* memory = static_cast<uint8_t*>(pmDynamicVertexBuffer_Lock(s_immediate, stride, count));
+    if (memory == nullptr)
+    {
+        crLog_Error("%s() has failed retrieving a buffer from pmDynamicVertexBufferDX9_Lock(). See earlier log "
+                    "messages. Returning NULL.\n",
+                    caller);
         return nullptr;
     }
     s_drawOpen = true;
     s_openKind = kind;
     s_openCount = count;
-    std::memset(s_staging.data(), 0, size_t(bytes));
-    s_iterator.at = s_staging.data();
-    s_iterator.end = s_staging.data() + bytes;
-    return s_staging.data();
+    std::memset(memory, 0, size_t(bytes));
+    s_iterator.at = memory;
+    s_iterator.end = memory + bytes;
+    return memory;
 }
 
 void CountDraw(int32_t kind, uint32_t count, uint32_t stride)
@@ -122,43 +89,28 @@ void CountDraw(int32_t kind, uint32_t count, uint32_t stride)
     s_stats.lastStride = stride;
 }
 
-// Draws count vertices from vertex first of a GL buffer laid out by the declaration.
-void DrawBuffer(GLuint buffer, pmVertexDecl* decl, int32_t kind, uint32_t first, uint32_t count,
-                const maMatrix4x4& worldViewProjection)
-{
-    if (!pmShader_Apply(&worldViewProjection.m[0][0]))
-        return;
-    pmGL.BindVertexArray(s_vertexArray);
-    pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, buffer);
-    for (GLuint slot = 0; slot < 3; ++slot)
-        pmGL.DisableVertexAttribArray(slot);
-    for (const pmVertexComponent& c : decl->components)
-    {
-        if (c.stream != 0 || c.usage > pmUsage_TexCoord)
-            continue;
-        const uintptr_t offset = c.offset;
-        if (c.type == pmComponent_UByte4Normalised)
-            pmGL.VertexAttribPointer(c.usage, 4, PM_GL_UNSIGNED_BYTE, 1, GLsizei(decl->stride),
-                                     reinterpret_cast<const void*>(offset));
-        else
-            pmGL.VertexAttribPointer(c.usage, GLint(ComponentSize(c.type) / 4), PM_GL_FLOAT, 0,
-                                     GLsizei(decl->stride), reinterpret_cast<const void*>(offset));
-        pmGL.EnableVertexAttribArray(c.usage);
-    }
-    pmGL.DrawArrays(GLKind(kind), GLint(first), GLsizei(count));
-}
+void DrawQuadChunks(uint32_t vertexCount, const maMatrix4x4& worldViewProjection);
 
+// Draws the open immediate vertices, bound to stream 0 by the lock, with the declaration.
 void DrawOpen(pmVertexDecl* decl, const maMatrix4x4& worldViewProjection)
 {
     if (!s_drawOpen)
         return;
     s_drawOpen = false;
-    CountDraw(s_openKind, s_openCount, decl->stride);
-    if (!pmGL_IsAvailable() || s_vertexBuffer == 0)
+    pmDynamicVertexBuffer_Unlock(s_immediate);
+    const bool quads = s_openQuads;
+    s_openQuads = false;
+    if (quads)
+    {
+        DrawQuadChunks(s_openCount, worldViewProjection);
         return;
-    pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, s_vertexBuffer);
-    pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, 0, GLsizeiptr(s_openCount * decl->stride), s_staging.data());
-    DrawBuffer(s_vertexBuffer, decl, s_openKind, 0, s_openCount, worldViewProjection);
+    }
+    CountDraw(s_openKind, s_openCount, pmVertexDecl_GetStreamStride(decl, 0));
+    if (!pmGL_IsAvailable() || !pmShader_Apply(&worldViewProjection.m[0][0]))
+        return;
+    pmVertexDecl_Flush();
+    if (pmVertexBuffer_FlushStreams())
+        pmGL.DrawArrays(GLKind(s_openKind), 0, GLsizei(s_openCount));
 }
 
 maMatrix4x4 WorldViewProjection3D()
@@ -171,119 +123,29 @@ maMatrix4x4 WorldViewProjection3D()
 }
 }  // namespace
 
-void pmVertexComponent_InitialiseDecl(pmVertexComponent* components, int32_t count)
-{
-    uint32_t offsets[16] = {};
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const uint32_t stream = components[i].stream & 15u;
-        components[i].offset = offsets[stream];
-        offsets[stream] += ComponentSize(components[i].type);
-    }
-}
-
-uint32_t pmVertexComponent_GetStreamStride(const pmVertexComponent* components, int32_t count, int32_t stream)
-{
-    uint32_t stride = 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (components[i].stream == stream)
-            stride += ComponentSize(components[i].type);
-    return stride;
-}
-
-pmVertexDecl* pmVertexDecl_Create(const pmVertexComponent* components, int32_t count, int32_t streamCount)
-{
-    if (components == nullptr || count <= 0)
-        return nullptr;
-    for (pmVertexDecl* decl : s_decls)
-    {
-        if (decl->streamCount == streamCount && decl->components.size() == size_t(count) &&
-            std::memcmp(decl->components.data(), components, sizeof(pmVertexComponent) * size_t(count)) == 0)
-        {
-            ++decl->refCount;
-            return decl;
-        }
-    }
-    pmVertexDecl* decl = new pmVertexDecl();
-    if (decl == nullptr)
-        return nullptr;
-    decl->components.assign(components, components + count);
-    decl->streamCount = streamCount;
-    decl->stride = pmVertexComponent_GetStreamStride(components, count, 0);
-    decl->refCount = 1;
-    s_decls.push_back(decl);
-    return decl;
-}
-
-void pmVertexDecl_Destroy(pmVertexDecl* decl)
-{
-    if (decl == nullptr || --decl->refCount > 0)
-        return;
-    std::erase(s_decls, decl);
-    if (s_currentDecl == decl)
-        s_currentDecl = nullptr;
-    delete decl;
-}
-
-void pmVertexDecl_Set(pmVertexDecl* decl)
-{
-    s_currentDecl = decl;
-}
-
-pmVertexDecl* pmVertexDecl_GetCurrent()
-{
-    return s_currentDecl;
-}
-
-int32_t pmVertexDecl_GetRefCount(const pmVertexDecl* decl)
-{
-    return decl != nullptr ? decl->refCount : 0;
-}
-
-uint32_t pmVertexDecl_GetStride(const pmVertexDecl* decl)
-{
-    return decl != nullptr ? decl->stride : 0;
-}
-
-uint32_t pmUByteNormalised_FromFloats(float r, float g, float b, float a)
-{
-    auto byte = [](float v) {
-        const float scaled = std::nearbyint(v * 255.0f);
-        return uint32_t(scaled <= 0.0f ? 0.0f : scaled >= 255.0f ? 255.0f : scaled);
-    };
-    return byte(r) | (byte(g) << 8) | (byte(b) << 16) | (byte(a) << 24);
-}
-
 void pmDraw_Startup(uint32_t bytes)
 {
-    s_staging.assign(bytes, 0);
     s_drawOpen = false;
-    if (pmGL_IsAvailable())
-    {
-        pmGL.GenVertexArrays(1, &s_vertexArray);
-        pmGL.GenBuffers(1, &s_vertexBuffer);
-        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, s_vertexBuffer);
-        pmGL.BufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, PM_GL_STREAM_DRAW);
-    }
+    s_openQuads = false;
+    if (s_immediate == nullptr && bytes > 0)
+        s_immediate = pmDynamicVertexBuffer_Create(int32_t(bytes));
+    pmQuadIndexBuffer_Create(g_pmDraw_MaxQuadListQuads);
 }
 
 void pmDraw_Shutdown()
 {
-    if (pmGL_IsAvailable() && s_vertexBuffer != 0)
-    {
-        pmGL.DeleteBuffers(1, &s_vertexBuffer);
-        pmGL.DeleteVertexArrays(1, &s_vertexArray);
-    }
-    s_vertexBuffer = 0;
-    s_vertexArray = 0;
-    s_staging.clear();
-    s_staging.shrink_to_fit();
+    if (s_drawOpen)
+        pmDynamicVertexBuffer_Unlock(s_immediate);
+    pmDynamicVertexBuffer_Destroy(s_immediate);
+    s_immediate = nullptr;
+    pmQuadIndexBuffer_Destroy();
     s_drawOpen = false;
+    s_openQuads = false;
 }
 
 void* pmDrawImmediateVertices_Begin(int32_t kind, uint32_t count)
 {
-    void* memory = Open(kind, count, s_currentDecl, "pmDrawImmediateVertices_Begin");
+    void* memory = Open(kind, count, pmVertexDecl_GetCurrent(), "pmDrawImmediateVertices_Begin");
     s_draw2D = false;
     return memory;
 }
@@ -292,7 +154,7 @@ void pmDrawImmediateVertices_End()
 {
     if (!s_drawOpen || s_draw2D)
         return;
-    DrawOpen(s_currentDecl, WorldViewProjection3D());
+    DrawOpen(pmVertexDecl_GetCurrent(), WorldViewProjection3D());
 }
 
 pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint32_t count)
@@ -302,6 +164,15 @@ pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint3
 
 void pmDrawImmediateVertices_EndIterator()
 {
+    if (!s_drawOpen || s_draw2D)
+    {
+        crLog_Warning("pmDrawImmediateVertices_EndIterator() has been called while the immediate vertices iterator is "
+                      "not in use. pmDrawImmediateVertices_EndIterator() ends immediate vertex iteration begun with "
+                      "one of the pmDrawImmediateVertices_BeginXIterator() functions. There are either too many calls "
+                      "to pmDrawImmediateVertices_EndIterator() or one of the pmDrawImmediateVertices_BeginXIterator() "
+                      "functions failed.\n");
+        return;
+    }
     pmDrawImmediateVertices_End();
 }
 
@@ -339,9 +210,10 @@ void pmWrite_Colour(pmVertexWriteIterator* it, uint32_t colour)
 
 void pmImmediate2D_Startup()
 {
-    pmVertexComponent components[] = {{0, pmUsage_Position, pmComponent_Float2, 0, 0},
-                                       {0, pmUsage_Colour, pmComponent_UByte4Normalised, 0, 0},
-                                       {0, pmUsage_TexCoord, pmComponent_Float2, 0, 0}};
+    pmVertexComponent components[] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 2),
+        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0, 0, 0, 2)};
     pmVertexComponent_InitialiseDecl(components, 3);
     s_decl2D = pmVertexDecl_Create(components, 3, 1);
     s_projection2D = 0;
@@ -369,15 +241,18 @@ pmVertexWriteIterator* pmImmediate2D_Begin(int32_t kind, uint32_t count)
     if (Open(kind, count, s_decl2D, "pmImmediate2D_Begin") == nullptr)
         return nullptr;
     s_draw2D = true;
-    s_saved2DDecl = s_currentDecl;
-    s_currentDecl = s_decl2D;
+    s_saved2DDecl = pmVertexDecl_GetCurrent();
+    pmVertexDecl_Set(s_decl2D);
     return &s_iterator;
 }
 
 void pmImmediate2D_End()
 {
     if (!s_drawOpen || !s_draw2D)
+    {
+        crLog_Warning("pmImmediate2D_End() has not been called before a call to pmImmediate2D_Begin().\n");
         return;
+    }
     // y runs down the target in modes 0 and 1; clip y +1 is the top row.
     maMatrix4x4 projection = maMatrix4x4_Identity;
     if (s_projection2D == 0 || s_projection2D == 1)
@@ -401,7 +276,7 @@ void pmImmediate2D_End()
     maMatrix4x4 all;
     maMatrix4x4_Multiply(&all, projection, modelView);
     DrawOpen(s_decl2D, all);
-    s_currentDecl = s_saved2DDecl;
+    pmVertexDecl_Set(s_saved2DDecl);
     s_draw2D = false;
 }
 
@@ -418,221 +293,218 @@ const pmDrawStats& pmDrawStats_Get()
 
 const uint8_t* pmDraw_GetLastVertices()
 {
-    return s_staging.data();
+    const uint8_t* data = pmVertexBuffer_GetData(pmDynamicVertexBuffer_GetBuffer(s_immediate));
+    return data != nullptr ? data + pmDynamicVertexBuffer_GetLastLockOffset(s_immediate) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
-// Vertex and index buffers
-
-pmVertexBuffer* pmVertexBuffer_Create(uint32_t count, uint32_t stride)
-{
-    if (count == 0 || stride == 0 || uint64_t(count) * stride > 0x7FFFFFFFu)
-    {
-        crLog_Error("pmVertexBuffer_Create - bad size: %u vertices of %u bytes\n", count, stride);
-        return nullptr;
-    }
-    pmVertexBuffer* buffer = new pmVertexBuffer();
-    if (buffer == nullptr)
-        return nullptr;
-    buffer->bytes.assign(size_t(count) * stride, 0);
-    buffer->stride = stride;
-    buffer->count = count;
-    buffer->glBuffer = 0;
-    buffer->locked = false;
-    buffer->iterator = {nullptr, nullptr};
-    if (pmGL_IsAvailable())
-    {
-        pmGL.GenBuffers(1, &buffer->glBuffer);
-        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, buffer->glBuffer);
-        pmGL.BufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(buffer->bytes.size()), buffer->bytes.data(), PM_GL_STREAM_DRAW);
-    }
-    return buffer;
-}
-
-void pmVertexBuffer_Destroy(pmVertexBuffer* buffer)
-{
-    if (buffer == nullptr)
-        return;
-    if (s_currentVertexBuffer == buffer)
-        s_currentVertexBuffer = nullptr;
-    if (buffer->glBuffer != 0 && pmGL_IsAvailable())
-        pmGL.DeleteBuffers(1, &buffer->glBuffer);
-    delete buffer;
-}
-
-pmVertexWriteIterator* pmVertexBuffer_LockIterator(pmVertexBuffer* buffer, int32_t stream, uint32_t first,
-                                                   uint32_t count)
-{
-    if (buffer == nullptr || stream != 0 || buffer->locked || first > buffer->count ||
-        count > buffer->count - first)
-    {
-        crLog_Error("pmVertexBuffer_LockIterator - cannot lock vertices %u..+%u\n", first, count);
-        return nullptr;
-    }
-    buffer->locked = true;
-    buffer->iterator.at = buffer->bytes.data() + size_t(first) * buffer->stride;
-    buffer->iterator.end = buffer->iterator.at + size_t(count) * buffer->stride;
-    return &buffer->iterator;
-}
-
-void pmVertexBuffer_Unlock(pmVertexBuffer* buffer)
-{
-    if (buffer == nullptr || !buffer->locked)
-        return;
-    buffer->locked = false;
-    buffer->iterator = {nullptr, nullptr};
-    if (buffer->glBuffer != 0 && pmGL_IsAvailable())
-    {
-        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, buffer->glBuffer);
-        pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, 0, GLsizeiptr(buffer->bytes.size()), buffer->bytes.data());
-    }
-}
-
-void pmVertexBuffer_Set(pmVertexBuffer* buffer)
-{
-    s_currentVertexBuffer = buffer;
-}
-
-const uint8_t* pmVertexBuffer_GetData(const pmVertexBuffer* buffer)
-{
-    return buffer != nullptr ? buffer->bytes.data() : nullptr;
-}
-
-uint32_t pmVertexBuffer_GetCount(const pmVertexBuffer* buffer)
-{
-    return buffer != nullptr ? buffer->count : 0;
-}
-
-pmIndexBuffer* pmIndexBuffer_Create(uint32_t count, int32_t format)
-{
-    if (count == 0 || format != pmIndexFormat_16)
-    {
-        crLog_Error("pmIndexBuffer_Create - bad index buffer: %u indices, format %d\n", count, format);
-        return nullptr;
-    }
-    pmIndexBuffer* buffer = new pmIndexBuffer();
-    if (buffer == nullptr)
-        return nullptr;
-    buffer->indices.assign(count, 0);
-    buffer->locked = false;
-    return buffer;
-}
-
-void pmIndexBuffer_Destroy(pmIndexBuffer* buffer)
-{
-    if (buffer == nullptr)
-        return;
-    if (s_currentIndexBuffer == buffer)
-        s_currentIndexBuffer = nullptr;
-    delete buffer;
-}
-
-uint16_t* pmIndexBuffer_Lock(pmIndexBuffer* buffer)
-{
-    if (buffer == nullptr || buffer->locked)
-        return nullptr;
-    buffer->locked = true;
-    return buffer->indices.data();
-}
-
-void pmIndexBuffer_Unlock(pmIndexBuffer* buffer)
-{
-    if (buffer != nullptr)
-        buffer->locked = false;
-}
-
-void pmIndexBuffer_Set(pmIndexBuffer* buffer)
-{
-    s_currentIndexBuffer = buffer;
-}
-
-uint32_t pmIndexBuffer_GetCount(const pmIndexBuffer* buffer)
-{
-    return buffer != nullptr ? uint32_t(buffer->indices.size()) : 0;
-}
+// Draws from the current vertex and index buffers
 
 namespace
 {
-bool CanDrawFromBuffers(const char* caller, int32_t kind)
+// Stream 0 holds vertices up to endVertex at the stride it is read with.
+bool DrawStreamHolds(const char* caller, int32_t kind, uint64_t endVertex)
 {
-    if (s_currentVertexBuffer == nullptr || s_currentDecl == nullptr)
+    const pmVertexBuffer* buffer = pmVertexBuffer_GetStream(0);
+    if (buffer == nullptr || pmVertexDecl_GetCurrent() == nullptr)
     {
         crLog_Error("%s - no vertex buffer or declaration is current\n", caller);
         return false;
     }
-    if (s_currentVertexBuffer->locked || !IsValidKind(kind))
+    if (!IsValidKind(kind))
     {
-        crLog_Error("%s - the vertex buffer is locked or the primitive kind %d is not supported\n", caller, kind);
+        crLog_Error("%s - the primitive kind %d is not supported\n", caller, kind);
         return false;
     }
-    if (s_currentDecl->stride != s_currentVertexBuffer->stride)
+    const uint64_t stride = pmVertexBuffer_GetStreamStride(0);
+    if (stride == 0 || pmVertexBuffer_GetStreamOffset(0) + endVertex * stride > pmVertexBuffer_GetSize(buffer))
     {
-        crLog_Error("%s - the declaration's stride %u differs from the buffer's %u\n", caller, s_currentDecl->stride,
-                    s_currentVertexBuffer->stride);
+        crLog_Error("%s - %llu vertices of %llu bytes from byte %u lie outside the buffer of %u bytes\n", caller,
+                    (unsigned long long)endVertex, (unsigned long long)stride, pmVertexBuffer_GetStreamOffset(0),
+                    pmVertexBuffer_GetSize(buffer));
         return false;
     }
     return true;
+}
+
+// The binding half of the draw bracket: the declaration's vertex array and its streams.
+bool DrawBindStreams()
+{
+    if (!pmGL_IsAvailable())
+        return false;
+    pmVertexDecl_Flush();
+    return pmVertexBuffer_FlushStreams();
 }
 }  // namespace
 
 void pmDraw_Vertices(int32_t kind, uint32_t first, uint32_t count)
 {
-    if (!CanDrawFromBuffers("pmDraw_Vertices", kind))
+    if (count == 0 || !DrawStreamHolds("pmDraw_Vertices", kind, uint64_t(first) + count))
         return;
-    pmVertexBuffer* buffer = s_currentVertexBuffer;
-    if (count == 0 || first > buffer->count || count > buffer->count - first)
-    {
-        crLog_Error("pmDraw_Vertices - vertices %u..+%u lie outside the buffer of %u\n", first, count, buffer->count);
+    CountDraw(kind, count, pmVertexBuffer_GetStreamStride(0));
+    const maMatrix4x4 worldViewProjection = WorldViewProjection3D();
+    if (!pmShader_Apply(&worldViewProjection.m[0][0]) || !DrawBindStreams())
         return;
-    }
-    CountDraw(kind, count, buffer->stride);
-    if (pmGL_IsAvailable() && buffer->glBuffer != 0)
-        DrawBuffer(buffer->glBuffer, s_currentDecl, kind, first, count, WorldViewProjection3D());
+    pmGL.DrawArrays(GLKind(kind), GLint(first), GLsizei(count));
 }
 
-void pmDraw_IndexedVertices(int32_t kind, int32_t baseVertex, uint32_t minVertex, uint32_t vertexCount,
-                            uint32_t firstIndex, uint32_t indexCount)
+void pmDraw_IndexedVertices(int32_t kind, uint32_t firstIndex, uint32_t indexCount, int32_t baseVertex,
+                            uint32_t minIndex, uint32_t maxIndex)
 {
-    if (!CanDrawFromBuffers("pmDraw_IndexedVertices", kind))
-        return;
-    pmVertexBuffer* buffer = s_currentVertexBuffer;
-    const pmIndexBuffer* indices = s_currentIndexBuffer;
-    if (indices == nullptr || indexCount == 0 || firstIndex > indices->indices.size() ||
-        indexCount > indices->indices.size() - firstIndex)
+    const pmIndexBuffer* indices = pmIndexBuffer_GetCurrent();
+    const uint32_t available = pmIndexBuffer_GetCount(indices);
+    if (indices == nullptr || indexCount == 0 || firstIndex > available || indexCount > available - firstIndex)
     {
         crLog_Error("pmDraw_IndexedVertices - indices %u..+%u are not in the current index buffer\n", firstIndex,
                     indexCount);
         return;
     }
-    // Every index must name a vertex of the buffer inside the stated range.
-    const uint64_t rangeEnd = uint64_t(minVertex) + vertexCount;
-    for (uint32_t i = 0; i < indexCount; ++i)
+    const int64_t lowest = int64_t(baseVertex) + minIndex;
+    if (minIndex > maxIndex || lowest < 0 ||
+        !DrawStreamHolds("pmDraw_IndexedVertices", kind, uint64_t(int64_t(baseVertex) + maxIndex) + 1))
+        return;
+    // An index outside minIndex..maxIndex would read past what was checked.
+    const int32_t type = pmIndexBuffer_GetType(indices);
+    const uint8_t* data = pmIndexBuffer_GetData(indices);
+    for (uint32_t i = firstIndex; i < firstIndex + indexCount; ++i)
     {
-        const int64_t vertex = int64_t(baseVertex) + indices->indices[firstIndex + i];
-        if (vertex < int64_t(minVertex) || uint64_t(vertex) >= rangeEnd || uint64_t(vertex) >= buffer->count)
+        uint32_t index = 0;
+        if (type == pmIndexType_32Bit)
+            std::memcpy(&index, data + size_t(i) * 4, 4);
+        else
         {
-            crLog_Error("pmDraw_IndexedVertices - index %u names vertex %lld outside the buffer\n", firstIndex + i,
-                        (long long)vertex);
+            uint16_t narrow = 0;
+            std::memcpy(&narrow, data + size_t(i) * 2, 2);
+            index = narrow;
+        }
+        if (index < minIndex || index > maxIndex)
+        {
+            crLog_Error("pmDraw_IndexedVertices - index %u (%u) lies outside %u..%u\n", i, index, minIndex, maxIndex);
             return;
         }
     }
-    CountDraw(kind, indexCount, buffer->stride);
-    if (!pmGL_IsAvailable() || s_vertexBuffer == 0)
+    CountDraw(kind, indexCount, pmVertexBuffer_GetStreamStride(0));
+    const maMatrix4x4 worldViewProjection = WorldViewProjection3D();
+    if (!pmShader_Apply(&worldViewProjection.m[0][0]) || !DrawBindStreams() || !pmIndexBuffer_Flush())
         return;
-    // The vertices are gathered in index order into the stream buffer and drawn from there.
-    const uint64_t bytes = uint64_t(indexCount) * buffer->stride;
-    if (bytes > s_staging.size())
+    const uint32_t width = pmIndexType_GetSize(type);
+    pmGL.DrawElementsBaseVertex(GLKind(kind), GLsizei(indexCount),
+                                width == 4 ? PM_GL_UNSIGNED_INT : PM_GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(uintptr_t(firstIndex) * width), GLint(baseVertex));
+}
+
+// ---------------------------------------------------------------------------
+// Quad lists and primitive counts
+
+namespace
+{
+void WarnQuadLimit(const char* caller, uint32_t vertexCount)
+{
+    if (vertexCount / 4 > uint32_t(g_pmDraw_MaxQuadListQuads))
+        crLog_Warning("%s has been called to draw a pmExtendedPrimitive_QuadList (%d vertices, %d quads) that exceeds "
+                      "the supported number of quads in g_pmDraw_MaxQuadListQuads (%d). Expect graphics errors. This "
+                      "is a limitation of Win32 DirectX which doesn't support Quad primitives.\n",
+                      caller, int32_t(vertexCount), int32_t(vertexCount / 4), g_pmDraw_MaxQuadListQuads);
+}
+
+// Quads of the stream-0 vertices as indexed triangles through the shared quad indices, at
+// most the quad buffer's count per draw, the base vertex advancing between draws; the index
+// buffer current before is current again after.
+void DrawQuadChunks(uint32_t vertexCount, const maMatrix4x4& worldViewProjection)
+{
+    pmIndexBuffer* previous = pmIndexBuffer_GetCurrent();
+    pmIndexBuffer* quads = pmQuadIndexBuffer_Get();
+    const uint32_t stride = pmVertexBuffer_GetStreamStride(0);
+    bool gl = pmGL_IsAvailable() && quads != nullptr && pmShader_Apply(&worldViewProjection.m[0][0]);
+    if (gl)
     {
-        crLog_Error("pmDraw_IndexedVertices - %u indexed vertices do not fit the %zu-byte buffer\n", indexCount,
-                    s_staging.size());
+        pmIndexBuffer_Set(quads);
+        pmVertexDecl_Flush();
+        gl = pmVertexBuffer_FlushStreams() && pmIndexBuffer_Flush();
+    }
+    const uint32_t perChunk = uint32_t(g_pmDraw_MaxQuadListQuads);
+    uint32_t remaining = vertexCount / 4;
+    for (uint32_t baseQuad = 0; remaining > 0; baseQuad += perChunk)
+    {
+        const uint32_t count = remaining < perChunk ? remaining : perChunk;
+        remaining -= count;
+        CountDraw(pmPrimitive_TriangleList, 6 * count, stride);
+        if (gl)
+            pmGL.DrawElementsBaseVertex(PM_GL_TRIANGLES, GLsizei(6 * count), PM_GL_UNSIGNED_SHORT, nullptr,
+                                        GLint(4 * baseQuad));
+    }
+    pmIndexBuffer_Set(previous);
+}
+}  // namespace
+
+int32_t pmPrimitive_GetVertexCountFromPrimitiveCount(int32_t kind, int32_t count)
+{
+    switch (kind)
+    {
+    case pmPrimitive_PointList: return count;
+    case pmPrimitive_LineList: return 2 * count;
+    case pmPrimitive_LineStrip: return count + 1;
+    case pmPrimitive_TriangleList: return 3 * count;
+    case pmPrimitive_TriangleStrip:
+    case pmPrimitive_TriangleFan: return count + 2;
+    default:
+        crLog_Error("pmPrimitive_GetVertexCountFromPrimitiveCount() has been called with an invalid primitive type. "
+                    "Returning 0.\n");
+        return 0;
+    }
+}
+
+int32_t pmPrimitive_GetPrimitiveCountFromVertexCount(int32_t kind, int32_t count)
+{
+    switch (kind)
+    {
+    case pmPrimitive_PointList: return count;
+    case pmPrimitive_LineList: return count / 2;
+    case pmPrimitive_LineStrip: return count - 1;
+    case pmPrimitive_TriangleList: return count / 3;
+    case pmPrimitive_TriangleStrip:
+    case pmPrimitive_TriangleFan: return count - 2;
+    default:
+        crLog_Error("pmPrimitive_GetPrimitiveCountFromVertexCount() has been called with an invalid primitive type. "
+                    "Returning 0.\n");
+        return 0;
+    }
+}
+
+void pmDrawVertices_Extended(int32_t kind, uint32_t vertexCount)
+{
+    if (kind != pmExtendedPrimitive_QuadList)
+    {
+        crLog_Info("ERROR: unknown or invalid extended primitive type!\n");
         return;
     }
-    std::vector<uint8_t> gathered(static_cast<size_t>(bytes));
-    for (uint32_t i = 0; i < indexCount; ++i)
-        std::memcpy(gathered.data() + size_t(i) * buffer->stride,
-                    buffer->bytes.data() + size_t(baseVertex + indices->indices[firstIndex + i]) * buffer->stride,
-                    buffer->stride);
-    pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, s_vertexBuffer);
-    pmGL.BufferSubData(PM_GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), gathered.data());
-    DrawBuffer(s_vertexBuffer, s_currentDecl, kind, 0, indexCount, WorldViewProjection3D());
+    WarnQuadLimit("pmDrawVertices_Extended", vertexCount);
+    if (vertexCount < 4 || !DrawStreamHolds("pmDrawVertices_Extended", pmPrimitive_TriangleList, vertexCount))
+        return;
+    DrawQuadChunks(vertexCount, WorldViewProjection3D());
+}
+
+void* pmDrawImmediateVertices_BeginExtended(int32_t kind, uint32_t vertexCount)
+{
+    if (s_drawOpen)
+    {
+        crLog_Error("pmDrawImmediateVertices_BeginExtended() has detected a prior call to Begin or BeginExtended() is "
+                    "active. Terminate the last call with pmDrawImmediateVertices_End() before starting a new set of "
+                    "vertices. Returning NULL.\n");
+        return nullptr;
+    }
+    if (kind != pmExtendedPrimitive_QuadList)
+    {
+        crLog_Info("ERROR: Unknown or invalid extended primitive type!\n");
+        return nullptr;
+    }
+    WarnQuadLimit("pmDrawImmediateVertices_BeginExtended", vertexCount);
+    void* memory = pmDrawImmediateVertices_Begin(pmPrimitive_TriangleList, vertexCount);
+    s_openQuads = memory != nullptr;
+    return memory;
+}
+
+pmVertexWriteIterator* pmDrawImmediateVertices_BeginExtendedIterator(int32_t kind, uint32_t vertexCount)
+{
+    return pmDrawImmediateVertices_BeginExtended(kind, vertexCount) != nullptr ? &s_iterator : nullptr;
 }

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "Maths/MA_Matrix.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
+#include "PM_VertexPacking.h"
 
 enum pmPrimitiveKind : int32_t
 {
@@ -16,47 +19,16 @@ enum pmPrimitiveKind : int32_t
     pmPrimitive_TriangleList = 3,
     pmPrimitive_TriangleStrip = 4,
     pmPrimitive_TriangleFan = 5,
-    pmPrimitive_QuadList = 6,
 };
-
-// One component of a vertex; offsets are filled in by pmVertexComponent_InitialiseDecl.
-enum : uint8_t
+// Kinds the device lacks, drawn through indices.
+enum : int32_t
 {
-    pmUsage_Position = 0,
-    pmUsage_Colour = 1,
-    pmUsage_TexCoord = 2,
-};
-enum : uint8_t
-{
-    pmComponent_Float2 = 0,
-    pmComponent_Float3 = 1,
-    pmComponent_Float4 = 2,
-    pmComponent_UByte4Normalised = 3,
-};
-struct pmVertexComponent
-{
-    uint8_t stream;
-    uint8_t usage;
-    uint8_t type;
-    uint8_t reserved;
-    uint32_t offset;
+    pmExtendedPrimitive_QuadList = 0,
 };
 
-void pmVertexComponent_InitialiseDecl(pmVertexComponent* components, int32_t count);
-uint32_t pmVertexComponent_GetStreamStride(const pmVertexComponent* components, int32_t count, int32_t stream);
-
-struct pmVertexDecl;
-// A shared declaration: an identical existing one gets one more reference.
-pmVertexDecl* pmVertexDecl_Create(const pmVertexComponent* components, int32_t count, int32_t streamCount);
-void pmVertexDecl_Destroy(pmVertexDecl* decl);
-void pmVertexDecl_Set(pmVertexDecl* decl);
-pmVertexDecl* pmVertexDecl_GetCurrent();
-int32_t pmVertexDecl_GetRefCount(const pmVertexDecl* decl);
-uint32_t pmVertexDecl_GetStride(const pmVertexDecl* decl);
-
-// A 32-bit vertex colour of four bytes, the first value in the lowest byte; each value
-// times 255, rounded.
-uint32_t pmUByteNormalised_FromFloats(float r, float g, float b, float a);
+// Vertices of count primitives and primitives of count vertices; 0 (logged) for a bad kind.
+int32_t pmPrimitive_GetVertexCountFromPrimitiveCount(int32_t kind, int32_t count);
+int32_t pmPrimitive_GetPrimitiveCountFromVertexCount(int32_t kind, int32_t count);
 
 // The staging buffer of immediate drawing (bytes).
 void pmDraw_Startup(uint32_t bytes);
@@ -68,12 +40,6 @@ void pmDraw_Shutdown();
 void* pmDrawImmediateVertices_Begin(int32_t kind, uint32_t count);
 void pmDrawImmediateVertices_End();
 
-// A write iterator over the vertices of one immediate draw.
-struct pmVertexWriteIterator
-{
-    uint8_t* at;
-    uint8_t* end;
-};
 pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint32_t count);
 void pmDrawImmediateVertices_EndIterator();
 // Writers; a write past the end is dropped.
@@ -105,36 +71,18 @@ const pmDrawStats& pmDrawStats_Get();
 const uint8_t* pmDraw_GetLastVertices();
 
 // ---------------------------------------------------------------------------
-// Vertex and index buffers: filled once (or once a frame) and drawn many times with the
-// current declaration and shader, through the model matrix stack and the current viewport.
-struct pmVertexBuffer;
-struct pmIndexBuffer;
+// Draws from the current vertex buffers with the current declaration and shader, through the
+// model matrix stack and the current viewport.
 
-pmVertexBuffer* pmVertexBuffer_Create(uint32_t count, uint32_t stride);
-void pmVertexBuffer_Destroy(pmVertexBuffer* buffer);
-// Writes vertices first .. first + count - 1 of stream 0 until the unlock; null (logged) when
-// the range does not fit or the buffer is locked already.
-pmVertexWriteIterator* pmVertexBuffer_LockIterator(pmVertexBuffer* buffer, int32_t stream, uint32_t first,
-                                                   uint32_t count);
-void pmVertexBuffer_Unlock(pmVertexBuffer* buffer);
-void pmVertexBuffer_Set(pmVertexBuffer* buffer);
-const uint8_t* pmVertexBuffer_GetData(const pmVertexBuffer* buffer);
-uint32_t pmVertexBuffer_GetCount(const pmVertexBuffer* buffer);
-
-enum : int32_t
-{
-    pmIndexFormat_16 = 16,
-};
-pmIndexBuffer* pmIndexBuffer_Create(uint32_t count, int32_t format);
-void pmIndexBuffer_Destroy(pmIndexBuffer* buffer);
-uint16_t* pmIndexBuffer_Lock(pmIndexBuffer* buffer);
-void pmIndexBuffer_Unlock(pmIndexBuffer* buffer);
-void pmIndexBuffer_Set(pmIndexBuffer* buffer);
-uint32_t pmIndexBuffer_GetCount(const pmIndexBuffer* buffer);
-
-// One draw of count vertices from vertex first of the current vertex buffer.
+// count vertices from vertex first of the streams.
 void pmDraw_Vertices(int32_t kind, uint32_t first, uint32_t count);
-// One draw of indexCount indices from firstIndex of the current index buffer; each names
-// vertex baseVertex + index, which must lie in minVertex .. minVertex + vertexCount - 1.
-void pmDraw_IndexedVertices(int32_t kind, int32_t baseVertex, uint32_t minVertex, uint32_t vertexCount,
-                            uint32_t firstIndex, uint32_t indexCount);
+// indexCount indices from firstIndex of the current index buffer; each names vertex
+// baseVertex + index and must lie in minIndex .. maxIndex.
+void pmDraw_IndexedVertices(int32_t kind, uint32_t firstIndex, uint32_t indexCount, int32_t baseVertex,
+                            uint32_t minIndex, uint32_t maxIndex);
+// Quads of four vertices each from the current vertex buffers, as triangles through the shared
+// quad indices (in several draws beyond their count); the current index buffer is kept.
+void pmDrawVertices_Extended(int32_t kind, uint32_t vertexCount);
+// Immediate quads: vertexCount vertices, drawn as a quad list at End.
+void* pmDrawImmediateVertices_BeginExtended(int32_t kind, uint32_t vertexCount);
+pmVertexWriteIterator* pmDrawImmediateVertices_BeginExtendedIterator(int32_t kind, uint32_t vertexCount);

@@ -149,6 +149,15 @@ enum : GLenum
     PM_GL_UNSIGNED_SHORT = 0x1403,
     PM_GL_UNSIGNED_INT = 0x1405,
     PM_GL_HALF_FLOAT = 0x140B,
+    PM_GL_SHORT = 0x1402,
+    PM_GL_ELEMENT_ARRAY_BUFFER = 0x8893,
+    PM_GL_STATIC_DRAW = 0x88E4,
+    PM_GL_DYNAMIC_DRAW = 0x88E8,
+    PM_GL_MAP_WRITE_BIT = 0x0002,
+    PM_GL_MAP_INVALIDATE_BUFFER_BIT = 0x0008,
+    PM_GL_MAP_UNSYNCHRONIZED_BIT = 0x0020,
+    PM_GL_INT_2_10_10_10_REV = 0x8D9F,
+    PM_GL_UNSIGNED_INT_2_10_10_10_REV = 0x8368,
     PM_GL_UNSIGNED_SHORT_5_6_5 = 0x8363,
     PM_GL_UNSIGNED_SHORT_1_5_5_5_REV = 0x8366,
     PM_GL_UNSIGNED_INT_24_8 = 0x84FA,
@@ -213,6 +222,13 @@ enum : GLenum
     X(void, DisableVertexAttribArray, (GLuint))                                                                   \
     X(void, VertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*))                        \
     X(void, DrawArrays, (GLenum, GLint, GLsizei))                                                                 \
+    X(void*, MapBufferRange, (GLenum, GLintptr, GLsizeiptr, GLbitfield))                                         \
+    X(GLboolean, UnmapBuffer, (GLenum))                                                                           \
+    X(void, DrawElementsBaseVertex, (GLenum, GLsizei, GLenum, const void*, GLint))                               \
+    X(void, VertexBindingDivisor, (GLuint, GLuint))                                                               \
+    X(void, VertexAttribFormat, (GLuint, GLint, GLenum, GLboolean, GLuint))                                       \
+    X(void, VertexAttribBinding, (GLuint, GLuint))                                                                \
+    X(void, BindVertexBuffer, (GLuint, GLuint, GLintptr, GLsizei))                                                \
     X(GLuint, CreateShader, (GLenum))                                                                             \
     X(void, DeleteShader, (GLuint))                                                                               \
     X(void, ShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*))                                  \

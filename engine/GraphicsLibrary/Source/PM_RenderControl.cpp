@@ -17,6 +17,7 @@
 #include "PM_Target.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
+#include "PM_VertexDecl.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -718,6 +719,7 @@ void StartTextureModules()
 
 void StopTextureModules()
 {
+    pmVertexDeclDictionary_Destroy();
     pmRenderTargetPool_Destroy();
     if (pmTextureDefaults_GetStartupCount() > 0)
         pmTextureDefaults_ShutDown();
@@ -953,6 +955,7 @@ pmRenderControl* pmRenderControl_Create(const pmRenderControlParams* params)
     BuildDefaultTarget(control);
     if (first)
     {
+        pmVertexDeclDictionary_Create();
         pmRenderTargetPool_Create();
         pmTextureDefaults_Startup();
     }

@@ -64,8 +64,8 @@ TEST(GfxDebugColour, PacksTruncatedAndWrappedBytes)
 TEST_F(GfxDebugDrawTest, VertexFormatsAreSixteenAndTwentyFourBytes)
 {
     EXPECT_TRUE(gfxDebugDraw_AreVertexFormatsReady());
-    EXPECT_EQ(pmVertexDecl_GetStride(gfxDebugDraw_GetVertexFormatPC()), 16u);
-    EXPECT_EQ(pmVertexDecl_GetStride(gfxDebugDraw_GetVertexFormatPCT()), 24u);
+    EXPECT_EQ(pmVertexDecl_GetStreamStride(gfxDebugDraw_GetVertexFormatPC(), 0), 16u);
+    EXPECT_EQ(pmVertexDecl_GetStreamStride(gfxDebugDraw_GetVertexFormatPCT(), 0), 24u);
 }
 
 TEST_F(GfxDebugDrawTest, LineUsesTheSimpleFormatAndRoundedColour)

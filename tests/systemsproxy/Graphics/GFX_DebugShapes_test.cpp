@@ -238,7 +238,7 @@ TEST_F(GfxDebugShapesTest, SphereMeshLayoutAndDraws)
     const uint16_t counts[7] = {12, 22, 22, 22, 22, 22, 12};
     for (uint32_t b = 0; b < 7; ++b)
         EXPECT_EQ(sphere.GetIndexCount(b), counts[b]) << b;
-    EXPECT_EQ(pmVertexBuffer_GetCount(sphere.GetVertexBuffer()), 62u);
+    EXPECT_EQ(pmVertexBuffer_GetSize(sphere.GetVertexBuffer()), 62u * 16u);
     const uint8_t* bytes = pmVertexBuffer_GetData(sphere.GetVertexBuffer());
     ExpectNear(At(bytes, 0), kY);
     ExpectNear(At(bytes, 61), maVector3D(0, -1, 0));
@@ -312,22 +312,24 @@ TEST_F(GfxDebugShapesTest, AxesAndBoxMeshes)
 TEST_F(GfxDebugShapesTest, BufferDrawsRefuseBadRanges)
 {
     twLogCapture log;
-    pmVertexBuffer* buffer = pmVertexBuffer_Create(4, 16);
-    EXPECT_EQ(pmVertexBuffer_LockIterator(buffer, 0, 2, 3), nullptr);
+    pmVertexBuffer* buffer = pmVertexBuffer_Create(4 * 16);
+    pmVertexWriteIterator it = {nullptr, nullptr};
+    pmVertexBuffer_LockIterator(buffer, gfxDebugDraw_GetVertexFormatPC(), 0, 32, 3, &it);
+    EXPECT_EQ(it.at, nullptr);
     pmVertexBuffer_Set(buffer);
     pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPC());
     pmDraw_Vertices(pmPrimitive_LineList, 3, 2);
-    pmIndexBuffer* indices = pmIndexBuffer_Create(3, pmIndexFormat_16);
-    uint16_t* out = pmIndexBuffer_Lock(indices);
+    pmIndexBuffer* indices = pmIndexBuffer_Create(3, pmIndexType_16Bit);
+    uint16_t* out = static_cast<uint16_t*>(pmIndexBuffer_Lock(indices, 0, 3));
     out[0] = 0;
     out[1] = 1;
     out[2] = 9;  // no such vertex
     pmIndexBuffer_Unlock(indices);
     pmIndexBuffer_Set(indices);
-    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, 0, 4, 0, 3);
-    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, 0, 4, 2, 3);
-    pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPCT());  // stride 24 against a buffer of 16
-    pmDraw_Vertices(pmPrimitive_LineList, 0, 2);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, 3, 0, 0, 3);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 2, 3, 0, 0, 3);
+    pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPCT());  // three vertices of 24 bytes against a buffer of 64
+    pmDraw_Vertices(pmPrimitive_LineList, 0, 3);
     EXPECT_EQ(pmDrawStats_Get().draws, 0u);
     EXPECT_EQ(twCountOf(log.Text(), "pmDraw_"), 4);
     pmIndexBuffer_Destroy(indices);

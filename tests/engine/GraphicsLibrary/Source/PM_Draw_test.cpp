@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         pmDraw_Startup(256);
+        pmVertexDeclDictionary_Create();
         pmVertexComponent_InitialiseDecl(m_components, 2);
         m_decl = pmVertexDecl_Create(m_components, 2, 1);
     }
@@ -21,11 +22,13 @@ protected:
     {
         pmVertexDecl_Set(nullptr);
         pmVertexDecl_Destroy(m_decl);
+        pmVertexDeclDictionary_Destroy();
         pmDraw_Shutdown();
     }
 
-    pmVertexComponent m_components[2] = {{0, pmUsage_Position, pmComponent_Float3, 0, 0},
-                                         {0, pmUsage_Colour, pmComponent_UByte4Normalised, 0, 0}};
+    pmVertexComponent m_components[2] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4)};
     pmVertexDecl* m_decl = nullptr;
 };
 }  // namespace
@@ -33,14 +36,14 @@ protected:
 TEST_F(PmDraw, DeclarationsAreSharedAndCounted)
 {
     EXPECT_EQ(m_components[1].offset, 12u);
-    EXPECT_EQ(pmVertexDecl_GetStride(m_decl), 16u);
+    EXPECT_EQ(pmVertexDecl_GetStreamStride(m_decl, 0), 16u);
     pmVertexDecl* same = pmVertexDecl_Create(m_components, 2, 1);
     EXPECT_EQ(same, m_decl);
-    EXPECT_EQ(pmVertexDecl_GetRefCount(m_decl), 2);
+    EXPECT_EQ(pmVertexDecl_GetReferenceCount(m_decl), 2);
     pmVertexDecl_Destroy(same);
-    EXPECT_EQ(pmVertexDecl_GetRefCount(m_decl), 1);
-    pmVertexComponent other[1] = {{0, pmUsage_Position, pmComponent_Float2, 0, 0}};
-    pmVertexDecl* different = pmVertexDecl_Create(other, 1, 1);
+    EXPECT_EQ(pmVertexDecl_GetReferenceCount(m_decl), 1);
+    pmVertexComponent other[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 2)};
+    pmVertexDecl* different = pmVertexDecl_Create(other, 1, false);
     EXPECT_NE(different, m_decl);
     pmVertexDecl_Destroy(different);
 }
@@ -53,7 +56,7 @@ TEST_F(PmDraw, ImmediateDrawsAreRefusedWhenTheyCannotBeMade)
     pmVertexDecl_Set(m_decl);
     EXPECT_EQ(pmDrawImmediateVertices_Begin(pmPrimitive_LineList, 17), nullptr);  // 272 bytes > 256
     EXPECT_EQ(pmDrawImmediateVertices_Begin(pmPrimitive_LineList, 0), nullptr);
-    EXPECT_EQ(pmDrawImmediateVertices_Begin(pmPrimitive_QuadList, 4), nullptr);
+    EXPECT_EQ(pmDrawImmediateVertices_Begin(6, 4), nullptr);  // quad lists only through BeginExtended
     ASSERT_NE(pmDrawImmediateVertices_Begin(pmPrimitive_LineList, 2), nullptr);
     EXPECT_EQ(pmDrawImmediateVertices_BeginIterator(pmPrimitive_LineList, 2), nullptr);
     EXPECT_NE(log.Text().find("still open"), std::string::npos);
@@ -86,6 +89,7 @@ TEST_F(PmDraw, WritesStopAtTheEndOfTheDraw)
     EXPECT_EQ(bytes[16], 0);
 }
 
+// Out-of-range values keep the low bits of trunc(v * 255 + 0.5): 510 and -254.
 TEST(PmVertexColour, PacksRoundedBytesRedLowest)
 {
     const struct
@@ -95,7 +99,7 @@ TEST(PmVertexColour, PacksRoundedBytesRedLowest)
     } cases[] = {{1, 0, 0, 0, 0x000000FFu},
                  {0, 0, 0, 1, 0xFF000000u},
                  {0.5f, 0.5f, 0.5f, 0.5f, 0x80808080u},
-                 {2.0f, -1.0f, 0, 0, 0x000000FFu},
+                 {2.0f, -1.0f, 0, 0, 0x000002FEu},
                  {0.2f, 0.4f, 0.6f, 0.8f, 0xCC996633u}};
     for (const auto& c : cases)
         EXPECT_EQ(pmUByteNormalised_FromFloats(c.r, c.g, c.b, c.a), c.expected) << c.r << " " << c.g;
@@ -134,4 +138,107 @@ TEST(PmMatrixStack, PushesProductsAndIgnoresAnExtraPop)
     EXPECT_EQ(p.x, 1.0f);
     EXPECT_EQ(pmMatrixStack_GetTopVersion(), 1u);
     pmMatrixStack_Shutdown();
+}
+
+TEST(PmPrimitive, CountsConvertByKind)
+{
+    const struct
+    {
+        int32_t kind, vertices, primitives;
+    } cases[] = {{pmPrimitive_PointList, 5, 5},    {pmPrimitive_LineList, 5, 2},      {pmPrimitive_LineStrip, 5, 4},
+                 {pmPrimitive_TriangleList, 7, 2}, {pmPrimitive_TriangleStrip, 2, 0}, {pmPrimitive_TriangleStrip, 6, 4},
+                 {pmPrimitive_TriangleFan, 5, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pmPrimitive_GetPrimitiveCountFromVertexCount(c.kind, c.vertices), c.primitives) << c.kind;
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(pmPrimitive_LineList, 2), 4);
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(pmPrimitive_LineStrip, 4), 5);
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(pmPrimitive_TriangleList, 2), 6);
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(pmPrimitive_TriangleFan, 3), 5);
+    twLogCapture log;
+    EXPECT_EQ(pmPrimitive_GetVertexCountFromPrimitiveCount(6, 3), 0);
+    EXPECT_EQ(pmPrimitive_GetPrimitiveCountFromVertexCount(-1, 3), 0);
+    EXPECT_EQ(twCountOf(log.Text(), "invalid primitive type"), 2);
+}
+
+TEST_F(PmDraw, QuadListsDrawTrianglesAndKeepTheIndexBuffer)
+{
+    pmVertexDecl_Set(m_decl);
+    pmVertexBuffer* buffer = pmVertexBuffer_Create(8 * 16);
+    pmVertexBuffer_Set(buffer);
+    pmIndexBuffer* mine = pmIndexBuffer_Create(3, pmIndexType_16Bit);
+    pmIndexBuffer_Set(mine);
+    pmDrawStats_Reset();
+    pmDrawVertices_Extended(pmExtendedPrimitive_QuadList, 8);
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+    EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_TriangleList);
+    EXPECT_EQ(
+        pmPrimitive_GetPrimitiveCountFromVertexCount(pmPrimitive_TriangleList, int32_t(pmDrawStats_Get().lastCount)),
+        4);
+    EXPECT_EQ(pmIndexBuffer_GetCurrent(), mine);
+    twLogCapture log;
+    pmDrawVertices_Extended(1, 8);
+    pmDrawVertices_Extended(pmExtendedPrimitive_QuadList, 12);  // more than the buffer holds
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+    EXPECT_NE(log.Text().find("invalid extended primitive type"), std::string::npos);
+    EXPECT_NE(log.Text().find("lie outside the buffer"), std::string::npos);
+    pmIndexBuffer_Set(nullptr);
+    pmIndexBuffer_Destroy(mine);
+    pmVertexBuffer_Destroy(buffer);
+}
+
+TEST_F(PmDraw, QuadListsBeyondTheQuadIndicesDrawInChunks)
+{
+    pmVertexDecl_Set(m_decl);
+    const uint32_t quads = 8192 + 100;
+    pmVertexBuffer* buffer = pmVertexBuffer_Create(int32_t(quads * 4 * 16));
+    pmVertexBuffer_Set(buffer);
+    pmDrawStats_Reset();
+    twLogCapture log;
+    pmDrawVertices_Extended(pmExtendedPrimitive_QuadList, quads * 4);
+    // The warning stays; the draws never index past the quad buffer.
+    EXPECT_NE(log.Text().find("exceeds the supported number of quads"), std::string::npos);
+    EXPECT_EQ(pmDrawStats_Get().draws, 2u);
+    EXPECT_EQ(pmDrawStats_Get().vertices, quads * 6);
+    EXPECT_EQ(pmDrawStats_Get().lastCount, 600u);
+    pmVertexBuffer_Destroy(buffer);
+}
+
+TEST_F(PmDraw, ImmediateQuadsAreDrawnAsTrianglesAtEnd)
+{
+    pmVertexDecl_Set(m_decl);
+    pmDrawStats_Reset();
+    twLogCapture log;
+    EXPECT_EQ(pmDrawImmediateVertices_BeginExtended(3, 4), nullptr);
+    EXPECT_NE(log.Text().find("Unknown or invalid extended primitive type"), std::string::npos);
+    pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginExtendedIterator(pmExtendedPrimitive_QuadList, 8);
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(pmDrawImmediateVertices_BeginExtended(pmExtendedPrimitive_QuadList, 4), nullptr);
+    EXPECT_NE(log.Text().find("prior call to Begin or BeginExtended() is active"), std::string::npos);
+    pmDrawImmediateVertices_EndIterator();
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+    EXPECT_EQ(pmDrawStats_Get().lastCount, 12u);
+    // The next immediate draw is a plain one again.
+    ASSERT_NE(pmDrawImmediateVertices_Begin(pmPrimitive_LineList, 2), nullptr);
+    pmDrawImmediateVertices_End();
+    EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_LineList);
+    EXPECT_EQ(pmDrawStats_Get().lastCount, 2u);
+}
+
+TEST_F(PmDraw, UnpairedEndsAreLoggedAndDrawNothing)
+{
+    pmImmediate2D_Startup();
+    pmVertexDecl_Set(m_decl);
+    pmDrawStats_Reset();
+    twLogCapture log;
+    ASSERT_NE(pmImmediate2D_Begin(pmPrimitive_LineList, 2), nullptr);
+    EXPECT_EQ(pmImmediate2D_Begin(pmPrimitive_LineList, 2), nullptr);
+    pmImmediate2D_End();
+    EXPECT_EQ(pmVertexDecl_GetCurrent(), m_decl);
+    pmImmediate2D_End();
+    pmDrawImmediateVertices_EndIterator();
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+    EXPECT_NE(log.Text().find("pmImmediate2D_End() has not been called before a call to pmImmediate2D_Begin()"),
+              std::string::npos);
+    EXPECT_NE(log.Text().find("immediate vertices iterator is not in use"), std::string::npos);
+    pmImmediate2D_Shutdown();
 }

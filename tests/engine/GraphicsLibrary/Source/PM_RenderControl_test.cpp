@@ -128,6 +128,25 @@ std::vector<uint8_t> Pixel(uint32_t x, uint32_t y)
     EXPECT_TRUE(pmRenderControl_ReadPixels(x, y, 1, 1, rgba.data()));
     return rgba;
 }
+
+// The world point the draws' transform takes to the normalised device point (x, y, z): the
+// inverse of the CPU product of the viewport's world-to-projection and the matrix stack.
+maVector3D WorldPointAt(float x, float y, float z)
+{
+    maMatrix4x4 worldToProjection;
+    pmTransform_GetWorldToProjection(&worldToProjection, 0);
+    maMatrix4x4 all;
+    maMatrix4x4_Multiply(&all, worldToProjection, pmMatrixStack_GetTop());
+    maMatrix4x4 inverse;
+    maMatrix4x4_Invert(&inverse, all);
+    const float in[4] = {x, y, z, 1.0f};
+    float out[4] = {};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            out[j] += in[i] * inverse.m[i][j];
+    return maVector3D(out[0] / out[3], out[1] / out[3], out[2] / out[3]);
+}
+
 }  // namespace
 
 TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
@@ -148,6 +167,7 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
     pmMatrixStack_Startup(4);
     pmDraw_Startup(4096);
     pmImmediate2D_Startup();
+    pmDrawStats_Reset();
 
     pmViewport* viewport = pmViewport_Create();
     pmViewport_SetClearColor(viewport, 1.0f, 0.0f, 0.0f, 1.0f);
@@ -172,6 +192,65 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
     uint8_t rgba[4];
     EXPECT_FALSE(pmRenderControl_ReadPixels(64, 0, 1, 1, rgba));
     EXPECT_FALSE(pmRenderControl_ReadPixels(60, 0, 5, 1, rgba));
+
+    // Buffer draws through the declaration's vertex array: a blue triangle list at the top
+    // left, a white indexed strip (base vertex 3) at the bottom right and a green quad list
+    // (stream offset of 7 vertices) at the bottom left, placed by the CPU transform.
+    pmVertexComponent components[2] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4)};
+    pmVertexDecl* decl = pmVertexDecl_Create(components, 2, false);
+    ASSERT_EQ(pmVertexDecl_GetStreamStride(decl, 0), 16u);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    const uint32_t blue = pmUByteNormalised_FromFloats(0.0f, 0.0f, 1.0f, 1.0f);
+    const uint32_t white = pmUByteNormalised_FromFloats(1.0f, 1.0f, 1.0f, 1.0f);
+    const uint32_t green = pmUByteNormalised_FromFloats(0.0f, 1.0f, 0.0f, 1.0f);
+    const struct
+    {
+        float x, y;
+        uint32_t colour;
+    } corners[11] = {{-0.9f, 0.9f, blue},   {-0.1f, 0.9f, blue},   {-0.9f, 0.1f, blue},  {0.1f, -0.1f, white},
+                     {0.9f, -0.1f, white},  {0.1f, -0.9f, white},  {0.9f, -0.9f, white}, {-0.9f, -0.1f, green},
+                     {-0.1f, -0.1f, green}, {-0.1f, -0.9f, green}, {-0.9f, -0.9f, green}};
+    pmVertexBuffer* buffer = pmVertexBuffer_Create(11 * 16);
+    pmVertexWriteIterator it = {nullptr, nullptr};
+    pmVertexBuffer_LockIterator(buffer, decl, 0, 0, 11, &it);
+    ASSERT_NE(it.at, nullptr);
+    for (const auto& c : corners)
+    {
+        const maVector3D p = WorldPointAt(c.x, c.y, 0.5f);
+        pmWrite_Float3(&it, p.x, p.y, p.z);
+        pmWrite_Colour(&it, c.colour);
+    }
+    pmVertexBuffer_Unlock(buffer);
+    const uint16_t stripIndices[4] = {0, 1, 2, 3};
+    pmIndexBuffer* indices = pmIndexBuffer_CreateFromData(4, pmIndexType_16Bit, stripIndices);
+    pmVertexDecl_Set(decl);
+    pmVertexBuffer_Set(buffer);
+    pmDraw_Vertices(pmPrimitive_TriangleList, 0, 3);
+    pmIndexBuffer_Set(indices);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleStrip, 0, 4, 3, 0, 3);
+    pmVertexBuffer_SetToStream(buffer, 0, 7 * 16, -1);
+    pmDrawVertices_Extended(pmExtendedPrimitive_QuadList, 4);
+    EXPECT_EQ(pmIndexBuffer_GetCurrent(), indices);
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    // Centroid of the triangle, centres of the strip and the quad, then a point of none.
+    EXPECT_EQ(Pixel(11, 5), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(Pixel(48, 24), (std::vector<uint8_t>{255, 255, 255, 255}));
+    EXPECT_EQ(Pixel(16, 24), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(Pixel(48, 5), (std::vector<uint8_t>{255, 0, 0, 255}));
+    // Just outside the strip's edges (x 35.2 .. 60.8 pixels).
+    EXPECT_EQ(Pixel(34, 24), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(62, 24), (std::vector<uint8_t>{255, 0, 0, 255}));
+    pmIndexBuffer_Set(nullptr);
+    pmVertexBuffer_Set(nullptr);
+    pmVertexDecl_Set(nullptr);
+    pmIndexBuffer_Destroy(indices);
+    pmVertexBuffer_Destroy(buffer);
+    pmVertexDecl_Destroy(decl);
 
     pmShader_SetCurrent(nullptr);
     pmViewport_Destroy(viewport);

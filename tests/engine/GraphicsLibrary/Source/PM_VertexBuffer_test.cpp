@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PM_VertexBuffer.h"
+#include "TW_TestSupport.h"
+
+TEST(PmDynamicVertexBuffer, LocksOverwriteNothingUntilTheyWrap)
+{
+    pmDynamicVertexBuffer* buffer = pmDynamicVertexBuffer_Create(1000);
+    ASSERT_NE(buffer, nullptr);
+    const struct
+    {
+        uint32_t offset;
+        bool discard;
+    } expected[] = {{0, false}, {400, false}, {0, true}};
+    for (const auto& e : expected)
+    {
+        // 40 % of the buffer: 20 vertices of 20 bytes.
+        ASSERT_NE(pmDynamicVertexBuffer_Lock(buffer, 20, 20), nullptr);
+        EXPECT_EQ(pmDynamicVertexBuffer_GetLastLockOffset(buffer), e.offset);
+        EXPECT_EQ(pmDynamicVertexBuffer_LastLockDiscarded(buffer), e.discard);
+        // Bound to stream 0 at the lock position with the stride.
+        EXPECT_EQ(pmVertexBuffer_GetStream(0), pmDynamicVertexBuffer_GetBuffer(buffer));
+        EXPECT_EQ(pmVertexBuffer_GetStreamOffset(0), e.offset);
+        EXPECT_EQ(pmVertexBuffer_GetStreamStride(0), 20u);
+        pmDynamicVertexBuffer_Unlock(buffer);
+    }
+    EXPECT_EQ(pmDynamicVertexBuffer_GetPosition(buffer), 400u);
+    pmDynamicVertexBuffer_Destroy(buffer);
+    EXPECT_EQ(pmVertexBuffer_GetStream(0), nullptr);
+}
+
+TEST(PmDynamicVertexBuffer, AWholeBufferLockAlwaysDiscards)
+{
+    pmDynamicVertexBuffer* buffer = pmDynamicVertexBuffer_Create(64);
+    for (int i = 0; i < 2; ++i)
+    {
+        uint8_t* memory = static_cast<uint8_t*>(pmDynamicVertexBuffer_Lock(buffer, 16, 4));
+        ASSERT_NE(memory, nullptr);
+        memory[63] = uint8_t(i + 1);
+        EXPECT_TRUE(pmDynamicVertexBuffer_LastLockDiscarded(buffer));
+        EXPECT_EQ(pmDynamicVertexBuffer_GetLastLockOffset(buffer), 0u);
+        EXPECT_EQ(pmDynamicVertexBuffer_GetPosition(buffer), 64u);
+        pmDynamicVertexBuffer_Unlock(buffer);
+    }
+    EXPECT_EQ(pmVertexBuffer_GetData(pmDynamicVertexBuffer_GetBuffer(buffer))[63], 2);
+    // Recreation after a device reset starts the ring again.
+    pmDynamicVertexBuffer_ReleaseAll();
+    pmDynamicVertexBuffer_RecreateAll();
+    EXPECT_EQ(pmDynamicVertexBuffer_GetPosition(buffer), 0u);
+    pmDynamicVertexBuffer_Destroy(buffer);
+}
+
+TEST(PmVertexBufferPool, GrowingAddsAHandleAndBlockingAnswersNull)
+{
+    pmVertexBufferPool* pool = pmVertexBufferPool_Create(256, 2);
+    ASSERT_NE(pool, nullptr);
+    pmVertexBufferHandle* a = pmVertexBufferPool_AquireHandle(pool, pmVertexBufferPool_Blocking);
+    pmVertexBufferHandle* b = pmVertexBufferPool_AquireHandle(pool, pmVertexBufferPool_NonBlocking);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(pmVertexBufferPool_AquireHandle(pool, pmVertexBufferPool_NonBlocking), nullptr);
+    twLogCapture log;
+    EXPECT_EQ(pmVertexBufferPool_AquireHandle(pool, pmVertexBufferPool_Blocking), nullptr);
+    EXPECT_NE(log.Text().find("pmVertexBufferPool_AquireHandle() is blocking"), std::string::npos);
+    pmVertexBufferHandle* grown = pmVertexBufferPool_AquireHandle(pool, pmVertexBufferPool_Growing);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(pmVertexBufferPool_GetHandleCount(pool), 3);
+    EXPECT_EQ(pmVertexBuffer_GetSize(pmVertexBufferHandle_GetBuffer(grown)), 256u);
+    // Round-robin: the search goes on after the last handle taken.
+    pmVertexBufferPool_ReleaseHandle(a);
+    pmVertexBufferPool_ReleaseHandle(b);
+    EXPECT_EQ(pmVertexBufferPool_AquireHandle(pool, pmVertexBufferPool_NonBlocking), a);
+    EXPECT_EQ(pmVertexBufferPool_AquireHandle(pool, pmVertexBufferPool_NonBlocking), b);
+    pmVertexBufferPool_Destroy(pool);
+}
+
+TEST(PmVertexBuffer, DestroyingClearsEveryStreamHoldingIt)
+{
+    pmVertexBuffer* buffer = pmVertexBuffer_Create(64);
+    pmVertexBuffer* other = pmVertexBuffer_Create(64);
+    pmVertexBuffer_SetToStream(buffer, 0, 0, -1);
+    pmVertexBuffer_SetToStream(other, 1, 16, 8);
+    pmVertexBuffer_SetToStream(buffer, 3, 8, 12);
+    EXPECT_EQ(pmVertexBuffer_GetStreamStride(3), 12u);
+    pmVertexBuffer_Destroy(buffer);
+    EXPECT_EQ(pmVertexBuffer_GetStream(0), nullptr);
+    EXPECT_EQ(pmVertexBuffer_GetStream(3), nullptr);
+    EXPECT_EQ(pmVertexBuffer_GetStream(1), other);
+    EXPECT_EQ(pmVertexBuffer_GetStreamOffset(1), 16u);
+    pmVertexBuffer_SetStreamStartOffset(1, 24);
+    EXPECT_EQ(pmVertexBuffer_GetStreamOffset(1), 24u);
+    twLogCapture log;
+    pmVertexBuffer_SetToStream(other, 16, 0, -1);
+    pmVertexBuffer_SetStreamStartOffset(16, 0);
+    EXPECT_EQ(twCountOf(log.Text(), "must be less-than c_pmMaxVertexStreams"), 2);
+    pmVertexBuffer_Destroy(other);
+    EXPECT_EQ(pmVertexBuffer_GetStream(1), nullptr);
+}
+
+TEST(PmVertexBuffer, LocksAreBoundedAndIteratorsUseTheDeclarationStride)
+{
+    twLogCapture log;
+    EXPECT_EQ(pmVertexBuffer_Create(0), nullptr);
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    pmVertexBuffer* buffer = pmVertexBuffer_CreateFromData(8, bytes);
+    EXPECT_EQ(std::memcmp(pmVertexBuffer_GetData(buffer), bytes, 8), 0);
+    EXPECT_EQ(pmVertexBuffer_Lock(buffer, 4, 8), nullptr);
+    void* locked = pmVertexBuffer_Lock(buffer, 4, 4);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(pmVertexBuffer_Lock(buffer, 0, 4), nullptr);  // already locked
+    pmVertexBuffer_Unlock(buffer);
+    pmVertexBuffer_Destroy(buffer);
+
+    pmVertexComponent components[2] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3, 0),
+                                       pmVertexComponent_Make(pmVertexUsage_Normal, 0, 0, 2, 1)};
+    pmVertexDecl* decl = pmVertexDecl_Create(components, 2, false);
+    pmVertexBuffer* streams = pmVertexBuffer_Create(64);
+    pmVertexWriteIterator it = {nullptr, nullptr};
+    pmVertexBuffer_LockIterator(streams, decl, 1, 8, 3, &it);
+    ASSERT_NE(it.at, nullptr);
+    EXPECT_EQ(it.at, pmVertexBuffer_GetData(streams) + 8);
+    EXPECT_EQ(it.end - it.at, 24);
+    pmVertexBuffer_Unlock(streams);
+    pmVertexWriteIterator untouched = {nullptr, nullptr};
+    pmVertexBuffer_LockIterator(streams, decl, 16, 0, 1, &untouched);
+    pmVertexBuffer_LockIterator(streams, nullptr, 0, 0, 1, &untouched);
+    EXPECT_EQ(untouched.at, nullptr);
+    pmVertexBuffer_Destroy(streams);
+    pmVertexDecl_Destroy(decl);
+}
+
+TEST(PmIndexBuffer, TypesWidthsAndLocks)
+{
+    twLogCapture log;
+    EXPECT_EQ(pmIndexBuffer_GetType(nullptr), pmIndexType_Max);
+    EXPECT_EQ(pmIndexBuffer_Create(0, pmIndexType_16Bit), nullptr);
+    EXPECT_EQ(pmIndexBuffer_Create(4, 2), nullptr);
+    EXPECT_EQ(pmIndexType_GetSize(pmIndexType_32Bit), 4u);
+    EXPECT_EQ(pmIndexType_GetSize(pmIndexType_16Bit), 2u);
+    const uint32_t wide[3] = {70000, 1, 2};
+    pmIndexBuffer* buffer = pmIndexBuffer_CreateFromData(3, pmIndexType_32Bit, wide);
+    EXPECT_EQ(pmIndexBuffer_GetCount(buffer), 3u);
+    EXPECT_EQ(std::memcmp(pmIndexBuffer_GetData(buffer), wide, 12), 0);
+    EXPECT_EQ(pmIndexBuffer_Lock(buffer, 2, 2), nullptr);
+    uint8_t* last = static_cast<uint8_t*>(pmIndexBuffer_Lock(buffer, 2, 1));
+    EXPECT_EQ(last, pmIndexBuffer_GetData(buffer) + 8);
+    pmIndexBuffer_Unlock(buffer);
+    pmIndexBuffer_Set(buffer);
+    pmIndexBuffer_Destroy(buffer);
+    EXPECT_EQ(pmIndexBuffer_GetCurrent(), nullptr);
+}
+
+TEST(PmQuadIndexBuffer, SixIndicesPerQuadInTheSharedPattern)
+{
+    twLogCapture log;
+    pmQuadIndexBuffer_Create(g_pmDraw_MaxQuadListQuads);
+    const pmIndexBuffer* quads = pmQuadIndexBuffer_Get();
+    ASSERT_NE(quads, nullptr);
+    ASSERT_EQ(pmIndexBuffer_GetCount(quads), 49152u);
+    EXPECT_EQ(pmIndexBuffer_GetType(quads), pmIndexType_16Bit);
+    const uint8_t* data = pmIndexBuffer_GetData(quads);
+    for (uint32_t q : {0u, 1u, 4095u, 8191u})
+    {
+        uint16_t six[6];
+        std::memcpy(six, data + q * 12, sizeof(six));
+        const uint32_t expected[6] = {4 * q, 4 * q + 1, 4 * q + 3, 4 * q + 3, 4 * q + 1, 4 * q + 2};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(six[i], uint16_t(expected[i])) << q << " " << i;
+    }
+    // Written completely: no warning from the iterator.
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    pmQuadIndexBuffer_Destroy();
+    EXPECT_EQ(pmQuadIndexBuffer_Get(), nullptr);
+}
