@@ -85,7 +85,7 @@ float aiControl_RollAngle(const maQuaternion& orientation)
     // axis's drop and the up axis's height (both scaled by the cosine of the nose's pitch). With
     // the nose vertical both vanish and the angle is 0.
     const aiAxisVerticals axes = aiControl_AxisVerticals(orientation);
-    return std::atan2(-axes.rightY, axes.upY);
+    return maFastAtan2(-axes.rightY, axes.upY);
 }
 
 float aiControl_PitchStopAngle(const aiFlightPhysics& physics, const aiFlightPhysicsRow& row)
@@ -258,10 +258,13 @@ void aiControl_TargetGeometry(aiTargetGeometry& geometry, const aiPhysicsState& 
     geometry.speedDifference = target.m_speed - own.m_speed;
 }
 
-bool aiControl_CanReach(const aiTargetGeometry& geometry, const aiPhysicsState& own, const aiFlightPhysicsRow& row,
-                        const aiControlSettings& settings)
+bool aiControl_CanReach(const aiPhysicsState& own, const maVector3D& offset, float distance,
+                        const aiFlightPhysicsRow& row, const aiControlSettings& settings)
 {
-    const float facing = maVector3D::Dot(Nose(own.m_orientation), geometry.direction);
+    const maVector3D nose = Nose(own.m_orientation);
+    maVector3D direction;
+    maVector3D::SafeNormalised(&direction, offset, nose);
+    const float facing = maVector3D::Dot(nose, direction);
     const float reach = aiControl_TurnDiameter(row, own.m_speed, settings) * maMin(1.0f - facing, 1.0f);
-    return !(geometry.distance < reach);
+    return !(distance < reach);
 }
