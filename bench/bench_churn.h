@@ -90,3 +90,15 @@ inline void* benchCheckedSymbol(const char* symbol, const char* library)
     }
     return address;
 }
+
+// The program's main: the peer's symbol checked (its library named in the run's context), then
+// the benchmarks.
+inline int benchChurnMain(int argc, char** argv, const char* peer, const char* symbol, const char* library)
+{
+    const char* file = benchLibraryOf(benchCheckedSymbol(symbol, library));
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext(peer, file);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -48,9 +48,5 @@ int main(int argc, char** argv)
 {
     s_glibcMalloc = reinterpret_cast<benchMallocFunction>(benchCheckedSymbol("malloc", "libc.so"));
     s_glibcFree = reinterpret_cast<benchFreeFunction>(benchCheckedSymbol("free", "libc.so"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("glibc_malloc", benchLibraryOf(reinterpret_cast<void*>(s_glibcMalloc)));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchChurnMain(argc, argv, "glibc_malloc", "malloc", "libc.so");
 }

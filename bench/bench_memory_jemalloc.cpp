@@ -22,9 +22,5 @@ BENCHMARK(benchChurn<benchJemalloc, benchJemallocFree>)->Name("Jemalloc")->Apply
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("jemalloc", benchLibraryOf(benchCheckedSymbol("mallocx", "libjemalloc")));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchChurnMain(argc, argv, "jemalloc", "mallocx", "libjemalloc");
 }

@@ -21,9 +21,5 @@ BENCHMARK(benchChurn<benchMimalloc, benchMimallocFree>)->Name("Mimalloc")->Apply
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("mimalloc", benchLibraryOf(benchCheckedSymbol("mi_malloc", "libmimalloc")));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchChurnMain(argc, argv, "mimalloc", "mi_malloc", "libmimalloc");
 }

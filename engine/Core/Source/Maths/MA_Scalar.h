@@ -44,10 +44,14 @@ inline float maFastAtan2(float y, float x)
     if (!(big > 0.0f))
         return std::signbit(x) ? std::copysign(maPi, y) : std::copysign(0.0f, y);
     const float t = small / big;
+    // The odd polynomial in Estrin's form: short dependency chains, as the callers are bound by
+    // its latency.
     const float s = t * t;
-    float r = (((((-0.01172120f * s + 0.05265332f) * s - 0.11643287f) * s + 0.19354346f) * s - 0.33262347f) * s +
-               0.99997726f) *
-              t;
+    const float s2 = s * s;
+    const float s4 = s2 * s2;
+    const float low = (0.99997726f - 0.33262347f * s) + s2 * (0.19354346f - 0.11643287f * s);
+    const float high = 0.05265332f - 0.01172120f * s;
+    float r = (low + s4 * high) * t;
     if (ay > ax)
         r = maHalfPi - r;
     if (x < 0.0f)
