@@ -161,7 +161,10 @@ int32_t aiAction_FlyToPosition_Update(aiAction& action, const aiActionContext& c
     const maVector3D right = aiControl_LevelRight(nose);
     const float bankTarget = std::clamp(maFastAtan2(maVector3D::Dot(offset, right), maVector3D::Dot(offset, nose)),
                                         -k_steeringQuarterTurn, k_steeringQuarterTurn);
-    const float rollAngle = aiControl_RollAngle(own.m_orientation);
+    // The roll angle as aiControl_RollAngle gives it, by the fast arc tangent: steering toward a
+    // point needs no exact edge (the turning actions' bank tests do).
+    const aiAxisVerticals axes = aiControl_AxisVerticals(own.m_orientation);
+    const float rollAngle = maFastAtan2(-axes.rightY, axes.upY);
 
     aiPIDController_AddSample(fly.heading, heading, context.timeStep);
     aiPIDController_AddSample(fly.pitch, pitchError, context.timeStep);

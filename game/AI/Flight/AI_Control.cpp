@@ -85,7 +85,7 @@ float aiControl_RollAngle(const maQuaternion& orientation)
     // axis's drop and the up axis's height (both scaled by the cosine of the nose's pitch). With
     // the nose vertical both vanish and the angle is 0.
     const aiAxisVerticals axes = aiControl_AxisVerticals(orientation);
-    return maFastAtan2(-axes.rightY, axes.upY);
+    return std::atan2(-axes.rightY, axes.upY);
 }
 
 float aiControl_PitchStopAngle(const aiFlightPhysics& physics, const aiFlightPhysicsRow& row)
