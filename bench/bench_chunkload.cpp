@@ -11,6 +11,8 @@
 #include "bench_threads.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -95,6 +97,7 @@ struct BenchData
         chunk.m_main = MakeWad();
         chunk.m_compress = true;
         unpacked = chunk.m_main.size();
+        original = chunk.m_main;
         std::string error;
         if (!pkCompressSubChunk(chunk.m_main, packed, error))
             std::abort();
@@ -116,6 +119,7 @@ struct BenchData
 
     std::string directory;
     size_t unpacked = 0;
+    pkBytes original; // what every loader must produce
     pkPackedSubChunk packed;
 };
 
@@ -182,6 +186,8 @@ void BM_ChunkLoader(benchmark::State& state)
         }
         benchmark::DoNotOptimize(destination.data());
     }
+    if (!std::equal(destination.begin(), destination.end(), data.original.begin(), data.original.end()))
+        state.SkipWithError("the loaded chunk differs from the packed WAD");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.unpacked));
     state.counters["ratio"] = static_cast<double>(data.unpacked) / static_cast<double>(data.packed.m_bytes.size());
 }
@@ -318,6 +324,8 @@ void BM_ReadThenLibdeflate(benchmark::State& state)
         libdeflate_free_decompressor(d);
     if (failed.load())
         state.SkipWithError("inflate failed");
+    else if (!std::equal(destination.begin(), destination.end(), data.original.begin(), data.original.end()))
+        state.SkipWithError("the inflated bytes differ from the packed WAD");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.unpacked));
 }
 BENCHMARK(BM_ReadThenLibdeflate)->ArgName("threads")->Apply(twBench_ThreadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();

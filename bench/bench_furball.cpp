@@ -1,4 +1,4 @@
-// The furball: 8..256 complex AI fighters of two sides hunting each other, placed as the mission
+// The furball: 8..4,096 complex AI fighters of two sides hunting each other, placed as the mission
 // generator places them (twmission furball <n>, half a side), one frame of the real in-game step
 // (the simulation batch and the non-jobbed program) per iteration, on one worker and with a
 // worker per core. "budget" is the frame time as a share of the 30 Hz budget (33.3 ms); "sim_fps"
@@ -150,7 +150,7 @@ void BM_FurballWorkerPerCore(benchmark::State& state)
 void BM_HoldingOneWorker(benchmark::State& state) { Run(state, 1, false); }
 } // namespace
 
-BENCHMARK(BM_FurballOneWorker)->RangeMultiplier(2)->Range(8, 256)->UseRealTime();
-BENCHMARK(BM_FurballWorkerPerCore)->RangeMultiplier(2)->Range(8, 256)->UseRealTime();
+BENCHMARK(BM_FurballOneWorker)->RangeMultiplier(2)->Range(8, 256)->Arg(1024)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_FurballWorkerPerCore)->RangeMultiplier(2)->Range(8, 256)->Arg(1024)->Arg(4096)->UseRealTime();
 BENCHMARK(BM_HoldingOneWorker)->RangeMultiplier(2)->Range(8, 256)->UseRealTime();
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 // 16 MiB of 64 KiB raw-deflate blocks through decompression jobs against one
 // zlib call and libdeflate.
 // Worker counts: 1 (the shipped configuration), 2, 4 ... up to one per processor of the CPU mask.
+// Against oneTBB and the thread pools the batches run with the waiting thread only waiting:
+// n workers are n threads running jobs, as oneTBB's n (its caller is one of them).
 #include <benchmark/benchmark.h>
 
 #include <libdeflate.h>
@@ -71,7 +73,7 @@ BENCHMARK(BM_SerialLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BatchEmptyJobs(benchmark::State& state)
 {
-    ScopedJobSystem system(static_cast<int>(state.range(0)));
+    ScopedJobSystem system(static_cast<int>(state.range(0)), false);
     JobBatch batch("BenchBatch", kJobs, 0, 128, 1);
     for (int i = 0; i < kJobs; ++i)
         batch.AddJob(&EmptyJob);
@@ -103,7 +105,7 @@ BENCHMARK(BM_SerialLightLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BatchLightJobs(benchmark::State& state)
 {
-    ScopedJobSystem system(static_cast<int>(state.range(0)));
+    ScopedJobSystem system(static_cast<int>(state.range(0)), false);
     JobBatch batch("BenchBatch", kJobs, 0, 128, 1);
     for (int i = 0; i < kJobs; ++i)
         batch.AddJob(&LightJob);
@@ -274,7 +276,7 @@ constexpr int kStages = 8;
 
 void BM_BatchStagedEmptyJobs(benchmark::State& state)
 {
-    ScopedJobSystem system(static_cast<int>(state.range(0)));
+    ScopedJobSystem system(static_cast<int>(state.range(0)), false);
     JobBatch batch("StagedBatch", kJobs / kStages, 0, 128, 1);
     for (int stage = 0; stage < kStages; ++stage)
     {

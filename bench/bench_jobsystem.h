@@ -6,10 +6,12 @@
 class ScopedJobSystem
 {
 public:
-    explicit ScopedJobSystem(int workers)
+    // waiterRunsJobs false: n workers are n threads running jobs, as a peer's pool of n threads.
+    explicit ScopedJobSystem(int workers, bool waiterRunsJobs = true)
     {
         jobManagerSettings settings;
         settings.workerThreadCount = workers;
+        settings.waiterRunsJobs = waiterRunsJobs;
         jobManager::CreateInstance(settings)->Start();
     }
     ~ScopedJobSystem() { jobManager::DestroyInstance(); }

@@ -13,7 +13,9 @@ const char* const k_targetNames[ivInvokeTarget_Count] = {
     "aiEntityManager", "aiTokenSystem", "evEventManager", "aiQueryManager", "aiEntityModify",
 };
 
-constexpr uint32_t k_gameRegistryCapacity = 256;
+// The AI's job groups take one buffer per 8 entities: 4,096 aircraft need 512, and the other
+// systems a few more.
+constexpr uint32_t k_gameRegistryCapacity = 1024;
 ivResultDatabase s_gameRegistry = {};
 } // namespace
 

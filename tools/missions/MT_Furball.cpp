@@ -13,8 +13,11 @@ constexpr float kSpacing = 80.0f;
 constexpr float kAltitude = 1500.0f;
 constexpr float kRowHeight = 60.0f;
 constexpr float kLineGap = 200.0f;
-constexpr int32_t kFirstPlacement = 1000;
-constexpr int32_t kAlliesList = 400, kAxisList = 401, kAlliesAttack = 500, kAxisAttack = 501;
+// Placement ids of the fighters, their lists and priorities lie above every entity id (0 to
+// count - 1), so no list or priority is taken for an entity.
+constexpr int32_t kFirstPlacement = 10000;
+constexpr int32_t kAlliesList = mtFurball_AlliesList, kAxisList = mtFurball_AlliesList + 1;
+constexpr int32_t kAlliesAttack = mtFurball_AlliesAttack, kAxisAttack = mtFurball_AlliesAttack + 1;
 
 bool MakeFolder(const std::string& path, std::string* error)
 {
@@ -152,7 +155,8 @@ bool mtFurball_Write(int32_t count, const char* folder, std::string* error)
     std::vector<mtFurballFighter> fighters;
     if (!mtFurball_Fighters(count, &fighters))
     {
-        *error = "the count " + std::to_string(count) + " is not an even number from 8 to 256";
+        *error = "the count " + std::to_string(count) + " is not an even number from " +
+                 std::to_string(mtFurball_MinCount) + " to " + std::to_string(mtFurball_MaxCount);
         return false;
     }
     const std::string name = mtFurball_Name(count);

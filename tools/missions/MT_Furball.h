@@ -1,5 +1,5 @@
 #pragma once
-// The furball mission: count fighters (8 to 256, even), half Allies and half Axis, in two lines
+// The furball mission: count fighters (8 to 4,096, even), half Allies and half Axis, in two lines
 // of rows of 16, 200 m apart and nose to nose, every one attacking the other side. The same
 // placements make the mission text (twmission) and the benchmark's fight.
 
@@ -8,7 +8,11 @@
 #include <vector>
 
 constexpr int32_t mtFurball_MinCount = 8;
-constexpr int32_t mtFurball_MaxCount = 256;
+constexpr int32_t mtFurball_MaxCount = 4096;
+// Placement ids of the two entity lists (Allies, Axis) and of the two attack priorities (the
+// Allies', the Axis'): above every fighter's entity and placement id.
+constexpr int32_t mtFurball_AlliesList = 20000;
+constexpr int32_t mtFurball_AlliesAttack = 20002;
 
 struct mtFurballFighter
 {
@@ -20,7 +24,7 @@ struct mtFurballFighter
     bool facingBack;
 };
 
-// False (and no fighters) for a count outside 8..256 or an odd one.
+// False (and no fighters) for a count outside 8..4096 or an odd one.
 bool mtFurball_Fighters(int32_t count, std::vector<mtFurballFighter>* fighters);
 
 // "furball_<count>".

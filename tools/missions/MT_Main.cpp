@@ -1,5 +1,5 @@
 // twmission: generated missions as mission text.
-//   twmission furball <n> <folder>    writes <folder>/furball_<n>/ (n even, 8 to 256)
+//   twmission furball <n> <folder>    writes <folder>/furball_<n>/ (n even, 8 to 4096)
 // Exit status: 0 written, 1 failed, 2 bad usage.
 
 #include <cstdio>
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
         !mtFurball_Write(int32_t(count), argv[3], &error))
     {
         std::fprintf(stderr, "twmission: %s\n",
-                     error.empty() ? "the count must be an even number from 8 to 256" : error.c_str());
+                     error.empty() ? "the count must be an even number from 8 to 4096" : error.c_str());
         return 1;
     }
     return 0;

@@ -434,7 +434,11 @@ void phyScene::AddJobs(JobBatch& batch)
     }
 
     // 3. Insert: one job per list, so that the slices link one after another.
-    const int32_t m = ChooseActorsPerJob(192, 1009, U * N + 2 * S + 64 * N + 32);
+    int32_t m = ChooseActorsPerJob(192, 1009, U * N + 2 * S + 64 * N + 32);
+    // A batch holds 128 lists in all: thousands of actors insert in larger slices instead.
+    constexpr uint32_t kMaxInsertLists = 32;
+    if ((actorCount + uint32_t(m) - 1) / uint32_t(m) > kMaxInsertLists)
+        m = static_cast<int32_t>((actorCount + kMaxInsertLists - 1) / kMaxInsertLists);
     const int32_t insertLists = static_cast<int32_t>((actorCount + uint32_t(m) - 1) / uint32_t(m));
     crLog_Info("Choosing %d actors for PHY_InsertActorsJob.  %d lists will be created.\n", m, insertLists);
     for (int32_t k = 0; k < insertLists; ++k)

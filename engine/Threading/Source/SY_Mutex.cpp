@@ -8,18 +8,22 @@
 // A thread that finds the lock taken polls it briefly, reading only, and then
 // sleeps on the word. An unlock that finds no sleepers is one compare-exchange;
 // one with sleepers wakes one of them. A free lock goes to whoever takes it
-// first, which keeps a busy lock with its owner (no hand-over per call); but a
-// sleeper woken several times without getting the lock asks for it to be handed
-// over, and from then on each unlock passes the lock, still taken, to a woken
-// sleeper (the kernel wakes the longest sleeper first), so no thread starves.
+// first, which keeps a busy lock with its owner (no hand-over per call, so no
+// forced context switch per transfer); but a sleeper that has waited past a
+// bound of time without getting the lock asks for it to be handed over, and the
+// next unlock passes the lock, still taken, to a woken sleeper (the kernel wakes
+// the longest sleeper first), so no thread starves.
 
 namespace
 {
 // Polls of a taken lock before sleeping: long enough for a short critical
 // section on another core to end, short enough not to steal its cache line often.
 constexpr int kSpinCount = 100;
-// Wake-ups without the lock after which a sleeper asks for a hand-over.
+// Wake-ups without the lock, and the time since the first sleep, after which a
+// sleeper asks for a hand-over: long enough that a hand-over (and its context
+// switch) is rare against the lock's turns, short enough that no waiter starves.
 constexpr int kWakeupsBeforeHandoff = 8;
+constexpr int64_t kHandoffAfterNanoseconds = 500000;
 
 bool TryTake(syMutex* mutex, uint32_t& word)
 {
@@ -43,6 +47,7 @@ __attribute__((noinline)) void LockContended(syMutex* mutex)
     bool slept = false;
     bool askedForHandoff = false;
     int wakeups = 0;
+    int64_t firstSleep = 0;
     for (;;)
     {
         word = mutex->lockWord.load(std::memory_order_relaxed);
@@ -68,11 +73,14 @@ __attribute__((noinline)) void LockContended(syMutex* mutex)
                 continue;
             word |= syMutex_Sleepers;
         }
+        if (!slept)
+            firstSleep = syFutex_Now();
         const int result = syFutex_Wait(&mutex->lockWord, word, syFutex_NoDeadline);
         if (result != 0)
             crLog_Fatal("Mutex lock failed. GetLastError()=%d", result);
         slept = true;
-        if (++wakeups == kWakeupsBeforeHandoff)
+        if (!askedForHandoff && ++wakeups >= kWakeupsBeforeHandoff &&
+            syFutex_Now() - firstSleep >= kHandoffAfterNanoseconds)
         {
             mutex->handoffCount.fetch_add(1, std::memory_order_seq_cst);
             askedForHandoff = true;

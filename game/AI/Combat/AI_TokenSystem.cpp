@@ -367,8 +367,19 @@ void aiTokenSystem::Update(float)
 void aiTokenSystem::PrepareForMission(uint32_t complexAircraft)
 {
     const uint32_t pipeBytes = 80 * (complexAircraft + 1) + 4;
-    m_pipeStorage.assign(size_t(pipeBytes) + 4, 0);
-    m_pipe = {m_pipeStorage.data(), pipeBytes, vnPipe_NotOpen};
+    // A pipe larger than the start-up one lives in its own buffer, allocated in the mission's
+    // pool and freed with the mission; the start-up buffer is never reallocated there.
+    std::fill(m_pipeStorage.begin(), m_pipeStorage.end(), uint8_t(0));
+    if (pipeBytes <= kPipeBytes)
+    {
+        std::vector<uint8_t>().swap(m_missionPipeStorage);
+        m_pipe = {m_pipeStorage.data(), pipeBytes, vnPipe_NotOpen};
+    }
+    else
+    {
+        m_missionPipeStorage.assign(size_t(pipeBytes) + 4, 0);
+        m_pipe = {m_missionPipeStorage.data(), pipeBytes, vnPipe_NotOpen};
+    }
     m_reservations.clear();
     m_reservationCapacity = 4 * complexAircraft + 4;
     m_reservations.reserve(m_reservationCapacity);
@@ -383,7 +394,8 @@ void aiTokenSystem::ReleaseMissionStorage()
     m_reservationCapacity = 0;
     // The record of releases lives in the mission's pools: it goes with them.
     std::vector<int32_t>().swap(released);
-    m_pipeStorage.assign(size_t(kPipeBytes) + 4, 0);
+    std::vector<uint8_t>().swap(m_missionPipeStorage);
+    std::fill(m_pipeStorage.begin(), m_pipeStorage.end(), uint8_t(0));
     m_pipe = {m_pipeStorage.data(), kPipeBytes, vnPipe_NotOpen};
 }
 

@@ -128,7 +128,8 @@ private:
     uint32_t m_reservationCapacity = 0;
     uint32_t m_droppedReservations = 0;
     uint32_t m_droppedThisFrame = 0;
-    std::vector<uint8_t> m_pipeStorage;
+    std::vector<uint8_t> m_pipeStorage;         // start-up pipe, kPipeBytes
+    std::vector<uint8_t> m_missionPipeStorage;  // a mission's larger pipe, empty otherwise
     vnPipe m_pipe = {};
 };
 

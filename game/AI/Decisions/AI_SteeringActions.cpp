@@ -139,31 +139,32 @@ int32_t aiAction_FlyToPosition_Update(aiAction& action, const aiActionContext& c
     const aiPhysicsState& own = physics.m_common.m_trajectory;
     const aiFlightPhysicsRow& row = *context.properties;
 
-    if (fly.reachCheck != 0)
-    {
-        aiTargetGeometry geometry;
-        const aiPhysicsState point = aiPhysicsState_Make(fly.target, maQuaternion_Identity, 0.0f);
-        aiControl_TargetGeometry(geometry, own, point, maVector3D(0.0f, 0.0f, 0.0f));
-        if (!aiControl_CanReach(geometry, own, row, context.settings))
-            return 1;
-    }
     maVector3D offset;
     maVector3D::Subtract(&offset, fly.target, own.m_position);
     const float distance = maVector3D::Length(offset);
+    // The reach test needs the distance and the facing only.
+    if (fly.reachCheck != 0 && !aiControl_CanReach(own, offset, distance, row, context.settings))
+        return 1;
     if (distance < fly.arrivalRadius)
         return 1;
 
+    // The errors by the fast arc tangent: the elevation of the point as atan2 of its height over
+    // its level distance in the aircraft's frame (the same angle as a quarter turn less the arc
+    // cosine of height over distance).
     const maVector3D local = ToLocal(own.m_orientation, offset);
-    const float heading = std::atan2(local.x, local.z);
-    const float pitchError = k_steeringQuarterTurn - std::acos(std::clamp(local.y / distance, -1.0f, 1.0f));
+    const float heading = maFastAtan2(local.x, local.z);
+    const float pitchError = maFastAtan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
     // The bank target: the point's bearing off the flight path in the level frame of the path,
     // so a point below or above asks for no bank.
     maVector3D nose;
     maQuaternion_GetZAxis(&nose, own.m_orientation);
     const maVector3D right = aiControl_LevelRight(nose);
-    const float bankTarget = std::clamp(std::atan2(maVector3D::Dot(offset, right), maVector3D::Dot(offset, nose)),
+    const float bankTarget = std::clamp(maFastAtan2(maVector3D::Dot(offset, right), maVector3D::Dot(offset, nose)),
                                         -k_steeringQuarterTurn, k_steeringQuarterTurn);
-    const float rollAngle = aiControl_RollAngle(own.m_orientation);
+    // The roll angle as aiControl_RollAngle gives it, by the fast arc tangent: steering toward a
+    // point needs no exact edge (the turning actions' bank tests do).
+    const aiAxisVerticals axes = aiControl_AxisVerticals(own.m_orientation);
+    const float rollAngle = maFastAtan2(-axes.rightY, axes.upY);
 
     aiPIDController_AddSample(fly.heading, heading, context.timeStep);
     aiPIDController_AddSample(fly.pitch, pitchError, context.timeStep);

@@ -258,10 +258,13 @@ void aiControl_TargetGeometry(aiTargetGeometry& geometry, const aiPhysicsState& 
     geometry.speedDifference = target.m_speed - own.m_speed;
 }
 
-bool aiControl_CanReach(const aiTargetGeometry& geometry, const aiPhysicsState& own, const aiFlightPhysicsRow& row,
-                        const aiControlSettings& settings)
+bool aiControl_CanReach(const aiPhysicsState& own, const maVector3D& offset, float distance,
+                        const aiFlightPhysicsRow& row, const aiControlSettings& settings)
 {
-    const float facing = maVector3D::Dot(Nose(own.m_orientation), geometry.direction);
+    const maVector3D nose = Nose(own.m_orientation);
+    maVector3D direction;
+    maVector3D::SafeNormalised(&direction, offset, nose);
+    const float facing = maVector3D::Dot(nose, direction);
     const float reach = aiControl_TurnDiameter(row, own.m_speed, settings) * maMin(1.0f - facing, 1.0f);
-    return !(geometry.distance < reach);
+    return !(distance < reach);
 }

@@ -99,6 +99,8 @@ static_assert(sizeof(aiTargetGeometry) == 22 * 4);
 // Fills the geometry toward the target's position plus a world-frame offset.
 void aiControl_TargetGeometry(aiTargetGeometry& geometry, const aiPhysicsState& own, const aiPhysicsState& target,
                               const maVector3D& offset);
-// False when the target lies inside the turning circle.
-bool aiControl_CanReach(const aiTargetGeometry& geometry, const aiPhysicsState& own, const aiFlightPhysicsRow& row,
-                        const aiControlSettings& settings);
+// False when the point lies inside the turning circle: offset is the point less the aircraft's
+// position, distance its length. Only the distance and the facing are needed, not the whole
+// target geometry.
+bool aiControl_CanReach(const aiPhysicsState& own, const maVector3D& offset, float distance,
+                        const aiFlightPhysicsRow& row, const aiControlSettings& settings);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Squads/AI_LittlePeopleGroupEntity.h"
@@ -256,6 +257,119 @@ void aiLittlePerson_RunToTarget(aiLittlePerson& person, const aiLittlePeopleGrou
     }
 }
 
+namespace
+{
+// What the soldiers of a group on its curve share in a frame: the group frame and its inverse,
+// and the arc-length table of the curve with the follower's place on it. Built by the first
+// soldier of the group to be updated on this thread and kept while the group's curve, follower
+// and trajectory stay the same (a pure function of those, so any thread builds the same).
+struct lpCurveFrame
+{
+    static constexpr int32_t kSamplesPerSegment = 32;
+    static constexpr int32_t kSamples = aiLittlePeopleCurve_Segments * kSamplesPerSegment;
+
+    struct Key
+    {
+        maVector3D curve[aiLittlePeopleCurve_Segments][aiLittlePeopleCurve_Points];
+        float followerParameter;
+        int32_t followerSegment;
+        maVector3D position;
+        maQuaternion orientation;
+    };
+
+    bool valid = false;
+    Key key;
+    maMatrix4x4 frame;
+    maMatrix4x4 inverse;
+    float arc[kSamples + 1]; // arc length at u = i / kSamplesPerSegment (segment + t)
+    float followerArc = 0.0f;
+
+    static Key KeyOf(const aiLittlePeopleGroupPhysics& physics)
+    {
+        Key key;
+        std::memset(&key, 0, sizeof(key));
+        std::memcpy(key.curve, physics.m_curve, sizeof(key.curve));
+        key.followerParameter = physics.m_followerParameter;
+        key.followerSegment = physics.m_followerSegment;
+        key.position = physics.m_common.m_trajectory.m_position;
+        key.orientation = physics.m_common.m_trajectory.m_orientation;
+        return key;
+    }
+
+    static maVector3D PointAt(const maVector3D (*curve)[aiLittlePeopleCurve_Points], float u, int32_t* segment,
+                              float* t)
+    {
+        *segment = std::min(int32_t(u), aiLittlePeopleCurve_Segments - 1);
+        *t = std::clamp(u - float(*segment), 0.0f, 1.0f);
+        const maVector3D* p = curve[*segment];
+        maVector3D point;
+        maCubicBezier_Evaluate(&point, p[0], p[1], p[2], p[3], *t);
+        return point;
+    }
+
+    void Build(const aiLittlePeopleGroupPhysics& physics, const Key& newKey)
+    {
+        key = newKey;
+        frame = aiLittlePeopleGroup_FrameMatrix(physics);
+        maMatrix4x4_InvertOrthonormal(&inverse, frame);
+        int32_t segment;
+        float t;
+        maVector3D previous = PointAt(physics.m_curve, 0.0f, &segment, &t);
+        arc[0] = 0.0f;
+        for (int32_t i = 1; i <= kSamples; ++i)
+        {
+            const maVector3D point = PointAt(physics.m_curve, float(i) / float(kSamplesPerSegment), &segment, &t);
+            arc[i] = arc[i - 1] + maVector3D::Distance(previous, point);
+            previous = point;
+        }
+        const int32_t followerSegment = std::clamp(physics.m_followerSegment, 0, aiLittlePeopleCurve_Segments - 1);
+        followerArc = ArcAt(float(followerSegment) + std::clamp(physics.m_followerParameter, 0.0f, 1.0f));
+        valid = true;
+    }
+
+    float ArcAt(float u) const
+    {
+        const float x = std::clamp(u * float(kSamplesPerSegment), 0.0f, float(kSamples));
+        const int32_t i = std::min(int32_t(x), kSamples - 1);
+        return arc[i] + (arc[i + 1] - arc[i]) * (x - float(i));
+    }
+
+    // The curve parameter (segment + t) at an arc length, clamped to the curve's ends.
+    float ParameterAt(float length) const
+    {
+        if (!(length > 0.0f))
+            return 0.0f;
+        if (length >= arc[kSamples])
+            return float(aiLittlePeopleCurve_Segments);
+        const int32_t i = int32_t(std::upper_bound(arc, arc + kSamples + 1, length) - arc) - 1;
+        const float span = arc[i + 1] - arc[i];
+        const float share = span > 0.0f ? (length - arc[i]) / span : 0.0f;
+        return (float(i) + share) / float(kSamplesPerSegment);
+    }
+};
+
+thread_local lpCurveFrame t_lpCurveFrame;
+
+// The bytes of the group's inputs against the kept ones (bitwise: a NaN matches itself).
+bool lpSameBytes(const void* a, const void* b, size_t size)
+{
+    return __builtin_memcmp(a, b, size) == 0;
+}
+
+const lpCurveFrame& CurveFrameOf(const aiLittlePeopleGroupPhysics& physics)
+{
+    lpCurveFrame& kept = t_lpCurveFrame;
+    const aiPhysicsState& trajectory = physics.m_common.m_trajectory;
+    if (!kept.valid || !lpSameBytes(kept.key.curve, physics.m_curve, sizeof(kept.key.curve)) ||
+        !lpSameBytes(&kept.key.followerParameter, &physics.m_followerParameter, sizeof(float)) ||
+        kept.key.followerSegment != physics.m_followerSegment ||
+        !lpSameBytes(&kept.key.position, &trajectory.m_position, sizeof(maVector3D)) ||
+        !lpSameBytes(&kept.key.orientation, &trajectory.m_orientation, sizeof(maQuaternion)))
+        kept.Build(physics, lpCurveFrame::KeyOf(physics));
+    return kept;
+}
+} // namespace
+
 void aiLittlePerson_Update(aiLittlePerson* person, const aiLittlePeopleGroupPhysics* physics)
 {
     if (person == nullptr || physics == nullptr || (person->m_flags & aiLittlePersonFlag_Dead) != 0 ||
@@ -280,14 +394,17 @@ void aiLittlePerson_Update(aiLittlePerson* person, const aiLittlePeopleGroupPhys
     }
     if (physics->m_moveMode == aiLittlePeopleMoveMode_Curve)
     {
-        // Columns follow the bend of the curve instead of swinging as a block.
-        aiLittlePeopleCurveFollower follower = {physics->m_followerParameter, physics->m_followerSegment};
-        aiLittlePeopleCurve_MoveByDistance(physics->m_curve, aiLittlePeopleCurve_Segments, follower,
-                                           person->m_formationOffset.z);
-        const maVector3D* p = physics->m_curve[follower.segment];
-        maVector3D point, direction;
-        maCubicBezier_Evaluate(&point, p[0], p[1], p[2], p[3], follower.t);
-        maCubicBezier_EvaluateDirection(&direction, p[0], p[1], p[2], p[3], follower.t);
+        // Columns follow the bend of the curve instead of swinging as a block: each soldier
+        // stands its formation depth along the curve from the follower, by the group's
+        // arc-length table.
+        const lpCurveFrame& curve = CurveFrameOf(*physics);
+        int32_t segment;
+        float t;
+        const maVector3D point = lpCurveFrame::PointAt(
+            physics->m_curve, curve.ParameterAt(curve.followerArc + person->m_formationOffset.z), &segment, &t);
+        const maVector3D* p = physics->m_curve[segment];
+        maVector3D direction;
+        maCubicBezier_EvaluateDirection(&direction, p[0], p[1], p[2], p[3], t);
         if (maVector3D::LengthSquared(direction) == 0.0f)
             maQuaternion_GetZAxis(&direction, physics->m_common.m_trajectory.m_orientation);
         maMatrix4x4 frame;
@@ -296,7 +413,7 @@ void aiLittlePerson_Update(aiLittlePerson* person, const aiLittlePeopleGroupPhys
         const float side = person->m_formationOffset.x;
         SetTranslation(frame, maVector3D(point.x + x.x * side, point.y + x.y * side, point.z + x.z * side));
         person->m_worldMatrix = frame;
-        aiLittlePerson_UpdateLocalMatrix(*person, *physics);
+        maMatrix4x4_Multiply(&person->m_localMatrix, curve.inverse, person->m_worldMatrix);
         return;
     }
     maMatrix4x4_Multiply(&person->m_worldMatrix, aiLittlePeopleGroup_FrameMatrix(*physics), person->m_localMatrix);

@@ -139,7 +139,7 @@ void RunEntityKernel(const JobKernelArgs* args, const EntityKernel& kernel)
     KernelResults results(args, kernel.targets);
     const aiKernelEntityRoutine routine = aiJobKernels_GetRoutines().entity[kernel.routine];
     const uint32_t frame = FrameCounter(constants);
-    utlRandom generator; // each entity's own, seeded at its first draw
+    utlRandom generator; // each entity's own, keyed by its id and the frame
     aiKernelEntityCall call;
     call.constants = constants;
     for (uint32_t i = 0; i < count; ++i)
@@ -151,8 +151,8 @@ void RunEntityKernel(const JobKernelArgs* args, const EntityKernel& kernel)
             std::memcpy(&call.entityId, call.records[kernel.physicsRecord], sizeof(uint32_t));
             if (kernel.random)
             {
-                utlRandom* previous = utlRandom_SetCurrentSeededOnUse(
-                    &generator, aiJobKernels_EntitySeed(call.entityId, frame, kernel.objectivesSeed));
+                utlRandom_SetCounterKey(&generator, aiJobKernels_EntityKey(call.entityId, frame, kernel.objectivesSeed));
+                utlRandom* previous = utlRandom_SetCurrent(&generator);
                 routine(call);
                 utlRandom_SetCurrent(previous);
             }
@@ -229,10 +229,15 @@ uint32_t aiJobKernels_EntitySeed(uint32_t entityId, uint32_t frame, bool objecti
     return (objectives ? entityId : entityId + 1) * frame;
 }
 
-uint32_t aiJobKernels_TurretSeed(uint32_t entityId, uint32_t ordinal, uint32_t frame)
+uint64_t aiJobKernels_EntityKey(uint32_t entityId, uint32_t frame, bool objectives)
 {
-    // A golden-ratio step keeps an entity's turrets apart; its first turret has the entity's seed.
-    return aiJobKernels_EntitySeed(entityId, frame, false) ^ (ordinal * 0x9E3779B9u);
+    return uint64_t(entityId) << 33 | uint64_t(objectives ? 1 : 0) << 32 | frame;
+}
+
+uint64_t aiJobKernels_TurretKey(uint32_t entityId, uint32_t ordinal, uint32_t frame)
+{
+    // A golden-ratio step keeps an entity's turrets apart; its first turret has the entity's key.
+    return aiJobKernels_EntityKey(entityId, frame, false) + uint64_t(ordinal) * 0x9E3779B97F4A7C15ull;
 }
 
 // Records: Physics, NetworkPhysics, AvoidanceData, Controls.
@@ -310,8 +315,8 @@ void AI_TurretUpdateJob(const JobKernelArgs* args)
                         physicsKind);
             continue;
         }
-        utlRandom* previous = utlRandom_SetCurrentSeededOnUse(
-            &generator, aiJobKernels_TurretSeed(uint32_t(turret->entityId), t - remap[owner], frame));
+        utlRandom_SetCounterKey(&generator, aiJobKernels_TurretKey(uint32_t(turret->entityId), t - remap[owner], frame));
+        utlRandom* previous = utlRandom_SetCurrent(&generator);
         routine(turret, physics + size_t(owner) * physicsStride, constants);
         utlRandom_SetCurrent(previous);
     }

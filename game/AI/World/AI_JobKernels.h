@@ -152,10 +152,14 @@ uint64_t aiJobKernels_GetStandInCalls(int32_t routine);
 void aiJobKernels_ResetStandInCalls();
 
 // ---------------------------------------------------------------------------
-// Entity generators: seed of an entity's generator for a frame ((id + 1) x frame; the
-// objectives kernel id x frame), and for its n-th turret (n = 0 gives the entity's seed).
+// Entity generators: seed of an entity's Mersenne Twister for a frame ((id + 1) x frame; with
+// objectives id x frame), for the jobs that seed one.
 uint32_t aiJobKernels_EntitySeed(uint32_t entityId, uint32_t frame, bool objectives);
-uint32_t aiJobKernels_TurretSeed(uint32_t entityId, uint32_t ordinal, uint32_t frame);
+// The keys of the kernels' counter-based generators (utlRandom_SetCounterKey): an entity's draws
+// in a frame depend on its id and the frame alone, never on the worker or the job split.
+uint64_t aiJobKernels_EntityKey(uint32_t entityId, uint32_t frame, bool objectives);
+// The n-th turret's (n = 0 has the entity's key).
+uint64_t aiJobKernels_TurretKey(uint32_t entityId, uint32_t ordinal, uint32_t frame);
 
 // ---------------------------------------------------------------------------
 // The kernels.

@@ -23,7 +23,8 @@ TEST(MissionToolFurball, HalfASideFacingEachOtherForEveryCountItTakes)
         int32_t count;
         bool taken;
     };
-    const Case cases[] = {{8, true}, {64, true}, {256, true}, {6, false}, {9, false}, {258, false}, {-8, false}};
+    const Case cases[] = {{8, true}, {64, true}, {256, true}, {258, true}, {4096, true},
+                          {6, false}, {9, false}, {4098, false}, {-8, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.count);
@@ -41,6 +42,9 @@ TEST(MissionToolFurball, HalfASideFacingEachOtherForEveryCountItTakes)
         {
             const mtFurballFighter& f = fighters[size_t(i)];
             EXPECT_EQ(f.entityId, i);
+            // No placement id of a fighter, list or priority is also an entity id.
+            EXPECT_GE(f.placementId, c.count);
+            EXPECT_LT(f.placementId, mtFurball_AlliesList);
             allies += f.allies ? 1 : 0;
             EXPECT_EQ(f.facingBack, !f.allies);
             places.insert({f.x, {f.y, f.z}});
@@ -77,20 +81,20 @@ TEST_F(MissionToolFurballLoad, TheWrittenMissionBuildsAndLoadsWithBothSidesAttac
         if (placement->team == aiTeam_Axis)
         {
             ++axis;
-            EXPECT_EQ(placement->primaryPriority, 501);
+            EXPECT_EQ(placement->primaryPriority, mtFurball_AlliesAttack + 1);
             EXPECT_EQ(placement->orientation.y, 1.0f); // turned to face the Allies
         }
         else
         {
             EXPECT_EQ(placement->team, aiTeam_Allies);
-            EXPECT_EQ(placement->primaryPriority, 500);
+            EXPECT_EQ(placement->primaryPriority, mtFurball_AlliesAttack);
         }
     }
     EXPECT_EQ(axis, 8);
     ASSERT_EQ(spec->GetPriorityCount(), 2u);
     EXPECT_EQ(spec->GetPriority(0)->type, aiPriorityType_Attack);
-    EXPECT_EQ(spec->GetPriority(0)->target, 401);
-    EXPECT_EQ(spec->GetPriority(1)->target, 400);
+    EXPECT_EQ(spec->GetPriority(0)->target, mtFurball_AlliesList + 1);
+    EXPECT_EQ(spec->GetPriority(1)->target, mtFurball_AlliesList);
 }
 
 TEST(MissionToolFurball, AFolderThatCannotBeWrittenIsReported)

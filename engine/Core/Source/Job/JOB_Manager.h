@@ -22,6 +22,9 @@ struct jobManagerSettings
     int32_t schedulerStackSize = 16384; // raised to the engine's minimum thread stack
     int32_t workerStackSize = 16384;    // raised to the engine's minimum thread stack
     int32_t workerThreadCount = 1;      // 0: one worker per processor
+    // With more than one worker, a thread waiting for a batch runs its jobs too (one more
+    // participant); off, only the workers run jobs (n workers are n threads running jobs).
+    bool waiterRunsJobs = true;
 };
 
 constexpr int32_t JobManager_MaxTemporaryData = 16240;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Job/JOB_Manager.h"
+#include "Linux/SY_Futex.h"
 #include "SY_Processor.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
@@ -17,6 +18,9 @@ namespace
 JobSchedulerThread* s_scheduler = nullptr;
 std::atomic<int32_t> s_immediatePriorityThreadCount{0};
 int32_t s_processorCount = 1;
+// Yielding before sleeping: a worker that found nothing to take, a thread waiting for a chain.
+constexpr int64_t kSearchYieldNanoseconds = 50000;
+constexpr int64_t kWatchYieldNanoseconds = 50000;
 
 constexpr uint32_t kMaxJobsPerCommand = 32;
 // A range stripe's word: the next group in bits 40-63, the end group in bits
@@ -389,18 +393,26 @@ bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, Jo
     // count as searchers: they could not take a priority-1 command.
     if (!immediateOnly)
         m_searching.fetch_add(1, std::memory_order_seq_cst);
+    // Pause a little, then yield for a bounded time: a batch kicked again right after the last
+    // one finds its workers awake.
     bool found = false;
-    for (int i = 0; i < 96 && !found; ++i)
+    int64_t yieldUntil = 0;
+    for (int i = 0; !found; ++i)
     {
         found = CanTake(immediateOnly);
         if (found)
             break;
-#if defined(__x86_64__) || defined(__i386__)
         if (i < 64)
-            __builtin_ia32_pause();
-        else
-#endif
-            std::this_thread::yield();
+        {
+            syFutex_Pause();
+            continue;
+        }
+        const int64_t now = syFutex_Now();
+        if (yieldUntil == 0)
+            yieldUntil = now + kSearchYieldNanoseconds;
+        else if (i >= 96 && now >= yieldUntil)
+            break;
+        std::this_thread::yield();
     }
     if (!immediateOnly)
         m_searching.fetch_sub(1, std::memory_order_seq_cst);
@@ -1025,7 +1037,8 @@ void JobSchedulerThread::WaitForChain(JobChain* chain)
     // memory that one waiting thread at a time may borrow. With one worker (the
     // shipped configuration) the lists run in order on it alone.
     bool lent = false;
-    if (m_workerCount > 1 && m_helperScratchLent.compare_exchange_strong(lent, true, std::memory_order_acquire))
+    if (m_workerCount > 1 && m_waiterRunsJobs &&
+        m_helperScratchLent.compare_exchange_strong(lent, true, std::memory_order_acquire))
     {
         JobWork work;
         for (int idle = 0; idle < kWatchPauses;)
@@ -1055,6 +1068,15 @@ void JobSchedulerThread::WaitForChain(JobChain* chain)
                 return;
             pause();
         }
+    }
+    // A batch that is nearly done ends within a few scheduler ticks: yield for a while before
+    // sleeping, so that the wake-up of a sleeping waiter is not paid per batch.
+    const int64_t yieldUntil = syFutex_Now() + kWatchYieldNanoseconds;
+    while (syFutex_Now() < yieldUntil)
+    {
+        if (done.TryWait())
+            return;
+        std::this_thread::yield();
     }
     while (!done.WaitFor(1000, false))
     {
@@ -1102,6 +1124,7 @@ void JobSystem_Start(const jobManager* manager)
     s_scheduler = new JobSchedulerThread(settings.schedulerStackSize, settings.workerStackSize, workers,
                                          settings.chainSlots, settings.commandQueueCapacity0,
                                          settings.commandQueueCapacity1, static_cast<uint32_t>(settings.scratchSize));
+    s_scheduler->SetWaiterRunsJobs(settings.waiterRunsJobs);
 }
 
 void JobSystem_Stop()

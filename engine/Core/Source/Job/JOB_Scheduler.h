@@ -253,6 +253,7 @@ public:
     void CheckThreadAlive() const;
 
     int32_t GetWorkerCount() const { return m_workerCount; }
+    void SetWaiterRunsJobs(bool runs) { m_waiterRunsJobs = runs; }
     JobCommandQueue* GetCommandQueue() const { return m_commandQueue; }
 
 private:
@@ -261,6 +262,7 @@ private:
     void UpdateSlots(); // under m_updateLock
 
     int32_t m_workerCount;
+    bool m_waiterRunsJobs = true;
     int32_t m_chainSlotCount;
     std::atomic<int32_t> m_activeChains{0};
     std::mutex m_updateLock;          // whoever advances the chain slots holds it

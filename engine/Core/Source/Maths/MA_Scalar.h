@@ -32,6 +32,32 @@ inline float maSqrt(float x) { return std::sqrt(x); }
 inline float maRecipSqrtQuotient(float a, float b) { return a / std::sqrt(b); }
 inline float maSin(float x) { return std::sin(x); }
 inline float maCos(float x) { return std::cos(x); }
+// atan2 by a minimax polynomial on [0, 1] and the octant: within 1e-5 rad of std::atan2
+// (steering and flight angles need no more), about a quarter of its cost. 0 for (0, 0); the
+// sign follows y's, as std::atan2's does.
+inline float maFastAtan2(float y, float x)
+{
+    const float ax = std::fabs(x);
+    const float ay = std::fabs(y);
+    const float big = ax > ay ? ax : ay;
+    const float small = ax > ay ? ay : ax;
+    if (!(big > 0.0f))
+        return std::signbit(x) ? std::copysign(maPi, y) : std::copysign(0.0f, y);
+    const float t = small / big;
+    // The odd polynomial in Estrin's form: short dependency chains, as the callers are bound by
+    // its latency.
+    const float s = t * t;
+    const float s2 = s * s;
+    const float s4 = s2 * s2;
+    const float low = (0.99997726f - 0.33262347f * s) + s2 * (0.19354346f - 0.11643287f * s);
+    const float high = 0.05265332f - 0.01172120f * s;
+    float r = (low + s4 * high) * t;
+    if (ay > ax)
+        r = maHalfPi - r;
+    if (x < 0.0f)
+        r = maPi - r;
+    return std::copysign(r, y);
+}
 inline float maDegreesToRadians(float degrees) { return degrees * 0.017453292f; }
 inline float maRadiansToDegrees(float radians) { return radians * 57.295776f; }
 // The angle (radians) wrapped into [-pi, pi]: x / 2pi + 100.5, its fractional part - 0.5, times

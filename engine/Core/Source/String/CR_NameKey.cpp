@@ -178,58 +178,77 @@ inline uint32_t SliceN(uint32_t state, uint64_t word, size_t count)
 }
 } // namespace
 
+namespace
+{
+// Eight bytes from p. A load that stays inside p's memory page cannot fault, even past the
+// name's end (bytes after the terminator are masked off by the caller); one that would cross
+// into the next page reads byte by byte, stopping at the terminator.
+__attribute__((no_sanitize_address)) inline uint64_t NameKeyLoad8(const unsigned char* p)
+{
+    if ((reinterpret_cast<uintptr_t>(p) & 4095u) <= 4096u - 8u)
+    {
+        uint64_t w;
+        __builtin_memcpy(&w, p, 8);
+        return w;
+    }
+    uint64_t w = 0;
+    for (size_t k = 0; k < 8 && p[k] != 0; ++k)
+        w |= static_cast<uint64_t>(p[k]) << (8 * k);
+    return w;
+}
+} // namespace
+
+// One pass over the name: each word of eight characters is loaded once, checked for the
+// terminator, folded and hashed.
 uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed)
 {
-    if (path == nullptr)
+    if (path == nullptr || length == 0)
         return 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
-    const size_t n = strnlen(path, length);
-    if (n == 0)
-        return 0;
     // The seed is XORed into the first character hashed, which is the same as
     // XORing it into the low byte of the starting state.
     uint32_t state = 0xFFFFFFFFu ^ (seed & 0xFFu);
     unsigned char last = 0; // the last character hashed
-    // Eight characters at a time (the rest as one shorter word) while no
-    // separators run together; a word that holds such a run goes byte by byte.
-    auto bytewise = [&](size_t from, size_t to)
-    {
-        for (size_t k = from; k < to; ++k)
-        {
-            const unsigned char c = crNameKey_FoldMap[p[k]];
-            if (c == '/' && last == '/')
-                continue;
-            last = c;
-            state = crCrc32_Table[(state ^ c) & 0xFFu] ^ (state >> 8);
-        }
-    };
     size_t i = 0;
-    for (; i + 8 <= n; i += 8)
+    for (;;)
     {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
+        uint64_t w = NameKeyLoad8(p + i);
+        // Characters of this word that belong to the name: up to the terminator and the length.
+        const uint64_t zeros = BytesEqual(w, 0);
+        size_t count = zeros != 0 ? static_cast<size_t>(__builtin_ctzll(zeros)) / 8 : 8;
+        if (length - i < count)
+            count = length - i;
+        if (count == 0)
+        {
+            if (i == 0)
+                return 0; // an empty name has no key
+            break;
+        }
+        if (count < 8)
+            w &= (uint64_t(1) << (8 * count)) - 1;
         const uint64_t folded = Fold8(w);
-        const uint64_t slashes = BytesEqual(folded, '/');
+        const uint64_t slashes = BytesEqual(folded, '/') & (count < 8 ? (uint64_t(1) << (8 * count)) - 1 : ~uint64_t(0));
+        // A word that holds separators running together (or one after the last word's) goes
+        // byte by byte: a run hashes as one separator.
         if ((slashes & ((slashes << 8) | (last == '/' ? 0x80u : 0u))) != 0)
         {
-            bytewise(i, i + 8);
-            continue;
+            for (size_t k = 0; k < count; ++k)
+            {
+                const unsigned char c = static_cast<unsigned char>(folded >> (8 * k));
+                if (c == '/' && last == '/')
+                    continue;
+                last = c;
+                state = crCrc32_Table[(state ^ c) & 0xFFu] ^ (state >> 8);
+            }
         }
-        last = static_cast<unsigned char>(folded >> 56);
-        state = SliceK<8>(state, folded);
-    }
-    if (i < n)
-    {
-        const size_t count = n - i;
-        uint64_t w = 0;
-        for (size_t k = 0; k < count; ++k)
-            w |= static_cast<uint64_t>(p[i + k]) << (8 * k);
-        const uint64_t folded = Fold8(w);
-        const uint64_t slashes = BytesEqual(folded, '/') & ((uint64_t(1) << (8 * count)) - 1);
-        if ((slashes & ((slashes << 8) | (last == '/' ? 0x80u : 0u))) != 0)
-            bytewise(i, n);
         else
+        {
+            last = static_cast<unsigned char>(folded >> (8 * (count - 1)));
             state = SliceN(state, folded, count);
+        }
+        if (count < 8)
+            break;
+        i += 8;
     }
     return ~state;
 }

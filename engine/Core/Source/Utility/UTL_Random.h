@@ -1,5 +1,6 @@
 // The engine's pseudo-random generator: 32-bit Mersenne Twister MT19937 with its two standard
-// seeding procedures and tempering, plus integer, float and vector helpers. A generator is a
+// seeding procedures and tempering (or, keyed, a counter-based SplitMix64), plus integer, float
+// and vector helpers. A generator is a
 // plain value owned by one user at a time; seed it before the first draw.
 #pragma once
 
@@ -39,10 +40,44 @@ utlRandom* utlRandom_SetCurrent(utlRandom* g);
 // that a user who never draws costs no seeding. Returns the previous current generator.
 utlRandom* utlRandom_SetCurrentSeededOnUse(utlRandom* g, uint32_t seed);
 
+// Counter mode: a generator keyed with utlRandom_SetCounterKey draws SplitMix64 outputs of
+// (key, 0), (key, 1) ... instead of the Mersenne Twister: no state to seed, and the same numbers
+// for the same key on any thread. Its `left` holds utlRandom_CounterMode, `next` the count.
+inline constexpr int32_t utlRandom_CounterMode = -1;
+
+// SplitMix64's output function.
+inline uint64_t utlRandom_Mix64(uint64_t z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+inline void utlRandom_SetCounterKey(utlRandom* g, uint64_t key)
+{
+    // The key is mixed once, so that neighbouring keys start far apart in the sequence.
+    const uint64_t start = utlRandom_Mix64(key + 0x9E3779B97F4A7C15ull);
+    g->state[0] = uint32_t(start);
+    g->state[1] = uint32_t(start >> 32);
+    g->next = 0;
+    g->left = utlRandom_CounterMode;
+}
+
+inline uint32_t utlRandom_CounterUInt32(utlRandom* g)
+{
+    const uint64_t start = uint64_t(g->state[0]) | uint64_t(g->state[1]) << 32;
+    const uint64_t n = uint64_t(uint32_t(g->next++)) + 1;
+    return uint32_t(utlRandom_Mix64(start + n * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
 inline uint32_t utlRandom_UInt32(utlRandom* g)
 {
-    if (g->left == 0)
+    if (g->left <= 0) [[unlikely]]
+    {
+        if (g->left == utlRandom_CounterMode)
+            return utlRandom_CounterUInt32(g);
         utlRandom_Reload(g);
+    }
     --g->left;
     uint32_t y = g->state[g->next++];
     y ^= y >> 11;

@@ -413,12 +413,18 @@ TEST(aiControl, CanReachIsFalseInsideTheTurningCircle)
         {"far ahead", maVector3D(0, 0, 1000), true},
         {"just ahead", maVector3D(0, 0, 10), true},
         {"behind", maVector3D(0, 0, -300), false},
+        {"on the aircraft", maVector3D(0, 0, 0), true},
     };
     for (const Case& c : cases)
     {
+        // The same facing and distance as the whole target geometry gives.
         aiTargetGeometry geometry;
         aiControl_TargetGeometry(geometry, own, State(c.position, maQuaternion_Identity, 0.0f), maVector3D(0, 0, 0));
-        EXPECT_EQ(aiControl_CanReach(geometry, own, row, settings), c.reachable) << c.name;
+        maVector3D offset;
+        maVector3D::Subtract(&offset, c.position, own.m_position);
+        const float distance = maVector3D::Length(offset);
+        EXPECT_EQ(distance, geometry.distance) << c.name;
+        EXPECT_EQ(aiControl_CanReach(own, offset, distance, row, settings), c.reachable) << c.name;
     }
 }
 

@@ -199,10 +199,11 @@ TEST_F(JobKernelsTest, EntityDrawsTheSameNumbersWhateverJobOrWorkerRunsIt)
         w.join();
     EXPECT_EQ(oneJob, s_draws);
 
-    // The objectives kernel seeds with id x frame.
+    // The objectives kernel draws from a counter-based generator keyed by the id and the frame.
     utlRandom expected;
-    utlRandom_Seed(&expected, aiJobKernels_EntitySeed(103, kFrame, true));
-    EXPECT_EQ(103u * kFrame, aiJobKernels_EntitySeed(103, kFrame, true));
+    utlRandom_SetCounterKey(&expected, aiJobKernels_EntityKey(103, kFrame, true));
+    EXPECT_NE(aiJobKernels_EntityKey(103, kFrame, true), aiJobKernels_EntityKey(103, kFrame + 1, true));
+    EXPECT_NE(aiJobKernels_EntityKey(103, kFrame, true), aiJobKernels_EntityKey(103, kFrame, false));
     EXPECT_EQ(utlRandom_FloatRange(&expected, 0.0f, 1.0f), oneJob.at(103)[0]);
     EXPECT_NE(oneJob.at(103), oneJob.at(104));
 }

@@ -38,3 +38,28 @@ TEST(MaWrapAngle, TableOfValues)
         EXPECT_NEAR(maWrapAngle(c.angle), c.wrapped, 5e-4f) << c.angle;
 }
 } // namespace
+
+// The fast arc tangent against std::atan2 around the whole circle, at every scale and on the
+// axes: within 1e-5 rad, the signs of zeros as std::atan2 gives them.
+TEST(MaFastAtan2, WithinATenThousandthOfAMilliradianAroundTheCircle)
+{
+    float worst = 0.0f;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double angle = -3.14159 + 6.28318 * double(i) / 200000.0;
+        for (float scale : {1e-6f, 1.0f, 3.7e4f})
+        {
+            const float y = scale * float(std::sin(angle));
+            const float x = scale * float(std::cos(angle));
+            worst = std::max(worst, std::fabs(maFastAtan2(y, x) - std::atan2(y, x)));
+        }
+    }
+    EXPECT_LT(worst, 1e-5f);
+    const float cases[][2] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {-1.0f, 0.0f}, {-0.0f, -1.0f},
+                              {0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}};
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR(maFastAtan2(c[0], c[1]), std::atan2(c[0], c[1]), 1e-5f) << c[0] << ", " << c[1];
+        EXPECT_EQ(std::signbit(maFastAtan2(c[0], c[1])), std::signbit(std::atan2(c[0], c[1]))) << c[0] << ", " << c[1];
+    }
+}

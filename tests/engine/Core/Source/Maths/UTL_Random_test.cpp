@@ -251,3 +251,43 @@ TEST(UtlRandomCurrent, TheThreadsCurrentGeneratorIsSetRestoredAndNeverNull)
     utlRandom_SetCurrent(nullptr);
     EXPECT_EQ(utlRandom_GetCurrent(), own);
 }
+
+// A keyed generator: SplitMix64 outputs of the mixed key and a counter, the same sequence for
+// the same key (whatever the generator held before), different sequences for neighbouring
+// keys, and the float and range helpers drawing from it as from the twister.
+TEST(utlRandom, CounterKeyedSequences)
+{
+    auto reference = [](uint64_t key, uint32_t n)
+    {
+        auto mix = [](uint64_t z)
+        {
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            return z ^ (z >> 31);
+        };
+        const uint64_t start = mix(key + 0x9E3779B97F4A7C15ull);
+        return uint32_t(mix(start + uint64_t(n + 1) * 0x9E3779B97F4A7C15ull) >> 32);
+    };
+    utlRandom a;
+    utlRandom_Seed(&a, 77); // a twister first: keying replaces it
+    utlRandom_UInt32(&a);
+    utlRandom_SetCounterKey(&a, 12345);
+    utlRandom b;
+    utlRandom_SetCounterKey(&b, 12345);
+    utlRandom neighbour;
+    utlRandom_SetCounterKey(&neighbour, 12346);
+    int same = 0;
+    for (uint32_t n = 0; n < 1000; ++n)
+    {
+        const uint32_t x = utlRandom_UInt32(&a);
+        ASSERT_EQ(x, reference(12345, n)) << n;
+        ASSERT_EQ(x, utlRandom_UInt32(&b)) << n;
+        same += x == utlRandom_UInt32(&neighbour) ? 1 : 0;
+    }
+    EXPECT_EQ(same, 0);
+    // Keying again starts the sequence over; the helpers read the same numbers.
+    utlRandom_SetCounterKey(&a, 12345);
+    const float f = utlRandom_Float(&a);
+    EXPECT_EQ(f, static_cast<float>(static_cast<double>(reference(12345, 0)) * 0x1p-32));
+    EXPECT_LE(utlRandom_UIntUpTo(&a, 5), 5u);
+}

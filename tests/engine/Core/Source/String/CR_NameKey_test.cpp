@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -72,4 +76,28 @@ TEST(NameKey, MatchesTheDefinitionOnRandomNames)
         ASSERT_EQ(crNameKey_FromPathSeeded(name.c_str(), limit, seed), ReferenceKey(name, limit, seed))
             << "name '" << name << "' seed " << seed << " limit " << limit;
     }
+}
+
+// The key reads names a word at a time: names that end on the last bytes of a page, before
+// one that may not be read, are hashed without touching it, whatever their alignment.
+TEST(NameKey, NamesThatEndAtAPageEdgeBeforeAnUnreadablePage)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* memory = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    char* base = static_cast<char*>(memory);
+    ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+    const std::string name = "Textures//Level07\\File00042.DDS";
+    for (size_t length = 0; length <= name.size(); ++length)
+    {
+        // The terminator is the page's last byte.
+        char* at = base + page - length - 1;
+        std::memcpy(at, name.data(), length);
+        at[length] = '\0';
+        const std::string expected(name, 0, length);
+        EXPECT_EQ(crNameKey_FromPath(at), length == 0 ? 0u : ReferenceKey(expected, size_t(-1), 0)) << length;
+        EXPECT_EQ(crNameKey_FromPathSeeded(at, length / 2, 7), length / 2 == 0 ? 0u : ReferenceKey(expected, length / 2, 7))
+            << length;
+    }
+    munmap(memory, 2 * page);
 }

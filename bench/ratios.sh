@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# ratios.sh [build]: the speed table's rows as ratios ours / peer. Each program runs once, pinned
+# to the CPUs of TW_BENCH_CPUS (default 0-3), with 10 randomly interleaved repetitions of both
+# sides of its rows in that one process; a row is the median of ours over the median of the peer
+# (real time). The furball rows run unpinned with a worker per core and print milliseconds per
+# simulated frame. The machine's load is printed first: read the table with it.
+#   TW_BENCH_CPUS=<list>      taskset CPU list (default 0-3)
+#   TW_BENCH_MIN_TIME=<s>     minimum time of each repetition (default 0.2)
+#   TW_BENCH_REPETITIONS=<n>  repetitions (default 10)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+bench="$build/bench"
+cpus=${TW_BENCH_CPUS:-0-3}
+min_time=${TW_BENCH_MIN_TIME:-0.2}
+repetitions=${TW_BENCH_REPETITIONS:-10}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+echo "load: $(uptime)"
+echo "pinned to CPUs $cpus; medians of $repetitions interleaved repetitions in one run per program"
+
+# run <name> <program> <filter> [pin]: the program's medians as JSON in $out/<name>.json.
+run() {
+  local name=$1 program=$2 filter=$3 pin=${4:-yes}
+  local command=("$bench/$program" "--benchmark_filter=$filter" "--benchmark_repetitions=$repetitions"
+                 --benchmark_enable_random_interleaving --benchmark_report_aggregates_only=true
+                 "--benchmark_min_time=$min_time" --benchmark_format=json "--benchmark_out=$out/$name.json")
+  if [ "$pin" = yes ]; then
+    taskset -c "$cpus" "${command[@]}" >/dev/null 2>"$out/$name.err" || { cat "$out/$name.err" >&2; exit 1; }
+  else
+    "${command[@]}" >/dev/null 2>"$out/$name.err" || { cat "$out/$name.err" >&2; exit 1; }
+  fi
+}
+
+# rows <name> <label> <ours> <peer> [<ours> <peer> ...]: one line of ratios for the pairs.
+rows() {
+  python3 - "$out/$1.json" "$2" "${@:3}" <<'PY'
+import json, sys
+path, label, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+medians = {}
+for b in json.load(open(path))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        medians[b["run_name"]] = b["real_time"]
+cells = []
+for ours, peer in zip(names[0::2], names[1::2]):
+    if ours not in medians or peer not in medians:
+        cells.append("n/a")
+        continue
+    cells.append("%.2f (%.4g / %.4g)" % (medians[ours] / medians[peer], medians[ours], medians[peer]))
+print("| %s | %s |" % (label, " ; ".join(cells)))
+PY
+}
+
+# times <name> <label> <benchmark>...: milliseconds per iteration (the furball's frames).
+times() {
+  python3 - "$out/$1.json" "$2" "${@:3}" <<'PY'
+import json, sys
+path, label, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+medians = {}
+for b in json.load(open(path))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        medians[b["run_name"]] = b["real_time"] * unit[b.get("time_unit", "ns")]
+print("| %s | %s |" % (label, " ; ".join("%s %.3f ms" % (n, medians[n]) if n in medians else n + " n/a"
+                                        for n in names)))
+PY
+}
+
+echo "| row | ours / peer (median times) |"
+echo "|---|---|"
+run jobs bench_jobs '^(BM_BatchEmptyJobs|BM_TbbParallelFor)/(1|2|4)/real_time$'
+rows jobs "empty jobs, 1 / 2 / 4 threads (BM_BatchEmptyJobs / BM_TbbParallelFor)" \
+  BM_BatchEmptyJobs/1/real_time BM_TbbParallelFor/1/real_time \
+  BM_BatchEmptyJobs/2/real_time BM_TbbParallelFor/2/real_time \
+  BM_BatchEmptyJobs/4/real_time BM_TbbParallelFor/4/real_time
+run mutex bench_mutex '^(BM_syMutex|BM_stdMutex)/real_time/threads:(1|2|4)$'
+rows mutex "mutex, one shared counter, 1 / 2 / 4 threads (syMutex / std::mutex)" \
+  BM_syMutex/real_time/threads:1 BM_stdMutex/real_time/threads:1 \
+  BM_syMutex/real_time/threads:2 BM_stdMutex/real_time/threads:2 \
+  BM_syMutex/real_time/threads:4 BM_stdMutex/real_time/threads:4
+run chunks bench_chunkload '^(BM_ChunkLoader/workers|BM_ReadThenLibdeflate/threads):(1|2|4)/real_time$'
+rows chunks "chunk load, 1 / 2 / 4 workers (BM_ChunkLoader / BM_ReadThenLibdeflate)" \
+  BM_ChunkLoader/workers:1/real_time BM_ReadThenLibdeflate/threads:1/real_time \
+  BM_ChunkLoader/workers:2/real_time BM_ReadThenLibdeflate/threads:2/real_time \
+  BM_ChunkLoader/workers:4/real_time BM_ReadThenLibdeflate/threads:4/real_time
+run wad bench_fileio '^(BM_WadLookup|BM_UnorderedMapLookup)$'
+rows wad "WAD lookup by name (BM_WadLookup / std::unordered_map)" BM_WadLookup BM_UnorderedMapLookup
+for peer in memory:GlibcMalloc memory_mimalloc:Mimalloc memory_jemalloc:Jemalloc; do
+  program=bench_${peer%%:*}
+  name=${peer##*:}
+  run "$name" "$program" "^(Pools|$name)/real_time/threads:(1|2|4)$"
+  rows "$name" "pools, random 16 B-4 KiB, 1024 live, 1 / 2 / 4 threads (Pools / $name)" \
+    Pools/real_time/threads:1 "$name/real_time/threads:1" \
+    Pools/real_time/threads:2 "$name/real_time/threads:2" \
+    Pools/real_time/threads:4 "$name/real_time/threads:4"
+done
+run kernels bench_jobkernels '^(BM_ObjectivesKernelDrawing|BM_PlainLoopDrawing)$'
+rows kernels "job kernel, 1,000 entities, every entity drawing (kernel / plain loop)" \
+  BM_ObjectivesKernelDrawing BM_PlainLoopDrawing
+run actions bench_actions '^(BM_FlyToPosition|BM_RecordsOnly)/(8|64|256)$'
+rows actions "FlyToPosition, 8 / 64 / 256 aircraft (BM_FlyToPosition / BM_RecordsOnly)" \
+  BM_FlyToPosition/8 BM_RecordsOnly/8 BM_FlyToPosition/64 BM_RecordsOnly/64 BM_FlyToPosition/256 BM_RecordsOnly/256
+run infantry bench_infantry '^(BM_Curve|BM_MatrixOnly)/(16|127|1024)$'
+rows infantry "soldiers along the curve, 16 / 127 / 1024 (BM_Curve / BM_MatrixOnly)" \
+  BM_Curve/16 BM_MatrixOnly/16 BM_Curve/127 BM_MatrixOnly/127 BM_Curve/1024 BM_MatrixOnly/1024
+run furball bench_furball '^BM_FurballWorkerPerCore/(1024|4096)/real_time$' no
+times furball "furball, 1,024 / 4,096 fighting aircraft, a worker per core, unpinned (ms per frame)" \
+  BM_FurballWorkerPerCore/1024/real_time BM_FurballWorkerPerCore/4096/real_time
