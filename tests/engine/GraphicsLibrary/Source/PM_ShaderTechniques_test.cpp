@@ -497,8 +497,7 @@ TEST_F(PmShaderGL, ADestroyedTextureIsDrawnWhite)
 {
     PM_SKIP_WITHOUT_GL(Ready());
     pmTexture* texture = pmTexture_Create2D("doomed", 4, 4, 1, 1);
-    if (texture == nullptr)
-        GTEST_SKIP() << "this build has no texture records";
+    ASSERT_NE(texture, nullptr);
     s_files["textured.shader.w32"] =
         "technique Default\npass P\n" +
         Pass("uniform mat4 g_pmWorldViewProjection;\n", "uniform sampler2D m_layer;\n", "texture(m_layer, vec2(0.5))",
