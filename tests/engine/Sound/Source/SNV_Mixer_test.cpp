@@ -1,0 +1,342 @@
+#include "Sound/SNV_Mixer.h"
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "SNV_TestSupport.h"
+
+using namespace snvTest;
+
+namespace
+{
+struct CallbackRecord
+{
+    Channel* channel;
+    ChannelCallbackType type;
+    intptr_t data1;
+    size_t renderedFrames;   // frames rendered when the callback arrived
+};
+
+std::vector<CallbackRecord>* s_mixerCallbacks = nullptr;
+size_t s_mixerRendered = 0;
+
+Result MixerTestCallback(Channel* channel, ChannelCallbackType type, void* data1, void*)
+{
+    if (s_mixerCallbacks != nullptr)
+        s_mixerCallbacks->push_back({channel, type, reinterpret_cast<intptr_t>(data1), s_mixerRendered});
+    return Result::Ok;
+}
+
+// Collects the channel callbacks of one case.
+class CallbackLog
+{
+public:
+    CallbackLog()
+    {
+        s_mixerCallbacks = &records;
+        s_mixerRendered = 0;
+    }
+    ~CallbackLog() { s_mixerCallbacks = nullptr; }
+    std::vector<CallbackRecord> records;
+};
+
+void Set3D(Channel* channel, Vector position, Vector velocity = {0, 0, 0})
+{
+    EXPECT_EQ(channel->set3DAttributes(&position, &velocity), Result::Ok);
+}
+
+// Level in dB of a 1 kHz tone played through the rig with a set-up, against the plain tone.
+double LevelOf(MixerRig& rig, Sound* sound, const std::function<void(Channel*)>& setUp, int32_t side,
+               std::vector<float>* rendered = nullptr)
+{
+    Channel* channel = rig.Play(sound, true);
+    setUp(channel);
+    channel->setPaused(false);
+    std::vector<float> out = rig.Render(k_rate / 2);
+    channel->stop();
+    rig.system->update();
+    if (rendered != nullptr)
+        *rendered = out;
+    return Rms(ChannelOf(out, side, 2048));
+}
+
+struct OfflineCase
+{
+    const char* name;
+    std::function<void(MixerRig&, std::vector<float>*)> run;
+};
+
+void VolumeHalf(MixerRig& rig, std::vector<float>* wav)
+{
+    Sound* tone = rig.Make(Tone(1000, 1.0));
+    const double full = LevelOf(rig, tone, [](Channel*) {}, 0);
+    const double half = LevelOf(rig, tone, [](Channel* c) { c->setVolume(0.5f); }, 0, wav);
+    EXPECT_NEAR(Db(half / full), -6.02, 0.1);
+}
+
+void PanRight3D(MixerRig& rig, std::vector<float>* wav)
+{
+    Sound* flat = rig.Make(Tone(1000, 1.0));
+    Sound* tone = rig.Make(Tone(1000, 1.0), Mode_3D);
+    tone->set3DMinMaxDistance(100.0f, 1000.0f);   // inside the minimum distance: no rolloff
+    const double reference = LevelOf(rig, flat, [](Channel*) {}, 1);
+    // Straight to the right: all in the right channel.
+    const double hardRight = LevelOf(rig, tone, [](Channel* c) { Set3D(c, {5, 0, 0}); }, 1, wav);
+    const double hardLeft = LevelOf(rig, tone, [](Channel* c) { Set3D(c, {5, 0, 0}); }, 0);
+    EXPECT_NEAR(Db(hardRight / reference), 0.0, 0.5);
+    EXPECT_LT(Db(hardLeft / reference), -60.0);
+    // 45 degrees to the right: the constant-power law at pan sin(45).
+    const double angle = (std::sqrt(0.5) + 1.0) * 0.25 * k_pi;
+    const double right = LevelOf(rig, tone, [](Channel* c) { Set3D(c, {5, 0, 5}); }, 1);
+    const double left = LevelOf(rig, tone, [](Channel* c) { Set3D(c, {5, 0, 5}); }, 0);
+    EXPECT_NEAR(Db(right / reference), Db(std::sin(angle)), 0.5);
+    EXPECT_NEAR(Db(left / reference), Db(std::cos(angle)), 0.5);
+}
+
+void Rolloff(MixerRig& rig, std::vector<float>* wav)
+{
+    Sound* tone = rig.Make(Tone(1000, 1.0), Mode_3D);
+    tone->set3DMinMaxDistance(2.0f, 100.0f);
+    auto at = [&](float z, std::vector<float>* out = nullptr) {
+        return LevelOf(rig, tone, [z](Channel* c) { Set3D(c, {0, 0, z}); }, 0, out);
+    };
+    const double atMinimum = at(2.0f);
+    EXPECT_NEAR(Db(at(4.0f, wav) / atMinimum), -6.02, 0.5);
+    EXPECT_NEAR(Db(at(8.0f) / atMinimum), -12.04, 0.5);
+    // Flat past the maximum distance.
+    EXPECT_NEAR(Db(at(400.0f) / at(100.0f)), 0.0, 0.05);
+    // Linear rolloff: half way between minimum and maximum is half the level, silent at the maximum.
+    Sound* linear = rig.Make(Tone(1000, 1.0), Mode_3D | Mode_3DLinearRolloff);
+    linear->set3DMinMaxDistance(2.0f, 12.0f);
+    const double near = LevelOf(rig, linear, [](Channel* c) { Set3D(c, {0, 0, 2}); }, 0);
+    const double middle = LevelOf(rig, linear, [](Channel* c) { Set3D(c, {0, 0, 7}); }, 0);
+    const double far = LevelOf(rig, linear, [](Channel* c) { Set3D(c, {0, 0, 12}); }, 0);
+    EXPECT_NEAR(Db(middle / near), -6.02, 0.5);
+    EXPECT_LT(far, 1e-6);
+}
+
+void Doppler(MixerRig& rig, std::vector<float>* wav)
+{
+    Sound* tone = rig.Make(Tone(1000, 2.0), Mode_3D);
+    tone->set3DMinMaxDistance(1000.0f, 10000.0f);
+    struct Motion
+    {
+        Vector source;
+        Vector listener;
+        double expected;
+    };
+    const Motion motions[] = {
+        {{0, 0, -34}, {0, 0, 0}, 1000.0 * 340.0 / (340.0 - 34.0)},   // source approaching
+        {{0, 0, 0}, {0, 0, 34}, 1000.0 * (340.0 + 34.0) / 340.0},     // listener approaching
+        {{0, 0, 50}, {0, 0, 0}, 1000.0 * 340.0 / (340.0 + 50.0)},     // source leaving
+    };
+    for (const Motion& m : motions)
+    {
+        const Vector origin = {0, 0, 0};
+        rig.system->set3DListenerAttributes(0, &origin, &m.listener, nullptr, nullptr);
+        Channel* channel = rig.Play(tone, true);
+        Set3D(channel, {0, 0, 100}, m.source);
+        channel->setPaused(false);
+        std::vector<float> out = rig.Render(k_rate);
+        channel->stop();
+        rig.system->update();
+        EXPECT_NEAR(Frequency(ChannelOf(out, 0, 1024)) / m.expected, 1.0, 0.01) << m.expected;
+        if (wav->empty())
+            *wav = out;
+    }
+    const Vector still = {0, 0, 0};
+    rig.system->set3DListenerAttributes(0, &still, &still, nullptr, nullptr);
+}
+
+void Delay(MixerRig& rig, std::vector<float>* wav)
+{
+    // Output frame n is mixer clock n; the clock runs ahead of what was handed out, by whole blocks.
+    Sound* level = rig.Make(Constant(16384, 8000));
+    *wav = rig.Render(333);
+    uint32_t high = 0, low = 0;
+    rig.system->getDSPClock(&high, &low);
+    const uint64_t start = ((uint64_t(high) << 32) | low) + 1234;
+    Channel* channel = rig.Play(level, true);
+    ASSERT_EQ(channel->setDelay(1, uint32_t(start >> 32), uint32_t(start)), Result::Ok);
+    channel->setPaused(false);
+    const std::vector<float> rest = rig.Render(4096);
+    wav->insert(wav->end(), rest.begin(), rest.end());
+    size_t firstSound = 0;
+    while (firstSound < wav->size() / 2 && (*wav)[2 * firstSound] == 0.0f)
+        ++firstSound;
+    EXPECT_EQ(firstSound, size_t(start));
+    EXPECT_FLOAT_EQ((*wav)[2 * firstSound], 0.5f);
+    EXPECT_FLOAT_EQ((*wav)[2 * firstSound + 1], 0.5f);
+}
+
+void Loops(MixerRig& rig, std::vector<float>* wav)
+{
+    std::vector<int16_t> ramp(1000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int16_t(i * 10 + 1);
+    Sound* sound = rig.Make(ramp, Mode_2D | Mode_LoopNormal);
+    ASSERT_EQ(sound->setLoopPoints(100, TimeUnit::Pcm, 199, TimeUnit::Pcm), Result::Ok);
+    struct LoopRun
+    {
+        int32_t count;
+        std::function<int16_t(size_t)> expected;
+    };
+    const LoopRun runs[] = {
+        {-1, [](size_t k) { return int16_t((k < 200 ? k : 100 + (k - 200) % 100) * 10 + 1); }},
+        {2, [](size_t k) { return int16_t((k < 200 ? k : k < 400 ? 100 + (k - 200) % 100 : k - 200) * 10 + 1); }},
+    };
+    for (const LoopRun& run : runs)
+    {
+        Channel* channel = rig.Play(sound, true);
+        channel->setLoopCount(run.count);
+        channel->setPaused(false);
+        // Whole blocks, so that the next run starts on a fresh one.
+        std::vector<float> out = rig.Render(1024);
+        channel->stop();
+        rig.system->update();
+        for (size_t k = 0; k < 1000; ++k)
+        {
+            ASSERT_FLOAT_EQ(out[2 * k], float(run.expected(k)) / 32768.0f) << "frame " << k << " count " << run.count;
+        }
+        if (wav->empty())
+            *wav = out;
+    }
+}
+
+void SyncPoint(MixerRig& rig, std::vector<float>* wav)
+{
+    Sound* tone = rig.Make(Tone(440, 1.0));
+    ASSERT_EQ(tone->addSyncPoint(30000, TimeUnit::Pcm, "marker"), Result::Ok);
+    CallbackLog log;
+    Channel* channel = rig.Play(tone, true);
+    channel->setCallback(MixerTestCallback);
+    channel->setPaused(false);
+    *wav = rig.Render(k_rate, [](size_t done) { s_mixerRendered = done; });
+    std::vector<CallbackRecord> syncs;
+    for (const CallbackRecord& r : log.records)
+    {
+        if (r.type == ChannelCallbackType::SyncPoint)
+            syncs.push_back(r);
+    }
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(syncs[0].data1, 0);
+    // Delivered at the first update after the block holding frame 30000.
+    EXPECT_GT(syncs[0].renderedFrames, 30000u);
+    EXPECT_LE(syncs[0].renderedFrames, 30000u + 1024u);
+    // The end follows once the sound has played out.
+    ASSERT_FALSE(log.records.empty());
+    EXPECT_EQ(log.records.back().type, ChannelCallbackType::End);
+}
+
+void LowPass(MixerRig& rig, std::vector<float>* wav)
+{
+    ChannelGroup* group = nullptr;
+    DSP* filter = nullptr;
+    ASSERT_EQ(rig.system->createChannelGroup("lowpass", &group), Result::Ok);
+    ASSERT_EQ(rig.system->createDSPByType(DSPType::LowPass, &filter), Result::Ok);
+    ASSERT_EQ(filter->setParameter(LowPass_Cutoff, 1000.0f), Result::Ok);
+    ASSERT_EQ(group->addDSP(filter), Result::Ok);
+    Sound* low = rig.Make(Tone(1000, 1.0));
+    Sound* high = rig.Make(Tone(8000, 1.0));
+    auto through = [&](Sound* s, std::vector<float>* out = nullptr) {
+        return LevelOf(rig, s, [group](Channel* c) { c->setChannelGroup(group); }, 0, out);
+    };
+    const double plainLow = LevelOf(rig, low, [](Channel*) {}, 0);
+    const double plainHigh = LevelOf(rig, high, [](Channel*) {}, 0);
+    EXPECT_GT(Db(through(low) / plainLow), -3.5);
+    EXPECT_LE(Db(through(high, wav) / plainHigh), -20.0);
+    filter->setBypass(true);
+    EXPECT_NEAR(Db(through(high) / plainHigh), 0.0, 0.1);
+}
+
+void VirtualVoices(MixerRig& rig, std::vector<float>* wav)
+{
+    // The rig mixes 4 voices: the fifth, of the lowest priority, is virtual and silent.
+    CallbackLog log;
+    Sound* level = rig.Make(Constant(3277, 48000));   // about 0.1
+    const float one = 3277.0f / 32768.0f;
+    Sound* quiet = rig.Make(Constant(1638, 48000));   // about 0.05
+    std::vector<Channel*> channels;
+    for (int32_t priority : {10, 20, 30, 40})
+    {
+        Channel* c = rig.Play(level, true);
+        c->setPriority(priority);
+        channels.push_back(c);
+    }
+    Channel* lowest = rig.Play(quiet, true);
+    lowest->setPriority(50);
+    lowest->setCallback(MixerTestCallback);
+    for (Channel* c : channels)
+        c->setPaused(false);
+    lowest->setPaused(false);
+    std::vector<float> out = rig.Render(2048);
+    bool isVirtual = false;
+    ASSERT_EQ(lowest->isVirtual(&isVirtual), Result::Ok);
+    EXPECT_TRUE(isVirtual);
+    EXPECT_NEAR(out[2 * 1500], 4 * one, 1e-5);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].type, ChannelCallbackType::VirtualVoice);
+    EXPECT_EQ(log.records[0].data1, 1);
+    // A voice frees: the virtual channel is heard again.
+    channels[0]->stop();
+    std::vector<float> after = rig.Render(2048);
+    ASSERT_EQ(lowest->isVirtual(&isVirtual), Result::Ok);
+    EXPECT_FALSE(isVirtual);
+    EXPECT_NEAR(after[2 * 1500], 3 * one + 1638.0f / 32768.0f, 1e-5);
+    ASSERT_EQ(log.records.size(), 2u);
+    EXPECT_EQ(log.records[1].data1, 0);
+    out.insert(out.end(), after.begin(), after.end());
+    *wav = out;
+}
+
+void GroupLimit(MixerRig& rig, std::vector<float>* wav)
+{
+    SoundGroup* group = nullptr;
+    ASSERT_EQ(rig.system->createSoundGroup("limited", &group), Result::Ok);
+    group->setMaxAudible(2);
+    group->setMaxAudibleBehavior(1);
+    Sound* level = rig.Make(Constant(3277, 48000));
+    const float one = 3277.0f / 32768.0f;
+    level->setSoundGroup(group);
+    Channel* channels[3];
+    for (Channel*& c : channels)
+        c = rig.Play(level);
+    *wav = rig.Render(2048);
+    EXPECT_NEAR((*wav)[2 * 1500], 2 * one, 1e-5);
+    int32_t playing = 0;
+    group->getNumPlaying(&playing);
+    EXPECT_EQ(playing, 3);
+    // The muted one is heard again once another stops.
+    channels[0]->stop();
+    std::vector<float> after = rig.Render(2048);
+    EXPECT_NEAR(after[2 * 1500], 2 * one, 1e-5);
+    channels[1]->stop();
+    after = rig.Render(2048);
+    EXPECT_NEAR(after[2 * 1500], one, 1e-5);
+}
+}  // namespace
+
+// Each case renders through the offline output (48 kHz stereo) and leaves its render as a WAV
+// file in the test folder.
+TEST(MixerOffline, RendersMatchTheirMeasures)
+{
+    const OfflineCase cases[] = {
+        {"volume_half", VolumeHalf},   {"pan_3d_right", PanRight3D}, {"rolloff", Rolloff},
+        {"doppler", Doppler},          {"delay", Delay},             {"loops", Loops},
+        {"sync_point", SyncPoint},     {"lowpass", LowPass},         {"virtual_voices", VirtualVoices},
+        {"group_limit", GroupLimit},
+    };
+    for (const OfflineCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> wav;
+        {
+            const bool fourVoices = std::string(c.name) == "virtual_voices";
+            MixerRig rig(fourVoices ? 4 : 64);
+            c.run(rig, &wav);
+        }
+        EXPECT_FALSE(wav.empty());
+        EXPECT_TRUE(WriteWav(std::string("mixer_") + c.name + ".wav", wav));
+    }
+}
