@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "SNV_TestSupport.h"
+#include "TW_TestSupport.h"
 
 using namespace snvTest;
 
@@ -339,4 +340,233 @@ TEST(MixerOffline, RendersMatchTheirMeasures)
         EXPECT_FALSE(wav.empty());
         EXPECT_TRUE(WriteWav(std::string("mixer_") + c.name + ".wav", wav));
     }
+}
+
+TEST(MixerMemory, EverythingComesFromTheBlockAndGoesBack)
+{
+    // Without a block nothing can be made.
+    ASSERT_EQ(Memory_Initialize(nullptr, 0, 0), Result::Ok);
+    System* none = nullptr;
+    EXPECT_EQ(System_Create(&none), Result::Memory);
+    EXPECT_EQ(none, nullptr);
+
+    std::vector<uint8_t> block(256 * 1024);
+    ASSERT_EQ(Memory_Initialize(block.data(), uint32_t(block.size()), 0), Result::Ok);
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), Result::Ok);
+    ASSERT_EQ(system->setOutput(OutputType::Offline), Result::Ok);
+    ASSERT_EQ(system->init(32, Init_Normal, nullptr), Result::Ok);
+    int32_t current = 0, peak = 0;
+    ASSERT_EQ(Memory_GetStats(&current, &peak), Result::Ok);
+    EXPECT_GT(current, 0);
+    EXPECT_GE(peak, current);
+    // The block is in use: it cannot be swapped.
+    EXPECT_EQ(Memory_Initialize(block.data(), uint32_t(block.size()), 0), Result::Initialized);
+
+    // A copy larger than what is left fails with 43 and leaves the counts as they were.
+    const std::vector<int16_t> big = Tone(440, 4.0);
+    CreateSoundExInfo info = {};
+    info.cbSize = sizeof(info);
+    info.length = uint32_t(big.size() * 2);
+    info.numChannels = 1;
+    info.defaultFrequency = k_rate;
+    info.format = SoundFormat::Pcm16;
+    Sound* sound = nullptr;
+    EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(big.data()), Mode_OpenMemory | Mode_OpenRaw, &info,
+                                  &sound),
+              Result::Memory);
+    int32_t after = 0;
+    Memory_GetStats(&after, nullptr);
+    EXPECT_EQ(after, current);
+    // Read in place, the same data fits.
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(big.data()), Mode_OpenMemoryPoint | Mode_OpenRaw,
+                                  &info, &sound),
+              Result::Ok);
+    Channel* channel = nullptr;
+    EXPECT_EQ(system->playSound(ChannelFree, sound, false, &channel), Result::Ok);
+    ASSERT_EQ(system->release(), Result::Ok);
+    Memory_GetStats(&current, &peak);
+    EXPECT_EQ(current, 0);
+    EXPECT_GT(peak, 0);
+    EXPECT_EQ(Memory_Initialize(nullptr, 0, 0), Result::Ok);
+}
+
+TEST(MixerChannels, CallbacksArriveInsideTheUpdateWithPointerSizedUserData)
+{
+    MixerRig rig;
+    CallbackLog log;
+    Sound* shortSound = rig.Make(Constant(1000, 100));
+    Channel* channel = rig.Play(shortSound, true);
+    void* const user = reinterpret_cast<void*>(uintptr_t(0x123456789ABCDEF0ull));
+    ASSERT_EQ(channel->setUserData(user), Result::Ok);
+    ASSERT_EQ(channel->setCallback(MixerTestCallback), Result::Ok);
+    channel->setPaused(false);
+    std::vector<float> out(2048);
+    ASSERT_EQ(rig.system->renderOffline(out.data(), 1024), Result::Ok);
+    EXPECT_TRUE(log.records.empty()) << "a callback ran outside the update";
+    ASSERT_EQ(rig.system->update(), Result::Ok);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].type, ChannelCallbackType::End);
+    EXPECT_EQ(log.records[0].channel, channel);
+    // Once the end is delivered, the handle is spent.
+    void* data = nullptr;
+    EXPECT_EQ(channel->getUserData(&data), Result::InvalidHandle);
+    EXPECT_EQ(channel->setVolume(0.5f), Result::InvalidHandle);
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), Result::InvalidHandle);
+    EXPECT_FALSE(playing);
+
+    // Stopping queues the end as well; the user data is still readable inside the callback.
+    struct Reader
+    {
+        static Result Read(Channel* c, ChannelCallbackType type, void*, void*)
+        {
+            void* stored = nullptr;
+            EXPECT_EQ(c->getUserData(&stored), Result::Ok);
+            EXPECT_EQ(stored, reinterpret_cast<void*>(uintptr_t(0xFEDCBA9876543210ull)));
+            EXPECT_EQ(type, ChannelCallbackType::End);
+            return Result::Ok;
+        }
+    };
+    Channel* stopped = rig.Play(rig.Make(Constant(1000, 48000)));
+    stopped->setUserData(reinterpret_cast<void*>(uintptr_t(0xFEDCBA9876543210ull)));
+    stopped->setCallback(Reader::Read);
+    ASSERT_EQ(stopped->stop(), Result::Ok);
+    EXPECT_EQ(stopped->stop(), Result::InvalidHandle);
+    ASSERT_EQ(rig.system->update(), Result::Ok);
+    EXPECT_EQ(stopped->setCallback(nullptr), Result::InvalidHandle);
+}
+
+TEST(MixerChannels, RefusesBadArgumentsAndLateSetUp)
+{
+    MixerRig rig;
+    Sound* sound = rig.Make(Constant(1000, 1000));
+    Channel* channel = rig.Play(sound, true);
+    DSP* dsp = nullptr;
+    AdvancedSettings wrongSize = {};
+    wrongSize.cbSize = 64;
+    float dummy[2] = {};
+    const struct
+    {
+        const char* name;
+        std::function<Result()> call;
+        Result expected;
+    } cases[] = {
+        {"loop end past the sound", [&] { return channel->setLoopPoints(0, TimeUnit::Pcm, 1000, TimeUnit::Pcm); },
+         Result::InvalidParam},
+        {"loop start after end", [&] { return sound->setLoopPoints(10, TimeUnit::Pcm, 5, TimeUnit::Pcm); },
+         Result::InvalidParam},
+        {"priority above 256", [&] { return channel->setPriority(257); }, Result::InvalidParam},
+        {"pan past the right", [&] { return channel->setPan(1.5f); }, Result::InvalidParam},
+        {"position past the end", [&] { return channel->setPosition(1000, TimeUnit::Pcm); }, Result::InvalidParam},
+        {"delay of no kind", [&] { return channel->setDelay(0, 0, 0); }, Result::InvalidParam},
+        {"unknown unit type", [&] { return rig.system->createDSPByType(DSPType::Unknown, &dsp); },
+         Result::Unsupported},
+        {"buffers after init", [&] { return rig.system->setDSPBufferSize(512, 4); }, Result::Initialized},
+        {"speaker mode after init", [&] { return rig.system->setSpeakerMode(SpeakerMode::Mono); },
+         Result::Initialized},
+        {"second init", [&] { return rig.system->init(8, 0, nullptr); }, Result::Initialized},
+        {"advanced settings of the wrong size", [&] { return rig.system->setAdvancedSettings(&wrongSize); },
+         Result::InvalidParam},
+        {"listener 8", [&] { return rig.system->set3DListenerAttributes(8, nullptr, nullptr, nullptr, nullptr); },
+         Result::InvalidParam},
+        {"sync point past the end", [&] { return sound->addSyncPoint(1000, TimeUnit::Pcm, "late"); },
+         Result::InvalidParam},
+        {"raw data of no format",
+         [&] {
+             CreateSoundExInfo info = {};
+             info.cbSize = sizeof(info);
+             info.length = sizeof(dummy);
+             Sound* s = nullptr;
+             return rig.system->createSound(reinterpret_cast<const char*>(dummy), Mode_OpenMemory | Mode_OpenRaw,
+                                            &info, &s);
+         },
+         Result::Format},
+        {"file without a file system",
+         [&] {
+             Sound* s = nullptr;
+             return rig.system->createSound("nothing", Mode_2D, nullptr, &s);
+         },
+         Result::FileNotFound},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.call(), c.expected) << c.name;
+}
+
+TEST(MixerGroups, GroupVolumePitchAndNesting)
+{
+    MixerRig rig;
+    ChannelGroup* outer = nullptr;
+    ChannelGroup* inner = nullptr;
+    ASSERT_EQ(rig.system->createChannelGroup("outer", &outer), Result::Ok);
+    ASSERT_EQ(rig.system->createChannelGroup("inner", &inner), Result::Ok);
+    ASSERT_EQ(outer->addGroup(inner), Result::Ok);
+    EXPECT_EQ(inner->addGroup(outer), Result::InvalidParam) << "a group inside itself";
+    outer->setVolume(0.5f);
+    inner->setPitch(2.0f);
+    Sound* tone = rig.Make(Tone(500, 1.0));
+    const double plain = LevelOf(rig, tone, [](Channel*) {}, 0);
+    std::vector<float> out;
+    const double grouped = LevelOf(rig, tone, [inner](Channel* c) { c->setChannelGroup(inner); }, 0, &out);
+    EXPECT_NEAR(Db(grouped / plain), -6.02, 0.1);
+    EXPECT_NEAR(Frequency(ChannelOf(out, 0, 2048, 20000)), 1000.0, 10.0);
+    float audibility = 0.0f;
+    Channel* channel = rig.Play(tone);
+    channel->setChannelGroup(inner);
+    rig.Render(1024);
+    ASSERT_EQ(channel->getAudibility(&audibility), Result::Ok);
+    EXPECT_FLOAT_EQ(audibility, 0.5f);
+    // Releasing a group hands its channels and children to the master.
+    ASSERT_EQ(outer->release(), Result::Ok);
+    ChannelGroup* parent = nullptr;
+    ASSERT_EQ(inner->getParentGroup(&parent), Result::Ok);
+    ChannelGroup* master = nullptr;
+    rig.system->getMasterChannelGroup(&master);
+    EXPECT_EQ(parent, master);
+    rig.Render(1024);
+    channel->getAudibility(&audibility);
+    EXPECT_FLOAT_EQ(audibility, 1.0f);
+}
+
+TEST(MixerSdlOutput, PlaysThroughTheDummyDriverWithoutStalling)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<uint8_t> block(4u << 20);
+    ASSERT_EQ(Memory_Initialize(block.data(), uint32_t(block.size()), 0), Result::Ok);
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), Result::Ok);
+    uint32_t caps = 0;
+    SpeakerMode mode = SpeakerMode::Raw;
+    ASSERT_EQ(system->getDriverCaps(0, &caps, &mode), Result::Ok);
+    EXPECT_TRUE(caps & DriverCaps_Emulated) << "the dummy driver has no real-time device";
+    ASSERT_EQ(system->init(16, Init_Normal, nullptr), Result::Ok);
+    {
+        CallbackLog log;
+        const std::vector<int16_t> pcm = Tone(440, 0.1);
+        CreateSoundExInfo info = {};
+        info.cbSize = sizeof(info);
+        info.length = uint32_t(pcm.size() * 2);
+        info.numChannels = 1;
+        info.defaultFrequency = k_rate;
+        info.format = SoundFormat::Pcm16;
+        Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(pcm.data()), Mode_OpenMemory | Mode_OpenRaw,
+                                      &info, &sound),
+                  Result::Ok);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(ChannelFree, sound, false, &channel), Result::Ok);
+        channel->setCallback(MixerTestCallback);
+        for (int32_t i = 0; i < 1000 * twTimeoutScale() && log.records.empty(); ++i)
+        {
+            ASSERT_EQ(system->update(), Result::Ok);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(log.records.size(), 1u);
+        EXPECT_EQ(log.records[0].type, ChannelCallbackType::End);
+        uint32_t high = 0, low = 0;
+        system->getDSPClock(&high, &low);
+        EXPECT_GE(low, 4800u);
+    }
+    ASSERT_EQ(system->release(), Result::Ok);
+    ASSERT_EQ(Memory_Initialize(nullptr, 0, 0), Result::Ok);
 }
