@@ -116,6 +116,7 @@ Result Sound::release()
     {
         stopUsers(s->subSounds[i]);
         Block_Free(s->subSounds[i]->syncPoints);
+        Block_Free(s->subSounds[i]->ownedData);
         Block_Delete(s->subSounds[i]);
     }
     stopUsers(s);

@@ -1,5 +1,7 @@
 #include "Sound/SNV_Mixer.h"
 
+#include "Sound/SNV_Bank.h"
+
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -7,8 +9,9 @@
 #include "SNV_TestSupport.h"
 #include "TW_TestSupport.h"
 
-using namespace snvTest;
-
+// Inside the helpers' namespace: a using-directive would reach the other files of a unity batch.
+namespace snvTest
+{
 namespace
 {
 struct CallbackRecord
@@ -570,3 +573,75 @@ TEST(MixerSdlOutput, PlaysThroughTheDummyDriverWithoutStalling)
     ASSERT_EQ(system->release(), Result::Ok);
     ASSERT_EQ(Memory_Initialize(nullptr, 0, 0), Result::Ok);
 }
+
+TEST(MixerBanks, BankImagesBecomeSubSoundsWithTheirLoopsAndSyncPoints)
+{
+    std::vector<SNV::BankWriterEntry> entries(2);
+    entries[0].name = "ramp";
+    entries[0].format = SNV::BankFormat::Pcm16;
+    for (int32_t i = 0; i < 2000; ++i)
+        entries[0].interleaved.push_back(int16_t(i * 7));
+    entries[0].loopStart = 500;
+    entries[0].loopEnd = 999;
+    entries[0].syncPoints = {{"half", 1000}};
+    entries[1].name = "hum";
+    entries[1].format = SNV::BankFormat::Vorbis;
+    entries[1].channels = 2;
+    const std::vector<int16_t> hum = Tone(300, 0.5);
+    for (int16_t s : hum)
+    {
+        entries[1].interleaved.push_back(s);
+        entries[1].interleaved.push_back(s);
+    }
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(SNV::WriteBank(entries, &image, &error)) << error;
+
+    MixerRig rig;
+    CreateSoundExInfo info = {};
+    info.cbSize = sizeof(info);
+    info.length = uint32_t(image.size());
+    info.suggestedSoundType = SoundType_Bank;
+    Sound* bank = nullptr;
+    ASSERT_EQ(rig.system->createSound(reinterpret_cast<const char*>(image.data()), Mode_OpenMemoryPoint, &info, &bank),
+              Result::Ok);
+    int32_t count = 0;
+    ASSERT_EQ(bank->getNumSubSounds(&count), Result::Ok);
+    ASSERT_EQ(count, 2);
+    Sound* ramp = nullptr;
+    Sound* vorbis = nullptr;
+    ASSERT_EQ(bank->getSubSound(0, &ramp), Result::Ok);
+    ASSERT_EQ(bank->getSubSound(1, &vorbis), Result::Ok);
+    uint32_t start = 0, end = 0, frames = 0, sync = 0;
+    ramp->getLoopPoints(&start, TimeUnit::Pcm, &end, TimeUnit::Pcm);
+    EXPECT_EQ(start, 500u);
+    EXPECT_EQ(end, 999u);
+    char name[32] = {};
+    ASSERT_EQ(ramp->getSyncPoint(0, name, sizeof(name), &sync, TimeUnit::Pcm), Result::Ok);
+    EXPECT_STREQ(name, "half");
+    EXPECT_EQ(sync, 1000u);
+    vorbis->getLength(&frames, TimeUnit::Pcm);
+    EXPECT_EQ(frames, uint32_t(hum.size()));
+    int32_t channels = 0, rate = 0;
+    vorbis->getFormat(&channels, &rate);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, k_rate);
+    // The parent holds no samples of its own; its entries play.
+    Channel* channel = nullptr;
+    EXPECT_EQ(rig.system->playSound(ChannelFree, bank, false, &channel), Result::Format);
+    channel = rig.Play(vorbis);
+    const std::vector<float> out = rig.Render(8192);
+    EXPECT_NEAR(Frequency(ChannelOf(out, 1, 1024)), 300.0, 3.0);
+    EXPECT_NEAR(Db(Rms(ChannelOf(out, 0, 1024)) / (0.5 / std::sqrt(2.0))), 0.0, 0.5);
+
+    // A damaged image is refused.
+    std::vector<uint8_t> damaged = image;
+    damaged[0] ^= 0xFF;
+    Sound* refused = nullptr;
+    info.length = uint32_t(damaged.size());
+    EXPECT_EQ(rig.system->createSound(reinterpret_cast<const char*>(damaged.data()), Mode_OpenMemory, &info, &refused),
+              Result::Format);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(bank->release(), Result::Ok);
+}
+}  // namespace snvTest

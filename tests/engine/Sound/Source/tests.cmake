@@ -1,2 +1,4 @@
-# The module's tests start the engine file system (memory files) for the file callbacks.
+# The bank tests write banks with the writer (Vorbis through libvorbisenc); the module's tests
+# start the engine file system (memory files) for the file callbacks.
+target_link_libraries(${name} PRIVATE tw_sound tw_soundbank_writer)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source/FileIO)
