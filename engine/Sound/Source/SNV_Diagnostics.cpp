@@ -41,6 +41,12 @@ Mixer::Result CheckEventResult(Mixer::Result result, const char* file, int32_t l
     }
 }
 
+void ResetReportCounts()
+{
+    s_checkResultCount = 0;
+    s_checkEventResultCount = 0;
+}
+
 void AdjustResourceCount(int32_t kind, int32_t delta)
 {
     if (kind < 0 || kind >= ResourceType_Count)

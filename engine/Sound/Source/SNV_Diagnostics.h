@@ -26,6 +26,9 @@ Mixer::Result CheckResult(Mixer::Result result, const char* file, int32_t line);
 // memory block is an error with the memory statistics.
 Mixer::Result CheckEventResult(Mixer::Result result, const char* file, int32_t line);
 
+// Forgets the reporters' occurrence counts (a fresh repeat filter).
+void ResetReportCounts();
+
 void AdjustResourceCount(int32_t kind, int32_t delta);
 uint32_t GetResourceCount(int32_t kind);
 void ResetResourceCounts();
