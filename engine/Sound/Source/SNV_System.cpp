@@ -267,6 +267,8 @@ void System::Shutdown()
         fiAsyncStreamManager_DestroyGroup(s_module.streamPoolId);
         s_module.streamPoolId = 0;
     }
+    // The record belongs to the caller and may go away once the module is down.
+    s_module.configuration = nullptr;
 }
 
 void System::Update()
