@@ -1,10 +1,16 @@
 #include "Sound/SNV_System.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_MemoryFile.h"
 #include "FileIO/FI_Stream.h"
@@ -372,4 +378,56 @@ TEST_F(SoundSystemTest, Set3DSettingsClampsAndWaitsForTheModule)
     EXPECT_EQ(distance, 0.5f);
     EXPECT_EQ(rolloff, 0.0f);
     EXPECT_EQ(SNV::System::GetConfiguration(), &m_configuration);
+}
+
+// The game's record, read as the database tool reads it: its keys, and a block
+// that fits the pool the game allocates it from.
+TEST_F(SoundSystemTest, GameConfigurationRecordFitsItsPoolAndStarts)
+{
+    const char* sourceDir = std::getenv("TW_SOURCE_DIR");
+    if (sourceDir == nullptr)
+        GTEST_SKIP() << "TW_SOURCE_DIR is not set";
+    dbTypeManager* types = dbTypeManager::Instance();
+    dbObjectManager* objects = dbObjectManager::Instance();
+    types->SetObjectManager(objects);
+    types->ResolveAll();
+    objects->Clear();
+
+    dbObjectType* type = types->FindObjectType("Configuration");
+    ASSERT_NE(type, nullptr);
+    const char* const keys[] = {"MemoryPoolSize",     "MaxEffects",          "MaxFilters",
+                                "MaxSamples",         "MaxStreams",          "MaxVirtualChannels",
+                                "MaxSoftwareChannels", "StreamBufferSize",   "NetworkEnabled"};
+    // The registry keeps attributes sorted by name; every key is there, and nothing else.
+    ASSERT_EQ(type->GetAttributeCount(), std::size(keys));
+    for (const char* key : keys)
+        EXPECT_NE(type->FindAttribute(key), nullptr) << key;
+
+    dbFolder* folder = objects->GetRootFolder()->CreateFolderPath("global/sound/Configuration");
+    const std::string directory = std::string(sourceDir) + "/data/databases/global/sound/configuration";
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, folder, directory.c_str(), false));
+    auto* record = dynamic_cast<SNV::Configuration*>(objects->GetRootFolder()->FindObjectByPath(
+        "global/sound/Configuration/Win32"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_GT(record->MemoryPoolSize, 0u);
+    EXPECT_EQ(record->MaxEffects & (record->MaxEffects - 1), 0u) << "a power of two";
+    EXPECT_EQ(record->StreamBufferSize % 2048, 0u);
+    EXPECT_FALSE(record->NetworkEnabled);
+
+    // The "GlobalSound" pool (megabytes) holds the block with room to spare.
+    const std::string pool =
+        twReadFile(std::string(sourceDir) + "/data/databases/system/memorypools/common/GlobalSound.db.xml");
+    const std::string key = "name=\"MainWin32\" value=\"";
+    const size_t at = pool.find(key);
+    ASSERT_NE(at, std::string::npos) << pool;
+    EXPECT_LT(double(record->MemoryPoolSize), std::atof(pool.c_str() + at + key.size()));
+
+    // The caller's fields, as the game fills them.
+    record->m_loadLimit = 8;
+    record->m_audibilityThreshold = 0.1f;
+    std::strcpy(record->m_mediaPath, "sound/");
+    EXPECT_TRUE(SNV::System::Startup(record));
+    SNV::System::Update();
+    SNV::System::Shutdown();
+    objects->Clear();
 }
