@@ -136,6 +136,50 @@ void mixSyncRange(System::State* system, Channel::State* channel, uint32_t from,
     }
 }
 
+// Renders run frames from output frame i on, every interpolation point inside the source;
+// answers the next output frame.
+uint32_t mixRun(float* out, uint32_t i, uint32_t run, const int16_t* pcm, int32_t stride, bool stereoSource,
+                uint64_t* position, uint64_t step, uint32_t first, float startLeft, float startRight, float stepLeft,
+                float stepRight)
+{
+    constexpr float scale = 1.0f / 32768.0f;
+    constexpr float toFraction = 1.0f / 4294967296.0f;
+    uint64_t pos = *position;
+    const uint32_t end = i + run;
+    if (stride == 1)
+    {
+        for (; i < end; ++i)
+        {
+            const int16_t* a = pcm + (pos >> 32);
+            const float fraction = float(uint32_t(pos)) * toFraction;
+            const float value = (float(a[0]) + (float(a[1]) - float(a[0])) * fraction) * scale;
+            const float t = float(i - first);
+            out[2 * i] += value * (startLeft + stepLeft * t);
+            out[2 * i + 1] += value * (startRight + stepRight * t);
+            pos += step;
+        }
+    }
+    else
+    {
+        for (; i < end; ++i)
+        {
+            const int16_t* a = pcm + size_t(pos >> 32) * stride;
+            const int16_t* b = a + stride;
+            const float fraction = float(uint32_t(pos)) * toFraction;
+            float left = (float(a[0]) + (float(b[0]) - float(a[0])) * fraction) * scale;
+            float right = (float(a[1]) + (float(b[1]) - float(a[1])) * fraction) * scale;
+            if (!stereoSource)
+                left = right = 0.5f * (left + right);
+            const float t = float(i - first);
+            out[2 * i] += left * (startLeft + stepLeft * t);
+            out[2 * i + 1] += right * (startRight + stepRight * t);
+            pos += step;
+        }
+    }
+    *position = pos;
+    return i;
+}
+
 // Renders (or, for a virtual channel, only advances) frames [first, last) of the block.
 void mixRenderChannel(System::State* system, Channel::State* channel, float* out, uint32_t first, uint32_t last,
                       float pitch, float targetLeft, float targetRight, bool write)
@@ -167,6 +211,26 @@ void mixRenderChannel(System::State* system, Channel::State* channel, float* out
 
     for (uint32_t i = first; i < last; ++i)
     {
+        // Fast run: while both interpolation points lie before the loop end (or the sound's
+        // end) and no sync point can be crossed, nothing but the arithmetic is needed.
+        if (write && !hasSync && step > 0)
+        {
+            const bool loopingNow = (channel->mode & Mode_LoopNormal) && channel->loopCount != 0;
+            const uint64_t boundary = loopingNow ? uint64_t(loopEnd) : uint64_t(frames ? frames - 1 : 0);
+            const uint64_t position = channel->position;
+            if ((position >> 32) < boundary)
+            {
+                // Every frame read lies before the boundary, and the run ends at it at the latest,
+                // so that the loop's wrap is still seen below.
+                const uint64_t room = (boundary << 32) - position;
+                uint64_t run = std::min((room + step - 1) / step, (room + uint64_t(0xFFFFFFFFu)) / step);
+                run = std::min<uint64_t>(run, last - i);
+                i = mixRun(out, i, uint32_t(run), pcm, stride, stereoSource, &channel->position, step, first,
+                           startLeft, startRight, stepLeft, stepRight);
+                if (i >= last)
+                    break;
+            }
+        }
         const uint32_t index = uint32_t(channel->position >> 32);
         if (index >= frames)
         {
@@ -325,22 +389,29 @@ void DSP_Process(DSP::State* dsp, float* stereo, uint32_t frames, int32_t rate)
         dsp->a2 = (1.0f - alpha) / a0;
         dsp->dirty = false;
     }
-    for (int32_t c = 0; c < 2; ++c)
+    // Both sides in one pass: two independent recursions keep the pipeline busy.
+    const float b0 = dsp->b0, b1 = dsp->b1, b2 = dsp->b2, a1 = dsp->a1, a2 = dsp->a2;
+    float l1 = dsp->z1[0], l2 = dsp->z2[0];
+    float r1 = dsp->z1[1], r2 = dsp->z2[1];
+    for (uint32_t i = 0; i < frames; ++i)
     {
-        float z1 = dsp->z1[c];
-        float z2 = dsp->z2[c];
-        for (uint32_t i = 0; i < frames; ++i)
-        {
-            const float x = stereo[2 * i + c];
-            const float y = dsp->b0 * x + z1;
-            z1 = dsp->b1 * x - dsp->a1 * y + z2;
-            z2 = dsp->b2 * x - dsp->a2 * y;
-            stereo[2 * i + c] = y;
-        }
-        // Denormals would slow the tail down.
-        dsp->z1[c] = std::fabs(z1) < 1e-20f ? 0.0f : z1;
-        dsp->z2[c] = std::fabs(z2) < 1e-20f ? 0.0f : z2;
+        const float xl = stereo[2 * i];
+        const float xr = stereo[2 * i + 1];
+        const float yl = b0 * xl + l1;
+        const float yr = b0 * xr + r1;
+        l1 = b1 * xl - a1 * yl + l2;
+        r1 = b1 * xr - a1 * yr + r2;
+        l2 = b2 * xl - a2 * yl;
+        r2 = b2 * xr - a2 * yr;
+        stereo[2 * i] = yl;
+        stereo[2 * i + 1] = yr;
     }
+    // Denormals would slow the tail down.
+    auto flush = [](float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; };
+    dsp->z1[0] = flush(l1);
+    dsp->z2[0] = flush(l2);
+    dsp->z1[1] = flush(r1);
+    dsp->z2[1] = flush(r2);
 }
 
 void Mix_Block(System::State* system, float* out)
