@@ -30,6 +30,29 @@ void Block_Delete(T* object)
     }
 }
 
+// The plain accessors of the mixer's objects: InvalidHandle without a state, InvalidParam for a
+// missing output or a refused value.
+template <class S, class T>
+Result Field_Get(const S* state, T S::*field, T* out)
+{
+    if (state == nullptr)
+        return Result::InvalidHandle;
+    if (out == nullptr)
+        return Result::InvalidParam;
+    *out = state->*field;
+    return Result::Ok;
+}
+template <class S, class T>
+Result Field_Set(S* state, T S::*field, T value, bool valid = true)
+{
+    if (state == nullptr)
+        return Result::InvalidHandle;
+    if (!valid)
+        return Result::InvalidParam;
+    state->*field = value;
+    return Result::Ok;
+}
+
 constexpr int32_t MaxChannelDSPs = 4;
 constexpr int32_t MaxGroupDSPs = 16;
 constexpr int32_t MaxSyncNameLength = 32;

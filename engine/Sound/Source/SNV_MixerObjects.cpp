@@ -185,12 +185,7 @@ Result Sound::getOpenState(OpenState* state)
 
 Result Sound::getNumSubSounds(int32_t* count)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (count == nullptr)
-        return Result::InvalidParam;
-    *count = m_state->numSubSounds;
-    return Result::Ok;
+    return Field_Get(m_state, &Sound::State::numSubSounds, count);
 }
 
 Result Sound::getSubSound(int32_t index, Sound** sound)
@@ -205,20 +200,12 @@ Result Sound::getSubSound(int32_t index, Sound** sound)
 
 Result Sound::setSoundGroup(SoundGroup* group)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    m_state->group = group;
-    return Result::Ok;
+    return Field_Set(m_state, &Sound::State::group, group);
 }
 
 Result Sound::getSoundGroup(SoundGroup** group)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (group == nullptr)
-        return Result::InvalidParam;
-    *group = m_state->group;
-    return Result::Ok;
+    return Field_Get(m_state, &Sound::State::group, group);
 }
 
 Result Sound::setDefaults(float frequency, float volume, float pan, int32_t priority)
@@ -287,20 +274,12 @@ Result Sound::set3DMinMaxDistance(float minimum, float maximum)
 
 Result Sound::setMode(uint32_t mode)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    m_state->mode = mode;
-    return Result::Ok;
+    return Field_Set(m_state, &Sound::State::mode, mode);
 }
 
 Result Sound::getMode(uint32_t* mode)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (mode == nullptr)
-        return Result::InvalidParam;
-    *mode = m_state->mode;
-    return Result::Ok;
+    return Field_Get(m_state, &Sound::State::mode, mode);
 }
 
 Result Sound::setLoopPoints(uint32_t start, TimeUnit startUnit, uint32_t end, TimeUnit endUnit)
@@ -334,22 +313,12 @@ Result Sound::getLoopPoints(uint32_t* start, TimeUnit startUnit, uint32_t* end, 
 
 Result Sound::setLoopCount(int32_t count)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (count < -1)
-        return Result::InvalidParam;
-    m_state->loopCount = count;
-    return Result::Ok;
+    return Field_Set(m_state, &Sound::State::loopCount, count, !(count < -1));
 }
 
 Result Sound::getNumSyncPoints(int32_t* count)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (count == nullptr)
-        return Result::InvalidParam;
-    *count = m_state->numSyncPoints;
-    return Result::Ok;
+    return Field_Get(m_state, &Sound::State::numSyncPoints, count);
 }
 
 Result Sound::getSyncPoint(int32_t index, char* name, int32_t nameLength, uint32_t* offset, TimeUnit unit)
@@ -390,20 +359,12 @@ Result Sound::addSyncPoint(uint32_t offset, TimeUnit unit, const char* name)
 
 Result Sound::setUserData(void* data)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    m_state->userData = data;
-    return Result::Ok;
+    return Field_Set(m_state, &Sound::State::userData, data);
 }
 
 Result Sound::getUserData(void** data)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (data == nullptr)
-        return Result::InvalidParam;
-    *data = m_state->userData;
-    return Result::Ok;
+    return Field_Get(m_state, &Sound::State::userData, data);
 }
 
 // --- Channel --------------------------------------------------------------------------------
@@ -739,58 +700,32 @@ Result ChannelGroup::getName(char* name, int32_t length)
 
 Result ChannelGroup::setVolume(float volume)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (volume < 0.0f)
-        return Result::InvalidParam;
-    m_state->volume = volume;
-    return Result::Ok;
+    return Field_Set(m_state, &ChannelGroup::State::volume, volume, !(volume < 0.0f));
 }
 
 Result ChannelGroup::getVolume(float* volume)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (volume == nullptr)
-        return Result::InvalidParam;
-    *volume = m_state->volume;
-    return Result::Ok;
+    return Field_Get(m_state, &ChannelGroup::State::volume, volume);
 }
 
 Result ChannelGroup::setPitch(float pitch)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (pitch < 0.0f)
-        return Result::InvalidParam;
-    m_state->pitch = pitch;
-    return Result::Ok;
+    return Field_Set(m_state, &ChannelGroup::State::pitch, pitch, !(pitch < 0.0f));
 }
 
 Result ChannelGroup::getPitch(float* pitch)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (pitch == nullptr)
-        return Result::InvalidParam;
-    *pitch = m_state->pitch;
-    return Result::Ok;
+    return Field_Get(m_state, &ChannelGroup::State::pitch, pitch);
 }
 
 Result ChannelGroup::setMute(bool mute)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    m_state->mute = mute;
-    return Result::Ok;
+    return Field_Set(m_state, &ChannelGroup::State::mute, mute);
 }
 
 Result ChannelGroup::setPaused(bool paused)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    m_state->paused = paused;
-    return Result::Ok;
+    return Field_Set(m_state, &ChannelGroup::State::paused, paused);
 }
 
 Result ChannelGroup::addGroup(ChannelGroup* group)
@@ -894,62 +829,32 @@ Result SoundGroup::getName(char* name, int32_t length)
 
 Result SoundGroup::setMaxAudible(int32_t count)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (count < -1)
-        return Result::InvalidParam;
-    m_state->maxAudible = count;
-    return Result::Ok;
+    return Field_Set(m_state, &SoundGroup::State::maxAudible, count, !(count < -1));
 }
 
 Result SoundGroup::getMaxAudible(int32_t* count)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (count == nullptr)
-        return Result::InvalidParam;
-    *count = m_state->maxAudible;
-    return Result::Ok;
+    return Field_Get(m_state, &SoundGroup::State::maxAudible, count);
 }
 
 Result SoundGroup::setMaxAudibleBehavior(int32_t behaviour)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (behaviour < 0 || behaviour > 1)
-        return Result::InvalidParam;
-    m_state->behaviour = behaviour;
-    return Result::Ok;
+    return Field_Set(m_state, &SoundGroup::State::behaviour, behaviour, !(behaviour < 0 || behaviour > 1));
 }
 
 Result SoundGroup::setMuteFadeSpeed(float seconds)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (seconds < 0.0f)
-        return Result::InvalidParam;
-    m_state->muteFadeSpeed = seconds;
-    return Result::Ok;
+    return Field_Set(m_state, &SoundGroup::State::muteFadeSpeed, seconds, !(seconds < 0.0f));
 }
 
 Result SoundGroup::setVolume(float volume)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (volume < 0.0f)
-        return Result::InvalidParam;
-    m_state->volume = volume;
-    return Result::Ok;
+    return Field_Set(m_state, &SoundGroup::State::volume, volume, !(volume < 0.0f));
 }
 
 Result SoundGroup::getVolume(float* volume)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (volume == nullptr)
-        return Result::InvalidParam;
-    *volume = m_state->volume;
-    return Result::Ok;
+    return Field_Get(m_state, &SoundGroup::State::volume, volume);
 }
 
 Result SoundGroup::getNumPlaying(int32_t* count)
@@ -1038,20 +943,12 @@ Result DSP::getParameter(int32_t index, float* value)
 
 Result DSP::setBypass(bool bypass)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    m_state->bypass = bypass;
-    return Result::Ok;
+    return Field_Set(m_state, &DSP::State::bypass, bypass);
 }
 
 Result DSP::getBypass(bool* bypass)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (bypass == nullptr)
-        return Result::InvalidParam;
-    *bypass = m_state->bypass;
-    return Result::Ok;
+    return Field_Get(m_state, &DSP::State::bypass, bypass);
 }
 
 Result DSP::remove()

@@ -310,12 +310,7 @@ Result System::setSpeakerMode(SpeakerMode mode)
 
 Result System::getSpeakerMode(SpeakerMode* mode)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (mode == nullptr)
-        return Result::InvalidParam;
-    *mode = m_state->speakerMode;
-    return Result::Ok;
+    return Field_Get(m_state, &System::State::speakerMode, mode);
 }
 
 Result System::setDSPBufferSize(uint32_t length, int32_t count)
@@ -365,12 +360,7 @@ Result System::setSoftwareChannels(int32_t count)
 
 Result System::getSoftwareChannels(int32_t* count)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (count == nullptr)
-        return Result::InvalidParam;
-    *count = m_state->softwareChannels;
-    return Result::Ok;
+    return Field_Get(m_state, &System::State::softwareChannels, count);
 }
 
 Result System::getSoftwareFormat(int32_t* rate, int32_t* outputChannels)
@@ -396,12 +386,7 @@ Result System::getVersion(uint32_t* version)
 
 Result System::getInitFlags(uint32_t* flags)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (flags == nullptr)
-        return Result::InvalidParam;
-    *flags = m_state->initFlags;
-    return Result::Ok;
+    return Field_Get(m_state, &System::State::initFlags, flags);
 }
 
 Result System::setFileSystem(FileOpenCallback open, FileCloseCallback close, FileReadCallback read,

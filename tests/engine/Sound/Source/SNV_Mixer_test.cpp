@@ -368,12 +368,7 @@ TEST(MixerMemory, EverythingComesFromTheBlockAndGoesBack)
 
     // A copy larger than what is left fails with 43 and leaves the counts as they were.
     const std::vector<int16_t> big = Tone(440, 4.0);
-    CreateSoundExInfo info = {};
-    info.cbSize = sizeof(info);
-    info.length = uint32_t(big.size() * 2);
-    info.numChannels = 1;
-    info.defaultFrequency = k_rate;
-    info.format = SoundFormat::Pcm16;
+    const CreateSoundExInfo info = RawInfo(big);
     Sound* sound = nullptr;
     EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(big.data()), Mode_OpenMemory | Mode_OpenRaw, &info,
                                   &sound),
@@ -546,12 +541,7 @@ TEST(MixerSdlOutput, PlaysThroughTheDummyDriverWithoutStalling)
     {
         CallbackLog log;
         const std::vector<int16_t> pcm = Tone(440, 0.1);
-        CreateSoundExInfo info = {};
-        info.cbSize = sizeof(info);
-        info.length = uint32_t(pcm.size() * 2);
-        info.numChannels = 1;
-        info.defaultFrequency = k_rate;
-        info.format = SoundFormat::Pcm16;
+        const CreateSoundExInfo info = RawInfo(pcm);
         Sound* sound = nullptr;
         ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(pcm.data()), Mode_OpenMemory | Mode_OpenRaw,
                                       &info, &sound),

@@ -106,6 +106,18 @@ inline bool WriteWav(const std::string& path, const std::vector<float>& stereo, 
     return std::fclose(file) == 0;
 }
 
+// The extra information of raw PCM16 data.
+inline CreateSoundExInfo RawInfo(const std::vector<int16_t>& pcm, int32_t channels = 1, int32_t rate = k_rate)
+{
+    CreateSoundExInfo info = {};
+    info.cbSize = sizeof(info);
+    info.length = uint32_t(pcm.size() * sizeof(int16_t));
+    info.numChannels = channels;
+    info.defaultFrequency = rate;
+    info.format = SoundFormat::Pcm16;
+    return info;
+}
+
 // A mixer with the offline output in a block of its own; everything is released (and the block
 // found empty) at the end.
 class MixerRig
@@ -137,12 +149,7 @@ public:
     Sound* Make(const std::vector<int16_t>& pcm, uint32_t mode = Mode_2D, int32_t channels = 1,
                 int32_t rate = k_rate)
     {
-        CreateSoundExInfo info = {};
-        info.cbSize = sizeof(info);
-        info.length = uint32_t(pcm.size() * sizeof(int16_t));
-        info.numChannels = channels;
-        info.defaultFrequency = rate;
-        info.format = SoundFormat::Pcm16;
+        const CreateSoundExInfo info = RawInfo(pcm, channels, rate);
         Sound* sound = nullptr;
         EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(pcm.data()),
                                       mode | Mode_OpenMemory | Mode_OpenRaw, &info, &sound),
