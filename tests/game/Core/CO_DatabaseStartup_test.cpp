@@ -29,7 +29,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // bomber's turret load-outs in "swarms/turrets" and the bomber's plane record in "swarms/planes"; the enemy-kill-zone parameters in "ai"; the ace-kill tuning
     // (two parameter records and eight target types) in "ai/acekill"; the fire zones'
     // settings in "effects"; the three shader definitions in "shaders".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 24 sub-folder(s), 111 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 26 sub-folder(s), 112 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
