@@ -53,6 +53,21 @@ void mixerFreeBuffers(System::State* s)
     }
 }
 
+// The groups below the master lose their parent (the master goes; the groups stay).
+void mixerDetachGroups(System::State* s)
+{
+    for (ChannelGroup::State* group = s->groups; group != nullptr; group = group->nextLive)
+    {
+        if (group->parent == s->master)
+        {
+            group->parent = nullptr;
+            group->nextSibling = nullptr;
+        }
+    }
+    if (s->master != nullptr)
+        s->master->firstChild = nullptr;
+}
+
 Result mixerReadWholeFile(System::State* s, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size)
 {
     if (s->fileOpen == nullptr || s->fileRead == nullptr)
@@ -205,6 +220,26 @@ Result System::init(int32_t maxChannels, uint32_t flags, void*)
         mixerFreeBuffers(s);
         return opened;
     }
+    // Groups kept over a close get buffers of the new length and hang below the new master.
+    for (ChannelGroup::State* group = s->groups; group != nullptr; group = group->nextLive)
+    {
+        float* buffer = static_cast<float*>(Block_Alloc(block));
+        if (buffer == nullptr)
+        {
+            Output_Close(s);
+            mixerDetachGroups(s);
+            mixerFreeBuffers(s);
+            return Result::Memory;
+        }
+        Block_Free(group->buffer);
+        group->buffer = buffer;
+        if (group->parent == nullptr)
+        {
+            group->parent = s->master;
+            group->nextSibling = s->master->firstChild;
+            s->master->firstChild = group;
+        }
+    }
     s->clock = 0;
     s->pendingCount = 0;
     s->offlineHasBlock = false;
@@ -220,12 +255,7 @@ Result System::close()
     if (!s->initialised)
         return Result::Ok;
     Output_Close(s);
-    // Groups hang below the master: they are detached, not freed.
-    for (ChannelGroup::State* group = s->groups; group != nullptr; group = group->nextLive)
-    {
-        if (group->parent == s->master)
-            group->parent = nullptr;
-    }
+    mixerDetachGroups(s);
     for (int32_t i = 0; i < s->maxChannels; ++i)
     {
         for (int32_t d = 0; d < s->channels[i].numDSPs; ++d)

@@ -635,3 +635,30 @@ TEST(MixerBanks, BankImagesBecomeSubSoundsWithTheirLoopsAndSyncPoints)
     EXPECT_EQ(bank->release(), Result::Ok);
 }
 }  // namespace snvTest
+
+namespace snvTest
+{
+// Groups made before a close are mixed again after the next init, with buffers of its length.
+TEST(MixerGroups, GroupsOutliveACloseAndTakeTheNewBufferLength)
+{
+    MixerRig rig;
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(rig.system->createChannelGroup("kept", &group), Result::Ok);
+    group->setVolume(0.5f);
+    ASSERT_EQ(rig.system->close(), Result::Ok);
+    ASSERT_EQ(rig.system->setDSPBufferSize(4096, 4), Result::Ok);
+    ASSERT_EQ(rig.system->init(16, Init_Normal, nullptr), Result::Ok);
+    ChannelGroup* master = nullptr;
+    ChannelGroup* parent = nullptr;
+    rig.system->getMasterChannelGroup(&master);
+    group->getParentGroup(&parent);
+    EXPECT_EQ(parent, master);
+    Sound* level = rig.Make(Constant(8192, 48000));
+    Channel* channel = rig.Play(level, true);
+    channel->setChannelGroup(group);
+    channel->setPaused(false);
+    const std::vector<float> out = rig.Render(8192);
+    EXPECT_FLOAT_EQ(out[2 * 5000], 0.125f);
+    EXPECT_FLOAT_EQ(out[2 * 8191 + 1], 0.125f);
+}
+}  // namespace snvTest
