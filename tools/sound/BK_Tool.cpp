@@ -399,8 +399,8 @@ bool BkInfo(const std::vector<uint8_t>& bytes, std::string* error)
             for (size_t k = 0; k < size_t(got) * e.channels; ++k)
                 peak = std::max(peak, std::abs(int(buffer[k])));
         }
-        if (decoder.Failed())
-            return (*error = decoder.Error()), false;
+        if (decoder.Failed() || decoded != e.frames)
+            return (*error = decoder.Failed() ? decoder.Error() : e.name + " decodes short"), false;
         std::printf("%-20s %-6s %u ch %6u Hz %8u frames %8llu bytes peak %5d", e.name.c_str(),
                     e.format == SNV::BankFormat::Pcm16 ? "pcm16" : "vorbis", e.channels, e.rate, e.frames,
                     static_cast<unsigned long long>(e.dataSize), peak);

@@ -19,6 +19,10 @@ static_assert(std::endian::native == std::endian::little, "PCM16 bank data is co
 namespace
 {
 
+// Arena sizes of the Vorbis decoder: first try and largest.
+constexpr size_t kSnvArenaFirst = size_t(128) << 10;
+constexpr size_t kSnvArenaLast = size_t(4) << 20;
+
 bool snvBankFail(std::string* error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 bool snvBankFail(std::string* error, const char* format, ...)
 {
@@ -231,8 +235,21 @@ bool BankDecoder::Open(const Bank& bank, size_t index, std::string* error)
     const BankEntry& entry = bank.Entry(index);
     if (entry.format == BankFormat::Vorbis)
     {
+        // The decoder's memory is one arena; it grows until the stream's setup fits.
         int code = 0;
-        stb_vorbis* vorbis = stb_vorbis_open_memory(bank.Data(entry), int(entry.dataSize), &code, nullptr);
+        stb_vorbis* vorbis = nullptr;
+        for (size_t size = std::max<size_t>(m_arenaSize, kSnvArenaFirst); size <= kSnvArenaLast; size *= 2)
+        {
+            if (size > m_arenaSize)
+            {
+                m_arena.reset(new char[size]);
+                m_arenaSize = size;
+            }
+            const stb_vorbis_alloc arena = {m_arena.get(), int(m_arenaSize)};
+            vorbis = stb_vorbis_open_memory(bank.Data(entry), int(entry.dataSize), &code, &arena);
+            if (vorbis || code != VORBIS_outofmem)
+                break;
+        }
         if (!vorbis)
             return snvBankFail(error, "Sound bank: entry \"%s\" holds corrupt Vorbis data (decoder error %d)",
                                entry.name.c_str(), code);
@@ -287,8 +304,8 @@ bool BankDecoder::Seek(uint32_t frame)
     if (!m_entry || Failed() || frame > m_entry->frames)
         return false;
     if (m_vorbis && frame < m_entry->frames && !stb_vorbis_seek(m_vorbis, frame))
-        return !snvBankFail(&m_error, "Sound bank: entry \"%s\": Vorbis seek to frame %u failed (decoder error %d)",
-                            m_entry->name.c_str(), frame, stb_vorbis_get_error(m_vorbis));
+        return snvBankFail(&m_error, "Sound bank: entry \"%s\": Vorbis seek to frame %u failed (decoder error %d)",
+                           m_entry->name.c_str(), frame, stb_vorbis_get_error(m_vorbis));
     m_position = frame;
     return true;
 }

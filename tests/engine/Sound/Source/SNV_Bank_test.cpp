@@ -443,6 +443,25 @@ TEST(SoundBankMalformed, CorruptVorbisGivesADecoderErrorNotACrash)
     }
 }
 
+// A seek into frames the Vorbis data does not hold fails and says so; it is not taken as done.
+TEST(SoundBankMalformed, SeekPastTheVorbisDataFails)
+{
+    std::vector<uint8_t> image = SampleImage();
+    Put(image, EntryField(image, 1, L::kEntryFrames), 9000);  // the data holds 4410
+    Bank bank;
+    std::string error;
+    ASSERT_TRUE(bank.Open(image.data(), image.size(), &error)) << error;
+    BankDecoder decoder;
+    ASSERT_TRUE(decoder.Open(bank, 1, &error)) << error;
+    ASSERT_TRUE(decoder.Seek(4000));
+    EXPECT_FALSE(decoder.Seek(8000));
+    EXPECT_TRUE(decoder.Failed());
+    EXPECT_NE(decoder.Error().find("seek to frame 8000"), std::string::npos) << decoder.Error();
+    EXPECT_EQ(decoder.Position(), 4000u);
+    int16_t sample = 0;
+    EXPECT_EQ(decoder.Read(&sample, 1), 0u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The writer refuses what the reader would refuse
 
