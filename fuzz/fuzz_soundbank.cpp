@@ -1,6 +1,7 @@
 // Reads each input as a sound bank: a bank the reader accepts has every name, point and data
 // block inside the image, and each entry decodes (or stops with a decoder error) without reading
-// outside it; a refused bank always says why.
+// outside it; a refused bank always says why. Damaged Vorbis data is refused by its Ogg page
+// checksums before it reaches the Vorbis decoder.
 
 #include "Sound/SNV_Bank.h"
 

@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,9 +105,6 @@ private:
     const Bank* m_bank = nullptr;
     const BankEntry* m_entry = nullptr;
     stb_vorbis* m_vorbis = nullptr;
-    // Everything the Vorbis decoder allocates comes from here (it leaks nothing, even on corrupt data).
-    std::unique_ptr<char[]> m_arena;
-    size_t m_arenaSize = 0;
     uint32_t m_position = 0;
     std::string m_error;
 };

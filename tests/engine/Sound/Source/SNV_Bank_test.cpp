@@ -356,8 +356,31 @@ TEST(SoundBankMalformed, EveryDamagedFieldIsRefusedWithAClearError)
         {"data in header", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryDataOffset), 0); }, "past the image end"},
         {"pcm size short", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryDataSize), 3998); }, "3998 bytes of PCM16"},
         {"vorbis without ogg", [](auto& b) { b[Get(b, EntryField(b, 1, L::kEntryDataOffset))] = 'X'; },
-         "not Ogg Vorbis"},
-        {"vorbis empty", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), 0); }, "not Ogg Vorbis"},
+         "Ogg page 0 missing"},
+        {"vorbis empty", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), 0); }, "Ogg page 0 missing"},
+        {"vorbis byte flipped", [](auto& b) { b[Get(b, EntryField(b, 1, L::kEntryDataOffset)) + 1500] ^= 0x10; },
+         "fails its checksum"},
+        {"vorbis header byte flipped", [](auto& b) { b[Get(b, EntryField(b, 1, L::kEntryDataOffset)) + 40] ^= 1; },
+         "Ogg page 0 fails its checksum"},
+        {"vorbis cut short",
+         [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), Get(b, EntryField(b, 1, L::kEntryDataSize)) - 9); },
+         "runs past the data"},
+        {"vorbis cut on a page end",
+         [](auto& b)
+         {
+             // The first page ends after its header and one segment table.
+             const size_t data = Get(b, EntryField(b, 1, L::kEntryDataOffset));
+             size_t length = L::kOggHeaderSize + b[data + 26];
+             for (size_t i = 0; i < b[data + 26]; ++i)
+                 length += b[data + L::kOggHeaderSize + i];
+             Put(b, EntryField(b, 1, L::kEntryDataSize), uint32_t(length));
+         },
+         "no last page"},
+        {"vorbis with a byte after it",
+         [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), Get(b, EntryField(b, 1, L::kEntryDataSize)) + 1); },
+         "1 bytes follow the last Ogg page"},
+        {"vorbis longer than its stream", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryFrames), 4411); },
+         "claims 4411 frames, its Vorbis data holds 4410"},
     };
     const std::vector<uint8_t> good = SampleImage();
     {
@@ -402,20 +425,55 @@ TEST(SoundBankMalformed, ImageMayBeFollowedByPadding)
     EXPECT_EQ(bank.ImageSize(), image.size() - 100);
 }
 
-// Corrupt Vorbis passes the bank checks (they do not decode) and is caught by the decoder.
+// Recomputes the checksum of every Ogg page of an entry: damage made this way reaches the decoder.
+void Reseal(std::vector<uint8_t>& image, uint32_t entry)
+{
+    const size_t data = Get(image, EntryField(image, entry, L::kEntryDataOffset));
+    const size_t size = Get(image, EntryField(image, entry, L::kEntryDataSize));
+    for (size_t at = data; at + L::kOggHeaderSize <= data + size;)
+    {
+        const size_t segments = image[at + 26];
+        size_t length = L::kOggHeaderSize + segments;
+        for (size_t i = 0; i < segments; ++i)
+            length += image[at + L::kOggHeaderSize + i];
+        Put(image, at + L::kOggCrcOffset, L::OggPageCrc(&image[at], length));
+        at += length;
+    }
+}
+
+// The last Ogg page's granule position (the stream's length) of an entry set to `frames`.
+void SetStreamLength(std::vector<uint8_t>& image, uint32_t entry, uint32_t frames)
+{
+    const size_t data = Get(image, EntryField(image, entry, L::kEntryDataOffset));
+    const size_t size = Get(image, EntryField(image, entry, L::kEntryDataSize));
+    size_t last = data;
+    for (size_t at = data; at < data + size;)
+    {
+        last = at;
+        const size_t segments = image[at + 26];
+        size_t length = L::kOggHeaderSize + segments;
+        for (size_t i = 0; i < segments; ++i)
+            length += image[at + L::kOggHeaderSize + i];
+        at += length;
+    }
+    Put(image, last + L::kOggGranuleOffset, frames);
+    Put(image, EntryField(image, entry, L::kEntryFrames), frames);
+    Reseal(image, entry);
+}
+
+// Vorbis damage that keeps the Ogg framing whole passes the bank checks (they do not decode) and
+// is caught by the decoder.
 TEST(SoundBankMalformed, CorruptVorbisGivesADecoderErrorNotACrash)
 {
     const std::vector<uint8_t> good = SampleImage();
     const size_t data = Get(good, EntryField(good, 1, L::kEntryDataOffset));
-    const uint32_t size = Get(good, EntryField(good, 1, L::kEntryDataSize));
     const MalformedCase cases[] = {
-        {"identification header garbled", [&](auto& b) { std::memset(&b[data + 28], 0x5A, 30); },
+        {"identification header garbled", [&](auto& b) { std::memset(&b[data + 28], 0x5A, 30), Reseal(b, 1); },
          "corrupt Vorbis data"},
-        {"setup header garbled", [&](auto& b) { std::memset(&b[data + 100], 0xFF, 200); }, "Vorbis"},
-        {"cut after the headers", [&](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), size / 3); }, "Vorbis"},
+        {"setup header garbled", [&](auto& b) { std::memset(&b[data + 100], 0xFF, 200), Reseal(b, 1); }, "Vorbis"},
         {"channels disagree", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryChannels), 2); }, "its Vorbis data 1"},
         {"rate disagrees", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryRate), 48000); }, "at 44100 Hz"},
-        {"longer than its data", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryFrames), 9000); }, "ends at frame"},
+        {"stream length beyond its packets", [](auto& b) { SetStreamLength(b, 1, 9000); }, "ends at frame"},
     };
     for (const MalformedCase& c : cases)
     {
@@ -447,7 +505,7 @@ TEST(SoundBankMalformed, CorruptVorbisGivesADecoderErrorNotACrash)
 TEST(SoundBankMalformed, SeekPastTheVorbisDataFails)
 {
     std::vector<uint8_t> image = SampleImage();
-    Put(image, EntryField(image, 1, L::kEntryFrames), 9000);  // the data holds 4410
+    SetStreamLength(image, 1, 9000);  // the packets hold 4410
     Bank bank;
     std::string error;
     ASSERT_TRUE(bank.Open(image.data(), image.size(), &error)) << error;
