@@ -189,6 +189,7 @@ bool Bank::Open(const void* image, size_t size, std::string* error)
                            stringSize, imageSize);
 
     std::vector<BankEntry> entries(entryCount);
+    uint32_t nextSync = 0;
     for (uint32_t i = 0; i < entryCount; ++i)
     {
         const uint8_t* record = bytes + entryOffset + uint64_t(i) * entrySize;
@@ -207,9 +208,11 @@ bool Bank::Open(const void* image, size_t size, std::string* error)
         entry.dataOffset = Read32(record + kEntryDataOffset);
         entry.dataSize = Read32(record + kEntryDataSize);
         const uint32_t firstSync = Read32(record + kEntryFirstSync), entrySyncs = Read32(record + kEntrySyncCount);
-        if (uint64_t(firstSync) + entrySyncs > syncCount)
-            return snvBankFail(error, "Sound bank: entry \"%s\" names sync points %u+%u of %u", entry.name.c_str(),
-                               firstSync, entrySyncs, syncCount);
+        // Each entry's sync points follow the previous entry's, so none is read twice.
+        if (firstSync != nextSync || uint64_t(firstSync) + entrySyncs > syncCount)
+            return snvBankFail(error, "Sound bank: entry \"%s\" names sync points %u+%u of %u (from %u expected)",
+                               entry.name.c_str(), firstSync, entrySyncs, syncCount, nextSync);
+        nextSync += entrySyncs;
         entry.syncPoints.resize(entrySyncs);
         for (uint32_t s = 0; s < entrySyncs; ++s)
         {

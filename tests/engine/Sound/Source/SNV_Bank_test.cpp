@@ -296,6 +296,27 @@ size_t SyncField(const std::vector<uint8_t>& image, uint32_t sync, uint32_t fiel
     return Get(image, L::kSyncOffset) + sync * SNV::kBankSyncSize + field;
 }
 
+// The length of the Ogg page at `at` (header, segment table and body).
+size_t OggPageLength(const std::vector<uint8_t>& image, size_t at)
+{
+    const size_t segments = image[at + 26];
+    size_t length = L::kOggHeaderSize + segments;
+    for (size_t i = 0; i < segments; ++i)
+        length += image[at + L::kOggHeaderSize + i];
+    return length;
+}
+
+// The start of every Ogg page of an entry's data.
+std::vector<size_t> OggPages(const std::vector<uint8_t>& image, uint32_t entry)
+{
+    const size_t data = Get(image, EntryField(image, entry, L::kEntryDataOffset));
+    const size_t end = data + Get(image, EntryField(image, entry, L::kEntryDataSize));
+    std::vector<size_t> pages;
+    for (size_t at = data; at + L::kOggHeaderSize <= end; at += OggPageLength(image, at))
+        pages.push_back(at);
+    return pages;
+}
+
 struct MalformedCase
 {
     const char* label;
@@ -342,6 +363,11 @@ TEST(SoundBankMalformed, EveryDamagedFieldIsRefusedWithAClearError)
         {"sync frame past end", [](auto& b) { Put(b, SyncField(b, 1, L::kSyncFrame), 1000); }, "sync point \"two\""},
         {"sync range past table", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryFirstSync), 1); },
          "sync points 1+2 of 2"},
+        // Entries sharing sync points would let a small bank make a great many of them.
+        {"sync points shared",
+         [](auto& b)
+         { Put(b, EntryField(b, 1, L::kEntryFirstSync), 0), Put(b, EntryField(b, 1, L::kEntrySyncCount), 2); },
+         "entry \"ogg\" names sync points 0+2 of 2 (from 2 expected)"},
         {"sync name outside", [](auto& b) { Put(b, SyncField(b, 0, L::kSyncName), 0xFFFFFFF0u); },
          "sync point with a bad name"},
         {"data past end", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryDataOffset), uint32_t(b.size() - 8)); },
@@ -366,15 +392,7 @@ TEST(SoundBankMalformed, EveryDamagedFieldIsRefusedWithAClearError)
          [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), Get(b, EntryField(b, 1, L::kEntryDataSize)) - 9); },
          "runs past the data"},
         {"vorbis cut on a page end",
-         [](auto& b)
-         {
-             // The first page ends after its header and one segment table.
-             const size_t data = Get(b, EntryField(b, 1, L::kEntryDataOffset));
-             size_t length = L::kOggHeaderSize + b[data + 26];
-             for (size_t i = 0; i < b[data + 26]; ++i)
-                 length += b[data + L::kOggHeaderSize + i];
-             Put(b, EntryField(b, 1, L::kEntryDataSize), uint32_t(length));
-         },
+         [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), uint32_t(OggPageLength(b, OggPages(b, 1)[0]))); },
          "no last page"},
         {"vorbis with a byte after it",
          [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), Get(b, EntryField(b, 1, L::kEntryDataSize)) + 1); },
@@ -428,35 +446,14 @@ TEST(SoundBankMalformed, ImageMayBeFollowedByPadding)
 // Recomputes the checksum of every Ogg page of an entry: damage made this way reaches the decoder.
 void Reseal(std::vector<uint8_t>& image, uint32_t entry)
 {
-    const size_t data = Get(image, EntryField(image, entry, L::kEntryDataOffset));
-    const size_t size = Get(image, EntryField(image, entry, L::kEntryDataSize));
-    for (size_t at = data; at + L::kOggHeaderSize <= data + size;)
-    {
-        const size_t segments = image[at + 26];
-        size_t length = L::kOggHeaderSize + segments;
-        for (size_t i = 0; i < segments; ++i)
-            length += image[at + L::kOggHeaderSize + i];
-        Put(image, at + L::kOggCrcOffset, L::OggPageCrc(&image[at], length));
-        at += length;
-    }
+    for (size_t at : OggPages(image, entry))
+        Put(image, at + L::kOggCrcOffset, L::OggPageCrc(&image[at], OggPageLength(image, at)));
 }
 
-// The last Ogg page's granule position (the stream's length) of an entry set to `frames`.
+// The last Ogg page's granule position (the stream's length) and the entry's frames set to `frames`.
 void SetStreamLength(std::vector<uint8_t>& image, uint32_t entry, uint32_t frames)
 {
-    const size_t data = Get(image, EntryField(image, entry, L::kEntryDataOffset));
-    const size_t size = Get(image, EntryField(image, entry, L::kEntryDataSize));
-    size_t last = data;
-    for (size_t at = data; at < data + size;)
-    {
-        last = at;
-        const size_t segments = image[at + 26];
-        size_t length = L::kOggHeaderSize + segments;
-        for (size_t i = 0; i < segments; ++i)
-            length += image[at + L::kOggHeaderSize + i];
-        at += length;
-    }
-    Put(image, last + L::kOggGranuleOffset, frames);
+    Put(image, OggPages(image, entry).back() + L::kOggGranuleOffset, frames);
     Put(image, EntryField(image, entry, L::kEntryFrames), frames);
     Reseal(image, entry);
 }
