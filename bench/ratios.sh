@@ -107,3 +107,6 @@ rows infantry "soldiers along the curve, 16 / 127 / 1024 (BM_Curve / BM_MatrixOn
 run furball bench_furball '^BM_FurballWorkerPerCore/(1024|4096)/real_time$' no
 times furball "furball, 1,024 / 4,096 fighting aircraft, a worker per core, unpinned (ms per frame)" \
   BM_FurballWorkerPerCore/1024/real_time BM_FurballWorkerPerCore/4096/real_time
+run soundbank bench_soundbank '^(BM_VorbisDecode_Tarnwing|BM_VorbisDecode_Libvorbisfile)$'
+rows soundbank "Vorbis decode, 10 s stereo 44.1 kHz to 16-bit (bank decoder / libvorbisfile)" \
+  BM_VorbisDecode_Tarnwing BM_VorbisDecode_Libvorbisfile

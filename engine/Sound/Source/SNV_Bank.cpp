@@ -1,6 +1,7 @@
 #include "Sound/SNV_Bank.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdarg>
@@ -82,6 +83,75 @@ bool CheckEntryShape(uint32_t format, uint32_t channels, uint32_t rate, uint64_t
     return true;
 }
 
+uint32_t OggPageCrc(const uint8_t* page, size_t size)
+{
+    static const auto table = []
+    {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i)
+        {
+            uint32_t r = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const uint8_t byte = (i >= kOggCrcOffset && i < kOggCrcOffset + 4) ? 0 : page[i];
+        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+    }
+    return crc;
+}
+
+bool CheckOggPages(const uint8_t* data, size_t size, uint64_t* frames, std::string* reason)
+{
+    enum : uint8_t
+    {
+        kContinued = 1,
+        kFirst = 2,
+        kLast = 4
+    };
+    size_t at = 0;
+    uint32_t serial = 0;
+    for (uint32_t page = 0;; ++page)
+    {
+        if (size - at < kOggHeaderSize || std::memcmp(data + at, "OggS", 4) != 0)
+            return snvBankFail(reason, "Ogg page %u missing at byte %zu", page, at);
+        const uint8_t* header = data + at;
+        const size_t segments = header[26];
+        if (header[4] != 0 || size - at < kOggHeaderSize + segments)
+            return snvBankFail(reason, "Ogg page %u has a bad header", page);
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += header[kOggHeaderSize + i];
+        const size_t length = kOggHeaderSize + segments + body;
+        if (size - at < length)
+            return snvBankFail(reason, "Ogg page %u runs past the data", page);
+        if (OggPageCrc(header, length) != Read32(header + kOggCrcOffset))
+            return snvBankFail(reason, "Ogg page %u fails its checksum", page);
+        const uint8_t flags = header[5];
+        if (page == 0)
+            serial = Read32(header + 14);
+        if (Read32(header + 14) != serial || Read32(header + 18) != page || ((flags & kFirst) != 0) != (page == 0) ||
+            (page == 0 && (flags & kContinued) != 0))
+            return snvBankFail(reason, "Ogg page %u is out of its stream's order", page);
+        at += length;
+        if (flags & kLast)
+        {
+            if (at != size)
+                return snvBankFail(reason, "%zu bytes follow the last Ogg page", size - at);
+            *frames = uint64_t(Read32(header + kOggGranuleOffset)) | uint64_t(Read32(header + kOggGranuleOffset + 4))
+                                                                         << 32;
+            return true;
+        }
+        if (at == size)
+            return snvBankFail(reason, "the Ogg stream has no last page");
+    }
+}
+
 }  // namespace BankLayout
 
 // ---------------------------------------------------------------------------------------------
@@ -119,6 +189,7 @@ bool Bank::Open(const void* image, size_t size, std::string* error)
                            stringSize, imageSize);
 
     std::vector<BankEntry> entries(entryCount);
+    uint32_t nextSync = 0;
     for (uint32_t i = 0; i < entryCount; ++i)
     {
         const uint8_t* record = bytes + entryOffset + uint64_t(i) * entrySize;
@@ -137,9 +208,11 @@ bool Bank::Open(const void* image, size_t size, std::string* error)
         entry.dataOffset = Read32(record + kEntryDataOffset);
         entry.dataSize = Read32(record + kEntryDataSize);
         const uint32_t firstSync = Read32(record + kEntryFirstSync), entrySyncs = Read32(record + kEntrySyncCount);
-        if (uint64_t(firstSync) + entrySyncs > syncCount)
-            return snvBankFail(error, "Sound bank: entry \"%s\" names sync points %u+%u of %u", entry.name.c_str(),
-                               firstSync, entrySyncs, syncCount);
+        // Each entry's sync points follow the previous entry's, so none is read twice.
+        if (firstSync != nextSync || uint64_t(firstSync) + entrySyncs > syncCount)
+            return snvBankFail(error, "Sound bank: entry \"%s\" names sync points %u+%u of %u (from %u expected)",
+                               entry.name.c_str(), firstSync, entrySyncs, syncCount, nextSync);
+        nextSync += entrySyncs;
         entry.syncPoints.resize(entrySyncs);
         for (uint32_t s = 0; s < entrySyncs; ++s)
         {
@@ -166,10 +239,19 @@ bool Bank::Open(const void* image, size_t size, std::string* error)
                                    entry.name.c_str(), static_cast<unsigned long long>(entry.dataSize),
                                    static_cast<unsigned long long>(expected));
         }
-        else if (entry.dataSize < 4 || entry.dataSize > INT_MAX ||
-                 std::memcmp(bytes + entry.dataOffset, "OggS", 4) != 0)
+        else
         {
-            return snvBankFail(error, "Sound bank: entry \"%s\" is not Ogg Vorbis data", entry.name.c_str());
+            uint64_t streamFrames = 0;
+            std::string reason;
+            if (entry.dataSize > INT_MAX)
+                return snvBankFail(error, "Sound bank: entry \"%s\" holds more Vorbis data than 2 GiB",
+                                   entry.name.c_str());
+            if (!CheckOggPages(bytes + entry.dataOffset, size_t(entry.dataSize), &streamFrames, &reason))
+                return snvBankFail(error, "Sound bank: entry \"%s\" is not sound Ogg Vorbis data: %s",
+                                   entry.name.c_str(), reason.c_str());
+            if (streamFrames < entry.frames)
+                return snvBankFail(error, "Sound bank: entry \"%s\" claims %u frames, its Vorbis data holds %llu",
+                                   entry.name.c_str(), entry.frames, static_cast<unsigned long long>(streamFrames));
         }
     }
 
@@ -287,8 +369,8 @@ bool BankDecoder::Seek(uint32_t frame)
     if (!m_entry || Failed() || frame > m_entry->frames)
         return false;
     if (m_vorbis && frame < m_entry->frames && !stb_vorbis_seek(m_vorbis, frame))
-        return !snvBankFail(&m_error, "Sound bank: entry \"%s\": Vorbis seek to frame %u failed (decoder error %d)",
-                            m_entry->name.c_str(), frame, stb_vorbis_get_error(m_vorbis));
+        return snvBankFail(&m_error, "Sound bank: entry \"%s\": Vorbis seek to frame %u failed (decoder error %d)",
+                           m_entry->name.c_str(), frame, stb_vorbis_get_error(m_vorbis));
     m_position = frame;
     return true;
 }

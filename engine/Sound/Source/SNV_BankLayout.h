@@ -67,4 +67,15 @@ inline void Write32(uint8_t* p, uint32_t v)
 bool CheckEntryShape(uint32_t format, uint32_t channels, uint32_t rate, uint64_t frames, uint32_t loopStart,
                      uint32_t loopEnd, const std::vector<BankSyncPoint>& syncPoints, std::string* reason);
 
+// Ogg framing of Vorbis data: every page whole, of one stream, numbered in order, from the
+// beginning-of-stream page to the end-of-stream page, each matching its checksum (so that damaged
+// data never reaches the Vorbis decoder). Gives the last page's granule position (the stream's
+// length in frames); false with the reason otherwise.
+bool CheckOggPages(const uint8_t* data, size_t size, uint64_t* frames, std::string* reason);
+// The checksum of an Ogg page (its checksum field taken as zero).
+uint32_t OggPageCrc(const uint8_t* page, size_t size);
+constexpr size_t kOggHeaderSize = 27;
+constexpr size_t kOggCrcOffset = 22;
+constexpr size_t kOggGranuleOffset = 6;
+
 }  // namespace SNV::BankLayout

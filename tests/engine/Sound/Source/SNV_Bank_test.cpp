@@ -296,6 +296,27 @@ size_t SyncField(const std::vector<uint8_t>& image, uint32_t sync, uint32_t fiel
     return Get(image, L::kSyncOffset) + sync * SNV::kBankSyncSize + field;
 }
 
+// The length of the Ogg page at `at` (header, segment table and body).
+size_t OggPageLength(const std::vector<uint8_t>& image, size_t at)
+{
+    const size_t segments = image[at + 26];
+    size_t length = L::kOggHeaderSize + segments;
+    for (size_t i = 0; i < segments; ++i)
+        length += image[at + L::kOggHeaderSize + i];
+    return length;
+}
+
+// The start of every Ogg page of an entry's data.
+std::vector<size_t> OggPages(const std::vector<uint8_t>& image, uint32_t entry)
+{
+    const size_t data = Get(image, EntryField(image, entry, L::kEntryDataOffset));
+    const size_t end = data + Get(image, EntryField(image, entry, L::kEntryDataSize));
+    std::vector<size_t> pages;
+    for (size_t at = data; at + L::kOggHeaderSize <= end; at += OggPageLength(image, at))
+        pages.push_back(at);
+    return pages;
+}
+
 struct MalformedCase
 {
     const char* label;
@@ -342,6 +363,11 @@ TEST(SoundBankMalformed, EveryDamagedFieldIsRefusedWithAClearError)
         {"sync frame past end", [](auto& b) { Put(b, SyncField(b, 1, L::kSyncFrame), 1000); }, "sync point \"two\""},
         {"sync range past table", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryFirstSync), 1); },
          "sync points 1+2 of 2"},
+        // Entries sharing sync points would let a small bank make a great many of them.
+        {"sync points shared",
+         [](auto& b)
+         { Put(b, EntryField(b, 1, L::kEntryFirstSync), 0), Put(b, EntryField(b, 1, L::kEntrySyncCount), 2); },
+         "entry \"ogg\" names sync points 0+2 of 2 (from 2 expected)"},
         {"sync name outside", [](auto& b) { Put(b, SyncField(b, 0, L::kSyncName), 0xFFFFFFF0u); },
          "sync point with a bad name"},
         {"data past end", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryDataOffset), uint32_t(b.size() - 8)); },
@@ -356,8 +382,23 @@ TEST(SoundBankMalformed, EveryDamagedFieldIsRefusedWithAClearError)
         {"data in header", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryDataOffset), 0); }, "past the image end"},
         {"pcm size short", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryDataSize), 3998); }, "3998 bytes of PCM16"},
         {"vorbis without ogg", [](auto& b) { b[Get(b, EntryField(b, 1, L::kEntryDataOffset))] = 'X'; },
-         "not Ogg Vorbis"},
-        {"vorbis empty", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), 0); }, "not Ogg Vorbis"},
+         "Ogg page 0 missing"},
+        {"vorbis empty", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), 0); }, "Ogg page 0 missing"},
+        {"vorbis byte flipped", [](auto& b) { b[Get(b, EntryField(b, 1, L::kEntryDataOffset)) + 1500] ^= 0x10; },
+         "fails its checksum"},
+        {"vorbis header byte flipped", [](auto& b) { b[Get(b, EntryField(b, 1, L::kEntryDataOffset)) + 40] ^= 1; },
+         "Ogg page 0 fails its checksum"},
+        {"vorbis cut short",
+         [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), Get(b, EntryField(b, 1, L::kEntryDataSize)) - 9); },
+         "runs past the data"},
+        {"vorbis cut on a page end",
+         [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), uint32_t(OggPageLength(b, OggPages(b, 1)[0]))); },
+         "no last page"},
+        {"vorbis with a byte after it",
+         [](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), Get(b, EntryField(b, 1, L::kEntryDataSize)) + 1); },
+         "1 bytes follow the last Ogg page"},
+        {"vorbis longer than its stream", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryFrames), 4411); },
+         "claims 4411 frames, its Vorbis data holds 4410"},
     };
     const std::vector<uint8_t> good = SampleImage();
     {
@@ -402,20 +443,34 @@ TEST(SoundBankMalformed, ImageMayBeFollowedByPadding)
     EXPECT_EQ(bank.ImageSize(), image.size() - 100);
 }
 
-// Corrupt Vorbis passes the bank checks (they do not decode) and is caught by the decoder.
+// Recomputes the checksum of every Ogg page of an entry: damage made this way reaches the decoder.
+void Reseal(std::vector<uint8_t>& image, uint32_t entry)
+{
+    for (size_t at : OggPages(image, entry))
+        Put(image, at + L::kOggCrcOffset, L::OggPageCrc(&image[at], OggPageLength(image, at)));
+}
+
+// The last Ogg page's granule position (the stream's length) and the entry's frames set to `frames`.
+void SetStreamLength(std::vector<uint8_t>& image, uint32_t entry, uint32_t frames)
+{
+    Put(image, OggPages(image, entry).back() + L::kOggGranuleOffset, frames);
+    Put(image, EntryField(image, entry, L::kEntryFrames), frames);
+    Reseal(image, entry);
+}
+
+// Vorbis damage that keeps the Ogg framing whole passes the bank checks (they do not decode) and
+// is caught by the decoder.
 TEST(SoundBankMalformed, CorruptVorbisGivesADecoderErrorNotACrash)
 {
     const std::vector<uint8_t> good = SampleImage();
     const size_t data = Get(good, EntryField(good, 1, L::kEntryDataOffset));
-    const uint32_t size = Get(good, EntryField(good, 1, L::kEntryDataSize));
     const MalformedCase cases[] = {
-        {"identification header garbled", [&](auto& b) { std::memset(&b[data + 28], 0x5A, 30); },
+        {"identification header garbled", [&](auto& b) { std::memset(&b[data + 28], 0x5A, 30), Reseal(b, 1); },
          "corrupt Vorbis data"},
-        {"setup header garbled", [&](auto& b) { std::memset(&b[data + 100], 0xFF, 200); }, "Vorbis"},
-        {"cut after the headers", [&](auto& b) { Put(b, EntryField(b, 1, L::kEntryDataSize), size / 3); }, "Vorbis"},
+        {"setup header garbled", [&](auto& b) { std::memset(&b[data + 100], 0xFF, 200), Reseal(b, 1); }, "Vorbis"},
         {"channels disagree", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryChannels), 2); }, "its Vorbis data 1"},
         {"rate disagrees", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryRate), 48000); }, "at 44100 Hz"},
-        {"longer than its data", [](auto& b) { Put(b, EntryField(b, 1, L::kEntryFrames), 9000); }, "ends at frame"},
+        {"stream length beyond its packets", [](auto& b) { SetStreamLength(b, 1, 9000); }, "ends at frame"},
     };
     for (const MalformedCase& c : cases)
     {
@@ -441,6 +496,25 @@ TEST(SoundBankMalformed, CorruptVorbisGivesADecoderErrorNotACrash)
         EXPECT_TRUE(failed);
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
+}
+
+// A seek into frames the Vorbis data does not hold fails and says so; it is not taken as done.
+TEST(SoundBankMalformed, SeekPastTheVorbisDataFails)
+{
+    std::vector<uint8_t> image = SampleImage();
+    SetStreamLength(image, 1, 9000);  // the packets hold 4410
+    Bank bank;
+    std::string error;
+    ASSERT_TRUE(bank.Open(image.data(), image.size(), &error)) << error;
+    BankDecoder decoder;
+    ASSERT_TRUE(decoder.Open(bank, 1, &error)) << error;
+    ASSERT_TRUE(decoder.Seek(4000));
+    EXPECT_FALSE(decoder.Seek(8000));
+    EXPECT_TRUE(decoder.Failed());
+    EXPECT_NE(decoder.Error().find("seek to frame 8000"), std::string::npos) << decoder.Error();
+    EXPECT_EQ(decoder.Position(), 4000u);
+    int16_t sample = 0;
+    EXPECT_EQ(decoder.Read(&sample, 1), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
