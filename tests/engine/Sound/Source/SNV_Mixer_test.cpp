@@ -662,3 +662,59 @@ TEST(MixerGroups, GroupsOutliveACloseAndTakeTheNewBufferLength)
     EXPECT_FLOAT_EQ(out[2 * 8191 + 1], 0.125f);
 }
 }  // namespace snvTest
+
+namespace snvTest
+{
+// The demo's banks, as the data build made them: every entry loads, plays and is heard; the
+// gun burst's sync points arrive in their order.
+TEST(MixerBanks, DemoBanksPlay)
+{
+    const std::string stage = twBinaryDir() + "/data/stage/sounds/";
+    const char* const banks[] = {"ambience", "engines", "interface", "music", "weapons"};
+    MixerRig rig(64, 64, 64u << 20);
+    bool heardGunBurst = false;
+    for (const char* name : banks)
+    {
+        SCOPED_TRACE(name);
+        const std::string image = twReadFile(stage + name + ".fsb.w32");
+        ASSERT_FALSE(image.empty()) << "the data build makes " << stage << name << ".fsb.w32";
+        CreateSoundExInfo info = {};
+        info.cbSize = sizeof(info);
+        info.length = uint32_t(image.size());
+        info.suggestedSoundType = SoundType_Bank;
+        Sound* bank = nullptr;
+        ASSERT_EQ(rig.system->createSound(image.data(), Mode_OpenMemory | Mode_2D, &info, &bank), Result::Ok);
+        int32_t count = 0;
+        bank->getNumSubSounds(&count);
+        EXPECT_GT(count, 0);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Sound* entry = nullptr;
+            ASSERT_EQ(bank->getSubSound(i, &entry), Result::Ok);
+            char entryName[64] = {};
+            entry->getName(entryName, sizeof(entryName));
+            CallbackLog log;
+            Channel* channel = rig.Play(entry, true);
+            channel->setCallback(MixerTestCallback);
+            channel->setPaused(false);
+            const std::vector<float> out = rig.Render(24 * 1024);
+            EXPECT_GT(Rms(ChannelOf(out, 0)), 1e-3) << entryName;
+            channel->stop();
+            rig.system->update();
+            if (std::string(entryName) == "gun_burst")
+            {
+                heardGunBurst = true;
+                std::vector<intptr_t> syncs;
+                for (const CallbackRecord& r : log.records)
+                {
+                    if (r.type == ChannelCallbackType::SyncPoint)
+                        syncs.push_back(r.data1);
+                }
+                EXPECT_EQ(syncs, (std::vector<intptr_t>{0, 1, 2, 3, 4, 5}));
+            }
+        }
+        EXPECT_EQ(bank->release(), Result::Ok);
+    }
+    EXPECT_TRUE(heardGunBurst);
+}
+}  // namespace snvTest
