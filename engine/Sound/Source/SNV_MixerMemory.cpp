@@ -44,14 +44,18 @@ Result Memory_Initialize(void* block, uint32_t size, uint32_t)
 {
     BlockHeap& heap = mixerHeap();
     std::lock_guard<std::mutex> lock(heap.mutex);
-    if (heap.current != 0)
+    // A new block is refused while objects live in the current one; letting go of the block
+    // (null) always detaches it, and what is freed later outside any block is ignored.
+    const bool live = heap.current != 0;
+    if (live && block != nullptr)
         return Result::Initialized;
+    heap.current = 0;
     heap.base = nullptr;
     heap.size = 0;
     heap.freeList = nullptr;
     heap.peak = 0;
     if (block == nullptr || size == 0)
-        return Result::Ok;
+        return live ? Result::Initialized : Result::Ok;
     const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + k_blockAlign - 1) & ~(k_blockAlign - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(k_blockAlign - 1);
     if (end <= start + k_blockAlign)
@@ -115,7 +119,10 @@ void Block_Free(void* memory)
         return;
     BlockHeap& heap = mixerHeap();
     std::lock_guard<std::mutex> lock(heap.mutex);
-    BlockPiece* piece = reinterpret_cast<BlockPiece*>(static_cast<uint8_t*>(memory) - k_blockAlign);
+    uint8_t* const address = static_cast<uint8_t*>(memory);
+    if (heap.base == nullptr || address < heap.base + k_blockAlign || address >= heap.base + heap.size)
+        return;
+    BlockPiece* piece = reinterpret_cast<BlockPiece*>(address - k_blockAlign);
     heap.current -= piece->size;
     // Insert in address order, merging with the neighbours.
     BlockPiece* before = nullptr;

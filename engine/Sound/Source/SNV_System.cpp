@@ -95,7 +95,8 @@ void systemReleaseMixer()
         SNV_CHECK(Mixer::NetEventSystem_Shutdown());
     if (s_module.block != nullptr)
     {
-        Mixer::Memory_Initialize(nullptr, 0, 0);
+        // Everything made through the mixer went with its system; what is left is reported.
+        SNV_CHECK(Mixer::Memory_Initialize(nullptr, 0, 0));
         s_module.freeBlock(s_module.block);
         s_module.block = nullptr;
     }
@@ -114,6 +115,11 @@ void systemFree(void* block)
 
 bool System::Startup(Configuration* configuration)
 {
+    if (configuration == nullptr)
+    {
+        crLog_Error("SNV::System::Startup - no configuration");
+        return false;
+    }
     // A start-up over a running module first lets go of its mixer (its stream pool is kept).
     systemReleaseMixer();
 

@@ -718,3 +718,31 @@ TEST(MixerBanks, DemoBanksPlay)
     EXPECT_TRUE(heardGunBurst);
 }
 }  // namespace snvTest
+
+namespace snvTest
+{
+// Letting go of a block with objects still in it detaches it all the same: the late frees of
+// those objects do not reach into memory the block's owner has freed.
+TEST(MixerMemory, LettingGoOfABlockWithLiveObjectsDetachesIt)
+{
+    std::vector<uint8_t> block(1u << 20);
+    ASSERT_EQ(Memory_Initialize(block.data(), uint32_t(block.size()), 0), Result::Ok);
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), Result::Ok);
+    EXPECT_EQ(Memory_Initialize(nullptr, 0, 0), Result::Initialized);
+    int32_t current = -1;
+    Memory_GetStats(&current, nullptr);
+    EXPECT_EQ(current, 0);
+    std::fill(block.begin(), block.end(), uint8_t(0xCD));   // the owner reuses its memory
+    std::vector<uint8_t> other(1u << 20);
+    ASSERT_EQ(Memory_Initialize(other.data(), uint32_t(other.size()), 0), Result::Ok);
+    System* second = nullptr;
+    ASSERT_EQ(System_Create(&second), Result::Ok);
+    EXPECT_GE(reinterpret_cast<uint8_t*>(second), other.data());
+    EXPECT_LT(reinterpret_cast<uint8_t*>(second), other.data() + other.size());
+    ASSERT_EQ(second->release(), Result::Ok);
+    Memory_GetStats(&current, nullptr);
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(Memory_Initialize(nullptr, 0, 0), Result::Ok);
+}
+}  // namespace snvTest
