@@ -475,7 +475,9 @@ void Mix_Block(System::State* system, float* out)
         const SoundGroup* soundGroup = channel->sound->group;
         const float fade = soundGroup != nullptr ? soundGroup->m_state->muteFadeSpeed : 0.0f;
         const float before = channel->groupGain;
-        if (fade <= 0.0f)
+        // A channel starting (or coming back from virtual) takes its state at once: a surplus
+        // sound is never heard fading out.
+        if (fade <= 0.0f || !channel->haveGains)
             channel->groupGain = target;
         else if (before < target)
             channel->groupGain = std::min(target, before + blockSeconds / fade);

@@ -318,6 +318,24 @@ void GroupLimit(MixerRig& rig, std::vector<float>* wav)
     channels[1]->stop();
     after = rig.Render(2048);
     EXPECT_NEAR(after[2 * 1500], one, 1e-5);
+    channels[2]->stop();
+    rig.Render(1024);
+
+    // With a mute fade, a surplus sound is silent from its first frame and a freed one fades in.
+    group->setMuteFadeSpeed(0.1f);
+    Channel* first = rig.Play(level);
+    Channel* second = rig.Play(level);
+    Channel* third = rig.Play(level);
+    after = rig.Render(1024);
+    EXPECT_NEAR(after[0], 2 * one, 1e-5);
+    first->stop();
+    after = rig.Render(4096);   // 0.1 s is 4800 frames
+    EXPECT_GT(after[2 * 2048], one * 1.2f);
+    EXPECT_LT(after[2 * 2048], one * 1.8f);
+    after = rig.Render(4096);
+    EXPECT_NEAR(after[2 * 4000], 2 * one, 1e-5);
+    second->stop();
+    third->stop();
 }
 }  // namespace
 
