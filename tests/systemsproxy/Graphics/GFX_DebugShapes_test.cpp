@@ -23,7 +23,7 @@ class GfxDebugShapesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pmDraw_Startup(1 << 16);
+        pmDrawImmediateVertices_Startup(1 << 16);
         pmMatrixStack_Startup(8);
         pmImmediate2D_Startup();
         gfxDebugDraw_CreateVertexFormats();
@@ -37,7 +37,7 @@ protected:
         gfxDebugDraw_DestroyVertexFormats();
         pmImmediate2D_Shutdown();
         pmMatrixStack_Shutdown();
-        pmDraw_Shutdown();
+        pmDrawImmediateVertices_Shutdown();
     }
 
     static maVector3D At(const uint8_t* bytes, uint32_t vertex, uint32_t stride = 16)
