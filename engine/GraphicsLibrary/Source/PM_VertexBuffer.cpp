@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PM_GL.h"
+#include "PM_RenderControl.h"
 #include "Tracing/CR_Log.h"
 
 // The bytes of a vertex or index buffer (kept for read-back) and their GL storage.
@@ -149,6 +150,12 @@ bool VbValidStream(int32_t stream, const char* caller)
 
 pmVertexBuffer* pmVertexBuffer_Create(int32_t size)
 {
+    if (size >= 1 && pmRenderControl_GetCurrent() == nullptr)
+    {
+        crLog_Error("pmVertexBuffer_CreateHeader() has been called before pmRenderControl_Create(). A render control "
+                    "must be created before creating vertex buffers. Returning NULL.\n");
+        return nullptr;
+    }
     pmVertexBuffer* buffer = VbMake(size, "pmVertexBuffer_CreateHeader");
     if (buffer != nullptr)
         VbEnsureGL(&buffer->storage.glBuffer, &buffer->storage.glGeneration, PM_GL_ARRAY_BUFFER, buffer->storage.bytes,

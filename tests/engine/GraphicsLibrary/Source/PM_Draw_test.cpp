@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "PM_Draw.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_TestSupport.h"
 #include "PM_Viewport.h"
 #include "TW_TestSupport.h"
 
@@ -15,6 +17,9 @@ class PmDraw : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A null device: vertex buffers need a render control.
+        m_control = std::make_unique<pmTestControl>(pmBackEnd_Null, 64, 64);
+        ASSERT_NE(m_control->Get(), nullptr);
         pmDrawImmediateVertices_Startup(256);
         pmVertexDeclDictionary_Create();
         pmVertexComponent_InitialiseDecl(m_components, 2);
@@ -26,12 +31,14 @@ protected:
         pmVertexDecl_Destroy(m_decl);
         pmVertexDeclDictionary_Destroy();
         pmDrawImmediateVertices_Shutdown();
+        m_control.reset();
     }
 
     pmVertexComponent m_components[2] = {
         pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
         pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4)};
     pmVertexDecl* m_decl = nullptr;
+    std::unique_ptr<pmTestControl> m_control;
 };
 }  // namespace
 
