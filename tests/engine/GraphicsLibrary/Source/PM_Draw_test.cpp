@@ -387,3 +387,170 @@ TEST(PmImmediate2DLifetime, StartupsAreCountedAndCallsBeforeStartupAreRefused)
     pmImmediate2D_Shutdown();
     pmVertexDeclDictionary_Destroy();
 }
+
+TEST_F(PmDraw, TrianglesAreWhiteStripsOrClosedOutlines)
+{
+    const maVector3D a(1.0f, 2.0f, 3.0f), b(4.0f, 5.0f, 6.0f), c(7.0f, 8.0f, 9.0f);
+    const struct
+    {
+        uint8_t filled;
+        int32_t kind;
+        uint32_t vertices;
+    } cases[] = {{1, pmPrimitive_TriangleStrip, 3}, {0, pmPrimitive_LineStrip, 4}};
+    pmVertexDecl_Set(m_decl);
+    for (const auto& t : cases)
+    {
+        pmDrawStats_Reset();
+        pmDraw_Triangle(a, b, c, t.filled);
+        EXPECT_EQ(pmDrawStats_Get().draws, 1u) << int(t.filled);
+        EXPECT_EQ(pmDrawStats_Get().lastKind, t.kind);
+        EXPECT_EQ(pmDrawStats_Get().lastCount, t.vertices);
+        const uint8_t* bytes = pmDraw_GetLastVertices();
+        const maVector3D expected[4] = {a, b, c, a};
+        for (uint32_t v = 0; v < t.vertices; ++v)
+        {
+            float p[3];
+            uint32_t colour = 0;
+            std::memcpy(p, bytes + 16 * v, 12);
+            std::memcpy(&colour, bytes + 16 * v + 12, 4);
+            EXPECT_EQ(p[0], expected[v].x) << v;
+            EXPECT_EQ(p[2], expected[v].z) << v;
+            EXPECT_EQ(colour, 0xFFFFFFFFu) << v;
+        }
+    }
+    // Without a declaration nothing is drawn.
+    pmVertexDecl_Set(nullptr);
+    twLogCapture log;
+    pmDraw_Triangle(a, b, c, 1);
+    EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+    EXPECT_NE(log.Text().find("without a current vertex declaration"), std::string::npos);
+}
+
+TEST_F(PmDraw, TheBracketCountsEachDrawAndQuadsStayInsideTheQuadIndices)
+{
+    pmVertexDecl_Set(m_decl);
+    pmVertexBuffer* buffer = pmVertexBuffer_Create(16 * 16);
+    pmVertexBuffer_Set(buffer);
+    pmIndexBuffer* mine = pmIndexBuffer_Create(3, pmIndexType_16Bit);
+    pmIndexBuffer_Set(mine);
+    pmDrawStats_Reset();
+    pmDraw_BeginDraw();
+    pmDraw_DrawPrimitive(pmPrimitive_LineList, 0, 4);
+    pmDraw_DrawIndexedPrimitive(pmPrimitive_TriangleList, 0, 3, 2, 0, 2);
+    pmDraw_DrawPrimitive(9, 0, 4);  // not a kind: nothing
+    pmDraw_EndDraw();
+    EXPECT_EQ(pmDrawStats_Get().draws, 2u);
+    EXPECT_EQ(pmDrawStats_Get().vertices, 7u);
+    pmDraw_SetQuadIndexBuffer();
+    EXPECT_EQ(pmIndexBuffer_GetCurrent(), pmQuadIndexBuffer_Get());
+    pmDrawStats_Reset();
+    const struct
+    {
+        uint32_t vertices, draws, lastIndices;
+    } quads[] = {{4, 1, 6}, {4 * 8192, 1, 6 * 8192}, {4 * 8193, 2, 6}, {4 * 16385, 3, 6}};
+    for (const auto& q : quads)
+    {
+        pmDrawStats_Reset();
+        pmDraw_DrawQuads(q.vertices);
+        EXPECT_EQ(pmDrawStats_Get().draws, q.draws) << q.vertices;
+        EXPECT_EQ(pmDrawStats_Get().lastCount, q.lastIndices) << q.vertices;
+        EXPECT_EQ(pmDrawStats_Get().vertices, q.vertices / 4 * 6) << q.vertices;
+    }
+    pmIndexBuffer_Set(nullptr);
+    pmIndexBuffer_Destroy(mine);
+    pmVertexBuffer_Destroy(buffer);
+}
+
+// Instancing needs shader model 3: on a shader model 2 device the call logs the version and
+// changes nothing.
+TEST(PmStreamFrequency, DivisorsAndInstancesFollowTheKindsOnShaderModel3Only)
+{
+    for (const int32_t model : {2, 3})
+    {
+        SCOPED_TRACE(model);
+        pmNullDevice_Reset();
+        pmNullDevice_GetScript()->shaderModel = model;
+        pmTestControl control(pmBackEnd_Null, 64, 64);
+        ASSERT_NE(control.Get(), nullptr);
+        twLogCapture log;
+        pmDraw_SetStreamFrequency(0, pmStreamFrequency_IndexedData, 5);
+        pmDraw_SetStreamFrequency(1, pmStreamFrequency_InstanceData, 0);
+        const bool set = model == 3;
+        EXPECT_EQ(pmDraw_GetInstanceCount(), set ? 5u : 1u);
+        EXPECT_EQ(pmDraw_GetStreamDivisor(0), 0u);
+        EXPECT_EQ(pmDraw_GetStreamDivisor(1), set ? 1u : 0u);
+        EXPECT_EQ(pmNullDevice_CountOf("SetStreamSourceFreq"), set ? 2 : 0);
+        EXPECT_EQ(twCountOf(log.Text(), "requires a Shader Model 3 card. Vertex shader version 2.0 detected."),
+                  set ? 0 : 2);
+        pmDraw_SetStreamFrequency(16, pmStreamFrequency_Normal, 1);
+        pmDraw_SetStreamFrequency(0, pmStreamFrequency_Normal, 1);
+        pmDraw_SetStreamFrequency(1, pmStreamFrequency_Normal, 1);
+        EXPECT_EQ(pmDraw_GetInstanceCount(), 1u);
+        EXPECT_EQ(pmDraw_GetStreamDivisor(1), 0u);
+    }
+    pmNullDevice_Reset();
+}
+
+TEST_F(PmDraw, QueriesKeepTheirLastResultUntilTheDeviceHasANewOne)
+{
+    pmNullDeviceScript* script = pmNullDevice_GetScript();
+    EXPECT_DEATH(pmQuery_Create(3), "pmQueryType 3 not implemented or not supported");
+    pmQuery* query = pmQuery_Create(pmQueryType_Occlusion);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(pmQuery_GetCount(), 1);
+    script->queryResult = 120;
+    pmQuery_Begin(query);
+    pmQuery_End(query);
+    EXPECT_EQ(pmQuery_GetResult(query), 120u);
+    // Not available yet: the previous result.
+    script->queryPending = 1;
+    script->queryResult = 7;
+    pmQuery_Begin(query);
+    pmQuery_End(query);
+    EXPECT_EQ(pmQuery_GetResult(query), 120u);
+    script->queryPending = 0;
+    EXPECT_EQ(pmQuery_GetResult(query), 7u);
+    // A query still counting answers its last result too.
+    script->queryResult = 99;
+    pmQuery_Begin(query);
+    EXPECT_EQ(pmQuery_GetResult(query), 7u);
+    pmQuery_End(query);
+    pmQuery_Destroy(query);
+    EXPECT_EQ(pmQuery_GetCount(), 0);
+    script->queryResult = 0;
+}
+
+// A lost device takes the dynamic buffers' storage and the queries with it; the reset makes
+// them again, the buffers writing from the start and the queries ended with result 0.
+TEST_F(PmDraw, DeviceResetRestartsDynamicBuffersAndQueries)
+{
+    pmDynamicVertexBuffer* buffer = pmDynamicVertexBuffer_Create(100);
+    ASSERT_NE(pmDynamicVertexBuffer_Lock(buffer, 10, 4), nullptr);
+    pmDynamicVertexBuffer_Unlock(buffer);
+    EXPECT_EQ(pmDynamicVertexBuffer_GetPosition(buffer), 40u);
+    pmNullDeviceScript* script = pmNullDevice_GetScript();
+    script->queryResult = 33;
+    pmQuery* query = pmQuery_Create(pmQueryType_Occlusion);
+    pmQuery_Begin(query);
+    pmQuery_End(query);
+    ASSERT_EQ(pmQuery_GetResult(query), 33u);
+    pmQuery_Begin(query);
+
+    script->presentLost = 1;
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    pmNullDevice_ClearLog();
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmRenderControl_EndRender();
+    EXPECT_EQ(pmDynamicVertexBuffer_GetPosition(buffer), 0u);
+    EXPECT_EQ(pmNullDevice_CountOf("IssueQuery end"), 1);  // the begun query is ended first
+    EXPECT_EQ(pmNullDevice_CountOf("ReleaseQuery"), 1);
+    EXPECT_EQ(pmNullDevice_CountOf("CreateQuery"), 1);
+    script->queryPending = 1;
+    EXPECT_EQ(pmQuery_GetResult(query), 0u);
+    script->queryPending = 0;
+    script->queryResult = 0;
+    pmQuery_Destroy(query);
+    pmDynamicVertexBuffer_Destroy(buffer);
+}

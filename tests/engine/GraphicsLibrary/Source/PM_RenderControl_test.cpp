@@ -354,6 +354,81 @@ TEST(PmRenderControlGL, Immediate2DDrawsInPixelsAndInTheUnitSquare)
     pmShader_SetLoadRoot(2);
 }
 
+// Stream frequencies become vertex divisors and instanced draws; an occlusion query counts
+// the samples of all the instances.
+TEST(PmRenderControlGL, InstancedDrawsAndOcclusionQueries)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 32);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    pmTestFiles files;
+    const int32_t slot = WriteStartupShaders(files);
+    files.Write("startup/shaders/instanced.shader.w32",
+                "technique Default\npass P0\n@vertex\n#version 330 core\nin vec4 a_position;\nin vec2 a_texCoord1;\n"
+                "void main() { gl_Position = vec4(a_position.xy + a_texCoord1, 0.0, 1.0); }\n@fragment\n"
+                "#version 330 core\nout vec4 o_colour;\nvoid main() { o_colour = vec4(1.0); }\n");
+    pmShader* shader = pmShader_Load("instanced");
+    ASSERT_NE(shader, nullptr);
+    pmShaderSymbols_Startup(16);
+    pmMatrixStack_Startup(4);
+    pmVertexComponent components[2] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 2, 0),
+                                       pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 1, 0, 0, 2, 1)};
+    pmVertexDecl* decl = pmVertexDecl_Create(components, 2, false);
+    // A quad over the top-left 16 x 8 pixels, and three offsets (clip units) for its instances.
+    const float quad[8] = {-1.0f, 1.0f, -0.5f, 1.0f, -1.0f, 0.5f, -0.5f, 0.5f};
+    const float offsets[6] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f};
+    pmVertexBuffer* geometry = pmVertexBuffer_CreateFromData(sizeof(quad), quad);
+    pmVertexBuffer* instances = pmVertexBuffer_CreateFromData(sizeof(offsets), offsets);
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmShader_SetCurrent(shader);
+    pmVertexDecl_Set(decl);
+    pmVertexBuffer_SetToStream(geometry, 0, 0, -1);
+    pmVertexBuffer_SetToStream(instances, 1, 0, -1);
+    pmDraw_SetStreamFrequency(0, pmStreamFrequency_IndexedData, 3);
+    pmDraw_SetStreamFrequency(1, pmStreamFrequency_InstanceData, 1);
+    pmQuery* query = pmQuery_Create(pmQueryType_Occlusion);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(pmQuery_GetResult(query), 0u);  // created issued and ended: nothing drawn
+    pmQuery_Begin(query);
+    pmDraw_Vertices(pmPrimitive_TriangleStrip, 0, 4);
+    pmQuery_End(query);
+    pmDraw_SetStreamFrequency(0, pmStreamFrequency_Normal, 1);
+    pmDraw_SetStreamFrequency(1, pmStreamFrequency_Normal, 1);
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    pmGL.Finish();
+    EXPECT_EQ(pmQuery_GetResult(query), 3u * 16u * 8u);
+
+    const std::vector<uint8_t> white = {255, 255, 255, 255}, black = {0, 0, 0, 255};
+    const struct
+    {
+        uint32_t x, y;
+        bool drawn;
+    } pixels[] = {{8, 4, true}, {40, 4, true}, {8, 20, true}, {24, 4, false}, {40, 20, false}, {15, 7, true},
+                  {16, 4, false}};
+    for (const auto& p : pixels)
+        EXPECT_EQ(Pixel(p.x, p.y), p.drawn ? white : black) << p.x << ", " << p.y;
+
+    pmQuery_Destroy(query);
+    pmVertexBuffer_SetToStream(nullptr, 1, 0, -1);
+    pmVertexBuffer_Set(nullptr);
+    pmVertexDecl_Set(nullptr);
+    pmShader_SetCurrent(nullptr);
+    pmVertexBuffer_Destroy(instances);
+    pmVertexBuffer_Destroy(geometry);
+    pmVertexDecl_Destroy(decl);
+    pmViewport_Destroy(viewport);
+    pmMatrixStack_Shutdown();
+    pmShaderSymbols_Shutdown();
+    pmShader_Destroy(shader);
+    sfFileManager_ReleasePath(slot);
+    pmShader_SetLoadRoot(2);
+}
+
 namespace
 {
 // The folder of the data shader being loaded: its includes are read from there.
