@@ -600,6 +600,8 @@ bool ShIsBound(const ShTechnique& technique)
 
 void ShUseProgram(GLuint program)
 {
+    if (program == s_shBoundProgram)
+        return;
     pmGL.UseProgram(program);
     s_shBoundProgram = program;
 }

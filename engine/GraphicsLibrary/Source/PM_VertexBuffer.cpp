@@ -555,10 +555,11 @@ void* pmDynamicVertexBuffer_Lock(pmDynamicVertexBuffer* buffer, uint32_t stride,
     if (bytes > 0 && VbHasGL() && pmVertexBuffer_GetGLBuffer(storage) != 0)
     {
         pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, storage->storage.glBuffer);
-        if (discard)  // fresh storage: the GPU may go on reading the old
-            pmGL.BufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(size), nullptr, PM_GL_DYNAMIC_DRAW);
-        buffer->mapped = pmGL.MapBufferRange(PM_GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
-                                             PM_GL_MAP_WRITE_BIT | PM_GL_MAP_UNSYNCHRONIZED_BIT);
+        // A discard invalidates the whole buffer: the driver gives fresh storage when the GPU may
+        // still read the old, and the same storage when it is idle.
+        const GLbitfield access = discard ? PM_GL_MAP_WRITE_BIT | PM_GL_MAP_INVALIDATE_BUFFER_BIT
+                                          : PM_GL_MAP_WRITE_BIT | PM_GL_MAP_UNSYNCHRONIZED_BIT;
+        buffer->mapped = pmGL.MapBufferRange(PM_GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), access);
         if (buffer->mapped == nullptr)
         {
             storage->storage.locked = false;
