@@ -16,27 +16,16 @@
 #include <vector>
 
 #include "PM_Draw.h"
-#include "PM_GL.h"
-#include "PM_Profile.h"
-#include "PM_RenderControl.h"
-#include "PM_Shader.h"
 #include "PM_Viewport.h"
+#include "bench_headless.h"
 
 namespace
 {
-std::string s_drawShaderText =
+const char k_drawShaderText[] =
     "technique Default\npass P\n@vertex\n#version 330 core\nuniform mat4 g_pmWorldViewProjection;\n"
     "in vec4 a_position;\nin vec4 a_colour;\nout vec4 v_colour;\n"
     "void main() { gl_Position = a_position * g_pmWorldViewProjection; v_colour = a_colour; }\n"
     "@fragment\n#version 330 core\nin vec4 v_colour;\nout vec4 o_colour;\nvoid main() { o_colour = v_colour; }\n";
-
-char* DrawShaderHook(const char*, const char*, size_t* size)
-{
-    char* data = new char[s_drawShaderText.size()];
-    std::memcpy(data, s_drawShaderText.data(), s_drawShaderText.size());
-    *size = s_drawShaderText.size();
-    return data;
-}
 
 template <class F>
 F Entry(const char* name)
@@ -50,19 +39,14 @@ struct DrawDevice
 {
     DrawDevice()
     {
-        pmDirect3D_Startup();
-        pmRenderControl_SetBackEnd(pmBackEnd_Headless);
-        pmRenderControlParams params = {2, 256, 256, 3, 2, 2, nullptr, 0, 0};
-        control = pmRenderControl_Create(&params);
-        if (control == nullptr || !pmGL_IsAvailable())
+        control = benchHeadlessControl(256, 256);
+        if (control == nullptr)
             return;
         pmMatrixStack_Startup(32);
         pmShaderSymbols_Startup(1024);
         pmCommonShaderSymbols_Startup();
         pmDrawImmediateVertices_Startup(655360);
-        pmShader_SetLoadHook(DrawShaderHook);
-        shader = pmShader_Load("bench_draw");
-        pmShader_SetLoadHook(nullptr);
+        shader = benchShaderFromText("bench_draw", k_drawShaderText);
         if (shader == nullptr)
             return;
         pmVertexComponent components[2] = {

@@ -359,7 +359,11 @@ void pmDrawImmediateVertices_End()
     s_quadFlag = true;
 }
 
-pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint32_t count)
+namespace
+{
+// The iterator begins: their checks around the begin they name; the iterator on success.
+pmVertexWriteIterator* DrawBeginIterator(const char* caller, const char* beginName, void* (*begin)(int32_t, uint32_t),
+                                         int32_t kind, uint32_t count)
 {
     if (s_iteratorInUse)
     {
@@ -369,19 +373,26 @@ pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint3
     }
     if (pmVertexDecl_GetCurrent() == nullptr)
     {
-        crLog_Error("pmDrawImmediateVertices_BeginIterator() has been called without a current vertex declaration. "
-                    "Call pmVertexDecl_Set with a non-NULL parameter before calling "
-                    "pmDrawImmediateVertices_BeginIterator().\n");
+        crLog_Error("%s() has been called without a current vertex declaration. Call pmVertexDecl_Set with a non-NULL "
+                    "parameter before calling %s().\n",
+                    caller, caller);
         return nullptr;
     }
-    if (pmDrawImmediateVertices_Begin(kind, count) == nullptr)
+    if (begin(kind, count) == nullptr)
     {
-        crLog_Error("pmDrawImmediateVertices_BeginIterator() has failed retrieving a buffer from "
-                    "pmDrawImmediateVertices_Begin(). Check earlier log messages. Returning NULL.\n");
+        crLog_Error("%s() has failed retrieving a buffer from %s(). Check earlier log messages. Returning NULL.\n",
+                    caller, beginName);
         return nullptr;
     }
     s_iteratorInUse = true;
     return &s_iterator;
+}
+}  // namespace
+
+pmVertexWriteIterator* pmDrawImmediateVertices_BeginIterator(int32_t kind, uint32_t count)
+{
+    return DrawBeginIterator("pmDrawImmediateVertices_BeginIterator", "pmDrawImmediateVertices_Begin",
+                             pmDrawImmediateVertices_Begin, kind, count);
 }
 
 void pmDrawImmediateVertices_EndIterator()
@@ -423,27 +434,8 @@ void* pmDrawImmediateVertices_BeginExtended(int32_t kind, uint32_t vertexCount)
 
 pmVertexWriteIterator* pmDrawImmediateVertices_BeginExtendedIterator(int32_t kind, uint32_t vertexCount)
 {
-    if (s_iteratorInUse)
-    {
-        crLog_Error("pmDrawImmediateVertices is currently in use. This is because a pmDrawImmediateVertices Begin call "
-                    "has not been paired with an End call.\n");
-        return nullptr;
-    }
-    if (pmVertexDecl_GetCurrent() == nullptr)
-    {
-        crLog_Error("pmDrawImmediateVertices_BeginExtendedIterator() has been called without a current vertex "
-                    "declaration. Call pmVertexDecl_Set with a non-NULL parameter before calling "
-                    "pmDrawImmediateVertices_BeginExtendedIterator().\n");
-        return nullptr;
-    }
-    if (pmDrawImmediateVertices_BeginExtended(kind, vertexCount) == nullptr)
-    {
-        crLog_Error("pmDrawImmediateVertices_BeginExtendedIterator() has failed retrieving a buffer from "
-                    "pmDrawImmediateVertices_BeginExtended(). Check earlier log messages. Returning NULL.\n");
-        return nullptr;
-    }
-    s_iteratorInUse = true;
-    return &s_iterator;
+    return DrawBeginIterator("pmDrawImmediateVertices_BeginExtendedIterator", "pmDrawImmediateVertices_BeginExtended",
+                             pmDrawImmediateVertices_BeginExtended, kind, vertexCount);
 }
 
 void pmWrite_Float2(pmVertexWriteIterator* it, float x, float y)
