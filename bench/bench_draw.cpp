@@ -107,6 +107,17 @@ struct DrawDevice
         return pmVertexDecl_Flush();
     }
 
+    // The matrix the draw path uploads: the viewport's world-to-projection times the stack
+    // top, so that both sides cover the same pixels.
+    static maMatrix4x4 WorldViewProjection()
+    {
+        maMatrix4x4 worldToProjection;
+        pmTransform_GetWorldToProjection(&worldToProjection, 0);
+        maMatrix4x4 matrix;
+        maMatrix4x4_Multiply(&matrix, worldToProjection, pmMatrixStack_GetTop());
+        return matrix;
+    }
+
     bool ready = false;
     pmRenderControl* control = nullptr;
     pmShader* shader = nullptr;
@@ -172,7 +183,7 @@ void BM_IndexedDraws_RawGL(benchmark::State& state)
     }
     const int64_t draws = state.range(0);
     const GLuint vertexArray = device.BoundVertexArray();
-    const maMatrix4x4 matrix = maMatrix4x4_Identity;
+    const maMatrix4x4 matrix = device.WorldViewProjection();
     for (auto _ : state)
     {
         device.useProgram(device.program);
@@ -241,7 +252,7 @@ void BM_ImmediateVertices_BufferSubData(benchmark::State& state)
     device.bindBuffer(PM_GL_ARRAY_BUFFER, buffer);
     device.bufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(staging.size()), nullptr, PM_GL_DYNAMIC_DRAW);
     const GLuint vertexArray = device.BoundVertexArray();
-    const maMatrix4x4 matrix = maMatrix4x4_Identity;
+    const maMatrix4x4 matrix = device.WorldViewProjection();
     for (auto _ : state)
     {
         pmVertexWriteIterator it = {staging.data(), staging.data() + staging.size()};

@@ -1,7 +1,10 @@
 #pragma once
-// Vertex declarations and immediate drawing: a few vertices written by the caller and
-// drawn at once with the current declaration and shader, in 3-D through the model
-// matrix stack and the current viewport, or in 2-D.
+// Drawing: from the current vertex and index buffers, or immediate vertices written by the
+// caller and drawn at once, with the current declaration and shader, in 3-D through the model
+// matrix stack and the current viewport, or in 2-D; quad lists, instancing through stream
+// frequencies, occlusion queries and the draw statistics.
+//
+// Main (render) thread only.
 
 #include <cstddef>
 #include <cstdint>
