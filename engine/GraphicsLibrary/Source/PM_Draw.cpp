@@ -100,6 +100,17 @@ void DrawPerPass(Draw draw)
     pmDraw_EndDraw();
 }
 
+// Whether an immediate draw is open already (logged for the begin named).
+bool DrawIsOpen(const char* caller)
+{
+    if (s_openKind == k_drawNoneOpen)
+        return false;
+    crLog_Error("%s() has detected a prior call to Begin or BeginExtended() is active. Terminate the last call with "
+                "pmDrawImmediateVertices_End() before starting a new set of vertices. Returning NULL.\n",
+                caller);
+    return true;
+}
+
 void WarnQuadLimit(const char* caller, uint32_t vertexCount)
 {
     if (vertexCount / 4 > uint32_t(g_pmDraw_MaxQuadListQuads))
@@ -286,13 +297,8 @@ uint32_t pmDrawImmediateVertices_GetMaxVertexCount()
 
 void* pmDrawImmediateVertices_Begin(int32_t kind, uint32_t count)
 {
-    if (s_openKind != k_drawNoneOpen)
-    {
-        crLog_Error("pmDrawImmediateVertices_Begin() has detected a prior call to Begin or BeginExtended() is active. "
-                    "Terminate the last call with pmDrawImmediateVertices_End() before starting a new set of vertices. "
-                    "Returning NULL.\n");
+    if (DrawIsOpen("pmDrawImmediateVertices_Begin"))
         return nullptr;
-    }
     pmVertexDecl* decl = pmVertexDecl_GetCurrent();
     if (decl == nullptr)
     {
@@ -412,13 +418,8 @@ void pmDrawImmediateVertices_EndIterator()
 
 void* pmDrawImmediateVertices_BeginExtended(int32_t kind, uint32_t vertexCount)
 {
-    if (s_openKind != k_drawNoneOpen)
-    {
-        crLog_Error("pmDrawImmediateVertices_BeginExtended() has detected a prior call to Begin or BeginExtended() is "
-                    "active. Terminate the last call with pmDrawImmediateVertices_End() before starting a new set of "
-                    "vertices. Returning NULL.\n");
+    if (DrawIsOpen("pmDrawImmediateVertices_BeginExtended"))
         return nullptr;
-    }
     if (kind != pmExtendedPrimitive_QuadList)
     {
         crLog_Info("ERROR: Unknown or invalid extended primitive type!\n");
