@@ -75,7 +75,7 @@ struct DrawSetup
 {
     DrawSetup()
     {
-        pmDraw_Startup(1 << 20);
+        pmDrawImmediateVertices_Startup(1 << 20);
         pmMatrixStack_Startup(8);
         gfxDebugDraw_CreateVertexFormats();
     }
@@ -83,7 +83,7 @@ struct DrawSetup
     {
         gfxDebugDraw_DestroyVertexFormats();
         pmMatrixStack_Shutdown();
-        pmDraw_Shutdown();
+        pmDrawImmediateVertices_Shutdown();
     }
 };
 

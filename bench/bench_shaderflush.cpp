@@ -8,36 +8,20 @@
 #include <cstring>
 #include <string>
 
-#include "PM_GL.h"
-#include "PM_Profile.h"
-#include "PM_RenderControl.h"
-#include "PM_Shader.h"
 #include "PM_Viewport.h"
+#include "bench_headless.h"
 
 namespace
 {
 constexpr int kParameters = 32;
-
-std::string s_flushText;
-
-char* FlushHook(const char*, const char*, size_t* size)
-{
-    char* data = new char[s_flushText.size()];
-    std::memcpy(data, s_flushText.data(), s_flushText.size());
-    *size = s_flushText.size();
-    return data;
-}
 
 // One headless control and one shader whose fragment stage reads all 32 vectors.
 struct FlushDevice
 {
     FlushDevice()
     {
-        pmDirect3D_Startup();
-        pmRenderControl_SetBackEnd(pmBackEnd_Headless);
-        pmRenderControlParams params = {2, 64, 64, 3, 2, 2, nullptr, 0, 0};
-        control = pmRenderControl_Create(&params);
-        if (control == nullptr || !pmGL_IsAvailable())
+        control = benchHeadlessControl(64, 64);
+        if (control == nullptr)
             return;
         pmMatrixStack_Startup(32);
         pmShaderSymbols_Startup(1024);
@@ -48,12 +32,10 @@ struct FlushDevice
             uniforms += "uniform vec4 g_bench" + std::to_string(i) + ";\n";
             sum += " + g_bench" + std::to_string(i);
         }
-        s_flushText = "technique Default\npass P\n@vertex\n#version 330 core\nin vec4 a_position;\n"
+        const std::string text = "technique Default\npass P\n@vertex\n#version 330 core\nin vec4 a_position;\n"
                       "void main() { gl_Position = a_position; }\n@fragment\n#version 330 core\n" +
                       uniforms + "out vec4 o_colour;\nvoid main() { o_colour = " + sum + "; }\n";
-        pmShader_SetLoadHook(FlushHook);
-        shader = pmShader_Load("bench_flush");
-        pmShader_SetLoadHook(nullptr);
+        shader = benchShaderFromText("bench_flush", text);
         for (int i = 0; i < kParameters; ++i)
         {
             ids[i] = pmShaderSymbols_GetId(("g_bench" + std::to_string(i)).c_str());

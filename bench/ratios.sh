@@ -104,6 +104,16 @@ rows actions "FlyToPosition, 8 / 64 / 256 aircraft (BM_FlyToPosition / BM_Record
 run infantry bench_infantry '^(BM_Curve|BM_MatrixOnly)/(16|127|1024)$'
 rows infantry "soldiers along the curve, 16 / 127 / 1024 (BM_Curve / BM_MatrixOnly)" \
   BM_Curve/16 BM_MatrixOnly/16 BM_Curve/127 BM_MatrixOnly/127 BM_Curve/1024 BM_MatrixOnly/1024
+run draw bench_draw '^BM_(IndexedDraws_(Tarnwing|RawGL)/(10|100|1000|10000)|ImmediateVertices_(Tarnwing|BufferSubData)/(64|1024|16384))/real_time$'
+rows draw "indexed draws a frame on llvmpipe, 10 / 100 / 1,000 / 10,000 (BM_IndexedDraws_Tarnwing / RawGL)" \
+  BM_IndexedDraws_Tarnwing/10/real_time BM_IndexedDraws_RawGL/10/real_time \
+  BM_IndexedDraws_Tarnwing/100/real_time BM_IndexedDraws_RawGL/100/real_time \
+  BM_IndexedDraws_Tarnwing/1000/real_time BM_IndexedDraws_RawGL/1000/real_time \
+  BM_IndexedDraws_Tarnwing/10000/real_time BM_IndexedDraws_RawGL/10000/real_time
+rows draw "immediate vertices on llvmpipe, 64 / 1,024 / 16,384 a draw (BM_ImmediateVertices_Tarnwing / BufferSubData)" \
+  BM_ImmediateVertices_Tarnwing/64/real_time BM_ImmediateVertices_BufferSubData/64/real_time \
+  BM_ImmediateVertices_Tarnwing/1024/real_time BM_ImmediateVertices_BufferSubData/1024/real_time \
+  BM_ImmediateVertices_Tarnwing/16384/real_time BM_ImmediateVertices_BufferSubData/16384/real_time
 run furball bench_furball '^BM_FurballWorkerPerCore/(1024|4096)/real_time$' no
 times furball "furball, 1,024 / 4,096 fighting aircraft, a worker per core, unpinned (ms per frame)" \
   BM_FurballWorkerPerCore/1024/real_time BM_FurballWorkerPerCore/4096/real_time

@@ -103,17 +103,17 @@ void gfxDebugDraw_Line(const maVector3D& from, const maVector3D& to, const float
 
 void gfxDebugDraw_Line2D(const maVector2D& from, const maVector2D& to, uint32_t colour)
 {
-    // 0xRRGGBBAA becomes a vertex colour with red in the lowest byte.
-    const uint32_t vertexColour = __builtin_bswap32(colour);
+    // 0xRRGGBBAA becomes the 2-D vertex colour 0xAARRGGBB.
+    const uint32_t vertexColour = (colour >> 8) | (colour << 24);
     pmMatrixStack_PushIdentity();
     pmImmediate2D_SetProjectionMode(0);
-    pmImmediate2D_SetViewMatrix(maMatrix4x4_Identity);
+    pmImmediate2D_SetViewMatrix(&maMatrix4x4_Identity);
     if (pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_LineList, 2))
     {
         for (const maVector2D& p : {from, to})
         {
             pmWrite_Float2(it, p.x, p.y);
-            pmWrite_Colour(it, vertexColour);
+            pmWrite_Colour2D(it, vertexColour);
             pmWrite_Float2(it, 0.0f, 0.0f);
         }
         pmImmediate2D_End();

@@ -53,8 +53,15 @@ void DebugShapesWriteVertex(pmVertexWriteIterator* it, const maVector3D& p, uint
 void Write2D(pmVertexWriteIterator* it, float x, float y, uint32_t colour, float u, float v)
 {
     pmWrite_Float2(it, x, y);
-    pmWrite_Colour(it, colour);
+    pmWrite_Colour2D(it, colour);
     pmWrite_Float2(it, u, v);
+}
+
+// The current colour as a 2-D vertex colour, 0xAARRGGBB.
+uint32_t DebugShapesColour2D()
+{
+    const uint32_t packed = gfxDebugDraw_PackColour(gfxDebugDraw_GetColour());  // red lowest
+    return (packed & 0xFF00FF00u) | ((packed & 0xFFu) << 16) | ((packed >> 16) & 0xFFu);
 }
 
 // The two corners' rectangle as two triangles: left-top, right-top, left-bottom; left-bottom,
@@ -62,10 +69,10 @@ void Write2D(pmVertexWriteIterator* it, float x, float y, uint32_t colour, float
 void Rect2D(int32_t projection, float left, float top, float right, float bottom, float texLeft, float texTop,
             float texRight, float texBottom)
 {
-    const uint32_t colour = gfxDebugDraw_PackColour(gfxDebugDraw_GetColour());
+    const uint32_t colour = DebugShapesColour2D();
     pmMatrixStack_PushIdentity();
     pmImmediate2D_SetProjectionMode(projection);
-    pmImmediate2D_SetViewMatrix(maMatrix4x4_Identity);
+    pmImmediate2D_SetViewMatrix(&maMatrix4x4_Identity);
     if (pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6))
     {
         Write2D(it, left, top, colour, texLeft, texTop);
@@ -176,10 +183,10 @@ void gfxDebugDraw_FullScreenQuad(float texLeft, float texTop, float texRight, fl
 
 void gfxDebugDraw_Triangle2D(const maVector2D& a, const maVector2D& b, const maVector2D& c)
 {
-    const uint32_t colour = gfxDebugDraw_PackColour(gfxDebugDraw_GetColour());
+    const uint32_t colour = DebugShapesColour2D();
     pmMatrixStack_PushIdentity();
     pmImmediate2D_SetProjectionMode(0);
-    pmImmediate2D_SetViewMatrix(maMatrix4x4_Identity);
+    pmImmediate2D_SetViewMatrix(&maMatrix4x4_Identity);
     if (pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 3))
     {
         for (const maVector2D& p : {a, b, c})

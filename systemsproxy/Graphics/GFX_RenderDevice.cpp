@@ -145,7 +145,7 @@ bool gfxRenderDevicePrismel::DoInitialise(void* window, uint32_t width, uint32_t
     m_renderControl = pmRenderControl_Create(&params);
     pmShaderSymbols_Startup(1024);
     pmCommonShaderSymbols_Startup();
-    pmDraw_Startup(655360);
+    pmDrawImmediateVertices_Startup(655360);
     if (m_shaderManager != nullptr)
         m_shaderManager->LoadStartupShaders();
     pmImmediate2D_Startup();
@@ -167,7 +167,7 @@ bool gfxRenderDevicePrismel::DoShutdown()
         m_shaderManager->ReleaseShaders();
     pmShader_SetCurrent(nullptr);
     pmImmediate2D_Shutdown();
-    pmDraw_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
     pmMatrixStack_Shutdown();
     pmRenderControl_Destroy(m_renderControl);
     m_renderControl = nullptr;

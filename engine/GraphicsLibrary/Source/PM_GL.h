@@ -181,6 +181,9 @@ enum : GLenum
     PM_GL_MAX_DRAW_BUFFERS = 0x8824,
     PM_GL_UNPACK_ALIGNMENT = 0x0CF5,
     PM_GL_FRAMEBUFFER_BINDING = 0x8CA6,
+    PM_GL_SAMPLES_PASSED = 0x8914,
+    PM_GL_QUERY_RESULT = 0x8866,
+    PM_GL_QUERY_RESULT_AVAILABLE = 0x8867,
 };
 
 // X(return type, name, parameter list)
@@ -226,6 +229,13 @@ enum : GLenum
     X(GLboolean, UnmapBuffer, (GLenum))                                                                           \
     X(void, DrawElementsBaseVertex, (GLenum, GLsizei, GLenum, const void*, GLint))                               \
     X(void, VertexBindingDivisor, (GLuint, GLuint))                                                               \
+    X(void, DrawArraysInstanced, (GLenum, GLint, GLsizei, GLsizei))                                               \
+    X(void, DrawElementsInstancedBaseVertex, (GLenum, GLsizei, GLenum, const void*, GLsizei, GLint))             \
+    X(void, GenQueries, (GLsizei, GLuint*))                                                                       \
+    X(void, DeleteQueries, (GLsizei, const GLuint*))                                                              \
+    X(void, BeginQuery, (GLenum, GLuint))                                                                         \
+    X(void, EndQuery, (GLenum))                                                                                   \
+    X(void, GetQueryObjectuiv, (GLuint, GLenum, GLuint*))                                                         \
     X(void, VertexAttribFormat, (GLuint, GLint, GLenum, GLboolean, GLuint))                                       \
     X(void, VertexAttribBinding, (GLuint, GLuint))                                                                \
     X(void, BindVertexBuffer, (GLuint, GLuint, GLintptr, GLsizei))                                                \

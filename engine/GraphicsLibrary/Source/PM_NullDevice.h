@@ -18,6 +18,8 @@ struct pmNullDeviceScript
     const char* deviceName;        // the adapter's device name (driver picked by name)
     int32_t driverCount;
     int32_t shaderModel;           // 2: the device offers shader model 2 only; otherwise 3
+    int32_t queryPending;          // non-zero: query results are not available yet
+    uint32_t queryResult;          // the samples a query reports once available
 };
 
 pmNullDeviceScript* pmNullDevice_GetScript();

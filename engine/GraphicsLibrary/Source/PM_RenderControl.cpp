@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Linux/PM_GLContext.h"
+#include "PM_Draw.h"
 #include "PM_Enumeration.h"
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
@@ -715,6 +716,9 @@ void StartTextureModules()
     pmRenderControl_SetLibraryHandler(pmLibraryHandler_Textures, pmTexture_OnDeviceLost, pmTexture_OnDeviceReset);
     pmRenderControl_SetLibraryHandler(pmLibraryHandler_RenderTargetPool, pmRenderTargetPool_OnDeviceLost,
                                       pmRenderTargetPool_OnDeviceReset);
+    pmRenderControl_SetLibraryHandler(pmLibraryHandler_Queries, pmQuery_OnDeviceLost, pmQuery_OnDeviceReset);
+    pmRenderControl_SetLibraryHandler(pmLibraryHandler_DynamicVertexBuffers, pmDynamicVertexBuffer_ReleaseAll,
+                                      pmDynamicVertexBuffer_RecreateAll);
 }
 
 void StopTextureModules()

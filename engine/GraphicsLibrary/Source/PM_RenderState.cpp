@@ -78,6 +78,8 @@ struct SamplerSlot
 };
 
 const pmRasteriserState* s_lastRasteriser = nullptr;
+// The state last set, predefined or not.
+const pmRasteriserState* s_currentRasteriser = nullptr;
 const pmDepthStencilState* s_lastDepthStencil = nullptr;
 const pmBlendState* s_lastBlend = nullptr;
 SamplerSlot s_samplers[k_samplers];
@@ -312,6 +314,7 @@ void pmRasteriserState_Set(const pmRasteriserState* state)
 {
     if (state == nullptr)
         return;
+    s_currentRasteriser = state;
     if (IsPredefined(state, k_rasteriser))
     {
         if (state == s_lastRasteriser)
@@ -321,6 +324,11 @@ void pmRasteriserState_Set(const pmRasteriserState* state)
     else
         s_lastRasteriser = nullptr;
     ApplyRasteriser(*state);
+}
+
+const pmRasteriserState* pmRasteriserState_GetCurrent()
+{
+    return s_currentRasteriser;
 }
 
 void pmDepthStencilState_Set(const pmDepthStencilState* state)

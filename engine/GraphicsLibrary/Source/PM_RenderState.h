@@ -119,6 +119,8 @@ extern const pmSamplerState& pmSamplerState_TrilinearWrapUVClampW;
 extern const pmSamplerState& pmSamplerState_LinearBorderWhite;
 
 void pmRasteriserState_Set(const pmRasteriserState* state);
+// The state last set (null before any).
+const pmRasteriserState* pmRasteriserState_GetCurrent();
 void pmDepthStencilState_Set(const pmDepthStencilState* state);
 // blendFactor is 0xRRGGBBAA.
 void pmBlendState_Set(const pmBlendState* state, uint32_t blendFactor);

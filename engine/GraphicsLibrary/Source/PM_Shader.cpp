@@ -12,6 +12,7 @@
 #include "PM_RenderState.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
+#include "PM_VertexDecl.h"
 #include "SF_FilenameArchive.h"
 #include "Tracing/CR_Log.h"
 
@@ -344,9 +345,9 @@ GLuint ShBuildProgram(const ShPassSource& pass, const char* name)
     pmGL.AttachShader(program, vs);
     pmGL.AttachShader(program, fs);
     // Vertex components feed fixed attribute slots by usage.
-    pmGL.BindAttribLocation(program, 0, "a_position");
-    pmGL.BindAttribLocation(program, 1, "a_colour");
-    pmGL.BindAttribLocation(program, 2, "a_texCoord");
+    for (uint32_t usage = 0; usage < pmVertexUsage_Max; ++usage)
+        if (const char* name = pmVertexUsage_GetAttributeName(usage))
+            pmGL.BindAttribLocation(program, GLuint(pmVertexUsage_GetAttributeSlot(usage)), name);
     pmGL.LinkProgram(program);
     pmGL.DeleteShader(vs);
     pmGL.DeleteShader(fs);
@@ -599,6 +600,8 @@ bool ShIsBound(const ShTechnique& technique)
 
 void ShUseProgram(GLuint program)
 {
+    if (program == s_shBoundProgram)
+        return;
     pmGL.UseProgram(program);
     s_shBoundProgram = program;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PM_GL.h"
+#include "PM_RenderControl.h"
 #include "Tracing/CR_Log.h"
 
 // The bytes of a vertex or index buffer (kept for read-back) and their GL storage.
@@ -149,6 +150,12 @@ bool VbValidStream(int32_t stream, const char* caller)
 
 pmVertexBuffer* pmVertexBuffer_Create(int32_t size)
 {
+    if (size >= 1 && pmRenderControl_GetCurrent() == nullptr)
+    {
+        crLog_Error("pmVertexBuffer_CreateHeader() has been called before pmRenderControl_Create(). A render control "
+                    "must be created before creating vertex buffers. Returning NULL.\n");
+        return nullptr;
+    }
     pmVertexBuffer* buffer = VbMake(size, "pmVertexBuffer_CreateHeader");
     if (buffer != nullptr)
         VbEnsureGL(&buffer->storage.glBuffer, &buffer->storage.glGeneration, PM_GL_ARRAY_BUFFER, buffer->storage.bytes,
@@ -548,10 +555,11 @@ void* pmDynamicVertexBuffer_Lock(pmDynamicVertexBuffer* buffer, uint32_t stride,
     if (bytes > 0 && VbHasGL() && pmVertexBuffer_GetGLBuffer(storage) != 0)
     {
         pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, storage->storage.glBuffer);
-        if (discard)  // fresh storage: the GPU may go on reading the old
-            pmGL.BufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(size), nullptr, PM_GL_DYNAMIC_DRAW);
-        buffer->mapped = pmGL.MapBufferRange(PM_GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
-                                             PM_GL_MAP_WRITE_BIT | PM_GL_MAP_UNSYNCHRONIZED_BIT);
+        // A discard invalidates the whole buffer: the driver gives fresh storage when the GPU may
+        // still read the old, and the same storage when it is idle.
+        const GLbitfield access = discard ? PM_GL_MAP_WRITE_BIT | PM_GL_MAP_INVALIDATE_BUFFER_BIT
+                                          : PM_GL_MAP_WRITE_BIT | PM_GL_MAP_UNSYNCHRONIZED_BIT;
+        buffer->mapped = pmGL.MapBufferRange(PM_GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), access);
         if (buffer->mapped == nullptr)
         {
             storage->storage.locked = false;

@@ -28,6 +28,19 @@ crDictionary s_declDictionary;
 bool s_declDictionaryCreated = false;
 bool s_declSharing = true;
 pmVertexDecl* s_currentDecl = nullptr;
+// The vertex array last bound here, in which context: binding it again is skipped.
+GLuint s_declBoundArray = 0;
+uint32_t s_declBoundGeneration = 0;
+
+void DeclBindVertexArray(GLuint vertexArray)
+{
+    const uint32_t generation = pmGL_GetContextGeneration();
+    if (vertexArray == s_declBoundArray && generation == s_declBoundGeneration)
+        return;
+    pmGL.BindVertexArray(vertexArray);
+    s_declBoundArray = vertexArray;
+    s_declBoundGeneration = generation;
+}
 
 const char* const s_declUsageNames[pmVertexUsage_Max] = {"Position",
                                                          "PositionTween",
@@ -89,7 +102,12 @@ uint32_t DeclKeyLength(int32_t count)
 void DeclReleaseVertexArray(pmVertexDecl* decl)
 {
     if (decl->vertexArray != 0 && pmGL_IsAvailable() && decl->vertexArrayGeneration == pmGL_GetContextGeneration())
+    {
+        // Deleting the bound array binds none.
+        if (decl->vertexArray == s_declBoundArray)
+            s_declBoundArray = 0;
         pmGL.DeleteVertexArrays(1, &decl->vertexArray);
+    }
     decl->vertexArray = 0;
 }
 
@@ -97,7 +115,7 @@ GLuint DeclMakeVertexArray(const pmVertexDecl* decl)
 {
     GLuint vertexArray = 0;
     pmGL.GenVertexArrays(1, &vertexArray);
-    pmGL.BindVertexArray(vertexArray);
+    DeclBindVertexArray(vertexArray);
     for (const pmVertexComponent& c : decl->components)
     {
         const int32_t slot = pmVertexUsage_GetAttributeSlot(c.usage);
@@ -377,7 +395,7 @@ void pmVertexDecl_Destroy(pmVertexDecl* decl)
     {
         s_currentDecl = nullptr;
         if (pmGL_IsAvailable())
-            pmGL.BindVertexArray(0);
+            DeclBindVertexArray(0);
     }
     DeclReleaseVertexArray(decl);
     delete decl;
@@ -481,7 +499,7 @@ uint32_t pmVertexDecl_Flush()
         decl->vertexArray = DeclMakeVertexArray(decl);
         decl->vertexArrayGeneration = generation;
     }
-    pmGL.BindVertexArray(decl->vertexArray);
+    DeclBindVertexArray(decl->vertexArray);
     return decl->vertexArray;
 }
 

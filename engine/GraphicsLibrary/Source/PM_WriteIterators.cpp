@@ -433,7 +433,7 @@ namespace
 {
 void Write2DVertex(uint8_t** at, float x, float y, uint32_t colour, float u, float v)
 {
-    const uint32_t stored = __builtin_bswap32(colour);
+    const uint32_t stored = pmImmediate2D_GetStoredColour(colour);
     uint8_t* p = *at;
     std::memcpy(p, &x, 4);
     std::memcpy(p + 4, &y, 4);
@@ -443,6 +443,11 @@ void Write2DVertex(uint8_t** at, float x, float y, uint32_t colour, float u, flo
     *at = p + 20;
 }
 }  // namespace
+
+uint32_t pmImmediate2D_GetStoredColour(uint32_t colour)
+{
+    return __builtin_bswap32(colour);
+}
 
 void pmImmediate2D_WriteLine(uint8_t** at, float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
                              float u0, float v0, float u1, float v1)

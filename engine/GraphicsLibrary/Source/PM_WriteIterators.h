@@ -74,6 +74,8 @@ int32_t pmSmartWriteVI_BuildSwapLayout(const pmVertexComponent* components, int3
 
 // 2-D vertices {x, y, colour, u, v} (20 bytes); colours are 0xAARRGGBB, stored
 // AA RR GG BB. Each writer advances *at past what it wrote.
+// The word that stores a 0xAARRGGBB colour in that byte order.
+uint32_t pmImmediate2D_GetStoredColour(uint32_t colour);
 void pmImmediate2D_WriteLine(uint8_t** at, float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
                              float u0, float v0, float u1, float v1);
 // Corners 0 (x, y), 1 (x + w, y), 2 (x, y + h), 3 (x + w, y + h) as triangles 0

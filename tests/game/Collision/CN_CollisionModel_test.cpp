@@ -346,7 +346,7 @@ TEST_F(CollisionModelTest, ExtremesLowestPointPointVelocityAndClamp)
 
 TEST_F(CollisionModelTest, DevelopmentDrawingDrawsOneBoxPerHitBoxOfTheKey)
 {
-    pmDraw_Startup(1 << 16);
+    pmDrawImmediateVertices_Startup(1 << 16);
     pmMatrixStack_Startup(16);
     pmDrawStats_Reset();
     std::unique_ptr<cnCollisionModelPrototype> prototype(Plane());
@@ -366,5 +366,5 @@ TEST_F(CollisionModelTest, DevelopmentDrawingDrawsOneBoxPerHitBoxOfTheKey)
     EXPECT_EQ(pmMatrixStack_GetDepth(), 0);
     model.Release();
     pmMatrixStack_Shutdown();
-    pmDraw_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
 }

@@ -13,7 +13,7 @@ class GfxDebugDrawTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pmDraw_Startup(4096);
+        pmDrawImmediateVertices_Startup(4096);
         pmMatrixStack_Startup(8);
         pmImmediate2D_Startup();
         gfxDebugDraw_CreateVertexFormats();
@@ -26,7 +26,7 @@ protected:
         gfxDebugDraw_DestroyVertexFormats();
         pmImmediate2D_Shutdown();
         pmMatrixStack_Shutdown();
-        pmDraw_Shutdown();
+        pmDrawImmediateVertices_Shutdown();
     }
 
     static maVector3D Position(uint32_t vertex)
@@ -110,7 +110,7 @@ TEST_F(GfxDebugDrawTest, IndexedFanPicksPositionsByIndex)
     EXPECT_EQ(Colour(1), 0x12345678u);
 }
 
-TEST_F(GfxDebugDrawTest, Line2DSwapsTheColourBytesAndKeepsTheMatrixStack)
+TEST_F(GfxDebugDrawTest, Line2DStoresTheColourAlphaFirstAndKeepsTheMatrixStack)
 {
     pmMatrixStack_PushIdentity();
     pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPC());
@@ -118,7 +118,8 @@ TEST_F(GfxDebugDrawTest, Line2DSwapsTheColourBytesAndKeepsTheMatrixStack)
     EXPECT_EQ(pmMatrixStack_GetDepth(), 1);
     EXPECT_EQ(pmDrawStats_Get().lastStride, 20u);
     EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_LineList);
-    EXPECT_EQ(Colour(1, 20, 8), 0x44332211u);
+    // 0xRRGGBBAA goes to the 2-D vertex as the bytes AA RR GG BB.
+    EXPECT_EQ(Colour(1, 20, 8), 0x33221144u);
     // The caller's declaration is current again.
     EXPECT_EQ(pmVertexDecl_GetCurrent(), gfxDebugDraw_GetVertexFormatPC());
     pmMatrixStack_PopMatrix();

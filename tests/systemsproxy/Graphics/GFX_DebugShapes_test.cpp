@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "GFX_DebugDraw.h"
 #include "GFX_DebugMeshes.h"
@@ -23,7 +24,10 @@ class GfxDebugShapesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pmDraw_Startup(1 << 16);
+        // A null device: the meshes' vertex buffers need a render control.
+        m_control = std::make_unique<pmTestControl>(pmBackEnd_Null, 64, 64);
+        ASSERT_NE(m_control->Get(), nullptr);
+        pmDrawImmediateVertices_Startup(1 << 16);
         pmMatrixStack_Startup(8);
         pmImmediate2D_Startup();
         gfxDebugDraw_CreateVertexFormats();
@@ -37,8 +41,11 @@ protected:
         gfxDebugDraw_DestroyVertexFormats();
         pmImmediate2D_Shutdown();
         pmMatrixStack_Shutdown();
-        pmDraw_Shutdown();
+        pmDrawImmediateVertices_Shutdown();
+        m_control.reset();
     }
+
+    std::unique_ptr<pmTestControl> m_control;
 
     static maVector3D At(const uint8_t* bytes, uint32_t vertex, uint32_t stride = 16)
     {

@@ -14,14 +14,14 @@ class PmDebugLines : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pmDraw_Startup(4096);
+        pmDrawImmediateVertices_Startup(4096);
         pmDrawStats_Reset();
     }
     void TearDown() override
     {
         pmDebugLines_SetColour(0xFFFFFFFFu);
         pmDebugLines_Shutdown();
-        pmDraw_Shutdown();
+        pmDrawImmediateVertices_Shutdown();
     }
     static maVector3D Position(uint32_t vertex)
     {

@@ -147,6 +147,18 @@ maVector3D WorldPointAt(float x, float y, float z)
     return maVector3D(out[0] / out[3], out[1] / out[3], out[2] / out[3]);
 }
 
+// Writes the start-up shaders of the data into the test's folder and makes that folder the
+// shaders' load root; answers the path slot.
+int32_t WriteStartupShaders(const pmTestFiles& files)
+{
+    // Engine-relative names are looked up lower-cased.
+    for (const char* name : {"pm_im2dpct", "default"})
+        files.Write(std::string("startup/shaders/") + name + ".shader.w32",
+                    pmTestFiles::SourceData(std::string("wads/startup/startup/shaders/") + name + ".shader.w32"));
+    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "startup/shaders");
+    pmShader_SetLoadRoot(slot);
+    return slot;
+}
 }  // namespace
 
 TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
@@ -156,16 +168,12 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
     ASSERT_TRUE(pmGL_IsAvailable());
 
     pmTestFiles files;
-    // Engine-relative names are looked up lower-cased.
-    files.Write("startup/shaders/pm_im2dpct.shader.w32",
-                pmTestFiles::SourceData("wads/startup/startup/shaders/pm_im2dpct.shader.w32"));
-    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "startup/shaders");
-    pmShader_SetLoadRoot(slot);
-    pmShader* shader = pmShader_Load("PM_Im2DPCT");
+    const int32_t slot = WriteStartupShaders(files);
+    pmShader* shader = pmShader_Load("default");
     ASSERT_NE(shader, nullptr);
     pmShaderSymbols_Startup(16);
     pmMatrixStack_Startup(4);
-    pmDraw_Startup(4096);
+    pmDrawImmediateVertices_Startup(4096);
     pmImmediate2D_Startup();
     pmDrawStats_Reset();
 
@@ -176,9 +184,10 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
     EXPECT_EQ(Pixel(5, 5), (std::vector<uint8_t>{255, 0, 0, 255}));
     EXPECT_EQ(Pixel(63, 31), (std::vector<uint8_t>{255, 0, 0, 255}));
 
-    // Green over the top-left quarter, in pixels from the top-left.
+    // Green over the top-left quarter, in pixels from the top-left, with the 2-D shader.
     pmShader_SetCurrent(shader);
-    pmTestDrawQuad2D(0.0f, 0.0f, 32.0f, 16.0f, pmUByteNormalised_FromFloats(0.0f, 1.0f, 0.0f, 1.0f));
+    pmTestDrawQuad2D(0.0f, 0.0f, 32.0f, 16.0f, 0xFF00FF00u);
+    EXPECT_EQ(pmShader_GetCurrent(), shader);
     pmViewport_EndRender(viewport);
     pmRenderControl_EndRender();
     pmRenderControl_Present();
@@ -255,7 +264,164 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
     pmShader_SetCurrent(nullptr);
     pmViewport_Destroy(viewport);
     pmImmediate2D_Shutdown();
-    pmDraw_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmMatrixStack_Shutdown();
+    pmShaderSymbols_Shutdown();
+    pmShader_Destroy(shader);
+    sfFileManager_ReleasePath(slot);
+    pmShader_SetLoadRoot(2);
+}
+
+// Immediate 2D with its own declaration and shader: mode 0 in pixels of the viewport, mode 1
+// the unit square with y down; the packed colour reaches the target as given, and the
+// declaration and shader in force before a batch are in force after it.
+TEST(PmRenderControlGL, Immediate2DDrawsInPixelsAndInTheUnitSquare)
+{
+    constexpr uint32_t width = 160, height = 96;
+    pmTestControl control(pmBackEnd_Headless, width, height);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    pmTestFiles files;
+    const int32_t slot = WriteStartupShaders(files);
+    pmShader* other = pmShader_Load("default");
+    ASSERT_NE(other, nullptr);
+    pmShaderSymbols_Startup(16);
+    pmMatrixStack_Startup(4);
+    pmDrawImmediateVertices_Startup(4096);
+    pmImmediate2D_Startup();
+    ASSERT_NE(pmImmediate2D_GetShader(), nullptr);
+    pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
+    pmVertexDecl* decl = pmVertexDecl_Create(components, 1, false);
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+    const struct
+    {
+        int32_t mode;
+        float x0, y0, x1, y1;
+        uint32_t colour;
+        uint32_t left, top, right, bottom;  // the pixels covered, right and bottom excluded
+    } cases[] = {
+        {pmIm2DProjectionMode_TopLeftPixels, 10.0f, 20.0f, 110.0f, 70.0f, red, 10, 20, 110, 70},
+        {pmIm2DProjectionMode_UnitSquare, 0.0f, 0.0f, 0.5f, 0.5f, green, 0, 0, 80, 48},
+        {pmIm2DProjectionMode_UnitSquare, 0.5f, 0.5f, 1.0f, 1.0f, blue, 80, 48, 160, 96},
+        {pmIm2DProjectionMode_MinusOneToOne, -1.0f, 1.0f, 0.0f, 0.0f, red, 0, 0, 80, 48},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.x0 << ", " << c.y0);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        pmImmediate2D_SetProjectionMode(c.mode);
+        pmVertexDecl_Set(decl);
+        pmShader_SetCurrent(other);
+        pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6);
+        ASSERT_NE(it, nullptr);
+        pmImmediate2D_WriteRect(&it->at, c.x0, c.y0, c.x1, c.y1, c.colour, 0.0f, 0.0f, 1.0f, 1.0f);
+        pmImmediate2D_End();
+        EXPECT_EQ(pmVertexDecl_GetCurrent(), decl);
+        EXPECT_EQ(pmShader_GetCurrent(), other);
+        pmViewport_EndRender(viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+
+        std::vector<uint8_t> image(size_t(width) * height * 4);
+        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, width, height, image.data()));
+        const std::vector<uint8_t> painted = {uint8_t(c.colour >> 16), uint8_t(c.colour >> 8), uint8_t(c.colour), 255};
+        const std::vector<uint8_t> clear = {0, 0, 0, 255};
+        int32_t wrong = 0;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+            {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                const uint8_t* p = &image[(size_t(y) * width + x) * 4];
+                if (std::vector<uint8_t>(p, p + 4) != (inside ? painted : clear) && wrong++ < 4)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << (inside ? " should be painted" : " should be clear");
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    pmVertexDecl_Set(nullptr);
+    pmShader_SetCurrent(nullptr);
+    pmVertexDecl_Destroy(decl);
+    pmViewport_Destroy(viewport);
+    pmImmediate2D_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmMatrixStack_Shutdown();
+    pmShaderSymbols_Shutdown();
+    pmShader_Destroy(other);
+    sfFileManager_ReleasePath(slot);
+    pmShader_SetLoadRoot(2);
+}
+
+// Stream frequencies become vertex divisors and instanced draws; an occlusion query counts
+// the samples of all the instances.
+TEST(PmRenderControlGL, InstancedDrawsAndOcclusionQueries)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 32);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    pmTestFiles files;
+    const int32_t slot = WriteStartupShaders(files);
+    files.Write("startup/shaders/instanced.shader.w32",
+                "technique Default\npass P0\n@vertex\n#version 330 core\nin vec4 a_position;\nin vec2 a_texCoord1;\n"
+                "void main() { gl_Position = vec4(a_position.xy + a_texCoord1, 0.0, 1.0); }\n@fragment\n"
+                "#version 330 core\nout vec4 o_colour;\nvoid main() { o_colour = vec4(1.0); }\n");
+    pmShader* shader = pmShader_Load("instanced");
+    ASSERT_NE(shader, nullptr);
+    pmShaderSymbols_Startup(16);
+    pmMatrixStack_Startup(4);
+    pmVertexComponent components[2] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 2, 0),
+                                       pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 1, 0, 0, 2, 1)};
+    pmVertexDecl* decl = pmVertexDecl_Create(components, 2, false);
+    // A quad over the top-left 16 x 8 pixels, and three offsets (clip units) for its instances.
+    const float quad[8] = {-1.0f, 1.0f, -0.5f, 1.0f, -1.0f, 0.5f, -0.5f, 0.5f};
+    const float offsets[6] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f};
+    pmVertexBuffer* geometry = pmVertexBuffer_CreateFromData(sizeof(quad), quad);
+    pmVertexBuffer* instances = pmVertexBuffer_CreateFromData(sizeof(offsets), offsets);
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmShader_SetCurrent(shader);
+    pmVertexDecl_Set(decl);
+    pmVertexBuffer_SetToStream(geometry, 0, 0, -1);
+    pmVertexBuffer_SetToStream(instances, 1, 0, -1);
+    pmDraw_SetStreamFrequency(0, pmStreamFrequency_IndexedData, 3);
+    pmDraw_SetStreamFrequency(1, pmStreamFrequency_InstanceData, 1);
+    pmQuery* query = pmQuery_Create(pmQueryType_Occlusion);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(pmQuery_GetResult(query), 0u);  // created issued and ended: nothing drawn
+    pmQuery_Begin(query);
+    pmDraw_Vertices(pmPrimitive_TriangleStrip, 0, 4);
+    pmQuery_End(query);
+    pmDraw_SetStreamFrequency(0, pmStreamFrequency_Normal, 1);
+    pmDraw_SetStreamFrequency(1, pmStreamFrequency_Normal, 1);
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    pmGL.Finish();
+    EXPECT_EQ(pmQuery_GetResult(query), 3u * 16u * 8u);
+
+    const std::vector<uint8_t> white = {255, 255, 255, 255}, black = {0, 0, 0, 255};
+    const struct
+    {
+        uint32_t x, y;
+        bool drawn;
+    } pixels[] = {{8, 4, true}, {40, 4, true}, {8, 20, true}, {24, 4, false}, {40, 20, false}, {15, 7, true},
+                  {16, 4, false}};
+    for (const auto& p : pixels)
+        EXPECT_EQ(Pixel(p.x, p.y), p.drawn ? white : black) << p.x << ", " << p.y;
+
+    pmQuery_Destroy(query);
+    pmVertexBuffer_SetToStream(nullptr, 1, 0, -1);
+    pmVertexBuffer_Set(nullptr);
+    pmVertexDecl_Set(nullptr);
+    pmShader_SetCurrent(nullptr);
+    pmVertexBuffer_Destroy(instances);
+    pmVertexBuffer_Destroy(geometry);
+    pmVertexDecl_Destroy(decl);
+    pmViewport_Destroy(viewport);
     pmMatrixStack_Shutdown();
     pmShaderSymbols_Shutdown();
     pmShader_Destroy(shader);

@@ -509,14 +509,15 @@ TEST_F(PmShaderGL, ADestroyedTextureIsDrawnWhite)
     pmTexture_Destroy(texture);
     EXPECT_EQ(pmShaderSymbolId_GetType(layer), pmShaderSymbolType_Texture);
 
-    pmDraw_Startup(4096);
+    pmDrawImmediateVertices_Startup(4096);
     pmImmediate2D_Startup();
     pmViewport* viewport = pmViewport_Create();
     pmViewport_SetClearColor(viewport, 1.0f, 0.0f, 0.0f, 1.0f);
     ASSERT_EQ(pmRenderControl_BeginRender(), 1);
     pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
-    pmShader_SetCurrent(shader);
+    pmImmediate2D_SetShader(shader);
     pmTestDrawQuad2D(0.0f, 0.0f, 16.0f, 16.0f, 0xff0000ffu);
+    pmImmediate2D_SetShader(nullptr);
     pmViewport_EndRender(viewport);
     pmRenderControl_EndRender();
     pmRenderControl_Present();
@@ -527,6 +528,6 @@ TEST_F(PmShaderGL, ADestroyedTextureIsDrawnWhite)
     pmShader_SetCurrent(nullptr);
     pmViewport_Destroy(viewport);
     pmImmediate2D_Shutdown();
-    pmDraw_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
     pmShader_Destroy(shader);
 }

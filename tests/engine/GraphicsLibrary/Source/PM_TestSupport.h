@@ -111,17 +111,13 @@ inline std::string pmTestShaderText(const std::string& tag = "")
     return "technique T" + tag + "\npass P0\n@vertex\nvoid main() {}\n@fragment\nvoid main() {}\n";
 }
 
-// A quad of two triangles from (x0, y0) to (x1, y1) in pixels, in one colour, drawn with
-// the current shader through immediate 2D.
+// A rectangle from (x0, y0) to (x1, y1) in pixels of the current viewport, in one colour
+// (0xAARRGGBB), drawn through immediate 2D with its shader.
 inline void pmTestDrawQuad2D(float x0, float y0, float x1, float y1, uint32_t colour)
 {
-    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleStrip, 4);
+    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_TopLeftPixels);
+    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6);
     ASSERT_NE(it, nullptr);
-    for (const auto& p : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}})
-    {
-        pmWrite_Float2(it, p.first, p.second);
-        pmWrite_Colour(it, colour);
-        pmWrite_Float2(it, 0.0f, 0.0f);
-    }
+    pmImmediate2D_WriteRect(&it->at, x0, y0, x1, y1, colour, 0.0f, 0.0f, 1.0f, 1.0f);
     pmImmediate2D_End();
 }

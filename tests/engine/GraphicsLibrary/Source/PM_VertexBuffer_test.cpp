@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "PM_TestSupport.h"
 #include "PM_VertexBuffer.h"
 #include "TW_TestSupport.h"
 
@@ -54,6 +55,8 @@ TEST(PmDynamicVertexBuffer, AWholeBufferLockAlwaysDiscards)
 
 TEST(PmVertexBufferPool, GrowingAddsAHandleAndBlockingAnswersNull)
 {
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    ASSERT_NE(control.Get(), nullptr);
     pmVertexBufferPool* pool = pmVertexBufferPool_Create(256, 2);
     ASSERT_NE(pool, nullptr);
     pmVertexBufferHandle* a = pmVertexBufferPool_AquireHandle(pool, pmVertexBufferPool_Blocking);
@@ -79,6 +82,8 @@ TEST(PmVertexBufferPool, GrowingAddsAHandleAndBlockingAnswersNull)
 
 TEST(PmVertexBuffer, DestroyingClearsEveryStreamHoldingIt)
 {
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    ASSERT_NE(control.Get(), nullptr);
     pmVertexBuffer* buffer = pmVertexBuffer_Create(64);
     pmVertexBuffer* other = pmVertexBuffer_Create(64);
     pmVertexBuffer_SetToStream(buffer, 0, 0, -1);
@@ -102,6 +107,8 @@ TEST(PmVertexBuffer, DestroyingClearsEveryStreamHoldingIt)
 
 TEST(PmVertexBuffer, LocksAreBoundedAndIteratorsUseTheDeclarationStride)
 {
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    ASSERT_NE(control.Get(), nullptr);
     twLogCapture log;
     EXPECT_EQ(pmVertexBuffer_Create(0), nullptr);
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -130,6 +137,21 @@ TEST(PmVertexBuffer, LocksAreBoundedAndIteratorsUseTheDeclarationStride)
     EXPECT_EQ(untouched.at, nullptr);
     pmVertexBuffer_Destroy(streams);
     pmVertexDecl_Destroy(decl);
+}
+
+// Vertex buffers are device objects: none before a render control exists.
+TEST(PmVertexBuffer, CreationNeedsARenderControl)
+{
+    ASSERT_EQ(pmRenderControl_GetCurrent(), nullptr);
+    twLogCapture log;
+    EXPECT_EQ(pmVertexBuffer_Create(64), nullptr);
+    EXPECT_EQ(pmVertexBuffer_CreateFromData(4, "abc"), nullptr);
+    EXPECT_EQ(pmVertexBufferPool_Create(64, 2), nullptr);
+    EXPECT_EQ(twCountOf(log.Text(), "has been called before pmRenderControl_Create()"), 3);
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    pmVertexBuffer* buffer = pmVertexBuffer_Create(64);
+    EXPECT_NE(buffer, nullptr);
+    pmVertexBuffer_Destroy(buffer);
 }
 
 TEST(PmIndexBuffer, TypesWidthsAndLocks)

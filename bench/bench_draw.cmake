@@ -1,0 +1,4 @@
+# The plain GL loops load their entry points through EGL itself.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TW_BENCH_DRAW_EGL REQUIRED IMPORTED_TARGET egl)
+target_link_libraries(${name} PRIVATE PkgConfig::TW_BENCH_DRAW_EGL)

@@ -1,0 +1,37 @@
+#pragma once
+// Helpers of the benchmarks that draw on llvmpipe: a headless render control and shaders made
+// from text.
+
+#include <cstring>
+#include <string>
+
+#include "PM_GL.h"
+#include "PM_Profile.h"
+#include "PM_RenderControl.h"
+#include "PM_Shader.h"
+
+// A headless (EGL surfaceless) render control of the size; null without a GL context.
+inline pmRenderControl* benchHeadlessControl(uint32_t width, uint32_t height)
+{
+    pmDirect3D_Startup();
+    pmRenderControl_SetBackEnd(pmBackEnd_Headless);
+    pmRenderControlParams params = {2, width, height, 3, 2, 2, nullptr, 0, 0};
+    pmRenderControl* control = pmRenderControl_Create(&params);
+    return control != nullptr && pmGL_IsAvailable() ? control : nullptr;
+}
+
+// The shader of that name built from the text (read through the load hook); null on failure.
+inline pmShader* benchShaderFromText(const char* name, const std::string& text)
+{
+    static std::string s_benchShaderText;
+    s_benchShaderText = text;
+    pmShader_SetLoadHook([](const char*, const char*, size_t* size) -> char* {
+        char* data = new char[s_benchShaderText.size()];
+        std::memcpy(data, s_benchShaderText.data(), s_benchShaderText.size());
+        *size = s_benchShaderText.size();
+        return data;
+    });
+    pmShader* shader = pmShader_Load(name);
+    pmShader_SetLoadHook(nullptr);
+    return shader;
+}
