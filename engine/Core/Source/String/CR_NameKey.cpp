@@ -3,6 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr uint32_t kCrcTable(uint32_t n)
@@ -126,6 +130,7 @@ uint32_t crCrc32_ComputeMapped(const char* text, const unsigned char* map, uint3
     return ~state;
 }
 
+#if !defined(__SSE2__)
 namespace
 {
 constexpr uint64_t kOnes = 0x0101010101010101ull;
@@ -149,6 +154,7 @@ inline uint64_t Fold8(uint64_t w)
     return w ^ ((BytesEqual(w, '\\') >> 7) * ('\\' ^ '/'));
 }
 } // namespace
+#endif
 
 namespace
 {
@@ -178,6 +184,98 @@ inline uint32_t SliceN(uint32_t state, uint64_t word, size_t count)
 }
 } // namespace
 
+#if defined(__SSE2__)
+namespace
+{
+// Sixteen bytes from p. A load that stays inside p's memory page cannot fault, even past the
+// name's end (bytes after the terminator are not hashed); one that would cross into the next
+// page reads byte by byte, stopping at the terminator.
+__attribute__((no_sanitize_address)) inline __m128i NameKeyLoad16(const unsigned char* p)
+{
+    if ((reinterpret_cast<uintptr_t>(p) & 4095u) <= 4096u - 16u)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    alignas(16) unsigned char bytes[16] = {};
+    for (size_t k = 0; k < 16 && p[k] != 0; ++k)
+        bytes[k] = p[k];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+inline uint32_t NameKeyBytes(__m128i v, unsigned char c)
+{
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
+}
+} // namespace
+
+// One pass over the name: each block of sixteen characters is loaded once, checked for the
+// terminator, folded (A-Z to a-z, "\\" to "/") and hashed.
+uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed)
+{
+    if (path == nullptr || length == 0)
+        return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
+    // The seed is XORed into the first character hashed, which is the same as
+    // XORing it into the low byte of the starting state.
+    uint32_t state = 0xFFFFFFFFu ^ (seed & 0xFFu);
+    unsigned char last = 0; // the last character hashed
+    size_t i = 0;
+    for (;;)
+    {
+        __m128i v = NameKeyLoad16(p + i);
+        // Characters of this block that belong to the name: up to the terminator and the length.
+        const uint32_t zeros = NameKeyBytes(v, 0);
+        size_t count = zeros != 0 ? static_cast<size_t>(__builtin_ctz(zeros)) : 16;
+        if (length - i < count)
+            count = length - i;
+        if (count == 0)
+        {
+            if (i == 0)
+                return 0; // an empty name has no key
+            break;
+        }
+        // Signed compares: bytes from 0x80 up are negative, so never taken for letters.
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                            _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), v));
+        v = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A')));
+        v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_set1_epi8('\\' ^ '/')));
+        const uint32_t inName = count < 16 ? (1u << count) - 1 : 0xFFFFu;
+        const uint32_t slashes = NameKeyBytes(v, '/') & inName;
+        alignas(16) unsigned char folded[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(folded), v);
+        // A block that holds separators running together (or one after the last block's) goes
+        // byte by byte: a run hashes as one separator.
+        if ((slashes & ((slashes << 1) | (last == '/' ? 1u : 0u))) != 0)
+        {
+            for (size_t k = 0; k < count; ++k)
+            {
+                const unsigned char c = folded[k];
+                if (c == '/' && last == '/')
+                    continue;
+                last = c;
+                state = crCrc32_Table[(state ^ c) & 0xFFu] ^ (state >> 8);
+            }
+        }
+        else
+        {
+            last = folded[count - 1];
+            const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+            if (count >= 8)
+            {
+                state = SliceK<8>(state, low);
+                if (count == 16)
+                    state = SliceK<8>(state, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))));
+                else if (count > 8)
+                    state = SliceN(state, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))), count - 8);
+            }
+            else
+                state = SliceN(state, low, count);
+        }
+        if (count < 16)
+            break;
+        i += 16;
+    }
+    return ~state;
+}
+#else
 namespace
 {
 // Eight bytes from p. A load that stays inside p's memory page cannot fault, even past the
@@ -244,7 +342,8 @@ uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed
         else
         {
             last = static_cast<unsigned char>(folded >> (8 * (count - 1)));
-            state = SliceN(state, folded, count);
+            // Whole words (all but the last) need no dispatch on the count.
+            state = count == 8 ? SliceK<8>(state, folded) : SliceN(state, folded, count);
         }
         if (count < 8)
             break;
@@ -252,6 +351,7 @@ uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed
     }
     return ~state;
 }
+#endif
 
 uint32_t crNameKey_FromPathN(const char* path, size_t length)
 {
