@@ -168,7 +168,8 @@ template <size_t K> inline uint32_t SliceK(uint32_t state, uint64_t word)
     return r;
 }
 
-inline uint32_t SliceN(uint32_t state, uint64_t word, size_t count)
+// Always inline: a call per name costs more than the dispatch.
+__attribute__((always_inline)) inline uint32_t SliceN(uint32_t state, uint64_t word, size_t count)
 {
     switch (count)
     {
