@@ -503,11 +503,6 @@ maQuaternion aiFlightPhysics_Normalised(const maQuaternion& q)
     return maQuaternion(q.w * inverse, q.x * inverse, q.y * inverse, q.z * inverse);
 }
 
-aiAttitude aiFlightPhysics_Attitude(const maQuaternion& q)
-{
-    return {2.0f * (q.y * q.z - q.w * q.x), 2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * q.x * q.x - 2.0f * q.z * q.z};
-}
-
 maQuaternion aiFlightPhysics_Rotate(const maQuaternion& q, const aiFlightPhysics& physics,
                                     const aiFlightPhysicsRow& row, float driftAgility, float bankAgility, float dt)
 {
