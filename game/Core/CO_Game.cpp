@@ -32,6 +32,7 @@
 #include "Database/FW_RecordSet.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "Input/TW_InputManager.h"
+#include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SoundManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -152,6 +153,8 @@ coGame::coGame(coMessagePumpFunction pump) : m_pump(pump)
     coGame_ResetRequestedExitCode();
     m_lastRateSample = crTime_GetTicks();
     fwFocusStack::CreateInstance();
+    // The simulation reaches the sound through hooks; they stay set after the game ends.
+    soSound_RegisterHooks();
     s_game = this;
 }
 

@@ -21,7 +21,7 @@
 #include "Graphics/Effects/GFX_PreloadedEffects.h"
 #include "Maths/MA_Quaternion.h"
 #include "Particles/GFX_ParticleEffectManager.h"
-#include "Sound/SO_ParticleEffects.h"
+#include "AI/World/AI_SoundEffectHandler.h"
 #include "WeaponSystem/WS_FlakLauncherWeapon.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -37,7 +37,7 @@ constexpr float kFuseLead = 0.1f;
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kRadiansToDegrees = 57.2957795131f;
 
-soStandardSolvaneEffectEventHandler s_soundHandler;
+aiSoundEffectHandler s_soundHandler;
 std::vector<std::unique_ptr<aiFlakBattery>> s_batteries;
 
 using maVectorOps::Sub;
