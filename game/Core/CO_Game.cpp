@@ -31,7 +31,9 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Input/TW_InputManager.h"
+#include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SoundManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -152,6 +154,10 @@ coGame::coGame(coMessagePumpFunction pump) : m_pump(pump)
     coGame_ResetRequestedExitCode();
     m_lastRateSample = crTime_GetTicks();
     fwFocusStack::CreateInstance();
+    // The simulation reaches the sound, and the input the network game, through hooks; they stay
+    // set after the game ends.
+    soSound_RegisterHooks();
+    twInputManager::SetRumbleMutedHook(&aiNetwork_IsAutomatedNetworkTest);
     s_game = this;
 }
 
