@@ -189,6 +189,7 @@ public:
     fiAsyncStream* GetAsyncStream() const { return m_asyncStream; }
     // Bytes of the file arrived so far.
     uint32_t GetBytesRead() const { return m_bytesRead; }
+    const uint8_t* GetData() const { return m_data; }
 
 private:
     void ReleaseResources();
