@@ -91,6 +91,10 @@ void BM_SoundSystemUpdate(benchmark::State& state)
         sounds.push_back(sample);
     }
     SNV::System::Update();
+    int32_t playing = 0;
+    for (SNV::Sample* sample : sounds)
+        playing += sample->GetChannel() != nullptr ? 1 : 0;
+    state.counters["playing"] = double(playing);
 
     uint32_t frame = 0;
     for (auto _ : state)
