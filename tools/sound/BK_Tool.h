@@ -9,7 +9,7 @@
 //     channels 1             # default 1; layers pan between the two of a stereo sound
 //     duration 1.0
 //     gain 0.8               # the mix of all layers (default 1), then clipped to 16 bits
-//     loop all               # or "loop <start> <end>" (the end's frame is the last one played)
+//     loop all               # or "loop <start> <end>": the end is where the loop jumps back
 //     loopfade 0.05          # the tail past the loop end is faded into its start: seamless noise
 //     sync shot1 0.08        # a named sync point
 //     layer saw from=90 to=90 amp=0.5
