@@ -252,8 +252,16 @@ void Sound::RealTimeUpdate()
     {
         SetLoopCount(0);
     }
-    m_requests |= SoundRequest_Volume;
-    SNV_SOUND_TRACE("%p: Sound received real time update.", static_cast<void*>(this));
+    // A stream's volume is left as it is.
+    if (m_kind == SoundKind_Sample)
+    {
+        m_requests |= SoundRequest_Volume;
+        SNV_SOUND_TRACE("%p: Sound received real time update.", static_cast<void*>(this));
+    }
+    else
+    {
+        SNV_SOUND_TRACE("%p: Stream received real time update.", static_cast<void*>(this));
+    }
 }
 
 void Sound::OnStart()
@@ -410,6 +418,24 @@ void Sound::ApplyChannelRequests(const char* kindName, float minimumVolume)
     }
 }
 
+void Sound::FinishUpdate(const char* kindName, float minimumVolume)
+{
+    if (m_requests & SoundRequest_Stop)
+    {
+        if (m_channel != nullptr)
+            StopChannel();
+        else
+            OnEnd();
+        m_state &= ~uint32_t(SoundState_Playing);
+        SNV_SOUND_TRACE("%p: %s stopped.", static_cast<void*>(this), kindName);
+        m_requests &= ~uint32_t(SoundRequest_Stop);
+    }
+    if (m_channel == nullptr)
+        return;
+    ApplyChannelRequests(kindName, minimumVolume);
+    UpdateTail();
+}
+
 void Sound::UpdateTail()
 {
     if (m_channel == nullptr)
@@ -547,24 +573,8 @@ bool Sample::Update()
             m_requests &= ~uint32_t(SoundRequest_Play);
         }
     }
-    // 3.
-    if (m_requests & SoundRequest_Stop)
-    {
-        if (m_channel != nullptr)
-            StopChannel();
-        else
-            OnEnd();
-        m_state &= ~uint32_t(SoundState_Playing);
-        SNV_SOUND_TRACE("%p: Sample stopped.", self);
-        m_requests &= ~uint32_t(SoundRequest_Stop);
-    }
-    // 4.
-    if (m_channel == nullptr)
-        return true;
-    // 5. to 9.
-    ApplyChannelRequests("Sample", 0.0f);
-    // 10.
-    UpdateTail();
+    // 3. to 10.
+    FinishUpdate("Sample", 0.0f);
     return true;
 }
 
@@ -608,29 +618,6 @@ void Stream::SetVirtual(bool isVirtual)
         DebugPrint();
     }
     Sound::SetVirtual(isVirtual);
-}
-
-void Stream::RealTimeUpdate()
-{
-    if (m_channel != nullptr)
-    {
-        if (m_properties->m_mode == SoundProperties::Mode_3D)
-        {
-            SNV_CHECK(m_channel->set3DDopplerLevel(m_properties->DopplerFactor));
-            SNV_CHECK(m_channel->set3DMinMaxDistance(m_properties->MinDistance, m_properties->MaxDistance));
-        }
-        SNV_CHECK(m_channel->setPriority(int32_t(m_properties->Priority)));
-    }
-    if (m_properties->Looped)
-    {
-        SetLoopCount(-1);
-        SetLoopPoints(-1, -1);
-    }
-    else
-    {
-        SetLoopCount(0);
-    }
-    SNV_SOUND_TRACE("%p: Stream received real time update.", static_cast<void*>(this));
 }
 
 void Stream::DebugPrint() const
@@ -836,23 +823,8 @@ bool Stream::Update()
             m_requests &= ~uint32_t(SoundRequest_Play);
         }
     }
-    // 5.
-    if (m_requests & SoundRequest_Stop)
-    {
-        if (m_channel != nullptr)
-            StopChannel();
-        else
-            OnEnd();
-        m_state &= ~uint32_t(SoundState_Playing);
-        SNV_SOUND_TRACE("%p: Stream stopped.", self);
-        m_requests &= ~uint32_t(SoundRequest_Stop);
-    }
-    if (m_channel == nullptr)
-        return true;
-    // 6. to 10.
-    ApplyChannelRequests("Stream", 0.001f);
-    // 11.
-    UpdateTail();
+    // 5. to 11.
+    FinishUpdate("Stream", 0.001f);
     return true;
 }
 }  // namespace SNV

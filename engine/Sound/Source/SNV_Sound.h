@@ -123,6 +123,8 @@ protected:
     void BeginPlayback(const char* kindName);
     // Mute, frequency, volume, priority and loop settings on the channel.
     void ApplyChannelRequests(const char* kindName, float minimumVolume);
+    // Stop, then with a channel its requests and the common tail.
+    void FinishUpdate(const char* kindName, float minimumVolume);
     // Filters, occlusion, 3-D attributes and pause.
     void UpdateTail();
 
@@ -179,7 +181,6 @@ public:
     explicit Stream(SoundProperties* properties);
     ~Stream() override;
     bool Update() override;
-    void RealTimeUpdate() override;
     void SetVirtual(bool isVirtual) override;
     void DebugPrint() const override;
 
