@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Sound/SNV_Configuration.h"
 #include "Sound/SNV_Diagnostics.h"
@@ -17,6 +18,8 @@ namespace
 {
 uint32_t s_filterNextId = 1;
 utlRandom s_propertiesRandom;
+// Records holding mixer objects: the module's shutdown takes those objects with the mixer.
+std::vector<SoundProperties*> s_propertiesInitialised;
 bool s_propertiesRandomSeeded = false;
 
 SoundProperties* propertiesFromChange(const dbAttributeChangeInfo* info)
@@ -109,6 +112,8 @@ void SoundProperties::Initialise()
         }
         if (m_soundGroup == nullptr)
             AdjustResourceCount(ResourceType_SoundGroup, -1);
+        else
+            s_propertiesInitialised.push_back(this);
         for (int32_t i = 0; i < Definitions.GetSize(); ++i)
             AddDefinition(Definitions[size_t(i)].c_str());
 
@@ -165,6 +170,20 @@ void SoundProperties::Uninitialise()
     SNV_CHECK(m_soundGroup->release());
     AdjustResourceCount(ResourceType_SoundGroup, -1);
     m_soundGroup = nullptr;
+    std::erase(s_propertiesInitialised, this);
+}
+
+void SoundProperties::ForgetMixerObjects()
+{
+    for (SoundProperties* properties : s_propertiesInitialised)
+    {
+        crLog_Warning("<%s> is still initialised when the sound module shuts down.", properties->GetName());
+        for (Definition& definition : properties->m_definitions)
+            definition = Definition();
+        properties->m_definitionCount = 0;
+        properties->m_soundGroup = nullptr;
+    }
+    s_propertiesInitialised.clear();
 }
 
 void SoundProperties::AddDefinition(const char* name)

@@ -87,6 +87,9 @@ public:
     // Passes a live edit on to the sound group, the definitions and every live sound.
     void RealTimeUpdate(const char* key);
 
+    // The module's shutdown: every record still initialised lets go of its mixer objects
+    // (they go with the mixer) and is uninitialised, with a warning.
+    static void ForgetMixerObjects();
     // The generator of the random choices of every record (seeded at module start-up).
     static utlRandom& GetRandom();
     static void SeedRandom(uint32_t seed);

@@ -281,6 +281,7 @@ void SoundSystem::Shutdown()
     delete s_sounds.sampleDataPool;
     s_sounds.sampleDataPool = nullptr;
     s_sounds.loadsRunning = 0;
+    SoundProperties::ForgetMixerObjects();
 }
 
 void SoundSystem::Update()

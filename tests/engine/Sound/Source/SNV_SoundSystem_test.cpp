@@ -371,6 +371,12 @@ TEST_F(SoundPoolTest, LoadLimitBoundsConcurrentReads)
     EXPECT_LE(most, 8);
     EXPECT_EQ(SoundSystem::GetPendingLoadCount(), 0);
     EXPECT_EQ(CountOf(m_log.Text(), "IO Error streaming audio data"), 0u);
+
+    // Records left initialised let go of their mixer objects when the module shuts down.
+    SNV::System::Shutdown();
+    EXPECT_EQ(CountOf(m_log.Text(), "is still initialised when the sound module shuts down."), 20u);
+    EXPECT_FALSE(all[0]->IsInitialised());
+    EXPECT_EQ(all[0]->GetDefinitionCount(), 0);
 }
 
 TEST_F(SoundPoolTest, ARecordWhoseLoadRunsIsFreedOnlyAfterItEnds)
