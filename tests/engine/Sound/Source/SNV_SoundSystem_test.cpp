@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "FI_AsyncTestSupport.h"
@@ -394,6 +396,26 @@ TEST_F(SoundPoolTest, ARecordWhoseLoadRunsIsFreedOnlyAfterItEnds)
     ASSERT_TRUE(FramesUntil([&] { return SoundSystem::GetSampleDataCount() == 0; }));
     EXPECT_NE(fiAsync_GetRequestStatus(request), 0);
     EXPECT_EQ(SoundSystem::GetPendingLoadCount(), 0);
+    properties->Uninitialise();
+}
+
+TEST_F(SoundPoolTest, AFailedReadIsReportedAndMakesNoSound)
+{
+    // The big file loses its bytes after the table was read: every read of it fails.
+    char bigFile[512];
+    ASSERT_TRUE(fiToc_MakeBigFileName(bigFile, sizeof(bigFile), (m_dir.Path() + "/chunks").c_str(), 0));
+    ASSERT_EQ(::truncate(bigFile, 16), 0);
+    SoundProperties* properties = Properties("broken", {"file07"});
+    properties->Initialise();
+    SoundSystem::LoadSoundProperties(properties);
+    ASSERT_TRUE(FramesUntil([this] {
+        return m_log.Text().find("IO Error streaming audio data <sounds/file07.fsb.w32.chunk>") != std::string::npos;
+    }));
+    EXPECT_EQ(SoundSystem::GetPendingLoadCount(), 0);
+    EXPECT_EQ(properties->GetDefinition(0)->subSound, nullptr);
+    SoundSystem::UnloadSoundProperties(properties);
+    Frame();
+    EXPECT_EQ(SoundSystem::GetSampleDataCount(), 0) << "freed once no one names it";
     properties->Uninitialise();
 }
 
@@ -790,8 +812,27 @@ TEST_F(SoundPoolTest, StreamsLoadOverUpdatesPlayUnloadAndReload)
     EXPECT_NE(m_log.Text().find("Stream failed to find file <sounds/nosuchmusic.fsb.w32.chunk>."), std::string::npos);
     EXPECT_EQ(lost->GetRequests() & (SNV::SoundRequest_StreamLoad | SNV::SoundRequest_StreamUnload), 0u);
     EXPECT_EQ(ends, 1);
-    stream->Release();
+
     lost->Release();
+    Frame();
+
+    // No pooled stream left: the open fails and the load turns into an unload too.
+    std::vector<fiAsyncStream*> claimed;
+    while (fiAsyncStream* taken = fiAsyncStreamManager_FindStream(SNV::System::GetStreamPoolId()))
+        claimed.push_back(taken);
+    EXPECT_EQ(claimed.size(), size_t(SNV::StreamPoolCount));
+    SNV::Stream* starved = SoundSystem::CreateStream(properties);
+    ASSERT_NE(starved, nullptr);
+    starved->Load();
+    Frame();
+    Frame();
+    EXPECT_NE(m_log.Text().find("Failed to allocate stream from pool <"), std::string::npos);
+    EXPECT_EQ(starved->GetRequests() & (SNV::SoundRequest_StreamLoad | SNV::SoundRequest_StreamUnload), 0u);
+    EXPECT_FALSE(starved->HasState(SNV::SoundState_StreamLoaded));
+    for (fiAsyncStream* taken : claimed)
+        fiAsyncStream_Close(taken);
+    starved->Release();
+    stream->Release();
     Frame();
     properties->Uninitialise();
     missing->Uninitialise();
