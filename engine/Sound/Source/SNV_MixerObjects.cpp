@@ -12,8 +12,9 @@ void objectCopyName(char* out, int32_t length, const char* name)
 {
     if (out == nullptr || length <= 0)
         return;
-    std::strncpy(out, name, size_t(length) - 1);
-    out[length - 1] = '\0';
+    const size_t count = std::min(std::strlen(name), size_t(length) - 1);
+    std::memcpy(out, name, count);
+    out[count] = '\0';
 }
 
 uint32_t objectToFrames(uint32_t value, TimeUnit unit, int32_t rate)

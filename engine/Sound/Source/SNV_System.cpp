@@ -388,6 +388,11 @@ void System::SetHooks(const SystemHooks& hooks)
     s_module.hooks = hooks;
 }
 
+const SystemHooks& System::GetHooks()
+{
+    return s_module.hooks;
+}
+
 void System::SetOutputOptions(const OutputOptions& options)
 {
     s_module.output = options;

@@ -68,6 +68,7 @@ public:
     static Configuration* GetConfiguration();
 
     static void SetHooks(const SystemHooks& hooks);
+    static const SystemHooks& GetHooks();
     static void SetOutputOptions(const OutputOptions& options);
 
     // The file callbacks handed to the mixer.
