@@ -56,6 +56,8 @@ protected:
         m_manager = gfxRenderDeviceManager::CreateInstance();
         m_device = m_manager->CreateDevice();
         m_device->Initialise(nullptr, 320, 200, false, false);
+        const float cameraSettings[4] = {0.7853982f, 1.6f, 1.0f, 8000.0f};
+        slCamera_CreateAll(1, cameraSettings);
         m_viewport = new gfxViewport("Default");
         m_device->SetMainViewport(m_viewport);
         m_viewport->Create();
@@ -69,6 +71,7 @@ protected:
         gfxRenderDeviceManager::DestroyInstance();
         pmRenderControl_SetBackEnd(pmBackEnd_Auto);
         pmShader_SetLoadHook(nullptr);
+        slCamera_DestroyAll();
         EXPECT_EQ(pmShader_GetLoadedCount(), 0);
         EXPECT_EQ(pmRenderControl_GetCurrent(), nullptr);
     }
