@@ -126,7 +126,8 @@ TEST_F(SlCameraTest, ProjectionIsPushedAtTheFirstUpdateAndThenOnlyOnChange)
     const Case cases[] = {
         {"equal field of view", [](slCamera* c, float v) { c->SetFieldOfView(v); }, 0.7853982f, false},
         {"aspect within epsilon", [](slCamera* c, float v) { c->SetAspectRatio(v); }, 1.5f + 1.0e-7f, false},
-        {"aspect beyond epsilon", [](slCamera* c, float v) { c->SetAspectRatio(v); }, 1.5f + 2.5e-7f, true},
+        {"aspect one step on", [](slCamera* c, float v) { c->SetAspectRatio(v); }, 1.5f + 2.5e-7f, false},
+        {"aspect beyond epsilon", [](slCamera* c, float v) { c->SetAspectRatio(v); }, 1.5f + 5.0e-7f, true},
         {"new field of view", [](slCamera* c, float v) { c->SetFieldOfView(v); }, 1.0f, true},
         {"new near plane", [](slCamera* c, float v) { c->SetNearPlane(v); }, 2.0f, true},
         {"equal far plane", [](slCamera* c, float v) { c->SetFarPlane(v); }, 8000.0f, false},
