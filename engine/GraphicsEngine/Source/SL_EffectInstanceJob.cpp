@@ -45,8 +45,8 @@ void slEffectInstance_UpdateVisibility(const slEffectInstanceVisibilityInput* in
             const float d2 = maVector3D::LengthSquared(offset);
             if (c == 0 || d2 < nearest)
                 nearest = d2;
-            if (result.visible == 0 && maFrustum_IntersectsBox(view.frustum, box) &&
-                std::sqrt(d2) < cutOff)
+            // The distance test is far cheaper than the frustum test, so it goes first.
+            if (result.visible == 0 && std::sqrt(d2) < cutOff && maFrustum_IntersectsBox(view.frustum, box))
                 result.visible = 1;
         }
         result.nearestDistanceSquared = slEffectInstance_DistanceToInt(nearest);

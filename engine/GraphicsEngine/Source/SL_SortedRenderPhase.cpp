@@ -26,8 +26,10 @@ slSortedRenderList::~slSortedRenderList()
 
 void slSortedRenderList::CopyFrom(const slSortedRenderList& other)
 {
+    // Entries index the items pushed so far, which are the first ones; the rest are never read.
     entries = other.entries;
-    std::memcpy(static_cast<void*>(items), other.items, sizeof(slSortedRenderItem) * std::min(capacity, other.capacity));
+    const size_t used = std::min<size_t>(entries.size(), capacity);
+    std::memcpy(static_cast<void*>(items), other.items, sizeof(slSortedRenderItem) * used);
 }
 
 slSortedRenderPhase::~slSortedRenderPhase()
