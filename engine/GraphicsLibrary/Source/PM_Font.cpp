@@ -385,6 +385,16 @@ FontManaged& FontManagedState()
     return state;
 }
 
+// Index of a code in an ascending code array, or -1.
+int32_t FontFindCode(const uint16_t* codes, uint32_t count, uint32_t code)
+{
+    if (code > 0xFFFF || codes == nullptr)
+        return -1;
+    const uint16_t* end = codes + count;
+    const uint16_t* it = std::lower_bound(codes, end, uint16_t(code));
+    return it != end && *it == code ? int32_t(it - codes) : -1;
+}
+
 bool FontManagedReady()
 {
     if (FontManagedState().started)
@@ -650,11 +660,9 @@ int32_t pmFont_Destroy(pmFont* font)
 
 int32_t pmFont_FindGlyph(const pmFont* font, uint32_t code, int32_t allowControlCodes)
 {
-    if (font == nullptr || code > 0xFFFF || (!allowControlCodes && pmFont_IsControlCode(code)))
+    if (font == nullptr || (!allowControlCodes && pmFont_IsControlCode(code)))
         return -1;
-    const uint16_t* end = font->glyphCodes + font->glyphCount;
-    const uint16_t* it = std::lower_bound(static_cast<const uint16_t*>(font->glyphCodes), end, uint16_t(code));
-    return it != end && *it == code ? int32_t(it - font->glyphCodes) : -1;
+    return FontFindCode(font->glyphCodes, font->glyphCount, code);
 }
 
 const pmFontGlyph* pmFont_GetGlyph(const pmFont* font, uint32_t code)
@@ -665,11 +673,7 @@ const pmFontGlyph* pmFont_GetGlyph(const pmFont* font, uint32_t code)
 
 int32_t pmFont_FindComposition(const pmFont* font, uint32_t code)
 {
-    if (font == nullptr || code > 0xFFFF)
-        return -1;
-    const uint16_t* end = font->compositionCodes + font->compositionCount;
-    const uint16_t* it = std::lower_bound(static_cast<const uint16_t*>(font->compositionCodes), end, uint16_t(code));
-    return it != end && *it == code ? int32_t(it - font->compositionCodes) : -1;
+    return font != nullptr ? FontFindCode(font->compositionCodes, font->compositionCount, code) : -1;
 }
 
 pmTexture* pmFont_GetTexture(const pmFont* font)
