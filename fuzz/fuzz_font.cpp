@@ -1,6 +1,7 @@
-// Reads each input as a font file: the first byte picks the whole input as the file, or a
-// file of a fixed texture whose metrics are the rest of the input in the "bin", "xml" or
-// "asc" encoding. A font that loads has sorted glyph and composition tables and frees every
+// Reads each input as a font file: an input starting "FNT1" is the file itself (the seeds are
+// the baked fonts of the data); otherwise the first byte picks the rest of the input as the
+// file, or a file of a fixed texture whose metrics are the rest in the "bin", "xml" or "asc"
+// encoding. A font that loads has sorted glyph and composition tables and frees every
 // texture it took; a failed load leaves no texture behind.
 
 #include "FileIO/FI_FileSystem.h"
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<uint8_t> file;
     const uint8_t mode = data[0] % 4;
-    if (mode == 0)
+    if (size >= 4 && std::memcmp(data, "FNT1", 4) == 0)
+        file.assign(data, data + size);
+    else if (mode == 0)
         file.assign(data + 1, data + size);
     else
     {
