@@ -12,6 +12,8 @@ packages=(
   libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libstb-dev
   # sound: the bank tool encodes Vorbis (the game decodes with stb_vorbis)
   libvorbis-dev
+  # the font baker: stb_truetype (libstb-dev) and the DejaVu faces
+  fonts-dejavu-core
   # tests, fuzzers and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # comparison baselines, used by the benchmarks only
