@@ -43,9 +43,6 @@ void (crDebug_FatalError)(const char* format, ...)
     {
         s_fatalHandler(format, args, s_fatalHandlerUser);
         va_end(args);
-        // Handled: the program goes on, and the next fatal error is reported again.
-        t_raisedFatal = false;
-        s_inFatal.store(false);
         return;
     }
     char message[crLog_MessageSize];
