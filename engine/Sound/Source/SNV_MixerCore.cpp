@@ -283,6 +283,9 @@ void mixRenderChannel(System::State* system, Channel::State* channel, float* out
             mixSyncRange(system, channel, index, std::min(newIndex, frames - 1), false);
         }
     }
+    // Played out on the block's last frame: ends with this block, not with the next one.
+    if (uint32_t(channel->position >> 32) >= frames)
+        Mix_EndChannel(system, channel);
     channel->gainLeft = targetLeft;
     channel->gainRight = targetRight;
     channel->haveGains = true;
@@ -414,9 +417,8 @@ void DSP_Process(DSP::State* dsp, float* stereo, uint32_t frames, int32_t rate)
     dsp->z2[1] = flush(r2);
 }
 
-void Mix_Block(System::State* system, float* out)
+void Mix_Block(System::State* system, float* out, uint32_t frames)
 {
-    const uint32_t frames = system->bufferLength;
     const uint64_t clock = system->clock;
     const float blockSeconds = float(frames) / float(system->rate);
     Channel::State* channels = system->channels;

@@ -258,8 +258,6 @@ struct System::State
     int32_t* scratchMembers = nullptr;
     float* scratchTargets = nullptr;   // two per channel
     MixGroupChain* scratchChains = nullptr;
-    uint32_t offlineOffset = 0;      // frames of mixBuffer already handed out
-    bool offlineHasBlock = false;
     uint64_t clock = 0;
     uint32_t playCounter = 0;
     uint32_t randomState = 0x2545F491u;
@@ -269,7 +267,7 @@ struct System::State
 };
 
 // --- mixing (SNV_MixerCore.cpp) ---
-void Mix_Block(System::State* system, float* out);
+void Mix_Block(System::State* system, float* out, uint32_t frames);
 void Mix_QueueCallback(System::State* system, Channel::State* channel, ChannelCallbackType type, intptr_t data1);
 void Mix_DeliverCallbacks(System::State* system);
 // Ends a channel: queues its end (or frees the slot at once without a callback).

@@ -88,7 +88,7 @@ void SDLCALL outputAudioCallback(void* user, Uint8* stream, int length)
 void outputMixTimed(System::State* system, float* out)
 {
     const auto begin = std::chrono::steady_clock::now();
-    Mix_Block(system, out);
+    Mix_Block(system, out, system->bufferLength);
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const float load = float(100.0 * spent * system->rate / system->bufferLength);
     system->dspLoad = 0.9f * system->dspLoad + 0.1f * load;

@@ -242,7 +242,6 @@ Result System::init(int32_t maxChannels, uint32_t flags, void*)
     }
     s->clock = 0;
     s->pendingCount = 0;
-    s->offlineHasBlock = false;
     s->initialised = true;
     return Result::Ok;
 }
@@ -792,22 +791,18 @@ Result System::renderOffline(float* out, uint32_t frames)
         return Result::Uninitialized;
     if (s->output != OutputType::Offline || out == nullptr)
         return Result::InvalidParam;
+    // Mixes exactly the frames asked for (at most a block at a time), so nothing handed out
+    // later was mixed before the caller's changes between two calls.
     while (frames > 0)
     {
-        if (!s->offlineHasBlock || s->offlineOffset >= s->bufferLength)
-        {
-            const auto begin = std::chrono::steady_clock::now();
-            Mix_Block(s, s->mixBuffer);
-            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            s->dspLoad = float(100.0 * spent * s->rate / s->bufferLength);
-            s->offlineHasBlock = true;
-            s->offlineOffset = 0;
-        }
-        const uint32_t take = std::min(frames, s->bufferLength - s->offlineOffset);
-        std::memcpy(out, s->mixBuffer + 2 * s->offlineOffset, sizeof(float) * 2 * take);
+        const uint32_t take = std::min(frames, s->bufferLength);
+        const auto begin = std::chrono::steady_clock::now();
+        Mix_Block(s, s->mixBuffer, take);
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        s->dspLoad = float(100.0 * spent * s->rate / take);
+        std::memcpy(out, s->mixBuffer, sizeof(float) * 2 * take);
         out += 2 * take;
         frames -= take;
-        s->offlineOffset += take;
     }
     return Result::Ok;
 }

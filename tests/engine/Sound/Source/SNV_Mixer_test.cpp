@@ -764,3 +764,55 @@ TEST(MixerMemory, LettingGoOfABlockWithLiveObjectsDetachesIt)
     EXPECT_EQ(Memory_Initialize(nullptr, 0, 0), Result::Ok);
 }
 }  // namespace snvTest
+
+namespace snvTest
+{
+// An offline render shorter than a mix block hands out only frames mixed for that call: what the
+// caller starts, stops or delays between two calls shows from the next call's first frame, and
+// the DSP clock counts the frames handed out.
+TEST(MixerOffline, PartialRendersMixNothingAhead)
+{
+    MixerRig rig;
+    uint32_t block = 0;
+    rig.system->getDSPBufferSize(&block, nullptr);
+    ASSERT_GT(block, 300u);
+    Sound* level = rig.Make(Constant(8192, 48000));
+    auto clockNow = [&rig] {
+        uint32_t high = 0;
+        uint32_t low = 0;
+        rig.system->getDSPClock(&high, &low);
+        return (uint64_t(high) << 32) | low;
+    };
+    std::vector<float> out(2 * 100);
+
+    // A channel unpaused between two short renders starts at the second one's first frame.
+    Channel* first = rig.Play(level, true);
+    ASSERT_EQ(rig.system->renderOffline(out.data(), 100), Result::Ok);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[2 * 99], 0.0f);
+    EXPECT_EQ(clockNow(), 100u);
+    first->setPaused(false);
+    rig.system->update();
+    ASSERT_EQ(rig.system->renderOffline(out.data(), 100), Result::Ok);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[2 * 99 + 1], 0.25f);
+    EXPECT_EQ(clockNow(), 200u);
+
+    // A stopped channel is silent from the next frame on.
+    first->stop();
+    rig.system->update();
+    ASSERT_EQ(rig.system->renderOffline(out.data(), 100), Result::Ok);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[2 * 99], 0.0f);
+
+    // A start delayed against the clock begins on that frame.
+    Channel* delayed = rig.Play(level, true);
+    const uint64_t start = clockNow() + 40;
+    ASSERT_EQ(delayed->setDelay(1, uint32_t(start >> 32), uint32_t(start)), Result::Ok);
+    delayed->setPaused(false);
+    rig.system->update();
+    ASSERT_EQ(rig.system->renderOffline(out.data(), 100), Result::Ok);
+    EXPECT_EQ(out[2 * 39], 0.0f);
+    EXPECT_FLOAT_EQ(out[2 * 40], 0.25f);
+}
+}  // namespace snvTest

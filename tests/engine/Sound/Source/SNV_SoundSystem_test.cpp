@@ -876,23 +876,14 @@ TEST_F(SoundPoolTest, OfflineRendersMatchTheSettings)
     Frame();
     const std::vector<float> fromStream = Render(12000);
     ASSERT_EQ(fromSample.size(), fromStream.size());
-    // The same samples, at most a little apart in time: the closest alignment within one mix
-    // block matches sample for sample past the start.
+    // The same samples at the same times, from the first frame on.
     const std::vector<float> a = snvTest::ChannelOf(fromSample, 0);
     const std::vector<float> b = snvTest::ChannelOf(fromStream, 0);
-    double best = 1e9;
-    for (size_t lag = 0; lag <= Block(); ++lag)
-    {
-        double largest = 0.0;
-        for (size_t i = 2000; i + lag < a.size() && i < 10000; ++i)
-            largest = std::max(largest, double(std::fabs(a[i + lag] - b[i])));
-        best = std::min(best, largest);
-        double other = 0.0;
-        for (size_t i = 2000; i + lag < b.size() && i < 10000; ++i)
-            other = std::max(other, double(std::fabs(b[i + lag] - a[i])));
-        best = std::min(best, other);
-    }
-    EXPECT_LT(best, 1e-3);
+    double largest = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, double(std::fabs(a[i] - b[i])));
+    EXPECT_LT(largest, 1e-6);
+    EXPECT_EQ(a[0], 0.0f) << "both start at the sound's first frame";
     EXPECT_NEAR(snvTest::Rms(a), snvTest::Rms(b), 0.01);
     snvTest::WriteWav(m_dir.Path() + "/sample_and_stream.wav", fromStream);
 
