@@ -177,8 +177,9 @@ inline uint32_t NameKeyBytes(__m128i v, unsigned char c)
 
 // Sixteen bytes from p. A load that stays inside p's memory page cannot fault, even past the
 // name's end (bytes after the terminator are not hashed); one that would cross into the next
-// page reads byte by byte, stopping at the terminator.
-__attribute__((no_sanitize_address)) inline NameKeyBlock NameKeyRead(const unsigned char* p)
+// page reads byte by byte, stopping at the terminator. The sanitizers would take the bytes
+// read past the terminator (another block's, or freed memory) for a fault: they skip this read.
+__attribute__((no_sanitize("address", "thread"))) inline NameKeyBlock NameKeyRead(const unsigned char* p)
 {
     __m128i v;
     if ((reinterpret_cast<uintptr_t>(p) & 4095u) <= 4096u - 16u)
@@ -220,7 +221,7 @@ inline uint32_t ByteBits(uint64_t highs)
 }
 
 // Eight bytes from p, as the sixteen above.
-__attribute__((no_sanitize_address)) inline NameKeyBlock NameKeyRead(const unsigned char* p)
+__attribute__((no_sanitize("address", "thread"))) inline NameKeyBlock NameKeyRead(const unsigned char* p)
 {
     uint64_t w = 0;
     if ((reinterpret_cast<uintptr_t>(p) & 4095u) <= 4096u - 8u)
