@@ -385,8 +385,7 @@ TEST_F(SoundSystemTest, Set3DSettingsClampsAndWaitsForTheModule)
 TEST_F(SoundSystemTest, GameConfigurationRecordFitsItsPoolAndStarts)
 {
     const char* sourceDir = std::getenv("TW_SOURCE_DIR");
-    if (sourceDir == nullptr)
-        GTEST_SKIP() << "TW_SOURCE_DIR is not set";
+    ASSERT_NE(sourceDir, nullptr) << "TW_SOURCE_DIR is not set (run the suite through ctest)";
     dbTypeManager* types = dbTypeManager::Instance();
     dbObjectManager* objects = dbObjectManager::Instance();
     types->SetObjectManager(objects);
