@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -161,8 +162,10 @@ bool LoadChunk(const char* name, uint8_t* destination)
 {
     const uint32_t id = fiAsync_RequestChunk(name, destination, nullptr, 0);
     int32_t status;
+    // Poll as a game frame does, without taking a core from the loader: a waiter that only yields
+    // competes with the reading thread and the workers when they fill every core.
     while ((status = fiAsync_GetRequestStatus(id)) == 0)
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     fiAsync_Update();
     return status == 1;
 }

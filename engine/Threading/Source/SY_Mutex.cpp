@@ -5,49 +5,27 @@
 #include "Linux/SY_Futex.h"
 #include "Tracing/CR_Log.h"
 
-// A thread that finds the lock taken polls it briefly, reading only (unless
-// others already sleep on it), and then sleeps on the word. An unlock that finds no sleepers is one compare-exchange;
-// one with sleepers wakes one of them. A free lock goes to whoever takes it
-// first, which keeps a busy lock with its owner (no hand-over per call, so no
-// forced context switch per transfer); but a sleeper that has waited past a
-// bound of time without getting the lock asks for it to be handed over, and the
-// next unlock passes the lock, still taken, to a woken sleeper (the kernel wakes
-// the longest sleeper first), so no thread starves.
+// A thread that finds the lock taken sleeps on the word at once, as a futex lock
+// does: polling a busy lock pulls its line away from the owner, which halves the
+// throughput of a lock taken in a loop. An unlock that finds no sleepers is one
+// compare-exchange; one with sleepers wakes one of them. A free lock goes to
+// whoever takes it first, which keeps a busy lock with its owner (no hand-over
+// per call, so no forced context switch per transfer); but a sleeper that has
+// waited past a bound of time without getting the lock asks for it to be handed
+// over, and the next unlock passes the lock, still taken, to a woken sleeper (the
+// kernel wakes the longest sleeper first), so no thread starves.
 
 namespace
 {
-// Polls of a taken lock before sleeping: long enough for a short critical
-// section on another core to end, short enough not to steal its cache line often.
-constexpr int kSpinCount = 100;
 // Wake-ups without the lock, and the time since the first sleep, after which a
 // sleeper asks for a hand-over: long enough that a hand-over (and its context
 // switch) is rare against the lock's turns, short enough that no waiter starves.
 constexpr int kWakeupsBeforeHandoff = 8;
 constexpr int64_t kHandoffAfterNanoseconds = 500000;
 
-bool TryTake(syMutex* mutex, uint32_t& word)
-{
-    return (word & syMutex_Locked) == 0 &&
-           mutex->lockWord.compare_exchange_weak(word, word | syMutex_Locked, std::memory_order_acquire,
-                                                 std::memory_order_relaxed);
-}
-
 __attribute__((noinline)) void LockContended(syMutex* mutex)
 {
-    // Poll, reading only. A lock being handed over stays taken, so a poller cannot take it from the sleeper.
-    // A lock that already has sleepers is contended beyond a short wait: polling it would only pull its
-    // line away from the owner (and take the lock from under the woken sleeper), so the caller sleeps.
-    uint32_t word = mutex->lockWord.load(std::memory_order_relaxed);
-    for (int spin = 0; spin < kSpinCount; ++spin)
-    {
-        if (TryTake(mutex, word))
-            return;
-        if ((word & syMutex_Sleepers) != 0)
-            break;
-        syFutex_Pause();
-        word = mutex->lockWord.load(std::memory_order_relaxed);
-    }
-
+    uint32_t word = 0;
     bool slept = false;
     bool askedForHandoff = false;
     int wakeups = 0;
