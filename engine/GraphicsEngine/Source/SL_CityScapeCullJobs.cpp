@@ -26,15 +26,22 @@ float slCityScapeFade_Fraction(float s, float lower, float upper)
 }
 } // namespace
 
+void slCityScapeSpherePlanes::Set(const maPlane planes[6])
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        // Two spare lanes that pass every sphere.
+        const maPlane plane = i < 6 ? planes[i] : maPlane{maVector3D(0.0f, 0.0f, 0.0f), maFloatMax};
+        a[i] = plane.normal.x;
+        b[i] = plane.normal.y;
+        c[i] = plane.normal.z;
+        d[i] = plane.d;
+    }
+}
+
 int32_t slCityScape_SphereInFrustum(const maPlane planes[6], const maBoundingSphere& sphere)
 {
-    for (int i = 5; i >= 0; --i)
-    {
-        const float s = maPlane_DistanceToPoint(sphere.centre, planes[i]);
-        if (s + sphere.radius <= 0.0f)
-            return 0;
-    }
-    return 1;
+    return slCityScapeSpherePlanes(planes).Contains(sphere);
 }
 
 void SL_CityscapePreCullJob(const JobKernelArgs* args)
@@ -105,8 +112,6 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
 {
     const slCityScapeStructureCullInfo* infos =
         static_cast<const slCityScapeStructureCullInfo*>(args->GetPointer(slCityScapeCullJob_InfoWord));
-    const slCityScapeCullViewParams& params =
-        *static_cast<const slCityScapeCullViewParams*>(args->GetPointer(slCityScapeCullJob_ViewParamsWord));
     const slCityScapeCullView& view = *static_cast<const slCityScapeCullView*>(args->GetPointer(slCityScapeCullJob_ViewWord));
     slCityScapeDepthRange& range = *static_cast<slCityScapeDepthRange*>(args->GetPointer(slCityScapeCullJob_RangeWord));
     slCityScapeCullCounters& counters =
@@ -116,9 +121,20 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
 
     range.Reset();
     counters.Reset();
-    uint32_t* counter = counters.counters;
-    const slCityScapeCullViewRecord& self = view.records[0];
+    // Local copies: the output bytes may alias anything, which would reload these every placement.
+    const slCityScapeCullViewParams params = *static_cast<const slCityScapeCullViewParams*>(
+        args->GetPointer(slCityScapeCullJob_ViewParamsWord));
+    slCityScapeCullCounters local;
+    local.Reset();
+    uint32_t* counter = local.counters;
+    const slCityScapeSpherePlanes planes(view.records[0].planes);
+    const maMatrix4x4 viewMatrix = view.records[0].view;
     const bool testView = (params.flags & slCityScapeCullView_TestFrustum) != 0;
+    const bool shadowView = params.kind == slCityScapeCullView_Shadow;
+    slCityScapeSpherePlanes cascades[5];
+    for (uint32_t c = 1; c <= 4 && shadowView; ++c)
+        if ((params.cascadeMask & (1u << c)) != 0)
+            cascades[c].Set(view.records[c].planes);
 
     for (uint32_t k = 0; k < slCityScapeCull_EntriesPerJob; ++k)
     {
@@ -142,7 +158,7 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
             if (!inside && testView)
             {
                 ++counter[slCityScapeCullCounter_ViewTested];
-                if (slCityScape_SphereInFrustum(self.planes, sphere) == 0)
+                if (planes.Contains(sphere) == 0)
                 {
                     output.visibility[k][j] = 0;
                     continue;
@@ -150,7 +166,7 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
             }
             ++counter[slCityScapeCullCounter_ViewKept];
 
-            const float depth = slView_Depth(&self.view.m[0][0], sphere.centre.x, sphere.centre.y, sphere.centre.z);
+            const float depth = slView_Depth(&viewMatrix.m[0][0], sphere.centre.x, sphere.centre.y, sphere.centre.z);
             const float s = depth * params.distanceScale;
             const float* t = info.lodDistances;
             const uint32_t level = s > t[2] ? 3u : s > t[1] ? 2u : s > t[0] ? 1u : 0u;
@@ -164,9 +180,9 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
                 const float f = slCityScapeFade_Fraction(s, lower, upper);
                 output.fade[k][j] = static_cast<uint16_t>(static_cast<uint32_t>(f * slCityScapeFade_Scale) | (level << 14));
                 if (nearest < params.shadowRange)
-                    range.AddSphere(sphere, self.view);
+                    range.AddSphere(sphere, viewMatrix);
             }
-            else if (params.kind == slCityScapeCullView_Shadow && nearest < params.shadowRange)
+            else if (shadowView && nearest < params.shadowRange)
             {
                 for (uint32_t c = 1; c <= 4; ++c)
                 {
@@ -174,7 +190,7 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
                         continue;
                     ++counter[slCityScapeCullCounter_ViewTested + c];
                     const slCityScapeCullViewRecord& cascade = view.records[c];
-                    uint32_t in = slCityScape_SphereInFrustum(cascade.planes, sphere) != 0 ? 1u : 0u;
+                    uint32_t in = static_cast<uint32_t>(cascades[c].Contains(sphere));
                     if (in != 0 && (sphere.radius * cascade.projection.m[0][0]) *
                                            (sphere.radius * cascade.projection.m[1][1]) <
                                        params.minimumProjectedSize)
@@ -189,6 +205,7 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
             output.visibility[k][j] = static_cast<uint8_t>(visibility);
         }
     }
+    counters = local;
 }
 
 void slCityscapePreCullJob_Fill(Job* job, uint8_t* states, const slCityScapePreCullParams* params,

@@ -12,6 +12,10 @@
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "Job/JOB_Types.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 // Parameter words of the pre-cull job.
 enum : uint32_t
 {
@@ -43,6 +47,41 @@ extern const JobType slCityscapeCullJob_Type;
 
 // 1 when the sphere is not wholly on or behind any plane (one touching a plane from behind is out).
 int32_t slCityScape_SphereInFrustum(const maPlane planes[6], const maBoundingSphere& sphere);
+
+// Six planes laid out by component, tested four at a time; each plane's distance is summed in
+// the same order as one plane at a time, so the answers are the same.
+struct alignas(16) slCityScapeSpherePlanes
+{
+    slCityScapeSpherePlanes() = default;
+    explicit slCityScapeSpherePlanes(const maPlane planes[6]) { Set(planes); }
+    void Set(const maPlane planes[6]);
+
+    int32_t Contains(const maBoundingSphere& sphere) const
+    {
+#if defined(__SSE__)
+        const __m128 x = _mm_set1_ps(sphere.centre.x), y = _mm_set1_ps(sphere.centre.y);
+        const __m128 z = _mm_set1_ps(sphere.centre.z), r = _mm_set1_ps(sphere.radius), zero = _mm_setzero_ps();
+        int out = 0;
+        for (int i = 0; i < 8; i += 4)
+        {
+            __m128 s = _mm_add_ps(_mm_mul_ps(_mm_load_ps(a + i), x), _mm_mul_ps(_mm_load_ps(b + i), y));
+            s = _mm_add_ps(_mm_add_ps(_mm_add_ps(s, _mm_mul_ps(_mm_load_ps(c + i), z)), _mm_load_ps(d + i)), r);
+            out |= _mm_movemask_ps(_mm_cmple_ps(s, zero));
+        }
+        return out == 0 ? 1 : 0;
+#else
+        int32_t in = 1;
+        for (int i = 0; i < 8; ++i)
+        {
+            const float s = a[i] * sphere.centre.x + b[i] * sphere.centre.y + c[i] * sphere.centre.z + d[i];
+            in &= !(s + sphere.radius <= 0.0f) ? 1 : 0;
+        }
+        return in;
+#endif
+    }
+
+    float a[8], b[8], c[8], d[8]; // lanes 6 and 7 pass every sphere
+};
 
 void slCityscapePreCullJob_Fill(Job* job, uint8_t* states, const slCityScapePreCullParams* params,
                                 const slCityScapePreCullCell* cells, uint32_t cellCount);
