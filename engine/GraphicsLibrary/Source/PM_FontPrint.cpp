@@ -80,24 +80,77 @@ float FontPrintNextStop(float x, float unit)
     return std::ceil(x / unit) * unit;
 }
 
+// One character or escape of a text range.
+enum FontTokenKind
+{
+    FontToken_Char,        // code: the character (also an escaped one)
+    FontToken_Colour,      // code: the colour entry of "\c"
+    FontToken_Newline,     // "\n"
+    FontToken_Tab,         // "\t"
+    FontToken_Space,       // "\~"
+    FontToken_SoftHyphen,  // "\-"
+    FontToken_CutHyphen,   // a backslash ending the range before a '-'
+    FontToken_Skip,        // a line feed or carriage return
+    FontToken_End,         // an escape cut off by the end of the range
+};
+
+struct FontToken
+{
+    FontTokenKind kind;
+    uint32_t code;
+    const char* next;
+};
+
+// The token at at; the range ends at end, which lies within the text (its terminator at the
+// latest), so the byte at end may be looked at.
+FontToken FontPrintNextToken(const char* at, const char* end)
+{
+    const FontPrintChar c = FontPrintDecode(at, end);
+    if (c.code == '\n' || c.code == '\r')
+        return {FontToken_Skip, c.code, c.next};
+    if (c.code != '\\')
+        return {FontToken_Char, c.code, c.next};
+    if (c.next >= end)
+        return {*c.next == '-' ? FontToken_CutHyphen : FontToken_End, 0, end};
+    switch (*c.next)
+    {
+    case 'c':
+        if (c.next + 1 >= end)
+            return {FontToken_End, 0, end};
+        return {FontToken_Colour, uint32_t(FontPrintHexDigit(c.next[1])), c.next + 2};
+    case 'n':
+        return {FontToken_Newline, '\n', c.next + 1};
+    case 't':
+        return {FontToken_Tab, '\t', c.next + 1};
+    case '~':
+        return {FontToken_Space, ' ', c.next + 1};
+    case '-':
+        return {FontToken_SoftHyphen, '-', c.next + 1};
+    default:
+    {
+        const FontPrintChar escaped = FontPrintDecode(c.next, end);
+        return {FontToken_Char, escaped.code, escaped.next};
+    }
+    }
+}
+
+// The code of the character after a token, for kerning (0 at the end of the range).
+uint32_t FontPrintNextCode(const char* next, const char* end)
+{
+    return next < end ? FontPrintDecode(next, end).code : 0;
+}
+
 // Reads the colour entries a range selects, starting from colour.
 int32_t FontPrintColourAfter(const char* start, const char* end, int32_t colour)
 {
-    for (const char* at = start; at < end; ++at)
+    for (const char* at = start; at < end;)
     {
-        if (*at != '\\')
-            continue;
-        if (at + 1 >= end)
+        const FontToken t = FontPrintNextToken(at, end);
+        if (t.kind == FontToken_End || t.kind == FontToken_CutHyphen)
             break;
-        if (at[1] == 'c')
-        {
-            if (at + 2 >= end)
-                break;
-            colour = FontPrintHexDigit(at[2]);
-            at += 2;
-        }
-        else
-            ++at;
+        if (t.kind == FontToken_Colour)
+            colour = int32_t(t.code);
+        at = t.next;
     }
     return colour;
 }
@@ -130,66 +183,40 @@ float pmFont_GetStringLengthA(const pmFont* font, const char* start, const char*
             x += font->glyphs[index].advance + FontPrintKerning(font->glyphs[index], nextCode);
             ++glyphs;
         };
-        const char* at = start;
-        while (at < end)
+        for (const char* at = start; at < end;)
         {
-            const FontPrintChar c = FontPrintDecode(at, end);
-            if (c.code == '\\')
+            const FontToken t = FontPrintNextToken(at, end);
+            at = t.next;
+            switch (t.kind)
             {
-                // An escape cut off by the end of the run ends it; a soft hyphen cut there is
-                // the line's last character and measures a hyphen.
-                if (c.next >= end)
-                {
-                    if (*c.next == '-')
-                        addGlyph(FontPrintGlyphOf(font, '-', allowControlCodes), 0);
-                    break;
-                }
-                const char code = *c.next;
-                const char* after = c.next + 1;
-                if (code == 'c')
-                {
-                    if (after >= end)
-                        break;
-                    at = after + 1;
-                    continue;
-                }
-                if (code == 'n')
-                {
-                    crLog_Error("pmFont_GetStringLengthA() does not handle the newline code \"\\\\n\" very well. "
-                                "Exclude it from strings.");
-                    break;
-                }
-                if (code == 't')
-                    x = std::max(x, FontPrintNextStop(x, font->settings.tabWidth * spaceUnit));
-                else if (code == '~')
-                {
-                    if (font->spaceGlyph >= 0)
-                        addGlyph(font->spaceGlyph, 0);
-                    else
-                        x += font->spaceWidth;
-                }
-                else if (code != '-')
-                {
-                    const FontPrintChar escaped = FontPrintDecode(c.next, end);
-                    const uint32_t nextCode = escaped.next < end ? FontPrintDecode(escaped.next, end).code : 0;
-                    addGlyph(FontPrintGlyphOf(font, escaped.code, allowControlCodes), nextCode);
-                    at = escaped.next;
-                    continue;
-                }
-                at = after;
-                continue;
+            case FontToken_End:
+                at = end;
+                break;
+            case FontToken_CutHyphen:
+                // The run ends inside a soft hyphen: the line's last character, a hyphen.
+                addGlyph(FontPrintGlyphOf(font, '-', allowControlCodes), 0);
+                at = end;
+                break;
+            case FontToken_Newline:
+                crLog_Error("pmFont_GetStringLengthA() does not handle the newline code \"\\\\n\" very well. "
+                            "Exclude it from strings.");
+                at = end;
+                break;
+            case FontToken_Tab:
+                x = std::max(x, FontPrintNextStop(x, font->settings.tabWidth * spaceUnit));
+                break;
+            case FontToken_Space:
+            case FontToken_Char:
+                if (t.code == ' ' && font->spaceGlyph < 0)
+                    x += font->spaceWidth;
+                else
+                    addGlyph(t.kind == FontToken_Space ? font->spaceGlyph
+                                                        : FontPrintGlyphOf(font, t.code, allowControlCodes),
+                             FontPrintNextCode(t.next, end));
+                break;
+            default:
+                break;
             }
-            if (c.code == '\n' || c.code == '\r')
-            {
-                at = c.next;
-                continue;
-            }
-            const uint32_t nextCode = c.next < end ? FontPrintDecode(c.next, end).code : 0;
-            if (c.code == ' ' && font->spaceGlyph < 0)
-                x += font->spaceWidth;
-            else
-                addGlyph(FontPrintGlyphOf(font, c.code, allowControlCodes), nextCode);
-            at = c.next;
         }
     }
     if (glyphCount != nullptr)
@@ -224,36 +251,39 @@ bool FontBreakEndsLine(FontBreakKind kind)
 // The next break opportunity after from (a line's own start is no break unless it ends the line).
 FontBreak FontPrintNextBreak(const char* lineStart, const char* from, const char* end, uint32_t flags)
 {
-    const char* at = from;
-    while (at < end)
+    for (const char* at = from; at < end;)
     {
-        const FontPrintChar c = FontPrintDecode(at, end);
-        if (c.code == '\\')
+        const FontToken t = FontPrintNextToken(at, end);
+        const bool raw = *at != '\\';
+        switch (t.kind)
         {
-            if (c.next >= end)
-                return {at, FontBreak_End};
-            const char code = *c.next;
-            if (code == 'n')
-                return {at, FontBreak_Escape};
-            if (code == '-' && at > lineStart)
+        case FontToken_End:
+        case FontToken_CutHyphen:
+            return {at, FontBreak_End};
+        case FontToken_Newline:
+            return {at, FontBreak_Escape};
+        case FontToken_SoftHyphen:
+            if (at > lineStart)
                 return {at, FontBreak_Soft};
-            if (code == 'c' && c.next + 1 >= end)
-                return {at, FontBreak_End};
-            const char* after = code == 'c' ? c.next + 2 : FontPrintDecode(c.next, end).next;
-            if ((flags & pmTextRegionFlag_BreakAnywhere) != 0 && after < end)
-                return {after, FontBreak_Any};
-            at = after;
-            continue;
+            break;
+        case FontToken_Skip:
+            if (t.code == '\n')
+                return {at, FontBreak_Newline};
+            if (at > lineStart)
+                return {at, FontBreak_Space};
+            break;
+        case FontToken_Char:
+            if (raw && FontPrintIsWhitespace(t.code) && at > lineStart)
+                return {at, FontBreak_Space};
+            if (raw && t.code == '-' && at > lineStart)
+                return {t.next, FontBreak_Hyphen};
+            break;
+        default:
+            break;
         }
-        if (c.code == '\n')
-            return {at, FontBreak_Newline};
-        if (FontPrintIsWhitespace(c.code) && at > lineStart)
-            return {at, FontBreak_Space};
-        if (c.code == '-' && at > lineStart)
-            return {c.next, FontBreak_Hyphen};
-        if ((flags & pmTextRegionFlag_BreakAnywhere) != 0 && c.next < end)
-            return {c.next, FontBreak_Any};
-        at = c.next;
+        if ((flags & pmTextRegionFlag_BreakAnywhere) != 0 && t.next < end)
+            return {t.next, FontBreak_Any};
+        at = t.next;
     }
     return {end, FontBreak_End};
 }
@@ -278,16 +308,13 @@ const char* FontPrintPastBreak(const FontBreak& b, const char* end)
 uint32_t FontPrintCountSpaces(const char* start, const char* end)
 {
     uint32_t spaces = 0;
-    for (const char* at = start; at < end; ++at)
+    for (const char* at = start; at < end;)
     {
-        if (*at == ' ')
-            ++spaces;
-        else if (*at == '\\' && at + 1 < end)
-        {
-            if (at[1] == '~')
-                ++spaces;
-            ++at;
-        }
+        const FontToken t = FontPrintNextToken(at, end);
+        if (t.kind == FontToken_End || t.kind == FontToken_CutHyphen)
+            break;
+        spaces += (t.kind == FontToken_Space || (t.kind == FontToken_Char && t.code == ' ')) ? 1u : 0u;
+        at = t.next;
     }
     return spaces;
 }
@@ -308,17 +335,16 @@ bool FontLayoutArgumentsValid(const pmFont* font, pmTextLayout* layout, const pm
 // The next line break at or after from: a line feed or "\n" (an escape cut off ends the text).
 FontBreak FontPrintNextLineBreak(const char* from, const char* end)
 {
-    for (const char* at = from; at < end; ++at)
+    for (const char* at = from; at < end;)
     {
-        if (*at == '\n')
+        const FontToken t = FontPrintNextToken(at, end);
+        if (t.kind == FontToken_Skip && t.code == '\n')
             return {at, FontBreak_Newline};
-        if (*at != '\\')
-            continue;
-        if (at + 1 >= end || (at[1] == 'c' && at + 2 >= end))
-            return {at, FontBreak_End};
-        if (at[1] == 'n')
+        if (t.kind == FontToken_Newline)
             return {at, FontBreak_Escape};
-        ++at;
+        if (t.kind == FontToken_End || t.kind == FontToken_CutHyphen)
+            return {at, FontBreak_End};
+        at = t.next;
     }
     return {end, FontBreak_End};
 }
@@ -667,7 +693,6 @@ void pmFont_PrintLayoutA(const pmFont* font, const pmTextTransform* transform, c
         uint32_t colour = font->colours[uint32_t(line.colourIndex) & 15u];
         const char* at = text + std::min<size_t>(line.start, textLength);
         const char* end = text + std::min<size_t>(line.end, textLength);
-        const char* textEnd = text + textLength;
         const auto addCharacter = [&](uint32_t code) {
             --left;
             if (code == ' ' && font->spaceGlyph < 0)
@@ -677,50 +702,36 @@ void pmFont_PrintLayoutA(const pmFont* font, const pmTextTransform* transform, c
         };
         while (at < end && left > 0)
         {
-            const FontPrintChar c = FontPrintDecode(at, end);
-            if (c.code == '\\')
+            const FontToken t = FontPrintNextToken(at, end);
+            at = t.next;
+            switch (t.kind)
             {
-                // A soft hyphen cut by the line's end draws its hyphen; other cut escapes end the line.
-                if (c.next >= end)
-                {
-                    if (c.next < textEnd && *c.next == '-')
-                        addCharacter('-');
-                    break;
-                }
-                const char code = *c.next;
-                const char* after = c.next + 1;
-                if (code == 'c')
-                {
-                    if (after >= end)
-                        break;
-                    colour = font->colours[FontPrintHexDigit(*after)];
-                    at = after + 1;
-                    continue;
-                }
-                if (code == 't')
-                {
-                    FontBatchDraw(&batch);
-                    batch.penX = FontPrintNextStop(batch.penX + spaceUnit, font->settings.tabWidth * spaceUnit);
-                }
-                else if (code == '~')
-                    addCharacter(' ');
-                else if (code == '-')
-                {
-                    if (after >= end)
-                        addCharacter('-');
-                }
-                else if (code != 'n')
-                {
-                    const FontPrintChar escaped = FontPrintDecode(c.next, end);
-                    addCharacter(escaped.code);
-                    after = escaped.next;
-                }
-                at = after;
-                continue;
+            case FontToken_End:
+                at = end;
+                break;
+            case FontToken_CutHyphen:
+                addCharacter('-');
+                at = end;
+                break;
+            case FontToken_Colour:
+                colour = font->colours[t.code];
+                break;
+            case FontToken_Tab:
+                FontBatchDraw(&batch);
+                batch.penX = FontPrintNextStop(batch.penX + spaceUnit, font->settings.tabWidth * spaceUnit);
+                break;
+            case FontToken_SoftHyphen:
+                // Drawn only as the line's last character.
+                if (t.next >= end)
+                    addCharacter('-');
+                break;
+            case FontToken_Space:
+            case FontToken_Char:
+                addCharacter(t.code);
+                break;
+            default:
+                break;
             }
-            if (c.code != '\n' && c.code != '\r')
-                addCharacter(c.code);
-            at = c.next;
         }
         if (left > 0 && (layout->m_flags & pmTextLayoutFlag_Truncated) != 0 && index + 1 == layout->m_lineCount &&
             font->periodGlyph >= 0)
