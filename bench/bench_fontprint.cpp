@@ -104,9 +104,12 @@ struct FontDevice
         bufferData = FontEntry<decltype(bufferData)>("glBufferData");
         bufferSubData = FontEntry<decltype(bufferSubData)>("glBufferSubData");
         drawElements = FontEntry<decltype(drawElements)>("glDrawElements");
+        getIntegerv = FontEntry<decltype(getIntegerv)>("glGetIntegerv");
         finish = FontEntry<decltype(finish)>("glFinish");
-        if (createShader == nullptr || finish == nullptr || drawElements == nullptr)
+        if (createShader == nullptr || finish == nullptr || drawElements == nullptr || getIntegerv == nullptr)
             return false;
+        // The library's bindings, put back after the plain loop's setup and after each of its runs.
+        const GLState kept = Save();
         const GLuint vertex = createShader(PM_GL_VERTEX_SHADER), fragment = createShader(PM_GL_FRAGMENT_SHADER);
         const char* vertexText = k_rawVertex;
         const char* fragmentText = k_rawFragment;
@@ -141,9 +144,28 @@ struct FontDevice
                 indices.push_back(4 * q + corner);
         bindBuffer(PM_GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         bufferData(PM_GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), 0x88E4 /* static */);
-        bindVertexArray(0);
+        Restore(kept);
         vertices.resize(size_t(4) * kGlyphs);
         return true;
+    }
+
+    struct GLState
+    {
+        GLint program, vertexArray, arrayBuffer;
+    };
+    GLState Save() const
+    {
+        GLState state{};
+        getIntegerv(0x8B8D /* current program */, &state.program);
+        getIntegerv(0x85B5 /* vertex array binding */, &state.vertexArray);
+        getIntegerv(0x8894 /* array buffer binding */, &state.arrayBuffer);
+        return state;
+    }
+    void Restore(const GLState& state) const
+    {
+        useProgram(GLuint(state.program));
+        bindVertexArray(GLuint(state.vertexArray));
+        bindBuffer(PM_GL_ARRAY_BUFFER, GLuint(state.arrayBuffer));
     }
 
     // The plain loop's page: monospaced cells in rows of the region's width.
@@ -193,6 +215,7 @@ struct FontDevice
     void (*bufferData)(GLenum, GLsizeiptr, const void*, GLenum) = nullptr;
     void (*bufferSubData)(GLenum, GLintptr, GLsizeiptr, const void*) = nullptr;
     void (*drawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
+    void (*getIntegerv)(GLenum, GLint*) = nullptr;
     void (*finish)() = nullptr;
 };
 
@@ -233,6 +256,7 @@ void BM_FontPage_RawGL(benchmark::State& state)
         state.SkipWithError("no headless GL context");
         return;
     }
+    const FontDevice::GLState kept = device.Save();
     for (auto _ : state)
     {
         device.PlaceRawQuads();
@@ -242,9 +266,9 @@ void BM_FontPage_RawGL(benchmark::State& state)
         device.bufferSubData(PM_GL_ARRAY_BUFFER, 0, GLsizeiptr(device.vertices.size() * sizeof(RawVertex)),
                              device.vertices.data());
         device.drawElements(PM_GL_TRIANGLES, 6 * kGlyphs, PM_GL_UNSIGNED_INT, nullptr);
-        device.bindVertexArray(0);
         device.finish();
     }
+    device.Restore(kept);
     state.SetItemsProcessed(state.iterations() * kGlyphs);
 }
 BENCHMARK(BM_FontPage_RawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
