@@ -119,6 +119,9 @@ rows draw "immediate vertices on llvmpipe, 64 / 1,024 / 16,384 a draw (BM_Immedi
   BM_ImmediateVertices_Tarnwing/64/real_time BM_ImmediateVertices_BufferSubData/64/real_time \
   BM_ImmediateVertices_Tarnwing/1024/real_time BM_ImmediateVertices_BufferSubData/1024/real_time \
   BM_ImmediateVertices_Tarnwing/16384/real_time BM_ImmediateVertices_BufferSubData/16384/real_time
+run fontprint bench_fontprint '^BM_FontPage_(Tarnwing|RawGL)/real_time$'
+rows fontprint "5,000-glyph page laid out and printed on llvmpipe (BM_FontPage_Tarnwing / RawGL)" \
+  BM_FontPage_Tarnwing/real_time BM_FontPage_RawGL/real_time
 run furball bench_furball '^BM_FurballWorkerPerCore/(1024|4096)/real_time$' no
 times furball "furball, 1,024 / 4,096 fighting aircraft, a worker per core, unpinned (ms per frame)" \
   BM_FurballWorkerPerCore/1024/real_time BM_FurballWorkerPerCore/4096/real_time

@@ -11,12 +11,12 @@
 #include "Maths/MA_Scalar.h"
 #include "PHY_Actor.h"
 #include "PHY_CollisionModelPrototype.h"
-#include "PM_DebugLines.h"
-#include "PM_Draw.h"
 #include "PM_Viewport.h"
 #include "PHY_Scene.h"
+#include "SL_Primitive.h"
 #include "Tracing/CR_Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -86,18 +86,16 @@ void ReportSweptBoxIdOutOfRange()
 
 uint32_t Colour(float r, float g, float b)
 {
-    return pmUByteNormalised_FromFloats(r, g, b, 1.0f);
+    const auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return byte(r) << 24 | byte(g) << 16 | byte(b) << 8 | 0xFFu;
 }
 
-// A box given in the frame of placement, in the colour.
+// A box given in the frame of placement, in the colour (0xRRGGBBAA).
 void DrawBox(const maMatrix4x4& placement, const maAlignedBox& box, uint32_t colour)
 {
-    const uint32_t previous = pmDebugLines_GetColour();
-    pmDebugLines_SetColour(colour);
     pmMatrixStack_PushPostMultiplyMatrix(placement);
-    pmDebugLines_DrawBox(box.min, box.max);
+    slBoundingBox(box.min, box.max, colour, nullptr, nullptr).Render();
     pmMatrixStack_PopMatrix();
-    pmDebugLines_SetColour(previous);
 }
 
 const cnCollisionSettings* FindCollisionSettings()
@@ -773,24 +771,23 @@ void cnCollisionModel::DrawOcclusionZones(int32_t hitLocationIndex, uint32_t que
         maMatrix4x4_ScaleAll(&frame, m_scale, hitTemplate->GetLocalMatrix());
         frame.m[3][3] = 1.0f;
         frame = Multiply(frame, m_worldMatrix);
-        const uint32_t previous = pmDebugLines_GetColour();
         pmMatrixStack_PushPostMultiplyMatrix(frame);
+        const maVector3D origin(0.0f, 0.0f, 0.0f);
         for (int32_t z = 0; z < hitTemplate->GetOcclusionZoneCount(); ++z)
         {
             const cnAceKillOcclusionZone* zone = hitTemplate->GetOcclusionZone(z);
             const maVector3D face = cnAceKillOcclusionZone::GetFaceDirection(zone->Faces);
-            pmDebugLines_SetColour(Colour(1.0f, 1.0f, 1.0f));
-            pmDebugLines_DrawLine(maVector3D(0.0f, 0.0f, 0.0f),
-                                  maVector3D(face.x * length, face.y * length, face.z * length));
-            pmDebugLines_SetColour(Colour(1.0f, 0.0f, 0.0f));
+            slLine(origin, maVector3D(face.x * length, face.y * length, face.z * length), Colour(1.0f, 1.0f, 1.0f),
+                   nullptr, nullptr)
+                .Render();
             for (int32_t n = 0; n < 4; ++n)
             {
                 const maVector3D& normal = zone->GetNormal(n);
-                pmDebugLines_DrawLine(maVector3D(0.0f, 0.0f, 0.0f),
-                                      maVector3D(normal.x * length, normal.y * length, normal.z * length));
+                slLine(origin, maVector3D(normal.x * length, normal.y * length, normal.z * length),
+                       Colour(1.0f, 0.0f, 0.0f), nullptr, nullptr)
+                    .Render();
             }
         }
         pmMatrixStack_PopMatrix();
-        pmDebugLines_SetColour(previous);
     }
 }

@@ -8,6 +8,8 @@
 #include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Debug.h"
 #include "GFX_RenderDevice.h"
+#include "PM_FontLayout.h"
+#include "PM_RenderState.h"
 #include "PM_RenderControl.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
@@ -46,6 +48,28 @@ void ListenForQuit()
     sigaddset(&quitSignals, SIGTERM);
     sigaddset(&quitSignals, SIGINT);
     pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
+}
+
+// The screen's font: "Calibri" when managed, else "TNR22" (or the first managed font); none
+// before the game's fonts are loaded.
+pmFont* FatalErrorFont()
+{
+    return pmFont_FindManagedFont(pmFont_IsManagedFont("Calibri") != 0 ? "Calibri" : "TNR22");
+}
+
+// The title and the message, drawn into the current viewport.
+void DrawFatalErrorText(pmFont* font, const char* title)
+{
+    pmFont_SetScaleAndRenderStates(font, 0.8f, -1.0f, -1.0f);
+    pmSamplerState_Set(&pmSamplerState_LinearClamp, 0);
+    const float step = pmFont_GetLineHeight(font) * pmFont_GetSettings(font)->yScale;
+    pmFont_PrintAt(font, title, 64.0f, 100.0f, 0xFFFFFFFFu);
+    const pmTextRegion kept = *pmFont_GetRegion(font);
+    const pmTextRegion region = {0.0f, 0.0f, 700.0f, 500.0f, pmTextAlign_Left, 0};
+    pmFont_SetRegion(font, &region);
+    const pmTextTransform transform = {64.0f, 100.0f + step, 1.0f, 1.0f, 0.0f};
+    pmFont_PrintA(font, &transform, s_message, -1, 0);
+    pmFont_SetRegion(font, &kept);
 }
 }  // namespace
 
@@ -97,6 +121,9 @@ void coFatalErrorHandler_ShowScreen(int32_t exitCode)
     char title[1024 + 64];
     std::snprintf(title, sizeof(title), "Tarnwing Code v%i -- Fatal Error: %s", coFatalError_ChangeNumber, s_message);
     pmRenderControl_SetWindowTitle(title);
+    pmFont* font = FatalErrorFont();
+    char heading[64];
+    std::snprintf(heading, sizeof(heading), "Tarnwing Code v%i -- Fatal Error", coFatalError_ChangeNumber);
     ListenForQuit();
     const bool hasWindow = pmRenderControl_GetBackEnd(pmRenderControl_GetCurrent()) == pmBackEnd_Window;
     uint32_t frames = 0;
@@ -105,6 +132,8 @@ void coFatalErrorHandler_ShowScreen(int32_t exitCode)
         // A failure raised again while drawing is ignored by the fatal path on this thread.
         device->BeginScene();
         const bool closed = pmRenderControl_PumpEvents();
+        if (font != nullptr)
+            DrawFatalErrorText(font, heading);
         device->EndScene(1);
         ++frames;
         if (closed)

@@ -9,6 +9,7 @@
 #include "PHY_Scene.h"
 #include "PM_Draw.h"
 #include "PM_Viewport.h"
+#include "SL_Primitive.h"
 #include "TW_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,7 @@ TEST_F(CollisionModelTest, DevelopmentDrawingDrawsOneBoxPerHitBoxOfTheKey)
 {
     pmDrawImmediateVertices_Startup(1 << 16);
     pmMatrixStack_Startup(16);
+    slPrimitive_Startup();
     pmDrawStats_Reset();
     std::unique_ptr<cnCollisionModelPrototype> prototype(Plane());
     cnCollisionModel model;
@@ -365,6 +367,7 @@ TEST_F(CollisionModelTest, DevelopmentDrawingDrawsOneBoxPerHitBoxOfTheKey)
     EXPECT_EQ(pmDrawStats_Get().draws, 2u);
     EXPECT_EQ(pmMatrixStack_GetDepth(), 0);
     model.Release();
+    slPrimitive_Shutdown();
     pmMatrixStack_Shutdown();
     pmDrawImmediateVertices_Shutdown();
 }
