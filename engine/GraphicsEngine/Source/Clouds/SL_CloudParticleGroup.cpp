@@ -341,19 +341,19 @@ void slCloudParticleGroup::Sort(const maPlane& plane)
         return;
     std::sort(records, records + count,
               [](const slCloudSortRecord& a, const slCloudSortRecord& b) { return a.key > b.key; });
-    pmWriteII it16;
-    pmIndexBuffer_LockIterator(device.indexBuffers[0], 0, m_indexCount, &it16);
-    for (uint32_t i = 0; i < count; ++i)
+    auto* out = static_cast<uint16_t*>(pmIndexBuffer_Lock(device.indexBuffers[0], 0, m_indexCount));
+    if (out == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i, out += 6)
     {
-        const uint32_t v = 4u * records[i].index;
-        pmWriteII16_Index(&it16, v);
-        pmWriteII16_Index(&it16, v + 1);
-        pmWriteII16_Index(&it16, v + 2);
-        pmWriteII16_Index(&it16, v);
-        pmWriteII16_Index(&it16, v + 2);
-        pmWriteII16_Index(&it16, v + 3);
+        const uint16_t v = uint16_t(4u * records[i].index);
+        out[0] = v;
+        out[1] = uint16_t(v + 1);
+        out[2] = uint16_t(v + 2);
+        out[3] = v;
+        out[4] = uint16_t(v + 2);
+        out[5] = uint16_t(v + 3);
     }
-    pmWriteII_End(&it16);
     pmIndexBuffer_Unlock(device.indexBuffers[0]);
 }
 
