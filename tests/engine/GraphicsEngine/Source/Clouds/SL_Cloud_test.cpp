@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "PM_TestSupport.h"
+#include "PM_DebugLines.h"
+#include "PM_Viewport.h"
 #include "SL_CloudTestSupport.h"
 
 TEST(Cloud, GroupsStayInCallOrder)
@@ -43,6 +46,9 @@ TEST(Cloud, BoundsComeFromTheShapeMovedByTheWorldTransform)
 
 TEST(Cloud, DefaultsAndDebugVolumes)
 {
+    pmTestControl device(pmBackEnd_Null, 64, 64);
+    pmMatrixStack_Startup(16);
+    pmDrawImmediateVertices_Startup(1 << 16);
     slCloud* cloud = slCloud::Create();
     EXPECT_EQ(cloud->DrawVolumes(0xffffffffu), 0u);
     EXPECT_FLOAT_EQ(cloud->GetLighting().y, 0.1f);
@@ -51,8 +57,13 @@ TEST(Cloud, DefaultsAndDebugVolumes)
     slCloudVolume v = slCloudVolume::MakeDefault();
     cloud->GetShape().AppendVolume(v);
     cloud->GetShape().AppendVolume(v);
+    pmDrawStats_Reset();
     EXPECT_EQ(cloud->DrawVolumes(0xff0000ffu), 2u);
+    EXPECT_EQ(pmDrawStats_Get().draws, 2u);  // one box of twelve lines each
+    EXPECT_EQ(pmDebugLines_GetColour(), 0xffffffffu);  // the line colour is put back
     slCloud::Destroy(cloud);
+    pmDrawImmediateVertices_Shutdown();
+    pmMatrixStack_Shutdown();
 }
 
 TEST(Cloud, VersionRecordFromTheModuleKeywords)
