@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "InPlaceData/CR_InPlaceData.h"
@@ -624,59 +625,83 @@ void slCloudsPopulation::WriteInPlace(crInPlaceDataBuilder& builder)
 
 namespace
 {
-// The image bytes [base, base + size) hold bytes bytes at p, 4-aligned.
-bool CloudImageHolds(const uint8_t* base, size_t size, const void* p, uint64_t bytes)
+// The records an accepted image is made of: [start, end) each. The frame update writes into the
+// clouds, slots and lists, so no two records may overlap (a write would move a checked word).
+typedef std::vector<std::pair<const uint8_t*, const uint8_t*>> CloudImageRecords;
+
+// The image bytes [base, base + size) hold bytes bytes at p, 4-aligned; the record is noted.
+bool CloudImageHolds(const uint8_t* base, size_t size, const void* p, uint64_t bytes, CloudImageRecords* records)
 {
     const uint8_t* q = static_cast<const uint8_t*>(p);
     if (q == nullptr || q < base || (reinterpret_cast<uintptr_t>(q) & 3u) != 0)
         return false;
     const uint64_t offset = uint64_t(q - base);
-    return offset <= size && bytes <= uint64_t(size) - offset;
+    if (offset > size || bytes > uint64_t(size) - offset)
+        return false;
+    if (bytes > 0)
+        records->push_back({q, q + bytes});
+    return true;
 }
 
-bool CloudImageShapeValid(const uint8_t* base, size_t size, const slCloudShape& shape)
+bool CloudImageShapeValid(const uint8_t* base, size_t size, const slCloudShape& shape, CloudImageRecords* records)
 {
-    if (shape.GetVolumeCount() > 0 &&
-        !CloudImageHolds(base, size, shape.GetVolumes(), uint64_t(shape.GetVolumeCount()) * sizeof(slCloudVolume)))
+    if (shape.GetVolumeCount() > 0 && !CloudImageHolds(base, size, shape.GetVolumes(),
+                                                       uint64_t(shape.GetVolumeCount()) * sizeof(slCloudVolume), records))
         return false;
-    if (shape.GetPointCount() > 0 &&
-        !CloudImageHolds(base, size, shape.GetPoints(), uint64_t(shape.GetPointCount()) * sizeof(maVector3D)))
+    if (shape.GetPointCount() > 0 && !CloudImageHolds(base, size, shape.GetPoints(),
+                                                      uint64_t(shape.GetPointCount()) * sizeof(maVector3D), records))
         return false;
     return true;
 }
 
-bool CloudImageGroupValid(const uint8_t* base, size_t size, const slCloudParticleGroup& group)
+bool CloudImageGroupValid(const uint8_t* base, size_t size, const slCloudParticleGroup& group,
+                          CloudImageRecords* records)
 {
     if (group.GetParticleCount() > slCloudParticleGroup_MaxParticles)
         return false;
     if (group.GetParticleCount() > 0 &&
-        !CloudImageHolds(base, size, group.GetPositions(), uint64_t(group.GetParticleCount()) * sizeof(maVector3D)))
+        !CloudImageHolds(base, size, group.GetPositions(), uint64_t(group.GetParticleCount()) * sizeof(maVector3D),
+                         records))
         return false;
     if (group.GetLocalVertexData() != nullptr)
     {
+        // Raw bytes: any alignment.
         const uint8_t* data = group.GetLocalVertexData();
         if (data < base || uint64_t(data - base) > size || group.GetVertexDataSize() > size - size_t(data - base))
             return false;
+        if (group.GetVertexDataSize() > 0)
+            records->push_back({data, data + group.GetVertexDataSize()});
     }
     return group.GetIndexCount() <= 6 * group.GetParticleCount();
 }
 
-bool CloudImageCloudValid(const uint8_t* base, size_t size, const slCloud& cloud)
+bool CloudImageCloudValid(const uint8_t* base, size_t size, const slCloud& cloud, CloudImageRecords* records)
 {
-    if (!CloudImageShapeValid(base, size, cloud.GetShape()))
+    if (!CloudImageShapeValid(base, size, cloud.GetShape(), records))
         return false;
     const uint32_t groups = cloud.GetGroupCount();
     if (groups == 0)
         return true;
-    if (!CloudImageHolds(base, size, cloud.GetGroupArray(), uint64_t(groups) * 4))
+    if (!CloudImageHolds(base, size, cloud.GetGroupArray(), uint64_t(groups) * 4, records))
         return false;
     for (uint32_t g = 0; g < groups; ++g)
     {
         const slCloudParticleGroup* group = cloud.GetGroup(g);
-        if (group == nullptr || !CloudImageHolds(base, size, group, sizeof(slCloudParticleGroup)) ||
-            !CloudImageGroupValid(base, size, *group))
+        if (group == nullptr || !CloudImageHolds(base, size, group, sizeof(slCloudParticleGroup), records) ||
+            !CloudImageGroupValid(base, size, *group, records))
             return false;
     }
+    return true;
+}
+
+// True when no two records overlap (a record named twice, such as a cloud in two slots, is one).
+bool CloudImageRecordsApart(CloudImageRecords* records)
+{
+    std::sort(records->begin(), records->end());
+    records->erase(std::unique(records->begin(), records->end()), records->end());
+    for (size_t i = 1; i < records->size(); ++i)
+        if ((*records)[i].first < (*records)[i - 1].second)
+            return false;
     return true;
 }
 }  // namespace
@@ -684,7 +709,8 @@ bool CloudImageCloudValid(const uint8_t* base, size_t size, const slCloud& cloud
 bool slCloudsPopulation::ValidateImage(const slCloudsPopulation* p, const void* image, size_t size)
 {
     const uint8_t* base = static_cast<const uint8_t*>(image);
-    if (!CloudImageHolds(base, size, p, sizeof(slCloudsPopulation)))
+    CloudImageRecords records;
+    if (!CloudImageHolds(base, size, p, sizeof(slCloudsPopulation), &records))
     {
         crLog_Error("slCloudsPopulation: the image root lies outside the image\n");
         return false;
@@ -694,10 +720,10 @@ bool slCloudsPopulation::ValidateImage(const slCloudsPopulation* p, const void* 
         crLog_Error("slCloudsPopulation: the image holds %u clouds in %u slots\n", p->m_count, p->m_capacity);
         return false;
     }
-    if (!CloudImageHolds(base, size, p->m_parameters.Get(), sizeof(slCloudsPopulationParameters)) ||
-        !CloudImageHolds(base, size, p->m_view.Get(), sizeof(slCloudsView)) ||
+    if (!CloudImageHolds(base, size, p->m_parameters.Get(), sizeof(slCloudsPopulationParameters), &records) ||
+        !CloudImageHolds(base, size, p->m_view.Get(), sizeof(slCloudsView), &records) ||
         (p->m_capacity > 0 &&
-         !CloudImageHolds(base, size, p->m_slots.Get(), uint64_t(p->m_capacity) * sizeof(slCloudsSlot))))
+         !CloudImageHolds(base, size, p->m_slots.Get(), uint64_t(p->m_capacity) * sizeof(slCloudsSlot), &records)))
     {
         crLog_Error("slCloudsPopulation: the image lacks its parameters, view or %u slots\n", p->m_capacity);
         return false;
@@ -720,7 +746,7 @@ bool slCloudsPopulation::ValidateImage(const slCloudsPopulation* p, const void* 
             }
             continue;
         }
-        if (!CloudImageHolds(base, size, list, uint64_t(p->m_capacity) * 4))
+        if (!CloudImageHolds(base, size, list, uint64_t(p->m_capacity) * 4, &records))
         {
             crLog_Error("slCloudsPopulation: tile list %d lies outside the image\n", int(t));
             return false;
@@ -757,11 +783,17 @@ bool slCloudsPopulation::ValidateImage(const slCloudsPopulation* p, const void* 
             }
             continue;
         }
-        if (!CloudImageHolds(base, size, cloud, sizeof(slCloud)) || !CloudImageCloudValid(base, size, *cloud))
+        if (!CloudImageHolds(base, size, cloud, sizeof(slCloud), &records) ||
+            !CloudImageCloudValid(base, size, *cloud, &records))
         {
             crLog_Error("slCloudsPopulation: the cloud of slot %u lies outside the image\n", i);
             return false;
         }
+    }
+    if (!CloudImageRecordsApart(&records))
+    {
+        crLog_Error("slCloudsPopulation: records of the image overlap\n");
+        return false;
     }
     return true;
 }

@@ -157,7 +157,7 @@ private:
     uint32_t m_listStorage;
     uint32_t m_tileOrder[slCloudsPopulation_TileCount];
     uint8_t m_tileIndefinitely;
-    uint8_t m_padding[3];
+    [[maybe_unused]] uint8_t m_padding[3];
     maVector3D m_boundsMin;
     maVector3D m_boundsMax;
     maVector3D m_extent;

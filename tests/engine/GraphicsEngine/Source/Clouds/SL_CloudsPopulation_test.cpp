@@ -481,6 +481,17 @@ TEST_F(CloudsPopulationTest, BadImagesAreRefused)
         EXPECT_EQ(slClouds_ResolvePopulationImage(image, size), nullptr);
         EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
     }
+    // A cloud's metaball points laid over its own volumes: each array fits the image, but they
+    // overlap.
+    std::memcpy(image, original.data(), size);
+    {
+        const uint32_t cloud = CloudWord(image + CloudWord(image + root + 8));
+        const uint32_t volumes = CloudWord(image + cloud + 436);
+        std::memcpy(image + cloud + 444, &volumes, 4);
+        twLogCapture log;
+        EXPECT_EQ(slClouds_ResolvePopulationImage(image, size), nullptr);
+        EXPECT_NE(log.Text().find("records of the image overlap"), std::string::npos) << log.Text();
+    }
     // A cut image never resolves.
     std::memcpy(image, original.data(), size);
     twLogCapture log;
