@@ -48,12 +48,7 @@ const slCloudVersion& slCloud_GetVersion()
 
 slCloud* slCloud::Create()
 {
-    void* memory = slCloudMemory_Allocate(sizeof(slCloud));
-    if (memory == nullptr)
-        return nullptr;
-    slCloud* cloud = new (memory) slCloud;
-    cloud->Construct();
-    return cloud;
+    return slCloudMemory_New<slCloud>();
 }
 
 void slCloud::Destroy(slCloud* cloud)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "InPlaceData/CR_RelPtr.h"
 
@@ -33,4 +34,16 @@ template <typename T>
 inline T* slCloudMemory_AllocateArray(uint32_t count)
 {
     return static_cast<T*>(slCloudMemory_Allocate(sizeof(T) * size_t(count)));
+}
+
+// A new record of T in the cloud memory, made empty by its Construct; null when the memory is spent.
+template <typename T>
+inline T* slCloudMemory_New()
+{
+    void* memory = slCloudMemory_Allocate(sizeof(T));
+    if (memory == nullptr)
+        return nullptr;
+    T* record = new (memory) T;
+    record->Construct();
+    return record;
 }

@@ -78,12 +78,7 @@ void DestroyCloudGroupIndexBuffers(CloudGroupDevice& device)
 
 slCloudParticleGroup* slCloudParticleGroup::Create()
 {
-    void* memory = slCloudMemory_Allocate(sizeof(slCloudParticleGroup));
-    if (memory == nullptr)
-        return nullptr;
-    slCloudParticleGroup* group = new (memory) slCloudParticleGroup;
-    group->Construct();
-    return group;
+    return slCloudMemory_New<slCloudParticleGroup>();
 }
 
 void slCloudParticleGroup::Destroy(slCloudParticleGroup* group)

@@ -517,43 +517,51 @@ void slCloudsPopulation::DrawCallback(void* user, int32_t key)
 // ---------------------------------------------------------------------------
 // Line queries
 
+namespace
+{
+// Calls visit(cloud) for each used slot's cloud whose world bounds the segment touches.
+template <typename F>
+void ForEachCloudOnSegment(const slCloudsSlot* slots, uint32_t count, const maVector3D& from, const maVector3D& to,
+                           F&& visit)
+{
+    for (uint32_t i = 0; slots != nullptr && i < count; ++i)
+    {
+        const slCloud* cloud = slots[i].cloud.Get();
+        if (cloud != nullptr && maAlignedBox_IntersectsSegment(cloud->GetWorldBounds(), from, to))
+            visit(*cloud);
+    }
+}
+}  // namespace
+
 float slCloudsPopulation::OpacityThroughLine(const maVector3D& from, const maVector3D& to) const
 {
     float sum = 0.0f;
-    for (uint32_t i = 0; m_slots && i < m_count; ++i)
-    {
-        const slCloud* cloud = m_slots[i].cloud.Get();
-        if (cloud == nullptr || !maAlignedBox_IntersectsSegment(cloud->GetWorldBounds(), from, to))
-            continue;
-        const maMatrix4x4& inv = cloud->GetInverseWorldTransform();
+    ForEachCloudOnSegment(m_slots.Get(), m_count, from, to, [&](const slCloud& cloud) {
+        const maMatrix4x4& inv = cloud.GetInverseWorldTransform();
         if (inv.m[0][0] != 1.0f || inv.m[1][1] != 1.0f || inv.m[2][2] != 1.0f)
         {
             crLog_Warning("slCloudsPopulation::OpacityThroughLine(): Arbitrarily-aligned clouds not supported\n");
-            continue;
+            return;
         }
         const maVector3D t(inv.m[3][0], inv.m[3][1], inv.m[3][2]);
-        sum += cloud->GetShape().ApproximateDensityThroughLine(maVector3D(from.x + t.x, from.y + t.y, from.z + t.z),
-                                                               maVector3D(to.x + t.x, to.y + t.y, to.z + t.z));
-    }
+        sum += cloud.GetShape().ApproximateDensityThroughLine(maVector3D(from.x + t.x, from.y + t.y, from.z + t.z),
+                                                              maVector3D(to.x + t.x, to.y + t.y, to.z + t.z));
+    });
     return sum;
 }
 
 int32_t slCloudsPopulation::CountVolumesCrossed(const maVector3D& from, const maVector3D& to) const
 {
     int32_t count = 0;
-    for (uint32_t i = 0; m_slots && i < m_count; ++i)
-    {
-        const slCloud* cloud = m_slots[i].cloud.Get();
-        if (cloud == nullptr || !maAlignedBox_IntersectsSegment(cloud->GetWorldBounds(), from, to))
-            continue;
+    ForEachCloudOnSegment(m_slots.Get(), m_count, from, to, [&](const slCloud& cloud) {
         maVector3D a, b;
-        maMatrix4x4_TransformPoint(&a, cloud->GetInverseWorldTransform(), from);
-        maMatrix4x4_TransformPoint(&b, cloud->GetInverseWorldTransform(), to);
-        const slCloudShape& shape = cloud->GetShape();
+        maMatrix4x4_TransformPoint(&a, cloud.GetInverseWorldTransform(), from);
+        maMatrix4x4_TransformPoint(&b, cloud.GetInverseWorldTransform(), to);
+        const slCloudShape& shape = cloud.GetShape();
         for (uint32_t v = 0; v < shape.GetVolumeCount(); ++v)
             if (maAlignedBox_IntersectsSegment(shape.GetVolume(v).particleBounds, a, b))
                 ++count;
-    }
+    });
     return count;
 }
 

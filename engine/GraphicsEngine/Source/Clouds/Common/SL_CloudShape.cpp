@@ -23,12 +23,7 @@ slCloudVolume slCloudVolume::MakeDefault()
 
 slCloudShape* slCloudShape::Create()
 {
-    void* memory = slCloudMemory_Allocate(sizeof(slCloudShape));
-    if (memory == nullptr)
-        return nullptr;
-    slCloudShape* shape = new (memory) slCloudShape;
-    shape->Construct();
-    return shape;
+    return slCloudMemory_New<slCloudShape>();
 }
 
 void slCloudShape::Destroy(slCloudShape* shape)
