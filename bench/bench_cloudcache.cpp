@@ -17,11 +17,10 @@ namespace
 constexpr int32_t kEntities = 1000;
 constexpr int32_t kQueriesPerFrame = 800;
 
-class ClearClouds : public slCloudSystem
+float ClearClouds(const maVector3D&, const maVector3D&, void*)
 {
-public:
-    float GetOcclusion(const maVector3D&, const maVector3D&) const override { return 0.0f; }
-};
+    return 0.0f;
+}
 
 // Pairs of a small squad watching each other plus scattered pairs, asked every frame.
 std::vector<std::pair<int32_t, int32_t>> Queries()
@@ -41,8 +40,7 @@ std::vector<std::pair<int32_t, int32_t>> Queries()
 
 void BM_aiCloudIntersectionCache_Frame(benchmark::State& state)
 {
-    ClearClouds clouds;
-    slClouds_Set(&clouds);
+    slClouds_SetOcclusionQuery(&ClearClouds, nullptr);
     const auto queries = Queries();
     aiCloudIntersectionCache cache(kEntities);
     float sum = 0.0f;
@@ -58,13 +56,12 @@ void BM_aiCloudIntersectionCache_Frame(benchmark::State& state)
     state.counters["table_full"] = double(cache.GetTableFullCount());
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueriesPerFrame);
-    slClouds_Set(nullptr);
+    slClouds_SetOcclusionQuery(nullptr, nullptr);
 }
 BENCHMARK(BM_aiCloudIntersectionCache_Frame);
 
 void BM_UnorderedMap_Frame(benchmark::State& state)
 {
-    ClearClouds clouds;
     const auto queries = Queries();
     struct Value
     {
@@ -91,7 +88,7 @@ void BM_UnorderedMap_Frame(benchmark::State& state)
                 sum += entry.value;
                 continue;
             }
-            entry.value = clouds.GetOcclusion(origin, origin);
+            entry.value = ClearClouds(origin, origin, nullptr);
             entry.stamp = int32_t(k2 % uint32_t(lifetime / 2)) + frame;
             sum += entry.value;
         }

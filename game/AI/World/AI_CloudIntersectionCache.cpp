@@ -106,8 +106,7 @@ float aiCloudIntersectionCache::Lookup(uint32_t key1, uint32_t key2, int32_t& fu
 
 float aiCloudIntersectionCache::PairOcclusion(uint32_t a, uint32_t b, int32_t& fullCounter)
 {
-    const slCloudSystem* clouds = slClouds_Get();
-    if (clouds == nullptr || a == b)
+    if (!slClouds_HasClouds() || a == b)
         return 0.0f;
     const uint32_t key1 = a > b ? a : b;
     const uint32_t key2 = a > b ? b : a;
@@ -116,7 +115,7 @@ float aiCloudIntersectionCache::PairOcclusion(uint32_t a, uint32_t b, int32_t& f
         const aiEntity* second = FindEntity(key2);
         if (first == nullptr || second == nullptr)
             return 0.0f;
-        return clouds->GetOcclusion(first->GetPosition(), second->GetPosition());
+        return slClouds_GetOcclusion(first->GetPosition(), second->GetPosition());
     });
 }
 
@@ -132,15 +131,14 @@ float aiCloudIntersectionCache::GetOcclusion(const aiEntity& a, const aiEntity& 
 
 float aiCloudIntersectionCache::GetSunOcclusion(int32_t entity)
 {
-    const slCloudSystem* clouds = slClouds_Get();
-    if (clouds == nullptr)
+    if (!slClouds_HasClouds())
         return 0.0f;
     return Lookup(m_sunKey, uint32_t(entity), m_sunFull, [&]() {
         const aiEntity* subject = FindEntity(uint32_t(entity));
         if (subject == nullptr)
             return 0.0f;
         const maVector3D from = subject->GetPosition();
-        return clouds->GetOcclusion(from, SunPoint(from));
+        return slClouds_GetOcclusion(from, SunPoint(from));
     });
 }
 

@@ -8,23 +8,27 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Clouds/SL_Clouds.h"
+#include "Clouds/SL_Cloud.h"
+#include "Clouds/SL_CloudsPopulation.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "TW_TestSupport.h"
 
 namespace
 {
-// A cloud volume that answers one value and remembers the segments it was asked about.
-class TestClouds : public slCloudSystem
+// Clouds that answer one value and remember the segments they were asked about.
+class TestClouds
 {
 public:
-    float GetOcclusion(const maVector3D& from, const maVector3D& to) const override
+    static float Query(const maVector3D& from, const maVector3D& to, void* user)
     {
-        segments.push_back({from, to});
-        return value;
+        TestClouds* self = static_cast<TestClouds*>(user);
+        self->segments.push_back({from, to});
+        return self->value;
     }
+    void Install() { slClouds_SetOcclusionQuery(&Query, this); }
 
     float value = 0.25f;
-    mutable std::vector<std::pair<maVector3D, maVector3D>> segments;
+    std::vector<std::pair<maVector3D, maVector3D>> segments;
 };
 
 // Ten aircraft at x = 100 * id.
@@ -44,11 +48,11 @@ protected:
             ASSERT_NE(physics, nullptr);
             physics->m_trajectory.m_position = maVector3D(100.0f * float(i), 0.0f, 0.0f);
         }
-        slClouds_Set(&m_clouds);
+        m_clouds.Install();
     }
     void TearDown() override
     {
-        slClouds_Set(nullptr);
+        slClouds_SetOcclusionQuery(nullptr, nullptr);
         gfxPlanetEnvironment::SetSunDirection(maVector3D(0.0f, 1.0f, 0.0f));
         EntityManagerTest::TearDown();
     }
@@ -122,7 +126,7 @@ TEST_F(CloudCacheTest, NoCloudsOrTheSameEntityTwiceGiveClearAndStoreNothing)
 {
     aiCloudIntersectionCache cache(10);
     EXPECT_EQ(cache.GetOcclusion(4, 4), 0.0f);
-    slClouds_Set(nullptr);
+    slClouds_SetOcclusionQuery(nullptr, nullptr);
     EXPECT_EQ(cache.GetOcclusion(1, 2), 0.0f);
     EXPECT_EQ(cache.GetSunOcclusion(1), 0.0f);
     EXPECT_EQ(cache.GetMisses(), 0);
@@ -171,11 +175,7 @@ TEST_F(CloudCacheTest, AFullTableComputesWithoutStoringAndWarns)
 
 TEST(CloudCache, DebugPageMapsTheTable)
 {
-    struct FakeClouds : slCloudSystem
-    {
-        float GetOcclusion(const maVector3D&, const maVector3D&) const override { return 0.5f; }
-    } clouds;
-    slClouds_Set(&clouds);
+    slClouds_SetOcclusionQuery([](const maVector3D&, const maVector3D&, void*) { return 0.5f; }, nullptr);
     // 300 entities: 600 entries in 10 lines, the last of 24.
     aiCloudIntersectionCache cache(300);
     cache.GetOcclusion(3, 1); // home slot 4
@@ -198,7 +198,7 @@ TEST(CloudCache, DebugPageMapsTheTable)
     big.WriteDebugPage(lines);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], "Cache is too big (1026 entries) for debug page (max 1024)");
-    slClouds_Set(nullptr);
+    slClouds_SetOcclusionQuery(nullptr, nullptr);
 }
 
 namespace
@@ -261,4 +261,35 @@ TEST_F(CloudCacheTest, DrawDebugShowsLiveEntriesOfActiveEntities)
     cache.DrawDebug(later);
     ASSERT_EQ(later.lines.size(), 2u);
     EXPECT_NE(later.lines[0].colour, draw.lines[0].colour);
+}
+
+// Without an installed query the current cloud population answers.
+TEST_F(CloudCacheTest, TheCurrentCloudPopulationAnswers)
+{
+    slClouds_SetOcclusionQuery(nullptr, nullptr);
+    slCloudsPopulationParameters parameters = slCloudsPopulationParameters::MakeDefault();
+    parameters.capacity = 1;
+    slCloudsPopulation* population = slCloudsPopulation::Create(parameters);
+    population->Initialise();
+    slCloud* cloud = slCloud::Create();
+    slCloudVolume volume = slCloudVolume::MakeDefault();
+    volume.size = maVector3D(1000.0f, 1000.0f, 1000.0f);
+    volume.pointCount = 1;
+    volume.metaballWeight = 0.5f;
+    volume.metaballRadiusSq = 100.0f;
+    cloud->GetShape().AppendVolume(volume);
+    const maVector3D ball(250.0f, 1.0f, 0.0f);
+    cloud->GetShape().SetPoints(&ball, 1);
+    cloud->GetShape().UpdateBounds();
+    cloud->SetWorldTransform(maMatrix4x4_Identity);
+    ASSERT_TRUE(population->AddCloud(cloud));
+
+    aiCloudIntersectionCache cache(10);
+    EXPECT_EQ(cache.GetOcclusion(1, 4), 0.0f);  // no population yet
+    slClouds_ActivatePopulation(population);
+    // From x = 400 to x = 100, one unit from the ball: (1 - 1 / 100) x 0.5.
+    EXPECT_FLOAT_EQ(cache.GetOcclusion(1, 4), 0.495f);
+    EXPECT_EQ(cache.GetOcclusion(5, 9), 0.0f);
+    slClouds_DeactivatePopulation();
+    slCloudsPopulation::Destroy(population);
 }

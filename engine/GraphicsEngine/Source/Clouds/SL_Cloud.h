@@ -1,0 +1,84 @@
+#pragma once
+// One cloud as the renderer holds it: its placement, world box, shape for density queries,
+// particle groups for drawing, lighting values and colour gradient. The record is the 576-byte
+// layout a cloud image holds; a cloud built in code lives in the cloud record memory.
+
+#include <cstdint>
+
+#include "Common/SL_CloudShape.h"
+#include "InPlaceData/CR_RelPtr.h"
+#include "Maths/MA_Geometry.h"
+#include "Maths/MA_Matrix.h"
+
+class crInPlaceDataBuilder;
+class slCloudParticleGroup;
+
+// The cloud data version the cloudscape files carry.
+struct slCloudVersion
+{
+    int32_t version;
+    int32_t subVersion;
+    int32_t revision;
+    int32_t change;
+    char date[256];
+};
+const slCloudVersion& slCloud_GetVersion();
+
+class slCloud
+{
+public:
+    static slCloud* Create();
+    // Releases and deletes every group, frees the group array and the shape.
+    static void Destroy(slCloud* cloud);
+
+    // Identity world transform, empty shape, no groups, default lighting and gradient.
+    void Construct();
+
+    // Appends the group; the cloud owns it from then on.
+    void AddGroup(slCloudParticleGroup* group);
+    uint32_t GetGroupCount() const { return m_groupCount; }
+    slCloudParticleGroup* GetGroup(uint32_t index) const { return m_groups[index].Get(); }
+    const crRelPtr<slCloudParticleGroup>* GetGroupArray() const { return m_groups.Get(); }
+
+    // Sets the world transform and its inverse and updates the world bounds.
+    void SetWorldTransform(const maMatrix4x4& world);
+    // World bounds = the box of the shape's bounds moved by the world transform.
+    void UpdateBounds();
+    // The same over the shape's bounds grown by every group's bounds.
+    void UpdateBoundsWithGroups();
+
+    void CreateVideoObjects();
+    void ReleaseVideoObjects();
+
+    // Draws each volume's box as debug lines of the colour; returns the volume count.
+    uint32_t DrawVolumes(uint32_t colour) const;
+
+    void WriteInPlace(crInPlaceDataBuilder& builder);
+
+    const maMatrix4x4& GetWorldTransform() const { return m_world; }
+    maMatrix4x4& WorldTransform() { return m_world; }
+    const maMatrix4x4& GetInverseWorldTransform() const { return m_inverseWorld; }
+    maMatrix4x4& InverseWorldTransform() { return m_inverseWorld; }
+    maMatrix4x4* GetLightMatrices() { return m_light; }
+    const maAlignedBox& GetWorldBounds() const { return m_worldBounds; }
+    slCloudShape& GetShape() { return m_shape; }
+    const slCloudShape& GetShape() const { return m_shape; }
+    const maVector3D& GetLighting() const { return m_lighting; }
+    const maVector3D* GetGradient() const { return m_gradient; }
+    maVector3D GetPosition() const { return maVector3D(m_world.m[3][0], m_world.m[3][1], m_world.m[3][2]); }
+
+private:
+    void BoundsFrom(const maAlignedBox& local);
+
+    maMatrix4x4 m_world;
+    maMatrix4x4 m_inverseWorld;
+    maMatrix4x4 m_light[4];
+    maAlignedBox m_worldBounds;
+    slCloudShape m_shape;
+    crRelPtr<crRelPtr<slCloudParticleGroup>> m_groups;
+    uint32_t m_groupCount;
+    maVector3D m_lighting;
+    maVector3D m_gradient[8];
+    uint32_t m_reserved;
+};
+static_assert(sizeof(slCloud) == 576, "the cloud's image layout");

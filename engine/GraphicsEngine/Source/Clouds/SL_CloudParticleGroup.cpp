@@ -1,0 +1,401 @@
+#include "SL_CloudParticleGroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "InPlaceData/CR_InPlaceData.h"
+#include "PM_Draw.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
+#include "PM_Viewport.h"
+#include "PM_WriteIterators.h"
+#include "SL_CloudMemory.h"
+#include "SL_Clouds.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+// The run-time record beside a group: what its image words may not hold.
+struct CloudGroupDevice
+{
+    pmVertexDecl* decl = nullptr;
+    pmVertexBuffer* vertexBuffer = nullptr;
+    uint8_t* shadow = nullptr;
+    pmIndexBuffer* indexBuffers[slCloudParticleGroup_IndexBufferCount] = {};
+    slCloudSortRecord* sortArray = nullptr;
+    uint8_t* locked = nullptr;
+
+    bool IsEmpty() const
+    {
+        if (decl != nullptr || vertexBuffer != nullptr || shadow != nullptr || sortArray != nullptr || locked != nullptr)
+            return false;
+        for (pmIndexBuffer* b : indexBuffers)
+            if (b != nullptr)
+                return false;
+        return true;
+    }
+};
+
+// Main thread only, like every group operation.
+std::unordered_map<const slCloudParticleGroup*, CloudGroupDevice>& CloudGroupDevices()
+{
+    static std::unordered_map<const slCloudParticleGroup*, CloudGroupDevice> devices;
+    return devices;
+}
+
+const CloudGroupDevice* FindCloudGroupDevice(const slCloudParticleGroup* group)
+{
+    auto& devices = CloudGroupDevices();
+    auto it = devices.find(group);
+    return it != devices.end() ? &it->second : nullptr;
+}
+
+CloudGroupDevice& CloudGroupDeviceOf(const slCloudParticleGroup* group)
+{
+    return CloudGroupDevices()[group];
+}
+
+void DropCloudGroupDeviceIfEmpty(const slCloudParticleGroup* group)
+{
+    auto& devices = CloudGroupDevices();
+    auto it = devices.find(group);
+    if (it != devices.end() && it->second.IsEmpty())
+        devices.erase(it);
+}
+
+void DestroyCloudGroupIndexBuffers(CloudGroupDevice& device)
+{
+    for (pmIndexBuffer*& b : device.indexBuffers)
+    {
+        pmIndexBuffer_Destroy(b);
+        b = nullptr;
+    }
+}
+}  // namespace
+
+slCloudParticleGroup* slCloudParticleGroup::Create()
+{
+    return slCloudMemory_New<slCloudParticleGroup>();
+}
+
+void slCloudParticleGroup::Destroy(slCloudParticleGroup* group)
+{
+    if (group == nullptr)
+        return;
+    group->ReleaseAll();
+    slCloudMemory_Free(group->m_localVertexData.Get());
+    group->m_localVertexData.Set(nullptr);
+    CloudGroupDevices().erase(group);
+    slCloudMemory_Free(group);
+}
+
+void slCloudParticleGroup::Construct()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    m_transform = maMatrix4x4_Identity;
+}
+
+void slCloudParticleGroup::SetVertexDecl(pmVertexDecl* decl)
+{
+    CloudGroupDevice& device = CloudGroupDeviceOf(this);
+    if (device.decl != nullptr)
+    {
+        crLog_Error("slCloudParticleGroup::SetVertexDecl() failed. Not allowed to change vertex decl once set!");
+        return;
+    }
+    device.decl = decl;
+    DropCloudGroupDeviceIfEmpty(this);
+}
+
+pmVertexDecl* slCloudParticleGroup::GetVertexDecl() const
+{
+    const CloudGroupDevice* device = FindCloudGroupDevice(this);
+    return device != nullptr ? device->decl : nullptr;
+}
+
+pmVertexBuffer* slCloudParticleGroup::GetVertexBuffer() const
+{
+    const CloudGroupDevice* device = FindCloudGroupDevice(this);
+    return device != nullptr ? device->vertexBuffer : nullptr;
+}
+
+pmIndexBuffer* slCloudParticleGroup::GetIndexBuffer(int32_t index) const
+{
+    const CloudGroupDevice* device = FindCloudGroupDevice(this);
+    if (device == nullptr || index < 0 || index >= slCloudParticleGroup_IndexBufferCount)
+        return nullptr;
+    return device->indexBuffers[index];
+}
+
+const uint8_t* slCloudParticleGroup::GetShadowCopy() const
+{
+    const CloudGroupDevice* device = FindCloudGroupDevice(this);
+    return device != nullptr ? device->shadow : nullptr;
+}
+
+const slCloudSortRecord* slCloudParticleGroup::GetSortArray() const
+{
+    const CloudGroupDevice* device = FindCloudGroupDevice(this);
+    return device != nullptr ? device->sortArray : nullptr;
+}
+
+namespace
+{
+// The refusals both allocations share; false when the group may not take new vertex data.
+bool CloudGroupMayAllocate(const slCloudParticleGroup& group, uint32_t particleCount, const char* function)
+{
+    if (group.GetVertexBuffer() != nullptr || group.GetLocalVertexData() != nullptr)
+    {
+        crLog_Error("slCloudParticleGroup::%s() failed. vertex data already exists!", function);
+        return false;
+    }
+    if (particleCount > slCloudParticleGroup_MaxParticles)
+    {
+        crLog_Error("slCloudParticleGroup::%s() failed. %u particles is more than the %u a group can address!",
+                    function, particleCount, slCloudParticleGroup_MaxParticles);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool slCloudParticleGroup::AllocateLocal(uint32_t particleCount, uint32_t byteSize)
+{
+    if (!CloudGroupMayAllocate(*this, particleCount, "AllocateLocal"))
+        return false;
+    uint8_t* data = byteSize > 0 ? static_cast<uint8_t*>(slCloudMemory_Allocate(byteSize)) : nullptr;
+    maVector3D* positions = particleCount > 0 ? slCloudMemory_AllocateArray<maVector3D>(particleCount) : nullptr;
+    if ((data == nullptr && byteSize > 0) || (positions == nullptr && particleCount > 0))
+    {
+        slCloudMemory_Free(data);
+        slCloudMemory_Free(positions);
+        return false;
+    }
+    m_particleCount = particleCount;
+    m_vertexDataSize = byteSize;
+    slCloudMemory_Free(m_positions.Get());
+    slCloudMemory_Link(&m_localVertexData, data);
+    slCloudMemory_Link(&m_positions, positions);
+    return true;
+}
+
+bool slCloudParticleGroup::AllocateVideo(uint32_t particleCount, uint32_t byteSize)
+{
+    if (!CloudGroupMayAllocate(*this, particleCount, "AllocateVideo"))
+        return false;
+    maVector3D* positions = particleCount > 0 ? slCloudMemory_AllocateArray<maVector3D>(particleCount) : nullptr;
+    if (positions == nullptr && particleCount > 0)
+        return false;
+    CloudGroupDevice& device = CloudGroupDeviceOf(this);
+    m_particleCount = particleCount;
+    m_vertexDataSize = byteSize;
+    device.vertexBuffer = pmVertexBuffer_Create(int32_t(byteSize));
+    slCloudMemory_Free(m_positions.Get());
+    slCloudMemory_Link(&m_positions, positions);
+    m_videoBytes += byteSize;
+    delete[] device.shadow;
+    device.shadow = new uint8_t[byteSize > 0 ? byteSize : 1]();
+    return true;
+}
+
+uint8_t* slCloudParticleGroup::LockVertexData()
+{
+    if (uint8_t* local = m_localVertexData.Get())
+        return local;
+    CloudGroupDevice* device = const_cast<CloudGroupDevice*>(FindCloudGroupDevice(this));
+    if (device == nullptr || device->vertexBuffer == nullptr)
+        return nullptr;
+    device->locked = static_cast<uint8_t*>(pmVertexBuffer_Lock(device->vertexBuffer, 0, m_vertexDataSize));
+    return device->locked;
+}
+
+void slCloudParticleGroup::UnlockVertexData()
+{
+    if (m_localVertexData)
+        return;
+    CloudGroupDevice* device = const_cast<CloudGroupDevice*>(FindCloudGroupDevice(this));
+    if (device == nullptr || device->vertexBuffer == nullptr)
+        return;
+    pmVertexBuffer_Unlock(device->vertexBuffer);
+    device->locked = nullptr;
+}
+
+void slCloudParticleGroup::CopyToShadow()
+{
+    CloudGroupDevice* device = const_cast<CloudGroupDevice*>(FindCloudGroupDevice(this));
+    if (device != nullptr && device->locked != nullptr && device->shadow != nullptr)
+        std::memcpy(device->shadow, device->locked, m_vertexDataSize);
+}
+
+bool slCloudParticleGroup::CreateIndexBuffer()
+{
+    if (m_particleCount == 0)
+    {
+        crLog_Error("slCloudParticleGroup::CreateIndexBuffer() failed. zero particle count!");
+        return false;
+    }
+    if (GetIndexBuffer(0) != nullptr)
+    {
+        crLog_Error("slCloudParticleGroup::CreateIndexBuffer() failed. index buffer already exists!");
+        return false;
+    }
+    CloudGroupDevice& device = CloudGroupDeviceOf(this);
+    for (pmIndexBuffer*& b : device.indexBuffers)
+    {
+        b = pmIndexBuffer_Create(int32_t(6 * m_particleCount), pmIndexType_16Bit);
+        m_videoBytes += 12 * m_particleCount;
+    }
+    delete[] device.sortArray;
+    device.sortArray = new slCloudSortRecord[m_particleCount];
+    for (uint32_t i = 0; i < m_particleCount; ++i)
+        device.sortArray[i] = {uint16_t(i), 0, 0.0f};
+    return true;
+}
+
+void slCloudParticleGroup::CreateVideoObjects()
+{
+    if (GetVertexBuffer() == nullptr)
+    {
+        CloudGroupDevice& device = CloudGroupDeviceOf(this);
+        device.vertexBuffer = pmVertexBuffer_CreateFromData(int32_t(m_vertexDataSize), m_localVertexData.Get());
+    }
+    CreateIndexBuffer();
+}
+
+void slCloudParticleGroup::ReleaseVideoObjects()
+{
+    auto& devices = CloudGroupDevices();
+    auto it = devices.find(this);
+    if (it == devices.end())
+        return;
+    CloudGroupDevice& device = it->second;
+    pmVertexBuffer_Destroy(device.vertexBuffer);
+    device.vertexBuffer = nullptr;
+    DestroyCloudGroupIndexBuffers(device);
+    delete[] device.sortArray;
+    device.sortArray = nullptr;
+    DropCloudGroupDeviceIfEmpty(this);
+}
+
+void slCloudParticleGroup::ReleaseAll()
+{
+    slCloudMemory_Free(m_positions.Get());
+    m_positions.Set(nullptr);
+    auto& devices = CloudGroupDevices();
+    auto it = devices.find(this);
+    if (it != devices.end())
+    {
+        CloudGroupDevice& device = it->second;
+        DestroyCloudGroupIndexBuffers(device);
+        delete[] device.sortArray;
+        device.sortArray = nullptr;
+        pmVertexBuffer_Destroy(device.vertexBuffer);
+        device.vertexBuffer = nullptr;
+        device.locked = nullptr;
+        delete[] device.shadow;
+        device.shadow = nullptr;
+        DropCloudGroupDeviceIfEmpty(this);
+    }
+    m_videoBytes = 0;
+}
+
+void slCloudParticleGroup::Sort(const maPlane& plane)
+{
+    auto& devices = CloudGroupDevices();
+    auto it = devices.find(this);
+    if (it == devices.end() || it->second.indexBuffers[0] == nullptr)
+        return;
+    CloudGroupDevice& device = it->second;
+    const maVector3D centre((m_bounds.min.x + m_bounds.max.x) * 0.5f, (m_bounds.min.y + m_bounds.max.y) * 0.5f,
+                            (m_bounds.min.z + m_bounds.max.z) * 0.5f);
+    const float length = maVector3D::Length(centre);
+    m_sortDirection = length > 0.0f ? maVector3D(centre.x / length, centre.y / length, centre.z / length) : centre;
+
+    // The ring turns: the buffer written now is drawn while the older four may still be read.
+    pmIndexBuffer* oldest = device.indexBuffers[0];
+    for (int32_t i = 0; i + 1 < slCloudParticleGroup_IndexBufferCount; ++i)
+        device.indexBuffers[i] = device.indexBuffers[i + 1];
+    device.indexBuffers[slCloudParticleGroup_IndexBufferCount - 1] = oldest;
+
+    if (device.sortArray == nullptr)
+        return;
+    m_indexCount = 6 * m_particleCount;
+    const maVector3D* positions = m_positions.Get();
+    slCloudSortRecord* records = device.sortArray;
+    // The particle count is 16-bit for the sort, as the indices are.
+    const uint32_t count = m_particleCount & 0xFFFFu;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float key = positions != nullptr ? maPlane_DistanceToPoint(positions[i], plane) : 0.0f;
+        records[i] = {uint16_t(i), 0, std::isnan(key) ? -INFINITY : key};  // a NaN would break the order
+    }
+    if (m_indexCount == 0)
+        return;
+    std::sort(records, records + count,
+              [](const slCloudSortRecord& a, const slCloudSortRecord& b) { return a.key > b.key; });
+    auto* out = static_cast<uint16_t*>(pmIndexBuffer_Lock(device.indexBuffers[0], 0, m_indexCount));
+    if (out == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i, out += 6)
+    {
+        const uint16_t v = uint16_t(4u * records[i].index);
+        out[0] = v;
+        out[1] = uint16_t(v + 1);
+        out[2] = uint16_t(v + 2);
+        out[3] = v;
+        out[4] = uint16_t(v + 2);
+        out[5] = uint16_t(v + 3);
+    }
+    pmIndexBuffer_Unlock(device.indexBuffers[0]);
+}
+
+void slCloudParticleGroup::Draw() const
+{
+    const CloudGroupDevice* device = FindCloudGroupDevice(this);
+    if (device == nullptr || device->vertexBuffer == nullptr || m_indexCount == 0)
+        return;
+    pmVertexDecl* decl = slClouds_GetParticleDecl();
+    pmVertexDecl_Set(decl != nullptr ? decl : device->decl);
+    pmMatrixStack_PushPostMultiplyMatrix(m_transform);
+    pmVertexBuffer_SetToStream(device->vertexBuffer, 0, 0, -1);
+    pmIndexBuffer_Set(device->indexBuffers[0]);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, m_indexCount, 0, 0, 4 * m_particleCount - 1);
+    pmMatrixStack_PopMatrix();
+    pmVertexBuffer_SetToStream(nullptr, 0, 0, -1);
+    pmIndexBuffer_Set(nullptr);
+}
+
+void slCloudParticleGroup::WriteInPlace(crInPlaceDataBuilder& builder)
+{
+    if (const CloudGroupDevice* device = FindCloudGroupDevice(this))
+    {
+        if (device->decl != nullptr)
+            crLog_Error("Cannot in-place data build slCloudParticleGroup - m_pVertexDecl is not NULL.");
+        if (device->vertexBuffer != nullptr)
+            crLog_Error("Cannot in-place data build slCloudParticleGroup - m_pVertexBuffer is not NULL.");
+        if (device->shadow != nullptr)
+            crLog_Error("Cannot in-place data build slCloudParticleGroup - m_pShadowVxBuf is not NULL.");
+        for (int32_t i = 0; i < slCloudParticleGroup_IndexBufferCount; ++i)
+            if (device->indexBuffers[i] != nullptr)
+                crLog_Error("Cannot in-place data build slCloudParticleGroup - m_pIndexBuffer[%d] is not NULL.", i);
+        if (device->locked != nullptr)
+            crLog_Error("Cannot in-place data build slCloudParticleGroup - m_pLockedMem_VxBuf is not NULL.");
+    }
+    builder.AddMembers32(&m_transform, 16);
+    builder.AddMember32(&m_particleCount);
+    builder.AddMember32(&m_indexCount);
+    builder.AddMembers32(&m_bounds, 6);
+    builder.AddMember32(&m_vertexDataSize);
+    // Vertex bytes are stored as they are, never swapped.
+    builder.SerialisePointer(&m_localVertexData, m_localVertexData.Get(), m_vertexDataSize, 1, nullptr, nullptr);
+    builder.AddMember32(&m_reserved);
+    builder.SerialisePointer(
+        &m_positions, m_positions.Get(), m_particleCount, 12,
+        [](crInPlaceDataBuilder& b, void* elements, uint32_t count, uint32_t, void*) { b.AddMembers32(elements, 3 * count); },
+        nullptr);
+    builder.AddMembers32(&m_sortDirection, 3);
+    builder.AddMember32(&m_videoBytes);
+}

@@ -1,0 +1,189 @@
+#include "SL_Clouds.h"
+
+#include <cstdio>
+
+#include "InPlaceData/CR_InPlaceData.h"
+#include "SL_Cloud.h"
+#include "SL_CloudParticleGroup.h"
+#include "SL_CloudsPopulation.h"
+#include "Tracing/CR_Log.h"
+
+uint32_t slClouds_ControlFlags = slCloudsControl_UpdateImpostors | slCloudsControl_QueueImpostors |
+                                 slCloudsControl_QueueClouds;
+slCloudsFrameStats slClouds_FrameStats = {};
+bool slClouds_ForceRegeneration = false;
+int32_t slClouds_RenderPhaseIndex = 1;
+
+namespace
+{
+slCloudsPopulation* s_cloudsCurrent = nullptr;
+pmVertexDecl* s_cloudsParticleDecl = nullptr;
+int32_t s_cloudsImpostorIds = 0;
+uint32_t s_cloudsFullDraws = 0;
+slCloudsRebuildHook s_cloudsRebuildHook = nullptr;
+slCloudsOcclusionQuery s_cloudsOcclusionQuery = nullptr;
+void* s_cloudsOcclusionUser = nullptr;
+
+const uint32_t k_cloudsTileColours[9] = {0xffffffffu, 0xff0000ffu, 0x00ff00ffu, 0x0000ffffu, 0xffff00ffu,
+                                         0x00ffffffu, 0xff00ffffu, 0x004010ffu, 0x401000ffu};
+}  // namespace
+
+void slClouds_BeginFrameStats()
+{
+    const uint32_t ring = slClouds_FrameStats.ring % 5;
+    slClouds_FrameStats.impostorsQueued[ring] = 0;
+    slClouds_FrameStats.cloudsQueued[ring] = 0;
+}
+
+void slClouds_AdvanceFrameStats()
+{
+    slClouds_FrameStats.ring = (slClouds_FrameStats.ring + 1) % 5;
+}
+
+int slClouds_FormatFrameStats(char* text, size_t size)
+{
+    const uint32_t ring = slClouds_FrameStats.ring % 5;
+    return std::snprintf(text, size, "Clouds-stats: upd_imp:%i, rend_imp:%i, rend_clouds:%i",
+                         int(slClouds_FrameStats.impostorsRendered[ring]), int(slClouds_FrameStats.impostorsQueued[ring]),
+                         int(slClouds_FrameStats.cloudsQueued[ring]));
+}
+
+int32_t slClouds_SetDebugMode(int32_t mode)
+{
+    uint32_t& flags = slClouds_ControlFlags;
+    switch (mode)
+    {
+    case 1:  // clouds only
+        flags = (flags & ~uint32_t(slCloudsControl_QueueImpostors)) | slCloudsControl_DrawAllInFull |
+                slCloudsControl_QueueClouds;
+        return 0;
+    case 2:  // impostors only
+        flags = (flags & ~uint32_t(slCloudsControl_DrawAllInFull | slCloudsControl_QueueClouds)) |
+                slCloudsControl_UpdateImpostors | slCloudsControl_QueueImpostors;
+        return 1;
+    case 3:
+        flags ^= slCloudsControl_DrawVolumeBoxes;
+        return slCloudsControl_DrawVolumeBoxes;
+    case 4:
+        flags ^= slCloudsControl_DrawImpostorFrames;
+        return slCloudsControl_DrawImpostorFrames;
+    case 5:  // reset event
+        flags = slCloudsControl_UpdateImpostors | slCloudsControl_QueueImpostors | slCloudsControl_QueueClouds |
+                slCloudsControl_RerenderOnce;
+        return 4;
+    default:
+        return mode - 1;
+    }
+}
+
+uint32_t slClouds_GetTileDebugColour(int32_t tile)
+{
+    return tile >= 0 && tile < 9 ? k_cloudsTileColours[tile] : k_cloudsTileColours[0];
+}
+
+int32_t slClouds_TakeImpostorIds()
+{
+    const int32_t first = s_cloudsImpostorIds + 1;
+    s_cloudsImpostorIds += 9;
+    return first;
+}
+
+void slClouds_SetParticleDecl(pmVertexDecl* decl)
+{
+    s_cloudsParticleDecl = decl;
+}
+
+pmVertexDecl* slClouds_GetParticleDecl()
+{
+    return s_cloudsParticleDecl;
+}
+
+void slClouds_ActivatePopulation(slCloudsPopulation* population)
+{
+    if (s_cloudsCurrent == population)
+        return;
+    slClouds_DeactivatePopulation();
+    s_cloudsCurrent = population;
+    if (population != nullptr)
+        population->CreateDeviceResources();
+}
+
+void slClouds_DeactivatePopulation()
+{
+    if (s_cloudsCurrent != nullptr)
+        s_cloudsCurrent->ReleaseDeviceResources();
+    s_cloudsCurrent = nullptr;
+}
+
+slCloudsPopulation* slClouds_GetPopulation()
+{
+    return s_cloudsCurrent;
+}
+
+slCloudsPopulation* slClouds_ResolvePopulationImage(void* image, size_t size)
+{
+    void* root = crInPlaceDataBuilder::Resolve(image, size);
+    if (root == nullptr)
+    {
+        crLog_Error("slClouds: the cloud population image could not be resolved\n");
+        return nullptr;
+    }
+    slCloudsPopulation* population = static_cast<slCloudsPopulation*>(root);
+    if (!slCloudsPopulation::ValidateImage(population, image, size))
+        return nullptr;
+    return population;
+}
+
+void slClouds_SetOcclusionQuery(slCloudsOcclusionQuery query, void* user)
+{
+    s_cloudsOcclusionQuery = query;
+    s_cloudsOcclusionUser = query != nullptr ? user : nullptr;
+}
+
+bool slClouds_HasClouds()
+{
+    return s_cloudsOcclusionQuery != nullptr || s_cloudsCurrent != nullptr;
+}
+
+float slClouds_GetOcclusion(const maVector3D& from, const maVector3D& to)
+{
+    if (s_cloudsOcclusionQuery != nullptr)
+        return s_cloudsOcclusionQuery(from, to, s_cloudsOcclusionUser);
+    return s_cloudsCurrent != nullptr ? s_cloudsCurrent->OpacityThroughLine(from, to) : 0.0f;
+}
+
+int32_t slClouds_CountVolumesCrossed(const maVector3D& from, const maVector3D& to)
+{
+    return s_cloudsCurrent != nullptr ? s_cloudsCurrent->CountVolumesCrossed(from, to) : 0;
+}
+
+void slClouds_DrawCloud(const slCloud* cloud, int32_t)
+{
+    if (cloud == nullptr)
+        return;
+    ++s_cloudsFullDraws;
+    for (uint32_t g = 0; g < cloud->GetGroupCount(); ++g)
+        if (const slCloudParticleGroup* group = cloud->GetGroup(g))
+            group->Draw();
+}
+
+uint32_t slClouds_GetFullCloudDraws()
+{
+    return s_cloudsFullDraws;
+}
+
+void slClouds_DrawCloudBounds(const slCloud* cloud, uint32_t colour)
+{
+    if (cloud != nullptr)
+        cloud->DrawVolumes(colour);
+}
+
+void slClouds_SetRebuildHook(slCloudsRebuildHook hook)
+{
+    s_cloudsRebuildHook = hook;
+}
+
+slCloudsRebuildHook slClouds_GetRebuildHook()
+{
+    return s_cloudsRebuildHook;
+}
