@@ -123,6 +123,8 @@ const char* ErrorString(Result result)
     case Result::OutputCreateBuffer: return "The output device refused the speaker mode.";
     case Result::Uninitialized: return "The system is not initialised.";
     case Result::Unsupported: return "The operation is not supported.";
+    case Result::EventFailed: return "Every instance of the event is in use.";
+    case Result::EventNotFound: return "No such event or project.";
     }
     return "Unknown result.";
 }
@@ -845,20 +847,6 @@ Result EventSystem::getVersion(uint32_t* version)
 Result EventSystem::init(int32_t maxChannels, uint32_t flags, void* extraDriverData, uint32_t)
 {
     return m_system != nullptr ? m_system->init(maxChannels, flags, extraDriverData) : Result::InvalidHandle;
-}
-
-Result EventSystem::update()
-{
-    return m_system != nullptr ? m_system->update() : Result::InvalidHandle;
-}
-
-Result EventSystem::release()
-{
-    if (m_system != nullptr)
-        m_system->release();
-    m_system = nullptr;
-    Block_Delete(this);
-    return Result::Ok;
 }
 
 Result EventSystem::set3DNumListeners(int32_t count)
