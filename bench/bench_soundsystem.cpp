@@ -17,11 +17,10 @@
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
 #include "Tracing/CR_Log.h"
+#include "bench_frame.h"
 
 namespace
 {
-constexpr double k_frameMicroseconds = 1e6 / 30.0;
-
 void BM_SoundSystemUpdate(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
@@ -125,26 +124,7 @@ void BM_SoundSystemUpdate(benchmark::State& state)
 
 BENCHMARK(BM_SoundSystemUpdate)->Arg(256)->Unit(benchmark::kMicrosecond);
 
-// Per-frame time and its share of the frame, from the measured iteration time.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    class Reporter : public benchmark::ConsoleReporter
-    {
-    public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            std::vector<Run> copy = runs;
-            for (Run& run : copy)
-            {
-                const double us = run.GetAdjustedRealTime();
-                run.counters["us_per_frame"] = benchmark::Counter(us);
-                run.counters["frame_fraction"] = benchmark::Counter(us / k_frameMicroseconds);
-            }
-            ConsoleReporter::ReportRuns(copy);
-        }
-    } reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return twBench_FrameMain(argc, argv);
 }
