@@ -26,12 +26,6 @@ namespace
 void BM_EffectUpdate(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
-    fiStartupOptions options;
-    fiStartupOptions_SetDefaults(&options);
-    options.m_maxMemoryFiles = 8;
-    options.m_maxAsyncStreams = 64;
-    fiSystem_Startup(&options);
-
     // A bank of one looped second of tone, and 32 events over it.
     std::vector<SNV::BankWriterEntry> entries(1);
     entries[0].name = "tone";
@@ -48,32 +42,16 @@ void BM_EffectUpdate(benchmark::State& state)
                    "<parameter name=\"rpm\"><curve target=\"pitch\"><point x=\"0\" y=\"1\"/><point x=\"1\" y=\"2\"/>"
                    "</curve></parameter><layer bank=\"t\" subsound=\"0\" loop=\"1\"/></event>";
     project += "</group></project>";
-    fiMemoryFile_Register("sound/tones.w32", bank.data(), uint32_t(bank.size()));
-    fiMemoryFile_Register("sound/bench.w32", project.data(), uint32_t(project.size()));
-
-    SNV::OutputOptions output;
-    output.output = SNV::Mixer::OutputType::Offline;
-    SNV::System::SetOutputOptions(output);
-    SNV::SoundSystem::InstallHooks();
     SNV::EffectSystem::InstallHooks();
     SNV::FilterSystem::InstallHooks();
     SNV::Configuration configuration;
-    configuration.MemoryPoolSize = 16;
-    configuration.MaxSamples = 16;
-    configuration.MaxStreams = 4;
-    configuration.MaxEffects = 2048;
-    configuration.MaxVirtualChannels = 512;
-    configuration.MaxSoftwareChannels = 64;
-    configuration.StreamBufferSize = 16384;
-    configuration.m_loadLimit = 8;
-    configuration.m_audibilityThreshold = 0.1f;
-    std::strcpy(configuration.m_mediaPath, "sound/");
-    if (!SNV::System::Startup(&configuration))
+    if (!twBench_StartSound(configuration, 16, 2048))
     {
         state.SkipWithError("sound module start-up failed");
         return;
     }
-    SNV::System::EnableListener(0, true);
+    fiMemoryFile_Register("sound/tones.w32", bank.data(), uint32_t(bank.size()));
+    fiMemoryFile_Register("sound/bench.w32", project.data(), uint32_t(project.size()));
     SNV::System::LoadProject(0, "bench");
     SNV::System::LoadProjectData(0);
 

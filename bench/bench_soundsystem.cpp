@@ -24,30 +24,12 @@ namespace
 void BM_SoundSystemUpdate(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
-    fiStartupOptions options;
-    fiStartupOptions_SetDefaults(&options);
-    options.m_maxAsyncStreams = 64;
-    fiSystem_Startup(&options);
-    SNV::OutputOptions output;
-    output.output = SNV::Mixer::OutputType::Offline;
-    SNV::System::SetOutputOptions(output);
-    SNV::SoundSystem::InstallHooks();
     SNV::Configuration configuration;
-    configuration.MemoryPoolSize = 16;
-    configuration.MaxSamples = uint32_t(count);
-    configuration.MaxStreams = 4;
-    configuration.MaxVirtualChannels = 512;
-    configuration.MaxSoftwareChannels = 64;
-    configuration.StreamBufferSize = 16384;
-    configuration.m_loadLimit = 8;
-    configuration.m_audibilityThreshold = 0.1f;
-    std::strcpy(configuration.m_mediaPath, "sound/");
-    if (!SNV::System::Startup(&configuration))
+    if (!twBench_StartSound(configuration, uint32_t(count), 0))
     {
         state.SkipWithError("sound module start-up failed");
         return;
     }
-    SNV::System::EnableListener(0, true);
 
     // Eight records of one second of tone each, their sounds made straight from memory.
     std::vector<std::vector<int16_t>> tones;

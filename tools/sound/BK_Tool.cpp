@@ -573,6 +573,24 @@ bool bkTool_CheckProject(const std::vector<uint8_t>& text, const std::string& ba
     return ok;
 }
 
+namespace
+{
+// Writes a tool output (removed again when the write fails); the exit code.
+int BkWrite(const char* path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out)
+    {
+        std::remove(path);
+        std::fprintf(stderr, "twbank: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+}  // namespace
+
 int bkTool_Main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
@@ -588,16 +606,7 @@ int bkTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twbank: %s: %s\n", argv[2], in ? error.c_str() : "cannot be read");
             return 1;
         }
-        std::ofstream out(argv[3], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        out.close();
-        if (!out)
-        {
-            std::remove(argv[3]);
-            std::fprintf(stderr, "twbank: cannot write %s\n", argv[3]);
-            return 1;
-        }
-        return 0;
+        return BkWrite(argv[3], image);
     }
     if (command == "info" && argc == 3)
     {
@@ -626,16 +635,7 @@ int bkTool_Main(int argc, char** argv)
             return 1;
         }
         std::fputs(report.c_str(), stdout);
-        std::ofstream out(argv[3], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(text.data()), std::streamsize(text.size()));
-        out.close();
-        if (!out)
-        {
-            std::remove(argv[3]);
-            std::fprintf(stderr, "twbank: cannot write %s\n", argv[3]);
-            return 1;
-        }
-        return 0;
+        return BkWrite(argv[3], text);
     }
     std::fprintf(stderr,
                  "usage:\n"

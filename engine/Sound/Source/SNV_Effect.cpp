@@ -399,32 +399,34 @@ void Effect::Release()
     m_requests |= Request_Release;
 }
 
+namespace
+{
+// Stores a changed value and raises its request.
+template <class T>
+void effectChange(T& field, T value, bool force, uint32_t& requests, uint32_t request)
+{
+    if (force || value != field)
+    {
+        field = value;
+        requests |= request;
+    }
+}
+}  // namespace
+
 void Effect::SetVolume(float volume)
 {
-    if (volume != m_volume)
-    {
-        m_volume = volume;
-        m_requests |= Request_Volume;
-    }
+    effectChange(m_volume, volume, false, m_requests, Request_Volume);
 }
 
 void Effect::SetPitch(float pitch)
 {
-    if (!m_pitchSet || pitch != m_pitch)
-    {
-        m_pitch = pitch;
-        m_pitchSet = true;
-        m_requests |= Request_Pitch;
-    }
+    effectChange(m_pitch, pitch, !m_pitchSet, m_requests, Request_Pitch);
+    m_pitchSet = true;
 }
 
 void Effect::SetPriority(int32_t priority)
 {
-    if (priority != m_priority)
-    {
-        m_priority = priority;
-        m_requests |= Request_Priority;
-    }
+    effectChange(m_priority, priority, false, m_requests, Request_Priority);
 }
 
 void Effect::SetMute(bool mute)

@@ -918,6 +918,34 @@ void eventUpdateInstance(Event::State* event, float seconds)
     }
 }
 
+// The group at an index or of a name among a list of groups.
+Result eventGroupAt(EventGroup::State* const* groups, int32_t count, int32_t index, EventGroup** group)
+{
+    if (group == nullptr)
+        return Result::InvalidParam;
+    *group = nullptr;
+    if (index < 0 || index >= count)
+        return Result::InvalidParam;
+    *group = &groups[index]->handle;
+    return Result::Ok;
+}
+
+Result eventGroupNamed(EventGroup::State* const* groups, int32_t count, const char* name, EventGroup** group)
+{
+    if (group == nullptr || name == nullptr)
+        return Result::InvalidParam;
+    *group = nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (std::strcmp(groups[i]->name, name) == 0)
+        {
+            *group = &groups[i]->handle;
+            return Result::Ok;
+        }
+    }
+    return Result::InvalidParam;
+}
+
 EventProject::State* eventProjectByName(EventSystem::Events* events, const char* name, size_t length)
 {
     for (EventProject::State* project : events->projects)
@@ -993,35 +1021,12 @@ Result EventSystem::load(const char* name, void*, EventProject** project)
     }
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    System::State* s = m_system->m_state;
-    if (s->fileOpen == nullptr || s->fileRead == nullptr)
-        return Result::FileNotFound;
+    const Result read = System_ReadWholeFile(m_system->m_state, name, 0, &data, &size);
+    if (read != Result::Ok)
     {
-        uint32_t fileSize = 0;
-        void* handle = nullptr;
-        void* user = nullptr;
-        Result result = s->fileOpen(name, &fileSize, &handle, &user);
-        if (result != Result::Ok)
-            return result;
-        data = static_cast<uint8_t*>(Block_Alloc(std::max<uint32_t>(fileSize, 1)));
-        if (data == nullptr)
-            result = Result::Memory;
-        while (result == Result::Ok && size < fileSize)
-        {
-            uint32_t read = 0;
-            result = s->fileRead(handle, data + size, fileSize - size, &read, user);
-            size += read;
-            if (result == Result::Ok && read == 0)
-                result = Result::FileEof;
-        }
-        if (s->fileClose != nullptr)
-            s->fileClose(handle, user);
-        if (result != Result::Ok)
-        {
-            Block_Free(data);
+        if (read != Result::FileNotFound)
             eventCopyName(events->lastError, sizeof(events->lastError), "the file could not be read");
-            return result;
-        }
+        return read;
     }
 
     utlXmlElement* document = utlXmlElement::CreateFromBuffer(reinterpret_cast<const char*>(data), size);
@@ -1351,33 +1356,13 @@ Result EventProject::getNumGroups(int32_t* count)
 
 Result EventProject::getGroupByIndex(int32_t index, bool, EventGroup** group)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (group == nullptr)
-        return Result::InvalidParam;
-    *group = nullptr;
-    if (index < 0 || index >= m_state->groupCount)
-        return Result::InvalidParam;
-    *group = &m_state->groups[index]->handle;
-    return Result::Ok;
+    return m_state != nullptr ? eventGroupAt(m_state->groups, m_state->groupCount, index, group) : Result::InvalidHandle;
 }
 
 Result EventProject::getGroup(const char* name, bool, EventGroup** group)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (group == nullptr || name == nullptr)
-        return Result::InvalidParam;
-    *group = nullptr;
-    for (int32_t i = 0; i < m_state->groupCount; ++i)
-    {
-        if (std::strcmp(m_state->groups[i]->name, name) == 0)
-        {
-            *group = &m_state->groups[i]->handle;
-            return Result::Ok;
-        }
-    }
-    return Result::InvalidParam;
+    return m_state != nullptr ? eventGroupNamed(m_state->groups, m_state->groupCount, name, group)
+                              : Result::InvalidHandle;
 }
 
 Result EventProject::getEventByProjectID(int32_t id, uint32_t mode, Event** event)
@@ -1420,33 +1405,13 @@ Result EventGroup::getNumGroups(int32_t* count)
 
 Result EventGroup::getGroupByIndex(int32_t index, bool, EventGroup** group)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (group == nullptr)
-        return Result::InvalidParam;
-    *group = nullptr;
-    if (index < 0 || index >= m_state->groupCount)
-        return Result::InvalidParam;
-    *group = &m_state->groups[index]->handle;
-    return Result::Ok;
+    return m_state != nullptr ? eventGroupAt(m_state->groups, m_state->groupCount, index, group) : Result::InvalidHandle;
 }
 
 Result EventGroup::getGroup(const char* name, bool, EventGroup** group)
 {
-    if (m_state == nullptr)
-        return Result::InvalidHandle;
-    if (group == nullptr || name == nullptr)
-        return Result::InvalidParam;
-    *group = nullptr;
-    for (int32_t i = 0; i < m_state->groupCount; ++i)
-    {
-        if (std::strcmp(m_state->groups[i]->name, name) == 0)
-        {
-            *group = &m_state->groups[i]->handle;
-            return Result::Ok;
-        }
-    }
-    return Result::InvalidParam;
+    return m_state != nullptr ? eventGroupNamed(m_state->groups, m_state->groupCount, name, group)
+                              : Result::InvalidHandle;
 }
 
 Result EventGroup::getNumEvents(int32_t* count)

@@ -68,7 +68,9 @@ void mixerDetachGroups(System::State* s)
         s->master->firstChild = nullptr;
 }
 
-Result mixerReadWholeFile(System::State* s, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size)
+}  // namespace
+
+Result System_ReadWholeFile(System::State* s, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size)
 {
     if (s->fileOpen == nullptr || s->fileRead == nullptr)
         return Result::FileNotFound;
@@ -102,7 +104,6 @@ Result mixerReadWholeFile(System::State* s, const char* name, uint32_t wanted, u
     *size = length;
     return Result::Ok;
 }
-}  // namespace
 
 const char* ErrorString(Result result)
 {
@@ -526,7 +527,7 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
     uint8_t* owned = nullptr;
     if (!inMemory)
     {
-        const Result read = mixerReadWholeFile(s, nameOrData, info != nullptr ? info->length : 0, &owned, &size);
+        const Result read = System_ReadWholeFile(s, nameOrData, info != nullptr ? info->length : 0, &owned, &size);
         if (read != Result::Ok)
             return read;
         data = owned;

@@ -91,6 +91,23 @@ void projectFreeGroup(Mixer::EventGroup* group, int32_t slot)
     projectMarkTree(group, slot, EffectMonitor::Data_Unloaded, false);
 }
 
+template <class F>
+void projectForEachTopGroup(int32_t slot, F&& action)
+{
+    Mixer::EventProject* project = projectAt(slot);
+    if (project == nullptr)
+        return;
+    int32_t groups = 0;
+    SNV_CHECK(project->getNumGroups(&groups));
+    for (int32_t i = 0; i < groups; ++i)
+    {
+        Mixer::EventGroup* group = nullptr;
+        SNV_CHECK(project->getGroupByIndex(i, false, &group));
+        if (group != nullptr)
+            action(group);
+    }
+}
+
 // The group a path names, or null with the warning.
 Mixer::EventGroup* projectFindGroup(Mixer::EventProject* project, const char* path)
 {
@@ -194,34 +211,12 @@ Mixer::EventProject* System::GetProject(int32_t slot)
 
 void System::LoadProjectData(int32_t slot)
 {
-    Mixer::EventProject* project = projectAt(slot);
-    if (project == nullptr)
-        return;
-    int32_t groups = 0;
-    SNV_CHECK(project->getNumGroups(&groups));
-    for (int32_t i = 0; i < groups; ++i)
-    {
-        Mixer::EventGroup* group = nullptr;
-        SNV_CHECK(project->getGroupByIndex(i, false, &group));
-        if (group != nullptr)
-            projectLoadGroup(group, slot, 0);
-    }
+    projectForEachTopGroup(slot, [slot](Mixer::EventGroup* group) { projectLoadGroup(group, slot, 0); });
 }
 
 void System::FreeProjectData(int32_t slot)
 {
-    Mixer::EventProject* project = projectAt(slot);
-    if (project == nullptr)
-        return;
-    int32_t groups = 0;
-    SNV_CHECK(project->getNumGroups(&groups));
-    for (int32_t i = 0; i < groups; ++i)
-    {
-        Mixer::EventGroup* group = nullptr;
-        SNV_CHECK(project->getGroupByIndex(i, false, &group));
-        if (group != nullptr)
-            projectFreeGroup(group, slot);
-    }
+    projectForEachTopGroup(slot, [slot](Mixer::EventGroup* group) { projectFreeGroup(group, slot); });
 }
 
 void System::LoadGroupData(int32_t slot, const char* groupPath)

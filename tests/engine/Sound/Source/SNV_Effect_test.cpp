@@ -7,18 +7,8 @@
 #include "SNV_EventTestSupport.h"
 #include "Sound/SNV_Diagnostics.h"
 
-namespace snvEffectTests
+namespace snvEventTests
 {
-using snvTest::BankOf;
-using snvTest::ChannelOf;
-using snvTest::Constant;
-using snvTest::Db;
-using snvTest::EventTest;
-using snvTest::Frequency;
-using snvTest::Rms;
-using snvTest::Tone;
-namespace Mixer = SNV::Mixer;
-using Result = SNV::Mixer::Result;
 using SNV::Effect;
 using SNV::EffectSystem;
 
@@ -327,4 +317,4 @@ TEST_F(EffectTest, AVirtualEffectIsSilentUntilMadeReal)
     EXPECT_GT(Rms(ChannelOf(heard, 0, 4800)), 0.05);
     EXPECT_NEAR(Frequency(ChannelOf(heard, 0, 4800)), 1000.0, 10.0);
 }
-}  // namespace snvEffectTests
+}  // namespace snvEventTests

@@ -134,3 +134,19 @@ protected:
     std::map<std::string, std::vector<uint8_t>> m_files;
 };
 }  // namespace snvTest
+
+// The names the event tests use, apart from the other sound tests' file-local helpers (the
+// test files share unity batches).
+namespace snvEventTests
+{
+using snvTest::BankOf;
+using snvTest::ChannelOf;
+using snvTest::Constant;
+using snvTest::Db;
+using snvTest::EventTest;
+using snvTest::Frequency;
+using snvTest::Rms;
+using snvTest::Tone;
+namespace Mixer = SNV::Mixer;
+using Result = SNV::Mixer::Result;
+}  // namespace snvEventTests

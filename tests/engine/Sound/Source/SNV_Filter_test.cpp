@@ -8,18 +8,8 @@
 #include "SNV_EventTestSupport.h"
 #include "Sound/SNV_Diagnostics.h"
 
-namespace snvFilterTests
+namespace snvEventTests
 {
-using snvTest::BankOf;
-using snvTest::ChannelOf;
-using snvTest::Constant;
-using snvTest::Db;
-using snvTest::EventTest;
-using snvTest::Frequency;
-using snvTest::Rms;
-using snvTest::Tone;
-namespace Mixer = SNV::Mixer;
-using Result = SNV::Mixer::Result;
 using SNV::Filter;
 using SNV::FilterBox;
 using SNV::FilterSphere;
@@ -396,4 +386,4 @@ TEST_F(FilterTest, AFilterTakesItsDSPFromItsEvent)
     filter.Update();
     filter.GetEvent()->stop(true);
 }
-}  // namespace snvFilterTests
+}  // namespace snvEventTests

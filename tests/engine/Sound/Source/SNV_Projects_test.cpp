@@ -8,18 +8,8 @@
 #include "SNV_EventTestSupport.h"
 #include "Sound/SNV_Diagnostics.h"
 
-namespace snvProjectTests
+namespace snvEventTests
 {
-using snvTest::BankOf;
-using snvTest::ChannelOf;
-using snvTest::Constant;
-using snvTest::Db;
-using snvTest::EventTest;
-using snvTest::Frequency;
-using snvTest::Rms;
-using snvTest::Tone;
-namespace Mixer = SNV::Mixer;
-using Result = SNV::Mixer::Result;
 using SNV::EffectMonitor;
 using SNV::EffectSystem;
 
@@ -430,4 +420,4 @@ TEST_F(EventTest, TheDemoProjectHoldsTheGamesEvents)
     EXPECT_GT(Rms(ChannelOf(out, 0, 4800)), 0.01);
     EXPECT_EQ(m_log.Text().find("rror"), std::string::npos) << m_log.Text();
 }
-}  // namespace snvProjectTests
+}  // namespace snvEventTests
