@@ -17,38 +17,19 @@
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
 #include "Tracing/CR_Log.h"
+#include "bench_frame.h"
 
 namespace
 {
-constexpr double k_frameMicroseconds = 1e6 / 30.0;
-
 void BM_SoundSystemUpdate(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
-    fiStartupOptions options;
-    fiStartupOptions_SetDefaults(&options);
-    options.m_maxAsyncStreams = 64;
-    fiSystem_Startup(&options);
-    SNV::OutputOptions output;
-    output.output = SNV::Mixer::OutputType::Offline;
-    SNV::System::SetOutputOptions(output);
-    SNV::SoundSystem::InstallHooks();
     SNV::Configuration configuration;
-    configuration.MemoryPoolSize = 16;
-    configuration.MaxSamples = uint32_t(count);
-    configuration.MaxStreams = 4;
-    configuration.MaxVirtualChannels = 512;
-    configuration.MaxSoftwareChannels = 64;
-    configuration.StreamBufferSize = 16384;
-    configuration.m_loadLimit = 8;
-    configuration.m_audibilityThreshold = 0.1f;
-    std::strcpy(configuration.m_mediaPath, "sound/");
-    if (!SNV::System::Startup(&configuration))
+    if (!twBench_StartSound(configuration, uint32_t(count), 0))
     {
         state.SkipWithError("sound module start-up failed");
         return;
     }
-    SNV::System::EnableListener(0, true);
 
     // Eight records of one second of tone each, their sounds made straight from memory.
     std::vector<std::vector<int16_t>> tones;
@@ -125,26 +106,7 @@ void BM_SoundSystemUpdate(benchmark::State& state)
 
 BENCHMARK(BM_SoundSystemUpdate)->Arg(256)->Unit(benchmark::kMicrosecond);
 
-// Per-frame time and its share of the frame, from the measured iteration time.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    class Reporter : public benchmark::ConsoleReporter
-    {
-    public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            std::vector<Run> copy = runs;
-            for (Run& run : copy)
-            {
-                const double us = run.GetAdjustedRealTime();
-                run.counters["us_per_frame"] = benchmark::Counter(us);
-                run.counters["frame_fraction"] = benchmark::Counter(us / k_frameMicroseconds);
-            }
-            ConsoleReporter::ReportRuns(copy);
-        }
-    } reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return twBench_FrameMain(argc, argv);
 }

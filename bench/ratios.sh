@@ -132,3 +132,5 @@ run mixer bench_mixer '^(BM_MixerSecond|BM_PlainSumSecond)/(64|256)$'
 rows mixer "mixer, 1 s of 48 kHz stereo, 64 / 256 voices resampled, 3-D, low-pass (BM_MixerSecond / BM_PlainSumSecond)" \
   BM_MixerSecond/64 BM_PlainSumSecond/64 BM_MixerSecond/256 BM_PlainSumSecond/256
 times mixer "mixer, time to mix 1 s of audio (1000 ms = real time), 64 / 256 voices" BM_MixerSecond/64 BM_MixerSecond/256
+run effects bench_effects '^BM_EffectUpdate/1024$'
+times effects "event-effect update, 1,024 live effects over 32 events (monitors sort; of a 33.3 ms frame)" BM_EffectUpdate/1024

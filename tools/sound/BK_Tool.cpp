@@ -4,8 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <sstream>
+
+#include "Sound/SNV_Mixer.h"
 
 namespace
 {
@@ -414,6 +418,179 @@ bool BkInfo(const std::vector<uint8_t>& bytes, std::string* error)
 }
 }  // namespace
 
+namespace
+{
+// The files the project check's mixer reads: the project and the banks of a folder.
+struct BkProjectFiles
+{
+    const std::vector<uint8_t>* project = nullptr;
+    std::string bankFolder;
+    std::vector<uint8_t> bank;
+    size_t position = 0;
+    const std::vector<uint8_t>* open = nullptr;
+};
+BkProjectFiles s_bkFiles;
+
+SNV::Mixer::Result BkOpen(const char* name, uint32_t* size, void** handle, void**)
+{
+    BkProjectFiles& f = s_bkFiles;
+    if (std::string(name) == "project")
+    {
+        f.open = f.project;
+    }
+    else
+    {
+        if (f.bankFolder.empty())
+            return SNV::Mixer::Result::FileNotFound;
+        std::ifstream in(f.bankFolder + "/" + name + ".w32", std::ios::binary);
+        if (!in)
+            return SNV::Mixer::Result::FileNotFound;
+        f.bank.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        f.open = &f.bank;
+    }
+    f.position = 0;
+    *size = uint32_t(f.open->size());
+    *handle = &f;
+    return SNV::Mixer::Result::Ok;
+}
+
+SNV::Mixer::Result BkClose(void*, void*)
+{
+    return SNV::Mixer::Result::Ok;
+}
+
+SNV::Mixer::Result BkRead(void*, void* buffer, uint32_t bytes, uint32_t* read, void*)
+{
+    BkProjectFiles& f = s_bkFiles;
+    const size_t take = std::min<size_t>(bytes, f.open->size() - f.position);
+    std::memcpy(buffer, f.open->data() + f.position, take);
+    f.position += take;
+    *read = uint32_t(take);
+    return take == bytes ? SNV::Mixer::Result::Ok : SNV::Mixer::Result::FileEof;
+}
+
+SNV::Mixer::Result BkSeek(void*, uint32_t position, void*)
+{
+    if (position > s_bkFiles.open->size())
+        return SNV::Mixer::Result::FileCouldNotSeek;
+    s_bkFiles.position = position;
+    return SNV::Mixer::Result::Ok;
+}
+
+bool BkCheckGroup(SNV::Mixer::EventGroup* group, const std::string& path, std::string* report, std::string* error)
+{
+    int32_t events = 0, groups = 0;
+    group->getNumEvents(&events);
+    group->getNumGroups(&groups);
+    for (int32_t i = 0; i < events; ++i)
+    {
+        SNV::Mixer::Event* event = nullptr;
+        group->getEventByIndex(i, SNV::Mixer::EventMode_InfoOnly, &event);
+        const char* name = "";
+        int32_t behaviour = 0, parameters = 0;
+        event->getInfo(nullptr, &name, nullptr);
+        event->getPropertyByIndex(SNV::Mixer::EventProperty_MaxPlaybacksBehavior, &behaviour, false);
+        event->getNumParameters(&parameters);
+        if (behaviour < 1 || behaviour > 5)
+        {
+            *error = path + "/" + name + ": playback behaviour " + std::to_string(behaviour) + " is not 1 to 5";
+            return false;
+        }
+        if (parameters > 5)
+            *report += path + "/" + name + ": " + std::to_string(parameters) +
+                       " parameters (only filters may use more than 5)\n";
+    }
+    for (int32_t i = 0; i < groups; ++i)
+    {
+        SNV::Mixer::EventGroup* sub = nullptr;
+        const char* name = "";
+        group->getGroupByIndex(i, false, &sub);
+        sub->getName(&name);
+        if (!BkCheckGroup(sub, path + "/" + name, report, error))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool bkTool_CheckProject(const std::vector<uint8_t>& text, const std::string& bankFolder, std::string* report,
+                         std::string* error)
+{
+    using namespace SNV::Mixer;
+    std::vector<uint8_t> block(64u << 20);
+    Memory_Initialize(block.data(), uint32_t(block.size()), 0);
+    s_bkFiles = BkProjectFiles();
+    s_bkFiles.project = &text;
+    s_bkFiles.bankFolder = bankFolder;
+    EventSystem* events = nullptr;
+    System* system = nullptr;
+    EventSystem_Create(&events);
+    events->getSystemObject(&system);
+    system->setOutput(OutputType::Offline);
+    events->init(64, Init_Normal, nullptr, 0);
+    system->setFileSystem(BkOpen, BkClose, BkRead, BkSeek, 2048);
+    EventProject* project = nullptr;
+    bool ok = events->load("project", nullptr, &project) == Result::Ok;
+    if (!ok)
+        *error = events->getLastError();
+    int32_t eventCount = 0, groups = 0;
+    const char* name = "";
+    if (ok)
+    {
+        project->getNumEvents(&eventCount);
+        project->getNumGroups(&groups);
+        project->getName(&name);
+        if (eventCount > 32)
+        {
+            *error = std::to_string(eventCount) + " events: a project holds at most 32";
+            ok = false;
+        }
+    }
+    for (int32_t i = 0; ok && i < groups; ++i)
+    {
+        EventGroup* group = nullptr;
+        const char* groupName = "";
+        project->getGroupByIndex(i, false, &group);
+        group->getName(&groupName);
+        ok = BkCheckGroup(group, std::string(name) + "/" + groupName, report, error);
+        if (ok && !bankFolder.empty())
+        {
+            const Result loaded = group->loadEventData(0, 0);
+            if (loaded != Result::Ok)
+            {
+                *error = events->getLastError();
+                ok = false;
+            }
+            group->freeEventData(nullptr, true);
+        }
+    }
+    if (ok)
+        *report += std::string(name) + ": " + std::to_string(eventCount) + " events\n";
+    if (project != nullptr)
+        project->release();
+    events->release();
+    Memory_Initialize(nullptr, 0, 0);
+    return ok;
+}
+
+namespace
+{
+// Writes a tool output (removed again when the write fails); the exit code.
+int BkWrite(const char* path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out)
+    {
+        std::remove(path);
+        std::fprintf(stderr, "twbank: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+}  // namespace
+
 int bkTool_Main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
@@ -429,16 +606,7 @@ int bkTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twbank: %s: %s\n", argv[2], in ? error.c_str() : "cannot be read");
             return 1;
         }
-        std::ofstream out(argv[3], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        out.close();
-        if (!out)
-        {
-            std::remove(argv[3]);
-            std::fprintf(stderr, "twbank: cannot write %s\n", argv[3]);
-            return 1;
-        }
-        return 0;
+        return BkWrite(argv[3], image);
     }
     if (command == "info" && argc == 3)
     {
@@ -454,9 +622,26 @@ int bkTool_Main(int argc, char** argv)
         }
         return 0;
     }
+    if (command == "project" && (argc == 4 || argc == 5))
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        const std::vector<uint8_t> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string report, error;
+        if (!in.good() && !in.eof())
+            error = "cannot be read";
+        if (!error.empty() || !bkTool_CheckProject(text, argc == 5 ? argv[4] : "", &report, &error))
+        {
+            std::fprintf(stderr, "twbank: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        std::fputs(report.c_str(), stdout);
+        return BkWrite(argv[3], text);
+    }
     std::fprintf(stderr,
                  "usage:\n"
                  "  twbank build <source.txt> <bank>   synthesise the sounds of a source into a bank\n"
-                 "  twbank info <bank>                 list a bank's sounds (decoding each)\n");
+                 "  twbank info <bank>                 list a bank's sounds (decoding each)\n"
+                 "  twbank project <project.xml> <output> [<bank folder>]\n"
+                 "                                     check an event project (and its banks) and copy it\n");
     return 2;
 }

@@ -71,5 +71,11 @@ std::vector<int16_t> bkTool_Render(const bkSound& sound);
 bool bkTool_Entry(const bkSound& sound, SNV::BankWriterEntry* entry, std::string* error);
 // The bank image of a whole source text.
 bool bkTool_Build(const std::string& text, std::vector<uint8_t>* image, std::string* error);
-// "build <source> <output>", "info <bank>"; the process exit code.
+// Checks an event project: its format, the module's limits (32 events, playback behaviours 1 to
+// 5) and, with a bank folder, that every layer's bank ("<folder>/<file>.w32") holds its
+// sub-sound. Notes go to report; false with the reason.
+bool bkTool_CheckProject(const std::vector<uint8_t>& text, const std::string& bankFolder, std::string* report,
+                         std::string* error);
+// "build <source> <output>", "info <bank>", "project <project.xml> <output> [<bank folder>]";
+// the process exit code.
 int bkTool_Main(int argc, char** argv);

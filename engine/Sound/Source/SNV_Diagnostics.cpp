@@ -41,10 +41,23 @@ Mixer::Result CheckEventResult(Mixer::Result result, const char* file, int32_t l
     }
 }
 
+namespace
+{
+// Constant-initialised: counters of other files link in during static initialisation.
+ReportCounter* s_reportCounters = nullptr;
+}  // namespace
+
+ReportCounter::ReportCounter() : m_next(s_reportCounters)
+{
+    s_reportCounters = this;
+}
+
 void ResetReportCounts()
 {
     s_checkResultCount = 0;
     s_checkEventResultCount = 0;
+    for (ReportCounter* counter = s_reportCounters; counter != nullptr; counter = counter->m_next)
+        counter->m_count = 0;
 }
 
 void AdjustResourceCount(int32_t kind, int32_t delta)

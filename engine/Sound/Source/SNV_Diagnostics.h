@@ -26,7 +26,24 @@ Mixer::Result CheckResult(Mixer::Result result, const char* file, int32_t line);
 // memory block is an error with the memory statistics.
 Mixer::Result CheckEventResult(Mixer::Result result, const char* file, int32_t line);
 
-// Forgets the reporters' occurrence counts (a fresh repeat filter).
+// The occurrence count of one warning site for the log's repeat filter; ResetReportCounts clears
+// every one of them.
+class ReportCounter
+{
+public:
+    ReportCounter();
+    ReportCounter(const ReportCounter&) = delete;
+    ReportCounter& operator=(const ReportCounter&) = delete;
+    // Counts one occurrence and gives the count.
+    int32_t Next() { return ++m_count; }
+
+private:
+    friend void ResetReportCounts();
+    int32_t m_count = 0;
+    ReportCounter* m_next;
+};
+
+// Forgets the reporters' occurrence counts and every ReportCounter's (a fresh repeat filter).
 void ResetReportCounts();
 
 void AdjustResourceCount(int32_t kind, int32_t delta);
@@ -40,6 +57,14 @@ crString GetSpeakerModeStatistics();
 crString GetNetworkStatistics();
 crString GetEventDataStatistics();
 crString GetVersionStatistics();
+// Event effects (SNV_Effect.cpp): the live effects of every monitor; one monitor's path, live
+// effects, maximum playbacks and effects whose events have channels playing ("" when it has none).
+crString GetEffectPoolStatistics();
+crString GetEventMonitorStatistics(int32_t slot, int32_t eventId);
+// Bytes of the effect pool and its tables.
+uint32_t GetEffectMemoryEstimate();
+// Logs an event's state bits at info level.
+void PrintEventState(Mixer::Event* event);
 // The name of a speaker mode in the statistics ("Unknown" for values without one).
 const char* GetSpeakerModeName(int32_t mode);
 }  // namespace SNV

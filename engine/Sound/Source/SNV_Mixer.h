@@ -27,6 +27,8 @@ enum class Result : int32_t
     OutputCreateBuffer = 57,
     Uninitialized = 67,
     Unsupported = 70,
+    EventFailed = 71,     // every instance of the event is in use
+    EventNotFound = 72,
 };
 
 // The text of a result, for logs.
@@ -382,8 +384,82 @@ public:
 };
 
 // --- event system -------------------------------------------------------------------------
+// Event projects are XML files of nested groups and events (see SNV_MixerEvents.cpp for the
+// format), read through the system's file callbacks. An event plays layers of bank sub-sounds
+// in a channel group of its own, with up to MaxEventParameters parameters whose curves drive
+// volume, pitch or a parameter of the event's DSP.
 class EventSystem;
+class EventProject;
+class EventGroup;
+class Event;
+class EventParameter;
+class EventCategory;
 Result EventSystem_Create(EventSystem** eventSystem);
+
+constexpr int32_t MaxEventParameters = 8;
+
+// Event modes of the getEvent calls.
+enum : uint32_t
+{
+    EventMode_Default = 0,
+    EventMode_InfoOnly = 4,
+    EventMode_CacheEventsOnly = 2,   // with Default: loaded data only (mode 10 = 8 | 2)
+    EventMode_ErrorOnDisk = 8,
+};
+
+// Event properties by index.
+enum : int32_t
+{
+    EventProperty_Priority = 11,
+    EventProperty_MaxPlaybacks = 12,
+    EventProperty_MaxPlaybacksBehavior = 13,   // 1 steal oldest .. 5 fail quiet
+    EventProperty_Mode = 14,                   // Mode_2D or Mode_3D
+    EventProperty_Rolloff = 15,                // Mode_3DLogRolloff, Mode_3DLinearRolloff or custom
+    EventProperty_MinDistance = 16,            // float
+    EventProperty_MaxDistance = 17,            // float
+    EventProperty_OneShot = 34,
+};
+
+// Event state bits.
+enum : uint32_t
+{
+    EventState_Ready = 1,
+    EventState_Loading = 2,
+    EventState_Error = 4,
+    EventState_Playing = 8,
+    EventState_ChannelsActive = 16,
+    EventState_InfoOnly = 32,
+    EventState_Starving = 64,
+};
+
+enum class EventCallbackType : int32_t
+{
+    SyncPoint = 0,        // data1: the sync point's name, data2: the layer
+    LayerStart = 1,       // a layer's sound starts
+    LayerEnd = 2,         // a layer's sound ends
+    Stolen = 3,
+    Finished = 4,         // every layer has ended
+    LayerCreate = 6,      // data1: the layer's sub-sound index
+    LayerRelease = 7,
+};
+
+// What the property-driven curves of a parameter act on.
+enum class EventCurveTarget : int32_t
+{
+    Volume = 0,
+    Pitch = 1,
+    DSPParameter = 2,
+};
+
+typedef Result (*EventCallback)(Event* event, EventCallbackType type, void* data1, void* data2, void* userData);
+
+struct EventInfo
+{
+    int32_t projectId;          // of the event's project
+    int32_t eventId;            // project-wide
+    uint32_t systemId;          // system-wide
+    int32_t instancesActive;
+};
 
 class EventSystem
 {
@@ -396,8 +472,106 @@ public:
     Result set3DNumListeners(int32_t count);
     Result set3DListenerAttributes(int32_t listener, const Vector* position, const Vector* velocity,
                                    const Vector* forward, const Vector* up);
+    // Reads "<name>" through the file callbacks (which add the extension); FileNotFound, or
+    // FileBad with getLastError naming the fault.
+    Result load(const char* name, void* loadInfo, EventProject** project);
+    Result getProject(const char* name, EventProject** project);
+    // "project/group/.../event".
+    Result getEvent(const char* path, uint32_t mode, Event** event);
+    // The text of the last load's fault ("" when none).
+    const char* getLastError() const;
 
     System* m_system = nullptr;
+    struct Events;
+    Events* m_events = nullptr;
+};
+
+class EventProject
+{
+public:
+    Result release();
+    Result getName(const char** name);
+    Result getId(int32_t* id);
+    Result getNumEvents(int32_t* count);
+    Result getNumGroups(int32_t* count);
+    Result getGroupByIndex(int32_t index, bool cacheEvents, EventGroup** group);
+    Result getGroup(const char* name, bool cacheEvents, EventGroup** group);
+    // Default (and ErrorOnDisk/CacheEventsOnly) modes need loaded data: NotLoaded otherwise.
+    Result getEventByProjectID(int32_t id, uint32_t mode, Event** event);
+
+    struct State;
+    State* m_state = nullptr;
+};
+
+class EventGroup
+{
+public:
+    Result getName(const char** name);
+    Result getParentGroup(EventGroup** group);
+    Result getNumGroups(int32_t* count);
+    Result getGroupByIndex(int32_t index, bool cacheEvents, EventGroup** group);
+    Result getGroup(const char* name, bool cacheEvents, EventGroup** group);
+    Result getNumEvents(int32_t* count);
+    Result getEventByIndex(int32_t index, uint32_t mode, Event** event);
+    // Loads the banks of every event of the group and its subgroups (Memory when the block is
+    // short: nothing of the group stays loaded then).
+    Result loadEventData(int32_t resource, uint32_t mode);
+    Result freeEventData(Event* event, bool waitUntilReady);
+
+    struct State;
+    State* m_state = nullptr;
+};
+
+class Event
+{
+public:
+    Result start();
+    Result stop(bool immediate);
+    Result setVolume(float volume);
+    Result getVolume(float* volume);
+    Result setMute(bool mute);
+    Result setPaused(bool paused);
+    Result getPaused(bool* paused);
+    Result set3DAttributes(const Vector* position, const Vector* velocity, const Vector* orientation);
+    Result setPropertyByIndex(int32_t index, const void* value, bool thisInstance);
+    Result getPropertyByIndex(int32_t index, void* value, bool thisInstance);
+    Result getParameter(const char* name, EventParameter** parameter);
+    Result getParameterByIndex(int32_t index, EventParameter** parameter);
+    Result getNumParameters(int32_t* count);
+    // index and name may be null.
+    Result getInfo(int32_t* index, const char** name, EventInfo* info);
+    Result getState(uint32_t* state);
+    Result getChannelGroup(ChannelGroup** group);
+    Result getParentGroup(EventGroup** group);
+    Result getCategory(EventCategory** category);
+    Result setCallback(EventCallback callback, void* userData);
+
+    struct State;
+    State* m_state = nullptr;
+};
+
+class EventParameter
+{
+public:
+    Result setValue(float value);
+    Result getValue(float* value);
+    Result setVelocity(float velocity);
+    Result getVelocity(float* velocity);
+    Result getRange(float* minimum, float* maximum);
+    Result getInfo(int32_t* index, const char** name);
+    Result keyOff();
+
+    struct State;
+    State* m_state = nullptr;
+};
+
+class EventCategory
+{
+public:
+    Result getInfo(int32_t* index, const char** name);
+
+    struct State;
+    State* m_state = nullptr;
 };
 
 // The network side of the event system opens no socket: it only reports that it runs.

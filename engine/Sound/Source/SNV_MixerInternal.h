@@ -278,6 +278,8 @@ void DSP_Process(DSP::State* dsp, float* stereo, uint32_t frames, int32_t rate);
 // use by the sound and is freed with it when owned (block memory).
 Result Sound_CreateFromBank(System::State* system, const uint8_t* image, size_t size, bool ownsImage,
                             uint32_t mode, Sound::State** sound);
+// Reads a file through the system's file callbacks into block memory (wanted bytes, 0: all).
+Result System_ReadWholeFile(System::State* system, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size);
 // Links a new sound into the system and gives it its defaults.
 void Sound_Setup(System::State* system, Sound::State* sound, uint32_t mode);
 

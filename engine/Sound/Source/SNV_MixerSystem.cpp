@@ -68,7 +68,9 @@ void mixerDetachGroups(System::State* s)
         s->master->firstChild = nullptr;
 }
 
-Result mixerReadWholeFile(System::State* s, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size)
+}  // namespace
+
+Result System_ReadWholeFile(System::State* s, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size)
 {
     if (s->fileOpen == nullptr || s->fileRead == nullptr)
         return Result::FileNotFound;
@@ -102,7 +104,6 @@ Result mixerReadWholeFile(System::State* s, const char* name, uint32_t wanted, u
     *size = length;
     return Result::Ok;
 }
-}  // namespace
 
 const char* ErrorString(Result result)
 {
@@ -123,6 +124,8 @@ const char* ErrorString(Result result)
     case Result::OutputCreateBuffer: return "The output device refused the speaker mode.";
     case Result::Uninitialized: return "The system is not initialised.";
     case Result::Unsupported: return "The operation is not supported.";
+    case Result::EventFailed: return "Every instance of the event is in use.";
+    case Result::EventNotFound: return "No such event or project.";
     }
     return "Unknown result.";
 }
@@ -524,7 +527,7 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
     uint8_t* owned = nullptr;
     if (!inMemory)
     {
-        const Result read = mixerReadWholeFile(s, nameOrData, info != nullptr ? info->length : 0, &owned, &size);
+        const Result read = System_ReadWholeFile(s, nameOrData, info != nullptr ? info->length : 0, &owned, &size);
         if (read != Result::Ok)
             return read;
         data = owned;
@@ -845,20 +848,6 @@ Result EventSystem::getVersion(uint32_t* version)
 Result EventSystem::init(int32_t maxChannels, uint32_t flags, void* extraDriverData, uint32_t)
 {
     return m_system != nullptr ? m_system->init(maxChannels, flags, extraDriverData) : Result::InvalidHandle;
-}
-
-Result EventSystem::update()
-{
-    return m_system != nullptr ? m_system->update() : Result::InvalidHandle;
-}
-
-Result EventSystem::release()
-{
-    if (m_system != nullptr)
-        m_system->release();
-    m_system = nullptr;
-    Block_Delete(this);
-    return Result::Ok;
 }
 
 Result EventSystem::set3DNumListeners(int32_t count)

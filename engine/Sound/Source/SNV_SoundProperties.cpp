@@ -16,7 +16,6 @@ namespace SNV
 {
 namespace
 {
-uint32_t s_filterNextId = 1;
 utlRandom s_propertiesRandom;
 // Records holding mixer objects: the module's shutdown takes those objects with the mixer.
 std::vector<SoundProperties*> s_propertiesInitialised;
@@ -45,10 +44,6 @@ void categoryChanged(const dbAttributeChangeInfo* info)
 }
 }  // namespace
 
-Filter::Filter() : m_uniqueId(s_filterNextId++)
-{
-}
-
 float SoundCategory::GetEffectiveVolume() const
 {
     float volume = 1.0f;
@@ -74,6 +69,25 @@ SoundProperties::~SoundProperties()
 {
     if (m_soundGroup != nullptr)
         Uninitialise();
+}
+
+float SoundProperties::LogarithmicAudibleRange(float minDistance, float maxDistance)
+{
+    float range = minDistance;
+    float level = 1.0f;
+    const Configuration* configuration = System::GetConfiguration();
+    const float threshold = configuration != nullptr ? configuration->m_audibilityThreshold : 0.0f;
+    // A zero minimum distance would never reach the maximum.
+    while (threshold < 1.0f && minDistance > 0.0f)
+    {
+        if (!(range < maxDistance))
+            break;
+        range += minDistance;
+        level *= 0.5f;
+        if (!(level > threshold))
+            break;
+    }
+    return range;
 }
 
 utlRandom& SoundProperties::GetRandom()
@@ -117,28 +131,7 @@ void SoundProperties::Initialise()
         for (int32_t i = 0; i < Definitions.GetSize(); ++i)
             AddDefinition(Definitions[size_t(i)].c_str());
 
-        if (m_rolloff == Rolloff_Linear)
-        {
-            m_audibleRange = MaxDistance;
-        }
-        else
-        {
-            float range = MinDistance;
-            float level = 1.0f;
-            const Configuration* configuration = System::GetConfiguration();
-            const float threshold = configuration != nullptr ? configuration->m_audibilityThreshold : 0.0f;
-            // A zero MinDistance would never reach MaxDistance.
-            while (threshold < 1.0f && MinDistance > 0.0f)
-            {
-                if (!(range < MaxDistance))
-                    break;
-                range += MinDistance;
-                level *= 0.5f;
-                if (!(level > threshold))
-                    break;
-            }
-            m_audibleRange = range;
-        }
+        m_audibleRange = m_rolloff == Rolloff_Linear ? MaxDistance : LogarithmicAudibleRange(MinDistance, MaxDistance);
     }
     if (MaxAudible == 0)
         crLog_Warning("<%s> max audible set to 0. Is this intended?", GetName());
@@ -280,9 +273,13 @@ DB_REGISTER_ENUM(SNV::SoundProperties::Mode, "3D", "2D");
 DB_REGISTER_ENUM(SNV::SoundProperties::Rolloff, "Logarithmic", "Linear");
 DB_REGISTER_ENUM(SNV::SoundProperties::Playback, "Sequential", "Random", "RandomNoRepeat", "ProgrammerSelected");
 
+DB_REGISTER_ENUM(SNV::Filter::FilterType, "Internal", "External", "PassThrough", "Ambient");
+
 DB_REGISTRATION_BODY(SNV::Filter, "Filter", dbCreateOf<SNV::Filter>(), &dbClass_Destroy<SNV::Filter>,
                      dbReg.template Base<dbNamedObject>())
 {
+    DB_ATTRIBUTE(Type);
+    DB_ATTRIBUTE(EventPath);
 }
 
 DB_REGISTRATION_BODY(SNV::SoundCategory, "SoundCategory", dbCreateOf<SNV::SoundCategory>(),

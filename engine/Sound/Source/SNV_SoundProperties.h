@@ -92,6 +92,9 @@ public:
     static void ForgetMixerObjects();
     // The generator of the random choices of every record (seeded at module start-up).
     static utlRandom& GetRandom();
+    // Where a logarithmic rolloff from minDistance falls below the configuration's audibility
+    // threshold (stepping by minDistance, the level halving each step), at most about maxDistance.
+    static float LogarithmicAudibleRange(float minDistance, float maxDistance);
     static void SeedRandom(uint32_t seed);
 
     bool Looped = false;

@@ -67,6 +67,21 @@ public:
     static int32_t GetStreamPoolId();
     static Configuration* GetConfiguration();
 
+    // Event projects in four slots (SNV_Projects.cpp).
+    static void LoadProject(int32_t slot, const char* fileName);
+    static void UnloadProject(int32_t slot);
+    static void ClearProjects();
+    static uint32_t GetProjectEventCount(int32_t slot);
+    static Mixer::EventProject* GetProject(int32_t slot);
+    static void LoadProjectData(int32_t slot);
+    static void FreeProjectData(int32_t slot);
+    static void LoadGroupData(int32_t slot, const char* groupPath);
+    static void FreeGroupData(int32_t slot, const char* groupPath);
+    static int32_t GetEventID(const char* eventPath);
+    static int32_t GetProjectIndex(const char* eventPath);
+    static Mixer::Event* GetEvent(int32_t slot, int32_t eventId);
+    static Mixer::Event* GetEventInfo(int32_t slot, int32_t eventId);
+
     static void SetHooks(const SystemHooks& hooks);
     static const SystemHooks& GetHooks();
     static void SetOutputOptions(const OutputOptions& options);

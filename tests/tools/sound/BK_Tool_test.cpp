@@ -342,4 +342,63 @@ TEST(BankToolCommands, BuildAndInfoReportFailuresInTheirExitCode)
     EXPECT_EQ(run({"convert"}), 2);
 }
 
+// The project check: the format, the module's limits and, with a bank folder, every layer's
+// bank and sub-sound; the command copies a project that passes.
+TEST(BankToolCommands, ProjectsAreCheckedAgainstTheirBanks)
+{
+    twScopedTempDir dir;
+    std::vector<uint8_t> bank;
+    std::string error;
+    ASSERT_TRUE(bkTool_Build(Sound("  duration 0.1\n  layer sine\n"), &bank, &error)) << error;
+    {
+        std::FILE* file = std::fopen("tones.w32", "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bank.data(), 1, bank.size(), file);
+        std::fclose(file);
+    }
+    auto project = [](const std::string& events) {
+        const std::string text = "<project name=\"P\" id=\"1\"><bank name=\"b\" file=\"tones\"/><group name=\"g\">" +
+                                 events + "</group></project>";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    };
+    std::string many;
+    for (int i = 0; i < 33; ++i)
+        many += "<event name=\"e" + std::to_string(i) + "\" id=\"" + std::to_string(i) + "\"/>";
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> text;
+        const char* folder;
+        const char* error;   // "" when the check passes
+    };
+    const Case cases[] = {
+        {"good", project("<event name=\"e\" id=\"0\"><layer bank=\"b\" subsound=\"0\"/></event>"), ".", ""},
+        {"good without banks", project("<event name=\"e\" id=\"0\"><layer bank=\"b\" subsound=\"4\"/></event>"), "",
+         ""},
+        {"missing sub-sound", project("<event name=\"e\" id=\"0\"><layer bank=\"b\" subsound=\"4\"/></event>"), ".",
+         "event \"e\": bank \"b\" has no sub-sound 4"},
+        {"missing bank file", project("<event name=\"e\" id=\"0\"><layer bank=\"b\" subsound=\"0\"/></event>"),
+         "nowhere", "event \"e\": bank \"b\" (file \"tones\") could not be read"},
+        {"unknown behaviour", project("<event name=\"e\" id=\"0\" behaviour=\"7\"/>"), "",
+         "P/g/e: playback behaviour 7 is not 1 to 5"},
+        {"too many events", project(many), "", "33 events: a project holds at most 32"},
+        {"malformed", project("<event id=\"0\"/>"), "", "<event> without a name"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string report;
+        error.clear();
+        const bool passed = bkTool_CheckProject(c.text, c.folder, &report, &error);
+        EXPECT_EQ(passed, c.error[0] == '\0') << c.name << ": " << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+    // More than five parameters is only a note (filters may bind more).
+    std::string report;
+    std::string params;
+    for (int i = 0; i < 6; ++i)
+        params += "<parameter name=\"p" + std::to_string(i) + "\"/>";
+    EXPECT_TRUE(bkTool_CheckProject(project("<event name=\"e\" id=\"0\">" + params + "</event>"), "", &report, &error));
+    EXPECT_NE(report.find("P/g/e: 6 parameters"), std::string::npos) << report;
+}
+
 }  // namespace

@@ -6,3 +6,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core
 list(APPEND TW_TEST_LABELS threads)
 # The sound system's tests mount tables of contents written with the packer.
 target_link_libraries(${name} PRIVATE tw_packer)
+# The demo event project is checked over the demo banks, synthesised by the bank tool.
+target_link_libraries(${name} PRIVATE tw_banktool)
