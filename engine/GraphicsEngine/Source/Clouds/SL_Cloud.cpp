@@ -5,7 +5,7 @@
 #include <new>
 
 #include "InPlaceData/CR_InPlaceData.h"
-#include "PM_DebugLines.h"
+#include "SL_Primitive.h"
 #include "PM_Viewport.h"
 #include "SL_CloudMemory.h"
 #include "SL_CloudParticleGroup.h"
@@ -147,17 +147,14 @@ uint32_t slCloud::DrawVolumes(uint32_t colour) const
     const uint32_t count = m_shape.GetVolumeCount();
     if (count == 0)
         return 0;
-    const uint32_t previous = pmDebugLines_GetColour();
-    pmDebugLines_SetColour(colour);
     for (uint32_t v = 0; v < count; ++v)
     {
         const slCloudVolume& volume = m_shape.GetVolume(v);
         const maVector3D h(volume.size.x * 0.5f, volume.size.y * 0.5f, volume.size.z * 0.5f);
         pmMatrixStack_PushPostMultiplyMatrix(volume.transform);
-        pmDebugLines_DrawBox(maVector3D(-h.x, -h.y, -h.z), h);
+        slBoundingBox(maVector3D(-h.x, -h.y, -h.z), h, colour, nullptr, nullptr).Render();
         pmMatrixStack_PopMatrix();
     }
-    pmDebugLines_SetColour(previous);
     return count;
 }
 

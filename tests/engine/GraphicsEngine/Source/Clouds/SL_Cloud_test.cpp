@@ -3,7 +3,7 @@
 #include <string>
 
 #include "PM_TestSupport.h"
-#include "PM_DebugLines.h"
+#include "SL_Primitive.h"
 #include "PM_Viewport.h"
 #include "SL_CloudTestSupport.h"
 
@@ -49,6 +49,7 @@ TEST(Cloud, DefaultsAndDebugVolumes)
     pmTestControl device(pmBackEnd_Null, 64, 64);
     pmMatrixStack_Startup(16);
     pmDrawImmediateVertices_Startup(1 << 16);
+    slPrimitive_Startup();
     slCloud* cloud = slCloud::Create();
     EXPECT_EQ(cloud->DrawVolumes(0xffffffffu), 0u);
     EXPECT_FLOAT_EQ(cloud->GetLighting().y, 0.1f);
@@ -60,8 +61,8 @@ TEST(Cloud, DefaultsAndDebugVolumes)
     pmDrawStats_Reset();
     EXPECT_EQ(cloud->DrawVolumes(0xff0000ffu), 2u);
     EXPECT_EQ(pmDrawStats_Get().draws, 2u);  // one box of twelve lines each
-    EXPECT_EQ(pmDebugLines_GetColour(), 0xffffffffu);  // the line colour is put back
     slCloud::Destroy(cloud);
+    slPrimitive_Shutdown();
     pmDrawImmediateVertices_Shutdown();
     pmMatrixStack_Shutdown();
 }
