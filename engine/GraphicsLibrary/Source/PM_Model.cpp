@@ -1,5 +1,7 @@
 #include "PM_Model.h"
 
+#include "PM_ModelCommandStream.h"
+#include "PM_ModelGeometry.h"
 #include "PM_ModelNodeStreams.h"
 
 #include <algorithm>
@@ -353,13 +355,11 @@ void pmModelStream_RegisterType(uint8_t type, pmModelStreamFunc resolve, pmModel
 
 void pmModelStream_RegisterTypes()
 {
-    pmModelStream_RegisterType(pmModelStreamType_Command, nullptr, nullptr, nullptr, pmModelNodeStreams_SwapPayloadWords,
-                               [] { return int32_t(2); }, nullptr);
-    pmModelStream_RegisterType(pmModelStreamType_Geometry, nullptr, nullptr, nullptr, nullptr, [] { return int32_t(3); },
-                               nullptr);
+    pmModelCommandStream_RegisterType();
+    pmModelNodeStreams_RegisterTypes();
+    pmModelGeometryStream_RegisterType();
     pmModelStream_RegisterType(pmModelStreamType_RenderStates, nullptr, nullptr, nullptr, nullptr,
                                [] { return int32_t(2); }, nullptr);
-    pmModelNodeStreams_RegisterTypes();
     pmModelStream_RegisterType(pmModelStreamType_Edge, nullptr, nullptr, nullptr, nullptr, [] { return int32_t(1); },
                                nullptr);
 }

@@ -60,7 +60,7 @@ struct pmTestModel
         uint8_t* payload = pmModelKeyedListStream_BuildPayload(entries, 2, &size);
         Add(pmModelStream_Create(pmModelStreamType_KeyedLists, payload, size));
         mem_Free(payload);
-        const uint32_t commands[4] = {1, 2, 3, 4};
+        const uint32_t commands[4] = {0, 0x02000001u, 0x09000000u, 0x01000000u};
         Add(pmModelStream_Create(pmModelStreamType_Command, commands, sizeof(commands)));
     }
     ~pmTestModel()
