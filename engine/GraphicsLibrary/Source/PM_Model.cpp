@@ -811,7 +811,7 @@ pmModel* pmModel_Load(const char* name, bool appendExtension)
     return pmModel_ResolveOrFree(pmModel_LoadUnresolved(name, appendExtension));
 }
 
-pmModel* pmModel_LoadFromMemory(void* image, size_t size)
+pmModel* pmModel_LoadUnresolvedFromMemory(void* image, size_t size)
 {
     pmModel* model = image != nullptr ? pmModelLoadBytes(static_cast<uint8_t*>(image), size, true) : nullptr;
     if (model == nullptr)
@@ -820,8 +820,12 @@ pmModel* pmModel_LoadFromMemory(void* image, size_t size)
         return nullptr;
     }
     s_modelsInPlace.insert(model);
-    pmModel_Resolve(model);
     return model;
+}
+
+pmModel* pmModel_LoadFromMemory(void* image, size_t size)
+{
+    return pmModel_ResolveOrFree(pmModel_LoadUnresolvedFromMemory(image, size));
 }
 
 pmModel* pmModel_ResolveOrFree(pmModel* model)

@@ -144,6 +144,8 @@ pmModel* pmModel_Load(const char* name, bool appendExtension);
 // Relocates the hunk file bytes at image (size bytes) in place; the model lives in the
 // caller's buffer, 32 bytes after its start.
 pmModel* pmModel_LoadFromMemory(void* image, size_t size);
+// The same without resolving.
+pmModel* pmModel_LoadUnresolvedFromMemory(void* image, size_t size);
 pmModel* pmModel_ResolveOrFree(pmModel* model);
 // Target 1: this machine's byte order; any other value: byte-swapped.
 bool pmModel_Save(const pmModel* model, const char* path, int32_t target);

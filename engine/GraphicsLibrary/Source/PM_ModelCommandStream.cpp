@@ -177,28 +177,20 @@ void pmModelCommand_PushIdentity(uint32_t, uint32_t, const uint32_t*) { pmMatrix
 void pmModelCommand_PushNodeMatrix(uint32_t, uint32_t, const uint32_t*)
 {
     const maMatrix4x4* m = pmCommandNodeMatrix();
-    if (m != nullptr)
-        pmMatrixStack_PushSetMatrix(m);
-    else
-        pmMatrixStack_PushIdentity();
+    pmMatrixStack_PushSetMatrix(m != nullptr ? m : &maMatrix4x4_Identity);
 }
 
+// A node without a matrix combines with the identity, so that its pop stays paired.
 void pmModelCommand_PushPostMultipliedNodeMatrix(uint32_t, uint32_t, const uint32_t*)
 {
     const maMatrix4x4* m = pmCommandNodeMatrix();
-    if (m != nullptr)
-        pmMatrixStack_PushPostMultiplyMatrix(*m);
-    else
-        pmMatrixStack_PushPostMultiplyMatrix(maMatrix4x4_Identity);
+    pmMatrixStack_PushPostMultiplyMatrix(m != nullptr ? *m : maMatrix4x4_Identity);
 }
 
 void pmModelCommand_PushPreMultipliedNodeMatrix(uint32_t, uint32_t, const uint32_t*)
 {
     const maMatrix4x4* m = pmCommandNodeMatrix();
-    if (m != nullptr)
-        pmMatrixStack_PushPreMultiplyMatrix(*m);
-    else
-        pmMatrixStack_PushPreMultiplyMatrix(maMatrix4x4_Identity);
+    pmMatrixStack_PushPreMultiplyMatrix(m != nullptr ? *m : maMatrix4x4_Identity);
 }
 
 void pmModelCommandStream_BindMaterial(uint32_t, uint32_t, const uint32_t*)

@@ -107,16 +107,26 @@ bool pmNodeCheckNames(const pmModelStream* stream, uint32_t blockSize)
     return true;
 }
 
+// The payloads of locators and keyed lists begin {version, count, count offsets}: answers
+// whether that table lies inside the payload (true without a payload, count 0).
+bool pmNodeCheckPayloadTable(const pmModelStream* stream, const uint8_t** payload, uint64_t* size, uint64_t* count)
+{
+    *payload = static_cast<const uint8_t*>(pmModelStream_GetPayload(stream));
+    *size = pmModelStream_GetPayloadSize(stream);
+    *count = 0;
+    if (*payload == nullptr)
+        return true;
+    if (*size < 8)
+        return false;
+    *count = pmNodeWords(*payload, 0)[1];
+    return 8 + *count * 4 <= *size;
+}
+
 bool pmNodeCheckLocators(const pmModelStream* stream, uint32_t)
 {
-    const uint8_t* payload = static_cast<const uint8_t*>(pmModelStream_GetPayload(stream));
-    const uint64_t size = pmModelStream_GetPayloadSize(stream);
-    if (payload == nullptr)
-        return true;
-    if (size < 8)
-        return false;
-    const uint64_t rows = pmNodeWords(payload, 0)[1];
-    if (8 + rows * 4 > size)
+    const uint8_t* payload;
+    uint64_t size, rows;
+    if (!pmNodeCheckPayloadTable(stream, &payload, &size, &rows))
         return false;
     for (uint32_t r = 0; r < rows; ++r)
     {
@@ -135,14 +145,9 @@ bool pmNodeCheckLocators(const pmModelStream* stream, uint32_t)
 
 bool pmNodeCheckKeyedLists(const pmModelStream* stream, uint32_t)
 {
-    const uint8_t* payload = static_cast<const uint8_t*>(pmModelStream_GetPayload(stream));
-    const uint64_t size = pmModelStream_GetPayloadSize(stream);
-    if (payload == nullptr)
-        return true;
-    if (size < 8)
-        return false;
-    const uint64_t n = pmNodeWords(payload, 0)[1];
-    if (8 + n * 4 > size)
+    const uint8_t* payload;
+    uint64_t size, n;
+    if (!pmNodeCheckPayloadTable(stream, &payload, &size, &n))
         return false;
     for (uint32_t i = 0; i < n; ++i)
     {
