@@ -27,6 +27,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "MT_Furball.h"
+#include "Sound/SO_SoundHooks.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "bench_jobsystem.h"
@@ -45,6 +46,8 @@ struct Furball
     Furball(int32_t count, bool fighting)
     {
         benchPilotIndex();
+        // The game's sound is plugged in, as the game does at start-up.
+        soSound_RegisterHooks();
         meGameState::CreateInstance();
         meGameState::GetInstance()->SetPlayerEntityId(-1);
         meGameState::GetInstance()->SetNetworkGame(false);

@@ -30,6 +30,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_MissionLoader.h"
+#include "Sound/SO_SoundHooks.h"
 #include "Utility/EN_Environment.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "bench_jobsystem.h"
@@ -65,6 +66,8 @@ class LoaderWorld
 public:
     LoaderWorld() : m_jobs(1)
     {
+        // The game's sound is plugged in, as the game does at start-up.
+        soSound_RegisterHooks();
         char pattern[] = "/tmp/tw_bench_loader_XXXXXX";
         if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0)
             return;

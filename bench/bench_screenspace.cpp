@@ -12,6 +12,7 @@
 #include "PM_RenderControl.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
+#include "SL_CameraContext.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_ScreenSpace.h"
 
@@ -37,6 +38,8 @@ struct Scene
         manager = gfxRenderDeviceManager::CreateInstance();
         gfxRenderDevice* device = manager->CreateDevice();
         device->Initialise(nullptr, 1280, 720, false, false);
+        const float cameraSettings[4] = {1.0f, 16.0f / 9.0f, 0.5f, 1000.0f};
+        slCamera_CreateAll(1, cameraSettings);
         viewport = new gfxViewport("Default");
         device->SetMainViewport(viewport);
         viewport->Create();
@@ -49,14 +52,13 @@ struct Scene
         camera.m[2][0] = std::sin(yaw);
         camera.m[2][2] = std::cos(yaw);
         maMatrix4x4_SetAxis(&camera, 3, maVector3D(5.0f, 2.0f, -3.0f), 1.0f);
-        slCamera_Get(0)->SetCameraMatrix(camera);
-        slCamera_Get(0)->SetFieldOfView(1.0f);
-        slCamera_Get(0)->SetAspectRatio(16.0f / 9.0f);
         maProjection projection;
         projection.kind = maProjectionKind_Perspective;
         maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 16.0f / 9.0f, 0.5f, 1000.0f});
         pmViewport_SetProjection(viewport->GetViewport(), projection);
         pmViewport_SetCameraMatrix(viewport->GetViewport(), camera);
+        slCameraContext context(slCameraContextForm_Matrix);
+        slCamera_Get(0)->BuildContext(&context);
         pmTransform_GetWorldToProjection(&worldToProjection, 0);
 
         glmView = glm::lookAt(glm::vec3(5.0f, 2.0f, -3.0f),

@@ -117,3 +117,10 @@ rows draw "immediate vertices on llvmpipe, 64 / 1,024 / 16,384 a draw (BM_Immedi
 run furball bench_furball '^BM_FurballWorkerPerCore/(1024|4096)/real_time$' no
 times furball "furball, 1,024 / 4,096 fighting aircraft, a worker per core, unpinned (ms per frame)" \
   BM_FurballWorkerPerCore/1024/real_time BM_FurballWorkerPerCore/4096/real_time
+run soundbank bench_soundbank '^(BM_VorbisDecode_Tarnwing|BM_VorbisDecode_Libvorbisfile)$'
+rows soundbank "Vorbis decode, 10 s stereo 44.1 kHz to 16-bit (bank decoder / libvorbisfile)" \
+  BM_VorbisDecode_Tarnwing BM_VorbisDecode_Libvorbisfile
+run mixer bench_mixer '^(BM_MixerSecond|BM_PlainSumSecond)/(64|256)$'
+rows mixer "mixer, 1 s of 48 kHz stereo, 64 / 256 voices resampled, 3-D, low-pass (BM_MixerSecond / BM_PlainSumSecond)" \
+  BM_MixerSecond/64 BM_PlainSumSecond/64 BM_MixerSecond/256 BM_PlainSumSecond/256
+times mixer "mixer, time to mix 1 s of audio (1000 ms = real time), 64 / 256 voices" BM_MixerSecond/64 BM_MixerSecond/256

@@ -10,10 +10,12 @@ cd "$(dirname "$0")/.."
 kind=${1:-release}
 shift || true
 # The sanitizer and fuzz trees keep line tables only (-g1): their reports need no more.
+# The AddressSanitizer tree runs each test program in four processes (shards of its tests), not
+# one process per test: a sanitized program's start-up costs about a second of CPU.
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF
-                  -DTW_DEBUG_INFO=-g1) ;;
+                  -DTW_DEBUG_INFO=-g1 -DTW_TEST_SHARDS=4) ;;
   tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TSAN=ON -DTW_POOLS_USE_MALLOC=ON -DTW_BUILD_BENCH=OFF
                   -DTW_DEBUG_INFO=-g1) ;;
   fuzz)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_FUZZ=ON

@@ -10,6 +10,10 @@ packages=(
   zlib1g-dev libdeflate-dev libexpat1-dev libpcre2-dev liblua5.1-0-dev
   # graphics: OpenGL through EGL (headless) or an SDL2 window
   libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libstb-dev
+  # sound: the bank tool encodes Vorbis (the game decodes with stb_vorbis)
+  libvorbis-dev
+  # the font baker: stb_truetype (libstb-dev) and the DejaVu faces
+  fonts-dejavu-core
   # tests, fuzzers and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # comparison baselines, used by the benchmarks only

@@ -953,8 +953,9 @@ void cnPlaneChunkManager::Update(float dt)
 void cnPlaneChunkManager::CollectVisible()
 {
     m_drawList.clear();
-    const slCamera* camera = slCamera_Get(0);
-    const maVector3D eye = camera != nullptr ? camera->GetPosition() : maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D eye(0.0f, 0.0f, 0.0f);
+    if (slCamera_GetCount() > 0)
+        slCamera_Get(0)->GetPosition(&eye);
     const float distance = gfxSwarmActorPlane_GetDrawDistance();
     const float limit = distance * distance;
     auto consider = [&](const cnSimpleRigidBody* body) {

@@ -5,6 +5,7 @@
 
 #include "GFX_RenderDevice.h"
 #include "PM_RenderControl.h"
+#include "SL_Camera.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -12,6 +13,7 @@ namespace
 {
 gfxViewport* s_mainViewport = nullptr;
 bool s_managerOwned = false;
+bool s_camerasOwned = false;
 
 // A positive decimal size; false for anything else.
 bool ParseSize(const char* text, uint32_t* out)
@@ -70,6 +72,14 @@ bool coDisplay_Startup(const coGraphicsSettings& settings)
         return false;
     const coDisplayMode mode = coDisplay_ChooseMode(settings);
     device->Initialise(nullptr, mode.width, mode.height, mode.fullScreen, mode.ignoreResolutionOnToggle);
+    // Camera 0 drives the main viewport: 45 degrees, the display's aspect, 1 to 8000.
+    if (slCamera_GetCount() == 0)
+    {
+        const float cameraSettings[4] = {0.7853982f, float(mode.width) / float(mode.height ? mode.height : 1), 1.0f,
+                                         8000.0f};
+        slCamera_CreateAll(1, cameraSettings);
+        s_camerasOwned = true;
+    }
     s_mainViewport = new gfxViewport("Default");
     device->SetMainViewport(s_mainViewport);
     if (s_mainViewport != nullptr)
@@ -85,6 +95,9 @@ void coDisplay_Shutdown()
         device->SetMainViewport(nullptr);
     delete s_mainViewport;
     s_mainViewport = nullptr;
+    if (s_camerasOwned)
+        slCamera_DestroyAll();
+    s_camerasOwned = false;
     if (device != nullptr)
         device->Shutdown();
     if (manager != nullptr)

@@ -20,7 +20,9 @@
 #include "Core/CO_TestFramework.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_SimpleShaderManager.h"
+#include "PM_Font.h"
 #include "PM_RenderControl.h"
+#include "PM_Texture.h"
 #include "PM_RenderEventMarkers.h"
 #include "Metagame/ME_GameState.h"
 #include "Debugging/CR_Debug.h"
@@ -31,7 +33,9 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Input/TW_InputManager.h"
+#include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SoundManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -152,6 +156,10 @@ coGame::coGame(coMessagePumpFunction pump) : m_pump(pump)
     coGame_ResetRequestedExitCode();
     m_lastRateSample = crTime_GetTicks();
     fwFocusStack::CreateInstance();
+    // The simulation reaches the sound, and the input the network game, through hooks; they stay
+    // set after the game ends.
+    soSound_RegisterHooks();
+    twInputManager::SetRumbleMutedHook(&aiNetwork_IsAutomatedNetworkTest);
     s_game = this;
 }
 
@@ -316,6 +324,15 @@ void coGame::LoadGlobalShaders()
     coMemoryPools::PopPool(coMemoryPoolType_Shaders);
 }
 
+void coGame::LoadFonts()
+{
+    pmFont_StartupManagedFonts();
+    m_fontsStarted = true;
+    pmTexture_SetLoadRoot(3);
+    pmFont_ManageFont(pmFont_LoadFile("gdata/fonts/TNR22.font"), "TNR22");
+    pmFont_ManageFont(pmFont_LoadFile("gdata/fonts/Brevane_42.font"), "BrevaneTT");
+}
+
 void coGame::LoadGameData()
 {
     coMemoryPools::PushPool(coMemoryPoolType_Global);
@@ -326,6 +343,7 @@ void coGame::LoadGameData()
     coGame_CreateStringTableManager(dbObjectManager::Instance()->GetRootFolder());
     ConnectRealTimeUpdate();
     LoadGlobalShaders();
+    LoadFonts();
 
     fwRecordSetLinkerPool::CreateInstance(fwRecordSetLinkerPool::kDefaultCapacity);
     // The input configuration is adjusted before the input manager builds its chain from it.
@@ -661,6 +679,12 @@ void coGame::Shutdown()
         coFileSystem_Shutdown();
     }
     m_fileSystemStarted = false;
+    if (m_fontsStarted)
+    {
+        pmFont_UnmanageFont("TNR22");
+        pmFont_ShutdownManagedFonts();
+    }
+    m_fontsStarted = false;
     aiLogicPropertiesArchive::DestroyInstance();
     aiNetworkGameVariables::DestroyInstance();
     if (m_displayStarted)

@@ -87,6 +87,8 @@ private:
     void LoadGameData();
     // Step 9 of the game data: the global shaders of "global/shaders", in the Shaders pool.
     void LoadGlobalShaders();
+    // Starts the managed fonts and loads the game's two fonts ("TNR22", "BrevaneTT").
+    void LoadFonts();
     bool StartFrontEnd();
     void ShutdownFrontEnd();
     static void LoadGameDataCallback(void* game);
@@ -112,6 +114,7 @@ private:
     bool m_fileSystemStarted = false;
     bool m_databasesLoaded = false;
     bool m_displayStarted = false;
+    bool m_fontsStarted = false;
     bool m_fileManagersStarted = false;
     bool m_frontEndStarted = false;
     bool m_startFailed = false;

@@ -1,6 +1,5 @@
 #include "Input/TW_InputManager.h"
 
-#include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -19,6 +18,7 @@ namespace
 {
 // The signal-name table's first allocation holds this many names.
 constexpr int32_t kReservedSignalNames = 128;
+twInputManager::RumbleMutedHook s_rumbleMuted = nullptr;
 
 void twInputManager_Notify(const std::map<int32_t, twInputListener>& listeners, int32_t input, const char* name)
 {
@@ -183,7 +183,12 @@ void twInputManager::Update()
                                        : coTimeManager::DefaultTimeStep;
     m_rumbler->Update(step);
     // Automated network tests run without rumble.
-    m_rumbler->output = !(aiNetwork_IsNetworkGame() && aiNetworkGlobals_IsAutomatedTesting());
+    m_rumbler->output = !(s_rumbleMuted != nullptr && s_rumbleMuted());
+}
+
+void twInputManager::SetRumbleMutedHook(RumbleMutedHook hook)
+{
+    s_rumbleMuted = hook;
 }
 
 void twInputManager::Disable(int32_t flag)

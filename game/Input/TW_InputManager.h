@@ -69,6 +69,10 @@ public:
     void ApplyInputSignals(ctlInputSignals signals);
     // Once a frame: poll the controller, update the chain, advance the rumble.
     void Update();
+    // Whether the rumble is to stay silent (automated network tests), asked on every update;
+    // the game sets it at start-up, and without it the rumble plays.
+    typedef bool (*RumbleMutedHook)();
+    static void SetRumbleMutedHook(RumbleMutedHook hook);
     void OnMissionLoad() {}
     // A non-zero flag switches the controller and the monitor off and silences the rumble.
     void Disable(int32_t flag);

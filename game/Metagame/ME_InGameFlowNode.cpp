@@ -22,7 +22,7 @@
 #include "Metagame/ME_MissionLoader.h"
 #include "Metagame/ME_PauseScreen.h"
 #include "Metagame/ME_ResultsScreen.h"
-#include "Sound/SO_SoundManager.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
@@ -360,7 +360,7 @@ void meInGameFlowNode::OnReceiveSignal(const crString& signal, const crString& a
         HidePauseScreen();
         const meGameState* state = meGameState::GetInstance();
         if (state == nullptr || state->IsSoundEnabled())
-            soSoundManager::PauseGame();
+            aiSound_PauseGame();
         if (m_focusObject != nullptr)
             m_focusObject->SetState(InGameFocusObjectState_Results);
     }

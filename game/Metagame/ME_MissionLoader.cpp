@@ -32,8 +32,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Metagame/ME_MissionPlaneTypes.h"
-#include "Sound/SO_PilotBanter.h"
-#include "Sound/SO_SpeechManager.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_CheckpointManager.h"
@@ -247,7 +246,7 @@ void RegisterCutsceneHooks()
     aiCutsceneHooks& hooks = aiCutsceneManager_GetHooks();
     hooks.isGamePaused = &CutsceneGamePaused;
     hooks.notifyCameraCut = &CutsceneCameraCut;
-    hooks.stopAllSpeech = &soSpeechManager_StopAll;
+    hooks.stopAllSpeech = &aiSound_StopAllSpeech;
     gfxCutsceneCamera_SetCameraCutHook(&CutsceneCameraCut);
 }
 
@@ -259,7 +258,7 @@ void UnregisterCutsceneHooks()
         hooks.isGamePaused = nullptr;
     if (hooks.notifyCameraCut == &CutsceneCameraCut)
         hooks.notifyCameraCut = nullptr;
-    if (hooks.stopAllSpeech == &soSpeechManager_StopAll)
+    if (hooks.stopAllSpeech == &aiSound_StopAllSpeech)
         hooks.stopAllSpeech = nullptr;
     gfxCutsceneCamera_SetCameraCutHook(nullptr);
 }
@@ -642,7 +641,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     }
     case 55:
-        CreateSingleton<soPilotBanter>();
+        aiSound_CreateMissionBanter();
         break;
     case 49:
         meMissionFile_Release(kCrewWad);
@@ -775,7 +774,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
         RemoveStringTable("multiplayer");
 
     DestroySingleton<gfxCloudscape>();
-    DestroySingleton<soPilotBanter>();
+    aiSound_DestroyMissionBanter();
     DestroySingleton<aiAceKillZoneManager>();
     DestroySingleton<aiEKZManager>();
     // The mission and its scripts' state go with the entity manager, and the targets its

@@ -2,7 +2,7 @@
 
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "Metagame/ME_GameState.h"
-#include "Sound/SO_SoundManager.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 
 void mePauseScreen::SetActive(bool show, bool failed)
@@ -14,16 +14,16 @@ void mePauseScreen::SetActive(bool show, bool failed)
         m_failed = failed;
         if (sound && !failed)
         {
-            soSoundManager::PauseCategory(2);
-            soSoundManager::PauseCategory(3);
-            soSoundManager::PauseCategory(4);
-            soSoundManager::PauseCategory(0);
+            aiSound_PauseCategory(2);
+            aiSound_PauseCategory(3);
+            aiSound_PauseCategory(4);
+            aiSound_PauseCategory(0);
         }
         m_active = true;
         return;
     }
     if (sound && (state == nullptr || state->GetRestartRequest() == 0))
-        soSoundManager::ReleasePausedCategories();
+        aiSound_ReleasePausedCategories();
     m_active = false;
     m_failed = false;
 }

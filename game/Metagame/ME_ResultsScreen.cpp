@@ -5,7 +5,7 @@
 #include "Database/FW_MetaValues.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Metagame/ME_GameState.h"
-#include "Sound/SO_SoundManager.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -37,7 +37,7 @@ void meResultsScreen::SetActive(bool show)
     if (m_movieName.empty() || (mission != nullptr && std::strcmp(mission, "sq072_01") == 0))
         m_skip = true;
     if (meResultsScreen_SoundEnabled())
-        soFrontendSoundManager::EnterPhase(k_missionResultPhase);
+        aiSound_EnterFrontendPhase(k_missionResultPhase);
     crLog_Info("meResultsScreen - shown%s\n", m_skip ? " (skipping: no movie)" : "");
 }
 
@@ -54,7 +54,7 @@ void meResultsScreen::Render()
     if (m_skip)
     {
         if (meResultsScreen_SoundEnabled())
-            soFrontendSoundManager::LeavePhase(k_missionResultPhase);
+            aiSound_LeaveFrontendPhase(k_missionResultPhase);
         m_skipDrawn = true;
     }
 }
@@ -65,7 +65,7 @@ bool meResultsScreen::HandleActivate(bool pressed)
     {
         Finish();
         if (meResultsScreen_SoundEnabled())
-            soFrontendSoundManager::PlayActionSound(0);
+            aiSound_PlayFrontendActionSound(0);
     }
     return false;
 }
@@ -76,11 +76,11 @@ void meResultsScreen::Finish()
         return;
     const bool sound = meResultsScreen_SoundEnabled();
     if (sound)
-        soFrontendSoundManager::LeavePhase(k_missionResultPhase);
+        aiSound_LeaveFrontendPhase(k_missionResultPhase);
     if (m_owner != nullptr)
         fwFlowNode::PostSignal(m_owner, crString("ExitGame"), crString("DebriefScreen"));
     if (sound)
-        soFrontendSoundManager::LeavePhase(k_missionResultPhase);
+        aiSound_LeaveFrontendPhase(k_missionResultPhase);
     m_winStatusPublished = false;
     m_finished = true;
     crLog_Info("meResultsScreen - ExitGame \"DebriefScreen\"\n");

@@ -35,8 +35,8 @@ void gfxViewport::Create()
         maProjection_FromFieldOfView(&projection, fov);
         pmViewport_SetProjection(m_viewport, projection);
     }
-    if (slCamera* camera = slCamera_Get(0))
-        camera->SetViewport(m_viewport);
+    if (slCamera_GetCount() > 0)
+        slCamera_Get(0)->SetViewport(m_viewport);
     m_created = true;
 }
 
@@ -44,8 +44,8 @@ void gfxViewport::Destroy()
 {
     if (m_viewport != nullptr)
     {
-        if (slCamera* camera = slCamera_Get(0); camera != nullptr && camera->GetViewport() == m_viewport)
-            camera->SetViewport(nullptr);
+        if (slCamera_GetCount() > 0 && slCamera_Get(0)->GetViewport() == m_viewport)
+            slCamera_Get(0)->SetViewport(nullptr);
         pmViewport_Destroy(m_viewport);
         // The camera and the device must not reach a freed viewport through this object.
         m_viewport = nullptr;

@@ -9,9 +9,11 @@
 
 namespace
 {
-slCamera* MainCamera()
+// Camera 0, or a default camera before the cameras are made (simulation tests, tools).
+const slCamera* MainCamera()
 {
-    return slCamera_Get(0);
+    static const slCamera fallback;
+    return slCamera_GetCount() > 0 ? slCamera_Get(0) : &fallback;
 }
 
 pmViewport* DeviceViewport()
@@ -71,8 +73,10 @@ float FractionForAngle(float size, float distance, float angle)
 bool utlScreenSpace_Project(const maMatrix4x4& worldToProjection, const maVector3D& point, maVector2D* screen)
 {
     const slCamera* camera = MainCamera();
-    const maVector3D position = camera->GetPosition();
-    const maVector3D forward = camera->GetForwardAxis();
+    maVector3D position;
+    maVector3D forward;
+    camera->GetPosition(&position);
+    camera->GetForwardAxis(&forward);
     const float along = (point.x - position.x) * forward.x + (point.y - position.y) * forward.y +
                         (point.z - position.z) * forward.z;
     const bool inFront = along > 0.0f;

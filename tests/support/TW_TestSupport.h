@@ -159,6 +159,20 @@ private:
 };
 
 // Collects the lines handed to the log's output sink while it exists.
+// Reports every occurrence of a repeated message while it lives: a test that counts the lines of
+// one site does not depend on how often earlier tests of the process reached that site.
+class twReportEveryRepeat
+{
+public:
+    twReportEveryRepeat() : m_previous(crLog_SetRepeatFilter(crLog_GetInstance(), [](int32_t, int32_t) { return true; })) {}
+    ~twReportEveryRepeat() { crLog_SetRepeatFilter(crLog_GetInstance(), m_previous); }
+    twReportEveryRepeat(const twReportEveryRepeat&) = delete;
+    twReportEveryRepeat& operator=(const twReportEveryRepeat&) = delete;
+
+private:
+    crLogRepeatFilter m_previous;
+};
+
 class twLogCapture
 {
 public:

@@ -5,8 +5,8 @@
 #include "Linux/SY_Futex.h"
 #include "Tracing/CR_Log.h"
 
-// A thread that finds the lock taken polls it briefly, reading only, and then
-// sleeps on the word. An unlock that finds no sleepers is one compare-exchange;
+// A thread that finds the lock taken polls it briefly, reading only (unless
+// others already sleep on it), and then sleeps on the word. An unlock that finds no sleepers is one compare-exchange;
 // one with sleepers wakes one of them. A free lock goes to whoever takes it
 // first, which keeps a busy lock with its owner (no hand-over per call, so no
 // forced context switch per transfer); but a sleeper that has waited past a
@@ -35,11 +35,15 @@ bool TryTake(syMutex* mutex, uint32_t& word)
 __attribute__((noinline)) void LockContended(syMutex* mutex)
 {
     // Poll, reading only. A lock being handed over stays taken, so a poller cannot take it from the sleeper.
+    // A lock that already has sleepers is contended beyond a short wait: polling it would only pull its
+    // line away from the owner (and take the lock from under the woken sleeper), so the caller sleeps.
     uint32_t word = mutex->lockWord.load(std::memory_order_relaxed);
     for (int spin = 0; spin < kSpinCount; ++spin)
     {
         if (TryTake(mutex, word))
             return;
+        if ((word & syMutex_Sleepers) != 0)
+            break;
         syFutex_Pause();
         word = mutex->lockWord.load(std::memory_order_relaxed);
     }

@@ -185,7 +185,7 @@ aiAction* Push(Fight& fight)
     return aiActionQueue_Push(fight.queue);
 }
 
-void PushLevelOut(Fight& fight)
+void DogfightPushLevelOut(Fight& fight)
 {
     if (aiAction* action = Push(fight))
         aiAction_LevelOut_Init(*action, 1.0f, fight.properties.CombatSpeed);
@@ -244,7 +244,7 @@ void LeaveAttack(Fight& fight)
     const maVector3D point = aiSpecialAttackMove_GetPoint(chosen, TargetPosition(target), TargetForward(target));
     aiEntityModifyInvoke::SetFlightFlags(record.attackerId, k_flag128);
     aiActionQueue_Clear(fight.queue);
-    PushLevelOut(fight);
+    DogfightPushLevelOut(fight);
     if (aiAction* action = Push(fight))
     {
         aiAction_FlyToPosition_Init(*action, point, chosen.Airspeed, true, false);
@@ -519,7 +519,7 @@ void Search(Fight& fight)
                 crLog_Warning("aiDogfightSearch_Manoeuvre not handled.\n");
             }
         }
-        PushLevelOut(fight);
+        DogfightPushLevelOut(fight);
         PushTurnToTarget(fight);
         return;
     }
@@ -536,7 +536,7 @@ void Search(Fight& fight)
     if (++record.headOnCounter == k_headOnFrames)
     {
         RestartQueue(fight);
-        PushLevelOut(fight);
+        DogfightPushLevelOut(fight);
     }
 }
 
@@ -557,7 +557,7 @@ void Breaking(Fight& fight)
         else
             aiAction_Climb_Init(*action, maDegreesToRadians(30.0f), 4.0f, 0.25f, properties.CombatSpeed);
     }
-    PushLevelOut(fight);
+    DogfightPushLevelOut(fight);
 }
 
 void SpecialAttack(Fight& fight)

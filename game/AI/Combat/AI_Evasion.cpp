@@ -30,7 +30,7 @@ float Health(const aiFlightPhysics& physics)
     return aiEvasionReaction_HealthOfDamageWord(physics.m_common.m_entityWord);
 }
 
-void PushLevelOut(aiActionQueue& queue, float speed)
+void EvasionPushLevelOut(aiActionQueue& queue, float speed)
 {
     if (aiAction* action = aiActionQueue_Push(queue))
         aiAction_LevelOut_Init(*action, 1.0f, speed);
@@ -198,7 +198,7 @@ int32_t aiEvade_Update(aiEvade& record, const aiFlightPhysics& physics, const ai
 
     if (record.firstUpdate != 0)
     {
-        PushLevelOut(queue, properties->CombatSpeed);
+        EvasionPushLevelOut(queue, properties->CombatSpeed);
         record.firstUpdate = 0;
     }
 

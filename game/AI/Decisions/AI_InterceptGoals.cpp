@@ -19,7 +19,7 @@ namespace
 // TrainLocomotive, TrainCarriage, FlakGun, Spotlight, Ship and DyingShip.
 constexpr uint32_t kGroundTypeMask = 0xbef0;
 constexpr float kInterceptStandOff = 1000.0f;
-constexpr uint32_t kFireGuns = 0x10;
+constexpr uint32_t kInterceptFireGuns = 0x10;
 
 bool IsGroundType(int32_t entityType)
 {
@@ -33,7 +33,7 @@ void FireGunsInCone(const aiFlightPhysics& physics, const maVector3D& target, fl
     cone.cosine = cosine;
     cone.range = range;
     if (aiFire_ConeTest(cone, physics.m_common, target))
-        controls.controlFlags |= kFireGuns;
+        controls.controlFlags |= kInterceptFireGuns;
 }
 
 static_assert(sizeof(aiGoal_ScriptedAceKill) <= aiGoalRecord_MaxBytes);

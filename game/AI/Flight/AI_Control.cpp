@@ -1,6 +1,5 @@
 #include "AI/Flight/AI_Control.h"
 
-#include <bit>
 #include <cmath>
 
 #include "AI/World/AI_EntityUpdate.h"
@@ -33,13 +32,6 @@ float Clamp1(float value)
 float HorizontalAngle(const maVector3D& nose, const maVector3D& direction)
 {
     return maWrapAngle(std::atan2(direction.x, direction.z) - std::atan2(nose.x, nose.z));
-}
-
-float Agility(const aiFlightPhysicsRow& row, float speed, const aiControlSettings& settings)
-{
-    if (!settings.speedAffectsAgility)
-        return 1.0f;
-    return aiFlightPhysics_SpeedAgility(row, speed, settings.slowAgility, settings.fastAgility);
 }
 
 // The pull-out command when the ground is too close: the pitch limit (-1..-0.1), or 0 when
@@ -106,30 +98,6 @@ float aiControl_PitchStopAngleAtMax(const aiFlightPhysicsRow& row)
 float aiControl_RollStopAngleAtMax(const aiFlightPhysicsRow& row)
 {
     return row.MaxRollRate * row.MaxRollRate / (2.0f * row.RollDeceleration);
-}
-
-int32_t aiControl_DamageCount(const aiPhysics& physics)
-{
-    return std::popcount(physics.m_entityWord & aiControl_DamageMask);
-}
-
-float aiControl_DamageFactor(const aiPhysics& physics)
-{
-    return 1.0f - 0.05f * float(aiControl_DamageCount(physics));
-}
-
-float aiControl_Throttle(const aiPhysics& physics, float speed)
-{
-    return Clamp1(0.2f * (aiControl_DamageFactor(physics) * speed - physics.m_trajectory.m_speed));
-}
-
-float aiControl_TurnDiameter(const aiFlightPhysicsRow& row, float speed, const aiControlSettings& settings)
-{
-    const float turnRate = row.MaxPitchRate * Agility(row, speed, settings);
-    // A row that cannot pitch has no turning circle to speak of.
-    if (!(turnRate > 0.0f))
-        return 0.0f;
-    return 2.0f * speed / turnRate;
 }
 
 bool aiControl_GroundAvoidance(const aiFlightPhysics& physics, const aiFlightPhysicsRow& row,
@@ -258,13 +226,3 @@ void aiControl_TargetGeometry(aiTargetGeometry& geometry, const aiPhysicsState& 
     geometry.speedDifference = target.m_speed - own.m_speed;
 }
 
-bool aiControl_CanReach(const aiPhysicsState& own, const maVector3D& offset, float distance,
-                        const aiFlightPhysicsRow& row, const aiControlSettings& settings)
-{
-    const maVector3D nose = Nose(own.m_orientation);
-    maVector3D direction;
-    maVector3D::SafeNormalised(&direction, offset, nose);
-    const float facing = maVector3D::Dot(nose, direction);
-    const float reach = aiControl_TurnDiameter(row, own.m_speed, settings) * maMin(1.0f - facing, 1.0f);
-    return !(distance < reach);
-}

@@ -9,6 +9,7 @@
 #include "AI/Flight/AI_FlightModel.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "Maths/MA_Quaternion.h"
+#include "Maths/MA_Scalar.h"
 #include "Maths/MA_Vector.h"
 
 // Bit of aiFlightControls::controlFlags set while ground avoidance has the controls.
@@ -43,13 +44,35 @@ float aiControl_PitchStopAngleAtMax(const aiFlightPhysicsRow& row);
 float aiControl_RollStopAngleAtMax(const aiFlightPhysicsRow& row);
 
 // Set bits among bits 1-4 of the damage word, and 1 - 0.05 x that count.
-int32_t aiControl_DamageCount(const aiPhysics& physics);
-float aiControl_DamageFactor(const aiPhysics& physics);
+inline int32_t aiControl_DamageCount(const aiPhysics& physics)
+{
+    // A nibble table: the build assumes no population-count instruction.
+    static_assert(aiControl_DamageMask == 0x1e);
+    static constexpr int8_t bits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return bits[(physics.m_entityWord >> 1) & 0xf];
+}
+inline float aiControl_DamageFactor(const aiPhysics& physics)
+{
+    return 1.0f - 0.05f * float(aiControl_DamageCount(physics));
+}
 // clamp(0.2 x (damage factor x speed - current speed), -1, 1).
-float aiControl_Throttle(const aiPhysics& physics, float speed);
+inline float aiControl_Throttle(const aiPhysics& physics, float speed)
+{
+    return maClamp(0.2f * (aiControl_DamageFactor(physics) * speed - physics.m_trajectory.m_speed), -1.0f, 1.0f);
+}
 
 // 2 x speed / (MaxPitchRate x agility).
-float aiControl_TurnDiameter(const aiFlightPhysicsRow& row, float speed, const aiControlSettings& settings);
+inline float aiControl_TurnDiameter(const aiFlightPhysicsRow& row, float speed, const aiControlSettings& settings)
+{
+    const float agility = settings.speedAffectsAgility
+                              ? aiFlightPhysics_SpeedAgility(row, speed, settings.slowAgility, settings.fastAgility)
+                              : 1.0f;
+    const float turnRate = row.MaxPitchRate * agility;
+    // A row that cannot pitch has no turning circle to speak of.
+    if (!(turnRate > 0.0f))
+        return 0.0f;
+    return 2.0f * speed / turnRate;
+}
 
 // Pull-up when the ground is too close (only while m_guideGain is 0): true when it took over.
 bool aiControl_GroundAvoidance(const aiFlightPhysics& physics, const aiFlightPhysicsRow& row,
@@ -102,5 +125,14 @@ void aiControl_TargetGeometry(aiTargetGeometry& geometry, const aiPhysicsState& 
 // False when the point lies inside the turning circle: offset is the point less the aircraft's
 // position, distance its length. Only the distance and the facing are needed, not the whole
 // target geometry.
-bool aiControl_CanReach(const aiPhysicsState& own, const maVector3D& offset, float distance,
-                        const aiFlightPhysicsRow& row, const aiControlSettings& settings);
+inline bool aiControl_CanReach(const aiPhysicsState& own, const maVector3D& offset, float distance,
+                               const aiFlightPhysicsRow& row, const aiControlSettings& settings)
+{
+    maVector3D nose;
+    maQuaternion_GetZAxis(&nose, own.m_orientation);
+    maVector3D direction;
+    maVector3D::SafeNormalised(&direction, offset, nose);
+    const float facing = maVector3D::Dot(nose, direction);
+    const float reach = aiControl_TurnDiameter(row, own.m_speed, settings) * maMin(1.0f - facing, 1.0f);
+    return !(distance < reach);
+}

@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-maVector3D aiControl_LevelRight(const maVector3D& forward)
-{
-    maVector3D right;
-    maVector3D::SafeNormalised(&right, maVector3D(forward.z, 0.0f, -forward.x), forward);
-    return right;
-}
-
 float aiControl_BankAngle(const maQuaternion& orientation)
 {
     maVector3D forward, right;

@@ -7,6 +7,11 @@
 #include "Maths/MA_Vector.h"
 
 // normalise(F.z, 0, -F.x); F itself when the nose points straight up or down.
-maVector3D aiControl_LevelRight(const maVector3D& forward);
+inline maVector3D aiControl_LevelRight(const maVector3D& forward)
+{
+    maVector3D right;
+    maVector3D::SafeNormalised(&right, maVector3D(forward.z, 0.0f, -forward.x), forward);
+    return right;
+}
 // Radians in (-pi, pi]: 0 wings level, positive with the right wing below the horizon.
 float aiControl_BankAngle(const maQuaternion& orientation);

@@ -23,7 +23,7 @@ const maVector3D k_worldUp(0.0f, 1.0f, 0.0f);
 
 std::atomic<bool> s_reportedBadRow{false};
 
-float WordAsFloat(uint32_t word)
+float FlightModelWordAsFloat(uint32_t word)
 {
     float f;
     std::memcpy(&f, &word, sizeof(f));
@@ -95,7 +95,7 @@ float Heading(const maVector3D& v)
 // ---------------------------------------------------------------------------
 float aiFlightEnvironment::Float(uint32_t id) const
 {
-    return WordAsFloat(Word(id));
+    return FlightModelWordAsFloat(Word(id));
 }
 
 const aiFlightPhysicsRow& aiFlightPhysicsRow_Default()
@@ -340,7 +340,7 @@ maVector3D aiFlightPhysics_Guide(uint32_t pathState[4], const aiFlightControls& 
             pathState[3] = segment->identity[1];
             pathState[1] = FloatAsWord(t <= 0.5f ? 1.0f : 0.0f);
         }
-        tangent = FlightModelScaled(tangent, 2.0f * WordAsFloat(pathState[1]) - 1.0f);
+        tangent = FlightModelScaled(tangent, 2.0f * FlightModelWordAsFloat(pathState[1]) - 1.0f);
         // A tangent without length, or a vertical one, keeps the orientation being built.
         maQuaternion along;
         maQuaternion_FromForwardAndUp(&along, tangent, k_worldUp, *orientation);
@@ -357,8 +357,8 @@ maVector3D aiFlightPhysics_Guide(uint32_t pathState[4], const aiFlightControls& 
         }
     }
 
-    const float t = WordAsFloat(pathState[0]);
-    const float along = WordAsFloat(pathState[1]);
+    const float t = FlightModelWordAsFloat(pathState[0]);
+    const float along = FlightModelWordAsFloat(pathState[1]);
     bool finished;
     if (segment != nullptr)
         finished = std::fabs(along - t) * segment->length < 0.1f;
@@ -501,11 +501,6 @@ maQuaternion aiFlightPhysics_Normalised(const maQuaternion& q)
         return maQuaternion_Identity;
     const float inverse = 1.0f / std::sqrt(lengthSquared);
     return maQuaternion(q.w * inverse, q.x * inverse, q.y * inverse, q.z * inverse);
-}
-
-aiAttitude aiFlightPhysics_Attitude(const maQuaternion& q)
-{
-    return {2.0f * (q.y * q.z - q.w * q.x), 2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * q.x * q.x - 2.0f * q.z * q.z};
 }
 
 maQuaternion aiFlightPhysics_Rotate(const maQuaternion& q, const aiFlightPhysics& physics,

@@ -112,7 +112,10 @@ struct aiAttitude
     float rightY;
     float upY;
 };
-aiAttitude aiFlightPhysics_Attitude(const maQuaternion& q);
+inline aiAttitude aiFlightPhysics_Attitude(const maQuaternion& q)
+{
+    return {2.0f * (q.y * q.z - q.w * q.x), 2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * q.x * q.x - 2.0f * q.z * q.z};
+}
 // q / |q|; the identity for a quaternion without length.
 maQuaternion aiFlightPhysics_Normalised(const maQuaternion& q);
 // The per-step rotation of the computer-controlled model: roll, pitch with the inverted drift

@@ -18,52 +18,6 @@ void aiPIDController_Init(aiPIDController& pid, float kp, float ki, float kd)
     pid.m_integral = 0.0f;
 }
 
-void aiPIDController_AddSample(aiPIDController& pid, float error, float timeStep)
-{
-    pid.m_previousIndex = pid.m_currentIndex;
-    // A record that was never set up (or was corrupted) restarts the ring rather than
-    // indexing outside it.
-    const int32_t current = pid.m_currentIndex < 0 || pid.m_currentIndex >= aiPIDController_RingLength
-                                ? 0
-                                : (pid.m_currentIndex + 1) % aiPIDController_RingLength;
-    pid.m_currentIndex = current;
-    if (pid.m_sampleCount >= aiPIDController_RingLength)
-        pid.m_integral -= pid.m_errors[current] * pid.m_timeSteps[current];
-    pid.m_errors[current] = error;
-    pid.m_timeSteps[current] = timeStep;
-    pid.m_integral += error * timeStep;
-    if (pid.m_sampleCount < aiPIDController_RingLength)
-        ++pid.m_sampleCount;
-}
-
-float aiPIDController_GetError(const aiPIDController& pid)
-{
-    if (pid.m_sampleCount < 1 || pid.m_currentIndex < 0 || pid.m_currentIndex >= aiPIDController_RingLength)
-        return 0.0f;
-    return pid.m_errors[pid.m_currentIndex];
-}
-
-float aiPIDController_GetIntegral(const aiPIDController& pid)
-{
-    return pid.m_integral;
-}
-
-float aiPIDController_GetDerivative(const aiPIDController& pid)
-{
-    if (pid.m_sampleCount < 2 || pid.m_currentIndex < 0 || pid.m_currentIndex >= aiPIDController_RingLength ||
-        pid.m_previousIndex < 0 || pid.m_previousIndex >= aiPIDController_RingLength)
-        return 0.0f;
-    const float dt = pid.m_timeSteps[pid.m_currentIndex];
-    if (dt > 0.001f)
-        return (pid.m_errors[pid.m_currentIndex] - pid.m_errors[pid.m_previousIndex]) / dt;
-    return 999999.0f;
-}
-
-float aiPIDController_GetOutput(const aiPIDController& pid)
-{
-    return pid.Ki * pid.m_integral + pid.Kp * aiPIDController_GetError(pid) + pid.Kd * aiPIDController_GetDerivative(pid);
-}
-
 float aiPIDController_ComputeIntegral(const aiPIDController& pid)
 {
     float sum = 0.0f;

@@ -136,13 +136,13 @@ void aiVehicleEntity::OnPositionChanged(bool)
 
 void aiVehicle_MuzzleFlashHandler::OnEffectFinished(slEffectInstance* instance)
 {
-    soStandardSolvaneEffectEventHandler::OnEffectFinished(instance);
+    aiSoundEffectHandler::OnEffectFinished(instance);
 }
 
 void aiVehicle_MuzzleFlashHandler::OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text)
 {
     if (type == 0)
-        soStandardSolvaneEffectEventHandler::OnEffectEvent(instance, type, text);
+        aiSoundEffectHandler::OnEffectEvent(instance, type, text);
     else if (type == 2 && instance != nullptr && text != nullptr && std::strcmp(text, "LoopPoint") == 0)
         instance->Restart();
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "AI/World/AI_Entity.h"
-#include "Sound/SO_ParticleEffects.h"
+#include "AI/World/AI_SoundEffectHandler.h"
 
 
 struct aiVehiclePhysics;
@@ -63,7 +63,7 @@ public:
 
 // A vehicle's muzzle flash: sound events go on to the sound handler, and the effect restarts at
 // its "LoopPoint" event, so the flash loops until it is stopped.
-class aiVehicle_MuzzleFlashHandler : public soStandardSolvaneEffectEventHandler
+class aiVehicle_MuzzleFlashHandler : public aiSoundEffectHandler
 {
 public:
     void OnEffectFinished(slEffectInstance* instance) override;

@@ -19,7 +19,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
-#include "Sound/SO_SpeechManager.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 
@@ -246,7 +246,7 @@ void aiMission::BeginFail()
     m_status = aiMissionStatus_Failed;
     const meGameState* state = meGameState::GetInstance();
     if (state == nullptr || state->IsSoundEnabled())
-        soSpeechManager_StopAll();
+        aiSound_StopAllSpeech();
     if (const gfxHUDManager* hud = gfxHUDManager::GetInstance())
         if (gfxHUDElement* message = hud->FindElement("ObjectiveMessage"))
             message->Update();

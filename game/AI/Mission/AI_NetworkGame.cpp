@@ -24,6 +24,11 @@ bool aiNetwork_IsNetworkGame()
     return state != nullptr && state->IsNetworkGame();
 }
 
+bool aiNetwork_IsAutomatedNetworkTest()
+{
+    return aiNetwork_IsNetworkGame() && aiNetworkGlobals_IsAutomatedTesting();
+}
+
 bool aiNetworkGlobals_IsAutomatedTesting()
 {
     dbObjectManager* objects = dbObjectManager::GetInstance();

@@ -10,6 +10,8 @@ struct aiFlightPhysics;
 bool aiNetwork_IsNetworkGame();
 // The record's "AutomatedTesting" attribute; false without the record or the attribute.
 bool aiNetworkGlobals_IsAutomatedTesting();
+// A network game under automated testing (the game's rumble stays silent).
+bool aiNetwork_IsAutomatedNetworkTest();
 
 // "PlayerHealthMultiplierSurvivor" of the network globals: the player's health multiplier in
 // the survivor and team survivor modes; 1 without the record or the attribute.

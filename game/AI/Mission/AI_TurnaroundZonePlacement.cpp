@@ -14,7 +14,7 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Maths/MA_Geometry.h"
 #include "Metagame/ME_PlayerProfileManager.h"
-#include "Sound/SO_SpeechManager.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace
@@ -205,9 +205,9 @@ void aiTurnaroundZone::Steer(const aiTurnaroundPlayerFrame& player, aiTurnaround
     }
 
     if (ring > kWarningFraction && lastRingFraction < kWarningFraction)
-        soPilotBanter_PlayLine(kLeavingAreaLine, kLineValue);
+        aiSound_PlayPilotBanterLine(kLeavingAreaLine, kLineValue);
     if (ceiling > kWarningFraction && lastCeilingFraction < kWarningFraction)
-        soPilotBanter_PlayLine(kTooHighLine, kLineValue);
+        aiSound_PlayPilotBanterLine(kTooHighLine, kLineValue);
     lastRingFraction = ring;
     lastCeilingFraction = ceiling;
 }

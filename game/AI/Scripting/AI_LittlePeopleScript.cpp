@@ -11,7 +11,7 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
-#include "Sound/SO_SpeechManager.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "Utility/UTL_Random.h"
 
 namespace
@@ -57,7 +57,7 @@ maVector3D GroupPointToWorld(const aiLittlePeopleGroupEntity& group, const char*
 void RequestBanterForAllies(const aiEntity& aircraft, int32_t line)
 {
     if (aircraft.team == aiTeam_Allies)
-        soSpeechManager_RequestPilotBanter(line, aircraft.GetId());
+        aiSound_RequestPilotBanter(line, aircraft.GetId());
 }
 
 float GroundHeightNear(const maVector3D& point)

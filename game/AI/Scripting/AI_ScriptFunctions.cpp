@@ -91,7 +91,14 @@ maVector3D aiScript_ParsePosition(const char* text, const maVector3D& defaults)
 
 namespace
 {
-using FamilyAccessor = std::span<const aiScriptFunctionEntry> (*)();
+using FamilyAccessor = aiScriptFamilyAccessor;
+FamilyAccessor s_soundFamily = nullptr;
+
+std::span<const aiScriptFunctionEntry> RegisteredSoundFamily()
+{
+    return s_soundFamily != nullptr ? s_soundFamily() : std::span<const aiScriptFunctionEntry>();
+}
+
 // Registration order.
 constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetEntityFamily,
@@ -104,9 +111,14 @@ constexpr FamilyAccessor kFamilies[] = {
     &aiScriptFunctions_GetHudFamily,
     &aiScriptFunctions_GetCutsceneFamily,
     &aiScriptFunctions_GetWorldFamily,
-    &aiScriptFunctions_GetSoundFamily,
+    &RegisteredSoundFamily,
 };
 } // namespace
+
+void aiScriptFunctions_SetSoundFamily(aiScriptFamilyAccessor family)
+{
+    s_soundFamily = family;
+}
 
 // ---------------------------------------------------------------------------
 // The whole table

@@ -64,6 +64,10 @@ std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetHudFamily();        
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetWorldFamily();          // AI_ScriptFunctionsWorld.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetPlayerFamily();         // AI_ScriptFunctionsPlayer.cpp
 std::span<const aiScriptFunctionEntry> aiScriptFunctions_GetSoundFamily();          // AI_ScriptFunctionsSound.cpp
+// The sound family sits with the sound, above the simulation: the sound registers it at start-up
+// (last in the table); until then the table has no sound family.
+using aiScriptFamilyAccessor = std::span<const aiScriptFunctionEntry> (*)();
+void aiScriptFunctions_SetSoundFamily(aiScriptFamilyAccessor family);
 
 // ---- The whole table ----
 // Every family, in family order then row order.

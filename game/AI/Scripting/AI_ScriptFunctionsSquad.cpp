@@ -116,10 +116,10 @@ int32_t ResolveObjectiveTarget(int32_t kind, int32_t target)
     }
     // A script's bad kind is reported, not fatal: the squad gets no target.
     case aiSquadObjectiveType_None:
-        dsReportError(kChannel, "Invalid SquadObjectiveType!\n");
+        dsReportError(kScriptFunctionsSquadChannel, "Invalid SquadObjectiveType!\n");
         return -1;
     default:
-        dsReportError(kChannel, "Invalid SquadObjectiveType given %d\n", kind);
+        dsReportError(kScriptFunctionsSquadChannel, "Invalid SquadObjectiveType given %d\n", kind);
         return -1;
     }
 }
@@ -270,7 +270,7 @@ void SquadEscort(int32_t squadId, int32_t priorityId)
     }
     if (priority->targetType != aiPriorityTarget_Squad)
     {
-        dsReportError(kChannel, "Can't snap to individual escort positions!\n");
+        dsReportError(kScriptFunctionsSquadChannel, "Can't snap to individual escort positions!\n");
         return;
     }
     // A priority naming no squad, or a squad without a leader, has nothing to place the escort by.

@@ -44,7 +44,7 @@ aiEntity* PlayerEntity()
     return entities != nullptr ? entities->GetPlayerEntity() : nullptr;
 }
 
-aiPlayerAircraftEntity* PlayerAircraft()
+aiPlayerAircraftEntity* CutscenePlayerAircraft()
 {
     aiEntity* player = PlayerEntity();
     if (player == nullptr || player->type != aiEntityType_PlayerAircraft)
@@ -304,7 +304,7 @@ bool aiCutsceneManager::BeginCutscene()
         if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
             hud->SetLetterboxMode(true, letterboxBars && !barsSuppressed);
     }
-    if (aiPlayerAircraftEntity* player = PlayerAircraft())
+    if (aiPlayerAircraftEntity* player = CutscenePlayerAircraft())
     {
         if (disableControls && player->m_input != nullptr)
             player->m_input->EnableControl(PlayerInputType_All, false, true);
@@ -324,7 +324,7 @@ bool aiCutsceneManager::BeginCutscene()
 
 bool aiCutsceneManager::EndCutscene()
 {
-    aiPlayerAircraftEntity* player = PlayerAircraft();
+    aiPlayerAircraftEntity* player = CutscenePlayerAircraft();
     if (disableControls && player != nullptr && player->m_input != nullptr)
         player->m_input->EnableControl(PlayerInputType_All, true, true);
     if (aceKillCutscene)

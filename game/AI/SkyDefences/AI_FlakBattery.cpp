@@ -21,7 +21,7 @@
 #include "Graphics/Effects/GFX_PreloadedEffects.h"
 #include "Maths/MA_Quaternion.h"
 #include "Particles/GFX_ParticleEffectManager.h"
-#include "Sound/SO_ParticleEffects.h"
+#include "AI/World/AI_SoundEffectHandler.h"
 #include "WeaponSystem/WS_FlakLauncherWeapon.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -37,12 +37,12 @@ constexpr float kFuseLead = 0.1f;
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kRadiansToDegrees = 57.2957795131f;
 
-soStandardSolvaneEffectEventHandler s_soundHandler;
+aiSoundEffectHandler s_soundHandler;
 std::vector<std::unique_ptr<aiFlakBattery>> s_batteries;
 
 using maVectorOps::Sub;
 using maVectorOps::Add;
-maVector3D Scale(const maVector3D& v, float s)
+maVector3D FlakScale(const maVector3D& v, float s)
 {
     return maVector3D(v.x * s, v.y * s, v.z * s);
 }
@@ -123,7 +123,7 @@ public:
         const float distance = maVector3D::Length(toAim);
         maMatrix4x4 transform;
         gfxMatrix_FromPositionAndDirection(&transform, from,
-                                           distance > 0.0f ? Scale(toAim, 1.0f / distance) : maVector3D(0.0f, 1.0f, 0.0f));
+                                           distance > 0.0f ? FlakScale(toAim, 1.0f / distance) : maVector3D(0.0f, 1.0f, 0.0f));
         weapon->SetFireTransform(transform, 0);
         weapon->SetOptions(flags[0], flags[1], flags[2]);
         // The battery sets the pace of its guns.
@@ -266,10 +266,10 @@ void aiFlakBattery::UpdateMember(aiFlakBatteryMember& member, int32_t index, flo
         member.retargetTimer = 0.0f;
         return;
     }
-    const maVector3D direction = Scale(offset, 1.0f / distance);
+    const maVector3D direction = FlakScale(offset, 1.0f / distance);
     const float fromUp = std::acos(std::clamp(direction.y, -1.0f, 1.0f)) * kRadiansToDegrees;
     if (fromUp > gun.maxAngle ||
-        m_world->IsBlocked(Add(gun.position, Scale(direction, kMuzzleOffset)), target.position))
+        m_world->IsBlocked(Add(gun.position, FlakScale(direction, kMuzzleOffset)), target.position))
     {
         member.retargetTimer = 0.0f;
         return;
@@ -336,14 +336,14 @@ void aiFlakBattery::UpdateMember(aiFlakBatteryMember& member, int32_t index, flo
 
 maVector3D aiFlakBattery::Lead(const maVector3D& velocity, const aiFlakTargetSettings& settings) const
 {
-    maVector3D lead = Scale(velocity, settings.pause);
+    maVector3D lead = FlakScale(velocity, settings.pause);
     const float length = maVector3D::Length(lead);
     if (!(length > 0.0f))
         return lead;
     if (length < settings.markerDistMin)
-        lead = Scale(lead, settings.markerDistMin / length);
+        lead = FlakScale(lead, settings.markerDistMin / length);
     else if (length > settings.markerDistMax)
-        lead = Scale(lead, settings.markerDistMax / length);
+        lead = FlakScale(lead, settings.markerDistMax / length);
     return lead;
 }
 

@@ -16,14 +16,13 @@
 #include "Graphics/Effects/GFX_PreloadedEffects.h"
 #include "Metagame/ME_GameState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
-#include "Sound/SO_ParticleEffects.h"
-#include "Sound/SO_ParticleManager.h"
+#include "AI/World/AI_SoundEffectHandler.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
 int32_t s_activeEffects = 0;
-soStandardSolvaneEffectEventHandler s_flakZoneSoundHandler;
+aiSoundEffectHandler s_flakZoneSoundHandler;
 
 // Each placement's burst effect; a placement not yet loaded is loaded at its first burst.
 std::unordered_map<const aiFlakZonePlacement*, slEffectID>& LoadedEffects()
@@ -226,7 +225,7 @@ void aiFlakZonePlacement_LoadEffect(aiFlakZonePlacement* placement)
         crLog_Error("Failed to load aiFlakZonePlacement [pID=%d] effect [%s]", placement->GetPlacementID(), name);
     const meGameState* game = meGameState::GetInstance();
     if (effect != nullptr && game != nullptr && game->IsSoundEnabled())
-        soParticleManager_RegisterEffectPrototype(effect);
+        aiSound_RegisterEffectPrototype(effect);
     LoadedEffects()[placement] = effect;
 }
 
@@ -238,7 +237,7 @@ void aiFlakZonePlacement_UnloadEffect(aiFlakZonePlacement* placement)
         return;
     const meGameState* game = meGameState::GetInstance();
     if (found->second != nullptr && game != nullptr && game->IsSoundEnabled())
-        soParticleManager_UnregisterEffectPrototype(found->second);
+        aiSound_UnregisterEffectPrototype(found->second);
     loaded.erase(found);
 }
 

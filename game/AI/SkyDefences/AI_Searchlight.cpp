@@ -19,7 +19,7 @@
 namespace
 {
 constexpr float kSearchlightDegreesToRadians = 0.017453292f;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kSearchlightPi = 3.14159265358979f;
 constexpr float kSearchlightTwoPi = 6.28318530717959f;
 // Locked lights follow at this rate.
 constexpr float kLockedRate = kSearchlightTwoPi;
@@ -34,10 +34,10 @@ float Wrap(float angle)
 {
     if (!std::isfinite(angle))
         return 0.0f;
-    angle = std::fmod(angle + kPi, kSearchlightTwoPi);
+    angle = std::fmod(angle + kSearchlightPi, kSearchlightTwoPi);
     if (angle < 0.0f)
         angle += kSearchlightTwoPi;
-    return angle - kPi;
+    return angle - kSearchlightPi;
 }
 
 float DrawBetween(utlRandom* random, float a, float b)

@@ -12,7 +12,7 @@
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Scalar.h"
-#include "Sound/SO_ParticleEffects.h"
+#include "AI/World/AI_SoundEffectHandler.h"
 #include "Utility/UTL_Random.h"
 #include "systemsproxy/Utilities/UTL_Positionable.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -25,7 +25,7 @@ namespace
 // muzzle node of its own yet).
 const maVector3D k_muzzleOffset(0.15f, 1.3f, 0.7f);
 
-soStandardSolvaneEffectEventHandler s_muzzleHandler;
+aiSoundEffectHandler s_muzzleHandler;
 
 maVector3D PositionOf(const aiLittlePerson& person)
 {

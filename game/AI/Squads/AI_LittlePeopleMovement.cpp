@@ -259,10 +259,29 @@ void aiLittlePerson_RunToTarget(aiLittlePerson& person, const aiLittlePeopleGrou
 
 namespace
 {
+// The bytes of the group's inputs against the kept ones (bitwise: a NaN matches itself), a
+// word at a time: the sizes are whole words and known here, so no library call is made.
+template <size_t Size> bool lpSameBytes(const void* a, const void* b)
+{
+    static_assert(Size % sizeof(uint32_t) == 0);
+    uint32_t differ = 0;
+    for (size_t i = 0; i < Size; i += sizeof(uint32_t))
+    {
+        uint32_t x, y;
+        std::memcpy(&x, static_cast<const char*>(a) + i, sizeof(x));
+        std::memcpy(&y, static_cast<const char*>(b) + i, sizeof(y));
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 // What the soldiers of a group on its curve share in a frame: the group frame and its inverse,
 // and the arc-length table of the curve with the follower's place on it. Built by the first
 // soldier of the group to be updated on this thread and kept while the group's curve, follower
 // and trajectory stay the same (a pure function of those, so any thread builds the same).
+// The soldiers of a formation row stand at one depth, so the frame on the curve at the last
+// depth asked is kept too (rows are laid out one after another), with its first three rows in
+// the group frame: a soldier of the row differs only in the translation.
 struct lpCurveFrame
 {
     static constexpr int32_t kSamplesPerSegment = 32;
@@ -283,6 +302,10 @@ struct lpCurveFrame
     maMatrix4x4 inverse;
     float arc[kSamples + 1]; // arc length at u = i / kSamplesPerSegment (segment + t)
     float followerArc = 0.0f;
+    bool rowValid = false;
+    float rowDepth = 0.0f;
+    maMatrix4x4 rowFrame; // the curve's frame at rowDepth from the follower
+    maMatrix4x4 rowLocal; // rowFrame in the group frame
 
     static Key KeyOf(const aiLittlePeopleGroupPhysics& physics)
     {
@@ -324,7 +347,28 @@ struct lpCurveFrame
         }
         const int32_t followerSegment = std::clamp(physics.m_followerSegment, 0, aiLittlePeopleCurve_Segments - 1);
         followerArc = ArcAt(float(followerSegment) + std::clamp(physics.m_followerParameter, 0.0f, 1.0f));
+        rowValid = false;
         valid = true;
+    }
+
+    // The frame on the curve depth along it from the follower: the point and the curve's
+    // direction there (the group's nose where the curve has none), level.
+    void SetRow(const aiLittlePeopleGroupPhysics& physics, float depth)
+    {
+        if (rowValid && lpSameBytes<sizeof(float)>(&rowDepth, &depth))
+            return;
+        int32_t segment;
+        float t;
+        const maVector3D point = PointAt(physics.m_curve, ParameterAt(followerArc + depth), &segment, &t);
+        const maVector3D* p = physics.m_curve[segment];
+        maVector3D direction;
+        maCubicBezier_EvaluateDirection(&direction, p[0], p[1], p[2], p[3], t);
+        if (maVector3D::LengthSquared(direction) == 0.0f)
+            maQuaternion_GetZAxis(&direction, physics.m_common.m_trajectory.m_orientation);
+        maMatrix4x4_MakeOrientation(&rowFrame, point, direction, maVector3D(0.0f, 1.0f, 0.0f));
+        maMatrix4x4_Multiply(&rowLocal, inverse, rowFrame);
+        rowDepth = depth;
+        rowValid = true;
     }
 
     float ArcAt(float u) const
@@ -350,21 +394,15 @@ struct lpCurveFrame
 
 thread_local lpCurveFrame t_lpCurveFrame;
 
-// The bytes of the group's inputs against the kept ones (bitwise: a NaN matches itself).
-bool lpSameBytes(const void* a, const void* b, size_t size)
-{
-    return __builtin_memcmp(a, b, size) == 0;
-}
-
-const lpCurveFrame& CurveFrameOf(const aiLittlePeopleGroupPhysics& physics)
+lpCurveFrame& CurveFrameOf(const aiLittlePeopleGroupPhysics& physics)
 {
     lpCurveFrame& kept = t_lpCurveFrame;
     const aiPhysicsState& trajectory = physics.m_common.m_trajectory;
-    if (!kept.valid || !lpSameBytes(kept.key.curve, physics.m_curve, sizeof(kept.key.curve)) ||
-        !lpSameBytes(&kept.key.followerParameter, &physics.m_followerParameter, sizeof(float)) ||
+    if (!kept.valid || !lpSameBytes<sizeof(kept.key.curve)>(kept.key.curve, physics.m_curve) ||
+        !lpSameBytes<sizeof(float)>(&kept.key.followerParameter, &physics.m_followerParameter) ||
         kept.key.followerSegment != physics.m_followerSegment ||
-        !lpSameBytes(&kept.key.position, &trajectory.m_position, sizeof(maVector3D)) ||
-        !lpSameBytes(&kept.key.orientation, &trajectory.m_orientation, sizeof(maQuaternion)))
+        !lpSameBytes<sizeof(maVector3D)>(&kept.key.position, &trajectory.m_position) ||
+        !lpSameBytes<sizeof(maQuaternion)>(&kept.key.orientation, &trajectory.m_orientation))
         kept.Build(physics, lpCurveFrame::KeyOf(physics));
     return kept;
 }
@@ -397,23 +435,18 @@ void aiLittlePerson_Update(aiLittlePerson* person, const aiLittlePeopleGroupPhys
         // Columns follow the bend of the curve instead of swinging as a block: each soldier
         // stands its formation depth along the curve from the follower, by the group's
         // arc-length table.
-        const lpCurveFrame& curve = CurveFrameOf(*physics);
-        int32_t segment;
-        float t;
-        const maVector3D point = lpCurveFrame::PointAt(
-            physics->m_curve, curve.ParameterAt(curve.followerArc + person->m_formationOffset.z), &segment, &t);
-        const maVector3D* p = physics->m_curve[segment];
-        maVector3D direction;
-        maCubicBezier_EvaluateDirection(&direction, p[0], p[1], p[2], p[3], t);
-        if (maVector3D::LengthSquared(direction) == 0.0f)
-            maQuaternion_GetZAxis(&direction, physics->m_common.m_trajectory.m_orientation);
-        maMatrix4x4 frame;
-        maMatrix4x4_MakeOrientation(&frame, point, direction, maVector3D(0.0f, 1.0f, 0.0f));
-        const maVector3D x = maMatrix4x4_GetAxis(frame, 0);
+        lpCurveFrame& curve = CurveFrameOf(*physics);
+        curve.SetRow(*physics, person->m_formationOffset.z);
+        const maMatrix4x4& row = curve.rowFrame;
         const float side = person->m_formationOffset.x;
-        SetTranslation(frame, maVector3D(point.x + x.x * side, point.y + x.y * side, point.z + x.z * side));
-        person->m_worldMatrix = frame;
-        maMatrix4x4_Multiply(&person->m_localMatrix, curve.inverse, person->m_worldMatrix);
+        const float place[4] = {row.m[3][0] + row.m[0][0] * side, row.m[3][1] + row.m[0][1] * side,
+                                row.m[3][2] + row.m[0][2] * side, 1.0f};
+        // The world frame is the row's moved sideways; the local one is its product with the
+        // group's inverse, of which only the translation row differs from the row's.
+        std::memcpy(person->m_worldMatrix.m, row.m, sizeof(float) * 12);
+        std::memcpy(person->m_worldMatrix.m[3], place, sizeof(place));
+        std::memcpy(person->m_localMatrix.m, curve.rowLocal.m, sizeof(float) * 12);
+        maMatrix4x4_RowProduct(person->m_localMatrix.m[3], place, curve.inverse);
         return;
     }
     maMatrix4x4_Multiply(&person->m_worldMatrix, aiLittlePeopleGroup_FrameMatrix(*physics), person->m_localMatrix);

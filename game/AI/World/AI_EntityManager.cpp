@@ -44,7 +44,7 @@
 #include "AI/Mission/AI_Waypoint.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
-#include "Sound/SO_PlaneFilter.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
@@ -668,16 +668,16 @@ void aiEntityManager::UpdatePlaneSoundFilter(float timeStep)
 {
     if (m_soundMode == 1)
     {
-        soPlaneFilter_Enable(false);
+        aiSound_EnablePlaneFilter(false);
         return;
     }
-    soPlaneFilter_Enable(true);
+    aiSound_EnablePlaneFilter(true);
     if (m_soundRampLeft > 0.0f)
     {
-        soPlaneFilter_SetParameter0((1.0f - m_soundRampLeft / m_soundRampLength) * 17000.0f + 5000.0f);
+        aiSound_SetPlaneFilterParameter0((1.0f - m_soundRampLeft / m_soundRampLength) * 17000.0f + 5000.0f);
         m_soundRampLeft -= timeStep;
         return;
     }
-    soPlaneFilter_SetParameter0(22000.0f);
+    aiSound_SetPlaneFilterParameter0(22000.0f);
     m_soundMode = 1;
 }

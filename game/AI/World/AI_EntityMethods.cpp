@@ -57,7 +57,7 @@ const crString& TextOf(const aiArgument& argument)
     return *static_cast<const crString*>(argument.value);
 }
 
-bool IsAircraftKind(int32_t type)
+bool MethodsIsAircraftKind(int32_t type)
 {
     return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
            type == aiEntityType_PlayerAircraft || type == aiEntityType_DyingAircraft;
@@ -105,7 +105,7 @@ bool ForceFirePrimaryWeapon(aiEntity& entity, const aiArgument* arguments)
 // Only the four aircraft kinds taxi; any other entity is left as it is.
 bool ForceTaxiFlag(aiEntity& entity, const aiArgument* arguments)
 {
-    if (IsAircraftKind(entity.type))
+    if (MethodsIsAircraftKind(entity.type))
         if (aiAircraftEntity* aircraft = dynamic_cast<aiAircraftEntity*>(&entity))
             aircraft->IsTaxiing = BoolOf(arguments[0]);
     return true;

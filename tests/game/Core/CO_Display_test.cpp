@@ -3,6 +3,7 @@
 #include "Core/CO_Display.h"
 #include "GFX_RenderDevice.h"
 #include "PM_RenderControl.h"
+#include "SL_Camera.h"
 #include "TW_TestSupport.h"
 
 TEST(CoDisplayMode, OptionsAndSettingsGiveTheMode)
@@ -60,6 +61,14 @@ TEST(CoDisplay, RunsFramesOnTheNullDeviceAndCountsThem)
     ASSERT_NE(coDisplay_GetMainViewport(), nullptr);
     EXPECT_STREQ(coDisplay_GetMainViewport()->GetName(), "Default");
     EXPECT_FALSE(pmRenderControl_IsFullScreen());
+    // Camera 0 exists before the main viewport and drives it.
+    ASSERT_EQ(slCamera_GetCount(), 1);
+    const slCamera* camera = slCamera_Get(0);
+    EXPECT_EQ(camera->GetViewport(), device->GetViewport());
+    EXPECT_FLOAT_EQ(camera->GetFieldOfViewDegrees(), 45.0f);
+    EXPECT_FLOAT_EQ(camera->GetAspectRatio(), 640.0f / 360.0f);
+    EXPECT_EQ(camera->GetNearPlane(), 1.0f);
+    EXPECT_EQ(camera->GetFarPlane(), 8000.0f);
 
     EXPECT_EQ(coDisplay_TakeSceneCount(), 0u);
     for (int frame = 0; frame < 3; ++frame)
@@ -81,6 +90,7 @@ TEST(CoDisplay, RunsFramesOnTheNullDeviceAndCountsThem)
     EXPECT_EQ(pmRenderControl_GetStats().presents, 48u);
 
     coDisplay_Shutdown();
+    EXPECT_EQ(slCamera_GetCount(), 0);
     pmRenderControl_SetBackEnd(pmBackEnd_Auto);
     EXPECT_EQ(gfxRenderDevice_Get(), nullptr);
     EXPECT_EQ(gfxRenderDeviceManager::GetInstance(), nullptr);

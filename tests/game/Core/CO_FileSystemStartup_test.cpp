@@ -30,13 +30,17 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         twScopedEnvironment environment({"tarnwing", "-dataroot", root, mode});
         twLogCapture log;
         ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 6u);
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 11u);
         EXPECT_GE(fiAsync_GetBigFileSlot(0)->m_continuations, 1);
         EXPECT_EQ(fiAsync_GetBigFileSlot(1)->m_continuations, -1);
         // The start-up WAD is also a chunk of the table, byte for byte.
         struct stat wad;
         ASSERT_EQ(stat((root + "/wads/startup.wad.w32").c_str(), &wad), 0);
         EXPECT_EQ(fiAsync_GetChunkSize("wads/startup.wad.w32.chunk"), static_cast<uint32_t>(wad.st_size));
+        // So are the sound banks.
+        struct stat bank;
+        ASSERT_EQ(stat((root + "/stage/sounds/weapons.fsb.w32").c_str(), &bank), 0);
+        EXPECT_EQ(fiAsync_GetChunkSize("sounds/weapons.fsb.w32.chunk"), static_cast<uint32_t>(bank.st_size));
         EXPECT_TRUE(fiWad_IsOpen());
         EXPECT_TRUE(coFileSystem_ReadStartupFiles()) << log.Text();
         const std::string text = log.Text();

@@ -9,6 +9,10 @@
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "TW_TestSupport.h"
+#include "AI/Events/AI_SoundHooks.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
+#include "Sound/SO_SoundHooks.h"
+#include "Sound/SO_SpeechManager.h"
 
 using ::testing::HasSubstr;
 
@@ -78,6 +82,21 @@ TEST(CoGame, AFrameRunsTheActivationsTheFocusStackAndTheSignals)
     EXPECT_FALSE(child->IsStarted());
     parent.Stop();
     parent.Deactivate();
+}
+
+// The simulation reaches the sound through hooks: the game plugs its sound in when it is made,
+// and the sound script family with it (mission scripts call VO_ and MU_ functions).
+TEST(CoGame, MakingTheGamePlugsInItsSound)
+{
+    soSound_UnregisterHooks();
+    ASSERT_EQ(aiScriptFunctions_Find("VO_Play"), nullptr);
+    twScopedEnvironment environment({"tarnwing"});
+    coGame game(NeverQuit);
+    EXPECT_NE(aiScriptFunctions_Find("VO_Play"), nullptr);
+    soSpeechManager::CreateInstance();
+    aiSound_RequestPilotBanter(4, 12);
+    EXPECT_EQ(soSpeechManager::GetInstance()->GetBanterRequests().size(), 1u);
+    soSpeechManager::DestroyInstance();
 }
 
 TEST(CoGame, WhenAnActivationSetsTheQuitFlagTheFrameStopsBeforeTheFocusStack)

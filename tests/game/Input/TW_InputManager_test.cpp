@@ -293,6 +293,8 @@ TEST_F(twInputManagerTest, ConnectionChangesAreLoggedOnceWhileEnabled)
 // until the next update turns its output on again (outside an automated network game).
 TEST_F(twInputManagerTest, RumbleFollowsTheManager)
 {
+    // As the game sets it at start-up.
+    twInputManager::SetRumbleMutedHook(&aiNetwork_IsAutomatedNetworkTest);
     manager.ApplyInputSignals(TestSignals());
     rmbRumbler* rumbler = manager.GetRumbler();
     ASSERT_NE(rumbler, nullptr);
@@ -321,6 +323,14 @@ TEST_F(twInputManagerTest, RumbleFollowsTheManager)
     ASSERT_TRUE(aiNetwork_IsNetworkGame());
     Frame();
     meGameState::DestroyInstance();
+    EXPECT_TRUE(rumbler->output);
+
+    // The hook silences the rumble from the next update on; without a hook it plays.
+    twInputManager::SetRumbleMutedHook([] { return true; });
+    Frame();
+    EXPECT_FALSE(rumbler->output);
+    twInputManager::SetRumbleMutedHook(nullptr);
+    Frame();
     EXPECT_TRUE(rumbler->output);
 
     // A rebuild makes a new rumbler for the new controller.

@@ -10,6 +10,8 @@
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
+#include "SL_CameraContext.h"
+#include "SL_Scene.h"
 
 namespace
 {
@@ -56,6 +58,8 @@ protected:
         m_manager = gfxRenderDeviceManager::CreateInstance();
         m_device = m_manager->CreateDevice();
         m_device->Initialise(nullptr, 320, 200, false, false);
+        const float cameraSettings[4] = {0.7853982f, 1.6f, 1.0f, 8000.0f};
+        slCamera_CreateAll(1, cameraSettings);
         m_viewport = new gfxViewport("Default");
         m_device->SetMainViewport(m_viewport);
         m_viewport->Create();
@@ -69,6 +73,7 @@ protected:
         gfxRenderDeviceManager::DestroyInstance();
         pmRenderControl_SetBackEnd(pmBackEnd_Auto);
         pmShader_SetLoadHook(nullptr);
+        slCamera_DestroyAll();
         EXPECT_EQ(pmShader_GetLoadedCount(), 0);
         EXPECT_EQ(pmRenderControl_GetCurrent(), nullptr);
     }
@@ -228,4 +233,103 @@ TEST(GfxRenderDeviceGL, DrawsADebugTriangleWithTheStartUpShaderOfTheData)
 
     gl.Destroy();
     EXPECT_EQ(pmShader_GetLoadedCount(), 0);
+}
+
+namespace
+{
+// Puts the camera at a position looking at a target.
+class LookAtManipulator : public slCameraUpdateManipulator
+{
+public:
+    void Update(slCamera*, float, slCameraContext* context) override
+    {
+        slCameraLookAt lookAt;
+        lookAt.position = maVector4D(position.x, position.y, position.z, 0.0f);
+        lookAt.target = maVector4D(target.x, target.y, target.z, 0.0f);
+        lookAt.up = maVector4D(0.0f, 1.0f, 0.0f, 0.0f);
+        context->SetLookAt(lookAt, true);
+    }
+    maVector3D position{0.0f, 0.0f, 0.0f};
+    maVector3D target{0.0f, 0.0f, 1.0f};
+};
+
+// Draws a debug triangle of its colour round a point straight ahead at depth 5.
+struct SceneTriangle
+{
+    float green;
+    float blue;
+    static void Draw(void* user, int32_t)
+    {
+        const SceneTriangle* t = static_cast<const SceneTriangle*>(user);
+        pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPC());
+        gfxDebugDraw_SetColour(0.0f, t->green, t->blue, 1.0f);
+        gfxDebugDraw_Triangle(maVector3D(-1, -1, 5), maVector3D(1, -1, 5), maVector3D(0, 1, 5), true);
+    }
+};
+}  // namespace
+
+// An engine camera moved by its stream drives the main viewport; a scene's sorted phase draws
+// through it on llvmpipe.
+TEST(GfxRenderDeviceGL, AnEngineCameraMovesTheViewThatTheScenePhasesDrawInto)
+{
+    const float settings[4] = {0.7853982f, 64.0f / 48.0f, 1.0f, 8000.0f};
+    slCamera_CreateAll(1, settings);
+    {
+        gfxTestGLDevice gl(64, 48);
+        GFX_SKIP_WITHOUT_GL(gl);
+        slCamera* camera = slCamera_Get(0);
+        ASSERT_EQ(camera->GetViewport(), gl.viewport.GetViewport());
+        gl.viewport.clearColour[0] = 0.5f;
+        gl.viewport.clearColour[3] = 1.0f;
+        LookAtManipulator manipulator;
+        slCameraManipulatorStream stream;
+        stream.Add(&manipulator, 0);
+        camera->SetManipulatorStream(&stream);
+
+        slScene scene(0, 1);
+        scene.InitPhase(0, 4, slSortMode_FarToNear);
+        SceneTriangle green = {1.0f, 0.0f};
+        SceneTriangle blue = {0.0f, 1.0f};
+        struct Case
+        {
+            maVector3D position;
+            maVector3D target;
+            uint8_t red, greenByte, blueByte;
+        };
+        // Looking at the triangles (the one pushed nearer is drawn last), then from beyond them away.
+        const Case cases[] = {
+            {{0, 0, -5}, {0, 0, 5}, 0, 0, 255},
+            {{0, 0, 20}, {0, 0, 40}, 128, 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            manipulator.position = c.position;
+            manipulator.target = c.target;
+            slCamera_UpdateAll(1.0f / 30.0f);
+            const maProjection& projection = pmViewport_GetProjectionParams(camera->GetViewport());
+            EXPECT_NEAR(projection.top, std::tan(0.7853982f * 0.5f), 1e-6f);
+            EXPECT_EQ(projection.far, 8000.0f);
+            maVector3D position;
+            camera->GetPosition(&position);
+            EXPECT_EQ(position.z, c.position.z);
+
+            scene.ClearPhases();
+            scene.SetView(camera->GetCameraMatrix(), projection, 0.0f);
+            // Both triangles lie at depth 5; the keys put blue nearer so it is drawn last.
+            ASSERT_TRUE(scene.GetPhase(0)->PushPoint(SceneTriangle::Draw, &blue, 0, maVector3D(0, 0, 4)));
+            ASSERT_TRUE(scene.GetPhase(0)->PushPoint(SceneTriangle::Draw, &green, 0, maVector3D(0, 0, 6)));
+            gl.Device()->BeginScene();
+            scene.RenderPhase(0);
+            gl.Device()->EndScene(1);
+            uint8_t centre[4] = {};
+            ASSERT_TRUE(pmRenderControl_ReadPixels(32, 24, 1, 1, centre));
+            EXPECT_EQ(centre[0], c.red) << c.position.z;
+            EXPECT_EQ(centre[1], c.greenByte) << c.position.z;
+            EXPECT_EQ(centre[2], c.blueByte) << c.position.z;
+        }
+        gfxDebugDraw_SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+        camera->SetManipulatorStream(nullptr);
+        gl.Destroy();
+    }
+    slCamera_DestroyAll();
 }

@@ -6,6 +6,7 @@
 #include "PM_RenderControl.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
+#include "SL_CameraContext.h"
 #include "TW_TestSupport.h"
 #include "UTL_ScreenSpace.h"
 
@@ -23,6 +24,8 @@ protected:
         m_manager = gfxRenderDeviceManager::CreateInstance();
         m_device = m_manager->CreateDevice();
         m_device->Initialise(nullptr, 640, 360, false, false);
+        const float cameraSettings[4] = {0.7853982f, 16.0f / 9.0f, 1.0f, 8000.0f};
+        slCamera_CreateAll(1, cameraSettings);
         m_viewport = new gfxViewport("Default");
         m_device->SetMainViewport(m_viewport);
         m_viewport->Create();
@@ -35,7 +38,7 @@ protected:
         m_manager->DestroyDevice();
         gfxRenderDeviceManager::DestroyInstance();
         pmRenderControl_SetBackEnd(pmBackEnd_Auto);
-        *slCamera_Get(0) = slCamera();
+        slCamera_DestroyAll();
     }
 
     void SetCamera(const maVector3D& position, float yaw, float fov, float aspect, int32_t kind = 0)
@@ -47,7 +50,6 @@ protected:
         m.m[2][2] = std::cos(yaw);
         maMatrix4x4_SetAxis(&m, 3, position, 1.0f);
         slCamera* camera = slCamera_Get(0);
-        camera->SetCameraMatrix(m);
         camera->SetFieldOfView(fov);
         camera->SetAspectRatio(aspect);
         maProjection projection;
@@ -62,12 +64,27 @@ protected:
         }
         pmViewport_SetProjection(m_viewport->GetViewport(), projection);
         pmViewport_SetCameraMatrix(m_viewport->GetViewport(), m);
+        // The camera takes the viewport's matrix as it does before its manipulators run.
+        slCameraContext context(slCameraContextForm_Matrix);
+        camera->BuildContext(&context);
     }
 
     gfxRenderDeviceManager* m_manager = nullptr;
     gfxRenderDevice* m_device = nullptr;
     gfxViewport* m_viewport = nullptr;
 };
+
+maVector3D PositionOf(const slCamera* camera)
+{
+    maVector3D v;
+    return *camera->GetPosition(&v);
+}
+
+maVector3D ForwardOf(const slCamera* camera)
+{
+    maVector3D v;
+    return *camera->GetForwardAxis(&v);
+}
 
 maVector3D Along(const maVector3D& origin, const maVector3D& direction, float distance)
 {
@@ -101,8 +118,8 @@ TEST_F(UtlScreenSpaceTest, TheCentreRayRunsAlongTheCameraFromTheNearPlane)
     maVector3D direction;
     utlScreenSpace_ScreenToWorldRay(maVector2D(320, 180), &origin, &direction);
     const slCamera* camera = slCamera_Get(0);
-    const maVector3D forward = camera->GetForwardAxis();
-    const maVector3D expected = Along(camera->GetPosition(), forward, 0.5f);
+    const maVector3D forward = ForwardOf(camera);
+    const maVector3D expected = Along(PositionOf(camera), forward, 0.5f);
     EXPECT_NEAR(origin.x, expected.x, 1e-5f);
     EXPECT_NEAR(origin.y, expected.y, 1e-5f);
     EXPECT_NEAR(origin.z, expected.z, 1e-5f);
@@ -115,15 +132,15 @@ TEST_F(UtlScreenSpaceTest, EdgesCountAsOnScreenAndPointsBehindDoNot)
     const slCamera* camera = slCamera_Get(0);
     maVector2D screen;
     // Straight ahead and straight behind both land on the centre.
-    EXPECT_TRUE(utlScreenSpace_WorldToScreen(Along(camera->GetPosition(), camera->GetForwardAxis(), 20.0f), &screen));
+    EXPECT_TRUE(utlScreenSpace_WorldToScreen(Along(PositionOf(camera), ForwardOf(camera), 20.0f), &screen));
     EXPECT_NEAR(screen.x, 0.5f, 1e-5f);
-    EXPECT_FALSE(utlScreenSpace_WorldToScreen(Along(camera->GetPosition(), camera->GetForwardAxis(), -20.0f), &screen));
+    EXPECT_FALSE(utlScreenSpace_WorldToScreen(Along(PositionOf(camera), ForwardOf(camera), -20.0f), &screen));
     EXPECT_NEAR(screen.x, 0.5f, 1e-5f);
     EXPECT_NEAR(screen.y, 0.5f, 1e-5f);
 
     // A corner projects to exactly 0 and 1 through a matrix that maps it there.
     maMatrix4x4 flat = maMatrix4x4_Identity;
-    const maVector3D ahead = Along(camera->GetPosition(), camera->GetForwardAxis(), 5.0f);
+    const maVector3D ahead = Along(PositionOf(camera), ForwardOf(camera), 5.0f);
     maMatrix4x4_SetAxis(&flat, 3, maVector3D(-1.0f - ahead.x, 1.0f - ahead.y, 0.0f), 1.0f);
     EXPECT_TRUE(utlScreenSpace_Project(flat, ahead, &screen));
     EXPECT_EQ(screen.x, 0.0f);
@@ -176,8 +193,8 @@ TEST_F(UtlScreenSpaceTest, AnUnknownProjectionCastsFromTheCamera)
     utlScreenSpace_ScreenToWorldRay(maVector2D(10, 10), &origin, &direction);
     EXPECT_NE(log.Text().find("Unsupported projection type."), std::string::npos);
     const slCamera* camera = slCamera_Get(0);
-    EXPECT_NEAR(origin.x, camera->GetPosition().x, 1e-6f);
-    EXPECT_NEAR(direction.z, camera->GetForwardAxis().z, 1e-6f);
+    EXPECT_NEAR(origin.x, PositionOf(camera).x, 1e-6f);
+    EXPECT_NEAR(direction.z, ForwardOf(camera).z, 1e-6f);
 }
 
 TEST_F(UtlScreenSpaceTest, SizeDistanceAndViewConversionsAgree)

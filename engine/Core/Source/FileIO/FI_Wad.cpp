@@ -41,6 +41,16 @@ int32_t fiSearchKey(const void* table, uint32_t count, size_t stride, uint32_t k
     }
 }
 
+namespace
+{
+// The home slot of a key: its multiplicative hash's top bits (keys packed into a narrow range
+// still spread).
+inline uint32_t fiKeyIndex_Home(uint32_t key, uint32_t shift)
+{
+    return (key * 0x9E3779B1u) >> shift;
+}
+} // namespace
+
 void fiKeyIndex::Build(const void* table, uint32_t count, size_t stride)
 {
     if (count < 16)
@@ -48,53 +58,66 @@ void fiKeyIndex::Build(const void* table, uint32_t count, size_t stride)
         Clear();
         return;
     }
-    // About two entries per run. A table loaded again with as many runs keeps
-    // its storage.
-    const uint32_t bits = std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(count)) - 1, 16);
-    const uint32_t runs = 1u << bits;
-    if (m_starts == nullptr || m_shift != 32 - bits)
+    // Between a third and two thirds full. A table loaded again with as many slots keeps its
+    // storage.
+    const uint32_t bits = std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(count + count / 2)), 28);
+    const size_t size = size_t(1) << bits;
+    if (static_cast<uint64_t>(count) * 3 > static_cast<uint64_t>(size) * 2)
+    {
+        Clear(); // too many entries for the largest index: the search serves
+        return;
+    }
+    if (m_slots == nullptr || m_shift != 32 - bits)
     {
         Clear();
-        m_starts = new (std::nothrow) uint32_t[runs + 1];
-        if (m_starts == nullptr)
+        m_slots = new (std::nothrow) uint64_t[size];
+        if (m_slots == nullptr)
             return;
         m_shift = 32 - bits;
     }
+    std::memset(m_slots, 0, size * sizeof(uint64_t));
     const uint8_t* base = static_cast<const uint8_t*>(table);
-    uint32_t run = 0;
+    const size_t mask = size - 1;
     for (uint32_t i = 0; i < count; ++i)
     {
         uint32_t key;
         std::memcpy(&key, base + static_cast<size_t>(i) * stride, sizeof(key));
-        const uint32_t top = key >> m_shift;
-        while (run <= top)
-            m_starts[run++] = i;
+        for (size_t slot = fiKeyIndex_Home(key, m_shift);; slot = (slot + 1) & mask)
+        {
+            if (m_slots[slot] == 0)
+            {
+                m_slots[slot] = key | static_cast<uint64_t>(i + 1) << 32;
+                break;
+            }
+            if (static_cast<uint32_t>(m_slots[slot]) == key)
+                break; // a repeated key keeps its first entry
+        }
     }
-    while (run <= runs)
-        m_starts[run++] = count;
 }
 
 void fiKeyIndex::Clear()
 {
-    delete[] m_starts;
-    m_starts = nullptr;
+    delete[] m_slots;
+    m_slots = nullptr;
     m_shift = 32;
 }
 
 int32_t fiKeyIndex::Find(const void* table, uint32_t count, size_t stride, uint32_t key) const
 {
-    if (m_starts == nullptr)
+    if (m_slots == nullptr)
         return fiSearchKey(table, count, stride, key);
-    const uint8_t* base = static_cast<const uint8_t*>(table);
-    const uint32_t top = key >> m_shift;
-    for (uint32_t i = m_starts[top], end = std::min(m_starts[top + 1], count); i < end; ++i)
+    const size_t mask = (size_t(1) << (32 - m_shift)) - 1;
+    for (size_t slot = fiKeyIndex_Home(key, m_shift);; slot = (slot + 1) & mask)
     {
-        uint32_t probed;
-        std::memcpy(&probed, base + static_cast<size_t>(i) * stride, sizeof(probed));
-        if (probed >= key)
-            return probed == key ? static_cast<int32_t>(i) : -1;
+        const uint64_t entry = m_slots[slot];
+        if (entry == 0)
+            return -1;
+        if (static_cast<uint32_t>(entry) == key)
+        {
+            const uint32_t index = static_cast<uint32_t>(entry >> 32) - 1;
+            return index < count ? static_cast<int32_t>(index) : -1;
+        }
     }
-    return -1;
 }
 
 bool fiWad_ValidateIndex(const fiWadEntry* entries, uint32_t count, uint64_t fileSize, char* error,

@@ -24,15 +24,15 @@ enum
 // Returns the index, or -1 when the key is absent.
 int32_t fiSearchKey(const void* table, uint32_t count, size_t stride, uint32_t key);
 
-// A first-level index over a table sorted by its leading 32-bit key (strictly
-// ascending, as the WAD and table-of-contents readers check): the top bits of a
-// key name the short run of entries that can hold it, so that a lookup reads
-// one start and an entry or two instead of a dozen probes. On a table it has not
-// been built for, Find is fiSearchKey.
+// A hash index over a table of unique 32-bit leading keys (strictly ascending, as the WAD
+// and table-of-contents readers check): open addressing over (key, entry) pairs, so that a
+// lookup reads one slot, most often one cache line, and not the table itself. Find answers
+// for the table Build was given (entries at or past count are not found); with no index
+// built (small tables, memory short) it is fiSearchKey on the table passed.
 struct fiKeyIndex
 {
-    uint32_t* m_starts = nullptr; // (1 << bits) + 1 entry indices
-    uint32_t m_shift = 32;
+    uint64_t* m_slots = nullptr; // key | (entry index + 1) << 32; 0 is an empty slot
+    uint32_t m_shift = 32;       // 32 - log2(slot count)
 
     // Builds the index (nothing for small tables or when memory is short).
     void Build(const void* table, uint32_t count, size_t stride);

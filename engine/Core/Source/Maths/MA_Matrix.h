@@ -175,33 +175,47 @@ inline maVector3D* maMatrix4x4_InverseTransformVector(maVector3D* r, const maMat
     return r;
 }
 
+#if defined(__SSE__)
+// The row vector (four components) transformed by m: row x m.
+inline __m128 maMatrix4x4_RowProductSse(__m128 row, const maMatrix4x4& m)
+{
+    return _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(0, 0, 0, 0)), _mm_loadu_ps(m.m[0])),
+                              _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(1, 1, 1, 1)), _mm_loadu_ps(m.m[1]))),
+                   _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(2, 2, 2, 2)), _mm_loadu_ps(m.m[2]))),
+        _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(3, 3, 3, 3)), _mm_loadu_ps(m.m[3])));
+}
+#endif
+
+// r = row x m for a row vector of four components; bit for bit one row of maMatrix4x4_Multiply
+// (outer m). r may alias row.
+inline void maMatrix4x4_RowProduct(float r[4], const float row[4], const maMatrix4x4& m)
+{
+#if defined(__SSE__)
+    _mm_storeu_ps(r, maMatrix4x4_RowProductSse(_mm_loadu_ps(row), m));
+#else
+    float out[4];
+    for (int j = 0; j < 4; ++j)
+        out[j] = row[0] * m.m[0][j] + row[1] * m.m[1][j] + row[2] * m.m[2][j] + row[3] * m.m[3][j];
+    for (int j = 0; j < 4; ++j)
+        r[j] = out[j];
+#endif
+}
+
 // Row i of r = row i of inner transformed by outer, so p x r = (p x inner) x outer.
 // r may alias outer or inner.
 inline maMatrix4x4* maMatrix4x4_Multiply(maMatrix4x4* r, const maMatrix4x4& outer, const maMatrix4x4& inner)
 {
 #if defined(__SSE__)
-    const __m128 o0 = _mm_loadu_ps(outer.m[0]);
-    const __m128 o1 = _mm_loadu_ps(outer.m[1]);
-    const __m128 o2 = _mm_loadu_ps(outer.m[2]);
-    const __m128 o3 = _mm_loadu_ps(outer.m[3]);
     __m128 rows[4];
     for (int i = 0; i < 4; ++i)
-    {
-        const __m128 row = _mm_loadu_ps(inner.m[i]);
-        rows[i] = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(0, 0, 0, 0)), o0),
-                                  _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(1, 1, 1, 1)), o1)),
-                       _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(2, 2, 2, 2)), o2)),
-            _mm_mul_ps(_mm_shuffle_ps(row, row, _MM_SHUFFLE(3, 3, 3, 3)), o3));
-    }
+        rows[i] = maMatrix4x4_RowProductSse(_mm_loadu_ps(inner.m[i]), outer);
     for (int i = 0; i < 4; ++i)
         _mm_storeu_ps(r->m[i], rows[i]);
 #else
     maMatrix4x4 out;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            out.m[i][j] = inner.m[i][0] * outer.m[0][j] + inner.m[i][1] * outer.m[1][j] +
-                          inner.m[i][2] * outer.m[2][j] + inner.m[i][3] * outer.m[3][j];
+        maMatrix4x4_RowProduct(out.m[i], inner.m[i], outer);
     *r = out;
 #endif
     return r;

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr uint32_t kCrcTable(uint32_t n)
@@ -128,30 +132,6 @@ uint32_t crCrc32_ComputeMapped(const char* text, const unsigned char* map, uint3
 
 namespace
 {
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// 0x80 in every byte of w that equals c, 0 elsewhere.
-inline uint64_t BytesEqual(uint64_t w, unsigned char c)
-{
-    const uint64_t t = w ^ (kOnes * c);
-    return ~((((t & ~kHighs) + ~kHighs) | t)) & kHighs;
-}
-
-// The fold map on eight bytes at once: A-Z to a-z, "\\" to "/".
-inline uint64_t Fold8(uint64_t w)
-{
-    const uint64_t low = w & ~kHighs;
-    const uint64_t atLeastA = low + kOnes * (0x80 - 'A');
-    const uint64_t aboveZ = low + kOnes * (0x80 - 'Z' - 1);
-    const uint64_t upper = (atLeastA ^ aboveZ) & ~w & kHighs;
-    w ^= upper >> 2; // sets bit 5: the lower-case letter
-    return w ^ ((BytesEqual(w, '\\') >> 7) * ('\\' ^ '/'));
-}
-} // namespace
-
-namespace
-{
 // Continues a CRC over the low K bytes (1 ... 8) of a little-endian word.
 template <size_t K> inline uint32_t SliceK(uint32_t state, uint64_t word)
 {
@@ -162,7 +142,8 @@ template <size_t K> inline uint32_t SliceK(uint32_t state, uint64_t word)
     return r;
 }
 
-inline uint32_t SliceN(uint32_t state, uint64_t word, size_t count)
+// Always inline: a call per name costs more than the dispatch.
+__attribute__((always_inline)) inline uint32_t SliceN(uint32_t state, uint64_t word, size_t count)
 {
     switch (count)
     {
@@ -176,30 +157,114 @@ inline uint32_t SliceN(uint32_t state, uint64_t word, size_t count)
     default: return SliceK<8>(state, word);
     }
 }
-} // namespace
 
-namespace
+// A block of a name as the key reads it: the characters folded (A-Z to a-z, "\\" to "/"), and
+// a bit a character for the terminator and for the separator.
+struct NameKeyBlock
 {
-// Eight bytes from p. A load that stays inside p's memory page cannot fault, even past the
-// name's end (bytes after the terminator are masked off by the caller); one that would cross
-// into the next page reads byte by byte, stopping at the terminator.
-__attribute__((no_sanitize_address)) inline uint64_t NameKeyLoad8(const unsigned char* p)
+    alignas(16) unsigned char folded[16];
+    uint32_t zeros;
+    uint32_t slashes;
+};
+
+#if defined(__SSE2__)
+constexpr size_t kNameKeyBlockSize = 16;
+
+inline uint32_t NameKeyBytes(__m128i v, unsigned char c)
 {
-    if ((reinterpret_cast<uintptr_t>(p) & 4095u) <= 4096u - 8u)
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
+}
+
+// Sixteen bytes from p. A load that stays inside p's memory page cannot fault, even past the
+// name's end (bytes after the terminator are not hashed); one that would cross into the next
+// page reads byte by byte, stopping at the terminator. The sanitizers would take the bytes
+// read past the terminator (another block's, or freed memory) for a fault: they skip this read.
+__attribute__((no_sanitize("address", "thread"))) inline NameKeyBlock NameKeyRead(const unsigned char* p)
+{
+    __m128i v;
+    if ((reinterpret_cast<uintptr_t>(p) & 4095u) <= 4096u - 16u)
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    else
     {
-        uint64_t w;
-        __builtin_memcpy(&w, p, 8);
-        return w;
+        alignas(16) unsigned char bytes[16] = {};
+        for (size_t k = 0; k < 16 && p[k] != 0; ++k)
+            bytes[k] = p[k];
+        v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
     }
+    NameKeyBlock block;
+    block.zeros = NameKeyBytes(v, 0);
+    // Signed compares: bytes from 0x80 up are negative, so never taken for letters.
+    const __m128i upper =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), v));
+    v = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A')));
+    v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_set1_epi8('\\' ^ '/')));
+    block.slashes = NameKeyBytes(v, '/');
+    _mm_store_si128(reinterpret_cast<__m128i*>(block.folded), v);
+    return block;
+}
+#else
+constexpr size_t kNameKeyBlockSize = 8;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// 0x80 in every byte of w that equals c, 0 elsewhere.
+inline uint64_t BytesEqual(uint64_t w, unsigned char c)
+{
+    const uint64_t t = w ^ (kOnes * c);
+    return ~((((t & ~kHighs) + ~kHighs) | t)) & kHighs;
+}
+
+// The 0x80 bytes of BytesEqual as one bit a byte.
+inline uint32_t ByteBits(uint64_t highs)
+{
+    return static_cast<uint32_t>(((highs >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Eight bytes from p, as the sixteen above.
+__attribute__((no_sanitize("address", "thread"))) inline NameKeyBlock NameKeyRead(const unsigned char* p)
+{
     uint64_t w = 0;
-    for (size_t k = 0; k < 8 && p[k] != 0; ++k)
-        w |= static_cast<uint64_t>(p[k]) << (8 * k);
-    return w;
+    if ((reinterpret_cast<uintptr_t>(p) & 4095u) <= 4096u - 8u)
+        __builtin_memcpy(&w, p, 8);
+    else
+        for (size_t k = 0; k < 8 && p[k] != 0; ++k)
+            w |= static_cast<uint64_t>(p[k]) << (8 * k);
+    NameKeyBlock block;
+    block.zeros = ByteBits(BytesEqual(w, 0));
+    const uint64_t low = w & ~kHighs;
+    const uint64_t atLeastA = low + kOnes * (0x80 - 'A');
+    const uint64_t aboveZ = low + kOnes * (0x80 - 'Z' - 1);
+    const uint64_t upper = (atLeastA ^ aboveZ) & ~w & kHighs;
+    w ^= upper >> 2; // sets bit 5: the lower-case letter
+    w ^= (BytesEqual(w, '\\') >> 7) * ('\\' ^ '/');
+    block.slashes = ByteBits(BytesEqual(w, '/'));
+    __builtin_memcpy(block.folded, &w, 8);
+    return block;
+}
+#endif
+
+// The CRC continued over the first count (1 ... 16) folded characters of a block.
+inline uint32_t NameKeySlice(uint32_t state, const unsigned char* bytes, size_t count)
+{
+    size_t k = 0;
+    for (; count - k >= 8; k += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes + k, 8);
+        state = SliceK<8>(state, word);
+    }
+    if (k < count)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes + k, 8);
+        state = SliceN(state, word, count - k);
+    }
+    return state;
 }
 } // namespace
 
-// One pass over the name: each word of eight characters is loaded once, checked for the
-// terminator, folded and hashed.
+// One pass over the name: each block of characters is loaded once, checked for the terminator,
+// folded and hashed.
 uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed)
 {
     if (path == nullptr || length == 0)
@@ -212,10 +277,9 @@ uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed
     size_t i = 0;
     for (;;)
     {
-        uint64_t w = NameKeyLoad8(p + i);
-        // Characters of this word that belong to the name: up to the terminator and the length.
-        const uint64_t zeros = BytesEqual(w, 0);
-        size_t count = zeros != 0 ? static_cast<size_t>(__builtin_ctzll(zeros)) / 8 : 8;
+        const NameKeyBlock block = NameKeyRead(p + i);
+        // Characters of this block that belong to the name: up to the terminator and the length.
+        size_t count = block.zeros != 0 ? static_cast<size_t>(__builtin_ctz(block.zeros)) : kNameKeyBlockSize;
         if (length - i < count)
             count = length - i;
         if (count == 0)
@@ -224,17 +288,14 @@ uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed
                 return 0; // an empty name has no key
             break;
         }
-        if (count < 8)
-            w &= (uint64_t(1) << (8 * count)) - 1;
-        const uint64_t folded = Fold8(w);
-        const uint64_t slashes = BytesEqual(folded, '/') & (count < 8 ? (uint64_t(1) << (8 * count)) - 1 : ~uint64_t(0));
-        // A word that holds separators running together (or one after the last word's) goes
+        const uint32_t slashes = block.slashes & ((1u << count) - 1);
+        // A block that holds separators running together (or one after the last block's) goes
         // byte by byte: a run hashes as one separator.
-        if ((slashes & ((slashes << 8) | (last == '/' ? 0x80u : 0u))) != 0)
+        if ((slashes & ((slashes << 1) | (last == '/' ? 1u : 0u))) != 0)
         {
             for (size_t k = 0; k < count; ++k)
             {
-                const unsigned char c = static_cast<unsigned char>(folded >> (8 * k));
+                const unsigned char c = block.folded[k];
                 if (c == '/' && last == '/')
                     continue;
                 last = c;
@@ -243,12 +304,12 @@ uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed
         }
         else
         {
-            last = static_cast<unsigned char>(folded >> (8 * (count - 1)));
-            state = SliceN(state, folded, count);
+            last = block.folded[count - 1];
+            state = NameKeySlice(state, block.folded, count);
         }
-        if (count < 8)
+        if (count < kNameKeyBlockSize)
             break;
-        i += 8;
+        i += kNameKeyBlockSize;
     }
     return ~state;
 }

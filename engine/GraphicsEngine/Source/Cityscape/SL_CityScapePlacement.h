@@ -60,10 +60,10 @@ struct slCityScapePlacement
     uint16_t GetDamageTaken() const { return ReadWord(10); }
     void SetDamageTaken(uint16_t damage) { WriteWord(10, damage); }
 
-    // (b / 255 - 0.5) * 2
-    static float DecodeUnit(uint8_t b) { return (static_cast<float>(b) / 255.0f - 0.5f) * 2.0f; }
-    // 1 + 0.1 * (b / 255 - 0.5) * 2
-    static float DecodeScale(uint8_t b) { return 1.0f + 0.1f * (static_cast<float>(b) / 255.0f - 0.5f) * 2.0f; }
+    // (b * 0.003921569 - 0.5) * 2: -1 at code 0, about +1 at 255, never exactly 0.
+    static float DecodeUnit(uint8_t b) { return (static_cast<float>(b) * 0.003921569f - 0.5f) * 2.0f; }
+    // 1 + 0.1 * DecodeUnit(b): 0.9 to 1.1.
+    static float DecodeScale(uint8_t b) { return 1.0f + 0.1f * DecodeUnit(b); }
 
     // The world position of a point given in the placement's frame (scale, rotate about Y, translate).
     maVector3D* TransformPoint(maVector3D* out, const maVector3D& p) const
@@ -77,6 +77,20 @@ struct slCityScapePlacement
         out->x = wx;
         out->y = wy;
         out->z = wz;
+        return out;
+    }
+
+    // The world point in the placement's frame (the inverse of TransformPoint where the codes'
+    // sine and cosine are a true turn).
+    maVector3D* WorldToLocal(maVector3D* out, const maVector3D& world) const
+    {
+        const float s = DecodeUnit(sine), c = DecodeUnit(cosine);
+        const float dx = world.x - position.x, dy = world.y - position.y, dz = world.z - position.z;
+        const float nx = c * dx + s * dz;
+        const float nz = c * dz - s * dx;
+        out->x = nx / DecodeScale(scaleX);
+        out->y = dy;
+        out->z = nz / DecodeScale(scaleZ);
         return out;
     }
 

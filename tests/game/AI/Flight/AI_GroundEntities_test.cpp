@@ -20,6 +20,8 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Sound/SO_ParticleEffects.h"
+#include "Sound/SO_SoundHooks.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
@@ -450,6 +452,9 @@ TEST_F(GroundEntityTest, FlakGunsNeedAFlakWeaponPoint)
 TEST(MuzzleFlash, RestartsAtItsLoopPointAndPassesSoundEventsOn)
 {
     aiVehicle_MuzzleFlashHandler handler;
+    const soStandardSolvaneEffectEventHandler& sound = soSound_GetEffectHandler();
+    const uint32_t soundEvents = sound.soundEventCount;
+    const uint32_t finished = sound.finishedCount;
     slEffectInstance effect;
     handler.OnEffectEvent(&effect, 2, "Other");
     EXPECT_EQ(effect.GetRestartCount(), 0u);
@@ -457,8 +462,9 @@ TEST(MuzzleFlash, RestartsAtItsLoopPointAndPassesSoundEventsOn)
     EXPECT_EQ(effect.GetRestartCount(), 1u);
     handler.OnEffectEvent(&effect, 1, "LoopPoint");
     EXPECT_EQ(effect.GetRestartCount(), 1u);
+    EXPECT_EQ(sound.soundEventCount, soundEvents);
     handler.OnEffectEvent(&effect, 0, nullptr);
-    EXPECT_EQ(handler.soundEventCount, 1u);
+    EXPECT_EQ(sound.soundEventCount, soundEvents + 1);
     handler.OnEffectFinished(&effect);
-    EXPECT_EQ(handler.finishedCount, 1u);
+    EXPECT_EQ(sound.finishedCount, finished + 1);
 }

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,71 @@ TEST(LittlePeopleMovement, ColumnsBendAlongTheGroupCurve)
     // The soldier behind stands 3 m back along the curve (and 1 m to the side).
     EXPECT_NEAR(maVector3D::Distance(front, back), std::sqrt(9.0f + 1.0f), 0.3f);
     EXPECT_LT(back.z, front.z);
+}
+
+// Soldiers of a row share their place on the curve; what a soldier gets must not depend on who
+// was placed before it, nor on a frame kept from before the group moved.
+TEST(LittlePeopleMovement, CurvePlacesDoNotDependOnTheOrderOfTheSoldiers)
+{
+    const maVector3D curve[2][4] = {{{0, 0, -6}, {0, 0, -2}, {0, 0, -2}, {0, 0, 2}},
+                                    {{0, 0, 2}, {0, 0, 8}, {2, 0, 10}, {8, 0, 10}}};
+    struct Case
+    {
+        const char* name;
+        std::vector<maVector3D> offsets;
+    };
+    const Case cases[] = {
+        {"rows of three", {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {-1, 0, -1.5f}, {0, 0, -1.5f}, {1, 0, -1.5f}}},
+        {"one depth, rows apart", {{0, 0, -2}, {1, 0, -4}, {2, 0, -2}, {3, 0, -2}, {4, 0, -4}}},
+        {"depths beyond both ends", {{0, 0, 40}, {1, 0, 40}, {0, 0, -40}, {-1, 0, -40}, {0, 0, -0.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twInfantryRecords group(uint32_t(c.offsets.size()));
+        std::memcpy(group.physics.m_curve, curve, sizeof(curve));
+        group.physics.m_moveMode = aiLittlePeopleMoveMode_Curve;
+        group.physics.m_followerSegment = 1;
+        group.physics.m_followerParameter = 0.25f;
+        for (size_t i = 0; i < c.offsets.size(); ++i)
+            group.people[i].m_formationOffset = c.offsets[i];
+        // A second group on another curve: placing one of its soldiers in between makes the next
+        // soldier of the first group start afresh.
+        twInfantryRecords other(1);
+        std::memcpy(other.physics.m_curve, curve, sizeof(curve));
+        other.physics.m_curve[1][3] = maVector3D(-8.0f, 0.0f, 10.0f);
+        other.physics.m_moveMode = aiLittlePeopleMoveMode_Curve;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            group.physics.m_common.m_trajectory.m_position = maVector3D(float(frame) * 3.0f, 0.0f, float(frame));
+            group.physics.m_common.m_trajectory.m_orientation =
+                maQuaternion(std::cos(0.1f * float(frame)), 0.0f, std::sin(0.1f * float(frame)), 0.0f);
+            std::vector<aiLittlePerson> alone = group.people;
+            for (aiLittlePerson& soldier : alone)
+            {
+                aiLittlePerson_Update(&other.people[0], &other.physics);
+                aiLittlePerson_Update(&soldier, &group.physics);
+            }
+            for (aiLittlePerson& soldier : group.people)
+                aiLittlePerson_Update(&soldier, &group.physics);
+            for (size_t i = 0; i < alone.size(); ++i)
+            {
+                EXPECT_EQ(std::memcmp(&group.people[i].m_worldMatrix, &alone[i].m_worldMatrix, sizeof(maMatrix4x4)), 0)
+                    << "frame " << frame << ", soldier " << i;
+                EXPECT_EQ(std::memcmp(&group.people[i].m_localMatrix, &alone[i].m_localMatrix, sizeof(maMatrix4x4)), 0)
+                    << "frame " << frame << ", soldier " << i;
+            }
+            // The local frame is the world frame in the group's.
+            maMatrix4x4 groupFrame = aiLittlePeopleGroup_FrameMatrix(group.physics), world;
+            for (const aiLittlePerson& soldier : group.people)
+            {
+                maMatrix4x4_Multiply(&world, groupFrame, soldier.m_localMatrix);
+                for (int r = 0; r < 4; ++r)
+                    for (int k = 0; k < 4; ++k)
+                        EXPECT_NEAR(world.m[r][k], soldier.m_worldMatrix.m[r][k], 1e-4f);
+            }
+        }
+    }
 }
 
 TEST(LittlePeopleMovement, VacantSearchTakesTheFirstFreeCellOfTheRings)

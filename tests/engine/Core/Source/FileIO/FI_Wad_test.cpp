@@ -259,8 +259,8 @@ TEST(WadKeySearch, FindsEveryPresentKeyAndNoAbsentOne)
     }
 }
 
-// The first-level index answers as the search does: spread keys, keys packed
-// into a few runs, the extreme keys, tables too small for an index, an index
+// The hash index answers as the search does: spread keys, keys packed
+// into a narrow range, the extreme keys, tables too small for an index, an index
 // rebuilt for another table, and a count below the one it was built for.
 TEST(WadKeySearch, KeyIndexAgreesWithTheSearch)
 {
@@ -282,7 +282,7 @@ TEST(WadKeySearch, KeyIndexAgreesWithTheSearch)
             for (uint32_t key : keys)
                 table.push_back(Entry(key, 0, 0));
             index.Build(table.data(), count, sizeof(fiWadEntry));
-            EXPECT_EQ(index.m_starts != nullptr, count >= 16) << count;
+            EXPECT_EQ(index.m_slots != nullptr, count >= 16) << count;
             auto check = [&](uint32_t key, uint32_t n)
             {
                 ASSERT_EQ(index.Find(table.data(), n, sizeof(fiWadEntry), key),
@@ -304,7 +304,7 @@ TEST(WadKeySearch, KeyIndexAgreesWithTheSearch)
         }
     }
     index.Clear();
-    EXPECT_EQ(index.m_starts, nullptr);
+    EXPECT_EQ(index.m_slots, nullptr);
 }
 
 TEST(WadKeySearch, KeysAboveTheSignBitSortAfterSmallerOnes)

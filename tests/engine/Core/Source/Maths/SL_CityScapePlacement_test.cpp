@@ -94,3 +94,74 @@ TEST(slCityScapePlacement, KnownPlacements)
     EXPECT_NEAR(r.z, 9.0f + 11.0f / 255.0f, 1e-5f);
     EXPECT_NEAR(q.ScaleRadius(2.0f), 2.2f, 1e-5f);
 }
+
+TEST(slCityScapePlacement, EveryCodeDecodesByTheStoredReciprocal)
+{
+    for (int b = 0; b < 256; ++b)
+    {
+        const float unit = (float(b) * 0.003921569f - 0.5f) * 2.0f;
+        EXPECT_EQ(slCityScapePlacement::DecodeUnit(uint8_t(b)), unit) << b;
+        EXPECT_EQ(slCityScapePlacement::DecodeScale(uint8_t(b)), 1.0f + 0.1f * unit) << b;
+        EXPECT_NE(slCityScapePlacement::DecodeUnit(uint8_t(b)), 0.0f) << b;
+    }
+    EXPECT_NEAR(slCityScapePlacement::DecodeUnit(127), -0.0039215f, 1e-7f);
+    EXPECT_NEAR(slCityScapePlacement::DecodeUnit(128), 0.0039216f, 1e-7f);
+}
+
+TEST(slCityScapePlacement, ScaleRadiusTakesTheLargerScale)
+{
+    struct Case
+    {
+        uint8_t scaleX, scaleZ;
+        float radius;
+    };
+    const Case cases[] = {{255, 0, 11.0f}, {0, 255, 11.0f}, {0, 0, 9.0f}, {255, 255, 11.0f}};
+    for (const Case& c : cases)
+    {
+        const slCityScapePlacement p = MakePlacement(maVector3D(0, 0, 0), 128, 255, c.scaleX, c.scaleZ);
+        EXPECT_NEAR(p.ScaleRadius(10.0f), c.radius, 1e-5f) << int(c.scaleX) << "," << int(c.scaleZ);
+    }
+}
+
+TEST(slCityScapePlacement, WorldToLocalCarriesPointsIntoTheStructureFrame)
+{
+    const maVector3D position(100.0f, 20.0f, -40.0f);
+    maVector3D local;
+    // Straight up stays straight up whatever the codes.
+    for (uint8_t code : {uint8_t(0), uint8_t(77), uint8_t(128), uint8_t(255)})
+    {
+        const slCityScapePlacement p = MakePlacement(position, code, uint8_t(255 - code), code, uint8_t(code / 2));
+        p.WorldToLocal(&local, maVector3D(position.x, position.y + 7.0f, position.z));
+        EXPECT_EQ(local.x, 0.0f) << int(code);
+        EXPECT_EQ(local.y, 7.0f) << int(code);
+        EXPECT_EQ(local.z, 0.0f) << int(code);
+    }
+    // The nearest code to no turn is not quite none.
+    const slCityScapePlacement nearlyNone = MakePlacement(position, 128, 255, 128, 128);
+    nearlyNone.WorldToLocal(&local, maVector3D(position.x + 10.0f, position.y, position.z));
+    EXPECT_NEAR(local.x, 9.996f, 5e-4f);
+    EXPECT_NEAR(local.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(local.z, -0.0392f, 5e-5f);
+
+    // With the codes of a turn, WorldToLocal undoes TransformPoint for random points and scales.
+    std::mt19937 rng(84);
+    for (int i = 0; i < 200; ++i)
+    {
+        const uint8_t s = uint8_t(rng() & 0xff);
+        const float sv = slCityScapePlacement::DecodeUnit(s);
+        const float cv = std::sqrt(std::fmax(0.0f, 1.0f - sv * sv));
+        const uint8_t c = uint8_t(std::lround((cv * 0.5f + 0.5f) * 255.0f));
+        const slCityScapePlacement p =
+            MakePlacement(RandomVector(rng, 1000.0f), s, c, uint8_t(rng() & 0xff), uint8_t(rng() & 0xff));
+        const float sd = slCityScapePlacement::DecodeUnit(p.sine), cd = slCityScapePlacement::DecodeUnit(p.cosine);
+        const float norm = sd * sd + cd * cd;
+        const maVector3D original = RandomVector(rng, 50.0f);
+        maVector3D world, back;
+        p.TransformPoint(&world, original);
+        p.WorldToLocal(&back, world);
+        // The codes' sine and cosine are not normalised: the result is the point times s^2 + c^2.
+        EXPECT_NEAR(back.x, original.x * norm, 0.02f) << i;
+        EXPECT_NEAR(back.y, original.y, 1e-3f) << i;
+        EXPECT_NEAR(back.z, original.z * norm, 0.02f) << i;
+    }
+}

@@ -52,6 +52,12 @@ void ExpectEqualTables(fwTable& a, fwTable& b)
                 EXPECT_STREQ(ra.GetText(f), rb.GetText(f));
                 continue;
             }
+            // A fixed text field holds undefined bytes past its terminator: compare the text.
+            if (da.GetField(f).m_type == fwFieldType_String)
+            {
+                EXPECT_EQ(ra.GetStringField(f), rb.GetStringField(f)) << da.GetField(f).m_name.c_str();
+                continue;
+            }
             EXPECT_EQ(ra.GetInt(f), rb.GetInt(f)) << da.GetField(f).m_name.c_str();
             EXPECT_STREQ(ra.GetFieldAsText(f).c_str(), rb.GetFieldAsText(f).c_str()) << da.GetField(f).m_name.c_str();
             EXPECT_EQ(ra.GetStringField(f), rb.GetStringField(f)) << da.GetField(f).m_name.c_str();

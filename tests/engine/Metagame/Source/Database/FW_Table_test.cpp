@@ -290,6 +290,7 @@ TEST(fwTableTest, CompareFieldValueOrdersByType)
 
 TEST(fwTableTest, SetFieldFromStringConvertsByType)
 {
+    twReportEveryRepeat everyRepeat;
     twLogCapture log;
     fwTable table(crString("T"), fwTest_Definition({{"I", fwFieldType_Integer, 4, false, false, nullptr},
                                                     {"S", fwFieldType_String, 32, false, false, nullptr},

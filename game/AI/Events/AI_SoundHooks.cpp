@@ -1,0 +1,104 @@
+#include "AI/Events/AI_SoundHooks.h"
+
+namespace
+{
+aiSoundHooks s_soundHooks;
+
+// Calls the hook when it is set.
+template <class Hook, class... Args>
+void SoundCall(Hook hook, Args... args)
+{
+    if (hook != nullptr)
+        hook(args...);
+}
+} // namespace
+
+aiSoundHooks& aiSound_GetHooks()
+{
+    return s_soundHooks;
+}
+
+void aiSound_PauseCategory(int32_t category)
+{
+    SoundCall(s_soundHooks.pauseCategory, category);
+}
+
+void aiSound_ReleasePausedCategories()
+{
+    SoundCall(s_soundHooks.releasePausedCategories);
+}
+
+void aiSound_PauseGame()
+{
+    SoundCall(s_soundHooks.pauseGame);
+}
+
+void aiSound_EnterFrontendPhase(int32_t phase)
+{
+    SoundCall(s_soundHooks.enterFrontendPhase, phase);
+}
+
+void aiSound_LeaveFrontendPhase(int32_t phase)
+{
+    SoundCall(s_soundHooks.leaveFrontendPhase, phase);
+}
+
+void aiSound_PlayFrontendActionSound(int32_t action)
+{
+    SoundCall(s_soundHooks.playFrontendActionSound, action);
+}
+
+void aiSound_StopAllSpeech()
+{
+    SoundCall(s_soundHooks.stopAllSpeech);
+}
+
+void aiSound_RequestPilotBanter(int32_t line, int32_t entityId)
+{
+    SoundCall(s_soundHooks.requestPilotBanter, line, entityId);
+}
+
+void aiSound_PlayPilotBanterLine(int32_t line, int32_t value)
+{
+    SoundCall(s_soundHooks.playPilotBanterLine, line, value);
+}
+
+void aiSound_CreateMissionBanter()
+{
+    SoundCall(s_soundHooks.createMissionBanter);
+}
+
+void aiSound_DestroyMissionBanter()
+{
+    SoundCall(s_soundHooks.destroyMissionBanter);
+}
+
+void aiSound_EnablePlaneFilter(bool on)
+{
+    SoundCall(s_soundHooks.enablePlaneFilter, on);
+}
+
+void aiSound_SetPlaneFilterParameter0(float value)
+{
+    SoundCall(s_soundHooks.setPlaneFilterParameter0, value);
+}
+
+void aiSound_RegisterEffectPrototype(const slEffectPrototype* prototype)
+{
+    SoundCall(s_soundHooks.registerEffectPrototype, prototype);
+}
+
+void aiSound_UnregisterEffectPrototype(const slEffectPrototype* prototype)
+{
+    SoundCall(s_soundHooks.unregisterEffectPrototype, prototype);
+}
+
+void aiSound_EffectEvent(slEffectInstance* instance, int32_t type, const char* text)
+{
+    SoundCall(s_soundHooks.effectEvent, instance, type, text);
+}
+
+void aiSound_EffectFinished(slEffectInstance* instance)
+{
+    SoundCall(s_soundHooks.effectFinished, instance);
+}

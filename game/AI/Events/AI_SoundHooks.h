@@ -1,0 +1,57 @@
+#pragma once
+// What the simulation asks of the sound. The sound sits on a floor above the simulation and
+// fills this table at start-up (soSound_RegisterHooks); the simulation calls the aiSound_
+// functions below, each of which does nothing while its hook is unset.
+
+#include <cstdint>
+
+class slEffectInstance;
+struct slEffectPrototype;
+
+struct aiSoundHooks
+{
+    // Sound categories (0..4) of the in-game sound.
+    void (*pauseCategory)(int32_t category) = nullptr;
+    void (*releasePausedCategories)() = nullptr;
+    void (*pauseGame)() = nullptr;
+    // Front-end sound phases and action sounds.
+    void (*enterFrontendPhase)(int32_t phase) = nullptr;
+    void (*leaveFrontendPhase)(int32_t phase) = nullptr;
+    void (*playFrontendActionSound)(int32_t action) = nullptr;
+    // Speech and the pilots' banter.
+    void (*stopAllSpeech)() = nullptr;
+    void (*requestPilotBanter)(int32_t line, int32_t entityId) = nullptr;
+    void (*playPilotBanterLine)(int32_t line, int32_t value) = nullptr;
+    // The banter of a loaded mission, made and deleted with it.
+    void (*createMissionBanter)() = nullptr;
+    void (*destroyMissionBanter)() = nullptr;
+    // The plane sound filter.
+    void (*enablePlaneFilter)(bool on) = nullptr;
+    void (*setPlaneFilterParameter0)(float value) = nullptr;
+    // Effect prototypes whose schedule events play sounds, and the events themselves.
+    void (*registerEffectPrototype)(const slEffectPrototype* prototype) = nullptr;
+    void (*unregisterEffectPrototype)(const slEffectPrototype* prototype) = nullptr;
+    void (*effectEvent)(slEffectInstance* instance, int32_t type, const char* text) = nullptr;
+    void (*effectFinished)(slEffectInstance* instance) = nullptr;
+};
+
+// The table the sound fills; set before the simulation runs, read from then on.
+aiSoundHooks& aiSound_GetHooks();
+
+void aiSound_PauseCategory(int32_t category);
+void aiSound_ReleasePausedCategories();
+void aiSound_PauseGame();
+void aiSound_EnterFrontendPhase(int32_t phase);
+void aiSound_LeaveFrontendPhase(int32_t phase);
+void aiSound_PlayFrontendActionSound(int32_t action);
+void aiSound_StopAllSpeech();
+void aiSound_RequestPilotBanter(int32_t line, int32_t entityId);
+void aiSound_PlayPilotBanterLine(int32_t line, int32_t value);
+void aiSound_CreateMissionBanter();
+void aiSound_DestroyMissionBanter();
+void aiSound_EnablePlaneFilter(bool on);
+void aiSound_SetPlaneFilterParameter0(float value);
+void aiSound_RegisterEffectPrototype(const slEffectPrototype* prototype);
+void aiSound_UnregisterEffectPrototype(const slEffectPrototype* prototype);
+void aiSound_EffectEvent(slEffectInstance* instance, int32_t type, const char* text);
+void aiSound_EffectFinished(slEffectInstance* instance);

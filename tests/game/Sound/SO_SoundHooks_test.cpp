@@ -1,0 +1,177 @@
+// The simulation reaches the sound only through the sound hooks: every call is a no-op until the
+// sound registers them, and each one then reaches its stand-in.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "AI/Events/AI_SoundHooks.h"
+#include "AI/Scripting/AI_ScriptFunctions.h"
+#include "Sound/SO_ParticleEffects.h"
+#include "Sound/SO_ParticleManager.h"
+#include "Sound/SO_PilotBanter.h"
+#include "Sound/SO_PlaneFilter.h"
+#include "Sound/SO_SoundHooks.h"
+#include "Sound/SO_SoundManager.h"
+#include "Sound/SO_SpeechManager.h"
+
+namespace
+{
+slEffectPrototype s_prototype{};
+slEffectInstance s_effect;
+
+struct HookCase
+{
+    const char* name;
+    // Puts the stand-in in the state the call changes (on the stand-in itself); may be null.
+    void (*prepare)();
+    void (*call)();
+    // Whether the stand-in shows the call.
+    bool (*shows)();
+};
+
+const HookCase kHookCases[] = {
+    {"PauseCategory", nullptr, [] { aiSound_PauseCategory(3); }, [] { return soSoundManager::GetPauseFlags() == 8u; }},
+    {"PauseGame", nullptr, [] { aiSound_PauseGame(); }, [] { return soSoundManager::GetPauseFlags() == 31u; }},
+    {"ReleasePausedCategories", [] { soSoundManager::PauseCategory(1); }, [] { aiSound_ReleasePausedCategories(); },
+     [] { return soSoundManager::GetPauseFlags() == 0u; }},
+    {"EnterFrontendPhase", nullptr, [] { aiSound_EnterFrontendPhase(8); }, [] { return soFrontendSoundManager::IsInPhase(8); }},
+    {"LeaveFrontendPhase", [] { soFrontendSoundManager::EnterPhase(4); }, [] { aiSound_LeaveFrontendPhase(4); },
+     [] { return !soFrontendSoundManager::IsInPhase(4); }},
+    {"StopAllSpeech", nullptr, [] { aiSound_StopAllSpeech(); },
+     [] { return soSpeechManager::GetInstance()->GetStopAllCount() == 1u; }},
+    {"RequestPilotBanter", nullptr, [] { aiSound_RequestPilotBanter(5, 77); },
+     [] {
+         const auto& requests = soSpeechManager::GetInstance()->GetBanterRequests();
+         return requests.size() == 1 && requests[0].line == 5 && requests[0].entityId == 77;
+     }},
+    {"PlayPilotBanterLine", nullptr, [] { aiSound_PlayPilotBanterLine(2, 9); },
+     [] {
+         const auto& lines = soSpeechManager::GetInstance()->GetBanterLines();
+         return lines.size() == 1 && lines[0].line == 2 && lines[0].value == 9;
+     }},
+    {"CreateMissionBanter", nullptr, [] { aiSound_CreateMissionBanter(); }, [] { return soPilotBanter::GetInstance() != nullptr; }},
+    {"DestroyMissionBanter", [] { soPilotBanter::CreateInstance(); }, [] { aiSound_DestroyMissionBanter(); },
+     [] { return soPilotBanter::GetInstance() == nullptr; }},
+    {"EnablePlaneFilter", nullptr, [] { aiSound_EnablePlaneFilter(true); }, [] { return soPlaneFilter_Get().on; }},
+    {"SetPlaneFilterParameter0", nullptr, [] { aiSound_SetPlaneFilterParameter0(12500.0f); },
+     [] { return soPlaneFilter_Get().parameter0 == 12500.0f; }},
+    {"RegisterEffectPrototype", nullptr, [] { aiSound_RegisterEffectPrototype(&s_prototype); },
+     [] { return soParticleManager_IsRegistered(&s_prototype); }},
+    {"UnregisterEffectPrototype", [] { soParticleManager_RegisterEffectPrototype(&s_prototype); },
+     [] { aiSound_UnregisterEffectPrototype(&s_prototype); },
+     [] { return !soParticleManager_IsRegistered(&s_prototype); }},
+    {"EffectEvent", nullptr, [] { aiSound_EffectEvent(&s_effect, 0, "shot"); },
+     [] { return soSound_GetEffectHandler().soundEventCount == 1u; }},
+    {"EffectFinished", nullptr, [] { aiSound_EffectFinished(&s_effect); },
+     [] { return soSound_GetEffectHandler().finishedCount == 1u; }},
+};
+
+class SoundHooks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        soSound_UnregisterHooks();
+        soSoundManager::ReleasePausedCategories();
+        soFrontendSoundManager::LeavePhase(4);
+        soFrontendSoundManager::LeavePhase(8);
+        soSpeechManager::DestroyInstance();
+        soSpeechManager::CreateInstance();
+        soPilotBanter::DestroyInstance();
+        soPlaneFilter_Get() = soPlaneFilter();
+        soParticleManager_UnregisterEffectPrototype(&s_prototype);
+        soSound_GetEffectHandler().soundEventCount = 0;
+        soSound_GetEffectHandler().finishedCount = 0;
+    }
+    void TearDown() override
+    {
+        soSound_UnregisterHooks();
+        soPilotBanter::DestroyInstance();
+        soSpeechManager::DestroyInstance();
+        soParticleManager_UnregisterEffectPrototype(&s_prototype);
+    }
+};
+
+TEST_F(SoundHooks, EachCallReachesItsStandInOnlyOnceRegistered)
+{
+    for (const HookCase& c : kHookCases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const bool registered : {false, true})
+        {
+            SetUp();
+            if (registered)
+                soSound_RegisterHooks();
+            if (c.prepare != nullptr)
+                c.prepare();
+            c.call();
+            EXPECT_EQ(c.shows(), registered) << (registered ? "the registered hook did not reach the sound"
+                                                            : "a call without the sound's hooks reached the sound");
+        }
+    }
+}
+
+// Schedule events of other types than 0 are no sounds.
+TEST_F(SoundHooks, OnlyEffectEventsOfTypeZeroAreSounds)
+{
+    soSound_RegisterHooks();
+    for (const int32_t type : {1, 2, 3})
+        aiSound_EffectEvent(&s_effect, type, "LoopPoint");
+    EXPECT_EQ(soSound_GetEffectHandler().soundEventCount, 0u);
+    aiSound_EffectEvent(&s_effect, 0, nullptr);
+    EXPECT_EQ(soSound_GetEffectHandler().soundEventCount, 1u);
+}
+
+TEST_F(SoundHooks, NoSpeechManagerMakesSpeechCallsNoOps)
+{
+    soSound_RegisterHooks();
+    soSpeechManager::DestroyInstance();
+    aiSound_StopAllSpeech();
+    aiSound_RequestPilotBanter(1, 2);
+    aiSound_PlayPilotBanterLine(3, 4);
+    EXPECT_EQ(soSpeechManager::GetInstance(), nullptr);
+}
+
+TEST_F(SoundHooks, RegisteringTwiceIsRegisteringOnce)
+{
+    soSound_RegisterHooks();
+    soSound_RegisterHooks();
+    aiSound_RequestPilotBanter(5, 77);
+    EXPECT_EQ(soSpeechManager::GetInstance()->GetBanterRequests().size(), 1u);
+    const size_t count = aiScriptFunctions_GetCount();
+    soSound_RegisterHooks();
+    EXPECT_EQ(aiScriptFunctions_GetCount(), count);
+}
+
+// Another listener set in the sound's place stays when the sound leaves.
+void ForeignStopAll()
+{
+}
+
+TEST_F(SoundHooks, UnregisteringClearsOnlyTheSoundsOwnHooks)
+{
+    soSound_RegisterHooks();
+    aiSound_GetHooks().stopAllSpeech = &ForeignStopAll;
+    soSound_UnregisterHooks();
+    EXPECT_EQ(aiSound_GetHooks().stopAllSpeech, &ForeignStopAll);
+    EXPECT_EQ(aiSound_GetHooks().pauseCategory, nullptr);
+    EXPECT_EQ(aiSound_GetHooks().effectEvent, nullptr);
+    aiSound_GetHooks().stopAllSpeech = nullptr;
+}
+
+TEST_F(SoundHooks, TheSoundScriptFamilyComesWithTheSound)
+{
+    const size_t without = aiScriptFunctions_GetCount();
+    EXPECT_EQ(aiScriptFunctions_Find("VO_Play"), nullptr);
+    soSound_RegisterHooks();
+    EXPECT_EQ(aiScriptFunctions_GetCount(), without + aiScriptFunctions_GetSoundFamily().size());
+    const aiScriptFunctionEntry* entry = aiScriptFunctions_Find("VO_Play");
+    ASSERT_NE(entry, nullptr);
+    // Last in the table: the families below it keep their places.
+    EXPECT_EQ(aiScriptFunctions_GetEntry(without), aiScriptFunctions_Find(aiScriptFunctions_GetSoundFamily()[0].name));
+    EXPECT_EQ(aiScriptFunctions_GetEntry(without + aiScriptFunctions_GetSoundFamily().size()), nullptr);
+    soSound_UnregisterHooks();
+    EXPECT_EQ(aiScriptFunctions_Find("VO_Play"), nullptr);
+    EXPECT_EQ(aiScriptFunctions_GetCount(), without);
+}
+} // namespace

@@ -1,0 +1,345 @@
+#include "BK_Tool.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "TW_TestSupport.h"
+
+namespace
+{
+// One sound block around the given lines.
+std::string Sound(const std::string& body, const std::string& name = "s")
+{
+    return "sound " + name + "\n" + body + "end\n";
+}
+
+std::vector<int16_t> Render(const std::string& body)
+{
+    std::vector<bkSound> sounds;
+    std::string error;
+    EXPECT_TRUE(bkTool_Parse(Sound(body), &sounds, &error)) << error;
+    return sounds.empty() ? std::vector<int16_t>() : bkTool_Render(sounds[0]);
+}
+
+int ZeroCrossings(const std::vector<int16_t>& s, size_t from, size_t to)
+{
+    int count = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        count += (s[i - 1] < 0) != (s[i] < 0);
+    return count;
+}
+
+int Peak(const std::vector<int16_t>& s, size_t from, size_t to)
+{
+    int peak = 0;
+    for (size_t i = from; i < to; ++i)
+        peak = std::max(peak, std::abs(int(s[i])));
+    return peak;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Source errors
+
+TEST(BankToolSource, MistakesAreReportedWithTheirLine)
+{
+    struct Case
+    {
+        const char* label;
+        std::string text;
+        const char* expected;
+    };
+    const std::string layer = "  layer sine from=440\n";
+    const Case cases[] = {
+        {"no sound block", "duration 1\n", "line 1: expected \"sound <name>\""},
+        {"sound without name", "sound\n", "line 1: expected"},
+        {"missing end", "sound a\n  duration 1\n" + layer, "line 1: sound \"a\" has no \"end\""},
+        {"sound inside sound", "sound a\n  duration 1\nsound b\n", "line 3: \"sound\" inside sound \"a\""},
+        {"no duration", Sound(layer), "needs a duration"},
+        {"no layer", Sound("  duration 1\n"), "needs at least one layer"},
+        {"unknown wave", Sound("  duration 1\n  layer pulse\n"), "line 3: unknown wave \"pulse\""},
+        {"option without value", Sound("  duration 1\n  layer sine from\n"), "key=value"},
+        {"unknown option", Sound("  duration 1\n  layer sine colour=red\n"), "unknown layer option \"colour\""},
+        {"frequency not a number", Sound("  duration 1\n  layer sine from=abc\n"), "from takes a number"},
+        {"zero frequency", Sound("  duration 1\n  layer sine to=0\n"), "to takes a number"},
+        {"short adsr", Sound("  duration 1\n  layer sine adsr=0.1,0.1,0.5\n"), "adsr takes"},
+        {"sustain above one", Sound("  duration 1\n  layer sine adsr=0,0,2,0\n"), "adsr takes"},
+        {"repeat zero", Sound("  duration 1\n  layer sine repeat=0\n"), "repeat takes"},
+        {"cutoff three values", Sound("  duration 1\n  layer noise cutoff=1,2,3\n"), "cutoff takes"},
+        {"tremolo depth", Sound("  duration 1\n  layer noise tremolo=2,1.5\n"), "tremolo takes"},
+        {"pan outside", Sound("  duration 1\n  layer sine pan=2\n"), "pan takes"},
+        {"format", Sound("  format mp3\n"), "line 2: cannot read \"  format mp3\""},
+        {"rate too low", Sound("  rate 10\n"), "line 2: cannot read"},
+        {"channels nine", Sound("  channels 9\n"), "line 2: cannot read"},
+        {"duration negative", Sound("  duration -1\n"), "line 2: cannot read"},
+        {"quality", Sound("  quality 2\n"), "line 2: cannot read"},
+        {"trailing word", Sound("  duration 1 2\n"), "line 2: cannot read"},
+        {"loop past end", Sound("  duration 1\n  loop 0.5 1.5\n" + layer), "the loop must lie inside"},
+        {"loop reversed", Sound("  duration 1\n  loop 0.5 0.2\n" + layer), "the loop must lie inside"},
+        {"fade without loop", Sound("  duration 1\n  loopfade 0.1\n" + layer), "loopfade needs a loop"},
+        {"fade longer than loop", Sound("  duration 1\n  loop 0.5 0.6\n  loopfade 0.2\n" + layer), "loopfade needs"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        std::vector<bkSound> sounds;
+        std::string error;
+        EXPECT_FALSE(bkTool_Parse(c.text, &sounds, &error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
+TEST(BankToolSource, BankLevelMistakesStopTheBuild)
+{
+    const std::string layer = "  duration 0.1\n  layer sine\n";
+    struct Case
+    {
+        const char* label;
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"two sounds of one name", Sound(layer, "a") + Sound(layer, "a"), "used twice"},
+        {"sync past the end", Sound(layer + "  sync late 0.2\n", "a"), "sync point \"late\" lies past its end"},
+        {"loop shorter than a frame", Sound("  rate 1000\n  loop 0.0001 0.0002\n" + layer, "a"), "loop"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> image;
+        std::string error;
+        EXPECT_FALSE(bkTool_Build(c.text, &image, &error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Synthesis
+
+TEST(BankToolSynthesis, WavesHaveTheirPitchLengthAndLevel)
+{
+    struct Case
+    {
+        const char* wave;
+        int peakLow, peakHigh;  // of amp 0.5
+    };
+    const Case cases[] = {
+        {"sine", 16300, 16400}, {"square", 16383, 16384}, {"saw", 16300, 16384}, {"triangle", 16300, 16384}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.wave);
+        const std::vector<int16_t> s =
+            Render("  rate 48000\n  duration 0.5\n  layer " + std::string(c.wave) + " from=1000 to=1000 amp=0.5\n");
+        ASSERT_EQ(s.size(), 24000u);
+        EXPECT_NEAR(ZeroCrossings(s, 0, s.size()), 1000, 2);
+        EXPECT_GE(Peak(s, 0, s.size()), c.peakLow);
+        EXPECT_LE(Peak(s, 0, s.size()), c.peakHigh);
+    }
+}
+
+TEST(BankToolSynthesis, SweepsEnvelopesRepeatsAndPan)
+{
+    // An exponential sweep from 500 to 2000 Hz: the pitch quadruples from start to end.
+    std::vector<int16_t> s = Render("  rate 48000\n  duration 1\n  layer sine from=500 to=2000\n");
+    const int early = ZeroCrossings(s, 0, 4800), late = ZeroCrossings(s, 43200, 48000);
+    EXPECT_NEAR(double(late) / early, 4.0 * std::pow(4.0, -0.1 / 2) / std::pow(4.0, 0.1 / 2), 0.3);
+
+    // Attack 0.1 s to full, decay 0.1 s to 0.5, release over the last 0.2 s.
+    s = Render("  rate 10000\n  duration 1\n  layer square from=100 amp=1 adsr=0.1,0.1,0.5,0.2\n");
+    EXPECT_NEAR(Peak(s, 495, 505), 16383, 200);   // half-way up the attack
+    EXPECT_NEAR(Peak(s, 990, 1010), 32767, 400);  // the top
+    EXPECT_NEAR(Peak(s, 3000, 7000), 16383, 20);  // sustain
+    EXPECT_NEAR(Peak(s, 8995, 9005), 8192, 200);  // half-way through the release
+    EXPECT_LE(Peak(s, 9990, 10000), 400);
+
+    // Three bursts of 0.1 s every 0.3 s, silence between.
+    s = Render("  rate 10000\n  duration 1\n  layer sine from=500 start=0.1 length=0.1 repeat=3 every=0.3\n");
+    for (int burst = 0; burst < 3; ++burst)
+    {
+        SCOPED_TRACE(burst);
+        const size_t at = 1000 + burst * 3000;
+        EXPECT_GT(Peak(s, at, at + 1000), 30000);
+        EXPECT_EQ(Peak(s, at + 1000, at + 3000), 0);
+    }
+    EXPECT_EQ(Peak(s, 0, 1000), 0);
+
+    // Stereo: hard left leaves the right channel silent; the centre is equal and at full level.
+    for (double pan : {-1.0, 0.0, 1.0})
+    {
+        SCOPED_TRACE(pan);
+        s = Render("  channels 2\n  duration 0.1\n  layer square amp=0.5 pan=" + std::to_string(pan) + "\n");
+        int left = 0, right = 0;
+        for (size_t i = 0; i < s.size(); i += 2)
+            left = std::max(left, std::abs(int(s[i]))), right = std::max(right, std::abs(int(s[i + 1])));
+        EXPECT_NEAR(left, pan < 0 ? 23170 : pan == 0 ? 16384 : 0, 2);
+        EXPECT_NEAR(right, pan > 0 ? 23170 : pan == 0 ? 16384 : 0, 2);
+    }
+}
+
+TEST(BankToolSynthesis, NoiseFilterGainAndClipping)
+{
+    auto roughness = [](const std::vector<int16_t>& s)
+    {
+        double sum = 0.0;
+        for (size_t i = 1; i < s.size(); ++i)
+            sum += std::abs(double(s[i]) - s[i - 1]);
+        return sum / double(s.size());
+    };
+    const std::vector<int16_t> white = Render("  duration 0.5\n  layer noise amp=0.5 seed=9\n");
+    const std::vector<int16_t> dull = Render("  duration 0.5\n  layer noise amp=0.5 seed=9 cutoff=200\n");
+    EXPECT_GT(roughness(white), 20 * roughness(dull));
+    EXPECT_EQ(Render("  duration 0.5\n  layer noise amp=0.5 seed=9\n"), white);
+    EXPECT_NE(Render("  duration 0.5\n  layer noise amp=0.5 seed=10\n"), white);
+
+    // Gain scales the mix; past full scale it clips instead of wrapping round.
+    const std::vector<int16_t> loud = Render("  duration 0.1\n  gain 4\n  layer sine from=100 amp=0.5\n");
+    EXPECT_EQ(Peak(loud, 0, loud.size()), 32767);
+    for (size_t i = 1; i < loud.size(); ++i)
+        ASSERT_LT(std::abs(int(loud[i]) - loud[i - 1]), 20000) << "wrapped at " << i;
+}
+
+TEST(BankToolSynthesis, LoopFadeMakesTheJumpBackContinuous)
+{
+    auto seam = [](const std::vector<int16_t>& s, double* maxStep)
+    {
+        *maxStep = 0.0;
+        for (size_t i = 1; i < s.size(); ++i)
+            *maxStep = std::max(*maxStep, std::abs(double(s[i]) - s[i - 1]));
+        return std::abs(double(s.back()) - s.front());
+    };
+    const std::string noise = "  duration 1\n  rate 8000\n  loop all\n  layer noise amp=2 cutoff=100 seed=4\n";
+    double maxStep = 0.0;
+    EXPECT_GT(seam(Render(noise), &maxStep), 2 * maxStep);  // without the fade: a click
+    EXPECT_LE(seam(Render(noise + "  loopfade 0.2\n"), &maxStep), maxStep);
+}
+
+TEST(BankToolSynthesis, LoopAndSyncTimesBecomeFrames)
+{
+    std::vector<bkSound> sounds;
+    std::string error;
+    ASSERT_TRUE(bkTool_Parse(Sound("  rate 1000\n  duration 1\n  loop 0.25 0.5\n  sync a 0\n  sync b 0.999\n"
+                                   "  layer sine\n") +
+                                 Sound("  rate 1000\n  duration 1\n  loop all\n  layer sine\n", "t"),
+                             &sounds, &error))
+        << error;
+    SNV::BankWriterEntry entry;
+    ASSERT_TRUE(bkTool_Entry(sounds[0], &entry, &error)) << error;
+    EXPECT_EQ(entry.loopStart, 250u);
+    EXPECT_EQ(entry.loopEnd, 499u);
+    ASSERT_EQ(entry.syncPoints.size(), 2u);
+    EXPECT_EQ(entry.syncPoints[0].frame, 0u);
+    EXPECT_EQ(entry.syncPoints[1].name, "b");
+    EXPECT_EQ(entry.syncPoints[1].frame, 999u);
+    ASSERT_TRUE(bkTool_Entry(sounds[1], &entry, &error)) << error;
+    EXPECT_EQ(entry.loopStart, 0u);
+    EXPECT_EQ(entry.loopEnd, 999u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo banks
+
+std::string SourceDir()
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    return source != nullptr ? source : ".";
+}
+
+TEST(BankToolDemoData, EverySourceBuildsTheSameBankTheDataHolds)
+{
+    const std::string folder = SourceDir() + "/data/sound";
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr) << folder;
+    std::vector<std::string> names;
+    while (dirent* item = readdir(dir))
+    {
+        const std::string file = item->d_name;
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".txt") == 0)
+            names.push_back(file.substr(0, file.size() - 4));
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+
+    std::map<std::string, SNV::BankEntry> all;  // every sound of every bank, by name
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> image, again;
+        std::string error;
+        const std::string text = twReadFile(folder + "/" + name + ".txt");
+        ASSERT_TRUE(bkTool_Build(text, &image, &error)) << error;
+        ASSERT_TRUE(bkTool_Build(text, &again, &error)) << error;
+        EXPECT_EQ(image, again);  // the data build gives the same bytes every time
+
+        // The bank the data build packed as "sounds/<name>.fsb.w32.chunk" is this one.
+        const std::string packed = twReadFile(twBinaryDir() + "/data/stage/sounds/" + name + ".fsb.w32");
+        EXPECT_TRUE(packed == std::string(image.begin(), image.end()));
+
+        SNV::Bank bank;
+        ASSERT_TRUE(bank.Open(image.data(), image.size(), &error)) << error;
+        for (size_t i = 0; i < bank.Count(); ++i)
+        {
+            const SNV::BankEntry& e = bank.Entry(i);
+            SNV::BankDecoder decoder;
+            ASSERT_TRUE(decoder.Open(bank, i, &error)) << error;
+            std::vector<int16_t> buffer(size_t(e.frames) * e.channels);
+            EXPECT_EQ(decoder.Read(buffer.data(), e.frames), e.frames) << e.name;
+            EXPECT_FALSE(decoder.Failed()) << decoder.Error();
+            EXPECT_GT(Peak(buffer, 0, buffer.size()), 3000) << e.name << " is nearly silent";
+            EXPECT_TRUE(all.emplace(e.name, e).second) << e.name << " is in two banks";
+        }
+    }
+
+    // What the later sound work plays: clicks, an engine loop, a gun burst with a sync point per
+    // round, an explosion, a wind loop and a streamed music loop with a sync point per bar.
+    for (const char* needed : {"ui_click", "engine_loop", "gun_burst", "explosion", "wind_loop", "music_loop"})
+        EXPECT_TRUE(all.count(needed)) << needed;
+    for (const char* looped : {"engine_loop", "wind_loop", "music_loop"})
+        EXPECT_GT(all[looped].loopEnd, 0u) << looped;
+    EXPECT_EQ(all["gun_burst"].syncPoints.size(), 6u);
+    EXPECT_EQ(all["music_loop"].syncPoints.size(), 4u);
+    EXPECT_EQ(all["music_loop"].format, SNV::BankFormat::Vorbis);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+TEST(BankToolCommands, BuildAndInfoReportFailuresInTheirExitCode)
+{
+    twScopedTempDir dir;
+    auto run = [](std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "twbank");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        return bkTool_Main(int(argv.size()), argv.data());
+    };
+    auto write = [](const std::string& path, const std::string& text)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    };
+    write("good.txt", Sound("  duration 0.1\n  format vorbis\n  layer sine\n"));
+    write("bad.txt", Sound("  duration 0.1\n"));
+    write("junk.fsb", "TWSB and then nothing");
+
+    EXPECT_EQ(run({"build", "good.txt", "good.fsb"}), 0);
+    EXPECT_EQ(run({"info", "good.fsb"}), 0);
+    EXPECT_EQ(run({"build", "bad.txt", "bad.fsb"}), 1);
+    EXPECT_TRUE(twReadFile("bad.fsb").empty());
+    EXPECT_EQ(run({"build", "missing.txt", "x.fsb"}), 1);
+    EXPECT_EQ(run({"build", "good.txt", "no/such/folder/x.fsb"}), 1);
+    EXPECT_EQ(run({"info", "junk.fsb"}), 1);
+    EXPECT_EQ(run({"info", "missing.fsb"}), 1);
+    EXPECT_EQ(run({"convert"}), 2);
+}
+
+}  // namespace
