@@ -3,12 +3,12 @@
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelGeometry.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
 
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Memory/MEM_PoolTable.h"
@@ -22,11 +22,6 @@ pmModelStreamType s_modelTypes[pmModelStream_MaxTypes];
 bool s_modelTypesReady = false;
 pmModelStream* s_modelBound[pmModelStream_BindSlots];
 uint16_t s_modelCurrentNodex = pmModel_NoNodex;
-// Models whose record this module allocated, models living in a caller's buffer, and stream
-// arrays allocated here (a loaded model's first array lies inside its hunk).
-std::unordered_set<const pmModel*> s_modelsCreated;
-std::unordered_set<const pmModel*> s_modelsInPlace;
-std::unordered_set<const void*> s_modelArraysOwned;
 
 int32_t s_nullNodexCount, s_nullItemCount, s_nullDataCount, s_nullByIndex, s_badByIndex, s_nullClone;
 int32_t s_nullGetOfType, s_nullNextOfTypeModel, s_nullNextOfTypeStream, s_nullFirst, s_nullNextModel,
@@ -64,44 +59,45 @@ pmModelStream* pmModelAllocateStream(uint8_t type, uint32_t length)
     return stream;
 }
 
-// Replaces the model's stream array with one of count entries taken from streams.
-bool pmModelSetStreams(pmModel* model, const std::vector<pmModelStream*>& streams)
+// The slots a model record was allocated with (they follow the record).
+pmModelStream** pmModelInlineSlots(pmModel* model) { return reinterpret_cast<pmModelStream**>(model + 1); }
+
+// A model record with room for count slots behind it.
+pmModel* pmModelAllocate(uint32_t count)
 {
-    crRelPtr<pmModelStream>* array = nullptr;
+    pmModel* model = static_cast<pmModel*>(mem_AllocateAligned(sizeof(pmModel) + sizeof(pmModelStream*) * count, 16));
+    model->m_streams = count > 0 ? pmModelInlineSlots(model) : nullptr;
+    model->m_streamCount = count;
+    model->m_ownsImage = false;
+    model->m_image = nullptr;
+    return model;
+}
+
+void pmModelFreeSlots(pmModel* model)
+{
+    if (model->m_streams != nullptr && model->m_streams != pmModelInlineSlots(model))
+        mem_Free(model->m_streams);
+}
+
+// Replaces the model's stream slots with the given list.
+void pmModelSetStreams(pmModel* model, const std::vector<pmModelStream*>& streams)
+{
+    pmModelStream** slots = nullptr;
     if (!streams.empty())
     {
-        array = static_cast<crRelPtr<pmModelStream>*>(mem_AllocateAligned(streams.size() * 4, 4));
-        for (size_t i = 0; i < streams.size(); ++i)
-        {
-            new (&array[i]) crRelPtr<pmModelStream>();
-            if (!array[i].Set(streams[i]))
-            {
-                crLog_Error("pmModel: a stream lies beyond the reach of the model's stream array");
-                mem_Free(array);
-                return false;
-            }
-        }
+        slots = static_cast<pmModelStream**>(mem_Allocate(sizeof(pmModelStream*) * streams.size()));
+        std::copy(streams.begin(), streams.end(), slots);
     }
-    const void* old = model->m_streams.Get();
-    if (!model->m_streams.Set(array))
-    {
-        crLog_Error("pmModel: the stream array lies beyond the reach of the model record");
-        mem_Free(array);
-        return false;
-    }
+    pmModelFreeSlots(model);
+    model->m_streams = slots;
     model->m_streamCount = uint32_t(streams.size());
-    if (old != nullptr && s_modelArraysOwned.erase(old) > 0)
-        mem_Free(const_cast<void*>(old));
-    if (array != nullptr)
-        s_modelArraysOwned.insert(array);
-    return true;
 }
 
 std::vector<pmModelStream*> pmModelStreamList(const pmModel* model)
 {
     std::vector<pmModelStream*> list;
     for (uint32_t i = 0; i < model->m_streamCount; ++i)
-        list.push_back(model->m_streams[i].Get());
+        list.push_back(model->m_streams[i]);
     return list;
 }
 
@@ -188,9 +184,9 @@ bool pmModelCheckStream(const pmModelStream* stream, uint32_t room)
 // The relocated image of imageSize bytes holds a model whose array and streams all lie inside.
 bool pmModelCheckImage(const uint8_t* image, uint32_t imageSize)
 {
-    if (imageSize < sizeof(pmModel))
+    if (imageSize < sizeof(pmModelImage))
         return false;
-    const pmModel* model = reinterpret_cast<const pmModel*>(image);
+    const pmModelImage* model = reinterpret_cast<const pmModelImage*>(image);
     const uint8_t* end = image + imageSize;
     const uint8_t* array = reinterpret_cast<const uint8_t*>(model->m_streams.Get());
     if (model->m_streamCount == 0)
@@ -198,6 +194,9 @@ bool pmModelCheckImage(const uint8_t* image, uint32_t imageSize)
     if (array == nullptr || array < image || array > end || size_t(end - array) / 4 < model->m_streamCount ||
         (array - image) % 4 != 0)
         return false;
+    // Record, array and stream blocks may not overlap: resolve writes into the streams.
+    std::vector<std::pair<const uint8_t*, const uint8_t*>> blocks = {{image, image + sizeof(pmModelImage)},
+                                                                     {array, array + 4 * size_t(model->m_streamCount)}};
     for (uint32_t i = 0; i < model->m_streamCount; ++i)
     {
         const uint8_t* stream = reinterpret_cast<const uint8_t*>(model->m_streams[i].Get());
@@ -209,6 +208,27 @@ bool pmModelCheckImage(const uint8_t* image, uint32_t imageSize)
         if (reinterpret_cast<uintptr_t>(stream) % std::max<uint32_t>(pmModelStream_GetTypeAlignment(header->m_type), 4) != 0)
             return false;
         if (!pmModelCheckStream(header, uint32_t(end - stream)))
+            return false;
+        blocks.push_back({stream, stream + pmModelStream_HeaderSize + header->m_length});
+    }
+    std::sort(blocks.begin(), blocks.end());
+    for (size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i].first < blocks[i - 1].second)
+            return false;
+    // Set-node commands name nodes of the model.
+    uint32_t nodes = 0;
+    for (uint32_t i = 0; i < model->m_streamCount; ++i)
+    {
+        const pmModelStream* stream = model->m_streams[i].Get();
+        if (stream->m_layout != 0)
+            nodes = std::max(nodes, stream->m_nodexCount);
+        if (stream->m_type == pmModelStreamType_Geometry)
+            nodes = std::max(nodes, pmModelGeometryStream_GetNodexCount(stream));
+    }
+    for (uint32_t i = 0; i < model->m_streamCount; ++i)
+    {
+        const pmModelStream* stream = model->m_streams[i].Get();
+        if (stream->m_type == pmModelStreamType_Command && !pmModelCommandStream_CheckNodes(stream, nodes))
             return false;
     }
     return true;
@@ -250,7 +270,13 @@ pmModel* pmModelLoadBytes(uint8_t* bytes, size_t size, bool inPlace)
         }
         return nullptr;
     }
-    return reinterpret_cast<pmModel*>(image);
+    const pmModelImage* stored = reinterpret_cast<const pmModelImage*>(image);
+    pmModel* model = pmModelAllocate(stored->m_streamCount);
+    for (uint32_t i = 0; i < stored->m_streamCount; ++i)
+        model->m_streams[i] = stored->m_streams[i].Get();
+    model->m_ownsImage = !inPlace;
+    model->m_image = image;
+    return model;
 }
 
 // ---------------------------------------------------------------------------
@@ -297,30 +323,53 @@ void pmModelRegisterStreamSwaps(sfHunk* hunk, const void* key, pmModelStream* st
         type->m_swapPayload(hunk, key, pmModelStream_GetPayload(stream), pmModelStream_GetPayloadSize(stream));
 }
 
-bool pmModelBuildHunk(const pmModel* model, int32_t target, sfHunk* hunk)
+// The stored record and stream array a hunk is written from; they live as long as the hunk.
+struct pmModelSaveRecord
+{
+    pmModelImage record{};
+    std::vector<uint32_t> array;
+    // Copies of the streams without what resolve filled in.
+    std::vector<pmModelStream*> copies;
+    ~pmModelSaveRecord()
+    {
+        for (pmModelStream* copy : copies)
+            mem_Free(copy);
+    }
+};
+
+bool pmModelBuildHunk(const pmModel* model, int32_t target, sfHunk* hunk, pmModelSaveRecord* saved)
 {
     hunk->SetByteOrderMode(target == 1 ? 0 : 1);
-    const void* recordKey = hunk->RegisterBlock(model, sizeof(pmModel));
+    const uint32_t count = model->m_streamCount;
+    saved->record.m_streamCount = count;
+    saved->array.assign(count, 0);
+    const void* recordKey = hunk->RegisterBlock(&saved->record, sizeof(pmModelImage));
     if (recordKey == nullptr)
         return false;
-    crRelPtr<pmModelStream>* array = model->m_streams.Get();
-    const uint32_t count = model->m_streamCount;
     if (count > 0)
     {
-        const void* arrayKey = hunk->RegisterBlock(array, count * 4);
-        hunk->RegisterPointer(&model->m_streams, array, recordKey);
+        const void* arrayKey = hunk->RegisterBlock(saved->array.data(), count * 4);
+        hunk->RegisterPointer(&saved->record.m_streams, saved->array.data(), recordKey);
         for (uint32_t i = 0; i < count; ++i)
         {
-            pmModelStream* stream = array[i].Get();
-            hunk->PushAlignment(std::max<uint32_t>(pmModelStream_GetTypeAlignment(stream->m_type), 4));
-            hunk->RegisterPointer(&array[i], stream, arrayKey);
-            const void* key = hunk->RegisterBlock(stream, pmModelStream_HeaderSize + stream->m_length);
+            const pmModelStream* original = model->m_streams[i];
+            const uint32_t alignment = std::max<uint32_t>(pmModelStream_GetTypeAlignment(original->m_type), 4);
+            const uint32_t size = pmModelStream_HeaderSize + original->m_length;
+            pmModelStream* stream = static_cast<pmModelStream*>(mem_AllocateAligned(size, alignment));
+            std::memcpy(stream, original, size);
+            saved->copies.push_back(stream);
+            const pmModelStreamType* type = pmModelFindType(stream->m_type);
+            if (type != nullptr && type->m_clearResolved != nullptr)
+                type->m_clearResolved(stream);
+            hunk->PushAlignment(alignment);
+            hunk->RegisterPointer(&saved->array[i], stream, arrayKey);
+            const void* key = hunk->RegisterBlock(stream, size);
             if (key != nullptr)
                 pmModelRegisterStreamSwaps(hunk, key, stream);
             hunk->PopAlignment();
         }
     }
-    hunk->RegisterEndianSwap(4, &model->m_streamCount, 1, recordKey);
+    hunk->RegisterEndianSwap(4, &saved->record.m_streamCount, 1, recordKey);
     return true;
 }
 }  // namespace
@@ -331,7 +380,7 @@ bool pmModelBuildHunk(const pmModel* model, int32_t target, sfHunk* hunk)
 void pmModelStream_ResetTypes()
 {
     for (pmModelStreamType& record : s_modelTypes)
-        record = pmModelStreamType{pmModelStream_FreeType, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        record = pmModelStreamType{pmModelStream_FreeType, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     s_modelTypesReady = true;
 }
 
@@ -347,7 +396,7 @@ void pmModelStream_RegisterType(uint8_t type, pmModelStreamFunc resolve, pmModel
     {
         if (record.m_type != pmModelStream_FreeType)
             continue;
-        record = pmModelStreamType{type, resolve, release, swapItem, swapPayload, getVersion, getAlignment, nullptr};
+        record = pmModelStreamType{type, resolve, release, swapItem, swapPayload, getVersion, getAlignment, nullptr, nullptr};
         return;
     }
     crLog_Fatal(" failed to register callbacks for model stream! ");
@@ -358,8 +407,7 @@ void pmModelStream_RegisterTypes()
     pmModelCommandStream_RegisterType();
     pmModelNodeStreams_RegisterTypes();
     pmModelGeometryStream_RegisterType();
-    pmModelStream_RegisterType(pmModelStreamType_RenderStates, nullptr, nullptr, nullptr, nullptr,
-                               [] { return int32_t(2); }, nullptr);
+    pmModelRenderStateStream_RegisterType();
     pmModelStream_RegisterType(pmModelStreamType_Edge, nullptr, nullptr, nullptr, nullptr, [] { return int32_t(1); },
                                nullptr);
 }
@@ -369,6 +417,13 @@ void pmModelStream_SetTypeCheck(uint8_t type, pmModelStreamCheckFunc check)
     pmModelStreamType* record = const_cast<pmModelStreamType*>(pmModelFindType(type));
     if (record != nullptr)
         record->m_check = check;
+}
+
+void pmModelStream_SetTypeClearResolved(uint8_t type, pmModelStreamClearFunc clear)
+{
+    pmModelStreamType* record = const_cast<pmModelStreamType*>(pmModelFindType(type));
+    if (record != nullptr)
+        record->m_clearResolved = clear;
 }
 
 void pmModelStream_Resolve(pmModelStream* stream)
@@ -460,6 +515,54 @@ pmModelStream* pmModelStream_CreateOffsetTable(uint8_t type, const void* const* 
         std::memcpy(base + sizeTable + 4 * item++, &size, 4);
         std::memcpy(base + at, items[n], sizes[n]);
         at += size;
+    }
+    return stream;
+}
+
+pmModelStream* pmModelStream_CreateOffsetLists(uint8_t type, const void* const* items, const uint32_t* sizes,
+                                               uint32_t itemCount, const uint32_t* nodeItemCounts, uint32_t nodeCount)
+{
+    const uint32_t alignment = std::max<uint32_t>(pmModelStream_GetTypeAlignment(type), 4);
+    // Size table, node table, the lists, then the items.
+    const uint32_t sizeTable = pmModelStream_HeaderSize;
+    const uint32_t nodeTable = sizeTable + 4 * itemCount;
+    uint32_t lists = nodeTable + 4 * nodeCount;
+    uint32_t listBytes = 0;
+    for (uint32_t n = 0; n < nodeCount; ++n)
+        listBytes += nodeItemCounts[n] > 0 ? 4 + 4 * nodeItemCounts[n] : 0;
+    const uint32_t first = pmModelRoundUp(lists + listBytes, alignment);
+    uint32_t itemBytes = 0;
+    for (uint32_t i = 0; i < itemCount; ++i)
+        itemBytes += pmModelRoundUp(sizes[i], alignment);
+    pmModelStream* stream = pmModelAllocateStream(type, first + itemBytes - pmModelStream_HeaderSize);
+    stream->m_layout = pmModelStreamLayout_OffsetLists;
+    stream->m_nodexCount = nodeCount;
+    stream->m_nodeTableOffset = nodeTable;
+    stream->m_itemCount = itemCount;
+    stream->m_sizeTableOffset = sizeTable;
+    stream->m_firstItemOffset = first;
+    uint8_t* base = reinterpret_cast<uint8_t*>(stream);
+    std::vector<uint32_t> itemOffsets(itemCount);
+    uint32_t at = first;
+    for (uint32_t i = 0; i < itemCount; ++i)
+    {
+        const uint32_t size = pmModelRoundUp(sizes[i], alignment);
+        itemOffsets[i] = at;
+        std::memcpy(base + sizeTable + 4 * i, &size, 4);
+        std::memcpy(base + at, items[i], sizes[i]);
+        at += size;
+    }
+    uint32_t item = 0;
+    for (uint32_t n = 0; n < nodeCount; ++n)
+    {
+        const uint32_t count = nodeItemCounts[n];
+        if (count == 0)
+            continue;
+        std::memcpy(base + nodeTable + 4 * n, &lists, 4);
+        std::memcpy(base + lists, &count, 4);
+        for (uint32_t i = 0; i < count && item < itemCount; ++i, ++item)
+            std::memcpy(base + lists + 4 + 4 * i, &itemOffsets[item], 4);
+        lists += 4 + 4 * count;
     }
     return stream;
 }
@@ -620,14 +723,7 @@ pmModelStream* pmModelStream_GetBound(uint8_t type)
 // ---------------------------------------------------------------------------
 // Models
 
-pmModel* pmModel_Create()
-{
-    pmModel* model = static_cast<pmModel*>(mem_AllocateAligned(sizeof(pmModel), 16));
-    new (model) pmModel();
-    model->m_streamCount = 0;
-    s_modelsCreated.insert(model);
-    return model;
-}
+pmModel* pmModel_Create() { return pmModelAllocate(0); }
 
 uint32_t pmModel_GetStreamCount(const pmModel* model) { return model != nullptr ? model->m_streamCount : 0; }
 
@@ -640,7 +736,7 @@ pmModelStream* pmModel_GetStreamOfType(const pmModel* model, uint8_t type)
     }
     for (uint32_t i = 0; i < model->m_streamCount; ++i)
         if (model->m_streams[i]->m_type == type)
-            return model->m_streams[i].Get();
+            return model->m_streams[i];
     return nullptr;
 }
 
@@ -659,7 +755,7 @@ pmModelStream* pmModel_GetNextStreamOfType(const pmModel* model, const pmModelSt
     bool after = false;
     for (uint32_t i = 0; i < model->m_streamCount; ++i)
     {
-        pmModelStream* s = model->m_streams[i].Get();
+        pmModelStream* s = model->m_streams[i];
         if (after && s->m_type == stream->m_type)
             return s;
         after = after || s == stream;
@@ -674,7 +770,7 @@ pmModelStream* pmModel_GetFirstStream(const pmModel* model)
         crLog_WarningRepeated(++s_nullFirst, "pmModel_GetFirstStream() was called with a NULL model. Returning NULL.");
         return nullptr;
     }
-    return model->m_streamCount > 0 ? model->m_streams[0].Get() : nullptr;
+    return model->m_streamCount > 0 ? model->m_streams[0] : nullptr;
 }
 
 pmModelStream* pmModel_GetNextStream(const pmModel* model, const pmModelStream* stream)
@@ -690,8 +786,8 @@ pmModelStream* pmModel_GetNextStream(const pmModel* model, const pmModelStream* 
         return nullptr;
     }
     for (uint32_t i = 0; i + 1 < model->m_streamCount; ++i)
-        if (model->m_streams[i].Get() == stream)
-            return model->m_streams[i + 1].Get();
+        if (model->m_streams[i] == stream)
+            return model->m_streams[i + 1];
     return nullptr;
 }
 
@@ -731,8 +827,7 @@ void pmModel_RemoveStream(pmModel* model, pmModelStream* stream)
     if (found == list.end())
         return;
     list.erase(found);
-    if (!pmModelSetStreams(model, list))
-        return;
+    pmModelSetStreams(model, list);
     for (pmModelStream* other : list)
         if (other->m_type == stream->m_type && other->m_index != 0xFFFFFFFFu && stream->m_index != 0xFFFFFFFFu &&
             other->m_index > stream->m_index)
@@ -745,7 +840,7 @@ void pmModel_BindStreams(const pmModel* model)
     if (model == nullptr)
         return;
     for (uint32_t i = 0; i < model->m_streamCount; ++i)
-        pmModelStream_Bind(model->m_streams[i].Get());
+        pmModelStream_Bind(model->m_streams[i]);
 }
 
 bool pmModel_Resolve(pmModel* model)
@@ -756,7 +851,7 @@ bool pmModel_Resolve(pmModel* model)
         return true;
     }
     for (uint32_t i = 0; i < model->m_streamCount; ++i)
-        pmModelStream_Resolve(model->m_streams[i].Get());
+        pmModelStream_Resolve(model->m_streams[i]);
     return true;
 }
 
@@ -765,7 +860,7 @@ void pmModel_ReleaseStreams(pmModel* model)
     if (model == nullptr)
         return;
     for (uint32_t i = 0; i < model->m_streamCount; ++i)
-        pmModelStream_Release(model->m_streams[i].Get());
+        pmModelStream_Release(model->m_streams[i]);
 }
 
 void pmModel_Destroy(pmModel* model)
@@ -773,15 +868,10 @@ void pmModel_Destroy(pmModel* model)
     if (model == nullptr)
         return;
     pmModel_ReleaseStreams(model);
-    const void* array = model->m_streams.Get();
-    if (array != nullptr && s_modelArraysOwned.erase(array) > 0)
-        mem_Free(const_cast<void*>(array));
-    if (s_modelsInPlace.erase(model) > 0)
-        return;
-    if (s_modelsCreated.erase(model) > 0)
-        mem_Free(model);
-    else
-        sfHunk_Free(model);
+    pmModelFreeSlots(model);
+    if (model->m_ownsImage)
+        sfHunk_Free(model->m_image);
+    mem_Free(model);
 }
 
 pmModel* pmModel_LoadUnresolved(const char* name, bool appendExtension)
@@ -819,7 +909,6 @@ pmModel* pmModel_LoadUnresolvedFromMemory(void* image, size_t size)
         crLog_Warning("Unable to load model '%s'\n", "MEMORY READ");
         return nullptr;
     }
-    s_modelsInPlace.insert(model);
     return model;
 }
 
@@ -840,7 +929,8 @@ bool pmModel_Save(const pmModel* model, const char* path, int32_t target)
     if (model == nullptr || path == nullptr)
         return false;
     sfHunk hunk;
-    return pmModelBuildHunk(model, target, &hunk) && hunk.Save(path, pmModel_Version);
+    pmModelSaveRecord saved;
+    return pmModelBuildHunk(model, target, &hunk, &saved) && hunk.Save(path, pmModel_Version);
 }
 
 uint8_t* pmModel_SaveToMemory(const pmModel* model, int32_t target, uint32_t* size)
@@ -849,7 +939,8 @@ uint8_t* pmModel_SaveToMemory(const pmModel* model, int32_t target, uint32_t* si
     if (model == nullptr)
         return nullptr;
     sfHunk hunk;
-    if (!pmModelBuildHunk(model, target, &hunk))
+    pmModelSaveRecord saved;
+    if (!pmModelBuildHunk(model, target, &hunk, &saved))
         return nullptr;
     return hunk.SaveToMemory(size, pmModel_Version);
 }

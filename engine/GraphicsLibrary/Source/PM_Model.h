@@ -56,12 +56,25 @@ struct pmModelStream
 };
 static_assert(sizeof(pmModelStream) == pmModelStream_HeaderSize, "stream header is 48 bytes");
 
-struct pmModel
+// The first object of a ".msf" image: the stored model record, whose words the hunk loader
+// turns into self-relative offsets.
+struct pmModelImage
 {
     crRelPtr<crRelPtr<pmModelStream>> m_streams;
     uint32_t m_streamCount;
 };
-static_assert(sizeof(pmModel) == 8, "model record is two 32-bit words");
+static_assert(sizeof(pmModelImage) == 8, "stored model record is two 32-bit words");
+
+// A model in memory, loaded or built at run time alike: its streams in pointer-sized slots
+// (streams may lie anywhere: in the loaded image or in separate blocks), and the image it
+// was loaded from.
+struct pmModel
+{
+    pmModelStream** m_streams;
+    uint32_t m_streamCount;
+    bool m_ownsImage;   // the image is a hunk block this model frees
+    void* m_image;      // null for a model built at run time
+};
 
 // Byte-swap registration for saving in the other byte order: the hunk, the key of the
 // stream's block, the data and its size.
@@ -72,6 +85,8 @@ typedef uint32_t (*pmModelStreamAlignmentFunc)();
 // Load-time check of a stream block of blockSize bytes read from a file: true when every
 // offset, count and item of the type's data lies inside the block.
 typedef bool (*pmModelStreamCheckFunc)(const pmModelStream* stream, uint32_t blockSize);
+// Clears what resolve filled into a stream (handles), on the copy that a save writes.
+typedef void (*pmModelStreamClearFunc)(pmModelStream* stream);
 
 struct pmModelStreamType
 {
@@ -83,6 +98,7 @@ struct pmModelStreamType
     pmModelStreamVersionFunc m_getVersion;
     pmModelStreamAlignmentFunc m_getAlignment;
     pmModelStreamCheckFunc m_check;
+    pmModelStreamClearFunc m_clearResolved;
 };
 
 // Registry
@@ -91,6 +107,7 @@ void pmModelStream_RegisterType(uint8_t type, pmModelStreamFunc resolve, pmModel
                                 pmModelStreamVersionFunc getVersion, pmModelStreamAlignmentFunc getAlignment);
 // Sets the load-time check of a registered type.
 void pmModelStream_SetTypeCheck(uint8_t type, pmModelStreamCheckFunc check);
+void pmModelStream_SetTypeClearResolved(uint8_t type, pmModelStreamClearFunc clear);
 void pmModelStream_RegisterTypes();
 void pmModelStream_Resolve(pmModelStream* stream);
 void pmModelStream_Release(pmModelStream* stream);
@@ -126,6 +143,11 @@ pmModelStream* pmModelStream_CreateFixedStride(uint8_t type, const void* items, 
 pmModelStream* pmModelStream_CreateOffsetTable(uint8_t type, const void* const* items, const uint32_t* sizes,
                                                uint32_t nodeCount);
 
+// Builds a stream whose node table points at per-node lists of items: items (itemCount, in
+// node order, sizes bytes each) are shared out to the nodes by nodeItemCounts.
+pmModelStream* pmModelStream_CreateOffsetLists(uint8_t type, const void* const* items, const uint32_t* sizes,
+                                               uint32_t itemCount, const uint32_t* nodeItemCounts, uint32_t nodeCount);
+
 // Models
 pmModel* pmModel_Create();
 pmModelStream* pmModel_GetStreamOfType(const pmModel* model, uint8_t type);
@@ -141,8 +163,8 @@ void pmModel_ReleaseStreams(pmModel* model);
 void pmModel_Destroy(pmModel* model);
 pmModel* pmModel_LoadUnresolved(const char* name, bool appendExtension);
 pmModel* pmModel_Load(const char* name, bool appendExtension);
-// Relocates the hunk file bytes at image (size bytes) in place; the model lives in the
-// caller's buffer, 32 bytes after its start.
+// Relocates the hunk file bytes at image (size bytes) in place: the streams stay in the
+// caller's buffer, 32 bytes after its start; pmModel_Destroy frees only the model's record.
 pmModel* pmModel_LoadFromMemory(void* image, size_t size);
 // The same without resolving.
 pmModel* pmModel_LoadUnresolvedFromMemory(void* image, size_t size);

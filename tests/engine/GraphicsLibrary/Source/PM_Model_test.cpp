@@ -2,6 +2,8 @@
 // load-time checks of malformed files.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -274,7 +276,9 @@ TEST_F(pmModelTest, SaveThenLoadGivesEqualStreams)
     EXPECT_EQ(bytes.Word(8), pmModel_Version);
     pmModel* loaded = pmModel_LoadFromMemory(bytes.data, bytes.size);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(loaded), bytes.data + 32);
+    // The streams stay in the caller's buffer.
+    const uint8_t* first = reinterpret_cast<const uint8_t*>(pmModel_GetFirstStream(loaded));
+    EXPECT_TRUE(first > bytes.data + 32 && first < bytes.data + bytes.size);
     ASSERT_EQ(pmModel_GetStreamCount(loaded), m.streams.size());
     uint32_t i = 0;
     for (pmModelStream* s = pmModel_GetFirstStream(loaded); s != nullptr; s = pmModel_GetNextStream(loaded, s), ++i)
@@ -393,6 +397,8 @@ TEST_F(pmModelTest, MalformedFilesAreRefusedWithoutHarm)
         {"payload offset beyond the block", at(pmModelStreamType_Command) + 44, 4096},
         {"keyed entry count too large", at(pmModelStreamType_KeyedLists) + 48 + 4, 1000},
         {"keyed value count too large", at(pmModelStreamType_KeyedLists) + 48 + 16 + 4, 1000},
+        {"two entries naming one stream", array + 4, good.Word(array)},
+        {"set-node beyond the nodes", at(pmModelStreamType_Command) + 48 + 4, 0x02000003u},
     };
     for (const auto& c : cases)
     {
@@ -537,4 +543,75 @@ TEST_F(pmModelTest, LocatorPayloadLayout)
     EXPECT_EQ(pmModel_LoadFromMemory(bad.data, bad.size), nullptr);
     pmModel_Destroy(model);
     pmModelStream_Destroy(stream);
+}
+
+// Streams whose blocks lie further apart than a 32-bit offset reaches: a model built or
+// changed at run time keeps every one of them, binds them, and saves them.
+TEST_F(pmModelTest, StreamsFarApartInMemoryAllSurvive)
+{
+    // Two usable pages at the ends of a 6 GiB reservation: any slot array lies more than
+    // 2 GiB from one of them.
+    const size_t span = size_t(6) << 30;
+    const size_t page = 4096;
+    uint8_t* region = static_cast<uint8_t*>(
+        mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    ASSERT_NE(region, MAP_FAILED);
+    uint8_t* low = region;
+    uint8_t* high = region + span - page;
+    ASSERT_EQ(mprotect(low, page, PROT_READ | PROT_WRITE), 0);
+    ASSERT_EQ(mprotect(high, page, PROT_READ | PROT_WRITE), 0);
+
+    pmTestModel m;
+    pmModelStream* transforms = m.streams[0];
+    const uint32_t flags = 1;
+    pmModelStream* created = pmModelStream_CreateFixedStride(pmModelStreamType_NodeFlags, &flags, 1, 4);
+    std::memcpy(low, created, pmModelStream_HeaderSize + created->m_length);
+    std::memcpy(high, transforms, pmModelStream_HeaderSize + transforms->m_length);
+    pmModelStream* nearStream = reinterpret_cast<pmModelStream*>(low);
+    pmModelStream* farStream = reinterpret_cast<pmModelStream*>(high);
+
+    // A large block between the model's own allocations as well.
+    void* between = mem_Allocate(size_t(64) << 20);
+    pmModel* model = pmModel_Create();
+    for (pmModelStream* stream : m.streams)
+        pmModel_AddStream(model, stream);
+    pmModel_AddStream(model, nearStream);
+    pmModel_AddStream(model, farStream);
+    mem_Free(between);
+
+    std::vector<pmModelStream*> expected = m.streams;
+    expected.push_back(nearStream);
+    expected.push_back(farStream);
+    ASSERT_EQ(pmModel_GetStreamCount(model), expected.size());
+    size_t i = 0;
+    for (pmModelStream* s = pmModel_GetFirstStream(model); s != nullptr; s = pmModel_GetNextStream(model, s), ++i)
+        ASSERT_EQ(s, expected[i]) << "stream " << i;
+    EXPECT_EQ(i, expected.size());
+    EXPECT_EQ(pmModel_GetNextStreamOfType(model, transforms), farStream);
+    pmModel_BindStreams(model);
+    EXPECT_EQ(pmModelStream_GetBound(pmModelStreamType_Transforms), farStream);
+    EXPECT_EQ(pmModel_GetBoundNodeFlagsStream(), nearStream);
+
+    // Removing one keeps the rest; saving and loading keeps every stream's bytes.
+    pmModel_RemoveStream(model, m.streams[1]);
+    expected.erase(expected.begin() + 1);
+    pmTestBytes bytes(model);
+    pmModel* loaded = pmModel_LoadUnresolvedFromMemory(bytes.data, bytes.size);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(pmModel_GetStreamCount(loaded), expected.size());
+    i = 0;
+    for (pmModelStream* s = pmModel_GetFirstStream(loaded); s != nullptr; s = pmModel_GetNextStream(loaded, s), ++i)
+        EXPECT_TRUE(pmTestSameStream(s, expected[i])) << "stream " << i;
+
+    // A loaded model takes a far stream too.
+    pmModel_AddStream(loaded, farStream);
+    EXPECT_EQ(pmModel_GetStreamCount(loaded), expected.size() + 1);
+    EXPECT_EQ(pmModel_GetStreamOfType(loaded, pmModelStreamType_Transforms), pmModel_GetFirstStream(loaded));
+    EXPECT_EQ(pmModel_GetNextStreamOfType(loaded, pmModel_GetNextStreamOfType(loaded, pmModel_GetFirstStream(loaded))),
+              farStream);
+    pmModel_BindStreams(nullptr);
+    pmModel_Destroy(loaded);
+    pmModel_Destroy(model);
+    pmModelStream_Destroy(created);
+    munmap(region, span);
 }
