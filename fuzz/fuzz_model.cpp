@@ -7,6 +7,7 @@
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelGeometry.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
 #include "Tracing/CR_Log.h"
 
 #include <cstdint>
@@ -77,6 +78,20 @@ void Walk(pmModelStream* stream)
         for (uint32_t n = 0; n < pmModelGeometryStream_GetNodexCount(stream) && n < 0xFFFF; ++n)
             if (const uint32_t* lists = pmModelGeometryStream_GetNodeLists(stream, uint16_t(n)))
                 Touch(lists, 4 + 4 * size_t(lists[0]));
+        break;
+    case pmModelStreamType_RenderStates:
+        for (uint32_t i = 0; i < pmModelStream_GetStreamNodexDataCount(stream) && stream->m_layout != 0; ++i)
+        {
+            pmModelRenderState* material = pmModelRenderStateStream_GetNodexDataByIndex(stream, i);
+            s_fuzzSink = s_fuzzSink + pmModelRenderState_GetSize(material);
+            pmModelRenderStateSetting* setting = pmModelRenderState_GetSetting(material, 0);
+            for (uint32_t k = 0; k < material->m_settingCount; ++k, setting = pmModelRenderStateSetting_GetNext(setting))
+            {
+                Touch(pmModelRenderStateSetting_GetValue(setting), setting->m_size);
+                if (const char* name = pmModelRenderStateSetting_GetTextureName(setting))
+                    s_fuzzSink = s_fuzzSink + uint32_t(std::strlen(name));
+            }
+        }
         break;
     case pmModelStreamType_Command:
     {

@@ -5,6 +5,7 @@
 #include "PM_Draw.h"
 #include "PM_ModelGeometry.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
 #include "PM_VertexBuffer.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
@@ -24,7 +25,6 @@ pmModelCommandHandler s_commandHandlers[pmModelCommand_HandlerCount] = {
     pmModelGeometryStream_DrawNodex,
 };
 pmModelMaterialHook s_commandHook = pmModelCommandStream_DefaultMaterialHook;
-pmModelMaterialBinder s_commandBinder = nullptr;
 void* s_commandMaterials[g_pmBindRenderStateMax];
 uint32_t s_commandMaterialCount = 0;
 
@@ -38,7 +38,7 @@ const maMatrix4x4* pmCommandNodeMatrix()
 }
 
 // Load-time check: every command with its operands inside the payload, up to an end word.
-// Node numbers need no check here: every per-node lookup checks the node against its stream.
+// Node numbers are checked against the whole model (pmModelCommandStream_CheckNodes).
 bool pmCommandCheck(const pmModelStream* stream, uint32_t)
 {
     const uint32_t* words = static_cast<const uint32_t*>(pmModelStream_GetPayload(stream));
@@ -124,6 +124,22 @@ void pmModelCommandStream_RegisterType()
     pmModelStream_SetTypeCheck(pmModelStreamType_Command, pmCommandCheck);
 }
 
+bool pmModelCommandStream_CheckNodes(const pmModelStream* stream, uint32_t nodeCount)
+{
+    const uint32_t* words = static_cast<const uint32_t*>(pmModelStream_GetPayload(stream));
+    const uint32_t count = pmModelStream_GetPayloadSize(stream) / 4;
+    for (uint32_t at = 0; words != nullptr && at < count; at += 1 + pmCommandOperands(words[at]))
+    {
+        const uint32_t id = pmCommandId(words[at]);
+        if (id == pmModelCommand_End)
+            break;
+        const uint32_t node = words[at] & 0xFFFF;
+        if (id == pmModelCommand_SetNodeId && node != pmModel_NoNodex && node >= nodeCount)
+            return false;
+    }
+    return true;
+}
+
 void pmModelCommandStream_Execute(const pmModelStream* stream)
 {
     const uint32_t* words = static_cast<const uint32_t*>(pmModelStream_GetPayload(stream));
@@ -154,12 +170,10 @@ pmModelCommandHandler pmModelCommandStream_GetHandler(uint32_t id)
 
 void pmModelCommandStream_SetMaterialHook(pmModelMaterialHook hook) { s_commandHook = hook; }
 pmModelMaterialHook pmModelCommandStream_GetMaterialHook() { return s_commandHook; }
-void pmModelCommandStream_SetMaterialBinder(pmModelMaterialBinder binder) { s_commandBinder = binder; }
 
 int32_t pmModelCommandStream_DefaultMaterialHook(uint32_t, void* material)
 {
-    if (s_commandBinder != nullptr)
-        s_commandBinder(material);
+    pmModelRenderStateStream_BindMaterial(static_cast<pmModelRenderState*>(material));
     return 1;
 }
 

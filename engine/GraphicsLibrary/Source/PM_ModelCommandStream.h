@@ -39,17 +39,17 @@ uint32_t pmModelCommandStream_SetHandler(uint32_t id, pmModelCommandHandler hand
 pmModelCommandHandler pmModelCommandStream_GetHandler(uint32_t id);
 void pmModelCommandStream_SetMaterialHook(pmModelMaterialHook hook);
 pmModelMaterialHook pmModelCommandStream_GetMaterialHook();
-// The hook installed at start: binds the material through the render-state stream's binder
-// when one is set (pmModelCommandStream_SetMaterialBinder) and draws the batch.
+// The hook installed at start: binds the material (its shader becomes current, its settings
+// are applied) and draws the batch.
 int32_t pmModelCommandStream_DefaultMaterialHook(uint32_t batch, void* material);
-typedef void (*pmModelMaterialBinder)(void* material);
-void pmModelCommandStream_SetMaterialBinder(pmModelMaterialBinder binder);
 pmModelStream* pmModelCommandStream_GetBound();
 // Writes into destination's payload the source commands without the draws of hidden nodes
 // (visible: one byte per node). Answers in its low byte whether anything was drawn.
 uint32_t pmModelCommandStream_CopyVisible(pmModelStream* destination, const pmModelStream* source,
                                           const uint8_t* visible);
 void pmModelCommandStream_Dump(const pmModelStream* stream);
+// True when every set-node command names a node below nodeCount (or no node).
+bool pmModelCommandStream_CheckNodes(const pmModelStream* stream, uint32_t nodeCount);
 // The bound materials of the current node.
 uint32_t pmModelCommandStream_GetBoundMaterialCount();
 void* pmModelCommandStream_GetBoundMaterial(uint32_t index);

@@ -45,6 +45,9 @@ bool pmGeometryCheck(const pmModelStream* stream, uint32_t)
         return true;
     if (size < sizeof(pmModelGeometryHeader) || g->m_componentCount > pmModelGeometry_MaxComponents)
         return false;
+    // Handles are filled in by resolve only.
+    if (g->m_vertexBuffer != 0 || g->m_indexBuffer != 0 || g->m_vertexDecl != 0)
+        return false;
     const uint64_t table = pmGeometryNodeTable(g);
     if (table + 4ull * g->m_nodeCount > size)
         return false;
@@ -57,12 +60,23 @@ bool pmGeometryCheck(const pmModelStream* stream, uint32_t)
     const uint64_t indexBytes = uint64_t(g->m_indexCount) * (g->m_indexType == 1 ? 4 : 2);
     if (g->m_indexOffset > size || indexBytes > size - g->m_indexOffset)
         return false;
+    // Vertices in the vertex data, by the stride of the components.
+    uint64_t vertexTotal = 0;
+    if (g->m_componentCount > 0)
+    {
+        std::vector<pmVertexComponent> copy(components, components + g->m_componentCount);
+        pmVertexComponent_InitialiseDecl(copy.data(), int32_t(copy.size()));
+        const uint32_t stride = pmVertexComponent_GetStreamStride(copy.data(), int32_t(copy.size()), 0);
+        vertexTotal = stride > 0 ? g->m_vertexSize / stride : 0;
+    }
+    const uint8_t* indexData = reinterpret_cast<const uint8_t*>(g) + g->m_indexOffset;
     for (uint32_t n = 0; n < g->m_nodeCount; ++n)
     {
         const uint32_t lists = pmGeometryWord(g, uint32_t(table + 4 * n));
         if (lists == pmModelGeometry_NoNode)
             continue;
-        if (lists % 4 != 0 || uint64_t(lists) + 4 > size)
+        // Tables and lists lie behind the node table, away from what resolve writes.
+        if (lists % 4 != 0 || lists < table + 4ull * g->m_nodeCount || uint64_t(lists) + 4 > size)
             return false;
         const uint32_t count = pmGeometryWord(g, lists);
         if (uint64_t(lists) + 4 + 4ull * count > size)
@@ -70,7 +84,7 @@ bool pmGeometryCheck(const pmModelStream* stream, uint32_t)
         for (uint32_t l = 0; l < count; ++l)
         {
             const uint32_t list = pmGeometryWord(g, lists + 4 + 4 * l);
-            if (list % 4 != 0 || uint64_t(list) + 4 > size)
+            if (list % 4 != 0 || list < table + 4ull * g->m_nodeCount || uint64_t(list) + 4 > size)
                 return false;
             const uint32_t batches = pmGeometryWord(g, list);
             if (uint64_t(list) + 4 + 24ull * batches > size)
@@ -82,12 +96,26 @@ bool pmGeometryCheck(const pmModelStream* stream, uint32_t)
                 const uint64_t indices =
                     pmPrimitive_GetVertexCountFromPrimitiveCount(int32_t(batch.m_kind), int32_t(batch.m_primitiveCount));
                 if (batch.m_kind > 5 || uint64_t(batch.m_startIndex) + indices > g->m_indexCount ||
-                    uint64_t(batch.m_baseVertex) + batch.m_minIndex + batch.m_vertexCount > 0xFFFFFFFFull)
+                    uint64_t(batch.m_baseVertex) + batch.m_minIndex + batch.m_vertexCount > vertexTotal)
                     return false;
+                // Every index of the batch names a vertex of its range.
+                for (uint64_t i = batch.m_startIndex; i < batch.m_startIndex + indices; ++i)
+                {
+                    uint32_t index = 0;
+                    std::memcpy(&index, indexData + i * (g->m_indexType == 1 ? 4 : 2), g->m_indexType == 1 ? 4 : 2);
+                    if (index < batch.m_minIndex || index - batch.m_minIndex >= batch.m_vertexCount)
+                        return false;
+                }
             }
         }
     }
     return true;
+}
+
+void pmGeometryClearResolved(pmModelStream* stream)
+{
+    if (pmModelGeometryHeader* g = pmGeometryHeader(stream))
+        g->m_vertexBuffer = g->m_indexBuffer = g->m_vertexDecl = 0;
 }
 
 void pmGeometrySwap(sfHunk* hunk, const void* key, void* data, uint32_t)
@@ -180,6 +208,7 @@ void pmModelGeometryStream_RegisterType()
                                pmModelGeometryStream_Release, nullptr, pmGeometrySwap,
                                [] { return int32_t(pmModelGeometry_Version); }, nullptr);
     pmModelStream_SetTypeCheck(pmModelStreamType_Geometry, pmGeometryCheck);
+    pmModelStream_SetTypeClearResolved(pmModelStreamType_Geometry, pmGeometryClearResolved);
 }
 
 void pmModelGeometryStream_Resolve(pmModelStream* stream)

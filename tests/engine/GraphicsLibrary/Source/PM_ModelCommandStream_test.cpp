@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Memory/MEM_PoolTable.h"
@@ -12,6 +13,7 @@
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelGeometry.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
 #include "PM_TestSupport.h"
 #include "PM_VertexBuffer.h"
 
@@ -74,26 +76,19 @@ std::vector<uint32_t> pmCmdGeometryPayload(uint32_t platform = 3, uint32_t compo
     return p;
 }
 
-// A render-state stream whose node 0 has count items (offset lists; each item one word).
+// A render-state stream whose node 0 has count materials (no settings, shader "m<i>").
 pmModelStream* pmCmdMaterials(uint32_t count)
 {
-    std::vector<uint32_t> words;
-    const uint32_t list = 48 + 4;
-    const uint32_t first = list + 4 + 4 * count;
-    words.push_back(list);  // node table
-    words.push_back(count);
+    std::vector<std::vector<uint8_t>> items(count);
+    std::vector<const void*> data;
+    std::vector<uint32_t> sizes;
     for (uint32_t i = 0; i < count; ++i)
-        words.push_back(first + 4 * i);
-    for (uint32_t i = 0; i < count; ++i)
-        words.push_back(100 + i);
-    pmModelStream* stream = pmModelStream_Create(pmModelStreamType_RenderStates, words.data(), uint32_t(4 * words.size()));
-    stream->m_payloadOffset = 0;
-    stream->m_layout = pmModelStreamLayout_OffsetLists;
-    stream->m_nodexCount = 1;
-    stream->m_nodeTableOffset = 48;
-    stream->m_itemCount = count;
-    stream->m_firstItemOffset = first;
-    return stream;
+    {
+        pmModelRenderState_Append(&items[i], ("m" + std::to_string(i)).c_str());
+        data.push_back(items[i].data());
+        sizes.push_back(uint32_t(items[i].size()));
+    }
+    return pmModelStream_CreateOffsetLists(pmModelStreamType_RenderStates, data.data(), sizes.data(), count, &count, 1);
 }
 
 class pmModelCommandTest : public ::testing::Test
@@ -230,7 +225,7 @@ TEST_F(pmModelCommandTest, SeventyMaterialsBindSixtyThreeWithOneWarning)
     twLogCapture log;
     pmModelCommandStream_Execute(Commands({0, pmCmd(2, 0), pmCmd(8), pmCmd(1)}));
     EXPECT_EQ(pmModelCommandStream_GetBoundMaterialCount(), 63u);
-    EXPECT_EQ(*static_cast<uint32_t*>(pmModelCommandStream_GetBoundMaterial(62)), 162u);
+    EXPECT_STREQ(static_cast<pmModelRenderState*>(pmModelCommandStream_GetBoundMaterial(62))->m_shaderName, "m62");
     EXPECT_EQ(twCountOf(log.Text(), "tried to bind more materials than g_pmBindRenderStateMax"), 1);
 }
 
