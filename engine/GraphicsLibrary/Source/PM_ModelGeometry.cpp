@@ -1,5 +1,6 @@
 #include "PM_ModelGeometry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -34,6 +35,27 @@ pmVertexComponent* pmGeometryComponents(pmModelGeometryHeader* g)
 }
 
 uint32_t pmGeometryNodeTable(const pmModelGeometryHeader* g) { return 48 + 40 * g->m_componentCount; }
+
+// The batch's indices (from its first, count of them) all lie in its vertex range.
+template <typename T>
+bool pmGeometryIndicesInRange(const uint8_t* data, const pmModelGeometryBatch& batch, uint64_t count)
+{
+    uint32_t low = 0xFFFFFFFFu, high = 0;
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        T index;
+        std::memcpy(&index, data + (batch.m_startIndex + i) * sizeof(T), sizeof(T));
+        low = std::min<uint32_t>(low, index);
+        high = std::max<uint32_t>(high, index);
+    }
+    return count == 0 || (low >= batch.m_minIndex && uint64_t(high) < uint64_t(batch.m_minIndex) + batch.m_vertexCount);
+}
+
+bool pmGeometryIndicesInRange(const uint8_t* data, bool wide, const pmModelGeometryBatch& batch, uint64_t count)
+{
+    return wide ? pmGeometryIndicesInRange<uint32_t>(data, batch, count)
+                : pmGeometryIndicesInRange<uint16_t>(data, batch, count);
+}
 
 // Payload check of a loaded file: tables, lists and batches inside the payload; batches inside
 // the vertex and index counts; components valid.
@@ -99,13 +121,8 @@ bool pmGeometryCheck(const pmModelStream* stream, uint32_t)
                     uint64_t(batch.m_baseVertex) + batch.m_minIndex + batch.m_vertexCount > vertexTotal)
                     return false;
                 // Every index of the batch names a vertex of its range.
-                for (uint64_t i = batch.m_startIndex; i < batch.m_startIndex + indices; ++i)
-                {
-                    uint32_t index = 0;
-                    std::memcpy(&index, indexData + i * (g->m_indexType == 1 ? 4 : 2), g->m_indexType == 1 ? 4 : 2);
-                    if (index < batch.m_minIndex || index - batch.m_minIndex >= batch.m_vertexCount)
-                        return false;
-                }
+                if (!pmGeometryIndicesInRange(indexData, g->m_indexType == 1, batch, indices))
+                    return false;
             }
         }
     }

@@ -154,20 +154,6 @@ void pmRenderStateSwapItem(sfHunk* hunk, const void* key, void* data, uint32_t)
     }
 }
 
-// Clears what resolve filled in (shader and texture handles), for saving.
-void pmRenderStateClearResolved(pmModelStream* stream)
-{
-    for (uint32_t i = 0; i < stream->m_itemCount && stream->m_layout != 0; ++i)
-    {
-        pmModelRenderState* material = pmModelRenderStateStream_GetNodexDataByIndex(stream, i);
-        material->m_shader = 0;
-        pmModelRenderStateSetting* setting = pmModelRenderState_GetSetting(material, 0);
-        for (uint32_t s = 0; s < material->m_settingCount; ++s, setting = pmModelRenderStateSetting_GetNext(setting))
-            if (setting->m_type == pmModelRenderStateValue_Texture)
-                pmRenderStateSetTextureWord(setting, 0);
-    }
-}
-
 // Calls f on every material of a node.
 template <typename F>
 void pmRenderStateForNode(pmModelStream* stream, uint16_t nodex, F f)
@@ -178,13 +164,21 @@ void pmRenderStateForNode(pmModelStream* stream, uint16_t nodex, F f)
             f(static_cast<pmModelRenderState*>(item));
 }
 
+// Calls f on every material in item order (one pass over the size table).
 template <typename F>
 void pmRenderStateForAll(pmModelStream* stream, F f)
 {
     if (stream == nullptr || stream->m_layout == 0)
         return;
+    uint8_t* base = reinterpret_cast<uint8_t*>(stream);
+    uint32_t at = stream->m_firstItemOffset;
     for (uint32_t i = 0; i < stream->m_itemCount; ++i)
-        f(pmModelRenderStateStream_GetNodexDataByIndex(stream, i));
+    {
+        f(reinterpret_cast<pmModelRenderState*>(base + at));
+        uint32_t size;
+        std::memcpy(&size, base + stream->m_sizeTableOffset + 4ull * i, 4);
+        at += size;
+    }
 }
 
 template <typename F>
@@ -193,6 +187,18 @@ void pmRenderStateForSettings(pmModelRenderState* material, F f)
     pmModelRenderStateSetting* setting = pmModelRenderState_GetSetting(material, 0);
     for (uint32_t s = 0; s < material->m_settingCount; ++s, setting = pmModelRenderStateSetting_GetNext(setting))
         f(setting);
+}
+
+// Clears what resolve filled in (shader and texture handles), for saving.
+void pmRenderStateClearResolved(pmModelStream* stream)
+{
+    pmRenderStateForAll(stream, [](pmModelRenderState* material) {
+        material->m_shader = 0;
+        pmRenderStateForSettings(material, [](pmModelRenderStateSetting* setting) {
+            if (setting->m_type == pmModelRenderStateValue_Texture)
+                pmRenderStateSetTextureWord(setting, 0);
+        });
+    });
 }
 
 // The material takes the shader: the new one gains a reference, the old one loses one.

@@ -541,6 +541,7 @@ TEST_F(pmModelTest, LocatorPayloadLayout)
     const uint32_t at = uint32_t(reinterpret_cast<uint8_t*>(pmModel_GetFirstStream(loaded)) - bytes.data);
     bad.SetWord(at + 48 + 12 + 20, 160);
     EXPECT_EQ(pmModel_LoadFromMemory(bad.data, bad.size), nullptr);
+    pmModel_Destroy(loaded);
     pmModel_Destroy(model);
     pmModelStream_Destroy(stream);
 }
