@@ -249,6 +249,10 @@ pmModel* pmModelLoadBytes(uint8_t* bytes, size_t size, bool inPlace)
         return nullptr;
     sfHunkFile header;
     std::memcpy(&header, bytes, sizeof(header));
+    // Models carry no extra data, and the hunk loader ends the program on a fix-up table or
+    // extra data above its scratch size: such a file is refused here.
+    if (header.m_extraSize != 0 || header.m_extraCount != 0 || header.m_fixupSize > sfHunk_ScratchSize)
+        return nullptr;
     uint8_t* image = inPlace ? sfHunk::LoadInPlace(bytes, size, pmModelVersionCallback)
                              : sfHunk::LoadCopy(bytes, size, pmModelVersionCallback);
     if (image == nullptr)

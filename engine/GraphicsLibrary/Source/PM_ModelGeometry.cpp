@@ -1,6 +1,7 @@
 #include "PM_ModelGeometry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -115,9 +116,13 @@ bool pmGeometryCheck(const pmModelStream* stream, uint32_t)
             {
                 pmModelGeometryBatch batch;
                 std::memcpy(&batch, reinterpret_cast<const uint8_t*>(g) + list + 4 + 24 * b, sizeof(batch));
+                // Every primitive takes an index at least: a larger count cannot fit.
+                if (batch.m_kind > 5 || batch.m_primitiveCount > g->m_indexCount ||
+                    batch.m_primitiveCount > uint32_t(INT32_MAX / 3))
+                    return false;
                 const uint64_t indices =
                     pmPrimitive_GetVertexCountFromPrimitiveCount(int32_t(batch.m_kind), int32_t(batch.m_primitiveCount));
-                if (batch.m_kind > 5 || uint64_t(batch.m_startIndex) + indices > g->m_indexCount ||
+                if (uint64_t(batch.m_startIndex) + indices > g->m_indexCount ||
                     uint64_t(batch.m_baseVertex) + batch.m_minIndex + batch.m_vertexCount > vertexTotal)
                     return false;
                 // Every index of the batch names a vertex of its range.

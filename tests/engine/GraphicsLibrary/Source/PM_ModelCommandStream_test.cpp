@@ -334,6 +334,9 @@ TEST_F(pmModelCommandTest, GeometrySavesSharedListsSwappedOnceAndRefusesBadBatch
         uint32_t value;
     } cases[] = {
         {"batch past the indices", list + 1 + 4, 17},
+        {"primitive count past any index count", list + 1 + 5, 0xC8F4D792u},
+        {"vertex range past the vertices", list + 1 + 3, 9},
+        {"index outside the batch's vertices", list + 1 + 3, 4},
         {"usage 23", 12, 23},
         {"range 4", 13, 4},
         {"stream 16", 16, 16},

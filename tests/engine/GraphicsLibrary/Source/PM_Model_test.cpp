@@ -381,6 +381,8 @@ TEST_F(pmModelTest, MalformedFilesAreRefusedWithoutHarm)
         uint32_t offset;
         uint32_t word;
     } cases[] = {
+        {"extra data", 24, 0x7FFFFFF0u},
+        {"fix-up table above the loader's scratch", 20, sfHunk_ScratchSize + 4},
         {"stream count beyond the image", 32 + 4, 1000000},
         {"stream entry outside the image", array, 0x7FFF0000},
         {"stream entry misaligned", array + 4, good.Word(array + 4) + 2},
