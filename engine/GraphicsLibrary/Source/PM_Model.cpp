@@ -128,9 +128,17 @@ bool pmModelCheckLayout(const pmModelStream* stream, uint32_t blockSize)
         return false;
     if (items > 0 && stream->m_firstItemOffset > blockSize)
         return false;
+    // Items are whole words apart, so that every field in them is aligned.
+    if (items > 0 && stream->m_firstItemOffset % 4 != 0)
+        return false;
     uint64_t end = stream->m_firstItemOffset;
     for (uint32_t i = 0; i < items; ++i)
-        end += *pmModelWord(stream, stream->m_sizeTableOffset + 4 * i);
+    {
+        const uint32_t size = *pmModelWord(stream, stream->m_sizeTableOffset + 4 * i);
+        if (size % 4 != 0)
+            return false;
+        end += size;
+    }
     if (items > 0 && (stream->m_firstItemOffset < pmModelStream_HeaderSize || end > blockSize))
         return false;
     if (layout == pmModelStreamLayout_FixedStride)
@@ -152,7 +160,7 @@ bool pmModelCheckLayout(const pmModelStream* stream, uint32_t blockSize)
             continue;
         if (layout == pmModelStreamLayout_OffsetTable)
         {
-            if (!pmModelInBlock(word, 1, blockSize))
+            if (word % 4 != 0 || !pmModelInBlock(word, 1, blockSize))
                 return false;
             continue;
         }
@@ -162,8 +170,11 @@ bool pmModelCheckLayout(const pmModelStream* stream, uint32_t blockSize)
         if (!pmModelInBlock(word, 4 + uint64_t(count) * 4, blockSize))
             return false;
         for (uint32_t i = 0; i < count; ++i)
-            if (!pmModelInBlock(*pmModelWord(stream, word + 4 + 4 * i), 1, blockSize))
+        {
+            const uint32_t item = *pmModelWord(stream, word + 4 + 4 * i);
+            if (item % 4 != 0 || !pmModelInBlock(item, 1, blockSize))
                 return false;
+        }
     }
     return true;
 }

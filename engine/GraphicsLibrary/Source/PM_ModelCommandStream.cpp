@@ -77,6 +77,13 @@ struct pmCommandCopy
         {
             const uint32_t* command = source;
             const uint32_t words = 1 + pmCommandOperands(*command);
+            // A command whose operands run past the payload ends the copy (the first word is
+            // copied as a command too, so the load check's walk does not cover this one).
+            if (words > size_t(sourceEnd - source))
+            {
+                ended = true;
+                break;
+            }
             source += words;
             const uint32_t id = pmCommandId(*command);
             if (id == pmModelCommand_SetNodeId)

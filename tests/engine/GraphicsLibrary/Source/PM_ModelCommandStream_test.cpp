@@ -266,6 +266,13 @@ TEST_F(pmModelCommandTest, CopyingDropsBlocksWithoutVisibleDraws)
     pmModelCommandStream_Dump(from);
     EXPECT_EQ(twCountOf(log.Text(), "cmd: "), 13);
     EXPECT_NE(log.Text().find("cmd: 2\tskip: 0\tvalue: 2"), std::string::npos);
+
+    // A command whose operands run past the payload ends the copy: the first word, which
+    // execution skips, claims three operands where two words follow.
+    pmModelStream* cut = Commands({pmCmd(0, 0, 3), pmCmd(2, 0), pmCmd(1)});
+    pmModelStream* into = Commands(std::vector<uint32_t>(3, 0xEEEEEEEE));
+    EXPECT_EQ(pmModelCommandStream_CopyVisible(into, cut, visible) & 0xFF, 0u);
+    EXPECT_EQ(static_cast<const uint32_t*>(pmModelStream_GetPayload(into))[0], 0xEEEEEEEEu);
 }
 
 TEST_F(pmModelCommandTest, GeometryResolvesOnItsPlatformsOnly)

@@ -393,6 +393,7 @@ TEST_F(pmModelTest, MalformedFilesAreRefusedWithoutHarm)
         {"node count beyond the items", at(pmModelStreamType_Bounds) + 24, 50},
         {"node table outside the block", at(pmModelStreamType_NodeFlags) + 28, 0xFFFFFF00u},
         {"node item outside the block", at(pmModelStreamType_NodeFlags) + 48, 0x10000},
+        {"node item off its word", at(pmModelStreamType_NodeFlags) + 48, good.Word(at(pmModelStreamType_NodeFlags) + 48) + 2},
         {"item sizes beyond the block", at(pmModelStreamType_NodeFlags) + good.Word(at(pmModelStreamType_NodeFlags) + 36), 0x7FFFFFFF},
         {"hierarchy node out of range", at(pmModelStreamType_Hierarchy) + good.Word(at(pmModelStreamType_Hierarchy) + 40), 0x00050005},
         {"name without its end", at(pmModelStreamType_NodeNames) + 8, good.Word(at(pmModelStreamType_NodeNames) + 8) - 3},
