@@ -4,3 +4,5 @@ pkg_check_modules(TW_STB_TESTS REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_TESTS)
 # The textures of the data are loaded on GL.
 add_dependencies(${name} tw_data_textures)
+# The demo model is drawn on GL.
+add_dependencies(${name} tw_data_models)

@@ -1,0 +1,229 @@
+// The model tool: descriptions become models with depth-first nodes, their hierarchy,
+// commands, geometry and materials; bad descriptions are refused with the line; files are
+// the same bytes every time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MT_Tool.h"
+#include "Memory/MEM_PoolTable.h"
+#include "PM_Draw.h"
+#include "PM_Model.h"
+#include "PM_ModelCommandStream.h"
+#include "PM_ModelGeometry.h"
+#include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+class mtToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pmModelStream_ResetTypes();
+        pmModelStream_RegisterTypes();
+    }
+};
+
+// A tree listed out of depth-first order: root {a {b, c}, d}, with d listed before b.
+const char k_tree[] = R"(
+material paint
+  shader PM_Model
+  vector4 g_modelColour 1 0.5 0 1
+  float gloss 0.25
+  texture g_detail -
+  texture g_skin skin01
+node root
+  box -1 -1 -1 1 1 1
+  mesh box
+  use paint
+node a
+  parent root
+  translate 1 2 3
+node d
+  parent root
+  flags 0
+node b
+  parent a
+  scale 2
+  translate 1 0 0
+  vertex 0 0 0
+  vertex 1 0 0
+  vertex 0 1 0
+  vertex 1 1 0
+  triangles 0 1 2
+  triangles 2 1 3
+  use paint
+  use paint
+node c
+  parent a
+)";
+
+std::vector<uint32_t> mtPayloadWords(const pmModelStream* stream)
+{
+    const uint32_t* words = static_cast<const uint32_t*>(pmModelStream_GetPayload(stream));
+    return std::vector<uint32_t>(words, words + pmModelStream_GetPayloadSize(stream) / 4);
+}
+}  // namespace
+
+TEST_F(mtToolTest, NodesGoDepthFirstWithTheirLinksAndTransforms)
+{
+    mtDescription d;
+    std::string error;
+    ASSERT_TRUE(mtTool_Parse(k_tree, &d, &error)) << error;
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(mtTool_BuildFile(d, &file, &error)) << error;
+    uint8_t* bytes = static_cast<uint8_t*>(mem_AllocateAligned(file.size(), 64));
+    std::memcpy(bytes, file.data(), file.size());
+    pmModel* model = pmModel_LoadUnresolvedFromMemory(bytes, file.size());
+    ASSERT_NE(model, nullptr);
+
+    const pmModelStream* names = pmModel_GetStreamOfType(model, pmModelStreamType_NodeNames);
+    const char* order[5] = {"root", "a", "b", "c", "d"};
+    for (uint16_t n = 0; n < 5; ++n)
+        EXPECT_STREQ(pmModelNodeNameStream_GetName(names, n), order[n]);
+    const pmModelStream* h = pmModel_GetStreamOfType(model, pmModelStreamType_Hierarchy);
+    const uint16_t none = pmModel_NoNodex;
+    struct Links
+    {
+        uint16_t parent, first, last, next, previous, nextInOrder, previousInOrder;
+    };
+    const Links expected[5] = {
+        {none, 1, 4, none, none, 1, none},  // root
+        {0, 2, 3, 4, none, 2, 0},           // a
+        {1, none, none, 3, none, 3, 1},     // b
+        {1, none, none, none, 2, 4, 2},     // c
+        {0, none, none, none, 1, none, 3},  // d
+    };
+    for (uint16_t n = 0; n < 5; ++n)
+    {
+        const Links& e = expected[n];
+        EXPECT_EQ(pmNodeHierarchyStream_GetParent(h, n), e.parent) << order[n];
+        EXPECT_EQ(pmNodeHierarchyStream_GetFirstChild(h, n), e.first) << order[n];
+        EXPECT_EQ(pmNodeHierarchyStream_GetLastChild(h, n), e.last) << order[n];
+        EXPECT_EQ(pmNodeHierarchyStream_GetNextSibling(h, n), e.next) << order[n];
+        EXPECT_EQ(pmNodeHierarchyStream_GetPreviousSibling(h, n), e.previous) << order[n];
+        EXPECT_EQ(pmNodeHierarchyStream_GetNextInOrder(h, n), e.nextInOrder) << order[n];
+        EXPECT_EQ(pmNodeHierarchyStream_GetPreviousInOrder(h, n), e.previousInOrder) << order[n];
+    }
+
+    // Transforms compose in the order written: scale 2, then move by (1, 0, 0).
+    const pmModelStream* transforms = pmModel_GetStreamOfType(model, pmModelStreamType_Transforms);
+    const float* m = pmModelTransformStream_GetMatrix(transforms, 2);
+    EXPECT_EQ(std::vector<float>(m, m + 16), (std::vector<float>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(pmModelTransformStream_GetMatrix(transforms, 1)[13], 2.0f);
+    const pmModelStream* flags = pmModel_GetStreamOfType(model, pmModelStreamType_NodeFlags);
+    EXPECT_EQ(*pmNodeFlagsStream_GetFlags(flags, 4), 0u);
+    EXPECT_EQ(*pmNodeFlagsStream_GetFlags(flags, 0), 1u);
+
+    // Commands: each node pushes its matrix onto its parent's, nodes with batches bind and
+    // draw, children inside their parent's block.
+    const auto cmd = [](uint32_t id, uint32_t value = 0) { return pmModelCommand_Make(id, 0, value); };
+    std::vector<uint32_t> commands = {0};
+    for (uint32_t n : {0u, 1u, 2u})
+    {
+        commands.push_back(cmd(pmModelCommand_SetNodeId, n));
+        commands.push_back(cmd(pmModelCommand_PushPostMultipliedId));
+        if (n != 1)
+        {
+            commands.push_back(cmd(pmModelCommand_BindMaterialId));
+            commands.push_back(cmd(pmModelCommand_DrawId));
+        }
+    }
+    for (uint32_t w : {cmd(pmModelCommand_PopMatrixId), cmd(pmModelCommand_SetNodeId, 3),
+                       cmd(pmModelCommand_PushPostMultipliedId), cmd(pmModelCommand_PopMatrixId),
+                       cmd(pmModelCommand_PopMatrixId), cmd(pmModelCommand_SetNodeId, 4),
+                       cmd(pmModelCommand_PushPostMultipliedId), cmd(pmModelCommand_PopMatrixId),
+                       cmd(pmModelCommand_PopMatrixId), cmd(pmModelCommand_End)})
+        commands.push_back(w);
+    EXPECT_EQ(mtPayloadWords(pmModel_GetStreamOfType(model, pmModelStreamType_Command)), commands);
+
+    // Geometry: the root's box (8 vertices, 12 triangles) then b's two batches over its four.
+    const pmModelStream* geometry = pmModel_GetStreamOfType(model, pmModelStreamType_Geometry);
+    EXPECT_EQ(pmModelGeometryStream_GetNodexCount(geometry), 5u);
+    EXPECT_TRUE(pmModelGeometryStream_HasNodex(geometry, 0));
+    EXPECT_FALSE(pmModelGeometryStream_HasNodex(geometry, 1));
+    const uint32_t* lists = pmModelGeometryStream_GetNodeLists(geometry, 2);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_EQ(lists[0], 1u);
+    const uint32_t* list =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pmModelStream_GetPayload(geometry)) + lists[1]);
+    ASSERT_EQ(list[0], 2u);
+    EXPECT_EQ(std::vector<uint32_t>(list + 1, list + 13),
+              (std::vector<uint32_t>{pmPrimitive_TriangleList, 8, 0, 4, 36, 1, pmPrimitive_TriangleList, 8, 0, 4, 39, 1}));
+
+    // Materials: one for the root, two for b; the settings as written.
+    const pmModelStream* states = pmModel_GetStreamOfType(model, pmModelStreamType_RenderStates);
+    EXPECT_EQ(pmModelStream_GetNodexDataCount(states, 0), 1u);
+    EXPECT_EQ(pmModelStream_GetNodexDataCount(states, 1), 0u);
+    EXPECT_EQ(pmModelStream_GetNodexDataCount(states, 2), 2u);
+    auto* material = static_cast<pmModelRenderState*>(pmModelStream_GetNodexItem(states, 2, 1));
+    EXPECT_STREQ(material->m_shaderName, "PM_Model");
+    ASSERT_EQ(material->m_settingCount, 4u);
+    EXPECT_EQ(pmModelRenderState_FindSetting(material, "gloss")->m_type, uint32_t(pmModelRenderStateValue_Float));
+    EXPECT_STREQ(pmModelRenderStateSetting_GetTextureName(pmModelRenderState_GetSetting(material, 2)), "");
+    EXPECT_STREQ(pmModelRenderStateSetting_GetTextureName(pmModelRenderState_GetSetting(material, 3)), "skin01");
+    pmModel_Destroy(model);
+    mem_Free(bytes);
+
+    // The same description gives the same bytes.
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(mtTool_BuildFile(d, &again, &error));
+    EXPECT_EQ(again, file);
+}
+
+TEST_F(mtToolTest, BadDescriptionsAreRefusedWithTheirLine)
+{
+    const struct
+    {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"node a\nnode a\n", "line 2: node \"a\" is defined twice"},
+        {"node a\nparent b\n", "line 2: parent \"b\" is not a node listed before"},
+        {"node a\nparent a\n", "line 2: parent \"a\" is not a node listed before"},
+        {"translate 1 2 3\n", "line 1: \"translate\" outside a node or material"},
+        {"node a\ntranslate 1 2\n", "line 2: translate takes 3 numbers"},
+        {"node a\nbox 1 2 3 4 5 6 7\n", "line 2: box takes six numbers"},
+        {"node a\nvertex 0 0 0\ntriangles 0 0 1\n", "line 3: index 1 names no vertex"},
+        {"node a\nvertex 0 0 0\ntriangles 0 0\n", "line 3: triangles takes vertex indices"},
+        {"node a\nmesh sphere\n", "line 2: mesh takes \"box\""},
+        {"node a\nuse paint\n", "line 2: use takes the name of a material"},
+        {"node a\nspin 3\n", "unknown node line \"spin\""},
+        {"material m\nshader s\nvector3 tint 1 2\n", "line 3: vector3 takes 3 numbers"},
+        {"material m\nshader s\nmatrix x 1\n", "unknown material line \"matrix\""},
+        {"material m\nnode a\n", "material \"m\" has no shader"},
+        {"node a\nmesh box\n", "node \"a\" draws batches without a material"},
+        {"# nothing\n", "no nodes"},
+        {"node a123456789012345678901234567890123456789012345678901234567890123\n", "longer than 63 characters"},
+    };
+    for (const auto& c : cases)
+    {
+        mtDescription d;
+        std::string error;
+        EXPECT_FALSE(mtTool_Parse(c.text, &d, &error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
+// The data's demo model builds, and its file is what the data build wrote.
+TEST_F(mtToolTest, TheDemoModelBuildsAsTheDataHasIt)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string text = twReadFile(std::string(source != nullptr ? source : ".") + "/data/models/demo.model.txt");
+    ASSERT_FALSE(text.empty());
+    mtDescription d;
+    std::string error;
+    ASSERT_TRUE(mtTool_Parse(text, &d, &error)) << error;
+    ASSERT_EQ(d.nodes.size(), 2u);
+    EXPECT_EQ(d.nodes[1].parent, 0);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(mtTool_BuildFile(d, &file, &error));
+    const std::string built = twReadFile(twBinaryDir() + "/data/models/demo.msf");
+    EXPECT_EQ(std::string(file.begin(), file.end()), built);
+}
