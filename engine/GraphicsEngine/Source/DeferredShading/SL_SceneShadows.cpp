@@ -409,17 +409,6 @@ void slSceneShadow_AccumulateBounds(slShadowBounds* out, int32_t selector, int32
     }
 }
 
-slSceneShadow::slSceneShadow(const slSceneShadowSettings& settings)
-{
-    slShadowFrustum_SetDefaults(&m_Frustum, settings);
-}
-
-slSceneShadow::slSceneShadow(DefaultTag, bool)
-{
-    slShadowFrustum_SetDefaults(&m_Frustum, slSceneShadowSettings());
-}
-
-slSceneShadow::~slSceneShadow() = default;
 
 void slSceneShadow::SetView(pmViewport* viewport)
 {

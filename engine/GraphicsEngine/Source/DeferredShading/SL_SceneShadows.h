@@ -9,9 +9,14 @@
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Projection.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_ShaderSymbols.h"
 #include "Utility/CR_Singleton.h"
 
 struct pmViewport;
+struct pmTarget;
+struct pmTexture;
+struct pmRenderControl;
 
 struct slSceneShadowSettings
 {
@@ -141,7 +146,7 @@ public:
     {
     };
     explicit slSceneShadow(const slSceneShadowSettings& settings);
-    // Defaults only (a job's stack copy holds no device resources).
+    // Defaults only, device resources only with createResources (a job's stack copy has none).
     slSceneShadow(DefaultTag, bool createResources);
     static slSceneShadow slSceneShadowDefault(bool createResources) { return slSceneShadow(DefaultTag{}, createResources); }
     ~slSceneShadow() override;
@@ -183,6 +188,60 @@ public:
     slShadowFrustumData& Frustum() { return m_Frustum; }
     const slShadowFrustumData& Frustum() const { return m_Frustum; }
 
+    // Device side: the 2048 shadow map (R32F from the render-target pool, with a D24S8 depth of
+    // its own), the main and split viewports and the shader constants. Main thread only.
+    void SetDisabled(bool disabled);
+    bool IsDisabled() const { return m_Disabled != 0; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled ? 1 : 0; }
+    void SetDepthBias(float depthBias, float slopeScaledBias)
+    {
+        m_DepthBias = depthBias;
+        m_SlopeScaledDepthBias = slopeScaledBias;
+    }
+    void UpdateViewOnly(pmViewport* viewport);
+    void BeginShadowRender();
+    void BeginSplitRender(int32_t split);
+    void SetSplitUVMatrix(int32_t split);
+    void EndShadowRender();
+    void SetShaderConstants();
+    void SetAllShaderConstants();
+    void SetShadowsEnabledSymbol();
+    void DrawDebugOverlay();
+    pmViewport* GetMainViewport() const { return m_MainViewport; }
+    pmViewport* GetSplitViewport(int32_t split) const { return m_SplitViewports[split]; }
+    pmTarget* GetShadowTarget() const { return m_Target; }
+    pmTexture* GetShadowMap() const { return m_Set.textures[0]; }
+    bool HasResources() const { return m_HasResources != 0; }
+
 private:
+    void CreateResources();
+    void AcquireTarget();
+    void ReturnTarget();
+    static void OnDeviceLost(void* user);
+    static void OnDeviceReset(pmRenderControl* control, uint32_t width, uint32_t height, void* user);
+
     slShadowFrustumData m_Frustum;
+
+    uint8_t m_RenderInProgress = 0;
+    uint8_t m_Enabled = 1;
+    uint8_t m_Disabled = 1;
+    uint8_t m_HasResources = 0;
+    uint8_t m_CallbacksRegistered = 0;
+    float m_SlopeScaledDepthBias = 0.0f;
+    float m_DepthBias = 0.0f;
+    uint32_t m_Counters[2] = {0, 0};
+    uint32_t m_SavedWriteMask = 0xF;
+    pmRenderTargetRequest m_Request = {};
+    pmRenderTargetSet m_Set = {};
+    pmTarget* m_Target = nullptr;
+    pmTexture* m_Depth = nullptr;
+    pmViewport* m_SplitViewports[slSceneShadow_MaxSplits] = {};
+    pmViewport* m_MainViewport = nullptr;
+    pmShaderSymbolId m_SymShadowsEnabled = -1;
+    pmShaderSymbolId m_SymShadowMap = -1;
+    pmShaderSymbolId m_SymViewToLightProjUV[slSceneShadow_MaxSplits] = {-1, -1, -1, -1};
+    pmShaderSymbolId m_SymViewSplits = -1;
+    pmShaderSymbolId m_SymNormOffs = -1;
+    pmShaderSymbolId m_SymZRange = -1;
+    pmShaderSymbolId m_SymZBias = -1;
 };
