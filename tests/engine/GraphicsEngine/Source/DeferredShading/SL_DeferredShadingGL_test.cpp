@@ -7,12 +7,17 @@
 
 #include "../../../GraphicsLibrary/Source/PM_TestSupport.h"
 #include "PM_RenderState.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Target.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
 #include "SL_DeferredEffectRenderResources.h"
 #include "SL_DeferredLightManager.h"
+#include "SL_SceneShadows.h"
 
 namespace
 {
@@ -29,6 +34,20 @@ int32_t DeferredWriteShaders(const pmTestFiles& files)
     const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders");
     pmShader_SetLoadRoot(slot);
     return slot;
+}
+
+void DeferredShadowPool(uint32_t, uint32_t)
+{
+    static const pmRenderTargetPoolEntry entries[] = {{2048, 2048, 1, 18, 0}};
+    pmRenderTargetPool_SetEntries(entries, 1);
+}
+
+// Both windings of the quad at height y over [x0, x1] x [z0, z1].
+void DeferredAddQuad(std::vector<float>* out, float x0, float x1, float z0, float z1, float y)
+{
+    const float a[3] = {x0, y, z0}, b[3] = {x1, y, z0}, c[3] = {x1, y, z1}, d[3] = {x0, y, z1};
+    for (const float* v : {a, b, c, a, c, d, a, c, b, a, d, c})
+        out->insert(out->end(), v, v + 3);
 }
 
 std::vector<uint8_t> DeferredPixel(uint32_t x, uint32_t y)
@@ -112,4 +131,104 @@ TEST(SlDeferredShadingGL, GlobalFogBlendsItsColourByTheRangeFormulaOverTheWholeT
     pmShaderSymbols_Shutdown();
     sfFileManager_ReleasePath(slot);
     pmShader_SetLoadRoot(2);
+}
+
+// A box top 10 m over a ground plane, the sun straight overhead: split 0 renders into its
+// 1024 quadrant of the map, which reads back the box's light depth inside its footprint and
+// the plane's around it (the box is drawn first: the depth test keeps it).
+TEST(SlDeferredShadingGL, ABoxOverAPlaneRendersItsDepthIntoSplitZerosQuadrant)
+{
+    pmRenderTargetPool_SetCreationCallback(DeferredShadowPool);
+    {
+        pmTestControl control(pmBackEnd_Headless, 64, 64);
+        PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+        pmTestFiles files;
+        const int32_t slot = DeferredWriteShaders(files);
+        pmShaderSymbols_Startup(256);
+        pmMatrixStack_Startup(4);
+        pmShader* depthShader = pmShader_Load("SL_ShadowDepth");
+        ASSERT_NE(depthShader, nullptr);
+
+        pmViewport* camera = pmViewport_Create();
+        maProjection projection{};
+        projection.kind = maProjectionKind_Perspective;
+        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 5000.0f});
+        pmViewport_SetProjection(camera, projection);
+        maMatrix4x4 cameraMatrix;
+        maMatrix4x4_MakeOrientation(&cameraMatrix, maVector3D(0.0f, 50.0f, -60.0f), maVector3D(0.0f, -0.5f, 1.0f),
+                                    maVector3D(0.0f, 1.0f, 0.0f));
+        maMatrix4x4_Orthonormalise(&cameraMatrix);
+        pmViewport_SetCameraMatrix(camera, cameraMatrix);
+
+        {
+            slSceneShadow shadow{slSceneShadowSettings()};
+            shadow.SetDisabled(false);
+            ASSERT_NE(shadow.GetShadowMap(), nullptr);
+            shadow.SetView(camera);
+            shadow.SetLightDirection(maVector3D(0.0f, -1.0f, 0.0f));
+            const float bounds[6] = {-3000.0f, 0.0f, 1.0f, 3000.0f, 10.0f, 5000.0f};
+            shadow.SetCasterBounds(bounds);
+            shadow.ComputeSplits();
+            shadow.UpdateSplit(0, false, false);
+
+            std::vector<float> vertices;
+            DeferredAddQuad(&vertices, -5.0f, 5.0f, -5.0f, 5.0f, 10.0f);
+            DeferredAddQuad(&vertices, -3000.0f, 3000.0f, -3000.0f, 3000.0f, 0.0f);
+            pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
+            pmVertexDecl* decl = pmVertexDecl_Create(components, 1, false);
+            pmVertexBuffer* buffer =
+                pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(float)), vertices.data());
+
+            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+            shadow.BeginShadowRender();
+            shadow.BeginSplitRender(0);
+            pmShader_SetCurrent(depthShader);
+            pmVertexDecl_Set(decl);
+            pmVertexBuffer_Set(buffer);
+            pmDraw_Vertices(pmPrimitive_TriangleList, 0, uint32_t(vertices.size() / 3));
+            shadow.SetSplitUVMatrix(0);
+            shadow.EndShadowRender();
+            pmRenderControl_EndRender();
+            pmRenderControl_Present();
+
+            std::vector<float> map(size_t(2048) * 2048, -1.0f);
+            ASSERT_EQ(pmTarget_GetPixels(shadow.GetShadowTarget(), map.data(), map.size() * sizeof(float)), 1);
+            const maMatrix4x4& toClip = shadow.Frustum().splits[0].m_WtoVP;
+            const struct
+            {
+                float x, y, z;
+            } probes[] = {{0, 10, 0}, {4, 10, 4}, {-4, 10, -4}, {4, 10, -4}, // the box top
+                          {0, 0, 9}, {9, 0, 0}, {-9, 0, -9}, {0, 0, 60}};     // the plane around it
+            for (const auto& p : probes)
+            {
+                maVector4D clip;
+                maMatrix4x4_TransformVector4(&clip, toClip, maVector4D(p.x, p.y, p.z, 1.0f));
+                ASSERT_LE(std::abs(clip.x), 1.0f);
+                ASSERT_LE(std::abs(clip.y), 1.0f);
+                // The map's texel where the lighting looks it up: the atlas puts split 0 in the
+                // first rows and columns, v down.
+                maMatrix4x4 atlas;
+                slShadow_AtlasMatrix(&atlas, 0);
+                maVector4D uv;
+                maMatrix4x4_TransformVector4(&uv, atlas, clip);
+                const uint32_t column = uint32_t(uv.x * 2048.0f);
+                const uint32_t row = uint32_t(uv.y * 2048.0f);
+                ASSERT_LT(column, 1024u);
+                ASSERT_LT(row, 1024u);
+                EXPECT_NEAR(map[size_t(row) * 2048 + column], clip.z, 1e-4f) << p.x << " " << p.y << " " << p.z;
+            }
+            pmVertexBuffer_Set(nullptr);
+            pmVertexDecl_Set(nullptr);
+            pmShader_SetCurrent(nullptr);
+            pmVertexBuffer_Destroy(buffer);
+            pmVertexDecl_Destroy(decl);
+        }
+        pmViewport_Destroy(camera);
+        pmShader_Destroy(depthShader);
+        pmMatrixStack_Shutdown();
+        pmShaderSymbols_Shutdown();
+        sfFileManager_ReleasePath(slot);
+        pmShader_SetLoadRoot(2);
+    }
+    pmRenderTargetPool_SetCreationCallback(nullptr);
 }
