@@ -232,3 +232,66 @@ TEST(SlDeferredShadingGL, ABoxOverAPlaneRendersItsDepthIntoSplitZerosQuadrant)
     }
     pmRenderTargetPool_SetCreationCallback(nullptr);
 }
+
+// The full-screen quad spans clip space exactly: a one-texel checkerboard the size of the
+// target comes back texel for pixel, unblurred.
+TEST(SlDeferredShadingGL, TheFullScreenQuadMapsTexelsOntoPixelsWithoutAShift)
+{
+    constexpr uint32_t width = 64, height = 32;
+    pmTestControl control(pmBackEnd_Headless, width, height);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    pmTestFiles files;
+    const int32_t slot = DeferredWriteShaders(files);
+    pmShaderSymbols_Startup(256);
+    pmMatrixStack_Startup(4);
+    pmDrawImmediateVertices_Startup(4096);
+    pmImmediate2D_Startup();
+
+    pmTexture* checker = pmTexture_Create2D("checker", width, height, 1, 1);
+    ASSERT_NE(checker, nullptr);
+    std::vector<uint32_t> texels(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            texels[size_t(y) * width + x] = ((x + y) & 1) != 0 ? 0xFFFFFFFFu : 0x00000000u;
+    ASSERT_NE(pmTexture_FillFromRGBA(checker, texels.data()), 0);
+
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.5f, 0.5f, 0.5f, 1.0f);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    const pmShaderSymbolId diffuse = pmShaderSymbols_GetId("m_pmDiffuseTexture");
+    pmShaderSymbolId_SetTextureWithSampler(diffuse, checker, &pmSamplerState_LinearClamp);
+    slDeferredEffectRenderResources::DrawFullScreenQuad(nullptr);
+    std::vector<uint8_t> image(size_t(width) * height * 4);
+    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, width, height, image.data()));
+    // Whatever the row order, neighbours alternate and nothing is grey.
+    int32_t wrong = 0;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint8_t red = image[(size_t(y) * width + x) * 4];
+            const uint8_t first = image[size_t(y) * width * 4];
+            const bool sameParity = ((x & 1) == 0);
+            const uint8_t expected = sameParity ? first : uint8_t(255 - first);
+            if ((red != 0 && red != 255) || red != expected)
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_NE(image[0], image[size_t(width) * 4]) << "rows alternate too";
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+
+    pmShaderSymbolId_SetTexture(diffuse, nullptr);
+    pmTexture_Destroy(checker);
+    pmViewport_Destroy(viewport);
+    pmImmediate2D_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmMatrixStack_Shutdown();
+    pmShaderSymbols_Shutdown();
+    sfFileManager_ReleasePath(slot);
+    pmShader_SetLoadRoot(2);
+}
