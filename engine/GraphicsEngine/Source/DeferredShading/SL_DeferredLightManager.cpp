@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "PM_RenderState.h"
+#include "PM_Target.h"
 #include "PM_Viewport.h"
 #include "SL_DeferredEffectRenderResources.h"
 #include "SL_SSAOConfig.h"
@@ -316,6 +317,9 @@ void slDeferredLightManager::DrawGlobalFog()
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
     pmShader* shader = GetFogShader(&m_GlobalFog);
     slFogVolume_SetShaderConstants(m_GlobalFog, 2);
+    // The whole target: no scissor rectangle.
+    if (pmTarget* target = pmTarget_GetCurrent())
+        pmTarget_SetScissorRect(target, nullptr);
     slDeferredEffectRenderResources::DrawFullScreenQuad(shader);
 }
 

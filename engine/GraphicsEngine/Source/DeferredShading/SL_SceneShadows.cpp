@@ -8,6 +8,10 @@
 
 #include "PM_Viewport.h"
 
+maVector3D g_slSceneShadow_LightDirection(0.0f, -1.0f, 0.0f);
+float g_slSceneShadow_SlopeExtension = 0.0f;
+bool g_slSceneShadow_PublishSlope = true;
+
 namespace
 {
 // p x result = (p x first) x second.
@@ -68,7 +72,12 @@ maMatrix4x4* slShadow_LookAtLH(maMatrix4x4* out, const maVector3D& eye, const ma
 {
     maVector3D d;
     maVector3D::Subtract(&d, at, eye);
-    const maVector3D z = ShadowNormaliseOrZero(d);
+    return slShadow_LookToLH(out, eye, d, up);
+}
+
+maMatrix4x4* slShadow_LookToLH(maMatrix4x4* out, const maVector3D& eye, const maVector3D& direction, const maVector3D& up)
+{
+    const maVector3D z = ShadowNormaliseOrZero(direction);
     maVector3D x = ShadowCross(up, z);
     // An up along the view leaves no right axis: take another up.
     if (maVector3D::LengthSquared(x) < 1e-12f)
@@ -165,9 +174,9 @@ void slShadowFrustum_SetLightDirection(slShadowFrustumData* data, const maVector
         return;
     maVector3D::Scale(&data->lightDirection, 1.0f / std::sqrt(lengthSquared), scaled);
     maVector3D::Scale(&data->lightPosition, data->lightDistance, data->lightDirection);
-    maVector3D at;
-    maVector3D::Add(&at, data->lightPosition, data->lightDirection);
-    slShadow_LookAtLH(&data->WtoL, data->lightPosition, at, maVector3D(0.0f, 1.0f, 0.0f));
+    // Looking along the direction itself: (position + direction) - position would lose most of
+    // the direction's digits 100 km out.
+    slShadow_LookToLH(&data->WtoL, data->lightPosition, data->lightDirection, maVector3D(0.0f, 1.0f, 0.0f));
     maMatrix4x4_InverseOf(&data->LtoW, data->WtoL);
 }
 
@@ -416,6 +425,14 @@ void slSceneShadow::SetView(pmViewport* viewport)
         return;
     slShadowFrustum_SetViewMatrices(&m_Frustum, pmViewport_GetCameraMatrix(viewport), pmViewport_GetViewMatrix(viewport),
                                     pmViewport_GetInverseProjectionMatrix(viewport));
+}
+
+void slSceneShadow::SetLightDirection(const maVector3D& direction)
+{
+    slShadowFrustum_SetLightDirection(&m_Frustum, direction);
+    // Published on the main thread only: a job's copy never writes it.
+    g_slSceneShadow_LightDirection = m_Frustum.lightDirection;
+    g_slSceneShadow_SlopeExtension = g_slSceneShadow_PublishSlope ? m_Frustum.slopeExtension[0] : 0.0f;
 }
 
 void slSceneShadow::SetViewDistance(float distance)

@@ -100,6 +100,12 @@ static_assert(std::is_trivially_copyable_v<slShadowFrustumData>);
 // The defaults of a new shadow (the settings' values included).
 void slShadowFrustum_SetDefaults(slShadowFrustumData* data, const slSceneShadowSettings& settings);
 
+// The sun as the cityscape renderer reads it: the light direction and the first slope extension
+// (0 while g_slSceneShadow_PublishSlope is off), published by slSceneShadow::SetLightDirection.
+extern maVector3D g_slSceneShadow_LightDirection;
+extern float g_slSceneShadow_SlopeExtension;
+extern bool g_slSceneShadow_PublishSlope;
+
 // Split computation on a block: these touch nothing else, so they may run on any thread.
 void slShadowFrustum_SetViewMatrices(slShadowFrustumData* data, const maMatrix4x4& cameraToWorld,
                                      const maMatrix4x4& worldToView, const maMatrix4x4& inverseProjection);
@@ -121,6 +127,9 @@ maMatrix4x4* slShadow_AtlasMatrix(maMatrix4x4* out, int32_t split);
 // Left-handed look-at (rows x, y, z axes, eye translated); an up parallel to the view falls back
 // to +Z (then +X) as up.
 maMatrix4x4* slShadow_LookAtLH(maMatrix4x4* out, const maVector3D& eye, const maVector3D& at, const maVector3D& up);
+// The same along a direction.
+maMatrix4x4* slShadow_LookToLH(maMatrix4x4* out, const maVector3D& eye, const maVector3D& direction,
+                               const maVector3D& up);
 
 // Caster bounds gathered from 32-byte records (min, max, count, spare).
 struct slShadowBoundsRecord
@@ -153,7 +162,7 @@ public:
 
     // Per-frame inputs.
     void SetView(pmViewport* viewport);
-    void SetLightDirection(const maVector3D& direction) { slShadowFrustum_SetLightDirection(&m_Frustum, direction); }
+    void SetLightDirection(const maVector3D& direction);
     void SetCasterBounds(const float bounds[6]) { slShadowFrustum_SetCasterBounds(&m_Frustum, bounds); }
     void SetViewDistance(float distance);
     void SetDepthMaxFloor(float value) { m_Frustum.depthMaxFloor = value; }

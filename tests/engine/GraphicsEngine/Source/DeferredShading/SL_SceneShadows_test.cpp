@@ -282,3 +282,22 @@ TEST(SlSceneShadowBounds, OnlyRecordsWithCastersGrowTheBoxAndOnlyForSelectorAndL
     EXPECT_EQ(out.total, 0u);
     EXPECT_GT(out.box.min.x, out.box.max.x);
 }
+
+TEST(SlSceneShadowLight, TheDirectionIsScaledInYNormalisedAndPublishedForTheCityscape)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    shadow.SetLightYScale(2.0f);
+    shadow.SetLightDirection(maVector3D(3.0f, -2.0f, 0.0f));
+    const maVector3D& d = shadow.Frustum().lightDirection;
+    EXPECT_FLOAT_EQ(d.x, 0.6f);
+    EXPECT_FLOAT_EQ(d.y, -0.8f);
+    EXPECT_FLOAT_EQ(shadow.Frustum().lightPosition.y, -80000.0f);
+    EXPECT_FLOAT_EQ(g_slSceneShadow_LightDirection.x, 0.6f);
+    // The light sits at direction x distance and looks along the direction: the world origin
+    // lies on its view axis, 100 km behind it, to the digits the 100 km leave.
+    maVector3D origin;
+    maMatrix4x4_TransformPoint(&origin, shadow.Frustum().WtoL, maVector3D(0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(origin.x, 0.0f, 0.05f);
+    EXPECT_NEAR(origin.y, 0.0f, 0.05f);
+    EXPECT_NEAR(origin.z, -100000.0f, 0.05f);
+}
