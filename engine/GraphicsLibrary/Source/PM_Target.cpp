@@ -267,7 +267,8 @@ void TgtResolve(pmTarget* target)
     }
 }
 
-// Reads the colour surface of an index as A8R8G8B8 words, top row first.
+// Reads the colour surface of an index as A8R8G8B8 words, top row first (an R32F surface as
+// 32-bit floats).
 bool TgtReadSurface(pmTarget* target, int32_t index, std::vector<uint8_t>* pixels, uint32_t* width,
                     uint32_t* height, const char* caller)
 {
@@ -297,7 +298,8 @@ bool TgtReadSurface(pmTarget* target, int32_t index, std::vector<uint8_t>* pixel
                     caller);
         return false;
     }
-    if (format != pmD3DFormat_A8R8G8B8 && format != pmD3DFormat_X8R8G8B8)
+    const bool singleFloat = format == pmD3DFormat_R32F && !backBuffer;
+    if (format != pmD3DFormat_A8R8G8B8 && format != pmD3DFormat_X8R8G8B8 && !singleFloat)
     {
         crLog_Error("%s() - unsupported render target format. Only ARGB and XRGB formats are supported at this time. "
                     "Aborting function.",
@@ -329,7 +331,10 @@ bool TgtReadSurface(pmTarget* target, int32_t index, std::vector<uint8_t>* pixel
     TgtAttach(PM_GL_COLOR_ATTACHMENT0, texture);
     pmGL.ReadBuffer(PM_GL_COLOR_ATTACHMENT0);
     pmGL.PixelStorei(PM_GL_PACK_ALIGNMENT, 1);
-    pmGL.ReadPixels(0, 0, GLsizei(*width), GLsizei(*height), PM_GL_BGRA, PM_GL_UNSIGNED_BYTE, pixels->data());
+    if (singleFloat)
+        pmGL.ReadPixels(0, 0, GLsizei(*width), GLsizei(*height), PM_GL_RED, PM_GL_FLOAT, pixels->data());
+    else
+        pmGL.ReadPixels(0, 0, GLsizei(*width), GLsizei(*height), PM_GL_BGRA, PM_GL_UNSIGNED_BYTE, pixels->data());
     const bool ok = pmGL.GetError() == PM_GL_NO_ERROR;
     pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, GLuint(previous));
     pmGL.DeleteFramebuffers(1, &read);

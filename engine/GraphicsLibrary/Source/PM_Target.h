@@ -79,7 +79,8 @@ uint32_t pmTarget_GetRenderHeight(const pmTarget* target);
 
 // The size of the colour-0 surface that pmTarget_GetPixels reads; false when there is none.
 bool pmTarget_GetPixelSize(const pmTarget* target, uint32_t* width, uint32_t* height);
-// Reads the colour-0 surface as tightly packed rows (top row first) of 32-bit A8R8G8B8 words;
+// Reads the colour-0 surface as tightly packed rows (top row first) of 32-bit A8R8G8B8 words (of
+// 32-bit floats for an R32F texture);
 // writes at most bufferSize bytes: a buffer short of width x height x 4 is refused.
 int32_t pmTarget_GetPixels(pmTarget* target, void* buffer, size_t bufferSize);
 int32_t pmTarget_SaveColorAsDDS(pmTarget* target, int32_t index, const char* fileName);

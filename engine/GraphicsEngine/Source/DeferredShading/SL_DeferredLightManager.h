@@ -1,0 +1,103 @@
+#pragma once
+// The lights and fog volumes of a frame for the deferred shading pass, the per-frame lighting
+// constants and the global fog pass.
+
+#include <cstdint>
+
+#include "Maths/MA_Matrix.h"
+#include "PM_ShaderSymbols.h"
+#include "SL_LightDescription.h"
+
+struct pmViewport;
+struct pmTexture;
+
+struct slFogVolume
+{
+    int32_t kind; // slFogKind_*: 0 global, 1 ellipsoid, 2 cone, 3 none
+    maVector3D position;
+    maVector3D direction;
+    maVector3D dimensions;
+    float coneTangent;
+    float coneCosine;
+    float density;
+    float edgeSoftness;
+    float range;
+    float globalRamp;
+    float globalHeightTerm;
+    maVector3D colour0;
+    maVector3D colour1;
+    float globalColour[4];
+    float noiseScale;
+    float alpha;
+};
+static_assert(sizeof(slFogVolume) == 29 * 4);
+
+void slFogVolume_MakeGlobal(slFogVolume* fog, const float colour[4], float density, float range, float globalRamp,
+                            float globalHeightTerm);
+void slFogVolume_MakeEllipsoid(slFogVolume* fog, const maVector3D& position, const maVector3D& colour0,
+                               const maVector3D& colour1, const maVector3D& dimensions, float density,
+                               float edgeSoftness, float noiseScale, float alpha, pmTexture* texture);
+// angle: the whole cone angle in radians.
+void slFogVolume_MakeCone(slFogVolume* fog, const maVector3D& position, const maVector3D& direction,
+                          const maVector3D& colour, float size, float angle, float density, float edgeSoftness,
+                          float globalRamp);
+
+// The fog constants of a record; mode 2 in view space (the current world-to-view), other modes in
+// world space.
+void slFogVolume_SetShaderConstants(const slFogVolume& fog, int32_t mode);
+// "g_pmFogGlobalRange" of a global fog (y is the height term).
+void slFogVolume_GlobalRange(const slFogVolume& fog, float out[4]);
+// The frame of a volume whose axis is direction and origin position: false (and nothing written)
+// when the direction is zero within 0.001. out maps a point into the volume's frame.
+bool slFogVolume_ViewToVolume(maMatrix4x4* out, const maVector3D& direction, const maVector3D& position);
+
+class slDeferredLightManager
+{
+public:
+    explicit slDeferredLightManager(int32_t capacity);
+    ~slDeferredLightManager();
+    slDeferredLightManager(const slDeferredLightManager&) = delete;
+    slDeferredLightManager& operator=(const slDeferredLightManager&) = delete;
+
+    void AddLight(const slLightDescription& light);
+    void AddFogVolume(const slFogVolume* fog);
+    void Clear();
+    void SetViewport(pmViewport* viewport) { m_Viewport = viewport; }
+    void SetLightingConstants();
+    void DrawGlobalFog();
+
+    int32_t GetLightCount() const { return m_LightCount; }
+    const slLightDescription& GetLight(int32_t index) const { return m_Lights[index]; }
+    int32_t GetFogVolumeCount() const { return m_FogCount; }
+    const slFogVolume& GetFogVolume(int32_t index) const { return m_FogVolumes[index]; }
+    const slFogVolume& GetGlobalFog() const { return m_GlobalFog; }
+    bool HasDirectionalLight() const { return m_DirectionalFirst != 0; }
+
+    // The fog shader of a record's kind (null for none or a null record).
+    static struct pmShader* GetFogShader(const slFogVolume* fog);
+    // The ambient-occlusion rotation texture the mission installs (not owned).
+    static void SetSSAORotationTexture(pmTexture* texture);
+
+private:
+    slLightDescription* m_Lights;
+    int32_t m_LightCapacity;
+    int32_t m_LightCount = 0;
+    slFogVolume* m_FogVolumes;
+    int32_t m_FogCapacity;
+    int32_t m_FogCount = 0;
+    uint8_t m_DirectionalFirst = 0;
+    slFogVolume m_GlobalFog;
+    pmViewport* m_Viewport = nullptr;
+    pmShaderSymbolId m_SymReciprocalViewportSize;
+    pmShaderSymbolId m_SymViewSpaceVertical;
+    pmShaderSymbolId m_SymViewNearFar;
+    pmShaderSymbolId m_SymScreenSize;
+    pmShaderSymbolId m_SymSSAOEnabled;
+    pmShaderSymbolId m_SymSSAOParams;
+    pmShaderSymbolId m_SymSSAOParams2;
+    pmShaderSymbolId m_SymRotTex;
+    pmShaderSymbolId m_SymDiffuseTexture;
+};
+
+// Debug switch: the lighting constants also set the global fog's constants.
+extern bool g_slDeferred_SetGlobalFogConstants;

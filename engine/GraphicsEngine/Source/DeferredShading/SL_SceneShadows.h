@@ -1,0 +1,256 @@
+#pragma once
+// The sun's cascaded shadow: the view depth range cut into four splits, each with an
+// orthographic light camera fitted around its slice of the view frustum, rendered into the four
+// 1024 quadrants of one 2048 shadow map. Everything the split computation reads and writes is in
+// one trivially copyable block (slShadowFrustumData), so a job can compute the splits on a copy.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "Maths/MA_Matrix.h"
+#include "Maths/MA_Projection.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_ShaderSymbols.h"
+#include "Utility/CR_Singleton.h"
+
+struct pmViewport;
+struct pmTarget;
+struct pmTexture;
+struct pmRenderControl;
+
+struct slSceneShadowSettings
+{
+    uint32_t spare = 0;
+    float lightDistance = 100000.0f;
+    float depthRangeMin = 1.0f;
+    float depthRangeMax = 5000.0f;
+    float normalOffsets[4] = {1.0f, 1.0f, 1.5f, 3.0f};
+};
+static_assert(sizeof(slSceneShadowSettings) == 32);
+
+enum : uint32_t
+{
+    slSceneShadowFlag_TexelSnap = 1u << 1,
+    slSceneShadowFlag_RoundDepthRange = 1u << 2,
+    slSceneShadowFlag_RoundSplits = 1u << 3,
+    slSceneShadowFlag_SnapLightBounds = 1u << 4,
+    slSceneShadowFlag_RefitOnChange = 1u << 7,
+    slSceneShadowFlag_Default = 0x9E,
+};
+
+inline constexpr int32_t slSceneShadow_MaxSplits = 4;
+
+struct slShadowSplit
+{
+    maMatrix4x4 WtoV;
+    maMatrix4x4 m_Proj;
+    maMatrix4x4 camera;      // light-to-world of the split's light camera
+    maMatrix4x4 m_WtoVP;
+    maMatrix4x4 viewToUV;    // camera view space to the split's quadrant of the map
+    float nearDepth, farDepth;
+    maVector3D corners[8];   // near plane 0-3, far plane 4-7
+    maPlane cullFrustum[6];  // planes of m_WtoVP, the first two exchanged
+    float lastBounds[6];     // x min, x max, y min, y max, z min, z max
+    uint32_t changeBits;     // bit 0: x left the last fit, bit 1: y did
+    uint32_t pad;
+};
+
+struct slShadowFrustumData
+{
+    maVector3D cameraPosition;
+    maVector3D cameraForward;
+    float fov, aspect, nearDistance, farDistance;
+    float left, right, bottom, top;
+    maMatrix4x4 cameraToWorld;
+    maMatrix4x4 worldToView;
+    uint32_t spare;
+    float lightDistance;
+    maVector3D lightDirection;
+    maVector3D lightPosition;
+    maMatrix4x4 WtoL;
+    maMatrix4x4 LtoW;
+    float casterBounds[6]; // min x, y, z, max x, y, z; the z pair is the split depth range
+    float minPullBack;
+    float spareFloat;
+    float slopeExtension[2];
+    float groundValue;
+    float heightScale[2];
+    uint8_t shadowsOn;
+    uint8_t autoFade;
+    uint8_t pad0[2];
+    uint32_t splitWidth, splitHeight;
+    float zBias[2];
+    float normalOffsets[4];
+    int32_t splitCount;
+    int32_t cullSelector;
+    int32_t updateMode;
+    float depthRangeMin, depthRangeMax;
+    float referenceViewDistance;
+    float depthMaxFactor;
+    float depthMaxFloor;
+    float lightYScale;
+    float snapStep;
+    uint32_t frame;
+    uint32_t flags;
+    uint32_t pad1;
+    slShadowSplit splits[slSceneShadow_MaxSplits];
+};
+static_assert(std::is_trivially_copyable_v<slShadowFrustumData>);
+
+// The defaults of a new shadow (the settings' values included).
+void slShadowFrustum_SetDefaults(slShadowFrustumData* data, const slSceneShadowSettings& settings);
+
+// The sun as the cityscape renderer reads it: the light direction and the first slope extension
+// (0 while g_slSceneShadow_PublishSlope is off), published by slSceneShadow::SetLightDirection.
+extern maVector3D g_slSceneShadow_LightDirection;
+extern float g_slSceneShadow_SlopeExtension;
+extern bool g_slSceneShadow_PublishSlope;
+
+// Split computation on a block: these touch nothing else, so they may run on any thread.
+void slShadowFrustum_SetViewMatrices(slShadowFrustumData* data, const maMatrix4x4& cameraToWorld,
+                                     const maMatrix4x4& worldToView, const maMatrix4x4& inverseProjection);
+void slShadowFrustum_SetLightDirection(slShadowFrustumData* data, const maVector3D& direction);
+void slShadowFrustum_SetCasterBounds(slShadowFrustumData* data, const float bounds[6]);
+void slShadowFrustum_ComputeSplits(slShadowFrustumData* data);
+bool slShadowFrustum_ShouldUpdateSplit(slShadowFrustumData* data, int32_t split);
+void slShadowFrustum_UpdateSplit(slShadowFrustumData* data, int32_t split, bool reuse, bool boundsOnly);
+// ComputeSplits, then every split updated (reusing its light camera unless it should update).
+void slShadowFrustum_RunFrame(slShadowFrustumData* data);
+
+// Snaps lo down and hi up to multiples of step, always moving away from zero by a step.
+void slShadow_SnapPair(float* lo, float* hi, float step);
+// Translation that puts the world origin on a texel centre of a width x height map.
+maMatrix4x4* slShadow_TexelSnapMatrix(maMatrix4x4* out, const maMatrix4x4& viewProjection, uint32_t width,
+                                      uint32_t height);
+// The atlas matrix of a split: clip space to the split's quadrant of the map in UV.
+maMatrix4x4* slShadow_AtlasMatrix(maMatrix4x4* out, int32_t split);
+// Left-handed look-at (rows x, y, z axes, eye translated); an up parallel to the view falls back
+// to +Z (then +X) as up.
+maMatrix4x4* slShadow_LookAtLH(maMatrix4x4* out, const maVector3D& eye, const maVector3D& at, const maVector3D& up);
+// The same along a direction.
+maMatrix4x4* slShadow_LookToLH(maMatrix4x4* out, const maVector3D& eye, const maVector3D& direction,
+                               const maVector3D& up);
+
+// Caster bounds gathered from 32-byte records (min, max, count, spare).
+struct slShadowBoundsRecord
+{
+    float min[3];
+    float max[3];
+    uint32_t count;
+    uint32_t spare;
+};
+static_assert(sizeof(slShadowBoundsRecord) == 32);
+struct slShadowBounds
+{
+    maAlignedBox box;
+    uint32_t total;
+};
+void slSceneShadow_AccumulateBounds(slShadowBounds* out, int32_t selector, int32_t level,
+                                    const slShadowBoundsRecord* records, int32_t count);
+
+class slSceneShadow : public crSingleton<slSceneShadow>
+{
+public:
+    struct DefaultTag
+    {
+    };
+    explicit slSceneShadow(const slSceneShadowSettings& settings);
+    // Defaults only, device resources only with createResources (a job's stack copy has none).
+    slSceneShadow(DefaultTag, bool createResources);
+    static slSceneShadow slSceneShadowDefault(bool createResources) { return slSceneShadow(DefaultTag{}, createResources); }
+    ~slSceneShadow() override;
+
+    // Per-frame inputs.
+    void SetView(pmViewport* viewport);
+    void SetLightDirection(const maVector3D& direction);
+    void SetCasterBounds(const float bounds[6]) { slShadowFrustum_SetCasterBounds(&m_Frustum, bounds); }
+    void SetViewDistance(float distance);
+    void SetDepthMaxFloor(float value) { m_Frustum.depthMaxFloor = value; }
+    void SetDepthMaxFactor(float value) { m_Frustum.depthMaxFactor = value; }
+    void SetGroundValue(float value) { m_Frustum.groundValue = value; }
+    void SetLightYScale(float value) { m_Frustum.lightYScale = value; }
+    void SetNormalOffset(float value) { m_Frustum.normalOffsets[0] = value; }
+    void SetNormalOffsets(const float values[4]);
+    void SetUpdateMode(int32_t mode) { m_Frustum.updateMode = mode; }
+    int32_t GetUpdateMode() const { return m_Frustum.updateMode; }
+    uint8_t* GetAutoFadeAddress() { return &m_Frustum.autoFade; }
+    void SetShadowsOn(bool on) { m_Frustum.shadowsOn = on ? 1 : 0; }
+    void SetFlags(uint32_t flags) { m_Frustum.flags = flags; }
+
+    void ComputeSplits() { slShadowFrustum_ComputeSplits(&m_Frustum); }
+    bool ShouldUpdateSplit(int32_t split) { return slShadowFrustum_ShouldUpdateSplit(&m_Frustum, split); }
+    void UpdateSplit(int32_t split, bool reuse, bool boundsOnly)
+    {
+        slShadowFrustum_UpdateSplit(&m_Frustum, split, reuse, boundsOnly);
+    }
+    void AdvanceFrame() { ++m_Frustum.frame; }
+
+    // Copy-out for the caster job.
+    void GetSplitCullData(int32_t split, maPlane frustum[6], maMatrix4x4* WtoV, maMatrix4x4* proj,
+                          maMatrix4x4* WtoVP) const;
+    void GetSplitMapSize(uint32_t* width, uint32_t* height) const;
+    const float* GetSplitBounds(int32_t split) const { return m_Frustum.splits[split].lastBounds; }
+    // Debug lines; return the number of characters written (snprintf's).
+    int32_t FormatSplitRanges(char* out, uint32_t size) const;
+    int32_t FormatSplitFrame(char* out, uint32_t size, int32_t split) const;
+
+    slShadowFrustumData& Frustum() { return m_Frustum; }
+    const slShadowFrustumData& Frustum() const { return m_Frustum; }
+
+    // Device side: the 2048 shadow map (R32F from the render-target pool, with a D24S8 depth of
+    // its own), the main and split viewports and the shader constants. Main thread only.
+    void SetDisabled(bool disabled);
+    bool IsDisabled() const { return m_Disabled != 0; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled ? 1 : 0; }
+    void SetDepthBias(float depthBias, float slopeScaledBias)
+    {
+        m_DepthBias = depthBias;
+        m_SlopeScaledDepthBias = slopeScaledBias;
+    }
+    void UpdateViewOnly(pmViewport* viewport);
+    void BeginShadowRender();
+    void BeginSplitRender(int32_t split);
+    void SetSplitUVMatrix(int32_t split);
+    void EndShadowRender();
+    void SetShaderConstants();
+    void SetAllShaderConstants();
+    void SetShadowsEnabledSymbol();
+    void DrawDebugOverlay();
+    pmViewport* GetMainViewport() const { return m_MainViewport; }
+    pmViewport* GetSplitViewport(int32_t split) const { return m_SplitViewports[split]; }
+    pmTarget* GetShadowTarget() const { return m_Target; }
+    pmTexture* GetShadowMap() const { return m_Set.textures[0]; }
+    bool HasResources() const { return m_HasResources != 0; }
+
+private:
+    void CreateResources();
+    void AcquireTarget();
+    void ReturnTarget();
+    static void OnDeviceLost(void* user);
+    static void OnDeviceReset(pmRenderControl* control, uint32_t width, uint32_t height, void* user);
+
+    slShadowFrustumData m_Frustum;
+
+    uint8_t m_RenderInProgress = 0;
+    uint8_t m_Enabled = 1;
+    uint8_t m_Disabled = 1;
+    uint8_t m_HasResources = 0;
+    uint8_t m_CallbacksRegistered = 0;
+    float m_SlopeScaledDepthBias = 0.0f;
+    float m_DepthBias = 0.0f;
+    uint32_t m_Counters[2] = {0, 0};
+    uint32_t m_SavedWriteMask = 0xF;
+    pmRenderTargetRequest m_Request = {};
+    pmRenderTargetSet m_Set = {};
+    pmTarget* m_Target = nullptr;
+    pmTexture* m_Depth = nullptr;
+    pmViewport* m_SplitViewports[slSceneShadow_MaxSplits] = {};
+    pmViewport* m_MainViewport = nullptr;
+    pmShaderSymbolId m_SymShadowsEnabled = -1;
+    pmShaderSymbolId m_SymShadowMap = -1;
+    pmShaderSymbolId m_SymViewToLightProjUV[slSceneShadow_MaxSplits] = {-1, -1, -1, -1};
+    pmShaderSymbolId m_SymViewSplits = -1;
+    pmShaderSymbolId m_SymNormOffs = -1;
+    pmShaderSymbolId m_SymZRange = -1;
+    pmShaderSymbolId m_SymZBias = -1;
+};

@@ -1,0 +1,275 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "PM_Draw.h"
+#include "PM_WriteIterators.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_Target.h"
+#include "PM_Texture.h"
+#include "PM_Viewport.h"
+#include "SL_SceneShadows.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+constexpr pmTextureFormat k_shadowColourFormat = 18; // R32F render target
+constexpr pmTextureFormat k_shadowDepthFormat = 21;  // D24S8
+constexpr uint32_t k_shadowMapSize = 2048;
+const pmTargetClear k_noClear = {0, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0};
+int32_t s_shadowAcquireFailed = 0;
+} // namespace
+
+slSceneShadow::slSceneShadow(const slSceneShadowSettings& settings)
+{
+    slShadowFrustum_SetDefaults(&m_Frustum, settings);
+    CreateResources();
+}
+
+slSceneShadow::slSceneShadow(DefaultTag, bool createResources)
+{
+    slShadowFrustum_SetDefaults(&m_Frustum, slSceneShadowSettings());
+    if (createResources)
+        CreateResources();
+}
+
+slSceneShadow::~slSceneShadow()
+{
+    if (m_Disabled == 0)
+    {
+        if (m_CallbacksRegistered != 0)
+        {
+            pmRenderControl_RemoveDeviceResetCallback(OnDeviceReset);
+            pmRenderControl_RemoveDeviceLostCallback(OnDeviceLost);
+        }
+        ReturnTarget();
+    }
+    if (m_HasResources == 0)
+        return;
+    if (m_Target != nullptr)
+        pmTarget_Destroy(m_Target);
+    if (m_Depth != nullptr)
+        pmTexture_Destroy(m_Depth);
+    if (m_MainViewport != nullptr)
+        pmViewport_Destroy(m_MainViewport);
+    for (pmViewport* viewport : m_SplitViewports)
+        if (viewport != nullptr)
+            pmViewport_Destroy(viewport);
+}
+
+void slSceneShadow::CreateResources()
+{
+    m_HasResources = 1;
+    m_Request = {};
+    m_Request.params.width = k_shadowMapSize;
+    m_Request.params.height = k_shadowMapSize;
+    m_Request.params.colourCount = 1;
+    m_Request.params.colourFormats[0] = k_shadowColourFormat;
+    for (int i = 1; i < 4; ++i)
+        m_Request.params.colourFormats[i] = pmTextureFormat_None;
+    m_Request.params.depthFormat = pmTextureFormat_None;
+    m_Request.levels[0] = 1;
+
+    // The main viewport draws into a target of its own: the pooled colour map and a D24S8 depth.
+    pmTargetParameters params = m_Request.params;
+    params.depthFormat = k_shadowDepthFormat;
+    m_Target = pmTarget_Create(&params, nullptr);
+    if (m_Target != nullptr)
+    {
+        m_Depth = pmTarget_CreateMatchingDepthStencilTexture("slSceneShadowDepth", m_Target, 1);
+        pmTarget_SetDepthStencilTexture(m_Target, m_Depth);
+    }
+    m_MainViewport = pmViewport_Create();
+    pmViewport_SetClearColor(m_MainViewport, 1.0f, 1.0f, 1.0f, 1.0f);
+    for (pmViewport*& viewport : m_SplitViewports)
+        viewport = pmViewport_Create();
+
+    m_SymShadowsEnabled = pmShaderSymbols_GetId("g_bShadowsEnabled");
+    m_SymShadowMap = pmShaderSymbols_GetId("g_txSceneShadowMap");
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "%s%d", "g_mViewToLightProjUV", i);
+        m_SymViewToLightProjUV[i] = pmShaderSymbols_GetId(name);
+    }
+    m_SymViewSplits = pmShaderSymbols_GetId("g_vViewSplits");
+    m_SymNormOffs = pmShaderSymbols_GetId("m_csmVNormOffs");
+    m_SymZRange = pmShaderSymbols_GetId("g_csmZRange");
+    m_SymZBias = pmShaderSymbols_GetId("m_csmZBias");
+    SetShaderConstants();
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        pmShaderSymbolId_SetVector2D(m_SymZBias, m_Frustum.zBias[0], m_Frustum.zBias[1]);
+        SetSplitUVMatrix(i);
+    }
+}
+
+void slSceneShadow::AcquireTarget()
+{
+    m_Set = {};
+    if (pmRenderTargetPool_Acquire(&m_Set, &m_Request) < 0 || m_Set.textures[0] == nullptr)
+        crLog_ErrorRepeated(++s_shadowAcquireFailed, "Failed to acquire shadow map render target.");
+    if (m_Target != nullptr)
+        pmTarget_SetColorTexture(m_Target, m_Set.textures[0], 0);
+}
+
+void slSceneShadow::ReturnTarget()
+{
+    for (pmTexture*& texture : m_Set.textures)
+    {
+        if (texture != nullptr)
+            pmRenderTargetPool_Release(texture);
+        texture = nullptr;
+    }
+    if (m_Target != nullptr)
+        pmTarget_SetColorTexture(m_Target, nullptr, 0);
+}
+
+void slSceneShadow::OnDeviceLost(void* user) { static_cast<slSceneShadow*>(user)->ReturnTarget(); }
+
+void slSceneShadow::OnDeviceReset(pmRenderControl*, uint32_t, uint32_t, void* user)
+{
+    static_cast<slSceneShadow*>(user)->AcquireTarget();
+}
+
+void slSceneShadow::SetDisabled(bool disabled)
+{
+    const bool wasDisabled = m_Disabled != 0;
+    m_Disabled = disabled ? 1 : 0;
+    if (disabled || !wasDisabled || m_HasResources == 0)
+        return;
+    AcquireTarget();
+    pmRenderControl_AddDeviceResetCallback(OnDeviceReset, this);
+    pmRenderControl_AddDeviceLostCallback(OnDeviceLost, this);
+    m_CallbacksRegistered = 1;
+}
+
+void slSceneShadow::UpdateViewOnly(pmViewport* viewport)
+{
+    if (viewport == nullptr)
+        return;
+    m_Frustum.cameraToWorld = pmViewport_GetCameraMatrix(viewport);
+    m_Frustum.worldToView = pmViewport_GetViewMatrix(viewport);
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        slShadowFrustum_UpdateSplit(&m_Frustum, i, true, false);
+        SetSplitUVMatrix(i);
+    }
+}
+
+void slSceneShadow::BeginShadowRender()
+{
+    m_RenderInProgress = 1;
+    m_Counters[0] = m_Counters[1] = 0;
+    m_SavedWriteMask = pmWriteMask_Get(0);
+    pmViewport_BeginRender(m_MainViewport, 0, 1.0f, 0);
+    if (m_Target != nullptr)
+        pmTarget_Begin(m_Target, &k_noClear);
+}
+
+void slSceneShadow::BeginSplitRender(int32_t split)
+{
+    if (split < 0 || split >= slSceneShadow_MaxSplits || m_Target == nullptr)
+        return;
+    const int32_t w = static_cast<int32_t>(m_Frustum.splitWidth), h = static_cast<int32_t>(m_Frustum.splitHeight);
+    const pmViewportRect rect = {(split & 1) != 0 ? w : 0, split >= 2 ? h : 0, w, h, 0.0f, 1.0f};
+    pmTarget_SetViewportRect(m_Target, &rect);
+    const pmTargetScissorRect scissor = {rect.x, rect.y, w, h};
+    pmTarget_SetScissorRect(m_Target, &scissor);
+    pmWriteMask_Set(0xF, 0);
+    const pmTargetClear clear = {pmClear_All, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0};
+    pmTarget_Clear(m_Target, &clear);
+
+    static pmRasteriserState state;
+    state = pmRasteriserState_CullNone;
+    state.cullMode = m_Frustum.cullSelector == 2 ? 1 : (m_Frustum.cullSelector == 1 ? 2 : 0);
+    state.depthBias = 16.0f * m_DepthBias;
+    state.slopeScaledDepthBias = m_SlopeScaledDepthBias;
+    state.depthBiasClamp = 1024.0f;
+    state.scissorEnable = 1;
+    pmRasteriserState_Set(&state);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    pmWriteMask_Set(0xF, 0);
+
+    const slShadowSplit& s = m_Frustum.splits[split];
+    for (pmViewport* viewport : {m_SplitViewports[split], m_MainViewport})
+    {
+        pmViewport_SetCameraMatrix(viewport, s.camera);
+        pmViewport_SetProjectionMatrix(viewport, s.m_Proj);
+    }
+    m_Frustum.depthRangeMin = 1.0f;
+    m_Frustum.lightDistance = 100000.0f;
+    pmShaderSymbolId_SetVector2D(m_SymZBias, m_Frustum.zBias[0], m_Frustum.zBias[1]);
+}
+
+void slSceneShadow::SetSplitUVMatrix(int32_t split)
+{
+    if (split < 0 || split >= slSceneShadow_MaxSplits)
+        return;
+    pmShaderSymbolId_SetMatrix(m_SymViewToLightProjUV[split], m_Frustum.splits[split].viewToUV);
+}
+
+void slSceneShadow::EndShadowRender()
+{
+    if (m_Target != nullptr)
+    {
+        pmTarget_SetScissorRect(m_Target, nullptr);
+        pmTarget_SetViewportRect(m_Target, nullptr);
+        pmTarget_End(m_Target);
+    }
+    pmViewport_EndRender(m_MainViewport);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmWriteMask_Set(m_SavedWriteMask, 0);
+    m_RenderInProgress = 0;
+}
+
+void slSceneShadow::SetShaderConstants()
+{
+    const slShadowFrustumData& f = m_Frustum;
+    pmShaderSymbolId_SetBoolean(m_SymShadowsEnabled, (f.shadowsOn != 0 && m_Enabled != 0) ? 1 : 0);
+    pmShaderSymbolId_SetVector4D(m_SymViewSplits, f.splits[3].nearDepth, f.splits[2].nearDepth,
+                                 f.splits[1].nearDepth, f.splits[0].nearDepth);
+    pmShaderSymbolId_SetVector4D(m_SymNormOffs, f.normalOffsets[0], f.normalOffsets[1], f.normalOffsets[2],
+                                 f.normalOffsets[3]);
+    const float lo = std::max(f.casterBounds[2], f.depthRangeMin);
+    const float hi = std::max(lo, std::min(f.casterBounds[5], f.depthRangeMax));
+    pmShaderSymbolId_SetVector4D(m_SymZRange, lo, hi, f.depthRangeMin, 1.0f / (f.depthRangeMax - f.depthRangeMin));
+    pmSamplerState sampler = pmSamplerState_LinearClamp;
+    sampler.addressU = 3;
+    sampler.addressV = 3;
+    sampler.borderColour = 0xFFFFFFFFu;
+    static pmSamplerState s_shadowSampler;
+    s_shadowSampler = sampler;
+    pmShaderSymbolId_SetTextureWithSampler(m_SymShadowMap, m_Set.textures[0], &s_shadowSampler);
+}
+
+void slSceneShadow::SetAllShaderConstants()
+{
+    SetShaderConstants();
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+        SetSplitUVMatrix(i);
+}
+
+void slSceneShadow::SetShadowsEnabledSymbol()
+{
+    pmShaderSymbolId_SetBoolean(m_SymShadowsEnabled, (m_Frustum.shadowsOn != 0 && m_Enabled != 0) ? 1 : 0);
+}
+
+void slSceneShadow::DrawDebugOverlay()
+{
+    pmTexture* map = m_Set.textures[0];
+    if (m_MainViewport == nullptr || map == nullptr)
+        return;
+    const float width = static_cast<float>(pmRenderControl_GetRequestedWidth());
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), map);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_TopLeftPixels);
+    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6);
+    if (it == nullptr)
+        return;
+    const float size = 512.0f;
+    pmImmediate2D_WriteRect(&it->at, width - size, 16.0f, width, 16.0f + size, 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f);
+    pmImmediate2D_End();
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
+}

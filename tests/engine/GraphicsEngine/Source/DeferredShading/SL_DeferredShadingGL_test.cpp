@@ -1,0 +1,297 @@
+// Deferred shading passes on a headless GL context (llvmpipe).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../../../GraphicsLibrary/Source/PM_TestSupport.h"
+#include "PM_RenderState.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Target.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_Viewport.h"
+#include "SL_DeferredEffectRenderResources.h"
+#include "SL_DeferredLightManager.h"
+#include "SL_SceneShadows.h"
+
+namespace
+{
+// The data's shaders copied below the test root, their folder made the load root.
+int32_t DeferredWriteShaders(const pmTestFiles& files)
+{
+    for (const char* name : {"pm_im2dpct", "default"})
+        files.Write(std::string("shaders/") + name + ".shader.w32",
+                    pmTestFiles::SourceData(std::string("wads/startup/startup/shaders/") + name + ".shader.w32"));
+    for (const char* name : {"pm_rowvectors.glsl", "sl_texturetodepth.shader.w32", "sl_deferredfogellipsoid.shader.w32",
+                             "sl_deferredfogcone.shader.w32", "sl_deferredglobalfog.shader.w32",
+                             "sl_shadowdepth.shader.w32"})
+        files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
+    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders");
+    pmShader_SetLoadRoot(slot);
+    return slot;
+}
+
+void DeferredShadowPool(uint32_t, uint32_t)
+{
+    static const pmRenderTargetPoolEntry entries[] = {{2048, 2048, 1, 18, 0}};
+    pmRenderTargetPool_SetEntries(entries, 1);
+}
+
+// Both windings of the quad at height y over [x0, x1] x [z0, z1].
+void DeferredAddQuad(std::vector<float>* out, float x0, float x1, float z0, float z1, float y)
+{
+    const float a[3] = {x0, y, z0}, b[3] = {x1, y, z0}, c[3] = {x1, y, z1}, d[3] = {x0, y, z1};
+    for (const float* v : {a, b, c, a, c, d, a, c, b, a, d, c})
+        out->insert(out->end(), v, v + 3);
+}
+
+std::vector<uint8_t> DeferredPixel(uint32_t x, uint32_t y)
+{
+    std::vector<uint8_t> rgba(4, 0);
+    EXPECT_TRUE(pmRenderControl_ReadPixels(x, y, 1, 1, rgba.data()));
+    return rgba;
+}
+} // namespace
+
+// The global fog over a cleared target: clear x (1 - f) + fog x f with f = 1 - exp(-(z d)^x)
+// of the fog's range vector and the view depth d (1 here, from the white texture), on every
+// pixel up to the edges (the quad covers clip space exactly).
+TEST(SlDeferredShadingGL, GlobalFogBlendsItsColourByTheRangeFormulaOverTheWholeTarget)
+{
+    constexpr uint32_t width = 64, height = 32;
+    pmTestControl control(pmBackEnd_Headless, width, height);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    pmTestFiles files;
+    const int32_t slot = DeferredWriteShaders(files);
+    pmShaderSymbols_Startup(256);
+    pmMatrixStack_Startup(4);
+    pmDrawImmediateVertices_Startup(4096);
+    pmImmediate2D_Startup();
+
+    twLogCapture log;
+    slDeferredEffectRenderResources::Startup();
+    pmShader* shadowDepth = pmShader_Load("SL_ShadowDepth");
+    // Every shader of the data compiles and links.
+    EXPECT_EQ(log.Text().find("Failed to create"), std::string::npos) << log.Text();
+    for (int32_t kind = 0; kind < 3; ++kind)
+        EXPECT_NE(slDeferredEffectRenderResources::GetFogShader(kind), nullptr) << kind;
+    EXPECT_NE(slDeferredEffectRenderResources::GetTextureToDepthShader(), nullptr);
+    EXPECT_NE(shadowDepth, nullptr);
+
+    const struct
+    {
+        float density, range;
+    } cases[] = {{1.0f, 101.0f}, {0.5f, 150.0f}, {0.0f, 1000.0f}};
+    const float clear[3] = {1.0f, 0.0f, 0.0f}, fogColour[4] = {0.0f, 0.25f, 1.0f, 1.0f};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "density " << c.density << " range " << c.range);
+        slDeferredLightManager manager(4);
+        slFogVolume fog;
+        slFogVolume_MakeGlobal(&fog, fogColour, c.density, c.range, 0.0f, 0.0f);
+        manager.AddFogVolume(&fog);
+        float range[4];
+        slFogVolume_GlobalRange(fog, range);
+        const float f = 1.0f - std::exp(-std::pow(range[2] * 1.0f, range[0]));
+
+        pmViewport* viewport = pmViewport_Create();
+        pmViewport_SetClearColor(viewport, clear[0], clear[1], clear[2], 1.0f);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
+        manager.SetViewport(viewport);
+        pmDrawStats_Reset();
+        manager.DrawGlobalFog();
+        EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+        for (const auto& at : {std::pair<uint32_t, uint32_t>{width / 2, height / 2}, {0, 0}, {width - 1, height - 1}})
+        {
+            const std::vector<uint8_t> p = DeferredPixel(at.first, at.second);
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(p[ch] / 255.0f, clear[ch] * (1.0f - f) + fogColour[ch] * f, 2.0f / 255.0f)
+                    << "pixel " << at.first << ", " << at.second << " channel " << ch;
+        }
+        pmViewport_EndRender(viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        pmViewport_Destroy(viewport);
+    }
+
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
+    if (shadowDepth != nullptr)
+        pmShader_Destroy(shadowDepth);
+    slDeferredEffectRenderResources::Shutdown();
+    pmImmediate2D_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmMatrixStack_Shutdown();
+    pmShaderSymbols_Shutdown();
+    sfFileManager_ReleasePath(slot);
+    pmShader_SetLoadRoot(2);
+}
+
+// A box top 10 m over a ground plane, the sun straight overhead: split 0 renders into its
+// 1024 quadrant of the map, which reads back the box's light depth inside its footprint and
+// the plane's around it (the box is drawn first: the depth test keeps it).
+TEST(SlDeferredShadingGL, ABoxOverAPlaneRendersItsDepthIntoSplitZerosQuadrant)
+{
+    pmRenderTargetPool_SetCreationCallback(DeferredShadowPool);
+    {
+        pmTestControl control(pmBackEnd_Headless, 64, 64);
+        PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+        pmTestFiles files;
+        const int32_t slot = DeferredWriteShaders(files);
+        pmShaderSymbols_Startup(256);
+        pmMatrixStack_Startup(4);
+        pmShader* depthShader = pmShader_Load("SL_ShadowDepth");
+        ASSERT_NE(depthShader, nullptr);
+
+        pmViewport* camera = pmViewport_Create();
+        maProjection projection{};
+        projection.kind = maProjectionKind_Perspective;
+        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 5000.0f});
+        pmViewport_SetProjection(camera, projection);
+        maMatrix4x4 cameraMatrix;
+        maMatrix4x4_MakeOrientation(&cameraMatrix, maVector3D(0.0f, 50.0f, -60.0f), maVector3D(0.0f, -0.5f, 1.0f),
+                                    maVector3D(0.0f, 1.0f, 0.0f));
+        maMatrix4x4_Orthonormalise(&cameraMatrix);
+        pmViewport_SetCameraMatrix(camera, cameraMatrix);
+
+        {
+            slSceneShadow shadow{slSceneShadowSettings()};
+            shadow.SetDisabled(false);
+            ASSERT_NE(shadow.GetShadowMap(), nullptr);
+            shadow.SetView(camera);
+            shadow.SetLightDirection(maVector3D(0.0f, -1.0f, 0.0f));
+            const float bounds[6] = {-3000.0f, 0.0f, 1.0f, 3000.0f, 10.0f, 5000.0f};
+            shadow.SetCasterBounds(bounds);
+            shadow.ComputeSplits();
+            shadow.UpdateSplit(0, false, false);
+
+            std::vector<float> vertices;
+            DeferredAddQuad(&vertices, -5.0f, 5.0f, -5.0f, 5.0f, 10.0f);
+            DeferredAddQuad(&vertices, -3000.0f, 3000.0f, -3000.0f, 3000.0f, 0.0f);
+            pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
+            pmVertexDecl* decl = pmVertexDecl_Create(components, 1, false);
+            pmVertexBuffer* buffer =
+                pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(float)), vertices.data());
+
+            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+            shadow.BeginShadowRender();
+            shadow.BeginSplitRender(0);
+            pmShader_SetCurrent(depthShader);
+            pmVertexDecl_Set(decl);
+            pmVertexBuffer_Set(buffer);
+            pmDraw_Vertices(pmPrimitive_TriangleList, 0, uint32_t(vertices.size() / 3));
+            shadow.SetSplitUVMatrix(0);
+            shadow.EndShadowRender();
+            pmRenderControl_EndRender();
+            pmRenderControl_Present();
+
+            std::vector<float> map(size_t(2048) * 2048, -1.0f);
+            ASSERT_EQ(pmTarget_GetPixels(shadow.GetShadowTarget(), map.data(), map.size() * sizeof(float)), 1);
+            const maMatrix4x4& toClip = shadow.Frustum().splits[0].m_WtoVP;
+            const struct
+            {
+                float x, y, z;
+            } probes[] = {{0, 10, 0}, {4, 10, 4}, {-4, 10, -4}, {4, 10, -4}, // the box top
+                          {0, 0, 9}, {9, 0, 0}, {-9, 0, -9}, {0, 0, 60}};     // the plane around it
+            for (const auto& p : probes)
+            {
+                maVector4D clip;
+                maMatrix4x4_TransformVector4(&clip, toClip, maVector4D(p.x, p.y, p.z, 1.0f));
+                ASSERT_LE(std::abs(clip.x), 1.0f);
+                ASSERT_LE(std::abs(clip.y), 1.0f);
+                // The map's texel where the lighting looks it up: the atlas puts split 0 in the
+                // first rows and columns, v down.
+                maMatrix4x4 atlas;
+                slShadow_AtlasMatrix(&atlas, 0);
+                maVector4D uv;
+                maMatrix4x4_TransformVector4(&uv, atlas, clip);
+                const uint32_t column = uint32_t(uv.x * 2048.0f);
+                const uint32_t row = uint32_t(uv.y * 2048.0f);
+                ASSERT_LT(column, 1024u);
+                ASSERT_LT(row, 1024u);
+                EXPECT_NEAR(map[size_t(row) * 2048 + column], clip.z, 1e-4f) << p.x << " " << p.y << " " << p.z;
+            }
+            pmVertexBuffer_Set(nullptr);
+            pmVertexDecl_Set(nullptr);
+            pmShader_SetCurrent(nullptr);
+            pmVertexBuffer_Destroy(buffer);
+            pmVertexDecl_Destroy(decl);
+        }
+        pmViewport_Destroy(camera);
+        pmShader_Destroy(depthShader);
+        pmMatrixStack_Shutdown();
+        pmShaderSymbols_Shutdown();
+        sfFileManager_ReleasePath(slot);
+        pmShader_SetLoadRoot(2);
+    }
+    pmRenderTargetPool_SetCreationCallback(nullptr);
+}
+
+// The full-screen quad spans clip space exactly: a one-texel checkerboard the size of the
+// target comes back texel for pixel, unblurred.
+TEST(SlDeferredShadingGL, TheFullScreenQuadMapsTexelsOntoPixelsWithoutAShift)
+{
+    constexpr uint32_t width = 64, height = 32;
+    pmTestControl control(pmBackEnd_Headless, width, height);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    pmTestFiles files;
+    const int32_t slot = DeferredWriteShaders(files);
+    pmShaderSymbols_Startup(256);
+    pmMatrixStack_Startup(4);
+    pmDrawImmediateVertices_Startup(4096);
+    pmImmediate2D_Startup();
+
+    pmTexture* checker = pmTexture_Create2D("checker", width, height, 1, 1);
+    ASSERT_NE(checker, nullptr);
+    std::vector<uint32_t> texels(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            texels[size_t(y) * width + x] = ((x + y) & 1) != 0 ? 0xFFFFFFFFu : 0x00000000u;
+    ASSERT_NE(pmTexture_FillFromRGBA(checker, texels.data()), 0);
+
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.5f, 0.5f, 0.5f, 1.0f);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    const pmShaderSymbolId diffuse = pmShaderSymbols_GetId("m_pmDiffuseTexture");
+    pmShaderSymbolId_SetTextureWithSampler(diffuse, checker, &pmSamplerState_LinearClamp);
+    slDeferredEffectRenderResources::DrawFullScreenQuad(nullptr);
+    std::vector<uint8_t> image(size_t(width) * height * 4);
+    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, width, height, image.data()));
+    // Whatever the row order, neighbours alternate and nothing is grey.
+    int32_t wrong = 0;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint8_t red = image[(size_t(y) * width + x) * 4];
+            const uint8_t first = image[size_t(y) * width * 4];
+            const bool sameParity = ((x & 1) == 0);
+            const uint8_t expected = sameParity ? first : uint8_t(255 - first);
+            if ((red != 0 && red != 255) || red != expected)
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_NE(image[0], image[size_t(width) * 4]) << "rows alternate too";
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+
+    pmShaderSymbolId_SetTexture(diffuse, nullptr);
+    pmTexture_Destroy(checker);
+    pmViewport_Destroy(viewport);
+    pmImmediate2D_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmMatrixStack_Shutdown();
+    pmShaderSymbols_Shutdown();
+    sfFileManager_ReleasePath(slot);
+    pmShader_SetLoadRoot(2);
+}

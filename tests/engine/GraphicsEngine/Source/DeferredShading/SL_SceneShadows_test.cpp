@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "Maths/MA_Projection.h"
+#include "PM_Viewport.h"
+#include "SL_SceneShadows.h"
+
+namespace
+{
+// A camera at (100, 50, -200) looking along +z (slightly down) with a 60 degree, 16:9 view.
+struct ShadowViewFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        viewport = pmViewport_Create();
+        maProjection projection{};
+        projection.kind = maProjectionKind_Perspective;
+        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0471976f, 16.0f / 9.0f, 1.0f, 5000.0f});
+        pmViewport_SetProjection(viewport, projection);
+        PlaceCamera(maVector3D(100.0f, 50.0f, -200.0f));
+    }
+    void TearDown() override { pmViewport_Destroy(viewport); }
+
+    void PlaceCamera(const maVector3D& position)
+    {
+        maMatrix4x4 camera;
+        maMatrix4x4_MakeOrientation(&camera, position, maVector3D(0.0f, -0.2f, 1.0f), maVector3D(0.0f, 1.0f, 0.0f));
+        maMatrix4x4_Orthonormalise(&camera);
+        pmViewport_SetCameraMatrix(viewport, camera);
+    }
+
+    // One frame of the game's calls, every split updated.
+    void RunFrame(slSceneShadow& shadow, const maVector3D& light)
+    {
+        shadow.SetView(viewport);
+        shadow.SetLightDirection(light);
+        shadow.SetCasterBounds(kBounds);
+        shadow.ComputeSplits();
+        for (int i = 0; i < 4; ++i)
+            shadow.UpdateSplit(i, false, false);
+    }
+
+    static constexpr float kBounds[6] = {-1000.0f, -10.0f, 1.0f, 1000.0f, 300.0f, 5000.0f};
+    pmViewport* viewport = nullptr;
+};
+
+bool AllFinite(const slShadowFrustumData& data)
+{
+    for (const slShadowSplit& s : data.splits)
+    {
+        const float* values[] = {&s.WtoV.m[0][0], &s.m_Proj.m[0][0], &s.m_WtoVP.m[0][0], &s.viewToUV.m[0][0]};
+        for (const float* m : values)
+            for (int k = 0; k < 16; ++k)
+                if (!std::isfinite(m[k]))
+                    return false;
+        for (const maPlane& p : s.cullFrustum)
+            if (!std::isfinite(p.normal.x) || !std::isfinite(p.normal.y) || !std::isfinite(p.normal.z) ||
+                !std::isfinite(p.d))
+                return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST(SlSceneShadowSplits, BoundariesBlendTheLogarithmicAndUniformSchemesAndRoundWithOverlap)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    const float bounds[6] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 5000.0f};
+    shadow.SetFlags(slSceneShadowFlag_Default & ~slSceneShadowFlag_RoundSplits);
+    shadow.SetCasterBounds(bounds);
+    shadow.ComputeSplits();
+    const slShadowFrustumData& data = shadow.Frustum();
+    EXPECT_FLOAT_EQ(data.casterBounds[2], 1.0f);
+    EXPECT_FLOAT_EQ(data.casterBounds[5], 5000.0f);
+    const float boundaries[3] = {629.58f, 1285.61f, 2172.43f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(data.splits[i].farDepth, boundaries[i], 0.01f) << i;
+        EXPECT_EQ(data.splits[i].farDepth, data.splits[i + 1].nearDepth) << i;
+    }
+
+    shadow.SetFlags(slSceneShadowFlag_Default);
+    shadow.ComputeSplits();
+    const float rounded[4][2] = {{1, 630}, {620, 1290}, {1280, 2180}, {2170, 5000}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(data.splits[i].nearDepth, rounded[i][0]) << i;
+        EXPECT_EQ(data.splits[i].farDepth, rounded[i][1]) << i;
+    }
+}
+
+TEST(SlSceneShadowSplits, CasterDepthRangeIsClampedToTheSettingsAndRoundedOutwards)
+{
+    struct Case
+    {
+        float minZ, maxZ;
+        float lo, hi;
+    };
+    const Case cases[] = {
+        {-50.0f, 9000.0f, 1.0f, 5000.0f}, // clamped by the settings
+        {123.0f, 2345.0f, 120.0f, 2400.0f}, // rounded down by 10 and up by 100
+        {-7.0f, -3.0f, 1.0f, 10.0f},      // an empty range still spans ten metres
+    };
+    for (const Case& c : cases)
+    {
+        slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+        const float bounds[6] = {0.0f, 0.0f, c.minZ, 0.0f, 0.0f, c.maxZ};
+        shadow.SetCasterBounds(bounds);
+        EXPECT_EQ(shadow.Frustum().casterBounds[2], c.lo) << c.minZ;
+        EXPECT_EQ(shadow.Frustum().casterBounds[5], c.hi) << c.maxZ;
+    }
+}
+
+TEST(SlSceneShadowSplits, SnappingMovesBothEndsOutwardsByWholeSteps)
+{
+    struct Case
+    {
+        float lo, hi, step, wantLo, wantHi;
+    };
+    const Case cases[] = {
+        {-5.0f, 5.0f, 10.0f, -10.0f, 10.0f},
+        {-10.0f, 10.0f, 10.0f, -20.0f, 20.0f},
+        {3.0f, 27.0f, 10.0f, 0.0f, 30.0f},
+        {-27.0f, -3.0f, 10.0f, -30.0f, 0.0f},
+        {0.0f, 0.0f, 1.0f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        float lo = c.lo, hi = c.hi;
+        slShadow_SnapPair(&lo, &hi, c.step);
+        EXPECT_EQ(lo, c.wantLo) << c.lo << " " << c.hi;
+        EXPECT_EQ(hi, c.wantHi) << c.lo << " " << c.hi;
+    }
+}
+
+TEST(SlSceneShadowSplits, UpdateModesChooseTheSplitsOfEachFrame)
+{
+    struct Case
+    {
+        int32_t mode;
+        const char* frames[4]; // per frame 0..3: which splits update
+    };
+    const Case cases[] = {
+        {1, {"1000", "0100", "0010", "0001"}},
+        {4, {"1000", "1100", "1010", "1101"}},
+        {5, {"0000", "0000", "0000", "0000"}},
+        {0, {"1111", "1111", "1111", "1111"}},
+    };
+    for (const Case& c : cases)
+    {
+        slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+        shadow.SetFlags(slSceneShadowFlag_Default & ~slSceneShadowFlag_RefitOnChange);
+        shadow.SetUpdateMode(c.mode);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            for (int split = 0; split < 4; ++split)
+                EXPECT_EQ(shadow.ShouldUpdateSplit(split), c.frames[frame][split] == '1')
+                    << "mode " << c.mode << " frame " << frame << " split " << split;
+            shadow.AdvanceFrame();
+        }
+    }
+}
+
+TEST_F(ShadowViewFixture, ASplitWhoseBoundsLeaveTheLastFitUpdatesAtOnceWithTheRefitFlag)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    const maVector3D light(0.3f, -1.0f, 0.2f);
+    RunFrame(shadow, light);
+    shadow.SetUpdateMode(5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(shadow.ShouldUpdateSplit(i)) << "the view has not moved: split " << i;
+
+    PlaceCamera(maVector3D(900.0f, 50.0f, -200.0f));
+    shadow.SetView(viewport);
+    shadow.ComputeSplits();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(shadow.ShouldUpdateSplit(i)) << "the view moved 800 m sideways: split " << i;
+
+    shadow.SetFlags(slSceneShadowFlag_Default & ~slSceneShadowFlag_RefitOnChange);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(shadow.ShouldUpdateSplit(i)) << "without the flag mode 5 never updates: split " << i;
+}
+
+TEST_F(ShadowViewFixture, EachSplitsSliceFitsInsideItsLightProjectionAndItsQuadrant)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    RunFrame(shadow, maVector3D(0.4f, -1.0f, -0.3f));
+    const slShadowFrustumData& data = shadow.Frustum();
+    const maMatrix4x4& worldToView = pmViewport_GetViewMatrix(viewport);
+    for (int i = 0; i < 4; ++i)
+    {
+        const slShadowSplit& s = data.splits[i];
+        const float u0 = (i & 1) ? 0.5f : 0.0f, v0 = i >= 2 ? 0.5f : 0.0f;
+        for (const maVector3D& corner : s.corners)
+        {
+            maVector4D clip;
+            maMatrix4x4_TransformVector4(&clip, s.m_WtoVP, maVector4D(corner.x, corner.y, corner.z, 1.0f));
+            EXPECT_LE(std::abs(clip.x), 1.0f) << i;
+            EXPECT_LE(std::abs(clip.y), 1.0f) << i;
+            EXPECT_GE(clip.z, 0.0f) << i;
+            EXPECT_LE(clip.z, 1.0f) << i;
+            // The same corner from the camera's view space lands in the split's quadrant.
+            maVector3D view;
+            maMatrix4x4_TransformPoint(&view, worldToView, corner);
+            maVector4D uv;
+            maMatrix4x4_TransformVector4(&uv, s.viewToUV, maVector4D(view.x, view.y, view.z, 1.0f));
+            EXPECT_GE(uv.x, u0 - 1e-3f) << i;
+            EXPECT_LE(uv.x, u0 + 0.5f + 1e-3f) << i;
+            EXPECT_GE(uv.y, v0 - 1e-3f) << i;
+            EXPECT_LE(uv.y, v0 + 0.5f + 1e-3f) << i;
+        }
+        // The cull planes keep the slice's centre and the first two are exchanged.
+        maFrustum planes;
+        maFrustum_FromMatrix(&planes, s.m_WtoVP);
+        EXPECT_EQ(std::memcmp(&s.cullFrustum[0], &planes.planes[1], sizeof(maPlane)), 0);
+        EXPECT_EQ(std::memcmp(&s.cullFrustum[1], &planes.planes[0], sizeof(maPlane)), 0);
+    }
+    // Texel snapping puts the world origin on a texel boundary of the split map.
+    maVector4D origin;
+    maMatrix4x4_TransformVector4(&origin, data.splits[1].m_WtoVP, maVector4D(0.0f, 0.0f, 0.0f, 1.0f));
+    const float texels = origin.x * 512.0f;
+    EXPECT_NEAR(texels, std::round(texels), 2e-2f);
+}
+
+TEST_F(ShadowViewFixture, AJobCopyComputesAByteEqualFrustumBlock)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    RunFrame(shadow, maVector3D(0.3f, -1.0f, 0.2f));
+    shadow.AdvanceFrame();
+    PlaceCamera(maVector3D(140.0f, 60.0f, -150.0f));
+    shadow.SetView(viewport);
+    shadow.SetLightDirection(maVector3D(0.35f, -1.0f, 0.1f));
+    shadow.SetCasterBounds(kBounds);
+
+    // The job: a default copy on another thread takes the block in and hands it back.
+    auto result = std::make_unique<slShadowFrustumData>();
+    std::thread worker([&] {
+        slSceneShadow copy = slSceneShadow::slSceneShadowDefault(false);
+        std::memcpy(&copy.Frustum(), &shadow.Frustum(), sizeof(slShadowFrustumData));
+        slShadowFrustum_RunFrame(&copy.Frustum());
+        std::memcpy(result.get(), &copy.Frustum(), sizeof(slShadowFrustumData));
+    });
+    worker.join();
+
+    slShadowFrustum_RunFrame(&shadow.Frustum());
+    EXPECT_EQ(std::memcmp(result.get(), &shadow.Frustum(), sizeof(slShadowFrustumData)), 0);
+}
+
+TEST_F(ShadowViewFixture, AnOverheadOrZeroSunLeavesEverySplitFinite)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    const maVector3D directions[] = {{0.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    for (const maVector3D& d : directions)
+    {
+        RunFrame(shadow, d);
+        EXPECT_TRUE(AllFinite(shadow.Frustum())) << d.x << " " << d.y << " " << d.z;
+        EXPECT_NEAR(maVector3D::Length(shadow.Frustum().lightDirection), 1.0f, 1e-6f);
+    }
+    // The zero direction kept the previous, upward one.
+    EXPECT_EQ(shadow.Frustum().lightDirection.y, 1.0f);
+}
+
+TEST(SlSceneShadowBounds, OnlyRecordsWithCastersGrowTheBoxAndOnlyForSelectorAndLevelZero)
+{
+    const slShadowBoundsRecord records[] = {
+        {{0, 0, 0}, {1, 1, 1}, 2, 0},
+        {{-5, -5, -5}, {50, 50, 50}, 0, 0},
+        {{-3, 2, 4}, {0, 8, 9}, 3, 0},
+    };
+    slShadowBounds out;
+    slSceneShadow_AccumulateBounds(&out, 0, 0, records, 3);
+    EXPECT_EQ(out.total, 5u);
+    EXPECT_EQ(out.box.min.x, -3.0f);
+    EXPECT_EQ(out.box.min.y, 0.0f);
+    EXPECT_EQ(out.box.max.y, 8.0f);
+    EXPECT_EQ(out.box.max.z, 9.0f);
+    slSceneShadow_AccumulateBounds(&out, 1, 0, records, 3);
+    EXPECT_EQ(out.total, 0u);
+    EXPECT_GT(out.box.min.x, out.box.max.x);
+}
+
+TEST(SlSceneShadowLight, TheDirectionIsScaledInYNormalisedAndPublishedForTheCityscape)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    shadow.SetLightYScale(2.0f);
+    shadow.SetLightDirection(maVector3D(3.0f, -2.0f, 0.0f));
+    const maVector3D& d = shadow.Frustum().lightDirection;
+    EXPECT_FLOAT_EQ(d.x, 0.6f);
+    EXPECT_FLOAT_EQ(d.y, -0.8f);
+    EXPECT_FLOAT_EQ(shadow.Frustum().lightPosition.y, -80000.0f);
+    EXPECT_FLOAT_EQ(g_slSceneShadow_LightDirection.x, 0.6f);
+    // The light sits at direction x distance and looks along the direction: the world origin
+    // lies on its view axis, 100 km behind it, to the digits the 100 km leave.
+    maVector3D origin;
+    maMatrix4x4_TransformPoint(&origin, shadow.Frustum().WtoL, maVector3D(0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(origin.x, 0.0f, 0.05f);
+    EXPECT_NEAR(origin.y, 0.0f, 0.05f);
+    EXPECT_NEAR(origin.z, -100000.0f, 0.05f);
+}
