@@ -16,6 +16,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "PM_RenderControl.h"
 #include "SL_Camera.h"
+#include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 
 namespace
@@ -179,6 +180,8 @@ void gfxCamera_OnMissionStart()
 
 void gfxCamera_OnMissionEnd()
 {
+    const maVector3D at = gfxCamera_MainCameraPosition();
+    crLog_Info("gfxCamera_OnMissionEnd - the camera ends at (%.1f, %.1f, %.1f)\n", at.x, at.y, at.z);
     gfxCamera_StartOrEndMission(nullptr);
     gfxCamera_Statics().handyCam.SetModeByName("None");
 }
