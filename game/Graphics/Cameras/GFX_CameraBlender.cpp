@@ -65,6 +65,13 @@ void gfxWeightedCameraManipulator::StartWeightBlend(float target, float time)
     m_blending = true;
 }
 
+float gfxCamera_Approach(float value, float target, float step)
+{
+    if (value < target)
+        return std::min(value + step, target);
+    return std::max(value - step, target);
+}
+
 float gfxCamera_BlendCurve(int32_t blendType, float t)
 {
     switch (blendType)

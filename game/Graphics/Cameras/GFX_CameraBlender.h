@@ -90,6 +90,9 @@ private:
     int32_t m_slot;
 };
 
+// The value moved towards the target by at most the step.
+float gfxCamera_Approach(float value, float target, float step);
+
 // The value of a blend curve at t in 0..1.
 float gfxCamera_BlendCurve(int32_t blendType, float t);
 

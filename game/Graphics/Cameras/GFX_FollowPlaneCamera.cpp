@@ -215,10 +215,7 @@ void gfxFollowPlaneCameraManipulator::UpdateNearGroundBlendAt(const maVector3D& 
     if (frameTime == 0.0f)
         return;
     const float step = frameTime > 0.0f && s.MinBlendDuration > 0.0f ? frameTime / s.MinBlendDuration : 3.4028235e38f;
-    if (m_nearGroundWeight < m_nearGroundTarget)
-        m_nearGroundWeight = std::min(m_nearGroundWeight + step, m_nearGroundTarget);
-    else
-        m_nearGroundWeight = std::max(m_nearGroundWeight - step, m_nearGroundTarget);
+    m_nearGroundWeight = gfxCamera_Approach(m_nearGroundWeight, m_nearGroundTarget, step);
 }
 
 maMatrix4x4 gfxFollowPlaneCameraManipulator::PlaneMatrix() const
@@ -280,8 +277,7 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
     if (player)
     {
         const float step = hints.sideRate * a.VertiteChangeSideSensitivity * frameTime;
-        m_side = m_side < hints.sideTarget ? std::min(m_side + step, hints.sideTarget)
-                                           : std::max(m_side - step, hints.sideTarget);
+        m_side = gfxCamera_Approach(m_side, hints.sideTarget, step);
     }
 
     const float g = a.OLD.GunElevation;

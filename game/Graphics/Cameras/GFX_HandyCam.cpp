@@ -54,14 +54,6 @@ float gfxHandyCam_Smooth(float t)
     return 3.0f * t * t - 2.0f * t * t * t;
 }
 
-// Moves the value towards the target by at most the step.
-float gfxHandyCam_Approach(float value, float target, float step)
-{
-    if (value < target)
-        return std::min(value + step, target);
-    return std::max(value - step, target);
-}
-
 // Names of the modes already warned about for their component counts.
 std::vector<std::string>& gfxHandyCam_Warned()
 {
@@ -301,7 +293,7 @@ void gfxHandyCamManipulator::UpdateCombatFactor(float dt, bool enemyAhead)
         else
             rate = m_mode->RampUpAfterCombatDuration > 0.0f ? dt / m_mode->RampUpAfterCombatDuration : 1.0f;
     }
-    m_combatFactor = gfxHandyCam_Approach(m_combatFactor, target, rate);
+    m_combatFactor = gfxCamera_Approach(m_combatFactor, target, rate);
 }
 
 void gfxHandyCamManipulator::UpdateScaleFactors(float dt)
@@ -309,7 +301,7 @@ void gfxHandyCamManipulator::UpdateScaleFactors(float dt)
     UpdateCombatFactor(dt, m_mode != nullptr && m_mode->DisableDuringCombat && gfxHandyCam_EnemyAhead());
     const bool lookToTarget = gfxCamera_GetManipulatorWeight(10) > 0.0f;
     m_lookToTargetFactor =
-        lookToTarget ? gfxHandyCam_Approach(m_lookToTargetFactor, 0.0f, dt / 0.4f) : gfxHandyCam_Approach(m_lookToTargetFactor, 1.0f, dt / 4.0f);
+        lookToTarget ? gfxCamera_Approach(m_lookToTargetFactor, 0.0f, dt / 0.4f) : gfxCamera_Approach(m_lookToTargetFactor, 1.0f, dt / 4.0f);
     m_speedFactor = 1.0f;
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;

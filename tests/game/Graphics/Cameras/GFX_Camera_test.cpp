@@ -724,9 +724,17 @@ TEST(gfxFollowPlaneCamera, TheNearGroundWeightFollowsTheHeightAtABoundedRate)
 
 TEST(gfxFollowPlaneCamera, PositionLagOneReachesThePointAtOnceAndZeroNeverMoves)
 {
-    gfxFollowPlaneCameraManipulator::SetStyleOverride(0);
-    for (float lag : {1.0f, 0.0f})
+    // Style 0 with lags 1 and 0, and the bottom style (3), which sits on the point whatever the lag.
+    const struct
     {
+        int32_t style;
+        float lag;
+        float expectedHeight;
+    } cases[] = {{0, 1.0f, 300.0f}, {0, 0.0f, 0.0f}, {3, 0.0f, 300.0f}};
+    for (const auto& c : cases)
+    {
+        gfxFollowPlaneCameraManipulator::SetStyleOverride(c.style);
+        const float lag = c.lag;
         gfxFollowPlaneCameraManipulatorDB set;
         set.OLD.PositionLag = maVector3D(lag, lag, lag);
         gfxFollowPlaneCameraManipulator camera;
@@ -736,8 +744,7 @@ TEST(gfxFollowPlaneCamera, PositionLagOneReachesThePointAtOnceAndZeroNeverMoves)
         {
             camera.Update(nullptr, 0.1f, &context);
             // Without an entity the camera looks from (0, 300, 0).
-            const maVector3D expected = lag == 1.0f ? maVector3D(0.0f, 300.0f, 0.0f) : maVector3D(0.0f, 0.0f, 0.0f);
-            EXPECT_FLOAT_EQ(camera.GetEyePosition().y, expected.y) << lag << " frame " << frame;
+            EXPECT_FLOAT_EQ(camera.GetEyePosition().y, c.expectedHeight) << c.style << " " << lag << " frame " << frame;
         }
         EXPECT_FLOAT_EQ(context.fieldOfView, 50.0f * 0.017453292f);
     }
