@@ -1,11 +1,16 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Core/CO_TimeManager.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Cameras/GFX_CameraModifiers.h"
 #include "Graphics/Cameras/GFX_CameraRecords.h"
@@ -17,6 +22,7 @@
 #include "PM_RenderControl.h"
 #include "SL_Camera.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 #include "Utility/UTL_Random.h"
 
 namespace
@@ -580,6 +586,23 @@ void gfxCamera_SetHandyCamMode(const char* name)
 void gfxCamera_PopHandyCamMode()
 {
     gfxCamera_Statics().handyCam.PopMode();
+}
+
+bool gfxCamera_SaveDatabaseFolder()
+{
+    if (enEnvironment_IsRetail())
+        return false;
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* folder = objects != nullptr ? objects->FindObject("global/camera") : nullptr;
+    if (folder == nullptr)
+        return false;
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* option = environment != nullptr ? environment->GetOptionValue("designDatabase") : nullptr;
+    const std::string root = option != nullptr && option[0] != '\0' ? option : "../../Design/Source/database";
+    const std::string path = root + "/global/camera";
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return dbXmlObjectWriter_WriteFolderDirectory(folder, path.c_str(), true);
 }
 
 const char* gfxCamera_GetHandyCamModeName()

@@ -163,3 +163,9 @@ void gfxCamera_SetHandyCamMode(const char* name);
 void gfxCamera_PopHandyCamMode();
 // The current mode's name ("" without one).
 const char* gfxCamera_GetHandyCamModeName();
+
+// ---- Developer support ----
+// Writes the folder "global/camera" as XML below the design database folder (the option
+// "designDatabase", else "../../Design/Source/database"); never in retail runs. False when nothing
+// was written.
+bool gfxCamera_SaveDatabaseFolder();

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -757,5 +758,29 @@ TEST_F(gfxFollowPlaneCameraDeathTest, AMissingCollectionStopsTheGame)
 {
     gfxFollowPlaneCameraManipulator camera;
     EXPECT_DEATH(camera.LookUpAttributes(), "gfxFollowPlaneCameraManipulator failed to find camera attributes");
+}
+} // namespace
+
+namespace
+{
+using gfxCameraSaveTest = tdbFixture;
+
+TEST_F(gfxCameraSaveTest, TheCameraFolderIsWrittenBelowTheDesignFolderButNeverInRetail)
+{
+    Make<gfxCameraGlobals>(root->CreateFolderPath("global/camera"), "globals");
+    Make<gfxHandyCamMode>(root->CreateFolderPath("global/camera/handycammodes"), "Default");
+    const std::string design = Path("design");
+    {
+        // No development option: a retail run writes nothing.
+        twScopedEnvironment retail({"tests", "-designDatabase", design}, false);
+        EXPECT_FALSE(gfxCamera_SaveDatabaseFolder());
+        EXPECT_FALSE(std::filesystem::exists(design));
+    }
+    twScopedEnvironment development({"tests", "-serve", "-designDatabase", design}, false);
+    ASSERT_TRUE(gfxCamera_SaveDatabaseFolder());
+    EXPECT_TRUE(std::filesystem::exists(design + "/global/camera/globals.db.xml"));
+    EXPECT_TRUE(std::filesystem::exists(design + "/global/camera/handycammodes/Default.db.xml"));
+    objects->Clear();
+    EXPECT_FALSE(gfxCamera_SaveDatabaseFolder());
 }
 } // namespace
