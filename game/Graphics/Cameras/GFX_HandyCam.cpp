@@ -5,7 +5,10 @@
 #include <string>
 
 #include "AI/Mission/AI_Team.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "AI/Squads/AI_QueryManager.h"
+#include "AI/World/AI_EntitySettings.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityOccupancy.h"
@@ -246,6 +249,15 @@ private:
     aiTeam m_team;
 };
 
+// Zooming in calms the drift: 1 unzoomed, the zoom record's AttenuateHandyCam fully zoomed.
+float gfxHandyCam_ZoomAttenuation()
+{
+    const aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
+    if (player == nullptr || player->m_cameraZoom == nullptr)
+        return 1.0f;
+    return 1.0f + (player->m_cameraZoom->AttenuateHandyCam - 1.0f) * player->GetZoomFraction();
+}
+
 bool gfxHandyCam_EnemyAhead()
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
@@ -348,7 +360,7 @@ void gfxHandyCamManipulator::UpdateWithTime(float dt, slCameraContext* context)
         m_previousTurnChange = h;
         m_changeMagnification = m_averagedTurnChange * m_mode->CameraChangeMagnifier + 1.0f;
 
-        const float s = m_speedFactor * m_combatFactor * m_lookToTargetFactor;
+        const float s = gfxHandyCam_ZoomAttenuation() * m_speedFactor * m_combatFactor * m_lookToTargetFactor;
         maMatrix4x4 f = frame.matrix;
         const uint32_t translational = gfxHandyCam_Count(m_mode, m_mode->TranslationalComponents);
         for (uint32_t i = 0; i < translational; ++i)
