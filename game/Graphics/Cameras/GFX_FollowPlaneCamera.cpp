@@ -182,6 +182,14 @@ void gfxFollowPlaneCameraManipulator::LookUpAttributes()
         m_nearGroundSettings = nullptr;
 }
 
+gfxCameraLookAt gfxFollowPlaneCameraManipulator::MirrorLookBack(const gfxCameraLookAt& view,
+                                                                const maVector3D& planePosition)
+{
+    const maVector3D n = maVector3D_Unit(Sub(view.target, view.eye));
+    const maVector3D along = Mul(n, maVector3D::Dot(Sub(planePosition, view.eye), n));
+    return {view.eye, Add(view.eye, Mul(along, 2.0f)), view.up};
+}
+
 float gfxFollowPlaneCameraManipulator::DriftFactor(float speed, float minSpeed, float maxSpeed)
 {
     if (speed < minSpeed)
@@ -346,12 +354,6 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
     gfxCameraLookAt out = {m_focus, eye, outputUp};
     context->fieldOfView = a.Fov * 0.017453292f;
     if (gfxFollow_LookBack(m_entity))
-    {
-        const maVector3D n = maVector3D_Unit(Sub(m_focus, eye));
-        const maVector3D planePosition = maMatrix4x4_GetAxis(p, 3);
-        const maVector3D along = Mul(n, maVector3D::Dot(Sub(planePosition, eye), n));
-        out.target = eye;
-        out.eye = Add(eye, Mul(along, 2.0f));
-    }
+        out = MirrorLookBack(out, maMatrix4x4_GetAxis(p, 3));
     gfxCamera_WriteLookAt(context, out);
 }

@@ -57,6 +57,9 @@ public:
     // The standard and near-ground name lists for the plane name and camera style, most specific last.
     static void BuildNameLists(const char* planeName, int32_t style, std::vector<std::string>* standard,
                                std::vector<std::string>* nearGround);
+    // The view looking back: mirrored through the plane's position along the view line, it looks
+    // from the far side of the plane at the old eye.
+    static gfxCameraLookAt MirrorLookBack(const gfxCameraLookAt& view, const maVector3D& planePosition);
     // The depth factor of the target offset for the entity's speed.
     static float DriftFactor(float speed, float minSpeed, float maxSpeed);
 

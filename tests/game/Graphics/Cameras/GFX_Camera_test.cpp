@@ -752,6 +752,20 @@ TEST(gfxFollowPlaneCamera, PositionLagOneReachesThePointAtOnceAndZeroNeverMoves)
     gfxFollowPlaneCameraManipulator::SetStyleOverride(-1);
 }
 
+TEST(gfxFollowPlaneCamera, LookingBackMirrorsTheEyeThroughThePlane)
+{
+    // The eye 20 behind and 3 above a plane at (10, 100, 50), looking ahead past it.
+    const gfxCameraLookAt view = {maVector3D(10.0f, 103.0f, 130.0f), maVector3D(10.0f, 103.0f, 30.0f),
+                                  maVector3D(0.0f, 1.0f, 0.0f)};
+    const gfxCameraLookAt back = gfxFollowPlaneCameraManipulator::MirrorLookBack(view, maVector3D(10.0f, 100.0f, 50.0f));
+    // On the view line, as far beyond the plane as the eye was before it, looking at the old eye.
+    EXPECT_FLOAT_EQ(back.eye.x, 10.0f);
+    EXPECT_FLOAT_EQ(back.eye.y, 103.0f);
+    EXPECT_FLOAT_EQ(back.eye.z, 70.0f);
+    EXPECT_FLOAT_EQ(back.target.z, 30.0f);
+    EXPECT_FLOAT_EQ(back.up.y, 1.0f);
+}
+
 using gfxFollowPlaneCameraDeathTest = tdbFixture;
 
 TEST_F(gfxFollowPlaneCameraDeathTest, AMissingCollectionStopsTheGame)
