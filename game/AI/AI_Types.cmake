@@ -71,6 +71,7 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_TurretPr
 list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_PlayerSupportRecords.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraShake.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraRecords.cpp
   ${CMAKE_SOURCE_DIR}/game/Metagame/ME_Difficulty.cpp
 )
 # The fire zones' settings record "global/effects/FireZoneParameters" and the ships' spotlight

@@ -25,6 +25,7 @@
 #include "PM_Texture.h"
 #include "PM_RenderEventMarkers.h"
 #include "Metagame/ME_GameState.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Debugging/CR_Debug.h"
 #include "Debugging/CR_Exception.h"
 #include "Database/DB_Folder.h"
@@ -245,6 +246,8 @@ bool coGame::Initialise()
         return false;
     }
     m_displayStarted = true;
+    // The camera system drives camera 0, which the display made.
+    gfxCamera_Startup();
     coScreenshot_Configure();
     // After the default viewport: the render-event markers, switched on with the game data.
     pmRenderEventMarkers::CreateInstance();
@@ -342,6 +345,7 @@ void coGame::LoadGameData()
         crDebug_FatalError("Failed to load all core database files!  Is QVServe running?");
     coGame_CreateStringTableManager(dbObjectManager::Instance()->GetRootFolder());
     ConnectRealTimeUpdate();
+    gfxCamera_LoadSettings();
     LoadGlobalShaders();
     LoadFonts();
 
@@ -691,6 +695,7 @@ void coGame::Shutdown()
     {
         crLog_Info("coGame::Shutdown - render device\n");
         pmRenderEventMarkers::DestroyInstance();
+        gfxCamera_Shutdown();
         coDisplay_Shutdown();
     }
     m_displayStarted = false;

@@ -23,6 +23,7 @@
 #include "Core/CO_TestFramework.h"
 #include "Core/CO_TimeManager.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
@@ -314,6 +315,12 @@ void meInGameFocusObject::WorldStep(bool simulate, bool)
             entities->UpdateBufferedBuildingDamage();
         if (events != nullptr)
             events->DispatchEvents();
+    }
+    // The camera after the world moved: paused, its blends and chain stand still.
+    {
+        const coTimeManager* time = coTimeManager::GetInstance();
+        const float frameTime = time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale_World) : step;
+        gfxCamera_Update(frameTime, !simulate || IsPaused());
     }
     aiSwarmActorBridge* swarms = entities != nullptr ? entities->GetSwarmActorBridge() : nullptr;
     if (simulate && swarms != nullptr)

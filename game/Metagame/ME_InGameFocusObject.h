@@ -63,10 +63,6 @@ public:
     // Outside network games: two extra simulation frames at the next update.
     void RequestCatchUpFrames();
 
-    // The view jumped (a cutscene camera cut): counted for the frame's consumers.
-    void NotifyCameraCut() { ++m_cameraCuts; }
-    uint32_t GetCameraCutCount() const { return m_cameraCuts; }
-
     // One world step and kick with a given step, outside the paced frame (tests, tools).
     void SimulationStep(float timeStep);
 
@@ -123,7 +119,6 @@ private:
     bool m_finalised = false;
     uint32_t m_kickCount = 0;
     uint32_t m_catchUpFrames = 0;
-    uint32_t m_cameraCuts = 0;
 };
 
 // The in-game frame number (dataflow constant 44): 0 outside the game.

@@ -24,6 +24,7 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
@@ -237,8 +238,7 @@ bool CutsceneGamePaused()
 
 void CutsceneCameraCut()
 {
-    if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
-        game->NotifyCameraCut();
+    gfxCamera_NotifyCut();
 }
 
 void RegisterCutsceneHooks()
@@ -712,6 +712,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         // The entity manager's first activation pass: the placed entities that start active.
         if (aiEntityManager* entities = aiEntityManager::GetInstance())
             entities->ActivateInitialEntities();
+        // The cameras follow the player from a standing start.
+        gfxCamera_OnMissionStart();
+        gfxCamera_NotifyCut();
         // The keyframe functions go into the state the mission's scripts run in.
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
             cutscenes->RunScripts();
@@ -777,6 +780,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     aiSound_DestroyMissionBanter();
     DestroySingleton<aiAceKillZoneManager>();
     DestroySingleton<aiEKZManager>();
+    // The cameras let go of the mission's entities before they go.
+    gfxCamera_OnMissionEnd();
     // The mission and its scripts' state go with the entity manager, and the targets its
     // entities registered with them.
     DestroyEntityManager();

@@ -1107,7 +1107,7 @@ void aiAircraftEntity::CameraFollowCrash()
                                 maVector3D(0.0f, 1.0f, 0.0f));
     gfxCamera_SetCameraTransform(view);
     if (gfxCameraManipulator* manipulator = gfxCamera_GetManipulator(1))
-        manipulator->blend = 0.0f;
+        manipulator->SetWeight(0.0f);
 }
 
 bool aiAircraftEntity::AvoidGround()

@@ -29,6 +29,8 @@
 #include "Collision/CN_HitLocation.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_CameraShake.h"
+#include "Graphics/Cameras/GFX_HandyCam.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Scalar.h"
 #include "Metagame/ME_GameState.h"
@@ -740,13 +742,20 @@ void aiPlayerAircraftEntity::RestoreDefaultCamera(float time, int32_t blendMode)
 {
     gfxCameraBlend view;
     view.subject = GetId();
+    // The cockpit view holds still; the follow view shakes and drifts.
     if (m_alternateDefaultCamera != 0)
     {
         view.handHeldMode = "None";
+        gfxCamera_DisablePeriodicShakeSettings();
+        gfxCamera_GetHandyCamManipulator()->SetModeByName("None");
         gfxCamera_BlendToManipulator(gfxCamera_AlternatePlayerManipulator, time, blendMode, view);
     }
     else
+    {
+        gfxCamera_EnablePeriodicShakeSettings();
+        gfxCamera_GetHandyCamManipulator()->SetModeByName("Default");
         gfxCamera_BlendToManipulator(gfxCamera_PlayerManipulator, time, blendMode, view);
+    }
 }
 
 void aiPlayerAircraftEntity::ResetFlightModel()

@@ -228,7 +228,7 @@ int32_t aiPlayerEffectsHandler::Play(int32_t effect, float intensity) const
 void aiPlayerEffectsHandler::Shake(int32_t shake) const
 {
     if (m_shakes[shake] != nullptr)
-        m_shakes[shake]->Trigger();
+        m_shakes[shake]->Apply();
 }
 
 void aiPlayerEffectsHandler::StopSlot(int32_t slot)

@@ -110,7 +110,7 @@ bool IsPlayerDying()
 
 bool InCockpitView()
 {
-    return gfxCamera_GetCurrentManipulator() == gfxCamera_CockpitManipulator;
+    return gfxCamera_GetDominantManipulator() == gfxCamera_CockpitManipulator;
 }
 
 void CutTo(int32_t slot)

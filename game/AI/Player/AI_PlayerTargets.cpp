@@ -16,7 +16,7 @@ aiPlayerTargetSelector* Selector()
 
 bool IsCameraActive(int32_t slot)
 {
-    return gfxCamera_GetCurrentManipulator() == slot;
+    return gfxCamera_GetDominantManipulator() == slot;
 }
 
 // The camera's subject and target.

@@ -343,7 +343,7 @@ void aiPlayerInput::LeaveBombingView()
 void aiPlayerInput::UpdateBombing(float timeStep)
 {
     m_bombReleaseTime = std::clamp(m_bombReleaseTime + timeStep, 0.0f, aiPlayerWeapons_BombFollowDelay);
-    const int32_t current = gfxCamera_GetCurrentManipulator();
+    const int32_t current = gfxCamera_GetDominantManipulator();
     aiPlayerAircraftEntity* player = GetPlayer();
     const int32_t subject = player != nullptr ? player->GetId() : -1;
 

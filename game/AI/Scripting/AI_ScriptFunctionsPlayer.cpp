@@ -290,24 +290,18 @@ void SetSpeedMatchingStrength(float strength) { aiSpeedMatching_SetStrength(stre
 
 // ---- Camera and camera effects ----
 
-constexpr float kDegreesToRadians = 0.017453292f;
-
 void SetFovOverTime(float start, float target, float time, int32_t blend)
 {
-    gfxCamera_BlendFieldOfView(start * kDegreesToRadians, target * kDegreesToRadians, time, blend);
+    gfxCamera_BlendFieldOfView(start, target, time, blend);
 }
 
 void SetNearClip(float distance) { gfxCamera_SetClipPlanes(distance, gfxCutsceneCamera_GetState().farPlane); }
 void SetFarClip(float distance) { gfxCamera_SetClipPlanes(gfxCutsceneCamera_GetState().nearPlane, distance); }
 void ShowSpeedLines(bool show) { gfxFullScreenEffects_SetSpeedLines(show); }
 
-void SetHandyCamMode(const char* mode)
-{
-    if (!gfxHandyCam_SetModeByName(mode))
-        dsReportError(kPlayerScriptChannel, "Camera_SetHandyCamMode(%s) - mode not found\n", mode);
-}
+void SetHandyCamMode(const char* mode) { gfxCamera_SetHandyCamMode(mode); }
 
-void PopHandyCamMode() { gfxHandyCam_PopMode(); }
+void PopHandyCamMode() { gfxCamera_PopHandyCamMode(); }
 
 // Selecting the depth-of-field or radial-blur pass switches the ace-kill red mist off; the
 // default pass lets it show again.

@@ -13,6 +13,8 @@
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_CameraModifiers.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
 #include "Particles/GFX_EffectScript.h"
@@ -25,7 +27,7 @@ constexpr float kMinimumTimeDilation = 0.0001f;
 
 bool AddBasicShake(const char* amplitude)
 {
-    gfxShakeCamera_AddBasicShake(aiScript_ParsePosition(amplitude, maVector3D(0.0f, 0.0f, 0.0f)));
+    gfxCamera_AddShake(aiScript_ParsePosition(amplitude, maVector3D(0.0f, 0.0f, 0.0f)), gfxShakeLayerSettings_Basic);
     return true;
 }
 

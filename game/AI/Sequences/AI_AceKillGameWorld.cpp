@@ -352,7 +352,7 @@ public:
         view.subject = GetPlayerId();
         gfxCamera_BlendToManipulator(slot, time, mode, view);
     }
-    void SelectHandHeldMode(const char* name) override { gfxHandyCam_SetModeByName(name); }
+    void SelectHandHeldMode(const char* name) override { gfxCamera_GetHandyCamManipulator()->SetModeByName(name); }
     void GetCrosshairRay(maVector3D* start, maVector3D* end) const override
     {
         const gfxCrosshair* crosshair = gfxCrosshair_Find();
@@ -523,11 +523,10 @@ public:
         const aiEntity* entity = manager != nullptr ? manager->FindEntityByPlacementId(placementId) : nullptr;
         return entity != nullptr ? entity->GetId() : -1;
     }
-    float GetFieldOfView() const override { return gfxCamera_GetFieldOfView().current; }
+    float GetFieldOfView() const override { return gfxCamera_GetFieldOfView(); }
     void BlendFieldOfView(float fromDegrees, float toDegrees, float time, int32_t mode) override
     {
-        gfxCamera_BlendFieldOfView(fromDegrees * aiAceKill_DegreesToRadians, toDegrees * aiAceKill_DegreesToRadians, time,
-                                   mode);
+        gfxCamera_BlendFieldOfView(fromDegrees, toDegrees, time, mode);
     }
     void BlendVignette(float opacity, float size, float time) override
     {

@@ -291,7 +291,7 @@ bool aiCutsceneManager::BeginCutscene()
     swayAmplitudeB = 0.0f;
     running = true;
     cameraSlot = 1;
-    gfxCamera_ResetShake();
+    gfxCamera_StopShake();
     gfxCutsceneCamera_ResetShake();
     gfxCamera_SetDetachFromRoll(true);
     if (rmbRumbler* rumbler = ActiveRumbler())
@@ -348,7 +348,7 @@ bool aiCutsceneManager::EndCutscene()
     csCutsceneManager::EndCutscene();
     if (rmbRumbler* rumbler = ActiveRumbler())
         rumbler->paused = false;
-    gfxCamera_ResetShake();
+    gfxCamera_StopShake();
     gfxCutsceneCamera_ResetFieldOfView();
     gfxFullScreenEffects_ResetDepthOfField();
     if (player != nullptr)

@@ -35,7 +35,7 @@ constexpr float kMuzzleOffset = 2.5f;
 // A marker's fuse is this much shorter than the target's flight to it.
 constexpr float kFuseLead = 0.1f;
 constexpr float kTwoPi = 6.28318530718f;
-constexpr float kRadiansToDegrees = 57.2957795131f;
+constexpr float kFlakRadiansToDegrees = 57.2957795131f;
 
 aiSoundEffectHandler s_soundHandler;
 std::vector<std::unique_ptr<aiFlakBattery>> s_batteries;
@@ -267,7 +267,7 @@ void aiFlakBattery::UpdateMember(aiFlakBatteryMember& member, int32_t index, flo
         return;
     }
     const maVector3D direction = FlakScale(offset, 1.0f / distance);
-    const float fromUp = std::acos(std::clamp(direction.y, -1.0f, 1.0f)) * kRadiansToDegrees;
+    const float fromUp = std::acos(std::clamp(direction.y, -1.0f, 1.0f)) * kFlakRadiansToDegrees;
     if (fromUp > gun.maxAngle ||
         m_world->IsBlocked(Add(gun.position, FlakScale(direction, kMuzzleOffset)), target.position))
     {

@@ -1,20 +1,32 @@
 #pragma once
-// Least form of the game's cameras: the current camera's world transform, the blender of 23
-// manipulator slots (2 is the default player camera), each with its weight, and the blends to a
-// slot (the last one asked for is kept). A blend moves every weight linearly towards 1 for its
-// slot and 0 for the others over the blend time; time 0 cuts.
+// The camera system: one view camera (engine camera 0) driven each frame by the main chain
+// (blender, shake, hand-held, field of view, terrain clearance), the camera velocity, the
+// periodic shake and the flat interface through which game code switches and tunes the cameras.
+// Main thread only.
 
 #include <cstdint>
 
+#include "Graphics/Cameras/GFX_CameraBlender.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
-constexpr int32_t gfxCamera_ManipulatorCount = 23;
-// The current-manipulator answer when no slot has weight.
-constexpr int32_t gfxCamera_NoManipulator = 23;
-constexpr int32_t gfxCamera_PlayerManipulator = 2;
+class aiEntity;
+class slCamera;
+class gfxHandyCamManipulator;
+class gfxShakeCameraManipulator;
+class gfxFOVCameraManipulator;
+class gfxCameraGlobals;
+class gfxFollowPlaneCameraManipulator;
+struct gfxShakeLayerSettings;
 
-// Slots the player's views use.
+constexpr int32_t gfxCamera_ManipulatorCount = gfxCamera_SlotCount;
+// The dominant-slot answer when no slot has weight.
+constexpr int32_t gfxCamera_NoManipulator = gfxCamera_NoSlot;
+
+// Slots of the blender.
+constexpr int32_t gfxCamera_StillManipulator = 0;
+constexpr int32_t gfxCamera_OrbitManipulator = 1;
+constexpr int32_t gfxCamera_PlayerManipulator = 2;
 constexpr int32_t gfxCamera_ChaseManipulator = 2;
 constexpr int32_t gfxCamera_CockpitManipulator = 3;
 constexpr int32_t gfxCamera_AKZStage1Manipulator = 4;
@@ -27,25 +39,7 @@ constexpr int32_t gfxCamera_FreeLookManipulator = 19;
 constexpr int32_t gfxCamera_BattleManipulator = 20;
 constexpr int32_t gfxCamera_SpectatorManipulator = 22;
 
-struct gfxCameraManipulator
-{
-    float blend = 0.0f; // the weight, 0..1
-    // The manipulator's own zoom factor (0: none).
-    float zoomFactor = 0.0f;
-    // Free-look and spectator inputs: rotate, pitch and zoom.
-    float rotateInput = 0.0f;
-    float pitchInput = 0.0f;
-    float zoomInput = 0.0f;
-    // The followed entity (-1 none) and the follow offset (spectator camera).
-    int32_t target = -1;
-    maVector3D followOffset = maVector3D(0.0f, 0.0f, 0.0f);
-    // The manipulator's transform and aim vector (in its own frame; the chase camera's is
-    // replaced by the assisted steering).
-    maMatrix4x4 transform = maMatrix4x4_Identity;
-    maVector3D aimVector = maVector3D(0.0f, 0.0f, 1.0f);
-};
-
-// Manipulators the player's aircraft blends to.
+// Slots the player's aircraft blends to.
 constexpr int32_t gfxCamera_FixedManipulator = 0;
 constexpr int32_t gfxCamera_AlternatePlayerManipulator = 3;
 constexpr int32_t gfxCamera_PlayerDeathManipulator = 8;
@@ -53,8 +47,11 @@ constexpr int32_t gfxCamera_PointManipulator = 9;
 constexpr int32_t gfxCamera_ManoeuvreManipulator = 17;
 constexpr int32_t gfxCamera_KillerManipulator = 21;
 
-// How a blend views its subject: the entity (and a second one), a point or a fixed view, an
-// up axis, a factor and an offset, and the hand-held mode.
+// A slot's behaviour as game code reaches it.
+using gfxCameraManipulator = gfxWeightedCameraManipulator;
+
+// How a blend views its subject: the entity (and a second one), a point, an up axis, a factor
+// and an offset, and the hand-held mode. The last one asked for is kept.
 struct gfxCameraBlend
 {
     int32_t manipulator = -1;
@@ -70,46 +67,105 @@ struct gfxCameraBlend
     int32_t count = 0; // blends asked for so far
 };
 
-void gfxCamera_BlendToManipulator(int32_t manipulator, float time, int32_t blendType, const gfxCameraBlend& view);
-// The same with the slot's default view.
-void gfxCamera_BlendToManipulator(int32_t manipulator, float time, int32_t blendType);
-void gfxCamera_BlendToManipulatorCustom(int32_t manipulator, const gfxCameraBlend& view, float time, int32_t blendType);
-const gfxCameraBlend& gfxCamera_GetLastBlend();
-void gfxCamera_ResetBlends();
+// ---- Life ----
+// Camera 0 (made here when the display did not make it), the chains and the blender's slots.
+void gfxCamera_Startup();
+// Finds "global/camera/globals" and "global/camera/FreeLook".
+void gfxCamera_LoadSettings();
+void gfxCamera_Shutdown();
+bool gfxCamera_IsStarted();
+void gfxCamera_OnMissionStart();
+void gfxCamera_OnMissionEnd();
+// The frame's step with the time manager's frame time; the blends and the chain stand still
+// while paused, the periodic shake's clock runs on.
+void gfxCamera_Update(float frameTime, bool paused);
+// The same, not paused.
+void gfxCamera_Update(float frameTime);
 
+// ---- Camera access ----
+slCamera* gfxCamera_GetMainCamera();
+// The camera without the hand-held movement (rows right, up, forward, position).
 maMatrix4x4 gfxCamera_GetCameraTransform();
+// Places that camera (a view set by a jump; the next update replaces it).
 void gfxCamera_SetCameraTransform(const maMatrix4x4& transform);
-// Null outside 0..gfxCamera_ManipulatorCount-1.
-gfxCameraManipulator* gfxCamera_GetManipulator(int32_t index);
+maVector3D gfxCamera_GetVelocity();
+// The next update reports zero velocity.
+void gfxCamera_NotifyCut();
+// Cuts notified so far.
+uint32_t gfxCamera_GetCutCount();
+gfxCameraManipulatorBlender* gfxCamera_GetBlender();
+gfxHandyCamManipulator* gfxCamera_GetHandyCamManipulator();
+gfxShakeCameraManipulator* gfxCamera_GetShakeManipulator();
+gfxFOVCameraManipulator* gfxCamera_GetFOVManipulator();
+gfxFollowPlaneCameraManipulator* gfxCamera_GetFollowPlaneManipulator();
+const gfxCameraGlobals* gfxCamera_GetGlobals();
+bool gfxCamera_IsMainChainActive();
 
+// ---- Slots and blends ----
+// Null outside 0..gfxCamera_ManipulatorCount-1.
+gfxCameraManipulator* gfxCamera_GetManipulator(int32_t slot);
 // The slot's weight; 0 outside the blender.
 float gfxCamera_GetManipulatorWeight(int32_t slot);
 // The heaviest slot (the lower one on equal weights); gfxCamera_NoManipulator when none has weight.
-int32_t gfxCamera_GetCurrentManipulator();
-// Advances the running blend by the frame time.
-void gfxCamera_Update(float timeStep);
-// Every weight 0 but the slot's 1, at once (no blend running).
+int32_t gfxCamera_GetDominantManipulator();
+// Default blend parameters for the slot, then all weight to it over the time.
+void gfxCamera_BlendToManipulator(int32_t slot, float time, int32_t blendType);
+// The same, keeping the view as the last blend.
+void gfxCamera_BlendToManipulator(int32_t slot, float time, int32_t blendType, const gfxCameraBlend& view);
+// The view's parameters for the slot, then all weight to it.
+void gfxCamera_BlendToManipulatorCustom(int32_t slot, const gfxCameraBlend& view, float time, int32_t blendType);
+void gfxCamera_SetBlendParameters(int32_t slot, const gfxCameraBlendParameters& parameters);
+// Every running blend jumps to the elapsed time (within 0 and its duration).
+void gfxCamera_SkipBlends(float time);
+const gfxCameraBlend& gfxCamera_GetLastBlend();
+// Every weight 0 but the slot's 1, at once.
 void gfxCamera_SetCurrentManipulator(int32_t slot);
-// The debug slew camera.
+// Every slot back to weight 0 with default parameters, no shake, no field-of-view override, no
+// slew camera, and the hand-held camera without a mode.
+void gfxCamera_ResetBlends();
+
+// ---- Entities ----
+// Ignored for an id that names no entity.
+void gfxCamera_FollowEntity(int32_t entityId);
+const aiEntity* gfxCamera_GetFollowedEntityRecord();
+// The look-to-target camera's current target (the entity slot 10 aims at), or null.
+const aiEntity* gfxCamera_GetLookToTargetTarget();
+bool gfxCamera_IsLookToTargetActive();
+void gfxCamera_BlendToLookToTarget();
+// The player's aircraft type's reference speed (0 when unknown).
+float gfxCamera_GetPlayerReferenceSpeed();
+
+// ---- Slew camera and the followed bomb ----
 bool gfxCamera_IsSlewActive();
 void gfxCamera_SetSlewActive(bool active);
-// The dropped bomb the bomb-follow camera can follow (-1 none); the camera forgets it when the
-// view returns.
+// The dropped bomb the bomb-follow camera can follow (-1 none).
 int32_t gfxCamera_GetFollowedBomb();
 void gfxCamera_SetFollowedBomb(int32_t entityId);
 
-// The game camera's field of view (radians) and its timed blend {start, target, time, blend
-// mode}; the blend advances with gfxCamera_Update (linearly in the stand-in; time 0 lands at once).
-struct gfxCameraFieldOfView
-{
-    float current = 1.0471976f;
-    float start = 1.0471976f;
-    float target = 1.0471976f;
-    float time = 0.0f;
-    float elapsed = 0.0f;
-    int32_t blendMode = 0;
-    bool running = false;
-    int32_t requests = 0;
-};
-const gfxCameraFieldOfView& gfxCamera_GetFieldOfView();
-void gfxCamera_BlendFieldOfView(float start, float target, float time, int32_t blendMode);
+// ---- Field of view (degrees in, radians out) ----
+void gfxCamera_SetFieldOfView(float degrees);
+void gfxCamera_BlendFieldOfView(float fromDegrees, float toDegrees, float duration, int32_t curve);
+void gfxCamera_ResetFieldOfView();
+// The override's value when it is on, else the camera's (radians).
+float gfxCamera_GetFieldOfView();
+
+// ---- Shake and hand-held camera ----
+void gfxCamera_AddShake(const maVector3D& amplitude, const gfxShakeLayerSettings& settings);
+void gfxCamera_StopShake();
+void gfxCamera_SetPeriodicShakePositionRange(float minX, float maxX, float minY, float maxY);
+void gfxCamera_SetPeriodicShakeTargetRange(float minX, float maxX, float minY, float maxY);
+void gfxCamera_SetPeriodicShakeInterval(float minimum, float maximum);
+void gfxCamera_StartPeriodicShake(float duration);
+// Advances the periodic shake by the frame time (part of the update).
+void gfxCamera_UpdatePeriodicShake(float frameTime);
+// Reports "mode not found" on the "script" channel when there is no such mode.
+void gfxCamera_SetHandyCamMode(const char* name);
+void gfxCamera_PopHandyCamMode();
+// The current mode's name ("" without one).
+const char* gfxCamera_GetHandyCamModeName();
+
+// ---- Developer support ----
+// Writes the folder "global/camera" as XML below the design database folder (the option
+// "designDatabase", else "../../Design/Source/database"); never in retail runs. False when nothing
+// was written.
+bool gfxCamera_SaveDatabaseFolder();

@@ -8,9 +8,17 @@
 
 DB_REGISTER_CLASS(gfxCameraShakeSettings, dbNamedObject)
 {
-    DB_ATTRIBUTE(Amplitude);
-    DB_ATTRIBUTE(Frequency);
     DB_ATTRIBUTE(Duration);
+    DB_ATTRIBUTE(MinPosX);
+    DB_ATTRIBUTE(MaxPosX);
+    DB_ATTRIBUTE(MinPosY);
+    DB_ATTRIBUTE(MaxPosY);
+    DB_ATTRIBUTE(MinTargetX);
+    DB_ATTRIBUTE(MaxTargetX);
+    DB_ATTRIBUTE(MinTargetY);
+    DB_ATTRIBUTE(MaxTargetY);
+    DB_ATTRIBUTE(MinFreq);
+    DB_ATTRIBUTE(MaxFreq);
 }
 
 dbObjectType* gfxCameraShakeSettings::GetStaticObjectType()
@@ -20,35 +28,48 @@ dbObjectType* gfxCameraShakeSettings::GetStaticObjectType()
 
 namespace
 {
-bool s_enabled = true;
+bool s_gfxPeriodicShakeEnabled = true;
 } // namespace
 
-gfxCameraShakeState& gfxCameraShake_GetState()
+gfxPeriodicCameraShake& gfxCamera_GetPeriodicShake()
 {
-    static gfxCameraShakeState state;
-    return state;
+    static gfxPeriodicCameraShake shake;
+    return shake;
 }
 
-void gfxCameraShake_SetEnabled(bool on)
+void gfxCamera_EnablePeriodicShakeSettings()
 {
-    s_enabled = on;
+    s_gfxPeriodicShakeEnabled = true;
 }
 
-bool gfxCameraShake_IsEnabled()
+void gfxCamera_DisablePeriodicShakeSettings()
 {
-    return s_enabled;
+    s_gfxPeriodicShakeEnabled = false;
 }
 
-void gfxCameraShakeSettings::Trigger() const
+bool gfxCamera_IsPeriodicShakeEnabled()
 {
-    if (!s_enabled)
+    return s_gfxPeriodicShakeEnabled;
+}
+
+void gfxCameraShakeSettings::Apply() const
+{
+    if (!s_gfxPeriodicShakeEnabled)
         return;
-    gfxCameraShakeState& state = gfxCameraShake_GetState();
-    state.settings = this;
-    state.amplitude = Amplitude;
-    state.frequency = Frequency;
-    state.remaining = Duration;
-    ++state.triggers;
+    gfxPeriodicCameraShake& shake = gfxCamera_GetPeriodicShake();
+    shake.positionMinX = MinPosX;
+    shake.positionMaxX = MaxPosX;
+    shake.positionMinY = MinPosY;
+    shake.positionMaxY = MaxPosY;
+    shake.targetMinX = MinTargetX;
+    shake.targetMaxX = MaxTargetX;
+    shake.targetMinY = MinTargetY;
+    shake.targetMaxY = MaxTargetY;
+    shake.intervalMin = MinFreq;
+    shake.intervalMax = MaxFreq;
+    shake.duration = Duration;
+    shake.countdown = -1.0f;
+    shake.startTime = shake.clock;
 }
 
 gfxCameraShakeSettings* gfxCameraShake_Find(const char* name)

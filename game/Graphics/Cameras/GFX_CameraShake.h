@@ -1,7 +1,6 @@
 #pragma once
-// Camera-shake records ("global/camera/shakeeffects/"): the shake parameters a trigger loads into
-// the camera's shake state. Least form: the shake state keeps the last record triggered and a
-// count of triggers; the camera does not move yet.
+// Camera-shake records ("global/camera/shakeeffects/") and the periodic camera shake they feed:
+// for a while it kicks the camera's shake layers at random intervals with random amounts.
 
 #include <cstdint>
 
@@ -18,28 +17,47 @@ public:
     gfxCameraShakeSettings() = default;
     ~gfxCameraShakeSettings() override {}
 
-    // When camera shake is enabled, loads these parameters into the shake state and restarts it.
-    void Trigger() const;
+    // When the periodic shake is enabled, loads these bounds into it and restarts it.
+    void Apply() const;
 
     // ---- Attributes ----
-    float Amplitude = 0.0f;
-    float Frequency = 0.0f;
     float Duration = 0.0f;
+    float MinPosX = 0.0f;
+    float MaxPosX = 0.0f;
+    float MinPosY = 0.0f;
+    float MaxPosY = 0.0f;
+    float MinTargetX = 0.0f;
+    float MaxTargetX = 0.0f;
+    float MinTargetY = 0.0f;
+    float MaxTargetY = 0.0f;
+    float MinFreq = 0.0f;
+    float MaxFreq = 0.0f;
 };
 
-// The camera's shake state.
-struct gfxCameraShakeState
+// The periodic camera shake: the camera update advances its clock and, while the duration lasts,
+// adds a kick whenever the countdown runs out.
+struct gfxPeriodicCameraShake
 {
-    const gfxCameraShakeSettings* settings = nullptr;
-    float amplitude = 0.0f;
-    float frequency = 0.0f;
-    float remaining = 0.0f;
-    uint32_t triggers = 0;
+    float clock = 0.0f;
+    float startTime = 0.0f;
+    float duration = 0.0f; // at or below 0: no kicks
+    float countdown = -1.0f;
+    float positionMinX = 0.0f;
+    float positionMaxX = 0.0f;
+    float positionMinY = 0.0f;
+    float positionMaxY = 0.0f;
+    float targetMinX = 0.0f;
+    float targetMaxX = 0.0f;
+    float targetMinY = 0.0f;
+    float targetMaxY = 0.0f;
+    float intervalMin = 0.0f;
+    float intervalMax = 0.0f;
 };
 
-gfxCameraShakeState& gfxCameraShake_GetState();
-// On by default.
-void gfxCameraShake_SetEnabled(bool on);
-bool gfxCameraShake_IsEnabled();
+gfxPeriodicCameraShake& gfxCamera_GetPeriodicShake();
+// Apply does nothing while the periodic shake is disabled (on by default).
+void gfxCamera_EnablePeriodicShakeSettings();
+void gfxCamera_DisablePeriodicShakeSettings();
+bool gfxCamera_IsPeriodicShakeEnabled();
 // "global/camera/shakeeffects/" + name, or null when missing (no warning: absent shakes are allowed).
 gfxCameraShakeSettings* gfxCameraShake_Find(const char* name);

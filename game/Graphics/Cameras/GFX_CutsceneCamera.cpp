@@ -133,7 +133,6 @@ void gfxCutsceneCamera_SetShakeFrequencyRange(float a, float b)
 
 void gfxCutsceneCamera_SetShakeDuration(float seconds) { s_state.shakeDuration = seconds; }
 
-void gfxCamera_ResetShake() { ++s_state.cameraShakeResets; }
 void gfxCamera_SetDetachFromRoll(bool detach) { s_state.detachFromRoll = detach; }
 
 void gfxCamera_SetClipPlanes(float nearPlane, float farPlane)

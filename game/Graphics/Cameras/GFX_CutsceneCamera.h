@@ -50,7 +50,6 @@ struct gfxCutsceneCameraState
     float shakeFreq[2] = {};
     float shakeDuration = 0.0f;
     int32_t shakeResets = 0;
-    int32_t cameraShakeResets = 0;
     bool detachFromRoll = false;
     float nearPlane = 1.0f;
     float farPlane = 10000.0f;
@@ -85,7 +84,6 @@ void gfxCutsceneCamera_SetShakeFrequencyRange(float a, float b);
 void gfxCutsceneCamera_SetShakeDuration(float seconds);
 
 // Camera-wide flags a cutscene touches.
-void gfxCamera_ResetShake();
 void gfxCamera_SetDetachFromRoll(bool detach);
 void gfxCamera_SetClipPlanes(float nearPlane, float farPlane);
 // Both depth-of-field focus records back to their defaults at once.

@@ -1,34 +1,97 @@
 #pragma once
-// Least form of the hand-held camera: its modes by name ("Default" and "AceKill" always exist;
-// others can be added), the current mode and one remembered previous mode. Selecting a mode
-// restarts its motion (counted); the camera does not move yet.
+// The hand-held camera: a mode record says how many slow random drifts of the camera's position
+// and orientation run at once and how large and long they are. The drift grows when the camera
+// turns quickly and fades out in combat, while the look-to-target camera is shown, at low speed
+// and while the player zooms.
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
-struct gfxHandyCamMode
+#include "Graphics/Cameras/GFX_CameraRecords.h"
+#include "Maths/MA_Matrix.h"
+#include "SL_CameraContext.h"
+
+struct utlRandom;
+
+// One drift: out to its peak, then back, then idle until it is rolled again.
+struct gfxHandyCamComponent
 {
-    std::string name;
+    float elapsed = 0.0f;
+    int32_t state = 0; // 0 idle, 1 going out, 2 coming back
+    float timeOut = 0.0f;
+    float timeBack = 0.0f;
+    float peak[2] = {0.0f, 0.0f};
+
+    // The drift's offset after the time step.
+    void Advance(float dt, float* u, float* v);
 };
 
-struct gfxHandyCamState
+class gfxHandyCamManipulator : public slCameraUpdateManipulator
 {
-    const gfxHandyCamMode* current = nullptr;
-    const gfxHandyCamMode* previous = nullptr;
-    int32_t restarts = 0;
+public:
+    static constexpr int32_t RingSize = 25;
+
+    gfxHandyCamManipulator();
+
+    void Activate() override;
+    void Update(slCamera* camera, float frameTime, slCameraContext* context) override;
+    // The drift of one frame with the given game frame time (the update reads it from the time
+    // manager).
+    void UpdateWithTime(float dt, slCameraContext* context);
+
+    // Returns the mode that was current.
+    const gfxHandyCamMode* SetMode(const gfxHandyCamMode* mode);
+    bool SetModeByName(const char* name);
+    void PopMode();
+    const gfxHandyCamMode* GetMode() const { return m_mode; }
+    const gfxHandyCamMode* GetPreviousMode() const { return m_previousMode; }
+
+    // The camera as it entered this stage in the last update.
+    const maMatrix4x4& GetSteadyMatrix() const { return m_steady; }
+    void SetSteadyMatrix(const maMatrix4x4& matrix) { m_steady = matrix; }
+
+    float GetCombatFactor() const { return m_combatFactor; }
+    float GetLookToTargetFactor() const { return m_lookToTargetFactor; }
+    float GetSpeedFactor() const { return m_speedFactor; }
+    float GetChangeMagnification() const { return m_changeMagnification; }
+    const gfxHandyCamComponent& GetTranslationalComponent(int32_t i) const { return m_translational[i]; }
+    const gfxHandyCamComponent& GetRotationalComponent(int32_t i) const { return m_rotational[i]; }
+
+    // Back to its state at construction (no mode).
+    void Reset();
+
+    // The combat, look-to-target and speed factors for the frame time.
+    void UpdateScaleFactors(float dt);
+    // The combat factor's step alone, with whether an enemy is close ahead.
+    void UpdateCombatFactor(float dt, bool enemyAhead);
+
+private:
+    void RollTranslational(gfxHandyCamComponent& component);
+    void RollRotational(gfxHandyCamComponent& component);
+
+    float m_changeMagnification = 1.0f;
+    float m_previousTurnChange = 0.0f;
+    const gfxHandyCamMode* m_mode = nullptr;
+    maMatrix4x4 m_steady = maMatrix4x4_Identity;
+    uint32_t m_ringIndex = 0;
+    std::vector<float> m_ring;
+    const gfxHandyCamMode* m_previousMode = nullptr;
+    gfxHandyCamComponent m_rotational[gfxHandyCamMode::MaxComponents];
+    gfxHandyCamComponent m_translational[gfxHandyCamMode::MaxComponents];
+    float m_previousTurnSpeed = 0.0f;
+    float m_turnChange = 0.0f;
+    float m_averagedTurnChange = 0.0f;
+    float m_combatFreeTimer = 3.4028235e38f;
+    float m_combatFactor = 1.0f;
+    float m_combatFree = 1.0f;
+    float m_lookToTargetFactor = 1.0f;
+    float m_speedFactor = 1.0f;
 };
 
-// Null for an unknown name (the comparison ignores case).
-const gfxHandyCamMode* gfxHandyCam_FindMode(const char* name);
-const gfxHandyCamMode* gfxHandyCam_AddMode(const char* name);
-// Remembers the current mode and switches to the given one (null is ignored).
-void gfxHandyCam_SetMode(const gfxHandyCamMode* mode);
-// The same by name; false (nothing changes) for an unknown name.
-bool gfxHandyCam_SetModeByName(const char* name);
-// Back to the remembered mode (one level: popping twice selects it twice).
-void gfxHandyCam_PopMode();
-// The current mode's name ("Default" at first).
-const char* gfxHandyCam_GetModeName();
-gfxHandyCamState& gfxHandyCam_GetState();
-// Back to "Default" with no remembered mode; the added modes stay.
-void gfxHandyCam_Reset();
+// The mode of that name in "global/camera/handycammodes": null when the folder has none; without
+// the folder, a warning and one default mode.
+gfxHandyCamMode* gfxHandyCamManipulator_FindMode(const char* name);
+// The camera's own generator: main thread only, seeded once, drawn in a fixed order.
+utlRandom* gfxCamera_GetRandom();
+// Reseeds it (mission start).
+void gfxCamera_SeedRandom(uint32_t seed);

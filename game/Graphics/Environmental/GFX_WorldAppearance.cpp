@@ -27,14 +27,6 @@ void gfxWorldAppearance_AddContrast(float amount) { s_appearance.contrast += amo
 void gfxWorldAppearance_AddBrightness(float amount) { s_appearance.brightness += amount; }
 
 // The records keep the latest requests only.
-void gfxShakeCamera_AddBasicShake(const maVector3D& amplitude)
-{
-    ReserveInRootPool(s_appearance.shakes);
-    if (s_appearance.shakes.size() >= kKeptRequests)
-        s_appearance.shakes.erase(s_appearance.shakes.begin());
-    s_appearance.shakes.push_back({amplitude});
-}
-
 void gfxLandMarkAnimation_Play(int32_t entityId)
 {
     ReserveInRootPool(s_appearance.landmarkAnimations);

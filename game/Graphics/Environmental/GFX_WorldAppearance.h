@@ -1,6 +1,6 @@
 #pragma once
 // Least form of the world's look that scripts change: the current camera's contrast and
-// brightness settings, the shakes added to the shake camera and the landmark animations asked
+// brightness settings and the landmark animations asked
 // for. Each keeps what it was asked so that it can be read back without a renderer. Fades,
 // vignetting and the red mist are full-screen effects (Graphics/Cameras/GFX_FullScreenEffects.h).
 
@@ -9,28 +9,20 @@
 
 #include "Maths/MA_Vector.h"
 
-struct gfxBasicShake
-{
-    maVector3D amplitude = maVector3D(0.0f, 0.0f, 0.0f);
-};
-
 struct gfxWorldAppearance
 {
     // Added to by scripts, not replaced.
     float contrast = 0.0f;
     float brightness = 0.0f;
-    std::vector<gfxBasicShake> shakes;
     // Entity ids of the landmarks whose animation was played, in order.
     std::vector<int32_t> landmarkAnimations;
 };
 
 gfxWorldAppearance& gfxWorldAppearance_Get();
-// Everything back to its start (settings 0, no shakes, no animations).
+// Everything back to its start (settings 0, no animations).
 void gfxWorldAppearance_Reset();
 
 void gfxWorldAppearance_AddContrast(float amount);
 void gfxWorldAppearance_AddBrightness(float amount);
-// A shake with the amplitude and the basic shake settings.
-void gfxShakeCamera_AddBasicShake(const maVector3D& amplitude);
 // Plays the landmark animation of the entity.
 void gfxLandMarkAnimation_Play(int32_t entityId);

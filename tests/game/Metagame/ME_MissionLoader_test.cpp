@@ -18,6 +18,7 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
@@ -450,7 +451,7 @@ TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequence
         ASSERT_TRUE(environment->CallFunction("Cutscene_Trigger", "s", "NoSuchSequence"));
         EXPECT_FALSE(cutscenes->IsRunning());
 
-        const int32_t cutsBefore = int32_t(game.GetCameraCutCount());
+        const int32_t cutsBefore = int32_t(gfxCamera_GetCutCount());
         // The player's aircraft as the flow names it.
         const int32_t playerId = aiEntityManager::GetInstance()->FindEntityIdByName("player", 0);
         meGameState::GetInstance()->SetPlayerEntityId(playerId);
@@ -484,7 +485,7 @@ TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequence
         }
         EXPECT_NE(player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
         EXPECT_EQ(cutscenes->GetRunningSequence(), cutscenes->FindSequence("AceKill"));
-        EXPECT_GT(int32_t(game.GetCameraCutCount()), cutsBefore);
+        EXPECT_GT(int32_t(gfxCamera_GetCutCount()), cutsBefore);
         uint32_t frames = 0;
         bool keyframeSeenWhileRunning = false;
         {

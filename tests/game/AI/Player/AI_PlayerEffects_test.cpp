@@ -50,9 +50,13 @@ protected:
                                           i == aiPlayerRumble_Acceleration);
             handler.SetRumbleEffect(i, &effects[i]);
         }
+        // Each record is told apart by its duration when applied.
         for (int32_t i = 0; i < aiPlayerShake_Count; ++i)
+        {
+            shakes[i].Duration = float(k_shakeDurationBase + i);
             handler.SetShake(i, &shakes[i]);
-        gfxCameraShake_GetState() = gfxCameraShakeState();
+        }
+        gfxCamera_GetPeriodicShake() = gfxPeriodicCameraShake();
     }
     void TearDown() override { aiPlayerEffects_SetCutsceneQuery(nullptr); }
 
@@ -68,12 +72,13 @@ protected:
     }
     int32_t LastShake() const
     {
-        const gfxCameraShakeSettings* last = gfxCameraShake_GetState().settings;
-        return last == nullptr ? -1 : int32_t(last - shakes);
+        const float duration = gfxCamera_GetPeriodicShake().duration;
+        return duration < float(k_shakeDurationBase) ? -1 : int32_t(duration) - k_shakeDurationBase;
     }
 
     rmbRumbler rumbler;
     rmbRumbleEffect effects[aiPlayerRumble_Count];
+    static constexpr int32_t k_shakeDurationBase = 100;
     gfxCameraShakeSettings shakes[aiPlayerShake_Count];
     aiPlayerEffectsSettings settings;
     aiPlayerEffectsHandler handler;
@@ -198,7 +203,7 @@ TEST_F(aiPlayerEffectsTest, FiringAndStopping)
     {
         rumbler.Reset();
         handler.OnFireStop(1, 0x8, -1);
-        gfxCameraShake_GetState() = gfxCameraShakeState();
+        gfxCamera_GetPeriodicShake() = gfxPeriodicCameraShake();
         handler.OnFire(c.kind, c.flags, c.count);
         const std::vector<std::pair<int32_t, float>> none;
         const std::vector<std::pair<int32_t, float>> one = {{c.rumble, 1.0f}};
@@ -248,7 +253,7 @@ TEST_F(aiPlayerEffectsTest, NothingStartsDuringACutscene)
     frame.warSpeed = true;
     handler.Update(frame, 0.1f);
     EXPECT_TRUE(Playing().empty());
-    EXPECT_EQ(gfxCameraShake_GetState().triggers, 0u);
+    EXPECT_EQ(LastShake(), -1);
     EXPECT_FALSE(handler.IsPrimaryFireActive());
     // The heartbeat runs through cutscenes.
     handler.StartHeartbeat();
@@ -283,9 +288,9 @@ TEST_F(aiPlayerEffectsTest, WarspeedStopsDiveAndLowSpeed)
     EXPECT_GE(handler.GetSlot(aiPlayerRumbleSlot_WarSpeed), 0);
     EXPECT_TRUE(handler.IsWarSpeedActive());
     EXPECT_EQ(LastShake(), aiPlayerShake_OnWarSpeed);
-    const uint32_t triggers = gfxCameraShake_GetState().triggers;
+    gfxCamera_GetPeriodicShake() = gfxPeriodicCameraShake();
     handler.Update(frame, 0.1f);
-    EXPECT_EQ(gfxCameraShake_GetState().triggers, triggers + 1); // shaken every frame, started once
+    EXPECT_EQ(LastShake(), aiPlayerShake_OnWarSpeed); // shaken every frame, started once
     EXPECT_EQ(handler.GetSlot(aiPlayerRumbleSlot_Dive), -1);
 
     frame.warSpeed = false;

@@ -675,9 +675,9 @@ TEST(PlayerFlight, AimOffsetsMoveAtMostTheSurfaceStep)
 TEST(CameraBlender, WeightsBlendOverTimeAndTheHeaviestLowerSlotIsCurrent)
 {
     gfxCamera_ResetBlends();
-    EXPECT_EQ(gfxCamera_GetCurrentManipulator(), gfxCamera_NoManipulator);
+    EXPECT_EQ(gfxCamera_GetDominantManipulator(), gfxCamera_NoManipulator);
     gfxCamera_BlendToManipulator(5, 0.0f, 6, gfxCameraBlend());
-    EXPECT_EQ(gfxCamera_GetCurrentManipulator(), 5);
+    EXPECT_EQ(gfxCamera_GetDominantManipulator(), 5);
     gfxCamera_BlendToManipulator(3, 1.0f, 6, gfxCameraBlend());
     struct Step
     {
@@ -685,19 +685,19 @@ TEST(CameraBlender, WeightsBlendOverTimeAndTheHeaviestLowerSlotIsCurrent)
         float weight3;
         float weight5;
         int32_t current;
-    } steps[] = {{0.25f, 0.25f, 0.75f, 5}, {0.25f, 0.5f, 0.5f, 3}, {0.25f, 0.75f, 0.25f, 3}, {0.5f, 1.0f, 0.0f, 3}};
+    } steps[] = {{0.25f, 0.15625f, 0.84375f, 5}, {0.25f, 0.5f, 0.5f, 3}, {0.25f, 0.84375f, 0.15625f, 3}, {0.5f, 1.0f, 0.0f, 3}};
     for (const Step& step : steps)
     {
         gfxCamera_Update(step.time);
         EXPECT_FLOAT_EQ(gfxCamera_GetManipulatorWeight(3), step.weight3);
         EXPECT_FLOAT_EQ(gfxCamera_GetManipulatorWeight(5), step.weight5);
-        EXPECT_EQ(gfxCamera_GetCurrentManipulator(), step.current);
+        EXPECT_EQ(gfxCamera_GetDominantManipulator(), step.current);
     }
     EXPECT_EQ(gfxCamera_GetManipulatorWeight(-1), 0.0f);
     EXPECT_EQ(gfxCamera_GetManipulatorWeight(gfxCamera_ManipulatorCount), 0.0f);
     // A slot outside the blender starts no blend.
     gfxCamera_BlendToManipulator(gfxCamera_ManipulatorCount, 0.0f, 6, gfxCameraBlend());
-    EXPECT_EQ(gfxCamera_GetCurrentManipulator(), 3);
+    EXPECT_EQ(gfxCamera_GetDominantManipulator(), 3);
     gfxCamera_ResetBlends();
 }
 
@@ -775,7 +775,7 @@ TEST_F(PlayerInputTest, SpectatorNextWithNobodySpectatedFindsTheNextLivingPlayer
     EXPECT_TRUE(input->IsSpectating());
     EXPECT_EQ(input->m_spectatedPlayer, 2);
     EXPECT_EQ(input->GetViewMode(), aiPlayerView_FreeLook);
-    EXPECT_EQ(gfxCamera_GetCurrentManipulator(), gfxCamera_SpectatorManipulator);
+    EXPECT_EQ(gfxCamera_GetDominantManipulator(), gfxCamera_SpectatorManipulator);
     EXPECT_EQ(input->GetSpectatedAircraft(), alive->GetId());
     // Spectating someone alive, only a press moves on.
     input->OnSpectatorNext(Input(0.0f, 0.0f));

@@ -405,7 +405,7 @@ TEST_F(PlayerWeaponsTest, TheBombFollowCameraComesAfterHalfASecondHeldAndGoesOnR
     m_input->OnFireSecondary(Press());
     m_input->UpdateBombing(0.1f);
     FinishBlend();
-    ASSERT_EQ(gfxCamera_GetCurrentManipulator(), gfxCamera_BombingManipulator);
+    ASSERT_EQ(gfxCamera_GetDominantManipulator(), gfxCamera_BombingManipulator);
     gfxCamera_SetFollowedBomb(42);
 
     // Held for less than 0.5 s: never the bomb-follow camera.

@@ -22,6 +22,8 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "AI_CameraTestSupport.h"
+#include "Graphics/Cameras/GFX_CameraModifiers.h"
 #include "Graphics/Cameras/GFX_HandyCam.h"
 
 namespace
@@ -367,13 +369,15 @@ protected:
     {
         PlayerScriptFunctions::SetUp();
         gfxFullScreenEffects_ResetAll();
-        gfxHandyCam_Reset();
         gfxCamera_ResetBlends();
+        twAddHandyCamModes({"Default", "AceKill"});
+        gfxCamera_GetHandyCamManipulator()->SetModeByName("Default");
     }
     void TearDown() override
     {
         gfxFullScreenEffects_ResetAll();
-        gfxHandyCam_Reset();
+        gfxCamera_ResetBlends();
+        twRemoveHandyCamModes();
         gfxCamera_SetClipPlanes(1.0f, 10000.0f);
         PlayerScriptFunctions::TearDown();
     }
@@ -383,12 +387,11 @@ protected:
 TEST_F(CameraScriptFunctions, FieldOfViewAndClipPlanes)
 {
     ASSERT_TRUE(Run("SetFOVOverTime(60, 30, 2, 3)"));
-    const gfxCameraFieldOfView& fov = gfxCamera_GetFieldOfView();
-    EXPECT_EQ(fov.start, 60.0f * 0.017453292f);
-    EXPECT_EQ(fov.target, 30.0f * 0.017453292f);
-    EXPECT_EQ(fov.time, 2.0f);
-    EXPECT_EQ(fov.blendMode, 3);
-    EXPECT_TRUE(fov.running);
+    // Degrees in, radians out: the change starts at its first value.
+    const gfxFOVCameraManipulator* fov = gfxCamera_GetFOVManipulator();
+    EXPECT_TRUE(fov->IsActive());
+    EXPECT_EQ(fov->GetDuration(), 2.0f);
+    EXPECT_FLOAT_EQ(gfxCamera_GetFieldOfView(), 60.0f * 0.017453292f);
 
     ASSERT_TRUE(Run("SetNearClip(2.5)"));
     EXPECT_EQ(gfxCutsceneCamera_GetState().nearPlane, 2.5f);
@@ -404,16 +407,16 @@ TEST_F(CameraScriptFunctions, FieldOfViewAndClipPlanes)
 TEST_F(CameraScriptFunctions, HandHeldModesRememberOneLevel)
 {
     ASSERT_TRUE(Run("Camera_SetHandyCamMode('AceKill')"));
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "AceKill");
+    EXPECT_STREQ(gfxCamera_GetHandyCamModeName(), "AceKill");
     ASSERT_TRUE(Run("Camera_PopHandyCamMode()"));
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
+    EXPECT_STREQ(gfxCamera_GetHandyCamModeName(), "Default");
     ASSERT_TRUE(Run("Camera_PopHandyCamMode()"));
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
-    const int32_t restarts = gfxHandyCam_GetState().restarts;
+    EXPECT_STREQ(gfxCamera_GetHandyCamModeName(), "Default");
+    const gfxHandyCamMode* previous = gfxCamera_GetHandyCamManipulator()->GetPreviousMode();
     ASSERT_TRUE(Run("Camera_SetHandyCamMode('Wobbly')"));
     EXPECT_EQ(LastReport(), "<script> Camera_SetHandyCamMode(Wobbly) - mode not found\n\n");
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
-    EXPECT_EQ(gfxHandyCam_GetState().restarts, restarts);
+    EXPECT_STREQ(gfxCamera_GetHandyCamModeName(), "Default");
+    EXPECT_EQ(gfxCamera_GetHandyCamManipulator()->GetPreviousMode(), previous);
 }
 
 // Each pass selection with what it leaves of the ace-kill red mist.

@@ -12,6 +12,8 @@
 #include "AI_ScriptFamilyTestSupport.h"
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_CameraModifiers.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
@@ -379,11 +381,16 @@ TEST_F(aiScriptWorldFunctions, PreStreamByEntityIdTakesTheTableIndex)
 
 TEST_F(aiScriptWorldFunctions, BasicShakeAndEffectsWithoutAManager)
 {
+    // The amplitude shakes the camera's position and look-at alike, with the basic preset.
+    gfxCamera_StopShake();
     EXPECT_EQ(m_script->Eval("_Cutscene_AddBasicShake('1, 2.5')"), "true");
-    ASSERT_EQ(World().shakes.size(), 1u);
-    EXPECT_FLOAT_EQ(World().shakes[0].amplitude.x, 1.0f);
-    EXPECT_FLOAT_EQ(World().shakes[0].amplitude.y, 2.5f);
-    EXPECT_FLOAT_EQ(World().shakes[0].amplitude.z, 0.0f);
+    const gfxShakeCameraManipulator* shake = gfxCamera_GetShakeManipulator();
+    ASSERT_EQ(shake->GetLayerCount(), 1);
+    EXPECT_TRUE(shake->GetLayer(0).settings == gfxShakeLayerSettings_Basic);
+    const float expected[6] = {1.0f, 2.5f, 0.0f, 1.0f, 2.5f, 0.0f};
+    for (int32_t axis = 0; axis < 6; ++axis)
+        EXPECT_FLOAT_EQ(shake->GetLayer(0).amplitudes[axis], expected[axis]) << axis;
+    gfxCamera_StopShake();
     // No particle-effect manager: every effect function does nothing.
     ClearReports();
     EXPECT_EQ(m_script->Eval("Effect_GetActive(5)"), "false");

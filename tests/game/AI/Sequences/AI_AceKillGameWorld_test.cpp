@@ -6,7 +6,7 @@
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
-#include "Graphics/Cameras/GFX_HandyCam.h"
+#include "AI_CameraTestSupport.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 
 // The game's world passes the mode's requests on to the camera, full-screen effect, time and
@@ -17,16 +17,16 @@ protected:
     void SetUp() override
     {
         gfxFullScreenEffects_ResetAll();
-        gfxHandyCam_Reset();
         gfxCamera_ResetBlends();
+        twAddHandyCamModes({"Default", "AceKill"});
     }
     void TearDown() override
     {
         coTimeManager::DestroyInstance();
         meStatisticsDatabase::DestroyInstance();
         gfxFullScreenEffects_ResetAll();
-        gfxHandyCam_Reset();
         gfxCamera_ResetBlends();
+        twRemoveHandyCamModes();
     }
     aiAceKillWorld& world = aiAceKillWorld_GetGame();
 };
@@ -61,9 +61,9 @@ TEST_F(aiAceKillGameWorld, ScreenEffectsCameraAndHandHeldMode)
     EXPECT_FLOAT_EQ(gfxFullScreenVignetting_GetSize(), size);
 
     world.SelectHandHeldMode("AceKill");
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "AceKill");
+    EXPECT_STREQ(gfxCamera_GetHandyCamModeName(), "AceKill");
     world.SelectHandHeldMode("Default");
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
+    EXPECT_STREQ(gfxCamera_GetHandyCamModeName(), "Default");
 
     world.BlendCamera(4, 0.5f, 0);
     EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, 4);

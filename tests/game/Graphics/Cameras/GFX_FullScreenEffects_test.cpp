@@ -1,13 +1,12 @@
 // The camera and full-screen-effect stand-ins record what they were asked: blends land after
 // their time (at once for a zero time), values are clamped where the effect clamps them, and the
-// hand-held camera remembers one previous mode.
+// camera blends are kept.
 
 #include <gtest/gtest.h>
 
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
-#include "Graphics/Cameras/GFX_HandyCam.h"
 
 namespace
 {
@@ -18,7 +17,6 @@ protected:
     {
         gfxFullScreenEffects_ResetAll();
         gfxCamera_ResetBlends();
-        gfxHandyCam_Reset();
     }
     void TearDown() override { SetUp(); }
 };
@@ -233,45 +231,16 @@ TEST_F(FullScreenEffectsTest, RadialBlurKeepsItsFiveValuesAndItsInterpolationSel
     EXPECT_EQ(state.radialBlur[0], 0.2f);
 }
 
-TEST_F(FullScreenEffectsTest, HandHeldCameraRemembersOnePreviousMode)
-{
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
-    EXPECT_NE(gfxHandyCam_FindMode("acekill"), nullptr);
-    EXPECT_FALSE(gfxHandyCam_SetModeByName("NoSuchMode"));
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
-    EXPECT_TRUE(gfxHandyCam_SetModeByName("AceKill"));
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "AceKill");
-    // Popping twice selects the remembered mode both times.
-    gfxHandyCam_PopMode();
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
-    gfxHandyCam_PopMode();
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Default");
-    EXPECT_EQ(gfxHandyCam_GetState().restarts, 3);
-    const gfxHandyCamMode* added = gfxHandyCam_AddMode("Shaky");
-    EXPECT_EQ(gfxHandyCam_AddMode("shaky"), added);
-    gfxHandyCam_SetMode(added);
-    EXPECT_STREQ(gfxHandyCam_GetModeName(), "Shaky");
-}
-
-TEST_F(FullScreenEffectsTest, CameraSlotsAndFieldOfViewBlendsAreRecorded)
+TEST_F(FullScreenEffectsTest, CameraSlotsBlendsAreRecorded)
 {
     gfxCamera_BlendToManipulator(gfxCamera_AKZStage1Manipulator, 0.0f, 6);
-    EXPECT_EQ(gfxCamera_GetCurrentManipulator(), 4);
+    EXPECT_EQ(gfxCamera_GetDominantManipulator(), 4);
     gfxCamera_BlendToManipulator(gfxCamera_AKZStage2Manipulator, 1.0f, 1);
     gfxCamera_Update(0.5f);
-    EXPECT_NEAR(gfxCamera_GetManipulatorWeight(5), 0.5f, 1e-6f);
+    // Type 1 eases out: (t - 1)^3 + 1.
+    EXPECT_NEAR(gfxCamera_GetManipulatorWeight(5), 0.875f, 1e-6f);
     EXPECT_NEAR(gfxCamera_GetManipulatorWeight(4) + gfxCamera_GetManipulatorWeight(5), 1.0f, 1e-6f);
     EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, 5);
     EXPECT_EQ(gfxCamera_GetLastBlend().blendType, 1);
-
-    gfxCamera_BlendFieldOfView(1.0f, 0.5f, 2.0f, 1);
-    gfxCamera_Update(1.0f);
-    EXPECT_NEAR(gfxCamera_GetFieldOfView().current, 0.75f, 1e-6f);
-    gfxCamera_Update(1.0f);
-    EXPECT_FALSE(gfxCamera_GetFieldOfView().running);
-    EXPECT_EQ(gfxCamera_GetFieldOfView().current, 0.5f);
-    gfxCamera_BlendFieldOfView(0.5f, 0.9f, 0.0f, 1);
-    EXPECT_EQ(gfxCamera_GetFieldOfView().current, 0.9f);
-    EXPECT_EQ(gfxCamera_GetFieldOfView().requests, 2);
 }
 } // namespace

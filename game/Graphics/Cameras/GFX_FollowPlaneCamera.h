@@ -1,0 +1,111 @@
+#pragma once
+// The chase camera of normal flight (blender slot 2): it follows one entity, normally the
+// player's aircraft, with attribute sets picked by the plane's name and the camera style, and
+// blends in a near-ground set by the height above the terrain.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "Graphics/Cameras/GFX_CameraBlender.h"
+#include "Graphics/Cameras/GFX_CameraRecords.h"
+
+class aiEntity;
+
+// The mission's camera altitudes.
+struct gfxNearGroundSettings
+{
+    float BlendCameraAltitudeHigh = 500.0f;
+    float BlendCameraAltitudeLow = 50.0f;
+    float HeightTestLookAheadTime = 2.5f;
+    float MinBlendDuration = 5.0f;
+};
+
+// The camera hints the flight model gives for the player's aircraft.
+struct gfxFollowCameraHints
+{
+    maVector3D offset = maVector3D(0.0f, 3.0f, -20.0f);
+    maVector3D lookAt = maVector3D(0.0f, 0.0f, 30.0f);
+    float cameraRelativeWeight = 0.0f;
+    float sideTarget = 0.0f;
+    float sideRate = 0.0f;
+};
+
+class gfxFollowPlaneCameraManipulator : public gfxWeightedCameraManipulator
+{
+public:
+    explicit gfxFollowPlaneCameraManipulator(const aiEntity* entity = nullptr);
+
+    void Activate() override;
+    void Update(slCamera* camera, float frameTime, slCameraContext* context) override;
+    bool UpdateWhenInactive() const override;
+
+    // Stores the entity and looks its attribute sets up.
+    void SetEntity(const aiEntity* entity);
+    const aiEntity* GetEntity() const { return m_entity; }
+    // Chooses the standard and near-ground sets; a missing collection or set is fatal.
+    void LookUpAttributes();
+    void SnapToPlayerPlane();
+    // The orientation at the eye facing the look target with the camera up.
+    maMatrix4x4 GetLookAtMatrix() const;
+
+    // The near-ground weight's step; a negative frame time jumps to the target.
+    void UpdateNearGroundBlend(float frameTime);
+    // The same for a test point (the entity's position ahead by the look-ahead time).
+    void UpdateNearGroundBlendAt(const maVector3D& point, float frameTime);
+    // The standard and near-ground name lists for the plane name and camera style, most specific last.
+    static void BuildNameLists(const char* planeName, int32_t style, std::vector<std::string>* standard,
+                               std::vector<std::string>* nearGround);
+    // The view looking back: mirrored through the plane's position along the view line, it looks
+    // from the far side of the plane at the old eye.
+    static gfxCameraLookAt MirrorLookBack(const gfxCameraLookAt& view, const maVector3D& planePosition);
+    // The depth factor of the target offset for the entity's speed.
+    static float DriftFactor(float speed, float minSpeed, float maxSpeed);
+
+    const gfxFollowPlaneCameraManipulatorDB* GetStandardSet() const { return m_standard; }
+    const gfxFollowPlaneCameraManipulatorDB* GetNearGroundSet() const { return m_nearGround; }
+    void SetAttributeSets(const gfxFollowPlaneCameraManipulatorDB* standard, const gfxFollowPlaneCameraManipulatorDB* nearGround)
+    {
+        m_standard = standard;
+        m_nearGround = nearGround;
+    }
+    void SetNearGroundSettings(const gfxNearGroundSettings* settings) { m_nearGroundSettings = settings; }
+    float GetNearGroundWeight() const { return m_nearGroundWeight; }
+    float GetNearGroundTarget() const { return m_nearGroundTarget; }
+    float GetHeightAboveGround() const { return m_heightAboveGround; }
+    const maVector3D& GetEyePosition() const { return m_eye; }
+    const maVector3D& GetFocusPoint() const { return m_focus; }
+    // The height the ground query answers for a point (a test may replace it).
+    typedef float (*GroundHeightFunction)(const maVector3D& point, float margin);
+    static void SetGroundHeightFunction(GroundHeightFunction function);
+    // The camera style (0 to 4) the attribute sets are chosen by.
+    static void SetStyleOverride(int32_t style);
+
+private:
+    maMatrix4x4 PlaneMatrix() const;
+    void UpdateStandard(float frameTime, slCameraContext* context);
+
+    maVector3D m_focus = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_eye = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_smoothedTarget = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_smoothedUp = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_lookTarget = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_cameraUp = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_laggedForward = maVector3D(0.0f, 0.0f, 0.0f);
+    const gfxFollowPlaneCameraManipulatorDBCollection* m_collection = nullptr;
+    const gfxFollowPlaneCameraManipulatorDB* m_standard = nullptr;
+    const gfxFollowPlaneCameraManipulatorDB* m_nearGround = nullptr;
+    const aiEntity* m_entity = nullptr;
+    float m_crosshairClearance = 1.0f;
+    float m_avoidanceHeight = 0.0f;
+    const gfxNearGroundSettings* m_nearGroundSettings = nullptr;
+    gfxNearGroundSettings m_missionSettings;
+    float m_nearGroundWeight = 0.0f;
+    float m_nearGroundTarget = 0.0f;
+    float m_heightAboveGround = 3.4028235e38f;
+    float m_side = 0.0f;
+    // The last plane matrix, kept while the player has none (dying).
+    maMatrix4x4 m_lastPlaneMatrix = maMatrix4x4_Identity;
+    twTerrainQueryHint m_hint;
+};

@@ -1,0 +1,4 @@
+# The camera records register themselves from static objects: link them as objects.
+target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
+# The record tests use the database fixture and the file-system test helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
