@@ -173,8 +173,12 @@ const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_
 bool slTerrainCollision::TileRange(float minX, float minZ, float maxX, float maxZ, int32_t* c0, int32_t* r0,
                                    int32_t* c1, int32_t* r1) const
 {
-    if (m_tilesX == 0)
+    if (m_tilesX == 0 || m_tilesZ == 0)
         return false;
+    // Non-finite or huge coordinates name no tile.
+    for (float v : {minX, minZ, maxX, maxZ})
+        if (!(std::fabs(v) < 1e30f))
+            return false;
     auto cell = [&](float v, float origin, int32_t count) {
         const float f = std::floor((v - origin) / m_tileSize);
         return static_cast<int32_t>(std::clamp(f, -1.0f, static_cast<float>(count)));
