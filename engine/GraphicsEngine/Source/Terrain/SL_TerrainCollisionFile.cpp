@@ -216,11 +216,11 @@ bool slTcf_WriteAtomically(const std::string& path, const void* data, size_t siz
     return ok;
 }
 
-// True when [pointer, pointer + bytes) lies inside the image.
+// True when [pointer, pointer + bytes) lies inside the image, on a 4-byte boundary.
 bool slTcf_Inside(const void* pointer, size_t bytes, const uint8_t* begin, const uint8_t* end)
 {
     const uint8_t* p = static_cast<const uint8_t*>(pointer);
-    return p >= begin && p <= end && size_t(end - p) >= bytes;
+    return p >= begin && p <= end && size_t(end - p) >= bytes && (reinterpret_cast<uintptr_t>(p) & 3) == 0;
 }
 }  // namespace
 
@@ -333,15 +333,19 @@ slTerrainCollision* slTerrainCollision::CreateFromImage(const void* data, size_t
         if (tile == nullptr)
             continue;
         const int32_t column = int32_t(i % root->tilesX), row = int32_t(i / root->tilesX);
+        if (!slTcf_Inside(tile, sizeof(*tile), begin, end))
+        {
+            crLog_Error("slTerrainCollision::CreateFromImage - tile %d, %d lies outside the image; left out\n", column,
+                        row);
+            continue;
+        }
         const slTerrainCollisionNode* nodes = tile->nodes.Get();
         const slTerrainCollisionTriangle* triangles = tile->triangles.Get();
         const slTerrainCollisionVertex* vertices = tile->vertices.Get();
-        const bool inside = slTcf_Inside(tile, sizeof(*tile), begin, end) &&
-                            (tile->nodeCount == 0 || slTcf_Inside(nodes, tile->nodeCount * sizeof(*nodes), begin, end)) &&
-                            (tile->triangleCount == 0 ||
-                             slTcf_Inside(triangles, tile->triangleCount * sizeof(*triangles), begin, end)) &&
-                            (tile->vertexCount == 0 ||
-                             slTcf_Inside(vertices, tile->vertexCount * sizeof(*vertices), begin, end));
+        const bool inside =
+            (tile->nodeCount == 0 || slTcf_Inside(nodes, tile->nodeCount * sizeof(*nodes), begin, end)) &&
+            (tile->triangleCount == 0 || slTcf_Inside(triangles, tile->triangleCount * sizeof(*triangles), begin, end)) &&
+            (tile->vertexCount == 0 || slTcf_Inside(vertices, tile->vertexCount * sizeof(*vertices), begin, end));
         if (!inside || !slTcf_TileIsSound(tile->nodeCount, tile->triangleCount, tile->vertexCount,
                                           tile->firstLeafNode, nodes, triangles, vertices))
         {

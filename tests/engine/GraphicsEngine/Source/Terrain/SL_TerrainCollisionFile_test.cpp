@@ -341,6 +341,29 @@ TEST_F(TerrainCollisionFileTest, DamagedImagesNeverCrashOrPassBadTiles)
     auto source = MakeTerrain(8, 8, 4);
     ASSERT_TRUE(source->Save(Prefix().c_str(), 1, false));
     const std::vector<uint8_t> good = ReadBytes(Prefix() + "Terrain.tcf.w32");
+    // Pointers off a 4-byte boundary: the tile array refuses the image, a tile is left out.
+    {
+        crInPlaceDataHeader header;
+        std::memcpy(&header, good.data(), sizeof(header));
+        const size_t tilesWord = header.m_rootOffset + 20;
+        int32_t toArray;
+        std::memcpy(&toArray, good.data() + tilesWord, 4);
+        std::vector<uint8_t> bytes = good;
+        const int32_t shifted = toArray + 2;
+        std::memcpy(bytes.data() + tilesWord, &shifted, 4);
+        EXPECT_EQ(slTerrainCollision::CreateFromImage(bytes.data(), bytes.size()), nullptr);
+
+        bytes = good;
+        const size_t firstEntry = size_t(toArray);  // stored words are image offsets
+        int32_t toTile;
+        std::memcpy(&toTile, good.data() + firstEntry, 4);
+        toTile += 1;
+        std::memcpy(bytes.data() + firstEntry, &toTile, 4);
+        std::unique_ptr<slTerrainCollision> loaded(slTerrainCollision::CreateFromImage(bytes.data(), bytes.size()));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetTile(0, 0), nullptr);
+        EXPECT_NE(loaded->GetTile(1, 0), nullptr);
+    }
     // Every cut is refused.
     for (size_t size = 0; size < good.size(); size += 7)
         EXPECT_EQ(slTerrainCollision::CreateFromImage(good.data(), size), nullptr) << size;
