@@ -1,8 +1,11 @@
 // twterrain: the terrain builder.
 //   twterrain build <terrain.txt> <output folder> [cells per tile]
-// reads the text height grid and writes "<folder>/Terrain.tcf.w32" and "<folder>/Tile_CCCC_RRRR.tcf".
+// reads the text height grid and writes "<folder>/Terrain.tfl" (the terrain record),
+// "<folder>/Terrain.tcf.w32" and "<folder>/Tile_CCCC_RRRR.tcf" (the collision).
 
+#include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/SL_TerrainCullRecords.h"
 #include "Terrain/SL_TerrainHeightGrid.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -32,6 +35,16 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile)
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
     if (!collision->Save(prefix.c_str(), 1, false) || !collision->SaveTiles(prefix.c_str(), 1))
+        return 1;
+    // The terrain record: the same tiles, tile (originX, originY) at the world origin (Save checked
+    // that the origin sits on a tile corner).
+    const float tileSize = collision->GetTileSize();
+    slTerrain* terrain = new slTerrain(uint16_t(collision->GetTileColumns()), uint16_t(collision->GetTileRows()),
+                                       uint16_t(-collision->GetOriginX() / tileSize),
+                                       uint16_t(-collision->GetOriginZ() / tileSize), slTerrainLod_MaxLevels, tileSize);
+    const bool saved = slTerrain_Save(terrain, (prefix + "Terrain.tfl").c_str(), false);
+    terrain->Release();
+    if (!saved)
         return 1;
     std::printf("twterrain: %s -> %sTerrain.tcf.w32 (%d x %d tiles of %g)\n", source, prefix.c_str(),
                 collision->GetTileColumns(), collision->GetTileRows(), double(collision->GetTileSize()));

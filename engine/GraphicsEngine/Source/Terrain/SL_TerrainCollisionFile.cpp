@@ -200,8 +200,16 @@ bool slTcf_ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
     return ok;
 }
 
+// True when [pointer, pointer + bytes) lies inside the image, on a 4-byte boundary.
+bool slTcf_Inside(const void* pointer, size_t bytes, const uint8_t* begin, const uint8_t* end)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(pointer);
+    return p >= begin && p <= end && size_t(end - p) >= bytes && (reinterpret_cast<uintptr_t>(p) & 3) == 0;
+}
+}  // namespace
+
 // Writes through a temporary file renamed over the name, so a failed save leaves the old file.
-bool slTcf_WriteAtomically(const std::string& path, const void* data, size_t size)
+bool slTerrainFile_WriteAtomically(const std::string& path, const void* data, size_t size)
 {
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -215,14 +223,6 @@ bool slTcf_WriteAtomically(const std::string& path, const void* data, size_t siz
         std::remove(temporary.c_str());
     return ok;
 }
-
-// True when [pointer, pointer + bytes) lies inside the image, on a 4-byte boundary.
-bool slTcf_Inside(const void* pointer, size_t bytes, const uint8_t* begin, const uint8_t* end)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(pointer);
-    return p >= begin && p <= end && size_t(end - p) >= bytes && (reinterpret_cast<uintptr_t>(p) & 3) == 0;
-}
-}  // namespace
 
 int32_t crEndiannessFromPlatform(int32_t platform)
 {
@@ -504,7 +504,7 @@ bool slTerrainCollision::SaveTiles(const char* prefix, int32_t platform) const
             if (tile == nullptr)
                 continue;
             const std::string name = slTcf_TileFileName(prefix, column, row);
-            if (!WriteTileFile(*tile, platform, &bytes) || !slTcf_WriteAtomically(name, bytes.data(), bytes.size()))
+            if (!WriteTileFile(*tile, platform, &bytes) || !slTerrainFile_WriteAtomically(name, bytes.data(), bytes.size()))
             {
                 crLog_Error("slTerrainCollision::SaveTiles couldn't write \"%s\".\n", name.c_str());
                 return false;
@@ -639,7 +639,7 @@ bool slTerrainCollision::Save(const char* prefix, int32_t platform, bool toToolF
     uint32_t size = 0;
     uint8_t* image = builder.GetImage(order, &size);
     const std::string name = slTcf_ImageName(prefix, toToolFile, extension);
-    const bool written = image != nullptr && slTcf_WriteAtomically(name, image, size);
+    const bool written = image != nullptr && slTerrainFile_WriteAtomically(name, image, size);
     if (!written)
         crLog_Error("slTerrainCollision::Save couldn't write \"%s\".\n", name.c_str());
     mem_Free(image);

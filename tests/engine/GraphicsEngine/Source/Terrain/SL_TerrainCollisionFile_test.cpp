@@ -404,3 +404,19 @@ TEST(TerrainCollision, NonFiniteOrHugeCoordinatesNameNoTile)
     }
     EXPECT_TRUE(source->GetHeight(10.0f, 10.0f, &h));
 }
+
+TEST(TerrainCollisionDemo, BuiltFilesMatchTheHeightGrid)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "run through ctest";
+    slTerrainHeightGrid grid;
+    ASSERT_TRUE(grid.LoadFile((std::string(source) + "/data/levels/demo/terrain.txt").c_str()));
+    std::unique_ptr<slTerrainCollision> text(slTerrainCollision_CreateFromGrid(grid, 1));
+    ASSERT_NE(text, nullptr);
+    const std::string folder = twBinaryDir() + "/data/levels/demo/";
+    std::unique_ptr<slTerrainCollision> built(slTerrainCollision::Load(folder.c_str(), 0, 0, 1.0f, false));
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->GetOriginX(), -1600.0f);
+    EXPECT_EQ(built->GetTileSize(), 200.0f);
+    ExpectSameSurface(*text, *built, 5);
+}
