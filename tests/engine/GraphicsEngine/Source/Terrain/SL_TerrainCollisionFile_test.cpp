@@ -3,7 +3,7 @@
 
 #include "InPlaceData/CR_InPlaceData.h"
 #include "Tracing/CR_Log.h"
-#include "TW_TestSupport.h"
+#include "SL_TerrainTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,6 @@
 
 namespace
 {
-bool CollisionFileTestNeverFatal(int32_t)
-{
-    return false;
-}
-
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
     const std::string text = twReadFile(path);
@@ -119,17 +114,8 @@ void ExpectSameSurface(const slTerrainCollision& expected, const slTerrainCollis
     }
 }
 
-class TerrainCollisionFileTest : public ::testing::Test
+class TerrainCollisionFileTest : public ::testing::Test, protected slTerrainTestScope
 {
-protected:
-    TerrainCollisionFileTest() { m_previousFatal = crLog_SetFatalTest(crLog_GetInstance(), CollisionFileTestNeverFatal); }
-    ~TerrainCollisionFileTest() override { crLog_SetFatalTest(crLog_GetInstance(), m_previousFatal); }
-
-    std::string Prefix() const { return m_dir.Path() + "/"; }
-
-    twScopedTempDir m_dir;
-    crLogFatalTest m_previousFatal = nullptr;
-    twLogCapture m_log;
 };
 }  // namespace
 
@@ -215,7 +201,7 @@ TEST_F(TerrainCollisionFileTest, PlatformsPickExtensionAndByteOrder)
     EXPECT_EQ(crEndiannessFromPlatform(3), 2);
     EXPECT_EQ(crEndiannessFromPlatform(4), 2);
     EXPECT_EQ(crEndiannessFromPlatform(5), 0);
-    EXPECT_NE(m_log.Text().find("crEndiannessFromPlatform has not implemented"), std::string::npos);
+    EXPECT_NE(LogText().find("crEndiannessFromPlatform has not implemented"), std::string::npos);
     EXPECT_FALSE(source->Save(Prefix().c_str(), 5, false));
 }
 
@@ -224,9 +210,9 @@ TEST_F(TerrainCollisionFileTest, UnwritableSaveReportsAndKeepsTheOldFile)
     auto source = MakeTerrain(4, 4, 4);
     const std::string missing = Prefix() + "no/such/folder/";
     EXPECT_FALSE(source->Save(missing.c_str(), 1, false));
-    EXPECT_NE(m_log.Text().find("slTerrainCollision::Save couldn't write \"" + missing + "Terrain.tcf.w32\"."),
+    EXPECT_NE(LogText().find("slTerrainCollision::Save couldn't write \"" + missing + "Terrain.tcf.w32\"."),
               std::string::npos)
-        << m_log.Text();
+        << LogText();
     // An origin between tile corners has no file form.
     std::vector<float> heights(25, 1.0f);
     slTerrainCollision offset;
@@ -263,7 +249,7 @@ TEST_F(TerrainCollisionFileTest, TileFilesFillTheGridWithoutAnImage)
     EXPECT_EQ(loaded->GetTile(1, 0), nullptr);
     EXPECT_EQ(loaded->GetTile(2, 1), nullptr);
     EXPECT_NE(loaded->GetTile(0, 0), nullptr);
-    EXPECT_NE(m_log.Text().find("Tile_0002_0001.tcf\" is malformed"), std::string::npos) << m_log.Text();
+    EXPECT_NE(LogText().find("Tile_0002_0001.tcf\" is malformed"), std::string::npos) << LogText();
     float h;
     EXPECT_FALSE(loaded->GetHeight(60.0f, 20.0f, &h));
     EXPECT_TRUE(loaded->GetHeight(20.0f, 20.0f, &h));
@@ -391,6 +377,7 @@ TEST_F(TerrainCollisionFileTest, DamagedImagesNeverCrashOrPassBadTiles)
 
 TEST(TerrainCollision, NonFiniteOrHugeCoordinatesNameNoTile)
 {
+    slTerrainTestScope scope;
     auto source = MakeTerrain(8, 8, 4);
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     float h = 0.0f;

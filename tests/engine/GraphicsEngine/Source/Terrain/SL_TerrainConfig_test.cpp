@@ -4,7 +4,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Tracing/CR_Log.h"
-#include "TW_TestSupport.h"
+#include "SL_TerrainTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,6 @@
 
 namespace
 {
-bool TerrainConfigTestNeverFatal(int32_t)
-{
-    return false;
-}
-
 int CountOf(const std::string& text, const std::string& what)
 {
     int count = 0;
@@ -25,20 +20,18 @@ int CountOf(const std::string& text, const std::string& what)
     return count;
 }
 
-// An object manager with an empty "global/terrains/" folder; fatal messages do not end the test.
-class TerrainConfigTest : public ::testing::Test
+// An object manager with an empty "global/terrains/" folder.
+class TerrainConfigTest : public ::testing::Test, protected slTerrainTestScope
 {
 protected:
     TerrainConfigTest()
     {
-        m_previousFatal = crLog_SetFatalTest(crLog_GetInstance(), TerrainConfigTestNeverFatal);
         dbObjectManager::Instance()->Clear();
         m_folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/terrains");
     }
     ~TerrainConfigTest() override
     {
         dbObjectManager::Instance()->Clear();
-        crLog_SetFatalTest(crLog_GetInstance(), m_previousFatal);
     }
 
     slTerrainConfig* Add(const char* name)
@@ -49,9 +42,7 @@ protected:
         return record;
     }
 
-    crLogFatalTest m_previousFatal = nullptr;
     dbFolder* m_folder = nullptr;
-    twLogCapture m_log;
 };
 }  // namespace
 
@@ -67,7 +58,7 @@ TEST_F(TerrainConfigTest, LookUpPrefersPlatformThenNameThenDefault)
     EXPECT_EQ(slTerrainConfig_Find("alps"), plain);
     EXPECT_EQ(slTerrainConfig_Find("fjords"), fallback);
     EXPECT_EQ(slTerrainConfig_Find(""), fallback);
-    EXPECT_EQ(m_log.Text().find("creating default"), std::string::npos);
+    EXPECT_EQ(LogText().find("creating default"), std::string::npos);
     EXPECT_EQ(m_folder->GetObjectCount(), 3u);
 }
 
@@ -79,7 +70,7 @@ TEST_F(TerrainConfigTest, EmptyFolderGetsOneDefaultRecordAndOneWarning)
     EXPECT_EQ(slTerrainConfig_Find("alps"), first);
     EXPECT_EQ(slTerrainConfig_Find("dunes"), first);
     EXPECT_EQ(m_folder->GetObjectCount(), 1u);
-    const std::string log = m_log.Text();
+    const std::string log = LogText();
     EXPECT_EQ(CountOf(log, "Unable to find terrain config 'alps', creating default."), 1) << log;
     EXPECT_EQ(CountOf(log, "creating default"), 1) << log;
 
@@ -106,11 +97,11 @@ TEST_F(TerrainConfigTest, MissingManagerOrFolderGivesNullAndAFatalMessage)
 {
     dbObjectManager::Instance()->Clear();
     EXPECT_EQ(slTerrainConfig_Find("alps"), nullptr);
-    EXPECT_NE(m_log.Text().find("Unable to find terrains folder: global/terrains/"), std::string::npos)
-        << m_log.Text();
+    EXPECT_NE(LogText().find("Unable to find terrains folder: global/terrains/"), std::string::npos)
+        << LogText();
     dbObjectManager::Destroy();
     EXPECT_EQ(slTerrainConfig_Find("alps"), nullptr);
-    EXPECT_NE(m_log.Text().find("Unable to get dbObjectManager instance."), std::string::npos) << m_log.Text();
+    EXPECT_NE(LogText().find("Unable to get dbObjectManager instance."), std::string::npos) << LogText();
     // Leave a manager behind for the fixture's tear-down.
     dbObjectManager::Instance();
 }
@@ -165,15 +156,13 @@ TEST(TerrainConfig, RecordTypeHasItsKeys)
 
 TEST(TerrainConfig, PlatformExtensions)
 {
-    bool (*previous)(int32_t) = crLog_SetFatalTest(crLog_GetInstance(), TerrainConfigTestNeverFatal);
-    twLogCapture log;
+    slTerrainTestScope scope;
     EXPECT_STREQ(GetPlatformExtension(1), "_w32");
     EXPECT_STREQ(GetPlatformExtension(2), "_w32");
     EXPECT_STREQ(GetPlatformExtension(3), "_360");
     EXPECT_STREQ(GetPlatformExtension(4), "_ps3");
-    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    EXPECT_TRUE(scope.LogText().empty()) << scope.LogText();
     EXPECT_STREQ(GetPlatformExtension(7), "_unknown");
-    EXPECT_NE(log.Text().find("GetPlatformExtension has been passed an unhandled platform (7)."), std::string::npos)
-        << log.Text();
-    crLog_SetFatalTest(crLog_GetInstance(), previous);
+    EXPECT_NE(scope.LogText().find("GetPlatformExtension has been passed an unhandled platform (7)."), std::string::npos)
+        << scope.LogText();
 }

@@ -2,7 +2,7 @@
 
 #include "SF_Hunk.h"
 #include "Tracing/CR_Log.h"
-#include "TW_TestSupport.h"
+#include "SL_TerrainTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,8 @@
 
 namespace
 {
-bool TerrainTestNeverFatal(int32_t)
+class TerrainRecordTest : public ::testing::Test, protected slTerrainTestScope
 {
-    return false;
-}
-
-class TerrainRecordTest : public ::testing::Test
-{
-protected:
-    TerrainRecordTest() { m_previousFatal = crLog_SetFatalTest(crLog_GetInstance(), TerrainTestNeverFatal); }
-    ~TerrainRecordTest() override { crLog_SetFatalTest(crLog_GetInstance(), m_previousFatal); }
-
-    std::string Prefix() const { return m_dir.Path() + "/"; }
-
-    twScopedTempDir m_dir;
-    crLogFatalTest m_previousFatal = nullptr;
-    twLogCapture m_log;
 };
 
 std::vector<uint8_t> FileBytes(const std::string& path)
@@ -101,10 +87,10 @@ TEST_F(TerrainRecordTest, SaveAndLoadKeepTheRecordLayout)
 TEST_F(TerrainRecordTest, LoadFailuresGiveTheFatalTextAndNull)
 {
     EXPECT_EQ(slTerrain_Load(Prefix().c_str()), nullptr);
-    EXPECT_NE(m_log.Text().find("Tried to load slTerrain '" + Prefix() +
+    EXPECT_NE(LogText().find("Tried to load slTerrain '" + Prefix() +
                                 "Terrain.tfl', but was unable to do so. May need to re-export terrain"),
               std::string::npos)
-        << m_log.Text();
+        << LogText();
     struct Case
     {
         const char* name;
@@ -165,7 +151,7 @@ TEST_F(TerrainRecordTest, InPlaceLoadLeavesTheCallersMemory)
 
     EXPECT_EQ(slTerrain_LoadInPlace(nullptr, 0), nullptr);
     EXPECT_EQ(slTerrain_LoadInPlace(chunk, 10), nullptr);
-    EXPECT_NE(m_log.Text().find("Tried to load slTerrain in place, but was unable to do so. May need to re-export "
+    EXPECT_NE(LogText().find("Tried to load slTerrain in place, but was unable to do so. May need to re-export "
                                 "terrain"),
               std::string::npos);
 }
@@ -178,7 +164,7 @@ TEST_F(TerrainRecordTest, DrawingBeforeResolveOnlyReports)
     const uint16_t keys[] = {0, 257};
     terrain->RenderShadowZPass(keys, 2);
     EXPECT_EQ(terrain->GetRasteriserState(), nullptr);
-    const std::string log = m_log.Text();
+    const std::string log = LogText();
     EXPECT_EQ(twCountOf(log, "slTerrain::Render called before the terrain was resolved. Call slTerrain::Resolve() "
                              "before calling render."),
               2)
