@@ -40,6 +40,8 @@ public:
     bool CollideShape(phyShape* shape, bool allHits, float* depth, maVector3D* normal, int32_t* tileColumn = nullptr,
                       int32_t* tileRow = nullptr, int32_t* triangle = nullptr) const;
     bool GetHeight(float x, float z, float* height) const;
+    // The triangle's unit normal with y made positive; (0, 1, 0) for a missing tile or triangle.
+    maVector3D GetTriangleNormal(int32_t column, int32_t row, int32_t triangle) const;
     bool IntersectSegment(const maVector3D& start, const maVector3D& end, maVector3D* hit) const;
 
     // Files. The whole-terrain image is "<prefix>Terrain.tcf.w32" ("<prefix>TerrainTool.tcf.w32"

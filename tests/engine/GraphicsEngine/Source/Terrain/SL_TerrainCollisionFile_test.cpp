@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -406,4 +407,35 @@ TEST(TerrainCollisionDemo, BuiltFilesMatchTheHeightGrid)
     EXPECT_EQ(built->GetOriginX(), -1600.0f);
     EXPECT_EQ(built->GetTileSize(), 200.0f);
     ExpectSameSurface(*text, *built, 5);
+}
+
+TEST(TerrainCollision, TriangleNormalsPointUp)
+{
+    // A slope rising 1 in 2 along x.
+    std::vector<float> heights(9);
+    for (int32_t j = 0; j <= 2; ++j)
+        for (int32_t i = 0; i <= 2; ++i)
+            heights[size_t(j * 3 + i)] = 5.0f * float(i);
+    slTerrainCollision terrain;
+    ASSERT_TRUE(terrain.BuildFromHeights(heights.data(), 2, 2, 0.0f, 0.0f, 10.0f, 1));
+    const float s = 1.0f / std::sqrt(1.25f);
+    const maVector3D n = terrain.GetTriangleNormal(0, 0, 0);
+    EXPECT_NEAR(n.x, -0.5f * s, 1e-6f);
+    EXPECT_NEAR(n.y, s, 1e-6f);
+    EXPECT_NEAR(n.z, 0.0f, 1e-6f);
+    // Wound the other way: only y is folded up.
+    slTerrainCollisionTriangle& triangle = terrain.GetTileSlot(0, 0)->GetTriangles()[0];
+    std::swap(triangle.vertices[1], triangle.vertices[2]);
+    const maVector3D flipped = terrain.GetTriangleNormal(0, 0, 0);
+    EXPECT_NEAR(flipped.x, 0.5f * s, 1e-6f);
+    EXPECT_NEAR(flipped.y, s, 1e-6f);
+    // Missing tiles and triangles give straight up.
+    for (const auto& [column, row, index] : {std::tuple{5, 0, 0}, std::tuple{0, -1, 0}, std::tuple{0, 0, 99},
+                                             std::tuple{0, 0, -1}})
+    {
+        const maVector3D up = terrain.GetTriangleNormal(column, row, index);
+        EXPECT_EQ(up.x, 0.0f);
+        EXPECT_EQ(up.y, 1.0f);
+        EXPECT_EQ(up.z, 0.0f);
+    }
 }
