@@ -288,7 +288,8 @@ TEST_F(SceneManagerTest, CollideWithTerrainPutsTheBodyBack)
 
 TEST_F(SceneManagerTest, LoadsTheDemoLevelsTerrainByName)
 {
-    slTerrainCollisionLoader_SetDataFolder(DataFolder().c_str());
+    // The terrain files the data build made from the level's height grid.
+    slTerrainCollisionLoader_SetDataFolder((twBinaryDir() + "/data/levels").c_str());
     twPhysicsSceneManager* manager = twPhysicsSceneManager::CreateInstance();
     const twTerrainDescription demo{16, 16, 200.0f};
     manager->LoadTerrain(&demo, "demo");

@@ -162,6 +162,23 @@ bool slTerrainCollision::BuildFromHeights(const float* heights, int32_t cellsX, 
     return true;
 }
 
+maVector3D slTerrainCollision::GetTriangleNormal(int32_t column, int32_t row, int32_t triangle) const
+{
+    const maVector3D up(0.0f, 1.0f, 0.0f);
+    const slTerrainCollisionTile* tile = GetTile(column, row);
+    if (tile == nullptr || triangle < 0 || uint32_t(triangle) >= tile->GetTriangleCount())
+        return up;
+    maVector3D v[3], e1, e2, n, normal;
+    tile->GetTriangleVertices(uint32_t(triangle), v);
+    maVector3D::Subtract(&e1, v[1], v[0]);
+    maVector3D::Subtract(&e2, v[2], v[0]);
+    maVector3D::Cross(&n, e1, e2);
+    // Only y is folded upwards: x and z keep the winding's sign.
+    n.y = std::fabs(n.y);
+    maVector3D::SafeNormalised(&normal, n, up);
+    return normal;
+}
+
 const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_t row) const
 {
     if (column < 0 || row < 0 || column >= m_tilesX || row >= m_tilesZ)
@@ -173,8 +190,12 @@ const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_
 bool slTerrainCollision::TileRange(float minX, float minZ, float maxX, float maxZ, int32_t* c0, int32_t* r0,
                                    int32_t* c1, int32_t* r1) const
 {
-    if (m_tilesX == 0)
+    if (m_tilesX == 0 || m_tilesZ == 0)
         return false;
+    // Non-finite or huge coordinates name no tile.
+    for (float v : {minX, minZ, maxX, maxZ})
+        if (!(std::fabs(v) < 1e30f))
+            return false;
     auto cell = [&](float v, float origin, int32_t count) {
         const float f = std::floor((v - origin) / m_tileSize);
         return static_cast<int32_t>(std::clamp(f, -1.0f, static_cast<float>(count)));
@@ -208,20 +229,7 @@ bool slTerrainCollision::CollideShape(phyShape* shape, bool allHits, float* dept
             if (!shape->CollideWithTerrain(tile, maMatrix4x4_Identity, allHits, depth, &hitTriangle))
                 continue;
             if (normal != nullptr)
-            {
-                *normal = maVector3D(0.0f, 1.0f, 0.0f);
-                if (hitTriangle >= 0)
-                {
-                    maVector3D v[3], e1, e2, n;
-                    tile->GetTriangleVertices(uint32_t(hitTriangle), v);
-                    maVector3D::Subtract(&e1, v[1], v[0]);
-                    maVector3D::Subtract(&e2, v[2], v[0]);
-                    maVector3D::Cross(&n, e1, e2);
-                    if (n.y < 0.0f)
-                        n = maVector3D(-n.x, -n.y, -n.z);
-                    maVector3D::SafeNormalised(normal, n, maVector3D(0.0f, 1.0f, 0.0f));
-                }
-            }
+                *normal = GetTriangleNormal(column, row, hitTriangle);
             if (tileColumn != nullptr)
                 *tileColumn = column;
             if (tileRow != nullptr)

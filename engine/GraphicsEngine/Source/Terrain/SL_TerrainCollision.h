@@ -5,10 +5,18 @@
 #include "Maths/MA_Vector.h"
 #include "SL_TerrainCollisionTile.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class phyShape;
+
+// The byte order of a platform's images: 1 (little-endian) for platforms 1 and 2, 2 (big-endian)
+// for 3 and 4; 0 with a fatal message otherwise.
+int32_t crEndiannessFromPlatform(int32_t platform);
+// Writes the bytes to "<path>.tmp" and renames that over the path; a failure leaves the old file.
+bool slTerrainFile_WriteAtomically(const std::string& path, const void* data, size_t size);
 
 class slTerrainCollision
 {
@@ -32,14 +40,41 @@ public:
     bool CollideShape(phyShape* shape, bool allHits, float* depth, maVector3D* normal, int32_t* tileColumn = nullptr,
                       int32_t* tileRow = nullptr, int32_t* triangle = nullptr) const;
     bool GetHeight(float x, float z, float* height) const;
+    // The triangle's unit normal with y made positive; (0, 1, 0) for a missing tile or triangle.
+    maVector3D GetTriangleNormal(int32_t column, int32_t row, int32_t triangle) const;
     bool IntersectSegment(const maVector3D& start, const maVector3D& end, maVector3D* hit) const;
 
+    // Files. The whole-terrain image is "<prefix>Terrain.tcf.w32" ("<prefix>TerrainTool.tcf.w32"
+    // for the tool copy); per-tile files are "<prefix>Tile_CCCC_RRRR.tcf".
+    // Load reads the tool copy when asked and present, else the image; without an image the grid
+    // is built from tile files of the given size (missing or bad tiles are holes). Null when
+    // neither gives a usable grid. The caller owns the result.
+    static slTerrainCollision* Load(const char* prefix, uint16_t tilesX, uint16_t tilesZ, float tileSize,
+                                    bool useToolFile);
+    // An image held in memory; null (with an error) when it is malformed. Bad tiles are holes.
+    static slTerrainCollision* CreateFromImage(const void* image, size_t size);
+    // One tile file's bytes into the tile; false (tile left a hole) when it is malformed.
+    static bool ReadTileFile(const uint8_t* data, size_t size, slTerrainCollisionTile* tile);
+    // Recomputes the maximum height and writes the image for the platform (1 to 4) atomically.
+    bool Save(const char* prefix, int32_t platform, bool toToolFile);
+    // The tile's bytes as a tile file (the platform's byte order).
+    static bool WriteTileFile(const slTerrainCollisionTile& tile, int32_t platform, std::vector<uint8_t>* out);
+    bool SaveTiles(const char* prefix, int32_t platform) const;
+
+    float GetTileSize() const { return m_tileSize; }
+    float GetOriginX() const { return m_originX; }
+    float GetOriginZ() const { return m_originZ; }
     float GetMaxHeight() const { return m_maxHeight; }
     int32_t GetTileColumns() const { return m_tilesX; }
     int32_t GetTileRows() const { return m_tilesZ; }
     const slTerrainCollisionTile* GetTile(int32_t column, int32_t row) const;
+    // Tools: the tile at a grid entry to fill (Initialise) or free.
+    slTerrainCollisionTile* GetTileSlot(int32_t column, int32_t row);
 
 private:
+    bool LoadTiles(const char* prefix);
+    bool InitialiseGrid(int32_t tilesX, int32_t tilesZ, float originX, float originZ, float tileSize);
+
     bool TileRange(float minX, float minZ, float maxX, float maxZ, int32_t* c0, int32_t* r0, int32_t* c1,
                    int32_t* r1) const;
 

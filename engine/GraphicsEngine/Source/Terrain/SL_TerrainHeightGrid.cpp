@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,7 +14,6 @@
 namespace
 {
 std::string s_dataFolder = "data/levels";
-constexpr int32_t kCellsPerTile = 16;
 } // namespace
 
 bool slText_NextStatement(const char*& cursor, const char* end, std::vector<std::string>& tokens,
@@ -182,15 +182,26 @@ slTerrainCollision* slTerrainCollisionLoader_Load(const char* name, uint16_t cel
         crLog_Error("slTerrainCollisionLoader_Load - bad level name '%s'\n", name);
         return nullptr;
     }
-    const std::string path = s_dataFolder + "/" + level + "/terrain.txt";
-    slTerrainHeightGrid grid;
-    if (!grid.LoadFile(path.c_str()))
-        return nullptr;
-    if (grid.cellsX != cellsX || grid.cellsZ != cellsZ || grid.cellSize != cellSize)
+    // The terrain tool writes one tile a cell: the level's grid counts are its tile counts.
+    const std::string prefix = s_dataFolder + "/" + level + "/";
+    const std::string image = prefix + "Terrain.tcf.w32";
+    if (std::FILE* file = std::fopen(image.c_str(), "rb"))
+        std::fclose(file);
+    else
     {
-        crLog_Error("slTerrainCollisionLoader_Load - %s is %d x %d cells of %g, the level asks for %d x %d of %g\n",
-                    path.c_str(), grid.cellsX, grid.cellsZ, double(grid.cellSize), cellsX, cellsZ, double(cellSize));
+        crLog_Error("slTerrainCollisionLoader_Load - cannot read %s\n", image.c_str());
         return nullptr;
     }
-    return slTerrainCollision_CreateFromGrid(grid, kCellsPerTile);
+    slTerrainCollision* collision = slTerrainCollision::Load(prefix.c_str(), cellsX, cellsZ, cellSize, false);
+    if (collision != nullptr &&
+        (collision->GetTileColumns() != cellsX || collision->GetTileRows() != cellsZ ||
+         collision->GetTileSize() != cellSize))
+    {
+        crLog_Error("slTerrainCollisionLoader_Load - %s is %d x %d tiles of %g, the level asks for %d x %d of %g\n",
+                    image.c_str(), collision->GetTileColumns(), collision->GetTileRows(),
+                    double(collision->GetTileSize()), cellsX, cellsZ, double(cellSize));
+        delete collision;
+        return nullptr;
+    }
+    return collision;
 }

@@ -39,11 +39,13 @@ struct slTerrainHeightGrid
     std::vector<float> heights;
 };
 
-// The folder that level names resolve in: "md:<level>" is "<folder>/<level>/terrain.txt".
+// The folder that level names resolve in: "md:<level>" is "<folder>/<level>/", where the terrain
+// tool wrote "Terrain.tcf.w32" and the tile files.
 void slTerrainCollisionLoader_SetDataFolder(const char* folder);
 const std::string& slTerrainCollisionLoader_GetDataFolder();
 // The terrain collision of a named level, checked against the description's grid counts and cell
-// size; null with an error when it cannot be read or does not match. The caller owns it.
+// size (one tile a cell); null with an error when it cannot be read or does not match. The caller
+// owns it.
 slTerrainCollision* slTerrainCollisionLoader_Load(const char* name, uint16_t cellsX, uint16_t cellsZ, float cellSize);
 // The collision over a grid the caller loaded; null on a bad grid.
 slTerrainCollision* slTerrainCollision_CreateFromGrid(const slTerrainHeightGrid& grid, int32_t cellsPerTile);

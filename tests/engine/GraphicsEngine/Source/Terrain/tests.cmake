@@ -1,1 +1,2 @@
-target_link_libraries(${name} PRIVATE tw_physics)
+target_link_libraries(${name} PRIVATE tw_physics tw_terrain)
+add_dependencies(${name} tw_data_terrains)

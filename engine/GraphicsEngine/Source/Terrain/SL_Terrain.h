@@ -1,0 +1,77 @@
+// The handle on one streamed, tiled terrain: its tile counts, origin, levels of detail and tile
+// size, kept in "<folder>Terrain.tfl" as a 24-byte memory hunk record.
+#pragma once
+
+#include "Maths/MA_Vector.h"
+
+#include <cstdint>
+
+class slTerrainRenderer;
+
+// The record as the terrain file stores it (little-endian; the last two words are 0 in files).
+struct slTerrainFileRecord
+{
+    uint16_t tilesX;
+    uint16_t originX;
+    uint16_t tilesY;
+    uint16_t originY;
+    uint32_t lodCount;
+    float tileSize;
+    uint32_t loadMode;
+    uint32_t renderer;
+};
+static_assert(sizeof(slTerrainFileRecord) == 24);
+
+constexpr uint32_t slTerrain_MaxLevels = 8;
+
+class slTerrain
+{
+public:
+    enum LoadMode : uint32_t
+    {
+        Constructed = 0,
+        LoadedFromFile = 1,  // the hunk image is owned
+        LoadedInPlace = 2,   // the image belongs to the caller
+    };
+
+    slTerrain(uint16_t tilesX, uint16_t tilesY, uint16_t originX, uint16_t originY, uint32_t lodCount, float tileSize);
+    slTerrain(const slTerrain&) = delete;
+    slTerrain& operator=(const slTerrain&) = delete;
+
+    // Destroys the renderer, then frees the owned image (file loads) and the handle itself; an
+    // in-place image is left alone.
+    void Release();
+
+    // Each logs an error and draws nothing until a renderer exists.
+    void Render(uint32_t flags);
+    void Prefill();
+    void RenderShadowZPass(const uint16_t* tileKeys, uint32_t count);
+    void* GetRasteriserState() const;
+
+    maVector2D GetTileOrigin(uint32_t tileX, uint32_t tileY) const;
+    // The tile holding the world point (x, z), clamped to the terrain's edge tiles.
+    void WorldToTile(float x, float z, uint32_t* tileX, uint32_t* tileY) const;
+
+    const slTerrainFileRecord& GetRecord() const { return m_record; }
+    uint32_t GetLoadMode() const { return m_record.loadMode; }
+    slTerrainRenderer* GetRenderer() const { return m_renderer; }
+
+private:
+    friend slTerrain* slTerrain_Load(const char* folder);
+    friend slTerrain* slTerrain_LoadInPlace(void* hunk, size_t size);
+    friend bool slTerrain_Save(slTerrain* terrain, const char* path, bool byteSwap);
+    ~slTerrain() = default;
+    void DestroyRenderer();
+
+    slTerrainFileRecord m_record;
+    slTerrainRenderer* m_renderer = nullptr;
+    uint8_t* m_image = nullptr;  // the loaded hunk, file loads only
+};
+
+// "<folder>Terrain.tfl"; null with the fatal message when it cannot be read or is not a sound
+// terrain (over 256 tiles along an axis, no or over 8 levels, a tile size that is not positive).
+slTerrain* slTerrain_Load(const char* folder);
+// The hunk image (header and data) at hunk, resolved where it lies; the caller keeps the memory.
+slTerrain* slTerrain_LoadInPlace(void* hunk, size_t size);
+// Writes the record as a hunk (byte-swapped for the other byte order when asked), atomically.
+bool slTerrain_Save(slTerrain* terrain, const char* path, bool byteSwap);

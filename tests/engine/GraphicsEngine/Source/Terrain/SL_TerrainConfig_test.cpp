@@ -1,0 +1,168 @@
+#include "Terrain/SL_TerrainConfig.h"
+
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Tracing/CR_Log.h"
+#include "SL_TerrainTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+int CountOf(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// An object manager with an empty "global/terrains/" folder.
+class TerrainConfigTest : public ::testing::Test, protected slTerrainTestScope
+{
+protected:
+    TerrainConfigTest()
+    {
+        dbObjectManager::Instance()->Clear();
+        m_folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/terrains");
+    }
+    ~TerrainConfigTest() override
+    {
+        dbObjectManager::Instance()->Clear();
+    }
+
+    slTerrainConfig* Add(const char* name)
+    {
+        auto* record = new slTerrainConfig();
+        record->SetName(name);
+        m_folder->AddObject(record, false);
+        return record;
+    }
+
+    dbFolder* m_folder = nullptr;
+};
+}  // namespace
+
+TEST_F(TerrainConfigTest, LookUpPrefersPlatformThenNameThenDefault)
+{
+    slTerrainConfig* platform = Add("alps_w32");
+    slTerrainConfig* plain = Add("alps");
+    slTerrainConfig* fallback = Add("default");
+    Add("dunes");
+    EXPECT_EQ(slTerrainConfig_Find("alps"), platform);
+    m_folder->RemoveObject(platform);
+    delete platform;
+    EXPECT_EQ(slTerrainConfig_Find("alps"), plain);
+    EXPECT_EQ(slTerrainConfig_Find("fjords"), fallback);
+    EXPECT_EQ(slTerrainConfig_Find(""), fallback);
+    EXPECT_EQ(LogText().find("creating default"), std::string::npos);
+    EXPECT_EQ(m_folder->GetObjectCount(), 3u);
+}
+
+TEST_F(TerrainConfigTest, EmptyFolderGetsOneDefaultRecordAndOneWarning)
+{
+    slTerrainConfig* first = slTerrainConfig_Find("alps");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->GetName(), "default");
+    EXPECT_EQ(slTerrainConfig_Find("alps"), first);
+    EXPECT_EQ(slTerrainConfig_Find("dunes"), first);
+    EXPECT_EQ(m_folder->GetObjectCount(), 1u);
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, "Unable to find terrain config 'alps', creating default."), 1) << log;
+    EXPECT_EQ(CountOf(log, "creating default"), 1) << log;
+
+    // The new record carries every default.
+    EXPECT_EQ(first->GetGeoGroupStreamableBlockSize(), 1153433u);
+    EXPECT_EQ(first->GetGeoGroupStreamableBlockCount(), 9u);
+    EXPECT_EQ(first->GetGeoGroupActiveStreamableBlockCount(), 2u);
+    EXPECT_EQ(first->GetSplatGroupStreamableBlockSize(), 1572864u);
+    EXPECT_EQ(first->GetSplatGroupStreamableBlockCount(), 2u);
+    EXPECT_EQ(first->GetSplatGroupActiveStreamableBlockCount(), 1u);
+    EXPECT_EQ(first->GetClipmapStackSize(), 4u);
+    EXPECT_EQ(first->GetClipmapTextureResolution(), 1024u);
+    EXPECT_EQ(first->GetClipmapStartingTexelsPerMetre(), 1.0f);
+    EXPECT_EQ(first->GetClipmapStartingTexels(), 1024u);
+    EXPECT_EQ(first->GetHiResPresplatSlotCount(), 6u);
+    EXPECT_EQ(first->GetHiResCollisionBlockSize(), 209715u);
+    EXPECT_EQ(first->GetHiResCollisionBlockCount(), 6u);
+    EXPECT_EQ(first->GetTileFromCamCenter(), 1u);
+    EXPECT_EQ(first->GetFocusTileDistance(), 700.0f);
+    EXPECT_EQ(first->GetTileFromFocusTile(), 1u);
+}
+
+TEST_F(TerrainConfigTest, MissingManagerOrFolderGivesNullAndAFatalMessage)
+{
+    dbObjectManager::Instance()->Clear();
+    EXPECT_EQ(slTerrainConfig_Find("alps"), nullptr);
+    EXPECT_NE(LogText().find("Unable to find terrains folder: global/terrains/"), std::string::npos)
+        << LogText();
+    dbObjectManager::Destroy();
+    EXPECT_EQ(slTerrainConfig_Find("alps"), nullptr);
+    EXPECT_NE(LogText().find("Unable to get dbObjectManager instance."), std::string::npos) << LogText();
+    // Leave a manager behind for the fixture's tear-down.
+    dbObjectManager::Instance();
+}
+
+TEST(TerrainConfig, AccessorsConvertTheStoredValues)
+{
+    struct Case
+    {
+        float mebibytes;
+        uint32_t bytes;
+    };
+    const Case sizes[] = {{0.5f, 524288u}, {1.1f, 1153433u}, {1.5f, 1572864u}, {0.2f, 209715u}, {0.0f, 0u},
+                          {-1.0f, 0u}};
+    for (const Case& c : sizes)
+    {
+        slTerrainConfig record;
+        record.GeoGroupStreamableBlockSize = c.mebibytes;
+        record.SplatGroupStreamableBlockSize = c.mebibytes;
+        record.HiResCollisionBlockSize = c.mebibytes;
+        EXPECT_EQ(record.GetGeoGroupStreamableBlockSize(), c.bytes) << c.mebibytes;
+        EXPECT_EQ(record.GetSplatGroupStreamableBlockSize(), c.bytes) << c.mebibytes;
+        EXPECT_EQ(record.GetHiResCollisionBlockSize(), c.bytes) << c.mebibytes;
+    }
+
+    slTerrainConfig record;
+    record.ClipmapStackSize = 8;
+    EXPECT_EQ(record.GetClipmapStackSize(), 4u);
+    record.ClipmapTextureResolution = 512;
+    record.ClipmapStartingTexelsPerMetre = 2.5f;
+    EXPECT_EQ(record.GetClipmapStartingTexels(), 1280u);
+    record.ClipmapStartingTexelsPerMetre = 0.3f;
+    EXPECT_EQ(record.GetClipmapStartingTexels(), 153u);
+}
+
+TEST(TerrainConfig, RecordTypeHasItsKeys)
+{
+    dbTypeManager* types = dbTypeManager::Instance();
+    dbObjectType* type = types->FindObjectType("slTerrainConfig");
+    ASSERT_NE(type, nullptr);
+    const char* const keys[] = {"GeoGroupStreamableBlockSize",   "GeoGroupStreamableBlockCount",
+                                "GeoGroupActiveStreamableBlockCount", "SplatGroupStreamableBlockSize",
+                                "SplatGroupStreamableBlockCount", "SplatGroupActiveStreamableBlockCount",
+                                "ClipmapStackSize",              "ClipmapTextureResolution",
+                                "ClipmapStartingTexelsPerMetre", "HiResPresplatSlotCount",
+                                "HiResCollisionBlockSize",       "HiResCollisionBlockCount",
+                                "TileFromCamCenter",             "FocusTileDistance",
+                                "TileFromFocusTile"};
+    EXPECT_EQ(type->GetAttributeCount(), std::size(keys));
+    for (const char* key : keys)
+        EXPECT_NE(type->FindAttribute(key), nullptr) << key;
+}
+
+TEST(TerrainConfig, PlatformExtensions)
+{
+    slTerrainTestScope scope;
+    EXPECT_STREQ(GetPlatformExtension(1), "_w32");
+    EXPECT_STREQ(GetPlatformExtension(2), "_w32");
+    EXPECT_STREQ(GetPlatformExtension(3), "_360");
+    EXPECT_STREQ(GetPlatformExtension(4), "_ps3");
+    EXPECT_TRUE(scope.LogText().empty()) << scope.LogText();
+    EXPECT_STREQ(GetPlatformExtension(7), "_unknown");
+    EXPECT_NE(scope.LogText().find("GetPlatformExtension has been passed an unhandled platform (7)."), std::string::npos)
+        << scope.LogText();
+}
