@@ -436,6 +436,23 @@ TEST_F(CloudsPopulationTest, AnImageAnswersAsThePopulationItWasWrittenFrom)
     CloudUpdate(m_population, next);
     CloudUpdate(loaded, next);
     EXPECT_TRUE(CloudAsk(*loaded) == CloudAsk(*m_population));
+
+    // The big-endian image is refused here as it stands; brought back to this machine's order
+    // it answers as the population did when written, and its next frame goes the same way.
+    {
+        twLogCapture refusal;
+        EXPECT_EQ(slClouds_ResolvePopulationImage(big, bigSize), nullptr);
+        EXPECT_NE(refusal.Text().find("header was incompatible"), std::string::npos);
+    }
+    builder.SwapImage(big, crInPlaceData_BigEndian);
+    EXPECT_EQ(std::memcmp(big, "IPD1", 4), 0);
+    slCloudsPopulation* bigLoaded = slClouds_ResolvePopulationImage(big, bigSize);
+    ASSERT_NE(bigLoaded, nullptr);
+    EXPECT_EQ(bigLoaded->GetCount(), 3u);
+    EXPECT_EQ(bigLoaded->GetCapacity(), 5u);
+    EXPECT_TRUE(CloudAsk(*bigLoaded) == built);
+    CloudUpdate(bigLoaded, next);
+    EXPECT_TRUE(CloudAsk(*bigLoaded) == CloudAsk(*m_population));
     // The image's groups carry their vertex bytes and make their device objects from them.
     slCloudParticleGroup* group = loaded->GetSlot(0).cloud->GetGroup(0);
     ASSERT_NE(group, nullptr);
