@@ -1,6 +1,5 @@
 #include "CL_Tool.h"
 
-#include "Common/SL_CloudShape.h"
 #include "InPlaceData/CR_InPlaceData.h"
 #include "Memory/MEM_Memory.h"
 #include "SL_Cloud.h"
@@ -41,47 +40,18 @@ bool clToolFail(std::string* error, int line, const std::string& what)
 // (vertex bytes a pattern of the cloud's number).
 slCloud* clToolMakeCloud(const clToolCloud& source, uint32_t number)
 {
-    slCloud* cloud = slCloud::Create();
-    if (cloud == nullptr)
-        return nullptr;
-    slCloudShape& shape = cloud->GetShape();
-    slCloudVolume volume = slCloudVolume::MakeDefault();
-    volume.size = source.size;
-    volume.firstPoint = 0;
-    volume.pointCount = uint32_t(source.points.size());
-    volume.metaballWeight = source.weight;
-    volume.metaballRadiusSq = source.radiusSq;
-    const maVector3D h(source.size.x * 0.5f, source.size.y * 0.5f, source.size.z * 0.5f);
-    volume.particleBounds = {maVector3D(-h.x, -h.y, -h.z), h};
-    shape.AppendVolume(volume);
-    shape.SetPoints(source.points.data(), uint32_t(source.points.size()));
-    shape.UpdateBounds();
-    if (!source.particles.empty())
+    slCloud* cloud = slCloud::CreateBox(source.position, source.size, source.points.data(),
+                                        uint32_t(source.points.size()), source.weight, source.radiusSq);
+    if (cloud == nullptr || source.particles.empty())
+        return cloud;
+    slCloudParticleGroup* group = slCloudParticleGroup::CreateLocalPattern(
+        source.particles.data(), uint32_t(source.particles.size()), clTool_ParticleVertexBytes, uint8_t(number * 31));
+    if (group == nullptr)
     {
-        slCloudParticleGroup* group = slCloudParticleGroup::Create();
-        const uint32_t n = uint32_t(source.particles.size());
-        if (group == nullptr || !group->AllocateLocal(n, n * clTool_ParticleVertexBytes))
-        {
-            slCloudParticleGroup::Destroy(group);
-            slCloud::Destroy(cloud);
-            return nullptr;
-        }
-        uint8_t* bytes = group->LockVertexData();
-        for (uint32_t i = 0; bytes != nullptr && i < n * clTool_ParticleVertexBytes; ++i)
-            bytes[i] = uint8_t(number * 31 + i * 7);
-        group->UnlockVertexData();
-        maAlignedBox box = maAlignedBox_Empty;
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            group->GetPositions()[i] = source.particles[i];
-            maBoundingBox_AddPoint(&box, source.particles[i]);
-        }
-        group->Bounds() = box;
-        cloud->AddGroup(group);
+        slCloud::Destroy(cloud);
+        return nullptr;
     }
-    maMatrix4x4 world;
-    maMatrix4x4_MakeTranslation(&world, source.position);
-    cloud->SetWorldTransform(world);
+    cloud->AddGroup(group);
     return cloud;
 }
 
