@@ -241,13 +241,23 @@ TEST_F(TerrainQuery, CachedTileThatIsGoneAnswersFalseUntilTheCacheIsFresh)
 
 TEST_F(TerrainQuery, BorderPointIsAnsweredByTheFirstTileInColumnThenRowOrder)
 {
-    // On the corner shared by four tiles the lowest column and row answer.
-    slTerrainCollisionCache cache;
-    float height = 0.0f;
-    ASSERT_TRUE(m_terrain.GetHeight(16.0f, 32.0f, &height, &cache));
-    EXPECT_EQ(cache.column, 0);
-    EXPECT_EQ(cache.row, 1);
-    EXPECT_FLOAT_EQ(height, m_heights[16 * (kQueryCells + 1) + 8]);
+    // Grid vertices on tile borders (tiles are 8 cells of 2.0): the lowest column, then the
+    // lowest row, of the tiles that share the point answers.
+    struct Case
+    {
+        int i, j;  // vertex column and row
+        int32_t column, row;
+    } const cases[] = {{8, 3, 0, 0}, {3, 16, 0, 1}, {8, 16, 0, 1}, {16, 20, 1, 2}, {16, 16, 1, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "vertex " << c.i << ", " << c.j);
+        slTerrainCollisionCache cache;
+        float height = 0.0f;
+        ASSERT_TRUE(m_terrain.GetHeight(float(c.i) * 2.0f, float(c.j) * 2.0f, &height, &cache));
+        EXPECT_EQ(cache.column, c.column);
+        EXPECT_EQ(cache.row, c.row);
+        EXPECT_FLOAT_EQ(height, m_heights[size_t(c.j) * (kQueryCells + 1) + size_t(c.i)]);
+    }
 }
 
 // Heights (with and without a cache carried along a random walk), downward rays and rays in
