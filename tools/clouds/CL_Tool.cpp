@@ -1,5 +1,7 @@
 #include "CL_Tool.h"
 
+#include "../common/TL_SourceLines.h"
+
 #include "InPlaceData/CR_InPlaceData.h"
 #include "Memory/MEM_Memory.h"
 #include "SL_Cloud.h"
@@ -58,20 +60,13 @@ slCloud* clToolMakeCloud(const clToolCloud& source, uint32_t number)
 bool clToolParse(const std::string& text, uint32_t* capacity, bool* tiling, std::vector<clToolCloud>* clouds,
                  std::string* error)
 {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
+    tlSourceLines lines(text);
     bool havePopulation = false;
-    while (std::getline(lines, line))
+    std::string word;
+    while (lines.Next(&word))
     {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream in(line);
-        std::string word;
-        if (!(in >> word))
-            continue;
+        const int number = lines.Number();
+        std::istringstream& in = lines.Rest();
         float x, y, z;
         if (word == "population")
         {
@@ -116,7 +111,7 @@ bool clToolParse(const std::string& text, uint32_t* capacity, bool* tiling, std:
             return clToolFail(error, number, "unexpected '" + word + "'");
     }
     if (!havePopulation)
-        return clToolFail(error, number, "no population line");
+        return clToolFail(error, lines.Number(), "no population line");
     return true;
 }
 }  // namespace
