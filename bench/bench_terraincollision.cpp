@@ -1,10 +1,12 @@
-// Terrain collision queries against a scan of every triangle: heights under random points and
-// downward rays over a 128 x 128-cell terrain in 8 x 8 tiles. Compare the rates of each pair.
+// Terrain collision queries against a scan of every triangle: heights under random points (and
+// with a per-object cache along a slow walk) and downward rays over a 128 x 128-cell terrain in
+// 8 x 8 tiles. Compare the rates of each pair.
 
 #include "Terrain/SL_TerrainCollision.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -94,6 +96,41 @@ void BM_TerrainHeight(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_TerrainHeight);
+
+// A slowly moving object (0.5 per step over cells of 10) carrying its cache.
+std::vector<maVector3D> Walk(size_t count)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> turn(-0.3f, 0.3f);
+    std::vector<maVector3D> points(count);
+    float x = 300.0f, z = 300.0f, heading = 0.0f;
+    const float limit = float(kCells) * kCellSize - 1.0f;
+    for (maVector3D& p : points)
+    {
+        heading += turn(random);
+        x = std::clamp(x + 0.5f * std::cos(heading), 1.0f, limit);
+        z = std::clamp(z + 0.5f * std::sin(heading), 1.0f, limit);
+        p = maVector3D(x, 0.0f, z);
+    }
+    return points;
+}
+
+void BM_TerrainHeightCachedWalk(benchmark::State& state)
+{
+    const slTerrainCollision& terrain = Terrain();
+    const std::vector<maVector3D> points = Walk(4096);
+    slTerrainCollisionCache cache;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const maVector3D& p = points[i++ & 4095];
+        float h = 0.0f;
+        benchmark::DoNotOptimize(terrain.GetHeight(p.x, p.z, &h, state.range(0) != 0 ? &cache : nullptr));
+        benchmark::DoNotOptimize(h);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_TerrainHeightCachedWalk)->ArgName("cache")->Arg(0)->Arg(1);
 
 void BM_TerrainHeightBruteForce(benchmark::State& state)
 {

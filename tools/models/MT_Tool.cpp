@@ -1,5 +1,7 @@
 #include "MT_Tool.h"
 
+#include "../common/TL_SourceLines.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -254,21 +256,14 @@ bool mtTool_Parse(const std::string& text, mtDescription* out, std::string* erro
     *out = mtDescription();
     std::vector<std::string> nodeNames;
     std::vector<std::string> materialNames;
-    std::istringstream lines(text);
-    std::string line;
-    size_t number = 0;
+    tlSourceLines lines(text);
     mtNode* node = nullptr;
     mtMaterial* material = nullptr;
-    while (std::getline(lines, line))
+    std::string key;
+    while (lines.Next(&key))
     {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream in(line);
-        std::string key;
-        if (!(in >> key))
-            continue;
+        const size_t number = lines.Number();
+        std::istringstream& in = lines.Rest();
         if (key == "node" || key == "material")
         {
             std::string name, rest;
@@ -407,14 +402,14 @@ bool mtTool_Parse(const std::string& text, mtDescription* out, std::string* erro
     }
     for (const mtMaterial& m : out->materials)
         if (m.shader.empty())
-            return MtFail(error, number, "material \"" + m.name + "\" has no shader");
+            return MtFail(error, size_t(lines.Number()), "material \"" + m.name + "\" has no shader");
     for (const mtNode& n : out->nodes)
         if (!n.batches.empty() && n.materials.empty())
-            return MtFail(error, number, "node \"" + n.name + "\" draws batches without a material");
+            return MtFail(error, size_t(lines.Number()), "node \"" + n.name + "\" draws batches without a material");
     if (out->nodes.empty())
-        return MtFail(error, number, "no nodes");
+        return MtFail(error, size_t(lines.Number()), "no nodes");
     if (out->nodes.size() >= pmModel_NoNodex)
-        return MtFail(error, number, "more than 65534 nodes");
+        return MtFail(error, size_t(lines.Number()), "more than 65534 nodes");
     out->nodes = MtDepthFirst(out->nodes);
     return true;
 }

@@ -1,4 +1,6 @@
 #include "PH_Tool.h"
+
+#include "../common/TL_SourceLines.h"
 #include "PK_Packer.h"
 
 #include <filesystem>
@@ -39,19 +41,12 @@ bool Parse(const std::string& text, phyCollisionModelPrototype* prototype,
     std::map<std::string, phyCollisionModelNode*> nodes;
     MeshSource* mesh = nullptr;
     phyCollisionModelNode* node = nullptr;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line))
+    tlSourceLines lines(text);
+    std::string word;
+    while (lines.Next(&word))
     {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream in(line);
-        std::string word;
-        if (!(in >> word))
-            continue;
+        const int number = lines.Number();
+        std::istringstream& in = lines.Rest();
         if (mesh != nullptr)
         {
             if (word == "vertex")
@@ -197,9 +192,9 @@ bool Parse(const std::string& text, phyCollisionModelPrototype* prototype,
             return Fail(error, number, "unknown statement '" + word + "'");
     }
     if (mesh != nullptr)
-        return Fail(error, number, "mesh without 'end'");
+        return Fail(error, lines.Number(), "mesh without 'end'");
     if (prototype->root == nullptr)
-        return Fail(error, number, "no node");
+        return Fail(error, lines.Number(), "no node");
     return true;
 }
 

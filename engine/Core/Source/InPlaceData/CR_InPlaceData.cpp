@@ -344,6 +344,42 @@ void crInPlaceDataBuilder::Build()
     m_image.insert(m_image.end(), m_offsetTable.begin(), m_offsetTable.end());
 }
 
+void crInPlaceDataBuilder::SwapImage(uint8_t* block, int32_t targetOrder)
+{
+    struct SwapSet
+    {
+        const std::set<const uint8_t*>* members;
+        size_t bytes;
+        const char* error;
+    };
+    std::set<const uint8_t*> pointers;
+    for (const auto& entry : m_pointerMembers)
+        pointers.insert(entry.first);
+    const SwapSet sets[] = {
+        {&m_members16, 2, "Couldn't perform 16-bit endian swap - data not in context!\n"},
+        {&m_members32, 4, "Couldn't perform 32-bit endian swap - data not in context!\n"},
+        {&pointers, 4, "Couldn't perform 32-bit endian swap - pointer not in context!\n"},
+    };
+    bool stop = false;
+    for (const SwapSet& s : sets)
+    {
+        for (const uint8_t* member : *s.members)
+        {
+            const crInPlaceDataContext* c = FindContext(member);
+            if (c == nullptr)
+            {
+                crLog_Error("%s", s.error);
+                stop = true;
+                break;
+            }
+            crEndian_SwapArray(s.bytes, block + c->m_imageOffset + (member - c->m_start), 1);
+        }
+        if (stop)
+            break;
+    }
+    crInPlaceDataHeader::SwapForTarget(reinterpret_cast<crInPlaceDataHeader*>(block), targetOrder);
+}
+
 uint8_t* crInPlaceDataBuilder::GetImage(int32_t targetOrder, uint32_t* size)
 {
     if (size != nullptr)
@@ -355,40 +391,7 @@ uint8_t* crInPlaceDataBuilder::GetImage(int32_t targetOrder, uint32_t* size)
         return nullptr;
     std::memcpy(block, m_image.data(), m_image.size());
     if (targetOrder != crInPlaceData_LittleEndian)
-    {
-        struct SwapSet
-        {
-            const std::set<const uint8_t*>* members;
-            size_t bytes;
-            const char* error;
-        };
-        std::set<const uint8_t*> pointers;
-        for (const auto& entry : m_pointerMembers)
-            pointers.insert(entry.first);
-        const SwapSet sets[] = {
-            {&m_members16, 2, "Couldn't perform 16-bit endian swap - data not in context!\n"},
-            {&m_members32, 4, "Couldn't perform 32-bit endian swap - data not in context!\n"},
-            {&pointers, 4, "Couldn't perform 32-bit endian swap - pointer not in context!\n"},
-        };
-        bool stop = false;
-        for (const SwapSet& s : sets)
-        {
-            for (const uint8_t* member : *s.members)
-            {
-                const crInPlaceDataContext* c = FindContext(member);
-                if (c == nullptr)
-                {
-                    crLog_Error("%s", s.error);
-                    stop = true;
-                    break;
-                }
-                crEndian_SwapArray(s.bytes, block + c->m_imageOffset + (member - c->m_start), 1);
-            }
-            if (stop)
-                break;
-        }
-        crInPlaceDataHeader::SwapForTarget(reinterpret_cast<crInPlaceDataHeader*>(block), targetOrder);
-    }
+        SwapImage(block, targetOrder);
     if (size != nullptr)
         *size = uint32_t(m_image.size());
     return block;

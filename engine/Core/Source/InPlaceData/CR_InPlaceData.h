@@ -120,6 +120,10 @@ public:
     // A new block (mem_AllocateAligned at the image alignment; free with mem_Free)
     // holding the image in the target byte order; null when no image was built.
     uint8_t* GetImage(int32_t targetOrder, uint32_t* size);
+    // Reverses the bytes of every registered member and of the header in an image
+    // block of this builder (GetImage's layout): a little-endian image becomes the
+    // other order and a big-endian one comes back to this machine's order.
+    void SwapImage(uint8_t* block, int32_t targetOrder);
     uint32_t GetImageSize() const { return uint32_t(m_image.size()); }
     uint32_t GetAlignment() const { return m_alignment; }
     const std::vector<uint8_t>& GetOffsetTable() const { return m_offsetTable; }

@@ -51,6 +51,29 @@ slCloud* slCloud::Create()
     return slCloudMemory_New<slCloud>();
 }
 
+slCloud* slCloud::CreateBox(const maVector3D& position, const maVector3D& size, const maVector3D* points,
+                           uint32_t pointCount, float weight, float radiusSq)
+{
+    slCloud* cloud = Create();
+    if (cloud == nullptr)
+        return nullptr;
+    slCloudVolume volume = slCloudVolume::MakeDefault();
+    volume.size = size;
+    volume.firstPoint = 0;
+    volume.pointCount = pointCount;
+    volume.metaballWeight = weight;
+    volume.metaballRadiusSq = radiusSq;
+    const maVector3D h(size.x * 0.5f, size.y * 0.5f, size.z * 0.5f);
+    volume.particleBounds = {maVector3D(-h.x, -h.y, -h.z), h};
+    cloud->m_shape.AppendVolume(volume);
+    cloud->m_shape.SetPoints(points, pointCount);
+    cloud->m_shape.UpdateBounds();
+    maMatrix4x4 world;
+    maMatrix4x4_MakeTranslation(&world, position);
+    cloud->SetWorldTransform(world);
+    return cloud;
+}
+
 void slCloud::Destroy(slCloud* cloud)
 {
     if (cloud == nullptr)

@@ -28,6 +28,11 @@ class slCloud
 {
 public:
     static slCloud* Create();
+    // A cloud built in code from one box: a volume of size at its origin holding metaballs at
+    // the cloud-space points (each of weight and squared radius), its particle bounds the box
+    // itself, placed at position. Null when out of memory.
+    static slCloud* CreateBox(const maVector3D& position, const maVector3D& size, const maVector3D* points,
+                              uint32_t pointCount, float weight, float radiusSq);
     // Releases and deletes every group, frees the group array and the shape.
     static void Destroy(slCloud* cloud);
 

@@ -81,6 +81,31 @@ slCloudParticleGroup* slCloudParticleGroup::Create()
     return slCloudMemory_New<slCloudParticleGroup>();
 }
 
+slCloudParticleGroup* slCloudParticleGroup::CreateLocalPattern(const maVector3D* positions, uint32_t count,
+                                                               uint32_t bytesPerParticle, uint8_t seed)
+{
+    if (count > 0 && bytesPerParticle > UINT32_MAX / count)
+        return nullptr;
+    slCloudParticleGroup* group = Create();
+    if (group == nullptr || !group->AllocateLocal(count, count * bytesPerParticle))
+    {
+        Destroy(group);
+        return nullptr;
+    }
+    uint8_t* bytes = group->LockVertexData();
+    for (uint32_t i = 0; bytes != nullptr && i < count * bytesPerParticle; ++i)
+        bytes[i] = uint8_t(seed + i * 7);
+    group->UnlockVertexData();
+    maAlignedBox box = maAlignedBox_Empty;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        group->m_positions[i] = positions[i];
+        maBoundingBox_AddPoint(&box, positions[i]);
+    }
+    group->m_bounds = count > 0 ? box : maAlignedBox{};
+    return group;
+}
+
 void slCloudParticleGroup::Destroy(slCloudParticleGroup* group)
 {
     if (group == nullptr)

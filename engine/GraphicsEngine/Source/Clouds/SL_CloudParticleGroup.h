@@ -35,6 +35,10 @@ class slCloudParticleGroup
 public:
     // A new group in the cloud record memory (identity transform, everything zero).
     static slCloudParticleGroup* Create();
+    // A group built in code: local vertex data of bytesPerParticle a particle holding the byte
+    // pattern seed + 7 i, the particles at positions and its bounds theirs. Null when refused.
+    static slCloudParticleGroup* CreateLocalPattern(const maVector3D* positions, uint32_t count,
+                                                    uint32_t bytesPerParticle, uint8_t seed);
     // Releases everything and frees a group made by Create.
     static void Destroy(slCloudParticleGroup* group);
 

@@ -187,24 +187,51 @@ const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_
     return tile.GetNodeCount() > 0 ? &tile : nullptr;
 }
 
-bool slTerrainCollision::TileRange(float minX, float minZ, float maxX, float maxZ, int32_t* c0, int32_t* r0,
-                                   int32_t* c1, int32_t* r1) const
+const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_t row,
+                                                         slTerrainCollisionCache* cache) const
 {
-    if (m_tilesX == 0 || m_tilesZ == 0)
+    if (column < 0 || row < 0 || column >= m_tilesX || row >= m_tilesZ)
+        return nullptr;
+    // Only base tiles here: a cache left on a finer tile forgets its triangle.
+    if (cache != nullptr && cache->onBaseTile == 0)
+    {
+        cache->onBaseTile = 1;
+        cache->triangle = -1;
+    }
+    return GetTile(column, row);
+}
+
+bool slTerrainCollision::GetTileRange(maAlignedBox* box, slTerrainTileRange* range) const
+{
+    constexpr float grow = 0.1f;
+    box->min = maVector3D(box->min.x - grow, box->min.y - grow, box->min.z - grow);
+    box->max = maVector3D(box->max.x + grow, box->max.y + grow, box->max.z + grow);
+    if (m_tilesX <= 0 || m_tilesZ <= 0)
         return false;
+    // The origin is minus the whole-tile offsets times the tile size (0 for grids made here).
     // Non-finite or huge coordinates name no tile.
-    for (float v : {minX, minZ, maxX, maxZ})
-        if (!(std::fabs(v) < 1e30f))
-            return false;
-    auto cell = [&](float v, float origin, int32_t count) {
-        const float f = std::floor((v - origin) / m_tileSize);
-        return static_cast<int32_t>(std::clamp(f, -1.0f, static_cast<float>(count)));
+    bool finite = true;
+    auto index = [&](float v, float origin) {
+        const float q = std::floor((v - origin) / m_tileSize);
+        if (!(std::fabs(q) < 1e9f))
+        {
+            finite = false;
+            return 0;
+        }
+        return static_cast<int32_t>(q);
     };
-    *c0 = std::max(0, cell(minX, m_originX, m_tilesX));
-    *c1 = std::min(m_tilesX - 1, cell(maxX, m_originX, m_tilesX));
-    *r0 = std::max(0, cell(minZ, m_originZ, m_tilesZ));
-    *r1 = std::min(m_tilesZ - 1, cell(maxZ, m_originZ, m_tilesZ));
-    return *c0 <= *c1 && *r0 <= *r1;
+    const slTerrainTileRange r = {index(box->min.x, m_originX), index(box->min.z, m_originZ),
+                                  index(box->max.x, m_originX), index(box->max.z, m_originZ)};
+    if (!finite)
+        return false;
+    *range = r;
+    if (r.maxColumn < 0 || r.maxRow < 0 || r.minColumn >= m_tilesX || r.minRow >= m_tilesZ)
+        return false;
+    range->minColumn = std::clamp(r.minColumn, 0, m_tilesX - 1);
+    range->maxColumn = std::clamp(r.maxColumn, 0, m_tilesX - 1);
+    range->minRow = std::clamp(r.minRow, 0, m_tilesZ - 1);
+    range->maxRow = std::clamp(r.maxRow, 0, m_tilesZ - 1);
+    return true;
 }
 
 bool slTerrainCollision::CollideShape(phyShape* shape, bool allHits, float* depth, maVector3D* normal,
@@ -216,11 +243,12 @@ bool slTerrainCollision::CollideShape(phyShape* shape, bool allHits, float* dept
     shape->GetWorldBounds(&min, &max);
     if (min.y > m_maxHeight)
         return false;
-    int32_t c0, r0, c1, r1;
-    if (!TileRange(min.x, min.z, max.x, max.z, &c0, &r0, &c1, &r1))
+    maAlignedBox box = {min, max};
+    slTerrainTileRange range;
+    if (!GetTileRange(&box, &range))
         return false;
-    for (int32_t column = c0; column <= c1; ++column)
-        for (int32_t row = r0; row <= r1; ++row)
+    for (int32_t column = range.minColumn; column <= range.maxColumn; ++column)
+        for (int32_t row = range.minRow; row <= range.maxRow; ++row)
         {
             const slTerrainCollisionTile* tile = GetTile(column, row);
             if (tile == nullptr || !(tile->GetBounds().max.y > min.y))
@@ -241,17 +269,36 @@ bool slTerrainCollision::CollideShape(phyShape* shape, bool allHits, float* dept
     return false;
 }
 
-bool slTerrainCollision::GetHeight(float x, float z, float* height) const
+bool slTerrainCollision::GetHeight(float x, float z, float* height, slTerrainCollisionCache* cache) const
 {
-    int32_t c0, r0, c1, r1;
-    if (!TileRange(x, z, x, z, &c0, &r0, &c1, &r1))
-        return false;
-    // A point on a tile border may be answered by either neighbour.
-    for (int32_t column = std::max(0, c0 - 1); column <= c1; ++column)
-        for (int32_t row = std::max(0, r0 - 1); row <= r1; ++row)
-            if (const slTerrainCollisionTile* tile = GetTile(column, row))
-                if (tile->GetHeight(x, z, height, nullptr))
+    if (cache != nullptr && cache->column != -1 && cache->row != -1)
+    {
+        const slTerrainCollisionTile* tile = GetTile(cache->column, cache->row, cache);
+        if (tile == nullptr)
+            return false;
+        if (cache->triangle < 0 ? tile->GetHeight(x, z, height, &cache->triangle)
+                                : tile->GetTriangleHeight(uint32_t(cache->triangle), x, z, height))
+            return true;
+    }
+    maAlignedBox box = {maVector3D(x, 0.0f, z), maVector3D(x, 0.0f, z)};
+    slTerrainTileRange range;
+    if (GetTileRange(&box, &range))
+        for (int32_t column = range.minColumn; column <= range.maxColumn; ++column)
+            for (int32_t row = range.minRow; row <= range.maxRow; ++row)
+            {
+                const slTerrainCollisionTile* tile = GetTile(column, row, cache);
+                if (tile != nullptr && tile->GetHeight(x, z, height, cache != nullptr ? &cache->triangle : nullptr))
+                {
+                    if (cache != nullptr)
+                    {
+                        cache->column = column;
+                        cache->row = row;
+                    }
                     return true;
+                }
+            }
+    if (cache != nullptr)
+        *cache = slTerrainCollisionCache();
     return false;
 }
 
@@ -259,14 +306,15 @@ bool slTerrainCollision::IntersectSegment(const maVector3D& start, const maVecto
 {
     if (start.y > m_maxHeight && end.y > m_maxHeight)
         return false;
-    int32_t c0, r0, c1, r1;
-    if (!TileRange(std::min(start.x, end.x), std::min(start.z, end.z), std::max(start.x, end.x),
-                   std::max(start.z, end.z), &c0, &r0, &c1, &r1))
+    maAlignedBox box;
+    maAlignedBox_FromTwoPoints(&box, start, end);
+    slTerrainTileRange range;
+    if (!GetTileRange(&box, &range))
         return false;
     float best = maFloatMax;
     bool found = false;
-    for (int32_t column = c0; column <= c1; ++column)
-        for (int32_t row = r0; row <= r1; ++row)
+    for (int32_t column = range.minColumn; column <= range.maxColumn; ++column)
+        for (int32_t row = range.minRow; row <= range.maxRow; ++row)
         {
             const slTerrainCollisionTile* tile = GetTile(column, row);
             maVector3D point;

@@ -18,6 +18,24 @@ int32_t crEndiannessFromPlatform(int32_t platform);
 // Writes the bytes to "<path>.tmp" and renames that over the path; a failure leaves the old file.
 bool slTerrainFile_WriteAtomically(const std::string& path, const void* data, size_t size);
 
+// Where a moving object last found the ground; one per object, fresh as {-1, -1, -1, 1}.
+struct slTerrainCollisionCache
+{
+    int32_t column = -1;
+    int32_t row = -1;
+    int32_t triangle = -1;
+    uint8_t onBaseTile = 1;  // 1: triangle indexes the base tile
+};
+
+// An inclusive range of tiles.
+struct slTerrainTileRange
+{
+    int32_t minColumn;
+    int32_t minRow;
+    int32_t maxColumn;
+    int32_t maxRow;
+};
+
 class slTerrainCollision
 {
 public:
@@ -39,7 +57,13 @@ public:
     // upward unit normal, (0, 1, 0) when the tile names no triangle.
     bool CollideShape(phyShape* shape, bool allHits, float* depth, maVector3D* normal, int32_t* tileColumn = nullptr,
                       int32_t* tileRow = nullptr, int32_t* triangle = nullptr) const;
-    bool GetHeight(float x, float z, float* height) const;
+    // The ground height under (x, z). With a cache: the cached triangle (or the cached tile when
+    // it names no triangle) first, then the tiles around the point; a hit updates the cache, a
+    // miss resets it. A cached tile that is gone answers false without a search.
+    bool GetHeight(float x, float z, float* height, slTerrainCollisionCache* cache = nullptr) const;
+    // Grows the box in place by 0.1 on every side and gives the tiles it covers, clamped into the
+    // grid; false when it lies wholly outside the grid or has non-finite or huge coordinates.
+    bool GetTileRange(maAlignedBox* box, slTerrainTileRange* range) const;
     // The triangle's unit normal with y made positive; (0, 1, 0) for a missing tile or triangle.
     maVector3D GetTriangleNormal(int32_t column, int32_t row, int32_t triangle) const;
     bool IntersectSegment(const maVector3D& start, const maVector3D& end, maVector3D* hit) const;
@@ -68,15 +92,14 @@ public:
     int32_t GetTileColumns() const { return m_tilesX; }
     int32_t GetTileRows() const { return m_tilesZ; }
     const slTerrainCollisionTile* GetTile(int32_t column, int32_t row) const;
+    // As above; a cache that named a triangle of another kind of tile has its triangle reset.
+    const slTerrainCollisionTile* GetTile(int32_t column, int32_t row, slTerrainCollisionCache* cache) const;
     // Tools: the tile at a grid entry to fill (Initialise) or free.
     slTerrainCollisionTile* GetTileSlot(int32_t column, int32_t row);
 
 private:
     bool LoadTiles(const char* prefix);
     bool InitialiseGrid(int32_t tilesX, int32_t tilesZ, float originX, float originZ, float tileSize);
-
-    bool TileRange(float minX, float minZ, float maxX, float maxZ, int32_t* c0, int32_t* r0, int32_t* c1,
-                   int32_t* r1) const;
 
     std::vector<slTerrainCollisionTile> m_tiles;  // row-major, m_tilesX per row
     int32_t m_tilesX = 0;

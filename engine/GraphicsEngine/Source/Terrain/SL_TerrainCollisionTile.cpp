@@ -116,32 +116,38 @@ bool slTerrainCollisionTile::HeightAtNode(uint32_t index, float x, float z, floa
         return false;
     }
     for (uint16_t t : node.children)
-    {
-        if (t >= m_triangleCount)
-            continue;
-        const slTerrainCollisionTriangle& tri = m_triangles[t];
-        if (!(tri.radiusSquared > HorizontalDistanceSquared(tri.centre, x, z)))
-            continue;
-        maVector3D v[3];
-        GetTriangleVertices(t, v);
-        // Edge functions in x-z; inside when all share a sign (zero counts as either).
-        const float e0 = (v[1].x - v[0].x) * (z - v[0].z) - (v[1].z - v[0].z) * (x - v[0].x);
-        const float e1 = (v[2].x - v[1].x) * (z - v[1].z) - (v[2].z - v[1].z) * (x - v[1].x);
-        const float e2 = (v[0].x - v[2].x) * (z - v[2].z) - (v[0].z - v[2].z) * (x - v[2].x);
-        const float area = (v[1].x - v[0].x) * (v[2].z - v[0].z) - (v[1].z - v[0].z) * (v[2].x - v[0].x);
-        if (area == 0.0f)
-            continue;
-        const bool allNonNegative = e0 >= 0.0f && e1 >= 0.0f && e2 >= 0.0f;
-        const bool allNonPositive = e0 <= 0.0f && e1 <= 0.0f && e2 <= 0.0f;
-        if (!allNonNegative && !allNonPositive)
-            continue;
-        // Barycentric weights over x and z: e1 weighs vertex 0, e2 vertex 1, e0 vertex 2.
-        *height = (e1 * v[0].y + e2 * v[1].y + e0 * v[2].y) / area;
-        if (triangle != nullptr)
-            *triangle = t;
-        return true;
-    }
+        if (GetTriangleHeight(t, x, z, height))
+        {
+            if (triangle != nullptr)
+                *triangle = t;
+            return true;
+        }
     return false;
+}
+
+bool slTerrainCollisionTile::GetTriangleHeight(uint32_t t, float x, float z, float* height) const
+{
+    if (t >= m_triangleCount)
+        return false;
+    const slTerrainCollisionTriangle& tri = m_triangles[t];
+    if (!(tri.radiusSquared > HorizontalDistanceSquared(tri.centre, x, z)))
+        return false;
+    maVector3D v[3];
+    GetTriangleVertices(t, v);
+    // Edge functions in x-z; inside when all share a sign (zero counts as either).
+    const float e0 = (v[1].x - v[0].x) * (z - v[0].z) - (v[1].z - v[0].z) * (x - v[0].x);
+    const float e1 = (v[2].x - v[1].x) * (z - v[1].z) - (v[2].z - v[1].z) * (x - v[1].x);
+    const float e2 = (v[0].x - v[2].x) * (z - v[2].z) - (v[0].z - v[2].z) * (x - v[2].x);
+    const float area = (v[1].x - v[0].x) * (v[2].z - v[0].z) - (v[1].z - v[0].z) * (v[2].x - v[0].x);
+    if (area == 0.0f)
+        return false;
+    const bool allNonNegative = e0 >= 0.0f && e1 >= 0.0f && e2 >= 0.0f;
+    const bool allNonPositive = e0 <= 0.0f && e1 <= 0.0f && e2 <= 0.0f;
+    if (!allNonNegative && !allNonPositive)
+        return false;
+    // Barycentric weights over x and z: e1 weighs vertex 0, e2 vertex 1, e0 vertex 2.
+    *height = (e1 * v[0].y + e2 * v[1].y + e0 * v[2].y) / area;
+    return true;
 }
 
 bool slTerrainCollisionTile::GetHeight(float x, float z, float* height, int32_t* triangle) const

@@ -46,6 +46,8 @@ public:
     void Free();
 
     bool GetHeight(float x, float z, float* height, int32_t* triangle) const;
+    // Only the one triangle: true with its plane's height when (x, z) lies over it.
+    bool GetTriangleHeight(uint32_t triangle, float x, float z, float* height) const;
     bool CollectTrianglesInSphere(const maVector3D& centre, float radius, uint16_t* out, uint32_t capacity,
                                   uint32_t* count) const;
     bool IntersectSegment(const maVector3D& start, const maVector3D& end, maVector3D* hit, float* distanceSquared,

@@ -263,6 +263,10 @@ TEST(InPlaceDataBuilder, BigEndianImageSwapsRegisteredWordsAndIsRefused)
     twLogCapture log;
     EXPECT_EQ(crInPlaceDataBuilder::Resolve(big, bigSize), nullptr);
     EXPECT_NE(log.Text().find("header was incompatible"), std::string::npos);
+    // Swapping the registered words again gives the little-endian image byte for byte.
+    builder.SwapImage(big, crInPlaceData_BigEndian);
+    EXPECT_EQ(std::memcmp(big, little, size), 0);
+    EXPECT_NE(crInPlaceDataBuilder::Resolve(big, bigSize), nullptr);
     mem_Free(little);
     mem_Free(big);
 }

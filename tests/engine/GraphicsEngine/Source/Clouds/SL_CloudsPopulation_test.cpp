@@ -406,36 +406,62 @@ TEST_F(CloudsPopulationTest, AnImageAnswersAsThePopulationItWasWrittenFrom)
     ASSERT_NE(big, nullptr);
     ASSERT_EQ(size, bigSize);
 
-    // Big-endian: each word of the records is either the same or byte-swapped; the counts and a
-    // cloud's transform are swapped, vertex bytes are not.
     const uint32_t root = CloudWord(image + 12);
     const uint32_t table = CloudWord(image + 16);
     EXPECT_EQ(CloudWord(big + root + 16), crEndian_Swap32(3u));  // count
     EXPECT_EQ(CloudWord(big + root + 12), crEndian_Swap32(5u));  // capacity
-    uint32_t swapped = 0, same = 0;
-    for (uint32_t at = crInPlaceData_HeaderSize; at + 4 <= table; at += 4)
-    {
-        const uint32_t l = CloudWord(image + at), b = CloudWord(big + at);
-        if (l == b)
-            ++same;
-        else
-        {
-            EXPECT_EQ(b, crEndian_Swap32(l)) << at;
-            ++swapped;
-        }
-    }
-    EXPECT_GT(swapped, 500u);
-    EXPECT_GT(same, 2 * k_twCloudVertexBytes / 4);
-
+    const std::vector<uint8_t> written(image, image + size);
     slCloudsPopulation* loaded = slClouds_ResolvePopulationImage(image, size);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetCount(), 3u);
+
+    // Big-endian: every word of the records is byte-swapped but the vertex bytes, the tile
+    // records' flag bytes and the population's tiling flag byte (each word with its padding),
+    // which are stored as they are.
+    std::vector<bool> kept(size, false);
+    for (uint32_t i = 0; i < loaded->GetCapacity(); ++i)
+        for (const slCloudsTileRecord& r : loaded->GetSlot(i).tiles)
+            kept[size_t(&r.hasImpostor - image)] = true;
+    for (uint32_t i = 0; i < loaded->GetCount(); ++i)
+        for (uint32_t g = 0; g < loaded->GetSlot(i).cloud->GetGroupCount(); ++g)
+        {
+            const slCloudParticleGroup* group = loaded->GetSlot(i).cloud->GetGroup(g);
+            const size_t first = size_t(group->GetLocalVertexData() - image);
+            std::fill(kept.begin() + first, kept.begin() + first + group->GetVertexDataSize(), true);
+        }
+    constexpr uint32_t k_tilingFlagOffset = 168;
+    std::fill(kept.begin() + root + k_tilingFlagOffset, kept.begin() + root + k_tilingFlagOffset + 4, true);
+    uint32_t keptWords = 0;
+    for (uint32_t at = crInPlaceData_HeaderSize; at + 4 <= table; at += 4)
+    {
+        const uint32_t l = CloudWord(written.data() + at), b = CloudWord(big + at);
+        keptWords += kept[at] ? 1 : 0;
+        EXPECT_EQ(b, kept[at] ? l : crEndian_Swap32(l)) << "image offset " << at;
+    }
+    EXPECT_EQ(keptWords, 1 + 5 * slCloudsPopulation_TileCount + 2 * 2 * k_twCloudVertexBytes / 4);
     EXPECT_TRUE(CloudAsk(*loaded) == built);
     // The next frame goes the same way in both.
     const CloudCamera next = CloudCameraAt(maVector3D(700, 0, 100), -1, 0.2f, false);
     CloudUpdate(m_population, next);
     CloudUpdate(loaded, next);
     EXPECT_TRUE(CloudAsk(*loaded) == CloudAsk(*m_population));
+
+    // The big-endian image is refused here as it stands; brought back to this machine's order
+    // it answers as the population did when written, and its next frame goes the same way.
+    {
+        twLogCapture refusal;
+        EXPECT_EQ(slClouds_ResolvePopulationImage(big, bigSize), nullptr);
+        EXPECT_NE(refusal.Text().find("header was incompatible"), std::string::npos);
+    }
+    builder.SwapImage(big, crInPlaceData_BigEndian);
+    EXPECT_EQ(std::memcmp(big, "IPD1", 4), 0);
+    slCloudsPopulation* bigLoaded = slClouds_ResolvePopulationImage(big, bigSize);
+    ASSERT_NE(bigLoaded, nullptr);
+    EXPECT_EQ(bigLoaded->GetCount(), 3u);
+    EXPECT_EQ(bigLoaded->GetCapacity(), 5u);
+    EXPECT_TRUE(CloudAsk(*bigLoaded) == built);
+    CloudUpdate(bigLoaded, next);
+    EXPECT_TRUE(CloudAsk(*bigLoaded) == CloudAsk(*m_population));
     // The image's groups carry their vertex bytes and make their device objects from them.
     slCloudParticleGroup* group = loaded->GetSlot(0).cloud->GetGroup(0);
     ASSERT_NE(group, nullptr);
