@@ -509,10 +509,11 @@ TEST(PmRenderControlGL, FreedDriverMemoryStaysWithTheProcess)
 {
     pmTestControl control(pmBackEnd_Headless, 16, 16);
     PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the heap is not glibc's here";
-#else
+#if defined(__GLIBC__)
     ASSERT_GT(pmGL_GetHeapTopPad(), 0);
+#endif
+    // A sanitizer's allocator does not use glibc's heap: there is nothing more to check.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     constexpr size_t kBlock = 64 << 10;
     const size_t count = size_t(pmGL_GetHeapTopPad()) / 2 / kBlock;
     std::vector<void*> blocks(count);
