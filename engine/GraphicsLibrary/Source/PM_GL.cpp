@@ -1,6 +1,9 @@
 #include "PM_GL.h"
 
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
@@ -40,7 +43,29 @@ struct Wrap<Ret (*)(Args...), Member>
 namespace
 {
 uint32_t s_generation = 0;
+
+// A software rasteriser frees tens of megabytes of binning memory at the end of each frame and
+// takes them again in the next. Without padding glibc hands the heap top back to the kernel at
+// each such free, and every frame pays for growing it again (brk, page faults, zeroed pages).
+constexpr int k_glHeapTopPad = 64 << 20;
+
+void GLKeepHeapTop()
+{
+#if defined(__GLIBC__)
+    static const bool s_padded = mallopt(M_TOP_PAD, k_glHeapTopPad) == 1;
+    (void)s_padded;
+#endif
+}
 }  // namespace
+
+int32_t pmGL_GetHeapTopPad()
+{
+#if defined(__GLIBC__)
+    return k_glHeapTopPad;
+#else
+    return 0;
+#endif
+}
 
 bool pmGL_Load(pmGLLoader loader)
 {
@@ -58,6 +83,7 @@ bool pmGL_Load(pmGLLoader loader)
     PM_GL_FUNCTIONS(PM_GL_LOAD)
 #undef PM_GL_LOAD
     s_driver = table;
+    GLKeepHeapTop();
 #define PM_GL_WRAP(ret, fn, params) pmGL.fn = &Wrap<decltype(pmGLFunctions::fn), &pmGLFunctions::fn>::Call;
     PM_GL_FUNCTIONS(PM_GL_WRAP)
 #undef PM_GL_WRAP

@@ -328,3 +328,6 @@ void pmGL_Clear();
 bool pmGL_IsAvailable();
 // Counts the contexts loaded so far: objects named in an earlier context are not this one's.
 uint32_t pmGL_GetContextGeneration();
+// The free heap top (bytes) the process keeps once a GL driver is loaded, so that a driver's
+// per-frame memory is not handed back to the system and faulted in again; 0 where not set.
+int32_t pmGL_GetHeapTopPad();

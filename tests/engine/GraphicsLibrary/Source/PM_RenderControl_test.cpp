@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -498,6 +501,34 @@ TEST(PmRenderControlGL, AShaderThatDoesNotCompileIsRefused)
     pmShader_SetLoadHook(nullptr);
     EXPECT_NE(log.Text().find("vertex stage of \"broken\" does not compile"), std::string::npos);
     EXPECT_EQ(pmShader_Find("broken"), nullptr);
+}
+
+// A driver that frees its frame's memory and takes it again in the next frame must find it still
+// with the process: freeing less than the pad leaves the heap at its size.
+TEST(PmRenderControlGL, FreedDriverMemoryStaysWithTheProcess)
+{
+    pmTestControl control(pmBackEnd_Headless, 16, 16);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+#if defined(__GLIBC__)
+    ASSERT_GT(pmGL_GetHeapTopPad(), 0);
+#endif
+    // A sanitizer's allocator does not use glibc's heap: there is nothing more to check.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kBlock = 64 << 10;
+    const size_t count = size_t(pmGL_GetHeapTopPad()) / 2 / kBlock;
+    std::vector<void*> blocks(count);
+    for (void*& block : blocks)
+    {
+        block = std::malloc(kBlock);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, kBlock);
+    }
+    const size_t peak = mallinfo2().arena;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        std::free(*it);
+    // Trimming may still round off a little; without the pad the whole freed top goes back.
+    EXPECT_GE(mallinfo2().arena + count * kBlock / 4, peak);
+#endif
 }
 
 namespace
