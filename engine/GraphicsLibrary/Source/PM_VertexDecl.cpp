@@ -167,9 +167,9 @@ void pmVertexComponent_InitialiseDecl(pmVertexComponent* components, int32_t cou
         {
             crLog_Error("pmVertexComponent_InitialiseDecl() detected component %d in "
                         "componentArray with quality "
-                        "index out-of-range (%d). Ensure valid enums are used for "
+                        "index out-of-range (%lld). Ensure valid enums are used for "
                         "quality. Aborting function.\n",
-                        i, int32_t(c.quality) - 1);
+                        i, static_cast<long long>(c.quality) - 1);
             return;
         }
         // The table has four range columns; a larger range would read past it.
