@@ -49,7 +49,7 @@ for target in "${targets[@]}"; do
   [ -d "$seeds/$name" ] && cp "$seeds/$name/"* "$corpus/"
   if compgen -G "$extra/$name/*" >/dev/null; then cp "$extra/$name/"* "$corpus/"; fi
   echo "fuzz: $name for ${each}s"
-  "$target" -max_total_time="$each" -max_len=65536 -print_final_stats=1 \
+  "$target" -max_total_time="$each" -timeout=30 -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "$corpus" 2>&1 | tail -n 12 || status=1
   if compgen -G "$work/artifacts/*" >/dev/null; then
     mkdir -p "$build/fuzz-artifacts"

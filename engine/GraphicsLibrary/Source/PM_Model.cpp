@@ -119,10 +119,11 @@ bool pmModelCheckLayout(const pmModelStream* stream, uint32_t blockSize)
     if (stream->m_payloadOffset != 0 && (stream->m_payloadOffset < pmModelStream_HeaderSize ||
                                          stream->m_payloadOffset > blockSize || stream->m_payloadOffset % 4 != 0))
         return false;
-    if (layout == 0)
-        return true;
+    // Nodes are named by 16-bit indices, whatever the layout.
     if (stream->m_nodexCount > 0xFFFFu)
         return false;
+    if (layout == 0)
+        return true;
     const uint64_t items = stream->m_itemCount;
     if (items > 0 && (stream->m_sizeTableOffset % 4 != 0 || !pmModelInBlock(stream->m_sizeTableOffset, items * 4, blockSize)))
         return false;
@@ -153,6 +154,8 @@ bool pmModelCheckLayout(const pmModelStream* stream, uint32_t blockSize)
     const uint64_t nodes = stream->m_nodexCount;
     if (nodes > 0 && (stream->m_nodeTableOffset % 4 != 0 || !pmModelInBlock(stream->m_nodeTableOffset, nodes * 4, blockSize)))
         return false;
+    // Nodes may share a list, but all lists together walk at most one entry per byte of the block.
+    uint64_t listed = 0;
     for (uint32_t n = 0; n < nodes; ++n)
     {
         const uint32_t word = *pmModelWord(stream, stream->m_nodeTableOffset + 4 * n);
@@ -167,7 +170,8 @@ bool pmModelCheckLayout(const pmModelStream* stream, uint32_t blockSize)
         if (word % 4 != 0 || !pmModelInBlock(word, 4, blockSize))
             return false;
         const uint32_t count = *pmModelWord(stream, word);
-        if (!pmModelInBlock(word, 4 + uint64_t(count) * 4, blockSize))
+        listed += count;
+        if (listed > blockSize || !pmModelInBlock(word, 4 + uint64_t(count) * 4, blockSize))
             return false;
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -218,14 +222,21 @@ bool pmModelCheckImage(const uint8_t* image, uint32_t imageSize)
             return false;
         if (reinterpret_cast<uintptr_t>(stream) % std::max<uint32_t>(pmModelStream_GetTypeAlignment(header->m_type), 4) != 0)
             return false;
-        if (!pmModelCheckStream(header, uint32_t(end - stream)))
+        if (header->m_length > size_t(end - stream) - pmModelStream_HeaderSize)
             return false;
         blocks.push_back({stream, stream + pmModelStream_HeaderSize + header->m_length});
     }
+    // Overlaps first: many streams naming one block would otherwise have that block walked once each.
     std::sort(blocks.begin(), blocks.end());
     for (size_t i = 1; i < blocks.size(); ++i)
         if (blocks[i].first < blocks[i - 1].second)
             return false;
+    for (uint32_t i = 0; i < model->m_streamCount; ++i)
+    {
+        const uint8_t* stream = reinterpret_cast<const uint8_t*>(model->m_streams[i].Get());
+        if (!pmModelCheckStream(reinterpret_cast<const pmModelStream*>(stream), uint32_t(end - stream)))
+            return false;
+    }
     // Set-node commands name nodes of the model.
     uint32_t nodes = 0;
     for (uint32_t i = 0; i < model->m_streamCount; ++i)

@@ -103,11 +103,13 @@ bool pmNodeCheckHierarchy(const pmModelStream* stream, uint32_t blockSize)
 
 bool pmNodeCheckNames(const pmModelStream* stream, uint32_t blockSize)
 {
+    // A name ends inside the block when a zero byte lies at or after its start.
     const uint8_t* base = reinterpret_cast<const uint8_t*>(stream);
+    const uint8_t* lastZero = static_cast<const uint8_t*>(memrchr(base, 0, blockSize));
     for (uint32_t n = 0; n < stream->m_nodexCount; ++n)
     {
         const uint8_t* name = static_cast<const uint8_t*>(pmModelStream_GetNodexData(stream, uint16_t(n)));
-        if (name != nullptr && std::memchr(name, 0, blockSize - size_t(name - base)) == nullptr)
+        if (name != nullptr && (lastZero == nullptr || name > lastZero))
             return false;
     }
     return true;

@@ -391,6 +391,7 @@ TEST_F(pmModelTest, MalformedFilesAreRefusedWithoutHarm)
         {"size table outside the block", at(pmModelStreamType_Transforms) + 36, 0x100000},
         {"stride beyond the block", at(pmModelStreamType_Transforms) + good.Word(at(pmModelStreamType_Transforms) + 36), 4096},
         {"node count beyond the items", at(pmModelStreamType_Bounds) + 24, 50},
+        {"node count beyond 16 bits in a stream without nodes", at(pmModelStreamType_Command) + 24, 0xFFFFFFFFu},
         {"node table outside the block", at(pmModelStreamType_NodeFlags) + 28, 0xFFFFFF00u},
         {"node item outside the block", at(pmModelStreamType_NodeFlags) + 48, 0x10000},
         {"node item off its word", at(pmModelStreamType_NodeFlags) + 48, good.Word(at(pmModelStreamType_NodeFlags) + 48) + 2},
