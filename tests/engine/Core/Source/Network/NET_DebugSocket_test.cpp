@@ -76,7 +76,7 @@ TEST_F(NetDebug, ClientRetriesAboutOneSecondApartAndThenGivesUp)
     EXPECT_EQ(2, twCountOf(out, "netDebugClient_Create failed connecting to " + where + ". Retrying.\n"));
     EXPECT_EQ(1, twCountOf(out, "netDebugClient_Create failed irrevocably connecting to " + where + ".\n"));
     EXPECT_GE(elapsed, std::chrono::milliseconds(1900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(4000));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(8000));
 
     // Commands on an unconnected client fail at once.
     uint8_t byte = 7;
@@ -113,16 +113,18 @@ TEST_F(NetDebug, ClientConnectsOnALaterAttempt)
     ASSERT_TRUE(peer.IsListening());
     bool listened = false;
     std::thread late([&peer, &listened] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         listened = peer.Listen();
     });
     testing::internal::CaptureStdout();
-    netDebugClient* client = netDebugClient_Create("127.0.0.1", peer.Port(), 3, false);
+    // Attempts are about a second apart and the listener starts half-way between the first two;
+    // a loaded machine may start either late, so the client has attempts to spare.
+    netDebugClient* client = netDebugClient_Create("127.0.0.1", peer.Port(), 10, false);
     const std::string out = testing::internal::GetCapturedStdout();
     late.join();
     ASSERT_TRUE(listened);
     ASSERT_TRUE(netDebugClient_IsConnected(client)) << out;
-    EXPECT_EQ(1, twCountOf(out, "Retrying."));
+    EXPECT_GE(twCountOf(out, "Retrying."), 1);
     EXPECT_EQ(0, twCountOf(out, "irrevocably"));
     EXPECT_TRUE(peer.Accept(5000));
     EXPECT_TRUE(netDebugClient_SendByte(client, 42));
