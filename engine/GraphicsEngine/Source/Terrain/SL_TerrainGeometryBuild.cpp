@@ -71,13 +71,13 @@ slTerrainTileMesh slTerrainGeometry_MakeTileMesh(const slTerrainHeightGrid& grid
             for (float value : {u * tileSize, y, v * tileSize, target})
                 mesh.vertices.push_back(value);
         }
-    // Counter-clockwise seen from above (+y).
+    // Front faces for the terrain's clockwise culling, seen from above.
     for (uint32_t j = 0; j < n; ++j)
         for (uint32_t i = 0; i < n; ++i)
         {
             const uint16_t a = uint16_t(j * (n + 1) + i), b = uint16_t(a + 1), d = uint16_t(a + n + 1),
                            c = uint16_t(d + 1);
-            for (uint16_t index : {a, c, b, a, d, c})
+            for (uint16_t index : {a, b, c, a, c, d})
                 mesh.indices.push_back(index);
         }
     return mesh;
