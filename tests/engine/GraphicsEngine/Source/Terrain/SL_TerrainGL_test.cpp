@@ -107,17 +107,27 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
                                 maVector3D(0.0f, 0.0f, 1.0f));
     pmViewport_SetCameraMatrix(viewport, camera);
 
-    std::vector<uint8_t> rgba(size_t(k_terrainFrame) * k_terrainFrame * 4, 0);
-    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
-    renderer->QueueLodGrid(*terrain, viewport);
-    renderer->RunCullAndSort(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)),
-                             pmViewport_GetViewMatrix(viewport), 0);
-    terrain->Render(0);
-    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, k_terrainFrame, k_terrainFrame, rgba.data()));
-    pmViewport_EndRender(viewport);
-    pmRenderControl_EndRender();
-    pmRenderControl_Present();
+    // Two frames: the second draws the same picture (nothing of the first is relied on).
+    std::vector<uint8_t> rgba(size_t(k_terrainFrame) * k_terrainFrame * 4, 0), first;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        renderer->QueueLodGrid(*terrain, viewport);
+        renderer->RunCullAndSort(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)),
+                                 pmViewport_GetViewMatrix(viewport), 0);
+        terrain->Render(0);
+        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, k_terrainFrame, k_terrainFrame, rgba.data()));
+        pmViewport_EndRender(viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        if (frame == 0)
+            first = rgba;
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < rgba.size(); ++i)
+        differing += rgba[i] != first[i] ? 1u : 0u;
+    EXPECT_EQ(differing, 0u);
 
     // Every tile is seen and drawn; the four under the camera at level 0, the corners coarser.
     const uint32_t tiles = uint32_t(grid.cellsX * grid.cellsZ);
