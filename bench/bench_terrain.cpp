@@ -230,7 +230,10 @@ TerrainBenchDevice& GetTerrainDevice()
     return device;
 }
 
-void BM_TerrainFrame_Tarnwing(benchmark::State& state)
+// Times frames of one kind: each begins with the cleared viewport and ends with glFinish; the
+// read-back of the pixels drawn and the frame's end are not timed.
+template <class Draw>
+void TerrainFrames(benchmark::State& state, Draw draw)
 {
     TerrainBenchDevice& device = GetTerrainDevice();
     if (!device.ready)
@@ -241,28 +244,26 @@ void BM_TerrainFrame_Tarnwing(benchmark::State& state)
     for (auto _ : state)
     {
         device.Begin();
-        device.Frame();
+        draw(device);
         device.finish();
         state.PauseTiming();
         device.End();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(device.renderer->GetLastDraws().size()));
+    state.SetItemsProcessed(state.iterations() * int64_t(device.raw.size()));
     state.counters["pixels"] = double(device.pixels);
+}
+
+void BM_TerrainFrame_Tarnwing(benchmark::State& state)
+{
+    TerrainFrames(state, [](TerrainBenchDevice& device) { device.Frame(); });
 }
 BENCHMARK(BM_TerrainFrame_Tarnwing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Program once, then per tile its vertex array, its matrix and one draw.
 void BM_TerrainFrame_RawGL(benchmark::State& state)
 {
-    TerrainBenchDevice& device = GetTerrainDevice();
-    if (!device.ready)
-    {
-        state.SkipWithError("no headless GL context or terrain");
-        return;
-    }
-    for (auto _ : state)
-    {
-        device.Begin();
+    TerrainFrames(state, [](TerrainBenchDevice& device) {
         device.useProgram(device.program);
         for (const TerrainBenchDevice::RawTile& tile : device.raw)
         {
@@ -270,15 +271,9 @@ void BM_TerrainFrame_RawGL(benchmark::State& state)
             device.uniformMatrix4fv(device.matrixLocation, 1, 1, &tile.matrix.m[0][0]);
             device.drawElements(PM_GL_TRIANGLES, tile.indexCount, PM_GL_UNSIGNED_SHORT, nullptr);
         }
-        device.finish();
-        state.PauseTiming();
+        // The renderer's own vertex arrays are bound through its cache: leave none of ours bound.
         device.bindVertexArray(0);
-        device.End();
-        state.ResumeTiming();
-    }
-    device.bindVertexArray(0);
-    state.SetItemsProcessed(state.iterations() * int64_t(device.raw.size()));
-    state.counters["pixels"] = double(device.pixels);
+    });
 }
 BENCHMARK(BM_TerrainFrame_RawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

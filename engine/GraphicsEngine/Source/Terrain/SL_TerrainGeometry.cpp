@@ -4,6 +4,7 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "PM_Draw.h"
 #include "PM_VertexBuffer.h"
+#include "SL_TerrainCollision.h"
 #include "SL_FrustumBox.h"
 #include "Tracing/CR_Log.h"
 
@@ -50,29 +51,6 @@ bool slTgeo_Finite(const float* v, size_t count)
     return true;
 }
 
-bool slTgeo_ReadWhole(const char* name, std::vector<uint8_t>* bytes)
-{
-    bytes->clear();
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr)
-        return false;
-    uint8_t chunk[16384];
-    size_t got;
-    bool sound = true;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-    {
-        bytes->insert(bytes->end(), chunk, chunk + got);
-        if (bytes->size() > (256u << 20))
-        {
-            sound = false;
-            break;
-        }
-    }
-    sound = sound && std::ferror(file) == 0;
-    std::fclose(file);
-    return sound;
-}
-
 class slTerrainDefaultFileIO final : public slTerrainFileIO
 {
 public:
@@ -82,7 +60,7 @@ public:
         return fiAsync_RequestChunk(name, destination, nullptr, 0);
     }
     int32_t GetRequestStatus(uint32_t id) override { return fiAsync_GetRequestStatus(id); }
-    bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override { return slTgeo_ReadWhole(name, bytes); }
+    bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override { return slTerrainFile_ReadWhole(name, bytes); }
 };
 
 slTerrainDefaultFileIO s_slTerrainDefaultIO;

@@ -3,6 +3,7 @@
 // and a file interface whose chunk reads finish only when the test says so.
 
 #include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainGeometry.h"
 
 #include <gtest/gtest.h>
@@ -85,16 +86,7 @@ private:
             *bytes = found->second;
             return true;
         }
-        std::FILE* file = std::fopen(name, "rb");
-        if (file == nullptr)
-            return false;
-        bytes->clear();
-        uint8_t chunk[4096];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-            bytes->insert(bytes->end(), chunk, chunk + got);
-        std::fclose(file);
-        return true;
+        return slTerrainFile_ReadWhole(name, bytes);
     }
 };
 
