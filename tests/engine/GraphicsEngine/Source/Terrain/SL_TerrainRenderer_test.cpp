@@ -256,3 +256,33 @@ TEST_F(TerrainRendererTest, TheShadowPassNeedsTheHierarchyAndDrawsTheCoarsestLev
                                    "slTerrainBoundingHierarchy"),
               std::string::npos);
 }
+
+// Prefill requests, through the bounding hierarchy's nodes in view, the blocks of the tiles' levels
+// until the slots are full; nothing is drawn.
+TEST_F(TerrainRendererTest, PrefillFillsTheSlotsWithTheBlocksInView)
+{
+    Make(8);
+    pmViewport* viewport = pmViewport_Create();
+    maProjection projection{};
+    projection.kind = maProjectionKind_Perspective;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{0.3f, 1.0f, 1.0f, 10000.0f});
+    pmViewport_SetProjection(viewport, projection);
+    maMatrix4x4 camera;
+    // Beside the first row looking along +x through a narrow view: only the first row of blocks.
+    maMatrix4x4_MakeOrientation(&camera, maVector3D(-50.0f, 300.0f, 50.0f), maVector3D(1.0f, -0.2f, 0.0f),
+                                maVector3D(0.0f, 1.0f, 0.0f));
+    pmViewport_SetCameraMatrix(viewport, camera);
+    pmViewportStack_Push(viewport);
+    terrain->Prefill();
+    pmViewportStack_Pop();
+    const slTerrainGeometryGroupArrayLoader* loader = renderer->GetLoader(0);
+    ASSERT_NE(loader, nullptr);
+    EXPECT_GT(loader->GetUsedSlots(), 0u);
+    EXPECT_LT(loader->GetUsedSlots(), 9u) << "blocks out of view are not asked for";
+    EXPECT_EQ(io.reads.size(), loader->GetUsedSlots());
+    for (uint32_t s = 0; s < loader->GetUsedSlots(); ++s)
+        EXPECT_EQ(loader->GetSlot(s).blockY, 0u) << s;
+    EXPECT_TRUE(renderer->GetLastDraws().empty());
+    io.FinishAll();
+    pmViewport_Destroy(viewport);
+}
