@@ -2,6 +2,7 @@
 // as a group header and as a bounding hierarchy. Whatever they accept must be drawable data: the
 // buffers exist and every index names a vertex.
 
+#include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_VertexBuffer.h"
 #include "Terrain/SL_TerrainGeometry.h"

@@ -457,7 +457,8 @@ slTerrainBoundingHierarchy* slTerrainBoundingHierarchy::CreateFromMemory(const u
         return nullptr;
     std::unique_ptr<slTerrainBoundingHierarchy> hierarchy(new slTerrainBoundingHierarchy());
     hierarchy->nodes.resize(count);
-    std::memcpy(hierarchy->nodes.data(), data + 8, size_t(count) * sizeof(slTerrainBoundingNode));
+    if (count > 0)
+        std::memcpy(hierarchy->nodes.data(), data + 8, size_t(count) * sizeof(slTerrainBoundingNode));
     for (const slTerrainBoundingNode& node : hierarchy->nodes)
         if (!slTgeo_Finite(node.box, 6) || uint32_t(node.firstX) + node.width > 256 ||
             uint32_t(node.firstZ) + node.height > 256)
