@@ -1,11 +1,14 @@
 // twterrain: the terrain builder.
 //   twterrain build <terrain.txt> <output folder> [cells per tile]
 // reads the text height grid and writes "<folder>/Terrain.tfl" (the terrain record),
-// "<folder>/Terrain.tcf.w32" and "<folder>/Tile_CCCC_RRRR.tcf" (the collision).
+// "<folder>/Terrain.tcf.w32" and "<folder>/Tile_CCCC_RRRR.tcf" (the collision), and the drawn
+// geometry: per level "TGG_LL.tgg.w32" with its block chunks and the per-tile ".tgfl" files, and
+// "TerrainBoundingHierarchy.tbh.w32".
 
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainCullRecords.h"
+#include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainHeightGrid.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -45,6 +48,9 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile)
     const bool saved = slTerrain_Save(terrain, (prefix + "Terrain.tfl").c_str(), false);
     terrain->Release();
     if (!saved)
+        return 1;
+    // Geometry blocks of 4 x 4 tiles.
+    if (!slTerrainGeometry_WriteFromGrid(grid, cellsPerTile, slTerrainLod_MaxLevels, 4, prefix.c_str()))
         return 1;
     std::printf("twterrain: %s -> %sTerrain.tcf.w32 (%d x %d tiles of %g)\n", source, prefix.c_str(),
                 collision->GetTileColumns(), collision->GetTileRows(), double(collision->GetTileSize()));

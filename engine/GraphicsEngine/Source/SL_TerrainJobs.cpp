@@ -38,31 +38,45 @@ void SL_TerrainCullAndSortJob(const JobKernelArgs* args)
 
     const bool wantRange = (params.depthRangeFlag & 1u) != 0;
     slTerrainSortEntry* entries = static_cast<slTerrainSortEntry*>(args->scratch);
+    // Keeps the nearest maxTiles: once the list is full it is a heap with the farthest on top,
+    // which a nearer tile replaces.
+    auto farther = [](const slTerrainSortEntry& a, const slTerrainSortEntry& b) { return a.depth < b.depth; };
     uint32_t n = 0;
-    for (uint32_t column = 0; column < params.width && n < maxTiles; ++column)
-        for (uint32_t row = 0; row < params.height && n < maxTiles; ++row)
+    for (uint32_t column = 0; column < params.width; ++column)
+        for (uint32_t row = 0; row < params.height; ++row)
         {
             const float* box = boxes + (static_cast<size_t>(row) * params.width + column) * 6;
-            if (slFrustum_ClassifyBox(box, planes, vertices) == slFrustumBox_Outside)
+            if (maxTiles == 0 || slFrustum_ClassifyBox(box, planes, vertices) == slFrustumBox_Outside)
                 continue;
             const float key =
                 slView_Depth(view, (box[0] + box[3]) * 0.5f, (box[1] + box[4]) * 0.5f, (box[2] + box[5]) * 0.5f);
-            entries[n].tileId = slTerrain_TileId(column, row);
-            entries[n].depth = key;
-            ++n;
-            if (wantRange)
+            if (n < maxTiles)
             {
-                const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
-                const float half = std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5f;
-                range[2] = std::min(range[2], key - half);
-                range[5] = std::max(range[5], key + half);
+                entries[n++] = slTerrainSortEntry{slTerrain_TileId(column, row), key};
+                if (n == maxTiles)
+                    std::make_heap(entries, entries + n, farther);
+            }
+            else if (key < entries[0].depth)
+            {
+                std::pop_heap(entries, entries + n, farther);
+                entries[n - 1] = slTerrainSortEntry{slTerrain_TileId(column, row), key};
+                std::push_heap(entries, entries + n, farther);
             }
         }
-    std::sort(entries, entries + n,
-              [](const slTerrainSortEntry& a, const slTerrainSortEntry& b) { return a.depth < b.depth; });
+    std::sort(entries, entries + n, farther);
     *count = n;
     for (uint32_t i = 0; i < n; ++i)
+    {
         ids[i] = entries[i].tileId;
+        if (!wantRange)
+            continue;
+        const float* box =
+            boxes + (static_cast<size_t>(entries[i].tileId & 0xFFu) * params.width + (entries[i].tileId >> 8)) * 6;
+        const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
+        const float half = std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5f;
+        range[2] = std::min(range[2], entries[i].depth - half);
+        range[5] = std::max(range[5], entries[i].depth + half);
+    }
 }
 
 void SL_TerrainLodGridJob(const JobKernelArgs* args)

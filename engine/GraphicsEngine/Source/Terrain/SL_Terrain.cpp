@@ -3,6 +3,10 @@
 #include "SF_Hunk.h"
 #include "SL_TerrainCollision.h"
 #include "SL_TerrainCullRecords.h"
+#include "SL_TerrainRenderer.h"
+#include "PM_RenderState.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Viewport.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 
@@ -46,8 +50,26 @@ slTerrain::slTerrain(uint16_t tilesX, uint16_t tilesY, uint16_t originX, uint16_
 
 void slTerrain::DestroyRenderer()
 {
-    // No renderer is made yet; the geometry groups it would own go with it.
+    if (m_renderer == nullptr)
+        return;
+    m_renderer->Destroy(m_record.loadMode != LoadedInPlace);
+    delete m_renderer;
     m_renderer = nullptr;
+}
+
+void slTerrain::CreateRenderer(const char* directory)
+{
+    DestroyRenderer();
+    m_renderer = new slTerrainRenderer(directory);
+}
+
+void slTerrain::Resolve(const char* directory, uint32_t resourceFlags, const slTerrainConfig* config,
+                        slTerrainTileGeometryGroup* const* inPlaceGroups, slTerrainBoundingHierarchy* inPlaceHierarchy)
+{
+    if (m_renderer != nullptr)
+        return;
+    CreateRenderer(directory);
+    m_renderer->Initialise(*this, resourceFlags, config, true, inPlaceGroups, inPlaceHierarchy);
 }
 
 void slTerrain::Release()
@@ -59,27 +81,64 @@ void slTerrain::Release()
     delete this;
 }
 
-void slTerrain::Render(uint32_t)
+namespace
+{
+void slTerrain_LogUnresolved()
+{
+    crLog_Error("slTerrain::Render called before the terrain was resolved. Call slTerrain::Resolve() before "
+                "calling render.");
+}
+}  // namespace
+
+void slTerrain::Render(uint32_t flags)
 {
     if (m_renderer == nullptr)
     {
-        crLog_Error("slTerrain::Render called before the terrain was resolved. Call slTerrain::Resolve() before "
-                    "calling render.");
+        slTerrain_LogUnresolved();
         return;
     }
+    slTerrainRenderer& renderer = *m_renderer;
+    if ((flags & 2u) != 0)
+        renderer.debugBits |= slTerrainRenderer::DebugUntextured;
+    else
+    {
+        renderer.debugBits &= ~uint32_t(slTerrainRenderer::DebugUntextured);
+        if (slTerrainRendererResources* resources = renderer.GetResources())
+            pmShaderSymbolId_SetVector2D(resources->inverseTileSize, 1.0f / m_record.tileSize,
+                                         1.0f / m_record.tileSize);
+    }
+    if ((flags & 6u) == 6u)
+        renderer.debugBits |= slTerrainRenderer::DebugLowestLevelOnly;
+    else
+        renderer.debugBits &= ~uint32_t(slTerrainRenderer::DebugLowestLevelOnly);
+    if ((flags & 1u) != 0)
+    {
+        renderer.WaitLodGrid();
+        std::fill(renderer.Grid().begin(), renderer.Grid().end(), 0.0f);
+    }
+    else
+        renderer.WaitLodGrid();
+    renderer.BeginDraw(true);
+    renderer.DrawMainView();
 }
 
 void slTerrain::Prefill()
 {
     if (m_renderer == nullptr)
     {
-        crLog_Error("slTerrain::Render called before the terrain was resolved. Call slTerrain::Resolve() before "
-                    "calling render.");
+        slTerrain_LogUnresolved();
         return;
     }
+    slTerrainRenderer& renderer = *m_renderer;
+    renderer.debugBits &= ~uint32_t(slTerrainRenderer::DebugUntextured);
+    if (slTerrainRendererResources* resources = renderer.GetResources())
+        pmShaderSymbolId_SetVector2D(resources->inverseTileSize, 1.0f / m_record.tileSize, 1.0f / m_record.tileSize);
+    renderer.WaitLodGrid();
+    renderer.BeginDraw(true);
+    renderer.Prefill(pmViewportStack_GetTop());
 }
 
-void slTerrain::RenderShadowZPass(const uint16_t*, uint32_t)
+void slTerrain::RenderShadowZPass(const uint16_t* tileKeys, uint32_t count)
 {
     if (m_renderer == nullptr)
     {
@@ -87,9 +146,16 @@ void slTerrain::RenderShadowZPass(const uint16_t*, uint32_t)
                     "before calling render.");
         return;
     }
+    if (m_renderer->GetBoundingHierarchy() == nullptr)
+    {
+        crLog_Error("slTerrain::RenderShadowZPass called on terrain that has no slTerrainBoundingHierarchy. Cannot "
+                    "do efficient culling. Performance would epic fail!");
+        return;
+    }
+    m_renderer->RenderTerrainZPass(tileKeys, count, false);
 }
 
-void* slTerrain::GetRasteriserState() const
+const void* slTerrain::GetRasteriserState() const
 {
     if (m_renderer == nullptr)
     {
@@ -97,7 +163,40 @@ void* slTerrain::GetRasteriserState() const
                     "Returning NULL.\n");
         return nullptr;
     }
-    return nullptr;
+    return m_renderer->rasteriserState;
+}
+
+void slTerrain::SetRasteriserState(const void* state)
+{
+    if (m_renderer != nullptr && state != nullptr)
+        m_renderer->rasteriserState = static_cast<const pmRasteriserState*>(state);
+}
+
+void slTerrain::SetTileTextureCallback(uint32_t (*callback)(slTerrainRenderer*, void*, uint32_t, uint32_t),
+                                       void* user)
+{
+    if (m_renderer == nullptr)
+        return;
+    m_renderer->textureCallback = callback;
+    m_renderer->tileCallback = nullptr;
+    m_renderer->callbackUser = user;
+}
+
+void slTerrain::SetTileCallback(void (*callback)(slTerrainRenderer*, void*, uint32_t, uint32_t), void* user)
+{
+    if (m_renderer == nullptr)
+        return;
+    m_renderer->tileCallback = callback;
+    m_renderer->textureCallback = nullptr;
+    m_renderer->callbackUser = user;
+}
+
+void slTerrain::SetProjectedTexture(pmTexture* texture, const maMatrix4x4& projector)
+{
+    if (m_renderer == nullptr)
+        return;
+    m_renderer->projectedTexture = texture;
+    m_renderer->projectorMatrix = projector;
 }
 
 maVector2D slTerrain::GetTileOrigin(uint32_t tileX, uint32_t tileY) const

@@ -2,11 +2,17 @@
 // size, kept in "<folder>Terrain.tfl" as a 24-byte memory hunk record.
 #pragma once
 
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
 #include <cstdint>
 
+class slTerrainBoundingHierarchy;
+class slTerrainConfig;
 class slTerrainRenderer;
+class slTerrainTileGeometryGroup;
+
+struct pmTexture;
 
 // The record as the terrain file stores it (little-endian; the last two words are 0 in files).
 struct slTerrainFileRecord
@@ -42,11 +48,27 @@ public:
     // in-place image is left alone.
     void Release();
 
+    // Replaces any renderer by a new one reading from directory (its geometry groups are freed
+    // unless the terrain was loaded in place).
+    void CreateRenderer(const char* directory);
+    // Creates and initialises the renderer unless one exists. inPlaceGroups (one per level) and
+    // inPlaceHierarchy may be null: they are then read from the directory.
+    void Resolve(const char* directory, uint32_t resourceFlags, const slTerrainConfig* config,
+                 slTerrainTileGeometryGroup* const* inPlaceGroups, slTerrainBoundingHierarchy* inPlaceHierarchy);
+
+    // Flags: 1 every tile at level 0, 2 untextured, 2 | 4 the coarsest level only.
     // Each logs an error and draws nothing until a renderer exists.
     void Render(uint32_t flags);
+    // Requests the blocks of every tile the current viewport sees.
     void Prefill();
     void RenderShadowZPass(const uint16_t* tileKeys, uint32_t count);
-    void* GetRasteriserState() const;
+    const void* GetRasteriserState() const;
+    void SetRasteriserState(const void* state);
+    // The texture set-up before each tile (its result is the shader variant bits), or a plain
+    // per-tile set-up (variant bits 6); each clears the other.
+    void SetTileTextureCallback(uint32_t (*callback)(slTerrainRenderer*, void*, uint32_t, uint32_t), void* user);
+    void SetTileCallback(void (*callback)(slTerrainRenderer*, void*, uint32_t, uint32_t), void* user);
+    void SetProjectedTexture(pmTexture* texture, const maMatrix4x4& projector);
 
     maVector2D GetTileOrigin(uint32_t tileX, uint32_t tileY) const;
     // The tile holding the world point (x, z), clamped to the terrain's edge tiles.

@@ -15,6 +15,8 @@ class phyShape;
 // The byte order of a platform's images: 1 (little-endian) for platforms 1 and 2, 2 (big-endian)
 // for 3 and 4; 0 with a fatal message otherwise.
 int32_t crEndiannessFromPlatform(int32_t platform);
+// The whole file; false when it cannot be read.
+bool slTerrainFile_ReadWhole(const std::string& path, std::vector<uint8_t>* bytes);
 // Writes the bytes to "<path>.tmp" and renames that over the path; a failure leaves the old file.
 bool slTerrainFile_WriteAtomically(const std::string& path, const void* data, size_t size);
 

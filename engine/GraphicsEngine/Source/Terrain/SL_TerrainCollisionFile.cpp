@@ -185,7 +185,15 @@ private:
     bool m_big;
 };
 
-bool slTcf_ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
+// True when [pointer, pointer + bytes) lies inside the image, on a 4-byte boundary.
+bool slTcf_Inside(const void* pointer, size_t bytes, const uint8_t* begin, const uint8_t* end)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(pointer);
+    return p >= begin && p <= end && size_t(end - p) >= bytes && (reinterpret_cast<uintptr_t>(p) & 3) == 0;
+}
+}  // namespace
+
+bool slTerrainFile_ReadWhole(const std::string& path, std::vector<uint8_t>* bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
@@ -199,14 +207,6 @@ bool slTcf_ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
     std::fclose(file);
     return ok;
 }
-
-// True when [pointer, pointer + bytes) lies inside the image, on a 4-byte boundary.
-bool slTcf_Inside(const void* pointer, size_t bytes, const uint8_t* begin, const uint8_t* end)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(pointer);
-    return p >= begin && p <= end && size_t(end - p) >= bytes && (reinterpret_cast<uintptr_t>(p) & 3) == 0;
-}
-}  // namespace
 
 // Writes through a temporary file renamed over the name, so a failed save leaves the old file.
 bool slTerrainFile_WriteAtomically(const std::string& path, const void* data, size_t size)
@@ -480,7 +480,7 @@ bool slTerrainCollision::LoadTiles(const char* prefix)
         for (int32_t column = 0; column < m_tilesX; ++column)
         {
             const std::string name = slTcf_TileFileName(prefix, column, row);
-            if (!slTcf_ReadWholeFile(name, &bytes))
+            if (!slTerrainFile_ReadWhole(name, &bytes))
                 continue;
             slTerrainCollisionTile* tile = GetTileSlot(column, row);
             if (!ReadTileFile(bytes.data(), bytes.size(), tile))
@@ -527,7 +527,7 @@ slTerrainCollision* slTerrainCollision::Load(const char* prefix, uint16_t tilesX
             name = tool;
         }
     }
-    if (slTcf_ReadWholeFile(name, &bytes))
+    if (slTerrainFile_ReadWhole(name, &bytes))
     {
         if (slTerrainCollision* collision = CreateFromImage(bytes.data(), bytes.size()))
             return collision;

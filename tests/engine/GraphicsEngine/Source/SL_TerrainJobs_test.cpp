@@ -132,7 +132,7 @@ TEST_F(TerrainCullTest, IdsAreColumnAndRowAndTheListIsSortedNearToFar)
     EXPECT_EQ(0xFFFE, output.tileIds[0]);
 }
 
-TEST_F(TerrainCullTest, MoreThan1024VisibleTilesListsTheFirstFoundColumnByColumn)
+TEST_F(TerrainCullTest, MoreThan1024VisibleTilesListsTheNearest1024)
 {
     MakeTerrain(64, 64, 10.0f);
     // Depth = -z: the highest row is nearest.
@@ -141,7 +141,11 @@ TEST_F(TerrainCullTest, MoreThan1024VisibleTilesListsTheFirstFoundColumnByColumn
     ASSERT_EQ(1024u, output.count);
     std::vector<uint16_t> ids = Ids();
     for (uint16_t id : ids)
-        EXPECT_LT(id >> 8, 16) << "only columns 0-15 (16 x 64 tiles) are scanned";
+        EXPECT_GE(id & 0xFF, 48) << "the 16 nearest rows (64 x 16 tiles), whichever columns come first";
+    // The depth range covers the listed tiles only: rows 48-63, boxes 10 x 10 x 10.
+    const float half = std::sqrt(300.0f) * 0.5f;
+    EXPECT_FLOAT_EQ(output.depthRange[2], -635.0f - half);
+    EXPECT_FLOAT_EQ(output.depthRange[5], -485.0f + half);
     std::vector<uint16_t> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()));

@@ -1,2 +1,4 @@
 target_link_libraries(${name} PRIVATE tw_physics tw_terrain)
 add_dependencies(${name} tw_data_terrains)
+# Renderer and streaming tests make their buffers on the graphics tests' devices.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source)

@@ -1,0 +1,593 @@
+#include "SL_TerrainRenderer.h"
+
+#include "Job/JOB_Batch.h"
+#include "PM_Draw.h"
+#include "PM_RenderState.h"
+#include "PM_Shader.h"
+#include "PM_VertexDecl.h"
+#include "PM_Viewport.h"
+#include "SL_AreaLightGrid.h"
+#include "SL_TerrainConfig.h"
+#include "SL_TerrainJobs.h"
+#include "Tracing/CR_Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+slTerrainRendererResources* s_slTerrainSharedResources = nullptr;
+
+pmVertexDecl* slTerrainRenderer_MakeDecl(uint32_t secondUsage)
+{
+    pmVertexComponent components[2] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, pmVertexRange_Unbounded, pmVertexQuality_Full, 3),
+        pmVertexComponent_Make(secondUsage, pmVertexRange_Unbounded, pmVertexQuality_Full, 1)};
+    return pmVertexDecl_Create(components, 2, false);
+}
+
+// The box under a matrix: the centre as a point, the half extents through the absolute entries.
+void slTerrainRenderer_TransformBox(const float box[6], const maMatrix4x4& m, float out[6])
+{
+    const float centre[3] = {(box[0] + box[3]) * 0.5f, (box[1] + box[4]) * 0.5f, (box[2] + box[5]) * 0.5f};
+    const float half[3] = {(box[3] - box[0]) * 0.5f, (box[4] - box[1]) * 0.5f, (box[5] - box[2]) * 0.5f};
+    for (int c = 0; c < 3; ++c)
+    {
+        float at = m.m[3][c], extent = 0.0f;
+        for (int r = 0; r < 3; ++r)
+        {
+            at += centre[r] * m.m[r][c];
+            extent += half[r] * std::fabs(m.m[r][c]);
+        }
+        out[c] = at - extent;
+        out[c + 3] = at + extent;
+    }
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+slTerrainRendererResources* slTerrainRendererResources::Create(uint32_t flags)
+{
+    if (s_slTerrainSharedResources == nullptr)
+    {
+        slTerrainRendererResources* resources = new slTerrainRendererResources();
+        resources->m_plainShader = pmShader_Load("SL_Terrain");
+        resources->m_morphShader = pmShader_Load("SL_TerrainMorph");
+        resources->m_depthShader = pmShader_Load("SL_ShadowDepth");
+        resources->m_debugShader = resources->m_plainShader;
+        for (uint32_t i = 0; i < ShaderCount; ++i)
+            resources->m_shaders[i] = (i & 1u) != 0 ? resources->m_morphShader : resources->m_plainShader;
+        resources->m_plainDecl = slTerrainRenderer_MakeDecl(pmVertexUsage_TexCoords0);
+        resources->m_morphDecl = slTerrainRenderer_MakeDecl(pmVertexUsage_PositionTween);
+        resources->m_wantsVariant16 = (flags & 1u) != 0;
+        resources->inverseTileSize = pmShaderSymbols_GetId("g_slTerrainInvTileSize");
+        resources->morphFraction = pmShaderSymbols_GetId("g_slTerrainMorphFraction");
+        resources->edgeValues = pmShaderSymbols_GetId("g_slTerrainEdgeValues");
+        resources->projectedTexture = pmShaderSymbols_GetId("g_slTerrainProjectedTexture");
+        resources->projectorMatrix = pmShaderSymbols_GetId("g_slTerrainProjectorMatrix");
+        s_slTerrainSharedResources = resources;
+    }
+    ++s_slTerrainSharedResources->m_references;
+    return s_slTerrainSharedResources;
+}
+
+void slTerrainRendererResources::Destroy(slTerrainRendererResources* resources)
+{
+    if (resources == nullptr || --resources->m_references > 0)
+        return;
+    if (resources == s_slTerrainSharedResources)
+        s_slTerrainSharedResources = nullptr;
+    delete resources;
+}
+
+slTerrainRendererResources::~slTerrainRendererResources()
+{
+    for (pmShader* shader : {m_plainShader, m_morphShader, m_depthShader})
+        if (shader != nullptr)
+        {
+            if (pmShader_GetCurrent() == shader)
+                pmShader_SetCurrent(nullptr);
+            pmShader_Destroy(shader);
+        }
+    for (pmVertexDecl* decl : {m_plainDecl, m_morphDecl})
+        if (decl != nullptr)
+            pmVertexDecl_Destroy(decl);
+}
+
+// ---------------------------------------------------------------------------
+slTerrainRenderer::slTerrainRenderer(const char* directory)
+    : rasteriserState(&pmRasteriserState_CullCW), projectorMatrix(maMatrix4x4_Identity),
+      m_directory(directory != nullptr ? directory : "")
+{
+    slTerrainGeometry_ResetUseCounter();
+    m_draws.reserve(slTerrainCull_MaxTiles);
+}
+
+slTerrainRenderer::~slTerrainRenderer()
+{
+    if (m_initialised)
+        Destroy(!m_groupsInPlace);
+}
+
+void slTerrainRenderer::Initialise(const slTerrain& terrain, uint32_t resourceFlags, const slTerrainConfig* config,
+                                   bool createResources, slTerrainTileGeometryGroup* const* inPlaceGroups,
+                                   slTerrainBoundingHierarchy* inPlaceHierarchy)
+{
+    m_record = terrain.GetRecord();
+    const uint32_t tiles = uint32_t(m_record.tilesX) * m_record.tilesY;
+    if (m_resources == nullptr && createResources)
+        m_resources = slTerrainRendererResources::Create(resourceFlags & 1u);
+    const uint32_t levels = std::min(m_record.lodCount, slTerrain_MaxLevels);
+    m_tileTable.assign(levels, std::vector<slTerrainTileGeometry*>(tiles, nullptr));
+    m_tileTops.assign(tiles, 0.0f);
+    m_grid.assign(tiles, 0.0f);
+    if (inPlaceHierarchy != nullptr)
+    {
+        m_hierarchy = inPlaceHierarchy;
+        m_hierarchyInPlace = true;
+    }
+    else
+        m_hierarchy = slTerrainBoundingHierarchy::Load((m_directory + "TerrainBoundingHierarchy.tbh").c_str());
+    m_tileBoxes.assign(size_t(tiles) * 6, 0.0f);
+    m_groupsInPlace = inPlaceGroups != nullptr;
+    // Without a record, the record's defaults: 1.1 MiB blocks, 9 slots, 2 active.
+    LoadLowestLodGeometry(config != nullptr ? config->GetGeoGroupStreamableBlockSize() : 1153433u,
+                          config != nullptr ? config->GetGeoGroupStreamableBlockCount() : 9u,
+                          config != nullptr ? config->GetGeoGroupActiveStreamableBlockCount() : 2u, inPlaceGroups);
+
+    const slTerrainTileGeometryGroup* coarsest = levels > 0 ? m_groups[levels - 1] : nullptr;
+    for (uint32_t y = 0; y < m_record.tilesY; ++y)
+        for (uint32_t x = 0; x < m_record.tilesX; ++x)
+        {
+            const slTerrainTileGeometry* item = coarsest != nullptr ? coarsest->GetItem(x, y) : nullptr;
+            if (item == nullptr && levels > 0)
+            {
+                item = m_tileTable[levels - 1][TileIndex(x, y)];
+                if (item == slTerrainGeometryLoader::FailedMarker())
+                    item = nullptr;
+            }
+            if (item == nullptr)
+                continue;
+            float* box = &m_tileBoxes[TileIndex(x, y) * 6];
+            const float dx = m_record.tileSize * (float(x) - float(m_record.originX));
+            const float dz = m_record.tileSize * (float(y) - float(m_record.originY));
+            const float moved[6] = {item->box[0] + dx, item->box[1], item->box[2] + dz,
+                                    item->box[3] + dx, item->box[4], item->box[5] + dz};
+            std::copy(moved, moved + 6, box);
+            m_tileTops[TileIndex(x, y)] = item->box[4];
+        }
+    m_areaLights = std::make_unique<slAreaLightGrid>();
+    m_areaLights->Create(m_record.tilesX, m_record.tilesY, m_record.tileSize,
+                         -m_record.tileSize * float(m_record.originX), -m_record.tileSize * float(m_record.originY));
+    m_diffuseSymbol = pmShaderSymbols_IsStarted() ? pmShaderSymbols_GetId("m_pmDiffuseTexture") : -1;
+    m_initialised = true;
+}
+
+void slTerrainRenderer::LoadLowestLodGeometry(uint32_t blockSize, uint32_t slotCount, uint32_t activeCount,
+                                              slTerrainTileGeometryGroup* const* inPlaceGroups)
+{
+    for (uint32_t i = 0; i < m_record.lodCount; ++i)
+    {
+        slTerrainTileGeometryGroup* group = inPlaceGroups != nullptr
+                                                ? inPlaceGroups[i]
+                                                : slTerrainTileGeometryGroup::Load(m_directory.c_str(), i);
+        if (group == nullptr)
+            continue;
+        if (i >= slTerrain_MaxLevels)
+        {
+            crLog_Fatal("slTerrain::Renderer::LoadLowestLodGeometry is loading more lods than is supported by the "
+                        "m_geometryGroupArrayLoaders array. Increase the array size or reduce the number of lods.");
+            if (inPlaceGroups == nullptr)
+                slTerrainTileGeometryGroup::Free(group);
+            continue;
+        }
+        if (group->tilesX != m_record.tilesX || group->tilesZ != m_record.tilesY)
+        {
+            crLog_Error("slTerrain::Renderer: the level %u group has %u x %u tiles, the terrain %u x %u; left out\n", i,
+                        group->tilesX, group->tilesZ, unsigned(m_record.tilesX), unsigned(m_record.tilesY));
+            if (inPlaceGroups == nullptr)
+                slTerrainTileGeometryGroup::Free(group);
+            continue;
+        }
+        m_groups[i] = group;
+        if (group->blocksX > 1 && group->blocksZ > 1)
+            m_loaders[i] = std::make_unique<slTerrainGeometryGroupArrayLoader>(blockSize, slotCount, activeCount,
+                                                                               m_directory.c_str());
+    }
+    const uint32_t coarsest = std::min(m_record.lodCount, slTerrain_MaxLevels) - 1;
+    if (m_record.lodCount > 0 && m_groups[coarsest] == nullptr)
+        for (uint32_t y = 0; y < m_record.tilesY; ++y)
+            for (uint32_t x = 0; x < m_record.tilesX; ++x)
+                GetTileGeometry(coarsest, x, y, true);
+}
+
+void slTerrainRenderer::Destroy(bool freeGroups)
+{
+    WaitLodGrid();
+    if (m_hierarchy != nullptr && freeGroups && !m_hierarchyInPlace)
+        slTerrainBoundingHierarchy::Free(m_hierarchy);
+    m_hierarchy = nullptr;
+    for (uint32_t i = 0; i < slTerrain_MaxLevels; ++i)
+    {
+        if (m_loaders[i] != nullptr)
+        {
+            m_loaders[i]->FreeAllBlocks(m_groups[i]);
+            m_loaders[i].reset();
+        }
+        if (m_groups[i] == nullptr)
+            continue;
+        if (freeGroups)
+            slTerrainTileGeometryGroup::Free(m_groups[i]);
+        else
+            m_groups[i]->ReleaseAllBlocks();
+        m_groups[i] = nullptr;
+    }
+    m_singleLoader.Finish();
+    for (std::vector<slTerrainTileGeometry*>& table : m_tileTable)
+        for (slTerrainTileGeometry*& entry : table)
+        {
+            if (entry != nullptr && entry != slTerrainGeometryLoader::FailedMarker())
+                slTerrainTileGeometry::Free(entry);
+            entry = nullptr;
+        }
+    m_tileTable.clear();
+    m_grid.clear();
+    m_tileTops.clear();
+    m_tileBoxes.clear();
+    slTerrainRendererResources::Destroy(m_resources);
+    m_resources = nullptr;
+    m_areaLights.reset();
+    m_initialised = false;
+}
+
+// ---------------------------------------------------------------------------
+void slTerrainRenderer::QueueLodGrid(const slTerrain& terrain, pmViewport* viewport)
+{
+    if (viewport == nullptr || !m_initialised)
+        return;
+    WaitLodGrid();
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
+    const float size = m_record.tileSize;
+    // Row vectors: the translation is the last row, (0, 0, 1) maps onto the third.
+    const float px = camera.m[3][0], py = camera.m[3][1], pz = camera.m[3][2];
+    uint32_t focusX = 0, focusY = 0;
+    terrain.WorldToTile(px + camera.m[2][0] * 7.0f * size, pz + camera.m[2][2] * 7.0f * size, &focusX, &focusY);
+    m_lodParams = slTerrainLodGridParams{int32_t(m_record.tilesX),
+                                         int32_t(m_record.tilesY),
+                                         px + size * float(m_record.originX),
+                                         py,
+                                         pz + size * float(m_record.originY),
+                                         int32_t(focusX),
+                                         int32_t(focusY),
+                                         m_record.lodCount,
+                                         size};
+    jobManager* manager = jobManager::GetInstance();
+    if (manager != nullptr && manager->IsStarted())
+    {
+        Job* job = manager->AddJob(&slTerrainLodGridJob_Type, &m_lodJob);
+        slTerrainLodGridJob_Fill(job, &m_lodParams, m_tileTops.data(), m_grid.data());
+        manager->KickJob(job);
+        return;
+    }
+    alignas(16) uint8_t area[Job_ParameterAreaSize] = {};
+    Job job;
+    job.Init(nullptr, nullptr, area, area + sizeof(area));
+    slTerrainLodGridJob_Fill(&job, &m_lodParams, m_tileTops.data(), m_grid.data());
+    JobKernelArgs args{area, nullptr, nullptr, 0};
+    SL_TerrainLodGridJob(&args);
+}
+
+void slTerrainRenderer::WaitLodGrid()
+{
+    if (m_lodJob.tracker != nullptr)
+        m_lodJob.Wait();
+}
+
+void slTerrainRenderer::QueueCullAndSortJob(JobList* batch, const slTerrain& terrain, const maPlane planes[6],
+                                            const maMatrix4x4* view, const uint8_t* enabled, uint32_t slot)
+{
+    if (batch == nullptr || slot >= slTerrainCull_ViewSlots || !m_initialised)
+        return;
+    const slTerrainFileRecord& record = terrain.GetRecord();
+    const slTerrainHeader header{record.tilesX, record.originX, record.tilesY, record.originY, int32_t(record.lodCount),
+                                 record.tileSize};
+    m_views[slot].params = slTerrainCullPassParams_Make(header, slot);
+    Job* job = batch->AddJob(&slTerrainCullAndSortJob_Type);
+    if (job != nullptr)
+        slTerrainCullAndSortJob_Fill(job, &m_views[slot].params, m_tileBoxes.data(), planes, view, enabled,
+                                     &m_views[slot].output);
+}
+
+void slTerrainRenderer::RunCullAndSort(const maPlane planes[6], const maMatrix4x4& view, uint32_t slot)
+{
+    if (slot >= slTerrainCull_ViewSlots || !m_initialised)
+        return;
+    const slTerrainHeader header{m_record.tilesX, m_record.originX, m_record.tilesY, m_record.originY,
+                                 int32_t(m_record.lodCount), m_record.tileSize};
+    m_views[slot].params = slTerrainCullPassParams_Make(header, slot);
+    alignas(16) uint8_t area[Job_ParameterAreaSize] = {};
+    alignas(16) static uint8_t s_scratch[slTerrainCull_ScratchSize];
+    const uint8_t enabled = 1;
+    Job job;
+    job.Init(nullptr, nullptr, area, area + sizeof(area));
+    slTerrainCullAndSortJob_Fill(&job, &m_views[slot].params, m_tileBoxes.data(), planes, &view, &enabled,
+                                 &m_views[slot].output);
+    JobKernelArgs args{area, nullptr, s_scratch, 0};
+    SL_TerrainCullAndSortJob(&args);
+}
+
+// ---------------------------------------------------------------------------
+slTerrainTileGeometry* slTerrainRenderer::GetTileGeometry(uint32_t level, uint32_t tileX, uint32_t tileY,
+                                                          bool synchronous)
+{
+    if (!m_initialised || level >= m_tileTable.size() || tileX >= m_record.tilesX || tileY >= m_record.tilesY)
+        return nullptr;
+    const bool async = !synchronous && g_slTerrain_EnableAsyncLoading;
+    if (slTerrainTileGeometryGroup* group = m_groups[level])
+    {
+        if (async && m_loaders[level] != nullptr)
+            m_loaders[level]->Request(group, level, tileX, tileY);
+        if (group->IsBlockLoaded(tileX / group->blockW, tileY / group->blockH))
+            return group->GetItem(tileX, tileY);
+        if (async)
+            return nullptr;
+    }
+    slTerrainTileGeometry*& entry = m_tileTable[level][TileIndex(tileX, tileY)];
+    if (entry == nullptr)
+    {
+        const std::string name = slTerrainGeometry_TileFileName(m_directory.c_str(), level, tileX, tileY);
+        if (async)
+            m_singleLoader.Try(&entry, name.c_str());
+        else
+        {
+            entry = slTerrainTileGeometry::Load(name.c_str());
+            if (entry == nullptr)
+                entry = slTerrainGeometryLoader::FailedMarker();
+        }
+    }
+    return entry == slTerrainGeometryLoader::FailedMarker() ? nullptr : entry;
+}
+
+uint32_t slTerrainRenderer::GetLoadedLevel(const slTerrain& terrain, uint32_t tileX, uint32_t tileY) const
+{
+    const uint32_t levels = std::min(terrain.GetRecord().lodCount, slTerrain_MaxLevels);
+    for (uint32_t level = 0; level + 1 < levels; ++level)
+    {
+        const slTerrainGeometryGroupArrayLoader* loader = m_loaders[level].get();
+        const slTerrainTileGeometryGroup* group = m_groups[level];
+        if (loader == nullptr || group == nullptr)
+            continue;
+        const uint32_t bx = tileX / group->blockW, by = tileY / group->blockH;
+        if (group->IsBlockLoaded(bx, by))
+            return level + 8;
+        if (loader->FindSlot(bx, by) >= 0)
+            return level;
+    }
+    return levels - 1 + 8;
+}
+
+bool slTerrainRenderer::ValidateBlockSizes(const slTerrain& terrain, slTerrainReporter error,
+                                           slTerrainReporter warning) const
+{
+    bool fits = true;
+    for (uint32_t level = 0; level < std::min(terrain.GetRecord().lodCount, slTerrain_MaxLevels); ++level)
+        if (m_groups[level] != nullptr && m_loaders[level] != nullptr &&
+            !m_groups[level]->ValidateBlockSizes(m_loaders[level]->GetBlockSize(), error, warning))
+            fits = false;
+    return fits;
+}
+
+float slTerrainRenderer::GetGridValue(uint32_t tileX, uint32_t tileY) const
+{
+    tileX = std::min<uint32_t>(tileX, m_record.tilesX - 1u);
+    tileY = std::min<uint32_t>(tileY, m_record.tilesY - 1u);
+    return m_grid.empty() ? 0.0f : m_grid[TileIndex(tileX, tileY)];
+}
+
+float slTerrainRenderer::EdgeValue(float morph, float neighbour)
+{
+    const float own = std::floor(morph), other = std::floor(neighbour);
+    if (own != other)
+        return other > own ? other - own : 0.0f;
+    return std::max(morph - own, neighbour - other);
+}
+
+// ---------------------------------------------------------------------------
+void slTerrainRenderer::BeginDraw(bool setStates)
+{
+    if (setStates)
+    {
+        pmRasteriserState_Set(rasteriserState);
+        pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+        pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    }
+    if (g_slTerrain_EnableAsyncLoading)
+        for (uint32_t level = 0; level < slTerrain_MaxLevels; ++level)
+            if (m_groups[level] != nullptr && m_loaders[level] != nullptr)
+                m_loaders[level]->UpdateDelays();
+}
+
+void slTerrainRenderer::PushTile(uint32_t x, uint32_t y) const
+{
+    maMatrix4x4 translation;
+    maMatrix4x4_MakeTranslation(&translation,
+                                maVector3D(m_record.tileSize * (float(x) - float(m_record.originX)), 0.0f,
+                                           m_record.tileSize * (float(y) - float(m_record.originY))));
+    pmMatrixStack_PushPostMultiplyMatrix(translation);
+}
+
+void slTerrainRenderer::DrawMainView()
+{
+    m_draws.clear();
+    if (!m_initialised || m_tileTable.empty())
+        return;
+    const uint32_t levels = uint32_t(m_tileTable.size());
+    const bool lowestOnly = (debugBits & DebugLowestLevelOnly) != 0;
+    const slTerrainCullOutput& list = m_views[0].output;
+    for (uint32_t i = 0; i < std::min(list.count, slTerrainCull_MaxTiles); ++i)
+    {
+        const uint16_t key = list.tileIds[i];
+        const uint32_t x = key / 256u, y = key % 256u;
+        if (x >= m_record.tilesX || y >= m_record.tilesY)
+            continue;
+        const float grid = m_grid[TileIndex(x, y)];
+        const uint32_t wanted = std::min(uint32_t(std::max(grid, 0.0f)), levels - 1);
+        slTerrainTileGeometry* geometry = nullptr;
+        uint32_t found = wanted;
+        if (lowestOnly)
+        {
+            found = levels - 1;
+            geometry = m_groups[found] != nullptr ? m_groups[found]->GetItem(x, y) : nullptr;
+        }
+        else
+            for (uint32_t level = wanted; level < levels && geometry == nullptr; ++level)
+            {
+                geometry = GetTileGeometry(level, x, y, false);
+                found = level;
+            }
+        if (geometry == nullptr)
+            continue;
+        const float morph = found > wanted ? float(found) : grid;
+        if (m_hierarchy == nullptr && !geometry->IsReady())
+            continue;
+        uint32_t variant = 0;
+        if ((debugBits & DebugUntextured) == 0)
+        {
+            if (textureCallback != nullptr)
+                variant = textureCallback(this, callbackUser, x, y);
+            else if (tileCallback != nullptr)
+            {
+                tileCallback(this, callbackUser, x, y);
+                variant = 6;
+            }
+        }
+        PushTile(x, y);
+        if (lowestOnly)
+        {
+            pmRasteriserState_Set(&pmRasteriserState_CullNone);
+            pmSamplerState_Set(&pmSamplerState_LinearWrap, 0);
+        }
+        slTerrainTileDraw draw{key, uint8_t(found), uint8_t(lowestOnly ? 1 : 0), 0, morph, {0, 0, 0, 0}};
+        SetUpTileShader(*geometry, x, y, morph, variant, &draw);
+        geometry->Draw();
+        pmMatrixStack_PopMatrix();
+        m_draws.push_back(draw);
+    }
+}
+
+void slTerrainRenderer::SetUpTileShader(const slTerrainTileGeometry& geometry, uint32_t x, uint32_t y, float morph,
+                                        uint32_t variant, slTerrainTileDraw* draw)
+{
+    bool projected = false;
+    if (projectedTexture != nullptr && m_resources != nullptr)
+    {
+        maMatrix4x4 toProjector;
+        maMatrix4x4_Multiply(&toProjector, projectorMatrix, pmMatrixStack_GetTop());
+        float box[6];
+        slTerrainRenderer_TransformBox(geometry.box, toProjector, box);
+        projected = box[3] >= 0.0f && box[0] <= 1.0f && box[4] >= 0.0f && box[1] <= 1.0f;
+        if (projected)
+        {
+            pmShaderSymbolId_SetTextureWithSampler(m_resources->projectedTexture, projectedTexture,
+                                                   &pmSamplerState_LinearBorderWhite);
+            pmShaderSymbolId_SetMatrix(m_resources->projectorMatrix, projectorMatrix);
+        }
+    }
+    const uint32_t lights = m_areaLights != nullptr ? uint32_t(std::clamp(m_areaLights->GetLightCount(int32_t(x), int32_t(y)), 0, 2)) : 0u;
+    if ((debugBits & DebugLowestLevelOnly) != 0)
+    {
+        if (m_resources != nullptr)
+        {
+            pmShader_SetCurrent(m_resources->GetDebugShader());
+            pmVertexDecl_Set(m_resources->GetPlainDecl());
+        }
+    }
+    else
+    {
+        if (geometry.Morphs())
+            variant |= 1u;
+        if (projected)
+            variant |= 8u;
+        if (m_resources != nullptr && m_resources->WantsVariant16())
+            variant |= 16u;
+        draw->shaderIndex = lights * 32u + variant;
+        const float edges[4] = {EdgeValue(morph, GetGridValue(x > 0 ? x - 1 : 0, y)),
+                                EdgeValue(morph, GetGridValue(x + 1, y)),
+                                EdgeValue(morph, GetGridValue(x, y > 0 ? y - 1 : 0)),
+                                EdgeValue(morph, GetGridValue(x, y + 1))};
+        if (geometry.Morphs())
+            std::copy(edges, edges + 4, draw->edges);
+        if (m_resources != nullptr)
+        {
+            pmShader_SetCurrent(m_resources->GetShader(draw->shaderIndex));
+            if (geometry.Morphs())
+            {
+                pmVertexDecl_Set(m_resources->GetMorphDecl());
+                pmShaderSymbolId_SetFloat(m_resources->morphFraction, morph - std::floor(morph));
+                pmShaderSymbolId_SetVector4D(m_resources->edgeValues, edges[0], edges[1], edges[2], edges[3]);
+            }
+            else
+                pmVertexDecl_Set(m_resources->GetPlainDecl());
+        }
+    }
+    if (m_areaLights != nullptr)
+        m_areaLights->UploadCell(int32_t(x), int32_t(y));
+}
+
+void slTerrainRenderer::Prefill(pmViewport* viewport)
+{
+    if (!m_initialised || m_hierarchy == nullptr || viewport == nullptr)
+        return;
+    const maPlane* planes = pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport));
+    if (planes == nullptr)
+        return;
+    std::vector<uint16_t> nodes(40000);
+    const uint32_t count = m_hierarchy->Cull(nodes.data(), uint32_t(nodes.size()), planes);
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        const slTerrainBoundingNode& node = m_hierarchy->nodes[nodes[n]];
+        for (uint32_t y = node.firstZ; y < uint32_t(node.firstZ) + node.height && y < m_record.tilesY; ++y)
+            for (uint32_t x = node.firstX; x < uint32_t(node.firstX) + node.width && x < m_record.tilesX; ++x)
+            {
+                const uint32_t level = std::min(uint32_t(std::max(m_grid[TileIndex(x, y)], 0.0f)),
+                                                uint32_t(m_tileTable.size()) - 1);
+                if (m_groups[level] != nullptr && m_loaders[level] != nullptr)
+                    m_loaders[level]->PrefillRequest(m_groups[level], level, x, y);
+            }
+    }
+}
+
+void slTerrainRenderer::RenderTerrainZPass(const uint16_t* keys, uint32_t count, bool setStates)
+{
+    if (m_hierarchy == nullptr)
+        crLog_Fatal("slTerrainRenderer::RenderTerrainZPass called on terrain that has no terrainBoundingHierarchy!");
+    if (!m_initialised || keys == nullptr || m_tileTable.empty())
+        return;
+    if (setStates)
+    {
+        pmRasteriserState_Set(rasteriserState);
+        pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+        pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    }
+    if (m_resources != nullptr)
+    {
+        pmShader_SetCurrent(m_resources->GetDepthShader());
+        pmVertexDecl_Set(m_resources->GetPlainDecl());
+    }
+    if (setStates)
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    const slTerrainTileGeometryGroup* coarsest = m_groups[m_tileTable.size() - 1];
+    if (coarsest == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t x = keys[i] / 256u, y = keys[i] % 256u;
+        const slTerrainTileGeometry* item = coarsest->GetItem(x, y);
+        if (item == nullptr || !item->IsReady())
+            continue;
+        PushTile(x, y);
+        item->Draw();
+        pmMatrixStack_PopMatrix();
+    }
+}

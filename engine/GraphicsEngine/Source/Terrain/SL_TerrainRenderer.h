@@ -1,0 +1,182 @@
+#pragma once
+// Draws a tiled terrain whose tiles come in several levels of detail: a level (with a morph
+// fraction) per tile from the level-of-detail job, a culled, depth-sorted key list per view from
+// the cull-and-sort jobs, and per tile the finest resident geometry, its shader variant and the
+// edge values that let neighbours of different levels meet. Also the shadow depth pass.
+
+#include "Job/JOB_Manager.h"
+#include "Maths/MA_Matrix.h"
+#include "PM_ShaderSymbols.h"
+#include "SL_Terrain.h"
+#include "SL_TerrainCullRecords.h"
+#include "SL_TerrainGeometryStreaming.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class JobList;
+class slAreaLightGrid;
+class slTerrainConfig;
+struct pmRasteriserState;
+struct pmShader;
+struct pmTexture;
+struct pmVertexDecl;
+struct pmViewport;
+
+// Shaders, declarations and symbols of terrain drawing, shared by every terrain.
+class slTerrainRendererResources
+{
+public:
+    static constexpr uint32_t ShaderCount = 3 * 32;  // (area lights 0-2) x 32 + variant bits
+
+    static slTerrainRendererResources* Create(uint32_t flags);
+    static void Destroy(slTerrainRendererResources* resources);
+
+    // The shader of an index, or null.
+    pmShader* GetShader(uint32_t index) const { return index < ShaderCount ? m_shaders[index] : nullptr; }
+    pmShader* GetDepthShader() const { return m_depthShader; }
+    pmShader* GetDebugShader() const { return m_debugShader; }
+    pmVertexDecl* GetPlainDecl() const { return m_plainDecl; }
+    pmVertexDecl* GetMorphDecl() const { return m_morphDecl; }
+    bool WantsVariant16() const { return m_wantsVariant16; }
+
+    pmShaderSymbolId inverseTileSize = -1;
+    pmShaderSymbolId morphFraction = -1;
+    pmShaderSymbolId edgeValues = -1;
+    pmShaderSymbolId projectedTexture = -1;
+    pmShaderSymbolId projectorMatrix = -1;
+
+private:
+    slTerrainRendererResources() = default;
+    ~slTerrainRendererResources();
+
+    int32_t m_references = 0;
+    pmShader* m_shaders[ShaderCount] = {};
+    pmShader* m_plainShader = nullptr;
+    pmShader* m_morphShader = nullptr;
+    pmShader* m_depthShader = nullptr;
+    pmShader* m_debugShader = nullptr;
+    pmVertexDecl* m_plainDecl = nullptr;
+    pmVertexDecl* m_morphDecl = nullptr;
+    bool m_wantsVariant16 = false;
+};
+
+// What one tile draw used (kept for the last frame; for the debug page and tests).
+struct slTerrainTileDraw
+{
+    uint16_t key;
+    uint8_t level;        // the level of the geometry drawn
+    uint8_t lowestOnly;   // drawn in the lowest-level-only mode
+    uint32_t shaderIndex; // area lights x 32 + variant bits
+    float morph;
+    float edges[4];       // left, right, up, down
+};
+
+typedef uint32_t (*slTerrainTileTextureCallback)(slTerrainRenderer* renderer, void* user, uint32_t tileX,
+                                                 uint32_t tileY);
+typedef void (*slTerrainTileCallback)(slTerrainRenderer* renderer, void* user, uint32_t tileX, uint32_t tileY);
+
+class slTerrainRenderer
+{
+public:
+    enum DebugBits : uint32_t
+    {
+        DebugUntextured = 1u << 0,
+        DebugLowestLevelOnly = 1u << 1,
+    };
+
+    explicit slTerrainRenderer(const char* directory);
+    ~slTerrainRenderer();
+    slTerrainRenderer(const slTerrainRenderer&) = delete;
+    slTerrainRenderer& operator=(const slTerrainRenderer&) = delete;
+
+    // inPlaceGroups (one per level, may be null) and inPlaceHierarchy are the caller's.
+    void Initialise(const slTerrain& terrain, uint32_t resourceFlags, const slTerrainConfig* config,
+                    bool createResources, slTerrainTileGeometryGroup* const* inPlaceGroups,
+                    slTerrainBoundingHierarchy* inPlaceHierarchy);
+    void Destroy(bool freeGroups);
+    bool IsInitialised() const { return m_initialised; }
+
+    // The level-of-detail job for the viewport's camera (run at once without a job system).
+    void QueueLodGrid(const slTerrain& terrain, pmViewport* viewport);
+    void WaitLodGrid();
+    void QueueCullAndSortJob(JobList* batch, const slTerrain& terrain, const maPlane planes[6],
+                             const maMatrix4x4* view, const uint8_t* enabled, uint32_t slot);
+    // The same job run on the calling thread.
+    void RunCullAndSort(const maPlane planes[6], const maMatrix4x4& view, uint32_t slot);
+
+    slTerrainTileGeometry* GetTileGeometry(uint32_t level, uint32_t tileX, uint32_t tileY, bool synchronous);
+    uint32_t GetLoadedLevel(const slTerrain& terrain, uint32_t tileX, uint32_t tileY) const;
+    bool ValidateBlockSizes(const slTerrain& terrain, slTerrainReporter error, slTerrainReporter warning) const;
+
+    // The frame's render states and streaming delays, then the main view's list.
+    void BeginDraw(bool setStates);
+    void DrawMainView();
+    void Prefill(pmViewport* viewport);
+    void RenderTerrainZPass(const uint16_t* keys, uint32_t count, bool setStates);
+
+    // The grid value of a tile (level + morph fraction) and the whole grid.
+    float GetGridValue(uint32_t tileX, uint32_t tileY) const;
+    std::vector<float>& Grid() { return m_grid; }
+    const slTerrainCullOutput& GetViewSlot(uint32_t slot) const { return m_views[slot].output; }
+    slTerrainCullOutput& MutableViewSlot(uint32_t slot) { return m_views[slot].output; }
+    const float* GetTileBoxes() const { return m_tileBoxes.data(); }
+
+    const std::vector<slTerrainTileDraw>& GetLastDraws() const { return m_draws; }
+    uint32_t debugBits = 0;
+    slTerrainTileTextureCallback textureCallback = nullptr;
+    slTerrainTileCallback tileCallback = nullptr;
+    void* callbackUser = nullptr;
+    const pmRasteriserState* rasteriserState;
+    pmTexture* projectedTexture = nullptr;
+    maMatrix4x4 projectorMatrix;
+
+    slTerrainRendererResources* GetResources() const { return m_resources; }
+    slTerrainTileGeometryGroup* GetGroup(uint32_t level) const { return level < slTerrain_MaxLevels ? m_groups[level] : nullptr; }
+    slTerrainGeometryGroupArrayLoader* GetLoader(uint32_t level) const
+    {
+        return level < slTerrain_MaxLevels ? m_loaders[level].get() : nullptr;
+    }
+    slTerrainBoundingHierarchy* GetBoundingHierarchy() const { return m_hierarchy; }
+
+    // An edge value: towards a neighbour of another whole level, how many levels coarser it is
+    // (0 when finer); of the same level, the larger of the two fractions.
+    static float EdgeValue(float morph, float neighbour);
+
+private:
+    struct ViewRecord
+    {
+        slTerrainCullOutput output{};
+        slTerrainCullPassParams params{};
+    };
+
+    void LoadLowestLodGeometry(uint32_t blockSize, uint32_t slotCount, uint32_t activeCount,
+                               slTerrainTileGeometryGroup* const* inPlaceGroups);
+    void SetUpTileShader(const slTerrainTileGeometry& geometry, uint32_t x, uint32_t y, float morph, uint32_t variant,
+                         slTerrainTileDraw* draw);
+    void PushTile(uint32_t x, uint32_t y) const;
+    size_t TileIndex(uint32_t x, uint32_t y) const { return size_t(y) * m_record.tilesX + x; }
+
+    slTerrainFileRecord m_record{};
+    std::string m_directory;
+    bool m_initialised = false;
+    bool m_groupsInPlace = false;
+    slTerrainRendererResources* m_resources = nullptr;
+    std::vector<std::vector<slTerrainTileGeometry*>> m_tileTable;
+    slTerrainTileGeometryGroup* m_groups[slTerrain_MaxLevels] = {};
+    std::vector<float> m_grid;
+    std::vector<float> m_tileTops;
+    std::vector<float> m_tileBoxes;
+    ViewRecord m_views[slTerrainCull_ViewSlots];
+    JobHandle m_lodJob;
+    slTerrainLodGridParams m_lodParams{};
+    std::unique_ptr<slTerrainGeometryGroupArrayLoader> m_loaders[slTerrain_MaxLevels];
+    slTerrainBoundingHierarchy* m_hierarchy = nullptr;
+    bool m_hierarchyInPlace = false;
+    slTerrainGeometryLoader m_singleLoader;
+    std::unique_ptr<slAreaLightGrid> m_areaLights;
+    pmShaderSymbolId m_diffuseSymbol = -1;
+    std::vector<slTerrainTileDraw> m_draws;
+};

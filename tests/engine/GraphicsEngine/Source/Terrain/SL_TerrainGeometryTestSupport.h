@@ -1,0 +1,128 @@
+#pragma once
+// The terrain geometry tests' files: a small height grid written by the tool's geometry builder,
+// and a file interface whose chunk reads finish only when the test says so.
+
+#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/SL_TerrainGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+// Chunks and files come from disk unless given in memory; reads stay pending until finished.
+class slTerrainTestIO final : public slTerrainFileIO
+{
+public:
+    struct Read
+    {
+        std::string name;
+        void* destination;
+        int32_t status;  // 0 pending, 1 done, -1 failed
+    };
+
+    slTerrainTestIO() { slTerrainFileIO_Set(this); }
+    ~slTerrainTestIO() override { slTerrainFileIO_Set(nullptr); }
+    slTerrainTestIO(const slTerrainTestIO&) = delete;
+    slTerrainTestIO& operator=(const slTerrainTestIO&) = delete;
+
+    uint32_t GetChunkSize(const char* name) override
+    {
+        std::vector<uint8_t> bytes;
+        return Bytes(name, &bytes) ? uint32_t(bytes.size()) : 0u;
+    }
+    uint32_t RequestChunk(const char* name, void* destination) override
+    {
+        reads.push_back({name, destination, 0});
+        return uint32_t(reads.size());
+    }
+    int32_t GetRequestStatus(uint32_t id) override { return id >= 1 && id <= reads.size() ? reads[id - 1].status : -1; }
+    bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override
+    {
+        ++fileReads;
+        return Bytes(name, bytes);
+    }
+
+    // Finishes a read: its bytes land in the destination.
+    void Finish(uint32_t id, bool succeed = true)
+    {
+        Read& read = reads.at(id - 1);
+        std::vector<uint8_t> bytes;
+        if (succeed && Bytes(read.name.c_str(), &bytes))
+        {
+            std::memcpy(read.destination, bytes.data(), bytes.size());
+            read.status = 1;
+        }
+        else
+            read.status = -1;
+    }
+    void FinishAll()
+    {
+        for (uint32_t id = 1; id <= reads.size(); ++id)
+            if (reads[id - 1].status == 0)
+                Finish(id);
+    }
+    uint32_t Pending() const
+    {
+        uint32_t n = 0;
+        for (const Read& read : reads)
+            n += read.status == 0 ? 1u : 0u;
+        return n;
+    }
+
+    std::map<std::string, std::vector<uint8_t>> memory;
+    std::vector<Read> reads;
+    uint32_t fileReads = 0;
+
+private:
+    bool Bytes(const char* name, std::vector<uint8_t>* bytes)
+    {
+        const auto found = memory.find(name);
+        if (found != memory.end())
+        {
+            *bytes = found->second;
+            return true;
+        }
+        return slTerrainFile_ReadWhole(name, bytes);
+    }
+};
+
+// A grid of cells x cells (one tile a cell) of size 100 from the origin, heights rising along x
+// and z, as text.
+inline std::string slTerrainTest_GridText(int32_t cells)
+{
+    std::string text = "grid " + std::to_string(cells) + " " + std::to_string(cells) + " 100 0 0\n";
+    for (int32_t j = 0; j <= cells; ++j)
+    {
+        text += "row";
+        for (int32_t i = 0; i <= cells; ++i)
+            text += " " + std::to_string(i * 3 + j * 2 + ((i * 7 + j * 5) % 4));
+        text += "\n";
+    }
+    return text;
+}
+
+// Writes the geometry of that grid (4 levels, blocks of blockTiles) below prefix.
+inline void slTerrainTest_WriteGeometry(const std::string& prefix, int32_t cells, uint32_t blockTiles)
+{
+    slTerrainHeightGrid grid;
+    const std::string text = slTerrainTest_GridText(cells);
+    ASSERT_TRUE(grid.LoadText(text.data(), text.size(), "test"));
+    ASSERT_TRUE(slTerrainGeometry_WriteFromGrid(grid, 1, 4, blockTiles, prefix.c_str()));
+}
+
+// One tile record of a flat quad, padded with zeros to size bytes (when larger).
+inline std::vector<uint8_t> slTerrainTest_TileRecord(size_t size = 0)
+{
+    slTerrainTileMesh mesh;
+    mesh.vertices = {0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 100, 0, 100, 0, 100, 0};
+    mesh.indices = {0, 3, 1, 0, 2, 3};
+    std::vector<uint8_t> bytes;
+    slTerrainTileMesh_Write(mesh, &bytes);
+    if (bytes.size() < size)
+        bytes.resize(size, 0);
+    return bytes;
+}
