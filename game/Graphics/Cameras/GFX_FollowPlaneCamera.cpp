@@ -6,14 +6,18 @@
 
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Player/AI_PlayerInput.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Maths/MA_Quaternion.h"
 #include "Maths/MA_VectorValue.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
 
 namespace
 {
@@ -23,6 +27,7 @@ using maVectorOps::Sub;
 
 gfxFollowPlaneCameraManipulator::GroundHeightFunction s_gfxFollowGroundHeight = nullptr;
 int32_t s_gfxFollowStyleOverride = -1;
+int32_t s_gfxFollowControlsOverride = -1;
 
 int32_t gfxFollow_Style()
 {
@@ -78,13 +83,114 @@ float gfxFollow_GroundHeight(const maVector3D& point, float margin, twTerrainQue
     return physics != nullptr ? physics->GetGroundHeightNear(point, margin, hint) : -3.4028235e38f;
 }
 
+maVector3D gfxFollow_Scale(const maVector3D& v, const maVector3D& factors)
+{
+    return maVector3D(v.x * factors.x, v.y * factors.y, v.z * factors.z);
+}
+
 // Each component of the difference scaled by the lag.
 maVector3D gfxFollow_Lag(const maVector3D& from, const maVector3D& to, const maVector3D& lag)
 {
-    const maVector3D d = Sub(to, from);
-    return Add(from, maVector3D(d.x * lag.x, d.y * lag.y, d.z * lag.z));
+    return Add(from, gfxFollow_Scale(Sub(to, from), lag));
+}
+
+// The same with the difference scaled in the frame's own axes.
+maVector3D gfxFollow_LagInFrame(const maVector3D& from, const maVector3D& to, const maVector3D& lag,
+                                const maMatrix4x4& frame)
+{
+    maVector3D local, world;
+    maMatrix4x4_InverseTransformVector(&local, frame, Sub(to, from));
+    maMatrix4x4_TransformVector(&world, frame, gfxFollow_Scale(local, lag));
+    return Add(from, world);
+}
+
+// The flight model's camera data of a player's aircraft; null for anything else and while dying.
+const aiPlayerCameraData* gfxFollow_CameraData(const aiEntity* entity)
+{
+    if (entity == nullptr || entity->type != aiEntityType_PlayerAircraft)
+        return nullptr;
+    const auto* physics = static_cast<const aiFlightPhysicsPlayer*>(aiEntity_GetPhysicsData(*entity));
+    return physics != nullptr ? &physics->m_cameraData : nullptr;
+}
+
+// The rotation taking the unit vector a onto the unit vector b along the shorter arc.
+maQuaternion gfxFollow_ShortestArc(const maVector3D& a, const maVector3D& b)
+{
+    const float d = maVector3D::Dot(a, b);
+    if (d < -0.999999f)
+    {
+        // Opposite: half a turn about any axis square to a.
+        maVector3D axis = maVector3D_CrossOf(maVector3D(1.0f, 0.0f, 0.0f), a);
+        if (maVector3D::LengthSquared(axis) < 1e-6f)
+            axis = maVector3D_CrossOf(maVector3D(0.0f, 0.0f, 1.0f), a);
+        axis = maVector3D_Unit(axis);
+        return maQuaternion(0.0f, axis.x, axis.y, axis.z);
+    }
+    const maVector3D c = maVector3D_CrossOf(a, b);
+    maQuaternion q(1.0f + d, c.x, c.y, c.z);
+    const float length = std::sqrt(maQuaternion_Dot(q, q));
+    return maQuaternion(q.w / length, q.x / length, q.y / length, q.z / length);
 }
 } // namespace
+
+bool gfxFollowCameraHints::Read(const aiEntity* entity)
+{
+    *this = gfxFollowCameraHints();
+    const aiPlayerCameraData* camera = gfxFollow_CameraData(entity);
+    if (camera == nullptr)
+        return false;
+    // The first chase offset is the one the flight model eases; the second is the look-at.
+    offset = camera->m_chaseOffsets[0];
+    lookAt = camera->m_chaseOffsets[1];
+    sideTarget = camera->m_lean;
+    sideRate = camera->m_leanStrength;
+    return true;
+}
+
+void gfxFollowPlaneCameraManipulator::SetFlightControlsOverride(int32_t controls)
+{
+    s_gfxFollowControlsOverride = controls;
+}
+
+bool gfxFollowPlaneCameraManipulator::GetPlayerPlaneMatrix(maMatrix4x4* matrix) const
+{
+    const aiPlayerCameraData* camera = gfxFollow_CameraData(m_entity);
+    if (camera == nullptr)
+        return false;
+    *matrix = camera->m_currentFrame;
+    return true;
+}
+
+bool gfxFollowPlaneCameraManipulator::IsProfessionalMode() const
+{
+    if (!gfxFollow_IsPlayer(m_entity))
+        return false;
+    const int32_t controls =
+        s_gfxFollowControlsOverride >= 0 ? s_gfxFollowControlsOverride : mePlayerProfile_GetFlightControls();
+    return controls == 2;
+}
+
+maVector3D gfxFollowPlaneCameraManipulator::StabiliseRoll(const maVector3D& dir, const maVector3D& cameraUp,
+                                                          const maVector3D& smoothedUp, float planeUpY,
+                                                          float frameTime)
+{
+    const float steepness = std::clamp((std::fabs(dir.y) - 0.7f) / (1.0f - 0.7f), 0.0f, 1.0f);
+    maVector3D reference =
+        planeUpY < 0.0f && cameraUp.y < 0.0f ? maVector3D(0.0f, -1.0f, 0.0f) : maVector3D(0.0f, 1.0f, 0.0f);
+    if (steepness > 0.0f && maVector3D::LengthSquared(smoothedUp) > 1e-12f)
+    {
+        maQuaternion turn;
+        maQuaternion_Slerp(&turn, steepness, maQuaternion_Identity,
+                           gfxFollow_ShortestArc(reference, maVector3D_Unit(smoothedUp)));
+        maQuaternion_RotateVector(&reference, turn, maVector3D(reference));
+    }
+    maQuaternion from, to, blended;
+    maQuaternion_FromForwardAndUp(&from, dir, cameraUp, maQuaternion_Identity);
+    maQuaternion_FromForwardAndUp(&to, dir, reference, from);
+    maQuaternion_Slerp(&blended, frameTime, from, to);
+    maVector3D up;
+    return *maQuaternion_GetYAxis(&up, blended);
+}
 
 void gfxFollowPlaneCameraManipulator::SetGroundHeightFunction(GroundHeightFunction function)
 {
@@ -233,8 +339,14 @@ maMatrix4x4 gfxFollowPlaneCameraManipulator::PlaneMatrix() const
 
 maMatrix4x4 gfxFollowPlaneCameraManipulator::GetLookAtMatrix() const
 {
+    // Before the first snap the look vector and the up may be zero: level, facing +z.
+    maVector3D forward = maVector3D_Unit(Sub(m_lookTarget, m_eye));
+    if (maVector3D::LengthSquared(forward) == 0.0f)
+        forward = maVector3D(0.0f, 0.0f, 1.0f);
+    const maVector3D up =
+        maVector3D::LengthSquared(m_cameraUp) > 0.0f ? m_cameraUp : maVector3D(0.0f, 1.0f, 0.0f);
     maMatrix4x4 m;
-    maMatrix4x4_MakeOrientation(&m, m_eye, Sub(m_lookTarget, m_eye), m_cameraUp);
+    maMatrix4x4_MakeOrientation(&m, m_eye, forward, up);
     return m;
 }
 
@@ -246,8 +358,10 @@ void gfxFollowPlaneCameraManipulator::SnapToPlayerPlane()
     UpdateNearGroundBlend(-1.0f);
     gfxFollowPlaneCameraManipulatorDB a = *m_standard;
     a.Blend(*m_nearGround, m_nearGroundWeight);
-    const maMatrix4x4 p = PlaneMatrix();
-    const gfxFollowCameraHints hints;
+    maMatrix4x4 p = PlaneMatrix();
+    GetPlayerPlaneMatrix(&p);
+    gfxFollowCameraHints hints;
+    hints.Read(m_entity);
     const float s = a.OLD.Offset;
     const float g = a.OLD.GunElevation;
     m_eye = gfxFollow_Transform(
@@ -281,12 +395,15 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
             a.Blend(*m_nearGround, m_nearGroundWeight);
     }
     const bool player = gfxFollow_IsPlayer(m_entity);
-    const gfxFollowCameraHints hints;
+    const bool professional = IsProfessionalMode();
+    gfxFollowCameraHints hints;
+    hints.Read(m_entity);
     if (player)
     {
         const float step = hints.sideRate * a.VertiteChangeSideSensitivity * frameTime;
         m_side = gfxCamera_Approach(m_side, hints.sideTarget, step);
     }
+    const maVector3D oldLook = Sub(m_lookTarget, m_eye);
 
     const float g = a.OLD.GunElevation;
     maVector3D o = player ? hints.offset : maVector3D(0.0f, 3.0f, -20.0f);
@@ -297,20 +414,22 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
     const float q = DriftFactor(speed, a.OLD.MinDriftSpeed, a.OLD.MaxDriftSpeed);
     o.y += a.OLD.HeightOffset;
 
-    // The plane matrix; a dying player keeps the last valid one.
+    // The plane matrix: the player's camera frame, else the world matrix; a dying player keeps
+    // the last valid one.
     maMatrix4x4 p = m_lastPlaneMatrix;
+    maMatrix4x4 playerFrame;
+    const bool hasPlayerFrame = GetPlayerPlaneMatrix(&playerFrame);
     if (m_entity != nullptr && m_entity->type != aiEntityType_DyingAircraft)
     {
-        p = PlaneMatrix();
+        p = style != 3 && hasPlayerFrame ? playerFrame : PlaneMatrix();
         m_lastPlaneMatrix = p;
     }
-    const maMatrix4x4 unlagged = p;
     if (style == 3 && m_entity != nullptr)
     {
         const maVector3D forward = maMatrix4x4_GetAxis(p, 2);
         maVector3D d;
         maMatrix4x4_InverseTransformVector(&d, p, Sub(forward, m_laggedForward));
-        d = maVector3D(d.x * a.OLD.PositionLag.x, d.y * a.OLD.PositionLag.y, d.z * a.OLD.PositionLag.z);
+        d = gfxFollow_Scale(d, a.OLD.PositionLag);
         maVector3D world;
         maMatrix4x4_TransformVector(&world, p, d);
         m_laggedForward = maVector3D_Unit(Add(m_laggedForward, world));
@@ -319,11 +438,21 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
     const maVector3D pivot = gfxFollow_Transform(p, maVector3D(0.0f, o.y, 0.0f));
     m_focus = pivot;
     maVector3D desired = gfxFollow_Transform(p, o);
+    if (professional)
+    {
+        // Part plane-relative, part camera-relative, leaning to the side.
+        maMatrix4x4 look = GetLookAtMatrix();
+        maMatrix4x4_SetAxis(&look, 3, maMatrix4x4_GetAxis(p, 3), 1.0f);
+        const maVector3D relative = gfxFollow_Transform(look, o);
+        const float k = hints.cameraRelativeWeight;
+        desired = Add(Add(Mul(desired, 1.0f - k), Mul(relative, k)),
+                      Mul(maMatrix4x4_GetAxis(look, 0), m_side * -3.5f));
+    }
     const float zt = a.OLD.TargetOffset.z * (1.0f - q / 2.0f);
     const maVector3D targetOffset = Mul(maVector3D_Unit(maVector3D(0.0f, -g / 100.0f, 1.0f)), zt);
     maVector3D target = gfxFollow_Transform(p, targetOffset);
-    if (style == 3)
-        p = unlagged;
+    if (style == 3 && hasPlayerFrame)
+        p = playerFrame;
     maVector3D up = maMatrix4x4_GetAxis(p, 1);
     if (m_entity == nullptr)
     {
@@ -334,7 +463,10 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
 
     maVector3D eye = desired;
     if (style != 3 && maVector3D::Length(Sub(desired, m_eye)) > 0.0001f)
-        eye = gfxFollow_Lag(m_eye, desired, a.OLD.PositionLag);
+        eye = professional ? gfxFollow_LagInFrame(m_eye, desired, a.OLD.PositionLag, p)
+                           : gfxFollow_Lag(m_eye, desired, a.OLD.PositionLag);
+    if (professional)
+        target = m_lookTarget;
     m_smoothedTarget = maVector3D::Length(Sub(target, m_smoothedTarget)) > 0.0001f
                            ? Add(m_smoothedTarget, Mul(Sub(target, m_smoothedTarget), a.OLD.TargetLag))
                            : target;
@@ -342,8 +474,14 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
                        ? Add(m_smoothedUp, Mul(Sub(up, m_smoothedUp), a.RollLag))
                        : up;
     m_eye = eye;
-    const maVector3D outputUp = m_smoothedUp;
-    m_lookTarget = m_smoothedTarget;
+    maVector3D outputUp = m_smoothedUp;
+    if (professional)
+    {
+        const maVector3D dir = maVector3D_Unit(Sub(m_smoothedTarget, eye));
+        outputUp = StabiliseRoll(dir, m_cameraUp, m_smoothedUp, up.y, frameTime);
+    }
+    else
+        m_lookTarget = m_smoothedTarget;
     m_cameraUp = outputUp;
 
     maMatrix4x4 orientation;
@@ -356,4 +494,7 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
     if (gfxFollow_LookBack(m_entity))
         out = MirrorLookBack(out, maMatrix4x4_GetAxis(p, 3));
     gfxCamera_WriteLookAt(context, out);
+    // The professional mode keeps the look vector it had, from the new eye.
+    if (professional)
+        m_lookTarget = Add(eye, oldLook);
 }

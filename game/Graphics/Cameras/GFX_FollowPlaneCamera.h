@@ -22,7 +22,8 @@ struct gfxNearGroundSettings
     float MinBlendDuration = 5.0f;
 };
 
-// The camera hints the flight model gives for the player's aircraft.
+// The camera hints the flight model gives for the player's aircraft (plane space); the values
+// here are what any other entity, or a player without flight data, gets.
 struct gfxFollowCameraHints
 {
     maVector3D offset = maVector3D(0.0f, 3.0f, -20.0f);
@@ -30,6 +31,10 @@ struct gfxFollowCameraHints
     float cameraRelativeWeight = 0.0f;
     float sideTarget = 0.0f;
     float sideRate = 0.0f;
+
+    // The hints of the entity's flight data; false (and the values above) for anything but a
+    // player's aircraft with its physics record.
+    bool Read(const aiEntity* entity);
 };
 
 class gfxFollowPlaneCameraManipulator : public gfxWeightedCameraManipulator
@@ -49,6 +54,17 @@ public:
     void SnapToPlayerPlane();
     // The orientation at the eye facing the look target with the camera up.
     maMatrix4x4 GetLookAtMatrix() const;
+    // The camera frame the player's flight model keeps for its aircraft; false for any other
+    // entity and while the player is dying.
+    bool GetPlayerPlaneMatrix(maMatrix4x4* matrix) const;
+    // The professional controls: the followed entity is the player's aircraft and the profile's
+    // flight controls are 2.
+    bool IsProfessionalMode() const;
+    // The professional mode's roll stabilisation: the up of the view from the eye along dir,
+    // turned by the frame time towards the world's up (or down, when both the plane and the
+    // camera are upside down) and, on steep views, towards the smoothed up.
+    static maVector3D StabiliseRoll(const maVector3D& dir, const maVector3D& cameraUp, const maVector3D& smoothedUp,
+                                    float planeUpY, float frameTime);
 
     // The near-ground weight's step; a negative frame time jumps to the target.
     void UpdateNearGroundBlend(float frameTime);
@@ -81,6 +97,11 @@ public:
     static void SetGroundHeightFunction(GroundHeightFunction function);
     // The camera style (0 to 4) the attribute sets are chosen by.
     static void SetStyleOverride(int32_t style);
+    // The flight controls the professional mode is tested with (-1: the profile's).
+    static void SetFlightControlsOverride(int32_t controls);
+    float GetSide() const { return m_side; }
+    const maVector3D& GetCameraUp() const { return m_cameraUp; }
+    const maVector3D& GetLookTarget() const { return m_lookTarget; }
 
 private:
     maMatrix4x4 PlaneMatrix() const;

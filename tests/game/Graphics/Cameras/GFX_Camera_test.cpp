@@ -18,7 +18,10 @@
 #include "Graphics/Cameras/GFX_CameraModifiers.h"
 #include "Graphics/Cameras/GFX_CameraShake.h"
 #include "Graphics/Cameras/GFX_FollowPlaneCamera.h"
+#include "AI/World/AI_Entity.h"
 #include "Graphics/Cameras/GFX_HandyCam.h"
+#include "Maths/MA_Scalar.h"
+#include "Maths/MA_VectorValue.h"
 #include "PM_RenderControl.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
@@ -764,6 +767,139 @@ TEST(gfxFollowPlaneCamera, LookingBackMirrorsTheEyeThroughThePlane)
     EXPECT_FLOAT_EQ(back.eye.z, 70.0f);
     EXPECT_FLOAT_EQ(back.target.z, 30.0f);
     EXPECT_FLOAT_EQ(back.up.y, 1.0f);
+}
+
+TEST(gfxHandyCamSpeed, TheDriftGrowsWithSpeedUpToEightTenthsOfTheReference)
+{
+    const struct
+    {
+        float speed;
+        float reference;
+        float chaseWeight;
+        float expected;
+    } cases[] = {
+        {0.0f, 100.0f, 1.0f, 0.0f},    // standing still in the chase view: no drift
+        {40.0f, 100.0f, 1.0f, 0.5f},   // half of 0.8 x the reference
+        {80.0f, 100.0f, 1.0f, 1.0f},   // 0.8 x the reference and above: all of it
+        {200.0f, 100.0f, 1.0f, 1.0f},
+        {0.0f, 100.0f, 0.5f, 0.5f},    // half shown: half the reduction
+        {0.0f, 100.0f, 0.0f, 1.0f},    // another camera shown: no reduction
+        {0.0f, 0.0f, 1.0f, 1.0f},      // no reference speed known
+        {0.0f, -10.0f, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(gfxHandyCamManipulator::SpeedFactor(c.speed, c.reference, c.chaseWeight), c.expected)
+            << c.speed << " " << c.reference << " " << c.chaseWeight;
+}
+
+// The chase camera following a player's aircraft without flight data (the hints' defaults),
+// turned a quarter turn to the right (nose along +x) at (0, 100, 0).
+class gfxFollowProfessionalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        entity.type = aiEntityType_PlayerAircraft;
+        entity.position = maVector3D(0.0f, 100.0f, 0.0f);
+        const float h = 0.70710678f;
+        entity.orientation = maQuaternion(h, 0.0f, h, 0.0f);
+        gfxFollowPlaneCameraManipulator::SetStyleOverride(0);
+    }
+    void TearDown() override
+    {
+        gfxFollowPlaneCameraManipulator::SetStyleOverride(-1);
+        gfxFollowPlaneCameraManipulator::SetFlightControlsOverride(-1);
+    }
+
+    aiEntity entity;
+    gfxFollowPlaneCameraManipulatorDB set;
+};
+
+TEST_F(gfxFollowProfessionalTest, OnlyThePlayersAircraftWithFlightControlsTwoIsProfessional)
+{
+    gfxFollowPlaneCameraManipulator camera(&entity);
+    const struct
+    {
+        aiEntityType type;
+        int32_t controls;
+        bool professional;
+    } cases[] = {{aiEntityType_PlayerAircraft, 2, true},
+                 {aiEntityType_PlayerAircraft, 0, false},
+                 {aiEntityType_PlayerAircraft, 1, false},
+                 {aiEntityType_ComplexAIAircraft, 2, false},
+                 {aiEntityType_DyingAircraft, 2, false}};
+    for (const auto& c : cases)
+    {
+        entity.type = c.type;
+        gfxFollowPlaneCameraManipulator::SetFlightControlsOverride(c.controls);
+        EXPECT_EQ(camera.IsProfessionalMode(), c.professional) << int(c.type) << " " << c.controls;
+    }
+    // Without flight data the player's aircraft has neither hints nor a camera frame of its own.
+    entity.type = aiEntityType_PlayerAircraft;
+    gfxFollowCameraHints hints;
+    EXPECT_FALSE(hints.Read(&entity));
+    EXPECT_FLOAT_EQ(hints.offset.z, -20.0f);
+    maMatrix4x4 frame;
+    EXPECT_FALSE(camera.GetPlayerPlaneMatrix(&frame));
+}
+
+TEST_F(gfxFollowProfessionalTest, TheProfessionalLagWorksInThePlanesAxesAndKeepsTheLookVector)
+{
+    // Lag only along the first axis: the world's x plainly, the plane's right axis (world -z)
+    // in the professional mode.
+    set.OLD.PositionLag = maVector3D(1.0f, 0.0f, 0.0f);
+    for (int32_t controls : {0, 2})
+    {
+        gfxFollowPlaneCameraManipulator::SetFlightControlsOverride(controls);
+        gfxFollowPlaneCameraManipulator camera(&entity);
+        camera.SetAttributeSets(&set, &set);
+        slCameraContext context(slCameraContextForm_LookAt);
+        camera.Update(nullptr, 0.1f, &context);
+        const maVector3D eye = camera.GetEyePosition();
+        if (controls == 0)
+        {
+            // The desired point lies behind the plane along world -x; only x moves.
+            EXPECT_LT(eye.x, -10.0f);
+            EXPECT_FLOAT_EQ(eye.y, 0.0f);
+            EXPECT_FLOAT_EQ(eye.z, 0.0f);
+        }
+        else
+        {
+            // Along the plane's right axis the desired point has no offset: nothing moves.
+            EXPECT_NEAR(eye.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(eye.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(eye.z, 0.0f, 1e-4f);
+            // The look target keeps the old look vector (zero) from the new eye.
+            EXPECT_NEAR(maVector3D::Length(maVectorOps::Sub(camera.GetLookTarget(), eye)), 0.0f, 1e-4f);
+        }
+    }
+}
+
+TEST(gfxFollowRollStabilisation, TheUpTurnsUprightByTheFrameTimeAndFollowsSteepViews)
+{
+    maFastArcCos_Initialise();
+    const maVector3D level(0.0f, 0.0f, 1.0f);
+    const maVector3D rolled(1.0f, 0.0f, 0.0f); // rolled a quarter turn
+    const maVector3D upright(0.0f, 1.0f, 0.0f);
+    // No time: the camera up stays; a whole second: upright.
+    maVector3D up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, rolled, upright, 1.0f, 0.0f);
+    EXPECT_NEAR(up.x, 1.0f, 1e-4f);
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, rolled, upright, 1.0f, 1.0f);
+    EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+    // Half a second: half way round (45 degrees).
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, rolled, upright, 1.0f, 0.5f);
+    EXPECT_NEAR(up.x, 0.70710678f, 1e-3f);
+    EXPECT_NEAR(up.y, 0.70710678f, 1e-3f);
+    // Plane and camera upside down: the reference is the world's down.
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, maVector3D(0.0f, -1.0f, 0.0f), upright, -1.0f, 1.0f);
+    EXPECT_NEAR(up.y, -1.0f, 1e-4f);
+    // Only the camera upside down: upright again.
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, maVector3D(-0.1f, -0.99f, 0.0f), upright, 1.0f, 1.0f);
+    EXPECT_NEAR(up.y, 1.0f, 1e-3f);
+    // Looking straight down the world's up cannot be an up: the smoothed up is taken instead.
+    const maVector3D down(0.0f, -1.0f, 0.0f);
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(down, maVector3D(0.0f, 0.0f, 1.0f), rolled, 1.0f, 1.0f);
+    EXPECT_NEAR(up.x, 1.0f, 1e-3f);
 }
 
 using gfxFollowPlaneCameraDeathTest = tdbFixture;
