@@ -456,23 +456,30 @@ void gfxCamera_BlendToLookToTarget()
     gfxCamera_Statics().lookToTarget.Rearm();
 }
 
-float gfxCamera_GetPlayerReferenceSpeed()
+const aiFlightPhysicsRow* gfxCamera_GetFlightRow(const aiEntity* entity)
 {
-    const aiEntityManager* entities = aiEntityManager::GetInstance();
-    const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
-    if (player == nullptr || player->type != aiEntityType_PlayerAircraft || !dfConstants_IsInitialised() ||
-        !dfConstants_IsValid(aiPhysicsLargeConstant_FlightRows))
-        return 0.0f;
-    const auto* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*player));
+    if (entity == nullptr || !dfConstants_IsInitialised() || !dfConstants_IsValid(aiPhysicsLargeConstant_FlightRows))
+        return nullptr;
+    const auto* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*entity));
     if (physics == nullptr)
-        return 0.0f;
+        return nullptr;
     const auto* rows = static_cast<const aiFlightPhysicsRow*>(dfConstants_Get(aiPhysicsLargeConstant_FlightRows));
     const uint32_t count = dfConstants_GetSize(aiPhysicsLargeConstant_FlightRows) / uint32_t(sizeof(aiFlightPhysicsRow));
     const int32_t index = physics->m_propertiesIndex;
     if (rows == nullptr || index < 0 || uint32_t(index) >= count)
+        return nullptr;
+    return &rows[index];
+}
+
+float gfxCamera_GetPlayerReferenceSpeed()
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+    if (player == nullptr || player->type != aiEntityType_PlayerAircraft)
         return 0.0f;
+    const aiFlightPhysicsRow* row = gfxCamera_GetFlightRow(player);
     // The row's second float.
-    return rows[index].MaxAirSpeed;
+    return row != nullptr ? row->MaxAirSpeed : 0.0f;
 }
 
 // ---- Slew camera and the followed bomb ----

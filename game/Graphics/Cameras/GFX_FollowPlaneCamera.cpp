@@ -8,16 +8,24 @@
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Player/AI_PlayerInput.h"
+#include "AI/Player/AI_SpeedFOVCorrelation.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
+#include "AI/World/AI_EntitySettings.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Collision/CN_CollisionModel.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_VectorValue.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "SL_Camera.h"
 
 namespace
 {
@@ -131,7 +139,62 @@ maQuaternion gfxFollow_ShortestArc(const maVector3D& a, const maVector3D& b)
     const float length = std::sqrt(maQuaternion_Dot(q, q));
     return maQuaternion(q.w / length, q.x / length, q.y / length, q.z / length);
 }
+// The small frame constant 51 holds 1 while the player flies with the unassisted controls.
+bool gfxFollow_DirectControls()
+{
+    return dfConstants_IsInitialised() && (*dfConstants_GetSmall(aiFlightConstant_DirectControls) & 0xFFu) == 1u;
+}
+
+bool gfxFollow_IsAircraft(const aiEntity* entity)
+{
+    return entity != nullptr && entity->type >= aiEntityType_SimpleAIAircraft &&
+           entity->type <= aiEntityType_DyingAircraft;
+}
+
+// The local player's aircraft when it is the entity.
+const aiPlayerAircraftEntity* gfxFollow_LocalPlayer(const aiEntity* entity)
+{
+    const aiPlayerAircraftEntity* player = gfxFollow_IsPlayer(entity) ? aiPlayerInput::GetPlayer() : nullptr;
+    return player != nullptr && static_cast<const aiEntity*>(player) == entity ? player : nullptr;
+}
+
+// The weapon kind of a group; 0 (unknown) without one.
+int32_t gfxFollow_WeaponType(const wsWeaponGroup* group)
+{
+    return group != nullptr ? group->GetWeaponType() : 0;
+}
+
+constexpr int32_t gfxFollow_Torpedo = 5;
 } // namespace
+
+void gfxCameraValueOverTime::Start(float to, float time, int32_t kind)
+{
+    start = value;
+    target = to;
+    duration = time;
+    elapsed = 0.0f;
+    active = true;
+    curve = kind;
+}
+
+void gfxCameraValueOverTime::Advance(float frameTime)
+{
+    if (active && elapsed == duration)
+        active = false;
+    if (!active)
+        return;
+    elapsed = std::min(elapsed + frameTime, duration);
+    const float t = duration > 0.0f ? elapsed / duration : 1.0f;
+    // The blender's curves under their own numbers: 5 is the smooth step there, 6 the line.
+    const int32_t blendType = curve == 5 ? 6 : (curve >= 0 && curve <= 4 ? curve : 5);
+    value = start + (target - start) * gfxCamera_BlendCurve(blendType, t);
+}
+
+void gfxCameraValueOverTime::Finish()
+{
+    value = target;
+    elapsed = duration;
+}
 
 bool gfxFollowCameraHints::Read(const aiEntity* entity)
 {
@@ -274,6 +337,8 @@ void gfxFollowPlaneCameraManipulator::LookUpAttributes()
     }
     if (m_standard == nullptr || m_nearGround == nullptr)
         crDebug_FatalError("gfxFollowPlaneCameraManipulator failed to find camera attributes");
+    m_planeProperties = m_entity != nullptr ? gfxSwarmActorPlaneProperties_Find(plane.c_str()) : nullptr;
+    m_torpedo.value = 0.0f;
     const meGameState* state = meGameState::GetInstance();
     const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
     if (spec != nullptr)
@@ -356,6 +421,17 @@ void gfxFollowPlaneCameraManipulator::SnapToPlayerPlane()
         m_nearGround == nullptr)
         return;
     UpdateNearGroundBlend(-1.0f);
+    if (gfxFollow_Style() == 4)
+    {
+        if (gfxFollow_IsPlayer(m_entity) &&
+            gfxFollow_WeaponType(m_entity->GetPrimaryWeaponGroup()) == gfxFollow_Torpedo)
+            m_torpedo.value = 1.0f;
+        slCameraContext context(slCameraContextForm_LookAt);
+        if (slCamera_GetCount() > 0)
+            slCamera_Get(0)->BuildContext(&context);
+        UpdateVerite(0.0f, &context, true);
+        return;
+    }
     gfxFollowPlaneCameraManipulatorDB a = *m_standard;
     a.Blend(*m_nearGround, m_nearGroundWeight);
     maMatrix4x4 p = PlaneMatrix();
@@ -378,7 +454,10 @@ void gfxFollowPlaneCameraManipulator::SnapToPlayerPlane()
 
 void gfxFollowPlaneCameraManipulator::Update(slCamera*, float frameTime, slCameraContext* context)
 {
-    UpdateStandard(frameTime, context);
+    if (gfxFollow_Style() == 4)
+        UpdateVerite(frameTime, context, false);
+    else
+        UpdateStandard(frameTime, context);
     // The chase view's frame for the player's assisted steering.
     transform = GetLookAtMatrix();
 }
@@ -497,4 +576,181 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
     // The professional mode keeps the look vector it had, from the new eye.
     if (professional)
         m_lookTarget = Add(eye, oldLook);
+}
+
+void gfxFollowPlaneCameraManipulator::StartTorpedoTransition(float target, float duration)
+{
+    m_torpedo.Start(target, duration, 5);
+}
+
+maVector3D gfxFollowPlaneCameraManipulator::GetTorpedoOffset(float frameTime, const maVector3D& offset,
+                                                             const maVector3D& torpedoOffset)
+{
+    m_torpedo.Advance(frameTime);
+    const float v = m_torpedo.value;
+    const float t = 3.0f * v * v - 2.0f * v * v * v;
+    return Add(offset, Mul(Sub(torpedoOffset, offset), t));
+}
+
+float gfxFollowPlaneCameraManipulator::ReferenceSpeed(const aiFlightPhysicsRow* row, float control)
+{
+    const aiFlightPhysicsRow& fallback = aiFlightPhysicsRow_GetDefault();
+    float low = row != nullptr ? row->MinAirSpeed : 0.0f;
+    float high = row != nullptr ? row->MaxAirSpeed : 0.0f;
+    if (std::fabs(low) <= 1.1920929e-7f)
+        low = fallback.MinAirSpeed;
+    if (std::fabs(high) <= 1.1920929e-7f)
+        high = fallback.MaxAirSpeed;
+    return low + std::clamp(control, 0.0f, 1.0f) * (high - low);
+}
+
+float gfxFollowPlaneCameraManipulator::KeepScreenSize(float distance, float size, float fromFov, float toFov)
+{
+    if (!(distance > 0.0f) || !(size > 0.0f) || !(fromFov > 0.0f) || !(toFov > 0.0f))
+        return distance;
+    const float share = 2.0f * std::atan(size / (2.0f * distance)) / fromFov;
+    const float half = std::tan(share * toFov / 2.0f);
+    return half > 0.0f ? size / (2.0f * half) : distance;
+}
+
+void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraContext* context, bool snap)
+{
+    UpdateNearGroundBlend(snap ? -1.0f : frameTime);
+    gfxFollowPlaneCameraManipulatorDB a;
+    if (m_standard != nullptr)
+    {
+        a = *m_standard;
+        if (m_nearGround != nullptr)
+            a.Blend(*m_nearGround, m_nearGroundWeight);
+    }
+    const bool player = gfxFollow_IsPlayer(m_entity);
+    gfxFollowCameraHints hints;
+    const bool hasHints = hints.Read(m_entity);
+    if (player)
+        m_side = gfxCamera_Approach(m_side, hints.sideTarget, hints.sideRate * a.VertiteChangeSideSensitivity * frameTime);
+    const bool direct = gfxFollow_DirectControls();
+    const bool lookBack = gfxFollow_LookBack(m_entity);
+    const aiPlayerAircraftEntity* local = gfxFollow_LocalPlayer(m_entity);
+    const aiSpeedFOVCorrelation* speedFov = local != nullptr ? local->m_speedFOVCorrelation : nullptr;
+    const float f = speedFov != nullptr ? speedFov->GetCorrelation() : 0.0f;
+
+    maMatrix4x4 p = m_lastPlaneMatrix;
+    if (m_entity != nullptr && m_entity->type != aiEntityType_DyingAircraft)
+    {
+        if (!GetPlayerPlaneMatrix(&p))
+            p = PlaneMatrix();
+        m_lastPlaneMatrix = p;
+    }
+
+    maVector3D o(0.0f, 3.0f, -20.0f);
+    if (player)
+    {
+        // The turn and pitch rates swing the camera out (plane-relative offsets).
+        const auto* physics =
+            hasHints ? static_cast<const aiFlightPhysicsPlayer*>(aiEntity_GetPhysicsData(*m_entity)) : nullptr;
+        const float bx = physics != nullptr && a.ScaleOffset.x != 0.0f ? physics->m_flight.m_yawRate * 0.8f / a.ScaleOffset.x : 0.0f;
+        const float by = physics != nullptr && a.ScaleOffset.y != 0.0f ? physics->m_flight.m_pitchRate * 0.4f / a.ScaleOffset.y : 0.0f;
+        const maVector3D& h = hints.offset;
+        const maVector3D& at = hints.lookAt;
+        o.x = h.x + (at.x + bx - h.x) * a.OffsetStiffness.x;
+        o.y = h.y + (1.0f - f) * a.OffsetStiffness.y * (at.y + by - h.y);
+        o.z = h.z + a.OffsetStiffness.y * (at.z - h.z);
+
+        const wsWeaponGroup* primary = m_entity->GetPrimaryWeaponGroup();
+        if (primary != nullptr && !lookBack)
+        {
+            // The torpedo view banks away when the plane is level and slow.
+            const aiPlayerFlightControls* controls =
+                static_cast<const aiPlayerFlightControls*>(aiEntity_GetControlsData(*m_entity));
+            const float reference =
+                ReferenceSpeed(gfxCamera_GetFlightRow(m_entity), controls != nullptr ? controls->m_controls.throttle : 0.0f);
+            float speed = physics != nullptr ? physics->m_flight.m_common.m_trajectory.m_speed : 0.0f;
+            if (direct)
+                speed *= maMatrix4x4_GetAxis(p, 0).y;
+            const float ratio = std::fabs(reference) > 1.1920929e-7f ? std::fabs(speed) / std::fabs(reference) : 0.0f;
+            const float bankTarget = std::clamp(0.5f * std::clamp(maMatrix4x4_GetAxis(p, 1).y, 0.0f, 1.0f) +
+                                                    0.5f * (1.0f - ratio),
+                                                0.0f, 1.0f);
+            m_bankBlend += (bankTarget - m_bankBlend) * (m_collection != nullptr ? m_collection->TorpedoBankOffsetBlendSpeed : 1.0f) * frameTime;
+            const maVector3D torpedoOffset =
+                Add(o, Mul(Sub(m_planeProperties != nullptr ? m_planeProperties->TorpedoCameraOffset : o, o), m_bankBlend));
+            const int32_t primaryType = gfxFollow_WeaponType(primary);
+            const int32_t selectedType = gfxFollow_WeaponType(m_entity->GetSelectedWeaponGroup());
+            const bool primaryTorpedo = primaryType == gfxFollow_Torpedo;
+            const bool selectedTorpedo = selectedType == gfxFollow_Torpedo;
+            const float transitionTime = m_planeProperties != nullptr ? m_planeProperties->TorpedoCameraTransitionTime : 0.0f;
+            if (primaryTorpedo != selectedTorpedo)
+            {
+                if (primaryTorpedo && m_lastWeaponType != gfxFollow_Torpedo)
+                    StartTorpedoTransition(1.0f, transitionTime);
+                else if (!primaryTorpedo && m_lastWeaponType == gfxFollow_Torpedo)
+                    StartTorpedoTransition(0.0f, transitionTime);
+                o = GetTorpedoOffset(frameTime, o, torpedoOffset);
+            }
+            m_lastWeaponType = primaryType;
+        }
+        else
+            m_torpedo.Finish();
+    }
+
+    const bool aircraft = gfxFollow_IsAircraft(m_entity);
+    const maVector3D target = aircraft ? m_entity->GetAimPoint() : gfxFollow_Transform(p, maVector3D(0.0f, 0.0f, 30.0f));
+    o.x *= a.ScaleOffset.x;
+    o.y *= a.ScaleOffset.y;
+    if (player)
+        o.z = -(a.OffsetZAtMinSpeed + (a.OffsetZAtMaxSpeed - a.OffsetZAtMinSpeed) * f);
+    o.x -= m_side * a.VeriteOffset;
+    const maVector3D desired = m_entity != nullptr ? gfxFollow_Transform(p, o) : maVector3D(0.0f, 300.0f, 0.0f);
+
+    const maVector3D planeUp = maMatrix4x4_GetAxis(p, 1);
+    if (snap)
+        m_smoothedUp = planeUp;
+    else
+    {
+        float lag = a.RollLag;
+        if (direct)
+            lag *= m_collection != nullptr ? m_collection->ProControlsAdditionalRollLag : 1.0f;
+        m_smoothedUp = Add(m_smoothedUp, Mul(Sub(planeUp, m_smoothedUp), lag));
+    }
+    maVector3D eye = Add(desired, Mul(planeUp, m_avoidanceHeight));
+
+    float fov = a.Fov;
+    if (local != nullptr)
+    {
+        const aiPlayerCameraZoom* zoom = local->m_cameraZoom;
+        const float zoomed = zoom != nullptr ? local->GetZoomFraction() : 0.0f;
+        if (speedFov != nullptr && (!lookBack || speedFov->EnableInLoockback))
+        {
+            const float weight = zoom != nullptr ? (zoom->AttenuateSpeedFOVChange - 1.0f) * zoomed + 1.0f : 1.0f;
+            fov = a.Fov + weight * (speedFov->ApplyToFieldOfView(a.Fov) - a.Fov);
+            // The plane keeps its size on the screen: the eye moves along the plane's axis.
+            const cnCollisionModel* model = m_entity->GetCollisionModel();
+            if (model != nullptr)
+            {
+                maVector3D localEye;
+                maMatrix4x4_InverseTransformPoint(&localEye, p, eye);
+                localEye.z = -KeepScreenSize(-localEye.z, 2.0f * model->GetScaledRadius(), a.Fov, fov);
+                eye = gfxFollow_Transform(p, localEye);
+            }
+        }
+        if (zoom != nullptr)
+        {
+            const float factor = m_standard != nullptr && m_standard->ZoomFovChangeFactor > 0.0f
+                                     ? m_standard->ZoomFovChangeFactor
+                                     : zoom->DefaultFovChangeFactor;
+            fov *= (factor - 1.0f) * zoomed + 1.0f;
+        }
+    }
+    m_eye = eye;
+    const maVector3D toTarget = Sub(target, eye);
+    m_focus = maVector3D::LengthSquared(toTarget) > 0.0f ? Add(eye, Mul(maVector3D_Unit(toTarget), 15.0f)) : target;
+    // The aiming code's frame: along the view with the smoothed up.
+    m_lookTarget = m_focus;
+    m_cameraUp = m_smoothedUp;
+
+    gfxCameraLookAt out = {m_focus, eye, m_smoothedUp};
+    context->fieldOfView = fov * 0.017453292f;
+    if (lookBack)
+        out = MirrorLookBack(out, maMatrix4x4_GetAxis(p, 3));
+    gfxCamera_WriteLookAt(context, out);
 }

@@ -12,6 +12,8 @@
 #include "Graphics/Cameras/GFX_CameraRecords.h"
 
 class aiEntity;
+struct aiFlightPhysicsRow;
+class gfxSwarmActorPlaneProperties;
 
 // The mission's camera altitudes.
 struct gfxNearGroundSettings
@@ -37,6 +39,25 @@ struct gfxFollowCameraHints
     bool Read(const aiEntity* entity);
 };
 
+// A value moved from its start to its target over a duration along a curve (kinds: 0 2t - t^2,
+// 1 (t - 1)^3 + 1, 2 t^2, 3 t^3, 4 in-out, 5 3t^2 - 2t^3, any other t).
+struct gfxCameraValueOverTime
+{
+    float value = 0.0f;
+    float start = 0.0f;
+    float target = 0.0f;
+    float duration = 0.0f;
+    float elapsed = 0.0f;
+    bool active = false;
+    int32_t curve = 6;
+
+    void Start(float to, float time, int32_t kind);
+    // Once the end was reached the next advance clears the active flag; an inactive value stays.
+    void Advance(float frameTime);
+    // The value jumps to its target.
+    void Finish();
+};
+
 class gfxFollowPlaneCameraManipulator : public gfxWeightedCameraManipulator
 {
 public:
@@ -57,6 +78,22 @@ public:
     // The camera frame the player's flight model keeps for its aircraft; false for any other
     // entity and while the player is dying.
     bool GetPlayerPlaneMatrix(maMatrix4x4* matrix) const;
+    // The dynamic style (4): no position lag, offsets by the player's speed and side, the torpedo
+    // view, the field of view by speed and zoom with the plane kept at its screen size. A snap
+    // takes the up at once.
+    void UpdateVerite(float frameTime, slCameraContext* context, bool snap);
+    // The torpedo view's transition towards target (0 the normal offset, 1 the torpedo offset).
+    void StartTorpedoTransition(float target, float duration);
+    // Advances the transition and blends the offset towards the torpedo offset by its smoothed value.
+    maVector3D GetTorpedoOffset(float frameTime, const maVector3D& offset, const maVector3D& torpedoOffset);
+    const gfxCameraValueOverTime& GetTorpedoTransition() const { return m_torpedo; }
+    float GetBankBlend() const { return m_bankBlend; }
+    // The speed the torpedo view's bank blend compares the speed with: between the row's least and
+    // greatest air speed (the default row's where they are 0) by the control value.
+    static float ReferenceSpeed(const aiFlightPhysicsRow* row, float control);
+    // The eye's distance behind the plane that keeps a plane of the size at the screen share it
+    // had at the distance with the first field of view, under the second (degrees).
+    static float KeepScreenSize(float distance, float size, float fromFov, float toFov);
     // The professional controls: the followed entity is the player's aircraft and the profile's
     // flight controls are 2.
     bool IsProfessionalMode() const;
@@ -120,6 +157,11 @@ private:
     const aiEntity* m_entity = nullptr;
     float m_crosshairClearance = 1.0f;
     float m_avoidanceHeight = 0.0f;
+    float m_bankBlend = 1.0f;
+    gfxCameraValueOverTime m_torpedo;
+    int32_t m_lastWeaponType = 0;
+    // The followed plane's type record (torpedo view), looked up with the attribute sets.
+    const gfxSwarmActorPlaneProperties* m_planeProperties = nullptr;
     const gfxNearGroundSettings* m_nearGroundSettings = nullptr;
     gfxNearGroundSettings m_missionSettings;
     float m_nearGroundWeight = 0.0f;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Graphics/Cameras/GFX_CameraModifiers.h"
 #include "Graphics/Cameras/GFX_CameraShake.h"
 #include "Graphics/Cameras/GFX_FollowPlaneCamera.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
 #include "AI/World/AI_Entity.h"
 #include "Graphics/Cameras/GFX_HandyCam.h"
 #include "Maths/MA_Scalar.h"
@@ -900,6 +902,114 @@ TEST(gfxFollowRollStabilisation, TheUpTurnsUprightByTheFrameTimeAndFollowsSteepV
     const maVector3D down(0.0f, -1.0f, 0.0f);
     up = gfxFollowPlaneCameraManipulator::StabiliseRoll(down, maVector3D(0.0f, 0.0f, 1.0f), rolled, 1.0f, 1.0f);
     EXPECT_NEAR(up.x, 1.0f, 1e-3f);
+}
+
+TEST(gfxFollowVerite, TheTorpedoTransitionRunsItsCurveAndEndsAStepLate)
+{
+    const struct
+    {
+        int32_t kind;
+        float half;
+    } cases[] = {{5, 0.5f}, {6, 0.5f}, {2, 0.25f}, {0, 0.75f}, {9, 0.5f}};
+    for (const auto& c : cases)
+    {
+        gfxCameraValueOverTime value;
+        value.Start(1.0f, 2.0f, c.kind);
+        value.Advance(1.0f);
+        EXPECT_FLOAT_EQ(value.value, c.half) << c.kind;
+        value.Advance(5.0f);
+        EXPECT_FLOAT_EQ(value.value, 1.0f) << c.kind;
+        EXPECT_TRUE(value.active);
+        value.Advance(1.0f);
+        EXPECT_FALSE(value.active);
+        // Back down from where it is.
+        value.Start(0.0f, 1.0f, c.kind);
+        EXPECT_FLOAT_EQ(value.start, 1.0f);
+        value.Finish();
+        EXPECT_FLOAT_EQ(value.value, 0.0f);
+    }
+    // The offset follows the smoothed value: half way at 0.5.
+    gfxFollowPlaneCameraManipulator camera;
+    camera.StartTorpedoTransition(1.0f, 2.0f);
+    const maVector3D o = camera.GetTorpedoOffset(1.0f, maVector3D(0.0f, 3.0f, -20.0f), maVector3D(4.0f, 1.0f, -10.0f));
+    EXPECT_FLOAT_EQ(camera.GetTorpedoTransition().value, 0.5f);
+    EXPECT_FLOAT_EQ(o.x, 2.0f);
+    EXPECT_FLOAT_EQ(o.y, 2.0f);
+    EXPECT_FLOAT_EQ(o.z, -15.0f);
+}
+
+TEST(gfxFollowVerite, TheReferenceSpeedLiesBetweenTheRowsSpeedsByTheControl)
+{
+    aiFlightPhysicsRow row = aiFlightPhysicsRow_GetDefault();
+    row.MinAirSpeed = 100.0f;
+    row.MaxAirSpeed = 300.0f;
+    aiFlightPhysicsRow unset = row;
+    unset.MinAirSpeed = 0.0f;
+    unset.MaxAirSpeed = 0.0f;
+    const struct
+    {
+        const aiFlightPhysicsRow* row;
+        float control;
+        float expected;
+    } cases[] = {{&row, 0.0f, 100.0f}, {&row, 0.5f, 200.0f}, {&row, 1.0f, 300.0f}, {&row, 3.0f, 300.0f},
+                 {&row, -1.0f, 100.0f}, {&unset, 0.5f, 125.0f}, {nullptr, 1.0f, 200.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(gfxFollowPlaneCameraManipulator::ReferenceSpeed(c.row, c.control), c.expected) << c.control;
+}
+
+TEST(gfxFollowVerite, AWiderViewBringsTheEyeCloserSoThePlaneKeepsItsScreenShare)
+{
+    const float size = 10.0f;
+    for (float to : {25.0f, 50.0f, 70.0f})
+    {
+        const float distance = gfxFollowPlaneCameraManipulator::KeepScreenSize(20.0f, size, 50.0f, to);
+        EXPECT_NEAR(2.0f * std::atan(size / (2.0f * distance)) / to, 2.0f * std::atan(size / 40.0f) / 50.0f, 1e-6f)
+            << to;
+    }
+    EXPECT_LT(gfxFollowPlaneCameraManipulator::KeepScreenSize(20.0f, size, 50.0f, 70.0f), 20.0f);
+    // Nothing to keep: the distance stays.
+    EXPECT_FLOAT_EQ(gfxFollowPlaneCameraManipulator::KeepScreenSize(-5.0f, size, 50.0f, 70.0f), -5.0f);
+    EXPECT_FLOAT_EQ(gfxFollowPlaneCameraManipulator::KeepScreenSize(20.0f, 0.0f, 50.0f, 70.0f), 20.0f);
+}
+
+TEST(gfxFollowVerite, TheDynamicStyleSitsOnItsPointAndLooksFifteenUnitsTowardsTheAim)
+{
+    gfxFollowPlaneCameraManipulator::SetStyleOverride(4);
+    gfxFollowPlaneCameraManipulatorDB set;
+    set.ScaleOffset = maVector2D(2.0f, 1.0f);
+    set.RollLag = 0.5f;
+    set.Fov = 60.0f;
+    {
+        // Without an entity: from (0, 300, 0).
+        gfxFollowPlaneCameraManipulator camera;
+        camera.SetAttributeSets(&set, &set);
+        slCameraContext context(slCameraContextForm_LookAt);
+        camera.Update(nullptr, 0.1f, &context);
+        EXPECT_FLOAT_EQ(camera.GetEyePosition().y, 300.0f);
+        EXPECT_FLOAT_EQ(context.fieldOfView, 60.0f * 0.017453292f);
+    }
+    // A computer-controlled aircraft at (10, 100, 50) facing +z: (0, 3, -20) with the offset
+    // scales, no lag at all, the focus 15 along the line to its aim point 600 ahead.
+    aiEntity entity;
+    entity.type = aiEntityType_ComplexAIAircraft;
+    entity.position = maVector3D(10.0f, 100.0f, 50.0f);
+    gfxFollowPlaneCameraManipulator camera(&entity);
+    camera.SetAttributeSets(&set, &set);
+    slCameraContext context(slCameraContextForm_LookAt);
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        camera.Update(nullptr, 0.1f, &context);
+        const maVector3D eye = camera.GetEyePosition();
+        EXPECT_FLOAT_EQ(eye.x, 10.0f);
+        EXPECT_FLOAT_EQ(eye.y, 103.0f);
+        EXPECT_FLOAT_EQ(eye.z, 30.0f);
+        const maVector3D focus = camera.GetFocusPoint();
+        EXPECT_NEAR(maVector3D::Length(maVectorOps::Sub(focus, eye)), 15.0f, 1e-3f);
+        EXPECT_LT(focus.y, eye.y);
+    }
+    // The up follows the plane's by the roll lag, a frame at a time.
+    EXPECT_NEAR(camera.GetCameraUp().y, 0.75f, 1e-5f);
+    gfxFollowPlaneCameraManipulator::SetStyleOverride(-1);
 }
 
 using gfxFollowPlaneCameraDeathTest = tdbFixture;
