@@ -16,9 +16,11 @@
 #include "AI/World/AI_EntityManager.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Collision/CN_CollisionModel.h"
+#include "Collision/CN_HitTests.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "Maths/MA_Quaternion.h"
@@ -36,6 +38,18 @@ using maVectorOps::Sub;
 gfxFollowPlaneCameraManipulator::GroundHeightFunction s_gfxFollowGroundHeight = nullptr;
 int32_t s_gfxFollowStyleOverride = -1;
 int32_t s_gfxFollowControlsOverride = -1;
+
+bool gfxFollow_CrosshairAvoidance()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->enableCameraCrosshairAvoidance;
+}
+
+bool gfxFollow_CentreCrosshair()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->centreCrosshairOnScreen;
+}
 
 int32_t gfxFollow_Style()
 {
@@ -482,6 +496,8 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
         const float step = hints.sideRate * a.VertiteChangeSideSensitivity * frameTime;
         m_side = gfxCamera_Approach(m_side, hints.sideTarget, step);
     }
+    if (gfxFollow_CrosshairAvoidance())
+        AvoidCrosshair(frameTime, *context);
     const maVector3D oldLook = Sub(m_lookTarget, m_eye);
 
     const float g = a.OLD.GunElevation;
@@ -567,6 +583,13 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
     maMatrix4x4_MakeOrientation(&orientation, eye, Sub(m_smoothedTarget, eye), outputUp);
     m_focus = Add(eye, Mul(maMatrix4x4_GetAxis(orientation, 2), maVector3D::Length(Sub(pivot, eye))));
     eye = Add(eye, Mul(maMatrix4x4_GetAxis(p, 1), m_avoidanceHeight));
+    if (gfxFollow_CentreCrosshair() && !professional && gfxFollow_IsAircraft(m_entity))
+    {
+        // The aim point in the middle of the screen, the focus kept at its distance.
+        m_smoothedTarget = m_entity->GetAimPoint();
+        const float distance = maVector3D::Length(Sub(m_focus, eye));
+        m_focus = Add(eye, Mul(maVector3D_Unit(Sub(m_smoothedTarget, eye)), distance));
+    }
 
     gfxCameraLookAt out = {m_focus, eye, outputUp};
     context->fieldOfView = a.Fov * 0.017453292f;
@@ -628,6 +651,8 @@ void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraCont
     const bool hasHints = hints.Read(m_entity);
     if (player)
         m_side = gfxCamera_Approach(m_side, hints.sideTarget, hints.sideRate * a.VertiteChangeSideSensitivity * frameTime);
+    if (gfxFollow_CrosshairAvoidance())
+        AvoidCrosshair(frameTime, *context);
     const bool direct = gfxFollow_DirectControls();
     const bool lookBack = gfxFollow_LookBack(m_entity);
     const aiPlayerAircraftEntity* local = gfxFollow_LocalPlayer(m_entity);
@@ -753,4 +778,56 @@ void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraCont
     if (lookBack)
         out = MirrorLookBack(out, maMatrix4x4_GetAxis(p, 3));
     gfxCamera_WriteLookAt(context, out);
+}
+
+float gfxFollowPlaneCameraManipulator::SightLineClearance(const cnCollisionModel* model, const maVector3D& from,
+                                                          const maVector3D& to, float bound, float lead)
+{
+    maVector3D contact;
+    if (model == nullptr || !model->SweptSphereTestHitBoxes(from, to, 0.0f, 0, &contact, bound, lead))
+        return bound;
+    const float t = cnSegment_ClosestParameter(from, to, contact);
+    return std::min(maVector3D::Length(Sub(contact, Add(from, Mul(Sub(to, from), t)))), bound);
+}
+
+void gfxFollowPlaneCameraManipulator::StepCrosshairAvoidance(float aimClearance, float crosshairClearance, float fade,
+                                                             float frameTime)
+{
+    constexpr float kLeast = 0.35f;
+    m_crosshairClearance = std::min(
+        gfxCamera_Approach(m_crosshairClearance, std::min(aimClearance, crosshairClearance), 0.5f * frameTime), 1.0f);
+    if (m_crosshairClearance < kLeast)
+        m_avoidanceHeight = std::min(m_avoidanceHeight + (kLeast - m_crosshairClearance) * 2.5f * frameTime, 4.5f);
+    else
+        m_avoidanceHeight = gfxCamera_Approach(m_avoidanceHeight, 0.0f, 1.5f * frameTime);
+    m_avoidanceHeight *= fade;
+}
+
+void gfxFollowPlaneCameraManipulator::AvoidCrosshair(float frameTime, const slCameraContext& context)
+{
+    const cnCollisionModel* model = gfxFollow_IsAircraft(m_entity) ? m_entity->GetCollisionModel() : nullptr;
+    gfxHUDManager* hud = gfxHUDManager::GetInstance();
+    if (model == nullptr || hud == nullptr)
+        return;
+    constexpr float kBound = 0.35f + 0.1f;
+    const gfxCameraLookAt view = gfxCamera_ReadLookAt(context);
+    const maVector3D start = Add(view.eye, Mul(gfxCamera_GetVelocity(), frameTime));
+    const float aim = SightLineClearance(model, start, m_entity->GetAimPoint(), kBound, frameTime);
+    float crosshair = aim;
+    float fade = 1.0f;
+    // The bomb crosshair, while shown, keeps its predicted impact point in its first three floats.
+    const gfxHUDElement* bomb = hud->FindElement("BombCrosshair");
+    if (bomb != nullptr && bomb->IsActive() && !bomb->IsHidden() && bomb->GetFloatCount() >= 3)
+    {
+        const maVector3D impact(bomb->GetFloat(0), bomb->GetFloat(1), bomb->GetFloat(2));
+        crosshair = SightLineClearance(model, start, impact, kBound, frameTime);
+        slCameraFrame frame;
+        context.GetMatrix(&frame);
+        const slCamera* camera = gfxCamera_GetMainCamera();
+        float x = 0.0f, y = 0.0f;
+        if (gfxCamera_ProjectToScreen(frame.matrix, context.fieldOfView, camera != nullptr ? camera->GetAspectRatio() : 1.0f,
+                                      m_entity->GetPosition(), &x, &y))
+            fade = 1.0f - std::clamp((y - 0.8f) / (1.0f - 0.8f), 0.0f, 1.0f);
+    }
+    StepCrosshairAvoidance(aim, crosshair, fade, frameTime);
 }

@@ -14,6 +14,7 @@
 class aiEntity;
 struct aiFlightPhysicsRow;
 class gfxSwarmActorPlaneProperties;
+class cnCollisionModel;
 
 // The mission's camera altitudes.
 struct gfxNearGroundSettings
@@ -94,6 +95,19 @@ public:
     // The eye's distance behind the plane that keeps a plane of the size at the screen share it
     // had at the distance with the first field of view, under the second (degrees).
     static float KeepScreenSize(float distance, float size, float fromFov, float toFov);
+    // Raises the camera (along the plane's up) while the plane hides the sight line from the eye
+    // to its aim point or to the bomb crosshair, fading out as the plane nears the screen's bottom.
+    void AvoidCrosshair(float frameTime, const slCameraContext& context);
+    // One step of it from the two sight lines' clearances and the fade: the clearance moves
+    // towards the smaller by at most 0.5 a second (never above 1); below 0.35 the height grows
+    // with the shortfall (never above 4.5), else it sinks by 1.5 a second; then it is faded.
+    void StepCrosshairAvoidance(float aimClearance, float crosshairClearance, float fade, float frameTime);
+    // How closely the segment passes the model's hit-location boxes (where they will be after the
+    // lead time), the bound when nothing comes nearer.
+    static float SightLineClearance(const cnCollisionModel* model, const maVector3D& from, const maVector3D& to,
+                                    float bound, float lead);
+    float GetCrosshairClearance() const { return m_crosshairClearance; }
+    float GetAvoidanceHeight() const { return m_avoidanceHeight; }
     // The professional controls: the followed entity is the player's aircraft and the profile's
     // flight controls are 2.
     bool IsProfessionalMode() const;

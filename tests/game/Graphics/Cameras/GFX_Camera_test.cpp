@@ -1012,6 +1012,77 @@ TEST(gfxFollowVerite, TheDynamicStyleSitsOnItsPointAndLooksFifteenUnitsTowardsTh
     gfxFollowPlaneCameraManipulator::SetStyleOverride(-1);
 }
 
+TEST(gfxFollowAvoidance, TheCameraRisesWhileThePlaneHidesTheSightLineAndSinksAfter)
+{
+    gfxFollowPlaneCameraManipulator camera;
+    EXPECT_FLOAT_EQ(camera.GetCrosshairClearance(), 1.0f);
+    struct Step
+    {
+        float aim;
+        float crosshair;
+        float fade;
+        float clearance;
+        float height;
+    };
+    const Step steps[] = {
+        {0.1f, 0.45f, 1.0f, 0.5f, 0.0f},     // the clearance falls by at most 0.5 a second
+        {0.45f, 0.1f, 1.0f, 0.1f, 0.625f},   // the smaller one counts; below 0.35 the camera rises
+        {0.1f, 0.1f, 1.0f, 0.1f, 1.25f},
+        {0.1f, 0.1f, 0.5f, 0.1f, 0.9375f},   // faded near the bottom of the screen
+        {0.45f, 0.45f, 1.0f, 0.45f, 0.0f},   // clear again: it sinks by 1.5 a second
+        {5.0f, 5.0f, 1.0f, 0.95f, 0.0f},
+        {5.0f, 5.0f, 1.0f, 1.0f, 0.0f},      // never above 1
+    };
+    for (const Step& step : steps)
+    {
+        camera.StepCrosshairAvoidance(step.aim, step.crosshair, step.fade, 1.0f);
+        EXPECT_FLOAT_EQ(camera.GetCrosshairClearance(), step.clearance) << step.aim << " " << step.crosshair;
+        EXPECT_FLOAT_EQ(camera.GetAvoidanceHeight(), step.height) << step.aim << " " << step.crosshair;
+    }
+    // Hidden long enough, the rise stops at 4.5.
+    for (int32_t i = 0; i < 20; ++i)
+        camera.StepCrosshairAvoidance(0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(camera.GetAvoidanceHeight(), 4.5f);
+    // A frame without time changes nothing.
+    camera.StepCrosshairAvoidance(1.0f, 1.0f, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(camera.GetAvoidanceHeight(), 4.5f);
+    EXPECT_FLOAT_EQ(camera.GetCrosshairClearance(), 0.0f);
+    // Without a collision model the sight line is clear up to the bound.
+    EXPECT_FLOAT_EQ(gfxFollowPlaneCameraManipulator::SightLineClearance(nullptr, maVector3D(0.0f, 0.0f, 0.0f),
+                                                                        maVector3D(0.0f, 0.0f, 600.0f), 0.45f, 0.1f),
+                    0.45f);
+}
+
+TEST(gfxFollowAvoidance, TheRaisedEyeIsShownButNotKept)
+{
+    // A computer-controlled aircraft at (0, 100, 0), level: the shown eye sits the avoidance
+    // height above the kept one, along the plane's up.
+    gfxFollowPlaneCameraManipulator::SetStyleOverride(0);
+    aiEntity entity;
+    entity.type = aiEntityType_ComplexAIAircraft;
+    entity.position = maVector3D(0.0f, 100.0f, 0.0f);
+    gfxFollowPlaneCameraManipulatorDB set;
+    set.OLD.PositionLag = maVector3D(1.0f, 1.0f, 1.0f);
+    gfxFollowPlaneCameraManipulator camera(&entity);
+    camera.SetAttributeSets(&set, &set);
+    for (int32_t i = 0; i < 4; ++i)
+        camera.StepCrosshairAvoidance(0.0f, 0.0f, 1.0f, 1.0f);
+    const float height = camera.GetAvoidanceHeight();
+    ASSERT_GT(height, 0.0f);
+    slCameraContext context(slCameraContextForm_LookAt);
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        camera.Update(nullptr, 0.1f, &context);
+        const gfxCameraLookAt shown = gfxCamera_ReadLookAt(context);
+        EXPECT_NEAR(shown.eye.y, camera.GetEyePosition().y + height, 1e-4f);
+        EXPECT_NEAR(shown.eye.z, camera.GetEyePosition().z, 1e-4f);
+    }
+    // No model: the avoidance asks nothing and changes nothing.
+    camera.AvoidCrosshair(0.1f, context);
+    EXPECT_FLOAT_EQ(camera.GetAvoidanceHeight(), height);
+    gfxFollowPlaneCameraManipulator::SetStyleOverride(-1);
+}
+
 using gfxFollowPlaneCameraDeathTest = tdbFixture;
 
 TEST_F(gfxFollowPlaneCameraDeathTest, AMissingCollectionStopsTheGame)
