@@ -181,35 +181,6 @@ int32_t gfxFollow_WeaponType(const wsWeaponGroup* group)
 constexpr int32_t gfxFollow_Torpedo = 5;
 } // namespace
 
-void gfxCameraValueOverTime::Start(float to, float time, int32_t kind)
-{
-    start = value;
-    target = to;
-    duration = time;
-    elapsed = 0.0f;
-    active = true;
-    curve = kind;
-}
-
-void gfxCameraValueOverTime::Advance(float frameTime)
-{
-    if (active && elapsed == duration)
-        active = false;
-    if (!active)
-        return;
-    elapsed = std::min(elapsed + frameTime, duration);
-    const float t = duration > 0.0f ? elapsed / duration : 1.0f;
-    // The blender's curves under their own numbers: 5 is the smooth step there, 6 the line.
-    const int32_t blendType = curve == 5 ? 6 : (curve >= 0 && curve <= 4 ? curve : 5);
-    value = start + (target - start) * gfxCamera_BlendCurve(blendType, t);
-}
-
-void gfxCameraValueOverTime::Finish()
-{
-    value = target;
-    elapsed = duration;
-}
-
 bool gfxFollowCameraHints::Read(const aiEntity* entity)
 {
     *this = gfxFollowCameraHints();
@@ -411,6 +382,18 @@ void gfxFollowPlaneCameraManipulator::UpdateNearGroundBlendAt(const maVector3D& 
     m_nearGroundWeight = gfxCamera_Approach(m_nearGroundWeight, m_nearGroundTarget, step);
 }
 
+gfxFollowPlaneCameraManipulatorDB gfxFollowPlaneCameraManipulator::BlendedAttributes() const
+{
+    gfxFollowPlaneCameraManipulatorDB a;
+    if (m_standard != nullptr)
+    {
+        a = *m_standard;
+        if (m_nearGround != nullptr)
+            a.Blend(*m_nearGround, m_nearGroundWeight);
+    }
+    return a;
+}
+
 maMatrix4x4 gfxFollowPlaneCameraManipulator::PlaneMatrix() const
 {
     return m_entity != nullptr ? m_entity->GetWorldMatrix() : maMatrix4x4_Identity;
@@ -435,6 +418,7 @@ void gfxFollowPlaneCameraManipulator::SnapToPlayerPlane()
         m_nearGround == nullptr)
         return;
     UpdateNearGroundBlend(-1.0f);
+    const gfxFollowPlaneCameraManipulatorDB a = BlendedAttributes();
     if (gfxFollow_Style() == 4)
     {
         if (gfxFollow_IsPlayer(m_entity) &&
@@ -446,8 +430,6 @@ void gfxFollowPlaneCameraManipulator::SnapToPlayerPlane()
         UpdateVerite(0.0f, &context, true);
         return;
     }
-    gfxFollowPlaneCameraManipulatorDB a = *m_standard;
-    a.Blend(*m_nearGround, m_nearGroundWeight);
     maMatrix4x4 p = PlaneMatrix();
     GetPlayerPlaneMatrix(&p);
     gfxFollowCameraHints hints;
@@ -480,13 +462,7 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
 {
     const int32_t style = gfxFollow_Style();
     UpdateNearGroundBlend(frameTime);
-    gfxFollowPlaneCameraManipulatorDB a;
-    if (m_standard != nullptr)
-    {
-        a = *m_standard;
-        if (m_nearGround != nullptr)
-            a.Blend(*m_nearGround, m_nearGroundWeight);
-    }
+    const gfxFollowPlaneCameraManipulatorDB a = BlendedAttributes();
     const bool player = gfxFollow_IsPlayer(m_entity);
     const bool professional = IsProfessionalMode();
     gfxFollowCameraHints hints;
@@ -603,13 +579,13 @@ void gfxFollowPlaneCameraManipulator::UpdateStandard(float frameTime, slCameraCo
 
 void gfxFollowPlaneCameraManipulator::StartTorpedoTransition(float target, float duration)
 {
-    m_torpedo.Start(target, duration, 5);
+    m_torpedo.Start(m_torpedo.value, target, duration, 5);
 }
 
 maVector3D gfxFollowPlaneCameraManipulator::GetTorpedoOffset(float frameTime, const maVector3D& offset,
                                                              const maVector3D& torpedoOffset)
 {
-    m_torpedo.Advance(frameTime);
+    m_torpedo.Update(frameTime);
     const float v = m_torpedo.value;
     const float t = 3.0f * v * v - 2.0f * v * v * v;
     return Add(offset, Mul(Sub(torpedoOffset, offset), t));
@@ -639,13 +615,7 @@ float gfxFollowPlaneCameraManipulator::KeepScreenSize(float distance, float size
 void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraContext* context, bool snap)
 {
     UpdateNearGroundBlend(snap ? -1.0f : frameTime);
-    gfxFollowPlaneCameraManipulatorDB a;
-    if (m_standard != nullptr)
-    {
-        a = *m_standard;
-        if (m_nearGround != nullptr)
-            a.Blend(*m_nearGround, m_nearGroundWeight);
-    }
+    const gfxFollowPlaneCameraManipulatorDB a = BlendedAttributes();
     const bool player = gfxFollow_IsPlayer(m_entity);
     gfxFollowCameraHints hints;
     const bool hasHints = hints.Read(m_entity);
@@ -715,7 +685,10 @@ void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraCont
             m_lastWeaponType = primaryType;
         }
         else
-            m_torpedo.Finish();
+        {
+            m_torpedo.value = m_torpedo.to;
+            m_torpedo.elapsed = m_torpedo.duration;
+        }
     }
 
     const bool aircraft = gfxFollow_IsAircraft(m_entity);

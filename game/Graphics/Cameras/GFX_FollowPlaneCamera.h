@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/Sequences/AI_AceKillEasedFloat.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Graphics/Cameras/GFX_CameraBlender.h"
 #include "Graphics/Cameras/GFX_CameraRecords.h"
@@ -40,25 +41,6 @@ struct gfxFollowCameraHints
     bool Read(const aiEntity* entity);
 };
 
-// A value moved from its start to its target over a duration along a curve (kinds: 0 2t - t^2,
-// 1 (t - 1)^3 + 1, 2 t^2, 3 t^3, 4 in-out, 5 3t^2 - 2t^3, any other t).
-struct gfxCameraValueOverTime
-{
-    float value = 0.0f;
-    float start = 0.0f;
-    float target = 0.0f;
-    float duration = 0.0f;
-    float elapsed = 0.0f;
-    bool active = false;
-    int32_t curve = 6;
-
-    void Start(float to, float time, int32_t kind);
-    // Once the end was reached the next advance clears the active flag; an inactive value stays.
-    void Advance(float frameTime);
-    // The value jumps to its target.
-    void Finish();
-};
-
 class gfxFollowPlaneCameraManipulator : public gfxWeightedCameraManipulator
 {
 public:
@@ -87,7 +69,7 @@ public:
     void StartTorpedoTransition(float target, float duration);
     // Advances the transition and blends the offset towards the torpedo offset by its smoothed value.
     maVector3D GetTorpedoOffset(float frameTime, const maVector3D& offset, const maVector3D& torpedoOffset);
-    const gfxCameraValueOverTime& GetTorpedoTransition() const { return m_torpedo; }
+    const utlEasedFloat& GetTorpedoTransition() const { return m_torpedo; }
     float GetBankBlend() const { return m_bankBlend; }
     // The speed the torpedo view's bank blend compares the speed with: between the row's least and
     // greatest air speed (the default row's where they are 0) by the control value.
@@ -156,6 +138,8 @@ public:
 
 private:
     maMatrix4x4 PlaneMatrix() const;
+    // The standard set blended towards the near-ground set by the near-ground weight.
+    gfxFollowPlaneCameraManipulatorDB BlendedAttributes() const;
     void UpdateStandard(float frameTime, slCameraContext* context);
 
     maVector3D m_focus = maVector3D(0.0f, 0.0f, 0.0f);
@@ -172,7 +156,7 @@ private:
     float m_crosshairClearance = 1.0f;
     float m_avoidanceHeight = 0.0f;
     float m_bankBlend = 1.0f;
-    gfxCameraValueOverTime m_torpedo;
+    utlEasedFloat m_torpedo;
     int32_t m_lastWeaponType = 0;
     // The followed plane's type record (torpedo view), looked up with the attribute sets.
     const gfxSwarmActorPlaneProperties* m_planeProperties = nullptr;

@@ -904,30 +904,8 @@ TEST(gfxFollowRollStabilisation, TheUpTurnsUprightByTheFrameTimeAndFollowsSteepV
     EXPECT_NEAR(up.x, 1.0f, 1e-3f);
 }
 
-TEST(gfxFollowVerite, TheTorpedoTransitionRunsItsCurveAndEndsAStepLate)
+TEST(gfxFollowVerite, TheTorpedoOffsetFollowsTheSmoothedTransition)
 {
-    const struct
-    {
-        int32_t kind;
-        float half;
-    } cases[] = {{5, 0.5f}, {6, 0.5f}, {2, 0.25f}, {0, 0.75f}, {9, 0.5f}};
-    for (const auto& c : cases)
-    {
-        gfxCameraValueOverTime value;
-        value.Start(1.0f, 2.0f, c.kind);
-        value.Advance(1.0f);
-        EXPECT_FLOAT_EQ(value.value, c.half) << c.kind;
-        value.Advance(5.0f);
-        EXPECT_FLOAT_EQ(value.value, 1.0f) << c.kind;
-        EXPECT_TRUE(value.active);
-        value.Advance(1.0f);
-        EXPECT_FALSE(value.active);
-        // Back down from where it is.
-        value.Start(0.0f, 1.0f, c.kind);
-        EXPECT_FLOAT_EQ(value.start, 1.0f);
-        value.Finish();
-        EXPECT_FLOAT_EQ(value.value, 0.0f);
-    }
     // The offset follows the smoothed value: half way at 0.5.
     gfxFollowPlaneCameraManipulator camera;
     camera.StartTorpedoTransition(1.0f, 2.0f);
