@@ -877,6 +877,35 @@ TEST_F(gfxFollowProfessionalTest, TheProfessionalLagWorksInThePlanesAxesAndKeeps
     }
 }
 
+TEST_F(gfxFollowProfessionalTest, ADyingPlayerKeepsTheLastPlaneMatrixInEveryStyle)
+{
+    set.OLD.PositionLag = maVector3D(1.0f, 1.0f, 1.0f);
+    for (int32_t style : {0, 3, 4})
+    {
+        gfxFollowPlaneCameraManipulator::SetStyleOverride(style);
+        entity.type = aiEntityType_PlayerAircraft;
+        entity.position = maVector3D(0.0f, 100.0f, 0.0f);
+        gfxFollowPlaneCameraManipulator camera(&entity);
+        camera.SetAttributeSets(&set, &set);
+        slCameraContext context(slCameraContextForm_LookAt);
+        camera.Update(nullptr, 0.1f, &context);
+        camera.Update(nullptr, 0.1f, &context);
+        const maVector3D before = camera.GetEyePosition();
+        // Dying, the aircraft has no matrix of its own any more: wherever it goes, the camera
+        // stays with the last one.
+        entity.type = aiEntityType_DyingAircraft;
+        entity.position = maVector3D(500.0f, 20.0f, 500.0f);
+        camera.Update(nullptr, 0.1f, &context);
+        // (The dynamic style takes the offset of any aircraft but the player's: along the same
+        // kept axis, a little further back.)
+        const maVector3D after = camera.GetEyePosition();
+        EXPECT_NEAR(after.y, before.y, 1e-3f) << style;
+        EXPECT_NEAR(after.z, before.z, 1e-3f) << style;
+        EXPECT_NEAR(after.x, before.x, style == 4 ? 8.0f + 1e-3f : 1e-3f) << style;
+        EXPECT_TRUE(std::isfinite(gfxCamera_ReadLookAt(context).target.x)) << style;
+    }
+}
+
 TEST(gfxFollowRollStabilisation, TheUpTurnsUprightByTheFrameTimeAndFollowsSteepViews)
 {
     maFastArcCos_Initialise();
