@@ -464,7 +464,8 @@ const aiFlightPhysicsRow* gfxCamera_GetFlightRow(const aiEntity* entity)
     if (physics == nullptr)
         return nullptr;
     const auto* rows = static_cast<const aiFlightPhysicsRow*>(dfConstants_Get(aiPhysicsLargeConstant_FlightRows));
-    const uint32_t count = dfConstants_GetSize(aiPhysicsLargeConstant_FlightRows) / uint32_t(sizeof(aiFlightPhysicsRow));
+    const uint32_t count =
+        dfConstants_GetSize(aiPhysicsLargeConstant_FlightRows) / uint32_t(sizeof(aiFlightPhysicsRow));
     const int32_t index = physics->m_propertiesIndex;
     if (rows == nullptr || index < 0 || uint32_t(index) >= count)
         return nullptr;

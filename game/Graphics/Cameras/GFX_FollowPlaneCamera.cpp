@@ -620,7 +620,10 @@ void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraCont
     gfxFollowCameraHints hints;
     const bool hasHints = hints.Read(m_entity);
     if (player)
-        m_side = gfxCamera_Approach(m_side, hints.sideTarget, hints.sideRate * a.VertiteChangeSideSensitivity * frameTime);
+    {
+        const float step = hints.sideRate * a.VertiteChangeSideSensitivity * frameTime;
+        m_side = gfxCamera_Approach(m_side, hints.sideTarget, step);
+    }
     if (gfxFollow_CrosshairAvoidance())
         AvoidCrosshair(frameTime, *context);
     const bool direct = gfxFollow_DirectControls();
@@ -643,8 +646,10 @@ void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraCont
         // The turn and pitch rates swing the camera out (plane-relative offsets).
         const auto* physics =
             hasHints ? static_cast<const aiFlightPhysicsPlayer*>(aiEntity_GetPhysicsData(*m_entity)) : nullptr;
-        const float bx = physics != nullptr && a.ScaleOffset.x != 0.0f ? physics->m_flight.m_yawRate * 0.8f / a.ScaleOffset.x : 0.0f;
-        const float by = physics != nullptr && a.ScaleOffset.y != 0.0f ? physics->m_flight.m_pitchRate * 0.4f / a.ScaleOffset.y : 0.0f;
+        const float yawRate = physics != nullptr ? physics->m_flight.m_yawRate : 0.0f;
+        const float pitchRate = physics != nullptr ? physics->m_flight.m_pitchRate : 0.0f;
+        const float bx = a.ScaleOffset.x != 0.0f ? yawRate * 0.8f / a.ScaleOffset.x : 0.0f;
+        const float by = a.ScaleOffset.y != 0.0f ? pitchRate * 0.4f / a.ScaleOffset.y : 0.0f;
         const maVector3D& h = hints.offset;
         const maVector3D& at = hints.lookAt;
         o.x = h.x + (at.x + bx - h.x) * a.OffsetStiffness.x;
@@ -657,8 +662,8 @@ void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraCont
             // The torpedo view banks away when the plane is level and slow.
             const aiPlayerFlightControls* controls =
                 static_cast<const aiPlayerFlightControls*>(aiEntity_GetControlsData(*m_entity));
-            const float reference =
-                ReferenceSpeed(gfxCamera_GetFlightRow(m_entity), controls != nullptr ? controls->m_controls.throttle : 0.0f);
+            const float throttle = controls != nullptr ? controls->m_controls.throttle : 0.0f;
+            const float reference = ReferenceSpeed(gfxCamera_GetFlightRow(m_entity), throttle);
             float speed = physics != nullptr ? physics->m_flight.m_common.m_trajectory.m_speed : 0.0f;
             if (direct)
                 speed *= maMatrix4x4_GetAxis(p, 0).y;
@@ -666,14 +671,16 @@ void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraCont
             const float bankTarget = std::clamp(0.5f * std::clamp(maMatrix4x4_GetAxis(p, 1).y, 0.0f, 1.0f) +
                                                     0.5f * (1.0f - ratio),
                                                 0.0f, 1.0f);
-            m_bankBlend += (bankTarget - m_bankBlend) * (m_collection != nullptr ? m_collection->TorpedoBankOffsetBlendSpeed : 1.0f) * frameTime;
-            const maVector3D torpedoOffset =
-                Add(o, Mul(Sub(m_planeProperties != nullptr ? m_planeProperties->TorpedoCameraOffset : o, o), m_bankBlend));
+            const float blendSpeed = m_collection != nullptr ? m_collection->TorpedoBankOffsetBlendSpeed : 1.0f;
+            m_bankBlend += (bankTarget - m_bankBlend) * blendSpeed * frameTime;
+            const maVector3D planeOffset = m_planeProperties != nullptr ? m_planeProperties->TorpedoCameraOffset : o;
+            const maVector3D torpedoOffset = Add(o, Mul(Sub(planeOffset, o), m_bankBlend));
             const int32_t primaryType = gfxFollow_WeaponType(primary);
             const int32_t selectedType = gfxFollow_WeaponType(m_entity->GetSelectedWeaponGroup());
             const bool primaryTorpedo = primaryType == gfxFollow_Torpedo;
             const bool selectedTorpedo = selectedType == gfxFollow_Torpedo;
-            const float transitionTime = m_planeProperties != nullptr ? m_planeProperties->TorpedoCameraTransitionTime : 0.0f;
+            const float transitionTime =
+                m_planeProperties != nullptr ? m_planeProperties->TorpedoCameraTransitionTime : 0.0f;
             if (primaryTorpedo != selectedTorpedo)
             {
                 if (primaryTorpedo && m_lastWeaponType != gfxFollow_Torpedo)
@@ -692,7 +699,8 @@ void gfxFollowPlaneCameraManipulator::UpdateVerite(float frameTime, slCameraCont
     }
 
     const bool aircraft = gfxFollow_IsAircraft(m_entity);
-    const maVector3D target = aircraft ? m_entity->GetAimPoint() : gfxFollow_Transform(p, maVector3D(0.0f, 0.0f, 30.0f));
+    const maVector3D target =
+        aircraft ? m_entity->GetAimPoint() : gfxFollow_Transform(p, maVector3D(0.0f, 0.0f, 30.0f));
     o.x *= a.ScaleOffset.x;
     o.y *= a.ScaleOffset.y;
     if (player)
@@ -797,9 +805,9 @@ void gfxFollowPlaneCameraManipulator::AvoidCrosshair(float frameTime, const slCa
         slCameraFrame frame;
         context.GetMatrix(&frame);
         const slCamera* camera = gfxCamera_GetMainCamera();
+        const float aspect = camera != nullptr ? camera->GetAspectRatio() : 1.0f;
         float x = 0.0f, y = 0.0f;
-        if (gfxCamera_ProjectToScreen(frame.matrix, context.fieldOfView, camera != nullptr ? camera->GetAspectRatio() : 1.0f,
-                                      m_entity->GetPosition(), &x, &y))
+        if (gfxCamera_ProjectToScreen(frame.matrix, context.fieldOfView, aspect, m_entity->GetPosition(), &x, &y))
             fade = 1.0f - std::clamp((y - 0.8f) / (1.0f - 0.8f), 0.0f, 1.0f);
     }
     StepCrosshairAvoidance(aim, crosshair, fade, frameTime);
