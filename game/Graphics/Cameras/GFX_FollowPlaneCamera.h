@@ -114,10 +114,12 @@ public:
 
     const gfxFollowPlaneCameraManipulatorDB* GetStandardSet() const { return m_standard; }
     const gfxFollowPlaneCameraManipulatorDB* GetNearGroundSet() const { return m_nearGround; }
-    void SetAttributeSets(const gfxFollowPlaneCameraManipulatorDB* standard, const gfxFollowPlaneCameraManipulatorDB* nearGround)
+    void SetAttributeSets(const gfxFollowPlaneCameraManipulatorDB* standard, const gfxFollowPlaneCameraManipulatorDB* nearGround,
+                          const gfxFollowPlaneCameraManipulatorDBCollection* collection = nullptr)
     {
         m_standard = standard;
         m_nearGround = nearGround;
+        m_collection = collection;
     }
     void SetNearGroundSettings(const gfxNearGroundSettings* settings) { m_nearGroundSettings = settings; }
     float GetNearGroundWeight() const { return m_nearGroundWeight; }
