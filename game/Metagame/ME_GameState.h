@@ -166,6 +166,10 @@ public:
     // and the HUD display flag that ToggleHud writes.
     bool demoMode = false;
     int32_t chaseCameraStyle = 0;
+    // The chase camera rises when the plane hides the crosshair's sight line, and may centre the
+    // crosshair on the screen.
+    bool enableCameraCrosshairAvoidance = false;
+    bool centreCrosshairOnScreen = false;
     bool hudDisplayed = true;
 
 private:

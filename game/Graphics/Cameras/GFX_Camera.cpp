@@ -5,9 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Core/CO_TimeManager.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_XmlObjectFile.h"
@@ -453,9 +456,31 @@ void gfxCamera_BlendToLookToTarget()
     gfxCamera_Statics().lookToTarget.Rearm();
 }
 
+const aiFlightPhysicsRow* gfxCamera_GetFlightRow(const aiEntity* entity)
+{
+    if (entity == nullptr || !dfConstants_IsInitialised() || !dfConstants_IsValid(aiPhysicsLargeConstant_FlightRows))
+        return nullptr;
+    const auto* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*entity));
+    if (physics == nullptr)
+        return nullptr;
+    const auto* rows = static_cast<const aiFlightPhysicsRow*>(dfConstants_Get(aiPhysicsLargeConstant_FlightRows));
+    const uint32_t count =
+        dfConstants_GetSize(aiPhysicsLargeConstant_FlightRows) / uint32_t(sizeof(aiFlightPhysicsRow));
+    const int32_t index = physics->m_propertiesIndex;
+    if (rows == nullptr || index < 0 || uint32_t(index) >= count)
+        return nullptr;
+    return &rows[index];
+}
+
 float gfxCamera_GetPlayerReferenceSpeed()
 {
-    return 0.0f;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+    if (player == nullptr || player->type != aiEntityType_PlayerAircraft)
+        return 0.0f;
+    const aiFlightPhysicsRow* row = gfxCamera_GetFlightRow(player);
+    // The row's second float.
+    return row != nullptr ? row->MaxAirSpeed : 0.0f;
 }
 
 // ---- Slew camera and the followed bomb ----

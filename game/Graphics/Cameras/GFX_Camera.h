@@ -18,6 +18,7 @@ class gfxFOVCameraManipulator;
 class gfxCameraGlobals;
 class gfxFollowPlaneCameraManipulator;
 struct gfxShakeLayerSettings;
+struct aiFlightPhysicsRow;
 
 constexpr int32_t gfxCamera_ManipulatorCount = gfxCamera_SlotCount;
 // The dominant-slot answer when no slot has weight.
@@ -134,6 +135,8 @@ bool gfxCamera_IsLookToTargetActive();
 void gfxCamera_BlendToLookToTarget();
 // The player's aircraft type's reference speed (0 when unknown).
 float gfxCamera_GetPlayerReferenceSpeed();
+// The flight-properties row of an aircraft's physics record (null without one).
+const aiFlightPhysicsRow* gfxCamera_GetFlightRow(const aiEntity* entity);
 
 // ---- Slew camera and the followed bomb ----
 bool gfxCamera_IsSlewActive();

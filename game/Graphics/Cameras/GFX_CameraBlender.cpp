@@ -142,11 +142,8 @@ bool gfxCustomCameraBlend::Matches(const std::vector<gfxWeightedCameraManipulato
     return true;
 }
 
-namespace
-{
-// The target's screen position (0..1 both ways) through the camera at the matrix; false behind it.
-bool gfxLookToTargetBlend_Project(const maMatrix4x4& camera, float fieldOfView, float aspect, const maVector3D& point,
-                                  float* x, float* y)
+bool gfxCamera_ProjectToScreen(const maMatrix4x4& camera, float fieldOfView, float aspect, const maVector3D& point,
+                               float* x, float* y)
 {
     maVector3D local;
     maMatrix4x4_InverseTransformPoint(&local, camera, point);
@@ -158,6 +155,8 @@ bool gfxLookToTargetBlend_Project(const maMatrix4x4& camera, float fieldOfView, 
     return true;
 }
 
+namespace
+{
 void gfxLookToTargetBlend_Read(const slCameraContext& context, maQuaternion* orientation, maMatrix4x4* matrix,
                                maVector3D* position)
 {
@@ -206,7 +205,7 @@ void gfxLookToTargetBlend::Blend(slCamera* camera, float frameTime, slCameraCont
         const float fieldOfView = camera != nullptr ? camera->GetFieldOfView() : context->fieldOfView;
         const float aspect = camera != nullptr ? camera->GetAspectRatio() : 1.0f;
         float x = 0.0f, y = 0.0f;
-        if (!gfxLookToTargetBlend_Project(incoming.matrix, fieldOfView, aspect, targetPosition, &x, &y))
+        if (!gfxCamera_ProjectToScreen(incoming.matrix, fieldOfView, aspect, targetPosition, &x, &y))
             a = 0.0f;
         else
         {

@@ -93,6 +93,11 @@ private:
 // The value moved towards the target by at most the step.
 float gfxCamera_Approach(float value, float target, float step);
 
+// The point's screen position (0..1 both ways, y down) through the camera at the matrix with the
+// field of view (radians) and aspect ratio; false behind the camera.
+bool gfxCamera_ProjectToScreen(const maMatrix4x4& camera, float fieldOfView, float aspect, const maVector3D& point,
+                               float* x, float* y);
+
 // The value of a blend curve at t in 0..1.
 float gfxCamera_BlendCurve(int32_t blendType, float t);
 

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "AI/Sequences/AI_AceKillEasedFloat.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Graphics/Cameras/GFX_CameraBlender.h"
 #include "Graphics/Cameras/GFX_CameraRecords.h"
 
 class aiEntity;
+struct aiFlightPhysicsRow;
+class gfxSwarmActorPlaneProperties;
+class cnCollisionModel;
 
 // The mission's camera altitudes.
 struct gfxNearGroundSettings
@@ -22,7 +26,8 @@ struct gfxNearGroundSettings
     float MinBlendDuration = 5.0f;
 };
 
-// The camera hints the flight model gives for the player's aircraft.
+// The camera hints the flight model gives for the player's aircraft (plane space); the values
+// here are what any other entity, or a player without flight data, gets.
 struct gfxFollowCameraHints
 {
     maVector3D offset = maVector3D(0.0f, 3.0f, -20.0f);
@@ -30,6 +35,10 @@ struct gfxFollowCameraHints
     float cameraRelativeWeight = 0.0f;
     float sideTarget = 0.0f;
     float sideRate = 0.0f;
+
+    // The hints of the entity's flight data; false (and the values above) for anything but a
+    // player's aircraft with its physics record.
+    bool Read(const aiEntity* entity);
 };
 
 class gfxFollowPlaneCameraManipulator : public gfxWeightedCameraManipulator
@@ -49,6 +58,46 @@ public:
     void SnapToPlayerPlane();
     // The orientation at the eye facing the look target with the camera up.
     maMatrix4x4 GetLookAtMatrix() const;
+    // The camera frame the player's flight model keeps for its aircraft; false for any other
+    // entity and while the player is dying.
+    bool GetPlayerPlaneMatrix(maMatrix4x4* matrix) const;
+    // The dynamic style (4): no position lag, offsets by the player's speed and side, the torpedo
+    // view, the field of view by speed and zoom with the plane kept at its screen size. A snap
+    // takes the up at once.
+    void UpdateVerite(float frameTime, slCameraContext* context, bool snap);
+    // The torpedo view's transition towards target (0 the normal offset, 1 the torpedo offset).
+    void StartTorpedoTransition(float target, float duration);
+    // Advances the transition and blends the offset towards the torpedo offset by its smoothed value.
+    maVector3D GetTorpedoOffset(float frameTime, const maVector3D& offset, const maVector3D& torpedoOffset);
+    const utlEasedFloat& GetTorpedoTransition() const { return m_torpedo; }
+    float GetBankBlend() const { return m_bankBlend; }
+    // The speed the torpedo view's bank blend compares the speed with: between the row's least and
+    // greatest air speed (the default row's where they are 0) by the control value.
+    static float ReferenceSpeed(const aiFlightPhysicsRow* row, float control);
+    // The eye's distance behind the plane that keeps a plane of the size at the screen share it
+    // had at the distance with the first field of view, under the second (degrees).
+    static float KeepScreenSize(float distance, float size, float fromFov, float toFov);
+    // Raises the camera (along the plane's up) while the plane hides the sight line from the eye
+    // to its aim point or to the bomb crosshair, fading out as the plane nears the screen's bottom.
+    void AvoidCrosshair(float frameTime, const slCameraContext& context);
+    // One step of it from the two sight lines' clearances and the fade: the clearance moves
+    // towards the smaller by at most 0.5 a second (never above 1); below 0.35 the height grows
+    // with the shortfall (never above 4.5), else it sinks by 1.5 a second; then it is faded.
+    void StepCrosshairAvoidance(float aimClearance, float crosshairClearance, float fade, float frameTime);
+    // How closely the segment passes the model's hit-location boxes (where they will be after the
+    // lead time), the bound when nothing comes nearer.
+    static float SightLineClearance(const cnCollisionModel* model, const maVector3D& from, const maVector3D& to,
+                                    float bound, float lead);
+    float GetCrosshairClearance() const { return m_crosshairClearance; }
+    float GetAvoidanceHeight() const { return m_avoidanceHeight; }
+    // The professional controls: the followed entity is the player's aircraft and the profile's
+    // flight controls are 2.
+    bool IsProfessionalMode() const;
+    // The professional mode's roll stabilisation: the up of the view from the eye along dir,
+    // turned by the frame time towards the world's up (or down, when both the plane and the
+    // camera are upside down) and, on steep views, towards the smoothed up.
+    static maVector3D StabiliseRoll(const maVector3D& dir, const maVector3D& cameraUp, const maVector3D& smoothedUp,
+                                    float planeUpY, float frameTime);
 
     // The near-ground weight's step; a negative frame time jumps to the target.
     void UpdateNearGroundBlend(float frameTime);
@@ -65,10 +114,12 @@ public:
 
     const gfxFollowPlaneCameraManipulatorDB* GetStandardSet() const { return m_standard; }
     const gfxFollowPlaneCameraManipulatorDB* GetNearGroundSet() const { return m_nearGround; }
-    void SetAttributeSets(const gfxFollowPlaneCameraManipulatorDB* standard, const gfxFollowPlaneCameraManipulatorDB* nearGround)
+    void SetAttributeSets(const gfxFollowPlaneCameraManipulatorDB* standard, const gfxFollowPlaneCameraManipulatorDB* nearGround,
+                          const gfxFollowPlaneCameraManipulatorDBCollection* collection = nullptr)
     {
         m_standard = standard;
         m_nearGround = nearGround;
+        m_collection = collection;
     }
     void SetNearGroundSettings(const gfxNearGroundSettings* settings) { m_nearGroundSettings = settings; }
     float GetNearGroundWeight() const { return m_nearGroundWeight; }
@@ -81,9 +132,16 @@ public:
     static void SetGroundHeightFunction(GroundHeightFunction function);
     // The camera style (0 to 4) the attribute sets are chosen by.
     static void SetStyleOverride(int32_t style);
+    // The flight controls the professional mode is tested with (-1: the profile's).
+    static void SetFlightControlsOverride(int32_t controls);
+    float GetSide() const { return m_side; }
+    const maVector3D& GetCameraUp() const { return m_cameraUp; }
+    const maVector3D& GetLookTarget() const { return m_lookTarget; }
 
 private:
     maMatrix4x4 PlaneMatrix() const;
+    // The standard set blended towards the near-ground set by the near-ground weight.
+    gfxFollowPlaneCameraManipulatorDB BlendedAttributes() const;
     void UpdateStandard(float frameTime, slCameraContext* context);
 
     maVector3D m_focus = maVector3D(0.0f, 0.0f, 0.0f);
@@ -99,6 +157,11 @@ private:
     const aiEntity* m_entity = nullptr;
     float m_crosshairClearance = 1.0f;
     float m_avoidanceHeight = 0.0f;
+    float m_bankBlend = 1.0f;
+    utlEasedFloat m_torpedo;
+    int32_t m_lastWeaponType = 0;
+    // The followed plane's type record (torpedo view), looked up with the attribute sets.
+    const gfxSwarmActorPlaneProperties* m_planeProperties = nullptr;
     const gfxNearGroundSettings* m_nearGroundSettings = nullptr;
     gfxNearGroundSettings m_missionSettings;
     float m_nearGroundWeight = 0.0f;

@@ -317,13 +317,20 @@ void gfxHandyCamManipulator::UpdateScaleFactors(float dt)
     m_speedFactor = 1.0f;
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
-    const float reference = gfxCamera_GetPlayerReferenceSpeed() * 0.8f;
-    if (player != nullptr && !player->IsDeadOrDying() && reference > 0.0f)
-    {
-        const float f = std::min(maVector3D::Length(player->GetVelocity()) / reference, 1.0f);
-        const float g = gfxCamera_GetManipulatorWeight(19) + gfxCamera_GetManipulatorWeight(2);
-        m_speedFactor = g * (f - 1.0f) + 1.0f;
-    }
+    // Only a flying player's aircraft: not on the ground, not dying.
+    if (player != nullptr && player->type == aiEntityType_PlayerAircraft && !player->IsDeadOrDying() &&
+        !player->IsOnGround())
+        m_speedFactor = SpeedFactor(maVector3D::Length(player->GetVelocity()), gfxCamera_GetPlayerReferenceSpeed(),
+                                    gfxCamera_GetManipulatorWeight(19) + gfxCamera_GetManipulatorWeight(2));
+}
+
+float gfxHandyCamManipulator::SpeedFactor(float speed, float referenceSpeed, float chaseWeight)
+{
+    const float reference = referenceSpeed * 0.8f;
+    if (!(reference > 0.0f))
+        return 1.0f;
+    const float f = std::min(speed / reference, 1.0f);
+    return chaseWeight * (f - 1.0f) + 1.0f;
 }
 
 void gfxHandyCamManipulator::Update(slCamera*, float, slCameraContext* context)

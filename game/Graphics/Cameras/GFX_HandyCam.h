@@ -62,6 +62,10 @@ public:
 
     // The combat, look-to-target and speed factors for the frame time.
     void UpdateScaleFactors(float dt);
+    // The drift's share at the player's speed: full at 0.8 of the type's reference speed and
+    // above, less when slower, by as much as the chase and free-look cameras are shown (their
+    // weights summed); 1 without a reference speed.
+    static float SpeedFactor(float speed, float referenceSpeed, float chaseWeight);
     // The combat factor's step alone, with whether an enemy is close ahead.
     void UpdateCombatFactor(float dt, bool enemyAhead);
 

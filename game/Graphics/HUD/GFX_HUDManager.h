@@ -40,6 +40,7 @@ public:
 
     // The element's float list; an index out of range is logged and gives 0.
     float GetFloat(int32_t index) const;
+    int32_t GetFloatCount() const { return int32_t(m_floats.size()); }
     // Grows the list as needed; a negative index is ignored.
     void SetFloat(int32_t index, float value);
 

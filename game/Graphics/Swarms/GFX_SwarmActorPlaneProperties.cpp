@@ -25,6 +25,8 @@ DB_REGISTER_CLASS(gfxSwarmActorPlaneProperties, dbNamedObject)
     DB_ATTRIBUTE(TorpedoSpeedMax);
     DB_ATTRIBUTE(TorpedoAngleMin);
     DB_ATTRIBUTE(TorpedoAngleMax);
+    DB_ATTRIBUTE(TorpedoCameraOffset);
+    DB_ATTRIBUTE(TorpedoCameraTransitionTime);
     DB_ATTRIBUTE(AlwaysRenderAttachedBombs);
     DB_ATTRIBUTE(AttachedBombsCloseUpOnly);
     DB_ATTRIBUTE(RocketQueueTimeEach);

@@ -9,6 +9,7 @@
 #include "AI/Flight/AI_PhysicsProperties.h"
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_Vector.h"
+#include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 
@@ -59,6 +60,10 @@ public:
     float TorpedoSpeedMax = 0.0f;
     float TorpedoAngleMin = 0.0f;
     float TorpedoAngleMax = 0.0f;
+    // The player's chase camera (dynamic style) moves to this offset (plane space) over this
+    // time while a torpedo is the primary weapon.
+    maVector3D TorpedoCameraOffset = maVector3D(0.0f, 0.0f, 0.0f);
+    float TorpedoCameraTransitionTime = 0.0f;
     // Bombs under the wings are drawn at every level of detail, not only close up.
     bool AlwaysRenderAttachedBombs = false;
     // The plane's bombs are drawn only at its most detailed level.

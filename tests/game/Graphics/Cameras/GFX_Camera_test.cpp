@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,7 +19,11 @@
 #include "Graphics/Cameras/GFX_CameraModifiers.h"
 #include "Graphics/Cameras/GFX_CameraShake.h"
 #include "Graphics/Cameras/GFX_FollowPlaneCamera.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
+#include "AI/World/AI_Entity.h"
 #include "Graphics/Cameras/GFX_HandyCam.h"
+#include "Maths/MA_Scalar.h"
+#include "Maths/MA_VectorValue.h"
 #include "PM_RenderControl.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
@@ -764,6 +769,325 @@ TEST(gfxFollowPlaneCamera, LookingBackMirrorsTheEyeThroughThePlane)
     EXPECT_FLOAT_EQ(back.eye.z, 70.0f);
     EXPECT_FLOAT_EQ(back.target.z, 30.0f);
     EXPECT_FLOAT_EQ(back.up.y, 1.0f);
+}
+
+TEST(gfxHandyCamSpeed, TheDriftGrowsWithSpeedUpToEightTenthsOfTheReference)
+{
+    const struct
+    {
+        float speed;
+        float reference;
+        float chaseWeight;
+        float expected;
+    } cases[] = {
+        {0.0f, 100.0f, 1.0f, 0.0f},    // standing still in the chase view: no drift
+        {40.0f, 100.0f, 1.0f, 0.5f},   // half of 0.8 x the reference
+        {80.0f, 100.0f, 1.0f, 1.0f},   // 0.8 x the reference and above: all of it
+        {200.0f, 100.0f, 1.0f, 1.0f},
+        {0.0f, 100.0f, 0.5f, 0.5f},    // half shown: half the reduction
+        {0.0f, 100.0f, 0.0f, 1.0f},    // another camera shown: no reduction
+        {0.0f, 0.0f, 1.0f, 1.0f},      // no reference speed known
+        {0.0f, -10.0f, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(gfxHandyCamManipulator::SpeedFactor(c.speed, c.reference, c.chaseWeight), c.expected)
+            << c.speed << " " << c.reference << " " << c.chaseWeight;
+}
+
+// The chase camera following a player's aircraft without flight data (the hints' defaults),
+// turned a quarter turn to the right (nose along +x) at (0, 100, 0).
+class gfxFollowProfessionalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        entity.type = aiEntityType_PlayerAircraft;
+        entity.position = maVector3D(0.0f, 100.0f, 0.0f);
+        const float h = 0.70710678f;
+        entity.orientation = maQuaternion(h, 0.0f, h, 0.0f);
+        gfxFollowPlaneCameraManipulator::SetStyleOverride(0);
+    }
+    void TearDown() override
+    {
+        gfxFollowPlaneCameraManipulator::SetStyleOverride(-1);
+        gfxFollowPlaneCameraManipulator::SetFlightControlsOverride(-1);
+    }
+
+    aiEntity entity;
+    gfxFollowPlaneCameraManipulatorDB set;
+};
+
+TEST_F(gfxFollowProfessionalTest, OnlyThePlayersAircraftWithFlightControlsTwoIsProfessional)
+{
+    gfxFollowPlaneCameraManipulator camera(&entity);
+    const struct
+    {
+        aiEntityType type;
+        int32_t controls;
+        bool professional;
+    } cases[] = {{aiEntityType_PlayerAircraft, 2, true},
+                 {aiEntityType_PlayerAircraft, 0, false},
+                 {aiEntityType_PlayerAircraft, 1, false},
+                 {aiEntityType_ComplexAIAircraft, 2, false},
+                 {aiEntityType_DyingAircraft, 2, false}};
+    for (const auto& c : cases)
+    {
+        entity.type = c.type;
+        gfxFollowPlaneCameraManipulator::SetFlightControlsOverride(c.controls);
+        EXPECT_EQ(camera.IsProfessionalMode(), c.professional) << int(c.type) << " " << c.controls;
+    }
+    // Without flight data the player's aircraft has neither hints nor a camera frame of its own.
+    entity.type = aiEntityType_PlayerAircraft;
+    gfxFollowCameraHints hints;
+    EXPECT_FALSE(hints.Read(&entity));
+    EXPECT_FLOAT_EQ(hints.offset.z, -20.0f);
+    maMatrix4x4 frame;
+    EXPECT_FALSE(camera.GetPlayerPlaneMatrix(&frame));
+}
+
+TEST_F(gfxFollowProfessionalTest, TheProfessionalLagWorksInThePlanesAxesAndKeepsTheLookVector)
+{
+    // Lag only along the first axis: the world's x plainly, the plane's right axis (world -z)
+    // in the professional mode.
+    set.OLD.PositionLag = maVector3D(1.0f, 0.0f, 0.0f);
+    for (int32_t controls : {0, 2})
+    {
+        gfxFollowPlaneCameraManipulator::SetFlightControlsOverride(controls);
+        gfxFollowPlaneCameraManipulator camera(&entity);
+        camera.SetAttributeSets(&set, &set);
+        slCameraContext context(slCameraContextForm_LookAt);
+        camera.Update(nullptr, 0.1f, &context);
+        const maVector3D eye = camera.GetEyePosition();
+        if (controls == 0)
+        {
+            // The desired point lies behind the plane along world -x; only x moves.
+            EXPECT_LT(eye.x, -10.0f);
+            EXPECT_FLOAT_EQ(eye.y, 0.0f);
+            EXPECT_FLOAT_EQ(eye.z, 0.0f);
+        }
+        else
+        {
+            // Along the plane's right axis the desired point has no offset: nothing moves.
+            EXPECT_NEAR(eye.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(eye.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(eye.z, 0.0f, 1e-4f);
+            // The look target keeps the old look vector (zero) from the new eye.
+            EXPECT_NEAR(maVector3D::Length(maVectorOps::Sub(camera.GetLookTarget(), eye)), 0.0f, 1e-4f);
+        }
+    }
+}
+
+TEST_F(gfxFollowProfessionalTest, ADyingPlayerKeepsTheLastPlaneMatrixInEveryStyle)
+{
+    set.OLD.PositionLag = maVector3D(1.0f, 1.0f, 1.0f);
+    for (int32_t style : {0, 3, 4})
+    {
+        gfxFollowPlaneCameraManipulator::SetStyleOverride(style);
+        entity.type = aiEntityType_PlayerAircraft;
+        entity.position = maVector3D(0.0f, 100.0f, 0.0f);
+        gfxFollowPlaneCameraManipulator camera(&entity);
+        camera.SetAttributeSets(&set, &set);
+        slCameraContext context(slCameraContextForm_LookAt);
+        camera.Update(nullptr, 0.1f, &context);
+        camera.Update(nullptr, 0.1f, &context);
+        const maVector3D before = camera.GetEyePosition();
+        // Dying, the aircraft has no matrix of its own any more: wherever it goes, the camera
+        // stays with the last one.
+        entity.type = aiEntityType_DyingAircraft;
+        entity.position = maVector3D(500.0f, 20.0f, 500.0f);
+        camera.Update(nullptr, 0.1f, &context);
+        // (The dynamic style takes the offset of any aircraft but the player's: along the same
+        // kept axis, a little further back.)
+        const maVector3D after = camera.GetEyePosition();
+        EXPECT_NEAR(after.y, before.y, 1e-3f) << style;
+        EXPECT_NEAR(after.z, before.z, 1e-3f) << style;
+        EXPECT_NEAR(after.x, before.x, style == 4 ? 8.0f + 1e-3f : 1e-3f) << style;
+        EXPECT_TRUE(std::isfinite(gfxCamera_ReadLookAt(context).target.x)) << style;
+    }
+}
+
+TEST(gfxFollowRollStabilisation, TheUpTurnsUprightByTheFrameTimeAndFollowsSteepViews)
+{
+    maFastArcCos_Initialise();
+    const maVector3D level(0.0f, 0.0f, 1.0f);
+    const maVector3D rolled(1.0f, 0.0f, 0.0f); // rolled a quarter turn
+    const maVector3D upright(0.0f, 1.0f, 0.0f);
+    // No time: the camera up stays; a whole second: upright.
+    maVector3D up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, rolled, upright, 1.0f, 0.0f);
+    EXPECT_NEAR(up.x, 1.0f, 1e-4f);
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, rolled, upright, 1.0f, 1.0f);
+    EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+    // Half a second: half way round (45 degrees).
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, rolled, upright, 1.0f, 0.5f);
+    EXPECT_NEAR(up.x, 0.70710678f, 1e-3f);
+    EXPECT_NEAR(up.y, 0.70710678f, 1e-3f);
+    // Plane and camera upside down: the reference is the world's down.
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, maVector3D(0.0f, -1.0f, 0.0f), upright, -1.0f, 1.0f);
+    EXPECT_NEAR(up.y, -1.0f, 1e-4f);
+    // Only the camera upside down: upright again.
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(level, maVector3D(-0.1f, -0.99f, 0.0f), upright, 1.0f, 1.0f);
+    EXPECT_NEAR(up.y, 1.0f, 1e-3f);
+    // Looking straight down the world's up cannot be an up: the smoothed up is taken instead.
+    const maVector3D down(0.0f, -1.0f, 0.0f);
+    up = gfxFollowPlaneCameraManipulator::StabiliseRoll(down, maVector3D(0.0f, 0.0f, 1.0f), rolled, 1.0f, 1.0f);
+    EXPECT_NEAR(up.x, 1.0f, 1e-3f);
+}
+
+TEST(gfxFollowVerite, TheTorpedoOffsetFollowsTheSmoothedTransition)
+{
+    // The offset follows the smoothed value: half way at 0.5.
+    gfxFollowPlaneCameraManipulator camera;
+    camera.StartTorpedoTransition(1.0f, 2.0f);
+    const maVector3D o = camera.GetTorpedoOffset(1.0f, maVector3D(0.0f, 3.0f, -20.0f), maVector3D(4.0f, 1.0f, -10.0f));
+    EXPECT_FLOAT_EQ(camera.GetTorpedoTransition().value, 0.5f);
+    EXPECT_FLOAT_EQ(o.x, 2.0f);
+    EXPECT_FLOAT_EQ(o.y, 2.0f);
+    EXPECT_FLOAT_EQ(o.z, -15.0f);
+}
+
+TEST(gfxFollowVerite, TheReferenceSpeedLiesBetweenTheRowsSpeedsByTheControl)
+{
+    aiFlightPhysicsRow row = aiFlightPhysicsRow_GetDefault();
+    row.MinAirSpeed = 100.0f;
+    row.MaxAirSpeed = 300.0f;
+    aiFlightPhysicsRow unset = row;
+    unset.MinAirSpeed = 0.0f;
+    unset.MaxAirSpeed = 0.0f;
+    const struct
+    {
+        const aiFlightPhysicsRow* row;
+        float control;
+        float expected;
+    } cases[] = {{&row, 0.0f, 100.0f}, {&row, 0.5f, 200.0f}, {&row, 1.0f, 300.0f}, {&row, 3.0f, 300.0f},
+                 {&row, -1.0f, 100.0f}, {&unset, 0.5f, 125.0f}, {nullptr, 1.0f, 200.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(gfxFollowPlaneCameraManipulator::ReferenceSpeed(c.row, c.control), c.expected) << c.control;
+}
+
+TEST(gfxFollowVerite, AWiderViewBringsTheEyeCloserSoThePlaneKeepsItsScreenShare)
+{
+    const float size = 10.0f;
+    for (float to : {25.0f, 50.0f, 70.0f})
+    {
+        const float distance = gfxFollowPlaneCameraManipulator::KeepScreenSize(20.0f, size, 50.0f, to);
+        EXPECT_NEAR(2.0f * std::atan(size / (2.0f * distance)) / to, 2.0f * std::atan(size / 40.0f) / 50.0f, 1e-6f)
+            << to;
+    }
+    EXPECT_LT(gfxFollowPlaneCameraManipulator::KeepScreenSize(20.0f, size, 50.0f, 70.0f), 20.0f);
+    // Nothing to keep: the distance stays.
+    EXPECT_FLOAT_EQ(gfxFollowPlaneCameraManipulator::KeepScreenSize(-5.0f, size, 50.0f, 70.0f), -5.0f);
+    EXPECT_FLOAT_EQ(gfxFollowPlaneCameraManipulator::KeepScreenSize(20.0f, 0.0f, 50.0f, 70.0f), 20.0f);
+}
+
+TEST(gfxFollowVerite, TheDynamicStyleSitsOnItsPointAndLooksFifteenUnitsTowardsTheAim)
+{
+    gfxFollowPlaneCameraManipulator::SetStyleOverride(4);
+    gfxFollowPlaneCameraManipulatorDB set;
+    set.ScaleOffset = maVector2D(2.0f, 1.0f);
+    set.RollLag = 0.5f;
+    set.Fov = 60.0f;
+    {
+        // Without an entity: from (0, 300, 0).
+        gfxFollowPlaneCameraManipulator camera;
+        camera.SetAttributeSets(&set, &set);
+        slCameraContext context(slCameraContextForm_LookAt);
+        camera.Update(nullptr, 0.1f, &context);
+        EXPECT_FLOAT_EQ(camera.GetEyePosition().y, 300.0f);
+        EXPECT_FLOAT_EQ(context.fieldOfView, 60.0f * 0.017453292f);
+    }
+    // A computer-controlled aircraft at (10, 100, 50) facing +z: (0, 3, -20) with the offset
+    // scales, no lag at all, the focus 15 along the line to its aim point 600 ahead.
+    aiEntity entity;
+    entity.type = aiEntityType_ComplexAIAircraft;
+    entity.position = maVector3D(10.0f, 100.0f, 50.0f);
+    gfxFollowPlaneCameraManipulator camera(&entity);
+    camera.SetAttributeSets(&set, &set);
+    slCameraContext context(slCameraContextForm_LookAt);
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        camera.Update(nullptr, 0.1f, &context);
+        const maVector3D eye = camera.GetEyePosition();
+        EXPECT_FLOAT_EQ(eye.x, 10.0f);
+        EXPECT_FLOAT_EQ(eye.y, 103.0f);
+        EXPECT_FLOAT_EQ(eye.z, 30.0f);
+        const maVector3D focus = camera.GetFocusPoint();
+        EXPECT_NEAR(maVector3D::Length(maVectorOps::Sub(focus, eye)), 15.0f, 1e-3f);
+        EXPECT_LT(focus.y, eye.y);
+    }
+    // The up follows the plane's by the roll lag, a frame at a time.
+    EXPECT_NEAR(camera.GetCameraUp().y, 0.75f, 1e-5f);
+    gfxFollowPlaneCameraManipulator::SetStyleOverride(-1);
+}
+
+TEST(gfxFollowAvoidance, TheCameraRisesWhileThePlaneHidesTheSightLineAndSinksAfter)
+{
+    gfxFollowPlaneCameraManipulator camera;
+    EXPECT_FLOAT_EQ(camera.GetCrosshairClearance(), 1.0f);
+    struct Step
+    {
+        float aim;
+        float crosshair;
+        float fade;
+        float clearance;
+        float height;
+    };
+    const Step steps[] = {
+        {0.1f, 0.45f, 1.0f, 0.5f, 0.0f},     // the clearance falls by at most 0.5 a second
+        {0.45f, 0.1f, 1.0f, 0.1f, 0.625f},   // the smaller one counts; below 0.35 the camera rises
+        {0.1f, 0.1f, 1.0f, 0.1f, 1.25f},
+        {0.1f, 0.1f, 0.5f, 0.1f, 0.9375f},   // faded near the bottom of the screen
+        {0.45f, 0.45f, 1.0f, 0.45f, 0.0f},   // clear again: it sinks by 1.5 a second
+        {5.0f, 5.0f, 1.0f, 0.95f, 0.0f},
+        {5.0f, 5.0f, 1.0f, 1.0f, 0.0f},      // never above 1
+    };
+    for (const Step& step : steps)
+    {
+        camera.StepCrosshairAvoidance(step.aim, step.crosshair, step.fade, 1.0f);
+        EXPECT_FLOAT_EQ(camera.GetCrosshairClearance(), step.clearance) << step.aim << " " << step.crosshair;
+        EXPECT_FLOAT_EQ(camera.GetAvoidanceHeight(), step.height) << step.aim << " " << step.crosshair;
+    }
+    // Hidden long enough, the rise stops at 4.5.
+    for (int32_t i = 0; i < 20; ++i)
+        camera.StepCrosshairAvoidance(0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(camera.GetAvoidanceHeight(), 4.5f);
+    // A frame without time changes nothing.
+    camera.StepCrosshairAvoidance(1.0f, 1.0f, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(camera.GetAvoidanceHeight(), 4.5f);
+    EXPECT_FLOAT_EQ(camera.GetCrosshairClearance(), 0.0f);
+    // Without a collision model the sight line is clear up to the bound.
+    EXPECT_FLOAT_EQ(gfxFollowPlaneCameraManipulator::SightLineClearance(nullptr, maVector3D(0.0f, 0.0f, 0.0f),
+                                                                        maVector3D(0.0f, 0.0f, 600.0f), 0.45f, 0.1f),
+                    0.45f);
+}
+
+TEST(gfxFollowAvoidance, TheRaisedEyeIsShownButNotKept)
+{
+    // A computer-controlled aircraft at (0, 100, 0), level: the shown eye sits the avoidance
+    // height above the kept one, along the plane's up.
+    gfxFollowPlaneCameraManipulator::SetStyleOverride(0);
+    aiEntity entity;
+    entity.type = aiEntityType_ComplexAIAircraft;
+    entity.position = maVector3D(0.0f, 100.0f, 0.0f);
+    gfxFollowPlaneCameraManipulatorDB set;
+    set.OLD.PositionLag = maVector3D(1.0f, 1.0f, 1.0f);
+    gfxFollowPlaneCameraManipulator camera(&entity);
+    camera.SetAttributeSets(&set, &set);
+    for (int32_t i = 0; i < 4; ++i)
+        camera.StepCrosshairAvoidance(0.0f, 0.0f, 1.0f, 1.0f);
+    const float height = camera.GetAvoidanceHeight();
+    ASSERT_GT(height, 0.0f);
+    slCameraContext context(slCameraContextForm_LookAt);
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        camera.Update(nullptr, 0.1f, &context);
+        const gfxCameraLookAt shown = gfxCamera_ReadLookAt(context);
+        EXPECT_NEAR(shown.eye.y, camera.GetEyePosition().y + height, 1e-4f);
+        EXPECT_NEAR(shown.eye.z, camera.GetEyePosition().z, 1e-4f);
+    }
+    // No model: the avoidance asks nothing and changes nothing.
+    camera.AvoidCrosshair(0.1f, context);
+    EXPECT_FLOAT_EQ(camera.GetAvoidanceHeight(), height);
+    gfxFollowPlaneCameraManipulator::SetStyleOverride(-1);
 }
 
 using gfxFollowPlaneCameraDeathTest = tdbFixture;
