@@ -1,8 +1,13 @@
 #include "Terrain/SL_TerrainConfig.h"
 
+#include "Database/DB_BinaryFile.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
+#include "PM_TestSupport.h"
+#include "Terrain/SL_Terrain.h"
+#include "Terrain/SL_TerrainGeometryStreaming.h"
+#include "Terrain/SL_TerrainRenderer.h"
 #include "Tracing/CR_Log.h"
 #include "SL_TerrainTestSupport.h"
 
@@ -165,4 +170,79 @@ TEST(TerrainConfig, PlatformExtensions)
     EXPECT_STREQ(GetPlatformExtension(7), "_unknown");
     EXPECT_NE(scope.LogText().find("GetPlatformExtension has been passed an unhandled platform (7)."), std::string::npos)
         << scope.LogText();
+}
+
+namespace
+{
+std::string s_configReports;
+}  // namespace
+
+// The global database of the data build: the demo terrain's record wins over "default", carries the
+// values written, and its geometry budget holds every streamed block of the demo terrain.
+TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
+{
+    slTerrainTestScope scope;
+    pmTestFiles files;
+    dbObjectManager* objects = dbObjectManager::Instance();
+    objects->Clear();
+    const std::string database = twBinaryDir() + "/data/stage/startup/gdata/database/global.db.w32";
+    ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), objects, "/global", database.c_str(),
+                                      dbByteOrder_Default, -1))
+        << "the data build writes " << database << "\n" << scope.LogText();
+    dbFolder* folder = objects->FindObject(slTerrainConfig_Folder);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->GetObjectCount(), 2u);
+
+    slTerrainConfig* demo = slTerrainConfig_Find("demo");
+    ASSERT_NE(demo, nullptr);
+    EXPECT_STREQ(demo->GetName(), "demo_w32");
+    EXPECT_EQ(demo->GetGeoGroupStreamableBlockSize(), 65536u);
+    EXPECT_EQ(demo->GetGeoGroupStreamableBlockCount(), 16u);
+    EXPECT_EQ(demo->GetGeoGroupActiveStreamableBlockCount(), 2u);
+    EXPECT_EQ(demo->GetSplatGroupStreamableBlockSize(), 1572864u);
+    EXPECT_EQ(demo->GetSplatGroupStreamableBlockCount(), 2u);
+    EXPECT_EQ(demo->GetSplatGroupActiveStreamableBlockCount(), 1u);
+    EXPECT_EQ(demo->ClipmapStackSize, 4u);
+    EXPECT_EQ(demo->GetClipmapTextureResolution(), 1024u);
+    EXPECT_EQ(demo->GetClipmapStartingTexels(), 1024u);
+    EXPECT_EQ(demo->GetHiResPresplatSlotCount(), 6u);
+    EXPECT_EQ(demo->GetHiResCollisionBlockSize(), 209715u);
+    EXPECT_EQ(demo->GetHiResCollisionBlockCount(), 6u);
+    EXPECT_EQ(demo->GetTileFromCamCenter(), 1u);
+    EXPECT_EQ(demo->GetFocusTileDistance(), 400.0f);
+    EXPECT_EQ(demo->GetTileFromFocusTile(), 1u);
+
+    // Any other terrain gets the stored "default" record, with no warning and nothing added.
+    slTerrainConfig* other = slTerrainConfig_Find("alps");
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(other->GetName(), "default");
+    EXPECT_EQ(other->GetGeoGroupStreamableBlockSize(), 1153433u);
+    EXPECT_EQ(other->GetGeoGroupStreamableBlockCount(), 9u);
+    EXPECT_EQ(other->GetFocusTileDistance(), 700.0f);
+    EXPECT_EQ(folder->GetObjectCount(), 2u);
+    EXPECT_EQ(scope.LogText().find("creating default"), std::string::npos) << scope.LogText();
+
+    // The demo terrain of the data build, initialised with the record: each streamed level has a
+    // loader of the record's slots, and every block fits a slot without filling it.
+    pmTestControl device{pmBackEnd_Null, 64, 64};
+    const std::string level = twBinaryDir() + "/data/levels/demo/";
+    slTerrain* terrain = slTerrain_Load(level.c_str());
+    ASSERT_NE(terrain, nullptr) << "the data build writes " << level << "Terrain.tfl";
+    terrain->CreateRenderer(level.c_str());
+    slTerrainRenderer* renderer = terrain->GetRenderer();
+    renderer->Initialise(*terrain, 0, demo, false, nullptr, nullptr);
+    for (uint32_t lod = 0; lod + 1 < terrain->GetRecord().lodCount; ++lod)
+    {
+        const slTerrainGeometryGroupArrayLoader* loader = renderer->GetLoader(lod);
+        ASSERT_NE(loader, nullptr) << lod;
+        EXPECT_EQ(loader->GetBlockSize(), 65536u) << lod;
+        EXPECT_EQ(loader->GetSlotCount(), 16u) << lod;
+        EXPECT_EQ(loader->GetActiveCount(), 2u) << lod;
+    }
+    s_configReports.clear();
+    const auto report = [](const char* text) { s_configReports += std::string(text) + "\n"; };
+    EXPECT_TRUE(renderer->ValidateBlockSizes(*terrain, report, report));
+    EXPECT_EQ(s_configReports, "");
+    terrain->Release();
+    objects->Clear();
 }
