@@ -25,6 +25,41 @@ int CountOf(const std::string& text, const std::string& what)
     return count;
 }
 
+// What a record's accessors give.
+struct ConfigValues
+{
+    uint32_t geoBlockSize, geoBlockCount, geoActiveCount;
+    uint32_t splatBlockSize, splatBlockCount, splatActiveCount;
+    uint32_t clipmapResolution, clipmapStartingTexels, presplatSlots;
+    uint32_t collisionBlockSize, collisionBlockCount, tileFromCamCenter;
+    float focusTileDistance;
+    uint32_t tileFromFocusTile;
+};
+
+// The defaults, sizes in bytes.
+const ConfigValues k_defaultValues = {1153433u, 9u, 2u, 1572864u, 2u, 1u, 1024u, 1024u, 6u, 209715u, 6u, 1u, 700.0f, 1u};
+
+void ExpectValues(const slTerrainConfig& record, const ConfigValues& expected)
+{
+    SCOPED_TRACE(record.GetName());
+    EXPECT_EQ(record.GetGeoGroupStreamableBlockSize(), expected.geoBlockSize);
+    EXPECT_EQ(record.GetGeoGroupStreamableBlockCount(), expected.geoBlockCount);
+    EXPECT_EQ(record.GetGeoGroupActiveStreamableBlockCount(), expected.geoActiveCount);
+    EXPECT_EQ(record.GetSplatGroupStreamableBlockSize(), expected.splatBlockSize);
+    EXPECT_EQ(record.GetSplatGroupStreamableBlockCount(), expected.splatBlockCount);
+    EXPECT_EQ(record.GetSplatGroupActiveStreamableBlockCount(), expected.splatActiveCount);
+    EXPECT_EQ(record.ClipmapStackSize, 4u);
+    EXPECT_EQ(record.GetClipmapStackSize(), 4u);
+    EXPECT_EQ(record.GetClipmapTextureResolution(), expected.clipmapResolution);
+    EXPECT_EQ(record.GetClipmapStartingTexels(), expected.clipmapStartingTexels);
+    EXPECT_EQ(record.GetHiResPresplatSlotCount(), expected.presplatSlots);
+    EXPECT_EQ(record.GetHiResCollisionBlockSize(), expected.collisionBlockSize);
+    EXPECT_EQ(record.GetHiResCollisionBlockCount(), expected.collisionBlockCount);
+    EXPECT_EQ(record.GetTileFromCamCenter(), expected.tileFromCamCenter);
+    EXPECT_EQ(record.GetFocusTileDistance(), expected.focusTileDistance);
+    EXPECT_EQ(record.GetTileFromFocusTile(), expected.tileFromFocusTile);
+}
+
 // An object manager with an empty "global/terrains/" folder.
 class TerrainConfigTest : public ::testing::Test, protected slTerrainTestScope
 {
@@ -80,22 +115,8 @@ TEST_F(TerrainConfigTest, EmptyFolderGetsOneDefaultRecordAndOneWarning)
     EXPECT_EQ(CountOf(log, "creating default"), 1) << log;
 
     // The new record carries every default.
-    EXPECT_EQ(first->GetGeoGroupStreamableBlockSize(), 1153433u);
-    EXPECT_EQ(first->GetGeoGroupStreamableBlockCount(), 9u);
-    EXPECT_EQ(first->GetGeoGroupActiveStreamableBlockCount(), 2u);
-    EXPECT_EQ(first->GetSplatGroupStreamableBlockSize(), 1572864u);
-    EXPECT_EQ(first->GetSplatGroupStreamableBlockCount(), 2u);
-    EXPECT_EQ(first->GetSplatGroupActiveStreamableBlockCount(), 1u);
-    EXPECT_EQ(first->GetClipmapStackSize(), 4u);
-    EXPECT_EQ(first->GetClipmapTextureResolution(), 1024u);
+    ExpectValues(*first, k_defaultValues);
     EXPECT_EQ(first->GetClipmapStartingTexelsPerMetre(), 1.0f);
-    EXPECT_EQ(first->GetClipmapStartingTexels(), 1024u);
-    EXPECT_EQ(first->GetHiResPresplatSlotCount(), 6u);
-    EXPECT_EQ(first->GetHiResCollisionBlockSize(), 209715u);
-    EXPECT_EQ(first->GetHiResCollisionBlockCount(), 6u);
-    EXPECT_EQ(first->GetTileFromCamCenter(), 1u);
-    EXPECT_EQ(first->GetFocusTileDistance(), 700.0f);
-    EXPECT_EQ(first->GetTileFromFocusTile(), 1u);
 }
 
 TEST_F(TerrainConfigTest, MissingManagerOrFolderGivesNullAndAFatalMessage)
@@ -196,29 +217,13 @@ TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
     slTerrainConfig* demo = slTerrainConfig_Find("demo");
     ASSERT_NE(demo, nullptr);
     EXPECT_STREQ(demo->GetName(), "demo_w32");
-    EXPECT_EQ(demo->GetGeoGroupStreamableBlockSize(), 65536u);
-    EXPECT_EQ(demo->GetGeoGroupStreamableBlockCount(), 16u);
-    EXPECT_EQ(demo->GetGeoGroupActiveStreamableBlockCount(), 2u);
-    EXPECT_EQ(demo->GetSplatGroupStreamableBlockSize(), 1572864u);
-    EXPECT_EQ(demo->GetSplatGroupStreamableBlockCount(), 2u);
-    EXPECT_EQ(demo->GetSplatGroupActiveStreamableBlockCount(), 1u);
-    EXPECT_EQ(demo->ClipmapStackSize, 4u);
-    EXPECT_EQ(demo->GetClipmapTextureResolution(), 1024u);
-    EXPECT_EQ(demo->GetClipmapStartingTexels(), 1024u);
-    EXPECT_EQ(demo->GetHiResPresplatSlotCount(), 6u);
-    EXPECT_EQ(demo->GetHiResCollisionBlockSize(), 209715u);
-    EXPECT_EQ(demo->GetHiResCollisionBlockCount(), 6u);
-    EXPECT_EQ(demo->GetTileFromCamCenter(), 1u);
-    EXPECT_EQ(demo->GetFocusTileDistance(), 400.0f);
-    EXPECT_EQ(demo->GetTileFromFocusTile(), 1u);
+    ExpectValues(*demo, {65536u, 16u, 2u, 1572864u, 2u, 1u, 1024u, 1024u, 6u, 209715u, 6u, 1u, 400.0f, 1u});
 
     // Any other terrain gets the stored "default" record, with no warning and nothing added.
     slTerrainConfig* other = slTerrainConfig_Find("alps");
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(other->GetName(), "default");
-    EXPECT_EQ(other->GetGeoGroupStreamableBlockSize(), 1153433u);
-    EXPECT_EQ(other->GetGeoGroupStreamableBlockCount(), 9u);
-    EXPECT_EQ(other->GetFocusTileDistance(), 700.0f);
+    ExpectValues(*other, k_defaultValues);
     EXPECT_EQ(folder->GetObjectCount(), 2u);
     EXPECT_EQ(scope.LogText().find("creating default"), std::string::npos) << scope.LogText();
 
