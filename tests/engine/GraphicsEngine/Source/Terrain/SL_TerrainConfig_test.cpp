@@ -1,8 +1,13 @@
 #include "Terrain/SL_TerrainConfig.h"
 
+#include "Database/DB_BinaryFile.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
+#include "PM_TestSupport.h"
+#include "Terrain/SL_Terrain.h"
+#include "Terrain/SL_TerrainGeometryStreaming.h"
+#include "Terrain/SL_TerrainRenderer.h"
 #include "Tracing/CR_Log.h"
 #include "SL_TerrainTestSupport.h"
 
@@ -18,6 +23,41 @@ int CountOf(const std::string& text, const std::string& what)
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++count;
     return count;
+}
+
+// What a record's accessors give.
+struct ConfigValues
+{
+    uint32_t geoBlockSize, geoBlockCount, geoActiveCount;
+    uint32_t splatBlockSize, splatBlockCount, splatActiveCount;
+    uint32_t clipmapResolution, clipmapStartingTexels, presplatSlots;
+    uint32_t collisionBlockSize, collisionBlockCount, tileFromCamCenter;
+    float focusTileDistance;
+    uint32_t tileFromFocusTile;
+};
+
+// The defaults, sizes in bytes.
+const ConfigValues k_defaultValues = {1153433u, 9u, 2u, 1572864u, 2u, 1u, 1024u, 1024u, 6u, 209715u, 6u, 1u, 700.0f, 1u};
+
+void ExpectValues(const slTerrainConfig& record, const ConfigValues& expected)
+{
+    SCOPED_TRACE(record.GetName());
+    EXPECT_EQ(record.GetGeoGroupStreamableBlockSize(), expected.geoBlockSize);
+    EXPECT_EQ(record.GetGeoGroupStreamableBlockCount(), expected.geoBlockCount);
+    EXPECT_EQ(record.GetGeoGroupActiveStreamableBlockCount(), expected.geoActiveCount);
+    EXPECT_EQ(record.GetSplatGroupStreamableBlockSize(), expected.splatBlockSize);
+    EXPECT_EQ(record.GetSplatGroupStreamableBlockCount(), expected.splatBlockCount);
+    EXPECT_EQ(record.GetSplatGroupActiveStreamableBlockCount(), expected.splatActiveCount);
+    EXPECT_EQ(record.ClipmapStackSize, 4u);
+    EXPECT_EQ(record.GetClipmapStackSize(), 4u);
+    EXPECT_EQ(record.GetClipmapTextureResolution(), expected.clipmapResolution);
+    EXPECT_EQ(record.GetClipmapStartingTexels(), expected.clipmapStartingTexels);
+    EXPECT_EQ(record.GetHiResPresplatSlotCount(), expected.presplatSlots);
+    EXPECT_EQ(record.GetHiResCollisionBlockSize(), expected.collisionBlockSize);
+    EXPECT_EQ(record.GetHiResCollisionBlockCount(), expected.collisionBlockCount);
+    EXPECT_EQ(record.GetTileFromCamCenter(), expected.tileFromCamCenter);
+    EXPECT_EQ(record.GetFocusTileDistance(), expected.focusTileDistance);
+    EXPECT_EQ(record.GetTileFromFocusTile(), expected.tileFromFocusTile);
 }
 
 // An object manager with an empty "global/terrains/" folder.
@@ -75,22 +115,8 @@ TEST_F(TerrainConfigTest, EmptyFolderGetsOneDefaultRecordAndOneWarning)
     EXPECT_EQ(CountOf(log, "creating default"), 1) << log;
 
     // The new record carries every default.
-    EXPECT_EQ(first->GetGeoGroupStreamableBlockSize(), 1153433u);
-    EXPECT_EQ(first->GetGeoGroupStreamableBlockCount(), 9u);
-    EXPECT_EQ(first->GetGeoGroupActiveStreamableBlockCount(), 2u);
-    EXPECT_EQ(first->GetSplatGroupStreamableBlockSize(), 1572864u);
-    EXPECT_EQ(first->GetSplatGroupStreamableBlockCount(), 2u);
-    EXPECT_EQ(first->GetSplatGroupActiveStreamableBlockCount(), 1u);
-    EXPECT_EQ(first->GetClipmapStackSize(), 4u);
-    EXPECT_EQ(first->GetClipmapTextureResolution(), 1024u);
+    ExpectValues(*first, k_defaultValues);
     EXPECT_EQ(first->GetClipmapStartingTexelsPerMetre(), 1.0f);
-    EXPECT_EQ(first->GetClipmapStartingTexels(), 1024u);
-    EXPECT_EQ(first->GetHiResPresplatSlotCount(), 6u);
-    EXPECT_EQ(first->GetHiResCollisionBlockSize(), 209715u);
-    EXPECT_EQ(first->GetHiResCollisionBlockCount(), 6u);
-    EXPECT_EQ(first->GetTileFromCamCenter(), 1u);
-    EXPECT_EQ(first->GetFocusTileDistance(), 700.0f);
-    EXPECT_EQ(first->GetTileFromFocusTile(), 1u);
 }
 
 TEST_F(TerrainConfigTest, MissingManagerOrFolderGivesNullAndAFatalMessage)
@@ -165,4 +191,63 @@ TEST(TerrainConfig, PlatformExtensions)
     EXPECT_STREQ(GetPlatformExtension(7), "_unknown");
     EXPECT_NE(scope.LogText().find("GetPlatformExtension has been passed an unhandled platform (7)."), std::string::npos)
         << scope.LogText();
+}
+
+namespace
+{
+std::string s_configReports;
+}  // namespace
+
+// The global database of the data build: the demo terrain's record wins over "default", carries the
+// values written, and its geometry budget holds every streamed block of the demo terrain.
+TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
+{
+    slTerrainTestScope scope;
+    pmTestFiles files;
+    dbObjectManager* objects = dbObjectManager::Instance();
+    objects->Clear();
+    const std::string database = twBinaryDir() + "/data/stage/startup/gdata/database/global.db.w32";
+    ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), objects, "/global", database.c_str(),
+                                      dbByteOrder_Default, -1))
+        << "the data build writes " << database << "\n" << scope.LogText();
+    dbFolder* folder = objects->FindObject(slTerrainConfig_Folder);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->GetObjectCount(), 2u);
+
+    slTerrainConfig* demo = slTerrainConfig_Find("demo");
+    ASSERT_NE(demo, nullptr);
+    EXPECT_STREQ(demo->GetName(), "demo_w32");
+    ExpectValues(*demo, {65536u, 16u, 2u, 1572864u, 2u, 1u, 1024u, 1024u, 6u, 209715u, 6u, 1u, 400.0f, 1u});
+
+    // Any other terrain gets the stored "default" record, with no warning and nothing added.
+    slTerrainConfig* other = slTerrainConfig_Find("alps");
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(other->GetName(), "default");
+    ExpectValues(*other, k_defaultValues);
+    EXPECT_EQ(folder->GetObjectCount(), 2u);
+    EXPECT_EQ(scope.LogText().find("creating default"), std::string::npos) << scope.LogText();
+
+    // The demo terrain of the data build, initialised with the record: each streamed level has a
+    // loader of the record's slots, and every block fits a slot without filling it.
+    pmTestControl device{pmBackEnd_Null, 64, 64};
+    const std::string level = twBinaryDir() + "/data/levels/demo/";
+    slTerrain* terrain = slTerrain_Load(level.c_str());
+    ASSERT_NE(terrain, nullptr) << "the data build writes " << level << "Terrain.tfl";
+    terrain->CreateRenderer(level.c_str());
+    slTerrainRenderer* renderer = terrain->GetRenderer();
+    renderer->Initialise(*terrain, 0, demo, false, nullptr, nullptr);
+    for (uint32_t lod = 0; lod + 1 < terrain->GetRecord().lodCount; ++lod)
+    {
+        const slTerrainGeometryGroupArrayLoader* loader = renderer->GetLoader(lod);
+        ASSERT_NE(loader, nullptr) << lod;
+        EXPECT_EQ(loader->GetBlockSize(), 65536u) << lod;
+        EXPECT_EQ(loader->GetSlotCount(), 16u) << lod;
+        EXPECT_EQ(loader->GetActiveCount(), 2u) << lod;
+    }
+    s_configReports.clear();
+    const auto report = [](const char* text) { s_configReports += std::string(text) + "\n"; };
+    EXPECT_TRUE(renderer->ValidateBlockSizes(*terrain, report, report));
+    EXPECT_EQ(s_configReports, "");
+    terrain->Release();
+    objects->Clear();
 }
