@@ -6,3 +6,5 @@ target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_TESTS)
 add_dependencies(${name} tw_data_textures)
 # The demo model is drawn on GL.
 add_dependencies(${name} tw_data_models)
+# The texture-pack tests write tables of contents with the packer's library.
+target_link_libraries(${name} PRIVATE tw_packer)
