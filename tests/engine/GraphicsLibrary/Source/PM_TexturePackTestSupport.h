@@ -23,6 +23,7 @@
 #include "PM_TexturePack.h"
 #include "PM_TexturePackBuild.h"
 #include "PM_TextureTestSupport.h"
+#include "SF_FilenameArchive.h"
 #include "SY_Thread.h"
 #include "TW_TestSupport.h"
 
@@ -71,11 +72,13 @@ public:
         options.m_maxAsyncRequests = 127;
         fiSystem_Startup(&options);
         fiSetRootPath(m_dir.Path().c_str());
+        sfFileManager_InitFilenameArchive(32, 8);
         pmTexturePack_Startup(maxPacks, maxEntries);
     }
     ~pmTestChunkFiles()
     {
         pmTexturePack_Shutdown();
+        sfFileManager_FreeFilenameArchive();
         fiSystem_Shutdown();
     }
     pmTestChunkFiles(const pmTestChunkFiles&) = delete;

@@ -8,3 +8,5 @@ add_dependencies(${name} tw_data_textures)
 add_dependencies(${name} tw_data_models)
 # The texture-pack tests write tables of contents with the packer's library.
 target_link_libraries(${name} PRIVATE tw_packer)
+# The model-handle tests build their models with the model tool's library.
+target_link_libraries(${name} PRIVATE tw_modeltool)
