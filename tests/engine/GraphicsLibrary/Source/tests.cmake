@@ -10,3 +10,5 @@ add_dependencies(${name} tw_data_models)
 target_link_libraries(${name} PRIVATE tw_packer)
 # The model-handle tests build their models with the model tool's library.
 target_link_libraries(${name} PRIVATE tw_modeltool)
+# The streamed demo model is read from the data build's loose chunks.
+add_dependencies(${name} tw_data)
