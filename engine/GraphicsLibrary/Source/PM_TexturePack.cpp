@@ -67,6 +67,21 @@ pmTexturePack* TexPackTake()
     return pack;
 }
 
+// A record for two parts of known sizes, made in the current pool at the current size shift.
+pmTexturePack* TexPackTakeFor(void* header, uint32_t headerSize, void* data, uint32_t dataSize)
+{
+    pmTexturePack* pack = TexPackTake();
+    if (pack == nullptr)
+        return nullptr;
+    pack->header = header;
+    pack->data = data;
+    pack->headerSize = headerSize;
+    pack->dataSize = dataSize;
+    pack->memoryPool = mem_GetCurrentPool();
+    pack->sizeShift = s_texPackSizeShift;
+    return pack;
+}
+
 void TexPackGiveBack(pmTexturePack* pack) { s_texPack.freePacks[s_texPack.freePackCount++] = pack; }
 
 void TexPackRemovePending(int32_t index)
@@ -278,19 +293,13 @@ pmTexturePack* pmTexturePack_LoadAsync(const char* path, void* header, void* dat
         crLog_Error("Failed opening texture pack '%s'", path);
         return nullptr;
     }
-    pmTexturePack* pack = TexPackTake();
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(path);
+    pmTexturePack* pack = TexPackTakeFor(header, sizes.first, data, sizes.second);
     if (pack == nullptr)
         return nullptr;
-    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(path);
     s_texPack.pending[s_texPack.pendingCount++] = pack;
     pack->request = request;
-    pack->header = header;
-    pack->data = data;
-    pack->memoryPool = mem_GetCurrentPool();
     pack->alwaysFill = alwaysFill;
-    pack->sizeShift = s_texPackSizeShift;
-    pack->headerSize = sizes.first;
-    pack->dataSize = sizes.second;
     return pack;
 }
 
@@ -298,15 +307,9 @@ pmTexturePack* pmTexturePack_CreateFromMemorySized(void* header, uint32_t header
 {
     if (s_texPack.block == nullptr || header == nullptr)
         return nullptr;
-    pmTexturePack* pack = TexPackTake();
+    pmTexturePack* pack = TexPackTakeFor(header, headerSize, data, dataSize);
     if (pack == nullptr)
         return nullptr;
-    pack->header = header;
-    pack->data = data;
-    pack->memoryPool = mem_GetCurrentPool();
-    pack->sizeShift = s_texPackSizeShift;
-    pack->headerSize = headerSize;
-    pack->dataSize = dataSize;
     const char* reason = nullptr;
     if (!TexPackCheckAndCreate(pack, &reason))
     {
@@ -371,15 +374,9 @@ pmTexturePack* pmTexturePack_Load(const char* path)
             memVram_Free(data);
         return nullptr;
     }
-    pmTexturePack* pack = TexPackTake();
+    pmTexturePack* pack = TexPackTakeFor(header, headerSize, data, dataSize);
     if (pack == nullptr)
         return nullptr;
-    pack->header = header;
-    pack->data = data;
-    pack->headerSize = headerSize;
-    pack->dataSize = dataSize;
-    pack->memoryPool = mem_GetCurrentPool();
-    pack->sizeShift = s_texPackSizeShift;
     TexPackCreateTextures(pack);
     pack->flags |= pmTexturePackFlag_OwnsBuffers;
     // The records hold their device textures: the images are not needed any more.
