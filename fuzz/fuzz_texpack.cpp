@@ -20,7 +20,7 @@ void Quiet(const char*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = (crLog_SetOutputSink(Quiet), pmTexturePack_Startup(4, 64), true);
+    static bool started = (crLog_SetOutputSink(Quiet), pmTexturePack_Startup(4, 4096), true);
     (void)started;
     if (size < 4)
         return 0;
@@ -30,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         headerSize = uint32_t(size - 4);
     std::vector<uint8_t> header(data + 4, data + 4 + headerSize);
     std::vector<uint8_t> images(data + 4 + headerSize, data + size);
+    // More textures than the entry table holds is the fatal error of a full table, not a bad header.
+    int32_t count = 0;
+    if (header.size() >= 4)
+        std::memcpy(&count, header.data(), 4);
+    if (count > 4096)
+        return 0;
     const char* reason = pmTexturePack_CheckHeader(header.data(), header.size(), images.size());
     pmTexturePack* pack = pmTexturePack_CreateFromMemorySized(header.data(), uint32_t(header.size()), images.data(),
                                                                uint32_t(images.size()));

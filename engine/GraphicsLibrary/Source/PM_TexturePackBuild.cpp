@@ -61,7 +61,8 @@ bool pmTexturePack_BuildParts(const std::vector<pmTexturePackSource>& textures, 
         TexPackBuildPut32(header, infoOffset + 8 * i, textures[i].info[0]);
         TexPackBuildPut32(header, infoOffset + 8 * i + 4, textures[i].info[1]);
     }
-    std::memcpy(header->data() + nameTable, names.data(), names.size());
+    if (!names.empty())
+        std::memcpy(header->data() + nameTable, names.data(), names.size());
     return true;
 }
 
@@ -101,7 +102,8 @@ std::vector<uint8_t> pmAsyncModel_BuildImage(const std::vector<uint8_t>& hunk, c
     TexPackBuildPut32(&image, 8, uint32_t(hunk.size()));
     TexPackBuildPut32(&image, 12, uint32_t(packOffset));
     TexPackBuildPut32(&image, 16, uint32_t(pack.size()));
-    std::memcpy(image.data() + hunkOffset, hunk.data(), hunk.size());
+    if (!hunk.empty())
+        std::memcpy(image.data() + hunkOffset, hunk.data(), hunk.size());
     if (!pack.empty())
         std::memcpy(image.data() + packOffset, pack.data(), pack.size());
     return image;

@@ -246,6 +246,10 @@ slStreamingManager::~slStreamingManager()
 {
     if (m_blocks != nullptr)
     {
+        // Packs still in the blocks are taken out first: their entries point into the buffers.
+        for (int32_t i = 0; i < m_blockCount; ++i)
+            if (m_blocks[i]->owner != nullptr)
+                m_blocks[i]->owner->Unload();
         for (int32_t i = 0; i < m_blockCount; ++i)
         {
             mem_Free(m_blocks[i]->header);

@@ -104,7 +104,8 @@ public:
 class slStreamingManager
 {
 public:
-    // Takes ownership of the allocator (null: a plain one).
+    // Takes ownership of the allocator (null: a plain one). The destructor unloads the packs still
+    // holding blocks before it frees the blocks.
     slStreamingManager(int32_t blockCount, slStreamingBlockAllocator* allocator);
     virtual ~slStreamingManager();
     slStreamingManager(const slStreamingManager&) = delete;
