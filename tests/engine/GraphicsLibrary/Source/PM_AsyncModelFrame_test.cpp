@@ -27,20 +27,6 @@ constexpr uint32_t k_asyncFrameWidth = 128;
 constexpr uint32_t k_asyncFrameHeight = 96;
 constexpr const char* k_asyncFrameChunk = "models/demo_textured.model.w32.chunk";
 
-char* AsyncFrameShaderHook(const char* name, const char* extension, size_t* size)
-{
-    std::string file = name;
-    for (char& c : file)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::string text = pmTestFiles::SourceData("wads/startup/gdata/shaders/" + file + extension);
-    if (text.empty())
-        return nullptr;
-    char* data = new char[text.size()];
-    std::memcpy(data, text.data(), text.size());
-    *size = text.size();
-    return data;
-}
-
 int s_asyncFrameTextureLoads = 0;
 void* AsyncFrameTextureHook(const char*, pmTexture*, size_t* size)
 {
@@ -62,7 +48,7 @@ protected:
         pmShaderSymbols_Startup(1024);
         pmCommonShaderSymbols_Startup();
         pmMatrixStack_Startup(32);
-        pmShader_SetLoadHook(AsyncFrameShaderHook);
+        pmShader_SetLoadHook(pmTestDataShaderHook);
         pmTexture_SetLoadHook(AsyncFrameTextureHook);
         s_asyncFrameTextureLoads = 0;
         fiStartupOptions options;
