@@ -176,6 +176,17 @@ TEST_F(PmModelHandle, ALockedHandleIsNotReloadedAndKeepsItsModel)
         EXPECT_NE(log.Text().find("pmModelHandle_Unlock called when handle is unlocked."), std::string::npos);
         EXPECT_EQ(handle->lockCount, -1);
     }
+    // A count already at 0 is reported and nothing is freed.
+    handle->referenceCount = 0;
+    {
+        twLogCapture log;
+        pmModelHandle_Destroy(handle);
+        EXPECT_NE(log.Text().find("pmModelHandle_Destroy was called on a handle with a reference count of 0, "
+                                  "something is bad."),
+                  std::string::npos);
+    }
+    EXPECT_EQ(handle->referenceCount, -1);
+    EXPECT_EQ(pmModelHandleDictionary_Find("models/live"), handle);
     pmModelHandle_DestroyNow(handle);
     EXPECT_EQ(pmModelHandleDictionary_GetCount(), 0u);
 }

@@ -2,6 +2,7 @@
 // widest loaded image shown per texture, failed reads never swapped in, and texture-pack groups.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,33 @@ TEST_F(SlStreaming, AFailedPackIsNeverSwappedInAndItsBlockIsReleased)
     EXPECT_EQ(block->state, slStreamingBlock_Loading);
     WaitThenUpdate(&manager);
     EXPECT_EQ(pmTexturePack_GetPendingCount(), 0);
+}
+
+using SlStreamingDeathTest = SlStreaming;
+
+// A pack keeps its nodes between swaps: loaded again with another texture count, it is fatal.
+TEST_F(SlStreamingDeathTest, SwappingInAnotherTextureCountIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    m_files.AddPack("tiles/two.texpack.w32.chunk", pmTestBuildPack({{"a", pmTestImage(8)}, {"b", pmTestImage(8)}}));
+    m_files.AddPack("tiles/one.texpack.w32.chunk", pmTestBuildPack({{"a", pmTestImage(8)}}));
+    m_files.Mount();
+    slStreamingTexturePack pack("tiles/two.texpack.w32.chunk");
+    slStreamingManager manager(1, nullptr);
+    slStreamingBlockSizes sizes = SizesOf({&pack});
+    manager.Initialise(sizes);
+    ASSERT_TRUE(manager.Load(&pack));
+    WaitThenUpdate(&manager);
+    EXPECT_EQ(pack.m_textureCount, 2);
+    pack.SwapOut();
+    EXPECT_DEATH(
+        {
+            std::snprintf(pack.m_name, sizeof(pack.m_name), "tiles/one.texpack.w32.chunk");
+            pack.LoadInto(manager.GetBlock(0)->header, manager.GetBlock(0)->image);
+            pmTestPollUntil([&] { return pack.IsDone(); });
+            pack.SwapIn();
+        },
+        "Swapping texture pack with different texture count");
 }
 
 // A pack larger than the blocks is never read into them.
