@@ -22,7 +22,9 @@
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Font.h"
 #include "PM_RenderControl.h"
+#include "PM_ModelHandle.h"
 #include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_RenderEventMarkers.h"
 #include "Metagame/ME_GameState.h"
 #include "Graphics/Cameras/GFX_Camera.h"
@@ -58,6 +60,8 @@
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
+#include "Memory/MEM_Root.h"
+#include "SY_Thread.h"
 
 namespace
 {
@@ -208,6 +212,12 @@ void coGame::Fail(const char* format, ...)
 bool coGame::Initialise()
 {
     meGraphicsSettings* settings = meGraphicsSettings::Create();
+    // The graphics library's texture records (in the Global pool), asynchronous models and packs.
+    pmTexture_SetRecordPool(coMemoryPools::GetPoolIndex(coMemoryPoolType_Global));
+    pmTexture_InitialiseRecordTable(256);
+    pmAsyncModel_Startup(256);
+    pmTexturePack_Startup(256, 2048);
+    m_graphicsTablesStarted = true;
     m_initialised = true;
     // Development runs show fatal errors on screen; retail runs end with the crash report.
     if (!enEnvironment_IsRetail())
@@ -254,14 +264,46 @@ bool coGame::Initialise()
 
     // Behind the load screen, in the Startup pool: the game data and the front end.
     coMemoryPools::PushPool(coMemoryPoolType_Startup);
+    WaitForBootSplash();
     {
         const meLoadScreenFocusObject loadScreen(&coGame::LoadGameDataCallback, &coGame::DrawBootSplashCallback, this,
                                                  5.0f);
     }
+    ReleaseBootSplash();
     if (fiSystem_IsStarted())
         fiSystem_Update();
     coMemoryPools::PopPool(coMemoryPoolType_Startup);
     return !m_startFailed;
+}
+
+void coGame::WaitForBootSplash()
+{
+    if (m_bootSplashPack == nullptr)
+        return;
+    m_bootSplashTexture = pmTexture_CreateNamed(m_bootSplashName);
+    while (!pmTexturePack_IsDone(m_bootSplashPack))
+    {
+        fiSystem_Update();
+        pmTexturePack_UpdateAll();
+        syThread_Yield();
+    }
+    crLog_Info("coGame::Initialise - legal screen %s %s\n", m_bootSplashName,
+               pmTexture_IsGood(m_bootSplashTexture) ? "ready" : "not shown");
+}
+
+void coGame::ReleaseBootSplash()
+{
+    if (m_bootSplashTexture != nullptr)
+        pmTexture_Destroy(m_bootSplashTexture);
+    m_bootSplashTexture = nullptr;
+    if (m_bootSplashPack != nullptr)
+        pmTexturePack_Destroy(m_bootSplashPack);
+    m_bootSplashPack = nullptr;
+    mem_Free(m_bootSplashHeader);
+    m_bootSplashHeader = nullptr;
+    if (m_bootSplashData != nullptr)
+        memVram_Free(m_bootSplashData);
+    m_bootSplashData = nullptr;
 }
 
 bool coGame::LoadStartupData()
@@ -297,10 +339,18 @@ bool coGame::LoadStartupData()
     if (sizes.first == 0)
         crLog_Error("Failed to load legal screen\n");
     else
-        // TODO(texture packs): load the pack asynchronously into the Startup pool once the
-        // graphics library reads texture packs.
+    {
         crLog_Info("coGame::LoadStartupData - legal screen %s: %u bytes, %u of video memory\n", name, sizes.first,
                    sizes.second);
+        coMemoryPools::PushPool(coMemoryPoolType_Startup);
+        m_bootSplashHeader = mem_Allocate(sizes.first);
+        m_bootSplashData = memVram_AllocateAligned(sizes.second > 0 ? sizes.second : 1, 1);
+        m_bootSplashPack = pmTexturePack_LoadAsync(chunk, m_bootSplashHeader, m_bootSplashData, 0);
+        coMemoryPools::PopPool(coMemoryPoolType_Startup);
+        crCStr_Copy(m_bootSplashName, name, sizeof(m_bootSplashName));
+        if (m_bootSplashPack == nullptr)
+            ReleaseBootSplash();
+    }
     return files;
 }
 
@@ -530,6 +580,8 @@ void coGame_TestFrame()
 {
     if (fiSystem_IsStarted())
         fiSystem_Update();
+    pmTexturePack_UpdateAll();
+    pmAsyncModel_UpdateAll();
     if (twInputManager* input = twInputManager::GetInstance())
         input->Update();
     fwFocusStack::GetInstance()->Update();
@@ -602,6 +654,8 @@ bool coGame::Update()
     crExecutionProfiling_Begin("main");
     if (fiSystem_IsStarted())
         fiSystem_Update();
+    pmTexturePack_UpdateAll();
+    pmAsyncModel_UpdateAll();
     if (coGame_IsQuitting())
     {
         crExecutionProfiling_End();
@@ -662,6 +716,14 @@ void coGame::Shutdown()
         m_soundFocusObject = nullptr;
     }
     soSound_DestroyManagers();
+    ReleaseBootSplash();
+    if (m_graphicsTablesStarted)
+    {
+        pmTexturePack_Shutdown();
+        pmAsyncModel_Shutdown();
+        pmTexture_ShutdownRecordTable();
+    }
+    m_graphicsTablesStarted = false;
     // Deactivated first, so that its systems and behaviours are released.
     if (m_rootNode != nullptr && m_rootNode->IsActive())
         m_rootNode->Deactivate();

@@ -14,6 +14,8 @@ class meGameFlowNode;
 class meSoundFocusObject;
 struct meProfileRecord;
 class mePlayerProfileManager;
+struct pmTexture;
+struct pmTexturePack;
 
 // The message pump the game calls once per frame; true means the quit message was seen.
 typedef bool (*coMessagePumpFunction)();
@@ -96,6 +98,9 @@ private:
     // A description of the game data, or (platformFile) a file of the operating system.
     bool LoadFlowDescription(const char* path, bool platformFile);
     void ConnectRealTimeUpdate();
+    // The legal screen's texture pack: waited for before the load screen, released after it.
+    void WaitForBootSplash();
+    void ReleaseBootSplash();
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     meGameFlowNode* m_rootNode = nullptr;
@@ -122,4 +127,10 @@ private:
     uint32_t m_updatesInWindow = 0;
     uint32_t m_frameLimit = 0;
     uint32_t m_frameCount = 0;
+    char m_bootSplashName[260] = "";
+    pmTexturePack* m_bootSplashPack = nullptr;
+    pmTexture* m_bootSplashTexture = nullptr;
+    void* m_bootSplashHeader = nullptr;
+    void* m_bootSplashData = nullptr;
+    bool m_graphicsTablesStarted = false;
 };

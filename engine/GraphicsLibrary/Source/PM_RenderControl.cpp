@@ -11,6 +11,7 @@
 #include "PM_Enumeration.h"
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
+#include "PM_ModelHandle.h"
 #include "PM_Profile.h"
 #include "PM_RenderState.h"
 #include "PM_RenderTargetPool.h"
@@ -723,6 +724,7 @@ void StartTextureModules()
 
 void StopTextureModules()
 {
+    pmModelHandleDictionary_Destroy();
     pmVertexDeclDictionary_Destroy();
     pmRenderTargetPool_Destroy();
     if (pmTextureDefaults_GetStartupCount() > 0)
@@ -960,6 +962,7 @@ pmRenderControl* pmRenderControl_Create(const pmRenderControlParams* params)
     if (first)
     {
         pmVertexDeclDictionary_Create();
+        pmModelHandleDictionary_Create();
         pmRenderTargetPool_Create();
         pmTextureDefaults_Startup();
     }

@@ -164,18 +164,29 @@ char* TexCopyName(const char* name)
     return copy;
 }
 
+// The pool texture records are made in (-1: the caller's current pool).
+int32_t s_texRecordPool = -1;
+int32_t s_texRecordCapacity = 0;
+int32_t s_texRecordCount = 0;
+
 pmTexture* TexNewRecord(const char* name)
 {
+    if (s_texRecordPool >= 0)
+        mem_PushPool(s_texRecordPool);
+    ++s_texRecordCount;
     pmTexture* texture = new pmTexture();
     std::memset(texture, 0, sizeof(*texture));
     texture->references = 1;
     texture->format = pmTextureFormat_None;
     texture->name = TexCopyName(name != nullptr ? name : "");
+    if (s_texRecordPool >= 0)
+        mem_PopPool();
     return texture;
 }
 
 void TexFreeRecord(pmTexture* texture)
 {
+    --s_texRecordCount;
     delete[] texture->name;
     delete[] texture->lockBuffer;
     delete texture->desc;
@@ -623,6 +634,7 @@ pmTexture* pmTexture_Create2D(const char* name, uint32_t width, uint32_t height,
                               uint32_t levels)
 {
     pmTexture* texture = new pmTexture();
+    ++s_texRecordCount;
     std::memset(texture, 0, sizeof(*texture));
     texture->references = 1;
     char text[2048];
@@ -878,6 +890,22 @@ void pmTexture_SetLoadHook(pmTextureLoadHook hook) { s_texLoadHook = hook; }
 void pmTexture_SetNameRemapHook(pmTextureNameRemapHook hook) { s_texRemapHook = hook; }
 pmTextureNameRemapHook pmTexture_GetNameRemapHook() { return s_texRemapHook; }
 void pmTexture_SetLoadSuppressed(int32_t suppressed) { s_texLoadSuppressed = suppressed; }
+
+void pmTexture_InitialiseRecordTable(int32_t count)
+{
+    s_texRecordCapacity = count > 0 ? count : 0;
+}
+
+void pmTexture_ShutdownRecordTable()
+{
+    s_texRecordCapacity = 0;
+    s_texRecordPool = -1;
+}
+
+void pmTexture_SetRecordPool(int32_t pool) { s_texRecordPool = pool; }
+int32_t pmTexture_GetRecordPool() { return s_texRecordPool; }
+int32_t pmTexture_GetRecordCount() { return s_texRecordCount; }
+int32_t pmTexture_GetRecordCapacity() { return s_texRecordCapacity; }
 int32_t pmTexture_SetSizeShift(int32_t shift) { return s_texSizeShift = shift; }
 void pmTexture_SetDestroyHook(void (*hook)(pmTexture* texture)) { s_texDestroyHook = hook; }
 

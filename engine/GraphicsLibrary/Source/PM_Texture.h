@@ -124,6 +124,14 @@ void pmTexture_SetNameRemapHook(pmTextureNameRemapHook hook);
 pmTextureNameRemapHook pmTexture_GetNameRemapHook();
 void pmTexture_SetLoadSuppressed(int32_t suppressed);
 int32_t pmTexture_SetSizeShift(int32_t shift);
+// The record table: the number of records the game sizes it for, and the memory pool records
+// (with their names) are made in, whatever pool is current (-1, the default: the current one).
+void pmTexture_InitialiseRecordTable(int32_t count);
+void pmTexture_ShutdownRecordTable();
+void pmTexture_SetRecordPool(int32_t pool);
+int32_t pmTexture_GetRecordPool();
+int32_t pmTexture_GetRecordCount();
+int32_t pmTexture_GetRecordCapacity();
 
 // References.
 pmTexture* pmTexture_AddReference(pmTexture* texture);

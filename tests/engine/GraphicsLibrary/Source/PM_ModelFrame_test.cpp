@@ -31,21 +31,6 @@ constexpr float k_frameHalfWidth = 4.0f;
 constexpr float k_frameHalfHeight = 3.0f;
 constexpr float k_frameFar = 10.0f;
 
-// Shader files of the data, by name and extension (included files come with "").
-char* pmFrameShaderHook(const char* name, const char* extension, size_t* size)
-{
-    std::string file = name;
-    for (char& c : file)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::string text = pmTestFiles::SourceData("wads/startup/gdata/shaders/" + file + extension);
-    if (text.empty())
-        return nullptr;
-    char* data = new char[text.size()];
-    std::memcpy(data, text.data(), text.size());
-    *size = text.size();
-    return data;
-}
-
 // Row vectors: out = a then b.
 void pmFrameMultiply(const float* a, const float* b, float* out)
 {
@@ -75,7 +60,7 @@ protected:
         pmShaderSymbols_Startup(1024);
         pmCommonShaderSymbols_Startup();
         pmMatrixStack_Startup(32);
-        pmShader_SetLoadHook(pmFrameShaderHook);
+        pmShader_SetLoadHook(pmTestDataShaderHook);
         const std::string file = twReadFile(twBinaryDir() + "/data/models/demo.msf");
         ASSERT_FALSE(file.empty()) << "the data build makes data/models/demo.msf";
         m_bytes = static_cast<uint8_t*>(mem_AllocateAligned(file.size(), 64));

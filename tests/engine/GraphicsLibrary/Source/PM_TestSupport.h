@@ -2,7 +2,9 @@
 // Helpers of the graphics tests: a render control of a chosen back end, and a running
 // file system whose root is a folder of the test's own.
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -104,6 +106,22 @@ public:
 private:
     twScopedTempDir m_dir;
 };
+
+// The shader load hook of the tests that draw the data's models: shader files of the data's
+// start-up WAD, by name (lower-cased) and extension (included files come with "").
+inline char* pmTestDataShaderHook(const char* name, const char* extension, size_t* size)
+{
+    std::string file = name;
+    for (char& c : file)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string text = pmTestFiles::SourceData("wads/startup/gdata/shaders/" + file + extension);
+    if (text.empty())
+        return nullptr;
+    char* data = new char[text.size()];
+    std::memcpy(data, text.data(), text.size());
+    *size = text.size();
+    return data;
+}
 
 // A shader text with both bodies (enough for a device that compiles nothing).
 inline std::string pmTestShaderText(const std::string& tag = "")

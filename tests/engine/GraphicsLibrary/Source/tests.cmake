@@ -6,3 +6,9 @@ target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_TESTS)
 add_dependencies(${name} tw_data_textures)
 # The demo model is drawn on GL.
 add_dependencies(${name} tw_data_models)
+# The texture-pack tests write tables of contents with the packer's library.
+target_link_libraries(${name} PRIVATE tw_packer)
+# The model-handle tests build their models with the model tool's library.
+target_link_libraries(${name} PRIVATE tw_modeltool)
+# The streamed demo model is read from the data build's loose chunks.
+add_dependencies(${name} tw_data)

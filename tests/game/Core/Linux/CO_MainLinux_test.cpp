@@ -532,6 +532,7 @@ TEST(Tarnwing, AFullRunStartsInStagesAndShutsDownInReverseOrderOnTheQuitSignal)
         "Memory pool totals for BootSplash(): \tWin32:\t4",
         "Memory pool totals for NetworkInLevel(): \tWin32:\t30",
         "coGame::LoadStartupData - legal screen legalscreen_english",
+        "coGame::Initialise - legal screen legalscreen_english",
         "loaded gdata/database/global.db.w32 into /global",
         "coGame::StartFrontEnd - front end started (language english)",
         "<fileio>#### Blocking time in load screen is ",
@@ -556,6 +557,8 @@ TEST(Tarnwing, AFullRunStartsInStagesAndShutsDownInReverseOrderOnTheQuitSignal)
     }
     EXPECT_EQ(out.find(" is not empty"), std::string::npos) << out;
     EXPECT_EQ(out.find("non-empty"), std::string::npos) << out;
+    // The legal screen's pack was read and its texture filled.
+    EXPECT_EQ(out.find(" not shown"), std::string::npos) << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     EXPECT_EQ(out.find("WARN"), std::string::npos) << out;
 }

@@ -1,0 +1,2 @@
+# The streaming tests write tables of contents with the packer's library.
+target_link_libraries(${name} PRIVATE tw_packer)
