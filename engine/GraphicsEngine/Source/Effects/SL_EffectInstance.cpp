@@ -433,10 +433,8 @@ void slEffectInstance::DestroySlotComponents()
     }
 }
 
-void slEffectInstance::DestroyComponents()
+void slEffectInstance::ReleaseComponents()
 {
-    if (GuardEmitterJobs())
-        return;
     if (slots == nullptr)
         crLog_Error("Tried to destroy an effect instance that was never created (dangling slEffectPointer across a "
                     "restart?)");
@@ -444,6 +442,13 @@ void slEffectInstance::DestroyComponents()
         DestroySlotComponents();
     liveComponents = 0;
     particleMemory = 0;
+}
+
+void slEffectInstance::DestroyComponents()
+{
+    if (GuardEmitterJobs())
+        return;
+    ReleaseComponents();
     active = 0;
 }
 
@@ -451,16 +456,10 @@ void slEffectInstance::ForceFinish()
 {
     if (GuardEmitterJobs())
         return;
-    if (slots == nullptr)
-        crLog_Error("Tried to destroy an effect instance that was never created (dangling slEffectPointer across a "
-                    "restart?)");
-    else
-        DestroySlotComponents();
+    ReleaseComponents();
     // With no schedule left nothing is pending either: the next visibility step reclaims it.
     flags |= slEffectInstanceFlag_Finished;
     flags &= ~uint32_t(slEffectInstanceFlag_SchedulePending);
-    liveComponents = 0;
-    particleMemory = 0;
     if (handler != nullptr)
         handler->OnEffectFinished(this);
     slotCount = 0;

@@ -139,4 +139,6 @@ private:
     void ApplyVelocity();
     void BindComponent(slEffectComponentSlot& slot, slEffectComponentInstance* component);
     void DestroySlotComponents();
+    // Destroys every component (reporting an instance without slots) and clears the counts.
+    void ReleaseComponents();
 };

@@ -6,28 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "../../SL_EffectTestSupport.h"
 #include "Particles/System/SL_ParticleHeap.h"
-#include "TW_TestSupport.h"
 
 namespace
 {
 constexpr uint32_t kSixMegabytes = 6291456u;
-
-bool slHeapTest_NeverFatal(int32_t)
-{
-    return false;
-}
-
-// Fatal messages are logged and come back, so that a test can read them.
-class slHeapTestFatalScope
-{
-public:
-    slHeapTestFatalScope() : m_previous(crLog_SetFatalTest(crLog_GetInstance(), slHeapTest_NeverFatal)) {}
-    ~slHeapTestFatalScope() { crLog_SetFatalTest(crLog_GetInstance(), m_previous); }
-
-private:
-    crLogFatalTest m_previous;
-};
 
 int32_t BucketOf(const slParticleHeap& heap, const void* address)
 {
@@ -176,7 +160,7 @@ TEST(SlParticleHeap, FullBucketsSpillToLargerBlocks)
 
 TEST(SlParticleHeap, ForeignOrDamagedAddressesAreFatal)
 {
-    slHeapTestFatalScope fatal;
+    slTestFatalScope fatal;
     slParticleHeap heap(kSixMegabytes);
     twLogCapture log;
     auto foreign = std::make_unique<uint8_t[]>(64);
