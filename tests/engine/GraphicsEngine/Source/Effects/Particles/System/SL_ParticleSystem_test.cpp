@@ -245,3 +245,26 @@ TEST(SlEffectSystem, OneAndFourWorkersGiveTheSameState)
     EXPECT_EQ(inline_, threaded);
     EXPECT_GT(inline_.size(), 10u);
 }
+
+TEST(SlEffectSystem, ListActiveEffectsCountsInstancesAndEmittersByName)
+{
+    auto smoke = slTest_MakePrototype("smoke", {{5, 0, 5, 0}, {5, 0, 5, 0}});
+    auto fire = slTest_MakePrototype("fire", {{5, 0, 5, 0}});
+    slEffectSystem system(slEffectSystemSettings{1u << 20, 2, 8, 2});
+    system.CreateInstance(smoke.get(), nullptr);
+    system.CreateInstance(fire.get(), nullptr);
+    system.CreateInstance(smoke.get(), nullptr);
+    twLogCapture log;
+    system.ListActiveEffects();
+    const std::string text = log.Text();
+    const size_t head = text.find("=== Current effect instances active ===");
+    const size_t first = text.find("[fire] has [1] instances, [1] total emitters");
+    const size_t second = text.find("[smoke] has [2] instances, [4] total emitters");
+    const size_t tail = text.find("===================================", head + 10);
+    ASSERT_NE(head, std::string::npos);
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(head, first);
+    EXPECT_LT(first, second);  // in name order
+    EXPECT_LT(second, tail);
+}
