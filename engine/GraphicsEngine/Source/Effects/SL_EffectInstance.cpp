@@ -20,24 +20,24 @@ int32_t slInstance_Refresh(slEffectComponentSlot& slot)
 }
 }  // namespace
 
-slEffectInstance::slEffectInstance()
-    : worldTransform(maMatrix4x4_Identity),
-      localTransform(maMatrix4x4_Identity),
-      effectTransform(maMatrix4x4_Identity),
-      velocity(0, 0, 0),
-      timeScale(1.0f),
-      updateFrame(0),
-      liveIndex(-1),
-      liveComponents(0),
-      clock(0.0f),
-      flags(0),
-      useCount(0),
-      referenceCount(0),
-      squaredDistance(0xFFFFFFFFu),
-      fade(1.0f),
-      particleMemory(0)
+slEffectInstance::slEffectInstance() : updateFrame(0), liveIndex(-1), flags(0)
 {
+    ResetRunningState();
     ClearBinding();
+}
+
+void slEffectInstance::ResetRunningState()
+{
+    worldTransform = localTransform = effectTransform = maMatrix4x4_Identity;
+    velocity = maVector3D(0, 0, 0);
+    timeScale = 1.0f;
+    liveComponents = 0;
+    clock = 0.0f;
+    fade = 1.0f;
+    useCount = 0;
+    referenceCount = 0;
+    squaredDistance = 0xFFFFFFFFu;
+    particleMemory = 0;
 }
 
 void slEffectInstance::ClearBinding()
@@ -72,21 +72,12 @@ slEffectComponentInstance* slEffectInstance::GetComponent(uint32_t index) const
 void slEffectInstance::Init(slEffectSystem* owner, bool isActive, uint32_t count, slEffectComponentSlot* slotRun,
                             slEffectEventHandler* eventHandler, uint32_t frame)
 {
-    worldTransform = localTransform = effectTransform = maMatrix4x4_Identity;
-    velocity = maVector3D(0, 0, 0);
+    ResetRunningState();
     system = owner;
     slotCount = count;
     handler = eventHandler;
     slots = slotRun;
     prototype = nullptr;
-    timeScale = 1.0f;
-    liveComponents = 0;
-    clock = 0.0f;
-    fade = 1.0f;
-    useCount = 0;
-    referenceCount = 0;
-    squaredDistance = 0xFFFFFFFFu;
-    particleMemory = 0;
     for (uint32_t i = 0; i < count; ++i)
         slots[i] = slEffectComponentSlot{nullptr, slEffectComponentState_Created};
     flags &= ~uint32_t(slEffectInstanceFlag_Started | slEffectInstanceFlag_Finished | slEffectInstanceFlag_Stopping |

@@ -129,6 +129,8 @@ public:
     uint32_t particleMemory;
 
 private:
+    // Transforms, velocity, clock and counts as a new run starts them.
+    void ResetRunningState();
     bool EmitterJobsRunning() const;
     // The fatal guard of everything that changes components; true when the jobs run.
     bool GuardEmitterJobs() const;
