@@ -5,6 +5,7 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "Particles/GFX_ParticleEffectManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
@@ -119,6 +120,12 @@ void meGameState::RestartMission(int32_t kind)
         m_inGameFlowNode->ResetForRestart();
     m_missionEndState = 0;
     coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
+    if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_Particles);
+        effects->ResetWorldEffects();
+        coMemoryPools::PopPool(coMemoryPoolType_Particles);
+    }
 }
 
 void meGameState::SendInGameSignal(const char* signal)

@@ -98,6 +98,9 @@ public:
 
     bool IsSoundEnabled() const { return m_soundEnabled; }
     void SetSoundEnabled(bool on) { m_soundEnabled = on; }
+    // "EnableParticles": the world step runs the effect system while it holds.
+    bool IsParticlesEnabled() const { return m_particlesEnabled; }
+    void SetParticlesEnabled(bool on) { m_particlesEnabled = on; }
     // "EnableAADefences": flak zones and batteries act only while it is set.
     bool IsAADefencesEnabled() const { return m_aaDefencesEnabled; }
     void SetAADefencesEnabled(bool on) { m_aaDefencesEnabled = on; }
@@ -179,6 +182,7 @@ private:
     meDifficultySettings m_difficulty;
     uint32_t m_levelDataElements = 0;
     bool m_soundEnabled = true;
+    bool m_particlesEnabled = true;
     bool m_aaDefencesEnabled = true;
     int32_t m_playerEntityId = -1;
     bool m_networkGame = false;

@@ -28,6 +28,7 @@
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 #include "PHY_Scene.h"
+#include "Particles/GFX_ParticleEffectManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
@@ -315,6 +316,15 @@ void meInGameFocusObject::WorldStep(bool simulate, bool)
             entities->UpdateBufferedBuildingDamage();
         if (events != nullptr)
             events->DispatchEvents();
+        // The effects after the world that starts and moves them. No views: what an effect
+        // simulates must not hang on where the camera looks.
+        const meGameState* state = meGameState::GetInstance();
+        gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance();
+        if (effects != nullptr && (state == nullptr || state->IsParticlesEnabled()))
+        {
+            effects->UpdateFrame(step, nullptr, 0, nullptr);
+            effects->UpdateWorldEffects(step);
+        }
     }
     // The camera after the world moved: paused, its blends and chain stand still.
     {

@@ -41,13 +41,21 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_StatisticsDatabase.h"
+#include "Particles/GFX_ParticleEffectManager.h"
 #include "PHY_JobCollisionModelManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 #include "Utility/EN_Main.h"
+#include "WeaponSystem/WS_AreaOfEffect.h"
 #include "WeaponSystem/WS_ProjectileEffects.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
+
+void meMissionLoader_ReadEffectPlacements(const utlXmlElement* placements)
+{
+    if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
+        effects->CreateWorldEffects(placements);
+}
 
 namespace
 {
@@ -404,8 +412,14 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     case 3:
     {
-        // The particle system has no form without a renderer.
         StepPool pool(coMemoryPoolType_Particles);
+        if (gfxParticleEffectManager::GetInstance() == nullptr)
+        {
+            gfxParticleLevelInfo level = gfxParticleEffectManager_GetLevelInfo();
+            level.levelName = crString(mission);
+            gfxParticleEffectManager_SetLevelInfo(level);
+            new gfxParticleEffectManager(gfxParticleEffectManager::kDefaultHeapSize);
+        }
         break;
     }
     case 4:
@@ -517,7 +531,20 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 14:
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
-        // The placements' effects come with the particle system; the kept XML tree goes now.
+        gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance();
+        if (effects != nullptr)
+            effects->LoadEffects();
+        // The placements' effects are made as the kept XML tree goes.
+        meGameState* state = meGameState::GetInstance();
+        if (aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr)
+        {
+            aiMissionSpecServices services = aiMissionSpec::GetServices();
+            services.readEffectPlacements = &meMissionLoader_ReadEffectPlacements;
+            aiMissionSpec::SetServices(services);
+            spec->ReleasePlacementsXml();
+        }
+        if (effects != nullptr)
+            effects->CreateEffectSystem();
         break;
     }
     case 15:
@@ -534,6 +561,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 18:
     {
         StepPool pool(coMemoryPoolType_Particles);
+        wsAreaOfEffect_LoadBombEffects();
         break;
     }
     case 19:
@@ -845,6 +873,11 @@ void meMissionLoader::UnloadLevel(int32_t reached)
     }
     aiAircraftWeaponGroups_Uninstall();
     DestroySingleton<wsWeaponSystem>();
+    if (reached > 3)
+    {
+        StepPool pool(coMemoryPoolType_Particles);
+        delete gfxParticleEffectManager::GetInstance();
+    }
     // The effect counts of the mission's weapons live in its pools.
     wsEffect_ResetStartCounts();
     DestroySingleton<gfxSpotLightManager>();

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class utlXmlElement;
+
 class meMissionLoader
 {
 public:
@@ -56,6 +58,10 @@ constexpr size_t meMissionLoader_kMissionNameLimit = 64;
 // Null for a mission name; else why it is none (empty, too long, a path or a character that no
 // mission file name has).
 const char* meMissionLoader_CheckMissionName(const char* name);
+
+// Makes the world effects of a mission's Placements element (the mission specification's
+// readEffectPlacements service while the loader releases the placements).
+void meMissionLoader_ReadEffectPlacements(const utlXmlElement* placements);
 
 // Tests: every pool the loader pushes (push true) and pops, in order; null stops the trace.
 typedef void (*meMissionLoader_PoolTrace)(int32_t poolType, bool push, void* user);

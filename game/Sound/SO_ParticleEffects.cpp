@@ -5,7 +5,12 @@ void soStandardSolvaneEffectEventHandler::OnEffectFinished(slEffectInstance*)
     ++finishedCount;
 }
 
-void soStandardSolvaneEffectEventHandler::OnEffectEvent(slEffectInstance*, int32_t type, const char*)
+void soStandardSolvaneEffectEventHandler::OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event)
+{
+    HandleEvent(instance, event->eventType, event->eventString.c_str());
+}
+
+void soStandardSolvaneEffectEventHandler::HandleEvent(slEffectInstance*, int32_t type, const char*)
 {
     if (type == 0)
         ++soundEventCount;

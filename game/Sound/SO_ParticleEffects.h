@@ -11,7 +11,8 @@ class soStandardSolvaneEffectEventHandler : public slEffectEventHandler
 public:
     void OnEffectFinished(slEffectInstance* instance) override;
     // Schedule events of type 0 start sounds.
-    void OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text) override;
+    void OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event) override;
+    void HandleEvent(slEffectInstance* instance, int32_t type, const char* text);
 
     uint32_t finishedCount = 0;
     uint32_t soundEventCount = 0;

@@ -25,7 +25,7 @@ void SoDestroyMissionBanter()
 
 void SoEffectEvent(slEffectInstance* instance, int32_t type, const char* text)
 {
-    s_soEffectHandler.OnEffectEvent(instance, type, text);
+    s_soEffectHandler.HandleEvent(instance, type, text);
 }
 
 void SoEffectFinished(slEffectInstance* instance)

@@ -50,7 +50,7 @@ void wsProjectileEffectList::Add(slEffectInstance* effect, int32_t slot)
     if (Has(slot))
         return;
     if (effect != nullptr)
-        ++effect->refCount;
+        ++effect->useCount;
     m_entries.push_back({effect, slot});
 }
 
@@ -95,8 +95,8 @@ slEffectInstance* wsEffect_Start(const char* name, const maVector3D& position, s
 void wsEffect_Release(slEffectInstance* effect)
 {
     // The effect plays on by itself; only the hold goes.
-    if (effect != nullptr && effect->refCount > 0)
-        --effect->refCount;
+    if (effect != nullptr && effect->useCount > 0)
+        --effect->useCount;
 }
 
 uint32_t wsEffect_GetStartCount(const char* name)

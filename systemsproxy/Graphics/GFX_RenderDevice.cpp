@@ -8,6 +8,7 @@
 #include "PM_Shader.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
+#include "SL_Report.h"
 
 // ---------------------------------------------------------------------------
 // gfxViewport
@@ -132,6 +133,7 @@ bool gfxRenderDevicePrismel::DoInitialise(void* window, uint32_t width, uint32_t
     m_sceneCount = 0;
     pmMatrixStack_Startup(32);
     pmDirect3D_Startup();
+    slReport_Startup();
     pmRenderControlParams params = {};
     params.adapterFormat = 2;
     params.width = width;
@@ -174,6 +176,7 @@ bool gfxRenderDevicePrismel::DoShutdown()
     pmDirect3D_Shutdown();
     pmCommonShaderSymbols_Shutdown();
     pmShaderSymbols_Shutdown();
+    slReport_Shutdown();
     return true;
 }
 

@@ -139,10 +139,11 @@ void aiVehicle_MuzzleFlashHandler::OnEffectFinished(slEffectInstance* instance)
     aiSoundEffectHandler::OnEffectFinished(instance);
 }
 
-void aiVehicle_MuzzleFlashHandler::OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text)
+void aiVehicle_MuzzleFlashHandler::OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event)
 {
-    if (type == 0)
-        aiSoundEffectHandler::OnEffectEvent(instance, type, text);
-    else if (type == 2 && instance != nullptr && text != nullptr && std::strcmp(text, "LoopPoint") == 0)
+    const char* text = event->eventString.c_str();
+    if (event->eventType == 0)
+        aiSoundEffectHandler::OnEffectEvent(instance, event);
+    else if (event->eventType == 2 && instance != nullptr && text != nullptr && std::strcmp(text, "LoopPoint") == 0)
         instance->Restart();
 }

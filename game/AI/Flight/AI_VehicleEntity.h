@@ -67,5 +67,5 @@ class aiVehicle_MuzzleFlashHandler : public aiSoundEffectHandler
 {
 public:
     void OnEffectFinished(slEffectInstance* instance) override;
-    void OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text) override;
+    void OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event) override;
 };

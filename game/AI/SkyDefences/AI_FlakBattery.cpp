@@ -372,7 +372,8 @@ void aiFlakBattery::StartMarkerEffect(const maVector3D& position, int32_t kind)
     if (effects->CreateEffect(&instance, effect, this) == nullptr)
         return;
     instance->SetPosition(position.x, position.y, position.z);
-    effects->ReleaseEffect(&instance);
+    // The marker plays on by itself; only the hold goes (a release would end it at once).
+    slEffectPointer{instance}.Release();
 }
 
 void aiFlakBattery::FireAtMarkers(float dt)
@@ -454,9 +455,9 @@ void aiFlakBattery::OnEffectFinished(slEffectInstance* instance)
     s_soundHandler.OnEffectFinished(instance);
 }
 
-void aiFlakBattery::OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text)
+void aiFlakBattery::OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event)
 {
-    s_soundHandler.OnEffectEvent(instance, type, text);
+    s_soundHandler.OnEffectEvent(instance, event);
 }
 
 // ---------------------------------------------------------------------------

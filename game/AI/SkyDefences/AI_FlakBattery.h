@@ -132,7 +132,7 @@ public:
 
     // Effect events of the marker effects.
     void OnEffectFinished(slEffectInstance* instance) override;
-    void OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text) override;
+    void OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event) override;
 
 private:
     void Target(float dt);

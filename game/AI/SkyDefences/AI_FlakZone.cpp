@@ -157,8 +157,9 @@ void aiFlakZone::Burst()
     m_quietTime = 0.0f;
     ++s_activeEffects;
     instance->SetPosition(at.x, at.y, at.z);
-    // The burst runs on; its end arrives through OnEffectFinished.
-    effects->ReleaseEffect(&instance);
+    // The burst runs on; its end arrives through OnEffectFinished. Only the hold goes: a release
+    // would end the burst at once.
+    slEffectPointer{instance}.Release();
 }
 
 void aiFlakZone::OnEffectFinished(slEffectInstance* instance)
@@ -167,9 +168,9 @@ void aiFlakZone::OnEffectFinished(slEffectInstance* instance)
     s_flakZoneSoundHandler.OnEffectFinished(instance);
 }
 
-void aiFlakZone::OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text)
+void aiFlakZone::OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event)
 {
-    s_flakZoneSoundHandler.OnEffectEvent(instance, type, text);
+    s_flakZoneSoundHandler.OnEffectEvent(instance, event);
 }
 
 void aiFlakZone::SaveCheckpoint(aiCheckpointWriter& out) const

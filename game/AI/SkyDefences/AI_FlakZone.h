@@ -56,7 +56,7 @@ public:
 
     // Effect events of the bursts.
     void OnEffectFinished(slEffectInstance* instance) override;
-    void OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text) override;
+    void OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event) override;
 
     // Checkpoint fields: state, rate of fire, countdown, centre entity.
     uint32_t GetCheckpointSize() const { return 16; }

@@ -61,7 +61,7 @@ void FlashMuzzle(aiLittlePeopleGroupEntity& group, uint32_t index)
     {
         const slEffectID prototype = gfxParticleEffectManager_GetEffect(C::MuzzleFlashEffect, true);
         if (prototype != nullptr && manager->CreateEffect(&flash, prototype, &s_muzzleHandler) != nullptr)
-            ++flash->refCount;
+            ++flash->useCount;
     }
     if (flash != nullptr)
         flash->SetPosition(muzzle.x, muzzle.y, muzzle.z);

@@ -11,8 +11,8 @@ class aiSoundEffectHandler : public slEffectEventHandler
 {
 public:
     void OnEffectFinished(slEffectInstance* instance) override { aiSound_EffectFinished(instance); }
-    void OnEffectEvent(slEffectInstance* instance, int32_t type, const char* text) override
+    void OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event) override
     {
-        aiSound_EffectEvent(instance, type, text);
+        aiSound_EffectEvent(instance, event->eventType, event->eventString.c_str());
     }
 };

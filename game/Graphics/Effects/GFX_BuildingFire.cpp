@@ -1,5 +1,7 @@
 #include "Graphics/Effects/GFX_BuildingFire.h"
 
+#include <algorithm>
+
 #include "Graphics/Effects/GFX_PreloadedEffects.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 
@@ -24,6 +26,19 @@ BuildingFire* Find(int32_t handle)
     return &s_fires[handle];
 }
 
+// When the last schedule item of the effect closes.
+float ScheduleEnd(slEffectID prototype)
+{
+    float end = 0.0f;
+    if (prototype != nullptr)
+        for (int32_t i = 0; i < prototype->GetSchedule().GetItemCount(); ++i)
+        {
+            const slEffectScheduleItem& item = prototype->GetSchedule().GetItem(i);
+            end = std::max(end, item.begin + item.lifetime);
+        }
+    return end;
+}
+
 // Lets go of the effect: it stops emitting (or ends now) and is no longer held.
 void EndEffect(BuildingFire& fire, bool atOnce)
 {
@@ -32,8 +47,7 @@ void EndEffect(BuildingFire& fire, bool atOnce)
     {
         fire.instance->StopEmitting();
         if (atOnce)
-            fire.instance->SeekToTime(fire.instance->GetPrototype() != nullptr ? fire.instance->GetPrototype()->duration
-                                                                              : 0.0f);
+            fire.instance->SeekToTime(ScheduleEnd(fire.instance->GetPrototype()));
         effects->ReleaseEffect(&fire.instance);
     }
     fire = BuildingFire();

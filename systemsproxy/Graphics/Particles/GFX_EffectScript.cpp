@@ -102,10 +102,10 @@ void gfxParticleEffectManager_CreateNamedEffect(const char* name, const char* po
     slEffectInstance* instance = system != nullptr ? system->CreateInstance(prototype, SoundHandler()) : nullptr;
     if (instance == nullptr)
         return;
-    ++instance->refCount;
+    ++instance->useCount;
     const maVector3D at = ReadPosition(position);
     instance->SetPosition(at.x, at.y, at.z);
     instance->Restart();
     // The script keeps nothing: the effect system reclaims the instance when it finishes.
-    --instance->refCount;
+    --instance->useCount;
 }

@@ -131,7 +131,7 @@ bool WorldEffectBefore(const gfxWorldEffect* a, const gfxWorldEffect* b)
     {
         if (pa == nullptr || pb == nullptr)
             return pa == nullptr;
-        const int order = strcasecmp(pa->name.c_str(), pb->name.c_str());
+        const int order = strcasecmp(pa->GetName(), pb->GetName());
         if (order != 0)
             return order < 0;
     }
@@ -215,9 +215,9 @@ void gfxParticleEffectManager::LoadEffects()
     if (s_library == nullptr)
     {
         s_library = new slPrototypeLibrary();
-        s_library->SetTexturePath("pd:effects\\textures\\");
-        s_library->SetShaderPath(kShaderFolder);
-        s_library->SetModelPath("effects\\models\\");
+        s_library->SetTextureDirectory("pd:effects\\textures\\");
+        s_library->SetShaderDirectory(kShaderFolder);
+        s_library->SetModelDirectory("effects\\models\\");
     }
     LoadEffectFileLists();
 }
@@ -259,12 +259,20 @@ void gfxParticleEffectManager::CreateEffectSystem()
     PoolScope mission(gfxParticlePool_Mission);
     if (s_library != nullptr)
     {
-        s_library->VisitEffects([](const slPrototypeLibrary::Entry& entry) {
-            if (entry.prototype != nullptr && entry.componentCount > 0 &&
-                uint32_t(entry.componentCount) > gfxParticleEffectManager_Settings.componentsPerEffect)
-                gfxParticleEffectManager_Settings.componentsPerEffect = uint32_t(entry.componentCount);
-        });
-        if (gfxParticleEffectManager_Settings.componentsPerEffect == 0 && s_library->GetEffectCount() > 0)
+        // Only prototypes loaded so far count.
+        for (int32_t f = 0; f < s_library->GetFileCount(); ++f)
+        {
+            const slPrototypeFile* file = s_library->GetFile(f);
+            for (int32_t e = 0; e < file->GetEffectCount(); ++e)
+            {
+                const slEffectPrototype* prototype = file->GetEntry(e).prototype;
+                const uint32_t items =
+                    prototype != nullptr ? uint32_t(prototype->GetSchedule().GetItemCount()) : 0u;
+                if (items > gfxParticleEffectManager_Settings.maxEmittersPerEffect)
+                    gfxParticleEffectManager_Settings.maxEmittersPerEffect = items;
+            }
+        }
+        if (gfxParticleEffectManager_Settings.maxEmittersPerEffect == 0 && s_library->GetEffectCount() > 0)
             crLog_Error("gfxPrototypeLibrary contains %d effects but failed to find any with emitters/components\n",
                         int(s_library->GetEffectCount()));
     }
@@ -277,7 +285,7 @@ slEffectInstance* gfxParticleEffectManager::CreateEffect(slEffectInstance** out,
 {
     slEffectInstance* instance = m_effectSystem != nullptr ? m_effectSystem->CreateInstance(prototype, handler) : nullptr;
     if (instance != nullptr)
-        ++instance->refCount;
+        ++instance->useCount;
     *out = instance;
     return instance;
 }
@@ -286,15 +294,15 @@ void gfxParticleEffectManager::ReleaseEffect(slEffectInstance** instance)
 {
     slEffectInstance* held = *instance;
     if (held != nullptr)
-        --held->refCount;
+        --held->useCount;
     *instance = nullptr;
     if (m_effectSystem != nullptr)
         m_effectSystem->ReleaseInstance(held);
 }
 
-slEffectReference* gfxParticleEffectManager::CreateEffectReference(slEffectInstance** instanceSlot)
+slEffectReference* gfxParticleEffectManager::CreateEffectReference(slEffectInstance* instance)
 {
-    return m_effectSystem != nullptr ? m_effectSystem->CreateReference(instanceSlot) : nullptr;
+    return m_effectSystem != nullptr ? m_effectSystem->CreateReference(instance) : nullptr;
 }
 
 void gfxParticleEffectManager::DestroyEffectReference(slEffectReference* reference)
@@ -320,10 +328,11 @@ void gfxParticleEffectManager::ShutdownEffectSystem()
     slParticleRender_Shutdown();
 }
 
-void gfxParticleEffectManager::UpdateRenderList(float dt, void* const* compositors, int32_t count)
+void gfxParticleEffectManager::UpdateRenderList(float dt, const slScene* const* scenes, int32_t count,
+                                                const slCamera* camera)
 {
     if (m_effectSystem != nullptr)
-        m_effectSystem->UpdateRenderList(dt, compositors, count);
+        m_effectSystem->UpdateVisibility(dt, scenes, count, camera);
 }
 
 void gfxParticleEffectManager::UpdateSchedules(float dt)
@@ -341,19 +350,29 @@ void gfxParticleEffectManager::KickEmitters(float dt)
 void gfxParticleEffectManager::KickParticles(float dt)
 {
     if (m_effectSystem != nullptr)
-        m_effectSystem->KickParticles(dt);
+        m_effectSystem->WaitForEmitters(dt);
 }
 
 void gfxParticleEffectManager::UpdateBoundingBoxes(float dt)
 {
     if (m_effectSystem != nullptr)
-        m_effectSystem->UpdateBoundingBoxes(dt);
+        m_effectSystem->UpdateBounds(dt);
 }
 
-void gfxParticleEffectManager::RenderParticles(void* const* compositors, int32_t count)
+void gfxParticleEffectManager::UpdateFrame(float dt, const slScene* const* scenes, int32_t count,
+                                           const slCamera* camera)
 {
-    if (m_effectSystem != nullptr)
-        m_effectSystem->RenderCompositors(compositors, count);
+    UpdateRenderList(dt, scenes, count, camera);
+    UpdateSchedules(dt);
+    KickEmitters(dt);
+    KickParticles(dt);
+    UpdateBoundingBoxes(dt);
+}
+
+void gfxParticleEffectManager::RenderParticles(const slScene* const*, int32_t count)
+{
+    if (m_effectSystem != nullptr && count > slEffectSystem::kMaxCompositors)
+        crLog_Fatal("Tried to use more compositors than the system can cope with");
 }
 
 void gfxParticleEffectManager::UpdateWorldEffects(float dt)
@@ -434,7 +453,7 @@ slPrototypeLibrary* gfxParticleEffectManager_GetPrototypeLibrary()
 void gfxParticleEffectManager_PrintEffectFiles()
 {
     if (s_library != nullptr)
-        s_library->PrintEffects();
+        s_library->ListFiles();
 }
 
 void gfxParticleEffectManager_DestroyPrototypeLibrary()

@@ -15,6 +15,8 @@
 #include "String/CR_String.h"
 
 class gfxWorldEffect;
+class slCamera;
+class slScene;
 class utlSerializer;
 class utlXmlElement;
 
@@ -99,17 +101,20 @@ public:
 
     slEffectInstance* CreateEffect(slEffectInstance** out, slEffectID prototype, slEffectEventHandler* handler);
     void ReleaseEffect(slEffectInstance** instance);
-    slEffectReference* CreateEffectReference(slEffectInstance** instanceSlot);
+    slEffectReference* CreateEffectReference(slEffectInstance* instance);
     void DestroyEffectReference(slEffectReference* reference);
     bool DestroyAllEffects();
     void ShutdownEffectSystem();
 
-    void UpdateRenderList(float dt, void* const* compositors, int32_t count);
+    // The effect system's frame: visibility, schedules, the emitter jobs, their wait (and the
+    // particle jobs' kick), bounds. UpdateFrame runs the five in order.
+    void UpdateRenderList(float dt, const slScene* const* scenes, int32_t count, const slCamera* camera);
     void UpdateSchedules(float dt);
     void KickEmitters(float dt);
     void KickParticles(float dt);
     void UpdateBoundingBoxes(float dt);
-    void RenderParticles(void* const* compositors, int32_t count);
+    void UpdateFrame(float dt, const slScene* const* scenes, int32_t count, const slCamera* camera);
+    void RenderParticles(const slScene* const* scenes, int32_t count);
 
     void UpdateWorldEffects(float dt);
     void ResetWorldEffects();

@@ -14,6 +14,7 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "System/SL_TimedComponent.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -577,10 +578,20 @@ TEST_F(PlaneChunkManagerTest, ModelChunkLandsSlidesAndRests)
 
 TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
 {
-    slEffectSystem system{slEffectSystemSettings{0, 4, 600, 600}};
-    slEffectPrototype fire{crString("fire"), 1, 5.0f};
-    slEffectPrototype ground{crString("burning"), 1, 5.0f};
-    slEffectPrototype smoke{crString("smoke"), 1, 5.0f};
+    // Effects of one 5 s component each; they outlive the system that runs them.
+    auto effect = [](const char* name) {
+        auto prototype = std::make_unique<slEffectPrototype>(nullptr);
+        prototype->SetName(name);
+        auto* component = new slTimedComponentPrototype(5.0f);
+        prototype->AddComponent(component);
+        slEffectScheduleItem& item = prototype->GetSchedule().AddItem();
+        item.component = component;
+        item.lifetime = 5.0f;
+        return prototype;
+    };
+    const auto fireEffect = effect("fire"), groundEffect = effect("burning"), smokeEffect = effect("smoke");
+    const slEffectPrototype &fire = *fireEffect, &ground = *groundEffect, &smoke = *smokeEffect;
+    slEffectSystem system{slEffectSystemSettings{1u << 20, 4, 600, 600}};
     manager->SetEffectSystem(&system);
     manager->SetEffects(cnChunkEffects{&fire, &ground, &smoke, nullptr});
     TestPlane plane(1);

@@ -10,6 +10,7 @@
 #include "Core/CO_TimeManager.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Metagame/ME_GameState.h"
+#include "Particles/GFX_ParticleEffectManager.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -235,5 +236,28 @@ TEST_F(InGameFocusObjectTest, RequestedCatchUpFramesRunAtTheNextUpdate)
     m_game->RequestCatchUpFrames();
     EXPECT_EQ(UpdateAfter(1.0), 3u);
     EXPECT_EQ(UpdateAfter(1.0), 1u);
+}
+TEST_F(InGameFocusObjectTest, TheWorldStepRunsTheEffectsWhileParticlesAreEnabled)
+{
+    gfxParticleEffectManager effects(gfxParticleEffectManager::kDefaultHeapSize);
+    effects.CreateEffectSystem();
+    // An effect of no components whose late event keeps it running.
+    slEffectPrototype prototype(nullptr);
+    prototype.SetName("pending");
+    prototype.GetSchedule().AddEvent().time = 100.0f;
+    slEffectInstance* instance = nullptr;
+    ASSERT_NE(effects.CreateEffect(&instance, &prototype, nullptr), nullptr);
+
+    EXPECT_EQ(UpdateAfter(0.0), 1u);
+    EXPECT_EQ(UpdateAfter(1.0), 1u);
+    const float running = instance->GetTime();
+    EXPECT_NEAR(running, 2.0f * kStep, 1e-4f);
+    EXPECT_EQ(effects.GetEffectSystem()->GetFrameCounter(), 2u);
+
+    meGameState::GetInstance()->SetParticlesEnabled(false);
+    EXPECT_EQ(UpdateAfter(1.0), 1u);
+    EXPECT_EQ(instance->GetTime(), running);
+    meGameState::GetInstance()->SetParticlesEnabled(true);
+    effects.ReleaseEffect(&instance);
 }
 } // namespace

@@ -48,6 +48,7 @@
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "PHY_JobCollisionModelManager.h"
+#include "Particles/GFX_ParticleEffectManager.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -102,6 +103,7 @@ std::vector<std::string> LiveSingletons()
     check(gfxPlaneEffectsListener::GetInstance() != nullptr, "gfxPlaneEffectsListener");
     check(gfxShipEffectsListener::GetInstance() != nullptr, "gfxShipEffectsListener");
     check(soPilotBanter::GetInstance() != nullptr, "soPilotBanter");
+    check(gfxParticleEffectManager::GetInstance() != nullptr, "gfxParticleEffectManager");
     check(meGameState::GetInstance() != nullptr && meGameState::GetInstance()->GetMissionSpec() != nullptr,
           "mission spec");
     check(dbObjectManager::GetInstance() != nullptr &&
@@ -244,6 +246,10 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         EXPECT_GT(aiEntityManager::GetInstance()->GetEntityCount(), 0);
         ASSERT_NE(aiMission::GetInstance(), nullptr);
         EXPECT_GT(aiMission::GetInstance()->GetScriptManager().GetCompiledCount(), 0u);
+        // The particle-effect manager, its effect files and its effect system.
+        ASSERT_NE(gfxParticleEffectManager::GetInstance(), nullptr);
+        EXPECT_TRUE(gfxParticleEffectManager::GetInstance()->HasEffectSystem());
+        EXPECT_NE(gfxParticleEffectManager_GetPrototypeLibrary(), nullptr);
         // The starting-level script ran and its "On_StartingLevel" was called in the load.
         {
             lua_State* state = luaScriptEnvironment::GetInstance()->GetState();

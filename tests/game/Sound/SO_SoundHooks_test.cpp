@@ -16,7 +16,7 @@
 
 namespace
 {
-slEffectPrototype s_prototype{};
+slEffectPrototype s_prototype{nullptr};
 slEffectInstance s_effect;
 
 struct HookCase

@@ -8,11 +8,11 @@ bool slEffectHandle::Start(slEffectSystem* system, slEffectID prototype, const m
     slEffectInstance* instance = system->CreateInstance(prototype, nullptr);
     if (instance == nullptr)
         return false;
-    ++instance->refCount;
+    ++instance->useCount;
     m_system = system;
     m_instance = instance;
     m_generation = slEffectSystem::GetGeneration();
-    m_reference = system->CreateReference(&m_instance);
+    m_reference = system->CreateReference(instance);
     SetMatrix(matrix);
     return true;
 }
@@ -22,8 +22,8 @@ void slEffectHandle::SetMatrix(const maMatrix4x4& matrix)
     if (m_instance == nullptr)
         return;
     if (m_reference != nullptr)
-        m_reference->worldTransform = matrix;
-    m_instance->SetPosition(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]);
+        m_reference->matrix = matrix;
+    m_instance->SetTransform(matrix);
 }
 
 void slEffectHandle::Stop()
@@ -36,7 +36,7 @@ void slEffectHandle::Stop()
     {
         if (m_reference != nullptr)
             m_system->DestroyReference(m_reference);
-        --m_instance->refCount;
+        --m_instance->useCount;
         m_system->ReleaseInstance(m_instance);
     }
     m_system = nullptr;

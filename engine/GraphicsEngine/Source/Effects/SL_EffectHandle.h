@@ -1,8 +1,7 @@
 #pragma once
 // A hold on one running effect that follows a moving thing: Start makes an instance of the
-// prototype in the handle's slot (counting the hold in the instance's reference count) with a
-// reference whose matrix places it; SetMatrix moves it; Stop gives both back. The handle keeps
-// the address of its slot in the reference, so it neither copies nor moves.
+// prototype (counting the hold in the instance's use count) with a reference whose matrix
+// places it; SetMatrix moves both; Stop gives both back. The handle neither copies nor moves.
 
 #include "Maths/MA_Matrix.h"
 #include "SL_Effects.h"

@@ -456,14 +456,20 @@ TEST(MuzzleFlash, RestartsAtItsLoopPointAndPassesSoundEventsOn)
     const uint32_t soundEvents = sound.soundEventCount;
     const uint32_t finished = sound.finishedCount;
     slEffectInstance effect;
-    handler.OnEffectEvent(&effect, 2, "Other");
-    EXPECT_EQ(effect.GetRestartCount(), 0u);
-    handler.OnEffectEvent(&effect, 2, "LoopPoint");
-    EXPECT_EQ(effect.GetRestartCount(), 1u);
-    handler.OnEffectEvent(&effect, 1, "LoopPoint");
-    EXPECT_EQ(effect.GetRestartCount(), 1u);
+    const auto event = [](int32_t type, const char* text) {
+        return slEffectScheduleEvent{crString(text), type, -1, 0.0f};
+    };
+    const auto restarting = [&effect] { return (effect.GetFlags() & slEffectInstanceFlag_RestartRequested) != 0; };
+    const slEffectScheduleEvent other = event(2, "Other"), loop = event(2, "LoopPoint"), wrongType = event(1, "LoopPoint");
+    handler.OnEffectEvent(&effect, &other);
+    EXPECT_FALSE(restarting());
+    handler.OnEffectEvent(&effect, &wrongType);
+    EXPECT_FALSE(restarting());
+    handler.OnEffectEvent(&effect, &loop);
+    EXPECT_TRUE(restarting());
     EXPECT_EQ(sound.soundEventCount, soundEvents);
-    handler.OnEffectEvent(&effect, 0, nullptr);
+    const slEffectScheduleEvent sound0 = event(0, "");
+    handler.OnEffectEvent(&effect, &sound0);
     EXPECT_EQ(sound.soundEventCount, soundEvents + 1);
     handler.OnEffectFinished(&effect);
     EXPECT_EQ(sound.finishedCount, finished + 1);

@@ -24,9 +24,7 @@ protected:
         meGameState::CreateInstance();
         m_effects = std::make_unique<gfxParticleEffectManager>(gfxParticleEffectManager::kDefaultHeapSize);
         m_effects->CreateEffectSystem();
-        m_burst.name = crString("flak");
-        m_burst.componentCount = 0;
-        m_burst.duration = 1.0f;
+        m_burst.SetName("flak");
         gfxPreloadedEffect_Set(gfxPreloadedEffect_Flak, &m_burst);
         m_placement.position = maVector3D(1000.0f, 500.0f, -200.0f);
         m_placement.HalfDimensions = maVector3D(50.0f, 10.0f, 50.0f);
@@ -50,7 +48,7 @@ protected:
         return zone;
     }
 
-    slEffectPrototype m_burst;
+    slEffectPrototype m_burst{nullptr};
     aiFlakZonePlacement m_placement;
     std::unique_ptr<gfxParticleEffectManager> m_effects;
 };

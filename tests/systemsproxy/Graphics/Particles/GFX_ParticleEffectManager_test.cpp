@@ -84,8 +84,9 @@ protected:
     static std::vector<std::string> LoadedFiles()
     {
         std::vector<std::string> names;
-        for (const slPrototypeLibrary::File* file : gfxParticleEffectManager_GetPrototypeLibrary()->GetFiles())
-            names.push_back(file->name.c_str());
+        const slPrototypeLibrary* library = gfxParticleEffectManager_GetPrototypeLibrary();
+        for (int32_t i = 0; i < library->GetFileCount(); ++i)
+            names.push_back(library->GetFile(i)->GetPath());
         return names;
     }
 
@@ -193,11 +194,11 @@ TEST_F(ParticleManagerTest, EffectFileListsLoadInOrderUnderTheirConditions)
         EXPECT_NE(log.Text().find("missing.sla"), std::string::npos);
         EXPECT_NE(log.Text().find("broken.sla"), std::string::npos);
         // Built files are built; the listed one is built on first look-up.
-        ASSERT_GE(gfxParticleEffectManager_GetPrototypeLibrary()->GetFiles().size(), 3u);
-        const slPrototypeLibrary::File* listed = gfxParticleEffectManager_GetPrototypeLibrary()->GetFiles()[2];
-        EXPECT_EQ(listed->entries[0].prototype, nullptr);
+        ASSERT_GE(gfxParticleEffectManager_GetPrototypeLibrary()->GetFileCount(), 3);
+        const slPrototypeFile* listed = gfxParticleEffectManager_GetPrototypeLibrary()->GetFile(2);
+        EXPECT_FALSE(listed->IsEffectLoaded(0));
         EXPECT_NE(gfxParticleEffectManager_GetEffect("SPRAY", false), nullptr);
-        EXPECT_NE(listed->entries[0].prototype, nullptr);
+        EXPECT_TRUE(listed->IsEffectLoaded(0));
         EXPECT_NE(gfxParticleEffectManager_GetEffect("smoke", false), nullptr);  // letter case ignored
         m_manager.reset();
         EXPECT_EQ(gfxParticleEffectManager_GetPrototypeLibrary(), nullptr);
@@ -209,9 +210,9 @@ TEST_F(ParticleManagerTest, ComponentsPerEffectOnlyRisesAndInstancesBalance)
     FileList(m_effects, "ParticleEffectFilesToLoadAndCreate", {"common.sla"});
     Start();
     m_manager->CreateEffectSystem();
-    const uint32_t most = gfxParticleEffectManager_Settings.componentsPerEffect;
+    const uint32_t most = gfxParticleEffectManager_Settings.maxEmittersPerEffect;
     EXPECT_GE(most, 3u);
-    EXPECT_EQ(m_manager->GetEffectSystem()->GetSettings().instanceCount, 1024u);
+    EXPECT_EQ(m_manager->GetEffectSystem()->GetSettings().instanceCapacity, 1024u);
     EXPECT_EQ(m_manager->GetEffectSystem()->GetSettings().heapSize, gfxParticleEffectManager::kDefaultHeapSize);
     m_manager.reset();
 
@@ -222,7 +223,7 @@ TEST_F(ParticleManagerTest, ComponentsPerEffectOnlyRisesAndInstancesBalance)
     FileList(m_effects, "ParticleEffectFilesToLoadAndCreate", {"fire.sla"});
     Start();
     m_manager->CreateEffectSystem();
-    EXPECT_EQ(gfxParticleEffectManager_Settings.componentsPerEffect, most);
+    EXPECT_EQ(gfxParticleEffectManager_Settings.maxEmittersPerEffect, most);
 
     // Instances: null prototypes and a full system answer null; releasing balances the counts.
     slEffectInstance* none = reinterpret_cast<slEffectInstance*>(1);
@@ -234,7 +235,7 @@ TEST_F(ParticleManagerTest, ComponentsPerEffectOnlyRisesAndInstancesBalance)
     for (slEffectInstance*& instance : held)
     {
         ASSERT_NE(m_manager->CreateEffect(&instance, fire, nullptr), nullptr);
-        EXPECT_EQ(instance->refCount, 1u);
+        EXPECT_EQ(instance->useCount, 1);
     }
     twLogCapture log;
     slEffectInstance* extra = nullptr;
@@ -259,7 +260,7 @@ TEST_F(ParticleManagerTest, NoComponentsAnywhereIsReportedAndTheSystemStillMade)
     FileList(m_effects, "ParticleEffectFilesToLoad", {"empty.sla"});
     twLogCapture log;
     Start();
-    const uint32_t before = gfxParticleEffectManager_Settings.componentsPerEffect;
+    const uint32_t before = gfxParticleEffectManager_Settings.maxEmittersPerEffect;
     m_manager->CreateEffectSystem();
     EXPECT_TRUE(m_manager->HasEffectSystem());
     if (before == 0)
@@ -288,7 +289,7 @@ TEST_F(ParticleManagerTest, WorldEffectsFromPlacements)
         order.push_back(effect->GetPlacementID());
     EXPECT_EQ(order, (std::vector<int32_t>{5, 2, 3, 4, 7}));  // fire, flak x2, smoke x2
     EXPECT_EQ(m_manager->GetActiveWorldEffects().size(), 4u);
-    EXPECT_EQ(m_manager->FindWorldEffect(3)->GetPrototype()->name, crString("flak"));
+    EXPECT_STREQ(m_manager->FindWorldEffect(3)->GetPrototype()->GetName(), "flak");
     EXPECT_EQ(m_manager->FindWorldEffect(99), nullptr);
 
     // Starting: every active effect gets an instance at its position.
@@ -301,15 +302,14 @@ TEST_F(ParticleManagerTest, WorldEffectsFromPlacements)
     // After 0.6 s the smoke runs are over: the non-looping one leaves, the looping one restarts.
     for (int frame = 0; frame < 2; ++frame)
     {
-        m_manager->UpdateSchedules(0.3f);
-        m_manager->UpdateBoundingBoxes(0.3f);
+        m_manager->UpdateFrame(0.3f, nullptr, 0, nullptr);
         m_manager->UpdateWorldEffects(0.3f);
     }
     EXPECT_FALSE(smoke->IsActive());
     EXPECT_EQ(smoke->GetInstance(), nullptr);
     EXPECT_EQ(m_manager->GetActiveWorldEffects().size(), 3u);
     EXPECT_NE(m_manager->FindWorldEffect(4)->GetInstance(), nullptr);
-    EXPECT_GE(m_manager->FindWorldEffect(4)->GetInstance()->GetRestartCount(), 2u);
+    EXPECT_NE(m_manager->FindWorldEffect(4)->GetInstance()->GetFlags() & slEffectInstanceFlag_RestartRequested, 0u);
 
     // Saved size: the sum of the effects' own.
     utlSerialSizer all;
@@ -395,7 +395,7 @@ TEST_F(ParticleManagerTest, ScriptFunctions)
 
     // The first effect with the id is the one reached (flak sorts before smoke).
     gfxWorldEffect* flak = m_manager->FindWorldEffect(1);
-    ASSERT_EQ(flak->GetPrototype()->name, crString("flak"));
+    ASSERT_STREQ(flak->GetPrototype()->GetName(), "flak");
     const struct
     {
         const char* text;
@@ -422,9 +422,10 @@ TEST_F(ParticleManagerTest, ScriptFunctions)
     gfxParticleEffectManager_SetEffectStartTime(1, 0.25f);
     m_manager->UpdateWorldEffects(0.0f);
     ASSERT_NE(flak->GetInstance(), nullptr);
-    EXPECT_FLOAT_EQ(flak->GetInstance()->GetTime(), 0.25f);
+    // Seeking steps in sixtieths of a second and stops within one step of the time.
+    EXPECT_NEAR(flak->GetInstance()->GetTime(), 0.25f, 1.0f / 60.0f);
     gfxParticleEffectManager_SetEffectCurrentTime(1, 0.7f);
-    EXPECT_FLOAT_EQ(flak->GetInstance()->GetTime(), 0.7f);
+    EXPECT_NEAR(flak->GetInstance()->GetTime(), 0.7f, 1.0f / 60.0f);
     gfxParticleEffectManager_SetEffectLooping(1, false);
     EXPECT_FALSE(flak->IsLooping());
 
@@ -438,8 +439,8 @@ TEST_F(ParticleManagerTest, ScriptFunctions)
     EXPECT_EQ(m_manager->GetEffectSystem()->GetInstanceCount(), before);
     gfxParticleEffectManager_CreateNamedEffect("smoke", "4,5");
     EXPECT_EQ(m_manager->GetEffectSystem()->GetInstanceCount(), before + 1);
-    m_manager->UpdateSchedules(1.0f);
-    m_manager->UpdateBoundingBoxes(1.0f);
+    m_manager->UpdateFrame(1.0f, nullptr, 0, nullptr);
+    m_manager->UpdateFrame(0.0f, nullptr, 0, nullptr);  // finished and unheld: reclaimed
     // The smoke instance of the second world effect is held and stays; the named one is gone.
     EXPECT_EQ(m_manager->GetEffectSystem()->GetInstanceCount(), before);
 }

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "SL_EffectHandle.h"
+#include "SL_EffectTestSupport.h"
 
 namespace
 {
 class EffectHandleTest : public ::testing::Test
 {
 protected:
-    slEffectSystem system{slEffectSystemSettings{0, 4, 2, 2}};
-    slEffectPrototype trail{crString("trail"), 1, 0.5f};
+    // Prototypes outlive the system that runs them.
+    std::unique_ptr<slEffectPrototype> trailPrototype = slTest_MakePrototype("trail", {{0.5f, 0.0f, 0.5f, 0}});
+    const slEffectPrototype& trail = *trailPrototype;
+    slEffectSystem system{slEffectSystemSettings{1u << 20, 4, 2, 2}};
 
     maMatrix4x4 At(float x, float y, float z)
     {
@@ -19,12 +22,7 @@ protected:
         return m;
     }
     // One frame of the effect runtime.
-    void Frame(float dt)
-    {
-        system.UpdateRenderList(dt, nullptr, 0);
-        system.UpdateSchedules(dt);
-        system.UpdateBoundingBoxes(dt);
-    }
+    void Frame(float dt) { slTest_Frame(system, dt); }
 };
 
 TEST_F(EffectHandleTest, StartHoldsTheInstanceAndMovesItWithTheMatrix)
@@ -34,14 +32,13 @@ TEST_F(EffectHandleTest, StartHoldsTheInstanceAndMovesItWithTheMatrix)
     ASSERT_TRUE(handle.IsRunning());
     EXPECT_EQ(1u, system.GetInstanceCount());
     EXPECT_EQ(1u, system.GetReferenceCount());
-    EXPECT_EQ(1, handle.GetInstance()->refCount);
+    EXPECT_EQ(2, handle.GetInstance()->useCount);  // the handle's hold and its reference's
     EXPECT_EQ(2.0f, handle.GetInstance()->GetPosition()[1]);
 
     handle.SetMatrix(At(4, 5, 6));
     EXPECT_EQ(6.0f, handle.GetInstance()->GetPosition()[2]);
-    EXPECT_EQ(4.0f, handle.GetReference()->worldTransform.m[3][0]);
-    // The reference reads the instance through the handle's slot.
-    EXPECT_EQ(handle.GetInstance(), *handle.GetReference()->instanceSlot);
+    EXPECT_EQ(4.0f, handle.GetReference()->matrix.m[3][0]);
+    EXPECT_EQ(handle.GetInstance(), handle.GetReference()->instance);
 
     // Held past its duration, the instance is not freed under the handle.
     Frame(1.0f);
@@ -76,7 +73,7 @@ TEST_F(EffectHandleTest, RestartReplacesTheRunningInstance)
     slEffectInstance* first = handle.GetInstance();
     ASSERT_TRUE(handle.Start(&system, &trail, maMatrix4x4_Identity));
     EXPECT_NE(nullptr, handle.GetInstance());
-    EXPECT_EQ(0, first == handle.GetInstance() ? 1 : first->refCount);
+    EXPECT_EQ(0, first == handle.GetInstance() ? 1 : first->useCount);
     EXPECT_EQ(1u, system.GetReferenceCount());
 }
 
@@ -106,11 +103,11 @@ namespace
 {
 TEST(EffectHandle, HandleOutlivingItsSystemOnlyForgets)
 {
-    slEffectPrototype trail{crString("trail"), 1, 0.5f};
+    std::unique_ptr<slEffectPrototype> trail = slTest_MakePrototype("trail", {{0.5f, 0.0f, 0.5f, 0}});
     slEffectHandle handle;
     {
-        slEffectSystem system{slEffectSystemSettings{0, 4, 2, 2}};
-        ASSERT_TRUE(handle.Start(&system, &trail, maMatrix4x4_Identity));
+        slEffectSystem system{slEffectSystemSettings{1u << 20, 4, 2, 2}};
+        ASSERT_TRUE(handle.Start(&system, trail.get(), maMatrix4x4_Identity));
     }
     handle.Stop();
     EXPECT_FALSE(handle.IsRunning());

@@ -1,0 +1,159 @@
+#include "Particles/System/SL_ParticleHeap.h"
+
+#include <cstring>
+#include <new>
+
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+constexpr uint64_t kSlHeapBlockSizes[slParticleHeap::kBucketCount] = {2048, 4096, 4096, 8192, 16384, 32768};
+
+uint64_t slHeap_BlocksFor(uint64_t total, uint64_t blockSize)
+{
+    return (total + blockSize - 1) / blockSize;
+}
+}  // namespace
+
+slParticleHeap::slParticleHeap(uint32_t size) : m_size(size)
+{
+    m_base = static_cast<uint8_t*>(::operator new(size, std::nothrow));
+    if (m_base == nullptr)
+    {
+        crLog_Fatal("Failed to allocate %i kb for particle effects", int(size / 1024));
+        m_size = 0;
+    }
+    uint64_t offset = 0;
+    for (int32_t i = 0; i < kBucketCount; ++i)
+    {
+        slParticleHeapBucket& bucket = m_buckets[i];
+        bucket.blockSize = kSlHeapBlockSizes[i];
+        const int32_t shift = i + 1 < 5 ? i + 1 : 5;
+        bucket.blockCount = (uint64_t(m_size) >> shift) / bucket.blockSize;
+        bucket.regionOffset = offset;
+        bucket.regionSize = bucket.blockCount * bucket.blockSize;
+        bucket.usedBlocks = 0;
+        bucket.allocationCount = 0;
+        bucket.regionBase = m_base != nullptr ? m_base + offset : nullptr;
+        bucket.blockUsage.assign(bucket.blockCount, 0u);
+        offset += bucket.regionSize;
+    }
+}
+
+slParticleHeap::~slParticleHeap()
+{
+    ::operator delete(m_base);
+}
+
+void* slParticleHeap::Take(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, uint32_t total,
+                           uint32_t alignment)
+{
+    for (uint64_t b = first; b < first + count; ++b)
+        bucket.blockUsage[b] = 1;
+    bucket.usedBlocks += count;
+    bucket.allocationCount += 1;
+    uint8_t* block = bucket.regionBase + first * bucket.blockSize;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block) + kHeaderSize;
+    const uintptr_t aligned = (start + alignment - 1) & ~uintptr_t(alignment - 1);
+    uint8_t* address = reinterpret_cast<uint8_t*>(aligned);
+    uint8_t* header = address - kHeaderSize;
+    std::memset(block, 0, size_t(header - block));
+    const uint32_t marker = kMarker;
+    const uint32_t firstOffset = uint32_t(block - m_base);
+    std::memcpy(header, &marker, 4);
+    std::memcpy(header + 4, &firstOffset, 4);
+    std::memcpy(header + 8, &total, 4);
+    return address;
+}
+
+void* slParticleHeap::Allocate(uint32_t size, uint32_t alignment)
+{
+    if (m_base == nullptr)
+        return nullptr;
+    if (alignment == 0)
+        alignment = 1;
+    const uint64_t total = uint64_t(size) + alignment + kHeaderSize;
+    if (total > m_size)
+        return nullptr;
+
+    // One block of the first bucket whose blocks are large enough and that has a free one.
+    for (slParticleHeapBucket& bucket : m_buckets)
+    {
+        if (bucket.blockSize < total)
+            continue;
+        for (uint64_t b = 0; b < bucket.blockCount; ++b)
+            if (bucket.blockUsage[b] == 0)
+                return Take(bucket, b, 1, uint32_t(total), alignment);
+    }
+
+    // A run of adjacent blocks, largest blocks first; a run never ends on a bucket's last block.
+    for (int32_t i = kBucketCount - 1; i >= 0; --i)
+    {
+        slParticleHeapBucket& bucket = m_buckets[i];
+        const uint64_t k = slHeap_BlocksFor(total, bucket.blockSize);
+        if (k > bucket.blockCount)
+            return nullptr;
+        uint64_t j = 0;
+        while (j + k < bucket.blockCount)
+        {
+            if (bucket.blockUsage[j] != 0)
+            {
+                ++j;
+                continue;
+            }
+            uint64_t used = 0;
+            bool free = true;
+            for (uint64_t p = j + 1; p < j + k; ++p)
+                if (bucket.blockUsage[p] != 0)
+                {
+                    used = p;
+                    free = false;
+                    break;
+                }
+            if (free)
+                return Take(bucket, j, k, uint32_t(total), alignment);
+            j = used + 1;
+        }
+    }
+    return nullptr;
+}
+
+void slParticleHeap::Free(void* address)
+{
+    if (address == nullptr)
+        return;
+    const uint8_t* header = static_cast<const uint8_t*>(address) - kHeaderSize;
+    uint32_t marker = 0;
+    uint32_t firstOffset = 0;
+    uint32_t total = 0;
+    // A foreign address is not read through: its header may lie outside any mapping of ours.
+    const bool inside = m_base != nullptr && header >= m_base && header + kHeaderSize <= m_base + m_size;
+    if (inside)
+    {
+        std::memcpy(&marker, header, 4);
+        std::memcpy(&firstOffset, header + 4, 4);
+        std::memcpy(&total, header + 8, 4);
+    }
+    if (!inside || marker != kMarker || firstOffset >= m_size)
+    {
+        crLog_Fatal("Memory at %p (size %d) DIDNT come from ParticleSystem (or is corrupted)", address, int(total));
+        return;
+    }
+    if (total > m_size)
+    {
+        crLog_Fatal("Memory at %p (size %d) is corrupted", address, int(total));
+        return;
+    }
+    for (slParticleHeapBucket& bucket : m_buckets)
+    {
+        if (bucket.regionOffset + bucket.regionSize <= firstOffset)
+            continue;
+        const uint64_t n = slHeap_BlocksFor(total, bucket.blockSize);
+        const uint64_t index = (firstOffset - bucket.regionOffset) / bucket.blockSize;
+        for (uint64_t b = index; b < index + n && b < bucket.blockCount; ++b)
+            bucket.blockUsage[b] = 0;
+        bucket.usedBlocks -= n;
+        bucket.allocationCount -= 1;
+        return;
+    }
+}

@@ -1,0 +1,232 @@
+#include "Particles/System/SL_PrototypeFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <strings.h>
+
+#include "Particles/System/SL_PrototypeLibrary.h"
+#include "System/SL_TimedComponent.h"
+#include "Tracing/CR_Log.h"
+#include "UTL_XmlElement.h"
+#include "Utility/UTL_Random.h"
+
+namespace
+{
+// The file's document, or null (logged) when it is missing or not an effect file.
+utlXmlElement* slPrototypeFile_Read(const char* path, const utlXmlElement** root)
+{
+    // Effect file names come with "\" separators; the file system takes "/".
+    std::string name(path != nullptr ? path : "");
+    std::replace(name.begin(), name.end(), '\\', '/');
+    utlXmlElement* document = utlXmlElement::CreateFromFile(crString(name.c_str()));
+    *root = document != nullptr ? document->GetFirstChild() : nullptr;
+    if (*root == nullptr || (*root)->GetTag() != "EffectFile")
+    {
+        crLog_Error("slPrototypeLibrary::LoadFile - could not load effect file %s\n", path);
+        if (document != nullptr)
+        {
+            document->Destroy();
+            delete document;
+        }
+        return nullptr;
+    }
+    return document;
+}
+
+void slPrototypeFile_Free(utlXmlElement* document)
+{
+    document->Destroy();
+    delete document;
+}
+
+const char* slPrototypeFile_Text(const crString& text)
+{
+    return text.c_str() != nullptr ? text.c_str() : "";
+}
+}  // namespace
+
+bool slPrototypeFile::Load(const char* path, bool createAll)
+{
+    Clear();
+    m_path = crString(path != nullptr ? path : "");
+    const utlXmlElement* root = nullptr;
+    utlXmlElement* document = slPrototypeFile_Read(path, &root);
+    if (document == nullptr)
+        return false;
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i)
+    {
+        const utlXmlElement* effect = root->GetChild(i);
+        const char* name = effect->GetAttribute("name");
+        if (effect->GetTag() != "Effect" || name == nullptr)
+            continue;
+        m_entries.push_back(Entry{crString(name), crString(), nullptr});
+    }
+    slPrototypeFile_Free(document);
+    if (createAll)
+        for (int32_t i = 0; i < GetEffectCount(); ++i)
+            GrabEffect(i);
+    return true;
+}
+
+bool slPrototypeFile::ReadEffect(slEffectPrototype* prototype, const char* name) const
+{
+    const utlXmlElement* root = nullptr;
+    utlXmlElement* document = slPrototypeFile_Read(m_path.c_str(), &root);
+    if (document == nullptr)
+        return false;
+    bool found = false;
+    for (uint32_t i = 0; i < root->GetChildCount() && !found; ++i)
+    {
+        const utlXmlElement* effect = root->GetChild(i);
+        const char* effectName = effect->GetAttribute("name");
+        if (effect->GetTag() != "Effect" || effectName == nullptr || strcasecmp(effectName, name) != 0)
+            continue;
+        found = true;
+        const char* components = effect->GetAttribute("components");
+        const char* duration = effect->GetAttribute("duration");
+        const int32_t count = components != nullptr ? int32_t(std::strtol(components, nullptr, 10)) : 0;
+        const float seconds = duration != nullptr ? std::strtof(duration, nullptr) : 1.0f;
+        prototype->CopyName(effectName);
+        for (int32_t c = 0; c < count; ++c)
+        {
+            slTimedComponentPrototype* component = new slTimedComponentPrototype(seconds);
+            prototype->AddComponent(component);
+            slEffectScheduleItem& item = prototype->GetSchedule().AddItem();
+            item.component = component;
+            item.begin = 0.0f;
+            item.lifetime = seconds;
+        }
+    }
+    slPrototypeFile_Free(document);
+    return found;
+}
+
+void slPrototypeFile::Clear()
+{
+    for (Entry& entry : m_entries)
+        delete entry.prototype;
+    m_entries.clear();
+}
+
+bool slPrototypeFile::GrabEffect(int32_t index)
+{
+    if (index < 0 || index >= GetEffectCount())
+        return false;
+    Entry& entry = m_entries[size_t(index)];
+    if (entry.prototype != nullptr)
+        return true;
+    slEffectPrototype* prototype = new slEffectPrototype(this);
+    entry.prototype = prototype;
+    const crString name = entry.name;
+    if (!ReadEffect(prototype, slPrototypeFile_Text(name)))
+    {
+        crLog_Warning("slPrototypeFile::GrabEffect failed to Load effect '%s' from file '%s'", slPrototypeFile_Text(name),
+                      slPrototypeFile_Text(m_path));
+        // The entry is looked up again: reading may have moved the entries.
+        for (Entry& e : m_entries)
+            if (e.prototype == prototype)
+                e.prototype = nullptr;
+        delete prototype;
+        return false;
+    }
+    utlRandom random;
+    utlRandom_Seed(&random, 666);
+    prototype->PrepareComponents(&random);
+    return true;
+}
+
+slEffectPrototype* slPrototypeFile::GetEffect(int32_t index)
+{
+    if (index < 0 || index >= GetEffectCount())
+        return nullptr;
+    return GrabEffect(index) ? m_entries[size_t(index)].prototype : nullptr;
+}
+
+slEffectPrototype* slPrototypeFile::FindEffect(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < GetEffectCount(); ++i)
+    {
+        const Entry& entry = m_entries[size_t(i)];
+        const char* own = entry.prototype != nullptr ? entry.prototype->GetName() : slPrototypeFile_Text(entry.name);
+        if (strcasecmp(own, name) == 0)
+            return GetEffect(i);
+    }
+    return nullptr;
+}
+
+slEffectPrototype* slPrototypeFile::CreateEffect()
+{
+    slEffectPrototype* prototype = new slEffectPrototype(this);
+    m_entries.push_back(Entry{crString(), crString(), prototype});
+    return prototype;
+}
+
+void slPrototypeFile::DestroyEffect(slEffectPrototype* prototype)
+{
+    if (prototype == nullptr)
+        return;
+    for (Entry& entry : m_entries)
+        if (entry.prototype == prototype)
+        {
+            delete prototype;
+            entry = m_entries.back();
+            m_entries.pop_back();
+            return;
+        }
+    crLog_Warning("slPrototypeFile::DestroyEffect failed to find supplied effect in list, nothing deleted.");
+}
+
+bool slPrototypeFile::RenameEffect(int32_t index, const char* name)
+{
+    if (index < 0 || index >= GetEffectCount() || name == nullptr)
+        return false;
+    const slEffectPrototype* known = m_library != nullptr ? m_library->GetEffect(name, false) : FindEffect(name);
+    if (known != nullptr)
+        return false;
+    Entry& entry = m_entries[size_t(index)];
+    if (entry.prototype != nullptr)
+        entry.prototype->SetName(name);
+    else
+        entry.name = crString(name);
+    return true;
+}
+
+void slPrototypeFile::SetEffectDescription(int32_t index, const char* text)
+{
+    if (index < 0 || index >= GetEffectCount())
+        return;
+    Entry& entry = m_entries[size_t(index)];
+    if (entry.prototype != nullptr)
+        entry.prototype->SetDescription(text);
+    entry.description = crString(text != nullptr ? text : "");
+}
+
+const char* slPrototypeFile::GetEffectName(int32_t index) const
+{
+    return index >= 0 && index < GetEffectCount() ? slPrototypeFile_Text(m_entries[size_t(index)].name) : "";
+}
+
+const char* slPrototypeFile::GetEffectDescription(int32_t index) const
+{
+    if (index < 0 || index >= GetEffectCount())
+        return "";
+    const Entry& entry = m_entries[size_t(index)];
+    if (entry.prototype != nullptr)
+        return entry.prototype->GetDescription();
+    return slPrototypeFile_Text(entry.description);
+}
+
+bool slPrototypeFile::IsEffectLoaded(int32_t index) const
+{
+    return index >= 0 && index < GetEffectCount() && m_entries[size_t(index)].prototype != nullptr;
+}
+
+void slPrototypeFile::ListEffects() const
+{
+    crLog_Info("%s", slPrototypeFile_Text(m_path));
+    for (const Entry& entry : m_entries)
+        crLog_Info("\t%s (%s)", slPrototypeFile_Text(entry.name), entry.prototype != nullptr ? "Loaded" : "Not Loaded");
+}

@@ -1,0 +1,62 @@
+#pragma once
+// What a component prototype knows of its modules and of the type factories: the module base
+// (owner, factory, preparation), the simple physics transform module's start and per-frame
+// operations, and the two factory interfaces that the component registry lists by name.
+
+#include <cstdint>
+
+struct utlRandom;
+class slEffectComponentPrototype;
+class slEffectComponentInstance;
+class slEffectComponentModuleTypeFactory;
+
+class slEffectComponentModule
+{
+public:
+    slEffectComponentModule() = default;
+    virtual ~slEffectComponentModule() = default;
+    slEffectComponentModule(const slEffectComponentModule&) = delete;
+    slEffectComponentModule& operator=(const slEffectComponentModule&) = delete;
+
+    // The module class's factory singleton (null when it does not exist).
+    virtual slEffectComponentModuleTypeFactory* GetTypeFactory() const = 0;
+    virtual void Prepare(utlRandom*) {}
+    virtual void Init() {}
+    virtual void SetLocalDefaults() {}
+    // True for the simple physics transform modules, which the prototype keeps apart.
+    virtual bool IsTransformModule() const { return false; }
+
+    slEffectComponentPrototype* GetOwner() const { return m_owner; }
+    void SetOwner(slEffectComponentPrototype* owner) { m_owner = owner; }
+
+private:
+    slEffectComponentPrototype* m_owner = nullptr;
+};
+
+class slEffectComponentSimplePhysicsTransformModule : public slEffectComponentModule
+{
+public:
+    bool IsTransformModule() const override { return true; }
+    virtual void Start(slEffectComponentInstance*) {}
+    virtual void Update(slEffectComponentInstance*, float) {}
+};
+
+class slEffectComponentPrototypeTypeFactory
+{
+public:
+    virtual ~slEffectComponentPrototypeTypeFactory() = default;
+    virtual const char* GetName() const = 0;
+    virtual slEffectComponentPrototype* CreatePrototype() = 0;
+};
+
+class slEffectComponentModuleTypeFactory
+{
+public:
+    virtual ~slEffectComponentModuleTypeFactory() = default;
+    virtual const char* GetName() const = 0;
+    virtual bool SupportsComponentType(const slEffectComponentPrototypeTypeFactory* component) const = 0;
+    // Empty (or null) when the module may be added to / deleted from the prototype without a word.
+    virtual const char* GetAddModuleError(const slEffectComponentPrototype*) const { return ""; }
+    virtual const char* GetDeleteModuleWarning(const slEffectComponentPrototype*) const { return ""; }
+    virtual slEffectComponentModule* CreateModule() = 0;
+};

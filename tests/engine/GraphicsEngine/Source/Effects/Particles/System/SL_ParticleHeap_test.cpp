@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../SL_EffectTestSupport.h"
+#include "Particles/System/SL_ParticleHeap.h"
+
+namespace
+{
+constexpr uint32_t kSixMegabytes = 6291456u;
+
+int32_t BucketOf(const slParticleHeap& heap, const void* address)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(address);
+    for (int32_t i = 0; i < slParticleHeap::kBucketCount; ++i)
+    {
+        const slParticleHeapBucket& b = heap.GetBucket(i);
+        if (p >= b.regionBase && p < b.regionBase + b.regionSize)
+            return i;
+    }
+    return -1;
+}
+
+uint64_t UsedBlocks(const slParticleHeap& heap)
+{
+    uint64_t used = 0;
+    for (int32_t i = 0; i < slParticleHeap::kBucketCount; ++i)
+        used += heap.GetBucket(i).usedBlocks;
+    return used;
+}
+}  // namespace
+
+TEST(SlParticleHeap, BucketsOfASixMegabyteHeapFollowEachOther)
+{
+    slParticleHeap heap(kSixMegabytes);
+    const uint64_t sizes[] = {2048, 4096, 4096, 8192, 16384, 32768};
+    const uint64_t counts[] = {1536, 384, 192, 48, 12, 6};
+    uint64_t offset = 0;
+    for (int32_t i = 0; i < slParticleHeap::kBucketCount; ++i)
+    {
+        const slParticleHeapBucket& b = heap.GetBucket(i);
+        EXPECT_EQ(b.blockSize, sizes[i]) << i;
+        EXPECT_EQ(b.blockCount, counts[i]) << i;
+        EXPECT_EQ(b.regionOffset, offset) << i;
+        EXPECT_EQ(b.regionBase, heap.GetBase() + offset) << i;
+        EXPECT_EQ(b.blockUsage.size(), counts[i]) << i;
+        offset += b.regionSize;
+    }
+    EXPECT_LE(offset, kSixMegabytes);
+}
+
+TEST(SlParticleHeap, RequestsLandInTheBucketTheirTotalNeeds)
+{
+    const struct
+    {
+        uint32_t size;
+        int32_t bucket;
+        uint64_t blocks;
+    } cases[] = {
+        {1, 0, 1},       {2000, 0, 1},  {2020, 0, 1}, {2021, 1, 1},  // 2020 + 16 + 12 = 2048
+        {5000, 3, 1},    {9000, 4, 1},  {30000, 5, 1},
+        {40000, 5, 2},
+        // Six 32 KB blocks would end on bucket 5's last block: the run comes from bucket 3.
+        {190000, 3, 24},
+    };
+    for (const auto& c : cases)
+    {
+        slParticleHeap heap(kSixMegabytes);
+        void* p = heap.Allocate(c.size, 16);
+        ASSERT_NE(p, nullptr) << c.size;
+        EXPECT_EQ(BucketOf(heap, p), c.bucket) << c.size;
+        EXPECT_EQ(heap.GetBucket(c.bucket).usedBlocks, c.blocks) << c.size;
+        EXPECT_EQ(heap.GetBucket(c.bucket).allocationCount, 1u) << c.size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << c.size;
+        heap.Free(p);
+        EXPECT_EQ(UsedBlocks(heap), 0u) << c.size;
+        EXPECT_EQ(heap.GetBucket(c.bucket).allocationCount, 0u) << c.size;
+    }
+}
+
+TEST(SlParticleHeap, HeaderAndAlignmentGap)
+{
+    slParticleHeap heap(kSixMegabytes);
+    for (uint32_t alignment : {1u, 4u, 16u, 64u})
+    {
+        uint8_t* p = static_cast<uint8_t*>(heap.Allocate(100, alignment));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+        const slParticleHeapBucket& b = heap.GetBucket(0);
+        const uint64_t index = uint64_t(p - b.regionBase) / b.blockSize;
+        const uint8_t* block = b.regionBase + index * b.blockSize;
+        ASSERT_GE(p - block, 12);
+        uint32_t header[3];
+        std::memcpy(header, p - 12, 12);
+        EXPECT_EQ(header[0], 0xFFFFFFFFu);
+        EXPECT_EQ(header[1], uint32_t(block - heap.GetBase()));
+        EXPECT_EQ(header[2], 100u + alignment + 12u);
+        for (const uint8_t* gap = block; gap < p - 12; ++gap)
+            EXPECT_EQ(*gap, 0);
+    }
+}
+
+TEST(SlParticleHeap, RunsOfBlocksAndTheirRelease)
+{
+    slParticleHeap heap(kSixMegabytes);
+    void* first = heap.Allocate(40000, 16);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(BucketOf(heap, first), 5);
+    EXPECT_EQ(heap.GetBucket(5).usedBlocks, 2u);
+    void* second = heap.Allocate(40000, 16);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(second) - static_cast<uint8_t*>(first), 2 * 32768);
+    // Blocks 4 and 5 remain, but a run may not end on the last block: the run moves to bucket 4.
+    void* third = heap.Allocate(40000, 16);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(BucketOf(heap, third), 4);
+    EXPECT_EQ(heap.GetBucket(4).usedBlocks, 3u);
+
+    heap.Free(first);
+    EXPECT_EQ(heap.GetBucket(5).usedBlocks, 2u);
+    EXPECT_EQ(heap.GetBucket(5).blockUsage[0], 0u);
+    EXPECT_EQ(heap.GetBucket(5).blockUsage[1], 0u);
+    EXPECT_EQ(heap.GetBucket(5).blockUsage[2], 1u);
+    void* again = heap.Allocate(40000, 16);
+    EXPECT_EQ(again, first);
+    heap.Free(again);
+    heap.Free(second);
+    heap.Free(third);
+    heap.Free(nullptr);
+    EXPECT_EQ(UsedBlocks(heap), 0u);
+}
+
+TEST(SlParticleHeap, TooLargeForBucketFiveFailsAtOnce)
+{
+    slParticleHeap heap(kSixMegabytes);
+    // 196,608 bytes is all of bucket 5; more would need 7 blocks of the 6 it has.
+    EXPECT_EQ(heap.Allocate(196608 - 28 + 1, 16), nullptr);
+    EXPECT_EQ(UsedBlocks(heap), 0u);
+    EXPECT_EQ(heap.Allocate(kSixMegabytes, 16), nullptr);
+}
+
+TEST(SlParticleHeap, FullBucketsSpillToLargerBlocks)
+{
+    slParticleHeap heap(kSixMegabytes);
+    std::vector<void*> held;
+    for (int i = 0; i < 1536; ++i)
+        held.push_back(heap.Allocate(1000, 16));
+    EXPECT_EQ(heap.GetBucket(0).usedBlocks, 1536u);
+    void* spilled = heap.Allocate(1000, 16);
+    EXPECT_EQ(BucketOf(heap, spilled), 1);
+    held.push_back(spilled);
+    for (void* p : held)
+        heap.Free(p);
+    EXPECT_EQ(UsedBlocks(heap), 0u);
+}
+
+TEST(SlParticleHeap, ForeignOrDamagedAddressesAreFatal)
+{
+    slTestFatalScope fatal;
+    slParticleHeap heap(kSixMegabytes);
+    twLogCapture log;
+    auto foreign = std::make_unique<uint8_t[]>(64);
+    heap.Free(foreign.get() + 32);
+    EXPECT_NE(log.Text().find("DIDNT come from ParticleSystem (or is corrupted)"), std::string::npos);
+    log.Take();
+
+    uint8_t* p = static_cast<uint8_t*>(heap.Allocate(100, 16));
+    const uint32_t huge = kSixMegabytes + 1;
+    std::memcpy(p - 4, &huge, 4);
+    heap.Free(p);
+    EXPECT_NE(log.Text().find("is corrupted"), std::string::npos);
+    EXPECT_EQ(heap.GetBucket(0).usedBlocks, 1u);  // nothing released
+}
