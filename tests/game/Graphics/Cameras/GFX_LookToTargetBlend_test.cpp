@@ -260,4 +260,23 @@ TEST_F(gfxLookToTargetBlendTest, TheVisibilityIsSmoothedAfterTheFirstFrameAndTak
     EXPECT_NEAR(Blend(Incoming(eye, behind)).sharePosition, 0.75f, 1e-3f);
     EXPECT_EQ(blend->GetSmoothedVisibility(), 0.0f);
 }
+
+TEST_F(gfxLookToTargetBlendTest, ATargetOffTheScreenHasNoVisibilityAndNoNegativeOne)
+{
+    // Straight ahead of the plane, but 60 degrees to the side of the incoming camera's view: in
+    // front of it, outside the 45 degree view.
+    PlaceTarget(maVector3D(0.0f, 0.0f, 300.0f));
+    const maVector3D ahead = Sub(maVectorOps::Add(plane, maVector3D(0.0f, 0.0f, 300.0f)), eye);
+    const float turn = 1.0471976f;
+    maVector3D aside;
+    maQuaternion_RotateVector(&aside, maQuaternion(std::cos(turn * 0.5f), 0.0f, std::sin(turn * 0.5f), 0.0f), ahead);
+    StartLookToTarget(0.05f, 0.95f);
+    EXPECT_NEAR(Blend(Incoming(eye, aside)).sharePosition, 0.95f, 1e-3f);
+    const auto* blend = static_cast<const gfxLookToTargetBlend*>(
+        gfxCamera_GetBlender()->FindCustomBlend({follow, look}));
+    ASSERT_NE(blend, nullptr);
+    EXPECT_EQ(blend->GetSmoothedVisibility(), 0.0f);
+    // In view the next frame: a tenth of the way up, 0.1, already above w2.
+    EXPECT_NEAR(Blend(Incoming(eye, ahead)).sharePosition, 0.9f, 1e-3f);
+}
 } // namespace
