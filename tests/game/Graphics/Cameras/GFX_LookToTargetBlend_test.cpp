@@ -92,6 +92,21 @@ protected:
         m_manager->GetEntity(1)->SetPosition(maVectorOps::Add(plane, offset), true);
     }
 
+    // The line from the incoming camera's eye to the point at the offset from the plane.
+    maVector3D FromEye(const maVector3D& offset) const { return Sub(maVectorOps::Add(plane, offset), eye); }
+    // The vector turned by the angle about the world's up.
+    static maVector3D TurnedAboutUp(const maVector3D& v, float angle)
+    {
+        maVector3D turned;
+        maQuaternion_RotateVector(&turned, maQuaternion(std::cos(angle * 0.5f), 0.0f, std::sin(angle * 0.5f), 0.0f), v);
+        return turned;
+    }
+    // The blend the blender hands slots 2 and 10 to.
+    const gfxLookToTargetBlend* CustomBlend() const
+    {
+        return static_cast<const gfxLookToTargetBlend*>(gfxCamera_GetBlender()->FindCustomBlend({follow, look}));
+    }
+
     // Starts the look-to-target view as game code does (the blend takes the next visibility as
     // it is), then holds the two slots at the weights.
     void StartLookToTarget(float w2, float w10)
@@ -217,13 +232,10 @@ TEST_F(gfxLookToTargetBlendTest, TheLookToTargetShareFollowsTheTargetsPlaceAhead
     {
         SCOPED_TRACE(c.name);
         PlaceTarget(c.target);
-        const maVector3D toTarget = Sub(maVectorOps::Add(plane, c.target), eye);
+        const maVector3D toTarget = FromEye(c.target);
         maVector3D forward = toTarget;
         if (c.aim == gfxAim::NearEdge)
-        {
-            const maQuaternion turn(std::cos(edgeTurn * 0.5f), 0.0f, std::sin(edgeTurn * 0.5f), 0.0f);
-            maQuaternion_RotateVector(&forward, turn, toTarget);
-        }
+            forward = TurnedAboutUp(toTarget, edgeTurn);
         else if (c.aim == gfxAim::Away)
             forward = Mul(toTarget, -1.0f);
         StartLookToTarget(c.w2, c.w10);
@@ -243,14 +255,13 @@ TEST_F(gfxLookToTargetBlendTest, TheVisibilityIsSmoothedAfterTheFirstFrameAndTak
     // Fully visible on the first frame.
     PlaceTarget(maVector3D(0.0f, 0.0f, 300.0f));
     StartLookToTarget(0.25f, 0.75f);
-    const maVector3D ahead = Sub(maVectorOps::Add(plane, maVector3D(0.0f, 0.0f, 300.0f)), eye);
+    const maVector3D ahead = FromEye(maVector3D(0.0f, 0.0f, 300.0f));
     EXPECT_NEAR(Blend(Incoming(eye, ahead)).sharePosition, 0.0f, 1e-3f);
     // Then behind the plane: the visibility falls by a tenth of the way, 0.9, still above w2.
     PlaceTarget(maVector3D(0.0f, 0.0f, -300.0f));
-    const maVector3D behind = Sub(maVectorOps::Add(plane, maVector3D(0.0f, 0.0f, -300.0f)), eye);
+    const maVector3D behind = FromEye(maVector3D(0.0f, 0.0f, -300.0f));
     EXPECT_NEAR(Blend(Incoming(eye, behind)).sharePosition, 0.1f, 1e-3f);
-    const auto* blend = static_cast<const gfxLookToTargetBlend*>(
-        gfxCamera_GetBlender()->FindCustomBlend({follow, look}));
+    const gfxLookToTargetBlend* blend = CustomBlend();
     ASSERT_NE(blend, nullptr);
     EXPECT_NEAR(blend->GetSmoothedVisibility(), 0.9f, 1e-5f);
     // 0.81 next.
@@ -266,14 +277,11 @@ TEST_F(gfxLookToTargetBlendTest, ATargetOffTheScreenHasNoVisibilityAndNoNegative
     // Straight ahead of the plane, but 60 degrees to the side of the incoming camera's view: in
     // front of it, outside the 45 degree view.
     PlaceTarget(maVector3D(0.0f, 0.0f, 300.0f));
-    const maVector3D ahead = Sub(maVectorOps::Add(plane, maVector3D(0.0f, 0.0f, 300.0f)), eye);
-    const float turn = 1.0471976f;
-    maVector3D aside;
-    maQuaternion_RotateVector(&aside, maQuaternion(std::cos(turn * 0.5f), 0.0f, std::sin(turn * 0.5f), 0.0f), ahead);
+    const maVector3D ahead = FromEye(maVector3D(0.0f, 0.0f, 300.0f));
+    const maVector3D aside = TurnedAboutUp(ahead, 1.0471976f);
     StartLookToTarget(0.05f, 0.95f);
     EXPECT_NEAR(Blend(Incoming(eye, aside)).sharePosition, 0.95f, 1e-3f);
-    const auto* blend = static_cast<const gfxLookToTargetBlend*>(
-        gfxCamera_GetBlender()->FindCustomBlend({follow, look}));
+    const gfxLookToTargetBlend* blend = CustomBlend();
     ASSERT_NE(blend, nullptr);
     EXPECT_EQ(blend->GetSmoothedVisibility(), 0.0f);
     // In view the next frame: a tenth of the way up, 0.1, already above w2.
