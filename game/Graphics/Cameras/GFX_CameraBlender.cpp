@@ -210,7 +210,8 @@ void gfxLookToTargetBlend::Blend(slCamera* camera, float frameTime, slCameraCont
         else
         {
             const float e = std::max(std::fabs(2.0f * x - 1.0f), std::fabs(2.0f * y - 1.0f));
-            const float r = 1.0f - e;
+            // Off the screen the room is 0, not below: the visibility never turns negative.
+            const float r = std::max(1.0f - e, 0.0f);
             if (r < 0.25f)
                 a *= 4.0f * r;
         }
