@@ -60,6 +60,18 @@ void TouchShape(cnWaterCollisionShape* shape, void* user)
     if (!test.hit)
         shape->TouchesShape(test);
 }
+
+// The scene manager's ground heights count the water through this; before the collision
+// manager exists there is no water to count.
+float cnCollision_GroundWaterHook(const maVector3D& point, float ground)
+{
+    const cnCollisionManager* collision = cnCollisionManager::GetInstance();
+    if (collision == nullptr || ground > collision->GetWaterTop())
+        return ground;
+    return collision->GetWaterHeightAbove(point, ground);
+}
+[[maybe_unused]] const bool s_cnCollisionGroundWaterHookSet =
+    (twPhysicsSceneManager::SetGroundWaterHook(&cnCollision_GroundWaterHook), true);
 } // namespace
 
 cnCollisionManager::cnCollisionManager() : m_waterTop(-FLT_MAX)

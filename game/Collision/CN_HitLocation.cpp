@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AI/Sequences/AI_AceKillZoneManager.h"
-#include "AI/World/AI_Entity.h"
 #include "Collision/CN_CollisionModelPrototype.h"
-#include "Collision/CN_PlaneChunkManager.h"
 #include "Database/FW_Table.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
@@ -16,6 +13,9 @@
 
 namespace
 {
+cnHitLocationEntityHooks s_cnHitLocationEntityHooks = {};
+cnAceKillTargetTypeHook s_cnHitLocationAceKillHook = nullptr;
+
 // The render nodes of each name in the levels of detail; a level-0 miss is reported when
 // asked. Null for an empty list.
 cnHitLocationNode* cnHitLocation_BuildNodeTable(const dbVector<crString>& names, const gfxSwarmActorPlane* actor,
@@ -48,6 +48,16 @@ cnHitLocationNode* cnHitLocation_BuildNodeTable(const dbVector<crString>& names,
     return table;
 }
 }  // namespace
+
+void cnHitLocation_SetEntityHooks(const cnHitLocationEntityHooks& hooks)
+{
+    s_cnHitLocationEntityHooks = hooks;
+}
+
+void cnHitLocation_SetAceKillTargetTypeHook(cnAceKillTargetTypeHook hook)
+{
+    s_cnHitLocationAceKillHook = hook;
+}
 
 int32_t cnHitLocation_GetPartClass(const char* locationName)
 {
@@ -137,10 +147,9 @@ void cnHitLocationTemplate::Bind(phyCollisionModelNode* node, phyHitBox* box, gf
 
 bool cnHitLocationTemplate::IsAceKillTarget() const
 {
-    const aiAceKillZoneManager* manager = aiAceKillZoneManager::GetInstance();
-    if (manager == nullptr || m_hitBox == nullptr || m_hitBox->queryKey != 1)
+    if (s_cnHitLocationAceKillHook == nullptr || m_hitBox == nullptr || m_hitBox->queryKey != 1)
         return false;
-    return AKZTargetType != cnAKZTargetType_None && manager->IsTargetTypeEnabled(AKZTargetType);
+    return AKZTargetType != cnAKZTargetType_None && s_cnHitLocationAceKillHook(AKZTargetType);
 }
 
 // ---------------------------------------------------------------------------
@@ -212,13 +221,14 @@ bool cnHitLocation::OnHealthChanged(float previous, aiEntity* entity, bool allow
     const float threshold = m_template->DetachChunkThreshold * m_maxHealth;
     const bool crossed = previous > threshold && threshold >= m_health;
     bool result = crossed;
-    if (allowEffects && crossed && entity != nullptr && entity->currentType != aiEntityType_PlayerAircraft &&
-        (entity->m_stateFlags & aiEntityFlag_Wingman) == 0 && m_template->DetachChunkType != 0)
+    const cnHitLocationEntityHooks& hooks = s_cnHitLocationEntityHooks;
+    if (allowEffects && crossed && entity != nullptr && hooks.mayDetachChunks != nullptr &&
+        hooks.mayDetachChunks(*entity) && m_template->DetachChunkType != 0)
     {
         result = DetachChunk(entity, collision, true);
     }
     // The player's aircraft shows no panel damage.
-    if (entity != nullptr && entity->type == aiEntityType_PlayerAircraft)
+    if (entity != nullptr && hooks.isPlayerAircraft != nullptr && hooks.isPlayerAircraft(*entity))
         return result;
     if (m_health <= m_template->PanelDamageThreshold * m_maxHealth)
         SetStateFlag(cnHitLocationState_PanelDamage);
@@ -229,10 +239,9 @@ bool cnHitLocation::OnHealthChanged(float previous, aiEntity* entity, bool allow
 
 bool cnHitLocation::DetachChunk(aiEntity* entity, bool collision, bool allowEffects)
 {
-    if (entity == nullptr || m_template == nullptr)
+    if (entity == nullptr || m_template == nullptr || s_cnHitLocationEntityHooks.detachChunks == nullptr)
         return false;
-    return cnPlaneChunks_DetachHitLocationChunks(entity->GetId(), m_template->DetachChunkType, collision,
-                                                 allowEffects);
+    return s_cnHitLocationEntityHooks.detachChunks(*entity, m_template->DetachChunkType, collision, allowEffects);
 }
 
 int32_t cnHitLocation::GetOwnerEntityId() const

@@ -39,6 +39,23 @@ enum cnAKZTargetType : int32_t
 // The value's name; "Invalid" outside 0..7.
 const char* cnAKZTargetType_GetName(int32_t type);
 
+// What hit locations ask of the entity they belong to and of the mission's ace-kill zones. The
+// AI, above, registers them at start-up; an unset entry answers false.
+struct cnHitLocationEntityHooks
+{
+    // Whether a crossed detach threshold may break chunks off the entity.
+    bool (*mayDetachChunks)(const aiEntity& entity);
+    // Whether the entity is the player's aircraft (which shows no panel damage).
+    bool (*isPlayerAircraft)(const aiEntity& entity);
+    // Breaks the chunks of the DetachChunkType bits off the entity; true when one came off.
+    bool (*detachChunks)(const aiEntity& entity, uint32_t detachChunkType, bool collision, bool allowEffects);
+};
+void cnHitLocation_SetEntityHooks(const cnHitLocationEntityHooks& hooks);
+// Whether the mission enables ace-kill targets of the cnAKZTargetType; set while the mission's
+// ace-kill zone manager exists.
+typedef bool (*cnAceKillTargetTypeHook)(int32_t type);
+void cnHitLocation_SetAceKillTargetTypeHook(cnAceKillTargetTypeHook hook);
+
 // A region, seen from a hit location's box, in which an ace-kill target counts as hidden.
 class cnAceKillOcclusionZone : public dbNamedObject
 {

@@ -1,7 +1,6 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 
 #include "AI/Mission/AI_PlacementCounts.h"
-#include "Collision/CN_CollisionManager.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Metagame/ME_LevelTransform.h"
 #include "PHY_Actor.h"
@@ -19,6 +18,7 @@
 namespace
 {
 constexpr int32_t kTerrainCellsPerTile = 16;
+twPhysicsSceneManager::GroundWaterHook s_twGroundWaterHook = nullptr;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -180,11 +180,12 @@ float twPhysicsSceneManager::GetTerrainHeight(const maVector3D& point, twTerrain
 float twPhysicsSceneManager::GetGroundHeight(const maVector3D& point, twTerrainQueryHint* hint) const
 {
     const float h = GetTerrainHeight(point, hint);
-    // Before the collision manager exists there is no water to count.
-    const cnCollisionManager* collision = cnCollisionManager::GetInstance();
-    if (collision == nullptr || h > collision->GetWaterTop())
-        return h;
-    return collision->GetWaterHeightAbove(point, h);
+    return s_twGroundWaterHook != nullptr ? s_twGroundWaterHook(point, h) : h;
+}
+
+void twPhysicsSceneManager::SetGroundWaterHook(GroundWaterHook hook)
+{
+    s_twGroundWaterHook = hook;
 }
 
 float twPhysicsSceneManager::GetGroundHeightNear(const maVector3D& point, float margin, twTerrainQueryHint* hint) const

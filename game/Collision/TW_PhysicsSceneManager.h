@@ -49,6 +49,12 @@ public:
     twPhysicsSceneManager();
     ~twPhysicsSceneManager() override;
 
+    // The top of the water over ground height at point, or ground where no water is higher.
+    // The collision manager, on the floor above, owns the water and sets the hook; without it
+    // the ground height counts no water.
+    typedef float (*GroundWaterHook)(const maVector3D& point, float ground);
+    static void SetGroundWaterHook(GroundWaterHook hook);
+
     void CreateScene();
     void DestroyScene();
     void RecreateScene();

@@ -1,20 +1,24 @@
 #include "Metagame/ME_GameState.h"
 
-#include "AI/Mission/AI_MissionSpec.h"
-#include "AI/Mission/AI_NetworkGame.h"
-#include "Core/CO_GameMemoryPools.h"
-#include "Metagame/ME_InGameFlowNode.h"
-#include "Metagame/ME_PlayerProfileManager.h"
-#include "Particles/GFX_ParticleEffectManager.h"
 #include "Tracing/CR_Log.h"
-#include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 #include "UTL_XmlElement.h"
 
 namespace
 {
 const meDifficultySettings s_defaultDifficulty;
+meFrameNumberSource s_meFrameNumberSource = nullptr;
 } // namespace
+
+void meInGame_SetFrameNumberSource(meFrameNumberSource source)
+{
+    s_meFrameNumberSource = source;
+}
+
+uint32_t meInGame_GetFrameNumber()
+{
+    return s_meFrameNumberSource != nullptr ? s_meFrameNumberSource() : 0;
+}
 
 const meDifficultySettings& meGameState::GetDifficultySettings()
 {
@@ -71,65 +75,4 @@ void meGameState::ApplyCommandLine()
 const char* meGameState::GetDifficultyName(int32_t index)
 {
     return index >= 0 && index < 4 ? k_difficultyNames[index] : nullptr;
-}
-
-int32_t meGameState::SelectDifficulty()
-{
-    int32_t index = 1;
-    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
-        if (const mePlayerProfile* profile = profiles->GetProfile())
-            index = profile->GetDifficulty();
-    if (aiNetwork_IsNetworkGame())
-        index = 3;
-    if (GetDifficultyName(index) == nullptr)
-    {
-        crLog_Warning("meGameState::SelectDifficulty - no difficulty %d, using %s\n", index, k_difficultyNames[1]);
-        index = 1;
-    }
-    m_difficultyIndex = index;
-    return index;
-}
-
-bool meGameState::LoadMissionSpec(const char* missionName, uint32_t flags)
-{
-    SelectDifficulty();
-    const char* name = missionName != nullptr ? missionName : "";
-    char path[256];
-    crCStr_Format(path, sizeof(path), "%s.xml", name);
-    ReleaseMissionSpec();
-    coMemoryPools::PushPool(coMemoryPoolType_MissionPersistent);
-    m_missionSpec = aiMissionSpec::Load(path, name, (flags & 1u) != 0);
-    coMemoryPools::PopPool(coMemoryPoolType_MissionPersistent);
-    return m_missionSpec != nullptr;
-}
-
-void meGameState::ReleaseMissionSpec()
-{
-    delete m_missionSpec;
-    m_missionSpec = nullptr;
-}
-
-void meGameState::RestartMission(int32_t kind)
-{
-    m_missionOutcome = 0;
-    if (m_inGameFocusObject == nullptr)
-        return;
-    (void)kind;
-    coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
-    if (m_inGameFlowNode != nullptr)
-        m_inGameFlowNode->ResetForRestart();
-    m_missionEndState = 0;
-    coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
-    if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
-    {
-        coMemoryPools::PushPool(coMemoryPoolType_Particles);
-        effects->ResetWorldEffects();
-        coMemoryPools::PopPool(coMemoryPoolType_Particles);
-    }
-}
-
-void meGameState::SendInGameSignal(const char* signal)
-{
-    if (m_inGameFocusObject != nullptr && m_inGameFlowNode != nullptr)
-        m_inGameFlowNode->SendToFocusObject(signal);
 }

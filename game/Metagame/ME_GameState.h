@@ -251,6 +251,11 @@ public:
 
     // Difficulty: "Normal", "Intermediate", "Hard", "Multiplayer" (null outside 0..3).
     static const char* GetDifficultyName(int32_t index);
+
+    // From here to the end of the section the members read the profiles, the network game, the
+    // mission specification and the in-game flow: they are defined on the metagame floor above
+    // the simulation (ME_GameStateFlow.cpp), and only the flow and the game main call them.
+
     // The profile's difficulty (1 without a profile), "Multiplayer" in a network game; the
     // index chosen, kept for the mission.
     int32_t SelectDifficulty();
@@ -277,3 +282,9 @@ private:
     meInGameFocusObject* m_inGameFocusObject = nullptr;
     int32_t m_difficultyIndex = 1;
 };
+
+// The in-game frame number (dataflow constant 44): 0 outside the game. The in-game focus object,
+// on the metagame floor above the simulation, sets the source; without one it is 0.
+typedef uint32_t (*meFrameNumberSource)();
+void meInGame_SetFrameNumberSource(meFrameNumberSource source);
+uint32_t meInGame_GetFrameNumber();

@@ -673,8 +673,14 @@ bool meInGameFocusObject::CreateScreens()
     return false;
 }
 
-uint32_t meInGame_GetFrameNumber()
+namespace
+{
+// The simulation, below, reads the frame number through this source.
+uint32_t meInGame_FocusObjectFrameNumber()
 {
     const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
     return game != nullptr ? game->GetFrameNumber() : 0;
 }
+[[maybe_unused]] const bool s_meInGameFrameNumberSourceSet =
+    (meInGame_SetFrameNumberSource(&meInGame_FocusObjectFrameNumber), true);
+} // namespace

@@ -121,5 +121,5 @@ private:
     uint32_t m_catchUpFrames = 0;
 };
 
-// The in-game frame number (dataflow constant 44): 0 outside the game.
-uint32_t meInGame_GetFrameNumber();
+// The in-game frame number (meInGame_GetFrameNumber) is read through the game state
+// (Metagame/ME_GameState.h): the focus object is its source while it exists.

@@ -11,6 +11,7 @@
 #include "AI/Sequences/AI_AceKillWorld.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Events/EV_EventTypes.h"
+#include "Collision/CN_HitLocation.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 
@@ -43,6 +44,15 @@ void TimeScaleTakenHook()
     if (aiAceKillZoneManager* manager = aiAceKillZoneManager::GetInstance())
         manager->timeScaleOwnedByScript = true;
 }
+
+// Hit locations, on the collision floor below, ask the mission's manager through this hook.
+bool aiAceKill_TargetTypeEnabledHook(int32_t type)
+{
+    const aiAceKillZoneManager* manager = aiAceKillZoneManager::GetInstance();
+    return manager != nullptr && manager->IsTargetTypeEnabled(type);
+}
+[[maybe_unused]] const bool s_aceKillHitLocationHookSet =
+    (cnHitLocation_SetAceKillTargetTypeHook(&aiAceKill_TargetTypeEnabledHook), true);
 } // namespace
 
 aiAceKillZoneManager::aiAceKillZoneManager() : m_world(&aiAceKillWorld_GetGame())

@@ -18,6 +18,7 @@
 #include "AI/Events/EV_DamageEvents.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
+#include "Collision/CN_PlaneChunkManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
@@ -38,6 +39,28 @@ aiPhysics* PhysicsOf(const aiEntity& entity)
 {
     return static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity));
 }
+
+// Hit locations, on the collision floor below the entities, read them through these hooks.
+bool aiEntity_MayDetachHitLocationChunks(const aiEntity& entity)
+{
+    return entity.currentType != aiEntityType_PlayerAircraft && (entity.m_stateFlags & aiEntityFlag_Wingman) == 0;
+}
+
+bool aiEntity_IsPlayerAircraftForHitLocations(const aiEntity& entity)
+{
+    return entity.type == aiEntityType_PlayerAircraft;
+}
+
+bool aiEntity_DetachHitLocationChunks(const aiEntity& entity, uint32_t detachChunkType, bool collision,
+                                      bool allowEffects)
+{
+    return cnPlaneChunks_DetachHitLocationChunks(entity.GetId(), detachChunkType, collision, allowEffects);
+}
+
+[[maybe_unused]] const bool s_aiEntityHitLocationHooksSet =
+    (cnHitLocation_SetEntityHooks({&aiEntity_MayDetachHitLocationChunks, &aiEntity_IsPlayerAircraftForHitLocations,
+                                   &aiEntity_DetachHitLocationChunks}),
+     true);
 
 bool IsPlayerEntity(const aiEntity& entity)
 {

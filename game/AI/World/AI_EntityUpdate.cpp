@@ -40,7 +40,7 @@
 #include "Core/CO_TimeManager.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Wait.h"
-#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_GameState.h"
 #include "PHY_Scene.h"
 #include "Profiling/CR_Profiler.h"
 #include "PHY_Actor.h"

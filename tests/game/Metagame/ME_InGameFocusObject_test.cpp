@@ -129,6 +129,20 @@ TEST_F(InGameFocusObjectTest, FramesRunOneFixedStepAndSleepTheRestOrCatchUpOnce)
     EXPECT_TRUE(Slept());
 }
 
+TEST_F(InGameFocusObjectTest, TheSimulationReadsTheFrameNumberOfTheRunningFocusObject)
+{
+    for (double work : {0.0, 1.0, 1.0})
+    {
+        UpdateAfter(work);
+        EXPECT_EQ(meInGame_GetFrameNumber(), m_game->GetFrameNumber());
+    }
+    EXPECT_GT(meInGame_GetFrameNumber(), 0u);
+    // Once the object is gone the simulation reads 0.
+    delete m_game;
+    m_game = nullptr;
+    EXPECT_EQ(meInGame_GetFrameNumber(), 0u);
+}
+
 TEST_F(InGameFocusObjectTest, RenderAllFramesRunsExactlyOneStepPerUpdateWithoutSleeping)
 {
     twScopedEnvironment environment({"tarnwing", "-renderAllFrames"});
