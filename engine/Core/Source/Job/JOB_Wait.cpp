@@ -175,7 +175,12 @@ void JobBusyWait::Step(const JobTracker* tracker)
         std::this_thread::yield();
     else
         std::this_thread::sleep_for(std::chrono::microseconds(100));
+    Report(tracker);
+}
 
+void JobBusyWait::Report(const JobTracker* tracker)
+{
+    const float waited = crTime_TicksToSeconds(crTime_TicksBetween(m_startTicks, crTime_GetTicks()));
     const float limit = JobSystem_GetTimeLimits().busyWaitWarnSeconds;
     if (waited < limit)
         return;

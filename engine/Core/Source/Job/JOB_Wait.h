@@ -100,6 +100,8 @@ class JobBusyWait
 public:
     explicit JobBusyWait(const char* message);
     void Step(const JobTracker* tracker);
+    // Only the warning of a wait that sleeps by other means.
+    void Report(const JobTracker* tracker);
 
 private:
     const char* m_message;
