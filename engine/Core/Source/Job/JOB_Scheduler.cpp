@@ -188,13 +188,17 @@ int32_t JobPriorityQueue::PushSome(const Job* const* items, int32_t count, int32
     return pushed;
 }
 
-void JobPriorityQueue::WakeAfterPush()
+void JobPriorityQueue::WakeAfterPush(int32_t count)
 {
     // A worker that is looking will find the command: no need to wake a
     // sleeper. The ring count was stored before this load (both sequentially
     // consistent), and a worker that stops looking re-reads the counts after
     // leaving the count of searchers, so one of the two always sees the other.
-    if (m_searching.load(std::memory_order_seq_cst) == 0)
+    if (m_searching.load(std::memory_order_seq_cst) != 0)
+        return;
+    if (count > 1)
+        m_itemEvent.SetAndWake(count);
+    else
         m_itemEvent.Set();
 }
 
@@ -237,7 +241,9 @@ void JobPriorityQueue::OpenRange(int32_t place)
     m_ranges[place]->openSerial.store(m_openSerial.fetch_add(1, std::memory_order_relaxed),
                                       std::memory_order_relaxed);
     m_openRanges.fetch_or(uint64_t(1) << place, std::memory_order_seq_cst);
-    WakeAfterPush();
+    // Every participant that has groups of its own is woken at once, not one after another.
+    const JobRange* range = m_ranges[place];
+    WakeAfterPush(static_cast<int32_t>(std::min<uint32_t>(range->groupCount, static_cast<uint32_t>(range->stripeCount))));
 }
 
 bool JobPriorityQueue::HasOpenRange(bool immediateOnly) const
@@ -367,9 +373,9 @@ bool JobPriorityQueue::ClaimGroup(int32_t participant, bool immediateOnly, JobWo
             return false;
         if (ClaimFrom(best, participant, immediateOnly, work))
         {
-            // One wake-up per opening: pass it on while groups remain and nobody looks.
+            // Pass the wake-up on while groups remain and nobody looks.
             if (m_searching.load(std::memory_order_relaxed) == 0 && best->HasGroups())
-                m_itemEvent.Set();
+                m_itemEvent.SetAndWake(best->stripeCount - 1);
             return true;
         }
     }
@@ -421,7 +427,7 @@ bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, Jo
                 (!immediateOnly && m_rings[1].count.load(std::memory_order_seq_cst) > 0) || HasOpenRange(immediateOnly);
     if (!found)
     {
-        m_itemEvent.WaitFor(5, false);
+        m_itemEvent.WaitOnce(5);
         if (!CanTake(immediateOnly))
             return false;
     }
@@ -506,6 +512,7 @@ void JobRange::Open(uint32_t groups, int32_t chainPriority)
     // Each participant starts on a run of consecutive groups of its own. The
     // generation tells a stripe of this opening from one of the last.
     generation = (generation + 1) & kStripeGenerationMask;
+    groupCount = groups;
     const uint64_t tag = (generation << 1) | (chainPriority != 0 ? kStripePriorityBit : 0);
     const uint64_t n = stripeCount;
     for (uint64_t s = 0; s < n; ++s)

@@ -57,6 +57,7 @@ struct alignas(64) JobRange
     std::atomic<uint64_t> openSerial{0}; // order of opening: earlier ranges are claimed first
     Job* first = nullptr;
     uint32_t jobCount = 0;
+    uint32_t groupCount = 0; // of the last opening
     uint32_t groupSize = 1;
     bool codesLaidOut = false; // the jobs' codes already read as this opening would write them
     int32_t priority = 0;
@@ -138,7 +139,8 @@ public:
 
 private:
     const Job* TakeLocked(bool immediateOnly);
-    void WakeAfterPush();
+    // Wakes sleeping workers (up to count of them) unless one is looking for work.
+    void WakeAfterPush(int32_t count = 1);
     bool CanTake(bool immediateOnly) const { return CanPop(immediateOnly) || HasOpenRange(immediateOnly); }
 
     JobRing m_rings[2];
