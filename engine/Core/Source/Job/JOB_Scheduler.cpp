@@ -782,29 +782,30 @@ void JobWorkerThread::Run()
 
 namespace
 {
+// Runs one job of a range group (the i-th of n); fatal when its type has no kernel.
+void RunRangeJob(const JobType* type, const Job* job, uint32_t i, uint32_t n, JobKernelArgs& args)
+{
+    if (type == nullptr || type->kernel == nullptr)
+    {
+        crLog_Fatal("job %d of %d had no start function\n", static_cast<int>(i), static_cast<int>(n));
+        return;
+    }
+    args.parameterArea = job->parameterArea;
+    args.temporaryData = job->parameterArea + Job_ParameterAreaSize;
+    type->kernel(&args);
+}
+
 // Runs one group of a claimed range. Its codes read as if the scheduler had
 // queued the group as one command (the run length in the first, the wake-up in
-// the last). They are written only where they differ, so that a batch kicked
-// again leaves their cache lines shared between the workers.
+// the last): the first run of a list writes them where they differ, a list
+// kicked again as before leaves them untouched (the job carries its type).
 void RunRangeGroup(const JobRange& range, uint32_t firstIndex, uint32_t n, JobKernelArgs& args)
 {
     const Job* first = range.first + firstIndex;
     if (range.codesLaidOut)
     {
-        // A list kicked again as before: the job carries its type, the codes stay untouched.
         for (uint32_t i = 0; i < n; ++i)
-        {
-            const Job* job = first + i;
-            const JobType* type = job->jobType;
-            if (type == nullptr || type->kernel == nullptr)
-            {
-                crLog_Fatal("job %d of %d had no start function\n", static_cast<int>(i), static_cast<int>(n));
-                continue;
-            }
-            args.parameterArea = job->parameterArea;
-            args.temporaryData = job->parameterArea + Job_ParameterAreaSize;
-            type->kernel(&args);
-        }
+            RunRangeJob(first[i].jobType, first + i, i, n, args);
         return;
     }
     for (uint32_t i = 0; i < n; ++i)
@@ -824,15 +825,7 @@ void RunRangeGroup(const JobRange& range, uint32_t firstIndex, uint32_t n, JobKe
             code->event = event;
             code->m_jobCountTotal = total;
         }
-        const JobType* type = code->jobType;
-        if (type == nullptr || type->kernel == nullptr)
-        {
-            crLog_Fatal("job %d of %d had no start function\n", static_cast<int>(i), static_cast<int>(n));
-            continue;
-        }
-        args.parameterArea = job->parameterArea;
-        args.temporaryData = job->parameterArea + Job_ParameterAreaSize;
-        type->kernel(&args);
+        RunRangeJob(code->jobType, job, i, n, args);
     }
 }
 } // namespace

@@ -524,12 +524,22 @@ TEST(JobBatch, NoJobIsLostUnderLoad)
 
 namespace
 {
-// Counts the runs of the job whose index is in word 24, in the array in pointer word 0.
+// Adds to the run count of the job whose index is in word 24, in the array in pointer word 0.
+void AddToRunCount(const JobKernelArgs* args, int32_t amount)
+{
+    static_cast<std::atomic<int32_t>*>(args->GetPointer(0))[args->GetWord(Job_ScalarWord)].fetch_add(amount);
+}
 void CountRunKernel(const JobKernelArgs* args)
 {
-    static_cast<std::atomic<int32_t>*>(args->GetPointer(0))[args->GetWord(Job_ScalarWord)].fetch_add(1);
+    AddToRunCount(args, 1);
 }
 const JobType CountRunJob = {CountRunKernel, "CountRunJob"};
+// Counts a hundred runs at once: tells a job whose type was changed.
+void MarkKernel(const JobKernelArgs* args)
+{
+    AddToRunCount(args, 100);
+}
+const JobType MarkJob = {MarkKernel, "MarkJob"};
 } // namespace
 
 // Lists kicked again as soon as they finish, while the workers (and the waiting
@@ -581,15 +591,6 @@ TEST(JobBatch, ListsKickedBackToBackRunEveryJobOnce)
         }
     }
 }
-
-namespace
-{
-void MarkKernel(const JobKernelArgs* args)
-{
-    static_cast<std::atomic<int32_t>*>(args->GetPointer(0))[args->GetWord(Job_ScalarWord)].fetch_add(100);
-}
-const JobType MarkJob = {MarkKernel, "MarkJob"};
-} // namespace
 
 // A list kicked again runs from what its jobs hold now: a type changed between kicks runs its
 // new kernel, and jobs added between kicks run and get the codes of the new group size.
