@@ -26,7 +26,7 @@ constexpr uint32_t k_receiveBufferEvents = fiAsync_MaxRequests;
 constexpr size_t k_stagingSize = fiAsync_MaxFirstPieceSize;
 // Pieces read ahead of the decompression jobs: enough that the workers still have blocks while
 // this thread waits to be scheduled after its oldest buffer has drained.
-constexpr int32_t k_stagingBuffers = 4;
+constexpr int32_t k_stagingBuffers = 8;
 
 thread_local bool t_loaderThread = false;
 
