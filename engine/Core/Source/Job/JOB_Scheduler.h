@@ -45,7 +45,7 @@ struct alignas(64) JobRangeStripe
 
 // A job list handed to the workers whole. Its groups of consecutive jobs are
 // split into one stripe per participant (each worker, and the thread waiting
-// for the chain); a participant claims the groups of its own stripe one at a
+// for the chain when it runs jobs); a participant claims the groups of its own stripe one at a
 // time and, when it has none left, takes half of the fullest other stripe. The
 // fields are written before the stripes that open the range and stay as they
 // are until every claimed group has arrived at the barrier.
