@@ -1,6 +1,6 @@
 // The "Uncached Async" thread: takes queued requests, keeps partial reads ahead of whole-chunk
 // loads, reads the bytes from big files or loose chunk files and hands compressed blocks to
-// decompression jobs through two alternating staging buffers.
+// decompression jobs through a ring of staging buffers.
 
 #include "FileIO/FI_AccessStats.h"
 #include "FileIO/FI_AsyncInternal.h"
@@ -24,6 +24,9 @@ constexpr uint8_t k_endOfList = 255;
 constexpr int32_t k_nodeCount = fiAsync_MaxRequests;
 constexpr uint32_t k_receiveBufferEvents = fiAsync_MaxRequests;
 constexpr size_t k_stagingSize = fiAsync_MaxFirstPieceSize;
+// Pieces read ahead of the decompression jobs: enough that the workers still have blocks while
+// this thread waits to be scheduled after its oldest buffer has drained.
+constexpr int32_t k_stagingBuffers = 8;
 
 thread_local bool t_loaderThread = false;
 
@@ -55,8 +58,8 @@ struct fiAsyncReadWorker
     fiAsyncReadWorker& operator=(const fiAsyncReadWorker&) = delete;
 
     JobPool m_pool;
-    int32_t m_next;             // staging buffer to use next
-    fiStagingBuffer m_buffers[2];
+    int32_t m_next;             // staging buffer to use next: the one filled longest ago
+    fiStagingBuffer m_buffers[k_stagingBuffers];
 };
 }
 
@@ -130,23 +133,15 @@ void fiReader_WaitForBuffer(fiStagingBuffer& b)
 {
     if (b.m_pending == 0)
         return;
-    // Spin briefly, then yield, then sleep a millisecond at a time.
-    for (uint32_t step = 0; !b.m_handle.IsComplete(); ++step)
-    {
-        if (step < 64)
-            continue;
-        if (step < 2048)
-            syThread_Yield();
-        else
-            syThread_Sleep(1);
-    }
+    // Sleeps until the buffer's last job has run: the processors stay with the workers.
+    b.m_handle.Wait();
     fiReader_RetireBuffer(b);
 }
 
 fiStagingBuffer& fiReader_TakeBuffer(fiAsyncReader& r)
 {
     fiStagingBuffer& b = r.m_worker.m_buffers[r.m_worker.m_next];
-    r.m_worker.m_next ^= 1;
+    r.m_worker.m_next = (r.m_worker.m_next + 1) % k_stagingBuffers;
     fiReader_WaitForBuffer(b);
     return b;
 }
@@ -514,21 +509,27 @@ void fiReader_Process(fiAsyncReader& r, uint8_t* link)
 int32_t fiReader_Receive(fiAsyncReader& r)
 {
     fiAsyncLoader& a = g_fiAsync;
-    for (uint32_t step = 0;; ++step)
+    for (;;)
     {
         syMutex_Lock(a.m_fileLock);
         const bool pending = fiReader_PollBuffers(r);
+        // The buffer filled first finishes first.
+        JobHandle oldest;
+        for (int32_t i = 0; i < k_stagingBuffers && oldest.tracker == nullptr; ++i)
+        {
+            const fiStagingBuffer& b = r.m_worker.m_buffers[(r.m_worker.m_next + i) % k_stagingBuffers];
+            if (b.m_pending > 0)
+                oldest = b.m_handle;
+        }
         syMutex_Unlock(a.m_fileLock);
         if (!pending)
             return syEventQueue_Receive(a.m_queue, r.m_events, k_receiveBufferEvents);
         const int32_t count = syEventQueue_TryReceive(a.m_queue, r.m_events, k_receiveBufferEvents);
         if (count > 0)
             return count;
-        if (step < 256)
-            syThread_Yield();
-        else if (const int32_t waited =
-                     syEventQueue_ReceiveWithTimeout(a.m_queue, r.m_events, k_receiveBufferEvents, 1))
-            return waited;
+        // A request's end is seen as soon as its last blocks are in; a new request waits a
+        // millisecond at most.
+        oldest.WaitFor(1);
     }
 }
 

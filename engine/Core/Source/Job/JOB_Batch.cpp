@@ -45,6 +45,7 @@ Job* JobList::AddJob(const JobType* jobType)
     job->Init(&m_jobCodes[m_count], jobType, block, block + Job_ParameterAreaSize);
     m_jobCodes[m_count].jobType = jobType;
     ++m_count;
+    ForgetCodeLayout();
     return job;
 }
 
@@ -53,6 +54,7 @@ void JobList::Reset()
     if (m_jobCodes != nullptr)
         std::memset(static_cast<void*>(m_jobCodes), 0, sizeof(JobCode) * m_capacity);
     m_count = 0;
+    ForgetCodeLayout();
 }
 
 // ---------------------------------------------------------------------------

@@ -40,6 +40,21 @@ public:
     uint32_t GetCount() const { return m_count; }
     Job* GetJob(uint32_t i) const { return &m_jobs[i]; }
 
+    // Whether the codes already hold what a run in groups of groupSize arriving at the barrier
+    // writes (the run length in each group's first code, the wake-up in its last), so that the
+    // workers need not look at them. Adding jobs or resetting the list forgets it.
+    bool HasCodeLayout(uint32_t groupSize, const JobBarrier* barrier, const jobAutoResetEvent* event) const
+    {
+        return m_layoutGroupSize == groupSize && m_layoutBarrier == barrier && m_layoutEvent == event;
+    }
+    void SetCodeLayout(uint32_t groupSize, const JobBarrier* barrier, const jobAutoResetEvent* event)
+    {
+        m_layoutGroupSize = groupSize;
+        m_layoutBarrier = barrier;
+        m_layoutEvent = event;
+    }
+    void ForgetCodeLayout() { m_layoutGroupSize = 0; }
+
 private:
     JobBatch* m_owner;
     Job* m_jobs;
@@ -47,6 +62,9 @@ private:
     JobCode* m_jobCodes;
     uint32_t m_capacity;
     uint32_t m_count;
+    uint32_t m_layoutGroupSize = 0; // 0: the codes' layout is not known
+    const JobBarrier* m_layoutBarrier = nullptr;
+    const jobAutoResetEvent* m_layoutEvent = nullptr;
 };
 
 enum JobChainCommandKind : uint32_t

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Job/JOB_Scheduler.h"
+#include "Linux/SY_Futex.h"
 #include "Tracing/CR_Log.h"
 
 // ---------------------------------------------------------------------------
@@ -15,14 +16,36 @@ bool JobHandle::IsComplete() const
     return tracker->barrier.IsComplete();
 }
 
+bool JobHandle::WaitFor(uint32_t milliseconds)
+{
+    constexpr int kPauses = 128;
+    for (int i = 0; i < kPauses; ++i)
+    {
+        if (IsComplete())
+            return true;
+        syFutex_Pause();
+    }
+    // An arrival that counted before the last job joined may not see that it completes the
+    // barrier, so the sleep is bounded, in steps of a millisecond at most.
+    const int64_t deadline = syFutex_Now() + static_cast<int64_t>(milliseconds) * 1000000;
+    while (!IsComplete())
+    {
+        const int64_t left = deadline - syFutex_Now();
+        if (left <= 0)
+            return false;
+        tracker->done.WaitFor(1, false);
+    }
+    return true;
+}
+
 void JobHandle::Wait()
 {
-    if (!IsComplete())
+    if (!WaitFor(1))
     {
         const char* name = tracker != nullptr ? tracker->name.load(std::memory_order_relaxed) : nullptr;
         JobBusyWait wait(name != nullptr ? name : "<no job (finished?)>");
-        while (!IsComplete())
-            wait.Step(tracker);
+        while (!WaitFor(1))
+            wait.Report(tracker);
     }
     tracker = nullptr;
 }
@@ -77,6 +100,8 @@ JobPool::JobPool(const char* /*name*/, int32_t slotCount, int32_t extraBytes, in
 
 JobPool::~JobPool()
 {
+    // The arrival that completed a tracker may still be about to set its event.
+    JobSystem_WaitForWorkersBetweenJobs();
     ::operator delete[](m_ringBase, std::align_val_t(16));
     delete[] m_jobs;
     delete[] m_jobCodes;
@@ -223,7 +248,7 @@ JobHandle JobPool::KickJob(Job* job)
                     static_cast<int>(job->jobCode->m_jobCountTotal));
         return handle;
     }
-    JobSystem_ScheduleSingleJob(job, &tracker->barrier, m_priority);
+    JobSystem_ScheduleSingleJob(job, &tracker->barrier, &tracker->done, m_priority);
     return handle;
 }
 

@@ -36,6 +36,7 @@ struct JobTracker
     std::atomic<const char*> name;   // job type last added under this tracker
     std::atomic<int32_t> generation; // -1 initially
     JobBarrier barrier;
+    jobAutoResetEvent done; // set by the arrival that completes the barrier
 };
 
 // The producer's reference to all jobs added under one tracker generation.
@@ -50,7 +51,10 @@ struct JobHandle
         generation = newGeneration;
     }
     bool IsComplete() const;
-    // Spins until complete, then clears the tracker.
+    // Looks for a few microseconds, then sleeps until the jobs are complete or the time is up;
+    // whether they are complete.
+    bool WaitFor(uint32_t milliseconds);
+    // Waits until complete (a warning when it takes too long), then clears the tracker.
     void Wait();
 };
 

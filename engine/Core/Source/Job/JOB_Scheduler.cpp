@@ -188,13 +188,17 @@ int32_t JobPriorityQueue::PushSome(const Job* const* items, int32_t count, int32
     return pushed;
 }
 
-void JobPriorityQueue::WakeAfterPush()
+void JobPriorityQueue::WakeAfterPush(int32_t count)
 {
     // A worker that is looking will find the command: no need to wake a
     // sleeper. The ring count was stored before this load (both sequentially
     // consistent), and a worker that stops looking re-reads the counts after
     // leaving the count of searchers, so one of the two always sees the other.
-    if (m_searching.load(std::memory_order_seq_cst) == 0)
+    if (m_searching.load(std::memory_order_seq_cst) != 0)
+        return;
+    if (count > 1)
+        m_itemEvent.SetAndWake(count);
+    else
         m_itemEvent.Set();
 }
 
@@ -237,7 +241,9 @@ void JobPriorityQueue::OpenRange(int32_t place)
     m_ranges[place]->openSerial.store(m_openSerial.fetch_add(1, std::memory_order_relaxed),
                                       std::memory_order_relaxed);
     m_openRanges.fetch_or(uint64_t(1) << place, std::memory_order_seq_cst);
-    WakeAfterPush();
+    // Every participant that has groups of its own is woken at once, not one after another.
+    const JobRange* range = m_ranges[place];
+    WakeAfterPush(static_cast<int32_t>(std::min<uint32_t>(range->groupCount, static_cast<uint32_t>(range->stripeCount))));
 }
 
 bool JobPriorityQueue::HasOpenRange(bool immediateOnly) const
@@ -367,9 +373,9 @@ bool JobPriorityQueue::ClaimGroup(int32_t participant, bool immediateOnly, JobWo
             return false;
         if (ClaimFrom(best, participant, immediateOnly, work))
         {
-            // One wake-up per opening: pass it on while groups remain and nobody looks.
+            // Pass the wake-up on while groups remain and nobody looks.
             if (m_searching.load(std::memory_order_relaxed) == 0 && best->HasGroups())
-                m_itemEvent.Set();
+                m_itemEvent.SetAndWake(best->stripeCount - 1);
             return true;
         }
     }
@@ -421,7 +427,7 @@ bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, Jo
                 (!immediateOnly && m_rings[1].count.load(std::memory_order_seq_cst) > 0) || HasOpenRange(immediateOnly);
     if (!found)
     {
-        m_itemEvent.WaitFor(5, false);
+        m_itemEvent.WaitOnce(5);
         if (!CanTake(immediateOnly))
             return false;
     }
@@ -506,6 +512,7 @@ void JobRange::Open(uint32_t groups, int32_t chainPriority)
     // Each participant starts on a run of consecutive groups of its own. The
     // generation tells a stripe of this opening from one of the last.
     generation = (generation + 1) & kStripeGenerationMask;
+    groupCount = groups;
     const uint64_t tag = (generation << 1) | (chainPriority != 0 ? kStripePriorityBit : 0);
     const uint64_t n = stripeCount;
     for (uint64_t s = 0; s < n; ++s)
@@ -647,6 +654,8 @@ JobChainSchedulerStatus JobChainScheduler::Update(JobCommandQueue* queue, jobAut
                 m_range.first = list->GetJob(0);
                 m_range.jobCount = n;
                 m_range.groupSize = group;
+                m_range.codesLaidOut = list->HasCodeLayout(group, &m_barrier, wakeEvent);
+                list->SetCodeLayout(group, &m_barrier, wakeEvent);
                 m_range.priority = m_chain->GetPriority();
                 m_range.barrier = &m_barrier;
                 m_range.event = wakeEvent;
@@ -655,6 +664,7 @@ JobChainSchedulerStatus JobChainScheduler::Update(JobCommandQueue* queue, jobAut
                 rangeOpened = true;
                 continue;
             }
+            list->ForgetCodeLayout();
             // Commands are queued in runs, each run under one lock.
             constexpr int32_t kRun = 64;
             const Job* run[kRun];
@@ -711,6 +721,22 @@ JobWorkerThread::~JobWorkerThread()
     ::operator delete[](m_scratch, std::align_val_t(16));
 }
 
+void JobWorkerThread::WaitUntilBetweenWork() const
+{
+    // The arrival that an owner saw follows the odd count in this thread, so the owner reads
+    // that count or a later one.
+    const uint64_t runs = m_runs.load(std::memory_order_acquire);
+    if ((runs & 1) == 0)
+        return;
+    for (int i = 0; m_runs.load(std::memory_order_acquire) == runs; ++i)
+    {
+        if (i < 64)
+            syFutex_Pause();
+        else
+            std::this_thread::yield();
+    }
+}
+
 void JobWorkerThread::RequestTerminate()
 {
     m_terminate.store(true, std::memory_order_release);
@@ -746,9 +772,9 @@ void JobWorkerThread::Run()
         JobWork work;
         if (!m_queue->TakeForWorker(m_index, immediateOnly, &work))
             continue;
-        m_busy.store(true, std::memory_order_relaxed);
+        m_runs.fetch_add(1, std::memory_order_relaxed);
         RunWork(threadNumber, m_index, work, m_scratch, immediateOnly);
-        m_busy.store(false, std::memory_order_relaxed);
+        m_runs.fetch_add(1, std::memory_order_release);
     }
     // Pass the stop on to the next sleeping worker.
     m_queue->GetItemEvent().Set();
@@ -756,13 +782,32 @@ void JobWorkerThread::Run()
 
 namespace
 {
+// Runs one job of a range group (the i-th of n); fatal when its type has no kernel.
+void RunRangeJob(const JobType* type, const Job* job, uint32_t i, uint32_t n, JobKernelArgs& args)
+{
+    if (type == nullptr || type->kernel == nullptr)
+    {
+        crLog_Fatal("job %d of %d had no start function\n", static_cast<int>(i), static_cast<int>(n));
+        return;
+    }
+    args.parameterArea = job->parameterArea;
+    args.temporaryData = job->parameterArea + Job_ParameterAreaSize;
+    type->kernel(&args);
+}
+
 // Runs one group of a claimed range. Its codes read as if the scheduler had
 // queued the group as one command (the run length in the first, the wake-up in
-// the last). They are written only where they differ, so that a batch kicked
-// again leaves their cache lines shared between the workers.
+// the last): the first run of a list writes them where they differ, a list
+// kicked again as before leaves them untouched (the job carries its type).
 void RunRangeGroup(const JobRange& range, uint32_t firstIndex, uint32_t n, JobKernelArgs& args)
 {
     const Job* first = range.first + firstIndex;
+    if (range.codesLaidOut)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            RunRangeJob(first[i].jobType, first + i, i, n, args);
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i)
     {
         const Job* job = first + i;
@@ -780,15 +825,7 @@ void RunRangeGroup(const JobRange& range, uint32_t firstIndex, uint32_t n, JobKe
             code->event = event;
             code->m_jobCountTotal = total;
         }
-        const JobType* type = code->jobType;
-        if (type == nullptr || type->kernel == nullptr)
-        {
-            crLog_Fatal("job %d of %d had no start function\n", static_cast<int>(i), static_cast<int>(n));
-            continue;
-        }
-        args.parameterArea = job->parameterArea;
-        args.temporaryData = job->parameterArea + Job_ParameterAreaSize;
-        type->kernel(&args);
+        RunRangeJob(code->jobType, job, i, n, args);
     }
 }
 } // namespace
@@ -890,8 +927,10 @@ void JobWorkerThread::RunJobs(int32_t threadNumber, const Job* firstJob, void* s
 
 // ---------------------------------------------------------------------------
 JobSchedulerThread::JobSchedulerThread(int32_t schedulerStackSize, int32_t workerStackSize, int32_t workerCount,
-                                       int32_t chainSlots, int32_t capacity0, int32_t capacity1, uint32_t scratchSize)
-    : m_workerCount(workerCount > 0 ? workerCount : 1), m_chainSlotCount(chainSlots > 0 ? chainSlots : 1),
+                                       int32_t chainSlots, int32_t capacity0, int32_t capacity1, uint32_t scratchSize,
+                                       bool waiterRunsJobs)
+    : m_workerCount(workerCount > 0 ? workerCount : 1), m_waiterRunsJobs(waiterRunsJobs && m_workerCount > 1),
+      m_chainSlotCount(chainSlots > 0 ? chainSlots : 1),
       m_helperScratch(nullptr), m_commandQueue(nullptr), m_chainQueue(nullptr), m_slots(nullptr), m_workers(nullptr),
       m_thread(nullptr)
 {
@@ -903,9 +942,9 @@ JobSchedulerThread::JobSchedulerThread(int32_t schedulerStackSize, int32_t worke
     if (m_helperScratch == nullptr)
         crLog_Fatal("JobSchedulerThread::JobSchedulerThread() - failed to allocate %zu bytes of scratch memory\n",
                     std::max<size_t>(scratchSize, 1));
-    // The workers and, with more than one worker, the thread waiting for a chain
-    // share out a list.
-    const int32_t participants = m_workerCount > 1 ? m_workerCount + 1 : 1;
+    // The workers and, when it runs jobs, the thread waiting for a chain share out a list: no
+    // stripe is left without its owner.
+    const int32_t participants = m_waiterRunsJobs ? m_workerCount + 1 : m_workerCount;
     for (int32_t i = 0; i < m_chainSlotCount && i < JobCommandQueue::MaxRanges; ++i)
         m_slots[i].BindRange(m_commandQueue, i, participants, this);
 
@@ -930,6 +969,15 @@ void JobSchedulerThread::CheckThreadAlive() const
         crLog_Fatal("Job scheduling thread has prematurely exited\n");
 }
 
+void JobSchedulerThread::WaitForWorkersBetweenWork() const
+{
+    if (m_workers == nullptr)
+        return;
+    for (int32_t i = 0; i < m_workerCount; ++i)
+        if (m_workers[i] != t_worker)
+            m_workers[i]->WaitUntilBetweenWork();
+}
+
 void JobSchedulerThread::AddChain(JobChain* chain)
 {
     CheckThreadAlive();
@@ -944,11 +992,11 @@ void JobSchedulerThread::AddChain(JobChain* chain)
     Pump();
 }
 
-void JobSchedulerThread::AddSingleJob(Job* job, JobBarrier* barrier, int32_t priority)
+void JobSchedulerThread::AddSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEvent* event, int32_t priority)
 {
     JobCode* code = job->jobCode;
     code->barrier = barrier;
-    code->event = nullptr;
+    code->event = event;
     if (m_commandQueue->Push(job, priority))
         return;
     JobBusyWait wait("JobSchedulerThread::AddSingleJob(): Job command queue full, waiting for jobs to complete");
@@ -1037,7 +1085,7 @@ void JobSchedulerThread::WaitForChain(JobChain* chain)
     // memory that one waiting thread at a time may borrow. With one worker (the
     // shipped configuration) the lists run in order on it alone.
     bool lent = false;
-    if (m_workerCount > 1 && m_waiterRunsJobs &&
+    if (m_waiterRunsJobs &&
         m_helperScratchLent.compare_exchange_strong(lent, true, std::memory_order_acquire))
     {
         JobWork work;
@@ -1123,8 +1171,8 @@ void JobSystem_Start(const jobManager* manager)
     const int32_t workers = settings.workerThreadCount > 0 ? settings.workerThreadCount : s_processorCount;
     s_scheduler = new JobSchedulerThread(settings.schedulerStackSize, settings.workerStackSize, workers,
                                          settings.chainSlots, settings.commandQueueCapacity0,
-                                         settings.commandQueueCapacity1, static_cast<uint32_t>(settings.scratchSize));
-    s_scheduler->SetWaiterRunsJobs(settings.waiterRunsJobs);
+                                         settings.commandQueueCapacity1, static_cast<uint32_t>(settings.scratchSize),
+                                         settings.waiterRunsJobs);
 }
 
 void JobSystem_Stop()
@@ -1141,6 +1189,12 @@ void JobSystem_Update() {}
 bool JobSystem_IsStarted()
 {
     return s_scheduler != nullptr;
+}
+
+void JobSystem_WaitForWorkersBetweenJobs()
+{
+    if (s_scheduler != nullptr)
+        s_scheduler->WaitForWorkersBetweenWork();
 }
 
 void JobSystem_KickChain(JobChain* chain)
@@ -1172,7 +1226,7 @@ void JobSystem_WaitForChain(JobChain* chain)
     }
 }
 
-void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, int32_t priority)
+void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEvent* event, int32_t priority)
 {
     if (s_scheduler == nullptr)
     {
@@ -1180,7 +1234,7 @@ void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, int32_t priority
                     job->GetName());
         return;
     }
-    s_scheduler->AddSingleJob(job, barrier, priority);
+    s_scheduler->AddSingleJob(job, barrier, event, priority);
 }
 
 int32_t JobSystem_GetWorkerThreadCount()

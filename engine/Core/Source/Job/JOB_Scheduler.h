@@ -45,7 +45,7 @@ struct alignas(64) JobRangeStripe
 
 // A job list handed to the workers whole. Its groups of consecutive jobs are
 // split into one stripe per participant (each worker, and the thread waiting
-// for the chain); a participant claims the groups of its own stripe one at a
+// for the chain when it runs jobs); a participant claims the groups of its own stripe one at a
 // time and, when it has none left, takes half of the fullest other stripe. The
 // fields are written before the stripes that open the range and stay as they
 // are until every claimed group has arrived at the barrier.
@@ -57,7 +57,9 @@ struct alignas(64) JobRange
     std::atomic<uint64_t> openSerial{0}; // order of opening: earlier ranges are claimed first
     Job* first = nullptr;
     uint32_t jobCount = 0;
+    uint32_t groupCount = 0; // of the last opening
     uint32_t groupSize = 1;
+    bool codesLaidOut = false; // the jobs' codes already read as this opening would write them
     int32_t priority = 0;
     JobBarrier* barrier = nullptr;
     jobAutoResetEvent* event = nullptr;       // the scheduler's wake event, in the last job code of each group
@@ -137,7 +139,8 @@ public:
 
 private:
     const Job* TakeLocked(bool immediateOnly);
-    void WakeAfterPush();
+    // Wakes sleeping workers (up to count of them) unless one is looking for work.
+    void WakeAfterPush(int32_t count = 1);
     bool CanTake(bool immediateOnly) const { return CanPop(immediateOnly) || HasOpenRange(immediateOnly); }
 
     JobRing m_rings[2];
@@ -216,7 +219,9 @@ public:
     // A range's groups are run while the range has more for this participant.
     static void RunWork(int32_t threadNumber, int32_t participant, const JobWork& work, void* scratch,
                         bool immediateOnly);
-    bool IsBusy() const { return m_busy.load(std::memory_order_relaxed); }
+    bool IsBusy() const { return (m_runs.load(std::memory_order_relaxed) & 1) != 0; }
+    // Returns once the worker is not inside the work it was running at the call.
+    void WaitUntilBetweenWork() const;
     // Runs one command of the queue on this worker; false when there was none.
     bool RunQueuedCommand();
 
@@ -226,7 +231,7 @@ private:
 
     void* m_scratch;
     JobCommandQueue* m_queue;
-    std::atomic<bool> m_busy{false};
+    std::atomic<uint64_t> m_runs{0}; // odd while running work
     std::atomic<bool> m_terminate{false};
     syThread* m_thread;
     char m_name[64];
@@ -236,12 +241,15 @@ private:
 class JobSchedulerThread
 {
 public:
+    // waiterRunsJobs: with more than one worker, a thread waiting for a chain runs groups of its
+    // lists as one more participant.
     JobSchedulerThread(int32_t schedulerStackSize, int32_t workerStackSize, int32_t workerCount, int32_t chainSlots,
-                       int32_t capacity0, int32_t capacity1, uint32_t scratchSize);
+                       int32_t capacity0, int32_t capacity1, uint32_t scratchSize, bool waiterRunsJobs);
     ~JobSchedulerThread();
 
     void AddChain(JobChain* chain);
-    void AddSingleJob(Job* job, JobBarrier* barrier, int32_t priority);
+    // The event (may be null) is set by the arrival that completes the barrier.
+    void AddSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEvent* event, int32_t priority);
     // Advances the chains on the calling thread when no other thread is doing so;
     // otherwise wakes the scheduler thread.
     void Pump();
@@ -251,9 +259,9 @@ public:
     // Lets every kicked chain and queued command finish, then stops the threads.
     void Terminate();
     void CheckThreadAlive() const;
+    void WaitForWorkersBetweenWork() const;
 
     int32_t GetWorkerCount() const { return m_workerCount; }
-    void SetWaiterRunsJobs(bool runs) { m_waiterRunsJobs = runs; }
     JobCommandQueue* GetCommandQueue() const { return m_commandQueue; }
 
 private:
@@ -262,7 +270,7 @@ private:
     void UpdateSlots(); // under m_updateLock
 
     int32_t m_workerCount;
-    bool m_waiterRunsJobs = true;
+    bool m_waiterRunsJobs;
     int32_t m_chainSlotCount;
     std::atomic<int32_t> m_activeChains{0};
     std::mutex m_updateLock;          // whoever advances the chain slots holds it
@@ -283,10 +291,13 @@ void JobSystem_Start(const jobManager* manager);
 void JobSystem_Stop();
 void JobSystem_Update();
 bool JobSystem_IsStarted();
+// Returns once no worker is still inside work it was running at the call (after the jobs an
+// owner waited for, their arrivals may still be setting events that the owner frees).
+void JobSystem_WaitForWorkersBetweenJobs();
 void JobSystem_KickChain(JobChain* chain);
 // Waits for a kicked chain's completion event; helps with its jobs while the system runs.
 void JobSystem_WaitForChain(JobChain* chain);
-void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, int32_t priority);
+void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEvent* event, int32_t priority);
 // The running system's worker count; the configured one (1 by default) when stopped.
 int32_t JobSystem_GetWorkerThreadCount();
 // Pops one command and runs it on the calling thread; the command's job count, 0 when none.

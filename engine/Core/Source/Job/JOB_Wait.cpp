@@ -1,5 +1,6 @@
 #include "Job/JOB_Wait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -74,6 +75,42 @@ void jobAutoResetEvent::Set()
     const uint32_t previous = m_word.fetch_or(1u, std::memory_order_seq_cst);
     if ((previous & 1u) == 0 && (previous >> 1) != 0)
         syFutex_Wake(&m_word, 1);
+}
+
+void jobAutoResetEvent::SetAndWake(int32_t count)
+{
+    const uint32_t previous = m_word.fetch_or(1u, std::memory_order_seq_cst);
+    const uint32_t sleepers = previous >> 1;
+    if (sleepers != 0 && count > 0)
+        syFutex_Wake(&m_word, static_cast<int32_t>(std::min<uint32_t>(sleepers, static_cast<uint32_t>(count))));
+}
+
+bool jobAutoResetEvent::WaitOnce(uint32_t milliseconds)
+{
+    if (TryWait())
+        return true;
+    const int64_t deadline = syFutex_Now() + static_cast<int64_t>(milliseconds) * 1000000;
+    uint32_t v = m_word.fetch_add(2u, std::memory_order_seq_cst) + 2u;
+    bool slept = false;
+    for (;;)
+    {
+        if ((v & 1u) != 0)
+        {
+            if (m_word.compare_exchange_weak(v, (v & ~1u) - 2u, std::memory_order_acquire, std::memory_order_relaxed))
+                return true;
+            continue;
+        }
+        if (slept)
+        {
+            // Leave, unless the signal came in the meantime.
+            if (m_word.compare_exchange_weak(v, v - 2u, std::memory_order_relaxed, std::memory_order_relaxed))
+                return false;
+            continue;
+        }
+        syFutex_Wait(&m_word, v, deadline);
+        slept = true;
+        v = m_word.load(std::memory_order_relaxed);
+    }
 }
 
 bool jobAutoResetEvent::TryWait()
@@ -175,7 +212,12 @@ void JobBusyWait::Step(const JobTracker* tracker)
         std::this_thread::yield();
     else
         std::this_thread::sleep_for(std::chrono::microseconds(100));
+    Report(tracker);
+}
 
+void JobBusyWait::Report(const JobTracker* tracker)
+{
+    const float waited = crTime_TicksToSeconds(crTime_TicksBetween(m_startTicks, crTime_GetTicks()));
     const float limit = JobSystem_GetTimeLimits().busyWaitWarnSeconds;
     if (waited < limit)
         return;

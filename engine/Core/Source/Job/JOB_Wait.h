@@ -37,6 +37,12 @@ public:
     // waiter goes to sleep at once (for callers that have spun already).
     bool WaitFor(uint32_t milliseconds, bool spin = true);
     void WaitForever();
+    // Sets the signal and wakes up to count sleepers at once: one of them consumes the signal,
+    // the others return from WaitOnce without it.
+    void SetAndWake(int32_t count);
+    // Sleeps once, without spinning: until a Set, a SetAndWake or the time-out. True when the
+    // signal was consumed; false after a time-out or a wake-up whose signal another took.
+    bool WaitOnce(uint32_t milliseconds);
 
 private:
     bool WaitUntil(int64_t deadlineNanoseconds, bool spin); // negative deadline: none
@@ -100,6 +106,8 @@ class JobBusyWait
 public:
     explicit JobBusyWait(const char* message);
     void Step(const JobTracker* tracker);
+    // Only the warning of a wait that sleeps by other means.
+    void Report(const JobTracker* tracker);
 
 private:
     const char* m_message;

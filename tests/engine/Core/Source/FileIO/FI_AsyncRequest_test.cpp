@@ -93,7 +93,8 @@ TEST_F(AsyncRequestTest, ACompressed70000ByteChunkIsTwoJobsAndComesBackByteEqual
 TEST_F(AsyncRequestTest, ChunksOfEveryShapeReadBackFromBigFilesAndLooseFiles)
 {
     // Stored and deflated blocks, several pieces (a piece holds at most four 64 KiB blocks, so
-    // the first buffer is reused for the third piece), sub-chunk 1, and uncompressed chunks.
+    // the 2.4 MB of random bytes take ten pieces and the staging buffer that keeps the header
+    // is filled again by the ninth), sub-chunk 1, and uncompressed chunks.
     fiTestBytes mixed = fiTest_RandomBytes(300000, 3);
     const fiTestBytes text = fiTest_TextBytes(400000, 4);
     mixed.insert(mixed.end(), text.begin(), text.end());
@@ -102,7 +103,7 @@ TEST_F(AsyncRequestTest, ChunksOfEveryShapeReadBackFromBigFilesAndLooseFiles)
         fiTest_Chunk("a/tiny.chunk", fiTest_TextBytes(1, 1)),
         fiTest_Chunk("a/block.chunk", fiTest_TextBytes(65536, 2)),
         fiTest_Chunk("a/mixed.chunk", mixed, fiTest_TextBytes(70000, 5)),
-        fiTest_Chunk("a/random.chunk", fiTest_RandomBytes(1000000, 6)),
+        fiTest_Chunk("a/random.chunk", fiTest_RandomBytes(2400000, 6)),
         fiTest_Chunk("a/plain.chunk", fiTest_RandomBytes(5000, 8), fiTest_RandomBytes(300, 9), false),
         fiTest_Chunk("a/videoonly.chunk", {}, fiTest_TextBytes(90000, 10)),
     };

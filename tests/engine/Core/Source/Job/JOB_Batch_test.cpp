@@ -524,25 +524,39 @@ TEST(JobBatch, NoJobIsLostUnderLoad)
 
 namespace
 {
-// Counts the runs of the job whose index is in word 24, in the array in pointer word 0.
+// Adds to the run count of the job whose index is in word 24, in the array in pointer word 0.
+void AddToRunCount(const JobKernelArgs* args, int32_t amount)
+{
+    static_cast<std::atomic<int32_t>*>(args->GetPointer(0))[args->GetWord(Job_ScalarWord)].fetch_add(amount);
+}
 void CountRunKernel(const JobKernelArgs* args)
 {
-    static_cast<std::atomic<int32_t>*>(args->GetPointer(0))[args->GetWord(Job_ScalarWord)].fetch_add(1);
+    AddToRunCount(args, 1);
 }
 const JobType CountRunJob = {CountRunKernel, "CountRunJob"};
+// Counts a hundred runs at once: tells a job whose type was changed.
+void MarkKernel(const JobKernelArgs* args)
+{
+    AddToRunCount(args, 100);
+}
+const JobType MarkJob = {MarkKernel, "MarkJob"};
 } // namespace
 
-// Lists kicked again as soon as they finish, while the workers and the waiting
-// thread share their groups out and take them from one another: every job runs
-// exactly once per kick, and jobs outside the batch never. (A lost group shows
-// as a wait that never ends.)
+// Lists kicked again as soon as they finish, while the workers (and the waiting
+// thread, when it runs jobs) share their groups out and take them from one
+// another: every job runs exactly once per kick, and jobs outside the batch
+// never. (A lost group shows as a wait that never ends.)
 TEST(JobBatch, ListsKickedBackToBackRunEveryJobOnce)
 {
     constexpr uint32_t kLists = 4;
     constexpr uint32_t kMax = 2048;
-    for (int workers : {2, 4})
+    for (int variant = 0; variant < 4; ++variant)
     {
-        jobTestSystem system(workers);
+        const int workers = variant % 2 == 0 ? 2 : 4;
+        jobManagerSettings settings;
+        settings.waiterRunsJobs = variant < 2;
+        SCOPED_TRACE(settings.waiterRunsJobs ? "the waiting thread runs jobs" : "only the workers run jobs");
+        jobTestSystem system(workers, settings);
         std::mt19937 random(99 + workers);
         std::vector<std::atomic<int32_t>> runs(kLists * kMax);
         JobBatch batch("BackToBackBatch", kMax, 0, 128, 1);
@@ -574,6 +588,65 @@ TEST(JobBatch, ListsKickedBackToBackRunEveryJobOnce)
                 ASSERT_EQ(wrong, 0) << workers << " workers, shape " << shape << ", kick " << kick;
             }
             batch.Reset();
+        }
+    }
+}
+
+// A list kicked again runs from what its jobs hold now: a type changed between kicks runs its
+// new kernel, and jobs added between kicks run and get the codes of the new group size.
+TEST(JobBatch, AListChangedBetweenKicksRunsAsItIsNow)
+{
+    for (int workers : {1, 4})
+    {
+        SCOPED_TRACE(workers);
+        jobTestSystem system(workers);
+        std::vector<std::atomic<int32_t>> runs(200);
+        JobBatch batch("ChangedBatch", 200, 0, 128, 1);
+        auto add = [&](uint32_t first, uint32_t count)
+        {
+            for (uint32_t i = first; i < first + count; ++i)
+            {
+                Job* job = batch.AddJob(&CountRunJob);
+                job->SetPointer(0, runs.data());
+                job->SetWord(Job_ScalarWord, i);
+            }
+        };
+        auto kick = [&]
+        {
+            batch.Kick();
+            batch.WaitForAllJobsToFinish(false);
+            std::vector<int32_t> counts;
+            for (std::atomic<int32_t>& r : runs)
+                counts.push_back(r.exchange(0));
+            return counts;
+        };
+        add(0, 100);
+        for (int k = 0; k < 3; ++k)
+        {
+            const std::vector<int32_t> counts = kick();
+            for (uint32_t i = 0; i < 200; ++i)
+                ASSERT_EQ(counts[i], i < 100 ? 1 : 0) << "kick " << k << ", job " << i;
+        }
+        JobList* list = batch.GetList(0);
+        for (uint32_t i = 0; i < 100; i += 3)
+            list->GetJob(i)->SetJobType(&MarkJob);
+        std::vector<int32_t> counts = kick();
+        for (uint32_t i = 0; i < 100; ++i)
+            ASSERT_EQ(counts[i], i % 3 == 0 ? 100 : 1) << "job " << i;
+
+        add(100, 100);
+        for (int k = 0; k < 2; ++k)
+        {
+            counts = kick();
+            for (uint32_t i = 0; i < 200; ++i)
+                ASSERT_EQ(counts[i], i < 100 && i % 3 == 0 ? 100 : 1) << "kick " << k << ", job " << i;
+        }
+        // 200 jobs: groups of 32 (one worker or four alike), the wake-up in each group's last job.
+        for (uint32_t i = 0; i < 200; ++i)
+        {
+            const uint32_t expected = i % 32 != 0 ? 1u : std::min(32u, 200 - i);
+            EXPECT_EQ(CommandSize(list, i), expected) << "job " << i;
+            EXPECT_EQ(list->GetJob(i)->jobCode->event != nullptr, i % 32 == 31 || i == 199) << "job " << i;
         }
     }
 }

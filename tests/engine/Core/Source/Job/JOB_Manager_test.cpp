@@ -151,6 +151,33 @@ TEST(JobPool, HandlesJoinAndWait)
     EXPECT_EQ(counter.load(), 1);
 }
 
+// The tracker's event, on which a waiting thread sleeps, is set by the arrival that completes
+// the handle's jobs and by no earlier one.
+TEST(JobPool, TheLastJobOfAHandleSetsItsTrackersEvent)
+{
+    jobTestSystem system(2);
+    JobPool pool("Test", 16, 1024, 48, 0);
+    jobTestGate first;
+    jobTestGate second;
+    std::atomic<int32_t> counter{0};
+    JobHandle handle;
+    pool.KickJob(AddGated(pool, &first, &handle));
+    pool.KickJob(AddGated(pool, &second, &handle));
+    pool.KickJob(AddCounting(pool, &counter, &handle));
+    JobTracker* tracker = handle.tracker;
+    ASSERT_NE(tracker, nullptr);
+    first.Open();
+    ASSERT_TRUE(jobTest_WaitFor([&] { return counter.load() == 1 && tracker->barrier.arrivals.load() == 2; }, 10000));
+    EXPECT_FALSE(tracker->done.TryWait()) << "two of three jobs have arrived";
+    EXPECT_FALSE(handle.WaitFor(5));
+    second.Open();
+    ASSERT_TRUE(jobTest_WaitFor([&] { return handle.IsComplete(); }, 10000));
+    EXPECT_TRUE(tracker->done.TryWait());
+    EXPECT_TRUE(handle.WaitFor(0));
+    handle.Wait();
+    EXPECT_EQ(handle.tracker, nullptr);
+}
+
 TEST(JobPool, AReusedSlotCountsAsCompleteForOldHandles)
 {
     jobTestSystem system(1);
