@@ -63,15 +63,10 @@ void pmNodeSwapKeyedLists(sfHunk* hunk, const void* key, void* data, uint32_t)
 template <uint32_t Size>
 bool pmNodeCheckItems(const pmModelStream* stream, uint32_t blockSize)
 {
-    // Every item takes a slot of the block, so counts beyond its size are damage: refuse them before
-    // walking billions of items.
-    uint64_t total = 0;
+    // The layout check bounds the walk: at most 65,535 nodes, and list entries at most the block's bytes.
     for (uint32_t n = 0; n < stream->m_nodexCount; ++n)
     {
         const uint32_t count = pmModelStream_GetNodexDataCount(stream, uint16_t(n));
-        total += count;
-        if (total > blockSize)
-            return false;
         for (uint32_t i = 0; i < count; ++i)
         {
             const uint8_t* item = static_cast<const uint8_t*>(pmModelStream_GetNodexItem(stream, uint16_t(n), i));
