@@ -57,16 +57,12 @@ void main()
 // The test shader by name; included files from the data's shader folder.
 char* SlMaterialGLShaderHook(const char* name, const char* extension, size_t* size)
 {
-    std::string text;
-    if (std::string(extension).empty())
-        text = pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name);
-    else if (std::string(name) == "sl_materialblend")
-        text = k_slMaterialGLShader;
-    if (text.empty())
-        return nullptr;
-    char* data = new char[text.size()];
-    std::memcpy(data, text.data(), text.size());
-    *size = text.size();
+    if (std::string(name) != "sl_materialblend")
+        return pmTestDataShaderHook(name, extension, size);
+    const size_t length = sizeof(k_slMaterialGLShader) - 1;
+    char* data = new char[length];
+    std::memcpy(data, k_slMaterialGLShader, length);
+    *size = length;
     return data;
 }
 
