@@ -64,7 +64,7 @@ protected:
     std::vector<pmTexture*> m_textures;
 };
 
-bool SameBlend(const pmBlendState& a, const pmBlendState& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+bool SlMaterialSameBlend(const pmBlendState& a, const pmBlendState& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
 }  // namespace
 
 TEST_F(SlMaterialTest, BlendModesSelectTheirPredefinedRecords)
@@ -337,9 +337,9 @@ TEST_F(SlMaterialTest, ApplySetsShaderBlendAlphaTestAndTextures)
         pmShader_SetCurrent(nullptr);
     }
     // The predefined records are never changed.
-    EXPECT_TRUE(SameBlend(saved[0], pmBlendState_Opaque));
-    EXPECT_TRUE(SameBlend(saved[1], pmBlendState_AlphaBlend));
-    EXPECT_TRUE(SameBlend(saved[2], pmBlendState_AlphaAdditive));
+    EXPECT_TRUE(SlMaterialSameBlend(saved[0], pmBlendState_Opaque));
+    EXPECT_TRUE(SlMaterialSameBlend(saved[1], pmBlendState_AlphaBlend));
+    EXPECT_TRUE(SlMaterialSameBlend(saved[2], pmBlendState_AlphaAdditive));
     EXPECT_EQ(pmBlendState_Opaque.alphaTestEnable, 0);
 
     // A material without a shader makes none current; its own record is applied as given.
