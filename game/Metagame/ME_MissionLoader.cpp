@@ -42,6 +42,8 @@
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "SL_Material.h"
+#include "SL_StreamingManager.h"
 #include "PHY_JobCollisionModelManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -229,6 +231,26 @@ template <class T>
 void CreateSingleton()
 {
     T::CreateInstance();
+}
+
+// The effect-texture streaming manager of the common mission data: the source of the textures
+// that materials bind by name while the mission data lasts.
+slTexturePackGroup* s_meEffectTextures = nullptr;
+
+void meEffectTextures_Create()
+{
+    if (s_meEffectTextures != nullptr)
+        return;
+    s_meEffectTextures = new slTexturePackGroup("effects/textures/%s.texpack.w32.chunk");
+    slMaterial_SetTextureSource(s_meEffectTextures);
+}
+
+void meEffectTextures_Destroy()
+{
+    if (slMaterial_GetTextureSource() == s_meEffectTextures)
+        slMaterial_SetTextureSource(nullptr);
+    delete s_meEffectTextures;
+    s_meEffectTextures = nullptr;
 }
 
 template <class T>
@@ -429,6 +451,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             meMissionFile_Request(Format("wads/missions/%s.wad.w32", mission).c_str());
         }
         CreateSingleton<meCommonMissionData>();
+        meEffectTextures_Create();
         break;
     }
     case 5:
@@ -891,6 +914,7 @@ void meMissionLoader::UnloadLevel(int32_t reached)
     meMissionFile_Release(kCrewWad);
     meMissionFile_Release(kAceKillWad);
     meMissionFile_Release(kLandmarksWad);
+    meEffectTextures_Destroy();
     DestroySingleton<meCommonMissionData>();
     // The file blocks of the load end with it.
     if (m_previousBlock != nullptr)

@@ -49,6 +49,7 @@
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "PHY_JobCollisionModelManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "SL_Material.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -81,6 +82,7 @@ std::vector<std::string> LiveSingletons()
     check(aiCutsceneManager::GetInstance() != nullptr, "aiCutsceneManager");
     check(phyJobCollisionModelManager::GetInstance() != nullptr, "phyJobCollisionModelManager");
     check(meCommonMissionData::GetInstance() != nullptr, "meCommonMissionData");
+    check(slMaterial_GetTextureSource() != nullptr, "the materials' texture source");
     check(luaScriptEnvironment::GetInstance() != nullptr, "luaScriptEnvironment");
     check(meCheckpointManager::GetInstance() != nullptr, "meCheckpointManager");
     check(wsWeaponSystem::GetInstance() != nullptr, "wsWeaponSystem");
@@ -296,6 +298,8 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
             EXPECT_GT(aircraft, 0);
         }
         EXPECT_NE(meCheckpointManager::GetInstance(), nullptr);
+        // Materials take the textures they bind by name from the effect textures' packs.
+        EXPECT_NE(slMaterial_GetTextureSource(), nullptr);
         EXPECT_EQ(meCommonMissionData::GetInstance() != nullptr &&
                       meCommonMissionData::GetInstance()->IsWadOpen(),
                   false);
