@@ -19,15 +19,6 @@
 
 namespace
 {
-char* SlMaterialShaderHook(const char*, const char*, size_t* size)
-{
-    const std::string text = pmTestShaderText();
-    char* data = new char[text.size()];
-    std::memcpy(data, text.data(), text.size());
-    *size = text.size();
-    return data;
-}
-
 class SlMaterialTest : public ::testing::Test
 {
 protected:
@@ -35,7 +26,12 @@ protected:
     {
         ASSERT_NE(m_control.Get(), nullptr);
         pmShaderSymbols_Startup(64);
-        pmShader_SetLoadHook(SlMaterialShaderHook);
+        // The shaders are files of the test's folder.
+        for (const char* name : {"particle", "other"})
+            m_files.Write(std::string("shaders/") + name + ".shader.w32", pmTestShaderText(name));
+        m_shaderRoot = pmShader_GetLoadRoot();
+        pmShader_SetLoadRoot(sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders"));
+        m_textureRoot = pmTexture_GetLoadRoot();
         pmTexture_SetLoadRoot(pmTexture_NoRoot);
     }
     void TearDown() override
@@ -43,7 +39,8 @@ protected:
         slMaterial_SetTextureSource(nullptr);
         for (pmTexture* texture : m_textures)
             pmTexture_Destroy(texture);
-        pmShader_SetLoadHook(nullptr);
+        pmShader_SetLoadRoot(m_shaderRoot);
+        pmTexture_SetLoadRoot(m_textureRoot);
         EXPECT_EQ(pmShader_GetLoadedCount(), 0);
         pmShaderSymbols_Shutdown();
     }
@@ -62,6 +59,8 @@ protected:
     pmTestFiles m_files;
     pmTestControl m_control{pmBackEnd_Null, 64, 64};
     std::vector<pmTexture*> m_textures;
+    int32_t m_shaderRoot = 0;
+    int32_t m_textureRoot = 0;
 };
 
 bool SlMaterialSameBlend(const pmBlendState& a, const pmBlendState& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
@@ -144,6 +143,7 @@ TEST_F(SlMaterialTest, ReferenceCountsThroughCopiesReplacementsAndReleases)
              f.copy = std::make_unique<slMaterial>(*f.material);
              EXPECT_EQ(f.copy->GetTextureCount(), 3u);
              EXPECT_EQ(f.copy->GetShader(), f.shader);
+             EXPECT_STREQ(f.copy->GetShaderName(), "particle");
              EXPECT_EQ(f.copy->GetBlendMode(), 3u);
              EXPECT_STREQ(f.copy->GetTextureSymbolName(2), "specular");
              EXPECT_EQ(f.copy->GetTexture(1), f.textures[1]);
