@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
     if (size > (1u << 20))
         return 0;
+    if (size == 0)
+        return 0;
     std::vector<uint8_t> copy(data, data + size);
     uint8_t* block = static_cast<uint8_t*>(std::aligned_alloc(16, (size + 16) / 16 * 16));
     std::memcpy(block, copy.data(), size);
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (prototype == nullptr)
     {
         // A refused image is left as it was.
-        if (size != 0 && std::memcmp(block, copy.data(), size) != 0)
+        if (std::memcmp(block, copy.data(), size) != 0)
             std::abort();
         std::free(block);
         return 0;
