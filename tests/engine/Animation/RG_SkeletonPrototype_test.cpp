@@ -16,17 +16,9 @@ struct LoadedSkeleton
     rgSkeletonPrototype* m_prototype = nullptr;
 };
 
-void PutWord(std::vector<uint8_t>* image, uint32_t offset, uint32_t value)
-{
-    std::memcpy(image->data() + offset, &value, 4);
-}
-uint32_t Word(const std::vector<uint8_t>& image, uint32_t offset)
-{
-    return rgImage_Word(image.data(), offset);
-}
 uint32_t JointOffset(const std::vector<uint8_t>& image, uint32_t position)
 {
-    return Word(image, Word(image, 0) + 4 * position);
+    return rgTest_Word(image, rgTest_Word(image, 0) + 4 * position);
 }
 }  // namespace
 
@@ -50,7 +42,7 @@ TEST(RgSkeletonPrototype, FixUpGivesTheJointsTheirParentsChildrenAndNames)
 TEST(RgSkeletonPrototype, RootOffsetNoneGivesANullRootAndAUsableTable)
 {
     std::vector<uint8_t> image = rgTest_SkeletonImage({"root", "a"});
-    PutWord(&image, 12, rgImage_None);
+    rgTest_PutWord(&image, 12, rgImage_None);
     LoadedSkeleton s(image);
     ASSERT_NE(s.m_prototype, nullptr);
     EXPECT_EQ(s.m_prototype->GetRoot(), nullptr);
@@ -120,7 +112,7 @@ TEST(RgSkeletonPrototype, VersionCheckPassesOneAndThreeOnly)
         const bool supported = v == 1 || v == 3;
         EXPECT_EQ(rgSkeletonPrototype::IsVersionSupported(v), supported) << v;
         std::vector<uint8_t> image = rgTest_SkeletonImage({"root"});
-        PutWord(&image, 20, v);
+        rgTest_PutWord(&image, 20, v);
         LoadedSkeleton s(image);
         EXPECT_EQ(s.m_prototype != nullptr, supported) << v;
     }
@@ -129,7 +121,7 @@ TEST(RgSkeletonPrototype, VersionCheckPassesOneAndThreeOnly)
 TEST(RgSkeletonPrototype, MalformedImagesAreRefusedAndLeftUnchanged)
 {
     const std::vector<uint8_t> good = rgTest_SkeletonImage({"root", "a", "b"});
-    const uint32_t table = Word(good, 0);
+    const uint32_t table = rgTest_Word(good, 0);
     const uint32_t j1 = JointOffset(good, 1), j2 = JointOffset(good, 2);
     struct Case
     {
@@ -153,7 +145,7 @@ TEST(RgSkeletonPrototype, MalformedImagesAreRefusedAndLeftUnchanged)
         {"parent not a joint", j1 + 344, 24},
         {"name beyond the image", j1 + 324, uint32_t(good.size())},
         {"name length disagrees", j1 + 328, rgStoredString_Flags(9)},
-        {"child table beyond the image", Word(good, j1 + 348) == rgImage_None ? 0 : j1 + 348, 0xFFFFFFF0u},
+        {"child table beyond the image", rgTest_Word(good, j1 + 348) == rgImage_None ? 0 : j1 + 348, 0xFFFFFFF0u},
         {"child count beyond the capacity", j1 + 352, 2},
         {"children without a table", j2 + 352, 1},
         {"record overlapping the header", table + 4, 0},
@@ -161,7 +153,7 @@ TEST(RgSkeletonPrototype, MalformedImagesAreRefusedAndLeftUnchanged)
     for (const Case& c : cases)
     {
         std::vector<uint8_t> image = good;
-        PutWord(&image, c.offset, c.value);
+        rgTest_PutWord(&image, c.offset, c.value);
         rgTestBlock block = rgTest_Copy(image);
         EXPECT_EQ(rgSkeletonPrototype::FixUp(block.get(), image.size()), nullptr) << c.what;
         EXPECT_EQ(std::memcmp(block.get(), image.data(), image.size()), 0) << c.what << ": image changed";
@@ -218,7 +210,7 @@ TEST(RgSkeletonPrototype, CloneAndWritePreparationGiveBackTheImage)
     ASSERT_NE(t.m_prototype, nullptr);
     t.m_prototype->PrepareForWrite(t.m_size, true);
     EXPECT_EQ(rgImage_Word(t.m_block.get(), 4), __builtin_bswap32(3u));
-    EXPECT_EQ(rgImage_Word(t.m_block.get(), 0), __builtin_bswap32(Word(image, 0)));
+    EXPECT_EQ(rgImage_Word(t.m_block.get(), 0), __builtin_bswap32(rgTest_Word(image, 0)));
 }
 
 TEST(RgSkeletonPrototype, LoadReadsAFileAndMissingFilesGiveNull)
