@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     rgSkeletonInstance* instance = prototype->CreateInstance();
     rgPose pose(instance->GetJointCount());
-    pose.m_rotations[0] = maQuaternion(0.5f, 0.5f, 0.5f, 0.5f);
+    if (instance->GetJointCount() != 0)
+        pose.m_rotations[0] = maQuaternion(0.5f, 0.5f, 0.5f, 0.5f);
     instance->ComputeMatrices(pose);
     instance->ComputeModelMatrices(pose);
     std::vector<maVector4D> palette(3 * size_t(instance->GetJointCount()) + 1);
