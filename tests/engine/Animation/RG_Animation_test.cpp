@@ -139,6 +139,7 @@ TEST(RgAnimation, MalformedImagesAreRefusedAndLeftUnchanged)
         {"times out of order", times, 0x00000078u},
         {"name beyond the image", 56, uint32_t(good.size()) + 4},
         {"duration not a number", 64, nanWord},
+        {"key value not a number", rgTest_Word(good, channel + 28) + 4, nanWord},
         {"motion index out of range", 68, 3},
         {"channel over the header", rotations, 0},
     };

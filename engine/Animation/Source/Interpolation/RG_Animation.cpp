@@ -55,6 +55,16 @@ const char* CheckChannel(const uint8_t* image, uint32_t imageSize, uint32_t at, 
         if (b < a)
             return "key times out of order";
     }
+    if (kind != rgChannelType_PackedQuaternion)
+    {
+        for (uint32_t i = 0; i < uint32_t(keyCount) * valueBytes / 4; ++i)
+        {
+            float v;
+            std::memcpy(&v, image + values + 4 * i, 4);
+            if (!std::isfinite(v))
+                return "key value not a number";
+        }
+    }
     regions->Add(times, uint32_t(keyCount) * 2);
     regions->Add(values, uint32_t(keyCount) * valueBytes);
     return nullptr;
