@@ -93,14 +93,9 @@ rgSkeletonPrototype* MakePrototype(const std::string& text, std::string* error)
     std::vector<uint8_t> image;
     if (!atTool_BuildSkeleton(text, &image, error))
         return nullptr;
-    void* block = mem_AllocateAligned(image.size(), 16);
-    std::memcpy(block, image.data(), image.size());
-    rgSkeletonPrototype* p = rgSkeletonPrototype::FixUp(block, image.size());
+    rgSkeletonPrototype* p = rgImage_FixUpCopy(image, &rgSkeletonPrototype::FixUp);
     if (p == nullptr)
-    {
-        mem_Free(block);
         *error = "the skeleton image does not load";
-    }
     return p;
 }
 

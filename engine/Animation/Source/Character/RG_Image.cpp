@@ -2,6 +2,23 @@
 
 #include <algorithm>
 
+#include "Memory/MEM_PoolTable.h"
+
+uint8_t* rgImage_NewBlock(const std::vector<uint8_t>& image)
+{
+    if (image.empty())
+        return nullptr;
+    uint8_t* block = static_cast<uint8_t*>(mem_AllocateAligned(image.size(), 16));
+    if (block != nullptr)
+        std::memcpy(block, image.data(), image.size());
+    return block;
+}
+
+void rgImage_FreeBlock(void* block)
+{
+    mem_Free(block);
+}
+
 bool rgImageRegions::Disjoint()
 {
     std::sort(m_regions.begin(), m_regions.end(),

@@ -85,6 +85,23 @@ void rgImage_ResolveString(uint8_t* image, uint32_t imageSize, uint32_t stringOf
 // Resolves one offset word (none becomes null); the word was checked before.
 void rgImage_ResolveWord(uint8_t* image, uint32_t imageSize, uint32_t wordOffset);
 
+// A copy of an image in a new 16-byte aligned block of the current pool (null for none).
+uint8_t* rgImage_NewBlock(const std::vector<uint8_t>& image);
+void rgImage_FreeBlock(void* block);
+// An image copied into a new block and fixed up there (fixUp: a loader's FixUp); the block is
+// freed again when the fix-up refuses it.
+template <typename T>
+T* rgImage_FixUpCopy(const std::vector<uint8_t>& image, T* (*fixUp)(void*, size_t))
+{
+    uint8_t* block = rgImage_NewBlock(image);
+    if (block == nullptr)
+        return nullptr;
+    T* result = fixUp(block, image.size());
+    if (result == nullptr)
+        rgImage_FreeBlock(block);
+    return result;
+}
+
 // Lays out a new image: blocks are appended at an alignment and the words that hold offsets are
 // written as image offsets (none as 0xFFFFFFFF).
 class rgImageWriter

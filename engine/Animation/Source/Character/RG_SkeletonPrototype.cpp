@@ -343,17 +343,7 @@ std::vector<rgJointDesc> rgSkeletonPrototype::Describe() const
 
 rgSkeletonPrototype* rgSkeletonPrototype::Clone() const
 {
-    std::vector<uint8_t> image = BuildImage(Describe(), m_version, 0);
-    if (image.empty())
-        return nullptr;
-    void* block = mem_AllocateAligned(image.size(), 16);
-    if (block == nullptr)
-        return nullptr;
-    std::memcpy(block, image.data(), image.size());
-    rgSkeletonPrototype* copy = FixUp(block, image.size());
-    if (copy == nullptr)
-        mem_Free(block);
-    return copy;
+    return rgImage_FixUpCopy(BuildImage(Describe(), m_version, 0), &rgSkeletonPrototype::FixUp);
 }
 
 void rgSkeletonPrototype::PrepareForWrite(size_t blockSize, bool swap)

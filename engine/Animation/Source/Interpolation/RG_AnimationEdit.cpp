@@ -483,17 +483,7 @@ std::vector<uint8_t> rgEditAnimation_BuildImage(const rgEditAnimation& animation
 rgAnimation* rgEditAnimation_CreateImage(const rgEditAnimation& animation)
 {
     std::string error;
-    std::vector<uint8_t> image = rgEditAnimation_BuildImage(animation, &error);
-    if (image.empty())
-        return nullptr;
-    void* block = mem_AllocateAligned(image.size(), 16);
-    if (block == nullptr)
-        return nullptr;
-    std::memcpy(block, image.data(), image.size());
-    rgAnimation* a = rgAnimation::FixUp(block, image.size());
-    if (a == nullptr)
-        mem_Free(block);
-    return a;
+    return rgImage_FixUpCopy(rgEditAnimation_BuildImage(animation, &error), &rgAnimation::FixUp);
 }
 
 rgEditChannelPtr rgChannel_CreateQuaternion(int32_t joint, const std::string& name, const std::vector<float>& times,
