@@ -195,7 +195,7 @@ void gfxAnimatedModel::LoadModel(uint32_t capacity, const char* modelPath)
     const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(modelPath);
     if (sizes.first != 0)
     {
-        m_memory = mem_Allocate(sizes.first);
+        m_memory = mem_AllocateAligned(sizes.first, 64);
         if (sizes.second != 0)
             m_vramMemory = memVram_AllocateAligned(sizes.second, 1);
         m_load = pmAsyncModel_Load(modelPath, m_memory, sizes.first);
