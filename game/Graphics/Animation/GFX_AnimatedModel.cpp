@@ -184,8 +184,8 @@ void gfxAnimatedModel::LoadModel(uint32_t capacity, const char* modelPath)
 {
     BoneArray();
     m_slots.resize(capacity);
-    // The model's shaders are found in the skinning folder.
-    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders\\skinning\\");
+    // The model's shaders are found in the skinning folder of the game data.
+    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "gdata/shaders/skinning");
     const int32_t previousRoot = pmShader_GetLoadRoot();
     if (slot >= 0)
     {
