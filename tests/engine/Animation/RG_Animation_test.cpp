@@ -218,3 +218,37 @@ TEST(RgSkeletonPrototype, LoadReadsTheImageThroughTheFileSystem)
     p->Destroy();
     fiMemoryFile_Unregister("skel/crew.rgs.w32");
 }
+
+TEST(RgAnimation, CloneAndWritePreparationGiveBackTheImage)
+{
+    rgEditAnimationPtr a = rgTest_Animation(1.5f);
+    a->m_tables[rgTable_Rotation].push_back(rgChannel_PackQuaternions(*a->m_tables[rgTable_Rotation][0]));
+    a->m_tables[rgTable_Extra].push_back(rgChannel_CreateScalar(rgChannelType_Scalar, -1, "", {0.0f}, {2.0f}));
+    const std::vector<uint8_t> image = rgTest_AnimationImage(*a);
+    FixedAnimation f(image);
+    ASSERT_NE(f.m_animation, nullptr);
+    rgAnimation* copy = f.m_animation->Clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, f.m_animation);
+    EXPECT_EQ(copy->GetRefCount(), 0);
+    EXPECT_STREQ(copy->GetName(), "test");
+    ASSERT_NE(copy->FindRotationChannel(1), nullptr);
+    EXPECT_FLOAT_EQ(rgSample_Vector(copy->FindTranslationChannel(1, rgChannelType_Vector)->Keys(), 0.75f).y, 1.0f);
+    mem_Free(copy);
+
+    f.m_animation->PrepareForWrite(false);
+    EXPECT_EQ(std::memcmp(f.m_block.get(), image.data(), image.size()), 0);
+
+    FixedAnimation g(image);
+    ASSERT_NE(g.m_animation, nullptr);
+    g.m_animation->PrepareForWrite(true);
+    const uint8_t* swapped = g.m_block.get();
+    // Header words, a channel's descriptor and its first key's time and value, byte-swapped.
+    for (uint32_t offset : {0u, 4u, 64u, 68u, 76u})
+        EXPECT_EQ(rgImage_Word(swapped, offset), __builtin_bswap32(rgTest_Word(image, offset))) << offset;
+    const uint32_t channel = rgTest_Word(image, rgTest_Word(image, 0));
+    EXPECT_EQ(rgImage_Word(swapped, channel + 16), __builtin_bswap32(rgTest_Word(image, channel + 16)));
+    const uint32_t times = rgTest_Word(image, channel + 24), values = rgTest_Word(image, channel + 28);
+    EXPECT_EQ(swapped[times + 2], image[times + 3]);
+    EXPECT_EQ(swapped[values + 16], image[values + 19]);
+}

@@ -331,3 +331,99 @@ maVector3D rgAnimation::GetMotionTranslationDelta(float time, float span) const
     const maVector3D before = GetMotionTranslation(std::fmax(time - span, 0.0f));
     return maVector3D(now.x - before.x, now.y - before.y, now.z - before.z);
 }
+
+namespace
+{
+uint32_t OffsetFrom(const void* target, const uint8_t* base)
+{
+    return target == nullptr ? rgImage_None : uint32_t(static_cast<const uint8_t*>(target) - base);
+}
+
+void PutWord(void* word, uint32_t value, bool swap)
+{
+    if (swap)
+        value = __builtin_bswap32(value);
+    std::memcpy(word, &value, 4);
+}
+
+void SwapWords(void* data, size_t count)
+{
+    uint32_t* words = static_cast<uint32_t*>(data);
+    for (size_t i = 0; i < count; ++i)
+        words[i] = __builtin_bswap32(words[i]);
+}
+
+void SwapHalves(void* data, size_t count)
+{
+    uint16_t* halves = static_cast<uint16_t*>(data);
+    for (size_t i = 0; i < count; ++i)
+        halves[i] = __builtin_bswap16(halves[i]);
+}
+
+void PrepareString(rgStoredString* s, const uint8_t* base, bool swap)
+{
+    PutWord(&s->m_text, OffsetFrom(s->Text(), base), swap);
+    if (swap)
+        s->m_flags = __builtin_bswap32(s->m_flags);
+}
+
+// The channel's own part (its values), then its head.
+void PrepareChannel(rgChannel* c, const uint8_t* base, bool swap)
+{
+    const uint32_t kind = c->GetKind();
+    const int32_t keys = c->m_keyCount;
+    uint8_t* values = const_cast<uint8_t*>(c->m_values.Get());
+    uint16_t* times = const_cast<uint16_t*>(c->m_times.Get());
+    if (swap && values != nullptr)
+    {
+        if (kind == rgChannelType_PackedQuaternion)
+        {
+            uint64_t* words = reinterpret_cast<uint64_t*>(values);
+            for (int32_t k = 0; k < keys; ++k)
+                words[k] = __builtin_bswap64(words[k]);
+        }
+        else
+            SwapWords(values, size_t(keys) * rgChannel_GetOperations(kind).m_valueBytes / 4);
+    }
+    PrepareString(&c->m_name, base, swap);
+    if (swap)
+    {
+        c->m_descriptor = __builtin_bswap32(c->m_descriptor);
+        c->m_searchStart = __builtin_bswap16(c->m_searchStart);
+        if (times != nullptr)
+            SwapHalves(times, size_t(keys));
+        c->m_keyCount = int16_t(__builtin_bswap16(uint16_t(c->m_keyCount)));
+    }
+    PutWord(&c->m_times, OffsetFrom(times, base), swap);
+    PutWord(&c->m_values, OffsetFrom(values, base), swap);
+}
+}  // namespace
+
+void rgAnimation::PrepareForWrite(bool swap)
+{
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(this);
+    PrepareString(&m_name, base, swap);
+    for (rgChannelTable& t : m_tables)
+    {
+        crRelPtr<rgChannel>* entries = t.m_entries.Get();
+        for (uint32_t i = 0; i < t.m_count; ++i)
+        {
+            PrepareChannel(entries[i].Get(), base, swap);
+            PutWord(&entries[i], OffsetFrom(entries[i].Get(), base), swap);
+        }
+        PutWord(&t.m_entries, OffsetFrom(entries, base), swap);
+        if (swap)
+        {
+            t.m_count = __builtin_bswap32(t.m_count);
+            t.m_capacity = __builtin_bswap32(t.m_capacity);
+        }
+    }
+    if (swap)
+    {
+        m_version = __builtin_bswap32(m_version);
+        m_spare = __builtin_bswap32(m_spare);
+        SwapWords(&m_duration, 1);
+        m_motionRotation = int32_t(__builtin_bswap32(uint32_t(m_motionRotation)));
+        m_motionTranslation = int32_t(__builtin_bswap32(uint32_t(m_motionTranslation)));
+    }
+}

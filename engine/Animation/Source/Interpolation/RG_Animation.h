@@ -49,6 +49,12 @@ public:
     // Number of cached paths (tests and debug pages).
     static size_t GetCacheSize();
 
+    // A copy in one new block of the current pool (free with mem_Free); its count is 0.
+    rgAnimation* Clone() const;
+    // Turns this animation, lying in one block at its own address, back into an image (offsets
+    // from the block start); byte-swapped when swap is set. The animation is not usable afterwards.
+    void PrepareForWrite(bool swap);
+
     void FindMotionChannels(const char* name);
     rgChannel* FindRotationChannel(int32_t joint) const;
     rgChannel* FindTranslationChannel(int32_t joint, uint32_t kind) const;

@@ -486,6 +486,13 @@ rgAnimation* rgEditAnimation_CreateImage(const rgEditAnimation& animation)
     return rgImage_FixUpCopy(rgEditAnimation_BuildImage(animation, &error), &rgAnimation::FixUp);
 }
 
+rgAnimation* rgAnimation::Clone() const
+{
+    rgEditAnimationPtr copy = rgEditAnimation_FromImage(*this);
+    copy->m_refCount = 0;
+    return rgEditAnimation_CreateImage(*copy);
+}
+
 rgEditChannelPtr rgChannel_CreateQuaternion(int32_t joint, const std::string& name, const std::vector<float>& times,
                                             const std::vector<maQuaternion>& values)
 {
