@@ -126,8 +126,12 @@ void rgSkeletonInstance::ComputeLocalMatrix(uint32_t joint, const rgPose& pose, 
                            {2 * (x * z + w * y), 2 * (y * z - w * x), w * w - x * x - y * y + z * z}};
     for (int i = 0; i < 3; ++i)
     {
+#if defined(__SSE__)
+        _mm_storeu_ps(out->m[i], maMatrix4x4_RowProductSse(_mm_set_ps(0.0f, r[i][2], r[i][1], r[i][0]), b));
+#else
         for (int c = 0; c < 3; ++c)
             out->m[i][c] = r[i][0] * b.m[0][c] + r[i][1] * b.m[1][c] + r[i][2] * b.m[2][c];
+#endif
         out->m[i][3] = 0.0f;
     }
     const maVector3D& t = pose.m_translations[joint];
@@ -170,12 +174,20 @@ void rgSkeletonInstance::ComputeModelMatrices(const rgPose& pose)
         ComputeLocalMatrix(uint32_t(joint->m_index), pose, &l);
         const maMatrix4x4& p = m_model[uint32_t(joint->m_parent->m_index)];
         maMatrix4x4& m = m_model[i];
+#if defined(__SSE__)
+        // The local rows end in (0, 0, 0, 1): each row times the parent is the fast form's row.
+        for (int r = 0; r < 4; ++r)
+            _mm_storeu_ps(m.m[r], maMatrix4x4_RowProductSse(_mm_loadu_ps(l.m[r]), p));
+        m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
+        m.m[3][3] = 1.0f;
+#else
         for (int r = 0; r < 4; ++r)
         {
             for (int c = 0; c < 3; ++c)
                 m.m[r][c] = l.m[r][0] * p.m[0][c] + l.m[r][1] * p.m[1][c] + l.m[r][2] * p.m[2][c] + (r == 3 ? p.m[3][c] : 0.0f);
             m.m[r][3] = r == 3 ? 1.0f : 0.0f;
         }
+#endif
     }
 }
 
@@ -206,10 +218,23 @@ void rgSkeletonInstance::BuildSkinningPalette(maVector4D* out, uint32_t capacity
     {
         if (3 * uint64_t(i) + 2 >= capacity)
             return;
+        const maMatrix4x4& inverse = GetJoint(i)->m_inverseModelBind;
+#if defined(__SSE__)
+        // The rows of inverse x model, transposed: the first three are the columns wanted.
+        __m128 r0 = maMatrix4x4_RowProductSse(_mm_loadu_ps(inverse.m[0]), m_model[i]);
+        __m128 r1 = maMatrix4x4_RowProductSse(_mm_loadu_ps(inverse.m[1]), m_model[i]);
+        __m128 r2 = maMatrix4x4_RowProductSse(_mm_loadu_ps(inverse.m[2]), m_model[i]);
+        __m128 r3 = maMatrix4x4_RowProductSse(_mm_loadu_ps(inverse.m[3]), m_model[i]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(&out[3 * i].x, r0);
+        _mm_storeu_ps(&out[3 * i + 1].x, r1);
+        _mm_storeu_ps(&out[3 * i + 2].x, r2);
+#else
         maMatrix4x4 s;
-        maMatrix4x4_Multiply(&s, m_model[i], GetJoint(i)->m_inverseModelBind);
+        maMatrix4x4_Multiply(&s, m_model[i], inverse);
         for (int c = 0; c < 3; ++c)
             out[3 * i + uint32_t(c)] = maVector4D(s.m[0][c], s.m[1][c], s.m[2][c], s.m[3][c]);
+#endif
     }
 }
 
