@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -21,9 +20,8 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "PM_TestSupport.h"
-#include "PM_TexturePack.h"
+#include "PM_TexturePackTestSupport.h"
 #include "PM_Viewport.h"
-#include "SY_Thread.h"
 
 namespace
 {
@@ -44,22 +42,6 @@ char* CrewShaderHook(const char* name, const char* extension, size_t* size)
     std::memcpy(data, text.data(), text.size());
     *size = text.size();
     return data;
-}
-
-// Polls (with the file system and the packs) until the condition holds, at most 20 s.
-template <typename Condition>
-bool CrewPollUntil(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        fiSystem_Update();
-        pmTexturePack_UpdateAll();
-        syThread_Sleep(1);
-    }
-    return true;
 }
 
 struct CrewTriangle
@@ -227,7 +209,7 @@ TEST_F(GfxAnimatedModelFrame, TheCrewCoversItsCpuSkinnedTrianglesAtTwoPoses)
 {
     gfxAnimatedModel model(2, "models/crew.model.w32.chunk", "animation/crew.rgs.w32", true);
     ASSERT_EQ(model.AddAnimation("animation/crew_idle.rga.w32"), 0u);
-    ASSERT_TRUE(CrewPollUntil([&] {
+    ASSERT_TRUE(pmTestPollUntil([&] {
         pmAsyncModel_UpdateAll();
         return !model.UpdateStreaming();
     }));
@@ -274,7 +256,7 @@ TEST_F(GfxAnimatedModelFrame, RangesOutsideTheQueueDrawNothingAndDestroyingWaits
 {
     gfxAnimatedModel model(3, "models/crew.model.w32.chunk", "animation/crew.rgs.w32", true);
     model.AddAnimation("animation/crew_idle.rga.w32");
-    ASSERT_TRUE(CrewPollUntil([&] {
+    ASSERT_TRUE(pmTestPollUntil([&] {
         pmAsyncModel_UpdateAll();
         return !model.UpdateStreaming();
     }));

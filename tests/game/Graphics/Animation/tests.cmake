@@ -3,3 +3,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Anim
                                            ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source)
 # The demo crew (skeleton, animation, streamed skinned model) is drawn on GL.
 add_dependencies(${name} tw_data)
+# The device layer's pack test support (its polling helper) builds on the packer.
+target_link_libraries(${name} PRIVATE tw_packer)
