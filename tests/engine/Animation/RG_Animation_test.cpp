@@ -171,14 +171,12 @@ TEST(RgAnimation, TheCacheSharesAPathAndCountsItsUsers)
     rgAnimation* second = rgAnimation::Load("anims/crew_idle.rga.w32");
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->GetRefCount(), 2);
-    // A path that differs in case is an entry of its own.
+    // A path that differs in case is an entry of its own (memory files are found without case).
     rgAnimation* other = rgAnimation::Load("anims/Crew_idle.rga.w32");
-    EXPECT_EQ(rgAnimation::GetCacheSize(), before + (other != nullptr ? 2 : 1));
-    if (other != nullptr)
-    {
-        EXPECT_NE(other, first);
-        EXPECT_TRUE(rgAnimation::ReleaseAndDestroy(other));
-    }
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(rgAnimation::GetCacheSize(), before + 2);
+    EXPECT_NE(other, first);
+    EXPECT_TRUE(rgAnimation::ReleaseAndDestroy(other));
     EXPECT_FALSE(rgAnimation::Release(first));
     EXPECT_EQ(rgAnimation::GetCacheSize(), before + 1);
     EXPECT_TRUE(rgAnimation::Release(first));
