@@ -293,3 +293,30 @@ TEST_F(GfxAnimatedModelFrame, RangesOutsideTheQueueDrawNothingAndDestroyingWaits
     }
     EXPECT_EQ(pmAsyncModel_GetLoadingCount(), 0);
 }
+
+TEST_F(GfxAnimatedModelFrame, NodesNamedAfterJointsFollowTheirLocalMatrices)
+{
+    gfxAnimatedModel model(1, "models/crew.model.w32.chunk", "animation/crew.rgs.w32", false);
+    model.AddAnimation("animation/crew_idle.rga.w32");
+    ASSERT_TRUE(pmTestPollUntil([&] {
+        pmAsyncModel_UpdateAll();
+        return !model.UpdateStreaming();
+    }));
+    ASSERT_NE(model.GetModel(), nullptr);
+    const std::vector<uint32_t>& map = model.GetNodeMap();
+    ASSERT_EQ(map.size(), 4u);
+    // Nodes body, head, arms, legs: only "head" is a joint's name (joint 5).
+    EXPECT_EQ(map, (std::vector<uint32_t>{gfxAnimatedModel_NoJoint, 5, gfxAnimatedModel_NoJoint, gfxAnimatedModel_NoJoint}));
+    model.ClearQueue();
+    model.Queue(maMatrix4x4_Identity, 0, 1.0f, nullptr, 0);
+    model.Update();
+    const float* head = pmModelTransformStream_GetMatrix(model.GetDrawNodeStream(), 1);
+    const float* body = pmModelTransformStream_GetMatrix(model.GetDrawNodeStream(), 0);
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(std::memcmp(head, &model.GetSkeletonInstance()->GetLocalMatrix(5), 64), 0);
+    EXPECT_EQ(std::memcmp(body, &maMatrix4x4_Identity, 64), 0) << "an unmatched node keeps its stored matrix";
+    const pmModelStream* stored = pmModel_GetStreamOfType(model.GetModel(), pmModelStreamType_Transforms);
+    EXPECT_EQ(std::memcmp(pmModelTransformStream_GetMatrix(stored, 1), &maMatrix4x4_Identity, 64), 0)
+        << "the model's own stream is left alone";
+}
