@@ -66,6 +66,7 @@ void MtAddBox(mtNode* node)
         node->positions.push_back(node->box[(c & 1) ? 3 : 0]);
         node->positions.push_back(node->box[(c & 2) ? 4 : 1]);
         node->positions.push_back(node->box[(c & 4) ? 5 : 2]);
+        node->bones.push_back(float(node->bone));
     }
     static const uint32_t faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                                        2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
@@ -124,6 +125,14 @@ std::vector<uint32_t> MtCommands(const mtDescription& d)
     return words;
 }
 
+bool MtSkinned(const mtDescription& d)
+{
+    for (const mtNode& node : d.nodes)
+        if (!node.joints.empty())
+            return true;
+    return false;
+}
+
 std::vector<uint32_t> MtGeometry(const mtDescription& d)
 {
     const uint32_t nodeCount = uint32_t(d.nodes.size());
@@ -131,11 +140,17 @@ std::vector<uint32_t> MtGeometry(const mtDescription& d)
     p[0] = pmModelGeometry_Version;
     p[1] = nodeCount;
     p[2] = 3;
-    p[11] = 1;
-    const pmVertexComponent position =
-        pmVertexComponent_Make(pmVertexUsage_Position, pmVertexRange_Unbounded, pmVertexQuality_Full, 3);
-    const uint32_t* componentWords = reinterpret_cast<const uint32_t*>(&position);
-    p.insert(p.end(), componentWords, componentWords + 10);
+    const bool skinned = MtSkinned(d);
+    const uint32_t stride = skinned ? 4 : 3;
+    p[11] = skinned ? 2 : 1;
+    const pmVertexComponent components[2] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, pmVertexRange_Unbounded, pmVertexQuality_Full, 3),
+        pmVertexComponent_Make(pmVertexUsage_BlendIndices, pmVertexRange_Unbounded, pmVertexQuality_Full, 1)};
+    for (uint32_t c = 0; c < p[11]; ++c)
+    {
+        const uint32_t* componentWords = reinterpret_cast<const uint32_t*>(&components[c]);
+        p.insert(p.end(), componentWords, componentWords + 10);
+    }
     const size_t table = p.size();
     p.resize(p.size() + nodeCount, pmModelGeometry_NoNode);
     // Vertices and indices of the whole model; each node draws its own range.
@@ -144,9 +159,14 @@ std::vector<uint32_t> MtGeometry(const mtDescription& d)
     for (uint32_t n = 0; n < nodeCount; ++n)
     {
         const mtNode& node = d.nodes[n];
-        const uint32_t baseVertex = uint32_t(vertices.size() / 3);
+        const uint32_t baseVertex = uint32_t(vertices.size() / stride);
         const uint32_t baseIndex = uint32_t(indices.size());
-        vertices.insert(vertices.end(), node.positions.begin(), node.positions.end());
+        for (size_t v = 0; v < node.positions.size() / 3; ++v)
+        {
+            vertices.insert(vertices.end(), node.positions.begin() + ptrdiff_t(3 * v), node.positions.begin() + ptrdiff_t(3 * v + 3));
+            if (skinned)
+                vertices.push_back(v < node.bones.size() ? node.bones[v] : 0.0f);
+        }
         indices.insert(indices.end(), node.indices.begin(), node.indices.end());
         if (node.batches.empty())
             continue;
@@ -165,7 +185,7 @@ std::vector<uint32_t> MtGeometry(const mtDescription& d)
         std::memcpy(&word, &v, 4);
         p.push_back(word);
     }
-    const bool wide = vertices.size() / 3 > 0xFFFF;
+    const bool wide = vertices.size() / stride > 0xFFFF;
     p[5] = wide ? 1 : 0;
     p[6] = 4 * uint32_t(p.size());
     p[7] = uint32_t(indices.size());
@@ -374,6 +394,21 @@ bool mtTool_Parse(const std::string& text, mtDescription* out, std::string* erro
             if (!MtFloats(in, v, 3))
                 return MtFail(error, number, "vertex takes three numbers");
             node->positions.insert(node->positions.end(), v, v + 3);
+            node->bones.push_back(float(node->bone));
+        }
+        else if (key == "joints")
+        {
+            node->joints.clear();
+            uint32_t joint;
+            while (in >> joint)
+                node->joints.push_back(joint);
+            if (!in.eof() || node->joints.empty() || node->joints.size() > 48)
+                return MtFail(error, number, "joints takes one to 48 joint indices");
+        }
+        else if (key == "bone")
+        {
+            if (!(in >> node->bone) || node->bone >= node->joints.size())
+                return MtFail(error, number, "bone takes a position in the node's joints line");
         }
         else if (key == "triangles")
         {
@@ -441,6 +476,17 @@ pmModel* mtTool_BuildModel(const mtDescription& d)
     pmModel_AddStream(model, pmModelStream_CreateFixedStride(pmModelStreamType_Hierarchy, hierarchy.data(), count, 8));
     pmModel_AddStream(model, pmModelStream_CreateFixedStride(pmModelStreamType_Bounds, boxes.data(), count, 24));
     pmModel_AddStream(model, pmModelStream_CreateOffsetTable(pmModelStreamType_NodeNames, names.data(), nameSizes.data(), count));
+    if (MtSkinned(d))
+    {
+        std::vector<pmModelKeyedListEntry> entries;
+        for (uint32_t n = 0; n < count; ++n)
+            if (!d.nodes[n].joints.empty())
+                entries.push_back({n, uint32_t(d.nodes[n].joints.size()), d.nodes[n].joints.data()});
+        uint32_t size = 0;
+        uint8_t* payload = pmModelKeyedListStream_BuildPayload(entries.data(), uint32_t(entries.size()), &size);
+        pmModel_AddStream(model, pmModelStream_Create(pmModelStreamType_KeyedLists, payload, size));
+        mem_Free(payload);
+    }
     // Same-type indices: one stream of each type.
     for (pmModelStream* s = pmModel_GetFirstStream(model); s != nullptr; s = pmModel_GetNextStream(model, s))
         s->m_index = 0;

@@ -16,9 +16,13 @@
 //     vertex 0 0 0                      # or vertices of the node (positions) ...
 //     triangles 0 1 2 2 1 3             # ... and a batch of triangles over them
 //     use red                           # the node's materials, in batch order
+//     joints 5 9                        # skinned: the node's joints (a keyed list, up to 48)
+//     bone 1                            # the list position the node's next vertices follow
 //
 // The model holds the streams: command, transforms, geometry (one float3 position
-// component), materials, node flags, hierarchy, boxes and names.
+// component), materials, node flags, hierarchy, boxes and names. A model with joint lists is
+// skinned: its vertices add a float blend index (the list position) and it holds the keyed
+// lists of its nodes' joints.
 
 #include <cstdint>
 #include <string>
@@ -58,6 +62,9 @@ struct mtNode
     std::vector<float> positions;   // three floats a vertex
     std::vector<uint32_t> indices;  // relative to the node's vertices
     std::vector<mtBatch> batches;
+    std::vector<uint32_t> joints;  // skinned nodes: the joints their bones name
+    std::vector<float> bones;      // one list position a vertex
+    uint32_t bone = 0;
     std::vector<uint32_t> materials;  // indices into the materials
 };
 
