@@ -124,7 +124,7 @@ void NoseDown(aiFlightPhysicsDying& physics, float rate, float slowing, float dt
         dying.m_dyingState = aiDyingState_Finished;
 }
 
-aiKernelRoutines s_routines;
+aiKernelRoutines s_flightRoutines;
 const aiKernelRoutines* s_previousRoutines = nullptr;
 bool s_registered = false;
 
@@ -406,11 +406,11 @@ void aiFlightJobs_Register()
     if (!s_registered)
     {
         s_previousRoutines = &aiJobKernels_GetRoutines();
-        s_routines = *s_previousRoutines;
-        s_routines.entity[aiEntityJob_FlightPhysics] = KernelEntity;
+        s_flightRoutines = *s_previousRoutines;
+        s_flightRoutines.entity[aiEntityJob_FlightPhysics] = KernelEntity;
         s_registered = true;
     }
-    aiJobKernels_SetRoutines(&s_routines);
+    aiJobKernels_SetRoutines(&s_flightRoutines);
 
     const auto entity = reinterpret_cast<dfFunction>(&aiFlightPhysics_UpdateEntity);
     aiExecuteTable_SetCallback(kEntryScriptedPlayer,
