@@ -173,7 +173,13 @@ slSplatData* slTerrainSplatGroupArrayLoader::Get(uint32_t x, uint32_t y)
 
 bool slTerrainSplatGroupArrayLoader::Request(uint32_t x, uint32_t y)
 {
-    if (!HasBlocks() || m_usedSlots >= m_slotCount)
+    if (!HasBlocks())
+        return false;
+    // Slots that drawing has taken meanwhile are not filled again.
+    while (m_usedSlots < m_slotCount && (m_slots[m_usedSlots].lastUse != NeverUsed ||
+                                         m_slots[m_usedSlots].delay != 0 || m_slots[m_usedSlots].request != 0))
+        ++m_usedSlots;
+    if (m_usedSlots >= m_slotCount)
         return false;
     if (x >= m_group->tilesX || y >= m_group->tilesY)
         return true;
