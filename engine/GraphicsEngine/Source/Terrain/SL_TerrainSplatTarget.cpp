@@ -89,9 +89,10 @@ void slSplatTarget::BeginClipmapLevel(int32_t, bool clear)
 {
     if (m_target == nullptr || m_begun)
         return;
-    // Cleared to transparent black: a texel nothing was drawn to holds no ground.
-    const pmTargetClear request{0x08u, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0};
-    pmTarget_Begin(m_target, clear ? &request : nullptr);
+    // Cleared to transparent black: a texel nothing was drawn to holds no ground. Without the
+    // clear the texture keeps what it holds (a null request would clear everything).
+    const pmTargetClear request{clear ? 0x08u : 0u, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0};
+    pmTarget_Begin(m_target, &request);
     m_begun = true;
 }
 
