@@ -128,6 +128,9 @@ TEST_F(ClipmapGLTest, ALevelHoldsEachTilesAtlasColourAndAnIncrementalUpdateMatch
     PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
     MakeCache();
     ASSERT_NE(cache->GetClipmapTarget(), nullptr);
+    // Both splat shaders compile and link.
+    EXPECT_NE(pmShader_Find("SL_SplatPCT3"), nullptr) << scope.LogText();
+    EXPECT_NE(pmShader_Find("SL_SplatNormalPCT3"), nullptr) << scope.LogText();
     // Level 3 at x 37..437, z 10..410 (camera at (50, 210) looking along +x): tiles 8..10 both ways.
     Place(50, 210);
     RenderLevel3(false);
