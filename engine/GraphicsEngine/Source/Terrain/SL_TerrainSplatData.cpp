@@ -135,8 +135,11 @@ slSplatData* slSplatData::LoadFromMemory(const void* buffer, size_t size)
     if (bytes != nullptr && size >= sfHunk_HeaderSize)
         std::memcpy(&header, bytes, sizeof(header));
     uint8_t* image = nullptr;
+    // Splat files carry no extra data, and a fix-up table beyond the loader's scratch is fatal
+    // there: both are refused here first.
     if (header.m_magic == sfHunk_Magic && header.m_imageSize >= sizeof(slSplatDataRecord) &&
-        header.m_imageSize <= size - sfHunk_HeaderSize)
+        header.m_imageSize <= size - sfHunk_HeaderSize && header.m_extraSize == 0 && header.m_extraCount == 0 &&
+        header.m_fixupSize <= sfHunk_ScratchSize)
         image = sfHunk::LoadCopy(bytes, size, slSplatData_HunkCallback);
     bool sound = image != nullptr;
     const slSplatDataRecord* record = reinterpret_cast<const slSplatDataRecord*>(image);

@@ -14,7 +14,7 @@
 
 slSplatTarget::slSplatTarget(uint32_t width, uint32_t height, pmTexture* texture, pmTextureFormat format,
                              bool doubleSize)
-    : m_width(doubleSize ? width * 2 : width), m_height(doubleSize ? height * 2 : height), m_format(format)
+    : m_width(doubleSize ? width * 2 : width), m_height(doubleSize ? height * 2 : height)
 {
     slSplatData::StartupVertexDecls();
     pmTargetParameters params{};

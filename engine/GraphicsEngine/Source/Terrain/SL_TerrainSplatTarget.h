@@ -45,7 +45,6 @@ public:
 private:
     uint32_t m_width;
     uint32_t m_height;
-    pmTextureFormat m_format;
     pmTarget* m_target = nullptr;
     pmTexture* m_texture = nullptr;
     pmShader* m_shaders[2] = {};

@@ -102,6 +102,10 @@ TEST_F(SplatDataTest, MalformedRecordsAreRefusedWithAWarning)
         {"vertex data pointing outside", 32 + 20, 0x40000000},
         {"index data pointing backwards", 32 + 16, 0xF0000000},
         {"hunk magic", 0, 0x12345678},
+        // Extra data, or a fix-up table the hunk loader would stop the program for.
+        {"extra data", 24, 64},
+        {"extra records", 28, 1},
+        {"fix-up table beyond the loader's scratch", 20, 0x40000},
     };
     for (const Case& c : cases)
     {
