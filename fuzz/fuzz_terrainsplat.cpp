@@ -2,8 +2,7 @@
 // group with blocks of 2 x 2 tiles and as a group header. Whatever they accept must be drawable:
 // every index names a vertex and the arrays lie inside what was read.
 
-#include "PM_Profile.h"
-#include "PM_RenderControl.h"
+#include "FZ_NullDevice.h"
 #include "Terrain/SL_TerrainSplatData.h"
 
 #include <cstdint>
@@ -13,18 +12,6 @@
 
 namespace
 {
-// The null device: buffers are made, nothing is drawn.
-bool fzSplatDevice()
-{
-    static pmRenderControl* s_control = [] {
-        pmRenderControl_SetBackEnd(pmBackEnd_Null);
-        pmDirect3D_Startup();
-        pmRenderControlParams params = {2, 64, 64, 3, 2, 2, nullptr, 0, 0};
-        return pmRenderControl_Create(&params);
-    }();
-    return s_control != nullptr;
-}
-
 void fzCheckSplat(const slSplatData* data)
 {
     if (data == nullptr)
@@ -45,7 +32,7 @@ void fzCheckSplat(const slSplatData* data)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!fzSplatDevice())
+    if (!fzNullDevice())
         return 0;
     slSplatData* splat = slSplatData::LoadFromMemory(data, size);
     fzCheckSplat(splat);
