@@ -269,7 +269,7 @@ void slTerrainTextureCache::RequestTexturesAroundCamera()
     if (m_controller == nullptr || m_tilesX == 0 || m_tilesY == 0)
         return;
     maVector3D forward(0.0f, 0.0f, 0.0f);
-    if (slCamera* camera = slCamera_Get(0))
+    if (slCamera* camera = slCamera_GetCount() > 0 ? slCamera_Get(0) : nullptr)
         camera->GetForwardAxis(&forward);
     const slClipmapRect& level0 = m_controller->GetStack(0)->GetLevel(0).current;
     const float px = float(level0.centreX) + std::trunc(5000.0f * forward.x);

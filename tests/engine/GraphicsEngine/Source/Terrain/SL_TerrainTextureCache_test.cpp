@@ -365,3 +365,44 @@ TEST_F(TextureCacheTest, MissingSplatDataLeavesTheLevelPartlyValidated)
                   cache->GetController()->GetStack(1)->GetOneMinusBorder())
             << level;
 }
+
+TEST_F(TextureCacheTest, OneLevelOfOneChannelAFrameRendersEveryLevelInEightFrames)
+{
+    MakeCache();
+    cache->GetController()->UpdateCentres(maVector3D(1000, 0, 1000), maVector3D(1, 0, 0), 0.25f);
+    cache->RequestClipmapSplats();
+    io.FinishAll();
+    cache->IsLoading();
+    auto rendered = [&](int32_t stack, int32_t level) {
+        return cache->GetController()->GetStack(stack)->GetValidatedRegion(level)[2] > 0.0f;
+    };
+    // Diffuse, then normal, then the next level.
+    const std::pair<int32_t, int32_t> order[8] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}};
+    for (int32_t frame = 0; frame < 8; ++frame)
+    {
+        EXPECT_FALSE(rendered(order[frame].first, order[frame].second)) << frame;
+        cache->RenderNextClipmapLevel();
+        EXPECT_TRUE(rendered(order[frame].first, order[frame].second)) << frame;
+        if (frame + 1 < 8)
+        {
+            EXPECT_FALSE(rendered(order[frame + 1].first, order[frame + 1].second)) << frame;
+        }
+    }
+}
+
+TEST_F(TextureCacheTest, TheFourHeaviestTilesAroundTheLookAheadPointArePreSplatted)
+{
+    MakeCache();
+    // No engine camera: the look-ahead point is the diffuse level 0 centre, (1016, 1000): tile (3, 3).
+    cache->GetController()->UpdateCentres(maVector3D(1000, 0, 1000), maVector3D(1, 0, 0), 0.25f);
+    cache->RequestTexturesAroundCamera();
+    for (int32_t c = 0; c < 2; ++c)
+    {
+        const slPreSplatTable* table = cache->GetChannel(c).preSplat;
+        EXPECT_EQ(table->GetCount(), 4u);
+        // The centre (weight 10) and the first three of its four neighbours (weight 5) in row order.
+        for (auto [x, y] : {std::pair{3u, 2u}, {2u, 3u}, {3u, 3u}, {4u, 3u}})
+            EXPECT_TRUE(table->Holds(x, y)) << c << ": " << x << ", " << y;
+        EXPECT_FALSE(table->Holds(3, 4)) << "as heavy as the lightest kept: not taken";
+    }
+}
