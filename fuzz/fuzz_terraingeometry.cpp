@@ -2,8 +2,7 @@
 // as a group header and as a bounding hierarchy. Whatever they accept must be drawable data: the
 // buffers exist and every index names a vertex.
 
-#include "PM_Profile.h"
-#include "PM_RenderControl.h"
+#include "FZ_NullDevice.h"
 #include "PM_VertexBuffer.h"
 #include "Terrain/SL_TerrainGeometry.h"
 
@@ -15,18 +14,6 @@
 
 namespace
 {
-// The null device: buffers are made, nothing is drawn.
-bool fzTerrainDevice()
-{
-    static pmRenderControl* s_control = [] {
-        pmRenderControl_SetBackEnd(pmBackEnd_Null);
-        pmDirect3D_Startup();
-        pmRenderControlParams params = {2, 64, 64, 3, 2, 2, nullptr, 0, 0};
-        return pmRenderControl_Create(&params);
-    }();
-    return s_control != nullptr;
-}
-
 void fzCheckTile(const slTerrainTileGeometry* tile)
 {
     if (tile == nullptr)
@@ -46,7 +33,7 @@ void fzCheckTile(const slTerrainTileGeometry* tile)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!fzTerrainDevice())
+    if (!fzNullDevice())
         return 0;
     if (slTerrainTileGeometry* tile = slTerrainTileGeometry::CreateFromMemory(data, size))
     {

@@ -3,8 +3,9 @@
 // reads the text height grid and writes "<folder>/Terrain.tfl" (the terrain record),
 // "<folder>/Terrain.tcf.w32" and "<folder>/Tile_CCCC_RRRR.tcf" (the collision), and the drawn
 // geometry: per level "TGG_LL.tgg.w32" with its block chunks and the per-tile ".tgfl" files, and
-// "TerrainBoundingHierarchy.tbh.w32".
+// "TerrainBoundingHierarchy.tbh.w32", and the splat data (TT_Splats.h).
 
+#include "TT_Splats.h"
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainCullRecords.h"
@@ -51,6 +52,8 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile)
         return 1;
     // Geometry blocks of 4 x 4 tiles.
     if (!slTerrainGeometry_WriteFromGrid(grid, cellsPerTile, slTerrainLod_MaxLevels, 4, prefix.c_str()))
+        return 1;
+    if (!ttWriteSplats(uint32_t(collision->GetTileColumns()), uint32_t(collision->GetTileRows()), 4, prefix))
         return 1;
     std::printf("twterrain: %s -> %sTerrain.tcf.w32 (%d x %d tiles of %g)\n", source, prefix.c_str(),
                 collision->GetTileColumns(), collision->GetTileRows(), double(collision->GetTileSize()));

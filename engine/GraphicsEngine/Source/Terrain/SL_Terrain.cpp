@@ -31,7 +31,9 @@ bool slTerrain_RecordIsSound(const slTerrainFileRecord& record)
            std::isfinite(record.tileSize) && record.tileSize > 0.0f;
 }
 
-uint32_t slTerrain_Clamp(float world, uint16_t origin, float tileSize, uint16_t tiles)
+}  // namespace
+
+uint32_t slTerrain_WorldToTileIndex(float world, uint16_t origin, float tileSize, uint16_t tiles)
 {
     const float index = (world + tileSize * float(origin)) / tileSize;
     if (!(index > 0.0f))  // negative and NaN
@@ -40,7 +42,6 @@ uint32_t slTerrain_Clamp(float world, uint16_t origin, float tileSize, uint16_t 
         return uint32_t(tiles) - 1;
     return std::min(uint32_t(index), uint32_t(tiles) - 1);
 }
-}  // namespace
 
 slTerrain::slTerrain(uint16_t tilesX, uint16_t tilesY, uint16_t originX, uint16_t originY, uint32_t lodCount,
                      float tileSize)
@@ -208,8 +209,8 @@ maVector2D slTerrain::GetTileOrigin(uint32_t tileX, uint32_t tileY) const
 
 void slTerrain::WorldToTile(float x, float z, uint32_t* tileX, uint32_t* tileY) const
 {
-    *tileX = slTerrain_Clamp(x, m_record.originX, m_record.tileSize, m_record.tilesX);
-    *tileY = slTerrain_Clamp(z, m_record.originY, m_record.tileSize, m_record.tilesY);
+    *tileX = slTerrain_WorldToTileIndex(x, m_record.originX, m_record.tileSize, m_record.tilesX);
+    *tileY = slTerrain_WorldToTileIndex(z, m_record.originY, m_record.tileSize, m_record.tilesY);
 }
 
 namespace

@@ -90,6 +90,9 @@ private:
     uint8_t* m_image = nullptr;  // the loaded hunk, file loads only
 };
 
+// The index of the tile holding a world coordinate along one axis, clamped to the edge tiles.
+uint32_t slTerrain_WorldToTileIndex(float world, uint16_t origin, float tileSize, uint16_t tiles);
+
 // "<folder>Terrain.tfl"; null with the fatal message when it cannot be read or is not a sound
 // terrain (over 256 tiles along an axis, no or over 8 levels, a tile size that is not positive).
 slTerrain* slTerrain_Load(const char* folder);

@@ -1,0 +1,191 @@
+// A clipmap level splatted from the demo terrain's splat data on a headless GL context (llvmpipe):
+// every tile's rectangle holds its atlas colour, and an incremental update after a small camera
+// move draws only the band and matches a full render read through the toroidal offset.
+#include <gtest/gtest.h>
+
+#include "PM_Draw.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
+#include "PM_TestSupport.h"
+#include "PM_Texture.h"
+#include "SL_TerrainGeometryTestSupport.h"
+#include "SL_TerrainTestSupport.h"
+#include "Terrain/SL_TerrainSplatTarget.h"
+#include "Terrain/SL_TerrainTextureCache.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Level 3 of a stack over 200-metre tiles is 400 metres wide: at 400 texels a texel is a metre.
+constexpr uint32_t k_clipResolution = 400;
+// The two cells of the demo's diffuse splat atlas (data/textures/diffusesplatlas.dds.txt).
+constexpr uint32_t k_clipCellColours[2] = {0xB09060u, 0x507838u};
+
+int32_t ClipmapWriteShaders(const pmTestFiles& files)
+{
+    for (const char* name : {"sl_splatpct3.shader.w32", "sl_splatnormalpct3.shader.w32"})
+        files.Write(std::string("shaders/") + name,
+                    pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
+    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders");
+    pmShader_SetLoadRoot(slot);
+    return slot;
+}
+
+// The level's texels as 0xRRGGBB, top row (v = 0) first.
+std::vector<uint32_t> ClipmapRead(slSplatTarget* target)
+{
+    std::vector<uint32_t> words(size_t(k_clipResolution) * k_clipResolution, 0);
+    EXPECT_GE(pmTarget_GetPixels(target->GetTarget(), words.data(), words.size() * 4), 0);
+    for (uint32_t& word : words)
+        word &= 0xFFFFFFu;
+    return words;
+}
+
+bool ClipmapNear(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF)) > 2)
+            return false;
+    return true;
+}
+
+class ClipmapGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (control.Get() == nullptr)
+            return;
+        files = std::make_unique<pmTestFiles>();
+        ClipmapWriteShaders(*files);
+        pmShaderSymbols_Startup(512);
+        pmCommonShaderSymbols_Startup();
+    }
+    void TearDown() override
+    {
+        if (control.Get() == nullptr)
+            return;
+        io.FinishAll();
+        cache.reset();
+        if (atlas != nullptr)
+            pmTexture_Destroy(atlas);
+        pmCommonShaderSymbols_Shutdown();
+        pmShaderSymbols_Shutdown();
+        files.reset();
+    }
+    // The demo terrain: 16 x 16 tiles of 200 metres, tile (8, 8) at the origin.
+    void MakeCache()
+    {
+        const std::string data = twBinaryDir() + "/data/";
+        directory = data + "levels/demo/";
+        atlas = pmTexture_LoadFile((data + "textures/diffusesplatlas.dds").c_str());
+        ASSERT_NE(atlas, nullptr) << "the data build writes textures/diffusesplatlas.dds";
+        slTerrainTextureCacheSetup setup;
+        setup.tilesX = setup.tilesY = 16;
+        setup.originX = setup.originY = 8;
+        setup.tileSize = 200.0f;
+        setup.clipmapResolution = k_clipResolution;
+        setup.directory = directory.c_str();
+        setup.splatBlockSize = 65536;
+        setup.splatBlockCount = 9;
+        setup.splatActiveCount = 4;
+        setup.diffuseSplatlas = atlas;
+        setup.normalSplatlas = atlas;
+        cache = std::make_unique<slTerrainTextureCache>(setup);
+        ASSERT_TRUE(cache->GetChannel(0).splatLoader != nullptr);
+    }
+    void Place(float x, float z)
+    {
+        cache->GetController()->UpdateCentres(maVector3D(x, 0, z), maVector3D(1, 0, 0), 0.25f);
+        cache->RequestClipmapSplats();
+        io.FinishAll();
+        cache->IsLoading();
+    }
+    void RenderLevel3(bool incremental)
+    {
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        cache->RenderClipmapLevel(3, 0, incremental);
+        pmRenderControl_EndRender();
+    }
+
+    pmTestControl control{pmBackEnd_Headless, 64, 64};
+    std::unique_ptr<pmTestFiles> files;
+    slTerrainTestScope scope;
+    slTerrainTestIO io;
+    std::string directory;
+    pmTexture* atlas = nullptr;
+    std::unique_ptr<slTerrainTextureCache> cache;
+};
+}  // namespace
+
+TEST_F(ClipmapGLTest, ALevelHoldsEachTilesAtlasColourAndAnIncrementalUpdateMatchesAFullRender)
+{
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    MakeCache();
+    ASSERT_NE(cache->GetClipmapTarget(), nullptr);
+    // Both splat shaders compile and link.
+    EXPECT_NE(pmShader_Find("SL_SplatPCT3"), nullptr) << scope.LogText();
+    EXPECT_NE(pmShader_Find("SL_SplatNormalPCT3"), nullptr) << scope.LogText();
+    // Level 3 at x 37..437, z 10..410 (camera at (50, 210) looking along +x): tiles 8..10 both ways.
+    Place(50, 210);
+    RenderLevel3(false);
+    const slClipmapLevel& level = cache->GetController()->GetStack(0)->GetLevel(3);
+    ASSERT_EQ(level.current.minX, 37);
+    ASSERT_EQ(level.current.minZ, 10);
+    std::vector<uint32_t> full = ClipmapRead(cache->GetClipmapTarget());
+    const float* validated = cache->GetController()->GetStack(0)->GetValidatedRegion(3);
+    EXPECT_LE(validated[0], cache->GetController()->GetStack(0)->GetBorder()) << scope.LogText();
+    EXPECT_GE(validated[3], cache->GetController()->GetStack(0)->GetOneMinusBorder());
+
+    // Each tile's rectangle (in texels, one a metre) holds its cell's colour.
+    uint32_t checked = 0;
+    for (int32_t tileZ = 8; tileZ <= 10; ++tileZ)
+        for (int32_t tileX = 8; tileX <= 10; ++tileX)
+        {
+            const int32_t x0 = std::max((tileX - 8) * 200 - level.current.minX, 0);
+            const int32_t x1 = std::min((tileX - 7) * 200 - level.current.minX, int32_t(k_clipResolution));
+            const int32_t z0 = std::max((tileZ - 8) * 200 - level.current.minZ, 0);
+            const int32_t z1 = std::min((tileZ - 7) * 200 - level.current.minZ, int32_t(k_clipResolution));
+            const uint32_t expected = k_clipCellColours[(tileX + tileZ) % 2];
+            for (int32_t z = z0 + 1; z < z1 - 1; z += 7)
+                for (int32_t x = x0 + 1; x < x1 - 1; x += 7)
+                {
+                    const uint32_t texel = full[size_t(z) * k_clipResolution + x];
+                    ASSERT_TRUE(ClipmapNear(texel, expected))
+                        << std::hex << texel << " at " << std::dec << x << ", " << z << " in tile " << tileX << ", "
+                        << tileZ;
+                    ++checked;
+                }
+        }
+    EXPECT_GT(checked, 2000u);
+
+    // Three metres (texels) along +x: only the band's quads are drawn, wrapped to the left edge.
+    Place(53, 210);
+    pmDrawStats_Reset();
+    RenderLevel3(true);
+    ASSERT_EQ(level.wrapCase, 0) << "incremental";
+    // The band (x 397..400 of the new square, world 437..440) lies in tile column 10 and crosses
+    // tile rows 8..10.
+    EXPECT_EQ(pmDrawStats_Get().draws, 3u);
+    const std::vector<uint32_t> incremental = ClipmapRead(cache->GetClipmapTarget());
+    EXPECT_FLOAT_EQ(level.toroidalU, 3.0f / 400.0f);
+
+    // A full render of the same square, read through the toroidal offset, is the same picture.
+    RenderLevel3(false);
+    ASSERT_EQ(level.wrapCase, -1);
+    const std::vector<uint32_t> reference = ClipmapRead(cache->GetClipmapTarget());
+    uint32_t mismatches = 0;
+    for (uint32_t z = 0; z < k_clipResolution; ++z)
+        for (uint32_t x = 0; x < k_clipResolution; ++x)
+        {
+            const uint32_t wrapped = (x + 3) % k_clipResolution;
+            if (!ClipmapNear(incremental[size_t(z) * k_clipResolution + wrapped], reference[size_t(z) * k_clipResolution + x]))
+                ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0u);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The splat tests' data: a tile's splat data as file bytes, and a splat group with its block chunks
+// placed in a test file interface.
+
+#include "SL_TerrainGeometryTestSupport.h"
+#include "Terrain/SL_TerrainSplatData.h"
+
+#include <string>
+#include <vector>
+
+// quads unit quads of colour, each covering the tile, as a ".tsd" file's bytes.
+inline std::vector<uint8_t> slSplatTest_Bytes(uint32_t quads = 1, uint32_t colour = 0xFF0000FFu)
+{
+    std::vector<slSplatVertex> vertices;
+    std::vector<uint32_t> indices;
+    for (uint32_t q = 0; q < quads; ++q)
+    {
+        const uint32_t base = uint32_t(vertices.size());
+        vertices.push_back({0, 0, colour, 0, 0, 0.5f});
+        vertices.push_back({1, 0, colour, 1, 0, 0.5f});
+        vertices.push_back({1, 1, colour, 1, 1, 0.5f});
+        vertices.push_back({0, 1, colour, 0, 1, 0.5f});
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+            indices.push_back(base + i);
+    }
+    slSplatData* data = slSplatData::Create(vertices, indices);
+    std::vector<uint8_t> bytes;
+    slSplatData::SaveToMemory(data, &bytes);
+    slSplatData::Destroy(data);
+    return bytes;
+}
+
+// A group of tilesX x tilesY tiles in blocks of blockW x blockH, every tile with one quad, written
+// into io's memory under prefix; the chunks' sizes are returned.
+inline std::vector<uint32_t> slSplatTest_WriteGroup(slTerrainTestIO& io, const std::string& prefix, char letter,
+                                                    uint32_t tilesX, uint32_t tilesY, uint32_t blockW, uint32_t blockH)
+{
+    const uint32_t blocksX = (tilesX + blockW - 1) / blockW, blocksY = (tilesY + blockH - 1) / blockH;
+    std::vector<uint32_t> sizes;
+    for (uint32_t by = 0; by < blocksY; ++by)
+        for (uint32_t bx = 0; bx < blocksX; ++bx)
+        {
+            std::vector<std::vector<uint8_t>> tiles;
+            for (uint32_t i = 0; i < blockW * blockH; ++i)
+                tiles.push_back(slSplatTest_Bytes(1, 0xFF000000u | (bx * 16 + by)));
+            std::vector<uint8_t> chunk;
+            slTerrainTileSplatGroup_WriteArray(blockW, blockH, tiles, &chunk);
+            sizes.push_back(uint32_t(chunk.size()));
+            io.memory[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), bx, by, letter)] = chunk;
+        }
+    std::vector<uint8_t> header;
+    slTerrainTileSplatGroup_WriteGroup(tilesX, tilesY, blockW, blockH, sizes, &header);
+    io.memory[slTerrainTileSplatGroup_FileName(prefix.c_str(), letter)] = header;
+    return sizes;
+}
