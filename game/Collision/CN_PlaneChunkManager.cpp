@@ -49,7 +49,7 @@ void SetPoint(maMatrix4x4* m, const maVector3D& p)
     m->m[3][2] = p.z;
 }
 
-float Clamp01(float v)
+float ChunkClamp01(float v)
 {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
@@ -61,7 +61,7 @@ float RestFraction(float low, float high)
         return 0.0f;
     if (high <= 0.0f)
         return 1.0f;
-    return Clamp01(-low / (high - low));
+    return ChunkClamp01(-low / (high - low));
 }
 
 // The value plus a random spread of ±variance per axis.
@@ -241,20 +241,20 @@ void cnPlaneChunk::Update(float dt)
     }
     if (m_state == State_Falling)
     {
-        const float t = m_rotationTransitionTime > 0.0f ? Clamp01(m_age / m_rotationTransitionTime) : 1.0f;
+        const float t = m_rotationTransitionTime > 0.0f ? ChunkClamp01(m_age / m_rotationTransitionTime) : 1.0f;
         maVector3D::Lerp(&m_angularVelocity, t, m_initialAngularVelocity, m_finalAngularVelocity);
         cnSimpleRigidBody::Update(dt);
         return;
     }
 
-    m_dangleFraction = Clamp01(m_dangleFraction + m_manager->RandomRange(-1.0f, 1.0f) * dt * spec.DangleJitterStrength);
+    m_dangleFraction = ChunkClamp01(m_dangleFraction + m_manager->RandomRange(-1.0f, 1.0f) * dt * spec.DangleJitterStrength);
     const float angle = spec.DangleMinRotation + (spec.DangleMaxRotation - spec.DangleMinRotation) * m_dangleFraction;
     maMatrix4x4 rotation = RotationAbout(spec.DangleAxisOfRotation, angle);
     const bool secondary = std::abs(spec.DangleMinRotationSecondary) > 0.001f ||
                            std::abs(spec.DangleMaxRotationSecondary) > 0.001f;
     if (secondary)
     {
-        m_dangleFractionSecondary = Clamp01(m_dangleFractionSecondary + m_manager->RandomRange(-1.0f, 1.0f) * dt *
+        m_dangleFractionSecondary = ChunkClamp01(m_dangleFractionSecondary + m_manager->RandomRange(-1.0f, 1.0f) * dt *
                                                                             spec.DangleJitterStrengthSecondary);
         const float second = spec.DangleMinRotationSecondary +
                              (spec.DangleMaxRotationSecondary - spec.DangleMinRotationSecondary) *

@@ -51,7 +51,7 @@ std::string LocalisedOrKey(const char* key)
     return text;
 }
 
-float Clamp01(float value) { return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value; }
+float HudClamp01(float value) { return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value; }
 
 // ---------------------------------------------------------------------------
 // Messages and prompts
@@ -478,13 +478,13 @@ void MeterSetActive(const char* name, bool active)
 void MeterSetValue(const char* name, float percent)
 {
     if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetValue"))
-        meter->target = Clamp01(percent / 100.0f);
+        meter->target = HudClamp01(percent / 100.0f);
 }
 
 void MeterSetValueSnap(const char* name, float percent)
 {
     if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetValueSnap"))
-        meter->target = meter->shown = Clamp01(percent / 100.0f);
+        meter->target = meter->shown = HudClamp01(percent / 100.0f);
 }
 
 void MeterSetSegments(const char* name, int32_t count)
