@@ -708,16 +708,12 @@ void gfxCamera_ClearTurretInput()
     gfxCamera_Statics().turret.ClearInput();
 }
 
-namespace
-{
 void gfxCamera_RestorePlayerCamera(float time, int32_t blendType)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
-    aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
-    if (player != nullptr && player->type == aiEntityType_PlayerAircraft)
-        static_cast<aiPlayerAircraftEntity*>(player)->RestoreDefaultCamera(time, blendType);
+    if (auto* player = dynamic_cast<aiPlayerAircraftEntity*>(entities != nullptr ? entities->GetPlayerEntity() : nullptr))
+        player->RestoreDefaultCamera(time, blendType);
 }
-} // namespace
 
 void gfxCamera_LeaveTurretCamera()
 {

@@ -191,6 +191,8 @@ void gfxCamera_ClearTurretInput();
 // Back to the player's default camera over 1.2 seconds (blend type 4), or at once without a
 // tracked target.
 void gfxCamera_LeaveTurretCamera();
+// The player's aircraft back to its default camera (nothing without one).
+void gfxCamera_RestorePlayerCamera(float time, int32_t blendType);
 void gfxCamera_LeaveTurretCameraAtOnce();
 
 // ---- Battle and death cameras: the viewer looks at the subject (looked up on each update) ----

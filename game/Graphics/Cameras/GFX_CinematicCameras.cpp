@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/World/AI_Entity.h"
-#include "AI/World/AI_EntityManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CameraRecords.h"
 #include "Graphics/Cameras/GFX_CameraSupport.h"
@@ -195,10 +193,7 @@ void gfxFollowBombCameraManipulator::Update(slCamera*, float, slCameraContext* c
     const BombLookup lookup = s_gfxBombLookup != nullptr ? s_gfxBombLookup : gfxCinematic_PoolBomb;
     if (m_bomb < 0 || !lookup(m_bomb, &p, &q))
     {
-        const aiEntityManager* entities = aiEntityManager::GetInstance();
-        aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
-        if (player != nullptr && player->type == aiEntityType_PlayerAircraft)
-            static_cast<aiPlayerAircraftEntity*>(player)->RestoreDefaultCamera(0.0f, 6);
+        gfxCamera_RestorePlayerCamera(0.0f, 6);
         return;
     }
     const float ground = gfxCamera_GroundHeightNear(p, 0.0f, &m_hint);

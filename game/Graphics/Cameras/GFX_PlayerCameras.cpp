@@ -224,12 +224,9 @@ void gfxCockpitCameraManipulator::Update(slCamera*, float, slCameraContext* cont
     maVector3D target = Add(eye, gfxCamera_AxisOf(q, 2));
     target.y -= m_offsets->Pitch;
     float fieldOfView = m_offsets->FOV * gfxCamera_DegreesToRadians;
-    if (entity->type == aiEntityType_PlayerAircraft)
-    {
-        const auto* player = static_cast<const aiPlayerAircraftEntity*>(entity);
+    if (const auto* player = dynamic_cast<const aiPlayerAircraftEntity*>(entity))
         if (const aiPlayerCameraZoom* zoom = player->m_cameraZoom)
             fieldOfView *= (zoom->DefaultFovChangeFactor - 1.0f) * player->GetZoomFraction() + 1.0f;
-    }
     gfxCamera_WriteLookAt(context, {target, eye, gfxCamera_AxisOf(q, 1)});
     context->fieldOfView = fieldOfView;
     if (slCamera* camera = gfxCamera_GetMainCamera())

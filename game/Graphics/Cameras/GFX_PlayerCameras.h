@@ -38,6 +38,7 @@ public:
     }
     int32_t GetCount() const { return m_count; }
     bool IsConnected() const { return m_connected; }
+    const ctlInputConnection& GetRecord(int32_t i) const { return m_records[i]; }
 
 private:
     ctlInputConnection m_records[Capacity];
@@ -225,7 +226,7 @@ public:
     void SetTarget(const utlPositionable* target) { m_target = target; }
     const utlPositionable* GetTarget() const { return m_target; }
     float GetDistance() const { return m_distance; }
-    bool IsConnected() const { return m_connections.IsConnected(); }
+    const gfxCameraInputConnections<20>& GetConnections() const { return m_connections; }
 
     bool OnPitch(const ctlInputData& data);
     bool OnYaw(const ctlInputData& data);
@@ -262,7 +263,7 @@ public:
     float GetYaw() const { return m_yaw; }
     float GetPitch() const { return m_pitch; }
     float GetRoll() const { return m_roll; }
-    bool IsConnected() const { return m_connections.IsConnected(); }
+    const gfxCameraInputConnections<40>& GetConnections() const { return m_connections; }
 
     bool OnPitch(const ctlInputData& data);
     bool OnYaw(const ctlInputData& data);
