@@ -138,6 +138,20 @@ int32_t gfxCamera_CheckedId(int32_t id)
 
 // ---- Life ----
 
+namespace
+{
+// Camera 0 lets go of the chains before they are deleted.
+void gfxCamera_ReleaseCameraStream()
+{
+    if (slCamera_GetCount() == 0)
+        return;
+    slCameraUpdateManipulator* stream = slCamera_Get(0)->GetManipulatorStream();
+    if (stream != nullptr && (stream == s_gfxCamera.mainChain || stream == s_gfxCamera.slewChain ||
+                              stream == s_gfxCamera.controllerOrbit))
+        slCamera_Get(0)->SetManipulatorStream(nullptr);
+}
+} // namespace
+
 void gfxCamera_Startup()
 {
     gfxCameraStatics& statics = gfxCamera_Statics();
@@ -153,6 +167,7 @@ void gfxCamera_Startup()
     s_gfxCamera.velocity = maVector3D(0.0f, 0.0f, 0.0f);
     s_gfxCamera.cut = false;
     gfxCamera_EnablePeriodicShakeSettings();
+    gfxCamera_ReleaseCameraStream();
     {
         const memRootPoolScope root;
         delete s_gfxCamera.slewChain;
@@ -188,13 +203,7 @@ void gfxCamera_LoadSettings()
 
 void gfxCamera_Shutdown()
 {
-    if (slCamera_GetCount() > 0)
-    {
-        slCameraUpdateManipulator* stream = slCamera_Get(0)->GetManipulatorStream();
-        if (stream != nullptr && (stream == s_gfxCamera.mainChain || stream == s_gfxCamera.slewChain ||
-                                  stream == s_gfxCamera.controllerOrbit))
-            slCamera_Get(0)->SetManipulatorStream(nullptr);
-    }
+    gfxCamera_ReleaseCameraStream();
     delete s_gfxCamera.controllerOrbit;
     s_gfxCamera.controllerOrbit = nullptr;
     delete s_gfxCamera.mainChain;

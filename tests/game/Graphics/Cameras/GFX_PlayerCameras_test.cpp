@@ -492,3 +492,31 @@ TEST_F(gfxSlotCameraTest, LookToTargetFramesTheTargetPastThePlane)
     look.SetUseAlternative(true);
     EXPECT_EQ(look.GetTarget(), 0);
 }
+
+TEST_F(gfxSlotCameraTest, SlewChainAndControllerOrbitTakeCameraZero)
+{
+    aiEntity* target = AddAt(maVector3D(0.0f, 50.0f, 0.0f));
+    Build();
+    gfxCamera_Startup();
+    ASSERT_TRUE(gfxCamera_IsMainChainActive());
+    gfxCamera_UseSlewChain();
+    EXPECT_TRUE(gfxCamera_IsSlewChainActive());
+    EXPECT_TRUE(gfxCamera_IsSlewCameraActive());
+    gfxCamera_SetSlewSpeedScale(3.0f);
+    EXPECT_FLOAT_EQ(gfxCamera_GetSlewCamera()->GetSpeedScale(), 3.0f);
+    gfxCamera_UseMainChain();
+    EXPECT_TRUE(gfxCamera_IsMainChainActive());
+    EXPECT_FALSE(gfxCamera_IsSlewCameraActive());
+
+    gfxCamera_OrbitObject(target);
+    EXPECT_FALSE(gfxCamera_IsMainChainActive());
+    EXPECT_EQ(gfxCamera_GetOrbitObject(), target);
+    gfxCamera_UseMainChain();
+    EXPECT_TRUE(gfxCamera_IsMainChainActive());
+    // A second start-up lets camera 0 go of the old chains first.
+    gfxCamera_Startup();
+    EXPECT_TRUE(gfxCamera_IsMainChainActive());
+    gfxCamera_Shutdown();
+    EXPECT_EQ(slCamera_Get(0)->GetManipulatorStream(), nullptr);
+    EXPECT_EQ(gfxCamera_GetSlewCamera(), nullptr);
+}

@@ -58,6 +58,8 @@ protected:
             return g_slotCameraRayHits;
         });
         gfxCamera_SetAceKillInputsFunction([] { return g_slotCameraAceKill; });
+        // The follow camera outlives the records other tests loaded: its default field of view here.
+        gfxCamera_GetFollowPlaneManipulator()->SetAttributeSets(nullptr, nullptr);
         m_viewport = pmViewport_Create();
         const float settings[4] = {0.7853982f, 1.5f, 1.0f, 8000.0f};
         slCamera_CreateAll(1, settings);
