@@ -166,6 +166,7 @@ void gfxCamera_Startup()
     s_gfxCamera.lastPosition = maVector3D(0.0f, 0.0f, 0.0f);
     s_gfxCamera.velocity = maVector3D(0.0f, 0.0f, 0.0f);
     s_gfxCamera.cut = false;
+    s_gfxCamera.gameSeconds = 0.0;
     gfxCamera_EnablePeriodicShakeSettings();
     gfxCamera_ReleaseCameraStream();
     {

@@ -220,7 +220,7 @@ void gfxCamera_StartSplineCamera(const maVector3D* eyePoints, int32_t eyeCount, 
 // Splines deleted; slot 2 at once.
 void gfxCamera_StopSplineCamera();
 // The spline camera's clock: the core clock in seconds, or with "renderAllFrames" the game time
-// the camera updates have run.
+// the camera updates have run since start-up.
 float gfxCamera_GetRealSeconds();
 
 // ---- Developer cameras and the followed bomb ----

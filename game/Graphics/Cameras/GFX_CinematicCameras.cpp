@@ -115,6 +115,8 @@ void gfxCutsceneCameraManipulator::ResetSources()
     m_positionOffset = m_targetOffset = maVector3D(0.0f, 0.0f, 0.0f);
     m_orbitFlag = m_fixedHeightFlag = 0;
     m_orbitSideways = m_orbitVertical = m_fixedHeight = 0.0f;
+    // The orbit's clock starts over with the next cutscene.
+    m_time = 0.0f;
 }
 
 void gfxCutsceneCameraManipulator::Update(slCamera*, float frameTime, slCameraContext* context)

@@ -36,7 +36,7 @@ public:
                                float vertical, bool fixedHeight);
     void SetLookAt(const maVector3D& point);
     void SetLookAtEntity(const utlPositionable* source, const maVector3D& offset);
-    // Both sources, offsets and flags cleared.
+    // Both sources, offsets, flags and the orbit's clock cleared.
     void ResetSources();
     void SetFieldOfView(float radians) { m_fieldOfView = radians; }
     float GetFieldOfView() const { return m_fieldOfView; }

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <vector>
 
+#include "Core/CO_TestFramework.h"
 #include "GFX_SlotCameraTestSupport.h"
 #include "Graphics/Cameras/GFX_CameraRecords.h"
 #include "Graphics/Cameras/GFX_CinematicCameras.h"
 #include "Graphics/Cameras/GFX_PlayerCameras.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Utility/CR_Time.h"
 
 namespace
 {
@@ -296,4 +300,79 @@ TEST_F(gfxCinematicCameraTest, CameraSystemSelectsTheCinematicSlots)
     gfxCamera_ResetBlends();
     EXPECT_FALSE(gfxCamera_HasFollowBombProjectile());
     EXPECT_EQ(gfxCamera_GetCutsceneCamera(1)->GetPositionOffset().x, 0.0f);
+}
+
+namespace
+{
+// A wall clock that jumps by a varying amount at every reading.
+uint64_t gfxCinematicTest_JumpingClock()
+{
+    static std::atomic<uint64_t> now{1000000000ull};
+    static std::atomic<uint32_t> seed{777u};
+    const uint32_t next = seed.fetch_add(0x9E3779B9u, std::memory_order_relaxed) * 2654435761u;
+    return now.fetch_add(uint64_t(next % 5000u) * 1000000ull, std::memory_order_relaxed);
+}
+} // namespace
+
+// A cutscene through the first cutscene camera, a blend to the second and the spline camera, run
+// by the camera system frame by frame: with every frame one step ("renderAllFrames") the camera's
+// path is the same on a second run and under a wall clock that jumps at every reading.
+TEST_F(gfxCinematicCameraTest, CutscenePathThroughBothCutsceneCamerasAndTheSplineRepeats)
+{
+    coTestFramework::CreateInstance();
+    coTestFramework::GetInstance()->SetRenderAllFrames(true);
+    const maVector3D eyes[] = {maVector3D(0, 150, -100), maVector3D(50, 160, 0), maVector3D(100, 150, 100),
+                               maVector3D(150, 140, 200)};
+    const maVector3D targets[] = {maVector3D(0, 100, 0), maVector3D(50, 100, 100), maVector3D(100, 100, 200)};
+    auto run = [&](bool jumping) {
+        if (jumping)
+            crTime_SetCounterSource(&gfxCinematicTest_JumpingClock);
+        gfxCamera_Startup();
+        gfxCamera_ResetBlends();
+        first->SetPosition(maVector3D(0.0f, 100.0f, 0.0f), true);
+        std::vector<maVector3D> path;
+        auto frames = [&](int32_t count) {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                first->SetPosition(maVectorOps::Add(first->GetPosition(), maVector3D(0.0f, 0.0f, 3.0f)), true);
+                gfxCamera_Update(Step);
+                maVector3D position;
+                slCamera_Get(0)->GetPosition(&position);
+                path.push_back(position);
+            }
+        };
+        gfxCamera_SetCutscenePositionFromEntity(0, first, maVector3D(0.0f, 5.0f, -20.0f), true, 2.0f, 1.0f, false);
+        gfxCamera_SetCutsceneLookAtEntity(0, first, maVector3D(0.0f, 0.0f, 0.0f));
+        gfxCamera_BlendToCutsceneCamera(false, 0.0f, 6);
+        frames(30);
+        gfxCamera_SetCutscenePosition(1, maVector3D(60.0f, 130.0f, 40.0f));
+        gfxCamera_SetCutsceneLookAtEntity(1, second, maVector3D(0.0f, 0.0f, 0.0f));
+        gfxCamera_BlendToCutsceneCamera(true, 0.5f, 4);
+        frames(30);
+        gfxCamera_StartSplineCamera(eyes, 4, targets, 3, 1.0f);
+        frames(40);
+        gfxCamera_StopSplineCamera();
+        crTime_SetCounterSource(nullptr);
+        return path;
+    };
+    const std::vector<maVector3D> path = run(false);
+    ASSERT_EQ(path.size(), 100u);
+    // The first camera rides 20 behind the entity; the second is a fixed point once blended; the
+    // spline ends (after its second of game time) at the start of its last segment.
+    EXPECT_NEAR(path[29].z, 30.0f * 3.0f - 20.0f, 1e-3f);
+    ExpectNear(path[59], maVector3D(60.0f, 130.0f, 40.0f), 1e-3f, "the second camera");
+    ExpectNear(path[99], eyes[2], 1e-3f, "the spline's end");
+    for (bool jumping : {false, true})
+    {
+        const std::vector<maVector3D> again = run(jumping);
+        ASSERT_EQ(again.size(), path.size());
+        for (size_t i = 0; i < path.size(); ++i)
+        {
+            EXPECT_EQ(again[i].x, path[i].x) << i << (jumping ? " jumping" : "");
+            EXPECT_EQ(again[i].y, path[i].y) << i << (jumping ? " jumping" : "");
+            EXPECT_EQ(again[i].z, path[i].z) << i << (jumping ? " jumping" : "");
+        }
+    }
+    gfxCamera_Shutdown();
+    coTestFramework::DestroyInstance();
 }
