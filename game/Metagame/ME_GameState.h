@@ -80,6 +80,9 @@ public:
     meGameState() = default;
 
     const char* GetMissionName() const { return m_missionName.c_str(); }
+    // The default camera field of view, degrees.
+    float GetDefaultFOV() const { return m_defaultFov; }
+    void SetDefaultFOV(float degrees) { m_defaultFov = degrees; }
     void SetMissionName(const char* name) { m_missionName = crString(name != nullptr ? name : ""); }
     const char* GetPlayerPlaneName() const { return m_playerPlaneName.c_str(); }
     void SetPlayerPlaneName(const char* name) { m_playerPlaneName = crString(name != nullptr ? name : ""); }
@@ -177,6 +180,7 @@ public:
 
 private:
     crString m_missionName;
+    float m_defaultFov = 50.0f;
     crString m_playerPlaneName{"InsertNewPlaneNameHere"};
     crString m_testPlaneName;
     meDifficultySettings m_difficulty;

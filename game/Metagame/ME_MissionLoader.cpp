@@ -25,7 +25,6 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_MissionEnvironment.h"
@@ -277,7 +276,6 @@ void RegisterCutsceneHooks()
     hooks.isGamePaused = &CutsceneGamePaused;
     hooks.notifyCameraCut = &CutsceneCameraCut;
     hooks.stopAllSpeech = &aiSound_StopAllSpeech;
-    gfxCutsceneCamera_SetCameraCutHook(&CutsceneCameraCut);
 }
 
 // Clears only what RegisterCutsceneHooks set.
@@ -290,7 +288,6 @@ void UnregisterCutsceneHooks()
         hooks.notifyCameraCut = nullptr;
     if (hooks.stopAllSpeech == &aiSound_StopAllSpeech)
         hooks.stopAllSpeech = nullptr;
-    gfxCutsceneCamera_SetCameraCutHook(nullptr);
 }
 
 void DestroyEntityManager()

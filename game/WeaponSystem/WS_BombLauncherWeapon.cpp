@@ -108,7 +108,7 @@ bool wsBombLauncherWeapon::FireWeapon()
     maQuaternion_FromMatrix(&pointRotation, m_base.fireTransform);
     maQuaternion_Multiply(&projectile->orientation, ownerOrientation, pointRotation);
 
-    gfxCamera_SetFollowedBomb(projectile->slotIndex);
+    gfxCamera_SetFollowBombProjectile(projectile->slotIndex);
     m_reloadTimer = m_base.spec != nullptr ? m_base.spec->ReloadTime : 0.0f;
     return true;
 }

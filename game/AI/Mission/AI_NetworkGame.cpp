@@ -65,6 +65,11 @@ float aiNetworkGlobals_GetBombCameraTurnRate()
     return GlobalFloat("MultiplayerBombCameraTurnRate", 1.0f);
 }
 
+float aiNetworkGlobals_GetTurretFreedomOfMovement()
+{
+    return GlobalFloat("TurretFreedomOfMovement", 1.0f);
+}
+
 namespace
 {
 float g_engineLossHandicap = 1.0f;

@@ -19,6 +19,9 @@ float aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor();
 // "MultiplayerBombCameraTurnRate": the roll factor in the bombing view; 1 without the record or
 // the attribute.
 float aiNetworkGlobals_GetBombCameraTurnRate();
+// "TurretFreedomOfMovement": the factor on the turret camera's steering; 1 without the record
+// or the attribute.
+float aiNetworkGlobals_GetTurretFreedomOfMovement();
 
 // Game modes of a network game that scale the player's health.
 constexpr int32_t aiNetworkGameMode_Survivor = 2;

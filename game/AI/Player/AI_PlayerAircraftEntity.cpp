@@ -364,10 +364,12 @@ void aiPlayerAircraftEntity::OnBeginDying(const evEvent_EntityDying& dying)
         const aiMission* mission = aiMission::GetInstance();
         if (local && mission != nullptr && mission->playsPlayerDeathSequence)
         {
+            // The camera backs away from the aircraft at 25 units a second, level.
             gfxCameraBlend view;
             view.subject = GetId();
-            view.offset = -25.0f;
-            gfxCamera_BlendToManipulator(gfxCamera_PlayerDeathManipulator, 0.5f, 4, view);
+            view.factor = -25.0f;
+            view.flag = 1;
+            gfxCamera_BlendToManipulatorCustom(gfxCamera_PlayerDeathManipulator, view, 0.5f, 4);
         }
         return;
     }
@@ -380,12 +382,14 @@ void aiPlayerAircraftEntity::OnBeginDying(const evEvent_EntityDying& dying)
         if (killer != nullptr && killer != this)
         {
             view.secondSubject = killer->GetId();
+            gfxCamera_SetDeathCameraEntities(GetId(), killer->GetId());
             gfxCamera_BlendToManipulator(gfxCamera_KillerManipulator, 1.5f, 4, view);
         }
         else
         {
-            view.point = GetPosition();
-            gfxCamera_BlendToManipulator(gfxCamera_PointManipulator, 1.5f, 4, view);
+            // Over the aircraft, from behind, never descending after it.
+            view.point = maVector3D(0.0f, 15.0f, -30.0f);
+            gfxCamera_BlendToManipulatorCustom(gfxCamera_PointManipulator, view, 1.5f, 4);
         }
         m_deathCameraTimer = k_deathCameraTime;
         m_deathCameraRunning = 1;
@@ -883,6 +887,7 @@ void aiPlayerAircraftEntity::StartManoeuvre(int32_t kind)
 
     gfxCameraBlend view;
     view.subject = GetId();
+    view.point = GetPosition();
     view.up = maMatrix4x4_GetAxis(GetWorldMatrix(), 1);
     view.factor = 0.2f;
     gfxCamera_BlendToManipulatorCustom(gfxCamera_ManoeuvreManipulator, view, 1.0f, 6);

@@ -38,7 +38,7 @@ const mePlayerProfile* Profile()
 
 bool IsSlew()
 {
-    return gfxCamera_IsSlewActive();
+    return gfxCamera_IsSlewCameraActive();
 }
 
 bool PlayerAlive(const aiPlayerAircraftEntity* player)

@@ -16,6 +16,7 @@
 #include "AI/Player/AI_PlayerControlData.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_PlayerCameras.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
@@ -93,7 +94,7 @@ uint64_t PlayerInputClockNow()
 
 bool PlayerInputIsSlew()
 {
-    return gfxCamera_IsSlewActive();
+    return gfxCamera_IsSlewCameraActive();
 }
 
 bool IsAceKillIdle()
@@ -127,9 +128,9 @@ void SetFlightHud(bool visible)
 }
 
 // The free-look camera, or the spectator camera while spectating.
-gfxCameraManipulator* FreeLookCamera(bool spectating)
+gfxSteeredOrbitCameraManipulator* FreeLookCamera(bool spectating)
 {
-    return gfxCamera_GetManipulator(spectating ? gfxCamera_SpectatorManipulator : gfxCamera_FreeLookManipulator);
+    return gfxCamera_GetSteeredOrbit(spectating);
 }
 } // namespace
 
@@ -555,11 +556,6 @@ void aiPlayerInput::SpectateEntity(int32_t entityId)
         return;
     m_spectatedPlayer = uint8_t(slot);
     gfxCamera_Update(0.0f);
-    if (gfxCameraManipulator* camera = gfxCamera_GetManipulator(gfxCamera_SpectatorManipulator))
-    {
-        camera->target = entityId;
-        camera->followOffset = maVector3D(0.0f, 15.0f, -30.0f);
-    }
     gfxCameraBlend view;
     view.subject = entityId;
     view.point = maVector3D(0.0f, 15.0f, -30.0f);
@@ -591,11 +587,12 @@ void aiPlayerInput::CycleSpectatedPlayer(int32_t step)
 
 namespace
 {
-bool FreeLookInput(aiPlayerInput& input, int32_t type, const ctlInputData& data, float gfxCameraManipulator::*field)
+bool FreeLookInput(aiPlayerInput& input, int32_t type, const ctlInputData& data,
+                   float gfxSteeredOrbitCameraManipulator::*field)
 {
     if ((!input.IsViewLocked() && !input.m_spectating) || !input.PassesAxisGate(type, data) || PlayerInputIsSlew())
         return false;
-    if (gfxCameraManipulator* camera = FreeLookCamera(input.m_spectating))
+    if (gfxSteeredOrbitCameraManipulator* camera = FreeLookCamera(input.m_spectating))
         camera->*field = data.value;
     return false;
 }
@@ -603,17 +600,17 @@ bool FreeLookInput(aiPlayerInput& input, int32_t type, const ctlInputData& data,
 
 bool aiPlayerInput::OnFreeLookRotate(const ctlInputData& data)
 {
-    return FreeLookInput(*this, PlayerInputType_FreeLookRotate, data, &gfxCameraManipulator::rotateInput);
+    return FreeLookInput(*this, PlayerInputType_FreeLookRotate, data, &gfxSteeredOrbitCameraManipulator::yawInput);
 }
 
 bool aiPlayerInput::OnFreeLookPitch(const ctlInputData& data)
 {
-    return FreeLookInput(*this, PlayerInputType_FreeLookPitch, data, &gfxCameraManipulator::pitchInput);
+    return FreeLookInput(*this, PlayerInputType_FreeLookPitch, data, &gfxSteeredOrbitCameraManipulator::pitchInput);
 }
 
 bool aiPlayerInput::OnFreeLookZoom(const ctlInputData& data)
 {
-    return FreeLookInput(*this, PlayerInputType_FreeLookZoom, data, &gfxCameraManipulator::zoomInput);
+    return FreeLookInput(*this, PlayerInputType_FreeLookZoom, data, &gfxSteeredOrbitCameraManipulator::zoomInput);
 }
 
 bool aiPlayerInput::OnAceKill(const ctlInputData& data)

@@ -316,7 +316,7 @@ namespace
 bool StartFromButton(aiPlayerInput& input, int32_t type, int32_t kind, const ctlInputData& data)
 {
     aiPlayerInput::Control& control = input.m_controls[type];
-    if (control.state == aiPlayerControl_Disabled || gfxCamera_IsSlewActive() || input.IsViewLocked())
+    if (control.state == aiPlayerControl_Disabled || gfxCamera_IsSlewCameraActive() || input.IsViewLocked())
         return false;
     if (data.change > 0.0f)
     {

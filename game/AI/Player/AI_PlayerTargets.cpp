@@ -19,11 +19,17 @@ bool IsCameraActive(int32_t slot)
     return gfxCamera_GetDominantManipulator() == slot;
 }
 
-// The camera's subject and target.
-void Aim(int32_t slot, int32_t target)
+// The camera's subject (the player's aircraft) and target.
+void Aim(int32_t slot, int32_t subject, int32_t target)
 {
-    if (gfxCameraManipulator* camera = gfxCamera_GetManipulator(slot))
-        camera->target = target;
+    if (slot == gfxCamera_TurretManipulator)
+    {
+        gfxCamera_SetTurretEntity(subject);
+        gfxCamera_SetTurretTrackedTarget(target);
+        return;
+    }
+    gfxCamera_SetLookToTargetEntity(subject);
+    gfxCamera_SetLookToTargetPrimaryTarget(target);
 }
 
 // The bomber turret view: a network game flown in a bomber.
@@ -78,7 +84,7 @@ bool aiPlayerInput::OnLookToTarget(const ctlInputData& data)
 {
     m_lookKind = 0;
     const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance();
-    if (!IsControlEnabled(PlayerInputType_LookToTarget) || gfxCamera_IsSlewActive() || IsViewLocked() ||
+    if (!IsControlEnabled(PlayerInputType_LookToTarget) || gfxCamera_IsSlewCameraActive() || IsViewLocked() ||
         (aceKill != nullptr && !aceKill->IsIdle()) || m_aceKillHeld)
         return true;
     Control& entry = m_controls[PlayerInputType_LookToTarget];
@@ -135,7 +141,7 @@ void aiPlayerInput::UpdateTargetLook(float timeStep)
         gfxCameraBlend view;
         view.subject = player != nullptr ? player->GetId() : -1;
         view.secondSubject = target;
-        Aim(slot, target);
+        Aim(slot, view.subject, target);
         if (!turret)
         {
             if (target == -1)
@@ -159,13 +165,9 @@ void aiPlayerInput::UpdateTargetLook(float timeStep)
         return;
     }
     if (turret)
-        Aim(slot, target);
+        Aim(slot, player != nullptr ? player->GetId() : -1, target);
     if (m_cameraSteer)
-        if (gfxCameraManipulator* camera = gfxCamera_GetManipulator(slot))
-        {
-            camera->pitchInput = m_cameraPitch;
-            camera->rotateInput = m_cameraRoll;
-        }
+        gfxCamera_SetTurretInput(m_cameraPitch, m_cameraRoll);
 }
 
 void aiPlayerInput::StopTargetLook()
@@ -175,17 +177,10 @@ void aiPlayerInput::StopTargetLook()
         if (IsCameraActive(gfxCamera_LookToTargetManipulator))
             player->RestoreDefaultCamera(aiPlayerTargets_LookReturnTime, 4);
         else if (IsCameraActive(gfxCamera_TurretManipulator))
-        {
-            Aim(gfxCamera_TurretManipulator, -1);
-            player->RestoreDefaultCamera(0.0f, 6);
-        }
+            gfxCamera_LeaveTurretCameraAtOnce();
     }
-    for (int32_t slot : {gfxCamera_LookToTargetManipulator, gfxCamera_TurretManipulator})
-        if (gfxCameraManipulator* camera = gfxCamera_GetManipulator(slot))
-        {
-            camera->pitchInput = 0.0f;
-            camera->rotateInput = 0.0f;
-        }
+    // The turret keeps its angles; only the steering stops.
+    gfxCamera_SetTurretInput(0.0f, 0.0f);
     m_lockEngaged = false;
     m_lookToTargetHeld = false;
     m_cameraSteer = false;

@@ -108,7 +108,7 @@ namespace
 bool FireAllowed(const aiPlayerInput& input, int32_t type)
 {
     if (!input.m_primaryFireAllowed || input.m_controls[type].state == aiPlayerControl_Disabled ||
-        gfxCamera_IsSlewActive() || input.m_viewMode != aiPlayerView_Normal)
+        gfxCamera_IsSlewCameraActive() || input.m_viewMode != aiPlayerView_Normal)
         return false;
     const aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
     return player == nullptr || player->m_holdFire == 0;
@@ -348,7 +348,7 @@ void aiPlayerInput::UpdateBombing(float timeStep)
     const int32_t subject = player != nullptr ? player->GetId() : -1;
 
     if (m_bombReleaseHeld && m_bombReleaseTime >= aiPlayerWeapons_BombFollowDelay && !IsNetworkGame() &&
-        current != gfxCamera_BombFollowManipulator && gfxCamera_GetFollowedBomb() != -1 && !m_bombFollowActive)
+        current != gfxCamera_BombFollowManipulator && gfxCamera_HasFollowBombProjectile() && !m_bombFollowActive)
     {
         CutTo(gfxCamera_BombFollowManipulator, subject);
         gfxHUDManager_SetGroupVisible(gfxHUDGroup_Bombing, false);
@@ -382,7 +382,7 @@ void aiPlayerInput::UpdateBombing(float timeStep)
                 player->RestoreDefaultCamera(0.0f, aiPlayerCamera_BlendMode);
             ShowBombingHud(false);
         }
-        gfxCamera_SetFollowedBomb(-1);
+        gfxCamera_SetFollowBombProjectile(-1);
         m_bombFollowActive = false;
     }
 }

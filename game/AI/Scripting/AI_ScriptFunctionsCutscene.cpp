@@ -79,32 +79,32 @@ bool SwitchCamera(float time)
 
 bool SetCamera(const char* position, const char* target)
 {
-    gfxCutsceneCamera_SetPosition(Slot(), Position(position));
-    gfxCutsceneCamera_SetTarget(Slot(), Position(target));
+    gfxCamera_SetCutscenePosition(Slot(), Position(position));
+    gfxCamera_SetCutsceneLookAt(Slot(), Position(target));
     return true;
 }
 
 bool SetCameraPosition(const char* position)
 {
-    gfxCutsceneCamera_SetPosition(Slot(), Position(position));
+    gfxCamera_SetCutscenePosition(Slot(), Position(position));
     return true;
 }
 
 bool SetCameraTarget(const char* target)
 {
-    gfxCutsceneCamera_SetTarget(Slot(), Position(target));
+    gfxCamera_SetCutsceneLookAt(Slot(), Position(target));
     return true;
 }
 
 bool SetCameraFollow(int32_t placement, const char* offset)
 {
-    gfxCutsceneCamera_SetPositionFollow(Slot(), Positionable(placement), Position(offset), false, 0.0f, 0.0f, false);
+    gfxCamera_SetCutscenePositionFromEntity(Slot(), Positionable(placement), Position(offset), false, 0.0f, 0.0f, false);
     return true;
 }
 
 bool SetCameraLookAt(int32_t placement, const char* offset)
 {
-    gfxCutsceneCamera_SetTargetFollow(Slot(), Positionable(placement), Position(offset));
+    gfxCamera_SetCutsceneLookAtEntity(Slot(), Positionable(placement), Position(offset));
     return true;
 }
 

@@ -133,8 +133,7 @@ void aiBattleCam::OnFocusCameraButton(bool pressed)
 
 void aiBattleCam::EnterBattleCam()
 {
-    if (gfxCameraManipulator* manipulator = gfxCamera_GetManipulator(gfxCamera_BattleManipulator))
-        manipulator->target = GetTargetId();
+    gfxCamera_SetBattleCameraSubject(GetTargetId());
     gfxCameraBlend view;
     view.subject = GetTargetId();
     gfxCamera_BlendToManipulator(gfxCamera_BattleManipulator, InitialTransitionDuration, 6, view);

@@ -8,6 +8,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Collision/CN_PlaneChunkManager.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Maths/MA_Quaternion.h"
 #include "StandardGame/CS_SequenceData.h"
@@ -42,7 +43,10 @@ void aiCutsceneManager::ApplyCameraChange(changeCamera* change, float elapsed, u
 void aiCutsceneManager::SwitchCamera(float time, int32_t blendType)
 {
     cameraSlot = cameraSlot == 0 ? 1 : 0;
-    gfxCutsceneCamera_ActivateSlot(cameraSlot, time, blendType);
+    // The view jumps to the other camera.
+    if (const aiCutsceneHooks& hooks = aiCutsceneManager_GetHooks(); hooks.notifyCameraCut != nullptr)
+        hooks.notifyCameraCut();
+    gfxCamera_BlendToCutsceneCamera(cameraSlot == 1, time, blendType);
 }
 
 void aiCutsceneManager::SetCameraSway(bool on, float amplitudeA, float amplitudeB)
@@ -81,11 +85,11 @@ void aiCutsceneManager::ChangeCamera(const changeCamera& change, float t, bool r
     switch (position.cameraType)
     {
     case csCameraType_Entity:
-        gfxCutsceneCamera_SetPositionFollow(cameraSlot, PositionableOf(positionPlacement), maVector3D(0.0f, 0.0f, 0.0f),
+        gfxCamera_SetCutscenePositionFromEntity(cameraSlot, PositionableOf(positionPlacement), maVector3D(0.0f, 0.0f, 0.0f),
                                             swayOn, swayAmplitudeA, swayAmplitudeB, holdHeight);
         break;
     case csCameraType_EntityOffset:
-        gfxCutsceneCamera_SetPositionFollow(cameraSlot, PositionableOf(positionPlacement), Add(v, p), swayOn,
+        gfxCamera_SetCutscenePositionFromEntity(cameraSlot, PositionableOf(positionPlacement), Add(v, p), swayOn,
                                             swayAmplitudeA, swayAmplitudeB, holdHeight);
         break;
     case csCameraType_Chunk:
@@ -101,17 +105,17 @@ void aiCutsceneManager::ChangeCamera(const changeCamera& change, float t, bool r
                      aiCutsceneCameraRole_Position);
         break;
     case csCameraType_Vector:
-        gfxCutsceneCamera_SetPosition(cameraSlot, v);
+        gfxCamera_SetCutscenePosition(cameraSlot, v);
         break;
     case csCameraType_WorldPosition:
         if (const utlPositionable* placed = PositionableOf(positionPlacement))
         {
             maVector3D rotated;
             maQuaternion_RotateVector(&rotated, placed->GetOrientation(), Add(v, p));
-            gfxCutsceneCamera_SetPosition(cameraSlot, Add(rotated, placed->GetPosition()));
+            gfxCamera_SetCutscenePosition(cameraSlot, Add(rotated, placed->GetPosition()));
         }
         else
-            gfxCutsceneCamera_SetPosition(cameraSlot, Add(v, p));
+            gfxCamera_SetCutscenePosition(cameraSlot, Add(v, p));
         break;
     case csCameraType_Orbit:
     case csCameraType_Spiral:
@@ -127,10 +131,10 @@ void aiCutsceneManager::ChangeCamera(const changeCamera& change, float t, bool r
     switch (target.cameraType)
     {
     case csCameraType_Entity:
-        gfxCutsceneCamera_SetTargetFollow(cameraSlot, PositionableOf(targetPlacement), maVector3D(0.0f, 0.0f, 0.0f));
+        gfxCamera_SetCutsceneLookAtEntity(cameraSlot, PositionableOf(targetPlacement), maVector3D(0.0f, 0.0f, 0.0f));
         break;
     case csCameraType_EntityOffset:
-        gfxCutsceneCamera_SetTargetFollow(cameraSlot, PositionableOf(targetPlacement), Add(w, s));
+        gfxCamera_SetCutsceneLookAtEntity(cameraSlot, PositionableOf(targetPlacement), Add(w, s));
         break;
     case csCameraType_Chunk:
     case csCameraType_ChunkOffset:
@@ -145,13 +149,13 @@ void aiCutsceneManager::ChangeCamera(const changeCamera& change, float t, bool r
                      aiCutsceneCameraRole_Target);
         break;
     case csCameraType_Vector:
-        gfxCutsceneCamera_SetTarget(cameraSlot, w);
+        gfxCamera_SetCutsceneLookAt(cameraSlot, w);
         break;
     case csCameraType_WorldPosition:
     {
         // The position's placement, and the vector is not rotated.
         const utlPositionable* placed = PositionableOf(positionPlacement);
-        gfxCutsceneCamera_SetTarget(cameraSlot, placed != nullptr ? Add(placed->GetPosition(), w) : w);
+        gfxCamera_SetCutsceneLookAt(cameraSlot, placed != nullptr ? Add(placed->GetPosition(), w) : w);
         break;
     }
     case csCameraType_Orbit:
@@ -197,9 +201,9 @@ void aiCutsceneManager::ApplyOrbit(const cameraDetails& details, float t, int32_
         Add(Add(Add(centre, Scale(xAxis, radius * std::sin(angle))), Scale(zAxis, radius * std::cos(angle))),
             details.vector);
     if (role == aiCutsceneCameraRole_Position)
-        gfxCutsceneCamera_SetPosition(cameraSlot, point);
+        gfxCamera_SetCutscenePosition(cameraSlot, point);
     else
-        gfxCutsceneCamera_SetTarget(cameraSlot, point);
+        gfxCamera_SetCutsceneLookAt(cameraSlot, point);
 }
 
 void aiCutsceneManager::ApplyChunk(int32_t chunk, int32_t placement, const maVector3D& offset,
@@ -216,9 +220,9 @@ void aiCutsceneManager::ApplyChunk(int32_t chunk, int32_t placement, const maVec
             followed = slots[chunk].chunk;
     }
     if (role == aiCutsceneCameraRole_Position)
-        gfxCutsceneCamera_SetPositionFollow(cameraSlot, followed, offset, swayOn, swayAmplitudeA, swayAmplitudeB, false);
+        gfxCamera_SetCutscenePositionFromEntity(cameraSlot, followed, offset, swayOn, swayAmplitudeA, swayAmplitudeB, false);
     else
-        gfxCutsceneCamera_SetTargetFollow(cameraSlot, followed, offset);
+        gfxCamera_SetCutsceneLookAtEntity(cameraSlot, followed, offset);
 }
 
 void aiCutsceneManager::ApplyLocator(int32_t, int32_t placement, const maVector3D& offset, aiCutsceneCameraRole role)
@@ -229,7 +233,7 @@ void aiCutsceneManager::ApplyLocator(int32_t, int32_t placement, const maVector3
     locator.group = -1;
     const utlPositionable* followed = PositionableOf(placement);
     if (role == aiCutsceneCameraRole_Position)
-        gfxCutsceneCamera_SetPositionFollow(cameraSlot, followed, offset, swayOn, swayAmplitudeA, swayAmplitudeB, false);
+        gfxCamera_SetCutscenePositionFromEntity(cameraSlot, followed, offset, swayOn, swayAmplitudeA, swayAmplitudeB, false);
     else
-        gfxCutsceneCamera_SetTargetFollow(cameraSlot, followed, offset);
+        gfxCamera_SetCutsceneLookAtEntity(cameraSlot, followed, offset);
 }

@@ -18,8 +18,17 @@
 #include "Graphics/Cameras/GFX_CameraModifiers.h"
 #include "Graphics/Cameras/GFX_CameraRecords.h"
 #include "Graphics/Cameras/GFX_CameraShake.h"
+#include "Graphics/Cameras/GFX_CameraSupport.h"
+#include "Graphics/Cameras/GFX_CinematicCameras.h"
 #include "Graphics/Cameras/GFX_FollowPlaneCamera.h"
 #include "Graphics/Cameras/GFX_HandyCam.h"
+#include "Graphics/Cameras/GFX_PlayerCameras.h"
+#include "Graphics/Cameras/GFX_TargetingCameras.h"
+#include "Graphics/Cameras/GFX_TrackingCameras.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "Core/CO_TestFramework.h"
+#include "Utility/CR_Time.h"
 #include "Maths/MA_VectorValue.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_RenderControl.h"
@@ -36,19 +45,38 @@ struct gfxCameraStatics
     gfxCameraStatics()
     {
         const memRootPoolScope root;
+        gfxWeightedCameraManipulator* slots[gfxCamera_SlotCount] = {
+            &still,       &orbit,        &follow,     &cockpit,    &akzStage1,     &akzStage2,     &targetToTarget,
+            &frameTwo,    &freeMove,     &altitude,   &lookAt,     &turret,        &cutscene[0],   &cutscene[1],
+            &bombing,     &followBomb,   &ekzStage2,  &manoeuvre,  &spline,        &freeLook,      &battle,
+            &death,       &spectator};
         for (int32_t slot = 0; slot < gfxCamera_SlotCount; ++slot)
-        {
-            if (slot == gfxCamera_ChaseManipulator)
-                continue;
-            placeholders[slot] = std::make_unique<gfxWeightedCameraManipulator>(slot);
-        }
-        for (int32_t slot = 0; slot < gfxCamera_SlotCount; ++slot)
-            blender.SetSlot(slot, slot == gfxCamera_ChaseManipulator ? &follow : placeholders[slot].get());
+            blender.SetSlot(slot, slots[slot]);
         blender.AddCustomBlend(&lookToTarget);
     }
 
+    gfxStillCameraManipulator still;
+    gfxOrbitCameraManipulator orbit;
     gfxFollowPlaneCameraManipulator follow;
-    std::unique_ptr<gfxWeightedCameraManipulator> placeholders[gfxCamera_SlotCount];
+    gfxCockpitCameraManipulator cockpit;
+    gfxAKZStage1CameraManipulator akzStage1;
+    gfxAKZStage2CameraManipulator akzStage2;
+    gfxTargetToTargetCameraManipulator targetToTarget;
+    gfxFrameTwoTargetsCameraManipulator frameTwo;
+    gfxFreeMoveTrackTargetCameraManipulator freeMove;
+    gfxMaintainAltitudeTrackTargetCameraManipulator altitude;
+    gfxLookToTargetCameraManipulator lookAt;
+    gfxTurretCameraManipulator turret;
+    gfxCutsceneCameraManipulator cutscene[2] = {gfxCutsceneCameraManipulator(12), gfxCutsceneCameraManipulator(13)};
+    gfxBombingCameraManipulator bombing;
+    gfxFollowBombCameraManipulator followBomb;
+    gfxEKZStage2CameraManipulator ekzStage2;
+    gfxCannedManoeuvreCameraManipulator manoeuvre;
+    gfxSplineCameraManipulator spline;
+    gfxFreeLookCameraManipulator freeLook;
+    gfxBattleCameraManipulator battle;
+    gfxDeathCameraManipulator death;
+    gfxSpectatorCameraManipulator spectator;
     gfxLookToTargetBlend lookToTarget;
     gfxCameraManipulatorBlender blender;
     gfxShakeCameraManipulator shake;
@@ -69,6 +97,12 @@ gfxCameraStatics& gfxCamera_Statics()
 struct gfxCameraSystem
 {
     slCameraManipulatorStream* mainChain = nullptr;
+    slCameraManipulatorStream* slewChain = nullptr;
+    gfxSlewCameraManipulator* slew = nullptr;
+    gfxControllerOrbitCameraManipulator* controllerOrbit = nullptr;
+    // The game time the camera updates have run (the spline camera's clock with "renderAllFrames").
+    double gameSeconds = 0.0;
+    void (*cutsceneStartHook)() = nullptr;
     bool ownsCameras = false;
     const gfxCameraGlobals* globals = nullptr;
     const gfxFreeLookParameters* freeLook = nullptr;
@@ -78,8 +112,6 @@ struct gfxCameraSystem
     maVector3D lastPosition = maVector3D(0.0f, 0.0f, 0.0f);
     maVector3D velocity = maVector3D(0.0f, 0.0f, 0.0f);
     gfxCameraBlend lastBlend;
-    bool slew = false;
-    int32_t followedBomb = -1;
 };
 
 gfxCameraSystem s_gfxCamera;
@@ -94,14 +126,31 @@ maVector3D gfxCamera_MainCameraPosition()
 
 const aiEntity* gfxCamera_EntityById(int32_t id)
 {
-    const aiEntityManager* entities = aiEntityManager::GetInstance();
-    if (entities == nullptr || id < 0 || id >= entities->GetEntityCount())
-        return nullptr;
-    return entities->GetEntity(id);
+    return gfxCamera_FindEntity(id);
+}
+
+// An id that names an entity, else -1.
+int32_t gfxCamera_CheckedId(int32_t id)
+{
+    return gfxCamera_FindEntity(id) != nullptr ? id : -1;
 }
 } // namespace
 
 // ---- Life ----
+
+namespace
+{
+// Camera 0 lets go of the chains before they are deleted.
+void gfxCamera_ReleaseCameraStream()
+{
+    if (slCamera_GetCount() == 0)
+        return;
+    slCameraUpdateManipulator* stream = slCamera_Get(0)->GetManipulatorStream();
+    if (stream != nullptr && (stream == s_gfxCamera.mainChain || stream == s_gfxCamera.slewChain ||
+                              stream == s_gfxCamera.controllerOrbit))
+        slCamera_Get(0)->SetManipulatorStream(nullptr);
+}
+} // namespace
 
 void gfxCamera_Startup()
 {
@@ -117,7 +166,20 @@ void gfxCamera_Startup()
     s_gfxCamera.lastPosition = maVector3D(0.0f, 0.0f, 0.0f);
     s_gfxCamera.velocity = maVector3D(0.0f, 0.0f, 0.0f);
     s_gfxCamera.cut = false;
+    s_gfxCamera.gameSeconds = 0.0;
     gfxCamera_EnablePeriodicShakeSettings();
+    gfxCamera_ReleaseCameraStream();
+    {
+        const memRootPoolScope root;
+        delete s_gfxCamera.slewChain;
+        delete s_gfxCamera.slew;
+        delete s_gfxCamera.controllerOrbit;
+        s_gfxCamera.slew = new gfxSlewCameraManipulator();
+        s_gfxCamera.slewChain = new slCameraManipulatorStream();
+        s_gfxCamera.slewChain->Add(s_gfxCamera.slew, 0);
+        s_gfxCamera.slewChain->Add(&statics.handyCam, 0);
+        s_gfxCamera.controllerOrbit = new gfxControllerOrbitCameraManipulator();
+    }
     delete s_gfxCamera.mainChain;
     s_gfxCamera.mainChain = new slCameraManipulatorStream();
     s_gfxCamera.mainChain->Add(&statics.blender, 0);
@@ -137,35 +199,70 @@ void gfxCamera_LoadSettings()
 {
     s_gfxCamera.globals = gfxCameraRecords_FindGlobals();
     s_gfxCamera.freeLook = gfxCameraRecords_FindFreeLook();
+    gfxCamera_Statics().freeLook.SetParameters(s_gfxCamera.freeLook);
 }
 
 void gfxCamera_Shutdown()
 {
-    if (slCamera_GetCount() > 0 && slCamera_Get(0)->GetManipulatorStream() == s_gfxCamera.mainChain)
-        slCamera_Get(0)->SetManipulatorStream(nullptr);
+    gfxCamera_ReleaseCameraStream();
+    delete s_gfxCamera.controllerOrbit;
+    s_gfxCamera.controllerOrbit = nullptr;
     delete s_gfxCamera.mainChain;
     s_gfxCamera.mainChain = nullptr;
+    delete s_gfxCamera.slew;
+    s_gfxCamera.slew = nullptr;
+    delete s_gfxCamera.slewChain;
+    s_gfxCamera.slewChain = nullptr;
     if (s_gfxCamera.ownsCameras)
         slCamera_DestroyAll();
     s_gfxCamera.ownsCameras = false;
     s_gfxCamera.globals = nullptr;
     s_gfxCamera.freeLook = nullptr;
     s_gfxCamera.lookToTarget = nullptr;
+    gfxCamera_Statics().freeLook.SetParameters(nullptr);
 }
 
 namespace
 {
-// Mission start and end: the followed entity, the field of view, the slots' parameters, the
-// follow camera at once and the main chain on camera 0.
-void gfxCamera_StartOrEndMission(const aiEntity* entity)
+// Mission start and end: the entity of every camera that follows the player, the cleared
+// targets, sources and splines, the field of view, the slots' parameters, the follow camera at
+// once and the main chain on camera 0.
+void gfxCamera_StartOrEndMission(const aiEntity* entity, bool start)
 {
     gfxCameraStatics& statics = gfxCamera_Statics();
     if (gfxCamera_IsStarted())
         statics.follow.SetEntity(entity);
-    for (int32_t slot : {4, 5, 3, 14, 6, 7, 20, 21, 16, 10})
-        statics.blender.GetSlot(slot)->target = entity != nullptr ? entity->GetId() : -1;
-    s_gfxCamera.followedBomb = -1;
+    const int32_t id = entity != nullptr ? entity->GetId() : -1;
+    statics.akzStage1.SetEntity(id);
+    statics.akzStage2.SetEntity(id);
+    statics.cockpit.SetEntity(id);
+    statics.bombing.SetEntity(id);
+    statics.targetToTarget.SetTarget(-1);
+    statics.frameTwo.SetTarget(-1);
+    statics.battle.SetViewer(id);
+    statics.battle.SetSubject(-1);
+    statics.death.SetViewer(id);
+    statics.death.SetSubject(-1);
+    statics.ekzStage2.SetEntity(id);
+    statics.lookAt.SetEntity(id);
+    statics.lookAt.SetPrimaryTarget(-1);
+    statics.lookAt.SetAlternativeTarget(-1);
+    statics.lookAt.SetUseAlternative(false);
+    if (start)
+        statics.turret.SetEntity(id);
+    statics.followBomb.SetBomb(-1);
+    statics.cutscene[0].ResetSources();
+    statics.cutscene[1].ResetSources();
+    statics.spline.Reset();
     gfxCamera_ResetFieldOfView();
+    if (start)
+    {
+        const std::string plane = gfxFollowPlaneCameraManipulator::PlaneName(entity);
+        statics.cockpit.SetOffsets(entity != nullptr ? gfxCameraRecords_FindCockpitOffset(plane.c_str(), plane.c_str())
+                                                     : nullptr);
+        statics.bombing.SetAttributes(gfxCameraRecords_FindBombingCamera());
+        statics.lookAt.SetAttributes(gfxCameraRecords_FindLookToTarget());
+    }
     for (int32_t slot = 0; slot < gfxCamera_SlotCount; ++slot)
         statics.blender.GetSlot(slot)->GetBlendParameters() = gfxCameraBlendParameters();
     gfxCamera_BlendToManipulator(gfxCamera_ChaseManipulator, 0.0f, 6);
@@ -180,7 +277,7 @@ void gfxCamera_OnMissionStart()
     const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
     // The camera's randomness starts over with every mission.
     gfxCamera_SeedRandom(15);
-    gfxCamera_StartOrEndMission(player);
+    gfxCamera_StartOrEndMission(player, true);
     s_gfxCamera.lookToTarget = gfxCameraRecords_FindLookToTarget();
     gfxHandyCamManipulator& handyCam = gfxCamera_Statics().handyCam;
     if (const gfxHandyCamMode* mode = gfxHandyCamManipulator_FindMode("Default"))
@@ -191,7 +288,7 @@ void gfxCamera_OnMissionEnd()
 {
     const maVector3D at = gfxCamera_MainCameraPosition();
     crLog_Info("gfxCamera_OnMissionEnd - the camera ends at (%.1f, %.1f, %.1f)\n", at.x, at.y, at.z);
-    gfxCamera_StartOrEndMission(nullptr);
+    gfxCamera_StartOrEndMission(nullptr, false);
     gfxCamera_Statics().handyCam.SetModeByName("None");
 }
 
@@ -205,6 +302,7 @@ void gfxCamera_Update(float frameTime, bool paused)
     gfxCameraStatics& statics = gfxCamera_Statics();
     if (!paused)
     {
+        s_gfxCamera.gameSeconds += double(frameTime);
         statics.blender.UpdateWeights(frameTime);
         if (slCamera_GetCount() > 0)
         {
@@ -359,6 +457,7 @@ void gfxCamera_BlendToManipulatorCustom(int32_t slot, const gfxCameraBlend& view
     parameters.first = view.point;
     parameters.firstValue = view.factor;
     parameters.secondValue = view.offset;
+    parameters.flag = view.flag;
     parameters.up = view.up;
     gfxCameraManipulatorBlender& blender = gfxCamera_Statics().blender;
     blender.GetSlot(slot)->GetBlendParameters() = parameters;
@@ -400,15 +499,32 @@ void gfxCamera_ResetBlends()
     {
         gfxCameraManipulator* manipulator = statics.blender.GetSlot(slot);
         manipulator->ResetBlendState();
-        manipulator->zoomFactor = manipulator->rotateInput = manipulator->pitchInput = manipulator->zoomInput = 0.0f;
-        manipulator->target = -1;
-        manipulator->followOffset = maVector3D(0.0f, 0.0f, 0.0f);
         manipulator->transform = maMatrix4x4_Identity;
         manipulator->aimVector = maVector3D(0.0f, 0.0f, 1.0f);
     }
+    for (gfxSteeredOrbitCameraManipulator* orbit :
+         {static_cast<gfxSteeredOrbitCameraManipulator*>(&statics.freeLook), static_cast<gfxSteeredOrbitCameraManipulator*>(&statics.spectator)})
+        orbit->yawInput = orbit->pitchInput = orbit->zoomInput = 0.0f;
+    statics.turret.SetEntity(-1);
+    statics.turret.SetTrackedTarget(-1);
+    statics.turret.ClearInput();
+    statics.lookAt.SetEntity(-1);
+    statics.lookAt.SetPrimaryTarget(-1);
+    statics.lookAt.SetAlternativeTarget(-1);
+    statics.lookAt.SetUseAlternative(false);
+    for (gfxSubjectViewerCameraManipulator* camera : {static_cast<gfxSubjectViewerCameraManipulator*>(&statics.battle),
+                                                       static_cast<gfxSubjectViewerCameraManipulator*>(&statics.death)})
+    {
+        camera->SetSubject(-1);
+        camera->SetViewer(-1);
+    }
+    statics.followBomb.SetBomb(-1);
+    statics.cutscene[0].ResetSources();
+    statics.cutscene[1].ResetSources();
+    statics.spline.Reset();
     s_gfxCamera.lastBlend = gfxCameraBlend();
-    s_gfxCamera.slew = false;
-    s_gfxCamera.followedBomb = -1;
+    if (gfxCamera_IsSlewChainActive())
+        gfxCamera_UseMainChain();
     s_gfxCamera.cut = false;
     s_gfxCamera.velocity = maVector3D(0.0f, 0.0f, 0.0f);
     statics.fieldOfView.Reset();
@@ -437,7 +553,7 @@ const aiEntity* gfxCamera_GetFollowedEntityRecord()
 
 const aiEntity* gfxCamera_GetLookToTargetTarget()
 {
-    return gfxCamera_EntityById(gfxCamera_GetManipulator(gfxCamera_LookToTargetManipulator)->target);
+    return gfxCamera_EntityById(gfxCamera_Statics().lookAt.GetTarget());
 }
 
 bool gfxCamera_IsLookToTargetActive()
@@ -483,26 +599,311 @@ float gfxCamera_GetPlayerReferenceSpeed()
     return row != nullptr ? row->MaxAirSpeed : 0.0f;
 }
 
-// ---- Slew camera and the followed bomb ----
+// ---- Slot cameras ----
 
-bool gfxCamera_IsSlewActive()
+gfxFreeLookCameraManipulator* gfxCamera_GetFreeLookCamera()
+{
+    return &gfxCamera_Statics().freeLook;
+}
+
+gfxSteeredOrbitCameraManipulator* gfxCamera_GetSteeredOrbit(bool spectator)
+{
+    if (spectator)
+        return &gfxCamera_Statics().spectator;
+    return &gfxCamera_Statics().freeLook;
+}
+
+gfxLookToTargetCameraManipulator* gfxCamera_GetLookToTargetCamera()
+{
+    return &gfxCamera_Statics().lookAt;
+}
+
+gfxTurretCameraManipulator* gfxCamera_GetTurretCamera()
+{
+    return &gfxCamera_Statics().turret;
+}
+
+gfxCutsceneCameraManipulator* gfxCamera_GetCutsceneCamera(int32_t index)
+{
+    return index == 0 || index == 1 ? &gfxCamera_Statics().cutscene[index] : nullptr;
+}
+
+gfxSplineCameraManipulator* gfxCamera_GetSplineCamera()
+{
+    return &gfxCamera_Statics().spline;
+}
+
+gfxSubjectViewerCameraManipulator* gfxCamera_GetBattleCamera()
+{
+    return &gfxCamera_Statics().battle;
+}
+
+gfxSubjectViewerCameraManipulator* gfxCamera_GetDeathCamera()
+{
+    return &gfxCamera_Statics().death;
+}
+
+gfxFollowBombCameraManipulator* gfxCamera_GetFollowBombCamera()
+{
+    return &gfxCamera_Statics().followBomb;
+}
+
+// ---- Look to target and turret ----
+
+void gfxCamera_SetLookToTargetEntity(int32_t entityId)
+{
+    gfxCamera_Statics().lookAt.SetEntity(gfxCamera_CheckedId(entityId));
+}
+
+void gfxCamera_SetLookToTargetPrimaryTarget(int32_t entityId)
+{
+    gfxCamera_Statics().lookAt.SetPrimaryTarget(gfxCamera_CheckedId(entityId));
+}
+
+void gfxCamera_SetLookToTargetAlternativeTarget(int32_t entityId)
+{
+    gfxCamera_Statics().lookAt.SetAlternativeTarget(gfxCamera_CheckedId(entityId));
+}
+
+int32_t gfxCamera_GetLookToTargetAlternativeTarget()
+{
+    return gfxCamera_Statics().lookAt.GetAlternativeTarget();
+}
+
+bool gfxCamera_IsTurretCameraActive()
+{
+    return gfxCamera_GetManipulatorWeight(gfxCamera_TurretManipulator) > 0.0f;
+}
+
+void gfxCamera_BlendToTurretCamera()
+{
+    gfxCamera_Statics().blender.ActivateSlot(gfxCamera_TurretManipulator, 0.25f, 6);
+}
+
+void gfxCamera_SetTurretEntity(int32_t entityId)
+{
+    gfxCamera_Statics().turret.SetEntity(gfxCamera_CheckedId(entityId));
+}
+
+void gfxCamera_SetTurretTrackedTarget(int32_t entityId)
+{
+    gfxCamera_Statics().turret.SetTrackedTarget(gfxCamera_CheckedId(entityId));
+}
+
+bool gfxCamera_GetTurretAimOffset(maVector3D* out)
+{
+    const gfxTurretCameraManipulator& turret = gfxCamera_Statics().turret;
+    if (!turret.HasView())
+        return false;
+    *out = turret.GetAimOffset();
+    return true;
+}
+
+bool gfxCamera_GetTurretEntityPosition(maVector3D* out)
+{
+    const gfxTurretCameraManipulator& turret = gfxCamera_Statics().turret;
+    if (!turret.HasView())
+        return false;
+    *out = turret.GetEntityPosition();
+    return true;
+}
+
+void gfxCamera_SetTurretInput(float pitchInput, float yawInput)
+{
+    gfxCamera_Statics().turret.SetInput(pitchInput, yawInput);
+}
+
+void gfxCamera_ClearTurretInput()
+{
+    gfxCamera_Statics().turret.ClearInput();
+}
+
+void gfxCamera_RestorePlayerCamera(float time, int32_t blendType)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (auto* player = dynamic_cast<aiPlayerAircraftEntity*>(entities != nullptr ? entities->GetPlayerEntity() : nullptr))
+        player->RestoreDefaultCamera(time, blendType);
+}
+
+void gfxCamera_LeaveTurretCamera()
+{
+    gfxCamera_RestorePlayerCamera(1.2f, 4);
+}
+
+void gfxCamera_LeaveTurretCameraAtOnce()
+{
+    gfxCamera_Statics().turret.SetTrackedTarget(-1);
+    gfxCamera_RestorePlayerCamera(0.0f, 6);
+}
+
+// ---- Battle and death ----
+
+void gfxCamera_SetBattleCameraSubject(int32_t entityId)
+{
+    gfxCamera_Statics().battle.SetSubject(entityId);
+}
+
+void gfxCamera_SetDeathCameraEntities(int32_t subject, int32_t viewer)
+{
+    gfxCamera_Statics().death.SetSubject(subject);
+    gfxCamera_Statics().death.SetViewer(viewer);
+}
+
+// ---- Cutscene cameras ----
+
+void gfxCamera_SetCutsceneStartHook(void (*hook)())
+{
+    s_gfxCamera.cutsceneStartHook = hook;
+}
+
+void gfxCamera_BlendToCutsceneCamera(bool second, float time, int32_t blendType)
+{
+    if (!aiNetwork_IsNetworkGame() && s_gfxCamera.cutsceneStartHook != nullptr)
+        s_gfxCamera.cutsceneStartHook();
+    gfxCamera_BlendToManipulator(second ? gfxCamera_SecondCutsceneManipulator : gfxCamera_CutsceneManipulator, time,
+                                 blendType);
+}
+
+void gfxCamera_SetCutscenePosition(int32_t index, const maVector3D& point)
+{
+    if (gfxCutsceneCameraManipulator* camera = gfxCamera_GetCutsceneCamera(index))
+        camera->SetPosition(point);
+}
+
+void gfxCamera_SetCutscenePositionFromEntity(int32_t index, const utlPositionable* entity, const maVector3D& offset,
+                                             bool circle, float sineRadius, float cosineRadius, bool holdHeight)
+{
+    if (gfxCutsceneCameraManipulator* camera = gfxCamera_GetCutsceneCamera(index))
+        camera->SetPositionFromEntity(entity, offset, circle, sineRadius, cosineRadius, holdHeight);
+}
+
+void gfxCamera_SetCutsceneLookAt(int32_t index, const maVector3D& point)
+{
+    if (gfxCutsceneCameraManipulator* camera = gfxCamera_GetCutsceneCamera(index))
+        camera->SetLookAt(point);
+}
+
+void gfxCamera_SetCutsceneLookAtEntity(int32_t index, const utlPositionable* entity, const maVector3D& offset)
+{
+    if (gfxCutsceneCameraManipulator* camera = gfxCamera_GetCutsceneCamera(index))
+        camera->SetLookAtEntity(entity, offset);
+}
+
+void gfxCamera_ResetCutsceneCameras()
+{
+    gfxCamera_Statics().cutscene[0].ResetSources();
+    gfxCamera_Statics().cutscene[1].ResetSources();
+}
+
+void gfxCamera_SetCutsceneOffsetsLocal(bool local)
+{
+    gfxCutsceneCameraManipulator::SetOffsetsLocal(local);
+}
+
+// ---- Spline camera ----
+
+float gfxCamera_GetRealSeconds()
+{
+    const coTestFramework* framework = coTestFramework::GetInstance();
+    const bool allFrames =
+        framework != nullptr ? framework->IsRenderingAllFrames() : enEnvironment_HasOption("renderAllFrames");
+    return allFrames ? float(s_gfxCamera.gameSeconds) : crTime_GetSeconds();
+}
+
+void gfxCamera_StartSplineCamera(const maVector3D* eyePoints, int32_t eyeCount, const maVector3D* targetPoints,
+                                 int32_t targetCount, float duration)
+{
+    {
+        const memRootPoolScope root;
+        gfxCamera_Statics().spline.Start(eyePoints, eyeCount, targetPoints, targetCount, duration,
+                                         gfxCamera_GetRealSeconds());
+    }
+    gfxCamera_Statics().blender.ActivateSlot(gfxCamera_SplineManipulator, 0.0f, 6);
+}
+
+void gfxCamera_StopSplineCamera()
+{
+    gfxCamera_Statics().spline.Reset();
+    gfxCamera_Statics().blender.ActivateSlot(gfxCamera_ChaseManipulator, 0.0f, 6);
+}
+
+// ---- Developer cameras and the followed bomb ----
+
+namespace
+{
+bool (*s_gfxCameraDebugPages)(const char** shownPage) = nullptr;
+
+// A developer page manager exists and the hand-held tweaker page is not the one shown.
+bool gfxCamera_MayChangeHandHeldMode()
+{
+    const char* shown = nullptr;
+    if (s_gfxCameraDebugPages == nullptr || !s_gfxCameraDebugPages(&shown))
+        return false;
+    return shown == nullptr || std::string(shown) != "Handy Cam Tweaker";
+}
+} // namespace
+
+void gfxCamera_SetDebugPagesFunction(bool (*function)(const char** shownPage))
+{
+    s_gfxCameraDebugPages = function;
+}
+
+bool gfxCamera_IsSlewChainActive()
+{
+    return s_gfxCamera.slewChain != nullptr && slCamera_GetCount() > 0 &&
+           slCamera_Get(0)->GetManipulatorStream() == s_gfxCamera.slewChain;
+}
+
+void gfxCamera_UseSlewChain()
+{
+    if (s_gfxCamera.slewChain == nullptr || slCamera_GetCount() == 0)
+        return;
+    if (gfxCamera_MayChangeHandHeldMode())
+        gfxCamera_Statics().handyCam.SetModeByName("None");
+    slCamera_Get(0)->SetManipulatorStream(s_gfxCamera.slewChain);
+}
+
+void gfxCamera_UseMainChain()
+{
+    if (s_gfxCamera.mainChain == nullptr || slCamera_GetCount() == 0)
+        return;
+    if (gfxCamera_MayChangeHandHeldMode())
+        gfxCamera_Statics().handyCam.PopMode();
+    slCamera_Get(0)->SetManipulatorStream(s_gfxCamera.mainChain);
+}
+
+void gfxCamera_SetSlewSpeedScale(float scale)
+{
+    if (s_gfxCamera.slew != nullptr)
+        s_gfxCamera.slew->SetSpeedScale(scale);
+}
+
+gfxSlewCameraManipulator* gfxCamera_GetSlewCamera()
 {
     return s_gfxCamera.slew;
 }
 
-void gfxCamera_SetSlewActive(bool active)
+void gfxCamera_OrbitObject(const utlPositionable* object)
 {
-    s_gfxCamera.slew = active;
+    if (s_gfxCamera.controllerOrbit == nullptr || slCamera_GetCount() == 0)
+        return;
+    s_gfxCamera.controllerOrbit->SetTarget(object);
+    slCamera_Get(0)->SetManipulatorStream(s_gfxCamera.controllerOrbit);
 }
 
-int32_t gfxCamera_GetFollowedBomb()
+const utlPositionable* gfxCamera_GetOrbitObject()
 {
-    return s_gfxCamera.followedBomb;
+    return s_gfxCamera.controllerOrbit != nullptr ? s_gfxCamera.controllerOrbit->GetTarget() : nullptr;
 }
 
-void gfxCamera_SetFollowedBomb(int32_t entityId)
+void gfxCamera_SetFollowBombProjectile(int32_t slot)
 {
-    s_gfxCamera.followedBomb = entityId;
+    gfxCamera_Statics().followBomb.SetBomb(slot);
+}
+
+bool gfxCamera_HasFollowBombProjectile()
+{
+    return gfxCamera_Statics().followBomb.GetBomb() >= 0;
 }
 
 // ---- Field of view ----

@@ -19,6 +19,18 @@ class gfxCameraGlobals;
 class gfxFollowPlaneCameraManipulator;
 struct gfxShakeLayerSettings;
 struct aiFlightPhysicsRow;
+class utlPositionable;
+class gfxSteeredOrbitCameraManipulator;
+class gfxFreeLookCameraManipulator;
+class gfxTurretCameraManipulator;
+class gfxLookToTargetCameraManipulator;
+class gfxControllerOrbitCameraManipulator;
+class gfxSlewCameraManipulator;
+class gfxCutsceneCameraManipulator;
+class gfxSplineCameraManipulator;
+class gfxSubjectViewerCameraManipulator;
+class gfxFollowBombCameraManipulator;
+class gfxCannedManoeuvreCameraManipulator;
 
 constexpr int32_t gfxCamera_ManipulatorCount = gfxCamera_SlotCount;
 // The dominant-slot answer when no slot has weight.
@@ -32,10 +44,19 @@ constexpr int32_t gfxCamera_ChaseManipulator = 2;
 constexpr int32_t gfxCamera_CockpitManipulator = 3;
 constexpr int32_t gfxCamera_AKZStage1Manipulator = 4;
 constexpr int32_t gfxCamera_AKZStage2Manipulator = 5;
+constexpr int32_t gfxCamera_TargetToTargetManipulator = 6;
+constexpr int32_t gfxCamera_FrameTwoTargetsManipulator = 7;
+constexpr int32_t gfxCamera_FreeMoveTrackTargetManipulator = 8;
+constexpr int32_t gfxCamera_MaintainAltitudeManipulator = 9;
 constexpr int32_t gfxCamera_LookToTargetManipulator = 10;
 constexpr int32_t gfxCamera_TurretManipulator = 11;
 constexpr int32_t gfxCamera_BombingManipulator = 14;
 constexpr int32_t gfxCamera_BombFollowManipulator = 15;
+constexpr int32_t gfxCamera_EKZStage2Manipulator = 16;
+constexpr int32_t gfxCamera_CutsceneManipulator = 12;
+constexpr int32_t gfxCamera_SecondCutsceneManipulator = 13;
+constexpr int32_t gfxCamera_SplineManipulator = 18;
+constexpr int32_t gfxCamera_DeathManipulator = 21;
 constexpr int32_t gfxCamera_FreeLookManipulator = 19;
 constexpr int32_t gfxCamera_BattleManipulator = 20;
 constexpr int32_t gfxCamera_SpectatorManipulator = 22;
@@ -64,6 +85,7 @@ struct gfxCameraBlend
     maVector3D up = maVector3D(0.0f, 1.0f, 0.0f);
     float factor = 0.0f;
     float offset = 0.0f;
+    int32_t flag = 0;
     const char* handHeldMode = "Default";
     int32_t count = 0; // blends asked for so far
 };
@@ -138,12 +160,88 @@ float gfxCamera_GetPlayerReferenceSpeed();
 // The flight-properties row of an aircraft's physics record (null without one).
 const aiFlightPhysicsRow* gfxCamera_GetFlightRow(const aiEntity* entity);
 
-// ---- Slew camera and the followed bomb ----
-bool gfxCamera_IsSlewActive();
-void gfxCamera_SetSlewActive(bool active);
-// The dropped bomb the bomb-follow camera can follow (-1 none).
-int32_t gfxCamera_GetFollowedBomb();
-void gfxCamera_SetFollowedBomb(int32_t entityId);
+// ---- Slot cameras ----
+gfxFreeLookCameraManipulator* gfxCamera_GetFreeLookCamera();
+// The spectator (true) or the free look: the orbit the player's look controls steer.
+gfxSteeredOrbitCameraManipulator* gfxCamera_GetSteeredOrbit(bool spectator);
+gfxLookToTargetCameraManipulator* gfxCamera_GetLookToTargetCamera();
+gfxTurretCameraManipulator* gfxCamera_GetTurretCamera();
+gfxCutsceneCameraManipulator* gfxCamera_GetCutsceneCamera(int32_t index);
+gfxSplineCameraManipulator* gfxCamera_GetSplineCamera();
+gfxSubjectViewerCameraManipulator* gfxCamera_GetBattleCamera();
+gfxSubjectViewerCameraManipulator* gfxCamera_GetDeathCamera();
+gfxFollowBombCameraManipulator* gfxCamera_GetFollowBombCamera();
+
+// ---- Look to target and turret (ids outside the entity table give none) ----
+void gfxCamera_SetLookToTargetEntity(int32_t entityId);
+void gfxCamera_SetLookToTargetPrimaryTarget(int32_t entityId);
+void gfxCamera_SetLookToTargetAlternativeTarget(int32_t entityId);
+int32_t gfxCamera_GetLookToTargetAlternativeTarget();
+bool gfxCamera_IsTurretCameraActive();
+// Slot 11 over 0.25 seconds, blend type 6.
+void gfxCamera_BlendToTurretCamera();
+void gfxCamera_SetTurretEntity(int32_t entityId);
+void gfxCamera_SetTurretTrackedTarget(int32_t entityId);
+// False without a turret entity, or when the entity is its own tracked target.
+bool gfxCamera_GetTurretAimOffset(maVector3D* out);
+bool gfxCamera_GetTurretEntityPosition(maVector3D* out);
+void gfxCamera_SetTurretInput(float pitchInput, float yawInput);
+// The inputs and the turret's angles back to 0.
+void gfxCamera_ClearTurretInput();
+// Back to the player's default camera over 1.2 seconds (blend type 4), or at once without a
+// tracked target.
+void gfxCamera_LeaveTurretCamera();
+// The player's aircraft back to its default camera (nothing without one).
+void gfxCamera_RestorePlayerCamera(float time, int32_t blendType);
+void gfxCamera_LeaveTurretCameraAtOnce();
+
+// ---- Battle and death cameras: the viewer looks at the subject (looked up on each update) ----
+void gfxCamera_SetBattleCameraSubject(int32_t entityId);
+void gfxCamera_SetDeathCameraEntities(int32_t subject, int32_t viewer);
+
+// ---- Cutscene cameras (index 0 is slot 12, 1 is slot 13) ----
+// Outside network games the in-game screen is told that a cutscene runs; then slot 13 when
+// second, else slot 12.
+void gfxCamera_BlendToCutsceneCamera(bool second, float time, int32_t blendType);
+void gfxCamera_SetCutscenePosition(int32_t index, const maVector3D& point);
+void gfxCamera_SetCutscenePositionFromEntity(int32_t index, const utlPositionable* entity, const maVector3D& offset,
+                                             bool circle, float sineRadius, float cosineRadius, bool holdHeight);
+void gfxCamera_SetCutsceneLookAt(int32_t index, const maVector3D& point);
+void gfxCamera_SetCutsceneLookAtEntity(int32_t index, const utlPositionable* entity, const maVector3D& offset);
+void gfxCamera_ResetCutsceneCameras();
+void gfxCamera_SetCutsceneOffsetsLocal(bool local);
+// Told when a cutscene camera is blended to (the in-game screen's state word).
+void gfxCamera_SetCutsceneStartHook(void (*hook)());
+
+// ---- Spline camera ----
+// Splines through the points; slot 18 at once (blend type 6).
+void gfxCamera_StartSplineCamera(const maVector3D* eyePoints, int32_t eyeCount, const maVector3D* targetPoints,
+                                 int32_t targetCount, float duration);
+// Splines deleted; slot 2 at once.
+void gfxCamera_StopSplineCamera();
+// The spline camera's clock: the core clock in seconds, or with "renderAllFrames" the game time
+// the camera updates have run since start-up.
+float gfxCamera_GetRealSeconds();
+
+// ---- Developer cameras and the followed bomb ----
+// The slew camera's flag, kept by its activation.
+bool gfxCamera_IsSlewCameraActive();
+bool gfxCamera_IsSlewChainActive();
+// Camera 0 on the slew chain (hand-held mode "None" unless the hand-held tweaker page is shown).
+void gfxCamera_UseSlewChain();
+// Camera 0 back on the main chain (the previous hand-held mode under the same condition).
+void gfxCamera_UseMainChain();
+void gfxCamera_SetSlewSpeedScale(float scale);
+gfxSlewCameraManipulator* gfxCamera_GetSlewCamera();
+// The controller orbit around the object becomes camera 0's stream.
+void gfxCamera_OrbitObject(const utlPositionable* object);
+const utlPositionable* gfxCamera_GetOrbitObject();
+// Who tells the chain switches about the developer pages: true when a page manager exists, with
+// the name of the page shown (null when none is). Without it the hand-held mode never changes.
+void gfxCamera_SetDebugPagesFunction(bool (*function)(const char** shownPage));
+// The projectile slot the follow-bomb camera rides (-1 none).
+void gfxCamera_SetFollowBombProjectile(int32_t slot);
+bool gfxCamera_HasFollowBombProjectile();
 
 // ---- Field of view (degrees in, radians out) ----
 void gfxCamera_SetFieldOfView(float degrees);

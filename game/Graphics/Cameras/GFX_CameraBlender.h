@@ -30,8 +30,7 @@ struct gfxCameraBlendParameters
     const void* reference = nullptr;
 };
 
-// Base of every slot behaviour. The base's Update leaves the camera as it was: behaviours not
-// built yet sit in their slots in this form, with the inputs their callers already set.
+// Base of every slot behaviour. The base's Update leaves the camera as it was.
 class gfxWeightedCameraManipulator : public slCameraUpdateManipulator
 {
 public:
@@ -66,15 +65,7 @@ public:
     // Back to weight 0, no blend and default parameters.
     void ResetBlendState();
 
-    // Inputs of the behaviours not built yet, as their callers set them: zoom, the free-look and
-    // spectator controls, the followed or aimed-at entity (-1 none), the follow offset, and the
-    // chase view's transform and aim vector.
-    float zoomFactor = 0.0f;
-    float rotateInput = 0.0f;
-    float pitchInput = 0.0f;
-    float zoomInput = 0.0f;
-    int32_t target = -1;
-    maVector3D followOffset = maVector3D(0.0f, 0.0f, 0.0f);
+    // The chase view's transform and aim vector, as the player's flight sets them.
     maMatrix4x4 transform = maMatrix4x4_Identity;
     maVector3D aimVector = maVector3D(0.0f, 0.0f, 1.0f);
 

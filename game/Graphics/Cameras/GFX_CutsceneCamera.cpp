@@ -1,80 +1,14 @@
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 
-#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
-#include "systemsproxy/Utilities/UTL_Positionable.h"
 
 namespace
 {
 gfxCutsceneCameraState s_state;
-void (*s_cameraCutHook)() = nullptr;
-
-gfxCutsceneCameraSlot* Slot(int32_t slot)
-{
-    return slot == 0 || slot == 1 ? &s_state.slots[slot] : nullptr;
-}
 }  // namespace
 
 gfxCutsceneCameraState& gfxCutsceneCamera_GetState() { return s_state; }
 void gfxCutsceneCamera_Reset() { s_state = gfxCutsceneCameraState(); }
-void gfxCutsceneCamera_SetCameraCutHook(void (*hook)()) { s_cameraCutHook = hook; }
-
-void gfxCutsceneCamera_SetPosition(int32_t slot, const maVector3D& point)
-{
-    if (gfxCutsceneCameraSlot* s = Slot(slot))
-    {
-        s->position = gfxCutsceneCameraSource{nullptr, point, true};
-        s->holdHeight = false;
-        ++s->positionWrites;
-    }
-}
-
-void gfxCutsceneCamera_SetPositionFollow(int32_t slot, const utlPositionable* followed, const maVector3D& offset,
-                                         bool swayOn, float swayA, float swayB, bool holdHeight)
-{
-    if (gfxCutsceneCameraSlot* s = Slot(slot))
-    {
-        s->position = gfxCutsceneCameraSource{followed, offset, true};
-        s->swayOn = swayOn;
-        s->swayA = swayA;
-        s->swayB = swayB;
-        s->holdHeight = holdHeight;
-        s->heldHeight = followed != nullptr ? followed->GetPosition().y : 0.0f;
-        ++s->positionWrites;
-    }
-}
-
-void gfxCutsceneCamera_SetTarget(int32_t slot, const maVector3D& point)
-{
-    if (gfxCutsceneCameraSlot* s = Slot(slot))
-    {
-        s->target = gfxCutsceneCameraSource{nullptr, point, true};
-        ++s->targetWrites;
-    }
-}
-
-void gfxCutsceneCamera_SetTargetFollow(int32_t slot, const utlPositionable* followed, const maVector3D& offset)
-{
-    if (gfxCutsceneCameraSlot* s = Slot(slot))
-    {
-        s->target = gfxCutsceneCameraSource{followed, offset, true};
-        ++s->targetWrites;
-    }
-}
-
-void gfxCutsceneCamera_ActivateSlot(int32_t slot, float time, int32_t blendType)
-{
-    if (Slot(slot) == nullptr)
-        return;
-    if (s_cameraCutHook != nullptr)
-        s_cameraCutHook();
-    s_state.activeSlot = slot;
-    s_state.blendTime = time;
-    s_state.blendType = blendType;
-    s_state.blendProgress = 0.0f;
-    ++s_state.activations;
-    gfxCamera_BlendToManipulator(gfxCutsceneCamera_FirstManipulator + slot, time, blendType, gfxCameraBlend());
-}
 
 void gfxCutsceneCamera_SetBlendProgress(float time) { s_state.blendProgress = time; }
 

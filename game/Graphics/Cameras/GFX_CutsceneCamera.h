@@ -1,44 +1,14 @@
 #pragma once
-// Least form of the cutscene camera: two slots (blender slots 12 and 13), each with a position
-// source and a target source (a followed object with an offset, or a world point), the slot the
-// view blends to, the field of view, the shake values and the camera flags a cutscene sets. It
-// keeps what it is told; drawing it is the renderer's business.
+// What a cutscene sets of the camera besides its two cameras (slots 12 and 13, set through the
+// camera system): the blend progress, the field of view, the shake values, the clip planes, the
+// roll flag and the depth-of-field focus. It keeps what it is told.
 
 #include <cstdint>
 
 #include "Maths/MA_Vector.h"
 
-class utlPositionable;
-
-constexpr int32_t gfxCutsceneCamera_FirstManipulator = 12;
-
-struct gfxCutsceneCameraSource
-{
-    const utlPositionable* followed = nullptr;
-    maVector3D point = maVector3D(0.0f, 0.0f, 0.0f);  // offset when followed, else world point
-    bool set = false;
-};
-
-struct gfxCutsceneCameraSlot
-{
-    gfxCutsceneCameraSource position;
-    gfxCutsceneCameraSource target;
-    bool swayOn = false;
-    float swayA = 0.0f;
-    float swayB = 0.0f;
-    bool holdHeight = false;
-    float heldHeight = 0.0f;
-    int32_t positionWrites = 0;
-    int32_t targetWrites = 0;
-};
-
 struct gfxCutsceneCameraState
 {
-    gfxCutsceneCameraSlot slots[2];
-    int32_t activeSlot = -1;
-    int32_t activations = 0;
-    float blendTime = 0.0f;
-    int32_t blendType = 6;
     float blendProgress = 0.0f;
     float fovFrom = 30.0f;
     float fovTo = 50.0f;
@@ -62,16 +32,6 @@ struct gfxCutsceneCameraState
 // The state (tests and the renderer read it).
 gfxCutsceneCameraState& gfxCutsceneCamera_GetState();
 void gfxCutsceneCamera_Reset();
-// Called by ActivateSlot: tells the in-game screen that the view jumped.
-void gfxCutsceneCamera_SetCameraCutHook(void (*hook)());
-
-void gfxCutsceneCamera_SetPosition(int32_t slot, const maVector3D& point);
-void gfxCutsceneCamera_SetPositionFollow(int32_t slot, const utlPositionable* followed, const maVector3D& offset,
-                                         bool swayOn, float swayA, float swayB, bool holdHeight);
-void gfxCutsceneCamera_SetTarget(int32_t slot, const maVector3D& point);
-void gfxCutsceneCamera_SetTargetFollow(int32_t slot, const utlPositionable* followed, const maVector3D& offset);
-// Signals a camera cut and blends the blender to manipulator slot 12 + slot.
-void gfxCutsceneCamera_ActivateSlot(int32_t slot, float time, int32_t blendType);
 void gfxCutsceneCamera_SetBlendProgress(float time);
 void gfxCutsceneCamera_SetFieldOfView(float degrees);
 void gfxCutsceneCamera_SetFieldOfViewOverTime(float fromDegrees, float toDegrees, float time, int32_t blendType);

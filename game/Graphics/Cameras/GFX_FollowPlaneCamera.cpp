@@ -240,6 +240,16 @@ maVector3D gfxFollowPlaneCameraManipulator::StabiliseRoll(const maVector3D& dir,
     return *maQuaternion_GetYAxis(&up, blended);
 }
 
+std::string gfxFollowPlaneCameraManipulator::PlaneName(const aiEntity* entity)
+{
+    return gfxFollow_PlaneName(entity);
+}
+
+float gfxFollowPlaneCameraManipulator::GroundHeightNear(const maVector3D& point, float margin, twTerrainQueryHint* hint)
+{
+    return gfxFollow_GroundHeight(point, margin, hint);
+}
+
 void gfxFollowPlaneCameraManipulator::SetGroundHeightFunction(GroundHeightFunction function)
 {
     s_gfxFollowGroundHeight = function;

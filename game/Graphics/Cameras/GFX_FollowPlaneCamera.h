@@ -130,6 +130,11 @@ public:
     // The height the ground query answers for a point (a test may replace it).
     typedef float (*GroundHeightFunction)(const maVector3D& point, float margin);
     static void SetGroundHeightFunction(GroundHeightFunction function);
+    // The name the attribute sets and cockpit offsets are found by ("" without an entity).
+    static std::string PlaneName(const aiEntity* entity);
+    static float GroundHeightNear(const maVector3D& point, float margin, twTerrainQueryHint* hint);
+    // The Fov (degrees) of the standard set blended towards the near-ground set.
+    float GetBlendedFov() const { return BlendedAttributes().Fov; }
     // The camera style (0 to 4) the attribute sets are chosen by.
     static void SetStyleOverride(int32_t style);
     // The flight controls the professional mode is tested with (-1: the profile's).

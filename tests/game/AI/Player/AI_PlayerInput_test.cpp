@@ -26,6 +26,7 @@
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_TestSupport.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "AI_SlewCameraTestSupport.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/CTL_Controller.h"
 #include "Input/CTL_Recording.h"
@@ -312,7 +313,7 @@ TEST_F(PlayerInputTest, FlightHandlersIgnoreInputInFreeLookAndSlew)
     for (const Case& test : cases)
     {
         input->m_viewMode = test.viewMode;
-        gfxCamera_SetSlewActive(test.slew);
+        SetSlewCameraActive(test.slew);
         input->m_pitchDemand = 0.0f;
         input->m_rollDemand = 0.0f;
         logic->throttle = 0.0f;
@@ -323,7 +324,7 @@ TEST_F(PlayerInputTest, FlightHandlersIgnoreInputInFreeLookAndSlew)
         EXPECT_EQ(input->m_rollDemand != 0.0f, test.taken);
         EXPECT_EQ(logic->throttle != 0.0f, test.taken);
     }
-    gfxCamera_SetSlewActive(false);
+    SetSlewCameraActive(false);
 }
 
 // Cutscenes lock the player with a forced EnableControl(31, false).
@@ -433,7 +434,7 @@ TEST_F(PlayerInputTest, LookBackKeepsAnArmedGaugeAndIsGated)
     } cases[] = {
         {"disabled", [&] { input->EnableControl(PlayerInputType_LookBack, false, false); }},
         {"ace kill running", [&] { aceKill->state = 2; }},
-        {"slew", [&] { gfxCamera_SetSlewActive(true); }},
+        {"slew", [&] { SetSlewCameraActive(true); }},
         {"bombing view", [&] { input->m_bombingViewRequested = true; }},
         {"free look", [&] { input->m_viewMode = aiPlayerView_FreeLook; }},
         {"lock", [&] { input->m_lockEngaged = true; }},
@@ -448,7 +449,7 @@ TEST_F(PlayerInputTest, LookBackKeepsAnArmedGaugeAndIsGated)
         EXPECT_FALSE(input->m_lookBackHeld) << test.gate;
         input->EnableControl(PlayerInputType_LookBack, true, false);
         aceKill->state = 0;
-        gfxCamera_SetSlewActive(false);
+        SetSlewCameraActive(false);
         input->m_bombingViewRequested = false;
         input->m_viewMode = aiPlayerView_Normal;
         input->m_lockEngaged = false;

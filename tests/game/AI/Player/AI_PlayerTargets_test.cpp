@@ -8,6 +8,7 @@
 
 #include "AI/Mission/AI_Anchor.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_PlayerCameras.h"
 #include "AI/World/AI_EntitySettings.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
@@ -439,7 +440,7 @@ TEST_F(PlayerTargetsTest, LookToTargetTapsCycleAndHoldsLockTheCamera)
     EXPECT_FALSE(input.m_cameraSteer);
     EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, gfxCamera_LookToTargetManipulator);
     EXPECT_EQ(gfxCamera_GetLastBlend().secondSubject, 1);
-    EXPECT_EQ(gfxCamera_GetManipulator(gfxCamera_LookToTargetManipulator)->target, 1);
+    EXPECT_EQ(gfxCamera_GetLookToTargetCamera()->GetPrimaryTarget(), 1);
     // A long release does not cycle.
     input.OnLookToTarget(Signal(0.0f, -1.0f));
     EXPECT_EQ(targets.GetCurrentTargetId(), 1);

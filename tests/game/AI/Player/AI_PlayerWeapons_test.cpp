@@ -14,6 +14,7 @@
 #include "AI/Player/AI_PlayerWeapons.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "AI_SlewCameraTestSupport.h"
 #include "Database/DB_TypeManager.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/CTL_Controller.h"
@@ -66,8 +67,8 @@ protected:
         gfxHUDManager::CreateInstance();
         aiAceKillZoneManager::CreateInstance();
         gfxCamera_ResetBlends();
-        gfxCamera_SetSlewActive(false);
-        gfxCamera_SetFollowedBomb(-1);
+        SetSlewCameraActive(false);
+        gfxCamera_SetFollowBombProjectile(-1);
         SetCurrentCamera(gfxCamera_PlayerManipulator);
         meGameState::GetInstance()->SetManoeuvresEnabled(true);
         m_indicator = gfxHUDManager::GetInstance()->AddElement("BombIndicator");
@@ -102,8 +103,8 @@ protected:
         m_player->m_weaponGroups.clear();
         m_player->m_selectedWeaponGroup = 0;
         meGameState::GetInstance()->SetNetworkGame(false);
-        gfxCamera_SetSlewActive(false);
-        gfxCamera_SetFollowedBomb(-1);
+        SetSlewCameraActive(false);
+        gfxCamera_SetFollowBombProjectile(-1);
         SetCurrentCamera(gfxCamera_NoManipulator);
         LifeCycleTest::TearDown();
         aiAceKillZoneManager::DestroyInstance();
@@ -255,7 +256,7 @@ TEST_F(PlayerWeaponsTest, TheFireGatesIgnoreBothTriggers)
              t.m_input->m_controls[PlayerInputType_FirePrimary].state = aiPlayerControl_Disabled;
              t.m_input->m_controls[PlayerInputType_FireSecondary].state = aiPlayerControl_Disabled;
          }},
-        {"slew camera", [](PlayerWeaponsTest&) { gfxCamera_SetSlewActive(true); }},
+        {"slew camera", [](PlayerWeaponsTest&) { SetSlewCameraActive(true); }},
         {"free look", [](PlayerWeaponsTest& t) { t.m_input->m_viewMode = aiPlayerView_FreeLook; }},
         {"hold fire", [](PlayerWeaponsTest& t) { t.m_player->m_holdFire = 1; }},
     };
@@ -270,7 +271,7 @@ TEST_F(PlayerWeaponsTest, TheFireGatesIgnoreBothTriggers)
         m_input->SetFireAllowed(true);
         for (aiPlayerInput::Control& control : m_input->m_controls)
             control.state = aiPlayerControl_Enabled;
-        gfxCamera_SetSlewActive(false);
+        SetSlewCameraActive(false);
         m_input->m_viewMode = aiPlayerView_Normal;
         m_player->m_holdFire = 0;
     }
@@ -406,7 +407,7 @@ TEST_F(PlayerWeaponsTest, TheBombFollowCameraComesAfterHalfASecondHeldAndGoesOnR
     m_input->UpdateBombing(0.1f);
     FinishBlend();
     ASSERT_EQ(gfxCamera_GetDominantManipulator(), gfxCamera_BombingManipulator);
-    gfxCamera_SetFollowedBomb(42);
+    gfxCamera_SetFollowBombProjectile(42);
 
     // Held for less than 0.5 s: never the bomb-follow camera.
     m_input->OnFirePrimary(Press());
@@ -440,7 +441,7 @@ TEST_F(PlayerWeaponsTest, TheBombFollowCameraComesAfterHalfASecondHeldAndGoesOnR
     EXPECT_EQ(gfxCamera_GetLastBlend().time, 0.0f);
     EXPECT_TRUE(m_input->m_bombingViewActive);
     EXPECT_TRUE(gfxHUDManager::GetInstance()->IsGroupVisible(gfxHUDGroup_Bombing));
-    EXPECT_EQ(gfxCamera_GetFollowedBomb(), -1);
+    EXPECT_FALSE(gfxCamera_HasFollowBombProjectile());
 }
 
 TEST_F(PlayerWeaponsTest, NoBombFollowCameraInANetworkGameOrWithoutABomb)
@@ -448,7 +449,7 @@ TEST_F(PlayerWeaponsTest, NoBombFollowCameraInANetworkGameOrWithoutABomb)
     for (const bool network : {true, false})
     {
         meGameState::GetInstance()->SetNetworkGame(network);
-        gfxCamera_SetFollowedBomb(network ? 42 : -1);
+        gfxCamera_SetFollowBombProjectile(network ? 42 : -1);
         m_input->m_bombingMode = true;
         m_input->OnFirePrimary(Press());
         for (int32_t i = 0; i < 10; ++i)
@@ -592,8 +593,8 @@ TEST_F(PlayerWeaponsTest, ManoeuvreButtonsAreRefusedWhereNoManoeuvreMayStart)
              for (aiPlayerInput::Control& control : t.m_input->m_controls)
                  control.state = aiPlayerControl_Enabled;
          }},
-        {"slew camera", [](PlayerWeaponsTest&) { gfxCamera_SetSlewActive(true); },
-         [](PlayerWeaponsTest&) { gfxCamera_SetSlewActive(false); }},
+        {"slew camera", [](PlayerWeaponsTest&) { SetSlewCameraActive(true); },
+         [](PlayerWeaponsTest&) { SetSlewCameraActive(false); }},
         {"free look", [](PlayerWeaponsTest& t) { t.m_input->m_viewMode = aiPlayerView_FreeLook; },
          [](PlayerWeaponsTest& t) { t.m_input->m_viewMode = aiPlayerView_Normal; }},
     };

@@ -21,6 +21,8 @@
 #include "Core/CO_TimeManager.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "AI_SlewCameraTestSupport.h"
+#include "Graphics/Cameras/GFX_CinematicCameras.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_FocusCameraIcons.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
@@ -147,7 +149,7 @@ TEST_F(BattleCameraTest, EnteringFreezesTimeBlendsToSlotTwentyAndFocusesOnTheTar
     EXPECT_EQ(gfxCamera_GetLastBlend().manipulator, gfxCamera_BattleManipulator);
     EXPECT_EQ(gfxCamera_GetLastBlend().time, camera->InitialTransitionDuration);
     EXPECT_EQ(gfxCamera_GetLastBlend().blendType, 6);
-    EXPECT_EQ(gfxCamera_GetManipulator(gfxCamera_BattleManipulator)->target, 7);
+    EXPECT_EQ(gfxCamera_GetBattleCamera()->GetSubject(), 7);
     EXPECT_EQ(Scale(coTimeScale_World), 0.000001f);
     EXPECT_EQ(Scale(coTimeScale_Player), 0.000001f);
     EXPECT_EQ(icons->GetResets(), 1u);
@@ -364,7 +366,7 @@ TEST_F(BattleCameraTest, TheFocusCameraSignalReachesItOnlyWhileTheAceKillModeIsI
         camera.reset();
         camera = std::make_unique<aiBattleCam>();
         aiAceKillZoneManager::GetInstance()->state = c.aceKillState;
-        gfxCamera_SetSlewActive(c.slew);
+        SetSlewCameraActive(c.slew);
         camera->OfferBattleCam(&target);
         EXPECT_FALSE(input.OnFocusCamera(held));
         EXPECT_EQ(camera->GetState(), aiBattleCamState_Available);
@@ -372,7 +374,7 @@ TEST_F(BattleCameraTest, TheFocusCameraSignalReachesItOnlyWhileTheAceKillModeIsI
         EXPECT_EQ(camera->GetState(), c.enters ? aiBattleCamState_Active : aiBattleCamState_Available)
             << c.aceKillState << " " << c.slew;
     }
-    gfxCamera_SetSlewActive(false);
+    SetSlewCameraActive(false);
     aiAceKillZoneManager::DestroyInstance();
 }
 

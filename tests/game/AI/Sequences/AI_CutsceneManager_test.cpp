@@ -25,6 +25,7 @@
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_CinematicCameras.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
@@ -455,23 +456,29 @@ TEST_F(CutsceneTest, FirstCameraChangeWritesSlotZeroAndSuppressedChangesStay)
     m_cutscenes->ResetOptions();
     m_cutscenes->BeginCutscene();
     m_cutscenes->ChangeCamera(change, 0.0f, false, nullptr, 0, false);
-    const gfxCutsceneCameraState& camera = gfxCutsceneCamera_GetState();
-    EXPECT_EQ(camera.activeSlot, 0);
-    EXPECT_EQ(camera.blendTime, 0.5f);
-    EXPECT_EQ(camera.blendType, int32_t(cameraTransitionType_Linear));
-    EXPECT_EQ(camera.slots[0].position.point.z, 3.0f);
+    const gfxCameraBlend& blend = gfxCamera_GetLastBlend();
+    EXPECT_EQ(blend.manipulator, gfxCamera_CutsceneManipulator);
+    EXPECT_EQ(blend.time, 0.5f);
+    EXPECT_EQ(blend.blendType, int32_t(cameraTransitionType_Linear));
+    EXPECT_EQ(gfxCamera_GetCutsceneCamera(0)->GetPositionOffset().z, 3.0f);
+    const int32_t cuts = s_cameraCuts;
+    change.position.vector = maVector3D(4.0f, 5.0f, 6.0f);
     m_cutscenes->ChangeCamera(change, 0.0f, false, nullptr, 1, false);
-    EXPECT_EQ(camera.activeSlot, 1);
+    EXPECT_EQ(blend.manipulator, gfxCamera_SecondCutsceneManipulator);
+    EXPECT_EQ(s_cameraCuts, cuts + 1);
 
-    // Suppressed (or re-evaluated): the same slot twice, no blend.
-    const int32_t activations = camera.activations;
+    // Suppressed (or re-evaluated): the same camera is written, no blend.
+    const int32_t blends = blend.count;
+    change.position.vector = maVector3D(7.0f, 8.0f, 9.0f);
     m_cutscenes->cameraChangesSuppressed = true;
     m_cutscenes->ChangeCamera(change, 0.0f, false, nullptr, 2, false);
     m_cutscenes->cameraChangesSuppressed = false;
+    EXPECT_EQ(gfxCamera_GetCutsceneCamera(1)->GetPositionOffset().z, 9.0f);
+    change.position.vector = maVector3D(1.0f, 1.0f, 1.0f);
     m_cutscenes->ChangeCamera(change, 0.0f, false, nullptr, 3, true);
-    EXPECT_EQ(camera.activations, activations);
-    EXPECT_EQ(camera.slots[1].positionWrites, 3);
-    EXPECT_EQ(camera.slots[0].positionWrites, 1);
+    EXPECT_EQ(blend.count, blends);
+    EXPECT_EQ(gfxCamera_GetCutsceneCamera(1)->GetPositionOffset().z, 1.0f);
+    EXPECT_EQ(gfxCamera_GetCutsceneCamera(0)->GetPositionOffset().z, 3.0f);
 }
 
 TEST_F(CutsceneTest, WorldPositionRulesForPositionAndTarget)
@@ -491,16 +498,16 @@ TEST_F(CutsceneTest, WorldPositionRulesForPositionAndTarget)
     change.target.eID = other->m_placementID;
     change.target.vector = maVector3D(0.0f, 0.0f, 10.0f);
     m_cutscenes->ChangeCamera(change, 0.0f, false, nullptr, 0, false);
-    const gfxCutsceneCameraSlot& slot = gfxCutsceneCamera_GetState().slots[m_cutscenes->cameraSlot];
+    const gfxCutsceneCameraManipulator& slot = *gfxCamera_GetCutsceneCamera(m_cutscenes->cameraSlot);
     maVector3D rotated;
     maQuaternion_RotateVector(&rotated, position->orientation, maVector3D(0.0f, 0.0f, 10.0f));
-    EXPECT_EQ(slot.position.followed, nullptr);
-    EXPECT_NEAR(slot.position.point.x, 100.0f + rotated.x, 1e-3f);
-    EXPECT_NEAR(slot.position.point.z, rotated.z, 1e-3f);
+    EXPECT_EQ(slot.GetPositionSource(), nullptr);
+    EXPECT_NEAR(slot.GetPositionOffset().x, 100.0f + rotated.x, 1e-3f);
+    EXPECT_NEAR(slot.GetPositionOffset().z, rotated.z, 1e-3f);
     EXPECT_NEAR(std::fabs(rotated.x), 10.0f, 1e-3f);
     // The target uses the position's placement and does not rotate its vector.
-    EXPECT_NEAR(slot.target.point.x, 100.0f, 1e-3f);
-    EXPECT_NEAR(slot.target.point.z, 10.0f, 1e-3f);
+    EXPECT_NEAR(slot.GetTargetOffset().x, 100.0f, 1e-3f);
+    EXPECT_NEAR(slot.GetTargetOffset().z, 10.0f, 1e-3f);
 }
 
 TEST_F(CutsceneTest, OrbitAndSpiralPoints)
@@ -527,7 +534,7 @@ TEST_F(CutsceneTest, OrbitAndSpiralPoints)
         change.position.rateOfSpiralPerSecond = c.rate;
         change.position.vector = maVector3D(0.0f, 1.0f, 0.0f);
         m_cutscenes->ChangeCamera(change, 1.0f, false, nullptr, 0, false);
-        const maVector3D& point = gfxCutsceneCamera_GetState().slots[m_cutscenes->cameraSlot].position.point;
+        const maVector3D& point = gfxCamera_GetCutsceneCamera(m_cutscenes->cameraSlot)->GetPositionOffset();
         EXPECT_NEAR(point.x, c.expected.x, 1e-4f) << int32_t(c.type) << c.clockwise;
         EXPECT_NEAR(point.y, c.expected.y, 1e-4f);
         EXPECT_NEAR(point.z, c.expected.z, 1e-4f);
@@ -588,9 +595,9 @@ TEST_F(CutsceneTest, ChunkAndLocatorCamerasFallBackToTheEntity)
         change.position.vector = maVector3D(1.0f, 2.0f, 3.0f);
         m_cutscenes->positionLocator.group = 5;
         m_cutscenes->ChangeCamera(change, 0.0f, false, nullptr, 0, false);
-        const gfxCutsceneCameraSlot& slot = gfxCutsceneCamera_GetState().slots[m_cutscenes->cameraSlot];
-        EXPECT_EQ(slot.position.followed, static_cast<const utlPositionable*>(entity));
-        EXPECT_EQ(slot.position.point.z, c.offset.z);
+        const gfxCutsceneCameraManipulator& slot = *gfxCamera_GetCutsceneCamera(m_cutscenes->cameraSlot);
+        EXPECT_EQ(slot.GetPositionSource(), static_cast<const utlPositionable*>(entity));
+        EXPECT_EQ(slot.GetPositionOffset().z, c.offset.z);
     }
     EXPECT_EQ(m_cutscenes->positionLocator.group, -1);
 }
@@ -600,10 +607,10 @@ TEST_F(CutsceneTest, EntityOverrideReplacesBothPlacements)
     BuildWorld();
     Make("AceKill");
     ASSERT_TRUE(m_cutscenes->PlaySequenceWithDefaultCamera("AceKill", 3, false, nullptr));
-    const gfxCutsceneCameraSlot& slot = gfxCutsceneCamera_GetState().slots[0];
-    EXPECT_EQ(slot.position.followed, static_cast<const utlPositionable*>(m_entities[3].get()));
-    EXPECT_EQ(slot.position.point.z, -8.0f);
-    EXPECT_EQ(slot.target.followed, static_cast<const utlPositionable*>(m_entities[3].get()));
+    const gfxCutsceneCameraManipulator& slot = *gfxCamera_GetCutsceneCamera(0);
+    EXPECT_EQ(slot.GetPositionSource(), static_cast<const utlPositionable*>(m_entities[3].get()));
+    EXPECT_EQ(slot.GetPositionOffset().z, -8.0f);
+    EXPECT_EQ(slot.GetTargetSource(), static_cast<const utlPositionable*>(m_entities[3].get()));
     EXPECT_TRUE(m_cutscenes->aceKillCutscene);
 }
 
@@ -863,6 +870,7 @@ TEST_F(CutsceneTest, DemoAceKillSequencePlaysToItsEnd)
 
     aiCutsceneOwner owner;
     owner.offset = maVector3D(1.0f, 0.0f, 0.0f);
+    const int32_t blendsBefore = gfxCamera_GetLastBlend().count;
     ASSERT_TRUE(m_cutscenes->PlaySequenceOnEntity("AceKill", 2, true, &owner, true));
     int32_t frames = 0;
     while (m_cutscenes->IsRunning() && frames < 200)
@@ -875,10 +883,9 @@ TEST_F(CutsceneTest, DemoAceKillSequencePlaysToItsEnd)
     int32_t shots = 0;
     ASSERT_TRUE(luaScriptEnvironment::GetInstance()->CallFunction("Shots", ">i", &shots));
     EXPECT_EQ(shots, 1);
-    const gfxCutsceneCameraState& camera = gfxCutsceneCamera_GetState();
     // The chase, then the orbit from 1 s on every later frame.
-    EXPECT_NEAR(camera.activations, 2 + (frames - 31), 1);
-    EXPECT_EQ(camera.slots[m_cutscenes->cameraSlot].target.followed,
+    EXPECT_NEAR(gfxCamera_GetLastBlend().count - blendsBefore, 2 + (frames - 31), 2);
+    EXPECT_EQ(gfxCamera_GetCutsceneCamera(m_cutscenes->cameraSlot)->GetTargetSource(),
               static_cast<const utlPositionable*>(m_entities[2].get()));
     EXPECT_FALSE(gfxHUDManager::GetInstance()->IsLetterboxMode());
     // The manager frees its compiled script in the environment that compiled it.
@@ -903,10 +910,11 @@ TEST_F(CutsceneTest, DemoDeathSequencesLoadFromTheBuiltFile)
     ASSERT_NE(sequence, nullptr);
     ASSERT_EQ(sequence->Keyframes.size(), 1u);
     ASSERT_NE(sequence->Keyframes[0].sectionObject, nullptr);
+    const int32_t blends = gfxCamera_GetLastBlend().count;
     ASSERT_TRUE(m_cutscenes->TriggerSequence("Spitfire_Explode", 1, true, 0, nullptr, 0));
     m_cutscenes->Update(0.5f);
-    EXPECT_EQ(gfxCutsceneCamera_GetState().activations, 1);
+    EXPECT_EQ(gfxCamera_GetLastBlend().count - blends, 1);
     m_cutscenes->Update(0.5f);
-    EXPECT_EQ(gfxCutsceneCamera_GetState().activations, 2);  // a spiral is applied again every update
+    EXPECT_EQ(gfxCamera_GetLastBlend().count - blends, 2);  // a spiral is applied again every update
     aiDeathCutscene_Clear();
 }

@@ -18,6 +18,7 @@
 #include "FileIO/FI_TestSupport.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FollowPlaneCamera.h"
+#include "Graphics/Cameras/GFX_PlayerCameras.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"
 #include "Maths/MA_VectorValue.h"
@@ -69,7 +70,8 @@ protected:
         ASSERT_EQ(gfxCamera_GetFollowedEntityRecord(), m_manager->GetEntity(0));
         ASSERT_NE(follow->GetStandardSet(), nullptr);
         look = gfxCamera_GetManipulator(gfxCamera_LookToTargetManipulator);
-        look->target = 1;
+        gfxCamera_SetLookToTargetEntity(0);
+        gfxCamera_SetLookToTargetPrimaryTarget(1);
     }
     void TearDown() override
     {
@@ -160,14 +162,16 @@ protected:
     Result Blend(const slCameraContext& incoming)
     {
         // A twin of the chase camera gives this frame's chase view without touching its state;
-        // the look-to-target slot has no behaviour of its own yet and passes the camera through.
+        // the look-to-target camera keeps no state between updates.
         gfxFollowPlaneCameraManipulator twin = *follow;
         slCameraContext chase = incoming;
         twin.Update(slCamera_Get(0), dt, &chase);
+        slCameraContext lookView = incoming;
+        gfxCamera_GetLookToTargetCamera()->Update(slCamera_Get(0), dt, &lookView);
         slCameraContext blended = incoming;
         gfxCamera_GetBlender()->Update(slCamera_Get(0), dt, &blended);
 
-        const maMatrix4x4 m2 = MatrixOf(chase), m10 = MatrixOf(incoming), m = MatrixOf(blended);
+        const maMatrix4x4 m2 = MatrixOf(chase), m10 = MatrixOf(lookView), m = MatrixOf(blended);
         maVector3D l2, l10, l;
         maMatrix4x4_InverseTransformPoint(&l2, m2, plane);
         maMatrix4x4_InverseTransformPoint(&l10, m10, plane);
