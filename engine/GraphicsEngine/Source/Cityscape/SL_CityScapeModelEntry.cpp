@@ -249,6 +249,12 @@ void slCityScapeModelEntry::SetImpostor(const char* textureName, const float off
     char name[300];
     std::snprintf(name, sizeof(name), "%s_3_d", textureName);
     m_impostor.diffuse = pmTexture_Load(name);
+    // A name that nothing loaded leaves an empty record: no diffuse texture.
+    if (m_impostor.diffuse != nullptr && pmTexture_IsGood(m_impostor.diffuse) == 0)
+    {
+        pmTexture_Destroy(m_impostor.diffuse);
+        m_impostor.diffuse = nullptr;
+    }
     std::snprintf(name, sizeof(name), "%s_3_ns", textureName);
     m_impostor.normal = pmTexture_Load(name);
     m_impostor.decl = slCityScapeImpostor_CreateDecl();
@@ -287,17 +293,19 @@ void slCityScapeModelEntry::ReleaseResources()
         m_shadow.ReleaseDecls();
         break;
     case Kind_Impostor:
+        // The quad and declaration are made even when the diffuse texture is missing.
+        if (m_impostor.quad != nullptr)
+            pmVertexBuffer_Destroy(m_impostor.quad);
+        if (m_impostor.decl != nullptr)
+            pmVertexDecl_Destroy(m_impostor.decl);
         if (m_impostor.diffuse != nullptr)
-        {
-            if (m_impostor.quad != nullptr)
-                pmVertexBuffer_Destroy(m_impostor.quad);
-            if (m_impostor.decl != nullptr)
-                pmVertexDecl_Destroy(m_impostor.decl);
             pmTexture_Destroy(m_impostor.diffuse);
-            if (m_impostor.normal != nullptr)
-                pmTexture_Destroy(m_impostor.normal);
-            m_impostor = slCityScapeModelEntry_Impostor{};
-        }
+        if (m_impostor.normal != nullptr)
+            pmTexture_Destroy(m_impostor.normal);
+        m_impostor.quad = nullptr;
+        m_impostor.decl = nullptr;
+        m_impostor.diffuse = nullptr;
+        m_impostor.normal = nullptr;
         break;
     default:
         break;
