@@ -115,6 +115,56 @@ bool slCityScapeModelLibrary_ParseFile(const uint8_t* data, size_t size, uint32_
     return true;
 }
 
+namespace
+{
+// Appends bytes at the next multiple of 64; their offset.
+uint32_t CmlAppend(std::vector<uint8_t>* out, const void* data, size_t size)
+{
+    out->resize((out->size() + 63) & ~size_t(63), 0);
+    const uint32_t offset = uint32_t(out->size());
+    if (size != 0)
+        out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    return offset;
+}
+} // namespace
+
+void slCityScapeModelChunk_Write(const slCityScapeModelChunkParts& parts, std::vector<uint8_t>* main,
+                                 std::vector<uint8_t>* vram)
+{
+    slCityScapeModelChunkHeader h{};
+    h.magic = slCityScapeModelChunk_Magic;
+    h.version = slCityScapeModelChunk_Version;
+    main->assign(slCityScapeModelChunk_HeaderSize, 0);
+    h.detailedOffset = CmlAppend(main, parts.detailedModel.data(), parts.detailedModel.size());
+    h.detailedSize = uint32_t(parts.detailedModel.size());
+    h.simpleOffset = CmlAppend(main, parts.simpleModel.data(), parts.simpleModel.size());
+    h.simpleSize = uint32_t(parts.simpleModel.size());
+    for (int32_t i = 0; i < 3; ++i)
+        h.impostorOffset[i][0] = CmlAppend(main, parts.impostors[i], sizeof(parts.impostors[i]));
+    if (!parts.oldHeader && !parts.collision.empty())
+    {
+        h.collisionOffset = CmlAppend(main, parts.collision.data(), parts.collision.size());
+        h.collisionSize = uint32_t(parts.collision.size());
+    }
+    h.packOffset = CmlAppend(main, parts.packHeader.data(), parts.packHeader.size());
+    h.packSize = uint32_t(parts.packHeader.size());
+    if (parts.oldHeader)
+        std::memcpy(main->data(), &h.detailedOffset, slCityScapeModelChunk_OldHeaderSize);
+    else
+        std::memcpy(main->data(), &h, sizeof(h));
+    *vram = parts.packImages;
+}
+
+std::vector<uint8_t> slCityScapeModelLibrary_Write(uint32_t id, const std::vector<std::string>& names)
+{
+    std::vector<uint8_t> out(12);
+    const uint32_t words[3] = {slCityScapeModelLibrary_Magic, id, uint32_t(names.size())};
+    std::memcpy(out.data(), words, sizeof(words));
+    for (const std::string& name : names)
+        out.insert(out.end(), name.c_str(), name.c_str() + name.size() + 1);
+    return out;
+}
+
 std::string slCityScapeModelChunk_NameOf(const char* path)
 {
     std::string name = path != nullptr ? path : "";
@@ -137,7 +187,7 @@ void slCityScapeModelChunk::Request(const char* path)
         m_state = State_Arrived;
         return;
     }
-    m_data = static_cast<uint8_t*>(mem_AllocateAligned(sizes.first, 16));
+    m_data = static_cast<uint8_t*>(mem_AllocateAligned(sizes.first, 64));
     m_vram = memVram_AllocateAligned(sizes.second, 1);
     m_dataSize = sizes.first;
     m_vramSize = sizes.second;

@@ -52,6 +52,23 @@ int32_t slCityScapeModelChunk_ParseHeader(const uint8_t* block, uint32_t size, s
 bool slCityScapeModelLibrary_ParseFile(const uint8_t* data, size_t size, uint32_t* id, std::vector<std::string>* names,
                                        std::string* error);
 
+// The parts of a chunk as the cityscape tool writes them: the main block holds the header, the
+// two model images, the three impostor descriptions, the collision bytes and the pack's header
+// (last, so that it runs to the block's end); the VRAM block holds the pack's images.
+struct slCityScapeModelChunkParts
+{
+    std::vector<uint8_t> detailedModel;
+    std::vector<uint8_t> simpleModel;
+    float impostors[3][5] = {};
+    std::vector<uint8_t> collision;
+    std::vector<uint8_t> packHeader;
+    std::vector<uint8_t> packImages;
+    bool oldHeader = false; // the 48-byte header without magic and collision
+};
+void slCityScapeModelChunk_Write(const slCityScapeModelChunkParts& parts, std::vector<uint8_t>* main,
+                                 std::vector<uint8_t>* vram);
+std::vector<uint8_t> slCityScapeModelLibrary_Write(uint32_t id, const std::vector<std::string>& names);
+
 // The chunk name of a path: no folders, nothing from the first "." on.
 std::string slCityScapeModelChunk_NameOf(const char* path);
 
