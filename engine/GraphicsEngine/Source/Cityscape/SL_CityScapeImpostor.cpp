@@ -270,21 +270,24 @@ void slCityScapeModelEntry_Impostor::RenderBin::Render()
     const uint32_t stride = slCityScape_IsAreaLightMode() ? slCityScapeLitInstanceVertexSize : slCityScapeInstanceVertexSize;
     pmVertexBuffer_SetToStream(m_quad, 0, 0, 16);
     pmDraw_SetQuadIndexBuffer();
-    if (pmShaderW32DX9_SetupPass(0) != 0)
+    // The buffers go back to the pool whether or not the pass set up.
+    const bool pass = pmShaderW32DX9_SetupPass(0) != 0;
+    for (uint32_t h = 0; h < m_handleCount; ++h)
     {
-        for (uint32_t h = 0; h < m_handleCount; ++h)
+        pmVertexBuffer* buffer = pmVertexBufferHandle_GetBuffer(m_handles[h]);
+        pmVertexBuffer_Unlock(buffer);
+        if (pass)
         {
-            pmVertexBuffer* buffer = pmVertexBufferHandle_GetBuffer(m_handles[h]);
-            pmVertexBuffer_Unlock(buffer);
             pmDraw_SetStreamFrequency(0, 1, m_handleCounts[h]);
             pmVertexBuffer_SetToStream(buffer, 1, 0, int32_t(stride));
             pmDraw_SetStreamFrequency(1, 2, 1);
             pmDraw_IndexedVertices(3, 0, 6, 0, 0, 3);
-            pmVertexBufferPool_ReleaseHandle(m_handles[h]);
-            m_handles[h] = nullptr;
         }
-        pmShaderW32DX9_EndPass();
+        pmVertexBufferPool_ReleaseHandle(m_handles[h]);
+        m_handles[h] = nullptr;
     }
+    if (pass)
+        pmShaderW32DX9_EndPass();
     m_handleCount = 0;
     slRenderStats_AddInstances(instances);
     slRenderStats_AddVertices(4 * instances);

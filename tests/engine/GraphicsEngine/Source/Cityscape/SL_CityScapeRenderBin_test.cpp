@@ -458,3 +458,46 @@ TEST(SlCityScapeImpostorBinDeathTest, TheJobKernelFillsItsBatchAndStopsOnAWrongC
         }
     }
 }
+
+TEST(SlCityScapeImpostorPass, JobsFillPooledBuffersAndThePassWaitsOnceAndCounts)
+{
+    slCityTestDevice device;
+    jobManagerSettings settings;
+    settings.workerThreadCount = 2;
+    jobManager* jobs = jobManager::CreateInstance(settings);
+    jobs->Start();
+    pmVertexBufferPool* pool = pmVertexBufferPool_Create(8 * 20, 16);
+    ASSERT_NE(pool, nullptr);
+    slCityScapeInstanceBuffers_Set(pool, 8);
+    std::vector<slCityScapeModelEntry_Impostor::RenderBin*> bins;
+    for (int i = 0; i < 2; ++i)
+    {
+        bins.push_back(new slCityScapeModelEntry_Impostor::RenderBin(nullptr));
+        slCityScapeRenderBins_Register(bins.back());
+    }
+    CityFill(bins[0], 50);
+    CityFill(bins[1], 3);
+    slRenderStats_Reset();
+    slCityScapeRenderBins_PrepareImpostors();
+    EXPECT_EQ(bins[0]->GetHandleCount(), 7u);
+    EXPECT_EQ(bins[1]->GetHandleCount(), 1u);
+    EXPECT_NE(slCityScapeImpostor_GetJobHandle().tracker, nullptr);
+    slCityScapeRenderBins_DrawImpostorPass();
+    EXPECT_EQ(slCityScapeImpostor_GetJobHandle().tracker, nullptr); // waited on and cleared
+    EXPECT_EQ(slRenderStats_GetInstances(), 53u);
+    EXPECT_EQ(slRenderStats_GetVertices(), 4u * 53u);
+    // Every buffer went back to the pool.
+    std::vector<pmVertexBufferHandle*> handles;
+    for (int i = 0; i < 16; ++i)
+        handles.push_back(pmVertexBufferPool_AquireHandle(pool, pmVertexBufferPool_NonBlocking));
+    for (pmVertexBufferHandle* h : handles)
+    {
+        EXPECT_NE(h, nullptr);
+        if (h != nullptr)
+            pmVertexBufferPool_ReleaseHandle(h);
+    }
+    slCityScapeRenderBins_Shutdown();
+    slCityScapeRenderBins_Startup(slCityScapeRenderBinSettings{});
+    pmVertexBufferPool_Destroy(pool);
+    jobManager::DestroyInstance();
+}
