@@ -139,7 +139,9 @@ TEST(SlCityScapeLibraryFile, MalformedFilesAreRefusedWithAReason)
         const bool read = slCityScapeModelLibrary_ParseFile(c.bytes.data(), c.bytes.size(), &id, &names, &error);
         EXPECT_EQ(read, c.reason == nullptr);
         if (c.reason != nullptr)
+        {
             EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
         EXPECT_EQ(names.size(), c.names);
     }
 }

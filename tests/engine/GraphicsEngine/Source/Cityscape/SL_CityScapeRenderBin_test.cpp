@@ -45,9 +45,13 @@ TEST(SlCityScapeShaders, NamesAndRemapsFollowTheSetIgnoringCase)
         slCityScape_SetShadingMode(c.set);
         const char* got = slCityScapeShaders_RemapToCurrent(c.name);
         if (c.remapped == nullptr)
+        {
             EXPECT_EQ(got, nullptr) << c.set << " " << c.name;
+        }
         else
+        {
             EXPECT_STREQ(got, c.remapped) << c.set << " " << c.name;
+        }
     }
     slCityScape_SetShadingMode(2);
     EXPECT_STREQ(slCityScapeShaders_GetName(slCityScapeShaderRole_Specular), "SL_CityScapeSpecALight");
