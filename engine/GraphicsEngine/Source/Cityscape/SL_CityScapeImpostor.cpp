@@ -270,13 +270,13 @@ void slCityScapeModelEntry_Impostor::RenderBin::Render()
     const uint32_t stride = slCityScape_IsAreaLightMode() ? slCityScapeLitInstanceVertexSize : slCityScapeInstanceVertexSize;
     pmVertexBuffer_SetToStream(m_quad, 0, 0, 16);
     pmDraw_SetQuadIndexBuffer();
-    // The buffers go back to the pool whether or not the pass set up.
-    const bool pass = pmShaderW32DX9_SetupPass(0) != 0;
+    // Each buffer draws the quad once per instance (the draw runs the shader's passes); the
+    // buffers go back to the pool whether or not anything was drawn.
     for (uint32_t h = 0; h < m_handleCount; ++h)
     {
         pmVertexBuffer* buffer = pmVertexBufferHandle_GetBuffer(m_handles[h]);
         pmVertexBuffer_Unlock(buffer);
-        if (pass)
+        if (m_shader != nullptr && m_quad != nullptr)
         {
             pmDraw_SetStreamFrequency(0, 1, m_handleCounts[h]);
             pmVertexBuffer_SetToStream(buffer, 1, 0, int32_t(stride));
@@ -286,8 +286,6 @@ void slCityScapeModelEntry_Impostor::RenderBin::Render()
         pmVertexBufferPool_ReleaseHandle(m_handles[h]);
         m_handles[h] = nullptr;
     }
-    if (pass)
-        pmShaderW32DX9_EndPass();
     m_handleCount = 0;
     slRenderStats_AddInstances(instances);
     slRenderStats_AddVertices(4 * instances);
