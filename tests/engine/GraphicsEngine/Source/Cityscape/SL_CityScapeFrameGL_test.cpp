@@ -114,42 +114,14 @@ char* CityGLShaderHook(const char* name, const char* extension, size_t* size)
     return pmTestDataShaderHook(name, extension, size);
 }
 
-// A model resolved in place: a box with a bar beside it (not symmetric under rotation).
-class CityGLModel
+// A box with a bar beside it (not symmetric under rotation), in the given shader.
+std::string CityGLModelText(const char* shader)
 {
-public:
-    explicit CityGLModel(const char* shader)
-    {
-        const std::string text = std::string("material paint\n  shader ") + shader +
-                                 "\n  vector4 g_modelColour 0.9 0.6 0.2 1\n"
-                                 "node body\n  parent -\n  flags 1\n  box -4 -4 -2 4 4 2\n  mesh box\n  use paint\n"
-                                 "node bar\n  parent -\n  flags 1\n  box 4 -4 -2 9 -2 2\n  mesh box\n  use paint\n";
-        mtDescription d;
-        std::string error;
-        EXPECT_TRUE(mtTool_Parse(text, &d, &error)) << error;
-        std::vector<uint8_t> file;
-        EXPECT_TRUE(mtTool_BuildFile(d, &file, &error)) << error;
-        m_bytes = static_cast<uint8_t*>(mem_AllocateAligned(file.size(), 64));
-        std::memcpy(m_bytes, file.data(), file.size());
-        model = pmModel_LoadFromMemory(m_bytes, file.size());
-        EXPECT_NE(model, nullptr);
-    }
-    ~CityGLModel()
-    {
-        if (model != nullptr)
-        {
-            pmModel_ReleaseStreams(model);
-            pmModel_Destroy(model);
-        }
-        mem_Free(m_bytes);
-    }
-    CityGLModel(const CityGLModel&) = delete;
-    CityGLModel& operator=(const CityGLModel&) = delete;
-    pmModel* model = nullptr;
-
-private:
-    uint8_t* m_bytes = nullptr;
-};
+    return std::string("material paint\n  shader ") + shader +
+           "\n  vector4 g_modelColour 0.9 0.6 0.2 1\n"
+           "node body\n  parent -\n  flags 1\n  box -4 -4 -2 4 4 2\n  mesh box\n  use paint\n"
+           "node bar\n  parent -\n  flags 1\n  box 4 -4 -2 9 -2 2\n  mesh box\n  use paint\n";
+}
 
 uint8_t CityCode(float v) { return uint8_t((v * 0.5f + 0.5f) * 255.0f); }
 
@@ -226,8 +198,8 @@ protected:
 
 TEST_F(SlCityScapeFrameGL, InstancedEntriesMatchTheModelDrawnOncePerPlacement)
 {
-    CityGLModel instanced("SL_CityTestInstanced");
-    CityGLModel single("PM_Model");
+    slCityTestModel instanced(CityGLModelText("SL_CityTestInstanced"));
+    slCityTestModel single(CityGLModelText("PM_Model"));
     slCityScapeModelEntry entry(slCityScapeModelEntry::Kind_Model, "frame");
     entry.SetModel(instanced.model);
     ASSERT_EQ(entry.GetRenderBinCount(), 2u); // the box and the bar

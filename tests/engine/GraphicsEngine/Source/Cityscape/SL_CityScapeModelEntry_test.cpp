@@ -20,40 +20,6 @@
 
 namespace
 {
-// A model resolved in place from the model tool's file of a description.
-class CityModel
-{
-public:
-    explicit CityModel(const std::string& text)
-    {
-        mtDescription d;
-        std::string error;
-        EXPECT_TRUE(mtTool_Parse(text, &d, &error)) << error;
-        std::vector<uint8_t> file;
-        EXPECT_TRUE(mtTool_BuildFile(d, &file, &error)) << error;
-        m_bytes = static_cast<uint8_t*>(mem_AllocateAligned(file.size(), 64));
-        std::memcpy(m_bytes, file.data(), file.size());
-        model = pmModel_LoadFromMemory(m_bytes, file.size());
-        EXPECT_NE(model, nullptr);
-    }
-    ~CityModel()
-    {
-        if (model != nullptr)
-        {
-            pmModel_ReleaseStreams(model);
-            pmModel_Destroy(model);
-        }
-        mem_Free(m_bytes);
-    }
-    CityModel(const CityModel&) = delete;
-    CityModel& operator=(const CityModel&) = delete;
-
-    pmModel* model = nullptr;
-
-private:
-    uint8_t* m_bytes = nullptr;
-};
-
 // Materials named m0.. with the given shaders; nodes "n<i>" with a box mesh each, using the
 // materials listed for them.
 std::string CityDescription(const std::vector<std::string>& shaders, const std::vector<std::vector<int>>& nodes,
@@ -121,7 +87,7 @@ protected:
 
 TEST_F(SlCityScapeEntry, ABinPerNodeDrawWithTheUndamagedShaderOnAFirstSpecularBinOnly)
 {
-    CityModel model(CityDescription({"SL_CityScapeSpec", "PM_Model", "SL_CityScapeSpec"}, {{0}, {1}, {2}}));
+    slCityTestModel model(CityDescription({"SL_CityScapeSpec", "PM_Model", "SL_CityScapeSpec"}, {{0}, {1}, {2}}));
     slCityScapeModelEntry* entry = Entry(slCityScapeModelEntry::Kind_Model);
     entry->SetModel(model.model);
     ASSERT_EQ(entry->GetRenderBinCount(), 3u);
@@ -161,7 +127,7 @@ TEST_F(SlCityScapeEntry, MaterialsAreRemappedToTheSetInUse)
     slCityScape_SetShadingMode(1);
     m_shaders = slCityScapeModelShaderManager::CreateInstance();
     m_shaders->LoadShaders();
-    CityModel model(CityDescription({"PM_Model", "SL_CityScapeSpec", "SL_CityScapeImpostorD"}, {{0}, {1}, {2}}));
+    slCityTestModel model(CityDescription({"PM_Model", "SL_CityScapeSpec", "SL_CityScapeImpostorD"}, {{0}, {1}, {2}}));
     slCityScapeModelEntry* entry = Entry(slCityScapeModelEntry::Kind_DamagedModel);
     entry->SetDamagedModel(model.model);
     ASSERT_EQ(entry->GetRenderBinCount(), 3u);
@@ -179,7 +145,7 @@ TEST_F(SlCityScapeEntry, MaterialsAreRemappedToTheSetInUse)
 TEST_F(SlCityScapeEntry, AreaLightModeAddsTheThirdInstanceComponent)
 {
     slCityScape_SetShadingMode(2);
-    CityModel model(CityDescription({"SL_CityScapeSpecD"}, {{0}}));
+    slCityTestModel model(CityDescription({"SL_CityScapeSpecD"}, {{0}}));
     slCityScapeModelEntry* entry = Entry(slCityScapeModelEntry::Kind_Model);
     entry->SetModel(model.model);
     ASSERT_EQ(entry->GetRenderBinCount(), 1u);
@@ -196,7 +162,7 @@ TEST_F(SlCityScapeEntry, EightMaterialsWarnOnceAndSevenAreKept)
     twReportEveryRepeat every;
     twLogCapture log;
     // Eight triangle batches over eight materials: the eighth material and its draw go.
-    CityModel model(CityDescription({"PM_Model"}, {{0, 0, 0, 0, 0, 0, 0, 0}}, 7));
+    slCityTestModel model(CityDescription({"PM_Model"}, {{0, 0, 0, 0, 0, 0, 0, 0}}, 7));
     slCityScapeModelEntry* entry = Entry(slCityScapeModelEntry::Kind_Model);
     entry->SetModel(model.model);
     EXPECT_EQ(entry->GetRenderBinCount(), 7u);
@@ -210,7 +176,7 @@ TEST_F(SlCityScapeEntry, DrawsBeyondTheMaterialsAreSkippedWithAWarning)
 {
     twReportEveryRepeat every;
     twLogCapture log;
-    CityModel model(CityDescription({"PM_Model"}, {{0}}, 2)); // three draws, one material
+    slCityTestModel model(CityDescription({"PM_Model"}, {{0}}, 2)); // three draws, one material
     slCityScapeModelEntry* entry = Entry(slCityScapeModelEntry::Kind_Model);
     entry->SetModel(model.model);
     EXPECT_EQ(entry->GetRenderBinCount(), 1u);
@@ -220,7 +186,7 @@ TEST_F(SlCityScapeEntry, DrawsBeyondTheMaterialsAreSkippedWithAWarning)
 TEST_F(SlCityScapeEntry, AModelWithoutGeometryLogsAndGetsNoShadow)
 {
     twLogCapture log;
-    CityModel model(CityDescription({"PM_Model"}, {{}}));
+    slCityTestModel model(CityDescription({"PM_Model"}, {{}}));
     slCityScapeModelEntry* entry = Entry(slCityScapeModelEntry::Kind_Model);
     entry->SetModel(model.model);
     EXPECT_EQ(entry->GetRenderBinCount(), 0u);

@@ -21,14 +21,8 @@ namespace
 {
 std::vector<uint8_t> CityModelFile(const char* shader)
 {
-    mtDescription d;
-    std::string error;
-    const std::string text = std::string("material m\n  shader ") + shader +
-                             "\nnode n\n  parent -\n  flags 1\n  box -1 -1 -1 1 1 1\n  mesh box\n  use m\n";
-    EXPECT_TRUE(mtTool_Parse(text, &d, &error)) << error;
-    std::vector<uint8_t> file;
-    EXPECT_TRUE(mtTool_BuildFile(d, &file, &error)) << error;
-    return file;
+    return slCityTestModelFile(std::string("material m\n  shader ") + shader +
+                               "\nnode n\n  parent -\n  flags 1\n  box -1 -1 -1 1 1 1\n  mesh box\n  use m\n");
 }
 
 std::vector<uint8_t> CityCollisionFile()

@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../../../GraphicsLibrary/Source/PM_TestSupport.h"
 #include "Cityscape/SL_CityScapeRenderBin.h"
 #include "Cityscape/SL_CityScapeShaders.h"
+#include "MT_Tool.h"
+#include "Memory/MEM_PoolTable.h"
+#include "PM_Model.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 
@@ -62,4 +66,45 @@ struct slCityTestPlacement
     float x, y, z;
     int8_t condition;
     uint8_t fade, sine, cosine, scaleX, scaleZ, areaLight, spare;
+};
+
+// The model tool's file of a description.
+inline std::vector<uint8_t> slCityTestModelFile(const std::string& text)
+{
+    mtDescription d;
+    std::string error;
+    EXPECT_TRUE(mtTool_Parse(text, &d, &error)) << error;
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(mtTool_BuildFile(d, &file, &error)) << error;
+    return file;
+}
+
+// A model of a description, resolved in place.
+class slCityTestModel
+{
+public:
+    explicit slCityTestModel(const std::string& text)
+    {
+        const std::vector<uint8_t> file = slCityTestModelFile(text);
+        m_bytes = static_cast<uint8_t*>(mem_AllocateAligned(file.size(), 64));
+        std::memcpy(m_bytes, file.data(), file.size());
+        model = pmModel_LoadFromMemory(m_bytes, file.size());
+        EXPECT_NE(model, nullptr);
+    }
+    ~slCityTestModel()
+    {
+        if (model != nullptr)
+        {
+            pmModel_ReleaseStreams(model);
+            pmModel_Destroy(model);
+        }
+        mem_Free(m_bytes);
+    }
+    slCityTestModel(const slCityTestModel&) = delete;
+    slCityTestModel& operator=(const slCityTestModel&) = delete;
+
+    pmModel* model = nullptr;
+
+private:
+    uint8_t* m_bytes = nullptr;
 };
