@@ -1,4 +1,4 @@
-// The instanced model pass on llvmpipe: entries of varied rotation and scale drawn by one model
+// The instanced model pass on llvmpipe (the data's cityscape shader): entries of varied rotation and scale drawn by one model
 // bin match the same model drawn once per entry under the placement's transform; the frames are
 // kept as PNG files beside the test's run.
 #include <gtest/gtest.h>
@@ -35,35 +35,6 @@ constexpr uint32_t k_cityHeight = 128;
 constexpr float k_cityHalf = 40.0f;
 constexpr float k_cityFar = 100.0f;
 
-// The instance shader: the placement's rotation about y and its scales from the instance bytes.
-const char* const k_cityInstancedShader = R"(technique Default
-pass P0
-@vertex
-#version 330 core
-#include "pm_rowvectors.glsl"
-in vec4 a_position;
-in vec4 a_texCoord3;
-in vec4 a_texCoord4;
-float cityUnit(float n) { return (n * 255.0 * 0.003921569 - 0.5) * 2.0; }
-void main()
-{
-    float s = cityUnit(a_texCoord4.x);
-    float c = cityUnit(a_texCoord4.y);
-    float x = (1.0 + 0.1 * cityUnit(a_texCoord4.z)) * a_position.x;
-    float z = (1.0 + 0.1 * cityUnit(a_texCoord4.w)) * a_position.z;
-    vec3 world = vec3(c * x - s * z, a_position.y, c * z + s * x) + a_texCoord3.xyz;
-    gl_Position = pmToClip(vec4(world, 1.0));
-}
-@fragment
-#version 330 core
-uniform vec4 g_modelColour;
-out vec4 o_colour;
-void main()
-{
-    o_colour = g_modelColour;
-}
-)";
-
 // The impostor shader: the quad around the instance position plus the offset to the sprite centre,
 // facing the orthographic camera.
 const char* const k_cityImpostorShader = R"(technique Default
@@ -95,14 +66,6 @@ char* CityGLShaderHook(const char* name, const char* extension, size_t* size)
     std::string lower = name;
     for (char& ch : lower)
         ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    if (lower == "sl_citytestinstanced" && std::string(extension) != "")
-    {
-        const size_t length = std::strlen(k_cityInstancedShader);
-        char* data = new char[length];
-        std::memcpy(data, k_cityInstancedShader, length);
-        *size = length;
-        return data;
-    }
     if (lower == "sl_citytestimpostor" && std::string(extension) != "")
     {
         const size_t length = std::strlen(k_cityImpostorShader);
@@ -198,7 +161,7 @@ protected:
 
 TEST_F(SlCityScapeFrameGL, InstancedEntriesMatchTheModelDrawnOncePerPlacement)
 {
-    slCityTestModel instanced(CityGLModelText("SL_CityTestInstanced"));
+    slCityTestModel instanced(CityGLModelText("SL_CityScapeSpec"));
     slCityTestModel single(CityGLModelText("PM_Model"));
     slCityScapeModelEntry entry(slCityScapeModelEntry::Kind_Model, "frame");
     entry.SetModel(instanced.model);
