@@ -164,12 +164,15 @@ TEST_F(SlCityScapeEntry, EightMaterialsWarnOnceAndSevenAreKept)
     // Eight triangle batches over eight materials: the eighth material and its draw go.
     slCityTestModel model(CityDescription({"PM_Model"}, {{0, 0, 0, 0, 0, 0, 0, 0}}, 7));
     slCityScapeModelEntry* entry = Entry(slCityScapeModelEntry::Kind_Model);
-    entry->SetModel(model.model);
+    // One factory pass (a model set also runs the shadow pass, which warns for its own part).
+    slCityScapeRenderBinFactory_SetKind(slCityScapeFactoryKind_Model);
+    entry->m_model.model = model.model;
+    slCityScapeRenderBinFactory_Run(entry, &entry->m_model);
     EXPECT_EQ(entry->GetRenderBinCount(), 7u);
-    const std::string text = log.Text();
-    EXPECT_EQ(twCountOf(text, "RenderBinBindMaterialCommand() tried to bind more materials than "
-                              "m_renderBinBindMaterialMax. Excess materials are ignored."),
-              2); // the model pass and the shadow pass
+    EXPECT_EQ(twCountOf(log.Text(), "RenderBinBindMaterialCommand() tried to bind more materials than "
+                                    "m_renderBinBindMaterialMax. Excess materials are ignored."),
+              1);
+    EXPECT_EQ(twCountOf(log.Text(), "geometry group"), 1); // the eighth draw has no material left
 }
 
 TEST_F(SlCityScapeEntry, DrawsBeyondTheMaterialsAreSkippedWithAWarning)

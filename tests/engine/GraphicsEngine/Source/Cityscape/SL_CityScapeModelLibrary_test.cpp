@@ -179,6 +179,7 @@ TEST_F(SlCityScapeLibrary, ALibraryMakesAllItsEntriesAtOnce)
     AddChunk("house_b");
     m_files.Mount();
     WriteLibrary("city.cml.w32", slCityScapeModelLibrary_Write(12, {"house_a", "house_b", "nowhere"}));
+    twLogCapture log;
     ASSERT_TRUE(m_manager->LoadLibrary("city.cml.w32"));
     slCityScapeModelLibrary* library = m_manager->GetLibrary(0);
     EXPECT_EQ(library->GetState(), slCityScapeModelLibrary::State_Loading);
@@ -195,6 +196,8 @@ TEST_F(SlCityScapeLibrary, ALibraryMakesAllItsEntriesAtOnce)
     }
     EXPECT_EQ(m_manager->GetModelEntry(13u << 16), nullptr);
     // The missing chunk warned; the library still completes.
+    EXPECT_NE(log.Text().find("Failed to load cityscape chunk 'cityscape/nowhere.cityscape.w32.chunk'"),
+              std::string::npos);
     ASSERT_TRUE(LoadAll());
     EXPECT_EQ(m_manager->GetLoadState(), slCityScapeModelLibrary::State_Loaded);
     EXPECT_EQ(m_manager->GetModelEntry((12u << 16) | 19)->GetRenderBinCount(), 0u);
