@@ -134,10 +134,8 @@ struct CityDevice
     {
         for (const slCityScapePlacement& p : placements)
         {
-            const float s = slCityScapePlacement::DecodeUnit(p.sine), c = slCityScapePlacement::DecodeUnit(p.cosine);
-            const float sx = slCityScapePlacement::DecodeScale(p.scaleX), sz = slCityScapePlacement::DecodeScale(p.scaleZ);
-            const maMatrix4x4 m = {{{c * sx, 0, s * sx, 0}, {0, 1, 0, 0}, {-s * sz, 0, c * sz, 0},
-                                    {p.position.x, p.position.y, p.position.z, 1}}};
+            maMatrix4x4 m;
+            p.GetMatrix(&m);
             pmMatrixStack_PushSetMatrix(&m);
             pmModel_BindStreams(single->model);
             pmModelCommandStream_Execute(pmModelCommandStream_GetBound());

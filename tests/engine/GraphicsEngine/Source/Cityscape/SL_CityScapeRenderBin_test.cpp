@@ -9,6 +9,7 @@
 
 #include "Cityscape/SL_CityScapeImpostor.h"
 #include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/SL_CityScapePlacement.h"
 #include "SL_CityScapeTestSupport.h"
 
 namespace
@@ -504,4 +505,34 @@ TEST(SlCityScapeImpostorPass, JobsFillPooledBuffersAndThePassWaitsOnceAndCounts)
     slCityScapeRenderBins_Startup(slCityScapeRenderBinSettings{});
     pmVertexBufferPool_Destroy(pool);
     jobManager::DestroyInstance();
+}
+
+TEST(SlCityScapePlacementMatrix, TheMatrixMovesPointsAsTransformPointDoes)
+{
+    const struct
+    {
+        uint8_t sine, cosine, scaleX, scaleZ;
+    } cases[] = {{127, 255, 127, 127}, {255, 127, 0, 255}, {30, 200, 255, 0}, {0, 127, 90, 180}};
+    const maVector3D points[] = {maVector3D(0, 0, 0), maVector3D(1, 2, 3), maVector3D(-4, 0.5f, 7)};
+    for (const auto& c : cases)
+    {
+        slCityScapePlacement p{};
+        p.position = maVector3D(10.0f, -3.0f, 25.0f);
+        p.sine = c.sine;
+        p.cosine = c.cosine;
+        p.scaleX = c.scaleX;
+        p.scaleZ = c.scaleZ;
+        maMatrix4x4 m;
+        p.GetMatrix(&m);
+        for (const maVector3D& point : points)
+        {
+            maVector3D expected;
+            p.TransformPoint(&expected, point);
+            for (int k = 0; k < 3; ++k)
+            {
+                const float got = point.x * m.m[0][k] + point.y * m.m[1][k] + point.z * m.m[2][k] + m.m[3][k];
+                EXPECT_NEAR(got, (&expected.x)[k], 1e-4f) << int(c.sine) << " " << k;
+            }
+        }
+    }
 }
