@@ -113,6 +113,9 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
     }
     if (!haveDetailed)
         return CtFail(error, number, "a chunk needs its detailed model");
+    // A chunk with an empty video-memory block counts as missing where it is streamed.
+    if (parts.packImages.empty())
+        return CtFail(error, number, "a chunk needs its textures");
     if (parts.simpleModel.empty())
         parts.simpleModel = parts.detailedModel;
     slCityScapeModelChunk_Write(parts, main, vram);

@@ -81,6 +81,7 @@ TEST(CtTool, MalformedDescriptionsNameTheirLine)
         {false, "# only a comment\n", "needs its detailed model"},
         {false, "detailed missing.model.txt\n", "line 1: missing.model.txt"},
         {false, "roof 1\n", "line 1: unknown line \"roof\""},
+        {false, "detailed house_a.model.txt\n", "needs its textures"},
         {true, "chunk a\n", "needs its id"},
         {true, "id 70000\n", "line 1: id takes"},
         {true, "id 1\nchunk a.b\n", "line 2: chunk takes"},
