@@ -3,6 +3,7 @@
 // horizontal scales. The culling kernel reads these records directly, so the layout is fixed.
 #pragma once
 
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
 #include <cstddef>
@@ -91,6 +92,19 @@ struct slCityScapePlacement
         out->x = nx / DecodeScale(scaleX);
         out->y = dy;
         out->z = nz / DecodeScale(scaleZ);
+        return out;
+    }
+
+    // The placement's transform as a row-vector matrix (TransformPoint of a point is the point
+    // times it): the scales, the turn about y, then the position.
+    maMatrix4x4* GetMatrix(maMatrix4x4* out) const
+    {
+        const float s = DecodeUnit(sine), c = DecodeUnit(cosine);
+        const float sx = DecodeScale(scaleX), sz = DecodeScale(scaleZ);
+        *out = {{{c * sx, 0.0f, s * sx, 0.0f},
+                 {0.0f, 1.0f, 0.0f, 0.0f},
+                 {-s * sz, 0.0f, c * sz, 0.0f},
+                 {position.x, position.y, position.z, 1.0f}}};
         return out;
     }
 

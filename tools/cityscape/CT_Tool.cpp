@@ -1,0 +1,209 @@
+#include "CT_Tool.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "Cityscape/SL_CityScapeModelLibrary.h"
+#include "MT_Tool.h"
+#include "PHY_CollisionModelPrototype.h"
+#include "PH_Tool.h"
+#include "PM_TexturePackBuild.h"
+#include "TP_Tool.h"
+
+namespace
+{
+bool CtRead(const std::string& path, std::string* text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
+
+bool CtWrite(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+bool CtFail(std::string* error, size_t line, const std::string& what)
+{
+    *error = "line " + std::to_string(line) + ": " + what;
+    return false;
+}
+
+bool CtModel(const std::string& path, std::vector<uint8_t>* out, std::string* error)
+{
+    std::string text;
+    if (!CtRead(path, &text))
+    {
+        *error = "cannot read " + path;
+        return false;
+    }
+    mtDescription d;
+    return mtTool_Parse(text, &d, error) && mtTool_BuildFile(d, out, error);
+}
+} // namespace
+
+bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::vector<uint8_t>* main,
+                       std::vector<uint8_t>* vram, std::string* error)
+{
+    slCityScapeModelChunkParts parts;
+    std::istringstream lines(text);
+    std::string line;
+    size_t number = 0;
+    bool haveDetailed = false;
+    while (std::getline(lines, line))
+    {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream in(line);
+        std::string key, value;
+        if (!(in >> key))
+            continue;
+        std::string detail;
+        if (key == "detailed" || key == "simple")
+        {
+            if (!(in >> value))
+                return CtFail(error, number, key + " takes a model description");
+            if (!CtModel(folder + "/" + value, key == "detailed" ? &parts.detailedModel : &parts.simpleModel, &detail))
+                return CtFail(error, number, value + ": " + detail);
+            haveDetailed = haveDetailed || key == "detailed";
+        }
+        else if (key == "textures")
+        {
+            std::string description;
+            if (!(in >> value) || !CtRead(folder + "/" + value, &description))
+                return CtFail(error, number, "textures takes a readable pack description");
+            std::vector<pmTexturePackSource> sources;
+            if (!tpTool_Parse(description, folder, &sources, &detail) ||
+                !pmTexturePack_BuildParts(sources, &parts.packHeader, &parts.packImages, &detail))
+                return CtFail(error, number, value + ": " + detail);
+        }
+        else if (key == "impostor")
+        {
+            int index = -1;
+            float* v = nullptr;
+            if (!(in >> index) || index < 0 || index > 2)
+                return CtFail(error, number, "impostor takes an index 0-2, an offset and a half size");
+            v = parts.impostors[index];
+            if (!(in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4]))
+                return CtFail(error, number, "impostor takes an index 0-2, an offset and a half size");
+        }
+        else if (key == "collision")
+        {
+            std::string source;
+            if (!(in >> value) || !CtRead(folder + "/" + value, &source))
+                return CtFail(error, number, "collision takes a readable twphys source");
+            std::unique_ptr<phyCollisionModelPrototype> prototype(phTool_BuildFromText(source, &detail));
+            if (prototype == nullptr)
+                return CtFail(error, number, value + ": " + detail);
+            prototype->SaveToMemory(&parts.collision);
+        }
+        else
+            return CtFail(error, number, "unknown line \"" + key + "\"");
+    }
+    if (!haveDetailed)
+        return CtFail(error, number, "a chunk needs its detailed model");
+    // A chunk with an empty video-memory block counts as missing where it is streamed.
+    if (parts.packImages.empty())
+        return CtFail(error, number, "a chunk needs its textures");
+    if (parts.simpleModel.empty())
+        parts.simpleModel = parts.detailedModel;
+    slCityScapeModelChunk_Write(parts, main, vram);
+    return true;
+}
+
+bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, std::string* error)
+{
+    std::istringstream lines(text);
+    std::string line;
+    size_t number = 0;
+    uint32_t id = 0;
+    bool haveId = false;
+    std::vector<std::string> names;
+    while (std::getline(lines, line))
+    {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream in(line);
+        std::string key;
+        if (!(in >> key))
+            continue;
+        if (key == "id")
+        {
+            if (!(in >> id) || id > 0xFFFF)
+                return CtFail(error, number, "id takes a number below 65536");
+            haveId = true;
+        }
+        else if (key == "chunk")
+        {
+            std::string name;
+            if (!(in >> name) || name.size() > 255 || name.find('.') != std::string::npos)
+                return CtFail(error, number, "chunk takes a name without dots of at most 255 characters");
+            names.push_back(name);
+        }
+        else
+            return CtFail(error, number, "unknown line \"" + key + "\"");
+    }
+    if (!haveId)
+        return CtFail(error, number, "a library needs its id");
+    *file = slCityScapeModelLibrary_Write(id, names);
+    return true;
+}
+
+int ctTool_Main(int argc, char** argv)
+{
+    if (argc != 4 || (std::string(argv[1]) != "chunk" && std::string(argv[1]) != "library"))
+    {
+        std::fprintf(stderr, "usage: twcity chunk <description> <output.chunk>\n"
+                             "       twcity library <description> <output.cml.w32>\n");
+        return 2;
+    }
+    const std::string command = argv[1], source = argv[2], output = argv[3];
+    std::string text, error;
+    if (!CtRead(source, &text))
+    {
+        std::fprintf(stderr, "twcity: cannot read %s\n", source.c_str());
+        return 1;
+    }
+    const size_t slash = source.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : source.substr(0, slash);
+    if (command == "chunk")
+    {
+        std::vector<uint8_t> main, vram;
+        if (!ctTool_BuildChunk(text, folder, &main, &vram, &error))
+        {
+            std::fprintf(stderr, "twcity: %s: %s\n", source.c_str(), error.c_str());
+            return 1;
+        }
+        if (!CtWrite(output, main) || !CtWrite(output + ".vram", vram))
+        {
+            std::fprintf(stderr, "twcity: cannot write %s\n", output.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::vector<uint8_t> file;
+    if (!ctTool_BuildLibrary(text, &file, &error))
+    {
+        std::fprintf(stderr, "twcity: %s: %s\n", source.c_str(), error.c_str());
+        return 1;
+    }
+    if (!CtWrite(output, file))
+    {
+        std::fprintf(stderr, "twcity: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// twcity: the cityscape's model chunks and model libraries from text.
+//
+// A chunk description ("<name>.chunk.txt", '#' starts a comment; files relative to it):
+//   detailed house_a.model.txt         the detailed model (a twmodel description)
+//   simple house_a_simple.model.txt    the simple model
+//   textures house_a.texpack.txt       the pack (a twtexpack description) holding the impostor
+//                                      textures <name>_3_d, <name>min_3_d, <name>maj_3_d and the
+//                                      normals <name>_3_ns ...
+//   impostor <0-2> <x y z> <w h>       offset to the sprite centre and half sprite size
+//   collision house_a.phys.txt         optional: the detailed collision (a twphys source)
+// A library description ("<name>.cml.txt"):
+//   id 12                              the library's ID
+//   chunk house_a                      chunk names, in order
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The chunk's main block and VRAM block; false with a message naming the line.
+bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::vector<uint8_t>* main,
+                       std::vector<uint8_t>* vram, std::string* error);
+// The library file bytes; false with a message naming the line.
+bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, std::string* error);
+// "chunk <description> <output.chunk>" (writes <output.chunk> and <output.chunk>.vram),
+// "library <description> <output.cml.w32>"; the process exit code.
+int ctTool_Main(int argc, char** argv);
