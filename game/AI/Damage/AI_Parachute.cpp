@@ -30,7 +30,7 @@ float Approach(float current, float target, float step)
     return out;
 }
 
-bool IsAircraftType(int32_t type)
+bool ParachuteIsAircraftType(int32_t type)
 {
     return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
            type == aiEntityType_PlayerAircraft || type == aiEntityType_DyingAircraft;
@@ -132,7 +132,7 @@ maMatrix4x4 SpawnTransform(const aiEntity* aircraft, const maMatrix4x4& world, b
 
 bool aiLittlePeople_AircraftReleasesJumpers(const aiEntity* aircraft)
 {
-    return aircraft != nullptr && IsAircraftType(aircraft->type) && ReleasesJumpers(aircraft);
+    return aircraft != nullptr && ParachuteIsAircraftType(aircraft->type) && ReleasesJumpers(aircraft);
 }
 
 void aiLittlePeopleGroupEntity::StartJump(int32_t aircraftId, float interval, bool pilotBailout)
@@ -184,7 +184,7 @@ void aiLittlePeopleGroupEntity::UpdateJump(float dt)
         m_jumpTransform = aircraft->GetWorldMatrix();
     const maMatrix4x4& world = m_jumpTransform;
     aiFlightControls* controls =
-        aircraft != nullptr && IsAircraftType(aircraft->type) ? static_cast<aiFlightControls*>(aircraft->GetControlsData())
+        aircraft != nullptr && ParachuteIsAircraftType(aircraft->type) ? static_cast<aiFlightControls*>(aircraft->GetControlsData())
                                                               : nullptr;
 
     if (logic->m_jumpersLeft > 0)

@@ -45,7 +45,7 @@ maQuaternion AxisRotation(float angle, const maVector3D& axis)
     return q;
 }
 
-maVector3D Nose(const maQuaternion& q)
+maVector3D ShipNose(const maQuaternion& q)
 {
     maVector3D nose;
     maQuaternion_GetZAxis(&nose, q);
@@ -91,7 +91,7 @@ void aiShipPhysics_StepDying(aiShipPhysics& record, const aiShipDyingContext& co
         const float change = kSinkSpeedChange * dt;
         state.m_speed += maClamp(kSinkSpeed - state.m_speed, -change, change);
         // Bow down 60 degrees on the ship's own heading.
-        const maVector3D nose = Nose(state.m_orientation);
+        const maVector3D nose = ShipNose(state.m_orientation);
         maQuaternion bowDown;
         maQuaternion_Multiply(&bowDown, AxisRotation(std::atan2(nose.x, nose.z), maVector3D(0.0f, 1.0f, 0.0f)),
                               AxisRotation(kBowDownAngle, maVector3D(1.0f, 0.0f, 0.0f)));

@@ -32,7 +32,7 @@ namespace
 aiCutsceneHooks s_hooks;
 const std::vector<int32_t> kNoEntities;
 
-bool IsNetworkGame()
+bool CutsceneIsNetworkGame()
 {
     const meGameState* state = meGameState::GetInstance();
     return state != nullptr && state->IsNetworkGame();
@@ -340,7 +340,7 @@ bool aiCutsceneManager::EndCutscene()
     if (restoreCamera && player != nullptr &&
         (!inPlace || gfxCamera_GetManipulatorWeight(gfxCamera_PlayerManipulator) < 1.0f))
         player->RestoreDefaultCamera(0.0f, cameraTransitionType_None);
-    if (!IsNetworkGame())
+    if (!CutsceneIsNetworkGame())
     {
         if (coTimeManager* time = coTimeManager::GetInstance())
             time->SetRequestedScale(coTimeScale_World, 1.0f);
@@ -532,7 +532,7 @@ void aiCutsceneManager::PreloadSequenceSounds(sequenceData* sequence)
 
 void aiCutsceneManager::SetTimeScale(float scale)
 {
-    if (IsNetworkGame())
+    if (CutsceneIsNetworkGame())
         return;
     if (s_hooks.aceKillTimeScaleTakenByScript != nullptr)
         s_hooks.aceKillTimeScaleTakenByScript();
