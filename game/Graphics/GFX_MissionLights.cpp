@@ -33,3 +33,8 @@ void gfxLightManager::SetDiffuseTextureDimensions()
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_pmDiffuseTextureDimensions"), w, h);
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_pmDiffuseTextureDimensionsRcp"), 1.0f / w, 1.0f / h);
 }
+
+void gfxLightManager::DestroyLightManager()
+{
+    m_lights.reset();
+}

@@ -29,7 +29,7 @@ public:
     // (the render resolution, also when super-sampling doubles the pooled textures).
     void SetDiffuseTextureDimensions();
     // Lets the engine list go before the manager does.
-    void DestroyLightManager() { m_lights.reset(); }
+    void DestroyLightManager();
 
 private:
     std::unique_ptr<slDeferredLightManager> m_lights;

@@ -79,7 +79,10 @@ void meInGameCommon::PrepareShadowJobs(pmViewport*)
     // with the scene shadow; with no job in the batch nothing is kicked.
     Step("shadows.receivers.job");
     Step("GFX_ShadowFrustumJob");
-    if (m_shadowBatch->GetListCount() > 0)
+    uint32_t jobs = 0;
+    for (uint32_t i = 0; i < m_shadowBatch->GetListCount(); ++i)
+        jobs += m_shadowBatch->GetList(i)->GetCount();
+    if (jobs > 0)
     {
         m_shadowBatch->Kick();
         m_shadowKicked = true;

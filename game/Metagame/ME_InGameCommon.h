@@ -32,6 +32,7 @@ public:
     void FlushParticleCompositor();
 
     JobBatch* GetShadowBatch() const { return m_shadowBatch.get(); }
+    bool IsShadowBatchKicked() const { return m_shadowKicked; }
 
     // Tests and tools: the names of the steps as they run (null stops recording).
     static void SetStepRecorder(std::vector<std::string>* recorder);
