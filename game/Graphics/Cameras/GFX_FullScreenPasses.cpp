@@ -148,11 +148,35 @@ void FspSet4(const char* name, float x, float y, float z, float w)
         pmShaderSymbolId_SetVector4D(id, x, y, z, w);
 }
 
+// The simple shader of a type; else the pass shader of that type by its record's name, when
+// loaded (tools and tests load them without the global shader list).
 pmShader* FspShader(gfxSimpleShaderType type)
 {
     gfxRenderDevice* device = gfxRenderDevice_Get();
     gfxSimpleShaderManager* shaders = device != nullptr ? device->GetShaderManager() : nullptr;
-    return shaders != nullptr ? shaders->GetShader(type) : nullptr;
+    if (pmShader* shader = shaders != nullptr ? shaders->GetShader(type) : nullptr)
+        return shader;
+    static const struct
+    {
+        gfxSimpleShaderType type;
+        const char* name;
+    } k_names[] = {
+        {gfxSimpleShader_Im2D_PCT_Monochrome, "fs_monochrome"},
+        {gfxSimpleShader_Im2D_PCT_Inverse, "fs_inverse"},
+        {gfxSimpleShader_Im2D_PCT_VerticalBlur, "fs_verticalblur"},
+        {gfxSimpleShader_Im2D_PCT_HorizontalBlur, "fs_horizontalblur"},
+        {gfxSimpleShader_Im2D_PCT_BrightPass, "fs_brightpass"},
+        {gfxSimpleShader_Im2D_PCT_Combine, "fs_combine"},
+        {gfxSimpleShader_Im2D_PCT_RadialBlur, "fs_radialblur"},
+        {gfxSimpleShader_Im2D_PCT_DepthOfField, "fs_depthoffield"},
+        {gfxSimpleShader_Im2D_PCT_GaussBlur, "fs_gaussblur"},
+        {gfxSimpleShader_Im2D_PCT_FinalCombiner, "fs_finalcombiner"},
+        {gfxSimpleShader_Im2D_PCT_CopyColorAndDepth, "fs_copycoloranddepth"},
+    };
+    for (const auto& entry : k_names)
+        if (entry.type == type)
+            return pmShader_Find(entry.name);
+    return nullptr;
 }
 
 pmShader* FspCombineShader(int32_t variant)
@@ -269,10 +293,13 @@ void FspUploadKernel()
         pmShaderSymbolId_SetVector4DArray(weights, &s_fsp.weights[0][0], 16);
 }
 
+// The stage in force, or the default settings without one (neutral grading, default bloom).
 const gfxStageSettings* FspStage()
 {
+    static const gfxStageSettings k_default;
     gfxEnvironment* environment = gfxEnvironment::GetInstance();
-    return environment != nullptr ? environment->GetCurrentStage() : nullptr;
+    const gfxStageSettings* stage = environment != nullptr ? environment->GetCurrentStage() : nullptr;
+    return stage != nullptr ? stage : &k_default;
 }
 
 // W by H of a viewport kind's target.
@@ -345,7 +372,9 @@ void FspDrawRedMist()
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
     pmCommonShaderSymbols_SetDiffuseTextureAndSampler(FspOverlay(kFspRedMist), &pmSamplerState_LinearClamp);
     const uint32_t alpha = uint32_t(std::clamp(opacity, 0.0f, 1.0f) * 255.0f);
-    FspFullQuad(FspShader(gfxSimpleShader_Im2D_PCT), 0.5f - u, 0.5f - v, 1.5f - u, 1.5f - v, alpha << 24 | 0x00FF0000u);
+    pmShader* mist = pmShader_Find("fullscreen_redmist");
+    FspFullQuad(mist != nullptr ? mist : FspShader(gfxSimpleShader_Im2D_PCT), 0.5f - u, 0.5f - v, 1.5f - u, 1.5f - v,
+                alpha << 24 | 0x00FF0000u);
 }
 
 void FspDrawDeathEffect()
@@ -837,8 +866,9 @@ void gfxFullScreenEffects_RenderPasses(const int32_t* passList)
     if (const pmShaderSymbolId id = FspSymbol("m_pmViewDepthTexture"); id >= 0)
         pmShaderSymbolId_SetTexture(id, depth);
     const gfxStageSettings* stage = FspStage();
-    if (stage != nullptr)
-        FspSet4("m_BloomParam", stage->LightSettings.BloomParam[0], stage->LightSettings.BloomParam[1], 0.0f, 0.0f);
+    FspSet4("m_BloomParam", stage->LightSettings.BloomParam[0], stage->LightSettings.BloomParam[1], 0.0f, 0.0f);
+    FspSet4("m_BrightPassParam", stage->LightSettings.BrightPassParam[0], stage->LightSettings.BrightPassParam[1], 0.0f,
+            0.0f);
 
     // Bloom: the bright pass into the other viewport, two Gaussian steps through the buffers.
     {
@@ -851,7 +881,6 @@ void gfxFullScreenEffects_RenderPasses(const int32_t* passList)
     }
 
     // The final combiner into the current viewport, left being rendered.
-    if (stage != nullptr)
     {
         const gfxLightSettings& l = stage->LightSettings;
         FspSet4("g_contrast", l.Contrast, 0.0f, 0.0f, 0.0f);
