@@ -9,6 +9,7 @@
 #include "GFX_SimpleShaderManager.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "PM_Draw.h"
@@ -959,6 +960,30 @@ void gfxFullScreenEffects_FinalCombine(bool vignetting)
             FspSet4("g_glareIntensity", s_fsp.glareIntensity, 0.0f, 0.0f, 0.0f);
             const float* c = stage->SunSettings.SunGlareColor;
             FspSet4("g_glareColor", c[0], c[1], c[2], c[3] * 1.0f);
+            // The sun's point on the screen: 20 along the sun direction from the camera.
+            pmViewport* top = pmViewportStack_GetTop();
+            const pmViewportRect rect = top != nullptr ? pmViewport_GetViewportRect(top) : pmViewportRect{0, 0, 1, 1, 0.0f, 1.0f};
+            const float w = float(std::max(rect.width, 1));
+            const float h = float(std::max(rect.height, 1));
+            const float e = (1.0f - h / w) * 0.5f;
+            float px = 0.5f * w;
+            float py = 0.5f * h;
+            if (top != nullptr)
+            {
+                const maMatrix4x4& camera = pmViewport_GetCameraMatrix(top);
+                FspSet4("g_cameraLookDirection", camera.m[2][0], camera.m[2][1], camera.m[2][2], 0.0f);
+                const maVector3D sun = gfxPlanetEnvironment::GetSunDirection();
+                float in[4] = {camera.m[3][0] + 20.0f * sun.x, camera.m[3][1] + 20.0f * sun.y,
+                               camera.m[3][2] + 20.0f * sun.z, 1.0f};
+                float out[4] = {};
+                pmMatrixStack_PushIdentity();
+                pmTransform_LocalPointsToScreenPixels(out, in, 1);
+                pmMatrixStack_PopMatrix();
+                px = out[0];
+                py = out[1];
+            }
+            FspSet4("g_glarePosition", px / w, e + (1.0f - 2.0f * e) * py / h, 0.0f, 0.0f);
+            FspSet4("g_glarUVOffset", 0.0f, 1.0f, e, 1.0f - 2.0f * e);
         }
     }
     pmBlendState_Set(&pmBlendState_Opaque, 0);
