@@ -8,6 +8,7 @@
 #include "GFX_RenderDevice.h"
 #include "GFX_SimpleShaderManager.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Cameras/GFX_FullScreenRecords.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/GFX_AAManager.h"
@@ -591,6 +592,20 @@ void gfxFullScreenEffects_CreateOverlays()
     state.redMistDrawn = false;
     gfxFullScreenEffects_ClearWarSpeed();
     gfxFullScreenEffects_ResetDeathEffect();
+    // The designers' records: the default fade times and the vignette's defaults.
+    if (const gfxFullScreenFadeSettings* fade = gfxFullScreenFadeSettings_Find())
+    {
+        const gfxFadeSettings settings{fade->DefaultFadeInTime, fade->DefaultFadeOutTime};
+        gfxFullScreenEffects_SetFadeSettings(&settings);
+    }
+    else
+        gfxFullScreenEffects_SetFadeSettings(nullptr);
+    if (const gfxFullScreenVignetting* vignette = gfxFullScreenVignetting_Find())
+    {
+        state.vignetteMaxOffScreen = vignette->MaxAmountOfTextureOffScreen;
+        state.vignetteBaseOpacity = std::clamp(vignette->DefaultOpacity, 0.0f, 1.0f);
+        state.vignetteBaseSize = std::clamp(vignette->DefaultSize, 0.0f, 1.0f);
+    }
     state.vignetteOpacity.Set(state.vignetteBaseOpacity);
     state.vignetteSize.Set(state.vignetteBaseSize);
     state.fadeKind = gfxFade_None;
