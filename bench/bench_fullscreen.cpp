@@ -119,25 +119,11 @@ public:
             gfxRenderBuffer_AcquireRenderTargets();
             gfxRenderBuffer_BeginRender(pmViewport_GetCameraMatrix(main), pmViewport_GetProjectionParams(main));
             gfxRenderBuffer_EndRender();
-            pmViewport* current = gfxFullScreenEffects_GetCurrentViewport();
-            if (gfxAAManager::GetInstance()->IsSuperSampling())
-            {
-                AcquirePostProcessingRenderTargets(0);
-                pmViewport_BeginRender(current, 0, 1.0f, 0);
-                gfxFullScreenEffects_ResolveSuperSampling(gfxRenderBuffer_GetViewport());
-                pmViewport_EndRender(current);
-            }
-            else
-                gfxFullScreenEffects_LendRenderBufferTargets();
+            gfxFullScreenEffects_TakeSceneImage();
+            pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
             gfxFullScreenEffects_Render();
-            if (pmViewportStack_GetTop() == current)
-                pmViewport_EndRender(current);
-            pmViewport_BeginRender(main, pmClear_All, 1.0f, 0);
-            gfxFullScreenEffects_FinalPass();
+            gfxFullScreenEffects_ComposeInto(main);
             gfxFullScreenEffects_DrawFade();
-            gfxRenderBuffer_ReleaseColorTarget();
-            gfxRenderBuffer_ReleaseDepthTargets();
-            ReleasePostProcessingRenderTargets(0);
         }
         m_device->EndScene(1);
         pmGL.Finish();

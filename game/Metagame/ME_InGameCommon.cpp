@@ -3,7 +3,6 @@
 #include "GFX_RenderDevice.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
-#include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Job/JOB_Batch.h"
@@ -37,11 +36,6 @@ pmViewport* IgcMainViewport()
     return main != nullptr ? main->GetViewport() : nullptr;
 }
 
-bool IgcSuperSampling()
-{
-    const gfxAAManager* manager = gfxAAManager::GetInstance();
-    return manager != nullptr && manager->IsSuperSampling();
-}
 } // namespace
 
 meInGameCommon::meInGameCommon()
@@ -148,15 +142,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
             IgcScope particles("Particles");
             // Render phase 1 of the scene: the particles over the composed image.
         }
-        if (pmViewport* current = gfxFullScreenEffects_GetCurrentViewport(); pmViewportStack_GetTop() == current)
-            pmViewport_EndRender(current);
-        if (main != nullptr)
-            pmViewport_BeginRender(main, pmClear_All, 1.0f, 0);
-        gfxFullScreenEffects_FinalPass();
-        pmWriteMask_Set(0xF, 0);
-        gfxRenderBuffer_ReleaseColorTarget();
-        gfxRenderBuffer_ReleaseDepthTargets();
-        ReleasePostProcessingRenderTargets(0);
+        gfxFullScreenEffects_ComposeInto(main);
         RenderHud(paused);
     }
     else
@@ -196,17 +182,7 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     if (!composite || viewport == nullptr)
         return;
     // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
-    if (IgcSuperSampling())
-    {
-        AcquirePostProcessingRenderTargets(0);
-        pmViewport_BeginRender(viewport, 0, 1.0f, 0);
-        gfxFullScreenEffects_ResolveSuperSampling(gfxRenderBuffer_GetViewport());
-    }
-    else
-    {
-        gfxFullScreenEffects_LendRenderBufferTargets();
-        pmViewport_BeginRender(viewport, 0, 1.0f, 0);
-    }
+    gfxFullScreenEffects_TakeSceneImage();
     Step("Landmarks second pass");
     Step("Weapons");
     Step("Kill zones");

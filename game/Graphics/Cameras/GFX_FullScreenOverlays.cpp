@@ -7,6 +7,7 @@
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_HandyCam.h"
 #include "Tracing/CR_Log.h"
+#include "UTL_Heading.h"
 
 namespace
 {
@@ -16,20 +17,6 @@ gfxFocusEntityHook s_fsoFocusEntityHook = nullptr;
 
 const char* const k_fsoBlurModeNames[3] = {"None", "DepthOfField", "RadialBlur"};
 
-float FsoApproach(float value, float target, float maxStep)
-{
-    if (value < target)
-        return std::min(target, value + maxStep);
-    return std::max(target, value - maxStep);
-}
-
-float FsoDistance(const maVector3D& a, const maVector3D& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 } // namespace
 
 // ---- Blur selection ----
@@ -62,13 +49,13 @@ float gfxFullScreenEffects_GetFocalDistance(const gfxDepthOfFieldFocus& focus, c
     switch (focus.kind)
     {
     case gfxDepthOfFieldFocus_Position:
-        return FsoDistance(focus.position, camera);
+        return maVector3D::Distance(focus.position, camera);
     case gfxDepthOfFieldFocus_Entity:
     case gfxDepthOfFieldFocus_EntityOvershoot:
     {
         maVector3D position(0.0f, 0.0f, 0.0f);
         if (s_fsoFocusEntityHook != nullptr && s_fsoFocusEntityHook(focus.entityId, false, &position))
-            return FsoDistance(position, camera) + (focus.kind == gfxDepthOfFieldFocus_EntityOvershoot ? focus.overshoot : 0.0f);
+            return maVector3D::Distance(position, camera) + (focus.kind == gfxDepthOfFieldFocus_EntityOvershoot ? focus.overshoot : 0.0f);
         crLog_Warning("Invalid placement ID (pID: %d) used as a DOF target.", focus.entityId);
         return focus.distance;
     }
@@ -213,8 +200,7 @@ void gfxFullScreenEffects_UpdateDeathEffect(float dt)
     {
         // A hit flashes up fast and fades slowly.
         const float rate = state.damageTarget > state.damageAmount ? 5.0f : 0.6666667f;
-        state.damageAmount = FsoApproach(state.damageAmount, state.damageTarget, rate * dt);
-        if (state.damageAmount == state.damageTarget)
+        if (!utlApproach(state.damageAmount, state.damageTarget, rate * dt, &state.damageAmount))
             state.damageTarget = 0.0f;
     }
 }

@@ -1021,6 +1021,36 @@ void gfxFullScreenEffects_FinalCombine(bool vignetting)
     pmRasteriserState_Set(&pmRasteriserState_CullCW);
 }
 
+void gfxFullScreenEffects_TakeSceneImage()
+{
+    pmViewport* current = gfxFullScreenEffects_GetCurrentViewport();
+    if (current == nullptr)
+        return;
+    const gfxAAManager* manager = gfxAAManager::GetInstance();
+    if (manager != nullptr && manager->IsSuperSampling())
+    {
+        AcquirePostProcessingRenderTargets(0);
+        pmViewport_BeginRender(current, 0, 1.0f, 0);
+        gfxFullScreenEffects_ResolveSuperSampling(gfxRenderBuffer_GetViewport());
+        return;
+    }
+    gfxFullScreenEffects_LendRenderBufferTargets();
+    pmViewport_BeginRender(current, 0, 1.0f, 0);
+}
+
+void gfxFullScreenEffects_ComposeInto(pmViewport* mainViewport)
+{
+    if (pmViewport* current = gfxFullScreenEffects_GetCurrentViewport(); current != nullptr && pmViewportStack_GetTop() == current)
+        pmViewport_EndRender(current);
+    if (mainViewport != nullptr)
+        pmViewport_BeginRender(mainViewport, pmClear_All, 1.0f, 0);
+    gfxFullScreenEffects_FinalPass();
+    pmWriteMask_Set(0xF, 0);
+    gfxRenderBuffer_ReleaseColorTarget();
+    gfxRenderBuffer_ReleaseDepthTargets();
+    ReleasePostProcessingRenderTargets(0);
+}
+
 void gfxFullScreenEffects_DrawFade()
 {
     const gfxFullScreenEffectsState& state = gfxFullScreenEffects_GetState();

@@ -95,6 +95,12 @@ void gfxFullScreenEffects_RenderPasses(const int32_t* passList);
 // "Final Fullscreen Pass": the combine into the viewport being rendered, then the overlays.
 void gfxFullScreenEffects_FinalPass();
 void gfxFullScreenEffects_FinalCombine(bool vignetting);
+// The scene image into the current post-processing viewport, which is left being rendered:
+// resolved from the super-sampled render buffer (targets acquired), or the buffer's textures lent.
+void gfxFullScreenEffects_TakeSceneImage();
+// After the passes: ends the current viewport, begins the main viewport (cleared), runs the final
+// pass into it and gives the frame's render-buffer and post-processing targets back.
+void gfxFullScreenEffects_ComposeInto(pmViewport* mainViewport);
 // The fade, last in the frame.
 void gfxFullScreenEffects_DrawFade();
 

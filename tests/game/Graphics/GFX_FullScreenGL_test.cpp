@@ -157,25 +157,11 @@ public:
         scene();
         pmImmediate2D_SetShader(nullptr);
         gfxRenderBuffer_EndRender();
-        pmViewport* current = gfxFullScreenEffects_GetCurrentViewport();
-        if (gfxAAManager::GetInstance()->IsSuperSampling())
-        {
-            AcquirePostProcessingRenderTargets(0);
-            pmViewport_BeginRender(current, 0, 1.0f, 0);
-            gfxFullScreenEffects_ResolveSuperSampling(gfxRenderBuffer_GetViewport());
-            pmViewport_EndRender(current);
-        }
-        else
-            gfxFullScreenEffects_LendRenderBufferTargets();
+        gfxFullScreenEffects_TakeSceneImage();
+        pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
         gfxFullScreenEffects_Render();
-        if (pmViewportStack_GetTop() == gfxFullScreenEffects_GetCurrentViewport())
-            pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
-        pmViewport_BeginRender(main, pmClear_All, 1.0f, 0);
-        gfxFullScreenEffects_FinalPass();
+        gfxFullScreenEffects_ComposeInto(main);
         gfxFullScreenEffects_DrawFade();
-        gfxRenderBuffer_ReleaseColorTarget();
-        gfxRenderBuffer_ReleaseDepthTargets();
-        ReleasePostProcessingRenderTargets(0);
         device->EndScene(1);
         Image image;
         image.rgba.resize(size_t(kWidth) * kHeight * 4);

@@ -36,14 +36,10 @@ protected:
     {
         gfxFullScreenEffects_ClearFrameRecord();
         gfxRenderBuffer_AcquireRenderTargets();
-        gfxFullScreenEffects_LendRenderBufferTargets();
+        gfxFullScreenEffects_TakeSceneImage();
+        pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
         gfxFullScreenEffects_RenderPasses(list);
-        if (pmViewport* current = gfxFullScreenEffects_GetCurrentViewport(); pmViewportStack_GetTop() == current)
-            pmViewport_EndRender(current);
-        gfxFullScreenEffects_FinalPass();
-        ReleasePostProcessingRenderTargets(0);
-        gfxRenderBuffer_ReleaseColorTarget();
-        gfxRenderBuffer_ReleaseDepthTargets();
+        gfxFullScreenEffects_ComposeInto(nullptr);
         return gfxFullScreenEffects_GetFrameRecord();
     }
     static const gfxFullScreenFrameRecord& RunFrame()

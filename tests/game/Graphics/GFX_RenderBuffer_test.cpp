@@ -16,14 +16,6 @@
 
 namespace
 {
-size_t CountOf(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(RenderBuffer, TargetsAndPooledTexturesFollowTheAntiAliasingMode)
 {
     struct Case
@@ -96,8 +88,8 @@ TEST(RenderBuffer, StartUpsAndShutDownsAreCounted)
     EXPECT_EQ(gfxRenderBuffer_GetViewport(), first);
     EXPECT_EQ(gfxRenderBuffer_GetStartupCount(), 1);
     std::string text = log.Text();
-    EXPECT_EQ(CountOf(text, "slDefferedShading_Startup() was called redundantly 1 times."), 1u) << text;
-    EXPECT_EQ(CountOf(text, "gfxRenderBuffer_Shutdown() matches redundant call 1. Shutdown had not taken place."), 1u)
+    EXPECT_EQ(twCountOf(text, "slDefferedShading_Startup() was called redundantly 1 times."), 1) << text;
+    EXPECT_EQ(twCountOf(text, "gfxRenderBuffer_Shutdown() matches redundant call 1. Shutdown had not taken place."), 1)
         << text;
     gfxRenderBuffer_Shutdown();
     EXPECT_EQ(gfxRenderBuffer_GetViewport(), nullptr);
@@ -107,7 +99,7 @@ TEST(RenderBuffer, StartUpsAndShutDownsAreCounted)
     log.Take();
     gfxRenderBuffer_Shutdown();
     text = log.Text();
-    EXPECT_EQ(CountOf(text, "gfxRenderBuffer_Shutdown() matches redundant call -1."), 1u) << text;
+    EXPECT_EQ(twCountOf(text, "gfxRenderBuffer_Shutdown() matches redundant call -1."), 1) << text;
     EXPECT_EQ(gfxRenderBuffer_GetStartupCount(), 0);
     gfxRenderBuffer_Startup(0);
     EXPECT_NE(gfxRenderBuffer_GetViewport(), nullptr);
@@ -134,7 +126,7 @@ TEST(RenderBuffer, FailedAcquisitionsAreCountedLoggedAtTheRepeatStepsAndTheFrame
     EXPECT_EQ(gfxRenderBuffer_GetAcquireFailureCount() - before, 30);
     // The 1st to 5th, the 10th and the 25th of the run's failures.
     const std::string text = log.Text();
-    EXPECT_EQ(CountOf(text, "gfxRenderBuffer_AcquireRenderTargets failed acquiring render targets."), 7u) << text;
+    EXPECT_EQ(twCountOf(text, "gfxRenderBuffer_AcquireRenderTargets failed acquiring render targets."), 7) << text;
 }
 
 TEST(RenderBuffer, BindingWithoutAViewportLogsAndDoesNothing)
