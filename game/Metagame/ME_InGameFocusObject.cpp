@@ -7,7 +7,10 @@
 #include <cstring>
 #include <thread>
 
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Sequences/AI_EnemyKillZone.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Decisions/AI_Knowledge.h"
@@ -145,10 +148,30 @@ void TraceEntities(uint32_t frame)
                        slot, objective, target, priority, state, controls);
         }
 }
+// What the full-screen war-speed boost reads of the local player: its boost (the war-speed
+// control), and whether it is dying.
+gfxWarSpeedInput WarSpeedOfPlayer()
+{
+    gfxWarSpeedInput input;
+    aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
+    if (player == nullptr)
+        return input;
+    input.hasPlayer = true;
+    input.dying = player->currentType == aiEntityType_DyingAircraft;
+    const auto* controls = static_cast<const aiPlayerFlightControls*>(aiEntity_GetControlsData(*player));
+    input.boosting = controls != nullptr && controls->m_controls.m_warspeed != 0.0f;
+    input.rising = input.boosting && !player->IsDeadOrDying();
+    return input;
+}
 } // namespace
 
 meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_owner(owner)
 {
+    // The overlays read the game through these while a mission runs.
+    gfxFullScreenEffects_SetWarSpeedSource(&WarSpeedOfPlayer);
+    gfxDeathEffectHooks hooks;
+    hooks.isKillZoneActive = &aiEKZManager::IsAnyActive;
+    gfxFullScreenEffects_SetDeathEffectHooks(hooks);
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
@@ -158,6 +181,8 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
 
 meInGameFocusObject::~meInGameFocusObject()
 {
+    gfxFullScreenEffects_SetWarSpeedSource(nullptr);
+    gfxFullScreenEffects_SetDeathEffectHooks(gfxDeathEffectHooks());
     WaitForSimulation();
     if (m_jumpingClock)
         crTime_SetCounterSource(nullptr);
