@@ -115,6 +115,7 @@ void gfxFullScreenEffects_Update(float timeStep)
     s_effects.vignetteOpacity.Advance(timeStep);
     s_effects.vignetteSize.Advance(timeStep);
     s_effects.redMistOpacity.Advance(timeStep);
+    gfxFullScreenAKZ_FollowCrosshair();
 
     // A fade in ends clear; a fade out stays black until cleared or faded in.
     const float step = timeStep > 0.0f ? timeStep : 0.0f;

@@ -238,6 +238,8 @@ void gfxFullScreenEffects_GetDepthOfFieldConstants(float nearDistance, float far
 // ---- Overlays ----
 // Red mist: the centre, and the opacity when it lies in 0..1.
 void gfxFullScreenAKZ_SetCentreAndOpacity(const maVector3D& centre, float opacity);
+// While the mist shows or blends: its centre follows the HUD crosshair's aim point.
+void gfxFullScreenAKZ_FollowCrosshair();
 // The vignette's texture rectangle: from (c, c) to (1 - c, 1 - c), c = max off-screen x (1 - size).
 float gfxFullScreenVignetting_GetTextureInset();
 

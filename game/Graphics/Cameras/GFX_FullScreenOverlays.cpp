@@ -6,6 +6,7 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_HandyCam.h"
+#include "Graphics/HUD/GFX_Crosshair.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Heading.h"
 
@@ -274,4 +275,19 @@ bool gfxFullScreenEffects_IsWarSpeedActive()
 {
     const gfxFullScreenEffectsState& state = gfxFullScreenEffects_GetState();
     return state.warSpeedBoosting || state.warSpeedEngaged || state.warSpeedAmount > 0.0f || state.warSpeedBlurOverride;
+}
+
+// ---- Red mist ----
+
+void gfxFullScreenAKZ_FollowCrosshair()
+{
+    gfxFullScreenEffectsState& state = gfxFullScreenEffects_GetState();
+    if (state.redMistOpacity.value <= 0.0f && !state.redMistOpacity.running)
+        return;
+    // Without the HUD's crosshair the centre stays where it was set.
+    const gfxCrosshair* crosshair = gfxCrosshair_Find();
+    maVector3D start(0.0f, 0.0f, 0.0f);
+    maVector3D end(0.0f, 0.0f, 0.0f);
+    if (crosshair != nullptr && crosshair->GetAimRay(&start, &end))
+        state.redMistCentre = end;
 }

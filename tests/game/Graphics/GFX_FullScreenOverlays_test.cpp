@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/HUD/GFX_Crosshair.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
 
 namespace
 {
@@ -222,5 +224,27 @@ TEST_F(FullScreenOverlays, ARedMistOpacityOutsideZeroToOneLeavesTheOpacityButTak
         EXPECT_FLOAT_EQ(gfxFullScreenAKZ_GetOpacity(), 0.6f);
         EXPECT_EQ(State().redMistCentre.x, 4.0f);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(FullScreenOverlays, TheRedMistFollowsTheCrosshairsAimPointOnlyWhileItShows)
+{
+    gfxHUDManager::CreateInstance();
+    gfxCrosshair* crosshair = gfxHUDManager::GetInstance()->AddElementOf<gfxCrosshair>(gfxCrosshair::ElementName);
+    crosshair->SetAimRay(maVector3D(0.0f, 0.0f, 0.0f), maVector3D(10.0f, 20.0f, 300.0f));
+    gfxFullScreenAKZ_SetCentre(maVector3D(1.0f, 1.0f, 1.0f));
+    // Hidden: the centre stays.
+    gfxFullScreenEffects_Update(0.1f);
+    EXPECT_EQ(State().redMistCentre.z, 1.0f);
+    // Blending in from 0 and showing: it follows.
+    gfxFullScreenAKZ_BlendOpacity(0.5f, 1.0f, 6);
+    gfxFullScreenEffects_Update(0.1f);
+    EXPECT_EQ(State().redMistCentre.z, 300.0f);
+    crosshair->SetAimRay(maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 50.0f));
+    gfxFullScreenEffects_Update(2.0f);
+    EXPECT_EQ(State().redMistCentre.z, 50.0f);
+    gfxHUDManager::DestroyInstance();
 }
 } // namespace
