@@ -29,6 +29,36 @@ public:
     float DefaultSize = 1.0f;
 };
 
+// A stage's light and sun settings as designers edit them ("global/effects/gfxStageSettings":
+// the stage every level uses until levels carry their own stages).
+class gfxStageSettingsRecord : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ~gfxStageSettingsRecord() override {}
+
+    float Mood = 0.0f;
+    float ToneDiffuse = 0.0f;
+    float ToneSpecular = 0.0f;
+    float BloomAmount = 0.6f;
+    float BloomScale = 1.0f;
+    float BrightPassThreshold = 0.8f;
+    float BrightPassScale = 4.0f;
+    float ShadowPerc = 0.5f;
+    float Contrast = 1.0f;
+    float ContrastCenter = 0.5f;
+    float Brightness = 0.0f;
+    float Desaturation = 0.0f;
+    float SunGlareRed = 1.0f;
+    float SunGlareGreen = 0.95f;
+    float SunGlareBlue = 0.8f;
+    float SunGlareAlpha = 1.0f;
+    bool IsDayTime = true;
+    bool IsGlareEnabled = true;
+};
+
 // The records, or null (with a warning) when missing or of another type.
 const gfxFullScreenFadeSettings* gfxFullScreenFadeSettings_Find();
 const gfxFullScreenVignetting* gfxFullScreenVignetting_Find();
+const gfxStageSettingsRecord* gfxStageSettingsRecord_Find();

@@ -67,6 +67,9 @@ public:
     // The stage in force (null without one).
     gfxStageSettings* GetCurrentStage() { return m_hasStage ? &m_stage : nullptr; }
     void SetCurrentStage(const gfxStageSettings* stage);
+    // The stage and the day-time and glare switches from the stage settings record (without one,
+    // no stage: the frame uses the default settings).
+    void LoadStageSettings();
     gfxLevelEnvironmentSettings& GetLevelSettings() { return m_level; }
     const gfxLevelEnvironmentSettings& GetLevelSettings() const { return m_level; }
 
