@@ -304,3 +304,24 @@ TEST(FullScreenChainGL, SuperSamplingMatchesNoAntiAliasingOnFlatRegions)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(FullScreenChainGL, AHitReddensTheEdgesAndTheDeadEffectWhitensThemLeavingTheCentre)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    // A hit: the blood below amount 1 is red, added and with its cyan taken away.
+    gfxFullScreenEffects_SetDamageFlash(1.0f);
+    gfxFullScreenEffects_UpdateDeathEffect(1.0f);
+    const Image hit = frame.Render("hit", [] {});
+    EXPECT_TRUE(gfxFullScreenEffects_GetFrameRecord().deathEffect);
+    EXPECT_GT(int(hit.At(4, 4)[0]) - int(hit.At(4, 4)[1]), 40);
+    EXPECT_TRUE(Near(hit.At(320, 180), {128, 128, 128}, 8));
+    // Dead at once (amount 2): the blood has turned white.
+    gfxFullScreenEffects_SetDeathEffectState(4);
+    const Image dead = frame.Render("dead", [] {});
+    EXPECT_GT(dead.Luminance(4, 4), dead.Luminance(320, 180) + 60.0f);
+    EXPECT_TRUE(Near(dead.At(320, 180), {128, 128, 128}, 8));
+}
+} // namespace
