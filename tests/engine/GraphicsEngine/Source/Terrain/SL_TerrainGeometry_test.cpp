@@ -12,6 +12,7 @@
 #include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainGeometry.h"
+#include "Terrain/SL_TerrainHeightGrid.h"
 
 #include <cmath>
 #include <functional>
@@ -617,4 +618,53 @@ TEST_F(TerrainGeometryTest, AGroupInMemoryReadsEveryArrayFromTheChunksFolder)
     }
     slTerrainTileGeometryGroupInMemory absent;
     EXPECT_FALSE(absent.Load("none/", "c/", 2));
+}
+
+// ---------------------------------------------------------------------------
+// The tool's meshes
+
+TEST_F(TerrainGeometryTest, TheToolsGeometryFollowsTheGridAndMorphsTowardsTheCoarserLevel)
+{
+    slTerrainHeightGrid grid;
+    const std::string text = slTerrainTest_GridText(4);
+    ASSERT_TRUE(grid.LoadText(text.data(), text.size(), "test"));
+    for (uint32_t level = 0; level < 4; ++level)
+    {
+        const bool morphs = level < 3;
+        const slTerrainSourceMesh mesh = slTerrainGeometry_MakeTileMesh(grid, 1, level, 4, 2, 1);
+        const uint32_t side = std::max(8u >> level, 1u) + 1, stride = morphs ? 44u : 60u;
+        ASSERT_EQ(mesh.vertices.size(), size_t(side) * side * stride) << level;
+        for (uint32_t v = 0; v < side * side; ++v)
+        {
+            float p[9];
+            std::memcpy(p, mesh.vertices.data() + size_t(v) * stride, sizeof(p));
+            EXPECT_GT(p[4], 0.0f) << "normals point up";
+            // Corners of the tile sit on the grid's heights, at every level, and so do their
+            // morph targets.
+            if ((p[0] == 0.0f || p[0] == 100.0f) && (p[2] == 0.0f || p[2] == 100.0f))
+            {
+                const float h = grid.At(2 + int32_t(p[0] / 100.0f), 1 + int32_t(p[2] / 100.0f));
+                EXPECT_FLOAT_EQ(p[1], h) << level;
+                if (morphs)
+                {
+                    EXPECT_FLOAT_EQ(p[6], h) << level;
+                }
+            }
+        }
+        TilePtr tile = Own(slTerrainGeometry_BuildTile(mesh, morphs));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->m_vertexFormat, morphs ? 1u : 0u);
+        EXPECT_EQ(tile->m_indexCount, (side - 1) * (side - 1) * 6);
+        EXPECT_EQ(tile->m_box[0], 0.0f);
+        EXPECT_EQ(tile->m_box[3], 100.0f);
+        // Triangles keep the order the mesh gave: the first is (0, 1, side + 1).
+        EXPECT_EQ(IndexAt(*tile, 1), 1u);
+        EXPECT_EQ(IndexAt(*tile, 2), side + 1);
+    }
+    // A level's morph target is the next level's surface: at level 2 (2 x 2 quads) the middle
+    // vertex morphs onto the middle of level 3's diagonal between two opposite corners.
+    const slTerrainSourceMesh mesh = slTerrainGeometry_MakeTileMesh(grid, 1, 2, 4, 0, 0);
+    float middleTarget;
+    std::memcpy(&middleTarget, mesh.vertices.data() + 4 * 44 + 24, 4);
+    EXPECT_FLOAT_EQ(middleTarget, (grid.At(0, 0) + grid.At(1, 1)) * 0.5f);
 }
