@@ -1,8 +1,6 @@
 #include "SL_TerrainGeometry.h"
 
 #include "Clouds/SL_CloudMemory.h"
-#include "FileIO/FI_Async.h"
-#include "FileIO/FI_TableOfContents.h"
 #include "InPlaceData/CR_InPlaceData.h"
 #include "Maths/MA_Matrix.h"
 #include "Memory/MEM_PoolTable.h"
@@ -21,21 +19,6 @@
 namespace
 {
 constexpr uint32_t slTgeo_HunkTag = 1;
-
-class slTerrainDefaultFileIO final : public slTerrainFileIO
-{
-public:
-    uint32_t GetChunkSize(const char* name) override { return fiAsync_GetChunkSize(name); }
-    uint32_t RequestChunk(const char* name, void* destination) override
-    {
-        return fiAsync_RequestChunk(name, destination, nullptr, 0);
-    }
-    int32_t GetRequestStatus(uint32_t id) override { return fiAsync_GetRequestStatus(id); }
-    bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override { return slTerrainFile_ReadWhole(name, bytes); }
-};
-
-slTerrainDefaultFileIO s_slTerrainDefaultIO;
-slTerrainFileIO* s_slTerrainIO = nullptr;
 
 // Device buffers by 32-bit id (0: none), so records keep their layout on 64-bit.
 std::vector<void*> s_slTgeoBuffers;
@@ -122,16 +105,6 @@ T* slTgeo_ResolveImage(void* image, size_t size)
     return static_cast<T*>(slTerrainImage_Resolve(image, size));
 }
 }  // namespace
-
-slTerrainFileIO* slTerrainFileIO_Get()
-{
-    return s_slTerrainIO != nullptr ? s_slTerrainIO : &s_slTerrainDefaultIO;
-}
-
-void slTerrainFileIO_Set(slTerrainFileIO* io)
-{
-    s_slTerrainIO = io;
-}
 
 uint8_t* slTerrainFile_ReadAligned(const char* name, size_t* size)
 {

@@ -7,6 +7,7 @@
 // 32-bit buffer ids, so a record has the same 84, 36 and 12 bytes in memory and in its files.
 
 #include "InPlaceData/CR_RelPtr.h"
+#include "SL_TerrainFileIO.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,24 +16,6 @@
 
 struct pmVertexBuffer;
 struct pmIndexBuffer;
-
-// The files the terrain reads, through an interface a test can replace. Chunk reads are
-// asynchronous: polled once a frame, 1 done, 0 pending, -1 failed.
-class slTerrainFileIO
-{
-public:
-    virtual ~slTerrainFileIO() = default;
-    // Bytes of a chunk, 0 when there is none.
-    virtual uint32_t GetChunkSize(const char* name) = 0;
-    // The id of a read of the whole chunk into destination, 0 when it cannot be made.
-    virtual uint32_t RequestChunk(const char* name, void* destination) = 0;
-    virtual int32_t GetRequestStatus(uint32_t id) = 0;
-    // A whole file at once; false when it cannot be read.
-    virtual bool ReadFile(const char* name, std::vector<uint8_t>* bytes) = 0;
-};
-// The file system's asynchronous chunks and plain reads unless a test set another (null: back).
-slTerrainFileIO* slTerrainFileIO_Get();
-void slTerrainFileIO_Set(slTerrainFileIO* io);
 
 typedef void (*slTerrainReporter)(const char* text);
 

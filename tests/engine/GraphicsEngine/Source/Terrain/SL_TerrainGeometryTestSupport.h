@@ -47,6 +47,14 @@ public:
         ++fileReads;
         return Bytes(name, bytes);
     }
+    // The file system's per-frame work: pending reads finish at the update numbered finishAt
+    // (0: the first), so a wait for them ends.
+    void Update() override
+    {
+        ++updates;
+        if (updates >= finishAt)
+            FinishAll();
+    }
 
     // Finishes a read: its bytes land in the destination.
     void Finish(uint32_t id, bool succeed = true)
@@ -78,6 +86,8 @@ public:
     std::map<std::string, std::vector<uint8_t>> memory;
     std::vector<Read> reads;
     uint32_t fileReads = 0;
+    uint32_t updates = 0;
+    uint32_t finishAt = 0;
 
 private:
     bool Bytes(const char* name, std::vector<uint8_t>* bytes)
