@@ -42,7 +42,7 @@ struct CullTerrain
         hierarchy = slTerrainBoundingHierarchy::Build(side, side, 100.0f, pointers.data(), origin);
         // A view box over the middle of the terrain, a little more than a sixth of it.
         const float extent = 100.0f * float(side);
-        const float view[6] = {extent * 0.3f + 37.0f, -10, extent * 0.3f + 11.0f, extent * 0.7f - 23.0f, 30,
+        const float view[6] = {extent * 0.3f + 37.0f, -10, extent * 0.3f + 11.0f, extent * 0.7f - 23.0f, 100,
                                extent * 0.7f - 41.0f};
         for (int axis = 0; axis < 3; ++axis)
         {
