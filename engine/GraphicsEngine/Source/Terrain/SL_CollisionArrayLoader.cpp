@@ -1,6 +1,5 @@
 #include "SL_CollisionArrayLoader.h"
 
-#include "InPlaceData/CR_InPlaceData.h"
 #include "Memory/MEM_PoolTable.h"
 #include "SL_TerrainFileIO.h"
 #include "Tracing/CR_Log.h"
@@ -19,15 +18,7 @@ std::string slCollisionArrayLoader_ChunkName(const char* directory, int32_t colu
 
 bool slCollisionArrayLoader_ResolveChunk(uint8_t* image, size_t size, const slTerrainCollisionTileRecord* tiles[4])
 {
-    if (image == nullptr || size < crInPlaceData_HeaderSize)
-        return false;
-    crInPlaceDataHeader header;
-    std::memcpy(&header, image, sizeof(header));
-    // Slot buffers are 16-byte aligned; a header that asks for more is refused, not fatal.
-    if (header.m_magic != crInPlaceData_Magic || header.m_alignment < 4 || header.m_alignment > 16 ||
-        reinterpret_cast<uintptr_t>(image) % header.m_alignment != 0)
-        return false;
-    const auto* root = static_cast<const slTerrainHiResChunk*>(crInPlaceDataBuilder::Resolve(image, size));
+    const auto* root = static_cast<const slTerrainHiResChunk*>(slTerrainImage_Resolve(image, size));
     const uint8_t* end = image + size;
     const auto* rootBytes = reinterpret_cast<const uint8_t*>(root);
     if (root == nullptr || rootBytes > end || size_t(end - rootBytes) < sizeof(*root) ||

@@ -238,7 +238,8 @@ slTerrainBoundingHierarchy* slTerrainBoundingHierarchy::LoadFromImage(void* imag
         return nullptr;
     auto* hierarchy = static_cast<slTerrainBoundingHierarchy*>(slTerrainImage_Resolve(image, size));
     const uint8_t* begin = static_cast<const uint8_t*>(image);
-    if (hierarchy == nullptr || !hierarchy->CheckInImage(begin, begin + size))
+    if (hierarchy == nullptr || reinterpret_cast<uintptr_t>(hierarchy) % 4 != 0 ||
+        !hierarchy->CheckInImage(begin, begin + size))
     {
         crLog_Warning("slTerrainBoundingHierarchy::Load was unable to Resolve in-place data. Returning NULL.");
         return nullptr;
@@ -258,7 +259,8 @@ slTerrainBoundingHierarchy* slTerrainBoundingHierarchy::Load(const char* name)
         return nullptr;
     }
     auto* hierarchy = static_cast<slTerrainBoundingHierarchy*>(slTerrainImage_Resolve(image, size));
-    if (hierarchy == nullptr || !hierarchy->CheckInImage(image, image + size))
+    if (hierarchy == nullptr || reinterpret_cast<uintptr_t>(hierarchy) % 4 != 0 ||
+        !hierarchy->CheckInImage(image, image + size))
     {
         crLog_Warning("slTerrainBoundingHierarchy::Load was unable to Resolve \"%s\" as in-place data. Returning NULL.",
                       name != nullptr ? name : "");

@@ -2,7 +2,10 @@
 
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "InPlaceData/CR_InPlaceData.h"
 #include "SL_TerrainCollision.h"
+
+#include <cstring>
 
 namespace
 {
@@ -31,4 +34,17 @@ slTerrainFileIO* slTerrainFileIO_Get()
 void slTerrainFileIO_Set(slTerrainFileIO* io)
 {
     s_slTerrainIO = io;
+}
+
+void* slTerrainImage_Resolve(void* image, size_t size)
+{
+    if (image == nullptr || size < crInPlaceData_HeaderSize)
+        return nullptr;
+    crInPlaceDataHeader header;
+    std::memcpy(&header, image, sizeof(header));
+    // A header asking for more alignment than the block has is refused here rather than fatal.
+    if (header.m_magic != crInPlaceData_Magic || header.m_alignment < 4 || header.m_alignment > 16 ||
+        reinterpret_cast<uintptr_t>(image) % header.m_alignment != 0)
+        return nullptr;
+    return crInPlaceDataBuilder::Resolve(image, size);
 }

@@ -3,6 +3,7 @@
 // asynchronous chunk reads (polled: 1 done, 0 pending, -1 failed) from the table of contents, and
 // whole files.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,3 +24,7 @@ public:
 // The file system's asynchronous chunks and plain reads unless a test set another (null: back).
 slTerrainFileIO* slTerrainFileIO_Get();
 void slTerrainFileIO_Set(slTerrainFileIO* io);
+
+// Checks an in-place image's header against the block it lies in and resolves it: the root, or
+// null (nothing changed) when it is not a usable image at this address.
+void* slTerrainImage_Resolve(void* image, size_t size);

@@ -119,19 +119,6 @@ uint8_t* slTerrainFile_ReadAligned(const char* name, size_t* size)
     return block;
 }
 
-void* slTerrainImage_Resolve(void* image, size_t size)
-{
-    if (image == nullptr || size < crInPlaceData_HeaderSize)
-        return nullptr;
-    crInPlaceDataHeader header;
-    std::memcpy(&header, image, sizeof(header));
-    // A header asking for more alignment than the block has is refused here rather than fatal.
-    if (header.m_magic != crInPlaceData_Magic || header.m_alignment < 4 || header.m_alignment > 16 ||
-        reinterpret_cast<uintptr_t>(image) % header.m_alignment != 0)
-        return nullptr;
-    return crInPlaceDataBuilder::Resolve(image, size);
-}
-
 double slTerrainGeometry_Megabytes(uint64_t bytes)
 {
     return std::max(double(bytes) / 1048576.0, 0.01);
@@ -526,7 +513,7 @@ bool slTerrainTileGeometryGroup::CheckArrayInImage(const GeometryArray* array, c
         return false;
     for (uint32_t i = 0; i < slots; ++i)
         if (const slTerrainTileGeometry* tile = table[i].Get())
-            if (!tile->CheckInImage(begin, end))
+            if (!slTgeo_Inside(tile, sizeof(*tile), begin, end, 4) || !tile->CheckInImage(begin, end))
                 return false;
     return true;
 }
@@ -556,7 +543,8 @@ namespace
 slTerrainTileGeometryGroup* slTgeo_AdoptGroupImage(uint8_t* image, size_t size)
 {
     auto* group = slTgeo_ResolveImage<slTerrainTileGeometryGroup>(image, size);
-    if (group == nullptr || !group->CheckInImage(image, image + size))
+    if (group == nullptr || !slTgeo_Inside(group, sizeof(*group), image, image + size, 4) ||
+        !group->CheckInImage(image, image + size))
         return nullptr;
     group->m_image.Set(image);
     const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;

@@ -22,9 +22,6 @@ typedef void (*slTerrainReporter)(const char* text);
 // A whole file in a 16-byte aligned block of mem_AllocateAligned (free with mem_Free); null when
 // it cannot be read. size gets its bytes.
 uint8_t* slTerrainFile_ReadAligned(const char* name, size_t* size);
-// Checks an in-place image's header against the block it lies in and resolves it: the root, or
-// null (nothing changed) when it is not a usable image at this address.
-void* slTerrainImage_Resolve(void* image, size_t size);
 
 enum : uint32_t
 {

@@ -115,18 +115,23 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
 
     // Two frames: the second draws the same picture (nothing of the first is relied on).
     std::vector<uint8_t> rgba(size_t(k_terrainFrame) * k_terrainFrame * 4, 0), first;
-    for (int frame = 0; frame < 2; ++frame)
-    {
-        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    const auto drawFrame = [&] {
+        if (pmRenderControl_BeginRender() != 1)
+            return false;
         pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
         renderer->QueueLodGrid(*terrain, viewport);
         renderer->RunCullAndSort(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)),
                                  pmViewport_GetViewMatrix(viewport), 0);
         terrain->Render(0);
-        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, k_terrainFrame, k_terrainFrame, rgba.data()));
+        const bool read = pmRenderControl_ReadPixels(0, 0, k_terrainFrame, k_terrainFrame, rgba.data());
         pmViewport_EndRender(viewport);
         pmRenderControl_EndRender();
         pmRenderControl_Present();
+        return read;
+    };
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        ASSERT_TRUE(drawFrame());
         if (frame == 0)
             first = rgba;
     }
@@ -200,16 +205,7 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
         std::vector<uint32_t> streamedLevels;
         for (int frame = 0; frame < 200 && streamedLevels != residentLevels; ++frame)
         {
-            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-            pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
-            renderer->QueueLodGrid(*terrain, viewport);
-            renderer->RunCullAndSort(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)),
-                                     pmViewport_GetViewMatrix(viewport), 0);
-            terrain->Render(0);
-            ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, k_terrainFrame, k_terrainFrame, rgba.data()));
-            pmViewport_EndRender(viewport);
-            pmRenderControl_EndRender();
-            pmRenderControl_Present();
+            ASSERT_TRUE(drawFrame());
             io.FinishAll();
             streamedLevels.clear();
             for (const slTerrainTileDraw& draw : renderer->GetLastDraws())
