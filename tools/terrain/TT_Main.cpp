@@ -4,6 +4,10 @@
 // "<folder>/Terrain.tcf.w32" and "<folder>/Tile_CCCC_RRRR.tcf" (the collision), and the drawn
 // geometry: per level "TGG_LL.tgg.w32" with its block chunks and the per-tile ".tgfl" files, and
 // "TerrainBoundingHierarchy.tbh.w32".
+//   twterrain geometryseed <terrain.txt> <file>
+//   twterrain hierarchyseed <terrain.txt> <file>
+// write the coarsest level's group image, or the bounding hierarchy, of that terrain to one file
+// (the fuzz targets' seeds).
 
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainCollision.h"
@@ -15,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -56,6 +61,23 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile)
                 collision->GetTileColumns(), collision->GetTileRows(), double(collision->GetTileSize()));
     return 0;
 }
+// Builds the geometry in a folder beside the file and keeps one of its files.
+int ttSeed(const char* source, const char* file, bool hierarchy)
+{
+    slTerrainHeightGrid grid;
+    if (!grid.LoadFile(source))
+        return 1;
+    const std::string parts = std::string(file) + ".parts/";
+    std::error_code error;
+    std::filesystem::create_directories(parts, error);
+    const std::string kept = hierarchy ? parts + "TerrainBoundingHierarchy.tbh.w32"
+                                       : slTerrainGeometry_GroupFileName(parts.c_str(), slTerrainLod_MaxLevels - 1);
+    const bool written = slTerrainGeometry_WriteFromGrid(grid, 1, slTerrainLod_MaxLevels, 4, parts.c_str()) &&
+                         std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing,
+                                                    error);
+    std::filesystem::remove_all(parts, error);
+    return written ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,6 +94,8 @@ int main(int argc, char** argv)
         else
             result = ttBuild(argv[2], argv[3], cellsPerTile);
     }
+    else if (argc == 4 && (std::strcmp(argv[1], "geometryseed") == 0 || std::strcmp(argv[1], "hierarchyseed") == 0))
+        result = ttSeed(argv[2], argv[3], argv[1][0] == 'h');
     else
         result = ttUsage();
     enEnvironment_Delete();
