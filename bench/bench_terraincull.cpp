@@ -132,12 +132,12 @@ struct ArrayImage
         for (slTerrainTileGeometry* tile : tiles)
             slTerrainTileGeometry::Free(tile);
         group = slTerrainTileGeometryGroup::Create(4, 4, 4, 4, nullptr);
-        buffer = static_cast<uint8_t*>(mem_AllocateAligned(image.size(), 16));
+        buffer = slTerrainImage_Allocate(image.size());
     }
     ~ArrayImage()
     {
         slTerrainTileGeometryGroup::Free(group);
-        mem_Free(buffer);
+        slTerrainImage_Free(buffer);
     }
     std::vector<uint8_t> image;
     slTerrainTileGeometryGroup* group;

@@ -72,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             mem_Free(image);
     }
-    if (uint8_t* image = fzCopyToImageBlock(data, size))
+    // Streamed arrays live in blocks of the terrain image memory, which the group's grid reaches.
+    if (uint8_t* image = size > 0 ? slTerrainImage_Allocate(size) : nullptr)
     {
+        std::memcpy(image, data, size);
         slTerrainTileGeometryGroup* group = slTerrainTileGeometryGroup::Create(4, 4, 2, 2, nullptr);
         if (group != nullptr)
         {
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             slTerrainTileGeometryGroup::ReleaseGeometryArray(group->DetachGeometryArrayForTile({1, 0}));
             slTerrainTileGeometryGroup::Free(group);
         }
-        mem_Free(image);
+        slTerrainImage_Free(image);
     }
     if (slTerrainTileGeometry* tile = slTerrainTileGeometry::LoadFromMemory(data, size))
     {

@@ -15,7 +15,6 @@
 #include "Terrain/SL_TerrainCullRecords.h"
 #include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainHeightGrid.h"
-#include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -76,7 +75,7 @@ bool ttValidateBudgets(const std::string& prefix, uint32_t budget)
         if (group != nullptr && group->CheckInImage(image, image + size) && group->IsStreamed() &&
             !group->ValidateStreamingBudget(prefix.c_str(), level, budget, ttInfo, ttError))
             fits = false;
-        mem_Free(image);
+        slTerrainImage_Free(image);
     }
     slTerrainFileIO_Set(nullptr);
     return fits;

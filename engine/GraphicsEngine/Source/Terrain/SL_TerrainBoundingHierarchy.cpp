@@ -199,7 +199,7 @@ void slTerrainBoundingHierarchy::Free(slTerrainBoundingHierarchy* hierarchy)
         return;
     if (uint8_t* image = hierarchy->m_image.Get())
     {
-        mem_Free(image);
+        slTerrainImage_Free(image);
         return;
     }
     slCloudMemory_Free(hierarchy->m_nodes.Get());
@@ -264,7 +264,7 @@ slTerrainBoundingHierarchy* slTerrainBoundingHierarchy::Load(const char* name)
     {
         crLog_Warning("slTerrainBoundingHierarchy::Load was unable to Resolve \"%s\" as in-place data. Returning NULL.",
                       name != nullptr ? name : "");
-        mem_Free(image);
+        slTerrainImage_Free(image);
         return nullptr;
     }
     hierarchy->m_image.Set(image);
@@ -300,7 +300,7 @@ bool slTerrainBoundingHierarchy::Save(slTerrainBoundingHierarchy* hierarchy, con
     const bool written = image != nullptr && slTerrainFile_WriteAtomically(fileName, image, size);
     if (!written)
         crLog_Error("slTerrainBoundingHierarchy::Save couldn't write \"%s\".\n", fileName.c_str());
-    mem_Free(image);
+    slTerrainImage_Free(image);
     return written;
 }
 

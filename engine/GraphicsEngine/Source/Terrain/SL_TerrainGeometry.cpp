@@ -106,12 +106,27 @@ T* slTgeo_ResolveImage(void* image, size_t size)
 }
 }  // namespace
 
+uint8_t* slTerrainImage_Allocate(size_t size)
+{
+    return static_cast<uint8_t*>(slCloudMemory_Allocate(size));
+}
+
+void slTerrainImage_Free(void* block)
+{
+    if (block == nullptr)
+        return;
+    if (slCloudMemory_Contains(block))
+        slCloudMemory_Free(block);
+    else
+        mem_Free(block);
+}
+
 uint8_t* slTerrainFile_ReadAligned(const char* name, size_t* size)
 {
     std::vector<uint8_t> bytes;
     if (name == nullptr || !slTerrainFileIO_Get()->ReadFile(name, &bytes) || bytes.empty())
         return nullptr;
-    uint8_t* block = static_cast<uint8_t*>(mem_AllocateAligned(bytes.size(), 16));
+    uint8_t* block = slTerrainImage_Allocate(bytes.size());
     if (block == nullptr)
         return nullptr;
     std::memcpy(block, bytes.data(), bytes.size());
@@ -588,7 +603,7 @@ slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::Load(const char* prefix,
                               "slTerrainTileGeometryGroup::Load couldn't resolve \"%s\" to valid "
                               "slTerrainTileGeometryGroup data.\n",
                               name.c_str());
-        mem_Free(image);
+        slTerrainImage_Free(image);
     }
     return group;
 }
@@ -601,7 +616,7 @@ void slTerrainTileGeometryGroup::Free(slTerrainTileGeometryGroup* group)
     if (uint8_t* image = group->m_image.Get())
     {
         group->UnresolveAll();
-        mem_Free(image);
+        slTerrainImage_Free(image);
         return;
     }
     for (uint32_t i = 0; i < arrayCount; ++i)
@@ -689,8 +704,15 @@ bool slTerrainTileGeometryGroup::EndStreamingGeometryArrayForTile(const slTerrai
         return false;
     }
     array->m_image.Set(nullptr);
+    // The grid's 32-bit words reach arrays in buffers of the terrain image memory only.
+    if (!m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(array))
+    {
+        crLog_Error("slTerrainTileGeometryGroup: the buffer at %p lies beyond the reach of the group's array grid; "
+                    "stream into blocks from slTerrainImage_Allocate\n",
+                    buffer);
+        return false;
+    }
     slTgeo_ResolveArrayFromImage(array);
-    m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(array);
     return true;
 }
 
@@ -709,7 +731,7 @@ void slTerrainTileGeometryGroup::ReleaseGeometryArray(GeometryArray* array)
         return;
     slTgeo_UnresolveArray(array);
     if (uint8_t* image = array->m_image.Get())
-        mem_Free(image);
+        slTerrainImage_Free(image);
 }
 
 void slTerrainTileGeometryGroup::ResolveAll()
@@ -729,7 +751,7 @@ void slTerrainTileGeometryGroup::UnresolveAll()
             if (uint8_t* image = array->m_image.Get())
             {
                 array->m_image.Set(nullptr);
-                mem_Free(image);
+                slTerrainImage_Free(image);
             }
         }
 }
@@ -940,5 +962,5 @@ slTerrainTileGeometryGroupInMemory::~slTerrainTileGeometryGroupInMemory()
         slTerrainTileGeometryGroup::Free(m_group);
     }
     for (uint8_t* buffer : m_buffers)
-        mem_Free(buffer);
+        slTerrainImage_Free(buffer);
 }

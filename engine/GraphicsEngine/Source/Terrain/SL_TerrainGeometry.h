@@ -19,8 +19,13 @@ struct pmIndexBuffer;
 
 typedef void (*slTerrainReporter)(const char* text);
 
-// A whole file in a 16-byte aligned block of mem_AllocateAligned (free with mem_Free); null when
-// it cannot be read. size gets its bytes.
+// Blocks for terrain images and streaming buffers (16-byte aligned), from the one address range
+// where every record's 32-bit self-relative words reach every other: a group's array grid points
+// into the buffers its arrays are streamed into. Free frees these and mem_Allocate blocks alike.
+uint8_t* slTerrainImage_Allocate(size_t size);
+void slTerrainImage_Free(void* block);
+// A whole file in a block of slTerrainImage_Allocate; null when it cannot be read. size gets its
+// bytes.
 uint8_t* slTerrainFile_ReadAligned(const char* name, size_t* size);
 
 enum : uint32_t
@@ -126,8 +131,8 @@ public:
                                               uint32_t tilesPerArrayDown, slTerrainTileGeometry* const* tiles);
     // "<prefix>TGG_LL.tgg.w32"; null (repeat-limited warnings) when missing or not sound.
     static slTerrainTileGeometryGroup* Load(const char* prefix, uint32_t lod);
-    // An image the caller read (16-byte aligned, from mem_AllocateAligned); the group owns it on
-    // success, the caller keeps it on failure.
+    // An image the caller read (16-byte aligned, from slTerrainImage_Allocate); the group owns it
+    // on success, the caller keeps it on failure.
     static slTerrainTileGeometryGroup* LoadFromImage(void* image, size_t size);
     static void Free(slTerrainTileGeometryGroup* group);
 
@@ -138,8 +143,8 @@ public:
     // larger than the buffer (a repeat-limited warning) or the array already loaded (fatal).
     uint32_t BeginStreamingGeometryArrayForTile(const char* prefix, uint32_t lod, const slTerrainArrayKey& key,
                                                 void* buffer, uint32_t bufferSize);
-    // Resolves the filled buffer as the key's array; false (the entry stays empty) when it is not
-    // a sound array of this group.
+    // Resolves the filled buffer (a block of slTerrainImage_Allocate) as the key's array; false (the
+    // entry stays empty) when it is not a sound array of this group.
     bool EndStreamingGeometryArrayForTile(const slTerrainArrayKey& key, void* buffer, uint32_t bufferSize);
     GeometryArray* DetachGeometryArrayForTile(const slTerrainArrayKey& key);
     static void ReleaseGeometryArray(GeometryArray* array);

@@ -13,14 +13,15 @@ namespace
 {
 uint32_t s_slTerrainUseCounter = 0;
 
+// Slot buffers come from the terrain image memory, which the groups' array grids reach.
 uint8_t* slTerrainStreaming_AllocateAligned(size_t bytes)
 {
-    return static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t(16)));
+    return slTerrainImage_Allocate(bytes);
 }
 
 void slTerrainStreaming_FreeAligned(uint8_t* memory)
 {
-    ::operator delete[](memory, std::align_val_t(16));
+    slTerrainImage_Free(memory);
 }
 }  // namespace
 

@@ -60,11 +60,11 @@ slTerrainSourceMesh StripMesh(uint32_t vertexCount)
 struct ImageBlock
 {
     explicit ImageBlock(const std::vector<uint8_t>& bytes)
-        : data(static_cast<uint8_t*>(mem_AllocateAligned(bytes.size(), 16))), size(bytes.size())
+        : data(slTerrainImage_Allocate(bytes.size())), size(bytes.size())
     {
         std::memcpy(data, bytes.data(), bytes.size());
     }
-    ~ImageBlock() { mem_Free(data); }
+    ~ImageBlock() { slTerrainImage_Free(data); }
     ImageBlock(const ImageBlock&) = delete;
     ImageBlock& operator=(const ImageBlock&) = delete;
     // Hands the block to an owner (a group that adopted it).
@@ -408,7 +408,7 @@ protected:
         group = slTerrainTileGeometryGroup::LoadFromImage(image->data, image->size);
         ASSERT_NE(group, nullptr);
         image->Release();
-        buffer = static_cast<uint8_t*>(mem_AllocateAligned(kBuffer, 16));
+        buffer = slTerrainImage_Allocate(kBuffer);
     }
     void TearDown() override
     {
@@ -416,7 +416,7 @@ protected:
             for (uint32_t c = 0; c < 2; ++c)
                 slTerrainTileGeometryGroup::ReleaseGeometryArray(group->DetachGeometryArrayForTile({c, r}));
         slTerrainTileGeometryGroup::Free(group);
-        mem_Free(buffer);
+        slTerrainImage_Free(buffer);
     }
     std::vector<uint8_t>& Chunk(uint32_t c, uint32_t r) { return io.memory[slTerrainGeometry_ArrayChunkName("t/", 0, c, r)]; }
 
