@@ -84,7 +84,17 @@ slTerrainRendererResources* slTerrainRendererResources::Create(uint32_t flags)
 
 void slTerrainRendererResources::Destroy(slTerrainRendererResources* resources)
 {
-    if (resources == nullptr || --resources->m_references > 0)
+    if (resources != s_slTerrainSharedResources)
+    {
+        crLog_Fatal("slTerrainRendererResources::Destroy called with a pointer that doesn't match.");
+        return;
+    }
+    if (resources == nullptr)
+    {
+        crLog_Fatal("slTerrainRendererResources::Destroy called with a NULL pointer.");
+        return;
+    }
+    if (--resources->m_references > 0)
         return;
     if (resources == s_slTerrainSharedResources)
         s_slTerrainSharedResources = nullptr;
@@ -244,7 +254,8 @@ void slTerrainRenderer::Destroy(bool freeGroups)
     m_grid.clear();
     m_tileTops.clear();
     m_tileBoxes.clear();
-    slTerrainRendererResources::Destroy(m_resources);
+    if (m_resources != nullptr)
+        slTerrainRendererResources::Destroy(m_resources);
     m_resources = nullptr;
     m_areaLights.reset();
     m_initialised = false;

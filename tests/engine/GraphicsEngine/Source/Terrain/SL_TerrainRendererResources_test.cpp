@@ -1,6 +1,7 @@
 // The terrain shader's variants: names, validity and the generated variant files.
 #include <gtest/gtest.h>
 
+#include "PM_TestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainRenderer.h"
@@ -108,5 +109,32 @@ TEST(TerrainShaderVariants, WriteShaderVariantsWritesThirtySixFilesWithTheirDefi
     EXPECT_EQ(Resources::WriteShaderVariants((scope.Prefix() + "absent").c_str()), 0u);
     EXPECT_NE(scope.LogText().find("slTerrainRendererResources::WriteShaderVariants() failed to open file \"" +
                                    scope.Prefix() + "absent/StaticUntextured.cgfx\" for writing."),
+              std::string::npos);
+}
+
+TEST(TerrainShaderVariants, OneSharedInstanceIsReferencedByEveryCreateAndDestroyChecksItsPointer)
+{
+    pmTestControl device{pmBackEnd_Null, 64, 64};
+    slTerrainTestScope scope;
+    Resources* forward = Resources::Create(0);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_FALSE(forward->WantsVariant16());
+    // A later deferred request gets the forward instance, one more reference.
+    Resources* again = Resources::Create(1);
+    EXPECT_EQ(again, forward);
+    EXPECT_FALSE(again->WantsVariant16());
+
+    int stranger = 0;
+    Resources::Destroy(reinterpret_cast<Resources*>(&stranger));
+    EXPECT_NE(scope.LogText().find("slTerrainRendererResources::Destroy called with a pointer that doesn't match."),
+              std::string::npos);
+    Resources::Destroy(again);
+    Resources::Destroy(forward);
+    // Gone: a new one is made with its own flag.
+    Resources* deferred = Resources::Create(1);
+    EXPECT_TRUE(deferred->WantsVariant16());
+    Resources::Destroy(deferred);
+    Resources::Destroy(nullptr);
+    EXPECT_NE(scope.LogText().find("slTerrainRendererResources::Destroy called with a NULL pointer."),
               std::string::npos);
 }
