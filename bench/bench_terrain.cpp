@@ -132,14 +132,14 @@ struct TerrainBenchDevice
             GLuint buffers[2];
             genBuffers(2, buffers);
             bindBuffer(PM_GL_ARRAY_BUFFER, buffers[0]);
-            bufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(geometry->vertexCount) * 16,
-                       pmVertexBuffer_GetData(geometry->vertexBuffer), PM_GL_STATIC_DRAW);
+            bufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(geometry->m_vertexDataSize),
+                       pmVertexBuffer_GetData(geometry->GetVertexBuffer()), PM_GL_STATIC_DRAW);
             bindBuffer(PM_GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-            bufferData(PM_GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geometry->primitiveCount) * 6,
-                       pmIndexBuffer_GetData(geometry->indexBuffer), PM_GL_STATIC_DRAW);
+            bufferData(PM_GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geometry->m_indexCount) * 2,
+                       pmIndexBuffer_GetData(geometry->GetIndexBuffer()), PM_GL_STATIC_DRAW);
             enableAttribute(GLuint(slot));
-            attributePointer(GLuint(slot), 3, PM_GL_FLOAT, 0, 16, nullptr);
-            tile.indexCount = GLsizei(geometry->primitiveCount * 3);
+            attributePointer(GLuint(slot), 3, PM_GL_FLOAT, 0, GLsizei(geometry->GetVertexStride()), nullptr);
+            tile.indexCount = GLsizei(geometry->m_indexCount);
             maMatrix4x4 translation, world;
             maMatrix4x4_MakeTranslation(&translation, maVector3D(200.0f * (float(x) - 8.0f), 0.0f,
                                                                  200.0f * (float(y) - 8.0f)));

@@ -1,7 +1,8 @@
-// Feeds each input to the terrain geometry readers: as a tile record, as a block of a 2 x 2 group,
-// as a group header and as a bounding hierarchy. Whatever they accept must be drawable data: the
-// buffers exist and every index names a vertex.
+// Feeds each input to the terrain geometry readers: as a group image, as an array chunk of a
+// 4 x 4 group of 2 x 2 arrays, and as a tile's hunk file. Whatever they accept must be drawable
+// data: the buffers exist and every index names a vertex of the buffer.
 
+#include "FZ_InPlaceImage.h"
 #include "FZ_NullDevice.h"
 #include "PM_VertexBuffer.h"
 #include "Terrain/SL_TerrainGeometry.h"
@@ -9,25 +10,38 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-#include <memory>
 
 namespace
 {
 void fzCheckTile(const slTerrainTileGeometry* tile)
 {
-    if (tile == nullptr)
+    if (tile == nullptr || tile->m_indexCount == 0)
         return;
-    if (!tile->IsReady() || tile->primitiveCount == 0)
+    if (!tile->IsResolved())
         std::abort();
-    const uint8_t* indices = pmIndexBuffer_GetData(tile->indexBuffer);
-    for (uint32_t i = 0; indices != nullptr && i < tile->primitiveCount * 3; ++i)
+    const uint32_t vertices = tile->m_vertexDataSize / tile->GetVertexStride();
+    const uint8_t* indices = pmIndexBuffer_GetData(tile->GetIndexBuffer());
+    for (uint32_t i = 0; indices != nullptr && i < tile->m_indexCount; ++i)
     {
-        uint16_t index;
-        std::memcpy(&index, indices + size_t(i) * 2, 2);
-        if (index >= tile->vertexCount)
+        uint32_t index = 0;
+        if (tile->m_indexWidth == 1)
+            std::memcpy(&index, indices + size_t(i) * 4, 4);
+        else
+        {
+            uint16_t narrow;
+            std::memcpy(&narrow, indices + size_t(i) * 2, 2);
+            index = narrow;
+        }
+        if (index >= vertices || index > tile->m_largestIndex)
             std::abort();
     }
+}
+
+void fzCheckGroup(const slTerrainTileGeometryGroup* group)
+{
+    for (uint32_t row = 0; row < group->m_tilesDown && row < 64; ++row)
+        for (uint32_t column = 0; column < group->m_tilesAcross && column < 64; ++column)
+            fzCheckTile(group->GetTile(column, row));
 }
 }  // namespace
 
@@ -35,29 +49,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!fzNullDevice())
         return 0;
-    if (slTerrainTileGeometry* tile = slTerrainTileGeometry::CreateFromMemory(data, size))
+    if (uint8_t* image = fzCopyToImageBlock(data, size))
+    {
+        if (slTerrainTileGeometryGroup* group = slTerrainTileGeometryGroup::LoadFromImage(image, size))
+        {
+            fzCheckGroup(group);
+            slTerrainTileGeometryGroup::Free(group);
+        }
+        else
+            mem_Free(image);
+    }
+    // Streamed arrays live in blocks of the terrain image memory, which the group's grid reaches.
+    if (uint8_t* image = size > 0 ? slTerrainImage_Allocate(size) : nullptr)
+    {
+        std::memcpy(image, data, size);
+        slTerrainTileGeometryGroup* group = slTerrainTileGeometryGroup::Create(4, 4, 2, 2, nullptr);
+        if (group != nullptr)
+        {
+            slTerrainTileGeometryGroup::ReleaseGeometryArray(group->DetachGeometryArrayForTile({1, 0}));
+            if (group->EndStreamingGeometryArrayForTile({1, 0}, image, uint32_t(size)))
+                fzCheckGroup(group);
+            slTerrainTileGeometryGroup::ReleaseGeometryArray(group->DetachGeometryArrayForTile({1, 0}));
+            slTerrainTileGeometryGroup::Free(group);
+        }
+        slTerrainImage_Free(image);
+    }
+    if (slTerrainTileGeometry* tile = slTerrainTileGeometry::LoadFromMemory(data, size))
     {
         fzCheckTile(tile);
         slTerrainTileGeometry::Free(tile);
-    }
-    std::vector<uint8_t> header;
-    slTerrainGeometry_WriteGroup(4, 4, 2, 2, {0, 0, 0, 0}, &header);
-    std::unique_ptr<slTerrainTileGeometryGroup> group(
-        slTerrainTileGeometryGroup::CreateFromMemory(header.data(), header.size(), "", 0));
-    if (group != nullptr && group->EndStreamingGeometryArrayForTile({1, 0}, data, uint32_t(size)))
-        for (uint32_t z = 0; z < 2; ++z)
-            for (uint32_t x = 2; x < 4; ++x)
-                fzCheckTile(group->GetItem(x, z));
-    if (size >= 20 && data[0] == 'T' && data[1] == 'G' && data[2] == 'G' && data[3] == 'R')
-        std::unique_ptr<slTerrainTileGeometryGroup>(slTerrainTileGeometryGroup::CreateFromMemory(data, size, "/nonexistent/", 0));
-    if (std::unique_ptr<slTerrainBoundingHierarchy> hierarchy{slTerrainBoundingHierarchy::CreateFromMemory(data, size)})
-    {
-        maPlane planes[6];
-        for (maPlane& p : planes)
-            p = maPlane{maVector3D(0, 1, 0), 1e6f};
-        uint16_t indices[64];
-        if (hierarchy->Cull(indices, 64, planes) > 64)
-            std::abort();
     }
     return 0;
 }

@@ -1,9 +1,15 @@
 // twterrain: the terrain builder.
-//   twterrain build <terrain.txt> <output folder> [cells per tile]
+//   twterrain build <terrain.txt> <output folder> [cells per tile] [geometry budget in bytes]
 // reads the text height grid and writes "<folder>/Terrain.tfl" (the terrain record),
 // "<folder>/Terrain.tcf.w32" and "<folder>/Tile_CCCC_RRRR.tcf" (the collision), and the drawn
 // geometry: per level "TGG_LL.tgg.w32" with its block chunks and the per-tile ".tgfl" files, and
-// "TerrainBoundingHierarchy.tbh.w32", and the splat data (TT_Splats.h).
+// "TerrainBoundingHierarchy.tbh.w32", and the splat data (TT_Splats.h); then checks every streamed
+// array chunk against the budget (the terrain record's streaming block size, 1.1 MiB unless given)
+// and fails on an overflow.
+//   twterrain geometryseed <terrain.txt> <file>
+//   twterrain hierarchyseed <terrain.txt> <file>
+// write the coarsest level's group image, or the bounding hierarchy, of that terrain to one file
+// (the fuzz targets' seeds).
 
 #include "TT_Splats.h"
 #include "Terrain/SL_Terrain.h"
@@ -16,18 +22,68 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
 int ttUsage()
 {
-    std::fprintf(stderr, "usage: twterrain build <terrain.txt> <output folder> [cells per tile, default 1]\n");
+    std::fprintf(stderr, "usage: twterrain build <terrain.txt> <output folder> [cells per tile, default 1] "
+                         "[geometry budget in bytes, default 1153433]\n"
+                         "       twterrain geometryseed|hierarchyseed <terrain.txt> <file>\n");
     return 2;
 }
 
-int ttBuild(const char* source, const char* folder, int32_t cellsPerTile)
+// Chunk sizes from the files themselves: the tool has no table of contents.
+class ttDiskFileIO final : public slTerrainFileIO
+{
+public:
+    uint32_t GetChunkSize(const char* name) override
+    {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(name, error);
+        return error ? 0u : uint32_t(size);
+    }
+    uint32_t RequestChunk(const char*, void*) override { return 0; }
+    int32_t GetRequestStatus(uint32_t) override { return -1; }
+    bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override { return slTerrainFile_ReadWhole(name, bytes); }
+};
+
+void ttInfo(const char* text)
+{
+    std::printf("twterrain: %s\n", text);
+}
+
+void ttError(const char* text)
+{
+    std::fprintf(stderr, "twterrain: %s\n", text);
+}
+
+// Every streamed level's chunks against the budget.
+bool ttValidateBudgets(const std::string& prefix, uint32_t budget)
+{
+    ttDiskFileIO io;
+    slTerrainFileIO_Set(&io);
+    bool fits = true;
+    for (uint32_t level = 0; level < slTerrainLod_MaxLevels; ++level)
+    {
+        // The group's image alone (no device here, so its tiles are not resolved).
+        size_t size = 0;
+        uint8_t* image = slTerrainFile_ReadAligned(slTerrainGeometry_GroupFileName(prefix.c_str(), level).c_str(), &size);
+        auto* group = static_cast<slTerrainTileGeometryGroup*>(slTerrainImage_Resolve(image, size));
+        if (group != nullptr && group->CheckInImage(image, image + size) && group->IsStreamed() &&
+            !group->ValidateStreamingBudget(prefix.c_str(), level, budget, ttInfo, ttError))
+            fits = false;
+        slTerrainImage_Free(image);
+    }
+    slTerrainFileIO_Set(nullptr);
+    return fits;
+}
+
+int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32_t budget)
 {
     slTerrainHeightGrid grid;
     if (!grid.LoadFile(source))
@@ -51,13 +107,31 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile)
     if (!saved)
         return 1;
     // Geometry blocks of 4 x 4 tiles.
-    if (!slTerrainGeometry_WriteFromGrid(grid, cellsPerTile, slTerrainLod_MaxLevels, 4, prefix.c_str()))
+    if (!slTerrainGeometry_WriteFromGrid(grid, cellsPerTile, slTerrainLod_MaxLevels, 4, prefix.c_str()) ||
+        !ttValidateBudgets(prefix, budget))
         return 1;
     if (!ttWriteSplats(uint32_t(collision->GetTileColumns()), uint32_t(collision->GetTileRows()), 4, prefix))
         return 1;
     std::printf("twterrain: %s -> %sTerrain.tcf.w32 (%d x %d tiles of %g)\n", source, prefix.c_str(),
                 collision->GetTileColumns(), collision->GetTileRows(), double(collision->GetTileSize()));
     return 0;
+}
+// Builds the geometry in a folder beside the file and keeps one of its files.
+int ttSeed(const char* source, const char* file, bool hierarchy)
+{
+    slTerrainHeightGrid grid;
+    if (!grid.LoadFile(source))
+        return 1;
+    const std::string parts = std::string(file) + ".parts/";
+    std::error_code error;
+    std::filesystem::create_directories(parts, error);
+    const std::string kept = hierarchy ? parts + "TerrainBoundingHierarchy.tbh.w32"
+                                       : slTerrainGeometry_GroupFileName(parts.c_str(), slTerrainLod_MaxLevels - 1);
+    const bool written = slTerrainGeometry_WriteFromGrid(grid, 1, slTerrainLod_MaxLevels, 4, parts.c_str()) &&
+                         std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing,
+                                                    error);
+    std::filesystem::remove_all(parts, error);
+    return written ? 0 : 1;
 }
 }  // namespace
 
@@ -67,14 +141,17 @@ int main(int argc, char** argv)
     if (enEnvironment* environment = enEnvironment_Create(argc, argv))
         environment->SetLoggingForced(true);
     int result = 2;
-    if (argc >= 4 && argc <= 5 && std::strcmp(argv[1], "build") == 0)
+    if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "build") == 0)
     {
-        int32_t cellsPerTile = 1;
-        if (argc == 5 && !slText_ParseInt(argv[4], &cellsPerTile))
+        int32_t cellsPerTile = 1, budget = 1153433;
+        if ((argc >= 5 && !slText_ParseInt(argv[4], &cellsPerTile)) ||
+            (argc == 6 && (!slText_ParseInt(argv[5], &budget) || budget <= 0)))
             result = ttUsage();
         else
-            result = ttBuild(argv[2], argv[3], cellsPerTile);
+            result = ttBuild(argv[2], argv[3], cellsPerTile, uint32_t(budget));
     }
+    else if (argc == 4 && (std::strcmp(argv[1], "geometryseed") == 0 || std::strcmp(argv[1], "hierarchyseed") == 0))
+        result = ttSeed(argv[2], argv[3], argv[1][0] == 'h');
     else
         result = ttUsage();
     enEnvironment_Delete();

@@ -17,21 +17,8 @@
 
 namespace
 {
-// The file layouts: a 48-byte tile and the 32-byte root.
-struct slTcfTile
-{
-    uint16_t nodeCount;
-    uint16_t triangleCount;
-    uint16_t vertexCount;
-    uint16_t firstLeafNode;
-    float boxMin[3];
-    float boxMax[3];
-    uint32_t storage;  // run time only
-    crRelPtr<slTerrainCollisionNode> nodes;
-    crRelPtr<slTerrainCollisionTriangle> triangles;
-    crRelPtr<slTerrainCollisionVertex> vertices;
-};
-static_assert(sizeof(slTcfTile) == 48);
+// The file layouts: the 48-byte tile record and the 32-byte root.
+using slTcfTile = slTerrainCollisionTileRecord;
 
 struct slTcfRoot
 {
@@ -193,6 +180,22 @@ bool slTcf_Inside(const void* pointer, size_t bytes, const uint8_t* begin, const
 }
 }  // namespace
 
+bool slTerrainCollisionTileRecord_Check(const slTerrainCollisionTileRecord* tile, const uint8_t* begin,
+                                        const uint8_t* end)
+{
+    if (!slTcf_Inside(tile, sizeof(*tile), begin, end))
+        return false;
+    const slTerrainCollisionNode* nodes = tile->nodes.Get();
+    const slTerrainCollisionTriangle* triangles = tile->triangles.Get();
+    const slTerrainCollisionVertex* vertices = tile->vertices.Get();
+    const bool inside =
+        (tile->nodeCount == 0 || slTcf_Inside(nodes, tile->nodeCount * sizeof(*nodes), begin, end)) &&
+        (tile->triangleCount == 0 || slTcf_Inside(triangles, tile->triangleCount * sizeof(*triangles), begin, end)) &&
+        (tile->vertexCount == 0 || slTcf_Inside(vertices, tile->vertexCount * sizeof(*vertices), begin, end));
+    return inside && slTcf_TileIsSound(tile->nodeCount, tile->triangleCount, tile->vertexCount, tile->firstLeafNode,
+                                       nodes, triangles, vertices);
+}
+
 bool slTerrainFile_ReadWhole(const std::string& path, std::vector<uint8_t>* bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -342,12 +345,7 @@ slTerrainCollision* slTerrainCollision::CreateFromImage(const void* data, size_t
         const slTerrainCollisionNode* nodes = tile->nodes.Get();
         const slTerrainCollisionTriangle* triangles = tile->triangles.Get();
         const slTerrainCollisionVertex* vertices = tile->vertices.Get();
-        const bool inside =
-            (tile->nodeCount == 0 || slTcf_Inside(nodes, tile->nodeCount * sizeof(*nodes), begin, end)) &&
-            (tile->triangleCount == 0 || slTcf_Inside(triangles, tile->triangleCount * sizeof(*triangles), begin, end)) &&
-            (tile->vertexCount == 0 || slTcf_Inside(vertices, tile->vertexCount * sizeof(*vertices), begin, end));
-        if (!inside || !slTcf_TileIsSound(tile->nodeCount, tile->triangleCount, tile->vertexCount,
-                                          tile->firstLeafNode, nodes, triangles, vertices))
+        if (!slTerrainCollisionTileRecord_Check(tile, begin, end))
         {
             crLog_Error("slTerrainCollision::CreateFromImage - tile %d, %d is malformed; left out\n", column, row);
             continue;

@@ -2,6 +2,7 @@
 // two children per node, stored with its vertices in one block.
 #pragma once
 
+#include "InPlaceData/CR_RelPtr.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Vector.h"
 
@@ -30,6 +31,27 @@ struct slTerrainCollisionVertex
 static_assert(sizeof(slTerrainCollisionNode) == 20);
 static_assert(sizeof(slTerrainCollisionTriangle) == 24);
 static_assert(sizeof(slTerrainCollisionVertex) == 12);
+
+// A tile as images hold it (48 bytes): the terrain collision image and the hi-res chunks.
+struct slTerrainCollisionTileRecord
+{
+    uint16_t nodeCount;
+    uint16_t triangleCount;
+    uint16_t vertexCount;
+    uint16_t firstLeafNode;
+    float boxMin[3];
+    float boxMax[3];
+    uint32_t storage;  // run time only
+    crRelPtr<slTerrainCollisionNode> nodes;
+    crRelPtr<slTerrainCollisionTriangle> triangles;
+    crRelPtr<slTerrainCollisionVertex> vertices;
+};
+static_assert(sizeof(slTerrainCollisionTileRecord) == 48);
+
+// True when a resolved record and its arrays lie in [begin, end) and its links and corners name
+// entries that exist.
+bool slTerrainCollisionTileRecord_Check(const slTerrainCollisionTileRecord* tile, const uint8_t* begin,
+                                        const uint8_t* end);
 
 class slTerrainCollisionTile
 {

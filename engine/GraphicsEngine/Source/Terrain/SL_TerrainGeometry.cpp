@@ -1,508 +1,966 @@
 #include "SL_TerrainGeometry.h"
 
-#include "FileIO/FI_Async.h"
-#include "FileIO/FI_TableOfContents.h"
+#include "Clouds/SL_CloudMemory.h"
+#include "InPlaceData/CR_InPlaceData.h"
+#include "Maths/MA_Matrix.h"
+#include "Memory/MEM_PoolTable.h"
 #include "PM_Draw.h"
 #include "PM_VertexBuffer.h"
+#include "PM_Viewport.h"
+#include "PM_WriteIterators.h"
+#include "SF_Hunk.h"
 #include "SL_TerrainCollision.h"
-#include "SL_FrustumBox.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace
 {
-constexpr uint32_t slTgeo_Magic = 0x4F454754u;   // "TGEO"
-constexpr uint32_t slTgeo_GroupMagic = 0x52474754u;  // "TGGR"
-constexpr uint32_t slTgeo_BlockMagic = 0x42474754u;  // "TGGB"
-constexpr uint32_t slTgeo_HierarchyMagic = 0x31484254u;  // "TBH1"
-constexpr size_t slTgeo_HeaderBytes = 16 + 24;
-// Coordinates beyond this are taken as corrupt: no tile is near that large.
-constexpr float slTgeo_MaxCoordinate = 1.0e7f;
+constexpr uint32_t slTgeo_HunkTag = 1;
 
-uint32_t slTgeo_U32(const uint8_t* at)
+// Device buffers by 32-bit id (0: none), so records keep their layout on 64-bit.
+std::vector<void*> s_slTgeoBuffers;
+std::vector<uint32_t> s_slTgeoFreeIds;
+
+uint32_t slTgeo_AddBuffer(void* buffer)
 {
+    if (buffer == nullptr)
+        return 0;
+    if (!s_slTgeoFreeIds.empty())
+    {
+        const uint32_t id = s_slTgeoFreeIds.back();
+        s_slTgeoFreeIds.pop_back();
+        s_slTgeoBuffers[id - 1] = buffer;
+        return id;
+    }
+    s_slTgeoBuffers.push_back(buffer);
+    return uint32_t(s_slTgeoBuffers.size());
+}
+
+void* slTgeo_Buffer(uint32_t id)
+{
+    return id != 0 && id <= s_slTgeoBuffers.size() ? s_slTgeoBuffers[id - 1] : nullptr;
+}
+
+void slTgeo_RemoveBuffer(uint32_t id)
+{
+    if (slTgeo_Buffer(id) == nullptr)
+        return;
+    s_slTgeoBuffers[id - 1] = nullptr;
+    s_slTgeoFreeIds.push_back(id);
+}
+
+// True when [at, at + bytes) lies in [begin, end) and at is aligned.
+bool slTgeo_Inside(const void* at, uint64_t bytes, const uint8_t* begin, const uint8_t* end, uintptr_t alignment)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(at);
+    return p != nullptr && p >= begin && p <= end && bytes <= uint64_t(end - p) &&
+           reinterpret_cast<uintptr_t>(p) % alignment == 0;
+}
+
+uint32_t slTgeo_IndexAt(const slTerrainTileGeometry& tile, uint32_t i)
+{
+    const uint8_t* data = tile.m_indexData.Get();
+    if (tile.m_indexWidth == 0)
+    {
+        uint16_t v;
+        std::memcpy(&v, data + size_t(i) * 2, 2);
+        return v;
+    }
     uint32_t v;
-    std::memcpy(&v, at, 4);
+    std::memcpy(&v, data + size_t(i) * 4, 4);
     return v;
 }
 
-void slTgeo_PutU32(std::vector<uint8_t>* out, uint32_t v)
+// The records of every tile of an array reached once each, in slot order.
+template <typename F>
+void slTgeo_ForEachTile(slTerrainTileGeometryGroup::GeometryArray* array, F&& function)
 {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
-    out->insert(out->end(), b, b + 4);
+    if (array == nullptr || array->m_tiles.IsNull())
+        return;
+    const uint32_t count = uint32_t(array->m_tilesAcross) * array->m_tilesDown;
+    for (uint32_t i = 0; i < count; ++i)
+        if (slTerrainTileGeometry* tile = array->m_tiles[i].Get())
+            function(tile);
 }
 
-void slTgeo_PutFloats(std::vector<uint8_t>* out, const float* v, size_t count)
+// Tiles of a file come Unresolved; ids left in one mean nothing here.
+void slTgeo_ResolveArrayFromImage(slTerrainTileGeometryGroup::GeometryArray* array)
 {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(v);
-    out->insert(out->end(), b, b + count * 4);
+    slTgeo_ForEachTile(array, [](slTerrainTileGeometry* tile) { tile->m_indexBuffer = tile->m_vertexBuffer = 0; });
+    slTgeo_ForEachTile(array, [](slTerrainTileGeometry* tile) { tile->Resolve(); });
 }
 
-bool slTgeo_Finite(const float* v, size_t count)
+void slTgeo_UnresolveArray(slTerrainTileGeometryGroup::GeometryArray* array)
 {
-    for (size_t i = 0; i < count; ++i)
-        if (!std::isfinite(v[i]) || std::fabs(v[i]) > slTgeo_MaxCoordinate)
-            return false;
-    return true;
+    slTgeo_ForEachTile(array, [](slTerrainTileGeometry* tile) { tile->Unresolve(); });
 }
 
-class slTerrainDefaultFileIO final : public slTerrainFileIO
+// Resolves an in-place image lying in a block of this program.
+template <typename T>
+T* slTgeo_ResolveImage(void* image, size_t size)
 {
-public:
-    uint32_t GetChunkSize(const char* name) override { return fiAsync_GetChunkSize(name); }
-    uint32_t RequestChunk(const char* name, void* destination) override
-    {
-        return fiAsync_RequestChunk(name, destination, nullptr, 0);
-    }
-    int32_t GetRequestStatus(uint32_t id) override { return fiAsync_GetRequestStatus(id); }
-    bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override { return slTerrainFile_ReadWhole(name, bytes); }
-};
-
-slTerrainDefaultFileIO s_slTerrainDefaultIO;
-slTerrainFileIO* s_slTerrainIO = nullptr;
+    return static_cast<T*>(slTerrainImage_Resolve(image, size));
+}
 }  // namespace
 
-slTerrainFileIO* slTerrainFileIO_Get()
+uint8_t* slTerrainImage_Allocate(size_t size)
 {
-    return s_slTerrainIO != nullptr ? s_slTerrainIO : &s_slTerrainDefaultIO;
+    return static_cast<uint8_t*>(slCloudMemory_Allocate(size));
 }
 
-void slTerrainFileIO_Set(slTerrainFileIO* io)
+void slTerrainImage_Free(void* block)
 {
-    s_slTerrainIO = io;
+    if (block == nullptr)
+        return;
+    if (slCloudMemory_Contains(block))
+        slCloudMemory_Free(block);
+    else
+        mem_Free(block);
+}
+
+uint8_t* slTerrainFile_ReadAligned(const char* name, size_t* size)
+{
+    std::vector<uint8_t> bytes;
+    if (name == nullptr || !slTerrainFileIO_Get()->ReadFile(name, &bytes) || bytes.empty())
+        return nullptr;
+    uint8_t* block = slTerrainImage_Allocate(bytes.size());
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(block, bytes.data(), bytes.size());
+    *size = bytes.size();
+    return block;
+}
+
+double slTerrainGeometry_Megabytes(uint64_t bytes)
+{
+    return std::max(double(bytes) / 1048576.0, 0.01);
 }
 
 // ---------------------------------------------------------------------------
-slTerrainTileGeometry::~slTerrainTileGeometry()
+// Tiles
+
+pmVertexBuffer* slTerrainTileGeometry::GetVertexBuffer() const
 {
-    if (vertexBuffer != nullptr)
+    return static_cast<pmVertexBuffer*>(slTgeo_Buffer(m_vertexBuffer));
+}
+
+pmIndexBuffer* slTerrainTileGeometry::GetIndexBuffer() const
+{
+    return static_cast<pmIndexBuffer*>(slTgeo_Buffer(m_indexBuffer));
+}
+
+void slTerrainTileGeometry::Resolve()
+{
+    if (m_vertexBuffer == 0 && m_vertexDataSize != 0)
+        m_vertexBuffer = slTgeo_AddBuffer(pmVertexBuffer_CreateFromData(int32_t(m_vertexDataSize), m_vertexData.Get()));
+    if (m_indexBuffer == 0 && m_indexCount != 0)
+        m_indexBuffer = slTgeo_AddBuffer(pmIndexBuffer_CreateFromData(
+            int32_t(m_indexCount), m_indexWidth == 1 ? pmIndexType_32Bit : pmIndexType_16Bit, m_indexData.Get()));
+}
+
+void slTerrainTileGeometry::Unresolve()
+{
+    if (pmVertexBuffer* buffer = GetVertexBuffer())
     {
-        if (pmVertexBuffer_GetStream(0) == vertexBuffer)
+        if (pmVertexBuffer_GetStream(0) == buffer)
             pmVertexBuffer_Set(nullptr);
-        pmVertexBuffer_Destroy(vertexBuffer);
+        pmVertexBuffer_Destroy(buffer);
     }
-    if (indexBuffer != nullptr)
+    if (pmIndexBuffer* buffer = GetIndexBuffer())
     {
-        if (pmIndexBuffer_GetCurrent() == indexBuffer)
+        if (pmIndexBuffer_GetCurrent() == buffer)
             pmIndexBuffer_Set(nullptr);
-        pmIndexBuffer_Destroy(indexBuffer);
+        pmIndexBuffer_Destroy(buffer);
     }
+    slTgeo_RemoveBuffer(m_vertexBuffer);
+    slTgeo_RemoveBuffer(m_indexBuffer);
+    m_vertexBuffer = 0;
+    m_indexBuffer = 0;
 }
 
-slTerrainTileGeometry* slTerrainTileGeometry::CreateFromMemory(const uint8_t* data, size_t size)
+void slTerrainTileGeometry::Free(slTerrainTileGeometry* tile)
 {
-    if (data == nullptr || size < slTgeo_HeaderBytes || slTgeo_U32(data) != slTgeo_Magic)
-    {
-        crLog_Error("slTerrainTileGeometry: not a tile record (%zu bytes)\n", size);
-        return nullptr;
-    }
-    const uint32_t flags = slTgeo_U32(data + 4), vertexCount = slTgeo_U32(data + 8), indexCount = slTgeo_U32(data + 12);
-    const uint64_t need = slTgeo_HeaderBytes + uint64_t(vertexCount) * slTerrainGeometry_VertexFloats * 4 +
-                          uint64_t(indexCount) * 2;
-    if (vertexCount == 0 || vertexCount > 65536 || indexCount == 0 || indexCount % 3 != 0 || need > size)
-    {
-        crLog_Error("slTerrainTileGeometry: %u vertices and %u indices do not fit %zu bytes\n", vertexCount,
-                    indexCount, size);
-        return nullptr;
-    }
-    float box[6];
-    std::memcpy(box, data + 16, sizeof(box));
-    std::vector<float> vertices(size_t(vertexCount) * slTerrainGeometry_VertexFloats);
-    std::memcpy(vertices.data(), data + slTgeo_HeaderBytes, vertices.size() * 4);
-    std::vector<uint16_t> indices(indexCount);
-    std::memcpy(indices.data(), data + slTgeo_HeaderBytes + vertices.size() * 4, size_t(indexCount) * 2);
-    if (!slTgeo_Finite(box, 6) || box[0] > box[3] || box[1] > box[4] || box[2] > box[5] ||
-        !slTgeo_Finite(vertices.data(), vertices.size()))
-    {
-        crLog_Error("slTerrainTileGeometry: non-finite or huge coordinates\n");
-        return nullptr;
-    }
-    for (uint16_t index : indices)
-        if (index >= vertexCount)
-        {
-            crLog_Error("slTerrainTileGeometry: index %u past %u vertices\n", unsigned(index), vertexCount);
-            return nullptr;
-        }
-    std::unique_ptr<slTerrainTileGeometry, void (*)(slTerrainTileGeometry*)> geometry(new slTerrainTileGeometry(),
-                                                                                      slTerrainTileGeometry::Free);
-    std::memcpy(geometry->box, box, sizeof(box));
-    geometry->flags = flags;
-    geometry->vertexCount = vertexCount;
-    geometry->primitiveCount = indexCount / 3;
-    geometry->vertexBuffer = pmVertexBuffer_CreateFromData(int32_t(vertices.size() * 4), vertices.data());
-    geometry->indexBuffer = pmIndexBuffer_CreateFromData(int32_t(indexCount), pmIndexType_16Bit, indices.data());
-    if (geometry->vertexBuffer == nullptr || geometry->indexBuffer == nullptr)
-        return nullptr;
-    return geometry.release();
-}
-
-slTerrainTileGeometry* slTerrainTileGeometry::Load(const char* fileName)
-{
-    std::vector<uint8_t> bytes;
-    slTerrainTileGeometry* geometry = nullptr;
-    if (fileName != nullptr && slTerrainFileIO_Get()->ReadFile(fileName, &bytes))
-        geometry = CreateFromMemory(bytes.data(), bytes.size());
-    if (geometry == nullptr)
-        crLog_Info("Unable to load slTerrainTileGeometry '%s'.\n", fileName != nullptr ? fileName : "");
-    return geometry;
-}
-
-void slTerrainTileGeometry::Free(slTerrainTileGeometry* geometry)
-{
-    delete geometry;
+    if (tile == nullptr)
+        return;
+    tile->Unresolve();
+    // Hunk-owned tiles lie behind their 32-byte hunk header; built ones start their block.
+    if (tile->m_hunkOwned != 0)
+        slCloudMemory_Free(reinterpret_cast<uint8_t*>(tile) - sfHunk_HeaderSize);
+    else if (slCloudMemory_Contains(tile))
+        slCloudMemory_Free(tile);
+    else
+        crLog_Error("slTerrainTileGeometry::Free: %p belongs to an image and is freed with it\n",
+                    static_cast<void*>(tile));
 }
 
 void slTerrainTileGeometry::Draw() const
 {
-    if (!IsReady())
+    pmVertexBuffer* vertices = GetVertexBuffer();
+    pmIndexBuffer* indices = GetIndexBuffer();
+    if (vertices == nullptr || indices == nullptr || m_vertexDataSize == 0 || m_indexCount == 0)
         return;
-    pmVertexBuffer_Set(vertexBuffer);
-    pmIndexBuffer_Set(indexBuffer);
-    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, primitiveCount * 3, 0, 0, vertexCount - 1);
+    pmVertexBuffer_Set(vertices);
+    pmIndexBuffer_Set(indices);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, m_indexCount, 0, 0, m_largestIndex);
 }
 
-void slTerrainTileMesh_Write(const slTerrainTileMesh& mesh, std::vector<uint8_t>* out)
+bool slTerrainTileGeometry::IsVisible() const
 {
-    const uint32_t vertexCount = uint32_t(mesh.vertices.size() / slTerrainGeometry_VertexFloats);
-    float box[6] = {0, 0, 0, 0, 0, 0};
-    for (uint32_t v = 0; v < vertexCount; ++v)
-        for (int axis = 0; axis < 3; ++axis)
+    pmViewport* viewport = pmViewportStack_GetTop();
+    const pmVisibilityVolume* volume = viewport != nullptr ? pmViewport_GetVisibilityVolume(viewport) : nullptr;
+    if (volume == nullptr)
+        return true;
+    const maMatrix4x4& model = pmMatrixStack_GetTop();
+    maVector3D a, b;
+    maMatrix4x4_TransformPoint(&a, model, maVector3D(m_box[0], m_box[1], m_box[2]));
+    maMatrix4x4_TransformPoint(&b, model, maVector3D(m_box[3], m_box[4], m_box[5]));
+    const maAlignedBox box = {{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+                              {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
+    return pmVisibilityVolume_TestBox(volume, box);
+}
+
+bool slTerrainTileGeometry::CheckInImage(const uint8_t* begin, const uint8_t* end) const
+{
+    if (!slTgeo_Inside(this, sizeof(*this), begin, end, 4) || m_indexWidth > 1 || m_vertexFormat > 1 ||
+        m_indexCount % 3 != 0 || m_vertexDataSize % GetVertexStride() != 0)
+        return false;
+    const uint32_t indexBytes = m_indexWidth == 1 ? 4u : 2u;
+    if (m_indexCount != 0 && !slTgeo_Inside(m_indexData.Get(), uint64_t(m_indexCount) * indexBytes, begin, end, indexBytes))
+        return false;
+    if (m_vertexDataSize != 0 && !slTgeo_Inside(m_vertexData.Get(), m_vertexDataSize, begin, end, 4))
+        return false;
+    if (m_indexCount == 0)
+        return true;
+    const uint32_t vertexCount = m_vertexDataSize / GetVertexStride();
+    if (m_largestIndex >= vertexCount)
+        return false;
+    for (uint32_t i = 0; i < m_indexCount; ++i)
+        if (slTgeo_IndexAt(*this, i) > m_largestIndex)
+            return false;
+    return true;
+}
+
+slTerrainTileGeometry* slTerrainTileGeometry::LoadFromMemory(const void* hunk, size_t size)
+{
+    // The hunk is resolved in a block of the record memory, where every record can reach it.
+    sfHunkFile header{};
+    slTerrainTileGeometry* tile = nullptr;
+    if (hunk != nullptr && size >= sfHunk_HeaderSize)
+        std::memcpy(&header, hunk, sizeof(header));
+    if (header.m_magic == sfHunk_Magic && header.m_contentVersion == slTgeo_HunkTag &&
+        header.m_imageSize >= sizeof(slTerrainTileGeometry) && header.m_alignment <= 16)
+    {
+        uint8_t* block = static_cast<uint8_t*>(slCloudMemory_Allocate(size));
+        if (block != nullptr)
         {
-            const float value = mesh.vertices[size_t(v) * slTerrainGeometry_VertexFloats + size_t(axis)];
-            box[axis] = v == 0 ? value : std::min(box[axis], value);
-            box[axis + 3] = v == 0 ? value : std::max(box[axis + 3], value);
+            std::memcpy(block, hunk, size);
+            uint8_t* image = sfHunk::LoadInPlace(block, size, nullptr);
+            tile = reinterpret_cast<slTerrainTileGeometry*>(image);
+            if (image != block + sfHunk_HeaderSize || !tile->CheckInImage(image, image + header.m_imageSize))
+            {
+                slCloudMemory_Free(block);
+                tile = nullptr;
+            }
         }
-    slTgeo_PutU32(out, slTgeo_Magic);
-    slTgeo_PutU32(out, mesh.flags);
-    slTgeo_PutU32(out, vertexCount);
-    slTgeo_PutU32(out, uint32_t(mesh.indices.size()));
-    slTgeo_PutFloats(out, box, 6);
-    slTgeo_PutFloats(out, mesh.vertices.data(), size_t(vertexCount) * slTerrainGeometry_VertexFloats);
-    const uint8_t* indices = reinterpret_cast<const uint8_t*>(mesh.indices.data());
-    out->insert(out->end(), indices, indices + mesh.indices.size() * 2);
-    while (out->size() % 4 != 0)
-        out->push_back(0);
+    }
+    if (tile == nullptr)
+    {
+        crLog_Info("Unable to load from memory slTerrainTileGeometry.\n");
+        return nullptr;
+    }
+    tile->m_hunkOwned = 1;
+    tile->m_indexBuffer = tile->m_vertexBuffer = 0;
+    tile->Resolve();
+    return tile;
 }
 
-void slTerrainGeometryBlock_Free(slTerrainGeometryBlock* block)
+slTerrainTileGeometry* slTerrainTileGeometry::LoadFromFile(const char* path)
 {
-    if (block == nullptr)
-        return;
-    for (slTerrainTileGeometry* tile : block->tiles)
-        slTerrainTileGeometry::Free(tile);
-    delete block;
+    std::vector<uint8_t> bytes;
+    slTerrainTileGeometry* tile = nullptr;
+    if (path != nullptr && slTerrainFileIO_Get()->ReadFile(path, &bytes))
+        tile = LoadFromMemory(bytes.data(), bytes.size());
+    if (tile == nullptr)
+        crLog_Info("Unable to load slTerrainTileGeometry '%s'.\n", path != nullptr ? path : "");
+    return tile;
 }
 
-// ---------------------------------------------------------------------------
-std::string slTerrainGeometry_GroupFileName(const char* directory, uint32_t level)
+bool slTerrainTileGeometry::SaveToHunkFile(slTerrainTileGeometry* tile, const char* path, bool byteSwap)
 {
-    char name[32];
-    std::snprintf(name, sizeof(name), "TGG_%02u.tgg.w32", level);
-    return std::string(directory != nullptr ? directory : "") + name;
-}
-
-std::string slTerrainGeometry_BlockChunkName(const char* directory, uint32_t level, uint32_t blockX, uint32_t blockZ)
-{
-    char name[48];
-    std::snprintf(name, sizeof(name), "TGG_%02u_%04u_%04u%s.chunk", level, blockX, blockZ, ".w32");
-    return std::string(directory != nullptr ? directory : "") + name;
-}
-
-std::string slTerrainGeometry_TileFileName(const char* directory, uint32_t level, uint32_t tileX, uint32_t tileZ)
-{
-    char name[48];
-    std::snprintf(name, sizeof(name), "Tile_%02u_%04u_%04u.tgfl", level, tileX, tileZ);
-    return std::string(directory != nullptr ? directory : "") + name;
+    if (tile == nullptr || path == nullptr)
+        return false;
+    tile->Unresolve();
+    sfHunk hunk;
+    hunk.PushAlignment(4);
+    hunk.SetByteOrderMode(byteSwap ? 1u : 0u);
+    const void* key = hunk.RegisterBlock(tile, sizeof(*tile));
+    for (uint32_t* field : {&tile->m_kind, &tile->m_indexWidth, &tile->m_indexCount, &tile->m_largestIndex,
+                            &tile->m_vertexDataSize, &tile->m_vertexFormat})
+        hunk.RegisterEndianSwap(4, field, 1, key);
+    hunk.RegisterEndianSwap(4, tile->m_box, 6, key);
+    hunk.RegisterEndianSwap(4, tile->m_extraBounds, 4, key);
+    const uint32_t indexBytes = tile->m_indexWidth == 1 ? 4u : 2u;
+    if (tile->m_indexCount != 0 && !tile->m_indexData.IsNull())
+    {
+        const void* dataKey = hunk.RegisterBlock(tile->m_indexData.Get(), tile->m_indexCount * indexBytes);
+        hunk.RegisterPointer(&tile->m_indexData, tile->m_indexData.Get(), key);
+        hunk.RegisterEndianSwap(indexBytes, tile->m_indexData.Get(), tile->m_indexCount, dataKey);
+    }
+    if (tile->m_vertexDataSize != 0 && !tile->m_vertexData.IsNull())
+    {
+        const void* dataKey = hunk.RegisterBlock(tile->m_vertexData.Get(), tile->m_vertexDataSize);
+        hunk.RegisterPointer(&tile->m_vertexData, tile->m_vertexData.Get(), key);
+        hunk.RegisterEndianSwap(4, tile->m_vertexData.Get(), tile->m_vertexDataSize / 4, dataKey);
+    }
+    hunk.PopAlignment();
+    uint32_t size = 0;
+    uint8_t* file = hunk.SaveToMemory(&size, slTgeo_HunkTag);
+    const bool written = file != nullptr && slTerrainFile_WriteAtomically(path, file, size);
+    mem_Free(file);
+    return written;
 }
 
 namespace
 {
-// A block image: "TGGB", total bytes, blockW, blockH, then blockW x blockH (offset, size) pairs
-// of tile records (size 0: no tile).
-slTerrainGeometryBlock* slTgeo_ParseBlock(const uint8_t* data, size_t size, uint32_t blockW, uint32_t blockH)
+// The vertex the two edges share: e's first when f has it, else e's second when f has it.
+int64_t slTgeo_SharedVertex(const slTerrainSourceMesh& mesh, uint32_t e, uint32_t f)
 {
-    if (size < 16 || slTgeo_U32(data) != slTgeo_BlockMagic)
-        return nullptr;
-    const uint32_t total = slTgeo_U32(data + 4);
-    if (total > size || total < 16 || slTgeo_U32(data + 8) != blockW || slTgeo_U32(data + 12) != blockH)
-        return nullptr;
-    const uint64_t count = uint64_t(blockW) * blockH;
-    if (16 + count * 8 > total)
-        return nullptr;
-    std::unique_ptr<slTerrainGeometryBlock, void (*)(slTerrainGeometryBlock*)> block(new slTerrainGeometryBlock(),
-                                                                                   slTerrainGeometryBlock_Free);
-    block->tiles.assign(size_t(count), nullptr);
-    for (size_t i = 0; i < count; ++i)
+    const uint32_t e0 = mesh.edges[size_t(e) * 2], e1 = mesh.edges[size_t(e) * 2 + 1];
+    const uint32_t f0 = mesh.edges[size_t(f) * 2], f1 = mesh.edges[size_t(f) * 2 + 1];
+    if (e0 == f0 || e0 == f1)
+        return e0;
+    if (e1 == f0 || e1 == f1)
+        return e1;
+    return -1;
+}
+
+slTerrainTileGeometry* slTgeo_Build(const slTerrainSourceMesh& mesh, uint32_t format)
+{
+    const uint32_t sourceStride = format == slTerrainVertexFormat_44 ? 44u : 60u;
+    const uint32_t stride = format == slTerrainVertexFormat_44 ? 44u : 24u;
+    const size_t vertexCount = mesh.vertices.size() / sourceStride;
+    const size_t edgeCount = mesh.edges.size() / 2;
+    std::vector<uint32_t> indices;
+    indices.reserve(mesh.triangles.size() * 3);
+    uint32_t largest = 0;
+    for (const slTerrainSourceTriangle& triangle : mesh.triangles)
     {
-        const uint32_t offset = slTgeo_U32(data + 16 + i * 8), bytes = slTgeo_U32(data + 20 + i * 8);
-        if (bytes == 0)
-            continue;
-        if (offset > total || bytes > total - offset)
+        const uint32_t* e = triangle.edges;
+        if (e[0] >= edgeCount || e[1] >= edgeCount || e[2] >= edgeCount)
+        {
+            crLog_Error("slTerrainTileGeometry: a triangle names an edge past the %zu edges\n", edgeCount);
             return nullptr;
-        // A bad tile is a hole; the rest of the block is kept.
-        block->tiles[i] = slTerrainTileGeometry::CreateFromMemory(data + offset, bytes);
-        if (block->tiles[i] == nullptr)
-            crLog_Error("slTerrainTileGeometryGroup: tile %zu of a block is malformed; left out\n", i);
+        }
+        for (int64_t corner : {slTgeo_SharedVertex(mesh, e[0], e[2]), slTgeo_SharedVertex(mesh, e[1], e[0]),
+                               slTgeo_SharedVertex(mesh, e[1], e[2])})
+        {
+            // A corner the edges do not share, or past the vertices, would draw outside the buffer.
+            if (corner < 0 || size_t(corner) >= vertexCount)
+            {
+                crLog_Error("slTerrainTileGeometry: a triangle's edges do not meet at a vertex of the mesh\n");
+                return nullptr;
+            }
+            indices.push_back(uint32_t(corner));
+            largest = std::max(largest, uint32_t(corner));
+        }
     }
-    return block.release();
+    const uint32_t width = indices.empty() ? 0u : slTerrainTileGeometry_IndexWidthFor(largest);
+    const size_t indexBytes = indices.size() * (width == 1 ? 4u : 2u);
+    const size_t vertexBytes = indices.empty() ? 0 : vertexCount * stride;
+    const size_t indexOffset = sizeof(slTerrainTileGeometry), vertexOffset = (indexOffset + indexBytes + 3) & ~size_t(3);
+    uint8_t* block = static_cast<uint8_t*>(slCloudMemory_Allocate(vertexOffset + vertexBytes));
+    if (block == nullptr)
+        return nullptr;
+    slTerrainTileGeometry* tile = reinterpret_cast<slTerrainTileGeometry*>(block);
+    tile->m_kind = 1;
+    tile->m_vertexFormat = format;
+    if (indices.empty())
+        return tile;
+    tile->m_indexWidth = width;
+    tile->m_indexCount = uint32_t(indices.size());
+    tile->m_largestIndex = largest;
+    uint8_t* indexData = block + indexOffset;
+    for (size_t i = 0; i < indices.size(); ++i)
+    {
+        if (width == 1)
+            std::memcpy(indexData + i * 4, &indices[i], 4);
+        else
+        {
+            const uint16_t narrow = uint16_t(indices[i]);
+            std::memcpy(indexData + i * 2, &narrow, 2);
+        }
+    }
+    uint8_t* vertexData = block + vertexOffset;
+    for (size_t v = 0; v < vertexCount; ++v)
+    {
+        const uint8_t* source = mesh.vertices.data() + v * sourceStride;
+        uint8_t* target = vertexData + v * stride;
+        if (format == slTerrainVertexFormat_44)
+        {
+            std::memcpy(target, source, 36);
+            int32_t layer;
+            std::memcpy(&layer, source + 36, 4);
+            const float value = float(layer) + 0.5f;
+            std::memcpy(target + 36, &value, 4);
+            std::memcpy(target + 40, source + 40, 4);
+        }
+        else
+            std::memcpy(target, source, 24);
+    }
+    tile->m_indexData.Set(indexData);
+    tile->m_vertexData.Set(vertexData);
+    tile->m_vertexDataSize = uint32_t(vertexBytes);
+    return tile;
 }
 }  // namespace
 
-void slTerrainGeometry_WriteGroup(uint32_t tilesX, uint32_t tilesZ, uint32_t blockW, uint32_t blockH,
-                                  const std::vector<uint32_t>& blockBytes, std::vector<uint8_t>* out)
+slTerrainTileGeometry* slTerrainTileGeometry::BuildFromMesh24(const slTerrainSourceMesh& mesh)
 {
-    slTgeo_PutU32(out, slTgeo_GroupMagic);
-    for (uint32_t v : {tilesX, tilesZ, blockW, blockH})
-        slTgeo_PutU32(out, v);
-    for (uint32_t v : blockBytes)
-        slTgeo_PutU32(out, v);
+    return slTgeo_Build(mesh, slTerrainVertexFormat_24);
 }
 
-void slTerrainGeometry_WriteBlock(uint32_t blockW, uint32_t blockH, const std::vector<std::vector<uint8_t>>& records,
-                                  std::vector<uint8_t>* out)
+slTerrainTileGeometry* slTerrainTileGeometry::BuildFromMesh44(const slTerrainSourceMesh& mesh)
 {
-    const size_t start = out->size();
-    slTgeo_PutU32(out, slTgeo_BlockMagic);
-    slTgeo_PutU32(out, 0);
-    slTgeo_PutU32(out, blockW);
-    slTgeo_PutU32(out, blockH);
-    const size_t table = out->size();
-    out->resize(table + size_t(blockW) * blockH * 8, 0);
-    for (size_t i = 0; i < records.size() && i < size_t(blockW) * blockH; ++i)
+    return slTgeo_Build(mesh, slTerrainVertexFormat_44);
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+std::string slTerrainGeometry_GroupFileName(const char* prefix, uint32_t lod)
+{
+    char name[48];
+    std::snprintf(name, sizeof(name), "TGG_%02u.tgg%s", lod, ".w32");
+    return std::string(prefix != nullptr ? prefix : "") + name;
+}
+
+std::string slTerrainGeometry_ArrayChunkName(const char* prefix, uint32_t lod, uint32_t column, uint32_t row)
+{
+    char name[64];
+    std::snprintf(name, sizeof(name), "TGG_%02u_%04u_%04u%s.chunk", lod, column, row, ".w32");
+    return std::string(prefix != nullptr ? prefix : "") + name;
+}
+
+std::string slTerrainGeometry_TileFileName(const char* prefix, uint32_t lod, uint32_t column, uint32_t row)
+{
+    char name[64];
+    std::snprintf(name, sizeof(name), "Tile_%02u_%04u_%04u.tgfl", lod, column, row);
+    return std::string(prefix != nullptr ? prefix : "") + name;
+}
+
+// ---------------------------------------------------------------------------
+// Groups
+
+slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::Create(uint32_t tilesAcross, uint32_t tilesDown,
+                                                               uint32_t tilesPerArrayAcross, uint32_t tilesPerArrayDown,
+                                                               slTerrainTileGeometry* const* tiles)
+{
+    if (tilesAcross == 0 || tilesDown == 0 || tilesPerArrayAcross == 0 || tilesPerArrayDown == 0 ||
+        tilesPerArrayAcross > 0xFFFF || tilesPerArrayDown > 0xFFFF)
     {
-        if (records[i].empty())
-            continue;
-        const uint32_t offset = uint32_t(out->size() - start), bytes = uint32_t(records[i].size());
-        std::memcpy(out->data() + table + i * 8, &offset, 4);
-        std::memcpy(out->data() + table + i * 8 + 4, &bytes, 4);
-        out->insert(out->end(), records[i].begin(), records[i].end());
+        crLog_Error("slTerrainTileGeometryGroup::Create: %u x %u tiles in arrays of %u x %u cannot be made\n",
+                    tilesAcross, tilesDown, tilesPerArrayAcross, tilesPerArrayDown);
+        return nullptr;
     }
-    const uint32_t total = uint32_t(out->size() - start);
-    std::memcpy(out->data() + start + 4, &total, 4);
-}
-
-slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::CreateFromMemory(const uint8_t* data, size_t size,
-                                                                         const char* directory, uint32_t level)
-{
-    if (data == nullptr || size < 20 || slTgeo_U32(data) != slTgeo_GroupMagic)
-        return nullptr;
-    std::unique_ptr<slTerrainTileGeometryGroup> group(new slTerrainTileGeometryGroup());
-    group->tilesX = slTgeo_U32(data + 4);
-    group->tilesZ = slTgeo_U32(data + 8);
-    group->blockW = slTgeo_U32(data + 12);
-    group->blockH = slTgeo_U32(data + 16);
-    if (group->tilesX == 0 || group->tilesZ == 0 || group->tilesX > 256 || group->tilesZ > 256 ||
-        group->blockW == 0 || group->blockH == 0 || group->blockW > group->tilesX || group->blockH > group->tilesZ)
-        return nullptr;
-    group->blocksX = (group->tilesX + group->blockW - 1) / group->blockW;
-    group->blocksZ = (group->tilesZ + group->blockH - 1) / group->blockH;
-    const size_t blockCount = size_t(group->blocksX) * group->blocksZ;
-    if (size < 20 + blockCount * 4)
-        return nullptr;
-    group->blockBytes.resize(blockCount);
-    std::memcpy(group->blockBytes.data(), data + 20, blockCount * 4);
-    group->blocks.assign(blockCount, nullptr);
-    if (group->blocksX == 1 || group->blocksZ == 1)
-    {
-        // Never streamed: every block is read now.
-        std::vector<uint8_t> bytes;
-        for (uint32_t bz = 0; bz < group->blocksZ; ++bz)
-            for (uint32_t bx = 0; bx < group->blocksX; ++bx)
-            {
-                const std::string name = slTerrainGeometry_BlockChunkName(directory, level, bx, bz);
-                if (!slTerrainFileIO_Get()->ReadFile(name.c_str(), &bytes) ||
-                    !group->EndStreamingGeometryArrayForTile({bx, bz}, bytes.data(), uint32_t(bytes.size())))
-                    crLog_Error("slTerrainTileGeometryGroup: block %s could not be read\n", name.c_str());
-            }
-    }
-    return group.release();
-}
-
-slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::Load(const char* directory, uint32_t level)
-{
-    const std::string name = slTerrainGeometry_GroupFileName(directory, level);
-    std::vector<uint8_t> bytes;
-    if (!slTerrainFileIO_Get()->ReadFile(name.c_str(), &bytes))
-        return nullptr;
-    slTerrainTileGeometryGroup* group = CreateFromMemory(bytes.data(), bytes.size(), directory, level);
+    auto* group = static_cast<slTerrainTileGeometryGroup*>(slCloudMemory_Allocate(sizeof(slTerrainTileGeometryGroup)));
     if (group == nullptr)
-        crLog_Error("slTerrainTileGeometryGroup: \"%s\" is malformed\n", name.c_str());
+        return nullptr;
+    group->m_tilesAcross = tilesAcross;
+    group->m_tilesDown = tilesDown;
+    group->m_tilesPerArrayAcross = tilesPerArrayAcross;
+    group->m_tilesPerArrayDown = tilesPerArrayDown;
+    group->m_arraysAcross = (tilesPerArrayAcross + tilesAcross - 1) / tilesPerArrayAcross;
+    group->m_arraysDown = (tilesPerArrayDown + tilesDown - 1) / tilesPerArrayDown;
+    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
+    auto* grid = slCloudMemory_AllocateArray<crRelPtr<GeometryArray>>(arrayCount);
+    if (grid == nullptr)
+    {
+        slCloudMemory_Free(group);
+        return nullptr;
+    }
+    slCloudMemory_Link(&group->m_arrays, grid);
+    const uint32_t slots = tilesPerArrayAcross * tilesPerArrayDown;
+    for (uint32_t row = 0; row < tilesDown; ++row)
+        for (uint32_t column = 0; column < tilesAcross; ++column)
+        {
+            crRelPtr<GeometryArray>& entry =
+                grid[column / tilesPerArrayAcross + group->m_arraysAcross * (row / tilesPerArrayDown)];
+            if (entry.IsNull())
+            {
+                auto* array = slCloudMemory_AllocateArray<GeometryArray>(1);
+                auto* table = slCloudMemory_AllocateArray<crRelPtr<slTerrainTileGeometry>>(slots);
+                if (array == nullptr || table == nullptr)
+                {
+                    slCloudMemory_Free(array);
+                    slCloudMemory_Free(table);
+                    Free(group);
+                    return nullptr;
+                }
+                array->m_tilesAcross = uint16_t(tilesPerArrayAcross);
+                array->m_tilesDown = uint16_t(tilesPerArrayDown);
+                slCloudMemory_Link(&array->m_tiles, table);
+                slCloudMemory_Link(&entry, array);
+            }
+            slTerrainTileGeometry* tile = tiles != nullptr ? tiles[size_t(row) * tilesAcross + column] : nullptr;
+            if (tile != nullptr && (tile->m_indexBuffer != 0 || tile->m_vertexBuffer != 0))
+                crLog_Error("slTerrainTileGeometryGroup::Create has been passed geometryPtrArray with Resolved geometry "
+                            "at %d %d. The geometry must be Unresolved before calling Create.",
+                            int(column), int(row));
+            slCloudMemory_Link(&entry->m_tiles[(column % tilesPerArrayAcross) +
+                                               tilesPerArrayAcross * (row % tilesPerArrayDown)],
+                               tile);
+        }
+    return group;
+}
+
+bool slTerrainTileGeometryGroup::CheckArrayInImage(const GeometryArray* array, const uint8_t* begin,
+                                                   const uint8_t* end) const
+{
+    if (!slTgeo_Inside(array, sizeof(*array), begin, end, 4) || array->m_tilesAcross != m_tilesPerArrayAcross ||
+        array->m_tilesDown != m_tilesPerArrayDown || !array->m_image.IsNull())
+        return false;
+    const uint32_t slots = uint32_t(array->m_tilesAcross) * array->m_tilesDown;
+    const crRelPtr<slTerrainTileGeometry>* table = array->m_tiles.Get();
+    if (!slTgeo_Inside(table, uint64_t(slots) * 4, begin, end, 4))
+        return false;
+    for (uint32_t i = 0; i < slots; ++i)
+        if (const slTerrainTileGeometry* tile = table[i].Get())
+            if (!slTgeo_Inside(tile, sizeof(*tile), begin, end, 4) || !tile->CheckInImage(begin, end))
+                return false;
+    return true;
+}
+
+bool slTerrainTileGeometryGroup::CheckInImage(const uint8_t* begin, const uint8_t* end) const
+{
+    if (!slTgeo_Inside(this, sizeof(*this), begin, end, 4) || m_tilesAcross == 0 || m_tilesDown == 0 ||
+        m_tilesPerArrayAcross == 0 || m_tilesPerArrayDown == 0 || m_tilesPerArrayAcross > 0xFFFF ||
+        m_tilesPerArrayDown > 0xFFFF ||
+        m_arraysAcross != (uint64_t(m_tilesAcross) + m_tilesPerArrayAcross - 1) / m_tilesPerArrayAcross ||
+        m_arraysDown != (uint64_t(m_tilesDown) + m_tilesPerArrayDown - 1) / m_tilesPerArrayDown)
+        return false;
+    const uint64_t arrayCount = uint64_t(m_arraysAcross) * m_arraysDown;
+    const crRelPtr<GeometryArray>* grid = m_arrays.Get();
+    if (!slTgeo_Inside(grid, arrayCount * 4, begin, end, 4))
+        return false;
+    for (uint64_t i = 0; i < arrayCount; ++i)
+        if (const GeometryArray* array = grid[i].Get())
+            if (!CheckArrayInImage(array, begin, end))
+                return false;
+    return true;
+}
+
+namespace
+{
+// The group of a whole image, resolved, checked and with its tiles Resolved; null when unsound.
+slTerrainTileGeometryGroup* slTgeo_AdoptGroupImage(uint8_t* image, size_t size)
+{
+    auto* group = slTgeo_ResolveImage<slTerrainTileGeometryGroup>(image, size);
+    if (group == nullptr || !slTgeo_Inside(group, sizeof(*group), image, image + size, 4) ||
+        !group->CheckInImage(image, image + size))
+        return nullptr;
+    group->m_image.Set(image);
+    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
+    for (uint32_t i = 0; i < arrayCount; ++i)
+        slTgeo_ResolveArrayFromImage(group->m_arrays[i].Get());
+    return group;
+}
+}  // namespace
+
+slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::LoadFromImage(void* image, size_t size)
+{
+    if (image == nullptr)
+        return nullptr;
+    slTerrainTileGeometryGroup* group = slTgeo_AdoptGroupImage(static_cast<uint8_t*>(image), size);
+    if (group == nullptr)
+    {
+        static int32_t s_occurrence = 0;
+        crLog_WarningRepeated(++s_occurrence,
+                              "slTerrainTileGeometryGroup::Load couldn't resolve to valid slTerrainTileGeometryGroup "
+                              "data.\n");
+    }
+    return group;
+}
+
+slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::Load(const char* prefix, uint32_t lod)
+{
+    const std::string name = slTerrainGeometry_GroupFileName(prefix, lod);
+    size_t size = 0;
+    uint8_t* image = slTerrainFile_ReadAligned(name.c_str(), &size);
+    if (image == nullptr)
+    {
+        static int32_t s_occurrence = 0;
+        crLog_WarningRepeated(++s_occurrence, "slTerrainTileGeometryGroup::Load couldn't read \"%s\".\n", name.c_str());
+        return nullptr;
+    }
+    slTerrainTileGeometryGroup* group = slTgeo_AdoptGroupImage(image, size);
+    if (group == nullptr)
+    {
+        static int32_t s_occurrence = 0;
+        crLog_WarningRepeated(++s_occurrence,
+                              "slTerrainTileGeometryGroup::Load couldn't resolve \"%s\" to valid "
+                              "slTerrainTileGeometryGroup data.\n",
+                              name.c_str());
+        slTerrainImage_Free(image);
+    }
     return group;
 }
 
 void slTerrainTileGeometryGroup::Free(slTerrainTileGeometryGroup* group)
 {
-    delete group;
-}
-
-slTerrainTileGeometryGroup::~slTerrainTileGeometryGroup()
-{
-    ReleaseAllBlocks();
-}
-
-void slTerrainTileGeometryGroup::ReleaseAllBlocks()
-{
-    for (slTerrainGeometryBlock*& block : blocks)
+    if (group == nullptr)
+        return;
+    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
+    if (uint8_t* image = group->m_image.Get())
     {
-        slTerrainGeometryBlock_Free(block);
-        block = nullptr;
+        group->UnresolveAll();
+        slTerrainImage_Free(image);
+        return;
     }
+    for (uint32_t i = 0; i < arrayCount; ++i)
+        if (GeometryArray* array = group->m_arrays[i].Get())
+        {
+            slCloudMemory_Free(array->m_tiles.Get());
+            slCloudMemory_Free(array);
+        }
+    slCloudMemory_Free(group->m_arrays.Get());
+    slCloudMemory_Free(group);
 }
 
-slTerrainTileGeometry* slTerrainTileGeometryGroup::GetItem(uint32_t x, uint32_t z) const
+slTerrainTileGeometryGroup::GeometryArray* slTerrainTileGeometryGroup::GetArray(const slTerrainArrayKey& key) const
 {
-    if (x >= tilesX || z >= tilesZ)
+    if (key.column >= m_arraysAcross || key.row >= m_arraysDown || m_arrays.IsNull())
         return nullptr;
-    const slTerrainGeometryBlock* block = blocks[BlockIndex(x / blockW, z / blockH)];
-    if (block == nullptr)
-        return nullptr;
-    return block->tiles[size_t(z % blockH) * blockW + (x % blockW)];
+    return m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Get();
 }
 
-bool slTerrainTileGeometryGroup::IsBlockLoaded(uint32_t blockX, uint32_t blockZ) const
+slTerrainTileGeometry* slTerrainTileGeometryGroup::GetTile(uint32_t column, uint32_t row) const
 {
-    return blockX < blocksX && blockZ < blocksZ && blocks[BlockIndex(blockX, blockZ)] != nullptr;
+    if (column >= m_tilesAcross || row >= m_tilesDown)
+        return nullptr;
+    const GeometryArray* array = GetArray(KeyOfTile(column, row));
+    if (array == nullptr || array->m_tiles.IsNull())
+        return nullptr;
+    return array->m_tiles[(column % m_tilesPerArrayAcross) + size_t(array->m_tilesAcross) * (row % m_tilesPerArrayDown)]
+        .Get();
 }
 
-uint32_t slTerrainTileGeometryGroup::BeginStreamingGeometryArrayForTile(const char* directory, uint32_t level,
-                                                                        const slTerrainBlockSlot& slot, void* buffer,
+bool slTerrainTileGeometryGroup::IsGeometryArrayForTileLoaded(const slTerrainArrayKey& key) const
+{
+    return GetArray(key) != nullptr;
+}
+
+uint32_t slTerrainTileGeometryGroup::BeginStreamingGeometryArrayForTile(const char* prefix, uint32_t lod,
+                                                                        const slTerrainArrayKey& key, void* buffer,
                                                                         uint32_t bufferSize)
 {
-    if (slot.blockX >= blocksX || slot.blockZ >= blocksZ)
-        return 0;
-    if (IsBlockLoaded(slot.blockX, slot.blockZ))
+    if (key.column >= m_arraysAcross || key.row >= m_arraysDown)
     {
-        crLog_Fatal("slTerrainTileGeometryGroup: block %u, %u is already loaded\n", slot.blockX, slot.blockZ);
+        crLog_Error("slTerrainTileGeometryGroup: array %u, %u lies outside the %u x %u arrays\n", key.column, key.row,
+                    m_arraysAcross, m_arraysDown);
         return 0;
     }
-    const std::string name = slTerrainGeometry_BlockChunkName(directory, level, slot.blockX, slot.blockZ);
+    if (IsGeometryArrayForTileLoaded(key))
+    {
+        crLog_Fatal("slTerrainTileGeometryGroup::BeginStreamingGeometryArrayForTile called to stream geometry array "
+                    "that is already loaded! Call IsGeometryArrayForTileLoaded before calling this function.");
+        return 0;
+    }
+    const std::string name = slTerrainGeometry_ArrayChunkName(prefix, lod, key.column, key.row);
     const uint32_t size = slTerrainFileIO_Get()->GetChunkSize(name.c_str());
     if (size == 0)
         return 0;
     if (size > bufferSize)
     {
         static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence, "Geometry block %s (%u bytes) is bigger than the buffer (%u bytes)\n",
-                              name.c_str(), size, bufferSize);
+        crLog_WarningRepeated(++s_occurrence,
+                              "slTerrainTileGeometryGroup::BeginStreamingGeometryArrayForTile cannot stream geometry "
+                              "array file \"%s\" because the file size (%d) is larger than the buffer size (%i)",
+                              name.c_str(), int(size), int(bufferSize));
         return 0;
     }
     return slTerrainFileIO_Get()->RequestChunk(name.c_str(), buffer);
 }
 
-bool slTerrainTileGeometryGroup::EndStreamingGeometryArrayForTile(const slTerrainBlockSlot& slot, const void* buffer,
+bool slTerrainTileGeometryGroup::EndStreamingGeometryArrayForTile(const slTerrainArrayKey& key, void* buffer,
                                                                   uint32_t bufferSize)
 {
-    slTerrainGeometryBlock* block =
-        slot.blockX < blocksX && slot.blockZ < blocksZ && buffer != nullptr
-            ? slTgeo_ParseBlock(static_cast<const uint8_t*>(buffer), bufferSize, blockW, blockH)
-            : nullptr;
-    if (block == nullptr)
+    GeometryArray* array = nullptr;
+    if (key.column < m_arraysAcross && key.row < m_arraysDown && GetArray(key) == nullptr)
+    {
+        const uint8_t* begin = static_cast<const uint8_t*>(buffer);
+        array = slTgeo_ResolveImage<GeometryArray>(buffer, bufferSize);
+        if (array != nullptr && !CheckArrayInImage(array, begin, begin + bufferSize))
+            array = nullptr;
+    }
+    if (array == nullptr)
     {
         static int32_t s_occurrence = 0;
-        crLog_ErrorRepeated(++s_occurrence, "Geometry block %u, %u does not resolve\n", slot.blockX, slot.blockZ);
+        crLog_WarningRepeated(++s_occurrence,
+                              "slTerrainTileGeometryGroup::EndStreamingGeometryArrayForTile couldn't resolve to valid "
+                              "slTerrainTileGeometryGroup::GeometryArray data.");
         return false;
     }
-    slTerrainGeometryBlock*& entry = blocks[BlockIndex(slot.blockX, slot.blockZ)];
-    slTerrainGeometryBlock_Free(entry);
-    entry = block;
+    array->m_image.Set(nullptr);
+    // The grid's 32-bit words reach arrays in buffers of the terrain image memory only.
+    if (!m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(array))
+    {
+        crLog_Error("slTerrainTileGeometryGroup: the buffer at %p lies beyond the reach of the group's array grid; "
+                    "stream into blocks from slTerrainImage_Allocate\n",
+                    buffer);
+        return false;
+    }
+    slTgeo_ResolveArrayFromImage(array);
     return true;
 }
 
-slTerrainGeometryBlock* slTerrainTileGeometryGroup::ReleaseBlock(const slTerrainBlockSlot& slot)
+slTerrainTileGeometryGroup::GeometryArray* slTerrainTileGeometryGroup::DetachGeometryArrayForTile(
+    const slTerrainArrayKey& key)
 {
-    if (slot.blockX >= blocksX || slot.blockZ >= blocksZ)
-        return nullptr;
-    slTerrainGeometryBlock* block = blocks[BlockIndex(slot.blockX, slot.blockZ)];
-    blocks[BlockIndex(slot.blockX, slot.blockZ)] = nullptr;
-    return block;
+    GeometryArray* array = GetArray(key);
+    if (array != nullptr)
+        m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(nullptr);
+    return array;
 }
 
-bool slTerrainTileGeometryGroup::ValidateBlockSizes(uint32_t bufferSize, slTerrainReporter error,
-                                                    slTerrainReporter warning) const
+void slTerrainTileGeometryGroup::ReleaseGeometryArray(GeometryArray* array)
 {
-    bool fits = true;
-    for (size_t i = 0; i < blockBytes.size(); ++i)
-    {
-        char text[160];
-        if (blockBytes[i] > bufferSize)
+    if (array == nullptr)
+        return;
+    slTgeo_UnresolveArray(array);
+    if (uint8_t* image = array->m_image.Get())
+        slTerrainImage_Free(image);
+}
+
+void slTerrainTileGeometryGroup::ResolveAll()
+{
+    const uint32_t arrayCount = m_arraysAcross * m_arraysDown;
+    for (uint32_t i = 0; i < arrayCount; ++i)
+        slTgeo_ForEachTile(m_arrays[i].Get(), [](slTerrainTileGeometry* tile) { tile->Resolve(); });
+}
+
+void slTerrainTileGeometryGroup::UnresolveAll()
+{
+    const uint32_t arrayCount = m_arraysAcross * m_arraysDown;
+    for (uint32_t i = 0; i < arrayCount; ++i)
+        if (GeometryArray* array = m_arrays[i].Get())
         {
-            fits = false;
-            std::snprintf(text, sizeof(text), "Geometry block %zu, %zu needs %u bytes; the streaming block holds %u",
-                          i % blocksX, i / blocksX, blockBytes[i], bufferSize);
-            if (error != nullptr)
-                error(text);
+            slTgeo_UnresolveArray(array);
+            if (uint8_t* image = array->m_image.Get())
+            {
+                array->m_image.Set(nullptr);
+                slTerrainImage_Free(image);
+            }
         }
-        else if (blockBytes[i] > bufferSize - bufferSize / 8 && warning != nullptr)
+}
+
+bool slTerrainTileGeometryGroup::ValidateStreamingBudget(const char* prefix, uint32_t lod, uint32_t budget,
+                                                         slTerrainReporter info, slTerrainReporter error) const
+{
+    bool failed = false;
+    uint32_t largest = 0;
+    char text[1024];
+    for (uint32_t row = 0; row < m_arraysDown; ++row)
+        for (uint32_t column = 0; column < m_arraysAcross; ++column)
         {
-            std::snprintf(text, sizeof(text), "Geometry block %zu, %zu fills %u of %u bytes", i % blocksX,
-                          i / blocksX, blockBytes[i], bufferSize);
-            warning(text);
+            const std::string name = slTerrainGeometry_ArrayChunkName(prefix, lod, column, row);
+            const uint32_t size = slTerrainFileIO_Get()->GetChunkSize(name.c_str());
+            if (size == 0)
+            {
+                std::snprintf(text, sizeof(text), "[TerrainValidation] Missing file \"%s\"", name.c_str());
+                if (error != nullptr)
+                    error(text);
+                failed = true;
+                continue;
+            }
+            largest = std::max(largest, size);
+            if (size > budget)
+            {
+                std::snprintf(text, sizeof(text),
+                              "[TerrainValidation] Geometry Lod(%i) budget. Region (%i,%i)-(%i,%i). Size %.2fMB, "
+                              "Limit %.2fMB",
+                              int(lod), int(column * m_tilesPerArrayAcross), int(row * m_tilesPerArrayDown),
+                              int((column + 1) * m_tilesPerArrayAcross), int((row + 1) * m_tilesPerArrayDown),
+                              slTerrainGeometry_Megabytes(size), slTerrainGeometry_Megabytes(budget));
+                if (error != nullptr)
+                    error(text);
+                failed = true;
+            }
         }
-    }
-    return fits;
+    if (failed)
+        return false;
+    std::snprintf(text, sizeof(text), "[TerrainValidation] Geometry Lod(%i) budget. Maximum Size: %.2fMB", int(lod),
+                  slTerrainGeometry_Megabytes(largest));
+    if (info != nullptr)
+        info(text);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
-slTerrainBoundingHierarchy* slTerrainBoundingHierarchy::CreateFromMemory(const uint8_t* data, size_t size)
+// Images
+
+namespace
 {
-    if (data == nullptr || size < 8 || slTgeo_U32(data) != slTgeo_HierarchyMagic)
+void slTgeo_SerialiseTile(crInPlaceDataBuilder& b, slTerrainTileGeometry& tile)
+{
+    if (tile.m_indexBuffer != 0)
+        crLog_Error("slTerrainTileGeometry serialiser for crInPlaceDataBuilder has detected object.m_indexBuffer "
+                    "isn't NULL. Ensure the geometry is Unresolved.");
+    if (tile.m_vertexBuffer != 0)
+        crLog_Error("slTerrainTileGeometry serialiser for crInPlaceDataBuilder has detected object.m_vertexBuffer "
+                    "isn't NULL. Ensure the geometry is Unresolved.");
+    b.AddMembers32(&tile.m_kind, 4);
+    if (tile.m_indexWidth == 0)
+        b.SerialisePointer(
+            &tile.m_indexData, tile.m_indexData.Get(), tile.m_indexCount, 2,
+            [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+                for (uint32_t i = 0; i < count; ++i)
+                    inner.AddMember16(static_cast<uint8_t*>(elements) + size_t(i) * 2);
+            },
+            nullptr);
+    else
+        b.SerialisePointer(
+            &tile.m_indexData, tile.m_indexData.Get(), tile.m_indexCount, 4,
+            [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+                inner.AddMembers32(elements, count);
+            },
+            nullptr);
+    b.SerialisePointer(
+        &tile.m_vertexData, tile.m_vertexData.Get(), tile.m_vertexDataSize / 4, 4,
+        [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+            inner.AddMembers32(elements, count);
+        },
+        nullptr);
+    b.AddMember32(&tile.m_vertexDataSize);
+    b.AddMember32(&tile.m_vertexFormat);
+    b.AddMembers32(tile.m_box, 6);
+    b.AddMembers32(tile.m_extraBounds, 4);
+    b.AddMember32(&tile.m_hunkOwned);
+}
+
+void slTgeo_SerialiseArray(crInPlaceDataBuilder& b, slTerrainTileGeometryGroup::GeometryArray& array)
+{
+    b.AddMember16(&array.m_tilesAcross);
+    b.AddMember16(&array.m_tilesDown);
+    b.SerialisePointer(
+        &array.m_tiles, array.m_tiles.Get(), uint32_t(array.m_tilesAcross) * array.m_tilesDown, 4,
+        [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+            auto* words = static_cast<crRelPtr<slTerrainTileGeometry>*>(elements);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                slTerrainTileGeometry* tile = words[i].Get();
+                inner.SerialisePointer(
+                    &words[i], tile, tile != nullptr ? 1u : 0u, sizeof(slTerrainTileGeometry),
+                    [](crInPlaceDataBuilder& t, void* e, uint32_t, uint32_t, void*) {
+                        slTgeo_SerialiseTile(t, *static_cast<slTerrainTileGeometry*>(e));
+                    },
+                    nullptr);
+            }
+        },
+        nullptr);
+}
+
+uint8_t* slTgeo_TakeImage(crInPlaceDataBuilder& builder, uint32_t* size)
+{
+    uint32_t bytes = 0;
+    uint8_t* image = builder.GetImage(crInPlaceData_LittleEndian, &bytes);
+    if (size != nullptr)
+        *size = bytes;
+    return image;
+}
+}  // namespace
+
+uint8_t* slTerrainGeometry_BuildGroupImage(slTerrainTileGeometryGroup* group, bool withArrays, uint32_t* size)
+{
+    if (group == nullptr)
         return nullptr;
-    const uint32_t count = slTgeo_U32(data + 4);
-    if (uint64_t(count) * sizeof(slTerrainBoundingNode) > size - 8)
+    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
+    crRelPtr<slTerrainTileGeometryGroup::GeometryArray>* grid = group->m_arrays.Get();
+    // A streamed group's file leaves every grid entry empty: the words are cleared while it is built.
+    std::vector<slTerrainTileGeometryGroup::GeometryArray*> arrays(arrayCount, nullptr);
+    for (uint32_t i = 0; i < arrayCount; ++i)
+    {
+        arrays[i] = grid[i].Get();
+        if (!withArrays)
+            grid[i].Set(nullptr);
+    }
+    crInPlaceDataBuilder builder;
+    builder.SerialiseRoot(group, [&](crInPlaceDataBuilder& b, slTerrainTileGeometryGroup& g) {
+        b.AddMembers32(&g.m_reserved, 7);
+        b.SerialisePointer(
+            &g.m_arrays, grid, arrayCount, 4,
+            [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+                auto* words = static_cast<crRelPtr<slTerrainTileGeometryGroup::GeometryArray>*>(elements);
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    slTerrainTileGeometryGroup::GeometryArray* array = words[i].Get();
+                    inner.SerialisePointer(
+                        &words[i], array, array != nullptr ? 1u : 0u, 12,
+                        [](crInPlaceDataBuilder& a, void* e, uint32_t, uint32_t, void*) {
+                            slTgeo_SerialiseArray(a, *static_cast<slTerrainTileGeometryGroup::GeometryArray*>(e));
+                        },
+                        nullptr);
+                }
+            },
+            nullptr);
+    });
+    uint8_t* image = slTgeo_TakeImage(builder, size);
+    for (uint32_t i = 0; i < arrayCount; ++i)
+        slCloudMemory_Link(&grid[i], arrays[i]);
+    return image;
+}
+
+uint8_t* slTerrainGeometry_BuildArrayImage(slTerrainTileGeometryGroup::GeometryArray* array, uint32_t* size)
+{
+    if (array == nullptr)
         return nullptr;
-    std::unique_ptr<slTerrainBoundingHierarchy> hierarchy(new slTerrainBoundingHierarchy());
-    hierarchy->nodes.resize(count);
-    if (count > 0)
-        std::memcpy(hierarchy->nodes.data(), data + 8, size_t(count) * sizeof(slTerrainBoundingNode));
-    for (const slTerrainBoundingNode& node : hierarchy->nodes)
-        if (!slTgeo_Finite(node.box, 6) || uint32_t(node.firstX) + node.width > 256 ||
-            uint32_t(node.firstZ) + node.height > 256)
-            return nullptr;
-    return hierarchy.release();
+    crInPlaceDataBuilder builder;
+    builder.SerialiseRoot(array, [](crInPlaceDataBuilder& b, slTerrainTileGeometryGroup::GeometryArray& a) {
+        slTgeo_SerialiseArray(b, a);
+    });
+    return slTgeo_TakeImage(builder, size);
 }
 
-slTerrainBoundingHierarchy* slTerrainBoundingHierarchy::Load(const char* fileName)
+// ---------------------------------------------------------------------------
+// A group with all its arrays
+
+bool slTerrainTileGeometryGroupInMemory::Load(const char* groupPrefix, const char* chunkPrefix, uint32_t lod)
 {
-    const std::string name = std::string(fileName != nullptr ? fileName : "") + ".w32";
-    std::vector<uint8_t> bytes;
-    slTerrainBoundingHierarchy* hierarchy = nullptr;
-    if (slTerrainFileIO_Get()->ReadFile(name.c_str(), &bytes))
-        hierarchy = CreateFromMemory(bytes.data(), bytes.size());
-    if (hierarchy == nullptr)
-        crLog_Warning("slTerrainBoundingHierarchy: \"%s\" could not be read\n", name.c_str());
-    return hierarchy;
+    m_group = slTerrainTileGeometryGroup::Load(groupPrefix, lod);
+    if (m_group == nullptr)
+        return false;
+    if (!m_group->IsStreamed())
+        return true;
+    for (uint32_t row = 0; row < m_group->m_tilesDown; ++row)
+        for (uint32_t column = 0; column < m_group->m_tilesAcross; ++column)
+        {
+            const slTerrainArrayKey key = m_group->KeyOfTile(column, row);
+            if (m_group->IsGeometryArrayForTileLoaded(key))
+                continue;
+            const std::string name =
+                "chunks/" + slTerrainGeometry_ArrayChunkName(chunkPrefix, lod, key.column, key.row);
+            size_t size = 0;
+            uint8_t* buffer = slTerrainFile_ReadAligned(name.c_str(), &size);
+            if (buffer == nullptr)
+                continue;
+            m_buffers.push_back(buffer);
+            m_group->EndStreamingGeometryArrayForTile(key, buffer, uint32_t(size));
+        }
+    return true;
 }
 
-void slTerrainBoundingHierarchy::Write(const std::vector<slTerrainBoundingNode>& nodes, std::vector<uint8_t>* out)
+slTerrainTileGeometryGroupInMemory::~slTerrainTileGeometryGroupInMemory()
 {
-    slTgeo_PutU32(out, slTgeo_HierarchyMagic);
-    slTgeo_PutU32(out, uint32_t(nodes.size()));
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(nodes.data());
-    out->insert(out->end(), b, b + nodes.size() * sizeof(slTerrainBoundingNode));
-}
-
-uint32_t slTerrainBoundingHierarchy::Cull(uint16_t* indices, uint32_t arraySize, const maPlane planes[6]) const
-{
-    if (indices == nullptr)
+    if (m_group != nullptr)
     {
-        crLog_Error("slTerrainBoundingHierarchy::Cull has been passed a NULL index array\n");
-        return 0;
+        for (uint32_t row = 0; row < m_group->m_tilesDown; ++row)
+            for (uint32_t column = 0; column < m_group->m_tilesAcross; ++column)
+                slTerrainTileGeometryGroup::ReleaseGeometryArray(
+                    m_group->DetachGeometryArrayForTile(m_group->KeyOfTile(column, row)));
+        slTerrainTileGeometryGroup::Free(m_group);
     }
-    if (arraySize == 0)
-    {
-        crLog_Warning("slTerrainBoundingHierarchy::Cull has been passed an array of size 0\n");
-        return 0;
-    }
-    slFrustumPlaneVertexIndices vertices[6];
-    slFrustum_SelectBoxVertices(planes, vertices);
-    uint32_t count = 0;
-    for (size_t i = 0; i < nodes.size() && i <= 0xFFFF && count < arraySize; ++i)
-        if (slFrustum_ClassifyBox(nodes[i].box, planes, vertices) != slFrustumBox_Outside)
-            indices[count++] = uint16_t(i);
-    return count;
+    for (uint8_t* buffer : m_buffers)
+        slTerrainImage_Free(buffer);
 }

@@ -1,14 +1,13 @@
 #pragma once
-// Terrain tile geometry and its files: one tile's mesh at one level of detail (".tgfl" per-tile
-// files, or an entry of a block), a level's geometry group of blocks of blockW x blockH tiles
-// ("TGG_LL.tgg.w32" with block chunks "TGG_LL_XXXX_ZZZZ.w32.chunk"), and the bounding hierarchy
-// of tile rectangles ("TerrainBoundingHierarchy.tbh.w32"). All files are little-endian.
+// Terrain tile geometry: one tile's indexed triangle list at one level of detail, a level's group
+// of tiles cut into geometry arrays, their in-place images ("TGG_LL.tgg.w32" with array chunks
+// "TGG_LL_CCCC_RRRR.w32.chunk"), single tiles as memory hunks, and the tool's builders.
 //
-// A tile record: "TGEO", flags (bit 0: the mesh morphs towards the next coarser level), vertex
-// count, index count, the local box (min x, y, z, max x, y, z), then per vertex x, y, z and the
-// height of the coarser level there (four floats), then 16-bit indices of a triangle list.
+// Records keep their pointers as self-relative 32-bit words (crRelPtr) and their device buffers as
+// 32-bit buffer ids, so a record has the same 84, 36 and 12 bytes in memory and in its files.
 
-#include "Maths/MA_Geometry.h"
+#include "InPlaceData/CR_RelPtr.h"
+#include "SL_TerrainFileIO.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,163 +17,210 @@
 struct pmVertexBuffer;
 struct pmIndexBuffer;
 
-constexpr uint32_t slTerrainGeometry_VertexFloats = 4;
-constexpr uint32_t slTerrainGeometry_FlagMorphs = 1u;
+typedef void (*slTerrainReporter)(const char* text);
 
-// The files the terrain reads, through an interface a test can replace. Chunk reads are
-// asynchronous: polled once a frame, 1 done, 0 pending, -1 failed.
-class slTerrainFileIO
+// Blocks for terrain images and streaming buffers (16-byte aligned), from the one address range
+// where every record's 32-bit self-relative words reach every other: a group's array grid points
+// into the buffers its arrays are streamed into. Free frees these and mem_Allocate blocks alike.
+uint8_t* slTerrainImage_Allocate(size_t size);
+void slTerrainImage_Free(void* block);
+// A whole file in a block of slTerrainImage_Allocate; null when it cannot be read. size gets its
+// bytes.
+uint8_t* slTerrainFile_ReadAligned(const char* name, size_t* size);
+
+enum : uint32_t
 {
-public:
-    virtual ~slTerrainFileIO() = default;
-    // Bytes of a chunk, 0 when there is none.
-    virtual uint32_t GetChunkSize(const char* name) = 0;
-    // The id of a read of the whole chunk into destination, 0 when it cannot be made.
-    virtual uint32_t RequestChunk(const char* name, void* destination) = 0;
-    virtual int32_t GetRequestStatus(uint32_t id) = 0;
-    // A whole file at once; false when it cannot be read.
-    virtual bool ReadFile(const char* name, std::vector<uint8_t>* bytes) = 0;
+    slTerrainVertexFormat_24 = 0,  // position, normal
+    slTerrainVertexFormat_44 = 1,  // position, normal, texture coordinates 0 (3), 1 (2)
 };
-// The file system's asynchronous chunks and plain reads unless a test set another (null: back).
-slTerrainFileIO* slTerrainFileIO_Get();
-void slTerrainFileIO_Set(slTerrainFileIO* io);
 
-// The mesh of one tile at one level, with its device buffers.
+// The builders' source mesh: vertices (60-byte records for BuildFromMesh24, 44-byte records
+// whose tenth word is an integer for BuildFromMesh44), edges as vertex pairs, and triangles of
+// four words whose second, third and fourth name the triangle's edges.
+struct slTerrainSourceTriangle
+{
+    uint32_t flags;
+    uint32_t edges[3];
+};
+static_assert(sizeof(slTerrainSourceTriangle) == 16);
+
+struct slTerrainSourceMesh
+{
+    std::vector<uint8_t> vertices;
+    std::vector<uint32_t> edges;  // two vertex indices an edge
+    std::vector<slTerrainSourceTriangle> triangles;
+};
+
+// The mesh of one tile at one level, with its device buffers when Resolved.
 class slTerrainTileGeometry
 {
 public:
-    // Null (logged) when the record is malformed: counts beyond the bytes, an index past the
-    // vertices, a count not of whole triangles, non-finite or huge coordinates.
-    static slTerrainTileGeometry* CreateFromMemory(const uint8_t* data, size_t size);
-    // A per-tile file; null with "Unable to load slTerrainTileGeometry '%s'." when it fails.
-    static slTerrainTileGeometry* Load(const char* fileName);
-    static void Free(slTerrainTileGeometry* geometry);
+    // A memory-hunk file (tag 1): hunk owned and Resolved, or null with "Unable to load
+    // slTerrainTileGeometry '%s'.".
+    static slTerrainTileGeometry* LoadFromFile(const char* path);
+    static slTerrainTileGeometry* LoadFromMemory(const void* hunk, size_t size);
+    // Unresolves the tile and writes it as a hunk file; false for a null tile or a failed write.
+    static bool SaveToHunkFile(slTerrainTileGeometry* tile, const char* path, bool byteSwap);
+    static slTerrainTileGeometry* BuildFromMesh24(const slTerrainSourceMesh& mesh);
+    static slTerrainTileGeometry* BuildFromMesh44(const slTerrainSourceMesh& mesh);
+    static void Free(slTerrainTileGeometry* tile);
 
-    // Makes its buffers current and draws its triangles.
+    void Resolve();
+    void Unresolve();
+    // Draws the triangle list once both buffers exist and there is something to draw.
     void Draw() const;
-    bool IsReady() const { return vertexBuffer != nullptr && indexBuffer != nullptr; }
-    bool Morphs() const { return (flags & slTerrainGeometry_FlagMorphs) != 0; }
+    // The box under the current model matrix against the top viewport's visibility volume.
+    bool IsVisible() const;
+    // True when every field is sound for a record whose data lie in [begin, end): widths and
+    // formats known, data inside, whole triangles, no index past the vertices.
+    bool CheckInImage(const uint8_t* begin, const uint8_t* end) const;
 
-    float box[6] = {};  // local: minimum x, y, z, maximum x, y, z
-    uint32_t flags = 0;
-    pmVertexBuffer* vertexBuffer = nullptr;
-    pmIndexBuffer* indexBuffer = nullptr;
-    uint32_t vertexCount = 0;
-    uint32_t primitiveCount = 0;
+    bool IsResolved() const { return m_indexBuffer != 0 && m_vertexBuffer != 0; }
+    uint32_t GetVertexStride() const { return m_vertexFormat == slTerrainVertexFormat_44 ? 44u : 24u; }
+    pmVertexBuffer* GetVertexBuffer() const;
+    pmIndexBuffer* GetIndexBuffer() const;
+    const float* GetBox() const { return m_box; }
 
-private:
-    slTerrainTileGeometry() = default;
-    ~slTerrainTileGeometry();
+    uint32_t m_kind;
+    uint32_t m_indexWidth;  // 0: 16-bit, 1: 32-bit
+    uint32_t m_indexCount;
+    uint32_t m_largestIndex;
+    crRelPtr<uint8_t> m_indexData;
+    crRelPtr<uint8_t> m_vertexData;
+    uint32_t m_vertexDataSize;
+    uint32_t m_indexBuffer;   // buffer id, 0: none
+    uint32_t m_vertexBuffer;  // buffer id, 0: none
+    uint32_t m_vertexFormat;
+    float m_box[6];  // tile-local: minimum x, y, z, maximum x, y, z
+    float m_extraBounds[4];
+    uint32_t m_hunkOwned;
 };
+static_assert(sizeof(slTerrainTileGeometry) == 84);
+static_assert(offsetof(slTerrainTileGeometry, m_indexData) == 16);
+static_assert(offsetof(slTerrainTileGeometry, m_vertexFormat) == 36);
+static_assert(offsetof(slTerrainTileGeometry, m_hunkOwned) == 80);
 
-// A tile mesh as the terrain tool writes it.
-struct slTerrainTileMesh
+// The index width the builders give a largest index: 16-bit below 65534.
+inline uint32_t slTerrainTileGeometry_IndexWidthFor(uint32_t largestIndex)
 {
-    uint32_t flags = 0;
-    std::vector<float> vertices;  // four floats a vertex
-    std::vector<uint16_t> indices;
-};
-// Appends the tile record (its box computed from the vertices).
-void slTerrainTileMesh_Write(const slTerrainTileMesh& mesh, std::vector<uint8_t>* out);
+    return largestIndex < 0xFFFEu ? 0u : 1u;
+}
 
-// The tiles of one loaded block, blockW x blockH entries (null where a tile has no mesh).
-struct slTerrainGeometryBlock
+// The array key: the array column and row.
+struct slTerrainArrayKey
 {
-    std::vector<slTerrainTileGeometry*> tiles;
-};
-void slTerrainGeometryBlock_Free(slTerrainGeometryBlock* block);
-
-// Block coordinates of a streaming slot.
-struct slTerrainBlockSlot
-{
-    uint32_t blockX;
-    uint32_t blockZ;
+    uint32_t column;
+    uint32_t row;
 };
 
-typedef void (*slTerrainReporter)(const char* text);
-
-// One level's tile geometry in blocks; a block is loaded when its table entry is set.
+// One level's tiles in geometry arrays; an array is loaded when its grid entry is set.
 class slTerrainTileGeometryGroup
 {
 public:
-    // "<directory>TGG_LL.tgg.w32"; null (logged) when missing or malformed. A group with one
-    // block along an axis loads its blocks at once (such a level is never streamed).
-    static slTerrainTileGeometryGroup* Load(const char* directory, uint32_t level);
-    static slTerrainTileGeometryGroup* CreateFromMemory(const uint8_t* data, size_t size, const char* directory,
-                                                        uint32_t level);
+    struct GeometryArray
+    {
+        uint16_t m_tilesAcross;
+        uint16_t m_tilesDown;
+        crRelPtr<crRelPtr<slTerrainTileGeometry>> m_tiles;
+        crRelPtr<uint8_t> m_image;  // an image of its own, freed with the array
+    };
+
+    // A group in memory from a row-major grid of tile pointers (which stay the caller's); null
+    // when a dimension is 0.
+    static slTerrainTileGeometryGroup* Create(uint32_t tilesAcross, uint32_t tilesDown, uint32_t tilesPerArrayAcross,
+                                              uint32_t tilesPerArrayDown, slTerrainTileGeometry* const* tiles);
+    // "<prefix>TGG_LL.tgg.w32"; null (repeat-limited warnings) when missing or not sound.
+    static slTerrainTileGeometryGroup* Load(const char* prefix, uint32_t lod);
+    // An image the caller read (16-byte aligned, from slTerrainImage_Allocate); the group owns it
+    // on success, the caller keeps it on failure.
+    static slTerrainTileGeometryGroup* LoadFromImage(void* image, size_t size);
     static void Free(slTerrainTileGeometryGroup* group);
-    ~slTerrainTileGeometryGroup();
 
-    // The mesh of a tile in a loaded block, else null.
-    slTerrainTileGeometry* GetItem(uint32_t x, uint32_t z) const;
-    bool IsBlockLoaded(uint32_t blockX, uint32_t blockZ) const;
-    // Starts the read of a block's chunk into buffer: the request id, 0 when the file is
-    // missing or larger than the buffer (a repeat-limited warning).
-    uint32_t BeginStreamingGeometryArrayForTile(const char* directory, uint32_t level, const slTerrainBlockSlot& slot,
+    // Null when the tile is outside the grid or its array is not loaded.
+    slTerrainTileGeometry* GetTile(uint32_t column, uint32_t row) const;
+    bool IsGeometryArrayForTileLoaded(const slTerrainArrayKey& key) const;
+    // The read request of the key's chunk into buffer; 0 when the chunk is absent (silently),
+    // larger than the buffer (a repeat-limited warning) or the array already loaded (fatal).
+    uint32_t BeginStreamingGeometryArrayForTile(const char* prefix, uint32_t lod, const slTerrainArrayKey& key,
                                                 void* buffer, uint32_t bufferSize);
-    // Enters the block read into buffer; false (a repeat-limited error) when it does not resolve.
-    bool EndStreamingGeometryArrayForTile(const slTerrainBlockSlot& slot, const void* buffer, uint32_t bufferSize);
-    // Takes the block out of the table and hands it over (null when none was loaded).
-    slTerrainGeometryBlock* ReleaseBlock(const slTerrainBlockSlot& slot);
-    // Frees every loaded block.
-    void ReleaseAllBlocks();
-    // True when every block fits bufferSize; reports the ones that do not.
-    bool ValidateBlockSizes(uint32_t bufferSize, slTerrainReporter error, slTerrainReporter warning) const;
+    // Resolves the filled buffer (a block of slTerrainImage_Allocate) as the key's array; false (the
+    // entry stays empty) when it is not a sound array of this group.
+    bool EndStreamingGeometryArrayForTile(const slTerrainArrayKey& key, void* buffer, uint32_t bufferSize);
+    GeometryArray* DetachGeometryArrayForTile(const slTerrainArrayKey& key);
+    static void ReleaseGeometryArray(GeometryArray* array);
+    void ResolveAll();
+    void UnresolveAll();
+    // The terrain tools' check of every array chunk against a budget in bytes.
+    bool ValidateStreamingBudget(const char* prefix, uint32_t lod, uint32_t budget, slTerrainReporter info,
+                                 slTerrainReporter error) const;
+    // True when the arrays are streamed (more than one array both ways).
+    bool IsStreamed() const { return m_arraysAcross > 1 && m_arraysDown > 1; }
+    slTerrainArrayKey KeyOfTile(uint32_t column, uint32_t row) const
+    {
+        return {column / m_tilesPerArrayAcross, row / m_tilesPerArrayDown};
+    }
+    GeometryArray* GetArray(const slTerrainArrayKey& key) const;
 
-    uint32_t tilesX = 0, tilesZ = 0;
-    uint32_t blockW = 0, blockH = 0;
-    uint32_t blocksX = 0, blocksZ = 0;
-    std::vector<slTerrainGeometryBlock*> blocks;  // blocksX x blocksZ, row by row
-    std::vector<uint32_t> blockBytes;             // each block chunk's size
+    // Checks a resolved group (or one of its arrays) lying in [begin, end).
+    bool CheckInImage(const uint8_t* begin, const uint8_t* end) const;
+    bool CheckArrayInImage(const GeometryArray* array, const uint8_t* begin, const uint8_t* end) const;
+
+    uint32_t m_reserved;
+    uint32_t m_tilesAcross;
+    uint32_t m_tilesDown;
+    uint32_t m_tilesPerArrayAcross;
+    uint32_t m_tilesPerArrayDown;
+    uint32_t m_arraysAcross;
+    uint32_t m_arraysDown;
+    crRelPtr<crRelPtr<GeometryArray>> m_arrays;
+    crRelPtr<uint8_t> m_image;
+};
+static_assert(sizeof(slTerrainTileGeometryGroup::GeometryArray) == 12);
+static_assert(sizeof(slTerrainTileGeometryGroup) == 36);
+
+// A group and every one of its arrays read at once (tools).
+class slTerrainTileGeometryGroupInMemory
+{
+public:
+    slTerrainTileGeometryGroupInMemory() = default;
+    ~slTerrainTileGeometryGroupInMemory();
+    slTerrainTileGeometryGroupInMemory(const slTerrainTileGeometryGroupInMemory&) = delete;
+    slTerrainTileGeometryGroupInMemory& operator=(const slTerrainTileGeometryGroupInMemory&) = delete;
+
+    // Chunks are read from "chunks/<chunkPrefix>TGG_...". False when the group is absent.
+    bool Load(const char* groupPrefix, const char* chunkPrefix, uint32_t lod);
+    slTerrainTileGeometryGroup* GetGroup() const { return m_group; }
 
 private:
-    slTerrainTileGeometryGroup() = default;
-    size_t BlockIndex(uint32_t blockX, uint32_t blockZ) const { return size_t(blockZ) * blocksX + blockX; }
+    slTerrainTileGeometryGroup* m_group = nullptr;
+    std::vector<uint8_t*> m_buffers;
 };
 
 // Names of the files.
-std::string slTerrainGeometry_GroupFileName(const char* directory, uint32_t level);
-std::string slTerrainGeometry_BlockChunkName(const char* directory, uint32_t level, uint32_t blockX, uint32_t blockZ);
-std::string slTerrainGeometry_TileFileName(const char* directory, uint32_t level, uint32_t tileX, uint32_t tileZ);
+std::string slTerrainGeometry_GroupFileName(const char* prefix, uint32_t lod);
+std::string slTerrainGeometry_ArrayChunkName(const char* prefix, uint32_t lod, uint32_t column, uint32_t row);
+std::string slTerrainGeometry_TileFileName(const char* prefix, uint32_t lod, uint32_t column, uint32_t row);
 
-// The tool's writers: a group header, and a block of blockW x blockH tile records (empty
-// records leave holes).
-void slTerrainGeometry_WriteGroup(uint32_t tilesX, uint32_t tilesZ, uint32_t blockW, uint32_t blockH,
-                                  const std::vector<uint32_t>& blockBytes, std::vector<uint8_t>* out);
-void slTerrainGeometry_WriteBlock(uint32_t blockW, uint32_t blockH, const std::vector<std::vector<uint8_t>>& records,
-                                  std::vector<uint8_t>* out);
+// In-place images (little-endian unless byte swapped): a group with the arrays it holds, and one
+// array. A block of mem_AllocateAligned (free with mem_Free), null when nothing was built.
+uint8_t* slTerrainGeometry_BuildGroupImage(slTerrainTileGeometryGroup* group, bool withArrays, uint32_t* size);
+uint8_t* slTerrainGeometry_BuildArrayImage(slTerrainTileGeometryGroup::GeometryArray* array, uint32_t* size);
 
-// Rectangles of tiles with world boxes; culled against a view's six planes.
-struct slTerrainBoundingNode
-{
-    uint16_t firstX, firstZ, width, height;
-    float box[6];
-};
-static_assert(sizeof(slTerrainBoundingNode) == 32);
+// Megabytes for the validation texts: bytes / 1048576, at least 0.01.
+double slTerrainGeometry_Megabytes(uint64_t bytes);
 
-class slTerrainBoundingHierarchy
-{
-public:
-    // "<name>.w32"; null with a warning when it cannot be read or is malformed.
-    static slTerrainBoundingHierarchy* Load(const char* fileName);
-    static slTerrainBoundingHierarchy* CreateFromMemory(const uint8_t* data, size_t size);
-    static void Free(slTerrainBoundingHierarchy* hierarchy) { delete hierarchy; }
-    static void Write(const std::vector<slTerrainBoundingNode>& nodes, std::vector<uint8_t>* out);
-
-    // Indices of the nodes that meet the volume, at most arraySize; their number.
-    uint32_t Cull(uint16_t* indices, uint32_t arraySize, const maPlane planes[6]) const;
-
-    std::vector<slTerrainBoundingNode> nodes;
-};
-
-// The terrain tool's geometry from a height grid: for each level a group ("TGG_LL.tgg.w32", blocks
-// of blockTiles x blockTiles tiles; the coarsest level one block), its block chunks, every tile's
-// per-tile file and the bounding hierarchy of blockTiles x blockTiles rectangles. Level 0 has 8 x 8
-// quads a tile, each coarser level half as many a side (at least 1). False (logged) when the grid
-// does not divide into tiles or a file cannot be written.
+// The terrain tool's geometry from a height grid: for each level every tile's hunk file, a group
+// ("TGG_LL.tgg.w32") in arrays of arrayTiles a side (the coarsest level one array), streamed
+// levels with their array chunks, and the bounding hierarchy of the coarsest tiles. Level 0 has
+// 8 x 8 quads a tile, each coarser level half as many a side (at least 1); levels that morph have
+// 44-byte vertices whose first texture coordinate is the coarser level's height. False (logged)
+// when the grid does not divide into tiles or a file cannot be written.
 struct slTerrainHeightGrid;
 bool slTerrainGeometry_WriteFromGrid(const slTerrainHeightGrid& grid, int32_t cellsPerTile, uint32_t levels,
-                                     uint32_t blockTiles, const char* folder);
-// The mesh of one tile at a level (quads a side as above), local to the tile's corner.
-slTerrainTileMesh slTerrainGeometry_MakeTileMesh(const slTerrainHeightGrid& grid, int32_t cellsPerTile,
-                                                 uint32_t level, uint32_t levels, uint32_t tileX, uint32_t tileZ);
+                                     uint32_t arrayTiles, const char* folder);
+// The source mesh of one tile at a level, local to the tile's corner: 44-byte vertices when the
+// level morphs, else 60-byte ones.
+slTerrainSourceMesh slTerrainGeometry_MakeTileMesh(const slTerrainHeightGrid& grid, int32_t cellsPerTile,
+                                                   uint32_t level, uint32_t levels, uint32_t tileX, uint32_t tileZ);
+// The tile of such a mesh with its box from the vertices.
+slTerrainTileGeometry* slTerrainGeometry_BuildTile(const slTerrainSourceMesh& mesh, bool morphs);

@@ -1,12 +1,15 @@
 // The terrain tool's tile geometry: meshes of each level from the height grid and their files.
 #include "SL_TerrainCollision.h"
+#include "SL_TerrainBoundingHierarchy.h"
 #include "SL_TerrainGeometry.h"
 #include "SL_TerrainHeightGrid.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -52,42 +55,162 @@ float slTerrainBuild_MeshHeight(const slTerrainHeightGrid& grid, int32_t cellsPe
 }
 }  // namespace
 
-slTerrainTileMesh slTerrainGeometry_MakeTileMesh(const slTerrainHeightGrid& grid, int32_t cellsPerTile,
-                                                 uint32_t level, uint32_t levels, uint32_t tileX, uint32_t tileZ)
+namespace
+{
+void slTerrainBuild_Put(std::vector<uint8_t>* out, std::initializer_list<float> values)
+{
+    for (float value : values)
+    {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&value);
+        out->insert(out->end(), b, b + 4);
+    }
+}
+
+// An upward unit normal from the heights around vertex (i, j) of an n-quad tile.
+void slTerrainBuild_Normal(const slTerrainHeightGrid& grid, int32_t cellsPerTile, uint32_t tileX, uint32_t tileZ,
+                           uint32_t n, uint32_t i, uint32_t j, float step, float out[3])
+{
+    auto h = [&](int64_t a, int64_t b) {
+        const float cx = float(tileX * uint32_t(cellsPerTile)) + float(cellsPerTile) * float(a) / float(n);
+        const float cz = float(tileZ * uint32_t(cellsPerTile)) + float(cellsPerTile) * float(b) / float(n);
+        return slTerrainBuild_GridHeight(grid, cx, cz);
+    };
+    const float dx = (h(int64_t(i) + 1, j) - h(int64_t(i) - 1, j)) / (2.0f * step);
+    const float dz = (h(i, int64_t(j) + 1) - h(i, int64_t(j) - 1)) / (2.0f * step);
+    const float length = std::sqrt(dx * dx + 1.0f + dz * dz);
+    out[0] = -dx / length, out[1] = 1.0f / length, out[2] = -dz / length;
+}
+}  // namespace
+
+slTerrainSourceMesh slTerrainGeometry_MakeTileMesh(const slTerrainHeightGrid& grid, int32_t cellsPerTile,
+                                                   uint32_t level, uint32_t levels, uint32_t tileX, uint32_t tileZ)
 {
     const uint32_t n = slTerrainBuild_QuadsPerSide(level);
     const uint32_t coarser = slTerrainBuild_QuadsPerSide(level + 1);
     const bool morphs = level + 1 < levels;
     const float tileSize = grid.cellSize * float(cellsPerTile);
-    slTerrainTileMesh mesh;
-    mesh.flags = morphs ? slTerrainGeometry_FlagMorphs : 0u;
+    slTerrainSourceMesh mesh;
     for (uint32_t j = 0; j <= n; ++j)
         for (uint32_t i = 0; i <= n; ++i)
         {
             const float u = float(i) / float(n), v = float(j) / float(n);
             const float y = slTerrainBuild_VertexHeight(grid, cellsPerTile, tileX, tileZ, n, i, j);
-            const float target =
-                morphs ? slTerrainBuild_MeshHeight(grid, cellsPerTile, tileX, tileZ, coarser, u, v) : y;
-            for (float value : {u * tileSize, y, v * tileSize, target})
-                mesh.vertices.push_back(value);
+            float normal[3];
+            slTerrainBuild_Normal(grid, cellsPerTile, tileX, tileZ, n, i, j, tileSize / float(n), normal);
+            slTerrainBuild_Put(&mesh.vertices, {u * tileSize, y, v * tileSize, normal[0], normal[1], normal[2]});
+            if (morphs)
+            {
+                // Texture coordinates 0: the coarser level's height here, then u and v; 1: layer 0.
+                const float target = slTerrainBuild_MeshHeight(grid, cellsPerTile, tileX, tileZ, coarser, u, v);
+                slTerrainBuild_Put(&mesh.vertices, {target, u, v});
+                mesh.vertices.insert(mesh.vertices.end(), 8, 0);
+            }
+            else
+                mesh.vertices.insert(mesh.vertices.end(), 36, 0);
         }
-    // Front faces for the terrain's clockwise culling, seen from above.
+    // Front faces for the terrain's clockwise culling, seen from above; each triangle (a, b, c)
+    // has the edges (a, b), (b, c), (c, a), which the builders' corner rule turns back into a, b, c.
+    auto triangle = [&mesh](uint32_t a, uint32_t b, uint32_t c) {
+        const uint32_t first = uint32_t(mesh.edges.size() / 2);
+        for (uint32_t index : {a, b, b, c, c, a})
+            mesh.edges.push_back(index);
+        mesh.triangles.push_back({0, {first, first + 1, first + 2}});
+    };
     for (uint32_t j = 0; j < n; ++j)
         for (uint32_t i = 0; i < n; ++i)
         {
-            const uint16_t a = uint16_t(j * (n + 1) + i), b = uint16_t(a + 1), d = uint16_t(a + n + 1),
-                           c = uint16_t(d + 1);
-            for (uint16_t index : {a, b, c, a, c, d})
-                mesh.indices.push_back(index);
+            const uint32_t a = j * (n + 1) + i, b = a + 1, d = a + n + 1, c = d + 1;
+            triangle(a, b, c);
+            triangle(a, c, d);
         }
     return mesh;
 }
 
+slTerrainTileGeometry* slTerrainGeometry_BuildTile(const slTerrainSourceMesh& mesh, bool morphs)
+{
+    slTerrainTileGeometry* tile =
+        morphs ? slTerrainTileGeometry::BuildFromMesh44(mesh) : slTerrainTileGeometry::BuildFromMesh24(mesh);
+    if (tile == nullptr || tile->m_vertexDataSize == 0)
+        return tile;
+    const uint32_t stride = tile->GetVertexStride();
+    const uint8_t* vertices = tile->m_vertexData.Get();
+    for (uint32_t v = 0; v < tile->m_vertexDataSize / stride; ++v)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            float value;
+            std::memcpy(&value, vertices + size_t(v) * stride + size_t(axis) * 4, 4);
+            tile->m_box[axis] = v == 0 ? value : std::min(tile->m_box[axis], value);
+            tile->m_box[axis + 3] = v == 0 ? value : std::max(tile->m_box[axis + 3], value);
+        }
+    return tile;
+}
+
+namespace
+{
+bool slTerrainBuild_WriteImage(const std::string& path, uint8_t* image, uint32_t size)
+{
+    const bool written = image != nullptr && slTerrainFile_WriteAtomically(path, image, size);
+    mem_Free(image);
+    if (!written)
+        crLog_Error("slTerrainGeometry_WriteFromGrid: could not write \"%s\"\n", path.c_str());
+    return written;
+}
+
+// One level: every tile's hunk file, the group and (streamed) its array chunks.
+bool slTerrainBuild_WriteLevel(const slTerrainHeightGrid& grid, int32_t cellsPerTile, uint32_t level, uint32_t levels,
+                               uint32_t arrayTiles, const std::string& prefix, std::vector<float>* coarsestBoxes)
+{
+    const uint32_t tilesX = uint32_t(grid.cellsX / cellsPerTile), tilesZ = uint32_t(grid.cellsZ / cellsPerTile);
+    const bool coarsest = level + 1 == levels;
+    std::vector<std::unique_ptr<slTerrainTileGeometry, void (*)(slTerrainTileGeometry*)>> owned;
+    std::vector<slTerrainTileGeometry*> tiles;
+    for (uint32_t z = 0; z < tilesZ; ++z)
+        for (uint32_t x = 0; x < tilesX; ++x)
+        {
+            slTerrainTileGeometry* tile = slTerrainGeometry_BuildTile(
+                slTerrainGeometry_MakeTileMesh(grid, cellsPerTile, level, levels, x, z), !coarsest);
+            if (tile == nullptr)
+                return false;
+            owned.emplace_back(tile, slTerrainTileGeometry::Free);
+            tiles.push_back(tile);
+            const std::string name = slTerrainGeometry_TileFileName(prefix.c_str(), level, x, z);
+            if (!slTerrainTileGeometry::SaveToHunkFile(tile, name.c_str(), false))
+            {
+                crLog_Error("slTerrainGeometry_WriteFromGrid: could not write \"%s\"\n", name.c_str());
+                return false;
+            }
+            if (coarsest)
+                coarsestBoxes->insert(coarsestBoxes->end(), tile->m_box, tile->m_box + 6);
+        }
+    // The coarsest level is one array; the others arrays of arrayTiles a side.
+    const uint32_t arrayW = coarsest ? tilesX : std::min(arrayTiles, tilesX);
+    const uint32_t arrayH = coarsest ? tilesZ : std::min(arrayTiles, tilesZ);
+    std::unique_ptr<slTerrainTileGeometryGroup, void (*)(slTerrainTileGeometryGroup*)> group(
+        slTerrainTileGeometryGroup::Create(tilesX, tilesZ, arrayW, arrayH, tiles.data()), slTerrainTileGeometryGroup::Free);
+    if (group == nullptr)
+        return false;
+    const bool streamed = group->IsStreamed();
+    if (streamed)
+        for (uint32_t row = 0; row < group->m_arraysDown; ++row)
+            for (uint32_t column = 0; column < group->m_arraysAcross; ++column)
+            {
+                uint32_t size = 0;
+                uint8_t* image = slTerrainGeometry_BuildArrayImage(group->GetArray({column, row}), &size);
+                if (!slTerrainBuild_WriteImage(slTerrainGeometry_ArrayChunkName(prefix.c_str(), level, column, row),
+                                               image, size))
+                    return false;
+            }
+    uint32_t size = 0;
+    uint8_t* image = slTerrainGeometry_BuildGroupImage(group.get(), !streamed, &size);
+    return slTerrainBuild_WriteImage(slTerrainGeometry_GroupFileName(prefix.c_str(), level), image, size);
+}
+}  // namespace
+
 bool slTerrainGeometry_WriteFromGrid(const slTerrainHeightGrid& grid, int32_t cellsPerTile, uint32_t levels,
-                                     uint32_t blockTiles, const char* folder)
+                                     uint32_t arrayTiles, const char* folder)
 {
     if (cellsPerTile <= 0 || grid.cellsX <= 0 || grid.cellsZ <= 0 || grid.cellsX % cellsPerTile != 0 ||
-        grid.cellsZ % cellsPerTile != 0 || levels == 0 || levels > 8 || blockTiles == 0)
+        grid.cellsZ % cellsPerTile != 0 || levels == 0 || levels > 8 || arrayTiles == 0)
     {
         crLog_Error("slTerrainGeometry_WriteFromGrid: %d x %d cells do not make tiles of %d\n", grid.cellsX,
                     grid.cellsZ, cellsPerTile);
@@ -97,73 +220,18 @@ bool slTerrainGeometry_WriteFromGrid(const slTerrainHeightGrid& grid, int32_t ce
     const uint32_t tilesX = uint32_t(grid.cellsX / cellsPerTile), tilesZ = uint32_t(grid.cellsZ / cellsPerTile);
     if (tilesX > 256 || tilesZ > 256)
         return false;
-    const float tileSize = grid.cellSize * float(cellsPerTile);
-    std::vector<float> tileBoxes(size_t(tilesX) * tilesZ * 6, 0.0f);
+    std::vector<float> boxes;
     for (uint32_t level = 0; level < levels; ++level)
-    {
-        const bool coarsest = level + 1 == levels;
-        const uint32_t blockW = coarsest ? tilesX : std::min(blockTiles, tilesX);
-        const uint32_t blockH = coarsest ? tilesZ : std::min(blockTiles, tilesZ);
-        const uint32_t blocksX = (tilesX + blockW - 1) / blockW, blocksZ = (tilesZ + blockH - 1) / blockH;
-        std::vector<std::vector<std::vector<uint8_t>>> blockRecords(size_t(blocksX) * blocksZ,
-                                                                     std::vector<std::vector<uint8_t>>(size_t(blockW) * blockH));
-        for (uint32_t z = 0; z < tilesZ; ++z)
-            for (uint32_t x = 0; x < tilesX; ++x)
-            {
-                const slTerrainTileMesh mesh = slTerrainGeometry_MakeTileMesh(grid, cellsPerTile, level, levels, x, z);
-                std::vector<uint8_t> record;
-                slTerrainTileMesh_Write(mesh, &record);
-                const std::string name = slTerrainGeometry_TileFileName(prefix.c_str(), level, x, z);
-                if (!slTerrainFile_WriteAtomically(name, record.data(), record.size()))
-                    return false;
-                if (coarsest)
-                {
-                    float* box = &tileBoxes[(size_t(z) * tilesX + x) * 6];
-                    std::memcpy(box, record.data() + 16, 24);
-                    const float dx = grid.originX + tileSize * float(x), dz = grid.originZ + tileSize * float(z);
-                    box[0] += dx, box[3] += dx, box[2] += dz, box[5] += dz;
-                }
-                blockRecords[size_t(z / blockH) * blocksX + x / blockW][size_t(z % blockH) * blockW + x % blockW] =
-                    std::move(record);
-            }
-        std::vector<uint32_t> blockBytes;
-        for (uint32_t bz = 0; bz < blocksZ; ++bz)
-            for (uint32_t bx = 0; bx < blocksX; ++bx)
-            {
-                std::vector<uint8_t> block;
-                slTerrainGeometry_WriteBlock(blockW, blockH, blockRecords[size_t(bz) * blocksX + bx], &block);
-                blockBytes.push_back(uint32_t(block.size()));
-                if (!slTerrainFile_WriteAtomically(slTerrainGeometry_BlockChunkName(prefix.c_str(), level, bx, bz),
-                                                   block.data(), block.size()))
-                    return false;
-            }
-        std::vector<uint8_t> group;
-        slTerrainGeometry_WriteGroup(tilesX, tilesZ, blockW, blockH, blockBytes, &group);
-        if (!slTerrainFile_WriteAtomically(slTerrainGeometry_GroupFileName(prefix.c_str(), level), group.data(),
-                                           group.size()))
+        if (!slTerrainBuild_WriteLevel(grid, cellsPerTile, level, levels, arrayTiles, prefix, &boxes))
             return false;
-    }
-    std::vector<slTerrainBoundingNode> nodes;
-    for (uint32_t z0 = 0; z0 < tilesZ; z0 += blockTiles)
-        for (uint32_t x0 = 0; x0 < tilesX; x0 += blockTiles)
-        {
-            slTerrainBoundingNode node{uint16_t(x0), uint16_t(z0), uint16_t(std::min(blockTiles, tilesX - x0)),
-                                       uint16_t(std::min(blockTiles, tilesZ - z0)), {}};
-            for (uint32_t z = z0; z < z0 + node.height; ++z)
-                for (uint32_t x = x0; x < x0 + node.width; ++x)
-                {
-                    const float* box = &tileBoxes[(size_t(z) * tilesX + x) * 6];
-                    for (int axis = 0; axis < 3; ++axis)
-                    {
-                        const bool first = z == z0 && x == x0;
-                        node.box[axis] = first ? box[axis] : std::min(node.box[axis], box[axis]);
-                        node.box[axis + 3] = first ? box[axis + 3] : std::max(node.box[axis + 3], box[axis + 3]);
-                    }
-                }
-            nodes.push_back(node);
-        }
-    std::vector<uint8_t> hierarchy;
-    slTerrainBoundingHierarchy::Write(nodes, &hierarchy);
-    return slTerrainFile_WriteAtomically(prefix + "TerrainBoundingHierarchy.tbh.w32", hierarchy.data(),
-                                         hierarchy.size());
+    std::vector<const float*> boxPointers;
+    for (size_t i = 0; i < boxes.size(); i += 6)
+        boxPointers.push_back(&boxes[i]);
+    const float origin[3] = {grid.originX, 0.0f, grid.originZ};
+    slTerrainBoundingHierarchy* hierarchy =
+        slTerrainBoundingHierarchy::Build(tilesX, tilesZ, grid.cellSize * float(cellsPerTile), boxPointers.data(), origin);
+    const bool saved =
+        slTerrainBoundingHierarchy::Save(hierarchy, (prefix + "TerrainBoundingHierarchy.tbh").c_str(), 1);
+    slTerrainBoundingHierarchy::Free(hierarchy);
+    return saved;
 }

@@ -13,14 +13,15 @@ namespace
 {
 uint32_t s_slTerrainUseCounter = 0;
 
+// Slot buffers come from the terrain image memory, which the groups' array grids reach.
 uint8_t* slTerrainStreaming_AllocateAligned(size_t bytes)
 {
-    return static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t(16)));
+    return slTerrainImage_Allocate(bytes);
 }
 
 void slTerrainStreaming_FreeAligned(uint8_t* memory)
 {
-    ::operator delete[](memory, std::align_val_t(16));
+    slTerrainImage_Free(memory);
 }
 }  // namespace
 
@@ -101,7 +102,7 @@ void slTerrainGeometryGroupArrayLoader::Request(slTerrainTileGeometryGroup* grou
 {
     if (group == nullptr || m_slotCount == 0)
         return;
-    const uint32_t bx = tileX / group->blockW, by = tileY / group->blockH;
+    const uint32_t bx = tileX / group->m_tilesPerArrayAcross, by = tileY / group->m_tilesPerArrayDown;
     const int32_t held = FindSlot(bx, by);
     if (held >= 0)
     {
@@ -112,7 +113,7 @@ void slTerrainGeometryGroupArrayLoader::Request(slTerrainTileGeometryGroup* grou
         return;
     }
     const bool canStart = CanStartRequest(group);
-    if (group->IsBlockLoaded(bx, by))
+    if (group->IsGeometryArrayForTileLoaded({bx, by}))
         crLog_Fatal("Geometry array x=%d y=%d is loaded but has no corresponding slot", int(bx), int(by));
     if (!canStart)
         return;
@@ -128,11 +129,11 @@ void slTerrainGeometryGroupArrayLoader::Request(slTerrainTileGeometryGroup* grou
     {
         crLog_Error("This could be another reason you're gonna leak Terrain later. m_geometryDataToFree was not NULL "
                     "and it is getting set again!\n");
-        slTerrainGeometryBlock_Free(slot.dataToFree);
+        slTerrainTileGeometryGroup::ReleaseGeometryArray(slot.dataToFree);
         slot.dataToFree = nullptr;
     }
     if (slot.lastUse != NeverUsed && m_group != nullptr)
-        slot.dataToFree = m_group->ReleaseBlock({slot.blockX, slot.blockY});
+        slot.dataToFree = m_group->DetachGeometryArrayForTile({slot.blockX, slot.blockY});
     slot.blockX = bx;
     slot.blockY = by;
     slot.delay = 2;
@@ -182,8 +183,8 @@ void slTerrainGeometryGroupArrayLoader::UpdateDelays()
         Slot& slot = m_slots[i];
         if (slot.delay == 0 || --slot.delay != 0)
             continue;
-        // The frames that could still draw from the old block are done.
-        slTerrainGeometryBlock_Free(slot.dataToFree);
+        // The frames that could still draw from the old array are done.
+        slTerrainTileGeometryGroup::ReleaseGeometryArray(slot.dataToFree);
         slot.dataToFree = nullptr;
         std::memset(slot.buffer, 0xFF, m_blockSize);
         slot.request = m_group != nullptr ? m_group->BeginStreamingGeometryArrayForTile(
@@ -199,14 +200,14 @@ bool slTerrainGeometryGroupArrayLoader::PrefillRequest(slTerrainTileGeometryGrou
 {
     if (group == nullptr || m_usedSlots >= m_slotCount)
         return false;
-    const uint32_t bx = tileX / group->blockW, by = tileY / group->blockH;
+    const uint32_t bx = tileX / group->m_tilesPerArrayAcross, by = tileY / group->m_tilesPerArrayDown;
     const int32_t held = FindSlot(bx, by);
     if (held >= 0)
     {
         m_slots[held].lastUse = s_slTerrainUseCounter++;
         return true;
     }
-    if (group->IsBlockLoaded(bx, by))
+    if (group->IsGeometryArrayForTileLoaded({bx, by}))
         return true;
     Slot& slot = m_slots[m_usedSlots];
     slot.blockX = bx;
@@ -243,8 +244,8 @@ void slTerrainGeometryGroupArrayLoader::FreeAllBlocks(slTerrainTileGeometryGroup
     {
         Slot& slot = m_slots[i];
         if (slot.lastUse != NeverUsed && group != nullptr)
-            slTerrainGeometryBlock_Free(group->ReleaseBlock({slot.blockX, slot.blockY}));
-        slTerrainGeometryBlock_Free(slot.dataToFree);
+            slTerrainTileGeometryGroup::ReleaseGeometryArray(group->DetachGeometryArrayForTile({slot.blockX, slot.blockY}));
+        slTerrainTileGeometryGroup::ReleaseGeometryArray(slot.dataToFree);
         slot.dataToFree = nullptr;
         slot.lastUse = NeverUsed;
         slot.request = 0;
@@ -274,7 +275,7 @@ bool slTerrainGeometryLoader::Poll()
     {
         if (*m_entry != nullptr && *m_entry != FailedMarker())
             slTerrainTileGeometry::Free(*m_entry);
-        *m_entry = slTerrainTileGeometry::CreateFromMemory(m_buffer, m_size);
+        *m_entry = slTerrainTileGeometry::LoadFromMemory(m_buffer, m_size);
         // A file that does not resolve is not asked for again.
         if (*m_entry == nullptr)
             *m_entry = FailedMarker();

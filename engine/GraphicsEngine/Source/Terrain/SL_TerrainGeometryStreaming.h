@@ -29,7 +29,7 @@ public:
         uint32_t request = 0;
         uint32_t level = 0;
         uint32_t delay = 0;
-        slTerrainGeometryBlock* dataToFree = nullptr;  // the block held before, freed when the delay runs out
+        slTerrainTileGeometryGroup::GeometryArray* dataToFree = nullptr;  // the array held before, freed when the delay runs out
     };
 
     // blockSize is rounded up to a multiple of 16.

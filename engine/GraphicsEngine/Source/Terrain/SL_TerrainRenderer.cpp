@@ -7,6 +7,7 @@
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
 #include "SL_AreaLightGrid.h"
+#include "SL_TerrainBoundingHierarchy.h"
 #include "SL_TerrainConfig.h"
 #include "SL_TerrainJobs.h"
 #include "Tracing/CR_Log.h"
@@ -19,12 +20,21 @@ namespace
 {
 slTerrainRendererResources* s_slTerrainSharedResources = nullptr;
 
-pmVertexDecl* slTerrainRenderer_MakeDecl(uint32_t secondUsage)
+// Tile vertices: position and normal, then (44-byte vertices) texture coordinates 0 and 1.
+pmVertexDecl* slTerrainRenderer_MakeDecl(bool withTextureCoordinates)
 {
-    pmVertexComponent components[2] = {
+    pmVertexComponent components[4] = {
         pmVertexComponent_Make(pmVertexUsage_Position, pmVertexRange_Unbounded, pmVertexQuality_Full, 3),
-        pmVertexComponent_Make(secondUsage, pmVertexRange_Unbounded, pmVertexQuality_Full, 1)};
-    return pmVertexDecl_Create(components, 2, false);
+        pmVertexComponent_Make(pmVertexUsage_Normal, pmVertexRange_Unbounded, pmVertexQuality_Full, 3),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0, pmVertexRange_Unbounded, pmVertexQuality_Full, 3),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 1, pmVertexRange_Unbounded, pmVertexQuality_Full, 2)};
+    return pmVertexDecl_Create(components, withTextureCoordinates ? 4 : 2, false);
+}
+
+// Tiles of 44-byte vertices carry the coarser level's height in their first texture coordinate.
+bool slTerrainRenderer_Morphs(const slTerrainTileGeometry& geometry)
+{
+    return geometry.m_vertexFormat == slTerrainVertexFormat_44;
 }
 
 // The box under a matrix: the centre as a point, the half extents through the absolute entries.
@@ -58,8 +68,8 @@ slTerrainRendererResources* slTerrainRendererResources::Create(uint32_t flags)
         resources->m_debugShader = resources->m_plainShader;
         for (uint32_t i = 0; i < ShaderCount; ++i)
             resources->m_shaders[i] = (i & 1u) != 0 ? resources->m_morphShader : resources->m_plainShader;
-        resources->m_plainDecl = slTerrainRenderer_MakeDecl(pmVertexUsage_TexCoords0);
-        resources->m_morphDecl = slTerrainRenderer_MakeDecl(pmVertexUsage_PositionTween);
+        resources->m_plainDecl = slTerrainRenderer_MakeDecl(false);
+        resources->m_morphDecl = slTerrainRenderer_MakeDecl(true);
         resources->m_wantsVariant16 = (flags & 1u) != 0;
         resources->inverseTileSize = pmShaderSymbols_GetId("g_slTerrainInvTileSize");
         resources->morphFraction = pmShaderSymbols_GetId("g_slTerrainMorphFraction");
@@ -74,7 +84,17 @@ slTerrainRendererResources* slTerrainRendererResources::Create(uint32_t flags)
 
 void slTerrainRendererResources::Destroy(slTerrainRendererResources* resources)
 {
-    if (resources == nullptr || --resources->m_references > 0)
+    if (resources != s_slTerrainSharedResources)
+    {
+        crLog_Fatal("slTerrainRendererResources::Destroy called with a pointer that doesn't match.");
+        return;
+    }
+    if (resources == nullptr)
+    {
+        crLog_Fatal("slTerrainRendererResources::Destroy called with a NULL pointer.");
+        return;
+    }
+    if (--resources->m_references > 0)
         return;
     if (resources == s_slTerrainSharedResources)
         s_slTerrainSharedResources = nullptr;
@@ -140,7 +160,7 @@ void slTerrainRenderer::Initialise(const slTerrain& terrain, uint32_t resourceFl
     for (uint32_t y = 0; y < m_record.tilesY; ++y)
         for (uint32_t x = 0; x < m_record.tilesX; ++x)
         {
-            const slTerrainTileGeometry* item = coarsest != nullptr ? coarsest->GetItem(x, y) : nullptr;
+            const slTerrainTileGeometry* item = coarsest != nullptr ? coarsest->GetTile(x, y) : nullptr;
             if (item == nullptr && levels > 0)
             {
                 item = m_tileTable[levels - 1][TileIndex(x, y)];
@@ -152,10 +172,10 @@ void slTerrainRenderer::Initialise(const slTerrain& terrain, uint32_t resourceFl
             float* box = &m_tileBoxes[TileIndex(x, y) * 6];
             const float dx = m_record.tileSize * (float(x) - float(m_record.originX));
             const float dz = m_record.tileSize * (float(y) - float(m_record.originY));
-            const float moved[6] = {item->box[0] + dx, item->box[1], item->box[2] + dz,
-                                    item->box[3] + dx, item->box[4], item->box[5] + dz};
+            const float* local = item->GetBox();
+            const float moved[6] = {local[0] + dx, local[1], local[2] + dz, local[3] + dx, local[4], local[5] + dz};
             std::copy(moved, moved + 6, box);
-            m_tileTops[TileIndex(x, y)] = item->box[4];
+            m_tileTops[TileIndex(x, y)] = local[4];
         }
     m_areaLights = std::make_unique<slAreaLightGrid>();
     m_areaLights->Create(m_record.tilesX, m_record.tilesY, m_record.tileSize,
@@ -182,16 +202,16 @@ void slTerrainRenderer::LoadLowestLodGeometry(uint32_t blockSize, uint32_t slotC
                 slTerrainTileGeometryGroup::Free(group);
             continue;
         }
-        if (group->tilesX != m_record.tilesX || group->tilesZ != m_record.tilesY)
+        if (group->m_tilesAcross != m_record.tilesX || group->m_tilesDown != m_record.tilesY)
         {
             crLog_Error("slTerrain::Renderer: the level %u group has %u x %u tiles, the terrain %u x %u; left out\n", i,
-                        group->tilesX, group->tilesZ, unsigned(m_record.tilesX), unsigned(m_record.tilesY));
+                        group->m_tilesAcross, group->m_tilesDown, unsigned(m_record.tilesX), unsigned(m_record.tilesY));
             if (inPlaceGroups == nullptr)
                 slTerrainTileGeometryGroup::Free(group);
             continue;
         }
         m_groups[i] = group;
-        if (group->blocksX > 1 && group->blocksZ > 1)
+        if (group->IsStreamed())
             m_loaders[i] = std::make_unique<slTerrainGeometryGroupArrayLoader>(blockSize, slotCount, activeCount,
                                                                                m_directory.c_str());
     }
@@ -217,10 +237,9 @@ void slTerrainRenderer::Destroy(bool freeGroups)
         }
         if (m_groups[i] == nullptr)
             continue;
+        // A caller's group stays as the caller made it; streamed arrays went with the loader.
         if (freeGroups)
             slTerrainTileGeometryGroup::Free(m_groups[i]);
-        else
-            m_groups[i]->ReleaseAllBlocks();
         m_groups[i] = nullptr;
     }
     m_singleLoader.Finish();
@@ -235,7 +254,8 @@ void slTerrainRenderer::Destroy(bool freeGroups)
     m_grid.clear();
     m_tileTops.clear();
     m_tileBoxes.clear();
-    slTerrainRendererResources::Destroy(m_resources);
+    if (m_resources != nullptr)
+        slTerrainRendererResources::Destroy(m_resources);
     m_resources = nullptr;
     m_areaLights.reset();
     m_initialised = false;
@@ -328,8 +348,8 @@ slTerrainTileGeometry* slTerrainRenderer::GetTileGeometry(uint32_t level, uint32
     {
         if (async && m_loaders[level] != nullptr)
             m_loaders[level]->Request(group, level, tileX, tileY);
-        if (group->IsBlockLoaded(tileX / group->blockW, tileY / group->blockH))
-            return group->GetItem(tileX, tileY);
+        if (group->IsGeometryArrayForTileLoaded(group->KeyOfTile(tileX, tileY)))
+            return group->GetTile(tileX, tileY);
         if (async)
             return nullptr;
     }
@@ -341,7 +361,7 @@ slTerrainTileGeometry* slTerrainRenderer::GetTileGeometry(uint32_t level, uint32
             m_singleLoader.Try(&entry, name.c_str());
         else
         {
-            entry = slTerrainTileGeometry::Load(name.c_str());
+            entry = slTerrainTileGeometry::LoadFromFile(name.c_str());
             if (entry == nullptr)
                 entry = slTerrainGeometryLoader::FailedMarker();
         }
@@ -358,10 +378,10 @@ uint32_t slTerrainRenderer::GetLoadedLevel(const slTerrain& terrain, uint32_t ti
         const slTerrainTileGeometryGroup* group = m_groups[level];
         if (loader == nullptr || group == nullptr)
             continue;
-        const uint32_t bx = tileX / group->blockW, by = tileY / group->blockH;
-        if (group->IsBlockLoaded(bx, by))
+        const slTerrainArrayKey key = group->KeyOfTile(tileX, tileY);
+        if (group->IsGeometryArrayForTileLoaded(key))
             return level + 8;
-        if (loader->FindSlot(bx, by) >= 0)
+        if (loader->FindSlot(key.column, key.row) >= 0)
             return level;
     }
     return levels - 1 + 8;
@@ -373,7 +393,8 @@ bool slTerrainRenderer::ValidateBlockSizes(const slTerrain& terrain, slTerrainRe
     bool fits = true;
     for (uint32_t level = 0; level < std::min(terrain.GetRecord().lodCount, slTerrain_MaxLevels); ++level)
         if (m_groups[level] != nullptr && m_loaders[level] != nullptr &&
-            !m_groups[level]->ValidateBlockSizes(m_loaders[level]->GetBlockSize(), error, warning))
+            !m_groups[level]->ValidateStreamingBudget(m_directory.c_str(), level, m_loaders[level]->GetBlockSize(),
+                                                      warning, error))
             fits = false;
     return fits;
 }
@@ -438,7 +459,7 @@ void slTerrainRenderer::DrawMainView()
         if (lowestOnly)
         {
             found = levels - 1;
-            geometry = m_groups[found] != nullptr ? m_groups[found]->GetItem(x, y) : nullptr;
+            geometry = m_groups[found] != nullptr ? m_groups[found]->GetTile(x, y) : nullptr;
         }
         else
             for (uint32_t level = wanted; level < levels && geometry == nullptr; ++level)
@@ -449,7 +470,7 @@ void slTerrainRenderer::DrawMainView()
         if (geometry == nullptr)
             continue;
         const float morph = found > wanted ? float(found) : grid;
-        if (m_hierarchy == nullptr && !geometry->IsReady())
+        if (m_hierarchy == nullptr && !geometry->IsResolved())
             continue;
         uint32_t variant = 0;
         if ((debugBits & DebugUntextured) == 0)
@@ -485,7 +506,7 @@ void slTerrainRenderer::SetUpTileShader(const slTerrainTileGeometry& geometry, u
         maMatrix4x4 toProjector;
         maMatrix4x4_Multiply(&toProjector, projectorMatrix, pmMatrixStack_GetTop());
         float box[6];
-        slTerrainRenderer_TransformBox(geometry.box, toProjector, box);
+        slTerrainRenderer_TransformBox(geometry.GetBox(), toProjector, box);
         projected = box[3] >= 0.0f && box[0] <= 1.0f && box[4] >= 0.0f && box[1] <= 1.0f;
         if (projected)
         {
@@ -500,12 +521,13 @@ void slTerrainRenderer::SetUpTileShader(const slTerrainTileGeometry& geometry, u
         if (m_resources != nullptr)
         {
             pmShader_SetCurrent(m_resources->GetDebugShader());
-            pmVertexDecl_Set(m_resources->GetPlainDecl());
+            pmVertexDecl_Set(slTerrainRenderer_Morphs(geometry) ? m_resources->GetMorphDecl()
+                                                                : m_resources->GetPlainDecl());
         }
     }
     else
     {
-        if (geometry.Morphs())
+        if (slTerrainRenderer_Morphs(geometry))
             variant |= 1u;
         if (projected)
             variant |= 8u;
@@ -516,12 +538,12 @@ void slTerrainRenderer::SetUpTileShader(const slTerrainTileGeometry& geometry, u
                                 EdgeValue(morph, GetGridValue(x + 1, y)),
                                 EdgeValue(morph, GetGridValue(x, y > 0 ? y - 1 : 0)),
                                 EdgeValue(morph, GetGridValue(x, y + 1))};
-        if (geometry.Morphs())
+        if (slTerrainRenderer_Morphs(geometry))
             std::copy(edges, edges + 4, draw->edges);
         if (m_resources != nullptr)
         {
             pmShader_SetCurrent(m_resources->GetShader(draw->shaderIndex));
-            if (geometry.Morphs())
+            if (slTerrainRenderer_Morphs(geometry))
             {
                 pmVertexDecl_Set(m_resources->GetMorphDecl());
                 pmShaderSymbolId_SetFloat(m_resources->morphFraction, morph - std::floor(morph));
@@ -546,9 +568,10 @@ void slTerrainRenderer::Prefill(pmViewport* viewport)
     const uint32_t count = m_hierarchy->Cull(nodes.data(), uint32_t(nodes.size()), planes);
     for (uint32_t n = 0; n < count; ++n)
     {
-        const slTerrainBoundingNode& node = m_hierarchy->nodes[nodes[n]];
-        for (uint32_t y = node.firstZ; y < uint32_t(node.firstZ) + node.height && y < m_record.tilesY; ++y)
-            for (uint32_t x = node.firstX; x < uint32_t(node.firstX) + node.width && x < m_record.tilesX; ++x)
+        const slTerrainBoundingRegion& region = m_hierarchy->GetRegions()[nodes[n]];
+        for (uint32_t y = region.m_row; y < uint32_t(region.m_row) + region.m_rows && y < m_record.tilesY; ++y)
+            for (uint32_t x = region.m_column; x < uint32_t(region.m_column) + region.m_columns && x < m_record.tilesX;
+                 ++x)
             {
                 const uint32_t level = std::min(uint32_t(std::max(m_grid[TileIndex(x, y)], 0.0f)),
                                                 uint32_t(m_tileTable.size()) - 1);
@@ -583,9 +606,12 @@ void slTerrainRenderer::RenderTerrainZPass(const uint16_t* keys, uint32_t count,
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint32_t x = keys[i] / 256u, y = keys[i] % 256u;
-        const slTerrainTileGeometry* item = coarsest->GetItem(x, y);
-        if (item == nullptr || !item->IsReady())
+        const slTerrainTileGeometry* item = coarsest->GetTile(x, y);
+        if (item == nullptr || !item->IsResolved())
             continue;
+        if (m_resources != nullptr)
+            pmVertexDecl_Set(slTerrainRenderer_Morphs(*item) ? m_resources->GetMorphDecl()
+                                                             : m_resources->GetPlainDecl());
         PushTile(x, y);
         item->Draw();
         pmMatrixStack_PopMatrix();

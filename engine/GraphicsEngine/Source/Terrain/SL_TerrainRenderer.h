@@ -34,6 +34,30 @@ public:
     static slTerrainRendererResources* Create(uint32_t flags);
     static void Destroy(slTerrainRendererResources* resources);
 
+    // Variants of the terrain shader: five render flags and 0 to 2 area lights.
+    enum RenderFlag : uint32_t
+    {
+        RenderFlag_Morph = 1u << 0,
+        RenderFlag_Textured = 1u << 1,
+        RenderFlag_Clipmap = 1u << 2,   // needs Textured
+        RenderFlag_Shadow2 = 1u << 3,   // needs Textured
+        RenderFlag_Deferred = 1u << 4,
+        RenderFlag_Count = 5,
+    };
+    // The text a flag bit (0 to 4) adds to a variant name when set, and when clear.
+    static const char* GetFlagSetText(uint32_t bit);
+    static const char* GetFlagClearText(uint32_t bit);
+    // The define a variant file writes for a set bit.
+    static const char* GetFlagDefine(uint32_t bit);
+    // Whether the bits a flag bit needs are all in flags.
+    static bool AreFlagRequirementsMet(uint32_t bit, uint32_t flags);
+    // Every set bit has what it needs; area lights only textured and not deferred.
+    static bool IsValidVariant(uint32_t flags, uint32_t areaLights);
+    // The variant's name (cut to size); false when the variant is not usable (untextured).
+    static bool GetVariantName(uint32_t flags, uint32_t areaLights, char* name, size_t size);
+    // One "<name>.cgfx" a valid variant into the folder path; the number written.
+    static uint32_t WriteShaderVariants(const char* path);
+
     // The shader of an index, or null.
     pmShader* GetShader(uint32_t index) const { return index < ShaderCount ? m_shaders[index] : nullptr; }
     pmShader* GetDepthShader() const { return m_depthShader; }

@@ -9,6 +9,7 @@
 #include "Terrain/SL_TerrainGeometryStreaming.h"
 #include "Terrain/SL_TerrainRenderer.h"
 #include "Tracing/CR_Log.h"
+#include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +218,7 @@ TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
     slTerrainConfig* demo = slTerrainConfig_Find("demo");
     ASSERT_NE(demo, nullptr);
     EXPECT_STREQ(demo->GetName(), "demo_w32");
-    ExpectValues(*demo, {65536u, 16u, 2u, 1572864u, 2u, 1u, 1024u, 1024u, 6u, 209715u, 6u, 1u, 400.0f, 1u});
+    ExpectValues(*demo, {131072u, 16u, 2u, 1572864u, 2u, 1u, 1024u, 1024u, 6u, 209715u, 6u, 1u, 400.0f, 1u});
 
     // Any other terrain gets the stored "default" record, with no warning and nothing added.
     slTerrainConfig* other = slTerrainConfig_Find("alps");
@@ -240,14 +241,18 @@ TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
     {
         const slTerrainGeometryGroupArrayLoader* loader = renderer->GetLoader(lod);
         ASSERT_NE(loader, nullptr) << lod;
-        EXPECT_EQ(loader->GetBlockSize(), 65536u) << lod;
+        EXPECT_EQ(loader->GetBlockSize(), 131072u) << lod;
         EXPECT_EQ(loader->GetSlotCount(), 16u) << lod;
         EXPECT_EQ(loader->GetActiveCount(), 2u) << lod;
     }
+    // Chunk sizes from the files themselves (no table of contents is mounted here).
+    slTerrainTestIO io;
     s_configReports.clear();
     const auto report = [](const char* text) { s_configReports += std::string(text) + "\n"; };
     EXPECT_TRUE(renderer->ValidateBlockSizes(*terrain, report, report));
-    EXPECT_EQ(s_configReports, "");
+    EXPECT_EQ(s_configReports, "[TerrainValidation] Geometry Lod(0) budget. Maximum Size: 0.07MB\n"
+                               "[TerrainValidation] Geometry Lod(1) budget. Maximum Size: 0.02MB\n"
+                               "[TerrainValidation] Geometry Lod(2) budget. Maximum Size: 0.01MB\n");
     terrain->Release();
     objects->Clear();
 }

@@ -7,8 +7,10 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
+#include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_Terrain.h"
+#include "Terrain/SL_TerrainConfig.h"
 #include "Terrain/SL_TerrainHeightGrid.h"
 #include "Terrain/SL_TerrainRenderer.h"
 
@@ -86,7 +88,11 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
     slTerrain* terrain = slTerrain_Load(folder.c_str());
     ASSERT_NE(terrain, nullptr) << "the data build writes " << folder << "Terrain.tfl";
     g_slTerrain_EnableAsyncLoading = false;
-    terrain->Resolve(folder.c_str(), 0, nullptr, nullptr, nullptr);
+    // The demo record's streaming: sixteen slots of 128 KiB a level, enough for every array.
+    slTerrainConfig config;
+    config.GeoGroupStreamableBlockSize = 0.125f;
+    config.GeoGroupStreamableBlockCount = 16;
+    terrain->Resolve(folder.c_str(), 0, &config, nullptr, nullptr);
     slTerrainRenderer* renderer = terrain->GetRenderer();
     ASSERT_NE(renderer, nullptr);
     ASSERT_NE(renderer->GetResources()->GetShader(0), nullptr) << scope.LogText();
@@ -109,18 +115,23 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
 
     // Two frames: the second draws the same picture (nothing of the first is relied on).
     std::vector<uint8_t> rgba(size_t(k_terrainFrame) * k_terrainFrame * 4, 0), first;
-    for (int frame = 0; frame < 2; ++frame)
-    {
-        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    const auto drawFrame = [&] {
+        if (pmRenderControl_BeginRender() != 1)
+            return false;
         pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
         renderer->QueueLodGrid(*terrain, viewport);
         renderer->RunCullAndSort(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)),
                                  pmViewport_GetViewMatrix(viewport), 0);
         terrain->Render(0);
-        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, k_terrainFrame, k_terrainFrame, rgba.data()));
+        const bool read = pmRenderControl_ReadPixels(0, 0, k_terrainFrame, k_terrainFrame, rgba.data());
         pmViewport_EndRender(viewport);
         pmRenderControl_EndRender();
         pmRenderControl_Present();
+        return read;
+    };
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        ASSERT_TRUE(drawFrame());
         if (frame == 0)
             first = rgba;
     }
@@ -183,8 +194,35 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
     EXPECT_EQ(groundOutside, 0u);
     EXPECT_GT(ground, 100000u) << "the terrain spans about 410 x 410 pixels";
 
-    pmViewport_Destroy(viewport);
+    // Streamed: the same view with asynchronous loading, reads finishing between frames. Once the
+    // arrays around the camera are in, the frame equals the resident one within 2/255.
+    std::vector<uint32_t> residentLevels;
+    for (const slTerrainTileDraw& draw : renderer->GetLastDraws())
+        residentLevels.push_back(draw.level);
     g_slTerrain_EnableAsyncLoading = true;
+    {
+        slTerrainTestIO io;
+        std::vector<uint32_t> streamedLevels;
+        for (int frame = 0; frame < 200 && streamedLevels != residentLevels; ++frame)
+        {
+            ASSERT_TRUE(drawFrame());
+            io.FinishAll();
+            streamedLevels.clear();
+            for (const slTerrainTileDraw& draw : renderer->GetLastDraws())
+                streamedLevels.push_back(draw.level);
+        }
+        ASSERT_EQ(streamedLevels, residentLevels) << "the arrays around the camera never streamed in";
+        EXPECT_GT(io.reads.size(), 0u);
+        int worst = 0;
+        for (size_t i = 0; i < rgba.size(); ++i)
+            worst = std::max(worst, std::abs(int(rgba[i]) - int(first[i])));
+        EXPECT_LE(worst, 2);
+        for (uint32_t level = 0; level < slTerrain_MaxLevels; ++level)
+            if (slTerrainGeometryGroupArrayLoader* loader = renderer->GetLoader(level))
+                loader->FreeAllBlocks(renderer->GetGroup(level));
+    }
+
+    pmViewport_Destroy(viewport);
     terrain->Release();
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
     pmMatrixStack_Shutdown();

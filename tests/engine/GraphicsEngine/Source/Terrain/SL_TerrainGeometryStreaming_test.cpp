@@ -47,15 +47,16 @@ void LoadBlock(Loader& loader, slTerrainTileGeometryGroup* group, slTerrainTestI
 
 TEST_F(TerrainStreamingTest, ActiveCountHoldsBackANewBlockWhileTwoSlotsAreReadingOrRecentlyTouched)
 {
-    std::unique_ptr<slTerrainTileGeometryGroup> group(slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0));
+    std::unique_ptr<slTerrainTileGeometryGroup, void (*)(slTerrainTileGeometryGroup*)> group(
+        slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0), slTerrainTileGeometryGroup::Free);
     ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->blocksX, 4u);
-    Loader loader(16384, 9, 2, scope.Prefix().c_str());
+    ASSERT_EQ(group->m_arraysAcross, 4u);
+    Loader loader(32768, 9, 2, scope.Prefix().c_str());
     // Never-used slots take blocks at once: nine blocks fill the nine slots.
     for (uint32_t b = 0; b < 9; ++b)
         LoadBlock(loader, group.get(), io, b % 4, b / 4);
     for (uint32_t b = 0; b < 9; ++b)
-        ASSERT_TRUE(group->IsBlockLoaded(b % 4, b / 4)) << b;
+        ASSERT_TRUE(group->IsGeometryArrayForTileLoaded({b % 4, b / 4})) << b;
 
     // The last slots were touched within 8 counter steps: no tenth block.
     loader.Request(group.get(), 0, Tile(1), Tile(3));
@@ -96,15 +97,16 @@ TEST_F(TerrainStreamingTest, ActiveCountHoldsBackANewBlockWhileTwoSlotsAreReadin
 
 TEST_F(TerrainStreamingTest, AnEvictedBlockIsReadTwoUpdatesLaterAndItsMemoryGivenBackThen)
 {
-    std::unique_ptr<slTerrainTileGeometryGroup> group(slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0));
+    std::unique_ptr<slTerrainTileGeometryGroup, void (*)(slTerrainTileGeometryGroup*)> group(
+        slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0), slTerrainTileGeometryGroup::Free);
     ASSERT_NE(group, nullptr);
-    Loader loader(16384, 1, 1, scope.Prefix().c_str());
+    Loader loader(32768, 1, 1, scope.Prefix().c_str());
     LoadBlock(loader, group.get(), io, 0, 0);
-    ASSERT_TRUE(group->IsBlockLoaded(0, 0));
+    ASSERT_TRUE(group->IsGeometryArrayForTileLoaded({0, 0}));
     loader.Request(group.get(), 0, Tile(3), Tile(3));
     EXPECT_EQ(loader.FindSlot(3, 3), -1) << "the slot was touched just now";
     // Age the only slot through a second loader sharing the counter: then it is the victim.
-    Loader other(16384, 1, 1, scope.Prefix().c_str());
+    Loader other(32768, 1, 1, scope.Prefix().c_str());
     LoadBlock(other, group.get(), io, 1, 1);
     for (int i = 0; i < 8; ++i)
         other.Request(group.get(), 0, Tile(1), Tile(1));
@@ -112,7 +114,7 @@ TEST_F(TerrainStreamingTest, AnEvictedBlockIsReadTwoUpdatesLaterAndItsMemoryGive
     loader.Request(group.get(), 0, Tile(3), Tile(3));
     ASSERT_EQ(loader.FindSlot(3, 3), 0);
     // Detached from the group at once, its memory still held.
-    EXPECT_FALSE(group->IsBlockLoaded(0, 0));
+    EXPECT_FALSE(group->IsGeometryArrayForTileLoaded({0, 0}));
     EXPECT_NE(loader.GetSlot(0).dataToFree, nullptr);
     loader.UpdateDelays();
     EXPECT_NE(loader.GetSlot(0).dataToFree, nullptr);
@@ -124,19 +126,20 @@ TEST_F(TerrainStreamingTest, AnEvictedBlockIsReadTwoUpdatesLaterAndItsMemoryGive
     EXPECT_NE(io.reads.back().name.find("TGG_00_0003_0003"), std::string::npos) << io.reads.back().name;
     io.FinishAll();
     loader.PollAll(group.get());
-    EXPECT_TRUE(group->IsBlockLoaded(3, 3));
-    EXPECT_NE(group->GetItem(7, 6), nullptr);
+    EXPECT_TRUE(group->IsGeometryArrayForTileLoaded({3, 3}));
+    EXPECT_NE(group->GetTile(7, 6), nullptr);
     loader.FreeAllBlocks(group.get());
     other.FreeAllBlocks(group.get());
-    EXPECT_FALSE(group->IsBlockLoaded(3, 3));
+    EXPECT_FALSE(group->IsGeometryArrayForTileLoaded({3, 3}));
 }
 
 TEST_F(TerrainStreamingTest, WithNoVictimSlotNothingIsRequestedAndReadingSlotsAreLeftAlone)
 {
-    std::unique_ptr<slTerrainTileGeometryGroup> group(slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0));
+    std::unique_ptr<slTerrainTileGeometryGroup, void (*)(slTerrainTileGeometryGroup*)> group(
+        slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0), slTerrainTileGeometryGroup::Free);
     ASSERT_NE(group, nullptr);
     // Two slots, both reading; an active count above the slots lets the request through.
-    Loader loader(16384, 2, 4, scope.Prefix().c_str());
+    Loader loader(32768, 2, 4, scope.Prefix().c_str());
     loader.Request(group.get(), 0, Tile(0), Tile(0));
     loader.Request(group.get(), 0, Tile(1), Tile(0));
     loader.UpdateDelays();
@@ -153,9 +156,10 @@ TEST_F(TerrainStreamingTest, WithNoVictimSlotNothingIsRequestedAndReadingSlotsAr
 
 TEST_F(TerrainStreamingTest, AFailedReadIsLoggedWithItsIdAndAskedForAgain)
 {
-    std::unique_ptr<slTerrainTileGeometryGroup> group(slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0));
+    std::unique_ptr<slTerrainTileGeometryGroup, void (*)(slTerrainTileGeometryGroup*)> group(
+        slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0), slTerrainTileGeometryGroup::Free);
     ASSERT_NE(group, nullptr);
-    Loader loader(16384, 3, 2, scope.Prefix().c_str());
+    Loader loader(32768, 3, 2, scope.Prefix().c_str());
     loader.Request(group.get(), 0, Tile(1), Tile(2));
     loader.UpdateDelays();
     loader.UpdateDelays();
@@ -164,15 +168,16 @@ TEST_F(TerrainStreamingTest, AFailedReadIsLoggedWithItsIdAndAskedForAgain)
     loader.Request(group.get(), 0, Tile(1), Tile(2));
     EXPECT_NE(scope.LogText().find("IO error streaming geometry group array ( async ID = 1 )"), std::string::npos)
         << scope.LogText();
-    EXPECT_FALSE(group->IsBlockLoaded(1, 2));
+    EXPECT_FALSE(group->IsGeometryArrayForTileLoaded({1, 2}));
     loader.FreeAllBlocks(group.get());
 }
 
 TEST_F(TerrainStreamingTest, PrefillStartsReadsAtOnceUntilEverySlotIsFilled)
 {
-    std::unique_ptr<slTerrainTileGeometryGroup> group(slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0));
+    std::unique_ptr<slTerrainTileGeometryGroup, void (*)(slTerrainTileGeometryGroup*)> group(
+        slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0), slTerrainTileGeometryGroup::Free);
     ASSERT_NE(group, nullptr);
-    Loader loader(16384, 2, 1, scope.Prefix().c_str());
+    Loader loader(32768, 2, 1, scope.Prefix().c_str());
     EXPECT_TRUE(loader.PrefillRequest(group.get(), 0, Tile(0), Tile(0)));
     EXPECT_EQ(io.reads.size(), 1u);
     EXPECT_TRUE(loader.PrefillRequest(group.get(), 0, Tile(0) + 1, Tile(0)));  // same block
@@ -182,8 +187,8 @@ TEST_F(TerrainStreamingTest, PrefillStartsReadsAtOnceUntilEverySlotIsFilled)
     EXPECT_EQ(loader.GetUsedSlots(), 2u);
     io.FinishAll();
     loader.PollAll(group.get());
-    EXPECT_TRUE(group->IsBlockLoaded(0, 0));
-    EXPECT_TRUE(group->IsBlockLoaded(1, 0));
+    EXPECT_TRUE(group->IsGeometryArrayForTileLoaded({0, 0}));
+    EXPECT_TRUE(group->IsGeometryArrayForTileLoaded({1, 0}));
     loader.FreeAllBlocks(group.get());
 }
 
@@ -212,7 +217,7 @@ TEST_F(TerrainStreamingTest, PerTileFilesUpTo65536BytesAreReadAndBiggerOnesRefus
             loader.Try(&entry, "tile");
             ASSERT_NE(entry, nullptr);
             ASSERT_NE(entry, slTerrainGeometryLoader::FailedMarker());
-            EXPECT_EQ(entry->primitiveCount, 2u);
+            EXPECT_EQ(entry->m_indexCount, 6u);
             slTerrainTileGeometry::Free(entry);
         }
         else
@@ -246,7 +251,7 @@ TEST_F(TerrainStreamingTest, WithoutAsynchronousLoadingTilesLoadAtOnceFromTheirF
     {
         slTerrainTileGeometry* geometry = renderer->GetTileGeometry(level, 5, 6, false);
         ASSERT_NE(geometry, nullptr) << level;
-        EXPECT_TRUE(geometry->Morphs());
+        EXPECT_EQ(geometry->m_vertexFormat, uint32_t(slTerrainVertexFormat_44));
     }
     g_slTerrain_EnableAsyncLoading = true;
     EXPECT_EQ(io.fileReads, readsBefore + 3);

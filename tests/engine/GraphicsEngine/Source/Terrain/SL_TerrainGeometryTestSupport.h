@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -45,6 +47,14 @@ public:
         ++fileReads;
         return Bytes(name, bytes);
     }
+    // The file system's per-frame work: pending reads finish at the update numbered finishAt
+    // (0: the first), so a wait for them ends.
+    void Update() override
+    {
+        ++updates;
+        if (updates >= finishAt)
+            FinishAll();
+    }
 
     // Finishes a read: its bytes land in the destination.
     void Finish(uint32_t id, bool succeed = true)
@@ -76,6 +86,8 @@ public:
     std::map<std::string, std::vector<uint8_t>> memory;
     std::vector<Read> reads;
     uint32_t fileReads = 0;
+    uint32_t updates = 0;
+    uint32_t finishAt = 0;
 
 private:
     bool Bytes(const char* name, std::vector<uint8_t>* bytes)
@@ -114,14 +126,40 @@ inline void slTerrainTest_WriteGeometry(const std::string& prefix, int32_t cells
     ASSERT_TRUE(slTerrainGeometry_WriteFromGrid(grid, 1, 4, blockTiles, prefix.c_str()));
 }
 
-// One tile record of a flat quad, padded with zeros to size bytes (when larger).
+// A flat quad of two triangles (0, 3, 1) and (0, 2, 3) with 60-byte source vertices.
+inline slTerrainSourceMesh slTerrainTest_QuadMesh()
+{
+    slTerrainSourceMesh mesh;
+    const float corners[4][3] = {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}, {100, 0, 100}};
+    for (const auto& corner : corners)
+    {
+        const float vertex[15] = {corner[0], corner[1], corner[2], 0, 1, 0};
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(vertex);
+        mesh.vertices.insert(mesh.vertices.end(), b, b + sizeof(vertex));
+    }
+    // Edges (a, b), (b, c), (c, a) give the corners a, b, c back.
+    for (const auto& t : {std::array<uint32_t, 3>{0, 3, 1}, std::array<uint32_t, 3>{0, 2, 3}})
+    {
+        const uint32_t first = uint32_t(mesh.edges.size() / 2);
+        for (uint32_t index : {t[0], t[1], t[1], t[2], t[2], t[0]})
+            mesh.edges.push_back(index);
+        mesh.triangles.push_back({0, {first, first + 1, first + 2}});
+    }
+    return mesh;
+}
+
+// The hunk file of that quad (box 0..100 on x and z), padded with zeros to size bytes.
 inline std::vector<uint8_t> slTerrainTest_TileRecord(size_t size = 0)
 {
-    slTerrainTileMesh mesh;
-    mesh.vertices = {0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 100, 0, 100, 0, 100, 0};
-    mesh.indices = {0, 3, 1, 0, 2, 3};
+    slTerrainTileGeometry* tile = slTerrainTileGeometry::BuildFromMesh24(slTerrainTest_QuadMesh());
+    const float box[6] = {0, 0, 0, 100, 0, 100};
+    std::memcpy(tile->m_box, box, sizeof(box));
+    const std::string path = ::testing::TempDir() + "slTerrainTest_tile.hunk";
+    EXPECT_TRUE(slTerrainTileGeometry::SaveToHunkFile(tile, path.c_str(), false));
+    slTerrainTileGeometry::Free(tile);
     std::vector<uint8_t> bytes;
-    slTerrainTileMesh_Write(mesh, &bytes);
+    EXPECT_TRUE(slTerrainFile_ReadWhole(path, &bytes));
+    std::remove(path.c_str());
     if (bytes.size() < size)
         bytes.resize(size, 0);
     return bytes;
