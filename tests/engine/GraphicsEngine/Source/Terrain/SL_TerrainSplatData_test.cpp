@@ -19,11 +19,11 @@ protected:
     slTerrainTestIO io;
 };
 
-struct GroupDeleter
+struct SplatGroupDeleter
 {
     void operator()(slTerrainTileSplatGroup* group) const { slTerrainTileSplatGroup::Free(group); }
 };
-using GroupPtr = std::unique_ptr<slTerrainTileSplatGroup, GroupDeleter>;
+using SplatGroupPtr = std::unique_ptr<slTerrainTileSplatGroup, SplatGroupDeleter>;
 }  // namespace
 
 TEST_F(SplatDataTest, SavedDataLoadsBackResolvedWithTheSameWords)
@@ -144,7 +144,7 @@ TEST_F(SplatDataTest, GroupHeadersAndChunksAreCheckedBeforeUse)
 {
     const std::string prefix = scope.Prefix();
     slSplatTest_WriteGroup(io, prefix, 'D', 5, 3, 2, 2);
-    GroupPtr group(slTerrainTileSplatGroup::Load(prefix.c_str(), 'D'));
+    SplatGroupPtr group(slTerrainTileSplatGroup::Load(prefix.c_str(), 'D'));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->blocksX, 3u);
     EXPECT_EQ(group->blocksY, 2u);
@@ -196,7 +196,7 @@ TEST_F(SplatDataTest, StreamingBudgetReportsMissingAndOversizedChunks)
 {
     const std::string prefix = scope.Prefix();
     const std::vector<uint32_t> sizes = slSplatTest_WriteGroup(io, prefix, 'N', 4, 4, 2, 2);
-    GroupPtr group(slTerrainTileSplatGroup::Load(prefix.c_str(), 'N'));
+    SplatGroupPtr group(slTerrainTileSplatGroup::Load(prefix.c_str(), 'N'));
     ASSERT_NE(group, nullptr);
     static std::string s_errors, s_info;
     s_errors.clear();
