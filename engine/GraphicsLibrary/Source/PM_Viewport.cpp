@@ -10,6 +10,7 @@
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
+#include "PM_Target.h"
 #include "Tracing/CR_Log.h"
 
 struct pmViewport
@@ -23,6 +24,7 @@ struct pmViewport
     int32_t projectionChangeCount;
     maProjection projection;
     pmVisibilityVolume volume;
+    pmTarget* target;  // off-screen viewports own theirs; null: the default target
 };
 
 namespace
@@ -294,7 +296,63 @@ void pmViewport_Destroy(pmViewport* viewport)
             --s_stackTop;
             --i;
         }
+    if (viewport->target != nullptr)
+        pmTarget_Destroy(viewport->target);
     delete viewport;
+}
+
+pmViewport* pmViewport_CreateOffscreen(const pmTargetParameters* params, pmViewport* const*, int32_t)
+{
+    pmTarget* target = pmTarget_Create(params, nullptr);
+    if (target == nullptr)
+    {
+        crLog_Error("pmViewport_CreateOffscreen() could not create its target. Returning NULL.");
+        return nullptr;
+    }
+    pmViewport* viewport = pmViewport_Create();
+    if (viewport == nullptr)
+    {
+        pmTarget_Destroy(target);
+        return nullptr;
+    }
+    viewport->target = target;
+    return viewport;
+}
+
+pmTarget* pmViewport_GetTarget(const pmViewport* viewport)
+{
+    return viewport != nullptr ? viewport->target : nullptr;
+}
+
+void pmViewport_SetColorTargetTexture(pmViewport* viewport, int32_t index, pmTexture* texture)
+{
+    if (viewport == nullptr || viewport->target == nullptr)
+    {
+        crLog_Error("pmViewport_SetColorTargetTexture() needs an off-screen viewport. Aborting function.");
+        return;
+    }
+    pmTarget_SetColorTexture(viewport->target, texture, index);
+}
+
+void pmViewport_SetDepthStencilTargetTexture(pmViewport* viewport, pmTexture* texture)
+{
+    if (viewport == nullptr || viewport->target == nullptr)
+    {
+        crLog_Error("pmViewport_SetDepthStencilTargetTexture() needs an off-screen viewport. Aborting function.");
+        return;
+    }
+    pmTarget_SetDepthStencilTexture(viewport->target, texture);
+}
+
+pmTexture* pmViewport_GetColorTargetTexture(pmViewport* viewport, int32_t index)
+{
+    return viewport != nullptr ? pmTarget_GetColorTexture(viewport->target, index) : nullptr;
+}
+
+pmTexture* pmViewport_GetDepthStencilTargetTexture(pmViewport* viewport)
+{
+    return viewport != nullptr && viewport->target != nullptr ? pmTarget_GetDepthStencilTexture(viewport->target)
+                                                              : nullptr;
 }
 
 void pmViewport_Reset(pmViewport* viewport)
@@ -354,6 +412,13 @@ int32_t pmViewport_BeginRender(pmViewport* viewport, uint32_t clearFlags, float 
     pmProfile_Viewport_Begin();
     pmViewportStack_Push(viewport);
     MarkDirty(viewport);
+    if (viewport->target != nullptr)
+    {
+        const float* c = viewport->clearColour;
+        const pmTargetClear clear = {clearFlags, c[0], c[1], c[2], c[3], clearDepth, int32_t(clearStencil)};
+        pmTarget_Begin(viewport->target, &clear);
+        return pmResult_Ok;
+    }
     const pmTargetRect rect = pmRenderControl_GetDefaultTargetRect();
     if (pmGL_IsAvailable())
     {
@@ -374,6 +439,8 @@ void pmViewport_EndRender(pmViewport* viewport)
         crLog_Warning("pmViewport_EndRender - the viewport %p is not being rendered\n", static_cast<void*>(viewport));
         return;
     }
+    if (viewport->target != nullptr)
+        pmTarget_End(viewport->target);
     pmViewportStack_Pop();
     pmProfile_Viewport_End();
 }
@@ -405,14 +472,16 @@ pmViewportRect pmViewport_GetViewportRect(const pmViewport* viewport)
                           rect.maxZ};
 }
 
-uint32_t pmViewport_GetTargetWidth(const pmViewport*)
+uint32_t pmViewport_GetTargetWidth(const pmViewport* viewport)
 {
-    return pmRenderControl_GetBackBufferWidth();
+    return viewport != nullptr && viewport->target != nullptr ? pmTarget_GetWidth(viewport->target)
+                                                              : pmRenderControl_GetBackBufferWidth();
 }
 
-uint32_t pmViewport_GetTargetHeight(const pmViewport*)
+uint32_t pmViewport_GetTargetHeight(const pmViewport* viewport)
 {
-    return pmRenderControl_GetBackBufferHeight();
+    return viewport != nullptr && viewport->target != nullptr ? pmTarget_GetHeight(viewport->target)
+                                                              : pmRenderControl_GetBackBufferHeight();
 }
 
 uint32_t pmViewport_GetViewportRectWidth(const pmViewport*)
