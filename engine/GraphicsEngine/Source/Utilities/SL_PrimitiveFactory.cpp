@@ -154,8 +154,9 @@ void slPrimitiveFactory::GetVertexDataForSpherePoint(const slPrimitiveSpherePara
                                                      float latitude, float longitude, float out[4])
 {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
-    const float cosA = std::cos(latitude), sinA = std::sin(latitude);
-    const float cosB = std::cos(longitude), sinB = std::sin(longitude);
+    const bool onSphere = usage == pmVertexUsage_Position || usage == pmVertexUsage_Normal;
+    const float cosA = onSphere ? std::cos(latitude) : 0.0f, sinA = onSphere ? std::sin(latitude) : 0.0f;
+    const float cosB = onSphere ? std::cos(longitude) : 0.0f, sinB = onSphere ? std::sin(longitude) : 0.0f;
     switch (usage)
     {
     case pmVertexUsage_Position:
