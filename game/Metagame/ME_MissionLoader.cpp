@@ -43,6 +43,7 @@
 #include "Metagame/ME_CommonMissionData.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "SL_SSAOConfig.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "SL_Material.h"
@@ -763,6 +764,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     }
     case 58:
     {
+        // The mission's ambient-occlusion settings for the deferred lighting ("default" must exist).
+        slSSAOConfig::Install(slSSAOConfig_Load("global/ssao/", MissionName()));
         StepPool pool(coMemoryPoolType_Clouds);
         CreateSingleton<gfxCloudscape>();
         break;
@@ -843,6 +846,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
         RemoveStringTable("multiplayer");
 
     DestroySingleton<gfxCloudscape>();
+    slSSAOConfig::Install(nullptr);
     aiSound_DestroyMissionBanter();
     DestroySingleton<aiAceKillZoneManager>();
     DestroySingleton<aiEKZManager>();

@@ -572,8 +572,12 @@ void pmTarget_Clear(pmTarget* target, const pmTargetClear* request)
     const pmViewportRect& v = target->viewport;
     pmGL.Enable(PM_GL_SCISSOR_TEST);
     pmGL.Scissor(v.x, v.y, v.width, v.height);
+    // Without 0x80 only the colour targets named by 0x08..0x40 are cleared.
     for (GLuint i = 0; i < k_tgtMaxColour; ++i)
-        pmGL.ColorMaski(i, 1, 1, 1, 1);
+    {
+        const GLboolean on = (flags & 0x80) != 0 || (flags & (0x08u << i)) != 0 ? 1 : 0;
+        pmGL.ColorMaski(i, on, on, on, on);
+    }
     pmGL.DepthMask(1);
     pmGL.StencilMask(0xFF);
     pmGL.ClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
@@ -588,6 +592,8 @@ void pmTarget_Clear(pmTarget* target, const pmTargetClear* request)
     if (stencil)
         bits |= PM_GL_STENCIL_BUFFER_BIT;
     pmGL.Clear(bits);
+    for (GLuint i = 0; i < k_tgtMaxColour; ++i)
+        pmGL.ColorMaski(i, 1, 1, 1, 1);
     pmGL.Disable(PM_GL_SCISSOR_TEST);
     pmRenderState_ForgetPredefined();
     TgtFlushScissorRect(target);

@@ -24,8 +24,7 @@ struct pmViewport
     int32_t projectionChangeCount;
     maProjection projection;
     pmVisibilityVolume volume;
-    // Off-screen viewports render into their own target (owned); null: the default target.
-    pmTarget* target;
+    pmTarget* target;  // off-screen viewports own theirs; null: the default target
 };
 
 namespace
@@ -302,12 +301,20 @@ void pmViewport_Destroy(pmViewport* viewport)
     delete viewport;
 }
 
-pmViewport* pmViewport_CreateOffscreen(const pmTargetParameters* params)
+pmViewport* pmViewport_CreateOffscreen(const pmTargetParameters* params, pmViewport* const*, int32_t)
 {
     pmTarget* target = pmTarget_Create(params, nullptr);
     if (target == nullptr)
+    {
+        crLog_Error("pmViewport_CreateOffscreen() could not create its target. Returning NULL.");
         return nullptr;
+    }
     pmViewport* viewport = pmViewport_Create();
+    if (viewport == nullptr)
+    {
+        pmTarget_Destroy(target);
+        return nullptr;
+    }
     viewport->target = target;
     return viewport;
 }
@@ -315,6 +322,37 @@ pmViewport* pmViewport_CreateOffscreen(const pmTargetParameters* params)
 pmTarget* pmViewport_GetTarget(const pmViewport* viewport)
 {
     return viewport != nullptr ? viewport->target : nullptr;
+}
+
+void pmViewport_SetColorTargetTexture(pmViewport* viewport, int32_t index, pmTexture* texture)
+{
+    if (viewport == nullptr || viewport->target == nullptr)
+    {
+        crLog_Error("pmViewport_SetColorTargetTexture() needs an off-screen viewport. Aborting function.");
+        return;
+    }
+    pmTarget_SetColorTexture(viewport->target, texture, index);
+}
+
+void pmViewport_SetDepthStencilTargetTexture(pmViewport* viewport, pmTexture* texture)
+{
+    if (viewport == nullptr || viewport->target == nullptr)
+    {
+        crLog_Error("pmViewport_SetDepthStencilTargetTexture() needs an off-screen viewport. Aborting function.");
+        return;
+    }
+    pmTarget_SetDepthStencilTexture(viewport->target, texture);
+}
+
+pmTexture* pmViewport_GetColorTargetTexture(pmViewport* viewport, int32_t index)
+{
+    return viewport != nullptr ? pmTarget_GetColorTexture(viewport->target, index) : nullptr;
+}
+
+pmTexture* pmViewport_GetDepthStencilTargetTexture(pmViewport* viewport)
+{
+    return viewport != nullptr && viewport->target != nullptr ? pmTarget_GetDepthStencilTexture(viewport->target)
+                                                              : nullptr;
 }
 
 void pmViewport_Reset(pmViewport* viewport)
@@ -401,9 +439,9 @@ void pmViewport_EndRender(pmViewport* viewport)
         crLog_Warning("pmViewport_EndRender - the viewport %p is not being rendered\n", static_cast<void*>(viewport));
         return;
     }
-    pmViewportStack_Pop();
     if (viewport->target != nullptr)
         pmTarget_End(viewport->target);
+    pmViewportStack_Pop();
     pmProfile_Viewport_End();
 }
 
@@ -438,16 +476,14 @@ pmViewportRect pmViewport_GetViewportRect(const pmViewport* viewport)
 
 uint32_t pmViewport_GetTargetWidth(const pmViewport* viewport)
 {
-    if (viewport != nullptr && viewport->target != nullptr)
-        return pmTarget_GetWidth(viewport->target);
-    return pmRenderControl_GetBackBufferWidth();
+    return viewport != nullptr && viewport->target != nullptr ? pmTarget_GetWidth(viewport->target)
+                                                              : pmRenderControl_GetBackBufferWidth();
 }
 
 uint32_t pmViewport_GetTargetHeight(const pmViewport* viewport)
 {
-    if (viewport != nullptr && viewport->target != nullptr)
-        return pmTarget_GetHeight(viewport->target);
-    return pmRenderControl_GetBackBufferHeight();
+    return viewport != nullptr && viewport->target != nullptr ? pmTarget_GetHeight(viewport->target)
+                                                              : pmRenderControl_GetBackBufferHeight();
 }
 
 uint32_t pmViewport_GetViewportRectWidth(const pmViewport* viewport)

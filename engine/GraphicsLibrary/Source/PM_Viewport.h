@@ -58,12 +58,22 @@ struct pmVisibilityVolume
 // transparent black clear colour.
 pmViewport* pmViewport_Create();
 void pmViewport_Destroy(pmViewport* viewport);
-// A viewport that renders into a target of its own, made from the parameters (null when the
-// target cannot be made); destroying the viewport destroys the target. Its begin binds and
-// clears the target with the viewport's clear colour; its end ends the target.
-pmViewport* pmViewport_CreateOffscreen(const pmTargetParameters* params);
-pmTarget* pmViewport_GetTarget(const pmViewport* viewport);
 void pmViewport_Reset(pmViewport* viewport);
+// Off-screen viewports render into a target of their own (made from the parameters, destroyed
+// with the viewport); begin binds it and clears it with the viewport's clear colour, end makes
+// the previous target current again. Null (after logging) when the target cannot be made.
+struct pmTarget;
+struct pmTargetParameters;
+struct pmTexture;
+pmViewport* pmViewport_CreateOffscreen(const pmTargetParameters* params, pmViewport* const* sources = nullptr,
+                                       int32_t sourceCount = 0);
+// Null for a viewport on the default target.
+pmTarget* pmViewport_GetTarget(const pmViewport* viewport);
+void pmViewport_SetColorTargetTexture(pmViewport* viewport, int32_t index, pmTexture* texture);
+void pmViewport_SetDepthStencilTargetTexture(pmViewport* viewport, pmTexture* texture);
+// The bound texture with one more reference (null when none).
+pmTexture* pmViewport_GetColorTargetTexture(pmViewport* viewport, int32_t index);
+pmTexture* pmViewport_GetDepthStencilTargetTexture(pmViewport* viewport);
 // Pushes the viewport, binds and clears its target (the default target's viewport rectangle).
 int32_t pmViewport_BeginRender(pmViewport* viewport, uint32_t clearFlags, float clearDepth, uint32_t clearStencil);
 int32_t pmViewport_Clear(pmViewport* viewport, uint32_t clearFlags, float clearDepth, uint32_t clearStencil);

@@ -17,6 +17,7 @@
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Metagame/ME_GameState.h"
+#include "SL_SSAOConfig.h"
 #include "TW_TestSupport.h"
 
 struct twMissionEntity
@@ -40,7 +41,7 @@ struct twMissionActor
 };
 
 // Starts the file system in a scratch folder and gives the test an empty object tree with the
-// actor properties records that actor look-ups need.
+// actor properties records that actor look-ups need and the default SSAO record.
 class twMissionFixture : public tdbFixture
 {
 protected:
@@ -56,6 +57,10 @@ protected:
             properties->SetName("default");
             folder->AddObject(properties, false);
         }
+        // The mission loader installs the ambient-occlusion settings; "default" must exist.
+        slSSAOConfig* ssao = new slSSAOConfig();
+        ssao->SetName("default");
+        root->CreateFolderPath("global/ssao")->AddObject(ssao, false);
         meGameState::CreateInstance();
         meGameState::GetInstance()->SetMissionName("m");
     }

@@ -47,6 +47,7 @@
 #include "Metagame/ME_CommonMissionData.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_StatisticsDatabase.h"
+#include "SL_SSAOConfig.h"
 #include "PHY_JobCollisionModelManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "SL_Material.h"
@@ -300,6 +301,10 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         EXPECT_NE(meCheckpointManager::GetInstance(), nullptr);
         // Materials take the textures they bind by name from the effect textures' packs.
         EXPECT_NE(slMaterial_GetTextureSource(), nullptr);
+        // The test mission has no ambient-occlusion record of its own: "default" is installed.
+        const slSSAOConfig* ssao = slSSAOConfig::GetInstalled();
+        ASSERT_NE(ssao, nullptr);
+        EXPECT_STREQ(ssao->GetName(), "default");
         EXPECT_EQ(meCommonMissionData::GetInstance() != nullptr &&
                       meCommonMissionData::GetInstance()->IsWadOpen(),
                   false);
@@ -326,6 +331,7 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         game.WaitForSimulation();
     }
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+    EXPECT_EQ(slSSAOConfig::GetInstalled(), nullptr);
     // The level's plane types, the collision lookup and the weapon-group source went with it.
     EXPECT_EQ(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
     EXPECT_EQ(aiRemoteCalls_GetWeaponGroupSource(), nullptr);

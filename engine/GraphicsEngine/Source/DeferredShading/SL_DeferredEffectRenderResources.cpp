@@ -140,6 +140,4 @@ void slDeferredEffectRenderResources::DrawFullScreenQuad(pmShader* shader)
 
 void slDeferredEffectRenderResources::Update() {}
 
-void slDefferedShading_Startup() { slDeferredEffectRenderResources::Startup(); }
-void slDefferedShading_Shutdown() { slDeferredEffectRenderResources::Shutdown(); }
 void slDefferedShading_Update() { slDeferredEffectRenderResources::Update(); }

@@ -48,7 +48,5 @@ public:
     static void Update();
 };
 
-// Start-up and shutdown of deferred shading as a whole.
-void slDefferedShading_Startup();
-void slDefferedShading_Shutdown();
+// Once a frame, for the deferred shading as a whole.
 void slDefferedShading_Update();

@@ -289,8 +289,14 @@ void slDeferredLightManager::SetLightingConstants()
     if (const slSSAOConfig* config = slSSAOConfig::GetInstalled())
     {
         enabled = config->IsEnabled();
-        config->GetParams(s_ssaoParams[0], 0);
-        config->GetParams(s_ssaoParams[1], 1);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            const maVector4D& params = config->GetParams(i);
+            s_ssaoParams[i][0] = params.x;
+            s_ssaoParams[i][1] = params.y;
+            s_ssaoParams[i][2] = params.z;
+            s_ssaoParams[i][3] = params.w;
+        }
     }
     pmShaderSymbolId_SetBoolean(m_SymSSAOEnabled, enabled ? 1 : 0);
     pmShaderSymbolId_SetVector4D(m_SymSSAOParams, s_ssaoParams[0][0], s_ssaoParams[0][1], s_ssaoParams[0][2],
