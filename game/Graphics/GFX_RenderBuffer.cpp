@@ -11,6 +11,7 @@
 #include "PM_Target.h"
 #include "PM_Viewport.h"
 #include "SL_DeferredEffectRenderResources.h"
+#include "SL_DeferredShading.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -94,7 +95,7 @@ void gfxRenderBuffer_Startup(int32_t antiAliasingMode)
     }
     s_rb.viewport = gfxRenderBuffer_CreateViewport(antiAliasingMode);
     s_rb.viewDepthSymbol = pmShaderSymbols_IsStarted() ? pmShaderSymbols_GetId("m_pmViewDepthTexture") : -1;
-    slDefferedShading_Startup();
+    slDefferedShading_Startup(antiAliasingMode);
 }
 
 pmViewport* gfxRenderBuffer_CreateViewport(int32_t antiAliasingMode)
@@ -139,7 +140,7 @@ void gfxRenderBuffer_Shutdown()
                       s_rb.startups);
         return;
     }
-    slDefferedShading_Shutdown();
+    slDeferredShading_Shutdown();
     for (int32_t slot = 0; slot < 5; ++slot)
         RbReleaseSlot(slot);
     if (s_rb.viewport != nullptr)
