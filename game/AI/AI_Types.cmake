@@ -88,3 +88,5 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/Sequences/AI_EnemyKillZoneParameters.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Sequences/AI_ValdryTokenValues.cpp
 )
+# The full-screen overlays' records of "global/effects" (default fade times, the vignette).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_FullScreenRecords.cpp)

@@ -41,6 +41,8 @@
 #include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SoundManager.h"
 #include "Metagame/ME_GameFlowNode.h"
+#include "Graphics/GFX_AAManager.h"
+#include "Graphics/GFX_RenderBuffer.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_LoadScreenFocusObject.h"
@@ -55,6 +57,7 @@
 #include "SF_FilenameArchive.h"
 #include "UTL_ObjectFactory.h"
 #include "UTL_XmlElement.h"
+#include "PM_RenderTargetPool.h"
 #include "Profiling/CR_Profiler.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -249,6 +252,11 @@ bool coGame::Initialise()
     if (!LoadStartupData())
         return false;
 
+    // The anti-aliasing mode of the run, before the device: the render-target pool's set-up reads it.
+    if (gfxAAManager::GetInstance() == nullptr)
+        gfxAAManager::CreateInstance();
+    gfxAAManager::GetInstance()->SetAAMode(settings->GetAntiAliasingMode());
+    pmRenderTargetPool_SetCreationCallback(&gfxRenderBuffer_DescribeTargetPool);
     const coGraphicsSettings display{settings->width, settings->height, settings->fullScreen};
     if (!coDisplay_Startup(display))
     {
@@ -761,6 +769,8 @@ void coGame::Shutdown()
         coDisplay_Shutdown();
     }
     m_displayStarted = false;
+    pmRenderTargetPool_SetCreationCallback(nullptr);
+    gfxAAManager::DestroyInstance();
     if (m_fileManagersStarted)
         sfFileManager_FreeFilenameArchive();
     m_fileManagersStarted = false;

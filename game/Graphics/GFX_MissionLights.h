@@ -1,13 +1,38 @@
 #pragma once
-// Least forms of the mission's light managers: the spotlights (GFX_SpotLightManager.h), the
-// scene lights and the lens flare exist for the mission's length and draw nothing without a
-// display.
+// The mission's light managers: the deferred light list of the frame (gfxLightManager, 512
+// lights, with the render buffer's size published to the lighting shaders), the spotlights
+// (GFX_SpotLightManager.h) and the lens flare.
+
+#include <memory>
 
 #include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Utility/CR_Singleton.h"
 
+class slDeferredLightManager;
+struct slLightDescription;
+struct slFogVolume;
+
 class gfxLightManager : public crSingleton<gfxLightManager>
 {
+public:
+    static constexpr int kLightCapacity = 512;
+
+    gfxLightManager();
+    ~gfxLightManager() override;
+
+    // Null once destroyed.
+    slDeferredLightManager* GetLightManager() const { return m_lights.get(); }
+    // Both forward to the engine's list while it exists.
+    void AddLight(const slLightDescription& light);
+    void AddFogVolume(const slFogVolume& fog);
+    // "g_pmDiffuseTextureDimensions" and its reciprocal from the render buffer's target size
+    // (the render resolution, also when super-sampling doubles the pooled textures).
+    void SetDiffuseTextureDimensions();
+    // Lets the engine list go before the manager does.
+    void DestroyLightManager();
+
+private:
+    std::unique_ptr<slDeferredLightManager> m_lights;
 };
 
 class gfxLensFlare : public crSingleton<gfxLensFlare>

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <thread>
 
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Sequences/AI_EnemyKillZone.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Decisions/AI_Knowledge.h"
@@ -22,8 +25,10 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_TestFramework.h"
 #include "Core/CO_TimeManager.h"
+#include "GFX_RenderDevice.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
@@ -143,10 +148,30 @@ void TraceEntities(uint32_t frame)
                        slot, objective, target, priority, state, controls);
         }
 }
+// What the full-screen war-speed boost reads of the local player: its boost (the war-speed
+// control), and whether it is dying.
+gfxWarSpeedInput WarSpeedOfPlayer()
+{
+    gfxWarSpeedInput input;
+    aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
+    if (player == nullptr)
+        return input;
+    input.hasPlayer = true;
+    input.dying = player->currentType == aiEntityType_DyingAircraft;
+    const auto* controls = static_cast<const aiPlayerFlightControls*>(aiEntity_GetControlsData(*player));
+    input.boosting = controls != nullptr && controls->m_controls.m_warspeed != 0.0f;
+    input.rising = input.boosting && !player->IsDeadOrDying();
+    return input;
+}
 } // namespace
 
 meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_owner(owner)
 {
+    // The overlays read the game through these while a mission runs.
+    gfxFullScreenEffects_SetWarSpeedSource(&WarSpeedOfPlayer);
+    gfxDeathEffectHooks hooks;
+    hooks.isKillZoneActive = &aiEKZManager::IsAnyActive;
+    gfxFullScreenEffects_SetDeathEffectHooks(hooks);
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
@@ -156,6 +181,8 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
 
 meInGameFocusObject::~meInGameFocusObject()
 {
+    gfxFullScreenEffects_SetWarSpeedSource(nullptr);
+    gfxFullScreenEffects_SetDeathEffectHooks(gfxDeathEffectHooks());
     WaitForSimulation();
     if (m_jumpingClock)
         crTime_SetCounterSource(nullptr);
@@ -284,40 +311,65 @@ void meInGameFocusObject::KickSimulation(float timeStep)
     entities->OnSimulationBatchKicked();
 }
 
-void meInGameFocusObject::WorldStep(bool simulate, bool)
+void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
 {
+    // The main-thread half of the frame, as named steps in their fixed order; the empty ones are
+    // filled in place as their pieces come.
+    Step("simulation");
+    Step("Debug page update");
+    Step("Cloudscape update");
     evEventManager* events = evEventManager::GetInstance();
     if (events != nullptr)
         events->Reset();
+    Step("Time manager update");
     if (coTimeManager* time = coTimeManager::GetInstance())
         time->Update();
+    Step("Swarm renderers begin frame");
     const float step = SimulationTimeStep();
+    const coTimeManager* timeManager = coTimeManager::GetInstance();
+    const float effectsStep = timeManager != nullptr ? timeManager->GetTimeStep() * timeManager->GetCurrentScale(coTimeScale_World) : step;
     aiEntityManager* entities = aiEntityManager::GetInstance();
     if (simulate)
     {
         ++m_simulatedFrames;
+        Step("Swarm weapon states");
+        Step("World and buildingfire effects");
+        Step("Weapon system");
         if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
             wsWeaponSystem_Update(*weapons, step);
+        Step("Global effect lists");
+        Step("Particles schedules");
+        Step("Entity update");
         if (entities != nullptr)
         {
             entities->Update1(step);
             entities->Update2(step);
         }
+        Step("DispatchEvents");
         if (events != nullptr)
             events->DispatchEvents();
         TraceEntities(m_simulatedFrames);
+        Step("Landmarks update");
+        Step("Trails update");
+        Step("Full-screen effects update");
+        gfxFullScreenEffects_Update(effectsStep);
+        Step("Player camera request");
         // The player's view change (free look in and out).
         if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
             if (player->m_input != nullptr)
                 player->m_input->ConsumeViewChangeRequest();
+        Step("Cutscenes and pilot banter");
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
             cutscenes->Update(step);
         if (entities != nullptr)
             entities->UpdateBufferedBuildingDamage();
+        Step("Network update");
+        Step("DispatchEvents");
         if (events != nullptr)
             events->DispatchEvents();
-        // The effects after the world that starts and moves them. No views: what an effect
-        // simulates must not hang on where the camera looks.
+        // The particle effects after the world that starts and moves them. No views: what an
+        // effect simulates must not hang on where the camera looks.
+        Step("Particles and world effects");
         const meGameState* state = meGameState::GetInstance();
         gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance();
         if (effects != nullptr && (state == nullptr || state->IsParticlesEnabled()))
@@ -325,22 +377,46 @@ void meInGameFocusObject::WorldStep(bool simulate, bool)
             effects->UpdateFrame(step, nullptr, 0, nullptr);
             effects->UpdateWorldEffects(step);
         }
+        Step("Projectile effects listener");
+        if (foreground)
+            Step("Environment update");
     }
     // The camera after the world moved: paused, its blends and chain stand still.
+    Step("Camera");
     {
-        const coTimeManager* time = coTimeManager::GetInstance();
-        const float frameTime = time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale_World) : step;
+        const float frameTime = timeManager != nullptr ? timeManager->GetTimeStep() * timeManager->GetCurrentScale(coTimeScale_World) : step;
         gfxCamera_Update(frameTime, !simulate || IsPaused());
     }
+    Step("Cityscape pre-cull");
+    Step("Scene view");
+    if (!simulate)
+        Step("Particles with a zero step");
+    Step("HUD");
+    Step("Camera shader constants");
+    Step("Debug pages");
     aiSwarmActorBridge* swarms = entities != nullptr ? entities->GetSwarmActorBridge() : nullptr;
-    if (simulate && swarms != nullptr)
-        swarms->WaitSwarmActorBatches();
-    if (simulate && entities != nullptr)
-        entities->UpdateAircraftControlFlags();
+    if (simulate)
+    {
+        Step("Wait swarm actor batches");
+        if (swarms != nullptr)
+            swarms->WaitSwarmActorBatches();
+    }
+    PrepareShadowJobs(nullptr);
+    if (simulate)
+    {
+        Step("Entity Weapons Controls");
+        if (entities != nullptr)
+            entities->UpdateAircraftControlFlags();
+    }
+    Step("Update swarm actors");
     if (swarms != nullptr)
         swarms->UpdateSwarmActors(!simulate, step);
+    if (simulate)
+        Step("Effect listeners and muzzle flares");
+    Step("DispatchEvents");
     if (events != nullptr)
         events->DispatchEvents();
+    Step("Particles bounding boxes");
 }
 
 void meInGameFocusObject::SimulationStep(float timeStep)
@@ -482,7 +558,10 @@ bool meInGameFocusObject::UpdateInput()
 
 void meInGameFocusObject::RenderFrame(float timeStep)
 {
-    KickSimulation(timeStep);
+    // The main loop presents the scene begun here (a second begin does nothing).
+    if (gfxRenderDevice* device = gfxRenderDevice_Get(); device != nullptr && device->IsInitialised())
+        device->BeginScene();
+    meInGameCommon::RenderFrame(m_paused, timeStep);
 }
 
 void meInGameFocusObject::ActOnEndOfMission()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Metagame/ME_InGameCommon.h"
 #include "Utility/CR_Singleton.h"
 
 class JobBatch;
@@ -22,7 +23,7 @@ enum InGameFocusObjectState : int32_t
     InGameFocusObjectState_Results = 4,
 };
 
-class meInGameFocusObject : public crSingleton<meInGameFocusObject>
+class meInGameFocusObject : public crSingleton<meInGameFocusObject>, public meInGameCommon
 {
 public:
     // Owner: the flow node that receives the signals the object does not handle (may be null).
@@ -36,7 +37,8 @@ public:
     void OnReceiveSignal(const char* signal, const char* argument);
     // The main-thread simulation step; true when the frame may be drawn.
     bool UpdateInput();
-    // Renders the frame; on the null device only kicks the next simulation batch.
+    // Renders the frame between the device's begin and end of scene; the scene pass kicks the
+    // next simulation batch (once a frame, also when nothing can be drawn).
     void RenderFrame(float timeStep);
 
     // Mission-load steps: the cached screen movies, then the screens (true while loading).
@@ -47,7 +49,7 @@ public:
     // Builds the batch's job lists (after the mission's entities exist, and after a restart).
     void FinaliseGodBatch();
     // Starts the next frame's jobs (nothing while the simulation is disabled).
-    void KickSimulation(float timeStep);
+    void KickSimulation(float timeStep) override;
     // The main-thread half of a frame.
     void WorldStep(bool simulate, bool foreground);
     // Waits for a kicked batch that has not finished.

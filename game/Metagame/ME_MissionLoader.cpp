@@ -28,7 +28,11 @@
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_MissionEnvironment.h"
+#include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_MissionLights.h"
+#include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Metagame/ME_MissionPlaneTypes.h"
@@ -544,8 +548,21 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     }
     case 42:
     {
+        // The frame's render buffer with the run's anti-aliasing mode, then the light manager
+        // (whose engine list wants the deferred resources the buffer starts) and the full-screen
+        // passes over the buffer.
+        {
+            StepPool bufferPool(coMemoryPoolType_VisualEffects);
+            CreateSingleton<gfxEnvironment>();
+            gfxRenderBuffer_Startup(gfxAAManager_GetMode());
+            gfxRenderBuffer_ResolveFrameSymbols();
+        }
         StepPool pool(coMemoryPoolType_VisualEffects);
         CreateSingleton<gfxLightManager>();
+        gfxLightManager::GetInstance()->SetDiffuseTextureDimensions();
+        gfxFullScreenEffects_Startup();
+        gfxFullScreenEffects_CreateOverlays();
+        m_renderBufferStarted = true;
         break;
     }
     case 14:
@@ -837,6 +854,14 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     {
         state->SetPlayerEntityId(-1);
         state->ClearTargets();
+    }
+    if (m_renderBufferStarted)
+    {
+        gfxFullScreenEffects_Shutdown();
+        DestroySingleton<gfxLightManager>();
+        gfxRenderBuffer_Shutdown();
+        DestroySingleton<gfxEnvironment>();
+        m_renderBufferStarted = false;
     }
     DestroySingleton<gfxLightManager>();
     DestroySingleton<gfxLensFlare>();

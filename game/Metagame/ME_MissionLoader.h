@@ -51,6 +51,7 @@ private:
     bool m_failed = false;
     bool m_wadOpen = false;          // the mission wad, open from step 7 to step 9
     bool m_generalGameHeld = false;  // "GeneralGame" pushed at step 33 until step 68
+    bool m_renderBufferStarted = false;  // the render buffer and full-screen passes, from step 42
 };
 
 // Mission names are file names inside the data root, never paths.

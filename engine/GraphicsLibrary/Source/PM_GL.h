@@ -200,6 +200,8 @@ enum : GLenum
     X(void, Clear, (GLbitfield))                                                                                  \
     X(void, Flush, ())                                                                                            \
     X(void, Finish, ())                                                                                           \
+    X(void, PushDebugGroup, (GLenum, GLuint, GLsizei, const char*))                                               \
+    X(void, PopDebugGroup, ())                                                                                    \
     X(void, PixelStorei, (GLenum, GLint))                                                                         \
     X(void, ReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))                                  \
     X(void, ClipControl, (GLenum, GLenum))                                                                        \

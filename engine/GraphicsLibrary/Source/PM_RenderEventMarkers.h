@@ -1,6 +1,6 @@
 #pragma once
 // The render-event marker object: named begin and end markers around render passes (for
-// GPU debuggers), switched on once the game data is loaded. The markers record nothing here.
+// GPU debuggers), switched on once the game data is loaded. On GL a marker is a debug group.
 
 #include <cstdint>
 
@@ -14,9 +14,11 @@ public:
 
     void SetEnabled(uint32_t enabled) { m_enabled = enabled; }
     uint32_t IsEnabled() const { return m_enabled; }
-    void Begin(const char*) {}
-    void End() {}
+    void Begin(const char* name);
+    // Ends the innermost marker begun while enabled.
+    void End();
 
 private:
     uint32_t m_enabled = 0;
+    int32_t m_open = 0;
 };

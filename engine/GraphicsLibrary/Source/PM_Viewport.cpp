@@ -10,6 +10,7 @@
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
+#include "PM_Target.h"
 #include "Tracing/CR_Log.h"
 
 struct pmViewport
@@ -23,6 +24,8 @@ struct pmViewport
     int32_t projectionChangeCount;
     maProjection projection;
     pmVisibilityVolume volume;
+    // Off-screen viewports render into their own target (owned); null: the default target.
+    pmTarget* target;
 };
 
 namespace
@@ -294,7 +297,24 @@ void pmViewport_Destroy(pmViewport* viewport)
             --s_stackTop;
             --i;
         }
+    if (viewport->target != nullptr)
+        pmTarget_Destroy(viewport->target);
     delete viewport;
+}
+
+pmViewport* pmViewport_CreateOffscreen(const pmTargetParameters* params)
+{
+    pmTarget* target = pmTarget_Create(params, nullptr);
+    if (target == nullptr)
+        return nullptr;
+    pmViewport* viewport = pmViewport_Create();
+    viewport->target = target;
+    return viewport;
+}
+
+pmTarget* pmViewport_GetTarget(const pmViewport* viewport)
+{
+    return viewport != nullptr ? viewport->target : nullptr;
 }
 
 void pmViewport_Reset(pmViewport* viewport)
@@ -354,6 +374,13 @@ int32_t pmViewport_BeginRender(pmViewport* viewport, uint32_t clearFlags, float 
     pmProfile_Viewport_Begin();
     pmViewportStack_Push(viewport);
     MarkDirty(viewport);
+    if (viewport->target != nullptr)
+    {
+        const float* c = viewport->clearColour;
+        const pmTargetClear clear = {clearFlags, c[0], c[1], c[2], c[3], clearDepth, int32_t(clearStencil)};
+        pmTarget_Begin(viewport->target, &clear);
+        return pmResult_Ok;
+    }
     const pmTargetRect rect = pmRenderControl_GetDefaultTargetRect();
     if (pmGL_IsAvailable())
     {
@@ -375,6 +402,8 @@ void pmViewport_EndRender(pmViewport* viewport)
         return;
     }
     pmViewportStack_Pop();
+    if (viewport->target != nullptr)
+        pmTarget_End(viewport->target);
     pmProfile_Viewport_End();
 }
 
@@ -400,28 +429,38 @@ pmViewportRect pmViewport_GetViewportRect(const pmViewport* viewport)
         crLog_Error("pmViewport_GetViewportRect() has been passed a NULL vp parameter. Returning invalid data.\n");
         return pmViewportRect{0, 0, 0, 0, 0.0f, 0.0f};
     }
+    if (viewport->target != nullptr)
+        return pmTarget_GetViewportRect(viewport->target);
     const pmTargetRect rect = pmRenderControl_GetDefaultTargetRect();
     return pmViewportRect{int32_t(rect.x), int32_t(rect.y), int32_t(rect.width), int32_t(rect.height), rect.minZ,
                           rect.maxZ};
 }
 
-uint32_t pmViewport_GetTargetWidth(const pmViewport*)
+uint32_t pmViewport_GetTargetWidth(const pmViewport* viewport)
 {
+    if (viewport != nullptr && viewport->target != nullptr)
+        return pmTarget_GetWidth(viewport->target);
     return pmRenderControl_GetBackBufferWidth();
 }
 
-uint32_t pmViewport_GetTargetHeight(const pmViewport*)
+uint32_t pmViewport_GetTargetHeight(const pmViewport* viewport)
 {
+    if (viewport != nullptr && viewport->target != nullptr)
+        return pmTarget_GetHeight(viewport->target);
     return pmRenderControl_GetBackBufferHeight();
 }
 
-uint32_t pmViewport_GetViewportRectWidth(const pmViewport*)
+uint32_t pmViewport_GetViewportRectWidth(const pmViewport* viewport)
 {
+    if (viewport != nullptr && viewport->target != nullptr)
+        return uint32_t(pmTarget_GetViewportRect(viewport->target).width);
     return pmRenderControl_GetViewportWidth();
 }
 
-uint32_t pmViewport_GetViewportRectHeight(const pmViewport*)
+uint32_t pmViewport_GetViewportRectHeight(const pmViewport* viewport)
 {
+    if (viewport != nullptr && viewport->target != nullptr)
+        return uint32_t(pmTarget_GetViewportRect(viewport->target).height);
     return pmRenderControl_GetViewportHeight();
 }
 

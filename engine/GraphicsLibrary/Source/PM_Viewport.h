@@ -10,6 +10,8 @@
 #include "Maths/MA_Projection.h"
 
 struct pmViewport;
+struct pmTarget;
+struct pmTargetParameters;
 
 struct pmViewportRect
 {
@@ -56,6 +58,11 @@ struct pmVisibilityVolume
 // transparent black clear colour.
 pmViewport* pmViewport_Create();
 void pmViewport_Destroy(pmViewport* viewport);
+// A viewport that renders into a target of its own, made from the parameters (null when the
+// target cannot be made); destroying the viewport destroys the target. Its begin binds and
+// clears the target with the viewport's clear colour; its end ends the target.
+pmViewport* pmViewport_CreateOffscreen(const pmTargetParameters* params);
+pmTarget* pmViewport_GetTarget(const pmViewport* viewport);
 void pmViewport_Reset(pmViewport* viewport);
 // Pushes the viewport, binds and clears its target (the default target's viewport rectangle).
 int32_t pmViewport_BeginRender(pmViewport* viewport, uint32_t clearFlags, float clearDepth, uint32_t clearStencil);

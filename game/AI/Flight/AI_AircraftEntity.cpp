@@ -23,6 +23,7 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
@@ -797,7 +798,7 @@ void aiAircraftEntity::OnActivate()
 {
     aiEntity::OnActivate();
     if (IsLocalPlayer())
-        gfxScreenDamage_SetState(gfxScreenDamageState_Normal);
+        gfxFullScreenEffects_SetDeathEffectState(1);
     if (!SpawnAsCorpse)
         return;
     maVector3D ground = GetPosition();

@@ -87,7 +87,7 @@ bool IsWarspeeding()
 
 bool TriggerHitEffect(float strength)
 {
-    gfxScreenDamage_SetIntensity(0.1f + 0.4f * strength);
+    gfxFullScreenEffects_SetDamageFlash(strength);
     return true;
 }
 

@@ -33,7 +33,7 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "UTL_Serializer.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Metagame/ME_GameState.h"
 #include "PHY_Actor.h"
 #include "PHY_Scene.h"
@@ -428,7 +428,7 @@ void aiEntity::TakeDamage(const evEvent_DamageEffect& damage)
         const bool gaugeFrozen = DeathCutscenePlaying();
         if (GetId() == playerId)
         {
-            gfxScreenDamage_SetIntensity(0.1f + 0.4f * (1.0f - GetHealthFraction()));
+            gfxFullScreenEffects_SetDamageFlash(1.0f - GetHealthFraction());
             if (aceKill != nullptr && !gaugeFrozen)
             {
                 if (damage.m_flags == evDamageFlags_EntityContact)
@@ -518,7 +518,7 @@ void aiEntity::OnDead(const aiEntityId& dead)
         if (meGameState* state = meGameState::GetInstance())
             state->PostFlowSignal("death");
         if (!IsNetworkGame())
-            gfxScreenDamage_SetState(gfxScreenDamageState_Dead);
+            gfxFullScreenEffects_SetDeathEffectState(3);
     }
     if (aiEntityManager* manager = aiEntityManager::GetInstance())
         manager->DeactivateEntity(GetId());
@@ -563,8 +563,7 @@ void aiEntity::FinaliseRespawn(const evEvent_EntityRespawn& respawn)
         mission->OnEntityRespawned(GetId(), team, respawn.spawnerId);
     if (GetId() == EntityLifeCycleLocalPlayerId())
     {
-        gfxScreenDamage_Reset();
-        gfxScreenDamage_SetState(gfxScreenDamageState_Normal);
+        gfxFullScreenEffects_ResetDeathEffect();
     }
 }
 

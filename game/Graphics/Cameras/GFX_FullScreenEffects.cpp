@@ -96,12 +96,26 @@ void gfxFullScreenEffects_ResetAll()
     s_effects = gfxFullScreenEffectsState();
 }
 
+void gfxFullScreenEffects_Reset()
+{
+    gfxFullScreenEffects_ResetDepthOfField(0.0f);
+    s_effects.redMistOpacity.Set(0.0f);
+    s_effects.redMistDrawn = false;
+    gfxFullScreenEffects_ClearWarSpeed();
+    s_effects.vignetteOpacity.Set(s_effects.vignetteBaseOpacity);
+    s_effects.vignetteSize.Set(s_effects.vignetteBaseSize);
+    s_effects.blurMode = gfxBlurMode_None;
+}
+
 void gfxFullScreenEffects_Update(float timeStep)
 {
+    gfxFullScreenEffects_UpdateDeathEffect(timeStep);
+    gfxFullScreenEffects_UpdateWarSpeed(timeStep);
     s_effects.radialBlurValue.Advance(timeStep);
     s_effects.vignetteOpacity.Advance(timeStep);
     s_effects.vignetteSize.Advance(timeStep);
     s_effects.redMistOpacity.Advance(timeStep);
+    gfxFullScreenAKZ_FollowCrosshair();
 
     // A fade in ends clear; a fade out stays black until cleared or faded in.
     const float step = timeStep > 0.0f ? timeStep : 0.0f;
@@ -141,6 +155,10 @@ void gfxFullScreenEffects_SetDepthOfFieldFocus(const gfxDepthOfFieldFocus& focus
 
 void gfxFullScreenEffects_StartDepthOfFieldMove(const gfxDepthOfFieldFocus& focus, float range, float blur, float time)
 {
+    // The move blends from where the focus was asked to be.
+    s_effects.moveStartFocus = s_effects.moveRunning ? s_effects.moveFocus : s_effects.focus;
+    s_effects.moveStartRange = s_effects.moveRunning ? s_effects.moveRange : s_effects.focusRange;
+    s_effects.moveStartBlur = s_effects.moveRunning ? s_effects.moveBlur : s_effects.focusBlur;
     s_effects.moveFocus = focus;
     s_effects.moveRange = range;
     s_effects.moveBlur = blur;
@@ -203,10 +221,14 @@ void gfxFullScreenEffects_Fade(bool fadeIn, float time)
 
 void gfxFullScreenEffects_FadeDefault(bool fadeIn)
 {
-    float time = 0.0f;
     if (s_effects.hasFadeSettings)
-        time = fadeIn ? s_effects.fadeSettings.fadeInTime : s_effects.fadeSettings.fadeOutTime;
-    gfxFullScreenEffects_Fade(fadeIn, time);
+    {
+        gfxFullScreenEffects_Fade(fadeIn, fadeIn ? s_effects.fadeSettings.fadeInTime : s_effects.fadeSettings.fadeOutTime);
+        return;
+    }
+    // Without a settings record the built-in rate.
+    gfxFullScreenEffects_Fade(fadeIn, 0.0f);
+    s_effects.fadeRate = 0.5f;
 }
 
 void gfxFullScreenEffects_ClearFade()
@@ -276,6 +298,17 @@ float gfxFullScreenVignetting_GetBaseSize()
 void gfxFullScreenAKZ_SetCentre(const maVector3D& centre)
 {
     s_effects.redMistCentre = centre;
+}
+
+void gfxFullScreenAKZ_SetCentreAndOpacity(const maVector3D& centre, float opacity)
+{
+    gfxFullScreenAKZ_SetCentre(centre);
+    gfxFullScreenAKZ_SetOpacity(opacity);
+}
+
+float gfxFullScreenVignetting_GetTextureInset()
+{
+    return s_effects.vignetteMaxOffScreen * (1.0f - s_effects.vignetteSize.value);
 }
 
 void gfxFullScreenAKZ_SetOpacity(float opacity)

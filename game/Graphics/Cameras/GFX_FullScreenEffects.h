@@ -1,9 +1,10 @@
 #pragma once
-// Least form of the full-screen effects: the pass selection (default, depth of field, radial
-// blur), the depth-of-field focus and its timed moves, the radial blur, the vignette, the
-// ace-kill red mist, the full-screen fade with its default times, the player-hit intensity and
-// the speed-lines flag. Nothing is drawn: the state keeps what it was asked, and timed blends and
-// the fade advance with gfxFullScreenEffects_Update. A blend of time 0 (or less) lands at once.
+// The full-screen effects: the state that game code and scripts set (the blur selection, the
+// depth-of-field focus and its timed moves, the radial blur, the vignette, the ace-kill red mist,
+// the fade, the death and damage effect, the war-speed boost, the speed-lines flag), advanced by
+// gfxFullScreenEffects_Update; and the frame's full-screen passes that turn the render buffer
+// into the picture (GFX_FullScreenPasses.cpp): the blur pass chain, the bloom, the final combine
+// and the overlays. A blend of time 0 (or less) lands at once.
 
 #include <cstdint>
 
@@ -125,6 +126,42 @@ struct gfxFullScreenEffectsState
     bool hasFadeSettings = false;
     gfxFadeSettings fadeSettings;
     bool speedLines = false;
+
+    // The forced blur selection (debug pages): when not "None" it overrides blurMode.
+    int32_t forcedBlurMode = gfxBlurMode_None;
+
+    // Depth of field in use (what the pass reads): focal depth, focal range, blur size.
+    float focalDepth = 75.0f;
+    float focalRange = 5000.0f;
+    float blurSize = 0.8f;
+    // The move's start (where a running move blends from).
+    gfxDepthOfFieldFocus moveStartFocus;
+    float moveStartRange = 0.0f;
+    float moveStartBlur = 0.0f;
+
+    // The vignette's texture crop at size 0 (its record's MaxAmountOfTextureOffScreen).
+    float vignetteMaxOffScreen = 0.25f;
+    // The red mist was drawn in the last frame.
+    bool redMistDrawn = false;
+
+    // Death and damage effect: state 0 off, 1 damage only, 2 dying, 3 dead; amount (0..2) and
+    // its target; the damage flash and its target; the time dying; the phase clock.
+    int32_t deathState = 1;
+    float deathAmount = 0.0f;
+    float deathTarget = 0.0f;
+    float damageAmount = 0.0f;
+    float damageTarget = 0.0f;
+    float dyingTime = 0.0f;
+    float deathClock = 0.0f;
+    // The player's flight record was put in its end state (once the dead amount arrived).
+    int32_t flightRecordEnds = 0;
+
+    // War speed: boosting, engaged, the blur it took over, its amount (0..0.25).
+    bool warSpeedBoosting = false;
+    bool warSpeedEngaged = false;
+    bool warSpeedBlurOverride = false;
+    float warSpeedAmount = 0.0f;
+    float speedLineDelayMultiplier = 1.0f;
 };
 
 // The state (tests and the renderer read it) and its reset to the defaults.
@@ -178,3 +215,68 @@ void gfxFullScreenAKZ_BlendOpacity(float opacity, float time, int32_t blendMode)
 float gfxFullScreenAKZ_GetOpacity();
 void gfxFullScreenAKZ_SetEnabled(bool enabled);
 bool gfxFullScreenAKZ_IsEnabled();
+
+// ---- Blur selection ----
+void gfxFullScreenEffects_SetForcedBlurMode(int32_t mode);
+// The selection the passes use: the forced one when it is not "None", else the blur mode.
+int32_t gfxFullScreenEffects_GetActiveBlurMode();
+const char* gfxFullScreenEffects_GetBlurModeName(int32_t mode);
+
+// ---- Depth of field ----
+// The focus's distance from the camera position; entity kinds ask the entity hook (a missing
+// entity warns and uses the distance field).
+float gfxFullScreenEffects_GetFocalDistance(const gfxDepthOfFieldFocus& focus, const maVector3D& camera);
+typedef bool (*gfxFocusEntityHook)(int32_t id, bool byPlacement, maVector3D* position);
+void gfxFullScreenEffects_SetFocusEntityHook(gfxFocusEntityHook hook);
+// While the depth of field is selected: the focal depth, range and blur size in use, blended
+// from the move's start to its target over the move.
+void gfxFullScreenEffects_UpdateDepthOfField(const maVector3D& camera);
+// "g_depthOfFieldConstants" for near and far distances n and f: (n, 1/(f-n), (depth-n)/(f-n),
+// (f-n)/range), the range kept positive.
+void gfxFullScreenEffects_GetDepthOfFieldConstants(float nearDistance, float farDistance, float out[4]);
+
+// ---- Overlays ----
+// Red mist: the centre, and the opacity when it lies in 0..1.
+void gfxFullScreenAKZ_SetCentreAndOpacity(const maVector3D& centre, float opacity);
+// While the mist shows or blends: its centre follows the HUD crosshair's aim point.
+void gfxFullScreenAKZ_FollowCrosshair();
+// The vignette's texture rectangle: from (c, c) to (1 - c, 1 - c), c = max off-screen x (1 - size).
+float gfxFullScreenVignetting_GetTextureInset();
+
+// Death effect states (see the state's fields); 4 is dead at once.
+void gfxFullScreenEffects_SetDeathEffectState(int32_t state);
+void gfxFullScreenEffects_ResetDeathEffect();
+// A hit of strength x (0..1): the damage flash rises to 0.4 x + 0.1.
+void gfxFullScreenEffects_SetDamageFlash(float x);
+float gfxFullScreenEffects_GetDeathEffectAmount();
+bool gfxFullScreenEffects_IsDeathEffectActive();
+// What the death effect asks of the game: whether an enemy-kill-zone sequence runs (the amount
+// then holds), and the player's flight record ending once the dead amount arrived.
+struct gfxDeathEffectHooks
+{
+    bool (*isKillZoneActive)() = nullptr;
+    void (*endFlightRecord)() = nullptr;
+};
+void gfxFullScreenEffects_SetDeathEffectHooks(const gfxDeathEffectHooks& hooks);
+void gfxFullScreenEffects_UpdateDeathEffect(float timeStep);
+
+// War speed: what the player reports this frame.
+struct gfxWarSpeedInput
+{
+    bool hasPlayer = false;
+    bool dying = false;
+    bool boosting = false;
+    // Boosting with war speed running and not blocked: the amount rises.
+    bool rising = false;
+};
+typedef gfxWarSpeedInput (*gfxWarSpeedSource)();
+void gfxFullScreenEffects_SetWarSpeedSource(gfxWarSpeedSource source);
+void gfxFullScreenEffects_ClearWarSpeed();
+void gfxFullScreenEffects_UpdateWarSpeed(float timeStep);
+// Engages or lets go of the boost (hand-held camera mode, speed-line rate) and drives the radial
+// blur from the amount.
+void gfxFullScreenEffects_ApplyWarSpeed();
+bool gfxFullScreenEffects_IsWarSpeedActive();
+
+// The mission restart: depth of field, red mist, war speed, vignette, focus and blur mode.
+void gfxFullScreenEffects_Reset();

@@ -79,35 +79,3 @@ gfxPlaneEffectsHandler* gfxPlaneEffects_GetHandler(int32_t entityId)
     const gfxPlaneEffectsListener* listener = gfxPlaneEffectsListener::GetInstance();
     return listener != nullptr ? listener->GetHandler(entityId) : nullptr;
 }
-
-namespace
-{
-float g_screenDamageIntensity = 0.0f;
-gfxScreenDamageState g_screenDamageState = gfxScreenDamageState_Normal;
-} // namespace
-
-float gfxScreenDamage_GetIntensity()
-{
-    return g_screenDamageIntensity;
-}
-
-void gfxScreenDamage_SetIntensity(float intensity)
-{
-    g_screenDamageIntensity = std::clamp(intensity, 0.0f, 1.0f);
-}
-
-gfxScreenDamageState gfxScreenDamage_GetState()
-{
-    return g_screenDamageState;
-}
-
-void gfxScreenDamage_SetState(gfxScreenDamageState state)
-{
-    g_screenDamageState = state;
-}
-
-void gfxScreenDamage_Reset()
-{
-    g_screenDamageIntensity = 0.0f;
-    g_screenDamageState = gfxScreenDamageState_Normal;
-}

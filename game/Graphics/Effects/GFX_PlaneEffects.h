@@ -114,15 +114,3 @@ private:
 // The handler of an entity id; null without a listener or a handler.
 gfxPlaneEffectsHandler* gfxPlaneEffects_GetHandler(int32_t entityId);
 
-// The player's screen damage: an intensity (0..1) and the effect's state.
-enum gfxScreenDamageState : int32_t
-{
-    gfxScreenDamageState_Normal = 1,
-    gfxScreenDamageState_Dead = 3,
-};
-float gfxScreenDamage_GetIntensity();
-void gfxScreenDamage_SetIntensity(float intensity);
-gfxScreenDamageState gfxScreenDamage_GetState();
-void gfxScreenDamage_SetState(gfxScreenDamageState state);
-// Intensity 0, state normal.
-void gfxScreenDamage_Reset();

@@ -16,6 +16,7 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "TW_TestSupport.h"
 #include "Utility/EN_Environment.h"
@@ -50,7 +51,7 @@ protected:
         aiTokenSystem::CreateInstance();
         aiPlayerTargetManager::CreateInstance();
         gfxPlaneEffectsListener::CreateInstance();
-        gfxScreenDamage_Reset();
+        gfxFullScreenEffects_ResetDeathEffect();
         ngTrace_Clear();
         ngTimeManager::SetNetworkTime(0.0f);
         meGameState::GetInstance()->SetGameModifiers(0);

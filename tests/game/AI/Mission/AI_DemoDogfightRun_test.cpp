@@ -2,8 +2,8 @@
 // hash it logs is the same over two runs, for 1 and 4 job workers and with a jumping wall clock,
 // and the failure variant ends by its timer's "Mission_Failed" through the pause screen's "quit",
 // which the main job's check reports as a failure. With the screenshot options the headless
-// device writes the 60th frame as a PNG and TGA of the clear colour and the null device ends
-// on the same hash.
+// device writes the 60th frame, composed by the full-screen passes, as a PNG and TGA, and the null
+// device ends on the same hash.
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
@@ -135,10 +135,11 @@ TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEnd
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 360);
     EXPECT_EQ(channels, 3);
-    size_t notBlack = 0;
-    for (size_t i = 0; i < size_t(width) * size_t(height) * 3; ++i)
-        notBlack += pixels[i] != 0 ? 1 : 0;
-    EXPECT_EQ(notBlack, 0u);
+    // The frame passed the full-screen chain: the render buffer's grey clear (nothing draws into
+    // the scene yet) composed into the back buffer, where the plain clear is black.
+    const unsigned char* centre = pixels + (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 3;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(int(centre[i]), 128, 8) << i;
     stbi_image_free(pixels);
     // The TGA twin: 18-byte header and 640 x 360 x 3 bytes.
     EXPECT_EQ(std::filesystem::file_size(shots + "/screenshot000.tga"), 18u + 640u * 360u * 3u);

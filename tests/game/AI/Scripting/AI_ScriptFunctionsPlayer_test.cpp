@@ -281,7 +281,7 @@ TEST_F(PlayerScriptFunctions, FlightControlsHitEffectAndSpeedMatching)
     for (const float strength : {0.0f, 0.5f, 1.0f})
     {
         EXPECT_EQ(Eval("Player_TriggerHitEffect(" + std::to_string(strength) + ")"), "true");
-        EXPECT_FLOAT_EQ(gfxScreenDamage_GetIntensity(), 0.1f + 0.4f * strength);
+        EXPECT_FLOAT_EQ(gfxFullScreenEffects_GetState().damageTarget, 0.1f + 0.4f * strength);
     }
 
     ASSERT_TRUE(Run("SetSpeedMatchingStrength(0.25)"));

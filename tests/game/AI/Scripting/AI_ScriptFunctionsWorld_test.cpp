@@ -221,8 +221,8 @@ TEST_F(aiScriptWorldFunctions, FadesRunAtOneOverTheirTime)
         {"FullScreenFadeIn(2)", nullptr, gfxFade_In, 1.0f, 0.5f},
         {"FullScreenFadeOut(0.25)", nullptr, gfxFade_Out, 0.0f, 4.0f},
         {"FullScreenFadeOut(0)", nullptr, gfxFade_Out, 0.0f, 1.0f},
-        {"FullScreenFadeInDefault()", nullptr, gfxFade_In, 1.0f, 1.0f},
-        {"FullScreenFadeOutDefault()", nullptr, gfxFade_Out, 0.0f, 1.0f},
+        {"FullScreenFadeInDefault()", nullptr, gfxFade_In, 1.0f, 0.5f},
+        {"FullScreenFadeOutDefault()", nullptr, gfxFade_Out, 0.0f, 0.5f},
         {"FullScreenFadeInDefault()", &settings, gfxFade_In, 1.0f, 0.25f},
         {"FullScreenFadeOutDefault()", &settings, gfxFade_Out, 0.0f, 2.0f},
     };

@@ -182,7 +182,7 @@ TEST_F(aiEntityLifeCycle, ThePlayersHitsMoveTheScreenDamageAndTheAceKillGauge)
     aceKill.SetGauge(0.5f);
 
     manager.GetEntity(0)->TakeDamage(evEvent_DamageEffect(1, 0, 50.0f));
-    EXPECT_FLOAT_EQ(gfxScreenDamage_GetIntensity(), 0.1f + 0.4f * 0.5f);
+    EXPECT_FLOAT_EQ(gfxFullScreenEffects_GetState().damageTarget, 0.1f + 0.4f * 0.5f);
     EXPECT_FLOAT_EQ(aceKill.GetGauge(), 0.4f);
 
     evEvent_DamageEffect contact(1, 0, 10.0f);
@@ -298,7 +298,7 @@ TEST_F(aiEntityLifeCycle, OnDeadRaisesTheDeathAndDeactivates)
 
     manager.GetEntity(0)->OnDead(0);
     EXPECT_STREQ(meGameState::GetInstance()->GetLastFlowSignal(), "death");
-    EXPECT_EQ(gfxScreenDamage_GetState(), gfxScreenDamageState_Dead);
+    EXPECT_EQ(gfxFullScreenEffects_GetState().deathState, 3);
 }
 
 TEST_F(aiEntityLifeCycle, RespawnBringsTheDeadBack)

@@ -85,7 +85,7 @@ TEST_F(FullScreenEffectsTest, FadesRunAtOneOverTheirTimeAndOnlyAFadeInEndsByItse
     {
         const char* name;
         bool fadeIn;
-        float time;  // below -1: the default form
+        float time;  // below -5: the default form
         const gfxFadeSettings* settings;
         float rate;
         float step;
@@ -103,8 +103,9 @@ TEST_F(FullScreenEffectsTest, FadesRunAtOneOverTheirTimeAndOnlyAFadeInEndsByItse
         {"out 0.25", false, 0.25f, nullptr, 4.0f, 0.125f, 1, gfxFade_Out, 0.5f},
         {"out 0.25 held", false, 0.25f, nullptr, 4.0f, 1.0f, 3, gfxFade_Out, 1.0f},
         {"out, a negative step", false, 1.0f, nullptr, 1.0f, -1.0f, 1, gfxFade_Out, 0.0f},
-        {"in default, no settings", true, -9.0f, nullptr, 1.0f, 0.0f, 0, gfxFade_In, 1.0f},
-        {"out default, no settings", false, -9.0f, nullptr, 1.0f, 0.0f, 0, gfxFade_Out, 0.0f},
+        // Without a settings record the default fades run at the built-in rate 0.5.
+        {"in default, no settings", true, -9.0f, nullptr, 0.5f, 1.0f, 1, gfxFade_In, 0.5f},
+        {"out default, no settings", false, -9.0f, nullptr, 0.5f, 1.0f, 1, gfxFade_Out, 0.5f},
         {"in default", true, -9.0f, &settings, 0.25f, 2.0f, 1, gfxFade_In, 0.5f},
         {"out default", false, -9.0f, &settings, 2.0f, 0.25f, 1, gfxFade_Out, 0.5f},
     };
@@ -112,7 +113,7 @@ TEST_F(FullScreenEffectsTest, FadesRunAtOneOverTheirTimeAndOnlyAFadeInEndsByItse
     {
         gfxFullScreenEffects_ResetAll();
         gfxFullScreenEffects_SetFadeSettings(c.settings);
-        if (c.time < -1.0f)
+        if (c.time < -5.0f)
             gfxFullScreenEffects_FadeDefault(c.fadeIn);
         else
             gfxFullScreenEffects_Fade(c.fadeIn, c.time);
@@ -140,14 +141,14 @@ TEST_F(FullScreenEffectsTest, AClearedFadeStopsAndTheSettingsGoWithAReset)
     gfxFullScreenEffects_Update(1.0f);
     EXPECT_EQ(state.fadeAlpha, 0.0f);
 
-    // Settings cleared by null and by a reset: the default fades go back to rate 1.
+    // Settings cleared by null and by a reset: the default fades go back to rate 0.5.
     gfxFullScreenEffects_SetFadeSettings(nullptr);
     gfxFullScreenEffects_FadeDefault(true);
-    EXPECT_EQ(state.fadeRate, 1.0f);
+    EXPECT_EQ(state.fadeRate, 0.5f);
     gfxFullScreenEffects_SetFadeSettings(&settings);
     gfxFullScreenEffects_ResetAll();
     gfxFullScreenEffects_FadeDefault(true);
-    EXPECT_EQ(state.fadeRate, 1.0f);
+    EXPECT_EQ(state.fadeRate, 0.5f);
     EXPECT_EQ(state.fades, 1);
     // The default record's times.
     EXPECT_EQ(gfxFadeSettings().fadeInTime, 4.0f);

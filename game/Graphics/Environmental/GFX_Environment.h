@@ -1,0 +1,108 @@
+#pragma once
+// The level environment as far as the frame's rendering reads it: the stage settings in force
+// (light, tone and colour grading, sun glare), the level's day-time and glare switches, the sun
+// direction, the tone, masks and mood-map textures, and the render toggles of its pieces. The
+// environment exists for a mission; the terrain, water, sky and cityscape passes are empty until
+// those pieces come.
+
+#include <cstdint>
+
+#include "Maths/MA_Vector.h"
+#include "Utility/CR_Singleton.h"
+
+struct pmTexture;
+
+struct gfxLightSettings
+{
+    float Mood = 0.0f;
+    float ToneDiffuse = 0.0f;
+    float ToneSpecular = 0.0f;
+    float BloomParam[2] = {0.6f, 1.0f};
+    float BrightPassParam[2] = {0.8f, 4.0f};
+    float ShadowPerc = 0.5f;
+    float TerrainSpecularCutoff = 0.0f;
+    float TerrainSpecularIntensity = 0.0f;
+    float TerrainVertexNormalBias = 0.0f;
+    float Contrast = 1.0f;
+    float ContrastCenter = 0.5f;
+    float Brightness = 0.0f;
+    float Desaturation = 0.0f;
+    bool ColorAdjustEnable = false;
+    maVector3D ColorLowLight = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D ColorMidLight = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D ColorHighLight = maVector3D(0.0f, 0.0f, 0.0f);
+    float ColorLowLightAlpha = 0.0f;
+    float ColorMidLightAlpha = 0.0f;
+    float ColorHighLightAlpha = 0.0f;
+};
+
+struct gfxSunSettings
+{
+    float SunGlareColor[4] = {1.0f, 0.95f, 0.8f, 1.0f};
+};
+
+struct gfxStageSettings
+{
+    gfxLightSettings LightSettings;
+    gfxSunSettings SunSettings;
+};
+
+// The level's settings the frame reads.
+struct gfxLevelEnvironmentSettings
+{
+    bool IsDayTime = true;
+    bool IsGlareEnabled = true;
+    // Of the burning buildings' fire lights.
+    float SunShadowAmount = 0.5f;
+    // Lens flare: the visible fraction from which the glare shows, and its response time.
+    float GlareVisibilityThreshold = 0.4f;
+    float GlareResponseTime = 0.3f;
+};
+
+class gfxEnvironment : public crSingleton<gfxEnvironment>
+{
+public:
+    gfxEnvironment() = default;
+
+    // The stage in force (null without one).
+    gfxStageSettings* GetCurrentStage() { return m_hasStage ? &m_stage : nullptr; }
+    void SetCurrentStage(const gfxStageSettings* stage);
+    gfxLevelEnvironmentSettings& GetLevelSettings() { return m_level; }
+    const gfxLevelEnvironmentSettings& GetLevelSettings() const { return m_level; }
+
+    // Textures (not owned; null until the level gives them).
+    pmTexture* diffuseToneTexture = nullptr;
+    pmTexture* specularToneTexture = nullptr;
+    pmTexture* masksTexture = nullptr;
+    pmTexture* moodMapTexture = nullptr;
+
+    // Render toggles of the pieces (developer switches, on by default).
+    bool terrainEnabled = true;
+    bool cityScapeEnabled = true;
+    bool hasCityScape = false;
+    // A sun-occlusion test exists, and the sun's visible fraction it measured (0..1).
+    bool hasSunOcclusion = false;
+    float sunVisibleFraction = 1.0f;
+    bool waterReflectionInProgress = false;
+
+    // The passes the render entry points forward to, counted (the pieces draw nothing yet).
+    struct PassCounts
+    {
+        uint32_t terrainOffscreen = 0;
+        uint32_t terrain = 0;
+        uint32_t terrainShadowTexture = 0;
+        uint32_t waterReflection = 0;
+        uint32_t water = 0;
+        uint32_t waterEnd = 0;
+        uint32_t skyDome = 0;
+        uint32_t sunOcclusion = 0;
+        uint32_t cityScape = 0;
+        uint32_t weatherSplatter = 0;
+    };
+    PassCounts passes;
+
+private:
+    gfxStageSettings m_stage;
+    bool m_hasStage = false;
+    gfxLevelEnvironmentSettings m_level;
+};

@@ -1,0 +1,40 @@
+#include "Graphics/GFX_MissionLights.h"
+
+#include "Graphics/GFX_RenderBuffer.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
+#include "PM_Viewport.h"
+#include "SL_DeferredLightManager.h"
+
+gfxLightManager::gfxLightManager() : m_lights(std::make_unique<slDeferredLightManager>(kLightCapacity)) {}
+
+gfxLightManager::~gfxLightManager() = default;
+
+void gfxLightManager::AddLight(const slLightDescription& light)
+{
+    if (m_lights != nullptr)
+        m_lights->AddLight(light);
+}
+
+void gfxLightManager::AddFogVolume(const slFogVolume& fog)
+{
+    if (m_lights != nullptr)
+        m_lights->AddFogVolume(&fog);
+}
+
+void gfxLightManager::SetDiffuseTextureDimensions()
+{
+    pmViewport* viewport = gfxRenderBuffer_GetViewport();
+    const pmTargetParameters* params = viewport != nullptr ? pmTarget_GetTargetParameters(pmViewport_GetTarget(viewport)) : nullptr;
+    if (params == nullptr || params->width == 0 || params->height == 0 || !pmShaderSymbols_IsStarted())
+        return;
+    const float w = float(params->width);
+    const float h = float(params->height);
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_pmDiffuseTextureDimensions"), w, h);
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_pmDiffuseTextureDimensionsRcp"), 1.0f / w, 1.0f / h);
+}
+
+void gfxLightManager::DestroyLightManager()
+{
+    m_lights.reset();
+}

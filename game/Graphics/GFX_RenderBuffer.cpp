@@ -1,0 +1,422 @@
+#include "Graphics/GFX_RenderBuffer.h"
+
+#include <cmath>
+
+#include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/GFX_AAManager.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
+#include "PM_Viewport.h"
+#include "SL_DeferredEffectRenderResources.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+enum : uint32_t
+{
+    kRbColourFormat = 11,
+    kRbViewDepthFormat = 18,
+    kRbDepthStencilFormat = 21,
+};
+
+struct gfxRenderBufferState
+{
+    pmViewport* viewport = nullptr;
+    pmShaderSymbolId viewDepthSymbol = -1;
+    int32_t startups = 0;
+    pmTargetParameters target = {};
+    pmRenderTargetRequest request = {};
+    pmRenderTargetSet acquired = {};
+    int32_t acquireFailures = 0;
+};
+
+gfxRenderBufferState s_rb;
+
+// The frame lighting symbols, in the order of their table.
+enum gfxFrameSymbol
+{
+    kFsDiffTone,
+    kFsSpecTone,
+    kFsMood,
+    kFsMoodDiffuse,
+    kFsMoodSpecular,
+    kFsBloomParam,
+    kFsBrightPassParam,
+    kFsShadowPerc,
+    kFsTerrainSpecular,
+    kFsTerrainNormalBias,
+    kFsAreaLightSunShadow,
+    kFsCount
+};
+const char* const k_rbFrameSymbolNames[kFsCount] = {
+    "m_pmDiffToneTexture",     "m_pmSpecToneTexture", "m_pmMood",
+    "m_pmMoodDiffuseAmount",   "m_pmMoodSpecularAmount", "m_BloomParam",
+    "m_BrightPassParam",       "g_ShadowPerc",          "g_slTerrain_SpecularProperties",
+    "m_TerrainVertexNormalBias", "m_AreaLightSunShadowAmount",
+};
+pmShaderSymbolId s_rbFrameSymbols[kFsCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+pmTarget* RbTarget()
+{
+    return pmViewport_GetTarget(s_rb.viewport);
+}
+
+// The environment whose passes run, or null.
+gfxEnvironment* RbEnvironment()
+{
+    return gfxEnvironment::GetInstance();
+}
+
+void RbReleaseSlot(int32_t slot)
+{
+    if (s_rb.acquired.textures[slot] != nullptr)
+    {
+        pmRenderTargetPool_Release(s_rb.acquired.textures[slot]);
+        s_rb.acquired.textures[slot] = nullptr;
+    }
+}
+
+pmTexture* RbReferenced(pmTexture* texture)
+{
+    return texture != nullptr ? pmTexture_AddReference(texture) : nullptr;
+}
+} // namespace
+
+void gfxRenderBuffer_Startup(int32_t antiAliasingMode)
+{
+    if (++s_rb.startups != 1)
+    {
+        crLog_Warning("slDefferedShading_Startup() was called redundantly %d times.", s_rb.startups - 1);
+        return;
+    }
+    s_rb.viewport = gfxRenderBuffer_CreateViewport(antiAliasingMode);
+    s_rb.viewDepthSymbol = pmShaderSymbols_IsStarted() ? pmShaderSymbols_GetId("m_pmViewDepthTexture") : -1;
+    slDefferedShading_Startup();
+}
+
+pmViewport* gfxRenderBuffer_CreateViewport(int32_t antiAliasingMode)
+{
+    pmTargetParameters& t = s_rb.target;
+    t = {};
+    t.width = pmRenderControl_GetRequestedWidth();
+    t.height = pmRenderControl_GetRequestedHeight();
+    t.colourCount = 2;
+    t.colourFormats[0] = pmTextureFormat(kRbColourFormat);
+    t.colourFormats[1] = pmTextureFormat(kRbViewDepthFormat);
+    t.colourFormats[2] = pmTextureFormat_None;
+    t.colourFormats[3] = pmTextureFormat_None;
+    t.depthFormat = pmTextureFormat(kRbDepthStencilFormat);
+    t.multisampleMode = uint32_t(antiAliasingMode);
+    t.extra = 0;
+    pmViewport* viewport = pmViewport_CreateOffscreen(&t);
+    s_rb.request = {};
+    s_rb.request.params = t;
+    if (t.multisampleMode != 3 && t.multisampleMode != 4)
+        s_rb.request.params.multisampleMode = 0;
+    for (uint32_t& levels : s_rb.request.levels)
+        levels = 1;
+    return viewport;
+}
+
+void gfxRenderBuffer_Shutdown()
+{
+    --s_rb.startups;
+    if (s_rb.startups < 0)
+    {
+        // An unmatched shut-down: warned, and counting starts again from 0 so that later pairs
+        // still release.
+        crLog_Warning("gfxRenderBuffer_Shutdown() matches redundant call %d. Shutdown had not taken place.",
+                      s_rb.startups);
+        s_rb.startups = 0;
+        return;
+    }
+    if (s_rb.startups != 0)
+    {
+        crLog_Warning("gfxRenderBuffer_Shutdown() matches redundant call %d. Shutdown had not taken place.",
+                      s_rb.startups);
+        return;
+    }
+    slDefferedShading_Shutdown();
+    for (int32_t slot = 0; slot < 5; ++slot)
+        RbReleaseSlot(slot);
+    if (s_rb.viewport != nullptr)
+        pmViewport_Destroy(s_rb.viewport);
+    s_rb.viewport = nullptr;
+    s_rb.viewDepthSymbol = -1;
+}
+
+void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
+{
+    const int32_t mode = gfxAAManager_GetMode();
+    const uint32_t sw = mode == 4 ? width * 2 : width;
+    const uint32_t sh = mode == 3 || mode == 4 ? height * 2 : height;
+    const pmRenderTargetPoolEntry entries[] = {
+        {sw, sh, 1, pmTextureFormat(kRbColourFormat), 0},
+        {sw, sh, 1, pmTextureFormat(kRbViewDepthFormat), 0},
+        {sw, sh, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
+        // Post-processing: the two colour targets and, when super-sampling, viewport 0's depth.
+        {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
+        {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
+        {width, height, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
+        {512, 256, 1, pmTextureFormat(kRbColourFormat), 0},
+        {512, 256, 1, pmTextureFormat(kRbColourFormat), 0},
+    };
+    pmRenderTargetPool_SetEntries(entries, int32_t(sizeof(entries) / sizeof(entries[0])));
+}
+
+int32_t gfxRenderBuffer_GetStartupCount()
+{
+    return s_rb.startups;
+}
+
+void gfxRenderBuffer_ResolveFrameSymbols()
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    for (int32_t i = 0; i < kFsCount; ++i)
+        s_rbFrameSymbols[i] = pmShaderSymbols_GetId(k_rbFrameSymbolNames[i]);
+}
+
+void gfxRenderBuffer_AcquireRenderTargets()
+{
+    if (s_rb.viewport == nullptr)
+        return;
+    const int32_t misses = pmRenderTargetPool_Acquire(&s_rb.acquired, &s_rb.request);
+    if (misses != 0)
+    {
+        ++s_rb.acquireFailures;
+        crLog_ErrorRepeated(s_rb.acquireFailures, "gfxRenderBuffer_AcquireRenderTargets failed acquiring render targets.");
+    }
+    pmTarget* target = RbTarget();
+    for (uint32_t i = 0; i < s_rb.target.colourCount; ++i)
+        pmTarget_SetColorTexture(target, s_rb.acquired.textures[i], int32_t(i));
+    pmTarget_SetDepthStencilTexture(target, s_rb.acquired.textures[4]);
+}
+
+void gfxRenderBuffer_BeginRender(const maMatrix4x4& cameraMatrix, const maProjection& projection)
+{
+    if (s_rb.viewport == nullptr)
+        return;
+    pmViewport_SetCameraMatrix(s_rb.viewport, cameraMatrix);
+    pmViewport_SetProjection(s_rb.viewport, projection);
+    pmViewport_SetClearColor(s_rb.viewport, 0.5f, 0.5f, 0.5f, 0.0f);
+    pmViewport_BeginRender(s_rb.viewport, pmClear_All, 1.0f, 0);
+}
+
+void gfxRenderBuffer_BindGBuffer()
+{
+    if (s_rb.viewport == nullptr)
+    {
+        crLog_Error("gfxRenderBuffer_BindGBuffer() was called with a NULL gbuffer. Aborting function.");
+        return;
+    }
+    pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
+    if (s_rb.viewDepthSymbol >= 0)
+        pmShaderSymbolId_SetTextureWithSampler(s_rb.viewDepthSymbol, depth, &pmSamplerState_PointWrap);
+    if (depth != nullptr)
+        pmTexture_Destroy(depth);
+}
+
+void gfxRenderBuffer_EndRender()
+{
+    if (s_rb.viewport != nullptr)
+        pmViewport_EndRender(s_rb.viewport);
+}
+
+void gfxRenderBuffer_ReleaseColorTarget()
+{
+    RbReleaseSlot(0);
+    if (pmTarget* target = RbTarget())
+        pmTarget_SetColorTexture(target, nullptr, 0);
+}
+
+void gfxRenderBuffer_ReleaseDepthTargets()
+{
+    RbReleaseSlot(1);
+    RbReleaseSlot(4);
+    if (pmTarget* target = RbTarget())
+    {
+        pmTarget_SetColorTexture(target, nullptr, 1);
+        pmTarget_SetDepthStencilTexture(target, nullptr);
+    }
+}
+
+pmViewport* gfxRenderBuffer_GetViewport()
+{
+    return s_rb.viewport;
+}
+
+pmTexture* gfxRenderBuffer_GetColorTexture()
+{
+    return RbReferenced(pmTarget_GetColorTexture(RbTarget(), 0));
+}
+
+pmTexture* gfxRenderBuffer_GetViewDepthTexture()
+{
+    return RbReferenced(pmTarget_GetColorTexture(RbTarget(), 1));
+}
+
+pmTexture* gfxRenderBuffer_GetDepthStencilTexture()
+{
+    return RbReferenced(pmTarget_GetDepthStencilTexture(RbTarget()));
+}
+
+const pmRenderTargetRequest& gfxRenderBuffer_GetPoolRequest()
+{
+    return s_rb.request;
+}
+
+int32_t gfxRenderBuffer_GetAcquireFailureCount()
+{
+    return s_rb.acquireFailures;
+}
+
+void gfxRenderBuffer_SetFrameLightingConstants()
+{
+    gfxEnvironment* environment = RbEnvironment();
+    if (environment == nullptr || !pmShaderSymbols_IsStarted())
+        return;
+    for (int32_t sampler = 0; sampler < 6; ++sampler)
+        pmSamplerState_Set(&pmSamplerState_TrilinearWrap, sampler);
+    pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    if (!environment->waterReflectionInProgress)
+        pmRasteriserState_Set(&pmRasteriserState_CullCW);
+
+    maVector3D sun = gfxPlanetEnvironment::GetSunDirection();
+    const float length = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
+    const maVector3D d = length > 0.0f ? maVector3D(-sun.x / length, -sun.y / length, -sun.z / length)
+                                       : maVector3D(0.0f, -1.0f, 0.0f);
+    pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_lightDirection"), d.x, d.y, d.z);
+    if (pmViewport* top = pmViewportStack_GetTop())
+    {
+        const maMatrix4x4& view = pmViewport_GetViewMatrix(top);
+        // Row vectors: v * M, rotation part only.
+        const float vx = d.x * view.m[0][0] + d.y * view.m[1][0] + d.z * view.m[2][0];
+        const float vy = d.x * view.m[0][1] + d.y * view.m[1][1] + d.z * view.m[2][1];
+        const float vz = d.x * view.m[0][2] + d.y * view.m[1][2] + d.z * view.m[2][2];
+        pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_pmLightDirection_ViewSpace"), vx, vy, vz);
+    }
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("g_pmMasksTexture"), environment->masksTexture);
+
+    auto set4 = [](int32_t index, float x, float y, float z, float w) {
+        if (s_rbFrameSymbols[index] >= 0)
+            pmShaderSymbolId_SetVector4D(s_rbFrameSymbols[index], x, y, z, w);
+    };
+    if (s_rbFrameSymbols[kFsDiffTone] >= 0)
+        pmShaderSymbolId_SetTextureWithSampler(s_rbFrameSymbols[kFsDiffTone], environment->diffuseToneTexture,
+                                               &pmSamplerState_TrilinearClamp);
+    if (s_rbFrameSymbols[kFsSpecTone] >= 0)
+        pmShaderSymbolId_SetTextureWithSampler(s_rbFrameSymbols[kFsSpecTone], environment->specularToneTexture,
+                                               &pmSamplerState_TrilinearClamp);
+    const gfxStageSettings* stage = environment->GetCurrentStage();
+    if (stage != nullptr)
+    {
+        const gfxLightSettings& l = stage->LightSettings;
+        set4(kFsMood, l.Mood, 0.0f, 0.0f, 0.0f);
+        set4(kFsMoodDiffuse, l.ToneDiffuse, 0.0f, 0.0f, 0.0f);
+        set4(kFsMoodSpecular, l.ToneSpecular, 0.0f, 0.0f, 0.0f);
+        set4(kFsBloomParam, l.BloomParam[0], l.BloomParam[1], 0.0f, 0.0f);
+        set4(kFsBrightPassParam, l.BrightPassParam[0], l.BrightPassParam[1], 0.0f, 0.0f);
+        set4(kFsShadowPerc, l.ShadowPerc, 0.0f, 0.0f, 0.0f);
+        set4(kFsTerrainSpecular, l.TerrainSpecularCutoff, l.TerrainSpecularIntensity, 0.0f, 0.0f);
+        set4(kFsTerrainNormalBias, l.TerrainVertexNormalBias, 0.0f, 0.0f, 0.0f);
+    }
+    const float s = environment->GetLevelSettings().SunShadowAmount;
+    set4(kFsAreaLightSunShadow, s, 1.0f - s, 0.0f, 0.0f);
+}
+
+// ---- Render-pass entry points ----
+
+void gfxRender_TerrainOffscreen()
+{
+    if (gfxEnvironment* environment = RbEnvironment(); environment != nullptr && environment->terrainEnabled)
+        ++environment->passes.terrainOffscreen;
+}
+
+void gfxRender_Terrain()
+{
+    gfxEnvironment* environment = RbEnvironment();
+    if (environment == nullptr || !environment->terrainEnabled)
+        return;
+    gfxRenderBuffer_SetFrameLightingConstants();
+    ++environment->passes.terrain;
+}
+
+void gfxRender_TerrainShadowTexture(pmTexture*, const maMatrix4x4&)
+{
+    if (gfxEnvironment* environment = RbEnvironment())
+        ++environment->passes.terrainShadowTexture;
+}
+
+void gfxRender_WaterReflection()
+{
+    if (gfxEnvironment* environment = RbEnvironment())
+        ++environment->passes.waterReflection;
+}
+
+void gfxRender_Water(pmTexture*, pmTexture*)
+{
+    if (gfxEnvironment* environment = RbEnvironment())
+        ++environment->passes.water;
+}
+
+void gfxRender_WaterEnd()
+{
+    if (gfxEnvironment* environment = RbEnvironment())
+        ++environment->passes.waterEnd;
+}
+
+void gfxRender_SkyDome()
+{
+    if (gfxEnvironment* environment = RbEnvironment())
+        ++environment->passes.skyDome;
+}
+
+void gfxRender_SunOcclusion()
+{
+    if (gfxEnvironment* environment = RbEnvironment(); environment != nullptr && environment->hasSunOcclusion)
+        ++environment->passes.sunOcclusion;
+}
+
+bool gfxRender_HasCityScape()
+{
+    const gfxEnvironment* environment = RbEnvironment();
+    // No level has a cityscape yet.
+    return environment != nullptr && environment->cityScapeEnabled && environment->hasCityScape;
+}
+
+void gfxRender_CityScapeBegin()
+{
+    if (gfxRender_HasCityScape())
+        ++RbEnvironment()->passes.cityScape;
+}
+
+void gfxRender_CityScapeModels()
+{
+    if (gfxRender_HasCityScape())
+        ++RbEnvironment()->passes.cityScape;
+}
+
+void gfxRender_CityScapeImpostors()
+{
+    if (gfxRender_HasCityScape())
+        ++RbEnvironment()->passes.cityScape;
+}
+
+void gfxRender_CityScapeImpostorUpdate()
+{
+    if (gfxRender_HasCityScape())
+        ++RbEnvironment()->passes.cityScape;
+}
+
+void gfxRender_CityScapeEnd()
+{
+    if (gfxRender_HasCityScape())
+        ++RbEnvironment()->passes.cityScape;
+}
+
+void gfxRender_AddFrameLights() {}

@@ -1,0 +1,65 @@
+#pragma once
+// The frame's off-screen scene target: one viewport with two colour targets (scene colour
+// A8R8G8B8, view depth R32F) and a D24S8 depth-stencil target at the render resolution, whose
+// textures come from the render-target pool each frame. Counted start-up. Also the frame's
+// lighting constants and the thin render-pass entry points that reach the level environment
+// (each does nothing without one).
+
+#include <cstdint>
+
+#include "Maths/MA_Matrix.h"
+#include "Maths/MA_Projection.h"
+#include "PM_RenderTargetPool.h"
+
+struct pmViewport;
+struct pmTexture;
+
+void gfxRenderBuffer_Startup(int32_t antiAliasingMode);
+void gfxRenderBuffer_Shutdown();
+int32_t gfxRenderBuffer_GetStartupCount();
+// Fills the target description for the mode and makes the off-screen viewport (null on failure).
+pmViewport* gfxRenderBuffer_CreateViewport(int32_t antiAliasingMode);
+void gfxRenderBuffer_ResolveFrameSymbols();
+
+// The render-target pool's set-up (the pool's creation callback): the render buffer's three
+// targets at the anti-aliasing manager's sampling size, the post-processing targets at the
+// window size and the two 512 x 256 bloom buffers.
+void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height);
+
+// Per frame.
+void gfxRenderBuffer_AcquireRenderTargets();
+void gfxRenderBuffer_BeginRender(const maMatrix4x4& cameraMatrix, const maProjection& projection);
+void gfxRenderBuffer_BindGBuffer();
+void gfxRenderBuffer_EndRender();
+void gfxRenderBuffer_ReleaseColorTarget();
+void gfxRenderBuffer_ReleaseDepthTargets();
+void gfxRenderBuffer_SetFrameLightingConstants();
+
+pmViewport* gfxRenderBuffer_GetViewport();
+// Referenced textures: the caller destroys (drops) them after use. Null when not acquired.
+pmTexture* gfxRenderBuffer_GetColorTexture();
+pmTexture* gfxRenderBuffer_GetViewDepthTexture();
+pmTexture* gfxRenderBuffer_GetDepthStencilTexture();
+// The pool request (the target description, sampling kept only for super-sampling) and the
+// failed acquisitions counted so far.
+const pmRenderTargetRequest& gfxRenderBuffer_GetPoolRequest();
+int32_t gfxRenderBuffer_GetAcquireFailureCount();
+
+// Render-pass entry points: nothing without the level environment (or when its guard is off).
+void gfxRender_TerrainOffscreen();
+void gfxRender_Terrain();
+void gfxRender_TerrainShadowTexture(pmTexture* texture, const maMatrix4x4& matrix);
+void gfxRender_WaterReflection();
+void gfxRender_Water(pmTexture* colourTexture, pmTexture* depthTexture);
+void gfxRender_WaterEnd();
+void gfxRender_SkyDome();
+void gfxRender_SunOcclusion();
+bool gfxRender_HasCityScape();
+void gfxRender_CityScapeBegin();
+void gfxRender_CityScapeModels();
+void gfxRender_CityScapeImpostors();
+void gfxRender_CityScapeImpostorUpdate();
+void gfxRender_CityScapeEnd();
+// The frame's dynamic lights, after the light manager started its frame (none yet: the muzzle
+// flares and fires add theirs here).
+void gfxRender_AddFrameLights();

@@ -1,0 +1,260 @@
+#include "Metagame/ME_InGameCommon.h"
+
+#include "GFX_RenderDevice.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/GFX_MissionLights.h"
+#include "Graphics/GFX_RenderBuffer.h"
+#include "Job/JOB_Batch.h"
+#include "PM_RenderState.h"
+#include "PM_Viewport.h"
+#include "Profiling/CR_Profiler.h"
+#include "SL_DeferredLightManager.h"
+
+namespace
+{
+std::vector<std::string>* s_igcRecorder = nullptr;
+
+// A named step: its profiling scope, and its name for the recorder.
+class IgcScope
+{
+public:
+    explicit IgcScope(const char* name)
+    {
+        meInGameCommon::Step(name);
+        crExecutionProfiling_Begin(name);
+    }
+    ~IgcScope() { crExecutionProfiling_End(); }
+    IgcScope(const IgcScope&) = delete;
+    IgcScope& operator=(const IgcScope&) = delete;
+};
+
+pmViewport* IgcMainViewport()
+{
+    gfxRenderDevice* device = gfxRenderDevice_Get();
+    gfxViewport* main = device != nullptr ? device->GetMainViewport() : nullptr;
+    return main != nullptr ? main->GetViewport() : nullptr;
+}
+
+} // namespace
+
+meInGameCommon::meInGameCommon()
+    : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2))
+{
+}
+
+meInGameCommon::~meInGameCommon()
+{
+    if (m_shadowKicked)
+        m_shadowBatch->WaitForAllJobsToFinish(false);
+}
+
+void meInGameCommon::SetStepRecorder(std::vector<std::string>* recorder)
+{
+    s_igcRecorder = recorder;
+}
+
+void meInGameCommon::Step(const char* name)
+{
+    if (s_igcRecorder != nullptr)
+        s_igcRecorder->emplace_back(name);
+}
+
+void meInGameCommon::PrepareShadowJobs(pmViewport*)
+{
+    IgcScope scope("ShadowJobBatch");
+    if (m_shadowKicked)
+    {
+        m_shadowBatch->WaitForAllJobsToFinish(false);
+        m_shadowBatch->Reset();
+        m_shadowKicked = false;
+    }
+    // The environment's shadow work, the receivers, the frustum job and the casters' jobs come
+    // with the scene shadow; with no job in the batch nothing is kicked.
+    Step("shadows.receivers.job");
+    Step("GFX_ShadowFrustumJob");
+    uint32_t jobs = 0;
+    for (uint32_t i = 0; i < m_shadowBatch->GetListCount(); ++i)
+        jobs += m_shadowBatch->GetList(i)->GetCount();
+    if (jobs > 0)
+    {
+        m_shadowBatch->Kick();
+        m_shadowKicked = true;
+    }
+}
+
+void meInGameCommon::ProcessShadowJobResults()
+{
+    IgcScope scope("Step2_ProcessShadowJobResults");
+    if (m_shadowKicked)
+        m_shadowBatch->WaitForAllJobsToFinish(false);
+    m_shadowsActive = false;
+}
+
+void meInGameCommon::GenerateShadows()
+{
+    IgcScope scope("Step3_GenerateShadows");
+    if (m_shadowKicked)
+    {
+        m_shadowBatch->WaitForAllJobsToFinish(false);
+        m_shadowBatch->Reset();
+        m_shadowKicked = false;
+    }
+    if (!m_shadowsActive)
+        return;
+    Step("shadows.terrain.zpass");
+    Step("shadows.landmarks.zpass");
+    Step("shadows.cityscape.zpass");
+}
+
+void meInGameCommon::RenderFrame(bool paused, float timeStep)
+{
+    IgcScope scope("cpu-render");
+    pmViewport* main = IgcMainViewport();
+    // The full-screen passes' current viewport takes the scene when they and the render buffer run.
+    pmViewport* offscreen = gfxFullScreenEffects_IsStarted() && gfxRenderBuffer_GetViewport() != nullptr
+                                ? gfxFullScreenEffects_GetCurrentViewport()
+                                : nullptr;
+    gfxFullScreenEffects_ClearFrameRecord();
+    if (offscreen != nullptr)
+    {
+        if (main != nullptr)
+        {
+            pmViewport_SetCameraMatrix(offscreen, pmViewport_GetCameraMatrix(main));
+            pmViewport_SetProjection(offscreen, pmViewport_GetProjectionParams(main));
+            if (pmViewportStack_GetTop() == main)
+                pmViewport_EndRender(main);
+        }
+        {
+            IgcScope shadows("Plane shadows render");
+            m_planeShadowsDrawn = false;
+        }
+        {
+            IgcScope terrain("terrain offscreen");
+            gfxRender_TerrainOffscreen();
+        }
+        DoOffscreenRender(offscreen, timeStep, true);
+        {
+            IgcScope passes("Fullscreen Passes");
+            gfxFullScreenEffects_Render();
+        }
+        {
+            IgcScope particles("Particles");
+            // Render phase 1 of the scene: the particles over the composed image.
+        }
+        gfxFullScreenEffects_ComposeInto(main);
+        RenderHud(paused);
+    }
+    else
+    {
+        {
+            IgcScope terrain("terrain offscreen");
+            gfxRender_TerrainOffscreen();
+        }
+        DoOffscreenRender(main, timeStep, false);
+        pmWriteMask_Set(0xF, 0);
+        RenderHud(paused);
+    }
+    {
+        IgcScope fade("Fade");
+        gfxFullScreenEffects_DrawFade();
+    }
+}
+
+void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite)
+{
+    IgcScope scope("DoOffscreenRender");
+    {
+        IgcScope trails("gfxTrailManager::BuildVertexBuffer()");
+    }
+    Step("Ocean");
+    ProcessShadowJobResults();
+    GenerateShadows();
+    // The next simulation frame runs while the scene is drawn.
+    {
+        IgcScope kick("KickSimulation");
+        KickSimulation(timeStep);
+    }
+    {
+        IgcScope ground("Plane ground shadows render");
+    }
+    RenderScene(viewport);
+    if (!composite || viewport == nullptr)
+        return;
+    // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
+    gfxFullScreenEffects_TakeSceneImage();
+    Step("Landmarks second pass");
+    Step("Weapons");
+    Step("Kill zones");
+    Step("HUD pass 2");
+    {
+        IgcScope particles("Particles");
+    }
+    {
+        IgcScope trails("Trails");
+    }
+    Step("Spot lights");
+    pmViewport_EndRender(viewport);
+}
+
+void meInGameCommon::RenderScene(pmViewport*)
+{
+    IgcScope scope("RenderScene");
+    pmViewport* main = IgcMainViewport();
+    if (gfxRenderBuffer_GetViewport() != nullptr && main != nullptr)
+    {
+        gfxRenderBuffer_AcquireRenderTargets();
+        gfxRenderBuffer_BeginRender(pmViewport_GetCameraMatrix(main), pmViewport_GetProjectionParams(main));
+        gfxRenderBuffer_BindGBuffer();
+        if (gfxLightManager* lights = gfxLightManager::GetInstance())
+            if (slDeferredLightManager* list = lights->GetLightManager())
+            {
+                list->Clear();
+                list->SetViewport(main);
+            }
+        pmWriteMask_Set(0x7, 0);
+        gfxRenderBuffer_SetFrameLightingConstants();
+        gfxRender_AddFrameLights();
+        pmWriteMask_Set(0xF, 0);
+    }
+    {
+        IgcScope planes("Planes render");
+    }
+    Step("Scene shadow receivers");
+    {
+        IgcScope terrain("terrain");
+        gfxRender_Terrain();
+    }
+    {
+        IgcScope landmarks("EDGE-Landmarks");
+    }
+    if (gfxRender_HasCityScape())
+    {
+        IgcScope impostors("Cityscape impostors");
+        gfxRender_CityScapeImpostors();
+        gfxRender_CityScapeModels();
+    }
+    {
+        IgcScope swarms("Other swarms render");
+    }
+    {
+        IgcScope sky("Sky dome");
+        gfxRender_SkyDome();
+    }
+    if (gfxRenderBuffer_GetViewport() != nullptr && main != nullptr)
+        gfxRenderBuffer_EndRender();
+}
+
+void meInGameCommon::RenderHud(bool paused)
+{
+    IgcScope scope("hud");
+    Step(paused ? "HUD paused render" : "HUD render");
+    Step("HUD pass 1");
+    Step("Debug messages");
+    Step("Debug pages");
+}
+
+void meInGameCommon::FlushParticleCompositor()
+{
+    IgcScope scope("Particles render compositor");
+}

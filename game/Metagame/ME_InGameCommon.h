@@ -1,0 +1,54 @@
+#pragma once
+// The rendering half of a running mission, second base of the in-game focus object: the shadow
+// job batch "ShadowJobBatch" and the frame's render passes in their fixed order. The passes belong
+// to the rendering subsystems; here are their order, their conditions and their labels. Every
+// step is named (profiling scope and the step recorder), empty where its piece does not exist yet,
+// so that the pieces fill the steps in place. The next simulation batch is kicked once a frame,
+// in the middle of the scene pass, after the shadow results are consumed.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class JobBatch;
+struct pmViewport;
+
+class meInGameCommon
+{
+public:
+    meInGameCommon();
+    virtual ~meInGameCommon();
+    meInGameCommon(const meInGameCommon&) = delete;
+    meInGameCommon& operator=(const meInGameCommon&) = delete;
+
+    // Overridden by the focus object: starts the next frame's simulation jobs.
+    virtual void KickSimulation(float) {}
+
+    // From the world step, while the world is visible.
+    void PrepareShadowJobs(pmViewport* mainViewport);
+    // The frame's passes (between the device's begin and end of scene).
+    void RenderFrame(bool paused, float timeStep);
+    void FlushParticleCompositor();
+
+    JobBatch* GetShadowBatch() const { return m_shadowBatch.get(); }
+    bool IsShadowBatchKicked() const { return m_shadowKicked; }
+
+    // Tests and tools: the names of the steps as they run (null stops recording).
+    static void SetStepRecorder(std::vector<std::string>* recorder);
+    // Records a step (the world step names its steps through it too).
+    static void Step(const char* name);
+
+protected:
+    void DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite);
+    void RenderScene(pmViewport* viewport);
+    void ProcessShadowJobResults();
+    void GenerateShadows();
+    void RenderHud(bool paused);
+
+private:
+    std::unique_ptr<JobBatch> m_shadowBatch;
+    bool m_shadowKicked = false;
+    bool m_shadowsActive = false;
+    bool m_planeShadowsDrawn = false;
+};

@@ -1,0 +1,306 @@
+// The whole frame chain on the headless GL device at 640 x 360: a scene drawn into the render
+// buffer, the full-screen passes, the final combine into the back buffer, the overlays and the
+// fade, read back against the expectations written here. Each frame is also kept as a PNG in the
+// test work folder ("fullscreen_<name>.png").
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <array>
+#include <cstring>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GFX_RenderDevice.h"
+#include "GFX_SimpleShaderManager.h"
+#include "GFX_TestDevice.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/GFX_AAManager.h"
+#include "Graphics/GFX_RenderBuffer.h"
+#include "PM_Draw.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
+#include "PM_TestSupport.h"
+#include "PM_Viewport.h"
+
+namespace
+{
+constexpr uint32_t kWidth = 640;
+constexpr uint32_t kHeight = 360;
+
+const char* const k_passShaders[] = {
+    "fs_monochrome", "fs_inverse", "fs_verticalblur", "fs_horizontalblur", "fs_brightpass", "fs_combine",
+    "fs_radialblur", "fs_depthoffield", "fs_gaussblur", "fs_finalcombiner", "fs_copycoloranddepth",
+    "fullscreen_simple", "fullscreen_bloom", "fullscreen_glare", "fullscreen_combined_bloom_glare",
+    "fullscreen_vignetting", "fullscreen_combined_bloom_vignetting", "fullscreen_combined_glare_vignetting",
+    "fullscreen_combined_bloom_glare_vignetting", "fullscreen_fade", "fullscreen_redmist", "deathEffect",
+};
+
+// The scene's shader: the vertex colour into the scene colour target and a view depth into the
+// view-depth target.
+const char* const k_sceneShader = R"(technique Default
+pass P0
+@vertex
+#version 330 core
+#include "fullscreen_vertex.glsl"
+@fragment
+#version 330 core
+uniform vec4 g_testViewDepth;
+in vec4 v_colour;
+in vec2 v_texCoord;
+layout(location = 0) out vec4 o_colour;
+layout(location = 1) out vec4 o_viewDepth;
+void main()
+{
+    o_colour = v_colour;
+    o_viewDepth = g_testViewDepth;
+}
+)";
+
+char* SceneShaderHook(const char* name, const char* extension, size_t* size)
+{
+    if (std::string(name) != "test_scene")
+        return pmTestDataShaderHook(name, extension, size);
+    *size = std::strlen(k_sceneShader);
+    char* data = new char[*size];
+    std::memcpy(data, k_sceneShader, *size);
+    return data;
+}
+
+struct Image
+{
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * kWidth + x) * 4]; }
+    float Luminance(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = At(x, y);
+        return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+    }
+    // The standard deviation of the luminance over a square.
+    float Spread(uint32_t x0, uint32_t y0, uint32_t size) const
+    {
+        double sum = 0.0;
+        double squares = 0.0;
+        for (uint32_t y = y0; y < y0 + size; ++y)
+            for (uint32_t x = x0; x < x0 + size; ++x)
+            {
+                const double l = Luminance(x, y);
+                sum += l;
+                squares += l * l;
+            }
+        const double n = double(size) * size;
+        return float(std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))));
+    }
+};
+
+// The device, the game's pool, the render buffer and the passes at an anti-aliasing mode.
+class ChainFrame
+{
+public:
+    explicit ChainFrame(int32_t mode)
+    {
+        gfxFullScreenEffects_ResetAll();
+        gfxAAManager::CreateInstance();
+        gfxAAManager::GetInstance()->SetAAMode(mode);
+        pmRenderTargetPool_SetCreationCallback(&gfxRenderBuffer_DescribeTargetPool);
+        m_gl = std::make_unique<gfxTestGLDevice>(kWidth, kHeight);
+        if (!m_gl->Ready())
+            return;
+        pmShader_SetLoadHook(SceneShaderHook);
+        for (const char* name : k_passShaders)
+            m_shaders.push_back(pmShader_Load(name));
+        m_scene = pmShader_Load("test_scene");
+        pmShader_SetLoadHook(nullptr);
+        gfxRenderBuffer_Startup(mode);
+        gfxFullScreenEffects_Startup();
+        gfxFullScreenEffects_CreateOverlays();
+        gfxFullScreenEffects_SetCamera(1.0f, 2001.0f, maVector3D(0.0f, 0.0f, 0.0f));
+    }
+    ~ChainFrame()
+    {
+        if (m_gl->Ready())
+        {
+            gfxFullScreenEffects_Shutdown();
+            gfxRenderBuffer_Shutdown();
+            for (pmShader* shader : m_shaders)
+                if (shader != nullptr)
+                    pmShader_Destroy(shader);
+            if (m_scene != nullptr)
+                pmShader_Destroy(m_scene);
+        }
+        m_gl->Destroy();
+        pmRenderTargetPool_SetCreationCallback(nullptr);
+        gfxAAManager::DestroyInstance();
+        gfxFullScreenEffects_ResetAll();
+    }
+    bool Ready() const { return m_gl->Ready() && m_scene != nullptr; }
+    const std::vector<pmShader*>& Shaders() const { return m_shaders; }
+
+    // One frame: the scene's draws into the render buffer (at the given view depth),
+    // the passes and the final pass into the back buffer, then the fade; read back and kept.
+    template <class Scene>
+    Image Render(const std::string& name, Scene scene, float viewDepth = 1000.0f)
+    {
+        gfxRenderDevice* device = m_gl->Device();
+        pmViewport* main = m_gl->viewport.GetViewport();
+        device->BeginScene();
+        pmViewport_EndRender(main);
+        gfxRenderBuffer_AcquireRenderTargets();
+        gfxRenderBuffer_BeginRender(pmViewport_GetCameraMatrix(main), pmViewport_GetProjectionParams(main));
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_testViewDepth"), viewDepth, viewDepth, viewDepth, viewDepth);
+        pmImmediate2D_SetShader(m_scene);
+        scene();
+        pmImmediate2D_SetShader(nullptr);
+        gfxRenderBuffer_EndRender();
+        gfxFullScreenEffects_TakeSceneImage();
+        pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
+        gfxFullScreenEffects_Render();
+        gfxFullScreenEffects_ComposeInto(main);
+        gfxFullScreenEffects_DrawFade();
+        device->EndScene(1);
+        Image image;
+        image.rgba.resize(size_t(kWidth) * kHeight * 4);
+        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, image.rgba.data()));
+        stbi_write_png((twBinaryDir() + "/test-work/fullscreen_" + name + ".png").c_str(), int(kWidth), int(kHeight), 4, image.rgba.data(),
+                       int(kWidth * 4));
+        return image;
+    }
+
+private:
+    std::unique_ptr<gfxTestGLDevice> m_gl;
+    std::vector<pmShader*> m_shaders;
+    pmShader* m_scene = nullptr;
+};
+
+// A flat scene: the left half one colour (0xAARRGGBB), the right half the buffer's grey clear.
+// (The render buffer's pixels: twice as many each way when super-sampling.)
+void LeftHalf(uint32_t colour)
+{
+    const pmViewportRect rect = pmViewport_GetViewportRect(pmViewportStack_GetTop());
+    pmTestDrawQuad2D(0.0f, 0.0f, float(rect.width) / 2.0f, float(rect.height), colour);
+}
+
+::testing::AssertionResult Near(const uint8_t* pixel, std::array<int, 3> expected, int tolerance)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int(pixel[i]) - expected[i]) > tolerance)
+            return ::testing::AssertionFailure() << "pixel (" << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+                                                 << int(pixel[2]) << ") is not within " << tolerance << " of ("
+                                                 << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(FullScreenChainGL, EveryPassShaderLoads)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    for (size_t i = 0; i < std::size(k_passShaders); ++i)
+        EXPECT_NE(frame.Shaders()[i], nullptr) << k_passShaders[i];
+}
+
+TEST(FullScreenChainGL, TheClearedSceneKeepsItsColoursAndAFadedOutFrameIsBlack)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    const Image plain = frame.Render("scene", [] { LeftHalf(0xFF336699u); });
+    // The scene's colour on the left, the buffer's grey clear (0.5) on the right; under the
+    // bright pass's threshold, so no bloom.
+    EXPECT_TRUE(Near(plain.At(100, 180), {0x33, 0x66, 0x99}, 6));
+    EXPECT_TRUE(Near(plain.At(540, 180), {128, 128, 128}, 6));
+
+    gfxFullScreenEffects_Fade(false, 0.5f);
+    gfxFullScreenEffects_Update(1.0f);
+    const Image black = frame.Render("faded_out", [] { LeftHalf(0xFF336699u); });
+    size_t lit = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            lit += black.At(x, y)[0] + black.At(x, y)[1] + black.At(x, y)[2] > 3 ? 1 : 0;
+    EXPECT_EQ(lit, 0u);
+}
+
+TEST(FullScreenChainGL, VignettingDarkensTheCornersAgainstTheCentre)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    const Image plain = frame.Render("no_vignette", [] {});
+    gfxFullScreenVignetting_SetOpacity(1.0f);
+    gfxFullScreenVignetting_SetSize(0.5f);
+    const Image vignette = frame.Render("vignette", [] {});
+    EXPECT_EQ(gfxFullScreenEffects_GetFrameRecord().combineVariant & 4, 4);
+    EXPECT_NEAR(plain.Luminance(5, 5), plain.Luminance(320, 180), 3.0f);
+    EXPECT_LT(vignette.Luminance(5, 5), vignette.Luminance(320, 180) - 40.0f);
+    EXPECT_LT(vignette.Luminance(634, 354), vignette.Luminance(320, 180) - 40.0f);
+    EXPECT_NEAR(vignette.Luminance(320, 180), plain.Luminance(320, 180), 6.0f);
+}
+
+TEST(FullScreenChainGL, TheRedMistReddensAroundTheProjectedPoint)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    // The point straight ahead of the camera, and where it lands on the screen.
+    pmViewport* main = pmViewport_Create();
+    pmViewportStack_Push(main);
+    const maVector3D centre(0.0f, 0.0f, 10.0f);
+    float in[4] = {centre.x, centre.y, centre.z, 1.0f};
+    float out[4] = {};
+    pmTransform_LocalPointsToScreenPixels(out, in, 1);
+    pmViewportStack_Pop();
+    pmViewport_Destroy(main);
+    const uint32_t sx = uint32_t(std::clamp(out[0], 0.0f, float(kWidth - 1)));
+    const uint32_t sy = uint32_t(std::clamp(out[1], 0.0f, float(kHeight - 1)));
+
+    gfxFullScreenAKZ_SetCentreAndOpacity(centre, 0.8f);
+    const Image mist = frame.Render("red_mist", [] {});
+    EXPECT_TRUE(gfxFullScreenEffects_GetFrameRecord().redMist);
+    const uint8_t* at = mist.At(sx, sy);
+    EXPECT_GT(int(at[0]) - int(at[1]), 60) << sx << ", " << sy;
+    // Far from the point the grey stays.
+    const uint32_t fx = sx < kWidth / 2 ? kWidth - 2 : 1;
+    const uint32_t fy = sy < kHeight / 2 ? kHeight - 2 : 1;
+    EXPECT_LT(std::abs(int(mist.At(fx, fy)[0]) - int(mist.At(fx, fy)[1])), 20);
+}
+
+TEST(FullScreenChainGL, ANearFocusLowersTheLocalContrastOfFarPixels)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    // A checkerboard of 8-pixel squares, all of it 1000 away.
+    const auto board = [] {
+        pmTestDrawQuad2D(0.0f, 0.0f, float(kWidth), float(kHeight), 0xFFB0B0B0u);
+        for (uint32_t y = 0; y < kHeight; y += 8)
+            for (uint32_t x = (y / 8) % 2 * 8; x < kWidth; x += 16)
+                pmTestDrawQuad2D(float(x), float(y), float(x + 8), float(y + 8), 0xFF101010u);
+    };
+    const Image sharp = frame.Render("checker", board);
+    gfxFullScreenEffects_SetBlurMode(gfxBlurMode_DepthOfField);
+    gfxFullScreenEffects_SetDepthOfFieldFocus(gfxDepthOfFieldFocus::FixedDistance(5.0f), 10.0f, 2.0f);
+    gfxFullScreenEffects_UpdateDepthOfField(maVector3D(0.0f, 0.0f, 0.0f));
+    const Image blurred = frame.Render("checker_near_focus", board);
+    ASSERT_EQ(gfxFullScreenEffects_GetFrameRecord().passes.size(), 1u);
+    EXPECT_GT(sharp.Spread(200, 100, 64), 30.0f);
+    EXPECT_LT(blurred.Spread(200, 100, 64), 0.5f * sharp.Spread(200, 100, 64));
+}
+
+TEST(FullScreenChainGL, SuperSamplingMatchesNoAntiAliasingOnFlatRegions)
+{
+    Image images[2];
+    const int32_t modes[2] = {0, 4};
+    for (int i = 0; i < 2; ++i)
+    {
+        ChainFrame frame(modes[i]);
+        GFX_SKIP_WITHOUT_GL(frame);
+        images[i] = frame.Render("mode" + std::to_string(modes[i]), [] { LeftHalf(0xFF336699u); });
+        EXPECT_EQ(gfxFullScreenEffects_GetFrameRecord().resolved, modes[i] == 4);
+    }
+    for (const std::array<uint32_t, 2> at : {std::array<uint32_t, 2>{100, 180}, {540, 180}, {20, 20}, {600, 340}})
+    {
+        const uint8_t* a = images[0].At(at[0], at[1]);
+        EXPECT_TRUE(Near(images[1].At(at[0], at[1]), {a[0], a[1], a[2]}, 3)) << at[0] << ", " << at[1];
+    }
+}
+} // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// A null-device render control at a render size with the game's render-target pool, the shader
+// symbols, the anti-aliasing manager at a mode and a started render buffer; taken down in order.
+
+#include <memory>
+
+#include "Graphics/GFX_AAManager.h"
+#include "Graphics/GFX_RenderBuffer.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_TestSupport.h"
+
+class gfxTestFrame
+{
+public:
+    gfxTestFrame(uint32_t width, uint32_t height, int32_t mode, bool pool = true, bool start = true)
+    {
+        gfxAAManager::CreateInstance();
+        gfxAAManager::GetInstance()->SetAAMode(mode);
+        pmRenderTargetPool_SetCreationCallback(pool ? &gfxRenderBuffer_DescribeTargetPool : nullptr);
+        m_control = std::make_unique<pmTestControl>(pmBackEnd_Null, width, height);
+        pmShaderSymbols_Startup(1024);
+        if (start)
+        {
+            gfxRenderBuffer_Startup(mode);
+            m_started = true;
+        }
+    }
+    ~gfxTestFrame()
+    {
+        while (m_started && gfxRenderBuffer_GetStartupCount() > 0)
+            gfxRenderBuffer_Shutdown();
+        pmShaderSymbols_Shutdown();
+        m_control.reset();
+        pmRenderTargetPool_SetCreationCallback(nullptr);
+        gfxAAManager::DestroyInstance();
+    }
+    gfxTestFrame(const gfxTestFrame&) = delete;
+    gfxTestFrame& operator=(const gfxTestFrame&) = delete;
+
+private:
+    std::unique_ptr<pmTestControl> m_control;
+    bool m_started = false;
+};
+
+// The four floats of a symbol by name.
+inline std::array<float, 4> gfxTestSymbol(const char* name)
+{
+    std::array<float, 4> value = {};
+    pmShaderSymbolId_GetAsVector4D(pmShaderSymbols_GetId(name), value.data(), 0);
+    return value;
+}

@@ -1,0 +1,233 @@
+// The frame render buffer: its targets per anti-aliasing mode, the counted start-up, the counted
+// acquisition failures, the render-pass entry points without an environment; the anti-aliasing
+// and light managers.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "GFX_GraphicsTestSupport.h"
+#include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/GFX_MissionLights.h"
+#include "PM_Target.h"
+#include "PM_Texture.h"
+#include "PM_Viewport.h"
+#include "SL_DeferredLightManager.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+TEST(RenderBuffer, TargetsAndPooledTexturesFollowTheAntiAliasingMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        uint32_t poolMode;
+        uint32_t width;
+        uint32_t height;
+    };
+    // At 1280 x 720: mode 3 doubles the height, mode 4 both; modes 1 and 2 (multisampling) are
+    // no super-sampling and pool at the render size.
+    const Case cases[] = {{0, 0, 1280, 720}, {3, 3, 1280, 1440}, {4, 4, 2560, 1440}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        gfxTestFrame frame(1280, 720, c.mode);
+        pmViewport* viewport = gfxRenderBuffer_GetViewport();
+        ASSERT_NE(viewport, nullptr);
+        const pmTargetParameters* target = pmTarget_GetTargetParameters(pmViewport_GetTarget(viewport));
+        EXPECT_EQ(target->width, 1280u);
+        EXPECT_EQ(target->height, 720u);
+        EXPECT_EQ(target->colourCount, 2u);
+        EXPECT_EQ(target->colourFormats[0], pmTextureFormat(11));
+        EXPECT_EQ(target->colourFormats[1], pmTextureFormat(18));
+        EXPECT_EQ(target->depthFormat, pmTextureFormat(21));
+        EXPECT_EQ(target->multisampleMode, uint32_t(c.mode));
+        const pmRenderTargetRequest& request = gfxRenderBuffer_GetPoolRequest();
+        EXPECT_EQ(request.params.multisampleMode, c.poolMode);
+        for (uint32_t levels : request.levels)
+            EXPECT_EQ(levels, 1u);
+
+        gfxRenderBuffer_AcquireRenderTargets();
+        EXPECT_EQ(gfxRenderBuffer_GetAcquireFailureCount(), 0);
+        pmTexture* colour = gfxRenderBuffer_GetColorTexture();
+        pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
+        pmTexture* stencil = gfxRenderBuffer_GetDepthStencilTexture();
+        ASSERT_NE(colour, nullptr);
+        ASSERT_NE(depth, nullptr);
+        ASSERT_NE(stencil, nullptr);
+        for (pmTexture* texture : {colour, depth, stencil})
+        {
+            EXPECT_EQ(pmTexture_GetWidth(texture), c.width);
+            EXPECT_EQ(pmTexture_GetHeight(texture), c.height);
+        }
+        EXPECT_EQ(pmTexture_GetFormat(depth), pmTextureFormat(18));
+        for (pmTexture* texture : {colour, depth, stencil})
+            pmTexture_Destroy(texture);
+        gfxRenderBuffer_ReleaseColorTarget();
+        gfxRenderBuffer_ReleaseDepthTargets();
+        EXPECT_EQ(gfxRenderBuffer_GetColorTexture(), nullptr);
+        EXPECT_EQ(gfxRenderBuffer_GetDepthStencilTexture(), nullptr);
+        // The released textures are free again: a second frame acquires without a failure.
+        gfxRenderBuffer_AcquireRenderTargets();
+        EXPECT_EQ(gfxRenderBuffer_GetAcquireFailureCount(), 0);
+        gfxRenderBuffer_ReleaseColorTarget();
+        gfxRenderBuffer_ReleaseDepthTargets();
+    }
+}
+
+TEST(RenderBuffer, StartUpsAndShutDownsAreCounted)
+{
+    gfxTestFrame frame(640, 360, 0, true, false);
+    twLogCapture log;
+    gfxRenderBuffer_Startup(0);
+    pmViewport* first = gfxRenderBuffer_GetViewport();
+    gfxRenderBuffer_Startup(0);
+    EXPECT_EQ(gfxRenderBuffer_GetViewport(), first);
+    gfxRenderBuffer_Shutdown();
+    // Two start-ups and one shut-down: alive, both warnings with their counts.
+    EXPECT_EQ(gfxRenderBuffer_GetViewport(), first);
+    EXPECT_EQ(gfxRenderBuffer_GetStartupCount(), 1);
+    std::string text = log.Text();
+    EXPECT_EQ(twCountOf(text, "slDefferedShading_Startup() was called redundantly 1 times."), 1) << text;
+    EXPECT_EQ(twCountOf(text, "gfxRenderBuffer_Shutdown() matches redundant call 1. Shutdown had not taken place."), 1)
+        << text;
+    gfxRenderBuffer_Shutdown();
+    EXPECT_EQ(gfxRenderBuffer_GetViewport(), nullptr);
+
+    // An unmatched shut-down warns with -1 and counting starts again from 0: the next pair
+    // still starts and releases.
+    log.Take();
+    gfxRenderBuffer_Shutdown();
+    text = log.Text();
+    EXPECT_EQ(twCountOf(text, "gfxRenderBuffer_Shutdown() matches redundant call -1."), 1) << text;
+    EXPECT_EQ(gfxRenderBuffer_GetStartupCount(), 0);
+    gfxRenderBuffer_Startup(0);
+    EXPECT_NE(gfxRenderBuffer_GetViewport(), nullptr);
+    gfxRenderBuffer_Shutdown();
+    EXPECT_EQ(gfxRenderBuffer_GetViewport(), nullptr);
+}
+
+TEST(RenderBuffer, FailedAcquisitionsAreCountedLoggedAtTheRepeatStepsAndTheFrameGoesOn)
+{
+    // A pool without entries supplies nothing.
+    gfxTestFrame frame(640, 360, 0, false);
+    twLogCapture log;
+    const int32_t before = gfxRenderBuffer_GetAcquireFailureCount();
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        gfxRenderBuffer_AcquireRenderTargets();
+        gfxRenderBuffer_BeginRender(maMatrix4x4_Identity, maProjection{});
+        gfxRenderBuffer_BindGBuffer();
+        gfxRenderBuffer_EndRender();
+        EXPECT_EQ(gfxRenderBuffer_GetColorTexture(), nullptr);
+        gfxRenderBuffer_ReleaseColorTarget();
+        gfxRenderBuffer_ReleaseDepthTargets();
+    }
+    EXPECT_EQ(gfxRenderBuffer_GetAcquireFailureCount() - before, 30);
+    // The 1st to 5th, the 10th and the 25th of the run's failures.
+    const std::string text = log.Text();
+    EXPECT_EQ(twCountOf(text, "gfxRenderBuffer_AcquireRenderTargets failed acquiring render targets."), 7) << text;
+}
+
+TEST(RenderBuffer, BindingWithoutAViewportLogsAndDoesNothing)
+{
+    twLogCapture log;
+    ASSERT_EQ(gfxRenderBuffer_GetViewport(), nullptr);
+    gfxRenderBuffer_BindGBuffer();
+    EXPECT_NE(log.Text().find("gfxRenderBuffer_BindGBuffer() was called with a NULL gbuffer. Aborting function."),
+              std::string::npos);
+}
+
+TEST(RenderBuffer, RenderPassEntryPointsRunOnlyWithTheEnvironmentAndTheirGuards)
+{
+    struct Case
+    {
+        const char* name;
+        void (*call)();
+        uint32_t gfxEnvironment::PassCounts::*count;
+        bool guardedByTerrain;
+    };
+    const Case cases[] = {
+        {"terrain offscreen", [] { gfxRender_TerrainOffscreen(); }, &gfxEnvironment::PassCounts::terrainOffscreen, true},
+        {"terrain", [] { gfxRender_Terrain(); }, &gfxEnvironment::PassCounts::terrain, true},
+        {"water reflection", [] { gfxRender_WaterReflection(); }, &gfxEnvironment::PassCounts::waterReflection, false},
+        {"water", [] { gfxRender_Water(nullptr, nullptr); }, &gfxEnvironment::PassCounts::water, false},
+        {"water end", [] { gfxRender_WaterEnd(); }, &gfxEnvironment::PassCounts::waterEnd, false},
+        {"sky dome", [] { gfxRender_SkyDome(); }, &gfxEnvironment::PassCounts::skyDome, false},
+    };
+    // Without an environment every entry point does nothing (and asks nothing of one).
+    ASSERT_EQ(gfxEnvironment::GetInstance(), nullptr);
+    for (const Case& c : cases)
+        c.call();
+    EXPECT_FALSE(gfxRender_HasCityScape());
+
+    gfxEnvironment::CreateInstance();
+    gfxEnvironment& environment = *gfxEnvironment::GetInstance();
+    for (const Case& c : cases)
+    {
+        c.call();
+        EXPECT_EQ(environment.passes.*c.count, 1u) << c.name;
+        environment.terrainEnabled = false;
+        c.call();
+        EXPECT_EQ(environment.passes.*c.count, c.guardedByTerrain ? 1u : 2u) << c.name;
+        environment.terrainEnabled = true;
+    }
+    // The sun occlusion needs its object; the cityscape its toggle and a cityscape.
+    gfxRender_SunOcclusion();
+    EXPECT_EQ(environment.passes.sunOcclusion, 0u);
+    environment.hasSunOcclusion = true;
+    gfxRender_SunOcclusion();
+    EXPECT_EQ(environment.passes.sunOcclusion, 1u);
+    environment.hasCityScape = true;
+    EXPECT_TRUE(gfxRender_HasCityScape());
+    environment.cityScapeEnabled = false;
+    EXPECT_FALSE(gfxRender_HasCityScape());
+    gfxEnvironment::DestroyInstance();
+}
+
+TEST(AntiAliasingManager, OnlyModesThreeAndFourSuperSample)
+{
+    gfxAAManager manager;
+    EXPECT_EQ(manager.GetAAMode(), 0);
+    for (const int32_t mode : {0, 1, 2, 3, 4, 5, -1})
+    {
+        manager.SetAAMode(mode);
+        EXPECT_EQ(manager.GetAAMode(), mode);
+        EXPECT_EQ(manager.IsSuperSampling(), mode == 3 || mode == 4) << mode;
+    }
+}
+
+TEST(LightManager, HoldsFiveHundredAndTwelveLightsAndNothingOnceItsListIsGone)
+{
+    gfxTestFrame frame(1280, 720, 0);
+    gfxLightManager lights;
+    ASSERT_NE(lights.GetLightManager(), nullptr);
+    slLightDescription light = {};
+    for (int32_t i = 0; i < 600; ++i)
+        lights.AddLight(light);
+    EXPECT_EQ(lights.GetLightManager()->GetLightCount(), gfxLightManager::kLightCapacity);
+    EXPECT_EQ(gfxLightManager::kLightCapacity, 512);
+    lights.DestroyLightManager();
+    EXPECT_EQ(lights.GetLightManager(), nullptr);
+    slFogVolume fog = {};
+    lights.AddLight(light);
+    lights.AddFogVolume(fog);
+}
+
+TEST(LightManager, DiffuseTextureDimensionsAreTheRenderSizeAlsoWhenSuperSampling)
+{
+    for (const int32_t mode : {0, 4})
+    {
+        SCOPED_TRACE(mode);
+        gfxTestFrame frame(1280, 720, mode);
+        gfxLightManager lights;
+        lights.SetDiffuseTextureDimensions();
+        const std::array<float, 4> size = gfxTestSymbol("g_pmDiffuseTextureDimensions");
+        const std::array<float, 4> reciprocal = gfxTestSymbol("g_pmDiffuseTextureDimensionsRcp");
+        EXPECT_FLOAT_EQ(size[0], 1280.0f);
+        EXPECT_FLOAT_EQ(size[1], 720.0f);
+        EXPECT_NEAR(reciprocal[0], 0.00078125f, 1e-9f);
+        EXPECT_NEAR(reciprocal[1], 0.0013888889f, 1e-9f);
+    }
+}
+} // namespace

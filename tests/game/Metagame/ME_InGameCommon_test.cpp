@@ -1,0 +1,112 @@
+// The in-game frame's named steps: the world step and the render frame run their steps in the
+// fixed order, and the render frame kicks the next simulation batch once, inside the scene pass
+// after the shadow results and before the scene is drawn.
+#include "Metagame/ME_InGameCommon.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Core/CO_TimeManager.h"
+#include "GameFlow/FW_FlowNode.h"
+#include "Job/JOB_Batch.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameFocusObject.h"
+
+namespace
+{
+class CountingCommon : public meInGameCommon
+{
+public:
+    void KickSimulation(float) override { ++kicks; }
+    int kicks = 0;
+};
+
+// The position of a step's first run at or after from; npos when it did not run.
+size_t IndexOf(const std::vector<std::string>& steps, const std::string& name, size_t from = 0)
+{
+    const auto it = std::find(steps.begin() + long(std::min(from, steps.size())), steps.end(), name);
+    return it == steps.end() ? std::string::npos : size_t(it - steps.begin());
+}
+
+// True when the names run in this order (each found after the one before).
+::testing::AssertionResult RunInOrder(const std::vector<std::string>& steps, const std::vector<std::string>& names)
+{
+    size_t at = 0;
+    for (const std::string& name : names)
+    {
+        const size_t found = IndexOf(steps, name, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << name << "\" does not follow in order";
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class InGameCommonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { meInGameCommon::SetStepRecorder(&m_steps); }
+    void TearDown() override { meInGameCommon::SetStepRecorder(nullptr); }
+    std::vector<std::string> m_steps;
+};
+
+TEST_F(InGameCommonTest, TheRenderFrameKicksTheSimulationOnceBetweenTheShadowsAndTheScene)
+{
+    CountingCommon common;
+    ASSERT_NE(common.GetShadowBatch(), nullptr);
+    EXPECT_STREQ(common.GetShadowBatch()->GetName(), "ShadowJobBatch");
+    for (const bool paused : {false, true})
+    {
+        m_steps.clear();
+        const int before = common.kicks;
+        common.RenderFrame(paused, 1.0f / 30.0f);
+        EXPECT_EQ(common.kicks, before + 1);
+        EXPECT_EQ(std::count(m_steps.begin(), m_steps.end(), "KickSimulation"), 1);
+        EXPECT_TRUE(RunInOrder(m_steps, {"cpu-render", "terrain offscreen", "DoOffscreenRender",
+                                         "gfxTrailManager::BuildVertexBuffer()", "Step2_ProcessShadowJobResults",
+                                         "Step3_GenerateShadows", "KickSimulation", "Plane ground shadows render",
+                                         "RenderScene", "Planes render", "terrain", "EDGE-Landmarks",
+                                         "Other swarms render", "hud", "Fade"}));
+        EXPECT_NE(IndexOf(m_steps, paused ? "HUD paused render" : "HUD render"), std::string::npos);
+    }
+}
+
+TEST_F(InGameCommonTest, TheShadowBatchStepRunsEmptyWithoutKicking)
+{
+    CountingCommon common;
+    common.PrepareShadowJobs(nullptr);
+    EXPECT_TRUE(RunInOrder(m_steps, {"ShadowJobBatch", "shadows.receivers.job", "GFX_ShadowFrustumJob"}));
+    EXPECT_FALSE(common.IsShadowBatchKicked());
+}
+
+TEST_F(InGameCommonTest, TheFocusObjectsFrameRunsTheWorldStepThenTheRenderWithOneKick)
+{
+    meGameState::CreateInstance();
+    coTimeManager::CreateInstance();
+    fwFlowNode_CreateSignalQueue();
+    {
+        meInGameFocusObject game(nullptr, "InGame");
+        game.Update();
+        // The world step in its order, then the frame.
+        EXPECT_TRUE(RunInOrder(m_steps, {"simulation", "Debug page update", "Cloudscape update", "Time manager update",
+                                         "Swarm renderers begin frame", "Swarm weapon states",
+                                         "World and buildingfire effects", "Weapon system", "Global effect lists",
+                                         "Particles schedules", "Entity update", "DispatchEvents", "Landmarks update",
+                                         "Trails update", "Full-screen effects update", "Player camera request",
+                                         "Cutscenes and pilot banter", "Network update", "Camera",
+                                         "Cityscape pre-cull", "Scene view", "HUD", "Camera shader constants",
+                                         "Debug pages", "Wait swarm actor batches", "ShadowJobBatch",
+                                         "Entity Weapons Controls", "Update swarm actors",
+                                         "Effect listeners and muzzle flares", "Particles bounding boxes",
+                                         "cpu-render", "KickSimulation", "hud"}));
+        EXPECT_EQ(std::count(m_steps.begin(), m_steps.end(), "KickSimulation"), 1);
+        EXPECT_EQ(std::count(m_steps.begin(), m_steps.end(), "cpu-render"), 1);
+    }
+    fwFlowNode_DestroySignalQueue();
+    coTimeManager::DestroyInstance();
+    meGameState::DestroyInstance();
+}
+} // namespace
