@@ -27,6 +27,7 @@
 #include "Core/CO_TimeManager.h"
 #include "GFX_RenderDevice.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Job/JOB_Batch.h"
@@ -351,6 +352,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         TraceEntities(m_simulatedFrames);
         Step("Landmarks update");
         Step("Trails update");
+        if (gfxTrailManager* trails = gfxTrailManager::GetInstance())
+            trails->Update();
         Step("Full-screen effects update");
         gfxFullScreenEffects_Update(effectsStep);
         Step("Player camera request");
