@@ -5,7 +5,17 @@
 #include <new>
 
 #include "Core/CO_TimeManager.h"
+#include "GFX_RenderDevice.h"
+#include "GFX_SimpleShaderManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "PM_Draw.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
 #include "SL_Camera.h"
 #include "Tracing/CR_Log.h"
 
@@ -370,6 +380,14 @@ void gfxTrailManager::BuildVertexBuffer(const float* cameraPosition)
         return;
     WaitForBuild();
     std::memcpy(m_camera, cameraPosition, sizeof(m_camera));
+    // The jobs write the current buffer's CPU copy; Render uploads it after the wait.
+    m_built = m_ownVertices.data();
+    if (pmVertexBuffer* buffer = m_buffers[m_currentBuffer]; buffer != nullptr && !m_locked)
+        if (void* memory = pmVertexBuffer_Lock(buffer, 0, uint32_t(sizeof(gfxTrailVertex) * gfxTrail_VertexCount)))
+        {
+            m_built = static_cast<gfxTrailVertex*>(memory);
+            m_locked = true;
+        }
     jobManager* jobs = jobManager::GetInstance();
     for (int32_t k = 0; k < gfxTrail_JobCount; ++k)
     {
@@ -405,6 +423,55 @@ void gfxTrailManager_Startup()
         s_trailManagerOwned = true;
     }
     manager->Startup();
+    gfxTrailManager_StartDeviceResources(manager);
+}
+
+void gfxTrailManager_StartDeviceResources(gfxTrailManager* manager)
+{
+    if (manager == nullptr || pmRenderControl_GetCurrent() == nullptr || manager->m_buffers[0] != nullptr)
+        return;
+    pmVertexComponent components[] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low, 4),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0, 0, 0, 2)};
+    pmVertexComponent_InitialiseDecl(components, 3);
+    const uint32_t stride = pmVertexComponent_GetStreamStride(components, 3, 0);
+    if (stride != sizeof(gfxTrailVertex))
+    {
+        crLog_Error("gfxTrailManager: the vertex declaration is %u bytes a vertex, not %u", stride,
+                    uint32_t(sizeof(gfxTrailVertex)));
+        return;
+    }
+    manager->m_texture = pmTexture_CreateNamed("cntrlmy");
+    manager->m_decl = pmVertexDecl_Create(components, 3, 1);
+    for (pmVertexBuffer*& buffer : manager->m_buffers)
+        buffer = pmVertexBuffer_Create(int32_t(stride * gfxTrail_VertexCount));
+    manager->m_currentBuffer = 0;
+    gfxTrailManager_ReleaseHook = &gfxTrailManager_ReleaseDeviceResources;
+}
+
+void gfxTrailManager_ReleaseDeviceResources(gfxTrailManager* manager)
+{
+    if (manager == nullptr)
+        return;
+    for (pmVertexBuffer*& buffer : manager->m_buffers)
+    {
+        if (buffer != nullptr)
+        {
+            if (manager->m_locked && buffer == manager->m_buffers[manager->m_currentBuffer])
+                pmVertexBuffer_Unlock(buffer);
+            pmVertexBuffer_Destroy(buffer);
+        }
+        buffer = nullptr;
+    }
+    manager->m_locked = false;
+    if (manager->m_decl != nullptr)
+        pmVertexDecl_Destroy(manager->m_decl);
+    manager->m_decl = nullptr;
+    if (manager->m_texture != nullptr)
+        pmTexture_Destroy(manager->m_texture);
+    manager->m_texture = nullptr;
+    manager->m_built = manager->m_ownVertices.empty() ? nullptr : manager->m_ownVertices.data();
 }
 
 void gfxTrailManager_Shutdown()
@@ -420,6 +487,33 @@ void gfxTrailManager_Shutdown()
 
 void gfxTrailManager::Render()
 {
+    if (m_pool == nullptr)
+        return;
     WaitForBuild();
+    pmVertexBuffer* buffer = m_buffers[m_currentBuffer];
+    if (buffer == nullptr || !m_locked)
+        return;
+    pmSamplerState_Set(&pmSamplerState_LinearWrap, 0);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
+    pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
+    pmShader* shader = m_shader;
+    if (shader == nullptr)
+        if (gfxRenderDevice* device = gfxRenderDevice_Get())
+            if (gfxSimpleShaderManager* shaders = device->GetShaderManager())
+                shader = shaders->GetShader(gfxSimpleShader_Im3D_PCT);
+    if (shader != nullptr)
+        pmShader_SetCurrent(shader);
+    pmCommonShaderSymbols_SetDiffuseTexture(m_texture);
+    pmVertexBuffer_Unlock(buffer);
+    m_locked = false;
+    pmVertexBuffer_Set(buffer);
+    pmVertexDecl_Set(m_decl);
     m_currentBuffer = (m_currentBuffer + 1) % 2;
+    if (shader == nullptr)
+        return;
+    for (int32_t k = 0; k < gfxTrail_JobCount; ++k)
+        if (m_vertexCounts[k] > 0)
+            pmDraw_Vertices(pmPrimitive_TriangleStrip, uint32_t(k * gfxTrail_VerticesPerSection),
+                            uint32_t(m_vertexCounts[k]));
 }

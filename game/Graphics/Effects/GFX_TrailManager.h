@@ -13,6 +13,7 @@
 #include "Maths/MA_Matrix.h"
 #include "Utility/CR_Singleton.h"
 
+struct pmShader;
 struct pmTexture;
 struct pmVertexBuffer;
 struct pmVertexDecl;
@@ -157,6 +158,10 @@ public:
     // Waits for the jobs without drawing (what Render does first); the vertices written.
     void WaitForBuild();
 
+    // The shader the strips are drawn with in place of the device's "Im3D_PCT" one (tests).
+    void SetShader(pmShader* shader) { m_shader = shader; }
+    bool HasDeviceResources() const { return m_buffers[0] != nullptr; }
+
     int32_t GetActiveCount() const { return m_activeCount; }
     gfxTrail* GetActive(int32_t index) const { return m_list[index]; }
     gfxTrail* GetPoolRecord(int32_t index) const { return m_pool + index; }
@@ -171,6 +176,9 @@ public:
 
 private:
     void UpdateTrails(float dt, bool local);
+    friend void gfxTrailManager_Startup();
+    friend void gfxTrailManager_StartDeviceResources(gfxTrailManager* manager);
+    friend void gfxTrailManager_ReleaseDeviceResources(gfxTrailManager* manager);
 
     gfxTrail* m_pool = nullptr;
     int32_t m_activeCount = 0;
@@ -186,6 +194,7 @@ private:
     gfxTrailVertex* m_built = nullptr; // the locked buffer's copy, or the manager's own
     std::vector<gfxTrailVertex> m_ownVertices;
     float m_camera[3] = {0.0f, 0.0f, 0.0f};
+    pmShader* m_shader = nullptr;
 
     static inline uint32_t s_refused = 0; // one counter for the run
 };
@@ -194,3 +203,9 @@ private:
 // object gets one with default attributes.
 void gfxTrailManager_Startup();
 void gfxTrailManager_Shutdown();
+// The texture, vertex declaration and the two vertex buffers, when a render control exists
+// (Startup and Shutdown leave them to these).
+void gfxTrailManager_StartDeviceResources(gfxTrailManager* manager);
+void gfxTrailManager_ReleaseDeviceResources(gfxTrailManager* manager);
+// Set by the code that owns the device resources, so that Shutdown gives them back.
+extern void (*gfxTrailManager_ReleaseHook)(gfxTrailManager* manager);

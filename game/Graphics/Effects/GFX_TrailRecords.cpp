@@ -67,9 +67,13 @@ bool gfxTrailManager::Startup()
     return true;
 }
 
+void (*gfxTrailManager_ReleaseHook)(gfxTrailManager* manager) = nullptr;
+
 void gfxTrailManager::Shutdown()
 {
     WaitForBuild();
+    if (gfxTrailManager_ReleaseHook != nullptr)
+        gfxTrailManager_ReleaseHook(this);
     delete[] m_pool;
     m_pool = nullptr;
     delete[] m_list;
