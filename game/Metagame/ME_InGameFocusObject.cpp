@@ -27,6 +27,7 @@
 #include "Core/CO_TimeManager.h"
 #include "GFX_RenderDevice.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
@@ -415,7 +416,11 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     if (swarms != nullptr)
         swarms->UpdateSwarmActors(!simulate, step);
     if (simulate)
+    {
         Step("Effect listeners and muzzle flares");
+        if (gfxMuzzleFlareManager* flares = gfxMuzzleFlareManager::GetInstance())
+            flares->Update(step);
+    }
     Step("DispatchEvents");
     if (events != nullptr)
         events->DispatchEvents();
