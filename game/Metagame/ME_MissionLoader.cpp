@@ -543,6 +543,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
         CreateSingleton<gfxPlaneEffectsListener>();
+        if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
+            planes->StartEvents();
         CreateSingleton<gfxProjectileEffectsListener>();
         CreateSingleton<gfxCityscapeEffectsListener>();
         CreateSingleton<gfxLandMarksEffectsListener>();
