@@ -1,6 +1,7 @@
 #include "Metagame/ME_InGameCommon.h"
 
 #include "GFX_RenderDevice.h"
+#include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/GFX_MissionLights.h"
@@ -166,6 +167,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     IgcScope scope("DoOffscreenRender");
     {
         IgcScope trails("gfxTrailManager::BuildVertexBuffer()");
+        if (gfxTrailManager* manager = gfxTrailManager::GetInstance())
+            manager->BuildVertexBuffer();
     }
     Step("Ocean");
     ProcessShadowJobResults();
@@ -192,6 +195,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     }
     {
         IgcScope trails("Trails");
+        if (gfxTrailManager* manager = gfxTrailManager::GetInstance())
+            manager->Render();
     }
     Step("Spot lights");
     pmViewport_EndRender(viewport);

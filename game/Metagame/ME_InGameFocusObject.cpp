@@ -27,6 +27,8 @@
 #include "Core/CO_TimeManager.h"
 #include "GFX_RenderDevice.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Job/JOB_Batch.h"
@@ -351,6 +353,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         TraceEntities(m_simulatedFrames);
         Step("Landmarks update");
         Step("Trails update");
+        if (gfxTrailManager* trails = gfxTrailManager::GetInstance())
+            trails->Update();
         Step("Full-screen effects update");
         gfxFullScreenEffects_Update(effectsStep);
         Step("Player camera request");
@@ -412,7 +416,11 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     if (swarms != nullptr)
         swarms->UpdateSwarmActors(!simulate, step);
     if (simulate)
+    {
         Step("Effect listeners and muzzle flares");
+        if (gfxMuzzleFlareManager* flares = gfxMuzzleFlareManager::GetInstance())
+            flares->Update(step);
+    }
     Step("DispatchEvents");
     if (events != nullptr)
         events->DispatchEvents();

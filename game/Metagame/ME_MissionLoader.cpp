@@ -26,6 +26,8 @@
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
+#include "Graphics/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_MissionEnvironment.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
@@ -532,13 +534,18 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
         if (index == 41)
+        {
             CreateSingleton<gfxLensFlare>();
+            gfxTrailManager_Startup();
+        }
         break;
     }
     case 40:
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
         CreateSingleton<gfxPlaneEffectsListener>();
+        if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
+            planes->StartEvents();
         CreateSingleton<gfxProjectileEffectsListener>();
         CreateSingleton<gfxCityscapeEffectsListener>();
         CreateSingleton<gfxLandMarksEffectsListener>();
@@ -573,6 +580,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance();
         if (effects != nullptr)
             effects->LoadEffects();
+        gfxEffects_LoadLevelEffectIds();
         // The placements' effects are made as the kept XML tree goes.
         meGameState* state = meGameState::GetInstance();
         if (aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr)
@@ -870,6 +878,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     }
     DestroySingleton<gfxLightManager>();
     DestroySingleton<gfxLensFlare>();
+    gfxTrailManager_Shutdown();
     if (reached > 1)
     {
         DestroySingleton<aiCutsceneManager>();
@@ -883,6 +892,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<gfxVehicleEffectsListener>();
     DestroySingleton<gfxTrainEffectsListener>();
     DestroySingleton<gfxShipEffectsListener>();
+    gfxEffects_UnloadLevelEffectIds();
     DestroySingleton<gfxHUDManager>();
     DestroySingleton<gfxLandMarkBuildings>();
     aiScriptManager_DestroyEnvironment();

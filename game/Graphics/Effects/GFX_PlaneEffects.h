@@ -60,6 +60,14 @@ public:
     void StopSmokeTrail() { m_smokeTrail.clear(); }
     const std::string& GetSmokeTrail() const { return m_smokeTrail; }
 
+    // A game event the plane monitor routed to this entity (damage 0, dying 1, dead 2,
+    // respawn 3, projectile launched 6, firing started 11 and stopped 12); counted here.
+    virtual void OnGameEvent(int32_t type, const void* payload);
+    int32_t GetGameEventCount(int32_t type) const
+    {
+        return type >= 0 && type < kGameEventTypes ? m_gameEvents[type] : 0;
+    }
+
     // The entity was hit: jolts an aircraft (strength 0.8).
     void OnHit();
     void OnDeath() { ++m_deaths; }
@@ -92,6 +100,8 @@ private:
     int32_t m_deaths = 0;
     int32_t m_deactivations = 0;
     uint32_t m_stateWord = 0;
+    static constexpr int32_t kGameEventTypes = 13;
+    int32_t m_gameEvents[kGameEventTypes] = {};
 };
 
 // The handlers of the mission's entities by entity id.
@@ -99,7 +109,12 @@ class gfxPlaneEffectsListener : public crSingleton<gfxPlaneEffectsListener>
 {
 public:
     gfxPlaneEffectsListener() = default;
-    ~gfxPlaneEffectsListener() override = default;
+    ~gfxPlaneEffectsListener() override { StopEvents(); }
+
+    // Registers the monitor's seven event callbacks with the event manager (once); the
+    // destructor removes them.
+    void StartEvents();
+    void StopEvents();
 
     // The entity's handler, made on first use.
     gfxPlaneEffectsHandler* CreateHandler(int32_t entityId);
@@ -109,6 +124,7 @@ public:
 
 private:
     std::map<int32_t, std::unique_ptr<gfxPlaneEffectsHandler>> m_handlers;
+    bool m_eventsStarted = false;
 };
 
 // The handler of an entity id; null without a listener or a handler.
