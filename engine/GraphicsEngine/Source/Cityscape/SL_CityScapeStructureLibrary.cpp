@@ -5,7 +5,9 @@
 #include <strings.h>
 
 #include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/SL_CityScape.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
+#include "PHY_CollisionModelPrototype.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_ObjectFactory.h"
 #include "UTL_XmlElement.h"
@@ -22,6 +24,24 @@ int32_t StructureLibFirstIndex(const slCityScapeStructure* structure)
         return 255;
     const int32_t index = first->IndexOf(structure);
     return index >= 0 ? index : 255;
+}
+
+// An exact segment query: the segment taken into the placement's frame against the structure's
+// detailed collision model; the hit's parameter replaces the box's (the box normal stays).
+bool StructureLibExactSegment(const slCityScapePlacement& placement, const maVector3D& start, const maVector3D& end,
+                              float* parameter, maVector3D* /*normal*/)
+{
+    const slCityScapeStructure* structure = placement.GetStructure();
+    if (structure == nullptr || structure->Collision == nullptr)
+        return true;
+    maVector3D localStart, localEnd;
+    placement.WorldToLocal(&localStart, start);
+    placement.WorldToLocal(&localEnd, end);
+    float t = 0.0f;
+    if (!structure->Collision->IntersectSegment(localStart, localEnd, nullptr, nullptr, nullptr, &t))
+        return false;
+    *parameter = t;
+    return true;
 }
 
 // "Present" for an optional key: its value text is not empty.
@@ -278,12 +298,14 @@ int32_t slCityScapeStructureLibrary::IndexOf(const slCityScapeStructure* structu
 slCityScapeStructureManager::slCityScapeStructureManager()
 {
     slCityScapeStructure_FirstLibraryIndexHook = &StructureLibFirstIndex;
+    slCityScape_ExactSegmentHook = &StructureLibExactSegment;
 }
 
 slCityScapeStructureManager::~slCityScapeStructureManager()
 {
     DestroyAllLibraries();
     slCityScapeStructure_FirstLibraryIndexHook = nullptr;
+    slCityScape_ExactSegmentHook = nullptr;
 }
 
 bool slCityScapeStructureManager::LoadLibrary(const char* path)
