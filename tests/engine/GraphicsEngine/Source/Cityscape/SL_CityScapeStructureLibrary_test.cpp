@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "Cityscape/SL_CityScape.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
@@ -234,5 +235,28 @@ TEST_F(SlCityScapeStructures, IdsFindStructuresAndPlacementsTheirIndex)
     EXPECT_EQ(p.structureIndex, 255);
     p.SetStructure(nullptr);
     EXPECT_EQ(p.structureIndex, 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(SlCityScapeStructures, ASingleStructureMakesAOneCellCity)
+{
+    twLogCapture quiet; // no chunk: the entries have no bins
+    slCityScape city;
+    const slCityScapePlacementId id = city.CreateSingleStructure("cityscape/none.cityscape.w32.chunk");
+    EXPECT_EQ(id, (slCityScapePlacementId{0, 0}));
+    const slCityScapeStructureLibrary* library = m_structures->GetLibrary(0);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->GetId(), slCityScapeStructureLibrary_SingleId);
+    const slCityScapePlacement* p = city.GetPlacement(id);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetStructure()->TotalHealth, 100);
+    EXPECT_EQ(p->GetStructure()->BackFaceCulling, 0u);
+    EXPECT_FLOAT_EQ(p->GetStructure()->LodDistances[3], 10000.0f);
+    EXPECT_EQ(p->GetDamageState(), 0);
+    EXPECT_EQ(city.GetGrid().cellsX, 1u);
+    EXPECT_EQ(city.GetTallestStructureTop(), 20.0f);
+    EXPECT_EQ(p->structureIndex, 0);
 }
 } // namespace
