@@ -141,56 +141,47 @@ uint32_t SphereAll(slCityScape& city, const maVector3D& centre, float radius)
     return hits;
 }
 
-void BM_CitySegmentGrid(benchmark::State& state)
+// Runs query(city, i, hits) over the prepared query shapes in turn.
+template <class Query>
+void RunCityQueries(benchmark::State& state, Query query)
 {
     QueryCity& city = City();
     uint32_t i = 0, hits = 0;
     for (auto _ : state)
     {
-        city.m_city.CollideSegment(city.m_starts[i], city.m_ends[i], false, QueryCount, &hits, sizeof(hits));
+        query(city, i, hits);
         i = (i + 1) % kQueries;
     }
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_CitySegmentGrid(benchmark::State& state)
+{
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
+        city.m_city.CollideSegment(city.m_starts[i], city.m_ends[i], false, QueryCount, &hits, sizeof(hits));
+    });
 }
 
 void BM_CitySegmentAll(benchmark::State& state)
 {
-    QueryCity& city = City();
-    uint32_t i = 0, hits = 0;
-    for (auto _ : state)
-    {
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
         hits += SegmentAll(city.m_city, city.m_starts[i], city.m_ends[i]);
-        i = (i + 1) % kQueries;
-    }
-    benchmark::DoNotOptimize(hits);
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    });
 }
 
 void BM_CitySphereGrid(benchmark::State& state)
 {
-    QueryCity& city = City();
-    uint32_t i = 0, hits = 0;
-    for (auto _ : state)
-    {
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
         city.m_city.CollideSphere(city.m_starts[i], 50.0f, QueryCount, &hits, sizeof(hits));
-        i = (i + 1) % kQueries;
-    }
-    benchmark::DoNotOptimize(hits);
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    });
 }
 
 void BM_CitySphereAll(benchmark::State& state)
 {
-    QueryCity& city = City();
-    uint32_t i = 0, hits = 0;
-    for (auto _ : state)
-    {
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
         hits += SphereAll(city.m_city, city.m_starts[i], 50.0f);
-        i = (i + 1) % kQueries;
-    }
-    benchmark::DoNotOptimize(hits);
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    });
 }
 } // namespace
 
