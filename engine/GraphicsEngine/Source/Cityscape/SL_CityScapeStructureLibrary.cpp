@@ -27,9 +27,10 @@ int32_t StructureLibFirstIndex(const slCityScapeStructure* structure)
 }
 
 // An exact segment query: the segment taken into the placement's frame against the structure's
-// detailed collision model; the hit's parameter replaces the box's (the box normal stays).
+// detailed collision model, its meshes and its hit boxes; the nearest hit's parameter replaces
+// the box's, and a hit box's face gives the normal.
 bool StructureLibExactSegment(const slCityScapePlacement& placement, const maVector3D& start, const maVector3D& end,
-                              float* parameter, maVector3D* /*normal*/)
+                              float* parameter, maVector3D* normal)
 {
     const slCityScapeStructure* structure = placement.GetStructure();
     if (structure == nullptr || structure->Collision == nullptr)
@@ -37,10 +38,22 @@ bool StructureLibExactSegment(const slCityScapePlacement& placement, const maVec
     maVector3D localStart, localEnd;
     placement.WorldToLocal(&localStart, start);
     placement.WorldToLocal(&localEnd, end);
-    float t = 0.0f;
-    if (!structure->Collision->IntersectSegment(localStart, localEnd, nullptr, nullptr, nullptr, &t))
+    float meshT = 0.0f, boxT = 0.0f;
+    const bool meshHit = structure->Collision->IntersectSegment(localStart, localEnd, nullptr, nullptr, nullptr, &meshT);
+    phyCollisionModelNode* node = nullptr;
+    phyHitBox* box = nullptr;
+    maVector3D boxNormal(0.0f, 0.0f, 0.0f);
+    const bool boxHit = phyCollisionModel::IntersectHitBoxes(structure->Collision->nodes, localStart, localEnd,
+                                                             maMatrix4x4_Identity, &node, &box, &boxNormal, &boxT);
+    if (!meshHit && !boxHit)
         return false;
-    *parameter = t;
+    if (boxHit && (!meshHit || boxT <= meshT))
+    {
+        *parameter = boxT;
+        *normal = boxNormal;
+    }
+    else
+        *parameter = meshT;
     return true;
 }
 
