@@ -20,6 +20,15 @@ namespace
 {
 constexpr float kPlacementsTwoPi = 6.283185307f;
 
+// The low 8 bits of the value truncated toward zero; 0 for a NaN, an infinity or a value no
+// integer holds (a file's scales and angles are not to be trusted).
+uint8_t PlacementsLowByte(float value)
+{
+    if (!(std::fabs(value) < 1e18f))
+        return 0;
+    return uint8_t(int64_t(value) & 0xFF);
+}
+
 class PlacementsWriter
 {
 public:
@@ -131,7 +140,7 @@ bool PlacementsReadOne(PlacementsReader& in, uint32_t version, slCityScapePlacem
         // Version 3 kept the angle's fraction of a turn in its orientation bytes.
         auto convert = [](uint8_t b) {
             const float value = (float(b) / 255.0f - 0.5f) * kPlacementsTwoPi;
-            return uint8_t(int64_t((value * 0.5f + 0.5f) * 255.0f) & 0xFF);
+            return PlacementsLowByte((value * 0.5f + 0.5f) * 255.0f);
         };
         p->sine = convert(p->sine);
         p->cosine = convert(p->cosine);
@@ -154,11 +163,11 @@ bool PlacementsReadOne(PlacementsReader& in, uint32_t version, slCityScapePlacem
 }
 } // namespace
 
-uint8_t slCityScapePlacements_EncodeUnit(float v) { return uint8_t(int64_t((v * 0.5f + 0.5f) * 255.0f) & 0xFF); }
+uint8_t slCityScapePlacements_EncodeUnit(float v) { return PlacementsLowByte((v * 0.5f + 0.5f) * 255.0f); }
 
 uint8_t slCityScapePlacements_EncodeScale(float k)
 {
-    return uint8_t(int64_t(((k - 1.0f) * 10.0f * 0.5f + 0.5f) * 255.0f) & 0xFF);
+    return PlacementsLowByte(((k - 1.0f) * 10.0f * 0.5f + 0.5f) * 255.0f);
 }
 
 std::vector<uint8_t> slCityScapePlacements_Write(const slCityScapePlacementsFile& file)

@@ -315,6 +315,20 @@ TEST_F(SlCityScapeCity, EveryVersionReadsItsRecords)
         {1, false, 5.0f, 127, 255, 127, 127, 30},  // no condition stored
         {0, true, 5.0f, 127, 255, 127, 127, 30},
     };
+    // Angles and scales no byte holds (infinite, NaN) load as code 0.
+    {
+        slCityScapePlacementsFile file = Grid({{50, 0, 50}});
+        file.version = 2;
+        file.cells[0].placements[0].angle = std::numeric_limits<float>::infinity();
+        file.cells[0].placements[0].scaleXFactor = std::numeric_limits<float>::quiet_NaN();
+        file.cells[0].placements[0].scaleZFactor = -std::numeric_limits<float>::infinity();
+        ASSERT_TRUE(Load(file));
+        const slCityScapePlacement* p = m_city.GetPlacement(slCityScapePlacementId{0, 0});
+        EXPECT_EQ(p->sine, 0);
+        EXPECT_EQ(p->cosine, 0);
+        EXPECT_EQ(p->scaleX, 0);
+        EXPECT_EQ(p->scaleZ, 0);
+    }
     for (const auto& c : cases)
     {
         slCityScapePlacementsFile file = Grid({});
