@@ -43,6 +43,25 @@ bool CtFail(std::string* error, size_t line, const std::string& what)
     return false;
 }
 
+// The next line of a description with content: its number counted, '#' comments cut, its
+// first word in key and the rest left in in. False at the end of the text.
+bool CtNextLine(std::istringstream& lines, size_t* number, std::istringstream* in, std::string* key)
+{
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        ++*number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        in->clear();
+        in->str(line);
+        if (*in >> *key)
+            return true;
+    }
+    return false;
+}
+
 bool CtModel(const std::string& path, std::vector<uint8_t>* out, std::string* error)
 {
     std::string text;
@@ -61,19 +80,13 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
 {
     slCityScapeModelChunkParts parts;
     std::istringstream lines(text);
-    std::string line;
     size_t number = 0;
     bool haveDetailed = false;
-    while (std::getline(lines, line))
+    std::istringstream in;
+    std::string key;
+    while (CtNextLine(lines, &number, &in, &key))
     {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream in(line);
-        std::string key, value;
-        if (!(in >> key))
-            continue;
+        std::string value;
         std::string detail;
         if (key == "detailed" || key == "simple")
         {
@@ -130,21 +143,14 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
 bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, std::string* error)
 {
     std::istringstream lines(text);
-    std::string line;
     size_t number = 0;
     uint32_t id = 0;
     bool haveId = false;
     std::vector<std::string> names;
-    while (std::getline(lines, line))
+    std::istringstream in;
+    std::string key;
+    while (CtNextLine(lines, &number, &in, &key))
     {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream in(line);
-        std::string key;
-        if (!(in >> key))
-            continue;
         if (key == "id")
         {
             if (!(in >> id) || id > 0xFFFF)
@@ -170,7 +176,6 @@ bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, st
 bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file, std::string* error)
 {
     std::istringstream lines(text);
-    std::string line;
     size_t number = 0;
     slCityScapePlacementsFile out;
     std::map<uint32_t, std::vector<float>> boxes;
@@ -216,16 +221,10 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
         cell.placements.push_back(e);
         return true;
     };
-    while (std::getline(lines, line))
+    std::istringstream in;
+    std::string key;
+    while (CtNextLine(lines, &number, &in, &key))
     {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream in(line);
-        std::string key;
-        if (!(in >> key))
-            continue;
         if (key == "grid")
         {
             float x0, z0, x1, z1, height;
