@@ -8,6 +8,7 @@
 #include "Cityscape/SL_CityScape.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapePlacement.h"
+#include "Cityscape/SL_CityScapePlacements.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
 #include "../../../GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
 #include "SL_CityScapeTestSupport.h"
@@ -258,5 +259,44 @@ TEST_F(SlCityScapeStructures, ASingleStructureMakesAOneCellCity)
     EXPECT_EQ(city.GetGrid().cellsX, 1u);
     EXPECT_EQ(city.GetTallestStructureTop(), 20.0f);
     EXPECT_EQ(p->structureIndex, 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(SlCityScapeStructures, ADescriptionLoadsLibrariesAndPlacements)
+{
+    {
+        std::ofstream out(m_files.Path() + "/town.mcsl");
+        out << "<L name=\"StructureLibrary\" Version=\"3\" ID=\"2\"><StructureList><S Name=\"hut\"/></StructureList></L>";
+    }
+    slCityScapePlacementsFile file;
+    file.cellSize = maVector3D(10, 10, 10);
+    file.boxMax = maVector3D(20, 10, 10);
+    file.cellsX = 2;
+    file.cellsZ = 1;
+    file.cells.resize(2);
+    file.cells[1].present = true;
+    file.cells[1].placements.resize(3);
+    for (auto& p : file.cells[1].placements)
+        p.structureId = 2u << 16;
+    const std::vector<uint8_t> bytes = slCityScapePlacements_Write(file);
+    {
+        std::ofstream out(m_files.Path() + "/town.csp", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const char* text = "<Level><Other name=\"Sky\"/><C name=\"CityScape\"><StructureLibraries>"
+                       "<LIBRARY>town.mcsl</LIBRARY><Skip>none.mcsl</Skip></StructureLibraries>"
+                       "<Placements>town.csp</Placements></C></Level>";
+    utlXmlElement* document = utlXmlElement::CreateFromString(crString(text));
+    ASSERT_NE(document, nullptr);
+    slCityScape city;
+    twLogCapture log;
+    city.LoadDescription(document->GetFirstChild());
+    document->Destroy();
+    delete document;
+    EXPECT_NE(log.Text().find("Cityscape has 3 entries"), std::string::npos) << log.Text();
+    ASSERT_EQ(m_structures->GetLibraryCount(), 1u);
+    EXPECT_EQ(city.GetPlacement(slCityScapePlacementId{1, 2})->GetStructure(), m_structures->GetStructure(2u << 16));
 }
 } // namespace
