@@ -86,7 +86,7 @@ cnCollisionManager::cnCollisionManager() : m_waterTop(-FLT_MAX)
 
     if (const slCityScape* cityscape = gfxEnvironment_GetCityScape())
     {
-        m_cityTallest = cityscape->GetTallestStructureHeight();
+        m_cityTallest = cityscape->GetTallestStructureTop();
         m_cityTop = cityscape->GetHighestCellTop();
     }
 

@@ -303,7 +303,8 @@ void cnCollisionManager::CollideWithCityscape(slCityScape* cityscape, aiEntity* 
     }
     if (!struck)
         return;
-    const slCityScapePlacement* placement = cityscape->GetPlacement(hit.placementId);
+    const slCityScapePlacement* placement =
+        hit.placement != nullptr ? hit.placement : cityscape->GetPlacement(hit.placementId);
     if (placement == nullptr)
         return;
     const uint16_t totalHealth = placement->GetTotalHealth();

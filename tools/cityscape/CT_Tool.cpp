@@ -1,11 +1,16 @@
 #include "CT_Tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "Cityscape/SL_CityScape.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
+#include "Cityscape/SL_CityScapePlacements.h"
+#include <cmath>
+#include <map>
 #include "MT_Tool.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PH_Tool.h"
@@ -38,6 +43,25 @@ bool CtFail(std::string* error, size_t line, const std::string& what)
     return false;
 }
 
+// The next line of a description with content: its number counted, '#' comments cut, its
+// first word in key and the rest left in in. False at the end of the text.
+bool CtNextLine(std::istringstream& lines, size_t* number, std::istringstream* in, std::string* key)
+{
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        ++*number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        in->clear();
+        in->str(line);
+        if (*in >> *key)
+            return true;
+    }
+    return false;
+}
+
 bool CtModel(const std::string& path, std::vector<uint8_t>* out, std::string* error)
 {
     std::string text;
@@ -56,19 +80,13 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
 {
     slCityScapeModelChunkParts parts;
     std::istringstream lines(text);
-    std::string line;
     size_t number = 0;
     bool haveDetailed = false;
-    while (std::getline(lines, line))
+    std::istringstream in;
+    std::string key;
+    while (CtNextLine(lines, &number, &in, &key))
     {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream in(line);
-        std::string key, value;
-        if (!(in >> key))
-            continue;
+        std::string value;
         std::string detail;
         if (key == "detailed" || key == "simple")
         {
@@ -125,21 +143,14 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
 bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, std::string* error)
 {
     std::istringstream lines(text);
-    std::string line;
     size_t number = 0;
     uint32_t id = 0;
     bool haveId = false;
     std::vector<std::string> names;
-    while (std::getline(lines, line))
+    std::istringstream in;
+    std::string key;
+    while (CtNextLine(lines, &number, &in, &key))
     {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream in(line);
-        std::string key;
-        if (!(in >> key))
-            continue;
         if (key == "id")
         {
             if (!(in >> id) || id > 0xFFFF)
@@ -162,12 +173,115 @@ bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, st
     return true;
 }
 
+bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file, std::string* error)
+{
+    std::istringstream lines(text);
+    size_t number = 0;
+    slCityScapePlacementsFile out;
+    std::map<uint32_t, std::vector<float>> boxes;
+    bool haveGrid = false;
+    auto add = [&](uint32_t id, float x, float y, float z, float degrees, float sx, float sz) -> bool {
+        const auto box = boxes.find(id);
+        if (!haveGrid || box == boxes.end())
+            return CtFail(error, number, "a building needs the grid and its structure's box first");
+        if (!(sx >= 0.9f && sx <= 1.1f && sz >= 0.9f && sz <= 1.1f))
+            return CtFail(error, number, "scales lie within 0.9 to 1.1");
+        slCityScapePlacementsFileEntry e;
+        e.position = maVector3D(x, y, z);
+        const float angle = degrees * 0.017453292f;
+        e.sine = slCityScapePlacements_EncodeUnit(std::sin(angle));
+        e.cosine = slCityScapePlacements_EncodeUnit(std::cos(angle));
+        e.scaleX = slCityScapePlacements_EncodeScale(sx);
+        e.scaleZ = slCityScapePlacements_EncodeScale(sz);
+        e.structureId = id;
+        // The world box of the structure's box under the placement, as the reader's placement has it.
+        slCityScapePlacement placement{};
+        placement.position = e.position;
+        placement.sine = e.sine;
+        placement.cosine = e.cosine;
+        placement.scaleX = e.scaleX;
+        placement.scaleZ = e.scaleZ;
+        const std::vector<float>& b = box->second;
+        slCityScapeGrid grid;
+        grid.Setup(out.offset, out.boxMin, out.boxMax, out.cellsX, out.cellsZ);
+        slCityScapePlacementsFileCell& cell = out.cells[grid.GetCellIndex(e.position)];
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            maVector3D world;
+            placement.TransformPoint(&world, maVector3D(b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1],
+                                                        b[(corner & 4) ? 5 : 2]));
+            if (!cell.present)
+                cell.boxMin = cell.boxMax = world;
+            cell.present = true;
+            cell.boxMin = maVector3D(std::min(cell.boxMin.x, world.x), std::min(cell.boxMin.y, world.y),
+                                     std::min(cell.boxMin.z, world.z));
+            cell.boxMax = maVector3D(std::max(cell.boxMax.x, world.x), std::max(cell.boxMax.y, world.y),
+                                     std::max(cell.boxMax.z, world.z));
+        }
+        cell.placements.push_back(e);
+        return true;
+    };
+    std::istringstream in;
+    std::string key;
+    while (CtNextLine(lines, &number, &in, &key))
+    {
+        if (key == "grid")
+        {
+            float x0, z0, x1, z1, height;
+            if (!(in >> out.cellsX >> out.cellsZ >> x0 >> z0 >> x1 >> z1 >> height) || out.cellsX == 0 ||
+                out.cellsZ == 0 || out.cellsX > 4096 || out.cellsZ > 4096 || !(x1 > x0) || !(z1 > z0))
+                return CtFail(error, number, "grid takes cells across x and z (1 to 4096) and a box x0 z0 x1 z1 height");
+            out.boxMin = maVector3D(x0, 0.0f, z0);
+            out.boxMax = maVector3D(x1, height, z1);
+            out.cellSize = maVector3D((x1 - x0) / float(out.cellsX), height, (z1 - z0) / float(out.cellsZ));
+            out.cells.assign(size_t(out.cellsX) * out.cellsZ, slCityScapePlacementsFileCell{});
+            haveGrid = true;
+        }
+        else if (key == "structure")
+        {
+            uint32_t id;
+            std::vector<float> b(6);
+            if (!(in >> id >> b[0] >> b[1] >> b[2] >> b[3] >> b[4] >> b[5]))
+                return CtFail(error, number, "structure takes an id and its box minX minY minZ maxX maxY maxZ");
+            boxes[id] = b;
+        }
+        else if (key == "place")
+        {
+            uint32_t id;
+            float x, y, z, angle, sx = 1.0f, sz = 1.0f;
+            if (!(in >> id >> x >> y >> z >> angle))
+                return CtFail(error, number, "place takes a structure id, x y z and an angle in degrees");
+            in >> sx >> sz;
+            if (!add(id, x, y, z, angle, sx, sz))
+                return false;
+        }
+        else if (key == "row")
+        {
+            uint32_t id, count;
+            float x, z, dx, dz, angle;
+            if (!(in >> id >> x >> z >> dx >> dz >> count >> angle) || count > 100000)
+                return CtFail(error, number, "row takes a structure id, x z, a step dx dz, a count and an angle");
+            for (uint32_t i = 0; i < count; ++i)
+                if (!add(id, x + dx * float(i), 0.0f, z + dz * float(i), angle, 1.0f, 1.0f))
+                    return false;
+        }
+        else
+            return CtFail(error, number, "unknown line \"" + key + "\"");
+    }
+    if (!haveGrid)
+        return CtFail(error, number, "placements need a grid");
+    *file = slCityScapePlacements_Write(out);
+    return true;
+}
+
 int ctTool_Main(int argc, char** argv)
 {
-    if (argc != 4 || (std::string(argv[1]) != "chunk" && std::string(argv[1]) != "library"))
+    if (argc != 4 || (std::string(argv[1]) != "chunk" && std::string(argv[1]) != "library" &&
+                      std::string(argv[1]) != "placements"))
     {
         std::fprintf(stderr, "usage: twcity chunk <description> <output.chunk>\n"
-                             "       twcity library <description> <output.cml.w32>\n");
+                             "       twcity library <description> <output.cml.w32>\n"
+                             "       twcity placements <description> <placements.csp>\n");
         return 2;
     }
     const std::string command = argv[1], source = argv[2], output = argv[3];
@@ -195,7 +309,9 @@ int ctTool_Main(int argc, char** argv)
         return 0;
     }
     std::vector<uint8_t> file;
-    if (!ctTool_BuildLibrary(text, &file, &error))
+    const bool built = command == "placements" ? ctTool_BuildPlacements(text, &file, &error)
+                                               : ctTool_BuildLibrary(text, &file, &error);
+    if (!built)
     {
         std::fprintf(stderr, "twcity: %s: %s\n", source.c_str(), error.c_str());
         return 1;

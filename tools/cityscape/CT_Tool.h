@@ -22,6 +22,14 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
                        std::vector<uint8_t>* vram, std::string* error);
 // The library file bytes; false with a message naming the line.
 bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, std::string* error);
+// The placements file bytes; false with a message naming the line.
+bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file, std::string* error);
+// A placements description ("<name>.csp.txt"), written as a version-4 placements file:
+//   grid 8 8 0 0 1600 1600 60          cells across x and z, the city's box x0 z0 x1 z1 and height
+//   structure 65536 -5 0 -5 5 20 5     a structure id and its box (before any building of it)
+//   place 65536 100 0 120 45 [1 1]     a building: structure id, x y z, degrees about y, scales
+//   row 65536 10 10 30 0 12 90         a run: structure id, x z, step dx dz, count, degrees
 // "chunk <description> <output.chunk>" (writes <output.chunk> and <output.chunk>.vram),
-// "library <description> <output.cml.w32>"; the process exit code.
+// "library <description> <output.cml.w32>", "placements <description> <placements.csp>"; the
+// process exit code.
 int ctTool_Main(int argc, char** argv);

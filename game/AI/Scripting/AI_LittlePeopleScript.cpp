@@ -31,7 +31,7 @@ aiLittlePeopleGroupEntity* FindGroup(int32_t placementId)
     return manager != nullptr ? manager->FindGroup(placementId) : nullptr;
 }
 
-aiEntity* FindEntity(int32_t placementId)
+aiEntity* LittlePeopleFindEntity(int32_t placementId)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr ? manager->FindEntityByPlacementId(placementId) : nullptr;
@@ -132,7 +132,7 @@ void LittlePeople_Scatter(int32_t groupId, const char* first, const char* second
 void LittlePeople_ParachuteFromAircraft(int32_t groupId, int32_t aircraftId, float interval)
 {
     aiLittlePeopleGroupEntity* group = FindGroup(groupId);
-    aiEntity* aircraft = FindEntity(aircraftId);
+    aiEntity* aircraft = LittlePeopleFindEntity(aircraftId);
     if (group == nullptr || !IsAircraft(aircraft))
     {
         dsReportError("script",
@@ -162,7 +162,7 @@ void LittlePeople_FormUp(int32_t groupId, int32_t waypoint, int32_t run, int32_t
 void LittlePeople_FireAtEntity(int32_t groupId, int32_t targetId, float interval)
 {
     aiLittlePeopleGroupEntity* group = FindGroup(groupId);
-    aiEntity* target = FindEntity(targetId);
+    aiEntity* target = LittlePeopleFindEntity(targetId);
     if (group == nullptr || target == nullptr)
     {
         dsReportError("script",
@@ -204,7 +204,7 @@ void LittlePeople_PilotBailout(int32_t aircraftId, float chance)
     const int32_t mode = manager != nullptr ? manager->GetPilotBailoutMode() : 0;
     if (mode == 0)
         return;
-    aiEntity* aircraft = FindEntity(aircraftId);
+    aiEntity* aircraft = LittlePeopleFindEntity(aircraftId);
     if (!IsAircraft(aircraft))
     {
         dsReportError("script", "LittlePeople_PilotBailout(%d) - Aircraft to bail from not found\n", aircraftId);

@@ -593,8 +593,8 @@ bool aiLittlePeople_PlacementBox(const slCityScapePlacement& placement, float ma
     const slCityScapeStructure* structure = placement.GetStructure();
     if (structure == nullptr || box == nullptr)
         return false;
-    const maVector3D& lo = structure->BoundsMin;
-    const maVector3D& hi = structure->BoundsMax;
+    const maVector3D lo = structure->GetBoundsMin();
+    const maVector3D hi = structure->GetBoundsMax();
     const float sx = slCityScapePlacement::DecodeScale(placement.scaleX);
     const float sz = slCityScapePlacement::DecodeScale(placement.scaleZ);
     const float s = slCityScapePlacement::DecodeUnit(placement.sine);

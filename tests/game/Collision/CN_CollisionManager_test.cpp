@@ -112,7 +112,7 @@ slTerrainHeightGrid FlatGround()
 class OneBlockCity : public slCityScape
 {
 public:
-    float GetTallestStructureHeight() const override { return 60.0f; }
+    float GetTallestStructureTop() const override { return 60.0f; }
     float GetHighestCellTop() const override { return 80.0f; }
     bool IntersectSegment(const maVector3D& start, const maVector3D& end, float& fraction,
                           slCityScapeHit* hit) const override

@@ -2,6 +2,7 @@
 // loads whole; malformed descriptions name their line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -9,8 +10,12 @@
 
 #include "../../engine/GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
 #include "CT_Tool.h"
+#include "Cityscape/SL_CityScape.h"
+#include "TW_TestSupport.h"
 #include "Cityscape/SL_CityScapeImpostor.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
+#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "UTL_XmlElement.h"
 #include "PM_Model.h"
 #include "SL_CityScapeTestSupport.h"
 
@@ -65,6 +70,57 @@ TEST(CtTool, TheDemoCityLoadsWithItsModelsImpostorsAndCollision)
     const auto* impostor = static_cast<const slCityScapeModelEntry_Impostor::RenderBin*>(city->GetEntry(17)->GetRenderBin(0));
     EXPECT_STREQ(pmTexture_GetName(impostor->m_diffuse), "tower_bmin_3_d");
     EXPECT_EQ(impostor->m_halfSize[1], 6.0f);
+
+    // The structure library binds every slot to a bin and finds the house's collision.
+    slCityScapeStructureManager* structures = slCityScapeStructureManager::CreateInstance();
+    {
+        utlXmlElement* document = utlXmlElement::CreateFromString(crString(twReadFile(CtDemoFolder() + "/demo.mcsl").c_str()));
+        ASSERT_NE(document, nullptr);
+        EXPECT_TRUE(structures->LoadLibraryFromDocument(document, "demo.mcsl"));
+        document->Destroy();
+        delete document;
+    }
+    twLogCapture log;
+    structures->BindAllRenderBins();
+    EXPECT_EQ(log.Text().find("Structure missing render bin"), std::string::npos) << log.Text();
+    const slCityScapeStructure* house = structures->GetStructure(1u << 16);
+    ASSERT_NE(house, nullptr);
+    EXPECT_NE(house->Collision, nullptr);
+    EXPECT_NE(house->RenderBins[3 * 4 + 3], nullptr);
+
+    // The placements: a few hundred buildings, all with their structures.
+    std::vector<uint8_t> placements;
+    ASSERT_TRUE(ctTool_BuildPlacements(twReadFile(CtDemoFolder() + "/demo.csp.txt"), &placements, &error)) << error;
+    slCityScape town;
+    ASSERT_TRUE(town.LoadPlacementsFromMemory(placements.data(), placements.size()));
+    EXPECT_EQ(town.GetPlacementCount(), 14u * 52);
+    EXPECT_EQ(town.GetTallestStructureTop(), 13.0f);
+    EXPECT_EQ(log.Text().find("returned NULL"), std::string::npos);
+    // A shot down the first street strikes its tower, then past it the first house (box 34..46):
+    // by the box, and by the house's collision model when exact.
+    float fraction = 1.0f;
+    slCityScapeHit hit;
+    ASSERT_TRUE(town.IntersectSegment(maVector3D(0, 2, 60), maVector3D(100, 2, 60), fraction, &hit));
+    EXPECT_NEAR(hit.point.x, 7.0f, 0.1f);
+    struct Nearest
+    {
+        float parameter = 2.0f;
+    };
+    const auto keep = [](slCityScape*, void* user, uint32_t, uint32_t count, slCityScapePlacement* const*,
+                         const slCityScapePlacementId*, const int32_t*, const slCityScapeHitRecord* hits) {
+        for (uint32_t i = 0; i < count; ++i)
+            static_cast<Nearest*>(user)->parameter = std::min(static_cast<Nearest*>(user)->parameter, hits[i].parameter);
+        return int32_t(count);
+    };
+    for (bool exact : {false, true})
+    {
+        Nearest nearest;
+        town.CollideSegment(maVector3D(20, 2, 60), maVector3D(100, 2, 60), exact, keep, &nearest, sizeof(nearest));
+        const float x = 20.0f + 80.0f * nearest.parameter;
+        EXPECT_GE(x, 33.9f) << exact;
+        EXPECT_LE(x, 46.0f) << exact;
+    }
+    slCityScapeStructureManager::DestroyInstance();
     slCityScapeModelManager::DestroyInstance();
     slCityScapeModelShaderManager::DestroyInstance();
 }
@@ -96,3 +152,52 @@ TEST(CtTool, MalformedDescriptionsNameTheirLine)
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
+
+namespace
+{
+TEST(CtTool, PlacementsDescriptionsWriteAVersionFourFile)
+{
+    const std::string text = "grid 4 2 0 0 400 200 60\n"
+                             "structure 65536 -5 0 -5 5 20 5   # a small block\n"
+                             "place 65536 50 0 50 90 1.1 0.9\n"
+                             "row 65536 110 150 100 0 3 0\n";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildPlacements(text, &bytes, &error)) << error;
+    ASSERT_GT(bytes.size(), 5u);
+    EXPECT_EQ(bytes[1], 4); // the version
+    slCityScape city;
+    twLogCapture quiet; // no structure library: the buildings keep no structure
+    ASSERT_TRUE(city.LoadPlacementsFromMemory(bytes.data(), bytes.size()));
+    EXPECT_EQ(city.GetPlacementCount(), 4u);
+    ASSERT_EQ(city.GetGrid().cells.size(), 8u);
+    const slCityScapePlacement* turned = city.GetPlacement(slCityScapePlacementId{0, 0});
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->sine, 255);
+    EXPECT_EQ(turned->scaleX, 255);
+    EXPECT_EQ(turned->scaleZ, 0);
+    for (uint32_t cell : {5u, 6u, 7u})
+        EXPECT_EQ(city.GetGrid().cells[cell].placements.size(), 1u) << cell;
+    const slCityScapeCell& row = city.GetGrid().cells[5];
+    EXPECT_NEAR(row.boxMin.x, 105.0f, 0.05f); // cosine code 255 is a shade over 1
+    EXPECT_NEAR(row.boxMax.y, 20.0f, 0.01f);
+
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"place 65536 0 0 0 0\n", "line 1"},
+        {"grid 4 2 0 0 400 200 60\nplace 7 1 0 1 0\n", "line 2"},
+        {"grid 0 2 0 0 400 200 60\n", "line 1"},
+        {"grid 1 1 0 0 10 10 5\nstructure 1 0 0 0 1 1 1\nplace 1 1 0 1 0 1.5 1\n", "line 3"},
+        {"structure 1 0 0 0 1 1 1\n", "placements need a grid"},
+        {"grid 1 1 0 0 10 10 5\nhouse\n", "unknown line \"house\""},
+    };
+    for (const auto& c : bad)
+    {
+        EXPECT_FALSE(ctTool_BuildPlacements(c.text, &bytes, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+} // namespace

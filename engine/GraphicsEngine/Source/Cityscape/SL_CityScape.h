@@ -1,53 +1,196 @@
-// The level's cityscape as collision sees it: the heights of its structures, a segment test
-// against them and its placements by id. Levels have no cityscape yet, so the base answers
-// "none" everywhere; the cityscape renderer derives from it and fills in the answers.
+// The level's cityscape: a uniform grid of cells holding placed buildings by value, their damage,
+// the managed placement table and the collision queries over them. The game reaches it through
+// the virtual queries; test cities derive and answer those themselves.
 #pragma once
 
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "Maths/MA_Vector.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <utility>
 #include <vector>
-#include <cstdint>
+
+class slCityScape;
+class utlSerializer;
+class utlXmlElement;
 
 // What a segment test reports of the structure it struck.
 struct slCityScapeHit
 {
-    int32_t placementId = -1;
+    int32_t placementId = -1; // the managed id, -1 for a building without one
+    slCityScapePlacement* placement = nullptr;
     maVector3D point{0.0f, 0.0f, 0.0f};
     maVector3D normal{0.0f, 1.0f, 0.0f};
 };
 
+// Cell index (row-major) and entry index within the cell; both 0xFFFFFFFF for none.
+struct slCityScapePlacementId
+{
+    uint32_t cellIndex = 0xFFFFFFFFu;
+    uint32_t entryIndex = 0xFFFFFFFFu;
+    bool IsValid() const { return cellIndex != 0xFFFFFFFFu || entryIndex != 0xFFFFFFFFu; }
+    bool operator==(const slCityScapePlacementId&) const = default;
+};
+
+struct slCityScapeCell
+{
+    maVector3D boxMin = maVector3D(FLT_MAX, FLT_MAX, FLT_MAX);
+    maVector3D boxMax = maVector3D(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    std::vector<slCityScapePlacement> placements;
+    float maxImpostorDistance = 0.0f; // the largest third LodDistances value of its structures
+    float maxDrawDistance = 0.0f;     // the largest fourth
+
+    void UpdateStructureRanges();
+    void Grow(const maVector3D& lo, const maVector3D& hi);
+};
+
+struct slCityScapeGrid
+{
+    std::vector<slCityScapeCell> cells;
+    maVector3D cellSize = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D offset = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D boxMin = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D boxMax = maVector3D(0.0f, 0.0f, 0.0f);
+    uint32_t cellsX = 0;
+    uint32_t cellsZ = 0;
+    maVector3D reciprocalSize = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D origin = maVector3D(0.0f, 0.0f, 0.0f);
+    float lastColumn = 0.0f;
+    float lastRow = 0.0f;
+
+    void Setup(const maVector3D& gridOffset, const maVector3D& lo, const maVector3D& hi, uint32_t acrossX,
+               uint32_t acrossZ);
+    void UpdateDerived();
+    // The cell column and row of a point, clamped to the grid.
+    void GetCellCoords(const maVector3D& p, int32_t* x, int32_t* z) const;
+    uint32_t GetCellIndex(const maVector3D& p) const;
+    // Inclusive column and row ranges of the cells a sphere can touch, widened by one cell.
+    void GetCellRangeOfSphere(const maVector3D& centre, float radius, int32_t* x0, int32_t* z0, int32_t* x1,
+                              int32_t* z1) const;
+};
+
+struct slCityScapeManagedPlacement
+{
+    uint32_t id = 0;
+    uint32_t cellIndex = 0;
+    uint32_t entryIndex = 0;
+};
+
+// One collision result: distance (sphere query), normal and segment parameter (segment query).
+struct slCityScapeHitRecord
+{
+    float distance = 0.0f;
+    maVector3D normal = maVector3D(0.0f, 0.0f, 0.0f);
+    float parameter = 0.0f;
+};
+
+enum : int32_t
+{
+    slCityScapeCollide_Sphere = 0,
+    slCityScapeCollide_Segment = 1,
+    slCityScapeCollide_Volume = 2,
+};
+
+typedef int32_t (*slCityScapeCollideCallback)(slCityScape* cityscape, void* userData, uint32_t userDataSize,
+                                               uint32_t count, slCityScapePlacement* const* placements,
+                                               const slCityScapePlacementId* ids, const int32_t* kind,
+                                               const slCityScapeHitRecord* hits);
+
+// Refines an exact segment hit by a structure's collision models under the placement's matrix:
+// false when the models are missed; else parameter and normal are replaced. Registered by the
+// cityscape renderer; without it exact queries keep the box hit.
+inline bool (*slCityScape_ExactSegmentHook)(const slCityScapePlacement& placement, const maVector3D& start,
+                                            const maVector3D& end, float* parameter, maVector3D* normal) = nullptr;
+
 class slCityScape
 {
 public:
-    // The height of the tallest structure standing in the level.
-    static constexpr float NoStructureHeight = -1000.0f;
+    // The tallest structure top when the level has no structure.
+    static constexpr float NoStructureTop = -1000.0f;
+    static constexpr uint32_t DefaultMaxCollisionResults = 512;
 
-    slCityScape() = default;
-    virtual ~slCityScape() = default;
+    slCityScape();
+    virtual ~slCityScape();
     slCityScape(const slCityScape&) = delete;
     slCityScape& operator=(const slCityScape&) = delete;
 
-    // NoStructureHeight when the level has no structure.
-    virtual float GetTallestStructureHeight() const { return NoStructureHeight; }
+    // --- the queries the game uses -------------------------------------------------------
+    // The largest local box top of the placed structures; NoStructureTop without any.
+    virtual float GetTallestStructureTop() const { return m_tallestStructureTop; }
     // The highest top of any cell, -FLT_MAX when there is none.
-    virtual float GetHighestCellTop() const { return -FLT_MAX; }
-    // The segment start + fraction x (end - start) against the structures: true when it struck
-    // one nearer than fraction, which it then lowers, and the hit record is filled.
-    virtual bool IntersectSegment(const maVector3D& /*start*/, const maVector3D& /*end*/, float& /*fraction*/,
-                                  slCityScapeHit* /*hit*/) const
-    {
-        return false;
-    }
-    // Null for an id the cityscape does not hold.
-    virtual slCityScapePlacement* GetPlacement(int32_t /*placementId*/) const { return nullptr; }
+    virtual float GetHighestCellTop() const;
+    // The segment start + fraction x (end - start) against the standing structures: true when it
+    // struck one nearer than fraction, which it then lowers, and the hit record is filled.
+    virtual bool IntersectSegment(const maVector3D& start, const maVector3D& end, float& fraction,
+                                  slCityScapeHit* hit) const;
+    // The placement of a managed id (the scripts' ids); null, with a report, for an unknown one.
+    virtual slCityScapePlacement* GetPlacement(int32_t placementId) const;
     // A placement by its cell and its index there; null when the cityscape holds none.
-    virtual slCityScapePlacement* GetPlacementInCell(int32_t /*cell*/, int32_t /*index*/) const { return nullptr; }
-    // Appends {cell, index} of every placement whose position lies within the sphere.
-    virtual void FindPlacementsInSphere(const maVector3D& /*centre*/, float /*radius*/,
-                                        std::vector<std::pair<int32_t, int32_t>>& /*found*/) const
-    {
-    }
+    virtual slCityScapePlacement* GetPlacementInCell(int32_t cell, int32_t index) const;
+    // Appends {cell, index} of every placement with a structure whose position lies within the sphere.
+    virtual void FindPlacementsInSphere(const maVector3D& centre, float radius,
+                                        std::vector<std::pair<int32_t, int32_t>>& found) const;
+
+    // --- placements and damage -------------------------------------------------------------
+    // Null, with a report, for an id outside the grid.
+    slCityScapePlacement* GetPlacement(const slCityScapePlacementId& id) const;
+    // True when this damage destroys the placement (or it already was) and the flag is clear.
+    bool DamagePlacement(const slCityScapePlacementId& id, uint16_t amount, bool noReport);
+    void SetAllDamageStates(int32_t state);
+    void ResetAllDamage();
+    void SerialiseDamage(utlSerializer& serializer);
+    void RefreshStructureHealth(const slCityScapeStructure* structure);
+    void RefreshStructureData();
+    slCityScapePlacementId CreateSingleStructure(const char* name);
+    void ReleaseCells();
+    uint32_t GetMemoryUsage() const;
+    float ComputeLodScale(float fieldOfView) const;
+    float GetLodScale() const { return m_lodScale; }
+    uint32_t GetPlacementCount() const;
+
+    // --- loading ---------------------------------------------------------------------------
+    void LoadPlacements(const char* fileName);
+    // False, cityscape unchanged, for a file that is not a whole, consistent placements file.
+    bool LoadPlacementsFromMemory(const uint8_t* data, size_t size);
+    void LoadDescription(const utlXmlElement* element);
+    void LoadManagedPlacements(const char* fileName);
+    // The table is the child of root named "ManagedPlacements".
+    void LoadManagedPlacementsFromDocument(const utlXmlElement* root);
+    slCityScapePlacementId FindManagedPlacement(uint32_t id) const;
+    int32_t FindManagedPlacementId(uint32_t cellIndex, uint32_t entryIndex) const;
+
+    // --- collision ---------------------------------------------------------------------------
+    void SetMaxCollisionResults(uint32_t count);
+    void CollideSegment(const maVector3D& start, const maVector3D& end, bool exact, slCityScapeCollideCallback callback,
+                        void* userData, uint32_t userDataSize);
+    int32_t CollideSphere(const maVector3D& centre, float radius, slCityScapeCollideCallback callback, void* userData,
+                          uint32_t userDataSize);
+    // Recomputes the tallest structure top from the placements.
+    void ComputeTallestStructureTop();
+
+    const slCityScapeGrid& GetGrid() const { return m_grid; }
+    slCityScapeGrid& GetGrid() { return m_grid; }
+    const std::vector<uint8_t>& GetOccupancy() const { return m_occupancy; }
+    void BuildOccupancy();
+
+    static constexpr float LodCurve0 = -0.027192915f;
+    static constexpr float LodCurve1 = 1.008633f;
+    static constexpr float LodCurve2 = -0.054137275f;
+
+private:
+    // The result slot for one more hit, or false (reported) when the buffers are full.
+    bool RoomForResult(uint32_t count) const;
+    int32_t HandResults(slCityScapeCollideCallback callback, void* userData, uint32_t userDataSize, uint32_t count,
+                        int32_t kind);
+
+    slCityScapeGrid m_grid;
+    std::vector<uint8_t> m_occupancy;
+    float m_lodScale;
+    float m_lastHandedLodScale;
+    float m_tallestStructureTop = NoStructureTop;
+    mutable std::vector<slCityScapeManagedPlacement> m_managed;
+    std::vector<slCityScapePlacement*> m_resultPlacements;
+    std::vector<slCityScapePlacementId> m_resultIds;
+    std::vector<slCityScapeHitRecord> m_resultHits;
 };

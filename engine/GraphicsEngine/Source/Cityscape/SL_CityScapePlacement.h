@@ -3,23 +3,13 @@
 // horizontal scales. The culling kernel reads these records directly, so the layout is fixed.
 #pragma once
 
+#include "Cityscape/SL_CityScapeStructure.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-// The shared description of one structure model.
-struct slCityScapeStructure
-{
-    uint16_t TotalHealth = 65535; // 65535: indestructible
-    // The structure's kind as its record under "global/cityscape/structures" gives it.
-    uint8_t Kind = 0;
-    // The model's bounding box in its own frame (empty until the cityscape fills it).
-    maVector3D BoundsMin = maVector3D(0.0f, 0.0f, 0.0f);
-    maVector3D BoundsMax = maVector3D(0.0f, 0.0f, 0.0f);
-};
 
 struct slCityScapePlacement
 {
@@ -33,10 +23,19 @@ struct slCityScapePlacement
     uint8_t areaLight;
     uint8_t reserved;
     uint8_t structureIndex; // the structure's model index in the first structure library
-    // The structure pointer slot and damage fields, laid out by the cityscape module:
-    // [0, 8) the structure pointer, [8, 10) the placement's own total health (0: the
-    // structure's), [10, 12) the damage taken; the rest is kept for the module.
+    // The structure pointer and damage fields, unaligned: [0, 8) the structure pointer, [8, 10)
+    // the placement's own total health (0: the structure's), [10, 12) the damage taken, [12]
+    // the damage state; the rest is kept for the module.
     uint8_t structureAndDamage[15];
+
+    enum : uint8_t
+    {
+        State_Intact = 0,
+        State_Damaged = 1,
+        State_HeavilyDamaged = 2,
+        State_Destroyed = 3,
+    };
+    static constexpr uint16_t Indestructible = 0xFFFF;
 
     const slCityScapeStructure* GetStructure() const
     {
@@ -44,9 +43,20 @@ struct slCityScapePlacement
         std::memcpy(&structure, structureAndDamage, sizeof(structure));
         return structure;
     }
+    // Stores the structure and its index in the first structure library (255 when it is not
+    // there, 0 for no structure).
     void SetStructure(const slCityScapeStructure* structure)
     {
         std::memcpy(structureAndDamage, &structure, sizeof(structure));
+        if (structure == nullptr)
+            structureIndex = 0;
+        else
+        {
+            const int32_t index = slCityScapeStructure_FirstLibraryIndexHook != nullptr
+                                      ? slCityScapeStructure_FirstLibraryIndexHook(structure)
+                                      : 255;
+            structureIndex = uint8_t(index >= 0 && index < 255 ? index : 255);
+        }
     }
     // Its own value, else its structure's; 65535 (indestructible) without either.
     uint16_t GetTotalHealth() const
@@ -55,11 +65,90 @@ struct slCityScapePlacement
         if (own != 0)
             return own;
         const slCityScapeStructure* structure = GetStructure();
-        return structure != nullptr ? structure->TotalHealth : uint16_t(65535);
+        return structure != nullptr ? structure->GetHealth16() : Indestructible;
     }
     void SetTotalHealth(uint16_t health) { WriteWord(8, health); }
     uint16_t GetDamageTaken() const { return ReadWord(10); }
     void SetDamageTaken(uint16_t damage) { WriteWord(10, damage); }
+    uint8_t GetDamageState() const { return structureAndDamage[12]; }
+
+    // State and condition from the damage taken and the structure's thresholds.
+    void UpdateDamageState()
+    {
+        const uint16_t total = GetTotalHealth();
+        if (total == Indestructible)
+        {
+            SetDamageTaken(0);
+            structureAndDamage[12] = State_Intact;
+            return;
+        }
+        const slCityScapeStructure* structure = GetStructure();
+        const float minor = structure != nullptr ? structure->MinorDamageThreshold : 0.667f;
+        const float major = structure != nullptr ? structure->MajorDamageThreshold : 0.333f;
+        const uint16_t damage = GetDamageTaken();
+        const float remaining = total != 0 ? 1.0f - float(damage) / float(total) : 0.0f;
+        uint8_t state;
+        if (remaining > minor)
+        {
+            condition = 30;
+            state = State_Intact;
+        }
+        else if (remaining > major)
+        {
+            condition = 25;
+            state = State_Damaged;
+        }
+        else
+        {
+            condition = 10;
+            state = damage == total ? State_Destroyed : State_HeavilyDamaged;
+        }
+        structureAndDamage[12] = state;
+    }
+    void SetDamageState(int32_t state)
+    {
+        const uint16_t total = GetTotalHealth();
+        if (total == Indestructible)
+            state = State_Intact;
+        const slCityScapeStructure* structure = GetStructure();
+        const float minor = structure != nullptr ? structure->MinorDamageThreshold : 0.667f;
+        const float major = structure != nullptr ? structure->MajorDamageThreshold : 0.333f;
+        switch (state)
+        {
+        case State_Damaged:
+            SetDamageTaken(uint16_t(float(total) * 0.5f * (minor + major)));
+            break;
+        case State_HeavilyDamaged:
+            SetDamageTaken(total != 0 ? uint16_t(total - 1) : 0);
+            break;
+        case State_Destroyed:
+            SetDamageTaken(total);
+            break;
+        default:
+            SetDamageTaken(0);
+            break;
+        }
+        UpdateDamageState();
+    }
+    void ApplyDamage(uint32_t amount)
+    {
+        const uint16_t total = GetTotalHealth();
+        if (total == Indestructible)
+        {
+            SetDamageTaken(0);
+            structureAndDamage[12] = State_Intact;
+            return;
+        }
+        const uint32_t damage = uint32_t(GetDamageTaken()) + amount;
+        SetDamageTaken(uint16_t(damage < total ? damage : total));
+        UpdateDamageState();
+    }
+    void ResetDamage()
+    {
+        SetDamageTaken(0);
+        structureAndDamage[12] = State_Intact;
+        UpdateDamageState();
+    }
 
     // (b * 0.003921569 - 0.5) * 2: -1 at code 0, about +1 at 255, never exactly 0.
     static float DecodeUnit(uint8_t b) { return (static_cast<float>(b) * 0.003921569f - 0.5f) * 2.0f; }
@@ -129,3 +218,4 @@ static_assert(sizeof(slCityScapePlacement) == 36);
 static_assert(offsetof(slCityScapePlacement, sine) == 14 && offsetof(slCityScapePlacement, cosine) == 15);
 static_assert(offsetof(slCityScapePlacement, scaleX) == 16 && offsetof(slCityScapePlacement, scaleZ) == 17);
 static_assert(offsetof(slCityScapePlacement, structureIndex) == 20);
+static_assert(offsetof(slCityScapePlacement, structureAndDamage) == 21);

@@ -1,0 +1,193 @@
+// Cityscape collision queries over 100,000 generated placements on a 64 x 64 grid: the segment
+// and sphere queries that visit only the cells the shape can touch, against the same tests run
+// on every placement of the city (items are queries).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "Cityscape/SL_CityScape.h"
+#include "Cityscape/SL_CityScapePlacements.h"
+#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Maths/MA_Geometry.h"
+#include "UTL_XmlElement.h"
+
+namespace
+{
+constexpr uint32_t kQueryCells = 64;
+constexpr float kQueryCellSize = 200.0f;
+constexpr uint32_t kQueryPlacements = 100000;
+constexpr uint32_t kQueries = 256;
+
+uint32_t QueryNext(uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+float QueryUnit(uint32_t& state) { return float(QueryNext(state) & 0xFFFF) / 65535.0f; }
+
+class QueryCity
+{
+public:
+    QueryCity()
+    {
+        m_structures = slCityScapeStructureManager::CreateInstance();
+        const char* text = "<L name=\"StructureLibrary\" Version=\"3\" ID=\"1\"><StructureList>"
+                           "<S><BoundingBox minX=\"-5\" minY=\"0\" minZ=\"-5\" maxX=\"5\" maxY=\"30\" maxZ=\"5\"/></S>"
+                           "</StructureList></L>";
+        utlXmlElement* document = utlXmlElement::CreateFromString(crString(text));
+        m_structures->LoadLibraryFromDocument(document, "bench");
+        document->Destroy();
+        delete document;
+
+        slCityScapePlacementsFile file;
+        file.cellSize = maVector3D(kQueryCellSize, 30, kQueryCellSize);
+        file.boxMax = maVector3D(kQueryCells * kQueryCellSize, 30, kQueryCells * kQueryCellSize);
+        file.cellsX = file.cellsZ = kQueryCells;
+        file.cells.resize(kQueryCells * kQueryCells);
+        uint32_t state = 7;
+        for (uint32_t i = 0; i < kQueryPlacements; ++i)
+        {
+            slCityScapePlacementsFileEntry e;
+            e.position = maVector3D(QueryUnit(state) * file.boxMax.x, 0, QueryUnit(state) * file.boxMax.z);
+            e.structureId = 1u << 16;
+            e.sine = uint8_t(QueryNext(state));
+            e.cosine = uint8_t(QueryNext(state));
+            const uint32_t x = uint32_t(e.position.x / kQueryCellSize), z = uint32_t(e.position.z / kQueryCellSize);
+            slCityScapePlacementsFileCell& cell = file.cells[std::min(z, kQueryCells - 1) * kQueryCells +
+                                                             std::min(x, kQueryCells - 1)];
+            if (!cell.present)
+            {
+                cell.present = true;
+                cell.boxMin = maVector3D(e.position.x - 8, 0, e.position.z - 8);
+                cell.boxMax = maVector3D(e.position.x + 8, 30, e.position.z + 8);
+            }
+            cell.boxMin = maVector3D(std::min(cell.boxMin.x, e.position.x - 8), 0, std::min(cell.boxMin.z, e.position.z - 8));
+            cell.boxMax = maVector3D(std::max(cell.boxMax.x, e.position.x + 8), 30, std::max(cell.boxMax.z, e.position.z + 8));
+            cell.placements.push_back(e);
+        }
+        const std::vector<uint8_t> bytes = slCityScapePlacements_Write(file);
+        m_city.LoadPlacementsFromMemory(bytes.data(), bytes.size());
+        for (uint32_t i = 0; i < kQueries; ++i)
+        {
+            const maVector3D a(QueryUnit(state) * file.boxMax.x, 10, QueryUnit(state) * file.boxMax.z);
+            const maVector3D d(QueryUnit(state) * 600 - 300, 0, QueryUnit(state) * 600 - 300);
+            m_starts.push_back(a);
+            m_ends.push_back(maVector3D(a.x + d.x, 12, a.z + d.z));
+        }
+    }
+    ~QueryCity() { slCityScapeStructureManager::DestroyInstance(); }
+
+    slCityScape m_city;
+    std::vector<maVector3D> m_starts, m_ends;
+
+private:
+    slCityScapeStructureManager* m_structures = nullptr;
+};
+
+QueryCity& City()
+{
+    static QueryCity city;
+    return city;
+}
+
+int32_t QueryCount(slCityScape*, void* user, uint32_t, uint32_t count, slCityScapePlacement* const*,
+                   const slCityScapePlacementId*, const int32_t*, const slCityScapeHitRecord*)
+{
+    *static_cast<uint32_t*>(user) += count;
+    return int32_t(count);
+}
+
+// The same placement tests over the whole city.
+uint32_t SegmentAll(slCityScape& city, const maVector3D& start, const maVector3D& end)
+{
+    maVector3D direction;
+    maVector3D::Subtract(&direction, end, start);
+    const float length = maVector3D::Length(direction);
+    const maVector3D unit(direction.x / length, direction.y / length, direction.z / length);
+    uint32_t hits = 0;
+    for (slCityScapeCell& cell : city.GetGrid().cells)
+        for (slCityScapePlacement& p : cell.placements)
+        {
+            const slCityScapeStructure* s = p.GetStructure();
+            maVector3D centre, a, b, normal;
+            p.TransformPoint(&centre, s->Centre);
+            const float r = p.ScaleRadius(s->Radius);
+            if (maSegment_SphereContact(nullptr, start, unit, length, centre, r * r) == 0)
+                continue;
+            p.WorldToLocal(&a, start);
+            p.WorldToLocal(&b, end);
+            float t;
+            hits += maSegment_IntersectBox(&t, a, b, s->GetBoundsMin(), s->GetBoundsMax(), &normal) ? 1 : 0;
+        }
+    return hits;
+}
+
+uint32_t SphereAll(slCityScape& city, const maVector3D& centre, float radius)
+{
+    uint32_t hits = 0;
+    for (slCityScapeCell& cell : city.GetGrid().cells)
+        for (slCityScapePlacement& p : cell.placements)
+        {
+            const slCityScapeStructure* s = p.GetStructure();
+            maVector3D c, d;
+            p.TransformPoint(&c, s->Centre);
+            const float r = p.ScaleRadius(s->Radius);
+            maVector3D::Subtract(&d, c, centre);
+            hits += (radius + r) * (radius + r) > maVector3D::LengthSquared(d) ? 1 : 0;
+        }
+    return hits;
+}
+
+// Runs query(city, i, hits) over the prepared query shapes in turn.
+template <class Query>
+void RunCityQueries(benchmark::State& state, Query query)
+{
+    QueryCity& city = City();
+    uint32_t i = 0, hits = 0;
+    for (auto _ : state)
+    {
+        query(city, i, hits);
+        i = (i + 1) % kQueries;
+    }
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_CitySegmentGrid(benchmark::State& state)
+{
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
+        city.m_city.CollideSegment(city.m_starts[i], city.m_ends[i], false, QueryCount, &hits, sizeof(hits));
+    });
+}
+
+void BM_CitySegmentAll(benchmark::State& state)
+{
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
+        hits += SegmentAll(city.m_city, city.m_starts[i], city.m_ends[i]);
+    });
+}
+
+void BM_CitySphereGrid(benchmark::State& state)
+{
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
+        city.m_city.CollideSphere(city.m_starts[i], 50.0f, QueryCount, &hits, sizeof(hits));
+    });
+}
+
+void BM_CitySphereAll(benchmark::State& state)
+{
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
+        hits += SphereAll(city.m_city, city.m_starts[i], 50.0f);
+    });
+}
+} // namespace
+
+BENCHMARK(BM_CitySegmentGrid);
+BENCHMARK(BM_CitySegmentAll);
+BENCHMARK(BM_CitySphereGrid);
+BENCHMARK(BM_CitySphereAll);
+
+BENCHMARK_MAIN();
