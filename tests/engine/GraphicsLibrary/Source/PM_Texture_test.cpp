@@ -464,7 +464,11 @@ TEST_F(PmTextureGL, EveryBuiltTextureOfTheDataLoads)
         const std::string name = entry.path().filename().string();
         pmTexture* texture = pmTexture_CreateFromMemory(name.c_str(), data.data(), data.size());
         EXPECT_EQ(pmTexture_IsGood(texture), 1) << name;
-        EXPECT_GT(pmTexture_GetLevelCount(texture), 1u) << name;
+        // Splat atlases keep one level: their cells are sampled exactly, never filtered together.
+        if (name.find("splatlas") == std::string::npos)
+        {
+            EXPECT_GT(pmTexture_GetLevelCount(texture), 1u) << name;
+        }
         EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR) << name;
         compressed |= pmTexture_GetD3DFormat(texture) == pmD3DFormat_DXT5 ||
                       pmTexture_GetD3DFormat(texture) == pmD3DFormat_DXT1;

@@ -1,0 +1,1 @@
+TestPassed('from included')

@@ -1,0 +1,2 @@
+UpdateFor(1)
+TestPassed('not reached')

@@ -1,0 +1,2 @@
+TestPassed('a')
+x = = 1

@@ -1,0 +1,3 @@
+TestPassed('a')
+
+error('broken')

@@ -1,0 +1,1 @@
+TestFailed('only one')
