@@ -1,1 +1,0 @@
-TestPassed('from included')

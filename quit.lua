@@ -1,2 +1,0 @@
-UpdateFor(1)
-TestPassed('not reached')

@@ -1,2 +1,0 @@
-TestPassed('a')
-x = = 1

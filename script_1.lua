@@ -1,3 +1,0 @@
-TestPassed('a')
-
-error('broken')

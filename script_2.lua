@@ -1,1 +1,0 @@
-TestFailed('only one')
