@@ -18,10 +18,12 @@ namespace
 {
 using aiEscortMissionTest = twMissionFixture;
 
+// The simulation is what these runs check, so they play on the null device: drawing 1,670 frames on
+// a software rasteriser would not change the state hash, only the time.
 twGameRun PlayEscort(int workers, const std::string& logName)
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("timeout 120 " + build + "/tarnwing -trace -bootlevel escort -disablesound " +
+    return twRunCommand("TW_GFX_DEVICE=null timeout 120 " + build + "/tarnwing -trace -bootlevel escort -disablesound " +
                             "-renderAllFrames -dataroot " + build + "/data -frames 12000 -jobWorkers " +
                             std::to_string(workers),
                         logName);
