@@ -41,7 +41,9 @@ run_suite release
 # The game tests itself: a scripted run writes a report whose verdict decides (the game exits
 # 0 even when its tests fail).
 stage "scripted game run" bash scripts/autotest.sh build/release smoke
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
+# intercept_tls_get_addr=0: the leak checker's record of the GL driver's dynamic TLS blocks can go
+# stale (a garbage range, then "Tracer caught signal 11" at exit); our own TLS is static and still scanned.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
 
 # The tests labelled "threads" (threading primitives, jobs, asynchronous loading) once more
 # under ThreadSanitizer; only the programs that hold them are built.
