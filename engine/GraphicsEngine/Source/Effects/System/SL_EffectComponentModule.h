@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "String/CR_String.h"
+
+struct sfFile;
+class utlXmlElement;
 struct utlRandom;
 class slEffectComponentPrototype;
 class slEffectComponentInstance;
@@ -21,15 +25,18 @@ public:
     // The module class's factory singleton (null when it does not exist).
     virtual slEffectComponentModuleTypeFactory* GetTypeFactory() const = 0;
     virtual void Prepare(utlRandom*) {}
-    virtual void Init() {}
+    virtual void SetDefaults() {}
     virtual void SetLocalDefaults() {}
     // True for the simple physics transform modules, which the prototype keeps apart.
     virtual bool IsTransformModule() const { return false; }
 
     slEffectComponentPrototype* GetOwner() const { return m_owner; }
     void SetOwner(slEffectComponentPrototype* owner) { m_owner = owner; }
+    const char* GetName() const { return m_name.c_str(); }
+    void SetName(const char* name) { m_name = crString(name != nullptr ? name : ""); }
 
 private:
+    crString m_name;
     slEffectComponentPrototype* m_owner = nullptr;
 };
 
@@ -59,4 +66,8 @@ public:
     virtual const char* GetAddModuleError(const slEffectComponentPrototype*) const { return ""; }
     virtual const char* GetDeleteModuleWarning(const slEffectComponentPrototype*) const { return ""; }
     virtual slEffectComponentModule* CreateModule() = 0;
+    // The module's properties from its element, and back to an effect file.
+    virtual void LoadXML(slEffectComponentModule*, const utlXmlElement*) {}
+    virtual void SaveXML(const slEffectComponentModule*, sfFile*) {}
+    virtual const char* GetEditorTypeName() { return GetName(); }
 };

@@ -1,0 +1,86 @@
+#pragma once
+// The particle emitter prototypes as far as their modules need them: the particle data type with
+// the module-support flags it sets, and the spawn, update and kill lists that the emitter fills
+// from each particle module's pass flags, in the order of adding.
+
+#include <cstdint>
+#include <vector>
+
+#include "System/SL_EffectComponentPrototype.h"
+#include "System/SL_EffectComponentRegistry.h"
+
+class slParticleModule;
+
+enum slParticleDataType : int32_t
+{
+    slParticleDataType_None = -1,
+    slParticleDataType_Sprite = 0,
+    slParticleDataType_Model = 1,
+    slParticleDataType_Beam = 2,
+    slParticleDataType_Trail = 3,
+};
+
+enum : uint32_t
+{
+    slModuleSupport_Any = 1,    // set by the constructor, never cleared
+    slModuleSupport_Model = 4,  // set while the particles are models
+};
+
+class slParticleBasePrototype : public slEffectComponentPrototype
+{
+public:
+    int32_t GetParticleDataType() const { return m_dataType; }
+    // Model particles set the model support flag; any other type clears it.
+    void SetParticleDataType(int32_t type);
+    uint32_t GetModuleSupportFlags() const { return m_moduleSupportFlags; }
+    void SetModuleSupportFlags(uint32_t flags) { m_moduleSupportFlags = flags; }
+
+private:
+    int32_t m_dataType = slParticleDataType_None;
+    uint32_t m_moduleSupportFlags = slModuleSupport_Any;
+};
+
+class slParticleEmitterPrototype : public slParticleBasePrototype
+{
+public:
+    static constexpr const char* kClassName = "slParticleEmitterPrototype";
+    const char* GetClassName() const override { return kClassName; }
+    void DestroyComponentInstance(slEffectComponentInstance*) override {}
+    uint32_t GetSize() const override { return uint32_t(sizeof(*this)); }
+    void OnModuleAdded(slEffectComponentModule* module) override;
+    void OnModuleRemoved(slEffectComponentModule* module) override;
+    void RebuildModuleLists(int32_t first, int32_t second) override;
+
+    const std::vector<slParticleModule*>& GetSpawnModules() const { return m_spawn; }
+    const std::vector<slParticleModule*>& GetUpdateModules() const { return m_update; }
+    const std::vector<slParticleModule*>& GetKillModules() const { return m_kill; }
+
+private:
+    void FileModule(slEffectComponentModule* module);
+
+    std::vector<slParticleModule*> m_spawn;
+    std::vector<slParticleModule*> m_update;
+    std::vector<slParticleModule*> m_kill;
+};
+
+// The lit emitter: the same module rules under its own name.
+class slParticleEmitterLitPrototype : public slParticleEmitterPrototype
+{
+public:
+    static constexpr const char* kClassName = "slParticleEmitterLitPrototype";
+    const char* GetClassName() const override { return kClassName; }
+};
+
+// The component type factory of one emitter prototype class; Register adds it to the component
+// registry, the destructor takes it out.
+template <class Prototype>
+class slParticleEmitterPrototypeTypeFactoryT : public slEffectComponentPrototypeTypeFactory
+{
+public:
+    slParticleEmitterPrototypeTypeFactoryT() { slEffectComponentRegistry::RegisterComponentFactory(this); }
+    ~slParticleEmitterPrototypeTypeFactoryT() override { slEffectComponentRegistry::UnregisterComponentFactory(this); }
+    slParticleEmitterPrototypeTypeFactoryT(const slParticleEmitterPrototypeTypeFactoryT&) = delete;
+    slParticleEmitterPrototypeTypeFactoryT& operator=(const slParticleEmitterPrototypeTypeFactoryT&) = delete;
+    const char* GetName() const override { return Prototype::kClassName; }
+    slEffectComponentPrototype* CreatePrototype() override { return new Prototype(); }
+};
