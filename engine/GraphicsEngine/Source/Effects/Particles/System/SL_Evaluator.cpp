@@ -144,6 +144,12 @@ void slEvaluator<float>::EvaluateArray(const float* times, float* out, uint32_t 
 {
     if (count == 0)
         return;
+    if (method != slEvaluatorMethod_Polynomial && method != slEvaluatorMethod_Keys)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            out[size_t(i) * stride] = data[0];
+        return;
+    }
     const bool polynomial = method == slEvaluatorMethod_Polynomial && count > 1;
     const bool keys = method == slEvaluatorMethod_Keys && count > 0;
     uint32_t i = 0;
