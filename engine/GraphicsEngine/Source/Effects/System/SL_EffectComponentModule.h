@@ -67,7 +67,7 @@ public:
     virtual const char* GetDeleteModuleWarning(const slEffectComponentPrototype*) const { return ""; }
     virtual slEffectComponentModule* CreateModule() = 0;
     // The module's properties from its element, and back to an effect file.
-    virtual void LoadXML(slEffectComponentModule*, const utlXmlElement*) {}
-    virtual void SaveXML(const slEffectComponentModule*, sfFile*) {}
-    virtual const char* GetEditorTypeName() { return GetName(); }
+    virtual void LoadModuleXML(slEffectComponentModule*, const utlXmlElement*) {}
+    virtual void SaveModuleXML(const slEffectComponentModule*, sfFile*) {}
+    virtual const char* GetEditorClassName() { return GetName(); }
 };

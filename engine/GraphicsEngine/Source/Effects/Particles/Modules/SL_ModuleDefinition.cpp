@@ -48,19 +48,19 @@ slEffectComponentModule* slParticleModuleTypeFactory::Create(slEffectComponentPr
     return module;
 }
 
-void slParticleModuleTypeFactory::LoadXML(slEffectComponentModule* module, const utlXmlElement* element)
+void slParticleModuleTypeFactory::LoadModuleXML(slEffectComponentModule* module, const utlXmlElement* element)
 {
     if (auto* particle = dynamic_cast<slParticleModule*>(module))
         particle->LoadXML(element);
 }
 
-void slParticleModuleTypeFactory::SaveXML(const slEffectComponentModule* module, sfFile* file)
+void slParticleModuleTypeFactory::SaveModuleXML(const slEffectComponentModule* module, sfFile* file)
 {
     if (const auto* particle = dynamic_cast<const slParticleModule*>(module))
         particle->SaveXML(file, 0);
 }
 
-const char* slParticleModuleTypeFactory::GetEditorTypeName()
+const char* slParticleModuleTypeFactory::GetEditorClassName()
 {
     if (m_editorTypeName.empty())
         slMakeModuleEditorTypeName(m_editorTypeName, GetName());

@@ -40,9 +40,9 @@ public:
     {
         return GetRequiredByText(component);
     }
-    void LoadXML(slEffectComponentModule* module, const utlXmlElement* element) override;
-    void SaveXML(const slEffectComponentModule* module, sfFile* file) override;
-    const char* GetEditorTypeName() override;
+    void LoadModuleXML(slEffectComponentModule* module, const utlXmlElement* element) override;
+    void SaveModuleXML(const slEffectComponentModule* module, sfFile* file) override;
+    const char* GetEditorClassName() override;
 
     // "Doesn't support component type" for a component it does not serve; else the emitter
     // compatibility text, empty when the module may join.
@@ -191,6 +191,13 @@ private:
         m_properties.SetDefaults();
     }
 };
+
+// The class's usage record, copied into the caller's.
+template <class M>
+void slParticleModuleGetUsageBits(slParticleModuleUsageBits* bits)
+{
+    *bits = *slParticleModuleUsageBitsByClassID(uint32_t(M::kClassId));
+}
 
 #define SL_MODULE_PROPERTY_FIELD(Type, Name, Default) Type Name;
 #define SL_MODULE_PROPERTY_DEFAULT(Type, Name, Default) Name = Default;

@@ -110,7 +110,7 @@ TEST_F(slTestModuleRegistry, CreatesByClassIdThroughTheLandedFactories)
     // The factory's other operations.
     auto* factory = slParticleModuleRegistry_GetFactory(SuperEmitter);
     ASSERT_NE(factory, nullptr);
-    EXPECT_STREQ(factory->GetEditorTypeName(), "Quorvex.CorvanthDotNet.Solvane.Effects.Modules.ParticleModuleSuperEmitter");
+    EXPECT_STREQ(factory->GetEditorClassName(), "Quorvex.CorvanthDotNet.Solvane.Effects.Modules.ParticleModuleSuperEmitter");
     EXPECT_EQ(slEffectComponentRegistry::FindModuleFactory("SLPARTICLEMODULESUPEREMITTER"), factory);
 }
 

@@ -72,6 +72,10 @@ TEST(SlParticleModule, GeneratedClassesTakeTheirRow)
     EXPECT_EQ(super.GetUpdateJobId(), -1);
     EXPECT_EQ(super.GetSpawnJobId(), -1);
     EXPECT_EQ(super.GetExtraValue(), 1);
+    slParticleModuleUsageBits bits = {};
+    slParticleModuleGetUsageBits<slTestPlainModule<26>>(&bits);
+    EXPECT_EQ(bits.UsedChannels, 0x2041u);
+    EXPECT_EQ(bits.JobTypeIndex, -1);
 
     // Every row: flags and kernel as listed, the job id equal to the usage record's index.
     slTestPlainModule<7> velocity;
