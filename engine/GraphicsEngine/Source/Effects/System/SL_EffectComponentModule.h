@@ -13,6 +13,7 @@ struct utlRandom;
 class slEffectComponentPrototype;
 class slEffectComponentInstance;
 class slEffectComponentModuleTypeFactory;
+class slPrototypeFileIO_XML;
 
 class slEffectComponentModule
 {
@@ -54,6 +55,9 @@ public:
     virtual ~slEffectComponentPrototypeTypeFactory() = default;
     virtual const char* GetName() const = 0;
     virtual slEffectComponentPrototype* CreatePrototype() = 0;
+    // The component's own block of an effect file.
+    virtual void LoadClassBlock(slEffectComponentPrototype*, const utlXmlElement*, slPrototypeFileIO_XML*) {}
+    virtual void SaveClassBlock(const slEffectComponentPrototype*, slPrototypeFileIO_XML*) {}
 };
 
 class slEffectComponentModuleTypeFactory

@@ -1,8 +1,29 @@
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "Particles/Modules/SL_ModuleProperty.h"
 #include "Particles/Modules/SL_ParticleModule.h"
+#include "Particles/System/SL_PrototypeFileIO_XML.h"
+#include "Tracing/CR_Log.h"
+#include "UTL_XmlElement.h"
+
+namespace
+{
+const char* const kslEmitter_TypeNames[slParticleBasePrototype::kTypeNameCount] = {"sprite", "model", "beam", "trail"};
+
+const char* slEmitter_ChildText(const utlXmlElement* element, const char* tag)
+{
+    const utlXmlElement* child = element != nullptr ? element->FindChild(tag) : nullptr;
+    return child != nullptr ? child->GetText() : nullptr;
+}
+}  // namespace
+
+const char* slParticleBasePrototype::GetDataTypeName(int32_t type)
+{
+    return type >= 0 && type < kTypeNameCount ? kslEmitter_TypeNames[type] : nullptr;
+}
 
 void slParticleBasePrototype::SetParticleDataType(int32_t type)
 {
@@ -49,4 +70,83 @@ void slParticleEmitterPrototype::RebuildModuleLists(int32_t first, int32_t secon
     m_kill.clear();
     for (int32_t i = 0; i < GetModuleCount(); ++i)
         FileModule(GetModule(i));
+}
+
+void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, slPrototypeFileIO_XML*)
+{
+    if (const utlXmlElement* detail = element->FindChild("detail"))
+    {
+        const utlXmlElement* data = detail->FindChild("slParticleData");
+        const char* typeName = data != nullptr ? data->GetAttribute("type") : nullptr;
+        int32_t type = slParticleDataType_None;
+        for (int32_t t = 0; typeName != nullptr && t < kTypeNameCount; ++t)
+            if (std::strcmp(typeName, kslEmitter_TypeNames[t]) == 0)
+                type = t;
+        if (type == slParticleDataType_Model)
+        {
+            slParticleModelData read;
+            const int32_t hint = slModuleXml_ParseInt(slEmitter_ChildText(data, "render_hint"));
+            if (const char* method = slEmitter_ChildText(data, "model_render_method"))
+                read.renderMethod = slModuleXml_ParseInt(method);
+            if (const char* blend = slEmitter_ChildText(data, "model_blend_state"))
+                read.blendMode = uint32_t(slModuleXml_ParseInt(blend));
+            if (const char* name = slEmitter_ChildText(data, "model"))
+                read.modelName = crString(name);
+            SetParticleDataType(type);
+            renderHint = hint;
+            model = read;
+        }
+        else if (type != slParticleDataType_None)
+        {
+            slMaterial read;
+            const int32_t hint = slModuleXml_ParseInt(slEmitter_ChildText(data, "render_hint"));
+            slPrototypeFileIO_XML::Material_Load(data, read);
+            SetParticleDataType(type);
+            renderHint = hint;
+            material = read;
+        }
+        if (const char* phase = slEmitter_ChildText(detail, "render_phase"))
+            renderPhase = slModuleXml_ParseInt(phase);
+        if (const char* capacity = slEmitter_ChildText(detail, "max_particles"))
+        {
+            maxParticles = slModuleXml_ParseInt(capacity);
+            if (maxParticles < 0)
+            {
+                crLog_Warning("Emitter '%s' asks for %d particles: it holds none", GetName(), maxParticles);
+                maxParticles = 0;
+            }
+        }
+        if (const char* extension = slEmitter_ChildText(detail, "extension_prerender"))
+            extensionPreRender = crString(extension);
+        if (const char* extension = slEmitter_ChildText(detail, "extension_postrender"))
+            extensionPostRender = crString(extension);
+    }
+    if (const utlXmlElement* block = element->FindChild("slParticleModuleRequired"))
+        slPrototypeFileIO_XML::Required_Load(block, required);
+}
+
+void slParticleEmitterPrototype::SaveClassBlock(slPrototypeFileIO_XML* io) const
+{
+    io->BeginElement("detail");
+    if (const char* typeName = GetDataTypeName(GetParticleDataType()))
+    {
+        io->BeginElement("slParticleData", "type", typeName);
+        io->WriteIntLine("render_hint", renderHint);
+        if (GetParticleDataType() == slParticleDataType_Model)
+        {
+            io->WriteIntLine("model_render_method", model.renderMethod);
+            io->WriteIntLine("model_blend_state", int32_t(model.blendMode));
+            if (!model.modelName.empty())
+                io->WriteTextLine("model", model.modelName.c_str());
+        }
+        else
+            io->Material_Save(material);
+        io->EndElement("slParticleData");
+    }
+    io->WriteIntLine("render_phase", renderPhase);
+    io->WriteIntLine("max_particles", maxParticles);
+    io->WriteTextLine("extension_prerender", extensionPreRender.c_str());
+    io->WriteTextLine("extension_postrender", extensionPostRender.c_str());
+    io->EndElement("detail");
+    io->Required_Save(required);
 }

@@ -6,10 +6,32 @@
 #include <cstdint>
 #include <vector>
 
+#include "Particles/System/SL_Evaluator.h"
+#include "SL_Material.h"
+#include "String/CR_String.h"
 #include "System/SL_EffectComponentPrototype.h"
 #include "System/SL_EffectComponentRegistry.h"
 
 class slParticleModule;
+class slPrototypeFileIO_XML;
+class utlXmlElement;
+
+// The emitter's duration, loop count and spawn-rate bounds over its time.
+struct slParticleModuleRequired
+{
+    float duration = 0.0f;
+    slEvaluator<float> spawnRateMin = slEvaluator<float>::Unset();
+    slEvaluator<float> spawnRateMax = slEvaluator<float>::Unset();
+    int32_t emitterLoops = 0;
+};
+
+// What a model emitter draws: the model's name, how and with which blend mode.
+struct slParticleModelData
+{
+    int32_t renderMethod = 0;
+    uint32_t blendMode = 5;
+    crString modelName;
+};
 
 enum slParticleDataType : int32_t
 {
@@ -29,6 +51,10 @@ enum : uint32_t
 class slParticleBasePrototype : public slEffectComponentPrototype
 {
 public:
+    static constexpr int32_t kTypeNameCount = 4;
+    // "sprite", "model", "beam", "trail" by type; null for any other.
+    static const char* GetDataTypeName(int32_t type);
+
     int32_t GetParticleDataType() const { return m_dataType; }
     // Model particles set the model support flag; any other type clears it.
     void SetParticleDataType(int32_t type);
@@ -54,6 +80,19 @@ public:
     const std::vector<slParticleModule*>& GetSpawnModules() const { return m_spawn; }
     const std::vector<slParticleModule*>& GetUpdateModules() const { return m_update; }
     const std::vector<slParticleModule*>& GetKillModules() const { return m_kill; }
+
+    // The class block of effect files: detail (particle data, render phase, capacity,
+    // extensions) and the required block.
+    void LoadClassBlock(const utlXmlElement* element, slPrototypeFileIO_XML* io);
+    void SaveClassBlock(slPrototypeFileIO_XML* io) const;
+
+    int32_t maxParticles = 0;
+    crString extensionPreRender;
+    crString extensionPostRender;
+    slParticleModuleRequired required;
+    int32_t renderHint = 0;
+    slMaterial material;       // sprite, beam and trail particles
+    slParticleModelData model; // model particles
 
 private:
     void FileModule(slEffectComponentModule* module);
@@ -83,4 +122,15 @@ public:
     slParticleEmitterPrototypeTypeFactoryT& operator=(const slParticleEmitterPrototypeTypeFactoryT&) = delete;
     const char* GetName() const override { return Prototype::kClassName; }
     slEffectComponentPrototype* CreatePrototype() override { return new Prototype(); }
+    void LoadClassBlock(slEffectComponentPrototype* component, const utlXmlElement* element,
+                        slPrototypeFileIO_XML* io) override
+    {
+        if (auto* emitter = dynamic_cast<slParticleEmitterPrototype*>(component))
+            emitter->LoadClassBlock(element, io);
+    }
+    void SaveClassBlock(const slEffectComponentPrototype* component, slPrototypeFileIO_XML* io) override
+    {
+        if (const auto* emitter = dynamic_cast<const slParticleEmitterPrototype*>(component))
+            emitter->SaveClassBlock(io);
+    }
 };

@@ -3,6 +3,7 @@
 // hook, XML parsed from text, a module with a property of every type, and one plain module class
 // per class id, each named as the real class of that id.
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,18 +13,32 @@
 #include "SF_FileFunctionTable.h"
 #include "UTL_XmlElement.h"
 
-// While it lives, writes through the file table land in Text(); File() is the handle to pass.
+// While it lives, writes through the file table land in Text(); File() is the handle to pass,
+// and what the table opens for writing (when openable) is that handle too.
 class slTestWrittenText
 {
 public:
-    slTestWrittenText() : m_saved(sfFileFunctions())
+    explicit slTestWrittenText(bool openable = true) : m_saved(sfFileFunctions())
     {
+        s_current = openable ? &m_text : nullptr;
+        s_saved = m_saved;
         sfFileFunctions().m_write = [](const void* data, size_t size, size_t count, sfFile* file) {
             reinterpret_cast<std::string*>(file)->append(static_cast<const char*>(data), size * count);
             return count;
         };
+        // Files opened for reading still come from the file system.
+        sfFileFunctions().m_open = [](const char* path, const char* mode) {
+            return std::strchr(mode, 'w') != nullptr ? reinterpret_cast<sfFile*>(s_current) : s_saved.m_open(path, mode);
+        };
+        sfFileFunctions().m_close = [](sfFile* file) {
+            return file == reinterpret_cast<sfFile*>(s_current) ? 0 : s_saved.m_close(file);
+        };
     }
-    ~slTestWrittenText() { sfFileFunctions() = m_saved; }
+    ~slTestWrittenText()
+    {
+        sfFileFunctions() = m_saved;
+        s_current = nullptr;
+    }
     slTestWrittenText(const slTestWrittenText&) = delete;
     slTestWrittenText& operator=(const slTestWrittenText&) = delete;
 
@@ -32,6 +47,8 @@ public:
     void Clear() { m_text.clear(); }
 
 private:
+    static inline std::string* s_current = nullptr;
+    static inline sfFileFunctionTable s_saved = {};
     sfFileFunctionTable m_saved;
     std::string m_text;
 };
@@ -106,6 +123,7 @@ template <int32_t Id>
 class slTestPlainModule : public slParticleModuleT<slTestPlainModule<Id>, Id, slTestPlainProperties>
 {
 public:
+    SL_TEST_PLAIN(SL_MODULE_PROPERTY_ACCESSORS)
     static void SpawnParticles(slParticleModule*, slParticleEmitterInstance*, slParticleGroup*, float, uint32_t,
                                uint32_t count, const maMatrix4x4&, const float*)
     {
