@@ -12,12 +12,6 @@
 namespace
 {
 const char* const kslEmitter_TypeNames[slParticleBasePrototype::kTypeNameCount] = {"sprite", "model", "beam", "trail"};
-
-const char* slEmitter_ChildText(const utlXmlElement* element, const char* tag)
-{
-    const utlXmlElement* child = element != nullptr ? element->FindChild(tag) : nullptr;
-    return child != nullptr ? child->GetText() : nullptr;
-}
 }  // namespace
 
 const char* slParticleBasePrototype::GetDataTypeName(int32_t type)
@@ -85,12 +79,12 @@ void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, sl
         if (type == slParticleDataType_Model)
         {
             slParticleModelData read;
-            const int32_t hint = slModuleXml_ParseInt(slEmitter_ChildText(data, "render_hint"));
-            if (const char* method = slEmitter_ChildText(data, "model_render_method"))
+            const int32_t hint = slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"));
+            if (const char* method = slPrototypeFileIO_XML::ChildText(data, "model_render_method"))
                 read.renderMethod = slModuleXml_ParseInt(method);
-            if (const char* blend = slEmitter_ChildText(data, "model_blend_state"))
+            if (const char* blend = slPrototypeFileIO_XML::ChildText(data, "model_blend_state"))
                 read.blendMode = uint32_t(slModuleXml_ParseInt(blend));
-            if (const char* name = slEmitter_ChildText(data, "model"))
+            if (const char* name = slPrototypeFileIO_XML::ChildText(data, "model"))
                 read.modelName = crString(name);
             SetParticleDataType(type);
             renderHint = hint;
@@ -99,15 +93,15 @@ void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, sl
         else if (type != slParticleDataType_None)
         {
             slMaterial read;
-            const int32_t hint = slModuleXml_ParseInt(slEmitter_ChildText(data, "render_hint"));
+            const int32_t hint = slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"));
             slPrototypeFileIO_XML::Material_Load(data, read);
             SetParticleDataType(type);
             renderHint = hint;
             material = read;
         }
-        if (const char* phase = slEmitter_ChildText(detail, "render_phase"))
+        if (const char* phase = slPrototypeFileIO_XML::ChildText(detail, "render_phase"))
             renderPhase = slModuleXml_ParseInt(phase);
-        if (const char* capacity = slEmitter_ChildText(detail, "max_particles"))
+        if (const char* capacity = slPrototypeFileIO_XML::ChildText(detail, "max_particles"))
         {
             maxParticles = slModuleXml_ParseInt(capacity);
             if (maxParticles < 0)
@@ -116,9 +110,9 @@ void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, sl
                 maxParticles = 0;
             }
         }
-        if (const char* extension = slEmitter_ChildText(detail, "extension_prerender"))
+        if (const char* extension = slPrototypeFileIO_XML::ChildText(detail, "extension_prerender"))
             extensionPreRender = crString(extension);
-        if (const char* extension = slEmitter_ChildText(detail, "extension_postrender"))
+        if (const char* extension = slPrototypeFileIO_XML::ChildText(detail, "extension_postrender"))
             extensionPostRender = crString(extension);
     }
     if (const utlXmlElement* block = element->FindChild("slParticleModuleRequired"))

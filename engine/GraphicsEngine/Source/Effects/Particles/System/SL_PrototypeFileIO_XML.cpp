@@ -31,12 +31,6 @@ const utlXmlElement* slPrototypeIO_Child(const utlXmlElement* element, const cha
     return element != nullptr ? element->FindChild(tag) : nullptr;
 }
 
-const char* slPrototypeIO_ChildText(const utlXmlElement* element, const char* tag)
-{
-    const utlXmlElement* child = slPrototypeIO_Child(element, tag);
-    return child != nullptr ? child->GetText() : nullptr;
-}
-
 // Markup characters of a text or attribute value as entities, so that any name reads back.
 std::string slPrototypeIO_Escape(const char* text)
 {
@@ -63,6 +57,12 @@ const char* slPrototypeIO_BaseName(const char* name)
     return base;
 }
 }  // namespace
+
+const char* slPrototypeFileIO_XML::ChildText(const utlXmlElement* element, const char* tag)
+{
+    const utlXmlElement* child = slPrototypeIO_Child(element, tag);
+    return child != nullptr ? child->GetText() : nullptr;
+}
 
 slPrototypeFileIO_XML::~slPrototypeFileIO_XML()
 {
@@ -99,14 +99,14 @@ bool slPrototypeFileIO_XML::Load(const utlXmlElement* root, bool create)
 {
     if (root == nullptr || m_file == nullptr)
         return false;
-    if (const char* description = slPrototypeIO_ChildText(root, "description"))
+    if (const char* description = ChildText(root, "description"))
         m_file->SetDescription(description);
     for (const utlXmlElement* element = root->FindChild("slEffectPrototype"); element != nullptr;
          element = element->FindNextSibling("slEffectPrototype"))
     {
         const char* name = element->GetAttribute("name");
         name = name != nullptr ? name : "";
-        const char* description = slPrototypeIO_ChildText(element, "description");
+        const char* description = ChildText(element, "description");
         slPrototypeLibrary* library = m_file->GetLibrary();
         const bool known =
             (library != nullptr && library->GetEffect(name, false) != nullptr) || m_file->FindEffect(name) != nullptr;
@@ -151,7 +151,7 @@ void slPrototypeFileIO_XML::Effect_Load(const utlXmlElement* element, slEffectPr
 {
     if (const char* name = element->GetAttribute("name"))
         prototype->SetName(name);
-    if (const char* description = slPrototypeIO_ChildText(element, "description"))
+    if (const char* description = ChildText(element, "description"))
         prototype->SetDescription(description);
     for (const char* tag : {"slParticleEmitterPrototype", "slEffectComponentPrototype"})
         for (const utlXmlElement* c = element->FindChild(tag); c != nullptr; c = c->FindNextSibling(tag))
@@ -195,15 +195,15 @@ slEffectComponentPrototype* slPrototypeFileIO_XML::ComponentPrototype_Load(const
         component->SetName(name);
     if (const utlXmlElement* transform = element->FindChild("transform"))
         component->transform = slModuleXml_ReadMatrix4x4(transform);
-    if (const char* editor = slPrototypeIO_ChildText(element, "editor"))
+    if (const char* editor = ChildText(element, "editor"))
         component->SetEditor(editor);
-    if (const char* description = slPrototypeIO_ChildText(element, "description"))
+    if (const char* description = ChildText(element, "description"))
         component->SetDescription(description);
-    if (const char* flags = slPrototypeIO_ChildText(element, "lodFlags"))
+    if (const char* flags = ChildText(element, "lodFlags"))
         component->lodFlags = uint32_t(slModuleXml_ParseInt(flags));
-    if (const char* minimum = slPrototypeIO_ChildText(element, "lodMinDistanceSquared"))
+    if (const char* minimum = ChildText(element, "lodMinDistanceSquared"))
         component->lodMinDistanceSquared = uint32_t(slModuleXml_ParseInt(minimum));
-    if (const char* maximum = slPrototypeIO_ChildText(element, "lodMaxDistanceSquared"))
+    if (const char* maximum = ChildText(element, "lodMaxDistanceSquared"))
         component->lodMaxDistanceSquared = uint32_t(slModuleXml_ParseInt(maximum));
     factory->LoadClassBlock(component, element, this);
     if (const utlXmlElement* modules = element->FindChild("modules"))
@@ -250,14 +250,14 @@ void slPrototypeFileIO_XML::Schedule_Load(const utlXmlElement* element, slEffect
     for (const utlXmlElement* item = element->FindChild("slEffectScheduleItem"); item != nullptr;
          item = item->FindNextSibling("slEffectScheduleItem"))
     {
-        const char* emitter = slPrototypeIO_ChildText(item, "emitter");
+        const char* emitter = ChildText(item, "emitter");
         const int32_t index = emitter != nullptr ? prototype->FindComponent(emitter) : -1;
         if (index < 0)
             continue;
-        const float begin = slModuleXml_ParseFloat(slPrototypeIO_ChildText(item, "begin"));
-        const float lifetime = slModuleXml_ParseFloat(slPrototypeIO_ChildText(item, "lifetime"));
-        const char* active = slPrototypeIO_ChildText(item, "active");
-        const bool infinite = slModuleXml_ParseInt(slPrototypeIO_ChildText(item, "infinite")) != 0;
+        const float begin = slModuleXml_ParseFloat(ChildText(item, "begin"));
+        const float lifetime = slModuleXml_ParseFloat(ChildText(item, "lifetime"));
+        const char* active = ChildText(item, "active");
+        const bool infinite = slModuleXml_ParseInt(ChildText(item, "infinite")) != 0;
         slEffectScheduleItem& added = schedule.AddItem();
         added.component = prototype->GetComponent(index);
         added.begin = begin;
@@ -272,20 +272,20 @@ void slPrototypeFileIO_XML::Schedule_Load(const utlXmlElement* element, slEffect
          event = event->FindNextSibling("slEffectScheduleEvent"))
     {
         slEffectScheduleEvent& added = schedule.AddEvent();
-        if (const char* time = slPrototypeIO_ChildText(event, "time"))
+        if (const char* time = ChildText(event, "time"))
             added.time = slModuleXml_ParseFloat(time);
-        if (const char* type = slPrototypeIO_ChildText(event, "eventType"))
+        if (const char* type = ChildText(event, "eventType"))
             added.eventType = slModuleXml_ParseInt(type);
-        if (const char* text = slPrototypeIO_ChildText(event, "eventString"))
+        if (const char* text = ChildText(event, "eventString"))
             added.eventString = crString(text);
     }
 }
 
 void slPrototypeFileIO_XML::Required_Load(const utlXmlElement* element, slParticleModuleRequired& required)
 {
-    if (const char* duration = slPrototypeIO_ChildText(element, "duration"))
+    if (const char* duration = ChildText(element, "duration"))
         required.duration = slModuleXml_ParseFloat(duration);
-    if (const char* loops = slPrototypeIO_ChildText(element, "emitter_loops"))
+    if (const char* loops = ChildText(element, "emitter_loops"))
         required.emitterLoops = slModuleXml_ParseInt(loops);
     // The constant forms of older files.
     const struct
@@ -294,7 +294,7 @@ void slPrototypeFileIO_XML::Required_Load(const utlXmlElement* element, slPartic
         slEvaluator<float>* curve;
     } rates[] = {{"spawn_rate_min", &required.spawnRateMin}, {"spawn_rate_max", &required.spawnRateMax}};
     for (const auto& rate : rates)
-        if (const char* text = slPrototypeIO_ChildText(element, rate.tag))
+        if (const char* text = ChildText(element, rate.tag))
         {
             const float value = slModuleXml_ParseFloat(text);
             *rate.curve = value >= 0.0f ? slEvaluator<float>::Constant(value) : slEvaluator<float>::Unset();
@@ -313,9 +313,9 @@ void slPrototypeFileIO_XML::Material_Load(const utlXmlElement* element, slMateri
         const char* symbol = texture->GetAttribute("shadersymbol");
         material.SetTexture(symbol != nullptr ? symbol : kslPrototypeIO_DefaultSymbol, texture->GetText());
     }
-    if (const char* shader = slPrototypeIO_ChildText(element, "shader"))
+    if (const char* shader = ChildText(element, "shader"))
         material.SetShader(shader);
-    if (const char* blend = slPrototypeIO_ChildText(element, "blend_state"))
+    if (const char* blend = ChildText(element, "blend_state"))
         material.SetBlendMode(uint32_t(slModuleXml_ParseInt(blend)));
 }
 

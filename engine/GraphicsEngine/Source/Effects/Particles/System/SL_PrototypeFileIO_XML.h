@@ -50,6 +50,9 @@ public:
     void Module_Save(const slEffectComponentModule* module);
     void Schedule_Save(const slEffectSchedule& schedule);
 
+    // The text of the element's first child of that tag; null without one.
+    static const char* ChildText(const utlXmlElement* element, const char* tag);
+
     // Blocks that the component type factories share.
     static void Required_Load(const utlXmlElement* element, slParticleModuleRequired& required);
     void Required_Save(const slParticleModuleRequired& required);
