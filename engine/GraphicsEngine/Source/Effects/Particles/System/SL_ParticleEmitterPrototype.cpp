@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "Particles/Modules/SL_ModuleProperty.h"
+#include "Particles/Modules/SL_ModuleXMacro.h"
 #include "Particles/Modules/SL_ParticleModule.h"
+#include "Particles/System/SL_ParticleGroup.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
+#include "Utility/UTL_Random.h"
 
 namespace
 {
@@ -23,11 +26,46 @@ void slParticleBasePrototype::SetParticleDataType(int32_t type)
 {
     if (type == m_dataType)
         return;
+    // The old type's data goes; the new type starts from fresh data.
+    material.Release();
+    material.SetBlendMode(0);
+    model = slParticleModelData();
+    renderHint = 0;
     m_dataType = type;
     if (type == slParticleDataType_Model)
         m_moduleSupportFlags |= slModuleSupport_Model;
     else
         m_moduleSupportFlags &= ~uint32_t(slModuleSupport_Model);
+}
+
+void slParticleBasePrototype::Finalise()
+{
+    uint32_t channels = slParticleChannel_Always;
+    for (int32_t i = 0; i < GetModuleCount(); ++i)
+        if (const auto* module = dynamic_cast<const slParticleModule*>(GetModule(i)))
+            if (const slParticleModuleUsageBits* usage = slParticleModuleUsageBitsByClassID(uint32_t(module->GetClassID())))
+                channels |= usage->UsedChannels;
+    m_channels |= channels;
+}
+
+slMaterial* slParticleBasePrototype::GetMaterial()
+{
+    if (m_dataType == slParticleDataType_Sprite || m_dataType == slParticleDataType_Beam ||
+        m_dataType == slParticleDataType_Trail)
+        return &material;
+    crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/SL_ParticleBasePrototype", __LINE__, false);
+    crLog_Error("Attempted to get the material on a particle system of a type where this isn't well defined.");
+    return nullptr;
+}
+
+bool slParticleEmitterPrototype::HasNoSpawnRate() const
+{
+    return required.spawnRateMin.IsUnset() && required.spawnRateMax.IsUnset();
+}
+
+float slParticleEmitterPrototype::GetSpawnRate(utlRandom* random, float t) const
+{
+    return utlRandomRange(random, required.spawnRateMin.Evaluate(t), required.spawnRateMax.Evaluate(t));
 }
 
 void slParticleEmitterPrototype::OnModuleAdded(slEffectComponentModule* module)

@@ -61,8 +61,22 @@ public:
     uint32_t GetModuleSupportFlags() const { return m_moduleSupportFlags; }
     void SetModuleSupportFlags(uint32_t flags) { m_moduleSupportFlags = flags; }
 
+    // The particle channels of the emitter's particles: after Finalise the channels that its
+    // particle modules use, with position, colour, size and age; game code may add more.
+    uint32_t GetParticleChannels() const { return m_channels; }
+    void AddParticleChannels(uint32_t channels) { m_channels |= channels; }
+    void Finalise() override;
+
+    // The material of sprite, beam and trail particles; null (with an error) for other types.
+    slMaterial* GetMaterial();
+
+    int32_t renderHint = 0;
+    slMaterial material;        // sprite, beam and trail particles
+    slParticleModelData model;  // model particles
+
 private:
     int32_t m_dataType = slParticleDataType_None;
+    uint32_t m_channels = 0;
     uint32_t m_moduleSupportFlags = slModuleSupport_Any;
 };
 
@@ -90,9 +104,11 @@ public:
     crString extensionPreRender;
     crString extensionPostRender;
     slParticleModuleRequired required;
-    int32_t renderHint = 0;
-    slMaterial material;       // sprite, beam and trail particles
-    slParticleModelData model; // model particles
+
+    // True when neither spawn-rate bound is set.
+    bool HasNoSpawnRate() const;
+    // A value between the two bounds at emitter time t (an unset bound is 0).
+    float GetSpawnRate(utlRandom* random, float t) const;
 
 private:
     void FileModule(slEffectComponentModule* module);
