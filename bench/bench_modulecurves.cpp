@@ -91,18 +91,13 @@ class BenchModule : public slParticleModuleT<BenchModule<Id>, Id, BenchModulePro
 {
 };
 
-template <int32_t... Ids>
-void StartModules(std::integer_sequence<int32_t, Ids...>)
-{
-    (slParticleModuleTypeFactoryT<BenchModule<Ids>>::Startup(), ...);
-}
-
 // A sprite emitter holding Location, Lifetime, Size, Color, Velocity and Gravity.
 struct BenchEmitter
 {
     BenchEmitter()
     {
-        StartModules(std::make_integer_sequence<int32_t, slParticleModule_ClassCount>());
+        slParticleModuleTypeFactories_Startup<BenchModule>(
+            std::make_integer_sequence<int32_t, slParticleModule_ClassCount>());
         for (uint32_t id : {0u, 1u, 2u, 5u, 7u, 27u})
             slCreateParticleModuleByClassID(&emitter, id);
         emitter.SetParticleDataType(slParticleDataType_Sprite);

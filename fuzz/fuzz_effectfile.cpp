@@ -25,12 +25,6 @@ class fzEffectFile_Module : public slParticleModuleT<fzEffectFile_Module<Id>, Id
 {
 };
 
-template <int32_t... Ids>
-void fzEffectFile_StartModules(std::integer_sequence<int32_t, Ids...>)
-{
-    (slParticleModuleTypeFactoryT<fzEffectFile_Module<Ids>>::Startup(), ...);
-}
-
 std::string* g_fzEffectFile_Output = nullptr;
 
 void fzEffectFile_Start()
@@ -49,7 +43,8 @@ void fzEffectFile_Start()
     crLog_SetOutputSink([](const char*) {});
     static slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype> plain;
     static slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterLitPrototype> lit;
-    fzEffectFile_StartModules(std::make_integer_sequence<int32_t, slParticleModule_ClassCount>());
+    slParticleModuleTypeFactories_Startup<fzEffectFile_Module>(
+        std::make_integer_sequence<int32_t, slParticleModule_ClassCount>());
     // Writing lands in the current output; nothing is read from files.
     sfFileFunctions().m_open = [](const char*, const char* mode) {
         return std::strchr(mode, 'w') != nullptr ? reinterpret_cast<sfFile*>(g_fzEffectFile_Output) : nullptr;

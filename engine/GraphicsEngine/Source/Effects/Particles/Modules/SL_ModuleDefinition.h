@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "Particles/Modules/SL_ModuleProperty.h"
 #include "Particles/Modules/SL_ModuleXMacro.h"
@@ -191,6 +192,18 @@ private:
         m_properties.SetDefaults();
     }
 };
+
+// The factories of a module class template, one class per id, started or stopped in id order.
+template <template <int32_t> class M, int32_t... Ids>
+void slParticleModuleTypeFactories_Startup(std::integer_sequence<int32_t, Ids...>)
+{
+    (slParticleModuleTypeFactoryT<M<Ids>>::Startup(), ...);
+}
+template <template <int32_t> class M, int32_t... Ids>
+void slParticleModuleTypeFactories_Shutdown(std::integer_sequence<int32_t, Ids...>)
+{
+    (slParticleModuleTypeFactoryT<M<Ids>>::Shutdown(), ...);
+}
 
 // The class's usage record, copied into the caller's.
 template <class M>

@@ -135,23 +135,20 @@ public:
     }
 };
 
-template <int32_t... Ids>
-void slTest_StartPlain(std::integer_sequence<int32_t, Ids...>)
-{
-    (slParticleModuleTypeFactoryT<slTestPlainModule<Ids>>::Startup(), ...);
-}
-template <int32_t... Ids>
-void slTest_StopPlain(std::integer_sequence<int32_t, Ids...>)
-{
-    (slParticleModuleTypeFactoryT<slTestPlainModule<Ids>>::Shutdown(), ...);
-}
-
 // Emitter prototypes of both registered kinds, and the 29 plain module factories.
 class slTestModuleRegistry : public ::testing::Test
 {
 protected:
-    void SetUp() override { slTest_StartPlain(std::make_integer_sequence<int32_t, slParticleModule_ClassCount>()); }
-    void TearDown() override { slTest_StopPlain(std::make_integer_sequence<int32_t, slParticleModule_ClassCount>()); }
+    void SetUp() override
+    {
+        slParticleModuleTypeFactories_Startup<slTestPlainModule>(
+            std::make_integer_sequence<int32_t, slParticleModule_ClassCount>());
+    }
+    void TearDown() override
+    {
+        slParticleModuleTypeFactories_Shutdown<slTestPlainModule>(
+            std::make_integer_sequence<int32_t, slParticleModule_ClassCount>());
+    }
 
     // Adds one plain module of each id in turn; the ids refused give -1 in the result.
     std::vector<int32_t> Add(slParticleEmitterPrototype& emitter, std::initializer_list<int32_t> ids)
