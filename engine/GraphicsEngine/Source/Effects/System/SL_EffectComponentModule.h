@@ -1,7 +1,7 @@
 #pragma once
 // What a component prototype knows of its modules and of the type factories: the module base
-// (owner, factory, preparation), the simple physics transform module's start and per-frame
-// operations, and the two factory interfaces that the component registry lists by name.
+// (owner, factory, preparation), the transform modules' start and per-frame operations (they
+// move the component instance itself), and the two factory interfaces that the component registry lists by name.
 
 #include <cstdint>
 
@@ -41,7 +41,7 @@ private:
     slEffectComponentPrototype* m_owner = nullptr;
 };
 
-class slEffectComponentSimplePhysicsTransformModule : public slEffectComponentModule
+class slEffectComponentTransformModule : public slEffectComponentModule
 {
 public:
     bool IsTransformModule() const override { return true; }
