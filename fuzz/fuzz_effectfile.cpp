@@ -12,6 +12,7 @@
 #include "Particles/System/SL_PrototypeFile.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
 #include "SF_FileFunctionTable.h"
+#include "System/SL_EffectComponentSimplePhysicsTransformModule.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 #include "UTL_XmlElement.h"
@@ -43,6 +44,7 @@ void fzEffectFile_Start()
     crLog_SetOutputSink([](const char*) {});
     static slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype> plain;
     static slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterLitPrototype> lit;
+    slEffectComponentSimplePhysicsTransformModuleTypeFactory::Startup();
     slParticleModuleTypeFactories_Startup<fzEffectFile_Module>(
         std::make_integer_sequence<int32_t, slParticleModule_ClassCount>());
     // Writing lands in the current output; nothing is read from files.

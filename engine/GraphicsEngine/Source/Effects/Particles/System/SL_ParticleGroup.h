@@ -46,6 +46,11 @@ constexpr uint32_t slParticleChannel_ElementSize(int32_t bit)
     }
 }
 
+// Bytes per particle of channel index 0..14; a larger index is a fatal error (0).
+uint32_t slParticleChannelSizeByIndex(int32_t index);
+// The memory of count particles of a channel set: each channel's array rounded up to 16 bytes.
+size_t slParticleChannelMemory(uint32_t channels, uint32_t count);
+
 class slParticleGroup
 {
 public:

@@ -174,6 +174,29 @@ TEST(SlParticleModule, SetUpJobDataFillsItsGroupsWords)
     EXPECT_EQ(std::memcmp(before, block.block, sizeof(before)), 0);
 }
 
+TEST(SlParticleGroup, ChannelSizesAndMemory)
+{
+    const struct
+    {
+        uint32_t channels, count;
+        size_t bytes;
+    } cases[] = {
+        {0x4D, 100, 4400}, {0x4D, 3, 160}, {0x2000, 3, 32}, {0x1000, 5, 32}, {0x0, 100, 0}, {0x4D, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(slParticleChannelMemory(c.channels, c.count), c.bytes) << std::hex << c.channels << " x " << c.count;
+    EXPECT_EQ(slParticleChannelSizeByIndex(2), 16u);
+    EXPECT_EQ(slParticleChannelSizeByIndex(13), 8u);
+    slTestFatalScope fatal;
+    twLogCapture log;
+    EXPECT_EQ(slParticleChannelSizeByIndex(15), 0u);
+    EXPECT_NE(log.Text().find("Illegal particle usage bit index 15 (max is 15)"), std::string::npos);
+
+    slParticleGroup group;
+    group.Init(0x4D, 100);
+    EXPECT_EQ(group.GetDataSize(), 4400u);
+}
+
 TEST(SlParticleGroup, LaysChannelsOutInSixteenByteArrays)
 {
     slParticleGroup group;
