@@ -1,7 +1,16 @@
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "Memory/MEM_PoolTable.h"
+#include "PM_ModelHandle.h"
 
 #include "Particles/Modules/SL_ModuleProperty.h"
 #include "Particles/Modules/SL_ModuleXMacro.h"
@@ -29,7 +38,9 @@ void slParticleBasePrototype::SetParticleDataType(int32_t type)
     // The old type's data goes; the new type starts from fresh data.
     material.Release();
     material.SetBlendMode(0);
-    model = slParticleModelData();
+    model.Release();
+    model.renderMethod = 0;
+    model.blendMode = 5;
     renderHint = 0;
     m_dataType = type;
     if (type == slParticleDataType_Model)
@@ -46,6 +57,50 @@ void slParticleBasePrototype::Finalise()
             if (const slParticleModuleUsageBits* usage = slParticleModuleUsageBitsByClassID(uint32_t(module->GetClassID())))
                 channels |= usage->UsedChannels;
     m_channels |= channels;
+}
+
+bool slParticleModelData::LoadModel(const char* name, const char* path)
+{
+    Release();
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    modelName = crString(std::string(name).substr(0, 31).c_str());
+    char chunk[512];
+    std::snprintf(chunk, sizeof(chunk), "%s.model%s.chunk", path != nullptr ? path : name, ".w32");
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
+    if (sizes.first == 0)
+    {
+        crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/System/SL_ParticleData", __LINE__, false);
+        crLog_Error("Could not find model <%s>\n", modelName.c_str());
+        return false;
+    }
+    memory = mem_Allocate(sizes.first);
+    asyncModel = memory != nullptr ? pmAsyncModel_Load(chunk, memory, sizes.first) : nullptr;
+    if (asyncModel == nullptr && memory != nullptr)
+    {
+        mem_Free(memory);
+        memory = nullptr;
+    }
+    return asyncModel != nullptr;
+}
+
+void slParticleModelData::Release()
+{
+    if (asyncModel != nullptr)
+    {
+        while (!pmAsyncModel_IsFinished(asyncModel))
+        {
+            fiSystem_Update();
+            pmAsyncModel_UpdateAll();
+            std::this_thread::yield();
+        }
+        pmAsyncModel_Destroy(asyncModel);
+        asyncModel = nullptr;
+    }
+    if (memory != nullptr)
+        mem_Free(memory);
+    memory = nullptr;
+    modelName = crString();
 }
 
 slMaterial* slParticleBasePrototype::GetMaterial()
@@ -116,17 +171,17 @@ void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, sl
                 type = t;
         if (type == slParticleDataType_Model)
         {
-            slParticleModelData read;
-            const int32_t hint = slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"));
-            if (const char* method = slPrototypeFileIO_XML::ChildText(data, "model_render_method"))
-                read.renderMethod = slModuleXml_ParseInt(method);
-            if (const char* blend = slPrototypeFileIO_XML::ChildText(data, "model_blend_state"))
-                read.blendMode = uint32_t(slModuleXml_ParseInt(blend));
-            if (const char* name = slPrototypeFileIO_XML::ChildText(data, "model"))
-                read.modelName = crString(name);
+            const char* method = slPrototypeFileIO_XML::ChildText(data, "model_render_method");
+            const char* blend = slPrototypeFileIO_XML::ChildText(data, "model_blend_state");
+            const char* name = slPrototypeFileIO_XML::ChildText(data, "model");
             SetParticleDataType(type);
-            renderHint = hint;
-            model = read;
+            model.Release();
+            renderHint = slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"));
+            model.renderMethod = method != nullptr ? slModuleXml_ParseInt(method) : 0;
+            model.blendMode = blend != nullptr ? uint32_t(slModuleXml_ParseInt(blend)) : 5u;
+            // The name stays with the emitter (and is written back) even when the chunk is missing.
+            if (name != nullptr)
+                model.LoadModel(name, name);
         }
         else if (type != slParticleDataType_None)
         {

@@ -25,12 +25,28 @@ struct slParticleModuleRequired
     int32_t emitterLoops = 0;
 };
 
-// What a model emitter draws: the model's name, how and with which blend mode.
+struct pmAsyncModel;
+
+// What a model emitter draws: the model (read asynchronously from its chunk), how and with which
+// blend mode. It owns the model and the memory the model is read into.
 struct slParticleModelData
 {
+    slParticleModelData() = default;
+    ~slParticleModelData() { Release(); }
+    slParticleModelData(const slParticleModelData&) = delete;
+    slParticleModelData& operator=(const slParticleModelData&) = delete;
+
+    // Starts reading the chunk "<path>.model.w32.chunk" (the name kept, cut to 31 characters);
+    // false without a name or, with an error, when the chunk is missing.
+    bool LoadModel(const char* name, const char* path);
+    // Waits for a read in flight, then destroys the model and frees its memory; the name goes.
+    void Release();
+
     int32_t renderMethod = 0;
     uint32_t blendMode = 5;
     crString modelName;
+    pmAsyncModel* asyncModel = nullptr;
+    void* memory = nullptr;
 };
 
 enum slParticleDataType : int32_t

@@ -94,3 +94,16 @@ TEST_F(EmitterPrototypeTest, ParticleDataTypesAndTheirMaterial)
     EXPECT_STREQ(slParticleBasePrototype::GetDataTypeName(slParticleDataType_Trail), "trail");
     EXPECT_EQ(slParticleBasePrototype::GetDataTypeName(7), nullptr);
 }
+
+TEST_F(EmitterPrototypeTest, AMissingModelChunkIsReported)
+{
+    slParticleEmitterPrototype emitter;
+    emitter.SetParticleDataType(slParticleDataType_Model);
+    twLogCapture log;
+    EXPECT_FALSE(emitter.model.LoadModel("a_model_name_longer_than_thirty_one_letters", "models/crate"));
+    EXPECT_NE(log.Text().find("Could not find model <a_model_name_longer_than_thirty>"), std::string::npos);
+    EXPECT_STREQ(emitter.model.modelName.c_str(), "a_model_name_longer_than_thirty");
+    EXPECT_EQ(emitter.model.asyncModel, nullptr);
+    EXPECT_FALSE(emitter.model.LoadModel("", "models/crate"));
+    EXPECT_STREQ(emitter.model.modelName.c_str(), "");
+}
