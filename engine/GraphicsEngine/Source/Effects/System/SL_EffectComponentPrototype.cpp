@@ -22,7 +22,7 @@ slEffectComponentPrototypeTypeFactory* slEffectComponentPrototype::GetTypeFactor
 void slEffectComponentPrototype::OnModuleAdded(slEffectComponentModule* module)
 {
     if (module->IsTransformModule())
-        m_transformModules.push_back(static_cast<slEffectComponentSimplePhysicsTransformModule*>(module));
+        m_transformModules.push_back(static_cast<slEffectComponentTransformModule*>(module));
 }
 
 void slEffectComponentPrototype::RebuildModuleLists(int32_t, int32_t)
@@ -30,7 +30,7 @@ void slEffectComponentPrototype::RebuildModuleLists(int32_t, int32_t)
     m_transformModules.clear();
     for (slEffectComponentModule* module : m_modules)
         if (module->IsTransformModule())
-            m_transformModules.push_back(static_cast<slEffectComponentSimplePhysicsTransformModule*>(module));
+            m_transformModules.push_back(static_cast<slEffectComponentTransformModule*>(module));
 }
 
 void slEffectComponentPrototype::OnModuleRemoved(slEffectComponentModule* module)
@@ -130,12 +130,12 @@ void slEffectComponentPrototype::Prepare(utlRandom* random)
 
 void slEffectComponentPrototype::StartTransformModules(slEffectComponentInstance* instance)
 {
-    for (slEffectComponentSimplePhysicsTransformModule* module : m_transformModules)
+    for (slEffectComponentTransformModule* module : m_transformModules)
         module->Start(instance);
 }
 
 void slEffectComponentPrototype::UpdateTransformModules(slEffectComponentInstance* instance, float dt)
 {
-    for (slEffectComponentSimplePhysicsTransformModule* module : m_transformModules)
+    for (slEffectComponentTransformModule* module : m_transformModules)
         module->Update(instance, dt);
 }

@@ -60,7 +60,7 @@ public:
     bool SwapModules(int32_t first, int32_t second);
     int32_t IndexOfModule(const slEffectComponentModule* module) const;
     int32_t CountModulesOfType(const slEffectComponentModuleTypeFactory* factory) const;
-    const std::vector<slEffectComponentSimplePhysicsTransformModule*>& GetTransformModules() const
+    const std::vector<slEffectComponentTransformModule*>& GetTransformModules() const
     {
         return m_transformModules;
     }
@@ -99,7 +99,7 @@ private:
     crString m_editor;
     uint8_t m_prepared = 0;
     std::vector<slEffectComponentModule*> m_modules;
-    std::vector<slEffectComponentSimplePhysicsTransformModule*> m_transformModules;
+    std::vector<slEffectComponentTransformModule*> m_transformModules;
     slEffectPrototype* m_owner = nullptr;
     int32_t m_instancesCreated = 0;
     int32_t m_instancesExisting = 0;

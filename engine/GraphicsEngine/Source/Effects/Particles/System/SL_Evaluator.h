@@ -42,6 +42,9 @@ struct slEvaluator<float>
 
     bool IsUnset() const { return method == slEvaluatorMethod_Unset || count == 0; }
     float Evaluate(float t) const;
+    // out[i * stride] = Evaluate(times[i]) for i < n, four at a time with the single evaluation's
+    // results; a curve without points writes nothing.
+    void EvaluateArray(const float* times, float* out, uint32_t n, uint32_t stride) const;
     static float EvaluatePolynomial(const slEvaluator& curve, float t);
     static float EvaluateKeys(const slEvaluator& curve, float t);
 };
@@ -52,9 +55,12 @@ struct slEvaluator<maVector3D>
 {
     slEvaluator<float> x, y, z;
 
+    static slEvaluator Unset();
     void Init();
     void SetMethod(int32_t method);
     // False when a component refuses the point or does not count it.
     bool AddPoint(const maVector3D& value, float at);
     maVector3D Evaluate(float t) const;
+    // Component k of each value into out[3 * i + k]; a component without points leaves its floats.
+    void EvaluateArray(const float* times, float* out, uint32_t n) const;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <strings.h>
 
+#include "Particles/System/SL_PrototypeFileIO_XML.h"
 #include "Particles/System/SL_PrototypeLibrary.h"
 #include "System/SL_TimedComponent.h"
 #include "Tracing/CR_Log.h"
@@ -13,31 +14,9 @@
 
 namespace
 {
-// The file's document, or null (logged) when it is missing or not an effect file.
-utlXmlElement* slPrototypeFile_Read(const char* path, const utlXmlElement** root)
+bool slPrototypeFile_IsStandIn(const utlXmlElement* root)
 {
-    // Effect file names come with "\" separators; the file system takes "/".
-    std::string name(path != nullptr ? path : "");
-    std::replace(name.begin(), name.end(), '\\', '/');
-    utlXmlElement* document = utlXmlElement::CreateFromFile(crString(name.c_str()));
-    *root = document != nullptr ? document->GetFirstChild() : nullptr;
-    if (*root == nullptr || (*root)->GetTag() != "EffectFile")
-    {
-        crLog_Error("slPrototypeLibrary::LoadFile - could not load effect file %s\n", path);
-        if (document != nullptr)
-        {
-            document->Destroy();
-            delete document;
-        }
-        return nullptr;
-    }
-    return document;
-}
-
-void slPrototypeFile_Free(utlXmlElement* document)
-{
-    document->Destroy();
-    delete document;
+    return root != nullptr && root->GetTag() == "EffectFile";
 }
 
 const char* slPrototypeFile_Text(const crString& text)
@@ -50,10 +29,15 @@ bool slPrototypeFile::Load(const char* path, bool createAll)
 {
     Clear();
     m_path = crString(path != nullptr ? path : "");
-    const utlXmlElement* root = nullptr;
-    utlXmlElement* document = slPrototypeFile_Read(path, &root);
-    if (document == nullptr)
+    slPrototypeFileIO_XML io(this);
+    const utlXmlElement* root = io.ParseFile(path);
+    if (root == nullptr)
+    {
+        crLog_Error("slPrototypeLibrary::LoadFile - could not load effect file %s\n", path);
         return false;
+    }
+    if (!slPrototypeFile_IsStandIn(root))
+        return io.Load(root, createAll);
     for (uint32_t i = 0; i < root->GetChildCount(); ++i)
     {
         const utlXmlElement* effect = root->GetChild(i);
@@ -62,19 +46,32 @@ bool slPrototypeFile::Load(const char* path, bool createAll)
             continue;
         m_entries.push_back(Entry{crString(name), crString(), nullptr});
     }
-    slPrototypeFile_Free(document);
     if (createAll)
         for (int32_t i = 0; i < GetEffectCount(); ++i)
             GrabEffect(i);
     return true;
 }
 
+bool slPrototypeFile::Save(const char* path)
+{
+    slPrototypeFileIO_XML io(this);
+    return io.Save(path != nullptr ? path : m_path.c_str());
+}
+
+void slPrototypeFile::AddEntry(const char* name, const char* description, slEffectPrototype* prototype)
+{
+    m_entries.push_back(Entry{crString(name != nullptr ? name : ""), crString(description != nullptr ? description : ""),
+                              prototype});
+}
+
 bool slPrototypeFile::ReadEffect(slEffectPrototype* prototype, const char* name) const
 {
-    const utlXmlElement* root = nullptr;
-    utlXmlElement* document = slPrototypeFile_Read(m_path.c_str(), &root);
-    if (document == nullptr)
+    slPrototypeFileIO_XML io(const_cast<slPrototypeFile*>(this));
+    const utlXmlElement* root = io.ParseFile(m_path.c_str());
+    if (root == nullptr)
         return false;
+    if (!slPrototypeFile_IsStandIn(root))
+        return io.LoadEffect(root, name, prototype);
     bool found = false;
     for (uint32_t i = 0; i < root->GetChildCount() && !found; ++i)
     {
@@ -98,7 +95,6 @@ bool slPrototypeFile::ReadEffect(slEffectPrototype* prototype, const char* name)
             item.lifetime = seconds;
         }
     }
-    slPrototypeFile_Free(document);
     return found;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One loaded effect file: its effects listed by name, each prototype made when first asked for.
-// The file format read today is "<EffectFile>" with one <Effect name components duration/> per
-// effect: each effect is built of that many components lasting the duration.
+// Effect files are read and written by slPrototypeFileIO_XML; a file whose root is
+// "<EffectFile>" is the older stand-in form, one <Effect name components duration/> per effect,
+// each built of that many components lasting the duration.
 
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     bool Load(const char* path, bool createAll);
     // Deletes every loaded prototype and every entry.
     void Clear();
+    // Writes the file with every effect (each loaded first); false when it cannot be written.
+    bool Save(const char* path);
+    // Appends an entry (the prototype, when given, belongs to the file from now on).
+    void AddEntry(const char* name, const char* description, slEffectPrototype* prototype);
+    void SetDescription(const char* text) { m_description = crString(text != nullptr ? text : ""); }
 
     bool GrabEffect(int32_t index);
     slEffectPrototype* GetEffect(int32_t index);

@@ -72,7 +72,7 @@ private:
     int* m_deleted;
 };
 
-class slTestTransformModule : public slEffectComponentSimplePhysicsTransformModule
+class slTestTransformModule : public slEffectComponentTransformModule
 {
 public:
     explicit slTestTransformModule(slTestModuleFactory* factory) : m_factory(factory) {}

@@ -1,0 +1,56 @@
+#pragma once
+// The parameter block of one particle module job, two runs of particles (groups 0 and 1) side by
+// side, named in the job's 32-bit words:
+//   0 / 1    the run's emitter job state          (pointer)
+//   2 / 3    the module's property block          (pointer)
+//   4-7 / 8-11    input channel addresses         (pointers)
+//   12-15 / 16-19 output channel addresses        (pointers)
+//   24 / 25  particle count (-1: empty group)     (32-bit)
+//   26 / 27  channel mask                         (32-bit)
+//   28 / 29  property block size                  (32-bit)
+// Pointer words 0-17 use the parameter area's 8-byte slots; 18 and 19 have no slot there and
+// live in the first 16 bytes of the job's temporary data, which every particle job reserves.
+// Set-up, controller and kernels all go through these accessors.
+
+#include <cstdint>
+
+#include "Job/JOB_Types.h"
+
+enum : uint32_t
+{
+    slParticleJobWord_JobState = 0,
+    slParticleJobWord_Properties = 2,
+    slParticleJobWord_Input = 4,
+    slParticleJobWord_Output = 12,
+    slParticleJobWord_Count = 24,
+    slParticleJobWord_Mask = 26,
+    slParticleJobWord_PropertySize = 28,
+    slParticleJobWord_FirstTemporary = 18,
+    slParticleJob_TemporaryBytes = 16,
+};
+
+inline uint8_t* slParticleJobData_PointerSlot(uint8_t* area, uint32_t word)
+{
+    if (word >= slParticleJobWord_FirstTemporary && word < Job_ScalarWord)
+        return area + Job_ParameterAreaSize + (word - slParticleJobWord_FirstTemporary) * 8;
+    return area + Job_PointerSlotOffset(word);
+}
+
+inline void slParticleJobData_SetPointer(uint8_t* area, uint32_t word, const void* p)
+{
+    std::memcpy(slParticleJobData_PointerSlot(area, word), &p, sizeof(p));
+}
+
+inline void* slParticleJobData_GetPointer(const uint8_t* area, uint32_t word)
+{
+    void* p;
+    std::memcpy(&p, slParticleJobData_PointerSlot(const_cast<uint8_t*>(area), word), sizeof(p));
+    return p;
+}
+
+// Reserves the temporary words right after the parameter area; false when the job has no room
+// or something was reserved before.
+inline bool slParticleJobData_Reserve(Job* job)
+{
+    return job->ReserveTemporaryData(slParticleJob_TemporaryBytes) == job->parameterArea + Job_ParameterAreaSize;
+}

@@ -1,0 +1,239 @@
+#include "Particles/System/SL_ParticleEmitterPrototype.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "Memory/MEM_PoolTable.h"
+#include "PM_ModelHandle.h"
+
+#include "Particles/Modules/SL_ModuleProperty.h"
+#include "Particles/Modules/SL_ModuleXMacro.h"
+#include "Particles/Modules/SL_ParticleModule.h"
+#include "Particles/System/SL_ParticleGroup.h"
+#include "Particles/System/SL_PrototypeFileIO_XML.h"
+#include "Tracing/CR_Log.h"
+#include "UTL_XmlElement.h"
+#include "Utility/UTL_Random.h"
+
+namespace
+{
+const char* const kslEmitter_TypeNames[slParticleBasePrototype::kTypeNameCount] = {"sprite", "model", "beam", "trail"};
+}  // namespace
+
+const char* slParticleBasePrototype::GetDataTypeName(int32_t type)
+{
+    return type >= 0 && type < kTypeNameCount ? kslEmitter_TypeNames[type] : nullptr;
+}
+
+void slParticleBasePrototype::SetParticleDataType(int32_t type)
+{
+    if (type == m_dataType)
+        return;
+    // The old type's data goes; the new type starts from fresh data.
+    material.Release();
+    material.SetBlendMode(0);
+    model.Release();
+    model.renderMethod = 0;
+    model.blendMode = 5;
+    renderHint = 0;
+    m_dataType = type;
+    if (type == slParticleDataType_Model)
+        m_moduleSupportFlags |= slModuleSupport_Model;
+    else
+        m_moduleSupportFlags &= ~uint32_t(slModuleSupport_Model);
+}
+
+void slParticleBasePrototype::Finalise()
+{
+    uint32_t channels = slParticleChannel_Always;
+    for (int32_t i = 0; i < GetModuleCount(); ++i)
+        if (const auto* module = dynamic_cast<const slParticleModule*>(GetModule(i)))
+            if (const slParticleModuleUsageBits* usage = slParticleModuleUsageBitsByClassID(uint32_t(module->GetClassID())))
+                channels |= usage->UsedChannels;
+    m_channels |= channels;
+}
+
+bool slParticleModelData::LoadModel(const char* name, const char* path)
+{
+    Release();
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    modelName = crString(std::string(name).substr(0, 31).c_str());
+    char chunk[512];
+    std::snprintf(chunk, sizeof(chunk), "%s.model%s.chunk", path != nullptr ? path : name, ".w32");
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
+    if (sizes.first == 0)
+    {
+        crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/System/SL_ParticleData", __LINE__, false);
+        crLog_Error("Could not find model <%s>\n", modelName.c_str());
+        return false;
+    }
+    memory = mem_Allocate(sizes.first);
+    asyncModel = memory != nullptr ? pmAsyncModel_Load(chunk, memory, sizes.first) : nullptr;
+    if (asyncModel == nullptr && memory != nullptr)
+    {
+        mem_Free(memory);
+        memory = nullptr;
+    }
+    return asyncModel != nullptr;
+}
+
+void slParticleModelData::Release()
+{
+    if (asyncModel != nullptr)
+    {
+        while (!pmAsyncModel_IsFinished(asyncModel))
+        {
+            fiSystem_Update();
+            pmAsyncModel_UpdateAll();
+            std::this_thread::yield();
+        }
+        pmAsyncModel_Destroy(asyncModel);
+        asyncModel = nullptr;
+    }
+    if (memory != nullptr)
+        mem_Free(memory);
+    memory = nullptr;
+    modelName = crString();
+}
+
+slMaterial* slParticleBasePrototype::GetMaterial()
+{
+    if (m_dataType == slParticleDataType_Sprite || m_dataType == slParticleDataType_Beam ||
+        m_dataType == slParticleDataType_Trail)
+        return &material;
+    crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/SL_ParticleBasePrototype", __LINE__, false);
+    crLog_Error("Attempted to get the material on a particle system of a type where this isn't well defined.");
+    return nullptr;
+}
+
+bool slParticleEmitterPrototype::HasNoSpawnRate() const
+{
+    return required.spawnRateMin.IsUnset() && required.spawnRateMax.IsUnset();
+}
+
+float slParticleEmitterPrototype::GetSpawnRate(utlRandom* random, float t) const
+{
+    return utlRandomRange(random, required.spawnRateMin.Evaluate(t), required.spawnRateMax.Evaluate(t));
+}
+
+void slParticleEmitterPrototype::OnModuleAdded(slEffectComponentModule* module)
+{
+    slParticleBasePrototype::OnModuleAdded(module);
+    FileModule(module);
+}
+
+void slParticleEmitterPrototype::FileModule(slEffectComponentModule* module)
+{
+    auto* particle = dynamic_cast<slParticleModule*>(module);
+    if (particle == nullptr)
+        return;
+    if (particle->HasUpdate())
+        m_update.push_back(particle);
+    if (particle->HasSpawn())
+        m_spawn.push_back(particle);
+    if (particle->HasKill())
+        m_kill.push_back(particle);
+}
+
+void slParticleEmitterPrototype::OnModuleRemoved(slEffectComponentModule* module)
+{
+    slParticleBasePrototype::OnModuleRemoved(module);
+    for (std::vector<slParticleModule*>* list : {&m_spawn, &m_update, &m_kill})
+        list->erase(std::remove(list->begin(), list->end(), module), list->end());
+}
+
+void slParticleEmitterPrototype::RebuildModuleLists(int32_t first, int32_t second)
+{
+    slParticleBasePrototype::RebuildModuleLists(first, second);
+    m_spawn.clear();
+    m_update.clear();
+    m_kill.clear();
+    for (int32_t i = 0; i < GetModuleCount(); ++i)
+        FileModule(GetModule(i));
+}
+
+void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, slPrototypeFileIO_XML*)
+{
+    if (const utlXmlElement* detail = element->FindChild("detail"))
+    {
+        const utlXmlElement* data = detail->FindChild("slParticleData");
+        const char* typeName = data != nullptr ? data->GetAttribute("type") : nullptr;
+        int32_t type = slParticleDataType_None;
+        for (int32_t t = 0; typeName != nullptr && t < kTypeNameCount; ++t)
+            if (std::strcmp(typeName, kslEmitter_TypeNames[t]) == 0)
+                type = t;
+        if (type == slParticleDataType_Model)
+        {
+            const char* method = slPrototypeFileIO_XML::ChildText(data, "model_render_method");
+            const char* blend = slPrototypeFileIO_XML::ChildText(data, "model_blend_state");
+            const char* name = slPrototypeFileIO_XML::ChildText(data, "model");
+            SetParticleDataType(type);
+            model.Release();
+            renderHint = slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"));
+            model.renderMethod = method != nullptr ? slModuleXml_ParseInt(method) : 0;
+            model.blendMode = blend != nullptr ? uint32_t(slModuleXml_ParseInt(blend)) : 5u;
+            // The name stays with the emitter (and is written back) even when the chunk is missing.
+            if (name != nullptr)
+                model.LoadModel(name, name);
+        }
+        else if (type != slParticleDataType_None)
+        {
+            slMaterial read;
+            const int32_t hint = slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"));
+            slPrototypeFileIO_XML::Material_Load(data, read);
+            SetParticleDataType(type);
+            renderHint = hint;
+            material = read;
+        }
+        if (const char* phase = slPrototypeFileIO_XML::ChildText(detail, "render_phase"))
+            renderPhase = slModuleXml_ParseInt(phase);
+        if (const char* capacity = slPrototypeFileIO_XML::ChildText(detail, "max_particles"))
+        {
+            maxParticles = slModuleXml_ParseInt(capacity);
+            if (maxParticles < 0)
+            {
+                crLog_Warning("Emitter '%s' asks for %d particles: it holds none", GetName(), maxParticles);
+                maxParticles = 0;
+            }
+        }
+        if (const char* extension = slPrototypeFileIO_XML::ChildText(detail, "extension_prerender"))
+            extensionPreRender = crString(extension);
+        if (const char* extension = slPrototypeFileIO_XML::ChildText(detail, "extension_postrender"))
+            extensionPostRender = crString(extension);
+    }
+    if (const utlXmlElement* block = element->FindChild("slParticleModuleRequired"))
+        slPrototypeFileIO_XML::Required_Load(block, required);
+}
+
+void slParticleEmitterPrototype::SaveClassBlock(slPrototypeFileIO_XML* io) const
+{
+    io->BeginElement("detail");
+    if (const char* typeName = GetDataTypeName(GetParticleDataType()))
+    {
+        io->BeginElement("slParticleData", "type", typeName);
+        io->WriteIntLine("render_hint", renderHint);
+        if (GetParticleDataType() == slParticleDataType_Model)
+        {
+            io->WriteIntLine("model_render_method", model.renderMethod);
+            io->WriteIntLine("model_blend_state", int32_t(model.blendMode));
+            if (!model.modelName.empty())
+                io->WriteTextLine("model", model.modelName.c_str());
+        }
+        else
+            io->Material_Save(material);
+        io->EndElement("slParticleData");
+    }
+    io->WriteIntLine("render_phase", renderPhase);
+    io->WriteIntLine("max_particles", maxParticles);
+    io->WriteTextLine("extension_prerender", extensionPreRender.c_str());
+    io->WriteTextLine("extension_postrender", extensionPostRender.c_str());
+    io->EndElement("detail");
+    io->Required_Save(required);
+}

@@ -1,0 +1,3 @@
+# The effect file reader and writer are part of the effect runtime; seeds of the effect file form.
+target_link_libraries(${name} PRIVATE tw_effects)
+file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/seeds/effectfile/ DESTINATION ${CMAKE_BINARY_DIR}/fuzz/seeds/fuzz_effectfile)

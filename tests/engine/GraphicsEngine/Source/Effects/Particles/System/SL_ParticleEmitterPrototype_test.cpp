@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../Modules/SL_ModuleTestSupport.h"
+#include "Utility/UTL_Random.h"
+
+namespace
+{
+class EmitterPrototypeTest : public slTestModuleRegistry
+{
+};
+}  // namespace
+
+TEST_F(EmitterPrototypeTest, FinaliseGathersTheModulesChannels)
+{
+    slParticleEmitterPrototype empty;
+    empty.Finalise();
+    EXPECT_EQ(empty.GetParticleChannels(), 0x4Du);
+
+    slParticleEmitterPrototype emitter;
+    Add(emitter, {0, 1, 7, 26});
+    emitter.AddParticleChannels(0x4000);
+    emitter.Finalise();
+    EXPECT_EQ(emitter.GetParticleChannels(), 0x4Du | 0x1 | 0xC0 | 0x3 | 0x2041 | 0x4000);
+}
+
+TEST_F(EmitterPrototypeTest, RemovingAModuleKeepsTheOthersInOrder)
+{
+    slParticleEmitterPrototype emitter;
+    Add(emitter, {7, 9, 27});
+    ASSERT_EQ(emitter.GetUpdateModules().size(), 3u);
+    twLogCapture quiet;
+    ASSERT_TRUE(emitter.DeleteModule(1));
+    ASSERT_EQ(emitter.GetUpdateModules().size(), 2u);
+    EXPECT_EQ(emitter.GetUpdateModules()[0]->GetClassID(), 7);
+    EXPECT_EQ(emitter.GetUpdateModules()[1]->GetClassID(), 27);
+}
+
+TEST_F(EmitterPrototypeTest, SpawnRateBetweenItsBounds)
+{
+    const struct
+    {
+        slEvaluator<float> lower, upper;
+        bool none;
+        float low, high;
+    } cases[] = {
+        {slEvaluator<float>::Unset(), slEvaluator<float>::Unset(), true, 0.0f, 0.0f},
+        {slEvaluator<float>::Constant(2), slEvaluator<float>::Constant(2), false, 2.0f, 2.0f},
+        {slEvaluator<float>::Unset(), slEvaluator<float>::Constant(4), false, 0.0f, 4.0f},
+        {slTest_Curve(2, {{0, 0}, {10, 1}}), slTest_Curve(2, {{0, 0}, {20, 1}}), false, 5.0f, 10.0f},
+    };
+    utlRandom random;
+    utlRandom_Seed(&random, 7);
+    for (const auto& c : cases)
+    {
+        slParticleEmitterPrototype emitter;
+        emitter.required.spawnRateMin = c.lower;
+        emitter.required.spawnRateMax = c.upper;
+        EXPECT_EQ(emitter.HasNoSpawnRate(), c.none);
+        for (int i = 0; i < 20; ++i)
+        {
+            const float rate = emitter.GetSpawnRate(&random, 0.5f);
+            EXPECT_GE(rate, c.low);
+            EXPECT_LE(rate, c.high);
+        }
+    }
+}
+
+TEST_F(EmitterPrototypeTest, ParticleDataTypesAndTheirMaterial)
+{
+    slParticleEmitterPrototype emitter;
+    twLogCapture log;
+    EXPECT_EQ(emitter.GetMaterial(), nullptr);
+    EXPECT_NE(log.Text().find("Attempted to get the material on a particle system of a type where this isn't well "
+                              "defined."),
+              std::string::npos);
+
+    emitter.SetParticleDataType(slParticleDataType_Sprite);
+    ASSERT_EQ(emitter.GetMaterial(), &emitter.material);
+    emitter.material.SetBlendMode(2);
+    emitter.renderHint = 4;
+    // The same type again keeps the data; another type starts afresh.
+    emitter.SetParticleDataType(slParticleDataType_Sprite);
+    EXPECT_EQ(emitter.material.GetBlendMode(), 2u);
+    emitter.SetParticleDataType(slParticleDataType_Model);
+    EXPECT_EQ(emitter.GetMaterial(), nullptr);
+    EXPECT_EQ(emitter.material.GetBlendMode(), 0u);
+    EXPECT_EQ(emitter.renderHint, 0);
+    EXPECT_EQ(emitter.model.blendMode, 5u);
+    EXPECT_EQ(emitter.GetModuleSupportFlags(), uint32_t(slModuleSupport_Any | slModuleSupport_Model));
+    emitter.SetParticleDataType(slParticleDataType_Trail);
+    EXPECT_EQ(emitter.GetModuleSupportFlags(), uint32_t(slModuleSupport_Any));
+    EXPECT_STREQ(slParticleBasePrototype::GetDataTypeName(slParticleDataType_Trail), "trail");
+    EXPECT_EQ(slParticleBasePrototype::GetDataTypeName(7), nullptr);
+}
+
+TEST_F(EmitterPrototypeTest, AMissingModelChunkIsReported)
+{
+    slParticleEmitterPrototype emitter;
+    emitter.SetParticleDataType(slParticleDataType_Model);
+    twLogCapture log;
+    EXPECT_FALSE(emitter.model.LoadModel("a_model_name_longer_than_thirty_one_letters", "models/crate"));
+    EXPECT_NE(log.Text().find("Could not find model <a_model_name_longer_than_thirty>"), std::string::npos);
+    EXPECT_STREQ(emitter.model.modelName.c_str(), "a_model_name_longer_than_thirty");
+    EXPECT_EQ(emitter.model.asyncModel, nullptr);
+    EXPECT_FALSE(emitter.model.LoadModel("", "models/crate"));
+    EXPECT_STREQ(emitter.model.modelName.c_str(), "");
+}
