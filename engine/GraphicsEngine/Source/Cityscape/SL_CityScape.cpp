@@ -85,6 +85,19 @@ void slCityScapeGrid::GetCellRangeOfSphere(const maVector3D& centre, float radiu
     *z1 = std::min(*z1 + 1, int32_t(cellsZ) - 1);
 }
 
+void slCityScapeGrid::GetCellRangeOfVolume(const maVector3D& lo, const maVector3D& hi, int32_t* x0, int32_t* z0,
+                                           int32_t* x1, int32_t* z1) const
+{
+    const maVector3D a(std::max(lo.x, boxMin.x), lo.y, std::max(lo.z, boxMin.z));
+    const maVector3D b(std::min(hi.x, boxMax.x), hi.y, std::min(hi.z, boxMax.z));
+    GetCellCoords(a, x0, z0);
+    GetCellCoords(b, x1, z1);
+    *x0 = std::max(*x0 - 1, 0);
+    *z0 = std::max(*z0 - 1, 0);
+    *x1 = std::min(*x1 + 1, int32_t(cellsX) - 1);
+    *z1 = std::min(*z1 + 1, int32_t(cellsZ) - 1);
+}
+
 // --- cityscape -------------------------------------------------------------------------------
 
 slCityScape::slCityScape()
@@ -94,7 +107,11 @@ slCityScape::slCityScape()
     SetMaxCollisionResults(DefaultMaxCollisionResults);
 }
 
-slCityScape::~slCityScape() = default;
+slCityScape::~slCityScape()
+{
+    if (m_precull != nullptr && m_releasePrecull != nullptr)
+        m_releasePrecull(m_precull);
+}
 
 float slCityScape::ComputeLodScale(float fieldOfView) const
 {
@@ -246,13 +263,6 @@ void slCityScape::RefreshStructureHealth(const slCityScapeStructure* structure)
             }
 }
 
-void slCityScape::RefreshStructureData()
-{
-    for (slCityScapeCell& cell : m_grid.cells)
-        cell.UpdateStructureRanges();
-    ComputeTallestStructureTop();
-}
-
 slCityScapePlacementId slCityScape::FindManagedPlacement(uint32_t id) const
 {
     for (const slCityScapeManagedPlacement& entry : m_managed)
@@ -271,16 +281,11 @@ int32_t slCityScape::FindManagedPlacementId(uint32_t cellIndex, uint32_t entryIn
 
 // --- collision -------------------------------------------------------------------------------
 
-void slCityScape::SetMaxCollisionResults(uint32_t count)
-{
-    m_resultPlacements.assign(count, nullptr);
-    m_resultIds.assign(count, slCityScapePlacementId{});
-    m_resultHits.assign(count, slCityScapeHitRecord{});
-}
+void slCityScape::SetMaxCollisionResults(uint32_t count) { m_ownResults.Resize(count); }
 
-bool slCityScape::RoomForResult(uint32_t count) const
+bool slCityScape::RoomForResult(uint32_t count)
 {
-    if (count < m_resultPlacements.size())
+    if (count < Results().GetMax())
         return true;
     crLog_Warning("s_collisionResults_Max for slCityScape::Collide() has been reached. Returning.");
     return false;
@@ -289,8 +294,9 @@ bool slCityScape::RoomForResult(uint32_t count) const
 int32_t slCityScape::HandResults(slCityScapeCollideCallback callback, void* userData, uint32_t userDataSize,
                                  uint32_t count, int32_t kind)
 {
-    return callback(this, userData, userDataSize, count, m_resultPlacements.data(), m_resultIds.data(), &kind,
-                    m_resultHits.data());
+    slCityScapeCollisionResults& results = Results();
+    return callback(this, userData, userDataSize, count, results.placements.data(), results.ids.data(), &kind,
+                    results.hits.data());
 }
 
 void slCityScape::CollideSegment(const maVector3D& start, const maVector3D& end, bool exact,
@@ -302,6 +308,7 @@ void slCityScape::CollideSegment(const maVector3D& start, const maVector3D& end,
     maVector3D::Subtract(&direction, end, start);
     const float length = maVector3D::Length(direction);
     uint32_t count = 0;
+    slCityScapeCollisionResults& results = Results();
     if (!(length > 0.0f)) // a zero-length segment hits nothing
     {
         HandResults(callback, userData, userDataSize, 0, slCityScapeCollide_Segment);
@@ -345,9 +352,9 @@ void slCityScape::CollideSegment(const maVector3D& start, const maVector3D& end,
                     HandResults(callback, userData, userDataSize, count, slCityScapeCollide_Segment);
                     return;
                 }
-                m_resultPlacements[count] = &placement;
-                m_resultIds[count] = {cellIndex, uint32_t(k)};
-                m_resultHits[count] = slCityScapeHitRecord{0.0f, normal, parameter};
+                results.placements[count] = &placement;
+                results.ids[count] = {cellIndex, uint32_t(k)};
+                results.hits[count] = slCityScapeHitRecord{0.0f, normal, parameter};
                 ++count;
             }
         }
@@ -360,6 +367,7 @@ int32_t slCityScape::CollideSphere(const maVector3D& centre, float radius, slCit
     if (callback == nullptr)
         return 0;
     uint32_t count = 0;
+    slCityScapeCollisionResults& results = Results();
     if (m_grid.cells.empty())
         return HandResults(callback, userData, userDataSize, 0, slCityScapeCollide_Sphere);
     int32_t x0, z0, x1, z1;
@@ -405,9 +413,9 @@ int32_t slCityScape::CollideSphere(const maVector3D& centre, float radius, slCit
                     continue;
                 if (!RoomForResult(count))
                     return HandResults(callback, userData, userDataSize, count, slCityScapeCollide_Sphere);
-                m_resultPlacements[count] = &placement;
-                m_resultIds[count] = {cellIndex, uint32_t(k)};
-                m_resultHits[count] = slCityScapeHitRecord{std::max(0.0f, std::sqrt(distanceSquared) - sphereRadius),
+                results.placements[count] = &placement;
+                results.ids[count] = {cellIndex, uint32_t(k)};
+                results.hits[count] = slCityScapeHitRecord{std::max(0.0f, std::sqrt(distanceSquared) - sphereRadius),
                                                            maVector3D(0, 0, 0), 0.0f};
                 ++count;
             }

@@ -301,6 +301,8 @@ bool slCityScape::LoadPlacementsFromMemory(const uint8_t* data, size_t size)
     grid.UpdateDerived();
     m_grid = std::move(grid);
     BuildOccupancy();
+    UpdateStructureLodTable();
+    SetupPrecull();
     ComputeTallestStructureTop();
     return true;
 }
@@ -443,6 +445,8 @@ slCityScapePlacementId slCityScape::CreateSingleStructure(const char* name)
     cell.placements.push_back(placement);
     cell.UpdateStructureRanges();
     BuildOccupancy();
+    UpdateStructureLodTable();
+    SetupPrecull();
     ComputeTallestStructureTop();
     return {cellIndex, uint32_t(cell.placements.size() - 1)};
 }
