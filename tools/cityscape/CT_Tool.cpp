@@ -13,6 +13,7 @@
 #include <map>
 #include "MT_Tool.h"
 #include "PHY_CollisionModelPrototype.h"
+#include "PK_Packer.h"
 #include "PH_Tool.h"
 #include "PM_TexturePackBuild.h"
 #include "TP_Tool.h"
@@ -274,18 +275,73 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
     return true;
 }
 
+bool ctTool_BuildCityWad(const std::string& folder, const std::string& name, std::vector<uint8_t>* wad,
+                         std::string* error)
+{
+    const std::string base = folder + "/" + name;
+    std::string library, structures, placements;
+    for (const auto& [path, text] : {std::pair<std::string, std::string*>{base + ".cml.txt", &library},
+                                     {base + ".mcsl", &structures},
+                                     {base + ".csp.txt", &placements}})
+        if (!CtRead(path, text))
+        {
+            *error = "cannot read " + path;
+            return false;
+        }
+    std::vector<pkFile> files(3);
+    files[0].m_name = name + ".cml.w32";
+    files[1].m_name = name + ".mcsl";
+    files[1].m_data.assign(structures.begin(), structures.end());
+    files[2].m_name = "placements.csp";
+    std::string reason;
+    if (!ctTool_BuildLibrary(library, &files[0].m_data, &reason))
+    {
+        *error = base + ".cml.txt: " + reason;
+        return false;
+    }
+    if (!ctTool_BuildPlacements(placements, &files[2].m_data, &reason))
+    {
+        *error = base + ".csp.txt: " + reason;
+        return false;
+    }
+    if (!pkBuildWad(files, *wad, reason))
+    {
+        *error = "the WAD: " + reason;
+        return false;
+    }
+    return true;
+}
+
 int ctTool_Main(int argc, char** argv)
 {
     if (argc != 4 || (std::string(argv[1]) != "chunk" && std::string(argv[1]) != "library" &&
-                      std::string(argv[1]) != "placements"))
+                      std::string(argv[1]) != "placements" && std::string(argv[1]) != "city"))
     {
         std::fprintf(stderr, "usage: twcity chunk <description> <output.chunk>\n"
                              "       twcity library <description> <output.cml.w32>\n"
-                             "       twcity placements <description> <placements.csp>\n");
+                             "       twcity placements <description> <placements.csp>\n"
+                             "       twcity city <folder>/<name> <output.wad.w32>\n");
         return 2;
     }
     const std::string command = argv[1], source = argv[2], output = argv[3];
     std::string text, error;
+    if (command == "city")
+    {
+        const size_t cut = source.find_last_of('/');
+        std::vector<uint8_t> wad;
+        if (!ctTool_BuildCityWad(cut == std::string::npos ? "." : source.substr(0, cut),
+                                 cut == std::string::npos ? source : source.substr(cut + 1), &wad, &error))
+        {
+            std::fprintf(stderr, "twcity: %s\n", error.c_str());
+            return 1;
+        }
+        if (!CtWrite(output, wad))
+        {
+            std::fprintf(stderr, "twcity: cannot write %s\n", output.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (!CtRead(source, &text))
     {
         std::fprintf(stderr, "twcity: cannot read %s\n", source.c_str());
