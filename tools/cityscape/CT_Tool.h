@@ -8,6 +8,9 @@
 //                                      textures <name>_3_d, <name>min_3_d, <name>maj_3_d and the
 //                                      normals <name>_3_ns ...
 //   impostor <0-2> <x y z> <w h>       offset to the sprite centre and half sprite size
+//   render house_a_3_d 0 32 32 1.0     an impostor picture added to the pack: the detailed model
+//                                      drawn headless on impostor 0's sprite, 32 x 32, tinted
+//                                      (every picture of a chunk has one size)
 //   collision house_a.phys.txt         optional: the detailed collision (a twphys source)
 // A library description ("<name>.cml.txt"):
 //   id 12                              the library's ID
@@ -17,9 +20,11 @@
 #include <string>
 #include <vector>
 
-// The chunk's main block and VRAM block; false with a message naming the line.
+// The chunk's main block and VRAM block; false with a message naming the line. The impostor
+// pictures are drawn on a headless GL context when drawImpostors is set, else filled flat with
+// their tint (for callers that hold a device already).
 bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::vector<uint8_t>* main,
-                       std::vector<uint8_t>* vram, std::string* error);
+                       std::vector<uint8_t>* vram, std::string* error, bool drawImpostors = false);
 // The library file bytes; false with a message naming the line.
 bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, std::string* error);
 // The placements file bytes; false with a message naming the line.
