@@ -57,6 +57,7 @@ slCityScapeManager::~slCityScapeManager()
         slCityScape_CollisionResultsHook = nullptr;
     m_results.Resize(0);
     slCityScapeInstanceBuffers_Set(nullptr, 0);
+    slCityScape_DestroyAreaLightGrid();
     slCityScapeStructureManager::DestroyInstance();
     slCityScapeModelManager::DestroyInstance();
     slCityScapeModelShaderManager::DestroyInstance();
@@ -160,6 +161,111 @@ void slCityScape::RefreshStructureData()
         UpdatePrecullCellData();
 }
 
+// --- area lights ---------------------------------------------------------------------------------
+
+namespace
+{
+// The cells of a cityscape as the area-light grid asks for them.
+class CsmCellSource : public slCityScapeCellSource
+{
+public:
+    explicit CsmCellSource(const slCityScape* cityscape) : m_grid(cityscape->GetGrid()) {}
+    bool GetCellRange(const float box[6], int32_t range[4]) const override
+    {
+        if (m_grid.cells.empty())
+            return false;
+        m_grid.GetCellRangeOfVolume(maVector3D(box[0], box[1], box[2]), maVector3D(box[3], box[4], box[5]), &range[0],
+                                    &range[1], &range[2], &range[3]);
+        return true;
+    }
+    bool GetViewCellRange(int32_t range[4]) const override
+    {
+        if (m_grid.cells.empty())
+            return false;
+        pmViewport* viewport = pmViewportStack_GetTop();
+        const pmVisibilityVolume* volume = viewport != nullptr ? pmViewport_GetVisibilityVolume(viewport) : nullptr;
+        if (volume == nullptr) // no view: every cell
+        {
+            range[0] = range[1] = 0;
+            range[2] = int32_t(m_grid.cellsX) - 1;
+            range[3] = int32_t(m_grid.cellsZ) - 1;
+            return true;
+        }
+        const maAlignedBox& bounds = *pmVisibilityVolume_GetBounds(volume);
+        m_grid.GetCellRangeOfVolume(bounds.min, bounds.max, &range[0], &range[1], &range[2], &range[3]);
+        return true;
+    }
+    // An empty cell's box is inverted: its square of the grid serves instead.
+    void GetCellBox(int32_t column, int32_t row, float box[6]) const override
+    {
+        const slCityScapeCell& cell = m_grid.cells[size_t(row) * m_grid.cellsX + size_t(column)];
+        if (!cell.placements.empty())
+        {
+            const float b[6] = {cell.boxMin.x, cell.boxMin.y, cell.boxMin.z, cell.boxMax.x, cell.boxMax.y, cell.boxMax.z};
+            std::copy(b, b + 6, box);
+            return;
+        }
+        const float x = m_grid.origin.x + m_grid.cellSize.x * float(column);
+        const float z = m_grid.origin.z + m_grid.cellSize.z * float(row);
+        const float b[6] = {x, m_grid.origin.y, z, x + m_grid.cellSize.x, m_grid.origin.y + m_grid.cellSize.y,
+                            z + m_grid.cellSize.z};
+        std::copy(b, b + 6, box);
+    }
+
+private:
+    const slCityScapeGrid& m_grid;
+};
+
+struct CsmAreaLights
+{
+    const slCityScape* owner;
+    CsmCellSource cells;
+    slCityScapeAreaLightGrid grid;
+    explicit CsmAreaLights(const slCityScape* cityscape)
+        : owner(cityscape), cells(cityscape), grid(&cells, int32_t(cityscape->GetGrid().cellsX), int32_t(cityscape->GetGrid().cellsZ))
+    {
+    }
+};
+CsmAreaLights* s_csmAreaLights = nullptr;
+} // namespace
+
+void slCityScape_CreateAreaLightGrid(const slCityScape* cityscape)
+{
+    slCityScape_DestroyAreaLightGrid();
+    if (!slCityScape_IsAreaLightMode() || cityscape == nullptr)
+        return;
+    s_csmAreaLights = new CsmAreaLights(cityscape);
+    slCityScapeAreaLights_SetCurrent(&s_csmAreaLights->grid);
+}
+
+void slCityScape_DestroyAreaLightGrid()
+{
+    if (s_csmAreaLights != nullptr && slCityScapeAreaLights_GetCurrent() == &s_csmAreaLights->grid)
+        slCityScapeAreaLights_SetCurrent(nullptr);
+    delete s_csmAreaLights;
+    s_csmAreaLights = nullptr;
+}
+
+void slCityScape_ClearAreaLights()
+{
+    if (slCityScape_IsAreaLightMode() && s_csmAreaLights != nullptr)
+        s_csmAreaLights->grid.Clear();
+}
+
+void slCityScape_AddAreaLight(const maBoundingSphere& sphere, float strength)
+{
+    if (slCityScape_IsAreaLightMode() && s_csmAreaLights != nullptr)
+        s_csmAreaLights->grid.AddLight(sphere.centre.x, sphere.centre.y, sphere.centre.z, strength, sphere.radius);
+}
+
+void slCityScape_SetAreaLightParams(float r, float g, float b, float a)
+{
+    if (!slCityScape_IsAreaLightMode() || s_csmAreaLights == nullptr)
+        return;
+    const float params[4] = {r, g, b, a};
+    s_csmAreaLights->grid.SetParams(params);
+}
+
 // --- volume query ------------------------------------------------------------------------------
 
 void slCityScape::CollideVolume(const pmVisibilityVolume* volume, slCityScapeCollideCallback callback, void* userData,
@@ -215,6 +321,9 @@ namespace
 {
 void CsmReleasePrecull(slCityScapePrecull* precull)
 {
+    // The cityscape goes: so does an area-light grid over its cells.
+    if (s_csmAreaLights != nullptr && s_csmAreaLights->owner == precull->owner)
+        slCityScape_DestroyAreaLightGrid();
     if (precull->batch != nullptr)
     {
         if (precull->batch->GetState() == JobBatchState_Kicked)
@@ -254,6 +363,7 @@ void slCityScape::SetupPrecull()
     if (m_precull != nullptr && m_releasePrecull != nullptr)
         m_releasePrecull(m_precull);
     m_precull = new slCityScapePrecull();
+    m_precull->owner = this;
     m_releasePrecull = &CsmReleasePrecull;
 
     const uint32_t n = uint32_t(uint64_t(m_grid.cellsX) * m_grid.cellsZ);

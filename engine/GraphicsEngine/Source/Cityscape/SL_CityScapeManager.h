@@ -71,6 +71,16 @@ float slCityScape_GetTuningValue(int32_t index);
 void slCityScape_SetTuningValue(int32_t index, float value);
 
 
+// The environment's area-light calls; they act only in shading mode 2, on the area-light grid
+// the last placement load made (one cell per grid cell of the city).
+void slCityScape_ClearAreaLights();
+// A light at the sphere's centre reaching its radius, with its strength.
+void slCityScape_AddAreaLight(const maBoundingSphere& sphere, float strength);
+void slCityScape_SetAreaLightParams(float r, float g, float b, float a);
+// Makes the area-light grid of a loaded cityscape in shading mode 2 (and drops any earlier one).
+void slCityScape_CreateAreaLightGrid(const slCityScape* cityscape);
+void slCityScape_DestroyAreaLightGrid();
+
 // The pre-cull state of a cityscape (SetupPrecull): twelve floats of cull data and one flag byte
 // per cell, the parameter block the next StartPrecull fills and the batch "CityScapePrecull" whose
 // one list holds a job per 2560 cells.
@@ -81,4 +91,5 @@ struct slCityScapePrecull
     std::vector<uint8_t> flags;
     slCityScapePreCullParams params{};
     JobBatch* batch = nullptr;
+    const slCityScape* owner = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "Cityscape/SL_CityScape.h"
+#include "Cityscape/SL_CityScapeManager.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
 #include "FileIO/FI_FileSystem.h"
@@ -302,7 +303,8 @@ bool slCityScape::LoadPlacementsFromMemory(const uint8_t* data, size_t size)
     m_grid = std::move(grid);
     BuildOccupancy();
     UpdateStructureLodTable();
-    SetupPrecull();
+    SetupPrecull(); // before the area-light grid: a new pre-cull drops the old city's grid
+    slCityScape_CreateAreaLightGrid(this);
     ComputeTallestStructureTop();
     return true;
 }

@@ -358,4 +358,59 @@ TEST_F(SlCityScapeManagerCity, ThePrecullJobsClassifyTheCells)
     EXPECT_EQ(precull->flags[0] & slCityScapePreCull_Visible, 0);
 }
 
+TEST(SlCityScapeAreaLights, OnlyTheAreaLightModeMakesAndFeedsTheGrid)
+{
+    slCityTestDevice device;
+    for (const bool area : {false, true})
+    {
+        slCityScapeManager::CreateInstance(nullptr, 4u, false, area);
+        const char* text = "<L name=\"StructureLibrary\" Version=\"3\" ID=\"7\"><StructureList><S Name=\"b\"/>"
+                           "</StructureList></L>";
+        utlXmlElement* document = utlXmlElement::CreateFromString(crString(text));
+        ASSERT_TRUE(slCityScapeStructureManager::GetInstance()->LoadLibraryFromDocument(document, "city"));
+        document->Destroy();
+        delete document;
+        {
+            slCityScapePlacementsFile file;
+            file.cellSize = maVector3D(100, 50, 100);
+            file.boxMax = maVector3D(300, 50, 100);
+            file.cellsX = 3;
+            file.cellsZ = 1;
+            file.cells.resize(3);
+            for (uint32_t c = 0; c < 3; ++c)
+            {
+                file.cells[c].present = true;
+                file.cells[c].boxMin = maVector3D(100.0f * float(c) + 40, 0, 40);
+                file.cells[c].boxMax = maVector3D(100.0f * float(c) + 60, 20, 60);
+                slCityScapePlacementsFileEntry entry;
+                entry.position = maVector3D(100.0f * float(c) + 50, 0, 50);
+                entry.structureId = 7u << 16;
+                file.cells[c].placements.push_back(entry);
+            }
+            slCityScape city;
+            const std::vector<uint8_t> bytes = slCityScapePlacements_Write(file);
+            ASSERT_TRUE(city.LoadPlacementsFromMemory(bytes.data(), bytes.size()));
+            const slCityScapeAreaLightGrid* grid = slCityScapeAreaLights_GetCurrent();
+            ASSERT_EQ(grid != nullptr, area);
+            // Cell centres at x 50, 150, 250: lights of radius 50 at 80 and 120 from cell 0's centre
+            // keep the first; a third at 40 with radius 0 does not replace it.
+            slCityScape_AddAreaLight(maBoundingSphere{maVector3D(130, 0, 50), 50.0f}, 1.0f);
+            slCityScape_AddAreaLight(maBoundingSphere{maVector3D(170, 0, 50), 50.0f}, 1.0f);
+            slCityScape_AddAreaLight(maBoundingSphere{maVector3D(90, 0, 50), 0.0f}, 1.0f);
+            if (area)
+            {
+                EXPECT_EQ(grid->GetLightCount(), 3);
+                EXPECT_EQ(grid->GetCellLight(0, 0), 0);
+                EXPECT_EQ(grid->GetCellLight(2, 0), 1);
+                slCityScape_SetAreaLightParams(1, 2, 3, 4);
+                slCityScape_ClearAreaLights();
+                EXPECT_EQ(grid->GetLightCount(), 0);
+                EXPECT_EQ(grid->GetCellLight(0, 0), -1);
+            }
+        }
+        // The grid goes with its cityscape.
+        EXPECT_EQ(slCityScapeAreaLights_GetCurrent(), nullptr);
+        slCityScapeManager::DestroyInstance();
+    }
+}
 } // namespace
