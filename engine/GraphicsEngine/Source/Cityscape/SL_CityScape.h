@@ -222,10 +222,41 @@ private:
     {
         return slCityScape_CollisionResultsHook != nullptr ? *slCityScape_CollisionResultsHook : m_ownResults;
     }
-    // The result slot for one more hit, or false (reported) when the buffers are full.
-    bool RoomForResult(uint32_t count);
-    int32_t HandResults(slCityScapeCollideCallback callback, void* userData, uint32_t userDataSize, uint32_t count,
-                        int32_t kind);
+    // The hits of one query: Add stores one, false (after the report) when the buffers are full;
+    // Hand gives the callback all stored so far.
+    struct Query
+    {
+        slCityScape* cityscape;
+        slCityScapeCollideCallback callback;
+        void* userData;
+        uint32_t userDataSize;
+        int32_t kind;
+        uint32_t count = 0;
+        bool Add(uint32_t cellIndex, size_t entry, slCityScapePlacement& placement, const slCityScapeHitRecord& hit);
+        int32_t Hand() const;
+    };
+    // Every placement with a structure in the inclusive cell range, cell by cell (rows, then
+    // columns), of the cells that cellTest passes: visit(cell index, entry, placement, structure)
+    // answers false to end the walk.
+    template <class CellTest, class Visit>
+    void WalkCells(int32_t x0, int32_t z0, int32_t x1, int32_t z1, CellTest cellTest, Visit visit)
+    {
+        for (int32_t z = z0; z <= z1; ++z)
+            for (int32_t x = x0; x <= x1; ++x)
+            {
+                const uint32_t cellIndex = uint32_t(z) * m_grid.cellsX + uint32_t(x);
+                slCityScapeCell& cell = m_grid.cells[cellIndex];
+                if (cell.placements.empty() || !cellTest(cell))
+                    continue;
+                for (size_t k = 0; k < cell.placements.size(); ++k)
+                {
+                    slCityScapePlacement& placement = cell.placements[k];
+                    const slCityScapeStructure* structure = placement.GetStructure();
+                    if (structure != nullptr && !visit(cellIndex, k, placement, *structure))
+                        return;
+                }
+            }
+    }
 
     slCityScapeGrid m_grid;
     std::vector<uint8_t> m_occupancy;

@@ -273,46 +273,28 @@ void slCityScape::CollideVolume(const pmVisibilityVolume* volume, slCityScapeCol
 {
     if (callback == nullptr)
         return;
-    uint32_t count = 0;
-    slCityScapeCollisionResults& results = Results();
+    Query query{this, callback, userData, userDataSize, slCityScapeCollide_Volume};
     if (volume == nullptr || m_grid.cells.empty())
     {
-        HandResults(callback, userData, userDataSize, 0, slCityScapeCollide_Volume);
+        query.Hand();
         return;
     }
     const maAlignedBox& bounds = *pmVisibilityVolume_GetBounds(volume);
     int32_t x0, z0, x1, z1;
     m_grid.GetCellRangeOfVolume(bounds.min, bounds.max, &x0, &z0, &x1, &z1);
-    for (int32_t z = z0; z <= z1; ++z)
-        for (int32_t x = x0; x <= x1; ++x)
-        {
-            const uint32_t cellIndex = uint32_t(z) * m_grid.cellsX + uint32_t(x);
-            slCityScapeCell& cell = m_grid.cells[cellIndex];
-            if (cell.placements.empty() || !pmVisibilityVolume_TestBox(volume, maAlignedBox{cell.boxMin, cell.boxMax}))
-                continue;
-            for (size_t k = 0; k < cell.placements.size(); ++k)
-            {
-                slCityScapePlacement& placement = cell.placements[k];
-                const slCityScapeStructure* structure = placement.GetStructure();
-                if (structure == nullptr)
-                    continue;
-                maBoundingSphere sphere;
-                placement.TransformPoint(&sphere.centre, structure->Centre);
-                sphere.radius = placement.ScaleRadius(structure->Radius);
-                if (!pmVisibilityVolume_TestSphere(volume, sphere))
-                    continue;
-                if (!RoomForResult(count))
-                {
-                    HandResults(callback, userData, userDataSize, count, slCityScapeCollide_Volume);
-                    return;
-                }
-                results.placements[count] = &placement;
-                results.ids[count] = {cellIndex, uint32_t(k)};
-                results.hits[count] = slCityScapeHitRecord{};
-                ++count;
-            }
-        }
-    HandResults(callback, userData, userDataSize, count, slCityScapeCollide_Volume);
+    WalkCells(
+        x0, z0, x1, z1,
+        [&](const slCityScapeCell& cell) {
+            return pmVisibilityVolume_TestBox(volume, maAlignedBox{cell.boxMin, cell.boxMax});
+        },
+        [&](uint32_t cellIndex, size_t k, slCityScapePlacement& placement, const slCityScapeStructure& structure) {
+            maBoundingSphere sphere;
+            placement.TransformPoint(&sphere.centre, structure.Centre);
+            sphere.radius = placement.ScaleRadius(structure.Radius);
+            return !pmVisibilityVolume_TestSphere(volume, sphere) ||
+                   query.Add(cellIndex, k, placement, slCityScapeHitRecord{});
+        });
+    query.Hand();
 }
 
 // --- pre-cull set-up ---------------------------------------------------------------------------
