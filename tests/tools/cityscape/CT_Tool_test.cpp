@@ -199,6 +199,11 @@ TEST(CtTool, MalformedDescriptionsNameTheirLine)
         EXPECT_FALSE(built) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+    // A city WAD names the file it misses.
+    std::vector<uint8_t> wad;
+    std::string error;
+    EXPECT_FALSE(ctTool_BuildCityWad(CtDemoFolder(), "nowhere", &wad, &error));
+    EXPECT_NE(error.find("nowhere.cml.txt"), std::string::npos) << error;
 }
 
 namespace
