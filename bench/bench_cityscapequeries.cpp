@@ -1,6 +1,6 @@
-// Cityscape collision queries over 100,000 generated placements on a 64 x 64 grid: the segment
-// and sphere queries that visit only the cells the shape can touch, against the same tests run
-// on every placement of the city (items are queries).
+// Cityscape collision queries over 100,000 generated placements on a 64 x 64 grid: the segment,
+// sphere and volume queries that visit only the cells the shape can touch, against the same tests
+// run on every placement of the city (items are queries).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include "Cityscape/SL_CityScapePlacements.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
 #include "Maths/MA_Geometry.h"
+#include "Maths/MA_Projection.h"
+#include "PM_Viewport.h"
 #include "UTL_XmlElement.h"
 
 namespace
@@ -76,12 +78,30 @@ public:
             const maVector3D d(QueryUnit(state) * 600 - 300, 0, QueryUnit(state) * 600 - 300);
             m_starts.push_back(a);
             m_ends.push_back(maVector3D(a.x + d.x, 12, a.z + d.z));
+            // A 60-degree view 800 deep from the start, looking along +x or +z by turns.
+            maMatrix4x4 projection, view = maMatrix4x4_Identity, viewProjection;
+            maMatrix4x4_MakePerspectiveFov(&projection, 1.0471976f, 1.0f, 800.0f);
+            if (i % 2 == 1)
+            {
+                view.m[0][0] = 0.0f, view.m[0][2] = 1.0f, view.m[2][0] = -1.0f, view.m[2][2] = 0.0f;
+            }
+            maVector3D eye;
+            maVector3D::Subtract(&eye, maVector3D(0, 0, 0), a);
+            view.m[3][0] = eye.x * view.m[0][0] + eye.z * view.m[2][0];
+            view.m[3][1] = -a.y;
+            view.m[3][2] = eye.x * view.m[0][2] + eye.z * view.m[2][2];
+            maMatrix4x4_Multiply(&viewProjection, projection, view);
+            pmVisibilityVolume volume{};
+            maFrustum_FromMatrix(&volume.frustum, viewProjection);
+            maFrustum_GetBoundingBox(volume.frustum, &volume.bounds);
+            m_volumes.push_back(volume);
         }
     }
     ~QueryCity() { slCityScapeStructureManager::DestroyInstance(); }
 
     slCityScape m_city;
     std::vector<maVector3D> m_starts, m_ends;
+    std::vector<pmVisibilityVolume> m_volumes;
 
 private:
     slCityScapeStructureManager* m_structures = nullptr;
@@ -141,6 +161,21 @@ uint32_t SphereAll(slCityScape& city, const maVector3D& centre, float radius)
     return hits;
 }
 
+uint32_t VolumeAll(slCityScape& city, const pmVisibilityVolume& volume)
+{
+    uint32_t hits = 0;
+    for (slCityScapeCell& cell : city.GetGrid().cells)
+        for (slCityScapePlacement& p : cell.placements)
+        {
+            const slCityScapeStructure* s = p.GetStructure();
+            maBoundingSphere sphere;
+            p.TransformPoint(&sphere.centre, s->Centre);
+            sphere.radius = p.ScaleRadius(s->Radius);
+            hits += pmVisibilityVolume_TestSphere(&volume, sphere) ? 1 : 0;
+        }
+    return hits;
+}
+
 // Runs query(city, i, hits) over the prepared query shapes in turn.
 template <class Query>
 void RunCityQueries(benchmark::State& state, Query query)
@@ -183,11 +218,27 @@ void BM_CitySphereAll(benchmark::State& state)
         hits += SphereAll(city.m_city, city.m_starts[i], 50.0f);
     });
 }
+
+void BM_CityVolumeGrid(benchmark::State& state)
+{
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
+        city.m_city.CollideVolume(&city.m_volumes[i], QueryCount, &hits, sizeof(hits));
+    });
+}
+
+void BM_CityVolumeAll(benchmark::State& state)
+{
+    RunCityQueries(state, [](QueryCity& city, uint32_t i, uint32_t& hits) {
+        hits += VolumeAll(city.m_city, city.m_volumes[i]);
+    });
+}
 } // namespace
 
 BENCHMARK(BM_CitySegmentGrid);
 BENCHMARK(BM_CitySegmentAll);
 BENCHMARK(BM_CitySphereGrid);
 BENCHMARK(BM_CitySphereAll);
+BENCHMARK(BM_CityVolumeGrid);
+BENCHMARK(BM_CityVolumeAll);
 
 BENCHMARK_MAIN();

@@ -31,6 +31,7 @@
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_MissionEnvironment.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_MissionLights.h"
@@ -527,8 +528,33 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         CreateSingleton<gfxSpotLightManager>();
         break;
     }
-    case 27:
     case 28:
+    {
+        // The level layout's city, loaded while the world comes up.
+        const aiMissionSpec* spec = MissionSpec();
+        const char* city = spec != nullptr ? spec->GetCityScapeName() : "";
+        if (city[0] != 0 && gfxCityScape::GetInstance() == nullptr)
+        {
+            StepPool pool(coMemoryPoolType_Cityscape);
+            gfxCityScape::CreateInstance()->StartLoad(city, coMemoryPoolType_SwarmsPlanes);
+        }
+        break;
+    }
+    case 31:
+    {
+        StepPool pool(coMemoryPoolType_Cityscape);
+        if (gfxCityScape* city = gfxCityScape::GetInstance(); city != nullptr && city->ProcessCityWad())
+            return StepResult_Wait;
+        break;
+    }
+    case 69:
+    {
+        StepPool pool(coMemoryPoolType_Cityscape);
+        if (gfxCityScape* city = gfxCityScape::GetInstance(); city != nullptr && city->UpdateLoading())
+            return StepResult_Wait;
+        break;
+    }
+    case 27:
     case 29:
     case 41:
     {
@@ -888,6 +914,10 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<gfxPlaneEffectsListener>();
     DestroySingleton<gfxProjectileEffectsListener>();
     DestroySingleton<gfxCityscapeEffectsListener>();
+    {
+        StepPool pool(coMemoryPoolType_Cityscape);
+        DestroySingleton<gfxCityScape>();
+    }
     DestroySingleton<gfxLandMarksEffectsListener>();
     DestroySingleton<gfxVehicleEffectsListener>();
     DestroySingleton<gfxTrainEffectsListener>();

@@ -13,6 +13,10 @@
 #include <map>
 #include "MT_Tool.h"
 #include "PHY_CollisionModelPrototype.h"
+#include "PK_Packer.h"
+#include "CT_Impostors.h"
+#include "TX_Tool.h"
+#include "PM_Texture.h"
 #include "PH_Tool.h"
 #include "PM_TexturePackBuild.h"
 #include "TP_Tool.h"
@@ -75,10 +79,64 @@ bool CtModel(const std::string& path, std::vector<uint8_t>* out, std::string* er
 }
 } // namespace
 
+namespace
+{
+struct CtRenderLine
+{
+    std::string name;
+    int index;
+    uint32_t width, height;
+    float tint;
+    size_t line;
+};
+
+// The impostor pictures of the render lines, drawn headless from the detailed model, or filled
+// flat with their tint when drawing is not asked for.
+bool CtRenderImpostors(const std::vector<CtRenderLine>& lines, const slCityScapeModelChunkParts& parts, bool draw,
+                       std::vector<pmTexturePackSource>* sources, std::string* error)
+{
+    std::unique_ptr<ctImpostorRenderer> renderer;
+    if (draw && !lines.empty())
+    {
+        renderer = std::make_unique<ctImpostorRenderer>(lines[0].width * 4, lines[0].height * 4);
+        if (!renderer->Available())
+            return CtFail(error, lines[0].line, "no headless GL context to draw the impostors");
+    }
+    for (const CtRenderLine& r : lines)
+    {
+        std::vector<uint8_t> rgba;
+        std::string detail;
+        if (renderer != nullptr)
+        {
+            if (r.width != lines[0].width || r.height != lines[0].height)
+                return CtFail(error, r.line, "every impostor picture of a chunk has one size");
+            if (!renderer->Render(parts.detailedModel, parts.impostors[r.index], r.width, r.height, r.tint, &rgba,
+                                  &detail))
+                return CtFail(error, r.line, r.name + ": " + detail);
+        }
+        else
+            for (uint32_t i = 0; i < r.width * r.height; ++i)
+            {
+                const uint8_t grey = uint8_t(std::min(1.0f, std::max(0.0f, r.tint)) * 160.0f);
+                rgba.insert(rgba.end(), {grey, grey, grey, 255});
+            }
+        pmTexturePackSource source;
+        source.name = r.name;
+        source.info[0] = r.width;
+        if (!txTool_EncodeDds({rgba}, r.width, r.height, pmD3DFormat_A8R8G8B8, 0, false, &source.image, &detail))
+            return CtFail(error, r.line, r.name + ": " + detail);
+        sources->push_back(std::move(source));
+    }
+    return true;
+}
+} // namespace
+
 bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::vector<uint8_t>* main,
-                       std::vector<uint8_t>* vram, std::string* error)
+                       std::vector<uint8_t>* vram, std::string* error, bool drawImpostors)
 {
     slCityScapeModelChunkParts parts;
+    std::vector<pmTexturePackSource> sources;
+    std::vector<CtRenderLine> renders;
     std::istringstream lines(text);
     size_t number = 0;
     bool haveDetailed = false;
@@ -101,10 +159,10 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
             std::string description;
             if (!(in >> value) || !CtRead(folder + "/" + value, &description))
                 return CtFail(error, number, "textures takes a readable pack description");
-            std::vector<pmTexturePackSource> sources;
-            if (!tpTool_Parse(description, folder, &sources, &detail) ||
-                !pmTexturePack_BuildParts(sources, &parts.packHeader, &parts.packImages, &detail))
+            std::vector<pmTexturePackSource> listed;
+            if (!tpTool_Parse(description, folder, &listed, &detail))
                 return CtFail(error, number, value + ": " + detail);
+            sources.insert(sources.end(), listed.begin(), listed.end());
         }
         else if (key == "impostor")
         {
@@ -115,6 +173,14 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
             v = parts.impostors[index];
             if (!(in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4]))
                 return CtFail(error, number, "impostor takes an index 0-2, an offset and a half size");
+        }
+        else if (key == "render")
+        {
+            CtRenderLine r{"", -1, 0, 0, 1.0f, number};
+            if (!(in >> r.name >> r.index >> r.width >> r.height >> r.tint) || r.index < 0 || r.index > 2 ||
+                r.width == 0 || r.height == 0 || r.width > 1024 || r.height > 1024)
+                return CtFail(error, number, "render takes a texture name, an impostor 0-2, a size up to 1024 and a tint");
+            renders.push_back(r);
         }
         else if (key == "collision")
         {
@@ -131,6 +197,11 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
     }
     if (!haveDetailed)
         return CtFail(error, number, "a chunk needs its detailed model");
+    if (!CtRenderImpostors(renders, parts, drawImpostors, &sources, error))
+        return false;
+    std::string detail;
+    if (!sources.empty() && !pmTexturePack_BuildParts(sources, &parts.packHeader, &parts.packImages, &detail))
+        return CtFail(error, number, "the textures: " + detail);
     // A chunk with an empty video-memory block counts as missing where it is streamed.
     if (parts.packImages.empty())
         return CtFail(error, number, "a chunk needs its textures");
@@ -274,18 +345,73 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
     return true;
 }
 
+bool ctTool_BuildCityWad(const std::string& folder, const std::string& name, std::vector<uint8_t>* wad,
+                         std::string* error)
+{
+    const std::string base = folder + "/" + name;
+    std::string library, structures, placements;
+    for (const auto& [path, text] : {std::pair<std::string, std::string*>{base + ".cml.txt", &library},
+                                     {base + ".mcsl", &structures},
+                                     {base + ".csp.txt", &placements}})
+        if (!CtRead(path, text))
+        {
+            *error = "cannot read " + path;
+            return false;
+        }
+    std::vector<pkFile> files(3);
+    files[0].m_name = name + ".cml.w32";
+    files[1].m_name = name + ".mcsl";
+    files[1].m_data.assign(structures.begin(), structures.end());
+    files[2].m_name = "placements.csp";
+    std::string reason;
+    if (!ctTool_BuildLibrary(library, &files[0].m_data, &reason))
+    {
+        *error = base + ".cml.txt: " + reason;
+        return false;
+    }
+    if (!ctTool_BuildPlacements(placements, &files[2].m_data, &reason))
+    {
+        *error = base + ".csp.txt: " + reason;
+        return false;
+    }
+    if (!pkBuildWad(files, *wad, reason))
+    {
+        *error = "the WAD: " + reason;
+        return false;
+    }
+    return true;
+}
+
 int ctTool_Main(int argc, char** argv)
 {
     if (argc != 4 || (std::string(argv[1]) != "chunk" && std::string(argv[1]) != "library" &&
-                      std::string(argv[1]) != "placements"))
+                      std::string(argv[1]) != "placements" && std::string(argv[1]) != "city"))
     {
         std::fprintf(stderr, "usage: twcity chunk <description> <output.chunk>\n"
                              "       twcity library <description> <output.cml.w32>\n"
-                             "       twcity placements <description> <placements.csp>\n");
+                             "       twcity placements <description> <placements.csp>\n"
+                             "       twcity city <folder>/<name> <output.wad.w32>\n");
         return 2;
     }
     const std::string command = argv[1], source = argv[2], output = argv[3];
     std::string text, error;
+    if (command == "city")
+    {
+        const size_t cut = source.find_last_of('/');
+        std::vector<uint8_t> wad;
+        if (!ctTool_BuildCityWad(cut == std::string::npos ? "." : source.substr(0, cut),
+                                 cut == std::string::npos ? source : source.substr(cut + 1), &wad, &error))
+        {
+            std::fprintf(stderr, "twcity: %s\n", error.c_str());
+            return 1;
+        }
+        if (!CtWrite(output, wad))
+        {
+            std::fprintf(stderr, "twcity: cannot write %s\n", output.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (!CtRead(source, &text))
     {
         std::fprintf(stderr, "twcity: cannot read %s\n", source.c_str());
@@ -296,7 +422,7 @@ int ctTool_Main(int argc, char** argv)
     if (command == "chunk")
     {
         std::vector<uint8_t> main, vram;
-        if (!ctTool_BuildChunk(text, folder, &main, &vram, &error))
+        if (!ctTool_BuildChunk(text, folder, &main, &vram, &error, true))
         {
             std::fprintf(stderr, "twcity: %s: %s\n", source.c_str(), error.c_str());
             return 1;

@@ -223,26 +223,37 @@ void TxEncode(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
 }
 }  // namespace
 
-bool txTool_BuildDds(const txDescription& d, std::vector<uint8_t>* file, std::string* error)
+bool txTool_EncodeDds(std::vector<std::vector<uint8_t>> faces, uint32_t width, uint32_t height, uint32_t format,
+                      uint32_t levels, bool cube, std::vector<uint8_t>* file, std::string* error)
 {
-    const uint32_t levels = d.levels == 0 ? pmDds_FullChain(d.width, d.height) : d.levels;
+    if (levels == 0)
+        levels = pmDds_FullChain(width, height);
     std::vector<uint8_t> data;
-    for (uint32_t face = 0; face < (d.cube ? 6u : 1u); ++face)
+    for (std::vector<uint8_t>& rgba : faces)
     {
-        std::vector<uint8_t> rgba = txTool_Render(d, face);
+        if (rgba.size() != size_t(width) * height * 4)
+            return TxFail(error, "a face is not width x height RGBA pixels");
         for (uint32_t level = 0; level < levels; ++level)
         {
-            const uint32_t w = pmDds_MipSize(d.width, level), h = pmDds_MipSize(d.height, level);
+            const uint32_t w = pmDds_MipSize(width, level), h = pmDds_MipSize(height, level);
             if (level > 0)
-                rgba = pmImage_HalveRGBA(rgba, pmDds_MipSize(d.width, level - 1), pmDds_MipSize(d.height, level - 1));
-            TxEncode(rgba, w, h, d.format, &data);
+                rgba = pmImage_HalveRGBA(rgba, pmDds_MipSize(width, level - 1), pmDds_MipSize(height, level - 1));
+            TxEncode(rgba, w, h, format, &data);
         }
     }
-    const pmDdsImage image = {d.format, d.width, d.height, 1, levels, d.cube ? 6u : 1u, d.cube, false, data.data(),
+    const pmDdsImage image = {format, width, height, 1, levels, uint32_t(faces.size()), cube, false, data.data(),
                               data.size()};
     if (!pmDds_Write(image, file))
         return TxFail(error, "the image cannot be written as DDS");
     return true;
+}
+
+bool txTool_BuildDds(const txDescription& d, std::vector<uint8_t>* file, std::string* error)
+{
+    std::vector<std::vector<uint8_t>> faces;
+    for (uint32_t face = 0; face < (d.cube ? 6u : 1u); ++face)
+        faces.push_back(txTool_Render(d, face));
+    return txTool_EncodeDds(std::move(faces), d.width, d.height, d.format, d.levels, d.cube, file, error);
 }
 
 bool txTool_BuildPng(const txDescription& d, std::vector<uint8_t>* file, std::string* error)

@@ -33,6 +33,10 @@ struct txDescription
 bool txTool_Parse(const std::string& text, txDescription* out, std::string* error);
 // RGBA bytes of one face (face 0 for plain textures).
 std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face);
+// The DDS file of RGBA faces (each width x height, top row first; six for a cube) in a format,
+// with levels mip levels (0 = the full chain).
+bool txTool_EncodeDds(std::vector<std::vector<uint8_t>> faces, uint32_t width, uint32_t height, uint32_t format,
+                      uint32_t levels, bool cube, std::vector<uint8_t>* file, std::string* error);
 // The DDS file of a description.
 bool txTool_BuildDds(const txDescription& d, std::vector<uint8_t>* file, std::string* error);
 // The PNG file of a description (level 0, face 0, RGBA).

@@ -268,6 +268,9 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
     spec->RunStep(4);
 
     // 5. to 8.
+    if (const utlXmlElement* layout = mission->FindChild("BaseTerrain"))
+        if (const utlXmlAttribute* city = layout->FindAttribute("Cityscape"))
+            spec->m_cityScapeName = city->GetValue();
     spec->ReadMissionInfo(info);
     spec->RunStep(5);
     spec->ReadAircraftCrowds(placements);

@@ -163,6 +163,8 @@ public:
     const char* GetMissionName() const { return m_missionName; }
     const char* GetSubtitle() const { return m_subtitle; }
     const char* GetLevelName() const { return m_levelName.c_str(); }
+    // The level layout's city: the "BaseTerrain" element's "Cityscape" (empty without).
+    const char* GetCityScapeName() const { return m_cityScapeName.c_str(); }
     uint32_t GetEntityCount() const;
     uint32_t GetEntityTypeCount(int32_t type) const
     {
@@ -391,6 +393,7 @@ private:
     dbFolder* m_animatedLandmarkFolder = nullptr;
     dbFolder* m_liveUpdateFolder = nullptr;
     crString m_levelName;
+    crString m_cityScapeName;
     crString m_refusal;
     std::vector<maBezierPath*> m_missionPaths;
     std::vector<crString> m_missionPathNames;

@@ -30,7 +30,8 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         twScopedEnvironment environment({"tarnwing", "-dataroot", root, mode});
         twLogCapture log;
         ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 15u);  // with the streamed demo and crew models and the city's two chunks
+        // With the streamed demo and crew models, the city's two model chunks and its WAD.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 16u);
         EXPECT_GE(fiAsync_GetBigFileSlot(0)->m_continuations, 1);
         EXPECT_EQ(fiAsync_GetBigFileSlot(1)->m_continuations, -1);
         // The start-up WAD is also a chunk of the table, byte for byte.

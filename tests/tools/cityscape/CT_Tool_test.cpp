@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "../../engine/GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
+#include "CT_Impostors.h"
 #include "CT_Tool.h"
+#include "MT_Tool.h"
+#include "PM_Screenshot.h"
 #include "Cityscape/SL_CityScape.h"
 #include "TW_TestSupport.h"
 #include "Cityscape/SL_CityScapeImpostor.h"
@@ -125,6 +128,47 @@ TEST(CtTool, TheDemoCityLoadsWithItsModelsImpostorsAndCollision)
     slCityScapeModelShaderManager::DestroyInstance();
 }
 
+// The house drawn headless on llvmpipe: opaque where the building is, clear around it, darker
+// by its tint; the pictures are kept as PNG files beside the test's run.
+TEST(CtTool, ImpostorPicturesAreDrawnFromTheModel)
+{
+    mtDescription description;
+    std::vector<uint8_t> model;
+    std::string error;
+    ASSERT_TRUE(mtTool_Parse(twReadFile(CtDemoFolder() + "/house_a.model.txt"), &description, &error) &&
+                mtTool_BuildFile(description, &model, &error))
+        << error;
+    ctImpostorRenderer renderer(256, 128);
+    // Rendering tests never skip: llvmpipe is part of the build's requirements.
+    ASSERT_TRUE(renderer.Available()) << "no surfaceless EGL context";
+    // The house spans x -6..6 and y 0..5; a sprite twice as wide leaves a clear quarter each side.
+    const float wide[5] = {0.0f, 2.5f, 0.0f, 12.0f, 2.5f};
+    std::vector<uint8_t> full, dark;
+    ASSERT_TRUE(renderer.Render(model, wide, 64, 32, 1.0f, &full, &error)) << error;
+    ASSERT_TRUE(renderer.Render(model, wide, 64, 32, 0.4f, &dark, &error)) << error;
+    pmScreenshot_WriteFiles("cityscape_impostor_house_a", full.data(), 64, 32);
+    auto alpha = [&](const std::vector<uint8_t>& rgba, int x, int y) { return rgba[(size_t(y) * 64 + x) * 4 + 3]; };
+    for (int y = 2; y < 30; ++y)
+    {
+        EXPECT_EQ(alpha(full, 4, y), 0) << y;   // left of the house
+        EXPECT_EQ(alpha(full, 59, y), 0) << y;  // right of it
+        EXPECT_EQ(alpha(full, 32, y), 255) << y; // its middle
+    }
+    double bright = 0.0, dim = 0.0;
+    for (size_t i = 0; i < full.size(); i += 4)
+        if (full[i + 3] == 255)
+        {
+            bright += full[i] + full[i + 1] + full[i + 2];
+            dim += dark[i] + dark[i + 1] + dark[i + 2];
+        }
+    ASSERT_GT(bright, 0.0);
+    EXPECT_NEAR(dim / bright, 0.4, 0.02);
+    // A picture size that does not divide the frame, or a sprite without size, is refused.
+    EXPECT_FALSE(renderer.Render(model, wide, 48, 32, 1.0f, &full, &error));
+    const float flat[5] = {0.0f, 2.5f, 0.0f, 0.0f, 2.5f};
+    EXPECT_FALSE(renderer.Render(model, flat, 64, 32, 1.0f, &full, &error));
+}
+
 TEST(CtTool, MalformedDescriptionsNameTheirLine)
 {
     const struct
@@ -138,6 +182,10 @@ TEST(CtTool, MalformedDescriptionsNameTheirLine)
         {false, "detailed missing.model.txt\n", "line 1: missing.model.txt"},
         {false, "roof 1\n", "line 1: unknown line \"roof\""},
         {false, "detailed house_a.model.txt\n", "needs its textures"},
+        {false, "render house_a_3_d 3 32 32 1\n", "line 1: render takes"},
+        {false, "render house_a_3_d 0 0 32 1\n", "line 1: render takes"},
+        {false, "render house_a_3_d 0 32 2048 1\n", "line 1: render takes"},
+        {false, "render house_a_3_d 0 32\n", "line 1: render takes"},
         {true, "chunk a\n", "needs its id"},
         {true, "id 70000\n", "line 1: id takes"},
         {true, "id 1\nchunk a.b\n", "line 2: chunk takes"},
@@ -151,6 +199,11 @@ TEST(CtTool, MalformedDescriptionsNameTheirLine)
         EXPECT_FALSE(built) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+    // A city WAD names the file it misses.
+    std::vector<uint8_t> wad;
+    std::string error;
+    EXPECT_FALSE(ctTool_BuildCityWad(CtDemoFolder(), "nowhere", &wad, &error));
+    EXPECT_NE(error.find("nowhere.cml.txt"), std::string::npos) << error;
 }
 
 namespace

@@ -85,6 +85,19 @@ void slCityScapeGrid::GetCellRangeOfSphere(const maVector3D& centre, float radiu
     *z1 = std::min(*z1 + 1, int32_t(cellsZ) - 1);
 }
 
+void slCityScapeGrid::GetCellRangeOfVolume(const maVector3D& lo, const maVector3D& hi, int32_t* x0, int32_t* z0,
+                                           int32_t* x1, int32_t* z1) const
+{
+    const maVector3D a(std::max(lo.x, boxMin.x), lo.y, std::max(lo.z, boxMin.z));
+    const maVector3D b(std::min(hi.x, boxMax.x), hi.y, std::min(hi.z, boxMax.z));
+    GetCellCoords(a, x0, z0);
+    GetCellCoords(b, x1, z1);
+    *x0 = std::max(*x0 - 1, 0);
+    *z0 = std::max(*z0 - 1, 0);
+    *x1 = std::min(*x1 + 1, int32_t(cellsX) - 1);
+    *z1 = std::min(*z1 + 1, int32_t(cellsZ) - 1);
+}
+
 // --- cityscape -------------------------------------------------------------------------------
 
 slCityScape::slCityScape()
@@ -94,7 +107,11 @@ slCityScape::slCityScape()
     SetMaxCollisionResults(DefaultMaxCollisionResults);
 }
 
-slCityScape::~slCityScape() = default;
+slCityScape::~slCityScape()
+{
+    if (m_precull != nullptr && m_releasePrecull != nullptr)
+        m_releasePrecull(m_precull);
+}
 
 float slCityScape::ComputeLodScale(float fieldOfView) const
 {
@@ -246,13 +263,6 @@ void slCityScape::RefreshStructureHealth(const slCityScapeStructure* structure)
             }
 }
 
-void slCityScape::RefreshStructureData()
-{
-    for (slCityScapeCell& cell : m_grid.cells)
-        cell.UpdateStructureRanges();
-    ComputeTallestStructureTop();
-}
-
 slCityScapePlacementId slCityScape::FindManagedPlacement(uint32_t id) const
 {
     for (const slCityScapeManagedPlacement& entry : m_managed)
@@ -271,26 +281,29 @@ int32_t slCityScape::FindManagedPlacementId(uint32_t cellIndex, uint32_t entryIn
 
 // --- collision -------------------------------------------------------------------------------
 
-void slCityScape::SetMaxCollisionResults(uint32_t count)
+void slCityScape::SetMaxCollisionResults(uint32_t count) { m_ownResults.Resize(count); }
+
+bool slCityScape::Query::Add(uint32_t cellIndex, size_t entry, slCityScapePlacement& placement,
+                             const slCityScapeHitRecord& hit)
 {
-    m_resultPlacements.assign(count, nullptr);
-    m_resultIds.assign(count, slCityScapePlacementId{});
-    m_resultHits.assign(count, slCityScapeHitRecord{});
+    slCityScapeCollisionResults& results = cityscape->Results();
+    if (count >= results.GetMax())
+    {
+        crLog_Warning("s_collisionResults_Max for slCityScape::Collide() has been reached. Returning.");
+        return false;
+    }
+    results.placements[count] = &placement;
+    results.ids[count] = {cellIndex, uint32_t(entry)};
+    results.hits[count] = hit;
+    ++count;
+    return true;
 }
 
-bool slCityScape::RoomForResult(uint32_t count) const
+int32_t slCityScape::Query::Hand() const
 {
-    if (count < m_resultPlacements.size())
-        return true;
-    crLog_Warning("s_collisionResults_Max for slCityScape::Collide() has been reached. Returning.");
-    return false;
-}
-
-int32_t slCityScape::HandResults(slCityScapeCollideCallback callback, void* userData, uint32_t userDataSize,
-                                 uint32_t count, int32_t kind)
-{
-    return callback(this, userData, userDataSize, count, m_resultPlacements.data(), m_resultIds.data(), &kind,
-                    m_resultHits.data());
+    slCityScapeCollisionResults& results = cityscape->Results();
+    return callback(cityscape, userData, userDataSize, count, results.placements.data(), results.ids.data(), &kind,
+                    results.hits.data());
 }
 
 void slCityScape::CollideSegment(const maVector3D& start, const maVector3D& end, bool exact,
@@ -298,13 +311,13 @@ void slCityScape::CollideSegment(const maVector3D& start, const maVector3D& end,
 {
     if (callback == nullptr || m_grid.cells.empty())
         return;
+    Query query{this, callback, userData, userDataSize, slCityScapeCollide_Segment};
     maVector3D direction;
     maVector3D::Subtract(&direction, end, start);
     const float length = maVector3D::Length(direction);
-    uint32_t count = 0;
     if (!(length > 0.0f)) // a zero-length segment hits nothing
     {
-        HandResults(callback, userData, userDataSize, 0, slCityScapeCollide_Segment);
+        query.Hand();
         return;
     }
     const maVector3D unit(direction.x / length, direction.y / length, direction.z / length);
@@ -312,46 +325,29 @@ void slCityScape::CollideSegment(const maVector3D& start, const maVector3D& end,
     int32_t x0, z0, x1, z1;
     m_grid.GetCellCoords(maVector3D(std::min(start.x, end.x) - halfX, 0.0f, std::min(start.z, end.z) - halfZ), &x0, &z0);
     m_grid.GetCellCoords(maVector3D(std::max(start.x, end.x) + halfX, 0.0f, std::max(start.z, end.z) + halfZ), &x1, &z1);
-    for (int32_t z = z0; z <= z1; ++z)
-        for (int32_t x = x0; x <= x1; ++x)
-        {
-            const uint32_t cellIndex = uint32_t(z) * m_grid.cellsX + uint32_t(x);
-            slCityScapeCell& cell = m_grid.cells[cellIndex];
-            if (cell.placements.empty() || !maSegment_IntersectsBox(start, end, cell.boxMin, cell.boxMax))
-                continue;
-            for (size_t k = 0; k < cell.placements.size(); ++k)
-            {
-                slCityScapePlacement& placement = cell.placements[k];
-                const slCityScapeStructure* structure = placement.GetStructure();
-                if (structure == nullptr || placement.GetDamageState() == slCityScapePlacement::State_Destroyed)
-                    continue;
-                maVector3D centre;
-                placement.TransformPoint(&centre, structure->Centre);
-                const float radius = placement.ScaleRadius(structure->Radius);
-                if (maSegment_SphereContact(nullptr, start, unit, length, centre, radius * radius) == 0)
-                    continue;
-                maVector3D localStart, localEnd, normal;
-                placement.WorldToLocal(&localStart, start);
-                placement.WorldToLocal(&localEnd, end);
-                float parameter = 0.0f;
-                if (!maSegment_IntersectBox(&parameter, localStart, localEnd, structure->GetBoundsMin(),
-                                            structure->GetBoundsMax(), &normal))
-                    continue;
-                if (exact && structure->Collision != nullptr && slCityScape_ExactSegmentHook != nullptr &&
-                    !slCityScape_ExactSegmentHook(placement, start, end, &parameter, &normal))
-                    continue;
-                if (!RoomForResult(count))
-                {
-                    HandResults(callback, userData, userDataSize, count, slCityScapeCollide_Segment);
-                    return;
-                }
-                m_resultPlacements[count] = &placement;
-                m_resultIds[count] = {cellIndex, uint32_t(k)};
-                m_resultHits[count] = slCityScapeHitRecord{0.0f, normal, parameter};
-                ++count;
-            }
-        }
-    HandResults(callback, userData, userDataSize, count, slCityScapeCollide_Segment);
+    WalkCells(
+        x0, z0, x1, z1, [&](const slCityScapeCell& cell) { return maSegment_IntersectsBox(start, end, cell.boxMin, cell.boxMax); },
+        [&](uint32_t cellIndex, size_t k, slCityScapePlacement& placement, const slCityScapeStructure& structure) {
+            if (placement.GetDamageState() == slCityScapePlacement::State_Destroyed)
+                return true;
+            maVector3D centre;
+            placement.TransformPoint(&centre, structure.Centre);
+            const float radius = placement.ScaleRadius(structure.Radius);
+            if (maSegment_SphereContact(nullptr, start, unit, length, centre, radius * radius) == 0)
+                return true;
+            maVector3D localStart, localEnd, normal;
+            placement.WorldToLocal(&localStart, start);
+            placement.WorldToLocal(&localEnd, end);
+            float parameter = 0.0f;
+            if (!maSegment_IntersectBox(&parameter, localStart, localEnd, structure.GetBoundsMin(),
+                                        structure.GetBoundsMax(), &normal))
+                return true;
+            if (exact && structure.Collision != nullptr && slCityScape_ExactSegmentHook != nullptr &&
+                !slCityScape_ExactSegmentHook(placement, start, end, &parameter, &normal))
+                return true;
+            return query.Add(cellIndex, k, placement, slCityScapeHitRecord{0.0f, normal, parameter});
+        });
+    query.Hand();
 }
 
 int32_t slCityScape::CollideSphere(const maVector3D& centre, float radius, slCityScapeCollideCallback callback,
@@ -359,60 +355,45 @@ int32_t slCityScape::CollideSphere(const maVector3D& centre, float radius, slCit
 {
     if (callback == nullptr)
         return 0;
-    uint32_t count = 0;
+    Query query{this, callback, userData, userDataSize, slCityScapeCollide_Sphere};
     if (m_grid.cells.empty())
-        return HandResults(callback, userData, userDataSize, 0, slCityScapeCollide_Sphere);
+        return query.Hand();
     int32_t x0, z0, x1, z1;
     m_grid.GetCellRangeOfSphere(centre, radius, &x0, &z0, &x1, &z1);
-    for (int32_t z = z0; z <= z1; ++z)
-        for (int32_t x = x0; x <= x1; ++x)
-        {
-            const uint32_t cellIndex = uint32_t(z) * m_grid.cellsX + uint32_t(x);
-            slCityScapeCell& cell = m_grid.cells[cellIndex];
-            if (cell.placements.empty() ||
-                !maAlignedBox_WithinDistance(maAlignedBox{cell.boxMin, cell.boxMax}, centre, radius * radius))
-                continue;
-            for (size_t k = 0; k < cell.placements.size(); ++k)
+    WalkCells(
+        x0, z0, x1, z1,
+        [&](const slCityScapeCell& cell) {
+            return maAlignedBox_WithinDistance(maAlignedBox{cell.boxMin, cell.boxMax}, centre, radius * radius);
+        },
+        [&](uint32_t cellIndex, size_t k, slCityScapePlacement& placement, const slCityScapeStructure& structure) {
+            maVector3D sphereCentre;
+            placement.TransformPoint(&sphereCentre, structure.Centre);
+            const float sphereRadius = placement.ScaleRadius(structure.Radius);
+            maVector3D d;
+            maVector3D::Subtract(&d, sphereCentre, centre);
+            if ((radius + sphereRadius) * (radius + sphereRadius) <= maVector3D::LengthSquared(d))
+                return true;
+            maVector3D local;
+            placement.WorldToLocal(&local, centre);
+            const float sx = slCityScapePlacement::DecodeScale(placement.scaleX);
+            const float sz = slCityScapePlacement::DecodeScale(placement.scaleZ);
+            const float* box = structure.BoundingBox;
+            const float lo[3] = {(box[0] - local.x) * sx, box[1] - local.y, (box[2] - local.z) * sz};
+            const float hi[3] = {(box[3] - local.x) * sx, box[4] - local.y, (box[5] - local.z) * sz};
+            float distanceSquared = 0.0f;
+            for (int axis = 0; axis < 3; ++axis)
             {
-                slCityScapePlacement& placement = cell.placements[k];
-                const slCityScapeStructure* structure = placement.GetStructure();
-                if (structure == nullptr)
-                    continue;
-                maVector3D sphereCentre;
-                placement.TransformPoint(&sphereCentre, structure->Centre);
-                const float sphereRadius = placement.ScaleRadius(structure->Radius);
-                maVector3D d;
-                maVector3D::Subtract(&d, sphereCentre, centre);
-                if ((radius + sphereRadius) * (radius + sphereRadius) <= maVector3D::LengthSquared(d))
-                    continue;
-                maVector3D local;
-                placement.WorldToLocal(&local, centre);
-                const float sx = slCityScapePlacement::DecodeScale(placement.scaleX);
-                const float sz = slCityScapePlacement::DecodeScale(placement.scaleZ);
-                const float lo[3] = {(structure->BoundingBox[0] - local.x) * sx, structure->BoundingBox[1] - local.y,
-                                     (structure->BoundingBox[2] - local.z) * sz};
-                const float hi[3] = {(structure->BoundingBox[3] - local.x) * sx, structure->BoundingBox[4] - local.y,
-                                     (structure->BoundingBox[5] - local.z) * sz};
-                float distanceSquared = 0.0f;
-                for (int axis = 0; axis < 3; ++axis)
-                {
-                    if (lo[axis] > 0.0f)
-                        distanceSquared += lo[axis] * lo[axis];
-                    else if (hi[axis] < 0.0f)
-                        distanceSquared += hi[axis] * hi[axis];
-                }
-                if (distanceSquared > radius * radius)
-                    continue;
-                if (!RoomForResult(count))
-                    return HandResults(callback, userData, userDataSize, count, slCityScapeCollide_Sphere);
-                m_resultPlacements[count] = &placement;
-                m_resultIds[count] = {cellIndex, uint32_t(k)};
-                m_resultHits[count] = slCityScapeHitRecord{std::max(0.0f, std::sqrt(distanceSquared) - sphereRadius),
-                                                           maVector3D(0, 0, 0), 0.0f};
-                ++count;
+                if (lo[axis] > 0.0f)
+                    distanceSquared += lo[axis] * lo[axis];
+                else if (hi[axis] < 0.0f)
+                    distanceSquared += hi[axis] * hi[axis];
             }
-        }
-    return HandResults(callback, userData, userDataSize, count, slCityScapeCollide_Sphere);
+            if (distanceSquared > radius * radius)
+                return true;
+            const float distance = std::max(0.0f, std::sqrt(distanceSquared) - sphereRadius);
+            return query.Add(cellIndex, k, placement, slCityScapeHitRecord{distance, maVector3D(0, 0, 0), 0.0f});
+        });
+    return query.Hand();
 }
 
 namespace

@@ -12,6 +12,8 @@
 #include <vector>
 
 class slCityScape;
+struct pmVisibilityVolume;
+struct slCityScapePrecull;
 class utlSerializer;
 class utlXmlElement;
 
@@ -68,6 +70,9 @@ struct slCityScapeGrid
     // Inclusive column and row ranges of the cells a sphere can touch, widened by one cell.
     void GetCellRangeOfSphere(const maVector3D& centre, float radius, int32_t* x0, int32_t* z0, int32_t* x1,
                               int32_t* z1) const;
+    // The same for a box (a visibility volume's bounds), first clamped to the city's box.
+    void GetCellRangeOfVolume(const maVector3D& lo, const maVector3D& hi, int32_t* x0, int32_t* z0, int32_t* x1,
+                              int32_t* z1) const;
 };
 
 struct slCityScapeManagedPlacement
@@ -96,6 +101,26 @@ typedef int32_t (*slCityScapeCollideCallback)(slCityScape* cityscape, void* user
                                                uint32_t count, slCityScapePlacement* const* placements,
                                                const slCityScapePlacementId* ids, const int32_t* kind,
                                                const slCityScapeHitRecord* hits);
+
+// The buffers a query fills from index 0 and hands to its callback; valid during the callback.
+struct slCityScapeCollisionResults
+{
+    std::vector<slCityScapePlacement*> placements;
+    std::vector<slCityScapePlacementId> ids;
+    std::vector<slCityScapeHitRecord> hits;
+
+    void Resize(uint32_t count)
+    {
+        placements.assign(count, nullptr);
+        ids.assign(count, slCityScapePlacementId{});
+        hits.assign(count, slCityScapeHitRecord{});
+    }
+    uint32_t GetMax() const { return uint32_t(placements.size()); }
+};
+
+// The level's result buffers, set while the cityscape manager exists; without it a cityscape
+// uses buffers of its own.
+inline slCityScapeCollisionResults* slCityScape_CollisionResultsHook = nullptr;
 
 // Refines an exact segment hit by a structure's collision models under the placement's matrix:
 // false when the models are missed; else parameter and normal are replaced. Registered by the
@@ -141,7 +166,11 @@ public:
     void ResetAllDamage();
     void SerialiseDamage(utlSerializer& serializer);
     void RefreshStructureHealth(const slCityScapeStructure* structure);
+    // Cell structure ranges, the structure LOD table's rows and the pre-cull cell data again.
     void RefreshStructureData();
+    // Rebuilds the structure LOD table when the first structure library is not the one it was
+    // built from.
+    void UpdateStructureLodTable();
     slCityScapePlacementId CreateSingleStructure(const char* name);
     void ReleaseCells();
     uint32_t GetMemoryUsage() const;
@@ -166,8 +195,18 @@ public:
                         void* userData, uint32_t userDataSize);
     int32_t CollideSphere(const maVector3D& centre, float radius, slCityScapeCollideCallback callback, void* userData,
                           uint32_t userDataSize);
+    // Every placement with a structure whose world sphere lies in the volume (kind 2).
+    void CollideVolume(const pmVisibilityVolume* volume, slCityScapeCollideCallback callback, void* userData,
+                       uint32_t userDataSize);
     // Recomputes the tallest structure top from the placements.
     void ComputeTallestStructureTop();
+
+    // --- pre-cull ----------------------------------------------------------------------------
+    // Sizes and fills the per-cell cull data and flags and the jobs of the batch "CityScapePrecull".
+    void SetupPrecull();
+    void UpdatePrecullCellData();
+    // Null before SetupPrecull.
+    slCityScapePrecull* GetPrecull() const { return m_precull; }
 
     const slCityScapeGrid& GetGrid() const { return m_grid; }
     slCityScapeGrid& GetGrid() { return m_grid; }
@@ -179,10 +218,45 @@ public:
     static constexpr float LodCurve2 = -0.054137275f;
 
 private:
-    // The result slot for one more hit, or false (reported) when the buffers are full.
-    bool RoomForResult(uint32_t count) const;
-    int32_t HandResults(slCityScapeCollideCallback callback, void* userData, uint32_t userDataSize, uint32_t count,
-                        int32_t kind);
+    slCityScapeCollisionResults& Results()
+    {
+        return slCityScape_CollisionResultsHook != nullptr ? *slCityScape_CollisionResultsHook : m_ownResults;
+    }
+    // The hits of one query: Add stores one, false (after the report) when the buffers are full;
+    // Hand gives the callback all stored so far.
+    struct Query
+    {
+        slCityScape* cityscape;
+        slCityScapeCollideCallback callback;
+        void* userData;
+        uint32_t userDataSize;
+        int32_t kind;
+        uint32_t count = 0;
+        bool Add(uint32_t cellIndex, size_t entry, slCityScapePlacement& placement, const slCityScapeHitRecord& hit);
+        int32_t Hand() const;
+    };
+    // Every placement with a structure in the inclusive cell range, cell by cell (rows, then
+    // columns), of the cells that cellTest passes: visit(cell index, entry, placement, structure)
+    // answers false to end the walk.
+    template <class CellTest, class Visit>
+    void WalkCells(int32_t x0, int32_t z0, int32_t x1, int32_t z1, CellTest cellTest, Visit visit)
+    {
+        for (int32_t z = z0; z <= z1; ++z)
+            for (int32_t x = x0; x <= x1; ++x)
+            {
+                const uint32_t cellIndex = uint32_t(z) * m_grid.cellsX + uint32_t(x);
+                slCityScapeCell& cell = m_grid.cells[cellIndex];
+                if (cell.placements.empty() || !cellTest(cell))
+                    continue;
+                for (size_t k = 0; k < cell.placements.size(); ++k)
+                {
+                    slCityScapePlacement& placement = cell.placements[k];
+                    const slCityScapeStructure* structure = placement.GetStructure();
+                    if (structure != nullptr && !visit(cellIndex, k, placement, *structure))
+                        return;
+                }
+            }
+    }
 
     slCityScapeGrid m_grid;
     std::vector<uint8_t> m_occupancy;
@@ -190,7 +264,8 @@ private:
     float m_lastHandedLodScale;
     float m_tallestStructureTop = NoStructureTop;
     mutable std::vector<slCityScapeManagedPlacement> m_managed;
-    std::vector<slCityScapePlacement*> m_resultPlacements;
-    std::vector<slCityScapePlacementId> m_resultIds;
-    std::vector<slCityScapeHitRecord> m_resultHits;
+    slCityScapeCollisionResults m_ownResults;
+    // Made by SetupPrecull together with its release (the cull jobs live on a higher floor).
+    slCityScapePrecull* m_precull = nullptr;
+    void (*m_releasePrecull)(slCityScapePrecull*) = nullptr;
 };

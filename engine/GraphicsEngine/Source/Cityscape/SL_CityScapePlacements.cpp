@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "Cityscape/SL_CityScape.h"
+#include "Cityscape/SL_CityScapeManager.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
 #include "FileIO/FI_FileSystem.h"
@@ -301,6 +302,9 @@ bool slCityScape::LoadPlacementsFromMemory(const uint8_t* data, size_t size)
     grid.UpdateDerived();
     m_grid = std::move(grid);
     BuildOccupancy();
+    UpdateStructureLodTable();
+    SetupPrecull(); // before the area-light grid: a new pre-cull drops the old city's grid
+    slCityScape_CreateAreaLightGrid(this);
     ComputeTallestStructureTop();
     return true;
 }
@@ -443,6 +447,8 @@ slCityScapePlacementId slCityScape::CreateSingleStructure(const char* name)
     cell.placements.push_back(placement);
     cell.UpdateStructureRanges();
     BuildOccupancy();
+    UpdateStructureLodTable();
+    SetupPrecull();
     ComputeTallestStructureTop();
     return {cellIndex, uint32_t(cell.placements.size() - 1)};
 }

@@ -1,4 +1,5 @@
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/SL_CityScapeManager.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -386,4 +387,6 @@ void slCityScapeStructureManager::DestroyAllLibraries()
     for (slCityScapeStructureLibrary* library : m_libraries)
         delete library;
     m_libraries.clear();
+    // The LOD table was built from the first library.
+    slCityScape_FreeStructureLodTable();
 }

@@ -70,6 +70,9 @@ public:
         fiStartupOptions_SetDefaults(&options);
         options.m_chunkSource = fiChunkSource_LooseFiles;
         options.m_maxAsyncRequests = 127;
+        // WADs read as cached chunks (registered as memory files when they arrive).
+        options.m_maxCachedFiles = 8;
+        options.m_maxMemoryFiles += 16;
         fiSystem_Startup(&options);
         fiSetRootPath(m_dir.Path().c_str());
         sfFileManager_InitFilenameArchive(32, 8);

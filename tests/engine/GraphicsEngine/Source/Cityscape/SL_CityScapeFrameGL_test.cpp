@@ -267,3 +267,32 @@ TEST_F(SlCityScapeFrameGL, EachImpostorQuadIsCentredOnItsProjectedOffset)
     pmTexture_Destroy(diffuse);
     slCityScapeModelShaderManager::DestroyInstance();
 }
+
+TEST_F(SlCityScapeFrameGL, TheDataShadersOfEverySetCompileAndLink)
+{
+    const char* const setNames[3][3] = {
+        {"SL_CityScapeImpostor", "SL_CityScapeSpec", "SL_CityScapeSpec_Undamaged"},
+        {"SL_CityScapeImpostorD", "SL_CityScapeSpecD", "SL_CityScapeSpec_UndamagedD"},
+        {"SL_CityScapeImpostorALight", "SL_CityScapeSpecALight", "SL_CityScapeSpec_UndamagedALight"},
+    };
+    for (int32_t set = 0; set < 3; ++set)
+    {
+        twLogCapture log;
+        slCityScape_SetShadingMode(set);
+        slCityScapeModelShaderManager* shaders = slCityScapeModelShaderManager::CreateInstance();
+        shaders->LoadShaders();
+        const pmShader* loaded[] = {shaders->GetImpostorShader(), shaders->GetSpecularShader(),
+                                    shaders->GetUndamagedSpecularShader()};
+        for (int32_t role = 0; role < 3; ++role)
+        {
+            ASSERT_NE(loaded[role], nullptr) << setNames[set][role] << "\n" << log.Text();
+            EXPECT_STREQ(pmShader_GetName(loaded[role]), setNames[set][role]);
+        }
+        EXPECT_NE(shaders->m_impostorDepth, nullptr);
+        EXPECT_NE(shaders->GetShadowShader(0), nullptr);
+        EXPECT_NE(shaders->GetShadowShader(1), nullptr);
+        EXPECT_EQ(log.Text().find("does not"), std::string::npos) << log.Text();
+        slCityScapeModelShaderManager::DestroyInstance();
+    }
+    slCityScape_SetShadingMode(0);
+}

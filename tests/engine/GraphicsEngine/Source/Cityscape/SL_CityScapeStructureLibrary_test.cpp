@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Cityscape/SL_CityScape.h"
+#include "Cityscape/SL_CityScapeManager.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "Cityscape/SL_CityScapePlacements.h"
@@ -247,6 +248,8 @@ TEST_F(SlCityScapeStructures, ASingleStructureMakesAOneCellCity)
     slCityScape city;
     const slCityScapePlacementId id = city.CreateSingleStructure("cityscape/none.cityscape.w32.chunk");
     EXPECT_EQ(id, (slCityScapePlacementId{0, 0}));
+    ASSERT_NE(city.GetPrecull(), nullptr); // its one cell is culled like a loaded city's
+    EXPECT_EQ(city.GetPrecull()->cells.size(), 1u);
     const slCityScapeStructureLibrary* library = m_structures->GetLibrary(0);
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->GetId(), slCityScapeStructureLibrary_SingleId);

@@ -1,0 +1,4 @@
+# The level's city is built by twcity's library and loaded on the null device of the graphics tests.
+target_link_libraries(${name} PRIVATE tw_citytool tw_packer)
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source
+                                           ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Cityscape)
