@@ -23,6 +23,7 @@
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/GFX_AAManager.h"
+#include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "PM_Draw.h"
 #include "PM_RenderTargetPool.h"
@@ -31,6 +32,7 @@
 #include "PM_Target.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
+#include "SL_DeferredLightManager.h"
 
 namespace
 {
@@ -119,8 +121,9 @@ public:
         for (const char* name : k_passShaders)
             m_shaders.push_back(pmShader_Load(name));
         m_scene = pmShader_Load("test_scene");
-        pmShader_SetLoadHook(nullptr);
+        // (The render buffer starts the deferred resources, which load their shaders.)
         gfxRenderBuffer_Startup(mode);
+        pmShader_SetLoadHook(nullptr);
         gfxFullScreenEffects_Startup();
         gfxFullScreenEffects_CreateOverlays();
         gfxFullScreenEffects_SetCamera(1.0f, 2001.0f, maVector3D(0.0f, 0.0f, 0.0f));
@@ -143,6 +146,8 @@ public:
         gfxFullScreenEffects_ResetAll();
     }
     bool Ready() const { return m_gl->Ready() && m_scene != nullptr; }
+    pmViewport* Main() const { return m_gl->viewport.GetViewport(); }
+    int32_t LightsDrawn() const { return m_lightsDrawn; }
     const std::vector<pmShader*>& Shaders() const { return m_shaders; }
 
     // One frame: the scene's draws into the render buffer (at the given view depth),
@@ -162,7 +167,11 @@ public:
         scene();
         pmImmediate2D_SetShader(nullptr);
         gfxRenderBuffer_EndRender();
+        pmViewport_SetCameraMatrix(gfxFullScreenEffects_GetCurrentViewport(), pmViewport_GetCameraMatrix(main));
+        pmViewport_SetProjection(gfxFullScreenEffects_GetCurrentViewport(), pmViewport_GetProjectionParams(main));
         gfxFullScreenEffects_TakeSceneImage();
+        if (gfxLightManager* lights = gfxLightManager::GetInstance())
+            m_lightsDrawn = lights->DrawLights();
         pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
         gfxFullScreenEffects_Render();
         if constexpr (std::is_same_v<Composite, std::nullptr_t>)
@@ -192,6 +201,7 @@ private:
     std::unique_ptr<gfxTestGLDevice> m_gl;
     std::vector<pmShader*> m_shaders;
     pmShader* m_scene = nullptr;
+    int32_t m_lightsDrawn = 0;
 };
 
 // A flat scene: the left half one colour (0xAARRGGBB), the right half the buffer's grey clear.
@@ -447,5 +457,61 @@ TEST(FullScreenChainGL, TheStageGradesWithContrastBrightnessAndTheMoodMap)
     EXPECT_LT(int(mood.At(100, 180)[0]), 0x33 - 3);
     EXPECT_TRUE(Near(mood.At(540, 180), {128, 128, 128}, 6));
     gfxEnvironment::DestroyInstance();
+}
+} // namespace
+
+namespace
+{
+slLightDescription PointLightAt(const maVector3D& at, const maVector3D& colour, float radius)
+{
+    maMatrix4x4 transform = {{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
+                              {at.x, at.y, at.z, 1.0f}}};
+    slLightDescription light = {};
+    slLightDescription_MakePoint(&light, transform, colour, colour, radius, radius);
+    return light;
+}
+
+// The frame's point lights added onto the scene image, through the render buffer's view depth.
+TEST(FullScreenChainGL, APointLightBrightensTheSceneWithinItsRadiusOnly)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    gfxLightManager::CreateInstance();
+    // A grey scene everywhere 20 away; the light 20 straight ahead, radius 6, dim enough to stay
+    // under the bloom's threshold. A second light behind the camera adds nothing.
+    const maVector3D at(0.0f, 0.0f, 20.0f);
+    const maVector3D colour(0.3f, 0.15f, 0.0f);
+    gfxLightManager::GetInstance()->AddLight(PointLightAt(at, colour, 6.0f));
+    gfxLightManager::GetInstance()->AddLight(PointLightAt(maVector3D(0.0f, 0.0f, -20.0f), colour, 6.0f));
+    const auto grey = [] { pmTestDrawQuad2D(0.0f, 0.0f, float(kWidth), float(kHeight), 0xFF808080u); };
+    const Image lit = frame.Render("point_light", grey, 20.0f);
+    EXPECT_EQ(frame.LightsDrawn(), 1);
+
+    pmViewportStack_Push(frame.Main());
+    float in[4] = {at.x, at.y, at.z, 1.0f};
+    float out[4] = {};
+    pmTransform_LocalPointsToScreenPixels(out, in, 1);
+    // Half the radius to the side at the same depth: a quarter of the colour.
+    const float half = 3.0f / 20.0f * pmViewport_GetProjectionMatrix(frame.Main()).m[0][0] * float(kWidth) * 0.5f;
+    pmViewportStack_Pop();
+    const uint32_t sx = uint32_t(std::lround(out[0]));
+    const uint32_t sy = uint32_t(std::lround(out[1]));
+    ASSERT_LT(sx + uint32_t(half) + 1, kWidth);
+    ASSERT_LT(sy, kHeight);
+    const auto add = [](float share) {
+        return std::array<int, 3>{128 + int(std::lround(0.3f * share * 255.0f)),
+                                  128 + int(std::lround(0.15f * share * 255.0f)), 128};
+    };
+    EXPECT_TRUE(Near(lit.At(sx, sy), add(1.0f), 4));
+    EXPECT_TRUE(Near(lit.At(uint32_t(std::lround(out[0] + half)), sy), add(0.25f), 4));
+    EXPECT_TRUE(Near(lit.At(4, 4), {128, 128, 128}, 4));
+    EXPECT_TRUE(Near(lit.At(kWidth - 4, kHeight - 4), {128, 128, 128}, 4));
+
+    // Without lights the frame is the plain grey.
+    gfxLightManager::GetInstance()->GetLightManager()->Clear();
+    const Image plain = frame.Render("point_light_none", grey, 20.0f);
+    EXPECT_EQ(frame.LightsDrawn(), 0);
+    EXPECT_TRUE(Near(plain.At(sx, sy), {128, 128, 128}, 4));
+    gfxLightManager::DestroyInstance();
 }
 } // namespace
