@@ -171,7 +171,10 @@ protected:
         pmVertexDeclDictionary_Create();
         m_ownSymbols = !pmShaderSymbols_IsStarted();
         if (m_ownSymbols)
+        {
             pmShaderSymbols_Startup(256);
+            pmCommonShaderSymbols_Startup();
+        }
         pmShader_SetLoadHook(MrtShaderHook);
         m_model = pmModel_Create();
         const std::vector<uint32_t> commands = {0,           MrtCmd(2, 0), MrtCmd(8), MrtCmd(9), MrtCmd(2, 1),
@@ -210,7 +213,10 @@ protected:
         pmShader_SetCurrent(nullptr);
         pmShader_SetLoadHook(nullptr);
         if (m_ownSymbols)
+        {
+            pmCommonShaderSymbols_Shutdown();
             pmShaderSymbols_Shutdown();
+        }
         pmVertexDecl_Set(nullptr);
         pmVertexBuffer_Set(nullptr);
         pmIndexBuffer_Set(nullptr);
