@@ -107,7 +107,9 @@ Setup& Get()
     return setup;
 }
 
-void RendererDraw(benchmark::State& state, bool overrides)
+// One draw of the model a step; items are nodes.
+template <class Draw>
+void Run(benchmark::State& state, Draw draw)
 {
     Setup& s = Get();
     if (!s.ready)
@@ -118,31 +120,28 @@ void RendererDraw(benchmark::State& state, bool overrides)
     for (auto _ : state)
     {
         pmMatrixStack_PushIdentity();
-        s.renderer->Render(overrides ? s.shader : nullptr, overrides ? s.texture : nullptr);
+        draw(s);
         pmMatrixStack_PopMatrix();
     }
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
 
-void BM_ModelRenderer_Null_Overrides(benchmark::State& state) { RendererDraw(state, true); }
-void BM_ModelRenderer_Null_NoOverrides(benchmark::State& state) { RendererDraw(state, false); }
+void BM_ModelRenderer_Null_Overrides(benchmark::State& state)
+{
+    Run(state, [](Setup& s) { s.renderer->Render(s.shader, s.texture); });
+}
+
+void BM_ModelRenderer_Null_NoOverrides(benchmark::State& state)
+{
+    Run(state, [](Setup& s) { s.renderer->Render(nullptr, nullptr); });
+}
 
 void BM_ModelRenderer_Null_PlainCommandStream(benchmark::State& state)
 {
-    Setup& s = Get();
-    if (!s.ready)
-    {
-        state.SkipWithError("no model");
-        return;
-    }
-    for (auto _ : state)
-    {
-        pmMatrixStack_PushIdentity();
+    Run(state, [](Setup& s) {
         pmModel_BindStreams(s.model);
         pmModelCommandStream_Execute(pmModelCommandStream_GetBound());
-        pmMatrixStack_PopMatrix();
-    }
-    state.SetItemsProcessed(state.iterations() * kNodes);
+    });
 }
 BENCHMARK(BM_ModelRenderer_Null_Overrides)->UseRealTime();
 BENCHMARK(BM_ModelRenderer_Null_NoOverrides)->UseRealTime();

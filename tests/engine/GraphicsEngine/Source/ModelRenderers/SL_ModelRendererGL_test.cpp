@@ -17,10 +17,9 @@
 #include "Memory/MEM_PoolTable.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
-#include "PM_ModelGeometry.h"
-#include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_Shader.h"
+#include "PM_SkinningTestSupport.h"
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
@@ -33,20 +32,6 @@ constexpr uint32_t kSize = 128;
 // Orthographic: x in [-1.5, 1.5], y in [-0.5, 2.5], z from -5 to 5 into depth 0 to 1.
 const maMatrix4x4 k_projection = {
     {{2.0f / 3.0f, 0, 0, 0}, {0, 2.0f / 3.0f, 0, 0}, {0, 0, 0.1f, 0}, {0, -2.0f / 3.0f, 0.5f, 1}}};
-
-char* SkinShaderHook(const char* name, const char* extension, size_t* size)
-{
-    std::string file = name;
-    for (char& c : file)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::string text = pmTestFiles::SourceData("wads/startup/gdata/shaders/skinning/" + file + extension);
-    if (text.empty())
-        return nullptr;
-    char* data = new char[text.size()];
-    std::memcpy(data, text.data(), text.size());
-    *size = text.size();
-    return data;
-}
 
 // A 4 x 4 texture of one colour (0xRRGGBBAA).
 pmTexture* SolidTexture(const char* name, uint32_t colour)
@@ -81,95 +66,6 @@ struct AlignedFile
     size_t size = 0;
 };
 
-struct Triangle
-{
-    float x[3], y[3]; // pixels
-};
-
-bool Inside(const Triangle& t, float px, float py)
-{
-    float sign = 0.0f;
-    for (int e = 0; e < 3; ++e)
-    {
-        const int n = (e + 1) % 3;
-        const float cross = (t.x[n] - t.x[e]) * (py - t.y[e]) - (t.y[n] - t.y[e]) * (px - t.x[e]);
-        if (cross == 0.0f)
-            continue;
-        if (sign == 0.0f)
-            sign = cross;
-        else if ((cross > 0.0f) != (sign > 0.0f))
-            return false;
-    }
-    return sign != 0.0f;
-}
-
-float EdgeDistance(const Triangle& t, float px, float py)
-{
-    float best = 1e9f;
-    for (int e = 0; e < 3; ++e)
-    {
-        const int n = (e + 1) % 3;
-        const float dx = t.x[n] - t.x[e], dy = t.y[n] - t.y[e];
-        const float length2 = dx * dx + dy * dy;
-        float s = length2 > 0.0f ? ((px - t.x[e]) * dx + (py - t.y[e]) * dy) / length2 : 0.0f;
-        s = std::fmax(0.0f, std::fmin(1.0f, s));
-        best = std::fmin(best, std::hypot(px - (t.x[e] + s * dx), py - (t.y[e] + s * dy)));
-    }
-    return best;
-}
-
-// The model's triangles of one joint-list position (or all, -1) skinned on the CPU, in pixels.
-std::vector<Triangle> SkinOnCpu(const pmModel* model, const std::vector<maVector4D>& bones, int32_t only)
-{
-    std::vector<Triangle> out;
-    const pmModelStream* geometry = pmModel_GetStreamOfType(model, pmModelStreamType_Geometry);
-    const pmModelStream* lists = pmModel_GetStreamOfType(model, pmModelStreamType_KeyedLists);
-    const uint8_t* payload = static_cast<const uint8_t*>(pmModelStream_GetPayload(geometry));
-    pmModelGeometryHeader header;
-    std::memcpy(&header, payload, sizeof(header));
-    const float* vertices = reinterpret_cast<const float*>(payload + header.m_vertexOffset);
-    const uint16_t* indices = reinterpret_cast<const uint16_t*>(payload + header.m_indexOffset);
-    for (uint32_t node = 0; node < header.m_nodeCount; ++node)
-    {
-        const uint32_t* nodeLists = pmModelGeometryStream_GetNodeLists(geometry, uint16_t(node));
-        uint32_t jointCount = 0;
-        const uint32_t* joints = pmModelKeyedListStream_Find(lists, uint16_t(node), &jointCount);
-        if (nodeLists == nullptr || joints == nullptr)
-            continue;
-        for (uint32_t l = 0; l < nodeLists[0]; ++l)
-        {
-            const uint32_t* list = reinterpret_cast<const uint32_t*>(payload + nodeLists[1 + l]);
-            for (uint32_t b = 0; b < list[0]; ++b)
-            {
-                pmModelGeometryBatch batch;
-                std::memcpy(&batch, list + 1 + 6 * b, sizeof(batch));
-                for (uint32_t t = 0; t < batch.m_primitiveCount; ++t)
-                {
-                    Triangle tri;
-                    int32_t position = -1;
-                    for (int c = 0; c < 3; ++c)
-                    {
-                        const float* v =
-                            vertices + 4 * (batch.m_baseVertex + indices[batch.m_startIndex + 3 * t + uint32_t(c)]);
-                        position = int32_t(v[3] + 0.5f);
-                        const maVector4D* bone = &bones[3 * joints[position]];
-                        float skinned[3];
-                        for (int a = 0; a < 3; ++a)
-                            skinned[a] = v[0] * bone[a].x + v[1] * bone[a].y + v[2] * bone[a].z + bone[a].w;
-                        const float ndcX = skinned[0] * k_projection.m[0][0] + k_projection.m[3][0];
-                        const float ndcY = skinned[1] * k_projection.m[1][1] + k_projection.m[3][1];
-                        tri.x[c] = (ndcX * 0.5f + 0.5f) * float(kSize);
-                        tri.y[c] = (0.5f - ndcY * 0.5f) * float(kSize);
-                    }
-                    if (only < 0 || position == only)
-                        out.push_back(tri);
-                }
-            }
-        }
-    }
-    return out;
-}
-
 class slModelRendererGL : public ::testing::Test
 {
 protected:
@@ -184,7 +80,7 @@ protected:
         pmShaderSymbols_Startup(1024);
         pmCommonShaderSymbols_Startup();
         pmMatrixStack_Startup(32);
-        pmShader_SetLoadHook(SkinShaderHook);
+        pmShader_SetLoadHook(pmTestSkinningShaderHook);
         m_viewport = pmViewport_Create();
         pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
         pmViewport_SetProjectionMatrix(m_viewport, k_projection);
@@ -276,8 +172,9 @@ TEST_F(slModelRendererGL, TheBentArmCoversItsCpuSkinnedProjectionAndTheOverrideR
         const std::vector<uint8_t> bent = Frame(renderer, nullptr, "bent");
         const std::vector<uint8_t> recoloured = Frame(renderer, red, "bent_override");
 
-        const std::vector<Triangle> arm = SkinOnCpu(model, renderer.GetBoneArray(), 1);
-        const std::vector<Triangle> all = SkinOnCpu(model, renderer.GetBoneArray(), -1);
+        const std::vector<pmTestTriangle> arm =
+            pmTestSkinOnCpu(model, renderer.GetBoneArray(), k_projection, kSize, kSize, 1);
+        const std::vector<pmTestTriangle> all = pmTestSkinOnCpu(model, renderer.GetBoneArray(), k_projection, kSize, kSize);
         ASSERT_EQ(arm.size(), 12u);
         ASSERT_EQ(all.size(), 24u);
         uint32_t armPixels = 0, mismatched = 0, notRecoloured = 0, changedElsewhere = 0, lowerDiffers = 0;
@@ -288,12 +185,12 @@ TEST_F(slModelRendererGL, TheBentArmCoversItsCpuSkinnedProjectionAndTheOverrideR
                 const float px = float(x) + 0.5f, py = float(y) + 0.5f;
                 bool inArm = false, inAny = false;
                 float nearEdge = 1e9f;
-                for (const Triangle& t : arm)
-                    inArm = inArm || Inside(t, px, py);
-                for (const Triangle& t : all)
+                for (const pmTestTriangle& t : arm)
+                    inArm = inArm || pmTestTriangle_Inside(t, px, py);
+                for (const pmTestTriangle& t : all)
                 {
-                    inAny = inAny || Inside(t, px, py);
-                    nearEdge = std::fmin(nearEdge, EdgeDistance(t, px, py));
+                    inAny = inAny || pmTestTriangle_Inside(t, px, py);
+                    nearEdge = std::fmin(nearEdge, pmTestTriangle_EdgeDistance(t, px, py));
                 }
                 armPixels += inArm ? 1 : 0;
                 if (nearEdge > 1.0f && inAny != Covered(bent, p))

@@ -18,6 +18,7 @@
 #include "PM_ModelGeometry.h"
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
+#include "PM_ModelTestSupport.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
@@ -29,57 +30,6 @@
 namespace
 {
 uint32_t MrtCmd(uint32_t id, uint32_t value = 0) { return pmModelCommand_Make(id, 0, value); }
-
-char* MrtShaderHook(const char*, const char*, size_t* size)
-{
-    const std::string text = pmTestShaderText();
-    char* data = new char[text.size()];
-    std::memcpy(data, text.data(), text.size());
-    *size = text.size();
-    return data;
-}
-
-// Geometry of three nodes: nodes 0 and 1 share one list of three triangle batches, node 2 has
-// none (eight float3 vertices, 18 indices).
-std::vector<uint32_t> MrtGeometryPayload()
-{
-    std::vector<uint32_t> p(12, 0);
-    p[0] = 3;
-    p[1] = 3;
-    p[2] = 3;
-    p[11] = 1;
-    const pmVertexComponent component = pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3);
-    const uint32_t* words = reinterpret_cast<const uint32_t*>(&component);
-    p.insert(p.end(), words, words + 10);
-    const uint32_t table = uint32_t(p.size());
-    p.resize(p.size() + 3);
-    const uint32_t lists = uint32_t(p.size());
-    p.push_back(1);
-    p.push_back(0);
-    const uint32_t list = uint32_t(p.size());
-    p[lists + 1] = 4 * list;
-    p.push_back(3);
-    for (uint32_t b = 0; b < 3; ++b)
-        p.insert(p.end(), {uint32_t(pmPrimitive_TriangleList), 0, 0, 8, 6 * b, 2});
-    p[table] = 4 * lists;
-    p[table + 1] = 4 * lists;
-    p[table + 2] = 0xFFFF;
-    p[3] = 4 * uint32_t(p.size());
-    p[4] = 8 * 12;
-    for (uint32_t v = 0; v < 8 * 3; ++v)
-    {
-        const float value = float(v);
-        uint32_t word;
-        std::memcpy(&word, &value, 4);
-        p.push_back(word);
-    }
-    p[5] = 0;
-    p[6] = 4 * uint32_t(p.size());
-    p[7] = 18;
-    for (uint32_t i = 0; i < 9; ++i)
-        p.push_back(((2 * i + 1) % 8) << 16 | ((2 * i) % 8));
-    return p;
-}
 
 // Node 0: "lit" with diffuse "skin0" and "lit" with diffuse "skin1" and a detail texture;
 // node 1: four materials, "unlit" with diffuse "skin<2+i>" (more items than the three a save
@@ -175,14 +125,14 @@ protected:
             pmShaderSymbols_Startup(256);
             pmCommonShaderSymbols_Startup();
         }
-        pmShader_SetLoadHook(MrtShaderHook);
+        pmShader_SetLoadHook(pmTestShaderTextHook);
         m_model = pmModel_Create();
         const std::vector<uint32_t> commands = {0,           MrtCmd(2, 0), MrtCmd(8), MrtCmd(9), MrtCmd(2, 1),
                                                 MrtCmd(8),   MrtCmd(9),    MrtCmd(2, 2), MrtCmd(8), MrtCmd(9),
                                                 MrtCmd(1)};
         pmModel_AddStream(m_model, pmModelStream_Create(pmModelStreamType_Command, commands.data(),
                                                         uint32_t(4 * commands.size())));
-        const std::vector<uint32_t> geometry = MrtGeometryPayload();
+        const std::vector<uint32_t> geometry = pmTestGeometryPayload();
         pmModel_AddStream(m_model, pmModelStream_Create(pmModelStreamType_Geometry, geometry.data(),
                                                         uint32_t(4 * geometry.size())));
         pmModel_AddStream(m_model, MrtMaterials());
