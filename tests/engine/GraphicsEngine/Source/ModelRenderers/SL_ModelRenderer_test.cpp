@@ -26,6 +26,7 @@
 #include "PM_VertexBuffer.h"
 #include "RG_TestImages.h"
 #include "SL_ModelRenderer.h"
+#include "TW_TestSupport.h"
 
 namespace
 {
@@ -355,4 +356,30 @@ TEST_F(slModelRendererTest, ABonelessSkeletonGivesAnEmptyArray)
     }
     if (instance != nullptr)
         boneless->DestroyInstance(instance);
+}
+
+TEST_F(slModelRendererTest, ABoneArrayLongerThanTheShadersHoldIsCutWithAWarning)
+{
+    // 50 bones: 150 rows, six more than the 144 of "g_rgBoneArray".
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i)
+        names.push_back("j" + std::to_string(i));
+    const std::vector<uint8_t> image = rgTest_SkeletonImage(names);
+    rgTestBlock block = rgTest_Copy(image);
+    rgSkeletonPrototype* skeleton = rgSkeletonPrototype::FixUp(block.get(), image.size());
+    ASSERT_NE(skeleton, nullptr);
+    rgSkeletonInstance* instance = skeleton->CreateInstance();
+    {
+        slShaderSkinnedModelRenderer renderer(instance);
+        EXPECT_EQ(renderer.GetBoneArray().size(), 150u);
+        renderer.SetModel(m_model);
+        rgPose pose(instance->GetJointCount());
+        instance->ComputeMatrices(pose);
+        renderer.UpdateBoneArray(instance);
+        twLogCapture log;
+        EXPECT_EQ(Draws(renderer), 6u);
+        EXPECT_NE(log.Text().find("Bone array of 150 rows cut to the shaders' 144."), std::string::npos) << log.Text();
+        EXPECT_EQ(MrtSymbolRows("g_rgBoneArray"), MrtRows(renderer.GetBoneArray(), 0, 144));
+    }
+    skeleton->DestroyInstance(instance);
 }
