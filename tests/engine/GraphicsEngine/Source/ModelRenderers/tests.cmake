@@ -2,3 +2,5 @@
 target_link_libraries(${name} PRIVATE tw_model_renderers)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source
                                            ${CMAKE_SOURCE_DIR}/tests/engine/Animation)
+# The GL test draws the data build's two-bone strip (models/twobone.msf, animation/twobone.rgs.w32).
+add_dependencies(${name} tw_data)
