@@ -3,6 +3,7 @@
 #include "Graphics/GFX_RenderBuffer.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Target.h"
+#include "PM_Texture.h"
 #include "PM_Viewport.h"
 #include "SL_DeferredLightManager.h"
 
@@ -32,6 +33,17 @@ void gfxLightManager::SetDiffuseTextureDimensions()
     const float h = float(params->height);
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_pmDiffuseTextureDimensions"), w, h);
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_pmDiffuseTextureDimensionsRcp"), 1.0f / w, 1.0f / h);
+}
+
+int32_t gfxLightManager::DrawLights()
+{
+    if (!m_lights)
+        return 0;
+    pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
+    const int32_t drawn = m_lights->DrawLights(depth);
+    if (depth != nullptr)
+        pmTexture_Destroy(depth);
+    return drawn;
 }
 
 void gfxLightManager::DestroyLightManager()

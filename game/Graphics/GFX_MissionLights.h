@@ -3,6 +3,7 @@
 // lights, with the render buffer's size published to the lighting shaders), the spotlights
 // (GFX_SpotLightManager.h) and the lens flare.
 
+#include <cstdint>
 #include <memory>
 
 #include "Graphics/Effects/GFX_SpotLightManager.h"
@@ -28,6 +29,9 @@ public:
     // "g_pmDiffuseTextureDimensions" and its reciprocal from the render buffer's target size
     // (the render resolution, also when super-sampling doubles the pooled textures).
     void SetDiffuseTextureDimensions();
+    // Adds the frame's lights onto the viewport being rendered (the scene image), lit by the render
+    // buffer's view depth; the number drawn.
+    int32_t DrawLights();
     // Lets the engine list go before the manager does.
     void DestroyLightManager();
 

@@ -186,6 +186,11 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         return;
     // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
     gfxFullScreenEffects_TakeSceneImage();
+    {
+        IgcScope lights("Deferred lights");
+        if (gfxLightManager* manager = gfxLightManager::GetInstance())
+            manager->DrawLights();
+    }
     Step("Landmarks second pass");
     Step("Weapons");
     Step("Kill zones");

@@ -15,6 +15,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Decisions/AI_Objective.h"
+#include "AI/Flight/AI_FlightJobs.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -165,6 +166,17 @@ gfxWarSpeedInput WarSpeedOfPlayer()
     input.rising = input.boosting && !player->IsDeadOrDying();
     return input;
 }
+
+// Once the dead effect has fully arrived: the player's falling aircraft (not yet dead) ends its
+// death motion at once.
+void EndPlayerFlightRecord()
+{
+    aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
+    if (player == nullptr || player->IsDead() || player->currentType != aiEntityType_DyingAircraft)
+        return;
+    if (auto* physics = static_cast<aiFlightPhysicsDying*>(aiEntity_GetPhysicsData(*player)))
+        aiFlightPhysicsDying_End(physics->m_dying);
+}
 } // namespace
 
 meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_owner(owner)
@@ -173,6 +185,7 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     gfxFullScreenEffects_SetWarSpeedSource(&WarSpeedOfPlayer);
     gfxDeathEffectHooks hooks;
     hooks.isKillZoneActive = &aiEKZManager::IsAnyActive;
+    hooks.endFlightRecord = &EndPlayerFlightRecord;
     gfxFullScreenEffects_SetDeathEffectHooks(hooks);
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();

@@ -589,6 +589,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             StepPool bufferPool(coMemoryPoolType_VisualEffects);
             CreateSingleton<gfxEnvironment>();
             gfxEnvironment::GetInstance()->LoadStageSettings();
+            gfxEnvironment::GetInstance()->CreateLightingTextures();
             gfxRenderBuffer_Startup(gfxAAManager_GetMode());
             gfxRenderBuffer_ResolveFrameSymbols();
         }

@@ -227,6 +227,18 @@ void pmRenderStateAssignTexture(pmModelRenderStateSetting* setting, pmTexture* t
 }
 }  // namespace
 
+void pmModelRenderState_AssignShader(pmModelRenderState* material, pmShader* shader)
+{
+    if (material != nullptr)
+        pmRenderStateAssignShader(material, shader);
+}
+
+void pmModelRenderStateSetting_AssignTexture(pmModelRenderStateSetting* setting, pmTexture* texture)
+{
+    if (setting != nullptr && setting->m_type == pmModelRenderStateValue_Texture)
+        pmRenderStateAssignTexture(setting, texture);
+}
+
 void pmModelRenderStateStream_RegisterType()
 {
     pmModelStream_RegisterType(pmModelStreamType_RenderStates, pmModelRenderStateStream_Resolve,

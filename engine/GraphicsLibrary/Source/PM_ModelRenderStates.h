@@ -81,6 +81,10 @@ uint32_t pmModelRenderStateSetting_GetSize(const pmModelRenderStateSetting* sett
 pmModelRenderStateSetting* pmModelRenderStateSetting_GetNext(pmModelRenderStateSetting* setting);
 void* pmModelRenderStateSetting_GetValue(pmModelRenderStateSetting* setting);
 void pmModelRenderStateSetting_SetFloat(pmModelRenderStateSetting* setting, float value);
+// One material takes the shader, one texture setting the texture: the new one gains a reference,
+// the old one loses one (nothing for a null material or a setting of another type).
+void pmModelRenderState_AssignShader(pmModelRenderState* material, pmShader* shader);
+void pmModelRenderStateSetting_AssignTexture(pmModelRenderStateSetting* setting, pmTexture* texture);
 // A texture setting's texture and name (null for other types).
 pmTexture* pmModelRenderStateSetting_GetTexture(const pmModelRenderStateSetting* setting);
 const char* pmModelRenderStateSetting_GetTextureName(const pmModelRenderStateSetting* setting);

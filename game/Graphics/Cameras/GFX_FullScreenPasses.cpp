@@ -106,6 +106,7 @@ public:
     FspMarker& operator=(const FspMarker&) = delete;
 };
 gfxFullScreenQuality s_fspQuality;
+gfxFullScreenDebugToggles s_fspDebug;
 gfxFullScreenFrameRecord s_fspRecord;
 
 const int32_t k_fspPassNone[] = {gfxFullScreenPass_End};
@@ -174,6 +175,7 @@ pmShader* FspShader(gfxSimpleShaderType type)
         {gfxSimpleShader_Im2D_PCT_GaussBlur, "fs_gaussblur"},
         {gfxSimpleShader_Im2D_PCT_FinalCombiner, "fs_finalcombiner"},
         {gfxSimpleShader_Im2D_PCT_CopyColorAndDepth, "fs_copycoloranddepth"},
+        {gfxSimpleShader_Im2D_PCT_Quincunx, "fs_quincunx"},
     };
     for (const auto& entry : k_names)
         if (entry.type == type)
@@ -464,6 +466,11 @@ void gfxFullScreenEffects_SetQuality(const gfxFullScreenQuality& quality)
 const gfxFullScreenQuality& gfxFullScreenEffects_GetQuality()
 {
     return s_fspQuality;
+}
+
+gfxFullScreenDebugToggles& gfxFullScreenEffects_GetDebugToggles()
+{
+    return s_fspDebug;
 }
 
 const int32_t* gfxFullScreenEffects_GetPassList(int32_t blurMode)
@@ -930,8 +937,11 @@ void gfxFullScreenEffects_FinalPass()
     const bool d = gfxFullScreenEffects_IsDeathEffectActive();
     const bool w = gfxFullScreenEffects_IsWarSpeedActive();
     gfxFullScreenEffects_FinalCombine(gfxFullScreenVignetting_GetOpacity() > 0.0f && !o && !d && !w);
-    gfxFullScreenEffects_ReleaseBloomTargets();
-    ReleasePostProcessingRenderTargets(1);
+    if (!s_fspDebug.renderDebug)
+    {
+        gfxFullScreenEffects_ReleaseBloomTargets();
+        ReleasePostProcessingRenderTargets(1);
+    }
     if (o || d || w)
     {
         FspDrawRedMist();
@@ -965,6 +975,12 @@ void gfxFullScreenEffects_FinalCombine(bool vignetting)
         FspSet4("g_midLightAlpha", l.ColorAdjustEnable ? l.ColorMidLightAlpha : 0.0f, 0.0f, 0.0f, 0.0f);
         FspSet4("g_highLightAlpha", l.ColorAdjustEnable ? l.ColorHighLightAlpha : 0.0f, 0.0f, 0.0f, 0.0f);
         FspSet4("m_BloomParam", l.BloomParam[0], l.BloomParam[1], 0.0f, 0.0f);
+        // The mood map of the level (its texels are interpolated: hue and saturation ramps).
+        FspSet4("m_pmMood", environment != nullptr && environment->moodMapTexture != nullptr ? l.Mood : 0.0f, 0.0f,
+                0.0f, 0.0f);
+        if (environment != nullptr)
+            if (const pmShaderSymbolId mood = FspSymbol("hueSaturationMoodmap"); mood >= 0)
+                pmShaderSymbolId_SetTextureWithSampler(mood, environment->moodMapTexture, &pmSamplerState_LinearClamp);
         if (g)
         {
             // Glare towards the sun's visible fraction, smoothed by the lens flare's response.
@@ -1016,7 +1032,49 @@ void gfxFullScreenEffects_FinalCombine(bool vignetting)
         FspSet4("vignettingColor", 0.0f, 0.0f, 0.0f, 0.0f);
         FspSet4("vignettingUVOffset", 0.0f, 0.0f, 0.0f, 0.0f);
     }
-    FspFullQuad(FspCombineShader(variant), 0.0f, 0.0f, 1.0f, 1.0f);
+    FspFullQuad(s_fspDebug.renderDebug ? FspShader(gfxSimpleShader_Im2D_PCT) : FspCombineShader(variant), 0.0f, 0.0f,
+                1.0f, 1.0f);
+    pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
+    pmRasteriserState_Set(&pmRasteriserState_CullCW);
+}
+
+void gfxFullScreenEffects_QuincunxPass()
+{
+    if (!s_fspDebug.quincunx || !s_fsp.started)
+        return;
+    FspMarker marker("Quincunx");
+    s_fspRecord.quincunx = true;
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmTarget* current = pmViewport_GetTarget(s_fsp.post[0].viewport);
+    const pmTargetParameters* params = pmTarget_GetTargetParameters(current);
+    FspSet4("m_pmOffscreenSize", float(params->width), float(params->height), 0.0f, 0.0f);
+    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(pmTarget_GetColorTexture(current, 0), &pmSamplerState_PointClamp);
+    pmCommonShaderSymbols_SetSpecularTextureAndSampler(pmTarget_GetDepthStencilTexture(current),
+                                                       &pmSamplerState_PointClamp);
+    pmViewport_BeginRender(s_fsp.post[1].viewport, 0, 1.0f, 0);
+    FspFullQuad(FspShader(gfxSimpleShader_Im2D_PCT_Quincunx), 0.0f, 0.0f, 1.0f, 1.0f);
+    pmViewport_EndRender(s_fsp.post[1].viewport);
+    pmCommonShaderSymbols_SetSpecularTextureAndSampler(nullptr, &pmSamplerState_PointClamp);
+    gfxFullScreenEffects_SwapViewports();
+}
+
+void gfxFullScreenEffects_CompositeBloom()
+{
+    if (!s_fsp.started)
+        return;
+    s_fspRecord.compositeBloom = true;
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(FspColour(s_fsp.post[0]), &pmSamplerState_LinearClamp);
+    pmCommonShaderSymbols_SetSpecularTextureAndSampler(FspColour(s_fsp.bloom[1]), &pmSamplerState_LinearClamp);
+    const gfxLightSettings& l = FspStage()->LightSettings;
+    FspSet4("m_BloomParam", l.BloomParam[0], l.BloomParam[1], 0.0f, 0.0f);
+    pmShader* bloom = pmShader_Find("fullscreen_bloom");
+    FspFullQuad(s_fspDebug.renderDebug || bloom == nullptr ? FspShader(gfxSimpleShader_Im2D_PCT) : bloom, 0.0f, 0.0f,
+                1.0f, 1.0f);
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
     pmRasteriserState_Set(&pmRasteriserState_CullCW);
 }
@@ -1042,6 +1100,7 @@ void gfxFullScreenEffects_ComposeInto(pmViewport* mainViewport)
 {
     if (pmViewport* current = gfxFullScreenEffects_GetCurrentViewport(); current != nullptr && pmViewportStack_GetTop() == current)
         pmViewport_EndRender(current);
+    gfxFullScreenEffects_QuincunxPass();
     if (mainViewport != nullptr)
         pmViewport_BeginRender(mainViewport, pmClear_All, 1.0f, 0);
     gfxFullScreenEffects_FinalPass();

@@ -42,6 +42,16 @@ struct gfxFullScreenQuality
 void gfxFullScreenEffects_SetQuality(const gfxFullScreenQuality& quality);
 const gfxFullScreenQuality& gfxFullScreenEffects_GetQuality();
 
+// The debug pages' switches (both off): the quincunx pass after the chain, and the render-debug
+// view (the combines draw the plain image in white instead of their shaders, and the final pass
+// keeps the bloom and post-processing targets).
+struct gfxFullScreenDebugToggles
+{
+    bool quincunx = false;
+    bool renderDebug = false;
+};
+gfxFullScreenDebugToggles& gfxFullScreenEffects_GetDebugToggles();
+
 // The blur mode's pass list (ended by 10): "None" none, "DepthOfField" 9, "RadialBlur" 8.
 const int32_t* gfxFullScreenEffects_GetPassList(int32_t blurMode);
 
@@ -92,6 +102,11 @@ void gfxFullScreenEffects_ResolveSuperSampling(pmViewport* renderBufferViewport)
 // which is left being rendered.
 void gfxFullScreenEffects_Render();
 void gfxFullScreenEffects_RenderPasses(const int32_t* passList);
+// With the quincunx toggle on: the current image filtered into the other viewport (half the
+// pixel, an eighth of each diagonal neighbour), which then becomes current. Nothing otherwise.
+void gfxFullScreenEffects_QuincunxPass();
+// The current image with bloom buffer 1 ("fullscreen_bloom") into the viewport being rendered.
+void gfxFullScreenEffects_CompositeBloom();
 // "Final Fullscreen Pass": the combine into the viewport being rendered, then the overlays.
 void gfxFullScreenEffects_FinalPass();
 void gfxFullScreenEffects_FinalCombine(bool vignetting);
@@ -134,6 +149,8 @@ struct gfxFullScreenFrameRecord
     bool crosshairVignette = false;
     bool fade = false;
     bool resolved = false;
+    bool quincunx = false;
+    bool compositeBloom = false;
 };
 const gfxFullScreenFrameRecord& gfxFullScreenEffects_GetFrameRecord();
 void gfxFullScreenEffects_ClearFrameRecord();

@@ -59,10 +59,27 @@ struct gfxLevelEnvironmentSettings
     float GlareResponseTime = 0.3f;
 };
 
+// The level's lighting lookups, made in code: the diffuse and specular tone ramps (256 x 1, by
+// the lit amount) and the hue-saturation mood map (64 x 64: hue across, saturation down). A mood
+// texel is a tint around 0.5 (neutral): the final combine multiplies the colour by twice the
+// tint of its hue and saturation, by the stage's Mood. Texels as 0xRRGGBBAA.
+constexpr uint32_t gfxEnvironment_ToneSize = 256;
+constexpr uint32_t gfxEnvironment_MoodMapSize = 64;
+uint32_t gfxEnvironment_DiffuseToneTexel(uint32_t x);
+uint32_t gfxEnvironment_SpecularToneTexel(uint32_t x);
+uint32_t gfxEnvironment_MoodMapTexel(uint32_t x, uint32_t y);
+
 class gfxEnvironment : public crSingleton<gfxEnvironment>
 {
 public:
     gfxEnvironment() = default;
+    ~gfxEnvironment() override;
+    gfxEnvironment(const gfxEnvironment&) = delete;
+    gfxEnvironment& operator=(const gfxEnvironment&) = delete;
+
+    // Makes the tone ramps and the mood map (owned; kept until the environment goes). Without a
+    // device that can make them they stay null.
+    void CreateLightingTextures();
 
     // The stage in force (null without one).
     gfxStageSettings* GetCurrentStage() { return m_hasStage ? &m_stage : nullptr; }
@@ -73,7 +90,8 @@ public:
     gfxLevelEnvironmentSettings& GetLevelSettings() { return m_level; }
     const gfxLevelEnvironmentSettings& GetLevelSettings() const { return m_level; }
 
-    // Textures (not owned; null until the level gives them).
+    // Textures (null until made or given; the tone and mood textures that CreateLightingTextures
+    // made are owned, the masks texture is not).
     pmTexture* diffuseToneTexture = nullptr;
     pmTexture* specularToneTexture = nullptr;
     pmTexture* masksTexture = nullptr;
@@ -105,6 +123,7 @@ public:
     PassCounts passes;
 
 private:
+    bool m_ownsLightingTextures = false;
     gfxStageSettings m_stage;
     bool m_hasStage = false;
     gfxLevelEnvironmentSettings m_level;

@@ -1,5 +1,6 @@
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
 
+#include "Graphics/Environmental/GFX_Environment.h"
 #include "Memory/MEM_PoolTable.h"
 
 namespace
@@ -23,8 +24,22 @@ gfxWorldAppearance& gfxWorldAppearance_Get() { return s_appearance; }
 
 void gfxWorldAppearance_Reset() { s_appearance = gfxWorldAppearance(); }
 
-void gfxWorldAppearance_AddContrast(float amount) { s_appearance.contrast += amount; }
-void gfxWorldAppearance_AddBrightness(float amount) { s_appearance.brightness += amount; }
+// The stage in force takes the change (the final combine grades with it); the record keeps the sum.
+void gfxWorldAppearance_AddContrast(float amount)
+{
+    s_appearance.contrast += amount;
+    if (gfxEnvironment* environment = gfxEnvironment::GetInstance())
+        if (gfxStageSettings* stage = environment->GetCurrentStage())
+            stage->LightSettings.Contrast += amount;
+}
+
+void gfxWorldAppearance_AddBrightness(float amount)
+{
+    s_appearance.brightness += amount;
+    if (gfxEnvironment* environment = gfxEnvironment::GetInstance())
+        if (gfxStageSettings* stage = environment->GetCurrentStage())
+            stage->LightSettings.Brightness += amount;
+}
 
 // The records keep the latest requests only.
 void gfxLandMarkAnimation_Play(int32_t entityId)

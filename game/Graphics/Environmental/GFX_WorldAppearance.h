@@ -22,6 +22,7 @@ gfxWorldAppearance& gfxWorldAppearance_Get();
 // Everything back to its start (settings 0, no animations).
 void gfxWorldAppearance_Reset();
 
+// Also added to the current stage's light settings, when the level environment has a stage.
 void gfxWorldAppearance_AddContrast(float amount);
 void gfxWorldAppearance_AddBrightness(float amount);
 // Plays the landmark animation of the entity.

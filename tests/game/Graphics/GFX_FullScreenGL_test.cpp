@@ -6,8 +6,11 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -18,7 +21,9 @@
 #include "GFX_TestDevice.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/GFX_AAManager.h"
+#include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "PM_Draw.h"
 #include "PM_RenderTargetPool.h"
@@ -27,6 +32,7 @@
 #include "PM_Target.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
+#include "SL_DeferredLightManager.h"
 
 namespace
 {
@@ -35,7 +41,7 @@ constexpr uint32_t kHeight = 360;
 
 const char* const k_passShaders[] = {
     "fs_monochrome", "fs_inverse", "fs_verticalblur", "fs_horizontalblur", "fs_brightpass", "fs_combine",
-    "fs_radialblur", "fs_depthoffield", "fs_gaussblur", "fs_finalcombiner", "fs_copycoloranddepth",
+    "fs_radialblur", "fs_depthoffield", "fs_gaussblur", "fs_finalcombiner", "fs_copycoloranddepth", "fs_quincunx",
     "fullscreen_simple", "fullscreen_bloom", "fullscreen_glare", "fullscreen_combined_bloom_glare",
     "fullscreen_vignetting", "fullscreen_combined_bloom_vignetting", "fullscreen_combined_glare_vignetting",
     "fullscreen_combined_bloom_glare_vignetting", "fullscreen_fade", "fullscreen_redmist", "deathEffect",
@@ -115,8 +121,9 @@ public:
         for (const char* name : k_passShaders)
             m_shaders.push_back(pmShader_Load(name));
         m_scene = pmShader_Load("test_scene");
-        pmShader_SetLoadHook(nullptr);
+        // (The render buffer starts the deferred resources, which load their shaders.)
         gfxRenderBuffer_Startup(mode);
+        pmShader_SetLoadHook(nullptr);
         gfxFullScreenEffects_Startup();
         gfxFullScreenEffects_CreateOverlays();
         gfxFullScreenEffects_SetCamera(1.0f, 2001.0f, maVector3D(0.0f, 0.0f, 0.0f));
@@ -139,12 +146,15 @@ public:
         gfxFullScreenEffects_ResetAll();
     }
     bool Ready() const { return m_gl->Ready() && m_scene != nullptr; }
+    pmViewport* Main() const { return m_gl->viewport.GetViewport(); }
+    int32_t LightsDrawn() const { return m_lightsDrawn; }
     const std::vector<pmShader*>& Shaders() const { return m_shaders; }
 
     // One frame: the scene's draws into the render buffer (at the given view depth),
     // the passes and the final pass into the back buffer, then the fade; read back and kept.
-    template <class Scene>
-    Image Render(const std::string& name, Scene scene, float viewDepth = 1000.0f)
+    // (After the passes, `composite` may draw into the back buffer in place of the final pass.)
+    template <class Scene, class Composite = std::nullptr_t>
+    Image Render(const std::string& name, Scene scene, float viewDepth = 1000.0f, Composite composite = nullptr)
     {
         gfxRenderDevice* device = m_gl->Device();
         pmViewport* main = m_gl->viewport.GetViewport();
@@ -157,10 +167,26 @@ public:
         scene();
         pmImmediate2D_SetShader(nullptr);
         gfxRenderBuffer_EndRender();
+        pmViewport_SetCameraMatrix(gfxFullScreenEffects_GetCurrentViewport(), pmViewport_GetCameraMatrix(main));
+        pmViewport_SetProjection(gfxFullScreenEffects_GetCurrentViewport(), pmViewport_GetProjectionParams(main));
         gfxFullScreenEffects_TakeSceneImage();
+        if (gfxLightManager* lights = gfxLightManager::GetInstance())
+            m_lightsDrawn = lights->DrawLights();
         pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
         gfxFullScreenEffects_Render();
-        gfxFullScreenEffects_ComposeInto(main);
+        if constexpr (std::is_same_v<Composite, std::nullptr_t>)
+            gfxFullScreenEffects_ComposeInto(main);
+        else
+        {
+            pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
+            pmViewport_BeginRender(main, pmClear_All, 1.0f, 0);
+            composite();
+            gfxFullScreenEffects_ReleaseBloomTargets();
+            ReleasePostProcessingRenderTargets(1);
+            gfxRenderBuffer_ReleaseColorTarget();
+            gfxRenderBuffer_ReleaseDepthTargets();
+            ReleasePostProcessingRenderTargets(0);
+        }
         gfxFullScreenEffects_DrawFade();
         device->EndScene(1);
         Image image;
@@ -175,6 +201,7 @@ private:
     std::unique_ptr<gfxTestGLDevice> m_gl;
     std::vector<pmShader*> m_shaders;
     pmShader* m_scene = nullptr;
+    int32_t m_lightsDrawn = 0;
 };
 
 // A flat scene: the left half one colour (0xAARRGGBB), the right half the buffer's grey clear.
@@ -323,5 +350,168 @@ TEST(FullScreenChainGL, AHitReddensTheEdgesAndTheDeadEffectWhitensThemLeavingThe
     const Image dead = frame.Render("dead", [] {});
     EXPECT_GT(dead.Luminance(4, 4), dead.Luminance(320, 180) + 60.0f);
     EXPECT_TRUE(Near(dead.At(320, 180), {128, 128, 128}, 8));
+}
+} // namespace
+
+namespace
+{
+// The debug toggles back off whatever a test did.
+struct DebugTogglesOff
+{
+    DebugTogglesOff() { gfxFullScreenEffects_GetDebugToggles() = gfxFullScreenDebugToggles(); }
+    ~DebugTogglesOff() { gfxFullScreenEffects_GetDebugToggles() = gfxFullScreenDebugToggles(); }
+};
+
+TEST(FullScreenChainGL, QuincunxSoftensAHardEdgeByAQuarterAndLeavesFlatRegions)
+{
+    DebugTogglesOff toggles;
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    const Image hard = frame.Render("edge", [] { LeftHalf(0xFF336699u); });
+    EXPECT_FALSE(gfxFullScreenEffects_GetFrameRecord().quincunx);
+    gfxFullScreenEffects_GetDebugToggles().quincunx = true;
+    const Image soft = frame.Render("edge_quincunx", [] { LeftHalf(0xFF336699u); });
+    EXPECT_TRUE(gfxFullScreenEffects_GetFrameRecord().quincunx);
+    // The last column of the colour takes a quarter of the grey, the first grey column a
+    // quarter of the colour: the two diagonal neighbours across the edge weigh 1/8 each.
+    const uint8_t* colour = hard.At(100, 180);
+    const uint8_t* grey = hard.At(540, 180);
+    const auto blend = [&](float share) {
+        return std::array<int, 3>{int(std::lround(colour[0] * (1.0f - share) + grey[0] * share)),
+                                  int(std::lround(colour[1] * (1.0f - share) + grey[1] * share)),
+                                  int(std::lround(colour[2] * (1.0f - share) + grey[2] * share))};
+    };
+    EXPECT_TRUE(Near(hard.At(319, 180), blend(0.0f), 3));
+    EXPECT_TRUE(Near(soft.At(319, 180), blend(0.25f), 3));
+    EXPECT_TRUE(Near(soft.At(320, 180), blend(0.75f), 3));
+    for (const std::array<uint32_t, 2> at : {std::array<uint32_t, 2>{100, 180}, {540, 180}, {316, 40}, {324, 300}})
+    {
+        const uint8_t* a = hard.At(at[0], at[1]);
+        EXPECT_TRUE(Near(soft.At(at[0], at[1]), {a[0], a[1], a[2]}, 2)) << at[0] << ", " << at[1];
+    }
+}
+
+// The asset viewer's composite: the chain's image with bloom buffer 1 drawn into the back buffer.
+TEST(FullScreenChainGL, CompositeBloomSpillsABrightAreaIntoItsSurroundings)
+{
+    DebugTogglesOff toggles;
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    // White left half: above the bright pass's threshold, so the bloom buffers carry it.
+    const auto composite = [&](const std::string& name) {
+        return frame.Render(name, [] { LeftHalf(0xFFFFFFFFu); }, 1000.0f, [] {
+            gfxFullScreenEffects_CompositeBloom();
+        });
+    };
+    const Image bloomed = composite("composite_bloom");
+    EXPECT_TRUE(gfxFullScreenEffects_GetFrameRecord().compositeBloom);
+    // Just right of the edge the bloom lifts the grey; far right it stays the clear grey.
+    EXPECT_GT(bloomed.Luminance(324, 180), bloomed.Luminance(600, 180) + 8.0f);
+    EXPECT_TRUE(Near(bloomed.At(600, 180), {128, 128, 128}, 6));
+    // The render-debug view draws the plain image: no spill.
+    gfxFullScreenEffects_GetDebugToggles().renderDebug = true;
+    const Image plain = composite("composite_debug");
+    EXPECT_NEAR(plain.Luminance(324, 180), plain.Luminance(600, 180), 3.0f);
+    EXPECT_TRUE(Near(plain.At(100, 180), {255, 255, 255}, 2));
+}
+
+// Contrast and brightness of the stage, and the level's hue-saturation mood map, grade the
+// final combine.
+TEST(FullScreenChainGL, TheStageGradesWithContrastBrightnessAndTheMoodMap)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    gfxEnvironment::CreateInstance();
+    gfxEnvironment* environment = gfxEnvironment::GetInstance();
+    environment->GetLevelSettings().IsGlareEnabled = false;
+    environment->CreateLightingTextures();
+    ASSERT_NE(environment->moodMapTexture, nullptr);
+    gfxStageSettings stage;
+    environment->SetCurrentStage(&stage);
+    const Image neutral = frame.Render("stage_neutral", [] { LeftHalf(0xFF336699u); });
+    EXPECT_TRUE(Near(neutral.At(100, 180), {0x33, 0x66, 0x99}, 6));
+
+    // Contrast about 0.5 and brightness: c' = (c - 0.5) x 1.5 + 0.5 + 0.1.
+    environment->GetCurrentStage()->LightSettings.Contrast = 1.5f;
+    environment->GetCurrentStage()->LightSettings.Brightness = 0.1f;
+    const Image graded = frame.Render("stage_contrast", [] { LeftHalf(0xFF336699u); });
+    const auto expected = [](int v) { return int(std::lround(std::clamp(((v / 255.0f - 0.5f) * 1.5f + 0.6f), 0.0f, 1.0f) * 255.0f)); };
+    EXPECT_TRUE(Near(graded.At(100, 180), {expected(0x33), expected(0x66), expected(0x99)}, 6));
+    EXPECT_TRUE(Near(graded.At(540, 180), {expected(128), expected(128), expected(128)}, 6));
+
+    // The mood map at full mood: each channel times twice the map's tint at the colour's hue
+    // and saturation (hue 7/12, saturation 2/3 for 0x336699); the grey keeps its colour.
+    environment->GetCurrentStage()->LightSettings.Contrast = 1.0f;
+    environment->GetCurrentStage()->LightSettings.Brightness = 0.0f;
+    environment->GetCurrentStage()->LightSettings.Mood = 1.0f;
+    const Image mood = frame.Render("stage_mood", [] { LeftHalf(0xFF336699u); });
+    const float n = float(gfxEnvironment_MoodMapSize);
+    const uint32_t tint = gfxEnvironment_MoodMapTexel(uint32_t(7.0f / 12.0f * n), uint32_t(2.0f / 3.0f * (n - 1.0f) + 0.5f));
+    const int rgb[3] = {0x33, 0x66, 0x99};
+    std::array<int, 3> tinted{};
+    for (int i = 0; i < 3; ++i)
+        tinted[i] = int(std::lround(rgb[i] * 2.0f * float((tint >> (24 - 8 * i)) & 0xFF) / 255.0f));
+    EXPECT_TRUE(Near(mood.At(100, 180), tinted, 6));
+    // The tint pushes the colour towards its own hue: more blue, less red.
+    EXPECT_GT(int(mood.At(100, 180)[2]), 0x99 + 6);
+    EXPECT_LT(int(mood.At(100, 180)[0]), 0x33 - 3);
+    EXPECT_TRUE(Near(mood.At(540, 180), {128, 128, 128}, 6));
+    gfxEnvironment::DestroyInstance();
+}
+} // namespace
+
+namespace
+{
+slLightDescription PointLightAt(const maVector3D& at, const maVector3D& colour, float radius)
+{
+    maMatrix4x4 transform = {{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
+                              {at.x, at.y, at.z, 1.0f}}};
+    slLightDescription light = {};
+    slLightDescription_MakePoint(&light, transform, colour, colour, radius, radius);
+    return light;
+}
+
+// The frame's point lights added onto the scene image, through the render buffer's view depth.
+TEST(FullScreenChainGL, APointLightBrightensTheSceneWithinItsRadiusOnly)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    gfxLightManager::CreateInstance();
+    // A grey scene everywhere 20 away; the light 20 straight ahead, radius 6, dim enough to stay
+    // under the bloom's threshold. A second light behind the camera adds nothing.
+    const maVector3D at(0.0f, 0.0f, 20.0f);
+    const maVector3D colour(0.3f, 0.15f, 0.0f);
+    gfxLightManager::GetInstance()->AddLight(PointLightAt(at, colour, 6.0f));
+    gfxLightManager::GetInstance()->AddLight(PointLightAt(maVector3D(0.0f, 0.0f, -20.0f), colour, 6.0f));
+    const auto grey = [] { pmTestDrawQuad2D(0.0f, 0.0f, float(kWidth), float(kHeight), 0xFF808080u); };
+    const Image lit = frame.Render("point_light", grey, 20.0f);
+    EXPECT_EQ(frame.LightsDrawn(), 1);
+
+    pmViewportStack_Push(frame.Main());
+    float in[4] = {at.x, at.y, at.z, 1.0f};
+    float out[4] = {};
+    pmTransform_LocalPointsToScreenPixels(out, in, 1);
+    // Half the radius to the side at the same depth: a quarter of the colour.
+    const float half = 3.0f / 20.0f * pmViewport_GetProjectionMatrix(frame.Main()).m[0][0] * float(kWidth) * 0.5f;
+    pmViewportStack_Pop();
+    const uint32_t sx = uint32_t(std::lround(out[0]));
+    const uint32_t sy = uint32_t(std::lround(out[1]));
+    ASSERT_LT(sx + uint32_t(half) + 1, kWidth);
+    ASSERT_LT(sy, kHeight);
+    const auto add = [](float share) {
+        return std::array<int, 3>{128 + int(std::lround(0.3f * share * 255.0f)),
+                                  128 + int(std::lround(0.15f * share * 255.0f)), 128};
+    };
+    EXPECT_TRUE(Near(lit.At(sx, sy), add(1.0f), 4));
+    EXPECT_TRUE(Near(lit.At(uint32_t(std::lround(out[0] + half)), sy), add(0.25f), 4));
+    EXPECT_TRUE(Near(lit.At(4, 4), {128, 128, 128}, 4));
+    EXPECT_TRUE(Near(lit.At(kWidth - 4, kHeight - 4), {128, 128, 128}, 4));
+
+    // Without lights the frame is the plain grey.
+    gfxLightManager::GetInstance()->GetLightManager()->Clear();
+    const Image plain = frame.Render("point_light_none", grey, 20.0f);
+    EXPECT_EQ(frame.LightsDrawn(), 0);
+    EXPECT_TRUE(Near(plain.At(sx, sy), {128, 128, 128}, 4));
+    gfxLightManager::DestroyInstance();
 }
 } // namespace

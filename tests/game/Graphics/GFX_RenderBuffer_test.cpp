@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 #include "GFX_GraphicsTestSupport.h"
 #include "Graphics/Environmental/GFX_Environment.h"
@@ -231,3 +232,72 @@ TEST(LightManager, DiffuseTextureDimensionsAreTheRenderSizeAlsoWhenSuperSampling
     }
 }
 } // namespace
+
+namespace
+{
+uint32_t Channel(uint32_t texel, int channel) { return (texel >> (24 - 8 * channel)) & 0xFFu; }
+} // namespace
+
+// The level's tone ramps rise with the lit amount; the mood map leaves greys alone and pushes a
+// saturated colour towards its own hue, more with more saturation.
+TEST(EnvironmentLighting, ToneRampsRiseAndTheMoodMapKeepsGreysNeutral)
+{
+    for (uint32_t x = 1; x < gfxEnvironment_ToneSize; ++x)
+        for (int c = 0; c < 3; ++c)
+        {
+            ASSERT_GE(Channel(gfxEnvironment_DiffuseToneTexel(x), c), Channel(gfxEnvironment_DiffuseToneTexel(x - 1), c));
+            ASSERT_GE(Channel(gfxEnvironment_SpecularToneTexel(x), c), Channel(gfxEnvironment_SpecularToneTexel(x - 1), c));
+        }
+    EXPECT_EQ(Channel(gfxEnvironment_SpecularToneTexel(0), 0), 0u);
+    EXPECT_EQ(Channel(gfxEnvironment_SpecularToneTexel(gfxEnvironment_ToneSize - 1), 0), 255u);
+    const uint32_t last = gfxEnvironment_MoodMapSize - 1;
+    const struct
+    {
+        float hue;     // 0..1
+        int dominant;  // the channel of that hue
+    } hues[] = {{0.0f, 0}, {1.0f / 3.0f, 1}, {2.0f / 3.0f, 2}};
+    for (uint32_t x = 0; x < gfxEnvironment_MoodMapSize; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(Channel(gfxEnvironment_MoodMapTexel(x, 0), c), 128u) << x;
+    for (const auto& h : hues)
+    {
+        const uint32_t x = uint32_t(std::lround(h.hue * float(last)));
+        const uint32_t full = gfxEnvironment_MoodMapTexel(x, last);
+        const uint32_t half = gfxEnvironment_MoodMapTexel(x, last / 2);
+        EXPECT_GT(Channel(full, h.dominant), Channel(half, h.dominant)) << h.hue;
+        EXPECT_GT(Channel(half, h.dominant), 128u) << h.hue;
+        for (int c = 0; c < 3; ++c)
+        {
+            if (c == h.dominant)
+                continue;
+            EXPECT_LT(Channel(full, c), 128u) << h.hue << " channel " << c;
+        }
+    }
+}
+
+// The frame's lighting constants bind the tone ramps the environment made; the environment
+// lets them go with itself.
+TEST(EnvironmentLighting, TheFrameBindsTheLevelsToneRamps)
+{
+    gfxTestFrame frame(640, 360, 0);
+    gfxEnvironment::CreateInstance();
+    gfxEnvironment& environment = *gfxEnvironment::GetInstance();
+    environment.CreateLightingTextures();
+    ASSERT_NE(environment.diffuseToneTexture, nullptr);
+    ASSERT_NE(environment.specularToneTexture, nullptr);
+    ASSERT_NE(environment.moodMapTexture, nullptr);
+    EXPECT_EQ(pmTexture_GetWidth(environment.moodMapTexture), gfxEnvironment_MoodMapSize);
+    EXPECT_EQ(pmTexture_GetHeight(environment.diffuseToneTexture), 1u);
+    // A second call makes nothing new.
+    pmTexture* diffuse = environment.diffuseToneTexture;
+    environment.CreateLightingTextures();
+    EXPECT_EQ(environment.diffuseToneTexture, diffuse);
+    gfxRenderBuffer_ResolveFrameSymbols();
+    gfxRenderBuffer_SetFrameLightingConstants();
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(pmShaderSymbols_GetId("m_pmDiffToneTexture")), diffuse);
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(pmShaderSymbols_GetId("m_pmSpecToneTexture")),
+              environment.specularToneTexture);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffToneTexture"), nullptr);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmSpecToneTexture"), nullptr);
+    gfxEnvironment::DestroyInstance();
+}

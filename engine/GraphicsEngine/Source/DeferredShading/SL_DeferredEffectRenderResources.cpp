@@ -16,6 +16,7 @@ struct DeferredResourcesState
     pmShader* fogEllipsoid = nullptr;
     pmShader* fogCone = nullptr;
     pmShader* fogGlobal = nullptr;
+    pmShader* pointLight = nullptr;
     pmShader* fullScreen = nullptr;
     pmShaderSymbolId reflectionTexture = -1;
     pmShaderSymbolId environmentTexture = -1;
@@ -47,6 +48,7 @@ void slDeferredEffectRenderResources::Startup()
     s.fogEllipsoid = pmShader_Load("SL_DeferredFogEllipsoid");
     s.fogCone = pmShader_Load("SL_DeferredFogCone");
     s.fogGlobal = pmShader_Load("SL_DeferredGlobalFog");
+    s.pointLight = pmShader_Load("SL_DeferredPointLight");
     s.fullScreen = s.textureToDepth;
     s.reflectionTexture = pmShaderSymbols_GetId("m_pmReflectionTexture");
     s.environmentTexture = pmShaderSymbols_GetId("m_pmEnvironmentTexture");
@@ -82,6 +84,7 @@ void slDeferredEffectRenderResources::Shutdown()
     DeferredDropShader(s.fogEllipsoid);
     DeferredDropShader(s.fogCone);
     DeferredDropShader(s.fogGlobal);
+    DeferredDropShader(s.pointLight);
     s.fullScreen = nullptr;
     if (s.lightingViewport != nullptr)
         pmViewport_Destroy(s.lightingViewport);
@@ -104,6 +107,8 @@ pmShader* slDeferredEffectRenderResources::GetFogShader(int32_t kind)
     default: return nullptr;
     }
 }
+
+pmShader* slDeferredEffectRenderResources::GetPointLightShader() { return s_deferredResources.pointLight; }
 
 pmViewport* slDeferredEffectRenderResources::GetLightingViewport() { return s_deferredResources.lightingViewport; }
 const pmRenderTargetRequest& slDeferredEffectRenderResources::GetLightingTargetRequest()

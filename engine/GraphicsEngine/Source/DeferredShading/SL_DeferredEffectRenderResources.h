@@ -32,6 +32,8 @@ public:
     static pmShader* GetTextureToDepthShader();
     // Null for a kind outside 0..2 or before start-up.
     static pmShader* GetFogShader(int32_t kind);
+    // The additive point-light shader that DrawLights draws with (null before start-up).
+    static pmShader* GetPointLightShader();
     static pmViewport* GetLightingViewport();
     static const pmRenderTargetRequest& GetLightingTargetRequest();
 

@@ -329,6 +329,54 @@ void slDeferredLightManager::DrawGlobalFog()
     slDeferredEffectRenderResources::DrawFullScreenQuad(shader);
 }
 
+int32_t slDeferredLightManager::DrawLights(pmTexture* viewDepth)
+{
+    pmShader* shader = slDeferredEffectRenderResources::GetPointLightShader();
+    pmViewport* top = pmViewportStack_GetTop();
+    if (shader == nullptr || top == nullptr || viewDepth == nullptr || m_LightCount == 0)
+        return 0;
+    const pmViewportRect rect = pmViewport_GetViewportRect(top);
+    const maMatrix4x4& projection = pmViewport_GetProjectionMatrix(top);
+    const maMatrix4x4& view = pmViewport_GetViewMatrix(top);
+    const float width = float(rect.width);
+    const float height = float(rect.height);
+    if (width <= 0.0f || height <= 0.0f)
+        return 0;
+    const pmShaderSymbolId depthId = pmShaderSymbols_GetId("m_pmViewDepthTexture");
+    const pmShaderSymbolId scaleId = pmShaderSymbols_GetId("g_pmDeferredProjectionScale");
+    const pmShaderSymbolId screenId = pmShaderSymbols_GetId("g_pmDeferredLightScreen");
+    const pmShaderSymbolId colourId = pmShaderSymbols_GetId("g_pmDeferredLightColour");
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmBlendState_Set(&pmBlendState_Additive, 0xFFFFFFFFu);
+    pmShaderSymbolId_SetTextureWithSampler(depthId, viewDepth, &pmSamplerState_PointClamp);
+    pmShaderSymbolId_SetVector4D(scaleId, projection.m[0][0] * width * 0.5f, projection.m[1][1] * height * 0.5f, width,
+                                 height);
+    int32_t drawn = 0;
+    pmMatrixStack_PushIdentity();
+    for (int32_t i = 0; i < m_LightCount; ++i)
+    {
+        const slLightDescription& light = m_Lights[i];
+        if (light.type == slLightType_Directional || light.radius <= 0.0f)
+            continue;
+        const float* p = light.transform.m[3];
+        const float viewZ = p[0] * view.m[0][2] + p[1] * view.m[1][2] + p[2] * view.m[2][2] + view.m[3][2];
+        if (viewZ <= 1e-3f)
+            continue;
+        // The light's pixel: the pixel-to-view mapping of the shader then places it exactly.
+        float in[4] = {p[0], p[1], p[2], 1.0f};
+        float out[4] = {};
+        pmTransform_LocalPointsToScreenPixels(out, in, 1);
+        pmShaderSymbolId_SetVector4D(screenId, out[0], out[1], viewZ, light.radius);
+        pmShaderSymbolId_SetVector4D(colourId, light.color.x, light.color.y, light.color.z, 0.0f);
+        slDeferredEffectRenderResources::DrawFullScreenQuad(shader);
+        ++drawn;
+    }
+    pmMatrixStack_PopMatrix();
+    pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
+    return drawn;
+}
+
 pmShader* slDeferredLightManager::GetFogShader(const slFogVolume* fog)
 {
     return fog != nullptr ? slDeferredEffectRenderResources::GetFogShader(fog->kind) : nullptr;

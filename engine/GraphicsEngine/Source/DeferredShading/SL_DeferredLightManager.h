@@ -65,6 +65,11 @@ public:
     void SetViewport(pmViewport* viewport) { m_Viewport = viewport; }
     void SetLightingConstants();
     void DrawGlobalFog();
+    // Adds the frame's point, extended-point and spot lights onto the viewport being rendered:
+    // each lights the pixels whose view-space position (from the view-depth texture, the viewport's
+    // projection and the pixel) lies within its radius, fading with the squared distance share.
+    // Lights at or behind the camera plane are left out. Returns the number drawn.
+    int32_t DrawLights(pmTexture* viewDepth);
 
     int32_t GetLightCount() const { return m_LightCount; }
     const slLightDescription& GetLight(int32_t index) const { return m_Lights[index]; }

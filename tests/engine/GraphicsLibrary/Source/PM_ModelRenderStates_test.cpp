@@ -18,15 +18,6 @@
 
 namespace
 {
-char* pmMatShaderHook(const char*, const char*, size_t* size)
-{
-    const std::string text = pmTestShaderText();
-    char* data = new char[text.size()];
-    std::memcpy(data, text.data(), text.size());
-    *size = text.size();
-    return data;
-}
-
 // Materials of two nodes: node 0 has "lit" {gloss 0.5, diffuse "brick", detail "", diffuse
 // "brick" again}; node 1 has "lit" {diffuse "brick"} and "unlit" {tint (1, 2, 3, 4), a matrix}.
 pmModelStream* pmMatStream()
@@ -66,7 +57,7 @@ protected:
         m_control = std::make_unique<pmTestControl>(pmBackEnd_Null, 64, 64);
         ASSERT_NE(m_control->Get(), nullptr);
         pmShaderSymbols_Startup(256);
-        pmShader_SetLoadHook(pmMatShaderHook);
+        pmShader_SetLoadHook(pmTestShaderTextHook);
         m_stream = pmMatStream();
     }
     void TearDown() override

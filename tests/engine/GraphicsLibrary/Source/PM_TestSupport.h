@@ -107,14 +107,14 @@ private:
     twScopedTempDir m_dir;
 };
 
-// The shader load hook of the tests that draw the data's models: shader files of the data's
-// start-up WAD, by name (lower-cased) and extension (included files come with "").
-inline char* pmTestDataShaderHook(const char* name, const char* extension, size_t* size)
+// A shader file of the data's start-up WAD below the folder, by name (lower-cased) and extension
+// (included files come with ""), as a shader load hook returns it.
+inline char* pmTestDataShaderFile(const std::string& folder, const char* name, const char* extension, size_t* size)
 {
     std::string file = name;
     for (char& c : file)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::string text = pmTestFiles::SourceData("wads/startup/gdata/shaders/" + file + extension);
+    const std::string text = pmTestFiles::SourceData(folder + file + extension);
     if (text.empty())
         return nullptr;
     char* data = new char[text.size()];
@@ -123,10 +123,32 @@ inline char* pmTestDataShaderHook(const char* name, const char* extension, size_
     return data;
 }
 
+// The shader load hook of the tests that draw the data's models.
+inline char* pmTestDataShaderHook(const char* name, const char* extension, size_t* size)
+{
+    return pmTestDataShaderFile("wads/startup/gdata/shaders/", name, extension, size);
+}
+
+// The same for the skinned models' shaders (their own folder).
+inline char* pmTestSkinningShaderHook(const char* name, const char* extension, size_t* size)
+{
+    return pmTestDataShaderFile("wads/startup/gdata/shaders/skinning/", name, extension, size);
+}
+
 // A shader text with both bodies (enough for a device that compiles nothing).
 inline std::string pmTestShaderText(const std::string& tag = "")
 {
     return "technique T" + tag + "\npass P0\n@vertex\nvoid main() {}\n@fragment\nvoid main() {}\n";
+}
+
+// A load hook that gives every shader that text.
+inline char* pmTestShaderTextHook(const char*, const char*, size_t* size)
+{
+    const std::string text = pmTestShaderText();
+    char* data = new char[text.size()];
+    std::memcpy(data, text.data(), text.size());
+    *size = text.size();
+    return data;
 }
 
 // A rectangle from (x0, y0) to (x1, y1) in pixels of the current viewport, in one colour

@@ -16,6 +16,7 @@
 #include "Graphics/Cameras/GFX_CameraModifiers.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
 #include "Metagame/ME_GameState.h"
 #include "TW_TestSupport.h"
@@ -203,6 +204,22 @@ TEST_F(aiScriptWorldFunctions, ContrastAndBrightnessAddUp)
     EXPECT_NEAR(World().contrast, 0.2f, 1e-6f);
     m_script->Run("World_SetBrightness(0.5) World_SetBrightness(-0.2)");
     EXPECT_NEAR(World().brightness, 0.3f, 1e-6f);
+
+    // The level's stage in force takes the changes on its own values; without a stage nothing
+    // but the record changes.
+    gfxEnvironment::CreateInstance();
+    m_script->Run("World_SetContrast(0.5)");
+    EXPECT_EQ(gfxEnvironment::GetInstance()->GetCurrentStage(), nullptr);
+    gfxStageSettings stage;
+    stage.LightSettings.Contrast = 1.2f;
+    stage.LightSettings.Brightness = -0.1f;
+    gfxEnvironment::GetInstance()->SetCurrentStage(&stage);
+    m_script->Run("World_SetContrast(0.25) World_SetBrightness(0.3) World_SetBrightness(0.1)");
+    const gfxLightSettings& light = gfxEnvironment::GetInstance()->GetCurrentStage()->LightSettings;
+    EXPECT_NEAR(light.Contrast, 1.45f, 1e-6f);
+    EXPECT_NEAR(light.Brightness, 0.3f, 1e-6f);
+    EXPECT_NEAR(World().contrast, 0.95f, 1e-6f);
+    gfxEnvironment::DestroyInstance();
 }
 
 TEST_F(aiScriptWorldFunctions, FadesRunAtOneOverTheirTime)

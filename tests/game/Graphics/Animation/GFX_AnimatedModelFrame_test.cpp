@@ -17,6 +17,7 @@
 #include "PM_ModelHandle.h"
 #include "PM_ModelNodeStreams.h"
 #include "PM_Shader.h"
+#include "PM_SkinningTestSupport.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "PM_TestSupport.h"
@@ -29,25 +30,6 @@ constexpr uint32_t k_crewWidth = 128;
 constexpr uint32_t k_crewHeight = 128;
 // Orthographic: x in [-1.25, 1.25], y in [-0.083, 1.583], z from -5 to 5 into depth 0 to 1.
 const maMatrix4x4 k_crewProjection = {{{0.8f, 0, 0, 0}, {0, 1.2f, 0, 0}, {0, 0, 0.1f, 0}, {0, -0.9f, 0.5f, 1}}};
-
-char* CrewShaderHook(const char* name, const char* extension, size_t* size)
-{
-    std::string file = name;
-    for (char& c : file)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::string text = pmTestFiles::SourceData("wads/startup/gdata/shaders/skinning/" + file + extension);
-    if (text.empty())
-        return nullptr;
-    char* data = new char[text.size()];
-    std::memcpy(data, text.data(), text.size());
-    *size = text.size();
-    return data;
-}
-
-struct CrewTriangle
-{
-    float x[3], y[3];  // pixels
-};
 
 class GfxAnimatedModelFrame : public ::testing::Test
 {
@@ -63,7 +45,7 @@ protected:
         pmShaderSymbols_Startup(1024);
         pmCommonShaderSymbols_Startup();
         pmMatrixStack_Startup(32);
-        pmShader_SetLoadHook(CrewShaderHook);
+        pmShader_SetLoadHook(pmTestSkinningShaderHook);
         fiStartupOptions options;
         fiStartupOptions_SetDefaults(&options);
         options.m_chunkSource = fiChunkSource_LooseFiles;
@@ -123,86 +105,6 @@ protected:
     pmViewport* m_viewport = nullptr;
 };
 
-// The model's triangles skinned with a slot's palette through each node's joint list, in pixels.
-std::vector<CrewTriangle> SkinOnCpu(const gfxAnimatedModel& model, uint32_t slot)
-{
-    std::vector<CrewTriangle> out;
-    const pmModelStream* geometry = pmModel_GetStreamOfType(model.GetModel(), pmModelStreamType_Geometry);
-    const pmModelStream* lists = pmModel_GetStreamOfType(model.GetModel(), pmModelStreamType_KeyedLists);
-    const uint8_t* payload = static_cast<const uint8_t*>(pmModelStream_GetPayload(geometry));
-    pmModelGeometryHeader header;
-    std::memcpy(&header, payload, sizeof(header));
-    const float* vertices = reinterpret_cast<const float*>(payload + header.m_vertexOffset);
-    const uint16_t* indices = reinterpret_cast<const uint16_t*>(payload + header.m_indexOffset);
-    const std::vector<maVector4D>& palette = model.GetSlot(slot).m_palette;
-    for (uint32_t node = 0; node < header.m_nodeCount; ++node)
-    {
-        const uint32_t* nodeLists = pmModelGeometryStream_GetNodeLists(geometry, uint16_t(node));
-        uint32_t jointCount = 0;
-        const uint32_t* joints = pmModelKeyedListStream_Find(lists, uint16_t(node), &jointCount);
-        if (nodeLists == nullptr || joints == nullptr)
-            continue;
-        for (uint32_t l = 0; l < nodeLists[0]; ++l)
-        {
-            const uint32_t* list = reinterpret_cast<const uint32_t*>(payload + nodeLists[1 + l]);
-            for (uint32_t b = 0; b < list[0]; ++b)
-            {
-                pmModelGeometryBatch batch;
-                std::memcpy(&batch, list + 1 + 6 * b, sizeof(batch));
-                for (uint32_t t = 0; t < batch.m_primitiveCount; ++t)
-                {
-                    CrewTriangle tri;
-                    for (int c = 0; c < 3; ++c)
-                    {
-                        const float* v = vertices + 4 * (batch.m_baseVertex + indices[batch.m_startIndex + 3 * t + uint32_t(c)]);
-                        const maVector4D* bone = &palette[3 * joints[uint32_t(v[3] + 0.5f)]];
-                        float skinned[3];
-                        for (int a = 0; a < 3; ++a)
-                            skinned[a] = v[0] * bone[a].x + v[1] * bone[a].y + v[2] * bone[a].z + bone[a].w;
-                        const float ndcX = skinned[0] * k_crewProjection.m[0][0] + k_crewProjection.m[3][0];
-                        const float ndcY = skinned[1] * k_crewProjection.m[1][1] + k_crewProjection.m[3][1];
-                        tri.x[c] = (ndcX * 0.5f + 0.5f) * float(k_crewWidth);
-                        tri.y[c] = (0.5f - ndcY * 0.5f) * float(k_crewHeight);
-                    }
-                    out.push_back(tri);
-                }
-            }
-        }
-    }
-    return out;
-}
-
-bool Inside(const CrewTriangle& t, float px, float py)
-{
-    float sign = 0.0f;
-    for (int e = 0; e < 3; ++e)
-    {
-        const int n = (e + 1) % 3;
-        const float cross = (t.x[n] - t.x[e]) * (py - t.y[e]) - (t.y[n] - t.y[e]) * (px - t.x[e]);
-        if (cross == 0.0f)
-            continue;
-        if (sign == 0.0f)
-            sign = cross;
-        else if ((cross > 0.0f) != (sign > 0.0f))
-            return false;
-    }
-    return sign != 0.0f;
-}
-
-float EdgeDistance(const CrewTriangle& t, float px, float py)
-{
-    float best = 1e9f;
-    for (int e = 0; e < 3; ++e)
-    {
-        const int n = (e + 1) % 3;
-        const float dx = t.x[n] - t.x[e], dy = t.y[n] - t.y[e];
-        const float length2 = dx * dx + dy * dy;
-        float s = length2 > 0.0f ? ((px - t.x[e]) * dx + (py - t.y[e]) * dy) / length2 : 0.0f;
-        s = std::fmax(0.0f, std::fmin(1.0f, s));
-        best = std::fmin(best, std::hypot(px - (t.x[e] + s * dx), py - (t.y[e] + s * dy)));
-    }
-    return best;
-}
 }  // namespace
 
 TEST_F(GfxAnimatedModelFrame, TheCrewCoversItsCpuSkinnedTrianglesAtTwoPoses)
@@ -223,7 +125,8 @@ TEST_F(GfxAnimatedModelFrame, TheCrewCoversItsCpuSkinnedTrianglesAtTwoPoses)
         model.Queue(maMatrix4x4_Identity, 0, times[f], nullptr, 0);
         model.Update();
         frames[f] = Frame(&model);
-        const std::vector<CrewTriangle> triangles = SkinOnCpu(model, 0);
+        const std::vector<pmTestTriangle> triangles =
+            pmTestSkinOnCpu(model.GetModel(), model.GetSlot(0).m_palette, k_crewProjection, k_crewWidth, k_crewHeight);
         ASSERT_EQ(triangles.size(), 7u * 12u) << "seven boxes";
         uint32_t covered = 0, mismatched = 0;
         for (uint32_t y = 0; y < k_crewHeight; ++y)
@@ -233,10 +136,10 @@ TEST_F(GfxAnimatedModelFrame, TheCrewCoversItsCpuSkinnedTrianglesAtTwoPoses)
                 const float px = float(x) + 0.5f, py = float(y) + 0.5f;
                 bool inside = false;
                 float nearEdge = 1e9f;
-                for (const CrewTriangle& t : triangles)
+                for (const pmTestTriangle& t : triangles)
                 {
-                    inside = inside || Inside(t, px, py);
-                    nearEdge = std::fmin(nearEdge, EdgeDistance(t, px, py));
+                    inside = inside || pmTestTriangle_Inside(t, px, py);
+                    nearEdge = std::fmin(nearEdge, pmTestTriangle_EdgeDistance(t, px, py));
                 }
                 covered += inside ? 1 : 0;
                 if (nearEdge > 1.0f && inside != (frames[f][y * k_crewWidth + x] != 0))

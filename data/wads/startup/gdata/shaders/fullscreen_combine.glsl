@@ -20,6 +20,8 @@ uniform vec4 g_midLightColor;
 uniform vec4 g_midLightAlpha;
 uniform vec4 g_highLightColor;
 uniform vec4 g_highLightAlpha;
+uniform sampler2D hueSaturationMoodmap;
+uniform vec4 m_pmMood;
 in vec4 v_colour;
 in vec2 v_texCoord;
 out vec4 o_colour;
@@ -41,6 +43,26 @@ void main()
     float r = length(vignetteUV - vec2(0.5)) * 2.0;
     c = mix(c, vignettingColor.rgb, vignettingColor.a * smoothstep(0.4, 1.3, r));
 #endif
+    // The mood: the map's tint of this hue and saturation, 0.5 neutral.
+    float cMax = max(c.r, max(c.g, c.b));
+    float cMin = min(c.r, min(c.g, c.b));
+    float chroma = cMax - cMin;
+    float hue = 0.0;
+    if (chroma > 1e-5)
+    {
+        if (cMax == c.r)
+            hue = mod((c.g - c.b) / chroma, 6.0);
+        else if (cMax == c.g)
+            hue = (c.b - c.r) / chroma + 2.0;
+        else
+            hue = (c.r - c.g) / chroma + 4.0;
+    }
+    float saturation = cMax > 1e-5 ? chroma / cMax : 0.0;
+    // Between the first and the last texel centres, whatever the addressing.
+    vec2 moodSize = vec2(textureSize(hueSaturationMoodmap, 0));
+    vec2 moodUV = (vec2(hue / 6.0, saturation) * (moodSize - 1.0) + 0.5) / moodSize;
+    vec3 tint = texture(hueSaturationMoodmap, moodUV).rgb;
+    c = mix(c, c * 2.0 * tint, clamp(m_pmMood.x, 0.0, 1.0));
     float luminance = dot(c, vec3(0.299, 0.587, 0.114));
     c = mix(c, vec3(luminance), g_desaturation.x);
     c = (c - vec3(g_contrastCenter.x)) * g_contrast.x + vec3(g_contrastCenter.x) + vec3(g_brightness.x);
