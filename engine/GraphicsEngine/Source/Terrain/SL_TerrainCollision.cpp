@@ -283,6 +283,8 @@ void slTerrainCollision::UpdateHiRes(const maVector3D& first, int32_t firstRadiu
             slTerrainCollisionTile& view = m_hiResTiles[size_t(row) * m_tilesX + column];
             // A slot's buffer may hold another chunk at the same address: attach afresh each time.
             view.Attach(record);
+            if (view.GetNodeCount() > 0)
+                m_hiResMaxHeight = std::max(m_hiResMaxHeight, view.GetBounds().max.y);
         }
 }
 
@@ -389,7 +391,8 @@ bool slTerrainCollision::GetHeight(float x, float z, float* height, slTerrainCol
 
 bool slTerrainCollision::IntersectSegment(const maVector3D& start, const maVector3D& end, maVector3D* hit) const
 {
-    if (start.y > m_maxHeight && end.y > m_maxHeight)
+    const float top = std::max(m_maxHeight, m_hiResMaxHeight);
+    if (start.y > top && end.y > top)
         return false;
     maAlignedBox box;
     maAlignedBox_FromTwoPoints(&box, start, end);

@@ -130,6 +130,7 @@ private:
     std::vector<slTerrainCollisionTile> m_tiles;  // row-major, m_tilesX per row
     slCollisionArrayLoader* m_hiRes = nullptr;
     std::vector<slTerrainCollisionTile> m_hiResTiles;  // views of the streamer's resident tiles
+    float m_hiResMaxHeight = -maFloatMax;              // the highest hi-res tile seen (finer ground may rise above)
     int32_t m_tilesX = 0;
     int32_t m_tilesZ = 0;
     float m_originX = 0.0f;

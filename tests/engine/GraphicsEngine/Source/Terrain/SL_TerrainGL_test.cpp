@@ -52,6 +52,49 @@ int32_t TerrainWriteShaders(const pmTestFiles& files)
     return slot;
 }
 
+// The data's shaders below the test root (their folder the load root), the shader symbols and
+// the matrix stack, for the length of a test.
+class TerrainGLData
+{
+public:
+    TerrainGLData() : m_slot(TerrainWriteShaders(m_files))
+    {
+        pmShaderSymbols_Startup(512);
+        pmCommonShaderSymbols_Startup();
+        pmMatrixStack_Startup(8);
+    }
+    ~TerrainGLData()
+    {
+        pmMatrixStack_Shutdown();
+        pmCommonShaderSymbols_Shutdown();
+        pmShaderSymbols_Shutdown();
+        sfFileManager_ReleasePath(m_slot);
+        pmShader_SetLoadRoot(2);
+    }
+    TerrainGLData(const TerrainGLData&) = delete;
+    TerrainGLData& operator=(const TerrainGLData&) = delete;
+
+private:
+    pmTestFiles m_files;
+    int32_t m_slot;
+};
+
+// A perspective viewport (square, field of view in radians) at the eye, looking along direction.
+pmViewport* TerrainViewport(float fieldOfView, float nearZ, float farZ, const maVector3D& eye,
+                            const maVector3D& direction, const maVector3D& up)
+{
+    pmViewport* viewport = pmViewport_Create();
+    maProjection projection{};
+    projection.kind = maProjectionKind_Perspective;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{fieldOfView, 1.0f, nearZ, farZ});
+    pmViewport_SetProjection(viewport, projection);
+    maMatrix4x4 camera;
+    maMatrix4x4_MakeOrientation(&camera, eye, direction, up);
+    maMatrix4x4_Orthonormalise(&camera);
+    pmViewport_SetCameraMatrix(viewport, camera);
+    return viewport;
+}
+
 // A world point in pixels of the frame (top row first).
 TerrainPoint TerrainProject(pmViewport* viewport, float x, float y, float z, uint32_t frame = k_terrainFrame)
 {
@@ -86,11 +129,7 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
 {
     pmTestControl control(pmBackEnd_Headless, k_terrainFrame, k_terrainFrame);
     PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
-    pmTestFiles files;
-    const int32_t slot = TerrainWriteShaders(files);
-    pmShaderSymbols_Startup(256);
-    pmCommonShaderSymbols_Startup();
-    pmMatrixStack_Startup(8);
+    TerrainGLData data;
     slTerrainTestScope scope;
 
     const std::string folder = twBinaryDir() + "/data/levels/demo/";
@@ -116,16 +155,9 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
     // 2000 above the centre, looking straight down, 90 degrees.
     const float centreX = grid.originX + grid.cellSize * float(grid.cellsX) * 0.5f;
     const float centreZ = grid.originZ + grid.cellSize * float(grid.cellsZ) * 0.5f;
-    pmViewport* viewport = pmViewport_Create();
+    pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 10.0f, 10000.0f, maVector3D(centreX, 2000.0f, centreZ),
+                                           maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
     pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
-    maProjection projection{};
-    projection.kind = maProjectionKind_Perspective;
-    maProjection_FromFieldOfView(&projection, maFieldOfView{float(M_PI) * 0.5f, 1.0f, 10.0f, 10000.0f});
-    pmViewport_SetProjection(viewport, projection);
-    maMatrix4x4 camera;
-    maMatrix4x4_MakeOrientation(&camera, maVector3D(centreX, 2000.0f, centreZ), maVector3D(0.0f, -1.0f, 0.0f),
-                                maVector3D(0.0f, 0.0f, 1.0f));
-    pmViewport_SetCameraMatrix(viewport, camera);
 
     // Two frames: the second draws the same picture (nothing of the first is relied on).
     std::vector<uint8_t> rgba(size_t(k_terrainFrame) * k_terrainFrame * 4, 0), first;
@@ -239,11 +271,6 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
     pmViewport_Destroy(viewport);
     terrain->Release();
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
-    pmMatrixStack_Shutdown();
-    pmCommonShaderSymbols_Shutdown();
-    pmShaderSymbols_Shutdown();
-    sfFileManager_ReleasePath(slot);
-    pmShader_SetLoadRoot(2);
 }
 
 namespace
@@ -282,11 +309,7 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
     constexpr uint32_t frame = 128;
     pmTestControl control(pmBackEnd_Headless, frame, frame);
     PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
-    pmTestFiles files;
-    const int32_t slot = TerrainWriteShaders(files);
-    pmShaderSymbols_Startup(512);
-    pmCommonShaderSymbols_Startup();
-    pmMatrixStack_Startup(8);
+    TerrainGLData data;
     slTerrainTestScope scope;
 
     slTerrainTileGeometry* tile = slTerrainTileGeometry::BuildFromMesh24(slTerrainTest_QuadMesh());
@@ -294,16 +317,9 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
     const slClipmapStackDesc descs[2] = {{4, 100, k_terrainClipSize, "diffuseclip"},
                                          {4, 100, k_terrainClipSize, "normalclip"}};
     pmTexture* tileTexture = TerrainPlainTexture(k_terrainTileColour);
-    pmViewport* viewport = pmViewport_Create();
+    pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 1.0f, 1000.0f, maVector3D(50.0f, 60.0f, 50.0f),
+                                           maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
     pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
-    maProjection projection{};
-    projection.kind = maProjectionKind_Perspective;
-    maProjection_FromFieldOfView(&projection, maFieldOfView{float(M_PI) * 0.5f, 1.0f, 1.0f, 1000.0f});
-    pmViewport_SetProjection(viewport, projection);
-    maMatrix4x4 camera;
-    maMatrix4x4_MakeOrientation(&camera, maVector3D(50.0f, 60.0f, 50.0f), maVector3D(0.0f, -1.0f, 0.0f),
-                                maVector3D(0.0f, 0.0f, 1.0f));
-    pmViewport_SetCameraMatrix(viewport, camera);
 
     for (const bool deferred : {true, false})
     {
@@ -381,11 +397,6 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
     pmViewport_Destroy(viewport);
     slTerrainTileGeometry::Free(tile);
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
-    pmMatrixStack_Shutdown();
-    pmCommonShaderSymbols_Shutdown();
-    pmShaderSymbols_Shutdown();
-    sfFileManager_ReleasePath(slot);
-    pmShader_SetLoadRoot(2);
 }
 
 namespace
@@ -407,11 +418,7 @@ TEST(SlTerrainGL, TheShadowPassDrawsTheListedTilesDepthIntoASplit)
     {
         pmTestControl control(pmBackEnd_Headless, 64, 64);
         PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
-        pmTestFiles files;
-        const int32_t slot = TerrainWriteShaders(files);
-        pmShaderSymbols_Startup(512);
-        pmCommonShaderSymbols_Startup();
-        pmMatrixStack_Startup(8);
+        TerrainGLData data;
         slTerrainTestScope scope;
 
         std::string text = "grid 16 16 200 -1600 -1600\n";
@@ -432,16 +439,8 @@ TEST(SlTerrainGL, TheShadowPassDrawsTheListedTilesDepthIntoASplit)
         ASSERT_NE(terrain.GetRenderer()->GetBoundingHierarchy(), nullptr);
         ASSERT_STREQ(pmShader_GetName(terrain.GetRenderer()->GetResources()->GetDepthShader()), "SL_TerrainCSMDepth");
 
-        pmViewport* camera = pmViewport_Create();
-        maProjection projection{};
-        projection.kind = maProjectionKind_Perspective;
-        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 5000.0f});
-        pmViewport_SetProjection(camera, projection);
-        maMatrix4x4 cameraMatrix;
-        maMatrix4x4_MakeOrientation(&cameraMatrix, maVector3D(0.0f, 50.0f, -60.0f), maVector3D(0.0f, -0.5f, 1.0f),
-                                    maVector3D(0.0f, 1.0f, 0.0f));
-        maMatrix4x4_Orthonormalise(&cameraMatrix);
-        pmViewport_SetCameraMatrix(camera, cameraMatrix);
+        pmViewport* camera = TerrainViewport(1.0f, 1.0f, 5000.0f, maVector3D(0.0f, 50.0f, -60.0f),
+                                             maVector3D(0.0f, -0.5f, 1.0f), maVector3D(0.0f, 1.0f, 0.0f));
         {
             slSceneShadow shadow{slSceneShadowSettings()};
             shadow.SetDisabled(false);
@@ -506,11 +505,6 @@ TEST(SlTerrainGL, TheShadowPassDrawsTheListedTilesDepthIntoASplit)
         pmViewport_Destroy(camera);
         terrain.Release();
         EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
-        pmMatrixStack_Shutdown();
-        pmCommonShaderSymbols_Shutdown();
-        pmShaderSymbols_Shutdown();
-        sfFileManager_ReleasePath(slot);
-        pmShader_SetLoadRoot(2);
     }
     pmRenderTargetPool_SetCreationCallback(nullptr);
 }
