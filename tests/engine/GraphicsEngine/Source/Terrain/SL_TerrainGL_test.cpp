@@ -504,6 +504,7 @@ TEST(SlTerrainGL, TheShadowPassDrawsTheListedTilesDepthIntoASplit)
         }
         pmViewport_Destroy(camera);
         terrain.Release();
+        g_slTerrain_EnableAsyncLoading = true;
         EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
     }
     pmRenderTargetPool_SetCreationCallback(nullptr);
