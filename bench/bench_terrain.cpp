@@ -113,7 +113,7 @@ struct TerrainBenchDevice
         const slTerrainCullOutput& list = renderer->GetViewSlot(0);
         if (list.count != 256)
             return;
-        program = pmShader_GetProgram(renderer->GetResources()->GetShader(0), 0);
+        program = pmShader_GetProgram(renderer->GetResources()->GetUntexturedShader(false), 0);
         matrixLocation = pmGL.GetUniformLocation(program, "g_pmWorldViewProjection");
         const GLint slot = pmVertexUsage_GetAttributeSlot(pmVertexUsage_Position);
         maMatrix4x4 worldToProjection;

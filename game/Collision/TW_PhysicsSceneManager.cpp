@@ -9,6 +9,7 @@
 #include "PHY_Shape.h"
 #include "PHY_VectorOps.h"
 #include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/SL_TerrainConfig.h"
 #include "Terrain/SL_TerrainHeightGrid.h"
 #include "Maths/MA_Quaternion.h"
 
@@ -18,6 +19,10 @@
 namespace
 {
 constexpr int32_t kTerrainCellsPerTile = 16;
+// Tiles around the two points whose hi-res collision streams in: the 2 x 2 chunks around the
+// first and the one under the second fit the record's six slots.
+constexpr int32_t kTerrainHiResRadius = 1;
+constexpr int32_t kTerrainHiResAheadRadius = 0;
 twPhysicsSceneManager::GroundWaterHook s_twGroundWaterHook = nullptr;
 } // namespace
 
@@ -117,8 +122,11 @@ void twPhysicsSceneManager::LoadTerrain(const twTerrainDescription* description,
     if (description == nullptr)
         return;
     const std::string name = std::string("md:") + (levelName != nullptr ? levelName : "");
+    // The terrain record's hi-res collision blocks.
+    const slTerrainConfig config;
     m_terrain = slTerrainCollisionLoader_Load(name.c_str(), description->cellsX, description->cellsZ,
-                                              description->cellSize);
+                                              description->cellSize, config.GetHiResCollisionBlockSize(),
+                                              config.GetHiResCollisionBlockCount());
 }
 
 void twPhysicsSceneManager::SetTerrain(const slTerrainHeightGrid* data, int32_t, int32_t, int32_t)
@@ -194,6 +202,16 @@ float twPhysicsSceneManager::GetGroundHeightNear(const maVector3D& point, float 
     if (point.y - top > margin)
         return top;
     return GetGroundHeight(point, hint);
+}
+
+void twPhysicsSceneManager::UpdateHiResTerrain(const maVector3D& first, const maVector3D& second)
+{
+    if (m_terrain == nullptr)
+        return;
+    maVector3D a, b;
+    maMatrix4x4_TransformPoint(&a, m_inverseTerrainTransform, first);
+    maMatrix4x4_TransformPoint(&b, m_inverseTerrainTransform, second);
+    m_terrain->UpdateHiRes(a, kTerrainHiResRadius, b, kTerrainHiResAheadRadius);
 }
 
 bool twPhysicsSceneManager::CollideWithTerrain(phyShape* shape, bool allHits, float* depth, maVector3D* normal) const

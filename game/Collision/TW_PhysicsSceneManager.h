@@ -70,6 +70,10 @@ public:
     float GetGroundHeight(const maVector3D& point, twTerrainQueryHint* hint) const;
     float GetGroundHeightNear(const maVector3D& point, float margin, twTerrainQueryHint* hint) const;
     bool CollideWithTerrain(phyShape* shape, bool allHits, float* depth, maVector3D* normal) const;
+    // Streams the terrain's hi-res collision around two world points (the chunks near the first
+    // before those near the second); the queries then see the hi-res tiles there. Main thread,
+    // between simulation batches.
+    void UpdateHiResTerrain(const maVector3D& first, const maVector3D& second);
 
     phyWorld* GetWorld() const { return m_world; }
     phyScene* GetScene() const { return m_scene; }

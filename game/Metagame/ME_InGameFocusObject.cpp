@@ -303,6 +303,11 @@ void meInGameFocusObject::KickSimulation(float timeStep)
     twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
     if (phyScene* scene = scenes != nullptr ? scenes->GetScene() : nullptr)
         scene->SetTimeStep(timeStep);
+    // The hi-res ground under the player and where the player will be in four seconds: the
+    // simulation's own state, so every run streams the same chunks at the same step.
+    if (const aiEntity* player = scenes != nullptr ? entities->GetPlayerEntity() : nullptr)
+        if (const auto* physics = static_cast<const aiPhysics*>(entities->GetPhysics(*player)))
+            scenes->UpdateHiResTerrain(physics->m_trajectory.m_position, physics->m_trajectory.PredictPosition(4.0f));
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
     {
         wsProjectilePool* pool = weapons->GetProjectilePool();

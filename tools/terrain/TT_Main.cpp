@@ -1,18 +1,22 @@
 // twterrain: the terrain builder.
 //   twterrain build <terrain.txt> <output folder> [cells per tile] [geometry budget in bytes]
 // reads the text height grid and writes "<folder>/Terrain.tfl" (the terrain record),
-// "<folder>/Terrain.tcf.w32" and "<folder>/Tile_CCCC_RRRR.tcf" (the collision), and the drawn
+// "<folder>/Terrain.tcf.w32" and "<folder>/Tile_CCCC_RRRR.tcf" (the collision), the hi-res collision
+// chunks "<folder>/tcf_CCCC_RRRR.w32.chunk" (the ground sampled finer), and the drawn
 // geometry: per level "TGG_LL.tgg.w32" with its block chunks and the per-tile ".tgfl" files, and
 // "TerrainBoundingHierarchy.tbh.w32", and the splat data (TT_Splats.h); then checks every streamed
 // array chunk against the budget (the terrain record's streaming block size, 1.1 MiB unless given)
 // and fails on an overflow.
 //   twterrain geometryseed <terrain.txt> <file>
 //   twterrain hierarchyseed <terrain.txt> <file>
-// write the coarsest level's group image, or the bounding hierarchy, of that terrain to one file
-// (the fuzz targets' seeds).
+//   twterrain hirescollisionseed <terrain.txt> <file>
+// write the coarsest level's group image, the bounding hierarchy, or the first hi-res collision
+// chunk of that terrain to one file (the fuzz targets' seeds).
 
 #include "TT_Splats.h"
+#include "Terrain/SL_CollisionArrayLoader.h"
 #include "Terrain/SL_Terrain.h"
+#include "Terrain/SL_TerrainConfig.h"
 #include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainCullRecords.h"
 #include "Terrain/SL_TerrainGeometry.h"
@@ -20,6 +24,7 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,7 +38,7 @@ int ttUsage()
 {
     std::fprintf(stderr, "usage: twterrain build <terrain.txt> <output folder> [cells per tile, default 1] "
                          "[geometry budget in bytes, default 1153433]\n"
-                         "       twterrain geometryseed|hierarchyseed <terrain.txt> <file>\n");
+                         "       twterrain geometryseed|hierarchyseed|hirescollisionseed <terrain.txt> <file>\n");
     return 2;
 }
 
@@ -83,6 +88,39 @@ bool ttValidateBudgets(const std::string& prefix, uint32_t budget)
     return fits;
 }
 
+// The hi-res collision: the same ground sampled up to eight times finer, in chunks of 2 x 2 tiles,
+// each within the terrain record's hi-res block.
+bool ttWriteHiResCollision(const slTerrainHeightGrid& grid, int32_t cellsPerTile, const std::string& prefix)
+{
+    const int32_t factor = std::min(8, slTerrainCollision::MaxCellsPerTile / std::max(cellsPerTile, 1));
+    const slTerrainHeightGrid fine = grid.Refined(factor);
+    std::unique_ptr<slTerrainCollision> hiRes(fine.heights.empty() ? nullptr
+                                                                   : slTerrainCollision_CreateFromGrid(fine, cellsPerTile * factor));
+    if (hiRes == nullptr || !hiRes->SaveHiResChunks(prefix.c_str(), 1))
+    {
+        ttError("the hi-res collision cannot be built");
+        return false;
+    }
+    const uint32_t budget = slTerrainConfig().GetHiResCollisionBlockSize();
+    bool fits = true;
+    for (int32_t row = 0; row < (hiRes->GetTileRows() + 1) / 2; ++row)
+        for (int32_t column = 0; column < (hiRes->GetTileColumns() + 1) / 2; ++column)
+        {
+            const std::string name = slCollisionArrayLoader_ChunkName(prefix.c_str(), column, row);
+            std::error_code error;
+            const uintmax_t size = std::filesystem::file_size(name, error);
+            if (error || size > budget)
+            {
+                char text[1024];
+                std::snprintf(text, sizeof(text), "[TerrainValidation] Hi res collision chunk \"%s\" is %.2fMB, limit %.2fMB",
+                              name.c_str(), double(error ? 0 : size) / 1048576.0, double(budget) / 1048576.0);
+                ttError(text);
+                fits = false;
+            }
+        }
+    return fits;
+}
+
 int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32_t budget)
 {
     slTerrainHeightGrid grid;
@@ -94,7 +132,8 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
-    if (!collision->Save(prefix.c_str(), 1, false) || !collision->SaveTiles(prefix.c_str(), 1))
+    if (!collision->Save(prefix.c_str(), 1, false) || !collision->SaveTiles(prefix.c_str(), 1) ||
+        !ttWriteHiResCollision(grid, cellsPerTile, prefix))
         return 1;
     // The terrain record: the same tiles, tile (originX, originY) at the world origin (Save checked
     // that the origin sits on a tile corner).
@@ -116,8 +155,9 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32
                 collision->GetTileColumns(), collision->GetTileRows(), double(collision->GetTileSize()));
     return 0;
 }
-// Builds the geometry in a folder beside the file and keeps one of its files.
-int ttSeed(const char* source, const char* file, bool hierarchy)
+// Builds the geometry (or the hi-res collision) in a folder beside the file and keeps one of its
+// files.
+int ttSeed(const char* source, const char* file, const char* kind)
 {
     slTerrainHeightGrid grid;
     if (!grid.LoadFile(source))
@@ -125,11 +165,21 @@ int ttSeed(const char* source, const char* file, bool hierarchy)
     const std::string parts = std::string(file) + ".parts/";
     std::error_code error;
     std::filesystem::create_directories(parts, error);
-    const std::string kept = hierarchy ? parts + "TerrainBoundingHierarchy.tbh.w32"
-                                       : slTerrainGeometry_GroupFileName(parts.c_str(), slTerrainLod_MaxLevels - 1);
-    const bool written = slTerrainGeometry_WriteFromGrid(grid, 1, slTerrainLod_MaxLevels, 4, parts.c_str()) &&
-                         std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing,
-                                                    error);
+    bool built = false;
+    std::string kept;
+    if (std::strcmp(kind, "hirescollisionseed") == 0)
+    {
+        built = ttWriteHiResCollision(grid, 1, parts);
+        kept = slCollisionArrayLoader_ChunkName(parts.c_str(), 0, 0);
+    }
+    else
+    {
+        built = slTerrainGeometry_WriteFromGrid(grid, 1, slTerrainLod_MaxLevels, 4, parts.c_str());
+        kept = kind[0] == 'h' ? parts + "TerrainBoundingHierarchy.tbh.w32"
+                              : slTerrainGeometry_GroupFileName(parts.c_str(), slTerrainLod_MaxLevels - 1);
+    }
+    const bool written =
+        built && std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing, error);
     std::filesystem::remove_all(parts, error);
     return written ? 0 : 1;
 }
@@ -150,8 +200,9 @@ int main(int argc, char** argv)
         else
             result = ttBuild(argv[2], argv[3], cellsPerTile, uint32_t(budget));
     }
-    else if (argc == 4 && (std::strcmp(argv[1], "geometryseed") == 0 || std::strcmp(argv[1], "hierarchyseed") == 0))
-        result = ttSeed(argv[2], argv[3], argv[1][0] == 'h');
+    else if (argc == 4 && (std::strcmp(argv[1], "geometryseed") == 0 || std::strcmp(argv[1], "hierarchyseed") == 0 ||
+                           std::strcmp(argv[1], "hirescollisionseed") == 0))
+        result = ttSeed(argv[2], argv[3], argv[1]);
     else
         result = ttUsage();
     enEnvironment_Delete();

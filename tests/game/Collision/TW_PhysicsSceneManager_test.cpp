@@ -332,6 +332,43 @@ TEST_F(SceneManagerTest, LoadsTheDemoLevelsTerrainByName)
     slTerrainCollisionLoader_SetDataFolder("data/levels");
 }
 
+// The demo's terrain streams its hi-res collision around the two points the game gives each
+// step: there the ground is the tool's finer sampling, elsewhere the level's own tiles.
+TEST_F(SceneManagerTest, TheDemoGroundIsTheHiResGroundAroundTheStreamedPoints)
+{
+    slTerrainCollisionLoader_SetDataFolder((twBinaryDir() + "/data/levels").c_str());
+    twPhysicsSceneManager* manager = twPhysicsSceneManager::CreateInstance();
+    const twTerrainDescription demo{16, 16, 200.0f};
+    manager->LoadTerrain(&demo, "demo");
+    ASSERT_NE(manager->GetTerrainCollision(), nullptr);
+    ASSERT_NE(manager->GetTerrainCollision()->GetHiResLoader(), nullptr);
+    slTerrainHeightGrid grid;
+    ASSERT_TRUE(grid.LoadFile((std::string(std::getenv("TW_SOURCE_DIR")) + "/data/levels/demo/terrain.txt").c_str()));
+    std::unique_ptr<slTerrainCollision> fine(slTerrainCollision_CreateFromGrid(grid.Refined(8), 8));
+    ASSERT_NE(fine, nullptr);
+    const auto fineHeight = [&](const maVector3D& p) {
+        float height = 0.0f;
+        EXPECT_TRUE(fine->GetHeight(p.x, p.z, &height));
+        return height;
+    };
+
+    const maVector3D player(130.0f, 900.0f, -470.0f), ahead(-1210.0f, 900.0f, 1330.0f), elsewhere(1410.0f, 0.0f, 1390.0f);
+    const float before = manager->GetTerrainHeight(player, nullptr);
+    const float untouched = manager->GetTerrainHeight(elsewhere, nullptr);
+    manager->UpdateHiResTerrain(player, ahead);
+    EXPECT_EQ(manager->GetTerrainHeight(player, nullptr), fineHeight(player));
+    EXPECT_NE(manager->GetTerrainHeight(player, nullptr), before);
+    EXPECT_EQ(manager->GetTerrainHeight(ahead, nullptr), fineHeight(ahead));
+    EXPECT_EQ(manager->GetTerrainHeight(elsewhere, nullptr), untouched);
+    // The same points again change nothing; moving on lets the old chunks go.
+    manager->UpdateHiResTerrain(player, ahead);
+    EXPECT_EQ(manager->GetTerrainHeight(player, nullptr), fineHeight(player));
+    manager->UpdateHiResTerrain(elsewhere, elsewhere);
+    EXPECT_EQ(manager->GetTerrainHeight(elsewhere, nullptr), fineHeight(elsewhere));
+    manager->UnloadTerrain();
+    slTerrainCollisionLoader_SetDataFolder("data/levels");
+}
+
 TEST_F(SceneManagerTest, HandedOverTerrainStaysAfterUnload)
 {
     twPhysicsSceneManager* manager = twPhysicsSceneManager::CreateInstance();

@@ -63,18 +63,42 @@ void slCollisionArrayLoader::Destroy(slCollisionArrayLoader* loader)
 {
     if (loader == nullptr)
         return;
-    slTerrainFileIO* io = slTerrainFileIO_Get();
     for (uint32_t i = 0; i < loader->m_slotCount; ++i)
-        if (loader->m_slots[i].request != 0)
-            while (io->GetRequestStatus(loader->m_slots[i].request) == 0)
-            {
-                io->Update();
-                std::this_thread::yield();
-            }
+        loader->WaitForRead(loader->m_slots[i]);
     mem_Free(loader->m_blocks);
     delete[] loader->m_grid;
     delete[] loader->m_slots;
     delete loader;
+}
+
+slTerrainFileIO* slCollisionArrayLoader::IO() const
+{
+    return m_io != nullptr ? m_io : slTerrainFileIO_Get();
+}
+
+void slCollisionArrayLoader::WaitForRead(const Slot& slot) const
+{
+    if (slot.request == 0)
+        return;
+    slTerrainFileIO* io = IO();
+    while (io->GetRequestStatus(slot.request) == 0)
+    {
+        io->Update();
+        std::this_thread::yield();
+    }
+}
+
+void slCollisionArrayLoader::CompleteReads()
+{
+    for (uint32_t i = 0; i < m_slotCount; ++i)
+    {
+        const Slot& slot = m_slots[i];
+        if (slot.request == 0)
+            continue;
+        WaitForRead(slot);
+        // Asking for the slot's own chunk polls it (and the slots before it) and starts nothing.
+        Request(slot.column * 2, slot.row * 2, slot.priority);
+    }
 }
 
 const slTerrainCollisionTileRecord* slCollisionArrayLoader::GetTile(int32_t column, int32_t row) const
@@ -130,7 +154,7 @@ void slCollisionArrayLoader::Empty(Slot& slot)
 void slCollisionArrayLoader::Request(int32_t column, int32_t row, int32_t priority)
 {
     const int32_t x = column >> 1, y = row >> 1;
-    slTerrainFileIO* io = slTerrainFileIO_Get();
+    slTerrainFileIO* io = IO();
     Slot* candidate = nullptr;
     for (uint32_t i = 0; i < m_slotCount; ++i)
     {

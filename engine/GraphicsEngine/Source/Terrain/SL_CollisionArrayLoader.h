@@ -6,6 +6,8 @@
 
 #include "SL_TerrainCollisionTile.h"
 
+class slTerrainFileIO;
+
 #include <cstdint>
 #include <string>
 
@@ -46,6 +48,11 @@ public:
     // Advances the slots and, when a slot of lower priority is free, starts streaming the chunk
     // of (column, row).
     void Request(int32_t column, int32_t row, int32_t priority);
+    // Waits for every read in flight and takes its tiles in (or empties its slot on failure), so
+    // that which tiles are resident depends on the requests alone, not on the reads' timing.
+    void CompleteReads();
+    // The files the streamer reads (null: the terrain's, slTerrainFileIO_Get).
+    void SetFileIO(slTerrainFileIO* io) { m_io = io; }
 
     uint32_t GetSlotCount() const { return m_slotCount; }
     uint32_t GetBlockSize() const { return m_blockSize; }
@@ -58,8 +65,11 @@ private:
     // skipped.
     void SetChunkTiles(int32_t column, int32_t row, const slTerrainCollisionTileRecord* const tiles[4]);
     void Empty(Slot& slot);
+    slTerrainFileIO* IO() const;
+    void WaitForRead(const Slot& slot) const;
 
     std::string m_directory;
+    slTerrainFileIO* m_io = nullptr;
     uint32_t m_slotCount = 0;
     uint32_t m_blockSize = 0;
     const slTerrainCollisionTileRecord** m_grid = nullptr;

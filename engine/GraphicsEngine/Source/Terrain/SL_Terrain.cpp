@@ -105,7 +105,7 @@ void slTerrain::Render(uint32_t flags)
     {
         renderer.debugBits &= ~uint32_t(slTerrainRenderer::DebugUntextured);
         if (slTerrainRendererResources* resources = renderer.GetResources())
-            pmShaderSymbolId_SetVector2D(resources->inverseTileSize, 1.0f / m_record.tileSize,
+            pmShaderSymbolId_SetVector2D(resources->positionToTextureScale, 1.0f / m_record.tileSize,
                                          1.0f / m_record.tileSize);
     }
     if ((flags & 6u) == 6u)
@@ -133,7 +133,7 @@ void slTerrain::Prefill()
     slTerrainRenderer& renderer = *m_renderer;
     renderer.debugBits &= ~uint32_t(slTerrainRenderer::DebugUntextured);
     if (slTerrainRendererResources* resources = renderer.GetResources())
-        pmShaderSymbolId_SetVector2D(resources->inverseTileSize, 1.0f / m_record.tileSize, 1.0f / m_record.tileSize);
+        pmShaderSymbolId_SetVector2D(resources->positionToTextureScale, 1.0f / m_record.tileSize, 1.0f / m_record.tileSize);
     renderer.WaitLodGrid();
     renderer.BeginDraw(true);
     renderer.Prefill(pmViewportStack_GetTop());

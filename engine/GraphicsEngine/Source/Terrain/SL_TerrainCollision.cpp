@@ -1,6 +1,7 @@
 #include "SL_TerrainCollision.h"
 
 #include "PHY_Shape.h"
+#include "SL_CollisionArrayLoader.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>
@@ -179,7 +180,21 @@ maVector3D slTerrainCollision::GetTriangleNormal(int32_t column, int32_t row, in
     return normal;
 }
 
-const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_t row) const
+slTerrainCollision::~slTerrainCollision()
+{
+    m_hiResTiles.clear();
+    slCollisionArrayLoader::Destroy(m_hiRes);
+}
+
+const slTerrainCollisionTile* slTerrainCollision::GetHiResTile(int32_t column, int32_t row) const
+{
+    if (m_hiResTiles.empty() || column < 0 || row < 0 || column >= m_tilesX || row >= m_tilesZ)
+        return nullptr;
+    const slTerrainCollisionTile& tile = m_hiResTiles[size_t(row) * m_tilesX + column];
+    return tile.GetNodeCount() > 0 ? &tile : nullptr;
+}
+
+const slTerrainCollisionTile* slTerrainCollision::GetBaseTile(int32_t column, int32_t row) const
 {
     if (column < 0 || row < 0 || column >= m_tilesX || row >= m_tilesZ)
         return nullptr;
@@ -187,18 +202,90 @@ const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_
     return tile.GetNodeCount() > 0 ? &tile : nullptr;
 }
 
+const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_t row) const
+{
+    const slTerrainCollisionTile* fine = GetHiResTile(column, row);
+    return fine != nullptr ? fine : GetBaseTile(column, row);
+}
+
 const slTerrainCollisionTile* slTerrainCollision::GetTile(int32_t column, int32_t row,
                                                          slTerrainCollisionCache* cache) const
 {
     if (column < 0 || row < 0 || column >= m_tilesX || row >= m_tilesZ)
         return nullptr;
-    // Only base tiles here: a cache left on a finer tile forgets its triangle.
-    if (cache != nullptr && cache->onBaseTile == 0)
+    const slTerrainCollisionTile* tile = GetTile(column, row);
+    // A triangle index means nothing on the other kind of tile: the cache forgets it.
+    const uint8_t onBase = GetHiResTile(column, row) == nullptr ? 1 : 0;
+    if (cache != nullptr && cache->onBaseTile != onBase)
     {
-        cache->onBaseTile = 1;
+        cache->onBaseTile = onBase;
         cache->triangle = -1;
     }
-    return GetTile(column, row);
+    return tile;
+}
+
+bool slTerrainCollision::EnableHiRes(const char* directory, uint32_t blockSize, uint32_t slotCount,
+                                     slTerrainFileIO* io)
+{
+    slCollisionArrayLoader::Destroy(m_hiRes);
+    m_hiRes = nullptr;
+    m_hiResTiles.clear();
+    if (m_tilesX <= 0 || m_tilesZ <= 0 || slotCount == 0 || blockSize == 0)
+        return false;
+    m_hiRes = slCollisionArrayLoader::Create(uint32_t(m_tilesX), uint32_t(m_tilesZ), directory, blockSize, slotCount);
+    m_hiRes->SetFileIO(io);
+    m_hiResTiles = std::vector<slTerrainCollisionTile>(size_t(m_tilesX) * size_t(m_tilesZ));
+    return true;
+}
+
+void slTerrainCollision::UpdateHiRes(const maVector3D& first, int32_t firstRadius, const maVector3D& second,
+                                     int32_t secondRadius)
+{
+    if (m_hiRes == nullptr)
+        return;
+    struct Area
+    {
+        int32_t minX, minZ, maxX, maxZ;  // chunks
+        bool valid;
+    };
+    const auto area = [&](const maVector3D& point, int32_t radius) {
+        const float fx = std::floor((point.x - m_originX) / m_tileSize), fz = std::floor((point.z - m_originZ) / m_tileSize);
+        Area a{0, 0, -1, -1, false};
+        radius = std::max(radius, 0);
+        if (!std::isfinite(fx) || !std::isfinite(fz) || fx + float(radius) < 0.0f || fz + float(radius) < 0.0f ||
+            fx - float(radius) >= float(m_tilesX) || fz - float(radius) >= float(m_tilesZ))
+            return a;
+        const int32_t x = int32_t(fx), z = int32_t(fz);
+        a.minX = std::max(x - radius, 0) >> 1;
+        a.minZ = std::max(z - radius, 0) >> 1;
+        a.maxX = std::min(x + radius, m_tilesX - 1) >> 1;
+        a.maxZ = std::min(z + radius, m_tilesZ - 1) >> 1;
+        a.valid = true;
+        return a;
+    };
+    const Area primary = area(first, firstRadius), secondary = area(second, secondRadius);
+    const auto each = [](const Area& a, auto&& visit) {
+        if (a.valid)
+            for (int32_t z = a.minZ; z <= a.maxZ; ++z)
+                for (int32_t x = a.minX; x <= a.maxX; ++x)
+                    visit(x * 2, z * 2);
+    };
+    m_hiRes->ResetPriorities();
+    each(secondary, [&](int32_t c, int32_t r) { m_hiRes->SetPriority(c, r, 1); });
+    each(primary, [&](int32_t c, int32_t r) { m_hiRes->SetPriority(c, r, 2); });
+    each(primary, [&](int32_t c, int32_t r) { m_hiRes->Request(c, r, 2); });
+    each(secondary, [&](int32_t c, int32_t r) { m_hiRes->Request(c, r, 1); });
+    m_hiRes->CompleteReads();
+    for (int32_t row = 0; row < m_tilesZ; ++row)
+        for (int32_t column = 0; column < m_tilesX; ++column)
+        {
+            const slTerrainCollisionTileRecord* record = m_hiRes->GetTile(column, row);
+            slTerrainCollisionTile& view = m_hiResTiles[size_t(row) * m_tilesX + column];
+            // A slot's buffer may hold another chunk at the same address: attach afresh each time.
+            view.Attach(record);
+            if (view.GetNodeCount() > 0)
+                m_hiResMaxHeight = std::max(m_hiResMaxHeight, view.GetBounds().max.y);
+        }
 }
 
 bool slTerrainCollision::GetTileRange(maAlignedBox* box, slTerrainTileRange* range) const
@@ -304,7 +391,8 @@ bool slTerrainCollision::GetHeight(float x, float z, float* height, slTerrainCol
 
 bool slTerrainCollision::IntersectSegment(const maVector3D& start, const maVector3D& end, maVector3D* hit) const
 {
-    if (start.y > m_maxHeight && end.y > m_maxHeight)
+    const float top = std::max(m_maxHeight, m_hiResMaxHeight);
+    if (start.y > top && end.y > top)
         return false;
     maAlignedBox box;
     maAlignedBox_FromTwoPoints(&box, start, end);

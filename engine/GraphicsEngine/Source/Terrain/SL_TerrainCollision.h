@@ -11,6 +11,8 @@
 #include <vector>
 
 class phyShape;
+class slCollisionArrayLoader;
+class slTerrainFileIO;
 
 // The byte order of a platform's images: 1 (little-endian) for platforms 1 and 2, 2 (big-endian)
 // for 3 and 4; 0 with a fatal message otherwise.
@@ -45,7 +47,7 @@ public:
     static constexpr int32_t MaxCellsPerTile = 128;
 
     slTerrainCollision() = default;
-    ~slTerrainCollision() = default;
+    ~slTerrainCollision();
     slTerrainCollision(const slTerrainCollision&) = delete;
     slTerrainCollision& operator=(const slTerrainCollision&) = delete;
 
@@ -86,13 +88,33 @@ public:
     // The tile's bytes as a tile file (the platform's byte order).
     static bool WriteTileFile(const slTerrainCollisionTile& tile, int32_t platform, std::vector<uint8_t>* out);
     bool SaveTiles(const char* prefix, int32_t platform) const;
+    // The hi-res chunks of a finer collision of the same ground: "<prefix>tcf_CCCC_RRRR.w32.chunk",
+    // each the tiles of a 2 x 2 block of this grid's tiles (none past the grid's edges). The finer
+    // grid is this one subdivided: the same tile counts, size and origin.
+    bool SaveHiResChunks(const char* prefix, int32_t platform) const;
 
+    // Hi-res tiles: a streamer of chunks from the folder (slot count buffers of block size bytes)
+    // whose resident tiles answer the queries in place of the base tiles. io null: the terrain's.
+    bool EnableHiRes(const char* directory, uint32_t blockSize, uint32_t slotCount, slTerrainFileIO* io);
+    // Streams the chunks around two points of the terrain's frame: within firstRadius tiles of the
+    // first at priority 2, within secondRadius of the second at 1. The reads are finished before
+    // it returns, so the tiles the queries see follow from the points alone. Main thread, while no
+    // query runs.
+    void UpdateHiRes(const maVector3D& first, int32_t firstRadius, const maVector3D& second, int32_t secondRadius);
+    const slCollisionArrayLoader* GetHiResLoader() const { return m_hiRes; }
+    // The resident hi-res tile of a grid entry, or null.
+    const slTerrainCollisionTile* GetHiResTile(int32_t column, int32_t row) const;
+
+    // The first word of the image the collision came from (2: hi-res chunks go with it); 0 for one
+    // built in memory.
+    uint32_t GetImageVersion() const { return m_imageVersion; }
     float GetTileSize() const { return m_tileSize; }
     float GetOriginX() const { return m_originX; }
     float GetOriginZ() const { return m_originZ; }
     float GetMaxHeight() const { return m_maxHeight; }
     int32_t GetTileColumns() const { return m_tilesX; }
     int32_t GetTileRows() const { return m_tilesZ; }
+    // The hi-res tile where one is resident, else the base tile (null for a hole).
     const slTerrainCollisionTile* GetTile(int32_t column, int32_t row) const;
     // As above; a cache that named a triangle of another kind of tile has its triangle reset.
     const slTerrainCollisionTile* GetTile(int32_t column, int32_t row, slTerrainCollisionCache* cache) const;
@@ -101,13 +123,19 @@ public:
 
 private:
     bool LoadTiles(const char* prefix);
+    // The grid's own tile (never a hi-res one), null for a hole or outside the grid.
+    const slTerrainCollisionTile* GetBaseTile(int32_t column, int32_t row) const;
     bool InitialiseGrid(int32_t tilesX, int32_t tilesZ, float originX, float originZ, float tileSize);
 
     std::vector<slTerrainCollisionTile> m_tiles;  // row-major, m_tilesX per row
+    slCollisionArrayLoader* m_hiRes = nullptr;
+    std::vector<slTerrainCollisionTile> m_hiResTiles;  // views of the streamer's resident tiles
+    float m_hiResMaxHeight = -maFloatMax;              // the highest hi-res tile seen (finer ground may rise above)
     int32_t m_tilesX = 0;
     int32_t m_tilesZ = 0;
     float m_originX = 0.0f;
     float m_originZ = 0.0f;
     float m_tileSize = 1.0f;
     float m_maxHeight = -maFloatMax;
+    uint32_t m_imageVersion = 0;
 };

@@ -4,6 +4,7 @@
 #include "InPlaceData/CR_InPlaceData.h"
 #include "InPlaceData/CR_RelPtr.h"
 #include "Memory/MEM_PoolTable.h"
+#include "SL_CollisionArrayLoader.h"
 #include "SL_TerrainCullRecords.h"
 #include "Tracing/CR_Log.h"
 
@@ -310,6 +311,7 @@ slTerrainCollision* slTerrainCollision::CreateFromImage(const void* data, size_t
         return nullptr;
     }
     auto collision = std::make_unique<slTerrainCollision>();
+    collision->m_imageVersion = root->version;
     const float originX = -float(root->tileOffsetX) * root->tileSize;
     const float originZ = -float(root->tileOffsetZ) * root->tileSize;
     if (root->tilesX > slTerrain_MaxTilesPerAxis || root->tilesZ > slTerrain_MaxTilesPerAxis)
@@ -498,7 +500,7 @@ bool slTerrainCollision::SaveTiles(const char* prefix, int32_t platform) const
     for (int32_t row = 0; row < m_tilesZ; ++row)
         for (int32_t column = 0; column < m_tilesX; ++column)
         {
-            const slTerrainCollisionTile* tile = GetTile(column, row);
+            const slTerrainCollisionTile* tile = GetBaseTile(column, row);
             if (tile == nullptr)
                 continue;
             const std::string name = slTcf_TileFileName(prefix, column, row);
@@ -542,6 +544,58 @@ slTerrainCollision* slTerrainCollision::Load(const char* prefix, uint16_t tilesX
     return collision.release();
 }
 
+namespace
+{
+// A tile's record: its counts and box (the arrays are added by slTcf_SerialiseTile).
+slTcfTile slTcf_Record(const slTerrainCollisionTile& source)
+{
+    slTcfTile tile{};
+    if (source.GetNodeCount() == 0)
+        return tile;
+    tile.nodeCount = source.GetNodeCount();
+    tile.triangleCount = source.GetTriangleCount();
+    tile.vertexCount = source.GetVertexCount();
+    tile.firstLeafNode = source.GetFirstLeaf();
+    const maAlignedBox& box = source.GetBounds();
+    const float corners[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+    std::memcpy(tile.boxMin, corners, sizeof(tile.boxMin));
+    std::memcpy(tile.boxMax, corners + 3, sizeof(tile.boxMax));
+    return tile;
+}
+
+// One tile record with its node, triangle and vertex arrays (read, never changed, from source).
+void slTcf_SerialiseTile(crInPlaceDataBuilder& b, slTcfTile& t, const slTerrainCollisionTile& source)
+{
+    auto node = [](crInPlaceDataBuilder& nb, slTerrainCollisionNode& n) {
+        nb.AddMembers32(n.centre, 4);
+        nb.AddMember16(&n.children[0]);
+        nb.AddMember16(&n.children[1]);
+    };
+    auto triangle = [](crInPlaceDataBuilder& tb, slTerrainCollisionTriangle& tri) {
+        tb.AddMembers32(tri.centre, 4);
+        tb.AddMember16(&tri.vertices[0]);
+        tb.AddMember16(&tri.vertices[1]);
+        tb.AddMember16(&tri.vertices[2]);
+        tb.AddMember16(&tri.attribute);
+    };
+    auto vertex = [](crInPlaceDataBuilder& vb, slTerrainCollisionVertex& v) { vb.AddMembers32(&v.x, 3); };
+    b.AddMember16(&t.nodeCount);
+    b.AddMember16(&t.triangleCount);
+    b.AddMember16(&t.vertexCount);
+    b.AddMember16(&t.firstLeafNode);
+    b.AddMembers32(t.boxMin, 3);
+    b.AddMembers32(t.boxMax, 3);
+    if (t.nodeCount > 0)
+        b.SerialiseArray(&t.nodes, const_cast<slTerrainCollisionNode*>(source.GetNodes()), t.nodeCount, decltype(node)(node));
+    if (t.triangleCount > 0)
+        b.SerialiseArray(&t.triangles, const_cast<slTerrainCollisionTriangle*>(source.GetTriangles()), t.triangleCount,
+                         decltype(triangle)(triangle));
+    if (t.vertexCount > 0)
+        b.SerialiseArray(&t.vertices, const_cast<slTerrainCollisionVertex*>(source.GetVertices()), t.vertexCount,
+                         decltype(vertex)(vertex));
+}
+}  // namespace
+
 bool slTerrainCollision::Save(const char* prefix, int32_t platform, bool toToolFile)
 {
     m_maxHeight = -maFloatMax;
@@ -575,36 +629,9 @@ bool slTerrainCollision::Save(const char* prefix, int32_t platform, bool toToolF
     std::vector<crRelPtr<slTcfTile>> entries(count);
     std::vector<slTcfTile> tiles(count);
     for (size_t i = 0; i < count; ++i)
-    {
-        const slTerrainCollisionTile& source = m_tiles[i];
-        slTcfTile& tile = tiles[i];
-        tile = slTcfTile{};
-        if (source.GetNodeCount() == 0)
-            continue;
-        tile.nodeCount = source.GetNodeCount();
-        tile.triangleCount = source.GetTriangleCount();
-        tile.vertexCount = source.GetVertexCount();
-        tile.firstLeafNode = source.GetFirstLeaf();
-        const maAlignedBox& box = source.GetBounds();
-        const float corners[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
-        std::memcpy(tile.boxMin, corners, sizeof(tile.boxMin));
-        std::memcpy(tile.boxMax, corners + 3, sizeof(tile.boxMax));
-    }
+        tiles[i] = slTcf_Record(m_tiles[i]);
 
     crInPlaceDataBuilder builder;
-    auto node = [](crInPlaceDataBuilder& b, slTerrainCollisionNode& n) {
-        b.AddMembers32(n.centre, 4);
-        b.AddMember16(&n.children[0]);
-        b.AddMember16(&n.children[1]);
-    };
-    auto triangle = [](crInPlaceDataBuilder& b, slTerrainCollisionTriangle& t) {
-        b.AddMembers32(t.centre, 4);
-        b.AddMember16(&t.vertices[0]);
-        b.AddMember16(&t.vertices[1]);
-        b.AddMember16(&t.vertices[2]);
-        b.AddMember16(&t.attribute);
-    };
-    auto vertex = [](crInPlaceDataBuilder& b, slTerrainCollisionVertex& v) { b.AddMembers32(&v.x, 3); };
     builder.SerialiseRoot(&root, [&](crInPlaceDataBuilder& b, slTcfRoot& r) {
         b.AddMember32(&r.version);
         b.AddMember32(&r.tilesX);
@@ -617,20 +644,8 @@ bool slTerrainCollision::Save(const char* prefix, int32_t platform, bool toToolF
             const size_t i = size_t(&e - entries.data());
             if (m_tiles[i].GetNodeCount() == 0)
                 return;
-            slTerrainCollisionTile& source = m_tiles[i];
             b2.SerialiseArray(&e, &tiles[i], 1, [&](crInPlaceDataBuilder& b3, slTcfTile& t) {
-                b3.AddMember16(&t.nodeCount);
-                b3.AddMember16(&t.triangleCount);
-                b3.AddMember16(&t.vertexCount);
-                b3.AddMember16(&t.firstLeafNode);
-                b3.AddMembers32(t.boxMin, 3);
-                b3.AddMembers32(t.boxMax, 3);
-                if (t.nodeCount > 0)
-                    b3.SerialiseArray(&t.nodes, source.GetNodes(), t.nodeCount, decltype(node)(node));
-                if (t.triangleCount > 0)
-                    b3.SerialiseArray(&t.triangles, source.GetTriangles(), t.triangleCount, decltype(triangle)(triangle));
-                if (t.vertexCount > 0)
-                    b3.SerialiseArray(&t.vertices, source.GetVertices(), t.vertexCount, decltype(vertex)(vertex));
+                slTcf_SerialiseTile(b3, t, m_tiles[i]);
             });
         });
     });
@@ -642,4 +657,49 @@ bool slTerrainCollision::Save(const char* prefix, int32_t platform, bool toToolF
         crLog_Error("slTerrainCollision::Save couldn't write \"%s\".\n", name.c_str());
     mem_Free(image);
     return written;
+}
+
+bool slTerrainCollision::SaveHiResChunks(const char* prefix, int32_t platform) const
+{
+    const int32_t order = crEndiannessFromPlatform(platform);
+    if (order == 0 || slTerrainCollision_PlatformFileExtension(platform) == nullptr)
+        return false;
+    const std::string directory = prefix != nullptr ? prefix : "";
+    for (int32_t chunkRow = 0; chunkRow < (m_tilesZ + 1) / 2; ++chunkRow)
+        for (int32_t chunkColumn = 0; chunkColumn < (m_tilesX + 1) / 2; ++chunkColumn)
+        {
+            slTerrainHiResChunk root{slTcf_Version, {}};
+            crRelPtr<slTcfTile> list[4];
+            slTcfTile records[4] = {};
+            const slTerrainCollisionTile* sources[4] = {};
+            for (int i = 0; i < 4; ++i)
+            {
+                sources[i] = GetBaseTile(2 * chunkColumn + (i & 1), 2 * chunkRow + (i >> 1));
+                if (sources[i] != nullptr)
+                    records[i] = slTcf_Record(*sources[i]);
+            }
+            crInPlaceDataBuilder builder;
+            builder.SerialiseRoot(&root, [&](crInPlaceDataBuilder& b, slTerrainHiResChunk& r) {
+                b.AddMember32(&r.m_version);
+                b.SerialiseArray(&r.m_tiles, list, 4, [&](crInPlaceDataBuilder& b2, crRelPtr<slTcfTile>& e) {
+                    const size_t i = size_t(&e - list);
+                    if (sources[i] == nullptr)
+                        return;
+                    b2.SerialiseArray(&e, &records[i], 1, [&](crInPlaceDataBuilder& b3, slTcfTile& t) {
+                        slTcf_SerialiseTile(b3, t, *sources[i]);
+                    });
+                });
+            });
+            uint32_t size = 0;
+            uint8_t* image = builder.GetImage(order, &size);
+            const std::string name = slCollisionArrayLoader_ChunkName(directory.c_str(), chunkColumn, chunkRow);
+            const bool written = image != nullptr && slTerrainFile_WriteAtomically(name, image, size);
+            mem_Free(image);
+            if (!written)
+            {
+                crLog_Error("slTerrainCollision::SaveHiResChunks couldn't write \"%s\".\n", name.c_str());
+                return false;
+            }
+        }
+    return true;
 }

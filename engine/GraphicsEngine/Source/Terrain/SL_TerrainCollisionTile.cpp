@@ -68,6 +68,23 @@ bool slTerrainCollisionTile::Initialise(uint16_t nodeCount, uint16_t triangleCou
     return true;
 }
 
+void slTerrainCollisionTile::Attach(const slTerrainCollisionTileRecord* record)
+{
+    Free();
+    if (record == nullptr || record->nodeCount == 0)
+        return;
+    m_nodeCount = record->nodeCount;
+    m_triangleCount = record->triangleCount;
+    m_vertexCount = record->vertexCount;
+    m_firstLeaf = record->firstLeafNode;
+    m_bounds.min = maVector3D(record->boxMin[0], record->boxMin[1], record->boxMin[2]);
+    m_bounds.max = maVector3D(record->boxMax[0], record->boxMax[1], record->boxMax[2]);
+    // The queries only read: the arrays stay the record's.
+    m_nodes = const_cast<slTerrainCollisionNode*>(record->nodes.Get());
+    m_triangles = const_cast<slTerrainCollisionTriangle*>(record->triangles.Get());
+    m_vertices = const_cast<slTerrainCollisionVertex*>(record->vertices.Get());
+}
+
 void slTerrainCollisionTile::Free()
 {
     delete[] m_block;

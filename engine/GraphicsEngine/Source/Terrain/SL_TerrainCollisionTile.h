@@ -65,6 +65,9 @@ public:
 
     // Sets the header (first leaf 0) and allocates the block; the node area starts zeroed.
     bool Initialise(uint16_t nodeCount, uint16_t triangleCount, uint16_t vertexCount, const maAlignedBox& bounds);
+    // Reads a checked record's arrays where they lie (the tile owns nothing; the record must
+    // outlive the attachment); null leaves the tile empty.
+    void Attach(const slTerrainCollisionTileRecord* record);
     void Free();
 
     bool GetHeight(float x, float z, float* height, int32_t* triangle) const;

@@ -25,6 +25,11 @@ public:
 slTerrainFileIO* slTerrainFileIO_Get();
 void slTerrainFileIO_Set(slTerrainFileIO* io);
 
+// Chunks as loose files (the name is the path): the size from the file system, and a read made
+// at once, whole, when asked (refused when the file grew since its size was asked), reported
+// pending until the next Update. For data folders outside the table of contents.
+slTerrainFileIO* slTerrainFileIO_GetLooseFiles();
+
 // Checks an in-place image's header against the block it lies in and resolves it: the root, or
 // null (nothing changed) when it is not a usable image at this address.
 void* slTerrainImage_Resolve(void* image, size_t size);

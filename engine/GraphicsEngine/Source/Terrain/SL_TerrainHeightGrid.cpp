@@ -1,8 +1,12 @@
 #include "SL_TerrainHeightGrid.h"
+#include "SL_TerrainFileIO.h"
+
+#include <algorithm>
 
 #include "SL_TerrainCollision.h"
 #include "Tracing/CR_Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -170,7 +174,40 @@ slTerrainCollision* slTerrainCollision_CreateFromGrid(const slTerrainHeightGrid&
     return collision;
 }
 
-slTerrainCollision* slTerrainCollisionLoader_Load(const char* name, uint16_t cellsX, uint16_t cellsZ, float cellSize)
+slTerrainHeightGrid slTerrainHeightGrid::Refined(int32_t factor) const
+{
+    slTerrainHeightGrid fine;
+    if (factor < 1 || heights.size() != size_t(cellsX + 1) * size_t(cellsZ + 1) || heights.empty() ||
+        int64_t(cellsX) * factor > MaxCells || int64_t(cellsZ) * factor > MaxCells)
+        return fine;
+    fine.cellsX = cellsX * factor;
+    fine.cellsZ = cellsZ * factor;
+    fine.cellSize = cellSize / float(factor);
+    fine.originX = originX;
+    fine.originZ = originZ;
+    fine.heights.resize(size_t(fine.cellsX + 1) * size_t(fine.cellsZ + 1));
+    const auto sample = [&](int32_t i, int32_t j) {
+        return At(std::clamp(i, 0, cellsX), std::clamp(j, 0, cellsZ));
+    };
+    const auto curve = [](float p0, float p1, float p2, float p3, float t) {
+        return p1 + 0.5f * t * (p2 - p0 + t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 + t * (3.0f * (p1 - p2) + p3 - p0)));
+    };
+    for (int32_t fj = 0; fj <= fine.cellsZ; ++fj)
+        for (int32_t fi = 0; fi <= fine.cellsX; ++fi)
+        {
+            const int32_t i = fi / factor, j = fj / factor;
+            const float u = float(fi % factor) / float(factor), v = float(fj % factor) / float(factor);
+            float rows[4];
+            for (int32_t k = 0; k < 4; ++k)
+                rows[k] = curve(sample(i - 1, j + k - 1), sample(i, j + k - 1), sample(i + 1, j + k - 1),
+                                sample(i + 2, j + k - 1), u);
+            fine.heights[size_t(fj) * size_t(fine.cellsX + 1) + size_t(fi)] = curve(rows[0], rows[1], rows[2], rows[3], v);
+        }
+    return fine;
+}
+
+slTerrainCollision* slTerrainCollisionLoader_Load(const char* name, uint16_t cellsX, uint16_t cellsZ, float cellSize,
+                                                  uint32_t hiResBlockSize, uint32_t hiResSlots)
 {
     const char* level = name;
     if (std::strncmp(level, "md:", 3) == 0)
@@ -203,5 +240,7 @@ slTerrainCollision* slTerrainCollisionLoader_Load(const char* name, uint16_t cel
         delete collision;
         return nullptr;
     }
+    if (collision != nullptr && hiResBlockSize != 0 && hiResSlots != 0 && collision->GetImageVersion() == 2)
+        collision->EnableHiRes(prefix.c_str(), hiResBlockSize, hiResSlots, slTerrainFileIO_GetLooseFiles());
     return collision;
 }

@@ -30,6 +30,10 @@ struct slTerrainHeightGrid
     bool LoadText(const char* text, size_t length, const char* name);
     bool LoadFile(const char* path);
     float At(int32_t i, int32_t j) const { return heights[size_t(j) * size_t(cellsX + 1) + size_t(i)]; }
+    // The same ground sampled factor times finer along each axis (a Catmull-Rom curve through the
+    // samples, the edges' neighbours repeated): the old samples stay, new ones lie between them.
+    // Empty when the result would pass MaxCells or the grid is empty.
+    slTerrainHeightGrid Refined(int32_t factor) const;
 
     int32_t cellsX = 0;
     int32_t cellsZ = 0;
@@ -46,6 +50,9 @@ const std::string& slTerrainCollisionLoader_GetDataFolder();
 // The terrain collision of a named level, checked against the description's grid counts and cell
 // size (one tile a cell); null with an error when it cannot be read or does not match. The caller
 // owns it.
-slTerrainCollision* slTerrainCollisionLoader_Load(const char* name, uint16_t cellsX, uint16_t cellsZ, float cellSize);
+// With hiResBlockSize and hiResSlots not 0 and an image that asks for it (version 2), the
+// collision streams the hi-res chunks the tool wrote beside it, read as loose files.
+slTerrainCollision* slTerrainCollisionLoader_Load(const char* name, uint16_t cellsX, uint16_t cellsZ, float cellSize,
+                                                  uint32_t hiResBlockSize = 0, uint32_t hiResSlots = 0);
 // The collision over a grid the caller loaded; null on a bad grid.
 slTerrainCollision* slTerrainCollision_CreateFromGrid(const slTerrainHeightGrid& grid, int32_t cellsPerTile);

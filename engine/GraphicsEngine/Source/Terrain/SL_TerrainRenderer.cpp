@@ -11,10 +11,13 @@
 #include "SL_TerrainConfig.h"
 #include "SL_TerrainJobs.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -57,25 +60,48 @@ void slTerrainRenderer_TransformBox(const float box[6], const maMatrix4x4& m, fl
 }  // namespace
 
 // ---------------------------------------------------------------------------
-slTerrainRendererResources* slTerrainRendererResources::Create(uint32_t flags)
+slTerrainRendererResources* slTerrainRendererResources::GetInstance()
+{
+    return s_slTerrainSharedResources;
+}
+
+slTerrainRendererResources* slTerrainRendererResources::Create(bool deferred)
 {
     if (s_slTerrainSharedResources == nullptr)
     {
         slTerrainRendererResources* resources = new slTerrainRendererResources();
+        resources->positionToTextureScale = pmShaderSymbols_GetId("g_slTerrainPositionToTextureScale");
+        resources->centreMorph = pmShaderSymbols_GetId("g_slTerrainCentreMorph");
+        resources->edgeMorphs = pmShaderSymbols_GetId("g_slTerrainEdgeMorphs");
+        resources->shadowTexture2 = pmShaderSymbols_GetId("g_slShadowTexture2");
+        resources->shadowProjection2 = pmShaderSymbols_GetId("g_slShadowProjection2");
+        resources->innerTerrainSurfaceData = pmShaderSymbols_GetId("g_slInnerTerrainSurfaceData");
+        resources->m_deferred = deferred;
+        if (enEnvironment* environment = enEnvironment_GetInstance())
+            if (environment->HasOption("makeTerrainShaders"))
+                WriteShaderVariants(environment->GetOptionValue("makeTerrainShaders"));
+        pmShaderSymbolId_SetVector4D(resources->centreMorph, 0.0f, 0.0f, 0.0f, 0.0f);
+        pmShaderSymbolId_SetVector4D(resources->edgeMorphs, 0.0f, 0.0f, 0.0f, 0.0f);
+        for (uint32_t areaLights = 0; areaLights <= 2; ++areaLights)
+            for (uint32_t value = 0; value < 32; ++value)
+            {
+                const uint32_t flags = deferred ? (value | RenderFlag_Deferred) : (value & ~uint32_t(RenderFlag_Deferred));
+                char name[64];
+                if (!IsValidVariant(flags, areaLights) || !GetVariantName(flags, areaLights, name, sizeof(name)))
+                    continue;
+                resources->m_shaders[areaLights * 32 + value] = pmShader_Load(name);
+                if ((flags & RenderFlag_Deferred) != 0 && (flags & RenderFlag_Clipmap) != 0 && areaLights == 0)
+                {
+                    char overdraw[80];
+                    std::snprintf(overdraw, sizeof(overdraw), "%sOverdraw", name);
+                    resources->m_overdraw[value] = pmShader_Load(overdraw);
+                }
+            }
+        resources->m_depthShader = pmShader_Load("SL_TerrainCSMDepth");
         resources->m_plainShader = pmShader_Load("SL_Terrain");
         resources->m_morphShader = pmShader_Load("SL_TerrainMorph");
-        resources->m_depthShader = pmShader_Load("SL_ShadowDepth");
-        resources->m_debugShader = resources->m_plainShader;
-        for (uint32_t i = 0; i < ShaderCount; ++i)
-            resources->m_shaders[i] = (i & 1u) != 0 ? resources->m_morphShader : resources->m_plainShader;
         resources->m_plainDecl = slTerrainRenderer_MakeDecl(false);
         resources->m_morphDecl = slTerrainRenderer_MakeDecl(true);
-        resources->m_wantsVariant16 = (flags & 1u) != 0;
-        resources->inverseTileSize = pmShaderSymbols_GetId("g_slTerrainInvTileSize");
-        resources->morphFraction = pmShaderSymbols_GetId("g_slTerrainMorphFraction");
-        resources->edgeValues = pmShaderSymbols_GetId("g_slTerrainEdgeValues");
-        resources->projectedTexture = pmShaderSymbols_GetId("g_slTerrainProjectedTexture");
-        resources->projectorMatrix = pmShaderSymbols_GetId("g_slTerrainProjectorMatrix");
         s_slTerrainSharedResources = resources;
     }
     ++s_slTerrainSharedResources->m_references;
@@ -96,23 +122,26 @@ void slTerrainRendererResources::Destroy(slTerrainRendererResources* resources)
     }
     if (--resources->m_references > 0)
         return;
-    if (resources == s_slTerrainSharedResources)
-        s_slTerrainSharedResources = nullptr;
+    s_slTerrainSharedResources = nullptr;
     delete resources;
 }
 
 slTerrainRendererResources::~slTerrainRendererResources()
 {
-    for (pmShader* shader : {m_plainShader, m_morphShader, m_depthShader})
+    for (pmVertexDecl* decl : {m_morphDecl, m_plainDecl})
+        if (decl != nullptr)
+            pmVertexDecl_Destroy(decl);
+    // Every table entry holds its own reference (the forced deferred bit fills two entries).
+    std::vector<pmShader*> held = {m_depthShader, m_plainShader, m_morphShader};
+    held.insert(held.end(), std::begin(m_shaders), std::end(m_shaders));
+    held.insert(held.end(), std::begin(m_overdraw), std::end(m_overdraw));
+    for (pmShader* shader : held)
         if (shader != nullptr)
         {
-            if (pmShader_GetCurrent() == shader)
+            if (pmShader_GetCurrent() == shader && pmShader_GetReferenceCount(shader) == 1)
                 pmShader_SetCurrent(nullptr);
             pmShader_Destroy(shader);
         }
-    for (pmVertexDecl* decl : {m_plainDecl, m_morphDecl})
-        if (decl != nullptr)
-            pmVertexDecl_Destroy(decl);
 }
 
 // ---------------------------------------------------------------------------
@@ -137,7 +166,7 @@ void slTerrainRenderer::Initialise(const slTerrain& terrain, uint32_t resourceFl
     m_record = terrain.GetRecord();
     const uint32_t tiles = uint32_t(m_record.tilesX) * m_record.tilesY;
     if (m_resources == nullptr && createResources)
-        m_resources = slTerrainRendererResources::Create(resourceFlags & 1u);
+        m_resources = slTerrainRendererResources::Create((resourceFlags & 1u) != 0);
     const uint32_t levels = std::min(m_record.lodCount, slTerrain_MaxLevels);
     m_tileTable.assign(levels, std::vector<slTerrainTileGeometry*>(tiles, nullptr));
     m_tileTops.assign(tiles, 0.0f);
@@ -510,44 +539,52 @@ void slTerrainRenderer::SetUpTileShader(const slTerrainTileGeometry& geometry, u
         projected = box[3] >= 0.0f && box[0] <= 1.0f && box[4] >= 0.0f && box[1] <= 1.0f;
         if (projected)
         {
-            pmShaderSymbolId_SetTextureWithSampler(m_resources->projectedTexture, projectedTexture,
+            pmShaderSymbolId_SetTextureWithSampler(m_resources->shadowTexture2, projectedTexture,
                                                    &pmSamplerState_LinearBorderWhite);
-            pmShaderSymbolId_SetMatrix(m_resources->projectorMatrix, projectorMatrix);
+            pmShaderSymbolId_SetMatrix(m_resources->shadowProjection2, projectorMatrix);
         }
     }
-    const uint32_t lights = m_areaLights != nullptr ? uint32_t(std::clamp(m_areaLights->GetLightCount(int32_t(x), int32_t(y)), 0, 2)) : 0u;
+    const bool morphs = slTerrainRenderer_Morphs(geometry);
+    const bool deferred = m_resources != nullptr && m_resources->IsDeferred();
+    // Deferred drawing lights the ground later: no area-light variants.
+    const uint32_t lights =
+        m_areaLights != nullptr && !deferred
+            ? uint32_t(std::clamp(m_areaLights->GetLightCount(int32_t(x), int32_t(y)), 0, 2))
+            : 0u;
     if ((debugBits & DebugLowestLevelOnly) != 0)
     {
         if (m_resources != nullptr)
         {
-            pmShader_SetCurrent(m_resources->GetDebugShader());
-            pmVertexDecl_Set(slTerrainRenderer_Morphs(geometry) ? m_resources->GetMorphDecl()
-                                                                : m_resources->GetPlainDecl());
+            pmShader_SetCurrent(m_resources->GetUntexturedShader(morphs));
+            pmVertexDecl_Set(morphs ? m_resources->GetMorphDecl() : m_resources->GetPlainDecl());
         }
     }
     else
     {
-        if (slTerrainRenderer_Morphs(geometry))
-            variant |= 1u;
+        if (morphs)
+            variant |= slTerrainRendererResources::RenderFlag_Morph;
         if (projected)
-            variant |= 8u;
-        if (m_resources != nullptr && m_resources->WantsVariant16())
-            variant |= 16u;
+            variant |= slTerrainRendererResources::RenderFlag_Shadow2;
+        if (deferred)
+            variant |= slTerrainRendererResources::RenderFlag_Deferred;
         draw->shaderIndex = lights * 32u + variant;
         const float edges[4] = {EdgeValue(morph, GetGridValue(x > 0 ? x - 1 : 0, y)),
                                 EdgeValue(morph, GetGridValue(x + 1, y)),
                                 EdgeValue(morph, GetGridValue(x, y > 0 ? y - 1 : 0)),
                                 EdgeValue(morph, GetGridValue(x, y + 1))};
-        if (slTerrainRenderer_Morphs(geometry))
+        if (morphs)
             std::copy(edges, edges + 4, draw->edges);
         if (m_resources != nullptr)
         {
-            pmShader_SetCurrent(m_resources->GetShader(draw->shaderIndex));
-            if (slTerrainRenderer_Morphs(geometry))
+            // Untextured tiles (no texture set-up) and variants that are not loaded draw with the
+            // height-coloured shaders.
+            pmShader* shader = m_resources->GetShader(draw->shaderIndex);
+            pmShader_SetCurrent(shader != nullptr ? shader : m_resources->GetUntexturedShader(morphs));
+            if (morphs)
             {
                 pmVertexDecl_Set(m_resources->GetMorphDecl());
-                pmShaderSymbolId_SetFloat(m_resources->morphFraction, morph - std::floor(morph));
-                pmShaderSymbolId_SetVector4D(m_resources->edgeValues, edges[0], edges[1], edges[2], edges[3]);
+                pmShaderSymbolId_SetVector4D(m_resources->centreMorph, morph - std::floor(morph), 0.0f, 0.0f, 0.0f);
+                pmShaderSymbolId_SetVector4D(m_resources->edgeMorphs, edges[0], edges[1], edges[2], edges[3]);
             }
             else
                 pmVertexDecl_Set(m_resources->GetPlainDecl());

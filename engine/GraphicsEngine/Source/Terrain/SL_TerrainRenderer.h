@@ -25,14 +25,21 @@ struct pmTexture;
 struct pmVertexDecl;
 struct pmViewport;
 
-// Shaders, declarations and symbols of terrain drawing, shared by every terrain.
+// Shaders, declarations and symbols of terrain drawing, shared by every terrain: the terrain
+// shader's variants (3 x 32, [area lights x 32 + render flags]), the overdraw variants, the
+// shadow split depth shader "SL_TerrainCSMDepth" and the untextured shaders of debug drawing.
 class slTerrainRendererResources
 {
 public:
     static constexpr uint32_t ShaderCount = 3 * 32;  // (area lights 0-2) x 32 + variant bits
+    static constexpr uint32_t OverdrawCount = 32;
 
-    static slTerrainRendererResources* Create(uint32_t flags);
+    // The first call makes the instance for deferred or forward drawing; later calls add a
+    // reference to it whatever they ask.
+    static slTerrainRendererResources* Create(bool deferred);
     static void Destroy(slTerrainRendererResources* resources);
+    // The instance while one lives, else null.
+    static slTerrainRendererResources* GetInstance();
 
     // Variants of the terrain shader: five render flags and 0 to 2 area lights.
     enum RenderFlag : uint32_t
@@ -58,19 +65,23 @@ public:
     // One "<name>.cgfx" a valid variant into the folder path; the number written.
     static uint32_t WriteShaderVariants(const char* path);
 
-    // The shader of an index, or null.
+    // The variant of an index (area lights x 32 + flags), or null.
     pmShader* GetShader(uint32_t index) const { return index < ShaderCount ? m_shaders[index] : nullptr; }
+    pmShader* GetOverdrawShader(uint32_t flags) const { return flags < OverdrawCount ? m_overdraw[flags] : nullptr; }
     pmShader* GetDepthShader() const { return m_depthShader; }
-    pmShader* GetDebugShader() const { return m_debugShader; }
+    // The untextured height-coloured shaders (debug drawing, tiles without texture set-up).
+    pmShader* GetUntexturedShader(bool morph) const { return morph ? m_morphShader : m_plainShader; }
     pmVertexDecl* GetPlainDecl() const { return m_plainDecl; }
     pmVertexDecl* GetMorphDecl() const { return m_morphDecl; }
-    bool WantsVariant16() const { return m_wantsVariant16; }
+    bool IsDeferred() const { return m_deferred; }
+    int32_t GetReferenceCount() const { return m_references; }
 
-    pmShaderSymbolId inverseTileSize = -1;
-    pmShaderSymbolId morphFraction = -1;
-    pmShaderSymbolId edgeValues = -1;
-    pmShaderSymbolId projectedTexture = -1;
-    pmShaderSymbolId projectorMatrix = -1;
+    pmShaderSymbolId positionToTextureScale = -1;
+    pmShaderSymbolId centreMorph = -1;
+    pmShaderSymbolId edgeMorphs = -1;
+    pmShaderSymbolId shadowTexture2 = -1;
+    pmShaderSymbolId shadowProjection2 = -1;
+    pmShaderSymbolId innerTerrainSurfaceData = -1;
 
 private:
     slTerrainRendererResources() = default;
@@ -78,13 +89,13 @@ private:
 
     int32_t m_references = 0;
     pmShader* m_shaders[ShaderCount] = {};
+    pmShader* m_overdraw[OverdrawCount] = {};
     pmShader* m_plainShader = nullptr;
     pmShader* m_morphShader = nullptr;
     pmShader* m_depthShader = nullptr;
-    pmShader* m_debugShader = nullptr;
     pmVertexDecl* m_plainDecl = nullptr;
     pmVertexDecl* m_morphDecl = nullptr;
-    bool m_wantsVariant16 = false;
+    bool m_deferred = false;
 };
 
 // What one tile draw used (kept for the last frame; for the debug page and tests).

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #if defined(__GLIBC__)
@@ -434,14 +435,16 @@ TEST(PmRenderControlGL, InstancedDrawsAndOcclusionQueries)
 
 namespace
 {
-// The folder of the data shader being loaded: its includes are read from there.
+// The folder of the data shader being loaded: its includes are read from there, by lower-case
+// names as the game's file system reads them.
 std::string s_dataShaderFolder;
 std::string s_dataShaderText;
 
 char* DataShaderHook(const char* name, const char* extension, size_t* size)
 {
-    const std::string text =
-        extension[0] != '\0' ? s_dataShaderText : twReadFile(s_dataShaderFolder + "/" + name);
+    std::string file = name;
+    std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string text = extension[0] != '\0' ? s_dataShaderText : twReadFile(s_dataShaderFolder + "/" + file);
     if (text.empty())
         return nullptr;
     char* data = new char[text.size()];

@@ -3,19 +3,28 @@
 // else.
 #include <gtest/gtest.h>
 
+#include "PM_RenderState.h"
 #include "PM_Shader.h"
+#include "PM_Texture.h"
+#include "PM_VertexDecl.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
 #include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainTestSupport.h"
+#include "SL_SceneShadows.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Target.h"
 #include "Terrain/SL_Terrain.h"
+#include "Terrain/SL_TerrainGeometry.h"
+#include "Terrain/SL_TerrainClipmap.h"
 #include "Terrain/SL_TerrainConfig.h"
 #include "Terrain/SL_TerrainHeightGrid.h"
 #include "Terrain/SL_TerrainRenderer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,27 +37,72 @@ struct TerrainPoint
     float x, y;
 };
 
-// The data's shaders the terrain draws with, below the test root, their folder the load root.
+// The data's shaders (the terrain's variants, their includes and the rest), below the test root,
+// their folder the load root.
 int32_t TerrainWriteShaders(const pmTestFiles& files)
 {
-    for (const char* name : {"pm_rowvectors.glsl", "sl_terrain.glsl", "sl_terrain.shader.w32",
-                             "sl_terrainmorph.shader.w32", "sl_shadowdepth.shader.w32"})
-        files.Write(std::string("shaders/") + name,
-                    pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
+    const char* root = std::getenv("TW_SOURCE_DIR");
+    const std::string source = std::string(root != nullptr ? root : ".") + "/data/wads/startup/gdata/shaders";
+    for (const auto& entry : std::filesystem::directory_iterator(source))
+        if (entry.is_regular_file())
+            files.Write("shaders/" + entry.path().filename().string(),
+                        pmTestFiles::SourceData("wads/startup/gdata/shaders/" + entry.path().filename().string()));
     const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders");
     pmShader_SetLoadRoot(slot);
     return slot;
 }
 
+// The data's shaders below the test root (their folder the load root), the shader symbols and
+// the matrix stack, for the length of a test.
+class TerrainGLData
+{
+public:
+    TerrainGLData() : m_slot(TerrainWriteShaders(m_files))
+    {
+        pmShaderSymbols_Startup(512);
+        pmCommonShaderSymbols_Startup();
+        pmMatrixStack_Startup(8);
+    }
+    ~TerrainGLData()
+    {
+        pmMatrixStack_Shutdown();
+        pmCommonShaderSymbols_Shutdown();
+        pmShaderSymbols_Shutdown();
+        sfFileManager_ReleasePath(m_slot);
+        pmShader_SetLoadRoot(2);
+    }
+    TerrainGLData(const TerrainGLData&) = delete;
+    TerrainGLData& operator=(const TerrainGLData&) = delete;
+
+private:
+    pmTestFiles m_files;
+    int32_t m_slot;
+};
+
+// A perspective viewport (square, field of view in radians) at the eye, looking along direction.
+pmViewport* TerrainViewport(float fieldOfView, float nearZ, float farZ, const maVector3D& eye,
+                            const maVector3D& direction, const maVector3D& up)
+{
+    pmViewport* viewport = pmViewport_Create();
+    maProjection projection{};
+    projection.kind = maProjectionKind_Perspective;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{fieldOfView, 1.0f, nearZ, farZ});
+    pmViewport_SetProjection(viewport, projection);
+    maMatrix4x4 camera;
+    maMatrix4x4_MakeOrientation(&camera, eye, direction, up);
+    maMatrix4x4_Orthonormalise(&camera);
+    pmViewport_SetCameraMatrix(viewport, camera);
+    return viewport;
+}
+
 // A world point in pixels of the frame (top row first).
-TerrainPoint TerrainProject(pmViewport* viewport, float x, float y, float z)
+TerrainPoint TerrainProject(pmViewport* viewport, float x, float y, float z, uint32_t frame = k_terrainFrame)
 {
     maMatrix4x4 toClip;
     maMatrix4x4_Multiply(&toClip, pmViewport_GetProjectionMatrix(viewport), pmViewport_GetViewMatrix(viewport));
     maVector4D clip;
     maMatrix4x4_TransformVector4(&clip, toClip, maVector4D(x, y, z, 1.0f));
-    return {(clip.x / clip.w + 1.0f) * 0.5f * float(k_terrainFrame),
-            (1.0f - clip.y / clip.w) * 0.5f * float(k_terrainFrame)};
+    return {(clip.x / clip.w + 1.0f) * 0.5f * float(frame), (1.0f - clip.y / clip.w) * 0.5f * float(frame)};
 }
 
 float TerrainSegmentDistance(const TerrainPoint& p, const TerrainPoint& a, const TerrainPoint& b)
@@ -75,11 +129,7 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
 {
     pmTestControl control(pmBackEnd_Headless, k_terrainFrame, k_terrainFrame);
     PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
-    pmTestFiles files;
-    const int32_t slot = TerrainWriteShaders(files);
-    pmShaderSymbols_Startup(256);
-    pmCommonShaderSymbols_Startup();
-    pmMatrixStack_Startup(8);
+    TerrainGLData data;
     slTerrainTestScope scope;
 
     const std::string folder = twBinaryDir() + "/data/levels/demo/";
@@ -95,23 +145,19 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
     terrain->Resolve(folder.c_str(), 0, &config, nullptr, nullptr);
     slTerrainRenderer* renderer = terrain->GetRenderer();
     ASSERT_NE(renderer, nullptr);
-    ASSERT_NE(renderer->GetResources()->GetShader(0), nullptr) << scope.LogText();
-    ASSERT_NE(renderer->GetResources()->GetShader(1), nullptr) << scope.LogText();
+    // Tiles without texture set-up draw with the untextured shaders.
+    ASSERT_NE(renderer->GetResources()->GetUntexturedShader(false), nullptr) << scope.LogText();
+    ASSERT_NE(renderer->GetResources()->GetUntexturedShader(true), nullptr) << scope.LogText();
+    ASSERT_NE(renderer->GetResources()->GetShader(2), nullptr) << scope.LogText();
+    ASSERT_NE(renderer->GetResources()->GetDepthShader(), nullptr) << scope.LogText();
     ASSERT_NE(renderer->GetBoundingHierarchy(), nullptr);
 
     // 2000 above the centre, looking straight down, 90 degrees.
     const float centreX = grid.originX + grid.cellSize * float(grid.cellsX) * 0.5f;
     const float centreZ = grid.originZ + grid.cellSize * float(grid.cellsZ) * 0.5f;
-    pmViewport* viewport = pmViewport_Create();
+    pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 10.0f, 10000.0f, maVector3D(centreX, 2000.0f, centreZ),
+                                           maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
     pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
-    maProjection projection{};
-    projection.kind = maProjectionKind_Perspective;
-    maProjection_FromFieldOfView(&projection, maFieldOfView{float(M_PI) * 0.5f, 1.0f, 10.0f, 10000.0f});
-    pmViewport_SetProjection(viewport, projection);
-    maMatrix4x4 camera;
-    maMatrix4x4_MakeOrientation(&camera, maVector3D(centreX, 2000.0f, centreZ), maVector3D(0.0f, -1.0f, 0.0f),
-                                maVector3D(0.0f, 0.0f, 1.0f));
-    pmViewport_SetCameraMatrix(viewport, camera);
 
     // Two frames: the second draws the same picture (nothing of the first is relied on).
     std::vector<uint8_t> rgba(size_t(k_terrainFrame) * k_terrainFrame * 4, 0), first;
@@ -225,9 +271,241 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
     pmViewport_Destroy(viewport);
     terrain->Release();
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
-    pmMatrixStack_Shutdown();
-    pmCommonShaderSymbols_Shutdown();
-    pmShaderSymbols_Shutdown();
-    sfFileManager_ReleasePath(slot);
-    pmShader_SetLoadRoot(2);
+}
+
+namespace
+{
+// Four bands of columns of a clipmap level's texture, and the tile texture's colour (0xRRGGBB).
+constexpr uint32_t k_terrainBands[4] = {0xC02010u, 0x20B040u, 0x3050D0u, 0xE0D030u};
+constexpr uint32_t k_terrainTileColour = 0x808080u;
+constexpr uint32_t k_terrainClipSize = 64;
+
+pmTexture* TerrainBandTexture()
+{
+    std::vector<uint32_t> rgba(size_t(k_terrainClipSize) * k_terrainClipSize);
+    for (uint32_t y = 0; y < k_terrainClipSize; ++y)
+        for (uint32_t x = 0; x < k_terrainClipSize; ++x)
+            rgba[size_t(y) * k_terrainClipSize + x] = (k_terrainBands[x * 4 / k_terrainClipSize] << 8) | 0xFFu;
+    pmTexture* texture = pmTexture_Create2D("terrain_test_clip", k_terrainClipSize, k_terrainClipSize, 1, 1);
+    EXPECT_EQ(pmTexture_FillFromRGBA(texture, rgba.data()), 1);
+    return texture;
+}
+
+pmTexture* TerrainPlainTexture(uint32_t colour)
+{
+    const std::vector<uint32_t> rgba(16, (colour << 8) | 0xFFu);
+    pmTexture* texture = pmTexture_Create2D("terrain_test_tile", 4, 4, 1, 1);
+    EXPECT_EQ(pmTexture_FillFromRGBA(texture, rgba.data()), 1);
+    return texture;
+}
+}  // namespace
+
+// A 100 x 100 tile at the origin drawn with a clipmap variant, whose stack's level 3 covers
+// exactly the tile and holds four bands of colour, valid for u up to 0.75: the ground shows each
+// band where the level is valid and the tile texture beyond; with a toroidal offset of a quarter,
+// the bands move by one. Deferred (albedo target) and forward (lit by a white ambient light) alike.
+TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileTexture)
+{
+    constexpr uint32_t frame = 128;
+    pmTestControl control(pmBackEnd_Headless, frame, frame);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    TerrainGLData data;
+    slTerrainTestScope scope;
+
+    slTerrainTileGeometry* tile = slTerrainTileGeometry::BuildFromMesh24(slTerrainTest_QuadMesh());
+    tile->Resolve();
+    const slClipmapStackDesc descs[2] = {{4, 100, k_terrainClipSize, "diffuseclip"},
+                                         {4, 100, k_terrainClipSize, "normalclip"}};
+    pmTexture* tileTexture = TerrainPlainTexture(k_terrainTileColour);
+    pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 1.0f, 1000.0f, maVector3D(50.0f, 60.0f, 50.0f),
+                                           maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    for (const bool deferred : {true, false})
+    {
+        slTerrainRendererResources* resources = slTerrainRendererResources::Create(deferred);
+        const uint32_t flags = slTerrainRendererResources::RenderFlag_Textured | slTerrainRendererResources::RenderFlag_Clipmap |
+                               (deferred ? slTerrainRendererResources::RenderFlag_Deferred : 0u);
+        pmShader* shader = resources->GetShader(flags);
+        ASSERT_NE(shader, nullptr) << scope.LogText();
+        EXPECT_STREQ(pmShader_GetName(shader), deferred ? "StaticClipmapDeferred" : "StaticClipmap");
+
+        slClipmapController controller(descs, 2);
+        SlClipmapStack* stack = controller.GetStack(0);
+        stack->SetTexture(TerrainBandTexture());
+        stack->SetCentre(3, 50, 50);
+        stack->AddValidatedRegion(3, 0.0f, 0.0f, 0.75f, 1.0f);
+        stack->UpdateBounds();
+        ASSERT_TRUE(controller.IsCovered(0.0f, 0.0f, 100.0f, 100.0f));
+
+        pmShaderSymbolId_SetVector2D(resources->positionToTextureScale, 0.01f, 0.01f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("diffusefadeinamount"), 0.0f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("normalfadeinamount"), 0.0f);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainDiffuseUVScaleOffset"), 1.0f, 1.0f, 0.0f, 0.0f);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainNormalUVScaleOffset"), 1.0f, 1.0f, 0.0f, 0.0f);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), 1.0f, 1.0f, 1.0f, 1.0f);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), 0.0f, 0.0f, 0.0f, 0.0f);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection_ViewSpace"), 0.0f, 0.0f, 1.0f, 0.0f);
+        pmCommonShaderSymbols_SetDiffuseTextureAndSampler(tileTexture, &pmSamplerState_LinearWrap);
+        pmCommonShaderSymbols_SetNormalTextureAndSampler(pmTextureDefaults_GetUnitNormalZ(), &pmSamplerState_LinearWrap);
+
+        // World x of each band's middle column; z along the middle of the tile.
+        const float bandX[4] = {12.5f, 37.5f, 62.5f, 87.5f};
+        std::vector<uint8_t> rgba(size_t(frame) * frame * 4, 0);
+        const auto drawAndCheck = [&](const uint32_t expected[4], const char* what) {
+            ASSERT_TRUE(controller.IsCovered(0.0f, 0.0f, 100.0f, 100.0f));
+            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+            pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+            pmRasteriserState_Set(&pmRasteriserState_CullNone);
+            pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+            pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+            pmShader_SetCurrent(shader);
+            pmVertexDecl_Set(resources->GetPlainDecl());
+            tile->Draw();
+            ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, frame, frame, rgba.data()));
+            pmViewport_EndRender(viewport);
+            pmRenderControl_EndRender();
+            pmRenderControl_Present();
+            for (int band = 0; band < 4; ++band)
+                for (const float z : {25.0f, 50.0f, 75.0f})
+                {
+                    const TerrainPoint p = TerrainProject(viewport, bandX[band], 0.0f, z, frame);
+                    const uint8_t* pixel = &rgba[(size_t(p.y) * frame + size_t(p.x)) * 4];
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_NEAR(int(pixel[c]), int((expected[band] >> (16 - 8 * c)) & 0xFF), 2)
+                            << what << (deferred ? " deferred" : " forward") << ", band " << band << ", z " << z
+                            << ", channel " << c;
+                }
+        };
+        const uint32_t still[4] = {k_terrainBands[0], k_terrainBands[1], k_terrainBands[2], k_terrainTileColour};
+        drawAndCheck(still, "in place");
+        // After an incremental update by a quarter of the level the texture is read a quarter on.
+        stack->RecordUpdate(3, true, 0.25f, 0.0f, 0, 25, 0);
+        const uint32_t moved[4] = {k_terrainBands[1], k_terrainBands[2], k_terrainBands[3], k_terrainTileColour};
+        drawAndCheck(moved, "moved");
+        // A device reset empties the validated regions: the tile texture everywhere.
+        controller.OnDeviceReset();
+        const uint32_t none[4] = {k_terrainTileColour, k_terrainTileColour, k_terrainTileColour, k_terrainTileColour};
+        drawAndCheck(none, "reset");
+        pmShader_SetCurrent(nullptr);
+        slTerrainRendererResources::Destroy(resources);
+    }
+
+    pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+    pmCommonShaderSymbols_SetNormalTexture(nullptr);
+    pmTexture_Destroy(tileTexture);
+    pmViewport_Destroy(viewport);
+    slTerrainTileGeometry::Free(tile);
+    EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
+}
+
+namespace
+{
+void TerrainShadowPool(uint32_t, uint32_t)
+{
+    static const pmRenderTargetPoolEntry entries[] = {{2048, 2048, 1, 18, 0}};
+    pmRenderTargetPool_SetEntries(entries, 1);
+}
+}  // namespace
+
+// Flat ground 10 m high (16 x 16 tiles of 200 m) under the sun straight overhead: the shadow pass
+// draws the listed tiles with "SL_TerrainCSMDepth" into split 0's quadrant of the map, which reads
+// back the ground's light depth wherever the split sees it; tiles left off the list leave the
+// cleared depth.
+TEST(SlTerrainGL, TheShadowPassDrawsTheListedTilesDepthIntoASplit)
+{
+    pmRenderTargetPool_SetCreationCallback(TerrainShadowPool);
+    {
+        pmTestControl control(pmBackEnd_Headless, 64, 64);
+        PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+        TerrainGLData data;
+        slTerrainTestScope scope;
+
+        std::string text = "grid 16 16 200 -1600 -1600\n";
+        for (int j = 0; j <= 16; ++j)
+        {
+            text += "row";
+            for (int i = 0; i <= 16; ++i)
+                text += " 10";
+            text += "\n";
+        }
+        slTerrainHeightGrid grid;
+        ASSERT_TRUE(grid.LoadText(text.data(), text.size(), "flat"));
+        ASSERT_TRUE(slTerrainGeometry_WriteFromGrid(grid, 1, 4, 4, scope.Prefix().c_str()));
+        slTerrain& terrain = *new slTerrain(16, 16, 8, 8, 4, 200.0f);
+        g_slTerrain_EnableAsyncLoading = false;
+        terrain.Resolve(scope.Prefix().c_str(), 0, nullptr, nullptr, nullptr);
+        ASSERT_NE(terrain.GetRenderer(), nullptr);
+        ASSERT_NE(terrain.GetRenderer()->GetBoundingHierarchy(), nullptr);
+        ASSERT_STREQ(pmShader_GetName(terrain.GetRenderer()->GetResources()->GetDepthShader()), "SL_TerrainCSMDepth");
+
+        pmViewport* camera = TerrainViewport(1.0f, 1.0f, 5000.0f, maVector3D(0.0f, 50.0f, -60.0f),
+                                             maVector3D(0.0f, -0.5f, 1.0f), maVector3D(0.0f, 1.0f, 0.0f));
+        {
+            slSceneShadow shadow{slSceneShadowSettings()};
+            shadow.SetDisabled(false);
+            ASSERT_NE(shadow.GetShadowMap(), nullptr);
+            shadow.SetView(camera);
+            shadow.SetLightDirection(maVector3D(0.0f, -1.0f, 0.0f));
+            const float bounds[6] = {-1600.0f, 0.0f, -1600.0f, 1600.0f, 20.0f, 1600.0f};
+            shadow.SetCasterBounds(bounds);
+            shadow.ComputeSplits();
+            shadow.UpdateSplit(0, false, false);
+
+            // Every tile but those of column 8 (x 0..200).
+            std::vector<uint16_t> keys;
+            for (uint16_t x = 0; x < 16; ++x)
+                for (uint16_t y = 0; y < 16; ++y)
+                    if (x != 8)
+                        keys.push_back(uint16_t(x * 256 + y));
+            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+            shadow.BeginShadowRender();
+            shadow.BeginSplitRender(0);
+            terrain.RenderShadowZPass(keys.data(), uint32_t(keys.size()));
+            EXPECT_EQ(pmShader_GetCurrent(), terrain.GetRenderer()->GetResources()->GetDepthShader());
+            shadow.SetSplitUVMatrix(0);
+            shadow.EndShadowRender();
+            pmRenderControl_EndRender();
+            pmRenderControl_Present();
+
+            std::vector<float> map(size_t(2048) * 2048, -1.0f);
+            ASSERT_EQ(pmTarget_GetPixels(shadow.GetShadowTarget(), map.data(), map.size() * sizeof(float)), 1);
+            const maMatrix4x4& toClip = shadow.Frustum().splits[0].m_WtoVP;
+            maMatrix4x4 atlas;
+            slShadow_AtlasMatrix(&atlas, 0);
+            uint32_t ground = 0, cleared = 0;
+            for (float x = -195.0f; x <= 195.0f; x += 10.0f)
+                for (float z = -195.0f; z <= 195.0f; z += 10.0f)
+                {
+                    maVector4D clip;
+                    maMatrix4x4_TransformVector4(&clip, toClip, maVector4D(x, 10.0f, z, 1.0f));
+                    if (std::abs(clip.x) > 0.98f || std::abs(clip.y) > 0.98f)
+                        continue;
+                    maVector4D uv;
+                    maMatrix4x4_TransformVector4(&uv, atlas, clip);
+                    const uint32_t column = uint32_t(uv.x * 2048.0f), row = uint32_t(uv.y * 2048.0f);
+                    ASSERT_LT(column, 1024u);
+                    ASSERT_LT(row, 1024u);
+                    const float depth = map[size_t(row) * 2048 + column];
+                    // Column 8's tiles were not listed; stay clear of its edges.
+                    if (x > 5.0f && x < 195.0f)
+                    {
+                        EXPECT_EQ(depth, 1.0f) << x << " " << z;
+                        ++cleared;
+                    }
+                    else if (x < -5.0f || x > 205.0f)
+                    {
+                        EXPECT_NEAR(depth, clip.z, 1e-4f) << x << " " << z;
+                        ++ground;
+                    }
+                }
+            EXPECT_GT(ground, 20u);
+            EXPECT_GT(cleared, 20u);
+        }
+        pmViewport_Destroy(camera);
+        terrain.Release();
+        g_slTerrain_EnableAsyncLoading = true;
+        EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
+    }
+    pmRenderTargetPool_SetCreationCallback(nullptr);
 }

@@ -5,9 +5,15 @@
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainRenderer.h"
+#include "PM_Shader.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -112,29 +118,169 @@ TEST(TerrainShaderVariants, WriteShaderVariantsWritesThirtySixFilesWithTheirDefi
               std::string::npos);
 }
 
-TEST(TerrainShaderVariants, OneSharedInstanceIsReferencedByEveryCreateAndDestroyChecksItsPointer)
+namespace
 {
+// Every shader the resources ask for, answered with a stub of one pass.
+std::vector<std::string> s_trrAsked;
+char* TrrStubShader(const char* name, const char* extension, size_t* size)
+{
+    if (extension[0] != '\0')
+        s_trrAsked.push_back(name);
+    static const char text[] = "@vertex\nvoid main() {}\n@fragment\nvoid main() {}\n";
+    char* data = new char[sizeof(text) - 1];
+    std::memcpy(data, text, sizeof(text) - 1);
+    *size = sizeof(text) - 1;
+    return data;
+}
+
+class TerrainResourcesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_trrAsked.clear();
+        pmShaderSymbols_Startup(256);
+        pmShader_SetLoadHook(TrrStubShader);
+        loadedBefore = pmShader_GetLoadedCount();
+    }
+    void TearDown() override
+    {
+        pmShader_SetLoadHook(nullptr);
+        pmShaderSymbols_Shutdown();
+    }
+    bool Asked(const std::string& name) const
+    {
+        return std::find(s_trrAsked.begin(), s_trrAsked.end(), name) != s_trrAsked.end();
+    }
+
     pmTestControl device{pmBackEnd_Null, 64, 64};
     slTerrainTestScope scope;
-    Resources* forward = Resources::Create(0);
+    int32_t loadedBefore = 0;
+};
+}  // namespace
+
+TEST_F(TerrainResourcesTest, OneSharedInstanceIsReferencedByEveryCreateAndDestroyChecksItsPointer)
+{
+    Resources* forward = Resources::Create(false);
     ASSERT_NE(forward, nullptr);
-    EXPECT_FALSE(forward->WantsVariant16());
+    EXPECT_FALSE(forward->IsDeferred());
     // A later deferred request gets the forward instance, one more reference.
-    Resources* again = Resources::Create(1);
+    Resources* again = Resources::Create(true);
     EXPECT_EQ(again, forward);
-    EXPECT_FALSE(again->WantsVariant16());
+    EXPECT_FALSE(again->IsDeferred());
+    EXPECT_EQ(forward->GetReferenceCount(), 2);
 
     int stranger = 0;
     Resources::Destroy(reinterpret_cast<Resources*>(&stranger));
     EXPECT_NE(scope.LogText().find("slTerrainRendererResources::Destroy called with a pointer that doesn't match."),
               std::string::npos);
+    EXPECT_EQ(forward->GetReferenceCount(), 2);
     Resources::Destroy(again);
+    EXPECT_EQ(Resources::GetInstance(), forward);
     Resources::Destroy(forward);
+    EXPECT_EQ(Resources::GetInstance(), nullptr);
+    EXPECT_EQ(pmShader_GetLoadedCount(), loadedBefore) << "every shader reference went back";
     // Gone: a new one is made with its own flag.
-    Resources* deferred = Resources::Create(1);
-    EXPECT_TRUE(deferred->WantsVariant16());
+    Resources* deferred = Resources::Create(true);
+    EXPECT_TRUE(deferred->IsDeferred());
     Resources::Destroy(deferred);
     Resources::Destroy(nullptr);
     EXPECT_NE(scope.LogText().find("slTerrainRendererResources::Destroy called with a NULL pointer."),
               std::string::npos);
+}
+
+// Which table entries hold a shader, for forward and deferred instances: each valid textured
+// variant fills the entries of its flags with and without the deferred bit; deferred loads no
+// area-light variant; overdraw only for deferred clipmap variants without area lights; the
+// untextured variants (StaticUntextured among them) are never asked for.
+TEST_F(TerrainResourcesTest, CreateLoadsTheTexturedVariantsOfItsModeAndTheDepthShader)
+{
+    for (const bool deferred : {false, true})
+    {
+        s_trrAsked.clear();
+        Resources* resources = Resources::Create(deferred);
+        uint32_t filled = 0;
+        for (uint32_t lights = 0; lights <= 2; ++lights)
+            for (uint32_t value = 0; value < 32; ++value)
+            {
+                const uint32_t flags = deferred ? value | 16u : value & ~16u;
+                const bool wanted = Resources::IsValidVariant(flags, lights) && (flags & 2u) != 0;
+                pmShader* shader = resources->GetShader(lights * 32 + value);
+                EXPECT_EQ(shader != nullptr, wanted) << deferred << " " << lights << " " << value;
+                if (shader == nullptr)
+                    continue;
+                ++filled;
+                EXPECT_EQ(pmShader_GetName(shader), Name(flags, lights));
+            }
+        EXPECT_EQ(filled, deferred ? 16u : 48u);
+        uint32_t overdraws = 0;
+        for (uint32_t value = 0; value < 32; ++value)
+        {
+            pmShader* overdraw = resources->GetOverdrawShader(value);
+            const bool wanted = deferred && (value & 6u) == 6u;
+            EXPECT_EQ(overdraw != nullptr, wanted) << value;
+            if (overdraw != nullptr)
+            {
+                ++overdraws;
+                EXPECT_EQ(pmShader_GetName(overdraw), Name(value | 16u, 0) + "Overdraw");
+            }
+        }
+        EXPECT_EQ(overdraws, deferred ? 8u : 0u);
+        ASSERT_NE(resources->GetDepthShader(), nullptr);
+        EXPECT_STREQ(pmShader_GetName(resources->GetDepthShader()), "SL_TerrainCSMDepth");
+        EXPECT_NE(resources->GetUntexturedShader(false), nullptr);
+        EXPECT_NE(resources->GetUntexturedShader(true), nullptr);
+        // Distinct names asked: 24 forward or 8 deferred variants (+4 overdraw), depth, 2 untextured.
+        std::sort(s_trrAsked.begin(), s_trrAsked.end());
+        s_trrAsked.erase(std::unique(s_trrAsked.begin(), s_trrAsked.end()), s_trrAsked.end());
+        EXPECT_EQ(s_trrAsked.size(), deferred ? 15u : 27u);
+        EXPECT_FALSE(Asked("StaticUntextured"));
+        EXPECT_FALSE(Asked("MorphUntexturedDeferred"));
+        EXPECT_EQ(Asked("Static1ALight"), !deferred);
+        EXPECT_EQ(Asked("MorphClipmapShadow2DeferredOverdraw"), deferred);
+        Resources::Destroy(resources);
+        EXPECT_EQ(pmShader_GetLoadedCount(), loadedBefore);
+    }
+}
+
+// The data's variant shaders: every valid variant and overdraw variant has its file, whose two
+// stages define exactly the variant's flags before the uber-shader, and its database record.
+TEST(TerrainShaderVariants, TheDataHoldsEveryVariantWithItsOwnDefines)
+{
+    const char* root = std::getenv("TW_SOURCE_DIR");
+    const std::string data = std::string(root != nullptr ? root : ".") + "/data/";
+    uint32_t files = 0;
+    for (uint32_t lights = 0; lights <= 2; ++lights)
+        for (uint32_t flags = 0; flags < 32; ++flags)
+        {
+            if (!Resources::IsValidVariant(flags, lights))
+                continue;
+            std::string defines;
+            for (uint32_t bit = 0; bit < Resources::RenderFlag_Count; ++bit)
+                if ((flags & (1u << bit)) != 0)
+                    defines += std::string("#define ") + Resources::GetFlagDefine(bit) + "\n";
+            if (lights > 0)
+                defines += "#define RenderFlag_" + std::to_string(lights) + "AreaLight\n";
+            std::vector<std::pair<std::string, std::string>> variants = {{Name(flags, lights), defines}};
+            if ((flags & 0x14u) == 0x14u && lights == 0)
+                variants.push_back({Name(flags, lights) + "Overdraw", defines + "#define RenderFlag_Overdraw\n"});
+            for (const auto& [name, wanted] : variants)
+            {
+                std::string file = name;
+                std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+                const std::string text = twReadFile(data + "wads/startup/gdata/shaders/" + file + ".shader.w32");
+                ASSERT_FALSE(text.empty()) << name;
+                ++files;
+                for (const char* stage : {"@vertex\n#version 330 core\n#define TERRAIN_VERTEX\n",
+                                          "@fragment\n#version 330 core\n#define TERRAIN_FRAGMENT\n"})
+                    EXPECT_NE(text.find(stage + wanted + "#include \"TerrainUbershader.cgfxh\"\n"), std::string::npos)
+                        << name << "\n" << text;
+                const std::string record = twReadFile(data + "databases/global/shaders/" + name + ".db.xml");
+                EXPECT_NE(record.find("<dbNamedObject name=\"" + name + "\" type=\"gfxShaderDefinition\">"),
+                          std::string::npos)
+                    << name;
+            }
+        }
+    EXPECT_EQ(files, 40u);
+    EXPECT_FALSE(twReadFile(data + "wads/startup/gdata/shaders/sl_terraincsmdepth.shader.w32").empty());
 }
