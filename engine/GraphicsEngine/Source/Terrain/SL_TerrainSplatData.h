@@ -52,8 +52,20 @@ public:
     // A record of packed vertices from full ones (unresolved).
     static slSplatData* Create(const std::vector<slSplatVertex>& vertices, const std::vector<uint32_t>& indices);
     static void Destroy(slSplatData* data);
+    // A record of packed vertices as they are (unresolved).
+    static slSplatData* CreatePacked(const std::vector<slSplatPackedVertex>& vertices, const std::vector<uint32_t>& indices);
     // The hunk file's bytes (the device buffers are not stored).
-    static bool SaveToMemory(const slSplatData* data, std::vector<uint8_t>* out);
+    static bool SaveToMemory(const slSplatData* data, std::vector<uint8_t>* out, bool byteSwap = false);
+    // Unresolves the record and writes its hunk file (byte-swapped on request); false for a null
+    // record or a failed write.
+    static bool Save(slSplatData* data, const char* fileName, bool byteSwap);
+
+    // Draws into a splat target over the whole of it, cleared first.
+    void Render(class slSplatTarget* target) const;
+    // Draws into a begun target on the projection rectangle (min, max), clipped and moved when
+    // given; clears the target first when clipped or asked to.
+    void RenderRegion(class slSplatTarget* target, const float min[2], const float max[2], const float* clipMin,
+                      const float* clipMax, const float* offset, bool clear) const;
 
     void Resolve();
     void Unresolve();

@@ -89,7 +89,7 @@ slTerrainTextureCache::slTerrainTextureCache(const slTerrainTextureCacheSetup& s
         channel.tileCache = new slTerrainTileTextureCache(m_tilesX, m_tilesY, c == Diffuse ? setup.diffuseTileImage : nullptr,
                                                           names.letter, setup.presplatSlots);
         channel.splatlas = splatlases[c] != nullptr ? pmTexture_AddReference(splatlases[c]) : nullptr;
-        channel.preSplat = new slPreSplatTable(setup.levelCount);
+        channel.preSplat = new slTerrainTextureRequestManager(setup.levelCount);
         channel.splatManager = new slTerrainSplatManager(names.letter, m_tilesX, m_directory.c_str());
         channel.splatLoader = new slTerrainSplatGroupArrayLoader(setup.splatBlockSize, setup.splatBlockCount,
                                                                  setup.splatActiveCount, groups[c], m_directory.c_str(),
@@ -224,7 +224,7 @@ void slTerrainTextureCache::SetupChannel(uint32_t x, uint32_t y, int32_t c)
     ChannelRecord& channel = m_channels[c];
     ++channel.frameCounter;
     const size_t index = size_t(y) * m_tilesX + x;
-    pmTexture* texture = channel.preSplat->GetTexture(x, y);
+    pmTexture* texture = channel.preSplat->GetResidentTexture(x, y);
     if (texture != nullptr)
     {
         m_uvScaleOffset[0] = m_uvScaleOffset[1] = 1.0f;
@@ -286,11 +286,14 @@ void slTerrainTextureCache::RequestTexturesAroundCamera()
             for (ChannelRecord& channel : m_channels)
             {
                 channel.tileCache->Request(x, y, weight);
-                channel.preSplat->Request(x, y, weight);
+                channel.preSplat->AddRequest(x, y, weight);
             }
         }
     for (ChannelRecord& channel : m_channels)
+    {
         channel.tileCache->ProcessRequests(m_controller);
+        channel.preSplat->EndFrame();
+    }
 }
 
 void slTerrainTextureCache::RequestClipmapSplats()

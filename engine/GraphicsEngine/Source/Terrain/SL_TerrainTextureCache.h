@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 
-class slPreSplatTable;
 class slSplatData;
 class slSplatTarget;
 class slTerrainRenderer;
@@ -19,6 +18,7 @@ class slTerrainSplatGroupArrayLoader;
 class slTerrainSplatManager;
 class slTerrainTileSplatGroup;
 class slTerrainTileTextureCache;
+class slTerrainTextureRequestManager;
 struct pmTexture;
 
 struct slTerrainTextureCacheSetup
@@ -69,7 +69,7 @@ public:
         pmTexture* splatlas = nullptr;
         pmTexture* splatlas1 = nullptr;
         uint32_t frameCounter = 0;
-        slPreSplatTable* preSplat = nullptr;
+        slTerrainTextureRequestManager* preSplat = nullptr;
         slTerrainSplatManager* splatManager = nullptr;
         pmShaderSymbolId textureSymbol = -1;
         pmShaderSymbolId uvSymbol = -1;

@@ -100,66 +100,133 @@ void slTerrainTileTextureCache::SetTileTexture(uint32_t x, uint32_t y, pmTexture
 }
 
 // ---------------------------------------------------------------------------
-slPreSplatTable::slPreSplatTable(uint32_t capacity) : m_capacity(capacity)
+slTerrainTextureRequestManager::slTerrainTextureRequestManager(uint32_t capacity)
+    : m_capacity(std::max(1u, capacity)),
+      m_lists(new Request[size_t(m_capacity) * 2]()),
+      m_free(new pmTexture*[m_capacity]())
 {
-    m_entries.reserve(capacity);
+    m_gathering = m_lists;
+    m_current = m_lists + m_capacity;
 }
 
-slPreSplatTable::~slPreSplatTable()
+slTerrainTextureRequestManager::~slTerrainTextureRequestManager()
 {
-    for (Entry& entry : m_entries)
-        if (entry.texture != nullptr)
-            pmTexture_Destroy(entry.texture);
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        if (m_current[i].texture != nullptr)
+            pmTexture_Destroy(m_current[i].texture);
+    for (uint32_t i = 0; i < m_gatheringCount; ++i)
+        if (m_gathering[i].texture != nullptr)
+            pmTexture_Destroy(m_gathering[i].texture);
+    for (uint32_t i = 0; i < m_freeCount; ++i)
+        pmTexture_Destroy(m_free[i]);
+    delete[] m_lists;
+    delete[] m_free;
 }
 
-bool slPreSplatTable::Holds(uint32_t x, uint32_t y) const
+void slTerrainTextureRequestManager::FindLowest()
 {
-    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.x == x && e.y == y; });
+    m_lowest = 0;
+    for (uint32_t i = 1; i < m_gatheringCount; ++i)
+        if (m_gathering[i].priority < m_gathering[m_lowest].priority)
+            m_lowest = i;
 }
 
-void slPreSplatTable::Request(uint32_t x, uint32_t y, float weight)
+void slTerrainTextureRequestManager::AddRequest(uint32_t column, uint32_t row, float priority)
 {
-    for (Entry& entry : m_entries)
-        if (entry.x == x && entry.y == y)
-        {
-            entry.weight = weight;
-            return;
-        }
-    if (m_entries.size() < m_capacity)
+    if (m_gatheringCount == m_capacity)
     {
-        m_entries.push_back({x, y, weight, nullptr});
+        if (priority <= m_gathering[m_lowest].priority)
+            return;
+        m_gathering[m_lowest] = {column, row, priority, nullptr};
+        FindLowest();
         return;
     }
-    if (m_entries.empty())
-        return;
-    auto lightest = std::min_element(m_entries.begin(), m_entries.end(),
-                                     [](const Entry& a, const Entry& b) { return a.weight < b.weight; });
-    if (weight <= lightest->weight)
-        return;
-    if (lightest->texture != nullptr)
-        pmTexture_Destroy(lightest->texture);
-    *lightest = {x, y, weight, nullptr};
+    m_gathering[m_gatheringCount++] = {column, row, priority, nullptr};
+    if (m_gatheringCount == m_capacity)
+        FindLowest();
 }
 
-pmTexture* slPreSplatTable::GetTexture(uint32_t x, uint32_t y) const
+void slTerrainTextureRequestManager::EndFrame()
 {
-    for (const Entry& entry : m_entries)
-        if (entry.x == x && entry.y == y)
-            return entry.texture;
+    for (uint32_t i = 0; i < m_gatheringCount; ++i)
+    {
+        Request& wanted = m_gathering[i];
+        for (uint32_t j = 0; j < m_currentCount; ++j)
+            if (m_current[j].column == wanted.column && m_current[j].row == wanted.row)
+            {
+                wanted.texture = m_current[j].texture;
+                m_current[j].texture = nullptr;
+                break;
+            }
+    }
+    for (uint32_t j = 0; j < m_currentCount; ++j)
+        if (m_current[j].texture != nullptr)
+        {
+            // The free list holds at most the pool's textures: every texture here came from it.
+            if (m_freeCount < m_capacity)
+                m_free[m_freeCount++] = m_current[j].texture;
+            else
+                pmTexture_Destroy(m_current[j].texture);
+            m_current[j].texture = nullptr;
+        }
+    std::swap(m_gathering, m_current);
+    m_currentCount = m_gatheringCount;
+    m_gatheringCount = 0;
+    std::sort(m_current, m_current + m_currentCount,
+              [](const Request& a, const Request& b) { return a.priority > b.priority; });
+}
+
+pmTexture* slTerrainTextureRequestManager::GetResidentTexture(uint32_t column, uint32_t row) const
+{
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        if (m_current[i].column == column && m_current[i].row == row)
+            return m_current[i].texture;
     return nullptr;
 }
 
-bool slPreSplatTable::SetTexture(uint32_t x, uint32_t y, pmTexture* texture)
+slTerrainTextureRequestManager::Request* slTerrainTextureRequestManager::FindFirstWithoutTexture()
 {
-    for (Entry& entry : m_entries)
-        if (entry.x == x && entry.y == y)
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        if (m_current[i].texture == nullptr)
+            return &m_current[i];
+    return nullptr;
+}
+
+bool slTerrainTextureRequestManager::PushFreeTexture(pmTexture* texture)
+{
+    if (texture == nullptr)
+        return false;
+    if (m_freeCount >= m_capacity)
+    {
+        crLog_Error("slTerrainTextureCache::RequestManager::PushFreeTexture: the free list already holds %u textures.",
+                    m_capacity);
+        return false;
+    }
+    m_free[m_freeCount++] = pmTexture_AddReference(texture);
+    return true;
+}
+
+pmTexture* slTerrainTextureRequestManager::PopFreeTexture()
+{
+    return m_freeCount > 0 ? m_free[--m_freeCount] : nullptr;
+}
+
+void slTerrainTextureRequestManager::ReleaseAll()
+{
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        if (m_current[i].texture != nullptr)
         {
-            if (texture != nullptr)
-                pmTexture_AddReference(texture);
-            if (entry.texture != nullptr)
-                pmTexture_Destroy(entry.texture);
-            entry.texture = texture;
-            return true;
+            if (m_freeCount < m_capacity)
+                m_free[m_freeCount++] = m_current[i].texture;
+            else
+                pmTexture_Destroy(m_current[i].texture);
+            m_current[i].texture = nullptr;
         }
-    return false;
+}
+
+void slTerrainTextureRequestManager::DebugPrint() const
+{
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        crLog_Info("Request %04d %04d at %g (%08x)\n", int(m_current[i].column), int(m_current[i].row),
+                   double(m_current[i].priority), uint32_t(reinterpret_cast<uintptr_t>(m_current[i].texture)));
 }

@@ -39,32 +39,56 @@ private:
     std::vector<pmTexture*> m_textures;
 };
 
-// The tiles nearest the focus with their high-resolution pre-splatted textures: each frame's
-// requests keep the capacity heaviest tiles.
-class slPreSplatTable
+// The tiles nearest the focus that get a composed (pre-splatted) texture from a fixed pool: each
+// frame's requests keep the capacity highest priorities; a tile wanted again keeps its texture and
+// the textures of tiles no longer wanted go back to the free list. Nothing is allocated after
+// construction.
+class slTerrainTextureRequestManager
 {
 public:
-    explicit slPreSplatTable(uint32_t capacity);
-    ~slPreSplatTable();
-    slPreSplatTable(const slPreSplatTable&) = delete;
-    slPreSplatTable& operator=(const slPreSplatTable&) = delete;
+    struct Request
+    {
+        uint32_t column;
+        uint32_t row;
+        float priority;
+        pmTexture* texture;  // null until composed
+    };
 
-    // A new request replaces the lightest kept one only when heavier.
-    void Request(uint32_t x, uint32_t y, float weight);
-    // The pre-splatted texture of a tile, or null.
-    pmTexture* GetTexture(uint32_t x, uint32_t y) const;
-    // Gives a kept tile its composed texture (one reference taken); false when the tile is not kept.
-    bool SetTexture(uint32_t x, uint32_t y, pmTexture* texture);
-    uint32_t GetCount() const { return uint32_t(m_entries.size()); }
-    bool Holds(uint32_t x, uint32_t y) const;
+    explicit slTerrainTextureRequestManager(uint32_t capacity);
+    ~slTerrainTextureRequestManager();
+    slTerrainTextureRequestManager(const slTerrainTextureRequestManager&) = delete;
+    slTerrainTextureRequestManager& operator=(const slTerrainTextureRequestManager&) = delete;
+
+    // Kept while the gathering list has room, else only in place of the lowest priority when higher.
+    void AddRequest(uint32_t column, uint32_t row, float priority);
+    // Hands the textures of tiles wanted again over, frees the others, makes the gathered list
+    // current (highest priority first) and starts an empty one.
+    void EndFrame();
+    pmTexture* GetResidentTexture(uint32_t column, uint32_t row) const;
+    Request* FindFirstWithoutTexture();
+    // Appends with one more reference; false (an error) when the free list is full.
+    bool PushFreeTexture(pmTexture* texture);
+    pmTexture* PopFreeTexture();
+    void ReleaseAll();
+    uint32_t GetCapacity() const { return m_capacity; }
+    void DebugPrint() const;
+
+    uint32_t GetGatheringCount() const { return m_gatheringCount; }
+    const Request* GetGathering() const { return m_gathering; }
+    uint32_t GetCurrentCount() const { return m_currentCount; }
+    const Request* GetCurrent() const { return m_current; }
+    uint32_t GetFreeCount() const { return m_freeCount; }
 
 private:
-    struct Entry
-    {
-        uint32_t x, y;
-        float weight;
-        pmTexture* texture;
-    };
+    void FindLowest();
+
     uint32_t m_capacity;
-    std::vector<Entry> m_entries;
+    Request* m_lists;  // both lists, one allocation
+    Request* m_gathering;
+    Request* m_current;
+    uint32_t m_gatheringCount = 0;
+    uint32_t m_currentCount = 0;
+    pmTexture** m_free;
+    uint32_t m_freeCount = 0;
+    uint32_t m_lowest = 0;
 };

@@ -10,6 +10,7 @@
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
 #include "SL_TerrainGeometryTestSupport.h"
+#include "SL_TerrainSplatTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainTextureCache.h"
@@ -83,7 +84,7 @@ protected:
     {
         const std::string data = twBinaryDir() + "/data/";
         directory = data + "levels/demo/";
-        atlas = pmTexture_LoadFile((data + "textures/diffusesplatlas.dds").c_str());
+        atlas = slSplatTest_LoadAsVolume((data + "textures/diffusesplatlas.dds").c_str());
         ASSERT_NE(atlas, nullptr) << "the data build writes textures/diffusesplatlas.dds";
         slTerrainTextureCacheSetup setup;
         setup.tilesX = setup.tilesY = 16;

@@ -243,9 +243,14 @@ TEST_F(TextureCacheTest, APreSplattedTextureSharpensFromBiasFourToZero)
     MakeCache();
     pmTexture* presplat = pmTexture_Create2D("presplat", 2048, 2048, 1, 1);
     ASSERT_NE(presplat, nullptr);
-    slPreSplatTable* table = cache->GetChannel(slTerrainTextureCache::Diffuse).preSplat;
-    table->Request(2, 5, 10.0f);
-    ASSERT_TRUE(table->SetTexture(2, 5, presplat));
+    slTerrainTextureRequestManager* table = cache->GetChannel(slTerrainTextureCache::Diffuse).preSplat;
+    // The pool texture goes to the tile the request manager keeps.
+    ASSERT_TRUE(table->PushFreeTexture(presplat));
+    table->AddRequest(2, 5, 10.0f);
+    table->EndFrame();
+    slTerrainTextureRequestManager::Request* record = table->FindFirstWithoutTexture();
+    ASSERT_NE(record, nullptr);
+    record->texture = table->PopFreeTexture();
     std::vector<float> biases;
     for (int i = 0; i < 32; ++i)
     {
@@ -267,7 +272,8 @@ TEST_F(TextureCacheTest, APreSplattedTextureSharpensFromBiasFourToZero)
 
     // A texture of another width is an ordinary tile texture: the fade starts again.
     pmTexture* small = pmTexture_Create2D("small", 1024, 1024, 1, 1);
-    ASSERT_TRUE(table->SetTexture(2, 5, small));
+    pmTexture_Destroy(record->texture);
+    record->texture = pmTexture_AddReference(small);
     cache->TextureSetup(2, 5);
     EXPECT_EQ(cache->GetPreSplatFade(2, 5), 0.0f);
     EXPECT_EQ(DiffuseSampler()->addressU, 2);
@@ -398,11 +404,18 @@ TEST_F(TextureCacheTest, TheFourHeaviestTilesAroundTheLookAheadPointArePreSplatt
     cache->RequestTexturesAroundCamera();
     for (int32_t c = 0; c < 2; ++c)
     {
-        const slPreSplatTable* table = cache->GetChannel(c).preSplat;
-        EXPECT_EQ(table->GetCount(), 4u);
+        const slTerrainTextureRequestManager* table = cache->GetChannel(c).preSplat;
+        ASSERT_EQ(table->GetCurrentCount(), 4u);
+        auto holds = [table](uint32_t x, uint32_t y) {
+            for (uint32_t i = 0; i < table->GetCurrentCount(); ++i)
+                if (table->GetCurrent()[i].column == x && table->GetCurrent()[i].row == y)
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(table->GetCurrent()[0].priority, 10.0f) << "highest first";
         // The centre (weight 10) and the first three of its four neighbours (weight 5) in row order.
         for (auto [x, y] : {std::pair{3u, 2u}, {2u, 3u}, {3u, 3u}, {4u, 3u}})
-            EXPECT_TRUE(table->Holds(x, y)) << c << ": " << x << ", " << y;
-        EXPECT_FALSE(table->Holds(3, 4)) << "as heavy as the lightest kept: not taken";
+            EXPECT_TRUE(holds(x, y)) << c << ": " << x << ", " << y;
+        EXPECT_FALSE(holds(3, 4)) << "as heavy as the lightest kept: not taken";
     }
 }
