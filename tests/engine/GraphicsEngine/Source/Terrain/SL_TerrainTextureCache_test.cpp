@@ -419,3 +419,129 @@ TEST_F(TextureCacheTest, TheFourHeaviestTilesAroundTheLookAheadPointArePreSplatt
         EXPECT_FALSE(holds(3, 4)) << "as heavy as the lightest kept: not taken";
     }
 }
+
+// ---------------------------------------------------------------------------
+namespace
+{
+class RequestManagerTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (pmTexture* texture : pool)
+            pmTexture_Destroy(texture);
+    }
+    void FillPool(slTerrainTextureRequestManager& manager)
+    {
+        for (uint32_t i = pool.size(); i < manager.GetCapacity(); ++i)
+            pool.push_back(pmTexture_Create2D("pool", 16, 16, pmTextureFormat(1), 1));
+        for (pmTexture* texture : pool)
+            manager.PushFreeTexture(texture);
+    }
+    // Gives every current record without a texture one from the free list.
+    static void Compose(slTerrainTextureRequestManager& manager)
+    {
+        while (slTerrainTextureRequestManager::Request* record = manager.FindFirstWithoutTexture())
+        {
+            record->texture = manager.PopFreeTexture();
+            if (record->texture == nullptr)
+                break;
+        }
+    }
+
+    pmTestControl device{pmBackEnd_Null, 64, 64};
+    slTerrainTestScope scope;
+    std::vector<pmTexture*> pool;
+};
+}  // namespace
+
+TEST_F(RequestManagerTest, TheHighestPrioritiesOfAFrameAreKept)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t capacity;
+        std::vector<float> priorities;  // tile i at (i, 0)
+        std::vector<float> kept;         // highest first
+    };
+    const Case cases[] = {
+        {"capacity 2 fed 1, 5, 3", 2, {1, 5, 3}, {5, 3}},
+        {"a lower one is dropped", 2, {5, 3, 1}, {5, 3}},
+        {"an equal one is dropped", 2, {4, 2, 2}, {4, 2}},
+        {"a new lowest is found after a replacement", 3, {1, 2, 3, 4, 5}, {5, 4, 3}},
+        {"fewer than the capacity", 4, {2, 7}, {7, 2}},
+        {"capacity 0 holds one", 0, {1, 9, 4}, {9}},
+    };
+    for (const Case& c : cases)
+    {
+        slTerrainTextureRequestManager manager(c.capacity);
+        for (size_t i = 0; i < c.priorities.size(); ++i)
+            manager.AddRequest(uint32_t(i), 0, c.priorities[i]);
+        manager.EndFrame();
+        ASSERT_EQ(manager.GetCurrentCount(), c.kept.size()) << c.what;
+        for (size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(manager.GetCurrent()[i].priority, c.kept[i]) << c.what;
+        EXPECT_EQ(manager.GetGatheringCount(), 0u) << c.what;
+    }
+}
+
+TEST_F(RequestManagerTest, ATileWantedAgainKeepsItsTextureAndDroppedTilesFreeTheirs)
+{
+    slTerrainTextureRequestManager manager(2);
+    FillPool(manager);
+    EXPECT_EQ(manager.GetFreeCount(), 2u);
+    manager.AddRequest(1, 1, 10.0f);
+    manager.AddRequest(2, 1, 5.0f);
+    manager.EndFrame();
+    Compose(manager);
+    pmTexture* first = manager.GetResidentTexture(1, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(manager.GetResidentTexture(2, 1), nullptr);
+    EXPECT_EQ(manager.GetFreeCount(), 0u);
+    EXPECT_EQ(manager.GetResidentTexture(3, 3), nullptr);
+
+    // Next frame: (1, 1) again, (2, 1) replaced by (4, 4).
+    manager.AddRequest(4, 4, 7.0f);
+    manager.AddRequest(1, 1, 9.0f);
+    manager.EndFrame();
+    EXPECT_EQ(manager.GetResidentTexture(1, 1), first) << "no recomposition";
+    EXPECT_EQ(manager.GetResidentTexture(4, 4), nullptr);
+    EXPECT_EQ(manager.GetFreeCount(), 1u) << "the dropped tile's texture";
+    ASSERT_NE(manager.FindFirstWithoutTexture(), nullptr);
+    EXPECT_EQ(manager.FindFirstWithoutTexture()->column, 4u);
+    Compose(manager);
+    EXPECT_EQ(manager.FindFirstWithoutTexture(), nullptr);
+
+    // Nothing wanted: every texture goes back.
+    manager.EndFrame();
+    EXPECT_EQ(manager.GetCurrentCount(), 0u);
+    EXPECT_EQ(manager.GetFreeCount(), 2u);
+    manager.AddRequest(5, 5, 1.0f);
+    manager.EndFrame();
+    Compose(manager);
+    manager.DebugPrint();
+    EXPECT_NE(scope.LogText().find("Request 0005 0005 at 1 ("), std::string::npos);
+    manager.ReleaseAll();
+    EXPECT_EQ(manager.GetFreeCount(), 2u);
+    EXPECT_EQ(manager.GetResidentTexture(5, 5), nullptr);
+}
+
+TEST_F(RequestManagerTest, AFullFreeListRefusesMoreTextures)
+{
+    slTerrainTextureRequestManager manager(2);
+    FillPool(manager);
+    pmTexture* extra = pmTexture_Create2D("extra", 16, 16, pmTextureFormat(1), 1);
+    const int32_t references = pmTexture_GetReferenceCount(extra);
+    EXPECT_FALSE(manager.PushFreeTexture(extra));
+    EXPECT_EQ(manager.GetFreeCount(), 2u);
+    EXPECT_EQ(pmTexture_GetReferenceCount(extra), references) << "no reference taken";
+    EXPECT_NE(scope.LogText().find("PushFreeTexture"), std::string::npos);
+    EXPECT_FALSE(manager.PushFreeTexture(nullptr));
+    pmTexture_Destroy(extra);
+    // The pool comes back in last-in first-out order and then runs dry.
+    EXPECT_EQ(manager.PopFreeTexture(), pool[1]);
+    EXPECT_EQ(manager.PopFreeTexture(), pool[0]);
+    EXPECT_EQ(manager.PopFreeTexture(), nullptr);
+    pmTexture_Destroy(pool[0]);
+    pmTexture_Destroy(pool[1]);
+}
