@@ -342,9 +342,42 @@ slTerrainTileSplatGroup::~slTerrainTileSplatGroup()
         slTerrainTileSplatArray_Free(array);
 }
 
-void slTerrainTileSplatGroup::Free(slTerrainTileSplatGroup* group)
+void slTerrainTileSplatGroup::Free(slTerrainTileSplatGroup* group, bool freeImage)
 {
+    if (group == nullptr)
+        return;
+    uint8_t* image = group->m_image;
     delete group;
+    if (freeImage && image != nullptr)
+        slTerrainImage_Free(image);
+}
+
+void slTerrainTileSplatGroup::ResolveAll()
+{
+    for (slTerrainTileSplatArray* array : blocks)
+        if (array != nullptr)
+            for (slSplatData* data : array->tiles)
+                if (data != nullptr)
+                    data->Resolve();
+}
+
+void slTerrainTileSplatGroup::UnresolveAll()
+{
+    for (slTerrainTileSplatArray* array : blocks)
+        if (array != nullptr)
+            for (slSplatData* data : array->tiles)
+                if (data != nullptr)
+                    data->Unresolve();
+}
+
+slTerrainTileSplatGroup* slTerrainTileSplatGroup::LoadFromImage(uint8_t* image, size_t size)
+{
+    slTerrainTileSplatGroup* group = CreateFromMemory(image, size);
+    if (group != nullptr)
+        group->m_image = image;
+    else if (image != nullptr)
+        crLog_Warning("slTerrainTileSplatGroup::Load couldn't resolve to valid slTerrainTileSplatGroup data.\n");
+    return group;
 }
 
 slTerrainTileSplatGroup* slTerrainTileSplatGroup::CreateFromMemory(const uint8_t* data, size_t size)
@@ -383,7 +416,14 @@ slTerrainTileSplatGroup* slTerrainTileSplatGroup::Load(const char* directory, ch
         crLog_WarningRepeated(++s_occurrence, "slTerrainTileSplatGroup::Load couldn't read \"%s\".\n", name.c_str());
         return nullptr;
     }
-    slTerrainTileSplatGroup* group = CreateFromMemory(bytes.data(), bytes.size());
+    uint8_t* image = bytes.empty() ? nullptr : slTerrainImage_Allocate(bytes.size());
+    if (image != nullptr)
+        std::memcpy(image, bytes.data(), bytes.size());
+    slTerrainTileSplatGroup* group = CreateFromMemory(image, bytes.size());
+    if (group != nullptr)
+        group->m_image = image;
+    else if (image != nullptr)
+        slTerrainImage_Free(image);
     if (group == nullptr)
         crLog_WarningRepeated(++s_occurrence,
                               "slTerrainTileSplatGroup::Load couldn't resolve \"%s\" to valid slTerrainTileSplatGroup "

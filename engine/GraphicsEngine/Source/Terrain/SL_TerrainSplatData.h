@@ -113,8 +113,15 @@ public:
     // "<directory>TSG_<c>.tsg.w32"; null (a rate-limited warning) when unreadable or malformed.
     static slTerrainTileSplatGroup* Load(const char* directory, char letter);
     static slTerrainTileSplatGroup* CreateFromMemory(const uint8_t* data, size_t size);
-    // Frees every loaded block and the group.
-    static void Free(slTerrainTileSplatGroup* group);
+    // A group resolved from an image (a block of slTerrainImage_Allocate) that stays the caller's
+    // unless Free is told to free it; null for a null or malformed image.
+    static slTerrainTileSplatGroup* LoadFromImage(uint8_t* image, size_t size);
+    // Frees every loaded block (their splats unresolved) and the group; the image it was resolved
+    // from only with freeImage (true for a group of Load, false for one of a caller's image).
+    static void Free(slTerrainTileSplatGroup* group, bool freeImage = true);
+    void ResolveAll();
+    void UnresolveAll();
+    const uint8_t* GetImage() const { return m_image; }
 
     slSplatData* GetTile(uint32_t x, uint32_t y) const;
     bool IsSplatArrayForTileLoaded(const slTerrainSplatKey& key) const;
@@ -140,6 +147,7 @@ public:
 private:
     slTerrainTileSplatGroup() = default;
     ~slTerrainTileSplatGroup();
+    uint8_t* m_image = nullptr;
     bool ValidKey(const slTerrainSplatKey& key) const { return key.blockX < blocksX && key.blockY < blocksY; }
     size_t BlockIndex(const slTerrainSplatKey& key) const { return size_t(key.blockY) * blocksX + key.blockX; }
 };
