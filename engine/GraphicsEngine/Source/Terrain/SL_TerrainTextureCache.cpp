@@ -87,7 +87,8 @@ slTerrainTextureCache::slTerrainTextureCache(const slTerrainTextureCacheSetup& s
         channel.textureSymbol = slTextureCache_Symbol(names.textureSymbol);
         channel.uvSymbol = slTextureCache_Symbol(names.uvSymbol);
         channel.tileCache = new slTerrainTileTextureCache(m_tilesX, m_tilesY, c == Diffuse ? setup.diffuseTileImage : nullptr,
-                                                          names.letter, setup.presplatSlots);
+                                                          c == Diffuse ? setup.diffuseTileImageSize : 0, names.letter,
+                                                          setup.presplatSlots);
         channel.splatlas = splatlases[c] != nullptr ? pmTexture_AddReference(splatlases[c]) : nullptr;
         channel.preSplat = new slTerrainTextureRequestManager(setup.levelCount);
         channel.splatManager = new slTerrainSplatManager(names.letter, m_tilesX, m_directory.c_str());
@@ -160,7 +161,7 @@ bool slTerrainTextureCache::ValidateBlockSizes(void (*error)(const char*), void 
 void slTerrainTextureCache::UpdateTileTextureCaches()
 {
     for (ChannelRecord& channel : m_channels)
-        channel.tileCache->Update();
+        channel.tileCache->UpdateStreaming();
 }
 
 uint32_t slTerrainTextureCache::TileCallback(slTerrainRenderer*, void* user, uint32_t tileX, uint32_t tileY)
@@ -276,6 +277,8 @@ void slTerrainTextureCache::RequestTexturesAroundCamera()
     const float pz = float(level0.centreZ) + std::trunc(5000.0f * forward.z);
     uint32_t tx, ty;
     WorldToTile(px, pz, &tx, &ty);
+    for (ChannelRecord& channel : m_channels)
+        channel.tileCache->DecayPriorities();
     const uint32_t y0 = ty >= 10 ? ty - 10 : 0, y1 = std::min(ty + 10, m_tilesY - 1);
     const uint32_t x0 = tx >= 10 ? tx - 10 : 0, x1 = std::min(tx + 10, m_tilesX - 1);
     for (uint32_t y = y0; y <= y1; ++y)
@@ -285,13 +288,12 @@ void slTerrainTextureCache::RequestTexturesAroundCamera()
             const float weight = 10.0f / (distance + 1.0f);
             for (ChannelRecord& channel : m_channels)
             {
-                channel.tileCache->Request(x, y, weight);
+                channel.tileCache->PrioritisePage(x, y, weight);
                 channel.preSplat->AddRequest(x, y, weight);
             }
         }
     for (ChannelRecord& channel : m_channels)
     {
-        channel.tileCache->ProcessRequests(m_controller);
         channel.preSplat->EndFrame();
     }
 }

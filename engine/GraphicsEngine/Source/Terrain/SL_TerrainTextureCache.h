@@ -33,7 +33,8 @@ struct slTerrainTextureCacheSetup
     const char* directory = nullptr;  // the terrain's folder
     slTerrainTileSplatGroup* diffuseSplatGroups = nullptr;  // null: loaded from the folder
     slTerrainTileSplatGroup* normalSplatGroups = nullptr;
-    const void* diffuseTileImage = nullptr;
+    const void* diffuseTileImage = nullptr;  // the diffuse channel's packing image, or null
+    size_t diffuseTileImageSize = 0;
     float tileSize = 0.0f;
     uint16_t originX = 0, originY = 0;
     uint32_t presplatSlots = 0;
