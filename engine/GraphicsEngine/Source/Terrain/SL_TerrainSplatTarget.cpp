@@ -58,6 +58,21 @@ slSplatTarget::slSplatTarget(uint32_t width, uint32_t height, pmTexture* texture
     : m_width(doubleSize ? width * 2 : width), m_height(doubleSize ? height * 2 : height), m_doubleSize(doubleSize)
 {
     slSplatData::StartupVertexDecls();
+    pmVertexComponent pct2[3] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, pmVertexRange_Unbounded, pmVertexQuality_Full, 2),
+        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_High, 4),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0, pmVertexRange_Unbounded, pmVertexQuality_Full, 2)};
+    m_pct2Decl = pmVertexDecl_Create(pct2, 3, false);
+    pmVertexComponent pct3[3] = {pct2[0], pct2[1],
+                                 pmVertexComponent_Make(pmVertexUsage_TexCoords0, pmVertexRange_Unbounded,
+                                                        pmVertexQuality_Full, 3)};
+    m_pct3Decl = pmVertexDecl_Create(pct3, 3, false);
+    m_viewport = {0, 0, int32_t(width), int32_t(height), 0.0f, 1.0f};
+    // A target of no size only captures: no surfaces, no shaders.
+    if (width == 0 || height == 0)
+        return;
+    m_tintSymbol = pmShaderSymbols_GetId("g_testTintColor");
+    m_projectionSymbol = pmShaderSymbols_GetId("g_slSplatProjection");
     pmTargetParameters params{};
     params.width = m_width;
     params.height = m_height;
@@ -69,22 +84,10 @@ slSplatTarget::slSplatTarget(uint32_t width, uint32_t height, pmTexture* texture
     m_target = pmTarget_Create(&params, nullptr);
     m_shaders[0] = pmShader_Load("SL_SplatPCT3");
     m_shaders[1] = pmShader_Load("SL_SplatNormalPCT3");
-    m_projectionSymbol = pmShaderSymbols_GetId("g_slSplatProjection");
     if (m_projectionSymbol < 0)
         crLog_Error("pmShaderSymbol() instance has been constructed with the symbol name \"%s\" which generated an "
                     "invalid shader id.",
                     "g_slSplatProjection");
-    m_tintSymbol = pmShaderSymbols_GetId("g_testTintColor");
-    pmVertexComponent pct2[3] = {
-        pmVertexComponent_Make(pmVertexUsage_Position, pmVertexRange_Unbounded, pmVertexQuality_Full, 2),
-        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_High, 4),
-        pmVertexComponent_Make(pmVertexUsage_TexCoords0, pmVertexRange_Unbounded, pmVertexQuality_Full, 2)};
-    m_pct2Decl = pmVertexDecl_Create(pct2, 3, false);
-    pmVertexComponent pct3[3] = {pct2[0], pct2[1],
-                                 pmVertexComponent_Make(pmVertexUsage_TexCoords0, pmVertexRange_Unbounded,
-                                                        pmVertexQuality_Full, 3)};
-    m_pct3Decl = pmVertexDecl_Create(pct3, 3, false);
-    m_viewport = {0, 0, int32_t(width), int32_t(height), 0.0f, 1.0f};
     SelectShader();
     if (texture != nullptr)
         SetColorTexture(texture);

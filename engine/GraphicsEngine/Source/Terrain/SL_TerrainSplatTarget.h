@@ -27,7 +27,8 @@ extern bool slTerrainNormalMapOverdraw;
 class slSplatTarget
 {
 public:
-    // A target of width x height of the colour format (doubled on both axes with doubleSize).
+    // A target of width x height of the colour format (doubled on both axes with doubleSize); one
+    // of no size only captures (no surfaces, no shaders).
     slSplatTarget(uint32_t width, uint32_t height, pmTexture* texture, pmTextureFormat format, bool doubleSize);
     ~slSplatTarget();
     slSplatTarget(const slSplatTarget&) = delete;
@@ -76,7 +77,8 @@ public:
                        uint32_t indexCount, uint32_t largestIndex, bool clear);
     void SaveColorAsDDS(const char* fileName);
 
-    // Quads, drawn at once or captured (four vertices each, corners in order around the quad).
+    // Quads, drawn at once or captured (four vertices each, corners in order around the quad);
+    // colours are 0xRRGGBBAA, stored byte-reversed as the vertex colour attribute reads them.
     int32_t GetMaxVertices() const;
     void SetSplatTexture(pmTexture* texture) { m_splatTexture = texture; }
     void AddPrimitives(int32_t type, uint32_t vertexCount);
@@ -111,14 +113,14 @@ private:
     pmTarget* m_target = nullptr;
     pmTexture* m_texture = nullptr;
     pmShader* m_shaders[2] = {};
-    pmShaderSymbolId m_projectionSymbol;
+    pmShaderSymbolId m_projectionSymbol = -1;
     float m_mapping[4] = {0.5f, 0.5f, 1.0f, 1.0f};
     int32_t m_channel = 0;
     bool m_begun = false;
     uint32_t m_drawCount = 0;
 
     bool m_doubleSize = false;
-    pmShaderSymbolId m_tintSymbol;
+    pmShaderSymbolId m_tintSymbol = -1;
     pmVertexDecl* m_pct2Decl = nullptr;
     pmVertexDecl* m_pct3Decl = nullptr;
     pmVertexDecl* m_savedDecl = nullptr;

@@ -10,7 +10,6 @@
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
 #include "SL_TerrainGeometryTestSupport.h"
-#include "SL_TerrainSplatTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainTextureCache.h"
@@ -24,7 +23,8 @@ namespace
 {
 // Level 3 of a stack over 200-metre tiles is 400 metres wide: at 400 texels a texel is a metre.
 constexpr uint32_t k_clipResolution = 400;
-// The two cells of the demo's diffuse splat atlas (data/textures/diffusesplatlas.dds.txt).
+// The demo's two grounds (data/textures/splat_grass_d.dds.txt, splat_earth_d.dds.txt), alternating by
+// tile in its splat layout (data/levels/demo/splats.txt).
 constexpr uint32_t k_clipCellColours[2] = {0xB09060u, 0x507838u};
 
 int32_t ClipmapWriteShaders(const pmTestFiles& files)
@@ -84,8 +84,9 @@ protected:
     {
         const std::string data = twBinaryDir() + "/data/";
         directory = data + "levels/demo/";
-        atlas = slSplatTest_LoadAsVolume((data + "textures/diffusesplatlas.dds").c_str());
-        ASSERT_NE(atlas, nullptr) << "the data build writes textures/diffusesplatlas.dds";
+        atlas = pmTexture_LoadFile((directory + "DiffuseSplatlas.dds").c_str());
+        ASSERT_NE(atlas, nullptr) << "the data build writes levels/demo/DiffuseSplatlas.dds";
+        ASSERT_EQ(pmTexture_GetKind(atlas), int32_t(pmTextureKind_Volume));
         slTerrainTextureCacheSetup setup;
         setup.tilesX = setup.tilesY = 16;
         setup.originX = setup.originY = 8;

@@ -2,10 +2,7 @@
 // The splat tests' data: a tile's splat data as file bytes, and a splat group with its block chunks
 // placed in a test file interface.
 
-#include "PM_DDS.h"
-#include "PM_Texture.h"
 #include "SL_TerrainGeometryTestSupport.h"
-#include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainSplatData.h"
 
 #include <string>
@@ -57,20 +54,3 @@ inline std::vector<uint32_t> slSplatTest_WriteGroup(slTerrainTestIO& io, const s
     return sizes;
 }
 
-// A 2D DDS file's first level as a one-layer volume texture (the splat shaders sample volumes).
-inline pmTexture* slSplatTest_LoadAsVolume(const char* path)
-{
-    std::vector<uint8_t> bytes;
-    pmDdsImage image{};
-    const char* reason = nullptr;
-    std::vector<uint32_t> argb;
-    if (!slTerrainFile_ReadWhole(path, &bytes) || !pmDds_Parse(bytes.data(), bytes.size(), &image, &reason) ||
-        !pmDds_DecodeLevel0(image, &argb))
-        return nullptr;
-    pmDdsImage volume{pmD3DFormat_A8R8G8B8, image.width, image.height, 1, 1, 1, false, true,
-                      reinterpret_cast<const uint8_t*>(argb.data()), argb.size() * 4};
-    std::vector<uint8_t> file;
-    if (!pmDds_Write(volume, &file))
-        return nullptr;
-    return pmTexture_CreateFromMemory((std::string(path) + ".volume").c_str(), file.data(), file.size());
-}

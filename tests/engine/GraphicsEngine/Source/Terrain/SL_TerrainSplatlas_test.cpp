@@ -7,7 +7,9 @@
 #include "PM_Texture.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainSplatlas.h"
+#include "Terrain/SL_TerrainTextureCacheTiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -344,4 +346,60 @@ TEST(SplatlasDds, DecodingGivesTheBlockColours)
     EXPECT_EQ(argb[0], 0x00FF0000u);
     image.dataSize = 8;
     EXPECT_FALSE(pmDds_DecodeLevel0(image, &argb)) << "short data";
+}
+
+TEST_F(SplatlasTest, TheDemoSplatlasesHoldEveryGroundInItsBox)
+{
+    const std::string directory = twBinaryDir() + "/data/levels/demo/";
+    struct Channel
+    {
+        const char* name;
+        uint32_t colours[2];  // grass, earth (DXT1 rounds the normals' to 5:6:5)
+        uint32_t tolerance;
+    };
+    for (const Channel& c : {Channel{"DiffuseSplatlas", {0xFFB09060u, 0xFF507838u}, 0},
+                             Channel{"NormalSplatlas", {0xFF8080FFu, 0xFF9A80F8u}, 8}})
+    {
+        slSplatlas atlas;
+        ASSERT_TRUE(atlas.Load((directory + c.name + ".spl").c_str())) << "the data build writes " << c.name;
+        ASSERT_EQ(atlas.GetEntryCount(), 2u);
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(slTerrainFile_ReadWhole(directory + c.name + ".dds", &file));
+        pmDdsImage image{};
+        const char* reason = nullptr;
+        ASSERT_TRUE(pmDds_Parse(file.data(), file.size(), &image, &reason)) << reason;
+        ASSERT_TRUE(image.volume);
+        ASSERT_EQ(image.depth, atlas.GetLayerCount());
+        for (size_t e = 0; e < 2; ++e)
+        {
+            const slSplatlasEntry* entry = atlas.GetEntry(e);
+            ASSERT_GE(entry->layer, 0);
+            for (uint32_t y = uint32_t(entry->y); y < uint32_t(entry->y + entry->height); ++y)
+                for (uint32_t x = uint32_t(entry->x); x < uint32_t(entry->x + entry->width); ++x)
+                {
+                    uint32_t v;
+                    std::memcpy(&v, image.data + ((size_t(entry->layer) * image.height + y) * image.width + x) * 4, 4);
+                    for (int shift = 0; shift < 32; shift += 8)
+                        ASSERT_LE(std::abs(int32_t(v >> shift & 0xFF) - int32_t(c.colours[e] >> shift & 0xFF)),
+                                  int32_t(c.tolerance))
+                            << c.name << " " << entry->name << " at " << x << ", " << y;
+                }
+        }
+    }
+    // The diffuse channel's tile pages: every tile on a page that holds it.
+    std::vector<uint8_t> packingFile;
+    ASSERT_TRUE(slTerrainFile_ReadWhole(directory + "TexturePacking_D.w32", &packingFile));
+    uint8_t* image = slTerrainImage_Allocate(packingFile.size());
+    std::memcpy(image, packingFile.data(), packingFile.size());
+    const slTerrainTexturePacking* packing = slTerrainTexturePacking_Resolve(image, packingFile.size());
+    ASSERT_NE(packing, nullptr);
+    EXPECT_EQ(packing->mapWidth, 16);
+    EXPECT_EQ(packing->pageCount, 16u);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+        {
+            const slTerrainTexturePage& page = packing->pages[packing->pageOfTile[x + y * 16]];
+            EXPECT_TRUE(x >= page.firstColumn && x < page.firstColumn + 4 && y >= page.firstRow && y < page.firstRow + 4);
+        }
+    slTerrainImage_Free(image);
 }
