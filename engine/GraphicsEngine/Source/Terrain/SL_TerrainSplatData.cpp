@@ -352,22 +352,23 @@ void slTerrainTileSplatGroup::Free(slTerrainTileSplatGroup* group, bool freeImag
         slTerrainImage_Free(image);
 }
 
-void slTerrainTileSplatGroup::ResolveAll()
+void slTerrainTileSplatGroup::ForEachLoadedTile(void (slSplatData::*operation)())
 {
     for (slTerrainTileSplatArray* array : blocks)
         if (array != nullptr)
             for (slSplatData* data : array->tiles)
                 if (data != nullptr)
-                    data->Resolve();
+                    (data->*operation)();
+}
+
+void slTerrainTileSplatGroup::ResolveAll()
+{
+    ForEachLoadedTile(&slSplatData::Resolve);
 }
 
 void slTerrainTileSplatGroup::UnresolveAll()
 {
-    for (slTerrainTileSplatArray* array : blocks)
-        if (array != nullptr)
-            for (slSplatData* data : array->tiles)
-                if (data != nullptr)
-                    data->Unresolve();
+    ForEachLoadedTile(&slSplatData::Unresolve);
 }
 
 slTerrainTileSplatGroup* slTerrainTileSplatGroup::LoadFromImage(uint8_t* image, size_t size)

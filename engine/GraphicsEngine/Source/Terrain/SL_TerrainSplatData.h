@@ -147,6 +147,7 @@ public:
 private:
     slTerrainTileSplatGroup() = default;
     ~slTerrainTileSplatGroup();
+    void ForEachLoadedTile(void (slSplatData::*operation)());
     uint8_t* m_image = nullptr;
     bool ValidKey(const slTerrainSplatKey& key) const { return key.blockX < blocksX && key.blockY < blocksY; }
     size_t BlockIndex(const slTerrainSplatKey& key) const { return size_t(key.blockY) * blocksX + key.blockX; }

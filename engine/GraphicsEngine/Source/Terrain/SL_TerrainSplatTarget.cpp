@@ -261,22 +261,13 @@ void slSplatTarget::Begin(bool clear)
     SetProjectionMatrix(s_unit);
 }
 
-void slSplatTarget::BeginPCT2(bool clear)
+void slSplatTarget::BeginWith(bool clear, bool pct2)
 {
     Begin(clear);
-    m_pct2 = true;
+    m_pct2 = pct2;
     SelectShader();
     pmShader_SetCurrent(m_selected);
-    pmVertexDecl_Set(m_pct2Decl);
-}
-
-void slSplatTarget::BeginPCT3(bool clear)
-{
-    Begin(clear);
-    m_pct2 = false;
-    SelectShader();
-    pmShader_SetCurrent(m_selected);
-    pmVertexDecl_Set(m_pct3Decl);
+    pmVertexDecl_Set(pct2 ? m_pct2Decl : m_pct3Decl);
 }
 
 void slSplatTarget::BeginQuadrant(int32_t quadrant, bool clear)

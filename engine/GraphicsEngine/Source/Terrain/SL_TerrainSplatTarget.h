@@ -61,8 +61,8 @@ public:
     // 0 colour splats, 1 normal-map splats; selects the shader.
     void SetMode(int32_t mode);
     void Begin(bool clear);
-    void BeginPCT2(bool clear);
-    void BeginPCT3(bool clear);
+    void BeginPCT2(bool clear) { BeginWith(clear, true); }
+    void BeginPCT3(bool clear) { BeginWith(clear, false); }
     // One quarter of the target: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
     void BeginQuadrant(int32_t quadrant, bool clear);
     void End();
@@ -104,6 +104,7 @@ public:
     pmShader* GetSelectedShader() const { return m_selected; }
 
 private:
+    void BeginWith(bool clear, bool pct2);
     void SelectShader();
     void SetProjectionMatrix(const float rect[4]);
     static bool QuadTouchesUnitSquare(const slSplatVertex quad[4]);

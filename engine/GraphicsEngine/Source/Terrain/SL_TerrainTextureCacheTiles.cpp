@@ -365,16 +365,7 @@ void slTerrainTextureRequestManager::EndFrame()
                 break;
             }
     }
-    for (uint32_t j = 0; j < m_currentCount; ++j)
-        if (m_current[j].texture != nullptr)
-        {
-            // The free list holds at most the pool's textures: every texture here came from it.
-            if (m_freeCount < m_capacity)
-                m_free[m_freeCount++] = m_current[j].texture;
-            else
-                pmTexture_Destroy(m_current[j].texture);
-            m_current[j].texture = nullptr;
-        }
+    ReleaseAll();
     std::swap(m_gathering, m_current);
     m_currentCount = m_gatheringCount;
     m_gatheringCount = 0;
@@ -422,6 +413,7 @@ void slTerrainTextureRequestManager::ReleaseAll()
     for (uint32_t i = 0; i < m_currentCount; ++i)
         if (m_current[i].texture != nullptr)
         {
+            // The free list holds at most the pool's textures: every texture here came from it.
             if (m_freeCount < m_capacity)
                 m_free[m_freeCount++] = m_current[i].texture;
             else

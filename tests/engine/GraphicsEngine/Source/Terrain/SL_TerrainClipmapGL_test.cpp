@@ -10,6 +10,7 @@
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
 #include "SL_TerrainGeometryTestSupport.h"
+#include "SL_TerrainSplatTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainTextureCache.h"
@@ -26,16 +27,6 @@ constexpr uint32_t k_clipResolution = 400;
 // The demo's two grounds (data/textures/splat_grass_d.dds.txt, splat_earth_d.dds.txt), alternating by
 // tile in its splat layout (data/levels/demo/splats.txt).
 constexpr uint32_t k_clipCellColours[2] = {0xB09060u, 0x507838u};
-
-int32_t ClipmapWriteShaders(const pmTestFiles& files)
-{
-    for (const char* name : {"sl_splatpct3.shader.w32", "sl_splatnormalpct3.shader.w32"})
-        files.Write(std::string("shaders/") + name,
-                    pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
-    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders");
-    pmShader_SetLoadRoot(slot);
-    return slot;
-}
 
 // The level's texels as 0xRRGGBB, top row (v = 0) first.
 std::vector<uint32_t> ClipmapRead(slSplatTarget* target)
@@ -63,7 +54,7 @@ protected:
         if (control.Get() == nullptr)
             return;
         files = std::make_unique<pmTestFiles>();
-        ClipmapWriteShaders(*files);
+        slSplatTest_WriteShaders(*files);
         pmShaderSymbols_Startup(512);
         pmCommonShaderSymbols_Startup();
     }

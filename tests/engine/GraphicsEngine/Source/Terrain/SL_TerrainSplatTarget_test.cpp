@@ -26,15 +26,9 @@
 
 namespace
 {
-// A named texture of one colour (the bytes of a DDS file, so that the name is kept).
 pmTexture* SplatTargetTexture(const char* name, uint32_t size, uint32_t argb)
 {
-    std::vector<uint32_t> pixels(size_t(size) * size, argb);
-    pmDdsImage image{pmD3DFormat_A8R8G8B8, size, size, 1, 1, 1, false, false,
-                     reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4};
-    std::vector<uint8_t> file;
-    pmDds_Write(image, &file);
-    return pmTexture_CreateFromMemory(name, file.data(), file.size());
+    return slSplatTest_NamedTexture(name, size, size, argb);
 }
 
 // One quad (x0, y0)-(x1, y1) with texture coordinates 0..1, corners in order around it.
@@ -268,10 +262,7 @@ protected:
         if (control.Get() == nullptr)
             return;
         files = std::make_unique<pmTestFiles>();
-        for (const char* name : {"sl_splatpct3.shader.w32", "sl_splatnormalpct3.shader.w32"})
-            files->Write(std::string("shaders/") + name,
-                         pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
-        pmShader_SetLoadRoot(sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders"));
+        slSplatTest_WriteShaders(*files);
         pmShaderSymbols_Startup(512);
         pmCommonShaderSymbols_Startup();
     }

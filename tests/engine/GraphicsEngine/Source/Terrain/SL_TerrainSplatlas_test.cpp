@@ -5,6 +5,7 @@
 #include "PM_DDS.h"
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
+#include "SL_TerrainSplatTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainGeometry.h"
@@ -28,17 +29,10 @@ protected:
         for (pmTexture* texture : textures)
             pmTexture_Destroy(texture);
     }
-    // A named texture of that size (a DDS file's bytes, so that the name is kept).
     pmTexture* Texture(const char* name, uint32_t w, uint32_t h)
     {
-        std::vector<uint32_t> pixels(size_t(w) * h, 0xFF808080u);
-        pmDdsImage image{pmD3DFormat_A8R8G8B8, w, h, 1, 1, 1, false, false,
-                         reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4};
-        std::vector<uint8_t> file;
-        EXPECT_TRUE(pmDds_Write(image, &file));
-        pmTexture* texture = pmTexture_CreateFromMemory(name, file.data(), file.size());
-        textures.push_back(texture);
-        return texture;
+        textures.push_back(slSplatTest_NamedTexture(name, w, h, 0xFF808080u));
+        return textures.back();
     }
 
     pmTestControl device{pmBackEnd_Null, 64, 64};
