@@ -406,14 +406,24 @@ bool slSplatlas::Save(const char* fileName) const
 bool slSplatlas::LoadFromMemory(const uint8_t* data, size_t size)
 {
     if (data == nullptr || size < s_slSplatlasHeaderBytes)
+    {
+        crLog_Warning("slSplatlas::Load: a splatlas file of %zu bytes is shorter than its header.", size);
         return false;
+    }
     slSplatlasReader in{data + 1, data + size, data[0] != 0};
-    if (in.U32() != 1)
+    const uint32_t version = in.U32();
+    if (version != 1)
+    {
+        crLog_Warning("slSplatlas::Load: version %u is not read; the splatlas is unchanged.", version);
         return false;
+    }
     const uint32_t width = in.U32(), height = in.U32(), layers = in.U32(), count = in.U32();
     // Every entry takes at least its version word: a count the bytes cannot hold is refused.
     if (in.failed || count > in.Left() / s_slSplatlasEntryBytes)
+    {
+        crLog_Warning("slSplatlas::Load: %u entries cannot fit the %zu bytes left.", count, in.Left());
         return false;
+    }
     std::vector<slSplatlasEntry*> entries;
     entries.reserve(count);
     for (uint32_t i = 0; i < count && !in.failed; ++i)
@@ -442,6 +452,7 @@ bool slSplatlas::LoadFromMemory(const uint8_t* data, size_t size)
     }
     if (in.failed)
     {
+        crLog_Warning("slSplatlas::Load: an entry runs past the end of the file; the splatlas is unchanged.");
         for (slSplatlasEntry* entry : entries)
             delete entry;
         return false;
@@ -458,7 +469,12 @@ bool slSplatlas::LoadFromMemory(const uint8_t* data, size_t size)
 bool slSplatlas::Load(const char* fileName)
 {
     std::vector<uint8_t> bytes;
-    return fileName != nullptr && slTerrainFile_ReadWhole(fileName, &bytes) && LoadFromMemory(bytes.data(), bytes.size());
+    if (fileName == nullptr || !slTerrainFile_ReadWhole(fileName, &bytes))
+    {
+        crLog_Warning("slSplatlas::Load couldn't read \"%s\".", fileName != nullptr ? fileName : "");
+        return false;
+    }
+    return LoadFromMemory(bytes.data(), bytes.size());
 }
 
 bool slSplatlas::BuildVolume(std::vector<uint32_t>* argb) const

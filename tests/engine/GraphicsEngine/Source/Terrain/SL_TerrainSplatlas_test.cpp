@@ -246,6 +246,7 @@ TEST_F(SplatlasTest, TheFileRoundTripsAndMalformedFilesChangeNothing)
         else
             std::memcpy(&bad[spoil.offset], &spoil.value, 4);
         EXPECT_FALSE(loaded.LoadFromMemory(bad.data(), bad.size())) << spoil.what;
+        EXPECT_NE(scope.LogText().find("slSplatlas::Load: "), std::string::npos) << spoil.what;
         EXPECT_EQ(loaded.GetEntryCount(), 2u) << spoil.what;
         EXPECT_NE(loaded.FindTexture("ground_grass"), nullptr) << spoil.what;
     }
