@@ -100,6 +100,19 @@ slTerrainTextureCache::slTerrainTextureCache(const slTerrainTextureCacheSetup& s
     m_diffuseClipFade = slTextureCache_Zeroed(tiles);
     m_normalClipFade = slTextureCache_Zeroed(tiles);
     m_preSplatFade = slTextureCache_Zeroed(tiles);
+    if (setup.presplatTextureSize != 0)
+    {
+        // The request managers' pools: textures of the composing target's size.
+        m_presplatTarget = new slSplatTarget(setup.presplatTextureSize, setup.presplatTextureSize, nullptr,
+                                             pmTextureFormat(10), false);
+        for (ChannelRecord& channel : m_channels)
+            for (uint32_t i = 0; i < channel.preSplat->GetCapacity(); ++i)
+                if (pmTexture* texture = m_presplatTarget->CreateMatchingTexture(1))
+                {
+                    channel.preSplat->PushFreeTexture(texture);
+                    pmTexture_Destroy(texture);
+                }
+    }
     m_diffuseFadeSymbol = slTextureCache_Symbol("diffusefadeinamount");
     m_normalFadeSymbol = slTextureCache_Symbol("normalfadeinamount");
     m_splatlas1Symbol = slTextureCache_Symbol("g_splatlasTexture1");
@@ -122,6 +135,7 @@ slTerrainTextureCache::~slTerrainTextureCache()
     delete m_controller;
     delete m_clipmapTarget;
     delete m_secondTarget;
+    delete m_presplatTarget;
     for (ChannelRecord& channel : m_channels)
     {
         delete channel.tileCache;
@@ -293,9 +307,34 @@ void slTerrainTextureCache::RequestTexturesAroundCamera()
             }
         }
     for (ChannelRecord& channel : m_channels)
-    {
         channel.preSplat->EndFrame();
+    for (int32_t c = 0; c < ChannelCount; ++c)
+        ComposeWantedTiles(c);
+}
+
+void slTerrainTextureCache::ComposeWantedTiles(int32_t c)
+{
+    if (m_presplatTarget == nullptr || !g_slTerrain_EnableAsyncLoading)
+        return;
+    ChannelRecord& channel = m_channels[c];
+    // Highest priority first; a tile whose splats are not in yet waits (and so do those after it).
+    while (slTerrainTextureRequestManager::Request* record = channel.preSplat->FindFirstWithoutTexture())
+    {
+        slSplatData* data = channel.splatLoader->HasBlocks() ? channel.splatLoader->Get(record->column, record->row)
+                                                             : channel.splatManager->GetSplatData(record->column, record->row);
+        if (data == nullptr || !data->CanDraw())
+            break;
+        pmTexture* texture = channel.preSplat->PopFreeTexture();
+        if (texture == nullptr)
+            break;
+        record->texture = texture;
+        m_presplatTarget->SetColorTexture(texture);
+        m_presplatTarget->SetMode(c);
+        m_presplatTarget->SetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        pmCommonShaderSymbols_SetDiffuseTextureAndSampler(channel.splatlas, &pmSamplerState_TrilinearWrap2);
+        data->Render(m_presplatTarget);
     }
+    m_presplatTarget->SetColorTexture(nullptr);
 }
 
 void slTerrainTextureCache::RequestClipmapSplats()

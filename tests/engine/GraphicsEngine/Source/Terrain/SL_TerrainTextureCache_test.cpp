@@ -48,7 +48,7 @@ protected:
         pmShaderSymbols_Shutdown();
     }
     // An 8 x 8 terrain of 256-metre tiles whose splat blocks (4 x 4 tiles) are streamed.
-    void MakeCache(bool clipmappingOff = false)
+    void MakeCache(bool clipmappingOff = false, uint32_t presplatTextureSize = 0)
     {
         for (char letter : {'D', 'N'})
             slSplatTest_WriteGroup(io, scope.Prefix(), letter, 8, 8, 4, 4);
@@ -61,6 +61,7 @@ protected:
         setup.splatActiveCount = 4;
         setup.presplatSlots = 4;
         setup.clipmappingOff = clipmappingOff ? 1 : 0;
+        setup.presplatTextureSize = presplatTextureSize;
         cache = std::make_unique<slTerrainTextureCache>(setup);
     }
     // Places the clipmaps at the camera, streams every block they need and renders every level.
@@ -418,6 +419,35 @@ TEST_F(TextureCacheTest, TheFourHeaviestTilesAroundTheLookAheadPointArePreSplatt
             EXPECT_TRUE(holds(x, y)) << c << ": " << x << ", " << y;
         EXPECT_FALSE(holds(3, 4)) << "as heavy as the lightest kept: not taken";
     }
+}
+
+TEST_F(TextureCacheTest, TheTilesNearestTheLookAheadPointAreComposedIntoThePoolOnce)
+{
+    MakeCache(false, 64);
+    const slTerrainTextureRequestManager* diffuse = cache->GetChannel(slTerrainTextureCache::Diffuse).preSplat;
+    EXPECT_EQ(diffuse->GetFreeCount(), 4u) << "the pool";
+    // Nothing streamed yet: no tile can be composed, the pool stays free.
+    cache->GetController()->UpdateCentres(maVector3D(1000, 0, 1000), maVector3D(1, 0, 0), 0.25f);
+    cache->RequestTexturesAroundCamera();
+    EXPECT_EQ(diffuse->GetFreeCount(), 4u);
+    EXPECT_EQ(diffuse->GetResidentTexture(3, 3), nullptr);
+
+    // The tile asked for above waits two level renders before its block is read.
+    RenderAt(1000, 1000);
+    RenderAt(1000, 1000);
+    cache->RequestTexturesAroundCamera();
+    EXPECT_EQ(diffuse->GetFreeCount(), 0u);
+    pmTexture* centre = diffuse->GetResidentTexture(3, 3);
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(pmTexture_GetWidth(centre), 64u);
+    // The set-up binds it with the whole texture (scale 1, offset 0).
+    cache->TextureSetup(3, 3);
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture")), centre);
+    EXPECT_EQ(Symbol("g_slTerrainDiffuseUVScaleOffset")[0], 1.0f);
+    // The next frame wants the same tiles: they keep their textures.
+    cache->RequestTexturesAroundCamera();
+    EXPECT_EQ(diffuse->GetResidentTexture(3, 3), centre);
+    EXPECT_EQ(diffuse->GetFreeCount(), 0u);
 }
 
 // ---------------------------------------------------------------------------
