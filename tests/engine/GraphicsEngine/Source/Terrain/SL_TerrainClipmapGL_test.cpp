@@ -49,15 +49,6 @@ bool ClipmapNear(uint32_t a, uint32_t b)
 class ClipmapGLTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (control.Get() == nullptr)
-            return;
-        files = std::make_unique<pmTestFiles>();
-        slSplatTest_WriteShaders(*files);
-        pmShaderSymbols_Startup(512);
-        pmCommonShaderSymbols_Startup();
-    }
     void TearDown() override
     {
         if (control.Get() == nullptr)
@@ -66,9 +57,6 @@ protected:
         cache.reset();
         if (atlas != nullptr)
             pmTexture_Destroy(atlas);
-        pmCommonShaderSymbols_Shutdown();
-        pmShaderSymbols_Shutdown();
-        files.reset();
     }
     // The demo terrain: 16 x 16 tiles of 200 metres, tile (8, 8) at the origin.
     void MakeCache()
@@ -107,7 +95,7 @@ protected:
     }
 
     pmTestControl control{pmBackEnd_Headless, 64, 64};
-    std::unique_ptr<pmTestFiles> files;
+    slSplatTestGLScope shaders{control.Get() != nullptr};
     slTerrainTestScope scope;
     slTerrainTestIO io;
     std::string directory;

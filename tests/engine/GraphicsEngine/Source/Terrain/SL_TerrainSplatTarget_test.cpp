@@ -257,26 +257,8 @@ namespace
 class SplatTargetGLTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (control.Get() == nullptr)
-            return;
-        files = std::make_unique<pmTestFiles>();
-        slSplatTest_WriteShaders(*files);
-        pmShaderSymbols_Startup(512);
-        pmCommonShaderSymbols_Startup();
-    }
-    void TearDown() override
-    {
-        if (control.Get() == nullptr)
-            return;
-        pmCommonShaderSymbols_Shutdown();
-        pmShaderSymbols_Shutdown();
-        files.reset();
-    }
-
     pmTestControl control{pmBackEnd_Headless, 64, 64};
-    std::unique_ptr<pmTestFiles> files;
+    slSplatTestGLScope shaders{control.Get() != nullptr};
     slTerrainTestScope scope;
 };
 

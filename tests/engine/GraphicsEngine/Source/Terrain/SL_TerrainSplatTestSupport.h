@@ -4,11 +4,13 @@
 
 #include "PM_DDS.h"
 #include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
 #include "SL_TerrainGeometryTestSupport.h"
 #include "Terrain/SL_TerrainSplatData.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,3 +82,31 @@ inline int32_t slSplatTest_WriteShaders(const pmTestFiles& files)
     pmShader_SetLoadRoot(slot);
     return slot;
 }
+
+// The splat GL tests' shaders and shader symbols for the life of the object (nothing when the
+// test has no GL control).
+class slSplatTestGLScope
+{
+public:
+    explicit slSplatTestGLScope(bool ready)
+    {
+        if (!ready)
+            return;
+        m_files = std::make_unique<pmTestFiles>();
+        slSplatTest_WriteShaders(*m_files);
+        pmShaderSymbols_Startup(512);
+        pmCommonShaderSymbols_Startup();
+    }
+    ~slSplatTestGLScope()
+    {
+        if (m_files == nullptr)
+            return;
+        pmCommonShaderSymbols_Shutdown();
+        pmShaderSymbols_Shutdown();
+    }
+    slSplatTestGLScope(const slSplatTestGLScope&) = delete;
+    slSplatTestGLScope& operator=(const slSplatTestGLScope&) = delete;
+
+private:
+    std::unique_ptr<pmTestFiles> m_files;
+};
