@@ -6,12 +6,16 @@
 // geometry: per level "TGG_LL.tgg.w32" with its block chunks and the per-tile ".tgfl" files, and
 // "TerrainBoundingHierarchy.tbh.w32", and the splat data (TT_Splats.h); then checks every streamed
 // array chunk against the budget (the terrain record's streaming block size, 1.1 MiB unless given)
-// and fails on an overflow.
+// and fails on an overflow. The splats follow the layout "splats.txt" beside the height grid
+// (none without one), their ground textures read from the textures folder (default
+// "<output folder>/../../textures/").
 //   twterrain geometryseed <terrain.txt> <file>
 //   twterrain hierarchyseed <terrain.txt> <file>
 //   twterrain hirescollisionseed <terrain.txt> <file>
 // write the coarsest level's group image, the bounding hierarchy, or the first hi-res collision
 // chunk of that terrain to one file (the fuzz targets' seeds).
+//   twterrain splatlasseed|splatseed <splats.txt> <file>
+// write the diffuse splatlas file, or one tile's captured splat data, of that layout.
 
 #include "TT_Splats.h"
 #include "Terrain/SL_CollisionArrayLoader.h"
@@ -37,8 +41,9 @@ namespace
 int ttUsage()
 {
     std::fprintf(stderr, "usage: twterrain build <terrain.txt> <output folder> [cells per tile, default 1] "
-                         "[geometry budget in bytes, default 1153433]\n"
-                         "       twterrain geometryseed|hierarchyseed|hirescollisionseed <terrain.txt> <file>\n");
+                         "[geometry budget in bytes, default 1153433] [textures folder]\n"
+                         "       twterrain geometryseed|hierarchyseed|hirescollisionseed <terrain.txt> <file>\n"
+                         "       twterrain splatlasseed|splatseed <splats.txt> <file>\n");
     return 2;
 }
 
@@ -121,7 +126,7 @@ bool ttWriteHiResCollision(const slTerrainHeightGrid& grid, int32_t cellsPerTile
     return fits;
 }
 
-int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32_t budget)
+int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32_t budget, const char* textures)
 {
     slTerrainHeightGrid grid;
     if (!grid.LoadFile(source))
@@ -149,8 +154,18 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32
     if (!slTerrainGeometry_WriteFromGrid(grid, cellsPerTile, slTerrainLod_MaxLevels, 4, prefix.c_str()) ||
         !ttValidateBudgets(prefix, budget))
         return 1;
-    if (!ttWriteSplats(uint32_t(collision->GetTileColumns()), uint32_t(collision->GetTileRows()), 4, prefix))
-        return 1;
+    const std::filesystem::path layoutPath = std::filesystem::path(source).parent_path() / "splats.txt";
+    if (std::filesystem::exists(layoutPath))
+    {
+        ttSplatLayout layout;
+        std::string textureFolder = textures != nullptr ? textures : prefix + "../../textures";
+        if (!textureFolder.empty() && textureFolder.back() != '/')
+            textureFolder += '/';
+        if (!ttReadSplatLayout(layoutPath.string(), &layout) ||
+            !ttWriteSplats(uint32_t(collision->GetTileColumns()), uint32_t(collision->GetTileRows()), 4, prefix, layout,
+                           textureFolder))
+            return 1;
+    }
     std::printf("twterrain: %s -> %sTerrain.tcf.w32 (%d x %d tiles of %g)\n", source, prefix.c_str(),
                 collision->GetTileColumns(), collision->GetTileRows(), double(collision->GetTileSize()));
     return 0;
@@ -191,15 +206,17 @@ int main(int argc, char** argv)
     if (enEnvironment* environment = enEnvironment_Create(argc, argv))
         environment->SetLoggingForced(true);
     int result = 2;
-    if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "build") == 0)
+    if (argc >= 4 && argc <= 7 && std::strcmp(argv[1], "build") == 0)
     {
         int32_t cellsPerTile = 1, budget = 1153433;
         if ((argc >= 5 && !slText_ParseInt(argv[4], &cellsPerTile)) ||
-            (argc == 6 && (!slText_ParseInt(argv[5], &budget) || budget <= 0)))
+            (argc >= 6 && (!slText_ParseInt(argv[5], &budget) || budget <= 0)))
             result = ttUsage();
         else
-            result = ttBuild(argv[2], argv[3], cellsPerTile, uint32_t(budget));
+            result = ttBuild(argv[2], argv[3], cellsPerTile, uint32_t(budget), argc == 7 ? argv[6] : nullptr);
     }
+    else if (argc == 4 && (std::strcmp(argv[1], "splatlasseed") == 0 || std::strcmp(argv[1], "splatseed") == 0))
+        result = ttWriteSplatSeed(argv[2], argv[3], argv[1][5] == 'l') ? 0 : 1;
     else if (argc == 4 && (std::strcmp(argv[1], "geometryseed") == 0 || std::strcmp(argv[1], "hierarchyseed") == 0 ||
                            std::strcmp(argv[1], "hirescollisionseed") == 0))
         result = ttSeed(argv[2], argv[3], argv[1]);

@@ -1,66 +1,405 @@
 #include "TT_Splats.h"
 
+#include "PM_DDS.h"
+#include "PM_Draw.h"
+#include "PM_Profile.h"
+#include "PM_RenderControl.h"
+#include "PM_Texture.h"
+#include "PM_TexturePackBuild.h"
 #include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainSplatData.h"
+#include "Terrain/SL_TerrainSplatTarget.h"
+#include "Terrain/SL_TerrainSplatlas.h"
+#include "Terrain/SL_TerrainTextureCacheTiles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <vector>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 namespace
 {
-// One splat covering the tile, sampling the middle of atlas cell 0 or 1.
-std::vector<uint8_t> ttTileSplat(uint32_t cell)
+// The ground textures' level 0 by name, for the splatlas export.
+struct ttSplatImage
 {
-    const float u0 = 0.0625f + 0.5f * float(cell), u1 = u0 + 0.375f;
-    const float v0 = 0.0625f, v1 = 0.4375f;
-    const uint32_t white = 0xFFFFFFFFu;
-    const std::vector<slSplatVertex> vertices = {
-        {0, 0, white, u0, v0, 0.5f}, {1, 0, white, u1, v0, 0.5f}, {1, 1, white, u1, v1, 0.5f}, {0, 1, white, u0, v1, 0.5f}};
-    slSplatData* data = slSplatData::Create(vertices, {0, 1, 2, 0, 2, 3});
+    std::vector<uint32_t> argb;
+    uint32_t width = 0, height = 0;
+};
+std::map<std::string, ttSplatImage> s_ttSplatImages;
+
+bool ttSplatPixels(const slSplatlasEntry& entry, std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height)
+{
+    const auto found = s_ttSplatImages.find(entry.name);
+    if (found == s_ttSplatImages.end())
+        return false;
+    *argb = found->second.argb;
+    *width = found->second.width;
+    *height = found->second.height;
+    return true;
+}
+
+// The null device that textures, vertex declarations and the capture need: nothing is drawn.
+class ttNullDevice
+{
+public:
+    ttNullDevice()
+    {
+        pmRenderControl_SetBackEnd(pmBackEnd_Null);
+        pmDirect3D_Startup();
+        pmRenderControlParams params = {2, 64, 64, 3, 2, 2, nullptr, 0, 0};
+        m_control = pmRenderControl_Create(&params);
+    }
+    ~ttNullDevice()
+    {
+        pmRenderControl_Destroy(m_control);
+        pmDirect3D_Shutdown();
+    }
+    ttNullDevice(const ttNullDevice&) = delete;
+    ttNullDevice& operator=(const ttNullDevice&) = delete;
+    bool IsReady() const { return m_control != nullptr; }
+
+private:
+    pmRenderControl* m_control = nullptr;
+};
+
+// A small generator of the tool's own, so that the layouts never depend on a library's.
+struct ttSplatRandom
+{
+    uint32_t state;
+    ttSplatRandom(uint32_t seed, uint32_t x, uint32_t y) : state(seed * 2654435761u ^ (x + 1) * 40503u ^ (y + 1) * 9973u)
+    {
+        if (state == 0)
+            state = 1;
+        for (int i = 0; i < 4; ++i)
+            Next();
+    }
+    uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    float Unit() { return float(Next() >> 8) / 16777216.0f; }
+};
+
+std::vector<uint8_t> ttSolidDds(uint32_t width, uint32_t height, uint32_t argb)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height, argb);
+    pmDdsImage image{pmD3DFormat_A8R8G8B8, width, height, 1, 1, 1, false, false,
+                     reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4};
+    std::vector<uint8_t> file;
+    pmDds_Write(image, &file);
+    return file;
+}
+
+// One channel's splatlas of the grounds' textures (stand-ins of the declared size without a
+// folder); the textures in ground order.
+bool ttBuildSplatlas(const ttSplatLayout& layout, char letter, const std::string& textureFolder, slSplatlas* atlas,
+                     std::vector<pmTexture*>* textures)
+{
+    const char suffix = letter == 'D' ? 'd' : 'n';
+    for (const ttSplatGround& ground : layout.grounds)
+    {
+        const std::string name = ground.name + "_" + suffix;
+        std::vector<uint8_t> file;
+        if (textureFolder.empty())
+            file = ttSolidDds(ground.width, ground.height, 0xFF808080u);
+        else if (!slTerrainFile_ReadWhole(textureFolder + name + ".dds", &file))
+        {
+            std::fprintf(stderr, "twterrain: the splat texture %s%s.dds is missing\n", textureFolder.c_str(), name.c_str());
+            return false;
+        }
+        pmDdsImage image{};
+        const char* reason = nullptr;
+        ttSplatImage decoded;
+        if (!pmDds_Parse(file.data(), file.size(), &image, &reason) || !pmDds_DecodeLevel0(image, &decoded.argb) ||
+            image.width != ground.width || image.height != ground.height)
+        {
+            std::fprintf(stderr, "twterrain: the splat texture %s is not a %u x %u texture\n", name.c_str(),
+                         ground.width, ground.height);
+            return false;
+        }
+        decoded.width = image.width;
+        decoded.height = image.height;
+        s_ttSplatImages[name] = decoded;
+        pmTexture* texture = pmTexture_CreateFromMemory(name.c_str(), file.data(), file.size());
+        atlas->AddTexture(texture);
+        textures->push_back(texture);
+    }
+    atlas->Pack();
+    return atlas->GetEntryCount() == layout.grounds.size();
+}
+
+// One quad, corners in order around it, texture coordinates 0..1.
+void ttSplatQuad(slSplatTarget& target, const float corners[4][2], uint32_t colour)
+{
+    static const float s_uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i)
+        target.AddVertex(corners[i][0], corners[i][1], colour, s_uv[i][0], s_uv[i][1]);
+}
+
+// The captured splats of one tile as a ".tsd" file's bytes.
+std::vector<uint8_t> ttCaptureTile(const ttSplatLayout& layout, slSplatTarget& target, slSplatlas& atlas,
+                                   const std::vector<pmTexture*>& textures, uint32_t x, uint32_t y)
+{
+    pmTexture* ground = textures[(x + y) % textures.size()];
+    target.BeginCapture(&atlas);
+    target.SetSplatTexture(ground);
+    target.AddPrimitives(pmExtendedPrimitive_QuadList, 4);
+    static const float s_whole[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    ttSplatQuad(target, s_whole, 0xFFFFFFFFu);
+    target.EndPrimitives();
+    ttSplatRandom random(layout.seed, x, y);
+    const uint32_t count = layout.scatterMax > 0 ? random.Next() % (layout.scatterMax + 1) : 0;
+    if (count > 0)
+    {
+        target.AddPrimitives(pmExtendedPrimitive_QuadList, 4 * count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            // Inside the tile whatever the turn (a splat over the edge would be drawn over the
+            // neighbour's ground), except one in eight wholly off it: those are culled.
+            const float half = 0.5f * (layout.sizeMin + (layout.sizeMax - layout.sizeMin) * random.Unit());
+            const float reach = std::min(0.5f, half * 1.4142136f);
+            float cx = reach + (1.0f - 2.0f * reach) * random.Unit(), cy = reach + (1.0f - 2.0f * reach) * random.Unit();
+            if ((random.Next() & 7) == 0)
+                cx += 1.0f + 2.0f * reach;
+            const float angle = 6.2831853f * random.Unit();
+            const float c = std::cos(angle) * half, s = std::sin(angle) * half;
+            const float corners[4][2] = {{cx - c + s, cy - s - c}, {cx + c + s, cy + s - c}, {cx + c - s, cy + s + c},
+                                         {cx - c - s, cy - s + c}};
+            const uint32_t alpha = 0x80u + (random.Next() & 0x7Fu);
+            ttSplatQuad(target, corners, 0xFFFFFF00u | alpha);
+        }
+        target.EndPrimitives();
+    }
+    slSplatData* data = target.CreateSplatData();
+    target.EndCapture();
     std::vector<uint8_t> bytes;
     slSplatData::SaveToMemory(data, &bytes);
     slSplatData::Destroy(data);
     return bytes;
 }
+
+void ttReleaseTextures(std::vector<pmTexture*>* textures)
+{
+    for (pmTexture* texture : *textures)
+        pmTexture_Destroy(texture);
+    textures->clear();
+}
+
+// The diffuse channel's tile textures: each tile its ground's mean colour, on pages of
+// pageTiles x pageTiles tiles ("D_NNNN"), at full size in one pack a page and at a quarter in
+// the base pack; the packing image beside them.
+bool ttWriteTilePages(uint32_t tilesX, uint32_t tilesY, const std::string& prefix, const ttSplatLayout& layout)
+{
+    std::vector<uint32_t> means;
+    for (const ttSplatGround& ground : layout.grounds)
+    {
+        const ttSplatImage& image = s_ttSplatImages[ground.name + "_d"];
+        uint64_t sum[4] = {};
+        for (uint32_t v : image.argb)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += v >> (8 * c) & 0xFF;
+        uint32_t mean = 0;
+        for (int c = 0; c < 4; ++c)
+            mean |= uint32_t(sum[c] / std::max<size_t>(1, image.argb.size())) << (8 * c);
+        means.push_back(mean);
+    }
+    const uint32_t pt = std::max(1u, layout.pageTiles), texels = std::max(4u, layout.pageTexels);
+    const uint32_t pagesX = (tilesX + pt - 1) / pt, pagesY = (tilesY + pt - 1) / pt;
+    std::vector<uint32_t> pageOfTile(size_t(tilesX) * tilesY);
+    std::vector<slTerrainTexturePage> pages;
+    std::vector<pmTexturePackSource> base;
+    for (uint32_t py = 0; py < pagesY; ++py)
+        for (uint32_t px = 0; px < pagesX; ++px)
+        {
+            const uint32_t page = uint32_t(pages.size());
+            pages.push_back({int32_t(px * pt), int32_t(py * pt), 1.0f / float(pt), 1.0f / float(pt)});
+            char name[16];
+            std::snprintf(name, sizeof(name), "D_%04u", page);
+            for (uint32_t scale : {1u, 4u})
+            {
+                const uint32_t side = pt * texels / scale, tileSide = texels / scale;
+                std::vector<uint32_t> pixels(size_t(side) * side, 0xFF000000u);
+                for (uint32_t j = 0; j < side; ++j)
+                    for (uint32_t i = 0; i < side; ++i)
+                    {
+                        const uint32_t x = px * pt + i / tileSide, y = py * pt + j / tileSide;
+                        if (x < tilesX && y < tilesY)
+                            pixels[size_t(j) * side + i] = means[(x + y) % means.size()];
+                    }
+                pmDdsImage image{pmD3DFormat_A8R8G8B8, side, side, 1, 1, 1, false, false,
+                                 reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4};
+                pmTexturePackSource source;
+                source.name = name;
+                pmDds_Write(image, &source.image);
+                source.info[0] = side;
+                if (scale == 4)
+                {
+                    base.push_back(std::move(source));
+                    continue;
+                }
+                std::vector<uint8_t> header, images;
+                std::string error;
+                char chunk[48];
+                std::snprintf(chunk, sizeof(chunk), "d_0_%04u.texpack.w32.chunk", page);
+                if (!pmTexturePack_BuildParts({source}, &header, &images, &error))
+                    return false;
+                const std::vector<uint8_t> file = pmTexturePack_JoinParts(header, images);
+                if (!slTerrainFile_WriteAtomically(prefix + chunk, file.data(), file.size()))
+                    return false;
+            }
+            for (uint32_t y = py * pt; y < std::min(tilesY, (py + 1) * pt); ++y)
+                for (uint32_t x = px * pt; x < std::min(tilesX, (px + 1) * pt); ++x)
+                    pageOfTile[size_t(y) * tilesX + x] = page;
+        }
+    std::vector<uint8_t> header, images;
+    std::string error;
+    if (!pmTexturePack_BuildParts(base, &header, &images, &error))
+        return false;
+    const std::vector<uint8_t> file = pmTexturePack_JoinParts(header, images);
+    const std::vector<uint8_t> packing = slTerrainTexturePacking_BuildImage(tilesX, tilesY, pageOfTile, pages);
+    return !packing.empty() && slTerrainFile_WriteAtomically(prefix + "d_1.texpack.w32.chunk", file.data(), file.size()) &&
+           slTerrainFile_WriteAtomically(prefix + "TexturePacking_D.w32", packing.data(), packing.size());
+}
 }  // namespace
 
-bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const std::string& prefix)
+bool ttReadSplatLayout(const std::string& path, ttSplatLayout* layout)
 {
-    const std::vector<uint8_t> splats[2] = {ttTileSplat(0), ttTileSplat(1)};
+    std::ifstream in(path);
+    if (!in)
+    {
+        std::fprintf(stderr, "twterrain: cannot read the splat layout %s\n", path.c_str());
+        return false;
+    }
+    *layout = ttSplatLayout{};
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+    {
+        const size_t hash = line.find('#');
+        std::istringstream words(line.substr(0, hash));
+        std::string key;
+        if (!(words >> key))
+            continue;
+        bool ok = true;
+        if (key == "seed")
+            ok = bool(words >> layout->seed);
+        else if (key == "splatlas")
+            ok = bool(words >> layout->atlasWidth >> layout->atlasHeight) && layout->atlasWidth > 0 &&
+                 layout->atlasHeight > 0 && layout->atlasWidth <= 4096 && layout->atlasHeight <= 4096;
+        else if (key == "ground")
+        {
+            ttSplatGround ground;
+            ok = bool(words >> ground.name >> ground.width >> ground.height) && ground.width > 0 && ground.height > 0;
+            layout->grounds.push_back(ground);
+        }
+        else if (key == "scatter")
+            ok = bool(words >> layout->scatterMax >> layout->sizeMin >> layout->sizeMax) && layout->scatterMax <= 64 &&
+                 layout->sizeMin > 0.0f && layout->sizeMax >= layout->sizeMin;
+        else if (key == "pages")
+            ok = bool(words >> layout->pageTiles >> layout->pageTexels) && layout->pageTiles > 0 &&
+                 layout->pageTiles <= 64 && layout->pageTexels >= 4 && layout->pageTexels <= 256;
+        else
+            ok = false;
+        if (!ok)
+        {
+            std::fprintf(stderr, "twterrain: %s:%d: malformed line \"%s\"\n", path.c_str(), number, line.c_str());
+            return false;
+        }
+    }
+    if (layout->grounds.empty() || layout->atlasWidth == 0)
+    {
+        std::fprintf(stderr, "twterrain: %s needs a splatlas size and at least one ground\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const std::string& prefix,
+                   const ttSplatLayout& layout, const std::string& textureFolder)
+{
+    ttNullDevice device;
+    if (!device.IsReady())
+        return false;
+    slSplatlas::SetPixelSource(ttSplatPixels);
+    bool written = true;
     const uint32_t blocksX = (tilesX + blockTiles - 1) / blockTiles, blocksY = (tilesY + blockTiles - 1) / blockTiles;
     for (char letter : {'D', 'N'})
     {
-        for (uint32_t y = 0; y < tilesY; ++y)
-            for (uint32_t x = 0; x < tilesX; ++x)
-            {
-                const std::vector<uint8_t>& bytes = splats[(x + y) % 2];
-                const std::string name = slSplatData_TileFileName(prefix.c_str(), x, y, letter);
-                if (!slTerrainFile_WriteAtomically(name, bytes.data(), bytes.size()))
-                    return false;
-            }
+        slSplatlas atlas(layout.atlasWidth, layout.atlasHeight);
+        std::vector<pmTexture*> textures;
+        const std::string atlasName = letter == 'D' ? "DiffuseSplatlas" : "NormalSplatlas";
+        written = ttBuildSplatlas(layout, letter, textureFolder, &atlas, &textures) &&
+                  atlas.Save((prefix + atlasName + ".spl").c_str()) &&
+                  atlas.ExportVolumeTexture((prefix + atlasName + ".dds").c_str());
+        // Every tile's splats, then the blocks of the group.
+        std::vector<std::vector<uint8_t>> tiles(size_t(tilesX) * tilesY);
+        {
+            slSplatTarget target(0, 0, nullptr, pmTextureFormat(10), false);
+            for (uint32_t y = 0; y < tilesY && written; ++y)
+                for (uint32_t x = 0; x < tilesX && written; ++x)
+                {
+                    std::vector<uint8_t>& bytes = tiles[size_t(y) * tilesX + x];
+                    bytes = ttCaptureTile(layout, target, atlas, textures, x, y);
+                    written = !bytes.empty() &&
+                              slTerrainFile_WriteAtomically(slSplatData_TileFileName(prefix.c_str(), x, y, letter),
+                                                            bytes.data(), bytes.size());
+                }
+        }
+        ttReleaseTextures(&textures);
         std::vector<uint32_t> sizes;
-        for (uint32_t by = 0; by < blocksY; ++by)
-            for (uint32_t bx = 0; bx < blocksX; ++bx)
+        for (uint32_t by = 0; by < blocksY && written; ++by)
+            for (uint32_t bx = 0; bx < blocksX && written; ++bx)
             {
-                std::vector<std::vector<uint8_t>> tiles;
+                std::vector<std::vector<uint8_t>> block;
                 for (uint32_t j = 0; j < blockTiles; ++j)
                     for (uint32_t i = 0; i < blockTiles; ++i)
                     {
                         const uint32_t x = bx * blockTiles + i, y = by * blockTiles + j;
-                        tiles.push_back(x < tilesX && y < tilesY ? splats[(x + y) % 2] : std::vector<uint8_t>());
+                        block.push_back(x < tilesX && y < tilesY ? tiles[size_t(y) * tilesX + x] : std::vector<uint8_t>());
                     }
                 std::vector<uint8_t> chunk;
-                slTerrainTileSplatGroup_WriteArray(blockTiles, blockTiles, tiles, &chunk);
+                slTerrainTileSplatGroup_WriteArray(blockTiles, blockTiles, block, &chunk);
                 sizes.push_back(uint32_t(chunk.size()));
                 const std::string name = slTerrainTileSplatGroup_ChunkName(prefix.c_str(), bx, by, letter);
-                if (!slTerrainFile_WriteAtomically(name, chunk.data(), chunk.size()))
-                    return false;
+                written = slTerrainFile_WriteAtomically(name, chunk.data(), chunk.size());
             }
         std::vector<uint8_t> header;
         slTerrainTileSplatGroup_WriteGroup(tilesX, tilesY, blockTiles, blockTiles, sizes, &header);
-        if (!slTerrainFile_WriteAtomically(slTerrainTileSplatGroup_FileName(prefix.c_str(), letter), header.data(),
-                                           header.size()))
-            return false;
+        written = written && slTerrainFile_WriteAtomically(slTerrainTileSplatGroup_FileName(prefix.c_str(), letter),
+                                                           header.data(), header.size());
+        if (!written)
+            break;
     }
-    return true;
+    written = written && ttWriteTilePages(tilesX, tilesY, prefix, layout);
+    slSplatlas::SetPixelSource(nullptr);
+    s_ttSplatImages.clear();
+    if (!written)
+        std::fprintf(stderr, "twterrain: writing the splats under %s failed\n", prefix.c_str());
+    return written;
+}
+
+bool ttWriteSplatSeed(const std::string& layoutPath, const std::string& file, bool splatlas)
+{
+    ttSplatLayout layout;
+    if (!ttReadSplatLayout(layoutPath, &layout))
+        return false;
+    ttNullDevice device;
+    slSplatlas atlas(layout.atlasWidth, layout.atlasHeight);
+    std::vector<pmTexture*> textures;
+    bool written = device.IsReady() && ttBuildSplatlas(layout, 'D', "", &atlas, &textures);
+    std::vector<uint8_t> bytes;
+    if (written && splatlas)
+        atlas.SaveToMemory(&bytes);
+    else if (written)
+    {
+        slSplatTarget target(0, 0, nullptr, pmTextureFormat(10), false);
+        bytes = ttCaptureTile(layout, target, atlas, textures, 1, 0);
+    }
+    ttReleaseTextures(&textures);
+    s_ttSplatImages.clear();
+    return written && !bytes.empty() && slTerrainFile_WriteAtomically(file, bytes.data(), bytes.size());
 }

@@ -1,9 +1,44 @@
 #pragma once
-// The terrain tool's splat data: per tile and channel one splat over the whole tile, textured from
-// one of the two cells along the top row of the channel's splat atlas ((x + y) mod 2), written as
-// per-tile ".tsd" files and as splat groups of blocks of blockTiles x blockTiles tiles.
+// The terrain tool's splats, from a level's splat layout ("splats.txt" beside its height grid):
+// per channel ('D' diffuse, 'N' normal) the ground textures packed into a splatlas (its file
+// "<c>Splatlas.spl" and its volume "DiffuseSplatlas.dds" / "NormalSplatlas.dds"), every tile's
+// splats captured through a splat target (a splat of the tile's ground over the whole tile, then
+// a seeded scatter of smaller turned ones inside it) and written as per-tile ".tsd" files and as splat
+// groups of blockTiles x blockTiles tiles; and the diffuse channel's low-resolution tile
+// textures on atlas pages, as texture packs with their packing image.
+//
+// Layout lines: "seed N", "splatlas W H", "ground NAME W H" (textures NAME_d and NAME_n of
+// that size; grounds alternate by (column + row) mod count), "scatter MAX MIN MAX" and
+// "pages TILES TEXELS". '#' starts a comment.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const std::string& prefix);
+struct ttSplatGround
+{
+    std::string name;
+    uint32_t width = 0, height = 0;
+};
+
+struct ttSplatLayout
+{
+    uint32_t seed = 1;
+    uint32_t atlasWidth = 0, atlasHeight = 0;
+    std::vector<ttSplatGround> grounds;
+    uint32_t scatterMax = 0;
+    float sizeMin = 0.1f, sizeMax = 0.3f;
+    uint32_t pageTiles = 4, pageTexels = 32;
+};
+
+// False (with the reason on stderr) for a missing file or a malformed line.
+bool ttReadSplatLayout(const std::string& path, ttSplatLayout* layout);
+
+// Writes everything above under prefix; the ground textures are read from textureFolder
+// ("<name>_d.dds", "<name>_n.dds"). False (logged) on a missing texture or a failed write.
+bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const std::string& prefix,
+                   const ttSplatLayout& layout, const std::string& textureFolder);
+
+// Fuzz seeds without the textures (stand-ins of the layout's sizes): the diffuse splatlas file,
+// or the captured splat data of tile (1, 0) of the diffuse channel.
+bool ttWriteSplatSeed(const std::string& layoutPath, const std::string& file, bool splatlas);

@@ -299,3 +299,120 @@ bool pmDds_WriteFile(const char* path, const pmDdsImage& image)
     }
     return true;
 }
+
+namespace
+{
+uint32_t DdsExpand565(uint16_t c)
+{
+    const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    return ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+}
+
+// Per channel (a + b) weights of two 0x00RRGGBB colours: (wa * a + wb * b) / total.
+uint32_t DdsMix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb, uint32_t total)
+{
+    uint32_t out = 0;
+    for (int32_t shift = 0; shift < 24; shift += 8)
+        out |= (((a >> shift & 0xFF) * wa + (b >> shift & 0xFF) * wb) / total) << shift;
+    return out;
+}
+
+// The 16 colours of a colour block (alpha 255, or 0 for DXT1's transparent index).
+void DdsColourBlock(const uint8_t* block, bool dxt1, uint32_t out[16])
+{
+    const uint16_t c0 = uint16_t(block[0] | block[1] << 8), c1 = uint16_t(block[2] | block[3] << 8);
+    uint32_t palette[4];
+    palette[0] = DdsExpand565(c0) | 0xFF000000u;
+    palette[1] = DdsExpand565(c1) | 0xFF000000u;
+    if (!dxt1 || c0 > c1)
+    {
+        palette[2] = DdsMix(palette[0], palette[1], 2, 1, 3) | 0xFF000000u;
+        palette[3] = DdsMix(palette[0], palette[1], 1, 2, 3) | 0xFF000000u;
+    }
+    else
+    {
+        palette[2] = DdsMix(palette[0], palette[1], 1, 1, 2) | 0xFF000000u;
+        palette[3] = 0;
+    }
+    const uint32_t bits = DdsRead32(block + 4);
+    for (int32_t i = 0; i < 16; ++i)
+        out[i] = palette[(bits >> (2 * i)) & 3];
+}
+
+void DdsAlphaBlock(const uint8_t* block, bool explicitAlpha, uint32_t colours[16])
+{
+    uint8_t alpha[16];
+    if (explicitAlpha)
+        for (int32_t i = 0; i < 16; ++i)
+        {
+            const uint32_t nibble = (block[i / 2] >> (4 * (i & 1))) & 15;
+            alpha[i] = uint8_t(nibble * 17);
+        }
+    else
+    {
+        uint32_t a[8] = {block[0], block[1]};
+        if (a[0] > a[1])
+            for (uint32_t i = 2; i < 8; ++i)
+                a[i] = ((8 - i) * a[0] + (i - 1) * a[1]) / 7;
+        else
+        {
+            for (uint32_t i = 2; i < 6; ++i)
+                a[i] = ((6 - i) * a[0] + (i - 1) * a[1]) / 5;
+            a[6] = 0;
+            a[7] = 255;
+        }
+        uint64_t bits = 0;
+        for (int32_t i = 0; i < 6; ++i)
+            bits |= uint64_t(block[2 + i]) << (8 * i);
+        for (int32_t i = 0; i < 16; ++i)
+            alpha[i] = uint8_t(a[(bits >> (3 * i)) & 7]);
+    }
+    for (int32_t i = 0; i < 16; ++i)
+        colours[i] = (colours[i] & 0x00FFFFFFu) | uint32_t(alpha[i]) << 24;
+}
+}  // namespace
+
+bool pmDds_DecodeLevel0(const pmDdsImage& image, std::vector<uint32_t>* argb)
+{
+    const uint32_t w = image.width, h = image.height;
+    if (argb == nullptr || image.data == nullptr || w == 0 || h == 0 ||
+        image.dataSize < pmDds_LevelSize(image.format, w, h))
+        return false;
+    argb->assign(size_t(w) * h, 0);
+    const uint8_t* data = image.data;
+    if (pmDds_IsCompressed(image.format))
+    {
+        const bool dxt1 = image.format == pmD3DFormat_DXT1;
+        const uint32_t blockBytes = dxt1 ? 8 : 16;
+        const uint32_t blocksX = (w + 3) / 4, blocksY = (h + 3) / 4;
+        for (uint32_t by = 0; by < blocksY; ++by)
+            for (uint32_t bx = 0; bx < blocksX; ++bx)
+            {
+                const uint8_t* block = data + (size_t(by) * blocksX + bx) * blockBytes;
+                uint32_t colours[16];
+                DdsColourBlock(dxt1 ? block : block + 8, dxt1, colours);
+                if (!dxt1)
+                    DdsAlphaBlock(block, image.format == pmD3DFormat_DXT3, colours);
+                for (uint32_t i = 0; i < 16; ++i)
+                {
+                    const uint32_t x = bx * 4 + (i & 3), y = by * 4 + i / 4;
+                    if (x < w && y < h)
+                        (*argb)[size_t(y) * w + x] = colours[i];
+                }
+            }
+        return true;
+    }
+    if (image.format != pmD3DFormat_A8R8G8B8 && image.format != pmD3DFormat_X8R8G8B8 &&
+        image.format != pmD3DFormat_A8B8G8R8)
+        return false;
+    for (size_t i = 0; i < argb->size(); ++i)
+    {
+        uint32_t v = DdsRead32(data + i * 4);
+        if (image.format == pmD3DFormat_X8R8G8B8)
+            v |= 0xFF000000u;
+        else if (image.format == pmD3DFormat_A8B8G8R8)
+            v = (v & 0xFF00FF00u) | (v & 0xFF) << 16 | (v >> 16 & 0xFF);
+        (*argb)[i] = v;
+    }
+    return true;
+}

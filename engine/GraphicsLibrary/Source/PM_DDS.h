@@ -58,3 +58,8 @@ size_t pmDds_SurfaceOffset(const pmDdsImage& image, uint32_t face, uint32_t leve
 bool pmDds_Write(const pmDdsImage& image, std::vector<uint8_t>* out);
 // The same into a file (written whole; a failed write removes the partial file).
 bool pmDds_WriteFile(const char* path, const pmDdsImage& image);
+
+// Level 0 of the first face (the first slice of a volume) as 0xAARRGGBB words, row by row: DXT1,
+// DXT3 and DXT5 decoded, A8R8G8B8, X8R8G8B8 (alpha 255) and A8B8G8R8 converted. False for any
+// other format.
+bool pmDds_DecodeLevel0(const pmDdsImage& image, std::vector<uint32_t>* argb);

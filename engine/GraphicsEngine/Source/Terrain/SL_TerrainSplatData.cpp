@@ -6,6 +6,8 @@
 #include "PM_VertexPacking.h"
 #include "PM_WriteIterators.h"
 #include "SF_Hunk.h"
+#include "SL_TerrainCollision.h"
+#include "SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainGeometry.h"
 #include "Tracing/CR_Log.h"
 
@@ -207,13 +209,14 @@ slSplatData* slSplatData::Load(const char* fileName)
     return data;
 }
 
-slSplatData* slSplatData::Create(const std::vector<slSplatVertex>& vertices, const std::vector<uint32_t>& indices)
+slSplatData* slSplatData::CreatePacked(const std::vector<slSplatPackedVertex>& vertices, const std::vector<uint32_t>& indices)
 {
     slSplatData* data = new slSplatData;
     data->vertexType = 2;
     data->indexCount = uint32_t(indices.size());
     for (uint32_t index : indices)
         data->largestIndex = std::max(data->largestIndex, index);
+    // 65535 itself needs 32-bit indices.
     data->indexSize = data->largestIndex < 65535 ? 0 : 1;
     const size_t indexBytes = indices.size() * (data->indexSize == 1 ? 4 : 2);
     data->vertexBytes = uint32_t(vertices.size() * sizeof(slSplatPackedVertex));
@@ -233,20 +236,56 @@ slSplatData* slSplatData::Create(const std::vector<slSplatVertex>& vertices, con
             out += 2;
         }
     }
-    for (const slSplatVertex& v : vertices)
-    {
-        const slSplatPackedVertex packed = {pmHalf_FromFloat(v.x), pmHalf_FromFloat(v.y), v.colour,
-                                            pmHalf_FromFloat(v.u),  pmHalf_FromFloat(v.v), pmHalf_FromFloat(v.w),
-                                            pmHalf_FromFloat(1.0f)};
-        std::memcpy(out, &packed, sizeof(packed));
-        out += sizeof(packed);
-    }
+    if (!vertices.empty())
+        std::memcpy(out, vertices.data(), data->vertexBytes);
     data->indexData = indexBytes != 0 ? data->m_arrays.data() : nullptr;
     data->vertexData = data->vertexBytes != 0 ? data->m_arrays.data() + indexBytes : nullptr;
     return data;
 }
 
-bool slSplatData::SaveToMemory(const slSplatData* data, std::vector<uint8_t>* out)
+slSplatData* slSplatData::Create(const std::vector<slSplatVertex>& vertices, const std::vector<uint32_t>& indices)
+{
+    std::vector<slSplatPackedVertex> packed;
+    packed.reserve(vertices.size());
+    for (const slSplatVertex& v : vertices)
+        packed.push_back({pmHalf_FromFloat(v.x), pmHalf_FromFloat(v.y), v.colour, pmHalf_FromFloat(v.u),
+                          pmHalf_FromFloat(v.v), pmHalf_FromFloat(v.w), pmHalf_FromFloat(1.0f)});
+    return CreatePacked(packed, indices);
+}
+
+bool slSplatData::Save(slSplatData* data, const char* fileName, bool byteSwap)
+{
+    if (data == nullptr || fileName == nullptr)
+        return false;
+    data->Unresolve();
+    std::vector<uint8_t> bytes;
+    if (!SaveToMemory(data, &bytes, byteSwap))
+        return false;
+    return slTerrainFile_WriteAtomically(fileName, bytes.data(), bytes.size());
+}
+
+void slSplatData::Render(slSplatTarget* target) const
+{
+    if (target == nullptr || !CanDraw())
+        return;
+    static const float s_min[2] = {0.0f, 0.0f}, s_max[2] = {1.0f, 1.0f};
+    target->SetProjection(s_min, s_max, nullptr, nullptr, nullptr);
+    target->DrawSplatData(GetVertexDecl(), vertexBuffer, indexBuffer, indexCount, largestIndex, true);
+}
+
+void slSplatData::RenderRegion(slSplatTarget* target, const float min[2], const float max[2], const float* clipMin,
+                               const float* clipMax, const float* offset, bool clear) const
+{
+    if (target == nullptr || !CanDraw())
+        return;
+    target->SetProjection(min, max, clipMin, clipMax, offset);
+    if ((clipMin != nullptr && clipMax != nullptr) || clear)
+        target->Clear();
+    target->DrawIndexed(GetVertexDecl(), vertexBuffer, indexBuffer, indexCount, largestIndex);
+    target->ResetProjection();
+}
+
+bool slSplatData::SaveToMemory(const slSplatData* data, std::vector<uint8_t>* out, bool byteSwap)
 {
     if (data == nullptr || out == nullptr)
         return false;
@@ -278,6 +317,7 @@ bool slSplatData::SaveToMemory(const slSplatData* data, std::vector<uint8_t>* ou
         hunk.RegisterEndianSwap(4, vertices.data(), uint32_t(vertices.size() / 4), vertexKey);
     }
     uint32_t size = 0;
+    hunk.SetByteOrderMode(byteSwap ? 1 : 0);
     uint8_t* bytes = hunk.SaveToMemory(&size, 1);
     if (bytes == nullptr)
         return false;
@@ -302,9 +342,43 @@ slTerrainTileSplatGroup::~slTerrainTileSplatGroup()
         slTerrainTileSplatArray_Free(array);
 }
 
-void slTerrainTileSplatGroup::Free(slTerrainTileSplatGroup* group)
+void slTerrainTileSplatGroup::Free(slTerrainTileSplatGroup* group, bool freeImage)
 {
+    if (group == nullptr)
+        return;
+    uint8_t* image = group->m_image;
     delete group;
+    if (freeImage && image != nullptr)
+        slTerrainImage_Free(image);
+}
+
+void slTerrainTileSplatGroup::ForEachLoadedTile(void (slSplatData::*operation)())
+{
+    for (slTerrainTileSplatArray* array : blocks)
+        if (array != nullptr)
+            for (slSplatData* data : array->tiles)
+                if (data != nullptr)
+                    (data->*operation)();
+}
+
+void slTerrainTileSplatGroup::ResolveAll()
+{
+    ForEachLoadedTile(&slSplatData::Resolve);
+}
+
+void slTerrainTileSplatGroup::UnresolveAll()
+{
+    ForEachLoadedTile(&slSplatData::Unresolve);
+}
+
+slTerrainTileSplatGroup* slTerrainTileSplatGroup::LoadFromImage(uint8_t* image, size_t size)
+{
+    slTerrainTileSplatGroup* group = CreateFromMemory(image, size);
+    if (group != nullptr)
+        group->m_image = image;
+    else if (image != nullptr)
+        crLog_Warning("slTerrainTileSplatGroup::Load couldn't resolve to valid slTerrainTileSplatGroup data.\n");
+    return group;
 }
 
 slTerrainTileSplatGroup* slTerrainTileSplatGroup::CreateFromMemory(const uint8_t* data, size_t size)
@@ -343,7 +417,14 @@ slTerrainTileSplatGroup* slTerrainTileSplatGroup::Load(const char* directory, ch
         crLog_WarningRepeated(++s_occurrence, "slTerrainTileSplatGroup::Load couldn't read \"%s\".\n", name.c_str());
         return nullptr;
     }
-    slTerrainTileSplatGroup* group = CreateFromMemory(bytes.data(), bytes.size());
+    uint8_t* image = bytes.empty() ? nullptr : slTerrainImage_Allocate(bytes.size());
+    if (image != nullptr)
+        std::memcpy(image, bytes.data(), bytes.size());
+    slTerrainTileSplatGroup* group = CreateFromMemory(image, bytes.size());
+    if (group != nullptr)
+        group->m_image = image;
+    else if (image != nullptr)
+        slTerrainImage_Free(image);
     if (group == nullptr)
         crLog_WarningRepeated(++s_occurrence,
                               "slTerrainTileSplatGroup::Load couldn't resolve \"%s\" to valid slTerrainTileSplatGroup "

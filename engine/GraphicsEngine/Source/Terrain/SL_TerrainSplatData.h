@@ -52,8 +52,20 @@ public:
     // A record of packed vertices from full ones (unresolved).
     static slSplatData* Create(const std::vector<slSplatVertex>& vertices, const std::vector<uint32_t>& indices);
     static void Destroy(slSplatData* data);
+    // A record of packed vertices as they are (unresolved).
+    static slSplatData* CreatePacked(const std::vector<slSplatPackedVertex>& vertices, const std::vector<uint32_t>& indices);
     // The hunk file's bytes (the device buffers are not stored).
-    static bool SaveToMemory(const slSplatData* data, std::vector<uint8_t>* out);
+    static bool SaveToMemory(const slSplatData* data, std::vector<uint8_t>* out, bool byteSwap = false);
+    // Unresolves the record and writes its hunk file (byte-swapped on request); false for a null
+    // record or a failed write.
+    static bool Save(slSplatData* data, const char* fileName, bool byteSwap);
+
+    // Draws into a splat target over the whole of it, cleared first.
+    void Render(class slSplatTarget* target) const;
+    // Draws into a begun target on the projection rectangle (min, max), clipped and moved when
+    // given; clears the target first when clipped or asked to.
+    void RenderRegion(class slSplatTarget* target, const float min[2], const float max[2], const float* clipMin,
+                      const float* clipMax, const float* offset, bool clear) const;
 
     void Resolve();
     void Unresolve();
@@ -101,8 +113,15 @@ public:
     // "<directory>TSG_<c>.tsg.w32"; null (a rate-limited warning) when unreadable or malformed.
     static slTerrainTileSplatGroup* Load(const char* directory, char letter);
     static slTerrainTileSplatGroup* CreateFromMemory(const uint8_t* data, size_t size);
-    // Frees every loaded block and the group.
-    static void Free(slTerrainTileSplatGroup* group);
+    // A group resolved from an image (a block of slTerrainImage_Allocate) that stays the caller's
+    // unless Free is told to free it; null for a null or malformed image.
+    static slTerrainTileSplatGroup* LoadFromImage(uint8_t* image, size_t size);
+    // Frees every loaded block (their splats unresolved) and the group; the image it was resolved
+    // from only with freeImage (true for a group of Load, false for one of a caller's image).
+    static void Free(slTerrainTileSplatGroup* group, bool freeImage = true);
+    void ResolveAll();
+    void UnresolveAll();
+    const uint8_t* GetImage() const { return m_image; }
 
     slSplatData* GetTile(uint32_t x, uint32_t y) const;
     bool IsSplatArrayForTileLoaded(const slTerrainSplatKey& key) const;
@@ -128,6 +147,8 @@ public:
 private:
     slTerrainTileSplatGroup() = default;
     ~slTerrainTileSplatGroup();
+    void ForEachLoadedTile(void (slSplatData::*operation)());
+    uint8_t* m_image = nullptr;
     bool ValidKey(const slTerrainSplatKey& key) const { return key.blockX < blocksX && key.blockY < blocksY; }
     size_t BlockIndex(const slTerrainSplatKey& key) const { return size_t(key.blockY) * blocksX + key.blockX; }
 };

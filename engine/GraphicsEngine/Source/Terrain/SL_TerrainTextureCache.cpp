@@ -87,9 +87,10 @@ slTerrainTextureCache::slTerrainTextureCache(const slTerrainTextureCacheSetup& s
         channel.textureSymbol = slTextureCache_Symbol(names.textureSymbol);
         channel.uvSymbol = slTextureCache_Symbol(names.uvSymbol);
         channel.tileCache = new slTerrainTileTextureCache(m_tilesX, m_tilesY, c == Diffuse ? setup.diffuseTileImage : nullptr,
-                                                          names.letter, setup.presplatSlots);
+                                                          c == Diffuse ? setup.diffuseTileImageSize : 0, names.letter,
+                                                          setup.presplatSlots);
         channel.splatlas = splatlases[c] != nullptr ? pmTexture_AddReference(splatlases[c]) : nullptr;
-        channel.preSplat = new slPreSplatTable(setup.levelCount);
+        channel.preSplat = new slTerrainTextureRequestManager(setup.levelCount);
         channel.splatManager = new slTerrainSplatManager(names.letter, m_tilesX, m_directory.c_str());
         channel.splatLoader = new slTerrainSplatGroupArrayLoader(setup.splatBlockSize, setup.splatBlockCount,
                                                                  setup.splatActiveCount, groups[c], m_directory.c_str(),
@@ -99,6 +100,19 @@ slTerrainTextureCache::slTerrainTextureCache(const slTerrainTextureCacheSetup& s
     m_diffuseClipFade = slTextureCache_Zeroed(tiles);
     m_normalClipFade = slTextureCache_Zeroed(tiles);
     m_preSplatFade = slTextureCache_Zeroed(tiles);
+    if (setup.presplatTextureSize != 0)
+    {
+        // The request managers' pools: textures of the composing target's size.
+        m_presplatTarget = new slSplatTarget(setup.presplatTextureSize, setup.presplatTextureSize, nullptr,
+                                             pmTextureFormat(10), false);
+        for (ChannelRecord& channel : m_channels)
+            for (uint32_t i = 0; i < channel.preSplat->GetCapacity(); ++i)
+                if (pmTexture* texture = m_presplatTarget->CreateMatchingTexture(1))
+                {
+                    channel.preSplat->PushFreeTexture(texture);
+                    pmTexture_Destroy(texture);
+                }
+    }
     m_diffuseFadeSymbol = slTextureCache_Symbol("diffusefadeinamount");
     m_normalFadeSymbol = slTextureCache_Symbol("normalfadeinamount");
     m_splatlas1Symbol = slTextureCache_Symbol("g_splatlasTexture1");
@@ -121,6 +135,7 @@ slTerrainTextureCache::~slTerrainTextureCache()
     delete m_controller;
     delete m_clipmapTarget;
     delete m_secondTarget;
+    delete m_presplatTarget;
     for (ChannelRecord& channel : m_channels)
     {
         delete channel.tileCache;
@@ -160,7 +175,7 @@ bool slTerrainTextureCache::ValidateBlockSizes(void (*error)(const char*), void 
 void slTerrainTextureCache::UpdateTileTextureCaches()
 {
     for (ChannelRecord& channel : m_channels)
-        channel.tileCache->Update();
+        channel.tileCache->UpdateStreaming();
 }
 
 uint32_t slTerrainTextureCache::TileCallback(slTerrainRenderer*, void* user, uint32_t tileX, uint32_t tileY)
@@ -224,7 +239,7 @@ void slTerrainTextureCache::SetupChannel(uint32_t x, uint32_t y, int32_t c)
     ChannelRecord& channel = m_channels[c];
     ++channel.frameCounter;
     const size_t index = size_t(y) * m_tilesX + x;
-    pmTexture* texture = channel.preSplat->GetTexture(x, y);
+    pmTexture* texture = channel.preSplat->GetResidentTexture(x, y);
     if (texture != nullptr)
     {
         m_uvScaleOffset[0] = m_uvScaleOffset[1] = 1.0f;
@@ -276,6 +291,8 @@ void slTerrainTextureCache::RequestTexturesAroundCamera()
     const float pz = float(level0.centreZ) + std::trunc(5000.0f * forward.z);
     uint32_t tx, ty;
     WorldToTile(px, pz, &tx, &ty);
+    for (ChannelRecord& channel : m_channels)
+        channel.tileCache->DecayPriorities();
     const uint32_t y0 = ty >= 10 ? ty - 10 : 0, y1 = std::min(ty + 10, m_tilesY - 1);
     const uint32_t x0 = tx >= 10 ? tx - 10 : 0, x1 = std::min(tx + 10, m_tilesX - 1);
     for (uint32_t y = y0; y <= y1; ++y)
@@ -285,12 +302,39 @@ void slTerrainTextureCache::RequestTexturesAroundCamera()
             const float weight = 10.0f / (distance + 1.0f);
             for (ChannelRecord& channel : m_channels)
             {
-                channel.tileCache->Request(x, y, weight);
-                channel.preSplat->Request(x, y, weight);
+                channel.tileCache->PrioritisePage(x, y, weight);
+                channel.preSplat->AddRequest(x, y, weight);
             }
         }
     for (ChannelRecord& channel : m_channels)
-        channel.tileCache->ProcessRequests(m_controller);
+        channel.preSplat->EndFrame();
+    for (int32_t c = 0; c < ChannelCount; ++c)
+        ComposeWantedTiles(c);
+}
+
+void slTerrainTextureCache::ComposeWantedTiles(int32_t c)
+{
+    if (m_presplatTarget == nullptr || !g_slTerrain_EnableAsyncLoading)
+        return;
+    ChannelRecord& channel = m_channels[c];
+    // Highest priority first; a tile whose splats are not in yet waits (and so do those after it).
+    while (slTerrainTextureRequestManager::Request* record = channel.preSplat->FindFirstWithoutTexture())
+    {
+        slSplatData* data = channel.splatLoader->HasBlocks() ? channel.splatLoader->Get(record->column, record->row)
+                                                             : channel.splatManager->GetSplatData(record->column, record->row);
+        if (data == nullptr || !data->CanDraw())
+            break;
+        pmTexture* texture = channel.preSplat->PopFreeTexture();
+        if (texture == nullptr)
+            break;
+        record->texture = texture;
+        m_presplatTarget->SetColorTexture(texture);
+        m_presplatTarget->SetMode(c);
+        m_presplatTarget->SetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        pmCommonShaderSymbols_SetDiffuseTextureAndSampler(channel.splatlas, &pmSamplerState_TrilinearWrap2);
+        data->Render(m_presplatTarget);
+    }
+    m_presplatTarget->SetColorTexture(nullptr);
 }
 
 void slTerrainTextureCache::RequestClipmapSplats()

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 
-class slPreSplatTable;
 class slSplatData;
 class slSplatTarget;
 class slTerrainRenderer;
@@ -19,6 +18,7 @@ class slTerrainSplatGroupArrayLoader;
 class slTerrainSplatManager;
 class slTerrainTileSplatGroup;
 class slTerrainTileTextureCache;
+class slTerrainTextureRequestManager;
 struct pmTexture;
 
 struct slTerrainTextureCacheSetup
@@ -33,10 +33,14 @@ struct slTerrainTextureCacheSetup
     const char* directory = nullptr;  // the terrain's folder
     slTerrainTileSplatGroup* diffuseSplatGroups = nullptr;  // null: loaded from the folder
     slTerrainTileSplatGroup* normalSplatGroups = nullptr;
-    const void* diffuseTileImage = nullptr;
+    const void* diffuseTileImage = nullptr;  // the diffuse channel's packing image, or null
+    size_t diffuseTileImageSize = 0;
     float tileSize = 0.0f;
     uint16_t originX = 0, originY = 0;
     uint32_t presplatSlots = 0;
+    // The side of the pre-splatted textures composed for the tiles nearest the focus (levelCount of
+    // them a channel); 0: none are composed and every tile wears its pre-made texture.
+    uint32_t presplatTextureSize = 0;
     uint32_t clipmappingOff = 0;
 };
 
@@ -69,7 +73,7 @@ public:
         pmTexture* splatlas = nullptr;
         pmTexture* splatlas1 = nullptr;
         uint32_t frameCounter = 0;
-        slPreSplatTable* preSplat = nullptr;
+        slTerrainTextureRequestManager* preSplat = nullptr;
         slTerrainSplatManager* splatManager = nullptr;
         pmShaderSymbolId textureSymbol = -1;
         pmShaderSymbolId uvSymbol = -1;
@@ -119,6 +123,8 @@ public:
 
 private:
     void SetupChannel(uint32_t x, uint32_t y, int32_t channel);
+    // Splats the newly wanted tiles of the request manager into its free textures.
+    void ComposeWantedTiles(int32_t channel);
     slSplatData* GetSplatData(ChannelRecord& channel, uint32_t x, uint32_t y);
     void DrawTile(ChannelRecord& channel, slSplatData* data, const float rect[4], const slClipmapUpdate* update);
 
@@ -130,6 +136,7 @@ private:
     uint32_t m_lastFrame = 0xFFFFFFFFu;
     slSplatTarget* m_clipmapTarget = nullptr;
     slSplatTarget* m_secondTarget = nullptr;
+    slSplatTarget* m_presplatTarget = nullptr;
     std::string m_directory;
     float m_uvScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
     slClipmapController* m_controller = nullptr;

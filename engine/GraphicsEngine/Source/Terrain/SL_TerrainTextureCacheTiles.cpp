@@ -1,22 +1,123 @@
 #include "SL_TerrainTextureCacheTiles.h"
 
+#include "InPlaceData/CR_InPlaceData.h"
+#include "Memory/MEM_PoolTable.h"
 #include "PM_Texture.h"
+#include "SL_StreamingManager.h"
+#include "SL_TerrainGeometry.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-slTerrainTileTextureCache::slTerrainTileTextureCache(uint32_t tilesX, uint32_t tilesY, const void*, char letter,
-                                                     uint32_t)
-    : m_tilesX(tilesX), m_tilesY(tilesY), m_letter(letter), m_textures(size_t(tilesX) * tilesY, nullptr)
+namespace
 {
+constexpr float s_slTileCacheDecay = 0.3f;
+
+bool slTileCache_Inside(const uint8_t* begin, const uint8_t* end, const void* at, uint64_t bytes)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(at);
+    return p >= begin && p <= end && bytes <= uint64_t(end - p) && reinterpret_cast<uintptr_t>(p) % 4 == 0;
+}
+
+std::string slTileCache_Name(const char* format, const char* directory, char letter, uint32_t page)
+{
+    char name[512];
+    std::snprintf(name, sizeof(name), format, directory != nullptr ? directory : "", letter, page);
+    return name;
+}
+}  // namespace
+
+std::vector<uint8_t> slTerrainTexturePacking_BuildImage(uint32_t mapWidth, uint32_t mapHeight,
+                                                        const std::vector<uint32_t>& pageOfTile,
+                                                        const std::vector<slTerrainTexturePage>& pages)
+{
+    if (mapWidth == 0 || mapHeight == 0 || pageOfTile.size() != size_t(mapWidth) * mapHeight || pages.empty() ||
+        std::any_of(pageOfTile.begin(), pageOfTile.end(), [&](uint32_t page) { return page >= pages.size(); }))
+        return {};
+    slTerrainTexturePacking root{1, int32_t(mapWidth), int32_t(mapHeight), {}, uint32_t(pages.size()), {}};
+    std::vector<uint32_t> map(pageOfTile);
+    std::vector<slTerrainTexturePage> records(pages);
+    crInPlaceDataBuilder builder;
+    builder.SerialiseRoot(&root, [&](crInPlaceDataBuilder& b, slTerrainTexturePacking& r) {
+        b.AddMembers32(&r.packed, 3);
+        b.AddMember32(&r.pageCount);
+        b.SerialiseArray(&r.pageOfTile, map.data(), uint32_t(map.size()),
+                         [](crInPlaceDataBuilder& b2, uint32_t& page) { b2.AddMember32(&page); });
+        b.SerialiseArray(&r.pages, records.data(), uint32_t(records.size()),
+                         [](crInPlaceDataBuilder& b2, slTerrainTexturePage& page) { b2.AddMembers32(&page.firstColumn, 4); });
+    });
+    uint32_t size = 0;
+    uint8_t* image = builder.GetImage(crInPlaceData_LittleEndian, &size);
+    std::vector<uint8_t> out(image, image + (image != nullptr ? size : 0));
+    mem_Free(image);
+    return out;
+}
+
+const slTerrainTexturePacking* slTerrainTexturePacking_Resolve(uint8_t* image, size_t size)
+{
+    auto* packing = static_cast<const slTerrainTexturePacking*>(crInPlaceDataBuilder::Resolve(image, size));
+    const uint8_t* end = image + size;
+    if (packing == nullptr || !slTileCache_Inside(image, end, packing, sizeof(slTerrainTexturePacking)))
+        return nullptr;
+    if (packing->packed == 0)
+        return packing;
+    const uint64_t tiles = uint64_t(uint32_t(std::max(packing->mapWidth, 0))) * uint32_t(std::max(packing->mapHeight, 0));
+    if (tiles == 0 || packing->pageCount == 0 || !slTileCache_Inside(image, end, packing->pageOfTile.Get(), tiles * 4) ||
+        !slTileCache_Inside(image, end, packing->pages.Get(), uint64_t(packing->pageCount) * sizeof(slTerrainTexturePage)))
+        return nullptr;
+    for (uint64_t i = 0; i < tiles; ++i)
+        if (packing->pageOfTile[ptrdiff_t(i)] >= packing->pageCount)
+            return nullptr;
+    return packing;
+}
+
+slTerrainTileTextureCache::slTerrainTileTextureCache(uint32_t tilesX, uint32_t tilesY, const void* packingImage,
+                                                     size_t packingSize, char letter, uint32_t blockCount)
+    : m_tilesX(tilesX), m_tilesY(tilesY), m_letter(letter), m_blockCount(std::max(1u, blockCount))
+{
+    if (packingImage != nullptr && packingSize > 0)
+    {
+        m_packingImage = slTerrainImage_Allocate(packingSize);
+        std::memcpy(m_packingImage, packingImage, packingSize);
+        const slTerrainTexturePacking* packing = slTerrainTexturePacking_Resolve(m_packingImage, packingSize);
+        // The map must cover the grid; anything else is refused and the channel stays unpacked.
+        if (packing == nullptr || (packing->packed != 0 && (uint32_t(packing->mapWidth) != tilesX ||
+                                                            uint32_t(packing->mapHeight) < tilesY)))
+            crLog_Error("slTerrainTextureCache::TextureCache: the packing of channel '%c' is not sound; its tiles are "
+                        "unpacked.",
+                        letter);
+        else if (packing->packed != 0)
+            m_packing = packing;
+    }
+    if (m_packing == nullptr)
+    {
+        m_textures.assign(size_t(tilesX) * tilesY, nullptr);
+        m_texelAreas.assign(size_t(tilesX) * tilesY, 0);
+        return;
+    }
+    m_pagePolicy = new slStreamingManager_BlockRequestCount(int32_t(m_blockCount), new slStreamingBlockAllocator,
+                                                            int32_t(m_packing->pageCount), s_slTileCacheDecay);
+    m_baseManager = new slStreamingManager(1, new slStreamingBlockAllocator);
+    m_pagePacks.assign(m_packing->pageCount, nullptr);
+    m_textures.assign(m_packing->pageCount, nullptr);
 }
 
 slTerrainTileTextureCache::~slTerrainTileTextureCache()
 {
+    // The managers unload the packs that hold their blocks; the packs then release their textures.
+    delete m_pagePolicy;
+    delete m_baseManager;
+    for (slStreamingTexturePack* pack : m_pagePacks)
+        delete pack;
+    delete m_basePack;
     for (pmTexture* texture : m_textures)
         if (texture != nullptr)
             pmTexture_Destroy(texture);
+    if (m_packingImage != nullptr)
+        slTerrainImage_Free(m_packingImage);
 }
 
 pmTexture* slTerrainTileTextureCache::GetDefaultTexture() const
@@ -36,8 +137,44 @@ pmTexture* slTerrainTileTextureCache::GetDefaultTexture() const
     }
 }
 
-void slTerrainTileTextureCache::Load(const char*, int32_t mode)
+bool slTerrainTileTextureCache::ReplaceIfNotLoaded(pmTexture** texture) const
 {
+    if (texture == nullptr || *texture == nullptr || pmTexture_IsGood(*texture))
+        return false;
+    pmTexture_Destroy(*texture);
+    pmTexture* fallback = GetDefaultTexture();
+    *texture = fallback != nullptr ? pmTexture_AddReference(fallback) : nullptr;
+    return true;
+}
+
+bool slTerrainTileTextureCache::Load(const char* directory, int32_t mode)
+{
+    if (m_packing != nullptr)
+    {
+        slStreamingBlockSizes pageSizes, baseSizes;
+        for (uint32_t i = 0; i < m_packing->pageCount; ++i)
+        {
+            if (m_pagePacks[i] != nullptr)
+                continue;
+            m_pagePacks[i] = new slStreamingTexturePack(
+                slTileCache_Name("%s%c_0_%04u.texpack.w32.chunk", directory, m_letter, i).c_str());
+            m_pagePolicy->SetRequest(int32_t(i), m_pagePacks[i]);
+            pageSizes.Add(m_pagePacks[i]);
+        }
+        if (m_basePack == nullptr)
+        {
+            m_basePack = new slStreamingTexturePack(
+                slTileCache_Name("%s%c_1.texpack.w32.chunk", directory, m_letter, 0).c_str());
+            baseSizes.Add(m_basePack);
+            m_pagePolicy->Initialise(pageSizes);
+            m_baseManager->Initialise(baseSizes);
+            m_baseManager->Load(m_basePack);
+        }
+        for (uint32_t i = 0; i < m_packing->pageCount; ++i)
+            if (m_textures[i] == nullptr)
+                m_textures[i] = pmTexture_CreateNamed(slTileCache_Name("%s%c_%04u", "", m_letter, i).c_str());
+        return true;
+    }
     bool missing = mode != 0;
     for (uint32_t y = 0; y < m_tilesY && !missing; ++y)
         for (uint32_t x = 0; x < m_tilesX && !missing; ++x)
@@ -45,121 +182,249 @@ void slTerrainTileTextureCache::Load(const char*, int32_t mode)
             char name[32];
             std::snprintf(name, sizeof(name), "Tile_%04u_%04u_%c", x, y, m_letter);
             pmTexture* texture = pmTexture_Load(name);
-            if (texture != nullptr && !pmTexture_IsGood(texture))
-            {
-                pmTexture_Destroy(texture);
-                texture = nullptr;
-            }
-            if (texture == nullptr)
+            if (texture == nullptr || ReplaceIfNotLoaded(&texture))
             {
                 // One missing tile makes every tile still empty use the default.
+                if (texture != nullptr)
+                    pmTexture_Destroy(texture);
                 missing = true;
                 break;
             }
-            pmTexture*& slot = m_textures[size_t(y) * m_tilesX + x];
-            if (slot != nullptr)
-                pmTexture_Destroy(slot);
-            slot = texture;
+            SetTileTexture(x, y, texture);
+            pmTexture_Destroy(texture);
         }
-    if (!missing)
-        return;
-    pmTexture* fallback = GetDefaultTexture();
-    for (pmTexture*& slot : m_textures)
-        if (slot == nullptr && fallback != nullptr)
-            slot = pmTexture_AddReference(fallback);
+    if (missing && (mode == 0 || mode == 1))
+    {
+        pmTexture* fallback = GetDefaultTexture();
+        for (pmTexture*& slot : m_textures)
+            if (slot == nullptr && fallback != nullptr)
+                slot = pmTexture_AddReference(fallback);
+    }
+    return false;
 }
 
-void slTerrainTileTextureCache::Update() {}
-
-void slTerrainTileTextureCache::Request(uint32_t, uint32_t, float) {}
-
-void slTerrainTileTextureCache::ProcessRequests(slClipmapController*) {}
+uint32_t slTerrainTileTextureCache::PageOf(uint32_t x, uint32_t y) const
+{
+    return m_packing->pageOfTile[ptrdiff_t(x) + ptrdiff_t(y) * m_packing->mapWidth];
+}
 
 pmTexture* slTerrainTileTextureCache::GetTexture(uint32_t x, uint32_t y, float scaleOffset[4]) const
 {
-    if (scaleOffset != nullptr)
+    float values[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    pmTexture* texture = nullptr;
+    if (x < m_tilesX && y < m_tilesY)
     {
-        scaleOffset[0] = 1.0f;
-        scaleOffset[1] = 1.0f;
-        scaleOffset[2] = 0.0f;
-        scaleOffset[3] = 0.0f;
+        if (m_packing != nullptr)
+        {
+            const uint32_t page = PageOf(x, y);
+            const slTerrainTexturePage& record = m_packing->pages[page];
+            values[0] = record.scaleU;
+            values[1] = record.scaleV;
+            values[2] = record.scaleU * float(int32_t(x) - record.firstColumn);
+            values[3] = record.scaleV * float(int32_t(y) - record.firstRow);
+            texture = m_textures[page];
+        }
+        else
+            texture = m_textures[size_t(y) * m_tilesX + x];
     }
-    return x < m_tilesX && y < m_tilesY ? m_textures[size_t(y) * m_tilesX + x] : nullptr;
+    if (scaleOffset != nullptr)
+        std::copy(values, values + 4, scaleOffset);
+    return texture;
+}
+
+uint32_t slTerrainTileTextureCache::GetTexelArea(uint32_t x, uint32_t y) const
+{
+    if (x >= m_tilesX || y >= m_tilesY)
+        return 0;
+    if (m_packing == nullptr)
+        return m_texelAreas[size_t(y) * m_tilesX + x];
+    const uint32_t page = PageOf(x, y);
+    const slStreamingTexturePack* pack = m_pagePacks[page];
+    if (m_textures[page] == nullptr || pack == nullptr || pack->m_pack == nullptr)
+        return 0;
+    const uint32_t side = uint32_t(m_packing->pages[page].scaleU * float(pack->GetInfo0(0)));
+    return side * side;
+}
+
+void slTerrainTileTextureCache::PrioritisePage(uint32_t x, uint32_t y, float amount)
+{
+    if (m_packing == nullptr || x >= m_tilesX || y >= m_tilesY)
+        return;
+    if (slStreamingTexturePack* pack = m_pagePacks[PageOf(x, y)])
+        pack->AddPriority(amount);
+}
+
+void slTerrainTileTextureCache::DecayPriorities()
+{
+    if (m_pagePolicy != nullptr)
+        m_pagePolicy->Decay();
+}
+
+void slTerrainTileTextureCache::UpdateStreaming()
+{
+    if (m_pagePolicy != nullptr)
+        m_pagePolicy->Update();
+    if (m_baseManager != nullptr)
+        m_baseManager->Update();
 }
 
 void slTerrainTileTextureCache::SetTileTexture(uint32_t x, uint32_t y, pmTexture* texture)
 {
-    if (x >= m_tilesX || y >= m_tilesY)
+    if (x >= m_tilesX || y >= m_tilesY || m_packing != nullptr)
         return;
-    pmTexture*& slot = m_textures[size_t(y) * m_tilesX + x];
+    const size_t index = size_t(y) * m_tilesX + x;
+    pmTexture*& slot = m_textures[index];
     if (texture != nullptr)
         pmTexture_AddReference(texture);
     if (slot != nullptr)
         pmTexture_Destroy(slot);
     slot = texture;
+    const uint32_t width = texture != nullptr ? pmTexture_GetWidth(texture) : 0;
+    m_texelAreas[index] = width * width;
+}
+
+void slTerrainTileTextureCache::EnsureTileTexture(uint32_t x, uint32_t y)
+{
+    if (x >= m_tilesX || y >= m_tilesY)
+        return;
+    if (m_packing != nullptr)
+    {
+        const uint32_t page = PageOf(x, y);
+        if (m_textures[page] == nullptr)
+            m_textures[page] = pmTexture_CreateNamed(slTileCache_Name("%s%c_%04u", "", m_letter, page).c_str());
+        return;
+    }
+    if (m_textures[size_t(y) * m_tilesX + x] != nullptr)
+        return;
+    char name[32];
+    std::snprintf(name, sizeof(name), "Tile_%04u_%04u_%c", x, y, m_letter);
+    pmTexture* texture = pmTexture_Load(name);
+    ReplaceIfNotLoaded(&texture);
+    SetTileTexture(x, y, texture);
+    if (texture != nullptr)
+        pmTexture_Destroy(texture);
 }
 
 // ---------------------------------------------------------------------------
-slPreSplatTable::slPreSplatTable(uint32_t capacity) : m_capacity(capacity)
+slTerrainTextureRequestManager::slTerrainTextureRequestManager(uint32_t capacity)
+    : m_capacity(std::max(1u, capacity)),
+      m_lists(new Request[size_t(m_capacity) * 2]()),
+      m_free(new pmTexture*[m_capacity]())
 {
-    m_entries.reserve(capacity);
+    m_gathering = m_lists;
+    m_current = m_lists + m_capacity;
 }
 
-slPreSplatTable::~slPreSplatTable()
+slTerrainTextureRequestManager::~slTerrainTextureRequestManager()
 {
-    for (Entry& entry : m_entries)
-        if (entry.texture != nullptr)
-            pmTexture_Destroy(entry.texture);
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        if (m_current[i].texture != nullptr)
+            pmTexture_Destroy(m_current[i].texture);
+    for (uint32_t i = 0; i < m_gatheringCount; ++i)
+        if (m_gathering[i].texture != nullptr)
+            pmTexture_Destroy(m_gathering[i].texture);
+    for (uint32_t i = 0; i < m_freeCount; ++i)
+        pmTexture_Destroy(m_free[i]);
+    delete[] m_lists;
+    delete[] m_free;
 }
 
-bool slPreSplatTable::Holds(uint32_t x, uint32_t y) const
+void slTerrainTextureRequestManager::FindLowest()
 {
-    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.x == x && e.y == y; });
+    m_lowest = 0;
+    for (uint32_t i = 1; i < m_gatheringCount; ++i)
+        if (m_gathering[i].priority < m_gathering[m_lowest].priority)
+            m_lowest = i;
 }
 
-void slPreSplatTable::Request(uint32_t x, uint32_t y, float weight)
+void slTerrainTextureRequestManager::AddRequest(uint32_t column, uint32_t row, float priority)
 {
-    for (Entry& entry : m_entries)
-        if (entry.x == x && entry.y == y)
-        {
-            entry.weight = weight;
-            return;
-        }
-    if (m_entries.size() < m_capacity)
+    if (m_gatheringCount == m_capacity)
     {
-        m_entries.push_back({x, y, weight, nullptr});
+        if (priority <= m_gathering[m_lowest].priority)
+            return;
+        m_gathering[m_lowest] = {column, row, priority, nullptr};
+        FindLowest();
         return;
     }
-    if (m_entries.empty())
-        return;
-    auto lightest = std::min_element(m_entries.begin(), m_entries.end(),
-                                     [](const Entry& a, const Entry& b) { return a.weight < b.weight; });
-    if (weight <= lightest->weight)
-        return;
-    if (lightest->texture != nullptr)
-        pmTexture_Destroy(lightest->texture);
-    *lightest = {x, y, weight, nullptr};
+    m_gathering[m_gatheringCount++] = {column, row, priority, nullptr};
+    if (m_gatheringCount == m_capacity)
+        FindLowest();
 }
 
-pmTexture* slPreSplatTable::GetTexture(uint32_t x, uint32_t y) const
+void slTerrainTextureRequestManager::EndFrame()
 {
-    for (const Entry& entry : m_entries)
-        if (entry.x == x && entry.y == y)
-            return entry.texture;
+    for (uint32_t i = 0; i < m_gatheringCount; ++i)
+    {
+        Request& wanted = m_gathering[i];
+        for (uint32_t j = 0; j < m_currentCount; ++j)
+            if (m_current[j].column == wanted.column && m_current[j].row == wanted.row)
+            {
+                wanted.texture = m_current[j].texture;
+                m_current[j].texture = nullptr;
+                break;
+            }
+    }
+    ReleaseAll();
+    std::swap(m_gathering, m_current);
+    m_currentCount = m_gatheringCount;
+    m_gatheringCount = 0;
+    std::sort(m_current, m_current + m_currentCount,
+              [](const Request& a, const Request& b) { return a.priority > b.priority; });
+}
+
+pmTexture* slTerrainTextureRequestManager::GetResidentTexture(uint32_t column, uint32_t row) const
+{
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        if (m_current[i].column == column && m_current[i].row == row)
+            return m_current[i].texture;
     return nullptr;
 }
 
-bool slPreSplatTable::SetTexture(uint32_t x, uint32_t y, pmTexture* texture)
+slTerrainTextureRequestManager::Request* slTerrainTextureRequestManager::FindFirstWithoutTexture()
 {
-    for (Entry& entry : m_entries)
-        if (entry.x == x && entry.y == y)
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        if (m_current[i].texture == nullptr)
+            return &m_current[i];
+    return nullptr;
+}
+
+bool slTerrainTextureRequestManager::PushFreeTexture(pmTexture* texture)
+{
+    if (texture == nullptr)
+        return false;
+    if (m_freeCount >= m_capacity)
+    {
+        crLog_Error("slTerrainTextureCache::RequestManager::PushFreeTexture: the free list already holds %u textures.",
+                    m_capacity);
+        return false;
+    }
+    m_free[m_freeCount++] = pmTexture_AddReference(texture);
+    return true;
+}
+
+pmTexture* slTerrainTextureRequestManager::PopFreeTexture()
+{
+    return m_freeCount > 0 ? m_free[--m_freeCount] : nullptr;
+}
+
+void slTerrainTextureRequestManager::ReleaseAll()
+{
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        if (m_current[i].texture != nullptr)
         {
-            if (texture != nullptr)
-                pmTexture_AddReference(texture);
-            if (entry.texture != nullptr)
-                pmTexture_Destroy(entry.texture);
-            entry.texture = texture;
-            return true;
+            // The free list holds at most the pool's textures: every texture here came from it.
+            if (m_freeCount < m_capacity)
+                m_free[m_freeCount++] = m_current[i].texture;
+            else
+                pmTexture_Destroy(m_current[i].texture);
+            m_current[i].texture = nullptr;
         }
-    return false;
+}
+
+void slTerrainTextureRequestManager::DebugPrint() const
+{
+    for (uint32_t i = 0; i < m_currentCount; ++i)
+        crLog_Info("Request %04d %04d at %g (%08x)\n", int(m_current[i].column), int(m_current[i].row),
+                   double(m_current[i].priority), uint32_t(reinterpret_cast<uintptr_t>(m_current[i].texture)));
 }

@@ -10,6 +10,7 @@
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
 #include "SL_TerrainGeometryTestSupport.h"
+#include "SL_TerrainSplatTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainTextureCache.h"
@@ -23,18 +24,9 @@ namespace
 {
 // Level 3 of a stack over 200-metre tiles is 400 metres wide: at 400 texels a texel is a metre.
 constexpr uint32_t k_clipResolution = 400;
-// The two cells of the demo's diffuse splat atlas (data/textures/diffusesplatlas.dds.txt).
+// The demo's two grounds (data/textures/splat_grass_d.dds.txt, splat_earth_d.dds.txt), alternating by
+// tile in its splat layout (data/levels/demo/splats.txt).
 constexpr uint32_t k_clipCellColours[2] = {0xB09060u, 0x507838u};
-
-int32_t ClipmapWriteShaders(const pmTestFiles& files)
-{
-    for (const char* name : {"sl_splatpct3.shader.w32", "sl_splatnormalpct3.shader.w32"})
-        files.Write(std::string("shaders/") + name,
-                    pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
-    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders");
-    pmShader_SetLoadRoot(slot);
-    return slot;
-}
 
 // The level's texels as 0xRRGGBB, top row (v = 0) first.
 std::vector<uint32_t> ClipmapRead(slSplatTarget* target)
@@ -57,15 +49,6 @@ bool ClipmapNear(uint32_t a, uint32_t b)
 class ClipmapGLTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (control.Get() == nullptr)
-            return;
-        files = std::make_unique<pmTestFiles>();
-        ClipmapWriteShaders(*files);
-        pmShaderSymbols_Startup(512);
-        pmCommonShaderSymbols_Startup();
-    }
     void TearDown() override
     {
         if (control.Get() == nullptr)
@@ -74,17 +57,15 @@ protected:
         cache.reset();
         if (atlas != nullptr)
             pmTexture_Destroy(atlas);
-        pmCommonShaderSymbols_Shutdown();
-        pmShaderSymbols_Shutdown();
-        files.reset();
     }
     // The demo terrain: 16 x 16 tiles of 200 metres, tile (8, 8) at the origin.
     void MakeCache()
     {
         const std::string data = twBinaryDir() + "/data/";
         directory = data + "levels/demo/";
-        atlas = pmTexture_LoadFile((data + "textures/diffusesplatlas.dds").c_str());
-        ASSERT_NE(atlas, nullptr) << "the data build writes textures/diffusesplatlas.dds";
+        atlas = pmTexture_LoadFile((directory + "DiffuseSplatlas.dds").c_str());
+        ASSERT_NE(atlas, nullptr) << "the data build writes levels/demo/DiffuseSplatlas.dds";
+        ASSERT_EQ(pmTexture_GetKind(atlas), int32_t(pmTextureKind_Volume));
         slTerrainTextureCacheSetup setup;
         setup.tilesX = setup.tilesY = 16;
         setup.originX = setup.originY = 8;
@@ -114,7 +95,7 @@ protected:
     }
 
     pmTestControl control{pmBackEnd_Headless, 64, 64};
-    std::unique_ptr<pmTestFiles> files;
+    slSplatTestGLScope shaders{control.Get() != nullptr};
     slTerrainTestScope scope;
     slTerrainTestIO io;
     std::string directory;

@@ -219,3 +219,36 @@ TEST_F(SplatDataTest, StreamingBudgetReportsMissingAndOversizedChunks)
     EXPECT_EQ(group->BeginStreamingSplatArrayForTile(prefix.c_str(), 'N', {1, 1}, buffer.data(), sizes[0]), 0u);
     EXPECT_NE(group->BeginStreamingSplatArrayForTile(prefix.c_str(), 'N', {0, 0}, buffer.data(), sizes[0]), 0u);
 }
+
+TEST_F(SplatDataTest, AGroupOfACallersImageLeavesTheImageToItsOwner)
+{
+    const std::string prefix = scope.Prefix();
+    slSplatTest_WriteGroup(io, prefix, 'D', 4, 4, 2, 2);
+    const std::vector<uint8_t>& file = io.memory[slTerrainTileSplatGroup_FileName(prefix.c_str(), 'D')];
+    uint8_t* image = slTerrainImage_Allocate(file.size());
+    std::memcpy(image, file.data(), file.size());
+    slTerrainTileSplatGroup* group = slTerrainTileSplatGroup::LoadFromImage(image, file.size());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetImage(), image);
+    const std::vector<uint8_t>& chunk = io.memory[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), 1, 0, 'D')];
+    ASSERT_TRUE(group->EndStreamingSplatArrayForTile({1, 0}, chunk.data(), uint32_t(chunk.size())));
+    slSplatData* tile = group->GetTile(2, 1);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->CanDraw());
+    group->UnresolveAll();
+    EXPECT_FALSE(tile->CanDraw());
+    group->ResolveAll();
+    EXPECT_TRUE(tile->CanDraw());
+    slTerrainTileSplatGroup::Free(group, false);
+    // The image is still the caller's: whole and freed here.
+    EXPECT_EQ(std::memcmp(image, file.data(), file.size()), 0);
+    slTerrainImage_Free(image);
+
+    EXPECT_EQ(slTerrainTileSplatGroup::LoadFromImage(nullptr, 0), nullptr);
+    std::vector<uint8_t> bad(file);
+    bad[0] ^= 0xFF;
+    EXPECT_EQ(slTerrainTileSplatGroup::LoadFromImage(bad.data(), bad.size()), nullptr);
+    EXPECT_NE(scope.LogText().find("slTerrainTileSplatGroup::Load couldn't resolve to valid slTerrainTileSplatGroup data."),
+              std::string::npos);
+    slTerrainTileSplatGroup::Free(nullptr, true);
+}

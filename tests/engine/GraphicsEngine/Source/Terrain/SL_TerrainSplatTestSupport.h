@@ -2,9 +2,15 @@
 // The splat tests' data: a tile's splat data as file bytes, and a splat group with its block chunks
 // placed in a test file interface.
 
+#include "PM_DDS.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_TestSupport.h"
+#include "PM_Texture.h"
 #include "SL_TerrainGeometryTestSupport.h"
 #include "Terrain/SL_TerrainSplatData.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,3 +59,54 @@ inline std::vector<uint32_t> slSplatTest_WriteGroup(slTerrainTestIO& io, const s
     io.memory[slTerrainTileSplatGroup_FileName(prefix.c_str(), letter)] = header;
     return sizes;
 }
+
+
+// A named texture of one colour (a DDS file's bytes, so that the name is kept as given).
+inline pmTexture* slSplatTest_NamedTexture(const char* name, uint32_t width, uint32_t height, uint32_t argb)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height, argb);
+    pmDdsImage image{pmD3DFormat_A8R8G8B8, width, height, 1, 1, 1, false, false,
+                     reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4};
+    std::vector<uint8_t> file;
+    pmDds_Write(image, &file);
+    return pmTexture_CreateFromMemory(name, file.data(), file.size());
+}
+
+// The splat shaders of the start-up WAD's sources under files' "shaders", made the load root.
+inline int32_t slSplatTest_WriteShaders(const pmTestFiles& files)
+{
+    for (const char* name : {"sl_splatpct3.shader.w32", "sl_splatnormalpct3.shader.w32"})
+        files.Write(std::string("shaders/") + name,
+                    pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
+    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders");
+    pmShader_SetLoadRoot(slot);
+    return slot;
+}
+
+// The splat GL tests' shaders and shader symbols for the life of the object (nothing when the
+// test has no GL control).
+class slSplatTestGLScope
+{
+public:
+    explicit slSplatTestGLScope(bool ready)
+    {
+        if (!ready)
+            return;
+        m_files = std::make_unique<pmTestFiles>();
+        slSplatTest_WriteShaders(*m_files);
+        pmShaderSymbols_Startup(512);
+        pmCommonShaderSymbols_Startup();
+    }
+    ~slSplatTestGLScope()
+    {
+        if (m_files == nullptr)
+            return;
+        pmCommonShaderSymbols_Shutdown();
+        pmShaderSymbols_Shutdown();
+    }
+    slSplatTestGLScope(const slSplatTestGLScope&) = delete;
+    slSplatTestGLScope& operator=(const slSplatTestGLScope&) = delete;
+
+private:
+    std::unique_ptr<pmTestFiles> m_files;
+};

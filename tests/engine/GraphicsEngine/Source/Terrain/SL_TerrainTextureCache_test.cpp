@@ -48,7 +48,7 @@ protected:
         pmShaderSymbols_Shutdown();
     }
     // An 8 x 8 terrain of 256-metre tiles whose splat blocks (4 x 4 tiles) are streamed.
-    void MakeCache(bool clipmappingOff = false)
+    void MakeCache(bool clipmappingOff = false, uint32_t presplatTextureSize = 0)
     {
         for (char letter : {'D', 'N'})
             slSplatTest_WriteGroup(io, scope.Prefix(), letter, 8, 8, 4, 4);
@@ -61,6 +61,7 @@ protected:
         setup.splatActiveCount = 4;
         setup.presplatSlots = 4;
         setup.clipmappingOff = clipmappingOff ? 1 : 0;
+        setup.presplatTextureSize = presplatTextureSize;
         cache = std::make_unique<slTerrainTextureCache>(setup);
     }
     // Places the clipmaps at the camera, streams every block they need and renders every level.
@@ -243,9 +244,14 @@ TEST_F(TextureCacheTest, APreSplattedTextureSharpensFromBiasFourToZero)
     MakeCache();
     pmTexture* presplat = pmTexture_Create2D("presplat", 2048, 2048, 1, 1);
     ASSERT_NE(presplat, nullptr);
-    slPreSplatTable* table = cache->GetChannel(slTerrainTextureCache::Diffuse).preSplat;
-    table->Request(2, 5, 10.0f);
-    ASSERT_TRUE(table->SetTexture(2, 5, presplat));
+    slTerrainTextureRequestManager* table = cache->GetChannel(slTerrainTextureCache::Diffuse).preSplat;
+    // The pool texture goes to the tile the request manager keeps.
+    ASSERT_TRUE(table->PushFreeTexture(presplat));
+    table->AddRequest(2, 5, 10.0f);
+    table->EndFrame();
+    slTerrainTextureRequestManager::Request* record = table->FindFirstWithoutTexture();
+    ASSERT_NE(record, nullptr);
+    record->texture = table->PopFreeTexture();
     std::vector<float> biases;
     for (int i = 0; i < 32; ++i)
     {
@@ -267,7 +273,8 @@ TEST_F(TextureCacheTest, APreSplattedTextureSharpensFromBiasFourToZero)
 
     // A texture of another width is an ordinary tile texture: the fade starts again.
     pmTexture* small = pmTexture_Create2D("small", 1024, 1024, 1, 1);
-    ASSERT_TRUE(table->SetTexture(2, 5, small));
+    pmTexture_Destroy(record->texture);
+    record->texture = pmTexture_AddReference(small);
     cache->TextureSetup(2, 5);
     EXPECT_EQ(cache->GetPreSplatFade(2, 5), 0.0f);
     EXPECT_EQ(DiffuseSampler()->addressU, 2);
@@ -398,11 +405,173 @@ TEST_F(TextureCacheTest, TheFourHeaviestTilesAroundTheLookAheadPointArePreSplatt
     cache->RequestTexturesAroundCamera();
     for (int32_t c = 0; c < 2; ++c)
     {
-        const slPreSplatTable* table = cache->GetChannel(c).preSplat;
-        EXPECT_EQ(table->GetCount(), 4u);
+        const slTerrainTextureRequestManager* table = cache->GetChannel(c).preSplat;
+        ASSERT_EQ(table->GetCurrentCount(), 4u);
+        auto holds = [table](uint32_t x, uint32_t y) {
+            for (uint32_t i = 0; i < table->GetCurrentCount(); ++i)
+                if (table->GetCurrent()[i].column == x && table->GetCurrent()[i].row == y)
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(table->GetCurrent()[0].priority, 10.0f) << "highest first";
         // The centre (weight 10) and the first three of its four neighbours (weight 5) in row order.
         for (auto [x, y] : {std::pair{3u, 2u}, {2u, 3u}, {3u, 3u}, {4u, 3u}})
-            EXPECT_TRUE(table->Holds(x, y)) << c << ": " << x << ", " << y;
-        EXPECT_FALSE(table->Holds(3, 4)) << "as heavy as the lightest kept: not taken";
+            EXPECT_TRUE(holds(x, y)) << c << ": " << x << ", " << y;
+        EXPECT_FALSE(holds(3, 4)) << "as heavy as the lightest kept: not taken";
     }
+}
+
+TEST_F(TextureCacheTest, TheTilesNearestTheLookAheadPointAreComposedIntoThePoolOnce)
+{
+    MakeCache(false, 64);
+    const slTerrainTextureRequestManager* diffuse = cache->GetChannel(slTerrainTextureCache::Diffuse).preSplat;
+    EXPECT_EQ(diffuse->GetFreeCount(), 4u) << "the pool";
+    // Nothing streamed yet: no tile can be composed, the pool stays free.
+    cache->GetController()->UpdateCentres(maVector3D(1000, 0, 1000), maVector3D(1, 0, 0), 0.25f);
+    cache->RequestTexturesAroundCamera();
+    EXPECT_EQ(diffuse->GetFreeCount(), 4u);
+    EXPECT_EQ(diffuse->GetResidentTexture(3, 3), nullptr);
+
+    // The tile asked for above waits two level renders before its block is read.
+    RenderAt(1000, 1000);
+    RenderAt(1000, 1000);
+    cache->RequestTexturesAroundCamera();
+    EXPECT_EQ(diffuse->GetFreeCount(), 0u);
+    pmTexture* centre = diffuse->GetResidentTexture(3, 3);
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(pmTexture_GetWidth(centre), 64u);
+    // The set-up binds it with the whole texture (scale 1, offset 0).
+    cache->TextureSetup(3, 3);
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture")), centre);
+    EXPECT_EQ(Symbol("g_slTerrainDiffuseUVScaleOffset")[0], 1.0f);
+    // The next frame wants the same tiles: they keep their textures.
+    cache->RequestTexturesAroundCamera();
+    EXPECT_EQ(diffuse->GetResidentTexture(3, 3), centre);
+    EXPECT_EQ(diffuse->GetFreeCount(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+namespace
+{
+class RequestManagerTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (pmTexture* texture : pool)
+            pmTexture_Destroy(texture);
+    }
+    void FillPool(slTerrainTextureRequestManager& manager)
+    {
+        for (uint32_t i = pool.size(); i < manager.GetCapacity(); ++i)
+            pool.push_back(pmTexture_Create2D("pool", 16, 16, pmTextureFormat(1), 1));
+        for (pmTexture* texture : pool)
+            manager.PushFreeTexture(texture);
+    }
+    // Gives every current record without a texture one from the free list.
+    static void Compose(slTerrainTextureRequestManager& manager)
+    {
+        while (slTerrainTextureRequestManager::Request* record = manager.FindFirstWithoutTexture())
+        {
+            record->texture = manager.PopFreeTexture();
+            if (record->texture == nullptr)
+                break;
+        }
+    }
+
+    pmTestControl device{pmBackEnd_Null, 64, 64};
+    slTerrainTestScope scope;
+    std::vector<pmTexture*> pool;
+};
+}  // namespace
+
+TEST_F(RequestManagerTest, TheHighestPrioritiesOfAFrameAreKept)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t capacity;
+        std::vector<float> priorities;  // tile i at (i, 0)
+        std::vector<float> kept;         // highest first
+    };
+    const Case cases[] = {
+        {"capacity 2 fed 1, 5, 3", 2, {1, 5, 3}, {5, 3}},
+        {"a lower one is dropped", 2, {5, 3, 1}, {5, 3}},
+        {"an equal one is dropped", 2, {4, 2, 2}, {4, 2}},
+        {"a new lowest is found after a replacement", 3, {1, 2, 3, 4, 5}, {5, 4, 3}},
+        {"fewer than the capacity", 4, {2, 7}, {7, 2}},
+        {"capacity 0 holds one", 0, {1, 9, 4}, {9}},
+    };
+    for (const Case& c : cases)
+    {
+        slTerrainTextureRequestManager manager(c.capacity);
+        for (size_t i = 0; i < c.priorities.size(); ++i)
+            manager.AddRequest(uint32_t(i), 0, c.priorities[i]);
+        manager.EndFrame();
+        ASSERT_EQ(manager.GetCurrentCount(), c.kept.size()) << c.what;
+        for (size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(manager.GetCurrent()[i].priority, c.kept[i]) << c.what;
+        EXPECT_EQ(manager.GetGatheringCount(), 0u) << c.what;
+    }
+}
+
+TEST_F(RequestManagerTest, ATileWantedAgainKeepsItsTextureAndDroppedTilesFreeTheirs)
+{
+    slTerrainTextureRequestManager manager(2);
+    FillPool(manager);
+    EXPECT_EQ(manager.GetFreeCount(), 2u);
+    manager.AddRequest(1, 1, 10.0f);
+    manager.AddRequest(2, 1, 5.0f);
+    manager.EndFrame();
+    Compose(manager);
+    pmTexture* first = manager.GetResidentTexture(1, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(manager.GetResidentTexture(2, 1), nullptr);
+    EXPECT_EQ(manager.GetFreeCount(), 0u);
+    EXPECT_EQ(manager.GetResidentTexture(3, 3), nullptr);
+
+    // Next frame: (1, 1) again, (2, 1) replaced by (4, 4).
+    manager.AddRequest(4, 4, 7.0f);
+    manager.AddRequest(1, 1, 9.0f);
+    manager.EndFrame();
+    EXPECT_EQ(manager.GetResidentTexture(1, 1), first) << "no recomposition";
+    EXPECT_EQ(manager.GetResidentTexture(4, 4), nullptr);
+    EXPECT_EQ(manager.GetFreeCount(), 1u) << "the dropped tile's texture";
+    ASSERT_NE(manager.FindFirstWithoutTexture(), nullptr);
+    EXPECT_EQ(manager.FindFirstWithoutTexture()->column, 4u);
+    Compose(manager);
+    EXPECT_EQ(manager.FindFirstWithoutTexture(), nullptr);
+
+    // Nothing wanted: every texture goes back.
+    manager.EndFrame();
+    EXPECT_EQ(manager.GetCurrentCount(), 0u);
+    EXPECT_EQ(manager.GetFreeCount(), 2u);
+    manager.AddRequest(5, 5, 1.0f);
+    manager.EndFrame();
+    Compose(manager);
+    manager.DebugPrint();
+    EXPECT_NE(scope.LogText().find("Request 0005 0005 at 1 ("), std::string::npos);
+    manager.ReleaseAll();
+    EXPECT_EQ(manager.GetFreeCount(), 2u);
+    EXPECT_EQ(manager.GetResidentTexture(5, 5), nullptr);
+}
+
+TEST_F(RequestManagerTest, AFullFreeListRefusesMoreTextures)
+{
+    slTerrainTextureRequestManager manager(2);
+    FillPool(manager);
+    pmTexture* extra = pmTexture_Create2D("extra", 16, 16, pmTextureFormat(1), 1);
+    const int32_t references = pmTexture_GetReferenceCount(extra);
+    EXPECT_FALSE(manager.PushFreeTexture(extra));
+    EXPECT_EQ(manager.GetFreeCount(), 2u);
+    EXPECT_EQ(pmTexture_GetReferenceCount(extra), references) << "no reference taken";
+    EXPECT_NE(scope.LogText().find("PushFreeTexture"), std::string::npos);
+    EXPECT_FALSE(manager.PushFreeTexture(nullptr));
+    pmTexture_Destroy(extra);
+    // The pool comes back in last-in first-out order and then runs dry.
+    EXPECT_EQ(manager.PopFreeTexture(), pool[1]);
+    EXPECT_EQ(manager.PopFreeTexture(), pool[0]);
+    EXPECT_EQ(manager.PopFreeTexture(), nullptr);
+    pmTexture_Destroy(pool[0]);
+    pmTexture_Destroy(pool[1]);
 }

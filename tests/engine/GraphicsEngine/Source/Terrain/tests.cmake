@@ -1,4 +1,4 @@
-target_link_libraries(${name} PRIVATE tw_physics tw_terrain)
+target_link_libraries(${name} PRIVATE tw_physics tw_terrain tw_packer)
 add_dependencies(${name} tw_data_terrains)
 # The configuration test reads the data build's global database.
 add_dependencies(${name} tw_data)

@@ -1,0 +1,206 @@
+// A channel's pre-made tile textures: defaults per channel code, unpacked tiles by name, the
+// packing image and its malformed forms, and packed pages streamed as texture packs with each
+// tile's scale and offset on its page.
+#include <gtest/gtest.h>
+
+#include "PM_TestSupport.h"
+#include "PM_TexturePackTestSupport.h"
+#include "SL_StreamingManager.h"
+#include "SL_TerrainTestSupport.h"
+#include "Terrain/SL_TerrainTextureCacheTiles.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A 4 x 2 grid on two pages of 2 x 2 tiles: tiles (0..1, 0..1) on page 0, (2..3, 0..1) on page 1.
+std::vector<uint8_t> TileCachePacking()
+{
+    return slTerrainTexturePacking_BuildImage(4, 2, {0, 0, 1, 1, 0, 0, 1, 1},
+                                              {{0, 0, 0.5f, 0.5f}, {2, 0, 0.5f, 0.5f}});
+}
+
+// Where the packing's map lies in its image (the word at offset 12 of the root, self-relative once
+// resolved; in the file, the map's image offset).
+size_t MapOffset(const std::vector<uint8_t>& image)
+{
+    uint32_t rootOffset, map;
+    std::memcpy(&rootOffset, &image[12], 4);
+    std::memcpy(&map, &image[rootOffset + 12], 4);
+    return map;
+}
+
+class TileCacheTest : public ::testing::Test
+{
+protected:
+    pmTestControl device{pmBackEnd_Null, 64, 64};
+    slTerrainTestScope scope;
+};
+}  // namespace
+
+TEST_F(TileCacheTest, DefaultsFollowTheChannelCode)
+{
+    struct Case
+    {
+        char letter;
+        pmTexture* expected;
+    };
+    for (const Case& c : {Case{'D', pmTextureDefaults_GetWhite()}, Case{'N', pmTextureDefaults_GetUnitNormalZ()},
+                          Case{'S', pmTextureDefaults_GetBlack()}, Case{'Q', pmTextureDefaults_GetWhite()}})
+    {
+        slTerrainTileTextureCache cache(2, 2, nullptr, 0, c.letter, 4);
+        EXPECT_EQ(cache.GetDefaultTexture(), c.expected) << c.letter;
+    }
+    EXPECT_NE(scope.LogText().find(
+                  "slTerrainTextureCache::TextureCache::GetDefaultTexture doesn't handle character code 'Q'."),
+              std::string::npos);
+}
+
+TEST_F(TileCacheTest, AnUnpackedChannelWhoseFirstTileIsMissingUsesTheDefaultEverywhere)
+{
+    slTerrainTileTextureCache cache(3, 2, nullptr, 0, 'N', 4);
+    EXPECT_FALSE(cache.IsPacked());
+    EXPECT_FALSE(cache.Load(scope.Prefix().c_str(), 0));
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+        {
+            float scaleOffset[4] = {9, 9, 9, 9};
+            EXPECT_EQ(cache.GetTexture(x, y, scaleOffset), pmTextureDefaults_GetUnitNormalZ()) << x << ", " << y;
+            EXPECT_EQ(scaleOffset[0], 1.0f);
+            EXPECT_EQ(scaleOffset[1], 1.0f);
+            EXPECT_EQ(scaleOffset[2], 0.0f);
+            EXPECT_EQ(scaleOffset[3], 0.0f);
+        }
+    // A tile texture set later gives its texel area; outside the grid there is nothing.
+    pmTexture* tile = pmTexture_Create2D("tile", 64, 64, pmTextureFormat(1), 1);
+    cache.SetTileTexture(1, 1, tile);
+    EXPECT_EQ(cache.GetTexture(1, 1, nullptr), tile);
+    EXPECT_EQ(cache.GetTexelArea(1, 1), 64u * 64u);
+    EXPECT_EQ(cache.GetTexture(3, 0, nullptr), nullptr);
+    EXPECT_EQ(cache.GetTexelArea(3, 0), 0u);
+    pmTexture_Destroy(tile);
+    // Mode 1 gives every tile the default; any other mode leaves the entries alone.
+    slTerrainTileTextureCache other(2, 1, nullptr, 0, 'D', 4);
+    EXPECT_FALSE(other.Load(nullptr, 7));
+    EXPECT_EQ(other.GetTexture(0, 0, nullptr), nullptr);
+    EXPECT_FALSE(other.Load(nullptr, 1));
+    EXPECT_EQ(other.GetTexture(1, 0, nullptr), pmTextureDefaults_GetWhite());
+    other.EnsureTileTexture(0, 0);
+}
+
+TEST_F(TileCacheTest, MalformedPackingImagesLeaveTheChannelUnpacked)
+{
+    const std::vector<uint8_t> good = TileCachePacking();
+    ASSERT_FALSE(good.empty());
+    EXPECT_TRUE(slTerrainTexturePacking_BuildImage(2, 2, {0, 0, 0, 3}, {{0, 0, 1, 1}}).empty()) << "page 3 of 1";
+    EXPECT_TRUE(slTerrainTexturePacking_BuildImage(2, 2, {0, 0, 0}, {{0, 0, 1, 1}}).empty()) << "short map";
+    {
+        slTerrainTileTextureCache packed(4, 2, good.data(), good.size(), 'D', 2);
+        EXPECT_TRUE(packed.IsPacked());
+        EXPECT_EQ(packed.GetPageCount(), 2u);
+    }
+    struct Spoil
+    {
+        const char* what;
+        size_t offset;  // into the image; SIZE_MAX: cut the image
+        uint32_t value;
+        uint32_t tilesX;
+    };
+    uint32_t rootOffset;
+    std::memcpy(&rootOffset, &good[12], 4);
+    const size_t root = rootOffset;
+    const Spoil spoils[] = {
+        {"magic", 0, 0x12345678u, 4},
+        {"a map too narrow for the grid", root + 4, 3, 4},
+        {"map height past its array", root + 8, 9, 4},
+        {"a page count past its array", root + 16, 40, 4},
+        {"a page index past the pages", MapOffset(good), 5, 4},
+        {"the grid wider than the map", root + 4, 4, 5},
+        {"cut", SIZE_MAX, 0, 4},
+    };
+    for (const Spoil& spoil : spoils)
+    {
+        std::vector<uint8_t> bad(good);
+        if (spoil.offset == SIZE_MAX)
+            bad.resize(40);
+        else
+            std::memcpy(&bad[spoil.offset], &spoil.value, 4);
+        slTerrainTileTextureCache cache(spoil.tilesX, 2, bad.data(), bad.size(), 'D', 2);
+        EXPECT_FALSE(cache.IsPacked()) << spoil.what;
+        float scaleOffset[4];
+        cache.GetTexture(spoil.tilesX - 1, 1, scaleOffset);
+        EXPECT_EQ(scaleOffset[0], 1.0f) << spoil.what;
+    }
+    // An unpacked packing (flag 0) is no error.
+    std::vector<uint8_t> flat(good);
+    std::memset(&flat[root], 0, 4);
+    slTerrainTileTextureCache unpacked(4, 2, flat.data(), flat.size(), 'D', 2);
+    EXPECT_FALSE(unpacked.IsPacked());
+}
+
+TEST_F(TileCacheTest, PackedTilesUseTheirPageWithItsScaleAndOffset)
+{
+    pmTestChunkFiles files;
+    // Chunk files are named in lower case (lookups lower-case engine paths).
+    const std::string directory = "levels/test/";
+    for (uint32_t page = 0; page < 2; ++page)
+    {
+        const std::string name = "D_000" + std::to_string(page);
+        files.AddPack(directory + "d_0_000" + std::to_string(page) + ".texpack.w32.chunk",
+                      pmTestBuildPack({{name, pmTestImage(64, 64)}}));
+    }
+    files.AddPack(directory + "d_1.texpack.w32.chunk",
+                  pmTestBuildPack({{"D_0000", pmTestImage(16, 16)}, {"D_0001", pmTestImage(16, 16)}}));
+    files.Mount();
+
+    const std::vector<uint8_t> packing = TileCachePacking();
+    slTerrainTileTextureCache cache(4, 2, packing.data(), packing.size(), 'D', 1);
+    ASSERT_TRUE(cache.IsPacked());
+    EXPECT_TRUE(cache.Load(directory.c_str(), 0));
+    ASSERT_NE(cache.GetBasePack(), nullptr);
+    EXPECT_NE(cache.GetBasePack()->m_block, nullptr) << "the base pack loads at once";
+
+    struct Case
+    {
+        uint32_t x, y;
+        uint32_t page;
+        float scaleOffset[4];
+    };
+    const Case cases[] = {{0, 0, 0, {0.5f, 0.5f, 0.0f, 0.0f}},
+                          {1, 1, 0, {0.5f, 0.5f, 0.5f, 0.5f}},
+                          {2, 0, 1, {0.5f, 0.5f, 0.0f, 0.0f}},
+                          {3, 1, 1, {0.5f, 0.5f, 0.5f, 0.5f}}};
+    for (const Case& c : cases)
+    {
+        float scaleOffset[4];
+        pmTexture* texture = cache.GetTexture(c.x, c.y, scaleOffset);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_STREQ(pmTexture_GetName(texture), ("D_000" + std::to_string(c.page)).c_str());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(scaleOffset[i], c.scaleOffset[i]) << c.x << ", " << c.y << " [" << i << "]";
+    }
+
+    // The base pack in, pages at low resolution; no page pack yet: no texel area.
+    ASSERT_TRUE(pmTestPollUntil([&] {
+        cache.UpdateStreaming();
+        return cache.GetBasePack()->m_swappedIn;
+    }));
+    EXPECT_EQ(pmTexture_GetWidth(cache.GetTexture(0, 0, nullptr)), 16u);
+    EXPECT_EQ(cache.GetTexelArea(0, 0), 0u);
+
+    // The wished-for page streams in (one block: the higher priority wins) and shows its full size.
+    cache.PrioritisePage(3, 1, 2.0f);
+    cache.PrioritisePage(0, 0, 1.0f);
+    EXPECT_FLOAT_EQ(cache.GetPagePack(1)->m_priority, 2.0f);
+    ASSERT_TRUE(pmTestPollUntil([&] {
+        cache.UpdateStreaming();
+        return cache.GetPagePack(1)->m_swappedIn;
+    }));
+    EXPECT_EQ(cache.GetPagePack(0)->m_block, nullptr);
+    EXPECT_EQ(pmTexture_GetWidth(cache.GetTexture(2, 0, nullptr)), 64u);
+    EXPECT_EQ(cache.GetTexelArea(2, 1), 32u * 32u) << "half a 64-texel page a tile";
+    cache.DecayPriorities();
+    EXPECT_FLOAT_EQ(cache.GetPagePack(1)->m_priority, 0.6f);
+}
