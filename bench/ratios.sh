@@ -134,3 +134,7 @@ rows mixer "mixer, 1 s of 48 kHz stereo, 64 / 256 voices resampled, 3-D, low-pas
 times mixer "mixer, time to mix 1 s of audio (1000 ms = real time), 64 / 256 voices" BM_MixerSecond/64 BM_MixerSecond/256
 run effects bench_effects '^BM_EffectUpdate/1024$'
 times effects "event-effect update, 1,024 live effects over 32 events (monitors sort; of a 33.3 ms frame)" BM_EffectUpdate/1024
+run splatter bench_splatter '^(BM_RequestManagerFrame|BM_StdPartialSortFrame)/(4|16|64)$'
+rows splatter "terrain texture requests, 441 requests and EndFrame, capacity 4 / 16 / 64 (request manager / std::partial_sort)" \
+  BM_RequestManagerFrame/4 BM_StdPartialSortFrame/4 BM_RequestManagerFrame/16 BM_StdPartialSortFrame/16 \
+  BM_RequestManagerFrame/64 BM_StdPartialSortFrame/64
