@@ -22,14 +22,6 @@ int32_t aiModelInstance_Get(const aiEntity& entity)
     return manager != nullptr ? manager->GetSwarmInstance(entity.GetId()) : -1;
 }
 
-static int32_t AllocateInstance(gfxSwarmInstancePool& pool)
-{
-    const int32_t instance = pool.Allocate();
-    if (instance < 0)
-        crDebug_FatalError("Not enough instances (%s)!\n", pool.GetInstanceTypeName());
-    return instance;
-}
-
 void aiModelInstance_Create(const aiEntity& entity, int32_t family)
 {
     aiEntityManager* manager = aiEntityManager::GetInstance();
@@ -46,11 +38,11 @@ void aiModelInstance_Create(const aiEntity& entity, int32_t family)
     int32_t instance = -1;
     if (gfxSwarmInstancePool* actor = aiModelInstance_FindActor(entity, family))
     {
-        instance = AllocateInstance(*actor);
+        instance = actor->AllocateInstance();
     }
     else if (gfxSwarmDebugBoxActor* debugBoxes = gfxSwarmDebugBoxActor_Get())
     {
-        instance = AllocateInstance(*debugBoxes);
+        instance = debugBoxes->AllocateInstance();
         if (gfxSwarmDebugBoxInstance* box = debugBoxes->GetInstance(instance))
         {
             if (entity.hasDebugBox)
