@@ -19,7 +19,10 @@ bool gfxSwarmActor_NameIs(const gfxSwarmActor& actor, const char* name)
 DB_REGISTER_ENUM(gfxSwarmActorType, "Plane", "Vehicle", "Building", "Train", "LittlePerson", "Spotlight", "Ship",
                  "Landmark", "None")
 
-DB_REGISTER_CLASS(gfxSwarmActorProperties, dbNamedObject) {}
+DB_REGISTER_CLASS(gfxSwarmActorProperties, dbNamedObject)
+{
+    DB_ATTRIBUTE(WeaponPoints);
+}
 
 DB_REGISTER_CLASS(gfxSwarmActor, dbNamedObject)
 {

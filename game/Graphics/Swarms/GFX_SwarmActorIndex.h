@@ -33,6 +33,9 @@ class gfxSwarmActorProperties : public dbNamedObject
 public:
     static dbObjectType* GetStaticObjectType();
     dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
+    // A vehicle with weapon points (weapon names under "global/weapons") is a flak gun.
+    dbVector<crString> WeaponPoints;
 };
 
 class gfxSwarmActor : public dbNamedObject

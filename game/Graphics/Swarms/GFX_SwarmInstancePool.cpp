@@ -47,14 +47,11 @@ void gfxSwarmInstancePool_FreeElements(void* memory)
     mem_Free(memory);
 }
 
-namespace
-{
 uint16_t gfxSwarmPool_FindGroundNode(const gfxSwarmLODNodes& nodes, const char* name, int32_t lod)
 {
     const gfxSwarmLOD* level = nodes.GetLOD(lod);
     return level != nullptr ? gfxSwarmLOD_FindNode(*level, name, gfxSwarmLOD_GroundPrefixLevels) : gfxSwarmLOD_NoNode;
 }
-}  // namespace
 
 uint16_t gfxSwarmVehicleActor::FindNode(const char* name, int32_t lod)
 {

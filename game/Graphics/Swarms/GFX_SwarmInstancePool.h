@@ -109,6 +109,9 @@ public:
     bool Free(int32_t index);
     bool IsInUse(int32_t index) const { return index >= 0 && size_t(index) < m_inUse.size() && m_inUse[size_t(index)]; }
     uint32_t GetUsedCount() const;
+    // Render scale of every instance (the level's scale factors set it).
+    float GetScale() const { return m_scale; }
+    void SetScale(float scale) { m_scale = scale; }
     // Null out of range.
     gfxSwarmInstanceTransform* GetTransform(int32_t index)
     {
@@ -117,6 +120,7 @@ public:
 
 private:
     const char* m_instanceTypeName;
+    float m_scale = 1.0f;
     std::vector<uint8_t> m_inUse;
     std::vector<gfxSwarmInstanceTransform> m_transforms;
 };
@@ -165,6 +169,9 @@ private:
 // The node search of ships, vehicles and infantry: two levels of prefixes.
 constexpr int32_t gfxSwarmLOD_GroundPrefixLevels = 2;
 constexpr int32_t gfxSwarmLOD_PlanePrefixLevels = 5;
+
+// FindNode of the kinds that search two levels.
+uint16_t gfxSwarmPool_FindGroundNode(const gfxSwarmLODNodes& nodes, const char* name, int32_t lod);
 
 class gfxSwarmVehicleActor : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>, public gfxSwarmLODNodes
 {
