@@ -5,9 +5,29 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "Debugging/CR_Debug.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
+
+namespace
+{
+// The level registry of a family's kind, null outside a level.
+const gfxSwarmSlotRegistry* aiModelInstance_LevelRegistry(int32_t family)
+{
+    switch (family)
+    {
+        case gfxSwarmFamily_Vehicle: return gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Vehicle);
+        case gfxSwarmFamily_Spotlight: return gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Spotlight);
+        case gfxSwarmFamily_Train: return gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Train);
+        case gfxSwarmFamily_Ship: return gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship);
+        default: return nullptr;
+    }
+}
+}  // namespace
 
 gfxSwarmInstancePool* aiModelInstance_FindActor(const aiEntity& entity, int32_t family)
 {
+    // In a level the entity's slot names its actor.
+    if (const gfxSwarmSlotRegistry* level = aiModelInstance_LevelRegistry(family))
+        return level->GetActor(int32_t(entity.swarmActorID));
     gfxSwarmRegistryInterface* registry = gfxSwarmRegistry_Get(family);
     if (registry == nullptr)
         return nullptr;

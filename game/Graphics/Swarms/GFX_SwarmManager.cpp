@@ -45,7 +45,9 @@ constexpr size_t k_registryNameLength = 31;
 
 gfxSwarmSlotRegistry* g_registries[gfxSwarmRegistryKind_Count] = {};
 bool (*g_loadingQuery)() = nullptr;
-std::vector<int32_t> g_teardownOrder;
+// Fixed storage: the teardown runs while level pools are current, and must leave nothing in them.
+int32_t g_teardownOrder[gfxSwarmRegistryKind_Count] = {};
+int32_t g_teardownCount = 0;
 
 const gfxSwarmActorProperties* gfxSwarmManager_Properties(gfxSwarmActorIndex& index, int32_t type, int32_t position)
 {
@@ -300,7 +302,7 @@ void gfxSwarmManager_DestroyLevelActors()
 {
     gfxSwarmManager_WaitWhileLoading();
     gfxSwarmScaleFactorList_SetChangedHook(nullptr);
-    g_teardownOrder.clear();
+    g_teardownCount = 0;
     for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Ship), int32_t(gfxSwarmRegistryKind_Spotlight),
                          int32_t(gfxSwarmRegistryKind_Vehicle), int32_t(gfxSwarmRegistryKind_Infantry),
                          int32_t(gfxSwarmRegistryKind_Train), int32_t(gfxSwarmRegistryKind_DebugBox),
@@ -314,7 +316,7 @@ void gfxSwarmManager_DestroyLevelActors()
         delete registry;
         g_registries[kind] = nullptr;
         coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
-        g_teardownOrder.push_back(kind);
+        g_teardownOrder[g_teardownCount++] = kind;
     }
 }
 
@@ -323,9 +325,9 @@ void gfxSwarmManager_SetLoadingQuery(bool (*query)())
     g_loadingQuery = query;
 }
 
-const std::vector<int32_t>& gfxSwarmManager_GetTeardownOrder()
+std::vector<int32_t> gfxSwarmManager_GetTeardownOrder()
 {
-    return g_teardownOrder;
+    return std::vector<int32_t>(g_teardownOrder, g_teardownOrder + g_teardownCount);
 }
 
 int32_t gfxSwarmManager_TagCollisionPrototypes()

@@ -105,7 +105,7 @@ void gfxSwarmManager_DestroyLevelActors();
 // Asked once per pass of the teardown's wait: true while a swarm read is pending. Null: nothing.
 void gfxSwarmManager_SetLoadingQuery(bool (*query)());
 // The kinds in the order the last teardown cleared them (for checks).
-const std::vector<int32_t>& gfxSwarmManager_GetTeardownOrder();
+std::vector<int32_t> gfxSwarmManager_GetTeardownOrder();
 
 // Writes (kind, slot) into the prototypes' tags: each debug-box registry prototype is a building
 // (2, its position). Returns the prototypes tagged.

@@ -136,14 +136,15 @@ protected:
         Make<cnCollisionSettings>(root->CreateFolderPath("global/ai"), "CollisionSettings");
         // The enemy kill zone's parameters, which its manager must find.
         Make<aiEKZParameters>(root->CreateFolderPath("global/ai"), "EnemyKillZone");
-        // The flak gun's swarm actor and its shell, which the swarm renderer would provide.
+        // The flak gun's properties (its weapon point) and its shell.
+        gfxSwarmActorProperties* flak = new gfxSwarmActorProperties();
+        flak->SetName("Flak88");
+        flak->WeaponPoints.push_back(crString("Flak88Shell"));
+        root->CreateFolderPath("global/swarms/Vehicles")->AddObject(flak, false);
         wsWeaponSpecProxy* shell = new wsWeaponSpecProxy();
         shell->SetName("Flak88Shell");
         shell->Type = uint32_t(wsWeaponType_Flak);
         root->CreateFolderPath("global/weapons")->AddObject(shell, false);
-        m_flakActor.weaponPoints.push_back("Flak88Shell");
-        m_vehicles.SetActor(0, &m_flakActor);
-        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicles);
         PoolTrace().clear();
         meMissionLoader_SetPoolTrace(RecordPool, nullptr);
     }
@@ -151,7 +152,6 @@ protected:
     void TearDown() override
     {
         meMissionLoader_SetPoolTrace(nullptr, nullptr);
-        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr);
         twMissionFixture::TearDown();
     }
 
@@ -190,9 +190,6 @@ protected:
 
     bool m_built = false;
     jobTestSystem m_jobs{1};
-    // Every ground entity of the mission takes an instance when the load activates it.
-    gfxSwarmFlakActor m_flakActor{16};
-    gfxSwarmRegistry m_vehicles;
 };
 
 TEST_F(MissionLoaderTest, TheStepTableHasItsSeventyOneNamesAndCompleted)
