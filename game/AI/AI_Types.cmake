@@ -13,6 +13,8 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/World/AI_EntityTypes.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_PathObject.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorIndex.cpp
+  # The plane packs the index takes planes from.
+  ${CMAKE_SOURCE_DIR}/game/Metagame/ME_PlanePack.cpp
 )
 # The collision records (settings, prototypes, hit-location templates, chunk specs) that the
 # global database holds.

@@ -31,8 +31,8 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // settings, the default fade times, the vignette, the stage settings and the trail manager in "effects"; the shader definitions in "shaders" (the start-up set, the debug primitives', the models', the deferred shading's, the terrain's, the cityscape's and the twenty-two of the full-screen passes and overlays); the sound categories (a master with in-game effects, interface and music below it) and four sound properties in "sound"; the camera records in "camera" (globals, free look, look-to-target,
     // bombing camera and the follow cameras), five cockpit offsets and four hand-held camera modes;
     // the demo terrain's configuration and the default one in "terrains"; the default and the demo
-    // mission's ambient-occlusion settings in "ssao".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 37 sub-folder(s), 187 object(s)"));
+    // mission's ambient-occlusion settings in "ssao"; the "Default" plane pack in "metagame/planepacks".
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 39 sub-folder(s), 188 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
