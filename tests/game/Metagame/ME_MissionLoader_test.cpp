@@ -40,6 +40,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Job/JOB_TestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -302,6 +303,14 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         const slSSAOConfig* ssao = slSSAOConfig::GetInstalled();
         ASSERT_NE(ssao, nullptr);
         EXPECT_STREQ(ssao->GetName(), "default");
+        // The level's actors by slot: the flak gun (vehicle slot 1) from its properties, and the
+        // entities' instances from them.
+        for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
+            EXPECT_NE(gfxSwarmManager_GetRegistry(kind), nullptr) << kind;
+        EXPECT_NE(dynamic_cast<gfxSwarmFlakActor*>(
+                      gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Vehicle)->GetActor(1)),
+                  nullptr);
+        EXPECT_EQ(gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Spotlight)->GetActor(0)->GetUsedCount(), 2u);
         EXPECT_EQ(meCommonMissionData::GetInstance() != nullptr &&
                       meCommonMissionData::GetInstance()->IsWadOpen(),
                   false);
@@ -329,6 +338,9 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
     }
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
     EXPECT_EQ(slSSAOConfig::GetInstalled(), nullptr);
+    for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
+        EXPECT_EQ(gfxSwarmManager_GetRegistry(kind), nullptr) << kind;
+    EXPECT_EQ(gfxSwarmDebugBoxActor_Get(), nullptr);
     // The level's plane types, the collision lookup and the weapon-group source went with it.
     EXPECT_EQ(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
     EXPECT_EQ(aiRemoteCalls_GetWeaponGroupSource(), nullptr);
