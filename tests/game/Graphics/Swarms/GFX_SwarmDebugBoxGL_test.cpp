@@ -1,14 +1,9 @@
 // The debug-box pass on the OpenGL device (EGL surfaceless), checked by its read-back pixels.
 #include <gtest/gtest.h>
 
-#include "Database/DB_Folder.h"
-#include "Database/DB_ObjectManager.h"
-#include "Database/DB_TypeManager.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
-#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
-#include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
 #include "PM_RenderControl.h"
 #include "PM_TestSupport.h"
 
@@ -18,17 +13,8 @@ TEST(gfxSwarmDebugBoxGL, ADefaultBoxAheadIsOpaqueMagentaOverTheClearColour)
     GFX_SKIP_WITHOUT_GL(gl);
     gl.viewport.clearColour[2] = 1.0f;
     gl.viewport.clearColour[3] = 1.0f;
-    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
-    dbTypeManager::Instance()->ResolveAll();
-    dbObjectManager::Instance()->Clear();
-    gfxSwarmScaleFactorList* scales = new gfxSwarmScaleFactorList();
-    scales->SetName("default");
-    dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/swarms/swarmScaleFactorList")->AddObject(
-        scales, false);
-    gfxSwarmActorIndex index;
-    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
-    auto* boxes = dynamic_cast<gfxSwarmDebugBoxActor*>(gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_DebugBox)->GetActor(0));
-    ASSERT_NE(boxes, nullptr);
+    gfxSwarmDebugBoxActor actor(4);
+    gfxSwarmDebugBoxActor* boxes = &actor;
     // An entity without a box of its own: a unit cube in 0xFF00FFFF, three units ahead.
     gfxSwarmDebugBoxInstance* box = boxes->GetInstance(boxes->AllocateInstance());
     box->colour = 0xFF00FFFFu;
@@ -37,10 +23,8 @@ TEST(gfxSwarmDebugBoxGL, ADefaultBoxAheadIsOpaqueMagentaOverTheClearColour)
     box->transform.m[3][2] = 3.0f;
 
     gl.Device()->BeginScene();
-    EXPECT_EQ(gfxSwarmActorDebugBox_RenderAll(), 1);
+    EXPECT_EQ(gfxSwarmActorDebugBox_Render(actor), 1);
     gl.Device()->EndScene(1);
-    gfxSwarmManager_DestroyLevelActors();
-    dbObjectManager::Instance()->Clear();
 
     const auto rgba = [](uint32_t x, uint32_t y) {
         uint8_t p[4] = {};

@@ -169,8 +169,9 @@ TEST_F(gfxPlanePackDeathTest, MissingRecordsAndPlanesAreFatal)
     AddEntry(allies, "Spitfire", aiTeam_Allies, aiUnitType_Fighter, 100.0f);
     EXPECT_DEATH(index.AddPlanePackPlanes(mission, allies, placements), "Unable to find plane properties for Zulu");
 
-    dbObjectManager::Instance()->GetRootFolder()->FindFolder("global/swarms")->RemoveSubFolder(
-        dbObjectManager::Instance()->GetRootFolder()->FindFolder("global/swarms/planes"));
+    dbFolder* planes = root->FindFolder("global/swarms/planes");
+    root->FindFolder("global/swarms")->RemoveSubFolder(planes);
+    dbDeleteNamedObject(&planes);
     EXPECT_DEATH(index.AddPlanePackPlanes(mission, allies, placements),
                  "Unable to find 'global/swarms/planes' DB folder\\.");
 }
