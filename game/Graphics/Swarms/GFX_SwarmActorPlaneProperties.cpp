@@ -141,16 +141,13 @@ const char* gfxSwarmActorPlaneProperties::GetModelName() const
 bool gfxSwarmActorPlaneProperties::WriteSource()
 {
     const char* name = GetName();
-    std::string path = gfxSwarmActorPlaneProperties_GetSourceFolder() + "/" + (name != nullptr ? name : "") + ".db.xml";
-    if (!gfxPlaneProperties_IsPlainFileName(name))
+    const std::string path = gfxSwarmActorPlaneProperties_GetSourceFolder() + "/" + (name != nullptr ? name : "") + ".db.xml";
+    if (gfxPlaneProperties_IsPlainFileName(name))
     {
-        crLog_ToChannelFile("db", "Failed to write %s, is it open for edit?\n", path.c_str());
-        crLog_Warning("Failed to write %s, is it open for edit?", path.c_str());
-        return false;
+        crLog_Info("Writing database source file: %s", path.c_str());
+        if (dbXmlObjectWriter_WriteObjectFile(this, path.c_str()))
+            return true;
     }
-    crLog_Info("Writing database source file: %s", path.c_str());
-    if (dbXmlObjectWriter_WriteObjectFile(this, path.c_str()))
-        return true;
     crLog_ToChannelFile("db", "Failed to write %s, is it open for edit?\n", path.c_str());
     crLog_Warning("Failed to write %s, is it open for edit?", path.c_str());
     return false;
