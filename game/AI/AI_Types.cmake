@@ -13,6 +13,8 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/World/AI_EntityTypes.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_PathObject.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorIndex.cpp
+  # The plane packs the index takes planes from.
+  ${CMAKE_SOURCE_DIR}/game/Metagame/ME_PlanePack.cpp
 )
 # The collision records (settings, prototypes, hit-location templates, chunk specs) that the
 # global database holds.
@@ -31,6 +33,7 @@ list(APPEND TW_AITYPES_SOURCES
 list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_WeaponLoadOut.cpp
   ${CMAKE_SOURCE_DIR}/game/Sound/SO_WeaponType.cpp
+  ${CMAKE_SOURCE_DIR}/game/Sound/SO_PlaneType.cpp
 )
 # The authored action sequences of the aircrafts' logic properties (grades, actions, sequences).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_MissionActionSequence.cpp)
@@ -42,6 +45,7 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/Flight/AI_LgcY_Physics.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_PlayerControlData.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorPlaneProperties.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmPropellerPrototype.cpp
 )
 # The pilot logic properties with their attack-pattern and evasion-reaction records, and the
 # global pursuit constants.

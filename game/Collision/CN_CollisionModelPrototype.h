@@ -101,10 +101,21 @@ public:
     float Mass = 0.0f;
     maVector3D MaxAngularVelocity{0.0f, 0.0f, 0.0f};
 
+    // The swarm or landmark that owns the prototype: (actor type, slot or index); -1 untagged.
+    void SetSwarmTag(int32_t actorType, int32_t index)
+    {
+        m_swarmActorType = actorType;
+        m_swarmIndex = index;
+    }
+    int32_t GetSwarmActorType() const { return m_swarmActorType; }
+    int32_t GetSwarmIndex() const { return m_swarmIndex; }
+
     // Set by the run-time builders: the templates then belong to the prototype.
     void SetOwnedByDatabase(bool owned) { m_ownedByDatabase = owned; }
     void SetEnginePrototype(phyCollisionModelPrototype* enginePrototype) { m_enginePrototype = enginePrototype; }
 
 private:
     bool m_ownedByDatabase = true;
+    int32_t m_swarmActorType = -1;
+    int32_t m_swarmIndex = -1;
 };

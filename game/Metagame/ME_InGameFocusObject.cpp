@@ -179,6 +179,15 @@ void EndPlayerFlightRecord()
 }
 } // namespace
 
+namespace
+{
+void meInGameFocusObject_OnCutsceneCameraStart()
+{
+    if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+        game->SetCutsceneCameraState(2);
+}
+}  // namespace
+
 meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_owner(owner)
 {
     // The overlays read the game through these while a mission runs.
@@ -190,12 +199,14 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
+    gfxCamera_SetCutsceneStartHook(&meInGameFocusObject_OnCutsceneCameraStart);
     m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, kBatchCommands, kBatchChains);
     m_frameMark = Now();
 }
 
 meInGameFocusObject::~meInGameFocusObject()
 {
+    gfxCamera_SetCutsceneStartHook(nullptr);
     gfxFullScreenEffects_SetWarSpeedSource(nullptr);
     gfxFullScreenEffects_SetDeathEffectHooks(gfxDeathEffectHooks());
     WaitForSimulation();

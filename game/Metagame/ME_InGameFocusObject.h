@@ -57,6 +57,10 @@ public:
 
     void SetState(InGameFocusObjectState state);
     InGameFocusObjectState GetState() const { return m_state; }
+    // Set to 2 when a cutscene camera blends in (the camera system's cutscene start hook); the
+    // HUD letterbox does not animate while it is not 0.
+    int32_t GetCutsceneCameraState() const { return m_cutsceneCameraState; }
+    void SetCutsceneCameraState(int32_t state) { m_cutsceneCameraState = state; }
     void HidePauseScreen();
     // With the game state's "DemoMode": enters Paused.
     void PauseForDemo();
@@ -115,6 +119,7 @@ private:
     uint32_t m_catchUpSkips = 0;
     InGameFocusObjectState m_state = InGameFocusObjectState_Playing;
     InGameFocusObjectState m_savedState = InGameFocusObjectState_Playing;
+    int32_t m_cutsceneCameraState = 0;
     uint32_t m_frameNumber = 0;
     uint32_t m_simulatedFrames = 0;
     float m_stepOverride = 0.0f;

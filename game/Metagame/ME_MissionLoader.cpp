@@ -39,6 +39,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Metagame/ME_MissionPlaneTypes.h"
+#include "Metagame/ME_MissionSwarmActors.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Localisation/CR_StringTable.h"
@@ -687,6 +688,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             meMissionPlaneTypes_CreateLevelTypes(*spec);
             aiEntity_SetCollisionPrototypeLookup(&meMissionPlaneTypes_FindCollisionPrototype);
         }
+        // The level's actors of every kind, by slot.
+        if (const aiMissionSpec* spec = MissionSpec())
+            if (!meMissionSwarmActors_Create(*spec))
+                return StepResult_Stop;
         break;
     }
     case 33:
@@ -953,6 +958,7 @@ void meMissionLoader::UnloadLevel(int32_t reached)
     if (reached > 32)
     {
         aiEntity_SetCollisionPrototypeLookup(nullptr);
+        meMissionSwarmActors_Destroy();
         StepPool pool(coMemoryPoolType_SwarmsPlanes);
         meMissionPlaneTypes_DestroyLevelTypes();
     }

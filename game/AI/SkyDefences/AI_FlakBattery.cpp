@@ -472,7 +472,8 @@ void aiFlakBatteries_Create(const aiMissionSpec& spec)
 
 void aiFlakBatteries_Destroy()
 {
-    s_batteries.clear();
+    // Release the storage too: it lives in the mission's pool, which must be empty at its end.
+    std::vector<std::unique_ptr<aiFlakBattery>>().swap(s_batteries);
 }
 
 void aiFlakBatteries_Update(float dt)

@@ -5,9 +5,29 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "Debugging/CR_Debug.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
+
+namespace
+{
+// The level registry of a family's kind, null outside a level.
+const gfxSwarmSlotRegistry* aiModelInstance_LevelRegistry(int32_t family)
+{
+    switch (family)
+    {
+        case gfxSwarmFamily_Vehicle: return gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Vehicle);
+        case gfxSwarmFamily_Spotlight: return gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Spotlight);
+        case gfxSwarmFamily_Train: return gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Train);
+        case gfxSwarmFamily_Ship: return gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship);
+        default: return nullptr;
+    }
+}
+}  // namespace
 
 gfxSwarmInstancePool* aiModelInstance_FindActor(const aiEntity& entity, int32_t family)
 {
+    // In a level the entity's slot names its actor.
+    if (const gfxSwarmSlotRegistry* level = aiModelInstance_LevelRegistry(family))
+        return level->GetActor(int32_t(entity.swarmActorID));
     gfxSwarmRegistryInterface* registry = gfxSwarmRegistry_Get(family);
     if (registry == nullptr)
         return nullptr;
@@ -20,14 +40,6 @@ int32_t aiModelInstance_Get(const aiEntity& entity)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr ? manager->GetSwarmInstance(entity.GetId()) : -1;
-}
-
-static int32_t AllocateInstance(gfxSwarmInstancePool& pool)
-{
-    const int32_t instance = pool.Allocate();
-    if (instance < 0)
-        crDebug_FatalError("Not enough instances (%s)!\n", pool.GetInstanceTypeName());
-    return instance;
 }
 
 void aiModelInstance_Create(const aiEntity& entity, int32_t family)
@@ -46,11 +58,11 @@ void aiModelInstance_Create(const aiEntity& entity, int32_t family)
     int32_t instance = -1;
     if (gfxSwarmInstancePool* actor = aiModelInstance_FindActor(entity, family))
     {
-        instance = AllocateInstance(*actor);
+        instance = actor->AllocateInstance();
     }
     else if (gfxSwarmDebugBoxActor* debugBoxes = gfxSwarmDebugBoxActor_Get())
     {
-        instance = AllocateInstance(*debugBoxes);
+        instance = debugBoxes->AllocateInstance();
         if (gfxSwarmDebugBoxInstance* box = debugBoxes->GetInstance(instance))
         {
             if (entity.hasDebugBox)

@@ -27,5 +27,6 @@ inline bool aiModelInstance_Has(const aiEntity& entity)
     return aiModelInstance_Get(entity) != -1;
 }
 
-// The actor the family's registry holds for the entity, null when none.
+// The actor of the entity: in a level the one of its slot (swarmActorID) in its kind's registry,
+// else the one the family's registry holds for its physics property index; null when none.
 gfxSwarmInstancePool* aiModelInstance_FindActor(const aiEntity& entity, int32_t family);

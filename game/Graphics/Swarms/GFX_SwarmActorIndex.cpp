@@ -1,6 +1,14 @@
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 
+#include <vector>
+
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
+#include "Debugging/CR_Debug.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Metagame/ME_PlanePack.h"
 #include "Database/DB_Registration.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -14,12 +22,55 @@ bool gfxSwarmActor_NameIs(const gfxSwarmActor& actor, const char* name)
 {
     return crCStr_EqualNoCase(actor.name.c_str(), name != nullptr ? name : "");
 }
+
+// Fighter, FighterBomber, DiveBomber, Bomber and NightFighter.
+constexpr uint32_t k_aircraftUnitTypes = 0x401E;
+
+// The first entry of the team whose unit type is in the mask: the actor takes its plane (the
+// entry is used up when consuming). False when none matches.
+bool gfxSwarmActor_ReplaceWithPlanePackPlane(std::vector<mePlanePackPlane>& list, aiTeam team, uint32_t mask,
+                                             crString& actorName, mePlanePackPlane& chosen, bool consume)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const mePlanePackPlane& entry = list[i];
+        if (entry.Team != team || entry.UnitType < 0 || entry.UnitType >= 32 || (mask & (1u << entry.UnitType)) == 0)
+            continue;
+        crLog_Info("Replacing Plane pack plane %s with %s\n", actorName.c_str(), entry.Plane.c_str());
+        actorName = entry.Plane;
+        chosen = entry;
+        if (consume)
+            list.erase(list.begin() + std::ptrdiff_t(i));
+        return true;
+    }
+    return false;
+}
+
+// The first aircraft placement (types 0 to 2) of the folder flying the actor id, or null.
+aiEntityPlacement* gfxSwarmActor_FindAircraftPlacement(const dbFolder* folder, uint32_t actorId)
+{
+    const dbObjectType* placementType = aiEntityPlacement::GetStaticObjectType();
+    for (uint32_t i = 0; folder != nullptr && i < folder->GetObjectCount(); ++i)
+    {
+        dbNamedObject* object = folder->GetObjectAt(i);
+        if (object == nullptr || object->GetObjectType() == nullptr || !object->GetObjectType()->IsA(placementType))
+            continue;
+        aiEntityPlacement* placement = static_cast<aiEntityPlacement*>(object);
+        if (placement->type >= aiEntityType_SimpleAIAircraft && placement->type <= aiEntityType_PlayerAircraft &&
+            placement->swarmActorID == actorId)
+            return placement;
+    }
+    return nullptr;
+}
 }  // namespace
 
 DB_REGISTER_ENUM(gfxSwarmActorType, "Plane", "Vehicle", "Building", "Train", "LittlePerson", "Spotlight", "Ship",
                  "Landmark", "None")
 
-DB_REGISTER_CLASS(gfxSwarmActorProperties, dbNamedObject) {}
+DB_REGISTER_CLASS(gfxSwarmActorProperties, dbNamedObject)
+{
+    DB_ATTRIBUTE(WeaponPoints);
+}
 
 DB_REGISTER_CLASS(gfxSwarmActor, dbNamedObject)
 {
@@ -158,6 +209,77 @@ int32_t gfxSwarmActorIndex::AddActor(int32_t actorType, const char* name, int32_
     actor.properties = nullptr;
     actor.actorType = gfxSwarmActorType(actorType);
     return AddActorRecord(actor);
+}
+
+void gfxSwarmActorIndex::AddPlanePackPlanes(const dbFolder* missionFolder, const mePlanePack& planePack,
+                                            const dbFolder* placementFolder)
+{
+    std::vector<mePlanePackPlane> working(planePack.Planes.begin(), planePack.Planes.end());
+    std::vector<mePlanePackPlane> whole = working;
+    const dbObjectType* indexType = GetStaticObjectType();
+    for (uint32_t o = 0; missionFolder != nullptr && o < missionFolder->GetObjectCount(); ++o)
+    {
+        dbNamedObject* object = missionFolder->GetObjectAt(o);
+        if (object == nullptr || object == this || object->GetObjectType() == nullptr ||
+            !object->GetObjectType()->IsA(indexType))
+            continue;
+        gfxSwarmActorIndex* mission = static_cast<gfxSwarmActorIndex*>(object);
+        for (int32_t type = 0; type < gfxSwarmActorType_Count; ++type)
+        {
+            const gfxSwarmActorList* list = mission->GetActorList(type);
+            for (size_t a = 0; list != nullptr && a < list->actors.size(); ++a)
+            {
+                const gfxSwarmActor& actor = list->actors[a];
+                crString name = actor.name;
+                aiEntityPlacement* placement = type == gfxSwarmActorType_Plane
+                                                   ? gfxSwarmActor_FindAircraftPlacement(placementFolder, actor.id)
+                                                   : nullptr;
+                if (placement != nullptr)
+                {
+                    dbObjectManager* objects = dbObjectManager::GetInstance();
+                    if (objects == nullptr || objects->GetRootFolder()->FindFolder(gfxSwarmActorPlaneProperties_Folder) == nullptr)
+                    {
+                        crDebug_FatalError("Unable to find 'global/swarms/planes' DB folder.");
+                        return;
+                    }
+                    const gfxSwarmActorPlaneProperties* plane = gfxSwarmActorPlaneProperties_Find(name.c_str());
+                    if (plane == nullptr)
+                    {
+                        crDebug_FatalError("Unable to find plane properties for %s", name.c_str());
+                        return;
+                    }
+                    const int32_t unitType = int32_t(plane->PhysicsAI.UnitType);
+                    const uint32_t wanted = unitType >= 0 && unitType < 32 ? 1u << unitType : 0u;
+                    mePlanePackPlane chosen;
+                    const bool replaced =
+                        gfxSwarmActor_ReplaceWithPlanePackPlane(working, placement->team, wanted, name, chosen, true) ||
+                        gfxSwarmActor_ReplaceWithPlanePackPlane(working, placement->team, k_aircraftUnitTypes, name,
+                                                                chosen, true) ||
+                        gfxSwarmActor_ReplaceWithPlanePackPlane(whole, placement->team, wanted, name, chosen, false) ||
+                        gfxSwarmActor_ReplaceWithPlanePackPlane(whole, placement->team, k_aircraftUnitTypes, name,
+                                                                chosen, false);
+                    if (!replaced)
+                    {
+                        crDebug_FatalError("Unable to find a plane to replace %s.", name.c_str());
+                        return;
+                    }
+                    if (placement->initialHealth > 0.0f)
+                    {
+                        placement->initialHealth = chosen.Health;
+                        placement->currentHealth = chosen.Health;
+                        placement->maxHealth = chosen.Health;
+                        placement->DistributeHealthToHitLocations();
+                    }
+                }
+                gfxSwarmActor record;
+                record.name = name;
+                record.maxInstances = actor.maxInstances;
+                record.actorType = gfxSwarmActorType(type);
+                record.id = actor.id;
+                AddActorRecord(record);
+            }
+        }
+    }
 }
 
 void gfxSwarmActorIndex::ResolveActorProperties()

@@ -9,6 +9,9 @@
 #include "Database/DB_Vector.h"
 #include "String/CR_String.h"
 
+class dbFolder;
+class mePlanePack;
+
 enum gfxSwarmActorType : int32_t
 {
     gfxSwarmActorType_Plane = 0,
@@ -33,6 +36,9 @@ class gfxSwarmActorProperties : public dbNamedObject
 public:
     static dbObjectType* GetStaticObjectType();
     dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
+    // A vehicle with weapon points (weapon names under "global/weapons") is a flak gun.
+    dbVector<crString> WeaponPoints;
 };
 
 class gfxSwarmActor : public dbNamedObject
@@ -88,6 +94,13 @@ public:
     // top of its own. The position in the list, or -1 when no list has the type.
     int32_t AddActorRecord(const gfxSwarmActor& actor);
     int32_t AddActor(int32_t actorType, const char* name, int32_t maxInstances);
+
+    // Merges the actors of every index in the mission folder into this one; the planes of the
+    // placements' aircraft (placement folder) are replaced by planes of the pack: per placement
+    // the first unused pack plane of its team and unit type, else of any aircraft unit type, else
+    // (not used up) the same from the whole pack. A placement with health takes the plane's.
+    void AddPlanePackPlanes(const dbFolder* missionFolder, const mePlanePack& planePack,
+                            const dbFolder* placementFolder);
 
     // Links every actor to "global/swarms/<Type>s/<name>", else ".../default".
     void ResolveActorProperties();

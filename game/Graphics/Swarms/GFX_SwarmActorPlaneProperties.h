@@ -1,9 +1,9 @@
 #pragma once
-// A plane type's properties object under "global/swarms/planes", named after the plane type.
-// Least form: its name, the flight blocks the flight physics reads (computer-controlled,
-// player single-player, player multiplayer, legacy) with the editor write-back of a block, and
-// the weapon load-outs and flare weapon the aircraft entities choose from. Copies are deep: the
-// load-outs copy their groups and points.
+// A plane type's properties object under "global/swarms/planes", named after the plane type, and
+// the record "allPlanes" that holds what every plane shares. Copies are deep: the load-outs copy
+// their groups and points.
+
+#include <string>
 
 #include "AI/Flight/AI_LgcY_Physics.h"
 #include "AI/Flight/AI_PhysicsProperties.h"
@@ -11,9 +11,41 @@
 #include "Database/DB_Vector.h"
 #include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 
 class dbObjectType;
+class gfxSwarmActorPropellerPrototype;
+class soPlaneType;
+
+enum PlanePilotNationality : int32_t
+{
+    PlanePilotNationality_American = 0,
+    PlanePilotNationality_British,
+    PlanePilotNationality_German,
+};
+
+// The sounds of a plane as the AI or the player flies it.
+class PlaneAudioProperties : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ~PlaneAudioProperties() override {}
+
+    crString Engine;
+    crString Damage;
+    PlanePilotNationality PilotNationality = PlanePilotNationality_American;
+};
+
+// The decal locations of a plane type (their fields come with the decal drawing).
+class gfxPlaneDecals : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ~gfxPlaneDecals() override {}
+};
 
 class gfxSwarmActorPlaneProperties : public dbNamedObject
 {
@@ -21,6 +53,12 @@ public:
     static dbObjectType* GetStaticObjectType();
     dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
     ~gfxSwarmActorPlaneProperties() override {}
+
+    // In a network game the multiplayer value unless it is exactly -1; else the single-player one.
+    float GetHealthInitial(bool networkGame) const;
+    float GetHealthMax(bool networkGame) const;
+    // The name the plane's models, skins and textures load under: ModelReplacement when set.
+    const char* GetModelName() const;
 
     // Stores tuned values into a flight block: for the player in a network game into
     // PhysicsMultiplayer (values equal to PhysicsPlayer's stored as -1), for the player
@@ -36,11 +74,28 @@ public:
     // when the variant is outside the list).
     const wsWeaponLoadOutSpec* ChooseWeaponLoadOut(bool isPlayer, bool networkGame, uint32_t variant) const;
 
+    // Writes the record to "<source folder>/<name>.db.xml"; false (reported on the "db"
+    // channel) when the name could leave the folder or the file cannot be written.
+    bool WriteSource();
+
     crString Name;
+    crString CockpitModel;
+    float HealthInitial = 0.0f;
+    float HealthMax = 0.0f;
+    // -1: the single-player value applies.
+    float HealthInitialMultiplayer = 0.0f;
+    float HealthMaxMultiplayer = 0.0f;
+    PlaneAudioProperties Audio;
+    PlaneAudioProperties AudioPlayer;
+    float ScaleDefault = 0.0f;
+    float ScalePeakDistance = 0.0f;
+    float ScalePeakFactor = 0.0f;
+    float ScaleStartDistance = 0.0f;
     aiFlightPhysicsPropertiesProxy PhysicsAI;
     aiFlightPhysicsPropertiesProxy PhysicsPlayer;
     aiFlightPhysicsPropertiesProxy PhysicsMultiplayer;
     LgcyDeprecatedPhysics PhysicsLGCY;
+    aiTurretLoadout Turrets;
     wsWeaponLoadOutSpec WeaponLoadoutPlayer;
     wsWeaponLoadOutSpec WeaponLoadoutMultiplayer;
     bool UseWeaponLoadoutMultiplayer = false;
@@ -48,7 +103,15 @@ public:
     // Name of the flare weapon's record under "global/weapons".
     crString FlareWeapon;
 
-    // Weapon release limits and the drawing of carried weapons.
+    // Bombs under the wings are drawn at every level of detail, not only close up.
+    bool AlwaysRenderAttachedBombs = false;
+    // Level-bombing ranges.
+    float BombingHeightMin = 0.0f;
+    float BombingHeightMax = 0.0f;
+    float BombingSpeedMin = 0.0f;
+    float BombingSpeedMax = 0.0f;
+    float BombingAngleMin = 0.0f;
+    float BombingAngleMax = 0.0f;
     // A bomb released with the up axis tilted more than this (degrees) in a nose-down dive is a
     // dive release.
     float DiveBombingAngleMin = 0.0f;
@@ -64,16 +127,65 @@ public:
     // time while a torpedo is the primary weapon.
     maVector3D TorpedoCameraOffset = maVector3D(0.0f, 0.0f, 0.0f);
     float TorpedoCameraTransitionTime = 0.0f;
-    // Bombs under the wings are drawn at every level of detail, not only close up.
-    bool AlwaysRenderAttachedBombs = false;
+    // Crew-definition names per pilot and gunner position.
+    dbVector<crString> CrewPilot;
+    dbVector<crString> CrewGunner;
+    // Seconds the player's rocket trigger may be held before the rocket goes.
+    float RocketQueueTimeEach = 1.0f;
+    float RocketQueueTimeForceAll = 10.0f;
+    gfxPlaneDecals Decals;
+    gfxSwarmActorPropellerPrototype* PropellerPrototype = nullptr;
+    bool HasSkinA = false;
+    bool HasSkinB = false;
+    bool LightingChromePlayerPlane = false;
+    soPlaneType* PlaneSoundType = nullptr;
+    float Reflectivity = 0.0f;
+    float ReflectivityUI = 0.0f;
+    crString ModelReplacement;
     // The plane's bombs are drawn only at its most detailed level.
     bool AttachedBombsCloseUpOnly = false;
-    // Seconds the player's rocket trigger may be held before the rocket goes.
-    float RocketQueueTimeEach = 0.0f;
-    float RocketQueueTimeForceAll = 0.0f;
+};
+
+// What every plane shares: the record "allPlanes" of "/global/swarms/planes".
+class gfxSwarmActorPlaneAllProperties : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ~gfxSwarmActorPlaneAllProperties() override {}
+
+    float GlassAlpha = 0.4f;
+    float GlassReflectivity = 0.4f;
+    float UIGlassAlpha = 0.4f;
+    float UIGlassReflectivity = 0.4f;
+    // The next three have no default of their own: the record always gives them.
+    float DecalBoost = 0.0f;
+    float ChunkDrawDistance = 0.0f;
+    float CrewDrawDistance = 0.0f;
+    bool ShowAllEffects = false;
+    float MipMapLodBias = 0.0f;
+    float BombDrawDistance = 0.0f;
 };
 
 // The folder of the plane properties objects.
 constexpr const char* gfxSwarmActorPlaneProperties_Folder = "global/swarms/planes";
 // The object of a plane type, found by name ignoring case; null when none.
 gfxSwarmActorPlaneProperties* gfxSwarmActorPlaneProperties_Find(const char* planeName);
+// A plane actor's record: the plane's own, else (with a warning) "default", else fatal and null.
+gfxSwarmActorPlaneProperties* gfxSwarmActorPlaneProperties_Resolve(const char* planeName);
+
+// The folder WriteSource writes to: "<design database>/global/swarms/planes", the design database
+// being the option "designDatabase" (default "../../Design/Source/database").
+std::string gfxSwarmActorPlaneProperties_GetSourceFolder();
+
+// "allPlanes", null when missing.
+gfxSwarmActorPlaneAllProperties* gfxSwarmActorPlaneAllProperties_Get();
+// What the readers take from "allPlanes"; without the record: glass alpha and reflectivity 0,
+// chunk and crew draw distances 0, mip-map bias 0, bomb draw distance 300.
+float gfxSwarmPlaneLOD_GetChunkDrawDistance();
+float gfxSwarmPlaneLOD_GetCrewDrawDistance();
+float gfxSwarmPlaneLOD_GetBombDrawDistance();
+float gfxSwarmPlaneLOD_GetMipMapLodBias();
+// In-game or front-end ("UI") glass values.
+float gfxSwarmPlaneLOD_GetGlassAlpha(bool frontEnd);
+float gfxSwarmPlaneLOD_GetGlassReflectivity(bool frontEnd);

@@ -226,20 +226,7 @@ bool gfxSwarmPlaneJumpPoints_IsMissile(const char* modelName)
 
 float gfxSwarmScaleFactorList_GetLittlePeopleScale(const char* missionName)
 {
-    dbObjectManager* objects = dbObjectManager::GetInstance();
-    const gfxSwarmScaleFactorList* list = nullptr;
-    if (objects != nullptr)
-    {
-        char path[256];
-        if (missionName != nullptr && missionName[0] != '\0')
-        {
-            std::snprintf(path, sizeof(path), "global/swarms/swarmScaleFactorList/%s", missionName);
-            list = dynamic_cast<const gfxSwarmScaleFactorList*>(objects->FindObjectByPath(path));
-        }
-        if (list == nullptr)
-            list = dynamic_cast<const gfxSwarmScaleFactorList*>(
-                objects->FindObjectByPath("global/swarms/swarmScaleFactorList/default"));
-    }
+    const gfxSwarmScaleFactorList* list = gfxSwarmScaleFactorList_Find(missionName);
     if (list == nullptr)
     {
         crLog_Warning("Unable to find a mission specific or default scale factor list\n");

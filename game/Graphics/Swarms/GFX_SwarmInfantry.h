@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Maths/MA_Matrix.h"
 
 // Render flags of an infantry instance.
@@ -44,6 +45,14 @@ struct gfxSwarmInfantryInstance
     // Times the parachute state was entered, first-time and reapplied.
     uint32_t parachuteEntries = 0;
     uint32_t parachuteReapplied = 0;
+};
+
+// An infantry actor type of the level's registry: its pool of soldiers.
+class gfxSwarmInfantryActor : public gfxSwarmInstancePoolOf<gfxSwarmInfantryInstance>, public gfxSwarmLODNodes
+{
+public:
+    explicit gfxSwarmInfantryActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmInfantryInstance", count) {}
+    uint16_t FindNode(const char* name, int32_t lod) override { return gfxSwarmPool_FindGroundNode(*this, name, lod); }
 };
 
 class gfxSwarmInfantryStore

@@ -1,5 +1,10 @@
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 
+#include <cstring>
+
+#include "Debugging/CR_Debug.h"
+#include "Memory/MEM_PoolTable.h"
+
 gfxSwarmInstancePool::gfxSwarmInstancePool(const char* instanceTypeName, uint32_t count)
     : m_instanceTypeName(instanceTypeName), m_inUse(count, 0), m_transforms(count)
 {
@@ -16,6 +21,51 @@ int32_t gfxSwarmInstancePool::Allocate()
         }
     }
     return -1;
+}
+
+int32_t gfxSwarmInstancePool::AllocateInstance()
+{
+    const int32_t instance = Allocate();
+    if (instance < 0)
+        crDebug_FatalError("Not enough instances (%s)!\n", m_instanceTypeName);
+    return instance;
+}
+
+void* gfxSwarmInstancePool_AllocateElements(uint32_t count, size_t stride, size_t alignment)
+{
+    const size_t size = size_t(count) * stride;
+    if (size == 0)
+        return nullptr;
+    void* memory = mem_AllocateAligned(size, alignment < 8 ? 8 : alignment);
+    if (memory != nullptr)
+        std::memset(memory, 0, size);
+    return memory;
+}
+
+void gfxSwarmInstancePool_FreeElements(void* memory)
+{
+    mem_Free(memory);
+}
+
+uint16_t gfxSwarmPool_FindGroundNode(const gfxSwarmLODNodes& nodes, const char* name, int32_t lod)
+{
+    const gfxSwarmLOD* level = nodes.GetLOD(lod);
+    return level != nullptr ? gfxSwarmLOD_FindNode(*level, name, gfxSwarmLOD_GroundPrefixLevels) : gfxSwarmLOD_NoNode;
+}
+
+uint16_t gfxSwarmVehicleActor::FindNode(const char* name, int32_t lod)
+{
+    return gfxSwarmPool_FindGroundNode(*this, name, lod);
+}
+
+uint16_t gfxSwarmShipActor::FindNode(const char* name, int32_t lod)
+{
+    return gfxSwarmPool_FindGroundNode(*this, name, lod);
+}
+
+uint16_t gfxSwarmFlakActor::FindNode(const char* name, int32_t lod)
+{
+    return gfxSwarmPool_FindGroundNode(*this, name, lod);
 }
 
 bool gfxSwarmInstancePool::Free(int32_t index)

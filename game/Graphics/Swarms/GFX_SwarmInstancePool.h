@@ -4,16 +4,19 @@
 // vehicle, ship, spotlight and train families find the actor of a physics property index, and
 // the debug-box actor draws the entities of a family that has none.
 //
-// The least the entities need until instanced rendering comes: pools, registries and the
-// debug-box actor hold the instance records and their flags, and draw nothing.
+// Every pool is an actor type (gfxSwarmActorBase, with its node queries); its instances sit in a
+// dataflow store that jobs read and write, at their type's alignment.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "Graphics/Swarms/GFX_SwarmActorInstanceUtil.h"
 #include "Maths/MA_Matrix.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 
 // The instance records (their rendering fields come with instanced rendering).
 struct gfxSwarmVehicleInstance
@@ -69,6 +72,10 @@ struct gfxSwarmSpotlightInstance
 
 struct gfxSwarmDebugBoxInstance
 {
+    maMatrix4x4 transform = maMatrix4x4_Identity;
+    int32_t entity = -1;
+    uint8_t unused[12] = {};
+    // Drawn with its bytes reversed into the vertex colour.
     uint32_t colour = 0;
     float halfExtents[3] = {};
 };
@@ -85,21 +92,26 @@ struct gfxSwarmInstanceTransform
     float searchlightAngles[gfxSwarmInstance_MaxSearchlights][2] = {};
 };
 
-class gfxSwarmInstancePool
+class gfxSwarmInstancePool : public gfxSwarmActorBase
 {
 public:
     gfxSwarmInstancePool(const char* instanceTypeName, uint32_t count);
-    virtual ~gfxSwarmInstancePool() {}
+    ~gfxSwarmInstancePool() override {}
 
     // "gfxSwarmVehicleInstance" ...
     const char* GetInstanceTypeName() const { return m_instanceTypeName; }
     uint32_t GetInstanceCount() const { return uint32_t(m_inUse.size()); }
     // Sets the first free flag; its index, or -1 when every instance is in use.
     int32_t Allocate();
+    // Allocate, reporting "Not enough instances (%s)!" (fatal) when every instance is in use.
+    int32_t AllocateInstance();
     // Clears the flag when it is set; false when it was not (or the index is out of range).
     bool Free(int32_t index);
     bool IsInUse(int32_t index) const { return index >= 0 && size_t(index) < m_inUse.size() && m_inUse[size_t(index)]; }
     uint32_t GetUsedCount() const;
+    // Render scale of every instance (the level's scale factors set it).
+    float GetScale() const { return m_scale; }
+    void SetScale(float scale) { m_scale = scale; }
     // Null out of range.
     gfxSwarmInstanceTransform* GetTransform(int32_t index)
     {
@@ -108,39 +120,72 @@ public:
 
 private:
     const char* m_instanceTypeName;
+    float m_scale = 1.0f;
     std::vector<uint8_t> m_inUse;
     std::vector<gfxSwarmInstanceTransform> m_transforms;
 };
+
+// Element memory of a pool's store: zeroed, at the alignment of the instance type.
+void* gfxSwarmInstancePool_AllocateElements(uint32_t count, size_t stride, size_t alignment);
+void gfxSwarmInstancePool_FreeElements(void* memory);
 
 template <class Instance>
 class gfxSwarmInstancePoolOf : public gfxSwarmInstancePool
 {
 public:
     gfxSwarmInstancePoolOf(const char* instanceTypeName, uint32_t count)
-        : gfxSwarmInstancePool(instanceTypeName, count), m_instances(count)
+        : gfxSwarmInstancePool(instanceTypeName, count),
+          m_memory(gfxSwarmInstancePool_AllocateElements(count, sizeof(Instance), alignof(Instance))),
+          m_store(m_memory != nullptr ? count : 0, uint32_t(sizeof(Instance)), m_memory)
     {
+        for (uint32_t i = 0; i < m_store.GetCount(); ++i)
+            ::new (m_store.GetData() + size_t(i) * sizeof(Instance)) Instance();
     }
-    // Null out of range.
+    ~gfxSwarmInstancePoolOf() override
+    {
+        for (uint32_t i = 0; i < m_store.GetCount(); ++i)
+            reinterpret_cast<Instance*>(m_store.GetData() + size_t(i) * sizeof(Instance))->~Instance();
+        gfxSwarmInstancePool_FreeElements(m_memory);
+    }
+    gfxSwarmInstancePoolOf(const gfxSwarmInstancePoolOf&) = delete;
+    gfxSwarmInstancePoolOf& operator=(const gfxSwarmInstancePoolOf&) = delete;
+
+    // Null out of range. Addressing an instance while the store is locked, or past the store's
+    // count, logs the store's report (fatal) and gives the address all the same.
     Instance* GetInstance(int32_t index)
     {
-        return index >= 0 && size_t(index) < m_instances.size() ? &m_instances[size_t(index)] : nullptr;
+        if (index < 0 || uint32_t(index) >= GetInstanceCount())
+            return nullptr;
+        return static_cast<Instance*>(m_store.GetObject(uint32_t(index)));
     }
+    // The store the jobs are handed (locked while they run).
+    dfBuffer& GetStore() { return m_store; }
 
 private:
-    std::vector<Instance> m_instances;
+    void* m_memory;
+    dfBuffer m_store;
 };
 
-class gfxSwarmVehicleActor : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>
+// The node search of ships, vehicles and infantry: two levels of prefixes.
+constexpr int32_t gfxSwarmLOD_GroundPrefixLevels = 2;
+constexpr int32_t gfxSwarmLOD_PlanePrefixLevels = 5;
+
+// FindNode of the kinds that search two levels.
+uint16_t gfxSwarmPool_FindGroundNode(const gfxSwarmLODNodes& nodes, const char* name, int32_t lod);
+
+class gfxSwarmVehicleActor : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>, public gfxSwarmLODNodes
 {
 public:
     explicit gfxSwarmVehicleActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmVehicleInstance", count) {}
+    uint16_t FindNode(const char* name, int32_t lod) override;
 };
 
 // A ship type: its pool and the properties its entities read.
-class gfxSwarmShipActor : public gfxSwarmInstancePoolOf<gfxSwarmShipInstance>
+class gfxSwarmShipActor : public gfxSwarmInstancePoolOf<gfxSwarmShipInstance>, public gfxSwarmLODNodes
 {
 public:
     explicit gfxSwarmShipActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmShipInstance", count) {}
+    uint16_t FindNode(const char* name, int32_t lod) override;
 
     bool UseHitAnimations = false;
     bool TakesDamageFromMachineGun = false;
@@ -161,10 +206,11 @@ public:
 };
 
 // A flak gun type: its pool and the weapons of its weapon points (names under "global/weapons").
-class gfxSwarmFlakActor : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>
+class gfxSwarmFlakActor : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>, public gfxSwarmLODNodes
 {
 public:
     explicit gfxSwarmFlakActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmFlakInstance", count) {}
+    uint16_t FindNode(const char* name, int32_t lod) override;
 
     std::vector<std::string> weaponPoints;
 };

@@ -42,3 +42,29 @@ void gfxSwarmPlane_SetDefaultScalingEnabled(bool enabled)
 {
     s_defaultScaling = enabled;
 }
+
+uint16_t gfxSwarmPlanePool::FindNode(const char* name, int32_t lod)
+{
+    const gfxSwarmLOD* level = GetLOD(lod);
+    return level != nullptr ? gfxSwarmLOD_FindNode(*level, name, gfxSwarmLOD_PlanePrefixLevels) : gfxSwarmLOD_NoNode;
+}
+
+maMatrix4x4 gfxSwarmPlanePool::GetNodeBindTransform(uint16_t node, int32_t lod)
+{
+    const gfxSwarmLOD* level = GetLOD(lod);
+    return level != nullptr ? gfxSwarmLOD_GetNodeBindTransform(*level, node) : maMatrix4x4_Identity;
+}
+
+uint16_t gfxSwarmPlanePool::GetGroupNode(uint32_t group, uint32_t position, int32_t lod)
+{
+    const gfxSwarmLOD* level = GetLOD(lod);
+    return level != nullptr ? gfxSwarmLOD_GetGroupNode(level->groupTable, -1, group, position) : gfxSwarmLOD_NoNode;
+}
+
+uint16_t gfxSwarmPlanePool::GetGroupNodeChecked(uint32_t group, uint32_t position, int32_t lod)
+{
+    const gfxSwarmLOD* level = GetLOD(lod);
+    return level != nullptr ? gfxSwarmLOD_GetGroupNode(level->checkedGroupTable, int32_t(level->checkedGroupCount),
+                                                       group, position)
+                            : gfxSwarmLOD_NoNode;
+}

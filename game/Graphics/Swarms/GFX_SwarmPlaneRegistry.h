@@ -16,10 +16,17 @@
 
 class gfxSwarmActorPlaneProperties;
 
-class gfxSwarmPlanePool : public gfxSwarmInstancePoolOf<gfxSwarmPlaneInstance>
+// A plane type's pool; its node queries search five levels of prefixes and read its LODs'
+// group tables.
+class gfxSwarmPlanePool : public gfxSwarmInstancePoolOf<gfxSwarmPlaneInstance>, public gfxSwarmLODNodes
 {
 public:
     explicit gfxSwarmPlanePool(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmPlaneInstance", count) {}
+
+    uint16_t FindNode(const char* name, int32_t lod) override;
+    maMatrix4x4 GetNodeBindTransform(uint16_t node, int32_t lod) override;
+    uint16_t GetGroupNode(uint32_t group, uint32_t position, int32_t lod) override;
+    uint16_t GetGroupNodeChecked(uint32_t group, uint32_t position, int32_t lod) override;
 };
 
 // The flight properties of a plane type (one record per plane type).

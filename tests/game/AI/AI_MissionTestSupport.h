@@ -16,6 +16,7 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
 #include "Metagame/ME_GameState.h"
 #include "SL_SSAOConfig.h"
 #include "TW_TestSupport.h"
@@ -57,6 +58,10 @@ protected:
             properties->SetName("default");
             folder->AddObject(properties, false);
         }
+        // The level's actors take their scales from the default scale-factor list.
+        gfxSwarmScaleFactorList* scales = new gfxSwarmScaleFactorList();
+        scales->SetName("default");
+        root->CreateFolderPath("global/swarms/swarmScaleFactorList")->AddObject(scales, false);
         // The mission loader installs the ambient-occlusion settings; "default" must exist.
         slSSAOConfig* ssao = new slSSAOConfig();
         ssao->SetName("default");

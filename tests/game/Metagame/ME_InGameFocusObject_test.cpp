@@ -1,5 +1,6 @@
 // The in-game focus object's frame: fixed steps paced against a test clock, the catch-up frame,
 // pause and continue, the screen-state refusals and the end-of-mission signals.
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Metagame/ME_InGameFocusObject.h"
 
 #include <gtest/gtest.h>
@@ -275,3 +276,16 @@ TEST_F(InGameFocusObjectTest, TheWorldStepRunsTheEffectsWhileParticlesAreEnabled
     effects.ReleaseEffect(&instance);
 }
 } // namespace
+
+TEST_F(InGameFocusObjectTest, ACutsceneCameraBlendingInSetsTheCutsceneStateWhileTheObjectLives)
+{
+    EXPECT_EQ(m_game->GetCutsceneCameraState(), 0);
+    gfxCamera_BlendToCutsceneCamera(false, 0.0f, 6);
+    EXPECT_EQ(m_game->GetCutsceneCameraState(), 2);
+    // Gone with its object: a later blend reaches no focus object.
+    delete m_game;
+    m_game = nullptr;
+    gfxCamera_BlendToCutsceneCamera(true, 0.0f, 6);
+    m_game = new meInGameFocusObject(m_owner, "InGame");
+    EXPECT_EQ(m_game->GetCutsceneCameraState(), 0);
+}

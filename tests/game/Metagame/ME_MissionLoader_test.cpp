@@ -40,6 +40,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Job/JOB_TestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -136,14 +137,15 @@ protected:
         Make<cnCollisionSettings>(root->CreateFolderPath("global/ai"), "CollisionSettings");
         // The enemy kill zone's parameters, which its manager must find.
         Make<aiEKZParameters>(root->CreateFolderPath("global/ai"), "EnemyKillZone");
-        // The flak gun's swarm actor and its shell, which the swarm renderer would provide.
+        // The flak gun's properties (its weapon point) and its shell.
+        gfxSwarmActorProperties* flak = new gfxSwarmActorProperties();
+        flak->SetName("Flak88");
+        flak->WeaponPoints.push_back(crString("Flak88Shell"));
+        root->CreateFolderPath("global/swarms/Vehicles")->AddObject(flak, false);
         wsWeaponSpecProxy* shell = new wsWeaponSpecProxy();
         shell->SetName("Flak88Shell");
         shell->Type = uint32_t(wsWeaponType_Flak);
         root->CreateFolderPath("global/weapons")->AddObject(shell, false);
-        m_flakActor.weaponPoints.push_back("Flak88Shell");
-        m_vehicles.SetActor(0, &m_flakActor);
-        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicles);
         PoolTrace().clear();
         meMissionLoader_SetPoolTrace(RecordPool, nullptr);
     }
@@ -151,7 +153,6 @@ protected:
     void TearDown() override
     {
         meMissionLoader_SetPoolTrace(nullptr, nullptr);
-        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr);
         twMissionFixture::TearDown();
     }
 
@@ -190,9 +191,6 @@ protected:
 
     bool m_built = false;
     jobTestSystem m_jobs{1};
-    // Every ground entity of the mission takes an instance when the load activates it.
-    gfxSwarmFlakActor m_flakActor{16};
-    gfxSwarmRegistry m_vehicles;
 };
 
 TEST_F(MissionLoaderTest, TheStepTableHasItsSeventyOneNamesAndCompleted)
@@ -305,6 +303,14 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         const slSSAOConfig* ssao = slSSAOConfig::GetInstalled();
         ASSERT_NE(ssao, nullptr);
         EXPECT_STREQ(ssao->GetName(), "default");
+        // The level's actors by slot: the flak gun (vehicle slot 1) from its properties, and the
+        // entities' instances from them.
+        for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
+            EXPECT_NE(gfxSwarmManager_GetRegistry(kind), nullptr) << kind;
+        EXPECT_NE(dynamic_cast<gfxSwarmFlakActor*>(
+                      gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Vehicle)->GetActor(1)),
+                  nullptr);
+        EXPECT_EQ(gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Spotlight)->GetActor(0)->GetUsedCount(), 2u);
         EXPECT_EQ(meCommonMissionData::GetInstance() != nullptr &&
                       meCommonMissionData::GetInstance()->IsWadOpen(),
                   false);
@@ -332,6 +338,9 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
     }
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
     EXPECT_EQ(slSSAOConfig::GetInstalled(), nullptr);
+    for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
+        EXPECT_EQ(gfxSwarmManager_GetRegistry(kind), nullptr) << kind;
+    EXPECT_EQ(gfxSwarmDebugBoxActor_Get(), nullptr);
     // The level's plane types, the collision lookup and the weapon-group source went with it.
     EXPECT_EQ(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
     EXPECT_EQ(aiRemoteCalls_GetWeaponGroupSource(), nullptr);

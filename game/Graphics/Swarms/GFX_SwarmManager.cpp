@@ -1,0 +1,368 @@
+#include "Graphics/Swarms/GFX_SwarmManager.h"
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Debugging/CR_Debug.h"
+#include "FileIO/FI_FileSystem.h"
+#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
+#include "Maths/MA_Geometry.h"
+#include "Metagame/ME_GameState.h"
+#include "PM_Viewport.h"
+#include "GFX_DebugShapes.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+struct gfxSwarmKindInfo
+{
+    const char* name;
+    uint32_t slots;
+    uint32_t prototypes;
+    int32_t memoryPool;
+    // The index list the kind's actors come from (-1: none).
+    int32_t actorType;
+};
+
+const gfxSwarmKindInfo k_swarmKinds[gfxSwarmRegistryKind_Count] = {
+    {"Plane", 128, 100, coMemoryPoolType_SwarmsPlanes, gfxSwarmActorType_Plane},
+    {"Vehicle", 20, 100, coMemoryPoolType_SwarmsOthers, gfxSwarmActorType_Vehicle},
+    {"Train", 10, 100, coMemoryPoolType_SwarmsOthers, gfxSwarmActorType_Train},
+    {"LittlePerson", 10, 100, coMemoryPoolType_SwarmsOthers, gfxSwarmActorType_LittlePerson},
+    {"Spotlight", 10, 100, coMemoryPoolType_SwarmsOthers, gfxSwarmActorType_Spotlight},
+    {"Ship", 10, 100, coMemoryPoolType_SwarmsOthers, gfxSwarmActorType_Ship},
+    {"DebugBox", 1, 300, coMemoryPoolType_SwarmsOthers, -1},
+};
+
+constexpr uint32_t k_debugBoxInstances = 300;
+constexpr size_t k_registryNameLength = 31;
+
+gfxSwarmSlotRegistry* g_registries[gfxSwarmRegistryKind_Count] = {};
+bool (*g_loadingQuery)() = nullptr;
+// Fixed storage: the teardown runs while level pools are current, and must leave nothing in them.
+int32_t g_teardownOrder[gfxSwarmRegistryKind_Count] = {};
+int32_t g_teardownCount = 0;
+
+const gfxSwarmActorProperties* gfxSwarmManager_Properties(gfxSwarmActorIndex& index, int32_t type, int32_t position)
+{
+    dbNamedObject* record = index.GetActorProperties(type, position);
+    if (record == nullptr || record->GetObjectType() == nullptr ||
+        !record->GetObjectType()->IsA(gfxSwarmActorProperties::GetStaticObjectType()))
+        return nullptr;
+    return static_cast<const gfxSwarmActorProperties*>(record);
+}
+
+// The actor of a kind for one index entry (null when it cannot be made).
+gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, uint32_t instances,
+                                                const gfxSwarmActorProperties* properties)
+{
+    switch (kind)
+    {
+        case gfxSwarmRegistryKind_Plane: return new gfxSwarmPlanePool(instances);
+        case gfxSwarmRegistryKind_Vehicle:
+            if (properties != nullptr && !properties->WeaponPoints.empty())
+            {
+                gfxSwarmFlakActor* flak = new gfxSwarmFlakActor(instances);
+                for (const crString& weapon : properties->WeaponPoints)
+                    flak->weaponPoints.emplace_back(weapon.c_str());
+                return flak;
+            }
+            return new gfxSwarmVehicleActor(instances);
+        case gfxSwarmRegistryKind_Train: return new gfxSwarmTrainActor(instances);
+        case gfxSwarmRegistryKind_Infantry: return new gfxSwarmInfantryActor(instances);
+        case gfxSwarmRegistryKind_Spotlight: return new gfxSwarmSpotlightActor(instances);
+        case gfxSwarmRegistryKind_Ship: return new gfxSwarmShipActor(instances);
+        default: return nullptr;
+    }
+}
+
+void gfxSwarmManager_WaitWhileLoading()
+{
+    while (g_loadingQuery != nullptr && g_loadingQuery())
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
+    }
+}
+}  // namespace
+
+cnCollisionModelPrototype* gfxDebugPrototypeRegistry::RegisterPrototype(const maVector3D& halfExtents, float mass,
+                                                                         const maVector3D& maxAngularVelocity)
+{
+    if (m_prototypes.size() >= m_capacity)
+    {
+        crLog_Error("Tried to Register a cnCollisionModelPrototype in gfxDebugPrototypeRegistry when the "
+                    "capacity(%d) was full.\n",
+                    int32_t(m_capacity));
+        return nullptr;
+    }
+    maAlignedBox bounds;
+    bounds.min = maVector3D(-halfExtents.x, -halfExtents.y, -halfExtents.z);
+    bounds.max = halfExtents;
+    cnCollisionModelPrototype* prototype = cnCollisionModelPrototype::CreateFromBounds(bounds, mass, maxAngularVelocity);
+    if (prototype != nullptr)
+        m_prototypes.push_back(prototype);
+    return prototype;
+}
+
+void gfxDebugPrototypeRegistry::Clear()
+{
+    for (cnCollisionModelPrototype* prototype : m_prototypes)
+        delete prototype;
+    m_prototypes.clear();
+}
+
+gfxSwarmSlotRegistry::gfxSwarmSlotRegistry(const char* kindName, uint32_t slots, uint32_t prototypes)
+    : m_kindName(kindName), m_slots(slots), m_prototypes(prototypes)
+{
+    m_names.reserve(slots);
+    m_actors.reserve(slots);
+}
+
+gfxSwarmSlotRegistry::~gfxSwarmSlotRegistry()
+{
+    ClearActors();
+}
+
+int32_t gfxSwarmSlotRegistry::Register(const char* name, gfxSwarmInstancePool* actor)
+{
+    if (m_names.size() >= m_slots)
+    {
+        crLog_Error("Swarm registry %s is full (%u actors): %s is left out\n", m_kindName, m_slots,
+                    name != nullptr ? name : "");
+        delete actor;
+        return -1;
+    }
+    std::string text = name != nullptr ? name : "";
+    if (text.size() > k_registryNameLength)
+        text.resize(k_registryNameLength);
+    m_names.push_back(text);
+    m_actors.push_back(actor);
+    return int32_t(m_names.size()) - 1;
+}
+
+gfxSwarmInstancePool* gfxSwarmSlotRegistry::GetActor(int32_t slot) const
+{
+    return slot >= 0 && size_t(slot) < m_actors.size() ? m_actors[size_t(slot)] : nullptr;
+}
+
+const char* gfxSwarmSlotRegistry::GetName(int32_t slot) const
+{
+    return slot >= 0 && size_t(slot) < m_names.size() ? m_names[size_t(slot)].c_str() : "";
+}
+
+std::vector<int32_t> gfxSwarmSlotRegistry::GetPropertyIndices() const
+{
+    std::vector<int32_t> slots;
+    for (size_t i = 0; i < m_actors.size(); ++i)
+        if (m_actors[i] != nullptr)
+            slots.push_back(int32_t(i));
+    return slots;
+}
+
+void gfxSwarmSlotRegistry::ClearActors()
+{
+    for (gfxSwarmInstancePool* actor : m_actors)
+        delete actor;
+    m_actors.clear();
+    m_names.clear();
+    m_prototypes.Clear();
+}
+
+uint32_t gfxSwarmRegistry_GetSlotCount(int32_t kind)
+{
+    return kind >= 0 && kind < gfxSwarmRegistryKind_Count ? k_swarmKinds[kind].slots : 0;
+}
+
+uint32_t gfxSwarmRegistry_GetPrototypeCount(int32_t kind)
+{
+    return kind >= 0 && kind < gfxSwarmRegistryKind_Count ? k_swarmKinds[kind].prototypes : 0;
+}
+
+gfxSwarmSlotRegistry* gfxSwarmManager_GetRegistry(int32_t kind)
+{
+    return kind >= 0 && kind < gfxSwarmRegistryKind_Count ? g_registries[kind] : nullptr;
+}
+
+gfxSwarmScaleFactorList* gfxSwarmManager_GetScaleFactorList()
+{
+    const meGameState* state = meGameState::GetInstance();
+    gfxSwarmScaleFactorList* list = gfxSwarmScaleFactorList_Find(state != nullptr ? state->GetMissionName() : nullptr);
+    if (list == nullptr)
+        crLog_Fatal("Unable to find a mission specific or default scale factor list");
+    return list;
+}
+
+void gfxSwarmManager_ApplyScaleFactors()
+{
+    const gfxSwarmScaleFactorList* list = gfxSwarmManager_GetScaleFactorList();
+    if (list == nullptr)
+        return;
+    struct Scaled
+    {
+        int32_t kind;
+        int32_t actorType;
+    };
+    for (const Scaled& scaled : {Scaled{gfxSwarmRegistryKind_Vehicle, gfxSwarmActorType_Vehicle},
+                                 Scaled{gfxSwarmRegistryKind_Infantry, gfxSwarmActorType_LittlePerson},
+                                 Scaled{gfxSwarmRegistryKind_Spotlight, gfxSwarmActorType_Spotlight}})
+    {
+        const gfxSwarmSlotRegistry* registry = g_registries[scaled.kind];
+        for (uint32_t slot = 0; registry != nullptr && slot < registry->GetCount(); ++slot)
+        {
+            gfxSwarmInstancePool* actor = registry->GetActor(int32_t(slot));
+            if (actor == nullptr)
+                continue;
+            actor->SetScale(scaled.kind == gfxSwarmRegistryKind_Infantry
+                                ? list->littlePeopleGlobalScale
+                                : list->GetScaleFactor(registry->GetName(int32_t(slot)), scaled.actorType));
+        }
+    }
+}
+
+bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
+{
+    for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
+    {
+        if (g_registries[kind] != nullptr)
+        {
+            crDebug_FatalError(
+                "Singleton initialised twice.  Can't tell you which one <template>, need to check the callstack.\n");
+            return false;
+        }
+    }
+    // Registries have no room beyond their slots: refuse an index that does not fit.
+    bool fits = true;
+    for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
+    {
+        const gfxSwarmKindInfo& info = k_swarmKinds[kind];
+        const int32_t count = info.actorType >= 0 ? index.GetActorCount(info.actorType) : 0;
+        if (count > int32_t(info.slots))
+        {
+            crLog_Error("The level's %s list holds %d actors, more than the %u its registry has\n", info.name, count,
+                        info.slots);
+            fits = false;
+        }
+    }
+    if (!fits)
+        return false;
+
+    // Registries: planes first, then infantry, vehicles, trains, searchlights, ships, debug boxes.
+    for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Plane), int32_t(gfxSwarmRegistryKind_Infantry),
+                         int32_t(gfxSwarmRegistryKind_Vehicle), int32_t(gfxSwarmRegistryKind_Train),
+                         int32_t(gfxSwarmRegistryKind_Spotlight), int32_t(gfxSwarmRegistryKind_Ship),
+                         int32_t(gfxSwarmRegistryKind_DebugBox)})
+    {
+        const gfxSwarmKindInfo& info = k_swarmKinds[kind];
+        coMemoryPools::PushPool(info.memoryPool);
+        g_registries[kind] = new gfxSwarmSlotRegistry(info.name, info.slots, info.prototypes);
+        coMemoryPools::PopPool(info.memoryPool);
+    }
+    const gfxSwarmScaleFactorList* scales = gfxSwarmManager_GetScaleFactorList();
+
+    // Actors in list order, so that each one's slot is its position in the index.
+    for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Plane), int32_t(gfxSwarmRegistryKind_Vehicle),
+                         int32_t(gfxSwarmRegistryKind_Train), int32_t(gfxSwarmRegistryKind_Infantry),
+                         int32_t(gfxSwarmRegistryKind_Spotlight), int32_t(gfxSwarmRegistryKind_Ship)})
+    {
+        const gfxSwarmKindInfo& info = k_swarmKinds[kind];
+        coMemoryPools::PushPool(info.memoryPool);
+        for (int32_t position = 0; position < index.GetActorCount(info.actorType); ++position)
+        {
+            int32_t instances = 1;
+            const char* name = index.GetActorName(info.actorType, position, &instances);
+            gfxSwarmInstancePool* actor = gfxSwarmManager_MakeActor(
+                kind, uint32_t(std::max(instances, 0)), gfxSwarmManager_Properties(index, info.actorType, position));
+            if (actor != nullptr && scales != nullptr)
+            {
+                if (kind == gfxSwarmRegistryKind_Infantry)
+                    actor->SetScale(scales->littlePeopleGlobalScale);
+                else if (kind == gfxSwarmRegistryKind_Vehicle || kind == gfxSwarmRegistryKind_Spotlight)
+                    actor->SetScale(scales->GetScaleFactor(name, info.actorType));
+            }
+            g_registries[kind]->Register(name, actor);
+        }
+        coMemoryPools::PopPool(info.memoryPool);
+    }
+    coMemoryPools::PushPool(coMemoryPoolType_SwarmsOthers);
+    g_registries[gfxSwarmRegistryKind_DebugBox]->Register("DebugBox", new gfxSwarmDebugBoxActor(k_debugBoxInstances));
+    coMemoryPools::PopPool(coMemoryPoolType_SwarmsOthers);
+    gfxSwarmScaleFactorList_SetChangedHook(&gfxSwarmManager_ApplyScaleFactors);
+    return true;
+}
+
+void gfxSwarmManager_DestroyLevelActors()
+{
+    gfxSwarmManager_WaitWhileLoading();
+    gfxSwarmScaleFactorList_SetChangedHook(nullptr);
+    g_teardownCount = 0;
+    for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Ship), int32_t(gfxSwarmRegistryKind_Spotlight),
+                         int32_t(gfxSwarmRegistryKind_Vehicle), int32_t(gfxSwarmRegistryKind_Infantry),
+                         int32_t(gfxSwarmRegistryKind_Train), int32_t(gfxSwarmRegistryKind_DebugBox),
+                         int32_t(gfxSwarmRegistryKind_Plane)})
+    {
+        gfxSwarmSlotRegistry* registry = g_registries[kind];
+        if (registry == nullptr)
+            continue;
+        coMemoryPools::PushPool(k_swarmKinds[kind].memoryPool);
+        registry->ClearActors();
+        delete registry;
+        g_registries[kind] = nullptr;
+        coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
+        g_teardownOrder[g_teardownCount++] = kind;
+    }
+}
+
+void gfxSwarmManager_SetLoadingQuery(bool (*query)())
+{
+    g_loadingQuery = query;
+}
+
+std::vector<int32_t> gfxSwarmManager_GetTeardownOrder()
+{
+    return std::vector<int32_t>(g_teardownOrder, g_teardownOrder + g_teardownCount);
+}
+
+int32_t gfxSwarmManager_TagCollisionPrototypes()
+{
+    gfxSwarmSlotRegistry* boxes = g_registries[gfxSwarmRegistryKind_DebugBox];
+    if (boxes == nullptr)
+        return 0;
+    gfxDebugPrototypeRegistry& prototypes = boxes->GetPrototypes();
+    for (uint32_t i = 0; i < prototypes.GetCount(); ++i)
+        prototypes.GetPrototype(i)->SetSwarmTag(gfxSwarmActorType_Building, int32_t(i));
+    return int32_t(prototypes.GetCount());
+}
+
+int32_t gfxSwarmActorDebugBox_Render(gfxSwarmDebugBoxActor& actor)
+{
+    int32_t drawn = 0;
+    for (uint32_t i = 0; i < actor.GetInstanceCount(); ++i)
+    {
+        if (!actor.IsInUse(int32_t(i)))
+            continue;
+        const gfxSwarmDebugBoxInstance* box = actor.GetInstance(int32_t(i));
+        pmMatrixStack_PushPostMultiplyMatrix(box->transform);
+        gfxDebugDraw_SolidBox(maVector3D(box->halfExtents[0], box->halfExtents[1], box->halfExtents[2]), box->colour);
+        pmMatrixStack_PopMatrix();
+        ++drawn;
+    }
+    return drawn;
+}
+
+int32_t gfxSwarmActorDebugBox_RenderAll()
+{
+    const gfxSwarmSlotRegistry* registry = g_registries[gfxSwarmRegistryKind_DebugBox];
+    int32_t drawn = 0;
+    for (uint32_t slot = 0; registry != nullptr && slot < registry->GetCount(); ++slot)
+        if (auto* actor = dynamic_cast<gfxSwarmDebugBoxActor*>(registry->GetActor(int32_t(slot))))
+            drawn += gfxSwarmActorDebugBox_Render(*actor);
+    return drawn;
+}

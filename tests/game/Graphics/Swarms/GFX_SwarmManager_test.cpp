@@ -1,0 +1,287 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "GFX_DebugDraw.h"
+#include "GFX_DebugShapes.h"
+#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
+#include "PM_Draw.h"
+#include "PM_TestSupport.h"
+#include "PM_Viewport.h"
+#include "TW_TestSupport.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace
+{
+class gfxSwarmManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance()->Clear();
+        Read("global/swarms/swarmScaleFactorList", R"(<dbNamedObject name="default" type="gfxSwarmScaleFactorList">
+            <dbVector name="swarmList" size="2">
+                <dbVectorElement><dbAttribute name="name" value="opel" /><dbAttribute name="scaleFactor" value="1.25" /></dbVectorElement>
+                <dbVectorElement><dbAttribute name="name" value="Searchlight" /><dbAttribute name="scaleFactor" value="3" /></dbVectorElement>
+            </dbVector>
+            <dbAttribute name="littlePeopleGlobalScale" value="1.5" />
+            <dbAttribute name="vehicleGlobalScale" value="0.5" />
+            <dbAttribute name="spotlightGlobalScale" value="0.75" />
+        </dbNamedObject>)");
+        Read("global/swarms/Vehicles", R"(<dbNamedObject name="Flak88" type="gfxSwarmActorProperties">
+            <dbVector name="WeaponPoints" size="1"><dbVectorElement value="Flak88Shell" /></dbVector>
+        </dbNamedObject>)");
+        for (const char* folder : {"global/swarms/Planes", "global/swarms/Vehicles", "global/swarms/Trains",
+                                   "global/swarms/LittlePersons", "global/swarms/Spotlights", "global/swarms/Ships"})
+            Read(folder, R"(<dbNamedObject name="default" type="gfxSwarmActorProperties" />)");
+    }
+    void TearDown() override
+    {
+        gfxSwarmManager_DestroyLevelActors();
+        gfxSwarmManager_SetLoadingQuery(nullptr);
+        dbTypeManager::Instance()->SetChangeNotification(false);
+        dbObjectManager::Instance()->Clear();
+    }
+    void Read(const char* folder, const char* xml)
+    {
+        dbFolder* target = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(folder);
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), target, xml)) << xml;
+    }
+    // The test mission's actors.
+    static void FillIndex(gfxSwarmActorIndex& index)
+    {
+        index.AddActor(gfxSwarmActorType_Plane, "Spitfire", 1);
+        index.AddActor(gfxSwarmActorType_Plane, "Hurricane", 2);
+        index.AddActor(gfxSwarmActorType_Plane, "Bf109", 2);
+        index.AddActor(gfxSwarmActorType_Vehicle, "Opel", 1);
+        index.AddActor(gfxSwarmActorType_Vehicle, "Flak88", 1);
+        index.AddActor(gfxSwarmActorType_Train, "Goods", 2);
+        index.AddActor(gfxSwarmActorType_LittlePerson, "Villager", 4);
+        index.AddActor(gfxSwarmActorType_Spotlight, "Searchlight", 1);
+        index.AddActor(gfxSwarmActorType_Spotlight, "Beacon", 1);
+        index.AddActor(gfxSwarmActorType_Ship, "Destroyer", 1);
+        index.ResolveActorProperties();
+    }
+};
+
+bool gfxSwarmManagerTest_StillLoading()
+{
+    static int passes = 0;
+    // Three passes report a pending read; the teardown must not free anything before.
+    EXPECT_NE(gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship), nullptr);
+    return ++passes <= 3;
+}
+}  // namespace
+
+TEST_F(gfxSwarmManagerTest, LevelActorsTakeTheSlotsOfTheirIndexPositions)
+{
+    gfxSwarmActorIndex index;
+    FillIndex(index);
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    struct Case
+    {
+        int32_t kind;
+        int32_t actorType;
+        uint32_t slots;
+    };
+    for (const Case& c : {Case{gfxSwarmRegistryKind_Plane, gfxSwarmActorType_Plane, 128},
+                          Case{gfxSwarmRegistryKind_Vehicle, gfxSwarmActorType_Vehicle, 20},
+                          Case{gfxSwarmRegistryKind_Train, gfxSwarmActorType_Train, 10},
+                          Case{gfxSwarmRegistryKind_Infantry, gfxSwarmActorType_LittlePerson, 10},
+                          Case{gfxSwarmRegistryKind_Spotlight, gfxSwarmActorType_Spotlight, 10},
+                          Case{gfxSwarmRegistryKind_Ship, gfxSwarmActorType_Ship, 10}})
+    {
+        const gfxSwarmSlotRegistry* registry = gfxSwarmManager_GetRegistry(c.kind);
+        ASSERT_NE(registry, nullptr) << c.kind;
+        EXPECT_EQ(registry->GetSlotCount(), c.slots);
+        EXPECT_EQ(registry->GetPrototypes().GetCapacity(), 100u);
+        ASSERT_EQ(int32_t(registry->GetCount()), index.GetActorCount(c.actorType)) << c.kind;
+        for (int32_t slot = 0; slot < int32_t(registry->GetCount()); ++slot)
+        {
+            int32_t instances = 0;
+            EXPECT_STREQ(registry->GetName(slot), index.GetActorName(c.actorType, slot, &instances));
+            ASSERT_NE(registry->GetActor(slot), nullptr);
+            EXPECT_EQ(int32_t(registry->GetActor(slot)->GetInstanceCount()), instances);
+        }
+    }
+    EXPECT_NE(dynamic_cast<gfxSwarmPlanePool*>(gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Plane)->GetActor(2)),
+              nullptr);
+    EXPECT_NE(dynamic_cast<gfxSwarmInfantryActor*>(gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Infantry)->GetActor(0)),
+              nullptr);
+    // A vehicle whose properties give weapon points is a flak gun.
+    const gfxSwarmSlotRegistry* vehicles = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Vehicle);
+    EXPECT_EQ(dynamic_cast<gfxSwarmFlakActor*>(vehicles->GetActor(0)), nullptr);
+    const auto* flak = dynamic_cast<gfxSwarmFlakActor*>(vehicles->GetActor(1));
+    ASSERT_NE(flak, nullptr);
+    EXPECT_THAT(flak->weaponPoints, ElementsAre("Flak88Shell"));
+    // One debug-box actor of 300 boxes.
+    const gfxSwarmSlotRegistry* boxes = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_DebugBox);
+    ASSERT_EQ(boxes->GetCount(), 1u);
+    EXPECT_STREQ(boxes->GetName(0), "DebugBox");
+    EXPECT_EQ(boxes->GetActor(0)->GetInstanceCount(), 300u);
+    EXPECT_EQ(boxes->GetPrototypes().GetCapacity(), 300u);
+}
+
+TEST_F(gfxSwarmManagerTest, ScalesComeFromTheListAndALiveEditAppliesThemAgain)
+{
+    gfxSwarmActorIndex index;
+    FillIndex(index);
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    auto scale = [](int32_t kind, int32_t slot) { return gfxSwarmManager_GetRegistry(kind)->GetActor(slot)->GetScale(); };
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Vehicle, 0), 1.25f);    // its own entry, case ignored
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Vehicle, 1), 0.5f);     // vehicleGlobalScale
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Spotlight, 0), 3.0f);
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Spotlight, 1), 0.75f);  // spotlightGlobalScale
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Infantry, 0), 1.5f);
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Ship, 0), 1.0f);
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Train, 0), 1.0f);
+
+    gfxSwarmScaleFactorList* list = gfxSwarmManager_GetScaleFactorList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetScaleFactor("Destroyer", gfxSwarmActorType_Ship), 1.0f);
+    EXPECT_EQ(list->GetScaleFactor("Tiger", gfxSwarmActorType_Vehicle), 0.5f);
+    dbTypeManager::Instance()->SetChangeNotification(true);
+    ASSERT_TRUE(list->GetObjectType()->SetAttributeText(list, "vehicleGlobalScale", "2.5"));
+    ASSERT_TRUE(list->GetObjectType()->SetAttributeText(list, "littlePeopleGlobalScale", "0.25"));
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Vehicle, 1), 2.5f);
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Infantry, 0), 0.25f);
+    EXPECT_EQ(scale(gfxSwarmRegistryKind_Vehicle, 0), 1.25f);
+}
+
+TEST_F(gfxSwarmManagerTest, AListOverItsRegistrysSlotsIsRefusedNamingTheKind)
+{
+    gfxSwarmActorIndex index;
+    for (int32_t i = 0; i < 21; ++i)
+        index.AddActor(gfxSwarmActorType_Vehicle, ("Lorry" + std::to_string(i)).c_str(), 1);
+    twLogCapture log;
+    EXPECT_FALSE(gfxSwarmManager_CreateLevelActors(index));
+    EXPECT_THAT(log.Text(), HasSubstr("The level's Vehicle list holds 21 actors, more than the 20 its registry has"));
+    for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
+        EXPECT_EQ(gfxSwarmManager_GetRegistry(kind), nullptr) << kind;
+
+    // A registry filled by hand refuses the actor past its slots.
+    gfxSwarmSlotRegistry ships("Ship", 1, 1);
+    EXPECT_EQ(ships.Register("Destroyer", new gfxSwarmShipActor(1)), 0);
+    EXPECT_EQ(ships.Register("Cruiser", new gfxSwarmShipActor(1)), -1);
+    EXPECT_THAT(log.Text(), HasSubstr("Swarm registry Ship is full (1 actors): Cruiser is left out"));
+    EXPECT_EQ(ships.GetCount(), 1u);
+    // Names are kept to 31 characters.
+    gfxSwarmSlotRegistry trains("Train", 2, 1);
+    trains.Register(std::string(40, 'x').c_str(), nullptr);
+    EXPECT_EQ(std::string(trains.GetName(0)), std::string(31, 'x'));
+    EXPECT_STREQ(trains.GetName(5), "");
+    EXPECT_EQ(trains.GetActor(5), nullptr);
+}
+
+TEST_F(gfxSwarmManagerTest, TeardownWaitsForLoadsThenFreesInOrder)
+{
+    gfxSwarmActorIndex index;
+    FillIndex(index);
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    gfxSwarmManager_SetLoadingQuery(&gfxSwarmManagerTest_StillLoading);
+    gfxSwarmManager_DestroyLevelActors();
+    EXPECT_THAT(gfxSwarmManager_GetTeardownOrder(),
+                ElementsAre(gfxSwarmRegistryKind_Ship, gfxSwarmRegistryKind_Spotlight, gfxSwarmRegistryKind_Vehicle,
+                            gfxSwarmRegistryKind_Infantry, gfxSwarmRegistryKind_Train, gfxSwarmRegistryKind_DebugBox,
+                            gfxSwarmRegistryKind_Plane));
+    for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
+        EXPECT_EQ(gfxSwarmManager_GetRegistry(kind), nullptr) << kind;
+    // A level may start again.
+    EXPECT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+}
+
+using gfxSwarmManagerDeathTest = gfxSwarmManagerTest;
+
+TEST_F(gfxSwarmManagerDeathTest, ASecondRegistryIsFatal)
+{
+    gfxSwarmActorIndex index;
+    FillIndex(index);
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    EXPECT_DEATH(gfxSwarmManager_CreateLevelActors(index), "Singleton initialised twice");
+}
+
+TEST_F(gfxSwarmManagerTest, DebugPrototypesStopAtCapacityUntilCleared)
+{
+    gfxDebugPrototypeRegistry prototypes(100);
+    const maVector3D half(0.5f, 0.5f, 0.5f);
+    for (int32_t i = 0; i < 100; ++i)
+        ASSERT_NE(prototypes.RegisterPrototype(half, 1000000.0f, maVector3D(0, 0, 0)), nullptr) << i;
+    {
+        twLogCapture log;
+        EXPECT_EQ(prototypes.RegisterPrototype(half, 1000000.0f, maVector3D(0, 0, 0)), nullptr);
+        EXPECT_THAT(log.Text(), HasSubstr("Tried to Register a cnCollisionModelPrototype in gfxDebugPrototypeRegistry "
+                                          "when the capacity(100) was full."));
+    }
+    EXPECT_EQ(prototypes.GetCount(), 100u);
+    prototypes.Clear();
+    EXPECT_EQ(prototypes.GetCount(), 0u);
+    cnCollisionModelPrototype* box = prototypes.RegisterPrototype(maVector3D(1, 2, 3), 1000000.0f, maVector3D(0, 0, 0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Mass, 1000000.0f);
+}
+
+TEST_F(gfxSwarmManagerTest, BuildingPrototypesAreTaggedWithTheirPositions)
+{
+    gfxSwarmActorIndex index;
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    gfxDebugPrototypeRegistry& buildings = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_DebugBox)->GetPrototypes();
+    for (int32_t i = 0; i < 3; ++i)
+        buildings.RegisterPrototype(maVector3D(0.5f, 0.5f, 0.5f), 1000000.0f, maVector3D(0, 0, 0));
+    EXPECT_EQ(buildings.GetPrototype(1)->GetSwarmActorType(), -1);
+    EXPECT_EQ(gfxSwarmManager_TagCollisionPrototypes(), 3);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(buildings.GetPrototype(i)->GetSwarmActorType(), gfxSwarmActorType_Building);
+        EXPECT_EQ(buildings.GetPrototype(i)->GetSwarmIndex(), int32_t(i));
+    }
+}
+
+TEST_F(gfxSwarmManagerTest, AFreedDebugBoxIsNotDrawn)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    ASSERT_NE(control.Get(), nullptr);
+    pmDrawImmediateVertices_Startup(1 << 16);
+    pmMatrixStack_Startup(8);
+    gfxDebugDraw_CreateVertexFormats();
+    gfxSwarmActorIndex index;
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    auto* boxes = dynamic_cast<gfxSwarmDebugBoxActor*>(gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_DebugBox)->GetActor(0));
+    ASSERT_NE(boxes, nullptr);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const int32_t box = boxes->AllocateInstance();
+        boxes->GetInstance(box)->colour = 0xFF00FFFFu;
+        for (float& half : boxes->GetInstance(box)->halfExtents)
+            half = 0.5f;
+    }
+    pmDrawStats_Reset();
+    EXPECT_EQ(gfxSwarmActorDebugBox_RenderAll(), 3);
+    const uint32_t threeBoxes = pmDrawStats_Get().draws;
+    EXPECT_GT(threeBoxes, 0u);
+    boxes->Free(1);
+    pmDrawStats_Reset();
+    EXPECT_EQ(gfxSwarmActorDebugBox_RenderAll(), 2);
+    EXPECT_EQ(pmDrawStats_Get().draws, threeBoxes / 3 * 2);
+    // The matrix stack is left as it was.
+    EXPECT_EQ(pmMatrixStack_GetDepth(), 0);
+    gfxSwarmManager_DestroyLevelActors();
+    gfxDebugDraw_DestroyVertexFormats();
+    pmMatrixStack_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+}
