@@ -149,6 +149,12 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
         for (uint32_t j = 0; j < count; ++j)
         {
             const slCityScapePlacement& placement = placements[j];
+            // Index 255: a structure outside the first library has no row; it is never drawn.
+            if (placement.structureIndex == 255)
+            {
+                output.visibility[k][j] = 0;
+                continue;
+            }
             const slCityScapeStructureCullInfo& info = infos[placement.structureIndex];
             maBoundingSphere sphere;
             maVector3D::Add(&sphere.centre, placement.position, info.sphereOffset);
