@@ -21,6 +21,7 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_Viewport.h"
 #include "UTL_XmlElement.h"
+#include "bench_citygen.h"
 #include "bench_jobsystem.h"
 #include "bench_threads.h"
 
@@ -29,14 +30,6 @@ namespace
 constexpr uint32_t kCullCells = 64;
 constexpr float kCullCellSize = 200.0f;
 constexpr uint32_t kCullPlacements = 100000;
-
-uint32_t CullNext(uint32_t& state)
-{
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-}
-
-float CullUnit(uint32_t& state) { return float(CullNext(state) & 0xFFFF) / 65535.0f; }
 
 // The null device, the bin registry, a manager and the city; a camera above one corner looking
 // across the city, its frustum serving as the four splits too.
@@ -63,30 +56,8 @@ public:
         document->Destroy();
         delete document;
 
-        slCityScapePlacementsFile file;
-        file.cellSize = maVector3D(kCullCellSize, 30, kCullCellSize);
-        file.boxMax = maVector3D(kCullCells * kCullCellSize, 30, kCullCells * kCullCellSize);
-        file.cellsX = file.cellsZ = kCullCells;
-        file.cells.resize(kCullCells * kCullCells);
         uint32_t state = 11;
-        for (uint32_t i = 0; i < kCullPlacements; ++i)
-        {
-            slCityScapePlacementsFileEntry e;
-            e.position = maVector3D(CullUnit(state) * file.boxMax.x, 0, CullUnit(state) * file.boxMax.z);
-            e.structureId = 1u << 16;
-            const uint32_t x = std::min(uint32_t(e.position.x / kCullCellSize), kCullCells - 1);
-            const uint32_t z = std::min(uint32_t(e.position.z / kCullCellSize), kCullCells - 1);
-            slCityScapePlacementsFileCell& cell = file.cells[z * kCullCells + x];
-            if (!cell.present)
-            {
-                cell.present = true;
-                cell.boxMin = maVector3D(e.position.x - 8, 0, e.position.z - 8);
-                cell.boxMax = maVector3D(e.position.x + 8, 30, e.position.z + 8);
-            }
-            cell.boxMin = maVector3D(std::min(cell.boxMin.x, e.position.x - 8), 0, std::min(cell.boxMin.z, e.position.z - 8));
-            cell.boxMax = maVector3D(std::max(cell.boxMax.x, e.position.x + 8), 30, std::max(cell.boxMax.z, e.position.z + 8));
-            cell.placements.push_back(e);
-        }
+        const slCityScapePlacementsFile file = benchCityFile(kCullCells, kCullCellSize, kCullPlacements, state, false);
         const std::vector<uint8_t> bytes = slCityScapePlacements_Write(file);
         m_city.LoadPlacementsFromMemory(bytes.data(), bytes.size());
 

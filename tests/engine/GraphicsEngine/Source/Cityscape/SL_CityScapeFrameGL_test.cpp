@@ -90,6 +90,21 @@ std::string CityGLModelText(const char* shader)
            "node bar\n  parent -\n  flags 1\n  box 4 -4 -2 9 -2 2\n  mesh box\n  use paint\n";
 }
 
+// Pixels of a whose red passes 100, and pixels whose colour differs from b's by more than 2.
+void CityCompare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int* lit, int* bad)
+{
+    for (size_t i = 0; i < a.size(); i += 4)
+    {
+        *lit += a[i] > 100 ? 1 : 0;
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(a[i + k]) - int(b[i + k])) > 2)
+            {
+                ++*bad;
+                break;
+            }
+    }
+}
+
 uint8_t CityCode(float v) { return uint8_t((v * 0.5f + 0.5f) * 255.0f); }
 
 class SlCityScapeFrameGL : public ::testing::Test
@@ -200,16 +215,7 @@ TEST_F(SlCityScapeFrameGL, InstancedEntriesMatchTheModelDrawnOncePerPlacement)
         }
     });
     int lit = 0, bad = 0;
-    for (size_t i = 0; i < binFrame.size(); i += 4)
-    {
-        lit += binFrame[i] > 100 ? 1 : 0;
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(binFrame[i + k]) - int(oneByOne[i + k])) > 2)
-            {
-                ++bad;
-                break;
-            }
-    }
+    CityCompare(binFrame, oneByOne, &lit, &bad);
     EXPECT_GT(lit, 9 * 20); // every building shows
     EXPECT_EQ(bad, 0);
     entry.ReleaseResources();
@@ -348,16 +354,7 @@ TEST_F(SlCityScapeFrameGL, TheCulledCityMatchesTheForcedLevelDrawing)
     EXPECT_EQ(slCityScape_GetCullStats().levels[0], 5u);
     const std::vector<uint8_t> forced = Frame("cityscape_forced_level", [&] { city.RenderAllAtLod(m_viewport, 0); });
     int lit = 0, bad = 0;
-    for (size_t i = 0; i < culled.size(); i += 4)
-    {
-        lit += culled[i] > 100 ? 1 : 0;
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(culled[i + k]) - int(forced[i + k])) > 2)
-            {
-                ++bad;
-                break;
-            }
-    }
+    CityCompare(culled, forced, &lit, &bad);
     EXPECT_GT(lit, 5 * 20); // every building shows
     EXPECT_EQ(bad, 0);
     entry.ReleaseResources();
