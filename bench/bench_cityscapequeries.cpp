@@ -14,6 +14,7 @@
 #include "Maths/MA_Projection.h"
 #include "PM_Viewport.h"
 #include "UTL_XmlElement.h"
+#include "bench_citygen.h"
 
 namespace
 {
@@ -21,14 +22,6 @@ constexpr uint32_t kQueryCells = 64;
 constexpr float kQueryCellSize = 200.0f;
 constexpr uint32_t kQueryPlacements = 100000;
 constexpr uint32_t kQueries = 256;
-
-uint32_t QueryNext(uint32_t& state)
-{
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-}
-
-float QueryUnit(uint32_t& state) { return float(QueryNext(state) & 0xFFFF) / 65535.0f; }
 
 class QueryCity
 {
@@ -44,38 +37,14 @@ public:
         document->Destroy();
         delete document;
 
-        slCityScapePlacementsFile file;
-        file.cellSize = maVector3D(kQueryCellSize, 30, kQueryCellSize);
-        file.boxMax = maVector3D(kQueryCells * kQueryCellSize, 30, kQueryCells * kQueryCellSize);
-        file.cellsX = file.cellsZ = kQueryCells;
-        file.cells.resize(kQueryCells * kQueryCells);
         uint32_t state = 7;
-        for (uint32_t i = 0; i < kQueryPlacements; ++i)
-        {
-            slCityScapePlacementsFileEntry e;
-            e.position = maVector3D(QueryUnit(state) * file.boxMax.x, 0, QueryUnit(state) * file.boxMax.z);
-            e.structureId = 1u << 16;
-            e.sine = uint8_t(QueryNext(state));
-            e.cosine = uint8_t(QueryNext(state));
-            const uint32_t x = uint32_t(e.position.x / kQueryCellSize), z = uint32_t(e.position.z / kQueryCellSize);
-            slCityScapePlacementsFileCell& cell = file.cells[std::min(z, kQueryCells - 1) * kQueryCells +
-                                                             std::min(x, kQueryCells - 1)];
-            if (!cell.present)
-            {
-                cell.present = true;
-                cell.boxMin = maVector3D(e.position.x - 8, 0, e.position.z - 8);
-                cell.boxMax = maVector3D(e.position.x + 8, 30, e.position.z + 8);
-            }
-            cell.boxMin = maVector3D(std::min(cell.boxMin.x, e.position.x - 8), 0, std::min(cell.boxMin.z, e.position.z - 8));
-            cell.boxMax = maVector3D(std::max(cell.boxMax.x, e.position.x + 8), 30, std::max(cell.boxMax.z, e.position.z + 8));
-            cell.placements.push_back(e);
-        }
+        const slCityScapePlacementsFile file = benchCityFile(kQueryCells, kQueryCellSize, kQueryPlacements, state, true);
         const std::vector<uint8_t> bytes = slCityScapePlacements_Write(file);
         m_city.LoadPlacementsFromMemory(bytes.data(), bytes.size());
         for (uint32_t i = 0; i < kQueries; ++i)
         {
-            const maVector3D a(QueryUnit(state) * file.boxMax.x, 10, QueryUnit(state) * file.boxMax.z);
-            const maVector3D d(QueryUnit(state) * 600 - 300, 0, QueryUnit(state) * 600 - 300);
+            const maVector3D a(benchCityUnit(state) * file.boxMax.x, 10, benchCityUnit(state) * file.boxMax.z);
+            const maVector3D d(benchCityUnit(state) * 600 - 300, 0, benchCityUnit(state) * 600 - 300);
             m_starts.push_back(a);
             m_ends.push_back(maVector3D(a.x + d.x, 12, a.z + d.z));
             // A 60-degree view 800 deep from the start, looking along +x or +z by turns.

@@ -149,6 +149,12 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
         for (uint32_t j = 0; j < count; ++j)
         {
             const slCityScapePlacement& placement = placements[j];
+            // Index 255: a structure outside the first library has no row; it is never drawn.
+            if (placement.structureIndex == 255)
+            {
+                output.visibility[k][j] = 0;
+                continue;
+            }
             const slCityScapeStructureCullInfo& info = infos[placement.structureIndex];
             maBoundingSphere sphere;
             maVector3D::Add(&sphere.centre, placement.position, info.sphereOffset);
@@ -191,8 +197,9 @@ void SL_CityscapeCullJob(const JobKernelArgs* args)
                     ++counter[slCityScapeCullCounter_ViewTested + c];
                     const slCityScapeCullViewRecord& cascade = view.records[c];
                     uint32_t in = static_cast<uint32_t>(cascades[c].Contains(sphere));
-                    if (in != 0 && (sphere.radius * cascade.projection.m[0][0]) *
-                                           (sphere.radius * cascade.projection.m[1][1]) <
+                    // Sizes, not signs: the viewport mirrors view x in the projection.
+                    if (in != 0 && (sphere.radius * std::fabs(cascade.projection.m[0][0])) *
+                                           (sphere.radius * std::fabs(cascade.projection.m[1][1])) <
                                        params.minimumProjectedSize)
                     {
                         in = 0;

@@ -14,6 +14,11 @@
 class slCityScape;
 struct pmVisibilityVolume;
 struct slCityScapePrecull;
+struct slCityScapeCullState;
+struct slCityScapeCullRequest;
+struct slCityScapeDepthRange;
+struct slCityScapePlacementCacheEntry;
+struct pmViewport;
 class utlSerializer;
 class utlXmlElement;
 
@@ -208,6 +213,24 @@ public:
     // Null before SetupPrecull.
     slCityScapePrecull* GetPrecull() const { return m_precull; }
 
+    // --- per-frame culling (tw_cityscape; nothing before SetupPrecull) -----------------------
+    // Waits for a running pre-cull, builds its parameters from the viewport and kicks it.
+    void StartPrecull(pmViewport* viewport);
+    // Adds the cull jobs of the request's batch (0 view first, then 1 shadow) to its job batch.
+    void Cull(const slCityScapeCullRequest& request);
+    // After the cull jobs finished: mode 1 the view (batch 0, frustum 0) into the model and
+    // impostor bins, mode 2 a shadow split (batch 1, split 1..4) into the shadow bins.
+    void GetCulled(int32_t mode, uint32_t batch, uint32_t frustum);
+    // Every placement of the cells the viewport sees at one level, drawn and flushed.
+    void RenderAllAtLod(pmViewport* viewport, int32_t level);
+    // The level-0 entries of the last view again, with their boxes through the debug box hook.
+    void RenderDebugBoundingBoxes();
+    uint32_t GetCullJobCount(uint32_t batch) const;
+    const slCityScapeDepthRange* GetCullJobBounds(uint32_t batch) const;
+    const slCityScapePlacementCacheEntry* GetSortedCache(uint32_t* count) const;
+    slCityScapeCullState* GetCullState() const { return m_cull; }
+    float GetLastHandedLodScale() const { return m_lastHandedLodScale; }
+
     const slCityScapeGrid& GetGrid() const { return m_grid; }
     slCityScapeGrid& GetGrid() { return m_grid; }
     const std::vector<uint8_t>& GetOccupancy() const { return m_occupancy; }
@@ -258,6 +281,13 @@ private:
             }
     }
 
+    void GatherPrecull();
+    bool CacheCullCell(uint32_t batch, slCityScapeCell* cell, uint16_t level, uint16_t kind);
+    bool AddCullChunks(slCityScapeCell* cell, uint16_t kind);
+    void MakeCullJobs(uint32_t batch);
+    void AddCachedCells(uint32_t batch);
+    void HandLodScaleToImpostors();
+
     slCityScapeGrid m_grid;
     std::vector<uint8_t> m_occupancy;
     float m_lodScale;
@@ -267,5 +297,6 @@ private:
     slCityScapeCollisionResults m_ownResults;
     // Made by SetupPrecull together with its release (the cull jobs live on a higher floor).
     slCityScapePrecull* m_precull = nullptr;
+    slCityScapeCullState* m_cull = nullptr; // made and freed with the pre-cull state
     void (*m_releasePrecull)(slCityScapePrecull*) = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Cityscape/SL_CityScapeCull.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeRenderBin.h"
 #include "Cityscape/SL_CityScapeShaders.h"
@@ -312,6 +313,7 @@ void CsmReleasePrecull(slCityScapePrecull* precull)
             precull->batch->WaitForAllJobsToFinish(false);
         delete precull->batch;
     }
+    delete precull->cull;
     delete precull;
 }
 } // namespace
@@ -346,6 +348,8 @@ void slCityScape::SetupPrecull()
         m_releasePrecull(m_precull);
     m_precull = new slCityScapePrecull();
     m_precull->owner = this;
+    m_precull->cull = new slCityScapeCullState();
+    m_cull = m_precull->cull;
     m_releasePrecull = &CsmReleasePrecull;
 
     const uint32_t n = uint32_t(uint64_t(m_grid.cellsX) * m_grid.cellsZ);

@@ -92,4 +92,5 @@ struct slCityScapePrecull
     slCityScapePreCullParams params{};
     JobBatch* batch = nullptr;
     const slCityScape* owner = nullptr;
+    slCityScapeCullState* cull = nullptr; // the cull batches and caches of the same city
 };

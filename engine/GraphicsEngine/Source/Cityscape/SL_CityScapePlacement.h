@@ -184,6 +184,11 @@ struct slCityScapePlacement
         return out;
     }
 
+    // The same with the placement's own structure and damage state (tw_cityscape); the render
+    // entry skips a placement without a structure, the shadow entry reports it.
+    void AddRenderEntry(int32_t level) const;
+    void AddShadowEntry(int32_t level) const;
+
     // The placement's transform as a row-vector matrix (TransformPoint of a point is the point
     // times it): the scales, the turn about y, then the position.
     maMatrix4x4* GetMatrix(maMatrix4x4* out) const

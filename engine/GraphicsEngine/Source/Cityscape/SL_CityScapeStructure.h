@@ -70,6 +70,10 @@ struct slCityScapeStructure
     // Binds each slot to its model entry's first render bin (tw_cityscape).
     void BindRenderBins(const char* name);
     void SetRenderSettings(slCityScapeRenderBin_RenderSettings* settings);
+    // The slot's render bin (level x 4 + damage) receives the placement; a missing bin is reported.
+    void AddRenderEntry(int32_t level, int32_t damage, const struct slCityScapePlacement& placement) const;
+    // The slot model's shadow bin, or the default one, receives the placement.
+    void AddShadowEntry(int32_t level, int32_t damage, const struct slCityScapePlacement& placement) const;
 };
 
 // The structure manager's answer to "where is this structure in the first library": its index

@@ -27,6 +27,10 @@
 #include "PM_VertexBuffer.h"
 #include "PM_Viewport.h"
 #include "SL_CityScapeTestSupport.h"
+#include "Cityscape/SL_CityScapeCull.h"
+#include "Job/JOB_Batch.h"
+#include "Job/JOB_Manager.h"
+#include "SL_CityScapeTestCity.h"
 
 namespace
 {
@@ -84,6 +88,21 @@ std::string CityGLModelText(const char* shader)
            "\n  vector4 g_modelColour 0.9 0.6 0.2 1\n"
            "node body\n  parent -\n  flags 1\n  box -4 -4 -2 4 4 2\n  mesh box\n  use paint\n"
            "node bar\n  parent -\n  flags 1\n  box 4 -4 -2 9 -2 2\n  mesh box\n  use paint\n";
+}
+
+// Pixels of a whose red passes 100, and pixels whose colour differs from b's by more than 2.
+void CityCompare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int* lit, int* bad)
+{
+    for (size_t i = 0; i < a.size(); i += 4)
+    {
+        *lit += a[i] > 100 ? 1 : 0;
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(a[i + k]) - int(b[i + k])) > 2)
+            {
+                ++*bad;
+                break;
+            }
+    }
 }
 
 uint8_t CityCode(float v) { return uint8_t((v * 0.5f + 0.5f) * 255.0f); }
@@ -196,16 +215,7 @@ TEST_F(SlCityScapeFrameGL, InstancedEntriesMatchTheModelDrawnOncePerPlacement)
         }
     });
     int lit = 0, bad = 0;
-    for (size_t i = 0; i < binFrame.size(); i += 4)
-    {
-        lit += binFrame[i] > 100 ? 1 : 0;
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(binFrame[i + k]) - int(oneByOne[i + k])) > 2)
-            {
-                ++bad;
-                break;
-            }
-    }
+    CityCompare(binFrame, oneByOne, &lit, &bad);
     EXPECT_GT(lit, 9 * 20); // every building shows
     EXPECT_EQ(bad, 0);
     entry.ReleaseResources();
@@ -295,4 +305,60 @@ TEST_F(SlCityScapeFrameGL, TheDataShadersOfEverySetCompileAndLink)
         slCityScapeModelShaderManager::DestroyInstance();
     }
     slCityScape_SetShadingMode(0);
+}
+
+// A small city whose buildings are all at level 0: the culled frame (pre-cull, view cull jobs,
+// gathering, model pass) and the forced-level drawing give the same picture.
+TEST_F(SlCityScapeFrameGL, TheCulledCityMatchesTheForcedLevelDrawing)
+{
+    jobManagerSettings settings;
+    settings.workerThreadCount = 2;
+    jobManager::CreateInstance(settings)->Start();
+    slCityScapeManager::CreateInstance(m_pool, 8u, false, false);
+    ASSERT_TRUE(slCityTestLoadLibrary());
+    slCityTestModel instanced(CityGLModelText("SL_CityScapeSpec"));
+    slCityScapeModelEntry entry(slCityScapeModelEntry::Kind_Model, "frame");
+    entry.SetModel(instanced.model);
+    slCityScapeStructure* structure = slCityScapeStructureManager::GetInstance()->GetStructure(7u << 16);
+    for (int32_t slot = 0; slot < 16; ++slot)
+    {
+        structure->RenderBins[slot] = entry.GetRenderBin(0);
+        structure->ModelEntries[slot] = &entry;
+    }
+    std::vector<maVector3D> positions;
+    for (int i = 0; i < 5; ++i)
+        positions.push_back(maVector3D(120.0f + 15.0f * float(i), float(i % 2) * 10.0f, 50.0f));
+    slCityScape city;
+    ASSERT_TRUE(slCityTestLoad(city, 3, 1, positions));
+    maMatrix4x4 camera = maMatrix4x4_Identity;
+    camera.m[3][0] = 150.0f;
+    camera.m[3][1] = 5.0f;
+    pmViewport_SetCameraMatrix(m_viewport, camera);
+    slCityScapeCullView frustum{};
+    slCityScape_MakeCullViewRecord(m_viewport, &frustum.records[0]);
+    JobBatch batch("frame", 16, 0, 16, 0);
+
+    const std::vector<uint8_t> culled = Frame("cityscape_culled", [&] {
+        city.StartPrecull(m_viewport);
+        slCityScapeCullRequest view;
+        view.viewport = m_viewport;
+        view.jobBatch = &batch;
+        view.frustumData = &frustum;
+        city.Cull(view);
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(true);
+        city.GetCulled(1, 0, 0);
+        slCityScapeRenderBins_DrawModelPass();
+        slCityScapeRenderBins_FrameReset();
+    });
+    EXPECT_EQ(slCityScape_GetCullStats().levels[0], 5u);
+    const std::vector<uint8_t> forced = Frame("cityscape_forced_level", [&] { city.RenderAllAtLod(m_viewport, 0); });
+    int lit = 0, bad = 0;
+    CityCompare(culled, forced, &lit, &bad);
+    EXPECT_GT(lit, 5 * 20); // every building shows
+    EXPECT_EQ(bad, 0);
+    entry.ReleaseResources();
+    slCityScapeManager::DestroyInstance();
+    slCityScapeInstanceBuffers_Set(m_pool, 4);
+    jobManager::DestroyInstance();
 }
