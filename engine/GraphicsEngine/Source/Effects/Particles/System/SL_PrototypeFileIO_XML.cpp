@@ -14,6 +14,7 @@
 #include "SL_EffectPrototype.h"
 #include "SL_Material.h"
 #include "System/SL_EffectComponentRegistry.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
 #include "Utility/UTL_Random.h"
@@ -91,7 +92,11 @@ const utlXmlElement* slPrototypeFileIO_XML::ParseFile(const char* path)
     // Effect file names come with "\" separators; the file system takes "/".
     std::string name(path != nullptr ? path : "");
     std::replace(name.begin(), name.end(), '\\', '/');
+    // The tree lives for one read only: it comes from the pool in use.
+    const int32_t previousPool = utlXml_TemporaryPool;
+    utlXml_TemporaryPool = mem_GetCurrentPool();
     m_document = utlXmlElement::CreateFromFile(crString(name.c_str()));
+    utlXml_TemporaryPool = previousPool;
     return m_document != nullptr ? m_document->GetFirstChild() : nullptr;
 }
 
