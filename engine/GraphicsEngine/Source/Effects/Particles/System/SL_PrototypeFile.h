@@ -1,8 +1,6 @@
 #pragma once
 // One loaded effect file: its effects listed by name, each prototype made when first asked for.
-// Effect files are read and written by slPrototypeFileIO_XML; a file whose root is
-// "<EffectFile>" is the older stand-in form, one <Effect name components duration/> per effect,
-// each built of that many components lasting the duration.
+// Effect files are read and written by slPrototypeFileIO_XML.
 
 #include <cstdint>
 #include <vector>
