@@ -24,9 +24,10 @@ bool slPrototypeFile::Load(const char* path, bool createAll)
     Clear();
     m_path = crString(path != nullptr ? path : "");
     slPrototypeFileIO_XML io(this);
-    const utlXmlElement* root = io.ParseFile(path);
+    const utlXmlElement* root = io.ParseFile(path, m_text);
     if (root == nullptr)
     {
+        m_text.clear();
         crLog_Error("slPrototypeLibrary::LoadFile - could not load effect file %s\n", path);
         return false;
     }
@@ -48,7 +49,7 @@ void slPrototypeFile::AddEntry(const char* name, const char* description, slEffe
 bool slPrototypeFile::ReadEffect(slEffectPrototype* prototype, const char* name) const
 {
     slPrototypeFileIO_XML io(const_cast<slPrototypeFile*>(this));
-    const utlXmlElement* root = io.ParseFile(m_path.c_str());
+    const utlXmlElement* root = m_text.empty() ? io.ParseFile(m_path.c_str()) : io.Parse(m_text.data(), m_text.size());
     if (root == nullptr)
         return false;
     return io.LoadEffect(root, name, prototype);

@@ -3,6 +3,7 @@
 // Effect files are read and written by slPrototypeFileIO_XML.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "SL_EffectPrototype.h"
@@ -60,6 +61,9 @@ private:
 
     slPrototypeLibrary* m_library;
     crString m_path;
+    // The file's bytes as Load read them: effects built later parse these, never the file again
+    // (in play the loose files are closed).
+    std::string m_text;
     crString m_description;
     std::vector<Entry> m_entries;
 };

@@ -86,18 +86,43 @@ const utlXmlElement* slPrototypeFileIO_XML::Parse(const char* text, size_t lengt
     return m_document != nullptr ? m_document->GetFirstChild() : nullptr;
 }
 
+namespace
+{
+// Effect file names come with "\\" separators; the file system takes "/".
+std::string slPrototypeFileIO_FileName(const char* path)
+{
+    std::string name(path != nullptr ? path : "");
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+}  // namespace
+
 const utlXmlElement* slPrototypeFileIO_XML::ParseFile(const char* path)
 {
     FreeTree();
-    // Effect file names come with "\" separators; the file system takes "/".
-    std::string name(path != nullptr ? path : "");
-    std::replace(name.begin(), name.end(), '\\', '/');
     // The tree lives for one read only: it comes from the pool in use.
     const int32_t previousPool = utlXml_TemporaryPool;
     utlXml_TemporaryPool = mem_GetCurrentPool();
-    m_document = utlXmlElement::CreateFromFile(crString(name.c_str()));
+    m_document = utlXmlElement::CreateFromFile(crString(slPrototypeFileIO_FileName(path).c_str()));
     utlXml_TemporaryPool = previousPool;
     return m_document != nullptr ? m_document->GetFirstChild() : nullptr;
+}
+
+const utlXmlElement* slPrototypeFileIO_XML::ParseFile(const char* path, std::string& text)
+{
+    FreeTree();
+    text.clear();
+    sfFile* file = sfFile_Open(slPrototypeFileIO_FileName(path).c_str(), "rb");
+    if (file == nullptr)
+        return nullptr;
+    const int32_t size = sfFile_Size(file);
+    if (size > 0)
+    {
+        text.resize(size_t(size));
+        text.resize(sfFile_Read(text.data(), 1, text.size(), file));
+    }
+    sfFile_Close(file);
+    return Parse(text.data(), text.size());
 }
 
 bool slPrototypeFileIO_XML::Load(const utlXmlElement* root, bool create)

@@ -7,6 +7,7 @@
 // written in the current form only. Made on the stack for one operation.
 
 #include <cstdint>
+#include <string>
 
 #include "String/CR_String.h"
 
@@ -32,6 +33,8 @@ public:
     // until the next parse or the end of the object.
     const utlXmlElement* Parse(const char* text, size_t length);
     const utlXmlElement* ParseFile(const char* path);
+    // The same, keeping the file's bytes in `text` (emptied when the file cannot be read).
+    const utlXmlElement* ParseFile(const char* path, std::string& text);
 
     // Lists the root's effects in the file (made at once with create); false without a root.
     bool Load(const utlXmlElement* root, bool create);

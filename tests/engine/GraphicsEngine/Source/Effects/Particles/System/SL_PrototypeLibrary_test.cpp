@@ -63,6 +63,25 @@ TEST_F(PrototypeLibraryTest, EffectsLoadWhenFirstAskedForAndAreFoundWithoutRegar
     EXPECT_STREQ(library.GetEffectByIndex(2)->GetName(), "spark");
 }
 
+// Effects built after the load come from the text read then: the file may be gone (in play the
+// loose files are closed) or changed.
+TEST_F(PrototypeLibraryTest, LaterEffectsComeFromTheTextReadAtLoad)
+{
+    slPrototypeFile* one = library.LoadFile(PathOf("one.sla").c_str(), false);
+    ASSERT_NE(one, nullptr);
+    m_files.Remove("effects/one.sla");
+    twLogCapture log;
+    slEffectPrototype* spark = library.GetEffect("spark", true);
+    ASSERT_NE(spark, nullptr);
+    EXPECT_EQ(spark->GetComponentCount(), 3);
+    m_files.Write("effects/one.sla", slTest_EffectFileText({{"Flak", 1}}));
+    slEffectPrototype* flak = library.GetEffect("flak", true);
+    ASSERT_NE(flak, nullptr);
+    EXPECT_EQ(flak->GetComponentCount(), 2);
+    EXPECT_EQ(log.Text().find("could not"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("Couldn't open"), std::string::npos) << log.Text();
+}
+
 TEST_F(PrototypeLibraryTest, DestroyAndRename)
 {
     slPrototypeFile* one = library.LoadFile(PathOf("one.sla").c_str(), false);
