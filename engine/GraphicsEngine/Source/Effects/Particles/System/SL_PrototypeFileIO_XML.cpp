@@ -15,6 +15,8 @@
 #include "SL_Material.h"
 #include "System/SL_EffectComponentRegistry.h"
 #include "Memory/MEM_PoolTable.h"
+#include "PM_Shader.h"
+#include "PM_Texture.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
 #include "Utility/UTL_Random.h"
@@ -335,16 +337,51 @@ void slPrototypeFileIO_XML::Required_Load(const utlXmlElement* element, slPartic
         required.spawnRateMax = slModuleXml_ReadCurve(curve);
 }
 
-void slPrototypeFileIO_XML::Material_Load(const utlXmlElement* element, slMaterial& material)
+namespace
+{
+// Sets a load root for the scope's life when the library names one (a path slot), then puts the
+// previous one back.
+class slPrototypeIO_LoadRoot
+{
+public:
+    slPrototypeIO_LoadRoot(int32_t slot, int32_t (*get)(), void (*set)(int32_t)) : m_set(set), m_previous(get())
+    {
+        m_changed = slot >= 0;
+        if (m_changed)
+            m_set(slot);
+    }
+    ~slPrototypeIO_LoadRoot()
+    {
+        if (m_changed)
+            m_set(m_previous);
+    }
+    slPrototypeIO_LoadRoot(const slPrototypeIO_LoadRoot&) = delete;
+    slPrototypeIO_LoadRoot& operator=(const slPrototypeIO_LoadRoot&) = delete;
+
+private:
+    void (*m_set)(int32_t);
+    int32_t m_previous;
+    bool m_changed;
+};
+}  // namespace
+
+void slPrototypeFileIO_XML::Material_Load(const utlXmlElement* element, slMaterial& material,
+                                          const slPrototypeLibrary* library)
 {
     for (const utlXmlElement* texture = element->FindChild("texture"); texture != nullptr;
          texture = texture->FindNextSibling("texture"))
     {
         const char* symbol = texture->GetAttribute("shadersymbol");
+        slPrototypeIO_LoadRoot root(library != nullptr ? library->GetTextureDirectory() : -1, &pmTexture_GetLoadRoot,
+                                    &pmTexture_SetLoadRoot);
         material.SetTexture(symbol != nullptr ? symbol : kslPrototypeIO_DefaultSymbol, texture->GetText());
     }
     if (const char* shader = ChildText(element, "shader"))
+    {
+        slPrototypeIO_LoadRoot root(library != nullptr ? library->GetShaderDirectory() : -1, &pmShader_GetLoadRoot,
+                                    &pmShader_SetLoadRoot);
         material.SetShader(shader);
+    }
     if (const char* blend = ChildText(element, "blend_state"))
         material.SetBlendMode(uint32_t(slModuleXml_ParseInt(blend)));
 }

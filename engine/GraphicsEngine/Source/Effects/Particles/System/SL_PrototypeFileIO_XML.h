@@ -17,6 +17,7 @@ class slEffectComponentPrototype;
 class slEffectPrototype;
 class slEffectSchedule;
 class slMaterial;
+class slPrototypeLibrary;
 class slPrototypeFile;
 class utlXmlElement;
 struct slParticleModuleRequired;
@@ -59,7 +60,10 @@ public:
     // Blocks that the component type factories share.
     static void Required_Load(const utlXmlElement* element, slParticleModuleRequired& required);
     void Required_Save(const slParticleModuleRequired& required);
-    static void Material_Load(const utlXmlElement* element, slMaterial& material);
+    // Textures and the shader load below the library's texture and shader directories (when it
+    // has them).
+    static void Material_Load(const utlXmlElement* element, slMaterial& material,
+                              const slPrototypeLibrary* library = nullptr);
     void Material_Save(const slMaterial& material);
 
     // Writing primitives: text goes to the output as it stands.
