@@ -1,6 +1,6 @@
 // Feeds each input to the effect file reader as a whole file, every effect created, with the
-// emitter types and a module of every class id registered; what was read is saved, and the
-// saved text must read again.
+// emitter types, the module classes built so far and a stand-in module for every other class id
+// registered; what was read is saved, and the saved text must read again.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Particles/Modules/SL_ModuleDefinition.h"
+#include "Particles/Modules/SL_ParticleModules.h"
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 #include "Particles/System/SL_PrototypeFile.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
@@ -45,8 +46,10 @@ void fzEffectFile_Start()
     static slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype> plain;
     static slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterLitPrototype> lit;
     slEffectComponentSimplePhysicsTransformModuleTypeFactory::Startup();
+    slParticleModules_Startup();
     slParticleModuleTypeFactories_Startup<fzEffectFile_Module>(
-        std::make_integer_sequence<int32_t, slParticleModule_ClassCount>());
+        std::integer_sequence<int32_t, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                              28>());
     // Writing lands in the current output; nothing is read from files.
     sfFileFunctions().m_open = [](const char*, const char* mode) {
         return std::strchr(mode, 'w') != nullptr ? reinterpret_cast<sfFile*>(g_fzEffectFile_Output) : nullptr;

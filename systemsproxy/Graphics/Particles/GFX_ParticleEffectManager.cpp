@@ -13,29 +13,6 @@
 #include "Utility/CR_Singleton.h"
 #include "systemsproxy/Utilities/UTL_AttributeReaders.h"
 
-DB_REGISTER_CLASS(gfxParticleEffectsPixelCoverage, dbNamedObject)
-{
-    DB_ATTRIBUTE(MinPixelCoverage);
-    DB_ATTRIBUTE(FullPixelCoverage);
-}
-
-DB_REGISTER_CLASS(gfxParticleVertexDataSizeOverrideList, dbNamedObject)
-{
-    DB_ATTRIBUTE(OverrideList);
-}
-
-DB_REGISTER_STRUCT(gfxParticleVertexDataSizeOverride)
-{
-    DB_ATTRIBUTE(VertexDataSize);
-    DB_ATTRIBUTE(LevelName);
-    DB_ATTRIBUTE(DisableStallProtection);
-}
-
-DB_REGISTER_CLASS(gfxListParticleEffectsFiles, dbNamedObject)
-{
-    DB_ATTRIBUTE(Files);
-}
-
 slEffectSystemSettings gfxParticleEffectManager_Settings = {0, 0, 1024, 1024};
 
 namespace

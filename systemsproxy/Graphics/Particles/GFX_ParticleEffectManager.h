@@ -11,6 +11,7 @@
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_Vector.h"
 #include "Maths/MA_Matrix.h"
+#include "Particles/GFX_ParticleRecords.h"
 #include "SL_Effects.h"
 #include "String/CR_String.h"
 
@@ -19,43 +20,6 @@ class slCamera;
 class slScene;
 class utlSerializer;
 class utlXmlElement;
-
-// ---------------------------------------------------------------------------
-// Configuration records
-
-class gfxParticleEffectsPixelCoverage : public dbNamedObject
-{
-    DB_DECLARE_CLASS(gfxParticleEffectsPixelCoverage);
-
-public:
-    float MinPixelCoverage = 0.02f;
-    float FullPixelCoverage = 0.04f;
-};
-
-struct gfxParticleVertexDataSizeOverride
-{
-    uint32_t VertexDataSize = 2097152u;
-    crString LevelName = crString("352_1_le_bourget");
-    bool DisableStallProtection = false;
-};
-
-class gfxParticleVertexDataSizeOverrideList : public dbNamedObject
-{
-    DB_DECLARE_CLASS(gfxParticleVertexDataSizeOverrideList);
-
-public:
-    gfxParticleVertexDataSizeOverrideList() : dbNamedObject("gfxParticleVertexDataSizeOverrideList") {}
-    dbVector<gfxParticleVertexDataSizeOverride> OverrideList;
-};
-
-class gfxListParticleEffectsFiles : public dbNamedObject
-{
-    DB_DECLARE_CLASS(gfxListParticleEffectsFiles);
-
-public:
-    // Names below "effects\", each with its extension.
-    dbVector<crString> Files;
-};
 
 // What the manager needs to know of the level being loaded (set by the mission loader).
 struct gfxParticleLevelInfo

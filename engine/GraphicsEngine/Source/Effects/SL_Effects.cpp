@@ -1,16 +1,44 @@
 #include "SL_Effects.h"
 
+#include "Particles/Modules/SL_ParticleModules.h"
+#include "Particles/System/SL_ParticleEmitterPrototype.h"
+#include "System/SL_EffectComponentSimplePhysicsTransformModule.h"
+
 // ---------------------------------------------------------------------------
 // Particle renderer
 
 namespace
 {
 slParticleRenderState s_render = {0, 0, false, 0.0f, 0.0f, crString()};
+
+// The component and module type factories live while the renderer runs; effect files are read
+// through them.
+slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterLitPrototype>* s_litEmitterFactory = nullptr;
+slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype>* s_emitterFactory = nullptr;
+
+void slParticleRender_CreateFactories()
+{
+    s_litEmitterFactory = new slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterLitPrototype>();
+    slEffectComponentSimplePhysicsTransformModuleTypeFactory::Startup();
+    s_emitterFactory = new slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype>();
+    slParticleModules_Startup();
 }
+
+void slParticleRender_DestroyFactories()
+{
+    slParticleModules_Shutdown();
+    delete s_litEmitterFactory;
+    s_litEmitterFactory = nullptr;
+    delete s_emitterFactory;
+    s_emitterFactory = nullptr;
+    slEffectComponentSimplePhysicsTransformModuleTypeFactory::Shutdown();
+}
+}  // namespace
 
 void slParticleRender_Startup(const char* shaderFolder, void*, uint32_t vertexDataSize, bool disableStallProtection)
 {
-    ++s_render.startCount;
+    if (++s_render.startCount == 1)
+        slParticleRender_CreateFactories();
     s_render.vertexDataSize = vertexDataSize;
     s_render.disableStallProtection = disableStallProtection;
     s_render.shaderFolder = crString(shaderFolder);
@@ -23,6 +51,8 @@ void slParticleRender_StartupWithDefaults(const char* shaderFolder, void* viewpo
 
 void slParticleRender_Shutdown()
 {
+    if (s_render.startCount == 1)
+        slParticleRender_DestroyFactories();
     if (s_render.startCount > 0)
         --s_render.startCount;
 }

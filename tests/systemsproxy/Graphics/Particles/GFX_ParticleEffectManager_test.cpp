@@ -11,6 +11,7 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/GFX_WorldEffect.h"
 #include "PM_TestSupport.h"
+#include "../../../engine/GraphicsEngine/Source/Effects/SL_EffectTestSupport.h"
 #include "UTL_Serializer.h"
 #include "UTL_XmlElement.h"
 #include "systemsproxy/Utilities/UTL_ErrorReport.h"
@@ -33,11 +34,10 @@ class ParticleManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_files.Write("effects/common.sla", "<EffectFile><Effect name=\"flak\" components=\"2\" duration=\"1\"/>"
-                                            "<Effect name=\"Smoke\" components=\"3\" duration=\"0.5\"/></EffectFile>");
-        m_files.Write("effects/listed.sla", "<EffectFile><Effect name=\"spray\" components=\"1\"/></EffectFile>");
-        m_files.Write("effects/fire.sla", "<EffectFile><Effect name=\"fire\" components=\"1\"/></EffectFile>");
-        m_files.Write("effects/broken.sla", "<EffectFile><Effect name=");
+        m_files.Write("effects/common.sla", slTest_EffectFileText({{"flak", 2, 1.0f}, {"Smoke", 3, 0.5f}}));
+        m_files.Write("effects/listed.sla", slTest_EffectFileText({{"spray", 1}}));
+        m_files.Write("effects/fire.sla", slTest_EffectFileText({{"fire", 1}}));
+        m_files.Write("effects/broken.sla", "<slPrototypeLibrary><slEffectPrototype name=");
         gfxParticleLevelInfo level;
         level.levelName = crString("test_level");
         gfxParticleEffectManager_SetLevelInfo(level);
@@ -165,8 +165,7 @@ TEST_F(ParticleManagerTest, EffectFileListsLoadInOrderUnderTheirConditions)
     FileList(m_effects, "ShipEffects", {"ship.sla"});
     FileList(m_effects, "LargeBomberEffects", {"bomber.sla"});
     for (const char* extra : {"snow", "torpedo", "ship", "bomber"})
-        m_files.Write(std::string("effects/") + extra + ".sla",
-                      std::string("<EffectFile><Effect name=\"") + extra + "\" components=\"1\"/></EffectFile>");
+        m_files.Write(std::string("effects/") + extra + ".sla", slTest_EffectFileText({{extra, 1}}));
 
     const struct
     {
@@ -256,7 +255,7 @@ TEST_F(ParticleManagerTest, ComponentsPerEffectOnlyRisesAndInstancesBalance)
 
 TEST_F(ParticleManagerTest, NoComponentsAnywhereIsReportedAndTheSystemStillMade)
 {
-    m_files.Write("effects/empty.sla", "<EffectFile><Effect name=\"nothing\"/></EffectFile>");
+    m_files.Write("effects/empty.sla", slTest_EffectFileText({{"nothing", 0}}));
     FileList(m_effects, "ParticleEffectFilesToLoad", {"empty.sla"});
     twLogCapture log;
     Start();

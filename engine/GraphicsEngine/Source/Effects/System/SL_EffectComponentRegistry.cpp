@@ -51,6 +51,9 @@ void slRegistry_Remove(std::vector<Factory*>& factories, Factory* factory)
     auto found = std::find(factories.begin(), factories.end(), factory);
     if (found != factories.end())
         factories.erase(found);
+    // The last one out gives the storage back: the pool it came from may be closed next.
+    if (factories.empty())
+        std::vector<Factory*>().swap(factories);
 }
 }  // namespace
 

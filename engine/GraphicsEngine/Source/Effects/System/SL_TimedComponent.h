@@ -1,7 +1,6 @@
 #pragma once
-// A component that draws nothing and lasts a fixed time: what the effect files of today's
-// format ("<EffectFile>", components and a duration per effect) are built from until particle
-// emitters are read. Its box is the point where it stands.
+// A component that draws nothing and lasts a fixed time, for effects built in code (tests and
+// tools). Its box is the point where it stands.
 
 #include "System/SL_EffectComponentInstance.h"
 #include "System/SL_EffectComponentPrototype.h"

@@ -3,6 +3,8 @@
 // event handler that records what it hears, fatal messages that come back, and one frame of
 // the effect system.
 
+#include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,37 @@
 #include "SL_Effects.h"
 #include "System/SL_TimedComponent.h"
 #include "TW_TestSupport.h"
+
+// An effect of an effect file: its plain emitters "c0", "c1", ... each run from 0 for `duration`
+// seconds.
+struct slTestFileEffect
+{
+    const char* name;
+    int components;
+    float duration = 1.0f;
+};
+
+// The text of an effect file holding the effects.
+inline std::string slTest_EffectFileText(std::initializer_list<slTestFileEffect> effects)
+{
+    std::string text = "<slPrototypeLibrary>";
+    for (const slTestFileEffect& effect : effects)
+    {
+        text += std::string("<slEffectPrototype name=\"") + effect.name + "\">";
+        std::string schedule;
+        for (int c = 0; c < effect.components; ++c)
+        {
+            const std::string name = "c" + std::to_string(c);
+            text += "<slEffectComponentPrototype class=\"slParticleEmitterPrototype\" name=\"" + name + "\"/>";
+            char lifetime[32];
+            std::snprintf(lifetime, sizeof(lifetime), "%f", double(effect.duration));
+            schedule += "<slEffectScheduleItem><emitter>" + name + "</emitter><lifetime>" + lifetime +
+                        "</lifetime></slEffectScheduleItem>";
+        }
+        text += "<slEffectSchedule>" + schedule + "</slEffectSchedule></slEffectPrototype>";
+    }
+    return text + "</slPrototypeLibrary>";
+}
 
 struct slTestItem
 {

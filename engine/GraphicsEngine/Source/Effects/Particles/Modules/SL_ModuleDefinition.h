@@ -153,7 +153,7 @@ public:
             slParticleModule_EndLine(file);
         });
     }
-    uint32_t GetSize() const override { return uint32_t(sizeof(Derived)); }
+    uint32_t GetObjectSize() const override { return uint32_t(sizeof(Derived)); }
     crString GetParameterSourceText() const override
     {
         crString text;

@@ -28,7 +28,7 @@ public:
     virtual void LoadXML(const utlXmlElement* element) = 0;
     virtual void SaveXML(sfFile* file, int32_t indent) const = 0;
     virtual void FirstHook() {}
-    virtual uint32_t GetSize() const = 0;
+    virtual uint32_t GetObjectSize() const = 0;
     virtual void SecondHook(void*) {}
     virtual crString GetParameterSourceText() const = 0;
 

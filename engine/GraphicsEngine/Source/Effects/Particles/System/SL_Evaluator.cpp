@@ -189,6 +189,35 @@ slEvaluator<maVector3D> slEvaluator<maVector3D>::Unset()
     return curve;
 }
 
+namespace
+{
+// Three points with the same value on every component; under method 1 the values are c0, c1, c2.
+slEvaluator<maVector3D> slEvaluator_MakePolynomial(const float (&points)[3][2])
+{
+    slEvaluator<maVector3D> curve = slEvaluator<maVector3D>::Unset();
+    curve.SetMethod(slEvaluatorMethod_Polynomial);
+    for (const auto& [value, at] : points)
+        curve.AddPoint(maVector3D(value, value, value), at);
+    return curve;
+}
+}  // namespace
+
+slEvaluator<maVector3D> slEvaluator<maVector3D>::MakeDefaultSizeCurve()
+{
+    return slEvaluator_MakePolynomial({{0.0f, 0.0f}, {2.0f, 0.5f}, {-2.0f, 1.0f}});
+}
+
+slEvaluator<maVector3D> slEvaluator<maVector3D>::MakeDefaultColorCurve()
+{
+    return slEvaluator_MakePolynomial({{1.0f, 0.0f}, {0.0f, 0.0f}, {-1.0f, 1.0f}});
+}
+
+bool slEvaluator<maVector3D>::IsEmpty() const
+{
+    const auto set = [](const slEvaluator<float>& c) { return c.method != slEvaluatorMethod_Unset && c.count > 0; };
+    return !set(x) && !set(y) && !set(z);
+}
+
 void slEvaluator<maVector3D>::Init()
 {
     x = y = z = slEvaluator<float>::Unset();

@@ -56,8 +56,13 @@ struct slEvaluator<maVector3D>
     slEvaluator<float> x, y, z;
 
     static slEvaluator Unset();
+    // Polynomials on all three components: 2t - 2t^2 (0 at both ends, 0.5 halfway) and 1 - t^2.
+    static slEvaluator MakeDefaultSizeCurve();
+    static slEvaluator MakeDefaultColorCurve();
     void Init();
     void SetMethod(int32_t method);
+    // No component has a method other than -1 together with points.
+    bool IsEmpty() const;
     // False when a component refuses the point or does not count it.
     bool AddPoint(const maVector3D& value, float at);
     maVector3D Evaluate(float t) const;

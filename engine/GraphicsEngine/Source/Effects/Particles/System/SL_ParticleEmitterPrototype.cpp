@@ -16,6 +16,7 @@
 #include "Particles/Modules/SL_ModuleXMacro.h"
 #include "Particles/Modules/SL_ParticleModule.h"
 #include "Particles/System/SL_ParticleGroup.h"
+#include "Particles/System/SL_PrototypeFile.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
@@ -159,7 +160,7 @@ void slParticleEmitterPrototype::RebuildModuleLists(int32_t first, int32_t secon
         FileModule(GetModule(i));
 }
 
-void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, slPrototypeFileIO_XML*)
+void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, slPrototypeFileIO_XML* io)
 {
     if (const utlXmlElement* detail = element->FindChild("detail"))
     {
@@ -187,7 +188,8 @@ void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, sl
         {
             slMaterial read;
             const int32_t hint = slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"));
-            slPrototypeFileIO_XML::Material_Load(data, read);
+            const slPrototypeFile* file = io != nullptr ? io->GetFile() : nullptr;
+            slPrototypeFileIO_XML::Material_Load(data, read, file != nullptr ? file->GetLibrary() : nullptr);
             SetParticleDataType(type);
             renderHint = hint;
             material = read;

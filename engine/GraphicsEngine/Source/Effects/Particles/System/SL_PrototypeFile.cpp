@@ -7,18 +7,12 @@
 
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
 #include "Particles/System/SL_PrototypeLibrary.h"
-#include "System/SL_TimedComponent.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
 #include "Utility/UTL_Random.h"
 
 namespace
 {
-bool slPrototypeFile_IsStandIn(const utlXmlElement* root)
-{
-    return root != nullptr && root->GetTag() == "EffectFile";
-}
-
 const char* slPrototypeFile_Text(const crString& text)
 {
     return text.c_str() != nullptr ? text.c_str() : "";
@@ -30,26 +24,14 @@ bool slPrototypeFile::Load(const char* path, bool createAll)
     Clear();
     m_path = crString(path != nullptr ? path : "");
     slPrototypeFileIO_XML io(this);
-    const utlXmlElement* root = io.ParseFile(path);
+    const utlXmlElement* root = io.ParseFile(path, m_text);
     if (root == nullptr)
     {
+        m_text.clear();
         crLog_Error("slPrototypeLibrary::LoadFile - could not load effect file %s\n", path);
         return false;
     }
-    if (!slPrototypeFile_IsStandIn(root))
-        return io.Load(root, createAll);
-    for (uint32_t i = 0; i < root->GetChildCount(); ++i)
-    {
-        const utlXmlElement* effect = root->GetChild(i);
-        const char* name = effect->GetAttribute("name");
-        if (effect->GetTag() != "Effect" || name == nullptr)
-            continue;
-        m_entries.push_back(Entry{crString(name), crString(), nullptr});
-    }
-    if (createAll)
-        for (int32_t i = 0; i < GetEffectCount(); ++i)
-            GrabEffect(i);
-    return true;
+    return io.Load(root, createAll);
 }
 
 bool slPrototypeFile::Save(const char* path)
@@ -67,35 +49,10 @@ void slPrototypeFile::AddEntry(const char* name, const char* description, slEffe
 bool slPrototypeFile::ReadEffect(slEffectPrototype* prototype, const char* name) const
 {
     slPrototypeFileIO_XML io(const_cast<slPrototypeFile*>(this));
-    const utlXmlElement* root = io.ParseFile(m_path.c_str());
+    const utlXmlElement* root = m_text.empty() ? io.ParseFile(m_path.c_str()) : io.Parse(m_text.data(), m_text.size());
     if (root == nullptr)
         return false;
-    if (!slPrototypeFile_IsStandIn(root))
-        return io.LoadEffect(root, name, prototype);
-    bool found = false;
-    for (uint32_t i = 0; i < root->GetChildCount() && !found; ++i)
-    {
-        const utlXmlElement* effect = root->GetChild(i);
-        const char* effectName = effect->GetAttribute("name");
-        if (effect->GetTag() != "Effect" || effectName == nullptr || strcasecmp(effectName, name) != 0)
-            continue;
-        found = true;
-        const char* components = effect->GetAttribute("components");
-        const char* duration = effect->GetAttribute("duration");
-        const int32_t count = components != nullptr ? int32_t(std::strtol(components, nullptr, 10)) : 0;
-        const float seconds = duration != nullptr ? std::strtof(duration, nullptr) : 1.0f;
-        prototype->CopyName(effectName);
-        for (int32_t c = 0; c < count; ++c)
-        {
-            slTimedComponentPrototype* component = new slTimedComponentPrototype(seconds);
-            prototype->AddComponent(component);
-            slEffectScheduleItem& item = prototype->GetSchedule().AddItem();
-            item.component = component;
-            item.begin = 0.0f;
-            item.lifetime = seconds;
-        }
-    }
-    return found;
+    return io.LoadEffect(root, name, prototype);
 }
 
 void slPrototypeFile::Clear()

@@ -1,10 +1,9 @@
 #pragma once
 // One loaded effect file: its effects listed by name, each prototype made when first asked for.
-// Effect files are read and written by slPrototypeFileIO_XML; a file whose root is
-// "<EffectFile>" is the older stand-in form, one <Effect name components duration/> per effect,
-// each built of that many components lasting the duration.
+// Effect files are read and written by slPrototypeFileIO_XML.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "SL_EffectPrototype.h"
@@ -62,6 +61,9 @@ private:
 
     slPrototypeLibrary* m_library;
     crString m_path;
+    // The file's bytes as Load read them: effects built later parse these, never the file again
+    // (in play the loose files are closed).
+    std::string m_text;
     crString m_description;
     std::vector<Entry> m_entries;
 };

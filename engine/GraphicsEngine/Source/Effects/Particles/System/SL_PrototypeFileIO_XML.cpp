@@ -14,6 +14,9 @@
 #include "SL_EffectPrototype.h"
 #include "SL_Material.h"
 #include "System/SL_EffectComponentRegistry.h"
+#include "Memory/MEM_PoolTable.h"
+#include "PM_Shader.h"
+#include "PM_Texture.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
 #include "Utility/UTL_Random.h"
@@ -85,14 +88,43 @@ const utlXmlElement* slPrototypeFileIO_XML::Parse(const char* text, size_t lengt
     return m_document != nullptr ? m_document->GetFirstChild() : nullptr;
 }
 
+namespace
+{
+// Effect file names come with "\\" separators; the file system takes "/".
+std::string slPrototypeFileIO_FileName(const char* path)
+{
+    std::string name(path != nullptr ? path : "");
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+}  // namespace
+
 const utlXmlElement* slPrototypeFileIO_XML::ParseFile(const char* path)
 {
     FreeTree();
-    // Effect file names come with "\" separators; the file system takes "/".
-    std::string name(path != nullptr ? path : "");
-    std::replace(name.begin(), name.end(), '\\', '/');
-    m_document = utlXmlElement::CreateFromFile(crString(name.c_str()));
+    // The tree lives for one read only: it comes from the pool in use.
+    const int32_t previousPool = utlXml_TemporaryPool;
+    utlXml_TemporaryPool = mem_GetCurrentPool();
+    m_document = utlXmlElement::CreateFromFile(crString(slPrototypeFileIO_FileName(path).c_str()));
+    utlXml_TemporaryPool = previousPool;
     return m_document != nullptr ? m_document->GetFirstChild() : nullptr;
+}
+
+const utlXmlElement* slPrototypeFileIO_XML::ParseFile(const char* path, std::string& text)
+{
+    FreeTree();
+    text.clear();
+    sfFile* file = sfFile_Open(slPrototypeFileIO_FileName(path).c_str(), "rb");
+    if (file == nullptr)
+        return nullptr;
+    const int32_t size = sfFile_Size(file);
+    if (size > 0)
+    {
+        text.resize(size_t(size));
+        text.resize(sfFile_Read(text.data(), 1, text.size(), file));
+    }
+    sfFile_Close(file);
+    return Parse(text.data(), text.size());
 }
 
 bool slPrototypeFileIO_XML::Load(const utlXmlElement* root, bool create)
@@ -305,16 +337,51 @@ void slPrototypeFileIO_XML::Required_Load(const utlXmlElement* element, slPartic
         required.spawnRateMax = slModuleXml_ReadCurve(curve);
 }
 
-void slPrototypeFileIO_XML::Material_Load(const utlXmlElement* element, slMaterial& material)
+namespace
+{
+// Sets a load root for the scope's life when the library names one (a path slot), then puts the
+// previous one back.
+class slPrototypeIO_LoadRoot
+{
+public:
+    slPrototypeIO_LoadRoot(int32_t slot, int32_t (*get)(), void (*set)(int32_t)) : m_set(set), m_previous(get())
+    {
+        m_changed = slot >= 0;
+        if (m_changed)
+            m_set(slot);
+    }
+    ~slPrototypeIO_LoadRoot()
+    {
+        if (m_changed)
+            m_set(m_previous);
+    }
+    slPrototypeIO_LoadRoot(const slPrototypeIO_LoadRoot&) = delete;
+    slPrototypeIO_LoadRoot& operator=(const slPrototypeIO_LoadRoot&) = delete;
+
+private:
+    void (*m_set)(int32_t);
+    int32_t m_previous;
+    bool m_changed;
+};
+}  // namespace
+
+void slPrototypeFileIO_XML::Material_Load(const utlXmlElement* element, slMaterial& material,
+                                          const slPrototypeLibrary* library)
 {
     for (const utlXmlElement* texture = element->FindChild("texture"); texture != nullptr;
          texture = texture->FindNextSibling("texture"))
     {
         const char* symbol = texture->GetAttribute("shadersymbol");
+        slPrototypeIO_LoadRoot root(library != nullptr ? library->GetTextureDirectory() : -1, &pmTexture_GetLoadRoot,
+                                    &pmTexture_SetLoadRoot);
         material.SetTexture(symbol != nullptr ? symbol : kslPrototypeIO_DefaultSymbol, texture->GetText());
     }
     if (const char* shader = ChildText(element, "shader"))
+    {
+        slPrototypeIO_LoadRoot root(library != nullptr ? library->GetShaderDirectory() : -1, &pmShader_GetLoadRoot,
+                                    &pmShader_SetLoadRoot);
         material.SetShader(shader);
+    }
     if (const char* blend = ChildText(element, "blend_state"))
         material.SetBlendMode(uint32_t(slModuleXml_ParseInt(blend)));
 }

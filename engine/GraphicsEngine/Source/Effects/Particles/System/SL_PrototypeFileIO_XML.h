@@ -7,6 +7,7 @@
 // written in the current form only. Made on the stack for one operation.
 
 #include <cstdint>
+#include <string>
 
 #include "String/CR_String.h"
 
@@ -16,6 +17,7 @@ class slEffectComponentPrototype;
 class slEffectPrototype;
 class slEffectSchedule;
 class slMaterial;
+class slPrototypeLibrary;
 class slPrototypeFile;
 class utlXmlElement;
 struct slParticleModuleRequired;
@@ -32,6 +34,8 @@ public:
     // until the next parse or the end of the object.
     const utlXmlElement* Parse(const char* text, size_t length);
     const utlXmlElement* ParseFile(const char* path);
+    // The same, keeping the file's bytes in `text` (emptied when the file cannot be read).
+    const utlXmlElement* ParseFile(const char* path, std::string& text);
 
     // Lists the root's effects in the file (made at once with create); false without a root.
     bool Load(const utlXmlElement* root, bool create);
@@ -56,7 +60,10 @@ public:
     // Blocks that the component type factories share.
     static void Required_Load(const utlXmlElement* element, slParticleModuleRequired& required);
     void Required_Save(const slParticleModuleRequired& required);
-    static void Material_Load(const utlXmlElement* element, slMaterial& material);
+    // Textures and the shader load below the library's texture and shader directories (when it
+    // has them).
+    static void Material_Load(const utlXmlElement* element, slMaterial& material,
+                              const slPrototypeLibrary* library = nullptr);
     void Material_Save(const slMaterial& material);
 
     // Writing primitives: text goes to the output as it stands.

@@ -17,7 +17,7 @@ public:
     slEffectComponentModuleTypeFactory* GetTypeFactory() const override { return nullptr; }
     void LoadXML(const utlXmlElement*) override {}
     void SaveXML(sfFile*, int32_t) const override {}
-    uint32_t GetSize() const override { return sizeof(*this); }
+    uint32_t GetObjectSize() const override { return sizeof(*this); }
     crString GetParameterSourceText() const override { return crString(); }
 
 private:
@@ -96,7 +96,7 @@ TEST(SlParticleModule, GeneratedClassesTakeTheirRow)
     EXPECT_EQ(static_cast<uint8_t*>(velocity.GetPropertyBlock()),
               reinterpret_cast<uint8_t*>(&velocity) + sizeof(slParticleModule));
     EXPECT_EQ(velocity.GetPropertyBlockSize(), sizeof(float));
-    EXPECT_EQ(velocity.GetSize(), sizeof(slTestPlainModule<7>));
+    EXPECT_EQ(velocity.GetObjectSize(), sizeof(slTestPlainModule<7>));
     EXPECT_TRUE(velocity.SetFlags());
 }
 

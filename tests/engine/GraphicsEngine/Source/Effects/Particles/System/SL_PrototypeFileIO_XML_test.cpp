@@ -4,6 +4,7 @@
 
 #include "../Modules/SL_ModuleTestSupport.h"
 #include "PM_TestSupport.h"
+#include "PM_Texture.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
 
 namespace
@@ -265,4 +266,31 @@ TEST_F(PrototypeFileIOTest, SavingToAPlaceThatCannotBeOpenedFails)
     EXPECT_FALSE(file->Save("read-only/one.sla"));
     EXPECT_NE(log.Text().find("could not open 'read-only/one.sla'"), std::string::npos);
     EXPECT_TRUE(closed.Text().empty());
+}
+
+namespace
+{
+int32_t g_slTestTextureRoot = -2;
+}
+
+// A material's textures load below the library's texture directory; the root is put back after.
+TEST_F(PrototypeFileIOTest, MaterialTexturesLoadBelowTheLibrarysTextureDirectory)
+{
+    m_files.Write("effects/textured.sla",
+                  "<slPrototypeLibrary><slEffectPrototype name=\"puff\">"
+                  "<slEffectComponentPrototype class=\"slParticleEmitterPrototype\" name=\"p\"><detail>"
+                  "<slParticleData type=\"sprite\"><texture>smoke</texture></slParticleData>"
+                  "</detail></slEffectComponentPrototype></slEffectPrototype></slPrototypeLibrary>");
+    library.SetTextureDirectory("fx/textures/");
+    const int32_t before = pmTexture_GetLoadRoot();
+    ASSERT_NE(before, library.GetTextureDirectory());
+    const pmTextureNameRemapHook saved = pmTexture_GetNameRemapHook();
+    pmTexture_SetNameRemapHook([](const char* name) {
+        g_slTestTextureRoot = pmTexture_GetLoadRoot();
+        return name;
+    });
+    EXPECT_NE(library.LoadFile("effects/textured.sla", true), nullptr);
+    pmTexture_SetNameRemapHook(saved);
+    EXPECT_EQ(g_slTestTextureRoot, library.GetTextureDirectory());
+    EXPECT_EQ(pmTexture_GetLoadRoot(), before);
 }

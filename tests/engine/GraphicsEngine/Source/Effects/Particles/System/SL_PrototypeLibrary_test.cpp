@@ -5,6 +5,7 @@
 
 #include "../../SL_EffectTestSupport.h"
 #include "PM_TestSupport.h"
+#include "Particles/System/SL_ParticleEmitterPrototype.h"
 
 namespace
 {
@@ -13,17 +14,15 @@ class PrototypeLibraryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_files.Write("effects/one.sla", "<EffectFile><Effect name=\"Flak\" components=\"2\" duration=\"1.5\"/>"
-                                         "<Effect name=\"smoke\" components=\"1\"/><Effect name=\"spark\" "
-                                         "components=\"3\"/></EffectFile>");
-        m_files.Write("effects/two.sla", "<EffectFile><Effect name=\"fire\" components=\"1\"/><Effect "
-                                         "name=\"FLAK\"/></EffectFile>");
-        m_files.Write("effects/broken.sla", "<EffectFile><Effect name=");
+        m_files.Write("effects/one.sla", slTest_EffectFileText({{"Flak", 2, 1.5f}, {"smoke", 1}, {"spark", 3}}));
+        m_files.Write("effects/two.sla", slTest_EffectFileText({{"fire", 1}, {"FLAK", 0}}));
+        m_files.Write("effects/broken.sla", "<slPrototypeLibrary><slEffectPrototype name=");
     }
     // Effect file names as the game gives them.
     static std::string PathOf(const char* name) { return std::string("effects\\") + name; }
 
     pmTestFiles m_files;
+    slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype> emitterFactory;
     slPrototypeLibrary library;
 };
 }  // namespace
@@ -32,13 +31,16 @@ TEST_F(PrototypeLibraryTest, EffectsLoadWhenFirstAskedForAndAreFoundWithoutRegar
 {
     slPrototypeFile* one = library.LoadFile(PathOf("one.sla").c_str(), false);
     ASSERT_NE(one, nullptr);
+    EXPECT_FALSE(one->IsEffectLoaded(0));
+    EXPECT_FALSE(one->IsEffectLoaded(2));
+    // Reading two.sla looks its "FLAK" up in the library, which builds one.sla's "Flak".
     ASSERT_NE(library.LoadFile(PathOf("two.sla").c_str(), true), nullptr);
     EXPECT_EQ(library.LoadFile(PathOf("broken.sla").c_str(), true), nullptr);
     EXPECT_EQ(library.LoadFile(PathOf("missing.sla").c_str(), true), nullptr);
     EXPECT_EQ(library.GetFileCount(), 2);
     EXPECT_EQ(library.GetEffectCount(), 5);
 
-    EXPECT_FALSE(one->IsEffectLoaded(0));
+    EXPECT_TRUE(one->IsEffectLoaded(0));
     slEffectPrototype* flak = library.GetEffect("FLAK", false);
     ASSERT_NE(flak, nullptr);
     EXPECT_EQ(flak->GetFile(), one);  // the first file in load order wins
@@ -59,6 +61,25 @@ TEST_F(PrototypeLibraryTest, EffectsLoadWhenFirstAskedForAndAreFoundWithoutRegar
     EXPECT_STREQ(library.GetEffectNameByIndex(9), "");
     EXPECT_EQ(library.GetEffectByIndex(9), nullptr);
     EXPECT_STREQ(library.GetEffectByIndex(2)->GetName(), "spark");
+}
+
+// Effects built after the load come from the text read then: the file may be gone (in play the
+// loose files are closed) or changed.
+TEST_F(PrototypeLibraryTest, LaterEffectsComeFromTheTextReadAtLoad)
+{
+    slPrototypeFile* one = library.LoadFile(PathOf("one.sla").c_str(), false);
+    ASSERT_NE(one, nullptr);
+    m_files.Remove("effects/one.sla");
+    twLogCapture log;
+    slEffectPrototype* spark = library.GetEffect("spark", true);
+    ASSERT_NE(spark, nullptr);
+    EXPECT_EQ(spark->GetComponentCount(), 3);
+    m_files.Write("effects/one.sla", slTest_EffectFileText({{"Flak", 1}}));
+    slEffectPrototype* flak = library.GetEffect("flak", true);
+    ASSERT_NE(flak, nullptr);
+    EXPECT_EQ(flak->GetComponentCount(), 2);
+    EXPECT_EQ(log.Text().find("could not"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("Couldn't open"), std::string::npos) << log.Text();
 }
 
 TEST_F(PrototypeLibraryTest, DestroyAndRename)

@@ -1,0 +1,36 @@
+#include "Particles/Modules/SL_ParticleModules.h"
+
+#include "Particles/Modules/SL_ParticleModuleColor.h"
+#include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleSize.h"
+#include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+
+namespace
+{
+template <class... M>
+void slParticleModules_StartupEach()
+{
+    (slParticleModuleTypeFactoryT<M>::Startup(), ...);
+}
+template <class... M>
+void slParticleModules_ShutdownEach()
+{
+    (slParticleModuleTypeFactoryT<M>::Shutdown(), ...);
+}
+#define SL_PARTICLE_MODULES_BUILT                                                                             \
+    slParticleModuleLocation, slParticleModuleLifetime, slParticleModuleSize, slParticleModuleSizeOverTime, \
+        slParticleModuleSizeOverVelocity, slParticleModuleColor, slParticleModuleColorOverTime
+}  // namespace
+
+void slParticleModules_Startup()
+{
+    slParticleModules_StartupEach<SL_PARTICLE_MODULES_BUILT>();
+}
+
+void slParticleModules_Shutdown()
+{
+    slParticleModules_ShutdownEach<SL_PARTICLE_MODULES_BUILT>();
+}

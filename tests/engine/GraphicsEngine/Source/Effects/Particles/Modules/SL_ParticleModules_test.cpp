@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Particles/Modules/SL_ParticleModuleColor.h"
+#include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleSize.h"
+#include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModules.h"
+#include "SL_ModuleTestSupport.h"
+#include "System/SL_EffectComponentRegistry.h"
+
+namespace
+{
+class SlParticleModules : public ::testing::Test
+{
+protected:
+    void SetUp() override { slParticleModules_Startup(); }
+    void TearDown() override { slParticleModules_Shutdown(); }
+
+    // A fresh module of the named class, made by its registered factory.
+    static std::unique_ptr<slParticleModule> Make(const char* className)
+    {
+        slEffectComponentModuleTypeFactory* factory = slEffectComponentRegistry::FindModuleFactory(className);
+        EXPECT_NE(factory, nullptr) << className;
+        if (factory == nullptr)
+            return nullptr;
+        return std::unique_ptr<slParticleModule>(dynamic_cast<slParticleModule*>(factory->CreateModule()));
+    }
+
+    static std::string Saved(const slParticleModule& module)
+    {
+        slTestWrittenText out;
+        module.SaveXML(out.File(), 0);
+        return out.Text();
+    }
+
+    static bool SameBlock(const slParticleModule& a, const slParticleModule& b)
+    {
+        return a.GetPropertyBlockSize() == b.GetPropertyBlockSize() &&
+               std::memcmp(a.GetPropertyBlock(), b.GetPropertyBlock(), a.GetPropertyBlockSize()) == 0;
+    }
+};
+
+struct slTestModuleClass
+{
+    const char* name;
+    int32_t id;
+    uint32_t mask;
+    bool spawn;
+    int32_t updateJob;  // -1: no update
+    const char* declarations;
+};
+
+const slTestModuleClass kClasses[] = {
+    {"slParticleModuleLocation", 0, 0x1, true, -1,
+     "\tcrUInt32 slParticleModuleLocation_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tmaVector3D slParticleModuleLocation_Center = GetCenter();\n"
+     "\tmaVector3D slParticleModuleLocation_Size = GetSize();\n"
+     "\tmaVector4D slParticleModuleLocation_VolumeExtra = GetVolumeExtra();\n"
+     "\tcrUInt32 slParticleModuleLocation_VolumeType = GetVolumeType();\n"},
+    {"slParticleModuleLifetime", 1, 448, true, 4,
+     "\tcrFloat32 slParticleModuleLifetime_LifetimeMax = GetLifetimeMax();\n"
+     "\tcrFloat32 slParticleModuleLifetime_LifetimeMin = GetLifetimeMin();\n"},
+    {"slParticleModuleSize", 2, 8, true, -1,
+     "\tcrUInt32 slParticleModuleSize_Swizzle = GetSwizzle();\n"
+     "\tmaVector3D slParticleModuleSize_SizeMax = GetSizeMax();\n"
+     "\tmaVector3D slParticleModuleSize_SizeMin = GetSizeMin();\n"},
+    {"slParticleModuleSizeOverTime", 3, 328, false, 13,
+     "\tcrUInt32 slParticleModuleSizeOverTime_Swizzle = GetSwizzle();\n"
+     "\tslEvaluator<maVector3D> slParticleModuleSizeOverTime_SizeOverTimeMin = GetSizeOverTimeMin();\n"
+     "\tslEvaluator<maVector3D> slParticleModuleSizeOverTime_SizeOverTimeMax = GetSizeOverTimeMax();\n"},
+    {"slParticleModuleSizeOverVelocity", 4, 10, false, 14,
+     "\tcrUInt32 slParticleModuleSizeOverVelocity_Swizzle = GetSwizzle();\n"
+     "\tslEvaluator<maVector3D> slParticleModuleSizeOverVelocity_SizeOverVelocity = GetSizeOverVelocity();\n"
+     "\tmaVector3D slParticleModuleSizeOverVelocity_InputRange = GetInputRange();\n"},
+    {"slParticleModuleColor", 5, 4, true, -1,
+     "\tmaVector4D slParticleModuleColor_ColorMax = GetColorMax();\n"
+     "\tmaVector4D slParticleModuleColor_ColorMin = GetColorMin();\n"},
+    {"slParticleModuleColorOverTime", 6, 324, false, 19,
+     "\tslEvaluator<maVector3D> slParticleModuleColorOverTime_ColorOverTimeMax = GetColorOverTimeMax();\n"
+     "\tslEvaluator<maVector3D> slParticleModuleColorOverTime_ColorOverTimeMin = GetColorOverTimeMin();\n"},
+};
+}  // namespace
+
+TEST_F(SlParticleModules, EachClassHasItsFactoryChannelsPassesAndDeclarations)
+{
+    for (const slTestModuleClass& c : kClasses)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<slParticleModule> module = Make(c.name);
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->GetClassID(), c.id);
+        EXPECT_EQ(module->GetChannelMask(), c.mask);
+        EXPECT_EQ(module->GetExtraValue(), 1);
+        EXPECT_EQ(module->HasSpawn(), c.spawn);
+        EXPECT_EQ(module->HasUpdate(), c.updateJob >= 0);
+        EXPECT_FALSE(module->HasKill());
+        EXPECT_EQ(module->GetUpdateJobId(), c.updateJob);
+        EXPECT_STREQ(module->GetParameterSourceText().c_str(), c.declarations);
+        EXPECT_STREQ(module->GetTypeFactory()->GetName(), c.name);
+        EXPECT_EQ(slParticleModuleRegistry_GetFactory(uint32_t(c.id)), module->GetTypeFactory());
+        EXPECT_GE(module->GetObjectSize(), sizeof(slParticleModule) + module->GetPropertyBlockSize());
+    }
+    EXPECT_EQ(slParticleModuleTypeFactoryT<slParticleModuleLocation>::Get(), slParticleModuleLocation().GetTypeFactory());
+}
+
+TEST_F(SlParticleModules, NoneLeftAfterShutdownAndAStartupTwiceMakesOne)
+{
+    slEffectComponentModuleTypeFactory* first = slEffectComponentRegistry::FindModuleFactory("slParticleModuleColor");
+    slParticleModules_Startup();
+    EXPECT_EQ(slEffectComponentRegistry::FindModuleFactory("slParticleModuleColor"), first);
+
+    slParticleModules_Shutdown();
+    slParticleModuleSize orphan;
+    EXPECT_EQ(orphan.GetTypeFactory(), nullptr);
+    for (const slTestModuleClass& c : kClasses)
+    {
+        EXPECT_EQ(slEffectComponentRegistry::FindModuleFactory(c.name), nullptr) << c.name;
+        EXPECT_EQ(slParticleModuleRegistry_GetFactory(uint32_t(c.id)), nullptr) << c.name;
+    }
+    slParticleModules_Startup();  // for TearDown
+}
+
+// The defaults show in the saved text: each property in block order, depth 0, one per line.
+TEST_F(SlParticleModules, DefaultsSaveAsTheirElements)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"slParticleModuleLocation",
+         "<CoordinateSpace>0</CoordinateSpace>\n"
+         "<Center x=\"0.000000\" y=\"0.000000\" z=\"0.000000\" />\n"
+         "<Size x=\"0.000000\" y=\"0.000000\" z=\"0.000000\" />\n"
+         "<VolumeExtra x=\"0.000000\" y=\"0.000000\" z=\"0.000000\" w=\"0.000000\" />\n"
+         "<VolumeType>0</VolumeType>\n"},
+        {"slParticleModuleLifetime", "<LifetimeMax>1.000000</LifetimeMax>\n<LifetimeMin>1.000000</LifetimeMin>\n"},
+        {"slParticleModuleSize",
+         "<Swizzle>0</Swizzle>\n"
+         "<SizeMax x=\"1.000000\" y=\"1.000000\" z=\"1.000000\" />\n"
+         "<SizeMin x=\"1.000000\" y=\"1.000000\" z=\"1.000000\" />\n"},
+        {"slParticleModuleColor",
+         "<ColorMax x=\"1.000000\" y=\"1.000000\" z=\"1.000000\" w=\"1.000000\" />\n"
+         "<ColorMin x=\"1.000000\" y=\"1.000000\" z=\"1.000000\" w=\"1.000000\" />\n"},
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<slParticleModule> module = Make(c.name);
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(Saved(*module), c.text) << c.name;
+    }
+
+    // The curve defaults: polynomials with three coefficients, the maxima unset.
+    slParticleModuleSizeOverTime sizeOverTime;
+    const slEvaluator<maVector3D> sizeMin = sizeOverTime.GetSizeOverTimeMin();
+    for (const slEvaluator<float>* component : {&sizeMin.x, &sizeMin.y, &sizeMin.z})
+    {
+        EXPECT_EQ(component->method, slEvaluatorMethod_Polynomial);
+        ASSERT_EQ(component->count, 3);
+        EXPECT_EQ(component->data[0], 0.0f);
+        EXPECT_EQ(component->data[1], 2.0f);
+        EXPECT_EQ(component->data[2], -2.0f);
+    }
+    EXPECT_TRUE(sizeOverTime.GetSizeOverTimeMax().IsEmpty());
+    slParticleModuleSizeOverVelocity overVelocity;
+    EXPECT_EQ(std::memcmp(&overVelocity.GetProperties().SizeOverVelocity, &sizeMin, sizeof(sizeMin)), 0);
+    EXPECT_EQ(overVelocity.GetInputRange().y, 1000.0f);
+    slParticleModuleColorOverTime colorOverTime;
+    EXPECT_TRUE(colorOverTime.GetColorOverTimeMax().IsEmpty());
+    EXPECT_EQ(colorOverTime.GetColorOverTimeMin().z.data[2], -1.0f);
+}
+
+TEST(SlModuleDefaultCurves, ValuesAndEmptiness)
+{
+    const slEvaluator<maVector3D> size = slEvaluator<maVector3D>::MakeDefaultSizeCurve();
+    const slEvaluator<maVector3D> color = slEvaluator<maVector3D>::MakeDefaultColorCurve();
+    const struct
+    {
+        float t, size, color;
+    } cases[] = {{0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 0.75f}, {1.0f, 0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        const maVector3D s = size.Evaluate(c.t);
+        const maVector3D k = color.Evaluate(c.t);
+        EXPECT_FLOAT_EQ(s.x, c.size) << c.t;
+        EXPECT_FLOAT_EQ(s.z, c.size) << c.t;
+        EXPECT_FLOAT_EQ(k.y, c.color) << c.t;
+    }
+
+    slEvaluator<maVector3D> onlyZ = slEvaluator<maVector3D>::Unset();
+    onlyZ.z.SetMethod(slEvaluatorMethod_Keys);
+    onlyZ.z.AddPoint(1.0f, 0.0f);
+    slEvaluator<maVector3D> constantsWithoutPoints = slEvaluator<maVector3D>::Unset();
+    constantsWithoutPoints.x.method = constantsWithoutPoints.y.method = constantsWithoutPoints.z.method = 0;
+    slEvaluator<maVector3D> pointsButUnset = size;
+    pointsButUnset.x.method = pointsButUnset.y.method = pointsButUnset.z.method = slEvaluatorMethod_Unset;
+    EXPECT_FALSE(onlyZ.IsEmpty());
+    EXPECT_TRUE(constantsWithoutPoints.IsEmpty());
+    EXPECT_TRUE(pointsButUnset.IsEmpty());
+    EXPECT_TRUE(slEvaluator<maVector3D>::Unset().IsEmpty());
+    EXPECT_FALSE(size.IsEmpty());
+}
+
+// Every class: changed values survive a save and a load into a fresh module, floats as "%f"
+// prints them; an element without property elements changes nothing.
+TEST_F(SlParticleModules, SaveLoadRoundTripsAndMissingElementsKeepValues)
+{
+    slParticleModuleLocation location;
+    location.SetCoordinateSpace(1);
+    location.SetCenter(maVector3D(1.5f, -2.0f, 3.25f));
+    location.SetSize(maVector3D(10.0f, 0.0f, 4.0f));
+    location.SetVolumeExtra(maVector4D(3.0f, 1.0f, 2.0f, 0.5f));
+    location.SetVolumeType(99);  // stored as read
+    slParticleModuleLifetime lifetime;
+    lifetime.SetLifetimeMax(0.25f);
+    lifetime.SetLifetimeMin(4.0f);  // minimum above maximum is kept
+    slParticleModuleSize size;
+    size.SetSwizzle(7);
+    size.SetSizeMax(maVector3D(2.0f, 3.0f, 4.0f));
+    slParticleModuleSizeOverTime sizeOverTime;
+    sizeOverTime.SetSizeOverTimeMax(slTest_VectorCurve());
+    sizeOverTime.SetSwizzle(2);
+    slParticleModuleSizeOverVelocity sizeOverVelocity;
+    sizeOverVelocity.SetInputRange(maVector3D(5.0f, 50.0f, 0.0f));
+    sizeOverVelocity.SetSizeOverVelocity(slTest_VectorCurve());
+    slParticleModuleColor color;
+    color.SetColorMin(maVector4D(0.5f, 0.25f, 0.125f, 0.0f));
+    slParticleModuleColorOverTime colorOverTime;
+    colorOverTime.SetColorOverTimeMax(slTest_VectorCurve());
+    colorOverTime.SetColorOverTimeMin(slEvaluator<maVector3D>::Unset());
+
+    const slParticleModule* changed[] = {&location, &size,  &lifetime,     &sizeOverTime,
+                                         &sizeOverVelocity, &color, &colorOverTime};
+    for (const slParticleModule* module : changed)
+    {
+        const char* name = module->GetTypeFactory()->GetName();
+        SCOPED_TRACE(name);
+        const std::string text = "<Module>\n" + Saved(*module) + "</Module>\n";
+        slTestXml xml(text);
+        ASSERT_NE(xml.Root(), nullptr) << text;
+        std::unique_ptr<slParticleModule> loaded = Make(name);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_FALSE(SameBlock(*loaded, *module));
+        loaded->LoadXML(xml.Root());
+        EXPECT_TRUE(SameBlock(*loaded, *module)) << text;
+        EXPECT_EQ(Saved(*loaded), Saved(*module));
+
+        slTestXml empty("<Module><Unknown>3</Unknown></Module>");
+        loaded->LoadXML(empty.Root());
+        EXPECT_TRUE(SameBlock(*loaded, *module));
+    }
+
+    // Six decimals: what "%f" cannot print is lost.
+    lifetime.SetLifetimeMax(0.1234567f);
+    slTestXml rounded("<Module>\n" + Saved(lifetime) + "</Module>\n");
+    slParticleModuleLifetime back;
+    back.LoadXML(rounded.Root());
+    EXPECT_EQ(back.GetLifetimeMax(), 0.123457f);
+    EXPECT_EQ(back.GetLifetimeMin(), 4.0f);
+}
+
+TEST_F(SlParticleModules, InitSilentLocalDefaultsLogOnceAndRestore)
+{
+    slParticleModuleColorOverTime module;
+    module.SetColorOverTimeMin(slTest_VectorCurve());
+    twLogCapture log;
+    module.SetDefaults();
+    EXPECT_EQ(twCountOf(log.Text(), "SetLocalDefaults() called"), 0);
+    const slParticleModuleColorOverTime fresh;
+    EXPECT_TRUE(SameBlock(module, fresh));
+    module.SetColorOverTimeMax(slTest_VectorCurve());
+    module.SetLocalDefaults();
+    EXPECT_EQ(twCountOf(log.Text(), "SetLocalDefaults() called"), 1);
+    EXPECT_TRUE(SameBlock(module, fresh));
+}
