@@ -12,6 +12,7 @@
 #include "SL_Cloud.h"
 #include "SL_CloudMemory.h"
 #include "SL_CloudParticleGroup.h"
+#include "SL_CloudManager.h"
 #include "SL_Clouds.h"
 #include "SL_SortedRenderPhase.h"
 #include "Tracing/CR_Log.h"
@@ -503,6 +504,7 @@ void slCloudsPopulation::DrawCallback(void* user, int32_t key)
         maMatrix4x4 offset;
         maMatrix4x4_MakeTranslation(&offset, population->GetTileOffset(tile));
         pmMatrixStack_PushPostMultiplyMatrix(offset);
+        slClouds_SetSpriteGroup(*slot);
         slClouds_DrawCloud(slot->cloud.Get(), 1);
         if (slClouds_ControlFlags & slCloudsControl_DrawVolumeBoxes)
             slClouds_DrawCloudBounds(slot->cloud.Get(), slClouds_GetTileDebugColour(tile));
