@@ -10,6 +10,7 @@
 #include "PM_Texture.h"
 #include "SF_FilenameArchive.h"
 #include "SL_Cloud.h"
+#include "SL_CloudImpostors.h"
 #include "SL_Clouds.h"
 #include "SL_CloudsPopulation.h"
 #include "Tracing/CR_Log.h"
@@ -467,6 +468,34 @@ void slClouds_Update()
         return;
     slClouds_UpdateRange();
     slClouds_UpdateLights();
+}
+
+void slClouds_UpdateView(const maMatrix4x4& camera, float farDistance, const maPlane planes[6],
+                         const maProjection& projection)
+{
+    slCloudsPopulation* population = slClouds_GetPopulation();
+    if (population == nullptr)
+        return;
+    population->SetView(camera, farDistance, planes, projection);
+    if (slCloudImpostors* impostors = slCloudImpostors::GetInstance())
+        impostors->SetView(camera, projection);
+    const maVector3D& position = population->GetCameraPosition();
+    s_cloudMgrModule.cameraPosition[0] = position.x;
+    s_cloudMgrModule.cameraPosition[1] = position.y;
+    s_cloudMgrModule.cameraPosition[2] = position.z;
+}
+
+void slClouds_PrepareFrame(const maMatrix4x4& camera, float farDistance, const maPlane planes[6],
+                           const maProjection& projection, slSortedRenderPhase* phase, bool cloudscapeRunning)
+{
+    if (slCloudsPopulation* population = slClouds_GetPopulation())
+        population->PrepareFrame(camera, farDistance, planes, projection, phase, cloudscapeRunning);
+}
+
+void slClouds_UpdateImpostors()
+{
+    if (slCloudsPopulation* population = slClouds_GetPopulation())
+        population->UpdateImpostors();
 }
 
 void slClouds_SetSpriteGroup(const slCloudsSlot& slot)

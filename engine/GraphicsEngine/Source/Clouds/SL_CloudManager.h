@@ -9,6 +9,9 @@
 #include "Utility/CR_Singleton.h"
 #include "Utility/UTL_Random.h"
 
+#include "Maths/MA_Geometry.h"
+#include "Maths/MA_Matrix.h"
+#include "Maths/MA_Projection.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_VertexDecl.h"
 
@@ -18,6 +21,7 @@ struct pmTexturePack;
 class slCloudsPopulation;
 struct slCloudsSlot;
 class slCloud;
+class slSortedRenderPhase;
 
 constexpr int32_t slCloudManager_TechniqueCount = 6;
 
@@ -156,6 +160,14 @@ void slClouds_SetSoftParticleThreshold(float threshold);
 void slClouds_UpdateRange();
 void slClouds_UpdateLights();
 void slClouds_Update();
+// The population stores the view, the impostors take the camera and projection, and the module
+// copies the camera position.
+void slClouds_UpdateView(const maMatrix4x4& camera, float farDistance, const maPlane planes[6],
+                         const maProjection& projection);
+// The current population's frame preparation and impostor update (nothing without one).
+void slClouds_PrepareFrame(const maMatrix4x4& camera, float farDistance, const maPlane planes[6],
+                           const maProjection& projection, slSortedRenderPhase* phase, bool cloudscapeRunning);
+void slClouds_UpdateImpostors();
 // Sets the sprite group centre and box of one population slot's cloud.
 void slClouds_SetSpriteGroup(const slCloudsSlot& slot);
 // Device-reset callback: sets the force-regeneration flag while a population is current.
