@@ -7,6 +7,9 @@
 #include "Common/SL_CloudShape.h"
 #include "SL_Cloud.h"
 #include "SL_CloudParticleGroup.h"
+#include "SL_CloudsPopulation.h"
+
+#include <cmath>
 
 struct twCloudSpec
 {
@@ -39,4 +42,35 @@ inline slCloud* twMakeCloud(const twCloudSpec& spec)
     if (!spec.particles.empty())
         cloud->AddGroup(twMakeCloudGroup(spec.particles, uint8_t(spec.position.x)));
     return cloud;
+}
+
+// A camera at position looking along the horizontal direction (x, z): its matrix, six planes
+// (the near plane through the camera when culling, the rest letting everything in) and a
+// projection.
+struct CloudCamera
+{
+    maMatrix4x4 matrix;
+    maPlane planes[6];
+    maProjection projection;
+};
+
+inline CloudCamera CloudCameraAt(const maVector3D& position, float dx, float dz, bool cullBehind)
+{
+    const float length = std::sqrt(dx * dx + dz * dz);
+    dx /= length;
+    dz /= length;
+    CloudCamera c;
+    c.matrix = {{{dz, 0, -dx, 0}, {0, 1, 0, 0}, {dx, 0, dz, 0}, {position.x, position.y, position.z, 1}}};
+    for (maPlane& p : c.planes)
+        p = maPlane{maVector3D(0, 0, 0), 1.0f};
+    if (cullBehind)
+        maPlane_FromNormalAndPoint(&c.planes[0], maVector3D(dx, 0, dz), position);
+    c.projection = {0, -1, 1, -1, 1, 1, 10000};
+    return c;
+}
+
+inline void CloudUpdate(slCloudsPopulation* p, const CloudCamera& c, float farDistance = 20000.0f)
+{
+    p->SetView(c.matrix, farDistance, c.planes, c.projection);
+    p->Update();
 }
