@@ -17,6 +17,7 @@
 #include "SL_Clouds.h"
 #include "SL_CloudsPopulation.h"
 #include "SL_Primitive.h"
+#include "SL_PrimitiveDraw.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -44,21 +45,6 @@ pmVertexDecl* cimpMakeDecl(bool withQuadData)
         pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 1, pmVertexRange_Unbounded, pmVertexQuality_Full, 4),
     };
     return pmVertexDecl_Create(components, withQuadData ? 3 : 2, false);
-}
-
-maVector3D cimpAdd(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-maVector3D cimpSub(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-maVector3D cimpScale(const maVector3D& a, float s)
-{
-    return maVector3D(a.x * s, a.y * s, a.z * s);
 }
 
 void cimpWrite(float*& out, const maVector3D& p, float u, float v)
@@ -358,8 +344,8 @@ void slCloudImpostors::DrawSlot(int32_t index, bool outline)
     pmTexture* previous = pmCommonShaderSymbols_SetDiffuseTexture(sheet.texture);
     const float du = sheet.inverseWidth;
     const float dv = sheet.inverseHeight;
-    const maVector3D r = cimpScale(slot.right, slot.halfWidth);
-    const maVector3D u = cimpScale(slot.up, slot.halfHeight);
+    const maVector3D r = slPrim_Scale(slot.right, slot.halfWidth);
+    const maVector3D u = slPrim_Scale(slot.up, slot.halfHeight);
     if (slot.screenQuad)
     {
         pmVertexDecl_Set(m_quadDecl);
@@ -386,8 +372,8 @@ void slCloudImpostors::DrawSlot(int32_t index, bool outline)
     {
         pmVertexDecl_Set(m_spriteDecl);
         pmShader_SetCurrent(m_spriteShader);
-        const maVector3D corners[4] = {cimpSub(cimpAdd(slot.centre, r), u), cimpSub(cimpSub(slot.centre, r), u),
-                                       cimpAdd(cimpAdd(slot.centre, r), u), cimpAdd(cimpSub(slot.centre, r), u)};
+        const maVector3D corners[4] = {slPrim_Sub(slPrim_Add(slot.centre, r), u), slPrim_Sub(slPrim_Sub(slot.centre, r), u),
+                                       slPrim_Add(slPrim_Add(slot.centre, r), u), slPrim_Add(slPrim_Sub(slot.centre, r), u)};
         float* out = static_cast<float*>(pmDrawImmediateVertices_Begin(pmPrimitive_TriangleStrip, 4));
         if (out != nullptr)
         {

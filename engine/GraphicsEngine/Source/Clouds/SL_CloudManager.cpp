@@ -69,9 +69,9 @@ const uint8_t k_cloudMgrSunGradBytes[10][3] = {{105, 113, 127}, {95, 103, 117}, 
 
 slCloudsModuleState s_cloudMgrModule;
 
-void cloudMgrInitialState(slCloudsModuleState& m)
+// Local light position (8000, 1000, 8000) and the normalised ambient direction (-1, 1, -1, 0).
+void cloudMgrSetLocalLights(slCloudsModuleState& m)
 {
-    m = slCloudsModuleState{};
     m.localLightPosition[0] = 8000.0f;
     m.localLightPosition[1] = 1000.0f;
     m.localLightPosition[2] = 8000.0f;
@@ -79,6 +79,13 @@ void cloudMgrInitialState(slCloudsModuleState& m)
     m.localAmbientLight[0] = -inv;
     m.localAmbientLight[1] = inv;
     m.localAmbientLight[2] = -inv;
+    m.localAmbientLight[3] = 0.0f;
+}
+
+void cloudMgrInitialState(slCloudsModuleState& m)
+{
+    m = slCloudsModuleState{};
+    cloudMgrSetLocalLights(m);
     m.lightDirection[0] = 0.0f;
     m.lightDirection[1] = -0.19611614f;
     m.lightDirection[2] = 0.98058068f;
@@ -452,14 +459,7 @@ void slClouds_UpdateLights()
     if (!cloudMgrHasPopulation())
         return;
     slCloudsModuleState& m = s_cloudMgrModule;
-    m.localLightPosition[0] = 8000.0f;
-    m.localLightPosition[1] = 1000.0f;
-    m.localLightPosition[2] = 8000.0f;
-    const float inv = 1.0f / std::sqrt(3.0f);
-    m.localAmbientLight[0] = -inv;
-    m.localAmbientLight[1] = inv;
-    m.localAmbientLight[2] = -inv;
-    m.localAmbientLight[3] = 0.0f;
+    cloudMgrSetLocalLights(m);
 }
 
 void slClouds_Update()

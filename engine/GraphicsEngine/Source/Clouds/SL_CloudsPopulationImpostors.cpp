@@ -7,32 +7,12 @@
 #include "SL_Cloud.h"
 #include "SL_CloudImpostors.h"
 #include "SL_Clouds.h"
+#include "SL_PrimitiveDraw.h"
 #include "SL_CloudsPopulation.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
-float cpopLength(const maVector3D& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-maVector3D cpopSub(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-maVector3D cpopCross(const maVector3D& a, const maVector3D& b)
-{
-    return maVector3D(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-maVector3D cpopNormalised(const maVector3D& v)
-{
-    const float length = cpopLength(v);
-    return length > 0.0f ? maVector3D(v.x / length, v.y / length, v.z / length) : v;
-}
-
 void cpopForget(slCloudsTileRecord& record, slCloudImpostors* impostors)
 {
     if (record.impostorSlot >= 0 && impostors != nullptr)
@@ -70,16 +50,16 @@ void slCloudsPopulation::SelectImpostor(slCloudsTileRecord& record, const maAlig
                                                             m_view->camera.m[1][2]);
     const maVector3D centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
                             (box.min.z + box.max.z) * 0.5f);
-    const float radius = cpopLength(cpopSub(box.max, box.min)) * 0.5f * 1.15f;
+    const float radius = maVector3D::Length(slPrim_Sub(box.max, box.min)) * 0.5f * 1.15f;
     sphere.centre = centre;
     sphere.radius = radius;
-    const maVector3D toCentre = cpopSub(centre, eye);
-    const float d = cpopLength(toCentre);
+    const maVector3D toCentre = slPrim_Sub(centre, eye);
+    const float d = maVector3D::Length(toCentre);
     maVector3D forward = toCentre;
     if (d > 1.1920929e-07f)
         forward = maVector3D(toCentre.x / d, toCentre.y / d, toCentre.z / d);
-    const maVector3D right = cpopNormalised(cpopCross(up, forward));
-    const maVector3D upDash = cpopCross(forward, right);
+    const maVector3D right = slPrim_Normalised(slPrim_Cross(up, forward));
+    const maVector3D upDash = slPrim_Cross(forward, right);
     const float nearDistance = d - radius;
     const float farDistance = d + radius;
     const bool inside = nearDistance <= 0.0f || farDistance <= 0.0f;
@@ -119,10 +99,10 @@ void slCloudsPopulation::SelectImpostor(slCloudsTileRecord& record, const maAlig
                     render = true;
                 else
                 {
-                    const maVector3D a = cpopSub(slot.nearCentre, eye);
-                    const maVector3D b = cpopSub(slot.farCentre, eye);
-                    const float la = cpopLength(a);
-                    const float lb = cpopLength(b);
+                    const maVector3D a = slPrim_Sub(slot.nearCentre, eye);
+                    const maVector3D b = slPrim_Sub(slot.farCentre, eye);
+                    const float la = maVector3D::Length(a);
+                    const float lb = maVector3D::Length(b);
                     if (la > lb)
                         render = true;
                     else if (la > 0.0f && lb > 0.0f)
@@ -206,8 +186,8 @@ void slCloudsPopulation::UpdateImpostors()
                                 maVector3D(bounds.max.x + offset.x, bounds.max.y + offset.y, bounds.max.z + offset.z)};
             maBoundingSphere sphere = {
                 maVector3D((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f),
-                cpopLength(cpopSub(box.max, box.min)) * 0.5f};
-            const float distance = cpopLength(cpopSub(sphere.centre, camera));
+                maVector3D::Length(slPrim_Sub(box.max, box.min)) * 0.5f};
+            const float distance = maVector3D::Length(slPrim_Sub(sphere.centre, camera));
             if (!slot->visible[tile] || distance <= settings.startDistance)
             {
                 cpopForget(record, impostors);
