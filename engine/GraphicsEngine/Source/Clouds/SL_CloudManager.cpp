@@ -177,7 +177,12 @@ slCloudManager::slCloudManager(const slCloudManagerSettings& settings)
 slCloudManager::~slCloudManager()
 {
     if (m_started)
+    {
         Shutdown();
+        return;
+    }
+    // A start-up that failed part way keeps the declarations it made until now.
+    ReleaseDeclarations();
 }
 
 bool slCloudManager::Startup(const slCloudManagerSettings& settings)
@@ -237,14 +242,19 @@ bool slCloudManager::Shutdown()
         cloudMgrReleaseShader(technique);
     if (slClouds_GetParticleDecl() == m_particleVertexDecl)
         slClouds_SetParticleDecl(nullptr);
+    ReleaseDeclarations();
+    m_started = 0;
+    return true;
+}
+
+void slCloudManager::ReleaseDeclarations()
+{
     for (pmVertexDecl** decl : {&m_splatVertexDecl, &m_preZVertexDecl, &m_particleVertexDecl})
     {
         if (*decl != nullptr)
             pmVertexDecl_Destroy(*decl);
         *decl = nullptr;
     }
-    m_started = 0;
-    return true;
 }
 
 void slCloudManager::SetGlobalShaderConstants()

@@ -55,6 +55,9 @@ public:
     utlRandom& GetRandom() { return m_random; }
 
 private:
+    // Splat, pre-depth, then particle declaration.
+    void ReleaseDeclarations();
+
     utlRandom m_random;
     pmVertexDecl* m_particleVertexDecl = nullptr;
     pmVertexDecl* m_preZVertexDecl = nullptr;
