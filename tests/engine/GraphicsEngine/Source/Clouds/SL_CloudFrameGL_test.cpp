@@ -15,7 +15,6 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "PM_VertexDecl.h"
-#include "PM_VertexPacking.h"
 #include "PM_Viewport.h"
 #include "SL_Cloud.h"
 #include "SL_CloudImpostors.h"
@@ -32,82 +31,6 @@ constexpr uint32_t k_cgSize = 128;
 char* CloudGLShaderHook(const char* name, const char* extension, size_t* size)
 {
     return pmTestDataShaderFile("wads/startup/startup/shaders/", name, extension, size);
-}
-
-// Writes one value of a particle component in its stored type.
-void CloudGLWrite(uint8_t* at, const pmVertexComponent& c, const float* v)
-{
-    for (uint32_t i = 0; i < c.dimension; ++i)
-        switch (c.dataType)
-        {
-        case pmVertexComponentDataType_Float:
-            std::memcpy(at + 4 * i, &v[i], 4);
-            break;
-        case pmVertexComponentDataType_Half:
-        {
-            const uint16_t h = pmHalf_FromFloat(v[i]);
-            std::memcpy(at + 2 * i, &h, 2);
-            break;
-        }
-        case pmVertexComponentDataType_UByteNormalised:
-        case pmVertexComponentDataType_UByte:
-            at[i] = uint8_t(std::lround(std::fmin(std::fmax(v[i], 0.0f), 1.0f) * 255.0f));
-            break;
-        case pmVertexComponentDataType_ShortNormalised:
-        {
-            const int16_t s = int16_t(std::lround(std::fmin(std::fmax(v[i], -1.0f), 1.0f) * 32767.0f));
-            std::memcpy(at + 2 * i, &s, 2);
-            break;
-        }
-        case pmVertexComponentDataType_UShortNormalised:
-        {
-            const uint16_t s = uint16_t(std::lround(std::fmin(std::fmax(v[i], 0.0f), 1.0f) * 65535.0f));
-            std::memcpy(at + 2 * i, &s, 2);
-            break;
-        }
-        default:
-            break;
-        }
-}
-
-// A cloud of particles in a box around position, of one colour (premultiplied later by the shader).
-slCloud* CloudGLMake(const maVector3D& position, const float rgb[3], float alpha)
-{
-    twCloudSpec spec;
-    spec.position = position;
-    spec.boxSize = maVector3D(30, 20, 30);
-    slCloud* cloud = twMakeCloud(spec);
-    const pmVertexComponent* layout = slClouds_GetParticleVertexComponents();
-    const uint32_t stride = pmVertexComponent_GetStreamStride(layout, 5, 0);
-    std::vector<maVector3D> centres;
-    for (int x = -2; x <= 2; ++x)
-        for (int y = -1; y <= 1; ++y)
-            for (int z = -2; z <= 2; ++z)
-                centres.push_back(maVector3D(position.x + 5.0f * float(x), position.y + 4.0f * float(y),
-                                             position.z + 5.0f * float(z)));
-    slCloudParticleGroup* group = slCloudParticleGroup::Create();
-    EXPECT_TRUE(group->AllocateLocal(uint32_t(centres.size()), uint32_t(centres.size()) * 4u * stride));
-    uint8_t* data = const_cast<uint8_t*>(group->GetLocalVertexData());
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (size_t p = 0; p < centres.size(); ++p)
-    {
-        group->GetPositions()[p] = centres[p];
-        for (int k = 0; k < 4; ++k)
-        {
-            uint8_t* vertex = data + (p * 4 + size_t(k)) * stride;
-            const float pos[3] = {centres[p].x, centres[p].y, centres[p].z};
-            const float colour[4] = {alpha, rgb[0], rgb[1], rgb[2]};  // A, R, G, B from the lowest byte
-            const float uv[2] = {corners[k][0] * 0.5f + 0.5f, corners[k][1] * 0.5f + 0.5f};
-            const float zero[2] = {0, 0};
-            const float corner[2] = {corners[k][0] * 6.0f, corners[k][1] * 6.0f};
-            const float* values[5] = {pos, colour, uv, zero, corner};
-            for (int c = 0; c < 5; ++c)
-                CloudGLWrite(vertex + layout[c].offset, layout[c], values[c]);
-        }
-    }
-    group->Bounds() = {maVector3D(-16, -11, -16), maVector3D(16, 11, 16)};
-    cloud->AddGroup(group);
-    return cloud;
 }
 
 class SlCloudFrameGL : public ::testing::Test
