@@ -27,19 +27,7 @@ namespace
 {
 char* CloudBenchShaderHook(const char* name, const char* extension, size_t* size)
 {
-    std::string file = name;
-    for (char& c : file)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::ifstream in(std::string(TW_BENCH_SHADER_DIR) + "/" + file + extension, std::ios::binary);
-    if (!in)
-        return nullptr;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
-    char* data = new char[s.size()];
-    std::memcpy(data, s.data(), s.size());
-    *size = s.size();
-    return data;
+    return benchShaderFileFromFolder(TW_BENCH_SHADER_DIR, name, extension, size);
 }
 
 void CloudBenchFinish()
