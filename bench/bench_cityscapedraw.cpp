@@ -33,19 +33,7 @@ constexpr int kPlacements = 10000;
 // Shaders from the data's start-up WAD folder, by lower-case name and extension.
 char* CityDataShaderHook(const char* name, const char* extension, size_t* size)
 {
-    std::string file = name;
-    for (char& c : file)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::ifstream in(std::string(TW_BENCH_SHADER_DIR) + "/" + file + extension, std::ios::binary);
-    if (!in)
-        return nullptr;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
-    char* data = new char[s.size()];
-    std::memcpy(data, s.data(), s.size());
-    *size = s.size();
-    return data;
+    return benchShaderFileFromFolder(TW_BENCH_SHADER_DIR, name, extension, size);
 }
 
 struct CityModelImage

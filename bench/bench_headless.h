@@ -2,7 +2,10 @@
 // Helpers of the benchmarks that draw on llvmpipe: a headless render control and shaders made
 // from text.
 
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "PM_GL.h"
@@ -34,4 +37,23 @@ inline pmShader* benchShaderFromText(const char* name, const std::string& text)
     pmShader* shader = pmShader_Load(name);
     pmShader_SetLoadHook(nullptr);
     return shader;
+}
+
+// A shader file of a data folder by lower-case name and extension, as a shader load hook
+// returns it; null when there is none.
+inline char* benchShaderFileFromFolder(const char* folder, const char* name, const char* extension, size_t* size)
+{
+    std::string file = name;
+    for (char& c : file)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::ifstream in(std::string(folder) + "/" + file + extension, std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    char* data = new char[s.size()];
+    std::memcpy(data, s.data(), s.size());
+    *size = s.size();
+    return data;
 }

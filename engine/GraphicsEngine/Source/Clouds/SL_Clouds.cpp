@@ -4,6 +4,7 @@
 
 #include "InPlaceData/CR_InPlaceData.h"
 #include "SL_Cloud.h"
+#include "SL_CloudManager.h"
 #include "SL_CloudParticleGroup.h"
 #include "SL_CloudsPopulation.h"
 #include "Tracing/CR_Log.h"
@@ -104,15 +105,25 @@ void slClouds_ActivatePopulation(slCloudsPopulation* population)
         return;
     slClouds_DeactivatePopulation();
     s_cloudsCurrent = population;
-    if (population != nullptr)
-        population->CreateDeviceResources();
+    if (population == nullptr)
+        return;
+    population->CreateDeviceResources();
+    slClouds_RegisterShaderSymbols();
+    slClouds_LoadSpriteShaders();
+    const float* light = slClouds_GetModuleState().lightDirection;
+    pmShaderSymbolId_SetVector3D(slClouds_GetSymbolId(slCloudsSymbol_LightDirection0), light[0], light[1], light[2]);
 }
 
 void slClouds_DeactivatePopulation()
 {
-    if (s_cloudsCurrent != nullptr)
-        s_cloudsCurrent->ReleaseDeviceResources();
+    if (s_cloudsCurrent == nullptr)
+        return;
+    s_cloudsCurrent->ReleaseDeviceResources();
     s_cloudsCurrent = nullptr;
+    slClouds_ReleaseTextures();
+    slClouds_ReleaseSpriteShaders();
+    if (slClouds_GetSymbolId(slCloudsSymbol_SunGrad) >= 0)
+        pmShaderSymbolId_SetVector4DArraySize(slClouds_GetSymbolId(slCloudsSymbol_SunGrad), 0);
 }
 
 slCloudsPopulation* slClouds_GetPopulation()
@@ -157,14 +168,22 @@ int32_t slClouds_CountVolumesCrossed(const maVector3D& from, const maVector3D& t
     return s_cloudsCurrent != nullptr ? s_cloudsCurrent->CountVolumesCrossed(from, to) : 0;
 }
 
-void slClouds_DrawCloud(const slCloud* cloud, int32_t)
+void slClouds_DrawCloud(const slCloud* cloud, int32_t pass)
 {
     if (cloud == nullptr)
         return;
     ++s_cloudsFullDraws;
+    slClouds_SetPassState(pass);
+    float& fadeFix = slClouds_GetModuleState().impostorFadeFix;
+    if (pass == 2)
+        fadeFix = 1.0f;
     for (uint32_t g = 0; g < cloud->GetGroupCount(); ++g)
         if (const slCloudParticleGroup* group = cloud->GetGroup(g))
+        {
+            slClouds_SetShaderConstants();
             group->Draw();
+        }
+    fadeFix = 0.0f;
 }
 
 uint32_t slClouds_GetFullCloudDraws()

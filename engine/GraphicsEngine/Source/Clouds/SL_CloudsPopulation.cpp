@@ -12,6 +12,8 @@
 #include "SL_Cloud.h"
 #include "SL_CloudMemory.h"
 #include "SL_CloudParticleGroup.h"
+#include "SL_CloudImpostors.h"
+#include "SL_CloudManager.h"
 #include "SL_Clouds.h"
 #include "SL_SortedRenderPhase.h"
 #include "Tracing/CR_Log.h"
@@ -419,7 +421,12 @@ void slCloudsPopulation::PrepareFrame(const maMatrix4x4& camera, float farDistan
                                       const maProjection& projection, slSortedRenderPhase* phase,
                                       bool cloudscapeRunning)
 {
-    if (cloudscapeRunning)
+    if (cloudscapeRunning && slClouds_GetPopulation() == this)
+    {
+        slClouds_UpdateView(camera, farDistance, planes, projection);
+        slClouds_Update();
+    }
+    else if (cloudscapeRunning)
     {
         SetView(camera, farDistance, planes, projection);
         Update();
@@ -503,14 +510,17 @@ void slCloudsPopulation::DrawCallback(void* user, int32_t key)
         maMatrix4x4 offset;
         maMatrix4x4_MakeTranslation(&offset, population->GetTileOffset(tile));
         pmMatrixStack_PushPostMultiplyMatrix(offset);
+        slClouds_SetSpriteGroup(*slot);
         slClouds_DrawCloud(slot->cloud.Get(), 1);
         if (slClouds_ControlFlags & slCloudsControl_DrawVolumeBoxes)
             slClouds_DrawCloudBounds(slot->cloud.Get(), slClouds_GetTileDebugColour(tile));
         pmMatrixStack_PopMatrix();
         return;
     }
-    // Impostor drawing belongs to the impostor sheets; nothing is drawn here without them.
     pmMatrixStack_PushIdentity();
+    if (slCloudImpostors* impostors = slCloudImpostors::GetInstance())
+        if (record.impostorSlot >= 0 && record.impostorSlot < impostors->GetSlotCount())
+            impostors->DrawSlot(record.impostorSlot, (slClouds_ControlFlags & slCloudsControl_DrawImpostorFrames) != 0);
     pmMatrixStack_PopMatrix();
 }
 

@@ -108,6 +108,13 @@ public:
     // The sorted render phase's callback: key = list position << 16 | tile.
     static void DrawCallback(void* population, int32_t key);
 
+    // Releases every impostor once when control bit 64 is set, then selects and renders the
+    // impostors of the visible clouds (at most the per-frame budget unless forced).
+    void UpdateImpostors();
+    void Release_AllImpostors_();
+    // Whether one cloud in one tile wants an impostor now, and whether it must be rendered again.
+    void SelectImpostor(slCloudsTileRecord& record, const maAlignedBox& box, maBoundingSphere& sphere, bool force);
+
     float OpacityThroughLine(const maVector3D& from, const maVector3D& to) const;
     int32_t CountVolumesCrossed(const maVector3D& from, const maVector3D& to) const;
 

@@ -21,37 +21,6 @@
 
 namespace
 {
-// A camera at position looking along the horizontal direction (x, z): its matrix, six planes
-// (the near plane through the camera when culling, the rest letting everything in) and a
-// projection.
-struct CloudCamera
-{
-    maMatrix4x4 matrix;
-    maPlane planes[6];
-    maProjection projection;
-};
-
-CloudCamera CloudCameraAt(const maVector3D& position, float dx, float dz, bool cullBehind)
-{
-    const float length = std::sqrt(dx * dx + dz * dz);
-    dx /= length;
-    dz /= length;
-    CloudCamera c;
-    c.matrix = {{{dz, 0, -dx, 0}, {0, 1, 0, 0}, {dx, 0, dz, 0}, {position.x, position.y, position.z, 1}}};
-    for (maPlane& p : c.planes)
-        p = maPlane{maVector3D(0, 0, 0), 1.0f};
-    if (cullBehind)
-        maPlane_FromNormalAndPoint(&c.planes[0], maVector3D(dx, 0, dz), position);
-    c.projection = {0, -1, 1, -1, 1, 1, 10000};
-    return c;
-}
-
-void CloudUpdate(slCloudsPopulation* p, const CloudCamera& c, float farDistance = 20000.0f)
-{
-    p->SetView(c.matrix, farDistance, c.planes, c.projection);
-    p->Update();
-}
-
 twCloudSpec CloudAt(float x, float y, float z, std::vector<maVector3D> particles = {})
 {
     twCloudSpec spec;

@@ -1,0 +1,197 @@
+// Clouds on llvmpipe with the data's cloud shaders: a cloud drawn in full and as its impostor,
+// two overlapping clouds, and the developer sheet view. Frames are kept as PNG files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "PM_Draw.h"
+#include "PM_GL.h"
+#include "PM_RenderControl.h"
+#include "PM_Screenshot.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_TestSupport.h"
+#include "PM_VertexDecl.h"
+#include "PM_Viewport.h"
+#include "SL_Cloud.h"
+#include "SL_CloudImpostors.h"
+#include "SL_CloudManager.h"
+#include "SL_CloudParticleGroup.h"
+#include "SL_CloudTestSupport.h"
+#include "SL_Clouds.h"
+#include "SL_CloudsPopulation.h"
+
+namespace
+{
+constexpr uint32_t k_cgSize = 128;
+
+char* CloudGLShaderHook(const char* name, const char* extension, size_t* size)
+{
+    return pmTestDataShaderFile("wads/startup/startup/shaders/", name, extension, size);
+}
+
+class SlCloudFrameGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, k_cgSize, k_cgSize);
+        // Rendering tests never skip: llvmpipe is part of the build's requirements.
+        ASSERT_TRUE(m_control->Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
+        pmShaderSymbols_Startup(1024);
+        pmCommonShaderSymbols_Startup();
+        pmMatrixStack_Startup(32);
+        pmDrawImmediateVertices_Startup(64 * 1024);
+        pmShader_SetLoadHook(CloudGLShaderHook);
+        pmImmediate2D_Startup();
+        slClouds_ControlFlags = 7;
+        slClouds_ForceRegeneration = false;
+        slClouds_ResetModuleState();
+        slCloudImpostors_GetSettings() = slCloudImpostorSettings();
+        m_manager = std::make_unique<slCloudManager>(slCloudManagerSettings::MakeDefault());
+        ASSERT_TRUE(m_manager->IsStarted());
+        m_viewport = pmViewport_Create();
+        pmViewport_SetClearColor(m_viewport, 0.0f, 0.25f, 0.5f, 1.0f);
+        m_camera = CloudCameraAt(maVector3D(0, 0, -300), 0, 1, false);
+        m_camera.projection = {0, -0.08f, 0.08f, -0.08f, 0.08f, 1.0f, 5000.0f};
+        pmViewport_SetCameraMatrix(m_viewport, m_camera.matrix);
+        pmViewport_SetProjection(m_viewport, m_camera.projection);
+    }
+    void TearDown() override
+    {
+        slClouds_DeactivatePopulation();
+        if (m_population != nullptr)
+            slCloudsPopulation::Destroy(m_population);
+        slCloudImpostors::DestroyInstance();
+        m_manager.reset();
+        pmShader_SetCurrent(nullptr);
+        if (m_viewport != nullptr)
+            pmViewport_Destroy(m_viewport);
+        pmShader_SetLoadHook(nullptr);
+        if (m_control != nullptr && m_control->Get() != nullptr)
+        {
+            pmImmediate2D_Shutdown();
+            pmDrawImmediateVertices_Shutdown();
+            pmMatrixStack_Shutdown();
+            pmCommonShaderSymbols_Shutdown();
+            pmShaderSymbols_Shutdown();
+        }
+        slClouds_ControlFlags = 7;
+        m_control.reset();
+    }
+
+    void MakePopulation(std::vector<slCloud*> clouds)
+    {
+        slCloudsPopulationParameters parameters = slCloudsPopulationParameters::MakeDefault();
+        parameters.capacity = uint32_t(clouds.size());
+        m_population = slCloudsPopulation::Create(parameters);
+        m_population->Initialise();
+        for (slCloud* cloud : clouds)
+            ASSERT_TRUE(m_population->AddCloud(cloud));
+        slClouds_ActivatePopulation(m_population);
+        slClouds_UpdateView(m_camera.matrix, 5000.0f, m_camera.planes, m_camera.projection);
+        slClouds_Update();
+    }
+
+    template <class Draw>
+    std::vector<uint8_t> Frame(const char* stem, Draw draw)
+    {
+        std::vector<uint8_t> rgba(k_cgSize * k_cgSize * 4, 0);
+        if (pmRenderControl_BeginRender() != 1)
+            return rgba;
+        slClouds_UpdateImpostors();
+        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+        pmMatrixStack_PushIdentity();
+        draw();
+        pmMatrixStack_PopMatrix();
+        pmViewport_EndRender(m_viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, k_cgSize, k_cgSize, rgba.data()));
+        pmScreenshot_WriteFiles(stem, rgba.data(), k_cgSize, k_cgSize);
+        return rgba;
+    }
+
+    void DrawQueued()
+    {
+        std::vector<int32_t> keys;
+        m_population->GetQueueKeys(&keys);
+        for (int32_t key : keys)
+            slCloudsPopulation::DrawCallback(m_population, key);
+    }
+
+    bool IsBackground(const uint8_t* p) const { return p[0] < 3 && std::abs(int(p[1]) - 64) < 3 && std::abs(int(p[2]) - 128) < 3; }
+
+    std::unique_ptr<pmTestControl> m_control;
+    std::unique_ptr<slCloudManager> m_manager;
+    pmViewport* m_viewport = nullptr;
+    CloudCamera m_camera{};
+    slCloudsPopulation* m_population = nullptr;
+};
+}  // namespace
+
+TEST_F(SlCloudFrameGL, ImpostorMatchesTheCloudDrawnInFull)
+{
+    const float white[3] = {0.95f, 0.9f, 0.85f};
+    MakePopulation({CloudGLMake(maVector3D(0, 0, 0), white, 0.35f)});
+    slClouds_ControlFlags = 7 | slCloudsControl_DrawAllInFull;
+    const std::vector<uint8_t> full = Frame("clouds_full", [&] { DrawQueued(); });
+    slClouds_ControlFlags = 7;
+    // Texels to match this small, narrow frame's pixels (the game's 0.3 suits its own screens).
+    slCloudImpostors_GetSettings().scale = 1.0f;
+    slCloudImpostors::CreateInstance(nullptr, 0);
+    slClouds_UpdateView(m_camera.matrix, 5000.0f, m_camera.planes, m_camera.projection);
+    slClouds_Update();
+    const std::vector<uint8_t> impostor = Frame("clouds_impostor", [&] { DrawQueued(); });
+    ASSERT_TRUE(m_population->GetSlot(0).tiles[0].hasImpostor);
+    ASSERT_TRUE(m_population->GetSlot(0).tiles[0].rendered);
+    double sum = 0.0;
+    int pixels = 0;
+    for (size_t i = 0; i < full.size(); i += 4)
+    {
+        if (IsBackground(&full[i]) && IsBackground(&impostor[i]))
+            continue;
+        ++pixels;
+        for (int c = 0; c < 3; ++c)
+            sum += std::abs(int(full[i + size_t(c)]) - int(impostor[i + size_t(c)]));
+    }
+    ASSERT_GT(pixels, 200) << "the cloud covers part of the frame";
+    EXPECT_LT(sum / (pixels * 3.0), 4.0) << "mean difference over " << pixels << " pixels";
+}
+
+TEST_F(SlCloudFrameGL, NearerCloudShowsInFront)
+{
+    const float red[3] = {1.0f, 0.1f, 0.1f};
+    const float blue[3] = {0.1f, 0.1f, 1.0f};
+    MakePopulation({CloudGLMake(maVector3D(12, 0, 120), blue, 0.6f), CloudGLMake(maVector3D(0, 0, 0), red, 0.6f)});
+    slClouds_ControlFlags = 7 | slCloudsControl_DrawAllInFull;
+    const std::vector<uint8_t> frame = Frame("clouds_overlap", [&] { DrawQueued(); });
+    // The middle of the frame shows the near (red) cloud over the far (blue) one.
+    const uint8_t* centre = &frame[(size_t(k_cgSize / 2) * k_cgSize + k_cgSize / 2) * 4];
+    EXPECT_GT(int(centre[0]), int(centre[2]) + 40) << int(centre[0]) << " " << int(centre[2]);
+    // Beside the near cloud, where only the far one lies, blue wins.
+    int blueOnly = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+        blueOnly += frame[i + 2] > frame[i] + 60 && frame[i + 2] > 160 ? 1 : 0;
+    EXPECT_GT(blueOnly, 0);
+}
+
+TEST_F(SlCloudFrameGL, SheetViewShowsSheetTexelsTopLeft)
+{
+    const float white[3] = {0.95f, 0.9f, 0.85f};
+    slCloudImpostors* impostors = slCloudImpostors::CreateInstance(nullptr, 0);
+    MakePopulation({CloudGLMake(maVector3D(0, 0, 0), white, 0.35f)});
+    const std::vector<uint8_t> frame = Frame("clouds_sheet", [&] { impostors->DrawSheet(0); });
+    ASSERT_TRUE(m_population->GetSlot(0).tiles[0].rendered);
+    EXPECT_FALSE(IsBackground(&frame[0]));
+    EXPECT_FALSE(IsBackground(&frame[(size_t(k_cgSize - 1)) * 4]));
+    // The cloud's cell sits at the sheet's first cell: some texel there is lit.
+    int lit = 0;
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            lit += frame[(size_t(y) * k_cgSize + x) * 4] > 20 ? 1 : 0;
+    EXPECT_GT(lit, 0);
+}
