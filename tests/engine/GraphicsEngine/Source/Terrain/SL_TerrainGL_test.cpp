@@ -315,6 +315,34 @@ void TerrainClipmapConstants(slTerrainRendererResources* resources, pmTexture* t
     pmCommonShaderSymbols_SetNormalTextureAndSampler(pmTextureDefaults_GetUnitNormalZ(), &pmSamplerState_LinearWrap);
 }
 
+// A 100 x 100 tile at the origin under a camera 60 m above its middle, its plain tile texture, and
+// the descriptions of a diffuse and a normal stack of 100 m over 64 texels.
+struct TerrainClipmapScene
+{
+    TerrainClipmapScene()
+    {
+        tile->Resolve();
+        pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    ~TerrainClipmapScene()
+    {
+        pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+        pmCommonShaderSymbols_SetNormalTexture(nullptr);
+        pmTexture_Destroy(tileTexture);
+        pmViewport_Destroy(viewport);
+        slTerrainTileGeometry::Free(tile);
+    }
+    TerrainClipmapScene(const TerrainClipmapScene&) = delete;
+    TerrainClipmapScene& operator=(const TerrainClipmapScene&) = delete;
+
+    slTerrainTileGeometry* tile = slTerrainTileGeometry::BuildFromMesh24(slTerrainTest_QuadMesh());
+    const slClipmapStackDesc descs[2] = {{4, 100, k_terrainClipSize, "diffuseclip"},
+                                         {4, 100, k_terrainClipSize, "normalclip"}};
+    pmTexture* tileTexture = TerrainPlainTexture(k_terrainTileColour);
+    pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 1.0f, 1000.0f, maVector3D(50.0f, 60.0f, 50.0f),
+                                           maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
+};
+
 // Draws the tile with the shader and reads the frame back (RGBA bytes, frame x frame).
 void TerrainClipmapDraw(pmViewport* viewport, pmShader* shader, slTerrainRendererResources* resources,
                         slTerrainTileGeometry* tile, uint32_t frame, std::vector<uint8_t>& rgba)
@@ -347,14 +375,7 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
     TerrainGLData data;
     slTerrainTestScope scope;
 
-    slTerrainTileGeometry* tile = slTerrainTileGeometry::BuildFromMesh24(slTerrainTest_QuadMesh());
-    tile->Resolve();
-    const slClipmapStackDesc descs[2] = {{4, 100, k_terrainClipSize, "diffuseclip"},
-                                         {4, 100, k_terrainClipSize, "normalclip"}};
-    pmTexture* tileTexture = TerrainPlainTexture(k_terrainTileColour);
-    pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 1.0f, 1000.0f, maVector3D(50.0f, 60.0f, 50.0f),
-                                           maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
-    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    TerrainClipmapScene scene;
 
     for (const bool deferred : {true, false})
     {
@@ -365,7 +386,7 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
         ASSERT_NE(shader, nullptr) << scope.LogText();
         EXPECT_STREQ(pmShader_GetName(shader), deferred ? "StaticClipmapDeferred" : "StaticClipmap");
 
-        slClipmapController controller(descs, 2);
+        slClipmapController controller(scene.descs, 2);
         SlClipmapStack* stack = controller.GetStack(0);
         stack->SetTexture(3, TerrainBandTexture());
         stack->SetCentre(3, 50, 50);
@@ -373,18 +394,18 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
         stack->UpdateBounds();
         ASSERT_TRUE(controller.IsCovered(0.0f, 0.0f, 100.0f, 100.0f));
 
-        TerrainClipmapConstants(resources, tileTexture);
+        TerrainClipmapConstants(resources, scene.tileTexture);
 
         // World x of each band's middle column; z along the middle of the tile.
         const float bandX[4] = {12.5f, 37.5f, 62.5f, 87.5f};
         std::vector<uint8_t> rgba;
         const auto drawAndCheck = [&](const uint32_t expected[4], const char* what) {
             ASSERT_TRUE(controller.IsCovered(0.0f, 0.0f, 100.0f, 100.0f));
-            TerrainClipmapDraw(viewport, shader, resources, tile, frame, rgba);
+            TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, rgba);
             for (int band = 0; band < 4; ++band)
                 for (const float z : {25.0f, 50.0f, 75.0f})
                 {
-                    const TerrainPoint p = TerrainProject(viewport, bandX[band], 0.0f, z, frame);
+                    const TerrainPoint p = TerrainProject(scene.viewport, bandX[band], 0.0f, z, frame);
                     const uint8_t* pixel = &rgba[(size_t(p.y) * frame + size_t(p.x)) * 4];
                     for (int c = 0; c < 3; ++c)
                         EXPECT_NEAR(int(pixel[c]), int((expected[band] >> (16 - 8 * c)) & 0xFF), 2)
@@ -406,11 +427,6 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
         slTerrainRendererResources::Destroy(resources);
     }
 
-    pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
-    pmCommonShaderSymbols_SetNormalTexture(nullptr);
-    pmTexture_Destroy(tileTexture);
-    pmViewport_Destroy(viewport);
-    slTerrainTileGeometry::Free(tile);
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
 }
 
@@ -426,20 +442,13 @@ TEST(SlTerrainGL, AClipmapVariantReadsEachLevelFromItsOwnTexture)
     TerrainGLData data;
     slTerrainTestScope scope;
 
-    slTerrainTileGeometry* tile = slTerrainTileGeometry::BuildFromMesh24(slTerrainTest_QuadMesh());
-    tile->Resolve();
-    const slClipmapStackDesc descs[2] = {{4, 100, k_terrainClipSize, "diffuseclip"},
-                                         {4, 100, k_terrainClipSize, "normalclip"}};
-    pmTexture* tileTexture = TerrainPlainTexture(k_terrainTileColour);
-    pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 1.0f, 1000.0f, maVector3D(50.0f, 60.0f, 50.0f),
-                                           maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
-    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    TerrainClipmapScene scene;
     slTerrainRendererResources* resources = slTerrainRendererResources::Create(false);
     pmShader* shader = resources->GetShader(slTerrainRendererResources::RenderFlag_Textured |
                                             slTerrainRendererResources::RenderFlag_Clipmap);
     ASSERT_NE(shader, nullptr) << scope.LogText();
     {
-        slClipmapController controller(descs, 2);
+        slClipmapController controller(scene.descs, 2);
         SlClipmapStack* stack = controller.GetStack(0);
         stack->SetTexture(2, TerrainPlainTexture(fineColour));
         stack->SetTexture(3, TerrainPlainTexture(coarseColour));
@@ -450,9 +459,9 @@ TEST(SlTerrainGL, AClipmapVariantReadsEachLevelFromItsOwnTexture)
         stack->AddValidatedRegion(3, 0.0f, 0.0f, 1.0f, 1.0f);
         stack->UpdateBounds();
         ASSERT_TRUE(controller.IsCovered(0.0f, 0.0f, 100.0f, 100.0f));
-        TerrainClipmapConstants(resources, tileTexture);
+        TerrainClipmapConstants(resources, scene.tileTexture);
         std::vector<uint8_t> rgba;
-        TerrainClipmapDraw(viewport, shader, resources, tile, frame, rgba);
+        TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, rgba);
 
         struct Case
         {
@@ -466,7 +475,7 @@ TEST(SlTerrainGL, AClipmapVariantReadsEachLevelFromItsOwnTexture)
         };
         for (const Case& c : cases)
         {
-            const TerrainPoint p = TerrainProject(viewport, c.x, 0.0f, c.z, frame);
+            const TerrainPoint p = TerrainProject(scene.viewport, c.x, 0.0f, c.z, frame);
             const uint8_t* pixel = &rgba[(size_t(p.y) * frame + size_t(p.x)) * 4];
             for (int channel = 0; channel < 3; ++channel)
                 EXPECT_NEAR(int(pixel[channel]), int((c.colour >> (16 - 8 * channel)) & 0xFF), 2)
@@ -475,11 +484,6 @@ TEST(SlTerrainGL, AClipmapVariantReadsEachLevelFromItsOwnTexture)
         pmShader_SetCurrent(nullptr);
     }
     slTerrainRendererResources::Destroy(resources);
-    pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
-    pmCommonShaderSymbols_SetNormalTexture(nullptr);
-    pmTexture_Destroy(tileTexture);
-    pmViewport_Destroy(viewport);
-    slTerrainTileGeometry::Free(tile);
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
 }
 
