@@ -62,7 +62,12 @@ SlClipmapStack::SlClipmapStack(const slClipmapStackDesc& desc)
       m_oneMinusBorder(1.0f - m_border)
 {
     std::snprintf(m_name, sizeof(m_name), "%s", desc.name != nullptr ? desc.name : "");
-    m_textureSymbol = slClipmap_Symbol(m_name, "Texture");
+    for (int32_t i = 0; i < LevelCount; ++i)
+    {
+        char suffix[16];
+        std::snprintf(suffix, sizeof(suffix), "Texture%d", int(i));
+        m_textureSymbols[i] = slClipmap_Symbol(m_name, suffix);
+    }
     m_regionsSymbol = slClipmap_Symbol(m_name, "Regions");
     m_validatedSymbol = slClipmap_Symbol(m_name, "ValidatedRegions");
     m_toroidalSymbol = slClipmap_Symbol(m_name, "ToroidalTexOffsets");
@@ -77,7 +82,8 @@ SlClipmapStack::SlClipmapStack(const slClipmapStackDesc& desc)
 
 SlClipmapStack::~SlClipmapStack()
 {
-    SetTexture(nullptr);
+    for (int32_t i = 0; i < LevelCount; ++i)
+        SetTexture(i, nullptr);
 }
 
 bool SlClipmapStack::CheckLevel(int32_t level) const
@@ -197,7 +203,8 @@ bool SlClipmapStack::SetShaderConstants(float x, float z, float width, float hei
         if ((dx < 0 ? -dx : dx) <= halfW + float(rect.halfX) && (dz < 0 ? -dz : dz) <= halfH + float(rect.halfZ))
             overlaps = true;
     }
-    pmShaderSymbolId_SetTextureWithSampler(m_textureSymbol, m_texture, &pmSamplerState_LinearWrap);
+    for (int32_t i = 0; i < LevelCount; ++i)
+        pmShaderSymbolId_SetTextureWithSampler(m_textureSymbols[i], m_textures[i], &pmSamplerState_LinearWrap);
     pmShaderSymbolId_SetMatrix(m_regionsSymbol, slClipmap_Matrix(rows));
     pmShaderSymbolId_SetMatrix(m_validatedSymbol, slClipmap_Matrix(m_validated));
     pmShaderSymbolId_SetMatrix(m_toroidalSymbol, slClipmap_Matrix(m_toroidal));
@@ -229,13 +236,26 @@ const float* SlClipmapStack::GetToroidalOffset(int32_t level) const
     return m_toroidal[CheckLevel(level) ? level : 0];
 }
 
-void SlClipmapStack::SetTexture(pmTexture* texture)
+void SlClipmapStack::SetTexture(int32_t level, pmTexture* texture)
 {
-    if (m_texture == texture)
+    if (!CheckLevel(level))
+    {
+        // Owned from here on: not kept, so dropped.
+        if (texture != nullptr)
+            pmTexture_Destroy(texture);
         return;
-    if (m_texture != nullptr)
-        pmTexture_Destroy(m_texture);
-    m_texture = texture;
+    }
+    pmTexture*& slot = m_textures[level];
+    if (slot == texture)
+        return;
+    if (slot != nullptr)
+        pmTexture_Destroy(slot);
+    slot = texture;
+}
+
+pmTexture* SlClipmapStack::GetTexture(int32_t level) const
+{
+    return CheckLevel(level) ? m_textures[level] : nullptr;
 }
 
 // ---------------------------------------------------------------------------

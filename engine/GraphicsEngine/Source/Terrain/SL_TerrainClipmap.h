@@ -1,7 +1,7 @@
 #pragma once
 // Clipmaps of the terrain's splatted ground textures: a stack of four square levels per texture
 // channel, each a render-target texture covering a square of the x-z plane twice the side of the
-// level below it, all following the camera. The stack is bookkeeping only (where each level is,
+// level below it, all following the camera, each level with a texture of its own. The stack is bookkeeping only (where each level is,
 // which part of its texture holds valid content, the toroidal offsets after incremental updates);
 // the texture cache draws the contents. World positions are integer metres.
 
@@ -77,9 +77,10 @@ public:
     float GetBorder() const { return m_border; }
     float GetOneMinusBorder() const { return m_oneMinusBorder; }
     const char* GetName() const { return m_name; }
-    // The stack owns its texture (set by the texture cache).
-    void SetTexture(pmTexture* texture);
-    pmTexture* GetTexture() const { return m_texture; }
+    // The stack owns its levels' textures (set by the texture cache); level i is bound to the
+    // shader symbol "<name>Texture<i>".
+    void SetTexture(int32_t level, pmTexture* texture);
+    pmTexture* GetTexture(int32_t level) const;
 
 private:
     bool CheckLevel(int32_t level) const;
@@ -91,8 +92,8 @@ private:
     int32_t m_maximumSize;
     float m_border;
     float m_oneMinusBorder;
-    pmTexture* m_texture = nullptr;
-    pmShaderSymbolId m_textureSymbol;
+    pmTexture* m_textures[LevelCount] = {};
+    pmShaderSymbolId m_textureSymbols[LevelCount];
     pmShaderSymbolId m_regionsSymbol;
     pmShaderSymbolId m_validatedSymbol;
     pmShaderSymbolId m_toroidalSymbol;

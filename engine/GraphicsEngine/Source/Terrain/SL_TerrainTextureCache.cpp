@@ -123,8 +123,10 @@ slTerrainTextureCache::slTerrainTextureCache(const slTerrainTextureCacheSetup& s
     const slClipmapStackDesc descs[2] = {{4, maximum, setup.clipmapResolution, s_slTextureCacheChannels[0].stack},
                                          {4, maximum, setup.clipmapResolution, s_slTextureCacheChannels[1].stack}};
     m_controller = new slClipmapController(descs, 2);
+    // Every level of every stack is drawn into a texture of its own.
     for (int32_t s = 0; s < m_controller->GetStackCount(); ++s)
-        m_controller->GetStack(s)->SetTexture(m_clipmapTarget->CreateMatchingTexture(1));
+        for (int32_t level = 0; level < SlClipmapStack::LevelCount; ++level)
+            m_controller->GetStack(s)->SetTexture(level, m_clipmapTarget->CreateMatchingTexture(1));
 }
 
 slTerrainTextureCache::~slTerrainTextureCache()
@@ -434,7 +436,7 @@ void slTerrainTextureCache::RenderClipmapLevel(int32_t level, int32_t c, bool in
     const bool incremental = ComputeUpdate(*stack, level, &update, incrementalAllowed);
 
     static const float s_mapping[4] = {0.5f, 0.5f, 1.0f, 1.0f};
-    m_clipmapTarget->SetMapping(s_mapping, stack->GetTexture(), c);
+    m_clipmapTarget->SetMapping(s_mapping, stack->GetTexture(level), c);
     channel.splatManager->Update();
     channel.splatLoader->UpdateDelays();
     channel.splatLoader->UpdateFades(c == Normal ? m_normalClipFade : m_diffuseClipFade, m_tilesX, m_tilesY);

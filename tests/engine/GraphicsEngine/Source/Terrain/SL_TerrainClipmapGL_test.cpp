@@ -87,11 +87,18 @@ protected:
         io.FinishAll();
         cache->IsLoading();
     }
-    void RenderLevel3(bool incremental)
+    void RenderLevel(int32_t level, bool incremental)
     {
         ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-        cache->RenderClipmapLevel(3, 0, incremental);
+        cache->RenderClipmapLevel(level, 0, incremental);
         pmRenderControl_EndRender();
+    }
+    void RenderLevel3(bool incremental) { RenderLevel(3, incremental); }
+    // The diffuse stack's level texture, read through the clipmap target.
+    std::vector<uint32_t> ReadLevel(int32_t level)
+    {
+        cache->GetClipmapTarget()->SetColorTexture(cache->GetController()->GetStack(0)->GetTexture(level));
+        return ClipmapRead(cache->GetClipmapTarget());
     }
 
     pmTestControl control{pmBackEnd_Headless, 64, 64};
@@ -169,4 +176,73 @@ TEST_F(ClipmapGLTest, ALevelHoldsEachTilesAtlasColourAndAnIncrementalUpdateMatch
                 ++mismatches;
         }
     EXPECT_EQ(mismatches, 0u);
+}
+
+// Levels 3 and 2 rendered one after the other each keep their own content: looked up as the
+// terrain shader does (the finest level whose validated region holds the point, else the next),
+// every point of level 3's square shows its tile's colour, from level 2 inside level 2's region
+// and from level 3 outside it. An incremental update of level 3 leaves level 2's texture alone.
+TEST_F(ClipmapGLTest, EachLevelKeepsItsOwnContentAndTheFinerLevelShowsInsideItsRegion)
+{
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    MakeCache();
+    ASSERT_NE(cache->GetClipmapTarget(), nullptr);
+    const SlClipmapStack* stack = cache->GetController()->GetStack(0);
+    for (int32_t level = 1; level < SlClipmapStack::LevelCount; ++level)
+        ASSERT_NE(stack->GetTexture(level), stack->GetTexture(level - 1));
+    Place(50, 210);
+    RenderLevel(3, false);
+    RenderLevel(2, false);
+    // Level 3: x 37..437, z 10..410 at a metre a texel; level 2: x 37..237, z 110..310 at half a metre.
+    const slClipmapRect coarse = stack->GetLevel(3).current, fine = stack->GetLevel(2).current;
+    ASSERT_EQ(coarse.minX, 37);
+    ASSERT_EQ(coarse.minZ, 10);
+    ASSERT_EQ(fine.minX, 37);
+    ASSERT_EQ(fine.minZ, 110);
+    ASSERT_EQ(fine.sizeX, 200);
+    const std::vector<uint32_t> texels[2] = {ReadLevel(2), ReadLevel(3)};
+    const slClipmapRect* rects[2] = {&fine, &coarse};
+    const float* regions[2] = {stack->GetValidatedRegion(2), stack->GetValidatedRegion(3)};
+    for (const float* region : regions)
+    {
+        EXPECT_LE(region[0], stack->GetBorder()) << scope.LogText();
+        EXPECT_GE(region[3], stack->GetOneMinusBorder());
+    }
+
+    uint32_t fromLevel[2] = {0, 0};
+    // Inside the three-texel border the validated regions keep.
+    for (int32_t z = coarse.minZ + 4; z < coarse.maxZ - 4; z += 5)
+        for (int32_t x = coarse.minX + 4; x < coarse.maxX - 4; x += 5)
+        {
+            // Away from the tile edges, where the two grounds meet.
+            const int32_t ex = (x + 1600) % 200, ez = (z + 1600) % 200;
+            if (ex < 2 || ex > 198 || ez < 2 || ez > 198)
+                continue;
+            int32_t pick = -1;
+            float u = 0.0f, v = 0.0f;
+            for (int32_t i = 0; i < 2 && pick < 0; ++i)
+            {
+                u = (float(x) + 0.5f - float(rects[i]->minX)) / float(rects[i]->sizeX);
+                v = (float(z) + 0.5f - float(rects[i]->minZ)) / float(rects[i]->sizeZ);
+                if (u >= regions[i][0] && v >= regions[i][1] && u <= regions[i][2] && v <= regions[i][3])
+                    pick = i;
+            }
+            ASSERT_GE(pick, 0) << x << ", " << z;
+            const uint32_t column = std::min(uint32_t(u * float(k_clipResolution)), k_clipResolution - 1);
+            const uint32_t row = std::min(uint32_t(v * float(k_clipResolution)), k_clipResolution - 1);
+            const uint32_t texel = texels[pick][size_t(row) * k_clipResolution + column];
+            const int32_t tileX = (x + 1600) / 200, tileZ = (z + 1600) / 200;
+            const uint32_t expected = k_clipCellColours[(tileX + tileZ) % 2];
+            ASSERT_TRUE(ClipmapNear(texel, expected)) << std::hex << texel << " for " << expected << std::dec << " at "
+                                                      << x << ", " << z << " from level " << (pick == 0 ? 2 : 3);
+            ++fromLevel[pick];
+        }
+    EXPECT_GT(fromLevel[0], 1000u) << "inside level 2";
+    EXPECT_GT(fromLevel[1], 2000u) << "outside level 2";
+
+    // Three metres along +x: level 3 is updated incrementally into its own texture only.
+    Place(53, 210);
+    RenderLevel(3, true);
+    ASSERT_EQ(stack->GetLevel(3).wrapCase, 0) << "incremental";
+    EXPECT_TRUE(ReadLevel(2) == texels[0]) << "level 2's texture changed";
 }

@@ -298,6 +298,69 @@ pmTexture* TerrainPlainTexture(uint32_t colour)
     EXPECT_EQ(pmTexture_FillFromRGBA(texture, rgba.data()), 1);
     return texture;
 }
+
+// The tile texture and the constants a clipmap variant reads besides the stacks' (no fade, white
+// ambient light only).
+void TerrainClipmapConstants(slTerrainRendererResources* resources, pmTexture* tileTexture)
+{
+    pmShaderSymbolId_SetVector2D(resources->positionToTextureScale, 0.01f, 0.01f);
+    pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("diffusefadeinamount"), 0.0f);
+    pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("normalfadeinamount"), 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainDiffuseUVScaleOffset"), 1.0f, 1.0f, 0.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainNormalUVScaleOffset"), 1.0f, 1.0f, 0.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), 1.0f, 1.0f, 1.0f, 1.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), 0.0f, 0.0f, 0.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection_ViewSpace"), 0.0f, 0.0f, 1.0f, 0.0f);
+    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(tileTexture, &pmSamplerState_LinearWrap);
+    pmCommonShaderSymbols_SetNormalTextureAndSampler(pmTextureDefaults_GetUnitNormalZ(), &pmSamplerState_LinearWrap);
+}
+
+// A 100 x 100 tile at the origin under a camera 60 m above its middle, its plain tile texture, and
+// the descriptions of a diffuse and a normal stack of 100 m over 64 texels.
+struct TerrainClipmapScene
+{
+    TerrainClipmapScene()
+    {
+        tile->Resolve();
+        pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    ~TerrainClipmapScene()
+    {
+        pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+        pmCommonShaderSymbols_SetNormalTexture(nullptr);
+        pmTexture_Destroy(tileTexture);
+        pmViewport_Destroy(viewport);
+        slTerrainTileGeometry::Free(tile);
+    }
+    TerrainClipmapScene(const TerrainClipmapScene&) = delete;
+    TerrainClipmapScene& operator=(const TerrainClipmapScene&) = delete;
+
+    slTerrainTileGeometry* tile = slTerrainTileGeometry::BuildFromMesh24(slTerrainTest_QuadMesh());
+    const slClipmapStackDesc descs[2] = {{4, 100, k_terrainClipSize, "diffuseclip"},
+                                         {4, 100, k_terrainClipSize, "normalclip"}};
+    pmTexture* tileTexture = TerrainPlainTexture(k_terrainTileColour);
+    pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 1.0f, 1000.0f, maVector3D(50.0f, 60.0f, 50.0f),
+                                           maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
+};
+
+// Draws the tile with the shader and reads the frame back (RGBA bytes, frame x frame).
+void TerrainClipmapDraw(pmViewport* viewport, pmShader* shader, slTerrainRendererResources* resources,
+                        slTerrainTileGeometry* tile, uint32_t frame, std::vector<uint8_t>& rgba)
+{
+    rgba.assign(size_t(frame) * frame * 4, 0);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    pmShader_SetCurrent(shader);
+    pmVertexDecl_Set(resources->GetPlainDecl());
+    tile->Draw();
+    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, frame, frame, rgba.data()));
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+}
 }  // namespace
 
 // A 100 x 100 tile at the origin drawn with a clipmap variant, whose stack's level 3 covers
@@ -312,14 +375,7 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
     TerrainGLData data;
     slTerrainTestScope scope;
 
-    slTerrainTileGeometry* tile = slTerrainTileGeometry::BuildFromMesh24(slTerrainTest_QuadMesh());
-    tile->Resolve();
-    const slClipmapStackDesc descs[2] = {{4, 100, k_terrainClipSize, "diffuseclip"},
-                                         {4, 100, k_terrainClipSize, "normalclip"}};
-    pmTexture* tileTexture = TerrainPlainTexture(k_terrainTileColour);
-    pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 1.0f, 1000.0f, maVector3D(50.0f, 60.0f, 50.0f),
-                                           maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
-    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    TerrainClipmapScene scene;
 
     for (const bool deferred : {true, false})
     {
@@ -330,46 +386,26 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
         ASSERT_NE(shader, nullptr) << scope.LogText();
         EXPECT_STREQ(pmShader_GetName(shader), deferred ? "StaticClipmapDeferred" : "StaticClipmap");
 
-        slClipmapController controller(descs, 2);
+        slClipmapController controller(scene.descs, 2);
         SlClipmapStack* stack = controller.GetStack(0);
-        stack->SetTexture(TerrainBandTexture());
+        stack->SetTexture(3, TerrainBandTexture());
         stack->SetCentre(3, 50, 50);
         stack->AddValidatedRegion(3, 0.0f, 0.0f, 0.75f, 1.0f);
         stack->UpdateBounds();
         ASSERT_TRUE(controller.IsCovered(0.0f, 0.0f, 100.0f, 100.0f));
 
-        pmShaderSymbolId_SetVector2D(resources->positionToTextureScale, 0.01f, 0.01f);
-        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("diffusefadeinamount"), 0.0f);
-        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("normalfadeinamount"), 0.0f);
-        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainDiffuseUVScaleOffset"), 1.0f, 1.0f, 0.0f, 0.0f);
-        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainNormalUVScaleOffset"), 1.0f, 1.0f, 0.0f, 0.0f);
-        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), 1.0f, 1.0f, 1.0f, 1.0f);
-        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), 0.0f, 0.0f, 0.0f, 0.0f);
-        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection_ViewSpace"), 0.0f, 0.0f, 1.0f, 0.0f);
-        pmCommonShaderSymbols_SetDiffuseTextureAndSampler(tileTexture, &pmSamplerState_LinearWrap);
-        pmCommonShaderSymbols_SetNormalTextureAndSampler(pmTextureDefaults_GetUnitNormalZ(), &pmSamplerState_LinearWrap);
+        TerrainClipmapConstants(resources, scene.tileTexture);
 
         // World x of each band's middle column; z along the middle of the tile.
         const float bandX[4] = {12.5f, 37.5f, 62.5f, 87.5f};
-        std::vector<uint8_t> rgba(size_t(frame) * frame * 4, 0);
+        std::vector<uint8_t> rgba;
         const auto drawAndCheck = [&](const uint32_t expected[4], const char* what) {
             ASSERT_TRUE(controller.IsCovered(0.0f, 0.0f, 100.0f, 100.0f));
-            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-            pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
-            pmRasteriserState_Set(&pmRasteriserState_CullNone);
-            pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
-            pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
-            pmShader_SetCurrent(shader);
-            pmVertexDecl_Set(resources->GetPlainDecl());
-            tile->Draw();
-            ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, frame, frame, rgba.data()));
-            pmViewport_EndRender(viewport);
-            pmRenderControl_EndRender();
-            pmRenderControl_Present();
+            TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, rgba);
             for (int band = 0; band < 4; ++band)
                 for (const float z : {25.0f, 50.0f, 75.0f})
                 {
-                    const TerrainPoint p = TerrainProject(viewport, bandX[band], 0.0f, z, frame);
+                    const TerrainPoint p = TerrainProject(scene.viewport, bandX[band], 0.0f, z, frame);
                     const uint8_t* pixel = &rgba[(size_t(p.y) * frame + size_t(p.x)) * 4];
                     for (int c = 0; c < 3; ++c)
                         EXPECT_NEAR(int(pixel[c]), int((expected[band] >> (16 - 8 * c)) & 0xFF), 2)
@@ -391,11 +427,63 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
         slTerrainRendererResources::Destroy(resources);
     }
 
-    pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
-    pmCommonShaderSymbols_SetNormalTexture(nullptr);
-    pmTexture_Destroy(tileTexture);
-    pmViewport_Destroy(viewport);
-    slTerrainTileGeometry::Free(tile);
+    EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
+}
+
+// Two levels of one stack with textures of different colours: level 2 covers the tile's quarter
+// x 0..50, z 25..75 and level 3 the whole tile. The ground shows level 2's colour inside its
+// region and level 3's outside it, each read from its own level's texture.
+TEST(SlTerrainGL, AClipmapVariantReadsEachLevelFromItsOwnTexture)
+{
+    constexpr uint32_t frame = 128;
+    constexpr uint32_t fineColour = 0xC02010u, coarseColour = 0x3050D0u;
+    pmTestControl control(pmBackEnd_Headless, frame, frame);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    TerrainGLData data;
+    slTerrainTestScope scope;
+
+    TerrainClipmapScene scene;
+    slTerrainRendererResources* resources = slTerrainRendererResources::Create(false);
+    pmShader* shader = resources->GetShader(slTerrainRendererResources::RenderFlag_Textured |
+                                            slTerrainRendererResources::RenderFlag_Clipmap);
+    ASSERT_NE(shader, nullptr) << scope.LogText();
+    {
+        slClipmapController controller(scene.descs, 2);
+        SlClipmapStack* stack = controller.GetStack(0);
+        stack->SetTexture(2, TerrainPlainTexture(fineColour));
+        stack->SetTexture(3, TerrainPlainTexture(coarseColour));
+        stack->SetCentre(2, 25, 50);
+        stack->SetCentre(3, 50, 50);
+        ASSERT_EQ(stack->GetLevel(2).current.sizeX, 50);
+        stack->AddValidatedRegion(2, 0.0f, 0.0f, 1.0f, 1.0f);
+        stack->AddValidatedRegion(3, 0.0f, 0.0f, 1.0f, 1.0f);
+        stack->UpdateBounds();
+        ASSERT_TRUE(controller.IsCovered(0.0f, 0.0f, 100.0f, 100.0f));
+        TerrainClipmapConstants(resources, scene.tileTexture);
+        std::vector<uint8_t> rgba;
+        TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, rgba);
+
+        struct Case
+        {
+            float x, z;
+            uint32_t colour;
+        };
+        const Case cases[] = {
+            {12.5f, 50.0f, fineColour},   {37.5f, 30.0f, fineColour},   {45.0f, 70.0f, fineColour},
+            {62.5f, 50.0f, coarseColour}, {87.5f, 50.0f, coarseColour}, {12.5f, 12.5f, coarseColour},
+            {37.5f, 87.5f, coarseColour}, {55.0f, 20.0f, coarseColour},
+        };
+        for (const Case& c : cases)
+        {
+            const TerrainPoint p = TerrainProject(scene.viewport, c.x, 0.0f, c.z, frame);
+            const uint8_t* pixel = &rgba[(size_t(p.y) * frame + size_t(p.x)) * 4];
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(int(pixel[channel]), int((c.colour >> (16 - 8 * channel)) & 0xFF), 2)
+                    << "at " << c.x << ", " << c.z << ", channel " << channel;
+        }
+        pmShader_SetCurrent(nullptr);
+    }
+    slTerrainRendererResources::Destroy(resources);
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
 }
 

@@ -16,6 +16,7 @@
 #include "Terrain/SL_TerrainTextureCache.h"
 #include "Terrain/SL_TerrainTextureCacheTiles.h"
 
+#include <string>
 #include <memory>
 
 namespace
@@ -235,8 +236,16 @@ TEST_F(TextureCacheTest, TilesOutsideTheClipmapsGetBitsTwoAndLoseTheirFades)
     // The set-up bound the normal channel's default and the clipmap constants.
     EXPECT_EQ(pmShaderSymbolId_GetAsTexture(pmShaderSymbols_GetId("m_pmNormalTexture")),
               pmTextureDefaults_GetUnitNormalZ());
-    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(pmShaderSymbols_GetId("diffuseclipTexture")),
-              cache->GetController()->GetStack(0)->GetTexture());
+    // Each level's own texture, under its own symbol.
+    const SlClipmapStack* stack = cache->GetController()->GetStack(0);
+    for (int32_t level = 0; level < SlClipmapStack::LevelCount; ++level)
+    {
+        const std::string name = "diffuseclipTexture" + std::to_string(level);
+        EXPECT_EQ(pmShaderSymbolId_GetAsTexture(pmShaderSymbols_GetId(name.c_str())), stack->GetTexture(level)) << name;
+        EXPECT_NE(stack->GetTexture(level), nullptr);
+        for (int32_t other = 0; other < level; ++other)
+            EXPECT_NE(stack->GetTexture(level), stack->GetTexture(other)) << level << " and " << other;
+    }
 }
 
 TEST_F(TextureCacheTest, APreSplattedTextureSharpensFromBiasFourToZero)
