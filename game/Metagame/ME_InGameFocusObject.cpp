@@ -31,6 +31,7 @@
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "SL_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_CheckpointManager.h"
@@ -95,6 +96,23 @@ uint64_t JumpingClock()
     static std::atomic<uint32_t> seed{12345u};
     const uint32_t next = seed.fetch_add(0x9E3779B9u, std::memory_order_relaxed) * 2654435761u;
     return now.fetch_add(uint64_t(next % 10000u) * 1000000ull, std::memory_order_relaxed);
+}
+
+// "traceCamera <n>": every n-th simulated frame logs the view's dominant slot, eye and forward axis.
+void TraceCamera(uint32_t frame)
+{
+    static const int32_t every = int32_t(OptionValue("traceCamera", 0.0f));
+    if (every <= 0 || frame % uint32_t(every) != 0)
+        return;
+    const slCamera* camera = gfxCamera_GetMainCamera();
+    maVector3D eye(0.0f, 0.0f, 0.0f), forward(0.0f, 0.0f, 0.0f);
+    if (camera != nullptr)
+    {
+        camera->GetPosition(&eye);
+        camera->GetForwardAxis(&forward);
+    }
+    crLog_Info("Camera %u: slot %d eye (%.3f, %.3f, %.3f) forward (%.4f, %.4f, %.4f)", frame,
+               gfxCamera_GetDominantManipulator(), eye.x, eye.y, eye.z, forward.x, forward.y, forward.z);
 }
 
 // "traceEntities <n>": every n-th simulated frame logs each entity's pose, speed and health.
@@ -419,6 +437,7 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     {
         const float frameTime = timeManager != nullptr ? timeManager->GetTimeStep() * timeManager->GetCurrentScale(coTimeScale_World) : step;
         gfxCamera_Update(frameTime, !simulate || IsPaused());
+        TraceCamera(m_simulatedFrames);
     }
     Step("Cityscape pre-cull");
     Step("Scene view");

@@ -69,6 +69,13 @@ void meMissionLoader_ReadEffectPlacements(const utlXmlElement* placements)
 
 namespace
 {
+// A sequence of the mission's cutscene list, read from the open mission wad.
+void meMissionLoader_LoadCutsceneSequence(const char* name, const char* fileName)
+{
+    if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+        cutscenes->LoadSequence(name, fileName, nullptr, -1);
+}
+
 const char* const kStepNames[meMissionLoader::kStepCount + 1] = {
     "Create RTU Folder",
     "Initialise Cutscene Manager",
@@ -434,6 +441,11 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 1:
         CreateSingleton<aiCutsceneManager>();
         RegisterCutsceneHooks();
+        {
+            aiMissionSpecServices services = aiMissionSpec::GetServices();
+            services.loadCutsceneSequence = &meMissionLoader_LoadCutsceneSequence;
+            aiMissionSpec::SetServices(services);
+        }
         break;
     case 2:
         CreateSingleton<phyJobCollisionModelManager>();

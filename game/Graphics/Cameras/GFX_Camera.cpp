@@ -33,6 +33,8 @@
 #include "Memory/MEM_PoolTable.h"
 #include "PM_RenderControl.h"
 #include "SL_Camera.h"
+#include "SL_CameraManipulators.h"
+#include "StandardGame/SG_SlewCamera.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 #include "Utility/UTL_Random.h"
@@ -188,6 +190,23 @@ void gfxCamera_Startup()
     s_gfxCamera.mainChain->Add(&statics.fieldOfView, 0);
     s_gfxCamera.mainChain->Add(&statics.terrain, 0);
     slCamera_Get(0)->SetManipulatorStream(s_gfxCamera.mainChain);
+    // The standard services' developer slew camera drives the engine's slew manipulator through
+    // the engine's slew blender.
+    sgSlewCameraHooks slewHooks;
+    slewHooks.useSlewManipulator = [](bool blend) {
+        if (blend)
+            slCamera_GetSlewBlender()->BlendToManipulator(slCamera_GetSlewManipulator());
+        else
+            slCamera_GetSlewBlender()->SetManipulator(slCamera_GetSlewManipulator());
+    };
+    slewHooks.releaseSlewManipulator = [] { slCamera_GetSlewBlender()->SetManipulator(nullptr); };
+    slewHooks.addRotation = [](float pitch, float yaw, float roll) {
+        slCamera_GetSlewManipulator()->AddRotation(pitch, yaw, roll);
+    };
+    slewHooks.addMovement = [](float right, float up, float forward) {
+        slCamera_GetSlewManipulator()->AddMovement(right, up, forward);
+    };
+    sgSlewCamera_SetHooks(slewHooks);
 }
 
 bool gfxCamera_IsStarted()
@@ -204,6 +223,8 @@ void gfxCamera_LoadSettings()
 
 void gfxCamera_Shutdown()
 {
+    sgSlewCamera_Deactivate();
+    sgSlewCamera_SetHooks(sgSlewCameraHooks());
     gfxCamera_ReleaseCameraStream();
     delete s_gfxCamera.controllerOrbit;
     s_gfxCamera.controllerOrbit = nullptr;

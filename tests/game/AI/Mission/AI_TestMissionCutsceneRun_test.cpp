@@ -1,0 +1,116 @@
+// The built game on "test_mission", headless: its starting script triggers the "test_intro"
+// cutscene, whose two camera keyframes put the view on cutscene slot 12 and then slot 13, each at
+// its fixed eye looking at its fixed point; at the end the player's camera takes the view back.
+// The logged camera path is the same over two runs and with 4 workers and a jumping wall clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AI_GameRunTestSupport.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+struct CutsceneCameraSample
+{
+    unsigned frame = 0;
+    int slot = -1;
+    float eye[3] = {};
+    float forward[3] = {};
+};
+
+// Long enough for both keyframes (0 s and 1 s), the end at 2 s and a few frames of the player's view.
+constexpr int kCutsceneFrames = 75;
+
+twGameRun PlayTestMission(int workers, const std::string& logName, const std::string& extra = "")
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand("TW_GFX_DEVICE=null timeout 120 " + build +
+                            "/tarnwing -trace -bootlevel test_mission -disablesound -renderAllFrames -dataroot " +
+                            build + "/data -frames " + std::to_string(kCutsceneFrames) + " -traceCamera 1 -jobWorkers " +
+                            std::to_string(workers) + extra,
+                        logName);
+}
+
+// The "Camera <frame>: ..." lines, as they stand and parsed.
+std::vector<CutsceneCameraSample> CameraPath(const std::string& log, std::string* lines)
+{
+    std::vector<CutsceneCameraSample> path;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t at = line.find("Camera ");
+        if (at == std::string::npos)
+            continue;
+        CutsceneCameraSample s;
+        if (std::sscanf(line.c_str() + at, "Camera %u: slot %d eye (%f, %f, %f) forward (%f, %f, %f)", &s.frame, &s.slot,
+                        &s.eye[0], &s.eye[1], &s.eye[2], &s.forward[0], &s.forward[1], &s.forward[2]) != 8)
+            continue;
+        path.push_back(s);
+        lines->append(line.substr(at)).append("\n");
+    }
+    return path;
+}
+
+std::string Tail(const std::string& log)
+{
+    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+}
+
+TEST(TestMissionCutsceneRun, TheCutsceneCamerasDriveTheViewAndTheirPathRepeats)
+{
+    twScopedTempDir directory;
+    const twGameRun first = PlayTestMission(1, "first.txt");
+    ASSERT_EQ(first.status, 0) << Tail(first.log);
+    EXPECT_EQ(first.log.find("sequence not found"), std::string::npos);
+    std::string firstLines;
+    const std::vector<CutsceneCameraSample> path = CameraPath(first.log, &firstLines);
+    ASSERT_GE(path.size(), size_t(kCutsceneFrames - 5)) << Tail(first.log);
+
+    // Each keyframe's eye and the point it looks at.
+    struct Shot
+    {
+        int slot;
+        float eye[3];
+        float target[3];
+    };
+    const Shot shots[] = {{12, {0.0f, 400.0f, -1200.0f}, {0.0f, 300.0f, 0.0f}},
+                          {13, {200.0f, 350.0f, 600.0f}, {0.0f, 300.0f, 0.0f}}};
+    size_t index = 0;
+    for (const Shot& shot : shots)
+    {
+        SCOPED_TRACE(shot.slot);
+        while (index < path.size() && path[index].slot != shot.slot)
+            ++index;
+        ASSERT_LT(index, path.size()) << "the view never reached the slot";
+        float look[3] = {shot.target[0] - shot.eye[0], shot.target[1] - shot.eye[1], shot.target[2] - shot.eye[2]};
+        const float length = std::sqrt(look[0] * look[0] + look[1] * look[1] + look[2] * look[2]);
+        int frames = 0;
+        for (; index < path.size() && path[index].slot == shot.slot; ++index, ++frames)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                // The hand-held camera's sway moves the view a little about the shot.
+                EXPECT_NEAR(path[index].eye[axis], shot.eye[axis], 0.1f) << "frame " << path[index].frame;
+                EXPECT_NEAR(path[index].forward[axis], look[axis] / length, 0.02f) << "frame " << path[index].frame;
+            }
+        // About a second of frames at 30 a second.
+        EXPECT_GE(frames, 20);
+    }
+    // The cutscene over, the player's camera holds the view again, away from both shots.
+    ASSERT_LT(index, path.size());
+    EXPECT_NE(path.back().slot, 12);
+    EXPECT_NE(path.back().slot, 13);
+    EXPECT_GT(std::fabs(path.back().eye[2] - shots[1].eye[2]), 100.0f);
+
+    std::string again;
+    CameraPath(PlayTestMission(1, "second.txt").log, &again);
+    EXPECT_EQ(again, firstLines);
+    std::string jumping;
+    CameraPath(PlayTestMission(4, "four.txt", " -jumpingClock").log, &jumping);
+    EXPECT_EQ(jumping, firstLines);
+}
+}  // namespace
