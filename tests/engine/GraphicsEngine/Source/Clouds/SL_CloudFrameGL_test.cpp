@@ -30,6 +30,9 @@ constexpr uint32_t k_cgSize = 128;
 
 char* CloudGLShaderHook(const char* name, const char* extension, size_t* size)
 {
+    // The cloud shaders are global ones; the sheet view draws with a start-up shader.
+    if (char* data = pmTestDataShaderFile("wads/startup/gdata/shaders/", name, extension, size))
+        return data;
     return pmTestDataShaderFile("wads/startup/startup/shaders/", name, extension, size);
 }
 
