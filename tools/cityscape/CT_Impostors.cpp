@@ -67,6 +67,8 @@ ctImpostorRenderer::ctImpostorRenderer(uint32_t maxWidth, uint32_t maxHeight)
     pmShaderSymbols_Startup(256);
     pmCommonShaderSymbols_Startup();
     pmMatrixStack_Startup(8);
+    // The detailed model's geometry and render states resolve only through their stream types.
+    pmModelStream_RegisterTypes();
     pmShader_SetLoadHook(CtImpostorShaderHook);
 }
 

@@ -1,5 +1,7 @@
 #include "CT_Tool.h"
 
+#include "PM_Model.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -393,6 +395,8 @@ int ctTool_Main(int argc, char** argv)
                              "       twcity city <folder>/<name> <output.wad.w32>\n");
         return 2;
     }
+    // Models are written and read with their stream types (as twmodel does).
+    pmModelStream_RegisterTypes();
     const std::string command = argv[1], source = argv[2], output = argv[3];
     std::string text, error;
     if (command == "city")

@@ -132,6 +132,8 @@ TEST(CtTool, TheDemoCityLoadsWithItsModelsImpostorsAndCollision)
 // by its tint; the pictures are kept as PNG files beside the test's run.
 TEST(CtTool, ImpostorPicturesAreDrawnFromTheModel)
 {
+    // As the tool does: the model is written and read with its stream types.
+    pmModelStream_RegisterTypes();
     mtDescription description;
     std::vector<uint8_t> model;
     std::string error;
