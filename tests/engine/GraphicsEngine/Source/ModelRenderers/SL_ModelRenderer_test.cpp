@@ -131,12 +131,13 @@ protected:
         const std::vector<uint32_t> commands = {0,           MrtCmd(2, 0), MrtCmd(8), MrtCmd(9), MrtCmd(2, 1),
                                                 MrtCmd(8),   MrtCmd(9),    MrtCmd(2, 2), MrtCmd(8), MrtCmd(9),
                                                 MrtCmd(1)};
-        pmModel_AddStream(m_model, pmModelStream_Create(pmModelStreamType_Command, commands.data(),
-                                                        uint32_t(4 * commands.size())));
         const std::vector<uint32_t> geometry = pmTestGeometryPayload();
-        pmModel_AddStream(m_model, pmModelStream_Create(pmModelStreamType_Geometry, geometry.data(),
-                                                        uint32_t(4 * geometry.size())));
-        pmModel_AddStream(m_model, MrtMaterials());
+        // The model does not own the streams added to it: the fixture frees them after it.
+        m_streams = {pmModelStream_Create(pmModelStreamType_Command, commands.data(), uint32_t(4 * commands.size())),
+                     pmModelStream_Create(pmModelStreamType_Geometry, geometry.data(), uint32_t(4 * geometry.size())),
+                     MrtMaterials()};
+        for (pmModelStream* stream : m_streams)
+            pmModel_AddStream(m_model, stream);
         ASSERT_TRUE(pmModel_Resolve(m_model));
         m_image = rgTest_SkeletonImage({"root", "arm"});
         m_block = rgTest_Copy(m_image);
@@ -161,6 +162,9 @@ protected:
         if (m_instance != nullptr)
             m_skeleton->DestroyInstance(m_instance);
         pmModel_Destroy(m_model);
+        for (pmModelStream* stream : m_streams)
+            pmModelStream_Destroy(stream);
+        m_streams.clear();
         pmShader_SetCurrent(nullptr);
         pmShader_SetLoadHook(nullptr);
         if (m_ownSymbols)
@@ -192,12 +196,14 @@ protected:
         const pmModelKeyedListEntry entries[1] = {{0, count, node0}};
         uint32_t size = 0;
         uint8_t* payload = pmModelKeyedListStream_BuildPayload(entries, 1, &size);
-        pmModel_AddStream(m_model, pmModelStream_Create(pmModelStreamType_KeyedLists, payload, size));
+        m_streams.push_back(pmModelStream_Create(pmModelStreamType_KeyedLists, payload, size));
+        pmModel_AddStream(m_model, m_streams.back());
         mem_Free(payload);
     }
 
     std::unique_ptr<pmTestControl> m_control;
     pmModel* m_model = nullptr;
+    std::vector<pmModelStream*> m_streams;
     std::vector<uint8_t> m_image;
     rgTestBlock m_block;
     rgSkeletonPrototype* m_skeleton = nullptr;
