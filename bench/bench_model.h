@@ -41,6 +41,18 @@ inline char* ModelShaderHook(const char*, const char*, size_t* size)
 
 // A chain of small boxes in rows of twenty, each node a child of the one before in its row,
 // with one of four materials.
+// A model file built by the model tool from its text description (empty when it does not build).
+inline std::vector<uint8_t> ModelFileFromText(const std::string& text)
+{
+    pmModelStream_RegisterTypes();
+    mtDescription d;
+    std::string error;
+    std::vector<uint8_t> file;
+    if (!mtTool_Parse(text, &d, &error) || !mtTool_BuildFile(d, &file, &error))
+        file.clear();
+    return file;
+}
+
 inline std::vector<uint8_t> ModelFile()
 {
     std::string text;
@@ -56,13 +68,7 @@ inline std::vector<uint8_t> ModelFile()
             text += " translate -0.8 " + std::to_string(-0.9 + 0.18 * (n / 20)) + " 0.5\n";
         text += " box -0.015 -0.015 -0.015 0.015 0.015 0.015\n mesh box\n use paint" + std::to_string(n % 4) + "\n";
     }
-    pmModelStream_RegisterTypes();
-    mtDescription d;
-    std::string error;
-    std::vector<uint8_t> file;
-    if (!mtTool_Parse(text, &d, &error) || !mtTool_BuildFile(d, &file, &error))
-        file.clear();
-    return file;
+    return ModelFileFromText(text);
 }
 
 inline const std::vector<uint8_t>& File()

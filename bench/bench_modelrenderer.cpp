@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "MT_Tool.h"
+#include "bench_model.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_Draw.h"
 #include "PM_Model.h"
@@ -52,13 +52,7 @@ std::vector<uint8_t> MakeFile()
         text += "node n" + std::to_string(n) + "\n translate " + std::to_string(-0.9 + 0.009 * n) +
                 " 0 0.5\n box -0.004 -0.004 -0.004 0.004 0.004 0.004\n mesh box\n use paint" + std::to_string(n % 4) +
                 "\n";
-    pmModelStream_RegisterTypes();
-    mtDescription d;
-    std::string error;
-    std::vector<uint8_t> file;
-    if (!mtTool_Parse(text, &d, &error) || !mtTool_BuildFile(d, &file, &error))
-        file.clear();
-    return file;
+    return ModelFileFromText(text);
 }
 
 struct Setup
