@@ -76,15 +76,19 @@ public:
     // An object, or null (after a fatal error) when the pool is exhausted.
     T* Allocate()
     {
-        T* object = this->m_free.Take();
+        T* object = Take();
         if (object == nullptr)
-        {
             crLog_Fatal("Ran out of objects while allocating from an object pool (%s).", this->m_name);
-            return nullptr;
-        }
-        const uint32_t freeCount = this->GetFreeCount();
-        if (freeCount < this->m_lowWaterMark)
-            this->m_lowWaterMark = freeCount;
+        return object;
+    }
+
+    // As Allocate, for callers that carry on without the object: exhaustion is
+    // reported as an error instead of a fatal one.
+    T* TryAllocate()
+    {
+        T* object = Take();
+        if (object == nullptr)
+            crLog_Error("Ran out of objects while allocating from an object pool (%s).", this->m_name);
         return object;
     }
 
@@ -97,6 +101,15 @@ public:
     }
 
 private:
+    // The next free object (null when none), keeping the low-water mark.
+    T* Take()
+    {
+        T* object = this->m_free.Take();
+        if (object != nullptr && this->GetFreeCount() < this->m_lowWaterMark)
+            this->m_lowWaterMark = this->GetFreeCount();
+        return object;
+    }
+
     void FatalOutOfMemory(uint32_t capacity)
     {
         crLog_Fatal("Ran out of memory while initialising an object pool (%s) of %u objects.", this->m_name, capacity);

@@ -1,0 +1,266 @@
+#include <cstring>
+
+#include "Scripting/PDR_Program.h"
+#include "Scripting/PDR_VirtualMachine.h"
+
+pdrCallContext::pdrCallContext()
+    : m_machine(nullptr),
+      m_status(0),
+      m_hasInstruction(false),
+      m_instruction(0),
+      m_stackCapacity(0),
+      m_stack(nullptr),
+      m_stackTop(0),
+      m_program(nullptr),
+      m_registerCount(0),
+      m_registers(nullptr),
+      m_returnTarget(nullptr)
+{
+    m_returnStack.reserve(kReturnStackReserve);
+}
+
+pdrCallContext::~pdrCallContext() {}
+
+void pdrCallContext::Bind(pdrVirtualMachine* machine, pdrOperand* stack, uint32_t stackCapacity, pdrOperand* registers,
+                          uint32_t registerCount)
+{
+    m_machine = machine;
+    m_stack = stack;
+    m_stackCapacity = stack != nullptr ? stackCapacity : 0;
+    m_stackTop = 0;
+    m_registers = registers;
+    m_registerCount = registers != nullptr ? registerCount : 0;
+}
+
+bool pdrCallContext::Report(bool condition, const char* message)
+{
+    if (!condition && m_machine != nullptr)
+        m_machine->Assert(false, "%s", message);
+    return condition;
+}
+
+void pdrCallContext::Begin(pdrOperand* returnTarget, pdrProgram* program, const uint8_t* start, const pdrOperand& thisValue)
+{
+    m_returnTarget = returnTarget;
+    m_program = program;
+    m_hasInstruction = false;
+    m_instruction = 0;
+    if (program != nullptr)
+    {
+        m_hasInstruction = true;
+        // Offsets, not addresses: a start outside the code is caught by the pointer check.
+        if (start != nullptr)
+            m_instruction = reinterpret_cast<intptr_t>(start) - reinterpret_cast<intptr_t>(program->GetCode());
+    }
+    m_this = thisValue;
+    m_status = 0;
+    // Operands left on the stack give their references back now, not when overwritten.
+    while (m_stackTop > 0)
+        m_stack[--m_stackTop] = pdrOperand();
+    m_returnStack.clear();
+}
+
+void pdrCallContext::End()
+{
+    for (pdrOperand& parameter : m_parameters)
+        parameter = pdrOperand();
+    for (uint32_t i = 0; i < m_registerCount; ++i)
+        m_registers[i] = pdrOperand();
+}
+
+bool pdrCallContext::Push(const pdrOperand& operand)
+{
+    if (!Report(m_stackTop < m_stackCapacity, "Operand stack is full"))
+        return false;
+    m_stack[m_stackTop++] = operand;
+    return true;
+}
+
+bool pdrCallContext::Push(pdrOperand&& operand)
+{
+    if (!Report(m_stackTop < m_stackCapacity, "Operand stack is full"))
+        return false;
+    m_stack[m_stackTop++] = static_cast<pdrOperand&&>(operand);
+    return true;
+}
+
+pdrOperand* pdrCallContext::PushNull()
+{
+    if (!Report(m_stackTop < m_stackCapacity, "Operand stack is full"))
+        return nullptr;
+    pdrOperand* slot = &m_stack[m_stackTop++];
+    *slot = pdrOperand();
+    return slot;
+}
+
+bool pdrCallContext::PushRegister(uint32_t index)
+{
+    if (!Report(index < m_registerCount, "Register index outside of allocated register space"))
+        return false;
+    return Push(m_registers[index]);
+}
+
+pdrOperand pdrCallContext::Pop()
+{
+    if (!Report(m_stackTop > 0, "Attempting to pop from operand stack when it is empty"))
+        return pdrOperand();
+    return static_cast<pdrOperand&&>(m_stack[--m_stackTop]);
+}
+
+bool pdrCallContext::SetRegister(uint32_t index, const pdrOperand& operand)
+{
+    if (!Report(index < m_registerCount, "Register index outside of allocated register space"))
+        return false;
+    m_registers[index] = operand;
+    return true;
+}
+
+bool pdrCallContext::CheckInstructionPointer()
+{
+    return Report(GetInstructionPointer() != nullptr, "");
+}
+
+const uint8_t* pdrCallContext::GetInstructionPointer() const
+{
+    if (m_program == nullptr || !m_hasInstruction || m_instruction < 0 || m_instruction >= int64_t(m_program->GetSize()))
+        return nullptr;
+    return m_program->GetCode() + m_instruction;
+}
+
+const uint8_t* pdrCallContext::GetCode() const
+{
+    return m_program != nullptr ? m_program->GetCode() : nullptr;
+}
+
+bool pdrCallContext::CheckRead(uint32_t bytes)
+{
+    if (m_program != nullptr && m_hasInstruction && m_instruction >= 0 &&
+        m_instruction + int64_t(bytes) <= int64_t(m_program->GetSize()))
+        return true;
+    Report(false, "Instruction operands run past the end of the code");
+    SetStatus(pdrStatus_Abort);
+    return false;
+}
+
+bool pdrCallContext::ReadUInt8(uint8_t& value)
+{
+    if (!CheckRead(1))
+        return false;
+    value = m_program->GetCode()[m_instruction++];
+    return true;
+}
+
+bool pdrCallContext::ReadUInt16(uint16_t& value)
+{
+    if (!CheckRead(2))
+        return false;
+    const uint8_t* at = m_program->GetCode() + m_instruction;
+    value = uint16_t(at[0] | (at[1] << 8));
+    m_instruction += 2;
+    return true;
+}
+
+bool pdrCallContext::ReadInt16(int16_t& value)
+{
+    uint16_t bits;
+    if (!ReadUInt16(bits))
+        return false;
+    value = int16_t(bits);
+    return true;
+}
+
+bool pdrCallContext::ReadUInt32(uint32_t& value)
+{
+    if (!CheckRead(4))
+        return false;
+    const uint8_t* at = m_program->GetCode() + m_instruction;
+    value = uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
+    m_instruction += 4;
+    return true;
+}
+
+bool pdrCallContext::ReadFloat64(double& value)
+{
+    if (!CheckRead(8))
+        return false;
+    const uint8_t* at = m_program->GetCode() + m_instruction;
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | at[i];
+    std::memcpy(&value, &bits, sizeof(value));
+    m_instruction += 8;
+    return true;
+}
+
+bool pdrCallContext::ReadText(const char*& text)
+{
+    if (!CheckRead(1))
+        return false;
+    const uint8_t* at = m_program->GetCode() + m_instruction;
+    const size_t room = size_t(int64_t(m_program->GetSize()) - m_instruction);
+    const void* terminator = std::memchr(at, 0, room);
+    if (terminator == nullptr)
+    {
+        m_instruction = m_program->GetSize();
+        return CheckRead(1);
+    }
+    text = reinterpret_cast<const char*>(at);
+    m_instruction += static_cast<const uint8_t*>(terminator) - at + 1;
+    return true;
+}
+
+bool pdrCallContext::PushReturnAddress(int64_t offset)
+{
+    if (!Report(m_returnStack.size() < kMaxReturnDepth, "Local calls nest too deep"))
+        return false;
+    m_returnStack.push_back(offset < 0 || offset > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(offset));
+    return true;
+}
+
+bool pdrCallContext::ReturnFromLocal()
+{
+    if (m_returnStack.empty())
+        return false;
+    SetInstructionOffset(m_returnStack.back());
+    m_returnStack.pop_back();
+    return true;
+}
+
+const char* pdrCallContext::GetConstant(uint16_t index)
+{
+    if (!Report(m_program != nullptr && index < m_program->GetConstantCount(),
+                "Constant index points outside the constant table"))
+        return "";
+    const char* text = m_program->FindConstant(index);
+    return text != nullptr ? text : "";
+}
+
+uint16_t pdrCallContext::AddConstant(const char* text)
+{
+    const int32_t index = m_program != nullptr ? m_program->AddConstant(text) : -1;
+    if (!Report(index >= 0, "Constant table is full"))
+        return 0xFFFF;
+    return uint16_t(index);
+}
+
+void pdrCallContext::ClearConstants()
+{
+    if (m_program != nullptr)
+        m_program->ClearConstants();
+}
+
+void pdrCallContext::SetReturnValue(const pdrOperand& value)
+{
+    if (m_returnTarget != nullptr)
+        *m_returnTarget = value;
+}
+
+bool pdrCallContext::SetParameter(const pdrOperand& value, uint32_t index, int32_t registerIndex)
+{
+    if (!Report(index < kParameterCount, "Pindrel only supports a maximum of 8 parameters to a function"))
+        return false;
+    m_parameters[index] = value;
+    if (registerIndex != -1)
+        SetRegister(uint32_t(registerIndex), value);
+    return true;
+}

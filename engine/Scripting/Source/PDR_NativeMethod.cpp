@@ -1,0 +1,171 @@
+#include "Scripting/PDR_NativeMethod.h"
+
+#include "Scripting/PDR_Program.h"
+#include "Scripting/PDR_Registry.h"
+#include "Scripting/PDR_VirtualMachine.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+pdrRegistry& NativeFunctions()
+{
+    static pdrRegistry registry("native function");
+    return registry;
+}
+}  // namespace
+
+const pdrOperand pdrArgumentList::s_null;
+
+bool pdrArgumentList::Append(const pdrOperand& operand)
+{
+    if (m_count >= kCapacity)
+        return false;
+    m_slots[m_count++] = operand;
+    return true;
+}
+
+bool pdrArgumentList::Append(pdrOperand&& operand)
+{
+    if (m_count >= kCapacity)
+        return false;
+    m_slots[m_count++] = static_cast<pdrOperand&&>(operand);
+    return true;
+}
+
+pdrNativeMethod::pdrNativeMethod()
+    : m_kind(pdrNativeMethod_None), m_entry(0), m_object(nullptr), m_member(nullptr), m_function(nullptr), m_program(0)
+{
+}
+
+pdrNativeMethod::pdrNativeMethod(void* object, pdrNativeMemberFunction member, pdrNativeFunction function)
+    : m_kind(pdrNativeMethod_Native), m_entry(0), m_object(object), m_member(member), m_function(function), m_program(0)
+{
+}
+
+pdrNativeMethod::pdrNativeMethod(uint32_t programHandle, uint16_t entry)
+    : m_kind(pdrNativeMethod_ByteCode), m_entry(entry), m_object(nullptr), m_member(nullptr), m_function(nullptr),
+      m_program(programHandle)
+{
+}
+
+void pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& arguments)
+{
+    const uint32_t count = context.Pop().GetUInt();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // An empty stack reports once; the missing arguments stay Null.
+        if (context.GetStackDepth() == 0)
+        {
+            context.Pop();
+            break;
+        }
+        arguments.Append(context.Pop());
+    }
+}
+
+void pdrNativeMethod::Invoke(pdrCallContext& context) const
+{
+    if (m_kind == pdrNativeMethod_Native)
+    {
+        pdrArgumentList arguments;
+        pdrNativeCall_PopArguments(context, arguments);
+        if (m_object != nullptr && m_member != nullptr)
+            m_member(m_object, arguments, context);
+        else if (m_function != nullptr)
+            m_function(arguments, context);
+        return;
+    }
+    if (m_kind != pdrNativeMethod_ByteCode)
+        return;
+    pdrProgram* program = static_cast<pdrProgram*>(pdrRegistry_Programs().Find(m_program));
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    if (program == nullptr || machine == nullptr)
+        return;
+    const uint32_t top = machine->GetTop();
+    pdrCallContext* frame = machine->PushFrame();
+    // No free frame: the caller's context must not be restarted.
+    if (machine->GetTop() == top)
+        return;
+    program->Attach(*machine);
+    frame->Begin(nullptr, program, program->GetCode() + m_entry, context.GetThis());
+}
+
+bool pdrNativeMethod::CallLinked(void* object, pdrArgumentList& arguments, pdrCallContext& context) const
+{
+    if (m_kind != pdrNativeMethod_Native || m_member == nullptr)
+        return false;
+    m_member(object, arguments, context);
+    return true;
+}
+
+uint32_t pdrNative_Register(pdrNativeFunction function)
+{
+    return NativeFunctions().Register(reinterpret_cast<void*>(function));
+}
+
+void pdrNative_Unregister(uint32_t handle)
+{
+    NativeFunctions().Unregister(handle);
+}
+
+pdrNativeFunction pdrNative_Find(uint32_t handle)
+{
+    return reinterpret_cast<pdrNativeFunction>(NativeFunctions().Find(handle));
+}
+
+// CALL kinds 1 to 4.
+void pdrVirtualMachine::ExecuteNativeCall(pdrCallContext& context, uint8_t kind)
+{
+    switch (kind)
+    {
+    case pdrCall_External:
+    {
+        uint32_t handle;
+        if (!context.ReadUInt32(handle))
+            return;
+        pdrArgumentList arguments;
+        pdrNativeCall_PopArguments(context, arguments);
+        pdrNativeFunction function = pdrNative_Find(handle);
+        if (Assert(function != nullptr, "Native function 0x%08x is not registered", handle))
+            function(arguments, context);
+        return;
+    }
+    case pdrCall_StackBased:
+    {
+        const pdrOperand method = context.Pop();
+        const pdrNativeMethod* record = method.GetMethod();
+        if (Assert(record != nullptr, "Script property is not a method"))
+            record->Invoke(context);
+        return;
+    }
+    case pdrCall_ScriptObjectMethod:
+    {
+        const pdrOperand name = context.Pop();
+        const char* text = name.GetString();
+        crLog_Trace("script", "Calling methodName %s\n", text != nullptr ? text : "");
+        const pdrOperand object = context.Pop();
+        pdrScriptObject* target = object.GetScriptObject();
+        const pdrOperand method = target != nullptr ? target->GetProperty(name) : pdrOperand();
+        const pdrNativeMethod* record = method.GetMethod();
+        if (!Assert(record != nullptr, "Script property is not a method"))
+            return;
+        const uint32_t count = context.Pop().GetUInt();
+        context.Push(pdrOperand(target));
+        context.Push(pdrOperand(count + 1u));
+        record->Invoke(context);
+        return;
+    }
+    default:
+    {
+        const pdrOperand function = context.Pop();
+        const pdrOperand object = context.Pop();
+        pdrArgumentList arguments;
+        pdrNativeCall_PopArguments(context, arguments);
+        const pdrNativeMethod* record = function.GetMethod();
+        void* host = object.GetType() == pdrType_Object ? object.GetObject() : static_cast<void*>(object.GetScriptObject());
+        if (Assert(record != nullptr && host != nullptr, "Linked method call without a method or an object"))
+            record->CallLinked(host, arguments, context);
+        return;
+    }
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Native calls: the argument list a native function receives, the callable
+// record (pdrNativeMethod) that Method values hold, and the table of native
+// functions that EXTERNAL calls name by a 32-bit handle (byte code holds no
+// addresses).
+
+#include <cstdint>
+
+#include "Scripting/PDR_Operand.h"
+
+class pdrCallContext;
+
+// Up to 16 arguments; argument 0 is the first of the script call.
+class pdrArgumentList
+{
+public:
+    static constexpr uint32_t kCapacity = 16;
+
+    pdrArgumentList() : m_count(0) {}
+    pdrArgumentList(const pdrArgumentList&) = delete;
+    pdrArgumentList& operator=(const pdrArgumentList&) = delete;
+
+    // Copies the operand into the next slot; false when the list is full.
+    bool Append(const pdrOperand& operand);
+    bool Append(pdrOperand&& operand);
+    uint32_t GetCount() const { return m_count; }
+    const pdrOperand& Get(uint32_t index) const { return index < m_count ? m_slots[index] : s_null; }
+
+private:
+    static const pdrOperand s_null;
+    pdrOperand m_slots[kCapacity];
+    uint32_t m_count;
+};
+
+// The result flag is true by convention and read by nothing.
+typedef bool (*pdrNativeFunction)(pdrArgumentList& arguments, pdrCallContext& context);
+typedef bool (*pdrNativeMemberFunction)(void* object, pdrArgumentList& arguments, pdrCallContext& context);
+
+enum pdrNativeMethodKind : uint32_t
+{
+    pdrNativeMethod_Native = 1,
+    pdrNativeMethod_ByteCode = 3,
+    pdrNativeMethod_None = 5
+};
+
+class pdrNativeMethod
+{
+public:
+    // Empty record (kind 5).
+    pdrNativeMethod();
+    // Native function, bound to an object (member callback) or free.
+    pdrNativeMethod(void* object, pdrNativeMemberFunction member, pdrNativeFunction function);
+    // Byte-code function at the entry offset of a program (held by its handle).
+    pdrNativeMethod(uint32_t programHandle, uint16_t entry);
+
+    uint32_t GetKind() const { return m_kind; }
+    uint16_t GetEntry() const { return m_entry; }
+    void* GetBoundObject() const { return m_object; }
+
+    // Calls the record for the context: a native pops its count and arguments; a
+    // byte-code function continues in a new frame with the caller's "this".
+    void Invoke(pdrCallContext& context) const;
+    // A native member callback for a given object (LINKEDMETHOD); false when there is none.
+    bool CallLinked(void* object, pdrArgumentList& arguments, pdrCallContext& context) const;
+
+private:
+    uint32_t m_kind;
+    uint16_t m_entry;
+    void* m_object;
+    pdrNativeMemberFunction m_member;
+    pdrNativeFunction m_function;
+    uint32_t m_program;
+};
+
+// Pops the count (GetUInt) and that many arguments; the first popped is argument 0.
+// Arguments past the list's 16 slots are dropped; a stack that runs out gives Null.
+void pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& arguments);
+
+// The table of native functions that EXTERNAL calls name.
+uint32_t pdrNative_Register(pdrNativeFunction function);
+void pdrNative_Unregister(uint32_t handle);
+pdrNativeFunction pdrNative_Find(uint32_t handle);

@@ -1,0 +1,213 @@
+#pragma once
+// pdrOperand: every value the script language handles, a tagged 8-byte value.
+//
+// Data by type:
+//   Bool, UInt32, Int32, Float32  the value in the first bytes
+//   Float64                       all 8 bytes
+//   Constant                      program handle (pdrRegistry_Programs), 16-bit index
+//   String, ScriptObject, Method  a plain pointer, or (flags bit 0) a heap reference
+//   Object                        a host-object handle (pdrRegistry_Objects)
+// A heap reference is the heap's handle (pdrRegistry_Heaps) and the block's id
+// in that heap. An operand owns one count on its block when the reference bit
+// is set and the borrowed bit clear; copies, assignment and destruction keep
+// the counts exact.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+class memGarbageCollectedPool;
+class memGCHandle;
+class pdrScriptObject;
+class pdrNativeMethod;
+class pdrProgram;
+
+enum pdrOperandType : uint32_t
+{
+    pdrType_Null = 0,
+    pdrType_Bool = 1,
+    pdrType_Register = 2,
+    pdrType_UInt32 = 3,
+    pdrType_Int32 = 4,
+    pdrType_Float32 = 5,
+    pdrType_Float64 = 6,
+    pdrType_Constant = 7,
+    pdrType_String = 8,
+    pdrType_ScriptObject = 9,
+    pdrType_Method = 10,
+    pdrType_Object = 11,
+    pdrType_Count = 12
+};
+
+constexpr uint8_t pdrOperandFlag_Reference = 1;
+constexpr uint8_t pdrOperandFlag_Borrowed = 2;
+
+class pdrOperand
+{
+public:
+    pdrOperand() : m_type(pdrType_Null), m_flags(0) { m_data.bits = 0; }
+    explicit pdrOperand(bool value) : pdrOperand() { SetScalar(pdrType_Bool, uint8_t(value ? 1 : 0)); }
+    explicit pdrOperand(uint32_t value) : pdrOperand() { SetScalar(pdrType_UInt32, value); }
+    explicit pdrOperand(int32_t value) : pdrOperand() { SetScalar(pdrType_Int32, value); }
+    explicit pdrOperand(float value) : pdrOperand() { SetScalar(pdrType_Float32, value); }
+    explicit pdrOperand(double value) : pdrOperand() { SetScalar(pdrType_Float64, value); }
+    explicit pdrOperand(const char* text) : pdrOperand() { SetPointer(pdrType_String, text); }
+    explicit pdrOperand(pdrScriptObject* object) : pdrOperand() { SetPointer(pdrType_ScriptObject, object); }
+    explicit pdrOperand(pdrNativeMethod* method) : pdrOperand() { SetPointer(pdrType_Method, method); }
+    // A Constant: entry index of the program's constant table.
+    static pdrOperand MakeConstant(const pdrProgram* program, uint16_t index);
+    static pdrOperand MakeConstant(uint32_t programHandle, uint16_t index);
+    // An Object: a handle of pdrRegistry_Objects.
+    static pdrOperand MakeObject(uint32_t handle);
+
+    pdrOperand(const pdrOperand& other);
+    pdrOperand& operator=(const pdrOperand& other)
+    {
+        Assign(other);
+        return *this;
+    }
+    // Moves take the count over; the source is left Null.
+    pdrOperand(pdrOperand&& other) noexcept : m_data(other.m_data), m_type(other.m_type), m_flags(other.m_flags)
+    {
+        other.m_type = pdrType_Null;
+        other.m_flags = 0;
+        other.m_data.bits = 0;
+    }
+    pdrOperand& operator=(pdrOperand&& other) noexcept
+    {
+        if (this != &other)
+        {
+            const Data data = other.m_data;
+            const uint32_t type = other.m_type;
+            const uint8_t flags = other.m_flags;
+            other.m_type = pdrType_Null;
+            other.m_flags = 0;
+            other.m_data.bits = 0;
+            ReleaseCounted();
+            m_data = data;
+            m_type = type;
+            m_flags = flags;
+        }
+        return *this;
+    }
+    ~pdrOperand() { ReleaseCounted(); }
+
+    void Assign(const pdrOperand& other);
+    // Makes this a counted reference of the type to the handle's block (one count taken).
+    void SetReference(const memGCHandle& handle, uint32_t type);
+    // A copy that reads the same block without counting (a plain copy for other values).
+    pdrOperand BorrowedCopy() const;
+
+    uint32_t GetType() const { return m_type; }
+    uint8_t GetFlags() const { return m_flags; }
+    bool IsNull() const { return m_type == pdrType_Null; }
+    bool IsReference() const { return (m_flags & pdrOperandFlag_Reference) != 0; }
+    bool IsBorrowed() const { return (m_flags & pdrOperandFlag_Borrowed) != 0; }
+    bool IsCounted() const { return (m_flags & (pdrOperandFlag_Reference | pdrOperandFlag_Borrowed)) == pdrOperandFlag_Reference; }
+    // Bool, UInt32, Int32, Float32 and Float64.
+    bool IsNumeric() const { return m_type == pdrType_Bool || (m_type >= pdrType_UInt32 && m_type <= pdrType_Float64); }
+
+    bool GetBool() const;
+    int32_t GetInt() const;
+    uint32_t GetUInt() const;
+    float GetFloat() const;
+    // The value as a double: Float64 as stored, integers by value, Float32 widened, others 0.
+    double GetDouble() const;
+    // The text of a String or Constant (may be null); "" for every other type.
+    const char* GetString() const;
+    // Prints the value into the buffer (cut to size); returns 0.
+    int32_t ToString(char* buffer, size_t size) const;
+    const char* GetTypeName() const;
+
+    // Compare with other by this operand's type: -1, 0 or 1.
+    int32_t Compare(const pdrOperand& other) const;
+    int32_t CompareText(const pdrOperand& other) const;
+    bool LessText(const pdrOperand& other) const { return CompareText(other) < 0; }
+    bool GreaterText(const pdrOperand& other) const { return CompareText(other) > 0; }
+    bool EqualText(const pdrOperand& other) const { return CompareText(other) == 0; }
+
+    // The referenced value: through the heap for a reference, else the pointer; null otherwise.
+    pdrScriptObject* GetScriptObject() const;
+    pdrNativeMethod* GetMethod() const;
+    // The host object of an Object value (null for an unknown handle or another type).
+    void* GetObject() const;
+    uint32_t GetObjectHandle() const { return m_type == pdrType_Object ? m_data.u32[0] : 0; }
+
+    // Heap references: the heap (null when it is not registered) and the block id (-1 for none).
+    memGarbageCollectedPool* GetHeap() const;
+    int32_t GetHeapId() const { return IsReference() ? m_data.ref.id : -1; }
+    // The block's reference count, 0 when this is no heap reference.
+    uint16_t GetHeapRefCount() const;
+
+    // Constants: the program handle and the index.
+    uint32_t GetConstantProgram() const { return m_type == pdrType_Constant ? m_data.constant.program : 0; }
+    uint16_t GetConstantIndex() const { return m_type == pdrType_Constant ? m_data.constant.index : 0; }
+
+    // The address the value stands for (identity of objects and methods); null when none.
+    const void* GetIdentity() const;
+
+private:
+    union Data
+    {
+        uint64_t bits;
+        uint8_t u8;
+        uint32_t u32[2];
+        int32_t i32;
+        float f32;
+        double f64;
+        const void* pointer;
+        struct
+        {
+            uint32_t heap;
+            int32_t id;
+        } ref;
+        struct
+        {
+            uint32_t program;
+            uint16_t index;
+        } constant;
+    };
+
+    template <class T>
+    void SetScalar(uint32_t type, T value);
+    void SetPointer(uint32_t type, const void* pointer)
+    {
+        m_type = type;
+        m_data.pointer = pointer;
+    }
+    void* GetReferencedData() const;
+    void AddCount() const;
+    void ReleaseCounted();
+
+    Data m_data;
+    uint32_t m_type;
+    uint8_t m_flags;
+};
+
+// The key type of script-object properties: always a String operand.
+class pdrString : public pdrOperand
+{
+public:
+    pdrString() : pdrOperand(static_cast<const char*>(nullptr)) {}
+    explicit pdrString(const char* text) : pdrOperand(text) {}
+    // A String value as it is (plain or heap); any other value gives a plain String of its
+    // text (a Constant's entry, "" for the types without text).
+    explicit pdrString(const pdrOperand& text);
+};
+
+template <class T>
+void pdrOperand::SetScalar(uint32_t type, T value)
+{
+    m_type = type;
+    m_data.bits = 0;
+    if constexpr (sizeof(T) == 1)
+        m_data.u8 = value;
+    else if constexpr (sizeof(T) == 8)
+        m_data.f64 = value;
+    else if constexpr (std::is_same_v<T, float>)
+        m_data.f32 = value;
+    else if constexpr (std::is_same_v<T, int32_t>)
+        m_data.i32 = value;
+    else
+        m_data.u32[0] = value;
+}

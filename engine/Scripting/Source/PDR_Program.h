@@ -1,0 +1,51 @@
+#pragma once
+// pdrProgram: a unit of byte code (owned by whoever holds the code; the
+// machine only reads it) with its breakpoints and its constant table.
+// Offsets (jump targets, breakpoints, function entries) count from the first
+// code byte. The constant table belongs to the program, so it persists
+// between runs; a new program's table holds 64 empty entries.
+
+#include <cstdint>
+#include <vector>
+
+#include "Memory/MEM_PoolSTLAllocator.h"
+
+class pdrVirtualMachine;
+
+class pdrProgram
+{
+public:
+    static constexpr uint32_t kInitialConstants = 64;
+    static constexpr uint32_t kMaxConstants = 0x10000;
+
+    pdrProgram(const uint8_t* code, uint32_t size);
+    ~pdrProgram();
+    pdrProgram(const pdrProgram&) = delete;
+    pdrProgram& operator=(const pdrProgram&) = delete;
+
+    const uint8_t* GetCode() const { return m_code; }
+    uint32_t GetSize() const { return m_size; }
+    // The handle by which Constant values name this program's table.
+    uint32_t GetHandle() const { return m_handle; }
+
+    // Makes CheckBreakpoint the machine's step callback, with this program.
+    void Attach(pdrVirtualMachine& machine);
+    static void CheckBreakpoint(pdrVirtualMachine& machine, void* program);
+    bool HasBreakpoint(uint32_t offset) const;
+    // Removes the breakpoint when present, else adds it.
+    void ToggleBreakpoint(uint32_t offset);
+
+    // The constant at the index; null for an empty entry or an index outside the table.
+    const char* FindConstant(uint32_t index) const { return index < m_constants.size() ? m_constants[index] : nullptr; }
+    uint32_t GetConstantCount() const { return uint32_t(m_constants.size()); }
+    // Appends a constant (the text must outlive its use); its index, or -1 when the table is full.
+    int32_t AddConstant(const char* text);
+    void ClearConstants() { m_constants.clear(); }
+
+private:
+    const uint8_t* m_code;
+    uint32_t m_size;
+    uint32_t m_handle;
+    std::vector<uint32_t, memPoolSTLAllocator<uint32_t>> m_breakpoints;
+    std::vector<const char*, memPoolSTLAllocator<const char*>> m_constants;
+};

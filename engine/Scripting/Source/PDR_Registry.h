@@ -1,0 +1,62 @@
+#pragma once
+// Process-wide tables that give 32-bit handles to things script values name:
+// the script heaps, the programs whose constant tables Constant values index,
+// and the host objects that Object values and OBJECT pushes carry. A value's
+// 8 data bytes cannot hold a 64-bit pointer beside an index, so it holds the
+// handle instead; byte code never holds an address.
+//
+// A handle is a slot number (low 20 bits) and the slot's generation (high 12
+// bits): a handle kept after its entry left the table finds nothing, even
+// when the slot has been taken again since. Handle 0 is never given out.
+// Used on the UI player's thread only; nothing is locked.
+
+#include <cstdint>
+
+class pdrRegistry
+{
+public:
+    static constexpr uint32_t kInvalid = 0;
+
+    explicit pdrRegistry(const char* name);
+    ~pdrRegistry();
+    pdrRegistry(const pdrRegistry&) = delete;
+    pdrRegistry& operator=(const pdrRegistry&) = delete;
+
+    // The entry's handle (the existing one when the entry is registered
+    // already); kInvalid for null or when the table is full.
+    uint32_t Register(void* entry);
+    // As Register for an entry known not to be in the table (no search).
+    uint32_t RegisterNew(void* entry);
+    void Unregister(uint32_t handle);
+    // The entry of a handle; null for an unknown or stale handle.
+    void* Find(uint32_t handle) const
+    {
+        const uint32_t slot = handle & kSlotMask;
+        if (slot >= m_used || m_slots[slot].generation != (handle >> kSlotBits))
+            return nullptr;
+        return m_slots[slot].entry;
+    }
+    uint32_t GetCount() const { return m_count; }
+
+private:
+    static constexpr uint32_t kSlotBits = 20;
+    static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+    struct Slot
+    {
+        void* entry;
+        uint32_t generation;
+        uint32_t nextFree;
+    };
+
+    const char* m_name;
+    // Plain heap storage: the tables live for the whole process, longer than any engine pool.
+    Slot* m_slots;
+    uint32_t m_capacity;
+    uint32_t m_used;
+    uint32_t m_count;
+    uint32_t m_firstFree;
+};
+
+pdrRegistry& pdrRegistry_Heaps();
+pdrRegistry& pdrRegistry_Programs();
+pdrRegistry& pdrRegistry_Objects();

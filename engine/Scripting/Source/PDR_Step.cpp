@@ -1,0 +1,346 @@
+// The instruction set: one instruction of the top frame per Step.
+#include <climits>
+#include <cstring>
+
+#include "Memory/MEM_GCPool.h"
+#include "Scripting/PDR_Program.h"
+#include "Scripting/PDR_VirtualMachine.h"
+
+namespace
+{
+constexpr size_t kConcatBufferSize = 2048;
+
+bool StepIsTrue(const pdrOperand& operand)
+{
+    switch (operand.GetType())
+    {
+    case pdrType_Bool:
+    case pdrType_UInt32:
+    case pdrType_Int32:
+        return operand.GetUInt() != 0;
+    case pdrType_Float32:
+    case pdrType_Float64:
+        // NaN counts as true.
+        return !(operand.GetDouble() == 0.0);
+    case pdrType_Constant:
+    case pdrType_String:
+    {
+        const char* text = operand.GetString();
+        return text != nullptr && text[0] != '\0';
+    }
+    case pdrType_ScriptObject:
+    case pdrType_Method:
+    case pdrType_Object:
+        return operand.GetIdentity() != nullptr;
+    default:
+        return false;
+    }
+}
+
+template <class T>
+T StepApply(uint8_t opcode, T a, T b)
+{
+    switch (opcode)
+    {
+    case pdrOpcode_Subtract:
+        return a - b;
+    case pdrOpcode_Multiply:
+        return a * b;
+    default:
+        return a / b;
+    }
+}
+}  // namespace
+
+void pdrVirtualMachine::Step()
+{
+    pdrCallContext& context = m_contexts[m_top];
+    uint8_t opcode;
+    if (!context.ReadUInt8(opcode))
+        return;
+    switch (opcode)
+    {
+    case pdrOpcode_End:
+        EndOfCode(context);
+        break;
+    case pdrOpcode_Return:
+        context.SetReturnValue(context.Pop());
+        EndOfCode(context);
+        break;
+    case pdrOpcode_Push:
+        ExecutePush(context);
+        break;
+    case pdrOpcode_Pop:
+        context.Pop();
+        break;
+    case pdrOpcode_StoreToRegister:
+    {
+        uint8_t index;
+        if (!context.ReadUInt8(index))
+            break;
+        pdrOperand value = context.Pop();
+        context.SetRegister(index, value);
+        context.Push(static_cast<pdrOperand&&>(value));
+        break;
+    }
+    case pdrOpcode_Add:
+        ExecuteAdd(context);
+        break;
+    case pdrOpcode_Subtract:
+    case pdrOpcode_Multiply:
+    case pdrOpcode_Divide:
+        ExecuteArithmetic(context, opcode);
+        break;
+    case pdrOpcode_Not:
+        context.Push(pdrOperand(int32_t(context.Pop().GetInt() == 0 ? 1 : 0)));
+        break;
+    case pdrOpcode_And:
+    case pdrOpcode_Or:
+        ExecuteLogic(context, opcode);
+        break;
+    case pdrOpcode_Compare:
+        ExecuteCompare(context);
+        break;
+    case pdrOpcode_Jump:
+    {
+        int16_t offset;
+        if (context.ReadInt16(offset))
+            context.SetInstructionOffset(offset);
+        break;
+    }
+    case pdrOpcode_JumpIf:
+    {
+        int16_t offset;
+        if (!context.ReadInt16(offset))
+            break;
+        if (context.Pop().GetInt() != 0)
+            context.SetInstructionOffset(offset);
+        break;
+    }
+    case pdrOpcode_Call:
+        ExecuteCall(context);
+        break;
+    case pdrOpcode_DebugBreak:
+        context.SetStatus(pdrStatus_Break);
+        break;
+    case pdrOpcode_Yield:
+        context.SetStatus(pdrStatus_Yielded);
+        break;
+    default:
+        if (m_handlers[opcode] != nullptr)
+            m_handlers[opcode](context);
+        else
+            Assert(false, "Unrecognised opcode encountered");
+        break;
+    }
+}
+
+void pdrVirtualMachine::ExecutePush(pdrCallContext& context)
+{
+    uint8_t kind;
+    if (!context.ReadUInt8(kind))
+        return;
+    switch (kind)
+    {
+    case pdrPush_Null:
+        context.PushNull();
+        break;
+    case pdrPush_Bool:
+    {
+        uint8_t value;
+        if (context.ReadUInt8(value))
+            context.Push(pdrOperand(value != 0));
+        break;
+    }
+    case pdrPush_Register:
+    {
+        uint8_t index;
+        if (context.ReadUInt8(index))
+            context.PushRegister(index);
+        break;
+    }
+    case pdrPush_Integer:
+    {
+        uint32_t value;
+        if (context.ReadUInt32(value))
+            context.Push(pdrOperand(value));
+        break;
+    }
+    case pdrPush_SInteger:
+    {
+        uint32_t value;
+        if (context.ReadUInt32(value))
+            context.Push(pdrOperand(int32_t(value)));
+        break;
+    }
+    case pdrPush_Double:
+    {
+        double value;
+        if (context.ReadFloat64(value))
+            context.Push(pdrOperand(value));
+        break;
+    }
+    case pdrPush_Constant:
+    {
+        uint8_t index;
+        if (context.ReadUInt8(index))
+            context.Push(pdrOperand::MakeConstant(context.GetProgram(), index));
+        break;
+    }
+    case pdrPush_String:
+    {
+        const char* text;
+        if (context.ReadText(text))
+            context.Push(pdrOperand(text));
+        break;
+    }
+    case pdrPush_Object:
+    {
+        uint32_t handle;
+        if (context.ReadUInt32(handle))
+            context.Push(pdrOperand::MakeObject(handle));
+        break;
+    }
+    default:
+        Assert(false, "Push type not supported");
+        break;
+    }
+}
+
+void pdrVirtualMachine::ExecuteCall(pdrCallContext& context)
+{
+    uint8_t kind;
+    if (!context.ReadUInt8(kind))
+        return;
+    switch (kind)
+    {
+    case pdrCall_Local:
+    {
+        uint16_t offset;
+        if (context.ReadUInt16(offset) && context.PushReturnAddress(context.GetInstructionOffset()))
+            context.SetInstructionOffset(offset);
+        break;
+    }
+    case pdrCall_External:
+    case pdrCall_StackBased:
+    case pdrCall_ScriptObjectMethod:
+    case pdrCall_LinkedMethod:
+        ExecuteNativeCall(context, kind);
+        break;
+    default:
+        Assert(false, "Call type not supported");
+        break;
+    }
+}
+
+void pdrVirtualMachine::ExecuteAdd(pdrCallContext& context)
+{
+    const pdrOperand b = context.Pop();
+    const pdrOperand a = context.Pop();
+    const uint32_t typeA = a.GetType();
+    const uint32_t typeB = b.GetType();
+    if (typeA == pdrType_Float64 && typeB == pdrType_Float64)
+        context.Push(pdrOperand(a.GetDouble() + b.GetDouble()));
+    else if (typeA == pdrType_Float32 && typeB == pdrType_Float32)
+        context.Push(pdrOperand(a.GetFloat() + b.GetFloat()));
+    else if (typeA == pdrType_Int32 && typeB == pdrType_Int32)
+        context.Push(pdrOperand(int32_t(a.GetUInt() + b.GetUInt())));
+    else if (a.IsNumeric() && b.IsNumeric())
+        context.Push(pdrOperand(a.GetUInt() + b.GetUInt()));
+    else
+    {
+        // Text concatenation into a new heap block.
+        char textA[kConcatBufferSize];
+        char textB[kConcatBufferSize];
+        a.ToString(textA, sizeof(textA));
+        b.ToString(textB, sizeof(textB));
+        const size_t lengthA = strlen(textA);
+        const size_t lengthB = strlen(textB);
+        const size_t size = lengthA + lengthB + 1;
+        const int32_t id = m_heap != nullptr && size <= size_t(memGarbageCollectedPool::kMaxBlockSize)
+                               ? m_heap->Allocate(uint32_t(size), true, nullptr)
+                               : -1;
+        if (!Assert(id >= 0, "Ran out of space allocating from a Quillane script heap."))
+        {
+            context.PushNull();
+            return;
+        }
+        char* text = static_cast<char*>(m_heap->Lookup(id));
+        memcpy(text, textA, lengthA);
+        memcpy(text + lengthA, textB, lengthB + 1);
+        memGCHandle handle(m_heap, id);
+        pdrOperand result;
+        result.SetReference(handle, pdrType_String);
+        context.Push(static_cast<pdrOperand&&>(result));
+    }
+}
+
+void pdrVirtualMachine::ExecuteArithmetic(pdrCallContext& context, uint8_t opcode)
+{
+    const pdrOperand b = context.Pop();
+    const pdrOperand a = context.Pop();
+    const uint32_t typeA = a.GetType();
+    const uint32_t typeB = b.GetType();
+    auto either = [&](uint32_t type) { return typeA == type || typeB == type; };
+
+    // Integer rules: a zero divisor or INT_MIN / -1 gives Int32 0 after a report.
+    auto pushInt32 = [&](int32_t x, int32_t y) {
+        if (opcode == pdrOpcode_Divide)
+        {
+            if (!Assert(y != 0, "Integer division by zero") || !Assert(!(x == INT_MIN && y == -1), "Integer division overflows"))
+            {
+                context.Push(pdrOperand(int32_t(0)));
+                return;
+            }
+            context.Push(pdrOperand(x / y));
+            return;
+        }
+        context.Push(pdrOperand(int32_t(StepApply<uint32_t>(opcode, uint32_t(x), uint32_t(y)))));
+    };
+
+    if (either(pdrType_Float64))
+        context.Push(pdrOperand(StepApply<double>(opcode, a.GetDouble(), b.GetDouble())));
+    else if (either(pdrType_Float32))
+        context.Push(pdrOperand(StepApply<float>(opcode, a.GetFloat(), b.GetFloat())));
+    else if (either(pdrType_Int32))
+        pushInt32(a.GetInt(), b.GetInt());
+    else if (typeA == pdrType_UInt32 && typeB == pdrType_UInt32)
+    {
+        const uint32_t x = a.GetUInt();
+        const uint32_t y = b.GetUInt();
+        if (opcode == pdrOpcode_Divide && !Assert(y != 0, "Integer division by zero"))
+            context.Push(pdrOperand(int32_t(0)));
+        else
+            context.Push(pdrOperand(StepApply<uint32_t>(opcode, x, y)));
+    }
+    else
+    {
+        Assert(false, "Invalid parameters to multiply operation.");
+        if (either(pdrType_UInt32))
+            context.Push(pdrOperand(StepApply<float>(opcode, a.GetFloat(), b.GetFloat())));
+        else if (either(pdrType_Bool))
+            pushInt32(a.GetInt(), b.GetInt());
+        else
+            Assert(false, "Invalid parameters to multiply operation.");
+    }
+}
+
+void pdrVirtualMachine::ExecuteLogic(pdrCallContext& context, uint8_t opcode)
+{
+    const bool b = StepIsTrue(context.Pop());
+    const bool a = StepIsTrue(context.Pop());
+    const bool result = opcode == pdrOpcode_And ? (a && b) : (a || b);
+    context.Push(pdrOperand(uint32_t(result ? 1 : 0)));
+}
+
+void pdrVirtualMachine::ExecuteCompare(pdrCallContext& context)
+{
+    const pdrOperand b = context.Pop();
+    const pdrOperand a = context.Pop();
+    if (b.IsNull())
+        context.Push(pdrOperand(int32_t(a.IsNull() ? 0 : 1)));
+    else if (a.IsNull())
+        context.Push(pdrOperand(int32_t(-1)));
+    else if (Assert(!(b.IsNumeric() && !a.IsNumeric()), "Types not compatible for compare operation"))
+        context.Push(pdrOperand(b.Compare(a)));
+}

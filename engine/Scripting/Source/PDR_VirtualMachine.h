@@ -1,0 +1,275 @@
+#pragma once
+// pdrVirtualMachine: the stack machine that runs script byte code, with a
+// fixed number of frames, each an execution context (pdrCallContext) with its
+// operand stack, registers, parameters, "this" and locals. Opcodes 0 to 17 are
+// built in; the host installs handlers for 18 to 255. Every failed check goes
+// to Assert and on to the error callback, and execution carries on with the
+// check's fallback: bad byte code never throws, loops or reads outside the code.
+// All frames are made at construction; running allocates only the heap blocks
+// of text concatenation. Used on one thread.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Memory/MEM_PoolSTLAllocator.h"
+#include "Scripting/PDR_Operand.h"
+#include "Scripting/PDR_ScriptObject.h"
+
+class memGarbageCollectedPool;
+class pdrCallContext;
+class pdrProgram;
+class pdrVirtualMachine;
+
+// Context status bits.
+constexpr uint8_t pdrStatus_Finished = 1;
+constexpr uint8_t pdrStatus_Yielded = 2;
+constexpr uint8_t pdrStatus_Break = 4;
+constexpr uint8_t pdrStatus_Abort = 8;
+
+enum pdrOpcode : uint8_t
+{
+    pdrOpcode_End = 0,
+    pdrOpcode_Return = 1,
+    pdrOpcode_Push = 2,
+    pdrOpcode_Pop = 3,
+    pdrOpcode_StoreToRegister = 4,
+    pdrOpcode_Add = 5,
+    pdrOpcode_Subtract = 6,
+    pdrOpcode_Multiply = 7,
+    pdrOpcode_Divide = 8,
+    pdrOpcode_Not = 9,
+    pdrOpcode_And = 10,
+    pdrOpcode_Or = 11,
+    pdrOpcode_Compare = 12,
+    pdrOpcode_Jump = 13,
+    pdrOpcode_JumpIf = 14,
+    pdrOpcode_Call = 15,
+    pdrOpcode_DebugBreak = 16,
+    pdrOpcode_Yield = 17,
+    pdrOpcode_FirstHost = 18
+};
+
+// PUSH kinds (the operand type numbers).
+enum pdrPushKind : uint8_t
+{
+    pdrPush_Null = 0,
+    pdrPush_Bool = 1,
+    pdrPush_Register = 2,
+    pdrPush_Integer = 3,
+    pdrPush_SInteger = 4,
+    pdrPush_Single = 5,
+    pdrPush_Double = 6,
+    pdrPush_Constant = 7,
+    pdrPush_String = 8,
+    pdrPush_Object = 11
+};
+
+enum pdrCallKind : uint8_t
+{
+    pdrCall_Local = 0,
+    pdrCall_External = 1,
+    pdrCall_StackBased = 2,
+    pdrCall_ScriptObjectMethod = 3,
+    pdrCall_LinkedMethod = 4
+};
+
+typedef void (*pdrOpcodeHandler)(pdrCallContext& context);
+typedef void (*pdrErrorCallback)(pdrVirtualMachine& machine, const char* message);
+typedef void (*pdrStepCallback)(pdrVirtualMachine& machine, void* userData);
+
+class pdrCallContext
+{
+public:
+    static constexpr uint32_t kParameterCount = 8;
+    static constexpr uint32_t kReturnStackReserve = 32;
+    // Local calls nested deeper than this are refused.
+    static constexpr uint32_t kMaxReturnDepth = 4096;
+
+    pdrCallContext();
+    ~pdrCallContext();
+    pdrCallContext(const pdrCallContext&) = delete;
+    pdrCallContext& operator=(const pdrCallContext&) = delete;
+
+    // Binds the context to its machine and storage (once, by the machine; a
+    // context without a machine reports nothing).
+    void Bind(pdrVirtualMachine* machine, pdrOperand* stack, uint32_t stackCapacity, pdrOperand* registers,
+              uint32_t registerCount);
+
+    // Starts the context: the start instruction, or the code start when it is null and a
+    // program is given; clears the status, the operand stack and the local calls.
+    void Begin(pdrOperand* returnTarget, pdrProgram* program, const uint8_t* start, const pdrOperand& thisValue);
+    // Sets the parameters and registers to Null.
+    void End();
+
+    bool Push(const pdrOperand& operand);
+    bool Push(pdrOperand&& operand);
+    // Pushes Null and answers its slot; null when the stack is full.
+    pdrOperand* PushNull();
+    bool PushRegister(uint32_t index);
+    // The top operand (its slot set to Null); Null from an empty stack.
+    pdrOperand Pop();
+    bool SetRegister(uint32_t index, const pdrOperand& operand);
+    const pdrOperand* GetRegister(uint32_t index) const { return index < m_registerCount ? &m_registers[index] : nullptr; }
+    uint32_t GetStackDepth() const { return m_stackTop; }
+    // The operand at the position from the bottom; null past the top.
+    const pdrOperand* GetStackOperand(uint32_t position) const { return position < m_stackTop ? &m_stack[position] : nullptr; }
+    uint32_t GetStackCapacity() const { return m_stackCapacity; }
+
+    uint8_t GetStatus() const { return m_status; }
+    void SetStatus(uint8_t bits) { m_status = uint8_t(m_status | bits); }
+    void ClearStatus() { m_status = 0; }
+
+    // True when a program is set and the instruction pointer lies inside its code.
+    bool CheckInstructionPointer();
+    bool HasInstructionPointer() const { return m_hasInstruction; }
+    // The next byte to execute, null when there is none or it lies outside the code.
+    const uint8_t* GetInstructionPointer() const;
+    // Offset of the next byte from the code start (may lie outside the code).
+    int64_t GetInstructionOffset() const { return m_instruction; }
+    void SetInstructionOffset(int64_t offset)
+    {
+        m_instruction = offset;
+        m_hasInstruction = true;
+    }
+
+    // Inline operand reads at the instruction pointer, which moves past them. An operand
+    // that runs past the code end is reported, the context aborted and false answered.
+    bool ReadUInt8(uint8_t& value);
+    bool ReadUInt16(uint16_t& value);
+    bool ReadInt16(int16_t& value);
+    bool ReadUInt32(uint32_t& value);
+    bool ReadFloat64(double& value);
+    // A zero-terminated text inside the code.
+    bool ReadText(const char*& text);
+
+    // Local calls: the return offsets.
+    bool PushReturnAddress(int64_t offset);
+    uint32_t GetReturnDepth() const { return uint32_t(m_returnStack.size()); }
+    // Continues at the latest return offset; false when there is none.
+    bool ReturnFromLocal();
+
+    pdrProgram* GetProgram() const { return m_program; }
+    void ClearProgram() { m_program = nullptr; }
+    const uint8_t* GetCode() const;
+    // The constant's text; "" (reported) for an index outside the table or no program.
+    const char* GetConstant(uint16_t index);
+    // Appends to the program's table; the new index (0xFFFF, reported, when it cannot).
+    uint16_t AddConstant(const char* text);
+    void ClearConstants();
+
+    pdrOperand GetLocal(const pdrOperand& name) const { return m_locals.GetProperty(name); }
+    bool HasLocal(const pdrOperand& name) const { return m_locals.HasProperty(name); }
+    void SetLocal(const pdrString& name, const pdrOperand& value) { m_locals.SetProperty(name, value); }
+    void DefineLocal(const pdrString& name, const pdrOperand& value) { m_locals.DefineProperty(name, value, true); }
+    pdrScriptObject& GetLocals() { return m_locals; }
+
+    pdrVirtualMachine* GetVirtualMachine() const { return m_machine; }
+    pdrOperand GetThis() const { return m_this; }
+    // Assigns to the return-value target; without a target the value is dropped.
+    void SetReturnValue(const pdrOperand& value);
+    pdrOperand* GetReturnTarget() const { return m_returnTarget; }
+    // Parameter slot (below 8), mirrored into a register unless the register is -1.
+    bool SetParameter(const pdrOperand& value, uint32_t index, int32_t registerIndex);
+    const pdrOperand* GetParameter(uint32_t index) const { return index < kParameterCount ? &m_parameters[index] : nullptr; }
+
+private:
+    bool Report(bool condition, const char* message);
+    bool CheckRead(uint32_t bytes);
+
+    pdrVirtualMachine* m_machine;
+    uint8_t m_status;
+    bool m_hasInstruction;
+    int64_t m_instruction;
+    uint32_t m_stackCapacity;
+    pdrOperand* m_stack;
+    uint32_t m_stackTop;
+    std::vector<uint32_t, memPoolSTLAllocator<uint32_t>> m_returnStack;
+    pdrProgram* m_program;
+    pdrOperand m_this;
+    uint32_t m_registerCount;
+    pdrOperand* m_registers;
+    pdrOperand* m_returnTarget;
+    pdrOperand m_parameters[kParameterCount];
+    pdrScriptObject m_locals;
+};
+
+class pdrVirtualMachine
+{
+public:
+    static constexpr uint32_t kMessageSize = 4096;
+
+    pdrVirtualMachine(void* owner, uint32_t stackSize, uint32_t frameCount, uint32_t registerCount);
+    ~pdrVirtualMachine();
+    pdrVirtualMachine(const pdrVirtualMachine&) = delete;
+    pdrVirtualMachine& operator=(const pdrVirtualMachine&) = delete;
+
+    void* GetOwner() const { return m_owner; }
+    void SetHeap(memGarbageCollectedPool* heap) { m_heap = heap; }
+    memGarbageCollectedPool* GetHeap() const { return m_heap; }
+    void SetErrorCallback(pdrErrorCallback callback) { m_errorCallback = callback; }
+    void SetStepCallback(pdrStepCallback callback, void* userData)
+    {
+        m_stepCallback = callback;
+        m_stepUserData = userData;
+    }
+    void* GetStepUserData() const { return m_stepUserData; }
+    void SetOpcodeHandler(uint8_t opcode, pdrOpcodeHandler handler) { m_handlers[opcode] = handler; }
+    // Steps one RunCode or Continue may take before the run is reported and aborted (0: no limit).
+    void SetStepLimit(uint32_t steps) { m_stepLimit = steps; }
+
+    // Answers the condition; when it is false, formats the message and hands it to the error callback.
+    bool Assert(bool condition, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    // Runs the program (from start, or its code start when null) in a new frame; the final status.
+    uint8_t RunCode(pdrProgram* program, const uint8_t* start, const pdrOperand& thisValue);
+    // Resumes the top frame after a yield or break; the final status.
+    uint8_t Continue();
+    // Executes one instruction of the top frame.
+    void Step();
+
+    // Enters the next frame for a nested call (the caller begins it); the top context
+    // unchanged (reported) when no frame is free.
+    pdrCallContext* PushFrame();
+    void PopFrame();
+    pdrCallContext* GetCurrentContext() { return &m_contexts[m_top]; }
+    pdrCallContext* GetContext(uint32_t frame) { return frame < m_frameCount ? &m_contexts[frame] : nullptr; }
+    void Break() { m_contexts[m_top].SetStatus(pdrStatus_Break); }
+    void Abort() { m_contexts[m_top].SetStatus(pdrStatus_Abort); }
+
+    uint32_t GetTop() const { return m_top; }
+    uint32_t GetRunBase() const { return m_runBase; }
+    uint32_t GetFrameCount() const { return m_frameCount; }
+    uint32_t GetStackSize() const { return m_stackSize; }
+    uint32_t GetRegisterCount() const { return m_registerCount; }
+
+private:
+    uint8_t RunLoop();
+    // END and RETURN: back from a local call, else the end of the frame's code.
+    void EndOfCode(pdrCallContext& context);
+    void ExecutePush(pdrCallContext& context);
+    void ExecuteCall(pdrCallContext& context);
+    void ExecuteNativeCall(pdrCallContext& context, uint8_t kind);
+    void ExecuteAdd(pdrCallContext& context);
+    void ExecuteArithmetic(pdrCallContext& context, uint8_t opcode);
+    void ExecuteLogic(pdrCallContext& context, uint8_t opcode);
+    void ExecuteCompare(pdrCallContext& context);
+
+    void* m_owner;
+    uint32_t m_top;
+    uint32_t m_runBase;
+    uint32_t m_frameCount;
+    uint32_t m_stackSize;
+    uint32_t m_registerCount;
+    uint32_t m_stepLimit;
+    uint32_t m_stepsTaken;
+    bool m_skipStepCallback;
+    memGarbageCollectedPool* m_heap;
+    pdrErrorCallback m_errorCallback;
+    pdrStepCallback m_stepCallback;
+    void* m_stepUserData;
+    pdrOpcodeHandler m_handlers[256];
+    std::unique_ptr<pdrCallContext[]> m_contexts;
+    std::unique_ptr<pdrOperand[]> m_operands;
+    std::unique_ptr<uint32_t[]> m_baseIndices;
+};

@@ -1,0 +1,426 @@
+#include "PDR_TestWorld.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_Registry.h"
+
+using namespace pdrBytes;
+
+namespace
+{
+// Ends every program with YIELD so its final stack stays readable, then END.
+struct ProgramCase
+{
+    const char* name;
+    std::vector<uint8_t> code;
+    std::vector<std::string> stack;
+    std::vector<std::string> messages;
+};
+
+// Runs the code up to its closing YIELD and compares the stack and the reports.
+void ExpectProgram(const ProgramCase& c)
+{
+    SCOPED_TRACE(c.name);
+    pdrTestWorld world;
+    std::vector<uint8_t> code = c.code;
+    code.push_back(pdrOpcode_Yield);
+    code.push_back(pdrOpcode_End);
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    ASSERT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    std::vector<std::string> stack;
+    for (const pdrOperand& operand : world.Stack())
+        stack.push_back(pdrDescribe(operand));
+    EXPECT_EQ(stack, c.stack);
+    EXPECT_EQ(world.messages, c.messages);
+    EXPECT_EQ(world.machine->Continue(), pdrStatus_Finished);
+    EXPECT_EQ(world.machine->GetTop(), 0u);
+}
+
+const char kMultiply[] = "Invalid parameters to multiply operation.";
+
+TEST(ScriptByteCode, ArithmeticFollowsItsTypeRules)
+{
+    const ProgramCase cases[] = {
+        {"subtract", Code({PushSInt(7), PushSInt(2), Op(6)}), {"Int32:5"}, {}},
+        {"divide", Code({PushSInt(7), PushSInt(2), Op(8)}), {"Int32:3"}, {}},
+        {"divide truncates toward zero", Code({PushSInt(-7), PushSInt(2), Op(8)}), {"Int32:-3"}, {}},
+        {"multiply", Code({PushSInt(7), PushSInt(-2), Op(7)}), {"Int32:-14"}, {}},
+        {"add int and double", Code({PushSInt(2), PushDouble(0.5), Op(5)}), {"UInt32:2"}, {}},
+        {"add doubles", Code({PushDouble(1.5), PushDouble(1.0), Op(5)}), {"Float64:2.500000"}, {}},
+        {"add ints wraps", Code({PushSInt(INT32_MAX), PushSInt(1), Op(5)}), {"Int32:-2147483648"}, {}},
+        {"add uints wraps", Code({PushUInt(0xFFFFFFFFu), PushUInt(2), Op(5)}), {"UInt32:1"}, {}},
+        {"add bool and int", Code({PushBool(true), PushSInt(4), Op(5)}), {"UInt32:5"}, {}},
+        {"add int and text", Code({PushSInt(1), PushString("x"), Op(5)}), {"String:1x"}, {}},
+        {"add two nulls", Code({PushNull(), PushNull(), Op(5)}), {"String:{NULL}{NULL}"}, {}},
+        {"subtract double and int", Code({PushDouble(5.5), PushSInt(2), Op(6)}), {"Float64:3.500000"}, {}},
+        {"divide double by zero", Code({PushDouble(1.0), PushSInt(0), Op(8)}), {"Float64:inf"}, {}},
+        {"subtract uints", Code({PushUInt(2), PushUInt(3), Op(6)}), {"UInt32:-1"}, {}},
+        {"divide uints", Code({PushUInt(7), PushUInt(2), Op(8)}), {"UInt32:3"}, {}},
+        {"multiply bool and int", Code({PushBool(true), PushSInt(3), Op(7)}), {"Int32:3"}, {}},
+        {"multiply two bools", Code({PushBool(true), PushBool(true), Op(7)}), {"Int32:1"}, {kMultiply}},
+        {"multiply two texts", Code({PushString("a"), PushString("b"), Op(7)}), {}, {kMultiply, kMultiply}},
+        {"multiply uint and text", Code({PushUInt(3), PushString("b"), Op(7)}), {"Float32:0.000000"}, {kMultiply}},
+        {"subtract text from int", Code({PushSInt(3), PushString("b"), Op(6)}), {"Int32:3"}, {}},
+        {"divide by zero", Code({PushSInt(5), PushSInt(0), Op(8)}), {"Int32:0"}, {"Integer division by zero"}},
+        {"divide overflow", Code({PushSInt(INT32_MIN), PushSInt(-1), Op(8)}), {"Int32:0"}, {"Integer division overflows"}},
+        {"divide uint by zero", Code({PushUInt(5), PushUInt(0), Op(8)}), {"Int32:0"}, {"Integer division by zero"}},
+        {"divide bools by zero", Code({PushBool(true), PushBool(false), Op(8)}), {"Int32:0"},
+         {kMultiply, "Integer division by zero"}},
+    };
+    for (const ProgramCase& c : cases)
+        ExpectProgram(c);
+}
+
+TEST(ScriptByteCode, LogicAndComparison)
+{
+    const char kCompare[] = "Types not compatible for compare operation";
+    const ProgramCase cases[] = {
+        {"compare less below", Code({PushSInt(3), PushSInt(5), Op(12)}), {"Int32:1"}, {}},
+        {"compare greater below", Code({PushSInt(5), PushSInt(3), Op(12)}), {"Int32:-1"}, {}},
+        {"compare equal", Code({PushSInt(4), PushUInt(4), Op(12)}), {"Int32:0"}, {}},
+        {"compare doubles", Code({PushDouble(2.0), PushDouble(2.0), Op(12)}), {"Int32:-1"}, {}},
+        {"compare texts", Code({PushString("abc"), PushString("abd"), Op(12)}), {"Int32:1"}, {}},
+        {"compare text below a number", Code({PushString("a"), PushSInt(1), Op(12)}), {}, {kCompare}},
+        {"compare number below a text", Code({PushSInt(1), PushString("a"), Op(12)}), {"Int32:1"}, {}},
+        {"compare nulls", Code({PushNull(), PushNull(), Op(12)}), {"Int32:0"}, {}},
+        {"compare with null on top", Code({PushSInt(1), PushNull(), Op(12)}), {"Int32:1"}, {}},
+        {"compare with null below", Code({PushNull(), PushSInt(1), Op(12)}), {"Int32:-1"}, {}},
+        {"not zero", Code({PushSInt(0), Op(9)}), {"Int32:1"}, {}},
+        {"not five", Code({PushSInt(5), Op(9)}), {"Int32:0"}, {}},
+        {"and", Code({PushSInt(1), PushBool(false), Op(10)}), {"UInt32:0"}, {}},
+        {"and of doubles", Code({PushDouble(0.5), PushDouble(-2.0), Op(10)}), {"UInt32:1"}, {}},
+        {"or", Code({PushSInt(0), PushUInt(3), Op(11)}), {"UInt32:1"}, {}},
+        {"or of nothing", Code({PushNull(), PushString(""), Op(11)}), {"UInt32:0"}, {}},
+        {"or of a text", Code({PushNull(), PushString("t"), Op(11)}), {"UInt32:1"}, {}},
+    };
+    for (const ProgramCase& c : cases)
+        ExpectProgram(c);
+}
+
+TEST(ScriptByteCode, PushesStackOperationsAndJumps)
+{
+    const ProgramCase cases[] = {
+        {"push kinds", Code({PushNull(), PushBool(true), PushUInt(9), PushSInt(-9), PushDouble(0.25), PushString("hi"),
+                             {2, 11}, Le32(0x42)}),
+         {"Null:{NULL}", "Bool:true", "UInt32:9", "Int32:-9", "Float64:0.250000", "String:hi", "Object:object 0x00000042"},
+         {}},
+        {"store to register keeps the value", Code({PushSInt(9), {4, 3}, Op(3), {2, 2, 3}}), {"Int32:9"}, {}},
+        {"store to register then pop", Code({PushSInt(9), {4, 3}, Op(3)}), {}, {}},
+        {"pop from empty", Code({Op(3), PushSInt(1)}), {"Int32:1"}, {"Attempting to pop from operand stack when it is empty"}},
+        {"single is not pushable", Code({{2, 5}, PushSInt(7)}), {"Int32:7"}, {"Push type not supported"}},
+        {"kind 9 is not pushable", Code({{2, 9}, Op(3)}), {}, {"Push type not supported", "Attempting to pop from operand stack when it is empty"}},
+        {"call kind 5", Code({{15, 5}}), {}, {"Call type not supported"}},
+        {"unknown opcode", Code({{200}, PushSInt(2)}), {"Int32:2"}, {"Unrecognised opcode encountered"}},
+        // 0: push 1; 6: jump 15; 9: push 2; 15: push 3
+        {"jump counts from the code start", Code({PushSInt(1), Jump(13, 15), PushSInt(2), PushSInt(3)}),
+         {"Int32:1", "Int32:3"}, {}},
+        {"jumpif taken", Code({PushSInt(1), Jump(14, 15), PushSInt(2), PushSInt(3)}), {"Int32:3"}, {}},
+        {"jumpif not taken", Code({PushSInt(0), Jump(14, 15), PushSInt(2), PushSInt(3)}), {"Int32:2", "Int32:3"}, {}},
+        // 0: call local 12; 4: push 1; 10: yield; 11: end; the function at 12 pushes 5 and ends back at 4.
+        {"local call returns after the call", Code({{15, 0}, Le16(12), PushSInt(1), Op(17), Op(0), PushSInt(5), Op(0)}),
+         {"Int32:5", "Int32:1"}, {}},
+    };
+    for (const ProgramCase& c : cases)
+        ExpectProgram(c);
+}
+
+TEST(ScriptByteCode, ConstantsComeFromTheProgram)
+{
+    pdrTestWorld world;
+    const std::vector<uint8_t> code = Code({{2, 7, 64}, {2, 7, 3}, {2, 7, 200}, Op(17), Op(0)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    EXPECT_EQ(program.AddConstant("speed"), 64);
+    ASSERT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    const std::vector<pdrOperand> stack = world.Stack();
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_STREQ(stack[0].GetString(), "speed");
+    EXPECT_EQ(stack[1].GetString(), nullptr);
+    EXPECT_EQ(stack[2].GetString(), nullptr);
+    pdrCallContext* context = world.machine->GetCurrentContext();
+    EXPECT_STREQ(context->GetConstant(64), "speed");
+    EXPECT_STREQ(context->GetConstant(3), "");
+    EXPECT_TRUE(world.messages.empty());
+    EXPECT_STREQ(context->GetConstant(65), "");
+    EXPECT_EQ(world.messages, std::vector<std::string>{"Constant index points outside the constant table"});
+    // The table lives in the program: cleared, the next constant is entry 0.
+    context->ClearConstants();
+    EXPECT_EQ(context->AddConstant("first"), 0);
+    EXPECT_STREQ(pdrOperand::MakeConstant(&program, 0).GetString(), "first");
+    EXPECT_EQ(world.machine->Continue(), pdrStatus_Finished);
+}
+
+// Operands that run past the code end, jumps out of the code and endless loops end the run
+// with status 8: no read outside the code, no loop.
+TEST(ScriptByteCode, DamagedCodeEndsTheRun)
+{
+    const char kPast[] = "Instruction operands run past the end of the code";
+    struct Damaged
+    {
+        const char* name;
+        std::vector<uint8_t> code;
+        const char* message;
+    };
+    const Damaged cases[] = {
+        {"push without kind", {2}, kPast},
+        {"short integer", {2, 4, 1, 2}, kPast},
+        {"short double", {2, 6, 1, 2, 3, 4, 5, 6, 7}, kPast},
+        {"text without end", {2, 8, 'a', 'b'}, kPast},
+        {"register without index", {4}, kPast},
+        {"short jump", {13, 5}, kPast},
+        {"short jumpif", {2, 1, 1, 14}, kPast},
+        {"call without kind", {15}, kPast},
+        {"short local call", {15, 0, 1}, kPast},
+        {"short external call", {15, 1, 0, 0}, kPast},
+        {"short object", {2, 11, 1}, kPast},
+        {"jump before the code", Jump(13, -4), ""},
+        {"jump past the code", Jump(13, 300), ""},
+        {"run off the end", {3}, ""},
+        {"empty code", {}, ""},
+    };
+    for (const Damaged& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pdrTestWorld world;
+        std::vector<uint8_t> code = c.code;
+        // Guard bytes after the code: a read of them would push or yield.
+        code.insert(code.end(), {2, 4, 0, 0, 0, 0, 17});
+        pdrProgram program(code.data(), uint32_t(c.code.size()));
+        EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Abort);
+        EXPECT_EQ(world.machine->GetTop(), 0u);
+        ASSERT_FALSE(world.messages.empty());
+        EXPECT_EQ(world.messages.back(), c.message);
+    }
+
+    pdrTestWorld world;
+    const std::vector<uint8_t> loop = Jump(13, 0);
+    pdrProgram program(loop.data(), uint32_t(loop.size()));
+    world.machine->SetStepLimit(1000);
+    EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Abort);
+    EXPECT_EQ(world.messages, std::vector<std::string>{"Script ran for more than 1000 steps"});
+    EXPECT_EQ(world.machine->RunCode(nullptr, nullptr, pdrOperand()), pdrStatus_Abort);
+}
+
+TEST(ScriptMachine, EndYieldAndContinue)
+{
+    pdrTestWorld world;
+    const std::vector<uint8_t> code = Code({PushSInt(1), Op(17), PushSInt(2), Op(16), PushSInt(3), Op(0)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    pdrVirtualMachine& machine = *world.machine;
+    EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    EXPECT_EQ(machine.GetTop(), 1u);
+    EXPECT_EQ(world.Stack().size(), 1u);
+    EXPECT_EQ(machine.Continue(), pdrStatus_Break);
+    ASSERT_EQ(world.Stack().size(), 2u);
+    EXPECT_EQ(world.Stack()[1].GetInt(), 2);
+    EXPECT_EQ(machine.Continue(), pdrStatus_Finished);
+    EXPECT_EQ(machine.GetTop(), 0u);
+    EXPECT_EQ(machine.GetContext(1)->GetStackDepth(), 0u);
+    EXPECT_TRUE(world.messages.empty());
+}
+
+TEST(ScriptMachine, BreakpointsStopBeforeTheirInstruction)
+{
+    pdrTestWorld world;
+    const std::vector<uint8_t> code = Code({PushSInt(1), PushSInt(2), Op(0)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    program.ToggleBreakpoint(0);
+    program.ToggleBreakpoint(6);
+    EXPECT_TRUE(program.HasBreakpoint(0));
+    pdrVirtualMachine& machine = *world.machine;
+    EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Break);
+    EXPECT_EQ(world.Stack().size(), 0u);
+    // Continue runs the instruction it stopped at.
+    EXPECT_EQ(machine.Continue(), pdrStatus_Break);
+    EXPECT_EQ(world.Stack().size(), 1u);
+    EXPECT_EQ(machine.Continue(), pdrStatus_Finished);
+    program.ToggleBreakpoint(0);
+    program.ToggleBreakpoint(6);
+    EXPECT_FALSE(program.HasBreakpoint(0));
+    EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Finished);
+}
+
+TEST(ScriptMachine, StackAndRegisterLimits)
+{
+    pdrTestWorld world;
+    std::vector<uint8_t> code;
+    for (int i = 0; i < 129; ++i)
+        code = Code({code, PushSInt(i)});
+    code = Code({code, {4, 255}, Op(17), Op(0)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    // The 129th push is dropped; the store pops the top and pushes it back.
+    EXPECT_EQ(world.messages, std::vector<std::string>{"Operand stack is full"});
+    const std::vector<pdrOperand> stack = world.Stack();
+    ASSERT_EQ(stack.size(), 128u);
+    EXPECT_EQ(stack.back().GetInt(), 127);
+    EXPECT_EQ(world.machine->GetCurrentContext()->GetRegister(255)->GetInt(), 127);
+    world.machine->Continue();
+
+    // A machine with 4 registers refuses register 4.
+    pdrVirtualMachine small(&world, 8, 2, 4);
+    small.SetErrorCallback(&pdrTestWorld::OnError);
+    world.messages.clear();
+    const std::vector<uint8_t> registers = Code({PushSInt(5), {4, 4}, {2, 2, 4}, {4, 3}, {2, 2, 3}, Op(17), Op(0)});
+    pdrProgram registerProgram(registers.data(), uint32_t(registers.size()));
+    EXPECT_EQ(small.RunCode(&registerProgram, nullptr, pdrOperand()), pdrStatus_Yielded);
+    const char kRegister[] = "Register index outside of allocated register space";
+    EXPECT_EQ(world.messages, (std::vector<std::string>{kRegister, kRegister}));
+    EXPECT_EQ(small.GetCurrentContext()->GetStackDepth(), 2u);
+    small.Continue();
+}
+
+// A check whose callback aborts unwinds every frame the run made.
+TEST(ScriptMachine, AbortUnwindsToTheRunBase)
+{
+    pdrTestWorld world;
+    world.statusOnError = pdrStatus_Abort;
+    static pdrProgram* s_nested = nullptr;
+    const std::vector<uint8_t> inner = Code({PushSInt(1), Op(3), Op(3), Op(0)});
+    pdrProgram nested(inner.data(), uint32_t(inner.size()));
+    s_nested = &nested;
+    // Opcode 18 enters a frame running the nested program.
+    world.machine->SetOpcodeHandler(18, [](pdrCallContext& context) {
+        pdrCallContext* frame = context.GetVirtualMachine()->PushFrame();
+        frame->Begin(nullptr, s_nested, nullptr, context.GetThis());
+    });
+    const std::vector<uint8_t> outer = Code({PushSInt(7), Op(18), PushSInt(8), Op(0)});
+    pdrProgram program(outer.data(), uint32_t(outer.size()));
+    EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Abort);
+    EXPECT_EQ(world.messages, std::vector<std::string>{"Attempting to pop from operand stack when it is empty"});
+    EXPECT_EQ(world.machine->GetTop(), 0u);
+    EXPECT_EQ(world.machine->GetContext(1)->GetStackDepth(), 0u);
+    EXPECT_EQ(world.machine->GetContext(2)->GetProgram(), nullptr);
+
+    // Without the abort the nested frame ends and the caller goes on.
+    world.statusOnError = 0;
+    world.messages.clear();
+    const std::vector<uint8_t> tail = Code({PushSInt(7), Op(18), PushSInt(8), Op(17), Op(0)});
+    pdrProgram resumed(tail.data(), uint32_t(tail.size()));
+    EXPECT_EQ(world.machine->RunCode(&resumed, nullptr, pdrOperand()), pdrStatus_Yielded);
+    EXPECT_EQ(world.Stack().size(), 2u);
+    EXPECT_EQ(world.machine->GetTop(), 1u);
+    world.machine->Continue();
+}
+
+TEST(ScriptMachine, FramesRunOut)
+{
+    pdrTestWorld world;
+    pdrVirtualMachine& machine = *world.machine;
+    for (int i = 0; i < 31; ++i)
+        machine.PushFrame();
+    ASSERT_EQ(machine.GetTop(), 31u);
+    EXPECT_TRUE(world.messages.empty());
+    const uint8_t code[] = {0};
+    pdrProgram program(code, 1);
+    EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Break);
+    EXPECT_EQ(machine.PushFrame(), machine.GetContext(31));
+    EXPECT_EQ(world.messages,
+              (std::vector<std::string>{"Unable to recurse this deep, code needs to be simplified",
+                                        "Unable to recurse this deep, script needs to be simplified. (PS You'll probably "
+                                        "need to reset the program after this error)."}));
+    while (machine.GetTop() > 0)
+        machine.PopFrame();
+    EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Finished);
+}
+
+// Return values, locals and the heap blocks a run makes.
+TEST(ScriptMachine, RunsLeaveNoReferencesBehind)
+{
+    pdrTestWorld world;
+    pdrVirtualMachine& machine = *world.machine;
+    // Opcode 18 sets the local "v" to the top value, opcode 19 pushes it.
+    machine.SetOpcodeHandler(18, [](pdrCallContext& context) { context.DefineLocal(pdrString("v"), context.Pop()); });
+    machine.SetOpcodeHandler(19, [](pdrCallContext& context) { context.Push(context.GetLocal(pdrString("v"))); });
+    const std::vector<uint8_t> code = Code({PushString("a"), PushString("b"), Op(5), Op(18), Op(19), Op(19), Op(17), Op(1)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    const std::vector<pdrOperand> stack = world.Stack();
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_TRUE(stack[0].IsReference());
+    EXPECT_STREQ(stack[0].GetString(), "ab");
+    const int32_t id = stack[0].GetHeapId();
+    // Two on the stack, the local, and the two copies here.
+    EXPECT_EQ(world.heap->GetRefCountById(id), 5);
+    // RETURN without a target drops the value; the end clears the locals.
+    EXPECT_EQ(machine.Continue(), pdrStatus_Finished);
+    EXPECT_EQ(world.heap->GetRefCountById(id), 2);
+    EXPECT_EQ(machine.GetContext(1)->GetLocals().GetPropertyCount(), 0u);
+
+    // RETURN into a target.
+    pdrOperand result;
+    pdrCallContext* frame = machine.PushFrame();
+    const std::vector<uint8_t> returning = Code({PushSInt(42), Op(1)});
+    pdrProgram returnProgram(returning.data(), uint32_t(returning.size()));
+    frame->Begin(&result, &returnProgram, nullptr, pdrOperand());
+    // A nested frame's end pops it.
+    for (int step = 0; step < 10 && machine.GetTop() == 1 && frame->GetStatus() == 0; ++step)
+        machine.Step();
+    EXPECT_EQ(result.GetInt(), 42);
+    EXPECT_EQ(machine.GetTop(), 0u);
+    EXPECT_TRUE(world.messages.empty());
+}
+
+TEST(ScriptMachine, ConcatenationWithAFullHeapPushesNull)
+{
+    pdrTestWorld world(64, 64);
+    const std::vector<uint8_t> code =
+        Code({PushString("0123456789012345678901234567890123456789"), PushString("x"), Op(5), Op(17), Op(0)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    ASSERT_EQ(world.Stack().size(), 1u);
+    EXPECT_TRUE(world.Stack()[0].IsNull());
+    EXPECT_EQ(world.messages, std::vector<std::string>{"Ran out of space allocating from a Quillane script heap."});
+    world.machine->Continue();
+}
+
+namespace natives
+{
+std::vector<std::string> g_calls;
+
+bool Sum(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (!context.GetVirtualMachine()->Assert(arguments.GetCount() == 2, "Expected %d parameter(s), received %d\n", 2,
+                                             int32_t(arguments.GetCount())))
+        return true;
+    context.SetReturnValue(pdrOperand(arguments.Get(0).GetInt() + arguments.Get(1).GetInt()));
+    g_calls.push_back("sum " + std::to_string(arguments.Get(0).GetInt()) + " " + std::to_string(arguments.Get(1).GetInt()));
+    return true;
+}
+
+bool Bound(void* object, pdrArgumentList& arguments, pdrCallContext&)
+{
+    g_calls.push_back(std::string(static_cast<const char*>(object)) + " " + std::to_string(arguments.GetCount()));
+    return true;
+}
+}  // namespace natives
+
+TEST(ScriptMachine, NativeCallsPopTheirArguments)
+{
+    pdrTestWorld world;
+    natives::g_calls.clear();
+    const uint32_t handle = pdrNative_Register(&natives::Sum);
+    char name[] = "bound";
+    pdrNativeMethod bound(name, &natives::Bound, nullptr);
+    pdrScriptObject object;
+    object.SetProperty("m", pdrOperand(&bound));
+    // The object is pushed by a host opcode (no byte code names a script object).
+    static pdrScriptObject* s_object = &object;
+    world.machine->SetOpcodeHandler(18, [](pdrCallContext& context) { context.Push(pdrOperand(s_object)); });
+    const std::vector<uint8_t> code = Code({
+        PushSInt(4), PushSInt(3), PushSInt(2), {15, 1}, Le32(handle),                      // sum 3 4
+        PushSInt(1), PushSInt(1), Op(18), PushString("m"), {15, 3},                         // bound 2
+        PushSInt(9), PushSInt(8), PushSInt(7), PushSInt(3), {15, 1}, Le32(handle),          // count mismatch
+        PushSInt(0), {15, 1}, Le32(handle + 1),                                             // not registered
+        Op(18), PushString("none"), {15, 3},                                                // not a method
+        Op(17), Op(0)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    EXPECT_EQ(natives::g_calls, (std::vector<std::string>{"sum 3 4", "bound 2"}));
+    char unregistered[64];
+    snprintf(unregistered, sizeof(unregistered), "Native function 0x%08x is not registered", handle + 1);
+    EXPECT_EQ(world.messages, (std::vector<std::string>{"Expected 2 parameter(s), received 3\n", unregistered,
+                                                        "Script property is not a method"}));
+    // Every call took its count and arguments (the refused method call had none).
+    EXPECT_EQ(world.Stack().size(), 0u);
+    world.machine->Continue();
+    pdrNative_Unregister(handle);
+}
+}  // namespace
