@@ -153,6 +153,8 @@ void pdrVirtualMachine::PopFrame()
     pdrCallContext& context = m_contexts[m_top];
     context.Begin(nullptr, nullptr, nullptr, pdrOperand());
     context.End();
+    // An unwound frame's locals go too, not only those of a frame whose code ended.
+    context.GetLocals().Clear();
     --m_top;
 }
 
