@@ -12,6 +12,8 @@ pdrCallContext::pdrCallContext()
       m_stack(nullptr),
       m_stackTop(0),
       m_program(nullptr),
+      m_code(nullptr),
+      m_codeSize(0),
       m_registerCount(0),
       m_registers(nullptr),
       m_returnTarget(nullptr)
@@ -43,6 +45,8 @@ void pdrCallContext::Begin(pdrOperand* returnTarget, pdrProgram* program, const 
 {
     m_returnTarget = returnTarget;
     m_program = program;
+    m_code = program != nullptr ? program->GetCode() : nullptr;
+    m_codeSize = program != nullptr ? int64_t(program->GetSize()) : 0;
     m_hasInstruction = false;
     m_instruction = 0;
     if (program != nullptr)
@@ -115,11 +119,6 @@ bool pdrCallContext::SetRegister(uint32_t index, const pdrOperand& operand)
     return true;
 }
 
-bool pdrCallContext::CheckInstructionPointer()
-{
-    return Report(GetInstructionPointer() != nullptr, "");
-}
-
 const uint8_t* pdrCallContext::GetInstructionPointer() const
 {
     if (m_program == nullptr || !m_hasInstruction || m_instruction < 0 || m_instruction >= int64_t(m_program->GetSize()))
@@ -140,14 +139,6 @@ bool pdrCallContext::CheckRead(uint32_t bytes)
     Report(false, "Instruction operands run past the end of the code");
     SetStatus(pdrStatus_Abort);
     return false;
-}
-
-bool pdrCallContext::ReadUInt8(uint8_t& value)
-{
-    if (!CheckRead(1))
-        return false;
-    value = m_program->GetCode()[m_instruction++];
-    return true;
 }
 
 bool pdrCallContext::ReadUInt16(uint16_t& value)

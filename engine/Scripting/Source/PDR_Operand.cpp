@@ -62,13 +62,7 @@ pdrOperand pdrOperand::MakeObject(uint32_t handle)
     return operand;
 }
 
-pdrOperand::pdrOperand(const pdrOperand& other) : m_data(other.m_data), m_type(other.m_type), m_flags(other.m_flags)
-{
-    if (IsCounted())
-        AddCount();
-}
-
-void pdrOperand::Assign(const pdrOperand& other)
+void pdrOperand::AssignCounted(const pdrOperand& other)
 {
     if (this == &other)
         return;
@@ -136,10 +130,8 @@ void pdrOperand::AddCount() const
     }
 }
 
-void pdrOperand::ReleaseCounted()
+void pdrOperand::ReleaseReference()
 {
-    if (!IsCounted())
-        return;
     // Cleared first: the block's destructor may reach this operand again.
     const Data data = m_data;
     m_flags = 0;

@@ -14,7 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
+#include <cstring>
 
 class memGarbageCollectedPool;
 class memGCHandle;
@@ -60,7 +60,11 @@ public:
     // An Object: a handle of pdrRegistry_Objects.
     static pdrOperand MakeObject(uint32_t handle);
 
-    pdrOperand(const pdrOperand& other);
+    pdrOperand(const pdrOperand& other) : m_data(other.m_data), m_type(other.m_type), m_flags(other.m_flags)
+    {
+        if (IsCounted())
+            AddCount();
+    }
     pdrOperand& operator=(const pdrOperand& other)
     {
         Assign(other);
@@ -92,7 +96,17 @@ public:
     }
     ~pdrOperand() { ReleaseCounted(); }
 
-    void Assign(const pdrOperand& other);
+    void Assign(const pdrOperand& other)
+    {
+        if (!IsCounted() && !other.IsCounted())
+        {
+            m_data = other.m_data;
+            m_type = other.m_type;
+            m_flags = other.m_flags;
+            return;
+        }
+        AssignCounted(other);
+    }
     // Makes this a counted reference of the type to the handle's block (one count taken).
     void SetReference(const memGCHandle& handle, uint32_t type);
     // A copy that reads the same block without counting (a plain copy for other values).
@@ -176,8 +190,14 @@ private:
         m_data.pointer = pointer;
     }
     void* GetReferencedData() const;
+    void AssignCounted(const pdrOperand& other);
     void AddCount() const;
-    void ReleaseCounted();
+    void ReleaseCounted()
+    {
+        if (IsCounted())
+            ReleaseReference();
+    }
+    void ReleaseReference();
 
     Data m_data;
     uint32_t m_type;
@@ -198,16 +218,16 @@ public:
 template <class T>
 void pdrOperand::SetScalar(uint32_t type, T value)
 {
+    // One 8-byte store: a narrower store followed by the 8-byte loads of a copy stalls.
     m_type = type;
-    m_data.bits = 0;
-    if constexpr (sizeof(T) == 1)
-        m_data.u8 = value;
-    else if constexpr (sizeof(T) == 8)
-        m_data.f64 = value;
-    else if constexpr (std::is_same_v<T, float>)
-        m_data.f32 = value;
-    else if constexpr (std::is_same_v<T, int32_t>)
-        m_data.i32 = value;
+    if constexpr (sizeof(T) == 8)
+        std::memcpy(&m_data.bits, &value, 8);
+    else if constexpr (sizeof(T) == 4)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        m_data.bits = bits;
+    }
     else
-        m_data.u32[0] = value;
+        m_data.bits = uint8_t(value);
 }

@@ -121,7 +121,12 @@ public:
     void ClearStatus() { m_status = 0; }
 
     // True when a program is set and the instruction pointer lies inside its code.
-    bool CheckInstructionPointer();
+    bool CheckInstructionPointer()
+    {
+        if (m_hasInstruction && m_instruction >= 0 && m_instruction < m_codeSize)
+            return true;
+        return Report(false, "");
+    }
     bool HasInstructionPointer() const { return m_hasInstruction; }
     // The next byte to execute, null when there is none or it lies outside the code.
     const uint8_t* GetInstructionPointer() const;
@@ -135,7 +140,16 @@ public:
 
     // Inline operand reads at the instruction pointer, which moves past them. An operand
     // that runs past the code end is reported, the context aborted and false answered.
-    bool ReadUInt8(uint8_t& value);
+    bool ReadUInt8(uint8_t& value)
+    {
+        if (m_instruction >= 0 && m_instruction < m_codeSize)
+        {
+            value = m_code[m_instruction++];
+            return true;
+        }
+        value = 0;
+        return CheckRead(1);
+    }
     bool ReadUInt16(uint16_t& value);
     bool ReadInt16(int16_t& value);
     bool ReadUInt32(uint32_t& value);
@@ -150,7 +164,12 @@ public:
     bool ReturnFromLocal();
 
     pdrProgram* GetProgram() const { return m_program; }
-    void ClearProgram() { m_program = nullptr; }
+    void ClearProgram()
+    {
+        m_program = nullptr;
+        m_code = nullptr;
+        m_codeSize = 0;
+    }
     const uint8_t* GetCode() const;
     // The constant's text; "" (reported) for an index outside the table or no program.
     const char* GetConstant(uint16_t index);
@@ -186,6 +205,9 @@ private:
     uint32_t m_stackTop;
     std::vector<uint32_t, memPoolSTLAllocator<uint32_t>> m_returnStack;
     pdrProgram* m_program;
+    // The program's code and size (size 0 without a program).
+    const uint8_t* m_code;
+    int64_t m_codeSize;
     pdrOperand m_this;
     uint32_t m_registerCount;
     pdrOperand* m_registers;
