@@ -261,4 +261,18 @@ TEST_F(ScriptObjectTest, DumpWritesEachPropertyOnce)
                                  "<text type=\"Type_String\">fish &amp; chips</text>\n";
     EXPECT_EQ(dump, expected);
 }
+// Objects that hold each other by plain pointers: the dump stops at a fixed depth.
+TEST_F(ScriptObjectTest, DumpEndsOnALoopOfPlainPointers)
+{
+    pdrScriptObject a;
+    pdrScriptObject b;
+    a.SetProperty("next", pdrOperand(&b));
+    b.SetProperty("next", pdrOperand(&a));
+    g_logged.clear();
+    crLog_SetForwardHook(&RecordLog);
+    a.DumpXml(0);
+    crLog_SetForwardHook(nullptr);
+    // Two lines a level, 65 levels.
+    EXPECT_EQ(g_logged.size(), 130u);
+}
 }  // namespace
