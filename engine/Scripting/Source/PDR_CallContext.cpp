@@ -72,22 +72,6 @@ void pdrCallContext::End()
         m_registers[i] = pdrOperand();
 }
 
-bool pdrCallContext::Push(const pdrOperand& operand)
-{
-    if (!Report(m_stackTop < m_stackCapacity, "Operand stack is full"))
-        return false;
-    m_stack[m_stackTop++] = operand;
-    return true;
-}
-
-bool pdrCallContext::Push(pdrOperand&& operand)
-{
-    if (!Report(m_stackTop < m_stackCapacity, "Operand stack is full"))
-        return false;
-    m_stack[m_stackTop++] = static_cast<pdrOperand&&>(operand);
-    return true;
-}
-
 pdrOperand* pdrCallContext::PushNull()
 {
     if (!Report(m_stackTop < m_stackCapacity, "Operand stack is full"))
@@ -102,13 +86,6 @@ bool pdrCallContext::PushRegister(uint32_t index)
     if (!Report(index < m_registerCount, "Register index outside of allocated register space"))
         return false;
     return Push(m_registers[index]);
-}
-
-pdrOperand pdrCallContext::Pop()
-{
-    if (!Report(m_stackTop > 0, "Attempting to pop from operand stack when it is empty"))
-        return pdrOperand();
-    return static_cast<pdrOperand&&>(m_stack[--m_stackTop]);
 }
 
 bool pdrCallContext::SetRegister(uint32_t index, const pdrOperand& operand)

@@ -158,7 +158,7 @@ bool pdrOperand::GetBool() const
     }
 }
 
-int32_t pdrOperand::GetInt() const
+int32_t pdrOperand::ConvertToInt() const
 {
     switch (m_type)
     {
@@ -176,7 +176,7 @@ int32_t pdrOperand::GetInt() const
     }
 }
 
-uint32_t pdrOperand::GetUInt() const
+uint32_t pdrOperand::ConvertToUInt() const
 {
     switch (m_type)
     {

@@ -122,8 +122,18 @@ public:
     bool IsNumeric() const { return m_type == pdrType_Bool || (m_type >= pdrType_UInt32 && m_type <= pdrType_Float64); }
 
     bool GetBool() const;
-    int32_t GetInt() const;
-    uint32_t GetUInt() const;
+    int32_t GetInt() const
+    {
+        if (m_type == pdrType_Int32 || m_type == pdrType_UInt32)
+            return m_data.i32;
+        return ConvertToInt();
+    }
+    uint32_t GetUInt() const
+    {
+        if (m_type == pdrType_Int32 || m_type == pdrType_UInt32)
+            return m_data.u32[0];
+        return ConvertToUInt();
+    }
     float GetFloat() const;
     // The value as a double: Float64 as stored, integers by value, Float32 widened, others 0.
     double GetDouble() const;
@@ -190,6 +200,8 @@ private:
         m_data.pointer = pointer;
     }
     void* GetReferencedData() const;
+    int32_t ConvertToInt() const;
+    uint32_t ConvertToUInt() const;
     void AssignCounted(const pdrOperand& other);
     void AddCount() const;
     void ReleaseCounted()

@@ -298,7 +298,9 @@ void pdrVirtualMachine::ExecuteArithmetic(pdrCallContext& context, uint8_t opcod
         context.Push(pdrOperand(int32_t(StepApply<uint32_t>(opcode, uint32_t(x), uint32_t(y)))));
     };
 
-    if (either(pdrType_Float64))
+    if (typeA == pdrType_Int32 && typeB == pdrType_Int32 && opcode != pdrOpcode_Divide)
+        context.Push(pdrOperand(int32_t(StepApply<uint32_t>(opcode, a.GetUInt(), b.GetUInt()))));
+    else if (either(pdrType_Float64))
         context.Push(pdrOperand(StepApply<double>(opcode, a.GetDouble(), b.GetDouble())));
     else if (either(pdrType_Float32))
         context.Push(pdrOperand(StepApply<float>(opcode, a.GetFloat(), b.GetFloat())));

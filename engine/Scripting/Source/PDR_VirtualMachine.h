@@ -102,13 +102,33 @@ public:
     // Sets the parameters and registers to Null.
     void End();
 
-    bool Push(const pdrOperand& operand);
-    bool Push(pdrOperand&& operand);
+    bool Push(const pdrOperand& operand)
+    {
+        if (m_stackTop >= m_stackCapacity)
+            return Report(false, "Operand stack is full");
+        m_stack[m_stackTop++] = operand;
+        return true;
+    }
+    bool Push(pdrOperand&& operand)
+    {
+        if (m_stackTop >= m_stackCapacity)
+            return Report(false, "Operand stack is full");
+        m_stack[m_stackTop++] = static_cast<pdrOperand&&>(operand);
+        return true;
+    }
     // Pushes Null and answers its slot; null when the stack is full.
     pdrOperand* PushNull();
     bool PushRegister(uint32_t index);
     // The top operand (its slot set to Null); Null from an empty stack.
-    pdrOperand Pop();
+    pdrOperand Pop()
+    {
+        if (m_stackTop == 0)
+        {
+            Report(false, "Attempting to pop from operand stack when it is empty");
+            return pdrOperand();
+        }
+        return static_cast<pdrOperand&&>(m_stack[--m_stackTop]);
+    }
     bool SetRegister(uint32_t index, const pdrOperand& operand);
     const pdrOperand* GetRegister(uint32_t index) const { return index < m_registerCount ? &m_registers[index] : nullptr; }
     uint32_t GetStackDepth() const { return m_stackTop; }
