@@ -423,4 +423,49 @@ TEST(ScriptMachine, NativeCallsPopTheirArguments)
     world.machine->Continue();
     pdrNative_Unregister(handle);
 }
+// Byte-code methods continue in a frame of their own with the caller's "this"; empty records
+// call nothing; parameters stop at 8.
+TEST(ScriptMachine, MethodRecordsAndParameters)
+{
+    pdrTestWorld world;
+    // 0: push 4; 6: push the method (host 18); 7: call stack-based; 9: yield; 10: end;
+    // the function at 11 pushes "this" (host 19) and ends.
+    const std::vector<uint8_t> code = Code({PushSInt(4), Op(18), {15, 2}, Op(17), Op(0), Op(19), Op(0)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    static pdrNativeMethod s_function(program.GetHandle(), 11);
+    static pdrNativeMethod s_empty;
+    static pdrNativeMethod* s_pushed = &s_function;
+    world.machine->SetOpcodeHandler(18, [](pdrCallContext& context) { context.Push(pdrOperand(s_pushed)); });
+    world.machine->SetOpcodeHandler(19, [](pdrCallContext& context) {
+        // The function's frame is one above the caller's and sees the caller's "this"; it pushes
+        // onto the caller's stack so that the result stays readable.
+        pdrVirtualMachine* machine = context.GetVirtualMachine();
+        machine->GetContext(machine->GetTop() - 1)->Push(context.GetThis());
+    });
+    pdrScriptObject self;
+    EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand(&self)), pdrStatus_Yielded);
+    std::vector<pdrOperand> stack = world.Stack();
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_EQ(stack[0].GetInt(), 4);
+    EXPECT_EQ(stack[1].GetScriptObject(), &self);
+    EXPECT_EQ(world.machine->GetTop(), 1u);
+    world.machine->Continue();
+
+    s_pushed = &s_empty;
+    EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    stack = world.Stack();
+    ASSERT_EQ(stack.size(), 1u);
+    EXPECT_EQ(stack[0].GetInt(), 4);
+    world.machine->Continue();
+    EXPECT_TRUE(world.messages.empty());
+
+    pdrCallContext* frame = world.machine->PushFrame();
+    EXPECT_TRUE(frame->SetParameter(pdrOperand(int32_t(3)), 7, 5));
+    EXPECT_EQ(frame->GetParameter(7)->GetInt(), 3);
+    EXPECT_EQ(frame->GetRegister(5)->GetInt(), 3);
+    EXPECT_FALSE(frame->SetParameter(pdrOperand(int32_t(3)), 8, -1));
+    EXPECT_EQ(world.messages, std::vector<std::string>{"Pindrel only supports a maximum of 8 parameters to a function"});
+    world.machine->PopFrame();
+    EXPECT_EQ(world.machine->GetContext(1)->GetParameter(7)->GetType(), uint32_t(pdrType_Null));
+}
 }  // namespace
