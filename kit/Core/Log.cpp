@@ -220,6 +220,13 @@ void Log::SetOutputFormat(OutputFormat* format)
     m_format = format;
 }
 
+OutputFormat* Log::ExchangeOutputFormat(OutputFormat* format)
+{
+    OutputFormat* old = m_format;
+    m_format = format;
+    return old;
+}
+
 void Log::SetFilter(LogFilter* filter)
 {
     if (m_filter != filter)

@@ -120,6 +120,8 @@ public:
     void SetLogDevice(LogDevice* device, bool deleteOld);
     void SetOutputFormat(OutputFormat* format);
     void SetFilter(LogFilter* filter);
+    // Installs a format and hands the previous one back to the caller.
+    OutputFormat* ExchangeOutputFormat(OutputFormat* format);
     LogDevice* GetLogDevice() const { return m_device; }
     OutputFormat* GetOutputFormat() const { return m_format; }
     LogFilter* GetFilter() const { return m_filter; }
