@@ -1,5 +1,6 @@
 #include "kit/Core/MemoryManager.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,11 +21,10 @@ struct MemoryBlockHeader
 static_assert(sizeof(MemoryBlockHeader) == 16);
 constexpr size_t kMemoryCountedHeader = 16;
 
-constinit AllocateHook s_allocateHook = nullptr;
-constinit FreeHook s_freeHook = nullptr;
+constinit std::atomic<AllocateHook> s_allocateHook{nullptr};
+constinit std::atomic<FreeHook> s_freeHook{nullptr};
 constinit MemoryManager* s_defaultManager = nullptr;
 constinit bool s_defaultCreated = false;
-constinit int s_teardown = 0;  // 0 alive, 1 tearing down, 2 torn down
 }  // namespace
 
 void* RootObject::operator new(size_t size) noexcept
@@ -120,7 +120,6 @@ MemoryManager* MemoryManager::GetDefault()
 void MemoryManager::DestroyDefault()
 {
     MemoryManager* manager = s_defaultManager;
-    s_teardown = 1;
     if (manager != nullptr)
     {
         delete manager->m_lock;
@@ -130,49 +129,45 @@ void MemoryManager::DestroyDefault()
         delete manager;
     }
     s_defaultManager = nullptr;
-    s_teardown = 2;
 }
 
-void* MemoryManager::Allocate(MemoryManager* manager, size_t size, const char*, int, int)
+// The manager's lock is not taken around the header write or the free call: the block is the
+// caller's alone, and both hooks are read once, together, before the block is made, so that the
+// recorded free function is the one that belongs with the allocator that made the block.
+void* MemoryManager::Allocate(MemoryManager*, size_t size, const char*, int, int)
 {
     if (size > ~size_t(0) - 2 * sizeof(MemoryBlockHeader))
         return nullptr;
+    const AllocateHook allocate = s_allocateHook.load(std::memory_order_acquire);
+    const FreeHook free = s_freeHook.load(std::memory_order_acquire);
     const size_t total = ((size + 7) & ~size_t(7)) + sizeof(MemoryBlockHeader);
-    void* raw = RawAllocate(total);
+    void* raw = allocate != nullptr ? allocate(total) : malloc(total);
     if (raw == nullptr)
         return nullptr;
     MemoryBlockHeader* header = static_cast<MemoryBlockHeader*>(raw);
-    if (manager != nullptr)
-        manager->Lock();
-    header->free = s_freeHook;
+    header->free = free;
     header->padding = 0;
-    if (manager != nullptr)
-        manager->Unlock();
     return header + 1;
 }
 
-void MemoryManager::Free(MemoryManager* manager, void* block)
+void MemoryManager::Free(MemoryManager*, void* block)
 {
     if (block == nullptr)
         return;
-    const bool lock = s_teardown != 1 && manager != nullptr;
-    if (lock)
-        manager->Lock();
     MemoryBlockHeader* header = static_cast<MemoryBlockHeader*>(block) - 1;
     RawFree(header->free, header);
-    if (lock)
-        manager->Unlock();
 }
 
 void MemoryManager::SetHooks(AllocateHook allocate, FreeHook free)
 {
-    s_allocateHook = allocate;
-    s_freeHook = free;
+    s_allocateHook.store(allocate, std::memory_order_release);
+    s_freeHook.store(free, std::memory_order_release);
 }
 
 void* MemoryManager::RawAllocate(size_t size)
 {
-    return s_allocateHook != nullptr ? s_allocateHook(size) : malloc(size);
+    const AllocateHook allocate = s_allocateHook.load(std::memory_order_acquire);
+    return allocate != nullptr ? allocate(size) : malloc(size);
 }
 
 void MemoryManager::RawFree(FreeHook free, void* block)

@@ -1,5 +1,6 @@
 #include "kit/Core/StringStream.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -88,42 +89,47 @@ StringStream& StringStream::operator<<(const String& text)
     return *this << (text.IsNull() ? "" : text.CStr());
 }
 
-#define TW_KIT_STREAM_NUMBER(decimalFormat, hexFormat, value)                                      \
-    if (!Reserve(kNumberRoom))                                                                     \
-        return *this;                                                                              \
-    int written;                                                                                   \
-    if (m_hex)                                                                                     \
-    {                                                                                              \
-        WriteBase();                                                                               \
-        written = snprintf(m_write, 32, hexFormat, value);                                         \
-    }                                                                                              \
-    else                                                                                           \
-        written = snprintf(m_write, 32, decimalFormat, value);                                     \
-    if (written > 0)                                                                               \
-        m_write += written < 32 ? written : 31;                                                    \
-    return *this;
+template <class Signed, class Unsigned>
+void StringStream::WriteInteger(Signed value)
+{
+    if (!Reserve(kNumberRoom))
+        return;
+    std::to_chars_result written;
+    if (m_hex)
+    {
+        // Hexadecimal shows the bits, as "%x" does for a signed value.
+        WriteBase();
+        written = std::to_chars(m_write, m_write + 32, static_cast<Unsigned>(value), 16);
+    }
+    else
+        written = std::to_chars(m_write, m_write + 32, value);
+    m_write = written.ptr;
+    *m_write = 0;
+}
 
 StringStream& StringStream::operator<<(uint32_t value)
 {
-    TW_KIT_STREAM_NUMBER("%u", "%x", value)
+    WriteInteger<uint32_t, uint32_t>(value);
+    return *this;
 }
 
 StringStream& StringStream::operator<<(int32_t value)
 {
-    TW_KIT_STREAM_NUMBER("%d", "%x", value)
+    WriteInteger<int32_t, uint32_t>(value);
+    return *this;
 }
 
 StringStream& StringStream::operator<<(uint64_t value)
 {
-    TW_KIT_STREAM_NUMBER("%" PRIu64, "%" PRIx64, value)
+    WriteInteger<uint64_t, uint64_t>(value);
+    return *this;
 }
 
 StringStream& StringStream::operator<<(int64_t value)
 {
-    TW_KIT_STREAM_NUMBER("%" PRId64, "%" PRIx64, value)
+    WriteInteger<int64_t, uint64_t>(value);
+    return *this;
 }
-
-#undef TW_KIT_STREAM_NUMBER
 
 StringStream& StringStream::operator<<(bool value)
 {

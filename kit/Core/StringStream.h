@@ -53,6 +53,8 @@ private:
     bool Reserve(uint32_t n);
     void Append(const char* text, uint32_t length);
     void WriteBase();
+    template <class Signed, class Unsigned>
+    void WriteInteger(Signed value);
 
     char* m_start;
     uint32_t m_capacity;
