@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <pthread.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@ public:
         SignalStarted();
         current = GetCurrent();
         currentName = GetCurrentName();
+        pthread_getname_np(pthread_self(), systemName, sizeof(systemName));
         Ostrel::SignalError(nullptr, 0, 0xE0000003, 1);  // makes this thread's error values
         while (!release.load())
             Ostrel::Posix::SleepMilliseconds(0);
@@ -41,6 +43,7 @@ public:
     std::atomic<bool> release{false};
     ObjectThreadRoot* current = nullptr;
     const char* currentName = nullptr;
+    char systemName[32] = {};
 };
 
 TEST(KitThread, LaunchRunsTheBodyOnANamedThread)
@@ -70,6 +73,7 @@ TEST(KitThread, LaunchRunsTheBodyOnANamedThread)
     EXPECT_TRUE(thread.IsFinished());
     EXPECT_EQ(thread.current, &thread);
     EXPECT_STREQ(thread.currentName, "A kit thread with a long name");  // the whole name is kept
+    EXPECT_STREQ(thread.systemName, "A kit thread wi");                  // the system keeps 15 characters
 }
 
 TEST(KitThread, AThreadEndedThroughTheWrapperLeavesNoThreadValues)
@@ -115,6 +119,24 @@ TEST(KitThread, ThreadVariablesKeepOneValuePerThread)
     EXPECT_EQ(variable.GetThreadCount(), 1u);
     Ostrel::ThreadVariableRegistry::ClearAll();
     EXPECT_EQ(variable.GetThreadCount(), 0u);
+}
+
+TEST(KitThread, AnAffinityRefusalIsLoggedOnceAndNeverStopsAThread)
+{
+    kitTest::LogCapture capture;
+    const uint64_t noSuchProcessor = uint64_t(1) << 63;
+    ObjectThreadRoot::SetDefaultAffinity(noSuchProcessor);
+    ObjectThreadRoot::SetAffinity(noSuchProcessor);
+    {
+        HeldThread thread("Refused");
+        ASSERT_TRUE(thread.Launch());  // the refusal does not stop it
+        thread.release = true;
+    }
+    ObjectThreadRoot::SetDefaultAffinity(0);
+    size_t refusals = 0;
+    for (const std::string& line : capture.Lines())
+        refusals += line.find("refused the thread affinity") != std::string::npos;
+    EXPECT_EQ(refusals, 1u);
 }
 
 class CountingWorkers : public Ostrel::WorkerThreads
@@ -184,14 +206,19 @@ TEST(KitCriticalSection, RecursiveExclusionAndSingleThreadedMode)
     Ostrel::CriticalSection section;
     section.Enter();
     section.Enter();  // recursive
+    std::atomic<bool> trying{false};
     std::atomic<bool> entered{false};
     std::thread other([&] {
+        trying = true;
         section.Enter();
         entered = true;
         section.Leave();
     });
     section.Leave();
-    Ostrel::Posix::SleepMilliseconds(5);
+    while (!trying.load())
+        Ostrel::Posix::SleepMilliseconds(0);
+    for (int i = 0; i < 1000; ++i)
+        Ostrel::Posix::SleepMilliseconds(0);  // yields: the other thread has every chance to get in
     EXPECT_FALSE(entered.load());  // still held once
     section.Leave();
     other.join();
