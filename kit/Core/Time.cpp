@@ -20,6 +20,9 @@ std::atomic<StopWatch::MicrosecondSource> s_microsecondSource{nullptr};
 
 CriticalSection& ClockLock()
 {
+    // The default memory manager first: making it reads the clock (its watermark's start), which
+    // needs this lock; made here, that reading finds the lock being made below, not half-made.
+    MemoryManager::GetDefault();
     static CriticalSection* lock = new ("SystemClock", 0) CriticalSection();
     return *lock;
 }

@@ -42,7 +42,11 @@ void* FailingAllocate(size_t)
 class KitMemory : public ::testing::Test
 {
 protected:
-    void SetUp() override { g_hooks = {}; }
+    void SetUp() override
+    {
+        Ostrel::MemoryManager::GetDefault();  // made before the hooks are watched
+        g_hooks = {};
+    }
     void TearDown() override { Ostrel::MemoryManager::SetHooks(nullptr, nullptr); }
 };
 
