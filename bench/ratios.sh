@@ -95,6 +95,18 @@ for peer in memory:GlibcMalloc memory_mimalloc:Mimalloc memory_jemalloc:Jemalloc
     Pools/real_time/threads:2 "$name/real_time/threads:2" \
     Pools/real_time/threads:4 "$name/real_time/threads:4"
 done
+for peer in kit:GlibcMalloc kit_mimalloc:Mimalloc; do
+  program=bench_${peer%%:*}
+  name=${peer##*:}
+  run "kit$name" "$program" "^(KitAllocate|$name)/real_time/threads:(1|2|4)$"
+  rows "kit$name" "kit Allocate / Free, random 16 B-4 KiB, 1024 live, 1 / 2 / 4 threads (KitAllocate / $name)" \
+    KitAllocate/real_time/threads:1 "$name/real_time/threads:1" \
+    KitAllocate/real_time/threads:2 "$name/real_time/threads:2" \
+    KitAllocate/real_time/threads:4 "$name/real_time/threads:4"
+done
+run kittext bench_kit '^BM_(KitStringStream|Snprintf|Fmt)Line$'
+rows kittext "kit log line in the text stream (BM_KitStringStreamLine / snprintf ; / fmt::format_to)" \
+  BM_KitStringStreamLine BM_SnprintfLine BM_KitStringStreamLine BM_FmtLine
 run kernels bench_jobkernels '^(BM_ObjectivesKernelDrawing|BM_PlainLoopDrawing)$'
 rows kernels "job kernel, 1,000 entities, every entity drawing (kernel / plain loop)" \
   BM_ObjectivesKernelDrawing BM_PlainLoopDrawing

@@ -17,7 +17,7 @@ packages=(
   # tests, fuzzers and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # comparison baselines, used by the benchmarks only
-  libmimalloc-dev libjemalloc-dev libtbb-dev libglm-dev libbullet-dev
+  libmimalloc-dev libjemalloc-dev libtbb-dev libglm-dev libbullet-dev libfmt-dev
 )
 
 missing=()

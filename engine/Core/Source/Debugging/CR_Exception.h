@@ -58,6 +58,11 @@ void crException_SetReportUnhandled(bool on);
 typedef void (*crExceptionAbortHandler)(int signal);
 void crException_SetAbortHandler(crExceptionAbortHandler handler);
 bool crException_IsReportingUnhandled();
+// The calling thread's own first look at its faults (a thread layer above installs one for its
+// threads): called once, on the faulting thread, before the report. It runs in the signal
+// handler, and may end the thread's work without returning (siglongjmp). Null removes it.
+typedef void (*crExceptionThreadFilter)(const crExceptionPointers* exception);
+void crException_SetThreadFilter(crExceptionThreadFilter filter);
 
 // Dumps the exception to "Crash.dmp" and, while reporting is on, raises
 // "Unhandled exception %08X %s%sat 0x%08X" as a fatal error.

@@ -18,6 +18,7 @@ std::atomic<bool> s_handlersInstalled{false};
 std::atomic<crExceptionAbortHandler> s_abortHandler{nullptr};
 std::atomic<int> s_handlingThread{0};  // the thread id inside the handler, 0 when none
 thread_local bool t_inFilter = false;
+thread_local crExceptionThreadFilter t_threadFilter = nullptr;
 
 constexpr size_t kAltStackSize = 128 * 1024;
 constexpr size_t kMinUsableAltStack = 32 * 1024;
@@ -100,6 +101,34 @@ void crException_InstallThreadStack()
 
 void crException_SignalHandler(int signal, siginfo_t* info, void* context)
 {
+    const ucontext_t* uc = static_cast<const ucontext_t*>(context);
+    crExceptionPointers exception = {};
+    exception.signal = signal;
+    exception.signalCode = info != nullptr ? info->si_code : 0;
+    exception.code = crException_CodeFromSignal(signal, exception.signalCode);
+    exception.context = uc;
+#if defined(__x86_64__)
+    exception.instruction = uc != nullptr ? reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]) : nullptr;
+#endif
+    if (exception.code == crException_AccessViolation && info != nullptr)
+    {
+        uintptr_t access = 0;
+#if defined(__x86_64__)
+        // The page-fault error code: bit 1 a write, bit 4 an instruction fetch.
+        const greg_t error = uc != nullptr ? uc->uc_mcontext.gregs[REG_ERR] : 0;
+        access = (error & 0x10) ? 8 : (error & 0x2) ? 1 : 0;
+#endif
+        exception.parameterCount = 2;
+        exception.parameters[0] = access;
+        exception.parameters[1] = reinterpret_cast<uintptr_t>(info->si_addr);
+    }
+
+    // The thread's own filter looks first, once; it may end the thread's work without returning.
+    if (crExceptionThreadFilter filter = t_threadFilter)
+    {
+        t_threadFilter = nullptr;
+        filter(&exception);
+    }
     if (signal == SIGABRT)
     {
         if (crExceptionAbortHandler handler = s_abortHandler.load())
@@ -121,28 +150,6 @@ void crException_SignalHandler(int signal, siginfo_t* info, void* context)
         }
         for (;;)
             pause();
-    }
-
-    const ucontext_t* uc = static_cast<const ucontext_t*>(context);
-    crExceptionPointers exception = {};
-    exception.signal = signal;
-    exception.signalCode = info != nullptr ? info->si_code : 0;
-    exception.code = crException_CodeFromSignal(signal, exception.signalCode);
-    exception.context = uc;
-#if defined(__x86_64__)
-    exception.instruction = uc != nullptr ? reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]) : nullptr;
-#endif
-    if (exception.code == crException_AccessViolation && info != nullptr)
-    {
-        uintptr_t access = 0;
-#if defined(__x86_64__)
-        // The page-fault error code: bit 1 a write, bit 4 an instruction fetch.
-        const greg_t error = uc != nullptr ? uc->uc_mcontext.gregs[REG_ERR] : 0;
-        access = (error & 0x10) ? 8 : (error & 0x2) ? 1 : 0;
-#endif
-        exception.parameterCount = 2;
-        exception.parameters[0] = access;
-        exception.parameters[1] = reinterpret_cast<uintptr_t>(info->si_addr);
     }
 
     crException_UnhandledFilter(&exception);
@@ -172,6 +179,11 @@ void crException_InstallUnhandledFilter()
             sigaction(signal, &action, nullptr);
     }
     crException_InstallThreadStack();
+}
+
+void crException_SetThreadFilter(crExceptionThreadFilter filter)
+{
+    t_threadFilter = filter;
 }
 
 void crException_SetAbortHandler(crExceptionAbortHandler handler)

@@ -1,0 +1,75 @@
+#pragma once
+// The kit's locks: a recursive mutex (MutexPrimitive), the critical section every kit lock is
+// built from, its scoped holder, and a counter under a lock of its own. In single-threaded mode
+// critical sections do not lock.
+
+#include <cstdint>
+
+#include "kit/Core/MemoryManager.h"
+
+namespace Ostrel
+{
+class MutexPrimitive : public RootObject
+{
+public:
+    MutexPrimitive();
+    ~MutexPrimitive();
+    MutexPrimitive(const MutexPrimitive&) = delete;
+    MutexPrimitive& operator=(const MutexPrimitive&) = delete;
+
+    void Enter();
+    void Leave();
+
+private:
+    void* m_mutex;
+};
+
+// Process-wide single-threaded mode: while it is on, critical sections do nothing.
+void SetSingleThreadedMode(bool on);
+bool IsSingleThreadedMode();
+
+class CriticalSection : public RootObject
+{
+public:
+    CriticalSection() = default;
+    void Enter();
+    void Leave();
+
+private:
+    MutexPrimitive m_mutex;
+};
+
+class ScopedCS
+{
+public:
+    explicit ScopedCS(CriticalSection& section) : m_section(&section) { m_section->Enter(); }
+    ~ScopedCS() { Release(); }
+    ScopedCS(const ScopedCS&) = delete;
+    ScopedCS& operator=(const ScopedCS&) = delete;
+    void Release()
+    {
+        if (m_held)
+        {
+            m_held = false;
+            m_section->Leave();
+        }
+    }
+
+private:
+    bool m_held = true;
+    CriticalSection* m_section;
+};
+
+class LockedCounter : public RootObject
+{
+public:
+    // Both return the value from before the change.
+    uint32_t Increment();
+    uint32_t Decrement();
+    uint32_t Get();
+
+private:
+    uint32_t m_value = 0;
+    CriticalSection m_lock;
+};
+}  // namespace Ostrel

@@ -1,0 +1,83 @@
+#pragma once
+// Fixtures of the kit runtime's tests: a log device that keeps the lines it receives, and a
+// time source that the test steps by hand (kit tests never wait on the real clock).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/Core/EventLog.h"
+#include "kit/Core/String.h"
+#include "kit/Core/Time.h"
+
+namespace kitTest
+{
+class CapturedLines : public Ostrel::LogDevice
+{
+public:
+    void Output(const Ostrel::String& line) override { lines.push_back(line.IsNull() ? "" : line.CStr()); }
+    std::vector<std::string> lines;
+};
+
+// Puts a capture on a log (the event log by default) with a default output format, and puts
+// the previous device, format and threshold back when the test ends.
+class LogCapture
+{
+public:
+    explicit LogCapture(Ostrel::Log* log = Ostrel::EventLog::GetInstance())
+        : m_log(log), m_savedDevice(log->GetLogDevice()), m_savedLevel(Ostrel::EventLog::GetLevel())
+    {
+        m_device = new Captured();
+        m_log->SetLogDevice(m_device, false);
+        m_savedFormat = m_log->ExchangeOutputFormat(new Ostrel::OutputFormat());
+    }
+    ~LogCapture()
+    {
+        m_log->SetLogDevice(m_savedDevice, true);
+        delete m_log->ExchangeOutputFormat(m_savedFormat);
+        Ostrel::EventLog::SetLevel(m_savedLevel);
+    }
+    const std::vector<std::string>& Lines() const { return m_device->lines; }
+    Ostrel::OutputFormat* Format() const { return m_log->GetOutputFormat(); }
+
+private:
+    typedef CapturedLines Captured;
+    Ostrel::Log* m_log;
+    Ostrel::LogDevice* m_savedDevice;
+    Ostrel::OutputFormat* m_savedFormat = nullptr;
+    int32_t m_savedLevel;
+    Captured* m_device;
+};
+
+// A time source at a value the test sets; each reading then moves it by the step.
+class SteppedClock : public Ostrel::TimeProvider
+{
+public:
+    void GetTime(Ostrel::Time& out) override
+    {
+        out = Ostrel::Time(now);
+        now += step;
+    }
+    uint64_t now = 100000;
+    uint64_t step = 0;
+};
+
+// Registers a stepped clock as the kit clock's source from a fresh start (first reading 1).
+class KitClockFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Ostrel::SystemClock::RegisterTimeProvider(&clock);
+        Ostrel::SystemClock::Reset();
+    }
+    void TearDown() override
+    {
+        Ostrel::SystemClock::RegisterTimeProvider(nullptr);
+        Ostrel::SystemClock::Reset();
+    }
+    SteppedClock clock;
+};
+}  // namespace kitTest
