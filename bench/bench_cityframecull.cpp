@@ -77,9 +77,18 @@ public:
         if (kind == CullCity_Demo)
         {
             const std::string folder = std::string(TW_BENCH_SOURCE_DIR) + "/data/levels/demo/cityscape/";
-            const std::string library = CullReadText(folder + "demo.mcsl");
+            // The cull reads the boxes and LOD distances; the model references would need the
+            // city's model library, which the bench does not load.
+            std::string library = CullReadText(folder + "demo.mcsl");
+            for (size_t at = library.find("<ModelReferences>"); at != std::string::npos;
+                 at = library.find("<ModelReferences>", at))
+                library.erase(at, library.find("</ModelReferences>", at) + 18 - at);
             utlXmlElement* document = utlXmlElement::CreateFromString(crString(library.c_str()));
-            slCityScapeStructureManager::GetInstance()->LoadLibraryFromDocument(document, "demo");
+            if (!slCityScapeStructureManager::GetInstance()->LoadLibraryFromDocument(document, "demo"))
+            {
+                std::fprintf(stderr, "bench_cityframecull: demo.mcsl does not load\n");
+                std::exit(1);
+            }
             document->Destroy();
             delete document;
             std::vector<uint8_t> bytes;
@@ -174,7 +183,8 @@ public:
                 if (p.structureIndex >= table.rowCount)
                     continue;
                 const slCityScapeStructureCullInfo& row = table.rows[p.structureIndex];
-                const maBoundingSphere sphere{p.position + row.sphereOffset, row.sphereRadius};
+                maBoundingSphere sphere{p.position, row.sphereRadius};
+                maVector3D::Add(&sphere.centre, p.position, row.sphereOffset);
                 for (uint32_t c = 0; c < 5; ++c)
                     kept += maFrustum_IntersectsSphere(frusta[c], sphere) ? 1u : 0u;
             }

@@ -5,7 +5,10 @@
 #include "Clouds/SL_CloudManager.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "FileIO/FI_FileSystem.h"
+#include "PM_TexturePack.h"
 #include "SL_StreamingManager.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -58,9 +61,17 @@ bool gfxCloudscape::IsLoading()
 {
     if (!m_ready || m_texturesBound)
         return false;
+    // The packs arrive only while the file system and the texture packs are pumped (the load
+    // loop does not always do it).
+    if (fiSystem_IsStarted())
+        fiSystem_Update();
+    pmTexturePack_UpdateAll();
     if (!m_textures->IsLoaded())
         return true;
     slClouds_LoadTextures(m_textures, m_gradientName.c_str());
     m_texturesBound = true;
+    const slCloudsModuleState& clouds = slClouds_GetModuleState();
+    if (clouds.gradientTexture[0] != nullptr && clouds.splatsTexture[0] != nullptr)
+        crLog_Info("gfxCloudscape - the cloud gradient \"%s\" and splat page are in\n", m_gradientName.c_str());
     return false;
 }
