@@ -820,6 +820,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         slSSAOConfig::Install(slSSAOConfig_Load("global/ssao/", MissionName()));
         StepPool pool(coMemoryPoolType_Clouds);
         CreateSingleton<gfxCloudscape>();
+        gfxCloudscape::GetInstance()->StartMission(MissionName());
         break;
     }
     case 60:
@@ -868,7 +869,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 70:
     {
         const meCommonMissionData* common = meCommonMissionData::GetInstance();
-        const gfxCloudscape* clouds = gfxCloudscape::GetInstance();
+        gfxCloudscape* clouds = gfxCloudscape::GetInstance();
         if ((common != nullptr && common->IsLoading()) || (clouds != nullptr && clouds->IsLoading()))
             return StepResult_Wait;
         break;

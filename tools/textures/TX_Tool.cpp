@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,16 @@ bool TxNumber(const std::string& word, uint32_t* out)
     if (word.empty() || end == nullptr || *end != '\0' || value > 0xFFFFFFFFul)
         return false;
     *out = uint32_t(value);
+    return true;
+}
+
+bool TxFloat(const std::string& word, float* out)
+{
+    char* end = nullptr;
+    const float value = std::strtof(word.c_str(), &end);
+    if (word.empty() || end == nullptr || *end != '\0' || !std::isfinite(value))
+        return false;
+    *out = value;
     return true;
 }
 
@@ -125,10 +136,33 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
             else if (w.size() == 6 && w[1] == "noise")
                 ok = TxNumber(w[2], &d.seed) && TxNumber(w[3], &d.cell) && d.cell > 0 &&
                      TxColour(w[4], &d.colours[0]) && TxColour(w[5], &d.colours[1]);
+            else if (w.size() >= 7 && w.size() % 2 == 1 && w[1] == "stops" &&
+                     (w[2] == "vertical" || w[2] == "horizontal"))
+            {
+                d.vertical = w[2] == "vertical";
+                d.stopPositions.clear();
+                d.stopColours.clear();
+                ok = true;
+                for (size_t i = 3; ok && i < w.size(); i += 2)
+                {
+                    float at = 0.0f;
+                    uint32_t colour = 0;
+                    ok = TxFloat(w[i], &at) && at >= 0.0f && at <= 1.0f && TxColour(w[i + 1], &colour) &&
+                         (d.stopPositions.empty() || at > d.stopPositions.back());
+                    d.stopPositions.push_back(at);
+                    d.stopColours.push_back(colour);
+                }
+            }
+            else if (w.size() == 7 && w[1] == "blobs")
+                ok = TxNumber(w[2], &d.cell) && d.cell > 0 && TxNumber(w[3], &d.seed) &&
+                     TxFloat(w[4], &d.softness) && d.softness > 0.0f && TxColour(w[5], &d.colours[0]) &&
+                     TxColour(w[6], &d.colours[1]);
             if (!ok)
                 return TxFail(error, where +
-                                         "pattern is \"gradient vertical|horizontal FROM TO\", \"checker CELL A B\" "
-                                         "or \"noise SEED CELL A B\" with colours 0xRRGGBBAA");
+                                         "pattern is \"gradient vertical|horizontal FROM TO\", \"checker CELL A B\", "
+                                         "\"noise SEED CELL A B\", \"stops vertical|horizontal AT C AT C ...\" "
+                                         "(two stops or more, rising in 0..1) or \"blobs CELLS SEED SOFTNESS EDGE "
+                                         "CENTRE\" with colours 0xRRGGBBAA");
             d.pattern = w[1];
         }
         else
@@ -138,11 +172,63 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
         return TxFail(error, "a description needs a size and a pattern");
     if (d.cube && d.width != d.height)
         return TxFail(error, "a cube map needs square faces");
+    if (d.pattern == "blobs" && (d.width % d.cell != 0 || d.height % d.cell != 0 || d.width / d.cell < 4 ||
+                                 d.height / d.cell < 4))
+        return TxFail(error, "blobs need a size that splits into cells of at least 4 x 4 pixels");
     if (d.levels > pmDds_FullChain(d.width, d.height))
         return TxFail(error, "more mip levels than the size has");
     *out = d;
     return true;
 }
+
+namespace
+{
+float TxValueNoise(uint32_t x, uint32_t y, uint32_t cell, uint32_t seed)
+{
+    // Hashed corners of cells, blended smoothly.
+    const uint32_t cx = x / cell, cy = y / cell;
+    const float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
+    auto corner = [&](uint32_t i, uint32_t j) { return float(TxHash(i, j, seed) & 0xFFFF) / 65535.0f; };
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float top = corner(cx, cy) + (corner(cx + 1, cy) - corner(cx, cy)) * sx;
+    const float bottom = corner(cx, cy + 1) + (corner(cx + 1, cy + 1) - corner(cx, cy + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+// Where a position falls between the stops, as the colour it takes.
+void TxStopColour(const txDescription& d, float at, uint8_t* p)
+{
+    size_t i = 0;
+    while (i + 1 < d.stopPositions.size() && at > d.stopPositions[i + 1])
+        ++i;
+    const size_t j = std::min(i + 1, d.stopPositions.size() - 1);
+    const float from = d.stopPositions[i], to = d.stopPositions[j];
+    const float t = to > from ? std::clamp((at - from) / (to - from), 0.0f, 1.0f) : 0.0f;
+    for (int c = 0; c < 4; ++c)
+        p[c] = TxMix(d.stopColours[i], d.stopColours[j], 24 - 8 * c, t);
+}
+
+// How much of a page cell's blob covers a pixel: 1 at its centre, 0 at and past its rim.
+float TxBlob(const txDescription& d, uint32_t x, uint32_t y)
+{
+    const uint32_t cellWidth = d.width / d.cell, cellHeight = d.height / d.cell;
+    const uint32_t column = x / cellWidth, row = y / cellHeight;
+    const uint32_t inX = x % cellWidth, inY = y % cellHeight;
+    if (inX == 0 || inY == 0 || inX == cellWidth - 1 || inY == cellHeight - 1)
+        return 0.0f;
+    const uint32_t h = TxHash(column, row, d.seed);
+    // The centre moves by up to a tenth of the cell, the radius is 0.6 to 0.75 of the half cell.
+    const float jitterX = (float(h & 0xFF) / 255.0f - 0.5f) * 0.2f;
+    const float jitterY = (float((h >> 8) & 0xFF) / 255.0f - 0.5f) * 0.2f;
+    const float radius = 0.6f + 0.15f * float((h >> 16) & 0xFF) / 255.0f;
+    const float u = (float(inX) + 0.5f) / float(cellWidth) * 2.0f - 1.0f - jitterX;
+    const float v = (float(inY) + 0.5f) / float(cellHeight) * 2.0f - 1.0f - jitterY;
+    const uint32_t grain = std::max(1u, std::min(cellWidth, cellHeight) / 4);
+    const float ruffle = 0.85f + 0.3f * TxValueNoise(x, y, grain, d.seed ^ 0x5A5Au);
+    const float r = std::sqrt(u * u + v * v) / (radius * ruffle);
+    return r >= 1.0f ? 0.0f : std::pow(1.0f - r, d.softness);
+}
+}  // namespace
 
 std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
 {
@@ -158,20 +244,19 @@ std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
             }
             else if (d.pattern == "checker")
                 t = ((x / d.cell) + (y / d.cell)) % 2 == 0 ? 0.0f : 1.0f;
-            else
-            {
-                // Value noise: hashed corners of cells, blended smoothly.
-                const uint32_t cx = x / d.cell, cy = y / d.cell;
-                const float fx = float(x % d.cell) / float(d.cell), fy = float(y % d.cell) / float(d.cell);
-                auto corner = [&](uint32_t i, uint32_t j) { return float(TxHash(i, j, d.seed) & 0xFFFF) / 65535.0f; };
-                const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-                const float top = corner(cx, cy) + (corner(cx + 1, cy) - corner(cx, cy)) * sx;
-                const float bottom = corner(cx, cy + 1) + (corner(cx + 1, cy + 1) - corner(cx, cy + 1)) * sx;
-                t = top + (bottom - top) * sy;
-            }
+            else if (d.pattern == "blobs")
+                t = TxBlob(d, x, y);
+            else if (d.pattern == "noise")
+                t = TxValueNoise(x, y, d.cell, d.seed);
             uint8_t* p = &rgba[(size_t(y) * d.width + x) * 4];
-            for (int c = 0; c < 4; ++c)
-                p[c] = TxMix(d.colours[0], d.colours[1], 24 - 8 * c, t);
+            if (d.pattern == "stops")
+            {
+                const uint32_t along = d.vertical ? y : x, length = d.vertical ? d.height : d.width;
+                TxStopColour(d, length > 1 ? float(along) / float(length - 1) : 0.0f, p);
+            }
+            else
+                for (int c = 0; c < 4; ++c)
+                    p[c] = TxMix(d.colours[0], d.colours[1], 24 - 8 * c, t);
             if (face != 0)
                 p[face % 3] = uint8_t(p[face % 3] / 2 + 64 * (face / 3 + 1) - 1);
         }

@@ -1,14 +1,9 @@
 #pragma once
-// Least forms of the mission's environment pieces: the cloudscape (no clouds) and the landmark
-// buildings (nothing loads, so nothing is ever pending).
+// Least forms of the mission's environment pieces: the cloudscape (its textures, no clouds) and
+// the landmark buildings (nothing loads, so nothing is ever pending).
 
+#include "GFX_Cloudscape.h"
 #include "Utility/CR_Singleton.h"
-
-class gfxCloudscape : public crSingleton<gfxCloudscape>
-{
-public:
-    bool IsLoading() const { return false; }
-};
 
 class gfxLandMarkBuildings : public crSingleton<gfxLandMarkBuildings>
 {

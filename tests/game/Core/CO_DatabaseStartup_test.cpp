@@ -32,7 +32,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // bombing camera and the follow cameras), five cockpit offsets and four hand-held camera modes;
     // the demo terrain's configuration and the default one in "terrains"; the default and the demo
     // mission's ambient-occlusion settings in "ssao"; the "Default" plane pack in "metagame/planepacks".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 39 sub-folder(s), 251 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 41 sub-folder(s), 252 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

@@ -30,8 +30,9 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         twScopedEnvironment environment({"tarnwing", "-dataroot", root, mode});
         twLogCapture log;
         ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
-        // With the streamed demo and crew models, the city's two model chunks and its WAD.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 16u);
+        // With the streamed demo and crew models, the city's two model chunks and its WAD, and
+        // the cloud gradient and splat page packs.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 18u);
         EXPECT_GE(fiAsync_GetBigFileSlot(0)->m_continuations, 1);
         EXPECT_EQ(fiAsync_GetBigFileSlot(1)->m_continuations, -1);
         // The start-up WAD is also a chunk of the table, byte for byte.

@@ -72,7 +72,7 @@ TEST(CtTool, TheDemoCityLoadsWithItsModelsImpostorsAndCollision)
     EXPECT_EQ(manager->FindChunkCollision("tower_b"), nullptr);
     const auto* impostor = static_cast<const slCityScapeModelEntry_Impostor::RenderBin*>(city->GetEntry(17)->GetRenderBin(0));
     EXPECT_STREQ(pmTexture_GetName(impostor->m_diffuse), "tower_bmin_3_d");
-    EXPECT_EQ(impostor->m_halfSize[1], 6.0f);
+    EXPECT_EQ(impostor->m_halfSize[1], 6.5f); // the whole tower, roof included
 
     // The structure library binds every slot to a bin and finds the house's collision.
     slCityScapeStructureManager* structures = slCityScapeStructureManager::CreateInstance();

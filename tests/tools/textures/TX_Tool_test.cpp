@@ -4,6 +4,8 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
+
 #include "PM_DDS.h"
 #include "PM_Texture.h"
 #include "TX_Tool.h"
@@ -43,6 +45,21 @@ TEST(TxTool, DescriptionsAndTheirErrors)
         {"size 8 4\ncube yes\npattern checker 2 0x000000FF 0xFFFFFFFF\n", "square faces"},
         {"size 8 8\ncolour red\n", "line 2: unknown key \"colour\""},
         {"size 8 8\n", "needs a size and a pattern"},
+        // Stops: at least two, rising inside 0..1, each with a colour.
+        {"size 8 8\npattern stops vertical 0 0x000000FF\n", "line 2: pattern"},
+        {"size 8 8\npattern stops vertical 0 0x000000FF 1\n", "line 2: pattern"},
+        {"size 8 8\npattern stops vertical 0.5 0x000000FF 0.5 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 8 8\npattern stops vertical 0.6 0x000000FF 0.2 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 8 8\npattern stops vertical 0 0x000000FF 1.5 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 8 8\npattern stops diagonal 0 0x000000FF 1 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 8 8\npattern stops vertical x 0x000000FF 1 0xFFFFFFFF\n", "line 2: pattern"},
+        // Blobs: a cell count, a seed, a positive softness, cells of at least 4 x 4 pixels.
+        {"size 16 16\npattern blobs 0 1 1.5 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern blobs 2 1 0 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern blobs 2 1 nan 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern blobs 2 1 1.5 0x00000000\n", "line 2: pattern"},
+        {"size 16 16\npattern blobs 3 1 1.5 0x00000000 0xFFFFFFFF\n", "cells of at least 4 x 4"},
+        {"size 16 16\npattern blobs 8 1 1.5 0x00000000 0xFFFFFFFF\n", "cells of at least 4 x 4"},
     };
     for (const auto& b : bad)
     {
@@ -78,6 +95,78 @@ TEST(TxTool, PatternsReachTheirColours)
     const std::vector<uint8_t> shorter = pmImage_HalveRGBA(column, 1, 3);
     ASSERT_EQ(shorter.size(), 4u);
     EXPECT_EQ(shorter[0], 50);
+}
+
+TEST(TxTool, ColourStopsBlendBetweenNeighboursAndHoldPastTheEnds)
+{
+    // Rows 0..8 sit at 0, 0.125 .. 1: the first stop at 0.25 holds above it, the last at 0.75
+    // below it, and a row between two stops mixes only those two.
+    const txDescription d =
+        Parse("size 2 9\npattern stops vertical 0.25 0x000000FF 0.5 0x80808080 0.75 0xFF0000FF\n");
+    const std::vector<uint8_t> p = txTool_Render(d, 0);
+    auto row = [&](int y) { return std::vector<uint8_t>(p.begin() + y * 8, p.begin() + y * 8 + 4); };
+    const struct
+    {
+        int y;
+        std::vector<uint8_t> rgba;
+    } rows[] = {
+        {0, {0x00, 0x00, 0x00, 0xFF}}, {2, {0x00, 0x00, 0x00, 0xFF}}, {3, {0x40, 0x40, 0x40, 0xC0}},
+        {4, {0x80, 0x80, 0x80, 0x80}}, {5, {0xC0, 0x40, 0x40, 0xC0}}, {6, {0xFF, 0x00, 0x00, 0xFF}},
+        {8, {0xFF, 0x00, 0x00, 0xFF}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(row(r.y), r.rgba) << "row " << r.y;
+    // Both columns of a row agree; horizontal stops run along the columns instead.
+    EXPECT_TRUE(std::equal(p.begin() + 12, p.begin() + 16, p.begin() + 12 - 4));
+    const txDescription across = Parse("size 3 1\npattern stops horizontal 0 0x000000FF 1 0xFEFEFEFF\n");
+    const std::vector<uint8_t> a = txTool_Render(across, 0);
+    EXPECT_EQ(a[4], 0x7F);
+}
+
+TEST(TxTool, BlobsFillEachCellWithASoftBlobAndLeaveItsBorderClear)
+{
+    const txDescription d = Parse("size 64 32\nformat argb\npattern blobs 2 9 1.5 0xFFFFFF00 0xFFFFFFFF\n");
+    const std::vector<uint8_t> p = txTool_Render(d, 0);
+    auto alpha = [&](uint32_t x, uint32_t y) { return int(p[(size_t(y) * 64 + x) * 4 + 3]); };
+    // 2 x 2 cells of 32 x 16: each holds one blob, brightest near its middle, clear at its border
+    // and falling off (never rising) along a line from its peak to its edge.
+    for (uint32_t cy = 0; cy < 2; ++cy)
+        for (uint32_t cx = 0; cx < 2; ++cx)
+        {
+            const uint32_t x0 = cx * 32, y0 = cy * 16;
+            int peak = 0;
+            uint32_t px = 0, py = 0;
+            for (uint32_t y = y0; y < y0 + 16; ++y)
+                for (uint32_t x = x0; x < x0 + 32; ++x)
+                {
+                    if (alpha(x, y) > peak)
+                    {
+                        peak = alpha(x, y);
+                        px = x;
+                        py = y;
+                    }
+                    if (x == x0 || y == y0 || x == x0 + 31 || y == y0 + 15)
+                    {
+                        EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
+                    }
+                }
+            EXPECT_GT(peak, 200) << cx << "," << cy;
+            EXPECT_NEAR(double(px), x0 + 16.0, 5.0);
+            EXPECT_NEAR(double(py), y0 + 8.0, 3.0);
+            for (uint32_t x = px; x + 1 < x0 + 32; ++x)
+                EXPECT_GE(alpha(x, py) + 24, alpha(x + 1, py)) << x;  // ruffled, but no second peak
+        }
+    // The colour runs from the edge colour to the centre colour; other seeds move the blobs.
+    EXPECT_EQ(p[0], 0xFF);
+    const txDescription other = Parse("size 64 32\npattern blobs 2 10 1.5 0xFFFFFF00 0xFFFFFFFF\n");
+    EXPECT_NE(txTool_Render(other, 0), p);
+    // A softer fall-off covers less of the cell.
+    const txDescription harder = Parse("size 64 32\npattern blobs 2 9 3 0xFFFFFF00 0xFFFFFFFF\n");
+    const std::vector<uint8_t> q = txTool_Render(harder, 0);
+    long sumSoft = 0, sumHard = 0;
+    for (size_t i = 3; i < p.size(); i += 4)
+        sumSoft += p[i], sumHard += q[i];
+    EXPECT_LT(sumHard, sumSoft);
 }
 
 TEST(TxTool, DdsFilesCarryTheirChainsAndFormats)

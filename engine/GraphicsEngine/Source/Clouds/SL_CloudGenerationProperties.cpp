@@ -18,6 +18,21 @@ const char* const slCloudGenerationProperties_AttributeNames[26] = {
     "LayerHeightBlue",         "LayerHeightAlpha",
 };
 
+namespace
+{
+slCloudsRebuildHook s_cloudsRebuildHook = nullptr;
+}  // namespace
+
+void slClouds_SetRebuildHook(slCloudsRebuildHook hook)
+{
+    s_cloudsRebuildHook = hook;
+}
+
+slCloudsRebuildHook slClouds_GetRebuildHook()
+{
+    return s_cloudsRebuildHook;
+}
+
 void slCloudGenerationProperties::OnChanged()
 {
     if (m_changeHandler != nullptr)

@@ -13,6 +13,7 @@
 #include "SL_CloudImpostors.h"
 #include "SL_Clouds.h"
 #include "SL_CloudsPopulation.h"
+#include "SL_StreamingManager.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -135,17 +136,22 @@ void cloudMgrReleaseTexture(pmTexture*& texture)
 }
 
 // A texture that read nothing (no width) counts as missing.
-pmTexture* cloudMgrLoadTexture(const char* name)
+// The texture when it holds an image; an empty one is let go.
+pmTexture* cloudMgrKeepLoaded(pmTexture* texture)
 {
-    if (name == nullptr || name[0] == '\0')
-        return nullptr;
-    pmTexture* texture = pmTexture_Load(name);
     if (texture != nullptr && pmTexture_GetWidth(texture) == 0)
     {
         pmTexture_Destroy(texture);
         texture = nullptr;
     }
     return texture;
+}
+
+pmTexture* cloudMgrLoadTexture(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
+    return cloudMgrKeepLoaded(pmTexture_Load(name));
 }
 
 bool cloudMgrHasPopulation()
@@ -406,16 +412,16 @@ void slClouds_ReleaseSpriteShaders()
     cloudMgrReleaseShader(s_cloudMgrModule.softParticleShader);
 }
 
-void slClouds_LoadTextures(pmTexturePack* pack, const char* gradientName)
+void slClouds_LoadTextures(slTexturePackGroup* source, const char* gradientName)
 {
     slCloudsModuleState& m = s_cloudMgrModule;
     cloudMgrReleaseTexture(m.gradientTexture[0]);
     cloudMgrReleaseTexture(m.splatsTexture[0]);
     const char* name = gradientName != nullptr ? gradientName : "";
-    if (pack != nullptr)
+    if (source != nullptr)
     {
-        m.gradientTexture[0] = cloudMgrLoadTexture(name);
-        m.splatsTexture[0] = cloudMgrLoadTexture("cloudtexturepage");
+        m.gradientTexture[0] = cloudMgrKeepLoaded(name[0] != '\0' ? source->GetTexture(name) : nullptr);
+        m.splatsTexture[0] = cloudMgrKeepLoaded(source->GetTexture("cloudtexturepage"));
     }
     else
     {

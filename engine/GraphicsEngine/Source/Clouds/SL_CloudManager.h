@@ -17,7 +17,7 @@
 
 struct pmShader;
 struct pmTexture;
-struct pmTexturePack;
+class slTexturePackGroup;
 class slCloudsPopulation;
 struct slCloudsSlot;
 class slCloud;
@@ -155,8 +155,10 @@ pmShader* slClouds_GetPassShader();
 
 void slClouds_LoadSpriteShaders();
 void slClouds_ReleaseSpriteShaders();
-// Gradient and splat page for style 0, from the pack (may be null) or from "cloudscape/gradients/".
-void slClouds_LoadTextures(pmTexturePack* pack, const char* gradientName);
+// Gradient and splat page for style 0: from the level's texture packs (the gradient by its name,
+// the page as "cloudtexturepage"; call it once they have loaded) or, without them, as files from
+// "cloudscape/gradients/". A texture that is missing or empty is logged and left null.
+void slClouds_LoadTextures(slTexturePackGroup* source, const char* gradientName);
 void slClouds_ReleaseTextures();
 
 void slClouds_SetSoftParticleThreshold(float threshold);

@@ -21,7 +21,6 @@ slCloudsPopulation* s_cloudsCurrent = nullptr;
 pmVertexDecl* s_cloudsParticleDecl = nullptr;
 int32_t s_cloudsImpostorIds = 0;
 uint32_t s_cloudsFullDraws = 0;
-slCloudsRebuildHook s_cloudsRebuildHook = nullptr;
 slCloudsOcclusionQuery s_cloudsOcclusionQuery = nullptr;
 void* s_cloudsOcclusionUser = nullptr;
 
@@ -195,14 +194,4 @@ void slClouds_DrawCloudBounds(const slCloud* cloud, uint32_t colour)
 {
     if (cloud != nullptr)
         cloud->DrawVolumes(colour);
-}
-
-void slClouds_SetRebuildHook(slCloudsRebuildHook hook)
-{
-    s_cloudsRebuildHook = hook;
-}
-
-slCloudsRebuildHook slClouds_GetRebuildHook()
-{
-    return s_cloudsRebuildHook;
 }

@@ -1,4 +1,6 @@
 # The level's city is built by twcity's library and loaded on the null device of the graphics tests.
 target_link_libraries(${name} PRIVATE tw_citytool tw_packer)
+# The cloud texture packs are built from the data's descriptions by twtexpack's library.
+target_link_libraries(${name} PRIVATE tw_texpacktool)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source
                                            ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Cityscape)
