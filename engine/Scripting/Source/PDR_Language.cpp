@@ -229,8 +229,10 @@ const pdrOperandCodec* pdrAddressCodec::Swap(uint8_t*& cursor, const uint8_t* en
 bool pdrStringCodec::Encode(std::string_view token, std::vector<uint8_t>& bytes, const pdrOperandCodec*& next) const
 {
     next = nullptr;
-    // A 0 inside would end the text early; a line end cannot come back from the listing.
-    if (token.find('\0') != std::string_view::npos || token.find('\n') != std::string_view::npos)
+    // A 0 inside would end the text early; a line end (or a closing carriage return, which
+    // reads as one) cannot come back from the listing.
+    if (token.find('\0') != std::string_view::npos || token.find('\n') != std::string_view::npos ||
+        (!token.empty() && token.back() == '\r'))
         return false;
     bytes.insert(bytes.end(), token.begin(), token.end());
     bytes.push_back(0);

@@ -201,6 +201,7 @@ TEST(ScriptLanguage, MalformedTextGivesTheLineAndNoBytes)
         {"CALL EXTERNAL 0xg", "line 1: bad operand '0xg' for CALL"},
         {"CALL STACKBASED 3", "line 1: unexpected text '3' after CALL"},
         {"END now", "line 1: unexpected text 'now' after END"},
+        {"PUSH STRING a\r\r", "line 1: bad operand 'a\r' for PUSH"},
         {"256", "line 1: unknown instruction '256'"},
         {"7 1", "line 1: unknown instruction '7'"},
         {"5\tEND", "line 1: offset 5 where the code is at 0"},
