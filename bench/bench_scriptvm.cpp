@@ -1,6 +1,8 @@
 // The script machine's dispatch loop against Lua 5.1 running the same loop: an arithmetic loop
 // (registers), and the same loop keeping its sum in an object property (host get and set
-// opcodes against a Lua table field). Items are loop iterations.
+// opcodes against a Lua table field). Items are loop iterations. Native calls: a loop of
+// EXTERNAL calls with two arguments against the same native called directly from C++ (its
+// argument list built each call) and against Lua calling a C function; items are calls.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,6 +16,7 @@ extern "C" {
 }
 
 #include "Memory/MEM_GCPool.h"
+#include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_Program.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -100,10 +103,12 @@ void RunMachine(benchmark::State& state, bool property)
     pdrScriptObjectPropertyPool::DestroyInstance();
 }
 
-void RunLua(benchmark::State& state, const char* source)
+void RunLua(benchmark::State& state, const char* source, lua_CFunction add = nullptr)
 {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
+    if (add != nullptr)
+        lua_register(lua, "add", add);
     if (luaL_dostring(lua, source) != 0)
     {
         state.SkipWithError(lua_tostring(lua, -1));
@@ -123,6 +128,85 @@ void RunLua(benchmark::State& state, const char* source)
     lua_close(lua);
 }
 
+int64_t g_nativeSum = 0;
+
+bool NativeAdd(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (!context.GetVirtualMachine()->Assert(arguments.GetCount() == 2, "Expected %d parameter(s), received %d\n", 2,
+                                             int32_t(arguments.GetCount())))
+        return true;
+    g_nativeSum += arguments.Get(0).GetInt() + arguments.Get(1).GetInt();
+    return true;
+}
+
+int LuaAdd(lua_State* lua)
+{
+    g_nativeSum += lua_tointeger(lua, 1) + lua_tointeger(lua, 2);
+    return 0;
+}
+
+void BM_NativeCall_Machine(benchmark::State& state)
+{
+    pdrScriptObjectPropertyPool::CreateInstance(256);
+    {
+        pdrVirtualMachine machine(nullptr, 128, 32, 256);
+        const uint32_t handle = pdrNative_Register(&NativeAdd);
+        // r0 = n; loop: add(r0, 1); r0 = r0 - 1; while r0.
+        std::vector<uint8_t> code;
+        EmitPushSInt(code, kIterations);
+        Emit(code, {pdrOpcode_StoreToRegister, 0, pdrOpcode_Pop});
+        const uint16_t top = uint16_t(code.size());
+        EmitPushSInt(code, 1);
+        Emit(code, {pdrOpcode_Push, pdrPush_Register, 0});
+        EmitPushSInt(code, 2);
+        Emit(code, {pdrOpcode_Call, pdrCall_External, uint8_t(handle), uint8_t(handle >> 8), uint8_t(handle >> 16),
+                    uint8_t(handle >> 24)});
+        Emit(code, {pdrOpcode_Push, pdrPush_Register, 0});
+        EmitPushSInt(code, 1);
+        Emit(code, {pdrOpcode_Subtract, pdrOpcode_StoreToRegister, 0, pdrOpcode_JumpIf, uint8_t(top), uint8_t(top >> 8)});
+        Emit(code, {pdrOpcode_End});
+        pdrProgram program(code.data(), uint32_t(code.size()));
+        for (auto _ : state)
+        {
+            if (machine.RunCode(&program, nullptr, pdrOperand()) != pdrStatus_Finished)
+                state.SkipWithError("the loop did not finish");
+        }
+        benchmark::DoNotOptimize(g_nativeSum);
+        state.SetItemsProcessed(state.iterations() * kIterations);
+        pdrNative_Unregister(handle);
+    }
+    pdrScriptObjectPropertyPool::DestroyInstance();
+}
+
+void BM_NativeCall_Direct(benchmark::State& state)
+{
+    pdrScriptObjectPropertyPool::CreateInstance(256);
+    {
+        pdrVirtualMachine machine(nullptr, 128, 32, 256);
+        pdrCallContext& context = *machine.GetCurrentContext();
+        pdrNativeFunction function = &NativeAdd;
+        benchmark::DoNotOptimize(function);
+        for (auto _ : state)
+        {
+            for (int32_t n = kIterations; n != 0; --n)
+            {
+                pdrArgumentList arguments;
+                arguments.Append(pdrOperand(n));
+                arguments.Append(pdrOperand(int32_t(1)));
+                function(arguments, context);
+            }
+        }
+        benchmark::DoNotOptimize(g_nativeSum);
+        state.SetItemsProcessed(state.iterations() * kIterations);
+    }
+    pdrScriptObjectPropertyPool::DestroyInstance();
+}
+
+void BM_NativeCall_Lua(benchmark::State& state)
+{
+    RunLua(state, "function Loop(n) while n ~= 0 do add(n, 1) n = n - 1 end return 0 end", &LuaAdd);
+}
+
 void BM_ScriptLoop_Machine(benchmark::State& state) { RunMachine(state, false); }
 void BM_ScriptLoop_Lua(benchmark::State& state)
 {
@@ -140,4 +224,7 @@ BENCHMARK(BM_ScriptLoop_Machine);
 BENCHMARK(BM_ScriptLoop_Lua);
 BENCHMARK(BM_ScriptPropertyLoop_Machine);
 BENCHMARK(BM_ScriptPropertyLoop_Lua);
+BENCHMARK(BM_NativeCall_Machine);
+BENCHMARK(BM_NativeCall_Direct);
+BENCHMARK(BM_NativeCall_Lua);
 BENCHMARK_MAIN();

@@ -48,9 +48,17 @@ pdrNativeMethod::pdrNativeMethod(uint32_t programHandle, uint16_t entry)
 {
 }
 
-void pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& arguments)
+bool pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& arguments)
 {
     const uint32_t count = context.Pop().GetUInt();
+    const bool fits = count <= pdrArgumentList::kCapacity;
+    if (!fits)
+    {
+        pdrVirtualMachine* machine = context.GetVirtualMachine();
+        if (machine != nullptr)
+            machine->Assert(false, "Native call with %u arguments; at most %u are passed", count,
+                            pdrArgumentList::kCapacity);
+    }
     for (uint32_t i = 0; i < count; ++i)
     {
         // An empty stack reports once; the missing arguments stay Null.
@@ -59,8 +67,14 @@ void pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& argume
             context.Pop();
             break;
         }
-        arguments.Append(context.Pop());
+        if (fits)
+            arguments.Append(context.Pop());
+        else
+            context.Pop();
     }
+    if (!fits)
+        context.Push(pdrOperand());
+    return fits;
 }
 
 void pdrNativeMethod::Invoke(pdrCallContext& context) const
@@ -68,7 +82,8 @@ void pdrNativeMethod::Invoke(pdrCallContext& context) const
     if (m_kind == pdrNativeMethod_Native)
     {
         pdrArgumentList arguments;
-        pdrNativeCall_PopArguments(context, arguments);
+        if (!pdrNativeCall_PopArguments(context, arguments))
+            return;
         if (m_object != nullptr && m_member != nullptr)
             m_member(m_object, arguments, context);
         else if (m_function != nullptr)
@@ -124,7 +139,8 @@ void pdrVirtualMachine::ExecuteNativeCall(pdrCallContext& context, uint8_t kind)
         if (!context.ReadUInt32(handle))
             return;
         pdrArgumentList arguments;
-        pdrNativeCall_PopArguments(context, arguments);
+        if (!pdrNativeCall_PopArguments(context, arguments))
+            return;
         pdrNativeFunction function = pdrNative_Find(handle);
         if (Assert(function != nullptr, "Native function 0x%08x is not registered", handle))
             function(arguments, context);
@@ -136,6 +152,8 @@ void pdrVirtualMachine::ExecuteNativeCall(pdrCallContext& context, uint8_t kind)
         const pdrNativeMethod* record = method.GetMethod();
         if (Assert(record != nullptr, "Script property is not a method"))
             record->Invoke(context);
+        else
+            context.Push(pdrOperand());
         return;
     }
     case pdrCall_ScriptObjectMethod:
@@ -145,7 +163,14 @@ void pdrVirtualMachine::ExecuteNativeCall(pdrCallContext& context, uint8_t kind)
         crLog_Trace("script", "Calling methodName %s\n", text != nullptr ? text : "");
         const pdrOperand object = context.Pop();
         pdrScriptObject* target = object.GetScriptObject();
-        const pdrOperand method = target != nullptr ? target->GetProperty(name) : pdrOperand();
+        if (target == nullptr)
+        {
+            // The count and arguments stay, as for a property that is no method.
+            Assert(false, "Calling method %s of something that is not a script object", text != nullptr ? text : "");
+            context.Push(pdrOperand());
+            return;
+        }
+        const pdrOperand method = target->GetProperty(name);
         const pdrNativeMethod* record = method.GetMethod();
         if (!Assert(record != nullptr, "Script property is not a method"))
             return;
@@ -160,12 +185,100 @@ void pdrVirtualMachine::ExecuteNativeCall(pdrCallContext& context, uint8_t kind)
         const pdrOperand function = context.Pop();
         const pdrOperand object = context.Pop();
         pdrArgumentList arguments;
-        pdrNativeCall_PopArguments(context, arguments);
+        if (!pdrNativeCall_PopArguments(context, arguments))
+            return;
         const pdrNativeMethod* record = function.GetMethod();
         void* host = object.GetType() == pdrType_Object ? object.GetObject() : static_cast<void*>(object.GetScriptObject());
         if (Assert(record != nullptr && host != nullptr, "Linked method call without a method or an object"))
             record->CallLinked(host, arguments, context);
+        else
+            context.Push(pdrOperand());
         return;
     }
     }
+}
+
+namespace
+{
+// Invokes the named method of the object with the context whose stack holds the arguments and
+// the count; false (reported) when the name holds no native method.
+bool InvokeNamedNative(pdrScriptObject& object, pdrCallContext& context, const char* name)
+{
+    const pdrOperand method = object.GetProperty(name);
+    const pdrNativeMethod* record = method.GetMethod();
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    const bool native = record != nullptr && record->GetKind() == pdrNativeMethod_Native;
+    if (!native)
+    {
+        // A byte-code method's frame would be begun and never run here.
+        if (machine != nullptr)
+            machine->Assert(false, record == nullptr ? "Script property %s is not a method"
+                                                     : "Script method %s is byte code and is not called from native code",
+                            name);
+        return false;
+    }
+    record->Invoke(context);
+    return true;
+}
+
+pdrOperand& CallInNewFrame(pdrScriptObject& object, pdrOperand& result, pdrCallContext& context, const char* name,
+                           const pdrOperand* arguments, uint32_t count, bool listForm)
+{
+    result = pdrOperand();
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    if (machine == nullptr)
+        return result;
+    const uint32_t top = machine->GetTop();
+    pdrCallContext* frame = machine->PushFrame();
+    if (machine->GetTop() == top)
+        return result;
+    frame->Begin(&result, nullptr, nullptr, pdrOperand(&object));
+    // Element 0 ends on top, where the native pops its first argument.
+    for (uint32_t i = count; i > 0; --i)
+        frame->Push(arguments[i - 1]);
+    frame->Push(listForm ? pdrOperand(count) : pdrOperand(int32_t(count)));
+    InvokeNamedNative(object, *frame, name);
+    machine->PopFrame();
+    return result;
+}
+}  // namespace
+
+pdrOperand& pdrScriptObject::CallMethod(pdrOperand& result, pdrCallContext& context, const char* name)
+{
+    return CallInNewFrame(*this, result, context, name, nullptr, 0, false);
+}
+
+pdrOperand& pdrScriptObject::CallMethod(pdrOperand& result, pdrCallContext& context, const char* name,
+                                        const pdrOperand& argument)
+{
+    return CallInNewFrame(*this, result, context, name, &argument, 1, false);
+}
+
+pdrOperand& pdrScriptObject::CallMethod(pdrOperand& result, pdrCallContext& context, const char* name,
+                                        const pdrArgumentList& arguments)
+{
+    if (!HasProperty(name))
+    {
+        result = pdrOperand();
+        return result;
+    }
+    pdrOperand values[pdrArgumentList::kCapacity];
+    for (uint32_t i = 0; i < arguments.GetCount(); ++i)
+        values[i] = arguments.Get(i);
+    return CallInNewFrame(*this, result, context, name, values, arguments.GetCount(), true);
+}
+
+pdrOperand& pdrScriptObject::CallMethodDetached(pdrOperand& result, const char* name)
+{
+    result = pdrOperand();
+    if (!HasProperty(name))
+        return result;
+    pdrOperand stack[32];
+    pdrCallContext context;
+    context.Bind(nullptr, stack, 32, nullptr, 0);
+    context.Begin(&result, nullptr, nullptr, pdrOperand(this));
+    context.Push(pdrOperand(int32_t(0)));
+    InvokeNamedNative(*this, context, name);
+    context.End();
+    return result;
 }

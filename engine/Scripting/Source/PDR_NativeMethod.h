@@ -72,9 +72,10 @@ private:
     uint32_t m_program;
 };
 
-// Pops the count (GetUInt) and that many arguments; the first popped is argument 0.
-// Arguments past the list's 16 slots are dropped; a stack that runs out gives Null.
-void pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& arguments);
+// Pops the count (GetUInt) and that many arguments; the first popped is argument 0; a stack
+// that runs out gives Null. A count above the list's 16 slots is reported, every argument
+// popped, a Null pushed as the call's result and false answered: the caller calls nothing.
+bool pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& arguments);
 
 // The table of native functions that EXTERNAL calls name.
 uint32_t pdrNative_Register(pdrNativeFunction function);

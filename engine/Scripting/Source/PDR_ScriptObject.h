@@ -62,6 +62,9 @@ private:
     uint32_t m_count;
 };
 
+class pdrArgumentList;
+class pdrCallContext;
+
 class pdrScriptObject
 {
 public:
@@ -94,6 +97,17 @@ public:
     pdrScriptObject* GetParent() const { return m_parent; }
     void SetParent(pdrScriptObject* parent) { m_parent = parent; }
     const pdrPropertyMap& GetProperties() const { return m_properties; }
+
+    // Calls the named method from native code in a new frame of the context's machine, with
+    // this object as "this": no argument, one, or a list (whose element 0 is argument 0; a
+    // name the object lacks calls nothing). The result is what the method set, else Null.
+    // Only native methods run here: a byte-code method is reported and not run.
+    pdrOperand& CallMethod(pdrOperand& result, pdrCallContext& context, const char* name);
+    pdrOperand& CallMethod(pdrOperand& result, pdrCallContext& context, const char* name, const pdrOperand& argument);
+    pdrOperand& CallMethod(pdrOperand& result, pdrCallContext& context, const char* name,
+                           const pdrArgumentList& arguments);
+    // As CallMethod without arguments, in a private context outside the machine's frames.
+    pdrOperand& CallMethodDetached(pdrOperand& result, const char* name);
 
     // Writes the properties to the log (information level), indented by depth tabs.
     void DumpXml(uint32_t depth) const;

@@ -468,4 +468,164 @@ TEST(ScriptMachine, MethodRecordsAndParameters)
     world.machine->PopFrame();
     EXPECT_EQ(world.machine->GetContext(1)->GetParameter(7)->GetType(), uint32_t(pdrType_Null));
 }
+
+namespace natives
+{
+bool Count(pdrArgumentList& arguments, pdrCallContext&)
+{
+    g_calls.push_back("count " + std::to_string(arguments.GetCount()));
+    return true;
+}
+
+bool BoundCount(void* object, pdrArgumentList& arguments, pdrCallContext& context)
+{
+    (void)object;
+    return Count(arguments, context);
+}
+}  // namespace natives
+
+// Calls that cannot be made (more than 16 arguments, a Null for the method or the object) are
+// reported, take their arguments and leave a Null as their result; 16 arguments and none pass.
+TEST(ScriptMachine, CallsThatCannotBeMadeLeaveNull)
+{
+    const uint32_t handle = pdrNative_Register(&natives::Count);
+    static pdrNativeMethod s_bound(&s_bound, &natives::BoundCount, nullptr);
+    static pdrScriptObject* s_object = nullptr;
+    auto arguments = [](int32_t count) {
+        std::vector<uint8_t> code;
+        for (int32_t i = 0; i < count; ++i)
+            code = Code({code, PushSInt(i)});
+        return Code({code, PushSInt(count)});
+    };
+    const std::vector<uint8_t> pushNull = {2, 0};
+    struct CallCase
+    {
+        const char* name;
+        std::vector<uint8_t> code;
+        std::vector<std::string> stack;
+        std::vector<std::string> messages;
+        std::vector<std::string> calls;
+    };
+    const CallCase cases[] = {
+        {"external, no arguments", Code({arguments(0), {15, 1}, Le32(handle)}), {}, {}, {"count 0"}},
+        {"external, 16 arguments", Code({arguments(16), {15, 1}, Le32(handle)}), {}, {}, {"count 16"}},
+        {"external, 17 arguments",
+         Code({PushSInt(99), arguments(17), {15, 1}, Le32(handle)}),
+         {"Int32:99", "Null:{NULL}"},
+         {"Native call with 17 arguments; at most 16 are passed"},
+         {}},
+        // The object and the count + 1 go on top of the 16 arguments: 17 for the native.
+        {"method, 16 arguments",
+         Code({arguments(16), Op(18), PushString("m"), {15, 3}}),
+         {"Null:{NULL}"},
+         {"Native call with 17 arguments; at most 16 are passed"},
+         {}},
+        {"method, 15 arguments", Code({arguments(15), Op(18), PushString("m"), {15, 3}}), {}, {}, {"count 16"}},
+        {"linked, 17 arguments",
+         Code({arguments(17), Op(18), PushString("m"), {15, 4}}),
+         {"Null:{NULL}"},
+         {"Native call with 17 arguments; at most 16 are passed"},
+         {}},
+        {"stack-based Null", Code({pushNull, {15, 2}}), {"Null:{NULL}"}, {"Script property is not a method"}, {}},
+        {"method of Null",
+         Code({arguments(0), pushNull, PushString("m"), {15, 3}}),
+         {"Int32:0", "Null:{NULL}"},
+         {"Calling method m of something that is not a script object"},
+         {}},
+        {"linked Null function",
+         Code({arguments(0), Op(18), pushNull, {15, 4}}),
+         {"Null:{NULL}"},
+         {"Linked method call without a method or an object"},
+         {}},
+    };
+    for (const CallCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pdrTestWorld world;
+        natives::g_calls.clear();
+        pdrScriptObject object;
+        object.SetProperty("m", pdrOperand(&s_bound));
+        s_object = &object;
+        world.machine->SetOpcodeHandler(18, [](pdrCallContext& context) { context.Push(pdrOperand(s_object)); });
+        const std::vector<uint8_t> code = Code({c.code, Op(17), Op(0)});
+        pdrProgram program(code.data(), uint32_t(code.size()));
+        EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+        std::vector<std::string> stack;
+        for (const pdrOperand& operand : world.Stack())
+            stack.push_back(pdrDescribe(operand));
+        EXPECT_EQ(stack, c.stack);
+        EXPECT_EQ(world.messages, c.messages);
+        EXPECT_EQ(natives::g_calls, c.calls);
+        world.machine->Continue();
+    }
+    pdrNative_Unregister(handle);
+}
+
+namespace natives
+{
+// Records its arguments and "this" and answers the count.
+bool Record(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    std::string call = context.GetThis().GetScriptObject() != nullptr ? "this" : "none";
+    for (uint32_t i = 0; i < arguments.GetCount(); ++i)
+        call += " " + pdrDescribe(arguments.Get(i));
+    g_calls.push_back(call);
+    context.SetReturnValue(pdrOperand(arguments.GetCount()));
+    return true;
+}
+
+bool Silent(pdrArgumentList&, pdrCallContext&) { return true; }
+}  // namespace natives
+
+TEST(ScriptMachine, NativeCodeCallsMethodsOfScriptObjects)
+{
+    pdrTestWorld world;
+    natives::g_calls.clear();
+    pdrNativeMethod record(nullptr, nullptr, &natives::Record);
+    pdrNativeMethod silent(nullptr, nullptr, &natives::Silent);
+    const std::vector<uint8_t> code = {0};
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    pdrNativeMethod byteCode(program.GetHandle(), 0);
+    pdrScriptObject object;
+    object.SetProperty("record", pdrOperand(&record));
+    object.SetProperty("silent", pdrOperand(&silent));
+    object.SetProperty("script", pdrOperand(&byteCode));
+    object.SetProperty("number", pdrOperand(int32_t(1)));
+    pdrCallContext& context = *world.machine->GetCurrentContext();
+
+    pdrArgumentList list;
+    list.Append(pdrOperand("a"));
+    list.Append(pdrOperand("b"));
+    list.Append(pdrOperand("c"));
+    pdrOperand result(int32_t(7));
+    EXPECT_EQ(object.CallMethod(result, context, "record", list).GetUInt(), 3u);
+    EXPECT_EQ(object.CallMethod(result, context, "record", pdrOperand(2.5)).GetUInt(), 1u);
+    EXPECT_EQ(object.CallMethod(result, context, "record").GetUInt(), 0u);
+    EXPECT_EQ(object.CallMethodDetached(result, "record").GetUInt(), 0u);
+    EXPECT_EQ(natives::g_calls,
+              (std::vector<std::string>{"this String:a String:b String:c", "this Float64:2.500000", "this", "this"}));
+    EXPECT_TRUE(world.messages.empty());
+
+    // A native that sets nothing, a missing name and a value that is no native method give Null.
+    const char* const nulls[] = {"silent", "missing", "number", "script"};
+    for (const char* name : nulls)
+    {
+        SCOPED_TRACE(name);
+        result = pdrOperand(int32_t(7));
+        EXPECT_TRUE(object.CallMethod(result, context, name, list).IsNull());
+        result = pdrOperand(int32_t(7));
+        EXPECT_TRUE(object.CallMethod(result, context, name).IsNull());
+        result = pdrOperand(int32_t(7));
+        EXPECT_TRUE(object.CallMethodDetached(result, name).IsNull());
+    }
+    EXPECT_EQ(world.messages, (std::vector<std::string>{
+                                  "Script property missing is not a method",
+                                  "Script property number is not a method",
+                                  "Script property number is not a method",
+                                  "Script method script is byte code and is not called from native code",
+                                  "Script method script is byte code and is not called from native code",
+                              }));
+    EXPECT_EQ(world.machine->GetTop(), 0u);
+    EXPECT_EQ(context.GetStackDepth(), 0u);
+}
 }  // namespace

@@ -1,0 +1,88 @@
+// twui: the UI and script tool.
+//   twui asm <listing text> <byte code>   assembles listing text (as twui list prints it)
+//   twui list <byte code>                 prints the listing of a byte-code file
+//   twui swap <byte code> <byte code>     converts a byte-code file to the other byte order
+// Exit code 0 on success, 1 on a bad input (the message names the line), 2 on bad usage.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Scripting/PDR_Language.h"
+
+namespace
+{
+bool ReadFile(const char* path, std::string& contents)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    contents.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+bool WriteFile(const char* path, const void* data, size_t size)
+{
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: twui asm <text> <out> | twui list <code> | twui swap <code> <out>\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const char* command = argv[1];
+    const bool writes = std::strcmp(command, "asm") == 0 || std::strcmp(command, "swap") == 0;
+    if (writes ? argc != 4 : (std::strcmp(command, "list") != 0 || argc != 3))
+        return Usage();
+    std::string input;
+    if (!ReadFile(argv[2], input))
+    {
+        std::fprintf(stderr, "twui: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    if (input.size() > UINT32_MAX)
+    {
+        std::fprintf(stderr, "twui: %s is too large\n", argv[2]);
+        return 1;
+    }
+    const pdrLanguage language;
+    std::vector<uint8_t> code(input.begin(), input.end());
+    if (std::strcmp(command, "list") == 0)
+    {
+        for (const std::string& line : language.ListProgram(code.data(), uint32_t(code.size())))
+            std::printf("%s\n", line.c_str());
+        return 0;
+    }
+    if (std::strcmp(command, "asm") == 0)
+    {
+        const pdrAssembly assembly = language.Assemble(input);
+        if (!assembly.ok)
+        {
+            std::fprintf(stderr, "twui: %s: %s\n", argv[2], assembly.error.c_str());
+            return 1;
+        }
+        code = assembly.bytes;
+    }
+    else
+        language.SwapByteOrder({code.data(), uint32_t(code.size())});
+    if (!WriteFile(argv[3], code.data(), code.size()))
+    {
+        std::fprintf(stderr, "twui: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
