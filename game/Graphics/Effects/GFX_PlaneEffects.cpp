@@ -14,8 +14,10 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityModify.h"
 #include "Collision/CN_PlaneChunkManager.h"
+#include "Graphics/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
 bool gfxPlaneEffectsHandler::SetSmoke(int32_t level)
@@ -122,10 +124,7 @@ void PlaneReleaseFlare(MuzzleFlareInstance*& flare)
 // Whether the aircraft's weapon groups hold weapons of the kind.
 bool PlaneHasWeaponsOfKind(const aiEntity& entity, int32_t kind)
 {
-    for (int32_t g = 0; g < entity.GetWeaponGroupCount(); ++g)
-        if (const wsWeaponGroup* group = entity.GetWeaponGroup(g); group != nullptr && group->GetWeaponType() == kind)
-            return true;
-    return false;
+    return entity.FindWeaponGroupOfKind(kind) != nullptr;
 }
 } // namespace
 
@@ -279,10 +278,13 @@ void gfxPlayerPlaneEffectsHandler::StopAllEffects()
 gfxPlaneEffectsListener::gfxPlaneEffectsListener(const aiMissionSpec* spec)
 {
     // The flares' manager lives as long as the monitor (a second one is the singleton fatal).
+    // It needs the shared flare effect: a level whose effects lack it shows no flares.
     if (gfxParticleEffectManager::GetInstance() != nullptr)
     {
         if (gfxMuzzleFlareManager::GetInstance() != nullptr)
             crSingleton_ReportCreatedTwice();
+        else if (gfxLevelEffect_Get(gfxLevelEffect_AiMuzzleFlash) == nullptr)
+            crLog_Error("gfxPlaneEffectsListener - the level has no \"ai_planemuzzleflash\" effect: no muzzle flares");
         else
         {
             new gfxMuzzleFlareManager();
