@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/GFX_AAManager.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
@@ -420,4 +422,10 @@ void gfxRender_CityScapeEnd()
         ++RbEnvironment()->passes.cityScape;
 }
 
-void gfxRender_AddFrameLights() {}
+void gfxRender_AddFrameLights()
+{
+    // The muzzle flares light their own aircraft (two lights a plane at most, kept a frame).
+    gfxSwarmPlaneInstance::BeginLightFrame();
+    if (gfxMuzzleFlareManager* flares = gfxMuzzleFlareManager::GetInstance())
+        flares->AddLights();
+}

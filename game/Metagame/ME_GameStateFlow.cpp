@@ -6,6 +6,9 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Effects/GFX_TrailManager.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -65,6 +68,17 @@ void meGameState::RestartMission(int32_t kind)
         effects->ResetWorldEffects();
         coMemoryPools::PopPool(coMemoryPoolType_Particles);
     }
+    // The effect monitors start again with the mission, and the trails are forgotten.
+    if (gfxPlaneEffectsListener::GetInstance() != nullptr)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_VisualEffects);
+        gfxEffectMonitors_Restart(m_missionSpec);
+        if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
+            planes->OnEntitiesCreated();
+        coMemoryPools::PopPool(coMemoryPoolType_VisualEffects);
+    }
+    if (gfxTrailManager* trails = gfxTrailManager::GetInstance())
+        trails->Clear();
 }
 
 void meGameState::SendInGameSignal(const char* signal)

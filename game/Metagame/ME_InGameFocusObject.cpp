@@ -29,6 +29,7 @@
 #include "GFX_RenderDevice.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "SL_Camera.h"
@@ -466,6 +467,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     if (simulate)
     {
         Step("Effect listeners and muzzle flares");
+        if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
+            planes->UpdateAll();
         if (gfxMuzzleFlareManager* flares = gfxMuzzleFlareManager::GetInstance())
             flares->Update(step);
     }

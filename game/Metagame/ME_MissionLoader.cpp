@@ -582,15 +582,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 40:
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
-        CreateSingleton<gfxPlaneEffectsListener>();
-        if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
-            planes->StartEvents();
-        CreateSingleton<gfxProjectileEffectsListener>();
-        CreateSingleton<gfxCityscapeEffectsListener>();
-        CreateSingleton<gfxLandMarksEffectsListener>();
-        CreateSingleton<gfxVehicleEffectsListener>();
-        CreateSingleton<gfxTrainEffectsListener>();
-        CreateSingleton<gfxShipEffectsListener>();
+        gfxEffectMonitors_Create(MissionSpec());
         break;
     }
     case 42:
@@ -791,6 +783,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             weapons->Initialise();
             weapons->UpdateAttachedWeapons();
         }
+        // Every entity exists with its weapons: the plane handlers make their muzzle flares.
+        if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
+        {
+            StepPool pool(coMemoryPoolType_VisualEffects);
+            planes->OnEntitiesCreated();
+        }
         break;
     }
     case 54:
@@ -930,17 +928,11 @@ void meMissionLoader::UnloadWorld(int32_t reached)
         UnregisterCutsceneHooks();
     }
     DestroySingleton<phyJobCollisionModelManager>();
-    DestroySingleton<gfxPlaneEffectsListener>();
-    DestroySingleton<gfxProjectileEffectsListener>();
-    DestroySingleton<gfxCityscapeEffectsListener>();
+    gfxEffectMonitors_Destroy();
     {
         StepPool pool(coMemoryPoolType_Cityscape);
         DestroySingleton<gfxCityScape>();
     }
-    DestroySingleton<gfxLandMarksEffectsListener>();
-    DestroySingleton<gfxVehicleEffectsListener>();
-    DestroySingleton<gfxTrainEffectsListener>();
-    DestroySingleton<gfxShipEffectsListener>();
     gfxEffects_UnloadLevelEffectIds();
     DestroySingleton<gfxHUDManager>();
     DestroySingleton<gfxLandMarkBuildings>();

@@ -64,6 +64,7 @@ gfxMuzzleFlareHooks MakeDefaultFlareHooks()
     hooks.createReference = &FlareCreateReference;
     hooks.destroyReference = &FlareDestroyReference;
     hooks.random = &FlareRandom;
+    gfxMuzzleFlare_SetEntityHooks(&hooks);
     return hooks;
 }
 

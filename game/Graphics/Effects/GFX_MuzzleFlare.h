@@ -45,7 +45,7 @@ struct gfxWeaponPoint
 };
 
 // What the flares need of the effect runtime, the entities and the camera; the defaults reach
-// the particle manager; the entity entries are set by the code that knows the entities.
+// the particle manager, the mission's aircraft and the main camera.
 struct gfxMuzzleFlareHooks
 {
     slEffectInstance* (*createEffect)(slEffectID effect, slEffectEventHandler* handler) = nullptr;
@@ -69,6 +69,8 @@ struct gfxMuzzleFlareHooks
 gfxMuzzleFlareHooks& gfxMuzzleFlare_GetHooks();
 // Back to the defaults.
 void gfxMuzzleFlare_ResetHooks();
+// The entity entries over the running mission's aircraft and their plane instances.
+void gfxMuzzleFlare_SetEntityHooks(gfxMuzzleFlareHooks* hooks);
 
 class MuzzleFlareInstance;
 

@@ -380,14 +380,21 @@ void gfxTrailManager::BuildVertexBuffer(const float* cameraPosition)
         return;
     WaitForBuild();
     std::memcpy(m_camera, cameraPosition, sizeof(m_camera));
-    // The jobs write the current buffer's CPU copy; Render uploads it after the wait.
-    m_built = m_ownVertices.data();
+    // The jobs write the current buffer's CPU copy; Render uploads it after the wait. Without
+    // buffers they write the manager's own vertices.
+    m_built = m_ownVertices.empty() ? nullptr : m_ownVertices.data();
     if (pmVertexBuffer* buffer = m_buffers[m_currentBuffer]; buffer != nullptr && !m_locked)
         if (void* memory = pmVertexBuffer_Lock(buffer, 0, uint32_t(sizeof(gfxTrailVertex) * gfxTrail_VertexCount)))
         {
             m_built = static_cast<gfxTrailVertex*>(memory);
             m_locked = true;
         }
+    if (m_built == nullptr)
+    {
+        for (int32_t k = 0; k < gfxTrail_JobCount; ++k)
+            m_vertexCounts[k] = 0;
+        return;
+    }
     jobManager* jobs = jobManager::GetInstance();
     for (int32_t k = 0; k < gfxTrail_JobCount; ++k)
     {
@@ -447,6 +454,13 @@ void gfxTrailManager_StartDeviceResources(gfxTrailManager* manager)
     for (pmVertexBuffer*& buffer : manager->m_buffers)
         buffer = pmVertexBuffer_Create(int32_t(stride * gfxTrail_VertexCount));
     manager->m_currentBuffer = 0;
+    // The jobs fill the locked buffers' copies from now on: the manager's own vertices (as many
+    // bytes again as one buffer) go back to the pool.
+    if (manager->m_buffers[0] != nullptr && manager->m_buffers[1] != nullptr)
+    {
+        std::vector<gfxTrailVertex>().swap(manager->m_ownVertices);
+        manager->m_built = nullptr;
+    }
     gfxTrailManager_ReleaseHook = &gfxTrailManager_ReleaseDeviceResources;
 }
 

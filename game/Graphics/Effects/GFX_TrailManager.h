@@ -161,6 +161,8 @@ public:
     // The shader the strips are drawn with in place of the device's "Im3D_PCT" one (tests).
     void SetShader(pmShader* shader) { m_shader = shader; }
     bool HasDeviceResources() const { return m_buffers[0] != nullptr; }
+    // The manager's own vertex block, kept only while it has no buffers to lock.
+    bool HasOwnVertices() const { return !m_ownVertices.empty(); }
 
     int32_t GetActiveCount() const { return m_activeCount; }
     gfxTrail* GetActive(int32_t index) const { return m_list[index]; }

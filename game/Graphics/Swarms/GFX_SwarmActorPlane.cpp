@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
 // ---------------------------------------------------------------------------
@@ -120,6 +121,39 @@ int32_t gfxSwarmInstance::GetNodeVariant(int32_t lod, uint32_t node) const
 
 // ---------------------------------------------------------------------------
 gfxSwarmPlaneInstance::~gfxSwarmPlaneInstance() = default;
+
+maMatrix4x4 gfxSwarmPlaneInstance::GetWeaponPointTransform(int32_t category, int32_t index, bool world) const
+{
+    if (category < 0 || size_t(category) >= weaponPoints.size() || index < 0 ||
+        size_t(index) >= weaponPoints[size_t(category)].size())
+        return maMatrix4x4_Identity;
+    const maMatrix4x4& local = weaponPoints[size_t(category)][size_t(index)].transform;
+    if (!world)
+        return local;
+    maMatrix4x4 placed = m_state.matrix;
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 3; ++column)
+            placed.m[row][column] *= m_modelScale;
+    maMatrix4x4 out;
+    maMatrix4x4_Multiply(&out, placed, local);
+    return out;
+}
+
+bool gfxSwarmPlaneInstance::AddLight(const gfxPlaneInstanceLight* light)
+{
+    if (m_lightFrame != s_lightFrame)
+    {
+        m_lightFrame = s_lightFrame;
+        m_lightCount = 0;
+    }
+    if (m_lightCount >= MaxLights)
+    {
+        crLog_Error("Plane instance max lights exceeded");
+        return false;
+    }
+    m_lights[m_lightCount++] = light;
+    return true;
+}
 
 void gfxSwarmPlaneInstance::ResetForEntity()
 {

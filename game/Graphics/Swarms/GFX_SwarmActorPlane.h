@@ -84,6 +84,7 @@ private:
 
 class cnPlaneChunkSpec;
 class gfxSwarmPlaneInstance;
+struct gfxPlaneInstanceLight;
 
 // The render instance that draws one entity.
 class gfxSwarmInstance
@@ -181,6 +182,21 @@ public:
     void KeepNode(const char* nodeName);
     bool IsNodeKept(const char* nodeName) const;
 
+    // The transform of weapon point index of a category: relative to the plane (identity when
+    // out of range), or with world set, times the instance matrix with its scale.
+    maMatrix4x4 GetWeaponPointTransform(int32_t category, int32_t index, bool world) const;
+    // A light for this frame's drawing of the plane (the record is kept by pointer): at most
+    // two a frame, a third is refused ("Plane instance max lights exceeded").
+    bool AddLight(const gfxPlaneInstanceLight* light);
+    int32_t GetLightCount() const { return m_lightFrame == s_lightFrame ? m_lightCount : 0; }
+    const gfxPlaneInstanceLight* GetLight(int32_t index) const
+    {
+        return index >= 0 && index < GetLightCount() ? m_lights[index] : nullptr;
+    }
+    // Starts a frame's lights: every instance forgets those of the frame before.
+    static void BeginLightFrame() { ++s_lightFrame; }
+    static constexpr int32_t MaxLights = 2;
+
     // What an entity sets when it takes the instance. Reset gives the values below.
     void ResetForEntity();
     struct WeaponPoint
@@ -225,6 +241,10 @@ private:
     bool m_crewEnabled = true;
     std::vector<uint32_t> m_hiddenNodes;  // (lod << 16) | node
     std::vector<std::string> m_keptNodes;
+    const gfxPlaneInstanceLight* m_lights[MaxLights] = {nullptr, nullptr};
+    int32_t m_lightCount = 0;
+    uint32_t m_lightFrame = 0;
+    static inline uint32_t s_lightFrame = 1;
 };
 
 // The swarm instance that draws an entity, null when it has none.

@@ -3,6 +3,7 @@
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "WeaponSystem/WS_WeaponTypes.h"
 
 namespace
 {
@@ -43,5 +44,49 @@ TEST(PlaneEffectEvents, EventsReachOnlyTheNamedPlanesHandler)
     for (int32_t type : {0, 1, 2, 3, 6, 11, 12})
         EXPECT_EQ(events->GetListenerCount(type), 0u) << type;
     evEventManager::DestroyInstance();
+}
+
+// The firing events keep the handler's firing and overheat bits: only guns, cannons and jazz
+// guns count, turret weapons leave the overheat bits alone, a stop takes the overheat state it
+// reports.
+TEST(PlaneEffectEvents, FiringEventsKeepTheFiringAndOverheatBits)
+{
+    struct Step
+    {
+        bool start;
+        int32_t kind;
+        uint8_t flags;
+        uint32_t bits;
+    };
+    const Step steps[] = {
+        {true, wsWeaponType_Rocket, 1, 0x0},         {true, wsWeaponType_MachineGun, 1, 0x1},
+        {true, wsWeaponType_Cannon, 0x11, 0x3},      {true, wsWeaponType_Jazz, 0x11, 0x7},
+        {false, wsWeaponType_Jazz, 0x01, 0x2},       {true, wsWeaponType_MachineGun, 0x1, 0x1},
+        {false, wsWeaponType_MachineGun, 0x11, 0x2}, {true, wsWeaponType_MachineGun, 0x12, 0x3},
+        {false, wsWeaponType_Cannon, 0x01, 0x0},     {false, wsWeaponType_Bomb, 0x11, 0x0},
+    };
+    gfxPlaneEffectsHandler handler(3);
+    int32_t row = 0;
+    for (const Step& step : steps)
+    {
+        if (step.start)
+        {
+            evEvent_FiringStarted event;
+            event.entityId = 3;
+            event.weaponKind = step.kind;
+            event.flags = step.flags;
+            handler.OnGameEvent(11, &event);
+        }
+        else
+        {
+            evEvent_FiringStopped event;
+            event.entityId = 3;
+            event.weaponKind = step.kind;
+            event.flags = step.flags;
+            handler.OnGameEvent(12, &event);
+        }
+        EXPECT_EQ(handler.GetEffectBits(), step.bits) << "row " << row;
+        ++row;
+    }
 }
 } // namespace

@@ -1,8 +1,12 @@
 // A contrail drawn on the headless GL device over a grey clear and read back; the frame is kept
-// as "trail_ribbon.png" in the test work folder.
+// as "trail_ribbon.png" in the test work folder and compared with the reference picture
+// "reference/trail_ribbon.png" beside this file (TW_UPDATE_REFERENCE_IMAGES=1 writes it anew).
 #include <gtest/gtest.h>
 
+#include <stb_image.h>
 #include <stb_image_write.h>
+
+#include <cstdlib>
 
 #include <cstring>
 #include <string>
@@ -45,6 +49,29 @@ void main()
 }
 )";
 
+// Pixels whose channels all lie within the tolerance of the reference's; the picture must match
+// in size.
+size_t TrailMatchingPixels(const std::vector<uint8_t>& rgba, const std::string& reference, int tolerance)
+{
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* expected = stbi_load(reference.c_str(), &width, &height, &channels, 4);
+    if (expected == nullptr || uint32_t(width) != kTrailWidth || uint32_t(height) != kTrailHeight)
+    {
+        stbi_image_free(expected);
+        return 0;
+    }
+    size_t matching = 0;
+    for (size_t p = 0; p < size_t(width) * size_t(height); ++p)
+    {
+        bool same = true;
+        for (size_t c = 0; c < 4; ++c)
+            same = same && std::abs(int(rgba[p * 4 + c]) - int(expected[p * 4 + c])) <= tolerance;
+        matching += same ? 1 : 0;
+    }
+    stbi_image_free(expected);
+    return matching;
+}
+
 char* TrailShaderHook(const char* name, const char* extension, size_t* size)
 {
     if (std::string(name) != "test_trail")
@@ -75,8 +102,11 @@ TEST(TrailGL, TheRibbonFollowsItsPointsAndFadesTowardTheOldest)
     a.LingerTime = 2.0f;
     manager.Attributes.push_back(a);
     ASSERT_TRUE(manager.Startup());
+    EXPECT_TRUE(manager.HasOwnVertices());
     gfxTrailManager_StartDeviceResources(&manager);
     ASSERT_TRUE(manager.HasDeviceResources());
+    // The jobs write the locked buffers' copies: no third vertex block stays in the pool.
+    EXPECT_FALSE(manager.HasOwnVertices());
     manager.SetShader(shader);
 
     // Points every 0.15 from x = -0.8, each laid 0.15 s after the one before: the oldest have
@@ -105,6 +135,14 @@ TEST(TrailGL, TheRibbonFollowsItsPointsAndFadesTowardTheOldest)
                    rgba.data(), int(kTrailWidth * 4));
     manager.Shutdown();
     pmShader_Destroy(shader);
+
+    const std::string reference = std::string(TW_EFFECTS_REFERENCE_DIR) + "/trail_ribbon.png";
+    if (const char* update = std::getenv("TW_UPDATE_REFERENCE_IMAGES"); update != nullptr && update[0] == '1')
+        stbi_write_png(reference.c_str(), int(kTrailWidth), int(kTrailHeight), 4, rgba.data(), int(kTrailWidth * 4));
+    // llvmpipe rounds the blend the same way every run; a channel may move by 2 and a few edge
+    // pixels by more.
+    const size_t total = size_t(kTrailWidth) * kTrailHeight;
+    EXPECT_GE(TrailMatchingPixels(rgba, reference, 2), total - total / 500) << reference;
 
     auto at = [&](float x, float y) {
         const uint32_t px = uint32_t((x * 0.5f + 0.5f) * float(kTrailWidth));

@@ -5,3 +5,8 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TW_STB_EFFECTS_TESTS REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_EFFECTS_TESTS)
+# The monitor tests build missions from their database (the AI's database types as objects).
+target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source ${CMAKE_SOURCE_DIR}/tests/game/AI)
+# The GL tests' reference pictures.
+target_compile_definitions(${name} PRIVATE TW_EFFECTS_REFERENCE_DIR="${CMAKE_SOURCE_DIR}/tests/game/Graphics/Effects/reference")
