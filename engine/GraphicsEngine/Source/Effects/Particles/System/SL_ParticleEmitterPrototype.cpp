@@ -60,16 +60,13 @@ void slParticleBasePrototype::SetParticleDataType(int32_t type)
 
 void slParticleBasePrototype::Finalise()
 {
-    // Every channel a module is built over (its mask holds what its usage record lists, and
-    // Lifetime's random number besides), with the four every emitter carries.
+    // The channels of the modules' usage records (Lifetime's leaves out the random number, which
+    // it then does not write), with the four every emitter carries.
     uint32_t channels = slParticleChannel_Always;
     for (int32_t i = 0; i < GetModuleCount(); ++i)
         if (const auto* module = dynamic_cast<const slParticleModule*>(GetModule(i)))
-        {
-            channels |= module->GetChannelMask();
             if (const slParticleModuleUsageBits* usage = slParticleModuleUsageBitsByClassID(uint32_t(module->GetClassID())))
                 channels |= usage->UsedChannels;
-        }
     m_channels |= channels;
     UpdateRenderDeclaration(nullptr);
     RecreateVertexBufferPools();

@@ -194,12 +194,10 @@ TEST(SlParticleModuleSize, SwizzlesPickTheAxesDrawn)
             const float* s = run.Floats(3, i);
             EXPECT_GE(s[0], 1.0f);
             EXPECT_LE(s[0], 2.0f);
-            if (c.draws == 1)
-                EXPECT_TRUE(s[1] == s[0] && s[2] == s[0]) << c.swizzle;
-            if (c.draws == 2)
-                EXPECT_TRUE(s[1] >= 5.0f && s[2] == 1.0f);
-            if (c.draws == 3)
-                EXPECT_TRUE(s[1] >= 5.0f && s[2] >= 5.0f && s[2] <= 9.0f);
+            const bool axes = c.draws == 1   ? s[1] == s[0] && s[2] == s[0]
+                              : c.draws == 2 ? s[1] >= 5.0f && s[2] == 1.0f
+                                             : s[1] >= 5.0f && s[2] >= 5.0f && s[2] <= 9.0f;
+            EXPECT_TRUE(axes) << c.swizzle << " " << i;
         }
     }
 }
@@ -299,7 +297,7 @@ TEST(SlParticleModuleSizeOverVelocity, MapsSpeedThroughTheInputRange)
     }
 }
 
-TEST(SlParticleModules, ZeroParticlesWriteAndDrawNothing)
+TEST(SlParticleModuleSpawn, ZeroParticlesWriteAndDrawNothing)
 {
     slParticleModuleLocation location;
     location.SetVolumeType(slParticleModuleLocation::Box);

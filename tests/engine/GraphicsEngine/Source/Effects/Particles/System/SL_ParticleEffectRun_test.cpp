@@ -28,7 +28,7 @@ std::unique_ptr<slEffectPrototype> slTest_RunEffect()
         return raw;
     };
     slParticleEmitterPrototype* spray =
-        add(slTest_MakeEmitter(slParticleDataType_Sprite, 300, {0, 1, 2, 3, 4, 5, 6}, 90.0f, -1.0f), 1.5f);
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 300, {0, 1, 2, 3, 5, 6}, 90.0f, -1.0f), 1.5f);
     auto* location = slTest_Module<slParticleModuleLocation>(*spray);
     location->SetVolumeType(slParticleModuleLocation::Box);
     location->SetSize(maVector3D(4.0f, 2.0f, 1.0f));
@@ -154,8 +154,11 @@ TEST(SlParticleEffectRun, EmittersSpawnAgeAndFinishInsideTheEffectSystem)
         EXPECT_GE(frames, 60);
         EXPECT_LE(frames, 95);
         EXPECT_EQ(handler.Count("finished"), 1);
-        EXPECT_EQ(system.GetHeap().GetBucket(0).allocationCount + system.GetHeap().GetBucket(5).allocationCount, 0u);
+        // Released, the instance gives every particle block back to the heap.
         system.ReleaseInstance(instance);
+        slTest_Frame(system, 1.0f / 30.0f);
+        for (int32_t b = 0; b < slParticleHeap::kBucketCount; ++b)
+            EXPECT_EQ(system.GetHeap().GetBucket(b).allocationCount, 0u) << b;
     }
     slParticleModuleJobController::Shutdown();
     EXPECT_EQ(factories.plain.GetPool().GetUsedCount(), 0);

@@ -45,7 +45,9 @@ TEST(SlParticleModuleJobController, LaysOutTheSlotsOfEachModuleClass)
         EXPECT_EQ(jc::GetSlotCount(c.classId), c.slots) << c.classId;
         EXPECT_EQ(jc::GetControllerOfClass(c.classId), c.controller) << c.classId;
         if (c.controller >= 0)
+        {
             EXPECT_EQ(jc::GetUpdateStage(c.classId), c.controller) << c.classId;
+        }
     }
     // The lists run in order, Velocity's last, then the bounding boxes.
     const JobBatch* batch = jc::GetBatch();

@@ -57,7 +57,7 @@ TEST(SlParticleRenderDecl, EmittersGetDeclarationsAndVertexPoolsWithinTheRendere
 
     auto emitter = slTest_MakeEmitter(slParticleDataType_Sprite, 1000, {0, 1});
     ASSERT_NE(emitter->GetRenderDecl(), nullptr);
-    EXPECT_EQ(emitter->GetParticleChannels(), 0x1CDu);
+    EXPECT_EQ(emitter->GetParticleChannels(), 0xCDu);
     emitter->ReserveInstances(2);
     EXPECT_EQ(emitter->GetVertexPool(1).bytes, 1000u * 4 * 32);
     {
