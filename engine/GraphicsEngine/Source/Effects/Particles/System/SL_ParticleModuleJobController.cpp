@@ -363,11 +363,12 @@ void Shutdown()
     if (--s_ctrl.startCount != 0)
         return;
     Wait();
-    s_ctrl.boxes.clear();
+    // Everything goes back to the pool it came from, capacity too.
+    std::vector<slBoxRecord>().swap(s_ctrl.boxes);
     s_ctrl.boxList = nullptr;
     for (slJobControllerList*& entry : s_ctrl.byClass)
         entry = nullptr;
-    s_ctrl.controllers.clear();
+    std::vector<std::unique_ptr<slJobControllerList>>().swap(s_ctrl.controllers);
     s_ctrl.batch.reset();
     s_ctrl.registered = 0;
 }
