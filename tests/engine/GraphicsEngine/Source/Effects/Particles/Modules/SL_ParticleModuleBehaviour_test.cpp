@@ -11,6 +11,7 @@
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "Particles/System/SL_ParticleRandom.h"
 #include "Utility/UTL_Random.h"
 
@@ -314,4 +315,60 @@ TEST(SlParticleModuleSpawn, ZeroParticlesWriteAndDrawNothing)
     lifetime.Update(nullptr, &run.group, 0.1f, 0, 0, nullptr, maMatrix4x4_Identity);
     EXPECT_EQ(std::vector<uint8_t>(run.group.GetData(), run.group.GetData() + run.group.GetDataSize()), before);
     EXPECT_EQ(run.random.left, left);
+}
+
+TEST(SlParticleModuleVelocity, PropertiesInBlockOrder)
+{
+    slParticleModuleVelocity module;
+    EXPECT_EQ(slParticleModuleVelocity::GetStaticClassID(), 7);
+    const std::string text = module.GetParameterSourceText().c_str();
+    const char* const lines[] = {"crUInt32 slParticleModuleVelocity_InheritEmitterVelocity",
+                                 "crUInt32 slParticleModuleVelocity_VelocityVolume",
+                                 "crUInt32 slParticleModuleVelocity_CoordinateSpace",
+                                 "maVector3D slParticleModuleVelocity_VelocityMax",
+                                 "maVector3D slParticleModuleVelocity_VelocityMin",
+                                 "maVector4D slParticleModuleVelocity_VelocityDirection = GetVelocityDirection();"};
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found;
+    }
+    module.SetVelocityDirection(maVector4D(0, 1, 0, 0.5f));
+    EXPECT_EQ(module.GetVelocityDirection().w, 0.5f);
+}
+
+TEST(SlParticleModuleVelocity, ConeAndDiscSamplers)
+{
+    const maVector3D w(0, 1, 0), p(1, 0, 0), q(0, 0, 1);
+    utlRandom g, check;
+    utlRandom_Seed(&g, 5);
+    utlRandom_Seed(&check, 5);
+    // Half-angle 0 and equal bounds: exactly s W, three draws a call.
+    for (int i = 0; i < 4; ++i)
+    {
+        const maVector3D v = slParticleModuleVelocity::RandomConeVelocity(&g, w, p, q, 0.0f, 3.0f, 3.0f);
+        EXPECT_EQ(v.x, 0.0f);
+        EXPECT_EQ(v.y, 3.0f);
+        EXPECT_EQ(v.z, 0.0f);
+    }
+    for (int d = 0; d < 12; ++d)
+        utlRandom_UInt32(&check);
+    EXPECT_EQ(utlRandom_UInt32(&g), utlRandom_UInt32(&check));
+    // Discs lie in the plane of P and Q at the drawn speed; bounds may come in either order.
+    for (int i = 0; i < 50; ++i)
+    {
+        const maVector3D v = slParticleModuleVelocity::RandomDiscVelocity(&g, p, q, 5.0f, 2.0f);
+        EXPECT_EQ(v.y, 0.0f);
+        const float length = std::sqrt(v.x * v.x + v.z * v.z);
+        EXPECT_GE(length, 2.0f - 1e-5f);
+        EXPECT_LE(length, 5.0f + 1e-5f);
+    }
+    // A cone keeps its tilt from the axis within the half-angle.
+    for (int i = 0; i < 50; ++i)
+    {
+        const maVector3D v = slParticleModuleVelocity::RandomConeVelocity(&g, w, p, q, 0.3f, 1.0f, 1.0f);
+        EXPECT_GE(v.y, std::cos(0.3f) - 1e-5f);
+    }
 }
