@@ -39,6 +39,8 @@
 #include "Metagame/ME_GameState.h"
 #include "PHY_Scene.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "Particles/System/SL_ParticleModuleJobController.h"
+#include "DevSupport/DS_DebugMessage.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
@@ -428,6 +430,12 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         {
             effects->UpdateFrame(step, nullptr, 0, nullptr);
             effects->UpdateWorldEffects(step);
+        }
+        if (slParticleModuleJobController::GetOverflow())
+        {
+            if (dsDebugMessage* messages = dsDebugMessage::GetInstance())
+                messages->AddMessage(crString("Particle effects job has overflowed - too many effect running"));
+            slParticleModuleJobController::ClearOverflow();
         }
         Step("Projectile effects listener");
         if (foreground)

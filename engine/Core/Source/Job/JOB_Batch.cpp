@@ -17,13 +17,15 @@ static_assert(sizeof(JobParameterBlock) == Job_ParameterAreaSize);
 } // namespace
 
 // ---------------------------------------------------------------------------
-JobList::JobList(JobBatch* owner, uint32_t capacity)
-    : m_owner(owner), m_jobs(nullptr), m_blocks(nullptr), m_jobCodes(nullptr), m_capacity(capacity), m_count(0)
+JobList::JobList(JobBatch* owner, uint32_t capacity, uint32_t temporaryBytes)
+    : m_owner(owner), m_jobs(nullptr), m_blocks(nullptr), m_jobCodes(nullptr), m_capacity(capacity), m_count(0),
+      m_blockSize(Job_ParameterAreaSize + ((temporaryBytes + 15u) & ~15u))
 {
     if (capacity == 0)
         return;
     m_jobs = new (std::nothrow) Job[capacity];
-    m_blocks = reinterpret_cast<uint8_t*>(new (std::nothrow) JobParameterBlock[capacity]);
+    m_blocks = reinterpret_cast<uint8_t*>(
+        new (std::nothrow) JobParameterBlock[(size_t(capacity) * m_blockSize + Job_ParameterAreaSize - 1) / Job_ParameterAreaSize]);
     m_jobCodes = new (std::nothrow) JobCode[capacity];
     if (m_jobCodes != nullptr)
         std::memset(static_cast<void*>(m_jobCodes), 0, sizeof(JobCode) * capacity);
@@ -41,8 +43,8 @@ Job* JobList::AddJob(const JobType* jobType)
     if (m_count >= m_capacity)
         return nullptr;
     Job* job = &m_jobs[m_count];
-    uint8_t* block = m_blocks + static_cast<size_t>(m_count) * Job_ParameterAreaSize;
-    job->Init(&m_jobCodes[m_count], jobType, block, block + Job_ParameterAreaSize);
+    uint8_t* block = m_blocks + static_cast<size_t>(m_count) * m_blockSize;
+    job->Init(&m_jobCodes[m_count], jobType, block, block + m_blockSize);
     m_jobCodes[m_count].jobType = jobType;
     ++m_count;
     ForgetCodeLayout();
@@ -132,7 +134,7 @@ JobBatch::~JobBatch()
         delete m_lists[i];
 }
 
-JobList* JobBatch::AddJobList(uint32_t capacity)
+JobList* JobBatch::AddJobList(uint32_t capacity, uint32_t temporaryBytes)
 {
     if (m_state == JobBatchState_Kicked)
     {
@@ -145,7 +147,7 @@ JobList* JobBatch::AddJobList(uint32_t capacity)
                     static_cast<int>(MaxJobLists));
         return nullptr;
     }
-    JobList* list = new (std::nothrow) JobList(this, capacity);
+    JobList* list = new (std::nothrow) JobList(this, capacity, temporaryBytes);
     if (list == nullptr || !list->IsValid())
     {
         delete list;

@@ -13,11 +13,12 @@ class JobBatch;
 struct JobRange;
 struct syThreadInfo;
 
-// A fixed-capacity list of jobs whose data blocks are exactly their parameter areas.
+// A fixed-capacity list of jobs whose data blocks are their parameter areas followed by
+// temporaryBytes (rounded up to 16) of temporary data.
 class JobList
 {
 public:
-    JobList(JobBatch* owner, uint32_t capacity);
+    JobList(JobBatch* owner, uint32_t capacity, uint32_t temporaryBytes = 0);
     ~JobList();
     JobList(const JobList&) = delete;
     JobList& operator=(const JobList&) = delete;
@@ -62,6 +63,7 @@ private:
     JobCode* m_jobCodes;
     uint32_t m_capacity;
     uint32_t m_count;
+    uint32_t m_blockSize;
     uint32_t m_layoutGroupSize = 0; // 0: the codes' layout is not known
     const JobBarrier* m_layoutBarrier = nullptr;
     const jobAutoResetEvent* m_layoutEvent = nullptr;
@@ -133,7 +135,7 @@ public:
     JobBatch(const JobBatch&) = delete;
     JobBatch& operator=(const JobBatch&) = delete;
 
-    JobList* AddJobList(uint32_t capacity);
+    JobList* AddJobList(uint32_t capacity, uint32_t temporaryBytes = 0);
     Job* AddJob(const JobType* jobType);
     // A list holding one "SimpleSetEventJob": the event is set once every earlier list has finished.
     void AddSignalEvent(JobEvent* event);

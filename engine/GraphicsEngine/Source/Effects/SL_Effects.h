@@ -29,3 +29,5 @@ struct slParticleRenderState
     crString shaderFolder;
 };
 const slParticleRenderState& slParticleRender_GetState();
+// The bytes of one of the renderer's vertex-data buffers (the default before start-up).
+uint32_t slParticleRender_GetVertexDataSize();

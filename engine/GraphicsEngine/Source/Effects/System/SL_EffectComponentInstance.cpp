@@ -9,9 +9,10 @@ slEffectComponentInstance::slEffectComponentInstance(slEffectComponentPrototype*
       effectTransform(maMatrix4x4_Identity),
       localVelocity(0, 0, 0),
       inheritedVelocity(0, 0, 0),
-      worldVelocity(0, 0, 0),
-      worldTransform(prototype->transform),
-      m_box{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f, -3.4028235e38f},
+      jobView{maVector3D(0, 0, 0),
+              prototype->transform,
+              {3.4028235e38f, 3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f, -3.4028235e38f},
+              0.0f},
       m_prototype(prototype),
       m_item(item)
 {
@@ -34,13 +35,13 @@ void slEffectComponentInstance::Advance(float dt)
         m_normalisedAge = m_age;
     m_prototype->UpdateTransformModules(this, dt);
     UpdateSubEmitters(dt);
-    m_lastTimeStep = dt;
+    jobView.lastTimeStep = dt;
 }
 
 void slEffectComponentInstance::SetParentTransform(const maMatrix4x4& parent)
 {
     parentTransform = parent;
-    maMatrix4x4_Multiply(&worldTransform, parent, localTransform);
+    maMatrix4x4_Multiply(&jobView.worldTransform, parent, localTransform);
     UpdateWorldVelocity();
 }
 
@@ -54,7 +55,7 @@ void slEffectComponentInstance::UpdateWorldVelocity()
 {
     const maMatrix4x4& m = localTransform;
     const maVector3D& v = localVelocity;
-    worldVelocity = maVector3D(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + inheritedVelocity.x,
+    jobView.worldVelocity = maVector3D(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + inheritedVelocity.x,
                                v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + inheritedVelocity.y,
                                v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + inheritedVelocity.z);
 }
@@ -62,5 +63,5 @@ void slEffectComponentInstance::UpdateWorldVelocity()
 void slEffectComponentInstance::SetBoundingBox(const float* box)
 {
     for (int i = 0; i < 6; ++i)
-        m_box[i] = box[i];
+        jobView.box[i] = box[i];
 }

@@ -19,6 +19,16 @@ enum slEffectComponentState : int32_t
     slEffectComponentState_Failed = 5,
 };
 
+// What module and bounding-box jobs reach through one pointer: the world velocity, then the world
+// transform, the bounding box and the latest time step behind it.
+struct slEffectComponentJobView
+{
+    maVector3D worldVelocity;
+    maMatrix4x4 worldTransform;
+    float box[6];  // minimum x, y, z, maximum x, y, z
+    float lastTimeStep;
+};
+
 class slEffectComponentInstance
 {
 public:
@@ -49,24 +59,21 @@ public:
     int32_t GetState() const { return m_state; }
     float GetAge() const { return m_age; }
     float GetNormalisedAge() const { return m_normalisedAge; }
-    const float* GetBoundingBox() const { return m_box; }  // minimum x, y, z, maximum x, y, z
+    const float* GetBoundingBox() const { return jobView.box; }  // minimum x, y, z, maximum x, y, z
+    float GetLastTimeStep() const { return jobView.lastTimeStep; }
 
     maMatrix4x4 localTransform;
     maMatrix4x4 parentTransform;
     maMatrix4x4 effectTransform;
     maVector3D localVelocity;
     maVector3D inheritedVelocity;
-    maVector3D worldVelocity;
-    maMatrix4x4 worldTransform;
+    slEffectComponentJobView jobView;
     uint8_t visible = 0;
 
 protected:
     virtual void SpawnAndKillParticles(bool, float) {}
     void SetState(int32_t state) { m_state = state; }
     void SetBoundingBox(const float* box);
-
-    float m_box[6];
-    float m_lastTimeStep = 0.0f;
 
 private:
     slEffectComponentPrototype* m_prototype;

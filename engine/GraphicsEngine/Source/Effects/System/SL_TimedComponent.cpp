@@ -17,7 +17,7 @@ void slTimedComponentPrototype::DestroyComponentInstance(slEffectComponentInstan
 
 void slTimedComponentInstance::PostUpdate(float)
 {
-    const float x = worldTransform.m[3][0], y = worldTransform.m[3][1], z = worldTransform.m[3][2];
+    const float x = jobView.worldTransform.m[3][0], y = jobView.worldTransform.m[3][1], z = jobView.worldTransform.m[3][2];
     const float box[6] = {x, y, z, x, y, z};
     SetBoundingBox(box);
     const bool over = m_stopped || GetAge() >= m_duration;

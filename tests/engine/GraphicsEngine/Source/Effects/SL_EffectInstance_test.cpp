@@ -209,16 +209,16 @@ TEST_F(EffectInstanceTest, TransformsDuringTheEmitterJobsWaitForTheWaitStep)
     instance->SetPosition(1, 2, 3);
     instance->SetVelocity(maVector3D(4, 0, 0));
     EXPECT_NE(instance->GetFlags() & slEffectInstanceFlag_TransformPending, 0u);
-    EXPECT_EQ(component->worldTransform.m[3][0], 0.0f);
+    EXPECT_EQ(component->jobView.worldTransform.m[3][0], 0.0f);
     // An instance made now stays out of the jobs until the wait step.
     slEffectInstance* late = system.CreateInstance(prototype.get(), nullptr);
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(late->active, 0);
     system.WaitForEmitters(0.1f);
     EXPECT_EQ(late->active, 1);
-    EXPECT_EQ(component->worldTransform.m[3][0], 1.0f);
-    EXPECT_EQ(component->worldTransform.m[3][2], 3.0f);
-    EXPECT_EQ(component->worldVelocity.x, 4.0f);
+    EXPECT_EQ(component->jobView.worldTransform.m[3][0], 1.0f);
+    EXPECT_EQ(component->jobView.worldTransform.m[3][2], 3.0f);
+    EXPECT_EQ(component->jobView.worldVelocity.x, 4.0f);
     EXPECT_EQ(instance->GetFlags() & (slEffectInstanceFlag_TransformPending | slEffectInstanceFlag_VelocityPending), 0u);
     system.UpdateBounds(0.1f);
     // The instance's box is its component's: the point where it stands.

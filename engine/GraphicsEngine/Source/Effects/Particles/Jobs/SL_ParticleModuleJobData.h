@@ -54,3 +54,40 @@ inline bool slParticleJobData_Reserve(Job* job)
 {
     return job->ReserveTemporaryData(slParticleJob_TemporaryBytes) == job->parameterArea + Job_ParameterAreaSize;
 }
+
+// What a module kernel gets for each used half of its job: the property block, the channel
+// addresses in the module's channel order (already at the half's first particle), the particle
+// count and the emitter's job view (world velocity, transform, box, time step).
+struct slParticleJobHalf
+{
+    const void* properties;
+    uint8_t* channels[4];
+    uint32_t count;
+    const void* emitter;
+};
+
+// Runs fn(half) for each used half of the job; a used half without properties or channel mask
+// is reported and skipped.
+void slParticleJobData_ReportNotSetUp();
+template <class F>
+void slParticleJobData_ForEachHalf(const uint8_t* area, F fn)
+{
+    for (uint32_t h = 0; h < 2; ++h)
+    {
+        const int32_t count = Job_GetInt(area, slParticleJobWord_Count + h);
+        if (count < 0)
+            continue;
+        slParticleJobHalf half;
+        half.properties = slParticleJobData_GetPointer(area, slParticleJobWord_Properties + h);
+        half.emitter = slParticleJobData_GetPointer(area, slParticleJobWord_JobState + h);
+        if (half.properties == nullptr || Job_GetWord(area, slParticleJobWord_Mask + h) == 0)
+        {
+            slParticleJobData_ReportNotSetUp();
+            continue;
+        }
+        for (uint32_t j = 0; j < 4; ++j)
+            half.channels[j] = static_cast<uint8_t*>(slParticleJobData_GetPointer(area, slParticleJobWord_Input + 4 * h + j));
+        half.count = uint32_t(count);
+        fn(half);
+    }
+}

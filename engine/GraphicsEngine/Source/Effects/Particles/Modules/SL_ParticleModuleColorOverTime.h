@@ -1,5 +1,7 @@
 #pragma once
-// Class 6: red, green and blue follow curves over the particle's normalised age.
+// Class 6: red, green and blue follow curves over the particle's normalised age (alpha is left
+// alone), clamped to [0, 1]; with a maximum curve set each particle lies at its own random
+// point between the two.
 
 #include "Particles/Modules/SL_ModuleDefinition.h"
 
@@ -8,4 +10,9 @@
     P(slEvaluator<maVector3D>, ColorOverTimeMin, slEvaluator<maVector3D>::MakeDefaultColorCurve())
 
 SL_PARTICLE_MODULE(slParticleModuleColorOverTime, 6, SL_COLOR_OVER_TIME_PROPERTIES)
+public:
+    void Update(slParticleEmitterInstance* instance, slParticleGroup* group, float dt, int32_t first, uint32_t count,
+                const float* bounds, const maMatrix4x4& world) override;
+    static void UpdateRange(const slParticleModuleColorOverTimeProperties& properties, float* colours, const float* ages,
+                            const float* randoms, uint32_t count);
 };

@@ -15,12 +15,19 @@
 #include "Particles/Modules/SL_ModuleProperty.h"
 #include "Particles/Modules/SL_ModuleXMacro.h"
 #include "Particles/Modules/SL_ParticleModule.h"
+#include "Particles/System/SL_ParticleEmitterInstance.h"
 #include "Particles/System/SL_ParticleGroup.h"
+#include "Particles/System/SL_ParticleModuleJobController.h"
+#include "Particles/System/SL_ParticleRenderDecl.h"
 #include "Particles/System/SL_PrototypeFile.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
+#include "SL_Effects.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
 #include "Utility/UTL_Random.h"
+
+#define SL_BASE_PROTOTYPE_HERE() \
+    crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/SL_ParticleBasePrototype", __LINE__, false)
 
 namespace
 {
@@ -48,16 +55,21 @@ void slParticleBasePrototype::SetParticleDataType(int32_t type)
         m_moduleSupportFlags |= slModuleSupport_Model;
     else
         m_moduleSupportFlags &= ~uint32_t(slModuleSupport_Model);
+    UpdateRenderDeclaration(nullptr);
 }
 
 void slParticleBasePrototype::Finalise()
 {
+    // The channels of the modules' usage records (Lifetime's leaves out the random number, which
+    // it then does not write), with the four every emitter carries.
     uint32_t channels = slParticleChannel_Always;
     for (int32_t i = 0; i < GetModuleCount(); ++i)
         if (const auto* module = dynamic_cast<const slParticleModule*>(GetModule(i)))
             if (const slParticleModuleUsageBits* usage = slParticleModuleUsageBitsByClassID(uint32_t(module->GetClassID())))
                 channels |= usage->UsedChannels;
     m_channels |= channels;
+    UpdateRenderDeclaration(nullptr);
+    RecreateVertexBufferPools();
 }
 
 bool slParticleModelData::LoadModel(const char* name, const char* path)
@@ -195,7 +207,13 @@ void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, sl
             material = read;
         }
         if (const char* phase = slPrototypeFileIO_XML::ChildText(detail, "render_phase"))
+        {
             renderPhase = slModuleXml_ParseInt(phase);
+            // Kept as read so the file saves back unchanged; such an emitter is never drawn.
+            if (!HasValidRenderPhase())
+                crLog_Error("Emitter '%s' has render phase %d, outside -2..31: it is never drawn", GetName(),
+                            int(renderPhase));
+        }
         if (const char* capacity = slPrototypeFileIO_XML::ChildText(detail, "max_particles"))
         {
             maxParticles = slModuleXml_ParseInt(capacity);
@@ -238,4 +256,193 @@ void slParticleEmitterPrototype::SaveClassBlock(slPrototypeFileIO_XML* io) const
     io->WriteTextLine("extension_postrender", extensionPostRender.c_str());
     io->EndElement("detail");
     io->Required_Save(required);
+}
+
+// ---------------------------------------------------------------------------
+// Render declaration and vertex pools
+
+slParticleBasePrototype::~slParticleBasePrototype()
+{
+    slParticleRenderDecl_Release(m_renderDecl);
+    m_renderDecl = nullptr;
+    for (const slParticleVertexPool& pool : m_vertexPools)
+        if (pool.key != 0)
+        {
+            SL_BASE_PROTOTYPE_HERE();
+            crLog_Fatal("slParticleBasePrototype destructor called while Instances are active?!?!");
+        }
+}
+
+void slParticleBasePrototype::UpdateRenderDeclaration(utlRandom*)
+{
+    slParticleRenderDecl_Release(m_renderDecl);
+    m_renderDecl = nullptr;
+    if (GetModuleCount() > 0 && m_channels != 0)
+        m_renderDecl = slParticleRender_DetermineBestRenderDecl(m_dataType, m_channels);
+}
+
+void slParticleBasePrototype::ReserveInstances(int32_t count)
+{
+    if (count > int32_t(m_vertexPools.size()))
+        m_vertexPools.resize(size_t(count));
+    RecreateVertexBufferPools();
+}
+
+void slParticleBasePrototype::RecreateVertexBufferPools()
+{
+    uint64_t bytes = m_renderDecl != nullptr ? m_renderDecl->GetByteSize(uint64_t(maxParticles > 0 ? maxParticles : 0)) : 0;
+    const uint64_t limit = slParticleRender_GetVertexDataSize();
+    if (bytes > limit)
+    {
+        SL_BASE_PROTOTYPE_HERE();
+        crLog_Error("Emitter '%s' needs %llu bytes of vertices for %d particles, more than the %llu of the particle "
+                    "renderer's vertex data: it is not drawn",
+                    GetName(), static_cast<unsigned long long>(bytes), int(maxParticles),
+                    static_cast<unsigned long long>(limit));
+        bytes = 0;
+    }
+    for (slParticleVertexPool& pool : m_vertexPools)
+    {
+        if (pool.key != 0)
+        {
+            SL_BASE_PROTOTYPE_HERE();
+            crLog_Fatal("slParticleBasePrototype::RecreateVertexBufferPools called while Instances are active?!?!");
+            continue;
+        }
+        pool.bytes = bytes;
+    }
+}
+
+slParticleVertexPool* slParticleBasePrototype::AcquireVertexBufferPool(uintptr_t key)
+{
+    for (slParticleVertexPool& pool : m_vertexPools)
+        if (pool.key == 0)
+        {
+            pool.key = key;
+            return &pool;
+        }
+    return nullptr;
+}
+
+void slParticleBasePrototype::ReleaseVertexBufferPool(uintptr_t key)
+{
+    for (slParticleVertexPool& pool : m_vertexPools)
+        if (pool.key == key)
+        {
+            pool.key = 0;
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Instances and module lists
+
+slEffectComponentInstance* slParticleEmitterPrototype::CreateComponentInstance(slEffectInstance* owner,
+                                                                               slEffectScheduleItem* item)
+{
+    slParticleEmitterInstancePool* pool = slParticleEmitterInstancePool::GetPlain();
+    slParticleEmitterInstance* instance = pool != nullptr ? pool->Alloc(this, owner, item) : nullptr;
+    if (instance != nullptr)
+        CountCreated();
+    return instance;
+}
+
+void slParticleEmitterPrototype::DestroyComponentInstance(slEffectComponentInstance* instance)
+{
+    if (instance == nullptr)
+        return;
+    auto* emitter = dynamic_cast<slParticleEmitterInstance*>(instance);
+    if (emitter == nullptr)
+    {
+        crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/SL_ParticleEmitterPrototype", __LINE__, false);
+        crLog_Fatal("slParticleEmitterPrototype::DestroyComponentInstance() asked to destroy a class that isn't a "
+                    "slParticleEmitterInstance");
+        return;
+    }
+    CountDestroyed();
+    if (slParticleEmitterInstancePool* pool = slParticleEmitterInstancePool::GetPlain())
+        pool->Free(emitter);
+}
+
+void slParticleEmitterPrototype::ReserveModuleLists(int32_t count)
+{
+    const size_t room = size_t(count > 0 ? count : 0);
+    m_spawn.reserve(room);
+    m_update.reserve(room);
+    m_kill.reserve(room);
+}
+
+void slParticleEmitterPrototype::ValidateModuleLists()
+{
+    for (const std::vector<slParticleModule*>* list : {&m_spawn, &m_kill})
+        if (!list->empty() && list->data() == nullptr)
+        {
+            crLog_SetSourceLocation("Core/Source/Job/JobVector", __LINE__, false);
+            crLog_Fatal("JobVector has non-zero size but no storage!");
+        }
+}
+
+namespace
+{
+// Whether a module of a list runs in this pass; fatal passes report and run nothing.
+bool slEmitter_RunsInPass(const slParticleModule* module, int32_t jobIndex, int32_t pass)
+{
+    (void)module;
+    if (slParticleModuleJobController::IsActive())
+    {
+        if (pass == 1 || pass == 3)
+        {
+            crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/SL_ParticleEmitterPrototype", __LINE__,
+                                    false);
+            crLog_Fatal("oh noes");
+            return false;
+        }
+        return pass == 0 || (pass == 2 && jobIndex < 0);
+    }
+    return pass == 0 || pass == 2 || pass == 3;
+}
+}  // namespace
+
+void slParticleEmitterPrototype::RunSpawnModules(slParticleEmitterInstance* instance, slParticleGroup* group, float dt,
+                                                 uint32_t first, uint32_t count, int32_t pass) const
+{
+    if (count == 0)
+        return;
+    const maMatrix4x4& world = instance != nullptr ? instance->jobView.worldTransform : maMatrix4x4_Identity;
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    const float* velocity = instance != nullptr ? &instance->jobView.worldVelocity.x : zero;
+    for (slParticleModule* module : m_spawn)
+        if (slEmitter_RunsInPass(module, module->GetSpawnJobId(), pass))
+            module->Spawn(instance, group, dt, first, count, world, velocity);
+}
+
+void slParticleEmitterPrototype::RunUpdateModules(slParticleEmitterInstance* instance, slParticleGroup* group, float dt,
+                                                  uint32_t first, uint32_t count, int32_t pass) const
+{
+    if (count == 0)
+        return;
+    const maMatrix4x4& world = instance != nullptr ? instance->jobView.worldTransform : maMatrix4x4_Identity;
+    const float* bounds = instance != nullptr ? instance->GetBoundingBox() : nullptr;
+    // The modules with jobs first, in the order their job lists run (list order within a list),
+    // then the others in list order: the same order whether the jobs or this thread run them.
+    for (int32_t round = 0; round <= slParticleModuleJobController::kMaxControllers; ++round)
+        for (slParticleModule* module : m_update)
+        {
+            const bool inJob = module->GetUpdateJobId() >= 0;
+            const int32_t stage = inJob ? slParticleModuleJobController::GetUpdateStage(module->GetClassID())
+                                        : slParticleModuleJobController::kMaxControllers;
+            if (stage != round || !slEmitter_RunsInPass(module, module->GetUpdateJobId(), pass))
+                continue;
+            module->Update(instance, group, dt, int32_t(first), count, bounds, world);
+        }
+}
+
+void slParticleEmitterPrototype::RunDeathModules(slParticleEmitterInstance* instance, slParticleGroup* group,
+                                                 uint32_t first, uint32_t count, int32_t pass) const
+{
+    if (count == 0)
+        return;
+    for (slParticleModule* module : m_kill)
+        if (slEmitter_RunsInPass(module, module->GetKillJobId(), pass))
+            module->Kill(instance, group, first, count);
 }

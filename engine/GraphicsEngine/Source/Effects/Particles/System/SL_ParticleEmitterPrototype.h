@@ -4,17 +4,22 @@
 // from each particle module's pass flags, in the order of adding.
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "Particles/System/SL_Evaluator.h"
+#include "Particles/System/SL_ParticleEmitterInstancePool.h"
 #include "SL_Material.h"
 #include "String/CR_String.h"
 #include "System/SL_EffectComponentPrototype.h"
 #include "System/SL_EffectComponentRegistry.h"
 
+class slParticleEmitterInstance;
+class slParticleGroup;
 class slParticleModule;
 class slPrototypeFileIO_XML;
 class utlXmlElement;
+struct slParticleRenderDecl;
 
 // The emitter's duration, loop count and spawn-rate bounds over its time.
 struct slParticleModuleRequired
@@ -64,9 +69,21 @@ enum : uint32_t
     slModuleSupport_Model = 4,  // set while the particles are models
 };
 
+// One vertex pool per emitter instance that may exist at once: the bytes its double-buffered
+// vertex buffers hold (the buffers themselves come with the particle renderer) and the key of
+// the instance holding it, 0 when free.
+struct slParticleVertexPool
+{
+    uint64_t bytes = 0;
+    uintptr_t key = 0;
+};
+
 class slParticleBasePrototype : public slEffectComponentPrototype
 {
 public:
+    slParticleBasePrototype() = default;
+    ~slParticleBasePrototype() override;
+
     static constexpr int32_t kTypeNameCount = 4;
     // "sprite", "model", "beam", "trail" by type; null for any other.
     static const char* GetDataTypeName(int32_t type);
@@ -81,11 +98,28 @@ public:
     // particle modules use, with position, colour, size and age; game code may add more.
     uint32_t GetParticleChannels() const { return m_channels; }
     void AddParticleChannels(uint32_t channels) { m_channels |= channels; }
+    // Channels from the modules, the render declaration and the vertex pools.
     void Finalise() override;
+    void UpdateRenderDeclaration(utlRandom* random) override;
+    void ReserveInstances(int32_t count) override;
+    // The declaration that the particle data type and channels allow (none without modules).
+    slParticleRenderDecl* GetRenderDecl() const { return m_renderDecl; }
+
+    // Remakes every free pool for the current declaration and capacity. A pool larger than the
+    // renderer's vertex-data buffer is refused with an error: there is none, and nothing draws.
+    void RecreateVertexBufferPools();
+    // The first free pool, marked with the key; null when none is free.
+    slParticleVertexPool* AcquireVertexBufferPool(uintptr_t key);
+    void ReleaseVertexBufferPool(uintptr_t key);
+    int32_t GetVertexPoolCount() const { return int32_t(m_vertexPools.size()); }
+    const slParticleVertexPool& GetVertexPool(int32_t index) const { return m_vertexPools[size_t(index)]; }
+    // Whether the render phase names a phase the renderer has: -2, -1 or 0..31.
+    bool HasValidRenderPhase() const { return renderPhase >= -2 && renderPhase <= 31; }
 
     // The material of sprite, beam and trail particles; null (with an error) for other types.
     slMaterial* GetMaterial();
 
+    int32_t maxParticles = 0;   // the capacity of one instance
     int32_t renderHint = 0;
     slMaterial material;        // sprite, beam and trail particles
     slParticleModelData model;  // model particles
@@ -94,6 +128,8 @@ private:
     int32_t m_dataType = slParticleDataType_None;
     uint32_t m_channels = 0;
     uint32_t m_moduleSupportFlags = slModuleSupport_Any;
+    slParticleRenderDecl* m_renderDecl = nullptr;
+    std::vector<slParticleVertexPool> m_vertexPools;
 };
 
 class slParticleEmitterPrototype : public slParticleBasePrototype
@@ -101,8 +137,12 @@ class slParticleEmitterPrototype : public slParticleBasePrototype
 public:
     static constexpr const char* kClassName = "slParticleEmitterPrototype";
     const char* GetClassName() const override { return kClassName; }
-    void DestroyComponentInstance(slEffectComponentInstance*) override {}
+    // An instance from the plain factory's pool; null when the pool is full or missing.
+    slEffectComponentInstance* CreateComponentInstance(slEffectInstance* owner, slEffectScheduleItem* item) override;
+    void DestroyComponentInstance(slEffectComponentInstance* instance) override;
     uint32_t GetSize() const override { return uint32_t(sizeof(*this)); }
+    void ReserveModuleLists(int32_t count) override;
+    void ValidateModuleLists() override;
     void OnModuleAdded(slEffectComponentModule* module) override;
     void OnModuleRemoved(slEffectComponentModule* module) override;
     void RebuildModuleLists(int32_t first, int32_t second) override;
@@ -116,10 +156,20 @@ public:
     void LoadClassBlock(const utlXmlElement* element, slPrototypeFileIO_XML* io);
     void SaveClassBlock(slPrototypeFileIO_XML* io) const;
 
-    int32_t maxParticles = 0;
     crString extensionPreRender;
     crString extensionPostRender;
     slParticleModuleRequired required;
+
+    // The module lists over particles [first, first + count). Pass 0 runs every module; pass 2
+    // only those without a job while the module jobs run (every module otherwise); passes 1
+    // and 3 are fatal while the jobs run, pass 3 runs every module otherwise; others do nothing.
+    void RunSpawnModules(slParticleEmitterInstance* instance, slParticleGroup* group, float dt, uint32_t first,
+                         uint32_t count, int32_t pass) const;
+    // Pass 0 runs the modules that have a job first, then the others.
+    void RunUpdateModules(slParticleEmitterInstance* instance, slParticleGroup* group, float dt, uint32_t first,
+                          uint32_t count, int32_t pass) const;
+    void RunDeathModules(slParticleEmitterInstance* instance, slParticleGroup* group, uint32_t first, uint32_t count,
+                         int32_t pass) const;
 
     // True when neither spawn-rate bound is set.
     bool HasNoSpawnRate() const;
@@ -142,14 +192,27 @@ public:
     const char* GetClassName() const override { return kClassName; }
 };
 
-// The component type factory of one emitter prototype class; Register adds it to the component
-// registry, the destructor takes it out.
+// The component type factory of one emitter prototype class; the constructor adds it to the
+// component registry, the destructor takes it out. The plain factory owns the pool of emitter
+// instances once SetInstanceCapacity has made it.
 template <class Prototype>
 class slParticleEmitterPrototypeTypeFactoryT : public slEffectComponentPrototypeTypeFactory
 {
 public:
     slParticleEmitterPrototypeTypeFactoryT() { slEffectComponentRegistry::RegisterComponentFactory(this); }
-    ~slParticleEmitterPrototypeTypeFactoryT() override { slEffectComponentRegistry::UnregisterComponentFactory(this); }
+    ~slParticleEmitterPrototypeTypeFactoryT() override
+    {
+        if (slParticleEmitterInstancePool::GetPlain() == &m_pool)
+            slParticleEmitterInstancePool::SetPlain(nullptr);
+        slEffectComponentRegistry::UnregisterComponentFactory(this);
+    }
+    void SetInstanceCapacity(int32_t count)
+    {
+        m_pool.SetCapacity(count);
+        if constexpr (std::is_same_v<Prototype, slParticleEmitterPrototype>)
+            slParticleEmitterInstancePool::SetPlain(&m_pool);
+    }
+    slParticleEmitterInstancePool& GetPool() { return m_pool; }
     slParticleEmitterPrototypeTypeFactoryT(const slParticleEmitterPrototypeTypeFactoryT&) = delete;
     slParticleEmitterPrototypeTypeFactoryT& operator=(const slParticleEmitterPrototypeTypeFactoryT&) = delete;
     const char* GetName() const override { return Prototype::kClassName; }
@@ -165,4 +228,7 @@ public:
         if (const auto* emitter = dynamic_cast<const slParticleEmitterPrototype*>(component))
             emitter->SaveClassBlock(io);
     }
+
+private:
+    slParticleEmitterInstancePool m_pool;
 };

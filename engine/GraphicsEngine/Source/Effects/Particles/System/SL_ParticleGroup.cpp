@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Particles/System/SL_ParticleSystem.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -36,28 +37,113 @@ size_t slParticleChannelMemory(uint32_t channels, uint32_t count)
 
 slParticleGroup::~slParticleGroup()
 {
-    std::free(m_data);
+    Release();
 }
 
-void slParticleGroup::Init(uint32_t channelMask, uint32_t capacity)
+void slParticleGroup::Release()
 {
-    std::free(m_data);
+    if (m_data != nullptr)
+    {
+        if (m_system == nullptr)
+            std::free(m_data);
+        else
+            m_system->FreeParticleMemory(m_data);
+    }
     m_data = nullptr;
-    m_mask = channelMask | slParticleChannel_Always;
-    m_capacity = capacity;
+    m_system = nullptr;
+    m_size = 0;
+    m_mask = 0;
+    m_capacity = 0;
     m_count = 0;
-    size_t offset = 0;
+    for (int64_t& offset : m_offsets)
+        offset = -1;
+}
+
+bool slParticleGroup::Init(uint32_t channelMask, uint32_t capacity)
+{
+    Release();
+    const uint32_t mask = channelMask | slParticleChannel_Always;
+    int64_t offsets[slParticleChannel_Count];
+    size_t size = 0;
     for (int32_t bit = 0; bit < slParticleChannel_Count; ++bit)
     {
-        m_offsets[bit] = -1;
-        if ((m_mask & (1u << bit)) == 0)
+        offsets[bit] = -1;
+        if ((mask & (1u << bit)) == 0)
             continue;
-        m_offsets[bit] = int64_t(offset);
-        offset += slParticleGroup_ArrayBytes(bit, capacity);
+        offsets[bit] = int64_t(size);
+        size += slParticleGroup_ArrayBytes(bit, capacity);
     }
-    m_size = offset;
-    m_data = static_cast<uint8_t*>(std::aligned_alloc(16, offset != 0 ? offset : 16));
-    std::memset(m_data, 0, offset);
+    uint8_t* data = nullptr;
+    slEffectSystem* system = slEffectSystem::GetGlobal();
+    if (system != nullptr)
+    {
+        if (size <= 0xFFFFFFFFu)
+            data = static_cast<uint8_t*>(system->AllocParticleMemory(uint32_t(size != 0 ? size : 16), 16));
+    }
+    else
+        data = static_cast<uint8_t*>(std::aligned_alloc(16, size != 0 ? size : 16));
+    if (data == nullptr)
+    {
+        crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/System/SL_ParticleGroup", __LINE__, false);
+        crLog_Error("slParticleGroup::Init() Failed to allocate memory for particles");
+        return false;
+    }
+    std::memset(data, 0, size);
+    m_data = data;
+    m_system = system;
+    m_size = size;
+    m_mask = mask;
+    m_capacity = capacity;
+    m_count = 0;
+    for (int32_t bit = 0; bit < slParticleChannel_Count; ++bit)
+        m_offsets[bit] = offsets[bit];
+    return true;
+}
+
+uint32_t slParticleGroup::Allocate(uint32_t n)
+{
+    if (n > m_capacity - m_count)
+    {
+        crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/System/SL_ParticleGroup", __LINE__, false);
+        crLog_Fatal("ZOMG slParticleGroup pool is full! (%d %d %d)", int(n), int(m_capacity), int(m_count));
+        return m_count;
+    }
+    const uint32_t first = m_count;
+    for (int32_t bit = 0; bit < slParticleChannel_Count; ++bit)
+    {
+        if (m_offsets[bit] < 0)
+            continue;
+        const size_t element = slParticleChannel_ElementSize(bit);
+        uint8_t* start = m_data + m_offsets[bit] + size_t(first) * element;
+        if (bit == 2)
+        {
+            float* colour = reinterpret_cast<float*>(start);
+            for (size_t i = 0; i < size_t(n) * 4; ++i)
+                colour[i] = 1.0f;
+        }
+        else
+            std::memset(start, 0, size_t(n) * element);
+    }
+    m_count += n;
+    return first;
+}
+
+void slParticleGroup::Free(uint32_t first, uint32_t n)
+{
+    if (first >= m_count || n == 0)
+        return;
+    if (n > m_count - first)
+        n = m_count - first;
+    const uint32_t behind = m_count - first - n;
+    for (int32_t bit = 0; bit < slParticleChannel_Count; ++bit)
+    {
+        if (m_offsets[bit] < 0)
+            continue;
+        const size_t element = slParticleChannel_ElementSize(bit);
+        uint8_t* base = m_data + m_offsets[bit];
+        std::memmove(base + size_t(first) * element, base + size_t(first + n) * element, size_t(behind) * element);
+    }
+    m_count -= n;
 }
 
 void* slParticleGroup::GetElement(int32_t bit, uint32_t index) const

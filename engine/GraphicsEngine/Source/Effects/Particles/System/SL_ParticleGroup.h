@@ -1,10 +1,14 @@
 #pragma once
 // The particle storage of an emitter instance: one data block holding one array per channel of
 // its mask, each array rounded up to 16 bytes. Channel bit k of particle i lies at
-// base + offset[k] + i * the channel's element size; offset[k] is -1 without the channel.
+// base + offset[k] + i * the channel's element size; offset[k] is -1 without the channel. The
+// block comes from the global effect system's particle heap (the general allocator when there
+// is no effect system); live particles are [0, count) of every channel.
 
 #include <cstddef>
 #include <cstdint>
+
+class slEffectSystem;
 
 enum : uint32_t
 {
@@ -60,8 +64,16 @@ public:
     slParticleGroup& operator=(const slParticleGroup&) = delete;
 
     // Lays out and allocates (zero-filled) the arrays of the mask's channels, the four kept ones
-    // added, for capacity particles; the old block is freed.
-    void Init(uint32_t channelMask, uint32_t capacity);
+    // added, for capacity particles; the old block is freed. False (error logged, no block) when
+    // the memory cannot be had.
+    bool Init(uint32_t channelMask, uint32_t capacity);
+    // n new particles at the end: colour (1, 1, 1, 1), every other channel 0. Returns the index
+    // of the first; more than the free room is fatal (nothing added).
+    uint32_t Allocate(uint32_t n);
+    // Removes [first, first + n), moving the particles behind down in every channel.
+    void Free(uint32_t first, uint32_t n);
+    // Gives the block back; capacity, count and mask 0.
+    void Release();
 
     uint8_t* GetData() const { return m_data; }
     uint32_t GetChannelMask() const { return m_mask; }
@@ -76,6 +88,7 @@ public:
 
 private:
     uint8_t* m_data = nullptr;
+    slEffectSystem* m_system = nullptr;  // whose heap the block came from
     size_t m_size = 0;
     uint32_t m_mask = 0;
     uint32_t m_capacity = 0;

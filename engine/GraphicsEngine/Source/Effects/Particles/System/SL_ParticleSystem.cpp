@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Job/JOB_Batch.h"
+#include "Particles/System/SL_ParticleModuleJobController.h"
 #include "Particles/System/SL_ParticleRandom.h"
 #include "SL_Camera.h"
 #include "SL_Scene.h"
@@ -86,6 +87,7 @@ slEffectSystem::~slEffectSystem()
 {
     Wait(*m_visibilityBatch, &m_visibilityKicked);
     Wait(*m_emitterBatch, &m_emittersKicked);
+    slParticleModuleJobController::Wait();
     m_updateFlags = 0;
     DestroyAll();
     if (s_global == this)
@@ -358,18 +360,20 @@ void slEffectSystem::KickEmitters(float dt)
     Run(*m_emitterBatch, &m_emittersKicked);
 }
 
-void slEffectSystem::WaitForEmitters(float)
+void slEffectSystem::WaitForEmitters(float dt)
 {
     Wait(*m_emitterBatch, &m_emittersKicked);
     m_updateFlags &= ~(kParticleUpdateRunning | kEmitterJobsRunning);
     for (slEffectInstance* instance : m_live)
         instance->ApplyDeferredChanges();
-    // The particle module jobs would be kicked here; until modules run as jobs there are none.
     m_updateFlags |= kParticleUpdateRunning;
+    if (slParticleModuleJobController::IsActive() && dt > 0.0f)
+        slParticleModuleJobController::Kick();
 }
 
 void slEffectSystem::UpdateBounds(float dt)
 {
+    slParticleModuleJobController::Wait();
     m_updateFlags &= ~kParticleUpdateRunning;
     for (size_t i = 0; i < m_live.size();)
     {

@@ -28,8 +28,8 @@ TEST_F(ComponentPhysicsTest, FallsFromRest)
     EXPECT_EQ(instance.localVelocity.y, 0.0f + dt * -9.8f);
     EXPECT_EQ(instance.localTransform.m[3][1], dt * 0.0f + dt * (dt * (-9.8f * 0.5f)));
     EXPECT_EQ(instance.localTransform.m[3][0], 0.0f);
-    EXPECT_FLOAT_EQ(instance.worldTransform.m[3][1], instance.localTransform.m[3][1]);
-    EXPECT_EQ(instance.worldVelocity.y, instance.localVelocity.y);
+    EXPECT_FLOAT_EQ(instance.jobView.worldTransform.m[3][1], instance.localTransform.m[3][1]);
+    EXPECT_EQ(instance.jobView.worldVelocity.y, instance.localVelocity.y);
 }
 
 TEST_F(ComponentPhysicsTest, DragPerThirtiethOfASecond)

@@ -1,0 +1,10 @@
+#pragma once
+// The update kernels of the built module classes, as the module job controller runs them: each
+// does its module's Update over the particle range of each used half of its job.
+
+struct JobKernelArgs;
+
+void ParticleLifetimeUpdate(const JobKernelArgs* args);
+void ParticleSizeOverTimeUpdate(const JobKernelArgs* args);
+void ParticleSizeOverVelocityUpdate(const JobKernelArgs* args);
+void ParticleColorOverTimeUpdate(const JobKernelArgs* args);

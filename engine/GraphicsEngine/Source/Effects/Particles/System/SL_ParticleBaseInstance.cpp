@@ -1,0 +1,70 @@
+#include "Particles/System/SL_ParticleBaseInstance.h"
+
+#include "Particles/Modules/SL_ModuleXMacro.h"
+#include "Particles/System/SL_ParticleEmitterPrototype.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+constexpr int32_t kslBase_SuperEmitterClass = 26;
+}  // namespace
+
+slParticleBaseInstance::slParticleBaseInstance(slParticleBasePrototype* prototype, slEffectScheduleItem* item)
+    : slEffectComponentInstance(prototype, item), m_basePrototype(prototype), m_renderDecl(prototype->GetRenderDecl())
+{
+    // Only a super-emitter module makes sub-emitters, at most one per particle.
+    if (prototype->maxParticles > 0 && slParticleModuleEmitterHoldsClass(prototype, kslBase_SuperEmitterClass))
+        m_subEmitters.reserve(size_t(prototype->maxParticles));
+}
+
+slParticleBaseInstance::~slParticleBaseInstance()
+{
+    m_group.Release();
+    for (slEffectComponentInstance* sub : m_subEmitters)
+        sub->GetPrototype()->DestroyComponentInstance(sub);
+    m_subEmitters.clear();
+}
+
+uint32_t slParticleBaseInstance::GetParticleMemoryUsed() const
+{
+    const size_t bytes = m_group.GetDataSize();
+    return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(bytes);
+}
+
+void slParticleBaseInstance::UpdateSubEmitters(float dt)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_subEmitters.size(); ++i)
+    {
+        slEffectComponentInstance* sub = m_subEmitters[i];
+        if (sub->GetState() == slEffectComponentState_Finished)
+        {
+            sub->GetPrototype()->DestroyComponentInstance(sub);
+            continue;
+        }
+        sub->Advance(dt);
+        m_subEmitters[kept++] = sub;
+    }
+    m_subEmitters.resize(kept);
+}
+
+slEffectComponentInstance* slParticleBaseInstance::CreateSubEmitter(slEffectComponentPrototype* component)
+{
+    if (component == nullptr || m_subEmitters.size() >= m_subEmitters.capacity())
+        return nullptr;
+    slEffectComponentInstance* sub = component->CreateComponentInstance(nullptr, &m_subEmitterItem);
+    if (sub != nullptr && sub->GetState() != slEffectComponentState_Failed)
+    {
+        m_subEmitters.push_back(sub);
+        return sub;
+    }
+    static int32_t s_failures = 0;
+    crLog_WarningRepeated(++s_failures,
+                          "[%s] Failed to create component (%s) for use as sub-emitter of (%s). Check heap graph for "
+                          "memory usage, or errors finding space for jobs. Instances existing: %i",
+                          "<unspecified effect>", component->GetName(), GetPrototype()->GetName(),
+                          int(component->GetInstancesExisting()));
+    if (sub != nullptr)
+        component->DestroyComponentInstance(sub);
+    return nullptr;
+}

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Job/JOB_Manager.h"
+#include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleSize.h"
+#include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
+#include "Particles/System/SL_ParticleModuleJobController.h"
+#include "SL_EmitterTestSupport.h"
+
+namespace
+{
+// An effect of three emitters: a boxed sprite spray with every built module, a trail and an
+// ellipsoid burst.
+std::unique_ptr<slEffectPrototype> slTest_RunEffect()
+{
+    auto effect = std::make_unique<slEffectPrototype>(nullptr);
+    effect->SetName("run");
+    auto add = [&](std::unique_ptr<slParticleEmitterPrototype> emitter, float lifetime) {
+        slParticleEmitterPrototype* raw = emitter.release();
+        effect->AddComponent(raw);
+        slEffectScheduleItem& item = effect->GetSchedule().AddItem();
+        item = {raw, 0.0f, lifetime, 0};
+        return raw;
+    };
+    slParticleEmitterPrototype* spray =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 300, {0, 1, 2, 3, 5, 6}, 90.0f, -1.0f), 1.5f);
+    auto* location = slTest_Module<slParticleModuleLocation>(*spray);
+    location->SetVolumeType(slParticleModuleLocation::Box);
+    location->SetSize(maVector3D(4.0f, 2.0f, 1.0f));
+    auto* lifetime = slTest_Module<slParticleModuleLifetime>(*spray);
+    lifetime->SetLifetimeMin(0.2f);
+    lifetime->SetLifetimeMax(0.9f);
+    auto* size = slTest_Module<slParticleModuleSize>(*spray);
+    size->SetSwizzle(slParticleSizeSwizzle_XYZ);
+    size->SetSizeMin(maVector3D(0.5f, 1.0f, 1.5f));
+    size->SetSizeMax(maVector3D(2.0f, 3.0f, 4.0f));
+    slTest_Module<slParticleModuleSizeOverTime>(*spray)->SetSizeOverTimeMax(slEvaluator<maVector3D>::MakeDefaultColorCurve());
+    slTest_Module<slParticleModuleColorOverTime>(*spray)->SetColorOverTimeMax(slEvaluator<maVector3D>::MakeDefaultSizeCurve());
+
+    slParticleEmitterPrototype* trail = add(slTest_MakeEmitter(slParticleDataType_Trail, 40, {0, 1}, 0.3f, -1.0f), 2.0f);
+    slTest_Module<slParticleModuleLifetime>(*trail)->SetLifetimeMin(0.7f);
+
+    slParticleEmitterPrototype* burst = add(slTest_MakeEmitter(slParticleDataType_Sprite, 120, {0, 1, 5}), 1.0f);
+    slTest_Module<slParticleModuleLocation>(*burst)->SetVolumeType(slParticleModuleLocation::Ellipsoid);
+    slTest_Module<slParticleModuleLocation>(*burst)->SetSize(maVector3D(3.0f, 3.0f, 3.0f));
+    return effect;
+}
+
+enum class slTestRunMode
+{
+    MainThread,  // no job controller: every module runs in the post-update
+    Inline,      // module jobs run on the main thread at the kick
+    OneWorker,
+    FourWorkers,
+};
+
+// Every live particle's bytes, emitter by emitter, after the frames.
+std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames)
+{
+    std::unique_ptr<jobManager, void (*)(jobManager*)> manager(nullptr, [](jobManager*) { jobManager::DestroyInstance(); });
+    if (mode == slTestRunMode::OneWorker || mode == slTestRunMode::FourWorkers)
+    {
+        jobManagerSettings settings;
+        settings.workerThreadCount = mode == slTestRunMode::OneWorker ? 1 : 4;
+        manager.reset(jobManager::CreateInstance(settings));
+        manager->Start();
+    }
+    slTestEmitterFactories factories(256);
+    if (mode != slTestRunMode::MainThread)
+        slParticleModuleJobController::Startup(756, 756);
+    std::vector<uint8_t> state;
+    {
+        auto effect = slTest_RunEffect();
+        slEffectSystem system(slEffectSystemSettings{6u << 20, 4, 64, 64});
+        std::vector<slEffectInstance*> instances;
+        for (int i = 0; i < 12; ++i)
+            instances.push_back(system.CreateInstance(effect.get(), nullptr));
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            for (size_t i = 0; i < instances.size(); ++i)
+            {
+                instances[i]->SetPosition(float(i) * 10.0f + float(frame) * 0.5f, float(frame) * 0.25f, 0.0f);
+                instances[i]->SetVelocity(maVector3D(15.0f, 7.5f, 0.0f));
+            }
+            slTest_Frame(system, 1.0f / 30.0f);
+        }
+        for (slEffectInstance* instance : instances)
+            for (uint32_t s = 0; s < instance->GetSlotCount(); ++s)
+            {
+                const auto* emitter = dynamic_cast<const slParticleEmitterInstance*>(instance->GetComponent(s));
+                if (emitter == nullptr)
+                    continue;
+                const slParticleGroup& group = emitter->GetGroup();
+                state.push_back(uint8_t(group.GetCount()));
+                for (int32_t bit = 0; bit < slParticleChannel_Count; ++bit)
+                    if (group.GetOffset(bit) >= 0)
+                    {
+                        const auto* bytes = static_cast<const uint8_t*>(group.GetElement(bit, 0));
+                        state.insert(state.end(), bytes, bytes + group.GetCount() * slParticleChannel_ElementSize(bit));
+                    }
+                const float* box = emitter->GetBoundingBox();
+                state.insert(state.end(), reinterpret_cast<const uint8_t*>(box), reinterpret_cast<const uint8_t*>(box + 6));
+            }
+        for (slEffectInstance* instance : instances)
+            system.ReleaseInstance(instance);
+    }
+    if (mode != slTestRunMode::MainThread)
+        slParticleModuleJobController::Shutdown();
+    return state;
+}
+}  // namespace
+
+TEST(SlParticleEffectRun, ParticleStateIsTheSameWithJobsOrWithoutAndForAnyWorkerCount)
+{
+    const std::vector<uint8_t> reference = slTest_Run(slTestRunMode::MainThread, 40);
+    ASSERT_GT(reference.size(), 10000u);
+    EXPECT_EQ(slTest_Run(slTestRunMode::Inline, 40), reference);
+    EXPECT_EQ(slTest_Run(slTestRunMode::OneWorker, 40), reference);
+    EXPECT_EQ(slTest_Run(slTestRunMode::FourWorkers, 40), reference);
+}
+
+TEST(SlParticleEffectRun, EmittersSpawnAgeAndFinishInsideTheEffectSystem)
+{
+    slTestEmitterFactories factories;
+    slParticleModuleJobController::Startup(756, 756);
+    {
+        auto effect = slTest_RunEffect();
+        slEffectSystem system(slEffectSystemSettings{6u << 20, 4, 8, 8});
+        slTestHandler handler;
+        slEffectInstance* instance = system.CreateInstance(effect.get(), &handler);
+        int frames = 0;
+        uint32_t most = 0;
+        while (!instance->IsFinished() && frames < 300)
+        {
+            slTest_Frame(system, 1.0f / 30.0f);
+            ++frames;
+            if (const auto* spray = dynamic_cast<const slParticleEmitterInstance*>(instance->GetComponent(0)))
+            {
+                most = std::max(most, spray->GetGroup().GetCount());
+                // The box holds every particle with half a unit to spare.
+                const float* box = spray->GetBoundingBox();
+                for (uint32_t i = 0; i < spray->GetGroup().GetCount(); ++i)
+                    EXPECT_GE(slTest_Channel(spray, 0, i)[0], box[0] + 0.5f - 1e-4f);
+            }
+        }
+        EXPECT_TRUE(instance->IsFinished());
+        EXPECT_GT(most, 40u);
+        // The last particles die within the longest lifetime after the 2 s schedule.
+        EXPECT_GE(frames, 60);
+        EXPECT_LE(frames, 95);
+        EXPECT_EQ(handler.Count("finished"), 1);
+        // Released, the instance gives every particle block back to the heap.
+        system.ReleaseInstance(instance);
+        slTest_Frame(system, 1.0f / 30.0f);
+        for (int32_t b = 0; b < slParticleHeap::kBucketCount; ++b)
+            EXPECT_EQ(system.GetHeap().GetBucket(b).allocationCount, 0u) << b;
+    }
+    slParticleModuleJobController::Shutdown();
+    EXPECT_EQ(factories.plain.GetPool().GetUsedCount(), 0);
+}

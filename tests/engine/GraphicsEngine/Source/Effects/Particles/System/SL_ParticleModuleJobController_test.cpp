@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Job/JOB_Batch.h"
+#include "Job/JOB_Manager.h"
+#include "Particles/System/SL_ParticleModuleJobController.h"
+#include "SL_EmitterTestSupport.h"
+
+namespace
+{
+// The controller as the renderer starts it, for one test.
+class slTestJobController
+{
+public:
+    slTestJobController() { slParticleModuleJobController::Startup(756, 756); }
+    ~slTestJobController()
+    {
+        slParticleModuleJobController::ClearOverflow();
+        slParticleModuleJobController::Shutdown();
+    }
+    slTestJobController(const slTestJobController&) = delete;
+    slTestJobController& operator=(const slTestJobController&) = delete;
+};
+}  // namespace
+
+TEST(SlParticleModuleJobController, LaysOutTheSlotsOfEachModuleClass)
+{
+    slTestJobController controller;
+    namespace jc = slParticleModuleJobController;
+    EXPECT_TRUE(jc::IsActive());
+    EXPECT_EQ(jc::GetControllerCount(), 3);
+    const struct
+    {
+        int32_t classId, slots, controller;
+    } cases[] = {
+        {1, 378, 0},  {3, 378, 1},  {13, 378, 1}, {23, 378, 1}, {7, 378, 2},  {15, 189, 1}, {27, 189, 1},
+        {20, 189, 1}, {17, 95, 1},  {25, 95, 1},  {8, 95, 1},   {9, 95, 1},   {11, 95, 1},  {6, 47, 1},
+        {10, 47, 1},  {18, 24, 1},  {4, 12, 1},   {14, 12, 1},  {21, 8, 0},   {22, 8, 0},   {28, 8, 0},
+        {19, 6, 1},   {5, 0, -1},   {12, 0, -1},  {16, 0, -1},  {24, 0, -1},  {26, 0, -1},  {0, 0, -1},
+        {2, 0, -1},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(jc::GetSlotCount(c.classId), c.slots) << c.classId;
+        EXPECT_EQ(jc::GetControllerOfClass(c.classId), c.controller) << c.classId;
+        if (c.controller >= 0)
+        {
+            EXPECT_EQ(jc::GetUpdateStage(c.classId), c.controller) << c.classId;
+        }
+    }
+    // The lists run in order, Velocity's last, then the bounding boxes.
+    const JobBatch* batch = jc::GetBatch();
+    ASSERT_EQ(batch->GetListCount(), 5u);
+    EXPECT_EQ(batch->GetList(1)->GetCount(), uint32_t(jc::GetTotalSlotCount(0)));
+    EXPECT_STREQ(batch->GetList(3)->GetJob(0)->GetName(), "ParticleVelocityUpdate");
+    EXPECT_EQ(batch->GetList(4)->GetCount(), 756u);
+    EXPECT_STREQ(batch->GetList(4)->GetJob(0)->GetName(), "SL_ParticleEmitterGenerateBoundingBoxesJob");
+    // Job-local memory: 51200 bytes over the widest class's channels (16 bytes each).
+    EXPECT_EQ(jc::GetParticlesPerJob(0), 1600u);
+    EXPECT_EQ(jc::GetParticlesPerJob(1), 800u);
+    EXPECT_EQ(jc::GetParticlesPerJob(2), 1600u);
+}
+
+TEST(SlParticleModuleJobController, SplitsAnEmitterIntoHalvesOfOneJobEach)
+{
+    slTestEmitterFactories factories;
+    slTestJobController controller;
+    namespace jc = slParticleModuleJobController;
+    // 2 x 800 + 1 particles: three ColorOverTime halves, the last of one particle; two Lifetime.
+    auto emitter = slTest_MakeEmitter(slParticleDataType_Sprite, 1601, {1, 6}, 10.0f, -1.0f);
+    {
+        auto instance = slTest_Instance(*emitter);
+        ASSERT_EQ(instance->GetState(), slEffectComponentState_Created);
+        EXPECT_EQ(jc::GetUsedHalfCount(6), 3);
+        EXPECT_EQ(jc::GetUsedHalfCount(1), 2);
+        const JobList* list = jc::GetBatch()->GetList(2);
+        // ColorOverTime's slots follow those of the classes listed before it in its list.
+        const uint32_t first = 378 + 12 + 378 + 95 + 189 + 12 + 95;
+        const Job* job = list->GetJob(first);
+        EXPECT_STREQ(job->GetName(), "ParticleColorOverTimeUpdate");
+        EXPECT_STREQ(list->GetJob(first - 1)->GetName(), "ParticleTextureFrameOverTimeUpdate");
+        const Job* next = list->GetJob(first + 1);
+        EXPECT_EQ(Job_GetInt(job->parameterArea, 24), 800);
+        EXPECT_EQ(Job_GetInt(job->parameterArea, 25), 800);
+        EXPECT_EQ(Job_GetInt(next->parameterArea, 24), 1);
+        EXPECT_EQ(Job_GetInt(next->parameterArea, 25), -1);
+        EXPECT_EQ(Job_GetWord(job->parameterArea, 26), 0x144u);
+    }
+    EXPECT_EQ(jc::GetUsedHalfCount(6), 0);
+    EXPECT_EQ(jc::GetUsedHalfCount(1), 0);
+}
+
+TEST(SlParticleModuleJobController, TheBoundingBoxListLimitsTheEmitters)
+{
+    slTestEmitterFactories factories(800);
+    slTestJobController controller;
+    auto emitter = slTest_MakeEmitter(slParticleDataType_Sprite, 0, {}, 1.0f, -1.0f);
+    std::vector<slTestInstance> live;
+    for (int i = 0; i < 756; ++i)
+    {
+        live.push_back(slTest_Instance(*emitter));
+        ASSERT_NE(live.back()->GetState(), slEffectComponentState_Failed) << i;
+    }
+    EXPECT_FALSE(slParticleModuleJobController::GetOverflow());
+    twLogCapture log;
+    live.push_back(slTest_Instance(*emitter));
+    EXPECT_EQ(live.back()->GetState(), slEffectComponentState_Failed);
+    EXPECT_TRUE(slParticleModuleJobController::GetOverflow());
+    EXPECT_NE(log.Text().find("RegisterBoundingBoxJobForEmitter failed for emitter, as Emitter Bounding Box Joblist "
+                              "reached capacity!"),
+              std::string::npos);
+    // A freed record is taken again.
+    live[10].reset();
+    live.push_back(slTest_Instance(*emitter));
+    EXPECT_NE(live.back()->GetState(), slEffectComponentState_Failed);
+}
+
+TEST(SlParticleModuleJobController, RegisteringWhileTheBatchRunsIsFatal)
+{
+    std::unique_ptr<jobManager, void (*)(jobManager*)> manager(nullptr, [](jobManager*) { jobManager::DestroyInstance(); });
+    jobManagerSettings settings;
+    settings.workerThreadCount = 1;
+    manager.reset(jobManager::CreateInstance(settings));
+    manager->Start();
+    slTestEmitterFactories factories;
+    slTestJobController controller;
+    auto emitter = slTest_MakeEmitter(slParticleDataType_Sprite, 10, {1}, 1.0f, -1.0f);
+    auto first = slTest_Instance(*emitter);
+    slParticleModuleJobController::Kick();
+    ASSERT_TRUE(slParticleModuleJobController::IsInFlight());
+    slTestFatalScope fatal;
+    twLogCapture log;
+    auto second = slTest_Instance(*emitter);
+    EXPECT_NE(log.Text().find("RegisterEmitterInstance failed for emitter, Can't register EmitterInstances between "
+                              "Update1 and Update2!"),
+              std::string::npos);
+    EXPECT_EQ(second->GetState(), slEffectComponentState_Failed);
+    slParticleModuleJobController::Wait();
+    EXPECT_FALSE(slParticleModuleJobController::IsInFlight());
+}
