@@ -179,12 +179,12 @@ std::vector<bool> GcfCovered(const std::vector<uint8_t>& rgba)
     return covered;
 }
 
-// From far down a street (a house of rotation 0, then the row's tower) through a narrow lens the
-// building ahead is an impostor; over the columns the detailed model covers, the impostor covers
-// the model's pixels to within 5 % and adds no more than 5 % of its own.
-// Disabled: the impostors cover about half of their models' pixels at this distance (a known
-// fault, see docs/status.md); enable it once they match.
-TEST_F(GfxCityScapeFrameGL, DISABLED_DistantImpostorsCoverTheirModelsPixels)
+// From far down a street (a house of rotation 0, then, farther back, the row's tower, which turns
+// impostor later than a house) through a narrow lens the building ahead is an impostor; over the
+// columns the detailed model covers, the impostor covers the model's pixels to within 5 % and adds
+// no more than 5 % of its own. The narrow lens scales the fade distances, so an impostor faded by
+// its distance from the world origin rather than from the camera drops the nearer rows.
+TEST_F(GfxCityScapeFrameGL, DistantImpostorsCoverTheirModelsPixels)
 {
     struct Camera
     {
@@ -193,7 +193,7 @@ TEST_F(GfxCityScapeFrameGL, DISABLED_DistantImpostorsCoverTheirModelsPixels)
     };
     const Camera cameras[] = {
         {"demo_city_street", 190.0f, 2.5f, -2440.0f, 0.015f},
-        {"demo_city_tower", 10.0f, 6.5f, -2440.0f, 0.02f},
+        {"demo_city_tower", 10.0f, 6.5f, -3440.0f, 0.015f},
     };
     for (const Camera& c : cameras)
     {
