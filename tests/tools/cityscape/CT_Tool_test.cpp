@@ -64,10 +64,10 @@ TEST(CtTool, TheDemoCityLoadsWithItsModelsImpostorsAndCollision)
     slCityScapeModelLibrary* city = manager->GetLibrary(0);
     EXPECT_EQ(city->GetId(), 12u);
     ASSERT_EQ(city->GetEntryCount(), 19u);
+    // The city draws only an entry's first render bin, so every demo model (detailed, damaged or
+    // simple) is one block in one material: one bin per entry, the whole building with its roof.
     for (uint32_t i = 1; i < 19; ++i)
-        EXPECT_GE(city->GetEntry(i)->GetRenderBinCount(), 1u) << i;
-    EXPECT_EQ(city->GetEntry(1)->GetRenderBinCount(), 2u); // body and roof
-    EXPECT_EQ(city->GetEntry(3)->GetRenderBinCount(), 1u); // the simple block
+        EXPECT_EQ(city->GetEntry(i)->GetRenderBinCount(), 1u) << i;
     EXPECT_NE(manager->FindChunkCollision("house_a"), nullptr);
     EXPECT_EQ(manager->FindChunkCollision("tower_b"), nullptr);
     const auto* impostor = static_cast<const slCityScapeModelEntry_Impostor::RenderBin*>(city->GetEntry(17)->GetRenderBin(0));

@@ -179,12 +179,12 @@ std::vector<bool> GcfCovered(const std::vector<uint8_t>& rgba)
     return covered;
 }
 
-// From far down a street (a house of rotation 0, then the row's tower) through a narrow lens the
-// building ahead is an impostor; over the columns the detailed model covers, the impostor covers
-// the model's pixels to within 5 % and adds no more than 5 % of its own.
-// Disabled: the impostors cover about half of their models' pixels at this distance (a known
-// fault, see docs/status.md); enable it once they match.
-TEST_F(GfxCityScapeFrameGL, DISABLED_DistantImpostorsCoverTheirModelsPixels)
+// From far down a street (a house of rotation 0, then, farther back, the row's tower, which turns
+// impostor later than a house) through a narrow lens the building ahead is an impostor; over the
+// columns the detailed model covers, the impostor covers the model's pixels to within 5 % and adds
+// no more than 5 % of its own. The narrow lens scales the fade distances, so an impostor faded by
+// its distance from the world origin rather than from the camera drops the nearer rows.
+TEST_F(GfxCityScapeFrameGL, DistantImpostorsCoverTheirModelsPixels)
 {
     struct Camera
     {
@@ -193,7 +193,7 @@ TEST_F(GfxCityScapeFrameGL, DISABLED_DistantImpostorsCoverTheirModelsPixels)
     };
     const Camera cameras[] = {
         {"demo_city_street", 190.0f, 2.5f, -2440.0f, 0.015f},
-        {"demo_city_tower", 10.0f, 6.5f, -2440.0f, 0.02f},
+        {"demo_city_tower", 10.0f, 6.5f, -3440.0f, 0.015f},
     };
     for (const Camera& c : cameras)
     {
@@ -293,15 +293,17 @@ TEST_F(GfxCityScapeFrameGL, EachShadowSplitDrawsItsCastersBelowTheClearDepth)
         // A wider split holds every caster of the narrower one.
         EXPECT_GT(casters, previousCasters);
         previousCasters = casters;
-        // The middle of every house whose footprint lies wholly inside the split is darker than
-        // the clear depth; the ground between the streets stays clear. (The towers are left out:
-        // they draw nothing into the split pictures, a known fault.)
+        // The middle of every building (houses and towers) whose footprint lies wholly inside the
+        // split is darker than the clear depth; the ground between the streets stays clear.
         const float half = 50.0f * float(1u << c);
-        int checked = 0;
+        int checked[2] = {};
         for (const slCityScapeCell& cell : m_city->GetGrid().cells)
             for (const slCityScapePlacement& p : cell.placements)
             {
-                if (p.structureIndex != 0)
+                // A building under two pixels across may miss every pixel centre (the 6-unit tower
+                // in the 800-unit split): those are not checked.
+                const float width[2] = {12.0f, 6.0f};
+                if (p.structureIndex > 1 || width[p.structureIndex] * float(k_gcfSize) / (2.0f * half) < 1.5f)
                     continue;
                 const float u = (p.position.x - centre[0]) / half, v = (p.position.z - centre[1]) / half;
                 const float margin = 8.0f / half;
@@ -314,10 +316,17 @@ TEST_F(GfxCityScapeFrameGL, EachShadowSplitDrawsItsCastersBelowTheClearDepth)
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
                         nearest = std::min<int>(nearest, depth[(size_t(y + dy) * k_gcfSize + size_t(x + dx)) * 4]);
-                EXPECT_LT(nearest, 250) << p.position.x << "," << p.position.z;
-                ++checked;
+                EXPECT_LT(nearest, 250) << p.position.x << "," << p.position.z << " structure "
+                                        << int(p.structureIndex);
+                ++checked[p.structureIndex];
             }
-        EXPECT_GT(checked, 0);
+        EXPECT_GT(checked[0], 0);
+        // The towers stand at the street ends (x = 10): inside the third split, the widest in
+        // which they are two pixels across.
+        if (c == 2)
+        {
+            EXPECT_GT(checked[1], 0);
+        }
         int clear = 0;
         for (size_t i = 0; i < depth.size(); i += 4)
             clear += depth[i] == 255 ? 1 : 0;

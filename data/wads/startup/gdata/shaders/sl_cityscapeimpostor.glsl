@@ -1,6 +1,7 @@
 // Cityscape impostors, vertex stage: one quad per instance (stream 0: corner x, y and texture u,
 // v) around the placement plus the offset to the sprite centre, facing the camera (the camera
-// matrix's first two rows), faded in and out over its two distance bands.
+// matrix's first two rows), faded in and out over its two distance bands (from the camera
+// position, the matrix's fourth row).
 #include "pm_rowvectors.glsl"
 #include "sl_cityscape.glsl"
 uniform mat4 g_pmViewInverse;
@@ -18,13 +19,13 @@ out float v_alpha;
 void slCityImpostorVertex()
 {
     vec3 centre = a_texCoord3.xyz + g_slCityScapeImpostorOffsetToSpriteCenter;
-    vec3 right = g_pmViewInverse[0].xyz;
-    vec3 up = g_pmViewInverse[1].xyz;
+    vec3 right = pmRow(g_pmViewInverse, 0).xyz;
+    vec3 up = pmRow(g_pmViewInverse, 1).xyz;
     vec3 corner = centre + right * (a_position.x * g_slCityScapeImpostorHalfSpriteSize.x) +
                   up * (a_position.y * g_slCityScapeImpostorHalfSpriteSize.y);
     gl_Position = pmToClip(vec4(corner, 1.0));
     v_texCoord = a_position.zw;
-    float d = distance(centre, vec3(g_pmViewInverse[3])) * g_slCityScapeImpostorFovScalar;
+    float d = distance(centre, pmRow(g_pmViewInverse, 3).xyz) * g_slCityScapeImpostorFovScalar;
     float fadeIn = clamp((d - g_slCityScapeImpostorFadeInNear) / max(g_slCityScapeImpostorFadeInRange, 1e-3), 0.0, 1.0);
     float fadeOut =
         1.0 - clamp((d - g_slCityScapeImpostorFadeOutNear) / max(g_slCityScapeImpostorFadeOutRange, 1e-3), 0.0, 1.0);
