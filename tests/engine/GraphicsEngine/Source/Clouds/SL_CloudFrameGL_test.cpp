@@ -165,6 +165,32 @@ TEST_F(SlCloudFrameGL, ImpostorMatchesTheCloudDrawnInFull)
     EXPECT_LT(sum / (pixels * 3.0), 4.0) << "mean difference over " << pixels << " pixels";
 }
 
+// Sprites face the camera along its own right and up axes (the camera matrix's rows): looking
+// down at 45 degrees the cloud covers about as much of the frame as from level (more: it is wider
+// than tall), where edge-on quads would cover a sixth.
+TEST_F(SlCloudFrameGL, PitchedCameraSeesTheSpritesFaceOn)
+{
+    const float white[3] = {0.95f, 0.9f, 0.85f};
+    MakePopulation({CloudGLMake(maVector3D(0, 0, 0), white, 0.35f)});
+    slClouds_ControlFlags = 7 | slCloudsControl_DrawAllInFull;
+    auto covered = [&](const std::vector<uint8_t>& rgba) {
+        int n = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            n += IsBackground(&rgba[i]) ? 0 : 1;
+        return n;
+    };
+    const int level = covered(Frame("clouds_level", [&] { DrawQueued(); }));
+    const float h = std::sqrt(0.5f);
+    m_camera.matrix = {{{1, 0, 0, 0}, {0, h, h, 0}, {0, -h, h, 0}, {0, 300.0f * h, -300.0f * h, 1}}};
+    pmViewport_SetCameraMatrix(m_viewport, m_camera.matrix);
+    slClouds_UpdateView(m_camera.matrix, 5000.0f, m_camera.planes, m_camera.projection);
+    slClouds_Update();
+    const int pitched = covered(Frame("clouds_pitched", [&] { DrawQueued(); }));
+    ASSERT_GT(level, 200);
+    EXPECT_GT(pitched, level * 3 / 4) << pitched << " against " << level << " pixels from level";
+    EXPECT_LT(pitched, level * 2) << pitched << " against " << level << " pixels from level";
+}
+
 TEST_F(SlCloudFrameGL, NearerCloudShowsInFront)
 {
     const float red[3] = {1.0f, 0.1f, 0.1f};
