@@ -57,11 +57,11 @@ TEST_F(SwarmActorBridgeTest, PausedFramesWriteTransformsWithoutAdvancingCrewsOrE
     gfxSwarmRegistry registry;
     auto* vehiclePhysics = static_cast<aiPhysics*>(vehicle->GetPhysicsData());
     ASSERT_NE(nullptr, vehiclePhysics);
-    vehiclePhysics->m_propertiesIndex = 6;
+    vehicle->swarmActorID = 6;
     registry.SetActor(6, &vehicles);
     gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &registry);
     vehicles.Allocate();
-    manager.SetSwarmInstance(vehicle->GetId(), vehicles.Allocate());
+    manager.SetSwarmInstance(vehicle->GetId(), vehicles.Allocate(), 6);
 
     const uint64_t crews = aiSwarmBridge_GetStandInCalls(0);
     const uint64_t effects = aiSwarmBridge_GetStandInCalls(1);
