@@ -52,6 +52,7 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "SL_Material.h"
 #include "SL_StreamingManager.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "PHY_JobCollisionModelManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -684,18 +685,19 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             crLog_Error("IO Error streaming littlepeople.wad");
             return StepResult_Stop;
         }
-        // The level's plane actors: the plane types by physics property index, with their
-        // load-outs and collision prototypes, before any entity exists.
+        // The level's actors of every kind, by slot; then the plane types of the plane slots,
+        // with their load-outs and collision prototypes, before any entity exists.
         if (const aiMissionSpec* spec = MissionSpec())
         {
-            StepPool pool(coMemoryPoolType_SwarmsPlanes);
-            meMissionPlaneTypes_CreateLevelTypes(*spec);
-            aiEntity_SetCollisionPrototypeLookup(&meMissionPlaneTypes_FindCollisionPrototype);
-        }
-        // The level's actors of every kind, by slot.
-        if (const aiMissionSpec* spec = MissionSpec())
             if (!meMissionSwarmActors_Create(*spec))
                 return StepResult_Stop;
+            {
+                StepPool pool(coMemoryPoolType_SwarmsPlanes);
+                meMissionPlaneTypes_CreateLevelTypes(*spec);
+                aiEntity_SetCollisionPrototypeLookup(&meMissionPlaneTypes_FindCollisionPrototype);
+            }
+            gfxSwarmManager_TagCollisionPrototypes();
+        }
         break;
     }
     case 33:
@@ -963,9 +965,11 @@ void meMissionLoader::UnloadLevel(int32_t reached)
     if (reached > 32)
     {
         aiEntity_SetCollisionPrototypeLookup(nullptr);
+        {
+            StepPool pool(coMemoryPoolType_SwarmsPlanes);
+            meMissionPlaneTypes_DestroyLevelTypes();
+        }
         meMissionSwarmActors_Destroy();
-        StepPool pool(coMemoryPoolType_SwarmsPlanes);
-        meMissionPlaneTypes_DestroyLevelTypes();
     }
     // Destroyed after any load that made it, so that the next load can make it again.
     if (gfxSwarmPlaneShadowManager::GetInstance() != nullptr)

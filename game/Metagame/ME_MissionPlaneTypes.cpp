@@ -14,6 +14,7 @@
 #include "Database/DB_ObjectType.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -26,19 +27,11 @@ constexpr float kNose = 5.0f;
 constexpr float kTail = 4.5f;
 constexpr float kMass = 2800.0f;
 
-struct LevelType
-{
-    gfxPlaneType type;
-    // Shared by the rows of one plane actor (not owned here).
-    cnCollisionModelPrototype* prototype = nullptr;
-};
-
+// The plane types of the level by plane actor slot; the pools (and the collision prototypes
+// they own) are the plane registry's actors.
 struct LevelTypes
 {
-    std::map<int32_t, std::unique_ptr<LevelType>> types;
-    // By plane actor name: the instance pool and the collision prototype of the actor.
-    std::map<std::string, std::unique_ptr<gfxSwarmPlanePool>> pools;
-    std::map<std::string, std::unique_ptr<cnCollisionModelPrototype>> prototypes;
+    std::map<int32_t, std::unique_ptr<gfxPlaneType>> types;
     bool ownsRegistry = false;
 };
 
@@ -59,15 +52,13 @@ const gfxSwarmActorPlaneProperties* PlaneProperties(gfxSwarmActorIndex& index, i
     return static_cast<const gfxSwarmActorPlaneProperties*>(record);
 }
 
-// The aircraft placements that fly an actor: the instances its pool needs beside maxInstances.
-int32_t PlacementsOfActor(const aiMissionSpec& spec, int32_t actor)
+// The first flight row of the archive named after the actor (case ignored), or -1.
+int32_t FlightRowOf(const aiPhysicsPropertiesArchive& archive, const char* name)
 {
-    int32_t count = 0;
-    for (uint32_t i = 0; i < spec.GetEntityPlacementCount(); ++i)
-        if (const aiEntityPlacement* placement = spec.GetEntityPlacement(i))
-            if (IsAircraftType(placement->type) && int32_t(placement->swarmActorID) == actor)
-                ++count;
-    return count;
+    for (int32_t row = 0; row < archive.GetFlightCount(); ++row)
+        if (crCStr_EqualNoCase(archive.GetFlightName(row), name))
+            return row;
+    return -1;
 }
 
 // The weapon points of a fighter model, by category (gun, cannon, bomb, rocket, turret, flare,
@@ -109,7 +100,8 @@ int32_t meMissionPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
     meMissionPlaneTypes_DestroyLevelTypes();
     gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
     const aiPhysicsPropertiesArchive* archive = spec.GetPhysicsPropertiesArchive();
-    if (index == nullptr || archive == nullptr)
+    const gfxSwarmSlotRegistry* planes = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Plane);
+    if (index == nullptr || archive == nullptr || planes == nullptr)
         return 0;
     s_level = new LevelTypes();
     if (gfxSwarmPlaneRegistry::GetInstance() == nullptr)
@@ -118,47 +110,39 @@ int32_t meMissionPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
         s_level->ownsRegistry = true;
     }
     gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
-    for (int32_t row = 0; row < archive->GetFlightCount(); ++row)
+    for (int32_t slot = 0; slot < int32_t(planes->GetCount()); ++slot)
     {
-        const char* name = archive->GetFlightName(row);
-        const int32_t actor = index->FindActor(gfxSwarmActorType_Plane, name);
-        const aiFlightPhysicsRow* flight = archive->GetFlightPhysicsProperties(row);
-        if (actor < 0 || flight == nullptr)
+        const char* name = index->GetActorName(gfxSwarmActorType_Plane, slot, nullptr);
+        const int32_t row = FlightRowOf(*archive, name);
+        const aiFlightPhysicsRow* flight = row >= 0 ? archive->GetFlightPhysicsProperties(row) : nullptr;
+        if (flight == nullptr)
         {
-            crLog_Warning("gfxSwarmPlaneTypes - flight row %d names no plane actor [%s]\n", row, name);
+            crLog_Warning("gfxSwarmPlaneTypes - plane actor %d [%s] has no flight row\n", slot, name);
             continue;
         }
-        const std::string key = name;
-        auto& pool = s_level->pools[key];
-        if (pool == nullptr)
+        auto* pool = dynamic_cast<gfxSwarmPlanePool*>(planes->GetActor(slot));
+        if (pool != nullptr)
         {
-            int32_t instances = 1;
-            index->GetActorName(gfxSwarmActorType_Plane, actor, &instances);
-            pool = std::make_unique<gfxSwarmPlanePool>(uint32_t(std::max(instances, PlacementsOfActor(spec, actor))));
             AddWeaponPoints(*pool);
+            if (pool->GetCollisionPrototype() == nullptr)
+                pool->SetCollisionPrototype(MakePrototype());
         }
-        auto& prototype = s_level->prototypes[key];
-        if (prototype == nullptr)
-            prototype.reset(MakePrototype());
-
-        auto level = std::make_unique<LevelType>();
-        gfxPlaneType& type = level->type;
-        type.name = key;
-        type.pool = pool.get();
-        type.properties = PlaneProperties(*index, actor);
-        type.flight.unitType = flight->UnitType;
+        auto type = std::make_unique<gfxPlaneType>();
+        type->name = name;
+        type->pool = pool;
+        type->properties = PlaneProperties(*index, slot);
+        type->flight.unitType = flight->UnitType;
         // Placed aircraft fly at the mean of their air speeds, as the physics reset starts them.
-        type.flight.referenceSpeed = 0.5f * (flight->MinAirSpeed + flight->MaxAirSpeed);
-        type.flight.groundClearance = flight->GearHeight;
-        type.flight.wheelOffset = flight->GearOffset;
-        type.flight.taxiAngle = flight->TaxiingRotation;
-        type.pilotCount = 1;
-        level->prototype = prototype.get();
-        registry->SetPlaneType(row, &type);
-        s_level->types[row] = std::move(level);
+        type->flight.referenceSpeed = 0.5f * (flight->MinAirSpeed + flight->MaxAirSpeed);
+        type->flight.groundClearance = flight->GearHeight;
+        type->flight.wheelOffset = flight->GearOffset;
+        type->flight.taxiAngle = flight->TaxiingRotation;
+        type->pilotCount = 1;
+        registry->SetPlaneType(slot, type.get());
+        s_level->types[slot] = std::move(type);
     }
     crLog_Info("gfxSwarmPlaneTypes - %u plane type(s) of %u plane actor(s)\n", uint32_t(s_level->types.size()),
-               uint32_t(s_level->pools.size()));
+               planes->GetCount());
     return int32_t(s_level->types.size());
 }
 
@@ -167,12 +151,11 @@ void meMissionPlaneTypes_DestroyLevelTypes()
     if (s_level == nullptr)
         return;
     if (gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance())
-        for (const auto& [row, level] : s_level->types)
-            if (registry->GetPlaneType(row) == &level->type)
-                registry->SetPlaneType(row, nullptr);
+        for (const auto& [slot, type] : s_level->types)
+            if (registry->GetPlaneType(slot) == type.get())
+                registry->SetPlaneType(slot, nullptr);
     if (s_level->ownsRegistry)
         gfxSwarmPlaneRegistry::DestroyInstance();
-    // The instances of the level's pools go with them.
     gfxSwarmInstance_ClearAll();
     delete s_level;
     s_level = nullptr;
@@ -182,14 +165,16 @@ cnCollisionModelPrototype* meMissionPlaneTypes_FindCollisionPrototype(const aiEn
 {
     if (s_level == nullptr || !IsAircraftType(entity.type))
         return nullptr;
-    const auto found = s_level->types.find(entity.physicsPropertiesIndex);
-    return found != s_level->types.end() ? found->second->prototype : nullptr;
+    const auto found = s_level->types.find(int32_t(entity.swarmActorID));
+    return found != s_level->types.end() && found->second->pool != nullptr
+               ? found->second->pool->GetCollisionPrototype()
+               : nullptr;
 }
 
-const gfxPlaneType* meMissionPlaneTypes_Find(int32_t propertyIndex)
+const gfxPlaneType* meMissionPlaneTypes_Find(int32_t slot)
 {
     if (s_level == nullptr)
         return nullptr;
-    const auto found = s_level->types.find(propertyIndex);
-    return found != s_level->types.end() ? &found->second->type : nullptr;
+    const auto found = s_level->types.find(slot);
+    return found != s_level->types.end() ? found->second.get() : nullptr;
 }

@@ -11,18 +11,18 @@ namespace
 struct meSwarmFamily
 {
     int32_t family;
-    int32_t actorType;
     int32_t kind;
 };
 
+// The families the entities reach their actors through, and the level registry of each.
 const meSwarmFamily k_meSwarmFamilies[] = {
-    {gfxSwarmFamily_Vehicle, gfxSwarmActorType_Vehicle, gfxSwarmRegistryKind_Vehicle},
-    {gfxSwarmFamily_Spotlight, gfxSwarmActorType_Spotlight, gfxSwarmRegistryKind_Spotlight},
-    {gfxSwarmFamily_Train, gfxSwarmActorType_Train, gfxSwarmRegistryKind_Train},
-    {gfxSwarmFamily_Ship, gfxSwarmActorType_Ship, gfxSwarmRegistryKind_Ship},
+    {gfxSwarmFamily_Vehicle, gfxSwarmRegistryKind_Vehicle},
+    {gfxSwarmFamily_Spotlight, gfxSwarmRegistryKind_Spotlight},
+    {gfxSwarmFamily_Train, gfxSwarmRegistryKind_Train},
+    {gfxSwarmFamily_Ship, gfxSwarmRegistryKind_Ship},
 };
 
-gfxSwarmRegistry* s_meFamilyRegistries = nullptr;
+bool s_meSwarmActorsMade = false;
 }  // namespace
 
 bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
@@ -31,20 +31,9 @@ bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
     gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
     if (index == nullptr || !gfxSwarmManager_CreateLevelActors(*index))
         return false;
-    s_meFamilyRegistries = new gfxSwarmRegistry[gfxSwarmFamily_Count];
+    s_meSwarmActorsMade = true;
     for (const meSwarmFamily& family : k_meSwarmFamilies)
-    {
-        const gfxSwarmSlotRegistry* slots = gfxSwarmManager_GetRegistry(family.kind);
-        for (uint32_t i = 0; slots != nullptr && i < spec.GetEntityPlacementCount(); ++i)
-        {
-            const aiEntityPlacement* placement = spec.GetEntityPlacement(i);
-            if (placement == nullptr || aiEntity_GetSwarmKind(placement->type) != family.actorType)
-                continue;
-            if (gfxSwarmInstancePool* actor = slots->GetActor(int32_t(placement->swarmActorID)))
-                s_meFamilyRegistries[family.family].SetActor(placement->physicsPropertiesIndex, actor);
-        }
-        gfxSwarmRegistry_Set(family.family, &s_meFamilyRegistries[family.family]);
-    }
+        gfxSwarmRegistry_Set(family.family, gfxSwarmManager_GetRegistry(family.kind));
     const gfxSwarmSlotRegistry* boxes = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_DebugBox);
     gfxSwarmDebugBoxActor_Set(boxes != nullptr ? dynamic_cast<gfxSwarmDebugBoxActor*>(boxes->GetActor(0)) : nullptr);
     return true;
@@ -52,12 +41,11 @@ bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
 
 void meMissionSwarmActors_Destroy()
 {
-    if (s_meFamilyRegistries == nullptr)
+    if (!s_meSwarmActorsMade)
         return;
     for (const meSwarmFamily& family : k_meSwarmFamilies)
         gfxSwarmRegistry_Set(family.family, nullptr);
     gfxSwarmDebugBoxActor_Set(nullptr);
-    delete[] s_meFamilyRegistries;
-    s_meFamilyRegistries = nullptr;
+    s_meSwarmActorsMade = false;
     gfxSwarmManager_DestroyLevelActors();
 }

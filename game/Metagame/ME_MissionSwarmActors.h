@@ -1,8 +1,7 @@
 #pragma once
-// The level's swarm actors (gfxSwarmManager_CreateLevelActors) for the mission: entities find
-// theirs by slot; the ship jobs, which still key ships by physics property index, read family
-// registries that give each placement's property index the actor of its slot. The debug-box
-// actor draws the entities without one.
+// The level's swarm actors (gfxSwarmManager_CreateLevelActors) for the mission: the family
+// registries the entities and the ship jobs read are the level's registries, keyed by slot
+// (swarmActorID). The debug-box actor draws the entities without one.
 
 class aiMissionSpec;
 

@@ -219,8 +219,7 @@ aiAircraftEntity::~aiAircraftEntity()
 
 gfxPlaneType* aiAircraftEntity::GetPlaneType() const
 {
-    const aiPhysics* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*this));
-    return gfxSwarmPlaneRegistry_FindType(physics != nullptr ? physics->m_propertiesIndex : physicsPropertiesIndex);
+    return gfxSwarmPlaneRegistry_FindType(int32_t(swarmActorID));
 }
 
 bool aiAircraftEntity::HasModelInstance() const
@@ -653,7 +652,7 @@ void aiAircraftEntity::AllocateModelInstance()
     const int32_t index = planeType->pool->Allocate();
     if (index < 0)
         crLog_Error("Not enough instances (%s)!\n", planeType->pool->GetInstanceTypeName());
-    manager->SetSwarmInstance(GetId(), index);
+    manager->SetSwarmInstance(GetId(), index, int32_t(swarmActorID));
     gfxSwarmPlaneInstance* instance = planeType->pool->GetInstance(index);
     if (instance == nullptr)
         return;

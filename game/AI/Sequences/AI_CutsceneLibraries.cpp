@@ -119,7 +119,7 @@ void aiCutsceneManager::LoadAceKillSequences(const char* wadName, int32_t memory
     fiOpenWad(wadName, false);
     if (const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance())
     {
-        for (int32_t index : registry->GetPropertyIndices())
+        for (int32_t index : registry->GetSlots())
         {
             const gfxPlaneType* type = registry->GetPlaneType(index);
             const cnCollisionModelPrototype* prototype = type != nullptr ? PlanePrototype(*type) : nullptr;

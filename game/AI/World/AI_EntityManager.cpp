@@ -176,6 +176,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     m_inactiveList.Reserve(m_entities.size());
     m_components.assign(aiEntityType_Count, nullptr);
     m_swarmInstances.assign(m_entities.size(), -1);
+    m_swarmSlots.assign(m_entities.size(), -1);
     m_swarmFlags.assign(m_entities.size(), 0);
 
     aiCrewManager::CreateInstance(m_entities);

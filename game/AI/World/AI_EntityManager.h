@@ -110,10 +110,16 @@ public:
     // The whole table by entity id, as the swarm jobs read it.
     const int32_t* GetSwarmInstanceTable() const { return m_swarmInstances.data(); }
     uint32_t GetSwarmInstanceTableSize() const { return uint32_t(m_swarmInstances.size()); }
-    void SetSwarmInstance(int32_t entityId, int32_t instance)
+    // The actor slot each instance belongs to, by entity id (-1 without one); same size.
+    const int32_t* GetSwarmSlotTable() const { return m_swarmSlots.data(); }
+    // The instance and the slot of the actor whose pool holds it (-1: none, or the debug boxes).
+    void SetSwarmInstance(int32_t entityId, int32_t instance, int32_t slot = -1)
     {
         if (entityId >= 0 && size_t(entityId) < m_swarmInstances.size())
+        {
             m_swarmInstances[size_t(entityId)] = instance;
+            m_swarmSlots[size_t(entityId)] = instance != -1 ? slot : -1;
+        }
     }
     aiEntityPhaseFlags& GetPhaseFlags() { return m_phases; }
 
@@ -205,6 +211,7 @@ private:
     const aiPlaneDamageSettings* m_planeDamageSettings = nullptr;
     std::vector<aiEntityComponents*> m_components;
     std::vector<int32_t> m_swarmInstances;
+    std::vector<int32_t> m_swarmSlots;
     std::vector<uint8_t> m_swarmFlags;
     std::vector<aiEntity*> m_entities;
     aiEntityActivationList m_activeList;

@@ -448,14 +448,15 @@ void AI_FindEntityJob(const JobKernelArgs* args)
 
 namespace
 {
-// The instance index of the entity whose Physics record this is, when it is of the job's swarm
-// type; -1 otherwise.
+// The instance index of the entity whose Physics record this is, when its instance lies in the
+// pool of the job's actor slot; -1 otherwise.
 int32_t SwarmInstanceOf(const JobKernelArgs* args, const uint8_t* physicsRecord)
 {
     const aiPhysics* physics = reinterpret_cast<const aiPhysics*>(physicsRecord);
     const int32_t* instances = static_cast<const int32_t*>(args->GetPointer(aiSwarmWord_Instances));
-    if (instances == nullptr || physics->m_propertiesIndex != args->GetInt(aiSwarmWord_SwarmType) ||
-        physics->m_entityId >= args->GetWord(aiSwarmWord_InstanceTable))
+    const int32_t* slots = static_cast<const int32_t*>(args->GetPointer(aiSwarmWord_ActorSlots));
+    if (instances == nullptr || slots == nullptr || physics->m_entityId >= args->GetWord(aiSwarmWord_InstanceTable) ||
+        slots[physics->m_entityId] != args->GetInt(aiSwarmWord_SwarmType))
         return -1;
     return instances[physics->m_entityId];
 }

@@ -100,11 +100,12 @@ enum : uint32_t
     aiSwarmWord_Spotlights = 8,   // ship jobs: Spotlight records (may be null)
     aiSwarmWord_SpotRemap = 9,
     aiSwarmWord_SpotCounts = 10,
+    aiSwarmWord_ActorSlots = 11,  // int32 actor slot per entity id (beside the instance table)
     aiSwarmWord_Count = 24,       // entities (plane, ship) or Turret records (turrets) of the job
     aiSwarmWord_InstanceTable = 25, // entries of the swarm instance table
     aiSwarmWord_PhysicsStride = 26,
     aiSwarmWord_RecordStride = 27,
-    aiSwarmWord_SwarmType = 28,
+    aiSwarmWord_SwarmType = 28,   // the actor slot of the job's pool
     aiSwarmWord_FirstInstance = 29,
     aiSwarmWord_BlockInstances = 30,
     aiSwarmWord_EntityType = 31,

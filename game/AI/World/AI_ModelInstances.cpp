@@ -28,12 +28,8 @@ gfxSwarmInstancePool* aiModelInstance_FindActor(const aiEntity& entity, int32_t 
     // In a level the entity's slot names its actor.
     if (const gfxSwarmSlotRegistry* level = aiModelInstance_LevelRegistry(family))
         return level->GetActor(int32_t(entity.swarmActorID));
-    gfxSwarmRegistryInterface* registry = gfxSwarmRegistry_Get(family);
-    if (registry == nullptr)
-        return nullptr;
-    // Every Physics layout starts with the common record.
-    const aiPhysics* physics = static_cast<const aiPhysics*>(entity.GetPhysicsData());
-    return physics != nullptr ? registry->GetActor(physics->m_propertiesIndex) : nullptr;
+    const gfxSwarmRegistryInterface* registry = gfxSwarmRegistry_Get(family);
+    return registry != nullptr ? registry->GetActor(int32_t(entity.swarmActorID)) : nullptr;
 }
 
 int32_t aiModelInstance_Get(const aiEntity& entity)
@@ -56,9 +52,11 @@ void aiModelInstance_Create(const aiEntity& entity, int32_t family)
         return;
     }
     int32_t instance = -1;
+    int32_t slot = -1;
     if (gfxSwarmInstancePool* actor = aiModelInstance_FindActor(entity, family))
     {
         instance = actor->AllocateInstance();
+        slot = int32_t(entity.swarmActorID);
     }
     else if (gfxSwarmDebugBoxActor* debugBoxes = gfxSwarmDebugBoxActor_Get())
     {
@@ -80,7 +78,7 @@ void aiModelInstance_Create(const aiEntity& entity, int32_t family)
             }
         }
     }
-    manager->SetSwarmInstance(entity.GetId(), instance);
+    manager->SetSwarmInstance(entity.GetId(), instance, slot);
 }
 
 void aiModelInstance_Destroy(const aiEntity& entity, int32_t family)

@@ -196,16 +196,17 @@ const uint8_t* CountBytes(const aiEntityComponents& table, int32_t component)
     return block.counts != nullptr ? block.counts->Bytes() : nullptr;
 }
 
-void SetSwarmCommon(Job* job, const aiEntityManager& manager, int32_t swarmType, void* pool)
+void SetSwarmCommon(Job* job, const aiEntityManager& manager, int32_t slot, void* pool)
 {
     job->SetPointer(aiSwarmWord_Constants, SmallConstants());
     job->SetPointer(aiSwarmWord_Instances, manager.GetSwarmInstanceTable());
     job->SetWord(aiSwarmWord_InstanceTable, manager.GetSwarmInstanceTableSize());
-    job->SetWord(aiSwarmWord_SwarmType, uint32_t(swarmType));
+    job->SetPointer(aiSwarmWord_ActorSlots, manager.GetSwarmSlotTable());
+    job->SetWord(aiSwarmWord_SwarmType, uint32_t(slot));
     job->SetPointer(aiSwarmWord_Pool, pool);
 }
 
-// The plane types with a pool, and each one's instance count.
+// The plane types (by actor slot) with a pool, and each one's instance count.
 struct PlaneTypes
 {
     std::vector<int32_t> keys;
@@ -219,7 +220,7 @@ PlaneTypes CollectPlaneTypes()
     const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
     if (registry == nullptr)
         return types;
-    for (int32_t key : registry->GetPropertyIndices())
+    for (int32_t key : registry->GetSlots())
     {
         const gfxPlaneType* type = registry->GetPlaneType(key);
         if (type == nullptr || type->pool == nullptr)
@@ -259,7 +260,7 @@ void aiSwarmActorBridge::BuildSwarmActorBatches()
 
     // Ships: one list per ship table, one job per ship actor type.
     gfxSwarmRegistryInterface* ships = gfxSwarmRegistry_Get(gfxSwarmFamily_Ship);
-    const std::vector<int32_t> shipKeys = ships != nullptr ? ships->GetPropertyIndices() : std::vector<int32_t>();
+    const std::vector<int32_t> shipKeys = ships != nullptr ? ships->GetSlots() : std::vector<int32_t>();
     for (int32_t type : {aiEntityType_Ship, aiEntityType_DyingShip})
     {
         const aiEntityComponents* table = m_manager.GetComponents(type);

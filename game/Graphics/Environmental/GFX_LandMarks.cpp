@@ -33,3 +33,12 @@ void gfxLandMarks_Clear()
 {
     LandMarks().clear();
 }
+
+std::vector<gfxLandMarkBuilding*> gfxLandMarks_GetAll()
+{
+    std::vector<gfxLandMarkBuilding*> all;
+    for (const auto& entry : LandMarks())
+        if (entry.second != nullptr)
+            all.push_back(entry.second);
+    return all;
+}

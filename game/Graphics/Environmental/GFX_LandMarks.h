@@ -3,7 +3,9 @@
 // them. Least form until environment rendering comes: the records are registered by hand.
 
 #include <cstdint>
+#include <vector>
 
+class cnCollisionModelPrototype;
 class utlSerializer;
 
 class gfxLandMarkBuilding
@@ -13,6 +15,8 @@ public:
     int32_t index = -1;
     // 0 intact, rising with damage.
     int32_t damageState = 0;
+    // The building's collision prototype (not owned); null without one.
+    cnCollisionModelPrototype* collisionPrototype = nullptr;
 
     void SerialiseState(utlSerializer& serializer);
 };
@@ -21,3 +25,5 @@ public:
 gfxLandMarkBuilding* gfxLandMarks_FindByEntity(int32_t entityId);
 void gfxLandMarks_Register(int32_t entityId, gfxLandMarkBuilding* landmark);
 void gfxLandMarks_Clear();
+// Every registered landmark, in entity-id order.
+std::vector<gfxLandMarkBuilding*> gfxLandMarks_GetAll();

@@ -2,12 +2,25 @@
 
 #include <cstring>
 
+#include "Collision/CN_CollisionModelPrototype.h"
 #include "Debugging/CR_Debug.h"
 #include "Memory/MEM_PoolTable.h"
 
 gfxSwarmInstancePool::gfxSwarmInstancePool(const char* instanceTypeName, uint32_t count)
     : m_instanceTypeName(instanceTypeName), m_inUse(count, 0), m_transforms(count)
 {
+}
+
+gfxSwarmInstancePool::~gfxSwarmInstancePool()
+{
+    delete m_collisionPrototype;
+}
+
+void gfxSwarmInstancePool::SetCollisionPrototype(cnCollisionModelPrototype* prototype)
+{
+    if (prototype != m_collisionPrototype)
+        delete m_collisionPrototype;
+    m_collisionPrototype = prototype;
 }
 
 int32_t gfxSwarmInstancePool::Allocate()
@@ -84,21 +97,21 @@ uint32_t gfxSwarmInstancePool::GetUsedCount() const
     return used;
 }
 
-gfxSwarmInstancePool* gfxSwarmRegistry::GetActor(int32_t propertyIndex) const
+gfxSwarmInstancePool* gfxSwarmRegistry::GetActor(int32_t slot) const
 {
-    const auto found = m_actors.find(propertyIndex);
+    const auto found = m_actors.find(slot);
     return found != m_actors.end() ? found->second : nullptr;
 }
 
-void gfxSwarmRegistry::SetActor(int32_t propertyIndex, gfxSwarmInstancePool* actor)
+void gfxSwarmRegistry::SetActor(int32_t slot, gfxSwarmInstancePool* actor)
 {
     if (actor != nullptr)
-        m_actors[propertyIndex] = actor;
+        m_actors[slot] = actor;
     else
-        m_actors.erase(propertyIndex);
+        m_actors.erase(slot);
 }
 
-std::vector<int32_t> gfxSwarmRegistry::GetPropertyIndices() const
+std::vector<int32_t> gfxSwarmRegistry::GetSlots() const
 {
     std::vector<int32_t> indices;
     for (const auto& entry : m_actors)

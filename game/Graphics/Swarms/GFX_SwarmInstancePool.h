@@ -1,7 +1,7 @@
 #pragma once
 // Swarm actors as the entities see them: each actor keeps a pool of render instances with one
 // in-use byte per instance (the byte's index is the instance index); the registries of the
-// vehicle, ship, spotlight and train families find the actor of a physics property index, and
+// vehicle, ship, spotlight and train families find the actor of a slot (swarmActorID), and
 // the debug-box actor draws the entities of a family that has none.
 //
 // Every pool is an actor type (gfxSwarmActorBase, with its node queries); its instances sit in a
@@ -92,11 +92,15 @@ struct gfxSwarmInstanceTransform
     float searchlightAngles[gfxSwarmInstance_MaxSearchlights][2] = {};
 };
 
+class cnCollisionModelPrototype;
+
 class gfxSwarmInstancePool : public gfxSwarmActorBase
 {
 public:
     gfxSwarmInstancePool(const char* instanceTypeName, uint32_t count);
-    ~gfxSwarmInstancePool() override {}
+    ~gfxSwarmInstancePool() override;
+    gfxSwarmInstancePool(const gfxSwarmInstancePool&) = delete;
+    gfxSwarmInstancePool& operator=(const gfxSwarmInstancePool&) = delete;
 
     // "gfxSwarmVehicleInstance" ...
     const char* GetInstanceTypeName() const { return m_instanceTypeName; }
@@ -117,9 +121,13 @@ public:
     {
         return index >= 0 && size_t(index) < m_transforms.size() ? &m_transforms[size_t(index)] : nullptr;
     }
+    // The collision prototype of the actor's model (owned; null: none). Setting one frees the last.
+    cnCollisionModelPrototype* GetCollisionPrototype() const { return m_collisionPrototype; }
+    void SetCollisionPrototype(cnCollisionModelPrototype* prototype);
 
 private:
     const char* m_instanceTypeName;
+    cnCollisionModelPrototype* m_collisionPrototype = nullptr;
     float m_scale = 1.0f;
     std::vector<uint8_t> m_inUse;
     std::vector<gfxSwarmInstanceTransform> m_transforms;
@@ -221,23 +229,23 @@ public:
     explicit gfxSwarmDebugBoxActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmDebugBoxInstance", count) {}
 };
 
-// The actor of a physics property index, or none.
+// The actor of a slot (an entity's swarmActorID), or none.
 class gfxSwarmRegistryInterface
 {
 public:
     virtual ~gfxSwarmRegistryInterface() {}
-    virtual gfxSwarmInstancePool* GetActor(int32_t propertyIndex) const = 0;
-    // The property indices that have an actor, in rising order (none when it cannot tell).
-    virtual std::vector<int32_t> GetPropertyIndices() const { return {}; }
+    virtual gfxSwarmInstancePool* GetActor(int32_t slot) const = 0;
+    // The slots that have an actor, in rising order.
+    virtual std::vector<int32_t> GetSlots() const = 0;
 };
 
-// A registry filled by hand: property index -> actor (not owned).
+// A registry filled by hand (scenes outside a level): slot -> actor (not owned).
 class gfxSwarmRegistry : public gfxSwarmRegistryInterface
 {
 public:
-    gfxSwarmInstancePool* GetActor(int32_t propertyIndex) const override;
-    void SetActor(int32_t propertyIndex, gfxSwarmInstancePool* actor);
-    std::vector<int32_t> GetPropertyIndices() const override;
+    gfxSwarmInstancePool* GetActor(int32_t slot) const override;
+    void SetActor(int32_t slot, gfxSwarmInstancePool* actor);
+    std::vector<int32_t> GetSlots() const override;
     void Clear() { m_actors.clear(); }
 
 private:

@@ -8,6 +8,8 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
+#include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
@@ -158,7 +160,7 @@ const char* gfxSwarmSlotRegistry::GetName(int32_t slot) const
     return slot >= 0 && size_t(slot) < m_names.size() ? m_names[size_t(slot)].c_str() : "";
 }
 
-std::vector<int32_t> gfxSwarmSlotRegistry::GetPropertyIndices() const
+std::vector<int32_t> gfxSwarmSlotRegistry::GetSlots() const
 {
     std::vector<int32_t> slots;
     for (size_t i = 0; i < m_actors.size(); ++i)
@@ -263,6 +265,9 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
         const gfxSwarmKindInfo& info = k_swarmKinds[kind];
         coMemoryPools::PushPool(info.memoryPool);
         g_registries[kind] = new gfxSwarmSlotRegistry(info.name, info.slots, info.prototypes);
+        // The plane streaming manager goes with the plane registry, in its pool.
+        if (kind == gfxSwarmRegistryKind_Plane)
+            gfxPlaneStreamingManager::CreateInstance(index.GetActorCount(gfxSwarmActorType_Plane), 2, 5, 10, 8, 4);
         coMemoryPools::PopPool(info.memoryPool);
     }
     const gfxSwarmScaleFactorList* scales = gfxSwarmManager_GetScaleFactorList();
@@ -288,6 +293,14 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                     actor->SetScale(scales->GetScaleFactor(name, info.actorType));
             }
             g_registries[kind]->Register(name, actor);
+        }
+        // Once every plane actor exists: the streaming slots, and the player's plane first.
+        if (kind == gfxSwarmRegistryKind_Plane)
+        {
+            gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance();
+            streaming->Initialise();
+            if (index.GetPlayerPlaneActor() >= 0)
+                streaming->RequestHighModel(index.GetPlayerPlaneActor());
         }
         coMemoryPools::PopPool(info.memoryPool);
     }
@@ -315,6 +328,8 @@ void gfxSwarmManager_DestroyLevelActors()
         registry->ClearActors();
         delete registry;
         g_registries[kind] = nullptr;
+        if (kind == gfxSwarmRegistryKind_Plane)
+            gfxPlaneStreamingManager::DestroyInstance();
         coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
         g_teardownOrder[g_teardownCount++] = kind;
     }
@@ -332,13 +347,47 @@ std::vector<int32_t> gfxSwarmManager_GetTeardownOrder()
 
 int32_t gfxSwarmManager_TagCollisionPrototypes()
 {
-    gfxSwarmSlotRegistry* boxes = g_registries[gfxSwarmRegistryKind_DebugBox];
-    if (boxes == nullptr)
-        return 0;
-    gfxDebugPrototypeRegistry& prototypes = boxes->GetPrototypes();
-    for (uint32_t i = 0; i < prototypes.GetCount(); ++i)
-        prototypes.GetPrototype(i)->SetSwarmTag(gfxSwarmActorType_Building, int32_t(i));
-    return int32_t(prototypes.GetCount());
+    int32_t tagged = 0;
+    struct Tagged
+    {
+        int32_t kind;
+        int32_t actorType;
+    };
+    // Each actor's own prototype carries (kind, slot).
+    for (const Tagged& entry : {Tagged{gfxSwarmRegistryKind_Plane, gfxSwarmActorType_Plane},
+                                Tagged{gfxSwarmRegistryKind_Ship, gfxSwarmActorType_Ship},
+                                Tagged{gfxSwarmRegistryKind_Vehicle, gfxSwarmActorType_Vehicle},
+                                Tagged{gfxSwarmRegistryKind_Spotlight, gfxSwarmActorType_Spotlight},
+                                Tagged{gfxSwarmRegistryKind_Train, gfxSwarmActorType_Train}})
+    {
+        const gfxSwarmSlotRegistry* registry = g_registries[entry.kind];
+        for (uint32_t slot = 0; registry != nullptr && slot < registry->GetCount(); ++slot)
+        {
+            const gfxSwarmInstancePool* actor = registry->GetActor(int32_t(slot));
+            if (actor != nullptr && actor->GetCollisionPrototype() != nullptr)
+            {
+                actor->GetCollisionPrototype()->SetSwarmTag(entry.actorType, int32_t(slot));
+                ++tagged;
+            }
+        }
+    }
+    // The debug boxes' prototypes are buildings, by position.
+    if (gfxSwarmSlotRegistry* boxes = g_registries[gfxSwarmRegistryKind_DebugBox])
+    {
+        gfxDebugPrototypeRegistry& prototypes = boxes->GetPrototypes();
+        for (uint32_t i = 0; i < prototypes.GetCount(); ++i)
+            prototypes.GetPrototype(i)->SetSwarmTag(gfxSwarmActorType_Building, int32_t(i));
+        tagged += int32_t(prototypes.GetCount());
+    }
+    for (gfxLandMarkBuilding* landmark : gfxLandMarks_GetAll())
+    {
+        if (landmark->collisionPrototype != nullptr)
+        {
+            landmark->collisionPrototype->SetSwarmTag(gfxSwarmActorType_Landmark, landmark->index);
+            ++tagged;
+        }
+    }
+    return tagged;
 }
 
 int32_t gfxSwarmActorDebugBox_Render(gfxSwarmDebugBoxActor& actor)

@@ -70,7 +70,7 @@ public:
     const char* GetKindName() const { return m_kindName; }
     gfxSwarmInstancePool* GetActor(int32_t slot) const override;
     const char* GetName(int32_t slot) const;
-    std::vector<int32_t> GetPropertyIndices() const override;
+    std::vector<int32_t> GetSlots() const override;
     // Deletes every actor and the debug prototypes; the count goes to 0.
     void ClearActors();
     gfxDebugPrototypeRegistry& GetPrototypes() { return m_prototypes; }
@@ -95,8 +95,9 @@ gfxSwarmScaleFactorList* gfxSwarmManager_GetScaleFactorList();
 // Scales every vehicle, infantry and searchlight actor of the level from the list.
 void gfxSwarmManager_ApplyScaleFactors();
 
-// Makes the registries and every actor of the index (planes, vehicles, trains, infantry,
-// searchlights, ships, then one debug-box actor of 300 instances). False, with nothing made, when
+// Makes the registries, the plane streaming manager (the index's plane count; 2, 5, 10, 8, 4) and
+// every actor of the index (planes, vehicles, trains, infantry, searchlights, ships, then one
+// debug-box actor of 300 instances); the streaming manager then takes the player's plane. False, with nothing made, when
 // a list holds more actors than its kind has slots; a second creation is fatal.
 bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index);
 // Waits while anything of the swarms is still loading (pumping the file system), then frees the
@@ -107,8 +108,10 @@ void gfxSwarmManager_SetLoadingQuery(bool (*query)());
 // The kinds in the order the last teardown cleared them (for checks).
 std::vector<int32_t> gfxSwarmManager_GetTeardownOrder();
 
-// Writes (kind, slot) into the prototypes' tags: each debug-box registry prototype is a building
-// (2, its position). Returns the prototypes tagged.
+// Writes (actor type, index) into the collision prototypes the swarms and landmarks own, so that
+// a hit leads back to its actor: each plane, ship, vehicle, searchlight and train actor's
+// prototype (0, 6, 1, 5, 3 with its slot), each debug-box registry prototype (2, its position:
+// buildings) and each landmark's (7, its landmark index). Returns the prototypes tagged.
 int32_t gfxSwarmManager_TagCollisionPrototypes();
 
 // The debug-box pass: every in-use box of every debug-box actor in slot order, a solid box of its

@@ -1,31 +1,31 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 
-gfxPlaneType* gfxSwarmPlaneRegistry::GetPlaneType(int32_t propertyIndex) const
+gfxPlaneType* gfxSwarmPlaneRegistry::GetPlaneType(int32_t slot) const
 {
-    const auto found = m_types.find(propertyIndex);
+    const auto found = m_types.find(slot);
     return found != m_types.end() ? found->second : nullptr;
 }
 
-void gfxSwarmPlaneRegistry::SetPlaneType(int32_t propertyIndex, gfxPlaneType* type)
+void gfxSwarmPlaneRegistry::SetPlaneType(int32_t slot, gfxPlaneType* type)
 {
     if (type == nullptr)
-        m_types.erase(propertyIndex);
+        m_types.erase(slot);
     else
-        m_types[propertyIndex] = type;
+        m_types[slot] = type;
 }
 
-std::vector<int32_t> gfxSwarmPlaneRegistry::GetPropertyIndices() const
+std::vector<int32_t> gfxSwarmPlaneRegistry::GetSlots() const
 {
-    std::vector<int32_t> indices;
+    std::vector<int32_t> slots;
     for (const auto& entry : m_types)
-        indices.push_back(entry.first);
-    return indices;
+        slots.push_back(entry.first);
+    return slots;
 }
 
-gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t propertyIndex)
+gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t slot)
 {
     const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
-    return registry != nullptr ? registry->GetPlaneType(propertyIndex) : nullptr;
+    return registry != nullptr ? registry->GetPlaneType(slot) : nullptr;
 }
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The plane types of a mission as the aircraft entities see them: per plane type (the physics
-// property index of the placement) its pool of plane instances, its scale, its flight
+// The plane types of a mission as the aircraft entities see them: per plane type (the slot of its
+// plane actor, the placements' swarmActorID) its pool of plane instances, its scale, its flight
 // properties (unit type, reference speed, ground clearance and taxi geometry), its loadouts and
 // flare weapon, its crew counts and decal slots. Least form until instanced rendering and the
 // flight model read these from their own records.
@@ -46,7 +46,7 @@ struct gfxPlaneFlightProperties
 struct gfxPlaneType
 {
     std::string name;
-    // Not owned; null: a type without instances.
+    // The plane registry's actor of the slot (not owned); null: a type without instances.
     gfxSwarmPlanePool* pool = nullptr;
     float scale = 1.0f;
     gfxPlaneFlightProperties flight;
@@ -59,15 +59,15 @@ struct gfxPlaneType
     uint32_t decalCount = 0;
 };
 
-// The plane types by physics property index (not owned).
+// The plane types by plane actor slot (not owned).
 class gfxSwarmPlaneRegistry : public crSingleton<gfxSwarmPlaneRegistry>
 {
 public:
-    // Null when the index has no type.
-    gfxPlaneType* GetPlaneType(int32_t propertyIndex) const;
-    void SetPlaneType(int32_t propertyIndex, gfxPlaneType* type);
-    // The property indices that have a type, in rising order.
-    std::vector<int32_t> GetPropertyIndices() const;
+    // Null when the slot has no type.
+    gfxPlaneType* GetPlaneType(int32_t slot) const;
+    void SetPlaneType(int32_t slot, gfxPlaneType* type);
+    // The slots that have a type, in rising order.
+    std::vector<int32_t> GetSlots() const;
 
     // Set while the plane swarm-actor job batch runs; allocation waits for it.
     bool batchRunning = false;
@@ -79,8 +79,8 @@ private:
     std::map<int32_t, gfxPlaneType*> m_types;
 };
 
-// The registry's type, null without registry or type.
-gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t propertyIndex);
+// The registry's type of a plane actor slot, null without registry or type.
+gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t slot);
 
 // The developer switch "Enable default scaling" (on from start-up): while on, a squad leader's
 // spacing is its collision radius times its plane type's default scale (gfxPlaneType::scale).

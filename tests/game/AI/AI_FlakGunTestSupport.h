@@ -10,13 +10,13 @@
 class twFlakGunSwarm
 {
 public:
-    // instances: room for the flak gun and any vehicle sharing its properties index.
+    // instances: room for the flak gun and any vehicle sharing its actor slot.
     explicit twFlakGunSwarm(const aiEntityPlacement& flak, int32_t instances = 1) : m_actor(uint32_t(instances))
     {
         m_weapons.Add("Flak88Shell", wsWeaponType_Flak);
         m_weapons.CreateSystem();
         m_actor.weaponPoints.push_back("Flak88Shell");
-        m_vehicles.SetActor(flak.physicsPropertiesIndex, &m_actor);
+        m_vehicles.SetActor(int32_t(flak.swarmActorID), &m_actor);
         gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicles);
     }
     ~twFlakGunSwarm() { gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr); }

@@ -19,7 +19,10 @@
 #include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
+#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Collision/CN_CollisionModelPrototype.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
@@ -269,8 +272,19 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
             const aiMissionSpec* spec = meGameState::GetInstance()->GetMissionSpec();
             ASSERT_NE(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
             ASSERT_NE(spec->GetPhysicsPropertiesArchive(), nullptr);
-            EXPECT_EQ(int32_t(gfxSwarmPlaneRegistry::GetInstance()->GetPropertyIndices().size()),
-                      spec->GetPhysicsPropertiesArchive()->GetFlightCount());
+            // One plane type per plane actor slot, whose pool is the level registry's actor.
+            const gfxSwarmSlotRegistry* planeActors = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Plane);
+            ASSERT_NE(planeActors, nullptr);
+            EXPECT_EQ(int32_t(gfxSwarmPlaneRegistry::GetInstance()->GetSlots().size()),
+                      spec->GetSwarmActorIndex()->GetActorCount(gfxSwarmActorType_Plane));
+            for (int32_t slot : gfxSwarmPlaneRegistry::GetInstance()->GetSlots())
+            {
+                EXPECT_EQ(gfxSwarmPlaneRegistry_FindType(slot)->pool, planeActors->GetActor(slot));
+                ASSERT_NE(planeActors->GetActor(slot)->GetCollisionPrototype(), nullptr);
+                EXPECT_EQ(planeActors->GetActor(slot)->GetCollisionPrototype()->GetSwarmActorType(),
+                          gfxSwarmActorType_Plane);
+                EXPECT_EQ(planeActors->GetActor(slot)->GetCollisionPrototype()->GetSwarmIndex(), slot);
+            }
             EXPECT_NE(aiRemoteCalls_GetWeaponGroupSource(), nullptr);
             int32_t aircraft = 0;
             const aiEntityManager* entities = aiEntityManager::GetInstance();
@@ -281,7 +295,7 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
                     continue;
                 SCOPED_TRACE(entity->GetName());
                 ++aircraft;
-                const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(entity->physicsPropertiesIndex);
+                const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(int32_t(entity->swarmActorID));
                 ASSERT_NE(type, nullptr);
                 EXPECT_NE(type->pool, nullptr);
                 EXPECT_NE(entity->GetCollisionModel(), nullptr);
@@ -343,6 +357,7 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
     EXPECT_EQ(gfxSwarmDebugBoxActor_Get(), nullptr);
     // The level's plane types, the collision lookup and the weapon-group source went with it.
     EXPECT_EQ(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
+    EXPECT_EQ(gfxPlaneStreamingManager::GetInstance(), nullptr);
     EXPECT_EQ(aiRemoteCalls_GetWeaponGroupSource(), nullptr);
 }
 

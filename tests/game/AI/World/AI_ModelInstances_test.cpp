@@ -11,17 +11,18 @@
 
 namespace
 {
-constexpr int32_t kVehicleProperties = 7;
+constexpr int32_t kVehicleSlot = 7;
 
-// Vehicles 0 and 1 use property index 7, which has an actor of two instances; vehicle 2 uses
-// index 9, which has none. Entity 3 is a building.
+// Vehicles 0 and 1 use actor slot 7, which has an actor of two instances; vehicle 2 uses slot 9,
+// which has none. Entity 3 is a building. Their physics property indices say otherwise and must
+// not count.
 class ModelInstanceTest : public EntityManagerTest
 {
 protected:
     void SetUp() override
     {
         EntityManagerTest::SetUp();
-        m_registry.SetActor(kVehicleProperties, &m_vehicles);
+        m_registry.SetActor(kVehicleSlot, &m_vehicles);
         gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_registry);
         gfxSwarmDebugBoxActor_Set(&m_debugBoxes);
         Add({aiEntityType_ComplexVehicle});
@@ -29,9 +30,9 @@ protected:
         Add({aiEntityType_ComplexVehicle});
         Add({aiEntityType_Building});
         Build();
-        SetPropertyIndex(0, kVehicleProperties);
-        SetPropertyIndex(1, kVehicleProperties);
-        SetPropertyIndex(2, 9);
+        SetSlot(0, kVehicleSlot);
+        SetSlot(1, kVehicleSlot);
+        SetSlot(2, 9);
     }
     void TearDown() override
     {
@@ -40,11 +41,12 @@ protected:
         EntityManagerTest::TearDown();
     }
 
-    void SetPropertyIndex(int32_t id, int32_t index)
+    void SetSlot(int32_t id, int32_t slot)
     {
         aiPhysics* physics = static_cast<aiPhysics*>(Entity(id).GetPhysicsData());
         ASSERT_NE(physics, nullptr);
-        physics->m_propertiesIndex = index;
+        physics->m_propertiesIndex = slot == 9 ? kVehicleSlot : 9;
+        Entity(id).swarmActorID = uint32_t(slot);
     }
     aiEntity& Entity(int32_t id) { return *m_manager->GetEntity(id); }
 
@@ -145,7 +147,7 @@ TEST_F(ModelInstanceTest, MisuseIsFatal)
     EXPECT_DEATH(aiModelInstance_Destroy(Entity(1), gfxSwarmFamily_Vehicle),
                  "DestroyModelInstance called, entity 1 doesn't have a model instance!");
     aiModelInstance_Create(Entity(1), gfxSwarmFamily_Vehicle);
-    SetPropertyIndex(2, kVehicleProperties);
+    SetSlot(2, kVehicleSlot);
     EXPECT_DEATH(aiModelInstance_Create(Entity(2), gfxSwarmFamily_Vehicle),
                  "Not enough instances \\(gfxSwarmVehicleInstance\\)!");
 }
@@ -154,7 +156,7 @@ TEST_F(ModelInstanceTest, AnExhaustedPoolStoresNoneWhenTheFatalHandlerReturns)
 {
     aiModelInstance_Create(Entity(0), gfxSwarmFamily_Vehicle);
     aiModelInstance_Create(Entity(1), gfxSwarmFamily_Vehicle);
-    SetPropertyIndex(2, kVehicleProperties);
+    SetSlot(2, kVehicleSlot);
     // The fatal path runs once per process: in a child of its own.
     EXPECT_EXIT(
         {

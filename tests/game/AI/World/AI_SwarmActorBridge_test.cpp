@@ -57,11 +57,11 @@ TEST_F(SwarmActorBridgeTest, PausedFramesWriteTransformsWithoutAdvancingCrewsOrE
     gfxSwarmRegistry registry;
     auto* vehiclePhysics = static_cast<aiPhysics*>(vehicle->GetPhysicsData());
     ASSERT_NE(nullptr, vehiclePhysics);
-    vehiclePhysics->m_propertiesIndex = 6;
+    vehicle->swarmActorID = 6;
     registry.SetActor(6, &vehicles);
     gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &registry);
     vehicles.Allocate();
-    manager.SetSwarmInstance(vehicle->GetId(), vehicles.Allocate());
+    manager.SetSwarmInstance(vehicle->GetId(), vehicles.Allocate(), 6);
 
     const uint64_t crews = aiSwarmBridge_GetStandInCalls(0);
     const uint64_t effects = aiSwarmBridge_GetStandInCalls(1);
@@ -236,14 +236,16 @@ protected:
         Place(manager, *m_ship, 12, m_ships.Allocate(), 2.0f);
         return manager;
     }
-    static void Place(aiEntityManager& manager, aiEntity& entity, int32_t type, int32_t instance, float angle)
+    // The actor slot keys the instance; the physics property index (left at 0) plays no part.
+    static void Place(aiEntityManager& manager, aiEntity& entity, int32_t slot, int32_t instance, float angle)
     {
         auto* physics = static_cast<aiPhysics*>(entity.GetPhysicsData());
         ASSERT_NE(nullptr, physics);
-        physics->m_propertiesIndex = type;
+        physics->m_propertiesIndex = 0;
         physics->m_trajectory.m_position = entity.position;
         physics->m_trajectory.m_orientation = maQuaternion(std::cos(angle), std::sin(angle), 0.0f, 0.0f);
-        manager.SetSwarmInstance(entity.GetId(), instance);
+        entity.swarmActorID = uint32_t(slot);
+        manager.SetSwarmInstance(entity.GetId(), instance, slot);
     }
     static maMatrix4x4 Expected(const aiEntity& entity)
     {
@@ -354,13 +356,14 @@ TEST(SwarmTurretsJob, WritesAnglesByTurretIndexWithinTheBlock)
     gfxSwarmPlanePool pool(4);
     aiPhysics physics[3] = {};
     const int32_t instances[3] = {1, 3, 2};
-    const uint32_t types[3] = {7, 7, 8};
+    // Actor slots by entity id; the property indices say the opposite and must not count.
+    const int32_t actorSlots[3] = {7, 7, 8};
     for (uint32_t s = 0; s < 3; ++s)
     {
         physics[s].m_entityId = s;
-        physics[s].m_propertiesIndex = int32_t(types[s]);
+        physics[s].m_propertiesIndex = s == 2 ? 7 : 8;
     }
-    // Slot 0 owns turrets 0-1, slot 1 (outside the block) turret 2, slot 2 (other type) turret 3.
+    // Slot 0 owns turrets 0-1, slot 1 (outside the block) turret 2, slot 2 (other actor) turret 3.
     const uint8_t counts[3] = {0x82, 0x81, 0x81};
     const uint16_t remap[3] = {0, 2, 3};
     aiTurretHead turrets[4] = {{0, 1, 0.5f, 0.1f}, {0, 1, -0.5f, 0.2f}, {1, 1, 1.5f, 0.3f}, {2, 1, 2.5f, 0.4f}};
@@ -371,6 +374,7 @@ TEST(SwarmTurretsJob, WritesAnglesByTurretIndexWithinTheBlock)
     Job_SetPointer(area, aiSwarmWord_Records, turrets);
     Job_SetPointer(area, aiSwarmWord_Remap, remap);
     Job_SetPointer(area, aiSwarmWord_Instances, instances);
+    Job_SetPointer(area, aiSwarmWord_ActorSlots, actorSlots);
     Job_SetPointer(area, aiSwarmWord_Pool, &pool);
     Job_SetWord(area, aiSwarmWord_Count, 4);
     Job_SetWord(area, aiSwarmWord_InstanceTable, 3);

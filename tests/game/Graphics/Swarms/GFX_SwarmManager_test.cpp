@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Database/DB_Folder.h"
@@ -12,6 +13,8 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "GFX_DebugDraw.h"
 #include "GFX_DebugShapes.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
+#include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
@@ -236,20 +239,101 @@ TEST_F(gfxSwarmManagerTest, DebugPrototypesStopAtCapacityUntilCleared)
     EXPECT_EQ(box->Mass, 1000000.0f);
 }
 
-TEST_F(gfxSwarmManagerTest, BuildingPrototypesAreTaggedWithTheirPositions)
+TEST_F(gfxSwarmManagerTest, CollisionPrototypesAreTaggedWithTheirKindAndSlot)
 {
     gfxSwarmActorIndex index;
+    FillIndex(index);
     ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    auto makePrototype = [] {
+        maAlignedBox bounds;
+        bounds.min = maVector3D(-1.0f, -1.0f, -1.0f);
+        bounds.max = maVector3D(1.0f, 1.0f, 1.0f);
+        return cnCollisionModelPrototype::CreateFromBounds(bounds, 1000.0f, maVector3D(1.0f, 1.0f, 1.0f));
+    };
+    struct Case
+    {
+        int32_t kind;
+        int32_t slot;
+        int32_t actorType;
+    };
+    // Actors without a prototype (the other slots, infantry) are left out.
+    const Case cases[] = {{gfxSwarmRegistryKind_Plane, 2, gfxSwarmActorType_Plane},
+                          {gfxSwarmRegistryKind_Ship, 0, gfxSwarmActorType_Ship},
+                          {gfxSwarmRegistryKind_Vehicle, 1, gfxSwarmActorType_Vehicle},
+                          {gfxSwarmRegistryKind_Spotlight, 1, gfxSwarmActorType_Spotlight},
+                          {gfxSwarmRegistryKind_Train, 0, gfxSwarmActorType_Train}};
+    for (const Case& c : cases)
+        gfxSwarmManager_GetRegistry(c.kind)->GetActor(c.slot)->SetCollisionPrototype(makePrototype());
     gfxDebugPrototypeRegistry& buildings = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_DebugBox)->GetPrototypes();
     for (int32_t i = 0; i < 3; ++i)
         buildings.RegisterPrototype(maVector3D(0.5f, 0.5f, 0.5f), 1000000.0f, maVector3D(0, 0, 0));
     EXPECT_EQ(buildings.GetPrototype(1)->GetSwarmActorType(), -1);
-    EXPECT_EQ(gfxSwarmManager_TagCollisionPrototypes(), 3);
+    // Landmarks carry their landmark index, not their entity id.
+    std::unique_ptr<cnCollisionModelPrototype> tower(makePrototype());
+    gfxLandMarkBuilding landmark, bare;
+    landmark.index = 4;
+    landmark.collisionPrototype = tower.get();
+    bare.index = 5;
+    gfxLandMarks_Register(40, &landmark);
+    gfxLandMarks_Register(41, &bare);
+
+    EXPECT_EQ(gfxSwarmManager_TagCollisionPrototypes(), 5 + 3 + 1);
+    gfxLandMarks_Clear();
+    for (const Case& c : cases)
+    {
+        const cnCollisionModelPrototype* prototype =
+            gfxSwarmManager_GetRegistry(c.kind)->GetActor(c.slot)->GetCollisionPrototype();
+        EXPECT_EQ(prototype->GetSwarmActorType(), c.actorType) << c.kind;
+        EXPECT_EQ(prototype->GetSwarmIndex(), c.slot) << c.kind;
+    }
     for (uint32_t i = 0; i < 3; ++i)
     {
         EXPECT_EQ(buildings.GetPrototype(i)->GetSwarmActorType(), gfxSwarmActorType_Building);
         EXPECT_EQ(buildings.GetPrototype(i)->GetSwarmIndex(), int32_t(i));
     }
+    EXPECT_EQ(tower->GetSwarmActorType(), gfxSwarmActorType_Landmark);
+    EXPECT_EQ(tower->GetSwarmIndex(), 4);
+}
+
+TEST_F(gfxSwarmManagerTest, ThePlaneStreamingManagerLivesWithTheLevelAndTakesThePlayersPlane)
+{
+    gfxSwarmActorIndex index;
+    FillIndex(index);
+    index.SetPlayerPlaneActor(1);
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    const gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance();
+    ASSERT_NE(streaming, nullptr);
+    EXPECT_THAT((std::vector<int32_t>{streaming->GetPlaneTypeCount(), streaming->GetModelSlotCount(),
+                                      streaming->GetBucketCount(), streaming->GetHistoryLength(),
+                                      streaming->GetChangeInterval(), streaming->GetSkinSlotCount()}),
+                ElementsAre(3, 2, 5, 10, 8, 4));
+    EXPECT_TRUE(streaming->IsInitialised());
+    // The player's plane takes the last free model slot.
+    EXPECT_EQ(streaming->GetModelSlotPlaneType(1), 1);
+    EXPECT_EQ(streaming->GetModelSlotState(1), gfxPlaneStreamingSlot_InUse);
+    EXPECT_EQ(streaming->GetModelSlotPlaneType(0), -1);
+    gfxSwarmManager_DestroyLevelActors();
+    EXPECT_EQ(gfxPlaneStreamingManager::GetInstance(), nullptr);
+}
+
+TEST(gfxPlaneStreamingManager, ModelRequestsFillFreeSlotsFromTheLast)
+{
+    gfxPlaneStreamingManager streaming(3, 2, 5, 10, 8, 4);
+    EXPECT_FALSE(streaming.RequestHighModel(0)) << "nothing before Initialise";
+    streaming.Initialise();
+    struct Case
+    {
+        int32_t planeType;
+        bool taken;
+    };
+    for (const Case& c : {Case{0, true}, Case{0, true}, Case{2, true}, Case{1, false}, Case{3, false}, Case{-1, false}})
+        EXPECT_EQ(streaming.RequestHighModel(c.planeType), c.taken) << c.planeType;
+    EXPECT_EQ(streaming.GetModelSlotPlaneType(1), 0);
+    EXPECT_EQ(streaming.GetModelSlotPlaneType(0), 2);
+    EXPECT_TRUE(streaming.IsIdle());
+    EXPECT_TRUE(streaming.Release());
+    EXPECT_FALSE(streaming.IsInitialised());
+    EXPECT_EQ(streaming.GetModelSlotPlaneType(1), -1);
 }
 
 TEST_F(gfxSwarmManagerTest, AFreedDebugBoxIsNotDrawn)
