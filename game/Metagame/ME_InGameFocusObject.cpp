@@ -33,6 +33,7 @@
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "SL_Camera.h"
+#include "StandardGame/SG_SlewCamera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_CheckpointManager.h"
@@ -445,6 +446,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     Step("Camera");
     {
         const float frameTime = timeManager != nullptr ? timeManager->GetTimeStep() * timeManager->GetCurrentScale(coTimeScale_World) : step;
+        // The developer slew camera feeds the engine's slew manipulator before the camera steps.
+        sgSlewCamera_UpdateFrame(frameTime);
         gfxCamera_Update(frameTime, !simulate || IsPaused());
         TraceCamera(m_simulatedFrames);
     }

@@ -2,6 +2,11 @@
 
 #include "StandardGame/SG_SlewCamera.h"
 
+#include <memory>
+
+#include "Input/SignalManager/CTL_InputConnectionSet.h"
+#include "Input/SignalManager/CTL_InputData.h"
+
 namespace
 {
 struct sgSlewCameraState
@@ -9,12 +14,63 @@ struct sgSlewCameraState
     sgSlewCameraHooks hooks;
     bool active = false;
     float speedScale = 1.0f;
+    sgSlewCameraInput input;
+    std::unique_ptr<ctlInputConnectionSet> connections;
 };
 
 sgSlewCameraState& sgSlewCamera_State()
 {
     static sgSlewCameraState state;
     return state;
+}
+
+// Axes keep the value of their last change; flags whether they are held.
+template <float sgSlewCameraInput::*Axis>
+bool sgSlewCamera_OnAxis(void* state, const ctlInputData& data)
+{
+    if (data.GetChange() != 0.0f)
+        static_cast<sgSlewCameraState*>(state)->input.*Axis = data.GetValue();
+    return false;
+}
+
+template <bool sgSlewCameraInput::*Flag>
+bool sgSlewCamera_OnFlag(void* state, const ctlInputData& data)
+{
+    static_cast<sgSlewCameraState*>(state)->input.*Flag = data.IsDown();
+    return false;
+}
+
+void sgSlewCamera_Connect(sgSlewCameraState& state)
+{
+    ctlSignalManager* signals = state.hooks.inputSignals != nullptr ? state.hooks.inputSignals() : nullptr;
+    if (signals == nullptr)
+        return;
+    struct Binding
+    {
+        const char* name;
+        ctlInputMethod handler;
+    };
+    const Binding bindings[] = {
+        {"SlewCamera_Pitch", &sgSlewCamera_OnAxis<&sgSlewCameraInput::pitch>},
+        {"SlewCamera_Yaw", &sgSlewCamera_OnAxis<&sgSlewCameraInput::yaw>},
+        {"SlewCamera_Roll", &sgSlewCamera_OnAxis<&sgSlewCameraInput::roll>},
+        {"SlewCamera_Strafe", &sgSlewCamera_OnAxis<&sgSlewCameraInput::strafe>},
+        {"SlewCamera_UpDown", &sgSlewCamera_OnAxis<&sgSlewCameraInput::upDown>},
+        {"SlewCamera_ForwardBack", &sgSlewCamera_OnAxis<&sgSlewCameraInput::forwardBack>},
+        {"SlewCamera_FastMove", &sgSlewCamera_OnFlag<&sgSlewCameraInput::fast>},
+        {"SlewCamera_SlowMove", &sgSlewCamera_OnFlag<&sgSlewCameraInput::slow>},
+    };
+    state.connections = std::make_unique<ctlInputConnectionSet>();
+    for (const Binding& binding : bindings)
+        state.connections->Connect(*signals, binding.name, &state, binding.handler, 0);
+}
+
+void sgSlewCamera_Disconnect(sgSlewCameraState& state)
+{
+    if (state.connections != nullptr)
+        state.connections->DisconnectAll();
+    state.connections.reset();
+    state.input = sgSlewCameraInput();
 }
 }  // namespace
 
@@ -29,6 +85,7 @@ void sgSlewCamera_Activate(bool blend)
     if (state.active)
         return;
     state.active = true;
+    sgSlewCamera_Connect(state);
     if (state.hooks.useSlewManipulator != nullptr)
         state.hooks.useSlewManipulator(blend);
 }
@@ -39,6 +96,7 @@ void sgSlewCamera_Deactivate()
     if (!state.active)
         return;
     state.active = false;
+    sgSlewCamera_Disconnect(state);
     if (state.hooks.releaseSlewManipulator != nullptr)
         state.hooks.releaseSlewManipulator();
 }
@@ -75,4 +133,20 @@ void sgSlewCamera_Update(const sgSlewCameraInput& input, float frameTime)
     if (state.hooks.addMovement != nullptr &&
         (input.strafe != 0.0f || input.upDown != 0.0f || input.forwardBack != 0.0f))
         state.hooks.addMovement(input.strafe * speed, input.upDown * speed, input.forwardBack * speed);
+}
+
+void sgSlewCamera_UpdateFrame(float frameTime)
+{
+    sgSlewCamera_Update(sgSlewCamera_State().input, frameTime);
+}
+
+const sgSlewCameraInput& sgSlewCamera_GetSignalInput()
+{
+    return sgSlewCamera_State().input;
+}
+
+int sgSlewCamera_GetLinkedSignalCount()
+{
+    const sgSlewCameraState& state = sgSlewCamera_State();
+    return state.connections != nullptr ? int(state.connections->GetLinkedCount()) : 0;
 }

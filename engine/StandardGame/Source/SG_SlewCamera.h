@@ -1,7 +1,9 @@
 #pragma once
-// The developer slew camera: a free camera for looking around the world. While on, it turns the
-// frame's stick input into rotation and movement and feeds them every frame to the engine's slew
-// manipulator, reached through hooks the graphics side registers.
+// The developer slew camera: a free camera for looking around the world. While on, it listens to
+// the "SlewCamera_..." signals, turns them into rotation and movement and feeds them every frame to
+// the engine's slew manipulator, reached through hooks the graphics side registers.
+
+class ctlSignalManager;
 
 struct sgSlewCameraHooks
 {
@@ -12,6 +14,8 @@ struct sgSlewCameraHooks
     // Pending pitch, yaw, roll (degrees) and movement (right, up, forward) for the next update.
     void (*addRotation)(float pitch, float yaw, float roll) = nullptr;
     void (*addMovement)(float right, float up, float forward) = nullptr;
+    // The signals the camera listens to while on (the game's first input receiver); may be null.
+    ctlSignalManager* (*inputSignals)() = nullptr;
 };
 
 // The frame's input, each axis in -1..1.
@@ -29,6 +33,7 @@ struct sgSlewCameraInput
 
 void sgSlewCamera_SetHooks(const sgSlewCameraHooks& hooks);
 // Turns the camera on (blending over when asked) or off; the hooks decide what the view shows.
+// On, it connects to the slew signals at priority 0; off, it disconnects and forgets their values.
 void sgSlewCamera_Activate(bool blend);
 void sgSlewCamera_Deactivate();
 bool sgSlewCamera_IsActive();
@@ -40,3 +45,8 @@ void sgSlewCamera_SetSpeedScale(float scale);
 float sgSlewCamera_GetSpeedScale();
 // One frame: while on, the input scaled by the frame time goes to the manipulator.
 void sgSlewCamera_Update(const sgSlewCameraInput& input, float frameTime);
+// The frame's feed from the signals' last values; called once a frame by the game.
+void sgSlewCamera_UpdateFrame(float frameTime);
+// What the signals have set so far, and how many connections are linked now.
+const sgSlewCameraInput& sgSlewCamera_GetSignalInput();
+int sgSlewCamera_GetLinkedSignalCount();

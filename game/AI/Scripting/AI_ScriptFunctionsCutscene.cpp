@@ -9,6 +9,10 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace
 {
 aiCutsceneManager* Manager() { return aiCutsceneManager::GetInstance(); }
@@ -120,6 +124,32 @@ void ShakeRangePos(float a, float b, float c, float d) { gfxCutsceneCamera_SetSh
 void ShakeRangeTarget(float a, float b, float c, float d) { gfxCutsceneCamera_SetShakeRangeTarget(a, b, c, d); }
 void ShakeFreqRange(float a, float b) { gfxCutsceneCamera_SetShakeFrequencyRange(a, b); }
 void ShakeDuration(float seconds) { gfxCutsceneCamera_SetShakeDuration(seconds); }
+// Points written "x, y, z; x, y, z; ...", at most 64 of them.
+std::vector<maVector3D> SplinePoints(const char* text)
+{
+    std::vector<maVector3D> points;
+    for (const char* cursor = text; cursor != nullptr && cursor[0] != '\0' && points.size() < 64;)
+    {
+        const char* end = std::strchr(cursor, ';');
+        const std::string part(cursor, end != nullptr ? size_t(end - cursor) : std::strlen(cursor));
+        if (part.find_first_not_of(" \t") != std::string::npos)
+            points.push_back(Position(part.c_str()));
+        cursor = end != nullptr ? end + 1 : nullptr;
+    }
+    return points;
+}
+bool StartSplineCamera(const char* eyePoints, const char* targetPoints, float duration)
+{
+    const std::vector<maVector3D> eye = SplinePoints(eyePoints);
+    const std::vector<maVector3D> target = SplinePoints(targetPoints);
+    gfxCamera_StartSplineCamera(eye.data(), int32_t(eye.size()), target.data(), int32_t(target.size()), duration);
+    return true;
+}
+bool StopSplineCamera()
+{
+    gfxCamera_StopSplineCamera();
+    return true;
+}
 void DetachCameraFromRoll(bool detach) { gfxCamera_SetDetachFromRoll(detach); }
 
 maVector3D CameraPosition() { return maMatrix4x4_GetAxis(gfxCamera_GetCameraTransform(), 3); }
@@ -157,6 +187,8 @@ constexpr aiScriptFunctionEntry kCutsceneFamily[] = {
     aiScriptEntry<&SetCameraFollow>("_Cutscene_SetCameraFollow", F),
     aiScriptEntry<&SetCameraLookAt>("_Cutscene_SetCameraLookAt", F),
     aiScriptEntry<&SetFov>("_Cutscene_SetFOV", F),
+    aiScriptEntry<&StartSplineCamera>("_Cutscene_StartSplineCamera", F),
+    aiScriptEntry<&StopSplineCamera>("_Cutscene_StopSplineCamera", F),
     aiScriptEntry<&SetClipPlanes>("Cutscene_SetClipPlanes", F),
     aiScriptEntry<&DisableEngineSounds>("Cutscene_DisableEngineSounds", F),
     aiScriptEntry<&SetTimeScale>("Cutscene_SetTimeScale", F),

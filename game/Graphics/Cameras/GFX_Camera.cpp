@@ -191,15 +191,22 @@ void gfxCamera_Startup()
     s_gfxCamera.mainChain->Add(&statics.terrain, 0);
     slCamera_Get(0)->SetManipulatorStream(s_gfxCamera.mainChain);
     // The standard services' developer slew camera drives the engine's slew manipulator through
-    // the engine's slew blender.
+    // the engine's slew blender, which is camera 0's stream while it is on.
     sgSlewCameraHooks slewHooks;
     slewHooks.useSlewManipulator = [](bool blend) {
         if (blend)
             slCamera_GetSlewBlender()->BlendToManipulator(slCamera_GetSlewManipulator());
         else
             slCamera_GetSlewBlender()->SetManipulator(slCamera_GetSlewManipulator());
+        if (slCamera_GetCount() > 0)
+            slCamera_Get(0)->SetManipulatorStream(slCamera_GetSlewBlender());
     };
-    slewHooks.releaseSlewManipulator = [] { slCamera_GetSlewBlender()->SetManipulator(nullptr); };
+    slewHooks.releaseSlewManipulator = [] {
+        if (slCamera_GetCount() > 0 && slCamera_Get(0)->GetManipulatorStream() == slCamera_GetSlewBlender())
+            slCamera_Get(0)->SetManipulatorStream(s_gfxCamera.mainChain);
+        slCamera_GetSlewBlender()->SetManipulator(nullptr);
+    };
+    slewHooks.inputSignals = &gfxCamera_GetInputSignals;
     slewHooks.addRotation = [](float pitch, float yaw, float roll) {
         slCamera_GetSlewManipulator()->AddRotation(pitch, yaw, roll);
     };

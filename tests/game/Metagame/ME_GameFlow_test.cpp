@@ -2,6 +2,7 @@
 // "ExitGame" routes, the in-game node's signals and UI hook, the results and pause screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,86 @@ TEST(meGameFlowLoadingScreen, StepNamesCarryTheirTimesAndThePictureChangesEvery1
         screen.UpdatePicture(step.now);
         EXPECT_EQ(screen.GetPicture(), step.picture) << step.now;
     }
+}
+
+TEST(meGameFlowLoadingScreen, ScreenChoiceKeepsToTheModeAndNeverLoops)
+{
+    constexpr int32_t S = LoadScreenAvailability_SinglePlayerOnly;
+    constexpr int32_t M = LoadScreenAvailability_MultiplayerOnly;
+    constexpr int32_t A = LoadScreenAvailability_Always;
+    struct Case
+    {
+        const char* what;
+        std::vector<int32_t> screens;
+        bool network;
+        int32_t distinct;  // distinct screens among the three slots (-1 counted apart)
+        bool none;         // every slot empty
+    };
+    const Case cases[] = {
+        {"plenty", {S, A, M, S, A, S, M}, false, 3, false},
+        {"plenty, networked", {S, A, M, S, A, S, M}, true, 3, false},
+        {"two to choose from repeat one", {M, S, M, A}, false, 2, false},
+        {"one repeats", {M, A}, true, 2, false},
+        {"only the other mode's", {M, M, M, M}, false, 0, true},
+        {"no screens", {}, false, 0, true},
+    };
+    for (const Case& c : cases)
+        for (uint32_t seed = 0; seed < 40; ++seed)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
+            gfxLoadingScreen screen(c.network);
+            screen.ChooseScreens(c.screens, seed);
+            std::vector<int32_t> seen;
+            for (uint32_t slot = 0; slot < 3; ++slot)
+            {
+                const int32_t index = screen.GetScreen(slot);
+                if (c.none)
+                {
+                    EXPECT_EQ(index, -1);
+                    continue;
+                }
+                ASSERT_TRUE(screen.IsAvailable(index)) << index;
+                const int32_t mode = c.network ? M : S;
+                EXPECT_TRUE(c.screens[size_t(index)] == mode || c.screens[size_t(index)] == A);
+                if (std::find(seen.begin(), seen.end(), index) == seen.end())
+                    seen.push_back(index);
+            }
+            EXPECT_EQ(int32_t(seen.size()), c.screens.empty() || c.none ? 0 : std::min(c.distinct, 3));
+        }
+}
+
+TEST(meGameFlowLoadingScreen, SlotsWrapAndTheTextShowsTheLastTenPhasesOrTheDots)
+{
+    gfxLoadingScreen screen(false);
+    const uint32_t slots[] = {1, 2, 0, 1};
+    for (uint32_t expected : slots)
+    {
+        screen.NextScreen();
+        EXPECT_EQ(screen.GetCurrentSlot(), expected);
+    }
+    screen.Start(0.0);
+    const char* dots[] = {"Loading game", "Loading game.", "Loading game..", "Loading game...", "Loading game"};
+    EXPECT_STREQ(screen.GetTextLines(true)[0].c_str(), dots[0]);
+    for (int32_t step = 1; step <= 12; ++step)
+    {
+        screen.BeginStep(("Phase " + std::to_string(step)).c_str(), double(step) * 0.5);
+        if (step < 5)
+        {
+            EXPECT_STREQ(screen.GetTextLines(true)[0].c_str(), dots[step]);
+        }
+    }
+    const std::vector<crString> lines = screen.GetTextLines(false);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_STREQ(lines.front().c_str(), "Phase 3 0.5 secs");
+    EXPECT_STREQ(lines.back().c_str(), "Phase 12");
+}
+
+TEST(meGameFlowLoadingScreen, SeedStaysBelowTheLocalClockBound)
+{
+    // The modulus is at most 59 + 59 + 1.
+    for (double seconds : {0.0, 1.5, 1000.0, 123456.7})
+        EXPECT_LT(gfxLoadingScreen_Seed(seconds), 119u);
+    EXPECT_EQ(gfxLoadingScreen_Seed(0.0), 0u);
 }
 
 TEST(meGameFlowLoadingScreen, OnlyStepsOverASecondAreSlow)

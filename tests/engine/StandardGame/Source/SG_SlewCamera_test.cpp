@@ -3,6 +3,10 @@
 
 #include <vector>
 
+#include "Input/SignalManager/CTL_InputData.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/SignalManager/CTL_SignalName.h"
+#include "String/CR_String.h"
 #include "StandardGame/SG_SlewCamera.h"
 
 namespace
@@ -128,5 +132,87 @@ TEST_F(SlewCameraTest, MissingHooksAreSkipped)
     sgSlewCamera_Deactivate();
     EXPECT_TRUE(g_slewLog.uses.empty());
     EXPECT_EQ(g_slewLog.releases, 0);
+}
+// A signal manager publishing the slew signals by hand.
+ctlSignalManager* g_slewSignals = nullptr;
+
+void SendSignal(const char* name, float value, float change)
+{
+    ctlSignalHead* head = g_slewSignals->FindSignalHead(ctlSignalName_GetIndex(crString(name)));
+    ASSERT_NE(head, nullptr) << name;
+    ctlInputData data;
+    data.value = value;
+    data.change = change;
+    head->Send(data);
+}
+
+TEST_F(SlewCameraTest, SignalsAreHeardOnlyWhileOnAndFeedTheFrame)
+{
+    const char* names[] = {"SlewCamera_Pitch",  "SlewCamera_Yaw",         "SlewCamera_Roll",
+                           "SlewCamera_Strafe", "SlewCamera_UpDown",      "SlewCamera_ForwardBack",
+                           "SlewCamera_FastMove", "SlewCamera_SlowMove"};
+    ctlSignalManager signals;
+    for (const char* name : names)
+        signals.AddSignal(ctlSignalName_GetIndex(crString(name)));
+    g_slewSignals = &signals;
+    sgSlewCameraHooks hooks;
+    hooks.addRotation = [](float p, float y, float r) { g_slewLog.rotations.push_back({p, y, r}); };
+    hooks.addMovement = [](float x, float y, float z) { g_slewLog.movements.push_back({x, y, z}); };
+    hooks.inputSignals = [] { return g_slewSignals; };
+    sgSlewCamera_SetHooks(hooks);
+
+    // Off: nothing is connected and the signals are not heard.
+    SendSignal("SlewCamera_Yaw", 1.0f, 1.0f);
+    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 0);
+    EXPECT_EQ(sgSlewCamera_GetSignalInput().yaw, 0.0f);
+
+    sgSlewCamera_Activate(false);
+    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 8);
+    for (const char* name : names)
+    {
+        const ctlSignalHead* head = signals.FindSignalHead(ctlSignalName_GetIndex(crString(name)));
+        ASSERT_NE(head->first, nullptr) << name;
+        EXPECT_EQ(head->first->priority, 0) << name;
+    }
+    SendSignal("SlewCamera_Yaw", 1.0f, 1.0f);
+    SendSignal("SlewCamera_ForwardBack", -0.5f, -0.5f);
+    // An axis that did not change keeps its last value.
+    SendSignal("SlewCamera_ForwardBack", 0.25f, 0.0f);
+    SendSignal("SlewCamera_FastMove", 1.0f, 1.0f);
+    EXPECT_EQ(sgSlewCamera_GetSignalInput().yaw, 1.0f);
+    EXPECT_EQ(sgSlewCamera_GetSignalInput().forwardBack, -0.5f);
+    EXPECT_TRUE(sgSlewCamera_GetSignalInput().fast);
+    sgSlewCamera_UpdateFrame(0.5f);
+    ASSERT_EQ(g_slewLog.rotations.size(), 1u);
+    ASSERT_EQ(g_slewLog.movements.size(), 1u);
+    EXPECT_FLOAT_EQ(g_slewLog.rotations[0][1], sgSlewCamera_TurnRate * 0.5f);
+    EXPECT_FLOAT_EQ(g_slewLog.movements[0][2], -0.5f * sgSlewCamera_MoveRate * 4.0f * 0.5f);
+    // A flag follows whether it is held.
+    SendSignal("SlewCamera_FastMove", 0.0f, -1.0f);
+    EXPECT_FALSE(sgSlewCamera_GetSignalInput().fast);
+
+    // Off again: disconnected, the values forgotten, later signals unheard; on again reconnects.
+    sgSlewCamera_Deactivate();
+    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 0);
+    EXPECT_EQ(sgSlewCamera_GetSignalInput().yaw, 0.0f);
+    EXPECT_EQ(sgSlewCamera_GetSignalInput().forwardBack, 0.0f);
+    SendSignal("SlewCamera_Yaw", -1.0f, -2.0f);
+    EXPECT_EQ(sgSlewCamera_GetSignalInput().yaw, 0.0f);
+    sgSlewCamera_Activate(false);
+    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 8);
+    sgSlewCamera_Deactivate();
+    g_slewSignals = nullptr;
+}
+
+TEST_F(SlewCameraTest, WithoutSignalsItStillTurnsOn)
+{
+    sgSlewCameraHooks hooks;
+    hooks.useSlewManipulator = [](bool blend) { g_slewLog.uses.push_back(blend); };
+    hooks.inputSignals = []() -> ctlSignalManager* { return nullptr; };
+    sgSlewCamera_SetHooks(hooks);
+    sgSlewCamera_Activate(true);
+    EXPECT_TRUE(sgSlewCamera_IsActive());
+    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 0);
+    EXPECT_EQ(g_slewLog.uses, std::vector<bool>{true});
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // The built game on "test_mission", headless: its starting script triggers the "test_intro"
-// cutscene, whose two camera keyframes put the view on cutscene slot 12 and then slot 13, each at
-// its fixed eye looking at its fixed point; at the end the player's camera takes the view back.
+// cutscene: a camera keyframe puts the view on cutscene slot 12, a script keyframe flies the spline
+// camera (slot 18) along a line for a second, a second camera keyframe puts it on slot 13; each
+// looks at one fixed point; at the end the player's camera takes the view back.
 // The logged camera path is the same over two runs and with 4 workers and a jumping wall clock.
 #include <gtest/gtest.h>
 
@@ -23,8 +24,9 @@ struct CutsceneCameraSample
     float forward[3] = {};
 };
 
-// Long enough for both keyframes (0 s and 1 s), the end at 2 s and a few frames of the player's view.
-constexpr int kCutsceneFrames = 75;
+// Long enough for the three keyframes (0 s, 1 s and 2 s), the end at 3 s and a few frames of the
+// player's view.
+constexpr int kCutsceneFrames = 105;
 
 twGameRun PlayTestMission(int workers, const std::string& logName, const std::string& extra = "")
 {
@@ -71,15 +73,18 @@ TEST(TestMissionCutsceneRun, TheCutsceneCamerasDriveTheViewAndTheirPathRepeats)
     const std::vector<CutsceneCameraSample> path = CameraPath(first.log, &firstLines);
     ASSERT_GE(path.size(), size_t(kCutsceneFrames - 5)) << Tail(first.log);
 
-    // Each keyframe's eye and the point it looks at.
+    // Each shot's eye (the spline's from its first point to its third, along x) and the point it
+    // looks at.
     struct Shot
     {
         int slot;
         float eye[3];
+        float eyeEndX;
         float target[3];
     };
-    const Shot shots[] = {{12, {0.0f, 400.0f, -1200.0f}, {0.0f, 300.0f, 0.0f}},
-                          {13, {200.0f, 350.0f, 600.0f}, {0.0f, 300.0f, 0.0f}}};
+    const Shot shots[] = {{12, {0.0f, 400.0f, -1200.0f}, 0.0f, {0.0f, 300.0f, 0.0f}},
+                          {18, {-400.0f, 350.0f, -800.0f}, 400.0f, {0.0f, 300.0f, 0.0f}},
+                          {13, {200.0f, 350.0f, 600.0f}, 200.0f, {0.0f, 300.0f, 0.0f}}};
     size_t index = 0;
     for (const Shot& shot : shots)
     {
@@ -87,24 +92,46 @@ TEST(TestMissionCutsceneRun, TheCutsceneCamerasDriveTheViewAndTheirPathRepeats)
         while (index < path.size() && path[index].slot != shot.slot)
             ++index;
         ASSERT_LT(index, path.size()) << "the view never reached the slot";
-        float look[3] = {shot.target[0] - shot.eye[0], shot.target[1] - shot.eye[1], shot.target[2] - shot.eye[2]};
-        const float length = std::sqrt(look[0] * look[0] + look[1] * look[1] + look[2] * look[2]);
+        const size_t first = index;
+        float lastX = -1e9f;
         int frames = 0;
         for (; index < path.size() && path[index].slot == shot.slot; ++index, ++frames)
+        {
+            const CutsceneCameraSample& sample = path[index];
+            float eye[3] = {shot.eye[0], shot.eye[1], shot.eye[2]};
+            if (shot.eyeEndX != shot.eye[0])
+            {
+                // The spline: it moves on along x, from its start to its end, never off the line (the
+                // sway aside).
+                EXPECT_GE(sample.eye[0], lastX - 0.1f) << "frame " << sample.frame;
+                EXPECT_GE(sample.eye[0], shot.eye[0] - 0.1f) << "frame " << sample.frame;
+                EXPECT_LE(sample.eye[0], shot.eyeEndX + 0.1f) << "frame " << sample.frame;
+                lastX = sample.eye[0];
+                eye[0] = sample.eye[0];
+            }
+            float look[3] = {shot.target[0] - eye[0], shot.target[1] - eye[1], shot.target[2] - eye[2]};
+            const float length = std::sqrt(look[0] * look[0] + look[1] * look[1] + look[2] * look[2]);
             for (int axis = 0; axis < 3; ++axis)
             {
                 // The hand-held camera's sway moves the view a little about the shot.
-                EXPECT_NEAR(path[index].eye[axis], shot.eye[axis], 0.1f) << "frame " << path[index].frame;
-                EXPECT_NEAR(path[index].forward[axis], look[axis] / length, 0.02f) << "frame " << path[index].frame;
+                EXPECT_NEAR(sample.eye[axis], eye[axis], 0.1f) << "frame " << sample.frame;
+                EXPECT_NEAR(sample.forward[axis], look[axis] / length, 0.02f) << "frame " << sample.frame;
             }
+        }
         // About a second of frames at 30 a second.
         EXPECT_GE(frames, 20);
+        if (shot.eyeEndX != shot.eye[0])
+        {
+            EXPECT_NEAR(path[first].eye[0], shot.eye[0], 30.0f) << "the spline starts at its first point";
+            EXPECT_NEAR(lastX, shot.eyeEndX, 30.0f) << "and ends at its third";
+        }
     }
     // The cutscene over, the player's camera holds the view again, away from both shots.
     ASSERT_LT(index, path.size());
     EXPECT_NE(path.back().slot, 12);
     EXPECT_NE(path.back().slot, 13);
-    EXPECT_GT(std::fabs(path.back().eye[2] - shots[1].eye[2]), 100.0f);
+    EXPECT_NE(path.back().slot, 18);
+    EXPECT_GT(std::fabs(path.back().eye[2] - shots[2].eye[2]), 100.0f);
 
     std::string again;
     CameraPath(PlayTestMission(1, "second.txt").log, &again);

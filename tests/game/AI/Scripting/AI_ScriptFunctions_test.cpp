@@ -116,7 +116,7 @@ TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
         {&aiScriptFunctions_GetBehaviourFamily, 50}, {&aiScriptFunctions_GetSquadFamily, 37},
         {&aiScriptFunctions_GetPlayerFamily, 60},    {&aiScriptFunctions_GetHudFamily, 63},
         {&aiScriptFunctions_GetMissionFamily, 52},   {&aiScriptFunctions_GetScriptedObjectFamily, 42},
-        {&aiScriptFunctions_GetCutsceneFamily, 30},  {&aiScriptFunctions_GetWorldFamily, 44},
+        {&aiScriptFunctions_GetCutsceneFamily, 32},  {&aiScriptFunctions_GetWorldFamily, 44},
         {&aiScriptFunctions_GetSoundFamily, 22},
     };
     size_t total = 0;
@@ -125,7 +125,7 @@ TEST(aiScriptFunctionTable, FamiliesAreCompleteAndNamesUnique)
         EXPECT_EQ(row.family().size(), row.size);
         total += row.family().size();
     }
-    EXPECT_EQ(total, 468u);
+    EXPECT_EQ(total, 470u);
     ASSERT_EQ(aiScriptFunctions_GetCount(), total);
     EXPECT_EQ(aiScriptFunctions_GetEntry(total), nullptr);
 

@@ -21,6 +21,8 @@
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
+#include "SL_CameraManipulators.h"
+#include "StandardGame/SG_SlewCamera.h"
 
 namespace
 {
@@ -281,6 +283,39 @@ TEST_F(gfxCameraSignalsTest, SlewSignalsConnectAtPriorityZeroWhileActive)
     m_inputs->Update();
     slew.Update(nullptr, 0.0f, &context);
     EXPECT_EQ(slew.GetPitch(), pitch);
+}
+
+TEST_F(gfxCameraSignalsTest, DeveloperSlewListensWhileOnAndFeedsTheEngineSlewEachFrame)
+{
+    // The right stick pushed up (slew pitch) from step 1 on.
+    Record("TarnwingInputRecording 1\n1 159 0.8\nend 100\n");
+    gfxCamera_Startup();
+    ASSERT_TRUE(gfxCamera_IsMainChainActive());
+    slCamera* camera = slCamera_Get(0);
+    sgSlewCamera_Activate(false);
+    // Every movement signal of the mapping is linked, and the engine's slew blender shows the view.
+    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 8);
+    EXPECT_EQ(camera->GetManipulatorStream(), slCamera_GetSlewBlender());
+    EXPECT_EQ(slCamera_GetSlewBlender()->GetCurrentManipulator(), slCamera_GetSlewManipulator());
+
+    m_inputs->Update();
+    EXPECT_NE(sgSlewCamera_GetSignalInput().pitch, 0.0f);
+    const maMatrix4x4 before = camera->GetCameraMatrix();
+    sgSlewCamera_UpdateFrame(0.5f);
+    camera->Update(0.5f);
+    const maVector3D forwardBefore = maMatrix4x4_GetAxis(before, 2);
+    const maVector3D forwardAfter = maMatrix4x4_GetAxis(camera->GetCameraMatrix(), 2);
+    EXPECT_LT(maVectorOps::Dot(forwardAfter, forwardBefore), 0.99f) << "the stick turned the view";
+
+    sgSlewCamera_Deactivate();
+    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 0);
+    EXPECT_EQ(sgSlewCamera_GetSignalInput().pitch, 0.0f);
+    EXPECT_TRUE(gfxCamera_IsMainChainActive());
+    EXPECT_EQ(slCamera_GetSlewBlender()->GetCurrentManipulator(), nullptr);
+    // Off, the signals no longer reach it.
+    m_inputs->Update();
+    EXPECT_EQ(sgSlewCamera_GetSignalInput().pitch, 0.0f);
+    gfxCamera_Shutdown();
 }
 
 TEST_F(gfxCameraSignalsTest, ControllerOrbitDistanceMayPassZeroToTheFarSide)

@@ -1,0 +1,107 @@
+// The plane cull job kernel and its sort helpers.
+#include "Graphics/GFX_JobKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Job/JOB_Types.h"
+#include "Maths/MA_Geometry.h"
+
+namespace
+{
+// A distance that is not a number sorts after every other.
+float gfxJobKernels_SortDistance(float distance)
+{
+    return std::isnan(distance) ? INFINITY : distance;
+}
+}  // namespace
+
+int32_t gfxCullRecord_CompareDistance(const gfxCullRecord& a, const gfxCullRecord& b)
+{
+    const float da = gfxJobKernels_SortDistance(a.distance);
+    const float db = gfxJobKernels_SortDistance(b.distance);
+    if (da > db)
+        return 1;
+    if (da < db)
+        return -1;
+    return a.index > b.index ? 1 : -1;
+}
+
+int32_t gfxCullRecord_CompareIndex(const gfxCullRecord& a, const gfxCullRecord& b)
+{
+    return a.index - b.index;
+}
+
+void gfxCullRecord_SortByDistance(gfxCullRecord* records, uint32_t count)
+{
+    std::sort(records, records + count, [](const gfxCullRecord& a, const gfxCullRecord& b) {
+        // A record never goes before itself.
+        return a.index != b.index && gfxCullRecord_CompareDistance(a, b) < 0;
+    });
+}
+
+void gfxCullRecord_SortByIndex(gfxCullRecord* records, uint32_t count)
+{
+    std::sort(records, records + count,
+              [](const gfxCullRecord& a, const gfxCullRecord& b) { return gfxCullRecord_CompareIndex(a, b) < 0; });
+}
+
+void maMatrix4x4_ScaleRotationInPlace(maMatrix4x4* m, float factor)
+{
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            m->m[row][column] *= factor;
+}
+
+void gfxPlaneCull_Run(const gfxPlaneCullParameters& p)
+{
+    if (p.results == nullptr)
+        return;
+    const float fieldOfView = float(p.fieldOfViewDegrees) * 3.14159265f / 180.0f;
+    const float spanTangent = std::tan(0.5f * 0.01f * fieldOfView);
+    for (uint32_t i = 0; i < p.count; ++i)
+    {
+        gfxCullRecord& record = p.results[i];
+        record = {0, 0.0f, 0, int32_t(i)};
+        if (p.enabled == nullptr || p.enabled[i] == 0 || p.matrices == nullptr)
+            continue;
+        maMatrix4x4 m = p.matrices[i];
+        const float dx = m.m[3][0] - p.camera[0];
+        const float dy = m.m[3][1] - p.camera[1];
+        const float dz = m.m[3][2] - p.camera[2];
+        const float d = dx * dx + dy * dy + dz * dz;
+        const float s = p.scales != nullptr ? p.scales[i] : 1.0f;
+        maMatrix4x4_ScaleRotationInPlace(&m, s);
+        maBoundingSphere sphere;
+        const float c[3] = {p.sphere[0], p.sphere[1], p.sphere[2]};
+        sphere.centre = maVector3D(c[0] * m.m[0][0] + c[1] * m.m[1][0] + c[2] * m.m[2][0] + m.m[3][0],
+                                   c[0] * m.m[0][1] + c[1] * m.m[1][1] + c[2] * m.m[2][1] + m.m[3][1],
+                                   c[0] * m.m[0][2] + c[1] * m.m[1][2] + c[2] * m.m[2][2] + m.m[3][2]);
+        sphere.radius = p.sphere[3] * s;
+        // The distance at which the sphere's diameter still spans 1 % of the field of view.
+        const float r = spanTangent > 0.0f ? sphere.radius / spanTangent : 0.0f;
+        record.distance = d;
+        record.visible = maFrustum_IntersectsSphere(p.frustum, sphere) && r * r > d ? 1 : 0;
+    }
+    gfxCullRecord_SortByDistance(p.results, p.count);
+    int32_t visible = 0;
+    for (uint32_t i = 0; i < p.count; ++i)
+        p.results[i].slot = p.results[i].visible != 0 ? visible++ : -1;
+    gfxCullRecord_SortByIndex(p.results, p.count);
+}
+
+namespace
+{
+void gfxJobKernels_PlaneCull(const JobKernelArgs* args)
+{
+    if (const auto* parameters = static_cast<const gfxPlaneCullParameters*>(args->GetPointer(0)))
+        gfxPlaneCull_Run(*parameters);
+}
+}  // namespace
+
+const JobType gfxPlaneCullJobType = {gfxJobKernels_PlaneCull, "SwarmActorPlaneJob"};
+
+void gfxPlaneCull_SetupJob(Job* job, const gfxPlaneCullParameters* parameters)
+{
+    job->SetPointer(0, parameters);
+}
