@@ -136,16 +136,17 @@ ngReceiveReport ngChunkStream_Receive(ngRangeCoderInput& input, const void* data
         masks.m_destination = uint16_t(reader.ReadValue(0xFFFF));
         masks.m_served = uint16_t(reader.ReadValue(0xFFFF));
         const uint32_t trailing = reader.ReadValue(count);
-        if (trailing != id)
-        {
-            crLog_Fatal("Incoming data stream failed sanity check (packet type %s). Check your serialisers!",
-                        prototype->GetType()->GetName());
-            result = ngReceive_IdMismatch;
-            break;
-        }
         if (input.IsEnd())
         {
-            result = ngReceive_Truncated;
+            result = ngReceive_Truncated;  // the frame ran past the data
+            break;
+        }
+        if (trailing != id)
+        {
+            // A peer's packet must not end the program: reported as an error, the rest dropped.
+            crLog_Error("Incoming data stream failed sanity check (packet type %s). Check your serialisers!",
+                        prototype->GetType()->GetName());
+            result = ngReceive_IdMismatch;
             break;
         }
         if ((masks.m_destination & ~receiver.m_sessionNodes) != 0)
