@@ -37,7 +37,10 @@ TEST(ngPrintf, LinesCarryTheNetworkTimeAndOneNewline)
     }
     // Longer texts are cut at the buffer's size.
     const std::string longText(5000, 'x');
-    ngPrintf("%s", longText.c_str());
+    {
+        twLogCapture capture;
+        ngPrintf("%s", longText.c_str());
+    }
     EXPECT_EQ(std::string(ngTrace_GetLastLine()), longText.substr(0, 2047));
     ngTrace_Clear();
     EXPECT_STREQ(ngTrace_GetLastLine(), "");
