@@ -1,6 +1,8 @@
 // The message registry numbers classes by descending name, whatever the order they registered in.
 
 #include "Network/NG_MarshallingRegistrar.h"
+#include "TW_TestSupport.h"
+#include "Tracing/CR_Log.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +127,15 @@ TEST(ngMarshallingRegistrar, TheStartUpListHoldsTheTerminator)
     const uint16_t count = registrar->GetTypeCount();
     ngMarshallingRegistrar::Initialise();  // again: the same numbering
     EXPECT_EQ(ngMarshallingRegistrar::Get()->GetTypeCount(), count);
+}
+
+TEST(ngDataChunk, AClassWithoutItsOwnReceiveReportsIt)
+{
+    const crLogFatalTest previous = crLog_SetFatalTest(crLog_GetInstance(), [](int32_t) { return false; });
+    twLogCapture capture;
+    RegTestDirect chunk;
+    EXPECT_FALSE(chunk.OnReceive(0));
+    EXPECT_NE(capture.Text().find("Polymorphism has failed, this function should be overridden by a specific ngDataChunk"),
+              std::string::npos);
+    crLog_SetFatalTest(crLog_GetInstance(), previous);
 }
