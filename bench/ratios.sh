@@ -107,6 +107,9 @@ done
 run kittext bench_kit '^BM_(KitStringStream|Snprintf|Fmt)Line$'
 rows kittext "kit log line in the text stream (BM_KitStringStreamLine / snprintf ; / fmt::format_to)" \
   BM_KitStringStreamLine BM_SnprintfLine BM_KitStringStreamLine BM_FmtLine
+run chunkstream bench_chunkstream '^BM_(RangeCoderWrite|RawWordsWrite|RangeCoderRead|RawWordsRead|ChunksDecoded|ChunksRawWords)$'
+rows chunkstream "range-coded values write ; read ; decoded chunks (against raw 32-bit words)" \
+  BM_RangeCoderWrite BM_RawWordsWrite BM_RangeCoderRead BM_RawWordsRead BM_ChunksDecoded BM_ChunksRawWords
 run kernels bench_jobkernels '^(BM_ObjectivesKernelDrawing|BM_PlainLoopDrawing)$'
 rows kernels "job kernel, 1,000 entities, every entity drawing (kernel / plain loop)" \
   BM_ObjectivesKernelDrawing BM_PlainLoopDrawing

@@ -13,6 +13,7 @@
 #include "Database/FW_MetaValues.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Memory/MEM_Pool.h"
+#include "Network/NG_ErrorManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -73,6 +74,23 @@ int TraceMessage(lua_State* state)
 {
     crLog_Info("%s\n", luaScript_CheckString(state, 1));
     return 0;
+}
+
+// Resolves every raised network error: the first with the first number, the rest with the second.
+int ResolveNetworkErrors(lua_State* state)
+{
+    const int32_t first = luaScript_CheckInteger(state, 1);
+    const int32_t others = luaScript_CheckInteger(state, 2);
+    if (ngErrorManager* manager = ngErrorManager::GetSystemManager())
+        manager->ResolveAllErrors(first, others);
+    return 0;
+}
+
+int AreNetworkErrorsActive(lua_State* state)
+{
+    const ngErrorManager* manager = ngErrorManager::GetSystemManager();
+    luaScript_PushBoolean(state, manager && manager->HasErrors());
+    return 1;
 }
 
 int SetMetaValue(lua_State* state)
@@ -365,8 +383,8 @@ const ScriptFunction kFunctions[] = {
     {"NetworkUI_SetFieldValueString", Checked<2, NoEffect>},
     {"NetworkUI_SetFieldValueInt", Checked<2, NoEffect>},
     {"Network_GetLastError", Checked<0, GetLastError>},
-    {"Network_ResolveErrors", Checked<2, NoEffect>},
-    {"Network_AreErrorsActive", Checked<0, ReturnFalse>},
+    {"Network_ResolveErrors", Checked<2, ResolveNetworkErrors>},
+    {"Network_AreErrorsActive", Checked<0, AreNetworkErrorsActive>},
     {"Network_IsEthernetConnected", Checked<0, ReturnFalse>},
     {"Network_GetConnectedPlayerCount", Checked<0, ReturnZero>},
     {"Network_GetActiveConnectionCount", Checked<0, ReturnZero>},

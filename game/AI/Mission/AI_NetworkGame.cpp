@@ -74,9 +74,6 @@ namespace
 {
 float g_engineLossHandicap = 1.0f;
 float g_controlHandicap = 1.0f;
-float g_networkTime = 0.0f;
-// A fixed buffer: the last line outlives the mission whose pools would hold a string.
-char g_lastTraceLine[512] = "";
 
 float ClampHandicap(float handicap)
 {
@@ -102,37 +99,6 @@ float aiPlayerControl_GetControlHandicap()
 void aiPlayerControl_SetControlHandicap(float handicap)
 {
     g_controlHandicap = ClampHandicap(handicap);
-}
-
-void ngPrintf(const char* format, ...)
-{
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
-    va_end(arguments);
-    std::snprintf(g_lastTraceLine, sizeof(g_lastTraceLine), "%s", text);
-    crLog_ToChannelFile("net", "%.3f: %s", double(ngTimeManager::GetNetworkTime()), text);
-}
-
-const char* ngTrace_GetLastLine()
-{
-    return g_lastTraceLine;
-}
-
-void ngTrace_Clear()
-{
-    g_lastTraceLine[0] = '\0';
-}
-
-float ngTimeManager::GetNetworkTime()
-{
-    return g_networkTime;
-}
-
-void ngTimeManager::SetNetworkTime(float seconds)
-{
-    g_networkTime = seconds;
 }
 
 namespace

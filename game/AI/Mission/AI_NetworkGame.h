@@ -3,6 +3,9 @@
 // in progress (the game state's flag; none without a game state) and the "AutomatedTesting"
 // switch of the network globals record "/global/network/globals".
 
+#include "Network/NG_TimeManager.h"
+#include "Network/NG_Trace.h"
+
 #include <cstdint>
 
 struct aiFlightPhysics;
@@ -33,20 +36,6 @@ float aiNetworkGame_GetEngineLossHandicap();
 void aiNetworkGame_SetEngineLossHandicap(float handicap);
 float aiPlayerControl_GetControlHandicap();
 void aiPlayerControl_SetControlHandicap(float handicap);
-
-// Network trace: a line on the log channel "net", prefixed with the network time. The last
-// lines are kept for inspection.
-void ngPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-const char* ngTrace_GetLastLine();
-void ngTrace_Clear();
-
-// The synchronised network time in seconds; it runs outside network games too.
-class ngTimeManager
-{
-public:
-    static float GetNetworkTime();
-    static void SetNetworkTime(float seconds);
-};
 
 // Network records of entities: an entity that has one whose authority bit is set is simulated
 // by another peer; the record's timestamp is the network time it was last refreshed. Entities

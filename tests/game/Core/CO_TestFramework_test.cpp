@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Debugging/CR_Debug.h"
+#include "Network/NG_ErrorManager.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -197,6 +198,29 @@ TEST_F(coTestFrameworkTest, ScriptsDriveTheReportAndSeeOnlyTheSafeLibraries)
                              "RunScriptFile: 'nowhere.lua' doesn't exist!"})
         EXPECT_NE(report.find(line), std::string::npos) << line;
     EXPECT_EQ(Framework().GetFailureCount(1), 2u);
+}
+
+TEST_F(coTestFrameworkTest, NetworkErrorsAreSeenAndResolvedThroughTheSystemManager)
+{
+    // A listener that claims everything, so that errors stay raised until resolved.
+    struct Claimer : ngErrorListener
+    {
+        void OnErrorRaised(ngError& error) override { error.Claim(); }
+    } claimer;
+    ngErrorManager manager;
+    manager.AddListener(&claimer);
+    manager.PostErrorId(39);
+    manager.PostErrorId(25);
+    ngErrorManager::SetSystemManager(&manager);
+    const std::string report =
+        RunScript("errors.lua", "if Network_AreErrorsActive() then TestPassed('active') end\n"
+                                "Network_ResolveErrors(3, 3)\n"
+                                "if not Network_AreErrorsActive() then TestPassed('resolved') end\n");
+    ngErrorManager::SetSystemManager(nullptr);
+    manager.RemoveListener(&claimer);
+    EXPECT_NE(report.find("PASS:</b> active<br>"), std::string::npos);
+    EXPECT_NE(report.find("PASS:</b> resolved<br>"), std::string::npos);
+    EXPECT_FALSE(manager.HasErrors());
 }
 
 TEST_F(coTestFrameworkTest, AFatalErrorDuringATestClosesTheReportAndExitsOne)

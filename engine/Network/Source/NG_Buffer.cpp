@@ -1,0 +1,254 @@
+#include "NG_Buffer.h"
+
+#include <cstring>
+#include <new>
+
+ngBuffer::ngBuffer()
+{
+    // From the current memory pool, like every growth after it.
+    m_data = new (std::nothrow) uint8_t[InitialCapacity];
+    m_capacity = m_data ? InitialCapacity : 0;
+}
+
+ngBuffer::~ngBuffer()
+{
+    delete[] m_data;
+}
+
+bool ngBuffer::Grow(uint32_t capacity)
+{
+    uint8_t* grown = new (std::nothrow) uint8_t[capacity];
+    if (!grown)
+        return false;
+    if (m_size != 0)
+        std::memcpy(grown, m_data, m_size);
+    delete[] m_data;
+    m_data = grown;
+    m_capacity = capacity;
+    return true;
+}
+
+bool ngBuffer::Append(const void* data, uint32_t length)
+{
+    if (uint64_t(m_size) + length > m_capacity)
+    {
+        const uint64_t wanted = uint64_t(length) + 2 * uint64_t(m_capacity);
+        if (wanted > UINT32_MAX || !Grow(uint32_t(wanted)))
+            return false;
+    }
+    if (length != 0)
+        std::memcpy(m_data + m_size, data, length);
+    m_size += length;
+    return true;
+}
+
+void ngOutputBuffer::WriteValue(uint32_t value, uint32_t)
+{
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    Append(bytes, 4);
+}
+
+uint32_t ngInputBuffer::ReadValue(uint32_t)
+{
+    if (uint64_t(m_readPosition) + 4 > m_size)
+    {
+        m_readPosition = m_size;
+        return 0;
+    }
+    const uint8_t* p = m_data + m_readPosition;
+    m_readPosition += 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Range encoder: 32-bit low and range, bytes leave from bit 30..23 of low, a ninth bit is the
+// carry into the bytes already written.
+
+void ngRangeCoderOutput::Reset()
+{
+    m_low = 0;
+    m_range = 0x80000000u;
+    m_size = 0;
+}
+
+void ngRangeCoderOutput::WriteByte(uint8_t byte)
+{
+    if (m_capacity < m_size + 1 && (m_capacity > (UINT32_MAX - 1) / 2 || !Grow(2 * m_capacity + 1)))
+        return;
+    m_data[m_size++] = byte;
+}
+
+void ngRangeCoderOutput::PropagateCarry()
+{
+    for (uint32_t i = m_size; i > 0; --i)
+    {
+        if (m_data[i - 1] != 0xFF)
+        {
+            ++m_data[i - 1];
+            return;
+        }
+        m_data[i - 1] = 0;
+    }
+}
+
+void ngRangeCoderOutput::Normalise()
+{
+    while (m_range <= 0x800000u)
+    {
+        uint32_t byte = m_low >> 23;
+        if (byte >= 0x100)
+        {
+            PropagateCarry();
+            byte -= 0x100;
+        }
+        WriteByte(uint8_t(byte));
+        m_range <<= 8;
+        m_low = (m_low & 0x7FFFFFu) << 8;
+    }
+}
+
+void ngRangeCoderOutput::Code16(uint32_t value, uint32_t maximum)
+{
+    Normalise();
+    if (maximum >> 8)
+    {
+        m_range >>= 8;
+        m_low += m_range * (value & 0xFF);
+        Normalise();
+        const uint32_t r = m_range / ((maximum >> 8) + 1);
+        m_low += r * (value >> 8);
+        m_range = r;
+    }
+    else
+    {
+        const uint32_t r = m_range / (maximum + 1);
+        m_low += r * value;
+        m_range = r;
+    }
+}
+
+void ngRangeCoderOutput::WriteValue(uint32_t value, uint32_t maximum)
+{
+    if (value > maximum)
+        value = maximum;
+    if (maximum >= 0x10000)
+    {
+        Normalise();
+        m_range >>= 8;
+        m_low += m_range * (value & 0xFF);
+        Normalise();
+        m_range >>= 8;
+        m_low += m_range * ((value >> 8) & 0xFF);
+        Code16(value >> 16, maximum >> 16);
+    }
+    else
+    {
+        Code16(value, maximum);
+    }
+}
+
+void ngRangeCoderOutput::Finish()
+{
+    Normalise();
+    if (m_low != 0)
+    {
+        uint32_t byte = (m_range + m_low - 1) >> 23;
+        if (byte >= 0x100)
+        {
+            PropagateCarry();
+            byte -= 0x100;
+        }
+        WriteByte(uint8_t(byte));
+    }
+    while (m_size % 4 != 0)
+    {
+        const uint32_t before = m_size;
+        WriteByte(0);
+        if (m_size == before)
+            break;  // cannot grow: the packet stays short rather than loop
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Range decoder: mirrors the encoder's low and regains a carry by setting bit 31 of the code.
+
+bool ngRangeCoderInput::Append(const void* data, uint32_t length)
+{
+    if (!ngBuffer::Append(data, length))
+        return false;
+    m_code = 0;
+    for (int i = 0; i < 4; ++i)
+        m_code = (m_code << 8) | NextShiftedByte();
+    return true;
+}
+
+void ngRangeCoderInput::Reset()
+{
+    m_size = 0;
+    m_readPosition = 0;
+    m_low = 0;
+    m_code = 0;
+    m_range = 0x80000000u;
+}
+
+uint32_t ngRangeCoderInput::NextShiftedByte()
+{
+    const uint32_t p = m_readPosition;
+    if (m_readPosition < UINT32_MAX)
+        ++m_readPosition;
+    const uint32_t high = (p > 0 && p <= m_size) ? (m_data[p - 1] & 1u) : 0u;
+    const uint32_t low = p < m_size ? uint32_t(m_data[p] >> 1) : 0u;
+    return high * 128 + low;
+}
+
+void ngRangeCoderInput::Normalise()
+{
+    while (m_range <= 0x800000u)
+    {
+        m_range <<= 8;
+        m_low = (m_low & 0x7FFFFFu) << 8;
+        m_code = (m_code & 0x7FFFFFu) << 8;
+        if (m_code < m_low)
+            m_code |= 0x80000000u;
+        m_code |= NextShiftedByte();
+    }
+}
+
+uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
+{
+    Normalise();
+    if (maximum >> 8)
+    {
+        m_range >>= 8;
+        const uint32_t lo = (m_code - m_low) / m_range;
+        m_low += m_range * lo;
+        Normalise();
+        const uint32_t r = m_range / ((maximum >> 8) + 1);
+        const uint32_t hi = (m_code - m_low) / r;
+        m_range = r;
+        m_low += r * hi;
+        return (hi & 0xFF) << 8 | (lo & 0xFF);
+    }
+    const uint32_t r = m_range / (maximum + 1);
+    const uint32_t v = (m_code - m_low) / r;
+    m_range = r;
+    m_low += r * v;
+    return v & 0xFF;
+}
+
+uint32_t ngRangeCoderInput::ReadValue(uint32_t maximum)
+{
+    uint32_t value;
+    if (maximum >= 0x10000)
+    {
+        const uint32_t lo = Decode16(0xFFFF);
+        const uint32_t hi = Decode16(maximum >> 16);
+        value = hi << 16 | lo;
+    }
+    else
+    {
+        value = Decode16(maximum);
+    }
+    // Only a damaged stream decodes above the range; keep what callers get within it.
+    return value > maximum ? maximum : value;
+}

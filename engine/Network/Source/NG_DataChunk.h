@@ -1,0 +1,106 @@
+#pragma once
+// The base of every network message. A message class writes and reads its fields in one fixed
+// order, each as one value with a declared maximum; peers send its 16-bit type id, which the
+// message registry gives out by class name.
+
+#include "NG_TrafficStatistics.h"
+#include "NG_Types.h"
+#include "SF_Serialiser.h"
+
+#include <cstdint>
+
+class ngInputBuffer;
+class ngOutputBuffer;
+
+struct ngChunkReader
+{
+    ngInputBuffer* m_stream = nullptr;
+    bool m_endOfStream = false;
+
+    uint32_t ReadValue(uint32_t maximum);
+};
+
+struct ngChunkWriter
+{
+    ngOutputBuffer* m_stream = nullptr;
+
+    void WriteValue(uint32_t value, uint32_t maximum);
+};
+
+enum ngDelivery : int32_t
+{
+    ngDelivery_Reliable = 0,
+    ngDelivery_Sequenced = 1,
+    ngDelivery_Unsequenced = 2
+};
+
+class ngDataChunk : public sfSerialisable
+{
+public:
+    static constexpr uint16_t NoTypeId = 0xFFFF;
+
+    ngDataChunk() = default;
+    ~ngDataChunk() override = default;
+
+    virtual const utlRTTI* GetType() const { return &s_rtti; }
+    // Acts on the message where it arrives. Every registered class overrides it.
+    virtual bool OnReceive(ngPeerConnectionId connection);
+    virtual ngTrafficStatistics* GetStatistics() const { return &s_statistics; }
+    // The id held by the class's prototype (instances hold NoTypeId).
+    virtual const uint16_t* GetTypeId() const { return &s_prototype.m_typeId; }
+    virtual ngDataChunk* CreateNew() const { return new ngDataChunk(); }
+    virtual void Deserialise(ngChunkReader&) {}
+    virtual void Serialise(ngChunkWriter&) const {}
+
+    const utlRTTI* GetRTTI() const override { return GetType(); }
+
+    uint16_t m_typeId = NoTypeId;
+    int32_t m_delivery = ngDelivery_Reliable;
+
+    static const utlRTTI s_rtti;
+    static ngDataChunk s_prototype;
+    static ngTrafficStatistics s_statistics;
+};
+
+// One entry of the start-up list of message classes.
+struct ngChunkRegistration
+{
+    ngChunkRegistration* m_next = nullptr;
+    ngDataChunk* m_prototype = nullptr;
+};
+
+// Pushes a class onto the front of the start-up list (static initialisers call it).
+void ngChunkRegistration_Push(ngChunkRegistration& node);
+ngChunkRegistration* ngChunkRegistration_Head();
+
+// In a message class's body: its type record, prototype and statistics record.
+#define NG_DECLARE_CHUNK(Class)                                                            \
+public:                                                                                    \
+    static const utlRTTI s_rtti;                                                           \
+    static Class s_prototype;                                                              \
+    static ngTrafficStatistics s_statistics;                                               \
+    const utlRTTI* GetType() const override { return &s_rtti; }                            \
+    ngTrafficStatistics* GetStatistics() const override { return &s_statistics; }          \
+    const uint16_t* GetTypeId() const override { return &s_prototype.m_typeId; }           \
+    ngDataChunk* CreateNew() const override { return new Class(); }
+
+// The static data of a message class whose type record carries the given name, not registered.
+#define NG_DEFINE_CHUNK_NAMED(Class, Name)                                                 \
+    const utlRTTI Class::s_rtti(Name, &ngDataChunk::s_rtti, &sfSerialisable::s_rtti);      \
+    Class Class::s_prototype;                                                              \
+    ngTrafficStatistics Class::s_statistics;
+
+// The static data of a message class and its registration at program start.
+#define NG_DEFINE_CHUNK(Class)                                                             \
+    NG_DEFINE_CHUNK_NAMED(Class, #Class)                                                   \
+    static ngChunkRegistration s_##Class##_registration{nullptr, &Class::s_prototype};     \
+    static const bool s_##Class##_registered =                                             \
+        (ngChunkRegistration_Push(s_##Class##_registration), true);
+
+// Ends a stream: no fields; reading it sets the reader's end-of-stream flag.
+class ngStreamTerminator : public ngDataChunk
+{
+    NG_DECLARE_CHUNK(ngStreamTerminator)
+    bool OnReceive(ngPeerConnectionId) override { return true; }
+    void Deserialise(ngChunkReader& reader) override { reader.m_endOfStream = true; }
+};

@@ -1,0 +1,241 @@
+#include "NG_System.h"
+
+#include "Memory/MEM_PoolTable.h"
+#include "NG_MarshallingRegistrar.h"
+#include "NG_TrafficStatistics.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
+
+#include <cstdlib>
+
+namespace
+{
+ngSystem* s_networkSystem = nullptr;
+bool (*s_connectivityHook)() = nullptr;
+
+bool IsNetworkAvailable()
+{
+    return s_connectivityHook ? s_connectivityHook() : true;
+}
+
+float Now()
+{
+    return ngTrafficStatistics::Now();
+}
+
+// Deletion order of the services made by Start (indices into the creation order).
+enum ngServiceIndex
+{
+    Service_ObjectManager,
+    Service_PeerList,
+    Service_Time,
+    Service_Accounts,
+    Service_Players,
+    Service_RouteGraph,
+    Service_Transport,
+    Service_SecureWorker,
+    Service_Count
+};
+const ngServiceIndex kDeletionOrder[] = {Service_RouteGraph, Service_Players,      Service_Time,     Service_Accounts,
+                                         Service_Transport,  Service_SecureWorker, Service_PeerList, Service_ObjectManager};
+}  // namespace
+
+std::vector<std::string>& ngSystem::Lifecycle()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+ngStandIn::ngStandIn(const char* name, std::string detail) : m_name(name)
+{
+    ngSystem::Lifecycle().push_back("create " + m_name + detail);
+}
+
+ngStandIn::~ngStandIn()
+{
+    ngSystem::Lifecycle().push_back("delete " + m_name);
+}
+
+void ngSystem::SetConnectivityHook(bool (*hook)())
+{
+    s_connectivityHook = hook;
+}
+
+ngSystem* ngSystem::GetInstance()
+{
+    return s_networkSystem;
+}
+
+void ngSystem::PushPool(int32_t pool) const
+{
+    if (pool >= 0)
+        mem_PushPool(pool);
+}
+
+void ngSystem::PopPool(int32_t pool) const
+{
+    if (pool >= 0)
+        mem_PopPool();
+}
+
+ngSystem::ngSystem(int32_t networkPool, int32_t voicePool) : m_networkPool(networkPool), m_voicePool(voicePool)
+{
+    if (s_networkSystem)
+        crLog_Error("Singleton initialised twice.  Can't tell you which one <ngSystem>, need to check the callstack.\n");
+    s_networkSystem = this;
+    m_lastUpdateTime = m_sessionStartTime = Now();
+    if (!ngMarshallingRegistrar::IsInitialised())
+        crLog_Fatal("ngMarshallingRegistrar::Initialise() must be called before creating ngSystem\n");
+    if (enEnvironment_HasOption("netopspersecond"))
+    {
+        const enEnvironment* environment = enEnvironment_GetInstance();
+        const char* value = environment ? environment->GetOptionValue("netopspersecond") : nullptr;
+        if (value)
+            SetNetworkOpsPerSecond(std::atoi(value));
+    }
+    m_sessionStartTime = Now();
+}
+
+ngSystem::~ngSystem()
+{
+    if (m_started || !m_services.empty())
+        Shutdown();
+    if (s_networkSystem == this)
+        s_networkSystem = nullptr;
+}
+
+void ngSystem::SetNetworkOpsPerSecond(int32_t operations)
+{
+    const int32_t n = operations == 0 ? 1000 : operations;
+    m_updateInterval = 1.0f / float(n);
+    crLog_Info("ngSystem: idling every %f seconds to approximate %d network operations per second",
+               double(m_updateInterval), operations);
+}
+
+int32_t ngSystem::Start(int32_t maxPeers, int32_t maxDirectPeers)
+{
+    ngSystemStartParams params;
+    params.maxPeers = maxPeers;
+    params.maxDirectPeers = maxDirectPeers;
+    return Start(params);
+}
+
+int32_t ngSystem::Start(const ngSystemStartParams& params)
+{
+    PushPool(m_networkPool);
+    m_lanLobby = std::make_unique<ngLobbyStandIn>("lan lobby");
+    m_onlineLobby = std::make_unique<ngLobbyStandIn>("online lobby");
+    m_activeLobby = params.useOnlineLobby ? m_onlineLobby.get() : m_lanLobby.get();
+    m_maxPeers = params.maxPeers;
+    m_maxDirectPeers = params.maxDirectPeers;
+    if (m_maxPeers > PeerLimit)
+    {
+        crLog_Warning("Capping maximum number of peers to %d", PeerLimit);
+        m_maxPeers = PeerLimit;
+    }
+    if (m_maxDirectPeers > PeerLimit)
+    {
+        crLog_Warning("Capping maximum number of directly connected peers to %d", PeerLimit);
+        m_maxDirectPeers = PeerLimit;
+    }
+    m_started = false;
+    m_services.clear();
+    m_services.resize(Service_Count);
+    m_services[Service_ObjectManager] = std::make_unique<ngStandIn>("object manager");
+    m_services[Service_PeerList] = std::make_unique<ngStandIn>(
+        "peer list", " " + std::to_string(m_maxPeers) + " " + std::to_string(m_maxDirectPeers));
+    m_services[Service_Time] = std::make_unique<ngStandIn>("time manager");
+    m_services[Service_Accounts] = std::make_unique<ngStandIn>("user accounts");
+    m_services[Service_Players] = std::make_unique<ngStandIn>("player manager");
+    m_services[Service_RouteGraph] = std::make_unique<ngStandIn>("route graph");
+    m_services[Service_Transport] = std::make_unique<ngStandIn>("transport interface");
+    m_services[Service_SecureWorker] = std::make_unique<ngStandIn>("secure worker");
+    if (params.voiceEnabled)
+    {
+        PushPool(m_voicePool);
+        m_voice = std::make_unique<ngStandIn>("voice controller");
+        PopPool(m_voicePool);
+    }
+    m_errorManager = std::make_unique<ngErrorManager>();
+    ngErrorManager::SetSystemManager(m_errorManager.get());
+    m_sessionStartTime = Now();
+    PopPool(m_networkPool);
+    return 1;
+}
+
+int32_t ngSystem::PollStartup()
+{
+    // The transport stand-in is up as soon as it exists.
+    m_started = m_services.size() == Service_Count && m_services[Service_Transport] != nullptr;
+    m_lastUpdateTime = Now();
+    return m_started ? 0 : 2;
+}
+
+void ngSystem::Update()
+{
+    const float now = Now();
+    const float elapsed = now - m_lastUpdateTime;
+    if (m_updateInterval > elapsed)
+        return;
+    PushPool(m_networkPool);
+    if (m_started)
+    {
+        const bool available = IsNetworkAvailable();
+        if (available && !m_networkAvailable)
+            m_networkAvailable = true;
+        if (m_networkAvailable)
+        {
+            if (available)
+            {
+                ++m_updatesDone;
+                m_lastUpdateTime = now;
+                if (ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get())
+                    registrar->AdvanceStatistics();
+            }
+            else
+            {
+                // Lost: every peer is disconnected and the lobby told, once.
+                m_networkAvailable = false;
+                ++m_disconnects;
+                if (m_activeLobby)
+                    m_activeLobby->OnNetworkLost();
+            }
+        }
+    }
+    PopPool(m_networkPool);
+}
+
+int32_t ngSystem::Shutdown()
+{
+    PushPool(m_networkPool);
+    if (m_voice)
+    {
+        PushPool(m_voicePool);
+        m_voice.reset();
+        PopPool(m_voicePool);
+    }
+    if (ngErrorManager::GetSystemManager() == m_errorManager.get())
+        ngErrorManager::SetSystemManager(nullptr);
+    m_errorManager.reset();
+    if (m_services.size() == Service_Count)
+    {
+        for (ngServiceIndex index : kDeletionOrder)
+            m_services[index].reset();
+    }
+    m_services.clear();
+    m_activeLobby = nullptr;
+    m_lanLobby.reset();
+    m_onlineLobby.reset();
+    m_started = false;
+    PopPool(m_networkPool);
+    return 0;
+}
+
+bool ngSystem::IsSecure() const
+{
+    if (enEnvironment_IsRetail())
+        return true;
+    if (m_activeLobby && m_activeLobby == m_onlineLobby.get() && m_started)
+        return true;
+    return enEnvironment_HasOption("securelan");
+}

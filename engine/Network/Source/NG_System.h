@@ -1,0 +1,112 @@
+#pragma once
+// The network system: owns the network layer while the player is in the network front end or a
+// network game. It creates the network singletons in one order and deletes them in another,
+// holds the session's facts and runs the network update at a bounded rate.
+//
+// The services of later parts (object manager, peer list, time, accounts, players, route graph,
+// transport, secure-session worker, lobbies, voice) are least stand-ins here: they record their
+// creation and deletion in the lifecycle list.
+
+#include "NG_ErrorManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ngSystemStartParams
+{
+    int32_t maxPeers = 16;
+    int32_t maxDirectPeers = 15;
+    bool voiceEnabled = false;
+    bool useOnlineLobby = false;
+    void* soundOutputHandle = nullptr;
+};
+
+// A service not built yet: it only records that it was made and deleted.
+class ngStandIn
+{
+public:
+    ngStandIn(const char* name, std::string detail = "");
+    ~ngStandIn();
+    const std::string& GetName() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+// A lobby stand-in: counts the network-lost notices it gets.
+class ngLobbyStandIn : public ngStandIn
+{
+public:
+    using ngStandIn::ngStandIn;
+    void OnNetworkLost() { ++m_networkLost; }
+    int32_t GetNetworkLostCount() const { return m_networkLost; }
+
+private:
+    int32_t m_networkLost = 0;
+};
+
+class ngSystem
+{
+public:
+    static constexpr int32_t PeerLimit = 16;
+
+    // Network and voice pools by index (-1: the current pool).
+    explicit ngSystem(int32_t networkPool = -1, int32_t voicePool = -1);
+    ~ngSystem();
+    ngSystem(const ngSystem&) = delete;
+    ngSystem& operator=(const ngSystem&) = delete;
+
+    static ngSystem* GetInstance();
+
+    // Creates the network layer; 1: start-up in progress.
+    int32_t Start(const ngSystemStartParams& params);
+    int32_t Start(int32_t maxPeers, int32_t maxDirectPeers);
+    // 0 once the transport is up, 2 while it is not.
+    int32_t PollStartup();
+    void Update();
+    int32_t Shutdown();
+    void SetHost(bool host) { m_isHost = host; }
+    bool IsSecure() const;
+    void SetNetworkOpsPerSecond(int32_t operations);
+
+    bool IsHost() const { return m_isHost; }
+    bool IsStarted() const { return m_started; }
+    int32_t GetMaxPeers() const { return m_maxPeers; }
+    int32_t GetMaxDirectPeers() const { return m_maxDirectPeers; }
+    float GetUpdateInterval() const { return m_updateInterval; }
+    int32_t GetUpdatesDone() const { return m_updatesDone; }
+    ngErrorManager* GetErrorManager() const { return m_errorManager.get(); }
+    ngLobbyStandIn* GetActiveLobby() const { return m_activeLobby; }
+    int32_t GetDisconnectCount() const { return m_disconnects; }
+
+    // The machine's network connectivity (the transport's answer until it exists); null: always.
+    static void SetConnectivityHook(bool (*hook)());
+    // "create <name>" and "delete <name>" lines of the stand-ins, in order.
+    static std::vector<std::string>& Lifecycle();
+
+private:
+    void PushPool(int32_t pool) const;
+    void PopPool(int32_t pool) const;
+
+    int32_t m_networkPool;
+    int32_t m_voicePool;
+    int32_t m_maxPeers = 64;
+    int32_t m_maxDirectPeers = 16;
+    bool m_isHost = false;
+    bool m_started = false;
+    bool m_networkAvailable = true;
+    float m_lastUpdateTime = 0.0f;
+    float m_sessionStartTime = 0.0f;
+    float m_updateInterval = 0.0f;
+    int32_t m_updatesDone = 0;
+    int32_t m_disconnects = 0;
+    ngLobbyStandIn* m_activeLobby = nullptr;
+    std::unique_ptr<ngLobbyStandIn> m_lanLobby;
+    std::unique_ptr<ngLobbyStandIn> m_onlineLobby;
+    std::unique_ptr<ngErrorManager> m_errorManager;
+    std::unique_ptr<ngStandIn> m_voice;
+    // Object manager, peer list, time, accounts, players, route graph, transport, secure worker.
+    std::vector<std::unique_ptr<ngStandIn>> m_services;
+};

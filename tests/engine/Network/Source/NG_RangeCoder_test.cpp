@@ -1,0 +1,195 @@
+// Range coder and plain buffers: byte-exact output, round trips over every range width, and a
+// decoder that never reads outside its packet.
+
+#include "Network/NG_Buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+struct Value
+{
+    uint32_t value;
+    uint32_t maximum;
+};
+
+std::vector<uint8_t> Encode(const std::vector<Value>& values)
+{
+    ngRangeCoderOutput out;
+    for (const Value& v : values)
+        out.WriteValue(v.value, v.maximum);
+    out.Finish();
+    return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetSize());
+}
+
+std::vector<uint32_t> Decode(const std::vector<uint8_t>& bytes, const std::vector<Value>& values)
+{
+    ngRangeCoderInput in;
+    EXPECT_TRUE(in.Append(bytes.data(), uint32_t(bytes.size())));
+    std::vector<uint32_t> decoded;
+    for (const Value& v : values)
+        decoded.push_back(in.ReadValue(v.maximum));
+    return decoded;
+}
+}  // namespace
+
+TEST(ngRangeCoder, KnownValuesGiveTheKnownBytes)
+{
+    const std::vector<uint8_t> bytes = Encode({{5, 16}, {1, 1}, {0x12345678, 0xFFFFFFFF}});
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x56, 0x5c, 0xe2, 0xab, 0x1a, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Decode(bytes, {{0, 16}, {0, 1}, {0, 0xFFFFFFFF}}), (std::vector<uint32_t>{5, 1, 0x12345678}));
+}
+
+TEST(ngRangeCoder, EveryRangeWidthReadsBackAndClampsToItsMaximum)
+{
+    // Each maximum with its edges; a value above the maximum reads back as the maximum.
+    const uint32_t maxima[] = {0, 1, 16, 255, 256, 0xFFFF, 0x10000, 0xFFFFFFFF};
+    for (uint32_t maximum : maxima)
+    {
+        SCOPED_TRACE(maximum);
+        std::vector<Value> values = {{0, maximum}, {maximum, maximum}, {maximum / 2, maximum}, {1, maximum}};
+        std::vector<uint32_t> expected = {0, maximum, maximum / 2, maximum >= 1 ? 1u : 0u};
+        if (maximum != 0xFFFFFFFF)
+        {
+            values.push_back({maximum + 1, maximum});
+            expected.push_back(maximum);
+            values.push_back({0xFFFFFFFF, maximum});
+            expected.push_back(maximum);
+        }
+        // Between known values, so that a fault shows in the neighbours too.
+        std::vector<Value> framed;
+        std::vector<uint32_t> framedExpected;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            framed.push_back({7, 9});
+            framed.push_back(values[i]);
+            framedExpected.push_back(7);
+            framedExpected.push_back(expected[i]);
+        }
+        const std::vector<uint8_t> bytes = Encode(framed);
+        EXPECT_EQ(bytes.size() % 4, 0u);
+        EXPECT_EQ(Decode(bytes, framed), framedExpected);
+    }
+}
+
+TEST(ngRangeCoder, LongRandomStreamsRoundTripThroughCarries)
+{
+    // Many values of mixed ranges force carries through runs of 0xFF and buffer growth.
+    std::mt19937 random(1234);
+    for (int run = 0; run < 20; ++run)
+    {
+        std::vector<Value> values;
+        for (int i = 0; i < 3000; ++i)
+        {
+            const uint32_t shapes[] = {1, 2, 16, 255, 256, 767, 768, 0xFFFF, 0x10000, 0x123456, 0xFFFFFFFF};
+            const uint32_t maximum = shapes[random() % 11];
+            const uint32_t value = uint32_t(random()) % (maximum == 0xFFFFFFFF ? 0xFFFFFFFF : maximum + 1);
+            values.push_back({value, maximum});
+        }
+        const std::vector<uint8_t> bytes = Encode(values);
+        ASSERT_EQ(bytes.size() % 4, 0u);
+        ASSERT_GT(bytes.size(), ngBuffer::InitialCapacity);
+        const std::vector<uint32_t> decoded = Decode(bytes, values);
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(decoded[i], values[i].value) << "run " << run << " value " << i;
+    }
+}
+
+TEST(ngRangeCoder, ValuesCostWhatTheirRangeNeeds)
+{
+    // 1000 booleans take about 125 bytes; 1000 values of 0..16 about 512.
+    std::vector<Value> booleans(1000, Value{1, 1});
+    std::vector<Value> sixteens(1000, Value{9, 16});
+    EXPECT_LE(Encode(booleans).size(), 132u);
+    EXPECT_LE(Encode(sixteens).size(), 520u);
+    // A maximum of 0 costs nothing.
+    std::vector<Value> nothing(1000, Value{5, 0});
+    nothing.push_back({1, 1});
+    EXPECT_EQ(Encode(nothing).size(), 4u);
+}
+
+TEST(ngRangeCoder, EmptyAndResetStates)
+{
+    ngRangeCoderOutput out;
+    EXPECT_TRUE(out.IsEmpty());
+    out.WriteValue(0, 0);  // costs nothing, so the stream stays empty
+    EXPECT_TRUE(out.IsEmpty());
+    out.WriteValue(3, 7);
+    EXPECT_FALSE(out.IsEmpty());
+    out.Reset();
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_EQ(out.GetSize(), 0u);
+
+    // A coder reused after Reset gives the same bytes as a fresh one.
+    out.WriteValue(5, 16);
+    out.WriteValue(1, 1);
+    out.WriteValue(0x12345678, 0xFFFFFFFF);
+    out.Finish();
+    EXPECT_EQ(std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetSize()),
+              Encode({{5, 16}, {1, 1}, {0x12345678, 0xFFFFFFFF}}));
+
+    ngRangeCoderInput in;
+    EXPECT_TRUE(in.IsEnd());  // no data
+    const uint8_t one = 0x80;
+    in.Append(&one, 1);
+    EXPECT_FALSE(in.IsEnd());
+    in.Reset();
+    EXPECT_TRUE(in.IsEnd());
+    EXPECT_EQ(in.GetPosition(), 0u);
+}
+
+TEST(ngRangeCoder, DecoderPastTheDataReadsZeroBitsWithinItsBuffer)
+{
+    // A one-byte packet in a heap block of its own: ASan sees any read past it.
+    std::vector<uint8_t> packet = {0xFF};
+    ngRangeCoderInput in;
+    in.Append(packet.data(), 1);
+    for (int i = 0; i < 200; ++i)
+    {
+        const uint32_t maxima[] = {1, 300, 0xFFFFFFFF};
+        const uint32_t maximum = maxima[i % 3];
+        EXPECT_LE(in.ReadValue(maximum), maximum);
+    }
+    EXPECT_TRUE(in.IsEnd());
+}
+
+TEST(ngPlainBuffers, FourBytesAValueLeastSignificantFirst)
+{
+    ngOutputBuffer out;
+    out.WriteValue(0x12345678, 0);
+    out.WriteValue(0xAABBCCDD, 0);
+    ASSERT_EQ(out.GetSize(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(out.GetData(), out.GetData() + 8),
+              (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12, 0xDD, 0xCC, 0xBB, 0xAA}));
+
+    ngInputBuffer in;
+    in.Append(out.GetData(), 8);
+    EXPECT_FALSE(in.IsEnd());
+    EXPECT_EQ(in.ReadValue(0), 0x12345678u);
+    EXPECT_TRUE(in.IsEnd());  // fewer than eight bytes left
+    EXPECT_EQ(in.ReadValue(0), 0xAABBCCDDu);
+    EXPECT_EQ(in.ReadValue(0), 0u);  // nothing left: no read past the data
+    EXPECT_EQ(in.GetPosition(), 8u);
+}
+
+TEST(ngPlainBuffers, AppendGrowsAndKeepsTheContents)
+{
+    ngBuffer buffer;
+    EXPECT_EQ(buffer.GetCapacity(), ngBuffer::InitialCapacity);
+    std::vector<uint8_t> block(3000);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i * 7);
+    EXPECT_TRUE(buffer.Append(block.data(), 1000));
+    EXPECT_TRUE(buffer.Append(block.data() + 1000, 2000));
+    EXPECT_EQ(buffer.GetSize(), 3000u);
+    EXPECT_GE(buffer.GetCapacity(), 3000u);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + 3000), block);
+    // A length that would overflow the size is refused and adds nothing.
+    EXPECT_FALSE(buffer.Append(block.data(), 0xFFFFFFF0u));
+    EXPECT_EQ(buffer.GetSize(), 3000u);
+    buffer.Clear();
+    EXPECT_TRUE(buffer.IsEmpty());
+}
