@@ -6,6 +6,7 @@
 
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Database/DB_ObjectType.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
