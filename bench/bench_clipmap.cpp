@@ -98,12 +98,17 @@ void ClipTileQuads(uint32_t seed, std::vector<slSplatVertex>* vertices, std::vec
     }
 }
 
-std::vector<uint8_t> ClipTileBytes(uint32_t seed)
+slSplatData* ClipTileData(uint32_t seed)
 {
     std::vector<slSplatVertex> vertices;
     std::vector<uint32_t> indices;
     ClipTileQuads(seed, &vertices, &indices);
-    slSplatData* data = slSplatData::Create(vertices, indices);
+    return slSplatData::Create(vertices, indices);
+}
+
+std::vector<uint8_t> ClipTileBytes(uint32_t seed)
+{
+    slSplatData* data = ClipTileData(seed);
     std::vector<uint8_t> bytes;
     slSplatData::SaveToMemory(data, &bytes);
     slSplatData::Destroy(data);
@@ -128,24 +133,20 @@ struct ClipDevice
         if (shader == nullptr)
             return;
         const std::string prefix = "bench/";
-        std::vector<uint32_t> sizes;
-        for (uint32_t by = 0; by < 2; ++by)
-            for (uint32_t bx = 0; bx < 2; ++bx)
-            {
-                std::vector<std::vector<uint8_t>> tiles;
-                for (uint32_t j = 0; j < 4; ++j)
-                    for (uint32_t i = 0; i < 4; ++i)
-                        tiles.push_back(ClipTileBytes((by * 4 + j) * 8 + bx * 4 + i));
-                std::vector<uint8_t> chunk;
-                slTerrainTileSplatGroup_WriteArray(4, 4, tiles, &chunk);
-                sizes.push_back(uint32_t(chunk.size()));
-                io.files[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), bx, by, 'D')] = chunk;
-                io.files[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), bx, by, 'N')] = chunk;
-            }
-        std::vector<uint8_t> header;
-        slTerrainTileSplatGroup_WriteGroup(8, 8, 4, 4, sizes, &header);
-        io.files[slTerrainTileSplatGroup_FileName(prefix.c_str(), 'D')] = header;
-        io.files[slTerrainTileSplatGroup_FileName(prefix.c_str(), 'N')] = header;
+        // The group's 8 x 8 tiles in arrays of 4 x 4.
+        std::vector<slSplatData*> tiles;
+        for (uint32_t ty = 0; ty < 8; ++ty)
+            for (uint32_t tx = 0; tx < 8; ++tx)
+                tiles.push_back(ClipTileData(ty * 8 + tx));
+        for (char letter : {'D', 'N'})
+        {
+            std::vector<slTerrainSplatGroupFile> files;
+            slTerrainTileSplatGroup_BuildFiles(8, 8, 4, 4, tiles.data(), prefix.c_str(), letter, &files);
+            for (slTerrainSplatGroupFile& file : files)
+                io.files[file.name] = std::move(file.bytes);
+        }
+        for (slSplatData* data : tiles)
+            slSplatData::Destroy(data);
         atlas = pmTextureDefaults_GetWhite();
 
         slTerrainTextureCacheSetup setup;
@@ -174,11 +175,11 @@ struct ClipDevice
                 std::vector<uint32_t> indices;
                 ClipTileQuads(ty * 8 + tx, &vertices, &indices);
                 slSplatData* data = slSplatData::Create(vertices, indices);
-                rawVertices.insert(rawVertices.end(), data->vertexData, data->vertexData + data->vertexBytes);
+                rawVertices.insert(rawVertices.end(), data->GetVertexData(), data->GetVertexData() + data->vertexBytes);
                 for (uint32_t i = 0; i < data->indexCount; ++i)
                 {
                     uint16_t index;
-                    std::memcpy(&index, data->indexData + i * 2, 2);
+                    std::memcpy(&index, data->GetIndexData() + i * 2, 2);
                     rawIndices.push_back(index);
                 }
                 slSplatData::Destroy(data);
