@@ -2,6 +2,7 @@
 
 #include "Clouds/SL_CloudMemory.h"
 #include "InPlaceData/CR_InPlaceData.h"
+#include "SL_TerrainGroupImage.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
@@ -761,66 +762,17 @@ void slSplatGroup_SerialiseArray(crInPlaceDataBuilder& b, slTerrainTileSplatGrou
         },
         nullptr);
 }
-
-uint8_t* slSplatGroup_TakeImage(crInPlaceDataBuilder& builder, uint32_t* size)
-{
-    uint32_t bytes = 0;
-    uint8_t* image = builder.GetImage(crInPlaceData_LittleEndian, &bytes);
-    if (size != nullptr)
-        *size = bytes;
-    return image;
-}
 }  // namespace
 
 uint8_t* slTerrainTileSplatGroup_BuildGroupImage(slTerrainTileSplatGroup* group, bool withArrays, uint32_t* size)
 {
-    if (group == nullptr)
-        return nullptr;
-    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
-    crRelPtr<slTerrainTileSplatGroup::SplatArray>* grid = group->m_arrays.Get();
-    // A streamed group's file leaves every grid entry empty: the words are cleared while it is built.
-    std::vector<slTerrainTileSplatGroup::SplatArray*> arrays(arrayCount, nullptr);
-    for (uint32_t i = 0; i < arrayCount; ++i)
-    {
-        arrays[i] = grid[i].Get();
-        if (!withArrays)
-            grid[i].Set(nullptr);
-    }
-    crInPlaceDataBuilder builder;
-    builder.SerialiseRoot(group, [&](crInPlaceDataBuilder& b, slTerrainTileSplatGroup& g) {
-        b.AddMembers32(&g.m_reserved, 7);
-        b.SerialisePointer(
-            &g.m_arrays, grid, arrayCount, 4,
-            [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
-                auto* words = static_cast<crRelPtr<slTerrainTileSplatGroup::SplatArray>*>(elements);
-                for (uint32_t i = 0; i < count; ++i)
-                {
-                    slTerrainTileSplatGroup::SplatArray* array = words[i].Get();
-                    inner.SerialisePointer(
-                        &words[i], array, array != nullptr ? 1u : 0u, 12,
-                        [](crInPlaceDataBuilder& a, void* e, uint32_t, uint32_t, void*) {
-                            slSplatGroup_SerialiseArray(a, *static_cast<slTerrainTileSplatGroup::SplatArray*>(e));
-                        },
-                        nullptr);
-                }
-            },
-            nullptr);
-    });
-    uint8_t* image = slSplatGroup_TakeImage(builder, size);
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        slCloudMemory_Link(&grid[i], arrays[i]);
-    return image;
+    return slTerrainGroup_BuildImage<slTerrainTileSplatGroup, slTerrainTileSplatGroup::SplatArray,
+                                     slSplatGroup_SerialiseArray>(group, withArrays, size);
 }
 
 uint8_t* slTerrainTileSplatGroup_BuildArrayImage(slTerrainTileSplatGroup::SplatArray* array, uint32_t* size)
 {
-    if (array == nullptr)
-        return nullptr;
-    crInPlaceDataBuilder builder;
-    builder.SerialiseRoot(array, [](crInPlaceDataBuilder& b, slTerrainTileSplatGroup::SplatArray& a) {
-        slSplatGroup_SerialiseArray(b, a);
-    });
-    return slSplatGroup_TakeImage(builder, size);
+    return slTerrainGroup_BuildArrayImage<slTerrainTileSplatGroup::SplatArray, slSplatGroup_SerialiseArray>(array, size);
 }
 
 namespace

@@ -110,7 +110,8 @@ struct slTerrainTestImage
     explicit slTerrainTestImage(const std::vector<uint8_t>& bytes)
         : data(slTerrainImage_Allocate(bytes.size() > 0 ? bytes.size() : 1)), size(bytes.size())
     {
-        std::memcpy(data, bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(data, bytes.data(), bytes.size());
     }
     ~slTerrainTestImage() { slTerrainImage_Free(data); }
     slTerrainTestImage(const slTerrainTestImage&) = delete;
