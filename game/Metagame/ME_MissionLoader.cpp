@@ -577,7 +577,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         char root[coFileSystem_MaxDataRootLength + 1];
         if (terrain[0] != 0 && gfxLevelTerrain::GetInstance() == nullptr && coFileSystem_FindDataRoot(root, sizeof(root)))
         {
-            StepPool pool(coMemoryPoolType_Terrain);
+            // The global pool: the device layer's and the terrain's shared tables grow on first use
+            // (buffer ids, declarations, symbols) and outlive the mission's pools.
+            StepPool pool(coMemoryPoolType_Global);
             const std::string chunkFolder = std::string("levels/") + terrain + "/";
             if (!gfxLevelTerrain::CreateInstance()->Load(std::string(root) + "/" + chunkFolder, chunkFolder, terrain))
                 DestroySingleton<gfxLevelTerrain>();
@@ -918,6 +920,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     aiSound_DestroyMissionBanter();
     DestroySingleton<aiAceKillZoneManager>();
     DestroySingleton<aiEKZManager>();
+    // The level's terrain goes before the pools it was made in.
+    DestroySingleton<gfxLevelTerrain>();
     // The cameras let go of the mission's entities before they go.
     gfxCamera_OnMissionEnd();
     // The mission and its scripts' state go with the entity manager, and the targets its
@@ -938,7 +942,6 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     }
     DestroySingleton<gfxLightManager>();
     DestroySingleton<gfxLensFlare>();
-    DestroySingleton<gfxLevelTerrain>();
     gfxTrailManager_Shutdown();
     if (reached > 1)
     {

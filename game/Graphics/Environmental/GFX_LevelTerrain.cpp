@@ -36,8 +36,9 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
     const char letters[2] = {'D', 'N'};
     for (int32_t c = 0; c < 2; ++c)
         m_splatGroups[c] = slTerrainTileSplatGroup::Load(folder.c_str(), letters[c]);
-    if (!slTerrainFileIO_Get()->ReadFile((folder + "TexturePacking_D.w32").c_str(), &m_diffusePacking))
-        m_diffusePacking.clear();
+    // The diffuse tile packs are not streamed yet (their packing is left out): both channels wear
+    // their default textures until the environment's frame work streams them.
+    m_diffusePacking.clear();
 
     m_chunkFolder = chunkFolder;
     slTerrainTextureCacheSetup setup;
@@ -61,7 +62,9 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
         setup.presplatSlots = config->GetHiResPresplatSlotCount();
     }
     m_textureCache = new slTerrainTextureCache(setup);
-    m_textureCache->LoadTextures();
+    // The data has no per-tile texture files (the normal channel is unpacked): such channels wear
+    // their default texture, and nothing is read while the loader holds the file system.
+    m_textureCache->LoadTextures(1);
     crLog_Info("gfxLevelTerrain: %s, %u x %u tiles of %g, texture cache made\n", name, uint32_t(terrain.tilesX),
                uint32_t(terrain.tilesY), double(terrain.tileSize));
     return true;
