@@ -2,7 +2,10 @@
 // - one clipmap level (1024 x 1024, 3 x 3 tiles of 32 splat quads each) rendered in full by the
 //   texture cache, against a minimal GL loop drawing the same quads into the same target: one
 //   program, one vertex array over all the tiles' vertices, and per tile a projection matrix and
-//   one glDrawElementsBaseVertex. Both wait with glFinish; the time is the level's.
+//   one glDrawElementsBaseVertex. Both wait with glFinish; the time is the level's. The plain loop
+//   puts back the vertex array, program and texture it changed behind the device layer (whose
+//   cached bindings would otherwise point at them), and both sides must pass the same number of
+//   samples, or the row is skipped.
 // - a hit in the per-tile splat cache (eight tiles, asked for in turn) against a lookup in a
 //   std::unordered_map of the same eight tiles.
 #include <benchmark/benchmark.h>
@@ -98,12 +101,17 @@ void ClipTileQuads(uint32_t seed, std::vector<slSplatVertex>* vertices, std::vec
     }
 }
 
-std::vector<uint8_t> ClipTileBytes(uint32_t seed)
+slSplatData* ClipTileData(uint32_t seed)
 {
     std::vector<slSplatVertex> vertices;
     std::vector<uint32_t> indices;
     ClipTileQuads(seed, &vertices, &indices);
-    slSplatData* data = slSplatData::Create(vertices, indices);
+    return slSplatData::Create(vertices, indices);
+}
+
+std::vector<uint8_t> ClipTileBytes(uint32_t seed)
+{
+    slSplatData* data = ClipTileData(seed);
     std::vector<uint8_t> bytes;
     slSplatData::SaveToMemory(data, &bytes);
     slSplatData::Destroy(data);
@@ -128,24 +136,20 @@ struct ClipDevice
         if (shader == nullptr)
             return;
         const std::string prefix = "bench/";
-        std::vector<uint32_t> sizes;
-        for (uint32_t by = 0; by < 2; ++by)
-            for (uint32_t bx = 0; bx < 2; ++bx)
-            {
-                std::vector<std::vector<uint8_t>> tiles;
-                for (uint32_t j = 0; j < 4; ++j)
-                    for (uint32_t i = 0; i < 4; ++i)
-                        tiles.push_back(ClipTileBytes((by * 4 + j) * 8 + bx * 4 + i));
-                std::vector<uint8_t> chunk;
-                slTerrainTileSplatGroup_WriteArray(4, 4, tiles, &chunk);
-                sizes.push_back(uint32_t(chunk.size()));
-                io.files[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), bx, by, 'D')] = chunk;
-                io.files[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), bx, by, 'N')] = chunk;
-            }
-        std::vector<uint8_t> header;
-        slTerrainTileSplatGroup_WriteGroup(8, 8, 4, 4, sizes, &header);
-        io.files[slTerrainTileSplatGroup_FileName(prefix.c_str(), 'D')] = header;
-        io.files[slTerrainTileSplatGroup_FileName(prefix.c_str(), 'N')] = header;
+        // The group's 8 x 8 tiles in arrays of 4 x 4.
+        std::vector<slSplatData*> tiles;
+        for (uint32_t ty = 0; ty < 8; ++ty)
+            for (uint32_t tx = 0; tx < 8; ++tx)
+                tiles.push_back(ClipTileData(ty * 8 + tx));
+        for (char letter : {'D', 'N'})
+        {
+            std::vector<slTerrainSplatGroupFile> files;
+            slTerrainTileSplatGroup_BuildFiles(8, 8, 4, 4, tiles.data(), prefix.c_str(), letter, &files);
+            for (slTerrainSplatGroupFile& file : files)
+                io.files[file.name] = std::move(file.bytes);
+        }
+        for (slSplatData* data : tiles)
+            slSplatData::Destroy(data);
         atlas = pmTextureDefaults_GetWhite();
 
         slTerrainTextureCacheSetup setup;
@@ -174,11 +178,11 @@ struct ClipDevice
                 std::vector<uint32_t> indices;
                 ClipTileQuads(ty * 8 + tx, &vertices, &indices);
                 slSplatData* data = slSplatData::Create(vertices, indices);
-                rawVertices.insert(rawVertices.end(), data->vertexData, data->vertexData + data->vertexBytes);
+                rawVertices.insert(rawVertices.end(), data->GetVertexData(), data->GetVertexData() + data->vertexBytes);
                 for (uint32_t i = 0; i < data->indexCount; ++i)
                 {
                     uint16_t index;
-                    std::memcpy(&index, data->indexData + i * 2, 2);
+                    std::memcpy(&index, data->GetIndexData() + i * 2, 2);
                     rawIndices.push_back(index);
                 }
                 slSplatData::Destroy(data);
@@ -210,10 +214,22 @@ struct ClipDevice
         clearColour = ClipEntry<decltype(clearColour)>("glClearColor");
         clear = ClipEntry<decltype(clear)>("glClear");
         finish = ClipEntry<decltype(finish)>("glFinish");
+        getIntegerv = ClipEntry<decltype(getIntegerv)>("glGetIntegerv");
+        genQueries = ClipEntry<decltype(genQueries)>("glGenQueries");
+        deleteQueries = ClipEntry<decltype(deleteQueries)>("glDeleteQueries");
+        beginQuery = ClipEntry<decltype(beginQuery)>("glBeginQuery");
+        endQuery = ClipEntry<decltype(endQuery)>("glEndQuery");
+        getQueryObjectuiv = ClipEntry<decltype(getQueryObjectuiv)>("glGetQueryObjectuiv");
+        activeTexture = ClipEntry<decltype(activeTexture)>("glActiveTexture");
+        bindTexture = ClipEntry<decltype(bindTexture)>("glBindTexture");
+        uniform1i = ClipEntry<decltype(uniform1i)>("glUniform1i");
         program = pmShader_GetProgram(shader, 0);
-        ready = finish != nullptr && genVertexArrays != nullptr && program != 0;
+        ready = finish != nullptr && genVertexArrays != nullptr && program != 0 && getIntegerv != nullptr &&
+                genQueries != nullptr && getQueryObjectuiv != nullptr && activeTexture != nullptr &&
+                bindTexture != nullptr && uniform1i != nullptr;
         if (!ready)
             return;
+        const RawSaved saved = SaveRawState();
         // The plain loop's vertex array: position 2 halves, colour 4 bytes, texture 4 halves.
         genVertexArrays(1, &vertexArray);
         bindVertexArray(vertexArray);
@@ -240,13 +256,74 @@ struct ClipDevice
             enableAttribute(GLuint(texCoord));
             attributePointer(GLuint(texCoord), 4, 0x140B, 0, 16, reinterpret_cast<void*>(8));
         }
-        bindVertexArray(0);
         projectionLocation = uniformLocation(program, "g_slSplatProjection");
         samplerLocation = uniformLocation(program, "m_pmDiffuseTexture");
-        activeTexture = ClipEntry<decltype(activeTexture)>("glActiveTexture");
-        bindTexture = ClipEntry<decltype(bindTexture)>("glBindTexture");
-        uniform1i = ClipEntry<decltype(uniform1i)>("glUniform1i");
-        ready = activeTexture != nullptr && bindTexture != nullptr && uniform1i != nullptr;
+        RestoreRawState(saved);
+        // Both sides must draw the same fragments.
+        oursSamples = Samples([this] { cache->RenderClipmapLevel(3, 0, false); });
+        rawSamples = Samples([this] {
+            const RawSaved before = SaveRawState();
+            DrawRaw();
+            RestoreRawState(before);
+        });
+        ready = oursSamples != 0 && oursSamples == rawSamples;
+    }
+
+    // The bindings the plain loop changes, as the device layer left them.
+    struct RawSaved
+    {
+        GLint vertexArray = 0, program = 0, activeTexture = 0, texture = 0;
+    };
+    RawSaved SaveRawState() const
+    {
+        RawSaved saved;
+        getIntegerv(0x85B5 /* GL_VERTEX_ARRAY_BINDING */, &saved.vertexArray);
+        getIntegerv(0x8B8D /* GL_CURRENT_PROGRAM */, &saved.program);
+        getIntegerv(0x84E0 /* GL_ACTIVE_TEXTURE */, &saved.activeTexture);
+        activeTexture(0x84C0 /* GL_TEXTURE0 */);
+        getIntegerv(0x8069 /* GL_TEXTURE_BINDING_2D */, &saved.texture);
+        activeTexture(GLenum(saved.activeTexture));
+        return saved;
+    }
+    void RestoreRawState(const RawSaved& saved) const
+    {
+        bindVertexArray(GLuint(saved.vertexArray));
+        useProgram(GLuint(saved.program));
+        activeTexture(0x84C0);
+        bindTexture(0x0DE1 /* GL_TEXTURE_2D */, GLuint(saved.texture));
+        activeTexture(GLenum(saved.activeTexture));
+    }
+    // The samples that pass while draw runs.
+    template <class F>
+    GLuint Samples(F&& draw) const
+    {
+        GLuint query = 0, samples = 0;
+        genQueries(1, &query);
+        beginQuery(0x8914 /* GL_SAMPLES_PASSED */, query);
+        draw();
+        endQuery(0x8914);
+        getQueryObjectuiv(query, 0x8866 /* GL_QUERY_RESULT */, &samples);
+        deleteQueries(1, &query);
+        return samples;
+    }
+    void DrawRaw() const
+    {
+        slSplatTarget* target = cache->GetClipmapTarget();
+        target->BeginClipmapLevel(3, false);
+        clearColour(0, 0, 0, 0);
+        clear(PM_GL_COLOR_BUFFER_BIT);
+        useProgram(program);
+        activeTexture(0x84C0 /* GL_TEXTURE0 */);
+        bindTexture(0x0DE1 /* GL_TEXTURE_2D */, pmTexture_GetGLTexture(atlas));
+        uniform1i(samplerLocation, 0);
+        bindVertexArray(vertexArray);
+        for (const RawTile& tile : rawTiles)
+        {
+            uniformMatrix4fv(projectionLocation, 1, 1, &tile.projection.m[0][0]);
+            drawElementsBaseVertex(PM_GL_TRIANGLES, GLsizei(tile.indexCount), PM_GL_UNSIGNED_SHORT,
+                                   reinterpret_cast<void*>(uintptr_t(tile.firstIndex) * 2), GLint(tile.baseVertex));
+        }
+        target->EndClipmapLevel();
     }
 
     struct RawTile
@@ -258,6 +335,7 @@ struct ClipDevice
     };
 
     bool ready = false;
+    GLuint oursSamples = 0, rawSamples = 0;
     pmRenderControl* control = nullptr;
     ClipMemoryIO io;
     pmShader* shader = nullptr;
@@ -288,7 +366,20 @@ struct ClipDevice
     void (*clearColour)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
     void (*clear)(GLbitfield) = nullptr;
     void (*finish)() = nullptr;
+    void (*getIntegerv)(GLenum, GLint*) = nullptr;
+    void (*genQueries)(GLsizei, GLuint*) = nullptr;
+    void (*deleteQueries)(GLsizei, const GLuint*) = nullptr;
+    void (*beginQuery)(GLenum, GLuint) = nullptr;
+    void (*endQuery)(GLenum) = nullptr;
+    void (*getQueryObjectuiv)(GLuint, GLenum, GLuint*) = nullptr;
 };
+
+// Why a row cannot be measured: no context, or the two sides do not draw the same samples.
+const char* ClipNotReady(const ClipDevice& device)
+{
+    return device.oursSamples == 0 && device.rawSamples == 0 ? "no headless GL context"
+                                                                : "the two sides draw different samples";
+}
 
 ClipDevice& GetClipDevice()
 {
@@ -301,7 +392,7 @@ void BM_ClipmapLevel_Tarnwing(benchmark::State& state)
     ClipDevice& device = GetClipDevice();
     if (!device.ready)
     {
-        state.SkipWithError("no headless GL context");
+        state.SkipWithError(ClipNotReady(device));
         return;
     }
     slTerrainFileIO_Set(&device.io);
@@ -312,42 +403,29 @@ void BM_ClipmapLevel_Tarnwing(benchmark::State& state)
         device.finish();
     }
     state.counters["draws"] = benchmark::Counter(double(pmDrawStats_Get().draws) / double(state.iterations()));
+    state.counters["samples"] = double(device.oursSamples);
     state.SetItemsProcessed(state.iterations() * int64_t(device.rawTiles.size()));
 }
 BENCHMARK(BM_ClipmapLevel_Tarnwing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The minimal loop into the same target, with the atlas the level render left bound.
+// The minimal loop into the same target, with the atlas the level render binds.
 void BM_ClipmapLevel_RawGL(benchmark::State& state)
 {
     ClipDevice& device = GetClipDevice();
     if (!device.ready)
     {
-        state.SkipWithError("no headless GL context");
+        state.SkipWithError(ClipNotReady(device));
         return;
     }
     slTerrainFileIO_Set(&device.io);
-    slSplatTarget* target = device.cache->GetClipmapTarget();
+    const ClipDevice::RawSaved saved = device.SaveRawState();
     for (auto _ : state)
     {
-        target->BeginClipmapLevel(3, false);
-        device.clearColour(0, 0, 0, 0);
-        device.clear(PM_GL_COLOR_BUFFER_BIT);
-        device.useProgram(device.program);
-        device.activeTexture(0x84C0 /* GL_TEXTURE0 */);
-        device.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, pmTexture_GetGLTexture(device.atlas));
-        device.uniform1i(device.samplerLocation, 0);
-        device.bindVertexArray(device.vertexArray);
-        for (const ClipDevice::RawTile& tile : device.rawTiles)
-        {
-            device.uniformMatrix4fv(device.projectionLocation, 1, 1, &tile.projection.m[0][0]);
-            device.drawElementsBaseVertex(PM_GL_TRIANGLES, GLsizei(tile.indexCount), PM_GL_UNSIGNED_SHORT,
-                                          reinterpret_cast<void*>(uintptr_t(tile.firstIndex) * 2),
-                                          GLint(tile.baseVertex));
-        }
-        device.bindVertexArray(0);
-        target->EndClipmapLevel();
+        device.DrawRaw();
         device.finish();
     }
+    device.RestoreRawState(saved);
+    state.counters["samples"] = double(device.rawSamples);
     state.SetItemsProcessed(state.iterations() * int64_t(device.rawTiles.size()));
 }
 BENCHMARK(BM_ClipmapLevel_RawGL)->Unit(benchmark::kMillisecond)->UseRealTime();

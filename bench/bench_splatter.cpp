@@ -222,7 +222,7 @@ void BM_SplatTiles_OneQuadList(benchmark::State& state)
     {
         pmCommonShaderSymbols_SetDiffuseTextureAndSampler(device.atlas, &pmSamplerState_TrilinearWrap2);
         device.target->BeginPCT3(true);
-        device.target->DrawIndexed(device.plain->GetVertexDecl(), device.plain->vertexBuffer, device.plain->indexBuffer,
+        device.target->DrawIndexed(device.plain->GetVertexDecl(), device.plain->GetVertexBuffer(), device.plain->GetIndexBuffer(),
                                    device.plain->indexCount, device.plain->largestIndex);
         device.target->End();
         pmGL.Finish();

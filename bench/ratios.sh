@@ -153,3 +153,6 @@ run splatter bench_splatter '^(BM_RequestManagerFrame|BM_StdPartialSortFrame)/(4
 rows splatter "terrain texture requests, 441 requests and EndFrame, capacity 4 / 16 / 64 (request manager / std::partial_sort)" \
   BM_RequestManagerFrame/4 BM_StdPartialSortFrame/4 BM_RequestManagerFrame/16 BM_StdPartialSortFrame/16 \
   BM_RequestManagerFrame/64 BM_StdPartialSortFrame/64
+run clipmap bench_clipmap '^(BM_ClipmapLevel_Tarnwing|BM_ClipmapLevel_RawGL)/real_time$|^BM_SplatCacheHit_'
+rows clipmap "clipmap level on llvmpipe, 3 x 3 tiles of 32 splat quads, same samples (texture cache / plain GL loop); splat-cache hit (per-tile cache / std::unordered_map)" \
+  BM_ClipmapLevel_Tarnwing/real_time BM_ClipmapLevel_RawGL/real_time BM_SplatCacheHit_Tarnwing BM_SplatCacheHit_UnorderedMap

@@ -18,6 +18,7 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -33,6 +34,7 @@
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
@@ -568,8 +570,24 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             return StepResult_Wait;
         break;
     }
-    case 27:
     case 29:
+    {
+        // The planet environment's terrain: the level layout's terrain from its folder of the data.
+        const aiMissionSpec* spec = MissionSpec();
+        const char* terrain = spec != nullptr ? spec->GetTerrainName() : "";
+        char root[coFileSystem_MaxDataRootLength + 1];
+        if (terrain[0] != 0 && gfxLevelTerrain::GetInstance() == nullptr && coFileSystem_FindDataRoot(root, sizeof(root)))
+        {
+            // The global pool: the device layer's and the terrain's shared tables grow on first use
+            // (buffer ids, declarations, symbols) and outlive the mission's pools.
+            StepPool pool(coMemoryPoolType_Global);
+            const std::string chunkFolder = std::string("levels/") + terrain + "/";
+            if (!gfxLevelTerrain::CreateInstance()->Load(std::string(root) + "/" + chunkFolder, chunkFolder, terrain))
+                DestroySingleton<gfxLevelTerrain>();
+        }
+        break;
+    }
+    case 27:
     case 41:
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
@@ -903,6 +921,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     aiSound_DestroyMissionBanter();
     DestroySingleton<aiAceKillZoneManager>();
     DestroySingleton<aiEKZManager>();
+    // The level's terrain goes before the pools it was made in.
+    DestroySingleton<gfxLevelTerrain>();
     // The cameras let go of the mission's entities before they go.
     gfxCamera_OnMissionEnd();
     // The mission and its scripts' state go with the entity manager, and the targets its

@@ -14,8 +14,9 @@
 //   twterrain hirescollisionseed <terrain.txt> <file>
 // write the coarsest level's group image, the bounding hierarchy, or the first hi-res collision
 // chunk of that terrain to one file (the fuzz targets' seeds).
-//   twterrain splatlasseed|splatseed <splats.txt> <file>
-// write the diffuse splatlas file, or one tile's captured splat data, of that layout.
+//   twterrain splatlasseed|splatseed|splatgroupseed <splats.txt> <file>
+// write the diffuse splatlas file, one tile's captured splat data, or a splat group's array chunk
+// of that layout.
 
 #include "TT_Splats.h"
 #include "Terrain/SL_CollisionArrayLoader.h"
@@ -43,7 +44,7 @@ int ttUsage()
     std::fprintf(stderr, "usage: twterrain build <terrain.txt> <output folder> [cells per tile, default 1] "
                          "[geometry budget in bytes, default 1153433] [textures folder]\n"
                          "       twterrain geometryseed|hierarchyseed|hirescollisionseed <terrain.txt> <file>\n"
-                         "       twterrain splatlasseed|splatseed <splats.txt> <file>\n");
+                         "       twterrain splatlasseed|splatseed|splatgroupseed <splats.txt> <file>\n");
     return 2;
 }
 
@@ -215,8 +216,9 @@ int main(int argc, char** argv)
         else
             result = ttBuild(argv[2], argv[3], cellsPerTile, uint32_t(budget), argc == 7 ? argv[6] : nullptr);
     }
-    else if (argc == 4 && (std::strcmp(argv[1], "splatlasseed") == 0 || std::strcmp(argv[1], "splatseed") == 0))
-        result = ttWriteSplatSeed(argv[2], argv[3], argv[1][5] == 'l') ? 0 : 1;
+    else if (argc == 4 && (std::strcmp(argv[1], "splatlasseed") == 0 || std::strcmp(argv[1], "splatseed") == 0 ||
+                           std::strcmp(argv[1], "splatgroupseed") == 0))
+        result = ttWriteSplatSeed(argv[2], argv[3], argv[1][5] == 'l' ? 'l' : argv[1][5] == 'g' ? 'g' : 's') ? 0 : 1;
     else if (argc == 4 && (std::strcmp(argv[1], "geometryseed") == 0 || std::strcmp(argv[1], "hierarchyseed") == 0 ||
                            std::strcmp(argv[1], "hirescollisionseed") == 0))
         result = ttSeed(argv[2], argv[3], argv[1]);

@@ -141,8 +141,8 @@ void ttSplatQuad(slSplatTarget& target, const float corners[4][2], uint32_t colo
         target.AddVertex(corners[i][0], corners[i][1], colour, s_uv[i][0], s_uv[i][1]);
 }
 
-// The captured splats of one tile as a ".tsd" file's bytes.
-std::vector<uint8_t> ttCaptureTile(const ttSplatLayout& layout, slSplatTarget& target, slSplatlas& atlas,
+// The captured splats of one tile (unresolved).
+slSplatData* ttCaptureTile(const ttSplatLayout& layout, slSplatTarget& target, slSplatlas& atlas,
                                    const std::vector<pmTexture*>& textures, uint32_t x, uint32_t y)
 {
     pmTexture* ground = textures[(x + y) % textures.size()];
@@ -177,10 +177,22 @@ std::vector<uint8_t> ttCaptureTile(const ttSplatLayout& layout, slSplatTarget& t
     }
     slSplatData* data = target.CreateSplatData();
     target.EndCapture();
-    std::vector<uint8_t> bytes;
-    slSplatData::SaveToMemory(data, &bytes);
-    slSplatData::Destroy(data);
-    return bytes;
+    return data;
+}
+
+// A channel's splat group of the tiles' records: the group file with an empty grid and a chunk
+// for every array, streamed by the texture cache's block loader.
+bool ttWriteSplatGroup(uint32_t tilesX, uint32_t tilesY, uint32_t arrayTiles, const std::string& prefix, char letter,
+                       const std::vector<slSplatData*>& tiles)
+{
+    std::vector<slTerrainSplatGroupFile> files;
+    if (!slTerrainTileSplatGroup_BuildFiles(tilesX, tilesY, arrayTiles, arrayTiles, tiles.data(), prefix.c_str(), letter,
+                                            &files))
+        return false;
+    for (const slTerrainSplatGroupFile& file : files)
+        if (!slTerrainFile_WriteAtomically(file.name, file.bytes.data(), file.bytes.size()))
+            return false;
+    return true;
 }
 
 void ttReleaseTextures(std::vector<pmTexture*>* textures)
@@ -326,7 +338,6 @@ bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const 
         return false;
     slSplatlas::SetPixelSource(ttSplatPixels);
     bool written = true;
-    const uint32_t blocksX = (tilesX + blockTiles - 1) / blockTiles, blocksY = (tilesY + blockTiles - 1) / blockTiles;
     for (char letter : {'D', 'N'})
     {
         slSplatlas atlas(layout.atlasWidth, layout.atlasHeight);
@@ -335,42 +346,25 @@ bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const 
         written = ttBuildSplatlas(layout, letter, textureFolder, &atlas, &textures) &&
                   atlas.Save((prefix + atlasName + ".spl").c_str()) &&
                   atlas.ExportVolumeTexture((prefix + atlasName + ".dds").c_str());
-        // Every tile's splats, then the blocks of the group.
-        std::vector<std::vector<uint8_t>> tiles(size_t(tilesX) * tilesY);
+        // Every tile's splats (each also as its own ".tsd" file), then the group.
+        std::vector<slSplatData*> tiles(size_t(tilesX) * tilesY, nullptr);
         {
             slSplatTarget target(0, 0, nullptr, pmTextureFormat(10), false);
             for (uint32_t y = 0; y < tilesY && written; ++y)
                 for (uint32_t x = 0; x < tilesX && written; ++x)
                 {
-                    std::vector<uint8_t>& bytes = tiles[size_t(y) * tilesX + x];
-                    bytes = ttCaptureTile(layout, target, atlas, textures, x, y);
-                    written = !bytes.empty() &&
+                    slSplatData*& data = tiles[size_t(y) * tilesX + x];
+                    data = ttCaptureTile(layout, target, atlas, textures, x, y);
+                    std::vector<uint8_t> bytes;
+                    written = data != nullptr && slSplatData::SaveToMemory(data, &bytes) &&
                               slTerrainFile_WriteAtomically(slSplatData_TileFileName(prefix.c_str(), x, y, letter),
                                                             bytes.data(), bytes.size());
                 }
         }
         ttReleaseTextures(&textures);
-        std::vector<uint32_t> sizes;
-        for (uint32_t by = 0; by < blocksY && written; ++by)
-            for (uint32_t bx = 0; bx < blocksX && written; ++bx)
-            {
-                std::vector<std::vector<uint8_t>> block;
-                for (uint32_t j = 0; j < blockTiles; ++j)
-                    for (uint32_t i = 0; i < blockTiles; ++i)
-                    {
-                        const uint32_t x = bx * blockTiles + i, y = by * blockTiles + j;
-                        block.push_back(x < tilesX && y < tilesY ? tiles[size_t(y) * tilesX + x] : std::vector<uint8_t>());
-                    }
-                std::vector<uint8_t> chunk;
-                slTerrainTileSplatGroup_WriteArray(blockTiles, blockTiles, block, &chunk);
-                sizes.push_back(uint32_t(chunk.size()));
-                const std::string name = slTerrainTileSplatGroup_ChunkName(prefix.c_str(), bx, by, letter);
-                written = slTerrainFile_WriteAtomically(name, chunk.data(), chunk.size());
-            }
-        std::vector<uint8_t> header;
-        slTerrainTileSplatGroup_WriteGroup(tilesX, tilesY, blockTiles, blockTiles, sizes, &header);
-        written = written && slTerrainFile_WriteAtomically(slTerrainTileSplatGroup_FileName(prefix.c_str(), letter),
-                                                           header.data(), header.size());
+        written = written && ttWriteSplatGroup(tilesX, tilesY, blockTiles, prefix, letter, tiles);
+        for (slSplatData* data : tiles)
+            slSplatData::Destroy(data);
         if (!written)
             break;
     }
@@ -382,7 +376,7 @@ bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const 
     return written;
 }
 
-bool ttWriteSplatSeed(const std::string& layoutPath, const std::string& file, bool splatlas)
+bool ttWriteSplatSeed(const std::string& layoutPath, const std::string& file, char kind)
 {
     ttSplatLayout layout;
     if (!ttReadSplatLayout(layoutPath, &layout))
@@ -392,12 +386,27 @@ bool ttWriteSplatSeed(const std::string& layoutPath, const std::string& file, bo
     std::vector<pmTexture*> textures;
     bool written = device.IsReady() && ttBuildSplatlas(layout, 'D', "", &atlas, &textures);
     std::vector<uint8_t> bytes;
-    if (written && splatlas)
+    if (written && kind == 'l')
         atlas.SaveToMemory(&bytes);
     else if (written)
     {
-        slSplatTarget target(0, 0, nullptr, pmTextureFormat(10), false);
-        bytes = ttCaptureTile(layout, target, atlas, textures, 1, 0);
+        // Tiles (0, 0) to (1, 1): one tile's hunk, or their array of a group in arrays of 2 x 2.
+        std::vector<slSplatData*> tiles;
+        {
+            slSplatTarget target(0, 0, nullptr, pmTextureFormat(10), false);
+            for (uint32_t i = 0; i < 4; ++i)
+                tiles.push_back(ttCaptureTile(layout, target, atlas, textures, (i + 1) % 2, i / 2));
+        }
+        if (kind == 's')
+            slSplatData::SaveToMemory(tiles[0], &bytes);
+        else
+        {
+            std::vector<slTerrainSplatGroupFile> files;
+            if (slTerrainTileSplatGroup_BuildFiles(2, 2, 2, 2, tiles.data(), "", 'D', &files) && files.size() == 2)
+                bytes = files[1].bytes;
+        }
+        for (slSplatData* data : tiles)
+            slSplatData::Destroy(data);
     }
     ttReleaseTextures(&textures);
     s_ttSplatImages.clear();

@@ -39,6 +39,7 @@ bool ttReadSplatLayout(const std::string& path, ttSplatLayout* layout);
 bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const std::string& prefix,
                    const ttSplatLayout& layout, const std::string& textureFolder);
 
-// Fuzz seeds without the textures (stand-ins of the layout's sizes): the diffuse splatlas file,
-// or the captured splat data of tile (1, 0) of the diffuse channel.
-bool ttWriteSplatSeed(const std::string& layoutPath, const std::string& file, bool splatlas);
+// Fuzz seeds without the textures (stand-ins of the layout's sizes), by kind: 'l' the diffuse
+// splatlas file, 's' the captured splat data of tile (1, 0) of the diffuse channel, 'g' the array
+// chunk of tiles (0, 0) to (1, 1) in a group of 2 x 2 tiles in one array.
+bool ttWriteSplatSeed(const std::string& layoutPath, const std::string& file, char kind);

@@ -269,8 +269,16 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
 
     // 5. to 8.
     if (const utlXmlElement* layout = mission->FindChild("BaseTerrain"))
+    {
         if (const utlXmlAttribute* city = layout->FindAttribute("Cityscape"))
             spec->m_cityScapeName = city->GetValue();
+        if (const utlXmlAttribute* mesh = layout->FindAttribute("Mesh"))
+        {
+            const char* text = mesh->GetValueText();
+            const char* cut = std::strstr(text, " (");
+            spec->m_terrainName = crString(text, cut != nullptr ? cut : text + std::strlen(text));
+        }
+    }
     spec->ReadMissionInfo(info);
     spec->RunStep(5);
     spec->ReadAircraftCrowds(placements);

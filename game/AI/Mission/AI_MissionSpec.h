@@ -165,6 +165,9 @@ public:
     const char* GetLevelName() const { return m_levelName.c_str(); }
     // The level layout's city: the "BaseTerrain" element's "Cityscape" (empty without).
     const char* GetCityScapeName() const { return m_cityScapeName.c_str(); }
+    // The level layout's terrain: the "BaseTerrain" element's "Mesh" up to its first " (" (the
+    // whole text without one; empty without the attribute).
+    const char* GetTerrainName() const { return m_terrainName.c_str(); }
     uint32_t GetEntityCount() const;
     uint32_t GetEntityTypeCount(int32_t type) const
     {
@@ -394,6 +397,7 @@ private:
     dbFolder* m_liveUpdateFolder = nullptr;
     crString m_levelName;
     crString m_cityScapeName;
+    crString m_terrainName;
     crString m_refusal;
     std::vector<maBezierPath*> m_missionPaths;
     std::vector<crString> m_missionPathNames;

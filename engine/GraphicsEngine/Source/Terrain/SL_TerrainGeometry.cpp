@@ -2,6 +2,7 @@
 
 #include "Clouds/SL_CloudMemory.h"
 #include "InPlaceData/CR_InPlaceData.h"
+#include "SL_TerrainGroupImage.h"
 #include "Maths/MA_Matrix.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_Draw.h"
@@ -23,8 +24,9 @@ constexpr uint32_t slTgeo_HunkTag = 1;
 // Device buffers by 32-bit id (0: none), so records keep their layout on 64-bit.
 std::vector<void*> s_slTgeoBuffers;
 std::vector<uint32_t> s_slTgeoFreeIds;
+}  // namespace
 
-uint32_t slTgeo_AddBuffer(void* buffer)
+uint32_t slTerrainBuffer_Add(void* buffer)
 {
     if (buffer == nullptr)
         return 0;
@@ -39,27 +41,28 @@ uint32_t slTgeo_AddBuffer(void* buffer)
     return uint32_t(s_slTgeoBuffers.size());
 }
 
-void* slTgeo_Buffer(uint32_t id)
+void* slTerrainBuffer_Get(uint32_t id)
 {
     return id != 0 && id <= s_slTgeoBuffers.size() ? s_slTgeoBuffers[id - 1] : nullptr;
 }
 
-void slTgeo_RemoveBuffer(uint32_t id)
+void slTerrainBuffer_Remove(uint32_t id)
 {
-    if (slTgeo_Buffer(id) == nullptr)
+    if (slTerrainBuffer_Get(id) == nullptr)
         return;
     s_slTgeoBuffers[id - 1] = nullptr;
     s_slTgeoFreeIds.push_back(id);
 }
 
-// True when [at, at + bytes) lies in [begin, end) and at is aligned.
-bool slTgeo_Inside(const void* at, uint64_t bytes, const uint8_t* begin, const uint8_t* end, uintptr_t alignment)
+bool slTerrainImage_Inside(const void* at, uint64_t bytes, const uint8_t* begin, const uint8_t* end, uintptr_t alignment)
 {
     const uint8_t* p = static_cast<const uint8_t*>(at);
     return p != nullptr && p >= begin && p <= end && bytes <= uint64_t(end - p) &&
            reinterpret_cast<uintptr_t>(p) % alignment == 0;
 }
 
+namespace
+{
 uint32_t slTgeo_IndexAt(const slTerrainTileGeometry& tile, uint32_t i)
 {
     const uint8_t* data = tile.m_indexData.Get();
@@ -144,20 +147,20 @@ double slTerrainGeometry_Megabytes(uint64_t bytes)
 
 pmVertexBuffer* slTerrainTileGeometry::GetVertexBuffer() const
 {
-    return static_cast<pmVertexBuffer*>(slTgeo_Buffer(m_vertexBuffer));
+    return static_cast<pmVertexBuffer*>(slTerrainBuffer_Get(m_vertexBuffer));
 }
 
 pmIndexBuffer* slTerrainTileGeometry::GetIndexBuffer() const
 {
-    return static_cast<pmIndexBuffer*>(slTgeo_Buffer(m_indexBuffer));
+    return static_cast<pmIndexBuffer*>(slTerrainBuffer_Get(m_indexBuffer));
 }
 
 void slTerrainTileGeometry::Resolve()
 {
     if (m_vertexBuffer == 0 && m_vertexDataSize != 0)
-        m_vertexBuffer = slTgeo_AddBuffer(pmVertexBuffer_CreateFromData(int32_t(m_vertexDataSize), m_vertexData.Get()));
+        m_vertexBuffer = slTerrainBuffer_Add(pmVertexBuffer_CreateFromData(int32_t(m_vertexDataSize), m_vertexData.Get()));
     if (m_indexBuffer == 0 && m_indexCount != 0)
-        m_indexBuffer = slTgeo_AddBuffer(pmIndexBuffer_CreateFromData(
+        m_indexBuffer = slTerrainBuffer_Add(pmIndexBuffer_CreateFromData(
             int32_t(m_indexCount), m_indexWidth == 1 ? pmIndexType_32Bit : pmIndexType_16Bit, m_indexData.Get()));
 }
 
@@ -175,8 +178,8 @@ void slTerrainTileGeometry::Unresolve()
             pmIndexBuffer_Set(nullptr);
         pmIndexBuffer_Destroy(buffer);
     }
-    slTgeo_RemoveBuffer(m_vertexBuffer);
-    slTgeo_RemoveBuffer(m_indexBuffer);
+    slTerrainBuffer_Remove(m_vertexBuffer);
+    slTerrainBuffer_Remove(m_indexBuffer);
     m_vertexBuffer = 0;
     m_indexBuffer = 0;
 }
@@ -224,13 +227,13 @@ bool slTerrainTileGeometry::IsVisible() const
 
 bool slTerrainTileGeometry::CheckInImage(const uint8_t* begin, const uint8_t* end) const
 {
-    if (!slTgeo_Inside(this, sizeof(*this), begin, end, 4) || m_indexWidth > 1 || m_vertexFormat > 1 ||
+    if (!slTerrainImage_Inside(this, sizeof(*this), begin, end, 4) || m_indexWidth > 1 || m_vertexFormat > 1 ||
         m_indexCount % 3 != 0 || m_vertexDataSize % GetVertexStride() != 0)
         return false;
     const uint32_t indexBytes = m_indexWidth == 1 ? 4u : 2u;
-    if (m_indexCount != 0 && !slTgeo_Inside(m_indexData.Get(), uint64_t(m_indexCount) * indexBytes, begin, end, indexBytes))
+    if (m_indexCount != 0 && !slTerrainImage_Inside(m_indexData.Get(), uint64_t(m_indexCount) * indexBytes, begin, end, indexBytes))
         return false;
-    if (m_vertexDataSize != 0 && !slTgeo_Inside(m_vertexData.Get(), m_vertexDataSize, begin, end, 4))
+    if (m_vertexDataSize != 0 && !slTerrainImage_Inside(m_vertexData.Get(), m_vertexDataSize, begin, end, 4))
         return false;
     if (m_indexCount == 0)
         return true;
@@ -519,23 +522,23 @@ slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::Create(uint32_t tilesAcr
 bool slTerrainTileGeometryGroup::CheckArrayInImage(const GeometryArray* array, const uint8_t* begin,
                                                    const uint8_t* end) const
 {
-    if (!slTgeo_Inside(array, sizeof(*array), begin, end, 4) || array->m_tilesAcross != m_tilesPerArrayAcross ||
+    if (!slTerrainImage_Inside(array, sizeof(*array), begin, end, 4) || array->m_tilesAcross != m_tilesPerArrayAcross ||
         array->m_tilesDown != m_tilesPerArrayDown || !array->m_image.IsNull())
         return false;
     const uint32_t slots = uint32_t(array->m_tilesAcross) * array->m_tilesDown;
     const crRelPtr<slTerrainTileGeometry>* table = array->m_tiles.Get();
-    if (!slTgeo_Inside(table, uint64_t(slots) * 4, begin, end, 4))
+    if (!slTerrainImage_Inside(table, uint64_t(slots) * 4, begin, end, 4))
         return false;
     for (uint32_t i = 0; i < slots; ++i)
         if (const slTerrainTileGeometry* tile = table[i].Get())
-            if (!slTgeo_Inside(tile, sizeof(*tile), begin, end, 4) || !tile->CheckInImage(begin, end))
+            if (!slTerrainImage_Inside(tile, sizeof(*tile), begin, end, 4) || !tile->CheckInImage(begin, end))
                 return false;
     return true;
 }
 
 bool slTerrainTileGeometryGroup::CheckInImage(const uint8_t* begin, const uint8_t* end) const
 {
-    if (!slTgeo_Inside(this, sizeof(*this), begin, end, 4) || m_tilesAcross == 0 || m_tilesDown == 0 ||
+    if (!slTerrainImage_Inside(this, sizeof(*this), begin, end, 4) || m_tilesAcross == 0 || m_tilesDown == 0 ||
         m_tilesPerArrayAcross == 0 || m_tilesPerArrayDown == 0 || m_tilesPerArrayAcross > 0xFFFF ||
         m_tilesPerArrayDown > 0xFFFF ||
         m_arraysAcross != (uint64_t(m_tilesAcross) + m_tilesPerArrayAcross - 1) / m_tilesPerArrayAcross ||
@@ -543,7 +546,7 @@ bool slTerrainTileGeometryGroup::CheckInImage(const uint8_t* begin, const uint8_
         return false;
     const uint64_t arrayCount = uint64_t(m_arraysAcross) * m_arraysDown;
     const crRelPtr<GeometryArray>* grid = m_arrays.Get();
-    if (!slTgeo_Inside(grid, arrayCount * 4, begin, end, 4))
+    if (!slTerrainImage_Inside(grid, arrayCount * 4, begin, end, 4))
         return false;
     for (uint64_t i = 0; i < arrayCount; ++i)
         if (const GeometryArray* array = grid[i].Get())
@@ -558,7 +561,7 @@ namespace
 slTerrainTileGeometryGroup* slTgeo_AdoptGroupImage(uint8_t* image, size_t size)
 {
     auto* group = slTgeo_ResolveImage<slTerrainTileGeometryGroup>(image, size);
-    if (group == nullptr || !slTgeo_Inside(group, sizeof(*group), image, image + size, 4) ||
+    if (group == nullptr || !slTerrainImage_Inside(group, sizeof(*group), image, image + size, 4) ||
         !group->CheckInImage(image, image + size))
         return nullptr;
     group->m_image.Set(image);
@@ -861,66 +864,18 @@ void slTgeo_SerialiseArray(crInPlaceDataBuilder& b, slTerrainTileGeometryGroup::
         },
         nullptr);
 }
-
-uint8_t* slTgeo_TakeImage(crInPlaceDataBuilder& builder, uint32_t* size)
-{
-    uint32_t bytes = 0;
-    uint8_t* image = builder.GetImage(crInPlaceData_LittleEndian, &bytes);
-    if (size != nullptr)
-        *size = bytes;
-    return image;
-}
 }  // namespace
 
 uint8_t* slTerrainGeometry_BuildGroupImage(slTerrainTileGeometryGroup* group, bool withArrays, uint32_t* size)
 {
-    if (group == nullptr)
-        return nullptr;
-    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
-    crRelPtr<slTerrainTileGeometryGroup::GeometryArray>* grid = group->m_arrays.Get();
-    // A streamed group's file leaves every grid entry empty: the words are cleared while it is built.
-    std::vector<slTerrainTileGeometryGroup::GeometryArray*> arrays(arrayCount, nullptr);
-    for (uint32_t i = 0; i < arrayCount; ++i)
-    {
-        arrays[i] = grid[i].Get();
-        if (!withArrays)
-            grid[i].Set(nullptr);
-    }
-    crInPlaceDataBuilder builder;
-    builder.SerialiseRoot(group, [&](crInPlaceDataBuilder& b, slTerrainTileGeometryGroup& g) {
-        b.AddMembers32(&g.m_reserved, 7);
-        b.SerialisePointer(
-            &g.m_arrays, grid, arrayCount, 4,
-            [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
-                auto* words = static_cast<crRelPtr<slTerrainTileGeometryGroup::GeometryArray>*>(elements);
-                for (uint32_t i = 0; i < count; ++i)
-                {
-                    slTerrainTileGeometryGroup::GeometryArray* array = words[i].Get();
-                    inner.SerialisePointer(
-                        &words[i], array, array != nullptr ? 1u : 0u, 12,
-                        [](crInPlaceDataBuilder& a, void* e, uint32_t, uint32_t, void*) {
-                            slTgeo_SerialiseArray(a, *static_cast<slTerrainTileGeometryGroup::GeometryArray*>(e));
-                        },
-                        nullptr);
-                }
-            },
-            nullptr);
-    });
-    uint8_t* image = slTgeo_TakeImage(builder, size);
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        slCloudMemory_Link(&grid[i], arrays[i]);
-    return image;
+    return slTerrainGroup_BuildImage<slTerrainTileGeometryGroup, slTerrainTileGeometryGroup::GeometryArray,
+                                     slTgeo_SerialiseArray>(group, withArrays, size);
 }
 
 uint8_t* slTerrainGeometry_BuildArrayImage(slTerrainTileGeometryGroup::GeometryArray* array, uint32_t* size)
 {
-    if (array == nullptr)
-        return nullptr;
-    crInPlaceDataBuilder builder;
-    builder.SerialiseRoot(array, [](crInPlaceDataBuilder& b, slTerrainTileGeometryGroup::GeometryArray& a) {
-        slTgeo_SerialiseArray(b, a);
-    });
-    return slTgeo_TakeImage(builder, size);
+    return slTerrainGroup_BuildArrayImage<slTerrainTileGeometryGroup::GeometryArray, slTgeo_SerialiseArray>(array,
+                                                                                                          size);
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,15 @@ void slTerrainImage_Free(void* block);
 // A whole file in a block of slTerrainImage_Allocate; null when it cannot be read. size gets its
 // bytes.
 uint8_t* slTerrainFile_ReadAligned(const char* name, size_t* size);
+// True when [at, at + bytes) lies in [begin, end) and at is a multiple of alignment.
+bool slTerrainImage_Inside(const void* at, uint64_t bytes, const uint8_t* begin, const uint8_t* end, uintptr_t alignment);
+
+// Device buffers of terrain records by 32-bit id (0: none), so that the records keep their
+// layout on 64-bit: Add gives the id of a buffer (0 for null), Get the buffer of an id (null when
+// none), Remove frees the id (not the buffer).
+uint32_t slTerrainBuffer_Add(void* buffer);
+void* slTerrainBuffer_Get(uint32_t id);
+void slTerrainBuffer_Remove(uint32_t id);
 
 enum : uint32_t
 {

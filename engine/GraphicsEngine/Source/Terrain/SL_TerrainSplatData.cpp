@@ -1,5 +1,8 @@
 #include "SL_TerrainSplatData.h"
 
+#include "Clouds/SL_CloudMemory.h"
+#include "InPlaceData/CR_InPlaceData.h"
+#include "SL_TerrainGroupImage.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
@@ -8,7 +11,6 @@
 #include "SF_Hunk.h"
 #include "SL_TerrainCollision.h"
 #include "SL_TerrainSplatTarget.h"
-#include "Terrain/SL_TerrainGeometry.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>
@@ -17,52 +19,10 @@
 
 namespace
 {
-// The record as hunk images hold it.
-struct slSplatDataRecord
-{
-    uint32_t vertexType;
-    uint32_t indexSize;
-    uint32_t indexCount;
-    uint32_t largestIndex;
-    crRelPtr<uint8_t> indexData;
-    crRelPtr<uint8_t> vertexData;
-    uint32_t vertexBytes;
-    uint32_t indexBuffer;
-    uint32_t vertexBuffer;
-    uint32_t fromImage;
-};
-static_assert(sizeof(slSplatDataRecord) == 40);
-
-constexpr uint32_t s_slSplatGroupMagic = 0x31475354u;  // "TSG1"
-constexpr uint32_t s_slSplatArrayMagic = 0x31415354u;  // "TSA1"
-constexpr uint32_t s_slSplatMaxTiles = 256;
+constexpr uint32_t s_slSplatHunkTag = 1;
 
 int32_t s_slSplatDeclUsers = 0;
 pmVertexDecl* s_slSplatDecls[2] = {};
-
-uint32_t slSplatData_HunkCallback(uintptr_t, int32_t)
-{
-    return 0;
-}
-
-uint32_t slSplatData_Read32(const uint8_t* p)
-{
-    uint32_t value;
-    std::memcpy(&value, p, 4);
-    return value;
-}
-
-void slSplatData_Append32(std::vector<uint8_t>* out, uint32_t value)
-{
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
-    out->insert(out->end(), bytes, bytes + 4);
-}
-
-// Whether [p, p + bytes) lies inside [start, start + size).
-bool slSplatData_Inside(const uint8_t* start, size_t size, const uint8_t* p, uint64_t bytes)
-{
-    return p >= start && p <= start + size && bytes <= uint64_t(start + size - p);
-}
 
 pmVertexDecl* slSplatData_MakeDecl(uint32_t quality, uint32_t texDimension)
 {
@@ -71,6 +31,27 @@ pmVertexDecl* slSplatData_MakeDecl(uint32_t quality, uint32_t texDimension)
         pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, pmVertexRange_UnsignedNormalised, pmVertexQuality_High, 4),
         pmVertexComponent_Make(pmVertexUsage_TexCoords0, pmVertexRange_Unbounded, quality, texDimension)};
     return pmVertexDecl_Create(components, 3, false);
+}
+
+uint32_t slSplatData_IndexAt(const slSplatData& data, uint32_t i)
+{
+    const uint8_t* p = data.GetIndexData();
+    if (data.indexSize == 1)
+    {
+        uint32_t index;
+        std::memcpy(&index, p + size_t(i) * 4, 4);
+        return index;
+    }
+    uint16_t index;
+    std::memcpy(&index, p + size_t(i) * 2, 2);
+    return index;
+}
+
+// Records of a file come unresolved; ids left in one mean nothing here.
+void slSplatData_ResolveFromImage(slSplatData* data)
+{
+    data->indexBuffer = data->vertexBuffer = 0;
+    data->Resolve();
 }
 }  // namespace
 
@@ -99,102 +80,113 @@ const pmVertexDecl* slSplatData::GetVertexDecl() const
     return vertexType == 1 || vertexType == 2 ? s_slSplatDecls[vertexType - 1] : nullptr;
 }
 
-slSplatData::~slSplatData()
+pmVertexBuffer* slSplatData::GetVertexBuffer() const
 {
-    Unresolve();
-    if (m_image != nullptr)
-        sfHunk_Free(m_image);
+    return static_cast<pmVertexBuffer*>(slTerrainBuffer_Get(vertexBuffer));
 }
 
-void slSplatData::Destroy(slSplatData* data)
+pmIndexBuffer* slSplatData::GetIndexBuffer() const
 {
-    delete data;
+    return static_cast<pmIndexBuffer*>(slTerrainBuffer_Get(indexBuffer));
 }
 
 void slSplatData::Resolve()
 {
-    if (vertexBuffer == nullptr && vertexBytes != 0)
-        vertexBuffer = pmVertexBuffer_CreateFromData(int32_t(vertexBytes), vertexData);
-    if (indexBuffer == nullptr && indexCount != 0)
-        indexBuffer = pmIndexBuffer_CreateFromData(int32_t(indexCount), indexSize == 1 ? pmIndexType_32Bit : pmIndexType_16Bit,
-                                                   indexData);
+    if (vertexBuffer == 0 && vertexBytes != 0)
+        vertexBuffer = slTerrainBuffer_Add(pmVertexBuffer_CreateFromData(int32_t(vertexBytes), vertexData.Get()));
+    if (indexBuffer == 0 && indexCount != 0)
+        indexBuffer = slTerrainBuffer_Add(pmIndexBuffer_CreateFromData(
+            int32_t(indexCount), indexSize == 1 ? pmIndexType_32Bit : pmIndexType_16Bit, indexData.Get()));
 }
 
 void slSplatData::Unresolve()
 {
-    if (vertexBuffer != nullptr)
-        pmVertexBuffer_Destroy(vertexBuffer);
-    if (indexBuffer != nullptr)
-        pmIndexBuffer_Destroy(indexBuffer);
-    vertexBuffer = nullptr;
-    indexBuffer = nullptr;
+    if (pmVertexBuffer* buffer = GetVertexBuffer())
+    {
+        if (pmVertexBuffer_GetStream(0) == buffer)
+            pmVertexBuffer_Set(nullptr);
+        pmVertexBuffer_Destroy(buffer);
+    }
+    if (pmIndexBuffer* buffer = GetIndexBuffer())
+    {
+        if (pmIndexBuffer_GetCurrent() == buffer)
+            pmIndexBuffer_Set(nullptr);
+        pmIndexBuffer_Destroy(buffer);
+    }
+    slTerrainBuffer_Remove(vertexBuffer);
+    slTerrainBuffer_Remove(indexBuffer);
+    vertexBuffer = 0;
+    indexBuffer = 0;
+}
+
+bool slSplatData::CheckInImage(const uint8_t* begin, const uint8_t* end) const
+{
+    if (!slTerrainImage_Inside(this, sizeof(*this), begin, end, 4) || (vertexType != 1 && vertexType != 2) ||
+        indexSize > 1 || indexCount % 3 != 0 || vertexBytes % GetVertexStride() != 0)
+        return false;
+    const uint32_t indexBytes = indexSize == 1 ? 4u : 2u;
+    if (indexCount != 0 && !slTerrainImage_Inside(indexData.Get(), uint64_t(indexCount) * indexBytes, begin, end, indexBytes))
+        return false;
+    if (vertexBytes != 0 && !slTerrainImage_Inside(vertexData.Get(), vertexBytes, begin, end, 4))
+        return false;
+    // Every index names a vertex, and the largest one is what the record says.
+    const uint32_t vertexCount = GetVertexCount();
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        const uint32_t index = slSplatData_IndexAt(*this, i);
+        if (index >= vertexCount)
+            return false;
+        largest = std::max(largest, index);
+    }
+    return indexCount == 0 || largest == largestIndex;
+}
+
+void slSplatData::Destroy(slSplatData* data)
+{
+    if (data == nullptr)
+        return;
+    data->Unresolve();
+    // Loaded records lie behind their 32-byte hunk header; created ones start their block.
+    if (data->fromImage != 0)
+        slCloudMemory_Free(reinterpret_cast<uint8_t*>(data) - sfHunk_HeaderSize);
+    else if (slCloudMemory_Contains(data))
+        slCloudMemory_Free(data);
 }
 
 slSplatData* slSplatData::LoadFromMemory(const void* buffer, size_t size)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     sfHunkFile header{};
-    if (bytes != nullptr && size >= sfHunk_HeaderSize)
-        std::memcpy(&header, bytes, sizeof(header));
-    uint8_t* image = nullptr;
+    if (buffer != nullptr && size >= sfHunk_HeaderSize)
+        std::memcpy(&header, buffer, sizeof(header));
+    slSplatData* data = nullptr;
     // Splat files carry no extra data, and a fix-up table beyond the loader's scratch is fatal
-    // there: both are refused here first.
-    if (header.m_magic == sfHunk_Magic && header.m_imageSize >= sizeof(slSplatDataRecord) &&
+    // there: both are refused here first. The image is resolved in a block of the record memory,
+    // where its self-relative words reach everything.
+    if (header.m_magic == sfHunk_Magic && header.m_imageSize >= sizeof(slSplatData) &&
         header.m_imageSize <= size - sfHunk_HeaderSize && header.m_extraSize == 0 && header.m_extraCount == 0 &&
-        header.m_fixupSize <= sfHunk_ScratchSize)
-        image = sfHunk::LoadCopy(bytes, size, slSplatData_HunkCallback);
-    bool sound = image != nullptr;
-    const slSplatDataRecord* record = reinterpret_cast<const slSplatDataRecord*>(image);
-    if (sound)
+        header.m_fixupSize <= sfHunk_ScratchSize && header.m_alignment <= 16)
     {
-        const uint32_t stride = record->vertexType == 1 ? 24u : 16u;
-        const uint32_t indexBytes = record->indexSize == 1 ? 4u : 2u;
-        sound = (record->vertexType == 1 || record->vertexType == 2) && record->indexSize <= 1 &&
-                record->indexCount % 3 == 0 && record->vertexBytes % stride == 0 &&
-                (record->indexCount == 0 ||
-                 (record->indexData && slSplatData_Inside(image, header.m_imageSize, record->indexData.Get(),
-                                                          uint64_t(record->indexCount) * indexBytes))) &&
-                (record->vertexBytes == 0 ||
-                 (record->vertexData &&
-                  slSplatData_Inside(image, header.m_imageSize, record->vertexData.Get(), record->vertexBytes)));
-        // Every index names a vertex, and the largest one is what the record says.
-        const uint32_t vertexCount = record->vertexBytes / stride;
-        uint32_t largest = 0;
-        for (uint32_t i = 0; sound && i < record->indexCount; ++i)
+        uint8_t* block = static_cast<uint8_t*>(slCloudMemory_Allocate(size));
+        if (block != nullptr)
         {
-            const uint8_t* p = record->indexData.Get() + size_t(i) * indexBytes;
-            uint32_t index;
-            if (indexBytes == 4)
-                std::memcpy(&index, p, 4);
-            else
+            std::memcpy(block, buffer, size);
+            uint8_t* image = sfHunk::LoadInPlace(block, size, nullptr);
+            data = reinterpret_cast<slSplatData*>(image);
+            if (image != block + sfHunk_HeaderSize || !data->CheckInImage(image, image + header.m_imageSize))
             {
-                uint16_t index16;
-                std::memcpy(&index16, p, 2);
-                index = index16;
+                slCloudMemory_Free(block);
+                data = nullptr;
             }
-            largest = std::max(largest, index);
-            sound = index < vertexCount;
         }
-        sound = sound && (record->indexCount == 0 || largest == record->largestIndex);
     }
-    if (!sound)
+    if (data == nullptr)
     {
-        if (image != nullptr)
-            sfHunk_Free(image);
         crLog_Warning("slSplatData::LoadFromMemory was unable to serialise memory.");
         return nullptr;
     }
-    slSplatData* data = new slSplatData;
-    data->vertexType = record->vertexType;
-    data->indexSize = record->indexSize;
-    data->indexCount = record->indexCount;
-    data->largestIndex = record->largestIndex;
-    data->indexData = record->indexCount != 0 ? record->indexData.Get() : nullptr;
-    data->vertexData = record->vertexBytes != 0 ? record->vertexData.Get() : nullptr;
-    data->vertexBytes = record->vertexBytes;
     data->fromImage = 1;
-    data->m_image = image;
-    data->Resolve();
+    slSplatData_ResolveFromImage(data);
     return data;
 }
 
@@ -211,20 +203,28 @@ slSplatData* slSplatData::Load(const char* fileName)
 
 slSplatData* slSplatData::CreatePacked(const std::vector<slSplatPackedVertex>& vertices, const std::vector<uint32_t>& indices)
 {
-    slSplatData* data = new slSplatData;
-    data->vertexType = 2;
-    data->indexCount = uint32_t(indices.size());
+    uint32_t largest = 0;
     for (uint32_t index : indices)
-        data->largestIndex = std::max(data->largestIndex, index);
+        largest = std::max(largest, index);
     // 65535 itself needs 32-bit indices.
-    data->indexSize = data->largestIndex < 65535 ? 0 : 1;
-    const size_t indexBytes = indices.size() * (data->indexSize == 1 ? 4 : 2);
-    data->vertexBytes = uint32_t(vertices.size() * sizeof(slSplatPackedVertex));
-    data->m_arrays.resize(indexBytes + data->vertexBytes);
-    uint8_t* out = data->m_arrays.data();
+    const uint32_t indexSize = largest < 65535 ? 0u : 1u;
+    const size_t indexBytes = indices.size() * (indexSize == 1 ? 4 : 2);
+    const size_t vertexBytes = vertices.size() * sizeof(slSplatPackedVertex);
+    // The record, its indices and its vertices in one block.
+    const size_t indexOffset = sizeof(slSplatData), vertexOffset = (indexOffset + indexBytes + 3) & ~size_t(3);
+    uint8_t* block = static_cast<uint8_t*>(slCloudMemory_Allocate(vertexOffset + vertexBytes));
+    if (block == nullptr)
+        return nullptr;
+    slSplatData* data = reinterpret_cast<slSplatData*>(block);
+    data->vertexType = 2;
+    data->indexSize = indexSize;
+    data->indexCount = uint32_t(indices.size());
+    data->largestIndex = largest;
+    data->vertexBytes = uint32_t(vertexBytes);
+    uint8_t* out = block + indexOffset;
     for (uint32_t index : indices)
     {
-        if (data->indexSize == 1)
+        if (indexSize == 1)
         {
             std::memcpy(out, &index, 4);
             out += 4;
@@ -237,9 +237,9 @@ slSplatData* slSplatData::CreatePacked(const std::vector<slSplatPackedVertex>& v
         }
     }
     if (!vertices.empty())
-        std::memcpy(out, vertices.data(), data->vertexBytes);
-    data->indexData = indexBytes != 0 ? data->m_arrays.data() : nullptr;
-    data->vertexData = data->vertexBytes != 0 ? data->m_arrays.data() + indexBytes : nullptr;
+        std::memcpy(block + vertexOffset, vertices.data(), vertexBytes);
+    data->indexData.Set(indexBytes != 0 ? block + indexOffset : nullptr);
+    data->vertexData.Set(vertexBytes != 0 ? block + vertexOffset : nullptr);
     return data;
 }
 
@@ -270,7 +270,7 @@ void slSplatData::Render(slSplatTarget* target) const
         return;
     static const float s_min[2] = {0.0f, 0.0f}, s_max[2] = {1.0f, 1.0f};
     target->SetProjection(s_min, s_max, nullptr, nullptr, nullptr);
-    target->DrawSplatData(GetVertexDecl(), vertexBuffer, indexBuffer, indexCount, largestIndex, true);
+    target->DrawSplatData(GetVertexDecl(), GetVertexBuffer(), GetIndexBuffer(), indexCount, largestIndex, true);
 }
 
 void slSplatData::RenderRegion(slSplatTarget* target, const float min[2], const float max[2], const float* clipMin,
@@ -281,7 +281,7 @@ void slSplatData::RenderRegion(slSplatTarget* target, const float min[2], const 
     target->SetProjection(min, max, clipMin, clipMax, offset);
     if ((clipMin != nullptr && clipMax != nullptr) || clear)
         target->Clear();
-    target->DrawIndexed(GetVertexDecl(), vertexBuffer, indexBuffer, indexCount, largestIndex);
+    target->DrawIndexed(GetVertexDecl(), GetVertexBuffer(), GetIndexBuffer(), indexCount, largestIndex);
     target->ResetProjection();
 }
 
@@ -289,18 +289,21 @@ bool slSplatData::SaveToMemory(const slSplatData* data, std::vector<uint8_t>* ou
 {
     if (data == nullptr || out == nullptr)
         return false;
-    slSplatDataRecord record{};
+    // A copy of the record and its arrays, so that the blocks are distinct from anything
+    // registered before and the device ids stay out of the file.
+    slSplatData record{};
     record.vertexType = data->vertexType;
     record.indexSize = data->indexSize;
     record.indexCount = data->indexCount;
     record.largestIndex = data->largestIndex;
     record.vertexBytes = data->vertexBytes;
     const uint32_t indexBytes = data->indexCount * (data->indexSize == 1 ? 4u : 2u);
-    // Copies, so that the blocks are distinct from anything registered before.
-    std::vector<uint8_t> indices(data->indexData, data->indexData + (data->indexData != nullptr ? indexBytes : 0));
-    std::vector<uint8_t> vertices(data->vertexData,
-                                  data->vertexData + (data->vertexData != nullptr ? data->vertexBytes : 0));
+    const uint8_t* indexSource = data->GetIndexData();
+    const uint8_t* vertexSource = data->GetVertexData();
+    std::vector<uint8_t> indices(indexSource, indexSource + (indexSource != nullptr ? indexBytes : 0));
+    std::vector<uint8_t> vertices(vertexSource, vertexSource + (vertexSource != nullptr ? data->vertexBytes : 0));
     sfHunk hunk;
+    hunk.PushAlignment(4);
     const void* key = hunk.RegisterBlock(&record, sizeof(record));
     hunk.RegisterEndianSwap(4, &record, 4, key);
     hunk.RegisterEndianSwap(4, &record.vertexBytes, 1, key);
@@ -316,9 +319,10 @@ bool slSplatData::SaveToMemory(const slSplatData* data, std::vector<uint8_t>* ou
         hunk.RegisterPointer(&record.vertexData, vertices.data(), key);
         hunk.RegisterEndianSwap(4, vertices.data(), uint32_t(vertices.size() / 4), vertexKey);
     }
+    hunk.PopAlignment();
     uint32_t size = 0;
     hunk.SetByteOrderMode(byteSwap ? 1 : 0);
-    uint8_t* bytes = hunk.SaveToMemory(&size, 1);
+    uint8_t* bytes = hunk.SaveToMemory(&size, s_slSplatHunkTag);
     if (bytes == nullptr)
         return false;
     out->assign(bytes, bytes + size);
@@ -327,147 +331,238 @@ bool slSplatData::SaveToMemory(const slSplatData* data, std::vector<uint8_t>* ou
 }
 
 // ---------------------------------------------------------------------------
-void slTerrainTileSplatArray_Free(slTerrainTileSplatArray* array)
+// Groups
+
+namespace
 {
-    if (array == nullptr)
+template <typename F>
+void slSplatGroup_ForEachSplat(slTerrainTileSplatGroup::SplatArray* array, F&& function)
+{
+    if (array == nullptr || array->m_splats.IsNull())
         return;
-    for (slSplatData* data : array->tiles)
-        slSplatData::Destroy(data);
-    delete array;
+    const uint32_t count = uint32_t(array->m_tilesAcross) * array->m_tilesDown;
+    for (uint32_t i = 0; i < count; ++i)
+        if (slSplatData* data = array->m_splats[i].Get())
+            function(data);
 }
 
-slTerrainTileSplatGroup::~slTerrainTileSplatGroup()
+void slSplatGroup_UnresolveArray(slTerrainTileSplatGroup::SplatArray* array)
 {
-    for (slTerrainTileSplatArray* array : blocks)
-        slTerrainTileSplatArray_Free(array);
+    slSplatGroup_ForEachSplat(array, [](slSplatData* data) { data->Unresolve(); });
+}
+
+// The group of a whole image, resolved, checked and with its splats resolved; null when unsound.
+slTerrainTileSplatGroup* slSplatGroup_AdoptImage(uint8_t* image, size_t size)
+{
+    auto* group = static_cast<slTerrainTileSplatGroup*>(slTerrainImage_Resolve(image, size));
+    if (group == nullptr || !group->CheckInImage(image, image + size))
+        return nullptr;
+    group->m_image.Set(image);
+    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
+    for (uint32_t i = 0; i < arrayCount; ++i)
+        slSplatGroup_ForEachSplat(group->m_arrays[i].Get(), slSplatData_ResolveFromImage);
+    return group;
+}
+}  // namespace
+
+slTerrainTileSplatGroup* slTerrainTileSplatGroup::Create(uint32_t tilesAcross, uint32_t tilesDown,
+                                                         uint32_t tilesPerArrayAcross, uint32_t tilesPerArrayDown,
+                                                         slSplatData* const* splats)
+{
+    if (tilesAcross == 0 || tilesDown == 0 || tilesPerArrayAcross == 0 || tilesPerArrayDown == 0 ||
+        tilesPerArrayAcross > 0xFFFF || tilesPerArrayDown > 0xFFFF)
+    {
+        crLog_Error("slTerrainTileSplatGroup::Create: %u x %u tiles in arrays of %u x %u cannot be made\n", tilesAcross,
+                    tilesDown, tilesPerArrayAcross, tilesPerArrayDown);
+        return nullptr;
+    }
+    auto* group = static_cast<slTerrainTileSplatGroup*>(slCloudMemory_Allocate(sizeof(slTerrainTileSplatGroup)));
+    if (group == nullptr)
+        return nullptr;
+    group->m_reserved = 1;
+    group->m_tilesAcross = tilesAcross;
+    group->m_tilesDown = tilesDown;
+    group->m_tilesPerArrayAcross = tilesPerArrayAcross;
+    group->m_tilesPerArrayDown = tilesPerArrayDown;
+    group->m_arraysAcross = (tilesPerArrayAcross + tilesAcross - 1) / tilesPerArrayAcross;
+    group->m_arraysDown = (tilesPerArrayDown + tilesDown - 1) / tilesPerArrayDown;
+    auto* grid = slCloudMemory_AllocateArray<crRelPtr<SplatArray>>(group->m_arraysAcross * group->m_arraysDown);
+    if (grid == nullptr)
+    {
+        slCloudMemory_Free(group);
+        return nullptr;
+    }
+    slCloudMemory_Link(&group->m_arrays, grid);
+    const uint32_t slots = tilesPerArrayAcross * tilesPerArrayDown;
+    for (uint32_t row = 0; row < tilesDown; ++row)
+        for (uint32_t column = 0; column < tilesAcross; ++column)
+        {
+            crRelPtr<SplatArray>& entry =
+                grid[column / tilesPerArrayAcross + group->m_arraysAcross * (row / tilesPerArrayDown)];
+            if (entry.IsNull())
+            {
+                auto* array = slCloudMemory_AllocateArray<SplatArray>(1);
+                auto* table = slCloudMemory_AllocateArray<crRelPtr<slSplatData>>(slots);
+                if (array == nullptr || table == nullptr)
+                {
+                    slCloudMemory_Free(array);
+                    slCloudMemory_Free(table);
+                    Free(group);
+                    return nullptr;
+                }
+                array->m_tilesAcross = uint16_t(tilesPerArrayAcross);
+                array->m_tilesDown = uint16_t(tilesPerArrayDown);
+                slCloudMemory_Link(&array->m_splats, table);
+                slCloudMemory_Link(&entry, array);
+            }
+            slSplatData* data = splats != nullptr ? splats[size_t(row) * tilesAcross + column] : nullptr;
+            if (data != nullptr && data->IsResolved())
+                crLog_Error("slTerrainTileSplatGroup::Create has been passed splatPtrArray with Resolved splat at %d "
+                            "%d. The splat must be Unresolved before calling Create.",
+                            int(column), int(row));
+            slCloudMemory_Link(
+                &entry->m_splats[(column % tilesPerArrayAcross) + tilesPerArrayAcross * (row % tilesPerArrayDown)], data);
+        }
+    return group;
 }
 
 void slTerrainTileSplatGroup::Free(slTerrainTileSplatGroup* group, bool freeImage)
 {
     if (group == nullptr)
         return;
-    uint8_t* image = group->m_image;
-    delete group;
-    if (freeImage && image != nullptr)
-        slTerrainImage_Free(image);
+    if (uint8_t* image = group->m_image.Get())
+    {
+        group->UnresolveAll();
+        if (freeImage)
+            slTerrainImage_Free(image);
+        return;
+    }
+    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
+    for (uint32_t i = 0; i < arrayCount; ++i)
+        if (SplatArray* array = group->m_arrays[i].Get())
+        {
+            slCloudMemory_Free(array->m_splats.Get());
+            slCloudMemory_Free(array);
+        }
+    slCloudMemory_Free(group->m_arrays.Get());
+    slCloudMemory_Free(group);
 }
 
-void slTerrainTileSplatGroup::ForEachLoadedTile(void (slSplatData::*operation)())
+bool slTerrainTileSplatGroup::CheckArrayInImage(const SplatArray* array, const uint8_t* begin, const uint8_t* end) const
 {
-    for (slTerrainTileSplatArray* array : blocks)
-        if (array != nullptr)
-            for (slSplatData* data : array->tiles)
-                if (data != nullptr)
-                    (data->*operation)();
+    if (!slTerrainImage_Inside(array, sizeof(*array), begin, end, 4) || array->m_tilesAcross != m_tilesPerArrayAcross ||
+        array->m_tilesDown != m_tilesPerArrayDown || !array->m_image.IsNull())
+        return false;
+    const uint32_t slots = uint32_t(array->m_tilesAcross) * array->m_tilesDown;
+    const crRelPtr<slSplatData>* table = array->m_splats.Get();
+    if (!slTerrainImage_Inside(table, uint64_t(slots) * 4, begin, end, 4))
+        return false;
+    for (uint32_t i = 0; i < slots; ++i)
+        if (const slSplatData* data = table[i].Get())
+            if (!data->CheckInImage(begin, end))
+                return false;
+    return true;
 }
 
-void slTerrainTileSplatGroup::ResolveAll()
+bool slTerrainTileSplatGroup::CheckInImage(const uint8_t* begin, const uint8_t* end) const
 {
-    ForEachLoadedTile(&slSplatData::Resolve);
+    if (!slTerrainImage_Inside(this, sizeof(*this), begin, end, 4) || m_tilesAcross == 0 || m_tilesDown == 0 ||
+        m_tilesPerArrayAcross == 0 || m_tilesPerArrayDown == 0 || m_tilesPerArrayAcross > 0xFFFF ||
+        m_tilesPerArrayDown > 0xFFFF ||
+        m_arraysAcross != (uint64_t(m_tilesAcross) + m_tilesPerArrayAcross - 1) / m_tilesPerArrayAcross ||
+        m_arraysDown != (uint64_t(m_tilesDown) + m_tilesPerArrayDown - 1) / m_tilesPerArrayDown)
+        return false;
+    const uint64_t arrayCount = uint64_t(m_arraysAcross) * m_arraysDown;
+    const crRelPtr<SplatArray>* grid = m_arrays.Get();
+    if (!slTerrainImage_Inside(grid, arrayCount * 4, begin, end, 4))
+        return false;
+    for (uint64_t i = 0; i < arrayCount; ++i)
+        if (const SplatArray* array = grid[i].Get())
+            if (!CheckArrayInImage(array, begin, end))
+                return false;
+    return true;
 }
 
-void slTerrainTileSplatGroup::UnresolveAll()
+slTerrainTileSplatGroup* slTerrainTileSplatGroup::LoadFromImage(void* image, size_t size)
 {
-    ForEachLoadedTile(&slSplatData::Unresolve);
-}
-
-slTerrainTileSplatGroup* slTerrainTileSplatGroup::LoadFromImage(uint8_t* image, size_t size)
-{
-    slTerrainTileSplatGroup* group = CreateFromMemory(image, size);
-    if (group != nullptr)
-        group->m_image = image;
-    else if (image != nullptr)
-        crLog_Warning("slTerrainTileSplatGroup::Load couldn't resolve to valid slTerrainTileSplatGroup data.\n");
-    return group;
-}
-
-slTerrainTileSplatGroup* slTerrainTileSplatGroup::CreateFromMemory(const uint8_t* data, size_t size)
-{
-    if (data == nullptr || size < 20 || slSplatData_Read32(data) != s_slSplatGroupMagic)
+    if (image == nullptr)
         return nullptr;
-    const uint32_t tilesX = slSplatData_Read32(data + 4), tilesY = slSplatData_Read32(data + 8);
-    const uint32_t blockW = slSplatData_Read32(data + 12), blockH = slSplatData_Read32(data + 16);
-    if (tilesX == 0 || tilesY == 0 || tilesX > s_slSplatMaxTiles || tilesY > s_slSplatMaxTiles || blockW == 0 ||
-        blockH == 0 || blockW > tilesX || blockH > tilesY)
-        return nullptr;
-    const uint32_t blocksX = (tilesX + blockW - 1) / blockW, blocksY = (tilesY + blockH - 1) / blockH;
-    if (size != 20 + size_t(blocksX) * blocksY * 4)
-        return nullptr;
-    slTerrainTileSplatGroup* group = new slTerrainTileSplatGroup;
-    group->tilesX = tilesX;
-    group->tilesY = tilesY;
-    group->blockW = blockW;
-    group->blockH = blockH;
-    group->blocksX = blocksX;
-    group->blocksY = blocksY;
-    group->blocks.assign(size_t(blocksX) * blocksY, nullptr);
-    group->blockBytes.resize(group->blocks.size());
-    for (size_t i = 0; i < group->blockBytes.size(); ++i)
-        group->blockBytes[i] = slSplatData_Read32(data + 20 + i * 4);
+    slTerrainTileSplatGroup* group = slSplatGroup_AdoptImage(static_cast<uint8_t*>(image), size);
+    if (group == nullptr)
+    {
+        static int32_t s_occurrence = 0;
+        crLog_WarningRepeated(++s_occurrence,
+                              "slTerrainTileSplatGroup::Load couldn't resolve to valid slTerrainTileSplatGroup data.\n");
+    }
     return group;
 }
 
 slTerrainTileSplatGroup* slTerrainTileSplatGroup::Load(const char* directory, char letter)
 {
-    static int32_t s_occurrence = 0;
     const std::string name = slTerrainTileSplatGroup_FileName(directory, letter);
-    std::vector<uint8_t> bytes;
-    if (!slTerrainFileIO_Get()->ReadFile(name.c_str(), &bytes))
+    size_t size = 0;
+    uint8_t* image = slTerrainFile_ReadAligned(name.c_str(), &size);
+    if (image == nullptr)
     {
+        static int32_t s_occurrence = 0;
         crLog_WarningRepeated(++s_occurrence, "slTerrainTileSplatGroup::Load couldn't read \"%s\".\n", name.c_str());
         return nullptr;
     }
-    uint8_t* image = bytes.empty() ? nullptr : slTerrainImage_Allocate(bytes.size());
-    if (image != nullptr)
-        std::memcpy(image, bytes.data(), bytes.size());
-    slTerrainTileSplatGroup* group = CreateFromMemory(image, bytes.size());
-    if (group != nullptr)
-        group->m_image = image;
-    else if (image != nullptr)
-        slTerrainImage_Free(image);
+    slTerrainTileSplatGroup* group = slSplatGroup_AdoptImage(image, size);
     if (group == nullptr)
+    {
+        static int32_t s_occurrence = 0;
         crLog_WarningRepeated(++s_occurrence,
                               "slTerrainTileSplatGroup::Load couldn't resolve \"%s\" to valid slTerrainTileSplatGroup "
                               "data.\n",
                               name.c_str());
+        slTerrainImage_Free(image);
+    }
     return group;
 }
 
-slSplatData* slTerrainTileSplatGroup::GetTile(uint32_t x, uint32_t y) const
+slTerrainTileSplatGroup::SplatArray* slTerrainTileSplatGroup::GetArray(const slTerrainSplatKey& key) const
 {
-    if (x >= tilesX || y >= tilesY)
+    if (key.column >= m_arraysAcross || key.row >= m_arraysDown || m_arrays.IsNull())
         return nullptr;
-    const slTerrainTileSplatArray* array = blocks[BlockIndex({x / blockW, y / blockH})];
-    if (array == nullptr)
+    return m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Get();
+}
+
+slSplatData* slTerrainTileSplatGroup::GetTile(uint32_t column, uint32_t row) const
+{
+    if (column >= m_tilesAcross || row >= m_tilesDown)
         return nullptr;
-    const size_t index = size_t(y % blockH) * array->tilesX + (x % blockW);
-    return index < array->tiles.size() ? array->tiles[index] : nullptr;
+    const SplatArray* array = GetArray(KeyOfTile(column, row));
+    if (array == nullptr || array->m_splats.IsNull())
+        return nullptr;
+    return array->m_splats[(column % m_tilesPerArrayAcross) + size_t(array->m_tilesAcross) * (row % m_tilesPerArrayDown)]
+        .Get();
 }
 
 bool slTerrainTileSplatGroup::IsSplatArrayForTileLoaded(const slTerrainSplatKey& key) const
 {
-    return ValidKey(key) && blocks[BlockIndex(key)] != nullptr;
+    return GetArray(key) != nullptr;
 }
 
 uint32_t slTerrainTileSplatGroup::BeginStreamingSplatArrayForTile(const char* directory, char letter,
                                                                   const slTerrainSplatKey& key, void* buffer,
                                                                   uint32_t bufferSize)
 {
-    static int32_t s_occurrence = 0;
-    if (!ValidKey(key))
+    if (key.column >= m_arraysAcross || key.row >= m_arraysDown)
         return 0;
-    if (blocks[BlockIndex(key)] != nullptr)
+    if (IsSplatArrayForTileLoaded(key))
     {
         crLog_Fatal("slTerrainTileSplatGroup::BeginStreamingSplatArrayForTile called to stream splat array that is "
                     "already loaded! Call IsSplatArrayForTileLoaded before calling this function.");
         return 0;
     }
-    const std::string name = slTerrainTileSplatGroup_ChunkName(directory, key.blockX, key.blockY, letter);
+    const std::string name = slTerrainTileSplatGroup_ChunkName(directory, key.column, key.row, letter);
     const uint32_t size = slTerrainFileIO_Get()->GetChunkSize(name.c_str());
     if (size == 0)
         return 0;
     if (size > bufferSize)
     {
+        static int32_t s_occurrence = 0;
         crLog_WarningRepeated(++s_occurrence,
                               "slTerrainTileSplatGroup::BeginStreamingSplatArrayForTile cannot stream splat array file "
                               "\"%s\" because the file size (%d) is larger than the buffer size (%d)",
@@ -477,61 +572,74 @@ uint32_t slTerrainTileSplatGroup::BeginStreamingSplatArrayForTile(const char* di
     return slTerrainFileIO_Get()->RequestChunk(name.c_str(), buffer);
 }
 
-bool slTerrainTileSplatGroup::EndStreamingSplatArrayForTile(const slTerrainSplatKey& key, const void* buffer,
+bool slTerrainTileSplatGroup::EndStreamingSplatArrayForTile(const slTerrainSplatKey& key, void* buffer,
                                                             uint32_t bufferSize)
 {
-    static int32_t s_occurrence = 0;
-    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    slTerrainTileSplatArray* array = nullptr;
-    if (ValidKey(key) && blocks[BlockIndex(key)] == nullptr && bytes != nullptr && bufferSize >= 8 &&
-        slSplatData_Read32(bytes) == s_slSplatArrayMagic)
+    SplatArray* array = nullptr;
+    if (key.column < m_arraysAcross && key.row < m_arraysDown && GetArray(key) == nullptr && buffer != nullptr)
     {
-        uint16_t w, h;
-        std::memcpy(&w, bytes + 4, 2);
-        std::memcpy(&h, bytes + 6, 2);
-        const size_t count = size_t(w) * h;
-        size_t offset = 8 + count * 4;
-        // The array must be the group's block shape.
-        bool sound = w == blockW && h == blockH && offset <= bufferSize;
-        array = new slTerrainTileSplatArray;
-        array->tilesX = w;
-        array->tilesY = h;
-        array->tiles.assign(sound ? count : 0, nullptr);
-        for (size_t i = 0; sound && i < count; ++i)
-        {
-            const uint32_t tileBytes = slSplatData_Read32(bytes + 8 + i * 4);
-            offset = (offset + 15) & ~size_t(15);
-            if (tileBytes == 0)
-                continue;
-            sound = offset <= bufferSize && tileBytes <= bufferSize - offset;
-            if (sound)
-                array->tiles[i] = slSplatData::LoadFromMemory(bytes + offset, tileBytes);
-            sound = sound && array->tiles[i] != nullptr;
-            offset += tileBytes;
-        }
-        if (!sound)
-        {
-            slTerrainTileSplatArray_Free(array);
+        const uint8_t* begin = static_cast<const uint8_t*>(buffer);
+        array = static_cast<SplatArray*>(slTerrainImage_Resolve(buffer, bufferSize));
+        if (array != nullptr && !CheckArrayInImage(array, begin, begin + bufferSize))
             array = nullptr;
-        }
     }
     if (array == nullptr)
     {
+        static int32_t s_occurrence = 0;
         crLog_WarningRepeated(++s_occurrence, "slTerrainTileSplatGroup::EndStreamingSplatArrayForTile couldn't resolve "
                                               "to valid slTerrainTileSplatGroup::SplatArray data.");
         return false;
     }
-    blocks[BlockIndex(key)] = array;
+    array->m_image.Set(nullptr);
+    // The grid's 32-bit words reach arrays in buffers of the terrain image memory only.
+    if (!m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(array))
+    {
+        crLog_Error("slTerrainTileSplatGroup: the buffer at %p lies beyond the reach of the group's array grid; "
+                    "stream into blocks from slTerrainImage_Allocate\n",
+                    buffer);
+        return false;
+    }
+    slSplatGroup_ForEachSplat(array, slSplatData_ResolveFromImage);
     return true;
 }
 
-slTerrainTileSplatArray* slTerrainTileSplatGroup::DetachSplatArrayForTile(const slTerrainSplatKey& key)
+slTerrainTileSplatGroup::SplatArray* slTerrainTileSplatGroup::DetachSplatArrayForTile(const slTerrainSplatKey& key)
 {
-    if (!ValidKey(key))
-        return nullptr;
-    slTerrainTileSplatArray* array = blocks[BlockIndex(key)];
-    blocks[BlockIndex(key)] = nullptr;
+    SplatArray* array = GetArray(key);
+    if (array != nullptr)
+        m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(nullptr);
     return array;
+}
+
+void slTerrainTileSplatGroup::ReleaseSplatArray(SplatArray* array)
+{
+    if (array == nullptr)
+        return;
+    slSplatGroup_UnresolveArray(array);
+    if (uint8_t* image = array->m_image.Get())
+        slTerrainImage_Free(image);
+}
+
+void slTerrainTileSplatGroup::ResolveAll()
+{
+    const uint32_t arrayCount = m_arraysAcross * m_arraysDown;
+    for (uint32_t i = 0; i < arrayCount; ++i)
+        slSplatGroup_ForEachSplat(m_arrays[i].Get(), [](slSplatData* data) { data->Resolve(); });
+}
+
+void slTerrainTileSplatGroup::UnresolveAll()
+{
+    const uint32_t arrayCount = m_arraysAcross * m_arraysDown;
+    for (uint32_t i = 0; i < arrayCount; ++i)
+        if (SplatArray* array = m_arrays[i].Get())
+        {
+            slSplatGroup_UnresolveArray(array);
+            if (uint8_t* image = array->m_image.Get())
+            {
+                array->m_image.Set(nullptr);
+                slTerrainImage_Free(image);
+            }
+        }
 }
 
 bool slTerrainTileSplatGroup::ValidateStreamingBudget(void (*info)(const char*), void (*error)(const char*),
@@ -542,10 +650,10 @@ bool slTerrainTileSplatGroup::ValidateStreamingBudget(void (*info)(const char*),
     char text[1024];
     bool failed = false;
     uint32_t largest = 0;
-    for (uint32_t by = 0; by < blocksY; ++by)
-        for (uint32_t bx = 0; bx < blocksX; ++bx)
+    for (uint32_t row = 0; row < m_arraysDown; ++row)
+        for (uint32_t column = 0; column < m_arraysAcross; ++column)
         {
-            const std::string name = slTerrainTileSplatGroup_ChunkName(directory, bx, by, letter);
+            const std::string name = slTerrainTileSplatGroup_ChunkName(directory, column, row, letter);
             const uint32_t size = slTerrainFileIO_Get()->GetChunkSize(name.c_str());
             largest = std::max(largest, size);
             if (size == 0)
@@ -553,9 +661,9 @@ bool slTerrainTileSplatGroup::ValidateStreamingBudget(void (*info)(const char*),
             else if (size > budget)
                 std::snprintf(text, sizeof(text),
                               "[TerrainValidation] Splats(%c) budget. Region (%i,%i)-(%i,%i). Size %.2fMB, Limit %.2fMB",
-                              letter, int(bx * blockW), int(by * blockH), int((bx + 1) * blockW),
-                              int((by + 1) * blockH), std::max(0.01, size / 1048576.0),
-                              std::max(0.01, budget / 1048576.0));
+                              letter, int(column * m_tilesPerArrayAcross), int(row * m_tilesPerArrayDown),
+                              int((column + 1) * m_tilesPerArrayAcross), int((row + 1) * m_tilesPerArrayDown),
+                              slTerrainGeometry_Megabytes(size), slTerrainGeometry_Megabytes(budget));
             else
                 continue;
             failed = true;
@@ -565,13 +673,146 @@ bool slTerrainTileSplatGroup::ValidateStreamingBudget(void (*info)(const char*),
     if (failed)
         return false;
     std::snprintf(text, sizeof(text), "[TerrainValidation] Splats(%c) budget. Maximum Size: %.2fMB", letter,
-                  std::max(0.01, largest / 1048576.0));
+                  slTerrainGeometry_Megabytes(largest));
     if (info != nullptr)
         info(text);
     return true;
 }
 
 // ---------------------------------------------------------------------------
+// Images
+
+namespace
+{
+bool slSplatData_Serialise(crInPlaceDataBuilder& b, slSplatData& data)
+{
+    b.AddMembers32(&data.vertexType, 4);
+    if (data.indexSize == 1)
+        b.SerialisePointer(
+            &data.indexData, data.indexData.Get(), data.indexCount, 4,
+            [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+                inner.AddMembers32(elements, count);
+            },
+            nullptr);
+    else
+        b.SerialisePointer(
+            &data.indexData, data.indexData.Get(), data.indexCount, 2,
+            [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+                for (uint32_t i = 0; i < count; ++i)
+                    inner.AddMember16(static_cast<uint8_t*>(elements) + size_t(i) * 2);
+            },
+            nullptr);
+    if (data.vertexType == 1)
+        b.SerialisePointer(
+            &data.vertexData, data.vertexData.Get(), data.vertexBytes / 24, 24,
+            [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+                inner.AddMembers32(elements, count * 6);
+            },
+            nullptr);
+    else if (data.vertexType == 2)
+        b.SerialisePointer(
+            &data.vertexData, data.vertexData.Get(), data.vertexBytes / 16, 16,
+            [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    auto* vertex = static_cast<slSplatPackedVertex*>(elements) + i;
+                    inner.AddMember16(&vertex->x);
+                    inner.AddMember16(&vertex->y);
+                    inner.AddMember32(&vertex->colour);
+                    for (uint16_t* half : {&vertex->u, &vertex->v, &vertex->w, &vertex->one})
+                        inner.AddMember16(half);
+                }
+            },
+            nullptr);
+    else
+    {
+        crLog_Fatal("slSplatData serialization failed, dont know how to handle this vertex decl!");
+        return false;
+    }
+    b.AddMember32(&data.vertexBytes);
+    // Device ids mean nothing in a file; a loaded record starts without them.
+    if (data.indexBuffer != 0)
+        crLog_Error("slSplatData serialiser for crInPlaceDataBuilder has detected object.m_indexBuffer isn't NULL. "
+                    "Ensure the splat data is Unresolved.");
+    if (data.vertexBuffer != 0)
+        crLog_Error("slSplatData serialiser for crInPlaceDataBuilder has detected object.m_vertexBuffer isn't NULL. "
+                    "Ensure the splat data is Unresolved.");
+    b.AddMember32(&data.fromImage);
+    return true;
+}
+
+void slSplatGroup_SerialiseArray(crInPlaceDataBuilder& b, slTerrainTileSplatGroup::SplatArray& array)
+{
+    b.AddMember16(&array.m_tilesAcross);
+    b.AddMember16(&array.m_tilesDown);
+    b.SerialisePointer(
+        &array.m_splats, array.m_splats.Get(), uint32_t(array.m_tilesAcross) * array.m_tilesDown, 4,
+        [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
+            auto* words = static_cast<crRelPtr<slSplatData>*>(elements);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                slSplatData* data = words[i].Get();
+                inner.SerialisePointer(
+                    &words[i], data, data != nullptr ? 1u : 0u, sizeof(slSplatData),
+                    [](crInPlaceDataBuilder& t, void* e, uint32_t, uint32_t, void*) {
+                        slSplatData_Serialise(t, *static_cast<slSplatData*>(e));
+                    },
+                    nullptr);
+            }
+        },
+        nullptr);
+}
+}  // namespace
+
+uint8_t* slTerrainTileSplatGroup_BuildGroupImage(slTerrainTileSplatGroup* group, bool withArrays, uint32_t* size)
+{
+    return slTerrainGroup_BuildImage<slTerrainTileSplatGroup, slTerrainTileSplatGroup::SplatArray,
+                                     slSplatGroup_SerialiseArray>(group, withArrays, size);
+}
+
+uint8_t* slTerrainTileSplatGroup_BuildArrayImage(slTerrainTileSplatGroup::SplatArray* array, uint32_t* size)
+{
+    return slTerrainGroup_BuildArrayImage<slTerrainTileSplatGroup::SplatArray, slSplatGroup_SerialiseArray>(array, size);
+}
+
+namespace
+{
+bool slSplatGroup_AddFile(std::string name, uint8_t* image, uint32_t size, std::vector<slTerrainSplatGroupFile>* files)
+{
+    if (image == nullptr)
+        return false;
+    files->push_back({std::move(name), std::vector<uint8_t>(image, image + size)});
+    mem_Free(image);
+    return true;
+}
+}  // namespace
+
+bool slTerrainTileSplatGroup_BuildFiles(uint32_t tilesAcross, uint32_t tilesDown, uint32_t tilesPerArrayAcross,
+                                        uint32_t tilesPerArrayDown, slSplatData* const* splats, const char* directory,
+                                        char letter, std::vector<slTerrainSplatGroupFile>* files)
+{
+    slTerrainTileSplatGroup* group =
+        slTerrainTileSplatGroup::Create(tilesAcross, tilesDown, tilesPerArrayAcross, tilesPerArrayDown, splats);
+    if (group == nullptr)
+        return false;
+    files->clear();
+    uint32_t size = 0;
+    uint8_t* image = slTerrainTileSplatGroup_BuildGroupImage(group, false, &size);
+    bool built = slSplatGroup_AddFile(slTerrainTileSplatGroup_FileName(directory, letter), image, size, files);
+    for (uint32_t row = 0; built && row < group->m_arraysDown; ++row)
+        for (uint32_t column = 0; built && column < group->m_arraysAcross; ++column)
+        {
+            image = slTerrainTileSplatGroup_BuildArrayImage(group->GetArray({column, row}), &size);
+            built = slSplatGroup_AddFile(slTerrainTileSplatGroup_ChunkName(directory, column, row, letter), image, size,
+                                         files);
+        }
+    slTerrainTileSplatGroup::Free(group);
+    return built;
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
 std::string slSplatData_TileFileName(const char* directory, uint32_t tileX, uint32_t tileY, char letter)
 {
     char name[48];
@@ -582,38 +823,13 @@ std::string slSplatData_TileFileName(const char* directory, uint32_t tileX, uint
 std::string slTerrainTileSplatGroup_FileName(const char* directory, char letter)
 {
     char name[32];
-    std::snprintf(name, sizeof(name), "TSG_%c.tsg.w32", letter);
+    std::snprintf(name, sizeof(name), "TSG_%c.tsg%s", letter, ".w32");
     return std::string(directory != nullptr ? directory : "") + name;
 }
 
-std::string slTerrainTileSplatGroup_ChunkName(const char* directory, uint32_t blockX, uint32_t blockY, char letter)
+std::string slTerrainTileSplatGroup_ChunkName(const char* directory, uint32_t column, uint32_t row, char letter)
 {
     char name[48];
-    std::snprintf(name, sizeof(name), "TSG_%04u_%04u_%c.w32.chunk", blockX, blockY, letter);
+    std::snprintf(name, sizeof(name), "TSG_%04u_%04u_%c%s.chunk", column, row, letter, ".w32");
     return std::string(directory != nullptr ? directory : "") + name;
-}
-
-void slTerrainTileSplatGroup_WriteGroup(uint32_t tilesX, uint32_t tilesY, uint32_t blockW, uint32_t blockH,
-                                        const std::vector<uint32_t>& blockBytes, std::vector<uint8_t>* out)
-{
-    out->clear();
-    for (uint32_t value : {s_slSplatGroupMagic, tilesX, tilesY, blockW, blockH})
-        slSplatData_Append32(out, value);
-    for (uint32_t bytes : blockBytes)
-        slSplatData_Append32(out, bytes);
-}
-
-void slTerrainTileSplatGroup_WriteArray(uint32_t tilesX, uint32_t tilesY, const std::vector<std::vector<uint8_t>>& tiles,
-                                        std::vector<uint8_t>* out)
-{
-    out->clear();
-    slSplatData_Append32(out, s_slSplatArrayMagic);
-    slSplatData_Append32(out, (tilesX & 0xFFFFu) | (tilesY << 16));
-    for (const std::vector<uint8_t>& tile : tiles)
-        slSplatData_Append32(out, uint32_t(tile.size()));
-    for (const std::vector<uint8_t>& tile : tiles)
-    {
-        out->resize((out->size() + 15) & ~size_t(15), 0);
-        out->insert(out->end(), tile.begin(), tile.end());
-    }
 }

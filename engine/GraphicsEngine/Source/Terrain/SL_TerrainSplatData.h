@@ -1,16 +1,19 @@
 #pragma once
 // Splat data and splat groups: one tile's splats (textured, coloured quads in the tile's 0..1 space,
-// as an indexed triangle list) and a channel's splat data of every tile, grouped in blocks of
-// blockW x blockH tiles like the geometry groups.
+// as an indexed triangle list) and a channel's splat data of every tile, grouped in splat arrays
+// like the geometry groups.
 //
-// Files (little-endian):
-// - a tile's splat data, "<dir>Tile_XXXX_YYYY_<c>.tsd": a memory hunk whose root is the 40-byte
-//   record {vertex type (1: 24-byte vertices, 2: 16-byte packed), index size (0: 16-bit, 1: 32-bit),
-//   index count, largest index, index data, vertex data, vertex bytes, 0, 0, 0};
-// - a group, "<dir>TSG_<c>.tsg.w32": "TSG1", tiles along x and y, blockW, blockH, then each block
-//   chunk's size (blocksX x blocksY, row by row);
-// - a block chunk, "<dir>TSG_XXXX_YYYY_<c>.w32.chunk": "TSA1", 16-bit tiles along x and y, each tile's
-//   byte count (0: no splats), then each tile's hunk starting on a 16-byte boundary.
+// The record is ten 32-bit words, the same in memory, in its files and in group images: pointers
+// are self-relative words (crRelPtr), device buffers 32-bit ids (slTerrainBuffer_*).
+// Files:
+// - a tile's splat data, "<dir>Tile_XXXX_YYYY_<c>.tsd": a memory hunk (tag 1) whose root is the record;
+// - a group, "<dir>TSG_<c>.tsg.w32": an in-place image of the 36-byte group with the arrays it holds
+//   (a streamed group holds none);
+// - an array chunk, "<dir>TSG_CCCC_RRRR_<c>.w32.chunk": an in-place image of one 12-byte array with
+//   its splat table and records.
+
+#include "InPlaceData/CR_RelPtr.h"
+#include "SL_TerrainGeometry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,14 +49,15 @@ public:
 
     // A ".tsd" file or its bytes in memory; null with a warning when it is missing or malformed
     // (a record whose arrays lie outside the image, an index past the vertices, an unknown type).
-    // The record is resolved (device buffers made).
+    // The record is resolved (device buffers made) and its from-image flag is 1.
     static slSplatData* Load(const char* fileName);
     static slSplatData* LoadFromMemory(const void* buffer, size_t size);
-    // A record of packed vertices from full ones (unresolved).
+    // A record of packed vertices from full ones (unresolved); null when the memory is spent.
     static slSplatData* Create(const std::vector<slSplatVertex>& vertices, const std::vector<uint32_t>& indices);
-    static void Destroy(slSplatData* data);
     // A record of packed vertices as they are (unresolved).
     static slSplatData* CreatePacked(const std::vector<slSplatPackedVertex>& vertices, const std::vector<uint32_t>& indices);
+    // Unresolves and frees a loaded or created record; one inside a group image is freed with it.
+    static void Destroy(slSplatData* data);
     // The hunk file's bytes (the device buffers are not stored).
     static bool SaveToMemory(const slSplatData* data, std::vector<uint8_t>* out, bool byteSwap = false);
     // Unresolves the record and writes its hunk file (byte-swapped on request); false for a null
@@ -69,96 +73,124 @@ public:
 
     void Resolve();
     void Unresolve();
+    // True when every field is sound for a record whose data lie in [begin, end): types known,
+    // data inside, whole triangles, the largest index right and no index past the vertices.
+    bool CheckInImage(const uint8_t* begin, const uint8_t* end) const;
     const pmVertexDecl* GetVertexDecl() const;
     uint32_t GetVertexStride() const { return vertexType == 1 ? 24u : 16u; }
     uint32_t GetVertexCount() const { return vertexBytes / GetVertexStride(); }
-    bool CanDraw() const { return vertexBuffer != nullptr && indexBuffer != nullptr && vertexBytes != 0 && indexCount != 0; }
+    const uint8_t* GetIndexData() const { return indexData.Get(); }
+    const uint8_t* GetVertexData() const { return vertexData.Get(); }
+    pmVertexBuffer* GetVertexBuffer() const;
+    pmIndexBuffer* GetIndexBuffer() const;
+    bool IsResolved() const { return indexBuffer != 0 || vertexBuffer != 0; }
+    bool CanDraw() const { return vertexBuffer != 0 && indexBuffer != 0 && vertexBytes != 0 && indexCount != 0; }
 
-    uint32_t vertexType = 2;
-    uint32_t indexSize = 0;
-    uint32_t indexCount = 0;
-    uint32_t largestIndex = 0;
-    const uint8_t* indexData = nullptr;
-    const uint8_t* vertexData = nullptr;
-    uint32_t vertexBytes = 0;
-    pmIndexBuffer* indexBuffer = nullptr;
-    pmVertexBuffer* vertexBuffer = nullptr;
-    uint32_t fromImage = 0;
-
-private:
-    slSplatData() = default;
-    ~slSplatData();
-    uint8_t* m_image = nullptr;  // the loaded hunk, or the two arrays of a created record
-    std::vector<uint8_t> m_arrays;
+    uint32_t vertexType;  // 1: 24-byte vertices, 2: 16-byte packed ones
+    uint32_t indexSize;   // 0: 16-bit, 1: 32-bit
+    uint32_t indexCount;
+    uint32_t largestIndex;
+    crRelPtr<uint8_t> indexData;
+    crRelPtr<uint8_t> vertexData;
+    uint32_t vertexBytes;
+    uint32_t indexBuffer;   // buffer id, 0: none
+    uint32_t vertexBuffer;  // buffer id, 0: none
+    uint32_t fromImage;     // 1: the record lies in a loaded hunk
 };
+static_assert(sizeof(slSplatData) == 40);
+static_assert(offsetof(slSplatData, indexData) == 16);
+static_assert(offsetof(slSplatData, fromImage) == 36);
 
-// The splat data of one block.
-struct slTerrainTileSplatArray
-{
-    uint16_t tilesX = 0, tilesY = 0;
-    std::vector<slSplatData*> tiles;  // tilesX x tilesY, null where a tile has no splats
-};
-void slTerrainTileSplatArray_Free(slTerrainTileSplatArray* array);
+// The array key: the array column and row.
+using slTerrainSplatKey = slTerrainArrayKey;
 
-// Block coordinates of a streaming slot.
-struct slTerrainSplatKey
-{
-    uint32_t blockX;
-    uint32_t blockY;
-};
-
+// A channel's splat data of every tile, in splat arrays; an array is loaded when its grid entry is set.
 class slTerrainTileSplatGroup
 {
 public:
+    struct SplatArray
+    {
+        uint16_t m_tilesAcross;
+        uint16_t m_tilesDown;
+        crRelPtr<crRelPtr<slSplatData>> m_splats;
+        crRelPtr<uint8_t> m_image;  // an image of its own, freed with the array
+    };
+
+    // A group in memory from a row-major grid of splat pointers (which stay the caller's); null
+    // when a dimension is 0.
+    static slTerrainTileSplatGroup* Create(uint32_t tilesAcross, uint32_t tilesDown, uint32_t tilesPerArrayAcross,
+                                           uint32_t tilesPerArrayDown, slSplatData* const* splats);
     // "<directory>TSG_<c>.tsg.w32"; null (a rate-limited warning) when unreadable or malformed.
     static slTerrainTileSplatGroup* Load(const char* directory, char letter);
-    static slTerrainTileSplatGroup* CreateFromMemory(const uint8_t* data, size_t size);
     // A group resolved from an image (a block of slTerrainImage_Allocate) that stays the caller's
     // unless Free is told to free it; null for a null or malformed image.
-    static slTerrainTileSplatGroup* LoadFromImage(uint8_t* image, size_t size);
-    // Frees every loaded block (their splats unresolved) and the group; the image it was resolved
-    // from only with freeImage (true for a group of Load, false for one of a caller's image).
+    static slTerrainTileSplatGroup* LoadFromImage(void* image, size_t size);
+    // A group of Create frees its arrays, grid and itself; one of an image unresolves every loaded
+    // array (freeing arrays' own images) and frees the image only with freeImage (true for a group
+    // of Load, false for one of a caller's image).
     static void Free(slTerrainTileSplatGroup* group, bool freeImage = true);
     void ResolveAll();
     void UnresolveAll();
-    const uint8_t* GetImage() const { return m_image; }
+    const uint8_t* GetImage() const { return m_image.Get(); }
 
-    slSplatData* GetTile(uint32_t x, uint32_t y) const;
+    // Null when the tile is outside the grid or its array is not loaded.
+    slSplatData* GetTile(uint32_t column, uint32_t row) const;
     bool IsSplatArrayForTileLoaded(const slTerrainSplatKey& key) const;
-    // Starts the read of a block's chunk into buffer: the request id, 0 when the chunk is missing
+    // Starts the read of an array's chunk into buffer: the request id, 0 when the chunk is missing
     // (silently), larger than the buffer (rate-limited warning) or already loaded (fatal message).
     uint32_t BeginStreamingSplatArrayForTile(const char* directory, char letter, const slTerrainSplatKey& key,
                                              void* buffer, uint32_t bufferSize);
-    // Enters the block read into buffer; false (a rate-limited warning) when it does not parse.
-    bool EndStreamingSplatArrayForTile(const slTerrainSplatKey& key, const void* buffer, uint32_t bufferSize);
-    // Takes the block out of the table and hands it over (null when none was loaded).
-    slTerrainTileSplatArray* DetachSplatArrayForTile(const slTerrainSplatKey& key);
-    static void ReleaseSplatArray(slTerrainTileSplatArray* array) { slTerrainTileSplatArray_Free(array); }
-    // True when every block fits the budget; reports missing and oversized chunks.
+    // Resolves the filled buffer (a block of slTerrainImage_Allocate) as the key's array; false (a
+    // rate-limited warning, the entry stays empty) when it is not a sound array of this group.
+    bool EndStreamingSplatArrayForTile(const slTerrainSplatKey& key, void* buffer, uint32_t bufferSize);
+    // Takes the array out of the grid and hands it over (null when none was loaded).
+    SplatArray* DetachSplatArrayForTile(const slTerrainSplatKey& key);
+    // Unresolves the array's splats and frees its own image; null is ignored.
+    static void ReleaseSplatArray(SplatArray* array);
+    // True when every array fits the budget; reports missing and oversized chunks.
     bool ValidateStreamingBudget(void (*info)(const char*), void (*error)(const char*), const char* directory,
                                  char letter, uint32_t budget) const;
+    bool IsStreamed() const { return m_arraysAcross > 1 && m_arraysDown > 1; }
+    slTerrainSplatKey KeyOfTile(uint32_t column, uint32_t row) const
+    {
+        return {column / m_tilesPerArrayAcross, row / m_tilesPerArrayDown};
+    }
+    SplatArray* GetArray(const slTerrainSplatKey& key) const;
 
-    uint32_t tilesX = 0, tilesY = 0;
-    uint32_t blockW = 0, blockH = 0;
-    uint32_t blocksX = 0, blocksY = 0;
-    std::vector<slTerrainTileSplatArray*> blocks;  // blocksX x blocksY, row by row
-    std::vector<uint32_t> blockBytes;
+    // Checks a resolved group (or one of its arrays) lying in [begin, end).
+    bool CheckInImage(const uint8_t* begin, const uint8_t* end) const;
+    bool CheckArrayInImage(const SplatArray* array, const uint8_t* begin, const uint8_t* end) const;
 
-private:
-    slTerrainTileSplatGroup() = default;
-    ~slTerrainTileSplatGroup();
-    void ForEachLoadedTile(void (slSplatData::*operation)());
-    uint8_t* m_image = nullptr;
-    bool ValidKey(const slTerrainSplatKey& key) const { return key.blockX < blocksX && key.blockY < blocksY; }
-    size_t BlockIndex(const slTerrainSplatKey& key) const { return size_t(key.blockY) * blocksX + key.blockX; }
+    uint32_t m_reserved;  // 1 for a group of Create, carried unchanged otherwise
+    uint32_t m_tilesAcross;
+    uint32_t m_tilesDown;
+    uint32_t m_tilesPerArrayAcross;
+    uint32_t m_tilesPerArrayDown;
+    uint32_t m_arraysAcross;
+    uint32_t m_arraysDown;
+    crRelPtr<crRelPtr<SplatArray>> m_arrays;
+    crRelPtr<uint8_t> m_image;
 };
+static_assert(sizeof(slTerrainTileSplatGroup::SplatArray) == 12);
+static_assert(sizeof(slTerrainTileSplatGroup) == 36);
 
 // Names of the files.
 std::string slSplatData_TileFileName(const char* directory, uint32_t tileX, uint32_t tileY, char letter);
 std::string slTerrainTileSplatGroup_FileName(const char* directory, char letter);
-std::string slTerrainTileSplatGroup_ChunkName(const char* directory, uint32_t blockX, uint32_t blockY, char letter);
-// The tool's writers: a group header, and a block chunk from each tile's hunk bytes (empty: none).
-void slTerrainTileSplatGroup_WriteGroup(uint32_t tilesX, uint32_t tilesY, uint32_t blockW, uint32_t blockH,
-                                        const std::vector<uint32_t>& blockBytes, std::vector<uint8_t>* out);
-void slTerrainTileSplatGroup_WriteArray(uint32_t tilesX, uint32_t tilesY, const std::vector<std::vector<uint8_t>>& tiles,
-                                        std::vector<uint8_t>* out);
+std::string slTerrainTileSplatGroup_ChunkName(const char* directory, uint32_t column, uint32_t row, char letter);
+// In-place images (little-endian): a group with the arrays it holds (none with withArrays false),
+// and one array. The splats must be unresolved (reported otherwise). A block of
+// mem_AllocateAligned (free with mem_Free), null when nothing was built.
+uint8_t* slTerrainTileSplatGroup_BuildGroupImage(slTerrainTileSplatGroup* group, bool withArrays, uint32_t* size);
+uint8_t* slTerrainTileSplatGroup_BuildArrayImage(slTerrainTileSplatGroup::SplatArray* array, uint32_t* size);
+// The files of a streamed group of a row-major grid of unresolved records, by name under
+// directory: the group file with an empty grid, then each array's chunk (row by row). False when
+// the group cannot be made.
+struct slTerrainSplatGroupFile
+{
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+bool slTerrainTileSplatGroup_BuildFiles(uint32_t tilesAcross, uint32_t tilesDown, uint32_t tilesPerArrayAcross,
+                                        uint32_t tilesPerArrayDown, slSplatData* const* splats, const char* directory,
+                                        char letter, std::vector<slTerrainSplatGroupFile>* files);

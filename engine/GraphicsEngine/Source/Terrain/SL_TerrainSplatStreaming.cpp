@@ -44,7 +44,9 @@ slTerrainSplatGroupArrayLoader::slTerrainSplatGroupArrayLoader(uint32_t blockSiz
     m_slots = new Slot[m_slotCount > 0 ? m_slotCount : 1];
     if (m_group == nullptr)
         return;
-    m_pool = static_cast<uint8_t*>(::operator new[](size_t(m_blockSize) * m_slotCount + 16, std::align_val_t(16)));
+    // Arrays are resolved where they are read: the group's grid words reach them only in the
+    // terrain image memory.
+    m_pool = slTerrainImage_Allocate(size_t(m_blockSize) * m_slotCount + 16);
     for (uint32_t i = 0; i < m_slotCount; ++i)
         m_slots[i].buffer = m_pool + size_t(i) * m_blockSize;
 }
@@ -53,8 +55,7 @@ slTerrainSplatGroupArrayLoader::~slTerrainSplatGroupArrayLoader()
 {
     FreeAllBlocks();
     delete[] m_slots;
-    if (m_pool != nullptr)
-        ::operator delete[](m_pool, std::align_val_t(16));
+    slTerrainImage_Free(m_pool);
     if (m_ownsGroup)
         slTerrainTileSplatGroup::Free(m_group);
 }
@@ -141,10 +142,10 @@ int32_t slTerrainSplatGroupArrayLoader::ChooseVictim()
 
 slSplatData* slTerrainSplatGroupArrayLoader::Get(uint32_t x, uint32_t y)
 {
-    if (!HasBlocks() || x >= m_group->tilesX || y >= m_group->tilesY)
+    if (!HasBlocks() || x >= m_group->m_tilesAcross || y >= m_group->m_tilesDown)
         return nullptr;
     const bool canStart = CanStartRequest();
-    const uint32_t bx = x / m_group->blockW, by = y / m_group->blockH;
+    const uint32_t bx = x / m_group->m_tilesPerArrayAcross, by = y / m_group->m_tilesPerArrayDown;
     const int32_t held = FindSlot(bx, by);
     if (held >= 0)
         Touch(m_slots[held]);
@@ -181,9 +182,9 @@ bool slTerrainSplatGroupArrayLoader::Request(uint32_t x, uint32_t y)
         ++m_usedSlots;
     if (m_usedSlots >= m_slotCount)
         return false;
-    if (x >= m_group->tilesX || y >= m_group->tilesY)
+    if (x >= m_group->m_tilesAcross || y >= m_group->m_tilesDown)
         return true;
-    const uint32_t bx = x / m_group->blockW, by = y / m_group->blockH;
+    const uint32_t bx = x / m_group->m_tilesPerArrayAcross, by = y / m_group->m_tilesPerArrayDown;
     const int32_t held = FindSlot(bx, by);
     if (held >= 0)
     {
@@ -206,7 +207,7 @@ void slTerrainSplatGroupArrayLoader::PrefetchNeighbours(uint32_t x, uint32_t y)
 {
     if (!HasBlocks())
         return;
-    const uint32_t w = m_group->blockW, h = m_group->blockH;
+    const uint32_t w = m_group->m_tilesPerArrayAcross, h = m_group->m_tilesPerArrayDown;
     // Unsigned: a step left of column 0 wraps to a tile outside the group, which Get refuses.
     const uint32_t nx = x % w < w / 2 ? x - w : x + w;
     const uint32_t ny = y % h < h / 2 ? y - h : y + h;
@@ -272,12 +273,12 @@ void slTerrainSplatGroupArrayLoader::UpdateFades(float* fades, uint32_t tilesX, 
     for (uint32_t i = 0; i < m_slotCount; ++i)
     {
         const Slot& slot = m_slots[i];
-        if (slot.lastUse == NeverUsed || slot.blockX >= m_group->blocksX || slot.blockY >= m_group->blocksY)
+        if (slot.lastUse == NeverUsed || slot.blockX >= m_group->m_arraysAcross || slot.blockY >= m_group->m_arraysDown)
             continue;
         const bool loaded = m_group->IsSplatArrayForTileLoaded({slot.blockX, slot.blockY});
-        const uint32_t x0 = slot.blockX * m_group->blockW, y0 = slot.blockY * m_group->blockH;
-        for (uint32_t y = y0; y < std::min(y0 + m_group->blockH, tilesY); ++y)
-            for (uint32_t x = x0; x < std::min(x0 + m_group->blockW, tilesX); ++x)
+        const uint32_t x0 = slot.blockX * m_group->m_tilesPerArrayAcross, y0 = slot.blockY * m_group->m_tilesPerArrayDown;
+        for (uint32_t y = y0; y < std::min(y0 + m_group->m_tilesPerArrayDown, tilesY); ++y)
+            for (uint32_t x = x0; x < std::min(x0 + m_group->m_tilesPerArrayAcross, tilesX); ++x)
             {
                 float& fade = fades[size_t(y) * tilesX + x];
                 fade = loaded ? std::min(1.0f, fade + 0.033f) : 0.0f;

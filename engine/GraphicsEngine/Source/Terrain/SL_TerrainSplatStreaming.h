@@ -28,7 +28,7 @@ public:
         uint8_t* buffer = nullptr;
         uint32_t request = 0;
         uint32_t delay = 0;
-        slTerrainTileSplatArray* dataToFree = nullptr;  // the block held before, freed when the delay runs out
+        slTerrainTileSplatGroup::SplatArray* dataToFree = nullptr;  // the block held before, freed when the delay runs out
     };
 
     // blockSize is rounded up to a multiple of 16. With inPlaceGroup null the channel's group is

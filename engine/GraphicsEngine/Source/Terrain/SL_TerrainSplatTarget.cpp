@@ -205,8 +205,8 @@ void slSplatTarget::DrawSplatData(const slSplatData* data, const float tile[4], 
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
     pmShader_SetCurrent(m_shaders[m_channel]);
     pmVertexDecl_Set(const_cast<pmVertexDecl*>(data->GetVertexDecl()));
-    pmVertexBuffer_Set(data->vertexBuffer);
-    pmIndexBuffer_Set(data->indexBuffer);
+    pmVertexBuffer_Set(data->GetVertexBuffer());
+    pmIndexBuffer_Set(data->GetIndexBuffer());
     pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, data->indexCount, 0, 0, data->largestIndex);
 }
 

@@ -149,12 +149,12 @@ slTerrainTextureCache::~slTerrainTextureCache()
     }
 }
 
-void slTerrainTextureCache::LoadTextures()
+void slTerrainTextureCache::LoadTextures(uint32_t unpackedMode)
 {
     for (int32_t c = 0; c < ChannelCount; ++c)
     {
         ChannelRecord& channel = m_channels[c];
-        channel.tileCache->Load(m_directory.c_str(), 0);
+        channel.tileCache->Load(m_directory.c_str(), unpackedMode);
         if (channel.splatlas != nullptr)
             continue;
         // Empty until loaded.

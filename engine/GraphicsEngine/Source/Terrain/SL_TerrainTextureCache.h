@@ -86,7 +86,10 @@ public:
     slTerrainTextureCache(const slTerrainTextureCache&) = delete;
     slTerrainTextureCache& operator=(const slTerrainTextureCache&) = delete;
 
-    void LoadTextures();
+    // Loads each channel's tile textures (unpacked channels by mode: 0 each tile's texture file, 1
+    // the channel's default texture everywhere, for data without per-tile files) and takes the
+    // named splatlases.
+    void LoadTextures(uint32_t unpackedMode = 0);
     bool ValidateBlockSizes(void (*error)(const char*), void (*warning)(const char*)) const;
     void UpdateTileTextureCaches();
     // The terrain's tile texture callback (user: the cache): 6 when a clipmap covers the tile, else 2.

@@ -389,6 +389,29 @@ TEST_F(aiMissionSpecTest, AnUnreadableMissionFileRefusesTheMission)
     }
 }
 
+TEST_F(aiMissionSpecTest, TheLayoutNamesTheTerrainBeforeItsDetailAndTheCity)
+{
+    WriteSmallDatabase();
+    struct Case
+    {
+        const char* layout;
+        const char* terrain;
+        const char* city;
+    };
+    for (const Case& c : {Case{"<BaseTerrain Mesh=\"lake (tiles (north))\" Cityscape=\"demo\"/>", "lake", "demo"},
+                          Case{"<BaseTerrain Mesh=\"demo\"/>", "demo", ""},
+                          Case{"<BaseTerrain Mesh=\" (x)\"/>", "", ""}, Case{"<BaseTerrain/>", "", ""}, Case{"", "", ""}})
+    {
+        WriteText("layout.xml", "<Mission><MissionInfo></MissionInfo><Placements></Placements>" + std::string(c.layout) +
+                                    "</Mission>");
+        aiMissionSpec* loaded = aiMissionSpec::Load("layout.xml", "m", false);
+        ASSERT_NE(loaded, nullptr) << c.layout;
+        EXPECT_STREQ(loaded->GetTerrainName(), c.terrain) << c.layout;
+        EXPECT_STREQ(loaded->GetCityScapeName(), c.city) << c.layout;
+        delete loaded;
+    }
+}
+
 TEST_F(aiMissionSpecTest, LoadRunsItsStepsInOrder)
 {
     WriteSmallDatabase();

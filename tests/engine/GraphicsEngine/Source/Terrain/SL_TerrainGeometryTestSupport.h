@@ -104,6 +104,34 @@ private:
 
 // A grid of cells x cells (one tile a cell) of size 100 from the origin, heights rising along x
 // and z, as text.
+// Bytes in a block of the terrain image memory, where in-place images are resolved.
+struct slTerrainTestImage
+{
+    explicit slTerrainTestImage(const std::vector<uint8_t>& bytes)
+        : data(slTerrainImage_Allocate(bytes.size() > 0 ? bytes.size() : 1)), size(bytes.size())
+    {
+        if (!bytes.empty())
+            std::memcpy(data, bytes.data(), bytes.size());
+    }
+    ~slTerrainTestImage() { slTerrainImage_Free(data); }
+    slTerrainTestImage(const slTerrainTestImage&) = delete;
+    slTerrainTestImage& operator=(const slTerrainTestImage&) = delete;
+    // Hands the block to an owner (a group that adopted it).
+    uint8_t* Release()
+    {
+        uint8_t* d = data;
+        data = nullptr;
+        return d;
+    }
+    uint8_t* data;
+    size_t size;
+};
+
+inline void slTerrainTest_PutU32(std::vector<uint8_t>* bytes, size_t at, uint32_t value)
+{
+    std::memcpy(bytes->data() + at, &value, 4);
+}
+
 inline std::string slTerrainTest_GridText(int32_t cells)
 {
     std::string text = "grid " + std::to_string(cells) + " " + std::to_string(cells) + " 100 0 0\n";

@@ -32,10 +32,6 @@ GroupPtr Own(slTerrainTileGeometryGroup* group)
     return GroupPtr(group, slTerrainTileGeometryGroup::Free);
 }
 
-void PutU32(std::vector<uint8_t>* bytes, size_t at, uint32_t value)
-{
-    std::memcpy(bytes->data() + at, &value, 4);
-}
 
 uint32_t IndexAt(const slTerrainTileGeometry& tile, uint32_t i)
 {
@@ -57,27 +53,6 @@ slTerrainSourceMesh StripMesh(uint32_t vertexCount)
 }
 
 // An image block as loaders hold one: 16-byte aligned, from the memory pools.
-struct ImageBlock
-{
-    explicit ImageBlock(const std::vector<uint8_t>& bytes)
-        : data(slTerrainImage_Allocate(bytes.size())), size(bytes.size())
-    {
-        std::memcpy(data, bytes.data(), bytes.size());
-    }
-    ~ImageBlock() { slTerrainImage_Free(data); }
-    ImageBlock(const ImageBlock&) = delete;
-    ImageBlock& operator=(const ImageBlock&) = delete;
-    // Hands the block to an owner (a group that adopted it).
-    uint8_t* Release()
-    {
-        uint8_t* d = data;
-        data = nullptr;
-        return d;
-    }
-    uint8_t* data;
-    size_t size;
-};
-
 std::vector<uint8_t> Bytes(uint8_t* image, uint32_t size)
 {
     std::vector<uint8_t> bytes(image, image + size);
@@ -270,16 +245,16 @@ TEST_F(TerrainGeometryTest, MalformedTileHunksAreRefused)
         const char* what;
         std::function<void(std::vector<uint8_t>*)> spoil;
     } cases[] = {
-        {"another tag", [](std::vector<uint8_t>* b) { PutU32(b, 8, 2); }},
-        {"index width 2", [&](std::vector<uint8_t>* b) { PutU32(b, record + 4, 2); }},
-        {"32-bit indices read from the 16-bit pairs", [&](std::vector<uint8_t>* b) { PutU32(b, record + 4, 1); }},
-        {"vertex format 2", [&](std::vector<uint8_t>* b) { PutU32(b, record + 36, 2); }},
-        {"not whole triangles", [&](std::vector<uint8_t>* b) { PutU32(b, record + 8, 5); }},
-        {"index count past the image", [&](std::vector<uint8_t>* b) { PutU32(b, record + 8, 3000); }},
-        {"largest index past the vertices", [&](std::vector<uint8_t>* b) { PutU32(b, record + 12, 4); }},
-        {"an index above the largest", [&](std::vector<uint8_t>* b) { PutU32(b, record + 12, 2); }},
-        {"vertex data past the image", [&](std::vector<uint8_t>* b) { PutU32(b, record + 24, 24 * 40); }},
-        {"vertex data not whole vertices", [&](std::vector<uint8_t>* b) { PutU32(b, record + 24, 95); }},
+        {"another tag", [](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, 8, 2); }},
+        {"index width 2", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 4, 2); }},
+        {"32-bit indices read from the 16-bit pairs", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 4, 1); }},
+        {"vertex format 2", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 36, 2); }},
+        {"not whole triangles", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 8, 5); }},
+        {"index count past the image", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 8, 3000); }},
+        {"largest index past the vertices", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 12, 4); }},
+        {"an index above the largest", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 12, 2); }},
+        {"vertex data past the image", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 24, 24 * 40); }},
+        {"vertex data not whole vertices", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 24, 95); }},
         {"cut short", [](std::vector<uint8_t>* b) { b->resize(b->size() - 40); }},
         {"header only", [](std::vector<uint8_t>* b) { b->resize(32); }},
     };
@@ -358,7 +333,7 @@ TEST_F(TerrainGeometryTest, AGroupImageLoadsBackWithItsArraysResolved)
     MakeTiles();
     GroupPtr group = Own(slTerrainTileGeometryGroup::Create(5, 3, 2, 2, pointers.data()));
     group->m_reserved = 0xABCD;
-    ImageBlock image(GroupImage(group.get(), true));
+    slTerrainTestImage image(GroupImage(group.get(), true));
     GroupPtr loaded = Own(slTerrainTileGeometryGroup::LoadFromImage(image.data, image.size));
     ASSERT_NE(loaded, nullptr);
     image.Release();
@@ -404,7 +379,7 @@ protected:
             for (uint32_t c = 0; c < 2; ++c)
                 io.memory[slTerrainGeometry_ArrayChunkName("t/", 0, c, r)] =
                     ArrayImage(source->GetArray({c, r}));
-        image = std::make_unique<ImageBlock>(GroupImage(source.get(), false));
+        image = std::make_unique<slTerrainTestImage>(GroupImage(source.get(), false));
         group = slTerrainTileGeometryGroup::LoadFromImage(image->data, image->size);
         ASSERT_NE(group, nullptr);
         image->Release();
@@ -422,7 +397,7 @@ protected:
 
     static constexpr uint32_t kBuffer = 4096;
     GroupPtr source{nullptr, slTerrainTileGeometryGroup::Free};
-    std::unique_ptr<ImageBlock> image;
+    std::unique_ptr<slTerrainTestImage> image;
     slTerrainTileGeometryGroup* group = nullptr;
     uint8_t* buffer = nullptr;
 };
@@ -501,7 +476,7 @@ TEST_F(TerrainArrayStreamingTest, CorruptArraysAndGroupsAreRefusedWithTheirWarni
 {
     const std::vector<uint8_t> good = Chunk(0, 0);
     // Offsets of the array (the root) and of its first tile record within the image.
-    ImageBlock probe(good);
+    slTerrainTestImage probe(good);
     auto* array = static_cast<slTerrainTileGeometryGroup::GeometryArray*>(crInPlaceDataBuilder::Resolve(probe.data, probe.size));
     ASSERT_NE(array, nullptr);
     const size_t root = size_t(reinterpret_cast<uint8_t*>(array) - probe.data);
@@ -512,12 +487,12 @@ TEST_F(TerrainArrayStreamingTest, CorruptArraysAndGroupsAreRefusedWithTheirWarni
         std::function<void(std::vector<uint8_t>*)> spoil;
     } cases[] = {
         {"tiles across of another group", [&](std::vector<uint8_t>* b) { (*b)[root] = 3; }},
-        {"an image pointer of its own", [&](std::vector<uint8_t>* b) { PutU32(b, root + 8, uint32_t(root)); }},
-        {"index width 2", [&](std::vector<uint8_t>* b) { PutU32(b, tile + 4, 2); }},
-        {"vertex format 5", [&](std::vector<uint8_t>* b) { PutU32(b, tile + 36, 5); }},
-        {"index count past the image", [&](std::vector<uint8_t>* b) { PutU32(b, tile + 8, 300000); }},
-        {"largest index past the vertices", [&](std::vector<uint8_t>* b) { PutU32(b, tile + 12, 9); }},
-        {"vertex data size past the image", [&](std::vector<uint8_t>* b) { PutU32(b, tile + 24, 240000); }},
+        {"an image pointer of its own", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, root + 8, uint32_t(root)); }},
+        {"index width 2", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, tile + 4, 2); }},
+        {"vertex format 5", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, tile + 36, 5); }},
+        {"index count past the image", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, tile + 8, 300000); }},
+        {"largest index past the vertices", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, tile + 12, 9); }},
+        {"vertex data size past the image", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, tile + 24, 240000); }},
         {"not an image", [](std::vector<uint8_t>* b) { (*b)[0] = 'X'; }},
         {"cut short", [](std::vector<uint8_t>* b) { b->resize(b->size() / 2); }},
     };
@@ -535,7 +510,7 @@ TEST_F(TerrainArrayStreamingTest, CorruptArraysAndGroupsAreRefusedWithTheirWarni
 
     // Groups: the root's dimensions against its grid.
     const std::vector<uint8_t> groupImage = GroupImage(source.get(), true);
-    ImageBlock groupProbe(groupImage);
+    slTerrainTestImage groupProbe(groupImage);
     const size_t groupRoot = size_t(static_cast<uint8_t*>(crInPlaceDataBuilder::Resolve(groupProbe.data, groupProbe.size)) -
                                     groupProbe.data);
     const struct
@@ -549,12 +524,12 @@ TEST_F(TerrainArrayStreamingTest, CorruptArraysAndGroupsAreRefusedWithTheirWarni
     for (const auto& c : groupCases)
     {
         std::vector<uint8_t> bytes = groupImage;
-        PutU32(&bytes, groupRoot + c.offset, c.value);
-        ImageBlock block(bytes);
+        slTerrainTest_PutU32(&bytes, groupRoot + c.offset, c.value);
+        slTerrainTestImage block(bytes);
         EXPECT_EQ(slTerrainTileGeometryGroup::LoadFromImage(block.data, block.size), nullptr) << c.what;
     }
     std::vector<uint8_t> file = groupImage;
-    PutU32(&file, groupRoot + 4, 0);
+    slTerrainTest_PutU32(&file, groupRoot + 4, 0);
     ASSERT_TRUE(slTerrainFile_WriteAtomically(scope.Prefix() + "TGG_07.tgg.w32", file.data(), file.size()));
     EXPECT_EQ(slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 7), nullptr);
     EXPECT_NE(scope.LogText().find("couldn't resolve \"" + scope.Prefix() +

@@ -1,5 +1,5 @@
-// Splat data files and splat groups: round trips, index widths, malformed records, chunks and
-// group headers, and the streaming budget check.
+// Splat data files and splat groups: round trips, index widths, malformed records, group and
+// array images, and the streaming budget check.
 #include <gtest/gtest.h>
 
 #include "PM_TestSupport.h"
@@ -7,7 +7,12 @@
 #include "SL_TerrainTestSupport.h"
 #include "PM_VertexPacking.h"
 
+#include "InPlaceData/CR_InPlaceData.h"
+#include "Memory/MEM_PoolTable.h"
+
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -41,7 +46,7 @@ TEST_F(SplatDataTest, SavedDataLoadsBackResolvedWithTheSameWords)
     EXPECT_TRUE(data->CanDraw());
     // Packed vertices: half floats, colour as given, the fourth texture value 1.
     slSplatPackedVertex vertex;
-    std::memcpy(&vertex, data->vertexData + 16, sizeof(vertex));
+    std::memcpy(&vertex, data->GetVertexData() + 16, sizeof(vertex));
     EXPECT_EQ(pmFloat_FromHalf(vertex.x), 1.0f);
     EXPECT_EQ(vertex.colour, 0xFF0000FFu);
     EXPECT_EQ(pmFloat_FromHalf(vertex.w), 0.5f);
@@ -66,7 +71,7 @@ TEST_F(SplatDataTest, IndexWidthFollowsTheLargestIndexAndTinyValuesBecomeZero)
         EXPECT_EQ(data->indexSize, c.indexSize) << c.largest;
         EXPECT_EQ(data->largestIndex, c.largest);
         slSplatPackedVertex vertex;
-        std::memcpy(&vertex, data->vertexData, sizeof(vertex));
+        std::memcpy(&vertex, data->GetVertexData(), sizeof(vertex));
         EXPECT_EQ(vertex.x, 0u);
         EXPECT_EQ(pmFloat_FromHalf(vertex.y), 0.0f);
         // Round trip through the file form.
@@ -75,7 +80,7 @@ TEST_F(SplatDataTest, IndexWidthFollowsTheLargestIndexAndTinyValuesBecomeZero)
         slSplatData* loaded = slSplatData::LoadFromMemory(bytes.data(), bytes.size());
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->indexSize, c.indexSize);
-        EXPECT_EQ(std::memcmp(loaded->indexData, data->indexData, c.indexSize == 1 ? 12 : 6), 0);
+        EXPECT_EQ(std::memcmp(loaded->GetIndexData(), data->GetIndexData(), c.indexSize == 1 ? 12 : 6), 0);
         slSplatData::Destroy(loaded);
         slSplatData::Destroy(data);
     }
@@ -136,60 +141,175 @@ TEST_F(SplatDataTest, MalformedRecordsAreRefusedWithAWarning)
     slSplatData* loaded = slSplatData::LoadFromMemory(bytes.data(), bytes.size());
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(loaded->CanDraw());
-    EXPECT_EQ(loaded->vertexBuffer, nullptr);
+    EXPECT_EQ(loaded->GetVertexBuffer(), nullptr);
     slSplatData::Destroy(loaded);
 }
 
-TEST_F(SplatDataTest, GroupHeadersAndChunksAreCheckedBeforeUse)
+TEST_F(SplatDataTest, GroupsAreInPlaceImagesOfFortyByteRecordsStreamedByArray)
 {
     const std::string prefix = scope.Prefix();
     slSplatTest_WriteGroup(io, prefix, 'D', 5, 3, 2, 2);
     SplatGroupPtr group(slTerrainTileSplatGroup::Load(prefix.c_str(), 'D'));
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->blocksX, 3u);
-    EXPECT_EQ(group->blocksY, 2u);
+    EXPECT_EQ(group->m_reserved, 1u);
+    EXPECT_EQ(group->m_arraysAcross, 3u);
+    EXPECT_EQ(group->m_arraysDown, 2u);
+    EXPECT_TRUE(group->IsStreamed());
+    EXPECT_EQ(group->GetTile(0, 0), nullptr) << "the group file holds no arrays";
     EXPECT_EQ(slTerrainTileSplatGroup::Load(prefix.c_str(), 'N'), nullptr) << "the channels are separate files";
+    EXPECT_NE(scope.LogText().find("slTerrainTileSplatGroup::Load couldn't read \"" + prefix + "TSG_N.tsg.w32\""),
+              std::string::npos);
 
-    struct HeaderCase
+    // Array (2, 1) holds tiles (4, 2) and (5, 2) of the top row of its 2 x 2; only (4, 2) exists.
+    const std::vector<uint8_t>& chunk = io.memory[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), 2, 1, 'D')];
+    ASSERT_FALSE(chunk.empty());
+    EXPECT_EQ(std::memcmp(chunk.data(), "IPD1", 4), 0);
+    slTerrainTestImage buffer(chunk);
+    ASSERT_TRUE(group->EndStreamingSplatArrayForTile({2, 1}, buffer.data, uint32_t(buffer.size)));
+    const slSplatData* tile = group->GetTile(4, 2);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->CanDraw());
+    EXPECT_EQ(tile->indexCount, 6u);
+    EXPECT_EQ(tile->fromImage, 0u);
+    uint32_t colour = 0;
+    std::memcpy(&colour, tile->GetVertexData() + 4, 4);
+    EXPECT_EQ(colour, 0xFF000021u) << "the tile of array (2, 1)";
+    EXPECT_EQ(group->GetTile(3, 2), nullptr) << "array (1, 1) is not loaded";
+    EXPECT_EQ(group->GetArray({2, 1})->m_image.Get(), nullptr) << "the buffer stays the caller's";
+    slTerrainTileSplatGroup::ReleaseSplatArray(group->DetachSplatArrayForTile({2, 1}));
+    EXPECT_EQ(group->GetTile(4, 2), nullptr);
+    slTerrainTileSplatGroup::ReleaseSplatArray(nullptr);
+}
+
+TEST_F(SplatDataTest, CorruptArraysAndGroupsAreRefusedWithTheirWarnings)
+{
+    const std::string prefix = scope.Prefix();
+    slSplatTest_WriteGroup(io, prefix, 'D', 4, 4, 2, 2);
+    SplatGroupPtr group(slTerrainTileSplatGroup::Load(prefix.c_str(), 'D'));
+    ASSERT_NE(group, nullptr);
+    const std::vector<uint8_t> good = io.memory[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), 0, 0, 'D')];
+    // Offsets of the array (the root) and of its first record within the image.
+    slTerrainTestImage probe(good);
+    auto* array = static_cast<slTerrainTileSplatGroup::SplatArray*>(crInPlaceDataBuilder::Resolve(probe.data, probe.size));
+    ASSERT_NE(array, nullptr);
+    const size_t root = size_t(reinterpret_cast<uint8_t*>(array) - probe.data);
+    const size_t record = size_t(reinterpret_cast<uint8_t*>(array->m_splats[0].Get()) - probe.data);
+    const size_t indices = size_t(array->m_splats[0]->GetIndexData() - probe.data);
+    const struct
     {
         const char* what;
-        std::vector<uint32_t> words;
+        std::function<void(std::vector<uint8_t>*)> spoil;
+    } cases[] = {
+        {"tiles across of another group", [&](std::vector<uint8_t>* b) { (*b)[root] = 3; }},
+        {"an image pointer of its own", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, root + 8, uint32_t(root)); }},
+        {"vertex type 3", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 0, 3); }},
+        {"index size 2", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 4, 2); }},
+        {"index count not of whole triangles", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 8, 4); }},
+        {"index count past the image", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 8, 300000); }},
+        {"largest index that is not the largest", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 12, 2); }},
+        {"an index past the vertices", [&](std::vector<uint8_t>* b) { (*b)[indices] = 9; }},
+        {"vertex bytes past the image", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 24, 240000); }},
+        {"vertex bytes not whole vertices", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 24, 60); }},
+        {"not an image", [](std::vector<uint8_t>* b) { (*b)[0] = 'X'; }},
+        {"cut short", [](std::vector<uint8_t>* b) { b->resize(b->size() / 2); }},
+        {"only the header", [](std::vector<uint8_t>* b) { b->resize(24); }},
     };
-    const HeaderCase headers[] = {
-        {"magic", {0x31475355u, 4, 4, 2, 2, 0, 0, 0, 0}},
-        {"no tiles", {0x31475354u, 0, 4, 2, 2}},
-        {"too many tiles", {0x31475354u, 257, 1, 1, 1}},
-        {"zero block", {0x31475354u, 4, 4, 0, 2}},
-        {"block wider than the tiles", {0x31475354u, 4, 4, 8, 2}},
-        {"missing block sizes", {0x31475354u, 4, 4, 2, 2, 0, 0, 0}},
-        {"extra words", {0x31475354u, 4, 4, 2, 2, 0, 0, 0, 0, 0}},
-    };
-    for (const HeaderCase& c : headers)
+    slTerrainTestImage buffer(good);
+    for (const auto& c : cases)
     {
-        std::vector<uint8_t> bytes(c.words.size() * 4);
-        std::memcpy(bytes.data(), c.words.data(), bytes.size());
-        EXPECT_EQ(slTerrainTileSplatGroup::CreateFromMemory(bytes.data(), bytes.size()), nullptr) << c.what;
+        std::vector<uint8_t> bytes = good;
+        c.spoil(&bytes);
+        std::memcpy(buffer.data, bytes.data(), bytes.size());
+        EXPECT_FALSE(group->EndStreamingSplatArrayForTile({0, 0}, buffer.data, uint32_t(bytes.size()))) << c.what;
+        EXPECT_FALSE(group->IsSplatArrayForTileLoaded({0, 0})) << c.what;
     }
-
-    // A chunk of the wrong shape, a truncated one and a corrupt tile leave the block unloaded.
-    const std::vector<uint8_t>& chunk = io.memory[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), 0, 0, 'D')];
-    std::vector<uint8_t> wrongShape = chunk;
-    wrongShape[4] = 3;
-    std::vector<uint8_t> corrupt = chunk;
-    corrupt[32 + 32] = 7;  // the first tile's vertex type (its hunk starts at 32)
-    for (const std::vector<uint8_t>* bytes : {&wrongShape, &corrupt})
-        EXPECT_FALSE(group->EndStreamingSplatArrayForTile({0, 0}, bytes->data(), uint32_t(bytes->size())));
-    for (size_t size = 0; size < chunk.size(); size += 13)
-        EXPECT_FALSE(group->EndStreamingSplatArrayForTile({0, 0}, chunk.data(), uint32_t(size))) << size;
-    EXPECT_FALSE(group->IsSplatArrayForTileLoaded({0, 0}));
-    EXPECT_FALSE(group->EndStreamingSplatArrayForTile({3, 0}, chunk.data(), uint32_t(chunk.size())));
-
-    ASSERT_TRUE(group->EndStreamingSplatArrayForTile({0, 0}, chunk.data(), uint32_t(chunk.size())));
-    EXPECT_NE(group->GetTile(1, 1), nullptr);
-    EXPECT_EQ(group->GetTile(2, 0), nullptr) << "block (1, 0) is not loaded";
-    EXPECT_EQ(group->GetTile(9, 0), nullptr);
+    std::memcpy(buffer.data, good.data(), good.size());
+    EXPECT_FALSE(group->EndStreamingSplatArrayForTile({2, 0}, buffer.data, uint32_t(good.size()))) << "outside the grid";
+    EXPECT_FALSE(group->EndStreamingSplatArrayForTile({0, 0}, nullptr, 0));
+    EXPECT_NE(scope.LogText().find("slTerrainTileSplatGroup::EndStreamingSplatArrayForTile couldn't resolve to valid "
+                                   "slTerrainTileSplatGroup::SplatArray data."),
+              std::string::npos);
+    ASSERT_TRUE(group->EndStreamingSplatArrayForTile({0, 0}, buffer.data, uint32_t(good.size())));
     slTerrainTileSplatGroup::ReleaseSplatArray(group->DetachSplatArrayForTile({0, 0}));
+
+    // Groups: the root's dimensions against its grid.
+    const std::vector<uint8_t>& groupImage = io.memory[slTerrainTileSplatGroup_FileName(prefix.c_str(), 'D')];
+    slTerrainTestImage groupProbe(groupImage);
+    const size_t groupRoot =
+        size_t(static_cast<uint8_t*>(crInPlaceDataBuilder::Resolve(groupProbe.data, groupProbe.size)) - groupProbe.data);
+    const struct
+    {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    } groupCases[] = {{"no tiles across", 4, 0},        {"arrays across not the ceiling", 20, 3},
+                      {"tiles per array of 0", 12, 0},   {"more tiles down than the grid holds", 8, 5},
+                      {"a huge array grid", 24, 0x40000000}};
+    for (const auto& c : groupCases)
+    {
+        std::vector<uint8_t> bytes = groupImage;
+        slTerrainTest_PutU32(&bytes, groupRoot + c.offset, c.value);
+        slTerrainTestImage block(bytes);
+        EXPECT_EQ(slTerrainTileSplatGroup::LoadFromImage(block.data, block.size), nullptr) << c.what;
+    }
+    EXPECT_NE(scope.LogText().find("slTerrainTileSplatGroup::Load couldn't resolve to valid slTerrainTileSplatGroup data."),
+              std::string::npos);
+    for (size_t size = 0; size < groupImage.size(); size += 11)
+    {
+        slTerrainTestImage block(std::vector<uint8_t>(groupImage.begin(), groupImage.begin() + std::ptrdiff_t(size)));
+        EXPECT_EQ(slTerrainTileSplatGroup::LoadFromImage(block.data, size), nullptr) << size;
+    }
+    std::vector<uint8_t> file = groupImage;
+    slTerrainTest_PutU32(&file, groupRoot + 4, 0);
+    io.memory[slTerrainTileSplatGroup_FileName(prefix.c_str(), 'N')] = file;
+    EXPECT_EQ(slTerrainTileSplatGroup::Load(prefix.c_str(), 'N'), nullptr);
+    EXPECT_NE(scope.LogText().find("couldn't resolve \"" + prefix +
+                                   "TSG_N.tsg.w32\" to valid slTerrainTileSplatGroup data."),
+              std::string::npos);
+}
+
+TEST_F(SplatDataTest, CreateRefusesNothingButReportsResolvedRecordsAndFreesWhatItMade)
+{
+    // 3 x 3 tiles in arrays of 2 x 2: every array exists, slots past the grid stay null.
+    std::vector<slSplatData*> tiles;
+    for (uint32_t i = 0; i < 9; ++i)
+        tiles.push_back(i == 4 ? nullptr : slSplatTest_Data(1, 0xFF000000u | i));
+    tiles[8]->Resolve();
+    slTerrainTileSplatGroup* group = slTerrainTileSplatGroup::Create(3, 3, 2, 2, tiles.data());
+    ASSERT_NE(group, nullptr);
+    EXPECT_NE(scope.LogText().find("slTerrainTileSplatGroup::Create has been passed splatPtrArray with Resolved splat "
+                                   "at 2 2. The splat must be Unresolved before calling Create."),
+              std::string::npos);
+    for (uint32_t row = 0; row < 2; ++row)
+        for (uint32_t column = 0; column < 2; ++column)
+            EXPECT_NE(group->GetArray({column, row}), nullptr);
+    EXPECT_EQ(group->GetTile(2, 0), tiles[2]);
     EXPECT_EQ(group->GetTile(1, 1), nullptr);
+    EXPECT_EQ(group->GetArray({1, 1})->m_splats[1].Get(), nullptr) << "beyond the grid";
+    EXPECT_EQ(slTerrainTileSplatGroup::Create(0, 3, 2, 2, tiles.data()), nullptr);
+
+    // The image of a group with its arrays loads back whole, records resolved.
+    tiles[8]->Unresolve();
+    uint32_t size = 0;
+    uint8_t* built = slTerrainTileSplatGroup_BuildGroupImage(group, true, &size);
+    ASSERT_NE(built, nullptr);
+    slTerrainTestImage image(std::vector<uint8_t>(built, built + size));
+    mem_Free(built);
+    slTerrainTileSplatGroup::Free(group);
+    slTerrainTileSplatGroup* loaded = slTerrainTileSplatGroup::LoadFromImage(image.data, image.size);
+    ASSERT_NE(loaded, nullptr);
+    for (uint32_t i = 0; i < 9; ++i)
+    {
+        const slSplatData* tile = loaded->GetTile(i % 3, i / 3);
+        ASSERT_EQ(tile != nullptr, i != 4) << i;
+        if (tile == nullptr)
+            continue;
+        EXPECT_TRUE(tile->CanDraw()) << i;
+        EXPECT_EQ(std::memcmp(tile->GetVertexData(), tiles[i]->GetVertexData(), tiles[i]->vertexBytes), 0) << i;
+    }
+    slTerrainTileSplatGroup::Free(loaded, false);
+    for (slSplatData* data : tiles)
+        slSplatData::Destroy(data);
 }
 
 TEST_F(SplatDataTest, StreamingBudgetReportsMissingAndOversizedChunks)
@@ -230,8 +350,8 @@ TEST_F(SplatDataTest, AGroupOfACallersImageLeavesTheImageToItsOwner)
     slTerrainTileSplatGroup* group = slTerrainTileSplatGroup::LoadFromImage(image, file.size());
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetImage(), image);
-    const std::vector<uint8_t>& chunk = io.memory[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), 1, 0, 'D')];
-    ASSERT_TRUE(group->EndStreamingSplatArrayForTile({1, 0}, chunk.data(), uint32_t(chunk.size())));
+    slTerrainTestImage chunk(io.memory[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), 1, 0, 'D')]);
+    ASSERT_TRUE(group->EndStreamingSplatArrayForTile({1, 0}, chunk.data, uint32_t(chunk.size)));
     slSplatData* tile = group->GetTile(2, 1);
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(tile->CanDraw());
@@ -239,16 +359,17 @@ TEST_F(SplatDataTest, AGroupOfACallersImageLeavesTheImageToItsOwner)
     EXPECT_FALSE(tile->CanDraw());
     group->ResolveAll();
     EXPECT_TRUE(tile->CanDraw());
+    slTerrainTileSplatGroup::ReleaseSplatArray(group->DetachSplatArrayForTile({1, 0}));
     slTerrainTileSplatGroup::Free(group, false);
-    // The image is still the caller's: whole and freed here.
-    EXPECT_EQ(std::memcmp(image, file.data(), file.size()), 0);
+    // The image is still the caller's: the group in it is readable and freed here.
+    EXPECT_EQ(std::memcmp(image, file.data(), 4), 0);
+    EXPECT_EQ(group->m_tilesAcross, 4u);
     slTerrainImage_Free(image);
 
     EXPECT_EQ(slTerrainTileSplatGroup::LoadFromImage(nullptr, 0), nullptr);
     std::vector<uint8_t> bad(file);
     bad[0] ^= 0xFF;
-    EXPECT_EQ(slTerrainTileSplatGroup::LoadFromImage(bad.data(), bad.size()), nullptr);
-    EXPECT_NE(scope.LogText().find("slTerrainTileSplatGroup::Load couldn't resolve to valid slTerrainTileSplatGroup data."),
-              std::string::npos);
+    slTerrainTestImage badImage(bad);
+    EXPECT_EQ(slTerrainTileSplatGroup::LoadFromImage(badImage.data, badImage.size), nullptr);
     slTerrainTileSplatGroup::Free(nullptr, true);
 }

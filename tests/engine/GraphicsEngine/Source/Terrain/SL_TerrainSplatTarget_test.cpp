@@ -230,8 +230,8 @@ TEST_F(SplatTargetTest, SavedSplatDataLoadsBackWithItsWordsAndNeverDrawsEmpty)
                                   {1, loaded->fromImage}};
     for (const auto& pair : words)
         EXPECT_EQ(pair[0], pair[1]);
-    EXPECT_EQ(std::memcmp(loaded->indexData, data->indexData, 12), 0);
-    EXPECT_EQ(std::memcmp(loaded->vertexData, data->vertexData, 64), 0);
+    EXPECT_EQ(std::memcmp(loaded->GetIndexData(), data->GetIndexData(), 12), 0);
+    EXPECT_EQ(std::memcmp(loaded->GetVertexData(), data->GetVertexData(), 64), 0);
     // A byte-swapped file is another platform's: it is not this one's hunk.
     ASSERT_TRUE(slSplatData::Save(data, path.c_str(), true));
     ASSERT_TRUE(slTerrainFile_ReadWhole(path, &bytes));

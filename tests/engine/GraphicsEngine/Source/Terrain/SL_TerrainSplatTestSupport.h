@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-// quads unit quads of colour, each covering the tile, as a ".tsd" file's bytes.
-inline std::vector<uint8_t> slSplatTest_Bytes(uint32_t quads = 1, uint32_t colour = 0xFF0000FFu)
+// A record of quads unit quads of colour, each covering the tile (unresolved).
+inline slSplatData* slSplatTest_Data(uint32_t quads = 1, uint32_t colour = 0xFF0000FFu)
 {
     std::vector<slSplatVertex> vertices;
     std::vector<uint32_t> indices;
@@ -29,37 +29,42 @@ inline std::vector<uint8_t> slSplatTest_Bytes(uint32_t quads = 1, uint32_t colou
         for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
             indices.push_back(base + i);
     }
-    slSplatData* data = slSplatData::Create(vertices, indices);
+    return slSplatData::Create(vertices, indices);
+}
+
+// The same as a ".tsd" file's bytes.
+inline std::vector<uint8_t> slSplatTest_Bytes(uint32_t quads = 1, uint32_t colour = 0xFF0000FFu)
+{
+    slSplatData* data = slSplatTest_Data(quads, colour);
     std::vector<uint8_t> bytes;
     slSplatData::SaveToMemory(data, &bytes);
     slSplatData::Destroy(data);
     return bytes;
 }
 
-// A group of tilesX x tilesY tiles in blocks of blockW x blockH, every tile with one quad, written
-// into io's memory under prefix; the chunks' sizes are returned.
+// A group of tilesX x tilesY tiles in arrays of blockW x blockH, every tile with one quad of the
+// colour 0xFF0000XY of its array (X its column, Y its row), written into io's memory under
+// prefix; the array chunks' sizes are returned (row by row).
 inline std::vector<uint32_t> slSplatTest_WriteGroup(slTerrainTestIO& io, const std::string& prefix, char letter,
                                                     uint32_t tilesX, uint32_t tilesY, uint32_t blockW, uint32_t blockH)
 {
-    const uint32_t blocksX = (tilesX + blockW - 1) / blockW, blocksY = (tilesY + blockH - 1) / blockH;
+    std::vector<slSplatData*> tiles;
+    for (uint32_t y = 0; y < tilesY; ++y)
+        for (uint32_t x = 0; x < tilesX; ++x)
+            tiles.push_back(slSplatTest_Data(1, 0xFF000000u | ((x / blockW) * 16 + y / blockH)));
+    std::vector<slTerrainSplatGroupFile> files;
+    slTerrainTileSplatGroup_BuildFiles(tilesX, tilesY, blockW, blockH, tiles.data(), prefix.c_str(), letter, &files);
+    for (slSplatData* data : tiles)
+        slSplatData::Destroy(data);
     std::vector<uint32_t> sizes;
-    for (uint32_t by = 0; by < blocksY; ++by)
-        for (uint32_t bx = 0; bx < blocksX; ++bx)
-        {
-            std::vector<std::vector<uint8_t>> tiles;
-            for (uint32_t i = 0; i < blockW * blockH; ++i)
-                tiles.push_back(slSplatTest_Bytes(1, 0xFF000000u | (bx * 16 + by)));
-            std::vector<uint8_t> chunk;
-            slTerrainTileSplatGroup_WriteArray(blockW, blockH, tiles, &chunk);
-            sizes.push_back(uint32_t(chunk.size()));
-            io.memory[slTerrainTileSplatGroup_ChunkName(prefix.c_str(), bx, by, letter)] = chunk;
-        }
-    std::vector<uint8_t> header;
-    slTerrainTileSplatGroup_WriteGroup(tilesX, tilesY, blockW, blockH, sizes, &header);
-    io.memory[slTerrainTileSplatGroup_FileName(prefix.c_str(), letter)] = header;
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (i > 0)
+            sizes.push_back(uint32_t(files[i].bytes.size()));
+        io.memory[files[i].name] = std::move(files[i].bytes);
+    }
     return sizes;
 }
-
 
 // A named texture of one colour (a DDS file's bytes, so that the name is kept as given).
 inline pmTexture* slSplatTest_NamedTexture(const char* name, uint32_t width, uint32_t height, uint32_t argb)
