@@ -28,7 +28,7 @@ namespace
 constexpr float kFloatMax = 3.4028235e38f;
 constexpr uint16_t kNoNode = 0xFFFF;
 
-aiEntity* EntityOf(int32_t id)
+aiEntity* QueryTargetsEntityOf(int32_t id)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     return manager != nullptr && id >= 0 ? manager->GetEntity(id) : nullptr;
@@ -151,7 +151,7 @@ aiTargetRecord aiQueryManager::GetTargetRecord(aiEntityId entityId)
 {
     aiTargetRecord record = {};
     record.entityId = -1;
-    const aiEntity* entity = EntityOf(entityId);
+    const aiEntity* entity = QueryTargetsEntityOf(entityId);
     const aiEntityOccupancyData* occupancy = OccupancyOf(entity);
     if (occupancy != nullptr)
         FillTarget(record, *entity, *occupancy);
@@ -162,7 +162,7 @@ aiTargetingKnowledge aiQueryManager::GetTargetingKnowledge(aiEntityId entityId)
 {
     aiTargetingKnowledge knowledge = {};
     knowledge.targetId = -1;
-    const aiEntity* entity = EntityOf(entityId);
+    const aiEntity* entity = QueryTargetsEntityOf(entityId);
     if (entity == nullptr)
         return knowledge;
     const aiEntityOccupancyData* occupancy = OccupancyOf(entity);
@@ -191,8 +191,8 @@ aiTargetingKnowledge aiQueryManager::GetTargetingKnowledge(aiEntityId entityId)
 
 void aiQueryManager::SetKnowledgeTarget(int32_t entityId, int32_t targetId)
 {
-    const aiEntity* entity = EntityOf(entityId);
-    const aiEntity* target = EntityOf(targetId);
+    const aiEntity* entity = QueryTargetsEntityOf(entityId);
+    const aiEntity* target = QueryTargetsEntityOf(targetId);
     const aiEntityOccupancyData* own = OccupancyOf(entity);
     const aiEntityOccupancyData* occupancy = OccupancyOf(target);
     aiKnowledgeComplex* knowledge = entity != nullptr ? aiKnowledge_GetComplex(*entity) : nullptr;
@@ -234,7 +234,7 @@ void aiQueryManager::SetKnowledgeTargetFromQuery(const aiQuery& query)
 
 void aiQueryManager::SetTurretTargetEntity(int32_t entityId, int32_t turret, int32_t targetId)
 {
-    const aiEntity* entity = EntityOf(entityId);
+    const aiEntity* entity = QueryTargetsEntityOf(entityId);
     aiTurret* state = entity != nullptr ? wsTurrets_Get(*entity, turret) : nullptr;
     if (state == nullptr)
         return;
@@ -243,7 +243,7 @@ void aiQueryManager::SetTurretTargetEntity(int32_t entityId, int32_t turret, int
         state->target.entityId = -1;
         return;
     }
-    const aiEntity* target = EntityOf(targetId);
+    const aiEntity* target = QueryTargetsEntityOf(targetId);
     const aiEntityOccupancyData* occupancy = OccupancyOf(target);
     if (occupancy == nullptr)
     {
@@ -277,7 +277,7 @@ void aiQueryManager::SetTurretTargetEntity(int32_t entityId, int32_t turret, int
 
 void aiQueryManager::SetSharedTurretTarget(int32_t entityId, int32_t turret, int32_t targetId)
 {
-    const aiEntity* entity = EntityOf(entityId);
+    const aiEntity* entity = QueryTargetsEntityOf(entityId);
     if (entity == nullptr)
         return;
     const int32_t count = wsTurrets_Count(*entity);
@@ -307,7 +307,7 @@ void aiQueryManager::SetSharedTurretTarget(int32_t entityId, int32_t turret, int
 void aiQueryManager::SetTurretTargetFromQuery(const aiQuery& given, int32_t entityId, int32_t turret)
 {
     aiQuery query = given;
-    const aiEntity* entity = EntityOf(entityId);
+    const aiEntity* entity = QueryTargetsEntityOf(entityId);
     if (IsEmptyBox(query) && entity != nullptr)
         wsTurrets_GetFieldOfFireBox(*entity, turret, query.m_boxMin, query.m_boxMax);
     if (IsDeferring())
@@ -351,7 +351,7 @@ float aiQueryManager::GetCloudFactor(int32_t first, int32_t second)
 aiApproachSector aiQueryManager::AllocateApproachSector(int32_t entityId)
 {
     // Only the player aircraft keeps an approach-sector table; others answer sector 0, level.
-    aiPlayerAircraftEntity* player = dynamic_cast<aiPlayerAircraftEntity*>(EntityOf(entityId));
+    aiPlayerAircraftEntity* player = dynamic_cast<aiPlayerAircraftEntity*>(QueryTargetsEntityOf(entityId));
     if (player == nullptr)
         return {0, 0};
     const aiPlayerThreatDirection direction = player->PickThreatDirection(&m_random);
@@ -360,7 +360,7 @@ aiApproachSector aiQueryManager::AllocateApproachSector(int32_t entityId)
 
 void aiQueryManager::ReleaseApproachSector(int32_t entityId, int32_t sector, int32_t band)
 {
-    if (aiPlayerAircraftEntity* player = dynamic_cast<aiPlayerAircraftEntity*>(EntityOf(entityId)))
+    if (aiPlayerAircraftEntity* player = dynamic_cast<aiPlayerAircraftEntity*>(QueryTargetsEntityOf(entityId)))
         player->ReleaseThreatDirection(sector, band);
 }
 
