@@ -69,6 +69,11 @@ TEST(TestMissionCutsceneRun, TheCutsceneCamerasDriveTheViewAndTheirPathRepeats)
     const twGameRun first = PlayTestMission(1, "first.txt");
     ASSERT_EQ(first.status, 0) << Tail(first.log);
     EXPECT_EQ(first.log.find("sequence not found"), std::string::npos);
+    // The mission ends within the run and its pools (SwarmsPlanes and SwarmsOthers among them) are
+    // left empty when they go.
+    EXPECT_NE(first.log.find("gfxCamera_OnMissionEnd"), std::string::npos) << Tail(first.log);
+    EXPECT_EQ(first.log.find("non-empty pool"), std::string::npos) << Tail(first.log);
+    EXPECT_EQ(first.log.find("is not empty"), std::string::npos) << Tail(first.log);
     std::string firstLines;
     const std::vector<CutsceneCameraSample> path = CameraPath(first.log, &firstLines);
     ASSERT_GE(path.size(), size_t(kCutsceneFrames - 5)) << Tail(first.log);
