@@ -355,7 +355,8 @@ void slSplatGroup_UnresolveArray(slTerrainTileSplatGroup::SplatArray* array)
 slTerrainTileSplatGroup* slSplatGroup_AdoptImage(uint8_t* image, size_t size)
 {
     auto* group = static_cast<slTerrainTileSplatGroup*>(slTerrainImage_Resolve(image, size));
-    if (group == nullptr || !group->CheckInImage(image, image + size))
+    if (group == nullptr || !slTerrainImage_Inside(group, sizeof(*group), image, image + size, 4) ||
+        !group->CheckInImage(image, image + size))
         return nullptr;
     group->m_image.Set(image);
     const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
@@ -459,7 +460,7 @@ bool slTerrainTileSplatGroup::CheckArrayInImage(const SplatArray* array, const u
         return false;
     for (uint32_t i = 0; i < slots; ++i)
         if (const slSplatData* data = table[i].Get())
-            if (!data->CheckInImage(begin, end))
+            if (!slTerrainImage_Inside(data, sizeof(*data), begin, end, 4) || !data->CheckInImage(begin, end))
                 return false;
     return true;
 }

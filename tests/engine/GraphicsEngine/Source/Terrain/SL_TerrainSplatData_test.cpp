@@ -195,6 +195,7 @@ TEST_F(SplatDataTest, CorruptArraysAndGroupsAreRefusedWithTheirWarnings)
     const size_t root = size_t(reinterpret_cast<uint8_t*>(array) - probe.data);
     const size_t record = size_t(reinterpret_cast<uint8_t*>(array->m_splats[0].Get()) - probe.data);
     const size_t indices = size_t(array->m_splats[0]->GetIndexData() - probe.data);
+    const size_t table = size_t(reinterpret_cast<uint8_t*>(array->m_splats.Get()) - probe.data);
     const struct
     {
         const char* what;
@@ -203,6 +204,12 @@ TEST_F(SplatDataTest, CorruptArraysAndGroupsAreRefusedWithTheirWarnings)
         {"tiles across of another group", [&](std::vector<uint8_t>* b) { (*b)[root] = 3; }},
         {"an image pointer of its own", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, root + 8, uint32_t(root)); }},
         {"vertex type 3", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 0, 3); }},
+        {"a record at an odd address",
+         [&](std::vector<uint8_t>* b) {
+             uint32_t word = 0;
+             std::memcpy(&word, b->data() + table, 4);
+             slTerrainTest_PutU32(b, table, word + 1);
+         }},
         {"index size 2", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 4, 2); }},
         {"index count not of whole triangles", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 8, 4); }},
         {"index count past the image", [&](std::vector<uint8_t>* b) { slTerrainTest_PutU32(b, record + 8, 300000); }},
