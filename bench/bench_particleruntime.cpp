@@ -16,8 +16,8 @@
 
 #include <unistd.h>
 
-#include <expat.h>
 
+#include "bench_expat.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
@@ -140,42 +140,15 @@ void BM_EffectFileLoadCreateAll(benchmark::State& state)
 }
 BENCHMARK(BM_EffectFileLoadCreateAll)->Unit(benchmark::kMillisecond);
 
-struct Counts
-{
-    size_t elements = 0;
-    size_t attributes = 0;
-    size_t textBytes = 0;
-};
-
-void XMLCALL CountStart(void* user, const XML_Char*, const XML_Char** attributes)
-{
-    Counts* counts = static_cast<Counts*>(user);
-    ++counts->elements;
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2)
-        ++counts->attributes;
-}
-
-void XMLCALL CountEnd(void*, const XML_Char*) {}
-
-void XMLCALL CountText(void* user, const XML_Char*, int length)
-{
-    static_cast<Counts*>(user)->textBytes += size_t(length);
-}
-
 void BM_EffectFileExpatCallbacksOnly(benchmark::State& state)
 {
     const std::string& xml = EffectFile();
     for (auto _ : state)
     {
-        Counts counts;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(parser, CountStart, CountEnd);
-        XML_SetCharacterDataHandler(parser, CountText);
-        if (XML_Parse(parser, xml.data(), int(xml.size()), 1) == XML_STATUS_ERROR)
+        BenchExpatCounts counts;
+        if (!BenchExpat_CountOnly(xml, &counts))
             state.SkipWithError("expat failed");
-        XML_ParserFree(parser);
-        benchmark::DoNotOptimize(counts.elements);
+        benchmark::DoNotOptimize(counts.elements + counts.attributes + counts.textBytes);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }

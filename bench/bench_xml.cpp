@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include <expat.h>
 
+#include "bench_expat.h"
 #include "Memory/MEM_PoolTable.h"
 #include "UTL_XmlElement.h"
 
@@ -105,43 +105,14 @@ void BM_XmlTreeParseInTemporaryPool(benchmark::State& state)
 }
 BENCHMARK(BM_XmlTreeParseInTemporaryPool)->Unit(benchmark::kMillisecond);
 
-struct Counts
-{
-    size_t elements = 0;
-    size_t attributes = 0;
-    size_t textBytes = 0;
-};
-
-void XMLCALL CountStart(void* user, const XML_Char*, const XML_Char** attributes)
-{
-    Counts* counts = static_cast<Counts*>(user);
-    ++counts->elements;
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2)
-        ++counts->attributes;
-}
-
-void XMLCALL CountEnd(void*, const XML_Char*)
-{
-}
-
-void XMLCALL CountText(void* user, const XML_Char*, int length)
-{
-    static_cast<Counts*>(user)->textBytes += size_t(length);
-}
-
 void BM_ExpatCallbacksOnly(benchmark::State& state)
 {
     const std::string& xml = Document();
     for (auto _ : state)
     {
-        Counts counts;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, CountStart, CountEnd);
-        XML_SetCharacterDataHandler(parser, CountText);
-        XML_SetUserData(parser, &counts);
-        if (XML_Parse(parser, xml.data(), int(xml.size()), XML_TRUE) != XML_STATUS_OK)
-            state.SkipWithError("parse failed");
-        XML_ParserFree(parser);
+        BenchExpatCounts counts;
+        if (!BenchExpat_CountOnly(xml, &counts))
+            state.SkipWithError("expat failed");
         benchmark::DoNotOptimize(counts.elements + counts.attributes + counts.textBytes);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));

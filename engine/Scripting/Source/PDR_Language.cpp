@@ -1,5 +1,6 @@
 #include "Scripting/PDR_Language.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -37,6 +38,15 @@ bool TakeBytes(Cursor& cursor, const uint8_t* end, uint32_t width)
         return false;
     }
     return true;
+}
+
+// Reverses the byte order of a width-byte operand and moves past it.
+void SwapBytes(uint8_t*& cursor, const uint8_t* end, uint32_t width)
+{
+    if (!TakeBytes(cursor, end, width))
+        return;
+    std::reverse(cursor, cursor + width);
+    cursor += width;
 }
 
 void AppendBytes(std::vector<uint8_t>& bytes, const void* value, uint32_t width)
@@ -117,11 +127,7 @@ const pdrOperandCodec* pdrIntegerCodec::Format(const uint8_t*& cursor, const uin
 
 const pdrOperandCodec* pdrIntegerCodec::Swap(uint8_t*& cursor, const uint8_t* end) const
 {
-    if (!TakeBytes(cursor, end, m_width))
-        return nullptr;
-    for (uint32_t i = 0; i < m_width / 2; ++i)
-        std::swap(cursor[i], cursor[m_width - 1 - i]);
-    cursor += m_width;
+    SwapBytes(cursor, end, m_width);
     return nullptr;
 }
 
@@ -170,11 +176,7 @@ const pdrOperandCodec* pdrFloatCodec::Format(const uint8_t*& cursor, const uint8
 
 const pdrOperandCodec* pdrFloatCodec::Swap(uint8_t*& cursor, const uint8_t* end) const
 {
-    if (!TakeBytes(cursor, end, m_width))
-        return nullptr;
-    for (uint32_t i = 0; i < m_width / 2; ++i)
-        std::swap(cursor[i], cursor[m_width - 1 - i]);
-    cursor += m_width;
+    SwapBytes(cursor, end, m_width);
     return nullptr;
 }
 
