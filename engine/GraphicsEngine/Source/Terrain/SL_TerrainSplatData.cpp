@@ -346,6 +346,14 @@ void slSplatGroup_ForEachSplat(slTerrainTileSplatGroup::SplatArray* array, F&& f
             function(data);
 }
 
+// An array fresh from its image: every record's stale buffer ids cleared first, then resolved, so a
+// record that two slots name gets its buffers once.
+void slSplatGroup_ResolveArrayFromImage(slTerrainTileSplatGroup::SplatArray* array)
+{
+    slSplatGroup_ForEachSplat(array, [](slSplatData* data) { data->indexBuffer = data->vertexBuffer = 0; });
+    slSplatGroup_ForEachSplat(array, [](slSplatData* data) { data->Resolve(); });
+}
+
 void slSplatGroup_UnresolveArray(slTerrainTileSplatGroup::SplatArray* array)
 {
     slSplatGroup_ForEachSplat(array, [](slSplatData* data) { data->Unresolve(); });
@@ -361,7 +369,7 @@ slTerrainTileSplatGroup* slSplatGroup_AdoptImage(uint8_t* image, size_t size)
     group->m_image.Set(image);
     const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
     for (uint32_t i = 0; i < arrayCount; ++i)
-        slSplatGroup_ForEachSplat(group->m_arrays[i].Get(), slSplatData_ResolveFromImage);
+        slSplatGroup_ResolveArrayFromImage(group->m_arrays[i].Get());
     return group;
 }
 }  // namespace
@@ -600,7 +608,7 @@ bool slTerrainTileSplatGroup::EndStreamingSplatArrayForTile(const slTerrainSplat
                     buffer);
         return false;
     }
-    slSplatGroup_ForEachSplat(array, slSplatData_ResolveFromImage);
+    slSplatGroup_ResolveArrayFromImage(array);
     return true;
 }
 
