@@ -17,11 +17,11 @@ constexpr uint32_t kCrcTable(uint32_t n)
     return c;
 }
 
-// Eight tables for slicing by 8: values[k][b] is the CRC state change of byte b
+// Sixteen tables for slicing by up to 16: slices[k][b] is the CRC state change of byte b
 // followed by k zero bytes.
 struct CrcTableBuilder
 {
-    uint32_t slices[8][256];
+    uint32_t slices[16][256];
     uint32_t values[256];
     constexpr CrcTableBuilder() : slices(), values()
     {
@@ -30,7 +30,7 @@ struct CrcTableBuilder
             values[i] = kCrcTable(i);
             slices[0][i] = values[i];
         }
-        for (int k = 1; k < 8; ++k)
+        for (int k = 1; k < 16; ++k)
             for (uint32_t i = 0; i < 256; ++i)
                 slices[k][i] = (slices[k - 1][i] >> 8) ^ values[slices[k - 1][i] & 0xFFu];
     }
@@ -132,29 +132,42 @@ uint32_t crCrc32_ComputeMapped(const char* text, const unsigned char* map, uint3
 
 namespace
 {
-// Continues a CRC over the low K bytes (1 ... 8) of a little-endian word.
-template <size_t K> inline uint32_t SliceK(uint32_t state, uint64_t word)
+// Continues a CRC over the first K bytes (1 ... 16) of a block: every byte's table lookup is
+// independent of the others, so a block costs one step of the dependency chain.
+template <size_t K> inline uint32_t SliceK(uint32_t state, const unsigned char* bytes)
 {
-    const uint64_t x = word ^ state;
+    uint32_t first;
+    std::memcpy(&first, bytes, sizeof(first));
+    first ^= state;
     uint32_t r = K < 4 ? static_cast<uint32_t>(static_cast<uint64_t>(state) >> (8 * K)) : 0;
-    [&]<size_t... J>(std::index_sequence<J...>) { ((r ^= kCrc.slices[K - 1 - J][(x >> (8 * J)) & 0xFFu]), ...); }
-    (std::make_index_sequence<K>());
+    [&]<size_t... J>(std::index_sequence<J...>) {
+        ((r ^= kCrc.slices[K - 1 - J][J < 4 ? (first >> (8 * (J & 3))) & 0xFFu : bytes[J]]), ...);
+    }(std::make_index_sequence<K>());
     return r;
 }
 
-// Always inline: a call per name costs more than the dispatch.
-__attribute__((always_inline)) inline uint32_t SliceN(uint32_t state, uint64_t word, size_t count)
+// Always inline: a call per name costs more than the dispatch. bytes holds at least four
+// readable bytes.
+__attribute__((always_inline)) inline uint32_t SliceN(uint32_t state, const unsigned char* bytes, size_t count)
 {
     switch (count)
     {
-    case 1: return SliceK<1>(state, word);
-    case 2: return SliceK<2>(state, word);
-    case 3: return SliceK<3>(state, word);
-    case 4: return SliceK<4>(state, word);
-    case 5: return SliceK<5>(state, word);
-    case 6: return SliceK<6>(state, word);
-    case 7: return SliceK<7>(state, word);
-    default: return SliceK<8>(state, word);
+    case 1: return SliceK<1>(state, bytes);
+    case 2: return SliceK<2>(state, bytes);
+    case 3: return SliceK<3>(state, bytes);
+    case 4: return SliceK<4>(state, bytes);
+    case 5: return SliceK<5>(state, bytes);
+    case 6: return SliceK<6>(state, bytes);
+    case 7: return SliceK<7>(state, bytes);
+    case 8: return SliceK<8>(state, bytes);
+    case 9: return SliceK<9>(state, bytes);
+    case 10: return SliceK<10>(state, bytes);
+    case 11: return SliceK<11>(state, bytes);
+    case 12: return SliceK<12>(state, bytes);
+    case 13: return SliceK<13>(state, bytes);
+    case 14: return SliceK<14>(state, bytes);
+    case 15: return SliceK<15>(state, bytes);
+    default: return SliceK<16>(state, bytes);
     }
 }
 
@@ -243,24 +256,6 @@ __attribute__((no_sanitize("address", "thread"))) inline NameKeyBlock NameKeyRea
 }
 #endif
 
-// The CRC continued over the first count (1 ... 16) folded characters of a block.
-inline uint32_t NameKeySlice(uint32_t state, const unsigned char* bytes, size_t count)
-{
-    size_t k = 0;
-    for (; count - k >= 8; k += 8)
-    {
-        uint64_t word;
-        std::memcpy(&word, bytes + k, 8);
-        state = SliceK<8>(state, word);
-    }
-    if (k < count)
-    {
-        uint64_t word;
-        std::memcpy(&word, bytes + k, 8);
-        state = SliceN(state, word, count - k);
-    }
-    return state;
-}
 } // namespace
 
 // One pass over the name: each block of characters is loaded once, checked for the terminator,
@@ -305,7 +300,7 @@ uint32_t crNameKey_FromPathSeeded(const char* path, size_t length, uint32_t seed
         else
         {
             last = block.folded[count - 1];
-            state = NameKeySlice(state, block.folded, count);
+            state = SliceN(state, block.folded, count);
         }
         if (count < kNameKeyBlockSize)
             break;
