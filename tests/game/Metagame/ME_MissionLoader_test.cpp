@@ -468,6 +468,18 @@ TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequence
         ASSERT_NE(cutscenes, nullptr);
         for (const char* name : {"AceKill", "Spitfire_Explode"})
             EXPECT_NE(cutscenes->FindSequence(name), nullptr) << name;
+        // The ace kill opens on the chase camera, offset from the entity as its record writes.
+        if (const sequenceData* aceKill = cutscenes->FindSequence("AceKill"))
+        {
+            ASSERT_FALSE(aceKill->Keyframes.empty());
+            const dbNamedObject* section = aceKill->Keyframes[0].sectionObject;
+            ASSERT_NE(section, nullptr);
+            ASSERT_TRUE(section->GetObjectType()->IsA(changeCamera::GetStaticObjectType()));
+            const maVector3D& offset = static_cast<const changeCamera*>(section)->position.vector;
+            EXPECT_EQ(offset.x, 0.0f);
+            EXPECT_EQ(offset.y, 3.0f);
+            EXPECT_EQ(offset.z, -20.0f);
+        }
         // The wads went back once read.
         EXPECT_EQ(meMissionFile_GetStatus("cutscenes/ace_kill.wad.w32"), -1);
         EXPECT_NE(std::string(cutscenes->GetScriptText().c_str()).find("function AceKill_dkeyframe2()"), std::string::npos);
