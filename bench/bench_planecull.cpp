@@ -111,6 +111,38 @@ void BM_SphereTestJob(benchmark::State& state)
     RunJobs(state, false);
 }
 
+// The kernels alone on the calling thread, chunk after chunk: the work without the job system.
+void BM_PlaneCullDirect(benchmark::State& state)
+{
+    PlaneScene scene(uint32_t(state.range(0)));
+    for (auto _ : state)
+    {
+        for (const gfxPlaneCullParameters& chunk : scene.chunks)
+            gfxPlaneCull_Run(chunk);
+        benchmark::DoNotOptimize(scene.results.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+void BM_SphereTestDirect(benchmark::State& state)
+{
+    PlaneScene scene(uint32_t(state.range(0)));
+    for (auto _ : state)
+    {
+        for (size_t k = 0; k < scene.chunks.size(); ++k)
+        {
+            alignas(16) uint8_t area[Job_ParameterAreaSize] = {};
+            Job_SetPointer(area, 0, &scene.chunks[k]);
+            Job_SetPointer(area, 1, scene.visible.data() + k * gfxPlaneCull_ChunkSize);
+            const JobKernelArgs args{area, nullptr, nullptr, 0};
+            SphereTestKernel(&args);
+        }
+        benchmark::DoNotOptimize(scene.visible.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_PlaneCullDirect)->Arg(128)->Arg(4096);
+BENCHMARK(BM_SphereTestDirect)->Arg(128)->Arg(4096);
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
     for (int workers : {1, 4})

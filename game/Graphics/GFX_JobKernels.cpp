@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Job/JOB_Types.h"
 #include "Maths/MA_Geometry.h"
@@ -83,11 +85,33 @@ void gfxPlaneCull_Run(const gfxPlaneCullParameters& p)
         record.distance = d;
         record.visible = maFrustum_IntersectsSphere(p.frustum, sphere) && r * r > d ? 1 : 0;
     }
-    gfxCullRecord_SortByDistance(p.results, p.count);
-    int32_t visible = 0;
+    // Draw slots: the rank of each visible record by distance, then instance index (the order
+    // gfxCullRecord_CompareDistance gives). Only the visible records are ranked, as keys of
+    // distance bits over index (squared distances are never negative, so their bits order as
+    // the values do); the records stay in instance order.
+    uint64_t local[gfxPlaneCull_ChunkSize];
+    std::vector<uint64_t> heap;
+    uint64_t* keys = local;
+    if (p.count > gfxPlaneCull_ChunkSize)
+    {
+        heap.resize(p.count);
+        keys = heap.data();
+    }
+    uint32_t visible = 0;
     for (uint32_t i = 0; i < p.count; ++i)
-        p.results[i].slot = p.results[i].visible != 0 ? visible++ : -1;
-    gfxCullRecord_SortByIndex(p.results, p.count);
+    {
+        gfxCullRecord& record = p.results[i];
+        record.slot = -1;
+        if (record.visible == 0)
+            continue;
+        const float distance = gfxJobKernels_SortDistance(record.distance);
+        uint32_t bits;
+        std::memcpy(&bits, &distance, sizeof(bits));
+        keys[visible++] = uint64_t(bits) << 32 | i;
+    }
+    std::sort(keys, keys + visible);
+    for (uint32_t rank = 0; rank < visible; ++rank)
+        p.results[uint32_t(keys[rank])].slot = int32_t(rank);
 }
 
 namespace
