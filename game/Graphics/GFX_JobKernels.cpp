@@ -1,4 +1,4 @@
-// The plane cull job kernel and its sort helpers.
+// The shadow fit and plane cull job kernels and their helpers.
 #include "Graphics/GFX_JobKernels.h"
 
 #include <algorithm>
@@ -53,6 +53,90 @@ void maMatrix4x4_ScaleRotationInPlace(maMatrix4x4* m, float factor)
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             m->m[row][column] *= factor;
+}
+
+namespace
+{
+void gfxJobKernels_GrowBox(maAlignedBox* box, const float corners[6])
+{
+    maBoundingBox_AddPoint(box, maVector3D(corners[0], corners[1], corners[2]));
+    maBoundingBox_AddPoint(box, maVector3D(corners[3], corners[4], corners[5]));
+}
+}  // namespace
+
+void gfxShadowFrustum_Run(const gfxShadowFrustumParameters& p)
+{
+    gfxShadowFrustumOutput* out = p.output;
+    if (out == nullptr || p.shadow == nullptr)
+        return;
+    maAlignedBox box = maAlignedBox_Empty;
+    int32_t count = 0;
+    const gfxShadowFlags& flags = p.flags;
+    if ((flags.enabled & gfxShadowKind_Terrain) != 0 && flags.terrainPresent != 0 && p.terrainCasterCount > 0)
+    {
+        gfxJobKernels_GrowBox(&box, p.terrainBox);
+        count += p.terrainCasterCount;
+    }
+    if ((flags.enabled & gfxShadowKind_Landmarks) != 0 && flags.landmarkCount > 0)
+    {
+        gfxJobKernels_GrowBox(&box, flags.landmarkBox);
+        count += flags.landmarkCount;
+    }
+    if ((flags.enabled & gfxShadowKind_Cityscape) != 0 && flags.cityscapePresent != 0)
+    {
+        slShadowBounds city;
+        slSceneShadow_AccumulateBounds(&city, 0, 0, p.cityscapeRecords, p.cityscapeRecordCount);
+        if (city.total > 0)
+        {
+            maBoundingBox_AddPoint(&box, city.box.min);
+            maBoundingBox_AddPoint(&box, city.box.max);
+            count += int32_t(city.total);
+        }
+    }
+    if (p.previous != nullptr)
+        std::memcpy(out->carried, p.previous, sizeof(out->carried));
+    // A copy to fit: the scene shadow itself is the main thread's.
+    slShadowFrustumData local = *p.shadow;
+    for (gfxShadowCascade& cascade : out->cascades)
+        cascade.refitted = 0;
+    if (count != 0)
+    {
+        box.min.z = std::max(box.min.z, local.depthRangeMin);
+        box.max.z = std::min(box.max.z, local.depthRangeMax);
+        const float bounds[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+        slShadowFrustum_SetCasterBounds(&local, bounds);
+        slShadowFrustum_ComputeSplits(&local);
+        for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+        {
+            const bool refit = slShadowFrustum_ShouldUpdateSplit(&local, i);
+            // A cascade that keeps its fit only gets its texture matrix again.
+            slShadowFrustum_UpdateSplit(&local, i, !refit, false);
+            const slShadowSplit& split = local.splits[i];
+            gfxShadowCascade& cascade = out->cascades[i];
+            for (int k = 0; k < 6; ++k)
+                cascade.cullFrustum[k] = split.cullFrustum[k];
+            cascade.WtoV = split.WtoV;
+            cascade.proj = split.m_Proj;
+            cascade.WtoVP = split.m_WtoVP;
+            cascade.refitted = refit ? 1 : 0;
+        }
+    }
+    out->casterCount = count;
+    out->casterBox[0] = box.min.x;
+    out->casterBox[1] = box.min.y;
+    out->casterBox[2] = box.min.z;
+    out->casterBox[3] = box.max.x;
+    out->casterBox[4] = box.max.y;
+    out->casterBox[5] = box.max.z;
+    out->state = local;
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        maMatrix4x4 worldToLight;
+        maMatrix4x4_InvertOrthonormal(&worldToLight, local.splits[i].camera);
+        maMatrix4x4 product;
+        maMatrix4x4_Multiply(&product, local.splits[i].m_Proj, worldToLight);
+        maFrustum_FromMatrix(&out->planes[i], product);
+    }
 }
 
 void gfxPlaneCull_Run(const gfxPlaneCullParameters& p)
@@ -121,9 +205,21 @@ void gfxJobKernels_PlaneCull(const JobKernelArgs* args)
     if (const auto* parameters = static_cast<const gfxPlaneCullParameters*>(args->GetPointer(0)))
         gfxPlaneCull_Run(*parameters);
 }
+
+void gfxJobKernels_ShadowFrustum(const JobKernelArgs* args)
+{
+    if (const auto* parameters = static_cast<const gfxShadowFrustumParameters*>(args->GetPointer(0)))
+        gfxShadowFrustum_Run(*parameters);
+}
 }  // namespace
 
 const JobType gfxPlaneCullJobType = {gfxJobKernels_PlaneCull, "SwarmActorPlaneJob"};
+const JobType gfxShadowFrustumJobType = {gfxJobKernels_ShadowFrustum, "GFX_ShadowFrustumJob"};
+
+void gfxShadowFrustum_SetupJob(Job* job, const gfxShadowFrustumParameters* parameters)
+{
+    job->SetPointer(0, parameters);
+}
 
 void gfxPlaneCull_SetupJob(Job* job, const gfxPlaneCullParameters* parameters)
 {

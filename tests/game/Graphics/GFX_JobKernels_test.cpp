@@ -1,8 +1,11 @@
-// The plane cull job: single cases by hand, then seeded sets against a brute-force reference, run
+// The shadow fit job, and the plane cull job: single cases by hand, then seeded sets against a brute-force reference, run
 // as jobs on one and four workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -251,3 +254,178 @@ TEST(gfxPlaneCull, JobsMatchTheBruteForceReferenceOnOneAndFourWorkers)
     }
 }
 }  // namespace
+
+// The shadow fit: the scene shadow's defaults seen from a camera at the origin looking along +z,
+// the sun from above and behind.
+namespace
+{
+slShadowFrustumData ShadowState(uint32_t flags, int32_t updateMode)
+{
+    slShadowFrustumData data{};
+    slShadowFrustum_SetDefaults(&data, slSceneShadowSettings());
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, 60.0f * kPi / 180.0f, 1.0f, 10000.0f);
+    maMatrix4x4 inverseProjection;
+    maMatrix4x4_Invert(&inverseProjection, projection);
+    slShadowFrustum_SetViewMatrices(&data, maMatrix4x4_Identity, maMatrix4x4_Identity, inverseProjection);
+    slShadowFrustum_SetLightDirection(&data, maVector3D(0.3f, -1.0f, 0.4f));
+    data.flags = flags;
+    data.updateMode = updateMode;
+    return data;
+}
+
+std::vector<uint8_t> Carried()
+{
+    std::vector<uint8_t> bytes(gfxShadowFrustum_CarriedBytes);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + 3);
+    return bytes;
+}
+
+maFrustum LightFrustum(const slShadowSplit& split)
+{
+    maMatrix4x4 worldToLight;
+    maMatrix4x4_InvertOrthonormal(&worldToLight, split.camera);
+    maMatrix4x4 product;
+    maMatrix4x4_Multiply(&product, split.m_Proj, worldToLight);
+    maFrustum frustum;
+    maFrustum_FromMatrix(&frustum, product);
+    return frustum;
+}
+
+void ExpectPlanesOf(const gfxShadowFrustumOutput& out)
+{
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        const maFrustum expected = LightFrustum(out.state.splits[i]);
+        for (int k = 0; k < maFrustumPlane_Count; ++k)
+        {
+            EXPECT_EQ(out.planes[i].planes[k].normal.x, expected.planes[k].normal.x) << i << " " << k;
+            EXPECT_EQ(out.planes[i].planes[k].normal.y, expected.planes[k].normal.y) << i << " " << k;
+            EXPECT_EQ(out.planes[i].planes[k].normal.z, expected.planes[k].normal.z) << i << " " << k;
+            EXPECT_EQ(out.planes[i].planes[k].d, expected.planes[k].d) << i << " " << k;
+        }
+    }
+}
+}  // namespace
+
+TEST(gfxShadowFrustum, NoCastersKeepsTheStateAndStillWritesThePlanes)
+{
+    const slShadowFrustumData state = ShadowState(slSceneShadowFlag_Default, 0);
+    const std::vector<uint8_t> previous = Carried();
+    auto out = std::make_unique<gfxShadowFrustumOutput>();
+    gfxShadowFrustumParameters p;
+    // Casters the flags drop: terrain without its kind bit, a cityscape that is not present,
+    // landmarks enabled but none.
+    p.flags.enabled = gfxShadowKind_Cityscape | gfxShadowKind_Landmarks;
+    p.flags.terrainPresent = 1;
+    p.terrainCasterCount = 5;
+    const float terrain[6] = {-100, -10, -100, 100, 10, 100};
+    std::copy(terrain, terrain + 6, p.terrainBox);
+    const slShadowBoundsRecord city{{0, 0, 0}, {10, 10, 10}, 3, 0};
+    p.cityscapeRecords = &city;
+    p.cityscapeRecordCount = 1;
+    p.previous = previous.data();
+    p.shadow = &state;
+    p.output = out.get();
+    gfxShadowFrustum_Run(p);
+    EXPECT_EQ(out->casterCount, 0);
+    EXPECT_EQ(std::memcmp(out->carried, previous.data(), previous.size()), 0);
+    for (const gfxShadowCascade& cascade : out->cascades)
+        EXPECT_EQ(cascade.refitted, 0);
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        EXPECT_EQ(std::memcmp(&out->state.splits[i].camera, &state.splits[i].camera, sizeof(maMatrix4x4)), 0);
+        EXPECT_EQ(std::memcmp(&out->state.splits[i].m_Proj, &state.splits[i].m_Proj, sizeof(maMatrix4x4)), 0);
+    }
+    EXPECT_EQ(std::memcmp(out->state.casterBounds, state.casterBounds, sizeof(state.casterBounds)), 0);
+    ExpectPlanesOf(*out);
+}
+
+// Which casters count, and the box they make, its z range clamped to the shadow's depth range.
+TEST(gfxShadowFrustum, CastersOfTheEnabledKindsMakeTheBoxClampedInDepth)
+{
+    const slShadowFrustumData state = ShadowState(slSceneShadowFlag_Default, 0);
+    const float lo = state.depthRangeMin, hi = state.depthRangeMax;
+    const slShadowBoundsRecord cityRecords[2] = {{{-50, 0, 20}, {-40, 30, 60}, 4, 0}, {{200, 0, 10}, {220, 5, 15}, 0, 0}};
+    struct Case
+    {
+        const char* name;
+        uint32_t enabled;
+        uint8_t terrainPresent, cityscapePresent;
+        int32_t landmarks;
+        int32_t expectedCount;
+        float expectedBox[6];
+    };
+    const Case cases[] = {
+        {"terrain only, deep box clamped", gfxShadowKind_Terrain, 1, 0, 0, 9, {-300, -20, lo, 300, 40, hi}},
+        {"landmarks only", gfxShadowKind_Landmarks, 0, 0, 2, 2, {10, 0, 30, 20, 50, 40}},
+        {"cityscape records with casters only", gfxShadowKind_Cityscape, 0, 1, 0, 4, {-50, 0, 20, -40, 30, 60}},
+        {"all three", gfxShadowKind_Terrain | gfxShadowKind_Landmarks | gfxShadowKind_Cityscape, 1, 1, 2, 15,
+         {-300, -20, lo, 300, 50, hi}},
+        {"terrain absent though enabled", gfxShadowKind_Terrain | gfxShadowKind_Landmarks, 0, 0, 2, 2,
+         {10, 0, 30, 20, 50, 40}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto out = std::make_unique<gfxShadowFrustumOutput>();
+        gfxShadowFrustumParameters p;
+        p.flags.enabled = c.enabled;
+        p.flags.terrainPresent = c.terrainPresent;
+        p.flags.cityscapePresent = c.cityscapePresent;
+        p.flags.landmarkCount = c.landmarks;
+        const float landmarkBox[6] = {10, 0, 30, 20, 50, 40};
+        std::copy(landmarkBox, landmarkBox + 6, p.flags.landmarkBox);
+        p.terrainCasterCount = 9;
+        const float terrain[6] = {-300, -20, -1.0e6f, 300, 40, 1.0e6f};
+        std::copy(terrain, terrain + 6, p.terrainBox);
+        p.cityscapeRecords = cityRecords;
+        p.cityscapeRecordCount = 2;
+        p.shadow = &state;
+        p.output = out.get();
+        gfxShadowFrustum_Run(p);
+        EXPECT_EQ(out->casterCount, c.expectedCount);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(out->casterBox[k], c.expectedBox[k]) << k;
+        ExpectPlanesOf(*out);
+    }
+}
+
+// A shadow refitting one cascade a frame (update mode 1) refits only that one; the job gives what
+// the direct call gives.
+TEST(gfxShadowFrustum, RotatingUpdateRefitsOneCascadeAndTheJobMatchesTheCall)
+{
+    slShadowFrustumData state = ShadowState(slSceneShadowFlag_Default & ~slSceneShadowFlag_RefitOnChange, 1);
+    state.frame = 2;
+    gfxShadowFrustumParameters p;
+    p.flags.enabled = gfxShadowKind_Terrain;
+    p.flags.terrainPresent = 1;
+    p.terrainCasterCount = 1;
+    const float terrain[6] = {-500, -10, 0, 500, 60, 3000};
+    std::copy(terrain, terrain + 6, p.terrainBox);
+    p.shadow = &state;
+    auto direct = std::make_unique<gfxShadowFrustumOutput>();
+    p.output = direct.get();
+    gfxShadowFrustum_Run(p);
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+        EXPECT_EQ(direct->cascades[i].refitted, i == 2 ? 1 : 0) << i;
+
+    auto viaJob = std::make_unique<gfxShadowFrustumOutput>();
+    gfxShadowFrustumParameters q = p;
+    q.output = viaJob.get();
+    jobTestSystem system(1);
+    JobHandle handle;
+    Job* job = system.Manager()->AddJob(&gfxShadowFrustumJobType, &handle);
+    gfxShadowFrustum_SetupJob(job, &q);
+    system.Manager()->KickJob(job);
+    handle.Wait();
+    EXPECT_STREQ(gfxShadowFrustumJobType.name, "GFX_ShadowFrustumJob");
+    EXPECT_EQ(viaJob->casterCount, direct->casterCount);
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        EXPECT_EQ(viaJob->cascades[i].refitted, direct->cascades[i].refitted);
+        EXPECT_EQ(std::memcmp(&viaJob->cascades[i].WtoVP, &direct->cascades[i].WtoVP, sizeof(maMatrix4x4)), 0) << i;
+        EXPECT_EQ(std::memcmp(&viaJob->planes[i], &direct->planes[i], sizeof(maFrustum)), 0) << i;
+    }
+}
