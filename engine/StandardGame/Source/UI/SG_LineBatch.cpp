@@ -3,16 +3,8 @@
 #include <cmath>
 
 #include "PM_Draw.h"
-
-namespace
-{
-void WriteLineBatchVertex(pmVertexWriteIterator* writer, float x, float y, uint32_t colour)
-{
-    pmWrite_Float2(writer, x, y);
-    pmWrite_Colour(writer, colour);
-    pmWrite_Float2(writer, 0.0f, 0.0f);
-}
-}  // namespace
+#include "PM_VertexBuffer.h"
+#include "PM_WriteIterators.h"
 
 void sgLineBatch::Begin(uint32_t segments, bool lineMode)
 {
@@ -55,12 +47,14 @@ void sgLineBatch::AddLine(float startX, float startY, float endX, float endY, ui
         OpenBatch(m_leftAfterBatch);
     }
     --m_leftInBatch;
-    // 0xRRGGBBAA lies in the vertex as R, G, B, A.
-    const uint32_t stored = __builtin_bswap32(colour);
+    if (m_writer == nullptr)
+        return;
+    // The 2-D writers store a colour with its bytes reversed: 0xRRGGBBAA lies as R, G, B, A.
+    // A batch holds exactly its segments' vertices, so the writes stay inside it.
+    uint8_t** at = &m_writer->at;
     if (m_lineMode != 0)
     {
-        WriteLineBatchVertex(m_writer, startX, startY, stored);
-        WriteLineBatchVertex(m_writer, endX, endY, stored);
+        pmImmediate2D_WriteLine(at, startX, startY, endX, endY, colour, colour, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
     const float dx = endX - startX;
@@ -74,12 +68,11 @@ void sgLineBatch::AddLine(float startX, float startY, float endX, float endY, ui
         hx = -dy / length * width * 0.5f;
         hy = dx / length * width * 0.5f;
     }
-    WriteLineBatchVertex(m_writer, startX - hx, startY - hy, stored);
-    WriteLineBatchVertex(m_writer, startX + hx, startY + hy, stored);
-    WriteLineBatchVertex(m_writer, endX - hx, endY - hy, stored);
-    WriteLineBatchVertex(m_writer, startX + hx, startY + hy, stored);
-    WriteLineBatchVertex(m_writer, endX - hx, endY - hy, stored);
-    WriteLineBatchVertex(m_writer, endX + hx, endY + hy, stored);
+    // S - h, S + h, E - h, then S + h, E - h, E + h.
+    pmImmediate2D_WriteLine(at, startX - hx, startY - hy, startX + hx, startY + hy, colour, colour, 0.0f, 0.0f, 0.0f,
+                            0.0f);
+    pmImmediate2D_WriteLine(at, endX - hx, endY - hy, startX + hx, startY + hy, colour, colour, 0.0f, 0.0f, 0.0f, 0.0f);
+    pmImmediate2D_WriteLine(at, endX - hx, endY - hy, endX + hx, endY + hy, colour, colour, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void sgLineBatch::End()
