@@ -514,6 +514,9 @@ pdrAssembly pdrLanguage::Assemble(std::string_view text) const
             int64_t value = 0;
             if (hasRest || !ParseInteger(name, 0, 255, value))
                 return fail("unknown instruction '" + std::string(name) + "'");
+            // A byte with a descriptor would list by name (and with its operands), not come back.
+            if (const pdrInstruction* named = FindInstruction(uint8_t(value)))
+                return fail("byte " + std::to_string(value) + " is " + named->GetName() + ": write its name");
             result.bytes.push_back(uint8_t(value));
             continue;
         }

@@ -48,16 +48,62 @@ pdrNativeMethod::pdrNativeMethod(uint32_t programHandle, uint16_t entry)
 {
 }
 
+pdrNativeMethod::pdrNativeMethod(const pdrOperand& record, uint16_t entry)
+    : m_kind(pdrNativeMethod_ByteCode), m_entry(entry), m_object(nullptr), m_member(nullptr), m_function(nullptr),
+      m_program(0), m_record(record)
+{
+}
+
+namespace
+{
+pdrMethodInvokers g_methodInvokers = {nullptr, nullptr};
+
+// No invoker for the call: reported; the count and arguments go and Null is the result.
+void RefuseInvocation(pdrCallContext& context, const char* what)
+{
+    if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+        machine->Assert(false, "No invoker is installed for %s", what);
+    const int32_t count = context.Pop().GetInt();
+    pdrNativeCall_DropArguments(context, count > 0 ? uint32_t(count) : 0u);
+    context.Push(pdrOperand());
+}
+}  // namespace
+
+void pdrNativeMethod::SetInvokers(const pdrMethodInvokers* invokers)
+{
+    g_methodInvokers = invokers != nullptr ? *invokers : pdrMethodInvokers{nullptr, nullptr};
+}
+
+const pdrMethodInvokers& pdrNativeMethod::GetInvokers()
+{
+    return g_methodInvokers;
+}
+
+void pdrNativeCall_DropArguments(pdrCallContext& context, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (context.GetStackDepth() == 0)
+        {
+            // Reports the empty stack once.
+            context.Pop();
+            return;
+        }
+        context.Pop();
+    }
+}
+
 bool pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& arguments)
 {
     const uint32_t count = context.Pop().GetUInt();
-    const bool fits = count <= pdrArgumentList::kCapacity;
-    if (!fits)
+    if (count > pdrArgumentList::kCapacity)
     {
-        pdrVirtualMachine* machine = context.GetVirtualMachine();
-        if (machine != nullptr)
+        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
             machine->Assert(false, "Native call with %u arguments; at most %u are passed", count,
                             pdrArgumentList::kCapacity);
+        pdrNativeCall_DropArguments(context, count);
+        context.Push(pdrOperand());
+        return false;
     }
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -67,14 +113,9 @@ bool pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& argume
             context.Pop();
             break;
         }
-        if (fits)
-            arguments.Append(context.Pop());
-        else
-            context.Pop();
+        arguments.Append(context.Pop());
     }
-    if (!fits)
-        context.Push(pdrOperand());
-    return fits;
+    return true;
 }
 
 void pdrNativeMethod::Invoke(pdrCallContext& context) const
@@ -90,8 +131,40 @@ void pdrNativeMethod::Invoke(pdrCallContext& context) const
             m_function(arguments, context);
         return;
     }
-    if (m_kind != pdrNativeMethod_ByteCode)
+    if (m_kind == pdrNativeMethod_ByteCode)
+        InvokeByteCode(context, context.GetThis());
+}
+
+void pdrNativeMethod::Invoke(pdrCallContext& context, const pdrOperand& thisValue) const
+{
+    if (m_kind == pdrNativeMethod_Native)
+    {
+        if (g_methodInvokers.native != nullptr)
+            g_methodInvokers.native(context, m_object, m_member, m_function, thisValue);
+        else
+            RefuseInvocation(context, "native methods");
         return;
+    }
+    if (m_kind == pdrNativeMethod_ByteCode)
+        InvokeByteCode(context, thisValue);
+}
+
+void pdrNativeMethod::InvokeByteCode(pdrCallContext& context, const pdrOperand& thisValue) const
+{
+    if (!IsScriptFunction())
+    {
+        InvokeProgram(context, thisValue);
+        return;
+    }
+    // A script function runs with the "this" its record keeps, not the caller's.
+    if (g_methodInvokers.scriptFunction != nullptr)
+        g_methodInvokers.scriptFunction(context, m_record, m_entry);
+    else
+        RefuseInvocation(context, "script functions");
+}
+
+void pdrNativeMethod::InvokeProgram(pdrCallContext& context, const pdrOperand& thisValue) const
+{
     pdrProgram* program = static_cast<pdrProgram*>(pdrRegistry_Programs().Find(m_program));
     pdrVirtualMachine* machine = context.GetVirtualMachine();
     if (program == nullptr || machine == nullptr)
@@ -102,7 +175,8 @@ void pdrNativeMethod::Invoke(pdrCallContext& context) const
     if (machine->GetTop() == top)
         return;
     program->Attach(*machine);
-    frame->Begin(nullptr, program, program->GetCode() + m_entry, context.GetThis());
+    frame->Begin(nullptr, program, nullptr, thisValue);
+    frame->SetInstructionOffset(m_entry);
 }
 
 bool pdrNativeMethod::CallLinked(void* object, pdrArgumentList& arguments, pdrCallContext& context) const

@@ -109,7 +109,10 @@ memGarbageCollectedPool* pdrOperand::GetHeap() const
 void* pdrOperand::GetReferencedData() const
 {
     memGarbageCollectedPool* heap = GetHeap();
-    return heap != nullptr ? heap->Lookup(m_data.ref.id) : nullptr;
+    if (heap == nullptr)
+        return nullptr;
+    // A block without counts has been destroyed (a borrowed reference may outlive its owners).
+    return heap->GetRefCountById(m_data.ref.id) > 0 ? heap->Lookup(m_data.ref.id) : nullptr;
 }
 
 uint16_t pdrOperand::GetHeapRefCount() const
@@ -364,7 +367,9 @@ pdrNativeMethod* pdrOperand::GetMethod() const
 
 void* pdrOperand::GetObject() const
 {
-    return m_type == pdrType_Object ? pdrRegistry_Objects().Find(m_data.u32[0]) : nullptr;
+    if (m_type != pdrType_Object)
+        return nullptr;
+    return IsReference() ? GetReferencedData() : pdrRegistry_Objects().Find(m_data.u32[0]);
 }
 
 pdrString::pdrString(const pdrOperand& text) : pdrOperand(text.GetType() == pdrType_String ? nullptr : text.GetString())

@@ -6,7 +6,7 @@
 //   Float64                       all 8 bytes
 //   Constant                      program handle (pdrRegistry_Programs), 16-bit index
 //   String, ScriptObject, Method  a plain pointer, or (flags bit 0) a heap reference
-//   Object                        a host-object handle (pdrRegistry_Objects)
+//   Object                        a host-object handle (pdrRegistry_Objects), or a heap reference
 // A heap reference is the heap's handle (pdrRegistry_Heaps) and the block's id
 // in that heap. An operand owns one count on its block when the reference bit
 // is set and the borrowed bit clear; copies, assignment and destruction keep
@@ -153,9 +153,11 @@ public:
     // The referenced value: through the heap for a reference, else the pointer; null otherwise.
     pdrScriptObject* GetScriptObject() const;
     pdrNativeMethod* GetMethod() const;
-    // The host object of an Object value (null for an unknown handle or another type).
+    // The host object of an Object value, or the heap block an Object reference names (null for
+    // an unknown handle, a block that is gone or another type).
     void* GetObject() const;
-    uint32_t GetObjectHandle() const { return m_type == pdrType_Object ? m_data.u32[0] : 0; }
+    // The host-object handle (0 for an Object held by heap reference).
+    uint32_t GetObjectHandle() const { return m_type == pdrType_Object && !IsReference() ? m_data.u32[0] : 0; }
 
     // Heap references: the heap (null when it is not registered) and the block id (-1 for none).
     memGarbageCollectedPool* GetHeap() const;

@@ -388,13 +388,20 @@ void pdrScriptObject::DumpXml(uint32_t depth) const
 bool pdrScriptObject::CreateInHeap(memGarbageCollectedPool* heap, pdrOperand& result)
 {
     result = pdrOperand();
-    if (heap == nullptr)
+    const memGCHandle handle = NewInHeap(heap);
+    if (handle.IsEmpty())
         return false;
-    const int32_t id = heap->Allocate(sizeof(pdrScriptObject), true, ScriptObjectDestroyInHeap);
-    if (id < 0)
-        return false;
-    ::new (heap->Lookup(id)) pdrScriptObject();
-    memGCHandle handle(heap, id);
     result.SetReference(handle, pdrType_ScriptObject);
     return true;
+}
+
+memGCHandle pdrScriptObject::NewInHeap(memGarbageCollectedPool* heap)
+{
+    if (heap == nullptr)
+        return memGCHandle();
+    const int32_t id = heap->Allocate(sizeof(pdrScriptObject), true, ScriptObjectDestroyInHeap);
+    if (id < 0)
+        return memGCHandle();
+    ::new (heap->Lookup(id)) pdrScriptObject();
+    return memGCHandle(heap, id);
 }

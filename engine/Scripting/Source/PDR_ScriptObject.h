@@ -12,6 +12,7 @@
 #include "Utility/UTL_ObjectPool.h"
 
 class memGarbageCollectedPool;
+class memGCHandle;
 
 struct pdrPropertyNode
 {
@@ -115,6 +116,8 @@ public:
     // A new object in the heap, held by result as a counted reference (the
     // object ends with the last count); false and result Null when the heap has no room.
     static bool CreateInHeap(memGarbageCollectedPool* heap, pdrOperand& result);
+    // A new empty object in the heap; the handle holds its one count (empty when the heap has no room).
+    static memGCHandle NewInHeap(memGarbageCollectedPool* heap);
 
 private:
     pdrPropertyMap m_properties;

@@ -107,6 +107,15 @@ private:
     twScopedTempDir m_dir;
 };
 
+// A copy of the text as a shader load hook returns a file (the loader deletes it).
+inline char* pmTestShaderText(const char* text, size_t length, size_t* size)
+{
+    char* data = new char[length];
+    std::memcpy(data, text, length);
+    *size = length;
+    return data;
+}
+
 // A shader file of the data's start-up WAD below the folder, by name (lower-cased) and extension
 // (included files come with ""), as a shader load hook returns it.
 inline char* pmTestDataShaderFile(const std::string& folder, const char* name, const char* extension, size_t* size)
@@ -117,10 +126,7 @@ inline char* pmTestDataShaderFile(const std::string& folder, const char* name, c
     const std::string text = pmTestFiles::SourceData(folder + file + extension);
     if (text.empty())
         return nullptr;
-    char* data = new char[text.size()];
-    std::memcpy(data, text.data(), text.size());
-    *size = text.size();
-    return data;
+    return pmTestShaderText(text.data(), text.size(), size);
 }
 
 // The shader load hook of the tests that draw the data's models.

@@ -204,6 +204,9 @@ TEST(ScriptLanguage, MalformedTextGivesTheLineAndNoBytes)
         {"PUSH STRING a\r\r", "line 1: bad operand 'a\r' for PUSH"},
         {"256", "line 1: unknown instruction '256'"},
         {"7 1", "line 1: unknown instruction '7'"},
+        // Only a byte without a descriptor is written as a number (a bare 2 would list as a cut PUSH).
+        {"2", "line 1: byte 2 is PUSH: write its name"},
+        {"END\n0", "line 2: byte 0 is END: write its name"},
         {"5\tEND", "line 1: offset 5 where the code is at 0"},
         {"x\tEND", "line 1: bad offset 'x'"},
         {"0\tEND\n0\tEND", "line 2: offset 0 where the code is at 1"},

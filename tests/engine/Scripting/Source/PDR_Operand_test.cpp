@@ -172,8 +172,46 @@ TEST(ScriptOperand, HeapReferencesKeepTheCountExact)
             EXPECT_EQ(heap.GetRefCountById(id), 1);
         }
         EXPECT_EQ(heap.GetRefCountById(id), 1);
+        // An Object may name a heap block too: it is read through the heap, not the host table.
+        pdrOperand block;
+        heap.AddRefById(id);
+        block.SetReference(memGCHandle(&heap, id), pdrType_Object);
+        EXPECT_EQ(block.GetObject(), heap.Lookup(id));
+        EXPECT_EQ(block.GetObjectHandle(), 0u);
+        EXPECT_EQ(heap.GetRefCountById(id), 2);
     }
     EXPECT_EQ(heap.GetRefCountById(id), 0);
+}
+
+// A borrowed reference outlives the block's last count: it then reads nothing.
+TEST(ScriptOperand, BorrowedReferencesToAnEndedBlockReadNothing)
+{
+    pdrTestWorld world;
+    pdrOperand object;
+    ASSERT_TRUE(pdrScriptObject::CreateInHeap(world.heap.get(), object));
+    const pdrOperand weakObject = object.BorrowedCopy();
+    int32_t id = world.heap->Allocate(4, true, nullptr);
+    ASSERT_GE(id, 0);
+    std::memcpy(world.heap->Lookup(id), "abc", 4);
+    pdrOperand text;
+    text.SetReference(memGCHandle(world.heap.get(), id), pdrType_String);
+    // SetReference took its own count; the handle gave the allocation's back.
+    const pdrOperand weakText = text.BorrowedCopy();
+    pdrOperand host;
+    world.heap->AddRefById(id);
+    host.SetReference(memGCHandle(world.heap.get(), id), pdrType_Object);
+    const pdrOperand weakHost = host.BorrowedCopy();
+    EXPECT_NE(weakObject.GetScriptObject(), nullptr);
+    EXPECT_STREQ(weakText.GetString(), "abc");
+    EXPECT_NE(weakHost.GetObject(), nullptr);
+    object = pdrOperand();
+    text = pdrOperand();
+    host = pdrOperand();
+    EXPECT_EQ(weakObject.GetScriptObject(), nullptr);
+    EXPECT_EQ(weakObject.GetIdentity(), nullptr);
+    EXPECT_EQ(weakText.GetString(), nullptr);
+    EXPECT_EQ(weakHost.GetObject(), nullptr);
+    EXPECT_TRUE(world.messages.empty());
 }
 
 TEST(ScriptOperand, StringKeysTakeTheTextOfOtherValues)

@@ -114,3 +114,12 @@ inline std::string pdrDescribe(const pdrOperand& operand)
         return name + ":" + (operand.GetBool() ? "true" : "false");
     return name + ":" + text;
 }
+
+// The top frame's operand stack, bottom first, described.
+inline std::vector<std::string> pdrDescribeStack(pdrTestWorld& world)
+{
+    std::vector<std::string> stack;
+    for (const pdrOperand& operand : world.Stack())
+        stack.push_back(pdrDescribe(operand));
+    return stack;
+}

@@ -25,9 +25,7 @@ void ExpectProgram(const ProgramCase& c)
     code.push_back(pdrOpcode_End);
     pdrProgram program(code.data(), uint32_t(code.size()));
     ASSERT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
-    std::vector<std::string> stack;
-    for (const pdrOperand& operand : world.Stack())
-        stack.push_back(pdrDescribe(operand));
+    const std::vector<std::string> stack = pdrDescribeStack(world);
     EXPECT_EQ(stack, c.stack);
     EXPECT_EQ(world.messages, c.messages);
     EXPECT_EQ(world.machine->Continue(), pdrStatus_Finished);
@@ -550,9 +548,7 @@ TEST(ScriptMachine, CallsThatCannotBeMadeLeaveNull)
         const std::vector<uint8_t> code = Code({c.code, Op(17), Op(0)});
         pdrProgram program(code.data(), uint32_t(code.size()));
         EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
-        std::vector<std::string> stack;
-        for (const pdrOperand& operand : world.Stack())
-            stack.push_back(pdrDescribe(operand));
+        const std::vector<std::string> stack = pdrDescribeStack(world);
         EXPECT_EQ(stack, c.stack);
         EXPECT_EQ(world.messages, c.messages);
         EXPECT_EQ(natives::g_calls, c.calls);
@@ -627,5 +623,87 @@ TEST(ScriptMachine, NativeCodeCallsMethodsOfScriptObjects)
                               }));
     EXPECT_EQ(world.machine->GetTop(), 0u);
     EXPECT_EQ(context.GetStackDepth(), 0u);
+}
+// A byte-code method called by name continues in its own frame with the caller's "this"; the
+// object and the count + 1 stay on the caller's stack.
+TEST(ScriptMachine, ByteCodeMethodsCalledByNameRunInTheirFrame)
+{
+    pdrTestWorld world;
+    // 0: argument 5, count 1 (12 bytes); 12: the object (host 18); 13: the name; 17: call by
+    // name; 19: yield; 20: end; the method at 21 logs its frame (host 19) and ends.
+    const std::vector<uint8_t> code =
+        Code({PushSInt(5), PushSInt(1), Op(18), PushString("f"), {15, 3}, Op(17), Op(0), Op(19), Op(0)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    pdrNativeMethod method(program.GetHandle(), 21);
+    pdrScriptObject object;
+    object.SetProperty("f", pdrOperand(&method));
+    static pdrScriptObject* s_object = &object;
+    static std::vector<std::string> s_frames;
+    s_frames.clear();
+    world.machine->SetOpcodeHandler(18, [](pdrCallContext& context) { context.Push(pdrOperand(s_object)); });
+    world.machine->SetOpcodeHandler(19, [](pdrCallContext& context) {
+        pdrScriptObject* self = context.GetThis().GetScriptObject();
+        s_frames.push_back("frame " + std::to_string(context.GetVirtualMachine()->GetTop()) + " " +
+                           (self == nullptr ? "none" : (self == s_object ? "object" : "caller")) + " stack " +
+                           std::to_string(context.GetStackDepth()));
+    });
+    pdrScriptObject caller;
+    EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand(&caller)), pdrStatus_Yielded);
+    EXPECT_EQ(s_frames, std::vector<std::string>{"frame 2 caller stack 0"});
+    std::vector<std::string> stack;
+    for (const pdrOperand& operand : world.Stack())
+        stack.push_back(operand.GetScriptObject() == &object ? "object" : pdrDescribe(operand));
+    EXPECT_EQ(stack, (std::vector<std::string>{"Int32:5", "object", "UInt32:2"}));
+    EXPECT_TRUE(world.messages.empty());
+    world.machine->Continue();
+}
+
+namespace natives
+{
+bool Unexpected(pdrArgumentList&, pdrCallContext&)
+{
+    g_calls.push_back("called");
+    return true;
+}
+}  // namespace natives
+
+// Invoking with a "this" goes through the UI's invokers; without them the call is reported,
+// takes its count and arguments and leaves Null. Other kinds are not invoked.
+TEST(ScriptMachine, InvokingWithAThisNeedsTheInvokers)
+{
+    ASSERT_EQ(pdrNativeMethod::GetInvokers().native, nullptr);
+    static pdrNativeMethod s_native(nullptr, nullptr, &natives::Unexpected);
+    static pdrNativeMethod s_function(pdrOperand(), 0);
+    static pdrNativeMethod s_empty;
+    static pdrNativeMethod* s_method = nullptr;
+    struct Case
+    {
+        const char* name;
+        pdrNativeMethod* method;
+        std::vector<std::string> stack;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"native", &s_native, {"Int32:99", "Null:{NULL}"}, {"No invoker is installed for native methods"}},
+        {"script function", &s_function, {"Int32:99", "Null:{NULL}"}, {"No invoker is installed for script functions"}},
+        {"empty record", &s_empty, {"Int32:99", "Int32:2", "Int32:1", "Int32:2"}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pdrTestWorld world;
+        natives::g_calls.clear();
+        s_method = c.method;
+        world.machine->SetOpcodeHandler(18, [](pdrCallContext& context) { s_method->Invoke(context, pdrOperand()); });
+        const std::vector<uint8_t> code =
+            Code({PushSInt(99), PushSInt(2), PushSInt(1), PushSInt(2), Op(18), Op(17), Op(0)});
+        pdrProgram program(code.data(), uint32_t(code.size()));
+        EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+        const std::vector<std::string> stack = pdrDescribeStack(world);
+        EXPECT_EQ(stack, c.stack);
+        EXPECT_EQ(world.messages, c.messages);
+        EXPECT_TRUE(natives::g_calls.empty());
+        world.machine->Continue();
+    }
 }
 }  // namespace

@@ -71,13 +71,7 @@ char* CityGLShaderHook(const char* name, const char* extension, size_t* size)
     for (char& ch : lower)
         ch = char(std::tolower(static_cast<unsigned char>(ch)));
     if (lower == "sl_citytestimpostor" && std::string(extension) != "")
-    {
-        const size_t length = std::strlen(k_cityImpostorShader);
-        char* data = new char[length];
-        std::memcpy(data, k_cityImpostorShader, length);
-        *size = length;
-        return data;
-    }
+        return pmTestShaderText(k_cityImpostorShader, std::strlen(k_cityImpostorShader), size);
     return pmTestDataShaderHook(name, extension, size);
 }
 

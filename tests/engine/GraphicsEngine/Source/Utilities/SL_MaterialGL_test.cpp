@@ -59,11 +59,7 @@ char* SlMaterialGLShaderHook(const char* name, const char* extension, size_t* si
 {
     if (std::string(name) != "sl_materialblend")
         return pmTestDataShaderHook(name, extension, size);
-    const size_t length = sizeof(k_slMaterialGLShader) - 1;
-    char* data = new char[length];
-    std::memcpy(data, k_slMaterialGLShader, length);
-    *size = length;
-    return data;
+    return pmTestShaderText(k_slMaterialGLShader, sizeof(k_slMaterialGLShader) - 1, size);
 }
 
 // Colour and alpha factors of a mode (source, destination) and its alpha test.

@@ -1,0 +1,2 @@
+# The line batcher's floor.
+target_link_libraries(${name} PRIVATE tw_stdgame_ui)
