@@ -326,7 +326,30 @@ protected:
         raw.SendTo(AddressOf(host), Craft(m_rawSlot, session, false).Add(ack).Bytes());
         std::vector<Event> events = Service({host});
         EXPECT_EQ(Count(events, host, RUDP_EVENT_TYPE_CONNECT), 1u);
+        // What the host sent on connecting (its bandwidth limits) is acknowledged at once.
+        AcknowledgeAll(host, raw);
         return &host->peers[m_rawSlot];
+    }
+    // The raw remote acknowledges every reliable command the host has sent it.
+    void AcknowledgeAll(RudpHost* host, RawRemote& raw)
+    {
+        Craft acks = FromRaw(false);
+        size_t count = 0;
+        for (const auto& datagram : raw.Take())
+        {
+            Parsed p = Parse(datagram);
+            for (const auto& c : p.commands)
+                if (c.command & RUDP_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE)
+                {
+                    rudpProtocolCommand ack = Command(0x01, c.channelID);
+                    ack.receivedReliableSequenceNumber = c.reliableSequenceNumber;
+                    ack.receivedSentTime = p.header.sentTime;
+                    acks.Add(ack);
+                    ++count;
+                }
+        }
+        if (count)
+            Feed(host, raw, acks.Bytes());
     }
     // A datagram from the raw remote to the host, handled at once (no socket in between).
     int Feed(RudpHost* host, const RawRemote& raw, const std::vector<uint8_t>& bytes, RudpEvent* event = nullptr)
