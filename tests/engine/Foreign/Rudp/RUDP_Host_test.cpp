@@ -475,10 +475,8 @@ TEST_F(RudpHostTest, DisconnectBeforeAndAfterTheHandshake)
 
 TEST_F(RudpHostTest, RunningOutOfTransportMemoryIsFatal)
 {
-    EXPECT_DEATH(
-        {
-            rudp_engine_malloc(size_t(1) << 62);
-        },
-        "rudp_engine_malloc\\(\\): Out of memory");
+    // Under AddressSanitizer the allocator itself refuses the request and ends the run first.
+    EXPECT_DEATH({ rudp_engine_malloc(size_t(1) << 62); },
+                 "(rudp_engine_malloc\\(\\): Out of memory|requested allocation size .* exceeds maximum)");
 }
 }  // namespace rudptest
