@@ -47,7 +47,8 @@ RudpPeer* Connect()
     RudpEvent event;
     rudp_host_handle_datagram(g_host, &g_remote, datagram, size, &event);
     RudpPeer* peer = &g_host->peers[0];
-    // The acknowledgement of the VERIFY_CONNECT completes the connection.
+    rudp_host_flush(g_host);  // the VERIFY_CONNECT goes out
+    // Its acknowledgement completes the connection.
     rudpProtocolCommand ack;
     ack.command = RUDP_PROTOCOL_COMMAND_ACKNOWLEDGE;
     ack.channelID = RUDP_PROTOCOL_PEER_CHANNEL;
