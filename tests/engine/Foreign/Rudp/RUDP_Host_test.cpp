@@ -87,6 +87,13 @@ TEST_F(RudpHostTest, ConnectSlotsRepeatsAndFullHosts)
     connect(7, 5000);
     EXPECT_EQ(used(), 1);
     EXPECT_EQ(host->peers[0].state, RUDP_PEER_STATE_ACKNOWLEDGING_CONNECT);
+    {
+        // Payload before the connection completes: the walk ends, nothing is queued.
+        std::vector<uint8_t> early = Craft(0, 7).Add(Payload(0x86, 0, 1, 1), {1}).Bytes();
+        RudpAddress from = Loopback(5000);
+        rudp_host_handle_datagram(host, &from, early.data(), early.size(), nullptr);
+        EXPECT_TRUE(host->peers[0].channels[0].incomingReliableCommands.empty());
+    }
     connect(7, 5000);  // the same word again: a repeat
     EXPECT_EQ(used(), 1);
     connect(8, 5000);  // a new word from the same address: a second slot
@@ -471,6 +478,22 @@ TEST_F(RudpHostTest, DisconnectBeforeAndAfterTheHandshake)
     EXPECT_EQ(event.type, RUDP_EVENT_TYPE_DISCONNECT);
     EXPECT_EQ(event.data, 9u);
     EXPECT_EQ(peer->state, RUDP_PEER_STATE_DISCONNECTED);
+}
+
+TEST_F(RudpHostTest, TransportMemoryComesFromItsPool)
+{
+    alignas(16) static char memory[256 * 1024];
+    const int32_t pool = mem_CreateDlmallocPool("transport test", memory, sizeof(memory), 0);
+    ASSERT_GE(pool, 0);
+    const int32_t caller = mem_GetCurrentPool();
+    rudp_set_memory_pool(pool);
+    RudpPacket* packet = rudp_packet_create("abc", 3, 0);
+    EXPECT_EQ(mem_FindPoolOfAddress(packet), pool);
+    EXPECT_EQ(mem_FindPoolOfAddress(packet->data), pool);
+    EXPECT_EQ(mem_GetCurrentPool(), caller);  // the bracket is closed again
+    rudp_packet_destroy(packet);
+    rudp_set_memory_pool(-1);
+    mem_DestroyPool(pool);
 }
 
 TEST_F(RudpHostTest, RunningOutOfTransportMemoryIsFatal)
