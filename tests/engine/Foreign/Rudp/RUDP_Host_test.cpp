@@ -486,10 +486,17 @@ TEST_F(RudpHostTest, TransportMemoryComesFromItsPool)
     const int32_t pool = mem_CreateDlmallocPool("transport test", memory, sizeof(memory), 0);
     ASSERT_GE(pool, 0);
     const int32_t caller = mem_GetCurrentPool();
+    // Where a block lands with the pool pushed by hand (the pool itself, unless a sanitizer build
+    // routes every allocation to its own allocator).
+    mem_PushPool(pool);
+    void* reference = mem_Allocate(16);
+    mem_PopPool();
+    const int32_t expected = mem_FindPoolOfAddress(reference);
+    mem_Free(reference);
     rudp_set_memory_pool(pool);
     RudpPacket* packet = rudp_packet_create("abc", 3, 0);
-    EXPECT_EQ(mem_FindPoolOfAddress(packet), pool);
-    EXPECT_EQ(mem_FindPoolOfAddress(packet->data), pool);
+    EXPECT_EQ(mem_FindPoolOfAddress(packet), expected);
+    EXPECT_EQ(mem_FindPoolOfAddress(packet->data), expected);
     EXPECT_EQ(mem_GetCurrentPool(), caller);  // the bracket is closed again
     rudp_packet_destroy(packet);
     rudp_set_memory_pool(-1);
