@@ -1,6 +1,7 @@
 #include "NG_ChunkStream.h"
 
 #include "NG_MarshallingRegistrar.h"
+#include "NG_Profiler.h"
 #include "Tracing/CR_Log.h"
 
 #include <memory>
@@ -64,7 +65,9 @@ uint32_t ngChunkStream_Write(ngRangeCoderOutput& stream, int32_t streamIndex, co
     writer.WriteValue(id, count);
 
     const uint32_t bytes = stream.GetSize() - before;
+    const uint32_t totalBefore = s_streamCounters.m_bytesWritten;
     s_streamCounters.m_bytesWritten += bytes;
+    ngProfiler_Sample(chunk.GetType()->GetName(), totalBefore, s_streamCounters.m_bytesWritten);
     if (streamIndex >= 0 && streamIndex < ngStreamCount)
     {
         ngTrafficRow& row = chunk.GetStatistics()->Current(streamIndex);

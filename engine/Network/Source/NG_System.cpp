@@ -2,9 +2,11 @@
 
 #include "Memory/MEM_PoolTable.h"
 #include "NG_MarshallingRegistrar.h"
+#include "NG_Profiler.h"
 #include "NG_TrafficStatistics.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
+#include "kit/Core/EventLog.h"
 
 #include <cstdlib>
 
@@ -12,6 +14,11 @@ namespace
 {
 ngSystem* s_networkSystem = nullptr;
 bool (*s_connectivityHook)() = nullptr;
+void (*s_profilerRollUp)(const ngProfilerBuffer& buffer) = nullptr;
+
+// Kit trace flags the network layer wants on, and the event log's level.
+constexpr uint32_t kKitTraceFlags = 0x104004;
+constexpr int32_t kKitEventLevel = 1;
 
 bool IsNetworkAvailable()
 {
@@ -46,14 +53,27 @@ std::vector<std::string>& ngSystem::Lifecycle()
     return lines;
 }
 
-ngStandIn::ngStandIn(const char* name, std::string detail) : m_name(name)
+namespace
 {
-    ngSystem::Lifecycle().push_back("create " + m_name + detail);
+// The list outlives the network pools: its lines go to the pool current at program start.
+const int32_t s_lifecyclePool = mem_GetCurrentPool();
+
+void RecordLifecycle(const char* action, const std::string& name = "", const std::string& detail = "")
+{
+    mem_PushPool(s_lifecyclePool);
+    ngSystem::Lifecycle().push_back(action + name + detail);
+    mem_PopPool();
+}
+}  // namespace
+
+ngStandIn::ngStandIn(const char* name, std::string detail) : m_name(name), m_pool(mem_GetCurrentPool())
+{
+    RecordLifecycle("create ", m_name, detail);
 }
 
 ngStandIn::~ngStandIn()
 {
-    ngSystem::Lifecycle().push_back("delete " + m_name);
+    RecordLifecycle("delete ", m_name);
 }
 
 void ngSystem::SetConnectivityHook(bool (*hook)())
@@ -84,8 +104,22 @@ ngSystem::ngSystem(int32_t networkPool, int32_t voicePool) : m_networkPool(netwo
         crLog_Error("Singleton initialised twice.  Can't tell you which one <ngSystem>, need to check the callstack.\n");
     s_networkSystem = this;
     m_lastUpdateTime = m_sessionStartTime = Now();
+    PushPool(m_networkPool);
+    m_propertyManager = std::make_unique<ngStandIn>("property manager");
     if (!ngMarshallingRegistrar::IsInitialised())
         crLog_Fatal("ngMarshallingRegistrar::Initialise() must be called before creating ngSystem\n");
+
+    // The kit's trace log and event log write to the debugger output while networking runs.
+    Ostrel::TraceLog* trace = Ostrel::TraceLog::GetInstance();
+    trace->SetLogDevice(new Ostrel::LogDeviceDebugOutput(), true);
+    if (!trace->GetOutputFormat())
+        trace->SetOutputFormat(new Ostrel::OutputFormat());
+    trace->GetOutputFormat()->SetDate(true);
+    Ostrel::TraceLog::SetFlags(Ostrel::TraceLog::GetFlags() | kKitTraceFlags);
+    if (enEnvironment_HasOption("superEmbrinSpecial"))
+        Ostrel::TraceLog::SetFlags(0xFFFFFFFFu);
+    Ostrel::EventLog::GetInstance()->SetLogDevice(new Ostrel::LogDeviceDebugOutput(), true);
+    Ostrel::EventLog::SetLevel(kKitEventLevel);
     if (enEnvironment_HasOption("netopspersecond"))
     {
         const enEnvironment* environment = enEnvironment_GetInstance();
@@ -94,12 +128,18 @@ ngSystem::ngSystem(int32_t networkPool, int32_t voicePool) : m_networkPool(netwo
             SetNetworkOpsPerSecond(std::atoi(value));
     }
     m_sessionStartTime = Now();
+    PopPool(m_networkPool);
 }
 
 ngSystem::~ngSystem()
 {
     if (m_started || !m_services.empty())
         Shutdown();
+    PushPool(m_networkPool);
+    Ostrel::TraceLog::GetInstance()->SetLogDevice(nullptr, true);
+    Ostrel::EventLog::GetInstance()->SetLogDevice(nullptr, true);
+    m_propertyManager.reset();
+    PopPool(m_networkPool);
     if (s_networkSystem == this)
         s_networkSystem = nullptr;
 }
@@ -123,6 +163,15 @@ int32_t ngSystem::Start(int32_t maxPeers, int32_t maxDirectPeers)
 int32_t ngSystem::Start(const ngSystemStartParams& params)
 {
     PushPool(m_networkPool);
+    // The profiler's queue and its one buffer: put in, then taken out as the current buffer.
+    if (!m_profilerQueue)
+    {
+        m_profilerQueue = new ngProfilerQueue();
+        m_profilerQueue->Put(new ngProfilerBuffer());
+        m_profilerBuffer = m_profilerQueue->Take();
+        m_profilerSeconds = 0.0f;
+        ngProfiler_SetCurrent(m_profilerBuffer);
+    }
     m_lanLobby = std::make_unique<ngLobbyStandIn>("lan lobby");
     m_onlineLobby = std::make_unique<ngLobbyStandIn>("online lobby");
     m_activeLobby = params.useOnlineLobby ? m_onlineLobby.get() : m_lanLobby.get();
@@ -142,9 +191,9 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
     m_services.clear();
     m_services.resize(Service_Count);
     m_services[Service_ObjectManager] = std::make_unique<ngStandIn>("object manager");
-    m_services[Service_PeerList] = std::make_unique<ngStandIn>(
+    m_services[Service_PeerList] = std::make_unique<ngPeerListStandIn>(
         "peer list", " " + std::to_string(m_maxPeers) + " " + std::to_string(m_maxDirectPeers));
-    m_services[Service_Time] = std::make_unique<ngStandIn>("time manager");
+    m_services[Service_Time] = std::make_unique<ngTimeManagerStandIn>("time manager");
     m_services[Service_Accounts] = std::make_unique<ngStandIn>("user accounts");
     m_services[Service_Players] = std::make_unique<ngStandIn>("player manager");
     m_services[Service_RouteGraph] = std::make_unique<ngStandIn>("route graph");
@@ -189,6 +238,17 @@ void ngSystem::Update()
             {
                 ++m_updatesDone;
                 m_lastUpdateTime = now;
+                m_profilerSeconds += elapsed;
+                if (m_profilerSeconds > 1.0f)
+                {
+                    if (m_profilerBuffer)
+                    {
+                        if (s_profilerRollUp)
+                            s_profilerRollUp(*m_profilerBuffer);
+                        m_profilerBuffer->Flush();
+                    }
+                    m_profilerSeconds = 0.0f;
+                }
                 if (ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get())
                     registrar->AdvanceStatistics();
             }
@@ -227,8 +287,108 @@ int32_t ngSystem::Shutdown()
     m_lanLobby.reset();
     m_onlineLobby.reset();
     m_started = false;
+    if (m_profilerQueue)
+    {
+        if (ngProfiler_GetCurrent() == m_profilerBuffer)
+            ngProfiler_SetCurrent(nullptr);
+        m_profilerQueue->Put(m_profilerBuffer);
+        delete m_profilerQueue;
+        m_profilerQueue = nullptr;
+        m_profilerBuffer = nullptr;
+    }
     PopPool(m_networkPool);
     return 0;
+}
+
+ngPeerListStandIn* ngSystem::GetPeerList() const
+{
+    return m_services.size() == Service_Count ? static_cast<ngPeerListStandIn*>(m_services[Service_PeerList].get())
+                                              : nullptr;
+}
+
+ngTimeManagerStandIn* ngSystem::GetTimeManager() const
+{
+    return m_services.size() == Service_Count ? static_cast<ngTimeManagerStandIn*>(m_services[Service_Time].get())
+                                              : nullptr;
+}
+
+void ngPeerListStandIn::Reset()
+{
+    RecordLifecycle("reset ", GetName());
+    m_localNode = ngInvalidId;
+    for (Node& node : m_nodes)
+        node = Node();
+}
+
+void ngSystem::Reset()
+{
+    PushPool(m_networkPool);
+    crLog_Info("ngSystem::Reset()");
+    if (m_isHost)
+        m_sessionStartTime = Now();
+    if (m_services.size() == Service_Count)
+    {
+        RecordLifecycle("disconnect transport interface");
+        RecordLifecycle("reset transport interface");
+        RecordLifecycle("clear player manager");
+        RecordLifecycle("reset time manager");
+        GetPeerList()->Reset();
+    }
+    m_isHost = false;
+    if (ngTimeManagerStandIn* time = GetTimeManager())
+        time->m_hostRole = false;
+    m_joinCounter = 0;
+    PopPool(m_networkPool);
+}
+
+void ngSystem::SetHost(bool host)
+{
+    PushPool(m_networkPool);
+    m_isHost = host;
+    if (ngTimeManagerStandIn* time = GetTimeManager())
+        time->m_hostRole = host;
+    ngPeerListStandIn* peers = GetPeerList();
+    if (host && peers)
+    {
+        peers->m_localNode = 0;
+        peers->m_nodes[0].m_inUse = true;
+        peers->m_nodes[0].m_disconnectReason = 0;
+        peers->m_nodes[0].m_id = 0;
+    }
+    PopPool(m_networkPool);
+}
+
+void ngSystem::SetPeerNodeDelegates(PeerNodeDelegate connected, PeerNodeDelegate disconnected)
+{
+    m_peerNodeConnected = std::move(connected);
+    m_peerNodeDisconnected = std::move(disconnected);
+}
+
+void ngSystem::ClearPeerNodeDelegates()
+{
+    m_peerNodeConnected = nullptr;
+    m_peerNodeDisconnected = nullptr;
+}
+
+void ngSystem::NotifyPeerNodeConnected(ngPeerNodeId node)
+{
+    PushPool(m_networkPool);
+    if (m_peerNodeConnected)
+        m_peerNodeConnected(node);
+    PopPool(m_networkPool);
+}
+
+void ngSystem::NotifyPeerNodeDisconnected(ngPeerNodeId node)
+{
+    PushPool(m_networkPool);
+    if (m_peerNodeDisconnected)
+        m_peerNodeDisconnected(node);
+    PopPool(m_networkPool);
+}
+
+void ngSystem::SetProfilerRollUp(void (*rollUp)(const ngProfilerBuffer& buffer))
+{
+    s_profilerRollUp = rollUp;
 }
 
 bool ngSystem::IsSecure() const

@@ -8,8 +8,10 @@
 // creation and deletion in the lifecycle list.
 
 #include "NG_ErrorManager.h"
+#include "NG_Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +32,12 @@ public:
     ngStandIn(const char* name, std::string detail = "");
     ~ngStandIn();
     const std::string& GetName() const { return m_name; }
+    // The memory pool current when it was made.
+    int32_t GetCreationPool() const { return m_pool; }
 
 private:
     std::string m_name;
+    int32_t m_pool;
 };
 
 // A lobby stand-in: counts the network-lost notices it gets.
@@ -46,6 +51,33 @@ public:
 private:
     int32_t m_networkLost = 0;
 };
+
+// The peer list's least form: the local node and the in-use, reason and id of each node record.
+class ngPeerListStandIn : public ngStandIn
+{
+public:
+    struct Node
+    {
+        bool m_inUse = false;
+        int32_t m_disconnectReason = 0;
+        ngPeerNodeId m_id = ngInvalidId;
+    };
+    using ngStandIn::ngStandIn;
+    void Reset();
+    ngPeerNodeId m_localNode = ngInvalidId;
+    Node m_nodes[ngMaxPeers];
+};
+
+// The network clock's least form: the host role it was told last.
+class ngTimeManagerStandIn : public ngStandIn
+{
+public:
+    using ngStandIn::ngStandIn;
+    bool m_hostRole = false;
+};
+
+class ngProfilerBuffer;
+class ngProfilerQueue;
 
 class ngSystem
 {
@@ -67,7 +99,10 @@ public:
     int32_t PollStartup();
     void Update();
     int32_t Shutdown();
-    void SetHost(bool host) { m_isHost = host; }
+    // Ends the session and keeps the network layer.
+    void Reset();
+    // The host becomes peer node 0.
+    void SetHost(bool host);
     bool IsSecure() const;
     void SetNetworkOpsPerSecond(int32_t operations);
 
@@ -80,6 +115,24 @@ public:
     ngErrorManager* GetErrorManager() const { return m_errorManager.get(); }
     ngLobbyStandIn* GetActiveLobby() const { return m_activeLobby; }
     int32_t GetDisconnectCount() const { return m_disconnects; }
+
+    ngPeerListStandIn* GetPeerList() const;
+    ngTimeManagerStandIn* GetTimeManager() const;
+    int32_t GetJoinCounter() const { return m_joinCounter; }
+    float GetSessionStartTime() const { return m_sessionStartTime; }
+    ngStandIn* GetPropertyManager() const { return m_propertyManager.get(); }
+    ngStandIn* GetVoice() const { return m_voice.get(); }
+
+    // Filled by the active lobby while it runs: a peer node arrived or left.
+    using PeerNodeDelegate = std::function<void(ngPeerNodeId)>;
+    void SetPeerNodeDelegates(PeerNodeDelegate connected, PeerNodeDelegate disconnected);
+    void ClearPeerNodeDelegates();
+    void NotifyPeerNodeConnected(ngPeerNodeId node);
+    void NotifyPeerNodeDisconnected(ngPeerNodeId node);
+
+    // Takes the profiler buffer once a second of update time (the network debug pages fold it into
+    // their figures); the buffer is flushed after each hand-over.
+    static void SetProfilerRollUp(void (*rollUp)(const ngProfilerBuffer& buffer));
 
     // The machine's network connectivity (the transport's answer until it exists); null: always.
     static void SetConnectivityHook(bool (*hook)());
@@ -101,6 +154,13 @@ private:
     float m_sessionStartTime = 0.0f;
     float m_updateInterval = 0.0f;
     int32_t m_updatesDone = 0;
+    int32_t m_joinCounter = 0;
+    float m_profilerSeconds = 0.0f;
+    ngProfilerQueue* m_profilerQueue = nullptr;
+    ngProfilerBuffer* m_profilerBuffer = nullptr;
+    std::unique_ptr<ngStandIn> m_propertyManager;
+    PeerNodeDelegate m_peerNodeConnected;
+    PeerNodeDelegate m_peerNodeDisconnected;
     int32_t m_disconnects = 0;
     ngLobbyStandIn* m_activeLobby = nullptr;
     std::unique_ptr<ngLobbyStandIn> m_lanLobby;

@@ -61,6 +61,8 @@ enum rudpSocketOption
 // Transport time: the tick count less the time base, wrapping.
 uint32_t rudp_time_get();
 void     rudp_time_set(uint32_t t);
+// While held (1) the transport clock stands still at the last time set; 0 lets it run on from there.
+void     rudp_time_hold(int hold);
 
 // Resolves a host name (or dotted IPv4 text); 0, or -1 with the address unchanged.
 int      rudp_address_set_host(rudpAddress* address, const char* name);
@@ -77,6 +79,9 @@ int        rudp_socket_set_option(rudpSocket socket, int option, int value);
 
 // Bytes sent, 0 when the send would block, -1 on any other error.
 int rudp_socket_send(rudpSocket socket, const rudpAddress* address, const rudpBuffer* buffers, size_t bufferCount);
+// The send without the test impairment layer (RUDP_Impair.h) in between.
+int rudp_socket_send_direct(rudpSocket socket, const rudpAddress* address, const rudpBuffer* buffers,
+                            size_t bufferCount);
 // Bytes received, 0 when nothing is waiting, -1 on any other error, when a datagram
 // did not fit the buffers, or when the peer of a stream socket has closed it.
 int rudp_socket_receive(rudpSocket socket, rudpAddress* address, rudpBuffer* buffers, size_t bufferCount);

@@ -3,9 +3,11 @@
 
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_Profiler.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -315,4 +317,22 @@ TEST_F(ngChunkStreamTest, WritingAndSendingFeedTheClassStatistics)
     // The class wrote nothing into stream 1, so a packet there leaves it alone.
     ngMarshallingRegistrar::Get()->CountPacket(1);
     EXPECT_EQ(statistics.Last(1).m_counters[ngTraffic_Packets], -1);
+}
+
+TEST_F(ngChunkStreamTest, EachWrittenChunkIsAProfilerSampleOfItsClass)
+{
+    auto buffer = std::make_unique<ngProfilerBuffer>();
+    ngRangeCoderOutput out;
+    ngProfiler_SetCurrent(buffer.get());
+    const uint32_t total = ngChunkStream_GetCounters().m_bytesWritten;
+    const uint32_t first = ngChunkStream_Write(out, 1, StreamTestState(1, 2, 3, 4), {1, 0});
+    const uint32_t second = ngChunkStream_Write(out, 1, StreamTestState(5, 6, 7, 8), {1, 0});
+    ngProfiler_SetCurrent(nullptr);
+    ngChunkStream_Write(out, 1, StreamTestState(5, 6, 7, 8), {1, 0});  // no buffer: no sample
+    ASSERT_EQ(buffer->GetCount(), 2);
+    EXPECT_STREQ(buffer->Get(0).m_name, "StreamTestState");
+    EXPECT_EQ(buffer->Get(0).m_start, total);
+    EXPECT_EQ(buffer->Get(0).m_end, total + first);
+    EXPECT_EQ(buffer->Get(1).m_start, total + first);
+    EXPECT_EQ(buffer->Get(1).m_difference, second);
 }

@@ -1,14 +1,18 @@
 // The network system: options, peer limits, the singletons' two orders, secure mode and the
 // update's gating by start-up, rate and connectivity.
 
+#include "Memory/MEM_PoolTable.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_Profiler.h"
 #include "Network/NG_System.h"
 #include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
+#include "kit/Core/EventLog.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,7 +136,7 @@ TEST_F(ngSystemTest, StartAndShutdownMakeAndDeleteInTheirOrders)
         EXPECT_FALSE(system.IsStarted());
         EXPECT_EQ(ngErrorManager::GetSystemManager(), nullptr);
         const std::vector<std::string> expected = {
-            "create lan lobby",      "create online lobby",     "create object manager", c.peerList,
+            "create property manager", "create lan lobby",      "create online lobby",     "create object manager", c.peerList,
             "create time manager",   "create user accounts",    "create player manager", "create route graph",
             "create transport interface", "create secure worker", "create voice controller",
             "delete voice controller", "delete route graph",    "delete player manager", "delete time manager",
@@ -210,4 +214,191 @@ TEST_F(ngSystemTest, TheRegistryMustComeFirst)
     }
     crLog_SetFatalTest(crLog_GetInstance(), previous);
     ngMarshallingRegistrar::Initialise();
+}
+
+TEST_F(ngSystemTest, HostResetAndPeerNodeDelegates)
+{
+    ngSystem system;
+    system.Start(16, 15);
+    system.PollStartup();
+    system.SetHost(true);
+    ASSERT_NE(system.GetPeerList(), nullptr);
+    EXPECT_TRUE(system.IsHost());
+    EXPECT_TRUE(system.GetTimeManager()->m_hostRole);
+    EXPECT_EQ(system.GetPeerList()->m_localNode, 0);
+    EXPECT_TRUE(system.GetPeerList()->m_nodes[0].m_inUse);
+    EXPECT_EQ(system.GetPeerList()->m_nodes[0].m_id, 0);
+
+    // Reset: the session ends in the set order, the layer stays.
+    s_systemNow += 5.0f;
+    ngSystem::Lifecycle().clear();
+    system.Reset();
+    const std::vector<std::string> expected = {"disconnect transport interface", "reset transport interface",
+                                               "clear player manager", "reset time manager", "reset peer list"};
+    EXPECT_EQ(ngSystem::Lifecycle(), expected);
+    EXPECT_FLOAT_EQ(system.GetSessionStartTime(), s_systemNow);  // was host
+    EXPECT_FALSE(system.IsHost());
+    EXPECT_FALSE(system.GetTimeManager()->m_hostRole);
+    EXPECT_EQ(system.GetPeerList()->m_localNode, ngInvalidId);
+    EXPECT_FALSE(system.GetPeerList()->m_nodes[0].m_inUse);
+    EXPECT_EQ(system.GetJoinCounter(), 0);
+    EXPECT_TRUE(system.IsStarted());
+    // A client's reset keeps the session's start time.
+    s_systemNow += 5.0f;
+    system.Reset();
+    EXPECT_FLOAT_EQ(system.GetSessionStartTime(), s_systemNow - 5.0f);
+
+    std::vector<std::string> calls;
+    system.NotifyPeerNodeConnected(3);  // no delegates: nothing
+    system.SetPeerNodeDelegates([&](ngPeerNodeId n) { calls.push_back("in " + std::to_string(n)); },
+                                [&](ngPeerNodeId n) { calls.push_back("out " + std::to_string(n)); });
+    system.NotifyPeerNodeConnected(3);
+    system.NotifyPeerNodeDisconnected(7);
+    system.ClearPeerNodeDelegates();
+    system.NotifyPeerNodeDisconnected(8);
+    EXPECT_EQ(calls, (std::vector<std::string>{"in 3", "out 7"}));
+    system.Shutdown();
+}
+
+TEST_F(ngSystemTest, KitLogDevicesAndTraceFlags)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        uint32_t flagsBefore;
+        uint32_t flagsAfter;
+    } cases[] = {
+        {{"-serve"}, 0x1u, 0x104005u},
+        {{"-serve"}, 0x104004u, 0x104004u},
+        {{"-serve", "-superEmbrinSpecial"}, 0x1u, 0xFFFFFFFFu},
+    };
+    const uint32_t savedFlags = Ostrel::TraceLog::GetFlags();
+    const int32_t savedLevel = Ostrel::EventLog::GetLevel();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.back());
+        CommandLine(c.arguments);
+        Ostrel::TraceLog::SetFlags(c.flagsBefore);
+        Ostrel::EventLog::SetLevel(3);
+        {
+            ngSystem system;
+            EXPECT_EQ(Ostrel::TraceLog::GetFlags(), c.flagsAfter);
+            EXPECT_EQ(Ostrel::EventLog::GetLevel(), 1);
+            EXPECT_NE(dynamic_cast<Ostrel::LogDeviceDebugOutput*>(Ostrel::TraceLog::GetInstance()->GetLogDevice()),
+                      nullptr);
+            EXPECT_NE(dynamic_cast<Ostrel::LogDeviceDebugOutput*>(Ostrel::EventLog::GetInstance()->GetLogDevice()),
+                      nullptr);
+            EXPECT_NE(Ostrel::TraceLog::GetInstance()->GetOutputFormat(), nullptr);
+            EXPECT_NE(system.GetPropertyManager(), nullptr);
+        }
+        // The destructor takes both devices out (and deletes them) and the property manager.
+        EXPECT_EQ(Ostrel::TraceLog::GetInstance()->GetLogDevice(), nullptr);
+        EXPECT_EQ(Ostrel::EventLog::GetInstance()->GetLogDevice(), nullptr);
+        EXPECT_EQ(ngSystem::Lifecycle().back(), "delete property manager");
+    }
+    Ostrel::TraceLog::SetFlags(savedFlags);
+    Ostrel::EventLog::SetLevel(savedLevel);
+}
+
+TEST_F(ngSystemTest, ServicesAreMadeInTheirPools)
+{
+    alignas(16) static char networkMemory[1 << 20];
+    alignas(16) static char voiceMemory[1 << 18];
+    const int32_t networkPool = mem_CreateDlmallocPool("network test", networkMemory, sizeof(networkMemory), 0);
+    const int32_t voicePool = mem_CreateDlmallocPool("voice test", voiceMemory, sizeof(voiceMemory), 0);
+    ASSERT_GE(networkPool, 0);
+    ASSERT_GE(voicePool, 0);
+    const int32_t caller = mem_GetCurrentPool();
+    {
+        ngSystem system(networkPool, voicePool);
+        EXPECT_EQ(system.GetPropertyManager()->GetCreationPool(), networkPool);
+        ngSystemStartParams params;
+        params.voiceEnabled = true;
+        system.Start(params);
+        EXPECT_EQ(mem_GetCurrentPool(), caller);
+        EXPECT_EQ(system.GetPeerList()->GetCreationPool(), networkPool);
+        EXPECT_EQ(system.GetVoice()->GetCreationPool(), voicePool);
+        system.PollStartup();
+        system.SetHost(true);
+        system.Update();
+        system.Reset();
+        EXPECT_EQ(mem_GetCurrentPool(), caller);
+        system.Shutdown();
+    }
+    EXPECT_EQ(mem_GetCurrentPool(), caller);
+    mem_DestroyPool(voicePool);
+    mem_DestroyPool(networkPool);
+}
+
+namespace
+{
+int32_t s_rolledSamples = -1;
+void RollUp(const ngProfilerBuffer& buffer)
+{
+    s_rolledSamples = buffer.GetCount();
+}
+}  // namespace
+
+TEST_F(ngSystemTest, ProfilerBufferIsHandedOverOnceASecond)
+{
+    ngSystem::SetProfilerRollUp(RollUp);
+    s_rolledSamples = -1;
+    {
+        ngSystem system;
+        EXPECT_EQ(ngProfiler_GetCurrent(), nullptr);
+        system.Start(16, 15);
+        system.PollStartup();
+        ngProfilerBuffer* buffer = ngProfiler_GetCurrent();
+        ASSERT_NE(buffer, nullptr);
+        ngProfiler_Sample("ngPeerConnected", 10, 14);
+        ngProfiler_Sample("ngPeerConnected", 14, 20);
+        s_systemNow += 0.6f;
+        system.Update();
+        EXPECT_EQ(s_rolledSamples, -1);  // not a second yet
+        s_systemNow += 0.6f;
+        system.Update();
+        EXPECT_EQ(s_rolledSamples, 2);
+        EXPECT_EQ(buffer->GetCount(), 0);  // flushed after the hand-over
+        system.Shutdown();
+        EXPECT_EQ(ngProfiler_GetCurrent(), nullptr);
+    }
+    ngSystem::SetProfilerRollUp(nullptr);
+}
+
+TEST(ngProfilerBufferTest, FullBufferWarnsOnceUntilFlushed)
+{
+    auto buffer = std::make_unique<ngProfilerBuffer>();
+    twLogCapture capture;
+    for (int32_t i = 0; i < ngProfilerBuffer::Capacity; ++i)
+        ASSERT_TRUE(buffer->Add("a", uint32_t(i), uint32_t(i + 3)));
+    EXPECT_EQ(buffer->Get(5).m_difference, 3u);
+    EXPECT_FALSE(buffer->Add("b", 0, 1));
+    EXPECT_FALSE(buffer->Add("b", 0, 1));
+    EXPECT_EQ(buffer->GetCount(), ngProfilerBuffer::Capacity);
+    auto countWarnings = [&] {
+        int32_t n = 0;
+        for (const std::string& line : capture.Take())
+            n += line.find("Warning : Profiler either doesn't have enough working space or isn't being flushed!") !=
+                 std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(countWarnings(), 1);
+    buffer->Flush();
+    EXPECT_TRUE(buffer->Add("c", 7, 5));
+    EXPECT_EQ(buffer->Get(0).m_difference, uint32_t(5 - 7));  // wraps as the totals do
+    for (int32_t i = 1; i <= ngProfilerBuffer::Capacity; ++i)
+        buffer->Add("c", 0, 0);
+    EXPECT_EQ(countWarnings(), 1);  // warns again after a flush
+}
+
+TEST(ngProfilerBufferTest, QueueOfOneSlot)
+{
+    auto* queue = new ngProfilerQueue();
+    EXPECT_EQ(queue->TryTake(), nullptr);
+    auto* buffer = new ngProfilerBuffer();
+    queue->Put(buffer);
+    EXPECT_EQ(queue->Take(), buffer);
+    EXPECT_EQ(queue->TryTake(), nullptr);
+    queue->Put(buffer);
+    delete queue;  // frees the buffer left in it (ASan checks)
 }

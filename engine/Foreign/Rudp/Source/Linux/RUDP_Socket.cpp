@@ -1,5 +1,7 @@
 #include "RUDP_Socket.h"
 
+#include "RUDP_Impair.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +22,8 @@
 namespace
 {
 std::atomic<uint32_t> s_timeBase{0};
+std::atomic<int> s_timeHeld{0};
+std::atomic<uint32_t> s_heldTime{0};
 std::atomic<uint32_t> s_bytesSent{0};
 std::atomic<uint32_t> s_bytesReceived{0};
 
@@ -75,12 +79,22 @@ bool IsStreamSocket(int fd)
 
 uint32_t rudp_time_get()
 {
+    if (s_timeHeld.load(std::memory_order_relaxed))
+        return s_heldTime.load(std::memory_order_relaxed);
     return TickCount() - s_timeBase.load(std::memory_order_relaxed);
 }
 
 void rudp_time_set(uint32_t t)
 {
+    s_heldTime.store(t, std::memory_order_relaxed);
     s_timeBase.store(TickCount() - t, std::memory_order_relaxed);
+}
+
+void rudp_time_hold(int hold)
+{
+    if (!hold && s_timeHeld.load(std::memory_order_relaxed))
+        s_timeBase.store(TickCount() - s_heldTime.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    s_timeHeld.store(hold ? 1 : 0, std::memory_order_relaxed);
 }
 
 namespace
@@ -280,7 +294,10 @@ rudpSocket rudp_socket_accept(rudpSocket socket, rudpAddress* address)
 void rudp_socket_destroy(rudpSocket socket)
 {
     if (socket >= 0)
+    {
+        rudp_impair_forget(socket);
         close(socket);
+    }
 }
 
 int rudp_socket_set_option(rudpSocket socket, int option, int value)
@@ -312,6 +329,14 @@ int rudp_socket_set_option(rudpSocket socket, int option, int value)
 }
 
 int rudp_socket_send(rudpSocket socket, const rudpAddress* address, const rudpBuffer* buffers, size_t bufferCount)
+{
+    if (address && rudp_impair_active())
+        return rudp_impair_send(socket, address, buffers, bufferCount);
+    return rudp_socket_send_direct(socket, address, buffers, bufferCount);
+}
+
+int rudp_socket_send_direct(rudpSocket socket, const rudpAddress* address, const rudpBuffer* buffers,
+                            size_t bufferCount)
 {
     if (socket < 0 || bufferCount > kMaxBuffers || (bufferCount && !buffers))
         return -1;
@@ -347,6 +372,8 @@ int rudp_socket_send(rudpSocket socket, const rudpAddress* address, const rudpBu
 
 int rudp_socket_receive(rudpSocket socket, rudpAddress* address, rudpBuffer* buffers, size_t bufferCount)
 {
+    if (rudp_impair_active())
+        rudp_impair_pump();
     if (socket < 0 || bufferCount > kMaxBuffers || (bufferCount && !buffers))
         return -1;
 

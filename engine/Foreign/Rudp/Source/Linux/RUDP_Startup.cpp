@@ -1,5 +1,7 @@
 #include "RUDP_Startup.h"
 
+#include "RUDP_Impair.h"
+
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -345,6 +347,7 @@ int rudp_initialize()
         if (state.watching)
             ReadInterfaces(state);
         state.initialised = 0;
+        rudp_impair_from_command_line();
     }
     state.startCount.fetch_add(1);
     return 0;
