@@ -5,6 +5,12 @@
 struct JobKernelArgs;
 
 void ParticleLifetimeUpdate(const JobKernelArgs* args);
+void ParticleVelocityUpdate(const JobKernelArgs* args);
+void ParticleVelocityOverTimeUpdate(const JobKernelArgs* args);
+void ParticleAccelerationUpdate(const JobKernelArgs* args);
+void ParticleAccelerationOverTimeUpdate(const JobKernelArgs* args);
 void ParticleSizeOverTimeUpdate(const JobKernelArgs* args);
 void ParticleSizeOverVelocityUpdate(const JobKernelArgs* args);
 void ParticleColorOverTimeUpdate(const JobKernelArgs* args);
+void ParticleGravityUpdate(const JobKernelArgs* args);
+void ParticleDriftUpdate(const JobKernelArgs* args);

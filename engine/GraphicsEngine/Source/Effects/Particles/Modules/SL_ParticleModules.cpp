@@ -1,12 +1,18 @@
 #include "Particles/Modules/SL_ParticleModules.h"
 
+#include "Particles/Modules/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColor.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleDrift.h"
+#include "Particles/Modules/SL_ParticleModuleGravity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 
 namespace
 {
@@ -22,7 +28,9 @@ void slParticleModules_ShutdownEach()
 }
 #define SL_PARTICLE_MODULES_BUILT                                                                             \
     slParticleModuleLocation, slParticleModuleLifetime, slParticleModuleSize, slParticleModuleSizeOverTime, \
-        slParticleModuleSizeOverVelocity, slParticleModuleColor, slParticleModuleColorOverTime
+        slParticleModuleSizeOverVelocity, slParticleModuleColor, slParticleModuleColorOverTime,               \
+        slParticleModuleVelocity, slParticleModuleVelocityOverTime, slParticleModuleAcceleration,             \
+        slParticleModuleAccelerationOverTime, slParticleModuleDrift, slParticleModuleGravity
 }  // namespace
 
 void slParticleModules_Startup()

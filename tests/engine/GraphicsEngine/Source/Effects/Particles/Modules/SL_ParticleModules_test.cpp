@@ -4,13 +4,19 @@
 #include <memory>
 #include <string>
 
+#include "Particles/Modules/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColor.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleDrift.h"
+#include "Particles/Modules/SL_ParticleModuleGravity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 #include "Particles/Modules/SL_ParticleModules.h"
 #include "SL_ModuleTestSupport.h"
 #include "System/SL_EffectComponentRegistry.h"
@@ -85,6 +91,24 @@ const slTestModuleClass kClasses[] = {
     {"slParticleModuleColorOverTime", 6, 324, false, 19,
      "\tslEvaluator<maVector3D> slParticleModuleColorOverTime_ColorOverTimeMax = GetColorOverTimeMax();\n"
      "\tslEvaluator<maVector3D> slParticleModuleColorOverTime_ColorOverTimeMin = GetColorOverTimeMin();\n"},
+    {"slParticleModuleVelocity", 7, 0x3, true, 5,
+     "\tcrUInt32 slParticleModuleVelocity_InheritEmitterVelocity = GetInheritEmitterVelocity();\n"
+     "\tcrUInt32 slParticleModuleVelocity_VelocityVolume = GetVelocityVolume();\n"
+     "\tcrUInt32 slParticleModuleVelocity_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tmaVector3D slParticleModuleVelocity_VelocityMax = GetVelocityMax();\n"
+     "\tmaVector3D slParticleModuleVelocity_VelocityMin = GetVelocityMin();\n"
+     "\tmaVector4D slParticleModuleVelocity_VelocityDirection = GetVelocityDirection();\n"},
+    {"slParticleModuleVelocityOverTime", 8, 0x143, false, 6,
+     "\tslEvaluator<crFloat32> slParticleModuleVelocityOverTime_VelocityOverTimeMax = GetVelocityOverTimeMax();\n"
+     "\tslEvaluator<crFloat32> slParticleModuleVelocityOverTime_VelocityOverTimeMin = GetVelocityOverTimeMin();\n"},
+    {"slParticleModuleAcceleration", 9, 0x2, false, 7,
+     "\tcrUInt32 slParticleModuleAcceleration_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tmaVector3D slParticleModuleAcceleration_Acceleration = GetAcceleration();\n"},
+    {"slParticleModuleAccelerationOverTime", 10, 0x42, false, 8,
+     "\tcrUInt32 slParticleModuleAccelerationOverTime_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tslEvaluator<maVector3D> slParticleModuleAccelerationOverTime_AccelerationOverTime = GetAccelerationOverTime();\n"},
+    {"slParticleModuleDrift", 11, 0x2, false, 21, "\tcrFloat32 slParticleModuleDrift_DriftRate = GetDriftRate();\n"},
+    {"slParticleModuleGravity", 27, 0x2, false, 20, "\tcrFloat32 slParticleModuleGravity_Gravity = GetGravity();\n"},
 };
 }  // namespace
 
@@ -149,6 +173,17 @@ TEST_F(SlParticleModules, DefaultsSaveAsTheirElements)
         {"slParticleModuleColor",
          "<ColorMax x=\"1.000000\" y=\"1.000000\" z=\"1.000000\" w=\"1.000000\" />\n"
          "<ColorMin x=\"1.000000\" y=\"1.000000\" z=\"1.000000\" w=\"1.000000\" />\n"},
+        {"slParticleModuleVelocity",
+         "<InheritEmitterVelocity>1</InheritEmitterVelocity>\n"
+         "<VelocityVolume>0</VelocityVolume>\n"
+         "<CoordinateSpace>0</CoordinateSpace>\n"
+         "<VelocityMax x=\"-1.000000\" y=\"-1.000000\" z=\"2.000000\" />\n"
+         "<VelocityMin x=\"1.000000\" y=\"1.000000\" z=\"2.000000\" />\n"
+         "<VelocityDirection x=\"0.000000\" y=\"1.000000\" z=\"0.000000\" w=\"45.000000\" />\n"},
+        {"slParticleModuleAcceleration",
+         "<CoordinateSpace>1</CoordinateSpace>\n<Acceleration x=\"0.000000\" y=\"-9.800000\" z=\"0.000000\" />\n"},
+        {"slParticleModuleDrift", "<DriftRate>1.000000</DriftRate>\n"},
+        {"slParticleModuleGravity", "<Gravity>9.800000</Gravity>\n"},
     };
     for (const auto& c : cases)
     {
@@ -236,8 +271,31 @@ TEST_F(SlParticleModules, SaveLoadRoundTripsAndMissingElementsKeepValues)
     colorOverTime.SetColorOverTimeMax(slTest_VectorCurve());
     colorOverTime.SetColorOverTimeMin(slEvaluator<maVector3D>::Unset());
 
-    const slParticleModule* changed[] = {&location, &size,  &lifetime,     &sizeOverTime,
-                                         &sizeOverVelocity, &color, &colorOverTime};
+    slParticleModuleVelocity velocity;
+    velocity.SetInheritEmitterVelocity(0);
+    velocity.SetVelocityVolume(2);
+    velocity.SetCoordinateSpace(1);
+    velocity.SetVelocityMax(maVector3D(4.0f, 0.5f, -1.0f));
+    velocity.SetVelocityMin(maVector3D(2.0f, 0.0f, 0.0f));
+    velocity.SetVelocityDirection(maVector4D(0.0f, 0.0f, 1.0f, 30.0f));
+    slParticleModuleVelocityOverTime velocityOverTime;
+    velocityOverTime.SetVelocityOverTimeMax(slTest_Curve(2, {{4.0f, 0.0f}, {0.5f, 1.0f}}));
+    velocityOverTime.SetVelocityOverTimeMin(slEvaluator<float>::Unset());
+    slParticleModuleAcceleration acceleration;
+    acceleration.SetCoordinateSpace(0);
+    acceleration.SetAcceleration(maVector3D(1.0f, 2.0f, 3.5f));
+    slParticleModuleAccelerationOverTime accelerationOverTime;
+    accelerationOverTime.SetCoordinateSpace(0);
+    accelerationOverTime.SetAccelerationOverTime(slTest_VectorCurve());
+    slParticleModuleDrift drift;
+    drift.SetDriftRate(-2.5f);
+    slParticleModuleGravity gravity;
+    gravity.SetGravity(-3.0f);
+
+    const slParticleModule* changed[] = {&location,     &size,           &lifetime,         &sizeOverTime,
+                                         &sizeOverVelocity, &color,      &colorOverTime,    &velocity,
+                                         &velocityOverTime, &acceleration, &accelerationOverTime, &drift,
+                                         &gravity};
     for (const slParticleModule* module : changed)
     {
         const char* name = module->GetTypeFactory()->GetName();

@@ -49,13 +49,33 @@ TEST(SlParticleModuleJobController, LaysOutTheSlotsOfEachModuleClass)
             EXPECT_EQ(jc::GetUpdateStage(c.classId), c.controller) << c.classId;
         }
     }
-    // The lists run in order, Velocity's last, then the bounding boxes.
+    // The lists run in order, Velocity's last, then the bounding boxes. The second controller's
+    // classes that share the velocity channel run in sub-lists of their own, in a fixed order.
     const JobBatch* batch = jc::GetBatch();
-    ASSERT_EQ(batch->GetListCount(), 5u);
+    ASSERT_EQ(batch->GetListCount(), 13u);
     EXPECT_EQ(batch->GetList(1)->GetCount(), uint32_t(jc::GetTotalSlotCount(0)));
-    EXPECT_STREQ(batch->GetList(3)->GetJob(0)->GetName(), "ParticleVelocityUpdate");
-    EXPECT_EQ(batch->GetList(4)->GetCount(), 756u);
-    EXPECT_STREQ(batch->GetList(4)->GetJob(0)->GetName(), "SL_ParticleEmitterGenerateBoundingBoxesJob");
+    const char* const sequence[] = {"ParticleAccelerationUpdate",         "ParticleAccelerationOverTimeUpdate",
+                                    "ParticleGravityUpdate",              "ParticlePointAttractionUpdate",
+                                    "ParticlePointAttractionOverTimeUpdate", "ParticleLineAttractionUpdate",
+                                    "ParticleDriftUpdate",                "ParticleSizeOverVelocityUpdate"};
+    uint32_t second = batch->GetList(2)->GetCount();
+    for (uint32_t k = 0; k < std::size(sequence); ++k)
+    {
+        const JobList* list = batch->GetList(3 + k);
+        EXPECT_STREQ(list->GetJob(0)->GetName(), sequence[k]);
+        EXPECT_STREQ(list->GetJob(list->GetCount() - 1)->GetName(), sequence[k]);
+        second += list->GetCount();
+    }
+    EXPECT_EQ(second, uint32_t(jc::GetTotalSlotCount(1)));
+    EXPECT_STREQ(batch->GetList(11)->GetJob(0)->GetName(), "ParticleVelocityUpdate");
+    EXPECT_EQ(batch->GetList(12)->GetCount(), 756u);
+    EXPECT_STREQ(batch->GetList(12)->GetJob(0)->GetName(), "SL_ParticleEmitterGenerateBoundingBoxesJob");
+    // The main thread's order follows the lists'.
+    EXPECT_LT(jc::GetUpdateOrder(1), jc::GetUpdateOrder(8));
+    EXPECT_LT(jc::GetUpdateOrder(8), jc::GetUpdateOrder(9));
+    EXPECT_LT(jc::GetUpdateOrder(27), jc::GetUpdateOrder(11));
+    EXPECT_LT(jc::GetUpdateOrder(11), jc::GetUpdateOrder(4));
+    EXPECT_LT(jc::GetUpdateOrder(4), jc::GetUpdateOrder(7));
     // Job-local memory: 51200 bytes over the widest class's channels (16 bytes each).
     EXPECT_EQ(jc::GetParticlesPerJob(0), 1600u);
     EXPECT_EQ(jc::GetParticlesPerJob(1), 800u);
@@ -76,7 +96,7 @@ TEST(SlParticleModuleJobController, SplitsAnEmitterIntoHalvesOfOneJobEach)
         EXPECT_EQ(jc::GetUsedHalfCount(1), 2);
         const JobList* list = jc::GetBatch()->GetList(2);
         // ColorOverTime's slots follow those of the classes listed before it in its list.
-        const uint32_t first = 378 + 12 + 378 + 95 + 189 + 12 + 95;
+        const uint32_t first = 378 + 378 + 95 + 189 + 12 + 95;
         const Job* job = list->GetJob(first);
         EXPECT_STREQ(job->GetName(), "ParticleColorOverTimeUpdate");
         EXPECT_STREQ(list->GetJob(first - 1)->GetName(), "ParticleTextureFrameOverTimeUpdate");
