@@ -115,11 +115,23 @@ void slParticleModuleVelocity::SpawnParticles(slParticleModule* base, slParticle
         return;
     const uint32_t volume = props.VelocityVolume;
     utlRandom* g = slParticleRandom_GetCurrent();
+    // One pass: each particle's start velocity, turned (volumes 0-3 in local space, radial
+    // never), then the emitter's velocity added; a volume above 4 starts from what the channel
+    // holds. Only the volume's own draws are made, in particle order.
+    const bool turn = volume != Radial && props.CoordinateSpace == 0;
+    const bool inherit = props.InheritEmitterVelocity != 0 && emitterVelocity != nullptr;
+    const auto finish = [&](uint32_t i, maVector3D v) {
+        if (turn)
+            maMatrix4x4_TransformVector(&v, world, v);
+        if (inherit)
+            v = maVector3D(v.x + emitterVelocity[0], v.y + emitterVelocity[1], v.z + emitterVelocity[2]);
+        velocities[i] = v;
+    };
     if (volume < Radial)
         for (uint32_t i = 0; i < count; ++i)
         {
             const maVector4D& e = module->m_velocityTable[utlRandom_UIntUpTo(g, kTableSize - 1)];
-            velocities[i] = maVector3D(e.x, e.y, e.z);
+            finish(i, maVector3D(e.x, e.y, e.z));
         }
     else if (volume == Radial)
     {
@@ -131,24 +143,17 @@ void slParticleModuleVelocity::SpawnParticles(slParticleModule* base, slParticle
             const maVector3D p = positions != nullptr ? positions[i] : origin;
             const maVector3D n = slVelocity_NormaliseOrZero(maVector3D(p.x - origin.x, p.y - origin.y, p.z - origin.z));
             if (maVector3D::IsEqual(n, kslVelocity_Zero, 0.001f))
-                velocities[i] = RandomSphereVelocity(g, props.VelocityMin.x, props.VelocityMax.x);
+                finish(i, RandomSphereVelocity(g, props.VelocityMin.x, props.VelocityMax.x));
             else
             {
                 const float s = utlRandomRange(g, props.VelocityMin.x, props.VelocityMax.x);
-                velocities[i] = maVector3D(n.x * s, n.y * s, n.z * s);
+                finish(i, maVector3D(n.x * s, n.y * s, n.z * s));
             }
         }
     }
-    if (volume != Radial && props.CoordinateSpace == 0)
+    else
         for (uint32_t i = 0; i < count; ++i)
-            maMatrix4x4_TransformVector(&velocities[i], world, velocities[i]);
-    if (props.InheritEmitterVelocity != 0 && emitterVelocity != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            velocities[i].x = velocities[i].x + emitterVelocity[0];
-            velocities[i].y = velocities[i].y + emitterVelocity[1];
-            velocities[i].z = velocities[i].z + emitterVelocity[2];
-        }
+            finish(i, velocities[i]);  // what the channel holds
 }
 
 void slParticleModuleVelocity::UpdateRange(float* positions, const float* velocities, uint32_t count, float dt)
