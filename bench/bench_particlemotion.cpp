@@ -1,4 +1,4 @@
-// The velocity-driven particle modules' batch routines over 4 M particles (channel sets of 48 MB,
+// The velocity-driven and field particle modules' batch routines over 4 M particles (channel sets of 48 MB,
 // beyond the caches each core can hold), each beside a plain scalar loop doing the same
 // arithmetic (compiled without vectorisation), and a STREAM-like triad over arrays of the same
 // size in the same run. Items are particles; bytes are the channel bytes a routine reads and
@@ -14,8 +14,12 @@
 #include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
 #include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleDrift.h"
 #include "Particles/Modules/SL_ParticleModuleGravity.h"
+#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 #include "Particles/System/SL_ParticleGroup.h"
@@ -177,6 +181,68 @@ void BM_AccelerationOverTimeBatch(benchmark::State& state)
 }
 BENCHMARK(BM_AccelerationOverTimeBatch)->Unit(benchmark::kMillisecond);
 
+void BM_PointAttractionBatch(benchmark::State& state)
+{
+    Channels& c = Data();
+    slParticleModulePointAttractionProperties props;
+    props.SetDefaults();
+    props.Strength = 0.01f;
+    const maMatrix4x4 world = Turned();
+    for (auto _ : state)
+    {
+        slParticleModulePointAttraction::UpdateRange(props, world, c.positions.data(), c.velocities.data(), kParticles, kStep);
+        benchmark::ClobberMemory();
+    }
+    Count(state, kParticles, 36);
+}
+BENCHMARK(BM_PointAttractionBatch)->Unit(benchmark::kMillisecond);
+
+void BM_LineAttractionBatch(benchmark::State& state)
+{
+    Channels& c = Data();
+    slParticleModuleLineAttractionProperties props;
+    props.SetDefaults();
+    props.Strength = 0.01f;
+    const maMatrix4x4 world = Turned();
+    for (auto _ : state)
+    {
+        slParticleModuleLineAttraction::UpdateRange(props, world, c.positions.data(), c.velocities.data(), kParticles, kStep);
+        benchmark::ClobberMemory();
+    }
+    Count(state, kParticles, 36);
+}
+BENCHMARK(BM_LineAttractionBatch)->Unit(benchmark::kMillisecond);
+
+// No particle touches the plane (y = -100): one plane test per particle.
+void BM_CollisionPlaneBatch(benchmark::State& state)
+{
+    Channels& c = Data();
+    const maPlane plane = {maVector3D(0.0f, 1.0f, 0.0f), 100.0f};
+    for (auto _ : state)
+    {
+        slParticleModuleCollisionPlane::UpdateRange(plane, 0.6f, c.positions.data(), c.velocities.data(), nullptr,
+                                                    kParticles);
+        benchmark::ClobberMemory();
+    }
+    Count(state, kParticles, 12);
+}
+BENCHMARK(BM_CollisionPlaneBatch)->Unit(benchmark::kMillisecond);
+
+void BM_TileableVolumeBatch(benchmark::State& state)
+{
+    Channels& c = Data();
+    slParticleModuleTileableVolumeProperties props;
+    props.SetDefaults();
+    const maMatrix4x4 world = Turned();
+    for (auto _ : state)
+    {
+        slParticleModuleTileableVolume::UpdateRange(props, world, c.positions.data(), kParticles);
+        benchmark::ClobberMemory();
+    }
+    Count(state, kParticles, 24);
+}
+BENCHMARK(BM_TileableVolumeBatch)->Unit(benchmark::kMillisecond);
+
 // --- plain scalar loops of the same arithmetic ---
 
 BENCH_SCALAR void PlainVelocity(float* p, const float* v, uint32_t n, float dt)
@@ -241,6 +307,118 @@ BENCH_SCALAR void PlainAccelerationOverTime(float* v, const float* ages, uint32_
         v[3 * i + 2] = a.z * dt + v[3 * i + 2];
     }
 }
+
+BENCH_SCALAR void PlainPointAttraction(const float* p, float* v, uint32_t n, const maVector3D& point, float l)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float dx = point.x - p[3 * i], dy = point.y - p[3 * i + 1], dz = point.z - p[3 * i + 2];
+        const float s = dx * dx + dy * dy + dz * dz;
+        if (s > l && s != 0.0f)
+        {
+            const float k = l / s;
+            v[3 * i] += dx * k;
+            v[3 * i + 1] += dy * k;
+            v[3 * i + 2] += dz * k;
+        }
+    }
+}
+
+BENCH_SCALAR void PlainLineAttraction(const float* p, float* v, uint32_t n, const maVector3D& start, const maVector3D& u,
+                                      float length, float s)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float t0 = u.x * (p[3 * i] - start.x) + u.y * (p[3 * i + 1] - start.y) + u.z * (p[3 * i + 2] - start.z);
+        const float t = t0 < 0.0f ? 0.0f : (t0 > length ? length : t0);
+        const float dx = start.x + u.x * t - p[3 * i], dy = start.y + u.y * t - p[3 * i + 1],
+                    dz = start.z + u.z * t - p[3 * i + 2];
+        const float k = s / (std::sqrt(dx * dx + dy * dy + dz * dz) + 1.1920929e-7f);
+        v[3 * i] += dx * k;
+        v[3 * i + 1] += dy * k;
+        v[3 * i + 2] += dz * k;
+    }
+}
+
+BENCH_SCALAR void PlainCollisionPlane(float* p, float* v, uint32_t n, const maPlane& plane, float b)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float d = plane.normal.x * p[3 * i] + plane.normal.y * p[3 * i + 1] + plane.normal.z * p[3 * i + 2] + plane.d;
+        if (!(d <= 0.0f))
+            continue;
+        for (uint32_t k = 0; k < 3; ++k)
+            p[3 * i + k] -= d * (&plane.normal.x)[k];
+        const float dv = plane.normal.x * v[3 * i] + plane.normal.y * v[3 * i + 1] + plane.normal.z * v[3 * i + 2];
+        for (uint32_t k = 0; k < 3; ++k)
+            v[3 * i + k] = (v[3 * i + k] - (dv + dv) * (&plane.normal.x)[k]) * b;
+    }
+}
+
+BENCH_SCALAR void PlainTileable(float* p, uint32_t n, const float* e, const float* dim)
+{
+    for (uint32_t k = 0; k < 3 * n; ++k)
+    {
+        const float d = p[k] - e[k % 3];
+        p[k] = e[k % 3] + (d - std::floor(d / dim[k % 3]) * dim[k % 3]);
+    }
+}
+
+void BM_PointAttractionPlain(benchmark::State& state)
+{
+    Channels& c = Data();
+    maVector3D point;
+    maMatrix4x4_TransformPoint(&point, Turned(), maVector3D(0.0f, 0.0f, 0.0f));
+    for (auto _ : state)
+    {
+        PlainPointAttraction(c.positions.data(), c.velocities.data(), kParticles, point, 0.01f * kStep);
+        benchmark::ClobberMemory();
+    }
+    Count(state, kParticles, 36);
+}
+BENCHMARK(BM_PointAttractionPlain)->Unit(benchmark::kMillisecond);
+
+void BM_LineAttractionPlain(benchmark::State& state)
+{
+    Channels& c = Data();
+    maVector3D start, end;
+    maMatrix4x4_TransformPoint(&start, Turned(), maVector3D(-1.0f, 0.0f, 0.0f));
+    maMatrix4x4_TransformPoint(&end, Turned(), maVector3D(1.0f, 0.0f, 0.0f));
+    const maVector3D u(0.5f * (end.x - start.x), 0.5f * (end.y - start.y), 0.5f * (end.z - start.z));
+    for (auto _ : state)
+    {
+        PlainLineAttraction(c.positions.data(), c.velocities.data(), kParticles, start, u, 2.0f, 0.01f * kStep);
+        benchmark::ClobberMemory();
+    }
+    Count(state, kParticles, 36);
+}
+BENCHMARK(BM_LineAttractionPlain)->Unit(benchmark::kMillisecond);
+
+void BM_CollisionPlanePlain(benchmark::State& state)
+{
+    Channels& c = Data();
+    const maPlane plane = {maVector3D(0.0f, 1.0f, 0.0f), 100.0f};
+    for (auto _ : state)
+    {
+        PlainCollisionPlane(c.positions.data(), c.velocities.data(), kParticles, plane, 0.6f);
+        benchmark::ClobberMemory();
+    }
+    Count(state, kParticles, 12);
+}
+BENCHMARK(BM_CollisionPlanePlain)->Unit(benchmark::kMillisecond);
+
+void BM_TileableVolumePlain(benchmark::State& state)
+{
+    Channels& c = Data();
+    const float e[3] = {5.0f, 0.0f, 0.0f}, dim[3] = {100.0f, 100.0f, 100.0f};
+    for (auto _ : state)
+    {
+        PlainTileable(c.positions.data(), kParticles, e, dim);
+        benchmark::ClobberMemory();
+    }
+    Count(state, kParticles, 24);
+}
+BENCHMARK(BM_TileableVolumePlain)->Unit(benchmark::kMillisecond);
 
 void BM_VelocityPlain(benchmark::State& state)
 {

@@ -53,6 +53,18 @@ inline __m128 slParticleBatch_Select(__m128 where, __m128 a, __m128 b)
     return _mm_or_ps(_mm_and_ps(where, a), _mm_andnot_ps(where, b));
 }
 
+// floor of each lane, exactly (the sign of a zero kept); lanes of 2^23 and more, infinities and
+// NaN are whole already and stay as they are.
+inline __m128 slParticleBatch_Floor(__m128 q)
+{
+    const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)));
+    const __m128 fractional = _mm_cmplt_ps(_mm_andnot_ps(sign, q), _mm_set1_ps(8388608.0f));
+    __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(q));
+    t = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, q), _mm_set1_ps(1.0f)));
+    t = _mm_or_ps(t, _mm_and_ps(q, sign));
+    return slParticleBatch_Select(fractional, t, q);
+}
+
 // A 32-bit hash of (seed, particle index, axis 0-2): the same value on every thread and build.
 inline uint32_t slParticleBatch_Hash(uint32_t seed, uint32_t index, uint32_t axis)
 {

@@ -3,14 +3,19 @@
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
 #include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColor.h"
+#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleDrift.h"
 #include "Particles/Modules/SL_ParticleModuleGravity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 
@@ -30,7 +35,9 @@ void slParticleModules_ShutdownEach()
     slParticleModuleLocation, slParticleModuleLifetime, slParticleModuleSize, slParticleModuleSizeOverTime, \
         slParticleModuleSizeOverVelocity, slParticleModuleColor, slParticleModuleColorOverTime,               \
         slParticleModuleVelocity, slParticleModuleVelocityOverTime, slParticleModuleAcceleration,             \
-        slParticleModuleAccelerationOverTime, slParticleModuleDrift, slParticleModuleGravity
+        slParticleModuleAccelerationOverTime, slParticleModuleDrift, slParticleModulePointAttraction,         \
+        slParticleModulePointAttractionOverTime, slParticleModuleLineAttraction, slParticleModuleCollisionPlane, \
+        slParticleModuleGravity, slParticleModuleTileableVolume
 }  // namespace
 
 void slParticleModules_Startup()

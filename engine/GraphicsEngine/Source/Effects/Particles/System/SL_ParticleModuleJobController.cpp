@@ -42,16 +42,16 @@ const JobType kslJobController_Types[26] = {
     {slJobController_NoKernel, "ParticleRotationRateOverTimeUpdate"},
     {ParticleSizeOverTimeUpdate, "ParticleSizeOverTimeUpdate"},
     {ParticleSizeOverVelocityUpdate, "ParticleSizeOverVelocityUpdate"},
-    {slJobController_NoKernel, "ParticlePointAttractionUpdate"},
-    {slJobController_NoKernel, "ParticlePointAttractionOverTimeUpdate"},
-    {slJobController_NoKernel, "ParticleLineAttractionUpdate"},
+    {ParticlePointAttractionUpdate, "ParticlePointAttractionUpdate"},
+    {ParticlePointAttractionOverTimeUpdate, "ParticlePointAttractionOverTimeUpdate"},
+    {ParticleLineAttractionUpdate, "ParticleLineAttractionUpdate"},
     {slJobController_NoKernel, "ParticleAlphaOverTimeUpdate"},
     {ParticleColorOverTimeUpdate, "ParticleColorOverTimeUpdate"},
     {ParticleGravityUpdate, "ParticleGravityUpdate"},
     {ParticleDriftUpdate, "ParticleDriftUpdate"},
-    {slJobController_NoKernel, "ParticleCollisionPlaneUpdate"},
+    {ParticleCollisionPlaneUpdate, "ParticleCollisionPlaneUpdate"},
     {slJobController_NoKernel, "ParticleTextureFrameOverTimeUpdate"},
-    {slJobController_NoKernel, "ParticleTileableVolumeUpdate"},
+    {ParticleTileableVolumeUpdate, "ParticleTileableVolumeUpdate"},
     {slJobController_NoKernel, "ParticleNormalsGenUpdate"},
 };
 
@@ -124,13 +124,15 @@ struct slJobEntry
 };
 
 // Classes of one controller that write a channel another of its classes reads or writes run in
-// sub-lists of their own, one after another in this order, so that an emitter's velocity sees
-// them in the same order on any worker count and on the main thread; the other classes (and
-// VelocityOverTime, which none of them may join first) run in sub-list 0.
+// sub-lists of their own, one after another in this order, so that an emitter's positions and
+// velocities see them in the same order on any worker count and on the main thread; the other
+// classes (and VelocityOverTime, which none of them may join first) run in sub-list 0.
 int32_t slJobController_SubList(int32_t classId)
 {
     switch (classId)
     {
+    case 21: return 1;  // CollisionPlane, in the first list, after NormalsGen read the velocities
+    case 28: return 2;  // TileableVolume
     case 9: return 1;   // Acceleration
     case 10: return 2;  // AccelerationOverTime
     case 27: return 3;  // Gravity

@@ -11,8 +11,13 @@
 #include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
 #include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleDrift.h"
 #include "Particles/Modules/SL_ParticleModuleGravity.h"
+#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 #include "Particles/System/SL_ParticleGroup.h"
@@ -483,7 +488,8 @@ TEST(SlParticleModuleDrift, JittersFromTheSeedOrDamps)
     EXPECT_EQ(slParticleBatch_Kick(0xFFFFFFFFu, -1.0f, 1.0f), 1.0f);
 }
 
-// Every update changes only [first, first + count); count 0 writes nothing.
+// Every update changes only [first, first + count); count 0 writes nothing. The particles lie
+// behind the default collision plane and outside the default tileable box, so every module acts.
 TEST(SlParticleModuleMotion, UpdatesKeepToTheirRange)
 {
     std::vector<std::unique_ptr<slParticleModule>> modules;
@@ -496,13 +502,18 @@ TEST(SlParticleModuleMotion, UpdatesKeepToTheirRange)
     auto damping = std::make_unique<slParticleModuleDrift>();
     damping->SetDriftRate(-3.0f);
     modules.push_back(std::move(damping));
+    modules.push_back(std::make_unique<slParticleModulePointAttraction>());
+    modules.push_back(std::make_unique<slParticleModulePointAttractionOverTime>());
+    modules.push_back(std::make_unique<slParticleModuleLineAttraction>());
+    modules.push_back(std::make_unique<slParticleModuleCollisionPlane>());
+    modules.push_back(std::make_unique<slParticleModuleTileableVolume>());
     for (const auto& module : modules)
     {
         SCOPED_TRACE(module->GetClassID());
         slTestMotionRun run(0x143, 5);
         for (uint32_t i = 0; i < 5; ++i)
         {
-            run.Vector(0, i) = maVector3D(float(i), 1, 2);
+            run.Vector(0, i) = maVector3D(150.0f + float(i), -1.0f - float(i), 2);  // behind the floor, outside the box
             run.Vector(1, i) = maVector3D(3, float(i) + 1.0f, -1);
             run.Float(6, i) = 0.25f;
         }

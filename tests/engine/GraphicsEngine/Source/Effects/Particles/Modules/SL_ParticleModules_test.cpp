@@ -7,14 +7,19 @@
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
 #include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColor.h"
+#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleDrift.h"
 #include "Particles/Modules/SL_ParticleModuleGravity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 #include "Particles/Modules/SL_ParticleModules.h"
@@ -109,6 +114,26 @@ const slTestModuleClass kClasses[] = {
      "\tslEvaluator<maVector3D> slParticleModuleAccelerationOverTime_AccelerationOverTime = GetAccelerationOverTime();\n"},
     {"slParticleModuleDrift", 11, 0x2, false, 21, "\tcrFloat32 slParticleModuleDrift_DriftRate = GetDriftRate();\n"},
     {"slParticleModuleGravity", 27, 0x2, false, 20, "\tcrFloat32 slParticleModuleGravity_Gravity = GetGravity();\n"},
+    {"slParticleModulePointAttraction", 18, 0x3, false, 15,
+     "\tcrUInt32 slParticleModulePointAttraction_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tcrFloat32 slParticleModulePointAttraction_Strength = GetStrength();\n"
+     "\tmaVector3D slParticleModulePointAttraction_Point = GetPoint();\n"},
+    {"slParticleModulePointAttractionOverTime", 19, 0x43, false, 16,
+     "\tcrUInt32 slParticleModulePointAttractionOverTime_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tslEvaluator<crFloat32> slParticleModulePointAttractionOverTime_StrengthOverTime = GetStrengthOverTime();\n"
+     "\tslEvaluator<maVector3D> slParticleModulePointAttractionOverTime_PointOverTime = GetPointOverTime();\n"},
+    {"slParticleModuleLineAttraction", 20, 0x3, false, 17,
+     "\tcrUInt32 slParticleModuleLineAttraction_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tcrFloat32 slParticleModuleLineAttraction_Strength = GetStrength();\n"
+     "\tmaVector3D slParticleModuleLineAttraction_LineStart = GetLineStart();\n"
+     "\tmaVector3D slParticleModuleLineAttraction_LineEnd = GetLineEnd();\n"},
+    {"slParticleModuleCollisionPlane", 21, 0x3, false, 22,
+     "\tcrUInt32 slParticleModuleCollisionPlane_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tmaVector3D slParticleModuleCollisionPlane_PlaneNormal = GetPlaneNormal();\n"
+     "\tcrFloat32 slParticleModuleCollisionPlane_PlaneDistance = GetPlaneDistance();\n"
+     "\tcrFloat32 slParticleModuleCollisionPlane_Bounciness = GetBounciness();\n"},
+    {"slParticleModuleTileableVolume", 28, 0x1, false, 24,
+     "\tmaVector3D slParticleModuleTileableVolume_VolumeDimensions = GetVolumeDimensions();\n"},
 };
 }  // namespace
 
@@ -184,6 +209,17 @@ TEST_F(SlParticleModules, DefaultsSaveAsTheirElements)
          "<CoordinateSpace>1</CoordinateSpace>\n<Acceleration x=\"0.000000\" y=\"-9.800000\" z=\"0.000000\" />\n"},
         {"slParticleModuleDrift", "<DriftRate>1.000000</DriftRate>\n"},
         {"slParticleModuleGravity", "<Gravity>9.800000</Gravity>\n"},
+        {"slParticleModulePointAttraction",
+         "<CoordinateSpace>0</CoordinateSpace>\n<Strength>1.000000</Strength>\n"
+         "<Point x=\"0.000000\" y=\"0.000000\" z=\"0.000000\" />\n"},
+        {"slParticleModuleLineAttraction",
+         "<CoordinateSpace>0</CoordinateSpace>\n<Strength>1.000000</Strength>\n"
+         "<LineStart x=\"-1.000000\" y=\"0.000000\" z=\"0.000000\" />\n"
+         "<LineEnd x=\"1.000000\" y=\"0.000000\" z=\"0.000000\" />\n"},
+        {"slParticleModuleCollisionPlane",
+         "<CoordinateSpace>0</CoordinateSpace>\n<PlaneNormal x=\"0.000000\" y=\"1.000000\" z=\"0.000000\" />\n"
+         "<PlaneDistance>0.000000</PlaneDistance>\n<Bounciness>1.000000</Bounciness>\n"},
+        {"slParticleModuleTileableVolume", "<VolumeDimensions x=\"100.000000\" y=\"100.000000\" z=\"100.000000\" />\n"},
     };
     for (const auto& c : cases)
     {
@@ -292,7 +328,26 @@ TEST_F(SlParticleModules, SaveLoadRoundTripsAndMissingElementsKeepValues)
     slParticleModuleGravity gravity;
     gravity.SetGravity(-3.0f);
 
-    const slParticleModule* changed[] = {&location,     &size,           &lifetime,         &sizeOverTime,
+    slParticleModulePointAttraction pointAttraction;
+    pointAttraction.SetCoordinateSpace(1);
+    pointAttraction.SetStrength(-2.0f);
+    pointAttraction.SetPoint(maVector3D(1.0f, 2.0f, 3.0f));
+    slParticleModulePointAttractionOverTime pointOverTime;
+    pointOverTime.SetStrengthOverTime(slTest_Curve(1, {{1.0f, 0.0f}, {2.0f, 0.0f}}));
+    pointOverTime.SetPointOverTime(slTest_VectorCurve());
+    slParticleModuleLineAttraction lineAttraction;
+    lineAttraction.SetLineStart(maVector3D(0.0f, 0.0f, -5.0f));
+    lineAttraction.SetLineEnd(maVector3D(0.0f, 0.0f, 5.0f));
+    slParticleModuleCollisionPlane collisionPlane;
+    collisionPlane.SetPlaneNormal(maVector3D(0.0f, 0.0f, 1.0f));
+    collisionPlane.SetPlaneDistance(-3.0f);
+    collisionPlane.SetBounciness(0.6f);
+    slParticleModuleTileableVolume tileableVolume;
+    tileableVolume.SetVolumeDimensions(maVector3D(20.0f, 40.0f, 20.0f));
+
+    const slParticleModule* changed[] = {&pointAttraction, &pointOverTime, &lineAttraction, &collisionPlane,
+                                         &tileableVolume,
+                                         &location,     &size,           &lifetime,         &sizeOverTime,
                                          &sizeOverVelocity, &color,      &colorOverTime,    &velocity,
                                          &velocityOverTime, &acceleration, &accelerationOverTime, &drift,
                                          &gravity};

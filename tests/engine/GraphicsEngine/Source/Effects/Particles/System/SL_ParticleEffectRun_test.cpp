@@ -5,6 +5,10 @@
 
 #include "Job/JOB_Manager.h"
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
+#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleDrift.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
@@ -19,8 +23,9 @@
 namespace
 {
 // An effect of three emitters: a boxed sprite spray with every built module, a trail and an
-// ellipsoid burst; moving, two more: sparks in a local cone with acceleration, jitter and
-// gravity, and a radial puff slowing over its age with a curved acceleration and damping.
+// ellipsoid burst; moving, three more: sparks in a local cone with acceleration, jitter and
+// gravity, a radial puff slowing over its age with a curved acceleration and damping, wrapped in
+// a box, and debris drawn to a point and a wire and bouncing on a floor.
 std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
 {
     auto effect = std::make_unique<slEffectPrototype>(nullptr);
@@ -70,7 +75,7 @@ std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
     slTest_Module<slParticleModuleDrift>(*sparks)->SetDriftRate(0.75f);
 
     slParticleEmitterPrototype* puff =
-        add(slTest_MakeEmitter(slParticleDataType_Sprite, 150, {0, 1, 7, 8, 10, 11}, 80.0f, -1.0f), 1.2f);
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 150, {0, 1, 7, 8, 10, 11, 28}, 80.0f, -1.0f), 1.2f);
     slTest_Module<slParticleModuleLocation>(*puff)->SetVolumeType(slParticleModuleLocation::Ellipsoid);
     slTest_Module<slParticleModuleLocation>(*puff)->SetSize(maVector3D(2.0f, 2.0f, 2.0f));
     auto* radial = slTest_Module<slParticleModuleVelocity>(*puff);
@@ -83,8 +88,20 @@ std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
     slowing.AddPoint(0.5f, 1.0f);
     slTest_Module<slParticleModuleVelocityOverTime>(*puff)->SetVelocityOverTimeMax(slowing);
     slTest_Module<slParticleModuleDrift>(*puff)->SetDriftRate(-1.5f);
-    for (slParticleEmitterPrototype* emitter : {sparks, puff})
-        if (emitter->GetModuleCount() != 6)
+    slTest_Module<slParticleModuleTileableVolume>(*puff)->SetVolumeDimensions(maVector3D(3.0f, 2.0f, 4.0f));
+
+    slParticleEmitterPrototype* debris =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 120, {0, 1, 7, 18, 19, 20, 21, 27}, 60.0f, -1.0f), 1.4f);
+    auto* above = slTest_Module<slParticleModuleLocation>(*debris);
+    above->SetVolumeType(slParticleModuleLocation::Box);
+    above->SetCenter(maVector3D(0.0f, 2.0f, 0.0f));
+    above->SetSize(maVector3D(2.0f, 1.0f, 2.0f));
+    slTest_Module<slParticleModuleVelocity>(*debris)->SetVelocityVolume(slParticleModuleVelocity::Sphere);
+    slTest_Module<slParticleModulePointAttraction>(*debris)->SetPoint(maVector3D(1.0f, 1.0f, 0.0f));
+    slTest_Module<slParticleModuleLineAttraction>(*debris)->SetStrength(3.0f);
+    slTest_Module<slParticleModuleCollisionPlane>(*debris)->SetBounciness(0.6f);
+    for (auto [emitter, modules] : {std::pair{sparks, 6}, std::pair{puff, 7}, std::pair{debris, 8}})
+        if (emitter->GetModuleCount() != modules)
             ADD_FAILURE() << "an emitter refused a module";
     return effect;
 }
@@ -114,7 +131,7 @@ std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = fa
     std::vector<uint8_t> state;
     {
         auto effect = slTest_RunEffect(moving);
-        slEffectSystem system(slEffectSystemSettings{6u << 20, 6, 64, 64});
+        slEffectSystem system(slEffectSystemSettings{8u << 20, 6, 64, 64});
         std::vector<slEffectInstance*> instances;
         for (int i = 0; i < 12; ++i)
             instances.push_back(system.CreateInstance(effect.get(), nullptr));

@@ -49,27 +49,37 @@ TEST(SlParticleModuleJobController, LaysOutTheSlotsOfEachModuleClass)
             EXPECT_EQ(jc::GetUpdateStage(c.classId), c.controller) << c.classId;
         }
     }
-    // The lists run in order, Velocity's last, then the bounding boxes. The second controller's
-    // classes that share the velocity channel run in sub-lists of their own, in a fixed order.
+    // The lists run in order, Velocity's last, then the bounding boxes. The classes of a controller
+    // that share the position or velocity channel run in sub-lists of their own, in a fixed order.
     const JobBatch* batch = jc::GetBatch();
-    ASSERT_EQ(batch->GetListCount(), 13u);
-    EXPECT_EQ(batch->GetList(1)->GetCount(), uint32_t(jc::GetTotalSlotCount(0)));
-    const char* const sequence[] = {"ParticleAccelerationUpdate",         "ParticleAccelerationOverTimeUpdate",
-                                    "ParticleGravityUpdate",              "ParticlePointAttractionUpdate",
-                                    "ParticlePointAttractionOverTimeUpdate", "ParticleLineAttractionUpdate",
-                                    "ParticleDriftUpdate",                "ParticleSizeOverVelocityUpdate"};
-    uint32_t second = batch->GetList(2)->GetCount();
-    for (uint32_t k = 0; k < std::size(sequence); ++k)
+    ASSERT_EQ(batch->GetListCount(), 15u);
+    const struct
     {
-        const JobList* list = batch->GetList(3 + k);
-        EXPECT_STREQ(list->GetJob(0)->GetName(), sequence[k]);
-        EXPECT_STREQ(list->GetJob(list->GetCount() - 1)->GetName(), sequence[k]);
-        second += list->GetCount();
+        int32_t controller;
+        std::vector<const char*> sequence;  // the classes after the first sub-list's
+    } controllers[] = {
+        {0, {"ParticleCollisionPlaneUpdate", "ParticleTileableVolumeUpdate"}},
+        {1,
+         {"ParticleAccelerationUpdate", "ParticleAccelerationOverTimeUpdate", "ParticleGravityUpdate",
+          "ParticlePointAttractionUpdate", "ParticlePointAttractionOverTimeUpdate", "ParticleLineAttractionUpdate",
+          "ParticleDriftUpdate", "ParticleSizeOverVelocityUpdate"}},
+    };
+    uint32_t list = 1;
+    for (const auto& c : controllers)
+    {
+        uint32_t jobs = batch->GetList(list++)->GetCount();
+        for (const char* name : c.sequence)
+        {
+            const JobList* sub = batch->GetList(list++);
+            EXPECT_STREQ(sub->GetJob(0)->GetName(), name);
+            EXPECT_STREQ(sub->GetJob(sub->GetCount() - 1)->GetName(), name);
+            jobs += sub->GetCount();
+        }
+        EXPECT_EQ(jobs, uint32_t(jc::GetTotalSlotCount(c.controller))) << c.controller;
     }
-    EXPECT_EQ(second, uint32_t(jc::GetTotalSlotCount(1)));
-    EXPECT_STREQ(batch->GetList(11)->GetJob(0)->GetName(), "ParticleVelocityUpdate");
-    EXPECT_EQ(batch->GetList(12)->GetCount(), 756u);
-    EXPECT_STREQ(batch->GetList(12)->GetJob(0)->GetName(), "SL_ParticleEmitterGenerateBoundingBoxesJob");
+    EXPECT_STREQ(batch->GetList(13)->GetJob(0)->GetName(), "ParticleVelocityUpdate");
+    EXPECT_EQ(batch->GetList(14)->GetCount(), 756u);
+    EXPECT_STREQ(batch->GetList(14)->GetJob(0)->GetName(), "SL_ParticleEmitterGenerateBoundingBoxesJob");
     // The main thread's order follows the lists'.
     EXPECT_LT(jc::GetUpdateOrder(1), jc::GetUpdateOrder(8));
     EXPECT_LT(jc::GetUpdateOrder(8), jc::GetUpdateOrder(9));
@@ -94,7 +104,7 @@ TEST(SlParticleModuleJobController, SplitsAnEmitterIntoHalvesOfOneJobEach)
         ASSERT_EQ(instance->GetState(), slEffectComponentState_Created);
         EXPECT_EQ(jc::GetUsedHalfCount(6), 3);
         EXPECT_EQ(jc::GetUsedHalfCount(1), 2);
-        const JobList* list = jc::GetBatch()->GetList(2);
+        const JobList* list = jc::GetBatch()->GetList(4);
         // ColorOverTime's slots follow those of the classes listed before it in its list.
         const uint32_t first = 378 + 378 + 95 + 189 + 12 + 95;
         const Job* job = list->GetJob(first);
