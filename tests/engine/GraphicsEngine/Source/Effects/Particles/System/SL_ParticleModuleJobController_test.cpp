@@ -4,6 +4,7 @@
 
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
+#include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "SL_EmitterTestSupport.h"
 
@@ -168,4 +169,29 @@ TEST(SlParticleModuleJobController, RegisteringWhileTheBatchRunsIsFatal)
     EXPECT_EQ(second->GetState(), slEffectComponentState_Failed);
     slParticleModuleJobController::Wait();
     EXPECT_FALSE(slParticleModuleJobController::IsInFlight());
+}
+
+// An emitter larger than one job: each half's jitter is keyed by its own particles' indices (the
+// half's first index travels in the job words), so the jobs give every particle the kick that
+// the module's update would.
+TEST(SlParticleModuleJobController, HalvesKnowTheIndexOfTheirFirstParticle)
+{
+    slTestEmitterFactories factories;
+    slTestJobController controller;
+    auto emitter = slTest_MakeEmitter(slParticleDataType_Sprite, 1700, {7, 11});
+    auto instance = slTest_Instance(*emitter);
+    ASSERT_EQ(slParticleModuleJobController::GetUsedHalfCount(11), 3);
+    instance->Advance(0.1f);
+    instance->SpawnAndKill(true, 0.1f);
+    const slParticleGroup& group = instance->GetGroup();
+    ASSERT_EQ(group.GetCount(), 1700u);
+    const auto* v = static_cast<const float*>(group.GetElement(1, 0));
+    const std::vector<float> before(v, v + 3 * 1700);
+    slParticleModuleJobController::Kick();
+    slParticleModuleJobController::Wait();
+    const uint32_t seed = instance->jobView.frameSeed;
+    for (uint32_t i : {0u, 799u, 800u, 1599u, 1600u, 1699u})
+        for (uint32_t axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(v[3 * i + axis], before[3 * i + axis] + slParticleBatch_Kick(slParticleBatch_Hash(seed, i, axis), -1.0f, 1.0f))
+                << i << " " << axis;
 }
