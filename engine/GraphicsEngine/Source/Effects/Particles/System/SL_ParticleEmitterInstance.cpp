@@ -5,9 +5,9 @@
 #include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/System/SL_ParticleEmitterInstancePool.h"
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
-#include "Particles/System/SL_ParticleSystem.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "Particles/System/SL_ParticleRandom.h"
+#include "Particles/System/SL_ParticleSystem.h"
 #include "SL_EffectInstance.h"
 #include "Tracing/CR_Log.h"
 
