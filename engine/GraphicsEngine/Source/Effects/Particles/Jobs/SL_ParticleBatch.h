@@ -42,6 +42,17 @@ inline void slParticleBatch_Store(float* p, const slParticleBatch_Xyz4& v)
     _mm_storeu_ps(p + 4, v.b);
     _mm_storeu_ps(p + 8, v.c);
 }
+// The four particles' x, y and z as one vector each.
+inline slParticleBatch_Xyz4 slParticleBatch_Transpose(const slParticleBatch_Xyz4& v)
+{
+    const __m128 x = _mm_shuffle_ps(v.a, _mm_shuffle_ps(v.b, v.c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(v.a, v.b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                    _mm_shuffle_ps(v.b, v.c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(v.a, v.b, _MM_SHUFFLE(1, 1, 2, 2)),
+                                    _mm_shuffle_ps(v.c, v.c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    return {x, y, z};
+}
+
 // (x, y, z) repeated over four particles: x y z x | y z x y | z x y z.
 inline slParticleBatch_Xyz4 slParticleBatch_Repeat(float x, float y, float z)
 {

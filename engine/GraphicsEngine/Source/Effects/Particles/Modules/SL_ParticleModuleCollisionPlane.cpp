@@ -1,5 +1,6 @@
 #include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 
+#include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/System/SL_ParticleGroup.h"
@@ -45,12 +46,11 @@ void slParticleModuleCollisionPlane::UpdateRange(const maPlane& plane, float b, 
                                                  float* rates3D, uint32_t count)
 {
     const maVector3D& n = plane.normal;
-    for (uint32_t i = 0; i < count; ++i)
-    {
+    const auto one = [&](uint32_t i) {
         float* p = positions + 3 * i;
         const float v = maPlane_DistanceToPoint(maVector3D(p[0], p[1], p[2]), plane);
         if (!(v <= 0.0f))
-            continue;  // in front, or not a number
+            return;  // in front, or not a number
         p[0] = p[0] - v * n.x;
         p[1] = p[1] - v * n.y;
         p[2] = p[2] - v * n.z;
@@ -63,7 +63,22 @@ void slParticleModuleCollisionPlane::UpdateRange(const maPlane& plane, float b, 
         if (rates3D != nullptr)
             for (uint32_t k = 3 * i; k < 3 * i + 3; ++k)
                 rates3D[k] = rates3D[k] * b;
-    }
+    };
+    // Four plane values at a time, summed in the scalar order; only a block with a particle on or
+    // behind the plane goes through the particles one by one.
+    const __m128 nx = _mm_set1_ps(n.x), ny = _mm_set1_ps(n.y), nz = _mm_set1_ps(n.z), w = _mm_set1_ps(plane.d);
+    slParticleBatch_Walk(
+        count,
+        [&](uint32_t i) {
+            const slParticleBatch_Xyz4 p = slParticleBatch_Transpose(slParticleBatch_Load(positions + 3 * i));
+            const __m128 v = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, p.a), _mm_mul_ps(ny, p.b)), _mm_mul_ps(nz, p.c)), w);
+            if (_mm_movemask_ps(_mm_cmple_ps(v, _mm_setzero_ps())) == 0)
+                return;
+            for (uint32_t j = i; j < i + 4; ++j)
+                one(j);
+        },
+        one);
 }
 
 void slParticleModuleCollisionPlane::Update(slParticleEmitterInstance*, slParticleGroup* group, float, int32_t first,

@@ -323,6 +323,46 @@ TEST(SlParticleModuleTileableVolume, BatchEqualsAPlainLoop)
         }
 }
 
+// Four plane tests a step: the same bits as a plain loop, whichever particle of a block touches
+// the plane, with NaN and infinite coordinates, every count to 70 and unaligned starts.
+TEST(SlParticleModuleCollisionPlane, BatchEqualsAPlainLoop)
+{
+    std::mt19937 random(91);
+    std::uniform_real_distribution<float> value(-3.0f, 40.0f);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), -0.0f, 0.0f};
+    const maPlane plane = {maVector3D(0.3f, 0.9f, -0.2f), -1.5f};
+    std::vector<float> positions(3 * 80), velocities(3 * 80), rates(3 * 80);
+    for (uint32_t start = 0; start < 3; ++start)
+        for (uint32_t count = 0; count <= 70; ++count)
+        {
+            for (std::vector<float>* channel : {&positions, &velocities, &rates})
+                for (float& f : *channel)
+                    f = random() % 13 == 0 ? specials[random() % 5] : value(random);
+            std::vector<float> p = positions, v = velocities, r = rates;
+            const maVector3D& n = plane.normal;
+            for (uint32_t i = start; i < start + count; ++i)
+            {
+                const float d = n.x * p[3 * i] + n.y * p[3 * i + 1] + n.z * p[3 * i + 2] + plane.d;
+                if (!(d <= 0.0f))
+                    continue;
+                const float dv = n.x * v[3 * i] + n.y * v[3 * i + 1] + n.z * v[3 * i + 2];
+                for (uint32_t k = 0; k < 3; ++k)
+                {
+                    const float nk = (&n.x)[k];
+                    p[3 * i + k] = p[3 * i + k] - d * nk;
+                    v[3 * i + k] = (v[3 * i + k] - (dv + dv) * nk) * 0.7f;
+                    r[3 * i + k] = r[3 * i + k] * 0.7f;
+                }
+            }
+            slParticleModuleCollisionPlane::UpdateRange(plane, 0.7f, positions.data() + 3 * start,
+                                                        velocities.data() + 3 * start, rates.data() + 3 * start, count);
+            ASSERT_EQ(std::memcmp(p.data(), positions.data(), p.size() * 4), 0) << count;
+            ASSERT_EQ(std::memcmp(v.data(), velocities.data(), v.size() * 4), 0) << count;
+            ASSERT_EQ(std::memcmp(r.data(), rates.data(), r.size() * 4), 0) << count;
+        }
+}
+
 // The classes that change velocities need a velocity module on their emitter.
 TEST(SlParticleModuleFields, RefusedWithoutAVelocityModule)
 {
