@@ -12,7 +12,8 @@ slEffectComponentInstance::slEffectComponentInstance(slEffectComponentPrototype*
       jobView{maVector3D(0, 0, 0),
               prototype->transform,
               {3.4028235e38f, 3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f, -3.4028235e38f},
-              0.0f},
+              0.0f,
+              0u},
       m_prototype(prototype),
       m_item(item)
 {

@@ -20,13 +20,14 @@ enum slEffectComponentState : int32_t
 };
 
 // What module and bounding-box jobs reach through one pointer: the world velocity, then the world
-// transform, the bounding box and the latest time step behind it.
+// transform, the bounding box, the latest time step and the frame's random seed behind it.
 struct slEffectComponentJobView
 {
     maVector3D worldVelocity;
     maMatrix4x4 worldTransform;
     float box[6];  // minimum x, y, z, maximum x, y, z
     float lastTimeStep;
+    uint32_t frameSeed;  // keys the random kicks of the update modules this frame
 };
 
 class slEffectComponentInstance

@@ -8,6 +8,7 @@
 //   24 / 25  particle count (-1: empty group)     (32-bit)
 //   26 / 27  channel mask                         (32-bit)
 //   28 / 29  property block size                  (32-bit)
+//   30 / 31  index of the run's first particle     (32-bit)
 // Pointer words 0-17 use the parameter area's 8-byte slots; 18 and 19 have no slot there and
 // live in the first 16 bytes of the job's temporary data, which every particle job reserves.
 // Set-up, controller and kernels all go through these accessors.
@@ -25,6 +26,7 @@ enum : uint32_t
     slParticleJobWord_Count = 24,
     slParticleJobWord_Mask = 26,
     slParticleJobWord_PropertySize = 28,
+    slParticleJobWord_First = 30,
     slParticleJobWord_FirstTemporary = 18,
     slParticleJob_TemporaryBytes = 16,
 };
@@ -57,12 +59,14 @@ inline bool slParticleJobData_Reserve(Job* job)
 
 // What a module kernel gets for each used half of its job: the property block, the channel
 // addresses in the module's channel order (already at the half's first particle), the particle
-// count and the emitter's job view (world velocity, transform, box, time step).
+// count, the index of its first particle in the group and the emitter's job view (world
+// velocity, transform, box, time step, frame seed).
 struct slParticleJobHalf
 {
     const void* properties;
     uint8_t* channels[4];
     uint32_t count;
+    uint32_t first;
     const void* emitter;
 };
 
@@ -88,6 +92,7 @@ void slParticleJobData_ForEachHalf(const uint8_t* area, F fn)
         for (uint32_t j = 0; j < 4; ++j)
             half.channels[j] = static_cast<uint8_t*>(slParticleJobData_GetPointer(area, slParticleJobWord_Input + 4 * h + j));
         half.count = uint32_t(count);
+        half.first = Job_GetWord(area, slParticleJobWord_First + h);
         fn(half);
     }
 }

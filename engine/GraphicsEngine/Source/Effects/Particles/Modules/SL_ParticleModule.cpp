@@ -65,6 +65,7 @@ void slParticleModule::SetUpJobData(const slParticleGroup* group, Job* job, uint
     const uint32_t g = uint32_t(jobGroup);
     Job_SetWord(area, slParticleJobWord_Mask + g, m_channelMask);
     Job_SetWord(area, slParticleJobWord_PropertySize + g, m_propertyBlockSize);
+    Job_SetWord(area, slParticleJobWord_First + g, first);
     slParticleJobData_SetPointer(area, slParticleJobWord_Properties + g, m_propertyBlock);
     uint32_t input = slParticleJobWord_Input + 4 * g;
     uint32_t output = slParticleJobWord_Output + 4 * g;

@@ -5,6 +5,17 @@
 struct JobKernelArgs;
 
 void ParticleLifetimeUpdate(const JobKernelArgs* args);
+void ParticleVelocityUpdate(const JobKernelArgs* args);
+void ParticleVelocityOverTimeUpdate(const JobKernelArgs* args);
+void ParticleAccelerationUpdate(const JobKernelArgs* args);
+void ParticleAccelerationOverTimeUpdate(const JobKernelArgs* args);
 void ParticleSizeOverTimeUpdate(const JobKernelArgs* args);
 void ParticleSizeOverVelocityUpdate(const JobKernelArgs* args);
 void ParticleColorOverTimeUpdate(const JobKernelArgs* args);
+void ParticlePointAttractionUpdate(const JobKernelArgs* args);
+void ParticlePointAttractionOverTimeUpdate(const JobKernelArgs* args);
+void ParticleLineAttractionUpdate(const JobKernelArgs* args);
+void ParticleGravityUpdate(const JobKernelArgs* args);
+void ParticleDriftUpdate(const JobKernelArgs* args);
+void ParticleCollisionPlaneUpdate(const JobKernelArgs* args);
+void ParticleTileableVolumeUpdate(const JobKernelArgs* args);

@@ -1,12 +1,23 @@
 #include "Particles/Modules/SL_ParticleModules.h"
 
+#include "Particles/Modules/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColor.h"
+#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleDrift.h"
+#include "Particles/Modules/SL_ParticleModuleGravity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
+#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 
 namespace
 {
@@ -22,7 +33,11 @@ void slParticleModules_ShutdownEach()
 }
 #define SL_PARTICLE_MODULES_BUILT                                                                             \
     slParticleModuleLocation, slParticleModuleLifetime, slParticleModuleSize, slParticleModuleSizeOverTime, \
-        slParticleModuleSizeOverVelocity, slParticleModuleColor, slParticleModuleColorOverTime
+        slParticleModuleSizeOverVelocity, slParticleModuleColor, slParticleModuleColorOverTime,               \
+        slParticleModuleVelocity, slParticleModuleVelocityOverTime, slParticleModuleAcceleration,             \
+        slParticleModuleAccelerationOverTime, slParticleModuleDrift, slParticleModulePointAttraction,         \
+        slParticleModulePointAttractionOverTime, slParticleModuleLineAttraction, slParticleModuleCollisionPlane, \
+        slParticleModuleGravity, slParticleModuleTileableVolume
 }  // namespace
 
 void slParticleModules_Startup()

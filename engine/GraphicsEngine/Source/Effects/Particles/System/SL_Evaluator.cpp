@@ -212,6 +212,14 @@ slEvaluator<maVector3D> slEvaluator<maVector3D>::MakeDefaultColorCurve()
     return slEvaluator_MakePolynomial({{1.0f, 0.0f}, {0.0f, 0.0f}, {-1.0f, 1.0f}});
 }
 
+slEvaluator<maVector3D> slEvaluator<maVector3D>::Constant(const maVector3D& value)
+{
+    slEvaluator curve = Unset();
+    curve.SetMethod(slEvaluatorMethod_Constant);
+    curve.AddPoint(value, 0.0f);
+    return curve;
+}
+
 bool slEvaluator<maVector3D>::IsEmpty() const
 {
     const auto set = [](const slEvaluator<float>& c) { return c.method != slEvaluatorMethod_Unset && c.count > 0; };

@@ -59,6 +59,8 @@ struct slEvaluator<maVector3D>
     // Polynomials on all three components: 2t - 2t^2 (0 at both ends, 0.5 halfway) and 1 - t^2.
     static slEvaluator MakeDefaultSizeCurve();
     static slEvaluator MakeDefaultColorCurve();
+    // Method 0 on all three components and one point, the value, at time 0.
+    static slEvaluator Constant(const maVector3D& value);
     void Init();
     void SetMethod(int32_t method);
     // No component has a method other than -1 together with points.

@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "Particles/Jobs/SL_ParticleBatch.h"
+#include "Particles/System/SL_ParticleEmitterInstancePool.h"
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "Particles/System/SL_ParticleRandom.h"
+#include "Particles/System/SL_ParticleSystem.h"
 #include "SL_EffectInstance.h"
 #include "Tracing/CR_Log.h"
 
@@ -41,6 +44,8 @@ slParticleEmitterInstance::slParticleEmitterInstance(slParticleEmitterPrototype*
         !slParticleModuleJobController::RegisterEmitterInstance(this))
         SetState(slEffectComponentState_Failed);
     m_vertexPool = prototype->AcquireVertexBufferPool(reinterpret_cast<uintptr_t>(this));
+    const slParticleEmitterInstancePool* pool = slParticleEmitterInstancePool::GetPlain();
+    m_cell = pool != nullptr ? uint32_t(pool->IndexOf(this) + 1) : 0u;
 }
 
 slParticleEmitterInstance::~slParticleEmitterInstance()
@@ -142,6 +147,9 @@ float slParticleEmitterInstance::SpawnContinuous(float carry, float rate, float 
 
 uint32_t slParticleEmitterInstance::SpawnParticles(float dt)
 {
+    // The frame's seed, before any module of this frame draws from it.
+    const slEffectSystem* system = slEffectSystem::GetGlobal();
+    jobView.frameSeed = slParticleBatch_FrameSeed(system != nullptr ? system->GetFrameCounter() : 0u, m_cell);
     slParticleEmitterPrototype* prototype = m_emitterPrototype;
     const float age = GetAge();
     const bool firstFrame = dt >= age * 0.99999f;

@@ -61,4 +61,5 @@ private:
     float m_duration = 0.0f;
     uint8_t m_stopped = 0;
     uint8_t m_updated = 0;
+    uint32_t m_cell = 0;  // the pool slot (+1), what the frame seed is keyed by
 };

@@ -83,6 +83,13 @@ bool slParticleEmitterInstancePool::Owns(const slParticleEmitterInstance* instan
     return size_t(address - m_storage - kHeaderSize) % m_slotSize == 0;
 }
 
+int32_t slParticleEmitterInstancePool::IndexOf(const slParticleEmitterInstance* instance) const
+{
+    if (!Owns(instance))
+        return -1;
+    return int32_t(size_t(reinterpret_cast<const uint8_t*>(instance) - m_storage - kHeaderSize) / m_slotSize);
+}
+
 void slParticleEmitterInstancePool::Free(slParticleEmitterInstance* instance)
 {
     if (instance == nullptr)

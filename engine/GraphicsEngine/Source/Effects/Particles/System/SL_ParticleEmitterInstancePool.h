@@ -34,6 +34,8 @@ public:
     // is fatal and left alone.
     void Free(slParticleEmitterInstance* instance);
     bool Owns(const slParticleEmitterInstance* instance) const;
+    // The slot of an instance of this pool, -1 for any other pointer.
+    int32_t IndexOf(const slParticleEmitterInstance* instance) const;
 
     // The pool of plain emitter instances (the plain factory's), or null.
     static slParticleEmitterInstancePool* GetPlain() { return s_plain; }

@@ -425,16 +425,24 @@ void slParticleEmitterPrototype::RunUpdateModules(slParticleEmitterInstance* ins
     const float* bounds = instance != nullptr ? instance->GetBoundingBox() : nullptr;
     // The modules with jobs first, in the order their job lists run (list order within a list),
     // then the others in list order: the same order whether the jobs or this thread run them.
-    for (int32_t round = 0; round <= slParticleModuleJobController::kMaxControllers; ++round)
+    const auto order = [](const slParticleModule* module) {
+        return module->GetUpdateJobId() >= 0
+                   ? slParticleModuleJobController::GetUpdateOrder(module->GetClassID())
+                   : slParticleModuleJobController::kMaxControllers * slParticleModuleJobController::kSubLists;
+    };
+    for (int32_t round = -1;;)
+    {
+        int32_t next = -1;
+        for (const slParticleModule* module : m_update)
+            if (order(module) > round && (next < 0 || order(module) < next))
+                next = order(module);
+        if (next < 0)
+            break;
         for (slParticleModule* module : m_update)
-        {
-            const bool inJob = module->GetUpdateJobId() >= 0;
-            const int32_t stage = inJob ? slParticleModuleJobController::GetUpdateStage(module->GetClassID())
-                                        : slParticleModuleJobController::kMaxControllers;
-            if (stage != round || !slEmitter_RunsInPass(module, module->GetUpdateJobId(), pass))
-                continue;
-            module->Update(instance, group, dt, int32_t(first), count, bounds, world);
-        }
+            if (order(module) == next && slEmitter_RunsInPass(module, module->GetUpdateJobId(), pass))
+                module->Update(instance, group, dt, int32_t(first), count, bounds, world);
+        round = next;
+    }
 }
 
 void slParticleEmitterPrototype::RunDeathModules(slParticleEmitterInstance* instance, slParticleGroup* group,

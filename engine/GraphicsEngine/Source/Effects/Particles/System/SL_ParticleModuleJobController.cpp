@@ -32,26 +32,26 @@ const JobType kslJobController_Types[26] = {
     {nullptr, nullptr},
     {nullptr, nullptr},
     {ParticleLifetimeUpdate, "ParticleLifetimeUpdate"},
-    {slJobController_NoKernel, "ParticleVelocityUpdate"},
-    {slJobController_NoKernel, "ParticleVelocityOverTimeUpdate"},
-    {slJobController_NoKernel, "ParticleAccelerationUpdate"},
-    {slJobController_NoKernel, "ParticleAccelerationOverTimeUpdate"},
+    {ParticleVelocityUpdate, "ParticleVelocityUpdate"},
+    {ParticleVelocityOverTimeUpdate, "ParticleVelocityOverTimeUpdate"},
+    {ParticleAccelerationUpdate, "ParticleAccelerationUpdate"},
+    {ParticleAccelerationOverTimeUpdate, "ParticleAccelerationOverTimeUpdate"},
     {slJobController_NoKernel, "ParticleRotationOverTimeUpdate"},
     {slJobController_NoKernel, "ParticleRotationRateUpdate"},
     {slJobController_NoKernel, "ParticleRotationRate3DUpdate"},
     {slJobController_NoKernel, "ParticleRotationRateOverTimeUpdate"},
     {ParticleSizeOverTimeUpdate, "ParticleSizeOverTimeUpdate"},
     {ParticleSizeOverVelocityUpdate, "ParticleSizeOverVelocityUpdate"},
-    {slJobController_NoKernel, "ParticlePointAttractionUpdate"},
-    {slJobController_NoKernel, "ParticlePointAttractionOverTimeUpdate"},
-    {slJobController_NoKernel, "ParticleLineAttractionUpdate"},
+    {ParticlePointAttractionUpdate, "ParticlePointAttractionUpdate"},
+    {ParticlePointAttractionOverTimeUpdate, "ParticlePointAttractionOverTimeUpdate"},
+    {ParticleLineAttractionUpdate, "ParticleLineAttractionUpdate"},
     {slJobController_NoKernel, "ParticleAlphaOverTimeUpdate"},
     {ParticleColorOverTimeUpdate, "ParticleColorOverTimeUpdate"},
-    {slJobController_NoKernel, "ParticleGravityUpdate"},
-    {slJobController_NoKernel, "ParticleDriftUpdate"},
-    {slJobController_NoKernel, "ParticleCollisionPlaneUpdate"},
+    {ParticleGravityUpdate, "ParticleGravityUpdate"},
+    {ParticleDriftUpdate, "ParticleDriftUpdate"},
+    {ParticleCollisionPlaneUpdate, "ParticleCollisionPlaneUpdate"},
     {slJobController_NoKernel, "ParticleTextureFrameOverTimeUpdate"},
-    {slJobController_NoKernel, "ParticleTileableVolumeUpdate"},
+    {ParticleTileableVolumeUpdate, "ParticleTileableVolumeUpdate"},
     {slJobController_NoKernel, "ParticleNormalsGenUpdate"},
 };
 
@@ -89,7 +89,7 @@ struct slJobSlot
 struct slJobControllerList
 {
     std::vector<slJobSlot> slots;
-    JobList* list = nullptr;
+    std::vector<JobList*> lists;  // one per sub-list with slots, in run order
     uint16_t particlesPerJob = 0;
     int32_t freeHead[slParticleModule_ClassCount];
     int32_t slotBegin[slParticleModule_ClassCount];
@@ -122,6 +122,28 @@ struct slJobEntry
     int32_t classId;
     uint32_t count;
 };
+
+// Classes of one controller that write a channel another of its classes reads or writes run in
+// sub-lists of their own, one after another in this order, so that an emitter's positions and
+// velocities see them in the same order on any worker count and on the main thread; the other
+// classes (and VelocityOverTime, which none of them may join first) run in sub-list 0.
+int32_t slJobController_SubList(int32_t classId)
+{
+    switch (classId)
+    {
+    case 21: return 1;  // CollisionPlane, in the first list, after NormalsGen read the velocities
+    case 28: return 2;  // TileableVolume
+    case 9: return 1;   // Acceleration
+    case 10: return 2;  // AccelerationOverTime
+    case 27: return 3;  // Gravity
+    case 18: return 4;  // PointAttraction
+    case 19: return 5;  // PointAttractionOverTime
+    case 20: return 6;  // LineAttraction
+    case 11: return 7;  // Drift
+    case 4: return 8;   // SizeOverVelocity reads the velocities the others wrote
+    default: return 0;
+    }
+}
 
 bool slJobController_HasKernel(int32_t classId)
 {
@@ -244,9 +266,6 @@ bool slJobController_Create(const slJobEntry* entries, int32_t count)
         controller->slotEnd[classId] = slots;
         controller->freeHead[classId] = controller->slotBegin[classId] * 2;
     }
-    controller->list = s_ctrl.batch->AddJobList(uint32_t(slots), slParticleJob_TemporaryBytes);
-    if (controller->list == nullptr)
-        return false;
     controller->slots.resize(size_t(slots));
     int32_t made = 0;
     for (int32_t classId = 0; classId < slParticleModule_ClassCount; ++classId)
@@ -262,13 +281,29 @@ bool slJobController_Create(const slJobEntry* entries, int32_t count)
             ++made;
         }
     }
-    // Jobs in slot order, so the list runs the classes in the order they were listed.
-    for (slJobSlot& slot : controller->slots)
+    // Jobs in slot order within each sub-list, so a list runs the classes in the order they were
+    // listed.
+    for (int32_t sub = 0; sub < slParticleModuleJobController::kSubLists; ++sub)
     {
-        const JobType* type = &kslJobController_Types[slParticleModuleUsageBitsByClassID(uint32_t(slot.classId))->JobTypeIndex];
-        slot.job = controller->list->AddJob(type);
-        slParticleJobData_Reserve(slot.job);
-        slJobController_RebuildJob(slot);
+        uint32_t jobs = 0;
+        for (const slJobSlot& slot : controller->slots)
+            jobs += slJobController_SubList(slot.classId) == sub ? 1u : 0u;
+        if (jobs == 0)
+            continue;
+        JobList* list = s_ctrl.batch->AddJobList(jobs, slParticleJob_TemporaryBytes);
+        if (list == nullptr)
+            return false;
+        controller->lists.push_back(list);
+        for (slJobSlot& slot : controller->slots)
+        {
+            if (slJobController_SubList(slot.classId) != sub)
+                continue;
+            const JobType* type =
+                &kslJobController_Types[slParticleModuleUsageBitsByClassID(uint32_t(slot.classId))->JobTypeIndex];
+            slot.job = list->AddJob(type);
+            slParticleJobData_Reserve(slot.job);
+            slJobController_RebuildJob(slot);
+        }
     }
     if (made != slots)
     {
@@ -324,7 +359,8 @@ void Startup(uint32_t a, uint32_t b)
     if (++s_ctrl.startCount != 1)
         return;
     const memScopeUsageReport report("ParticleJobModuleController");
-    s_ctrl.batch = std::make_unique<JobBatch>("ParticleSystem Update 1", 0, 0, 16, 1);
+    // Each non-empty list takes two commands: three controllers' sub-lists and the boxes.
+    s_ctrl.batch = std::make_unique<JobBatch>("ParticleSystem Update 1", 0, 0, 2 * (kMaxControllers * kSubLists + 1) + 1, 1);
     s_ctrl.kicked = false;
     s_ctrl.overflow = false;
     s_ctrl.registered = 0;
@@ -541,6 +577,11 @@ int32_t GetUpdateStage(int32_t classId)
     default:
         return 1;
     }
+}
+
+int32_t GetUpdateOrder(int32_t classId)
+{
+    return GetUpdateStage(classId) * kSubLists + slJobController_SubList(classId);
 }
 
 int32_t GetControllerCount()

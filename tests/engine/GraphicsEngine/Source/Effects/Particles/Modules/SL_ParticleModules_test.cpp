@@ -4,13 +4,24 @@
 #include <memory>
 #include <string>
 
+#include "Particles/Modules/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColor.h"
+#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleDrift.h"
+#include "Particles/Modules/SL_ParticleModuleGravity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
+#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 #include "Particles/Modules/SL_ParticleModules.h"
 #include "SL_ModuleTestSupport.h"
 #include "System/SL_EffectComponentRegistry.h"
@@ -85,6 +96,44 @@ const slTestModuleClass kClasses[] = {
     {"slParticleModuleColorOverTime", 6, 324, false, 19,
      "\tslEvaluator<maVector3D> slParticleModuleColorOverTime_ColorOverTimeMax = GetColorOverTimeMax();\n"
      "\tslEvaluator<maVector3D> slParticleModuleColorOverTime_ColorOverTimeMin = GetColorOverTimeMin();\n"},
+    {"slParticleModuleVelocity", 7, 0x3, true, 5,
+     "\tcrUInt32 slParticleModuleVelocity_InheritEmitterVelocity = GetInheritEmitterVelocity();\n"
+     "\tcrUInt32 slParticleModuleVelocity_VelocityVolume = GetVelocityVolume();\n"
+     "\tcrUInt32 slParticleModuleVelocity_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tmaVector3D slParticleModuleVelocity_VelocityMax = GetVelocityMax();\n"
+     "\tmaVector3D slParticleModuleVelocity_VelocityMin = GetVelocityMin();\n"
+     "\tmaVector4D slParticleModuleVelocity_VelocityDirection = GetVelocityDirection();\n"},
+    {"slParticleModuleVelocityOverTime", 8, 0x143, false, 6,
+     "\tslEvaluator<crFloat32> slParticleModuleVelocityOverTime_VelocityOverTimeMax = GetVelocityOverTimeMax();\n"
+     "\tslEvaluator<crFloat32> slParticleModuleVelocityOverTime_VelocityOverTimeMin = GetVelocityOverTimeMin();\n"},
+    {"slParticleModuleAcceleration", 9, 0x2, false, 7,
+     "\tcrUInt32 slParticleModuleAcceleration_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tmaVector3D slParticleModuleAcceleration_Acceleration = GetAcceleration();\n"},
+    {"slParticleModuleAccelerationOverTime", 10, 0x42, false, 8,
+     "\tcrUInt32 slParticleModuleAccelerationOverTime_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tslEvaluator<maVector3D> slParticleModuleAccelerationOverTime_AccelerationOverTime = GetAccelerationOverTime();\n"},
+    {"slParticleModuleDrift", 11, 0x2, false, 21, "\tcrFloat32 slParticleModuleDrift_DriftRate = GetDriftRate();\n"},
+    {"slParticleModuleGravity", 27, 0x2, false, 20, "\tcrFloat32 slParticleModuleGravity_Gravity = GetGravity();\n"},
+    {"slParticleModulePointAttraction", 18, 0x3, false, 15,
+     "\tcrUInt32 slParticleModulePointAttraction_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tcrFloat32 slParticleModulePointAttraction_Strength = GetStrength();\n"
+     "\tmaVector3D slParticleModulePointAttraction_Point = GetPoint();\n"},
+    {"slParticleModulePointAttractionOverTime", 19, 0x43, false, 16,
+     "\tcrUInt32 slParticleModulePointAttractionOverTime_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tslEvaluator<crFloat32> slParticleModulePointAttractionOverTime_StrengthOverTime = GetStrengthOverTime();\n"
+     "\tslEvaluator<maVector3D> slParticleModulePointAttractionOverTime_PointOverTime = GetPointOverTime();\n"},
+    {"slParticleModuleLineAttraction", 20, 0x3, false, 17,
+     "\tcrUInt32 slParticleModuleLineAttraction_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tcrFloat32 slParticleModuleLineAttraction_Strength = GetStrength();\n"
+     "\tmaVector3D slParticleModuleLineAttraction_LineStart = GetLineStart();\n"
+     "\tmaVector3D slParticleModuleLineAttraction_LineEnd = GetLineEnd();\n"},
+    {"slParticleModuleCollisionPlane", 21, 0x3, false, 22,
+     "\tcrUInt32 slParticleModuleCollisionPlane_CoordinateSpace = GetCoordinateSpace();\n"
+     "\tmaVector3D slParticleModuleCollisionPlane_PlaneNormal = GetPlaneNormal();\n"
+     "\tcrFloat32 slParticleModuleCollisionPlane_PlaneDistance = GetPlaneDistance();\n"
+     "\tcrFloat32 slParticleModuleCollisionPlane_Bounciness = GetBounciness();\n"},
+    {"slParticleModuleTileableVolume", 28, 0x1, false, 24,
+     "\tmaVector3D slParticleModuleTileableVolume_VolumeDimensions = GetVolumeDimensions();\n"},
 };
 }  // namespace
 
@@ -149,6 +198,28 @@ TEST_F(SlParticleModules, DefaultsSaveAsTheirElements)
         {"slParticleModuleColor",
          "<ColorMax x=\"1.000000\" y=\"1.000000\" z=\"1.000000\" w=\"1.000000\" />\n"
          "<ColorMin x=\"1.000000\" y=\"1.000000\" z=\"1.000000\" w=\"1.000000\" />\n"},
+        {"slParticleModuleVelocity",
+         "<InheritEmitterVelocity>1</InheritEmitterVelocity>\n"
+         "<VelocityVolume>0</VelocityVolume>\n"
+         "<CoordinateSpace>0</CoordinateSpace>\n"
+         "<VelocityMax x=\"-1.000000\" y=\"-1.000000\" z=\"2.000000\" />\n"
+         "<VelocityMin x=\"1.000000\" y=\"1.000000\" z=\"2.000000\" />\n"
+         "<VelocityDirection x=\"0.000000\" y=\"1.000000\" z=\"0.000000\" w=\"45.000000\" />\n"},
+        {"slParticleModuleAcceleration",
+         "<CoordinateSpace>1</CoordinateSpace>\n<Acceleration x=\"0.000000\" y=\"-9.800000\" z=\"0.000000\" />\n"},
+        {"slParticleModuleDrift", "<DriftRate>1.000000</DriftRate>\n"},
+        {"slParticleModuleGravity", "<Gravity>9.800000</Gravity>\n"},
+        {"slParticleModulePointAttraction",
+         "<CoordinateSpace>0</CoordinateSpace>\n<Strength>1.000000</Strength>\n"
+         "<Point x=\"0.000000\" y=\"0.000000\" z=\"0.000000\" />\n"},
+        {"slParticleModuleLineAttraction",
+         "<CoordinateSpace>0</CoordinateSpace>\n<Strength>1.000000</Strength>\n"
+         "<LineStart x=\"-1.000000\" y=\"0.000000\" z=\"0.000000\" />\n"
+         "<LineEnd x=\"1.000000\" y=\"0.000000\" z=\"0.000000\" />\n"},
+        {"slParticleModuleCollisionPlane",
+         "<CoordinateSpace>0</CoordinateSpace>\n<PlaneNormal x=\"0.000000\" y=\"1.000000\" z=\"0.000000\" />\n"
+         "<PlaneDistance>0.000000</PlaneDistance>\n<Bounciness>1.000000</Bounciness>\n"},
+        {"slParticleModuleTileableVolume", "<VolumeDimensions x=\"100.000000\" y=\"100.000000\" z=\"100.000000\" />\n"},
     };
     for (const auto& c : cases)
     {
@@ -236,8 +307,50 @@ TEST_F(SlParticleModules, SaveLoadRoundTripsAndMissingElementsKeepValues)
     colorOverTime.SetColorOverTimeMax(slTest_VectorCurve());
     colorOverTime.SetColorOverTimeMin(slEvaluator<maVector3D>::Unset());
 
-    const slParticleModule* changed[] = {&location, &size,  &lifetime,     &sizeOverTime,
-                                         &sizeOverVelocity, &color, &colorOverTime};
+    slParticleModuleVelocity velocity;
+    velocity.SetInheritEmitterVelocity(0);
+    velocity.SetVelocityVolume(2);
+    velocity.SetCoordinateSpace(1);
+    velocity.SetVelocityMax(maVector3D(4.0f, 0.5f, -1.0f));
+    velocity.SetVelocityMin(maVector3D(2.0f, 0.0f, 0.0f));
+    velocity.SetVelocityDirection(maVector4D(0.0f, 0.0f, 1.0f, 30.0f));
+    slParticleModuleVelocityOverTime velocityOverTime;
+    velocityOverTime.SetVelocityOverTimeMax(slTest_Curve(2, {{4.0f, 0.0f}, {0.5f, 1.0f}}));
+    velocityOverTime.SetVelocityOverTimeMin(slEvaluator<float>::Unset());
+    slParticleModuleAcceleration acceleration;
+    acceleration.SetCoordinateSpace(0);
+    acceleration.SetAcceleration(maVector3D(1.0f, 2.0f, 3.5f));
+    slParticleModuleAccelerationOverTime accelerationOverTime;
+    accelerationOverTime.SetCoordinateSpace(0);
+    accelerationOverTime.SetAccelerationOverTime(slTest_VectorCurve());
+    slParticleModuleDrift drift;
+    drift.SetDriftRate(-2.5f);
+    slParticleModuleGravity gravity;
+    gravity.SetGravity(-3.0f);
+
+    slParticleModulePointAttraction pointAttraction;
+    pointAttraction.SetCoordinateSpace(1);
+    pointAttraction.SetStrength(-2.0f);
+    pointAttraction.SetPoint(maVector3D(1.0f, 2.0f, 3.0f));
+    slParticleModulePointAttractionOverTime pointOverTime;
+    pointOverTime.SetStrengthOverTime(slTest_Curve(1, {{1.0f, 0.0f}, {2.0f, 0.0f}}));
+    pointOverTime.SetPointOverTime(slTest_VectorCurve());
+    slParticleModuleLineAttraction lineAttraction;
+    lineAttraction.SetLineStart(maVector3D(0.0f, 0.0f, -5.0f));
+    lineAttraction.SetLineEnd(maVector3D(0.0f, 0.0f, 5.0f));
+    slParticleModuleCollisionPlane collisionPlane;
+    collisionPlane.SetPlaneNormal(maVector3D(0.0f, 0.0f, 1.0f));
+    collisionPlane.SetPlaneDistance(-3.0f);
+    collisionPlane.SetBounciness(0.6f);
+    slParticleModuleTileableVolume tileableVolume;
+    tileableVolume.SetVolumeDimensions(maVector3D(20.0f, 40.0f, 20.0f));
+
+    const slParticleModule* changed[] = {&pointAttraction, &pointOverTime, &lineAttraction, &collisionPlane,
+                                         &tileableVolume,
+                                         &location,     &size,           &lifetime,         &sizeOverTime,
+                                         &sizeOverVelocity, &color,      &colorOverTime,    &velocity,
+                                         &velocityOverTime, &acceleration, &accelerationOverTime, &drift,
+                                         &gravity};
     for (const slParticleModule* module : changed)
     {
         const char* name = module->GetTypeFactory()->GetName();

@@ -4,7 +4,15 @@
 #include <vector>
 
 #include "Job/JOB_Manager.h"
+#include "Particles/Modules/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
+#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleDrift.h"
+#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
@@ -15,8 +23,10 @@
 namespace
 {
 // An effect of three emitters: a boxed sprite spray with every built module, a trail and an
-// ellipsoid burst.
-std::unique_ptr<slEffectPrototype> slTest_RunEffect()
+// ellipsoid burst; moving, three more: sparks in a local cone with acceleration, jitter and
+// gravity, a radial puff slowing over its age with a curved acceleration and damping, wrapped in
+// a box, and debris drawn to a point and a wire and bouncing on a floor.
+std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
 {
     auto effect = std::make_unique<slEffectPrototype>(nullptr);
     effect->SetName("run");
@@ -48,6 +58,51 @@ std::unique_ptr<slEffectPrototype> slTest_RunEffect()
     slParticleEmitterPrototype* burst = add(slTest_MakeEmitter(slParticleDataType_Sprite, 120, {0, 1, 5}), 1.0f);
     slTest_Module<slParticleModuleLocation>(*burst)->SetVolumeType(slParticleModuleLocation::Ellipsoid);
     slTest_Module<slParticleModuleLocation>(*burst)->SetSize(maVector3D(3.0f, 3.0f, 3.0f));
+    if (!moving)
+        return effect;
+
+    slParticleEmitterPrototype* sparks =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 200, {0, 1, 7, 9, 11, 27}, 120.0f, -1.0f), 1.5f);
+    slTest_Module<slParticleModuleLifetime>(*sparks)->SetLifetimeMin(0.3f);
+    auto* cone = slTest_Module<slParticleModuleVelocity>(*sparks);
+    cone->SetVelocityVolume(slParticleModuleVelocity::Cone);
+    cone->SetVelocityMin(maVector3D(4.0f, 0.0f, 0.0f));
+    cone->SetVelocityMax(maVector3D(9.0f, 0.0f, 0.0f));
+    cone->SetVelocityDirection(maVector4D(1.0f, 1.0f, 0.0f, 40.0f));
+    auto* thrust = slTest_Module<slParticleModuleAcceleration>(*sparks);
+    thrust->SetCoordinateSpace(0);
+    thrust->SetAcceleration(maVector3D(2.0f, 0.0f, 1.0f));
+    slTest_Module<slParticleModuleDrift>(*sparks)->SetDriftRate(0.75f);
+
+    slParticleEmitterPrototype* puff =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 150, {0, 1, 7, 8, 10, 11, 28}, 80.0f, -1.0f), 1.2f);
+    slTest_Module<slParticleModuleLocation>(*puff)->SetVolumeType(slParticleModuleLocation::Ellipsoid);
+    slTest_Module<slParticleModuleLocation>(*puff)->SetSize(maVector3D(2.0f, 2.0f, 2.0f));
+    auto* radial = slTest_Module<slParticleModuleVelocity>(*puff);
+    radial->SetVelocityVolume(slParticleModuleVelocity::Radial);
+    radial->SetVelocityMin(maVector3D(1.0f, 0.0f, 0.0f));
+    radial->SetVelocityMax(maVector3D(3.0f, 0.0f, 0.0f));
+    slEvaluator<float> slowing = slEvaluator<float>::Unset();
+    slowing.SetMethod(slEvaluatorMethod_Keys);
+    slowing.AddPoint(3.0f, 0.0f);
+    slowing.AddPoint(0.5f, 1.0f);
+    slTest_Module<slParticleModuleVelocityOverTime>(*puff)->SetVelocityOverTimeMax(slowing);
+    slTest_Module<slParticleModuleDrift>(*puff)->SetDriftRate(-1.5f);
+    slTest_Module<slParticleModuleTileableVolume>(*puff)->SetVolumeDimensions(maVector3D(3.0f, 2.0f, 4.0f));
+
+    slParticleEmitterPrototype* debris =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 120, {0, 1, 7, 18, 19, 20, 21, 27}, 60.0f, -1.0f), 1.4f);
+    auto* above = slTest_Module<slParticleModuleLocation>(*debris);
+    above->SetVolumeType(slParticleModuleLocation::Box);
+    above->SetCenter(maVector3D(0.0f, 2.0f, 0.0f));
+    above->SetSize(maVector3D(2.0f, 1.0f, 2.0f));
+    slTest_Module<slParticleModuleVelocity>(*debris)->SetVelocityVolume(slParticleModuleVelocity::Sphere);
+    slTest_Module<slParticleModulePointAttraction>(*debris)->SetPoint(maVector3D(1.0f, 1.0f, 0.0f));
+    slTest_Module<slParticleModuleLineAttraction>(*debris)->SetStrength(3.0f);
+    slTest_Module<slParticleModuleCollisionPlane>(*debris)->SetBounciness(0.6f);
+    for (auto [emitter, modules] : {std::pair{sparks, 6}, std::pair{puff, 7}, std::pair{debris, 8}})
+        if (emitter->GetModuleCount() != modules)
+            ADD_FAILURE() << "an emitter refused a module";
     return effect;
 }
 
@@ -60,7 +115,7 @@ enum class slTestRunMode
 };
 
 // Every live particle's bytes, emitter by emitter, after the frames.
-std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames)
+std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = false)
 {
     std::unique_ptr<jobManager, void (*)(jobManager*)> manager(nullptr, [](jobManager*) { jobManager::DestroyInstance(); });
     if (mode == slTestRunMode::OneWorker || mode == slTestRunMode::FourWorkers)
@@ -75,8 +130,8 @@ std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames)
         slParticleModuleJobController::Startup(756, 756);
     std::vector<uint8_t> state;
     {
-        auto effect = slTest_RunEffect();
-        slEffectSystem system(slEffectSystemSettings{6u << 20, 4, 64, 64});
+        auto effect = slTest_RunEffect(moving);
+        slEffectSystem system(slEffectSystemSettings{8u << 20, 6, 64, 64});
         std::vector<slEffectInstance*> instances;
         for (int i = 0; i < 12; ++i)
             instances.push_back(system.CreateInstance(effect.get(), nullptr));
@@ -122,6 +177,16 @@ TEST(SlParticleEffectRun, ParticleStateIsTheSameWithJobsOrWithoutAndForAnyWorker
     EXPECT_EQ(slTest_Run(slTestRunMode::Inline, 40), reference);
     EXPECT_EQ(slTest_Run(slTestRunMode::OneWorker, 40), reference);
     EXPECT_EQ(slTest_Run(slTestRunMode::FourWorkers, 40), reference);
+}
+
+TEST(SlParticleEffectRun, MovingParticlesAreTheSameWithJobsOrWithoutAndForAnyWorkerCount)
+{
+    const std::vector<uint8_t> reference = slTest_Run(slTestRunMode::MainThread, 40, true);
+    ASSERT_GT(reference.size(), 20000u);
+    EXPECT_NE(reference, slTest_Run(slTestRunMode::MainThread, 40, false));
+    EXPECT_EQ(slTest_Run(slTestRunMode::Inline, 40, true), reference);
+    EXPECT_EQ(slTest_Run(slTestRunMode::OneWorker, 40, true), reference);
+    EXPECT_EQ(slTest_Run(slTestRunMode::FourWorkers, 40, true), reference);
 }
 
 TEST(SlParticleEffectRun, EmittersSpawnAgeAndFinishInsideTheEffectSystem)

@@ -4,6 +4,7 @@
 
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
+#include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "SL_EmitterTestSupport.h"
 
@@ -49,13 +50,43 @@ TEST(SlParticleModuleJobController, LaysOutTheSlotsOfEachModuleClass)
             EXPECT_EQ(jc::GetUpdateStage(c.classId), c.controller) << c.classId;
         }
     }
-    // The lists run in order, Velocity's last, then the bounding boxes.
+    // The lists run in order, Velocity's last, then the bounding boxes. The classes of a controller
+    // that share the position or velocity channel run in sub-lists of their own, in a fixed order.
     const JobBatch* batch = jc::GetBatch();
-    ASSERT_EQ(batch->GetListCount(), 5u);
-    EXPECT_EQ(batch->GetList(1)->GetCount(), uint32_t(jc::GetTotalSlotCount(0)));
-    EXPECT_STREQ(batch->GetList(3)->GetJob(0)->GetName(), "ParticleVelocityUpdate");
-    EXPECT_EQ(batch->GetList(4)->GetCount(), 756u);
-    EXPECT_STREQ(batch->GetList(4)->GetJob(0)->GetName(), "SL_ParticleEmitterGenerateBoundingBoxesJob");
+    ASSERT_EQ(batch->GetListCount(), 15u);
+    const struct
+    {
+        int32_t controller;
+        std::vector<const char*> sequence;  // the classes after the first sub-list's
+    } controllers[] = {
+        {0, {"ParticleCollisionPlaneUpdate", "ParticleTileableVolumeUpdate"}},
+        {1,
+         {"ParticleAccelerationUpdate", "ParticleAccelerationOverTimeUpdate", "ParticleGravityUpdate",
+          "ParticlePointAttractionUpdate", "ParticlePointAttractionOverTimeUpdate", "ParticleLineAttractionUpdate",
+          "ParticleDriftUpdate", "ParticleSizeOverVelocityUpdate"}},
+    };
+    uint32_t list = 1;
+    for (const auto& c : controllers)
+    {
+        uint32_t jobs = batch->GetList(list++)->GetCount();
+        for (const char* name : c.sequence)
+        {
+            const JobList* sub = batch->GetList(list++);
+            EXPECT_STREQ(sub->GetJob(0)->GetName(), name);
+            EXPECT_STREQ(sub->GetJob(sub->GetCount() - 1)->GetName(), name);
+            jobs += sub->GetCount();
+        }
+        EXPECT_EQ(jobs, uint32_t(jc::GetTotalSlotCount(c.controller))) << c.controller;
+    }
+    EXPECT_STREQ(batch->GetList(13)->GetJob(0)->GetName(), "ParticleVelocityUpdate");
+    EXPECT_EQ(batch->GetList(14)->GetCount(), 756u);
+    EXPECT_STREQ(batch->GetList(14)->GetJob(0)->GetName(), "SL_ParticleEmitterGenerateBoundingBoxesJob");
+    // The main thread's order follows the lists'.
+    EXPECT_LT(jc::GetUpdateOrder(1), jc::GetUpdateOrder(8));
+    EXPECT_LT(jc::GetUpdateOrder(8), jc::GetUpdateOrder(9));
+    EXPECT_LT(jc::GetUpdateOrder(27), jc::GetUpdateOrder(11));
+    EXPECT_LT(jc::GetUpdateOrder(11), jc::GetUpdateOrder(4));
+    EXPECT_LT(jc::GetUpdateOrder(4), jc::GetUpdateOrder(7));
     // Job-local memory: 51200 bytes over the widest class's channels (16 bytes each).
     EXPECT_EQ(jc::GetParticlesPerJob(0), 1600u);
     EXPECT_EQ(jc::GetParticlesPerJob(1), 800u);
@@ -74,9 +105,9 @@ TEST(SlParticleModuleJobController, SplitsAnEmitterIntoHalvesOfOneJobEach)
         ASSERT_EQ(instance->GetState(), slEffectComponentState_Created);
         EXPECT_EQ(jc::GetUsedHalfCount(6), 3);
         EXPECT_EQ(jc::GetUsedHalfCount(1), 2);
-        const JobList* list = jc::GetBatch()->GetList(2);
+        const JobList* list = jc::GetBatch()->GetList(4);
         // ColorOverTime's slots follow those of the classes listed before it in its list.
-        const uint32_t first = 378 + 12 + 378 + 95 + 189 + 12 + 95;
+        const uint32_t first = 378 + 378 + 95 + 189 + 12 + 95;
         const Job* job = list->GetJob(first);
         EXPECT_STREQ(job->GetName(), "ParticleColorOverTimeUpdate");
         EXPECT_STREQ(list->GetJob(first - 1)->GetName(), "ParticleTextureFrameOverTimeUpdate");
@@ -138,4 +169,29 @@ TEST(SlParticleModuleJobController, RegisteringWhileTheBatchRunsIsFatal)
     EXPECT_EQ(second->GetState(), slEffectComponentState_Failed);
     slParticleModuleJobController::Wait();
     EXPECT_FALSE(slParticleModuleJobController::IsInFlight());
+}
+
+// An emitter larger than one job: each half's jitter is keyed by its own particles' indices (the
+// half's first index travels in the job words), so the jobs give every particle the kick that
+// the module's update would.
+TEST(SlParticleModuleJobController, HalvesKnowTheIndexOfTheirFirstParticle)
+{
+    slTestEmitterFactories factories;
+    slTestJobController controller;
+    auto emitter = slTest_MakeEmitter(slParticleDataType_Sprite, 1700, {7, 11});
+    auto instance = slTest_Instance(*emitter);
+    ASSERT_EQ(slParticleModuleJobController::GetUsedHalfCount(11), 3);
+    instance->Advance(0.1f);
+    instance->SpawnAndKill(true, 0.1f);
+    const slParticleGroup& group = instance->GetGroup();
+    ASSERT_EQ(group.GetCount(), 1700u);
+    const auto* v = static_cast<const float*>(group.GetElement(1, 0));
+    const std::vector<float> before(v, v + 3 * 1700);
+    slParticleModuleJobController::Kick();
+    slParticleModuleJobController::Wait();
+    const uint32_t seed = instance->jobView.frameSeed;
+    for (uint32_t i : {0u, 799u, 800u, 1599u, 1600u, 1699u})
+        for (uint32_t axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(v[3 * i + axis], before[3 * i + axis] + slParticleBatch_Kick(slParticleBatch_Hash(seed, i, axis), -1.0f, 1.0f))
+                << i << " " << axis;
 }
