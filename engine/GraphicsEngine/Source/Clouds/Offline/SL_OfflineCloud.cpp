@@ -51,6 +51,12 @@ maAlignedBox OfflineTransformBox(const maAlignedBox& box, const maMatrix4x4& m)
 }
 }  // namespace
 
+float slOfflineCloud_EnlargeFactor(const maVector3D& position, float m, float bias)
+{
+    const float W = std::min(maVector3D::Length(position) / m, 1.0f);
+    return OfflineClamp(((1.0f - W) - bias) / (1.0f - bias), 0.0f, 1.0f);
+}
+
 float slOfflineCloud_Random01(utlRandom* generator)
 {
     return float(double(utlRandom_UInt32(generator)) * k_offlineTwoToMinus32);
@@ -247,9 +253,7 @@ void slOfflineCloud::GenerateParticles(utlRandom* g, float amount, float heightS
             if (q > 0.85f)
                 q = q - (q - 0.8f) * 0.5f;
             position.y = q * (position.y + sy / 2.0f) - sy / 2.0f;
-            const float W =
-                std::min(std::sqrt(position.x * position.x + position.y * position.y + position.z * position.z) / m, 1.0f);
-            const float e = OfflineClamp(((1.0f - W) - enlargeBias) / (1.0f - enlargeBias), 0.0f, 1.0f);
+            const float e = slOfflineCloud_EnlargeFactor(position, m, enlargeBias);
             const float Z = e * (lo + slOfflineCloud_Random01(g) * (hi - lo));
             const float edge = std::min({sx - std::fabs(position.x), sy - std::fabs(position.y), sz - std::fabs(position.z)});
             particle.size = r + (edge - r) * Z;

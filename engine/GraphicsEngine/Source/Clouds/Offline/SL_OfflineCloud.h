@@ -101,6 +101,9 @@ struct slCloudVolumeBox
 void slCloudVolume_GetOrientedBox(const slCloudVolume& volume, slCloudVolumeBox* box);
 // A random point on the surface of the box spanned by a and b.
 maVector3D slOfflineCloud_RandomPointOnBox(utlRandom* generator, const maVector3D& a, const maVector3D& b);
+// How much a particle at position (in its volume's space) grows towards the volume's edge: 1 at
+// the centre with no bias, 0 at the smallest extent m or beyond.
+float slOfflineCloud_EnlargeFactor(const maVector3D& position, float m, float bias);
 // The next 32-bit output x 2^-32, rounded to single precision.
 float slOfflineCloud_Random01(utlRandom* generator);
 // The light matrices of every cloud, then the lighting pass over the list.
