@@ -126,13 +126,11 @@ void slClouds_RebuildFromProperties(slCloudGenerationProperties* properties)
 
     slCloudManager* manager = slCloudManager::GetInstance();
     const bool video = manager != nullptr && manager->GetParticleVertexDecl() != nullptr;
+    // Activation registers the shader symbols, loads the sprite shaders and sets the light.
     if (video)
     {
-        slClouds_RegisterShaderSymbols();
         slClouds_ReleaseTextures();
         slClouds_LoadTextures(nullptr, properties->GradientTextureName.c_str());
-        slClouds_ReleaseSpriteShaders();
-        slClouds_LoadSpriteShaders();
     }
     utlRandom generator;
     utlRandom_Seed(&generator, 100);
