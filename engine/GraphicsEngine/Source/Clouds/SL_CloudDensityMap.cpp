@@ -272,13 +272,19 @@ slCloudDensityMap* slCloudDensityMap::Load(const char* path)
         crLog_WarningRepeated(++s_cdmReadFailures, "slCloudDensityMap::Load couldn't read \"%s\".\n", path);
         return nullptr;
     }
+    return LoadImage(buffer, size, path);
+}
+
+slCloudDensityMap* slCloudDensityMap::LoadImage(uint8_t* buffer, uint32_t size, const char* path)
+{
     crInPlaceDataHeader header;
     void* root = nullptr;
     if (size >= sizeof(header))
     {
         std::memcpy(&header, buffer, sizeof(header));
         // An image asking for more alignment than the buffer has is refused, not fatal.
-        if (header.m_alignment <= k_cdmLoadAlignment)
+        if (header.m_alignment <= k_cdmLoadAlignment &&
+            reinterpret_cast<uintptr_t>(buffer) % k_cdmLoadAlignment == 0)
             root = crInPlaceDataBuilder::Resolve(buffer, size);
     }
     auto* map = static_cast<slCloudDensityMap*>(root);

@@ -30,6 +30,10 @@ public:
     // Loads and resolves the image at path; null (a warning) when it cannot be read or holds no
     // sound map. A version other than 3 is fatal.
     static slCloudDensityMap* Load(const char* path);
+    // The same for an image already in memory: a block of size bytes from mem_AllocateAligned
+    // (16-byte aligned) that the map owns from then on (freed here when refused); path names it
+    // in messages.
+    static slCloudDensityMap* LoadImage(uint8_t* buffer, uint32_t size, const char* path);
     // A map from count (at most 4) images of width x height bytes, copied in; an image whose
     // densest grid point is empty is dropped. Null when out of memory.
     static slCloudDensityMap* Build(const uint8_t* const* images, uint32_t count, uint32_t width, uint32_t height);
