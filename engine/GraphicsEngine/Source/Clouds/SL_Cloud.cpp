@@ -133,19 +133,25 @@ void slCloud::SetWorldTransform(const maMatrix4x4& world)
     UpdateBounds();
 }
 
-void slCloud::BoundsFrom(const maAlignedBox& local)
+maAlignedBox slCloud_TransformBounds(const maAlignedBox& local, const maMatrix4x4& world)
 {
-    m_worldBounds = maAlignedBox_Empty;
+    maAlignedBox box = maAlignedBox_Empty;
     if (local.min.x > local.max.x)
-        return;  // an empty box stays empty
+        return box;  // an empty box stays empty
     for (int corner = 0; corner < 8; ++corner)
     {
         const maVector3D p((corner & 1) ? local.max.x : local.min.x, (corner & 2) ? local.max.y : local.min.y,
                            (corner & 4) ? local.max.z : local.min.z);
-        maVector3D world;
-        maMatrix4x4_TransformPoint(&world, m_world, p);
-        maBoundingBox_AddPoint(&m_worldBounds, world);
+        maVector3D moved;
+        maMatrix4x4_TransformPoint(&moved, world, p);
+        maBoundingBox_AddPoint(&box, moved);
     }
+    return box;
+}
+
+void slCloud::BoundsFrom(const maAlignedBox& local)
+{
+    m_worldBounds = slCloud_TransformBounds(local, m_world);
 }
 
 void slCloud::UpdateBounds()

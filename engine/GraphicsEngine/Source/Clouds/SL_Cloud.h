@@ -27,6 +27,8 @@ const slCloudVersion& slCloud_GetVersion();
 // The lighting values and colour gradient (darkest first) a cloud starts with.
 inline constexpr maVector3D slCloud_DefaultLighting{1.0f, 0.1f, 0.3f};
 void slCloud_DefaultGradient(maVector3D gradient[8]);
+// The box of a box's eight corners moved by the matrix; an empty box stays empty.
+maAlignedBox slCloud_TransformBounds(const maAlignedBox& local, const maMatrix4x4& world);
 
 class slCloud
 {

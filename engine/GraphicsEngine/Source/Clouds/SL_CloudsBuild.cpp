@@ -6,7 +6,7 @@
 #include "Offline/SL_CloudLighting.h"
 #include "Offline/SL_OfflineCloud.h"
 #include "Offline/SL_OfflineCloudscapeGen.h"
-#include "Offline/SL_OfflineVector.h"
+#include "Maths/MA_VectorValue.h"
 #include "SL_Cloud.h"
 #include "SL_CloudDensityMap.h"
 #include "SL_CloudGenerationProperties.h"
@@ -26,7 +26,7 @@ void slClouds_MakeLightingSettings(slCloudLightingSettings* settings)
 {
     const slCloudsModuleState& m = slClouds_GetModuleState();
     settings->lightDirection =
-        slOffline_Unit(maVector3D(m.lightDirection[0], m.lightDirection[1], m.lightDirection[2]));
+        maVector3D_Unit(maVector3D(m.lightDirection[0], m.lightDirection[1], m.lightDirection[2]));
     settings->lightColour = maVector3D(m.lightColour[0], m.lightColour[1], m.lightColour[2]);
     settings->intensity = 1.0f;
     settings->jitterSpread = m.jitterSpread;

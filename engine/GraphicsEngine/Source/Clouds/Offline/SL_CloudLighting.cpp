@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Offline/SL_OfflineCloud.h"
-#include "Offline/SL_OfflineVector.h"
+#include "Maths/MA_VectorValue.h"
 #include "SL_Cloud.h"
 #include "Utility/UTL_Random.h"
 
@@ -54,14 +54,14 @@ slCloudLightingSettings::slCloudLightingSettings()
 void slCloudLighting_Frame(const maVector3D& L, maVector3D* side, maVector3D* up)
 {
     maVector3D u(0.0f, 1.0f, 0.0f);
-    if (std::fabs(slOffline_Dot(L, u)) > 0.98f)
+    if (std::fabs(maVector3D::Dot(L, u)) > 0.98f)
     {
         u = maVector3D(1.0f, 0.0f, 0.0f);
-        if (std::fabs(slOffline_Dot(L, u)) > 0.98f)
+        if (std::fabs(maVector3D::Dot(L, u)) > 0.98f)
             u = maVector3D(0.0f, 0.0f, 1.0f);
     }
-    *side = slOffline_Unit(slOffline_Cross(L, u));
-    *up = slOffline_Unit(slOffline_Cross(*side, L));
+    *side = maVector3D_Unit(maVector3D_CrossOf(L, u));
+    *up = maVector3D_Unit(maVector3D_CrossOf(*side, L));
 }
 
 void slCloudLightRaster::Clear()
@@ -79,19 +79,19 @@ void slCloudLightRaster::SetProjection(const maVector3D& centre, float radius, c
     m_halfSize = radius;
     m_origin = origin;
     m_direction = direction;
-    m_near = slOffline_Dot(direction, slOffline_Sub(centre, origin)) - radius;
+    m_near = maVector3D::Dot(direction, maVector3D_Sub(centre, origin)) - radius;
 }
 
 void slCloudLightRaster::CellOf(const maVector3D& p, int32_t* column, int32_t* row) const
 {
-    const maVector3D d = slOffline_Sub(p, m_centre);
-    *column = LightingCellIndex(slOffline_Dot(d, m_side) / m_halfSize);
-    *row = LightingCellIndex(slOffline_Dot(d, m_up) / m_halfSize);
+    const maVector3D d = maVector3D_Sub(p, m_centre);
+    *column = LightingCellIndex(maVector3D::Dot(d, m_side) / m_halfSize);
+    *row = LightingCellIndex(maVector3D::Dot(d, m_up) / m_halfSize);
 }
 
 int32_t slCloudLightRaster::SpreadCells(const maVector3D& p) const
 {
-    const float cells = std::fabs(slOffline_Dot(m_direction, slOffline_Sub(p, m_origin))) *
+    const float cells = std::fabs(maVector3D::Dot(m_direction, maVector3D_Sub(p, m_origin))) *
                         std::sqrt(k_lightSpread) * float(slCloudLightRaster_Size) / m_size;
     const int32_t spread = cells >= float(slCloudLightRaster_Size) ? slCloudLightRaster_Size
                            : cells > 0.0f                          ? int32_t(cells)
@@ -151,12 +151,12 @@ void slCloudLightRaster::Gather(int32_t column, int32_t row, int32_t spread, slC
 
 void slCloudLightRaster::Splat(const maVector3D& p, float size, const slCloudLightCell& colour)
 {
-    const maVector3D s = slOffline_Scale(m_side, size * 0.5f), u = slOffline_Scale(m_up, size * 0.5f);
+    const maVector3D s = maVector3D_Scaled(m_side, size * 0.5f), u = maVector3D_Scaled(m_up, size * 0.5f);
     int32_t c0 = slCloudLightRaster_Size, c1 = -1, r0 = slCloudLightRaster_Size, r1 = -1;
     for (int corner = 0; corner < 4; ++corner)
     {
-        const maVector3D q = slOffline_Add(slOffline_Add(p, (corner & 1) ? s : slOffline_Scale(s, -1.0f)),
-                                           (corner & 2) ? u : slOffline_Scale(u, -1.0f));
+        const maVector3D q = maVector3D_Add(maVector3D_Add(p, (corner & 1) ? s : maVector3D_Scaled(s, -1.0f)),
+                                           (corner & 2) ? u : maVector3D_Scaled(u, -1.0f));
         int32_t c, r;
         CellOf(q, &c, &r);
         c0 = std::min(c0, c);
@@ -191,9 +191,9 @@ void slCloudLighting_LightClouds(const slCloudLightingSettings& settings, slOffl
         slOfflineCloud* target = clouds[t];
         target->UpdateWorldBounds();
         const maAlignedBox& bounds = target->GetWorldBounds();
-        const float r = 0.5f * maVector3D::Length(slOffline_Sub(bounds.max, bounds.min));
+        const float r = 0.5f * maVector3D::Length(maVector3D_Sub(bounds.max, bounds.min));
         const maVector3D c = maAlignedBox_Centre(bounds);
-        const maVector3D o = slOffline_Sub(c, slOffline_Scale(L, 1.1f * r));
+        const maVector3D o = maVector3D_Sub(c, maVector3D_Scaled(L, 1.1f * r));
         raster->Clear();
         raster->SetProjection(c, r, o, L);
 
@@ -210,8 +210,8 @@ void slCloudLighting_LightClouds(const slCloudLightingSettings& settings, slOffl
             {
                 const maVector3D q((corner & 1) ? b.max.x : b.min.x, (corner & 2) ? b.max.y : b.min.y,
                                    (corner & 4) ? b.max.z : b.min.z);
-                const maVector3D d = slOffline_Sub(q, c);
-                const float s = slOffline_Dot(d, raster->GetSide()), u = slOffline_Dot(d, raster->GetUp());
+                const maVector3D d = maVector3D_Sub(q, c);
+                const float s = maVector3D::Dot(d, raster->GetSide()), u = maVector3D::Dot(d, raster->GetUp());
                 sideLo = std::min(sideLo, s);
                 sideHi = std::max(sideHi, s);
                 upLo = std::min(upLo, u);
@@ -231,7 +231,7 @@ void slCloudLighting_LightClouds(const slCloudLightingSettings& settings, slOffl
                 slOfflineCloudParticle& particle = particles[i];
                 maVector3D P;
                 maMatrix4x4_TransformPoint(&P, cloud->GetWorldTransform(), particle.position);
-                const float depth = slOffline_Dot(L, slOffline_Sub(P, o));
+                const float depth = maVector3D::Dot(L, maVector3D_Sub(P, o));
                 if (cloud == target)
                 {
                     particle.lightDepth = depth;

@@ -6,7 +6,7 @@
 
 #include "Maths/MA_Projection.h"
 #include "Offline/SL_CloudLighting.h"
-#include "Offline/SL_OfflineVector.h"
+#include "Maths/MA_VectorValue.h"
 #include "SL_Cloud.h"
 #include "SL_CloudDensityMap.h"
 #include "SL_CloudGenerationProperties.h"
@@ -36,19 +36,6 @@ float OfflineClamp(float x, float lo, float hi)
     return x < lo ? lo : (x > hi ? hi : x);
 }
 
-maAlignedBox OfflineTransformBox(const maAlignedBox& box, const maMatrix4x4& m)
-{
-    maAlignedBox out = maAlignedBox_Empty;
-    for (int corner = 0; corner < 8; ++corner)
-    {
-        const maVector3D p((corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
-                           (corner & 4) ? box.max.z : box.min.z);
-        maVector3D q;
-        maMatrix4x4_TransformPoint(&q, m, p);
-        maAlignedBox_AddPoint(&out, q);
-    }
-    return out;
-}
 }  // namespace
 
 float slOfflineCloud_EnlargeFactor(const maVector3D& position, float m, float bias)
@@ -222,7 +209,7 @@ void slOfflineCloud::GenerateParticles(utlRandom* g, float amount, float heightS
             }
             slOfflineCloudParticle particle{};
             const float r = r0 + slOfflineCloud_Random01(g) * (rMax - r0);
-            const maVector3D p = slOfflineCloud_RandomPointOnBox(g, slOffline_Scale(h, -1.0f), h);
+            const maVector3D p = slOfflineCloud_RandomPointOnBox(g, maVector3D_Scaled(h, -1.0f), h);
             const float len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
             const maVector3D dir = len > 0.0f ? maVector3D(p.x / len, p.y / len, p.z / len) : maVector3D(0, 0, 0);
             float d;
@@ -259,8 +246,8 @@ void slOfflineCloud::GenerateParticles(utlRandom* g, float amount, float heightS
             particle.size = r + (edge - r) * Z;
             particle.position = position;
             const maVector3D grow(particle.size, particle.size, particle.size);
-            maAlignedBox_AddPoint(&volume.particleBounds, slOffline_Add(position, grow));
-            maAlignedBox_AddPoint(&volume.particleBounds, slOffline_Sub(position, grow));
+            maAlignedBox_AddPoint(&volume.particleBounds, maVector3D_Add(position, grow));
+            maAlignedBox_AddPoint(&volume.particleBounds, maVector3D_Sub(position, grow));
             if (particle.opacity > 0.05f)
             {
                 m_particles.push_back(particle);
@@ -281,23 +268,23 @@ void slOfflineCloud::GenerateParticles(utlRandom* g, float amount, float heightS
         slCloudVolume& volume = GetVolume(i);
         // A volume that kept no particle keeps its size (its particle box is empty).
         if (volume.pointCount > 0 && volume.particleBounds.min.x <= volume.particleBounds.max.x)
-            volume.size = slOffline_Sub(volume.particleBounds.max, volume.particleBounds.min);
+            volume.size = maVector3D_Sub(volume.particleBounds.max, volume.particleBounds.min);
     }
     UpdateBounds();
 }
 
 void slOfflineCloud::UpdateWorldBounds()
 {
-    m_worldBounds = OfflineTransformBox(GetBounds(), m_world);
+    m_worldBounds = slCloud_TransformBounds(GetBounds(), m_world);
 }
 
 void slOfflineCloud::ComputeLightMatrices(const slCloudLightingSettings& settings)
 {
     const maVector3D centre = maAlignedBox_Centre(m_worldBounds);
-    const float r = 0.5f * maVector3D::Length(slOffline_Sub(m_worldBounds.max, m_worldBounds.min));
-    const maVector3D L = slOffline_Unit(settings.lightDirection);
-    const maVector3D up = slOffline_Unit(slOffline_Cross(maVector3D(1.0f, 0.0f, 0.0f), L));
-    const maVector3D eye = slOffline_Sub(centre, slOffline_Scale(L, 2.0f * r));
+    const float r = 0.5f * maVector3D::Length(maVector3D_Sub(m_worldBounds.max, m_worldBounds.min));
+    const maVector3D L = maVector3D_Unit(settings.lightDirection);
+    const maVector3D up = maVector3D_Unit(maVector3D_CrossOf(maVector3D(1.0f, 0.0f, 0.0f), L));
+    const maVector3D eye = maVector3D_Sub(centre, maVector3D_Scaled(L, 2.0f * r));
     maMatrix4x4_MakeOrientation(&m_lightCamera, eye, L, up);
     maMatrix4x4 view;
     maMatrix4x4_InvertOrthonormal(&view, m_lightCamera);

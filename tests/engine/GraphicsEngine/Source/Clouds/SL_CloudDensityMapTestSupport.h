@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Database/DB_ObjectType.h"
-#include "FileIO/FI_FileSystem.h"
+#include "../../../Files/Source/SF_TestSupport.h"
 #include "TW_TestSupport.h"
 #include "Database/DB_TypeManager.h"
 #include "SL_CloudDensityMap.h"
@@ -65,27 +65,4 @@ struct twCloudProperties
 };
 
 // A running engine file system over a fresh temporary folder (also the working directory).
-class twCloudFiles
-{
-public:
-    twCloudFiles()
-    {
-        fiStartupOptions options;
-        fiStartupOptions_SetDefaults(&options);
-        options.m_chunkSource = fiChunkSource_None;
-        options.m_maxOpenFiles = 16;
-        options.m_maxMemoryFiles = 4;
-        options.m_maxCachedFiles = 4;
-        options.m_maxAsyncStreams = 4;
-        options.m_maxAsyncRequests = 16;
-        fiSystem_Startup(&options);
-    }
-    ~twCloudFiles() { fiSystem_Shutdown(); }
-    twCloudFiles(const twCloudFiles&) = delete;
-    twCloudFiles& operator=(const twCloudFiles&) = delete;
-
-    std::string Path(const std::string& name) const { return m_dir.Path() + "/" + name; }
-
-private:
-    twScopedTempDir m_dir;
-};
+using twCloudFiles = sfTestFiles;

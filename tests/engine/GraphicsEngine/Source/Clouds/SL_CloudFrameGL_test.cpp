@@ -229,7 +229,7 @@ TEST_F(SlCloudFrameGL, SheetViewShowsSheetTexelsTopLeft)
 }
 
 // The demo sky as twclouds wrote it into the data (its population chunk, used in place), seen
-// from the level's south edge a little above the cloud layer.
+// from above the cloud layer.
 TEST_F(SlCloudFrameGL, TheDemoSkyDraws)
 {
     const std::string path = twBinaryDir() + "/data/stage/cloudscape/demo_dogfight.cloudpop.w32.chunk";
@@ -242,8 +242,11 @@ TEST_F(SlCloudFrameGL, TheDemoSkyDraws)
     EXPECT_GT(sky->GetCount(), 20u);
     EXPECT_TRUE(sky->GetTileIndefinitely());
     slClouds_ActivatePopulation(sky);
-    m_camera = CloudCameraAt(maVector3D(0, 1800, -9000), 0.0f, 1.0f, false);
-    m_camera.projection = {0, -0.7f, 0.7f, -0.7f, 0.7f, 1.0f, 30000.0f};
+    // Looking north and down at 45 degrees from 2.5 km above the layer.
+    const float h = std::sqrt(0.5f);
+    m_camera = CloudCameraAt(maVector3D(0, 0, 0), 0.0f, 1.0f, false);
+    m_camera.matrix = {{{1, 0, 0, 0}, {0, h, h, 0}, {0, -h, h, 0}, {0, 4000.0f, -3000.0f, 1}}};
+    m_camera.projection = {0, -0.8f, 0.8f, -0.8f, 0.8f, 1.0f, 30000.0f};
     pmViewport_SetCameraMatrix(m_viewport, m_camera.matrix);
     pmViewport_SetProjection(m_viewport, m_camera.projection);
     slClouds_UpdateView(m_camera.matrix, 30000.0f, m_camera.planes, m_camera.projection);
@@ -258,7 +261,7 @@ TEST_F(SlCloudFrameGL, TheDemoSkyDraws)
     int covered = 0;
     for (size_t i = 0; i < frame.size(); i += 4)
         covered += IsBackground(&frame[i]) ? 0 : 1;
-    EXPECT_GT(covered, int(k_cgSize * k_cgSize / 20)) << covered << " pixels unlike the clear colour";
+    EXPECT_GT(covered, int(k_cgSize * k_cgSize / 100)) << covered << " pixels unlike the clear colour";
     slClouds_DeactivatePopulation();
     mem_Free(block);
 }

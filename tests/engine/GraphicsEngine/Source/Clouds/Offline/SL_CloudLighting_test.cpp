@@ -6,7 +6,7 @@
 #include "Maths/MA_Matrix.h"
 #include "Offline/SL_CloudLighting.h"
 #include "Offline/SL_OfflineCloud.h"
-#include "Offline/SL_OfflineVector.h"
+#include "Maths/MA_VectorValue.h"
 #include "Utility/UTL_Random.h"
 
 namespace
@@ -56,16 +56,16 @@ TEST(CloudLighting, TheFrameTurnsAwayFromAVerticalLight)
     };
     for (const Case& c : cases)
     {
-        const maVector3D L = slOffline_Unit(c.light);
+        const maVector3D L = maVector3D_Unit(c.light);
         maVector3D side, up;
         slCloudLighting_Frame(L, &side, &up);
-        const maVector3D expectedSide = slOffline_Unit(slOffline_Cross(L, c.base));
+        const maVector3D expectedSide = maVector3D_Unit(maVector3D_CrossOf(L, c.base));
         EXPECT_NEAR(side.x, expectedSide.x, 1e-6f) << c.light.x << "," << c.light.y;
         EXPECT_NEAR(side.y, expectedSide.y, 1e-6f);
         EXPECT_NEAR(side.z, expectedSide.z, 1e-6f);
-        EXPECT_NEAR(slOffline_Dot(side, L), 0.0f, 1e-6f);
-        EXPECT_NEAR(slOffline_Dot(up, L), 0.0f, 1e-6f);
-        EXPECT_NEAR(slOffline_Dot(up, side), 0.0f, 1e-6f);
+        EXPECT_NEAR(maVector3D::Dot(side, L), 0.0f, 1e-6f);
+        EXPECT_NEAR(maVector3D::Dot(up, L), 0.0f, 1e-6f);
+        EXPECT_NEAR(maVector3D::Dot(up, side), 0.0f, 1e-6f);
         EXPECT_NEAR(maVector3D::Length(up), 1.0f, 1e-6f);
     }
 }
@@ -85,10 +85,10 @@ TEST(CloudLighting, TheRasterClampsAndSpreadsAtLeastOneCell)
     const maVector3D side = raster.GetSide(), up = raster.GetUp();
     const Case cases[] = {
         {{0, 0, 0}, 16, 16},
-        {slOffline_Scale(side, 1.0e6f), 31, 16},
-        {slOffline_Scale(side, -1.0e6f), 0, 16},
-        {slOffline_Add(slOffline_Scale(up, 5.0e3f), slOffline_Scale(side, -5.0e3f)), 0, 31},
-        {slOffline_Scale(up, -99.0f), 16, 0},
+        {maVector3D_Scaled(side, 1.0e6f), 31, 16},
+        {maVector3D_Scaled(side, -1.0e6f), 0, 16},
+        {maVector3D_Add(maVector3D_Scaled(up, 5.0e3f), maVector3D_Scaled(side, -5.0e3f)), 0, 31},
+        {maVector3D_Scaled(up, -99.0f), 16, 0},
     };
     for (const Case& c : cases)
     {

@@ -9,7 +9,7 @@
 #include "Maths/MA_Matrix.h"
 #include "Offline/SL_CloudLighting.h"
 #include "Offline/SL_OfflineCloud.h"
-#include "Offline/SL_OfflineVector.h"
+#include "Maths/MA_VectorValue.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 
@@ -229,7 +229,7 @@ TEST(OfflineCloud, LightMatricesFrameTheWorldBounds)
         slCloudLightingSettings settings;
         settings.lightDirection = direction;
         cloud->ComputeLightMatrices(settings);
-        const maVector3D L = slOffline_Unit(direction);
+        const maVector3D L = maVector3D_Unit(direction);
         const maMatrix4x4& camera = cloud->GetLightCamera();
         EXPECT_NEAR(camera.m[3][0], 1000.0f - 2 * r * L.x, 1e-2f);
         EXPECT_NEAR(camera.m[3][1], 500.0f - 2 * r * L.y, 1e-2f);
