@@ -1,6 +1,7 @@
 #include "CL_Tool.h"
 
 #include "../common/TL_SourceLines.h"
+#include "CL_Sky.h"
 
 #include "InPlaceData/CR_InPlaceData.h"
 #include "Memory/MEM_Memory.h"
@@ -139,31 +140,40 @@ bool clTool_BuildPopulationImage(const std::string& text, int32_t byteOrder, std
         if (!ok)
             slCloud::Destroy(cloud);
     }
-    uint8_t* block = nullptr;
-    uint32_t size = 0;
     if (ok)
-    {
-        crInPlaceDataBuilder builder;
-        population->WriteInPlace(builder);
-        block = builder.GetImage(byteOrder, &size);
-        // The image must resolve into the population it was written from: a big-endian one is
-        // checked in this machine's order, then put back.
-        if (block != nullptr)
-        {
-            std::vector<uint8_t> written(block, block + size);
-            if (byteOrder != crInPlaceData_LittleEndian)
-                builder.SwapImage(block, byteOrder);
-            const slCloudsPopulation* loaded = slClouds_ResolvePopulationImage(block, size);
-            ok = loaded != nullptr && loaded->GetCount() == population->GetCount();
-            image->assign(written.begin(), written.end());
-        }
-        else
-            ok = false;
-    }
-    mem_Free(block);
+        ok = clTool_WritePopulationImage(population, byteOrder, image, error);
     slCloudsPopulation::Destroy(population);
     if (!ok)
         return clToolFail(error, 0, "the population image could not be written");
+    return true;
+}
+
+bool clTool_WritePopulationImage(slCloudsPopulation* population, int32_t byteOrder, std::vector<uint8_t>* image,
+                                 std::string* error)
+{
+    crInPlaceDataBuilder builder;
+    population->WriteInPlace(builder);
+    uint32_t size = 0;
+    uint8_t* block = builder.GetImage(byteOrder, &size);
+    if (block == nullptr)
+    {
+        *error = "the population image could not be written";
+        return false;
+    }
+    // The image must resolve into the population it was written from: a big-endian one is
+    // checked in this machine's order, then put back.
+    std::vector<uint8_t> written(block, block + size);
+    if (byteOrder != crInPlaceData_LittleEndian)
+        builder.SwapImage(block, byteOrder);
+    const slCloudsPopulation* loaded = slClouds_ResolvePopulationImage(block, size);
+    const bool ok = loaded != nullptr && loaded->GetCount() == population->GetCount();
+    mem_Free(block);
+    if (!ok)
+    {
+        *error = "the population image does not read back";
+        return false;
+    }
+    image->swap(written);
     return true;
 }
 
@@ -171,15 +181,61 @@ namespace
 {
 int clToolUsage()
 {
-    std::fprintf(stderr, "usage: twclouds population [--big-endian] <source.txt> <image>\n");
+    std::fprintf(stderr, "usage: twclouds population [--big-endian] <source.txt> <image>\n"
+                         "       twclouds sky <properties.db.xml> <density.txt> <map image> <population image>\n");
     return 2;
 }
-}  // namespace
 
-int clTool_Main(int argc, char** argv)
+bool clToolReadText(const char* path, std::string* text)
 {
-    if (argc < 4 || std::strcmp(argv[1], "population") != 0)
-        return clToolUsage();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        std::fprintf(stderr, "twclouds: cannot read %s\n", path);
+        return false;
+    }
+    text->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Written beside the output and renamed into place: a failure leaves the old file whole.
+bool clToolWriteFile(const char* outputPath, const std::vector<uint8_t>& bytes)
+{
+    std::error_code code;
+    const std::string temporary = std::string(outputPath) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out.flush())
+        {
+            std::fprintf(stderr, "twclouds: writing %s failed\n", outputPath);
+            std::filesystem::remove(temporary, code);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, outputPath, code);
+    if (code)
+    {
+        std::fprintf(stderr, "twclouds: writing %s failed: %s\n", outputPath, code.message().c_str());
+        std::filesystem::remove(temporary, code);
+        return false;
+    }
+    return true;
+}
+
+bool clToolIsInput(const char* input, const char* output)
+{
+    std::error_code code;
+    if (std::filesystem::equivalent(input, output, code))
+    {
+        std::fprintf(stderr, "twclouds: the output %s is the input\n", output);
+        return true;
+    }
+    return false;
+}
+
+int clToolPopulation(int argc, char** argv)
+{
     int next = 2;
     int32_t order = crInPlaceData_LittleEndian;
     if (std::strcmp(argv[next], "--big-endian") == 0)
@@ -191,19 +247,11 @@ int clTool_Main(int argc, char** argv)
         return clToolUsage();
     const char* sourcePath = argv[next];
     const char* outputPath = argv[next + 1];
-    std::ifstream in(sourcePath, std::ios::binary);
-    if (!in)
-    {
-        std::fprintf(stderr, "twclouds: cannot read %s\n", sourcePath);
+    std::string text;
+    if (!clToolReadText(sourcePath, &text))
         return 1;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::error_code code;
-    if (std::filesystem::equivalent(sourcePath, outputPath, code))
-    {
-        std::fprintf(stderr, "twclouds: the output %s is the input\n", outputPath);
+    if (clToolIsInput(sourcePath, outputPath))
         return 2;
-    }
     std::vector<uint8_t> image;
     std::string error;
     if (!clTool_BuildPopulationImage(text, order, &image, &error))
@@ -211,24 +259,57 @@ int clTool_Main(int argc, char** argv)
         std::fprintf(stderr, "twclouds: %s: %s\n", sourcePath, error.c_str());
         return 1;
     }
-    // Written beside the output and renamed into place: a failure leaves the old file whole.
-    const std::string temporary = std::string(outputPath) + ".tmp";
+    return clToolWriteFile(outputPath, image) ? 0 : 1;
+}
+
+int clToolSky(int argc, char** argv)
+{
+    if (argc != 6)
+        return clToolUsage();
+    const char* propertiesPath = argv[2];
+    const char* sourcePath = argv[3];
+    const char* mapPath = argv[4];
+    const char* populationPath = argv[5];
+    std::string text;
+    if (!clToolReadText(sourcePath, &text))
+        return 1;
+    for (const char* output : {mapPath, populationPath})
+        if (clToolIsInput(sourcePath, output) || clToolIsInput(propertiesPath, output))
+            return 2;
+    clSkyImages images;
+    std::string error;
+    const std::string folder = std::filesystem::path(sourcePath).parent_path().string();
+    if (!clSky_ReadSource(text, folder.empty() ? "." : folder, &images, &error))
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        if (!out.flush())
-        {
-            std::fprintf(stderr, "twclouds: writing %s failed\n", outputPath);
-            std::filesystem::remove(temporary, code);
-            return 1;
-        }
-    }
-    std::filesystem::rename(temporary, outputPath, code);
-    if (code)
-    {
-        std::fprintf(stderr, "twclouds: writing %s failed: %s\n", outputPath, code.message().c_str());
-        std::filesystem::remove(temporary, code);
+        std::fprintf(stderr, "twclouds: %s: %s\n", sourcePath, error.c_str());
         return 1;
     }
+    clToolDatabase database;
+    slCloudGenerationProperties* properties = database.ReadProperties(propertiesPath);
+    if (properties == nullptr)
+    {
+        std::fprintf(stderr, "twclouds: %s holds no slCloudGenerationProperties record\n", propertiesPath);
+        return 1;
+    }
+    std::vector<uint8_t> map, population;
+    uint32_t clouds = 0;
+    if (!clSky_Build(images, *properties, &map, &population, &clouds, &error))
+    {
+        std::fprintf(stderr, "twclouds: %s: %s\n", sourcePath, error.c_str());
+        return 1;
+    }
+    if (!clToolWriteFile(mapPath, map) || !clToolWriteFile(populationPath, population))
+        return 1;
+    std::printf("twclouds: %u clouds\n", clouds);
     return 0;
+}
+}  // namespace
+
+int clTool_Main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "population") == 0)
+        return clToolPopulation(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "sky") == 0)
+        return clToolSky(argc, argv);
+    return clToolUsage();
 }

@@ -18,5 +18,12 @@
 bool clTool_BuildPopulationImage(const std::string& text, int32_t byteOrder, std::vector<uint8_t>* image,
                                  std::string* error);
 
-// twclouds command line: "population [--big-endian] <source.txt> <image>".
+class slCloudsPopulation;
+// The population's in-place image in the byte order, checked by reading it back.
+bool clTool_WritePopulationImage(slCloudsPopulation* population, int32_t byteOrder, std::vector<uint8_t>* image,
+                                 std::string* error);
+
+// twclouds command lines:
+//   population [--big-endian] <source.txt> <image>
+//   sky <generation properties.db.xml> <density source.txt> <map image> <population image>
 int clTool_Main(int argc, char** argv);

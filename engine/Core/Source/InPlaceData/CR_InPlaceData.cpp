@@ -462,3 +462,19 @@ void* crInPlaceDataBuilder::Resolve(void* image, size_t size)
     }
     return bytes + header.m_rootOffset;
 }
+
+int32_t crEndiannessFromPlatform(int32_t platform)
+{
+    switch (platform)
+    {
+    case 1:
+    case 2:
+        return crInPlaceData_LittleEndian;
+    case 3:
+    case 4:
+        return crInPlaceData_BigEndian;
+    default:
+        crLog_Fatal("crEndiannessFromPlatform has not implemented the endianness for the specified platform");
+        return 0;
+    }
+}

@@ -23,6 +23,10 @@ enum
     crInPlaceData_BigEndian = 2,
 };
 
+// The byte order of the images built for a target platform: little-endian for platforms 1 and 2,
+// big-endian for 3 and 4; 0 with a fatal message otherwise.
+int32_t crEndiannessFromPlatform(int32_t platform);
+
 struct crInPlaceDataHeader
 {
     uint32_t m_magic;

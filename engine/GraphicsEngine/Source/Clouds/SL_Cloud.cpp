@@ -94,11 +94,23 @@ void slCloud::Construct()
     m_inverseWorld = maMatrix4x4_Identity;
     m_shape.Construct();
     m_worldBounds = maAlignedBox_Empty;
-    m_lighting = maVector3D(1.0f, 0.1f, 0.3f);
+    m_lighting = slCloud_DefaultLighting;
+    slCloud_DefaultGradient(m_gradient);
+}
+
+void slCloud_DefaultGradient(maVector3D gradient[8])
+{
     static const float k_gradient[8][3] = {{8, 9, 10},      {80, 90, 102},   {110, 120, 132}, {168, 174, 188},
                                            {190, 197, 207}, {224, 224, 224}, {250, 250, 250}, {255, 255, 255}};
     for (int i = 0; i < 8; ++i)
-        m_gradient[i] = maVector3D(k_gradient[i][0] / 255.0f, k_gradient[i][1] / 255.0f, k_gradient[i][2] / 255.0f);
+        gradient[i] = maVector3D(k_gradient[i][0] / 255.0f, k_gradient[i][1] / 255.0f, k_gradient[i][2] / 255.0f);
+}
+
+void slCloud::SetLighting(const maVector3D& lighting, const maVector3D gradient[8])
+{
+    m_lighting = lighting;
+    for (int i = 0; i < 8; ++i)
+        m_gradient[i] = gradient[i];
 }
 
 void slCloud::AddGroup(slCloudParticleGroup* group)
@@ -121,19 +133,25 @@ void slCloud::SetWorldTransform(const maMatrix4x4& world)
     UpdateBounds();
 }
 
-void slCloud::BoundsFrom(const maAlignedBox& local)
+maAlignedBox slCloud_TransformBounds(const maAlignedBox& local, const maMatrix4x4& world)
 {
-    m_worldBounds = maAlignedBox_Empty;
+    maAlignedBox box = maAlignedBox_Empty;
     if (local.min.x > local.max.x)
-        return;  // an empty box stays empty
+        return box;  // an empty box stays empty
     for (int corner = 0; corner < 8; ++corner)
     {
         const maVector3D p((corner & 1) ? local.max.x : local.min.x, (corner & 2) ? local.max.y : local.min.y,
                            (corner & 4) ? local.max.z : local.min.z);
-        maVector3D world;
-        maMatrix4x4_TransformPoint(&world, m_world, p);
-        maBoundingBox_AddPoint(&m_worldBounds, world);
+        maVector3D moved;
+        maMatrix4x4_TransformPoint(&moved, world, p);
+        maBoundingBox_AddPoint(&box, moved);
     }
+    return box;
+}
+
+void slCloud::BoundsFrom(const maAlignedBox& local)
+{
+    m_worldBounds = slCloud_TransformBounds(local, m_world);
 }
 
 void slCloud::UpdateBounds()

@@ -24,6 +24,12 @@ struct slCloudVersion
 };
 const slCloudVersion& slCloud_GetVersion();
 
+// The lighting values and colour gradient (darkest first) a cloud starts with.
+inline constexpr maVector3D slCloud_DefaultLighting{1.0f, 0.1f, 0.3f};
+void slCloud_DefaultGradient(maVector3D gradient[8]);
+// The box of a box's eight corners moved by the matrix; an empty box stays empty.
+maAlignedBox slCloud_TransformBounds(const maAlignedBox& local, const maMatrix4x4& world);
+
 class slCloud
 {
 public:
@@ -69,6 +75,7 @@ public:
     slCloudShape& GetShape() { return m_shape; }
     const slCloudShape& GetShape() const { return m_shape; }
     const maVector3D& GetLighting() const { return m_lighting; }
+    void SetLighting(const maVector3D& lighting, const maVector3D gradient[8]);
     const maVector3D* GetGradient() const { return m_gradient; }
     maVector3D GetPosition() const { return maVector3D(m_world.m[3][0], m_world.m[3][1], m_world.m[3][2]); }
 

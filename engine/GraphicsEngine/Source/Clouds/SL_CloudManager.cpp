@@ -1,5 +1,7 @@
 #include "SL_CloudManager.h"
 
+#include "SL_CloudsBuild.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +235,9 @@ bool slCloudManager::Startup(const slCloudManagerSettings& settings)
     m_started = 1;
     if (!settings.noDeviceResources)
         pmRenderControl_AddDeviceResetCallback(cloudMgrDeviceReset, nullptr);
+    // A changed generation record without a handler of its own rebuilds the clouds.
+    if (slClouds_GetRebuildHook() == nullptr)
+        slClouds_SetRebuildHook(slClouds_RebuildFromProperties);
     return true;
 }
 
@@ -244,6 +249,9 @@ bool slCloudManager::Shutdown()
         return false;
     }
     pmRenderControl_RemoveDeviceResetCallback(cloudMgrDeviceReset);
+    if (slClouds_GetRebuildHook() == slClouds_RebuildFromProperties)
+        slClouds_SetRebuildHook(nullptr);
+    slClouds_Teardown();
     for (pmShader*& technique : m_techniques)
         cloudMgrReleaseShader(technique);
     if (slClouds_GetParticleDecl() == m_particleVertexDecl)

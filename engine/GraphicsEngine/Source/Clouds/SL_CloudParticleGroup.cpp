@@ -110,9 +110,7 @@ void slCloudParticleGroup::Destroy(slCloudParticleGroup* group)
 {
     if (group == nullptr)
         return;
-    group->ReleaseAll();
-    slCloudMemory_Free(group->m_localVertexData.Get());
-    group->m_localVertexData.Set(nullptr);
+    group->ReleaseVertexData();
     CloudGroupDevices().erase(group);
     slCloudMemory_Free(group);
 }
@@ -325,6 +323,15 @@ void slCloudParticleGroup::ReleaseAll()
         DropCloudGroupDeviceIfEmpty(this);
     }
     m_videoBytes = 0;
+}
+
+void slCloudParticleGroup::ReleaseVertexData()
+{
+    ReleaseAll();
+    slCloudMemory_Free(m_localVertexData.Get());
+    m_localVertexData.Set(nullptr);
+    m_particleCount = 0;
+    m_vertexDataSize = 0;
 }
 
 void slCloudParticleGroup::Sort(const maPlane& plane)

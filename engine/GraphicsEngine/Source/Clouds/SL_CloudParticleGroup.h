@@ -63,6 +63,8 @@ public:
     void ReleaseVideoObjects();
     // Frees the positions, the device objects and the shadow copy; the local vertex data stays.
     void ReleaseAll();
+    // ReleaseAll and the local vertex data: the group may allocate again.
+    void ReleaseVertexData();
 
     // Orders the particles by decreasing distance along the plane (group space) into the next
     // index buffer of the ring, which becomes buffer 0.

@@ -130,6 +130,7 @@ public:
     uint32_t GetCount() const { return m_count; }
     slCloudsSlot& GetSlot(uint32_t index) const { return m_slots[index]; }
     const slCloudsPopulationParameters* GetParameters() const { return m_parameters.Get(); }
+    slCloudsPopulationParameters* Parameters() { return m_parameters.Get(); }
     const slCloudsView* GetView() const { return m_view.Get(); }
     uint32_t GetTileListCount(int32_t tile) const { return m_tileCounts[tile]; }
     slCloudsSlot* GetTileListEntry(int32_t tile, uint32_t position) const { return m_tileLists[tile][position].Get(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Maths/MA_Vector.h"
+#include "InPlaceData/CR_InPlaceData.h"
 #include "SL_TerrainCollisionTile.h"
 
 #include <cstddef>
@@ -14,9 +15,6 @@ class phyShape;
 class slCollisionArrayLoader;
 class slTerrainFileIO;
 
-// The byte order of a platform's images: 1 (little-endian) for platforms 1 and 2, 2 (big-endian)
-// for 3 and 4; 0 with a fatal message otherwise.
-int32_t crEndiannessFromPlatform(int32_t platform);
 // The whole file; false when it cannot be read.
 bool slTerrainFile_ReadWhole(const std::string& path, std::vector<uint8_t>* bytes);
 // Writes the bytes to "<path>.tmp" and renames that over the path; a failure leaves the old file.

@@ -228,22 +228,6 @@ bool slTerrainFile_WriteAtomically(const std::string& path, const void* data, si
     return ok;
 }
 
-int32_t crEndiannessFromPlatform(int32_t platform)
-{
-    switch (platform)
-    {
-    case 1:
-    case 2:
-        return crInPlaceData_LittleEndian;
-    case 3:
-    case 4:
-        return crInPlaceData_BigEndian;
-    default:
-        crLog_Fatal("crEndiannessFromPlatform has not implemented the endianness for the specified platform");
-        return 0;
-    }
-}
-
 const char* slTerrainCollision_PlatformFileExtension(int32_t platform)
 {
     switch (platform)

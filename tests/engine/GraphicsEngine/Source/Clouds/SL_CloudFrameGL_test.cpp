@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PM_Draw.h"
@@ -23,6 +24,8 @@
 #include "SL_CloudTestSupport.h"
 #include "SL_Clouds.h"
 #include "SL_CloudsPopulation.h"
+#include "Memory/MEM_PoolTable.h"
+#include "TW_TestSupport.h"
 
 namespace
 {
@@ -223,4 +226,42 @@ TEST_F(SlCloudFrameGL, SheetViewShowsSheetTexelsTopLeft)
         for (uint32_t x = 0; x < 32; ++x)
             lit += frame[(size_t(y) * k_cgSize + x) * 4] > 20 ? 1 : 0;
     EXPECT_GT(lit, 0);
+}
+
+// The demo sky as twclouds wrote it into the data (its population chunk, used in place), seen
+// from above the cloud layer.
+TEST_F(SlCloudFrameGL, TheDemoSkyDraws)
+{
+    const std::string path = twBinaryDir() + "/data/stage/cloudscape/demo_dogfight.cloudpop.w32.chunk";
+    const std::string bytes = twReadFile(path);
+    ASSERT_FALSE(bytes.empty()) << "the data build writes " << path;
+    uint8_t* block = static_cast<uint8_t*>(mem_AllocateAligned(bytes.size(), 16));
+    std::memcpy(block, bytes.data(), bytes.size());
+    slCloudsPopulation* sky = slClouds_ResolvePopulationImage(block, bytes.size());
+    ASSERT_NE(sky, nullptr);
+    EXPECT_GT(sky->GetCount(), 20u);
+    EXPECT_TRUE(sky->GetTileIndefinitely());
+    slClouds_ActivatePopulation(sky);
+    // Looking north and down at 45 degrees from 2.5 km above the layer.
+    const float h = std::sqrt(0.5f);
+    m_camera = CloudCameraAt(maVector3D(0, 0, 0), 0.0f, 1.0f, false);
+    m_camera.matrix = {{{1, 0, 0, 0}, {0, h, h, 0}, {0, -h, h, 0}, {0, 4000.0f, -3000.0f, 1}}};
+    m_camera.projection = {0, -0.8f, 0.8f, -0.8f, 0.8f, 1.0f, 30000.0f};
+    pmViewport_SetCameraMatrix(m_viewport, m_camera.matrix);
+    pmViewport_SetProjection(m_viewport, m_camera.projection);
+    slClouds_UpdateView(m_camera.matrix, 30000.0f, m_camera.planes, m_camera.projection);
+    slClouds_Update();
+    slClouds_ControlFlags = 7 | slCloudsControl_DrawAllInFull;
+    const std::vector<uint8_t> frame = Frame("clouds_demo_sky", [&] {
+        std::vector<int32_t> keys;
+        sky->GetQueueKeys(&keys);
+        for (int32_t key : keys)
+            slCloudsPopulation::DrawCallback(sky, key);
+    });
+    int covered = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+        covered += IsBackground(&frame[i]) ? 0 : 1;
+    EXPECT_GT(covered, int(k_cgSize * k_cgSize / 100)) << covered << " pixels unlike the clear colour";
+    slClouds_DeactivatePopulation();
+    mem_Free(block);
 }
