@@ -400,13 +400,17 @@ TEST_F(aiPlayerObjectiveTest, ObjectiveMessagesAreHeldBackOnlyWhileTheLocalPlaye
     {
         SCOPED_TRACE(c.text);
         if (c.killPlayerFirst)
+        {
             ASSERT_TRUE(m_manager->GetEntity(kPlayer)->Kill(""));
+        }
         meGameState::GetInstance()->SetNetworkGame(c.networkGame);
         const size_t before = m_notify->GetMessages().size();
         m_notify->AddMessage(c.text, 0.0f, 0.0f, 0.0f, 0.0f);
         ASSERT_EQ(m_notify->GetMessages().size(), before + (c.shown ? 1u : 0u));
         if (c.shown)
+        {
             EXPECT_EQ(Messages().back(), c.text);
+        }
     }
     EXPECT_TRUE(m_manager->GetEntity(kPlayer)->IsDeadOrDying());
 }
