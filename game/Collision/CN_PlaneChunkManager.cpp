@@ -14,6 +14,7 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Maths/MA_Quaternion.h"
+#include "Maths/MA_VectorValue.h"
 #include "SL_Camera.h"
 #include "Tracing/CR_Log.h"
 
@@ -25,11 +26,7 @@ namespace
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kVelocitySampleTime = 0.033f;
 
-maVector3D Add(const maVector3D& a, const maVector3D& b)
-{
-    maVector3D r;
-    return *maVector3D::Add(&r, a, b);
-}
+using maVectorOps::Add;
 
 maVector3D Scaled(const maVector3D& v, float s)
 {

@@ -46,6 +46,7 @@
 #include "Metagame/ME_GameState.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_TurretProperties.h"
@@ -53,6 +54,19 @@
 
 namespace
 {
+// Objective messages are held back while the local player is dying in a single-player game.
+bool ObjectiveMessagesHeld()
+{
+    if (aiNetwork_IsNetworkGame())
+        return false;
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* player = manager != nullptr ? manager->GetPlayerEntity() : nullptr;
+    return player != nullptr && player->IsDeadOrDying();
+}
+
+[[maybe_unused]] const bool s_aiObjectiveMessagesHookSet =
+    (gfxObjectiveNotify_SetMessagesHeldHook(&ObjectiveMessagesHeld), true);
+
 bool IsRestoringCheckpoint()
 {
     const meCheckpointManager* checkpoint = meCheckpointManager::GetInstance();

@@ -273,9 +273,6 @@ typedef gfxWarSpeedInput (*gfxWarSpeedSource)();
 void gfxFullScreenEffects_SetWarSpeedSource(gfxWarSpeedSource source);
 void gfxFullScreenEffects_ClearWarSpeed();
 void gfxFullScreenEffects_UpdateWarSpeed(float timeStep);
-// Engages or lets go of the boost (hand-held camera mode, speed-line rate) and drives the radial
-// blur from the amount.
-void gfxFullScreenEffects_ApplyWarSpeed();
 bool gfxFullScreenEffects_IsWarSpeedActive();
 
 // The mission restart: depth of field, red mist, war speed, vignette, focus and blur mode.

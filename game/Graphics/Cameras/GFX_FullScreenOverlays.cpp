@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
-#include "Graphics/Cameras/GFX_HandyCam.h"
 #include "Graphics/HUD/GFX_Crosshair.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Heading.h"
@@ -235,40 +233,6 @@ void gfxFullScreenEffects_UpdateWarSpeed(float dt)
             rate = 0.05f;
     }
     state.warSpeedAmount = std::clamp(state.warSpeedAmount + rate * std::max(dt, 0.0f), 0.0f, 0.25f);
-}
-
-void gfxFullScreenEffects_ApplyWarSpeed()
-{
-    gfxFullScreenEffectsState& state = gfxFullScreenEffects_GetState();
-    gfxHandyCamManipulator* handy = gfxCamera_GetHandyCamManipulator();
-    const gfxHandyCamMode* warSpeed = gfxHandyCamManipulator_FindMode("WarSpeed");
-    if (state.warSpeedBoosting && !state.warSpeedEngaged)
-    {
-        state.warSpeedEngaged = true;
-        if (handy != nullptr && warSpeed != nullptr && handy->GetMode() != warSpeed)
-            handy->SetMode(warSpeed);
-        // Speed lines come more often while boosting.
-        state.speedLineDelayMultiplier = 0.9f;
-    }
-    else if (!state.warSpeedBoosting && state.warSpeedEngaged)
-    {
-        state.warSpeedEngaged = false;
-        if (handy != nullptr && warSpeed != nullptr && handy->GetMode() == warSpeed)
-            handy->PopMode();
-        state.speedLineDelayMultiplier = 1.0f;
-    }
-    if (state.warSpeedAmount > 0.0f)
-    {
-        const float blur = 4.0f * state.warSpeedAmount * 0.15f;
-        gfxFullScreenEffects_SetRadialBlur(0.075f, blur, 0.025f, 0.5f, 0.5f);
-        gfxFullScreenEffects_SetBlurMode(gfxBlurMode_RadialBlur);
-        state.warSpeedBlurOverride = true;
-    }
-    else if (state.warSpeedBlurOverride)
-    {
-        gfxFullScreenEffects_SetBlurMode(gfxBlurMode_None);
-        state.warSpeedBlurOverride = false;
-    }
 }
 
 bool gfxFullScreenEffects_IsWarSpeedActive()

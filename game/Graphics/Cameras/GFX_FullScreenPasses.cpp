@@ -7,8 +7,10 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_SimpleShaderManager.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenRecords.h"
+#include "Graphics/Cameras/GFX_HandyCam.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/GFX_AAManager.h"
@@ -1127,4 +1129,40 @@ void gfxFullScreenEffects_DrawFade()
     FspFullQuad(fade != nullptr ? fade : FspShader(gfxSimpleShader_Im2D_PCT), 0.0f, 0.0f, 1.0f, 1.0f, alpha << 24);
     FspSet4("m_pmdiffusecolor", 1.0f, 1.0f, 1.0f, 1.0f);
     pmMatrixStack_PopMatrix();
+}
+
+// ---- War speed ----
+
+void gfxFullScreenEffects_ApplyWarSpeed()
+{
+    gfxFullScreenEffectsState& state = gfxFullScreenEffects_GetState();
+    gfxHandyCamManipulator* handy = gfxCamera_GetHandyCamManipulator();
+    const gfxHandyCamMode* warSpeed = gfxHandyCamManipulator_FindMode("WarSpeed");
+    if (state.warSpeedBoosting && !state.warSpeedEngaged)
+    {
+        state.warSpeedEngaged = true;
+        if (handy != nullptr && warSpeed != nullptr && handy->GetMode() != warSpeed)
+            handy->SetMode(warSpeed);
+        // Speed lines come more often while boosting.
+        state.speedLineDelayMultiplier = 0.9f;
+    }
+    else if (!state.warSpeedBoosting && state.warSpeedEngaged)
+    {
+        state.warSpeedEngaged = false;
+        if (handy != nullptr && warSpeed != nullptr && handy->GetMode() == warSpeed)
+            handy->PopMode();
+        state.speedLineDelayMultiplier = 1.0f;
+    }
+    if (state.warSpeedAmount > 0.0f)
+    {
+        const float blur = 4.0f * state.warSpeedAmount * 0.15f;
+        gfxFullScreenEffects_SetRadialBlur(0.075f, blur, 0.025f, 0.5f, 0.5f);
+        gfxFullScreenEffects_SetBlurMode(gfxBlurMode_RadialBlur);
+        state.warSpeedBlurOverride = true;
+    }
+    else if (state.warSpeedBlurOverride)
+    {
+        gfxFullScreenEffects_SetBlurMode(gfxBlurMode_None);
+        state.warSpeedBlurOverride = false;
+    }
 }

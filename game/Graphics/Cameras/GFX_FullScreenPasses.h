@@ -129,6 +129,10 @@ void gfxFullScreenEffects_GetTargetRect(int32_t kind, uint32_t* width, uint32_t*
 // The main camera's near and far distances and position, set by the frame before the passes.
 void gfxFullScreenEffects_SetCamera(float nearDistance, float farDistance, const maVector3D& position);
 
+// Engages or lets go of the war-speed boost (hand-held camera mode, speed-line rate) and drives the
+// radial blur from the amount (the frame, before the passes).
+void gfxFullScreenEffects_ApplyWarSpeed();
+
 // What the last frame drew.
 struct gfxFullScreenPassDraw
 {

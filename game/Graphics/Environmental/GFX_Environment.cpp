@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Graphics/Cameras/GFX_FullScreenRecords.h"
+#include "Graphics/Environmental/GFX_WorldAppearance.h"
 #include "PM_Texture.h"
 
 namespace
@@ -24,6 +25,29 @@ pmTexture* EnvMakeTexture(const char* name, uint32_t width, uint32_t height, con
         pmTexture_FillFromRGBA(texture, texels.data());
     return texture;
 }
+
+// The scripts' contrast and brightness changes go into the stage in force.
+void EnvAddContrast(float amount)
+{
+    if (gfxEnvironment* environment = gfxEnvironment::GetInstance())
+        if (gfxStageSettings* stage = environment->GetCurrentStage())
+            stage->LightSettings.Contrast += amount;
+}
+
+void EnvAddBrightness(float amount)
+{
+    if (gfxEnvironment* environment = gfxEnvironment::GetInstance())
+        if (gfxStageSettings* stage = environment->GetCurrentStage())
+            stage->LightSettings.Brightness += amount;
+}
+
+const bool s_envStageHooksSet = [] {
+    gfxWorldAppearanceStageHooks hooks;
+    hooks.addContrast = &EnvAddContrast;
+    hooks.addBrightness = &EnvAddBrightness;
+    gfxWorldAppearance_SetStageHooks(hooks);
+    return true;
+}();
 } // namespace
 
 // Shadowed light keeps a cool blue; full light turns slightly warm.

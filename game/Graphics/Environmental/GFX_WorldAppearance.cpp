@@ -1,12 +1,12 @@
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
 
-#include "Graphics/Environmental/GFX_Environment.h"
 #include "Memory/MEM_PoolTable.h"
 
 namespace
 {
 constexpr size_t kKeptRequests = 64;
 gfxWorldAppearance s_appearance;
+gfxWorldAppearanceStageHooks s_stageHooks;
 
 // The records outlive every mission pool (a script call runs in the Lua pool, which must be
 // empty at shutdown): their storage is made once, whole, in the root pool.
@@ -24,21 +24,21 @@ gfxWorldAppearance& gfxWorldAppearance_Get() { return s_appearance; }
 
 void gfxWorldAppearance_Reset() { s_appearance = gfxWorldAppearance(); }
 
+void gfxWorldAppearance_SetStageHooks(const gfxWorldAppearanceStageHooks& hooks) { s_stageHooks = hooks; }
+
 // The stage in force takes the change (the final combine grades with it); the record keeps the sum.
 void gfxWorldAppearance_AddContrast(float amount)
 {
     s_appearance.contrast += amount;
-    if (gfxEnvironment* environment = gfxEnvironment::GetInstance())
-        if (gfxStageSettings* stage = environment->GetCurrentStage())
-            stage->LightSettings.Contrast += amount;
+    if (s_stageHooks.addContrast != nullptr)
+        s_stageHooks.addContrast(amount);
 }
 
 void gfxWorldAppearance_AddBrightness(float amount)
 {
     s_appearance.brightness += amount;
-    if (gfxEnvironment* environment = gfxEnvironment::GetInstance())
-        if (gfxStageSettings* stage = environment->GetCurrentStage())
-            stage->LightSettings.Brightness += amount;
+    if (s_stageHooks.addBrightness != nullptr)
+        s_stageHooks.addBrightness(amount);
 }
 
 // The records keep the latest requests only.

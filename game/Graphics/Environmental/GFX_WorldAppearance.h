@@ -22,8 +22,18 @@ gfxWorldAppearance& gfxWorldAppearance_Get();
 // Everything back to its start (settings 0, no animations).
 void gfxWorldAppearance_Reset();
 
-// Also added to the current stage's light settings, when the level environment has a stage.
+// Also handed to the level environment's stage hook, which adds it to the current stage's light
+// settings when there is a stage.
 void gfxWorldAppearance_AddContrast(float amount);
 void gfxWorldAppearance_AddBrightness(float amount);
+
+// What the level environment takes of the changes; set by the environment's file. Unset: only
+// the record changes.
+struct gfxWorldAppearanceStageHooks
+{
+    void (*addContrast)(float amount) = nullptr;
+    void (*addBrightness)(float amount) = nullptr;
+};
+void gfxWorldAppearance_SetStageHooks(const gfxWorldAppearanceStageHooks& hooks);
 // Plays the landmark animation of the entity.
 void gfxLandMarkAnimation_Play(int32_t entityId);

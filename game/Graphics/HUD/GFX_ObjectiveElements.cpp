@@ -1,24 +1,18 @@
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 
-#include "AI/World/AI_Entity.h"
-#include "AI/World/AI_EntityManager.h"
-#include "AI/Mission/AI_NetworkGame.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
-bool LocalPlayerDying()
-{
-    const aiEntityManager* manager = aiEntityManager::GetInstance();
-    const aiEntity* player = manager != nullptr ? manager->GetPlayerEntity() : nullptr;
-    return player != nullptr && player->IsDeadOrDying();
-}
+bool (*s_objMessagesHeldHook)() = nullptr;
 } // namespace
+
+void gfxObjectiveNotify_SetMessagesHeldHook(bool (*hook)()) { s_objMessagesHeldHook = hook; }
 
 void gfxObjectiveNotify::AddMessage(const char* text, float a0, float a1, float a2, float a3)
 {
     const char* message = text != nullptr ? text : "";
-    if (!aiNetwork_IsNetworkGame() && LocalPlayerDying())
+    if (s_objMessagesHeldHook != nullptr && s_objMessagesHeldHook())
     {
         crLog_Info("gfxObjectiveNotify::AddMessage(%s) but the player is dying, ignore.\n", message);
         return;

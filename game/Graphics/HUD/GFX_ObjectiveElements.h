@@ -60,6 +60,10 @@ private:
     bool m_markAll = false;
 };
 
+// Whether objective messages are held back now (the local player dying in a single-player
+// game); the entity manager's file sets it. Unset: never.
+void gfxObjectiveNotify_SetMessagesHeldHook(bool (*hook)());
+
 // The elements of the running HUD, null without a manager or without the element.
 gfxObjectiveNotify* gfxObjectiveNotify_Find();
 gfxObjectiveMarkers* gfxObjectiveMarkers_Find();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 

@@ -380,6 +380,41 @@ TEST_F(aiPlayerObjectiveTest, TheHostDecidesAndTheOtherMachinesApplyWhatItSends)
     EXPECT_EQ(Changes()[1].state, 2);
 }
 
+// The HUD sits below the simulation and asks it through a hook whether to hold objective
+// messages back: only while the local player is dying in a single-player game.
+TEST_F(aiPlayerObjectiveTest, ObjectiveMessagesAreHeldBackOnlyWhileTheLocalPlayerDiesAlone)
+{
+    struct Case
+    {
+        bool killPlayerFirst;
+        bool networkGame;
+        const char* text;
+        bool shown;
+    };
+    const Case cases[] = {
+        {false, false, "alive", true},
+        {true, true, "dying, network game", true},
+        {false, false, "dying, single player", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        if (c.killPlayerFirst)
+        {
+            ASSERT_TRUE(m_manager->GetEntity(kPlayer)->Kill(""));
+        }
+        meGameState::GetInstance()->SetNetworkGame(c.networkGame);
+        const size_t before = m_notify->GetMessages().size();
+        m_notify->AddMessage(c.text, 0.0f, 0.0f, 0.0f, 0.0f);
+        ASSERT_EQ(m_notify->GetMessages().size(), before + (c.shown ? 1u : 0u));
+        if (c.shown)
+        {
+            EXPECT_EQ(Messages().back(), c.text);
+        }
+    }
+    EXPECT_TRUE(m_manager->GetEntity(kPlayer)->IsDeadOrDying());
+}
+
 TEST_F(aiPlayerObjectiveTest, ABadStateOrTypeIsFatal)
 {
     Start({{.id = 4, .type = aiObjectiveType_Unknown, .active = true}});
