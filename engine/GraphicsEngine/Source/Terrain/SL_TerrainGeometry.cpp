@@ -55,6 +55,36 @@ void slTerrainBuffer_Remove(uint32_t id)
     s_slTgeoFreeIds.push_back(id);
 }
 
+void slTerrainBuffer_MakeBoth(uint32_t* vertexBuffer, uint32_t vertexBytes, const void* vertices, uint32_t* indexBuffer,
+                              uint32_t indexCount, bool wide, const void* indices)
+{
+    if (*vertexBuffer == 0 && vertexBytes != 0)
+        *vertexBuffer = slTerrainBuffer_Add(pmVertexBuffer_CreateFromData(int32_t(vertexBytes), vertices));
+    if (*indexBuffer == 0 && indexCount != 0)
+        *indexBuffer = slTerrainBuffer_Add(
+            pmIndexBuffer_CreateFromData(int32_t(indexCount), wide ? pmIndexType_32Bit : pmIndexType_16Bit, indices));
+}
+
+void slTerrainBuffer_DestroyBoth(uint32_t* vertexBuffer, uint32_t* indexBuffer)
+{
+    if (auto* buffer = static_cast<pmVertexBuffer*>(slTerrainBuffer_Get(*vertexBuffer)))
+    {
+        if (pmVertexBuffer_GetStream(0) == buffer)
+            pmVertexBuffer_Set(nullptr);
+        pmVertexBuffer_Destroy(buffer);
+    }
+    if (auto* buffer = static_cast<pmIndexBuffer*>(slTerrainBuffer_Get(*indexBuffer)))
+    {
+        if (pmIndexBuffer_GetCurrent() == buffer)
+            pmIndexBuffer_Set(nullptr);
+        pmIndexBuffer_Destroy(buffer);
+    }
+    slTerrainBuffer_Remove(*vertexBuffer);
+    slTerrainBuffer_Remove(*indexBuffer);
+    *vertexBuffer = 0;
+    *indexBuffer = 0;
+}
+
 bool slTerrainImage_Inside(const void* at, uint64_t bytes, const uint8_t* begin, const uint8_t* end, uintptr_t alignment)
 {
     const uint8_t* p = static_cast<const uint8_t*>(at);
@@ -127,31 +157,13 @@ pmIndexBuffer* slTerrainTileGeometry::GetIndexBuffer() const
 
 void slTerrainTileGeometry::Resolve()
 {
-    if (m_vertexBuffer == 0 && m_vertexDataSize != 0)
-        m_vertexBuffer = slTerrainBuffer_Add(pmVertexBuffer_CreateFromData(int32_t(m_vertexDataSize), m_vertexData.Get()));
-    if (m_indexBuffer == 0 && m_indexCount != 0)
-        m_indexBuffer = slTerrainBuffer_Add(pmIndexBuffer_CreateFromData(
-            int32_t(m_indexCount), m_indexWidth == 1 ? pmIndexType_32Bit : pmIndexType_16Bit, m_indexData.Get()));
+    slTerrainBuffer_MakeBoth(&m_vertexBuffer, m_vertexDataSize, m_vertexData.Get(), &m_indexBuffer, m_indexCount,
+                             m_indexWidth == 1, m_indexData.Get());
 }
 
 void slTerrainTileGeometry::Unresolve()
 {
-    if (pmVertexBuffer* buffer = GetVertexBuffer())
-    {
-        if (pmVertexBuffer_GetStream(0) == buffer)
-            pmVertexBuffer_Set(nullptr);
-        pmVertexBuffer_Destroy(buffer);
-    }
-    if (pmIndexBuffer* buffer = GetIndexBuffer())
-    {
-        if (pmIndexBuffer_GetCurrent() == buffer)
-            pmIndexBuffer_Set(nullptr);
-        pmIndexBuffer_Destroy(buffer);
-    }
-    slTerrainBuffer_Remove(m_vertexBuffer);
-    slTerrainBuffer_Remove(m_indexBuffer);
-    m_vertexBuffer = 0;
-    m_indexBuffer = 0;
+    slTerrainBuffer_DestroyBoth(&m_vertexBuffer, &m_indexBuffer);
 }
 
 void slTerrainTileGeometry::Free(slTerrainTileGeometry* tile)
@@ -583,40 +595,20 @@ void slTgeo_SerialiseTile(crInPlaceDataBuilder& b, slTerrainTileGeometry& tile)
     b.AddMembers32(tile.m_extraBounds, 4);
     b.AddMember32(&tile.m_hunkOwned);
 }
-
-void slTgeo_SerialiseArray(crInPlaceDataBuilder& b, slTerrainTileGeometryGroup::GeometryArray& array)
-{
-    b.AddMember16(&array.m_tilesAcross);
-    b.AddMember16(&array.m_tilesDown);
-    b.SerialisePointer(
-        &array.m_tiles, array.m_tiles.Get(), uint32_t(array.m_tilesAcross) * array.m_tilesDown, 4,
-        [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
-            auto* words = static_cast<crRelPtr<slTerrainTileGeometry>*>(elements);
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                slTerrainTileGeometry* tile = words[i].Get();
-                inner.SerialisePointer(
-                    &words[i], tile, tile != nullptr ? 1u : 0u, sizeof(slTerrainTileGeometry),
-                    [](crInPlaceDataBuilder& t, void* e, uint32_t, uint32_t, void*) {
-                        slTgeo_SerialiseTile(t, *static_cast<slTerrainTileGeometry*>(e));
-                    },
-                    nullptr);
-            }
-        },
-        nullptr);
-}
 }  // namespace
 
 uint8_t* slTerrainGeometry_BuildGroupImage(slTerrainTileGeometryGroup* group, bool withArrays, uint32_t* size)
 {
     return slTerrainGroup_BuildImage<slTerrainTileGeometryGroup, slTerrainTileGeometryGroup::GeometryArray,
-                                     slTgeo_SerialiseArray>(group, withArrays, size);
+                                     slTerrainGroup_SerialiseArray<slTgeo_GroupTraits, slTgeo_SerialiseTile>>(
+        group, withArrays, size);
 }
 
 uint8_t* slTerrainGeometry_BuildArrayImage(slTerrainTileGeometryGroup::GeometryArray* array, uint32_t* size)
 {
-    return slTerrainGroup_BuildArrayImage<slTerrainTileGeometryGroup::GeometryArray, slTgeo_SerialiseArray>(array,
-                                                                                                          size);
+    return slTerrainGroup_BuildArrayImage<slTerrainTileGeometryGroup::GeometryArray,
+                                          slTerrainGroup_SerialiseArray<slTgeo_GroupTraits, slTgeo_SerialiseTile>>(
+        array, size);
 }
 
 // ---------------------------------------------------------------------------

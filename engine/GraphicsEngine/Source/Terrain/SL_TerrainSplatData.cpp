@@ -93,31 +93,13 @@ pmIndexBuffer* slSplatData::GetIndexBuffer() const
 
 void slSplatData::Resolve()
 {
-    if (vertexBuffer == 0 && vertexBytes != 0)
-        vertexBuffer = slTerrainBuffer_Add(pmVertexBuffer_CreateFromData(int32_t(vertexBytes), vertexData.Get()));
-    if (indexBuffer == 0 && indexCount != 0)
-        indexBuffer = slTerrainBuffer_Add(pmIndexBuffer_CreateFromData(
-            int32_t(indexCount), indexSize == 1 ? pmIndexType_32Bit : pmIndexType_16Bit, indexData.Get()));
+    slTerrainBuffer_MakeBoth(&vertexBuffer, vertexBytes, vertexData.Get(), &indexBuffer, indexCount, indexSize == 1,
+                             indexData.Get());
 }
 
 void slSplatData::Unresolve()
 {
-    if (pmVertexBuffer* buffer = GetVertexBuffer())
-    {
-        if (pmVertexBuffer_GetStream(0) == buffer)
-            pmVertexBuffer_Set(nullptr);
-        pmVertexBuffer_Destroy(buffer);
-    }
-    if (pmIndexBuffer* buffer = GetIndexBuffer())
-    {
-        if (pmIndexBuffer_GetCurrent() == buffer)
-            pmIndexBuffer_Set(nullptr);
-        pmIndexBuffer_Destroy(buffer);
-    }
-    slTerrainBuffer_Remove(vertexBuffer);
-    slTerrainBuffer_Remove(indexBuffer);
-    vertexBuffer = 0;
-    indexBuffer = 0;
+    slTerrainBuffer_DestroyBoth(&vertexBuffer, &indexBuffer);
 }
 
 bool slSplatData::CheckInImage(const uint8_t* begin, const uint8_t* end) const
@@ -510,39 +492,20 @@ bool slSplatData_Serialise(crInPlaceDataBuilder& b, slSplatData& data)
     b.AddMember32(&data.fromImage);
     return true;
 }
-
-void slSplatGroup_SerialiseArray(crInPlaceDataBuilder& b, slTerrainTileSplatGroup::SplatArray& array)
-{
-    b.AddMember16(&array.m_tilesAcross);
-    b.AddMember16(&array.m_tilesDown);
-    b.SerialisePointer(
-        &array.m_splats, array.m_splats.Get(), uint32_t(array.m_tilesAcross) * array.m_tilesDown, 4,
-        [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
-            auto* words = static_cast<crRelPtr<slSplatData>*>(elements);
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                slSplatData* data = words[i].Get();
-                inner.SerialisePointer(
-                    &words[i], data, data != nullptr ? 1u : 0u, sizeof(slSplatData),
-                    [](crInPlaceDataBuilder& t, void* e, uint32_t, uint32_t, void*) {
-                        slSplatData_Serialise(t, *static_cast<slSplatData*>(e));
-                    },
-                    nullptr);
-            }
-        },
-        nullptr);
-}
 }  // namespace
 
 uint8_t* slTerrainTileSplatGroup_BuildGroupImage(slTerrainTileSplatGroup* group, bool withArrays, uint32_t* size)
 {
     return slTerrainGroup_BuildImage<slTerrainTileSplatGroup, slTerrainTileSplatGroup::SplatArray,
-                                     slSplatGroup_SerialiseArray>(group, withArrays, size);
+                                     slTerrainGroup_SerialiseArray<slSplatGroup_Traits, slSplatData_Serialise>>(
+        group, withArrays, size);
 }
 
 uint8_t* slTerrainTileSplatGroup_BuildArrayImage(slTerrainTileSplatGroup::SplatArray* array, uint32_t* size)
 {
-    return slTerrainGroup_BuildArrayImage<slTerrainTileSplatGroup::SplatArray, slSplatGroup_SerialiseArray>(array, size);
+    return slTerrainGroup_BuildArrayImage<slTerrainTileSplatGroup::SplatArray,
+                                          slTerrainGroup_SerialiseArray<slSplatGroup_Traits, slSplatData_Serialise>>(
+        array, size);
 }
 
 namespace
