@@ -1,8 +1,8 @@
 #pragma once
 // The work shared by the terrain groups of arrays (tile geometry and splats): a group is a grid of
 // arrays, an array a table of record pointers, and both live either in code-built memory or in
-// in-place images (a whole group file, or one streamed array chunk). Traits name the types, the
-// array's table, the record's buffers and the words of the messages:
+// in-place images (a whole group file, or one streamed array chunk). Traits name the types and the
+// array's table (slTerrainArrayGroupTypes), the record's buffers and the words of the messages:
 //   Group, Array, Record; Table(array); HasBuffers(record); ClearBuffers(record);
 //   CreatedReserved (the reserved word of a group of Create);
 //   GroupName ("slTerrainTileGeometryGroup"), ArrayName ("GeometryArray"),
@@ -18,6 +18,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+
+// The types half of a group's traits: group, array and record, and the array's table member.
+template <class G, class A, class R, crRelPtr<crRelPtr<R>> A::*TableMember>
+struct slTerrainArrayGroupTypes
+{
+    using Group = G;
+    using Array = A;
+    using Record = R;
+    static crRelPtr<crRelPtr<R>>& Table(A& array) { return array.*TableMember; }
+    static const crRelPtr<crRelPtr<R>>& Table(const A& array) { return array.*TableMember; }
+};
 
 template <class Traits>
 struct slTerrainArrayGroup

@@ -442,12 +442,9 @@ std::string slTerrainGeometry_TileFileName(const char* prefix, uint32_t lod, uin
 namespace
 {
 struct slTgeo_GroupTraits
+    : slTerrainArrayGroupTypes<slTerrainTileGeometryGroup, slTerrainTileGeometryGroup::GeometryArray,
+                               slTerrainTileGeometry, &slTerrainTileGeometryGroup::GeometryArray::m_tiles>
 {
-    using Group = slTerrainTileGeometryGroup;
-    using Array = slTerrainTileGeometryGroup::GeometryArray;
-    using Record = slTerrainTileGeometry;
-    static crRelPtr<crRelPtr<Record>>& Table(Array& array) { return array.m_tiles; }
-    static const crRelPtr<crRelPtr<Record>>& Table(const Array& array) { return array.m_tiles; }
     static bool HasBuffers(const Record& tile) { return tile.m_indexBuffer != 0 || tile.m_vertexBuffer != 0; }
     static void ClearBuffers(Record& tile) { tile.m_indexBuffer = tile.m_vertexBuffer = 0; }
     static constexpr uint32_t CreatedReserved = 0;

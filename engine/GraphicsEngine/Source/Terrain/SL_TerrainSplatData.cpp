@@ -319,12 +319,9 @@ bool slSplatData::SaveToMemory(const slSplatData* data, std::vector<uint8_t>* ou
 namespace
 {
 struct slSplatGroup_Traits
+    : slTerrainArrayGroupTypes<slTerrainTileSplatGroup, slTerrainTileSplatGroup::SplatArray, slSplatData,
+                               &slTerrainTileSplatGroup::SplatArray::m_splats>
 {
-    using Group = slTerrainTileSplatGroup;
-    using Array = slTerrainTileSplatGroup::SplatArray;
-    using Record = slSplatData;
-    static crRelPtr<crRelPtr<Record>>& Table(Array& array) { return array.m_splats; }
-    static const crRelPtr<crRelPtr<Record>>& Table(const Array& array) { return array.m_splats; }
     static bool HasBuffers(const Record& data) { return data.IsResolved(); }
     static void ClearBuffers(Record& data) { data.indexBuffer = data.vertexBuffer = 0; }
     static constexpr uint32_t CreatedReserved = 1;
