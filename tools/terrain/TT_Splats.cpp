@@ -202,6 +202,21 @@ void ttReleaseTextures(std::vector<pmTexture*>* textures)
     textures->clear();
 }
 
+// A streamed texture pack as the table of contents holds it: the header as the chunk's main part
+// (name) and the images as its video-memory part (name + ".vram").
+bool ttWriteTexturePack(const std::vector<pmTexturePackSource>& sources, const std::string& name)
+{
+    std::vector<uint8_t> header, images;
+    std::string error;
+    if (!pmTexturePack_BuildParts(sources, &header, &images, &error))
+    {
+        std::fprintf(stderr, "twterrain: the texture pack %s cannot be built: %s\n", name.c_str(), error.c_str());
+        return false;
+    }
+    return slTerrainFile_WriteAtomically(name, header.data(), header.size()) &&
+           slTerrainFile_WriteAtomically(name + ".vram", images.data(), images.size());
+}
+
 // The diffuse channel's tile textures: each tile its ground's mean colour, on pages of
 // pageTiles x pageTiles tiles ("D_NNNN"), at full size in one pack a page and at a quarter in
 // the base pack; the packing image beside them.
@@ -254,27 +269,17 @@ bool ttWriteTilePages(uint32_t tilesX, uint32_t tilesY, const std::string& prefi
                     base.push_back(std::move(source));
                     continue;
                 }
-                std::vector<uint8_t> header, images;
-                std::string error;
                 char chunk[48];
                 std::snprintf(chunk, sizeof(chunk), "d_0_%04u.texpack.w32.chunk", page);
-                if (!pmTexturePack_BuildParts({source}, &header, &images, &error))
-                    return false;
-                const std::vector<uint8_t> file = pmTexturePack_JoinParts(header, images);
-                if (!slTerrainFile_WriteAtomically(prefix + chunk, file.data(), file.size()))
+                if (!ttWriteTexturePack({source}, prefix + chunk))
                     return false;
             }
             for (uint32_t y = py * pt; y < std::min(tilesY, (py + 1) * pt); ++y)
                 for (uint32_t x = px * pt; x < std::min(tilesX, (px + 1) * pt); ++x)
                     pageOfTile[size_t(y) * tilesX + x] = page;
         }
-    std::vector<uint8_t> header, images;
-    std::string error;
-    if (!pmTexturePack_BuildParts(base, &header, &images, &error))
-        return false;
-    const std::vector<uint8_t> file = pmTexturePack_JoinParts(header, images);
     const std::vector<uint8_t> packing = slTerrainTexturePacking_BuildImage(tilesX, tilesY, pageOfTile, pages);
-    return !packing.empty() && slTerrainFile_WriteAtomically(prefix + "d_1.texpack.w32.chunk", file.data(), file.size()) &&
+    return !packing.empty() && ttWriteTexturePack(base, prefix + "d_1.texpack.w32.chunk") &&
            slTerrainFile_WriteAtomically(prefix + "TexturePacking_D.w32", packing.data(), packing.size());
 }
 }  // namespace

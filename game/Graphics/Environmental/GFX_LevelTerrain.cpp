@@ -36,9 +36,8 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
     const char letters[2] = {'D', 'N'};
     for (int32_t c = 0; c < 2; ++c)
         m_splatGroups[c] = slTerrainTileSplatGroup::Load(folder.c_str(), letters[c]);
-    // The diffuse tile packs are not streamed yet (their packing is left out): both channels wear
-    // their default textures until the environment's frame work streams them.
-    m_diffusePacking.clear();
+    if (!slTerrainFileIO_Get()->ReadFile((folder + "TexturePacking_D.w32").c_str(), &m_diffusePacking))
+        m_diffusePacking.clear();
 
     m_chunkFolder = chunkFolder;
     slTerrainTextureCacheSetup setup;

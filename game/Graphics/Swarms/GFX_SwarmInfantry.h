@@ -47,14 +47,6 @@ struct gfxSwarmInfantryInstance
     uint32_t parachuteReapplied = 0;
 };
 
-// An infantry actor type of the level's registry: its pool of soldiers.
-class gfxSwarmInfantryActor : public gfxSwarmInstancePoolOf<gfxSwarmInfantryInstance>, public gfxSwarmLODNodes
-{
-public:
-    explicit gfxSwarmInfantryActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmInfantryInstance", count) {}
-    uint16_t FindNode(const char* name, int32_t lod) override { return gfxSwarmPool_FindGroundNode(*this, name, lod); }
-};
-
 class gfxSwarmInfantryStore
 {
 public:
@@ -84,6 +76,21 @@ private:
     bool m_locked = false;
     std::vector<uint8_t> m_inUse;
     std::vector<gfxSwarmInfantryInstance> m_instances;
+};
+
+// An infantry actor type of the level's registry: its pool of soldiers, and the store of as many
+// render records the infantry groups take theirs from (registered under the actor's slot by the
+// swarm manager).
+class gfxSwarmInfantryActor : public gfxSwarmInstancePoolOf<gfxSwarmInfantryInstance>, public gfxSwarmLODNodes
+{
+public:
+    explicit gfxSwarmInfantryActor(uint32_t count)
+        : gfxSwarmInstancePoolOf("gfxSwarmInfantryInstance", count), store("gfxSwarmInfantryInstance", count)
+    {
+    }
+    uint16_t FindNode(const char* name, int32_t lod) override { return gfxSwarmPool_FindGroundNode(*this, name, lod); }
+
+    gfxSwarmInfantryStore store;
 };
 
 // Registry by swarm actor id (stores not owned); null when the id has none.

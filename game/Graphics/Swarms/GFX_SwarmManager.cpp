@@ -293,7 +293,10 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 else if (kind == gfxSwarmRegistryKind_Vehicle || kind == gfxSwarmRegistryKind_Spotlight)
                     actor->SetScale(scales->GetScaleFactor(name, info.actorType));
             }
-            g_registries[kind]->Register(name, actor);
+            const int32_t slot = g_registries[kind]->Register(name, actor);
+            // The infantry groups find their soldiers' render records by slot.
+            if (kind == gfxSwarmRegistryKind_Infantry && slot >= 0)
+                gfxSwarmInfantry_SetStore(uint32_t(slot), &static_cast<gfxSwarmInfantryActor*>(actor)->store);
         }
         // Once every plane actor exists: the streaming slots, and the player's plane first.
         if (kind == gfxSwarmRegistryKind_Plane)
@@ -326,6 +329,9 @@ void gfxSwarmManager_DestroyLevelActors()
         if (registry == nullptr)
             continue;
         coMemoryPools::PushPool(k_swarmKinds[kind].memoryPool);
+        if (kind == gfxSwarmRegistryKind_Infantry)
+            for (uint32_t slot = 0; slot < registry->GetCount(); ++slot)
+                gfxSwarmInfantry_SetStore(slot, nullptr);
         registry->ClearActors();
         delete registry;
         g_registries[kind] = nullptr;

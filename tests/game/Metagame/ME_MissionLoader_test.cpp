@@ -43,6 +43,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Job/JOB_TestSupport.h"
@@ -325,6 +326,10 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
                       gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Vehicle)->GetActor(1)),
                   nullptr);
         EXPECT_EQ(gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Spotlight)->GetActor(0)->GetUsedCount(), 2u);
+        // The villagers' six soldiers take the six render records of their infantry actor's store.
+        ASSERT_NE(gfxSwarmInfantry_GetStore(0), nullptr);
+        EXPECT_EQ(gfxSwarmInfantry_GetStore(0)->GetCount(), 6u);
+        EXPECT_EQ(log.Text().find("Not enough instances"), std::string::npos);
         EXPECT_EQ(meCommonMissionData::GetInstance() != nullptr &&
                       meCommonMissionData::GetInstance()->IsWadOpen(),
                   false);
@@ -355,6 +360,7 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
     for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
         EXPECT_EQ(gfxSwarmManager_GetRegistry(kind), nullptr) << kind;
     EXPECT_EQ(gfxSwarmDebugBoxActor_Get(), nullptr);
+    EXPECT_EQ(gfxSwarmInfantry_GetStore(0), nullptr);
     // The level's plane types, the collision lookup and the weapon-group source went with it.
     EXPECT_EQ(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
     EXPECT_EQ(gfxPlaneStreamingManager::GetInstance(), nullptr);

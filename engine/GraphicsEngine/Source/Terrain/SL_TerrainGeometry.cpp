@@ -2,6 +2,7 @@
 
 #include "Clouds/SL_CloudMemory.h"
 #include "InPlaceData/CR_InPlaceData.h"
+#include "SL_TerrainArrayGroup.h"
 #include "SL_TerrainGroupImage.h"
 #include "Maths/MA_Matrix.h"
 #include "Memory/MEM_PoolTable.h"
@@ -54,6 +55,36 @@ void slTerrainBuffer_Remove(uint32_t id)
     s_slTgeoFreeIds.push_back(id);
 }
 
+void slTerrainBuffer_MakeBoth(uint32_t* vertexBuffer, uint32_t vertexBytes, const void* vertices, uint32_t* indexBuffer,
+                              uint32_t indexCount, bool wide, const void* indices)
+{
+    if (*vertexBuffer == 0 && vertexBytes != 0)
+        *vertexBuffer = slTerrainBuffer_Add(pmVertexBuffer_CreateFromData(int32_t(vertexBytes), vertices));
+    if (*indexBuffer == 0 && indexCount != 0)
+        *indexBuffer = slTerrainBuffer_Add(
+            pmIndexBuffer_CreateFromData(int32_t(indexCount), wide ? pmIndexType_32Bit : pmIndexType_16Bit, indices));
+}
+
+void slTerrainBuffer_DestroyBoth(uint32_t* vertexBuffer, uint32_t* indexBuffer)
+{
+    if (auto* buffer = static_cast<pmVertexBuffer*>(slTerrainBuffer_Get(*vertexBuffer)))
+    {
+        if (pmVertexBuffer_GetStream(0) == buffer)
+            pmVertexBuffer_Set(nullptr);
+        pmVertexBuffer_Destroy(buffer);
+    }
+    if (auto* buffer = static_cast<pmIndexBuffer*>(slTerrainBuffer_Get(*indexBuffer)))
+    {
+        if (pmIndexBuffer_GetCurrent() == buffer)
+            pmIndexBuffer_Set(nullptr);
+        pmIndexBuffer_Destroy(buffer);
+    }
+    slTerrainBuffer_Remove(*vertexBuffer);
+    slTerrainBuffer_Remove(*indexBuffer);
+    *vertexBuffer = 0;
+    *indexBuffer = 0;
+}
+
 bool slTerrainImage_Inside(const void* at, uint64_t bytes, const uint8_t* begin, const uint8_t* end, uintptr_t alignment)
 {
     const uint8_t* p = static_cast<const uint8_t*>(at);
@@ -75,37 +106,6 @@ uint32_t slTgeo_IndexAt(const slTerrainTileGeometry& tile, uint32_t i)
     uint32_t v;
     std::memcpy(&v, data + size_t(i) * 4, 4);
     return v;
-}
-
-// The records of every tile of an array reached once each, in slot order.
-template <typename F>
-void slTgeo_ForEachTile(slTerrainTileGeometryGroup::GeometryArray* array, F&& function)
-{
-    if (array == nullptr || array->m_tiles.IsNull())
-        return;
-    const uint32_t count = uint32_t(array->m_tilesAcross) * array->m_tilesDown;
-    for (uint32_t i = 0; i < count; ++i)
-        if (slTerrainTileGeometry* tile = array->m_tiles[i].Get())
-            function(tile);
-}
-
-// Tiles of a file come Unresolved; ids left in one mean nothing here.
-void slTgeo_ResolveArrayFromImage(slTerrainTileGeometryGroup::GeometryArray* array)
-{
-    slTgeo_ForEachTile(array, [](slTerrainTileGeometry* tile) { tile->m_indexBuffer = tile->m_vertexBuffer = 0; });
-    slTgeo_ForEachTile(array, [](slTerrainTileGeometry* tile) { tile->Resolve(); });
-}
-
-void slTgeo_UnresolveArray(slTerrainTileGeometryGroup::GeometryArray* array)
-{
-    slTgeo_ForEachTile(array, [](slTerrainTileGeometry* tile) { tile->Unresolve(); });
-}
-
-// Resolves an in-place image lying in a block of this program.
-template <typename T>
-T* slTgeo_ResolveImage(void* image, size_t size)
-{
-    return static_cast<T*>(slTerrainImage_Resolve(image, size));
 }
 }  // namespace
 
@@ -157,31 +157,13 @@ pmIndexBuffer* slTerrainTileGeometry::GetIndexBuffer() const
 
 void slTerrainTileGeometry::Resolve()
 {
-    if (m_vertexBuffer == 0 && m_vertexDataSize != 0)
-        m_vertexBuffer = slTerrainBuffer_Add(pmVertexBuffer_CreateFromData(int32_t(m_vertexDataSize), m_vertexData.Get()));
-    if (m_indexBuffer == 0 && m_indexCount != 0)
-        m_indexBuffer = slTerrainBuffer_Add(pmIndexBuffer_CreateFromData(
-            int32_t(m_indexCount), m_indexWidth == 1 ? pmIndexType_32Bit : pmIndexType_16Bit, m_indexData.Get()));
+    slTerrainBuffer_MakeBoth(&m_vertexBuffer, m_vertexDataSize, m_vertexData.Get(), &m_indexBuffer, m_indexCount,
+                             m_indexWidth == 1, m_indexData.Get());
 }
 
 void slTerrainTileGeometry::Unresolve()
 {
-    if (pmVertexBuffer* buffer = GetVertexBuffer())
-    {
-        if (pmVertexBuffer_GetStream(0) == buffer)
-            pmVertexBuffer_Set(nullptr);
-        pmVertexBuffer_Destroy(buffer);
-    }
-    if (pmIndexBuffer* buffer = GetIndexBuffer())
-    {
-        if (pmIndexBuffer_GetCurrent() == buffer)
-            pmIndexBuffer_Set(nullptr);
-        pmIndexBuffer_Destroy(buffer);
-    }
-    slTerrainBuffer_Remove(m_vertexBuffer);
-    slTerrainBuffer_Remove(m_indexBuffer);
-    m_vertexBuffer = 0;
-    m_indexBuffer = 0;
+    slTerrainBuffer_DestroyBoth(&m_vertexBuffer, &m_indexBuffer);
 }
 
 void slTerrainTileGeometry::Free(slTerrainTileGeometry* tile)
@@ -457,197 +439,65 @@ std::string slTerrainGeometry_TileFileName(const char* prefix, uint32_t lod, uin
 // ---------------------------------------------------------------------------
 // Groups
 
+namespace
+{
+struct slTgeo_GroupTraits
+    : slTerrainArrayGroupTypes<slTerrainTileGeometryGroup, slTerrainTileGeometryGroup::GeometryArray,
+                               slTerrainTileGeometry, &slTerrainTileGeometryGroup::GeometryArray::m_tiles>
+{
+    static bool HasBuffers(const Record& tile) { return tile.m_indexBuffer != 0 || tile.m_vertexBuffer != 0; }
+    static void ClearBuffers(Record& tile) { tile.m_indexBuffer = tile.m_vertexBuffer = 0; }
+    static constexpr uint32_t CreatedReserved = 0;
+    static constexpr const char* GroupName = "slTerrainTileGeometryGroup";
+    static constexpr const char* ArrayName = "GeometryArray";
+    static constexpr const char* Kind = "Geometry";
+    static constexpr const char* kind = "geometry";
+    static constexpr bool ReportKeyOutside = true;
+};
+using slTgeo_Group = slTerrainArrayGroup<slTgeo_GroupTraits>;
+}  // namespace
+
 slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::Create(uint32_t tilesAcross, uint32_t tilesDown,
                                                                uint32_t tilesPerArrayAcross, uint32_t tilesPerArrayDown,
                                                                slTerrainTileGeometry* const* tiles)
 {
-    if (tilesAcross == 0 || tilesDown == 0 || tilesPerArrayAcross == 0 || tilesPerArrayDown == 0 ||
-        tilesPerArrayAcross > 0xFFFF || tilesPerArrayDown > 0xFFFF)
-    {
-        crLog_Error("slTerrainTileGeometryGroup::Create: %u x %u tiles in arrays of %u x %u cannot be made\n",
-                    tilesAcross, tilesDown, tilesPerArrayAcross, tilesPerArrayDown);
-        return nullptr;
-    }
-    auto* group = static_cast<slTerrainTileGeometryGroup*>(slCloudMemory_Allocate(sizeof(slTerrainTileGeometryGroup)));
-    if (group == nullptr)
-        return nullptr;
-    group->m_tilesAcross = tilesAcross;
-    group->m_tilesDown = tilesDown;
-    group->m_tilesPerArrayAcross = tilesPerArrayAcross;
-    group->m_tilesPerArrayDown = tilesPerArrayDown;
-    group->m_arraysAcross = (tilesPerArrayAcross + tilesAcross - 1) / tilesPerArrayAcross;
-    group->m_arraysDown = (tilesPerArrayDown + tilesDown - 1) / tilesPerArrayDown;
-    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
-    auto* grid = slCloudMemory_AllocateArray<crRelPtr<GeometryArray>>(arrayCount);
-    if (grid == nullptr)
-    {
-        slCloudMemory_Free(group);
-        return nullptr;
-    }
-    slCloudMemory_Link(&group->m_arrays, grid);
-    const uint32_t slots = tilesPerArrayAcross * tilesPerArrayDown;
-    for (uint32_t row = 0; row < tilesDown; ++row)
-        for (uint32_t column = 0; column < tilesAcross; ++column)
-        {
-            crRelPtr<GeometryArray>& entry =
-                grid[column / tilesPerArrayAcross + group->m_arraysAcross * (row / tilesPerArrayDown)];
-            if (entry.IsNull())
-            {
-                auto* array = slCloudMemory_AllocateArray<GeometryArray>(1);
-                auto* table = slCloudMemory_AllocateArray<crRelPtr<slTerrainTileGeometry>>(slots);
-                if (array == nullptr || table == nullptr)
-                {
-                    slCloudMemory_Free(array);
-                    slCloudMemory_Free(table);
-                    Free(group);
-                    return nullptr;
-                }
-                array->m_tilesAcross = uint16_t(tilesPerArrayAcross);
-                array->m_tilesDown = uint16_t(tilesPerArrayDown);
-                slCloudMemory_Link(&array->m_tiles, table);
-                slCloudMemory_Link(&entry, array);
-            }
-            slTerrainTileGeometry* tile = tiles != nullptr ? tiles[size_t(row) * tilesAcross + column] : nullptr;
-            if (tile != nullptr && (tile->m_indexBuffer != 0 || tile->m_vertexBuffer != 0))
-                crLog_Error("slTerrainTileGeometryGroup::Create has been passed geometryPtrArray with Resolved geometry "
-                            "at %d %d. The geometry must be Unresolved before calling Create.",
-                            int(column), int(row));
-            slCloudMemory_Link(&entry->m_tiles[(column % tilesPerArrayAcross) +
-                                               tilesPerArrayAcross * (row % tilesPerArrayDown)],
-                               tile);
-        }
-    return group;
+    return slTgeo_Group::Create(tilesAcross, tilesDown, tilesPerArrayAcross, tilesPerArrayDown, tiles);
 }
 
 bool slTerrainTileGeometryGroup::CheckArrayInImage(const GeometryArray* array, const uint8_t* begin,
                                                    const uint8_t* end) const
 {
-    if (!slTerrainImage_Inside(array, sizeof(*array), begin, end, 4) || array->m_tilesAcross != m_tilesPerArrayAcross ||
-        array->m_tilesDown != m_tilesPerArrayDown || !array->m_image.IsNull())
-        return false;
-    const uint32_t slots = uint32_t(array->m_tilesAcross) * array->m_tilesDown;
-    const crRelPtr<slTerrainTileGeometry>* table = array->m_tiles.Get();
-    if (!slTerrainImage_Inside(table, uint64_t(slots) * 4, begin, end, 4))
-        return false;
-    for (uint32_t i = 0; i < slots; ++i)
-        if (const slTerrainTileGeometry* tile = table[i].Get())
-            if (!slTerrainImage_Inside(tile, sizeof(*tile), begin, end, 4) || !tile->CheckInImage(begin, end))
-                return false;
-    return true;
+    return slTgeo_Group::CheckArrayInImage(*this, array, begin, end);
 }
 
 bool slTerrainTileGeometryGroup::CheckInImage(const uint8_t* begin, const uint8_t* end) const
 {
-    if (!slTerrainImage_Inside(this, sizeof(*this), begin, end, 4) || m_tilesAcross == 0 || m_tilesDown == 0 ||
-        m_tilesPerArrayAcross == 0 || m_tilesPerArrayDown == 0 || m_tilesPerArrayAcross > 0xFFFF ||
-        m_tilesPerArrayDown > 0xFFFF ||
-        m_arraysAcross != (uint64_t(m_tilesAcross) + m_tilesPerArrayAcross - 1) / m_tilesPerArrayAcross ||
-        m_arraysDown != (uint64_t(m_tilesDown) + m_tilesPerArrayDown - 1) / m_tilesPerArrayDown)
-        return false;
-    const uint64_t arrayCount = uint64_t(m_arraysAcross) * m_arraysDown;
-    const crRelPtr<GeometryArray>* grid = m_arrays.Get();
-    if (!slTerrainImage_Inside(grid, arrayCount * 4, begin, end, 4))
-        return false;
-    for (uint64_t i = 0; i < arrayCount; ++i)
-        if (const GeometryArray* array = grid[i].Get())
-            if (!CheckArrayInImage(array, begin, end))
-                return false;
-    return true;
+    return slTgeo_Group::CheckInImage(*this, begin, end);
 }
-
-namespace
-{
-// The group of a whole image, resolved, checked and with its tiles Resolved; null when unsound.
-slTerrainTileGeometryGroup* slTgeo_AdoptGroupImage(uint8_t* image, size_t size)
-{
-    auto* group = slTgeo_ResolveImage<slTerrainTileGeometryGroup>(image, size);
-    if (group == nullptr || !slTerrainImage_Inside(group, sizeof(*group), image, image + size, 4) ||
-        !group->CheckInImage(image, image + size))
-        return nullptr;
-    group->m_image.Set(image);
-    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        slTgeo_ResolveArrayFromImage(group->m_arrays[i].Get());
-    return group;
-}
-}  // namespace
 
 slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::LoadFromImage(void* image, size_t size)
 {
-    if (image == nullptr)
-        return nullptr;
-    slTerrainTileGeometryGroup* group = slTgeo_AdoptGroupImage(static_cast<uint8_t*>(image), size);
-    if (group == nullptr)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence,
-                              "slTerrainTileGeometryGroup::Load couldn't resolve to valid slTerrainTileGeometryGroup "
-                              "data.\n");
-    }
-    return group;
+    return slTgeo_Group::LoadFromImage(image, size);
 }
 
 slTerrainTileGeometryGroup* slTerrainTileGeometryGroup::Load(const char* prefix, uint32_t lod)
 {
-    const std::string name = slTerrainGeometry_GroupFileName(prefix, lod);
-    size_t size = 0;
-    uint8_t* image = slTerrainFile_ReadAligned(name.c_str(), &size);
-    if (image == nullptr)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence, "slTerrainTileGeometryGroup::Load couldn't read \"%s\".\n", name.c_str());
-        return nullptr;
-    }
-    slTerrainTileGeometryGroup* group = slTgeo_AdoptGroupImage(image, size);
-    if (group == nullptr)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence,
-                              "slTerrainTileGeometryGroup::Load couldn't resolve \"%s\" to valid "
-                              "slTerrainTileGeometryGroup data.\n",
-                              name.c_str());
-        slTerrainImage_Free(image);
-    }
-    return group;
+    return slTgeo_Group::Load(slTerrainGeometry_GroupFileName(prefix, lod));
 }
 
 void slTerrainTileGeometryGroup::Free(slTerrainTileGeometryGroup* group)
 {
-    if (group == nullptr)
-        return;
-    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
-    if (uint8_t* image = group->m_image.Get())
-    {
-        group->UnresolveAll();
-        slTerrainImage_Free(image);
-        return;
-    }
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        if (GeometryArray* array = group->m_arrays[i].Get())
-        {
-            slCloudMemory_Free(array->m_tiles.Get());
-            slCloudMemory_Free(array);
-        }
-    slCloudMemory_Free(group->m_arrays.Get());
-    slCloudMemory_Free(group);
+    slTgeo_Group::Free(group, true);
 }
 
 slTerrainTileGeometryGroup::GeometryArray* slTerrainTileGeometryGroup::GetArray(const slTerrainArrayKey& key) const
 {
-    if (key.column >= m_arraysAcross || key.row >= m_arraysDown || m_arrays.IsNull())
-        return nullptr;
-    return m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Get();
+    return slTgeo_Group::GetArray(*this, key);
 }
 
 slTerrainTileGeometry* slTerrainTileGeometryGroup::GetTile(uint32_t column, uint32_t row) const
 {
-    if (column >= m_tilesAcross || row >= m_tilesDown)
-        return nullptr;
-    const GeometryArray* array = GetArray(KeyOfTile(column, row));
-    if (array == nullptr || array->m_tiles.IsNull())
-        return nullptr;
-    return array->m_tiles[(column % m_tilesPerArrayAcross) + size_t(array->m_tilesAcross) * (row % m_tilesPerArrayDown)]
-        .Get();
+    return slTgeo_Group::GetTile(*this, column, row);
 }
 
 bool slTerrainTileGeometryGroup::IsGeometryArrayForTileLoaded(const slTerrainArrayKey& key) const
@@ -659,146 +509,46 @@ uint32_t slTerrainTileGeometryGroup::BeginStreamingGeometryArrayForTile(const ch
                                                                         const slTerrainArrayKey& key, void* buffer,
                                                                         uint32_t bufferSize)
 {
-    if (key.column >= m_arraysAcross || key.row >= m_arraysDown)
-    {
-        crLog_Error("slTerrainTileGeometryGroup: array %u, %u lies outside the %u x %u arrays\n", key.column, key.row,
-                    m_arraysAcross, m_arraysDown);
-        return 0;
-    }
-    if (IsGeometryArrayForTileLoaded(key))
-    {
-        crLog_Fatal("slTerrainTileGeometryGroup::BeginStreamingGeometryArrayForTile called to stream geometry array "
-                    "that is already loaded! Call IsGeometryArrayForTileLoaded before calling this function.");
-        return 0;
-    }
-    const std::string name = slTerrainGeometry_ArrayChunkName(prefix, lod, key.column, key.row);
-    const uint32_t size = slTerrainFileIO_Get()->GetChunkSize(name.c_str());
-    if (size == 0)
-        return 0;
-    if (size > bufferSize)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence,
-                              "slTerrainTileGeometryGroup::BeginStreamingGeometryArrayForTile cannot stream geometry "
-                              "array file \"%s\" because the file size (%d) is larger than the buffer size (%i)",
-                              name.c_str(), int(size), int(bufferSize));
-        return 0;
-    }
-    return slTerrainFileIO_Get()->RequestChunk(name.c_str(), buffer);
+    return slTgeo_Group::BeginStreaming(*this, slTerrainGeometry_ArrayChunkName(prefix, lod, key.column, key.row),
+                                        key, buffer, bufferSize);
 }
 
 bool slTerrainTileGeometryGroup::EndStreamingGeometryArrayForTile(const slTerrainArrayKey& key, void* buffer,
                                                                   uint32_t bufferSize)
 {
-    GeometryArray* array = nullptr;
-    if (key.column < m_arraysAcross && key.row < m_arraysDown && GetArray(key) == nullptr)
-    {
-        const uint8_t* begin = static_cast<const uint8_t*>(buffer);
-        array = slTgeo_ResolveImage<GeometryArray>(buffer, bufferSize);
-        if (array != nullptr && !CheckArrayInImage(array, begin, begin + bufferSize))
-            array = nullptr;
-    }
-    if (array == nullptr)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence,
-                              "slTerrainTileGeometryGroup::EndStreamingGeometryArrayForTile couldn't resolve to valid "
-                              "slTerrainTileGeometryGroup::GeometryArray data.");
-        return false;
-    }
-    array->m_image.Set(nullptr);
-    // The grid's 32-bit words reach arrays in buffers of the terrain image memory only.
-    if (!m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(array))
-    {
-        crLog_Error("slTerrainTileGeometryGroup: the buffer at %p lies beyond the reach of the group's array grid; "
-                    "stream into blocks from slTerrainImage_Allocate\n",
-                    buffer);
-        return false;
-    }
-    slTgeo_ResolveArrayFromImage(array);
-    return true;
+    return slTgeo_Group::EndStreaming(*this, key, buffer, bufferSize);
 }
 
 slTerrainTileGeometryGroup::GeometryArray* slTerrainTileGeometryGroup::DetachGeometryArrayForTile(
     const slTerrainArrayKey& key)
 {
-    GeometryArray* array = GetArray(key);
-    if (array != nullptr)
-        m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(nullptr);
-    return array;
+    return slTgeo_Group::Detach(*this, key);
 }
 
 void slTerrainTileGeometryGroup::ReleaseGeometryArray(GeometryArray* array)
 {
-    if (array == nullptr)
-        return;
-    slTgeo_UnresolveArray(array);
-    if (uint8_t* image = array->m_image.Get())
-        slTerrainImage_Free(image);
+    slTgeo_Group::Release(array);
 }
 
 void slTerrainTileGeometryGroup::ResolveAll()
 {
-    const uint32_t arrayCount = m_arraysAcross * m_arraysDown;
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        slTgeo_ForEachTile(m_arrays[i].Get(), [](slTerrainTileGeometry* tile) { tile->Resolve(); });
+    slTgeo_Group::ResolveAll(*this);
 }
 
 void slTerrainTileGeometryGroup::UnresolveAll()
 {
-    const uint32_t arrayCount = m_arraysAcross * m_arraysDown;
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        if (GeometryArray* array = m_arrays[i].Get())
-        {
-            slTgeo_UnresolveArray(array);
-            if (uint8_t* image = array->m_image.Get())
-            {
-                array->m_image.Set(nullptr);
-                slTerrainImage_Free(image);
-            }
-        }
+    slTgeo_Group::UnresolveAll(*this);
 }
 
 bool slTerrainTileGeometryGroup::ValidateStreamingBudget(const char* prefix, uint32_t lod, uint32_t budget,
                                                          slTerrainReporter info, slTerrainReporter error) const
 {
-    bool failed = false;
-    uint32_t largest = 0;
-    char text[1024];
-    for (uint32_t row = 0; row < m_arraysDown; ++row)
-        for (uint32_t column = 0; column < m_arraysAcross; ++column)
-        {
-            const std::string name = slTerrainGeometry_ArrayChunkName(prefix, lod, column, row);
-            const uint32_t size = slTerrainFileIO_Get()->GetChunkSize(name.c_str());
-            if (size == 0)
-            {
-                std::snprintf(text, sizeof(text), "[TerrainValidation] Missing file \"%s\"", name.c_str());
-                if (error != nullptr)
-                    error(text);
-                failed = true;
-                continue;
-            }
-            largest = std::max(largest, size);
-            if (size > budget)
-            {
-                std::snprintf(text, sizeof(text),
-                              "[TerrainValidation] Geometry Lod(%i) budget. Region (%i,%i)-(%i,%i). Size %.2fMB, "
-                              "Limit %.2fMB",
-                              int(lod), int(column * m_tilesPerArrayAcross), int(row * m_tilesPerArrayDown),
-                              int((column + 1) * m_tilesPerArrayAcross), int((row + 1) * m_tilesPerArrayDown),
-                              slTerrainGeometry_Megabytes(size), slTerrainGeometry_Megabytes(budget));
-                if (error != nullptr)
-                    error(text);
-                failed = true;
-            }
-        }
-    if (failed)
-        return false;
-    std::snprintf(text, sizeof(text), "[TerrainValidation] Geometry Lod(%i) budget. Maximum Size: %.2fMB", int(lod),
-                  slTerrainGeometry_Megabytes(largest));
-    if (info != nullptr)
-        info(text);
-    return true;
+    char label[32];
+    std::snprintf(label, sizeof(label), "Geometry Lod(%i)", int(lod));
+    return slTgeo_Group::ValidateStreamingBudget(
+        *this, label,
+        [&](uint32_t column, uint32_t row) { return slTerrainGeometry_ArrayChunkName(prefix, lod, column, row); },
+        budget, info, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -842,40 +592,20 @@ void slTgeo_SerialiseTile(crInPlaceDataBuilder& b, slTerrainTileGeometry& tile)
     b.AddMembers32(tile.m_extraBounds, 4);
     b.AddMember32(&tile.m_hunkOwned);
 }
-
-void slTgeo_SerialiseArray(crInPlaceDataBuilder& b, slTerrainTileGeometryGroup::GeometryArray& array)
-{
-    b.AddMember16(&array.m_tilesAcross);
-    b.AddMember16(&array.m_tilesDown);
-    b.SerialisePointer(
-        &array.m_tiles, array.m_tiles.Get(), uint32_t(array.m_tilesAcross) * array.m_tilesDown, 4,
-        [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
-            auto* words = static_cast<crRelPtr<slTerrainTileGeometry>*>(elements);
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                slTerrainTileGeometry* tile = words[i].Get();
-                inner.SerialisePointer(
-                    &words[i], tile, tile != nullptr ? 1u : 0u, sizeof(slTerrainTileGeometry),
-                    [](crInPlaceDataBuilder& t, void* e, uint32_t, uint32_t, void*) {
-                        slTgeo_SerialiseTile(t, *static_cast<slTerrainTileGeometry*>(e));
-                    },
-                    nullptr);
-            }
-        },
-        nullptr);
-}
 }  // namespace
 
 uint8_t* slTerrainGeometry_BuildGroupImage(slTerrainTileGeometryGroup* group, bool withArrays, uint32_t* size)
 {
     return slTerrainGroup_BuildImage<slTerrainTileGeometryGroup, slTerrainTileGeometryGroup::GeometryArray,
-                                     slTgeo_SerialiseArray>(group, withArrays, size);
+                                     slTerrainGroup_SerialiseArray<slTgeo_GroupTraits, slTgeo_SerialiseTile>>(
+        group, withArrays, size);
 }
 
 uint8_t* slTerrainGeometry_BuildArrayImage(slTerrainTileGeometryGroup::GeometryArray* array, uint32_t* size)
 {
-    return slTerrainGroup_BuildArrayImage<slTerrainTileGeometryGroup::GeometryArray, slTgeo_SerialiseArray>(array,
-                                                                                                          size);
+    return slTerrainGroup_BuildArrayImage<slTerrainTileGeometryGroup::GeometryArray,
+                                          slTerrainGroup_SerialiseArray<slTgeo_GroupTraits, slTgeo_SerialiseTile>>(
+        array, size);
 }
 
 // ---------------------------------------------------------------------------

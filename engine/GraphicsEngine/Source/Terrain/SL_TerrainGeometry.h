@@ -36,6 +36,12 @@ bool slTerrainImage_Inside(const void* at, uint64_t bytes, const uint8_t* begin,
 uint32_t slTerrainBuffer_Add(void* buffer);
 void* slTerrainBuffer_Get(uint32_t id);
 void slTerrainBuffer_Remove(uint32_t id);
+// A record's device buffers from its data: each id still 0 gets a buffer when there is data for it
+// (indices 32-bit when wide).
+void slTerrainBuffer_MakeBoth(uint32_t* vertexBuffer, uint32_t vertexBytes, const void* vertices, uint32_t* indexBuffer,
+                              uint32_t indexCount, bool wide, const void* indices);
+// Destroys a record's device buffers (unbound first when current) and clears both ids.
+void slTerrainBuffer_DestroyBoth(uint32_t* vertexBuffer, uint32_t* indexBuffer);
 
 enum : uint32_t
 {

@@ -64,10 +64,7 @@ slTerrainGeometryGroupArrayLoader::~slTerrainGeometryGroupArrayLoader()
 
 int32_t slTerrainGeometryGroupArrayLoader::FindSlot(uint32_t blockX, uint32_t blockY) const
 {
-    for (uint32_t i = 0; i < m_slotCount; ++i)
-        if (m_slots[i].lastUse != NeverUsed && m_slots[i].blockX == blockX && m_slots[i].blockY == blockY)
-            return int32_t(i);
-    return -1;
+    return slTerrainSlots_Find(m_slots, m_slotCount, blockX, blockY);
 }
 
 bool slTerrainGeometryGroupArrayLoader::RecentlyUsed(const Slot& slot) const
@@ -76,25 +73,16 @@ bool slTerrainGeometryGroupArrayLoader::RecentlyUsed(const Slot& slot) const
     return slot.lastUse != NeverUsed && s_slTerrainUseCounter - slot.lastUse < 4u * m_activeCount;
 }
 
-slTerrainGeometryGroupArrayLoader::PollResult slTerrainGeometryGroupArrayLoader::Poll(
-    Slot& slot, slTerrainTileGeometryGroup* group, const char* failure)
+slTerrainReadState slTerrainGeometryGroupArrayLoader::Poll(Slot& slot, slTerrainTileGeometryGroup* group,
+                                                           const char* failure)
 {
-    if (slot.request == 0)
-        return NoRequest;
-    const int32_t status = slTerrainFileIO_Get()->GetRequestStatus(slot.request);
-    if (status == 0)
-        return Pending;
-    if (status < 0)
-    {
-        crLog_Error(failure, int(slot.request));
-        slot.request = 0;
-        return Failed;
-    }
-    slot.request = 0;
+    const slTerrainReadState state = slTerrainRead_Poll(&slot.request, failure);
+    if (state != slTerrainRead_Completed)
+        return state;
     if (group != nullptr)
         group->EndStreamingGeometryArrayForTile({slot.blockX, slot.blockY}, slot.buffer, m_blockSize);
     slot.lastUse = s_slTerrainUseCounter++;
-    return Completed;
+    return state;
 }
 
 void slTerrainGeometryGroupArrayLoader::Request(slTerrainTileGeometryGroup* group, uint32_t level, uint32_t tileX,
@@ -106,9 +94,9 @@ void slTerrainGeometryGroupArrayLoader::Request(slTerrainTileGeometryGroup* grou
     const int32_t held = FindSlot(bx, by);
     if (held >= 0)
     {
-        const PollResult result =
+        const slTerrainReadState result =
             Poll(m_slots[held], group, "IO error streaming geometry group array ( async ID = %i )");
-        if (result != Completed && result != Failed)
+        if (result != slTerrainRead_Completed && result != slTerrainRead_Failed)
             m_slots[held].lastUse = s_slTerrainUseCounter++;
         return;
     }
@@ -152,8 +140,9 @@ bool slTerrainGeometryGroupArrayLoader::CanStartRequest(slTerrainTileGeometryGro
             return true;
         if (slot.request != 0)
         {
-            const PollResult result = Poll(slot, group, "IO Error streaming geometry group ( async ID = %i )");
-            if (result == Pending || result == Completed)
+            const slTerrainReadState result =
+                Poll(slot, group, "IO Error streaming geometry group ( async ID = %i )");
+            if (result == slTerrainRead_Pending || result == slTerrainRead_Completed)
                 ++busy;
         }
         else if (slot.delay != 0 || RecentlyUsed(slot))
@@ -226,7 +215,8 @@ bool slTerrainGeometryGroupArrayLoader::PollAll(slTerrainTileGeometryGroup* grou
 {
     bool pending = false;
     for (uint32_t i = 0; i < m_slotCount; ++i)
-        if (Poll(m_slots[i], group, "IO error streaming geometry group array ( async ID = %i )") == Pending)
+        if (Poll(m_slots[i], group, "IO error streaming geometry group array ( async ID = %i )") ==
+            slTerrainRead_Pending)
             pending = true;
     return pending;
 }
@@ -264,14 +254,11 @@ slTerrainGeometryLoader::~slTerrainGeometryLoader()
 
 bool slTerrainGeometryLoader::Poll()
 {
-    if (m_request == 0)
-        return true;
-    const int32_t status = slTerrainFileIO_Get()->GetRequestStatus(m_request);
-    if (status == 0)
+    const slTerrainReadState state =
+        slTerrainRead_Poll(&m_request, "IO Error streaming low lod geometry ( async ID = %i )");
+    if (state == slTerrainRead_Pending)
         return false;
-    if (status < 0)
-        crLog_Error("IO Error streaming low lod geometry ( async ID = %i )", int(m_request));
-    else if (m_entry != nullptr)
+    if (state == slTerrainRead_Completed && m_entry != nullptr)
     {
         if (*m_entry != nullptr && *m_entry != FailedMarker())
             slTerrainTileGeometry::Free(*m_entry);
@@ -280,7 +267,6 @@ bool slTerrainGeometryLoader::Poll()
         if (*m_entry == nullptr)
             *m_entry = FailedMarker();
     }
-    m_request = 0;
     m_entry = nullptr;
     return true;
 }

@@ -3,6 +3,7 @@
 // read asynchronously and recycled by least recent use; a level without a group reads one
 // per-tile file at a time into a 64 KiB buffer.
 
+#include "SL_TerrainBlockSlots.h"
 #include "SL_TerrainGeometry.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ void slTerrainGeometry_ResetUseCounter();
 class slTerrainGeometryGroupArrayLoader
 {
 public:
-    static constexpr uint32_t NeverUsed = 0xFFFFFFFFu;
+    static constexpr uint32_t NeverUsed = slTerrainSlot_NeverUsed;
 
     struct Slot
     {
@@ -62,14 +63,7 @@ public:
     int32_t FindSlot(uint32_t blockX, uint32_t blockY) const;
 
 private:
-    enum PollResult
-    {
-        NoRequest,
-        Pending,
-        Completed,
-        Failed,
-    };
-    PollResult Poll(Slot& slot, slTerrainTileGeometryGroup* group, const char* failure);
+    slTerrainReadState Poll(Slot& slot, slTerrainTileGeometryGroup* group, const char* failure);
     bool CanStartRequest(slTerrainTileGeometryGroup* group);
     int32_t ChooseVictim();
     bool RecentlyUsed(const Slot& slot) const;

@@ -2,6 +2,7 @@
 
 #include "Clouds/SL_CloudMemory.h"
 #include "InPlaceData/CR_InPlaceData.h"
+#include "SL_TerrainArrayGroup.h"
 #include "SL_TerrainGroupImage.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_VertexBuffer.h"
@@ -92,31 +93,13 @@ pmIndexBuffer* slSplatData::GetIndexBuffer() const
 
 void slSplatData::Resolve()
 {
-    if (vertexBuffer == 0 && vertexBytes != 0)
-        vertexBuffer = slTerrainBuffer_Add(pmVertexBuffer_CreateFromData(int32_t(vertexBytes), vertexData.Get()));
-    if (indexBuffer == 0 && indexCount != 0)
-        indexBuffer = slTerrainBuffer_Add(pmIndexBuffer_CreateFromData(
-            int32_t(indexCount), indexSize == 1 ? pmIndexType_32Bit : pmIndexType_16Bit, indexData.Get()));
+    slTerrainBuffer_MakeBoth(&vertexBuffer, vertexBytes, vertexData.Get(), &indexBuffer, indexCount, indexSize == 1,
+                             indexData.Get());
 }
 
 void slSplatData::Unresolve()
 {
-    if (pmVertexBuffer* buffer = GetVertexBuffer())
-    {
-        if (pmVertexBuffer_GetStream(0) == buffer)
-            pmVertexBuffer_Set(nullptr);
-        pmVertexBuffer_Destroy(buffer);
-    }
-    if (pmIndexBuffer* buffer = GetIndexBuffer())
-    {
-        if (pmIndexBuffer_GetCurrent() == buffer)
-            pmIndexBuffer_Set(nullptr);
-        pmIndexBuffer_Destroy(buffer);
-    }
-    slTerrainBuffer_Remove(vertexBuffer);
-    slTerrainBuffer_Remove(indexBuffer);
-    vertexBuffer = 0;
-    indexBuffer = 0;
+    slTerrainBuffer_DestroyBoth(&vertexBuffer, &indexBuffer);
 }
 
 bool slSplatData::CheckInImage(const uint8_t* begin, const uint8_t* end) const
@@ -335,217 +318,62 @@ bool slSplatData::SaveToMemory(const slSplatData* data, std::vector<uint8_t>* ou
 
 namespace
 {
-template <typename F>
-void slSplatGroup_ForEachSplat(slTerrainTileSplatGroup::SplatArray* array, F&& function)
+struct slSplatGroup_Traits
+    : slTerrainArrayGroupTypes<slTerrainTileSplatGroup, slTerrainTileSplatGroup::SplatArray, slSplatData,
+                               &slTerrainTileSplatGroup::SplatArray::m_splats>
 {
-    if (array == nullptr || array->m_splats.IsNull())
-        return;
-    const uint32_t count = uint32_t(array->m_tilesAcross) * array->m_tilesDown;
-    for (uint32_t i = 0; i < count; ++i)
-        if (slSplatData* data = array->m_splats[i].Get())
-            function(data);
-}
-
-// An array fresh from its image: every record's stale buffer ids cleared first, then resolved, so a
-// record that two slots name gets its buffers once.
-void slSplatGroup_ResolveArrayFromImage(slTerrainTileSplatGroup::SplatArray* array)
-{
-    slSplatGroup_ForEachSplat(array, [](slSplatData* data) { data->indexBuffer = data->vertexBuffer = 0; });
-    slSplatGroup_ForEachSplat(array, [](slSplatData* data) { data->Resolve(); });
-}
-
-void slSplatGroup_UnresolveArray(slTerrainTileSplatGroup::SplatArray* array)
-{
-    slSplatGroup_ForEachSplat(array, [](slSplatData* data) { data->Unresolve(); });
-}
-
-// The group of a whole image, resolved, checked and with its splats resolved; null when unsound.
-slTerrainTileSplatGroup* slSplatGroup_AdoptImage(uint8_t* image, size_t size)
-{
-    auto* group = static_cast<slTerrainTileSplatGroup*>(slTerrainImage_Resolve(image, size));
-    if (group == nullptr || !slTerrainImage_Inside(group, sizeof(*group), image, image + size, 4) ||
-        !group->CheckInImage(image, image + size))
-        return nullptr;
-    group->m_image.Set(image);
-    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        slSplatGroup_ResolveArrayFromImage(group->m_arrays[i].Get());
-    return group;
-}
+    static bool HasBuffers(const Record& data) { return data.IsResolved(); }
+    static void ClearBuffers(Record& data) { data.indexBuffer = data.vertexBuffer = 0; }
+    static constexpr uint32_t CreatedReserved = 1;
+    static constexpr const char* GroupName = "slTerrainTileSplatGroup";
+    static constexpr const char* ArrayName = "SplatArray";
+    static constexpr const char* Kind = "Splat";
+    static constexpr const char* kind = "splat";
+    static constexpr bool ReportKeyOutside = false;
+};
+using slSplatGroup_Ops = slTerrainArrayGroup<slSplatGroup_Traits>;
 }  // namespace
 
 slTerrainTileSplatGroup* slTerrainTileSplatGroup::Create(uint32_t tilesAcross, uint32_t tilesDown,
                                                          uint32_t tilesPerArrayAcross, uint32_t tilesPerArrayDown,
                                                          slSplatData* const* splats)
 {
-    if (tilesAcross == 0 || tilesDown == 0 || tilesPerArrayAcross == 0 || tilesPerArrayDown == 0 ||
-        tilesPerArrayAcross > 0xFFFF || tilesPerArrayDown > 0xFFFF)
-    {
-        crLog_Error("slTerrainTileSplatGroup::Create: %u x %u tiles in arrays of %u x %u cannot be made\n", tilesAcross,
-                    tilesDown, tilesPerArrayAcross, tilesPerArrayDown);
-        return nullptr;
-    }
-    auto* group = static_cast<slTerrainTileSplatGroup*>(slCloudMemory_Allocate(sizeof(slTerrainTileSplatGroup)));
-    if (group == nullptr)
-        return nullptr;
-    group->m_reserved = 1;
-    group->m_tilesAcross = tilesAcross;
-    group->m_tilesDown = tilesDown;
-    group->m_tilesPerArrayAcross = tilesPerArrayAcross;
-    group->m_tilesPerArrayDown = tilesPerArrayDown;
-    group->m_arraysAcross = (tilesPerArrayAcross + tilesAcross - 1) / tilesPerArrayAcross;
-    group->m_arraysDown = (tilesPerArrayDown + tilesDown - 1) / tilesPerArrayDown;
-    auto* grid = slCloudMemory_AllocateArray<crRelPtr<SplatArray>>(group->m_arraysAcross * group->m_arraysDown);
-    if (grid == nullptr)
-    {
-        slCloudMemory_Free(group);
-        return nullptr;
-    }
-    slCloudMemory_Link(&group->m_arrays, grid);
-    const uint32_t slots = tilesPerArrayAcross * tilesPerArrayDown;
-    for (uint32_t row = 0; row < tilesDown; ++row)
-        for (uint32_t column = 0; column < tilesAcross; ++column)
-        {
-            crRelPtr<SplatArray>& entry =
-                grid[column / tilesPerArrayAcross + group->m_arraysAcross * (row / tilesPerArrayDown)];
-            if (entry.IsNull())
-            {
-                auto* array = slCloudMemory_AllocateArray<SplatArray>(1);
-                auto* table = slCloudMemory_AllocateArray<crRelPtr<slSplatData>>(slots);
-                if (array == nullptr || table == nullptr)
-                {
-                    slCloudMemory_Free(array);
-                    slCloudMemory_Free(table);
-                    Free(group);
-                    return nullptr;
-                }
-                array->m_tilesAcross = uint16_t(tilesPerArrayAcross);
-                array->m_tilesDown = uint16_t(tilesPerArrayDown);
-                slCloudMemory_Link(&array->m_splats, table);
-                slCloudMemory_Link(&entry, array);
-            }
-            slSplatData* data = splats != nullptr ? splats[size_t(row) * tilesAcross + column] : nullptr;
-            if (data != nullptr && data->IsResolved())
-                crLog_Error("slTerrainTileSplatGroup::Create has been passed splatPtrArray with Resolved splat at %d "
-                            "%d. The splat must be Unresolved before calling Create.",
-                            int(column), int(row));
-            slCloudMemory_Link(
-                &entry->m_splats[(column % tilesPerArrayAcross) + tilesPerArrayAcross * (row % tilesPerArrayDown)], data);
-        }
-    return group;
+    return slSplatGroup_Ops::Create(tilesAcross, tilesDown, tilesPerArrayAcross, tilesPerArrayDown, splats);
 }
 
 void slTerrainTileSplatGroup::Free(slTerrainTileSplatGroup* group, bool freeImage)
 {
-    if (group == nullptr)
-        return;
-    if (uint8_t* image = group->m_image.Get())
-    {
-        group->UnresolveAll();
-        if (freeImage)
-            slTerrainImage_Free(image);
-        return;
-    }
-    const uint32_t arrayCount = group->m_arraysAcross * group->m_arraysDown;
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        if (SplatArray* array = group->m_arrays[i].Get())
-        {
-            slCloudMemory_Free(array->m_splats.Get());
-            slCloudMemory_Free(array);
-        }
-    slCloudMemory_Free(group->m_arrays.Get());
-    slCloudMemory_Free(group);
+    slSplatGroup_Ops::Free(group, freeImage);
 }
 
 bool slTerrainTileSplatGroup::CheckArrayInImage(const SplatArray* array, const uint8_t* begin, const uint8_t* end) const
 {
-    if (!slTerrainImage_Inside(array, sizeof(*array), begin, end, 4) || array->m_tilesAcross != m_tilesPerArrayAcross ||
-        array->m_tilesDown != m_tilesPerArrayDown || !array->m_image.IsNull())
-        return false;
-    const uint32_t slots = uint32_t(array->m_tilesAcross) * array->m_tilesDown;
-    const crRelPtr<slSplatData>* table = array->m_splats.Get();
-    if (!slTerrainImage_Inside(table, uint64_t(slots) * 4, begin, end, 4))
-        return false;
-    for (uint32_t i = 0; i < slots; ++i)
-        if (const slSplatData* data = table[i].Get())
-            if (!slTerrainImage_Inside(data, sizeof(*data), begin, end, 4) || !data->CheckInImage(begin, end))
-                return false;
-    return true;
+    return slSplatGroup_Ops::CheckArrayInImage(*this, array, begin, end);
 }
 
 bool slTerrainTileSplatGroup::CheckInImage(const uint8_t* begin, const uint8_t* end) const
 {
-    if (!slTerrainImage_Inside(this, sizeof(*this), begin, end, 4) || m_tilesAcross == 0 || m_tilesDown == 0 ||
-        m_tilesPerArrayAcross == 0 || m_tilesPerArrayDown == 0 || m_tilesPerArrayAcross > 0xFFFF ||
-        m_tilesPerArrayDown > 0xFFFF ||
-        m_arraysAcross != (uint64_t(m_tilesAcross) + m_tilesPerArrayAcross - 1) / m_tilesPerArrayAcross ||
-        m_arraysDown != (uint64_t(m_tilesDown) + m_tilesPerArrayDown - 1) / m_tilesPerArrayDown)
-        return false;
-    const uint64_t arrayCount = uint64_t(m_arraysAcross) * m_arraysDown;
-    const crRelPtr<SplatArray>* grid = m_arrays.Get();
-    if (!slTerrainImage_Inside(grid, arrayCount * 4, begin, end, 4))
-        return false;
-    for (uint64_t i = 0; i < arrayCount; ++i)
-        if (const SplatArray* array = grid[i].Get())
-            if (!CheckArrayInImage(array, begin, end))
-                return false;
-    return true;
+    return slSplatGroup_Ops::CheckInImage(*this, begin, end);
 }
 
 slTerrainTileSplatGroup* slTerrainTileSplatGroup::LoadFromImage(void* image, size_t size)
 {
-    if (image == nullptr)
-        return nullptr;
-    slTerrainTileSplatGroup* group = slSplatGroup_AdoptImage(static_cast<uint8_t*>(image), size);
-    if (group == nullptr)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence,
-                              "slTerrainTileSplatGroup::Load couldn't resolve to valid slTerrainTileSplatGroup data.\n");
-    }
-    return group;
+    return slSplatGroup_Ops::LoadFromImage(image, size);
 }
 
 slTerrainTileSplatGroup* slTerrainTileSplatGroup::Load(const char* directory, char letter)
 {
-    const std::string name = slTerrainTileSplatGroup_FileName(directory, letter);
-    size_t size = 0;
-    uint8_t* image = slTerrainFile_ReadAligned(name.c_str(), &size);
-    if (image == nullptr)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence, "slTerrainTileSplatGroup::Load couldn't read \"%s\".\n", name.c_str());
-        return nullptr;
-    }
-    slTerrainTileSplatGroup* group = slSplatGroup_AdoptImage(image, size);
-    if (group == nullptr)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence,
-                              "slTerrainTileSplatGroup::Load couldn't resolve \"%s\" to valid slTerrainTileSplatGroup "
-                              "data.\n",
-                              name.c_str());
-        slTerrainImage_Free(image);
-    }
-    return group;
+    return slSplatGroup_Ops::Load(slTerrainTileSplatGroup_FileName(directory, letter));
 }
 
 slTerrainTileSplatGroup::SplatArray* slTerrainTileSplatGroup::GetArray(const slTerrainSplatKey& key) const
 {
-    if (key.column >= m_arraysAcross || key.row >= m_arraysDown || m_arrays.IsNull())
-        return nullptr;
-    return m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Get();
+    return slSplatGroup_Ops::GetArray(*this, key);
 }
 
 slSplatData* slTerrainTileSplatGroup::GetTile(uint32_t column, uint32_t row) const
 {
-    if (column >= m_tilesAcross || row >= m_tilesDown)
-        return nullptr;
-    const SplatArray* array = GetArray(KeyOfTile(column, row));
-    if (array == nullptr || array->m_splats.IsNull())
-        return nullptr;
-    return array->m_splats[(column % m_tilesPerArrayAcross) + size_t(array->m_tilesAcross) * (row % m_tilesPerArrayDown)]
-        .Get();
+    return slSplatGroup_Ops::GetTile(*this, column, row);
 }
 
 bool slTerrainTileSplatGroup::IsSplatArrayForTileLoaded(const slTerrainSplatKey& key) const
@@ -557,98 +385,34 @@ uint32_t slTerrainTileSplatGroup::BeginStreamingSplatArrayForTile(const char* di
                                                                   const slTerrainSplatKey& key, void* buffer,
                                                                   uint32_t bufferSize)
 {
-    if (key.column >= m_arraysAcross || key.row >= m_arraysDown)
-        return 0;
-    if (IsSplatArrayForTileLoaded(key))
-    {
-        crLog_Fatal("slTerrainTileSplatGroup::BeginStreamingSplatArrayForTile called to stream splat array that is "
-                    "already loaded! Call IsSplatArrayForTileLoaded before calling this function.");
-        return 0;
-    }
-    const std::string name = slTerrainTileSplatGroup_ChunkName(directory, key.column, key.row, letter);
-    const uint32_t size = slTerrainFileIO_Get()->GetChunkSize(name.c_str());
-    if (size == 0)
-        return 0;
-    if (size > bufferSize)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence,
-                              "slTerrainTileSplatGroup::BeginStreamingSplatArrayForTile cannot stream splat array file "
-                              "\"%s\" because the file size (%d) is larger than the buffer size (%d)",
-                              name.c_str(), int(size), int(bufferSize));
-        return 0;
-    }
-    return slTerrainFileIO_Get()->RequestChunk(name.c_str(), buffer);
+    return slSplatGroup_Ops::BeginStreaming(
+        *this, slTerrainTileSplatGroup_ChunkName(directory, key.column, key.row, letter), key, buffer, bufferSize);
 }
 
 bool slTerrainTileSplatGroup::EndStreamingSplatArrayForTile(const slTerrainSplatKey& key, void* buffer,
                                                             uint32_t bufferSize)
 {
-    SplatArray* array = nullptr;
-    if (key.column < m_arraysAcross && key.row < m_arraysDown && GetArray(key) == nullptr && buffer != nullptr)
-    {
-        const uint8_t* begin = static_cast<const uint8_t*>(buffer);
-        array = static_cast<SplatArray*>(slTerrainImage_Resolve(buffer, bufferSize));
-        if (array != nullptr && !CheckArrayInImage(array, begin, begin + bufferSize))
-            array = nullptr;
-    }
-    if (array == nullptr)
-    {
-        static int32_t s_occurrence = 0;
-        crLog_WarningRepeated(++s_occurrence, "slTerrainTileSplatGroup::EndStreamingSplatArrayForTile couldn't resolve "
-                                              "to valid slTerrainTileSplatGroup::SplatArray data.");
-        return false;
-    }
-    array->m_image.Set(nullptr);
-    // The grid's 32-bit words reach arrays in buffers of the terrain image memory only.
-    if (!m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(array))
-    {
-        crLog_Error("slTerrainTileSplatGroup: the buffer at %p lies beyond the reach of the group's array grid; "
-                    "stream into blocks from slTerrainImage_Allocate\n",
-                    buffer);
-        return false;
-    }
-    slSplatGroup_ResolveArrayFromImage(array);
-    return true;
+    return slSplatGroup_Ops::EndStreaming(*this, key, buffer, bufferSize);
 }
 
 slTerrainTileSplatGroup::SplatArray* slTerrainTileSplatGroup::DetachSplatArrayForTile(const slTerrainSplatKey& key)
 {
-    SplatArray* array = GetArray(key);
-    if (array != nullptr)
-        m_arrays[size_t(key.column) + size_t(m_arraysAcross) * key.row].Set(nullptr);
-    return array;
+    return slSplatGroup_Ops::Detach(*this, key);
 }
 
 void slTerrainTileSplatGroup::ReleaseSplatArray(SplatArray* array)
 {
-    if (array == nullptr)
-        return;
-    slSplatGroup_UnresolveArray(array);
-    if (uint8_t* image = array->m_image.Get())
-        slTerrainImage_Free(image);
+    slSplatGroup_Ops::Release(array);
 }
 
 void slTerrainTileSplatGroup::ResolveAll()
 {
-    const uint32_t arrayCount = m_arraysAcross * m_arraysDown;
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        slSplatGroup_ForEachSplat(m_arrays[i].Get(), [](slSplatData* data) { data->Resolve(); });
+    slSplatGroup_Ops::ResolveAll(*this);
 }
 
 void slTerrainTileSplatGroup::UnresolveAll()
 {
-    const uint32_t arrayCount = m_arraysAcross * m_arraysDown;
-    for (uint32_t i = 0; i < arrayCount; ++i)
-        if (SplatArray* array = m_arrays[i].Get())
-        {
-            slSplatGroup_UnresolveArray(array);
-            if (uint8_t* image = array->m_image.Get())
-            {
-                array->m_image.Set(nullptr);
-                slTerrainImage_Free(image);
-            }
-        }
+    slSplatGroup_Ops::UnresolveAll(*this);
 }
 
 bool slTerrainTileSplatGroup::ValidateStreamingBudget(void (*info)(const char*), void (*error)(const char*),
@@ -656,36 +420,12 @@ bool slTerrainTileSplatGroup::ValidateStreamingBudget(void (*info)(const char*),
 {
     if (directory == nullptr)
         return true;
-    char text[1024];
-    bool failed = false;
-    uint32_t largest = 0;
-    for (uint32_t row = 0; row < m_arraysDown; ++row)
-        for (uint32_t column = 0; column < m_arraysAcross; ++column)
-        {
-            const std::string name = slTerrainTileSplatGroup_ChunkName(directory, column, row, letter);
-            const uint32_t size = slTerrainFileIO_Get()->GetChunkSize(name.c_str());
-            largest = std::max(largest, size);
-            if (size == 0)
-                std::snprintf(text, sizeof(text), "[TerrainValidation] Missing file \"%s\"", name.c_str());
-            else if (size > budget)
-                std::snprintf(text, sizeof(text),
-                              "[TerrainValidation] Splats(%c) budget. Region (%i,%i)-(%i,%i). Size %.2fMB, Limit %.2fMB",
-                              letter, int(column * m_tilesPerArrayAcross), int(row * m_tilesPerArrayDown),
-                              int((column + 1) * m_tilesPerArrayAcross), int((row + 1) * m_tilesPerArrayDown),
-                              slTerrainGeometry_Megabytes(size), slTerrainGeometry_Megabytes(budget));
-            else
-                continue;
-            failed = true;
-            if (error != nullptr)
-                error(text);
-        }
-    if (failed)
-        return false;
-    std::snprintf(text, sizeof(text), "[TerrainValidation] Splats(%c) budget. Maximum Size: %.2fMB", letter,
-                  slTerrainGeometry_Megabytes(largest));
-    if (info != nullptr)
-        info(text);
-    return true;
+    char label[16];
+    std::snprintf(label, sizeof(label), "Splats(%c)", letter);
+    return slSplatGroup_Ops::ValidateStreamingBudget(
+        *this, label,
+        [&](uint32_t column, uint32_t row) { return slTerrainTileSplatGroup_ChunkName(directory, column, row, letter); },
+        budget, info, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -749,39 +489,20 @@ bool slSplatData_Serialise(crInPlaceDataBuilder& b, slSplatData& data)
     b.AddMember32(&data.fromImage);
     return true;
 }
-
-void slSplatGroup_SerialiseArray(crInPlaceDataBuilder& b, slTerrainTileSplatGroup::SplatArray& array)
-{
-    b.AddMember16(&array.m_tilesAcross);
-    b.AddMember16(&array.m_tilesDown);
-    b.SerialisePointer(
-        &array.m_splats, array.m_splats.Get(), uint32_t(array.m_tilesAcross) * array.m_tilesDown, 4,
-        [](crInPlaceDataBuilder& inner, void* elements, uint32_t count, uint32_t, void*) {
-            auto* words = static_cast<crRelPtr<slSplatData>*>(elements);
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                slSplatData* data = words[i].Get();
-                inner.SerialisePointer(
-                    &words[i], data, data != nullptr ? 1u : 0u, sizeof(slSplatData),
-                    [](crInPlaceDataBuilder& t, void* e, uint32_t, uint32_t, void*) {
-                        slSplatData_Serialise(t, *static_cast<slSplatData*>(e));
-                    },
-                    nullptr);
-            }
-        },
-        nullptr);
-}
 }  // namespace
 
 uint8_t* slTerrainTileSplatGroup_BuildGroupImage(slTerrainTileSplatGroup* group, bool withArrays, uint32_t* size)
 {
     return slTerrainGroup_BuildImage<slTerrainTileSplatGroup, slTerrainTileSplatGroup::SplatArray,
-                                     slSplatGroup_SerialiseArray>(group, withArrays, size);
+                                     slTerrainGroup_SerialiseArray<slSplatGroup_Traits, slSplatData_Serialise>>(
+        group, withArrays, size);
 }
 
 uint8_t* slTerrainTileSplatGroup_BuildArrayImage(slTerrainTileSplatGroup::SplatArray* array, uint32_t* size)
 {
-    return slTerrainGroup_BuildArrayImage<slTerrainTileSplatGroup::SplatArray, slSplatGroup_SerialiseArray>(array, size);
+    return slTerrainGroup_BuildArrayImage<slTerrainTileSplatGroup::SplatArray,
+                                          slTerrainGroup_SerialiseArray<slSplatGroup_Traits, slSplatData_Serialise>>(
+        array, size);
 }
 
 namespace

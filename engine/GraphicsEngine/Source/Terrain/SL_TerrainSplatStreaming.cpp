@@ -62,10 +62,7 @@ slTerrainSplatGroupArrayLoader::~slTerrainSplatGroupArrayLoader()
 
 int32_t slTerrainSplatGroupArrayLoader::FindSlot(uint32_t blockX, uint32_t blockY) const
 {
-    for (uint32_t i = 0; i < m_slotCount; ++i)
-        if (m_slots[i].lastUse != NeverUsed && m_slots[i].blockX == blockX && m_slots[i].blockY == blockY)
-            return int32_t(i);
-    return -1;
+    return slTerrainSlots_Find(m_slots, m_slotCount, blockX, blockY);
 }
 
 void slTerrainSplatGroupArrayLoader::Touch(Slot& slot)
@@ -74,23 +71,14 @@ void slTerrainSplatGroupArrayLoader::Touch(Slot& slot)
     slot.frameOfLastUse = slTerrainSplat_GetRenderFrame();
 }
 
-slTerrainSplatGroupArrayLoader::PollResult slTerrainSplatGroupArrayLoader::Poll(Slot& slot, const char* failure)
+slTerrainReadState slTerrainSplatGroupArrayLoader::Poll(Slot& slot, const char* failure)
 {
-    if (slot.request == 0)
-        return NoRequest;
-    const int32_t status = slTerrainFileIO_Get()->GetRequestStatus(slot.request);
-    if (status == 0)
-        return Pending;
-    if (status < 0)
-    {
-        crLog_Error(failure, int(slot.request));
-        slot.request = 0;
-        return Failed;
-    }
-    slot.request = 0;
+    const slTerrainReadState state = slTerrainRead_Poll(&slot.request, failure);
+    if (state != slTerrainRead_Completed)
+        return state;
     m_group->EndStreamingSplatArrayForTile({slot.blockX, slot.blockY}, slot.buffer, m_blockSize);
     Touch(slot);
-    return Completed;
+    return state;
 }
 
 bool slTerrainSplatGroupArrayLoader::CanStartRequest()
@@ -245,7 +233,7 @@ bool slTerrainSplatGroupArrayLoader::PollAll()
 {
     bool pending = false;
     for (uint32_t i = 0; i < m_slotCount && HasBlocks(); ++i)
-        if (Poll(m_slots[i], "IO error streaming splat array group ( async ID = %i )") == Pending)
+        if (Poll(m_slots[i], "IO error streaming splat array group ( async ID = %i )") == slTerrainRead_Pending)
             pending = true;
     return pending;
 }
@@ -347,24 +335,16 @@ slTerrainSplatManager::Progress slTerrainSplatManager::ReadProgress()
 {
     if (m_delay != 0)
         return Busy;
-    if (m_request == 0)
-    {
-        m_pendingEntry = -1;
-        return Idle;
-    }
-    const int32_t status = slTerrainFileIO_Get()->GetRequestStatus(m_request);
-    if (status == 0)
+    const slTerrainReadState state = slTerrainRead_Poll(&m_request, "Error reading splat data for async id %i");
+    if (state == slTerrainRead_Pending)
         return Busy;
-    if (status < 0)
-        crLog_Error("Error reading splat data for async id %i", int(m_request));
-    else
+    if (state == slTerrainRead_Completed)
     {
         Entry& entry = m_entries[m_pendingEntry];
         Parse(entry.buffer);
         entry.key = m_pendingKey;
         entry.stamp = NextStamp();
     }
-    m_request = 0;
     m_pendingEntry = -1;
     return Idle;
 }

@@ -4,6 +4,7 @@
 // frames after a slot's last use); a channel without reads one ".tsd" file per tile into an
 // eight-entry least-recently-used cache. Both answer null while the data is on its way.
 
+#include "SL_TerrainBlockSlots.h"
 #include "SL_TerrainSplatData.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ uint32_t slTerrainSplat_GetUseCounter();
 class slTerrainSplatGroupArrayLoader
 {
 public:
-    static constexpr uint32_t NeverUsed = 0xFFFFFFFFu;
+    static constexpr uint32_t NeverUsed = slTerrainSlot_NeverUsed;
 
     struct Slot
     {
@@ -65,14 +66,7 @@ public:
     int32_t FindSlot(uint32_t blockX, uint32_t blockY) const;
 
 private:
-    enum PollResult
-    {
-        NoRequest,
-        Pending,
-        Completed,
-        Failed,
-    };
-    PollResult Poll(Slot& slot, const char* failure);
+    slTerrainReadState Poll(Slot& slot, const char* failure);
     bool CanStartRequest();
     int32_t ChooseVictim();
     void Touch(Slot& slot);

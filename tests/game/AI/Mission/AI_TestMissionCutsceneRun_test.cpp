@@ -74,6 +74,8 @@ TEST(TestMissionCutsceneRun, TheCutsceneCamerasDriveTheViewAndTheirPathRepeats)
     EXPECT_NE(first.log.find("gfxCamera_OnMissionEnd"), std::string::npos) << Tail(first.log);
     EXPECT_EQ(first.log.find("non-empty pool"), std::string::npos) << Tail(first.log);
     EXPECT_EQ(first.log.find("is not empty"), std::string::npos) << Tail(first.log);
+    // The villagers find render records for all their soldiers.
+    EXPECT_EQ(first.log.find("Not enough instances"), std::string::npos) << Tail(first.log);
     std::string firstLines;
     const std::vector<CutsceneCameraSample> path = CameraPath(first.log, &firstLines);
     ASSERT_GE(path.size(), size_t(kCutsceneFrames - 5)) << Tail(first.log);

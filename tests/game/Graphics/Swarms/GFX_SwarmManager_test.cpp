@@ -141,6 +141,34 @@ TEST_F(gfxSwarmManagerTest, LevelActorsTakeTheSlotsOfTheirIndexPositions)
     EXPECT_EQ(boxes->GetPrototypes().GetCapacity(), 300u);
 }
 
+// The infantry groups take their soldiers' render records from the store of their actor's slot:
+// as many as the actor's instances, found by slot until the level's actors go.
+TEST_F(gfxSwarmManagerTest, EachInfantryActorsStoreIsFoundByItsSlotUntilTheTeardown)
+{
+    gfxSwarmActorIndex index;
+    index.AddActor(gfxSwarmActorType_LittlePerson, "Villager", 4);
+    index.AddActor(gfxSwarmActorType_LittlePerson, "Soldier", 6);
+    index.ResolveActorProperties();
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    const gfxSwarmSlotRegistry* infantry = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Infantry);
+    ASSERT_NE(infantry, nullptr);
+    for (uint32_t slot : {0u, 1u})
+    {
+        auto* actor = dynamic_cast<gfxSwarmInfantryActor*>(infantry->GetActor(int32_t(slot)));
+        ASSERT_NE(actor, nullptr) << slot;
+        gfxSwarmInfantryStore* store = gfxSwarmInfantry_GetStore(slot);
+        ASSERT_EQ(store, &actor->store) << slot;
+        ASSERT_EQ(store->GetCount(), actor->GetInstanceCount()) << slot;
+        for (uint32_t i = 0; i < store->GetCount(); ++i)
+            EXPECT_EQ(store->Allocate(), int32_t(i)) << slot;
+        EXPECT_EQ(store->Allocate(), -1) << "slot " << slot << " is full";
+    }
+    EXPECT_EQ(gfxSwarmInfantry_GetStore(2), nullptr);
+    gfxSwarmManager_DestroyLevelActors();
+    EXPECT_EQ(gfxSwarmInfantry_GetStore(0), nullptr);
+    EXPECT_EQ(gfxSwarmInfantry_GetStore(1), nullptr);
+}
+
 TEST_F(gfxSwarmManagerTest, ScalesComeFromTheListAndALiveEditAppliesThemAgain)
 {
     gfxSwarmActorIndex index;

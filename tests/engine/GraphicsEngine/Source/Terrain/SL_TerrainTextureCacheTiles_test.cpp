@@ -204,3 +204,44 @@ TEST_F(TileCacheTest, PackedTilesUseTheirPageWithItsScaleAndOffset)
     cache.DecayPriorities();
     EXPECT_FLOAT_EQ(cache.GetPagePack(1)->m_priority, 0.6f);
 }
+
+// The demo level's diffuse tile packs as the data build writes them and the table of contents
+// holds them: the base pack and a page stream in without an I/O error. Packs written as one joined
+// file make one-part chunks whose image part the stream never reads.
+TEST_F(TileCacheTest, TheDemoTilePacksStreamFromTheBuiltTableOfContents)
+{
+    const std::string data = twBinaryDir() + "/data";
+    const std::string packing = twReadFile(data + "/levels/demo/TexturePacking_D.w32");
+    ASSERT_FALSE(packing.empty()) << "the data build writes it";
+    pmTestChunkFiles files;
+    fiSetRootPath(data.c_str());
+    ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("chunks/chunks"));
+    for (const char* chunk : {"levels/demo/d_1.texpack.w32.chunk", "levels/demo/d_0_0005.texpack.w32.chunk"})
+    {
+        const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
+        EXPECT_NE(sizes.first, 0u) << chunk;
+        EXPECT_NE(sizes.second, 0u) << chunk << ": the images are the chunk's second part";
+    }
+
+    slTerrainTileTextureCache cache(16, 16, packing.data(), packing.size(), 'D', 1);
+    ASSERT_TRUE(cache.IsPacked());
+    ASSERT_TRUE(cache.Load("levels/demo/", 0));
+    // Polled until the pack is in or a read has failed.
+    const auto settled = [&](slStreamingTexturePack* pack) {
+        return pmTestPollUntil([&] {
+            cache.UpdateStreaming();
+            return pack->m_swappedIn || scope.LogText().find("IO Error streaming texture pack") != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(settled(cache.GetBasePack()));
+    EXPECT_TRUE(cache.GetBasePack()->m_swappedIn) << scope.LogText();
+    EXPECT_EQ(pmTexture_GetWidth(cache.GetTexture(5, 5, nullptr)), 32u) << "a quarter of a 128-texel page";
+
+    // Tile (5, 5) lies on page 5 (4 x 4 tiles a page): its pack streams in at full size.
+    cache.PrioritisePage(5, 5, 1.0f);
+    ASSERT_TRUE(settled(cache.GetPagePack(5)));
+    EXPECT_TRUE(cache.GetPagePack(5)->m_swappedIn) << scope.LogText();
+    EXPECT_EQ(pmTexture_GetWidth(cache.GetTexture(5, 5, nullptr)), 128u);
+    EXPECT_EQ(cache.GetTexelArea(5, 5), 32u * 32u);
+    EXPECT_EQ(scope.LogText().find("IO Error streaming texture pack"), std::string::npos) << scope.LogText();
+}
