@@ -122,6 +122,13 @@ bool sfStream::Peek(void* buffer, uint32_t bytes)
     return ok;
 }
 
+void sfStream::Fail(const std::string& reason)
+{
+    if (m_failure.empty())
+        m_failure = m_record.empty() ? reason : m_record + ": " + reason;
+    m_failed = true;
+}
+
 void sfStream::ClearBlocks()
 {
     m_blocks.clear();
