@@ -276,9 +276,9 @@ sfSerialisable* sfRecord_Read(sfStream& reader, const utlRTTI* base)
     const std::string outerRecord = reader.GetRecordContext();
     bool supported = true;
     sfSerialiserBlock block(entry->m_currentVersion, entry->m_minimumVersion, &supported);
+    reader.SetRecordContext(FormatText("record '%.64s' at offset %d", name.c_str(), at));
     if (block.BeginRead(reader))
     {
-        reader.SetRecordContext(FormatText("record '%.64s' at offset %d (block %u)", name.c_str(), at, block.GetIndex()));
         const sfTypeRegistry::Entry* body = sfTypeRegistry::Instance().FindByType(object->GetRTTI());
         if (body != nullptr && body->m_serialise != nullptr)
             body->m_serialise(reader, object);
