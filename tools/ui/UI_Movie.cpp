@@ -195,6 +195,11 @@ public:
         return index;
     }
     void EndRecord(size_t index) { m_blocks[index] = uint32_t(m_bytes.size()) - m_blocks[index]; }
+    // Blocks of records that a raw body holds, by their lengths (they follow the body's own).
+    void AddInnerBlocks(const std::vector<uint32_t>& lengths)
+    {
+        m_blocks.insert(m_blocks.end(), lengths.begin(), lengths.end());
+    }
     // The block table, as stored (never swapped).
     std::vector<uint8_t> Finish()
     {
@@ -264,6 +269,21 @@ void WriteRawRecord(Writer& writer, const Element& element)
     if (type == nullptr)
         Throw(element, "a record needs a type");
     const size_t block = writer.BeginRecord(*type, WordAttribute(element, "version", 1));
+    if (const std::string* inner = element.Find("inner"))
+    {
+        std::vector<uint32_t> lengths;
+        size_t at = 0;
+        while ((at = inner->find_first_not_of(' ', at)) != std::string::npos)
+        {
+            const size_t end = std::min(inner->find(' ', at), inner->size());
+            lengths.push_back(ParseWord(element, inner->substr(at, end - at)));
+            at = end;
+        }
+        for (const auto& item : element.m_children)
+            if (item->m_name != "bytes")
+                Throw(element, "a record with inner blocks holds bytes only");
+        writer.AddInnerBlocks(lengths);
+    }
     for (const auto& item : element.m_children)
     {
         if (item->m_name == "u32" || item->m_name == "i32")
@@ -493,6 +513,7 @@ public:
         Line(0, "</movie>");
         if (m_reader.HasFailed())
             throw MovieError(m_reader.GetFailure());
+        ResolveRawMarks();
         return m_out;
     }
 
@@ -507,6 +528,32 @@ private:
 
     void Line(int depth, const std::string& text) { m_out += std::string(size_t(depth) * 2, ' ') + text + "\n"; }
 
+    // A place for the inner-blocks attribute of a raw record, filled once the next record's
+    // block index is known: the blocks between the two lie inside the raw body.
+    std::string RawMark(uint32_t index)
+    {
+        m_raws.push_back({m_indices.size() - 1, index});
+        return "\x01" + std::to_string(m_raws.size() - 1) + "\x01";
+    }
+
+    void ResolveRawMarks()
+    {
+        const std::vector<uint32_t>& table = m_reader.GetBlockTable();
+        for (size_t k = 0; k < m_raws.size(); ++k)
+        {
+            const size_t order = m_raws[k].first;
+            const uint32_t index = m_raws[k].second;
+            const uint64_t next = order + 1 < m_indices.size() ? m_indices[order + 1] : table.size();
+            std::string attribute;
+            for (uint64_t inner = uint64_t(index) + 1; inner < next && inner < table.size(); ++inner)
+                attribute += (attribute.empty() ? "" : " ") + std::to_string(table[size_t(inner)]);
+            if (!attribute.empty())
+                attribute = " inner=\"" + attribute + "\"";
+            const std::string mark = "\x01" + std::to_string(k) + "\x01";
+            m_out.replace(m_out.find(mark), mark.size(), attribute);
+        }
+    }
+
     // A record of a kind the engine reads is decoded by the engine; any other is kept as bytes.
     void Record(int depth, const utlRTTI* base)
     {
@@ -514,6 +561,14 @@ private:
         crString name;
         if (!sfRecord_ReadString(m_reader, name))
             return;
+        // The block index, for the blocks that raw bodies hold.
+        uint32_t peekVersion = 0, peekIndex = 0;
+        const int32_t header = m_reader.Tell();
+        if (!sfRecord_ReadU32(m_reader, peekVersion) || !sfRecord_LoadBlockTable(m_reader) ||
+            !sfRecord_ReadU32(m_reader, peekIndex))
+            return;
+        m_reader.Seek(header, 0);
+        m_indices.push_back(peekIndex);
         const sfTypeRegistry::Entry* entry = sfTypeRegistry::Instance().FindByName(name.c_str());
         if (entry != nullptr)
         {
@@ -544,8 +599,8 @@ private:
             std::snprintf(digits, sizeof(digits), "%02x", byte);
             hex += digits;
         }
-        Line(depth, "<record type=\"" + Escape(Text(name)) + "\" version=\"" + std::to_string(version) +
-                        "\"><bytes>" + hex + "</bytes></record>");
+        Line(depth, "<record type=\"" + Escape(Text(name)) + "\" version=\"" + std::to_string(version) + "\"" +
+                        RawMark(index) + "><bytes>" + hex + "</bytes></record>");
     }
 
     static std::string Placement(const qlnRenderParameters& p, bool withFlags)
@@ -613,7 +668,7 @@ private:
             text += " depth=\"" + std::to_string(static_cast<const qlnRemoveShape&>(command).m_depth) + "\"";
         else if (type == &qlnTypeIdentity::SetBackgroundColor)
             text += " colour=\"" + HexWord(static_cast<const qlnSetBackgroundColor&>(command).m_colour) + "\"";
-        else if (type == &qlnTypeIdentity::SetFrameLabel)
+        else if (type == &qlnTypeIdentity::SetFrameLabel && !static_cast<const qlnSetFrameLabel&>(command).m_label.empty())
             text += " label=\"" + Escape(Text(static_cast<const qlnSetFrameLabel&>(command).m_label)) + "\"";
         Line(depth, text + "/>");
     }
@@ -625,6 +680,8 @@ public:
 private:
     sfStream& m_reader;
     std::string m_out;
+    std::vector<uint32_t> m_indices;                   // block index of each record, in file order
+    std::vector<std::pair<size_t, uint32_t>> m_raws;  // raw records: position in m_indices, block index
 };
 uint32_t Dumper::m_lastVersion = 0;
 
