@@ -8,8 +8,8 @@
 
 namespace
 {
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatText(const char* format, ...)
+std::string RecordReaderText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string RecordReaderText(const char* format, ...)
 {
     char text[256];
     va_list arguments;
@@ -19,7 +19,7 @@ std::string FormatText(const char* format, ...)
     return text;
 }
 
-uint32_t SwapWord(uint32_t value) { return __builtin_bswap32(value); }
+uint32_t RecordSwapWord(uint32_t value) { return __builtin_bswap32(value); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -70,12 +70,12 @@ bool sfRecord_ReadBytes(sfStream& reader, void* buffer, uint32_t bytes)
         return false;
     if (bytes > sfRecord_BytesLeft(reader))
     {
-        reader.Fail(FormatText("a read of %u bytes at offset %d runs past the end of its block", bytes, reader.Tell()));
+        reader.Fail(RecordReaderText("a read of %u bytes at offset %d runs past the end of its block", bytes, reader.Tell()));
         return false;
     }
     if (!reader.Read(buffer, bytes))
     {
-        reader.Fail(FormatText("short read of %u bytes at offset %d", bytes, reader.Tell()));
+        reader.Fail(RecordReaderText("short read of %u bytes at offset %d", bytes, reader.Tell()));
         return false;
     }
     return true;
@@ -86,7 +86,7 @@ bool sfRecord_ReadU32(sfStream& reader, uint32_t& value)
     uint32_t word = 0;
     if (!sfRecord_ReadBytes(reader, &word, 4))
         return false;
-    value = reader.IsSwapped() ? SwapWord(word) : word;
+    value = reader.IsSwapped() ? RecordSwapWord(word) : word;
     return true;
 }
 
@@ -127,12 +127,12 @@ bool sfRecord_ReadString(sfStream& reader, crString& text)
         return false;
     if (length >= crString::kMaxCharacters)
     {
-        reader.Fail(FormatText("a text of %u bytes is longer than a text may be", length));
+        reader.Fail(RecordReaderText("a text of %u bytes is longer than a text may be", length));
         return false;
     }
     if (length > sfRecord_BytesLeft(reader))
     {
-        reader.Fail(FormatText("a text of %u bytes at offset %d runs past the end of its block", length, reader.Tell()));
+        reader.Fail(RecordReaderText("a text of %u bytes at offset %d runs past the end of its block", length, reader.Tell()));
         return false;
     }
     std::vector<char> bytes(length);
@@ -149,7 +149,7 @@ bool sfRecord_ReadCount(sfStream& reader, uint32_t minimumItemBytes, uint32_t& c
         return false;
     if (minimumItemBytes > 0 && value > sfRecord_BytesLeft(reader) / minimumItemBytes)
     {
-        reader.Fail(FormatText("a count of %u items at offset %d is more than the rest of its block holds", value,
+        reader.Fail(RecordReaderText("a count of %u items at offset %d is more than the rest of its block holds", value,
                                reader.Tell() - 4));
         return false;
     }
@@ -198,13 +198,13 @@ bool sfSerialiserBlock::BeginRead(sfStream& reader)
     const std::vector<uint32_t>& table = reader.GetBlockTable();
     if (index >= table.size())
     {
-        reader.Fail(FormatText("block index %u is outside the table of %u blocks", index, uint32_t(table.size())));
+        reader.Fail(RecordReaderText("block index %u is outside the table of %u blocks", index, uint32_t(table.size())));
         return false;
     }
     const uint32_t length = table[index];
     if (length > sfRecord_BytesLeft(reader))
     {
-        reader.Fail(FormatText("block %u of %u bytes runs past the end of its enclosing block", index, length));
+        reader.Fail(RecordReaderText("block %u of %u bytes runs past the end of its enclosing block", index, length));
         return false;
     }
     m_index = index;
@@ -257,26 +257,26 @@ sfSerialisable* sfRecord_Read(sfStream& reader, const utlRTTI* base)
     const sfTypeRegistry::Entry* entry = sfTypeRegistry::Instance().FindByName(name.c_str());
     if (entry == nullptr || entry->m_create == nullptr)
     {
-        reader.Fail(FormatText("record at offset %d names the unregistered type '%.64s'", at, name.c_str()));
+        reader.Fail(RecordReaderText("record at offset %d names the unregistered type '%.64s'", at, name.c_str()));
         return nullptr;
     }
     sfSerialisable* object = entry->m_create();
     if (object == nullptr)
     {
-        reader.Fail(FormatText("record at offset %d: no object of type '%.64s' could be made", at, name.c_str()));
+        reader.Fail(RecordReaderText("record at offset %d: no object of type '%.64s' could be made", at, name.c_str()));
         return nullptr;
     }
     if (!object->GetRTTI()->IsDerivedFrom(base))
     {
         delete object;
-        reader.Fail(FormatText("record at offset %d names the type '%.64s', which is not a %s", at, name.c_str(),
+        reader.Fail(RecordReaderText("record at offset %d names the type '%.64s', which is not a %s", at, name.c_str(),
                                base->GetName()));
         return nullptr;
     }
     const std::string outerRecord = reader.GetRecordContext();
     bool supported = true;
     sfSerialiserBlock block(entry->m_currentVersion, entry->m_minimumVersion, &supported);
-    reader.SetRecordContext(FormatText("record '%.64s' at offset %d", name.c_str(), at));
+    reader.SetRecordContext(RecordReaderText("record '%.64s' at offset %d", name.c_str(), at));
     if (block.BeginRead(reader))
     {
         const sfTypeRegistry::Entry* body = sfTypeRegistry::Instance().FindByType(object->GetRTTI());

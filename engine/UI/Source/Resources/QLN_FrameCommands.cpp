@@ -14,7 +14,7 @@ void DestroyClipActions(qlnClipActionList*& list)
     list = nullptr;
 }
 
-bool ReadFlag(sfStream& reader, bool& flag)
+bool ReadCommandFlag(sfStream& reader, bool& flag)
 {
     uint8_t byte = 0;
     if (!sfRecord_ReadByte(reader, byte))
@@ -27,7 +27,7 @@ bool ReadFlag(sfStream& reader, bool& flag)
 void ReadClipActions(sfStream& reader, qlnClipActionList*& list)
 {
     bool hasActions = false;
-    if (!ReadFlag(reader, hasActions) || !hasActions)
+    if (!ReadCommandFlag(reader, hasActions) || !hasActions)
         return;
     if (s_clipActionHooks == nullptr || s_clipActionHooks->m_read == nullptr)
     {
@@ -39,39 +39,37 @@ void ReadClipActions(sfStream& reader, qlnClipActionList*& list)
 
 const char* NameOrNull(const crString& name) { return name.empty() ? nullptr : name.c_str(); }
 
-sfStream& SerialiseCommand(sfStream& reader, sfSerialisable*) { return reader; }
+sfStream& SerialiseEmptyCommand(sfStream& reader, sfSerialisable*) { return reader; }
+
+// The body shared by place and replace; takePlacement is null for place (version 4 on of
+// replace stores it).
+template <typename Command>
+void ReadShapeCommand(sfStream& reader, Command& command, bool* takePlacement)
+{
+    sfRecord_ReadU32(reader, command.m_depth);
+    if (reader.GetBlockVersion() >= 3)
+    {
+        ReadCommandFlag(reader, command.m_hasClipDepth);
+        sfRecord_ReadU32(reader, command.m_clipDepth);
+    }
+    sfRecord_ReadU32(reader, command.m_characterId);
+    if (takePlacement != nullptr && reader.GetBlockVersion() >= 4)
+        ReadCommandFlag(reader, *takePlacement);
+    qlnReadPlacement(reader, command.m_placement);
+    sfRecord_ReadString(reader, command.m_name);
+    ReadClipActions(reader, command.m_clipActions);
+}
 
 sfStream& SerialisePlaceShape(sfStream& reader, sfSerialisable* object)
 {
-    auto* command = static_cast<qlnPlaceShape*>(object);
-    sfRecord_ReadU32(reader, command->m_depth);
-    if (reader.GetBlockVersion() >= 3)
-    {
-        ReadFlag(reader, command->m_hasClipDepth);
-        sfRecord_ReadU32(reader, command->m_clipDepth);
-    }
-    sfRecord_ReadU32(reader, command->m_characterId);
-    qlnReadPlacement(reader, command->m_placement);
-    sfRecord_ReadString(reader, command->m_name);
-    ReadClipActions(reader, command->m_clipActions);
+    ReadShapeCommand(reader, *static_cast<qlnPlaceShape*>(object), nullptr);
     return reader;
 }
 
 sfStream& SerialiseReplaceShape(sfStream& reader, sfSerialisable* object)
 {
     auto* command = static_cast<qlnReplaceShape*>(object);
-    sfRecord_ReadU32(reader, command->m_depth);
-    if (reader.GetBlockVersion() >= 3)
-    {
-        ReadFlag(reader, command->m_hasClipDepth);
-        sfRecord_ReadU32(reader, command->m_clipDepth);
-    }
-    sfRecord_ReadU32(reader, command->m_characterId);
-    if (reader.GetBlockVersion() >= 4)
-        ReadFlag(reader, command->m_takePlacement);
-    qlnReadPlacement(reader, command->m_placement);
-    sfRecord_ReadString(reader, command->m_name);
-    ReadClipActions(reader, command->m_clipActions);
+    ReadShapeCommand(reader, *command, &command->m_takePlacement);
     return reader;
 }
 
@@ -102,7 +100,7 @@ sfStream& SerialiseSetFrameLabel(sfStream& reader, sfSerialisable* object)
 }
 
 template <typename T>
-sfSerialisable* Create()
+sfSerialisable* CreateFrameCommand()
 {
     return new T;
 }
@@ -144,15 +142,15 @@ void qlnRegisterFrameCommandTypes()
         sfTypeRegistry::CreateFunction m_create;
     };
     const Kind kinds[9] = {
-        {&qlnTypeIdentity::Command, &SerialiseCommand, &Create<qlnCommand>},
-        {&qlnTypeIdentity::PlaceShape, &SerialisePlaceShape, &Create<qlnPlaceShape>},
-        {&qlnTypeIdentity::ReplaceShape, &SerialiseReplaceShape, &Create<qlnReplaceShape>},
-        {&qlnTypeIdentity::MoveShape, &SerialiseMoveShape, &Create<qlnMoveShape>},
-        {&qlnTypeIdentity::RemoveShape, &SerialiseRemoveShape, &Create<qlnRemoveShape>},
-        {&qlnTypeIdentity::ShowFrame, &SerialiseCommand, &Create<qlnShowFrame>},
-        {&qlnTypeIdentity::End, &SerialiseCommand, &Create<qlnEnd>},
-        {&qlnTypeIdentity::SetBackgroundColor, &SerialiseSetBackgroundColor, &Create<qlnSetBackgroundColor>},
-        {&qlnTypeIdentity::SetFrameLabel, &SerialiseSetFrameLabel, &Create<qlnSetFrameLabel>},
+        {&qlnTypeIdentity::Command, &SerialiseEmptyCommand, &CreateFrameCommand<qlnCommand>},
+        {&qlnTypeIdentity::PlaceShape, &SerialisePlaceShape, &CreateFrameCommand<qlnPlaceShape>},
+        {&qlnTypeIdentity::ReplaceShape, &SerialiseReplaceShape, &CreateFrameCommand<qlnReplaceShape>},
+        {&qlnTypeIdentity::MoveShape, &SerialiseMoveShape, &CreateFrameCommand<qlnMoveShape>},
+        {&qlnTypeIdentity::RemoveShape, &SerialiseRemoveShape, &CreateFrameCommand<qlnRemoveShape>},
+        {&qlnTypeIdentity::ShowFrame, &SerialiseEmptyCommand, &CreateFrameCommand<qlnShowFrame>},
+        {&qlnTypeIdentity::End, &SerialiseEmptyCommand, &CreateFrameCommand<qlnEnd>},
+        {&qlnTypeIdentity::SetBackgroundColor, &SerialiseSetBackgroundColor, &CreateFrameCommand<qlnSetBackgroundColor>},
+        {&qlnTypeIdentity::SetFrameLabel, &SerialiseSetFrameLabel, &CreateFrameCommand<qlnSetFrameLabel>},
     };
     for (const Kind& kind : kinds)
     {
@@ -166,8 +164,8 @@ void qlnReadPlacement(sfStream& reader, qlnRenderParameters& placement)
 {
     if (reader.GetBlockVersion() >= 2)
     {
-        ReadFlag(reader, placement.m_hasMatrix);
-        ReadFlag(reader, placement.m_hasColourTransform);
+        ReadCommandFlag(reader, placement.m_hasMatrix);
+        ReadCommandFlag(reader, placement.m_hasColourTransform);
     }
     else if (reader.IsEnabled())
     {
