@@ -135,8 +135,13 @@ bool sfRecord_ReadString(sfStream& reader, crString& text)
         reader.Fail(RecordReaderText("a text of %u bytes at offset %d runs past the end of its block", length, reader.Tell()));
         return false;
     }
+    if (length == 0)
+    {
+        text = crString();
+        return true;
+    }
     std::vector<char> bytes(length);
-    if (length > 0 && !sfRecord_ReadBytes(reader, bytes.data(), length))
+    if (!sfRecord_ReadBytes(reader, bytes.data(), length))
         return false;
     text = crString(bytes.data(), bytes.data() + length);
     return true;
@@ -273,10 +278,11 @@ sfSerialisable* sfRecord_Read(sfStream& reader, const utlRTTI* base)
                                base->GetName()));
         return nullptr;
     }
-    const std::string outerRecord = reader.GetRecordContext();
+    const sfStream::RecordContext* outerRecord = reader.GetRecordContext();
+    const sfStream::RecordContext record = {entry->m_type->GetName(), at};
     bool supported = true;
     sfSerialiserBlock block(entry->m_currentVersion, entry->m_minimumVersion, &supported);
-    reader.SetRecordContext(RecordReaderText("record '%.64s' at offset %d", name.c_str(), at));
+    reader.SetRecordContext(&record);
     if (block.BeginRead(reader))
     {
         const sfTypeRegistry::Entry* body = sfTypeRegistry::Instance().FindByType(object->GetRTTI());

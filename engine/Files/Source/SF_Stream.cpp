@@ -125,7 +125,9 @@ bool sfStream::Peek(void* buffer, uint32_t bytes)
 void sfStream::Fail(const std::string& reason)
 {
     if (m_failure.empty())
-        m_failure = m_record.empty() ? reason : m_record + ": " + reason;
+        m_failure = m_record == nullptr ? reason
+                                        : "record '" + std::string(m_record->m_type) + "' at offset " +
+                                              std::to_string(m_record->m_offset) + ": " + reason;
     m_failed = true;
 }
 

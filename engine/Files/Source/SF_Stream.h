@@ -71,8 +71,14 @@ public:
     // first reason stays.
     void Fail(const std::string& reason);
     const std::string& GetFailure() const { return m_failure; }
-    const std::string& GetRecordContext() const { return m_record; }
-    void SetRecordContext(const std::string& record) { m_record = record; }
+    // The record being read, named in a failure (the record reader keeps it on its stack).
+    struct RecordContext
+    {
+        const char* m_type;
+        int32_t m_offset;
+    };
+    const RecordContext* GetRecordContext() const { return m_record; }
+    void SetRecordContext(const RecordContext* record) { m_record = record; }
 
 protected:
     // The raw transfers under the flags: bytes moved.
@@ -88,7 +94,7 @@ protected:
     uint32_t m_readLimit = UINT32_MAX;
     std::vector<uint32_t> m_blocks;
     std::string m_failure;
-    std::string m_record;
+    const RecordContext* m_record = nullptr;
 };
 
 class sfFileStream : public sfStream
