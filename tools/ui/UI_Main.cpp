@@ -2,6 +2,8 @@
 //   twui asm <listing text> <byte code>   assembles listing text (as twui list prints it)
 //   twui list <byte code>                 prints the listing of a byte-code file
 //   twui swap <byte code> <byte code>     converts a byte-code file to the other byte order
+//   twui movie build <xml> <movie>        builds a UI movie file (".qla.w32") from its XML
+//   twui movie dump <movie> [<xml>]       writes a UI movie file back as XML
 // Exit code 0 on success, 1 on a bad input (the message names the line), 2 on bad usage.
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "Scripting/PDR_Language.h"
+#include "UI_Movie.h"
 
 namespace
 {
@@ -35,7 +38,8 @@ bool WriteFile(const char* path, const void* data, size_t size)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: twui asm <text> <out> | twui list <code> | twui swap <code> <out>\n");
+    std::fprintf(stderr, "usage: twui asm <text> <out> | twui list <code> | twui swap <code> <out> | "
+                         "twui movie build <xml> <movie> | twui movie dump <movie> [<xml>]\n");
     return 2;
 }
 }  // namespace
@@ -45,6 +49,8 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const char* command = argv[1];
+    if (std::strcmp(command, "movie") == 0)
+        return twuiMovie_Main(argc - 2, argv + 2);
     const bool writes = std::strcmp(command, "asm") == 0 || std::strcmp(command, "swap") == 0;
     if (writes ? argc != 4 : (std::strcmp(command, "list") != 0 || argc != 3))
         return Usage();

@@ -122,6 +122,15 @@ bool sfStream::Peek(void* buffer, uint32_t bytes)
     return ok;
 }
 
+void sfStream::Fail(const std::string& reason)
+{
+    if (m_failure.empty())
+        m_failure = m_record == nullptr ? reason
+                                        : "record '" + std::string(m_record->m_type) + "' at offset " +
+                                              std::to_string(m_record->m_offset) + ": " + reason;
+    m_failed = true;
+}
+
 void sfStream::ClearBlocks()
 {
     m_blocks.clear();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Encodes or decodes source into destination; destinationSize holds the room
@@ -55,6 +56,29 @@ public:
     void SetEnabled(bool enabled) { m_enabled = enabled; }
     void SetFailed(bool failed) { m_failed = failed; }
     const std::vector<uint32_t>& GetBlockTable() const { return m_blocks; }
+    bool IsBlockTableLoaded() const { return m_blockTableLoaded; }
+
+    // Record readers: words are byte-swapped on reading when set (the file's leading swap byte).
+    bool IsSwapped() const { return m_swap; }
+    void SetSwapped(bool swap) { m_swap = swap; }
+    // The version of the innermost block being read (0 outside any block).
+    uint32_t GetBlockVersion() const { return m_blockVersion; }
+    void SetBlockVersion(uint32_t version) { m_blockVersion = version; }
+    // Record readers never read at or past this position (the end of the innermost block).
+    uint32_t GetReadLimit() const { return m_readLimit; }
+    void SetReadLimit(uint32_t limit) { m_readLimit = limit; }
+    // Marks the stream failed with a reason (after the record being read, when one is); the
+    // first reason stays.
+    void Fail(const std::string& reason);
+    const std::string& GetFailure() const { return m_failure; }
+    // The record being read, named in a failure (the record reader keeps it on its stack).
+    struct RecordContext
+    {
+        const char* m_type;
+        int32_t m_offset;
+    };
+    const RecordContext* GetRecordContext() const { return m_record; }
+    void SetRecordContext(const RecordContext* record) { m_record = record; }
 
 protected:
     // The raw transfers under the flags: bytes moved.
@@ -65,7 +89,12 @@ protected:
     bool m_failed;
     bool m_enabled;
     bool m_blockTableLoaded;
+    bool m_swap = false;
+    uint32_t m_blockVersion = 0;
+    uint32_t m_readLimit = UINT32_MAX;
     std::vector<uint32_t> m_blocks;
+    std::string m_failure;
+    const RecordContext* m_record = nullptr;
 };
 
 class sfFileStream : public sfStream

@@ -1,0 +1,19 @@
+#pragma once
+// The block versions of every kind a movie file may hold (current, and the minimum still read).
+
+#include "Utility/UTL_RTTI.h"
+
+#include <cstdint>
+
+struct qlnKindVersions
+{
+    const utlRTTI* m_type;
+    uint32_t m_current;
+    uint32_t m_minimum;
+};
+
+constexpr int qlnKindCount = 19;
+extern const qlnKindVersions qlnKinds[qlnKindCount];
+
+// The entry of a kind, or null for a type that no record may name.
+const qlnKindVersions* qlnFindKind(const utlRTTI* type);

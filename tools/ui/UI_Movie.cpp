@@ -1,0 +1,798 @@
+// twui movie: UI movie files from their XML description and back.
+//
+//   <movie swap="0|1" version="1" header="..." width="..." height="...">
+//     <characters> <character id="N"> one record </character> ... </characters>
+//     <timeline> records of frame commands, in order </timeline>
+//     <exports> <export name="..." id="N"/> ... </exports>
+//     <imports> <import id="N" library="..." symbol="..."/> ... </imports>
+//   </movie>
+//
+// A record is either a frame command by its type name (qlnPlaceShape, qlnReplaceShape,
+// qlnMoveShape, qlnRemoveShape, qlnShowFrame, qlnEnd, qlnSetBackgroundColor, qlnSetFrameLabel,
+// qlnCommand; attribute "version" when not the current one) or a raw record
+// <record type="..." version="N"> of items <u32>, <i32>, <f32>, <byte>, <string>, <bytes> (hex)
+// and nested <record>s, for kinds the tool does not know. The dump writes kinds it does not
+// know as raw records of <bytes>; building a dump gives the same file again.
+#include "UI_Movie.h"
+
+#include "SF_RecordReader.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Resources/QLN_FrameCommands.h"
+#include "UI/Resources/QLN_ResourceKinds.h"
+
+#include <expat.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+// ---------------------------------------------------------------------------
+// XML elements
+
+struct Element
+{
+    std::string m_name;
+    std::vector<std::pair<std::string, std::string>> m_attributes;
+    std::vector<std::unique_ptr<Element>> m_children;
+    std::string m_text;
+    unsigned long m_line = 0;
+
+    const std::string* Find(const char* name) const
+    {
+        for (const auto& attribute : m_attributes)
+            if (attribute.first == name)
+                return &attribute.second;
+        return nullptr;
+    }
+};
+
+struct ParseState
+{
+    XML_Parser m_parser;
+    std::unique_ptr<Element> m_root;
+    std::vector<Element*> m_open;
+};
+
+void OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
+{
+    auto* state = static_cast<ParseState*>(data);
+    auto element = std::make_unique<Element>();
+    element->m_name = name;
+    element->m_line = XML_GetCurrentLineNumber(state->m_parser);
+    for (int i = 0; attributes[i] != nullptr; i += 2)
+        element->m_attributes.emplace_back(attributes[i], attributes[i + 1]);
+    Element* raw = element.get();
+    if (state->m_open.empty())
+        state->m_root = std::move(element);
+    else
+        state->m_open.back()->m_children.push_back(std::move(element));
+    state->m_open.push_back(raw);
+}
+
+void OnEnd(void* data, const XML_Char*) { static_cast<ParseState*>(data)->m_open.pop_back(); }
+
+void OnText(void* data, const XML_Char* text, int length)
+{
+    auto* state = static_cast<ParseState*>(data);
+    if (!state->m_open.empty())
+        state->m_open.back()->m_text.append(text, size_t(length));
+}
+
+struct MovieError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Throw(const Element& element, const std::string& message)
+{
+    throw MovieError("line " + std::to_string(element.m_line) + ": <" + element.m_name + ">: " + message);
+}
+
+std::unique_ptr<Element> ParseXml(const std::string& text)
+{
+    ParseState state;
+    state.m_parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(state.m_parser, &state);
+    XML_SetElementHandler(state.m_parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(state.m_parser, OnText);
+    const bool ok = XML_Parse(state.m_parser, text.data(), int(text.size()), 1) == XML_STATUS_OK;
+    const std::string error = ok ? "" : XML_ErrorString(XML_GetErrorCode(state.m_parser));
+    const unsigned long line = XML_GetCurrentLineNumber(state.m_parser);
+    XML_ParserFree(state.m_parser);
+    if (!ok)
+        throw MovieError("line " + std::to_string(line) + ": " + error);
+    return std::move(state.m_root);
+}
+
+uint32_t ParseWord(const Element& element, const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || errno != 0 || value < INT32_MIN || value > int64_t(UINT32_MAX))
+        Throw(element, "'" + text + "' is not a 32-bit number");
+    return uint32_t(value);
+}
+
+float ParseFloat(const Element& element, const std::string& text)
+{
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != '\0')
+        Throw(element, "'" + text + "' is not a number");
+    return value;
+}
+
+uint32_t WordAttribute(const Element& element, const char* name, uint32_t fallback)
+{
+    const std::string* text = element.Find(name);
+    return text != nullptr ? ParseWord(element, *text) : fallback;
+}
+
+float FloatAttribute(const Element& element, const char* name, float fallback)
+{
+    const std::string* text = element.Find(name);
+    return text != nullptr ? ParseFloat(element, *text) : fallback;
+}
+
+std::string TextAttribute(const Element& element, const char* name)
+{
+    const std::string* text = element.Find(name);
+    return text != nullptr ? *text : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+class Writer
+{
+public:
+    explicit Writer(bool swap) : m_swap(swap) {}
+
+    void Byte(uint8_t value) { m_bytes.push_back(value); }
+    void Word(uint32_t value)
+    {
+        if (m_swap)
+            value = __builtin_bswap32(value);
+        Raw(&value, 4);
+    }
+    void Float(float value)
+    {
+        uint32_t word;
+        std::memcpy(&word, &value, 4);
+        Word(word);
+    }
+    void Text(const std::string& text)
+    {
+        Word(uint32_t(text.size()));
+        Raw(text.data(), text.size());
+    }
+    void Raw(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+    }
+    // Type name and block header; returns the block.
+    size_t BeginRecord(const std::string& type, uint32_t version)
+    {
+        Text(type);
+        Word(version);
+        const size_t index = m_blocks.size();
+        Word(uint32_t(index));
+        m_blocks.push_back(uint32_t(m_bytes.size()));
+        return index;
+    }
+    void EndRecord(size_t index) { m_blocks[index] = uint32_t(m_bytes.size()) - m_blocks[index]; }
+    // Blocks of records that a raw body holds, by their lengths (they follow the body's own).
+    void AddInnerBlocks(const std::vector<uint32_t>& lengths)
+    {
+        m_blocks.insert(m_blocks.end(), lengths.begin(), lengths.end());
+    }
+    // The block table, as stored (never swapped).
+    std::vector<uint8_t> Finish()
+    {
+        for (uint32_t length : m_blocks)
+            Raw(&length, 4);
+        const uint32_t count = uint32_t(m_blocks.size());
+        Raw(&count, 4);
+        return std::move(m_bytes);
+    }
+
+private:
+    bool m_swap;
+    std::vector<uint8_t> m_bytes;
+    std::vector<uint32_t> m_blocks;
+};
+
+const qlnKindVersions* KindByName(const std::string& name)
+{
+    for (const qlnKindVersions& kind : qlnKinds)
+        if (name == kind.m_type->GetName())
+            return &kind;
+    return nullptr;
+}
+
+void WritePlacement(Writer& writer, const Element& element, uint32_t version)
+{
+    if (version >= 2)
+    {
+        writer.Byte(uint8_t(WordAttribute(element, "matrix", 0) != 0));
+        writer.Byte(uint8_t(WordAttribute(element, "colour", 0) != 0));
+    }
+    writer.Float(FloatAttribute(element, "tx", 0.0f));
+    writer.Float(FloatAttribute(element, "ty", 0.0f));
+    writer.Float(FloatAttribute(element, "sx", 1.0f));
+    writer.Float(FloatAttribute(element, "sy", 1.0f));
+    writer.Float(FloatAttribute(element, "r0", 0.0f));
+    writer.Float(FloatAttribute(element, "r1", 0.0f));
+    writer.Float(FloatAttribute(element, "aspect", 1.0f));
+    writer.Word(WordAttribute(element, "multiply", 0xFFFFFFFFu));
+    writer.Word(WordAttribute(element, "add", 0));
+}
+
+void WriteHex(Writer& writer, const Element& element)
+{
+    std::string digits;
+    for (char c : element.m_text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            digits += c;
+    if (digits.size() % 2 != 0)
+        Throw(element, "an odd number of hex digits");
+    for (size_t i = 0; i < digits.size(); i += 2)
+    {
+        char* end = nullptr;
+        const std::string pair = digits.substr(i, 2);
+        const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
+        if (*end != '\0')
+            Throw(element, "'" + pair + "' is not a hex byte");
+        writer.Byte(uint8_t(value));
+    }
+}
+
+void WriteRecord(Writer& writer, const Element& element);
+
+void WriteRawRecord(Writer& writer, const Element& element)
+{
+    const std::string* type = element.Find("type");
+    if (type == nullptr)
+        Throw(element, "a record needs a type");
+    const size_t block = writer.BeginRecord(*type, WordAttribute(element, "version", 1));
+    if (const std::string* inner = element.Find("inner"))
+    {
+        std::vector<uint32_t> lengths;
+        size_t at = 0;
+        while ((at = inner->find_first_not_of(' ', at)) != std::string::npos)
+        {
+            const size_t end = std::min(inner->find(' ', at), inner->size());
+            lengths.push_back(ParseWord(element, inner->substr(at, end - at)));
+            at = end;
+        }
+        for (const auto& item : element.m_children)
+            if (item->m_name != "bytes")
+                Throw(element, "a record with inner blocks holds bytes only");
+        writer.AddInnerBlocks(lengths);
+    }
+    for (const auto& item : element.m_children)
+    {
+        if (item->m_name == "u32" || item->m_name == "i32")
+            writer.Word(ParseWord(*item, item->m_text));
+        else if (item->m_name == "f32")
+            writer.Float(ParseFloat(*item, item->m_text));
+        else if (item->m_name == "byte")
+        {
+            const uint32_t value = ParseWord(*item, item->m_text);
+            if (value > 255)
+                Throw(*item, "a byte above 255");
+            writer.Byte(uint8_t(value));
+        }
+        else if (item->m_name == "string")
+            writer.Text(item->m_text);
+        else if (item->m_name == "bytes")
+            WriteHex(writer, *item);
+        else
+            WriteRecord(writer, *item);
+    }
+    writer.EndRecord(block);
+}
+
+void WriteRecord(Writer& writer, const Element& element)
+{
+    if (element.m_name == "record")
+        return WriteRawRecord(writer, element);
+    const qlnKindVersions* kind = KindByName(element.m_name);
+    if (kind == nullptr || !kind->m_type->IsDerivedFrom(&qlnTypeIdentity::Command) ||
+        kind->m_type == &qlnTypeIdentity::PindrelCommand)
+        Throw(element, "not a record the tool writes (a <record> writes any kind)");
+    const uint32_t version = WordAttribute(element, "version", kind->m_current);
+    const size_t block = writer.BeginRecord(element.m_name, version);
+    const utlRTTI* type = kind->m_type;
+    if (type == &qlnTypeIdentity::PlaceShape || type == &qlnTypeIdentity::ReplaceShape)
+    {
+        writer.Word(WordAttribute(element, "depth", 0));
+        if (version >= 3)
+        {
+            writer.Byte(uint8_t(element.Find("clipDepth") != nullptr));
+            writer.Word(WordAttribute(element, "clipDepth", 0));
+        }
+        writer.Word(WordAttribute(element, "character", 0));
+        if (type == &qlnTypeIdentity::ReplaceShape && version >= 4)
+            writer.Byte(uint8_t(WordAttribute(element, "takePlacement", 1) != 0));
+        WritePlacement(writer, element, version);
+        writer.Text(TextAttribute(element, "name"));
+        writer.Byte(0);
+    }
+    else if (type == &qlnTypeIdentity::MoveShape)
+    {
+        writer.Word(WordAttribute(element, "depth", 0));
+        WritePlacement(writer, element, version);
+    }
+    else if (type == &qlnTypeIdentity::RemoveShape)
+        writer.Word(WordAttribute(element, "depth", 0));
+    else if (type == &qlnTypeIdentity::SetBackgroundColor)
+        writer.Word(WordAttribute(element, "colour", 0));
+    else if (type == &qlnTypeIdentity::SetFrameLabel)
+        writer.Text(TextAttribute(element, "label"));
+    writer.EndRecord(block);
+}
+
+const Element* Child(const Element& element, const char* name)
+{
+    for (const auto& child : element.m_children)
+        if (child->m_name == name)
+            return child.get();
+    return nullptr;
+}
+
+std::vector<uint8_t> BuildMovie(const Element& movie)
+{
+    if (movie.m_name != "movie")
+        Throw(movie, "the root element must be <movie>");
+    const bool swap = WordAttribute(movie, "swap", 0) != 0;
+    Writer writer(swap);
+    writer.Byte(swap ? 1 : 0);
+    writer.Word(WordAttribute(movie, "version", 1));
+    writer.Word(WordAttribute(movie, "header", 0xFFFFFFFFu));
+    writer.Float(FloatAttribute(movie, "width", 0.0f));
+    writer.Float(FloatAttribute(movie, "height", 0.0f));
+    const Element* characters = Child(movie, "characters");
+    writer.Word(characters != nullptr ? uint32_t(characters->m_children.size()) : 0);
+    if (characters != nullptr)
+        for (const auto& character : characters->m_children)
+        {
+            if (character->m_children.size() != 1)
+                Throw(*character, "a character holds one record");
+            writer.Word(WordAttribute(*character, "id", 0));
+            WriteRecord(writer, *character->m_children[0]);
+        }
+    const Element* timeline = Child(movie, "timeline");
+    writer.Word(timeline != nullptr ? uint32_t(timeline->m_children.size()) : 0);
+    if (timeline != nullptr)
+        for (const auto& command : timeline->m_children)
+            WriteRecord(writer, *command);
+    const Element* exports = Child(movie, "exports");
+    writer.Word(exports != nullptr ? uint32_t(exports->m_children.size()) : 0);
+    if (exports != nullptr)
+        for (const auto& entry : exports->m_children)
+        {
+            writer.Text(TextAttribute(*entry, "name"));
+            writer.Word(WordAttribute(*entry, "id", 0));
+        }
+    const Element* imports = Child(movie, "imports");
+    writer.Word(imports != nullptr ? uint32_t(imports->m_children.size()) : 0);
+    if (imports != nullptr)
+        for (const auto& entry : imports->m_children)
+        {
+            writer.Word(WordAttribute(*entry, "id", 0));
+            writer.Text(TextAttribute(*entry, "library"));
+            writer.Text(TextAttribute(*entry, "symbol"));
+        }
+    return writer.Finish();
+}
+
+// ---------------------------------------------------------------------------
+// Dumping
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text)
+    {
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            if (c < 0x20)
+            {
+                char entity[8];
+                std::snprintf(entity, sizeof(entity), "&#%u;", c);
+                out += entity;
+            }
+            else
+                out += char(c);
+        }
+    }
+    return out;
+}
+
+std::string FloatText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.9g", double(value));
+    return text;
+}
+
+std::string HexWord(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08" PRIX32, value);
+    return text;
+}
+
+class Dumper
+{
+public:
+    explicit Dumper(sfStream& reader) : m_reader(reader) {}
+
+    std::string Dump()
+    {
+        uint8_t swap = 0;
+        sfRecord_ReadByte(m_reader, swap);
+        m_reader.SetSwapped(swap != 0);
+        uint32_t version = 0, header = 0;
+        float width = 0, height = 0;
+        sfRecord_ReadU32(m_reader, version);
+        sfRecord_ReadU32(m_reader, header);
+        sfRecord_ReadPair(m_reader, width, height);
+        Line(0, "<movie swap=\"" + std::to_string(swap != 0 ? 1 : 0) + "\" version=\"" + std::to_string(version) +
+                    "\" header=\"" + HexWord(header) + "\" width=\"" + FloatText(width) + "\" height=\"" +
+                    FloatText(height) + "\">");
+        uint32_t count = 0;
+        if (Count(16, count) && count > 0)
+        {
+            Line(1, "<characters>");
+            for (uint32_t i = 0; i < count && !m_reader.HasFailed(); ++i)
+            {
+                uint32_t id = 0;
+                sfRecord_ReadU32(m_reader, id);
+                Line(2, "<character id=\"" + std::to_string(id) + "\">");
+                Record(3, &qlnTypeIdentity::Resource);
+                Line(2, "</character>");
+            }
+            Line(1, "</characters>");
+        }
+        if (Count(sfRecord_MinimumBytes, count) && count > 0)
+        {
+            Line(1, "<timeline>");
+            for (uint32_t i = 0; i < count && !m_reader.HasFailed(); ++i)
+                Record(2, &qlnTypeIdentity::Command);
+            Line(1, "</timeline>");
+        }
+        if (Count(8, count) && count > 0)
+        {
+            Line(1, "<exports>");
+            for (uint32_t i = 0; i < count && !m_reader.HasFailed(); ++i)
+            {
+                crString name;
+                uint32_t id = 0;
+                sfRecord_ReadString(m_reader, name);
+                sfRecord_ReadU32(m_reader, id);
+                Line(2, "<export name=\"" + Escape(Text(name)) + "\" id=\"" + std::to_string(id) + "\"/>");
+            }
+            Line(1, "</exports>");
+        }
+        if (Count(12, count) && count > 0)
+        {
+            Line(1, "<imports>");
+            for (uint32_t i = 0; i < count && !m_reader.HasFailed(); ++i)
+            {
+                uint32_t id = 0;
+                crString library, symbol;
+                sfRecord_ReadU32(m_reader, id);
+                sfRecord_ReadString(m_reader, library);
+                sfRecord_ReadString(m_reader, symbol);
+                Line(2, "<import id=\"" + std::to_string(id) + "\" library=\"" + Escape(Text(library)) +
+                            "\" symbol=\"" + Escape(Text(symbol)) + "\"/>");
+            }
+            Line(1, "</imports>");
+        }
+        Line(0, "</movie>");
+        if (m_reader.HasFailed())
+            throw MovieError(m_reader.GetFailure());
+        ResolveRawMarks();
+        return m_out;
+    }
+
+private:
+    static std::string Text(const crString& text) { return std::string(text.c_str(), text.size()); }
+
+    bool Count(uint32_t itemBytes, uint32_t& count)
+    {
+        count = 0;
+        return sfRecord_ReadCount(m_reader, itemBytes, count);
+    }
+
+    void Line(int depth, const std::string& text) { m_out += std::string(size_t(depth) * 2, ' ') + text + "\n"; }
+
+    // A place for the inner-blocks attribute of a raw record, filled once the next record's
+    // block index is known: the blocks between the two lie inside the raw body.
+    std::string RawMark(uint32_t index)
+    {
+        m_raws.push_back({m_indices.size() - 1, index});
+        return "\x01" + std::to_string(m_raws.size() - 1) + "\x01";
+    }
+
+    void ResolveRawMarks()
+    {
+        const std::vector<uint32_t>& table = m_reader.GetBlockTable();
+        for (size_t k = 0; k < m_raws.size(); ++k)
+        {
+            const size_t order = m_raws[k].first;
+            const uint32_t index = m_raws[k].second;
+            const uint64_t next = order + 1 < m_indices.size() ? m_indices[order + 1] : table.size();
+            std::string attribute;
+            for (uint64_t inner = uint64_t(index) + 1; inner < next && inner < table.size(); ++inner)
+                attribute += (attribute.empty() ? "" : " ") + std::to_string(table[size_t(inner)]);
+            if (!attribute.empty())
+                attribute = " inner=\"" + attribute + "\"";
+            const std::string mark = "\x01" + std::to_string(k) + "\x01";
+            m_out.replace(m_out.find(mark), mark.size(), attribute);
+        }
+    }
+
+    // A record of a kind the engine reads is decoded by the engine; any other is kept as bytes.
+    void Record(int depth, const utlRTTI* base)
+    {
+        const int32_t at = m_reader.Tell();
+        crString name;
+        if (!sfRecord_ReadString(m_reader, name))
+            return;
+        // The block index, for the blocks that raw bodies hold.
+        uint32_t peekVersion = 0, peekIndex = 0;
+        const int32_t header = m_reader.Tell();
+        if (!sfRecord_ReadU32(m_reader, peekVersion) || !sfRecord_LoadBlockTable(m_reader) ||
+            !sfRecord_ReadU32(m_reader, peekIndex))
+            return;
+        m_reader.Seek(header, 0);
+        m_indices.push_back(peekIndex);
+        const sfTypeRegistry::Entry* entry = sfTypeRegistry::Instance().FindByName(name.c_str());
+        if (entry != nullptr)
+        {
+            m_reader.Seek(at, 0);
+            sfSerialisable* object = sfRecord_Read(m_reader, base);
+            if (object != nullptr && base == &qlnTypeIdentity::Command)
+                Command(depth, *static_cast<qlnCommand*>(object), entry->m_currentVersion);
+            delete object;
+            return;
+        }
+        uint32_t version = 0, index = 0;
+        if (!sfRecord_ReadU32(m_reader, version) || !sfRecord_LoadBlockTable(m_reader) ||
+            !sfRecord_ReadU32(m_reader, index))
+            return;
+        const std::vector<uint32_t>& table = m_reader.GetBlockTable();
+        if (index >= table.size())
+        {
+            m_reader.Fail("block index " + std::to_string(index) + " is outside the block table");
+            return;
+        }
+        std::vector<uint8_t> body(table[index]);
+        if (!body.empty() && !sfRecord_ReadBytes(m_reader, body.data(), uint32_t(body.size())))
+            return;
+        std::string hex;
+        for (uint8_t byte : body)
+        {
+            char digits[4];
+            std::snprintf(digits, sizeof(digits), "%02x", byte);
+            hex += digits;
+        }
+        Line(depth, "<record type=\"" + Escape(Text(name)) + "\" version=\"" + std::to_string(version) + "\"" +
+                        RawMark(index) + "><bytes>" + hex + "</bytes></record>");
+    }
+
+    static std::string Placement(const qlnRenderParameters& p, bool withFlags)
+    {
+        std::string text;
+        if (withFlags && p.m_hasMatrix)
+            text += " matrix=\"1\"";
+        if (withFlags && p.m_hasColourTransform)
+            text += " colour=\"1\"";
+        const std::pair<const char*, float> floats[] = {{"tx", p.m_translateX}, {"ty", p.m_translateY},
+                                                       {"sx", p.m_scaleX},     {"sy", p.m_scaleY},
+                                                       {"r0", p.m_rotateSkew0}, {"r1", p.m_rotateSkew1},
+                                                       {"aspect", p.m_aspect}};
+        const qlnRenderParameters identity;
+        const float defaults[] = {identity.m_translateX, identity.m_translateY, identity.m_scaleX,
+                                  identity.m_scaleY,     identity.m_rotateSkew0, identity.m_rotateSkew1,
+                                  identity.m_aspect};
+        for (size_t i = 0; i < 7; ++i)
+            if (std::memcmp(&floats[i].second, &defaults[i], 4) != 0)
+                text += std::string(" ") + floats[i].first + "=\"" + FloatText(floats[i].second) + "\"";
+        if (p.m_colourMultiply != identity.m_colourMultiply)
+            text += " multiply=\"" + HexWord(p.m_colourMultiply) + "\"";
+        if (p.m_colourAdd != identity.m_colourAdd)
+            text += " add=\"" + HexWord(p.m_colourAdd) + "\"";
+        return text;
+    }
+
+    void Command(int depth, const qlnCommand& command, uint32_t current)
+    {
+        const uint32_t version = m_lastVersion;
+        const utlRTTI* type = command.GetType();
+        std::string text = std::string("<") + type->GetName();
+        if (version != current)
+            text += " version=\"" + std::to_string(version) + "\"";
+        auto shape = [&](uint32_t depthValue, bool hasClip, uint32_t clip, uint32_t character) {
+            text += " depth=\"" + std::to_string(depthValue) + "\"";
+            if (version >= 3 && hasClip)
+                text += " clipDepth=\"" + std::to_string(clip) + "\"";
+            text += " character=\"" + std::to_string(character) + "\"";
+        };
+        if (type == &qlnTypeIdentity::PlaceShape)
+        {
+            const auto& c = static_cast<const qlnPlaceShape&>(command);
+            shape(c.m_depth, c.m_hasClipDepth, c.m_clipDepth, c.m_characterId);
+            text += Placement(c.m_placement, version >= 2);
+            if (!c.m_name.empty())
+                text += " name=\"" + Escape(Text(c.m_name)) + "\"";
+        }
+        else if (type == &qlnTypeIdentity::ReplaceShape)
+        {
+            const auto& c = static_cast<const qlnReplaceShape&>(command);
+            shape(c.m_depth, c.m_hasClipDepth, c.m_clipDepth, c.m_characterId);
+            if (version >= 4 && !c.m_takePlacement)
+                text += " takePlacement=\"0\"";
+            text += Placement(c.m_placement, version >= 2);
+            if (!c.m_name.empty())
+                text += " name=\"" + Escape(Text(c.m_name)) + "\"";
+        }
+        else if (type == &qlnTypeIdentity::MoveShape)
+        {
+            const auto& c = static_cast<const qlnMoveShape&>(command);
+            text += " depth=\"" + std::to_string(c.m_depth) + "\"" + Placement(c.m_placement, version >= 2);
+        }
+        else if (type == &qlnTypeIdentity::RemoveShape)
+            text += " depth=\"" + std::to_string(static_cast<const qlnRemoveShape&>(command).m_depth) + "\"";
+        else if (type == &qlnTypeIdentity::SetBackgroundColor)
+            text += " colour=\"" + HexWord(static_cast<const qlnSetBackgroundColor&>(command).m_colour) + "\"";
+        else if (type == &qlnTypeIdentity::SetFrameLabel && !static_cast<const qlnSetFrameLabel&>(command).m_label.empty())
+            text += " label=\"" + Escape(Text(static_cast<const qlnSetFrameLabel&>(command).m_label)) + "\"";
+        Line(depth, text + "/>");
+    }
+
+public:
+    // The version of the last command record read (kept by the serialise wrapper).
+    static uint32_t m_lastVersion;
+
+private:
+    sfStream& m_reader;
+    std::string m_out;
+    std::vector<uint32_t> m_indices;                   // block index of each record, in file order
+    std::vector<std::pair<size_t, uint32_t>> m_raws;  // raw records: position in m_indices, block index
+};
+uint32_t Dumper::m_lastVersion = 0;
+
+// The dump needs each command's block version: wrap the registered serialise functions.
+std::map<std::string, sfTypeRegistry::SerialiseFunction>& WrappedFunctions()
+{
+    static std::map<std::string, sfTypeRegistry::SerialiseFunction> functions;
+    return functions;
+}
+
+sfStream& RecordVersionThenRead(sfStream& reader, sfSerialisable* object)
+{
+    Dumper::m_lastVersion = reader.GetBlockVersion();
+    return WrappedFunctions()[object->GetRTTI()->GetName()](reader, object);
+}
+
+void RegisterForDump()
+{
+    qlnRegisterResourceTypes();
+    for (const qlnKindVersions& kind : qlnKinds)
+    {
+        const sfTypeRegistry::Entry* entry = sfTypeRegistry::Instance().FindByName(kind.m_type->GetName());
+        if (entry == nullptr || !kind.m_type->IsDerivedFrom(&qlnTypeIdentity::Command))
+            continue;
+        WrappedFunctions()[kind.m_type->GetName()] = entry->m_serialise;
+        sfTypeRegistry::Instance().Register(entry->m_type, entry->m_currentVersion, entry->m_minimumVersion,
+                                            &RecordVersionThenRead, entry->m_create);
+    }
+}
+
+bool ReadWholeFile(const char* path, std::string& contents)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    contents.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+}  // namespace
+
+bool twuiMovie_Build(const std::string& xml, std::vector<uint8_t>& movie, std::string& error)
+{
+    try
+    {
+        const std::unique_ptr<Element> root = ParseXml(xml);
+        movie = BuildMovie(*root);
+        return true;
+    }
+    catch (const MovieError& failure)
+    {
+        error = failure.what();
+        return false;
+    }
+}
+
+bool twuiMovie_Dump(const std::vector<uint8_t>& movie, std::string& xml, std::string& error)
+{
+    static const bool registered = (RegisterForDump(), true);
+    (void)registered;
+    sfMemoryBuffer buffer(const_cast<uint8_t*>(movie.data()), uint32_t(movie.size()), false, false);
+    sfMemoryStream reader(&buffer);
+    reader.SetReadLimit(uint32_t(movie.size()));
+    try
+    {
+        xml = Dumper(reader).Dump();
+        return true;
+    }
+    catch (const MovieError& failure)
+    {
+        error = failure.what();
+        return false;
+    }
+}
+
+int twuiMovie_Main(int argc, char** argv)
+{
+    const bool build = argc == 3 && std::strcmp(argv[0], "build") == 0;
+    const bool dump = (argc == 2 || argc == 3) && std::strcmp(argv[0], "dump") == 0;
+    if (!build && !dump)
+    {
+        std::fprintf(stderr, "usage: twui movie build <xml> <movie> | twui movie dump <movie> [<xml>]\n");
+        return 2;
+    }
+    std::string input;
+    if (!ReadWholeFile(argv[1], input))
+    {
+        std::fprintf(stderr, "twui: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::string error;
+    std::string text;
+    std::vector<uint8_t> movie;
+    if (build ? !twuiMovie_Build(input, movie, error)
+              : !twuiMovie_Dump(std::vector<uint8_t>(input.begin(), input.end()), text, error))
+    {
+        std::fprintf(stderr, "twui: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    if (dump && argc == 2)
+    {
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    std::FILE* file = std::fopen(argv[2], "wb");
+    const void* data = build ? static_cast<const void*>(movie.data()) : static_cast<const void*>(text.data());
+    const size_t size = build ? movie.size() : text.size();
+    const bool written = file != nullptr && (size == 0 || std::fwrite(data, 1, size, file) == size);
+    if (file == nullptr || std::fclose(file) != 0 || !written)
+    {
+        std::fprintf(stderr, "twui: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
