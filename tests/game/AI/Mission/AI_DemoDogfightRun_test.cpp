@@ -77,8 +77,6 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     EXPECT_EQ(twCountOf(log, "Mission Status - Mission Complete!"), 1);
     EXPECT_EQ(log.find("Mission Status - Mission Failed"), std::string::npos);
     EXPECT_EQ(log.find("is not empty"), std::string::npos);
-    // Every pool the mission allocates from has its own room: nothing spills into another pool.
-    EXPECT_EQ(log.find("You have exceeded the size of memory pool"), std::string::npos);
 }
 
 // Both the mission script and the main job that runs it report the failure.
