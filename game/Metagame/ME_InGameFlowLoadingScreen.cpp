@@ -8,6 +8,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
 #include "FileIO/FI_Wad.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "GFX_RenderDevice.h"
@@ -118,7 +119,10 @@ void gfxLoadingScreen::Begin(uint32_t seed)
         if (chosen < 0 || m_screens == nullptr)
             continue;
         const crString path = GetWadPath((*m_screens)[size_t(chosen)].LoadScreenFile.c_str());
-        if (!fiSystem_IsStarted())
+        // A screen whose wad the data lacks is reported when it is loaded, not fatal here.
+        char chunk[fiMaxPath];
+        crCStr_Format(chunk, sizeof(chunk), "%s.chunk", path.c_str());
+        if (!fiSystem_IsStarted() || fiAsync_FindChunk(chunk) == nullptr)
             continue;
         coMemoryPools::PushPool(coMemoryPoolType_Mission);
         fiCachedFile_Request(path.c_str(), 0);

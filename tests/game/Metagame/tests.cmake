@@ -5,5 +5,4 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core
 # The loading screens' wads are packed by the packer's code and read through the chunk files of
 # the graphics library's test helpers.
 target_link_libraries(${name} PRIVATE tw_packer)
-target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source
-                           ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source)
