@@ -1,6 +1,7 @@
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
 
 #include "Core/CO_Display.h"
+#include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TestFramework.h"
@@ -162,6 +163,8 @@ bool gfxLoadingScreen::LoadScreen(uint32_t slot, const char* file, bool first)
     crCStr_Format(name, sizeof(name), "loadscreens/%s_%s", file, language.c_str());
     // The block in force before the screen's files, given back afterwards.
     const char* previousBlock = fiGetCurrentBlock();
+    // The screen's wad takes the place of the current one (the start-up WAD in the game).
+    const bool wadWasOpen = fiWad_IsOpen();
     const bool opened = fiOpenWad(name, false) > 0;
     if (!opened)
         crLog_Error("IO Error streaming loading screen %s", path.c_str());
@@ -186,6 +189,9 @@ bool gfxLoadingScreen::LoadScreen(uint32_t slot, const char* file, bool first)
         m_movies[slot] = muloQuillaneSystem_LoadMovie(file, 0, 1);
         fiCloseWad();
     }
+    // Opening closes the current wad, also when the screen's does not open.
+    if (wadWasOpen)
+        coFileSystem_ReopenStartupWad();
     coMemoryPools::PushPool(coMemoryPoolType_Mission);
     fiCachedFile_Release(path.c_str());
     coMemoryPools::PopPool(coMemoryPoolType_Mission);
@@ -204,6 +210,12 @@ void gfxLoadingScreen::LoadFonts()
         if (loaded == nullptr)
             continue;
         pmFont_ManageFont(loaded, font.FontName.c_str());
+        // Not taken (no managed fonts, or the name is taken): ours to free.
+        if (pmFont_FindManagedFont(font.FontName.c_str()) != loaded)
+        {
+            pmFont_Destroy(loaded);
+            continue;
+        }
         m_commonFontNames.push_back(font.FontName);
     }
 }
