@@ -11,6 +11,7 @@
 #include "FileIO/FI_Wad.h"
 #include "FileIO/Linux/FI_PlatformLinux.h"
 #include "Job/JOB_Manager.h"
+#include "Memory/MEM_PoolTable.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -281,6 +282,13 @@ bool coFileSystem_Startup()
     crLog_Info("coFileSystem_Startup - start-up WAD open from memory: %u files (%zu bytes of index)\n",
                fiWad_GetEntryCount(), indexBytes);
     return true;
+}
+
+bool coFileSystem_ReopenStartupWad()
+{
+    // Its index lives as long as the file system, outside the pool of whoever asks.
+    const memRootPoolScope root;
+    return fiOpenWad(k_startupWad, false) > 0;
 }
 
 void coFileSystem_Shutdown()

@@ -22,6 +22,8 @@ bool coFileSystem_FindDataRoot(char* out, size_t size);
 // start-up WAD and opens it. False (with the reason logged) when the data cannot be mounted;
 // everything started here is then shut down again.
 bool coFileSystem_Startup();
+// Makes the start-up WAD the current WAD again (after a WAD opened over it was closed).
+bool coFileSystem_ReopenStartupWad();
 void coFileSystem_Shutdown();
 
 // Why the last coFileSystem_Startup failed, in one line; empty when it did not fail.

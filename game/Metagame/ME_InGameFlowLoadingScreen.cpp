@@ -1,11 +1,259 @@
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
 
 #include "Core/CO_Display.h"
+#include "Core/CO_FileSystemStartup.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TestFramework.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "FileIO/FI_CachedFile.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "GFX_RenderDevice.h"
+#include "Localisation/CR_StringTable.h"
+#include "Metagame/ME_GameState.h"
+#include "PM_Font.h"
+#include "PM_FontLayout.h"
+#include "PM_RenderControl.h"
+#include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
+#include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
 
 #include <ctime>
+
+namespace
+{
+gfxLoadingScreen* s_loadingScreen = nullptr;
+// The text font, shared by every loading screen and looked up once.
+pmFont* s_loadingTextFont = nullptr;
+constexpr const char* kLoadScreensTable = "Loadscreens";
+
+bool LoadingScreenDemoMode()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->demoMode;
+}
+} // namespace
+
+gfxLoadingScreen* gfxLoadingScreen::GetInstance()
+{
+    return s_loadingScreen;
+}
+
+gfxLoadingScreen::~gfxLoadingScreen()
+{
+    if (!m_begun)
+        return;
+    if (s_loadingScreen == this)
+        s_loadingScreen = nullptr;
+    // The font stays managed.
+    s_loadingTextFont = nullptr;
+    for (muloMovie*& movie : m_movies)
+    {
+        muloQuillaneSystem_DeleteMovie(movie);
+        movie = nullptr;
+    }
+    UnloadFonts();
+    m_commonFonts.clear();
+    if (m_stringTableAdded)
+        if (crStringTableManager* tables = crStringTableManager::GetInstance())
+            tables->RemoveTable(kLoadScreensTable);
+    m_stringTableAdded = false;
+    const double now = double(crTime_TicksToSeconds(crTime_GetTicks()));
+    crLog_Info("Startup loading phase completed in %.1f secs\n", now - m_startTime);
+    m_stepNames.clear();
+    m_stepNames.shrink_to_fit();
+}
+
+bool gfxLoadingScreen::ReadRecords()
+{
+    m_screens = nullptr;
+    m_availability.clear();
+    m_commonFonts.clear();
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* folder = objects != nullptr ? objects->FindObject("global/ui") : nullptr;
+    if (folder == nullptr)
+    {
+        crLog_Error("Unable to load data from database: /global/ui");
+        return false;
+    }
+    dbNamedObject* object = folder->FindObject("LoadScreens");
+    if (object == nullptr || object->GetObjectType() == nullptr ||
+        !object->GetObjectType()->IsA(gfxLoadScreens::GetStaticObjectType()))
+    {
+        crLog_Error("Unable to load data from database: /global/ui/LoadScreens");
+        return false;
+    }
+    const gfxLoadScreens* record = static_cast<const gfxLoadScreens*>(object);
+    m_screens = &record->LoadScreens;
+    for (size_t i = 0; i < record->LoadScreens.size(); ++i)
+        m_availability.push_back(int32_t(record->LoadScreens[i].Availability));
+    m_commonFonts.assign(record->CommonFonts.begin(), record->CommonFonts.end());
+    return true;
+}
+
+crString gfxLoadingScreen::GetWadPath(const char* file)
+{
+    char path[fiMaxPath];
+    crCStr_Format(path, sizeof(path), "loadscreens/%s_%s.wad%s", file != nullptr ? file : "",
+                  coLocalisedStrings_GetLanguageName().c_str(), ".w32");
+    return crString(path);
+}
+
+void gfxLoadingScreen::Begin(uint32_t seed)
+{
+    m_begun = true;
+    s_loadingScreen = this;
+    if (s_loadingTextFont == nullptr)
+        s_loadingTextFont = pmFont_FindManagedFont(LoadingScreenDemoMode() ? "Futura" : "TNR22");
+    ReadRecords();
+    // The choice keeps the availabilities read (none without the record).
+    const std::vector<int32_t> availability = m_availability;
+    ChooseScreens(availability, seed);
+    for (int32_t chosen : m_chosen)
+    {
+        if (chosen < 0 || m_screens == nullptr)
+            continue;
+        const crString path = GetWadPath((*m_screens)[size_t(chosen)].LoadScreenFile.c_str());
+        // A screen whose wad the data lacks is reported when it is loaded, not fatal here.
+        char chunk[fiMaxPath];
+        crCStr_Format(chunk, sizeof(chunk), "%s.chunk", path.c_str());
+        if (!fiSystem_IsStarted() || fiAsync_FindChunk(chunk) == nullptr)
+            continue;
+        coMemoryPools::PushPool(coMemoryPoolType_Mission);
+        fiCachedFile_Request(path.c_str(), 0);
+        coMemoryPools::PopPool(coMemoryPoolType_Mission);
+    }
+    for (uint32_t slot = 0; slot < kPictureCount; ++slot)
+        if (m_chosen[slot] >= 0 && m_screens != nullptr)
+            LoadScreen(slot, (*m_screens)[size_t(m_chosen[slot])].LoadScreenFile.c_str(), slot == 0);
+}
+
+bool gfxLoadingScreen::LoadScreen(uint32_t slot, const char* file, bool first)
+{
+    if (slot >= kPictureCount)
+        return false;
+    const crString path = GetWadPath(file);
+    // Never requested (no file system): nothing will arrive.
+    if (!fiSystem_IsStarted() || !fiCachedFile_IsKnown(path.c_str()))
+    {
+        crLog_Error("IO Error streaming loading screen %s", path.c_str());
+        return false;
+    }
+    int32_t status;
+    while ((status = fiCachedFile_GetStatus(path.c_str())) == 0)
+    {
+        fiSystem_Update();
+        syThread_Sleep(1);
+    }
+    if (status < 0)
+    {
+        crLog_Error("IO Error streaming loading screen %s", path.c_str());
+        fiCachedFile_Release(path.c_str());
+        return false;
+    }
+    coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
+    const crString language = coLocalisedStrings_GetLanguageName();
+    char name[fiMaxPath];
+    crCStr_Format(name, sizeof(name), "loadscreens/%s_%s", file, language.c_str());
+    // The block in force before the screen's files, given back afterwards.
+    const char* previousBlock = fiGetCurrentBlock();
+    // The screen's wad takes the place of the current one (the start-up WAD in the game).
+    const bool wadWasOpen = fiWad_IsOpen();
+    const bool opened = fiOpenWad(name, false) > 0;
+    if (!opened)
+        crLog_Error("IO Error streaming loading screen %s", path.c_str());
+    fiBeginBlock("loadscreens");
+    if (opened && first)
+    {
+        LoadFonts();
+        char table[fiMaxPath];
+        crCStr_Format(table, sizeof(table), "stringtables/%s/loadscreen_strings.csv", language.c_str());
+        crStringTableManager* tables = crStringTableManager::GetInstance();
+        if (tables != nullptr && tables->FindTable(kLoadScreensTable) == nullptr)
+        {
+            crStringTable* loaded = crStringTable_Load(kLoadScreensTable, table);
+            m_stringTableAdded = loaded != nullptr && tables->AddTable(loaded);
+            if (!m_stringTableAdded)
+                delete loaded;
+        }
+    }
+    if (opened)
+    {
+        muloQuillaneSystem_DeleteMovie(m_movies[slot]);
+        m_movies[slot] = muloQuillaneSystem_LoadMovie(file, 0, 1);
+        fiCloseWad();
+    }
+    // Opening closes the current wad, also when the screen's does not open.
+    if (wadWasOpen)
+        coFileSystem_ReopenStartupWad();
+    coMemoryPools::PushPool(coMemoryPoolType_Mission);
+    fiCachedFile_Release(path.c_str());
+    coMemoryPools::PopPool(coMemoryPoolType_Mission);
+    fiBeginBlock(previousBlock);
+    coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
+    return opened;
+}
+
+void gfxLoadingScreen::LoadFonts()
+{
+    for (const gfxFontNameAndPath& font : m_commonFonts)
+    {
+        char path[fiMaxPath];
+        crCStr_Format(path, sizeof(path), "fonts/%s.font", font.FontPath.c_str());
+        pmFont* loaded = pmFont_LoadFile(path);
+        if (loaded == nullptr)
+            continue;
+        pmFont_ManageFont(loaded, font.FontName.c_str());
+        // Not taken (no managed fonts, or the name is taken): ours to free.
+        if (pmFont_FindManagedFont(font.FontName.c_str()) != loaded)
+        {
+            pmFont_Destroy(loaded);
+            continue;
+        }
+        m_commonFontNames.push_back(font.FontName);
+    }
+}
+
+void gfxLoadingScreen::UnloadFonts()
+{
+    for (const crString& name : m_commonFontNames)
+        pmFont_UnmanageFont(name.c_str());
+    m_commonFontNames.clear();
+}
+
+uint32_t gfxLoadingScreen::GetBackground() const
+{
+    const muloMovie* movie = GetMovie(m_slot);
+    return movie != nullptr ? movie->background : 0x000000FFu;
+}
+
+void gfxLoadingScreen::DrawContents(float width, float height)
+{
+    pmFont* font = s_loadingTextFont;
+    if (font == nullptr)
+        return;
+    pmFont_SetScaleAndRenderStates(font, 0.8f, -1.0f, -1.0f);
+    const uint32_t white = 0xFFFFFFFFu;
+    if (const muloMovie* movie = GetMovie(m_slot))
+        pmFont_PrintAt(font, movie->caption.c_str(), 0.1f * width, 0.5f * height, white);
+    const bool demo = LoadingScreenDemoMode();
+    if (!demo && enEnvironment_IsRetail())
+        return;
+    const std::vector<crString> lines = GetTextLines(demo);
+    float x = demo ? 0.1f * width : 64.0f;
+    float y = demo ? 0.9f * height : 64.0f;
+    for (const crString& line : lines)
+    {
+        pmFont_PrintAt(font, line.c_str(), x, y, white);
+        y += 20.0f;
+    }
+}
 
 void gfxLoadingScreen::Start(double now)
 {
@@ -110,8 +358,30 @@ void gfxLoadingScreen::Draw()
 {
     if (coDisplay_GetDevice() == nullptr)
         return;
+    gfxRenderDevice* device = gfxRenderDevice_Get();
+    if (device == nullptr || pmRenderControl_IsHidden())
+    {
+        coDisplay_BeginFrame();
+        coDisplay_EndFrame();
+        return;
+    }
+    gfxViewport* viewport = device->GetMainViewport();
+    float kept[4] = {};
+    if (viewport != nullptr)
+    {
+        const uint32_t colour = GetBackground();
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            kept[i] = viewport->clearColour[i];
+            viewport->clearColour[i] = float((colour >> (24 - 8 * i)) & 0xFFu) / 255.0f;
+        }
+    }
     coDisplay_BeginFrame();
+    DrawContents(float(device->GetViewportWidth()), float(device->GetViewportHeight()));
     coDisplay_EndFrame();
+    if (viewport != nullptr)
+        for (int32_t i = 0; i < 4; ++i)
+            viewport->clearColour[i] = kept[i];
 }
 
 bool meInGameFlow_ReportLoadStep(const char* stepName, float seconds, bool testRunning)

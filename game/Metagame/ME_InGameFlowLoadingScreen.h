@@ -1,21 +1,19 @@
 #pragma once
-// The loading screen of a mission load as far as the load loop needs it: the list of step
-// names with the time each took, the picture that changes every 15 seconds, and one presented
-// frame per step. The pictures themselves are not drawn yet.
+// The loading screen of a mission load: three screens chosen from the "global/ui/LoadScreens"
+// records, each streamed from its wad "loadscreens/<file>_<language>.wad.w32" with its movie,
+// the common fonts and the "Loadscreens" string table; the picture that changes every 15
+// seconds; the list of step names with the time each took, shown over the screen outside
+// retail runs.
 
 #include <cstdint>
 #include <vector>
 
+#include "Metagame/ME_LoadScreenRecords.h"
 #include "String/CR_String.h"
 #include "Utility/UTL_Random.h"
 
-// Who may see a loading screen.
-enum LoadScreenAvailability : int32_t
-{
-    LoadScreenAvailability_SinglePlayerOnly = 0,
-    LoadScreenAvailability_MultiplayerOnly = 1,
-    LoadScreenAvailability_Always = 2,
-};
+struct muloMovie;
+struct pmFont;
 
 class gfxLoadingScreen
 {
@@ -24,6 +22,29 @@ public:
     static constexpr float kPictureSeconds = 15.0f;
 
     explicit gfxLoadingScreen(bool network) : m_network(network) {}
+    // Unloads what Begin loaded and logs the whole load's time.
+    ~gfxLoadingScreen();
+    gfxLoadingScreen(const gfxLoadingScreen&) = delete;
+    gfxLoadingScreen& operator=(const gfxLoadingScreen&) = delete;
+
+    // The one screen that has begun and is not destroyed yet, or null.
+    static gfxLoadingScreen* GetInstance();
+
+    // Becomes the instance, reads the records, chooses three screens with the generator seeded
+    // by seed, streams their wads and loads their movies (blocking); the first screen's wad also
+    // brings the common fonts and the string table.
+    void Begin(uint32_t seed);
+    // Reads "global/ui/LoadScreens"; false (with the error logged) when the folder or the record
+    // is missing or of another type, and the screen list stays empty.
+    bool ReadRecords();
+    // The wad path of a screen file: "loadscreens/<file>_<language>.wad.w32".
+    static crString GetWadPath(const char* file);
+    // Waits for the screen's wad, opens it and loads its movie into the slot; false, with
+    // "IO Error streaming loading screen <path>" logged, when the stream failed.
+    bool LoadScreen(uint32_t slot, const char* file, bool first);
+    // The movie loaded for a slot, or null.
+    const muloMovie* GetMovie(uint32_t slot) const { return slot < kPictureCount ? m_movies[slot] : nullptr; }
+    const std::vector<crString>& GetCommonFontNames() const { return m_commonFontNames; }
 
     // The screen list's availabilities; chooses the three screens with the generator seeded by
     // the seed (gfxLoadingScreen_Seed in the game).
@@ -47,14 +68,24 @@ public:
     void BeginStep(const char* stepName, double now);
     // Shows the next screen when 15 seconds have passed since the last change.
     void UpdatePicture(double now);
-    // One presented frame.
+    // One presented frame: the current screen and the text, unless the window is hidden.
     void Draw();
+    // Draws the current screen and the text into the open scene of a width x height viewport:
+    // the current movie's caption, then the last 10 phase lines from (64, 64) 20 pixels apart
+    // (none in retail runs), or in the demo "Loading game" and its dots at (0.1 w, 0.9 h). The
+    // screen's background is the clear colour Draw sets; without a text font only that shows.
+    void DrawContents(float width, float height);
+    // The background colour (0xRRGGBBAA) of the current screen, black without a movie.
+    uint32_t GetBackground() const;
 
     const std::vector<crString>& GetStepNames() const { return m_stepNames; }
     uint32_t GetPicture() const { return m_slot; }
     bool IsNetwork() const { return m_network; }
 
 private:
+    void LoadFonts();
+    void UnloadFonts();
+
     std::vector<crString> m_stepNames;
     double m_startTime = 0.0;
     double m_stepStart = 0.0;
@@ -64,6 +95,13 @@ private:
     int32_t m_chosen[kPictureCount] = {-1, -1, -1};
     uint32_t m_slot = 0;
     utlRandom m_random{};
+    // The screen list's records (borrowed from the database) and the common fonts' copies.
+    const dbVector<gfxLoadScreen>* m_screens = nullptr;
+    std::vector<gfxFontNameAndPath> m_commonFonts;
+    std::vector<crString> m_commonFontNames;
+    muloMovie* m_movies[kPictureCount] = {nullptr, nullptr, nullptr};
+    bool m_begun = false;
+    bool m_stringTableAdded = false;
 };
 
 // The screens' seed: the whole seconds of the clock modulo (local seconds + local minutes + 1).

@@ -211,6 +211,7 @@ void meInGameFlowNode::OnActivate()
 
     gfxLoadingScreen loadingScreen(network);
     loadingScreen.Start(meInGameFlow_Now());
+    loadingScreen.Begin(gfxLoadingScreen_Seed(double(crTime_GetSeconds())));
     m_loader = new meMissionLoader();
     if (state != nullptr)
         state->SetLoading(true);

@@ -31,7 +31,8 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // settings, the default fade times, the vignette, the stage settings and the trail manager and the list of particle effect files in "effects"; the shader definitions in "shaders" (the start-up set, the debug primitives', the models', the deferred shading's, the terrain's forty-one (36 variants, 4 overdraw variants and the shadow depth), the clouds' seven, the cityscape's twelve (three sets of three, the impostor depth and two shadow shaders) and the twenty-three of the full-screen passes and overlays, the deferred point light, the two-bone skinning shader and the textured immediate shader the trails draw with); the sound categories (a master with in-game effects, interface and music below it) and four sound properties in "sound"; the camera records in "camera" (globals, free look, look-to-target,
     // bombing camera and the follow cameras), five cockpit offsets and four hand-held camera modes;
     // the demo terrain's configuration and the default one in "terrains"; the default and the demo
-    // mission's ambient-occlusion settings in "ssao"; the "Default" plane pack in "metagame/planepacks".
+    // mission's ambient-occlusion settings in "ssao"; the "Default" plane pack in "metagame/planepacks";
+    // the loading screens' "LoadScreens" in "ui".
     EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 42 sub-folder(s), 254 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
