@@ -5,6 +5,7 @@
 #include "Utility/CR_CStr.h"
 
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -128,13 +129,14 @@ muloMovie* muloQuillaneSystem_LoadMovie(const char* name, int32_t, int32_t)
         return nullptr;
     }
     const uint64_t size = fiGetSize(file);
-    std::vector<uint8_t> data(size_t(size < 17 + muloMovie_MaxCaption + 1 ? size : 17 + muloMovie_MaxCaption + 1));
-    const bool read = data.empty() || fiRead(file, data.data(), data.size()) == data.size();
+    const size_t count = size_t(std::min<uint64_t>(size, 17 + muloMovie_MaxCaption + 1));
+    std::vector<uint8_t> data(count + 1);  // a spare byte: the buffer is never empty
+    const bool read = count == 0 || fiRead(file, data.data(), count) == count;
     fiClose(file);
     muloMovie* movie = new muloMovie();
     movie->name = crString(name != nullptr ? name : "");
     char error[128] = "the file could not be read";
-    if (!read || !muloMovie_Parse(data.data(), data.size(), movie, error, sizeof(error)))
+    if (!read || !muloMovie_Parse(data.data(), count, movie, error, sizeof(error)))
     {
         crLog_Error("muloQuillaneSystem::LoadMovie - %s: %s\n", path, error);
         delete movie;
