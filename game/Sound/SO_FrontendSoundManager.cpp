@@ -68,6 +68,8 @@ bool FeLastMissionSucceeded()
     return status != nullptr && std::strcmp(status, "Complete") == 0;
 }
 
+soFrontendSoundManager::MissionSucceededQuery s_feMissionSucceeded = &FeLastMissionSucceeded;
+
 float FeCategoryVolume(int32_t category)
 {
     const soSoundManager* manager = soSoundManager::GetInstance();
@@ -87,6 +89,11 @@ soFrontendSoundManager::~soFrontendSoundManager()
                                   GetPhaseName(phase));
         LeavePhase(phase);
     }
+}
+
+void soFrontendSoundManager::SetMissionSucceededQuery(MissionSucceededQuery query)
+{
+    s_feMissionSucceeded = query != nullptr ? query : &FeLastMissionSucceeded;
 }
 
 const char* soFrontendSoundManager::GetPhaseName(int32_t phase)
@@ -258,7 +265,7 @@ void soFrontendSoundManager::Enter(int32_t phase)
     case Phase_MissionResult:
         Initialise(7);
         Initialise(8);
-        StartStream(FeLastMissionSucceeded() ? 7 : 8, true, true);
+        StartStream(s_feMissionSucceeded() ? 7 : 8, true, true);
         return;
     case Phase_MissionDebriefing:
         Initialise(9);

@@ -48,6 +48,11 @@ public:
     SNV::SoundProperties* GetSoundProperties(int32_t slot) const;
     void Update();
 
+    // Whether the last mission succeeded: by default the front end's "feLastMissionStatus" is
+    // "Complete". Null puts the default back.
+    typedef bool (*MissionSucceededQuery)();
+    static void SetMissionSucceededQuery(MissionSucceededQuery query);
+
     static const char* GetPhaseName(int32_t phase);
     // The sound-properties path of a slot ("" outside 0..16; slot 4 still holds "%s").
     static const char* GetSlotPath(int32_t slot);

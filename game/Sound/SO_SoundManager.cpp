@@ -87,6 +87,15 @@ void SoReset()
         manager->StampReset();
 }
 
+// FNV-1a of the mission's name.
+uint32_t SoMissionSeed(const char* mission)
+{
+    uint32_t hash = 2166136261u;
+    for (const char* c = mission; c != nullptr && *c != '\0'; ++c)
+        hash = (hash ^ uint8_t(*c)) * 16777619u;
+    return hash;
+}
+
 bool SoWithin(const maVector3D& velocity, float limit)
 {
     return std::fabs(velocity.x) <= limit && std::fabs(velocity.y) <= limit && std::fabs(velocity.z) <= limit;
@@ -128,7 +137,8 @@ SNV::Filter* soSoundManager::FindFilter(const char* path)
 
 bool soSoundManager::IsLoadingSounds()
 {
-    return SNV::SoundSystem::GetPendingLoadCount() > 0;
+    // Files queued count too: their reads start only in the module's next update.
+    return SNV::SoundSystem::GetPendingLoadCount() > 0 || SNV::SoundSystem::GetQueuedLoadCount() > 0;
 }
 
 // ---- Construction ----
@@ -563,6 +573,9 @@ void soSoundManager::StartSample(SNV::Sample* sample, SampleAttributes attribute
 void soSoundManager::StartupLevel()
 {
     soSoundMemoryScope memory;
+    // The sounds' random choices come from the module's own generator, seeded per mission.
+    const meGameState* state = meGameState::GetInstance();
+    SNV::SoundProperties::SeedRandom(SoMissionSeed(state != nullptr ? state->GetMissionName() : ""));
     SNV::System::LoadProject(0, m_settings->soSoundManager_FmodEffectProject.c_str());
     SNV::FilterSystem::Reset();
     ClearPool(soSoundPool_InGame);

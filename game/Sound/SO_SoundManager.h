@@ -91,7 +91,7 @@ public:
     // ---- Lookups ----
     static SNV::SoundProperties* FindSoundProperties(const char* path);
     static SNV::Filter* FindFilter(const char* path);
-    // Sample files still loading.
+    // Sample files still loading or waiting for their read.
     static bool IsLoadingSounds();
 
     // ---- Pools ----
