@@ -10,6 +10,7 @@
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
+#include "Sound/SNV_System.h"
 #include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_ParticleEffects.h"
 #include "Sound/SO_ParticleManager.h"
@@ -140,9 +141,16 @@ void SoFinishLevelLoad()
     }
 }
 
+// The load runs its steps without frames in between: while sample files load, each poll also
+// runs the sound module's update, which starts the queued reads and takes in the finished ones.
 bool SoIsLoadingSounds()
 {
-    return soSoundManager::GetInstance() != nullptr && soSoundManager::IsLoadingSounds();
+    if (soSoundManager::GetInstance() == nullptr || !soSoundManager::IsLoadingSounds())
+        return false;
+    // What the files bring lives as long as the sounds, never in the mission's pools.
+    soSoundMemoryScope memory;
+    SNV::System::Update();
+    return soSoundManager::IsLoadingSounds();
 }
 
 void SoShutdownLevel()
