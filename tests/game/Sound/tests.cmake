@@ -5,3 +5,6 @@ target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes tw_soundbank_writer
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source
                                            ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source/FileIO
                                            ${CMAKE_SOURCE_DIR}/tests/engine/Sound/Source)
+# The sound run plays the built game over the demo data (the run helpers of the AI tests).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
+add_dependencies(${name} tarnwing)
