@@ -35,6 +35,7 @@
 #include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SpeechManager.h"
 #include "TW_TestSupport.h"
+#include "Utility/UTL_Random.h"
 
 namespace
 {
@@ -518,7 +519,20 @@ TEST_F(SoundManagerTest, ALevelStartsUpdatesResetsAndShutsDownItsManagers)
     ASSERT_EQ(manager->GetGroundReverbFilter(), reverb);
     ASSERT_EQ(manager->GetTeletypeProperties(), teletype);
     manager->SetPoolLocked(soSoundPool_InGame, false);
+    // The sounds' random choices restart from the mission's own seed at each level start; the
+    // simulation's generators are not drawn from.
+    meGameState* state = meGameState::CreateInstance();
+    state->SetMissionName("demo_dogfight");
+    utlRandom_Seed(utlRandom_GetCurrent(), 77);
     manager->StartupLevel();
+    const uint32_t first = utlRandom_UInt32(&SNV::SoundProperties::GetRandom());
+    manager->ShutdownLevel();
+    manager->StartupLevel();
+    EXPECT_EQ(utlRandom_UInt32(&SNV::SoundProperties::GetRandom()), first);
+    utlRandom simulation;
+    utlRandom_Seed(&simulation, 77);
+    EXPECT_EQ(utlRandom_UInt32(utlRandom_GetCurrent()), utlRandom_UInt32(&simulation));
+    meGameState::DestroyInstance();
 
     EXPECT_NE(soOcean::GetInstance(), nullptr);
     EXPECT_NE(soPlacementManager::GetInstance(), nullptr);
@@ -705,8 +719,12 @@ TEST_F(SoundManagerTest, TheMissionResultPlaysTheMusicOfTheOutcome)
         SCOPED_TRACE(c.slot);
         soFrontendSoundManager::SetMissionSucceededQuery(c.succeeded ? &SoTestSucceeded : &SoTestFailed);
         frontend->EnterPhase(soFrontendSoundManager::Phase_MissionResult);
-        EXPECT_NE(frontend->GetSound(c.slot), nullptr);
+        ASSERT_NE(frontend->GetSound(c.slot), nullptr);
         EXPECT_EQ(frontend->GetSound(15 - c.slot), nullptr);
+        // The screen music streams with twice the configured buffer and the larger decode buffer.
+        auto* stream = static_cast<SNV::Stream*>(frontend->GetSound(c.slot));
+        EXPECT_EQ(stream->GetStreamBufferSize(), 2 * m_configuration.StreamBufferSize);
+        EXPECT_EQ(stream->GetDecodeBufferSize(), 19200u);
         ASSERT_TRUE(FramesUntil([&] { return frontend->GetSound(c.slot)->HasState(SNV::SoundState_Playing); }));
         frontend->LeavePhase(soFrontendSoundManager::Phase_MissionResult);
         EXPECT_EQ(frontend->GetSound(c.slot), nullptr);
