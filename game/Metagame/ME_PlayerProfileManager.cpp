@@ -133,6 +133,15 @@ bool MeSoundEnabled()
     return state != nullptr && state->IsSoundEnabled();
 }
 
+// Whether the module's output came up: without an audio device the mixer starts but answers
+// "not initialised" to every call (a null sound is otherwise only an invalid parameter).
+bool MeSoundOutputUp()
+{
+    SNV::Mixer::System* system = SNV::System::GetSystem();
+    return system != nullptr &&
+           system->playSound(SNV::Mixer::ChannelFree, nullptr, true, nullptr) != SNV::Mixer::Result::Uninitialized;
+}
+
 // The game's sound memory for a scope.
 class MeSoundPool
 {
@@ -163,7 +172,7 @@ meSoundFocusObject::meSoundFocusObject(fwFlowNode* root, const char* name) : m_r
     SNV::SoundSystem::InstallHooks();
     SNV::FilterSystem::InstallHooks();
     SNV::EffectSystem::InstallHooks();
-    if (configuration != nullptr && SNV::System::Startup(configuration))
+    if (configuration != nullptr && SNV::System::Startup(configuration) && MeSoundOutputUp())
     {
         SNV::System::Set3DSettings(1.0f, 1.0f, 1.0f);
         SNV::System::EnableListener(0, true);
