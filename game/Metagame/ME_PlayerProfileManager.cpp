@@ -187,7 +187,8 @@ meSoundFocusObject::meSoundFocusObject(fwFlowNode* root, const char* name) : m_r
 meSoundFocusObject::~meSoundFocusObject()
 {
     MeSoundPool pool;
-    if (!MeSoundEnabled())
+    // What the start made goes, even when the game state went first (a quit signal).
+    if (SNV::System::GetSystem() == nullptr)
         return;
     aiSound_DestroySoundManager();
     SNV::System::Update();

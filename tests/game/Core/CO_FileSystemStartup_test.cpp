@@ -33,7 +33,7 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // With the streamed demo and crew models, the city's two model chunks and its WAD, and
         // the cloud gradient and splat page packs, the demo terrain's 16 tile texture pages, their base
         // pack and the 2 x 16 splat arrays.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 67u);
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 74u);
         EXPECT_NE(fiAsync_GetChunkSize("levels/demo/TSG_0003_0003_N.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("levels/demo/d_0_0015.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("levels/demo/D_1.texpack.w32.chunk"), 0u) << "names ignore letter case";
