@@ -172,7 +172,12 @@ meSoundFocusObject::meSoundFocusObject(fwFlowNode* root, const char* name) : m_r
     SNV::SoundSystem::InstallHooks();
     SNV::FilterSystem::InstallHooks();
     SNV::EffectSystem::InstallHooks();
-    if (configuration != nullptr && SNV::System::Startup(configuration) && MeSoundOutputUp())
+    // The module keeps its stream pool past its shutdown for a later start: what it allocates at
+    // start-up comes from the root pool, which outlives the game's sound pool.
+    mem_PushPool(0);
+    const bool started = configuration != nullptr && SNV::System::Startup(configuration);
+    mem_PopPool();
+    if (started && MeSoundOutputUp())
     {
         SNV::System::Set3DSettings(1.0f, 1.0f, 1.0f);
         SNV::System::EnableListener(0, true);
