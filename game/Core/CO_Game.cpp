@@ -39,7 +39,6 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Input/TW_InputManager.h"
 #include "Sound/SO_SoundHooks.h"
-#include "Sound/SO_SoundManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
@@ -433,8 +432,6 @@ void coGame::LoadGameData()
     fwFocusStack::GetInstance()->PushBack(m_soundFocusObject, false);
     coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
     aiNetworkGameVariables::CreateInstance();
-    // The speech, music and placed-sound managers the mission scripts drive.
-    soSound_CreateManagers();
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
     aiLogicPropertiesArchive::CreateInstance();
     if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
@@ -723,7 +720,6 @@ void coGame::Shutdown()
         delete m_soundFocusObject;
         m_soundFocusObject = nullptr;
     }
-    soSound_DestroyManagers();
     ReleaseBootSplash();
     if (m_graphicsTablesStarted)
     {

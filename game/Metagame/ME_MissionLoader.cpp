@@ -197,6 +197,9 @@ const char* MissionName()
     return state != nullptr ? state->GetMissionName() : "";
 }
 
+// The sound manager's in-game pool.
+constexpr int32_t kInGameSoundPool = 2;
+
 bool SoundEnabled()
 {
     const meGameState* state = meGameState::GetInstance();
@@ -526,10 +529,17 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 return StepResult_Wait;
         break;
     case 12:
+        if (SoundEnabled())
+        {
+            StepPool pool(coMemoryPoolType_GlobalSound);
+            aiSound_StartupLevel();
+        }
+        break;
     case 66:
         if (SoundEnabled())
         {
             StepPool pool(coMemoryPoolType_GlobalSound);
+            aiSound_FinishLevelLoad();
         }
         break;
     case 13:
@@ -602,6 +612,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
         gfxEffectMonitors_Create(MissionSpec());
+        if (SoundEnabled())
+            aiSound_RegisterProjectileCallbacks();
         break;
     }
     case 42:
@@ -890,6 +902,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         gfxCloudscape* clouds = gfxCloudscape::GetInstance();
         if ((common != nullptr && common->IsLoading()) || (clouds != nullptr && clouds->IsLoading()))
             return StepResult_Wait;
+        if (SoundEnabled() && aiSound_IsLoadingSounds())
+            return StepResult_Wait;
         break;
     }
     default:
@@ -908,6 +922,8 @@ void meMissionLoader::FinishLoad()
 
 void meMissionLoader::UnloadWorld(int32_t reached)
 {
+    if (SoundEnabled())
+        aiSound_SetSoundPoolLocked(kInGameSoundPool, false);
     const char* mission = MissionName();
     RemoveStringTable(mission);
     RemoveStringTable(Format("%s_strings", mission).c_str());
@@ -964,10 +980,14 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<evEventManager>();
     DestroySingleton<cnCollisionManager>();
     DestroySingleton<twPhysicsSceneManager>();
+    if (SoundEnabled())
+        aiSound_SetSoundPoolLocked(kInGameSoundPool, true);
 }
 
 void meMissionLoader::UnloadLevel(int32_t reached)
 {
+    if (SoundEnabled())
+        aiSound_SetSoundPoolLocked(kInGameSoundPool, false);
     if (meGameState* state = meGameState::GetInstance())
         if (aiMissionSpec* spec = state->GetMissionSpec(); spec != nullptr && reached > 9)
         {
@@ -1008,6 +1028,15 @@ void meMissionLoader::UnloadLevel(int32_t reached)
     wsEffect_ResetStartCounts();
     DestroySingleton<gfxSpotLightManager>();
     DestroySingleton<meCheckpointManager>();
+    if (SoundEnabled())
+    {
+        if (reached > 12 && !MissionLoaderQuitFlag())
+        {
+            StepPool pool(coMemoryPoolType_GlobalSound);
+            aiSound_ShutdownLevel();
+        }
+        aiSound_SetSoundPoolLocked(kInGameSoundPool, true);
+    }
     if (m_wadOpen)
         fiCloseWad();
     m_wadOpen = false;

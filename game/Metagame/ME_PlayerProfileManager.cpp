@@ -3,7 +3,20 @@
 #include <algorithm>
 #include <cctype>
 
+#include "AI/Events/AI_SoundHooks.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_MemoryPoolTypes.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
+#include "Metagame/ME_GameState.h"
+#include "Sound/SNV_Configuration.h"
+#include "Sound/SNV_Effect.h"
+#include "Sound/SNV_Filter.h"
+#include "Sound/SNV_SoundSystem.h"
+#include "Sound/SNV_System.h"
+#include "Utility/CR_CStr.h"
+#include "Utility/EN_Environment.h"
 #include "Input/TW_InputManager.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
@@ -107,4 +120,94 @@ int32_t mePlayerProfile_GetFlightControls()
 {
     mePlayerProfileManager* manager = mePlayerProfileManager::GetInstance();
     return manager != nullptr ? manager->GetProfile()->GetFlightControls() : 0;
+}
+
+namespace
+{
+constexpr const char* k_meSoundConfigurationFolder = "/global/sound/Configuration";
+constexpr const char* k_meSoundConfiguration = "Win32";
+
+bool MeSoundEnabled()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->IsSoundEnabled();
+}
+
+// Whether the module's output came up: without an audio device the mixer starts but answers
+// "not initialised" to every call (a null sound is otherwise only an invalid parameter).
+bool MeSoundOutputUp()
+{
+    SNV::Mixer::System* system = SNV::System::GetSystem();
+    return system != nullptr &&
+           system->playSound(SNV::Mixer::ChannelFree, nullptr, true, nullptr) != SNV::Mixer::Result::Uninitialized;
+}
+
+// The game's sound memory for a scope.
+class MeSoundPool
+{
+public:
+    MeSoundPool() { coMemoryPools::PushPool(coMemoryPoolType_GlobalSound); }
+    ~MeSoundPool() { coMemoryPools::PopPool(coMemoryPoolType_GlobalSound); }
+    MeSoundPool(const MeSoundPool&) = delete;
+    MeSoundPool& operator=(const MeSoundPool&) = delete;
+};
+} // namespace
+
+meSoundFocusObject::meSoundFocusObject(fwFlowNode* root, const char* name) : m_root(root), m_name(name)
+{
+    MeSoundPool pool;
+    if (!MeSoundEnabled())
+        return;
+    SNV::Configuration* configuration = nullptr;
+    if (dbObjectManager* objects = dbObjectManager::GetInstance())
+        if (dbFolder* folder = objects->FindObject(k_meSoundConfigurationFolder))
+            configuration = dynamic_cast<SNV::Configuration*>(folder->FindObject(k_meSoundConfiguration));
+    if (configuration != nullptr)
+    {
+        crCStr_Copy(configuration->m_mediaPath, "sound/", sizeof(configuration->m_mediaPath));
+        configuration->m_loadLimit = 8;
+        configuration->m_virtualisationThreshold = 0.0f;
+        configuration->m_audibilityThreshold = 0.1f;
+    }
+    SNV::SoundSystem::InstallHooks();
+    SNV::FilterSystem::InstallHooks();
+    SNV::EffectSystem::InstallHooks();
+    // The module keeps its stream pool past its shutdown for a later start: what it allocates at
+    // start-up comes from the root pool, which outlives the game's sound pool.
+    mem_PushPool(0);
+    const bool started = configuration != nullptr && SNV::System::Startup(configuration);
+    mem_PopPool();
+    if (started && MeSoundOutputUp())
+    {
+        SNV::System::Set3DSettings(1.0f, 1.0f, 1.0f);
+        SNV::System::EnableListener(0, true);
+        aiSound_CreateSoundManager();
+        return;
+    }
+    SNV::System::Shutdown();
+    if (meGameState* state = meGameState::GetInstance())
+        state->SetSoundEnabled(false);
+}
+
+meSoundFocusObject::~meSoundFocusObject()
+{
+    MeSoundPool pool;
+    // What the start made goes, even when the game state went first (a quit signal).
+    if (SNV::System::GetSystem() == nullptr)
+        return;
+    aiSound_DestroySoundManager();
+    SNV::System::Update();
+    SNV::System::Shutdown();
+}
+
+void meSoundFocusObject::Update()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    if (environment != nullptr && environment->IsShuttingDown())
+        return;
+    MeSoundPool pool;
+    if (!MeSoundEnabled())
+        return;
+    aiSound_UpdateSoundManager();
+    SNV::System::Update();
 }

@@ -51,6 +51,12 @@ public:
     // Control options: inverted pitch and the rudder on the stick.
     uint8_t InvertY = 0;
     uint8_t rudderOption = 0;
+    // Audio options: the effects, music and speech volumes (0..1; the sound categories' sliders)
+    // and whether subtitles show.
+    float SoundVolume = 0.8f;
+    float MusicVolume = 0.8f;
+    float SpeechVolume = 0.8f;
+    uint8_t Subtitles = 0;
 
     // A completed mission; with grantRewards set the mission's rewards are granted too. Least
     // form: the completions are kept in order. What the profile records lives in the root pool:
@@ -115,12 +121,16 @@ private:
     meUpgradeProfileFunction m_upgrade = nullptr;
 };
 
-// The sound focus object over the root flow node ("SoundFocusObject").
+// The sound focus object over the root flow node ("SoundFocusObject"): while the game state's
+// sound is enabled it starts the sound module from "/global/sound/Configuration/Win32", has the
+// game sound manager made (through the sound hooks) and updates both once a frame; a module that
+// does not start turns sound off for the run. Deleting it ends both.
 class meSoundFocusObject : public fwFocusObject
 {
 public:
-    meSoundFocusObject(fwFlowNode* root, const char* name) : m_root(root), m_name(name) {}
-    void Update() override {}
+    meSoundFocusObject(fwFlowNode* root, const char* name);
+    ~meSoundFocusObject() override;
+    void Update() override;
     fwFlowNode* GetRoot() const { return m_root; }
     const char* GetName() const { return m_name; }
 

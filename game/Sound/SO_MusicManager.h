@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "Sound/SO_LevelManagers.h"
 #include "Utility/CR_Singleton.h"
 
 // Paths are at most this long, terminator included; a longer one is refused.
 constexpr int32_t soMusic_PathLength = 256;
 constexpr int32_t soMusic_QueueCapacity = 8;
 
-class soMusicManager : public crSingleton<soMusicManager>
+class soMusicManager : public crSingleton<soMusicManager>, public soLevelManagerStamp
 {
 public:
     // Plays the track now (the queue stays); false for an empty or too long path.

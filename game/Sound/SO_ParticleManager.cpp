@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "Sound/SO_SoundManager.h"
+
 namespace
 {
 std::vector<slEffectID>& Registered()
@@ -14,8 +16,11 @@ std::vector<slEffectID>& Registered()
 
 void soParticleManager_RegisterEffectPrototype(slEffectID prototype)
 {
-    if (prototype != nullptr && !soParticleManager_IsRegistered(prototype))
-        Registered().push_back(prototype);
+    if (prototype == nullptr || soParticleManager_IsRegistered(prototype))
+        return;
+    // The list lives for the run: it grows in the sound's memory, never in a mission's pool.
+    soSoundMemoryScope memory;
+    Registered().push_back(prototype);
 }
 
 void soParticleManager_UnregisterEffectPrototype(slEffectID prototype)

@@ -1,7 +1,17 @@
 #include "Sound/SO_SoundHooks.h"
 
+#include <string>
+
+#include "Database/DB_ObjectManager.h"
+
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "Sound/SNV_Sound.h"
+#include "Sound/SNV_SoundProperties.h"
+#include "Sound/SNV_SoundSystem.h"
+#include "Sound/SNV_System.h"
+#include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_ParticleEffects.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
@@ -33,15 +43,168 @@ void SoEffectFinished(slEffectInstance* instance)
     s_soEffectHandler.OnEffectFinished(instance);
 }
 
+soFrontendSoundManager* SoFrontend()
+{
+    soSoundManager* manager = soSoundManager::GetInstance();
+    return manager != nullptr ? manager->GetFrontendSoundManager() : nullptr;
+}
+
+void SoPauseCategory(int32_t category)
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->SetCategoryPaused(category, true);
+}
+
+void SoReleasePausedCategories()
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+    {
+        manager->SetAllCategoriesPaused(false);
+        manager->ApplyProfileVolumes(false);
+    }
+}
+
+void SoPauseGame()
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->SetAllCategoriesPaused(true);
+}
+
+void SoEnterPhase(int32_t phase)
+{
+    if (soFrontendSoundManager* frontend = SoFrontend())
+        frontend->EnterPhase(phase);
+}
+
+void SoLeavePhase(int32_t phase)
+{
+    if (soFrontendSoundManager* frontend = SoFrontend())
+        frontend->LeavePhase(phase);
+}
+
+void SoPlayActionSound(int32_t slot)
+{
+    if (soFrontendSoundManager* frontend = SoFrontend())
+        frontend->PlayActionSound(slot);
+}
+
+void SoCreateSoundManager()
+{
+    soSoundManager* manager = soSoundManager::CreateInstance();
+    manager->GetFrontendSoundManager()->EnterPhase(soFrontendSoundManager::Phase_MetaGame);
+    manager->ApplyProfileVolumes(false);
+}
+
+void SoUpdateSoundManager()
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->Update();
+}
+
+void SoDestroySoundManager()
+{
+    if (soFrontendSoundManager* frontend = SoFrontend())
+        frontend->LeavePhase(soFrontendSoundManager::Phase_MetaGame);
+    soSoundManager::DestroyInstance();
+}
+
+void SoSetPoolLocked(int32_t pool, bool locked)
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->SetPoolLocked(pool, locked);
+}
+
+void SoStartupLevel()
+{
+    soSoundManager* manager = soSoundManager::GetInstance();
+    if (manager == nullptr)
+        return;
+    manager->SetPoolLocked(soSoundPool_InGame, false);
+    manager->LeaveFrontEndPhases();
+    manager->StartupLevel();
+    manager->RegisterLevelEventPaths();
+}
+
+void SoRegisterProjectileCallbacks()
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        if (soProjectileManager::GetInstance() != nullptr)
+            manager->RegisterProjectileCallbacks();
+}
+
+void SoFinishLevelLoad()
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+    {
+        manager->BeginFadeIn();
+        manager->SetPoolLocked(soSoundPool_InGame, true);
+    }
+}
+
+// The load runs its steps without frames in between: while sample files load, each poll also
+// runs the sound module's update, which starts the queued reads and takes in the finished ones.
+bool SoIsLoadingSounds()
+{
+    if (soSoundManager::GetInstance() == nullptr || !soSoundManager::IsLoadingSounds())
+        return false;
+    // What the files bring lives as long as the sounds, never in the mission's pools.
+    soSoundMemoryScope memory;
+    SNV::System::Update();
+    return soSoundManager::IsLoadingSounds();
+}
+
+void SoShutdownLevel()
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+    {
+        manager->ResetLevel();
+        manager->ShutdownLevel();
+    }
+}
+
+// ---- Cutscene samples: "global/sound/<name>", kept in the in-game pool ----
+
+void* SoCreateCutsceneSample(const char* name)
+{
+    soSoundManager* manager = soSoundManager::GetInstance();
+    if (manager == nullptr || name == nullptr)
+        return nullptr;
+    const std::string path = std::string("global/sound/") + name;
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    auto* properties = dynamic_cast<SNV::SoundProperties*>(objects != nullptr ? objects->FindObjectByPath(path.c_str()) : nullptr);
+    if (properties == nullptr)
+        return nullptr;
+    SNV::Sample* sample = SNV::SoundSystem::CreateSample(properties);
+    if (sample == nullptr)
+        return nullptr;
+    manager->RegisterSoundProperties(properties, soSoundPool_InGame);
+    return sample;
+}
+
+void SoPlayCutsceneSample(void* sample)
+{
+    if (sample == nullptr)
+        return;
+    auto* sound = static_cast<SNV::Sample*>(sample);
+    sound->SetEndCallback(nullptr, nullptr);
+    sound->Play();
+}
+
+void SoReleaseCutsceneSample(void* sample)
+{
+    if (sample != nullptr)
+        static_cast<SNV::Sample*>(sample)->Release();
+}
+
 aiSoundHooks SoHooks()
 {
     aiSoundHooks hooks;
-    hooks.pauseCategory = &soSoundManager::PauseCategory;
-    hooks.releasePausedCategories = &soSoundManager::ReleasePausedCategories;
-    hooks.pauseGame = &soSoundManager::PauseGame;
-    hooks.enterFrontendPhase = &soFrontendSoundManager::EnterPhase;
-    hooks.leaveFrontendPhase = &soFrontendSoundManager::LeavePhase;
-    hooks.playFrontendActionSound = &soFrontendSoundManager::PlayActionSound;
+    hooks.pauseCategory = &SoPauseCategory;
+    hooks.releasePausedCategories = &SoReleasePausedCategories;
+    hooks.pauseGame = &SoPauseGame;
+    hooks.enterFrontendPhase = &SoEnterPhase;
+    hooks.leaveFrontendPhase = &SoLeavePhase;
+    hooks.playFrontendActionSound = &SoPlayActionSound;
     hooks.stopAllSpeech = &soSpeechManager_StopAll;
     hooks.requestPilotBanter = &soSpeechManager_RequestPilotBanter;
     hooks.playPilotBanterLine = &soPilotBanter_PlayLine;
@@ -53,6 +216,15 @@ aiSoundHooks SoHooks()
     hooks.unregisterEffectPrototype = &soParticleManager_UnregisterEffectPrototype;
     hooks.effectEvent = &SoEffectEvent;
     hooks.effectFinished = &SoEffectFinished;
+    hooks.createSoundManager = &SoCreateSoundManager;
+    hooks.updateSoundManager = &SoUpdateSoundManager;
+    hooks.destroySoundManager = &SoDestroySoundManager;
+    hooks.setSoundPoolLocked = &SoSetPoolLocked;
+    hooks.startupLevel = &SoStartupLevel;
+    hooks.registerProjectileCallbacks = &SoRegisterProjectileCallbacks;
+    hooks.finishLevelLoad = &SoFinishLevelLoad;
+    hooks.isLoadingSounds = &SoIsLoadingSounds;
+    hooks.shutdownLevel = &SoShutdownLevel;
     return hooks;
 }
 
@@ -69,6 +241,10 @@ void soSound_RegisterHooks()
 {
     aiSound_GetHooks() = SoHooks();
     aiScriptFunctions_SetSoundFamily(&aiScriptFunctions_GetSoundFamily);
+    aiCutsceneHooks& cutscenes = aiCutsceneManager_GetHooks();
+    cutscenes.createSample = &SoCreateCutsceneSample;
+    cutscenes.playSample = &SoPlayCutsceneSample;
+    cutscenes.releaseSample = &SoReleaseCutsceneSample;
 }
 
 void soSound_UnregisterHooks()
@@ -92,6 +268,19 @@ void soSound_UnregisterHooks()
     SoClear(hooks.unregisterEffectPrototype, mine.unregisterEffectPrototype);
     SoClear(hooks.effectEvent, mine.effectEvent);
     SoClear(hooks.effectFinished, mine.effectFinished);
+    SoClear(hooks.createSoundManager, mine.createSoundManager);
+    SoClear(hooks.updateSoundManager, mine.updateSoundManager);
+    SoClear(hooks.destroySoundManager, mine.destroySoundManager);
+    SoClear(hooks.setSoundPoolLocked, mine.setSoundPoolLocked);
+    SoClear(hooks.startupLevel, mine.startupLevel);
+    SoClear(hooks.registerProjectileCallbacks, mine.registerProjectileCallbacks);
+    SoClear(hooks.finishLevelLoad, mine.finishLevelLoad);
+    SoClear(hooks.isLoadingSounds, mine.isLoadingSounds);
+    SoClear(hooks.shutdownLevel, mine.shutdownLevel);
+    aiCutsceneHooks& cutscenes = aiCutsceneManager_GetHooks();
+    SoClear(cutscenes.createSample, &SoCreateCutsceneSample);
+    SoClear(cutscenes.playSample, &SoPlayCutsceneSample);
+    SoClear(cutscenes.releaseSample, &SoReleaseCutsceneSample);
     aiScriptFunctions_SetSoundFamily(nullptr);
 }
 

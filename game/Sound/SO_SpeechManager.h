@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Sound/SO_LevelManagers.h"
 #include "Utility/CR_Singleton.h"
 
 // Kinds of queued lines.
@@ -31,7 +32,7 @@ struct soSpeechLine
     int32_t delay;
 };
 
-class soSpeechManager : public crSingleton<soSpeechManager>
+class soSpeechManager : public crSingleton<soSpeechManager>, public soLevelManagerStamp
 {
 public:
     // Fires a script event by name (the mission's script manager).

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "Memory/MEM_PoolTable.h"
+
 namespace
 {
 pmNullDeviceScript s_nullDeviceScript;
@@ -38,11 +40,14 @@ void pmNullDevice_Record(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof(line), format, args);
     va_end(args);
+    // The log outlives any mission: it grows in the root pool, never in the caller's.
+    mem_PushPool(0);
     s_log += line;
     s_log += '\n';
     // Long runs keep the latest calls only.
     if (s_log.size() > k_logLimit)
         s_log.erase(0, s_log.find('\n', s_log.size() - k_logLimit / 2) + 1);
+    mem_PopPool();
 }
 
 const char* pmNullDevice_GetLog()

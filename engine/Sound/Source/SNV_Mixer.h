@@ -134,8 +134,13 @@ enum class ChannelCallbackType : int32_t
 enum class DSPType : int32_t
 {
     Unknown = 0,
+    // The environmental reverb: its parameters are kept; it passes the sound through unchanged.
+    SfxReverb = 18,
     LowPass = 19,
 };
+
+// Parameters of the reverb unit (stored as given).
+constexpr int32_t SfxReverb_ParameterCount = 14;
 
 // Parameters of the low-pass unit.
 enum : int32_t

@@ -101,7 +101,7 @@ struct DSP::State
     DSP handle;
     System* system = nullptr;
     DSPType type = DSPType::Unknown;
-    float parameters[2] = {};
+    float parameters[SfxReverb_ParameterCount] = {};
     bool bypass = false;
     bool dirty = true;
     Channel::State* ownerChannel = nullptr;

@@ -913,7 +913,7 @@ Result DSP::getNumParameters(int32_t* count)
         return Result::InvalidHandle;
     if (count == nullptr)
         return Result::InvalidParam;
-    *count = 2;
+    *count = m_state->type == DSPType::SfxReverb ? SfxReverb_ParameterCount : 2;
     return Result::Ok;
 }
 
@@ -921,6 +921,13 @@ Result DSP::setParameter(int32_t index, float value)
 {
     if (m_state == nullptr)
         return Result::InvalidHandle;
+    if (m_state->type == DSPType::SfxReverb)
+    {
+        if (index < 0 || index >= SfxReverb_ParameterCount)
+            return Result::InvalidParam;
+        m_state->parameters[index] = value;
+        return Result::Ok;
+    }
     if (index == LowPass_Cutoff)
         value = std::clamp(value, 10.0f, 22000.0f);
     else if (index == LowPass_Resonance)
@@ -936,7 +943,8 @@ Result DSP::getParameter(int32_t index, float* value)
 {
     if (m_state == nullptr)
         return Result::InvalidHandle;
-    if (value == nullptr || index < 0 || index > 1)
+    const int32_t count = m_state->type == DSPType::SfxReverb ? SfxReverb_ParameterCount : 2;
+    if (value == nullptr || index < 0 || index >= count)
         return Result::InvalidParam;
     *value = m_state->parameters[index];
     return Result::Ok;

@@ -633,7 +633,7 @@ Result System::createDSPByType(DSPType type, DSP** dsp)
         return Result::InvalidHandle;
     if (dsp == nullptr)
         return Result::InvalidParam;
-    if (type != DSPType::LowPass)
+    if (type != DSPType::LowPass && type != DSPType::SfxReverb)
         return Result::Unsupported;
     DSP::State* state = Block_New<DSP::State>();
     if (state == nullptr)
@@ -641,8 +641,11 @@ Result System::createDSPByType(DSPType type, DSP** dsp)
     state->handle.m_state = state;
     state->system = this;
     state->type = type;
-    state->parameters[LowPass_Cutoff] = 5000.0f;
-    state->parameters[LowPass_Resonance] = 1.0f;
+    if (type == DSPType::LowPass)
+    {
+        state->parameters[LowPass_Cutoff] = 5000.0f;
+        state->parameters[LowPass_Resonance] = 1.0f;
+    }
     state->nextLive = m_state->dsps;
     m_state->dsps = state;
     *dsp = &state->handle;

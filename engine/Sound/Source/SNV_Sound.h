@@ -187,6 +187,8 @@ public:
     void Load();
     void Unload();
     void SetBufferSizes(uint32_t streamBuffer, uint32_t decodeBuffer);
+    uint32_t GetStreamBufferSize() const { return m_streamBufferSize; }
+    uint32_t GetDecodeBufferSize() const { return m_decodeBufferSize; }
     fiAsyncStream* GetAsyncStream() const { return m_asyncStream; }
     // Bytes of the file arrived so far.
     uint32_t GetBytesRead() const { return m_bytesRead; }

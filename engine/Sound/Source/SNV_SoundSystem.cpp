@@ -408,6 +408,15 @@ int32_t SoundSystem::GetPendingLoadCount()
     return s_sounds.loadsRunning;
 }
 
+int32_t SoundSystem::GetQueuedLoadCount()
+{
+    int32_t queued = 0;
+    for (const SampleData* record : s_sounds.sampleData)
+        if (record->referenceCount > 0 && record->request == 0)
+            ++queued;
+    return queued;
+}
+
 int32_t SoundSystem::GetSampleDataCount()
 {
     return int32_t(s_sounds.sampleData.size());

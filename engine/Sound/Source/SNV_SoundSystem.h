@@ -57,6 +57,8 @@ public:
     static int32_t GetSoundCount();
     static Sound* GetSound(int32_t index);
     static int32_t GetPendingLoadCount();
+    // Sample files waiting for their read to start (it starts in an update, within the limit).
+    static int32_t GetQueuedLoadCount();
     static int32_t GetSampleDataCount();
     static SampleData* FindSampleData(const char* fileName);
     static int32_t GetEffectCount() { return 0; }

@@ -102,3 +102,48 @@ void aiSound_EffectFinished(slEffectInstance* instance)
 {
     SoundCall(s_soundHooks.effectFinished, instance);
 }
+
+void aiSound_CreateSoundManager()
+{
+    SoundCall(s_soundHooks.createSoundManager);
+}
+
+void aiSound_UpdateSoundManager()
+{
+    SoundCall(s_soundHooks.updateSoundManager);
+}
+
+void aiSound_DestroySoundManager()
+{
+    SoundCall(s_soundHooks.destroySoundManager);
+}
+
+void aiSound_SetSoundPoolLocked(int32_t pool, bool locked)
+{
+    SoundCall(s_soundHooks.setSoundPoolLocked, pool, locked);
+}
+
+void aiSound_StartupLevel()
+{
+    SoundCall(s_soundHooks.startupLevel);
+}
+
+void aiSound_RegisterProjectileCallbacks()
+{
+    SoundCall(s_soundHooks.registerProjectileCallbacks);
+}
+
+void aiSound_FinishLevelLoad()
+{
+    SoundCall(s_soundHooks.finishLevelLoad);
+}
+
+bool aiSound_IsLoadingSounds()
+{
+    return s_soundHooks.isLoadingSounds != nullptr && s_soundHooks.isLoadingSounds();
+}
+
+void aiSound_ShutdownLevel()
+{
+    SoundCall(s_soundHooks.shutdownLevel);
+}

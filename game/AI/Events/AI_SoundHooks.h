@@ -33,6 +33,20 @@ struct aiSoundHooks
     void (*unregisterEffectPrototype)(const slEffectPrototype* prototype) = nullptr;
     void (*effectEvent)(slEffectInstance* instance, int32_t type, const char* text) = nullptr;
     void (*effectFinished)(slEffectInstance* instance) = nullptr;
+    // The game sound manager of the run: made (with the front end's MetaGame phase and the
+    // profile's volumes) once the sound module is up, updated once a frame, deleted at the end.
+    void (*createSoundManager)() = nullptr;
+    void (*updateSoundManager)() = nullptr;
+    void (*destroySoundManager)() = nullptr;
+    // A level's sound: the lock of a sound pool (2: in game), the start-up (front-end phases
+    // left, level managers made, event paths registered), the projectile callbacks, the end of
+    // the load (fade-in, pool locked), whether sample files still load, and the unload.
+    void (*setSoundPoolLocked)(int32_t pool, bool locked) = nullptr;
+    void (*startupLevel)() = nullptr;
+    void (*registerProjectileCallbacks)() = nullptr;
+    void (*finishLevelLoad)() = nullptr;
+    bool (*isLoadingSounds)() = nullptr;
+    void (*shutdownLevel)() = nullptr;
 };
 
 // The table the sound fills; set before the simulation runs, read from then on.
@@ -55,3 +69,13 @@ void aiSound_RegisterEffectPrototype(const slEffectPrototype* prototype);
 void aiSound_UnregisterEffectPrototype(const slEffectPrototype* prototype);
 void aiSound_EffectEvent(slEffectInstance* instance, int32_t type, const char* text);
 void aiSound_EffectFinished(slEffectInstance* instance);
+void aiSound_CreateSoundManager();
+void aiSound_UpdateSoundManager();
+void aiSound_DestroySoundManager();
+void aiSound_SetSoundPoolLocked(int32_t pool, bool locked);
+void aiSound_StartupLevel();
+void aiSound_RegisterProjectileCallbacks();
+void aiSound_FinishLevelLoad();
+// False while no hook answers.
+bool aiSound_IsLoadingSounds();
+void aiSound_ShutdownLevel();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_PauseScreen.h"
 #include "Metagame/ME_ResultsScreen.h"
+#include "../Sound/SO_TestSupport.h"
 #include "Sound/SO_SoundManager.h"
 #include "TW_TestSupport.h"
 #include "UTL_ObjectFactory.h"
@@ -64,11 +66,12 @@ protected:
             m_createdFactory = true;
         }
         coGame_ResetRequestedExitCode();
-        soSoundManager::ReleasePausedCategories();
+        m_sound = std::make_unique<soTestSoundManager>();
     }
 
     void TearDown() override
     {
+        m_sound.reset();
         meGameState::DestroyInstance();
         fwFlowNode_FreePendingActivations();
         fwSystemManager::DestroyInstance();
@@ -88,6 +91,7 @@ protected:
 
 private:
     bool m_createdFactory = false;
+    std::unique_ptr<soTestSoundManager> m_sound;
 };
 } // namespace
 
@@ -285,7 +289,7 @@ TEST_F(FlowFixture, InGameSignalsMoveTheFocusObjectAndClimbToTheRoot)
         {"goto", "FrontEnd", true, false, 0, false},
         {"EndGame", "InGame", true, false, 0, true},
         {"EndGame", "Other", true, false, 0, false},
-        {"ExitGame", "ResultScreen", true, true, 0x1f, true},
+        {"ExitGame", "ResultScreen", true, true, 0x1d, true},
         {"ExitGame", "ResultScreen", false, true, 0, true},
         {"ExitGame", "DebriefScreen", true, false, 0, true},
     };
@@ -293,7 +297,7 @@ TEST_F(FlowFixture, InGameSignalsMoveTheFocusObjectAndClimbToTheRoot)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.signal) + " " + c.argument + (c.sound ? " sound" : ""));
-        soSoundManager::ReleasePausedCategories();
+        soSoundManager::GetInstance()->SetAllCategoriesPaused(false);
         meGameState* state = meGameState::CreateInstance();
         state->SetSoundEnabled(c.sound);
         RecordingNode parent;
@@ -306,7 +310,7 @@ TEST_F(FlowFixture, InGameSignalsMoveTheFocusObjectAndClimbToTheRoot)
         node->OnReceiveSignal(crString(c.signal), crString(c.argument));
         fwFlowNode_DispatchSignals();
         EXPECT_EQ(object->GetState() == InGameFocusObjectState_Results, c.results);
-        EXPECT_EQ(soSoundManager::GetPauseFlags(), c.pauseFlags);
+        EXPECT_EQ(soTest_PauseFlags(), c.pauseFlags);
         EXPECT_EQ(fwFocusStack::GetInstance()->Contains(node->GetFocusEntry()), c.keptOnStack);
         // What the node does not handle itself climbs to the parent.
         if (std::string(c.signal) == "ExitGame")
@@ -337,7 +341,7 @@ TEST_F(FlowFixture, TheResultsScreenSendsItsExitOnce)
         screen.SetActive(true);
         EXPECT_EQ(screen.IsSkipping(), c.skip);
         EXPECT_TRUE(screen.IsWinStatusPublished());
-        EXPECT_EQ(soFrontendSoundManager::IsInPhase(8), true);
+        EXPECT_EQ(soTest_IsInPhase(8), true);
         // The skip frame must be drawn before the exit goes.
         screen.Update();
         EXPECT_FALSE(screen.IsFinished());
@@ -350,7 +354,7 @@ TEST_F(FlowFixture, TheResultsScreenSendsItsExitOnce)
         fwFlowNode_DispatchSignals();
         EXPECT_TRUE(screen.IsFinished());
         EXPECT_FALSE(screen.IsWinStatusPublished());
-        EXPECT_FALSE(soFrontendSoundManager::IsInPhase(8));
+        EXPECT_FALSE(soTest_IsInPhase(8));
         EXPECT_EQ(owner.received, std::vector<std::string>({"ExitGame(DebriefScreen)"}));
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
@@ -13,6 +14,7 @@
 #include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
+#include "SO_TestSupport.h"
 
 namespace
 {
@@ -30,13 +32,14 @@ struct HookCase
 };
 
 const HookCase kHookCases[] = {
-    {"PauseCategory", nullptr, [] { aiSound_PauseCategory(3); }, [] { return soSoundManager::GetPauseFlags() == 8u; }},
-    {"PauseGame", nullptr, [] { aiSound_PauseGame(); }, [] { return soSoundManager::GetPauseFlags() == 31u; }},
-    {"ReleasePausedCategories", [] { soSoundManager::PauseCategory(1); }, [] { aiSound_ReleasePausedCategories(); },
-     [] { return soSoundManager::GetPauseFlags() == 0u; }},
-    {"EnterFrontendPhase", nullptr, [] { aiSound_EnterFrontendPhase(8); }, [] { return soFrontendSoundManager::IsInPhase(8); }},
-    {"LeaveFrontendPhase", [] { soFrontendSoundManager::EnterPhase(4); }, [] { aiSound_LeaveFrontendPhase(4); },
-     [] { return !soFrontendSoundManager::IsInPhase(4); }},
+    {"PauseCategory", nullptr, [] { aiSound_PauseCategory(3); }, [] { return soTest_PauseFlags() == 8u; }},
+    // Pausing the game leaves the interface sounds (category 1) alone.
+    {"PauseGame", nullptr, [] { aiSound_PauseGame(); }, [] { return soTest_PauseFlags() == 0x1du; }},
+    {"ReleasePausedCategories", [] { soSoundManager::GetInstance()->SetCategoryPaused(2, true); },
+     [] { aiSound_ReleasePausedCategories(); }, [] { return soTest_PauseFlags() == 0u; }},
+    {"EnterFrontendPhase", nullptr, [] { aiSound_EnterFrontendPhase(8); }, [] { return soTest_IsInPhase(8); }},
+    {"LeaveFrontendPhase", [] { soSoundManager::GetInstance()->GetFrontendSoundManager()->EnterPhase(4); },
+     [] { aiSound_LeaveFrontendPhase(4); }, [] { return !soTest_IsInPhase(4); }},
     {"StopAllSpeech", nullptr, [] { aiSound_StopAllSpeech(); },
      [] { return soSpeechManager::GetInstance()->GetStopAllCount() == 1u; }},
     {"RequestPilotBanter", nullptr, [] { aiSound_RequestPilotBanter(5, 77); },
@@ -72,9 +75,8 @@ protected:
     void SetUp() override
     {
         soSound_UnregisterHooks();
-        soSoundManager::ReleasePausedCategories();
-        soFrontendSoundManager::LeavePhase(4);
-        soFrontendSoundManager::LeavePhase(8);
+        m_sound.reset();
+        m_sound = std::make_unique<soTestSoundManager>();
         soSpeechManager::DestroyInstance();
         soSpeechManager::CreateInstance();
         soPilotBanter::DestroyInstance();
@@ -85,11 +87,14 @@ protected:
     }
     void TearDown() override
     {
+        m_sound.reset();
         soSound_UnregisterHooks();
         soPilotBanter::DestroyInstance();
         soSpeechManager::DestroyInstance();
         soParticleManager_UnregisterEffectPrototype(&s_prototype);
     }
+
+    std::unique_ptr<soTestSoundManager> m_sound;
 };
 
 TEST_F(SoundHooks, EachCallReachesItsStandInOnlyOnceRegistered)

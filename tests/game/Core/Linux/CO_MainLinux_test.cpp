@@ -86,7 +86,9 @@ struct RunningProgram
 };
 
 // The environment of every run: this one, with the single-instance lock file in the working
-// folder (so that runs never meet a game that someone else runs) and the given additions.
+// folder (so that runs never meet a game that someone else runs), the SDL dummy sound output
+// (without an audio device the audio library writes its own complaints to the output, which
+// the game's log never holds) and the given additions.
 std::vector<std::string> RunEnvironment(const std::vector<std::string>& additions)
 {
     char folder[PATH_MAX] = {};
@@ -94,6 +96,7 @@ std::vector<std::string> RunEnvironment(const std::vector<std::string>& addition
         ADD_FAILURE() << "getcwd failed";
     std::vector<std::string> variables = additions;
     variables.push_back(std::string("XDG_RUNTIME_DIR=") + folder);
+    variables.push_back("SDL_AUDIODRIVER=dummy");
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
         const std::string variable = *entry;

@@ -1,0 +1,862 @@
+// The game sound manager and the front-end sounds over the running sound module (offline
+// output): pools, volumes and fades, the listener, the level's start-up, reset and shutdown,
+// the front-end phases and action sounds, and offline mixes of the click and the fade-in.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Core/CO_TimeManager.h"
+#include "Database/DB_TypeManager.h"
+#include "FI_AsyncTestSupport.h"
+#include "FileIO/FI_FileSystem.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "SNV_TestSupport.h"
+#include "SO_TestSupport.h"
+#include "Sound/SNV_Bank.h"
+#include "Sound/SNV_Configuration.h"
+#include "Sound/SNV_Diagnostics.h"
+#include "Sound/SNV_Effect.h"
+#include "Sound/SNV_Filter.h"
+#include "Sound/SNV_Sound.h"
+#include "Sound/SNV_SoundProperties.h"
+#include "Sound/SNV_SoundSystem.h"
+#include "Sound/SNV_System.h"
+#include "Sound/SO_LevelManagers.h"
+#include "Sound/SO_MusicManager.h"
+#include "Sound/SO_SoundHooks.h"
+#include "Sound/SO_SpeechManager.h"
+#include "TW_TestSupport.h"
+#include "Utility/UTL_Random.h"
+
+namespace
+{
+bool SoTestNeverFatal(int32_t)
+{
+    return false;
+}
+
+std::vector<uint8_t> SoToneBank(const char* name, double hz, double seconds, double amplitude)
+{
+    SNV::BankWriterEntry entry;
+    entry.name = name;
+    entry.interleaved = snvTest::Tone(hz, seconds, amplitude);
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_TRUE(SNV::WriteBank({entry}, &image, &error)) << error;
+    return image;
+}
+
+bool SoTestSucceeded()
+{
+    return true;
+}
+
+bool SoTestFailed()
+{
+    return false;
+}
+
+void* SoTestRefuseMemory(size_t)
+{
+    return nullptr;
+}
+
+bool Contains(const std::string& text, const std::string& what)
+{
+    return text.find(what) != std::string::npos;
+}
+
+// The sound module on the offline output over tone banks ("click": 1 kHz for 0.5 s, "music":
+// 500 Hz for 4 s), the database with the game sound settings, a ground reverb filter and the
+// records the tests add, and the game sound manager. Fatal messages do not end the program.
+class SoundManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previousFatal = crLog_SetFatalTest(crLog_GetInstance(), SoTestNeverFatal);
+        // Each test sees every first warning.
+        SNV::ResetReportCounts();
+        types = dbTypeManager::Instance();
+        objects = dbObjectManager::Instance();
+        types->SetObjectManager(objects);
+        types->ResolveAll();
+        objects->Clear();
+        fiStartupOptions options;
+        fiStartupOptions_SetDefaults(&options);
+        options.m_chunkSource = fiChunkSource_BigFiles;
+        options.m_maxOpenFiles = 64;
+        options.m_maxMemoryFiles = 8;
+        options.m_maxAsyncStreams = 64;
+        options.m_maxAsyncRequests = 127;
+        options.m_tocSizeBytes = 0x200000;
+        fiSystem_Startup(&options);
+        std::vector<pkChunk> chunks;
+        chunks.push_back(fiTest_Chunk("sounds/click.fsb.w32.chunk", SoToneBank("click", 1000.0, 0.5, 0.5), {}, false));
+        chunks.push_back(fiTest_Chunk("sounds/music.fsb.w32.chunk", SoToneBank("music", 500.0, 4.0, 0.5), {}, false));
+        fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", chunks);
+        ASSERT_TRUE(fiTest_Mount("chunks"));
+
+        SNV::OutputOptions output;
+        output.output = SNV::Mixer::OutputType::Offline;
+        SNV::System::SetOutputOptions(output);
+        SNV::SoundSystem::InstallHooks();
+        SNV::FilterSystem::InstallHooks();
+        SNV::EffectSystem::InstallHooks();
+        m_configuration.MemoryPoolSize = 16;
+        m_configuration.MaxSamples = 32;
+        m_configuration.MaxStreams = 4;
+        m_configuration.MaxEffects = 16;
+        m_configuration.MaxFilters = 8;
+        m_configuration.MaxVirtualChannels = 64;
+        m_configuration.MaxSoftwareChannels = 32;
+        m_configuration.StreamBufferSize = 16384;
+        m_configuration.m_loadLimit = 8;
+        m_configuration.m_audibilityThreshold = 0.1f;
+        std::strcpy(m_configuration.m_mediaPath, "sound/");
+        ASSERT_TRUE(SNV::System::Startup(&m_configuration));
+        SNV::System::EnableListener(0, true);
+        m_dspsAtStart = SNV::GetResourceCount(SNV::ResourceType_DSP);
+
+        m_sound = std::make_unique<soTestSoundManager>(false);
+        settings = m_sound->settings;
+        settings->soSoundManager_EffectFinalVolumeMix = 1.0f;
+        settings->soSoundManager_MusicFinalVolumeMix = 1.0f;
+        settings->soSoundManager_SpeechFinalVolumeMix = 1.0f;
+        settings->soSoundManager_MaxCameraDopplerVelocity = 100.0f;
+        reverb = new SNV::Filter();
+        reverb->SetName("GroundReverb");
+        objects->GetRootFolder()->CreateFolderPath("Global/Sound/Filters")->AddObject(reverb, false);
+        teletype = Properties("global/sound/interface", "teletype", "click");
+    }
+
+    void TearDown() override
+    {
+        soSoundManager::DestroyInstance();
+        m_sound.reset();
+        SNV::System::Shutdown();
+        SNV::System::SetHooks(SNV::SystemHooks());
+        SNV::System::SetOutputOptions(SNV::OutputOptions());
+        fiSystem_Shutdown();
+        objects->Clear();
+        crLog_SetFatalTest(crLog_GetInstance(), m_previousFatal);
+    }
+
+    soSoundManager* Manager()
+    {
+        if (soSoundManager::GetInstance() == nullptr)
+            soSoundManager::CreateInstance();
+        return soSoundManager::GetInstance();
+    }
+
+    // A 2-D sound record at folder/name playing the bank.
+    SNV::SoundProperties* Properties(const char* folder, const char* name, const char* bank, bool looped = false)
+    {
+        auto* properties = new SNV::SoundProperties();
+        properties->SetName(name);
+        properties->m_mode = SNV::SoundProperties::Mode_2D;
+        properties->MaxAudible = 16;
+        properties->Looped = looped;
+        properties->Definitions.push_back(crString(bank));
+        objects->GetRootFolder()->CreateFolderPath(folder)->AddObject(properties, false);
+        return properties;
+    }
+
+    static void Frame()
+    {
+        fiSystem_Update();
+        if (soSoundManager* manager = soSoundManager::GetInstance())
+            manager->Update();
+        SNV::System::Update();
+    }
+
+    static bool FramesUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Renders one game frame's worth (1/30 s) of output, then runs a frame.
+    static std::vector<float> RenderFrame()
+    {
+        const size_t frames = size_t(snvTest::k_rate / 30);
+        std::vector<float> out(frames * 2);
+        EXPECT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(frames)), SNV::Mixer::Result::Ok);
+        Frame();
+        return out;
+    }
+
+    static double LeftRms(const std::vector<float>& stereo)
+    {
+        return snvTest::Rms(snvTest::ChannelOf(stereo, 0));
+    }
+
+    twScopedTempDir m_dir;
+    twScopedEnvironment m_environment{{"tarnwing", "-audio"}};
+    crLogFatalTest m_previousFatal = nullptr;
+    SNV::Configuration m_configuration;
+    std::unique_ptr<soTestSoundManager> m_sound;
+    uint32_t m_dspsAtStart = 0;
+    dbTypeManager* types = nullptr;
+    dbObjectManager* objects = nullptr;
+    soGameSettings* settings = nullptr;
+    SNV::Filter* reverb = nullptr;
+    SNV::SoundProperties* teletype = nullptr;
+    twLogCapture log;
+};
+
+// ---- Pools ----
+
+TEST_F(SoundManagerTest, PoolsCountReferencesAndUnloadOnlyWhenCleared)
+{
+    SNV::SoundProperties* click = Properties("global/sound/test", "Click", "click");
+    soSoundManager* manager = Manager();
+    manager->SetPoolLocked(soSoundPool_InGame, false);
+    manager->RegisterSoundProperties(click, soSoundPool_InGame);
+    // A file whose read has not started yet is loading already.
+    EXPECT_TRUE(soSoundManager::IsLoadingSounds());
+    manager->RegisterSoundProperties(click, soSoundPool_InGame);
+    ASSERT_EQ(manager->GetPoolCount(soSoundPool_InGame), 1u);
+    EXPECT_EQ(manager->GetPoolEntry(soSoundPool_InGame, 0)->references, 2u);
+    EXPECT_TRUE(click->IsInitialised());
+    EXPECT_TRUE(manager->IsSoundPropertiesRegistered(click, soSoundPool_InGame));
+    EXPECT_FALSE(manager->IsSoundPropertiesRegistered(click, soSoundPool_FrontEnd));
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    EXPECT_EQ(SNV::SoundSystem::GetSampleDataCount(), 1);
+    EXPECT_NE(click->GetDefinition(0)->subSound, nullptr);
+
+    for (int32_t i = 0; i < 3; ++i)
+        manager->UnregisterSoundProperties(click, soSoundPool_InGame);
+    ASSERT_EQ(manager->GetPoolCount(soSoundPool_InGame), 1u);
+    EXPECT_EQ(manager->GetPoolEntry(soSoundPool_InGame, 0)->references, 0u);
+    EXPECT_TRUE(click->IsInitialised());
+    EXPECT_FALSE(Contains(log.Text(), "never registered"));
+    manager->UnregisterSoundProperties(teletype, soSoundPool_InGame);
+    EXPECT_TRUE(Contains(log.Text(), "soSoundManager: Failed to unregister a sound property that was never registered."));
+
+    manager->RegisterSoundProperties(click, soSoundPool_InGame);
+    log.Take();
+    manager->ClearPool(soSoundPool_InGame);
+    EXPECT_EQ(manager->GetPoolCount(soSoundPool_InGame), 0u);
+    EXPECT_FALSE(click->IsInitialised());
+    EXPECT_FALSE(manager->IsSoundPropertiesRegistered(click, soSoundPool_InGame));
+    EXPECT_TRUE(Contains(log.Text(), "soSoundManager: <1> references to <Click> remains in pool <InGame>."));
+    // A null record is no registration.
+    manager->RegisterSoundProperties(nullptr, soSoundPool_InGame);
+    EXPECT_EQ(manager->GetPoolCount(soSoundPool_InGame), 0u);
+}
+
+TEST_F(SoundManagerTest, AFullPoolRefusesTheNextEntryWithItsLimit)
+{
+    struct Case
+    {
+        int32_t pool;
+        uint32_t capacity;
+        const char* name;
+    };
+    soSoundManager* manager = Manager();
+    std::vector<std::unique_ptr<SNV::SoundProperties>> records;
+    for (const Case& c : {Case{soSoundPool_Common, 4, "Unknown"}, Case{soSoundPool_FrontEnd, 16, "FrontEnd"},
+                          Case{soSoundPool_InGame, 256, "InGame"}})
+    {
+        SCOPED_TRACE(c.name);
+        manager->SetPoolLocked(c.pool, false);
+        for (uint32_t i = 0; i <= c.capacity; ++i)
+        {
+            records.push_back(std::make_unique<SNV::SoundProperties>());
+            records.back()->SetName(("r" + std::to_string(i)).c_str());
+            manager->RegisterSoundProperties(records.back().get(), c.pool);
+        }
+        EXPECT_EQ(manager->GetPoolCount(c.pool), c.capacity);
+        EXPECT_FALSE(manager->IsSoundPropertiesRegistered(records.back().get(), c.pool));
+        const std::string limit = std::string("soSoundManager: Sound pool <") + c.name + "> has reached its limit of <" +
+                                  std::to_string(c.capacity) + ">.";
+        EXPECT_TRUE(Contains(log.Text(), limit));
+        // An event path meets the same limit.
+        manager->RegisterEventPath("TrwSounds/Weather/Rain", c.pool);
+        EXPECT_EQ(manager->GetPoolCount(c.pool), c.capacity);
+        manager->ClearPool(c.pool);
+        manager->SetPoolLocked(c.pool, true);
+    }
+    EXPECT_STREQ(soSoundManager::GetPoolName(7), "Unknown");
+    EXPECT_STREQ(soSoundManager::GetPoolName(-1), "Unknown");
+}
+
+TEST_F(SoundManagerTest, LockedPoolsWarnAndGoOnAndDuplicateLocksAreReported)
+{
+    SNV::SoundProperties* click = Properties("global/sound/test", "Click", "click");
+    soSoundManager* manager = Manager();
+    for (int32_t pool = 0; pool < soSoundPool_Count; ++pool)
+        EXPECT_TRUE(manager->IsPoolLocked(pool));
+    manager->RegisterSoundProperties(click, soSoundPool_InGame);
+    EXPECT_TRUE(manager->IsSoundPropertiesRegistered(click, soSoundPool_InGame));
+    EXPECT_TRUE(Contains(log.Text(), "soSoundManager: Registering sound properties <Click> when pool <InGame> is locked."));
+    manager->UnregisterSoundProperties(click, soSoundPool_InGame);
+    EXPECT_TRUE(Contains(log.Text(), "soSoundManager: Unregistering sound properties <Click> when pool <InGame> is locked."));
+    manager->RegisterEventPath("TrwSounds/Weather/Rain", soSoundPool_FrontEnd);
+    EXPECT_TRUE(Contains(log.Text(), "soSoundManager: Registering event path <TrwSounds/Weather/Rain> when pool <FrontEnd> is locked."));
+    EXPECT_EQ(manager->GetPoolCount(soSoundPool_FrontEnd), 1u);
+
+    log.Take();
+    manager->SetPoolLocked(soSoundPool_InGame, true);
+    EXPECT_TRUE(Contains(log.Text(), "soSoundManager: Duplicate lock request encountered for pool <InGame>."));
+    EXPECT_TRUE(manager->IsPoolLocked(soSoundPool_InGame));
+    log.Take();
+    manager->SetPoolLocked(soSoundPool_InGame, false);
+    EXPECT_FALSE(Contains(log.Text(), "Duplicate"));
+    manager->SetPoolLocked(soSoundPool_InGame, false);
+    EXPECT_TRUE(Contains(log.Text(), "soSoundManager: Duplicate lock request encountered for pool <InGame>."));
+    EXPECT_FALSE(manager->IsPoolLocked(soSoundPool_InGame));
+}
+
+TEST_F(SoundManagerTest, EventPathsNameTheirGroupAndAreCopied)
+{
+    struct Case
+    {
+        const char* path;
+        const char* group;
+    };
+    for (const Case& c : {Case{"TrwSounds/", ""}, Case{"TrwSounds/Weather", "Weather"}, Case{"TrwSounds/Weather/Rain", "Weather"},
+                          Case{"TrwSounds/Plane/Engine/Piston", "Plane/Engine"}, Case{"Rain", "Rain"}, Case{"/Rain", "Rain"}})
+        EXPECT_STREQ(soSoundManager::GetEventGroup(c.path).c_str(), c.group) << c.path;
+
+    soSoundManager* manager = Manager();
+    manager->SetPoolLocked(soSoundPool_InGame, false);
+    manager->RegisterEventPath("TrwSounds/", soSoundPool_InGame);
+    EXPECT_TRUE(Contains(log.Text(), "Cannot identify event name from event path <TrwSounds/>."));
+    EXPECT_EQ(manager->GetPoolCount(soSoundPool_InGame), 1u);
+    // An empty path is nothing.
+    manager->RegisterEventPath("", soSoundPool_InGame);
+    manager->RegisterEventPath(nullptr, soSoundPool_InGame);
+    EXPECT_EQ(manager->GetPoolCount(soSoundPool_InGame), 1u);
+
+    // The entry keeps its own copy of the caller's text.
+    char path[64];
+    std::snprintf(path, sizeof(path), "%s", "TrwSounds/Weather/Snow");
+    manager->RegisterEventPath(path, soSoundPool_InGame);
+    std::snprintf(path, sizeof(path), "%s", "garbage/garbage/garbage");
+    const soSoundManager::PoolEntry* entry = manager->GetPoolEntry(soSoundPool_InGame, 1);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->path.c_str(), "TrwSounds/Weather/Snow");
+    EXPECT_EQ(entry->kind, soSoundManager::Entry_EventPath);
+    manager->RegisterEventPath("TrwSounds/Weather/Snow", soSoundPool_InGame);
+    EXPECT_EQ(entry->references, 2u);
+    manager->UnregisterEventPath("TrwSounds/Weather/Snow", soSoundPool_InGame);
+    manager->UnregisterEventPath("TrwSounds/Weather/Snow", soSoundPool_InGame);
+    manager->UnregisterEventPath("TrwSounds/Weather/Snow", soSoundPool_InGame);
+    EXPECT_EQ(entry->references, 0u);
+    manager->UnregisterEventPath("TrwSounds/Weather/Hail", soSoundPool_InGame);
+    EXPECT_TRUE(Contains(log.Text(), "soSoundManager: Failed to unregister an event path that was never registered."));
+    manager->ClearPool(soSoundPool_InGame);
+    EXPECT_EQ(manager->GetPoolCount(soSoundPool_InGame), 0u);
+}
+
+// ---- Volumes, pauses and fades ----
+
+TEST_F(SoundManagerTest, ProfileVolumesAreTheMixesTimesTheSliders)
+{
+    settings->soSoundManager_EffectFinalVolumeMix = 0.9f;
+    settings->soSoundManager_MusicFinalVolumeMix = 0.5f;
+    settings->soSoundManager_SpeechFinalVolumeMix = 0.75f;
+    soSoundManager* manager = Manager();
+    // Without a profile: the error, nothing changes.
+    manager->ApplyProfileVolumes(false);
+    EXPECT_TRUE(Contains(log.Text(), "profile is NULL trying to call ApplyPlayerProfileSettings! Doing nothing..."));
+    for (int32_t category = 0; category < soSoundCategory_Count; ++category)
+        EXPECT_EQ(manager->GetCategoryVolume(category), 1.0f);
+
+    manager->ApplyProfileVolumes(true);
+    const float mixes[soSoundCategory_Count] = {0.9f, 0.9f, 0.5f, 0.75f, 0.75f};
+    for (int32_t category = 0; category < soSoundCategory_Count; ++category)
+        EXPECT_FLOAT_EQ(manager->GetCategoryVolume(category), mixes[category]) << category;
+
+    mePlayerProfileManager* profiles = mePlayerProfileManager::CreateInstance(0);
+    profiles->GetProfile()->SoundVolume = 0.5f;
+    profiles->GetProfile()->MusicVolume = 0.2f;
+    profiles->GetProfile()->SpeechVolume = 1.0f;
+    manager->ApplyProfileVolumes(false);
+    const float mixed[soSoundCategory_Count] = {0.45f, 0.45f, 0.1f, 0.75f, 0.75f};
+    for (int32_t category = 0; category < soSoundCategory_Count; ++category)
+        EXPECT_FLOAT_EQ(manager->GetCategoryVolume(category), mixed[category]) << category;
+    mePlayerProfileManager::DestroyInstance();
+
+    manager->SetCategoryVolume(soSoundCategory_Count, 0.3f);
+    manager->SetCategoryVolume(-1, 0.3f);
+    EXPECT_EQ(manager->GetCategoryVolume(soSoundCategory_Count), 0.0f);
+}
+
+TEST_F(SoundManagerTest, PausingAllLeavesTheInterfaceAndHeldEffectsAlone)
+{
+    soSoundManager* manager = Manager();
+    manager->SetAllCategoriesPaused(true);
+    EXPECT_EQ(soTest_PauseFlags(), 0x1du);
+    manager->SetCategoryPaused(soSoundCategory_Interface, true);
+    manager->SetAllCategoriesPaused(false);
+    EXPECT_EQ(soTest_PauseFlags(), 0x2u);
+    manager->SetCategoryPaused(soSoundCategory_Interface, false);
+
+    soSoundManager::SetEffectsHeldPaused(true);
+    manager->SetCategoryPaused(soSoundCategory_Effects, true);
+    manager->SetAllCategoriesPaused(false);
+    manager->BeginFadeIn();
+    EXPECT_EQ(soTest_PauseFlags(), 0x1u);
+    manager->ResetLevel();
+    EXPECT_FALSE(soSoundManager::AreEffectsHeldPaused());
+    // A reset pauses, then its fade-in lets go again.
+    EXPECT_EQ(soTest_PauseFlags(), 0x0u);
+}
+
+TEST_F(SoundManagerTest, FadesStepWithTheStepScaleAndSkipTheInterface)
+{
+    struct Case
+    {
+        float length;
+        float worldScale;
+        int32_t framesToFull;
+    };
+    coTimeManager* time = coTimeManager::CreateInstance();
+    for (const Case& c : {Case{0.0f, 1.0f, 3}, Case{0.0f, 0.5f, 3}, Case{1.0f, 0.25f, 30}})
+    {
+        SCOPED_TRACE(c.length);
+        settings->soSoundManager_FadeInLength = c.length;
+        settings->soSoundManager_FadeOutLength = c.length;
+        time->SetRequestedScale(coTimeScale_Simulation, c.worldScale);
+        time->SetRequestedScale(coTimeScale_World, c.worldScale);
+        time->Update();
+        soSoundManager* manager = Manager();
+        manager->SetCategoryVolume(soSoundCategory_Interface, 0.3f);
+        manager->SetAllCategoriesPaused(true);
+        manager->BeginFadeIn();
+        EXPECT_EQ(soTest_PauseFlags(), 0u);
+        EXPECT_FLOAT_EQ(manager->GetFadeRate(), c.length > 0.0f ? 1.0f / c.length : 10.0f);
+        for (int32_t frame = 1; frame < c.framesToFull; ++frame)
+            manager->Update();
+        EXPECT_LT(manager->GetFadeLevel(), 1.0f);
+        EXPECT_LT(manager->GetCategoryVolume(soSoundCategory_Music), 1.0f);
+        manager->Update();
+        EXPECT_NEAR(manager->GetFadeLevel(), 1.0f, 1e-5f);
+        EXPECT_NEAR(manager->GetCategoryVolume(soSoundCategory_Music), 1.0f, 1e-5f);
+        EXPECT_EQ(manager->GetCategoryVolume(soSoundCategory_Interface), 0.3f);
+
+        manager->BeginFadeOut();
+        EXPECT_FLOAT_EQ(manager->GetFadeRate(), c.length > 0.0f ? -1.0f / c.length : -10.0f);
+        for (int32_t frame = 0; frame < c.framesToFull; ++frame)
+            manager->Update();
+        EXPECT_NEAR(manager->GetCategoryVolume(soSoundCategory_Effects), 0.0f, 1e-5f);
+        EXPECT_EQ(manager->GetCategoryVolume(soSoundCategory_Interface), 0.3f);
+        // A fade-out pauses nothing.
+        EXPECT_EQ(soTest_PauseFlags(), 0u);
+        soSoundManager::DestroyInstance();
+    }
+    coTimeManager::DestroyInstance();
+}
+
+// ---- Frame ----
+
+TEST_F(SoundManagerTest, WithoutACameraTheListenerStandsAtTheOriginFacingNorth)
+{
+    soSoundManager* manager = Manager();
+    manager->Update();
+    const maVector3D& up = SNV::System::GetListenerUp(0);
+    const maVector3D& forward = SNV::System::GetListenerForward(0);
+    EXPECT_EQ(up.z, 1.0f);
+    EXPECT_EQ(up.y, 0.0f);
+    EXPECT_EQ(forward.y, 1.0f);
+    EXPECT_EQ(forward.z, 0.0f);
+    EXPECT_EQ(SNV::System::GetListenerPosition(0).x, 0.0f);
+    EXPECT_EQ(manager->GetListenerVelocity().x, 0.0f);
+}
+
+TEST_F(SoundManagerTest, TheFrequencyScaleFollowsSlowMotionOnlyDuringAnAceKill)
+{
+    struct Case
+    {
+        bool aceKill;
+        bool success;
+        float timeScale;
+        float frequencyScale;
+    };
+    coTimeManager* time = coTimeManager::CreateInstance();
+    soSoundManager* manager = Manager();
+    for (const Case& c : {Case{false, false, 0.5f, 1.0f}, Case{true, false, 0.5f, 0.7f}, Case{true, false, 0.8f, 0.8f},
+                          Case{true, false, 1.5f, 1.0f}, Case{true, true, 0.5f, 1.0f}})
+    {
+        SCOPED_TRACE(c.timeScale);
+        time->SetRequestedScale(coTimeScale_Simulation, c.timeScale);
+        time->Update();
+        if (c.aceKill)
+            soAceKill::CreateInstance()->SetSuccess(c.success);
+        manager->Update();
+        EXPECT_FLOAT_EQ(manager->GetFrequencyScale(), c.frequencyScale);
+        soAceKill::DestroyInstance();
+    }
+    coTimeManager::DestroyInstance();
+}
+
+// ---- Level ----
+
+TEST_F(SoundManagerTest, ALevelStartsUpdatesResetsAndShutsDownItsManagers)
+{
+    SNV::SoundProperties* common = Properties("global/sound/test", "Common", "click");
+    SNV::SoundProperties* level = Properties("global/sound/test", "Level", "click");
+    soSoundManager* manager = Manager();
+    ASSERT_EQ(manager->GetGroundReverbFilter(), reverb);
+    ASSERT_EQ(manager->GetTeletypeProperties(), teletype);
+    manager->SetPoolLocked(soSoundPool_InGame, false);
+    // The sounds' random choices restart from the mission's own seed at each level start; the
+    // simulation's generators are not drawn from.
+    meGameState* state = meGameState::CreateInstance();
+    state->SetMissionName("demo_dogfight");
+    utlRandom_Seed(utlRandom_GetCurrent(), 77);
+    manager->StartupLevel();
+    const uint32_t first = utlRandom_UInt32(&SNV::SoundProperties::GetRandom());
+    manager->ShutdownLevel();
+    manager->StartupLevel();
+    EXPECT_EQ(utlRandom_UInt32(&SNV::SoundProperties::GetRandom()), first);
+    utlRandom simulation;
+    utlRandom_Seed(&simulation, 77);
+    EXPECT_EQ(utlRandom_UInt32(utlRandom_GetCurrent()), utlRandom_UInt32(&simulation));
+    meGameState::DestroyInstance();
+
+    EXPECT_NE(soOcean::GetInstance(), nullptr);
+    EXPECT_NE(soPlacementManager::GetInstance(), nullptr);
+    EXPECT_NE(soAceKill::GetInstance(), nullptr);
+    EXPECT_NE(soSpeechManager::GetInstance(), nullptr);
+    EXPECT_NE(soMusicManager::GetInstance(), nullptr);
+    EXPECT_NE(soParticleManager::GetInstance(), nullptr);
+    EXPECT_NE(soProjectileManager::GetInstance(), nullptr);
+    EXPECT_NE(soEntityEffectsListener::GetInstance(), nullptr);
+    EXPECT_NE(soSimpleVehicleEffectsManager::GetInstance(), nullptr);
+    EXPECT_NE(soEnvironmentEffectsManager::GetInstance(), nullptr);
+    // The ground reverb's SFX reverb unit, parameter 6 at 200.
+    SNV::Mixer::DSP* dsp = manager->GetGroundReverbDSP();
+    ASSERT_NE(dsp, nullptr);
+    SNV::Mixer::DSPType type = SNV::Mixer::DSPType::Unknown;
+    float decay = 0.0f;
+    EXPECT_EQ(dsp->getType(&type), SNV::Mixer::Result::Ok);
+    EXPECT_EQ(int32_t(type), 18);
+    EXPECT_EQ(dsp->getParameter(6, &decay), SNV::Mixer::Result::Ok);
+    EXPECT_EQ(decay, 200.0f);
+    EXPECT_TRUE(reverb->IsActive() || (reverb->GetRequests() & SNV::Filter::Request_TurnOn) != 0);
+    EXPECT_TRUE(manager->IsSoundPropertiesRegistered(teletype, soSoundPool_InGame));
+    EXPECT_TRUE(Contains(log.Text(), "Subsystem Startup FMOD Memory Info: "));
+    EXPECT_TRUE(Contains(log.Text(), "Subsystem Startup FMOD Resource Info: DSPs "));
+
+    // The level managers update in their fixed order, with the game's time step.
+    manager->Update();
+    const uint32_t order[] = {
+        soParticleManager::GetInstance()->order,       soProjectileManager::GetInstance()->order,
+        soPlacementManager::GetInstance()->order,      soAceKill::GetInstance()->order,
+        soSpeechManager::GetInstance()->order,         soMusicManager::GetInstance()->order,
+        soEntityEffectsListener::GetInstance()->order, soSimpleVehicleEffectsManager::GetInstance()->order,
+        soOcean::GetInstance()->order,                 soEnvironmentEffectsManager::GetInstance()->order,
+    };
+    for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); ++i)
+        EXPECT_EQ(order[i], order[i - 1] + 1) << i;
+    EXPECT_FLOAT_EQ(soOcean::GetInstance()->timeStep, coTimeManager::DefaultTimeStep);
+
+    // A reset releases every live sound made from records outside the common pool.
+    manager->SetPoolLocked(soSoundPool_Common, false);
+    manager->RegisterSoundProperties(common, soSoundPool_Common);
+    manager->RegisterSoundProperties(level, soSoundPool_InGame);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    SNV::Sample* kept = SNV::SoundSystem::CreateSample(common);
+    SNV::Sample* dropped = SNV::SoundSystem::CreateSample(level);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(dropped, nullptr);
+    log.Take();
+    manager->ResetLevel();
+    EXPECT_TRUE(Contains(log.Text(), "Non-common sound created with <Level> was destroyed manually."));
+    EXPECT_FALSE(Contains(log.Text(), "<Common> was destroyed"));
+    EXPECT_EQ(soOcean::GetInstance()->resets, 1u);
+    EXPECT_EQ(manager->GetFadeLevel(), 0.0f);
+    EXPECT_EQ(manager->GetFadeTarget(), 1.0f);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 1);
+    kept->Release();
+
+    log.Take();
+    manager->ShutdownLevel();
+    EXPECT_EQ(soOcean::GetInstance(), nullptr);
+    EXPECT_EQ(soPlacementManager::GetInstance(), nullptr);
+    EXPECT_EQ(soAceKill::GetInstance(), nullptr);
+    EXPECT_EQ(soSpeechManager::GetInstance(), nullptr);
+    EXPECT_EQ(soMusicManager::GetInstance(), nullptr);
+    EXPECT_EQ(soParticleManager::GetInstance(), nullptr);
+    EXPECT_EQ(soProjectileManager::GetInstance(), nullptr);
+    EXPECT_EQ(soEntityEffectsListener::GetInstance(), nullptr);
+    EXPECT_EQ(soSimpleVehicleEffectsManager::GetInstance(), nullptr);
+    EXPECT_EQ(soEnvironmentEffectsManager::GetInstance(), nullptr);
+    EXPECT_EQ(manager->GetGroundReverbDSP(), nullptr);
+    EXPECT_EQ(manager->GetPoolCount(soSoundPool_InGame), 0u);
+    EXPECT_FALSE(level->IsInitialised());
+    EXPECT_EQ(SNV::GetResourceCount(SNV::ResourceType_DSP), m_dspsAtStart);
+    EXPECT_TRUE(Contains(log.Text(), "Subsystem Shutdown FMOD Memory Info: "));
+    EXPECT_TRUE(Contains(log.Text(), "Subsystem Shutdown FMOD Resource Info: DSPs "));
+    // The common pool outlives the level.
+    EXPECT_TRUE(manager->IsSoundPropertiesRegistered(common, soSoundPool_Common));
+    manager->SetPoolLocked(soSoundPool_Common, true);
+}
+
+// ---- Front end ----
+
+TEST_F(SoundManagerTest, PhasesAreNamedAndOnlyRealPhasesAreEntered)
+{
+    struct Case
+    {
+        int32_t phase;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, "None"}, Case{1, "MetaGame"}, Case{2, "StartScreen"}, Case{3, "Options"},
+                          Case{4, "Multiplayer"}, Case{5, "MissionSelect"}, Case{6, "RewardViewer"},
+                          Case{7, "PlaneSelect"}, Case{8, "MissionResult"}, Case{9, "MissionDebriefing"},
+                          Case{10, "Unknown"}, Case{-1, "Unknown"}})
+        EXPECT_STREQ(soFrontendSoundManager::GetPhaseName(c.phase), c.name);
+
+    soFrontendSoundManager* frontend = Manager()->GetFrontendSoundManager();
+    frontend->EnterPhase(0);
+    EXPECT_TRUE(frontend->IsInPhase(0));
+    EXPECT_TRUE(Contains(log.Text(), "Could not enter phase <None>."));
+    EXPECT_TRUE(Contains(log.Text(), "soFrontendSoundManager entering phase <None>."));
+    frontend->LeavePhase(0);
+    EXPECT_FALSE(frontend->IsInPhase(0));
+    EXPECT_TRUE(Contains(log.Text(), "Could not leave phase <None>."));
+    // Leaving a phase not entered and entering one twice are ignored.
+    log.Take();
+    frontend->LeavePhase(3);
+    EXPECT_EQ(log.Text(), "");
+    frontend->EnterPhase(10);
+    EXPECT_TRUE(Contains(log.Text(), "Could not enter phase <Unknown>."));
+    EXPECT_FALSE(frontend->IsInPhase(10));
+    EXPECT_EQ(frontend->PlayActionSound(7), 0);
+    EXPECT_TRUE(Contains(log.Text(), "Cannot play a non-action front-end sound using this function!"));
+}
+
+TEST_F(SoundManagerTest, MetaGameKeepsTheActionSoundsInTheCommonPool)
+{
+    SNV::SoundProperties* activate = Properties("Global/Sound/Interface", "Activate", "click");
+    SNV::SoundProperties* move = Properties("Global/Sound/Interface", "Move", "click");
+    soSoundManager* manager = Manager();
+    soFrontendSoundManager* frontend = manager->GetFrontendSoundManager();
+    frontend->EnterPhase(soFrontendSoundManager::Phase_MetaGame);
+    EXPECT_EQ(frontend->GetSoundProperties(0), activate);
+    EXPECT_EQ(frontend->GetSoundProperties(1), move);
+    EXPECT_EQ(frontend->GetSoundProperties(2), nullptr);
+    EXPECT_TRUE(manager->IsSoundPropertiesRegistered(activate, soSoundPool_Common));
+    EXPECT_TRUE(manager->IsSoundPropertiesRegistered(move, soSoundPool_Common));
+    EXPECT_EQ(manager->GetPoolCount(soSoundPool_Common), 2u);
+    EXPECT_TRUE(manager->IsPoolLocked(soSoundPool_Common));
+    EXPECT_TRUE(Contains(log.Text(), "Failed to find sound properties <Global/Sound/Interface/Cancel>."));
+
+    // Leaving the front end before a level: the front-end phases go, MetaGame stays.
+    frontend->EnterPhase(soFrontendSoundManager::Phase_Options);
+    manager->LeaveFrontEndPhases();
+    EXPECT_FALSE(frontend->IsInPhase(soFrontendSoundManager::Phase_Options));
+    EXPECT_TRUE(frontend->IsInPhase(soFrontendSoundManager::Phase_MetaGame));
+
+    frontend->LeavePhase(soFrontendSoundManager::Phase_MetaGame);
+    EXPECT_EQ(manager->GetPoolCount(soSoundPool_Common), 0u);
+    EXPECT_EQ(frontend->GetSoundProperties(0), nullptr);
+    EXPECT_FALSE(activate->IsInitialised());
+}
+
+TEST_F(SoundManagerTest, ARepeatedActionSoundLetsTheFirstEndMuted)
+{
+    Properties("Global/Sound/Interface", "Move", "click");
+    soFrontendSoundManager* frontend = Manager()->GetFrontendSoundManager();
+    frontend->EnterPhase(soFrontendSoundManager::Phase_MetaGame);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    ASSERT_EQ(frontend->PlayActionSound(1), 1);
+    SNV::Sound* first = frontend->GetSound(1);
+    ASSERT_NE(first, nullptr);
+    RenderFrame();
+    ASSERT_TRUE(first->HasState(SNV::SoundState_Playing));
+    ASSERT_EQ(frontend->PlayActionSound(1), 1);
+    SNV::Sound* second = frontend->GetSound(1);
+    ASSERT_NE(second, first);
+    RenderFrame();
+    EXPECT_TRUE(first->HasState(SNV::SoundState_Muted));
+    EXPECT_TRUE(second->HasState(SNV::SoundState_Playing));
+    EXPECT_FALSE(second->HasState(SNV::SoundState_Muted));
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 2);
+    // The first releases itself at its end; the slot lets go of the second when it ends.
+    for (int32_t frame = 0; frame < 30; ++frame)
+        RenderFrame();
+    EXPECT_EQ(frontend->GetSound(1), nullptr);
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+    frontend->LeavePhase(soFrontendSoundManager::Phase_MetaGame);
+}
+
+TEST_F(SoundManagerTest, TheMissionResultPlaysTheMusicOfTheOutcome)
+{
+    Properties("Global/Sound/Music/Screens", "MissionComplete", "music");
+    Properties("Global/Sound/Music/Screens", "MissionFailed", "music");
+    soFrontendSoundManager* frontend = Manager()->GetFrontendSoundManager();
+    frontend->EnterPhase(soFrontendSoundManager::Phase_MetaGame);
+    struct Case
+    {
+        bool succeeded;
+        int32_t slot;
+    };
+    for (const Case& c : {Case{true, 7}, Case{false, 8}})
+    {
+        SCOPED_TRACE(c.slot);
+        soFrontendSoundManager::SetMissionSucceededQuery(c.succeeded ? &SoTestSucceeded : &SoTestFailed);
+        frontend->EnterPhase(soFrontendSoundManager::Phase_MissionResult);
+        ASSERT_NE(frontend->GetSound(c.slot), nullptr);
+        EXPECT_EQ(frontend->GetSound(15 - c.slot), nullptr);
+        // The screen music streams with twice the configured buffer and the larger decode buffer.
+        auto* stream = static_cast<SNV::Stream*>(frontend->GetSound(c.slot));
+        EXPECT_EQ(stream->GetStreamBufferSize(), 2 * m_configuration.StreamBufferSize);
+        EXPECT_EQ(stream->GetDecodeBufferSize(), 19200u);
+        ASSERT_TRUE(FramesUntil([&] { return frontend->GetSound(c.slot)->HasState(SNV::SoundState_Playing); }));
+        frontend->LeavePhase(soFrontendSoundManager::Phase_MissionResult);
+        EXPECT_EQ(frontend->GetSound(c.slot), nullptr);
+        EXPECT_FALSE(frontend->GetSoundProperties(c.slot)->IsInitialised());
+    }
+    soFrontendSoundManager::SetMissionSucceededQuery(nullptr);
+    frontend->LeavePhase(soFrontendSoundManager::Phase_MetaGame);
+}
+
+// ---- Offline mixes ----
+
+TEST_F(SoundManagerTest, TheClickAtHalfInterfaceVolumeIsSixDecibelsDown)
+{
+    Properties("Global/Sound/Interface", "Move", "click");
+    soSoundManager* manager = Manager();
+    soFrontendSoundManager* frontend = manager->GetFrontendSoundManager();
+    frontend->EnterPhase(soFrontendSoundManager::Phase_MetaGame);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    double levels[2] = {};
+    const float volumes[2] = {1.0f, 0.5f};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        manager->SetCategoryVolume(soSoundCategory_Interface, volumes[i]);
+        frontend->PlayActionSound(1);
+        RenderFrame();
+        // The second game frame of the click: fully started, not yet ending.
+        levels[i] = LeftRms(RenderFrame());
+        for (int32_t frame = 0; frame < 20; ++frame)
+            RenderFrame();
+    }
+    ASSERT_GT(levels[0], 0.01);
+    EXPECT_NEAR(snvTest::Db(levels[1] / levels[0]), -6.02, 0.2);
+    frontend->LeavePhase(soFrontendSoundManager::Phase_MetaGame);
+}
+
+TEST_F(SoundManagerTest, AOneSecondFadeInIsAtHalfLevelAfterHalfASecond)
+{
+    Properties("Global/Sound/Music/Screens", "MissionComplete", "music", true);
+    soFrontendSoundManager::SetMissionSucceededQuery(&SoTestSucceeded);
+    settings->soSoundManager_FadeInLength = 1.0f;
+    soSoundManager* manager = Manager();
+    soFrontendSoundManager* frontend = manager->GetFrontendSoundManager();
+    frontend->EnterPhase(soFrontendSoundManager::Phase_MetaGame);
+    frontend->EnterPhase(soFrontendSoundManager::Phase_MissionResult);
+    // The stream's data arrives over a few updates: the full level is what it plays once heard.
+    double full = 0.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (full < 0.01 && std::chrono::steady_clock::now() < deadline)
+    {
+        full = LeftRms(RenderFrame());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    full = LeftRms(RenderFrame());
+    ASSERT_GT(full, 0.05);
+    // The result music follows the music category, which the fade drives.
+    manager->BeginFadeIn();
+    std::vector<double> levels;
+    for (int32_t frame = 0; frame < 40; ++frame)
+        levels.push_back(LeftRms(RenderFrame()));
+    // Fifteen updates are 0.5 s of a 1 s fade. The music takes the category's volume at the
+    // start of the next update (the front end updates first) and the mixer ramps to it over the
+    // frame after that: the frame that ends 0.5 s after the fade's first step is heard at half.
+    EXPECT_NEAR(levels[16] / full, 0.5, 0.05 * 0.5);
+    EXPECT_LT(levels[3] / full, 0.1);
+    for (size_t frame = 4; frame < 32; ++frame)
+        EXPECT_GT(levels[frame], levels[frame - 1]) << frame;
+    EXPECT_NEAR(levels[39] / full, 1.0, 0.02);
+    soFrontendSoundManager::SetMissionSucceededQuery(nullptr);
+    frontend->LeavePhase(soFrontendSoundManager::Phase_MissionResult);
+    frontend->LeavePhase(soFrontendSoundManager::Phase_MetaGame);
+}
+
+// ---- The sound focus object ----
+
+TEST_F(SoundManagerTest, TheFocusObjectStartsTheModuleFromWin32AndEndsIt)
+{
+    // The fixture's module makes way for the one the focus object starts.
+    SNV::System::Shutdown();
+    auto* configuration = new SNV::Configuration();
+    configuration->SetName("Win32");
+    configuration->MemoryPoolSize = 4;
+    configuration->MaxSamples = 16;
+    configuration->MaxStreams = 4;
+    configuration->MaxEffects = 16;
+    configuration->MaxFilters = 8;
+    configuration->MaxVirtualChannels = 32;
+    configuration->MaxSoftwareChannels = 16;
+    configuration->StreamBufferSize = 8192;
+    objects->GetRootFolder()->CreateFolderPath("global/sound/Configuration")->AddObject(configuration, false);
+    meGameState* state = meGameState::CreateInstance();
+    soSound_RegisterHooks();
+
+    struct Case
+    {
+        bool enabled;
+        bool startable;
+    };
+    for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}})
+    {
+        SCOPED_TRACE(std::to_string(c.enabled) + " " + std::to_string(c.startable));
+        state->SetSoundEnabled(c.enabled);
+        // A module whose memory cannot be had does not start.
+        SNV::OutputOptions output;
+        output.output = SNV::Mixer::OutputType::Offline;
+        if (!c.startable)
+            output.allocate = &SoTestRefuseMemory;
+        SNV::System::SetOutputOptions(output);
+        configuration->m_loadLimit = 0;
+        {
+            meSoundFocusObject focus(nullptr, "SoundFocusObject");
+            EXPECT_EQ(state->IsSoundEnabled(), c.enabled && c.startable);
+            EXPECT_EQ(soSoundManager::GetInstance() != nullptr, c.enabled && c.startable);
+            EXPECT_EQ(SNV::System::GetSystem() != nullptr, c.enabled && c.startable);
+            if (c.enabled)
+            {
+                EXPECT_STREQ(configuration->m_mediaPath, "sound/");
+                EXPECT_EQ(configuration->m_loadLimit, 8u);
+                EXPECT_EQ(configuration->m_virtualisationThreshold, 0.0f);
+                EXPECT_EQ(configuration->m_audibilityThreshold, 0.1f);
+            }
+            if (soSoundManager::GetInstance() != nullptr)
+            {
+                EXPECT_TRUE(soTest_IsInPhase(soFrontendSoundManager::Phase_MetaGame));
+                EXPECT_TRUE(SNV::System::IsListenerEnabled(0));
+            }
+            focus.Update();
+            focus.Update();
+        }
+        EXPECT_EQ(soSoundManager::GetInstance(), nullptr);
+        EXPECT_EQ(SNV::System::GetSystem(), nullptr);
+    }
+    soSound_UnregisterHooks();
+    meGameState::DestroyInstance();
+}
+} // namespace

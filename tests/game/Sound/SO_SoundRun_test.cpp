@@ -1,0 +1,52 @@
+// The built game on the demo mission with the sound module running (the SDL dummy output) and
+// with "-disablesound": both complete, exit 0 and log the same final-state hash; only the first
+// starts the module, makes the sound manager and runs the level's sound start-up and shutdown.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AI_GameRunTestSupport.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+twGameRun PlayDemo(bool sound, const std::string& logName)
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand(std::string(sound ? "SDL_AUDIODRIVER=dummy " : "") + "TW_GFX_DEVICE=null timeout 120 " + build +
+                            "/tarnwing -trace -audio -bootlevel demo_dogfight" + (sound ? "" : " -disablesound") +
+                            " -renderAllFrames -jobWorkers 4 -dataroot " + build + "/data",
+                        logName);
+}
+
+TEST(SoundRun, SoundNeverChangesTheSimulation)
+{
+    twScopedTempDir directory;
+    const twGameRun silent = PlayDemo(false, "silent.txt");
+    const twGameRun sounding = PlayDemo(true, "sounding.txt");
+    ASSERT_EQ(silent.status, 0) << silent.log.substr(silent.log.size() > 4000 ? silent.log.size() - 4000 : 0);
+    ASSERT_EQ(sounding.status, 0) << sounding.log.substr(sounding.log.size() > 4000 ? sounding.log.size() - 4000 : 0);
+    const std::string hash = twStateHash(silent.log);
+    ASSERT_EQ(hash.size(), 16u);
+    EXPECT_EQ(twStateHash(sounding.log), hash);
+    for (const twGameRun* run : {&silent, &sounding})
+        EXPECT_EQ(twCountOf(run->log, "Mission Status - Mission Complete!"), 1);
+
+    struct Line
+    {
+        const char* text;
+        int silent;
+        int sounding;
+    };
+    for (const Line& line : {Line{"soFrontendSoundManager entering phase <MetaGame>.", 0, 1},
+                             Line{"soFrontendSoundManager leaving phase <MetaGame>.", 0, 1},
+                             Line{"Subsystem Startup FMOD Resource Info: DSPs 1,", 0, 1},
+                             Line{"Subsystem Shutdown FMOD Resource Info: DSPs 0,", 0, 1},
+                             Line{"soFrontendSoundManager entering phase <MissionResult>.", 0, 1},
+                             Line{"Failed to load project", 0, 0}, Line{"is not empty", 0, 0}})
+    {
+        EXPECT_EQ(twCountOf(silent.log, line.text), line.silent) << line.text;
+        EXPECT_EQ(twCountOf(sounding.log, line.text), line.sounding) << line.text;
+    }
+}
+} // namespace
