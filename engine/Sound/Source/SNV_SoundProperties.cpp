@@ -164,6 +164,10 @@ void SoundProperties::Uninitialise()
     AdjustResourceCount(ResourceType_SoundGroup, -1);
     m_soundGroup = nullptr;
     std::erase(s_propertiesInitialised, this);
+    // The list's storage came from the pool current at its first record: give it back with the
+    // last record, before that pool can go.
+    if (s_propertiesInitialised.empty())
+        std::vector<SoundProperties*>().swap(s_propertiesInitialised);
 }
 
 void SoundProperties::ForgetMixerObjects()
@@ -176,7 +180,7 @@ void SoundProperties::ForgetMixerObjects()
         properties->m_definitionCount = 0;
         properties->m_soundGroup = nullptr;
     }
-    s_propertiesInitialised.clear();
+    std::vector<SoundProperties*>().swap(s_propertiesInitialised);
 }
 
 void SoundProperties::AddDefinition(const char* name)

@@ -18,6 +18,7 @@
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_System.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 
 namespace SNV
 {
@@ -343,7 +344,7 @@ void SoundSystem::LoadSoundProperties(SoundProperties* properties)
         }
         record = new (block) SampleData();
         std::memset(record, 0, sizeof(*record));
-        std::strncpy(record->fileName, definition->fileName, sizeof(record->fileName) - 1);
+        crCStr_CopyN(record->fileName, sizeof(record->fileName), definition->fileName, sizeof(record->fileName) - 1);
         record->nameHash = fiAsync_GetChunkHash(definition->fileName);
         record->referenceCount = 1;
         record->references[0] = {properties, definition};
