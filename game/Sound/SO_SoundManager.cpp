@@ -239,6 +239,24 @@ bool soSoundManager::IsSoundPropertiesRegistered(const SNV::SoundProperties* pro
            const_cast<soSoundManager*>(this)->FindEntry(pool, properties) != nullptr;
 }
 
+soSoundManager::PoolEntry* soSoundManager::NewEntry(int32_t pool, PoolEntry* found)
+{
+    if (found != nullptr)
+    {
+        ++found->references;
+        return nullptr;
+    }
+    if (m_poolCount[pool] >= m_poolCapacity[pool])
+    {
+        crLog_Error("soSoundManager: Sound pool <%s> has reached its limit of <%i>.", GetPoolName(pool),
+                    int32_t(m_poolCapacity[pool]));
+        return nullptr;
+    }
+    PoolEntry& entry = m_pools[pool][m_poolCount[pool]++];
+    entry.references = 1;
+    return &entry;
+}
+
 void soSoundManager::RegisterSoundProperties(SNV::SoundProperties* properties, int32_t pool)
 {
     if (properties == nullptr || !SoValidPool(pool))
@@ -246,21 +264,11 @@ void soSoundManager::RegisterSoundProperties(SNV::SoundProperties* properties, i
     soSoundMemoryScope memory;
     WarnIfLocked(pool, "soSoundManager: Registering sound properties <%s> when pool <%s> is locked.",
                  properties->GetName(), false);
-    if (PoolEntry* entry = FindEntry(pool, properties))
-    {
-        ++entry->references;
+    PoolEntry* entry = NewEntry(pool, FindEntry(pool, properties));
+    if (entry == nullptr)
         return;
-    }
-    if (m_poolCount[pool] >= m_poolCapacity[pool])
-    {
-        crLog_Error("soSoundManager: Sound pool <%s> has reached its limit of <%i>.", GetPoolName(pool),
-                    int32_t(m_poolCapacity[pool]));
-        return;
-    }
-    PoolEntry& entry = m_pools[pool][m_poolCount[pool]++];
-    entry.properties = properties;
-    entry.references = 1;
-    entry.kind = Entry_Properties;
+    entry->properties = properties;
+    entry->kind = Entry_Properties;
     properties->Initialise();
     SNV::SoundSystem::LoadSoundProperties(properties);
 }
@@ -301,21 +309,11 @@ void soSoundManager::RegisterEventPath(const char* path, int32_t pool)
         return;
     soSoundMemoryScope memory;
     WarnIfLocked(pool, "soSoundManager: Registering event path <%s> when pool <%s> is locked.", path, false);
-    if (PoolEntry* entry = FindEntry(pool, path))
-    {
-        ++entry->references;
+    PoolEntry* entry = NewEntry(pool, FindEntry(pool, path));
+    if (entry == nullptr)
         return;
-    }
-    if (m_poolCount[pool] >= m_poolCapacity[pool])
-    {
-        crLog_Error("soSoundManager: Sound pool <%s> has reached its limit of <%i>.", GetPoolName(pool),
-                    int32_t(m_poolCapacity[pool]));
-        return;
-    }
-    PoolEntry& entry = m_pools[pool][m_poolCount[pool]++];
-    entry.path = crString(path);
-    entry.references = 1;
-    entry.kind = Entry_EventPath;
+    entry->path = crString(path);
+    entry->kind = Entry_EventPath;
     const crString group = GetEventGroup(path);
     if (group.empty())
     {

@@ -161,6 +161,9 @@ private:
     float SliderOf(int32_t category) const;
     PoolEntry* FindEntry(int32_t pool, const SNV::SoundProperties* properties);
     PoolEntry* FindEntry(int32_t pool, const char* path);
+    // A new entry of the pool holding one reference, or null: an entry already there (found) gets
+    // a reference more; a full pool reports its limit.
+    PoolEntry* NewEntry(int32_t pool, PoolEntry* found);
     bool WarnIfLocked(int32_t pool, const char* format, const char* name, bool repeated);
 
     soFrontendSoundManager* m_frontend = nullptr;

@@ -27,6 +27,19 @@ inline void slParticleBatch_Walk(uint32_t count, Four&& four, One&& one)
         one(i);
 }
 
+// one(i) for every particle, in the walk's order (routines without a four-wide step).
+template <class One>
+inline void slParticleBatch_WalkEach(uint32_t count, One&& one)
+{
+    slParticleBatch_Walk(
+        count,
+        [&](uint32_t i) {
+            for (uint32_t j = i; j < i + 4; ++j)
+                one(j);
+        },
+        one);
+}
+
 // Four particles' x, y, z (12 floats) as three vectors, and back.
 struct slParticleBatch_Xyz4
 {

@@ -4,10 +4,8 @@
 
 #include "Maths/MA_Geometry.h"
 #include "Particles/Jobs/SL_ParticleBatch.h"
-#include "Particles/Jobs/SL_ParticleModuleJobData.h"
+#include "Particles/Modules/SL_ParticleFieldUpdate.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
-#include "Particles/System/SL_ParticleGroup.h"
-#include "System/SL_EffectComponentInstance.h"
 
 void slParticleModuleLineAttraction::UpdateRange(const slParticleModuleLineAttractionProperties& props,
                                                  const maMatrix4x4& world, const float* positions, float* velocities,
@@ -41,31 +39,16 @@ void slParticleModuleLineAttraction::UpdateRange(const slParticleModuleLineAttra
         v[1] = v[1] + dy * k;
         v[2] = v[2] + dz * k;
     };
-    slParticleBatch_Walk(
-        count,
-        [&](uint32_t i) {
-            for (uint32_t j = i; j < i + 4; ++j)
-                one(j);
-        },
-        one);
+    slParticleBatch_WalkEach(count, one);
 }
 
 void slParticleModuleLineAttraction::Update(slParticleEmitterInstance*, slParticleGroup* group, float dt, int32_t first,
                                             uint32_t count, const float*, const maMatrix4x4& world)
 {
-    const auto* positions = static_cast<const float*>(group->GetElement(0, uint32_t(first)));
-    auto* velocities = static_cast<float*>(group->GetElement(1, uint32_t(first)));
-    if (count > 0 && positions != nullptr && velocities != nullptr)
-        UpdateRange(m_properties, world, positions, velocities, count, dt);
+    slParticleField_Update<slParticleModuleLineAttraction>(m_properties, group, dt, first, count, world);
 }
 
 void ParticleLineAttractionUpdate(const JobKernelArgs* args)
 {
-    slParticleJobData_ForEachHalf(args->parameterArea, [](const slParticleJobHalf& half) {
-        const auto* view = static_cast<const slEffectComponentJobView*>(half.emitter);
-        slParticleModuleLineAttraction::UpdateRange(
-            *static_cast<const slParticleModuleLineAttractionProperties*>(half.properties), view->worldTransform,
-            reinterpret_cast<const float*>(half.channels[0]), reinterpret_cast<float*>(half.channels[1]), half.count,
-            view->lastTimeStep);
-    });
+    slParticleField_Job<slParticleModuleLineAttraction, slParticleModuleLineAttractionProperties>(args);
 }
