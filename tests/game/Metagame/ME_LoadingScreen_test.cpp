@@ -78,8 +78,14 @@ protected:
         objects = dbObjectManager::Instance();
         types->SetObjectManager(objects);
         types->ResolveAll();
+        crStringTableManager::CreateInstance();
+        ClearObjects();
+    }
+    // Every object gone; the string tables get a new folder (the manager holds its folder).
+    void ClearObjects()
+    {
         objects->Clear();
-        crStringTableManager::CreateInstance()->SetFolder(objects->GetRootFolder()->CreateFolderPath("stringtables"));
+        crStringTableManager::GetInstance()->SetFolder(objects->GetRootFolder()->CreateFolderPath("stringtables"));
     }
     void TearDown() override
     {
@@ -149,7 +155,7 @@ TEST_F(MeLoadingScreen, RecordsAreReadOrTheirAbsenceReported)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        objects->Clear();
+        ClearObjects();
         if (c.kind >= 1)
             objects->GetRootFolder()->CreateFolderPath("global/ui");
         if (c.kind == 2)
@@ -213,8 +219,7 @@ TEST_F(MeLoadingScreen, TheChosenScreensComeFromTheirWadsAndAFailedStreamLeavesI
         SCOPED_TRACE(c.what);
         m_files.reset();
         m_files = std::make_unique<pmTestChunkFiles>();
-        objects->Clear();
-        crStringTableManager::GetInstance()->SetFolder(objects->GetRootFolder()->CreateFolderPath("stringtables"));
+        ClearObjects();
         MakeRecord({std::begin(k_demoScreens), std::end(k_demoScreens)});
         for (const char* wad : c.wads)
             AddWad(wad);
