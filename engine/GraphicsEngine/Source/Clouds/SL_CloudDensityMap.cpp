@@ -288,7 +288,9 @@ slCloudDensityMap* slCloudDensityMap::LoadImage(uint8_t* buffer, uint32_t size, 
             root = crInPlaceDataBuilder::Resolve(buffer, size);
     }
     auto* map = static_cast<slCloudDensityMap*>(root);
-    if (map == nullptr || !CdmWithin(buffer, buffer + header.m_tableOffset, static_cast<uint8_t*>(root), 4))
+    // A damaged image can place its root anywhere: off its type's alignment it is refused too.
+    if (map == nullptr || reinterpret_cast<uintptr_t>(root) % alignof(slCloudDensityMap) != 0 ||
+        !CdmWithin(buffer, buffer + header.m_tableOffset, static_cast<uint8_t*>(root), 4))
     {
         CdmWarnResolve(path);
         mem_Free(buffer);

@@ -343,6 +343,7 @@ TEST(CloudDensityMap, MalformedFilesAreRefusedWithTheirOwnWarnings)
         {"source index past three", patched(r + 36, 4)},
         {"arrays past the image", wideAndCounted},
         {"alignment beyond the buffer", patched(8, 4096)},
+        {"root off its alignment", patched(12, r + 1)},
     };
     twLogCapture log;
     int expected = 0;
