@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_triad.h"
 #include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
 #include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
@@ -577,16 +578,7 @@ BENCHMARK(BM_VelocitySpawnPlain)->Unit(benchmark::kMillisecond);
 // a = b + s c over three arrays of 12 M floats (48 MB each).
 void BM_StreamTriad(benchmark::State& state)
 {
-    const size_t n = 3 * size_t(kParticles);
-    std::vector<float> a(n), b(n, 1.0f), c(n, 0.5f);
-    const float s = 3.0f;
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < n; ++i)
-            a[i] = b[i] + s * c[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(n * 12));
+    BenchStreamTriad(state, 3 * size_t(kParticles));
 }
 BENCHMARK(BM_StreamTriad)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -18,6 +18,7 @@
 
 
 #include "bench_expat.h"
+#include "bench_triad.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
@@ -201,16 +202,7 @@ BENCHMARK(BM_ModuleBatchLifetimeSizeColour)->Unit(benchmark::kMicrosecond);
 // a = b + s c over as many bytes as the batch moves (three streams of floats).
 void BM_StreamTriadSameBytes(benchmark::State& state)
 {
-    const size_t n = size_t(kBatchBytes / 12);
-    std::vector<float> a(n), b(n, 1.0f), c(n, 0.5f);
-    const float s = 3.0f;
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < n; ++i)
-            a[i] = b[i] + s * c[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(n * 12));
+    BenchStreamTriad(state, size_t(kBatchBytes / 12));
 }
 BENCHMARK(BM_StreamTriadSameBytes)->Unit(benchmark::kMicrosecond);
 }  // namespace
