@@ -6,3 +6,9 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core
 # the graphics library's test helpers.
 target_link_libraries(${name} PRIVATE tw_packer)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source)
+# The loading frame on GL: the data's fonts and shaders, read back and written as PNG.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TW_STB_METAGAME_TESTS REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_METAGAME_TESTS)
+add_dependencies(${name} tw_data)

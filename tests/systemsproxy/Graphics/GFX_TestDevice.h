@@ -52,6 +52,8 @@ public:
 
     bool Ready() const { return m_ready; }
     gfxRenderDevice* Device() const { return m_device; }
+    // The file system the device's shaders are read from (a fresh temporary root).
+    const pmTestFiles& Files() const { return m_files; }
 
     gfxViewport viewport;
 

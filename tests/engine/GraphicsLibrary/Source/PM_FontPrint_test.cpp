@@ -436,3 +436,80 @@ TEST_F(PmFontPrint, ScaleForTheViewportAndPrintAt)
     pmViewportStack_Pop();
     pmViewport_Destroy(viewport);
 }
+
+// ---------------------------------------------------------------------------
+// On GL
+
+#include "PM_DDS.h"
+#include "PM_GL.h"
+#include "PM_Shader.h"
+
+namespace
+{
+char* FontPrintStartupShaderHook(const char* name, const char* extension, size_t* size)
+{
+    return pmTestDataShaderFile("wads/startup/startup/shaders/", name, extension, size);
+}
+
+std::string WhiteDds(uint32_t width, uint32_t height)
+{
+    pmDdsImage image = {pmD3DFormat_A8R8G8B8, width, height, 1, 1, 1, false, false, nullptr, 0};
+    std::vector<uint8_t> data(size_t(width) * height * 4, 0xFF);
+    image.data = data.data();
+    image.dataSize = data.size();
+    std::vector<uint8_t> file;
+    pmDds_Write(image, &file);
+    return std::string(file.begin(), file.end());
+}
+}  // namespace
+
+TEST(PmFontPrintGL, PrintAtInksTheGlyphCellsFromThePen)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 64);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr && pmGL_IsAvailable());
+    pmTestFiles files;
+    pmDrawImmediateVertices_Startup(1 << 16);
+    pmVertexDeclDictionary_Create();
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmMatrixStack_Startup(8);
+    pmShader_SetLoadHook(FontPrintStartupShaderHook);
+    pmImmediate2D_Startup();
+    ASSERT_NE(pmImmediate2D_GetShader(), nullptr);
+    files.Write("fonts/print.dds", WhiteDds(256, 64));
+    const std::string metrics = PrintMetrics();
+    pmFont* font = pmFont_LoadText(metrics.data(), metrics.size(), "print", nullptr, 0);
+    ASSERT_NE(font, nullptr);
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmFont_SetScaleAndRenderStates(font, 1.0f, 64.0f, 64.0f);
+    // Two 8 x 16 cells of a white page from the pen at (8, 40), each 16 below it (its y offset).
+    pmFont_PrintAt(font, "ab", 8.0f, 40.0f, 0xFFFFFFFFu);
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    std::vector<uint8_t> rgba(64 * 64 * 4);
+    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, 64, 64, rgba.data()));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const bool lit = rgba[size_t(y * 64 + x) * 4] > 128;
+            (x >= 8 && x < 24 && y >= 40 && y < 56 ? inside : outside) += lit ? 1 : 0;
+        }
+    EXPECT_EQ(inside, 16 * 16);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR);
+    pmViewport_Destroy(viewport);
+    pmFont_Destroy(font);
+    pmImmediate2D_Shutdown();
+    pmShader_SetLoadHook(nullptr);
+    pmMatrixStack_Shutdown();
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
+    pmVertexDecl_Set(nullptr);
+    pmVertexDeclDictionary_Destroy();
+    pmDrawImmediateVertices_Shutdown();
+}
