@@ -1,7 +1,7 @@
 // Text layout and printing: unwrapped and wrapped lines, alignment and justification, soft
 // hyphens, colour escapes, ellipsis, budgets, replacement glyphs, escapes cut off by the end
 // of the text, and the scale for the viewport. Printing is read back from the immediate 2-D
-// vertices of the null device.
+// vertices of the null device; on GL, the glyph cells are read back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "PM_DDS.h"
 #include "PM_Draw.h"
 #include "PM_FontLayout.h"
+#include "PM_GL.h"
 #include "PM_RenderState.h"
+#include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "PM_TextureTestSupport.h"
@@ -439,10 +442,6 @@ TEST_F(PmFontPrint, ScaleForTheViewportAndPrintAt)
 
 // ---------------------------------------------------------------------------
 // On GL
-
-#include "PM_DDS.h"
-#include "PM_GL.h"
-#include "PM_Shader.h"
 
 namespace
 {
