@@ -64,8 +64,9 @@ aiEntityPlacement* gfxSwarmActor_FindAircraftPlacement(const dbFolder* folder, u
 }
 }  // namespace
 
+// Eight names: "no type" (8) is a list's default, never a record's value.
 DB_REGISTER_ENUM(gfxSwarmActorType, "Plane", "Vehicle", "Building", "Train", "LittlePerson", "Spotlight", "Ship",
-                 "Landmark", "None")
+                 "Landmark")
 
 DB_REGISTER_CLASS(gfxSwarmActorProperties, dbNamedObject)
 {
