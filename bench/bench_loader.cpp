@@ -26,10 +26,11 @@
 #include "FileIO/FI_FileSystem.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
-#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_MissionLoader.h"
+#include "SL_SSAOConfig.h"
 #include "Sound/SO_SoundHooks.h"
 #include "Utility/EN_Environment.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
@@ -113,13 +114,23 @@ public:
         aiEKZParameters* killZone = new aiEKZParameters();
         killZone->SetName("EnemyKillZone");
         root->CreateFolderPath("global/ai")->AddObject(killZone, false);
+        // The flak gun's properties (its weapon point) and its shell.
+        gfxSwarmActorProperties* flak = new gfxSwarmActorProperties();
+        flak->SetName("Flak88");
+        flak->WeaponPoints.push_back(crString("Flak88Shell"));
+        root->CreateFolderPath("global/swarms/Vehicles")->AddObject(flak, false);
         wsWeaponSpecProxy* shell = new wsWeaponSpecProxy();
         shell->SetName("Flak88Shell");
         shell->Type = uint32_t(wsWeaponType_Flak);
         root->CreateFolderPath("global/weapons")->AddObject(shell, false);
-        m_flakActor.weaponPoints.push_back("Flak88Shell");
-        m_vehicles.SetActor(0, &m_flakActor);
-        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicles);
+        // The level's actors take their scales from the default scale-factor list.
+        gfxSwarmScaleFactorList* scales = new gfxSwarmScaleFactorList();
+        scales->SetName("default");
+        root->CreateFolderPath("global/swarms/swarmScaleFactorList")->AddObject(scales, false);
+        // The loader installs the ambient-occlusion settings named "default".
+        slSSAOConfig* ssao = new slSSAOConfig();
+        ssao->SetName("default");
+        root->CreateFolderPath("global/ssao")->AddObject(ssao, false);
         meGameState::CreateInstance()->SetMissionName("test_mission");
         coTimeManager::CreateInstance();
         fwFlowNode_CreateSignalQueue();
@@ -130,7 +141,6 @@ public:
         fwFlowNode_DestroySignalQueue();
         coTimeManager::DestroyInstance();
         meGameState::DestroyInstance();
-        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr);
         dbObjectManager::Instance()->Clear();
         if (m_filesStarted)
             fiSystem_Shutdown();
@@ -143,9 +153,6 @@ public:
 private:
     ScopedJobSystem m_jobs;
     bool m_filesStarted = false;
-    // Every ground entity of the mission takes an instance when the load activates it.
-    gfxSwarmFlakActor m_flakActor{16};
-    gfxSwarmRegistry m_vehicles;
     std::string m_dir;
     bool m_ready = false;
 };
