@@ -240,6 +240,9 @@ void aiFlakZonePlacement_UnloadEffect(aiFlakZonePlacement* placement)
     if (found->second != nullptr && game != nullptr && game->IsSoundEnabled())
         aiSound_UnregisterEffectPrototype(found->second);
     loaded.erase(found);
+    // The last one out frees the buckets: they live in the mission's pool.
+    if (loaded.empty())
+        std::unordered_map<const aiFlakZonePlacement*, slEffectID>().swap(loaded);
 }
 
 slEffectID aiFlakZonePlacement_GetEffect(const aiFlakZonePlacement* placement)

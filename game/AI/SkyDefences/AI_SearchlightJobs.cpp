@@ -173,9 +173,10 @@ void aiSearchlightJobs_Reset()
         vnPipe_Destroy(&pipe);
     for (size_t j = jobs.results.size(); j-- > 0;)
         ivResultsBuffer_Free(jobs.results[j]);
-    jobs.pipes.clear();
-    jobs.results.clear();
-    jobs.entities.clear();
+    // The storage goes too: it lives in the mission's pool, which must be empty when it is destroyed.
+    std::vector<vnPipe>().swap(jobs.pipes);
+    std::vector<ivResultsBuffer*>().swap(jobs.results);
+    std::vector<aiEntity*>().swap(jobs.entities);
 }
 
 uint32_t aiSearchlightJobs_GetJobCount()
