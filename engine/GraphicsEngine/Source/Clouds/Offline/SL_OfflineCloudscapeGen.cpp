@@ -631,12 +631,11 @@ void slOfflineCloudscapeGen::GenerateAll()
     utlRandom_Seed(&generator, slOfflineCloudscapeGen_Seed);
     slCloudGenerationProperties settings;
     const float origin[2] = {0.0f, 0.0f}, scale[2] = {0.0f, 0.0f};
+    // The world bounds stay those of the placed design (the fill shrinks the volumes to their
+    // particles): the box, the cells and the light matrices cover the whole design.
     for (slOfflineCloud* cloud : m_clouds)
-    {
         cloud->GenerateParticles(&generator, 1.0f, 1.0f, k_genSizeScalarMin, k_genSizeScalarMax, origin, scale, nullptr,
                                  0, settings);
-        cloud->UpdateWorldBounds();
-    }
     if (m_clouds.empty())
         return;
     m_box = m_clouds.front()->GetWorldBounds();

@@ -239,3 +239,34 @@ TEST_F(OfflineCloudscapeGenGL, ShapesBecomeALayerWithSplatsAndShadowMaps)
     gen.BuildLayers();
     EXPECT_EQ(gen.GetExportLayer()->GetClouds().size(), 2u);
 }
+
+// A placement moves the cloud by its translation and turns and scales the shape by the rest; the
+// world bounds and the generator's box follow the placed shape.
+TEST(OfflineCloudscapeGen, APlacementMovesTheCloudAndTransformsItsShape)
+{
+    sfTestFiles files;
+    sfFileManager_InitFilenameArchive(32, 8);
+    slOfflineCloud* design = slOfflineCloud::Create();
+    slCloudVolume v = slCloudVolume::MakeDefault();
+    v.size = maVector3D(400, 100, 100);
+    v.fillFactor = 1.0f;
+    design->AppendVolume(v);
+    ASSERT_TRUE(design->ExportShape(files.Path("long.scs").c_str()));
+    slOfflineCloud::Destroy(design);
+
+    slOfflineCloudscapeGen gen(0, files.Path("out/").c_str());
+    // A quarter turn about y at scale 2, placed at (1000, 500, -300): 200 wide in x, 800 deep in z.
+    const maMatrix4x4 placement = {{{0, 0, -2, 0}, {0, 2, 0, 0}, {2, 0, 0, 0}, {1000, 500, -300, 1}}};
+    ASSERT_TRUE(gen.AddShape(files.Path("long.scs").c_str(), placement));
+    const slOfflineCloud& cloud = *gen.GetClouds()[0];
+    EXPECT_EQ(cloud.GetWorldTransform().m[3][0], 1000.0f);
+    EXPECT_EQ(cloud.GetWorldTransform().m[0][0], 1.0f) << "the world transform is the translation alone";
+    EXPECT_NEAR(cloud.GetWorldBounds().min.x, 900.0f, 1e-2f);
+    EXPECT_NEAR(cloud.GetWorldBounds().max.x, 1100.0f, 1e-2f);
+    EXPECT_NEAR(cloud.GetWorldBounds().min.z, -700.0f, 1e-2f);
+    EXPECT_NEAR(cloud.GetWorldBounds().max.z, 100.0f, 1e-2f);
+    gen.GenerateAll();
+    EXPECT_NEAR(gen.GetBox().max.z - gen.GetBox().min.z, 800.0f, 1e-2f);
+    EXPECT_EQ(slOfflineCloudscapeGen::CellCount(gen.GetBox().max.z - gen.GetBox().min.z), 1u);
+    sfFileManager_FreeFilenameArchive();
+}
