@@ -1,6 +1,7 @@
 #include "CL_Tool.h"
 
 #include "../common/TL_SourceLines.h"
+#include "CL_Cloudscape.h"
 #include "CL_Sky.h"
 
 #include "InPlaceData/CR_InPlaceData.h"
@@ -182,7 +183,8 @@ namespace
 int clToolUsage()
 {
     std::fprintf(stderr, "usage: twclouds population [--big-endian] <source.txt> <image>\n"
-                         "       twclouds sky <properties.db.xml> <density.txt> <map image> <population image>\n");
+                         "       twclouds sky <properties.db.xml> <density.txt> <map image> <population image>\n"
+                         "       twclouds cloudscape <scene.txt> <output folder>\n");
     return 2;
 }
 
@@ -303,6 +305,33 @@ int clToolSky(int argc, char** argv)
     std::printf("twclouds: %u clouds\n", clouds);
     return 0;
 }
+
+int clToolCloudscape(int argc, char** argv)
+{
+    if (argc != 4)
+        return clToolUsage();
+    const char* scenePath = argv[2];
+    std::string text;
+    if (!clToolReadText(scenePath, &text))
+        return 1;
+    clCloudscapeScene scene;
+    std::string error;
+    const std::string folder = std::filesystem::path(scenePath).parent_path().string();
+    if (!clCloudscape_ReadScene(text, folder, &scene, &error))
+    {
+        std::fprintf(stderr, "twclouds: %s: %s\n", scenePath, error.c_str());
+        return 1;
+    }
+    clCloudscapeSummary summary;
+    if (!clCloudscape_Build(scene, argv[3], &summary, &error))
+    {
+        std::fprintf(stderr, "twclouds: %s: %s\n", scenePath, error.c_str());
+        return 1;
+    }
+    std::printf("twclouds: %u clouds, %u particles, %u sectors, %u splats\n", summary.clouds, summary.particles,
+                summary.sectors, summary.splats);
+    return 0;
+}
 }  // namespace
 
 int clTool_Main(int argc, char** argv)
@@ -311,5 +340,7 @@ int clTool_Main(int argc, char** argv)
         return clToolPopulation(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "sky") == 0)
         return clToolSky(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "cloudscape") == 0)
+        return clToolCloudscape(argc, argv);
     return clToolUsage();
 }

@@ -26,4 +26,5 @@ bool clTool_WritePopulationImage(slCloudsPopulation* population, int32_t byteOrd
 // twclouds command lines:
 //   population [--big-endian] <source.txt> <image>
 //   sky <generation properties.db.xml> <density source.txt> <map image> <population image>
+//   cloudscape <scene.txt> <output folder>
 int clTool_Main(int argc, char** argv);

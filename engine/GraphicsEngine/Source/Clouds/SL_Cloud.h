@@ -72,6 +72,7 @@ public:
     maMatrix4x4& InverseWorldTransform() { return m_inverseWorld; }
     maMatrix4x4* GetLightMatrices() { return m_light; }
     const maAlignedBox& GetWorldBounds() const { return m_worldBounds; }
+    maAlignedBox& WorldBounds() { return m_worldBounds; }
     slCloudShape& GetShape() { return m_shape; }
     const slCloudShape& GetShape() const { return m_shape; }
     const maVector3D& GetLighting() const { return m_lighting; }

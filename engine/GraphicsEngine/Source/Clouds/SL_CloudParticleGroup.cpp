@@ -295,7 +295,8 @@ void slCloudParticleGroup::ReleaseVideoObjects()
     if (it == devices.end())
         return;
     CloudGroupDevice& device = it->second;
-    pmVertexBuffer_Destroy(device.vertexBuffer);
+    if (device.vertexBuffer != nullptr)
+        pmVertexBuffer_Destroy(device.vertexBuffer);
     device.vertexBuffer = nullptr;
     DestroyCloudGroupIndexBuffers(device);
     delete[] device.sortArray;
@@ -315,7 +316,8 @@ void slCloudParticleGroup::ReleaseAll()
         DestroyCloudGroupIndexBuffers(device);
         delete[] device.sortArray;
         device.sortArray = nullptr;
-        pmVertexBuffer_Destroy(device.vertexBuffer);
+        if (device.vertexBuffer != nullptr)
+            pmVertexBuffer_Destroy(device.vertexBuffer);
         device.vertexBuffer = nullptr;
         device.locked = nullptr;
         delete[] device.shadow;

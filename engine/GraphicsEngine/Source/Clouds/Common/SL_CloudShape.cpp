@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Common/SL_CloudscapeStream.h"
 #include "InPlaceData/CR_InPlaceData.h"
 #include "SL_CloudMemory.h"
 #include "Tracing/CR_Log.h"
@@ -313,4 +314,55 @@ void slCloudShape::WriteInPlace(crInPlaceDataBuilder& builder)
         [](crInPlaceDataBuilder& b, void* elements, uint32_t count, uint32_t, void*) { b.AddMembers32(elements, 3 * count); },
         nullptr);
     builder.AddMember32(&m_pointCount);
+}
+
+void slCloudShape::Transform(const maMatrix4x4& matrix)
+{
+    float scale[3];
+    for (int r = 0; r < 3; ++r)
+        scale[r] = std::sqrt(matrix.m[r][0] * matrix.m[r][0] + matrix.m[r][1] * matrix.m[r][1] +
+                             matrix.m[r][2] * matrix.m[r][2]);
+    for (uint32_t i = 0; i < m_volumeCount; ++i)
+    {
+        slCloudVolume& volume = m_volumes[i];
+        maMatrix4x4 moved;
+        maMatrix4x4_Multiply(&moved, matrix, volume.transform);
+        for (int r = 0; r < 3; ++r)
+        {
+            const float length = std::sqrt(moved.m[r][0] * moved.m[r][0] + moved.m[r][1] * moved.m[r][1] +
+                                           moved.m[r][2] * moved.m[r][2]);
+            if (length > 0.0f)
+                for (int c = 0; c < 3; ++c)
+                    moved.m[r][c] /= length;
+        }
+        volume.transform = moved;
+        volume.size = maVector3D(volume.size.x * scale[0], volume.size.y * scale[1], volume.size.z * scale[2]);
+    }
+    UpdateBounds();
+}
+
+bool slCloudShapePreview_Read(sfStream& stream, uint8_t* rgb)
+{
+    uint32_t width = 0, height = 0;
+    if (!slCloudscapeStream_ReadU32(stream, width) || !slCloudscapeStream_ReadU32(stream, height))
+        return false;
+    const char* error = nullptr;
+    if (width != uint32_t(slCloudShape_PreviewSize))
+        error = "Serialize slCloudShapePreview failed. Width must be 128!";
+    else if (height != uint32_t(slCloudShape_PreviewSize))
+        error = "Serialize slCloudShapePreview failed. Height must be 128!";
+    if (error != nullptr)
+    {
+        crLog_Error("%s", error);
+        slCloudscapeStream_Fail(stream, error);
+        return false;
+    }
+    return slCloudscapeStream_ReadBytes(stream, rgb, uint32_t(slCloudShape_PreviewSize * slCloudShape_PreviewSize * 3));
+}
+
+bool slCloudShapePreview_Write(sfStream& stream, const uint8_t* rgb)
+{
+    return slCloudscapeStream_WriteU32(stream, uint32_t(slCloudShape_PreviewSize)) &&
+           slCloudscapeStream_WriteU32(stream, uint32_t(slCloudShape_PreviewSize)) &&
+           slCloudscapeStream_WriteBytes(stream, rgb, uint32_t(slCloudShape_PreviewSize * slCloudShape_PreviewSize * 3));
 }

@@ -11,6 +11,7 @@
 #include "Maths/MA_Matrix.h"
 
 class crInPlaceDataBuilder;
+class sfStream;
 struct utlRandom;
 
 struct slCloudVolume
@@ -54,6 +55,9 @@ public:
 
     // The union of the volumes' boxes; the empty box without volumes.
     void UpdateBounds();
+    // Moves every volume by the matrix (applied after its own transform): its size grows by the
+    // lengths of the matrix's first three rows, which its new transform keeps normalised.
+    void Transform(const maMatrix4x4& matrix);
 
     // count boxes at position, each of a size drawn between size x lower and size x upper; with no
     // generator a shared one seeded with 666 on first use.
@@ -72,6 +76,7 @@ public:
     void WriteInPlace(crInPlaceDataBuilder& builder);
 
     const maAlignedBox& GetBounds() const { return m_bounds; }
+    void SetBounds(const maAlignedBox& bounds) { m_bounds = bounds; }
     uint32_t GetVolumeCount() const { return m_volumeCount; }
     slCloudVolume* GetVolumes() const { return m_volumes.Get(); }
     slCloudVolume& GetVolume(uint32_t index) const { return m_volumes[index]; }
@@ -88,6 +93,11 @@ private:
     uint32_t m_reservedTail;
 };
 static_assert(sizeof(slCloudShape) == 48, "the shape's image layout");
+
+// The preview block of a shape file: u32 width and height (both 128), then the RGB pixels. The
+// reader logs a size that is not 128 x 128, fails the stream and reads no pixels.
+bool slCloudShapePreview_Read(sfStream& stream, uint8_t* rgb);
+bool slCloudShapePreview_Write(sfStream& stream, const uint8_t* rgb);
 
 // Registers the 36 words of each of count volumes.
 void slCloudVolume_WriteInPlace(crInPlaceDataBuilder& builder, slCloudVolume* volumes, uint32_t count);

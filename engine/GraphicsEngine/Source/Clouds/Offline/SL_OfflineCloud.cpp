@@ -120,6 +120,13 @@ void slOfflineCloud::ClearParticles()
     std::vector<slOfflineCloudParticle>().swap(m_particles);
 }
 
+void slOfflineCloud::SetLighting(const maVector3D& lighting, const maVector3D gradient[8])
+{
+    m_lighting = lighting;
+    for (int i = 0; i < 8; ++i)
+        m_gradient[i] = gradient[i];
+}
+
 void slOfflineCloud::SetAtlas(uint32_t columns, uint32_t rows, uint32_t firstFrame, uint32_t lastFrame)
 {
     m_atlasColumns = columns;

@@ -5,12 +5,15 @@
 // memory (Create / Destroy).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Common/SL_CloudShape.h"
+#include "SL_Material.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Matrix.h"
 
+class sfStream;
 class slCloudDensityMap;
 class slCloudGenerationProperties;
 struct slCloudLightingSettings;
@@ -67,8 +70,25 @@ public:
     void SetAtlas(uint32_t columns, uint32_t rows, uint32_t firstFrame, uint32_t lastFrame);
     uint32_t GetAtlasColumns() const { return m_atlasColumns; }
     uint32_t GetAtlasRows() const { return m_atlasRows; }
+    uint32_t GetFirstFrame() const { return m_firstFrame; }
+    uint32_t GetLastFrame() const { return m_lastFrame; }
     const maVector3D& GetLighting() const { return m_lighting; }
     const maVector3D* GetGradient() const { return m_gradient; }
+    void SetLighting(const maVector3D& lighting, const maVector3D gradient[8]);
+    slMaterial& Material() { return m_material; }
+    const slMaterial& GetMaterial() const { return m_material; }
+    // The folder of the shape file the cloud was read from ("" before an import).
+    const std::string& GetDirectory() const { return m_directory; }
+
+    // The shape file (".scs" appended to a path without a dot): preview, volumes, material, atlas,
+    // lighting and gradient. False for a null path or a file that cannot be created.
+    bool ExportShape(const char* path);
+    // Releases the shape and reads a shape file; the material's textures load from the file's
+    // folder. False for a null path, a missing file or a file newer than the current version.
+    bool ImportShape(const char* path);
+    // The content of a shape file from a stream (the shape already released); name is for the
+    // messages. False for a newer version or a malformed file.
+    bool ReadShape(sfStream& stream, const char* name);
     // Whether the last fill of a volume gave up before its target (the attempts ran out).
     bool FillGaveUp() const { return m_fillGaveUp; }
 
@@ -87,10 +107,15 @@ private:
     uint32_t m_firstFrame = 0;
     uint32_t m_lastFrame = 0;
     std::vector<slOfflineCloudParticle> m_particles;
+    slMaterial m_material;
+    std::string m_directory;
     maVector3D m_lighting;
     maVector3D m_gradient[8];
     bool m_fillGaveUp = false;
 };
+
+// The path a shape file is read from or written to: ".scs" appended when the path holds no ".".
+std::string slOfflineCloud_ShapePath(const char* path);
 
 // The oriented box of a volume: its transform and half its size.
 struct slCloudVolumeBox

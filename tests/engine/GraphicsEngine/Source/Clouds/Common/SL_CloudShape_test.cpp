@@ -194,3 +194,39 @@ TEST(CloudShape, CopyDuplicatesVolumesBoundsAndPoints)
     EXPECT_FLOAT_EQ(copy->ApproximateDensityThroughLine(maVector3D(-4, 0, 0), maVector3D(4, 0, 0)), 3.0f);
     slCloudShape::Destroy(copy);
 }
+
+// Transforming a shape applies the matrix after each volume's own transform: the offsets turn and
+// scale with it, the sizes grow by the lengths of its rows and the rotation rows stay unit length.
+TEST(CloudShape, TransformMovesEveryVolumeAfterItsOwnTransform)
+{
+    struct Case
+    {
+        float yawDegrees, scale;
+        float offsetX, offsetZ;  // where the volume at (10, 0, 0) goes
+    };
+    const Case cases[] = {{0, 1, 10, 0}, {0, 2, 20, 0}, {90, 1, 0, -10}, {90, 3, 0, -30}};
+    for (const Case& c : cases)
+    {
+        slCloudShape* shape = slCloudShape::Create();
+        slCloudVolume v = slCloudVolume::MakeDefault();
+        maMatrix4x4_MakeTranslation(&v.transform, maVector3D(10, 0, 0));
+        v.size = maVector3D(2, 4, 6);
+        shape->AppendVolume(v);
+        const float a = c.yawDegrees * 3.14159265f / 180.0f;
+        const float cs = std::cos(a) * c.scale, sn = std::sin(a) * c.scale;
+        const maMatrix4x4 m = {{{cs, 0, -sn, 0}, {0, c.scale, 0, 0}, {sn, 0, cs, 0}, {0, 0, 0, 1}}};
+        shape->Transform(m);
+        const slCloudVolume& t = shape->GetVolume(0);
+        EXPECT_NEAR(t.transform.m[3][0], c.offsetX, 1e-4f) << c.yawDegrees << " " << c.scale;
+        EXPECT_NEAR(t.transform.m[3][2], c.offsetZ, 1e-4f) << c.yawDegrees << " " << c.scale;
+        EXPECT_NEAR(t.size.x, 2 * c.scale, 1e-4f);
+        EXPECT_NEAR(t.size.z, 6 * c.scale, 1e-4f);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_NEAR(std::sqrt(t.transform.m[r][0] * t.transform.m[r][0] + t.transform.m[r][1] * t.transform.m[r][1] +
+                                  t.transform.m[r][2] * t.transform.m[r][2]),
+                        1.0f, 1e-5f);
+        // The bounds follow: the box of the moved volume.
+        EXPECT_NEAR(shape->GetBounds().max.y, 2 * c.scale, 1e-4f);
+        slCloudShape::Destroy(shape);
+    }
+}
