@@ -137,6 +137,11 @@ ngPeerListStandIn* ngRudpInterface::PeerList() const
 
 int32_t ngRudpInterface::StartHost(uint16_t port, uint32_t version)
 {
+    if (m_host)
+    {
+        crLog_Error("ngRudpInterface::StartHost: the host is already started\n");
+        return ngRudpStatus_Failed;
+    }
     RudpAddress address = {};
     address.host = RUDP_HOST_ANY;
     address.port = port;

@@ -37,6 +37,8 @@ bool ngRudpPeer::Send(const void* data, uint32_t length, uint8_t channel, uint32
 
 bool ngRudpPeer::QueueVoiceRecord(const rudpVoiceRecord& record)
 {
+    if (!m_transportPeer)
+        return false;
     m_voiceStaging.fragmentWord = record.fragmentWord;
     m_voiceStaging.length = record.length;
     m_voiceStaging.playerIndex = record.playerIndex;

@@ -29,7 +29,7 @@ public:
     // Builds a transport packet of the bytes; true when the transport peer took it.
     bool Send(const void* data, uint32_t length, uint8_t channel, uint32_t packetFlags);
     // Copies the record into the staging record and queues it on the transport peer's voice ring.
-    // The caller guarantees a transport peer and at most 80 data bytes.
+    // False without a transport peer; data beyond 80 bytes is not taken.
     bool QueueVoiceRecord(const rudpVoiceRecord& record);
     // Asks the transport to disconnect the peer (reason 100).
     void Disconnect();

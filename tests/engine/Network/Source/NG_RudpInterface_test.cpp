@@ -121,6 +121,8 @@ TEST_F(ngRudpInterfaceTest, ThePortSearchTakesTheNextFreePortOnTheHostAddress)
         const std::string text = capture.Text();
         EXPECT_NE(text.find("Trying a different Port number " + std::to_string(taken.port + 1)), std::string::npos)
             << text;
+        // A second start while the host runs is refused.
+        EXPECT_EQ(transport.StartHost(0, RUDP_GAME_VERSION), ngRudpStatus_Failed);
         // Every slot starts without a connection record.
         for (size_t i = 0; i < transport.GetHost()->peerCount; ++i)
             EXPECT_EQ(transport.GetHost()->peers[i].data, uint32_t(ngInvalidId));

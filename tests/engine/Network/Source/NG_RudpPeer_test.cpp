@@ -74,6 +74,7 @@ TEST_F(NgRudpPeerTest, SendQueuesOnTheTransportPeerOrRefuses)
 
     ngRudpPeer none;
     EXPECT_FALSE(none.Send(bytes, sizeof(bytes), 1, RUDP_PACKET_FLAG_RELIABLE));
+    EXPECT_FALSE(none.QueueVoiceRecord(rudpVoiceRecord()));
     EXPECT_EQ(none.GetSentBytes(), 0u);
     EXPECT_EQ(none.GetSentReliableCount(), 0u);
 
