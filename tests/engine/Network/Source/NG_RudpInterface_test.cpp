@@ -145,6 +145,31 @@ TEST_F(ngRudpInterfaceTest, ThePortSearchTakesTheNextFreePortOnTheHostAddress)
     EXPECT_EQ(ngRudp_GetGameVersion(), 0x20090730u);
 }
 
+TEST_F(ngRudpInterfaceTest, TwoGamesOnOneMachineTakeTheFirstTwoFreeGamePorts)
+{
+    CommandLine({"-serve", "-hostip", "127.0.0.1"});
+    // The ports of the range that are free now (another program may hold some).
+    std::vector<uint16_t> free;
+    for (uint32_t port = ngRudpFirstGamePort; port <= ngRudpLastGamePort && free.size() < 2; ++port)
+    {
+        RudpAddress probe = rudptest::Loopback(uint16_t(port));
+        const rudpSocket socket = rudp_socket_create(RUDP_SOCKET_DATAGRAM, &probe);
+        if (socket == RUDP_SOCKET_NULL)
+            continue;
+        rudp_socket_destroy(socket);
+        free.push_back(uint16_t(port));
+    }
+    ASSERT_EQ(free.size(), 2u);
+    ngRudpInterface first;
+    ngRudpInterface second;
+    ASSERT_EQ(first.StartHostOnGamePort(RUDP_GAME_VERSION), ngRudpStatus_Done);
+    twLogCapture capture;
+    ASSERT_EQ(second.StartHostOnGamePort(RUDP_GAME_VERSION), ngRudpStatus_Done);
+    EXPECT_EQ(first.GetLocalPort(), free[0]);
+    EXPECT_EQ(second.GetLocalPort(), free[1]);
+    EXPECT_NE(capture.Text().find("Trying a different Port number " + std::to_string(free[0] + 1)), std::string::npos);
+}
+
 TEST_F(ngRudpInterfaceTest, ConnectionsBecomePeerConnectionsThatReceiveAndEnd)
 {
     ngRudpInterface* transport = StartSystem();
