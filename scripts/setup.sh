@@ -12,10 +12,14 @@ packages=(
   libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libstb-dev
   # sound: the bank tool encodes Vorbis (the game decodes with stb_vorbis)
   libvorbis-dev
+  # the transport's secure session
+  libsodium-dev
   # the font baker: stb_truetype (libstb-dev) and the DejaVu faces
   fonts-dejavu-core
   # tests, fuzzers and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the big-integer tests check against GMP
+  libgmp-dev
   # comparison baselines, used by the benchmarks only
   libmimalloc-dev libjemalloc-dev libtbb-dev libglm-dev libbullet-dev libfmt-dev
 )

@@ -14,6 +14,8 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Memory/MEM_Pool.h"
 #include "Network/NG_ErrorManager.h"
+#include "Network/NG_RudpInterface.h"
+#include "RUDP_Startup.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -84,6 +86,20 @@ int ResolveNetworkErrors(lua_State* state)
     if (ngErrorManager* manager = ngErrorManager::GetSystemManager())
         manager->ResolveAllErrors(first, others);
     return 0;
+}
+
+// True when the transport is started and sees a connected network interface.
+int IsEthernetConnected(lua_State* state)
+{
+    luaScript_PushBoolean(state, rudp_initialize_count() > 0 && rudp_network_available() == 0);
+    return 1;
+}
+
+int GetActiveConnectionCount(lua_State* state)
+{
+    const ngRudpInterface* transport = ngRudpInterface::GetInstance();
+    luaScript_PushNumber(state, transport ? transport->GetActiveConnectionCount() : 0);
+    return 1;
 }
 
 int AreNetworkErrorsActive(lua_State* state)
@@ -385,9 +401,9 @@ const ScriptFunction kFunctions[] = {
     {"Network_GetLastError", Checked<0, GetLastError>},
     {"Network_ResolveErrors", Checked<2, ResolveNetworkErrors>},
     {"Network_AreErrorsActive", Checked<0, AreNetworkErrorsActive>},
-    {"Network_IsEthernetConnected", Checked<0, ReturnFalse>},
+    {"Network_IsEthernetConnected", Checked<0, IsEthernetConnected>},
     {"Network_GetConnectedPlayerCount", Checked<0, ReturnZero>},
-    {"Network_GetActiveConnectionCount", Checked<0, ReturnZero>},
+    {"Network_GetActiveConnectionCount", Checked<0, GetActiveConnectionCount>},
     {"NetworkUI_HasEnteredGameFlow", Checked<0, ReturnFalse>},
     {"NetworkUI_IsBusy", Checked<0, IsBusy>},
     {"NetworkUI_SelectGame", Checked<1, ReturnFalse>},

@@ -3,6 +3,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "NG_MarshallingRegistrar.h"
 #include "NG_Profiler.h"
+#include "NG_RudpInterface.h"
 #include "NG_TrafficStatistics.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -197,8 +198,8 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
     m_services[Service_Accounts] = std::make_unique<ngStandIn>("user accounts");
     m_services[Service_Players] = std::make_unique<ngStandIn>("player manager");
     m_services[Service_RouteGraph] = std::make_unique<ngStandIn>("route graph");
-    m_services[Service_Transport] = std::make_unique<ngStandIn>("transport interface");
-    m_services[Service_SecureWorker] = std::make_unique<ngStandIn>("secure worker");
+    m_services[Service_Transport] = std::make_unique<ngRudpInterface>();
+    m_services[Service_SecureWorker] = std::make_unique<ngSecureSessionWorker>();
     if (params.voiceEnabled)
     {
         PushPool(m_voicePool);
@@ -214,8 +215,10 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
 
 int32_t ngSystem::PollStartup()
 {
-    // The transport stand-in is up as soon as it exists.
+    // The transport is up as soon as it exists.
     m_started = m_services.size() == Service_Count && m_services[Service_Transport] != nullptr;
+    if (ngRudpInterface* transport = GetTransport())
+        transport->SetStarted(m_started);
     m_lastUpdateTime = Now();
     return m_started ? 0 : 2;
 }
@@ -248,6 +251,12 @@ void ngSystem::Update()
                         m_profilerBuffer->Flush();
                     }
                     m_profilerSeconds = 0.0f;
+                }
+                if (ngRudpInterface* transport = GetTransport())
+                {
+                    transport->ProcessSecureResponses();
+                    transport->Update();
+                    transport->Flush();
                 }
                 if (ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get())
                     registrar->AdvanceStatistics();
@@ -306,6 +315,12 @@ ngPeerListStandIn* ngSystem::GetPeerList() const
                                               : nullptr;
 }
 
+ngRudpInterface* ngSystem::GetTransport() const
+{
+    return m_services.size() == Service_Count ? static_cast<ngRudpInterface*>(m_services[Service_Transport].get())
+                                              : nullptr;
+}
+
 ngTimeManagerStandIn* ngSystem::GetTimeManager() const
 {
     return m_services.size() == Service_Count ? static_cast<ngTimeManagerStandIn*>(m_services[Service_Time].get())
@@ -318,6 +333,41 @@ void ngPeerListStandIn::Reset()
     m_localNode = ngInvalidId;
     for (Node& node : m_nodes)
         node = Node();
+    for (Connection& connection : m_connections)
+        connection = Connection();
+}
+
+ngPeerConnectionId ngPeerListStandIn::TakeConnectionId()
+{
+    for (int32_t i = 0; i < ngMaxPeers; ++i)
+        if (!m_connections[i].m_inUse)
+        {
+            m_connections[i] = Connection();
+            m_connections[i].m_inUse = true;
+            return ngPeerConnectionId(i);
+        }
+    return ngInvalidId;
+}
+
+ngPeerListStandIn::Connection* ngPeerListStandIn::GetConnection(ngPeerConnectionId id)
+{
+    return id < ngMaxPeers && m_connections[id].m_inUse ? &m_connections[id] : nullptr;
+}
+
+void ngPeerListStandIn::ClearConnection(ngPeerConnectionId id)
+{
+    if (id < ngMaxPeers)
+        m_connections[id] = Connection();
+}
+
+void ngSystem::OnPeerConnect(ngPeerConnectionId)
+{
+    ++m_peerConnects;
+}
+
+void ngSystem::OnPeerDisconnect(ngPeerConnectionId)
+{
+    ++m_peerDisconnects;
 }
 
 void ngSystem::Reset()
@@ -329,7 +379,9 @@ void ngSystem::Reset()
     if (m_services.size() == Service_Count)
     {
         RecordLifecycle("disconnect transport interface");
+        GetTransport()->Disconnect();
         RecordLifecycle("reset transport interface");
+        GetTransport()->Reset();
         RecordLifecycle("clear player manager");
         RecordLifecycle("reset time manager");
         GetPeerList()->Reset();

@@ -30,7 +30,7 @@ class ngStandIn
 {
 public:
     ngStandIn(const char* name, std::string detail = "");
-    ~ngStandIn();
+    virtual ~ngStandIn();
     const std::string& GetName() const { return m_name; }
     // The memory pool current when it was made.
     int32_t GetCreationPool() const { return m_pool; }
@@ -40,6 +40,8 @@ private:
     int32_t m_pool;
 };
 
+struct RudpPeer;
+
 // A lobby stand-in: counts the network-lost notices it gets.
 class ngLobbyStandIn : public ngStandIn
 {
@@ -47,6 +49,11 @@ public:
     using ngStandIn::ngStandIn;
     void OnNetworkLost() { ++m_networkLost; }
     int32_t GetNetworkLostCount() const { return m_networkLost; }
+    // Whether the player management takes new peers, and whether the lobby is connecting or
+    // retrieving game information (then it takes them anyway).
+    bool m_takesNewPeers = true;
+    bool m_connecting = false;
+    const char* m_stateName = "Idle";
 
 private:
     int32_t m_networkLost = 0;
@@ -62,10 +69,24 @@ public:
         int32_t m_disconnectReason = 0;
         ngPeerNodeId m_id = ngInvalidId;
     };
+    // A peer connection record: its transport peer and what its stream receive was handed.
+    struct Connection
+    {
+        bool m_inUse = false;
+        bool m_connected = false;
+        RudpPeer* m_transportPeer = nullptr;
+        uint32_t m_disconnectReason = 0;
+        std::vector<std::pair<uint8_t, std::vector<uint8_t>>> m_received;
+    };
     using ngStandIn::ngStandIn;
     void Reset();
+    // The first free connection record, marked in use; ngInvalidId when none is free.
+    ngPeerConnectionId TakeConnectionId();
+    Connection* GetConnection(ngPeerConnectionId id);
+    void ClearConnection(ngPeerConnectionId id);
     ngPeerNodeId m_localNode = ngInvalidId;
     Node m_nodes[ngMaxPeers];
+    Connection m_connections[ngMaxPeers];
 };
 
 // The network clock's least form: the host role it was told last.
@@ -76,6 +97,7 @@ public:
     bool m_hostRole = false;
 };
 
+class ngRudpInterface;
 class ngProfilerBuffer;
 class ngProfilerQueue;
 
@@ -103,6 +125,12 @@ public:
     void Reset();
     // The host becomes peer node 0.
     void SetHost(bool host);
+    // A peer connection was made or ended (the peer mesh's handling comes later; counted here).
+    void OnPeerConnect(ngPeerConnectionId connection);
+    void OnPeerDisconnect(ngPeerConnectionId connection);
+    int32_t GetPeerConnects() const { return m_peerConnects; }
+    int32_t GetPeerDisconnects() const { return m_peerDisconnects; }
+    bool IsOnlineLobbyActive() const { return m_activeLobby && m_activeLobby == m_onlineLobby.get(); }
     bool IsSecure() const;
     void SetNetworkOpsPerSecond(int32_t operations);
 
@@ -117,6 +145,7 @@ public:
     int32_t GetDisconnectCount() const { return m_disconnects; }
 
     ngPeerListStandIn* GetPeerList() const;
+    ngRudpInterface* GetTransport() const;
     ngTimeManagerStandIn* GetTimeManager() const;
     int32_t GetJoinCounter() const { return m_joinCounter; }
     float GetSessionStartTime() const { return m_sessionStartTime; }
@@ -162,6 +191,8 @@ private:
     PeerNodeDelegate m_peerNodeConnected;
     PeerNodeDelegate m_peerNodeDisconnected;
     int32_t m_disconnects = 0;
+    int32_t m_peerConnects = 0;
+    int32_t m_peerDisconnects = 0;
     ngLobbyStandIn* m_activeLobby = nullptr;
     std::unique_ptr<ngLobbyStandIn> m_lanLobby;
     std::unique_ptr<ngLobbyStandIn> m_onlineLobby;

@@ -1,6 +1,8 @@
 #include "Core/CO_TestFramework.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,9 @@
 
 #include "Debugging/CR_Debug.h"
 #include "Network/NG_ErrorManager.h"
+#include "Network/NG_RudpInterface.h"
+#include "RUDP_Startup.h"
+#include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -221,6 +226,54 @@ TEST_F(coTestFrameworkTest, NetworkErrorsAreSeenAndResolvedThroughTheSystemManag
     EXPECT_NE(report.find("PASS:</b> active<br>"), std::string::npos);
     EXPECT_NE(report.find("PASS:</b> resolved<br>"), std::string::npos);
     EXPECT_FALSE(manager.HasErrors());
+}
+
+namespace
+{
+int OneManagedInterface(rudpInterface* out, int capacity)
+{
+    if (capacity < 1)
+        return 0;
+    out[0] = rudpInterface();
+    std::snprintf(out[0].adapterName, sizeof(out[0].adapterName), "eth0");
+    out[0].connectivityType = RUDP_CONNECTIVITY_MANAGED;
+    return 1;
+}
+
+const char* const kNetworkScript = "if Network_IsEthernetConnected() then TestPassed('ethernet') end\n"
+                                  "TestPassed('connections ' .. Network_GetActiveConnectionCount())\n";
+}  // namespace
+
+TEST_F(coTestFrameworkTest, NetworkFunctionsWithoutTheTransport)
+{
+    // Neither the transport's start-up nor a transport interface: not connected, no connections.
+    const std::string report = RunScript("network.lua", kNetworkScript);
+    EXPECT_EQ(report.find("PASS:</b> ethernet<br>"), std::string::npos);
+    EXPECT_NE(report.find("PASS:</b> connections 0<br>"), std::string::npos);
+}
+
+TEST_F(coTestFrameworkTest, NetworkFunctionsReadTheTransport)
+{
+    // Started with a managed interface, and a transport whose host is connecting to one peer.
+    rudp_set_interface_scan(OneManagedInterface);
+    ASSERT_EQ(rudp_initialize(), 0);
+    std::string report;
+    {
+        ngRudpInterface transport;
+        {
+            twScopedEnvironment loopbackOnly({"/opt/tw/tarnwing", "-serve", "-hostip", "127.0.0.1"});
+            ASSERT_EQ(transport.StartHost(0, 0x20090729u), 0);
+        }
+        RudpAddress nobody = {};
+        nobody.host = htonl(INADDR_LOOPBACK);
+        nobody.port = 9;
+        ASSERT_EQ(transport.ConnectToAddress(nobody), 1);
+        report = RunScript("network.lua", kNetworkScript);
+    }
+    rudp_deinitialize();
+    rudp_set_interface_scan(nullptr);
+    EXPECT_NE(report.find("PASS:</b> ethernet<br>"), std::string::npos) << report;
+    EXPECT_NE(report.find("PASS:</b> connections 1<br>"), std::string::npos) << report;
 }
 
 TEST_F(coTestFrameworkTest, AFatalErrorDuringATestClosesTheReportAndExitsOne)

@@ -1,6 +1,7 @@
 #include "RUDP_Host.h"
 
 #include "RUDP_Log.h"
+#include "RUDP_SecureSession.h"
 #include "Tracing/CR_Log.h"
 
 #include <cerrno>
@@ -256,7 +257,7 @@ int HandleSendFragment(RudpPeer* peer, const rudpProtocolCommand& command, const
     if (offset >= total || length > total - offset || command.fragmentNumber >= count)
         return -1;
     // Every fragment but the last is one fragment size long, at its number's place.
-    const uint32_t fragmentSize = uint32_t(peer->mtu) - RUDP_PROTOCOL_FRAGMENT_OVERHEAD;
+    const uint32_t fragmentSize = rudp_peer_fragment_size(peer);
     if (total > peer->host->maximumMessageSize || count != (total + fragmentSize - 1) / fragmentSize ||
         uint64_t(command.fragmentNumber) * fragmentSize != offset ||
         length != (total - offset < fragmentSize ? total - offset : fragmentSize))
@@ -304,6 +305,10 @@ RudpPeer* HandleConnect(RudpHost* host, const RudpAddress* from, const rudpProto
 {
     if (command.channelCount < RUDP_PROTOCOL_MINIMUM_CHANNEL_COUNT ||
         command.channelCount > RUDP_PROTOCOL_MAXIMUM_CHANNEL_COUNT)
+        return nullptr;
+    // A secure host answers only a key it accepts (a plain host's zeros are refused too).
+    const bool agree = host->secure && command.version == host->version;
+    if (agree && !RudpSecureSession_AcceptsKey(command.publicKey))
         return nullptr;
     RudpPeer* free = nullptr;
     for (size_t i = 0; i < host->peerCount; ++i)
@@ -371,6 +376,16 @@ RudpPeer* HandleConnect(RudpHost* host, const RudpAddress* from, const rudpProto
                      int(peer->incomingPeerID), command.version, host->version);
         peer->state = RUDP_PEER_STATE_DISCONNECT_LATER;
     }
+    if (agree)
+    {
+        // The VERIFY_CONNECT leaves once the worker has added our key.
+        if (!RudpSecureSessionWorker_Respond(peer, command, verify))
+        {
+            rudp_peer_reset(peer);
+            return nullptr;
+        }
+        return peer;
+    }
     rudp_peer_queue_outgoing_command(peer, verify, nullptr, 0, 0);
     return peer;
 }
@@ -389,7 +404,12 @@ int HandleVerifyConnect(RudpHost* host, RudpPeer* peer, const rudpProtocolComman
         peer->state = RUDP_PEER_STATE_ZOMBIE;
         return -1;
     }
-    rudp_protocol_remove_sent_reliable_command(peer, 1, RUDP_PROTOCOL_PEER_CHANNEL);
+    const bool agree = host->secure && command.version == host->version;
+    if (agree && !RudpSecureSession_AcceptsKey(command.publicKey))
+        return -1;  // the CONNECT stays in flight and the connection times out
+    // In secure mode the CONNECT stays in flight until the keys exist.
+    if (!agree)
+        rudp_protocol_remove_sent_reliable_command(peer, 1, RUDP_PROTOCOL_PEER_CHANNEL);
     peer->outgoingPeerID = command.outgoingPeerID & RUDP_PROTOCOL_PEER_ID_MASK;
     const uint16_t mtu = ClampMtu(command.mtu);
     if (mtu < peer->mtu)
@@ -406,6 +426,13 @@ int HandleVerifyConnect(RudpHost* host, RudpPeer* peer, const rudpProtocolComman
                      int(peer->outgoingPeerID), command.version, host->version);
         peer->state = RUDP_PEER_STATE_DISCONNECT_LATER;
         peer->disconnectData = RUDP_DISCONNECT_VERSION;
+        return 0;
+    }
+    if (agree)
+    {
+        // A repeat while the keys are being made posts nothing; its acknowledgement replaces the
+        // held one.
+        RudpSecureSessionWorker_Complete(host, peer, command);
         return 0;
     }
     rudp_protocol_notify_connect(host, peer, event);
@@ -494,6 +521,8 @@ int HandleAcknowledge(RudpHost* host, RudpPeer* peer, const rudpProtocolCommand&
     case RUDP_PEER_STATE_ACKNOWLEDGING_CONNECT:
         if (number != RUDP_PROTOCOL_COMMAND_VERIFY_CONNECT)
             return -1;
+        if (host->secure)
+            RudpSecureSession_Secure(peer->session);
         rudp_protocol_notify_connect(host, peer, event);
         break;
     case RUDP_PEER_STATE_DISCONNECTING:
@@ -617,6 +646,7 @@ RudpHost* rudp_host_create(const RudpAddress* address, size_t peerCount, uint32_
         peer->host = host;
         peer->incomingPeerID = uint16_t(i);
         peer->data = 0;
+        peer->session = RudpSecureSession_Create(peer);
         rudp_peer_reset(peer);
     }
     return host;
@@ -639,13 +669,24 @@ void rudp_host_destroy(RudpHost* host)
     if (!host)
         return;
     rudp_socket_destroy(host->socket);
+    rudp_host_set_intercept(host, nullptr, 0, nullptr, nullptr);
     for (size_t i = 0; i < host->peerCount; ++i)
     {
         rudp_peer_reset(&host->peers[i]);
+        RudpSecureSession_Delete(host->peers[i].session);
         host->peers[i].~RudpPeer();
     }
     rudp_engine_free(host->peers);
     rudp_delete(host);
+}
+
+void rudp_host_set_intercept(RudpHost* host, const uint8_t* prefix, size_t prefixLength,
+                             RudpInterceptCallback callback, void* context)
+{
+    host->interceptCallback = callback;
+    host->interceptPrefix = callback ? prefix : nullptr;
+    host->interceptPrefixLength = callback ? prefixLength : 0;
+    host->interceptContext = callback ? context : nullptr;
 }
 
 void rudp_host_reset(RudpHost* host)
@@ -713,6 +754,16 @@ RudpPeer* rudp_host_connect(RudpHost* host, const RudpAddress* address, size_t c
     connect.packetThrottleAcceleration = peer->packetThrottleAcceleration;
     connect.packetThrottleDeceleration = peer->packetThrottleDeceleration;
     connect.sessionID = peer->sessionID;
+    if (host->secure)
+    {
+        // The CONNECT leaves once the worker has made our key pair.
+        if (!RudpSecureSessionWorker_Initiate(peer, connect))
+        {
+            rudp_peer_reset(peer);
+            return nullptr;
+        }
+        return peer;
+    }
     rudp_peer_queue_outgoing_command(peer, connect, nullptr, 0, 0);
     return peer;
 }
@@ -875,19 +926,32 @@ void rudp_peer_reset_queues(RudpPeer* peer)
 
 void rudp_peer_reset(RudpPeer* peer)
 {
+    RudpSecureSession_Reset(peer->session);
     rudp_peer_reset_queues(peer);
     FreeVoiceRing(peer->outgoingVoice);
     FreeVoiceRing(peer->incomingVoice);
     RudpHost* host = peer->host;
     const uint16_t incoming = peer->incomingPeerID;
     const uint32_t data = peer->data;
+    RudpSecureSession* session = peer->session;
     peer->~RudpPeer();
     new (peer) RudpPeer();
+    peer->session = session;
     peer->host = host;
     peer->incomingPeerID = incoming;
     peer->data = data;
     if (host)
         peer->mtu = uint16_t(host->mtu);
+}
+
+uint32_t rudp_peer_fragment_size(const RudpPeer* peer)
+{
+    return uint32_t(peer->mtu) - RUDP_PROTOCOL_FRAGMENT_OVERHEAD - uint32_t(rudp_host_seal_margin(peer->host));
+}
+
+size_t rudp_host_seal_margin(const RudpHost* host)
+{
+    return host && host->secure ? RUDP_SECURE_OVERHEAD : 0;
 }
 
 void rudp_peer_ping(RudpPeer* peer)
@@ -1004,7 +1068,7 @@ int rudp_peer_send(RudpPeer* peer, uint8_t channelID, RudpPacket* packet)
     if (peer->state != RUDP_PEER_STATE_CONNECTED || channelID >= peer->channelCount || !packet)
         return -1;
     RudpChannel* channel = &peer->channels[channelID];
-    const size_t fragmentSize = size_t(peer->mtu) - RUDP_PROTOCOL_FRAGMENT_OVERHEAD;
+    const size_t fragmentSize = rudp_peer_fragment_size(peer);
     if (packet->dataLength > fragmentSize)
     {
         if (packet->dataLength > 0xFFFFFFFFu)
@@ -1237,6 +1301,9 @@ int rudp_protocol_dispatch_incoming_commands(RudpHost* host, RudpEvent* event)
 int rudp_host_handle_datagram(RudpHost* host, const RudpAddress* from, const uint8_t* data, size_t length,
                               RudpEvent* event)
 {
+    if (host->interceptCallback && length > host->interceptPrefixLength &&
+        host->interceptCallback(host, from, data, length, host->interceptContext) == 1)
+        return 0;
     if (length < RUDP_PROTOCOL_MINIMUM_DATAGRAM || length > RUDP_PROTOCOL_RECEIVE_BUFFER)
     {
         ++host->droppedDatagrams;
@@ -1244,7 +1311,7 @@ int rudp_host_handle_datagram(RudpHost* host, const RudpAddress* from, const uin
     }
     rudpProtocolHeader header;
     rudp_protocol_read_header(data, &header);
-    const size_t commandEnd = size_t(header.length) + 2;
+    size_t commandEnd = size_t(header.length) + 2;
     const size_t headerSize = header.Size();
     if (commandEnd > length || commandEnd < headerSize)
     {
@@ -1267,9 +1334,49 @@ int rudp_host_handle_datagram(RudpHost* host, const RudpAddress* from, const uin
             ++host->droppedDatagrams;
             return 0;
         }
+        const int32_t secureState = host->secure ? peer->session->state.load(std::memory_order_acquire) : 0;
+        if (secureState == RUDP_SECURE_RESPONDER_READY || secureState == RUDP_SECURE_SECURED)
+        {
+            // A sealed block: opened, then the checksum over the header with the session word, the
+            // plain commands and the trailer. The plain datagram goes on from the host's scratch.
+            ++peer->packetsChecked;
+            ++peer->link.Current()[RUDP_LINK_CHECKED];
+            const size_t trailerLength = length - commandEnd;
+            uint8_t* opened = host->secureData;
+            bool replayed = false;
+            const int plain = RudpSecureSession_Open(peer->session, data, headerSize, data + headerSize,
+                                                     commandEnd - headerSize, data + commandEnd, trailerLength,
+                                                     opened + headerSize, &replayed);
+            bool good = plain >= 0;
+            if (good)
+            {
+                uint8_t withSession[RUDP_PROTOCOL_HEADER_SIZE];
+                std::memcpy(withSession, data, headerSize);
+                std::memcpy(withSession + 4, &peer->sessionID, 4);
+                std::memcpy(opened, data, headerSize);
+                std::memcpy(opened + headerSize + plain, data + commandEnd, trailerLength);
+                const rudpBuffer pieces[] = {{withSession, headerSize},
+                                             {opened + headerSize, size_t(plain)},
+                                             {opened + headerSize + plain, trailerLength}};
+                good = rudp_crc32(pieces, 3) == header.checksum;
+            }
+            if (!good)
+            {
+                if (!replayed)
+                {
+                    ++peer->packetsCorrupt;
+                    ++peer->link.Current()[RUDP_LINK_CORRUPT];
+                }
+                ++host->droppedDatagrams;
+                return 0;
+            }
+            data = opened;
+            commandEnd = headerSize + size_t(plain);
+            length = commandEnd + trailerLength;
+        }
         // The session word of the connection: a datagram of an older connection of this slot, or
         // one made up, is refused and counted as corrupt.
-        if (header.checksum != peer->sessionID)
+        else if (header.checksum != peer->sessionID)
         {
             ++peer->packetsCorrupt;
             ++peer->link.Current()[RUDP_LINK_CORRUPT];

@@ -209,6 +209,7 @@ struct RudpVoiceRing
 };
 
 struct RudpHost;
+struct RudpSecureSession;
 
 struct RudpPeer
 {
@@ -275,6 +276,8 @@ struct RudpPeer
     RudpLinkStatistics link;
     // Bytes held by fragmented messages still being put together.
     size_t incomingFragmentBytes = 0;
+    // The secure session of the slot, made with the host and kept across resets.
+    RudpSecureSession* session = nullptr;
 };
 
 struct RudpEvent
@@ -285,6 +288,11 @@ struct RudpEvent
     uint32_t data = 0;
     RudpPacket* packet = nullptr;
 };
+
+// Sees a received datagram longer than the hook's prefix before the transport does; 1 when it took
+// the datagram (the transport then ignores it), 0 to pass it on.
+typedef int (*RudpInterceptCallback)(RudpHost* host, const RudpAddress* from, const uint8_t* data, size_t length,
+                                     void* context);
 
 struct RudpHost
 {
@@ -307,6 +315,9 @@ struct RudpHost
     uint8_t commandBytes[RUDP_PROTOCOL_MAXIMUM_MTU + RUDP_PROTOCOL_LARGEST_COMMAND] = {};
     size_t commandBytesUsed = 0;
     uint8_t sendData[RUDP_PROTOCOL_MAXIMUM_MTU * 2] = {};
+    // An opened datagram on its way in, and a sealed one on its way out.
+    uint8_t secureData[RUDP_PROTOCOL_MAXIMUM_MTU * 2] = {};
+    uint8_t sealedData[RUDP_PROTOCOL_MAXIMUM_MTU * 2] = {};
     // Receive scratch.
     RudpAddress receivedAddress = {};
     uint8_t receivedData[RUDP_PROTOCOL_RECEIVE_BUFFER] = {};
@@ -318,6 +329,11 @@ struct RudpHost
     uint32_t randomState = 0;
     // Datagrams dropped: malformed, unknown peer, wrong address, wrong session word.
     uint32_t droppedDatagrams = 0;
+    // Intercept hook.
+    size_t interceptPrefixLength = 0;
+    const uint8_t* interceptPrefix = nullptr;
+    RudpInterceptCallback interceptCallback = nullptr;
+    void* interceptContext = nullptr;
 };
 
 // The largest message the game sends, rounded up: the default bound on fragmented messages.
@@ -337,6 +353,9 @@ void rudp_host_flush(RudpHost* host);
 void rudp_host_broadcast(RudpHost* host, uint8_t channelID, RudpPacket* packet);
 void rudp_host_bandwidth_limit(RudpHost* host, uint32_t incomingBandwidth, uint32_t outgoingBandwidth);
 void rudp_host_bandwidth_throttle(RudpHost* host);
+// Installs the intercept hook (a null callback removes it); the prefix stays the caller's.
+void rudp_host_set_intercept(RudpHost* host, const uint8_t* prefix, size_t prefixLength,
+                             RudpInterceptCallback callback, void* context);
 // The port the host's socket is bound to (0 when unknown).
 uint16_t rudp_host_port(const RudpHost* host);
 // Handles one received datagram as the service does; 1 when it produced an event.
@@ -353,6 +372,11 @@ void rudp_peer_disconnect_later(RudpPeer* peer, uint32_t data);
 void rudp_peer_throttle_configure(RudpPeer* peer, uint32_t interval, uint32_t acceleration, uint32_t deceleration);
 int rudp_peer_throttle(RudpPeer* peer, uint32_t roundTripSample);
 void rudp_peer_roll_link_statistics(RudpPeer* peer);
+// Payload bytes of a fragment: the MTU less the header, the fragment command and, in secure mode,
+// the seal.
+uint32_t rudp_peer_fragment_size(const RudpPeer* peer);
+// Bytes a datagram of the host may not use below the MTU (the seal of secure mode).
+size_t rudp_host_seal_margin(const RudpHost* host);
 // Reliable commands queued or unacknowledged.
 size_t rudp_peer_reliable_in_flight(RudpPeer* peer);
 

@@ -3,6 +3,7 @@
 
 #include "RUDP_Host.h"
 #include "RUDP_Log.h"
+#include "RUDP_SecureSession.h"
 
 #include <cstring>
 
@@ -10,7 +11,7 @@ namespace
 {
 bool RoomFor(const RudpHost* host, const RudpPeer* peer, size_t bytes)
 {
-    return host->packetSize + bytes <= peer->mtu;
+    return host->packetSize + bytes + rudp_host_seal_margin(host) <= peer->mtu;
 }
 
 bool SlotsLeft(const RudpHost* host)
@@ -166,7 +167,8 @@ void AppendVoiceTrailer(RudpHost* host, RudpPeer* peer, uint8_t* out, size_t& si
     RudpVoiceRing& ring = peer->outgoingVoice;
     if (ring.count == 0 || rudp_time_difference(now, ring.burstStart) < RUDP_VOICE_BURST_WAIT)
         return;
-    const size_t room = host->mtu > size ? host->mtu - size - (host->secure ? 12 : 0) : 0;
+    const size_t margin = rudp_host_seal_margin(host);
+    const size_t room = host->mtu > size + margin ? host->mtu - size - margin : 0;
     size_t trailer = 0;
     while (ring.count > 0)
     {
@@ -223,11 +225,32 @@ int SendDatagram(RudpHost* host, RudpPeer* peer, uint32_t now)
     header.sentTime = uint16_t(now & 0xFFFF);
     uint8_t* out = host->sendData;
     size_t size = rudp_protocol_write_header(header, out);
+    const size_t headerSize = size;
     std::memcpy(out + size, host->commandBytes, host->commandBytesUsed);
     size += host->commandBytesUsed;
-    rudp_write16le(out, uint16_t(size - 2));
+    const bool sealed = host->secure && peer->session->state.load(std::memory_order_acquire) == RUDP_SECURE_SECURED;
+    rudp_write16le(out, uint16_t(size - 2 + (sealed ? RUDP_SECURE_OVERHEAD : 0)));
     peer->lastSendTime = now;
     AppendVoiceTrailer(host, peer, out, size, now);
+    if (sealed)
+    {
+        // The checksum over the header (session word in its slot), the plain commands and the
+        // trailer takes the session word's place; then the commands are sealed behind the header.
+        const size_t commandEnd = headerSize + host->commandBytesUsed;
+        const size_t trailerLength = size - commandEnd;
+        const rudpBuffer plain = {out, size};
+        const uint32_t checksum = rudp_crc32(&plain, 1);
+        std::memcpy(out + 4, &checksum, 4);
+        uint8_t* sealedOut = host->sealedData;
+        std::memcpy(sealedOut, out, headerSize);
+        if (RudpSecureSession_Seal(peer->session, out, headerSize, out + headerSize, host->commandBytesUsed,
+                                   out + commandEnd, trailerLength, sealedOut + headerSize) != 0)
+            return -1;
+        const size_t blockEnd = commandEnd + RUDP_SECURE_OVERHEAD;
+        std::memcpy(sealedOut + blockEnd, out + commandEnd, trailerLength);
+        out = sealedOut;
+        size = blockEnd + trailerLength;
+    }
     rudpBuffer buffer = {out, size};
     const int sent = rudp_socket_send(host->socket, &peer->address, &buffer, 1);
     rudp_protocol_remove_sent_unreliable_commands(peer);
@@ -249,6 +272,13 @@ RudpAcknowledgement* rudp_peer_queue_acknowledgement(RudpPeer* peer, const rudpP
     ack->sentTime = sentTime;
     ack->queuedTime = rudp_time_get();
     ack->command = command;
+    // The acknowledgement of a VERIFY_CONNECT waits for the keys and then leaves sealed.
+    if (peer->host && peer->host->secure && command.Number() == RUDP_PROTOCOL_COMMAND_VERIFY_CONNECT &&
+        peer->state == RUDP_PEER_STATE_CONNECTING && peer->session->job != 0)
+    {
+        RudpSecureSessionWorker_HoldAcknowledgement(peer, ack);
+        return ack;
+    }
     peer->outgoingDataTotal += 8;
     rudp_list_insert(peer->acknowledgements.end(), &ack->link);
     return ack;

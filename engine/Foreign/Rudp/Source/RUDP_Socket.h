@@ -68,6 +68,9 @@ void     rudp_time_hold(int hold);
 int      rudp_address_set_host(rudpAddress* address, const char* name);
 // Dotted text of the host, truncated to the buffer; 0, or -1 when nothing could be written.
 int      rudp_address_get_host_ip(const rudpAddress* address, char* buffer, size_t size);
+// Host name of the address by the reverse lookup, else its dotted text; truncated to the buffer.
+// 0, or -1 when neither could be written.
+int      rudp_address_get_host(const rudpAddress* address, char* buffer, size_t size);
 // Host value of dotted IPv4 text, RUDP_HOST_NONE when the text is not an address.
 uint32_t rudp_address_parse_ip(const char* text);
 

@@ -510,3 +510,74 @@ TEST_F(RudpHostTest, RunningOutOfTransportMemoryIsFatal)
                  "(rudp_engine_malloc\\(\\): Out of memory|requested allocation size .* exceeds maximum)");
 }
 }  // namespace rudptest
+
+namespace rudptest
+{
+namespace
+{
+struct Intercepted
+{
+    std::vector<std::vector<uint8_t>> taken;
+    size_t seen = 0;
+};
+
+// Takes the datagrams that start with the hook's prefix.
+int TakePrefixed(RudpHost* host, const RudpAddress*, const uint8_t* data, size_t length, void* context)
+{
+    Intercepted* log = static_cast<Intercepted*>(context);
+    ++log->seen;
+    if (std::memcmp(data, host->interceptPrefix, host->interceptPrefixLength) != 0)
+        return 0;
+    log->taken.emplace_back(data, data + length);
+    return 1;
+}
+}  // namespace
+
+TEST_F(RudpHostTest, TheInterceptSeesDatagramsLongerThanItsPrefixFirst)
+{
+    static const uint8_t prefix[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    RudpHost* host = MakeHost();
+    RawRemote raw;
+    RudpPeer* peer = RawConnect(host, raw);
+    ASSERT_NE(peer, nullptr);
+    Intercepted log;
+    rudp_host_set_intercept(host, prefix, sizeof(prefix), TakePrefixed, &log);
+
+    std::vector<uint8_t> reliable(7);
+    rudp_protocol_write_command(Payload(0x86, 0, 1, 1), reliable.data());
+    reliable[6] = 0x42;
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t seen;    // the hook's count after this datagram
+        size_t taken;
+    } cases[] = {
+        {"exactly the prefix", {0xFF, 0xFF, 0xFF, 0xFF}, 0, 0},
+        {"prefix and one byte", {0xFF, 0xFF, 0xFF, 0xFF, 0x01}, 1, 1},
+        {"a kit datagram of header size", std::vector<uint8_t>(20, 0xFF), 2, 2},
+        {"a transport datagram", FromRaw().Raw(reliable).Bytes(), 3, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Feed(host, raw, c.bytes);
+        EXPECT_EQ(log.seen, c.seen);
+        EXPECT_EQ(log.taken.size(), c.taken);
+    }
+    EXPECT_EQ(log.taken[0], (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
+    // What the hook passes on reaches the transport.
+    EXPECT_EQ(Delivered(peer, 0), (std::vector<uint8_t>{0x42}));
+
+    // Through the socket as well; a removed hook sees nothing more.
+    raw.SendTo(AddressOf(host), {0xFF, 0xFF, 0xFF, 0xFF, 7, 8});
+    Service({host});
+    ASSERT_EQ(log.taken.size(), 3u);
+    EXPECT_EQ(log.taken[2].size(), 6u);
+    rudp_host_set_intercept(host, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(host->interceptPrefixLength, 0u);
+    raw.SendTo(AddressOf(host), {0xFF, 0xFF, 0xFF, 0xFF, 7, 8});
+    Service({host});
+    EXPECT_EQ(log.taken.size(), 3u);
+}
+}  // namespace rudptest

@@ -126,6 +126,26 @@ TEST(RudpAddress, HostTextIsTruncatedToTheBufferAndParsingRefusesNonAddresses)
     EXPECT_EQ(RUDP_HOST_NONE, rudp_address_parse_ip(nullptr));
 }
 
+TEST(RudpAddress, HostNameByReverseLookup)
+{
+    // Loopback is named by the hosts file: no query leaves the machine.
+    rudpAddress address = Loopback(0);
+    char name[256];
+    ASSERT_EQ(0, rudp_address_get_host(&address, name, sizeof(name)));
+    EXPECT_GT(std::strlen(name), 0u);
+    rudpAddress back = {};
+    ASSERT_EQ(0, rudp_address_set_host(&back, name)) << name;
+    EXPECT_EQ(127u, ntohl(back.host) >> 24) << name;
+
+    char small[4];
+    std::memset(small, 'x', sizeof(small));
+    EXPECT_EQ(0, rudp_address_get_host(&address, small, sizeof(small)));
+    EXPECT_EQ(3u, std::strlen(small));
+    EXPECT_EQ(-1, rudp_address_get_host(&address, small, 0));
+    EXPECT_EQ(-1, rudp_address_get_host(nullptr, name, sizeof(name)));
+    EXPECT_EQ(-1, rudp_address_get_host(&address, nullptr, 8));
+}
+
 TEST(RudpTime, TimeIsTheTickLessTheBaseAndWraps)
 {
     rudp_time_set(1000);

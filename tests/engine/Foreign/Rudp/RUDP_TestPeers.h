@@ -5,6 +5,7 @@
 #include "RUDP_Host.h"
 #include "RUDP_Impair.h"
 #include "RUDP_Log.h"
+#include "RUDP_SecureSession.h"
 
 #include <gtest/gtest.h>
 
@@ -222,10 +223,10 @@ protected:
         rudp_impair_disable();
         rudp_time_hold(0);
     }
-    RudpHost* MakeHost(size_t peers = 4, uint32_t version = RUDP_GAME_VERSION)
+    RudpHost* MakeHost(size_t peers = 4, uint32_t version = RUDP_GAME_VERSION, uint8_t secure = 0)
     {
         RudpAddress address = Loopback(0);
-        RudpHost* host = rudp_host_create_plain(&address, peers, 0, 0, version);
+        RudpHost* host = rudp_host_create(&address, peers, 0, 0, version, secure);
         EXPECT_NE(host, nullptr);
         if (host)
             m_hosts.push_back(host);
@@ -241,6 +242,12 @@ protected:
     std::vector<Event> Service(std::initializer_list<RudpHost*> hosts)
     {
         std::vector<Event> events;
+        // The secure-session worker's answers are picked up as the network update does.
+        if (RudpSecureSessionWorker_IsRunning())
+        {
+            EXPECT_TRUE(RudpSecureSessionWorker_WaitIdle(10000));
+            RudpSecureSessionWorker_ProcessResponses();
+        }
         for (RudpHost* host : hosts)
         {
             RudpEvent event;

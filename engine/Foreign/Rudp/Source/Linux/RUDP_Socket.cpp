@@ -184,6 +184,25 @@ int rudp_address_get_host_ip(const rudpAddress* address, char* buffer, size_t si
     return 0;
 }
 
+int rudp_address_get_host(const rudpAddress* address, char* buffer, size_t size)
+{
+    if (!address || !buffer || size == 0)
+        return -1;
+    sockaddr_in in = {};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = address->host;
+    char name[NI_MAXHOST];
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&in), sizeof(in), name, sizeof(name), nullptr, 0,
+                    NI_NAMEREQD) != 0)
+        return rudp_address_get_host_ip(address, buffer, size);
+    size_t len = std::strlen(name);
+    if (len >= size)
+        len = size - 1;
+    std::memcpy(buffer, name, len);
+    buffer[len] = 0;
+    return 0;
+}
+
 uint32_t rudp_address_parse_ip(const char* text)
 {
     in_addr parsed;

@@ -1,0 +1,2 @@
+# The secure session lives in the development networking floor.
+target_link_libraries(${name} PRIVATE tw_devnet)
