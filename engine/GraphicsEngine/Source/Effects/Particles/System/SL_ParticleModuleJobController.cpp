@@ -163,7 +163,8 @@ uint32_t slJobController_BytesPerParticle(int32_t classId)
 
 bool slJobController_WorldAligned(const slParticleEmitterInstance* instance)
 {
-    const char* shader = instance->GetEmitterPrototype()->material.GetShaderName();
+    const slParticleDataMaterial* data = instance->GetEmitterPrototype()->GetMaterialData();
+    const char* shader = data != nullptr ? data->GetMaterial().GetShaderName() : "";
     return std::strcmp(shader, "SL_ParticleSpriteCustom_WorldA") == 0 ||
            std::strcmp(shader, "SL_ParticleSpriteCustom_WorldAR") == 0;
 }
