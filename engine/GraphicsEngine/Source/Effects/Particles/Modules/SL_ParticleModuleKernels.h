@@ -19,3 +19,7 @@ void ParticleGravityUpdate(const JobKernelArgs* args);
 void ParticleDriftUpdate(const JobKernelArgs* args);
 void ParticleCollisionPlaneUpdate(const JobKernelArgs* args);
 void ParticleTileableVolumeUpdate(const JobKernelArgs* args);
+void ParticleRotationRateUpdate(const JobKernelArgs* args);
+void ParticleRotationOverTimeUpdate(const JobKernelArgs* args);
+void ParticleRotationRateOverTimeUpdate(const JobKernelArgs* args);
+void ParticleAlphaOverTimeUpdate(const JobKernelArgs* args);

@@ -2,6 +2,7 @@
 
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
 #include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColor.h"
 #include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
@@ -12,6 +13,10 @@
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
 #include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotation.h"
+#include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
@@ -37,7 +42,9 @@ void slParticleModules_ShutdownEach()
         slParticleModuleVelocity, slParticleModuleVelocityOverTime, slParticleModuleAcceleration,             \
         slParticleModuleAccelerationOverTime, slParticleModuleDrift, slParticleModulePointAttraction,         \
         slParticleModulePointAttractionOverTime, slParticleModuleLineAttraction, slParticleModuleCollisionPlane, \
-        slParticleModuleGravity, slParticleModuleTileableVolume
+        slParticleModuleRotation, slParticleModuleRotationRate, slParticleModuleRotationOverTime,              \
+        slParticleModuleRotationRateOverTime, slParticleModuleAlphaOverTime, slParticleModuleGravity,          \
+        slParticleModuleTileableVolume
 }  // namespace
 
 void slParticleModules_Startup()

@@ -1,0 +1,377 @@
+// The planar rotation modules (classes 12-15) and alpha over time (23) on particle groups: spawn
+// draws, updates over the particles' ages, the curve rules, and the range they touch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotation.h"
+#include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
+#include "Particles/System/SL_ParticleGroup.h"
+#include "Particles/System/SL_ParticleRandom.h"
+#include "SL_ModuleTestSupport.h"
+#include "Utility/UTL_Random.h"
+
+namespace
+{
+enum : int32_t
+{
+    kColour = 2,
+    kRotation = 4,
+    kRate = 5,
+    kAge = 6,
+    kRandom = 8,
+};
+
+// A group of the rotation, rate, colour, age and random channels with count particles whose
+// channels the case fills, and a seeded particle generator.
+struct slTestLookRun
+{
+    explicit slTestLookRun(uint32_t count, uint32_t seed = 5)
+    {
+        group.Init(0x174, 64);
+        if (count > 0)
+            group.Allocate(count);
+        utlRandom_Seed(&random, seed);
+        previous = slParticleRandom_SetCurrent(&random);
+    }
+    ~slTestLookRun() { slParticleRandom_SetCurrent(previous); }
+    float& At(int32_t bit, uint32_t i) { return *static_cast<float*>(group.GetElement(bit, i)); }
+    float& Alpha(uint32_t i) { return static_cast<float*>(group.GetElement(kColour, i))[3]; }
+    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(group.GetData(), group.GetData() + group.GetDataSize()); }
+
+    slParticleGroup group;
+    utlRandom random;
+    utlRandom* previous;
+};
+
+slEvaluator<float> slTest_Keys(std::initializer_list<std::pair<float, float>> points)
+{
+    slEvaluator<float> curve = slEvaluator<float>::Unset();
+    curve.SetMethod(slEvaluatorMethod_Keys);
+    for (const auto& [value, time] : points)
+        curve.AddPoint(value, time);
+    return curve;
+}
+
+// A curve of the method with no points.
+slEvaluator<float> slTest_Empty(int32_t method)
+{
+    slEvaluator<float> curve = slEvaluator<float>::Unset();
+    curve.method = method;
+    curve.count = 0;
+    return curve;
+}
+
+// Method -1 with a point, which still counts as unset.
+slEvaluator<float> slTest_UnsetWithPoint()
+{
+    slEvaluator<float> curve = slEvaluator<float>::Constant(7.0f);
+    curve.method = slEvaluatorMethod_Unset;
+    curve.count = 1;
+    return curve;
+}
+
+const maMatrix4x4 kslTestIdentity = maMatrix4x4_Identity;
+}  // namespace
+
+// Start values: one draw per new particle between Min and Max (Max below Min still between),
+// into the module's own channel only, over [first, first + count).
+TEST(SlParticleModuleRotation, SpawnDrawsBetweenMinAndMax)
+{
+    const struct
+    {
+        const char* name;
+        bool rate;
+        float min, max;
+        uint32_t first, count;
+    } cases[] = {
+        {"rotation, Min = Max", false, 0.7f, 0.7f, 0, 8},
+        {"rotation, Max below Min", false, 2.0f, 1.0f, 0, 8},
+        {"rotation, defaults", false, 0.0f, 0.0f, 0, 8},
+        {"rotation, a range inside", false, -3.0f, 3.0f, 2, 4},
+        {"rate, Min = Max", true, 2.5f, 2.5f, 0, 8},
+        {"rate, Max below Min", true, 1.0f, -1.0f, 3, 5},
+        {"rate, nothing new", true, 1.0f, 4.0f, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        slTestLookRun run(8);
+        for (uint32_t i = 0; i < 8; ++i)
+        {
+            run.At(kRotation, i) = 100.0f + float(i);
+            run.At(kRate, i) = 200.0f + float(i);
+        }
+        const std::vector<uint8_t> before = run.Bytes();
+        utlRandom expected;
+        utlRandom_Seed(&expected, 5);
+        if (c.rate)
+        {
+            slParticleModuleRotationRate module;
+            module.SetRotationRateMin(c.min);
+            module.SetRotationRateMax(c.max);
+            slParticleModuleRotationRate::SpawnParticles(&module, nullptr, &run.group, 0.1f, c.first, c.count,
+                                                         kslTestIdentity, nullptr);
+        }
+        else
+        {
+            slParticleModuleRotation module;
+            module.SetRotationMin(c.min);
+            module.SetRotationMax(c.max);
+            slParticleModuleRotation::SpawnParticles(&module, nullptr, &run.group, 0.1f, c.first, c.count,
+                                                     kslTestIdentity, nullptr);
+        }
+        const int32_t written = c.rate ? kRate : kRotation;
+        const int32_t kept = c.rate ? kRotation : kRate;
+        for (uint32_t i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(run.At(kept, i), (c.rate ? 100.0f : 200.0f) + float(i)) << i;
+            if (i < c.first || i >= c.first + c.count)
+            {
+                EXPECT_EQ(run.At(written, i), (c.rate ? 200.0f : 100.0f) + float(i)) << i;
+                continue;
+            }
+            const float value = run.At(written, i);
+            EXPECT_EQ(value, utlRandomRange(&expected, c.min, c.max)) << i;
+            EXPECT_GE(value, std::fmin(c.min, c.max)) << i;
+            EXPECT_LE(value, std::fmax(c.min, c.max)) << i;
+            if (c.min == c.max)
+            {
+                EXPECT_EQ(value, c.min) << i;
+            }
+        }
+        if (c.count == 0)
+        {
+            EXPECT_EQ(run.Bytes(), before);
+        }
+    }
+}
+
+// Updates: a rate of 2 for 0.25 s adds 0.5; the over-time modules follow their curves by each
+// particle's age and random value.
+TEST(SlParticleModuleRotation, UpdatesFollowRatesAndCurves)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(slParticleGroup*, float, int32_t, uint32_t)> update;
+        float rotation, rate, age, random;
+        float dt;
+        float rotationAfter, rateAfter;
+    } cases[] = {
+        {"rate 2 for 0.25 s",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationRate().Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         1.0f, 2.0f, 0.5f, 0.5f, 0.25f, 1.5f, 2.0f},
+        {"over time, defaults: 1",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationOverTime().Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         5.0f, 3.0f, 0.4f, 0.9f, 0.25f, 1.0f, 3.0f},
+        {"over time, an empty Min and an unset Max keep the rotation",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationOverTime m;
+             m.SetRotationOverTimeMin(slTest_Empty(slEvaluatorMethod_Keys));
+             m.Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         5.0f, 3.0f, 0.4f, 0.9f, 0.25f, 5.0f, 3.0f},
+        {"over time, an empty Min moves towards Max by the random value",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationOverTime m;
+             m.SetRotationOverTimeMin(slTest_Empty(slEvaluatorMethod_Polynomial));
+             m.SetRotationOverTimeMax(slEvaluator<float>::Constant(9.0f));
+             m.Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         5.0f, 3.0f, 0.4f, 0.25f, 0.25f, 6.0f, 3.0f},
+        {"over time, halfway between the keyed curves",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationOverTime m;
+             m.SetRotationOverTimeMin(slTest_Keys({{0.0f, 0.0f}, {2.0f, 1.0f}}));
+             m.SetRotationOverTimeMax(slTest_Keys({{4.0f, 0.0f}, {6.0f, 1.0f}}));
+             m.Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         5.0f, 3.0f, 0.5f, 0.5f, 0.25f, 3.0f, 3.0f},
+        {"over time, random 0 follows Min",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationOverTime m;
+             m.SetRotationOverTimeMin(slTest_Keys({{0.0f, 0.0f}, {2.0f, 1.0f}}));
+             m.SetRotationOverTimeMax(slTest_Keys({{4.0f, 0.0f}, {6.0f, 1.0f}}));
+             m.Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         5.0f, 3.0f, 0.5f, 0.0f, 0.25f, 1.0f, 3.0f},
+        {"over time, a Max of method -1 with points is unset",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationOverTime m;
+             m.SetRotationOverTimeMax(slTest_UnsetWithPoint());
+             m.Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         5.0f, 3.0f, 0.5f, 0.5f, 0.25f, 1.0f, 3.0f},
+        {"over time, a Max of method 0 gives its first point",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationOverTime m;
+             slEvaluator<float> max = slEvaluator<float>::Constant(3.0f);
+             max.AddPoint(100.0f, 0.5f);
+             m.SetRotationOverTimeMax(max);
+             m.Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         5.0f, 3.0f, 0.75f, 0.5f, 0.25f, 2.0f, 3.0f},
+        {"rate over time, defaults: rate 1, turned by dt",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationRateOverTime().Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         5.0f, 3.0f, 0.4f, 0.9f, 0.25f, 5.25f, 1.0f},
+        {"rate over time, halfway to a constant Max",
+         [](slParticleGroup* g, float dt, int32_t first, uint32_t n) {
+             slParticleModuleRotationRateOverTime m;
+             m.SetRotationRateOverTimeMax(slEvaluator<float>::Constant(3.0f));
+             m.Update(nullptr, g, dt, first, n, nullptr, kslTestIdentity);
+         },
+         5.0f, 7.0f, 0.4f, 0.5f, 0.5f, 6.0f, 2.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Particles 1 and 2 are updated; 0 and 3 keep their values.
+        slTestLookRun run(4);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            run.At(kRotation, i) = c.rotation;
+            run.At(kRate, i) = c.rate;
+            run.At(kAge, i) = c.age;
+            run.At(kRandom, i) = c.random;
+            run.Alpha(i) = 0.25f;
+        }
+        c.update(&run.group, c.dt, 1, 2);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            const bool inside = i == 1 || i == 2;
+            EXPECT_FLOAT_EQ(run.At(kRotation, i), inside ? c.rotationAfter : c.rotation) << i;
+            EXPECT_FLOAT_EQ(run.At(kRate, i), inside ? c.rateAfter : c.rate) << i;
+            EXPECT_EQ(run.At(kAge, i), c.age) << i;
+            EXPECT_EQ(run.Alpha(i), 0.25f) << i;
+        }
+        // A count of 0 changes nothing.
+        const std::vector<uint8_t> before = run.Bytes();
+        c.update(&run.group, c.dt, 0, 0);
+        EXPECT_EQ(run.Bytes(), before);
+    }
+}
+
+// Alpha over time: the polynomial 1 - t^2 by default, blended towards a set Max by the random
+// value and limited to [0, 1]; red, green and blue keep their values.
+TEST(SlParticleModuleAlphaOverTime, AlphaFollowsTheCurvesWithinZeroAndOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        std::function<void(slParticleModuleAlphaOverTime&)> set;
+        float alpha, age, random;
+        float after;
+    } cases[] = {
+        {"defaults, age 0", [](slParticleModuleAlphaOverTime&) {}, 0.5f, 0.0f, 0.3f, 1.0f},
+        {"defaults, age 0.5", [](slParticleModuleAlphaOverTime&) {}, 0.5f, 0.5f, 0.3f, 0.75f},
+        {"defaults, age 1", [](slParticleModuleAlphaOverTime&) {}, 0.5f, 1.0f, 0.3f, 0.0f},
+        {"defaults, past the end", [](slParticleModuleAlphaOverTime&) {}, 0.5f, 1.5f, 0.3f, 0.0f},
+        {"defaults ignore the random value", [](slParticleModuleAlphaOverTime&) {}, 0.5f, 0.5f, 0.9f, 0.75f},
+        {"a constant Max of 1, random 0.5",
+         [](slParticleModuleAlphaOverTime& m) { m.SetAlphaOverTimeMax(slEvaluator<float>::Constant(1.0f)); }, 0.5f,
+         0.5f, 0.5f, 0.875f},
+        {"a constant Max of 1, random 0",
+         [](slParticleModuleAlphaOverTime& m) { m.SetAlphaOverTimeMax(slEvaluator<float>::Constant(1.0f)); }, 0.5f,
+         0.5f, 0.0f, 0.75f},
+        {"a Max of method 1 without points is unset",
+         [](slParticleModuleAlphaOverTime& m) { m.SetAlphaOverTimeMax(slTest_Empty(slEvaluatorMethod_Polynomial)); },
+         0.5f, 0.5f, 0.9f, 0.75f},
+        {"an empty Min only limits: 1.5 becomes 1",
+         [](slParticleModuleAlphaOverTime& m) { m.SetAlphaOverTimeMin(slTest_Empty(slEvaluatorMethod_Keys)); }, 1.5f,
+         0.5f, 0.5f, 1.0f},
+        {"an empty Min only limits: not a number becomes 1",
+         [](slParticleModuleAlphaOverTime& m) { m.SetAlphaOverTimeMin(slTest_Empty(slEvaluatorMethod_Keys)); }, nan,
+         0.5f, 0.5f, 1.0f},
+        {"an empty Min only limits: -2 becomes 0",
+         [](slParticleModuleAlphaOverTime& m) { m.SetAlphaOverTimeMin(slTest_Empty(slEvaluatorMethod_Keys)); }, -2.0f,
+         0.5f, 0.5f, 0.0f},
+        {"an empty Min moves towards Max",
+         [](slParticleModuleAlphaOverTime& m) {
+             m.SetAlphaOverTimeMin(slTest_Empty(slEvaluatorMethod_Keys));
+             m.SetAlphaOverTimeMax(slEvaluator<float>::Constant(0.0f));
+         },
+         0.8f, 0.5f, 0.25f, 0.6f},
+        {"curves above 1 are limited",
+         [](slParticleModuleAlphaOverTime& m) {
+             m.SetAlphaOverTimeMin(slEvaluator<float>::Constant(3.0f));
+             m.SetAlphaOverTimeMax(slEvaluator<float>::Constant(5.0f));
+         },
+         0.5f, 0.5f, 0.5f, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        slParticleModuleAlphaOverTime module;
+        c.set(module);
+        slTestLookRun run(4);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            float* colour = static_cast<float*>(run.group.GetElement(kColour, i));
+            colour[0] = 0.1f;
+            colour[1] = 0.2f;
+            colour[2] = 0.3f;
+            colour[3] = c.alpha;
+            run.At(kAge, i) = c.age;
+            run.At(kRandom, i) = c.random;
+        }
+        module.Update(nullptr, &run.group, 0.1f, 1, 2, nullptr, kslTestIdentity);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            const float* colour = static_cast<const float*>(run.group.GetElement(kColour, i));
+            EXPECT_EQ(colour[0], 0.1f) << i;
+            EXPECT_EQ(colour[1], 0.2f) << i;
+            EXPECT_EQ(colour[2], 0.3f) << i;
+            if (i == 1 || i == 2)
+            {
+                EXPECT_FLOAT_EQ(colour[3], c.after) << i;
+            }
+            else if (std::isnan(c.alpha))
+            {
+                EXPECT_TRUE(std::isnan(colour[3])) << i;
+            }
+            else
+            {
+                EXPECT_EQ(colour[3], c.alpha) << i;
+            }
+        }
+    }
+    // The default Min: 1 - t^2 as a polynomial of three coefficients.
+    const slEvaluator<float> min = slParticleModuleAlphaOverTime().GetAlphaOverTimeMin();
+    EXPECT_EQ(min.method, slEvaluatorMethod_Polynomial);
+    ASSERT_EQ(min.count, 3);
+    EXPECT_EQ(min.data[0], 1.0f);
+    EXPECT_EQ(min.data[1], 0.0f);
+    EXPECT_EQ(min.data[2], -1.0f);
+    EXPECT_TRUE(slParticleModuleAlphaOverTime().GetAlphaOverTimeMax().IsUnset());
+}
+
+// The curve properties round-trip through their elements.
+TEST(SlParticleModuleRotation, CurvesRoundTripThroughTheirElements)
+{
+    slParticleModuleRotationRateOverTime module;
+    module.SetRotationRateOverTimeMax(slTest_Keys({{0.5f, 0.0f}, {6.0f, 1.0f}}));
+    slTestWrittenText out;
+    module.SaveXML(out.File(), 0);
+    const std::string text = "<slParticleModule>" + out.Text() + "</slParticleModule>";
+    slTestXml xml(text);
+    ASSERT_NE(xml.Root(), nullptr) << text;
+    slParticleModuleRotationRateOverTime read;
+    read.LoadXML(xml.Root());
+    EXPECT_EQ(std::memcmp(read.GetPropertyBlock(), module.GetPropertyBlock(), module.GetPropertyBlockSize()), 0) << text;
+}
