@@ -23,3 +23,4 @@ void ParticleRotationRateUpdate(const JobKernelArgs* args);
 void ParticleRotationOverTimeUpdate(const JobKernelArgs* args);
 void ParticleRotationRateOverTimeUpdate(const JobKernelArgs* args);
 void ParticleAlphaOverTimeUpdate(const JobKernelArgs* args);
+void ParticleTextureFrameOverTimeUpdate(const JobKernelArgs* args);

@@ -20,6 +20,8 @@
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
 #include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
@@ -43,8 +45,8 @@ void slParticleModules_ShutdownEach()
         slParticleModuleAccelerationOverTime, slParticleModuleDrift, slParticleModulePointAttraction,         \
         slParticleModulePointAttractionOverTime, slParticleModuleLineAttraction, slParticleModuleCollisionPlane, \
         slParticleModuleRotation, slParticleModuleRotationRate, slParticleModuleRotationOverTime,              \
-        slParticleModuleRotationRateOverTime, slParticleModuleAlphaOverTime, slParticleModuleGravity,          \
-        slParticleModuleTileableVolume
+        slParticleModuleRotationRateOverTime, slParticleModuleAlphaOverTime, slParticleModuleTextureFrameRandom, \
+        slParticleModuleTextureFrameOverTime, slParticleModuleGravity, slParticleModuleTileableVolume
 }  // namespace
 
 void slParticleModules_Startup()

@@ -50,7 +50,7 @@ const JobType kslJobController_Types[26] = {
     {ParticleGravityUpdate, "ParticleGravityUpdate"},
     {ParticleDriftUpdate, "ParticleDriftUpdate"},
     {ParticleCollisionPlaneUpdate, "ParticleCollisionPlaneUpdate"},
-    {slJobController_NoKernel, "ParticleTextureFrameOverTimeUpdate"},
+    {ParticleTextureFrameOverTimeUpdate, "ParticleTextureFrameOverTimeUpdate"},
     {ParticleTileableVolumeUpdate, "ParticleTileableVolumeUpdate"},
     {slJobController_NoKernel, "ParticleNormalsGenUpdate"},
 };

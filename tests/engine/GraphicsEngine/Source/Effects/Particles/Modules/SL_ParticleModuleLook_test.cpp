@@ -1,5 +1,6 @@
-// The planar rotation modules (classes 12-15) and alpha over time (23) on particle groups: spawn
-// draws, updates over the particles' ages, the curve rules, and the range they touch.
+// The planar rotation modules (classes 12-15), alpha over time (23) and the texture frame
+// modules (24, 25) on particle groups: spawn draws, updates over the particles' ages, the curve
+// rules, and the range they touch.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 #include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
 #include "Particles/System/SL_ParticleGroup.h"
 #include "Particles/System/SL_ParticleRandom.h"
 #include "SL_ModuleTestSupport.h"
@@ -374,4 +377,185 @@ TEST(SlParticleModuleRotation, CurvesRoundTripThroughTheirElements)
     slParticleModuleRotationRateOverTime read;
     read.LoadXML(xml.Root());
     EXPECT_EQ(std::memcmp(read.GetPropertyBlock(), module.GetPropertyBlock(), module.GetPropertyBlockSize()), 0) << text;
+}
+
+// Cell rectangles: the update's edges in steps of 255 div the count, the kernel's rounded to
+// 255ths (the same where the count divides 255); a count of 0 is drawn as 1.
+TEST(SlParticleModuleTextureFrame, CellsGiveTheirRectangles)
+{
+    const struct
+    {
+        uint8_t rows, columns;
+        int32_t row, column;
+        std::vector<int32_t> direct, rounded;
+    } cases[] = {
+        {4, 4, 0, 0, {0, 0, 63, 63}, {0, 0, 64, 64}},
+        {4, 4, 1, 1, {63, 63, 126, 126}, {64, 64, 128, 128}},
+        {4, 4, 3, 3, {189, 189, 252, 252}, {191, 191, 255, 255}},
+        {1, 1, 0, 0, {0, 0, 255, 255}, {0, 0, 255, 255}},
+        {3, 5, 2, 4, {204, 170, 255, 255}, {204, 170, 255, 255}},
+        {1, 16, 0, 15, {225, 0, 240, 255}, {239, 0, 255, 255}},
+        {0, 0, 0, 0, {0, 0, 255, 255}, {0, 0, 255, 255}},
+        // A negative row (a negative curve value): the low 8 bits of the products.
+        {4, 4, -1, 0, {0, 193, 63, 0}, {0, 193, 64, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << int(c.rows) << " x " << int(c.columns) << " at " << c.row << ", " << c.column);
+        const slParticleTextureFrame direct = slParticleTextureFrame_Cell(c.row, c.column, c.rows, c.columns);
+        const slParticleTextureFrame rounded = slParticleTextureFrame_CellRounded(c.row, c.column, c.rows, c.columns);
+        EXPECT_EQ((std::vector<int32_t>{direct.uStart, direct.vStart, direct.uEnd, direct.vEnd}), c.direct);
+        EXPECT_EQ((std::vector<int32_t>{rounded.uStart, rounded.vStart, rounded.uEnd, rounded.vEnd}), c.rounded);
+    }
+}
+
+// The cell a curve value picks: n = value x cells + 0.5 truncated, wrapped by the cell count.
+TEST(SlParticleModuleTextureFrame, CurveValuesPickCells)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float value;
+        uint8_t rows, columns;
+        int32_t row, column;
+    } cases[] = {
+        {0.0f, 4, 4, 0, 0},        {0.3f, 4, 4, 1, 1},     {31.0f / 32.0f, 4, 4, 0, 0}, {0.96f, 4, 4, 3, 3},
+        {1.0f, 4, 4, 0, 0},        {1.25f, 4, 4, 1, 0},    {0.95f, 3, 5, 2, 4},         {-0.3f, 4, 4, -1, 0},
+        {nan, 4, 4, 0, 0},         {1e20f, 4, 4, 0, 0},    {0.5f, 0, 0, 0, 0},          {0.99f, 3, 5, 0, 0},
+        // 255 x 255 cells are -511 as a signed 16-bit count: n = -255.
+        {0.5f, 255, 255, -1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.value << " on " << int(c.rows) << " x " << int(c.columns));
+        int32_t row = 99, column = 99;
+        slParticleTextureFrame_PickCell(c.value, c.rows, c.columns, &row, &column);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column);
+    }
+}
+
+// Spawn: the random module draws the column, then the row, for each new particle; the over-time
+// module gives every new particle the cell of age 0; only [first, first + count) changes.
+TEST(SlParticleModuleTextureFrame, SpawnWritesTheNewParticlesCells)
+{
+    const slParticleTextureFrame untouched = {1, 2, 3, 4};
+    const struct
+    {
+        const char* name;
+        bool random;
+        uint8_t rows, columns;
+        uint32_t first, count;
+    } cases[] = {
+        {"random 4 x 4", true, 4, 4, 1, 3},   {"random, one row", true, 1, 4, 0, 5},
+        {"random, none new", true, 4, 4, 0, 0}, {"over time 4 x 4", false, 4, 4, 1, 3},
+        {"over time, 3 x 5", false, 3, 5, 0, 5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        slTestLookRun run(5, 11);
+        slParticleGroup& group = run.group;
+        group.Init(0x1040, 8);
+        group.Allocate(5);
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            *static_cast<slParticleTextureFrame*>(group.GetElement(12, i)) = untouched;
+            *static_cast<float*>(group.GetElement(6, i)) = 0.1f * float(i + 1);
+        }
+        utlRandom expected;
+        utlRandom_Seed(&expected, 11);
+        std::vector<slParticleTextureFrame> cells;
+        if (c.random)
+        {
+            slParticleModuleTextureFrameRandom module;
+            module.SetTextureRows(c.rows);
+            module.SetTextureColumns(c.columns);
+            slParticleModuleTextureFrameRandom::SpawnParticles(&module, nullptr, &group, 0.1f, c.first, c.count,
+                                                               kslTestIdentity, nullptr);
+            for (uint32_t i = 0; i < c.count; ++i)
+            {
+                const int32_t column = int32_t(utlRandom_UInt32(&expected) % c.columns);
+                const int32_t row = int32_t(utlRandom_UInt32(&expected) % c.rows);
+                cells.push_back(slParticleTextureFrame_Cell(row, column, c.rows, c.columns));
+            }
+        }
+        else
+        {
+            slParticleModuleTextureFrameOverTime module;
+            module.SetTextureRows(c.rows);
+            module.SetTextureColumns(c.columns);
+            module.SetCellIndexOverTime(slEvaluator<float>::Constant(0.3f));
+            slParticleModuleTextureFrameOverTime::SpawnParticles(&module, nullptr, &group, 0.1f, c.first, c.count,
+                                                                 kslTestIdentity, nullptr);
+            int32_t row = 0, column = 0;
+            slParticleTextureFrame_PickCell(0.3f, c.rows, c.columns, &row, &column);
+            cells.assign(c.count, slParticleTextureFrame_Cell(row, column, c.rows, c.columns));
+        }
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            const auto* frame = static_cast<const slParticleTextureFrame*>(group.GetElement(12, i));
+            const bool inside = i >= c.first && i < c.first + c.count;
+            const slParticleTextureFrame& want = inside ? cells[i - c.first] : untouched;
+            EXPECT_EQ(std::memcmp(frame, &want, sizeof(want)), 0) << i;
+            if (c.random && c.rows == 1)
+            {
+                EXPECT_EQ(frame->vStart, 0) << i;
+                EXPECT_EQ(frame->vEnd, 255) << i;
+            }
+        }
+        // The random module took exactly two draws per new particle.
+        EXPECT_EQ(utlRandom_UInt32(&run.random), utlRandom_UInt32(&expected));
+    }
+}
+
+// Update: each particle's cell by its age (the default curve is the age itself); the kernel's
+// form rounds the edges; a curve without points gives cell 0.
+TEST(SlParticleModuleTextureFrame, UpdatesPlayThroughTheCells)
+{
+    const struct
+    {
+        const char* name;
+        bool rounded;
+        bool noPoints;
+        std::vector<std::vector<int32_t>> frames;  // particles 1 and 2 (ages 0.3 and 31/32)
+    } cases[] = {
+        {"update", false, false, {{63, 63, 126, 126}, {0, 0, 63, 63}}},
+        {"kernel form", true, false, {{64, 64, 128, 128}, {0, 0, 64, 64}}},
+        {"no points", false, true, {{0, 0, 63, 63}, {0, 0, 63, 63}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        slParticleGroup group;
+        group.Init(0x1040, 8);
+        group.Allocate(4);
+        const float ages[4] = {0.0f, 0.3f, 31.0f / 32.0f, 0.5f};
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            *static_cast<float*>(group.GetElement(6, i)) = ages[i];
+            *static_cast<slParticleTextureFrame*>(group.GetElement(12, i)) = {1, 2, 3, 4};
+        }
+        slParticleModuleTextureFrameOverTime module;
+        if (c.noPoints)
+            module.SetCellIndexOverTime(slTest_Empty(slEvaluatorMethod_Keys));
+        if (c.rounded)
+        {
+            slParticleModuleTextureFrameOverTime::UpdateRange(
+                *static_cast<const slParticleModuleTextureFrameOverTimeProperties*>(module.GetPropertyBlock()),
+                static_cast<const float*>(group.GetElement(6, 1)),
+                static_cast<slParticleTextureFrame*>(group.GetElement(12, 1)), 2, true);
+        }
+        else
+        {
+            module.Update(nullptr, &group, 0.1f, 1, 2, nullptr, kslTestIdentity);
+        }
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            const auto* f = static_cast<const slParticleTextureFrame*>(group.GetElement(12, i));
+            const std::vector<int32_t> got = {f->uStart, f->vStart, f->uEnd, f->vEnd};
+            const std::vector<int32_t> want = (i == 1 || i == 2) ? c.frames[i - 1] : std::vector<int32_t>{1, 2, 3, 4};
+            EXPECT_EQ(got, want) << i;
+        }
+    }
 }

@@ -24,6 +24,8 @@
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
 #include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
@@ -153,6 +155,13 @@ const slTestModuleClass kClasses[] = {
      "GetRotationRateOverTimeMax();\n"
      "\tslEvaluator<crFloat32> slParticleModuleRotationRateOverTime_RotationRateOverTimeMin = "
      "GetRotationRateOverTimeMin();\n"},
+    {"slParticleModuleTextureFrameRandom", 24, 0x1000, true, -1,
+     "\tcrUInt8 slParticleModuleTextureFrameRandom_TextureRows = GetTextureRows();\n"
+     "\tcrUInt8 slParticleModuleTextureFrameRandom_TextureColumns = GetTextureColumns();\n"},
+    {"slParticleModuleTextureFrameOverTime", 25, 0x1040, true, 23,
+     "\tcrUInt8 slParticleModuleTextureFrameOverTime_TextureRows = GetTextureRows();\n"
+     "\tcrUInt8 slParticleModuleTextureFrameOverTime_TextureColumns = GetTextureColumns();\n"
+     "\tslEvaluator<crFloat32> slParticleModuleTextureFrameOverTime_CellIndexOverTime = GetCellIndexOverTime();\n"},
     {"slParticleModuleAlphaOverTime", 23, 0x144, false, 18,
      "\tslEvaluator<crFloat32> slParticleModuleAlphaOverTime_AlphaOverTimeMax = GetAlphaOverTimeMax();\n"
      "\tslEvaluator<crFloat32> slParticleModuleAlphaOverTime_AlphaOverTimeMin = GetAlphaOverTimeMin();\n"},
@@ -245,6 +254,7 @@ TEST_F(SlParticleModules, DefaultsSaveAsTheirElements)
         {"slParticleModuleRotation", "<RotationMax>0.000000</RotationMax>\n<RotationMin>0.000000</RotationMin>\n"},
         {"slParticleModuleRotationRate",
          "<RotationRateMax>0.000000</RotationRateMax>\n<RotationRateMin>0.000000</RotationRateMin>\n"},
+        {"slParticleModuleTextureFrameRandom", "<TextureRows>4</TextureRows>\n<TextureColumns>4</TextureColumns>\n"},
     };
     for (const auto& c : cases)
     {

@@ -10,6 +10,8 @@
 #include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
 #include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
@@ -31,7 +33,8 @@ namespace
 // ellipsoid burst; moving, three more: sparks in a local cone with acceleration, jitter and
 // gravity, a radial puff slowing over its age with a curved acceleration and damping, wrapped in
 // a box, and debris drawn to a point and a wire and bouncing on a floor; and spinning, turning
-// and swinging sprites that fade.
+// and swinging sprites that fade, and two texture sheets (5 x 3 cells: the kernel's rounded
+// edges are the update's).
 std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
 {
     auto effect = std::make_unique<slEffectPrototype>(nullptr);
@@ -122,8 +125,14 @@ std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
     slParticleEmitterPrototype* swing =
         add(slTest_MakeEmitter(slParticleDataType_Sprite, 100, {0, 1, 14, 23}, 50.0f, -1.0f), 1.3f);
     slTest_Module<slParticleModuleRotationOverTime>(*swing)->SetRotationOverTimeMax(faster);
+    slParticleEmitterPrototype* cards = add(slTest_MakeEmitter(slParticleDataType_Sprite, 60, {0, 1, 24}, 30.0f, -1.0f), 1.0f);
+    slTest_Module<slParticleModuleTextureFrameRandom>(*cards)->SetTextureColumns(5);
+    slTest_Module<slParticleModuleTextureFrameRandom>(*cards)->SetTextureRows(3);
+    slParticleEmitterPrototype* sheet = add(slTest_MakeEmitter(slParticleDataType_Sprite, 60, {0, 1, 25}, 30.0f, -1.0f), 1.0f);
+    slTest_Module<slParticleModuleTextureFrameOverTime>(*sheet)->SetTextureColumns(5);
+    slTest_Module<slParticleModuleTextureFrameOverTime>(*sheet)->SetTextureRows(3);
     for (auto [emitter, modules] : {std::pair{sparks, 6}, std::pair{puff, 7}, std::pair{debris, 8}, std::pair{spin, 5},
-                                    std::pair{turn, 4}, std::pair{swing, 4}})
+                                    std::pair{turn, 4}, std::pair{swing, 4}, std::pair{cards, 3}, std::pair{sheet, 3}})
         if (emitter->GetModuleCount() != modules)
             ADD_FAILURE() << "an emitter refused a module";
     return effect;
@@ -154,7 +163,7 @@ std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = fa
     std::vector<uint8_t> state;
     {
         auto effect = slTest_RunEffect(moving);
-        slEffectSystem system(slEffectSystemSettings{8u << 20, 9, 64, 64});
+        slEffectSystem system(slEffectSystemSettings{8u << 20, 11, 64, 64});
         std::vector<slEffectInstance*> instances;
         for (int i = 0; i < 12; ++i)
             instances.push_back(system.CreateInstance(effect.get(), nullptr));
