@@ -22,5 +22,6 @@ void ParticleTileableVolumeUpdate(const JobKernelArgs* args);
 void ParticleRotationRateUpdate(const JobKernelArgs* args);
 void ParticleRotationOverTimeUpdate(const JobKernelArgs* args);
 void ParticleRotationRateOverTimeUpdate(const JobKernelArgs* args);
+void ParticleRotationRate3DUpdate(const JobKernelArgs* args);
 void ParticleAlphaOverTimeUpdate(const JobKernelArgs* args);
 void ParticleTextureFrameOverTimeUpdate(const JobKernelArgs* args);

@@ -14,8 +14,10 @@
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
 #include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotation.h"
+#include "Particles/Modules/SL_ParticleModuleRotation3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
@@ -45,7 +47,8 @@ void slParticleModules_ShutdownEach()
         slParticleModuleAccelerationOverTime, slParticleModuleDrift, slParticleModulePointAttraction,         \
         slParticleModulePointAttractionOverTime, slParticleModuleLineAttraction, slParticleModuleCollisionPlane, \
         slParticleModuleRotation, slParticleModuleRotationRate, slParticleModuleRotationOverTime,              \
-        slParticleModuleRotationRateOverTime, slParticleModuleAlphaOverTime, slParticleModuleTextureFrameRandom, \
+        slParticleModuleRotationRateOverTime, slParticleModuleRotation3D, slParticleModuleRotationRate3D,      \
+        slParticleModuleAlphaOverTime, slParticleModuleTextureFrameRandom,                                    \
         slParticleModuleTextureFrameOverTime, slParticleModuleGravity, slParticleModuleTileableVolume
 }  // namespace
 

@@ -38,7 +38,7 @@ const JobType kslJobController_Types[26] = {
     {ParticleAccelerationOverTimeUpdate, "ParticleAccelerationOverTimeUpdate"},
     {ParticleRotationOverTimeUpdate, "ParticleRotationOverTimeUpdate"},
     {ParticleRotationRateUpdate, "ParticleRotationRateUpdate"},
-    {slJobController_NoKernel, "ParticleRotationRate3DUpdate"},
+    {ParticleRotationRate3DUpdate, "ParticleRotationRate3DUpdate"},
     {ParticleRotationRateOverTimeUpdate, "ParticleRotationRateOverTimeUpdate"},
     {ParticleSizeOverTimeUpdate, "ParticleSizeOverTimeUpdate"},
     {ParticleSizeOverVelocityUpdate, "ParticleSizeOverVelocityUpdate"},

@@ -1,4 +1,4 @@
-// The planar rotation modules (classes 12-15), alpha over time (23) and the texture frame
+// The planar and three-axis rotation modules (classes 12-17), alpha over time (23) and the texture frame
 // modules (24, 25) on particle groups: spawn draws, updates over the particles' ages, the curve
 // rules, and the range they touch.
 #include <gtest/gtest.h>
@@ -12,8 +12,10 @@
 
 #include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotation.h"
+#include "Particles/Modules/SL_ParticleModuleRotation3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
@@ -557,5 +559,102 @@ TEST(SlParticleModuleTextureFrame, UpdatesPlayThroughTheCells)
             const std::vector<int32_t> want = (i == 1 || i == 2) ? c.frames[i - 1] : std::vector<int32_t>{1, 2, 3, 4};
             EXPECT_EQ(got, want) << i;
         }
+    }
+}
+
+// Three axes: the angles load from x, y, z into the memory order z, x, y and save back as given;
+// spawn draws x, then y, then z per particle; a rate turns each angle by its own rate dt.
+TEST(SlParticleModuleRotation3D, AnglesKeepTheirAxes)
+{
+    slParticleModuleRotation3D module;
+    slTestXml xml("<m><Rotation3DMax x=\"1\" y=\"2\" z=\"3\" /></m>");
+    ASSERT_NE(xml.Root(), nullptr);
+    module.LoadXML(xml.Root());
+    const maEulerAngles max = module.GetRotation3DMax();
+    EXPECT_EQ(std::vector<float>({max.z, max.x, max.y}), std::vector<float>({3.0f, 1.0f, 2.0f}));
+    float memory[3];
+    std::memcpy(memory, &max, sizeof(memory));
+    EXPECT_EQ(std::vector<float>(memory, memory + 3), std::vector<float>({3.0f, 1.0f, 2.0f}));
+    slTestWrittenText out;
+    module.SaveXML(out.File(), 0);
+    EXPECT_NE(out.Text().find("<Rotation3DMax x=\"1.000000\" y=\"2.000000\" z=\"3.000000\" />"), std::string::npos)
+        << out.Text();
+
+    const struct
+    {
+        const char* name;
+        bool rates;
+        maEulerAngles min, max;
+        uint32_t first, count;
+    } cases[] = {
+        {"angles, x fixed", false, {-1.0f, 0.5f, 2.0f}, {1.0f, 0.5f, 4.0f}, 1, 3},
+        {"angles, Max below Min", false, {3.0f, 2.0f, 1.0f}, {-3.0f, -2.0f, -1.0f}, 0, 4},
+        {"rates, defaults", true, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0, 4},
+        {"rates, none new", true, {1.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 2.0f}, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        slParticleGroup group;
+        group.Init(0x600, 8);
+        group.Allocate(4);
+        utlRandom random, expected;
+        utlRandom_Seed(&random, 3);
+        utlRandom_Seed(&expected, 3);
+        utlRandom* previous = slParticleRandom_SetCurrent(&random);
+        const int32_t bit = c.rates ? 10 : 9;
+        for (uint32_t i = 0; i < 4; ++i)
+            *static_cast<maEulerAngles*>(group.GetElement(bit, i)) = {9.0f, 9.0f, 9.0f};
+        if (c.rates)
+        {
+            slParticleModuleRotationRate3D rate;
+            rate.SetRotationRate3DMin(c.min);
+            rate.SetRotationRate3DMax(c.max);
+            slParticleModuleRotationRate3D::SpawnParticles(&rate, nullptr, &group, 0.1f, c.first, c.count,
+                                                           kslTestIdentity, nullptr);
+        }
+        else
+        {
+            slParticleModuleRotation3D angles;
+            angles.SetRotation3DMin(c.min);
+            angles.SetRotation3DMax(c.max);
+            slParticleModuleRotation3D::SpawnParticles(&angles, nullptr, &group, 0.1f, c.first, c.count,
+                                                       kslTestIdentity, nullptr);
+        }
+        slParticleRandom_SetCurrent(previous);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            const maEulerAngles& a = *static_cast<const maEulerAngles*>(group.GetElement(bit, i));
+            if (i < c.first || i >= c.first + c.count)
+            {
+                EXPECT_EQ(std::vector<float>({a.z, a.x, a.y}), std::vector<float>({9.0f, 9.0f, 9.0f})) << i;
+                continue;
+            }
+            const float x = utlRandomRange(&expected, c.min.x, c.max.x);
+            const float y = utlRandomRange(&expected, c.min.y, c.max.y);
+            const float z = utlRandomRange(&expected, c.min.z, c.max.z);
+            EXPECT_EQ(std::vector<float>({a.x, a.y, a.z}), std::vector<float>({x, y, z})) << i;
+        }
+        EXPECT_EQ(utlRandom_UInt32(&random), utlRandom_UInt32(&expected));
+    }
+
+    // Rates x 1 (second float) and z 2 (first float) for 0.5 s; the update touches [1, 3) only.
+    slParticleGroup group;
+    group.Init(0x600, 8);
+    group.Allocate(4);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        *static_cast<maEulerAngles*>(group.GetElement(9, i)) = {10.0f, 20.0f, 30.0f};
+        *static_cast<maEulerAngles*>(group.GetElement(10, i)) =
+            i % 2 == 0 ? maEulerAngles{0.0f, 1.0f, 0.0f} : maEulerAngles{2.0f, 0.0f, 0.0f};
+    }
+    slParticleModuleRotationRate3D rate;
+    rate.Update(nullptr, &group, 0.5f, 1, 2, nullptr, kslTestIdentity);
+    const std::vector<std::vector<float>> after = {{10, 20, 30}, {11, 20, 30}, {10, 20.5f, 30}, {10, 20, 30}};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        float memory3[3];
+        std::memcpy(memory3, group.GetElement(9, i), sizeof(memory3));
+        EXPECT_EQ(std::vector<float>(memory3, memory3 + 3), after[i]) << i;
     }
 }

@@ -18,8 +18,10 @@
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
 #include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotation.h"
+#include "Particles/Modules/SL_ParticleModuleRotation3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
@@ -155,6 +157,12 @@ const slTestModuleClass kClasses[] = {
      "GetRotationRateOverTimeMax();\n"
      "\tslEvaluator<crFloat32> slParticleModuleRotationRateOverTime_RotationRateOverTimeMin = "
      "GetRotationRateOverTimeMin();\n"},
+    {"slParticleModuleRotation3D", 16, 0x200, true, -1,
+     "\tmaEulerAngles slParticleModuleRotation3D_Rotation3DMax = GetRotation3DMax();\n"
+     "\tmaEulerAngles slParticleModuleRotation3D_Rotation3DMin = GetRotation3DMin();\n"},
+    {"slParticleModuleRotationRate3D", 17, 0x600, true, 11,
+     "\tmaEulerAngles slParticleModuleRotationRate3D_RotationRate3DMax = GetRotationRate3DMax();\n"
+     "\tmaEulerAngles slParticleModuleRotationRate3D_RotationRate3DMin = GetRotationRate3DMin();\n"},
     {"slParticleModuleTextureFrameRandom", 24, 0x1000, true, -1,
      "\tcrUInt8 slParticleModuleTextureFrameRandom_TextureRows = GetTextureRows();\n"
      "\tcrUInt8 slParticleModuleTextureFrameRandom_TextureColumns = GetTextureColumns();\n"},

@@ -9,6 +9,7 @@
 #include "Particles/Modules/SL_ParticleModuleRotation.h"
 #include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
@@ -34,7 +35,7 @@ namespace
 // gravity, a radial puff slowing over its age with a curved acceleration and damping, wrapped in
 // a box, and debris drawn to a point and a wire and bouncing on a floor; and spinning, turning
 // and swinging sprites that fade, and two texture sheets (5 x 3 cells: the kernel's rounded
-// edges are the update's).
+// edges are the update's), and tumbling models.
 std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
 {
     auto effect = std::make_unique<slEffectPrototype>(nullptr);
@@ -131,8 +132,13 @@ std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
     slParticleEmitterPrototype* sheet = add(slTest_MakeEmitter(slParticleDataType_Sprite, 60, {0, 1, 25}, 30.0f, -1.0f), 1.0f);
     slTest_Module<slParticleModuleTextureFrameOverTime>(*sheet)->SetTextureColumns(5);
     slTest_Module<slParticleModuleTextureFrameOverTime>(*sheet)->SetTextureRows(3);
+    slParticleEmitterPrototype* tumble =
+        add(slTest_MakeEmitter(slParticleDataType_Model, 60, {0, 1, 16, 17}, 30.0f, -1.0f), 1.0f);
+    slTest_Module<slParticleModuleRotationRate3D>(*tumble)->SetRotationRate3DMin(maEulerAngles{-1.0f, -2.0f, -3.0f});
+    slTest_Module<slParticleModuleRotationRate3D>(*tumble)->SetRotationRate3DMax(maEulerAngles{4.0f, 5.0f, 6.0f});
     for (auto [emitter, modules] : {std::pair{sparks, 6}, std::pair{puff, 7}, std::pair{debris, 8}, std::pair{spin, 5},
-                                    std::pair{turn, 4}, std::pair{swing, 4}, std::pair{cards, 3}, std::pair{sheet, 3}})
+                                    std::pair{turn, 4}, std::pair{swing, 4}, std::pair{cards, 3}, std::pair{sheet, 3},
+                                    std::pair{tumble, 4}})
         if (emitter->GetModuleCount() != modules)
             ADD_FAILURE() << "an emitter refused a module";
     return effect;
@@ -163,7 +169,7 @@ std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = fa
     std::vector<uint8_t> state;
     {
         auto effect = slTest_RunEffect(moving);
-        slEffectSystem system(slEffectSystemSettings{8u << 20, 11, 64, 64});
+        slEffectSystem system(slEffectSystemSettings{8u << 20, 12, 64, 64});
         std::vector<slEffectInstance*> instances;
         for (int i = 0; i < 12; ++i)
             instances.push_back(system.CreateInstance(effect.get(), nullptr));
