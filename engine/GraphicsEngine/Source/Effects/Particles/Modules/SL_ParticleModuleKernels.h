@@ -25,3 +25,4 @@ void ParticleRotationRateOverTimeUpdate(const JobKernelArgs* args);
 void ParticleRotationRate3DUpdate(const JobKernelArgs* args);
 void ParticleAlphaOverTimeUpdate(const JobKernelArgs* args);
 void ParticleTextureFrameOverTimeUpdate(const JobKernelArgs* args);
+void ParticleNormalsGenUpdate(const JobKernelArgs* args);

@@ -11,6 +11,7 @@
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
 #include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotation.h"
@@ -48,7 +49,7 @@ void slParticleModules_ShutdownEach()
         slParticleModulePointAttractionOverTime, slParticleModuleLineAttraction, slParticleModuleCollisionPlane, \
         slParticleModuleRotation, slParticleModuleRotationRate, slParticleModuleRotationOverTime,              \
         slParticleModuleRotationRateOverTime, slParticleModuleRotation3D, slParticleModuleRotationRate3D,      \
-        slParticleModuleAlphaOverTime, slParticleModuleTextureFrameRandom,                                    \
+        slParticleModuleNormalsGen, slParticleModuleAlphaOverTime, slParticleModuleTextureFrameRandom,        \
         slParticleModuleTextureFrameOverTime, slParticleModuleGravity, slParticleModuleTileableVolume
 }  // namespace
 

@@ -21,10 +21,6 @@
 
 namespace
 {
-// A kernel whose module class is not built yet: no module of the class can register, so its
-// halves stay empty.
-void slJobController_NoKernel(const JobKernelArgs*) {}
-
 // The particle part of the job-type table: update job index -> kernel.
 const JobType kslJobController_Types[26] = {
     {nullptr, nullptr},
@@ -52,7 +48,7 @@ const JobType kslJobController_Types[26] = {
     {ParticleCollisionPlaneUpdate, "ParticleCollisionPlaneUpdate"},
     {ParticleTextureFrameOverTimeUpdate, "ParticleTextureFrameOverTimeUpdate"},
     {ParticleTileableVolumeUpdate, "ParticleTileableVolumeUpdate"},
-    {slJobController_NoKernel, "ParticleNormalsGenUpdate"},
+    {ParticleNormalsGenUpdate, "ParticleNormalsGenUpdate"},
 };
 
 // Bounding-box job words.

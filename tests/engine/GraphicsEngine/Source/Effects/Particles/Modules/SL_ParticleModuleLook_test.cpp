@@ -1,4 +1,4 @@
-// The planar and three-axis rotation modules (classes 12-17), alpha over time (23) and the texture frame
+// The planar and three-axis rotation modules (classes 12-17), normals (22), alpha over time (23) and the texture frame
 // modules (24, 25) on particle groups: spawn draws, updates over the particles' ages, the curve
 // rules, and the range they touch.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
 #include "Particles/Modules/SL_ParticleModuleRotation.h"
 #include "Particles/Modules/SL_ParticleModuleRotation3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
@@ -656,5 +657,68 @@ TEST(SlParticleModuleRotation3D, AnglesKeepTheirAxes)
         float memory3[3];
         std::memcpy(memory3, group.GetElement(9, i), sizeof(memory3));
         EXPECT_EQ(std::vector<float>(memory3, memory3 + 3), after[i]) << i;
+    }
+}
+
+// Normals: method 0 from the emitter's position at birth only, method 1 along the velocity at
+// birth and every update, zero for vectors shorter than 2^-23 squared, nothing for other methods
+// or (method 1) without velocities; only [first, first + count) is written.
+TEST(SlParticleModuleNormalsGen, NormalsFollowTheMethod)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t method;
+        bool velocities;
+        maVector3D position, velocity;
+        maVector3D spawned;  // after the spawn
+        maVector3D updated;  // after the velocity changed to (3, 0, -4) and an update
+    } cases[] = {
+        {"from the emitter", 0, true, {10, 3, 4}, {0, 0, 0}, {0, 0.6f, 0.8f}, {0, 0.6f, 0.8f}},
+        {"at the emitter", 0, true, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {"along the velocity", 1, true, {1, 2, 3}, {0, -5, 0}, {0, -1, 0}, {0.6f, 0, -0.8f}},
+        {"at rest", 1, true, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}, {0.6f, 0, -0.8f}},
+        {"almost at rest", 1, true, {1, 2, 3}, {0.0001f, 0, 0}, {0, 0, 0}, {0.6f, 0, -0.8f}},
+        {"no velocities", 1, false, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {"method 2", 2, true, {10, 3, 4}, {0, -5, 0}, {0, 0, 0}, {0, 0, 0}},
+    };
+    maMatrix4x4 world = maMatrix4x4_Identity;
+    world.m[3][0] = 10.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        slParticleGroup group;
+        group.Init(c.velocities ? 0x803u : 0x801u, 8);
+        group.Allocate(4);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            *static_cast<maVector3D*>(group.GetElement(0, i)) = c.position;
+            if (c.velocities)
+                *static_cast<maVector3D*>(group.GetElement(1, i)) = c.velocity;
+        }
+        slParticleModuleNormalsGen module;
+        module.SetMethod(c.method);
+        slParticleModuleNormalsGen::SpawnParticles(&module, nullptr, &group, 0.1f, 1, 2, world, nullptr);
+        auto normal = [&](uint32_t i) { return *static_cast<const maVector3D*>(group.GetElement(11, i)); };
+        auto same = [](const maVector3D& a, const maVector3D& b) {
+            return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f && std::fabs(a.z - b.z) < 1e-6f;
+        };
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            const maVector3D n = normal(i);
+            EXPECT_TRUE(same(n, (i == 1 || i == 2) ? c.spawned : maVector3D(0, 0, 0)))
+                << i << ": " << n.x << " " << n.y << " " << n.z;
+        }
+        if (c.velocities)
+            for (uint32_t i = 0; i < 4; ++i)
+                *static_cast<maVector3D*>(group.GetElement(1, i)) = maVector3D(3, 0, -4);
+        *static_cast<maVector3D*>(group.GetElement(0, 1)) = maVector3D(50, 50, 50);
+        module.Update(nullptr, &group, 0.1f, 1, 2, nullptr, world);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            const maVector3D n = normal(i);
+            EXPECT_TRUE(same(n, (i == 1 || i == 2) ? c.updated : maVector3D(0, 0, 0)))
+                << i << ": " << n.x << " " << n.y << " " << n.z;
+        }
     }
 }

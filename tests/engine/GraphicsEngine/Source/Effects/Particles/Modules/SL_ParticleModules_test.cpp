@@ -15,6 +15,7 @@
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
 #include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotation.h"
@@ -163,6 +164,7 @@ const slTestModuleClass kClasses[] = {
     {"slParticleModuleRotationRate3D", 17, 0x600, true, 11,
      "\tmaEulerAngles slParticleModuleRotationRate3D_RotationRate3DMax = GetRotationRate3DMax();\n"
      "\tmaEulerAngles slParticleModuleRotationRate3D_RotationRate3DMin = GetRotationRate3DMin();\n"},
+    {"slParticleModuleNormalsGen", 22, 0x801, true, 25, "\tcrUInt32 slParticleModuleNormalsGen_Method = GetMethod();\n"},
     {"slParticleModuleTextureFrameRandom", 24, 0x1000, true, -1,
      "\tcrUInt8 slParticleModuleTextureFrameRandom_TextureRows = GetTextureRows();\n"
      "\tcrUInt8 slParticleModuleTextureFrameRandom_TextureColumns = GetTextureColumns();\n"},
@@ -263,6 +265,7 @@ TEST_F(SlParticleModules, DefaultsSaveAsTheirElements)
         {"slParticleModuleRotationRate",
          "<RotationRateMax>0.000000</RotationRateMax>\n<RotationRateMin>0.000000</RotationRateMin>\n"},
         {"slParticleModuleTextureFrameRandom", "<TextureRows>4</TextureRows>\n<TextureColumns>4</TextureColumns>\n"},
+        {"slParticleModuleNormalsGen", "<Method>0</Method>\n"},
     };
     for (const auto& c : cases)
     {

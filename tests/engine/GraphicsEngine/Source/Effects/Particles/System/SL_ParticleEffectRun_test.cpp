@@ -23,6 +23,7 @@
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
@@ -35,7 +36,8 @@ namespace
 // gravity, a radial puff slowing over its age with a curved acceleration and damping, wrapped in
 // a box, and debris drawn to a point and a wire and bouncing on a floor; and spinning, turning
 // and swinging sprites that fade, and two texture sheets (5 x 3 cells: the kernel's rounded
-// edges are the update's), and tumbling models.
+// edges are the update's), tumbling models, and falling sparks whose normals follow their
+// velocities.
 std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
 {
     auto effect = std::make_unique<slEffectPrototype>(nullptr);
@@ -136,9 +138,13 @@ std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
         add(slTest_MakeEmitter(slParticleDataType_Model, 60, {0, 1, 16, 17}, 30.0f, -1.0f), 1.0f);
     slTest_Module<slParticleModuleRotationRate3D>(*tumble)->SetRotationRate3DMin(maEulerAngles{-1.0f, -2.0f, -3.0f});
     slTest_Module<slParticleModuleRotationRate3D>(*tumble)->SetRotationRate3DMax(maEulerAngles{4.0f, 5.0f, 6.0f});
+    slParticleEmitterPrototype* facing =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 60, {0, 1, 7, 22, 27}, 30.0f, -1.0f), 1.0f);
+    slTest_Module<slParticleModuleVelocity>(*facing)->SetVelocityVolume(slParticleModuleVelocity::Sphere);
+    slTest_Module<slParticleModuleNormalsGen>(*facing)->SetMethod(slParticleNormalsMethod_Velocity);
     for (auto [emitter, modules] : {std::pair{sparks, 6}, std::pair{puff, 7}, std::pair{debris, 8}, std::pair{spin, 5},
                                     std::pair{turn, 4}, std::pair{swing, 4}, std::pair{cards, 3}, std::pair{sheet, 3},
-                                    std::pair{tumble, 4}})
+                                    std::pair{tumble, 4}, std::pair{facing, 5}})
         if (emitter->GetModuleCount() != modules)
             ADD_FAILURE() << "an emitter refused a module";
     return effect;
@@ -169,7 +175,7 @@ std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = fa
     std::vector<uint8_t> state;
     {
         auto effect = slTest_RunEffect(moving);
-        slEffectSystem system(slEffectSystemSettings{8u << 20, 12, 64, 64});
+        slEffectSystem system(slEffectSystemSettings{8u << 20, 13, 64, 64});
         std::vector<slEffectInstance*> instances;
         for (int i = 0; i < 12; ++i)
             instances.push_back(system.CreateInstance(effect.get(), nullptr));
