@@ -70,7 +70,7 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
     slParticleRender_Shutdown();
 }
 
-// The effects of the motion and field modules: each emitter holds its modules in file order
+// The effects of the motion, field and look modules: each emitter holds its modules in file order
 // (none refused), and each file saves back unchanged.
 TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
 {
@@ -91,6 +91,13 @@ TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
           {"FX_SPARKS_ATTRACTOR", {0, 1, 2, 5, 7, 19}},
           {"FX_SPARKS_WIRE", {0, 1, 2, 5, 7, 20}},
           {"FX_SNOW_BOX", {0, 1, 2, 5, 7, 11, 28}}}},
+        {"modules_look.sla",
+         {{"FX_SMOKE_SPINNING", {0, 1, 2, 5, 12, 13, 23}},
+          {"FX_SMOKE_SWIRL", {0, 1, 2, 5, 14}},
+          {"FX_DEBRIS_TUMBLING", {0, 1, 2, 5, 7, 16, 17, 27}},
+          {"FX_FLAME_SHEET", {0, 1, 2, 5, 25}},
+          {"FX_PUFF_FADING", {0, 1, 2, 5, 7, 22, 23}},
+          {"FX_SPARKS_CARDS", {0, 1, 2, 5, 24, 12, 15}}}},
     };
     pmTestFiles files;
     slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
