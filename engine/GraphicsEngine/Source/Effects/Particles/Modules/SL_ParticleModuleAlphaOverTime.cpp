@@ -1,6 +1,7 @@
 #include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
 
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
+#include "Particles/Modules/SL_ParticleCurveBlend.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/System/SL_ParticleGroup.h"
 
@@ -32,14 +33,10 @@ void slParticleModuleAlphaOverTime::UpdateRange(const slParticleModuleAlphaOverT
     const slEvaluator<float> hi = props.AlphaOverTimeMax;
     // Into the fourth float of each colour; a Min curve without points writes nothing.
     lo.EvaluateArray(ages, colours + 3, count, 4);
-    const bool spread = !hi.IsUnset();
+    if (!hi.IsUnset())
+        slParticleCurve_BlendTowards(hi, colours + 3, 4, ages, randoms, count);
     for (uint32_t i = 0; i < count; ++i)
-    {
-        float a = colours[4 * i + 3];
-        if (spread)
-            a = a + (hi.Evaluate(ages[i]) - a) * randoms[i];
-        colours[4 * i + 3] = slAlphaOverTime_Limit(a);
-    }
+        colours[4 * i + 3] = slAlphaOverTime_Limit(colours[4 * i + 3]);
 }
 
 void slParticleModuleAlphaOverTime::Update(slParticleEmitterInstance*, slParticleGroup* group, float, int32_t first,

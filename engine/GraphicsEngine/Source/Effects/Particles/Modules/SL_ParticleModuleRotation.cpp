@@ -5,6 +5,7 @@
 #include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
 
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
+#include "Particles/Modules/SL_ParticleCurveBlend.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/System/SL_ParticleGroup.h"
 #include "Particles/System/SL_ParticleRandom.h"
@@ -32,11 +33,6 @@ void slRotation_Advance(float* values, const float* rates, uint32_t count, float
 {
     for (uint32_t i = 0; i < count; ++i)
         values[i] = dt * rates[i] + values[i];
-}
-
-float slRotation_Lerp(float x, float m, float r)
-{
-    return x + (m - x) * r;
 }
 
 float* slRotation_Channel(slParticleGroup* group, uint32_t channel, int32_t first)
@@ -105,10 +101,8 @@ void slParticleModuleRotationOverTime::UpdateRange(const slParticleModuleRotatio
     const slEvaluator<float> hi = props.RotationOverTimeMax;
     // A Min curve without points writes nothing: the rotations keep their values.
     lo.EvaluateArray(ages, rotations, count, 1);
-    if (hi.IsUnset())
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-        rotations[i] = slRotation_Lerp(rotations[i], hi.Evaluate(ages[i]), randoms[i]);
+    if (!hi.IsUnset())
+        slParticleCurve_BlendTowards(hi, rotations, 1, ages, randoms, count);
 }
 
 void slParticleModuleRotationOverTime::Update(slParticleEmitterInstance*, slParticleGroup* group, float,
@@ -129,8 +123,7 @@ void slParticleModuleRotationRateOverTime::UpdateRange(const slParticleModuleRot
     const slEvaluator<float> hi = props.RotationRateOverTimeMax;
     lo.EvaluateArray(ages, rates, count, 1);
     if (!hi.IsUnset())
-        for (uint32_t i = 0; i < count; ++i)
-            rates[i] = slRotation_Lerp(rates[i], hi.Evaluate(ages[i]), randoms[i]);
+        slParticleCurve_BlendTowards(hi, rates, 1, ages, randoms, count);
     slRotation_Advance(rotations, rates, count, dt);
 }
 
