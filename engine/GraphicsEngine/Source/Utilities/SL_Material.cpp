@@ -44,6 +44,11 @@ pmTexture* MatLoadByName(const char* name)
 
 const pmBlendState* slMaterial_GetPredefinedBlendState(uint32_t mode) { return MatPredefined(mode); }
 
+const pmBlendState* slMaterial_SelectBlendState(uint32_t mode, const pmBlendState* current)
+{
+    return mode == slMaterialBlend_Custom ? current : MatPredefined(mode);
+}
+
 void slMaterial_SetTextureSource(slTexturePackGroup* source) { s_matTextureSource = source; }
 
 slTexturePackGroup* slMaterial_GetTextureSource() { return s_matTextureSource; }
@@ -103,8 +108,7 @@ const char* slMaterial::GetShaderName() const
 void slMaterial::SetBlendMode(uint32_t mode)
 {
     m_blendMode = mode;
-    if (mode != slMaterialBlend_Custom)
-        m_blendState = MatPredefined(mode);
+    m_blendState = slMaterial_SelectBlendState(mode, m_blendState);
 }
 
 void slMaterial::SetCustomBlendState(const pmBlendState* state)

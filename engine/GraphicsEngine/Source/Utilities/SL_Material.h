@@ -100,6 +100,9 @@ private:
 
 // The predefined record of a mode (mode 0's for 7 and above).
 const pmBlendState* slMaterial_GetPredefinedBlendState(uint32_t mode);
+// The record a blend mode selects: mode 7 keeps the current one, every other mode its
+// predefined record. Materials and model particles share it.
+const pmBlendState* slMaterial_SelectBlendState(uint32_t mode, const pmBlendState* current);
 
 // Where new bindings by name get their textures: the mission data's effect-texture streaming
 // manager while it is registered (null clears it).

@@ -50,6 +50,7 @@ public:
     const char* GetName() const { return m_name.c_str(); }
     const char* GetDescription() const { return m_description.c_str(); }
     const char* GetEditor() const { return m_editor.c_str(); }
+    void SetTransform(const maMatrix4x4& matrix) { transform = matrix; }
 
     int32_t GetModuleCount() const { return int32_t(m_modules.size()); }
     slEffectComponentModule* GetModule(int32_t index) const { return m_modules[size_t(index)]; }

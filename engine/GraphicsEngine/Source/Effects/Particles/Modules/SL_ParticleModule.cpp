@@ -89,6 +89,19 @@ void slParticleModule::SetUpJobData(const slParticleGroup* group, Job* job, uint
         slParticleJobData_SetPointer(area, input++, address);
         slParticleJobData_SetPointer(area, output++, address);
     }
+    // A channel the kernel reads beyond the class's mask follows in the next slot: null where the
+    // group lacks it.
+    constexpr int32_t kNormalsGen = 22;
+    constexpr int32_t kVelocityBit = 1;
+    if (m_classId == kNormalsGen && input < slParticleJobWord_Input + 4 * g + 4)
+    {
+        const int32_t bit = kVelocityBit;
+        const int64_t offset = group->GetOffset(bit);
+        void* address = offset < 0 ? nullptr
+                                   : group->GetData() + offset + size_t(first) * slParticleChannel_ElementSize(bit);
+        slParticleJobData_SetPointer(area, input, address);
+        slParticleJobData_SetPointer(area, output, address);
+    }
 }
 
 void slMakeModuleEditorTypeName(crString& result, const char* className)

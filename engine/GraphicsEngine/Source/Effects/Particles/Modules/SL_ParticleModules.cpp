@@ -2,6 +2,7 @@
 
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
 #include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColor.h"
 #include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
@@ -10,11 +11,20 @@
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
 #include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotation.h"
+#include "Particles/Modules/SL_ParticleModuleRotation3D.h"
+#include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
 #include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
@@ -37,7 +47,10 @@ void slParticleModules_ShutdownEach()
         slParticleModuleVelocity, slParticleModuleVelocityOverTime, slParticleModuleAcceleration,             \
         slParticleModuleAccelerationOverTime, slParticleModuleDrift, slParticleModulePointAttraction,         \
         slParticleModulePointAttractionOverTime, slParticleModuleLineAttraction, slParticleModuleCollisionPlane, \
-        slParticleModuleGravity, slParticleModuleTileableVolume
+        slParticleModuleRotation, slParticleModuleRotationRate, slParticleModuleRotationOverTime,              \
+        slParticleModuleRotationRateOverTime, slParticleModuleRotation3D, slParticleModuleRotationRate3D,      \
+        slParticleModuleNormalsGen, slParticleModuleAlphaOverTime, slParticleModuleTextureFrameRandom,        \
+        slParticleModuleTextureFrameOverTime, slParticleModuleGravity, slParticleModuleTileableVolume
 }  // namespace
 
 void slParticleModules_Startup()

@@ -15,7 +15,6 @@ namespace
 {
 constexpr float kslEmitter_Thirtieth = 0.033333335f;
 constexpr int32_t kslEmitter_AgeBit = 6;
-constexpr uint32_t kslEmitter_LongLinearPathHint = 4;
 
 // A particle whose age is 1 or more, or not a number, has expired.
 bool slEmitter_Expired(float age)
@@ -32,7 +31,7 @@ slParticleEmitterInstance::slParticleEmitterInstance(slParticleEmitterPrototype*
     if (item != nullptr && (item->flags & slEffectScheduleItem_Infinite) != 0)
         m_duration = -1.0f;
     if (prototype->GetParticleDataType() == slParticleDataType_Sprite &&
-        (uint32_t(prototype->renderHint) & kslEmitter_LongLinearPathHint) != 0)
+        (prototype->GetRenderHints() & slParticleRenderHint_LongLinearPath) != 0)
     {
         const slEffectPrototype* effect = prototype->GetOwner();
         crLog_Warning("Emitter (hint LongLinearPath) in effect '%s' used to require fences but they're no longer "

@@ -1,16 +1,7 @@
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <thread>
-#include <utility>
-
-#include "FileIO/FI_FileSystem.h"
-#include "FileIO/FI_TableOfContents.h"
-#include "Memory/MEM_PoolTable.h"
-#include "PM_ModelHandle.h"
 
 #include "Particles/Modules/SL_ModuleProperty.h"
 #include "Particles/Modules/SL_ModuleXMacro.h"
@@ -43,19 +34,62 @@ void slParticleBasePrototype::SetParticleDataType(int32_t type)
 {
     if (type == m_dataType)
         return;
-    // The old type's data goes; the new type starts from fresh data.
-    material.Release();
-    material.SetBlendMode(0);
-    model.Release();
-    model.renderMethod = 0;
-    model.blendMode = 5;
-    renderHint = 0;
+    DestroyDataRecord();
     m_dataType = type;
     if (type == slParticleDataType_Model)
         m_moduleSupportFlags |= slModuleSupport_Model;
     else
         m_moduleSupportFlags &= ~uint32_t(slModuleSupport_Model);
+    switch (type)
+    {
+    case slParticleDataType_Sprite: m_materialData = new slParticleDataSprite(); break;
+    case slParticleDataType_Beam: m_materialData = new slParticleDataBeam(); break;
+    case slParticleDataType_Trail: m_materialData = new slParticleDataTrail(); break;
+    case slParticleDataType_Model: m_modelData = new slParticleDataModel(); break;
+    default: break;
+    }
+    if (m_materialData != nullptr)
+        m_materialData->Init();
     UpdateRenderDeclaration(nullptr);
+}
+
+void slParticleBasePrototype::DestroyDataRecord()
+{
+    if (m_materialData != nullptr)
+    {
+        m_materialData->Release();
+        delete m_materialData;
+        m_materialData = nullptr;
+    }
+    if (m_modelData != nullptr)
+    {
+        m_modelData->Release();
+        delete m_modelData;
+        m_modelData = nullptr;
+    }
+}
+
+void slParticleBasePrototype::SetMaterialData(int32_t type, const slParticleDataMaterial& data)
+{
+    SetParticleDataType(type);
+    if (m_materialData == nullptr || m_materialData == &data)
+        return;
+    m_materialData->SetRenderHints(data.GetRenderHints());
+    m_materialData->GetMaterial() = data.GetMaterial();
+}
+
+void slParticleBasePrototype::SetModelData(slParticleDataModel& data)
+{
+    SetParticleDataType(slParticleDataType_Model);
+    if (m_modelData != nullptr)
+        m_modelData->TakeFrom(data);
+}
+
+uint32_t slParticleBasePrototype::GetRenderHints() const
+{
+    if (m_materialData != nullptr)
+        return m_materialData->GetRenderHints();
+    return m_modelData != nullptr ? m_modelData->GetRenderHints() : 0u;
 }
 
 void slParticleBasePrototype::Finalise()
@@ -72,55 +106,10 @@ void slParticleBasePrototype::Finalise()
     RecreateVertexBufferPools();
 }
 
-bool slParticleModelData::LoadModel(const char* name, const char* path)
-{
-    Release();
-    if (name == nullptr || name[0] == '\0')
-        return false;
-    modelName = crString(std::string(name).substr(0, 31).c_str());
-    char chunk[512];
-    std::snprintf(chunk, sizeof(chunk), "%s.model%s.chunk", path != nullptr ? path : name, ".w32");
-    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
-    if (sizes.first == 0)
-    {
-        crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/System/SL_ParticleData", __LINE__, false);
-        crLog_Error("Could not find model <%s>\n", modelName.c_str());
-        return false;
-    }
-    memory = mem_Allocate(sizes.first);
-    asyncModel = memory != nullptr ? pmAsyncModel_Load(chunk, memory, sizes.first) : nullptr;
-    if (asyncModel == nullptr && memory != nullptr)
-    {
-        mem_Free(memory);
-        memory = nullptr;
-    }
-    return asyncModel != nullptr;
-}
-
-void slParticleModelData::Release()
-{
-    if (asyncModel != nullptr)
-    {
-        while (!pmAsyncModel_IsFinished(asyncModel))
-        {
-            fiSystem_Update();
-            pmAsyncModel_UpdateAll();
-            std::this_thread::yield();
-        }
-        pmAsyncModel_Destroy(asyncModel);
-        asyncModel = nullptr;
-    }
-    if (memory != nullptr)
-        mem_Free(memory);
-    memory = nullptr;
-    modelName = crString();
-}
-
 slMaterial* slParticleBasePrototype::GetMaterial()
 {
-    if (m_dataType == slParticleDataType_Sprite || m_dataType == slParticleDataType_Beam ||
-        m_dataType == slParticleDataType_Trail)
-        return &material;
+    if (m_materialData != nullptr)
+        return &m_materialData->GetMaterial();
     crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/SL_ParticleBasePrototype", __LINE__, false);
     crLog_Error("Attempted to get the material on a particle system of a type where this isn't well defined.");
     return nullptr;
@@ -184,27 +173,28 @@ void slParticleEmitterPrototype::LoadClassBlock(const utlXmlElement* element, sl
                 type = t;
         if (type == slParticleDataType_Model)
         {
+            // The method is kept (the file saves back as read).
             const char* method = slPrototypeFileIO_XML::ChildText(data, "model_render_method");
             const char* blend = slPrototypeFileIO_XML::ChildText(data, "model_blend_state");
             const char* name = slPrototypeFileIO_XML::ChildText(data, "model");
-            SetParticleDataType(type);
-            model.Release();
-            renderHint = slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"));
-            model.renderMethod = method != nullptr ? slModuleXml_ParseInt(method) : 0;
-            model.blendMode = blend != nullptr ? uint32_t(slModuleXml_ParseInt(blend)) : 5u;
+            slParticleDataModel read;
+            read.SetRenderHints(uint32_t(slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"))));
+            if (method != nullptr)
+                read.SetModelRenderMethod(uint32_t(slModuleXml_ParseInt(method)));
+            if (blend != nullptr)
+                read.SetBlendMode(uint32_t(slModuleXml_ParseInt(blend)));
             // The name stays with the emitter (and is written back) even when the chunk is missing.
             if (name != nullptr)
-                model.LoadModel(name, name);
+                read.LoadModel(name, "");
+            SetModelData(read);
         }
         else if (type != slParticleDataType_None)
         {
-            slMaterial read;
-            const int32_t hint = slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"));
+            slParticleDataMaterial read;
+            read.SetRenderHints(uint32_t(slModuleXml_ParseInt(slPrototypeFileIO_XML::ChildText(data, "render_hint"))));
             const slPrototypeFile* file = io != nullptr ? io->GetFile() : nullptr;
-            slPrototypeFileIO_XML::Material_Load(data, read, file != nullptr ? file->GetLibrary() : nullptr);
-            SetParticleDataType(type);
-            renderHint = hint;
-            material = read;
+            slPrototypeFileIO_XML::Material_Load(data, read.GetMaterial(), file != nullptr ? file->GetLibrary() : nullptr);
+            SetMaterialData(type, read);
         }
         if (const char* phase = slPrototypeFileIO_XML::ChildText(detail, "render_phase"))
         {
@@ -238,16 +228,16 @@ void slParticleEmitterPrototype::SaveClassBlock(slPrototypeFileIO_XML* io) const
     if (const char* typeName = GetDataTypeName(GetParticleDataType()))
     {
         io->BeginElement("slParticleData", "type", typeName);
-        io->WriteIntLine("render_hint", renderHint);
-        if (GetParticleDataType() == slParticleDataType_Model)
+        io->WriteIntLine("render_hint", int32_t(GetRenderHints()));
+        if (const slParticleDataModel* model = GetModelData())
         {
-            io->WriteIntLine("model_render_method", model.renderMethod);
-            io->WriteIntLine("model_blend_state", int32_t(model.blendMode));
-            if (!model.modelName.empty())
-                io->WriteTextLine("model", model.modelName.c_str());
+            io->WriteIntLine("model_render_method", int32_t(model->GetModelRenderMethod()));
+            io->WriteIntLine("model_blend_state", int32_t(model->GetBlendMode()));
+            if (model->GetModelName()[0] != '\0')
+                io->WriteTextLine("model", model->GetModelName());
         }
-        else
-            io->Material_Save(material);
+        else if (const slParticleDataMaterial* data = GetMaterialData())
+            io->Material_Save(data->GetMaterial());
         io->EndElement("slParticleData");
     }
     io->WriteIntLine("render_phase", renderPhase);
@@ -263,6 +253,8 @@ void slParticleEmitterPrototype::SaveClassBlock(slPrototypeFileIO_XML* io) const
 
 slParticleBasePrototype::~slParticleBasePrototype()
 {
+    DestroyDataRecord();
+    m_dataType = slParticleDataType_None;
     slParticleRenderDecl_Release(m_renderDecl);
     m_renderDecl = nullptr;
     for (const slParticleVertexPool& pool : m_vertexPools)

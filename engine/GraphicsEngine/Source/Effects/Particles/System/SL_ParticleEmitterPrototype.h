@@ -9,6 +9,7 @@
 
 #include "Particles/System/SL_Evaluator.h"
 #include "Particles/System/SL_ParticleEmitterInstancePool.h"
+#include "Particles/System/SL_ParticleData.h"
 #include "SL_Material.h"
 #include "String/CR_String.h"
 #include "System/SL_EffectComponentPrototype.h"
@@ -24,34 +25,15 @@ struct slParticleRenderDecl;
 // The emitter's duration, loop count and spawn-rate bounds over its time.
 struct slParticleModuleRequired
 {
+    int32_t GetEmitterLoops() const { return emitterLoops; }
+    // Copies a whole curve (method, points, values and times).
+    void SetSpawnRateMinCurve(const slEvaluator<float>& curve) { spawnRateMin = curve; }
+    void SetSpawnRateMaxCurve(const slEvaluator<float>& curve) { spawnRateMax = curve; }
+
     float duration = 0.0f;
     slEvaluator<float> spawnRateMin = slEvaluator<float>::Unset();
     slEvaluator<float> spawnRateMax = slEvaluator<float>::Unset();
     int32_t emitterLoops = 0;
-};
-
-struct pmAsyncModel;
-
-// What a model emitter draws: the model (read asynchronously from its chunk), how and with which
-// blend mode. It owns the model and the memory the model is read into.
-struct slParticleModelData
-{
-    slParticleModelData() = default;
-    ~slParticleModelData() { Release(); }
-    slParticleModelData(const slParticleModelData&) = delete;
-    slParticleModelData& operator=(const slParticleModelData&) = delete;
-
-    // Starts reading the chunk "<path>.model.w32.chunk" (the name kept, cut to 31 characters);
-    // false without a name or, with an error, when the chunk is missing.
-    bool LoadModel(const char* name, const char* path);
-    // Waits for a read in flight, then destroys the model and frees its memory; the name goes.
-    void Release();
-
-    int32_t renderMethod = 0;
-    uint32_t blendMode = 5;
-    crString modelName;
-    pmAsyncModel* asyncModel = nullptr;
-    void* memory = nullptr;
 };
 
 enum slParticleDataType : int32_t
@@ -89,8 +71,22 @@ public:
     static const char* GetDataTypeName(int32_t type);
 
     int32_t GetParticleDataType() const { return m_dataType; }
-    // Model particles set the model support flag; any other type clears it.
+    // A type other than the current one releases and destroys the old record and makes a fresh
+    // one (none for -1). Model particles set the model support flag; any other type clears it.
     void SetParticleDataType(int32_t type);
+    // Set the type, then copy the record's hints and material (new references).
+    void SetSpriteData(const slParticleDataSprite& data) { SetMaterialData(slParticleDataType_Sprite, data); }
+    void SetBeamData(const slParticleDataBeam& data) { SetMaterialData(slParticleDataType_Beam, data); }
+    void SetTrailData(const slParticleDataTrail& data) { SetMaterialData(slParticleDataType_Trail, data); }
+    // Makes the type model and takes the record's model and memory: the given record is left
+    // without a model.
+    void SetModelData(slParticleDataModel& data);
+    // The record of sprite, beam and trail particles (null for other types).
+    slParticleDataMaterial* GetMaterialData() const { return m_materialData; }
+    // The record of model particles (null for other types).
+    slParticleDataModel* GetModelData() const { return m_modelData; }
+    // The record's render hints; 0 without a record.
+    uint32_t GetRenderHints() const;
     uint32_t GetModuleSupportFlags() const { return m_moduleSupportFlags; }
     void SetModuleSupportFlags(uint32_t flags) { m_moduleSupportFlags = flags; }
 
@@ -119,13 +115,19 @@ public:
     // The material of sprite, beam and trail particles; null (with an error) for other types.
     slMaterial* GetMaterial();
 
-    int32_t maxParticles = 0;   // the capacity of one instance
-    int32_t renderHint = 0;
-    slMaterial material;        // sprite, beam and trail particles
-    slParticleModelData model;  // model particles
+    int32_t maxParticles = 0;  // the capacity of one instance
 
-private:
+protected:
+    // Sets the type, then copies the record's hints and material.
+    void SetMaterialData(int32_t type, const slParticleDataMaterial& data);
+
+private:    // Releases and destroys the record of the type.
+    void DestroyDataRecord();
+
     int32_t m_dataType = slParticleDataType_None;
+    // The one record of the type: a material record or a model record.
+    slParticleDataMaterial* m_materialData = nullptr;
+    slParticleDataModel* m_modelData = nullptr;
     uint32_t m_channels = 0;
     uint32_t m_moduleSupportFlags = slModuleSupport_Any;
     slParticleRenderDecl* m_renderDecl = nullptr;

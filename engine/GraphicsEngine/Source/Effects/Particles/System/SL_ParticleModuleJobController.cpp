@@ -21,10 +21,6 @@
 
 namespace
 {
-// A kernel whose module class is not built yet: no module of the class can register, so its
-// halves stay empty.
-void slJobController_NoKernel(const JobKernelArgs*) {}
-
 // The particle part of the job-type table: update job index -> kernel.
 const JobType kslJobController_Types[26] = {
     {nullptr, nullptr},
@@ -36,23 +32,23 @@ const JobType kslJobController_Types[26] = {
     {ParticleVelocityOverTimeUpdate, "ParticleVelocityOverTimeUpdate"},
     {ParticleAccelerationUpdate, "ParticleAccelerationUpdate"},
     {ParticleAccelerationOverTimeUpdate, "ParticleAccelerationOverTimeUpdate"},
-    {slJobController_NoKernel, "ParticleRotationOverTimeUpdate"},
-    {slJobController_NoKernel, "ParticleRotationRateUpdate"},
-    {slJobController_NoKernel, "ParticleRotationRate3DUpdate"},
-    {slJobController_NoKernel, "ParticleRotationRateOverTimeUpdate"},
+    {ParticleRotationOverTimeUpdate, "ParticleRotationOverTimeUpdate"},
+    {ParticleRotationRateUpdate, "ParticleRotationRateUpdate"},
+    {ParticleRotationRate3DUpdate, "ParticleRotationRate3DUpdate"},
+    {ParticleRotationRateOverTimeUpdate, "ParticleRotationRateOverTimeUpdate"},
     {ParticleSizeOverTimeUpdate, "ParticleSizeOverTimeUpdate"},
     {ParticleSizeOverVelocityUpdate, "ParticleSizeOverVelocityUpdate"},
     {ParticlePointAttractionUpdate, "ParticlePointAttractionUpdate"},
     {ParticlePointAttractionOverTimeUpdate, "ParticlePointAttractionOverTimeUpdate"},
     {ParticleLineAttractionUpdate, "ParticleLineAttractionUpdate"},
-    {slJobController_NoKernel, "ParticleAlphaOverTimeUpdate"},
+    {ParticleAlphaOverTimeUpdate, "ParticleAlphaOverTimeUpdate"},
     {ParticleColorOverTimeUpdate, "ParticleColorOverTimeUpdate"},
     {ParticleGravityUpdate, "ParticleGravityUpdate"},
     {ParticleDriftUpdate, "ParticleDriftUpdate"},
     {ParticleCollisionPlaneUpdate, "ParticleCollisionPlaneUpdate"},
-    {slJobController_NoKernel, "ParticleTextureFrameOverTimeUpdate"},
+    {ParticleTextureFrameOverTimeUpdate, "ParticleTextureFrameOverTimeUpdate"},
     {ParticleTileableVolumeUpdate, "ParticleTileableVolumeUpdate"},
-    {slJobController_NoKernel, "ParticleNormalsGenUpdate"},
+    {ParticleNormalsGenUpdate, "ParticleNormalsGenUpdate"},
 };
 
 // Bounding-box job words.
@@ -163,7 +159,8 @@ uint32_t slJobController_BytesPerParticle(int32_t classId)
 
 bool slJobController_WorldAligned(const slParticleEmitterInstance* instance)
 {
-    const char* shader = instance->GetEmitterPrototype()->material.GetShaderName();
+    const slParticleDataMaterial* data = instance->GetEmitterPrototype()->GetMaterialData();
+    const char* shader = data != nullptr ? data->GetMaterial().GetShaderName() : "";
     return std::strcmp(shader, "SL_ParticleSpriteCustom_WorldA") == 0 ||
            std::strcmp(shader, "SL_ParticleSpriteCustom_WorldAR") == 0;
 }

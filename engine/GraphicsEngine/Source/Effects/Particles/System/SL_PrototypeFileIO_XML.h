@@ -25,7 +25,7 @@ struct slParticleModuleRequired;
 class slPrototypeFileIO_XML
 {
 public:
-    explicit slPrototypeFileIO_XML(slPrototypeFile* file) : m_file(file) {}
+    explicit slPrototypeFileIO_XML(slPrototypeFile* file = nullptr) : m_file(file) {}
     ~slPrototypeFileIO_XML();
     slPrototypeFileIO_XML(const slPrototypeFileIO_XML&) = delete;
     slPrototypeFileIO_XML& operator=(const slPrototypeFileIO_XML&) = delete;

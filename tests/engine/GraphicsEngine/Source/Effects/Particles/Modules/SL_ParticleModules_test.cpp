@@ -6,6 +6,7 @@
 
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
 #include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColor.h"
 #include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
@@ -14,11 +15,20 @@
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
 #include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotation.h"
+#include "Particles/Modules/SL_ParticleModuleRotation3D.h"
+#include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
 #include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
@@ -134,6 +144,37 @@ const slTestModuleClass kClasses[] = {
      "\tcrFloat32 slParticleModuleCollisionPlane_Bounciness = GetBounciness();\n"},
     {"slParticleModuleTileableVolume", 28, 0x1, false, 24,
      "\tmaVector3D slParticleModuleTileableVolume_VolumeDimensions = GetVolumeDimensions();\n"},
+    {"slParticleModuleRotation", 12, 0x10, true, -1,
+     "\tcrFloat32 slParticleModuleRotation_RotationMax = GetRotationMax();\n"
+     "\tcrFloat32 slParticleModuleRotation_RotationMin = GetRotationMin();\n"},
+    {"slParticleModuleRotationRate", 13, 0x30, true, 10,
+     "\tcrFloat32 slParticleModuleRotationRate_RotationRateMax = GetRotationRateMax();\n"
+     "\tcrFloat32 slParticleModuleRotationRate_RotationRateMin = GetRotationRateMin();\n"},
+    {"slParticleModuleRotationOverTime", 14, 0x150, false, 9,
+     "\tslEvaluator<crFloat32> slParticleModuleRotationOverTime_RotationOverTimeMax = GetRotationOverTimeMax();\n"
+     "\tslEvaluator<crFloat32> slParticleModuleRotationOverTime_RotationOverTimeMin = GetRotationOverTimeMin();\n"},
+    {"slParticleModuleRotationRateOverTime", 15, 0x170, false, 12,
+     "\tslEvaluator<crFloat32> slParticleModuleRotationRateOverTime_RotationRateOverTimeMax = "
+     "GetRotationRateOverTimeMax();\n"
+     "\tslEvaluator<crFloat32> slParticleModuleRotationRateOverTime_RotationRateOverTimeMin = "
+     "GetRotationRateOverTimeMin();\n"},
+    {"slParticleModuleRotation3D", 16, 0x200, true, -1,
+     "\tmaEulerAngles slParticleModuleRotation3D_Rotation3DMax = GetRotation3DMax();\n"
+     "\tmaEulerAngles slParticleModuleRotation3D_Rotation3DMin = GetRotation3DMin();\n"},
+    {"slParticleModuleRotationRate3D", 17, 0x600, true, 11,
+     "\tmaEulerAngles slParticleModuleRotationRate3D_RotationRate3DMax = GetRotationRate3DMax();\n"
+     "\tmaEulerAngles slParticleModuleRotationRate3D_RotationRate3DMin = GetRotationRate3DMin();\n"},
+    {"slParticleModuleNormalsGen", 22, 0x801, true, 25, "\tcrUInt32 slParticleModuleNormalsGen_Method = GetMethod();\n"},
+    {"slParticleModuleTextureFrameRandom", 24, 0x1000, true, -1,
+     "\tcrUInt8 slParticleModuleTextureFrameRandom_TextureRows = GetTextureRows();\n"
+     "\tcrUInt8 slParticleModuleTextureFrameRandom_TextureColumns = GetTextureColumns();\n"},
+    {"slParticleModuleTextureFrameOverTime", 25, 0x1040, true, 23,
+     "\tcrUInt8 slParticleModuleTextureFrameOverTime_TextureRows = GetTextureRows();\n"
+     "\tcrUInt8 slParticleModuleTextureFrameOverTime_TextureColumns = GetTextureColumns();\n"
+     "\tslEvaluator<crFloat32> slParticleModuleTextureFrameOverTime_CellIndexOverTime = GetCellIndexOverTime();\n"},
+    {"slParticleModuleAlphaOverTime", 23, 0x144, false, 18,
+     "\tslEvaluator<crFloat32> slParticleModuleAlphaOverTime_AlphaOverTimeMax = GetAlphaOverTimeMax();\n"
+     "\tslEvaluator<crFloat32> slParticleModuleAlphaOverTime_AlphaOverTimeMin = GetAlphaOverTimeMin();\n"},
 };
 }  // namespace
 
@@ -220,6 +261,11 @@ TEST_F(SlParticleModules, DefaultsSaveAsTheirElements)
          "<CoordinateSpace>0</CoordinateSpace>\n<PlaneNormal x=\"0.000000\" y=\"1.000000\" z=\"0.000000\" />\n"
          "<PlaneDistance>0.000000</PlaneDistance>\n<Bounciness>1.000000</Bounciness>\n"},
         {"slParticleModuleTileableVolume", "<VolumeDimensions x=\"100.000000\" y=\"100.000000\" z=\"100.000000\" />\n"},
+        {"slParticleModuleRotation", "<RotationMax>0.000000</RotationMax>\n<RotationMin>0.000000</RotationMin>\n"},
+        {"slParticleModuleRotationRate",
+         "<RotationRateMax>0.000000</RotationRateMax>\n<RotationRateMin>0.000000</RotationRateMin>\n"},
+        {"slParticleModuleTextureFrameRandom", "<TextureRows>4</TextureRows>\n<TextureColumns>4</TextureColumns>\n"},
+        {"slParticleModuleNormalsGen", "<Method>0</Method>\n"},
     };
     for (const auto& c : cases)
     {

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../Modules/SL_ModuleTestSupport.h"
+#include "PM_ModelHandle.h"
+#include "PM_ModelRenderStates.h"
+#include "PM_RenderState.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
+#include "PM_TexturePackTestSupport.h"
 #include "SL_Effects.h"
 
 // The demo's effect files, read through the real type factories: every effect builds without a
@@ -62,7 +70,7 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
     slParticleRender_Shutdown();
 }
 
-// The effects of the motion and field modules: each emitter holds its modules in file order
+// The effects of the motion, field and look modules: each emitter holds its modules in file order
 // (none refused), and each file saves back unchanged.
 TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
 {
@@ -83,6 +91,13 @@ TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
           {"FX_SPARKS_ATTRACTOR", {0, 1, 2, 5, 7, 19}},
           {"FX_SPARKS_WIRE", {0, 1, 2, 5, 7, 20}},
           {"FX_SNOW_BOX", {0, 1, 2, 5, 7, 11, 28}}}},
+        {"modules_look.sla",
+         {{"FX_SMOKE_SPINNING", {0, 1, 2, 5, 12, 13, 23}},
+          {"FX_SMOKE_SWIRL", {0, 1, 2, 5, 14}},
+          {"FX_DEBRIS_TUMBLING", {0, 1, 2, 5, 7, 16, 17, 27}},
+          {"FX_FLAME_SHEET", {0, 1, 2, 5, 25}},
+          {"FX_PUFF_FADING", {0, 1, 2, 5, 7, 22, 23}},
+          {"FX_SPARKS_CARDS", {0, 1, 2, 5, 24, 12, 15}}}},
     };
     pmTestFiles files;
     slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
@@ -118,4 +133,122 @@ TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
         }
     }
     slParticleRender_Shutdown();
+}
+
+// The particle data records' effects: sprite, beam, trail and model emitters with textures,
+// shaders and every blend mode; the models are the data build's demo asynchronous model. Each
+// record holds what the file gives, and the file saves back unchanged.
+TEST(SlDemoEffectFiles, RecordEffectsHoldTheirParticleData)
+{
+    const struct
+    {
+        const char* effect;
+        int32_t type;
+        uint32_t hints;
+        std::vector<std::string> textures;  // "symbol=texture"
+        const char* shader;
+        uint32_t blendMode;
+        const pmBlendState* blendState;
+        uint32_t method;
+    } cases[] = {
+        {"FX_RECORD_SPRITE_OPAQUE", slParticleDataType_Sprite, 0, {"m_pmdiffusetexture=fx_smoke"}, "fx_sprite", 0,
+         &pmBlendState_Opaque, 0},
+        {"FX_RECORD_SPRITE_ALPHA", slParticleDataType_Sprite, 0,
+         {"m_pmdiffusetexture=fx_smoke", "m_pmmasktexture=fx_mask"}, "fx_sprite", 1, &pmBlendState_AlphaBlend, 0},
+        {"FX_RECORD_SPRITE_ADDITIVE", slParticleDataType_Sprite, 0, {"m_pmdiffusetexture=fx_flare"}, "", 2,
+         &pmBlendState_Additive, 0},
+        {"FX_RECORD_BEAM_ALPHAADDITIVE", slParticleDataType_Beam, 0, {"m_pmdiffusetexture=fx_beam"}, "fx_beam", 3,
+         &pmBlendState_AlphaAdditive, 0},
+        {"FX_RECORD_BEAM_PREMULTIPLIED", slParticleDataType_Beam, 1, {"m_pmdiffusetexture=fx_beam"}, "", 4,
+         &pmBlendState_Premultiplied, 0},
+        {"FX_RECORD_SPRITE_ALPHATEST", slParticleDataType_Sprite, 2, {"m_pmdiffusetexture=fx_mask"}, "fx_sprite", 5,
+         &pmBlendState_AlphaTest128, 0},
+        {"FX_RECORD_TRAIL_KEEPALPHA", slParticleDataType_Trail, 0, {"m_pmdiffusetexture=fx_trail"}, "fx_trail", 6,
+         &pmBlendState_PremultipliedKeepAlpha, 0},
+        // Read without a record of the owner's, mode 7 keeps the preset 0 record.
+        {"FX_RECORD_TRAIL_CUSTOM", slParticleDataType_Trail, 0, {"m_pmdiffusetexture=fx_trail"}, "", 7,
+         &pmBlendState_Opaque, 0},
+        {"FX_RECORD_MODEL_ALPHATEST", slParticleDataType_Model, 0, {}, "", 5, &pmBlendState_AlphaTest128, 0},
+        {"FX_RECORD_MODEL_BLENDED", slParticleDataType_Model, 0, {}, "", 1, &pmBlendState_AlphaBlend, 1},
+    };
+    const char* const chunk = "models/demo_textured.model.w32.chunk";
+    const std::string built = twReadFile(twBinaryDir() + "/data/stage/asyncmodels/" + chunk);
+    ASSERT_FALSE(built.empty()) << "the data build makes the demo asynchronous model";
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    ASSERT_NE(control.Get(), nullptr);
+    pmShaderSymbols_Startup(64);
+    pmModelStream_ResetTypes();
+    pmModelStream_RegisterTypes();
+    pmTestChunkFiles files;
+    files.Add(chunk, std::vector<uint8_t>(built.begin(), built.end()));
+    files.Mount();
+    pmAsyncModel_Startup(8);
+    for (const char* texture : {"fx_smoke", "fx_mask", "fx_flare", "fx_beam", "fx_trail"})
+    {
+        std::filesystem::create_directories(files.Path() + "/fx/textures");
+        std::ofstream(files.Path() + "/fx/textures/" + texture + ".dds", std::ios::binary)
+            << pmTestDds(pmD3DFormat_A8R8G8B8, 4, 4, 1);
+    }
+    for (const char* shader : {"fx_sprite", "fx_beam", "fx_trail"})
+    {
+        std::filesystem::create_directories(files.Path() + "/fx/shaders");
+        std::ofstream(files.Path() + "/fx/shaders/" + shader + ".shader.w32") << pmTestShaderText(shader);
+    }
+    const std::string source = pmTestFiles::SourceData("wads/mdata/effects/records.sla");
+    ASSERT_FALSE(source.empty());
+    std::filesystem::create_directories(files.Path() + "/effects");
+    std::ofstream(files.Path() + "/effects/records.sla", std::ios::binary) << source;
+
+    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    {
+        slPrototypeLibrary library;
+        library.SetTextureDirectory("fx/textures/");
+        library.SetShaderDirectory("fx/shaders/");
+        twLogCapture log;
+        slPrototypeFile* file = library.LoadFile("effects\\records.sla", true);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
+        EXPECT_EQ(log.Text().find("WARN"), std::string::npos) << log.Text();
+        ASSERT_EQ(file->GetEffectCount(), int32_t(std::size(cases)));
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.effect);
+            slEffectPrototype* effect = library.GetEffect(c.effect, false);
+            ASSERT_NE(effect, nullptr);
+            const auto* emitter = dynamic_cast<const slParticleEmitterPrototype*>(effect->GetComponent(0));
+            ASSERT_NE(emitter, nullptr);
+            // Beams are drawn along their particles' velocities.
+            EXPECT_EQ(emitter->GetModuleCount(), c.type == slParticleDataType_Beam ? 5 : 4);
+            EXPECT_EQ(emitter->GetParticleDataType(), c.type);
+            EXPECT_EQ(emitter->GetRenderHints(), c.hints);
+            if (const slParticleDataModel* model = emitter->GetModelData())
+            {
+                EXPECT_STREQ(model->GetModelName(), "models/demo_textured");
+                EXPECT_NE(model->GetModel(), nullptr);
+                EXPECT_EQ(model->GetModelRenderMethod(), c.method);
+                EXPECT_EQ(model->GetBlendMode(), c.blendMode);
+                EXPECT_EQ(model->GetBlendState(), c.blendState);
+                continue;
+            }
+            ASSERT_NE(emitter->GetMaterialData(), nullptr);
+            const slMaterial& material = emitter->GetMaterialData()->GetMaterial();
+            std::vector<std::string> textures;
+            for (uint32_t i = 0; i < material.GetTextureCount(); ++i)
+                textures.push_back(std::string(material.GetTextureSymbolName(i)) + "=" +
+                                   std::filesystem::path(material.GetTextureName(i)).stem().string());
+            EXPECT_EQ(textures, c.textures);
+            EXPECT_EQ(std::filesystem::path(material.GetShaderName()).stem().stem().string(), c.shader);
+            EXPECT_EQ(material.GetBlendMode(), c.blendMode);
+            EXPECT_EQ(material.GetBlendState(), c.blendState);
+        }
+        slTestWrittenText out;
+        EXPECT_TRUE(file->Save("effects/out.sla"));
+        EXPECT_EQ(out.Text(), source);
+    }
+    // The library's models are released with their emitters.
+    EXPECT_EQ(pmAsyncModel_GetLoadingCount(), 0);
+    EXPECT_EQ(pmAsyncModel_Find(chunk), nullptr);
+    slParticleRender_Shutdown();
+    pmAsyncModel_Shutdown();
+    pmShaderSymbols_Shutdown();
 }

@@ -5,6 +5,14 @@
 
 #include "Job/JOB_Manager.h"
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotation.h"
+#include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
 #include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
 #include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
@@ -15,6 +23,7 @@
 #include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
@@ -25,7 +34,10 @@ namespace
 // An effect of three emitters: a boxed sprite spray with every built module, a trail and an
 // ellipsoid burst; moving, three more: sparks in a local cone with acceleration, jitter and
 // gravity, a radial puff slowing over its age with a curved acceleration and damping, wrapped in
-// a box, and debris drawn to a point and a wire and bouncing on a floor.
+// a box, and debris drawn to a point and a wire and bouncing on a floor; and spinning, turning
+// and swinging sprites that fade, and two texture sheets (5 x 3 cells: the kernel's rounded
+// edges are the update's), tumbling models, and falling sparks whose normals follow their
+// velocities.
 std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
 {
     auto effect = std::make_unique<slEffectPrototype>(nullptr);
@@ -100,7 +112,39 @@ std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
     slTest_Module<slParticleModulePointAttraction>(*debris)->SetPoint(maVector3D(1.0f, 1.0f, 0.0f));
     slTest_Module<slParticleModuleLineAttraction>(*debris)->SetStrength(3.0f);
     slTest_Module<slParticleModuleCollisionPlane>(*debris)->SetBounciness(0.6f);
-    for (auto [emitter, modules] : {std::pair{sparks, 6}, std::pair{puff, 7}, std::pair{debris, 8}})
+    slParticleEmitterPrototype* spin =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 100, {0, 1, 12, 13, 23}, 50.0f, -1.0f), 1.3f);
+    slTest_Module<slParticleModuleRotation>(*spin)->SetRotationMax(3.0f);
+    slTest_Module<slParticleModuleRotationRate>(*spin)->SetRotationRateMin(-2.0f);
+    slTest_Module<slParticleModuleRotationRate>(*spin)->SetRotationRateMax(5.0f);
+    slTest_Module<slParticleModuleAlphaOverTime>(*spin)->SetAlphaOverTimeMax(slEvaluator<float>::Constant(0.8f));
+    slParticleEmitterPrototype* turn =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 100, {0, 1, 12, 15}, 50.0f, -1.0f), 1.3f);
+    slEvaluator<float> faster = slEvaluator<float>::Unset();
+    faster.SetMethod(slEvaluatorMethod_Keys);
+    faster.AddPoint(0.5f, 0.0f);
+    faster.AddPoint(6.0f, 1.0f);
+    slTest_Module<slParticleModuleRotationRateOverTime>(*turn)->SetRotationRateOverTimeMax(faster);
+    slParticleEmitterPrototype* swing =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 100, {0, 1, 14, 23}, 50.0f, -1.0f), 1.3f);
+    slTest_Module<slParticleModuleRotationOverTime>(*swing)->SetRotationOverTimeMax(faster);
+    slParticleEmitterPrototype* cards = add(slTest_MakeEmitter(slParticleDataType_Sprite, 60, {0, 1, 24}, 30.0f, -1.0f), 1.0f);
+    slTest_Module<slParticleModuleTextureFrameRandom>(*cards)->SetTextureColumns(5);
+    slTest_Module<slParticleModuleTextureFrameRandom>(*cards)->SetTextureRows(3);
+    slParticleEmitterPrototype* sheet = add(slTest_MakeEmitter(slParticleDataType_Sprite, 60, {0, 1, 25}, 30.0f, -1.0f), 1.0f);
+    slTest_Module<slParticleModuleTextureFrameOverTime>(*sheet)->SetTextureColumns(5);
+    slTest_Module<slParticleModuleTextureFrameOverTime>(*sheet)->SetTextureRows(3);
+    slParticleEmitterPrototype* tumble =
+        add(slTest_MakeEmitter(slParticleDataType_Model, 60, {0, 1, 16, 17}, 30.0f, -1.0f), 1.0f);
+    slTest_Module<slParticleModuleRotationRate3D>(*tumble)->SetRotationRate3DMin(maEulerAngles{-1.0f, -2.0f, -3.0f});
+    slTest_Module<slParticleModuleRotationRate3D>(*tumble)->SetRotationRate3DMax(maEulerAngles{4.0f, 5.0f, 6.0f});
+    slParticleEmitterPrototype* facing =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 60, {0, 1, 7, 22, 27}, 30.0f, -1.0f), 1.0f);
+    slTest_Module<slParticleModuleVelocity>(*facing)->SetVelocityVolume(slParticleModuleVelocity::Sphere);
+    slTest_Module<slParticleModuleNormalsGen>(*facing)->SetMethod(slParticleNormalsMethod_Velocity);
+    for (auto [emitter, modules] : {std::pair{sparks, 6}, std::pair{puff, 7}, std::pair{debris, 8}, std::pair{spin, 5},
+                                    std::pair{turn, 4}, std::pair{swing, 4}, std::pair{cards, 3}, std::pair{sheet, 3},
+                                    std::pair{tumble, 4}, std::pair{facing, 5}})
         if (emitter->GetModuleCount() != modules)
             ADD_FAILURE() << "an emitter refused a module";
     return effect;
@@ -131,7 +175,7 @@ std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = fa
     std::vector<uint8_t> state;
     {
         auto effect = slTest_RunEffect(moving);
-        slEffectSystem system(slEffectSystemSettings{8u << 20, 6, 64, 64});
+        slEffectSystem system(slEffectSystemSettings{8u << 20, 13, 64, 64});
         std::vector<slEffectInstance*> instances;
         for (int i = 0; i < 12; ++i)
             instances.push_back(system.CreateInstance(effect.get(), nullptr));

@@ -77,17 +77,19 @@ TEST_F(EmitterPrototypeTest, ParticleDataTypesAndTheirMaterial)
               std::string::npos);
 
     emitter.SetParticleDataType(slParticleDataType_Sprite);
-    ASSERT_EQ(emitter.GetMaterial(), &emitter.material);
-    emitter.material.SetBlendMode(2);
-    emitter.renderHint = 4;
+    ASSERT_NE(emitter.GetMaterialData(), nullptr);
+    ASSERT_EQ(emitter.GetMaterial(), &emitter.GetMaterialData()->GetMaterial());
+    emitter.GetMaterialData()->SetBlendMode(2);
+    emitter.GetMaterialData()->SetRenderHints(4);
     // The same type again keeps the data; another type starts afresh.
     emitter.SetParticleDataType(slParticleDataType_Sprite);
-    EXPECT_EQ(emitter.material.GetBlendMode(), 2u);
+    EXPECT_EQ(emitter.GetMaterial()->GetBlendMode(), 2u);
     emitter.SetParticleDataType(slParticleDataType_Model);
     EXPECT_EQ(emitter.GetMaterial(), nullptr);
-    EXPECT_EQ(emitter.material.GetBlendMode(), 0u);
-    EXPECT_EQ(emitter.renderHint, 0);
-    EXPECT_EQ(emitter.model.blendMode, 5u);
+    EXPECT_EQ(emitter.GetMaterialData(), nullptr);
+    EXPECT_EQ(emitter.GetRenderHints(), 0u);
+    ASSERT_NE(emitter.GetModelData(), nullptr);
+    EXPECT_EQ(emitter.GetModelData()->GetBlendMode(), 5u);
     EXPECT_EQ(emitter.GetModuleSupportFlags(), uint32_t(slModuleSupport_Any | slModuleSupport_Model));
     emitter.SetParticleDataType(slParticleDataType_Trail);
     EXPECT_EQ(emitter.GetModuleSupportFlags(), uint32_t(slModuleSupport_Any));
@@ -100,10 +102,12 @@ TEST_F(EmitterPrototypeTest, AMissingModelChunkIsReported)
     slParticleEmitterPrototype emitter;
     emitter.SetParticleDataType(slParticleDataType_Model);
     twLogCapture log;
-    EXPECT_FALSE(emitter.model.LoadModel("a_model_name_longer_than_thirty_one_letters", "models/crate"));
+    slParticleDataModel* model = emitter.GetModelData();
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->LoadModel("a_model_name_longer_than_thirty_one_letters", "models/"));
     EXPECT_NE(log.Text().find("Could not find model <a_model_name_longer_than_thirty>"), std::string::npos);
-    EXPECT_STREQ(emitter.model.modelName.c_str(), "a_model_name_longer_than_thirty");
-    EXPECT_EQ(emitter.model.asyncModel, nullptr);
-    EXPECT_FALSE(emitter.model.LoadModel("", "models/crate"));
-    EXPECT_STREQ(emitter.model.modelName.c_str(), "");
+    EXPECT_STREQ(model->GetModelName(), "a_model_name_longer_than_thirty");
+    EXPECT_EQ(model->GetModel(), nullptr);
+    EXPECT_FALSE(model->LoadModel("", "models/"));
+    EXPECT_STREQ(model->GetModelName(), "");
 }

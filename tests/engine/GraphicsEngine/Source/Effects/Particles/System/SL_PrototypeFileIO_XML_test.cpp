@@ -110,7 +110,10 @@ TEST_F(PrototypeFileIOTest, ReadSaveReadGivesTheSameFile)
     ASSERT_NE(puff, nullptr);
     EXPECT_EQ(puff->GetParticleDataType(), slParticleDataType_Model);
     EXPECT_EQ(puff->GetModuleSupportFlags(), uint32_t(slModuleSupport_Any | slModuleSupport_Model));
-    EXPECT_STREQ(puff->model.modelName.c_str(), "crate");
+    ASSERT_NE(puff->GetModelData(), nullptr);
+    EXPECT_STREQ(puff->GetModelData()->GetModelName(), "crate");
+    EXPECT_EQ(puff->GetModelData()->GetModelRenderMethod(), 1u);
+    EXPECT_EQ(puff->GetRenderHints(), 2u);
     EXPECT_EQ(puff->transform.m[3][1], 2.0f);
     EXPECT_EQ(puff->renderPhase, 3);
     EXPECT_EQ(puff->required.spawnRateMin.Evaluate(9.0f), 3.5f);

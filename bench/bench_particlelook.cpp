@@ -1,0 +1,269 @@
+// The look modules' updates (planar and three-axis rotation rates, rotation and rate over time,
+// alpha over time, texture frames over time) over 4 M particles, each beside a plain scalar loop
+// doing the same arithmetic (compiled without vectorisation), and a STREAM-like triad over arrays
+// of 48 MB in the same run. Items are particles; bytes are the channel bytes a routine reads and
+// writes, so an update's bytes per second read against the triad's bandwidth.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench_triad.h"
+#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+
+#define BENCH_SCALAR __attribute__((optimize("no-tree-vectorize")))
+
+namespace
+{
+constexpr uint32_t kParticles = 4u << 20;
+constexpr float kStep = 1.0f / 60.0f;
+
+struct LookChannels
+{
+    LookChannels()
+        : rotations(kParticles), rates(kParticles), angles(3 * size_t(kParticles)), rates3(3 * size_t(kParticles)),
+          colours(4 * size_t(kParticles)), ages(kParticles), randoms(kParticles), frames(kParticles)
+    {
+        for (uint32_t i = 0; i < kParticles; ++i)
+        {
+            rotations[i] = float(i % 628) * 0.01f;
+            rates[i] = float(i % 200) * 0.05f - 5.0f;
+            for (uint32_t k = 0; k < 3; ++k)
+            {
+                angles[3 * i + k] = float((i + k) % 628) * 0.01f;
+                rates3[3 * i + k] = float((i * 3 + k) % 200) * 0.05f - 5.0f;
+            }
+            for (uint32_t k = 0; k < 4; ++k)
+                colours[4 * i + k] = 1.0f;
+            ages[i] = float(i % 997) / 997.0f;
+            randoms[i] = float(i % 1009) / 1009.0f;
+        }
+    }
+    std::vector<float> rotations, rates, angles, rates3, colours, ages, randoms;
+    std::vector<slParticleTextureFrame> frames;
+};
+
+LookChannels& Data()
+{
+    static LookChannels channels;
+    return channels;
+}
+
+void Count(benchmark::State& state, int64_t bytesPerParticle)
+{
+    state.SetItemsProcessed(state.iterations() * int64_t(kParticles));
+    state.SetBytesProcessed(state.iterations() * int64_t(kParticles) * bytesPerParticle);
+}
+
+slEvaluator<float> Keys(float a, float b)
+{
+    slEvaluator<float> curve = slEvaluator<float>::Unset();
+    curve.SetMethod(slEvaluatorMethod_Keys);
+    curve.AddPoint(a, 0.0f);
+    curve.AddPoint(b, 1.0f);
+    return curve;
+}
+
+BENCH_SCALAR void PlainAdvance(float* values, const float* rates, uint32_t n, float dt)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        values[i] = dt * rates[i] + values[i];
+}
+
+// Keys (a at 0, b at 1) at t, as a plain loop would write them out.
+BENCH_SCALAR float PlainKeys(float a, float b, float t)
+{
+    if (t <= 0.0f)
+        return a;
+    if (t >= 1.0f)
+        return b;
+    return a + (b - a) * t;
+}
+
+BENCH_SCALAR void PlainOverTime(float* values, const float* ages, const float* randoms, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float lo = PlainKeys(0.0f, 3.0f, ages[i]);
+        values[i] = lo + (PlainKeys(1.0f, 6.0f, ages[i]) - lo) * randoms[i];
+    }
+}
+
+BENCH_SCALAR void PlainAlpha(float* colours, const float* ages, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        float a = 1.0f - ages[i] * ages[i];
+        if (!(a < 1.0f))
+            a = 1.0f;
+        colours[4 * i + 3] = a < 0.0f ? 0.0f : a;
+    }
+}
+
+BENCH_SCALAR void PlainFrames(slParticleTextureFrame* frames, const float* ages, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const int32_t cell = int32_t(double(ages[i]) * 16.0 + 0.5) % 16;
+        const int32_t r = cell / 4, c = cell % 4;
+        frames[i] = {uint8_t(c * 63), uint8_t(r * 63), uint8_t((c + 1) * 63), uint8_t((r + 1) * 63)};
+    }
+}
+
+void BM_RotationRateUpdate(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    for (auto _ : state)
+    {
+        slParticleModuleRotationRate::UpdateRange(c.rotations.data(), c.rates.data(), kParticles, kStep);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 12);
+}
+BENCHMARK(BM_RotationRateUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_RotationRatePlain(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    for (auto _ : state)
+    {
+        PlainAdvance(c.rotations.data(), c.rates.data(), kParticles, kStep);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 12);
+}
+BENCHMARK(BM_RotationRatePlain)->Unit(benchmark::kMillisecond);
+
+void BM_RotationRate3DUpdate(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    for (auto _ : state)
+    {
+        slParticleModuleRotationRate3D::UpdateRange(c.angles.data(), c.rates3.data(), kParticles, kStep);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 36);
+}
+BENCHMARK(BM_RotationRate3DUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_RotationRate3DPlain(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    for (auto _ : state)
+    {
+        PlainAdvance(c.angles.data(), c.rates3.data(), 3 * kParticles, kStep);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 36);
+}
+BENCHMARK(BM_RotationRate3DPlain)->Unit(benchmark::kMillisecond);
+
+void BM_RotationOverTimeUpdate(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    slParticleModuleRotationOverTimeProperties props;
+    props.RotationOverTimeMax = Keys(1.0f, 6.0f);
+    props.RotationOverTimeMin = Keys(0.0f, 3.0f);
+    for (auto _ : state)
+    {
+        slParticleModuleRotationOverTime::UpdateRange(props, c.rotations.data(), c.ages.data(), c.randoms.data(),
+                                                      kParticles);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 16);
+}
+BENCHMARK(BM_RotationOverTimeUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_RotationOverTimePlain(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    for (auto _ : state)
+    {
+        PlainOverTime(c.rotations.data(), c.ages.data(), c.randoms.data(), kParticles);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 16);
+}
+BENCHMARK(BM_RotationOverTimePlain)->Unit(benchmark::kMillisecond);
+
+void BM_RotationRateOverTimeUpdate(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    slParticleModuleRotationRateOverTimeProperties props;
+    props.RotationRateOverTimeMax = Keys(1.0f, 6.0f);
+    props.RotationRateOverTimeMin = Keys(0.0f, 3.0f);
+    for (auto _ : state)
+    {
+        slParticleModuleRotationRateOverTime::UpdateRange(props, c.rotations.data(), c.rates.data(), c.ages.data(),
+                                                          c.randoms.data(), kParticles, kStep);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 24);
+}
+BENCHMARK(BM_RotationRateOverTimeUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_AlphaOverTimeUpdate(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    slParticleModuleAlphaOverTimeProperties props;
+    for (auto _ : state)
+    {
+        slParticleModuleAlphaOverTime::UpdateRange(props, c.colours.data(), c.ages.data(), c.randoms.data(),
+                                                   kParticles);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 12);
+}
+BENCHMARK(BM_AlphaOverTimeUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_AlphaOverTimePlain(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    for (auto _ : state)
+    {
+        PlainAlpha(c.colours.data(), c.ages.data(), kParticles);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 12);
+}
+BENCHMARK(BM_AlphaOverTimePlain)->Unit(benchmark::kMillisecond);
+
+void BM_TextureFrameOverTimeUpdate(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    slParticleModuleTextureFrameOverTimeProperties props;
+    for (auto _ : state)
+    {
+        slParticleModuleTextureFrameOverTime::UpdateRange(props, c.ages.data(), c.frames.data(), kParticles, false);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 8);
+}
+BENCHMARK(BM_TextureFrameOverTimeUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_TextureFrameOverTimePlain(benchmark::State& state)
+{
+    LookChannels& c = Data();
+    for (auto _ : state)
+    {
+        PlainFrames(c.frames.data(), c.ages.data(), kParticles);
+        benchmark::ClobberMemory();
+    }
+    Count(state, 8);
+}
+BENCHMARK(BM_TextureFrameOverTimePlain)->Unit(benchmark::kMillisecond);
+
+// a = b + s c over three arrays of 12 M floats (48 MB each).
+void BM_StreamTriad(benchmark::State& state)
+{
+    BenchStreamTriad(state, 3 * size_t(kParticles));
+}
+BENCHMARK(BM_StreamTriad)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+BENCHMARK_MAIN();
