@@ -58,7 +58,11 @@ uint8_t qlnExecutor::Execute(qlnPindrelCommand& command, const pdrOperand& thisV
     (void)held;
 
     pdrProgram& program = command.GetProgram();
+    const uint32_t topBefore = m_machine->GetTop();
     uint8_t status = m_machine->RunCode(&program, program.GetCode(), thisValue);
+    // No free frame (reported): the run never started and no tool could resume it.
+    if (m_machine->GetTop() == topBefore && (status & (pdrStatus_Finished | pdrStatus_Abort)) == 0)
+        status = pdrStatus_Abort;
     while ((status & (pdrStatus_Finished | pdrStatus_Abort)) == 0)
     {
         if ((status & pdrStatus_Break) != 0)

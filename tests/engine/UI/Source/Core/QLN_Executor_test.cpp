@@ -205,6 +205,30 @@ TEST_F(UIExecutor, RunsNest)
     EXPECT_EQ(g_reached, 1u);
 }
 
+// A run nested deeper than the machine's frames is reported and ends (it does not wait as a
+// break would); the runs around it carry on or abort by the mode and unwind.
+TEST_F(UIExecutor, RunsNestedPastTheFramesEnd)
+{
+    for (uint32_t mode : {uint32_t(qlnAssertMode_Continue), uint32_t(qlnAssertMode_Abort)})
+    {
+        SCOPED_TRACE(mode);
+        qlnSetScriptAssertMode(mode);
+        g_output.clear();
+        g_reached = 0;
+        qlnPindrelCommand command;
+        g_inner = &command;
+        const uint8_t status = Run(command, {k_runInner, k_reach, 0});
+        EXPECT_EQ(status, pdrStatus_Finished);
+        ASSERT_EQ(g_output.size(), 1u);
+        EXPECT_EQ(g_output[0], "ERROR : Assert failed : ¡Unable to recurse this deep, code needs to be simplified!\n");
+        // 31 runs: with mode 2 each goes on to its end; with mode 1 the innermost is aborted and
+        // the others go on.
+        EXPECT_EQ(g_reached, mode == qlnAssertMode_Abort ? 30u : 31u);
+        EXPECT_EQ(qlnExecutor::GetInstance()->GetMachine().GetTop(), 0u);
+        EXPECT_EQ(qlnExecutor::GetInstance()->GetCurrentCommand(), nullptr);
+    }
+}
+
 TEST_F(UIExecutor, UnwindAllEndsLeftRuns)
 {
     pdrVirtualMachine& machine = qlnExecutor::GetInstance()->GetMachine();
