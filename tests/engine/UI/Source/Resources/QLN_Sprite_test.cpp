@@ -88,13 +88,15 @@ TEST_F(UISprites, EventAndKeyNames)
 }
 
 // One action with the conditions {KeyPress, Enter} and {Press, none}; another with {Press, none}
-// after it; a third without a command.
+// after it; a third without a command; a fourth with one condition twice.
 TEST_F(UISprites, ClipActionConditions)
 {
     qlnClipActionList list;
     list.m_actions.push_back(NewAction({{17, 7}, {13, 14}}, new MarkCommand("first")));
     list.m_actions.push_back(NewAction({{13, 14}}, new MarkCommand("second")));
     list.m_actions.push_back(NewAction({{6, 14}}, nullptr));
+    // Only the first matching condition of an action counts.
+    list.m_actions.push_back(NewAction({{2, 14}, {2, 14}}, new MarkCommand("once")));
     struct Case
     {
         uint32_t event;
@@ -110,6 +112,7 @@ TEST_F(UISprites, ClipActionConditions)
         {7, 17, false, {}},
         {6, 14, true, {}},
         {18, 14, false, {}},
+        {2, 14, true, {"once"}},
     };
     for (const Case& c : cases)
     {
@@ -121,7 +124,7 @@ TEST_F(UISprites, ClipActionConditions)
     }
     // Destroying the list destroys its actions and their commands.
     list.Clear();
-    EXPECT_EQ(g_destroyed, 2);
+    EXPECT_EQ(g_destroyed, 3);
     qlnFrameCounter context;
     EXPECT_FALSE(list.CheckEvent(context, 13, 14));
 }
