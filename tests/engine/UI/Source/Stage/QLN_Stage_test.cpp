@@ -136,7 +136,9 @@ TEST(UIStage, GotoKeepsTheStateOfNamedChildren)
     World world;
     world.movie.m_resources[2] = Sprite({Show(), Show(), Show(), Show()});
     world.movie.m_resources[3] = Sprite({Show(), Show()});
-    world.movie.m_commands = {Place(1, 2, "kept"), Place(2, 3), Show(), Show(), Show(), Show(), Show(), Finish()};
+    // Depth 3 holds "x" in frames 1 to 3 and "y", of the same character, from frame 4.
+    world.movie.m_commands = {Place(1, 2, "kept"), Place(2, 3), Place(3, 3, "x"), Show(), Show(), Show(),
+                              Place(3, 3, "y"), Show(), Show(), Finish()};
     qlnStage* root = world.Root();
     for (int i = 0; i < 5; ++i)
         root->Update();
@@ -164,6 +166,10 @@ TEST(UIStage, GotoKeepsTheStateOfNamedChildren)
     // The unnamed clip is made anew.
     EXPECT_FALSE(world.Manager().Exists(unnamedId));
     EXPECT_EQ(world.Manager().GetStage(root->GetInstanceAtDepth(2))->GetCurrentFrame(), 1u);
+    // Another name at the same depth does not take the state either.
+    const uint32_t x = root->GetInstanceAtDepth(3);
+    EXPECT_STREQ(world.Manager().GetName(x), "x");
+    EXPECT_EQ(world.Manager().GetStage(x)->GetCurrentFrame(), 1u);
     root->Release();
     EXPECT_EQ(world.Manager().GetInstanceCount(), 0u);
 }
