@@ -311,8 +311,9 @@ TEST(UIStageAspect, TheHostsPoolHolds1024Stages)
     for (uint32_t id = 0; id < 1024; ++id)
         ASSERT_NE(aspect.AcquireStage(id), nullptr);
     EXPECT_EQ(aspect.AcquireStage(1024), nullptr);
+    qlnStage* released = aspect.FindStage(500);
     aspect.ReleaseStage(500);
-    EXPECT_NE(aspect.AcquireStage(1025), nullptr);
+    EXPECT_EQ(aspect.AcquireStage(1025), released);
     EXPECT_EQ(aspect.GetCount(), 1024u);
 }
 }  // namespace uiInstanceManagerTest

@@ -282,6 +282,12 @@ TEST(UIStage, EnterOnAFocusedClipPressesAndReleases)
     // Moving the focus rolls out of the earlier clip first.
     qlnStage::SetFocusChain(world.root, world.b);
     EXPECT_EQ(s_actions, (std::vector<std::string>{"a RollOut", "b RollOver"}));
+    // A name that holds no clip is reported and moves nothing.
+    s_actions.clear();
+    world.root->SetFocus("nothing");
+    EXPECT_EQ(LogCount("Tried to setFocus to target 'nothing' which is not a valid target."), 1);
+    EXPECT_EQ(world.root->GetFocusedChild(), int32_t(world.b->GetInstanceId()));
+    EXPECT_TRUE(s_actions.empty());
 }
 
 TEST(UIStage, KeysQueuedDuringReplayWaitAFrame)
