@@ -1,13 +1,15 @@
-// Reads each input as a UI movie file (swap byte first). The frame commands are registered,
-// every other kind of the kind table reads a word (and another from block version 2), and
-// "tstResource" of the test movies a word and a text. A movie that loads has its commands and
-// characters; one that fails leaves the animation empty.
+// Reads each input as a UI movie file (swap byte first). The frame commands, sprites, buttons and
+// script commands are registered, every other kind of the kind table reads a word (and another
+// from block version 2), and "tstResource" of the test movies a word and a text. A movie that
+// loads has its commands and characters (sprites count their frames and buttons check every
+// event against their clip actions); one that fails leaves the animation empty.
 
 #include "SF_RecordReader.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Resources/QLN_FrameCommands.h"
 #include "UI/Resources/QLN_ResourceKinds.h"
+#include "UI/Resources/QLN_Sprite.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -102,8 +104,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (command == nullptr)
                 std::abort();
         for (const auto& entry : animation.m_resources)
-            if (entry.second == nullptr || static_cast<const FuzzResource*>(entry.second)->m_owner != &animation)
+        {
+            if (entry.second == nullptr)
                 std::abort();
+            if (!entry.second->GetType()->IsDerivedFrom(&qlnTypeIdentity::Sprite))
+            {
+                if (static_cast<const FuzzResource*>(entry.second)->m_owner != &animation)
+                    std::abort();
+                continue;
+            }
+            auto* sprite = static_cast<qlnSprite*>(entry.second);
+            for (uint32_t i = 0; i < sprite->GetCommandCount(); ++i)
+                if (sprite->GetCommand(i) == nullptr)
+                    std::abort();
+            sprite->GetFrameCount();
+            if (sprite->GetType() == &qlnTypeIdentity::Button)
+                for (uint32_t event = 0; event < qlnClipEvent_Count; ++event)
+                {
+                    qlnFrameCounter context;
+                    static_cast<qlnButton*>(sprite)->m_actions.CheckEvent(context, event, qlnKeyCode_None);
+                }
+        }
         qlnCountFrames(animation.m_commands);
     }
     else if (!animation.m_resources.empty() || !animation.m_commands.empty() || !animation.m_exports.empty() ||

@@ -1,7 +1,8 @@
 // twui: the UI and script tool.
-//   twui asm <listing text> <byte code>   assembles listing text (as twui list prints it)
+//   twui asm <listing text> <byte code>   assembles listing text of the UI language (as twui
+//                                         list prints it)
 //   twui list <byte code>                 prints the listing of a byte-code file
-//   twui swap <byte code> <byte code>     converts a byte-code file to the other byte order
+//   twui swap <byte code> <byte code>     converts a byte-code file of the other byte order
 //   twui movie build <xml> <movie>        builds a UI movie file (".qla.w32") from its XML
 //   twui movie dump <movie> [<xml>]       writes a UI movie file back as XML
 //   twui placeholder <text> <movie file>  writes a placeholder movie: the header (byte-order
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Scripting/PDR_Language.h"
+#include "UI/Core/QLN_Language.h"
 #include "UI_Movie.h"
 
 namespace
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "twui: %s is too large\n", argv[2]);
         return 1;
     }
-    const pdrLanguage language;
+    const qlnLanguage language;
     std::vector<uint8_t> code(input.begin(), input.end());
     if (std::strcmp(command, "placeholder") == 0)
     {

@@ -7,21 +7,35 @@
 //     <imports> <import id="N" library="..." symbol="..."/> ... </imports>
 //   </movie>
 //
-// A record is either a frame command by its type name (qlnPlaceShape, qlnReplaceShape,
-// qlnMoveShape, qlnRemoveShape, qlnShowFrame, qlnEnd, qlnSetBackgroundColor, qlnSetFrameLabel,
-// qlnCommand; attribute "version" when not the current one) or a raw record
-// <record type="..." version="N"> of items <u32>, <i32>, <f32>, <byte>, <string>, <bytes> (hex)
-// and nested <record>s, for kinds the tool does not know. The dump writes kinds it does not
-// know as raw records of <bytes>; building a dump gives the same file again.
+// A record is either a kind by its type name (attribute "version" when not the current one) or a
+// raw record <record type="..." version="N"> of items <u32>, <i32>, <f32>, <byte>, <string>,
+// <bytes> (hex) and nested <record>s, for kinds the tool does not know. The kinds:
+//   frame commands qlnPlaceShape, qlnReplaceShape (both may hold <clipAction>s, or
+//   clipActions="1" for an empty list), qlnMoveShape, qlnRemoveShape, qlnShowFrame, qlnEnd,
+//   qlnSetBackgroundColor, qlnSetFrameLabel, qlnCommand;
+//   qlnSprite frameCount="N" (unknown when absent) holding its timeline's records;
+//   qlnButton, the same after its <clipAction>s;
+//   <clipAction>: <condition event="Press" key="None"/>s (names or numbers) and one record;
+//   qlnPindrelCommand holding its script as <asm> (listing text, one instruction a line), as
+//   <actions> (Flash action records <action code="0x96"> of items <byte>, <u16>, <i16>,
+//   <u32>, <i32>, <f32>, <f64>, <text> (0-terminated), <bytes>, run through the action
+//   translator, which closes the code with END) or as <code> (hex).
+// The dump writes kinds it does not know as raw records of <bytes>, and a script as <asm> when
+// its listing assembles to the same bytes, else as <code>; building a dump gives the same file.
 #include "UI_Movie.h"
 
 #include "SF_RecordReader.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Resources/QLN_FrameCommands.h"
 #include "UI/Resources/QLN_ResourceKinds.h"
+#include "UI/Resources/QLN_Sprite.h"
+#include "UI/Core/QLN_ActionTranslator.h"
+#include "UI/Core/QLN_Debug.h"
+#include "UI/Core/QLN_Language.h"
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -242,8 +256,9 @@ void WritePlacement(Writer& writer, const Element& element, uint32_t version)
     writer.Word(WordAttribute(element, "add", 0));
 }
 
-void WriteHex(Writer& writer, const Element& element)
+std::vector<uint8_t> HexBytes(const Element& element)
 {
+    std::vector<uint8_t> bytes;
     std::string digits;
     for (char c : element.m_text)
         if (!std::isspace(static_cast<unsigned char>(c)))
@@ -257,11 +272,166 @@ void WriteHex(Writer& writer, const Element& element)
         const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
         if (*end != '\0')
             Throw(element, "'" + pair + "' is not a hex byte");
-        writer.Byte(uint8_t(value));
+        bytes.push_back(uint8_t(value));
     }
+    return bytes;
+}
+
+void WriteHex(Writer& writer, const Element& element)
+{
+    const std::vector<uint8_t> bytes = HexBytes(element);
+    writer.Raw(bytes.data(), bytes.size());
+}
+
+const qlnLanguage& Language()
+{
+    static const qlnLanguage language;
+    return language;
+}
+
+// Listing text inside an element: each line without its leading blanks.
+std::string ListingText(const std::string& text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at <= text.size())
+    {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos)
+            out += line.substr(first);
+        out += "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+// Collects the messages of the action translator.
+std::string* s_translationErrors = nullptr;
+void CollectTranslationError(const char* text)
+{
+    if (s_translationErrors != nullptr)
+        *s_translationErrors += text;
+}
+
+// The items of an action record.
+std::vector<uint8_t> ActionData(const Element& action)
+{
+    std::vector<uint8_t> data;
+    auto put = [&](const void* value, size_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(value);
+        data.insert(data.end(), bytes, bytes + size);
+    };
+    for (const auto& item : action.m_children)
+    {
+        const std::string& text = item->m_text;
+        if (item->m_name == "byte" || item->m_name == "u16" || item->m_name == "i16")
+        {
+            const uint32_t value = ParseWord(*item, text);
+            const bool byte = item->m_name == "byte";
+            const int64_t signedValue = int64_t(int32_t(value));
+            if (byte ? value > 255 : (item->m_name == "u16" ? value > 0xFFFF : (signedValue < -32768 || signedValue > 32767)))
+                Throw(*item, "'" + text + "' does not fit the item");
+            const uint16_t half = uint16_t(value);
+            put(&half, byte ? 1 : 2);
+        }
+        else if (item->m_name == "u32" || item->m_name == "i32")
+        {
+            const uint32_t value = ParseWord(*item, text);
+            put(&value, 4);
+        }
+        else if (item->m_name == "f32")
+        {
+            const float value = ParseFloat(*item, text);
+            put(&value, 4);
+        }
+        else if (item->m_name == "f64")
+        {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0')
+                Throw(*item, "'" + text + "' is not a number");
+            put(&value, 8);
+        }
+        else if (item->m_name == "text")
+        {
+            if (text.find('\0') != std::string::npos)
+                Throw(*item, "a text holds no 0");
+            put(text.c_str(), text.size() + 1);
+        }
+        else if (item->m_name == "bytes")
+        {
+            const std::vector<uint8_t> bytes = HexBytes(*item);
+            put(bytes.data(), bytes.size());
+        }
+        else
+            Throw(*item, "not an item of an action record");
+    }
+    return data;
+}
+
+// The byte code of a script element.
+std::vector<uint8_t> ScriptCode(const Element& script)
+{
+    if (script.m_name == "code")
+        return HexBytes(script);
+    if (script.m_name == "asm")
+    {
+        const pdrAssembly assembly = Language().Assemble(ListingText(script.m_text));
+        if (!assembly.ok)
+            Throw(script, assembly.error);
+        return assembly.bytes;
+    }
+    if (script.m_name != "actions")
+        Throw(script, "a script is <asm>, <actions> or <code>");
+    std::vector<uint8_t> stream;
+    for (const auto& action : script.m_children)
+    {
+        if (action->m_name != "action")
+            Throw(*action, "an action stream holds <action>s");
+        const uint32_t code = WordAttribute(*action, "code", 0);
+        if (code == 0 || code > 255)
+            Throw(*action, "an action code is 1 to 255");
+        const std::vector<uint8_t> data = ActionData(*action);
+        stream.push_back(uint8_t(code));
+        if (code >= 0x80)
+        {
+            if (data.size() > 0xFFFF)
+                Throw(*action, "an action record holds at most 65535 bytes");
+            stream.push_back(uint8_t(data.size()));
+            stream.push_back(uint8_t(data.size() >> 8));
+            stream.insert(stream.end(), data.begin(), data.end());
+        }
+        else if (!data.empty())
+            Throw(*action, "an action code below 0x80 has no data");
+    }
+    std::vector<uint8_t> code;
+    std::string errors;
+    s_translationErrors = &errors;
+    const qlnDebugOutputFunction previous = qlnSetDebugOutput(&CollectTranslationError);
+    const bool translated = qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code);
+    qlnSetDebugOutput(previous);
+    s_translationErrors = nullptr;
+    if (!translated || !errors.empty())
+    {
+        while (!errors.empty() && errors.back() == '\n')
+            errors.pop_back();
+        Throw(script, "the actions do not translate: " + errors);
+    }
+    return code;
 }
 
 void WriteRecord(Writer& writer, const Element& element);
+
+const Element* Child(const Element& element, const char* name)
+{
+    for (const auto& child : element.m_children)
+        if (child->m_name == name)
+            return child.get();
+    return nullptr;
+}
+
 
 void WriteRawRecord(Writer& writer, const Element& element)
 {
@@ -307,13 +477,67 @@ void WriteRawRecord(Writer& writer, const Element& element)
     writer.EndRecord(block);
 }
 
+uint32_t NamedNumber(const Element& element, const char* attribute, bool (*find)(const char*, uint32_t&))
+{
+    const std::string* text = element.Find(attribute);
+    if (text == nullptr)
+        Throw(element, std::string("a condition needs its ") + attribute);
+    uint32_t value = 0;
+    return find(text->c_str(), value) ? value : ParseWord(element, *text);
+}
+
+// The clip actions among the element's children: the u32 count, then each action.
+void WriteClipActions(Writer& writer, const Element& element)
+{
+    std::vector<const Element*> actions;
+    for (const auto& child : element.m_children)
+        if (child->m_name == "clipAction")
+            actions.push_back(child.get());
+    writer.Word(uint32_t(actions.size()));
+    for (const Element* action : actions)
+    {
+        std::vector<const Element*> conditions;
+        const Element* command = nullptr;
+        for (const auto& child : action->m_children)
+        {
+            if (child->m_name == "condition")
+                conditions.push_back(child.get());
+            else if (command == nullptr)
+                command = child.get();
+            else
+                Throw(*action, "a clip action holds one command record");
+        }
+        if (command == nullptr)
+            Throw(*action, "a clip action holds one command record");
+        writer.Word(uint32_t(conditions.size()));
+        for (const Element* condition : conditions)
+        {
+            writer.Word(NamedNumber(*condition, "event", &qlnFindClipEvent));
+            writer.Word(NamedNumber(*condition, "key", &qlnFindKeyCode));
+        }
+        WriteRecord(writer, *command);
+    }
+}
+
+// The records among the element's children (not its clip actions).
+void WriteCommandList(Writer& writer, const Element& element)
+{
+    std::vector<const Element*> commands;
+    for (const auto& child : element.m_children)
+        if (child->m_name != "clipAction")
+            commands.push_back(child.get());
+    writer.Word(uint32_t(commands.size()));
+    for (const Element* command : commands)
+        WriteRecord(writer, *command);
+}
+
 void WriteRecord(Writer& writer, const Element& element)
 {
     if (element.m_name == "record")
         return WriteRawRecord(writer, element);
     const qlnKindVersions* kind = KindByName(element.m_name);
-    if (kind == nullptr || !kind->m_type->IsDerivedFrom(&qlnTypeIdentity::Command) ||
-        kind->m_type == &qlnTypeIdentity::PindrelCommand)
+    const bool sprite = kind != nullptr && kind->m_type->IsDerivedFrom(&qlnTypeIdentity::Sprite);
+    if (kind == nullptr || (!kind->m_type->IsDerivedFrom(&qlnTypeIdentity::Command) && !sprite))
         Throw(element, "not a record the tool writes (a <record> writes any kind)");
     const uint32_t version = WordAttribute(element, "version", kind->m_current);
     const size_t block = writer.BeginRecord(element.m_name, version);
@@ -331,7 +555,25 @@ void WriteRecord(Writer& writer, const Element& element)
             writer.Byte(uint8_t(WordAttribute(element, "takePlacement", 1) != 0));
         WritePlacement(writer, element, version);
         writer.Text(TextAttribute(element, "name"));
-        writer.Byte(0);
+        const bool hasActions = WordAttribute(element, "clipActions", 0) != 0 || Child(element, "clipAction") != nullptr;
+        writer.Byte(hasActions ? 1 : 0);
+        if (hasActions)
+            WriteClipActions(writer, element);
+    }
+    else if (sprite)
+    {
+        if (type == &qlnTypeIdentity::Button)
+            WriteClipActions(writer, element);
+        writer.Word(WordAttribute(element, "frameCount", qlnSprite::UnknownFrameCount));
+        WriteCommandList(writer, element);
+    }
+    else if (type == &qlnTypeIdentity::PindrelCommand)
+    {
+        if (element.m_children.size() != 1)
+            Throw(element, "a script command holds one script: <asm>, <actions> or <code>");
+        const std::vector<uint8_t> code = ScriptCode(*element.m_children[0]);
+        writer.Word(uint32_t(code.size()));
+        writer.Raw(code.data(), code.size());
     }
     else if (type == &qlnTypeIdentity::MoveShape)
     {
@@ -345,14 +587,6 @@ void WriteRecord(Writer& writer, const Element& element)
     else if (type == &qlnTypeIdentity::SetFrameLabel)
         writer.Text(TextAttribute(element, "label"));
     writer.EndRecord(block);
-}
-
-const Element* Child(const Element& element, const char* name)
-{
-    for (const auto& child : element.m_children)
-        if (child->m_name == name)
-            return child.get();
-    return nullptr;
 }
 
 std::vector<uint8_t> BuildMovie(const Element& movie)
@@ -575,8 +809,11 @@ private:
             m_reader.Seek(at, 0);
             sfSerialisable* object = sfRecord_Read(m_reader, base);
             if (object != nullptr && base == &qlnTypeIdentity::Command)
-                Command(depth, *static_cast<qlnCommand*>(object), entry->m_currentVersion);
+                Command(depth, *static_cast<qlnCommand*>(object));
+            else if (object != nullptr)
+                Resource(depth, *static_cast<qlnResource*>(object));
             delete object;
+            s_versions.clear();
             return;
         }
         uint32_t version = 0, index = 0;
@@ -628,18 +865,129 @@ private:
         return text;
     }
 
-    void Command(int depth, const qlnCommand& command, uint32_t current)
+    // The block version a record was read with, and the open tag with it when not the current one.
+    static std::string OpenTag(const sfSerialisable& object)
     {
-        const uint32_t version = m_lastVersion;
-        const utlRTTI* type = command.GetType();
+        const utlRTTI* type = object.GetRTTI();
+        const qlnKindVersions* kind = qlnFindKind(type);
+        const auto found = s_versions.find(&object);
         std::string text = std::string("<") + type->GetName();
-        if (version != current)
-            text += " version=\"" + std::to_string(version) + "\"";
+        if (kind != nullptr && found != s_versions.end() && found->second != kind->m_current)
+            text += " version=\"" + std::to_string(found->second) + "\"";
+        return text;
+    }
+    static uint32_t VersionOf(const sfSerialisable& object)
+    {
+        const auto found = s_versions.find(&object);
+        return found != s_versions.end() ? found->second : qlnFindKind(object.GetRTTI())->m_current;
+    }
+
+    // The element with its children, or closed at once when it has none.
+    void WriteElement(int depth, const std::string& open, const utlRTTI* type, const std::vector<std::string>& children)
+    {
+        if (children.empty())
+        {
+            Line(depth, open + "/>");
+            return;
+        }
+        Line(depth, open + ">");
+        for (const std::string& child : children)
+            m_out += child;
+        Line(depth, std::string("</") + type->GetName() + ">");
+    }
+
+    // Renders into a separate text (for nesting).
+    template <typename F>
+    std::string Capture(F&& render)
+    {
+        std::string saved;
+        saved.swap(m_out);
+        render();
+        saved.swap(m_out);
+        return saved;
+    }
+
+    static std::string NameOrNumber(const char* name, uint32_t value)
+    {
+        return name != nullptr ? std::string(name) : std::to_string(value);
+    }
+
+    std::vector<std::string> ClipActions(int depth, const qlnClipActionList* list)
+    {
+        std::vector<std::string> out;
+        if (list == nullptr)
+            return out;
+        for (const qlnClipAction* action : list->m_actions)
+            out.push_back(Capture([&] {
+                Line(depth, "<clipAction>");
+                for (const qlnClipCondition& condition : action->m_conditions)
+                    Line(depth + 1, "<condition event=\"" + NameOrNumber(qlnClipEventName(condition.m_event), condition.m_event) +
+                                        "\" key=\"" + NameOrNumber(qlnKeyCodeName(condition.m_key), condition.m_key) + "\"/>");
+                if (action->m_command != nullptr)
+                    Command(depth + 1, *action->m_command);
+                Line(depth, "</clipAction>");
+            }));
+        return out;
+    }
+
+    void Script(int depth, const qlnPindrelCommand& command)
+    {
+        const std::vector<uint8_t>& code = command.GetCode();
+        const std::vector<std::string> listing = Language().ListProgram(code.data(), uint32_t(code.size()));
+        std::string text;
+        for (size_t i = 2; i < listing.size(); ++i)
+            text += listing[i].substr(listing[i].find('\t') + 1) + "\n";
+        const pdrAssembly assembly = Language().Assemble(text);
+        if (!code.empty() && assembly.ok && assembly.bytes == code && text.find('\r') == std::string::npos)
+        {
+            Line(depth, "<asm>");
+            for (size_t i = 2; i < listing.size(); ++i)
+                Line(depth + 1, Escape(listing[i].substr(listing[i].find('\t') + 1)));
+            Line(depth, "</asm>");
+            return;
+        }
+        std::string hex;
+        for (uint8_t byte : code)
+        {
+            char digits[4];
+            std::snprintf(digits, sizeof(digits), "%02x", byte);
+            hex += digits;
+        }
+        Line(depth, hex.empty() ? "<code/>" : "<code>" + hex + "</code>");
+    }
+
+    void Resource(int depth, const qlnResource& resource)
+    {
+        if (!resource.GetType()->IsDerivedFrom(&qlnTypeIdentity::Sprite))
+            return;
+        const auto& sprite = static_cast<const qlnSprite&>(resource);
+        std::string open = OpenTag(resource);
+        if (sprite.m_frameCount != qlnSprite::UnknownFrameCount)
+            open += " frameCount=\"" + std::to_string(sprite.m_frameCount) + "\"";
+        std::vector<std::string> children;
+        if (resource.GetType() == &qlnTypeIdentity::Button)
+            children = ClipActions(depth + 1, &static_cast<const qlnButton&>(resource).m_actions);
+        for (const qlnCommand* command : sprite.m_commands)
+            children.push_back(Capture([&] { Command(depth + 1, *command); }));
+        WriteElement(depth, open, resource.GetType(), children);
+    }
+
+    void Command(int depth, const qlnCommand& command)
+    {
+        const uint32_t version = VersionOf(command);
+        const utlRTTI* type = command.GetType();
+        std::string text = OpenTag(command);
+        std::vector<std::string> children;
         auto shape = [&](uint32_t depthValue, bool hasClip, uint32_t clip, uint32_t character) {
             text += " depth=\"" + std::to_string(depthValue) + "\"";
             if (version >= 3 && hasClip)
                 text += " clipDepth=\"" + std::to_string(clip) + "\"";
             text += " character=\"" + std::to_string(character) + "\"";
+        };
+        auto clipActions = [&](const qlnClipActionList* list) {
+            if (list != nullptr && list->m_actions.empty())
+                text += " clipActions=\"1\"";
+            children = ClipActions(depth + 1, list);
         };
         if (type == &qlnTypeIdentity::PlaceShape)
         {
@@ -648,6 +996,7 @@ private:
             text += Placement(c.m_placement, version >= 2);
             if (!c.m_name.empty())
                 text += " name=\"" + Escape(Text(c.m_name)) + "\"";
+            clipActions(c.m_clipActions);
         }
         else if (type == &qlnTypeIdentity::ReplaceShape)
         {
@@ -658,6 +1007,7 @@ private:
             text += Placement(c.m_placement, version >= 2);
             if (!c.m_name.empty())
                 text += " name=\"" + Escape(Text(c.m_name)) + "\"";
+            clipActions(c.m_clipActions);
         }
         else if (type == &qlnTypeIdentity::MoveShape)
         {
@@ -670,12 +1020,14 @@ private:
             text += " colour=\"" + HexWord(static_cast<const qlnSetBackgroundColor&>(command).m_colour) + "\"";
         else if (type == &qlnTypeIdentity::SetFrameLabel && !static_cast<const qlnSetFrameLabel&>(command).m_label.empty())
             text += " label=\"" + Escape(Text(static_cast<const qlnSetFrameLabel&>(command).m_label)) + "\"";
-        Line(depth, text + "/>");
+        else if (type == &qlnTypeIdentity::PindrelCommand)
+            children.push_back(Capture([&] { Script(depth + 1, static_cast<const qlnPindrelCommand&>(command)); }));
+        WriteElement(depth, text, type, children);
     }
 
 public:
-    // The version of the last command record read (kept by the serialise wrapper).
-    static uint32_t m_lastVersion;
+    // The block version of each object read (kept by the serialise wrapper).
+    static std::map<const sfSerialisable*, uint32_t> s_versions;
 
 private:
     sfStream& m_reader;
@@ -683,9 +1035,9 @@ private:
     std::vector<uint32_t> m_indices;                   // block index of each record, in file order
     std::vector<std::pair<size_t, uint32_t>> m_raws;  // raw records: position in m_indices, block index
 };
-uint32_t Dumper::m_lastVersion = 0;
+std::map<const sfSerialisable*, uint32_t> Dumper::s_versions;
 
-// The dump needs each command's block version: wrap the registered serialise functions.
+// The dump needs each record's block version: wrap the registered serialise functions.
 std::map<std::string, sfTypeRegistry::SerialiseFunction>& WrappedFunctions()
 {
     static std::map<std::string, sfTypeRegistry::SerialiseFunction> functions;
@@ -694,7 +1046,7 @@ std::map<std::string, sfTypeRegistry::SerialiseFunction>& WrappedFunctions()
 
 sfStream& RecordVersionThenRead(sfStream& reader, sfSerialisable* object)
 {
-    Dumper::m_lastVersion = reader.GetBlockVersion();
+    Dumper::s_versions[object] = reader.GetBlockVersion();
     return WrappedFunctions()[object->GetRTTI()->GetName()](reader, object);
 }
 
@@ -704,7 +1056,7 @@ void RegisterForDump()
     for (const qlnKindVersions& kind : qlnKinds)
     {
         const sfTypeRegistry::Entry* entry = sfTypeRegistry::Instance().FindByName(kind.m_type->GetName());
-        if (entry == nullptr || !kind.m_type->IsDerivedFrom(&qlnTypeIdentity::Command))
+        if (entry == nullptr || entry->m_serialise == &RecordVersionThenRead)
             continue;
         WrappedFunctions()[kind.m_type->GetName()] = entry->m_serialise;
         sfTypeRegistry::Instance().Register(entry->m_type, entry->m_currentVersion, entry->m_minimumVersion,

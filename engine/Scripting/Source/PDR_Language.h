@@ -198,6 +198,12 @@ public:
     // The first descriptor in list order, or null.
     const pdrInstruction* FindInstruction(uint8_t opcode) const;
     const pdrInstruction* FindInstructionByName(std::string_view name) const;
+    // The descriptors in the order they were added.
+    uint32_t GetInstructionCount() const { return uint32_t(m_instructions.size()); }
+    const pdrInstruction* GetInstruction(uint32_t index) const
+    {
+        return index < m_instructions.size() ? m_instructions[index].get() : nullptr;
+    }
 
     // Converts the block in place between byte orders; twice restores it.
     void SwapByteOrder(pdrCodeBlock block) const;

@@ -281,6 +281,8 @@ public:
 
     uint32_t GetTop() const { return m_top; }
     uint32_t GetRunBase() const { return m_runBase; }
+    // The frame an abort unwinds to; a host that nests runs puts the outer run's base back.
+    void SetRunBase(uint32_t base) { m_runBase = base < m_frameCount ? base : m_runBase; }
     uint32_t GetFrameCount() const { return m_frameCount; }
     uint32_t GetStackSize() const { return m_stackSize; }
     uint32_t GetRegisterCount() const { return m_registerCount; }

@@ -38,7 +38,7 @@ TEST(UIMovieTool, RoundTrips)
         const char* path;
         bool canonical;
     };
-    const Case cases[] = {{"demo", true}, {"test/commands", true}, {"test/sample", false}};
+    const Case cases[] = {{"demo", true}, {"test/commands", true}, {"test/sample", false}, {"test/scripts", false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
@@ -62,10 +62,69 @@ TEST(UIMovieTool, RoundTrips)
     }
 }
 
+// One test button's script written as assembler text and as Flash action records builds the same
+// movie; the dump writes it as assembler text.
+TEST(UIMovieTool, ScriptsAsTextOrActionRecords)
+{
+    const std::string head = "<movie><characters><character id=\"3\"><qlnButton><clipAction>"
+                             "<condition event=\"Release\" key=\"None\"/><qlnPindrelCommand>";
+    const std::string tail = "</qlnPindrelCommand></clipAction><qlnShowFrame/></qlnButton></character></characters></movie>";
+    const std::string text = "<asm>\n"
+                             "  CLEARCONSTANTPOOL\n"
+                             "  PUSH STRING goto:options\n"
+                             "  PUSH STRING hook\n"
+                             "  PUSH INTEGER 2\n"
+                             "  ADDTOCONSTANTPOOL\n"
+                             "  PUSH CONSTANT 0\n"
+                             "  LOAD\n"
+                             "  PUSH SINTEGER 2\n"
+                             "  COMPARE\n"
+                             "  NOT\n"
+                             "  JUMPIF 72\n"
+                             "  PUSH CONSTANT 1\n"
+                             "  PUSH SINTEGER 1\n"
+                             "  PUSH CONSTANT 0\n"
+                             "  CALLFUNCTION\n"
+                             "  POP\n"
+                             "  PUSH DOUBLE 0.500000\n"
+                             "  GOTOFRAME 3\n"
+                             "  STOP\n"
+                             "  END\n"
+                             "</asm>";
+    const std::string actions = "<actions>"
+                                "<action code=\"0x88\"><u16>2</u16><text>hook</text><text>goto:options</text></action>"
+                                "<action code=\"0x96\"><byte>8</byte><byte>0</byte></action>"
+                                "<action code=\"0x1C\"/>"
+                                "<action code=\"0x96\"><byte>6</byte><f64>2</f64></action>"
+                                "<action code=\"0x49\"/>"
+                                "<action code=\"0x9D\"><i16>31</i16></action>"
+                                "<action code=\"0x96\"><byte>8</byte><byte>1</byte><byte>7</byte><u32>1</u32>"
+                                "<byte>8</byte><byte>0</byte></action>"
+                                "<action code=\"0x3D\"/>"
+                                "<action code=\"0x17\"/>"
+                                "<action code=\"0x96\"><byte>6</byte><f64>0.5</f64></action>"
+                                "<action code=\"0x81\"><u16>2</u16></action>"
+                                "<action code=\"0x07\"/>"
+                                "</actions>";
+    const std::vector<uint8_t> fromText = Build(head + text + tail);
+    const std::vector<uint8_t> fromActions = Build(head + actions + tail);
+    EXPECT_EQ(fromText, fromActions);
+    const std::string dumped = Dump(fromText);
+    EXPECT_NE(dumped.find("            <asm>\n              CLEARCONSTANTPOOL\n              PUSH STRING goto:options\n"),
+              std::string::npos)
+        << dumped;
+    EXPECT_EQ(Build(dumped), fromText);
+    // Code the listing cannot give back (a push kind without a name) is dumped as bytes.
+    const std::vector<uint8_t> raw = Build(head + "<code>02010100</code>" + tail);
+    const std::string rawDump = Dump(raw);
+    EXPECT_NE(rawDump.find("<code>02010100</code>"), std::string::npos) << rawDump;
+    EXPECT_EQ(Build(rawDump), raw);
+}
+
 // Raw records keep unknown kinds byte for byte, nested records included.
 TEST(UIMovieTool, RawRecordsKeepTheirBytes)
 {
-    const std::string xml = "<movie><characters><character id=\"4\"><record type=\"qlnSprite\" version=\"1\">"
+    const std::string xml = "<movie><characters><character id=\"4\"><record type=\"tstKind\" version=\"1\">"
                             "<u32>2</u32><i32>-1</i32><f32>0.5</f32><byte>255</byte><string>ab</string>"
                             "<bytes>0a0B</bytes><qlnShowFrame/><record type=\"x\"/></record></character></characters>"
                             "</movie>";
@@ -73,7 +132,7 @@ TEST(UIMovieTool, RawRecordsKeepTheirBytes)
     const std::string dumped = Dump(movie);
     // Blocks: the sprite, its show-frame and the nested "x" (both bodies empty); the sprite's body
     // holds them after its items.
-    EXPECT_NE(dumped.find("<record type=\"qlnSprite\" version=\"1\" inner=\"0 0\"><bytes>02000000ffffffff0000003fff02000000616"
+    EXPECT_NE(dumped.find("<record type=\"tstKind\" version=\"1\" inner=\"0 0\"><bytes>02000000ffffffff0000003fff02000000616"
                           "20a0b0c000000716c6e53686f774672616d650100000001000000010000007801000000020000"
                           "00"
                           "</bytes></record>"),
@@ -92,8 +151,45 @@ TEST(UIMovieTool, BadDescriptionsNameTheLine)
     const Case cases[] = {
         {"<movie><timeline>", "line 1: no element found"},
         {"<film/>", "the root element must be <movie>"},
-        {"<movie>\n<timeline><qlnSprite/></timeline></movie>", "line 2: <qlnSprite>: not a record the tool writes"},
-        {"<movie><timeline><qlnPindrelCommand/></timeline></movie>", "not a record the tool writes"},
+        {"<movie>\n<timeline><qlnBitmap/></timeline></movie>", "line 2: <qlnBitmap>: not a record the tool writes"},
+        {"<movie><timeline><qlnPindrelCommand/></timeline></movie>", "a script command holds one script"},
+        {"<movie><timeline><qlnPindrelCommand><asm/><asm/></qlnPindrelCommand></timeline></movie>",
+         "a script command holds one script"},
+        {"<movie><timeline><qlnPindrelCommand><lua/></qlnPindrelCommand></timeline></movie>",
+         "a script is <asm>, <actions> or <code>"},
+        {"<movie><timeline><qlnPindrelCommand>\n<asm>\nSTOP\nJUMPTO 3\n</asm></qlnPindrelCommand></timeline></movie>",
+         "line 2: <asm>: line 3: unknown instruction 'JUMPTO'"},
+        {"<movie><timeline><qlnPindrelCommand><code>1</code></qlnPindrelCommand></timeline></movie>", "odd number"},
+        {"<movie><timeline><qlnPindrelCommand><actions><action code=\"0x51\"/></actions></qlnPindrelCommand>"
+         "</timeline></movie>",
+         "the actions do not translate: ERROR : Action code '0x51' (Decrement) not supported by Quillane."},
+        {"<movie><timeline><qlnPindrelCommand><actions><action code=\"0x99\"><i16>40</i16></action></actions>"
+         "</qlnPindrelCommand></timeline></movie>",
+         "a branch or function end leads to a record that never comes"},
+        {"<movie><timeline><qlnPindrelCommand><actions><action code=\"0x07\"><byte>1</byte></action></actions>"
+         "</qlnPindrelCommand></timeline></movie>",
+         "an action code below 0x80 has no data"},
+        {"<movie><timeline><qlnPindrelCommand><actions><action code=\"0\"/></actions></qlnPindrelCommand>"
+         "</timeline></movie>",
+         "an action code is 1 to 255"},
+        {"<movie><timeline><qlnPindrelCommand><actions><action code=\"0x99\"><i16>40000</i16></action></actions>"
+         "</qlnPindrelCommand></timeline></movie>",
+         "'40000' does not fit the item"},
+        {"<movie><timeline><qlnPindrelCommand><actions><action code=\"0x96\"><word>1</word></action></actions>"
+         "</qlnPindrelCommand></timeline></movie>",
+         "not an item of an action record"},
+        {"<movie><timeline><qlnPlaceShape><clipAction><condition event=\"Tap\" key=\"None\"/><qlnEnd/></clipAction>"
+         "</qlnPlaceShape></timeline></movie>",
+         "'Tap' is not a 32-bit number"},
+        {"<movie><timeline><qlnPlaceShape><clipAction><condition key=\"None\"/><qlnEnd/></clipAction>"
+         "</qlnPlaceShape></timeline></movie>",
+         "a condition needs its event"},
+        {"<movie><timeline><qlnPlaceShape><clipAction><condition event=\"1\" key=\"2\"/></clipAction>"
+         "</qlnPlaceShape></timeline></movie>",
+         "a clip action holds one command record"},
+        {"<movie><timeline><qlnPlaceShape><clipAction><qlnEnd/><qlnEnd/></clipAction>"
+         "</qlnPlaceShape></timeline></movie>",
+         "a clip action holds one command record"},
         {"<movie><timeline><qlnRemoveShape depth=\"x\"/></timeline></movie>", "'x' is not a 32-bit number"},
         {"<movie><timeline><qlnRemoveShape depth=\"4294967296\"/></timeline></movie>", "is not a 32-bit number"},
         {"<movie width=\"wide\"/>", "'wide' is not a number"},

@@ -1,6 +1,7 @@
 #include "QLN_Animation.h"
 
 #include "QLN_FrameCommands.h"
+#include "QLN_Sprite.h"
 #include "SF_RecordReader.h"
 #include "Tracing/CR_Log.h"
 
@@ -161,4 +162,8 @@ bool qlnAnimation_Load(const char* movieName, qlnAnimation& animation)
     return qlnAnimation_ReadFile(buffer.m_data, buffer.m_size, path.c_str(), animation);
 }
 
-void qlnRegisterResourceTypes() { qlnRegisterFrameCommandTypes(); }
+void qlnRegisterResourceTypes()
+{
+    qlnRegisterFrameCommandTypes();
+    qlnRegisterSpriteTypes();
+}

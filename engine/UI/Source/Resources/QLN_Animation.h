@@ -67,5 +67,6 @@ bool qlnAnimation_ReadFile(const void* data, uint32_t size, const char* name, ql
 // ".qla").
 bool qlnAnimation_Load(const char* movieName, qlnAnimation& animation);
 
-// Registers the reader's kinds that exist so far (the frame commands).
+// Registers the reader's kinds that exist so far (the frame commands, sprites, buttons and
+// script commands).
 void qlnRegisterResourceTypes();

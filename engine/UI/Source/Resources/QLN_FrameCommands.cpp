@@ -1,19 +1,11 @@
 #include "QLN_FrameCommands.h"
 
 #include "QLN_ResourceKinds.h"
+#include "QLN_Sprite.h"
 #include "SF_RecordReader.h"
 
 namespace
 {
-const qlnClipActionListHooks* s_clipActionHooks = nullptr;
-
-void DestroyClipActions(qlnClipActionList*& list)
-{
-    if (list != nullptr && s_clipActionHooks != nullptr && s_clipActionHooks->m_destroy != nullptr)
-        s_clipActionHooks->m_destroy(list);
-    list = nullptr;
-}
-
 bool ReadCommandFlag(sfStream& reader, bool& flag)
 {
     uint8_t byte = 0;
@@ -29,12 +21,9 @@ void ReadClipActions(sfStream& reader, qlnClipActionList*& list)
     bool hasActions = false;
     if (!ReadCommandFlag(reader, hasActions) || !hasActions)
         return;
-    if (s_clipActionHooks == nullptr || s_clipActionHooks->m_read == nullptr)
-    {
-        reader.Fail("clip action lists cannot be read");
-        return;
-    }
-    list = s_clipActionHooks->m_read(reader, list);
+    if (list == nullptr)
+        list = new qlnClipActionList;
+    qlnReadClipActionList(reader, *list);
 }
 
 const char* NameOrNull(const crString& name) { return name.empty() ? nullptr : name.c_str(); }
@@ -106,9 +95,7 @@ sfSerialisable* CreateFrameCommand()
 }
 }  // namespace
 
-void qlnSetClipActionListHooks(const qlnClipActionListHooks* hooks) { s_clipActionHooks = hooks; }
-
-qlnPlaceShape::~qlnPlaceShape() { DestroyClipActions(m_clipActions); }
+qlnPlaceShape::~qlnPlaceShape() { delete m_clipActions; }
 
 void qlnPlaceShape::Accept(qlnOperand& executor) const
 {
@@ -120,7 +107,7 @@ void qlnPlaceShape::Accept(qlnOperand& executor) const
         executor.SetClipActions(m_depth, m_clipActions);
 }
 
-qlnReplaceShape::~qlnReplaceShape() { DestroyClipActions(m_clipActions); }
+qlnReplaceShape::~qlnReplaceShape() { delete m_clipActions; }
 
 void qlnReplaceShape::Accept(qlnOperand& executor) const
 {
@@ -135,29 +122,16 @@ void qlnReplaceShape::Accept(qlnOperand& executor) const
 
 void qlnRegisterFrameCommandTypes()
 {
-    struct Kind
-    {
-        const utlRTTI* m_type;
-        sfTypeRegistry::SerialiseFunction m_serialise;
-        sfTypeRegistry::CreateFunction m_create;
-    };
-    const Kind kinds[9] = {
-        {&qlnTypeIdentity::Command, &SerialiseEmptyCommand, &CreateFrameCommand<qlnCommand>},
-        {&qlnTypeIdentity::PlaceShape, &SerialisePlaceShape, &CreateFrameCommand<qlnPlaceShape>},
-        {&qlnTypeIdentity::ReplaceShape, &SerialiseReplaceShape, &CreateFrameCommand<qlnReplaceShape>},
-        {&qlnTypeIdentity::MoveShape, &SerialiseMoveShape, &CreateFrameCommand<qlnMoveShape>},
-        {&qlnTypeIdentity::RemoveShape, &SerialiseRemoveShape, &CreateFrameCommand<qlnRemoveShape>},
-        {&qlnTypeIdentity::ShowFrame, &SerialiseEmptyCommand, &CreateFrameCommand<qlnShowFrame>},
-        {&qlnTypeIdentity::End, &SerialiseEmptyCommand, &CreateFrameCommand<qlnEnd>},
-        {&qlnTypeIdentity::SetBackgroundColor, &SerialiseSetBackgroundColor, &CreateFrameCommand<qlnSetBackgroundColor>},
-        {&qlnTypeIdentity::SetFrameLabel, &SerialiseSetFrameLabel, &CreateFrameCommand<qlnSetFrameLabel>},
-    };
-    for (const Kind& kind : kinds)
-    {
-        const qlnKindVersions* versions = qlnFindKind(kind.m_type);
-        sfTypeRegistry::Instance().Register(kind.m_type, versions->m_current, versions->m_minimum, kind.m_serialise,
-                                            kind.m_create);
-    }
+    qlnRegisterKind(&qlnTypeIdentity::Command, &SerialiseEmptyCommand, &CreateFrameCommand<qlnCommand>);
+    qlnRegisterKind(&qlnTypeIdentity::PlaceShape, &SerialisePlaceShape, &CreateFrameCommand<qlnPlaceShape>);
+    qlnRegisterKind(&qlnTypeIdentity::ReplaceShape, &SerialiseReplaceShape, &CreateFrameCommand<qlnReplaceShape>);
+    qlnRegisterKind(&qlnTypeIdentity::MoveShape, &SerialiseMoveShape, &CreateFrameCommand<qlnMoveShape>);
+    qlnRegisterKind(&qlnTypeIdentity::RemoveShape, &SerialiseRemoveShape, &CreateFrameCommand<qlnRemoveShape>);
+    qlnRegisterKind(&qlnTypeIdentity::ShowFrame, &SerialiseEmptyCommand, &CreateFrameCommand<qlnShowFrame>);
+    qlnRegisterKind(&qlnTypeIdentity::End, &SerialiseEmptyCommand, &CreateFrameCommand<qlnEnd>);
+    qlnRegisterKind(&qlnTypeIdentity::SetBackgroundColor, &SerialiseSetBackgroundColor,
+                    &CreateFrameCommand<qlnSetBackgroundColor>);
+    qlnRegisterKind(&qlnTypeIdentity::SetFrameLabel, &SerialiseSetFrameLabel, &CreateFrameCommand<qlnSetFrameLabel>);
 }
 
 void qlnReadPlacement(sfStream& reader, qlnRenderParameters& placement)

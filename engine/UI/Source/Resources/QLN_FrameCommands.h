@@ -12,15 +12,6 @@
 
 class sfStream;
 
-// Reading and freeing the clip action list of a place or replace command: the sprite code
-// installs them; a movie with clip actions fails to read while none are installed.
-struct qlnClipActionListHooks
-{
-    qlnClipActionList* (*m_read)(sfStream& reader, qlnClipActionList* existing);
-    void (*m_destroy)(qlnClipActionList* list);
-};
-void qlnSetClipActionListHooks(const qlnClipActionListHooks* hooks);
-
 class qlnPlaceShape : public qlnCommand
 {
 public:
@@ -34,6 +25,7 @@ public:
     uint32_t m_characterId = 0;
     qlnRenderParameters m_placement;
     crString m_name;
+    // Owned; null when the command has none.
     qlnClipActionList* m_clipActions = nullptr;
 };
 
@@ -51,6 +43,7 @@ public:
     bool m_takePlacement = true;
     qlnRenderParameters m_placement;
     crString m_name;
+    // Owned; null when the command has none.
     qlnClipActionList* m_clipActions = nullptr;
 };
 

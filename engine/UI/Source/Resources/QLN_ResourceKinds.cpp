@@ -31,3 +31,10 @@ const qlnKindVersions* qlnFindKind(const utlRTTI* type)
             return &kind;
     return nullptr;
 }
+
+void qlnRegisterKind(const utlRTTI* type, sfTypeRegistry::SerialiseFunction serialise,
+                     sfTypeRegistry::CreateFunction create)
+{
+    const qlnKindVersions* versions = qlnFindKind(type);
+    sfTypeRegistry::Instance().Register(type, versions->m_current, versions->m_minimum, serialise, create);
+}

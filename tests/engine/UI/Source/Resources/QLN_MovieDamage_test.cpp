@@ -1,7 +1,9 @@
 #include "QLN_MovieTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 namespace
 {
@@ -51,17 +53,65 @@ protected:
 };
 
 // Every shorter prefix of a real movie is refused: no block table fits, or a block runs past it.
+// The movies: frame commands and test resources; sprites, buttons, clip actions and scripts.
 TEST_F(UIMovieDamage, EveryTruncationIsRefused)
 {
-    for (size_t size = 0; size < m_movie.size(); ++size)
+    for (const char* path : {"test/sample", "test/scripts"})
     {
-        SCOPED_TRACE(size);
-        const std::vector<uint8_t> prefix(m_movie.begin(), m_movie.begin() + long(size));
-        qlnAnimation animation;
-        LogCapture log;
-        EXPECT_FALSE(Read(prefix, animation));
-        EXPECT_TRUE(animation.m_resources.empty() && animation.m_commands.empty());
-        EXPECT_EQ(log.Count("IO Error streaming"), 1);
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> movie = DataMovie(path);
+        for (size_t size = 0; size < movie.size(); ++size)
+        {
+            SCOPED_TRACE(size);
+            const std::vector<uint8_t> prefix(movie.begin(), movie.begin() + long(size));
+            qlnAnimation animation;
+            LogCapture log;
+            EXPECT_FALSE(Read(prefix, animation));
+            EXPECT_TRUE(animation.m_resources.empty() && animation.m_commands.empty());
+            EXPECT_EQ(log.Count("IO Error streaming"), 1);
+        }
+    }
+}
+
+// Damaged counts and sizes of sprites, clip-action lists and script commands.
+TEST_F(UIMovieDamage, ScriptCorruptionsNameTheRecord)
+{
+    m_movie = DataMovie("test/scripts");
+    // The button's action: its count, its condition count and the pairs {17, 7}, {13, 14}.
+    const uint8_t pairs[] = {17, 0, 0, 0, 7, 0, 0, 0, 13, 0, 0, 0, 14, 0, 0, 0};
+    const auto pairsAt = std::search(m_movie.begin(), m_movie.end(), std::begin(pairs), std::end(pairs));
+    ASSERT_NE(pairsAt, m_movie.end());
+    const size_t conditionCount = size_t(pairsAt - m_movie.begin()) - 4;
+    const size_t actionCount = conditionCount - 4;
+    const size_t codeSize = Find("pressed") - 2 - 4;
+    const size_t spriteName = Find("qlnSprite") - 4;
+    const size_t spriteBody = spriteName + 4 + 9 + 8;
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"clip action count", [&](auto& m) { SetWord(m, actionCount, 0x10000000); }, "a count of 268435456 items"},
+        {"condition count", [&](auto& m) { SetWord(m, conditionCount, 0x10000000); }, "a count of 268435456 items"},
+        {"code size", [&](auto& m) { SetWord(m, codeSize, 0x7FFFFFF0); }, "a count of 2147483632 items"},
+        {"code size past its block", [&](auto& m) { SetWord(m, codeSize, Word(m, codeSize) + 1); },
+         "record 'qlnPindrelCommand'"},
+        {"sprite command count", [&](auto& m) { SetWord(m, spriteBody + 4, 0x10000000); }, "a count of 268435456 items"},
+        {"sprite command of the wrong base", [&](auto& m) { std::memcpy(&m[Find("qlnShowFrame")], "tstResourc", 10); },
+         "unregistered type"},
+    };
+    ASSERT_EQ(Word(m_movie, codeSize), 12u);
+    ASSERT_EQ(Word(m_movie, actionCount), 1u);
+    ASSERT_EQ(Word(m_movie, conditionCount), 2u);
+    ASSERT_EQ(Word(m_movie, spriteBody), 0xFFFFFFFFu);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> movie = m_movie;
+        c.damage(movie);
+        ExpectRejected(movie, c.reason);
     }
 }
 
@@ -120,11 +170,16 @@ TEST_F(UIMovieDamage, WrongBaseRejectsTheFile)
     ExpectRejected(Build("<movie><timeline><record type=\"tstResource\"><u32>1</u32><string>a</string></record>"
                          "</timeline></movie>"),
                    "names the type 'tstResource', which is not a qlnCommand");
-    // Clip actions cannot be read before the sprite code installs their reader.
+    // A has-clip-actions byte set on the body's last byte: the list's count runs past the block.
     std::vector<uint8_t> movie = Build("<movie><timeline><qlnPlaceShape depth=\"1\" character=\"2\"/></timeline></movie>");
     const size_t tableCount = movie.size() - 4;
     const size_t tableStart = tableCount - 4 * Word(movie, tableCount);
     movie[tableStart - 8 - 1] = 1;  // the has-clip-actions byte: the body's last, before the two table counts
-    ExpectRejected(movie, "clip action lists cannot be read");
+    ExpectRejected(movie, "runs past the end of its block");
+    // A clip action's command must be a command.
+    ExpectRejected(Build("<movie><timeline><qlnPlaceShape depth=\"1\" character=\"2\"><clipAction>"
+                         "<record type=\"tstResource\"><u32>1</u32><string>a</string></record></clipAction>"
+                         "</qlnPlaceShape></timeline></movie>"),
+                   "names the type 'tstResource', which is not a qlnCommand");
 }
 }  // namespace

@@ -46,8 +46,12 @@ TEST_F(UIMovieReader, KindTableAppliesToEachKind)
         const bool tested = sfTypeRegistry::Instance().FindByName(name)->m_serialise == &SerialiseTestResource ||
                             sfTypeRegistry::Instance().FindByName(name)->m_serialise == &SerialiseTestCommand;
         auto record = [&](uint32_t version) {
+            const std::string open = std::string("<") + name + " version=\"" + std::to_string(version) + "\"";
+            // A script command needs its script.
+            if (!tested && kind.m_type == &qlnTypeIdentity::PindrelCommand)
+                return open + "><code/></" + name + ">";
             if (!tested)
-                return std::string("<") + name + " version=\"" + std::to_string(version) + "\"/>";
+                return open + "/>";
             return RawRecord(name, version, 9, version >= 2);
         };
         auto movie = [&](uint32_t version) {

@@ -1,0 +1,122 @@
+// One frame of a movie of 500 nested clips (20 clips of 24 looping clips each) through
+// qlnStage::Update (key replay, frame advance, children collected and updated, the frame's
+// context), against a plain recursive walk of a tree of the same shape that advances a frame
+// counter per node. Items are frames; the time per iteration is one frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "Memory/MEM_GCPool.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Resources/QLN_Sprite.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+
+namespace
+{
+constexpr uint32_t kOuter = 20;
+constexpr uint32_t kInner = 24;
+
+qlnSprite* MakeSprite(uint32_t children, uint32_t character, uint32_t frames)
+{
+    auto* sprite = new qlnSprite;
+    for (uint32_t i = 0; i < children; ++i)
+    {
+        auto* place = new qlnPlaceShape;
+        place->m_depth = i + 1;
+        place->m_characterId = character;
+        sprite->m_commands.push_back(place);
+    }
+    for (uint32_t i = 0; i < frames; ++i)
+        sprite->m_commands.push_back(new qlnShowFrame);
+    sprite->m_commands.push_back(new qlnEnd);
+    return sprite;
+}
+
+struct StageWorld
+{
+    StageWorld()
+    {
+        pdrScriptObjectPropertyPool::CreateInstance(8192);
+        qlnShaderCollectionLinkerPool::CreateInstance(128);
+        heap = std::make_unique<memGarbageCollectedPool>(buffer.data(), uint32_t(buffer.size() * 8), 4096);
+        crSingleton<qlnInstanceManager>::CreateInstance(2048, 1024, 128, heap.get());
+        movie.m_resources[2] = MakeSprite(kInner, 3, 1);
+        movie.m_resources[3] = MakeSprite(0, 0, 2);
+        for (uint32_t i = 0; i < kOuter; ++i)
+        {
+            auto* place = new qlnPlaceShape;
+            place->m_depth = i + 1;
+            place->m_characterId = 2;
+            movie.m_commands.push_back(place);
+        }
+        movie.m_commands.push_back(new qlnShowFrame);
+        movie.m_commands.push_back(new qlnEnd);
+        root = qlnInstanceManager::GetInstance()->CreateStage(&movie, qlnRenderParameters());
+        root->SetStateFlag(false);
+        root->Update();
+    }
+    ~StageWorld()
+    {
+        root->Release();
+        qlnInstanceManager::DestroyInstance();
+        heap.reset();
+        qlnShaderCollectionLinkerPool::DestroyInstance();
+        pdrScriptObjectPropertyPool::DestroyInstance();
+    }
+
+    std::vector<uint64_t> buffer = std::vector<uint64_t>(1024 * 1024 / 8);
+    std::unique_ptr<memGarbageCollectedPool> heap;
+    qlnAnimation movie;
+    qlnStage* root = nullptr;
+};
+
+struct Node
+{
+    uint32_t frame = 0;
+    uint32_t frames = 1;
+    std::vector<Node> children;
+};
+
+void Walk(Node& node)
+{
+    node.frame = node.frame >= node.frames ? 1 : node.frame + 1;
+    for (Node& child : node.children)
+        Walk(child);
+}
+
+void BM_StageUpdate(benchmark::State& state)
+{
+    StageWorld world;
+    for (auto _ : state)
+        world.root->Update();
+    benchmark::DoNotOptimize(world.root->GetCurrentFrame());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["clips"] = double(qlnInstanceManager::GetInstance()->GetStageAspect().GetCount() - 1);
+}
+BENCHMARK(BM_StageUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainTreeWalk(benchmark::State& state)
+{
+    Node root;
+    root.children.resize(kOuter);
+    for (Node& outer : root.children)
+    {
+        outer.children.resize(kInner);
+        for (Node& inner : outer.children)
+            inner.frames = 2;
+    }
+    for (auto _ : state)
+    {
+        Walk(root);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(root.frame);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["clips"] = double(kOuter + kOuter * kInner);
+}
+BENCHMARK(BM_PlainTreeWalk)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+BENCHMARK_MAIN();

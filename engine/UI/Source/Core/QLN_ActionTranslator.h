@@ -1,0 +1,69 @@
+#pragma once
+// The translator of Flash action records into UI byte code. Records are given in stream order,
+// each as its action code and the data after the record header (for codes of 0x80 and above the
+// header holds a 16-bit length). Branch and function-end targets are action offsets; their
+// 16-bit output slots are filled once the target record is reached.
+//
+// Every read stays inside its record and every write inside the output: a record shorter than
+// its fields, an output that cannot hold the code, a branch whose target never comes and an
+// offset past 16 bits fail the translation with an error naming the action offset.
+// Unsupported action codes and push types are reported and translation goes on.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// The name of a Flash action code; "Unknown" for a code not in the table.
+const char* qlnActionCodeName(uint8_t code);
+
+// The 0-terminated text at the cursor (inside end); the cursor moves past the 0. False, and the
+// cursor unchanged, when there is no 0 before end.
+bool qlnReadActionString(const uint8_t*& cursor, const uint8_t* end, const char*& text);
+
+class qlnActionTranslator
+{
+public:
+    // Starts a stream: input offset 0, the output base, every map emptied, no failure.
+    void Reset(uint8_t* outputBase);
+
+    // Emits the instructions of one record at the cursor and advances it; false once the
+    // translation has failed (nothing more is written).
+    bool TranslateAction(uint8_t code, const uint8_t* data, uint32_t length, uint8_t*& cursor, const uint8_t* end);
+
+    // Fills the output slot (an output offset) with the output offset of the record at the
+    // target, now when it was translated, else when it is reached.
+    void ResolveBranch(uint32_t target, uint32_t slot);
+
+    // Ends the stream: false (reported) when a branch or function end still waits for a record.
+    bool Finish();
+
+    bool HasFailed() const { return m_failed; }
+    uint32_t GetInputOffset() const { return m_inputOffset; }
+
+private:
+    class Output;
+
+    bool Fail(const char* reason);
+    bool WriteSlot(uint32_t slot, uint32_t value);
+    bool EmitPush(uint8_t type, const uint8_t*& read, const uint8_t* readEnd, Output& out);
+    bool EmitConstantPool(const uint8_t* read, const uint8_t* readEnd, Output& out);
+    bool EmitBranch(uint8_t opcode, const uint8_t* read, const uint8_t* readEnd, Output& out);
+    bool EmitDefineFunction(bool second, const uint8_t* read, const uint8_t* readEnd, Output& out);
+
+    uint32_t m_inputOffset = 0;
+    // The offset of the record being translated (named by errors).
+    uint32_t m_recordOffset = 0;
+    uint8_t* m_base = nullptr;
+    bool m_failed = false;
+    std::map<uint32_t, uint32_t> m_offsets;
+    std::map<uint32_t, std::vector<uint32_t>> m_fixups;
+    // Function ends by input offset: the end-offset slots of the functions that end there, in
+    // definition order (the innermost last).
+    std::map<uint32_t, std::vector<uint32_t>> m_functionEnds;
+};
+
+// A whole action stream (records of a code byte, for codes of 0x80 and above a 16-bit length,
+// then the data; a 0 code or the data's end ends the stream) into code: the records' byte code
+// and a closing END. False, code empty, when the translation failed or a record is cut by the end.
+bool qlnTranslateActionStream(const uint8_t* stream, uint32_t size, std::vector<uint8_t>& code,
+                              uint32_t capacity = 0xFFFF);

@@ -1,0 +1,90 @@
+#pragma once
+// qlnLanguage: the script language of UI movies, the base instruction set with the UI
+// instructions 18 to 37 appended (opcode, name and operand layout), and the installation of
+// their handlers in a virtual machine.
+
+#include "Scripting/PDR_Language.h"
+#include "Scripting/PDR_VirtualMachine.h"
+
+enum qlnOpcode : uint8_t
+{
+    qlnOpcode_Stop = 18,
+    qlnOpcode_Play = 19,
+    qlnOpcode_NextFrame = 20,
+    qlnOpcode_PreviousFrame = 21,
+    qlnOpcode_Load = 22,
+    qlnOpcode_Store = 23,
+    qlnOpcode_LoadMember = 24,
+    qlnOpcode_SetMember = 25,
+    qlnOpcode_AddToConstantPool = 26,
+    qlnOpcode_DefineLocal = 27,
+    qlnOpcode_GotoFrame = 28,
+    qlnOpcode_GotoLabel = 29,
+    qlnOpcode_CallFunction = 30,
+    qlnOpcode_CallMethod = 31,
+    qlnOpcode_DefineFunction = 32,
+    qlnOpcode_Duplicate = 33,
+    qlnOpcode_GotoFrameStackBased = 34,
+    qlnOpcode_ClearConstantPool = 35,
+    qlnOpcode_ToString = 36,
+    qlnOpcode_Trace = 37,
+    qlnOpcode_First = qlnOpcode_Stop,
+    qlnOpcode_Last = qlnOpcode_Trace
+};
+
+// GOTOFRAMESTACKBASED flag bits.
+constexpr uint8_t qlnGotoFlag_Play = 1;
+constexpr uint8_t qlnGotoFlag_SceneBias = 2;
+
+// A name without blanks (a function name; may be empty): one token of listing text, the text
+// and its 0 in byte code.
+class qlnNameCodec : public pdrStringCodec
+{
+public:
+    bool TakesRestOfLine() const override { return false; }
+};
+
+// The flags of GOTOFRAMESTACKBASED: "PLAY" when bit 0 is set, else "STOP"; a 16-bit scene bias
+// follows when bit 1 is set. Listing text "PLAY 2" assembles to flags 3 and bias 2.
+class qlnGotoFlagsCodec : public pdrOperandCodec
+{
+public:
+    qlnGotoFlagsCodec();
+    bool Encode(std::string_view token, std::vector<uint8_t>& bytes, const pdrOperandCodec*& next) const override;
+    const pdrOperandCodec* Format(const uint8_t*& cursor, const uint8_t* end, std::string& text) const override;
+    const pdrOperandCodec* Swap(uint8_t*& cursor, const uint8_t* end) const override;
+    bool TakesRestOfLine() const override { return true; }
+
+private:
+    pdrUInt16Codec m_bias;
+};
+
+// The register list of DEFINEFUNCTION: a 16-bit count n, then n register bytes; listed as the
+// count and the bytes in decimal. Swap walks the elements by the count as converted (the list of
+// code from a machine of the other byte order).
+class qlnRegisterListCodec : public pdrOperandCodec
+{
+public:
+    bool Encode(std::string_view token, std::vector<uint8_t>& bytes, const pdrOperandCodec*& next) const override;
+    const pdrOperandCodec* Format(const uint8_t*& cursor, const uint8_t* end, std::string& text) const override;
+    const pdrOperandCodec* Swap(uint8_t*& cursor, const uint8_t* end) const override;
+    bool TakesRestOfLine() const override { return true; }
+};
+
+class qlnLanguage : public pdrLanguage
+{
+public:
+    static constexpr uint32_t OperationCount = qlnOpcode_Last - qlnOpcode_First + 1;
+
+    qlnLanguage();
+    ~qlnLanguage() override;
+
+    // Installs the handlers of opcodes 18 to 37 (an empty entry reports the opcode as unrecognised).
+    void RegisterOperations(pdrVirtualMachine& machine) override;
+    // Clears the language's current-target values after a script run.
+    virtual void ResetRunState() {}
+
+    // The handler table RegisterOperations installs (the UI script operations fill it).
+    static void SetOperation(uint8_t opcode, pdrOpcodeHandler handler);
+    static pdrOpcodeHandler GetOperation(uint8_t opcode);
+};

@@ -1,0 +1,237 @@
+#include "UI/Stage/QLN_InstanceManager.h"
+
+#include "Profiling/CR_Profiler.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Debug.h"
+#include "UI/Resources/QLN_Resource.h"
+
+namespace
+{
+class ManagerScope
+{
+public:
+    explicit ManagerScope(const char* name) { crExecutionProfiling_Begin(name); }
+    ~ManagerScope() { crExecutionProfiling_End(); }
+    ManagerScope(const ManagerScope&) = delete;
+    ManagerScope& operator=(const ManagerScope&) = delete;
+};
+}  // namespace
+
+uint32_t qlnResourceKind(const qlnResource* resource)
+{
+    if (resource == nullptr)
+        return 0;
+    const utlRTTI* type = resource->GetType();
+    if (type->IsDerivedFrom(&qlnTypeIdentity::Sprite))
+        return 1;
+    if (type->IsDerivedFrom(&qlnTypeIdentity::DynamicText))
+        return 2;
+    return 0;
+}
+
+qlnInstanceManager::qlnInstanceManager(uint32_t instances, uint32_t stages, uint32_t extraScriptObjects,
+                                       memGarbageCollectedPool* heap)
+    : m_idCapacity(instances),
+      m_buildSceneAspect(instances),
+      m_clipActionsAspect(stages),
+      m_clipDepthAspect(instances),
+      m_scriptObjectAspect(stages + extraScriptObjects),
+      m_shapeAspect(instances),
+      m_stageAspect(stages),
+      m_targetNameAspect(stages + extraScriptObjects),
+      m_transformAspect(instances),
+      m_heap(heap)
+{
+    m_ids.reserve(instances);
+    m_refCounts.reserve(instances);
+    m_scriptObjectAspect.SetScriptHeap(heap);
+}
+
+int32_t qlnInstanceManager::FindInstance(uint32_t id) const
+{
+    for (size_t i = 0; i < m_ids.size(); ++i)
+        if (m_ids[i] == id)
+            return int32_t(i);
+    return -1;
+}
+
+uint32_t qlnInstanceManager::GetRefCount(uint32_t id) const
+{
+    const int32_t index = FindInstance(id);
+    return index >= 0 ? m_refCounts[size_t(index)] : 0;
+}
+
+void qlnInstanceManager::WriteInstanceId(const pdrOperand& object, uint32_t id)
+{
+    if (pdrScriptObject* target = object.GetScriptObject())
+        target->SetProperty("instanceId", pdrOperand(id));
+}
+
+uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRenderParameters& transform,
+                                            const char* name, uint32_t clipDepth)
+{
+    const uint32_t id = m_nextId++;
+    m_ids.push_back(id);
+    m_refCounts.push_back(1);
+    m_shapeAspect.Insert(id, resource);
+    m_transformAspect.Insert(id, transform);
+    if (name != nullptr)
+        m_targetNameAspect.Insert(id, name);
+    if (clipDepth != 0)
+        m_clipDepthAspect.Insert(id, clipDepth);
+    // Drawing comes with the scene builder; the entries name their owner already.
+    switch (qlnResourceKind(resource))
+    {
+    case 1:
+    {
+        qlnStage* stage = m_stageAspect.AcquireStage(id);
+        const pdrOperand object = m_scriptObjectAspect.CreateScriptObject(id);
+        WriteInstanceId(object, id);
+        if (stage != nullptr)
+            stage->InitScriptObject(object);
+        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{stage, nullptr, nullptr});
+        break;
+    }
+    case 2:
+        WriteInstanceId(m_scriptObjectAspect.CreateScriptObject(id), id);
+        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, nullptr, nullptr});
+        break;
+    default:
+        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, nullptr, nullptr});
+        break;
+    }
+    return id;
+}
+
+qlnStage* qlnInstanceManager::CreateStage(qlnResource* resource, const qlnRenderParameters& transform)
+{
+    const uint32_t id = CreateInstance(resource, transform, nullptr, 0);
+    qlnStage* stage = GetStage(id);
+    if (stage == nullptr)
+    {
+        ReleaseInstance(id);
+        return nullptr;
+    }
+    const pdrOperand object = GetScriptObject(id);
+    if (pdrScriptObject* clip = object.GetScriptObject())
+        clip->SetPropertyWeak("_root", object);
+    return stage;
+}
+
+void qlnInstanceManager::AddRef(uint32_t id)
+{
+    const int32_t index = FindInstance(id);
+    if (index < 0)
+        return;
+    uint8_t& count = m_refCounts[size_t(index)];
+    if (count == 255)
+    {
+        crLog_Fatal("Too many references (over 255) on quillane instance %u.", id);
+        return;
+    }
+    ++count;
+}
+
+void qlnInstanceManager::ReleaseInstance(uint32_t id)
+{
+    const int32_t index = FindInstance(id);
+    if (index < 0)
+        return;
+    if (--m_refCounts[size_t(index)] != 0)
+        return;
+    m_ids.erase(m_ids.begin() + index);
+    m_refCounts.erase(m_refCounts.begin() + index);
+    if (qlnResourceKind(GetResource(id)) == 1)
+        m_stageAspect.ReleaseStage(id);
+    m_scriptObjectAspect.Erase(id);
+    m_buildSceneAspect.Erase(id);
+    m_clipDepthAspect.Erase(id);
+    m_clipActionsAspect.Erase(id);
+    m_targetNameAspect.Erase(id);
+    m_transformAspect.Erase(id);
+    m_shapeAspect.Erase(id);
+}
+
+void qlnInstanceManager::SetScriptObject(uint32_t id, const pdrOperand& object)
+{
+    if (m_scriptObjectAspect.Find(id) < 0)
+        return;
+    WriteInstanceId(object, id);
+    m_scriptObjectAspect.Set(id, object);
+}
+
+void qlnInstanceManager::SetClipActions(uint32_t id, const qlnClipActionList* actions)
+{
+    if (const qlnClipActionList** stored = m_clipActionsAspect.Lookup(id))
+        *stored = actions;
+    else
+        m_clipActionsAspect.Insert(id, actions);
+}
+
+void qlnInstanceManager::ReplaceResource(uint32_t id, qlnResource* resource, bool hasTransform,
+                                         const qlnRenderParameters& transform, const char* name)
+{
+    if (!Exists(id))
+        return;
+    m_shapeAspect.Set(id, resource);
+    if (hasTransform)
+        m_transformAspect.Set(id, transform);
+    if (name == nullptr)
+        m_targetNameAspect.Erase(id);
+    else if (const char** stored = m_targetNameAspect.Lookup(id))
+        *stored = name;
+    else
+        m_targetNameAspect.Insert(id, name);
+}
+
+void qlnInstanceManager::SwapInstanceState(uint32_t a, uint32_t b)
+{
+    m_scriptObjectAspect.Swap(a, b);
+    m_buildSceneAspect.Swap(a, b);
+    m_stageAspect.SwapStages(a, b);
+}
+
+void qlnInstanceManager::SetLoadCallback(void* user, qlnLoadUserCallback userCallback, qlnLoadCallback callback)
+{
+    m_loadUser = user;
+    m_loadUserCallback = userCallback;
+    m_loadCallback = callback;
+}
+
+uint32_t qlnInstanceManager::LoadMovie(const char* name)
+{
+    ManagerScope scope("qlnInstanceManager::LoadMovie");
+    qlnLoadResult result;
+    if (m_loadUser != nullptr)
+    {
+        if (m_loadUserCallback != nullptr)
+            result = m_loadUserCallback(m_loadUser, name);
+    }
+    else if (m_loadCallback != nullptr)
+        result = m_loadCallback(name);
+    if (result.m_resource == nullptr)
+        return InvalidId;
+    const uint32_t id = CreateInstance(result.m_resource, qlnRenderParameters(), nullptr, 0);
+    // A resource that brought a script object of its own gets no second one.
+    if (!result.m_reference.IsNull() && m_scriptObjectAspect.Find(id) < 0)
+    {
+        const pdrOperand object = m_scriptObjectAspect.CreateScriptObject(id);
+        if (pdrScriptObject* target = object.GetScriptObject())
+            target->DefineProperty(pdrString("loadMovieReference"), result.m_reference, true);
+    }
+    return id;
+}
+
+void qlnInstanceManager::ReportUsage() const
+{
+    qlnDebugPrint("Currently allocated %d of %d instances.\n", int32_t(m_ids.size()), int32_t(m_idCapacity));
+    m_buildSceneAspect.ReportUsage("m_buildSceneAspect");
+    m_clipActionsAspect.ReportUsage("m_clipActionsAspect");
+    m_clipDepthAspect.ReportUsage("m_clipDepthAspect");
+    m_scriptObjectAspect.ReportUsage("m_scriptObjectAspect");
+    m_shapeAspect.ReportUsage("m_shapeAspect");
+    m_stageAspect.ReportUsage("m_stageAspect");
+    m_targetNameAspect.ReportUsage("m_targetNameAspect");
+    m_transformAspect.ReportUsage("m_transformAspect");
+}

@@ -1,0 +1,313 @@
+#include "UI/Core/QLN_ActionTranslator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "UI/Core/QLN_Debug.h"
+#include "UI/Core/QLN_Language.h"
+
+namespace uiActionTranslatorTest
+{
+using Bytes = std::vector<uint8_t>;
+
+std::vector<std::string> g_errors;
+void Capture(const char* text) { g_errors.push_back(text); }
+
+// Action records as the SWF stream holds them.
+Bytes Cat(std::initializer_list<Bytes> pieces)
+{
+    Bytes out;
+    for (const Bytes& piece : pieces)
+        out.insert(out.end(), piece.begin(), piece.end());
+    return out;
+}
+Bytes U16(uint16_t value) { return {uint8_t(value), uint8_t(value >> 8)}; }
+Bytes I16(int16_t value) { return U16(uint16_t(value)); }
+Bytes I32(int32_t value)
+{
+    Bytes out(4);
+    std::memcpy(out.data(), &value, 4);
+    return out;
+}
+Bytes F32(float value)
+{
+    Bytes out(4);
+    std::memcpy(out.data(), &value, 4);
+    return out;
+}
+Bytes F64(double value)
+{
+    Bytes out(8);
+    std::memcpy(out.data(), &value, 8);
+    return out;
+}
+Bytes Str(const std::string& text)
+{
+    Bytes out(text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+Bytes Rec(uint8_t code, const Bytes& data = {})
+{
+    if (code < 0x80)
+        return {code};
+    return Cat({{code}, U16(uint16_t(data.size())), data});
+}
+Bytes PushDouble(double value) { return Rec(0x96, Cat({{6}, F64(value)})); }
+
+// The listing of the code, instructions joined by "|".
+std::string Listing(const Bytes& code)
+{
+    static const qlnLanguage language;
+    const std::vector<std::string> lines = language.ListProgram(code.data(), uint32_t(code.size()));
+    std::string text;
+    for (size_t i = 2; i < lines.size(); ++i)
+        text += (i > 2 ? "|" : "") + lines[i].substr(lines[i].find('\t') + 1);
+    return text;
+}
+
+class UIActionTranslator : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_errors.clear();
+        m_previous = qlnSetDebugOutput(&Capture);
+    }
+    void TearDown() override { qlnSetDebugOutput(m_previous); }
+
+    qlnDebugOutputFunction m_previous = nullptr;
+};
+
+TEST_F(UIActionTranslator, Streams)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes stream;
+        // The listing, or (when empty) the bytes.
+        std::string listing;
+        Bytes code;
+        std::vector<std::string> errors;
+    };
+    const std::string failed = "ERROR : Action translation failed at action offset ";
+    const Case cases[] = {
+        {"push 3.0", PushDouble(3.0), "PUSH SINTEGER 3|END", {}, {}},
+        {"push 0.0", PushDouble(0.0), "PUSH SINTEGER 0|END", {}, {}},
+        {"push -1.0", PushDouble(-1.0), "PUSH DOUBLE -1.000000|END", {}, {}},
+        {"push 2.5", PushDouble(2.5), "PUSH DOUBLE 2.500000|END", {}, {}},
+        {"push 2147483647", PushDouble(2147483647.0), "PUSH SINTEGER 2147483647|END", {}, {}},
+        {"push 2147483648", PushDouble(2147483648.0), "PUSH DOUBLE 2147483648.000000|END", {}, {}},
+        {"push 4294967295", PushDouble(4294967295.0), "PUSH DOUBLE 4294967295.000000|END", {}, {}},
+        {"push values", Rec(0x96, Cat({{0, 'h', 'i', 0, 1}, F32(1.5f), {4, 3, 7}, I32(-7), {8, 5}})),
+         "PUSH STRING hi|PUSH SINGLE 1.500000|PUSH REGISTER 2|PUSH SINTEGER -7|PUSH CONSTANT 5|END", {}, {}},
+        {"push null and boolean", Rec(0x96, {2, 5, 1}), "", {2, 0, 2, 1, 1, 0}, {}},
+        {"push undefined ends the record", Cat({Rec(0x96, Cat({Str(""), Str("a"), {3}, {0}, Str("b")})), Rec(0x07)}),
+         "", Cat({{2, 8}, Str("a"), {18, 0}}), {"ERROR : Unrecognised Push type.\n\n"}},
+        {"push type 9", Cat({Rec(0x96, {9, 0, 'b', 0}), Rec(0x06)}), "PLAY|END", {}, {"ERROR : Unrecognised Push type.\n\n"}},
+        {"goto frame 0", Rec(0x81, U16(0)), "GOTOFRAME 1|END", {}, {}},
+        {"goto frame 9", Rec(0x81, U16(9)), "GOTOFRAME 10|END", {}, {}},
+        {"store register", Rec(0x87, {1}), "STORETOREGISTER 0|END", {}, {}},
+        {"goto label", Rec(0x8C, Str("menu")), "GOTOLABEL menu|END", {}, {}},
+        {"goto frame 2 play bias", Rec(0x9F, {3, 2, 0}), "GOTOFRAMESTACKBASED PLAY 2|END", {}, {}},
+        {"goto frame 2 stop", Rec(0x9F, {0}), "GOTOFRAMESTACKBASED STOP|END", {}, {}},
+        {"goto frame 2 play", Rec(0x9F, {1}), "GOTOFRAMESTACKBASED PLAY|END", {}, {}},
+        {"jump 0", Cat({Rec(0x99, I16(0)), Rec(0x07)}), "JUMP 3|STOP|END", {}, {}},
+        {"jump back to the first record", Cat({Rec(0x07), Rec(0x99, I16(-6))}), "STOP|JUMP 0|END", {}, {}},
+        {"jump forward", Cat({Rec(0x99, I16(1)), Rec(0x06), Rec(0x07)}), "JUMP 4|PLAY|STOP|END", {}, {}},
+        {"if to the stream end", Cat({Rec(0x9D, I16(1)), Rec(0x06)}), "JUMPIF 4|PLAY|END", {}, {}},
+        {"jump to the end flag", Cat({Rec(0x99, I16(1)), Rec(0x06), {0}, Rec(0x07)}), "JUMP 4|PLAY|END", {}, {}},
+        {"empty function", Rec(0x9B, Cat({Str("f"), U16(0), U16(0)})), "DEFINEFUNCTION f 7 0|END|END", {}, {}},
+        {"function", Cat({Rec(0x9B, Cat({Str("add"), U16(2), Str("a"), Str("b"), U16(1)})), Rec(0x47), Rec(0x07)}),
+         "DEFINEFUNCTION add 12 2 0 0|ADD|END|STOP|END", {}, {}},
+        {"function 2", Cat({Rec(0x8E, Cat({Str("g"), U16(2), {3}, U16(0x2A), {1}, Str("a"), {0}, Str("b"), U16(1)})),
+                            Rec(0x3E)}),
+         "DEFINEFUNCTION g 10 2 1 0|RETURN|END|END", {}, {}},
+        {"functions ending together", Cat({Rec(0x9B, Cat({Str("o"), U16(0), U16(9)})),
+                                           Rec(0x9B, Cat({Str("i"), U16(0), U16(0)})), Rec(0x07)}),
+         "DEFINEFUNCTION o 15 0|DEFINEFUNCTION i 14 0|END|END|STOP|END", {}, {}},
+        {"branch past a body lands on its end", Cat({Rec(0x99, I16(10)), Rec(0x9B, Cat({Str("f"), U16(0), U16(1)})),
+                                                     Rec(0x07), Rec(0x06)}),
+         "JUMP 11|DEFINEFUNCTION f 11 0|STOP|END|PLAY|END", {}, {}},
+        {"decrement", Cat({Rec(0x51), Rec(0x07)}), "STOP|END", {},
+         {"ERROR : Action code '0x51' (Decrement) not supported by Quillane.\n"}},
+        {"unknown", Rec(0xFF, {1, 2}), "END", {}, {"ERROR : Action code '0xff' (Unknown) not supported by Quillane.\n"}},
+        {"below 0x04", Rec(0x02), "END", {}, {"ERROR : Action code '0x02' (Unknown) not supported by Quillane.\n"}},
+        {"equals", Rec(0x0E), "END", {}, {"ERROR : Action code '0x0e' (Equals) not supported by Quillane.\n"}},
+        {"set target", Rec(0x8B, Str("x")), "END", {}, {"ERROR : Action code '0x8b' (SetTarget) not supported by Quillane.\n"}},
+        // Failures: nothing is kept.
+        {"branch never reached", Rec(0x99, I16(100)), "", {},
+         {failed + "105: a branch or function end leads to a record that never comes.\n"}},
+        {"branch inside a record", Cat({Rec(0x07), Rec(0x99, I16(-4)), Rec(0x06)}), "", {},
+         {failed + "2: a branch or function end leads to a record that never comes.\n"}},
+        {"function end past the stream", Rec(0x9B, Cat({Str("f"), U16(0), U16(4)})), "", {},
+         {failed + "13: a branch or function end leads to a record that never comes.\n"}},
+        {"branch before the stream", Cat({Rec(0x07), Rec(0x99, I16(-10))}), "", {},
+         {failed + "1: a branch leads before the first record.\n"}},
+        {"short double", Rec(0x96, {6, 0, 0, 0}), "", {}, {failed + "0: the record is shorter than its fields.\n"}},
+        {"string without its 0", Cat({Rec(0x07), Rec(0x8C, {'a', 'b'})}), "", {},
+         {failed + "1: the record is shorter than its fields.\n"}},
+        {"short function", Rec(0x9B, Cat({Str("f"), U16(3), Str("a")})), "", {},
+         {failed + "0: the record is shorter than its fields.\n"}},
+        {"short frame", Rec(0x81, {1}), "", {}, {failed + "0: the record is shorter than its fields.\n"}},
+        {"short bias", Rec(0x9F, {2, 1}), "", {}, {failed + "0: the record is shorter than its fields.\n"}},
+        {"record past the stream", {0x07, 0x96, 10, 0, 1}, "", {},
+         {failed + "1: the record runs past the stream's end.\n"}},
+        {"header past the stream", {0x96, 1}, "", {}, {failed + "0: the record runs past the stream's end.\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_errors.clear();
+        Bytes code;
+        const bool ok = qlnTranslateActionStream(c.stream.data(), uint32_t(c.stream.size()), code);
+        const bool fails = c.listing.empty() && c.code.empty();
+        EXPECT_EQ(ok, !fails);
+        if (!c.listing.empty())
+            EXPECT_EQ(Listing(code), c.listing);
+        else
+            EXPECT_EQ(code, c.code);
+        EXPECT_EQ(g_errors, c.errors);
+    }
+}
+
+TEST_F(UIActionTranslator, FixedActions)
+{
+    struct Case
+    {
+        uint8_t code;
+        const char* listing;
+    };
+    const Case cases[] = {
+        {0x04, "NEXTFRAME"}, {0x05, "PREVIOUSFRAME"}, {0x06, "PLAY"},   {0x07, "STOP"},
+        {0x0A, "ADD"},       {0x47, "ADD"},           {0x0B, "SUBTRACT"}, {0x0C, "MULTIPLY"},
+        {0x0D, "DIVIDE"},    {0x10, "AND"},           {0x11, "OR"},     {0x12, "NOT"},
+        {0x17, "POP"},       {0x1C, "LOAD"},          {0x1D, "STORE"},  {0x26, "TRACE"},
+        {0x3C, "DEFINELOCAL"}, {0x3D, "CALLFUNCTION"}, {0x3E, "RETURN"},
+        {0x48, "COMPARE|PUSH SINTEGER 1|COMPARE|NOT"}, {0x49, "COMPARE|NOT"}, {0x4B, "TOSTRING"},
+        {0x4C, "DUPLICATE"}, {0x4E, "LOADMEMBER"},    {0x4F, "SETMEMBER"}, {0x50, "PUSH INTEGER 1|ADD"},
+        {0x52, "CALLMETHOD"}, {0x67, "COMPARE|PUSH SINTEGER -1|COMPARE|NOT"},
+    };
+    const uint8_t withData[] = {0x81, 0x87, 0x88, 0x8C, 0x8E, 0x96, 0x99, 0x9B, 0x9D, 0x9F};
+    for (uint32_t code = 1; code < 256; ++code)
+    {
+        SCOPED_TRACE(code);
+        if (std::find(std::begin(withData), std::end(withData), code) != std::end(withData))
+            continue;
+        g_errors.clear();
+        const Bytes stream = Rec(uint8_t(code));
+        Bytes out;
+        ASSERT_TRUE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), out));
+        const Case* row = nullptr;
+        for (const Case& c : cases)
+            if (c.code == code)
+                row = &c;
+        if (row != nullptr)
+        {
+            EXPECT_EQ(Listing(out), std::string(row->listing) + "|END");
+            EXPECT_TRUE(g_errors.empty());
+        }
+        else
+        {
+            EXPECT_EQ(out, Bytes{0});
+            ASSERT_EQ(g_errors.size(), 1u);
+            EXPECT_NE(g_errors[0].find(qlnActionCodeName(uint8_t(code))), std::string::npos) << g_errors[0];
+        }
+    }
+}
+
+// 130 constants: the pool is cleared, then batches of 64, 64 and 2, each pushed last first and
+// followed by its count and the add.
+TEST_F(UIActionTranslator, ConstantPoolInBatches)
+{
+    Bytes data = U16(130);
+    for (int i = 0; i < 130; ++i)
+    {
+        const Bytes text = Str("c" + std::to_string(i));
+        data.insert(data.end(), text.begin(), text.end());
+    }
+    const Bytes stream = Rec(0x88, data);
+    Bytes code;
+    ASSERT_TRUE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code));
+    std::string expected = "CLEARCONSTANTPOOL";
+    for (int first : {0, 64, 128})
+    {
+        const int batch = std::min(64, 130 - first);
+        for (int i = first + batch - 1; i >= first; --i)
+            expected += "|PUSH STRING c" + std::to_string(i);
+        expected += "|PUSH INTEGER " + std::to_string(batch) + "|ADDTOCONSTANTPOOL";
+    }
+    EXPECT_EQ(Listing(code), expected + "|END");
+    EXPECT_TRUE(g_errors.empty());
+
+    // An empty pool only clears.
+    const Bytes empty = Rec(0x88, U16(0));
+    ASSERT_TRUE(qlnTranslateActionStream(empty.data(), uint32_t(empty.size()), code));
+    EXPECT_EQ(Listing(code), "CLEARCONSTANTPOOL|END");
+}
+
+// Writes stay inside the output: a record that does not fit fails the translation, writes
+// nothing past the end, and later records write nothing.
+TEST_F(UIActionTranslator, OutputIsBounded)
+{
+    uint8_t buffer[16];
+    std::memset(buffer, 0xEE, sizeof(buffer));
+    qlnActionTranslator translator;
+    translator.Reset(buffer);
+    uint8_t* cursor = buffer;
+    const uint8_t* end = buffer + 8;
+    EXPECT_TRUE(translator.TranslateAction(0x07, nullptr, 0, cursor, end));
+    const Bytes push = Cat({{0}, Str("hello")});
+    EXPECT_FALSE(translator.TranslateAction(0x96, push.data(), uint32_t(push.size()), cursor, end));
+    EXPECT_TRUE(translator.HasFailed());
+    EXPECT_FALSE(translator.TranslateAction(0x07, nullptr, 0, cursor, end));
+    EXPECT_FALSE(translator.Finish());
+    for (size_t i = 8; i < sizeof(buffer); ++i)
+        EXPECT_EQ(buffer[i], 0xEE) << i;
+    EXPECT_EQ(g_errors, (std::vector<std::string>{
+                            "ERROR : Action translation failed at action offset 1: the code does not fit its block.\n"}));
+
+    // A stream whose closing END does not fit.
+    g_errors.clear();
+    const Bytes stream = Cat({Rec(0x07), Rec(0x07), Rec(0x07)});
+    Bytes code;
+    EXPECT_FALSE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code, 3));
+    EXPECT_TRUE(code.empty());
+    EXPECT_EQ(g_errors.size(), 1u);
+
+    // A branch to code past 64 KB cannot be written in 16 bits.
+    g_errors.clear();
+    Bytes plays(70000, 0x06);
+    const Bytes back = Rec(0x99, I16(-6));
+    plays.insert(plays.end(), back.begin(), back.end());
+    EXPECT_FALSE(qlnTranslateActionStream(plays.data(), uint32_t(plays.size()), code, 0x20000));
+    EXPECT_EQ(g_errors, (std::vector<std::string>{
+                            "ERROR : Action translation failed at action offset 70000: a code offset does not fit 16 bits.\n"}));
+}
+
+TEST_F(UIActionTranslator, ActionNamesAndStrings)
+{
+    const std::pair<uint8_t, const char*> names[] = {
+        {0x81, "GotoFrame"}, {0x04, "NextFrame"}, {0x96, "Push"},  {0x51, "Decrement"}, {0x2A, "Throw"},
+        {0x8F, "Try"},       {0x9F, "GotoFrame2"}, {0x00, "Unknown"}, {0xFF, "Unknown"},  {0x70, "Unknown"},
+    };
+    for (const auto& name : names)
+        EXPECT_STREQ(qlnActionCodeName(name.first), name.second) << int(name.first);
+
+    const Bytes data = {'a', 'b', 0, 0, 'c'};
+    const uint8_t* cursor = data.data();
+    const char* text = nullptr;
+    ASSERT_TRUE(qlnReadActionString(cursor, data.data() + data.size(), text));
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(cursor, data.data() + 3);
+    ASSERT_TRUE(qlnReadActionString(cursor, data.data() + data.size(), text));
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(cursor, data.data() + 4);
+    EXPECT_FALSE(qlnReadActionString(cursor, data.data() + data.size(), text));
+    EXPECT_EQ(cursor, data.data() + 4);
+}
+}  // namespace

@@ -1,0 +1,311 @@
+#include "UI/Core/QLN_Executor.h"
+
+#include "../../../Scripting/Source/PDR_TestWorld.h"
+#include "UI/Core/QLN_Debug.h"
+#include "UI/Core/QLN_ScriptFunction.h"
+#include "UI/Resources/QLN_Sprite.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace pdrBytes;
+
+namespace uiExecutorTest
+{
+std::vector<std::string> g_output;
+std::vector<qlnPindrelCommand*> g_currents;
+std::vector<std::string> g_thisSeen;
+uint32_t g_reached = 0;
+qlnPindrelCommand* g_inner = nullptr;
+
+void Capture(const char* text) { g_output.push_back(text); }
+
+// Host opcodes of the tests, outside the UI set: 40 counts, 41 runs the inner command, 42 records
+// the current command, 43 records "this".
+void Reach(pdrCallContext&) { ++g_reached; }
+void RunInner(pdrCallContext& context)
+{
+    qlnExecutor::GetInstance()->Execute(*g_inner, context.GetThis());
+}
+void RecordCurrent(pdrCallContext&) { g_currents.push_back(qlnExecutor::GetInstance()->GetCurrentCommand()); }
+void RecordThis(pdrCallContext& context)
+{
+    const pdrOperand self = context.GetThis();
+    g_thisSeen.push_back(pdrDescribe(self) + " count " + std::to_string(self.GetHeapRefCount()));
+}
+
+constexpr uint8_t k_reach = 40;
+constexpr uint8_t k_runInner = 41;
+constexpr uint8_t k_recordCurrent = 42;
+constexpr uint8_t k_recordThis = 43;
+
+class UIExecutor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pdrScriptObjectPropertyPool::CreateInstance(1024);
+        m_heap = std::make_unique<memGarbageCollectedPool>(m_heapBuffer, sizeof(m_heapBuffer), 256);
+        ASSERT_NE(qlnExecutor::CreateInstance(m_heap.get()), nullptr);
+        pdrVirtualMachine& machine = qlnExecutor::GetInstance()->GetMachine();
+        machine.SetOpcodeHandler(k_reach, &Reach);
+        machine.SetOpcodeHandler(k_runInner, &RunInner);
+        machine.SetOpcodeHandler(k_recordCurrent, &RecordCurrent);
+        machine.SetOpcodeHandler(k_recordThis, &RecordThis);
+        m_previousOutput = qlnSetDebugOutput(&Capture);
+        g_output.clear();
+        g_currents.clear();
+        g_thisSeen.clear();
+        g_reached = 0;
+        g_inner = nullptr;
+        qlnSetScriptAssertMode(qlnAssertMode_Abort);
+    }
+    void TearDown() override
+    {
+        qlnSetDebugOutput(m_previousOutput);
+        qlnSetScriptAssertMode(qlnAssertMode_Abort);
+        qlnExecutor::DestroyInstance();
+        m_heap.reset();
+        pdrScriptObjectPropertyPool::DestroyInstance();
+    }
+
+    static uint8_t Run(qlnPindrelCommand& command, const std::vector<uint8_t>& code, const pdrOperand& self = pdrOperand())
+    {
+        command.SetCode(code);
+        return qlnExecutor::GetInstance()->Execute(command, self);
+    }
+
+    alignas(8) uint8_t m_heapBuffer[16 * 1024];
+    std::unique_ptr<memGarbageCollectedPool> m_heap;
+    qlnDebugOutputFunction m_previousOutput = nullptr;
+};
+
+TEST_F(UIExecutor, MachineOfTheUIPlayer)
+{
+    qlnExecutor* executor = qlnExecutor::GetInstance();
+    pdrVirtualMachine& machine = executor->GetMachine();
+    EXPECT_EQ(machine.GetStackSize(), 128u);
+    EXPECT_EQ(machine.GetFrameCount(), 32u);
+    EXPECT_EQ(machine.GetRegisterCount(), 256u);
+    EXPECT_EQ(machine.GetHeap(), m_heap.get());
+    EXPECT_EQ(machine.GetOwner(), executor);
+    EXPECT_EQ(executor->GetCurrentCommand(), nullptr);
+    // The executor is the UI language: it lists UI instructions.
+    ASSERT_NE(executor->FindInstruction(qlnOpcode_Trace), nullptr);
+    EXPECT_EQ(executor->FindInstruction(qlnOpcode_Trace)->GetName(), "TRACE");
+}
+
+// Until the UI script operations are installed, every UI opcode is reported as the machine
+// reports any opcode without a handler.
+TEST_F(UIExecutor, UIOpcodesWithoutOperationsAreUnrecognised)
+{
+    qlnSetScriptAssertMode(qlnAssertMode_Continue);
+    for (uint8_t opcode = qlnOpcode_First; opcode <= qlnOpcode_Last; ++opcode)
+    {
+        SCOPED_TRACE(int(opcode));
+        g_output.clear();
+        g_reached = 0;
+        qlnPindrelCommand command;
+        EXPECT_EQ(Run(command, {opcode, k_reach, 0}), pdrStatus_Finished);
+        EXPECT_EQ(g_output, (std::vector<std::string>{"ERROR : Assert failed : ¡Unrecognised opcode encountered!\n"}));
+        EXPECT_EQ(g_reached, 1u);
+    }
+}
+
+// A failed check is reported, then breaks (until a debugging tool clears the paused flag),
+// aborts or goes on by the assert mode.
+TEST_F(UIExecutor, AssertModes)
+{
+    struct Case
+    {
+        uint32_t mode;
+        std::vector<uint8_t> code;
+        const char* report;
+        uint8_t status;
+        uint32_t reached;
+    };
+    const Case cases[] = {
+        {qlnAssertMode_Break, {k_reach, 18, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+         pdrStatus_Finished, 2},
+        {qlnAssertMode_Abort, {k_reach, 18, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+         pdrStatus_Abort, 1},
+        {qlnAssertMode_Continue, {k_reach, 18, k_reach, 0},
+         "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n", pdrStatus_Finished, 2},
+        {7, {k_reach, 18, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+         pdrStatus_Finished, 2},
+        // An empty message (a jump out of the code) reads "Assert failed!"; the run ends there.
+        {qlnAssertMode_Continue, Code({{k_reach}, Jump(pdrOpcode_Jump, 1000)}), "ERROR : Assert failed!\n",
+         pdrStatus_Abort, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        g_output.clear();
+        g_reached = 0;
+        qlnSetScriptAssertMode(c.mode);
+        qlnPindrelCommand command;
+        std::atomic<bool> sawPause{false};
+        std::thread tool;
+        if (c.mode == qlnAssertMode_Break)
+            tool = std::thread([&] {
+                while (command.m_paused.load() == 0)
+                    std::this_thread::yield();
+                sawPause = true;
+                qlnExecutor::GetInstance()->ClearPaused();
+            });
+        EXPECT_EQ(Run(command, c.code), c.status);
+        if (tool.joinable())
+            tool.join();
+        EXPECT_EQ(sawPause.load(), c.mode == qlnAssertMode_Break);
+        EXPECT_EQ(command.m_paused.load(), 0u);
+        EXPECT_EQ(g_output, std::vector<std::string>{c.report});
+        EXPECT_EQ(g_reached, c.reached);
+        // Every run leaves the machine at its bottom frame.
+        EXPECT_EQ(qlnExecutor::GetInstance()->GetMachine().GetTop(), 0u);
+    }
+}
+
+TEST_F(UIExecutor, YieldsAreContinuedUntilTheRunFinishes)
+{
+    qlnPindrelCommand command;
+    EXPECT_EQ(Run(command, {k_reach, pdrOpcode_Yield, k_reach, pdrOpcode_Yield, pdrOpcode_Yield, k_reach, 0}),
+              pdrStatus_Finished);
+    EXPECT_EQ(g_reached, 3u);
+    EXPECT_TRUE(g_output.empty());
+    // A breakpoint pauses like a failed check in break mode.
+    command.GetProgram().ToggleBreakpoint(1);
+    std::thread tool([&] {
+        while (command.m_paused.load() == 0)
+            std::this_thread::yield();
+        qlnExecutor::GetInstance()->ClearPaused();
+    });
+    g_reached = 0;
+    EXPECT_EQ(qlnExecutor::GetInstance()->Execute(command, pdrOperand()), pdrStatus_Finished);
+    tool.join();
+    EXPECT_EQ(g_reached, 3u);
+}
+
+// A run from inside another run's instruction makes its command current; the outer command is
+// current again after it, and an abort of the outer run still unwinds the outer frame.
+TEST_F(UIExecutor, RunsNest)
+{
+    qlnPindrelCommand inner;
+    inner.SetCode({k_recordCurrent, 0});
+    g_inner = &inner;
+    qlnPindrelCommand outer;
+    EXPECT_EQ(Run(outer, {k_recordCurrent, k_runInner, k_recordCurrent, 18, k_reach, 0}), pdrStatus_Abort);
+    EXPECT_EQ(g_currents, (std::vector<qlnPindrelCommand*>{&outer, &inner, &outer}));
+    EXPECT_EQ(g_reached, 0u);
+    EXPECT_EQ(qlnExecutor::GetInstance()->GetCurrentCommand(), nullptr);
+    EXPECT_EQ(qlnExecutor::GetInstance()->GetMachine().GetTop(), 0u);
+    // The machine is as good as new: a later run has every frame.
+    qlnPindrelCommand later;
+    EXPECT_EQ(Run(later, {k_reach, 0}), pdrStatus_Finished);
+    EXPECT_EQ(g_reached, 1u);
+}
+
+// A run nested deeper than the machine's frames is reported and ends (it does not wait as a
+// break would); the runs around it carry on or abort by the mode and unwind.
+TEST_F(UIExecutor, RunsNestedPastTheFramesEnd)
+{
+    for (uint32_t mode : {uint32_t(qlnAssertMode_Continue), uint32_t(qlnAssertMode_Abort)})
+    {
+        SCOPED_TRACE(mode);
+        qlnSetScriptAssertMode(mode);
+        g_output.clear();
+        g_reached = 0;
+        qlnPindrelCommand command;
+        g_inner = &command;
+        const uint8_t status = Run(command, {k_runInner, k_reach, 0});
+        EXPECT_EQ(status, pdrStatus_Finished);
+        ASSERT_EQ(g_output.size(), 1u);
+        EXPECT_EQ(g_output[0], "ERROR : Assert failed : ¡Unable to recurse this deep, code needs to be simplified!\n");
+        // 31 runs: with mode 2 each goes on to its end; with mode 1 the innermost is aborted and
+        // the others go on.
+        EXPECT_EQ(g_reached, mode == qlnAssertMode_Abort ? 30u : 31u);
+        EXPECT_EQ(qlnExecutor::GetInstance()->GetMachine().GetTop(), 0u);
+        EXPECT_EQ(qlnExecutor::GetInstance()->GetCurrentCommand(), nullptr);
+    }
+}
+
+TEST_F(UIExecutor, UnwindAllEndsLeftRuns)
+{
+    pdrVirtualMachine& machine = qlnExecutor::GetInstance()->GetMachine();
+    const std::vector<uint8_t> code = {pdrOpcode_Yield, 0};
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+    EXPECT_EQ(machine.GetTop(), 2u);
+    qlnExecutor::GetInstance()->UnwindAll();
+    EXPECT_EQ(machine.GetTop(), 0u);
+    qlnExecutor::GetInstance()->UnwindAll();
+    EXPECT_EQ(machine.GetTop(), 0u);
+}
+
+// A counted "this" is held during the run (one count more than the frame's own and the
+// instruction's copy) and given back after it.
+TEST_F(UIExecutor, ThisIsHeldForTheRun)
+{
+    pdrOperand self;
+    self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    ASSERT_TRUE(self.IsCounted());
+    const uint16_t before = self.GetHeapRefCount();
+    qlnPindrelCommand command;
+    EXPECT_EQ(Run(command, {k_recordThis, 0}, self), pdrStatus_Finished);
+    ASSERT_EQ(g_thisSeen.size(), 1u);
+    EXPECT_NE(g_thisSeen[0].find(" count " + std::to_string(before + 3)), std::string::npos) << g_thisSeen[0];
+    EXPECT_EQ(self.GetHeapRefCount(), before);
+}
+
+// A frame's context that records what it is asked for.
+class RecordingContext : public qlnFrameCounter
+{
+public:
+    void GetThis(pdrOperand& out) override { out = pdrOperand(int32_t(7)); }
+};
+
+// A script command matched by a clip action queues its run; performing the context's actions
+// runs it with the context's "this".
+TEST_F(UIExecutor, QueuedScriptCommandRunsWithTheContextsThis)
+{
+    qlnClipActionList list;
+    auto* action = new qlnClipAction;
+    action->m_conditions = {{qlnClipEvent_Press, qlnKeyCode_None}};
+    auto* command = new qlnPindrelCommand;
+    command->SetCode({k_recordThis, k_recordCurrent, 0});
+    action->m_command = command;
+    list.m_actions.push_back(action);
+
+    RecordingContext context;
+    EXPECT_TRUE(list.CheckEvent(context, qlnClipEvent_Press, qlnKeyCode_None));
+    EXPECT_EQ(context.GetActionCount(), 1u);
+    EXPECT_TRUE(g_thisSeen.empty());
+    context.PerformActions();
+    EXPECT_EQ(g_thisSeen, (std::vector<std::string>{"Int32:7 count 0"}));
+    EXPECT_EQ(g_currents, (std::vector<qlnPindrelCommand*>{command}));
+}
+
+int32_t Hook(const char* text, void* object, int32_t value)
+{
+    g_output.push_back(std::string(text) + "|" + static_cast<const char*>(object) + "|" + std::to_string(value));
+    return value + 1;
+}
+
+int32_t OtherHook(const char*, void*, int32_t) { return -5; }
+
+TEST_F(UIExecutor, HookCallsTheInstalledFunction)
+{
+    EXPECT_EQ(qlnCallHook("goto"), 0);
+    char owner[] = "owner";
+    EXPECT_EQ(qlnSetHookCallback(&Hook, owner, 41), nullptr);
+    EXPECT_EQ(qlnCallHook("goto:menu"), 42);
+    EXPECT_EQ(qlnCallHook(nullptr), 42);
+    EXPECT_EQ(g_output, (std::vector<std::string>{"goto:menu|owner|41", "|owner|41"}));
+    // Replacing answers the replaced function; putting it back restores the call.
+    EXPECT_EQ(qlnSetHookCallback(&OtherHook, nullptr, 0), &Hook);
+    EXPECT_EQ(qlnCallHook("x"), -5);
+    EXPECT_EQ(qlnSetHookCallback(nullptr, nullptr, 0), &OtherHook);
+    EXPECT_EQ(qlnCallHook("x"), 0);
+}
+}  // namespace

@@ -1,0 +1,169 @@
+#include "UI/Core/QLN_Language.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace uiLanguageTest
+{
+// The text of one instruction as the listing prints it (no offset).
+std::string ListOne(const qlnLanguage& language, std::vector<uint8_t> code)
+{
+    const std::vector<std::string> lines = language.ListProgram(code.data(), uint32_t(code.size()));
+    std::string text;
+    for (size_t i = 2; i < lines.size(); ++i)
+        text += (i > 2 ? "|" : "") + lines[i].substr(lines[i].find('\t') + 1);
+    return text;
+}
+
+TEST(UILanguage, InstructionsAfterTheBaseSetInOrder)
+{
+    const qlnLanguage language;
+    const pdrLanguage base;
+    ASSERT_EQ(base.GetInstructionCount(), 18u);
+    ASSERT_EQ(language.GetInstructionCount(), 38u);
+    for (uint32_t i = 0; i < 18; ++i)
+        EXPECT_EQ(language.GetInstruction(i)->GetName(), base.GetInstruction(i)->GetName());
+    struct Row
+    {
+        const char* name;
+        uint8_t opcode;
+        size_t codecs;
+    };
+    const Row rows[] = {
+        {"LOAD", 22, 0},          {"STORE", 23, 0},          {"STOP", 18, 0},
+        {"PLAY", 19, 0},          {"NEXTFRAME", 20, 0},      {"PREVIOUSFRAME", 21, 0},
+        {"LOADMEMBER", 24, 0},    {"SETMEMBER", 25, 0},      {"CLEARCONSTANTPOOL", 35, 0},
+        {"ADDTOCONSTANTPOOL", 26, 0}, {"DEFINELOCAL", 27, 0}, {"DUPLICATE", 33, 0},
+        {"TOSTRING", 36, 0},      {"TRACE", 37, 0},          {"GOTOFRAME", 28, 1},
+        {"GOTOLABEL", 29, 1},     {"CALLFUNCTION", 30, 0},   {"CALLMETHOD", 31, 0},
+        {"DEFINEFUNCTION", 32, 3}, {"GOTOFRAMESTACKBASED", 34, 1},
+    };
+    for (uint32_t i = 0; i < 20; ++i)
+    {
+        SCOPED_TRACE(rows[i].name);
+        const pdrInstruction* instruction = language.GetInstruction(18 + i);
+        EXPECT_EQ(instruction->GetName(), rows[i].name);
+        EXPECT_EQ(instruction->GetOpcode(), rows[i].opcode);
+        EXPECT_EQ(instruction->GetCodecs().size(), rows[i].codecs);
+        EXPECT_EQ(language.FindInstruction(rows[i].opcode), instruction);
+        EXPECT_EQ(language.FindInstructionByName(rows[i].name), instruction);
+        EXPECT_EQ(base.FindInstruction(rows[i].opcode), nullptr);
+    }
+    // The base opcodes still find the base descriptors (first in list order).
+    for (uint8_t opcode = 0; opcode < 18; ++opcode)
+        EXPECT_EQ(language.FindInstruction(opcode)->GetName(), base.FindInstruction(opcode)->GetName());
+}
+
+// Operand layouts: the listing text, the bytes the text assembles to, and the block as written
+// on a machine of the other byte order (which the conversion brings back).
+TEST(UILanguage, OperandLayouts)
+{
+    struct Case
+    {
+        std::vector<uint8_t> code;
+        const char* text;
+        std::vector<uint8_t> foreign;
+    };
+    const Case cases[] = {
+        {{18}, "STOP", {18}},
+        {{37}, "TRACE", {37}},
+        {{28, 5, 0}, "GOTOFRAME 5", {28, 0, 5}},
+        {{28, 0xFF, 0xFF}, "GOTOFRAME 65535", {28, 0xFF, 0xFF}},
+        {{29, 'm', 'e', 'n', 'u', 0}, "GOTOLABEL menu", {29, 'm', 'e', 'n', 'u', 0}},
+        {{29, 'a', ' ', 'b', 0}, "GOTOLABEL a b", {29, 'a', ' ', 'b', 0}},
+        {{32, 'f', 0, 12, 0, 2, 0, 1, 0}, "DEFINEFUNCTION f 12 2 1 0", {32, 'f', 0, 0, 12, 0, 2, 1, 0}},
+        // A register list of count 0 has no elements; a function without a name lists an empty word.
+        {{32, 0, 7, 0, 0, 0}, "DEFINEFUNCTION  7 0", {32, 0, 0, 7, 0, 0}},
+        {{32, 'g', 0, 9, 1, 3, 0, 0, 5, 255}, "DEFINEFUNCTION g 265 3 0 5 255", {32, 'g', 0, 1, 9, 0, 3, 0, 5, 255}},
+        {{34, 3, 2, 0}, "GOTOFRAMESTACKBASED PLAY 2", {34, 3, 0, 2}},
+        {{34, 0}, "GOTOFRAMESTACKBASED STOP", {34, 0}},
+        {{34, 1}, "GOTOFRAMESTACKBASED PLAY", {34, 1}},
+        {{34, 2, 0, 1}, "GOTOFRAMESTACKBASED STOP 256", {34, 2, 1, 0}},
+    };
+    const qlnLanguage language;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ListOne(language, c.code), c.text);
+        const pdrAssembly assembly = language.Assemble(c.text);
+        EXPECT_TRUE(assembly.ok) << assembly.error;
+        EXPECT_EQ(assembly.bytes, c.code);
+        std::vector<uint8_t> converted = c.foreign;
+        language.SwapByteOrder({converted.data(), uint32_t(converted.size())});
+        EXPECT_EQ(converted, c.code);
+    }
+}
+
+// Operands cut by the block end list what is there and never read past it; the next byte after
+// a complete instruction is an opcode again.
+TEST(UILanguage, CutOperandsAndFollowingInstructions)
+{
+    struct Case
+    {
+        std::vector<uint8_t> code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{28, 5}, "GOTOFRAME "},
+        {{32, 'f'}, "DEFINEFUNCTION f  "},
+        {{32, 'f', 0, 1, 0, 5, 0, 1}, "DEFINEFUNCTION f 1 5 1"},
+        {{32, 'f', 0, 1, 0, 0}, "DEFINEFUNCTION f 1 "},
+        {{34, 2, 9}, "GOTOFRAMESTACKBASED STOP "},
+        {{34}, "GOTOFRAMESTACKBASED "},
+        {{34, 0, 19, 28, 1, 0}, "GOTOFRAMESTACKBASED STOP|PLAY|GOTOFRAME 1"},
+        {{32, 0, 4, 0, 0, 0, 0}, "DEFINEFUNCTION  4 0|END"},
+    };
+    const qlnLanguage language;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::vector<uint8_t> code = c.code;
+        EXPECT_EQ(ListOne(language, code), c.text);
+        language.SwapByteOrder({code.data(), uint32_t(code.size())});
+    }
+}
+
+TEST(UILanguage, RefusedText)
+{
+    const char* const texts[] = {
+        "GOTOFRAMESTACKBASED",          "GOTOFRAMESTACKBASED GO",   "GOTOFRAMESTACKBASED PLAY x",
+        "GOTOFRAMESTACKBASED PLAY 65536", "GOTOFRAMESTACKBASED PLAY ", "DEFINEFUNCTION f 1 2 1",
+        "DEFINEFUNCTION f 1 1 256",     "DEFINEFUNCTION f 1 0 1",   "DEFINEFUNCTION f 1",
+        "GOTOFRAME 65536",              "STOP 1",
+    };
+    const qlnLanguage language;
+    for (const char* text : texts)
+        EXPECT_FALSE(language.Assemble(text).ok) << text;
+}
+
+uint32_t g_played = 0;
+void Play(pdrCallContext&) { ++g_played; }
+
+// RegisterOperations installs the table's handlers for 18 to 37 (an empty entry leaves the
+// opcode unrecognised).
+TEST(UILanguage, RegisterOperationsInstallsTheTable)
+{
+    std::vector<std::string> errors;
+    pdrVirtualMachine machine(&errors, 16, 4, 8);
+    machine.SetErrorCallback([](pdrVirtualMachine& vm, const char* message) {
+        static_cast<std::vector<std::string>*>(vm.GetOwner())->push_back(message);
+    });
+    qlnLanguage language;
+    ASSERT_EQ(qlnLanguage::GetOperation(qlnOpcode_Play), nullptr);
+    qlnLanguage::SetOperation(qlnOpcode_Play, &Play);
+    qlnLanguage::SetOperation(17, &Play);
+    qlnLanguage::SetOperation(38, &Play);
+    EXPECT_EQ(qlnLanguage::GetOperation(17), nullptr);
+    EXPECT_EQ(qlnLanguage::GetOperation(38), nullptr);
+    language.RegisterOperations(machine);
+    qlnLanguage::SetOperation(qlnOpcode_Play, nullptr);
+
+    const std::vector<uint8_t> code = {qlnOpcode_Play, qlnOpcode_Stop, qlnOpcode_Play, 0};
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Finished);
+    EXPECT_EQ(g_played, 2u);
+    EXPECT_EQ(errors, (std::vector<std::string>{"Unrecognised opcode encountered"}));
+}
+}  // namespace
