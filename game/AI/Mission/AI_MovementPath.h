@@ -53,4 +53,3 @@ public:
     uint32_t EndWaypointID;
 };
 static_assert(sizeof(aiMovementPath) == 68, "the hunk layout of a movement path is fixed");
-

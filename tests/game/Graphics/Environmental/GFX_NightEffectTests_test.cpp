@@ -2,6 +2,7 @@
 // lights and the haze volume they hand the light manager, and the lit-smoke particles.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,7 +10,17 @@
 #include "DeferredShading/SL_DeferredLightManager.h"
 #include "Effects/SL_LightDescription.h"
 #include "Graphics/Environmental/GFX_NightEffectTests.h"
+#include "../GFX_GraphicsTestSupport.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/Cameras/GFX_FullScreenTargets.h"
 #include "Graphics/GFX_MissionLights.h"
+#include "Graphics/GFX_RenderBuffer.h"
+#include "PM_GL.h"
+#include "PM_Shader.h"
+#include "PM_Texture.h"
+#include "PM_Viewport.h"
+#include "TW_TestSupport.h"
 #include "PM_ShaderSymbols.h"
 
 namespace
@@ -279,6 +290,82 @@ TEST(LitSmokeLight, ProjectedRadiusFromTheNearestAxisPoint)
     maMatrix4x4 squash = maMatrix4x4_Identity;
     squash.m[0][0] = 0.5f;
     EXPECT_NEAR(gfxLitSmokeTest::ProjectedLightRadius(squash, emitter, light), reach, 1e-3f);
+}
+
+// The smoke's off-screen pass takes a full-screen target and draws its particles there; the
+// composite reads it, sets the two lighting passes' constants and gives the target back. Without
+// the off-screen pass first the composite does nothing.
+TEST(LitSmokePasses, TheOffscreenPassComesFirst)
+{
+    gfxFullScreenEffects_ResetAll();
+    gfxTestFrame frame(320, 180, 0);
+    gfxFullScreenEffects_Startup();
+    ASSERT_TRUE(gfxFullScreenEffects_IsStarted());
+    gfxNightEffectTest_SeedRandom(3);
+    {
+        gfxLitSmokeTest smoke(0, 0, 0);
+        for (int i = 0; i < 30; ++i)
+            smoke.Update(0.1f);
+        gfxRenderBuffer_AcquireRenderTargets();
+        pmViewport* scene = gfxRenderBuffer_GetViewport();
+        ASSERT_NE(scene, nullptr);
+        pmViewport_BeginRender(scene, 0x80, 1.0f, 0);
+
+        smoke.Render();
+        EXPECT_EQ(gfxTestSymbol("g_pmAmbientParticleColor")[0], 0.0f);
+
+        smoke.RenderOffscreen();
+        pmViewport* target = gfxFullScreen_GetTargetViewport(1);
+        ASSERT_NE(target, nullptr);
+        pmTexture* particles = pmViewport_GetColorTargetTexture(target, 0);
+        EXPECT_NE(particles, nullptr);
+        if (particles != nullptr)
+            pmTexture_Destroy(particles);
+        EXPECT_EQ(pmViewportStack_GetTop(), scene);
+
+        smoke.Render();
+        EXPECT_NEAR(gfxTestSymbol("g_pmAmbientParticleColor")[0], 0.15f, 1e-6f);
+        EXPECT_NEAR(gfxTestSymbol("g_pmDiffuseParticleColor")[1], 0.5f, 1e-6f);
+        EXPECT_NEAR(gfxTestSymbol("g_pmAmbientColor2")[2], 0.25f, 1e-6f);
+        const std::array<float, 4> red = gfxTestSymbol("g_pmLightColor0");
+        EXPECT_NEAR(red[0], 0.95f, 1e-6f);  // the point light's pass came last
+        EXPECT_EQ(red[1], 0.0f);
+        const std::array<float, 4> size = gfxTestSymbol("g_pmReciprocalViewportSize");
+        EXPECT_NEAR(size[0], 1.0f / float(pmViewport_GetTargetWidth(scene)), 1e-7f);
+        EXPECT_NEAR(size[1], 1.0f / float(pmViewport_GetTargetHeight(scene)), 1e-7f);
+        // Handed back: a second composite without a new off-screen pass does nothing.
+        pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_pmAmbientParticleColor"), 0.0f, 0.0f, 0.0f);
+        smoke.Render();
+        EXPECT_EQ(gfxTestSymbol("g_pmAmbientParticleColor")[0], 0.0f);
+        pmViewport_EndRender(scene);
+    }
+    gfxFullScreenEffects_Shutdown();
+    gfxFullScreenEffects_ResetAll();
+}
+
+// The lit smoke's two lighting shaders of the data compile and link on llvmpipe.
+TEST(LitSmokeShadersGL, BothPassesBuild)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 64);
+    // Rendering tests never skip: llvmpipe is part of the build's requirements.
+    ASSERT_TRUE(control.Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmShader_SetLoadHook(pmTestDataShaderHook);
+    {
+        twLogCapture log;
+        for (const char* name : {"SL_LitSmokeSun", "SL_LitSmokePointLight"})
+        {
+            pmShader* shader = pmShader_Load(name);
+            EXPECT_NE(shader, nullptr) << name;
+            if (shader != nullptr)
+                pmShader_Destroy(shader);
+        }
+        EXPECT_EQ(log.Text().find("fail"), std::string::npos) << log.Text();
+    }
+    pmShader_SetLoadHook(nullptr);
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
 }
 
 // Render composites what RenderOffscreen drew: without it there is nothing to draw.
