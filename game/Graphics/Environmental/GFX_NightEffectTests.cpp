@@ -16,6 +16,7 @@
 #include "Maths/MA_VectorValue.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "PM_RenderState.h"
+#include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
@@ -218,6 +219,9 @@ void gfxStreetLightTest::AddLights()
 
 void gfxStreetLightTest::Render()
 {
+    // The quad's own shader is used when the data has one; the textured immediate one otherwise.
+    if (pmShader* shader = NetSimpleShader(gfxSimpleShader_Im3D_PCT))
+        pmShader_SetCurrent(shader);
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
     pmBlendState_Set(&pmBlendState_Additive, 0xFFFFFFFFu);
@@ -365,6 +369,8 @@ void gfxLitSmokeTest::RenderOffscreen()
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
+    if (pmShader* shader = NetSimpleShader(gfxSimpleShader_Im3D_PCT))
+        pmShader_SetCurrent(shader);
     for (int32_t i = 0; i < m_count; ++i)
     {
         const gfxLitSmokeParticle& p = GetParticle(i);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@
 #include "Graphics/Cameras/GFX_FullScreenTargets.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
+#include "GFX_DebugDraw.h"
+#include "PM_Draw.h"
 #include "PM_GL.h"
 #include "PM_Shader.h"
 #include "PM_Texture.h"
+#include "PM_VertexPacking.h"
 #include "PM_Viewport.h"
 #include "TW_TestSupport.h"
 #include "PM_ShaderSymbols.h"
@@ -185,6 +189,51 @@ TEST_F(NightEffectTest, TheStreetLightAddsItsLight)
     gfxLightManager::DestroyInstance();
     test.AddLights();
     gfxLightManager::CreateInstance();
+}
+
+// The street light's quad: a camera-facing strip of half size 4 round the light in its colour.
+TEST(StreetLightQuad, FacesTheCameraInTheLightsColour)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    ASSERT_NE(control.Get(), nullptr);
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmDrawImmediateVertices_Startup(1 << 16);
+    pmMatrixStack_Startup(8);
+    gfxDebugDraw_CreateVertexFormats();
+    pmDrawStats_Reset();
+    {
+        pmViewport* viewport = pmViewport_Create();
+        // Rows: right, up, forward, position (looking along +x).
+        const maMatrix4x4 camera = {{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {-50, 5, 6, 1}}};
+        pmViewport_SetCameraMatrix(viewport, camera);
+        pmViewportStack_Push(viewport);
+        gfxStreetLightTest test(4, 5, 6);
+        test.Render();
+        EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_TriangleStrip);
+        const uint8_t* v = pmDraw_GetLastVertices();
+        ASSERT_NE(v, nullptr);
+        const maVector3D expected[4] = {maVector3D(4, 9, 2), maVector3D(4, 9, 10), maVector3D(4, 1, 2),
+                                        maVector3D(4, 1, 10)};
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            maVector3D p;
+            std::memcpy(&p, v + i * 24, 12);
+            ExpectVector(p, expected[i].x, expected[i].y, expected[i].z);
+            uint32_t colour;
+            std::memcpy(&colour, v + i * 24 + 12, 4);
+            EXPECT_EQ(colour, pmUByteNormalised_FromFloats(1.0f, 0.8f, 0.6f, 1.0f));
+        }
+        // The diffuse texture is let go after the draw.
+        EXPECT_EQ(pmCommonShaderSymbols_SetDiffuseTexture(nullptr), nullptr);
+        pmViewportStack_Pop();
+        pmViewport_Destroy(viewport);
+    }
+    gfxDebugDraw_DestroyVertexFormats();
+    pmMatrixStack_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
 }
 
 // The haze hands one fog volume a call, its values in the constructor's order; its time runs on.
