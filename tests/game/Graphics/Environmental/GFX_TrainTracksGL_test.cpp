@@ -1,7 +1,7 @@
 // Train tracks on llvmpipe (320 x 180, frames kept as PNG files beside the run): a curved
-// two-track segment laid over a slope with the data's three piece models draws the same picture
-// through the culled Render as a plain loop that draws every piece of the line records; a
-// tunnel segment draws nothing.
+// two-track segment laid over the demo level's ground with the data's three piece models draws
+// the same picture through the culled Render as a plain loop that draws every piece of the line
+// records; a tunnel segment draws nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,14 +58,14 @@ protected:
             ASSERT_FALSE(model.empty()) << "the data build makes data/models/" << name;
             m_files->Write("env/roadandrail/" + name, model);
         }
-        // Ground rising 0.25 per unit of x over [0, 400] x [0, 400].
+        // The demo level's ground, from the terrain files the data build made.
         meGameState_GetLevelTransform() = maMatrix4x4_Identity;
-        for (int j = 0; j <= 40; ++j)
-            for (int i = 0; i <= 40; ++i)
-                m_grid.heights.push_back(float(i) * 2.5f);
-        m_grid.cellsX = m_grid.cellsZ = 40;
-        m_grid.cellSize = 10.0f;
-        twPhysicsSceneManager::CreateInstance()->SetTerrain(&m_grid, 0, 0, 0);
+        slTerrainCollisionLoader_SetDataFolder((twBinaryDir() + "/data/levels").c_str());
+        twPhysicsSceneManager* scene = twPhysicsSceneManager::CreateInstance();
+        const twTerrainDescription demo{16, 16, 200.0f};
+        scene->LoadTerrain(&demo, "demo");
+        ASSERT_NE(scene->GetTerrainCollision(), nullptr);
+        const float ground = scene->GetTerrainHeight(maVector3D(100, 0, 90), nullptr);
 
         m_viewport = pmViewport_Create();
         pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -74,7 +74,7 @@ protected:
         pmViewport_SetProjection(m_viewport, projection);
         // Above the bend looking down at it, 45 degrees.
         const float c = 0.70710678f;
-        const maMatrix4x4 camera = {{{1, 0, 0, 0}, {0, c, c, 0}, {0, -c, c, 0}, {105, 75, 20, 1}}};
+        const maMatrix4x4 camera = {{{1, 0, 0, 0}, {0, c, c, 0}, {0, -c, c, 0}, {105, ground + 55.0f, 20, 1}}};
         pmViewport_SetCameraMatrix(m_viewport, camera);
         const float settings[4] = {0.9f, float(kTtWidth) / float(kTtHeight), 1.0f, 3000.0f};
         slCamera_CreateAll(1, settings);
@@ -115,8 +115,8 @@ protected:
         segment.Path.IsTunnel = tunnel ? 1 : 0;
         segment.RailCount = 2;
         segment.WidthBetweenTracks = 4.0f;
-        segment.BoundingBoxMin = maVector3D(55, 0, 35);
-        segment.BoundingBoxMax = maVector3D(155, 50, 135);
+        segment.BoundingBoxMin = maVector3D(55, -500, 35);
+        segment.BoundingBoxMax = maVector3D(155, 500, 135);
         map->RailSegments.push_back(segment);
     }
 
@@ -167,7 +167,6 @@ protected:
 
     std::unique_ptr<pmTestControl> m_control;
     std::unique_ptr<pmTestFiles> m_files;
-    slTerrainHeightGrid m_grid;
     pmViewport* m_viewport = nullptr;
 };
 }  // namespace
