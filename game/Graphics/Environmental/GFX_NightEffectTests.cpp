@@ -416,7 +416,8 @@ void gfxLitSmokeTest::Render()
     if (pmShader* shader = NetSimpleShader(gfxSimpleShader_NormalBufferDirectionalLight))
         slDeferredEffectRenderResources::DrawFullScreenQuad(shader);
 
-    // The red point light's pass.
+    // The red point light's pass, added over the sun's.
+    pmBlendState_Set(&pmBlendState_Additive, 0xFFFFFFFFu);
     const maVector3D light = maVector3D_Add(m_emitter, kNetSmokeLightOffset);
     maMatrix4x4 worldToProjection;
     pmTransform_GetWorldToProjection(&worldToProjection, 0);

@@ -201,6 +201,8 @@ void gfxTrainTracks::Build()
     aiRoadAndRailMap* network = aiRoadAndRailMap::GetInstance();
     if (network == nullptr)
         return;
+    // A second Build without Release would lose the lines and models it holds.
+    Release();
     GttLoadModels();
     GfxTrainTracksState& s = s_gfxTrainTracks;
     coMemoryPoolScope pool(coMemoryPoolType_GeneralGame);

@@ -48,7 +48,8 @@ namespace gfxTrainTracks
 {
 // Release, then Build.
 void Rebuild();
-// Loads the three models and lays every rail segment; nothing without a road and rail network.
+// Loads the three models and lays every rail segment (what an earlier Build made is let go
+// first); nothing without a road and rail network.
 void Build();
 // Frees the lines and the models.
 void Release();

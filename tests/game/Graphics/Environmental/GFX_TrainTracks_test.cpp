@@ -394,10 +394,18 @@ TEST_F(TrainTrackFrameTest, BuildBakesCentredStretchedPieces)
     EXPECT_EQ(gfxTrainTracks::GetLine(1)->pieceCount, 0);
     EXPECT_EQ(gfxTrainTracks::GetLine(2), nullptr);
 
-    // Rebuild frees before it builds: the same lines again, not twice as many.
+    // Rebuild frees before it builds: the same lines again, not twice as many; so does a
+    // second Build.
     gfxTrainTracks::Rebuild();
     EXPECT_EQ(gfxTrainTracks::GetLineCount(), 2);
     EXPECT_EQ(gfxTrainTracks::GetLine(0)->pieceCount, 6);
+    gfxTrainTracks::Build();
+    EXPECT_EQ(gfxTrainTracks::GetLineCount(), 2);
+    EXPECT_EQ(gfxTrainTracks::GetLine(0)->pieceCount, 6);
+    // Release lets everything go.
+    gfxTrainTracks::Release();
+    EXPECT_EQ(gfxTrainTracks::GetLineCount(), 0);
+    EXPECT_EQ(gfxTrainTracks::GetModel(0), nullptr);
 }
 
 // A segment is drawn when its box is in view and nearer than 2000 units; tunnels never.
