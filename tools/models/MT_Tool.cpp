@@ -284,6 +284,15 @@ bool mtTool_Parse(const std::string& text, mtDescription* out, std::string* erro
     {
         const size_t number = lines.Number();
         std::istringstream& in = lines.Rest();
+        if (key == "bounds")
+        {
+            if (out->hasBounds)
+                return MtFail(error, number, "bounds is given twice");
+            if (!MtFloats(in, out->bounds, 6))
+                return MtFail(error, number, "bounds takes six numbers");
+            out->hasBounds = true;
+            continue;
+        }
         if (key == "node" || key == "material")
         {
             std::string name, rest;
@@ -476,6 +485,8 @@ pmModel* mtTool_BuildModel(const mtDescription& d)
     pmModel_AddStream(model, pmModelStream_CreateFixedStride(pmModelStreamType_Hierarchy, hierarchy.data(), count, 8));
     pmModel_AddStream(model, pmModelStream_CreateFixedStride(pmModelStreamType_Bounds, boxes.data(), count, 24));
     pmModel_AddStream(model, pmModelStream_CreateOffsetTable(pmModelStreamType_NodeNames, names.data(), nameSizes.data(), count));
+    if (d.hasBounds)
+        pmModel_AddStream(model, pmModelStream_CreateFixedStride(pmModelStreamType_Boxes, d.bounds, 1, 24));
     if (MtSkinned(d))
     {
         std::vector<pmModelKeyedListEntry> entries;

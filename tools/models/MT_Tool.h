@@ -18,11 +18,13 @@
 //     use red                           # the node's materials, in batch order
 //     joints 5 9                        # skinned: the node's joints (a keyed list, up to 48)
 //     bone 1                            # the list position the node's next vertices follow
+//   bounds 0 0 0 1 1 2                  # the whole model's bounds record, minimum then maximum
 //
 // The model holds the streams: command, transforms, geometry (one float3 position
 // component), materials, node flags, hierarchy, boxes and names. A model with joint lists is
 // skinned: its vertices add a float blend index (the list position) and it holds the keyed
-// lists of its nodes' joints.
+// lists of its nodes' joints. A model with a "bounds" line also holds a bounds-record stream
+// whose first record is those six values.
 
 #include <cstdint>
 #include <string>
@@ -72,6 +74,8 @@ struct mtDescription
 {
     std::vector<mtMaterial> materials;
     std::vector<mtNode> nodes;  // in depth-first order once parsed
+    bool hasBounds = false;
+    float bounds[6] = {0, 0, 0, 0, 0, 0};
 };
 
 // Reads a description; false with a message naming the line.

@@ -1,17 +1,51 @@
 #include "AI/Mission/AI_MovementPath.h"
+#include "AI/Mission/AI_MovementPathOffset.h"
 
+#include <cmath>
 #include <utility>
 
 #include "AI/Flight/AI_VectorHelpers.h"
 #include "AI/Mission/AI_Waypoint.h"
 #include "Database/DB_Registration.h"
 #include "Debugging/CR_Debug.h"
+#include "Maths/MA_Curve.h"
+#include "Maths/MA_VectorValue.h"
 #include "SF_HunkMaths.h"
 #include "systemsproxy/Utilities/UTL_AttributeReaders.h"
 
 namespace
 {
 const maVector3D kZero(0.0f, 0.0f, 0.0f);
+
+// Offset curves are measured as polylines over this many equal parameter steps (ends included).
+constexpr int32_t kAmpOffsetSteps = 512;
+constexpr float kAmpOffsetStep = 1.0f / float(kAmpOffsetSteps);
+// Below this squared tangent length the tangent counts as zero.
+constexpr float kAmpTangentEpsilon = 1.1920929e-7f;  // 2^-23
+
+maVector3D AmpOffsetPoint(const twuSpline3D& s, float t, float offset)
+{
+    maVector3D point, tangent;
+    maCubicBezier_Evaluate(&point, s.start, s.control1, s.control2, s.end, t);
+    maCubicBezier_EvaluateTangent(&tangent, s.start, s.control1, s.control2, s.end, t);
+    if (maVector3D::LengthSquared(tangent) < kAmpTangentEpsilon)
+    {
+        // The limit of the direction: a step towards the middle of the curve.
+        const float nearby = t < 0.5f ? t + kAmpOffsetStep * 0.5f : t - kAmpOffsetStep * 0.5f;
+        maCubicBezier_EvaluateTangent(&tangent, s.start, s.control1, s.control2, s.end, nearby);
+    }
+    const maVector3D side = maVector3D_CrossOf(maVector3D_Unit(tangent), maVector3D(0.0f, 1.0f, 0.0f));
+    return maVector3D_Add(point, maVector3D_Scaled(side, offset));
+}
+
+// The grid parameter after t in the direction (t itself never).
+float AmpNextGridParameter(float t, int32_t direction)
+{
+    const float scaled = t * float(kAmpOffsetSteps);
+    const float next = direction > 0 ? std::floor(scaled) + 1.0f : std::ceil(scaled) - 1.0f;
+    const float r = next * kAmpOffsetStep;
+    return r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+}
 }  // namespace
 
 // The database edits paths as bare records (with the ids of a new path) in naked objects.
@@ -134,4 +168,56 @@ void aiMovementPath::RegisterHunkLayout(const sfHunkBlockRef& writer) const
     sfHunk_Serialise(writer, Spline.control1);
     sfHunk_Serialise(writer, Spline.control2);
     sfHunk_Serialise(writer, Spline.end);
+}
+
+maVector3D* aiMovementPath_GetOffsetPoint(maVector3D* out, const aiMovementPath* path, float t, float offset)
+{
+    *out = AmpOffsetPoint(path->Spline, t, offset);
+    return out;
+}
+
+float aiMovementPath_GetOffsetLength(const aiMovementPath* path, float t0, float t1, float offset)
+{
+    if (t1 < t0)
+        std::swap(t0, t1);
+    float length = 0.0f;
+    maVector3D previous = AmpOffsetPoint(path->Spline, t0, offset);
+    for (float t = t0; t < t1;)
+    {
+        const float next = std::fmin(AmpNextGridParameter(t, 1), t1);
+        if (!(next > t))
+            break;
+        const maVector3D point = AmpOffsetPoint(path->Spline, next, offset);
+        length += maVector3D::Distance(previous, point);
+        previous = point;
+        t = next;
+    }
+    return length;
+}
+
+void aiMovementPath_AdvanceOffset(float* t, const aiMovementPath* path, int32_t direction, float distance,
+                                  float offset)
+{
+    direction = direction == 1 ? 1 : -1;
+    float at = *t < 0.0f ? 0.0f : (*t > 1.0f ? 1.0f : *t);
+    float left = distance;
+    maVector3D previous = AmpOffsetPoint(path->Spline, at, offset);
+    while (left > 0.0f)
+    {
+        const float next = AmpNextGridParameter(at, direction);
+        if (next == at)
+            break;
+        const maVector3D point = AmpOffsetPoint(path->Spline, next, offset);
+        const float chord = maVector3D::Distance(previous, point);
+        if (chord >= left)
+        {
+            at += (next - at) * (left / chord);
+            left = 0.0f;
+            break;
+        }
+        left -= chord;
+        previous = point;
+        at = next;
+    }
+    *t = at;
 }

@@ -1,4 +1,5 @@
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/Cameras/GFX_FullScreenTargets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -668,6 +669,21 @@ void ReleasePostProcessingRenderTargets(int32_t index)
         s_fsp.lent = false;
     }
     FspRelease(s_fsp.post[index & 1]);
+}
+
+void gfxFullScreen_AcquireTargets(int32_t mode)
+{
+    AcquirePostProcessingRenderTargets(mode);
+}
+
+pmViewport* gfxFullScreen_GetTargetViewport(int32_t mode)
+{
+    return s_fsp.started ? s_fsp.post[mode & 1].viewport : nullptr;
+}
+
+void gfxFullScreen_ReleaseTargets(int32_t mode)
+{
+    ReleasePostProcessingRenderTargets(mode);
 }
 
 void gfxFullScreenEffects_LendRenderBufferTargets()

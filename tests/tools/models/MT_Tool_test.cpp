@@ -200,6 +200,8 @@ TEST_F(mtToolTest, BadDescriptionsAreRefusedWithTheirLine)
         {"material m\nnode a\n", "material \"m\" has no shader"},
         {"node a\nmesh box\n", "node \"a\" draws batches without a material"},
         {"# nothing\n", "no nodes"},
+        {"bounds 0 0 0 1 1\nnode a\n", "line 1: bounds takes six numbers"},
+        {"bounds 0 0 0 1 1 2\nnode a\nbounds 0 0 0 1 1 2\n", "line 3: bounds is given twice"},
         {"node a123456789012345678901234567890123456789012345678901234567890123\n", "longer than 63 characters"},
     };
     for (const auto& c : cases)
@@ -208,6 +210,38 @@ TEST_F(mtToolTest, BadDescriptionsAreRefusedWithTheirLine)
         std::string error;
         EXPECT_FALSE(mtTool_Parse(c.text, &d, &error)) << c.text;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
+// A "bounds" line gives the model a bounds-record stream of one record; without it there is none.
+TEST_F(mtToolTest, TheBoundsLineGivesTheBoundsRecordStream)
+{
+    for (const bool withBounds : {true, false})
+    {
+        mtDescription d;
+        std::string error;
+        const std::string text = std::string(withBounds ? "bounds -0.5 0 0 0.5 0.25 6\n" : "") +
+                                 "node a\nbox -1 -1 -1 1 1 1\nnode b\nparent a\n";
+        ASSERT_TRUE(mtTool_Parse(text, &d, &error)) << error;
+        pmModel* model = mtTool_BuildModel(d);
+        ASSERT_NE(model, nullptr);
+        const pmModelStream* bounds = pmModel_GetStreamOfType(model, pmModelStreamType_Boxes);
+        if (withBounds)
+        {
+            ASSERT_NE(bounds, nullptr);
+            const float* record = static_cast<const float*>(pmModelStream_GetNodexData(bounds, 0));
+            ASSERT_NE(record, nullptr);
+            const float expected[6] = {-0.5f, 0.0f, 0.0f, 0.5f, 0.25f, 6.0f};
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(record[i], expected[i]) << i;
+        }
+        else
+            EXPECT_EQ(bounds, nullptr);
+        // The node boxes stay per node either way.
+        const pmModelStream* boxes = pmModel_GetStreamOfType(model, pmModelStreamType_Bounds);
+        ASSERT_NE(boxes, nullptr);
+        EXPECT_EQ(static_cast<const float*>(pmModelStream_GetNodexData(boxes, 0))[5], 1.0f);
+        mtTool_FreeModel(model);
     }
 }
 

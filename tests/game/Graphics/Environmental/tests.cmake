@@ -4,3 +4,5 @@ target_link_libraries(${name} PRIVATE tw_citytool tw_packer)
 target_link_libraries(${name} PRIVATE tw_texpacktool)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source
                                            ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Cityscape)
+# The train-track tests write their piece models with twmodel's library.
+target_link_libraries(${name} PRIVATE tw_modeltool)

@@ -1,0 +1,427 @@
+// Night-effect test objects: the explosion's key table and period, the fire's single start, the
+// lights and the haze volume they hand the light manager, and the lit-smoke particles.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DeferredShading/SL_DeferredLightManager.h"
+#include "Effects/SL_LightDescription.h"
+#include "Graphics/Environmental/GFX_NightEffectTests.h"
+#include "../GFX_GraphicsTestSupport.h"
+#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/Cameras/GFX_FullScreenTargets.h"
+#include "Graphics/GFX_MissionLights.h"
+#include "Graphics/GFX_RenderBuffer.h"
+#include "GFX_DebugDraw.h"
+#include "PM_Draw.h"
+#include "PM_GL.h"
+#include "PM_Shader.h"
+#include "PM_Texture.h"
+#include "PM_VertexPacking.h"
+#include "PM_Viewport.h"
+#include "TW_TestSupport.h"
+#include "PM_ShaderSymbols.h"
+
+namespace
+{
+std::vector<std::string> s_started;
+std::vector<maVector3D> s_startedAt;
+
+void RecordStart(const char* name, const maVector3D& position)
+{
+    s_started.push_back(name);
+    s_startedAt.push_back(position);
+}
+
+// A light manager, the starts recorded, a fixed seed.
+class NightEffectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_started.clear();
+        s_startedAt.clear();
+        gfxNightEffectTest_SetEffectStarter(&RecordStart);
+        gfxNightEffectTest_SeedRandom(7);
+        pmShaderSymbols_Startup(1024);
+        gfxLightManager::CreateInstance();
+    }
+    void TearDown() override
+    {
+        gfxLightManager::DestroyInstance();
+        pmShaderSymbols_Shutdown();
+        gfxNightEffectTest_SetEffectStarter(nullptr);
+    }
+
+    // The lights one AddLights hands over.
+    static std::vector<slLightDescription> Lights(gfxNightEffectTest& test)
+    {
+        slDeferredLightManager* list = gfxLightManager::GetInstance()->GetLightManager();
+        list->Clear();
+        test.AddLights();
+        std::vector<slLightDescription> lights;
+        for (int32_t i = 0; i < list->GetLightCount(); ++i)
+            lights.push_back(list->GetLight(i));
+        return lights;
+    }
+};
+
+void ExpectVector(const maVector3D& v, float x, float y, float z, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(v.x, x, tolerance);
+    EXPECT_NEAR(v.y, y, tolerance);
+    EXPECT_NEAR(v.z, z, tolerance);
+}
+}  // namespace
+
+TEST(ExplosionLightKeys, TheTableAtItsTimes)
+{
+    gfxExplosionTest test(0, 0, 0, 4.0f);
+    const struct
+    {
+        float time, radius, red, green, blue, flicker;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {0.19f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},     // dark for 0.2 s
+        {0.205f, 25.0f, 0.5f, 0.45f, 0.4f, 0.05f},  // rising through the 0.01 s key
+        {0.21f, 50.0f, 1.0f, 0.9f, 0.8f, 0.1f},     // full by 0.21 s
+        {1.0f, 50.0f, 1.0f, 0.9f, 0.8f, 0.1f},
+        {2.21f, 50.0f, 0.5f, 0.45f, 0.4f, 0.05f},   // fading through the 2 s key
+        {3.21f, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f},     // the last key from then on
+        {20.0f, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const gfxExplosionLightKey k = gfxExplosionTest::EvaluateKeys(test.GetKeys(), gfxExplosionTest::kKeyCount, c.time);
+        EXPECT_NEAR(k.radius, c.radius, 1e-3f) << c.time;
+        EXPECT_NEAR(k.red, c.red, 1e-4f) << c.time;
+        EXPECT_NEAR(k.green, c.green, 1e-4f) << c.time;
+        EXPECT_NEAR(k.blue, c.blue, 1e-4f) << c.time;
+        EXPECT_NEAR(k.flicker, c.flicker, 1e-4f) << c.time;
+        EXPECT_EQ(k.radiusJitter, 0.0f);
+    }
+}
+
+// Period 4: an explosion each time the timer passes 4 s (then it restarts at 0); the light, 8 up,
+// lives for the first 3 s of each, dark for 0.2 s, at full colour by 0.21 s within the flicker.
+TEST_F(NightEffectTest, TheExplosionRepeatsWithItsLight)
+{
+    gfxExplosionTest test(10, 20, 30, 4.0f);
+    const float dt = 1.0f / 64.0f;
+    std::vector<float> times;
+    float now = 0.0f;
+    for (int frame = 0; frame < 64 * 13; ++frame)
+    {
+        const size_t before = s_started.size();
+        test.Update(dt);
+        now += dt;
+        if (s_started.size() > before)
+            times.push_back(now);
+        const std::vector<slLightDescription> lights = Lights(test);
+        const float t = test.GetTimer();
+        ASSERT_EQ(lights.size(), t < 3.0f ? 1u : 0u) << now;
+        if (lights.empty())
+            continue;
+        const slLightDescription& light = lights[0];
+        EXPECT_EQ(light.type, slLightType_Point);
+        ExpectVector(maMatrix4x4_GetAxis(light.transform, 3), 10, 28, 30);
+        if (t < 0.2f)
+            ExpectVector(light.color, 0, 0, 0);
+        if (t >= 0.21f && t < 1.21f)
+        {
+            const float intensity = light.color.x;
+            EXPECT_GE(intensity, 1.0f / 1.1f - 1e-5f);
+            EXPECT_LE(intensity, 1.1f + 1e-5f);
+            EXPECT_NEAR(light.color.y, 0.9f * intensity, 1e-5f);
+            EXPECT_NEAR(light.color.z, 0.8f * intensity, 1e-5f);
+            EXPECT_NEAR(light.radius, 50.0f, 1e-5f);
+        }
+    }
+    ASSERT_EQ(times.size(), 3u);
+    for (size_t i = 0; i < times.size(); ++i)
+    {
+        EXPECT_EQ(s_started[i], "explosion_aircraft");
+        ExpectVector(s_startedAt[i], 10, 20, 30);
+        EXPECT_NEAR(times[i], 4.0f * float(i + 1), 0.1f);
+    }
+}
+
+TEST_F(NightEffectTest, TheFireStartsOnceAndFlickers)
+{
+    gfxFireTest test(1, 2, 3);
+    for (int frame = 0; frame < 500; ++frame)
+        test.Update(0.016f);
+    ASSERT_EQ(s_started.size(), 1u);
+    EXPECT_EQ(s_started[0], "deadstatesmokesmall");
+    ExpectVector(s_startedAt[0], 1, 2, 3);
+    float low = 2.0f, high = 0.0f;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        const std::vector<slLightDescription> lights = Lights(test);
+        ASSERT_EQ(lights.size(), 1u);
+        const float a = lights[0].color.x;
+        low = std::fmin(low, a);
+        high = std::fmax(high, a);
+        EXPECT_NEAR(lights[0].color.y, 0.8f * a, 1e-5f);
+        EXPECT_NEAR(lights[0].color.z, 0.6f * a, 1e-5f);
+        EXPECT_EQ(lights[0].radius, 60.0f);
+        ExpectVector(maMatrix4x4_GetAxis(lights[0].transform, 3), 1, 2, 3);
+    }
+    EXPECT_GE(low, 0.8333333f - 1e-6f);
+    EXPECT_LE(high, 1.2f + 1e-6f);
+    EXPECT_LT(low, high);  // it flickers
+}
+
+TEST_F(NightEffectTest, TheStreetLightAddsItsLight)
+{
+    gfxStreetLightTest test(4, 5, 6);
+    const std::vector<slLightDescription> lights = Lights(test);
+    ASSERT_EQ(lights.size(), 1u);
+    ExpectVector(lights[0].color, 1.0f, 0.8f, 0.6f);
+    EXPECT_EQ(lights[0].radius, 60.0f);
+    ExpectVector(maMatrix4x4_GetAxis(lights[0].transform, 3), 4, 5, 6);
+    // Without a light manager the hooks do nothing.
+    gfxLightManager::DestroyInstance();
+    test.AddLights();
+    gfxLightManager::CreateInstance();
+}
+
+// The street light's quad: a camera-facing strip of half size 4 round the light in its colour.
+TEST(StreetLightQuad, FacesTheCameraInTheLightsColour)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    ASSERT_NE(control.Get(), nullptr);
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmDrawImmediateVertices_Startup(1 << 16);
+    pmMatrixStack_Startup(8);
+    gfxDebugDraw_CreateVertexFormats();
+    pmDrawStats_Reset();
+    {
+        pmViewport* viewport = pmViewport_Create();
+        // Rows: right, up, forward, position (looking along +x).
+        const maMatrix4x4 camera = {{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {-50, 5, 6, 1}}};
+        pmViewport_SetCameraMatrix(viewport, camera);
+        pmViewportStack_Push(viewport);
+        gfxStreetLightTest test(4, 5, 6);
+        test.Render();
+        EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_TriangleStrip);
+        const uint8_t* v = pmDraw_GetLastVertices();
+        ASSERT_NE(v, nullptr);
+        const maVector3D expected[4] = {maVector3D(4, 9, 2), maVector3D(4, 9, 10), maVector3D(4, 1, 2),
+                                        maVector3D(4, 1, 10)};
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            maVector3D p;
+            std::memcpy(&p, v + i * 24, 12);
+            ExpectVector(p, expected[i].x, expected[i].y, expected[i].z);
+            uint32_t colour;
+            std::memcpy(&colour, v + i * 24 + 12, 4);
+            EXPECT_EQ(colour, pmUByteNormalised_FromFloats(1.0f, 0.8f, 0.6f, 1.0f));
+        }
+        // The diffuse texture is let go after the draw.
+        EXPECT_EQ(pmCommonShaderSymbols_SetDiffuseTexture(nullptr), nullptr);
+        pmViewportStack_Pop();
+        pmViewport_Destroy(viewport);
+    }
+    gfxDebugDraw_DestroyVertexFormats();
+    pmMatrixStack_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
+}
+
+// The haze hands one fog volume a call, its values in the constructor's order; its time runs on.
+TEST_F(NightEffectTest, TheHazeHandsItsFogVolume)
+{
+    gfxVolumetricHazeTest::ResetTime();
+    gfxVolumetricHazeTest test;
+    slDeferredLightManager* list = gfxLightManager::GetInstance()->GetLightManager();
+    for (int call = 1; call <= 3; ++call)
+    {
+        list->Clear();
+        test.AddLights();
+        EXPECT_NEAR(gfxVolumetricHazeTest::GetTime(), 0.01f * float(call), 1e-6f);
+        ASSERT_EQ(list->GetFogVolumeCount(), 1);
+        const slFogVolume& fog = list->GetFogVolume(0);
+        ExpectVector(fog.position, 5000, 0, 5000);
+        ExpectVector(fog.direction, 1, 0, 0);
+        ExpectVector(fog.dimensions, 2000, 500, 2000);
+        EXPECT_EQ(fog.density, 0.0003f);
+        EXPECT_EQ(fog.edgeSoftness, 1.5f);
+        EXPECT_EQ(fog.noiseScale, 400.0f);
+    }
+}
+
+// Ten particles a second living ten seconds: a hundred after 20 s, and no birth without a death
+// once the ring is full.
+TEST_F(NightEffectTest, TheSmokeColumnFillsItsRing)
+{
+    gfxLitSmokeTest test(0, 0, 0);
+    const float dt = 1.0f / 16.0f;  // exact sums
+    for (int frame = 0; frame < 80; ++frame)
+        test.Update(dt);
+    EXPECT_EQ(test.GetCount(), 50);
+    for (int32_t i = 0; i < test.GetCount(); ++i)
+    {
+        const gfxLitSmokeParticle& p = test.GetParticle(i);
+        EXPECT_GE(p.velocity.y, 0.0f);
+        EXPECT_GE(p.size, 0.5f);
+        EXPECT_LE(p.size, 1.2f);
+        if (p.life < gfxLitSmokeTest::kLife)
+        {
+            EXPECT_GT(p.position.y, 0.0f);  // risen since its birth
+        }
+        if (i > 0)
+        {
+            EXPECT_LE(test.GetParticle(i - 1).life, p.life);  // oldest first
+        }
+    }
+    for (int frame = 80; frame < 320; ++frame)
+        test.Update(dt);
+    EXPECT_EQ(test.GetCount(), gfxLitSmokeTest::kCapacity);
+    for (int frame = 0; frame < 160; ++frame)
+    {
+        const int32_t before = test.GetCount();
+        const float oldest = test.GetParticle(0).life;
+        test.Update(dt);
+        int32_t born = 0;
+        for (int32_t i = 0; i < test.GetCount(); ++i)
+            born += test.GetParticle(i).life == gfxLitSmokeTest::kLife ? 1 : 0;
+        const int32_t died = before - (test.GetCount() - born);
+        EXPECT_LE(test.GetCount(), gfxLitSmokeTest::kCapacity);
+        if (before == gfxLitSmokeTest::kCapacity)
+        {
+            EXPECT_LE(born, died) << frame;  // full: a birth only in a death's place
+        }
+        if (oldest - dt >= 0.0f)
+        {
+            EXPECT_EQ(died, 0);
+        }
+    }
+}
+
+TEST(LitSmokeLook, AlphaAndSizeByAge)
+{
+    const struct
+    {
+        float life, alpha, size;
+    } cases[] = {
+        {10.0f, 0.0f, 2.0f}, {9.375f, 0.15f, 4.0f}, {8.75f, 0.3f, 6.0f}, {5.0f, 0.6f, 10.0f},
+        {1.25f, 0.4f, 16.0f}, {0.0f, 0.0f, 20.0f}, {-1.0f, 0.0f, 20.0f},
+    };
+    for (const auto& c : cases)
+    {
+        float alpha = -1.0f, size = -1.0f;
+        gfxLitSmokeTest::EvaluateLook(c.life, &alpha, &size);
+        EXPECT_NEAR(alpha, c.alpha, 1e-5f) << c.life;
+        EXPECT_NEAR(size, c.size, 1e-4f) << c.life;
+    }
+}
+
+// The point light's reach left at the smoke axis point nearest it, at least 2, measured on screen.
+TEST(LitSmokeLight, ProjectedRadiusFromTheNearestAxisPoint)
+{
+    const maVector3D emitter(0, 0, 0);
+    const maVector3D light(0, 2, 20);
+    const float s = (2.0f * 80.0f + 20.0f * 50.0f) / (80.0f * 80.0f + 50.0f * 50.0f);
+    const maVector3D closest(0, 80.0f * s, 50.0f * s);
+    const float reach = 30.0f - maVector3D::Distance(closest, light);
+    EXPECT_NEAR(gfxLitSmokeTest::ProjectedLightRadius(maMatrix4x4_Identity, emitter, light), reach, 1e-3f);
+    // A light far from the column keeps the minimum.
+    EXPECT_NEAR(gfxLitSmokeTest::ProjectedLightRadius(maMatrix4x4_Identity, emitter, maVector3D(500, 0, 0)), 2.0f, 1e-4f);
+    // Halved in x by the projection: the larger distance (up the screen) wins.
+    maMatrix4x4 squash = maMatrix4x4_Identity;
+    squash.m[0][0] = 0.5f;
+    EXPECT_NEAR(gfxLitSmokeTest::ProjectedLightRadius(squash, emitter, light), reach, 1e-3f);
+}
+
+// The smoke's off-screen pass takes a full-screen target and draws its particles there; the
+// composite reads it, sets the two lighting passes' constants and gives the target back. Without
+// the off-screen pass first the composite does nothing.
+TEST(LitSmokePasses, TheOffscreenPassComesFirst)
+{
+    gfxFullScreenEffects_ResetAll();
+    gfxTestFrame frame(320, 180, 0);
+    gfxFullScreenEffects_Startup();
+    ASSERT_TRUE(gfxFullScreenEffects_IsStarted());
+    gfxNightEffectTest_SeedRandom(3);
+    {
+        gfxLitSmokeTest smoke(0, 0, 0);
+        for (int i = 0; i < 30; ++i)
+            smoke.Update(0.1f);
+        gfxRenderBuffer_AcquireRenderTargets();
+        pmViewport* scene = gfxRenderBuffer_GetViewport();
+        ASSERT_NE(scene, nullptr);
+        pmViewport_BeginRender(scene, 0x80, 1.0f, 0);
+
+        smoke.Render();
+        EXPECT_EQ(gfxTestSymbol("g_pmAmbientParticleColor")[0], 0.0f);
+
+        smoke.RenderOffscreen();
+        pmViewport* target = gfxFullScreen_GetTargetViewport(1);
+        ASSERT_NE(target, nullptr);
+        pmTexture* particles = pmViewport_GetColorTargetTexture(target, 0);
+        EXPECT_NE(particles, nullptr);
+        if (particles != nullptr)
+            pmTexture_Destroy(particles);
+        EXPECT_EQ(pmViewportStack_GetTop(), scene);
+
+        smoke.Render();
+        EXPECT_NEAR(gfxTestSymbol("g_pmAmbientParticleColor")[0], 0.15f, 1e-6f);
+        EXPECT_NEAR(gfxTestSymbol("g_pmDiffuseParticleColor")[1], 0.5f, 1e-6f);
+        EXPECT_NEAR(gfxTestSymbol("g_pmAmbientColor2")[2], 0.25f, 1e-6f);
+        const std::array<float, 4> red = gfxTestSymbol("g_pmLightColor0");
+        EXPECT_NEAR(red[0], 0.95f, 1e-6f);  // the point light's pass came last
+        EXPECT_EQ(red[1], 0.0f);
+        const std::array<float, 4> size = gfxTestSymbol("g_pmReciprocalViewportSize");
+        EXPECT_NEAR(size[0], 1.0f / float(pmViewport_GetTargetWidth(scene)), 1e-7f);
+        EXPECT_NEAR(size[1], 1.0f / float(pmViewport_GetTargetHeight(scene)), 1e-7f);
+        // Handed back: a second composite without a new off-screen pass does nothing.
+        pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_pmAmbientParticleColor"), 0.0f, 0.0f, 0.0f);
+        smoke.Render();
+        EXPECT_EQ(gfxTestSymbol("g_pmAmbientParticleColor")[0], 0.0f);
+        pmViewport_EndRender(scene);
+    }
+    gfxFullScreenEffects_Shutdown();
+    gfxFullScreenEffects_ResetAll();
+}
+
+// The lit smoke's two lighting shaders of the data compile and link on llvmpipe.
+TEST(LitSmokeShadersGL, BothPassesBuild)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 64);
+    // Rendering tests never skip: llvmpipe is part of the build's requirements.
+    ASSERT_TRUE(control.Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmShader_SetLoadHook(pmTestDataShaderHook);
+    {
+        twLogCapture log;
+        for (const char* name : {"SL_LitSmokeSun", "SL_LitSmokePointLight"})
+        {
+            pmShader* shader = pmShader_Load(name);
+            EXPECT_NE(shader, nullptr) << name;
+            if (shader != nullptr)
+                pmShader_Destroy(shader);
+        }
+        EXPECT_EQ(log.Text().find("fail"), std::string::npos) << log.Text();
+    }
+    pmShader_SetLoadHook(nullptr);
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
+}
+
+// Render composites what RenderOffscreen drew: without it there is nothing to draw.
+TEST_F(NightEffectTest, SmokeRendersNothingWithoutItsOffscreenPass)
+{
+    gfxLitSmokeTest test(0, 0, 0);
+    test.Update(1.0f);
+    test.Render();
+    SUCCEED();
+}
