@@ -39,6 +39,7 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Metagame/ME_MissionPlaneTypes.h"
 #include "Metagame/ME_MissionSwarmActors.h"
@@ -882,8 +883,13 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 65:
     {
         StepPool pool(coMemoryPoolType_HUD);
-        CreateSingleton<gfxHUDManager>();
-        gfxHUDManager::GetInstance()->CreateLevelElements();
+        if (gfxHUDManager::GetInstance() == nullptr)
+        {
+            gfxHUDHooks hooks;
+            hooks.cutsceneRunning = [] { return aiCutsceneManager::IsAnyRunning(); };
+            gfxHUD_SetHooks(hooks);
+            gfxHUDManager::Create(1);
+        }
         break;
     }
     case 67:
@@ -904,6 +910,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             return StepResult_Wait;
         if (SoundEnabled() && aiSound_IsLoadingSounds())
             return StepResult_Wait;
+        if (gfxHUDImageRegistry* images = gfxHUDImageRegistry::GetInstance())
+            if (gfxHUDManager::GetInstance() != nullptr && images->ResolveImages())
+                return StepResult_Wait;
         break;
     }
     default:
