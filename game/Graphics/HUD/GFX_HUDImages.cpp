@@ -9,6 +9,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Memory/MEM_Root.h"
@@ -128,7 +129,14 @@ void gfxHUDImageRegistry::LoadTexturePack()
 bool gfxHUDImageRegistry::ResolveImages()
 {
     if (m_pack != nullptr && !pmTexturePack_IsDone(m_pack) && !pmTexturePack_HasFailed(m_pack))
-        return true;
+    {
+        // The pack arrives only while the file system and the packs are pumped.
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        pmTexturePack_UpdateAll();
+        if (!pmTexturePack_IsDone(m_pack) && !pmTexturePack_HasFailed(m_pack))
+            return true;
+    }
     for (gfxHUDImage& image : Images)
     {
         pmTexture* texture = pmTextureDictionary_Find(image.TextureName.c_str());

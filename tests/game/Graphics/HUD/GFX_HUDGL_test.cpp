@@ -83,9 +83,12 @@ TEST(HUDGL, LetterboxBarsCoverTheTopAndBottomTenth)
     bars->Update(0.5f);
     ASSERT_EQ(bars->GetState(), gfxLetterbox::kShown);
     HUDFrame frame;
-    pmDrawStats_Reset();
-    RenderFrame(gl, frame, [&] { hud->Render(1); });
-    const uint32_t glDraws = pmDrawStats_Get().draws;
+    uint32_t glDraws = 0;
+    RenderFrame(gl, frame, [&] {
+        pmDrawStats_Reset();
+        hud->Render(1);
+        glDraws = pmDrawStats_Get().draws;
+    });
     frame.Save("letterbox");
     // 36 rows at each edge, one row of tolerance at the inner edges.
     for (uint32_t x : {0u, 320u, 639u})
@@ -105,11 +108,15 @@ TEST(HUDGL, LetterboxBarsCoverTheTopAndBottomTenth)
     gl.Destroy();
     // The null device counts as many 2-D draws for the same pass.
     {
-        pmTestControl control(pmBackEnd_Null, kWidth, kHeight);
+        gfxTestGLDevice null(kWidth, kHeight, pmBackEnd_Null);
+        ASSERT_TRUE(null.Ready());
         hud->SetActive(true);
+        null.Device()->BeginScene();
         pmDrawStats_Reset();
         hud->Render(1);
-        EXPECT_EQ(pmDrawStats_Get().draws, glDraws);
+        const uint32_t nullDraws = pmDrawStats_Get().draws;
+        null.Device()->EndScene(1);
+        EXPECT_EQ(nullDraws, glDraws);
     }
     gfxHUDManager::DestroyInstance();
 }

@@ -190,6 +190,17 @@ TEST_F(HUDDatabase, TheRegistryIsTheDatabasesSingletonAndFindsImagesByExactName)
     EXPECT_EQ(gfxHUDImageRegistry::GetInstance(), nullptr);
 }
 
+TEST_F(HUDDatabase, AMissingTexturePackEndsTheProgram)
+{
+    Read("global/hud", R"(<dbNamedObject name="HUDImages" type="gfxHUDImageRegistry" />)");
+    gfxHUDImageRegistry* registry = gfxHUDImageRegistry::GetInstance();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_DEATH(registry->LoadTexturePack(), "Couldn't find HUD texturepack 'hud/hud.texpack.w32.chunk'");
+    // Nothing held: releasing changes nothing.
+    registry->ReleaseTexturePack();
+    EXPECT_EQ(registry->GetTexturePack(), nullptr);
+}
+
 TEST(HUDScreen, ScaleKeepsTheVirtualScreenInside)
 {
     struct Case
