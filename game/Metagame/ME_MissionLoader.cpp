@@ -1004,6 +1004,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
         DestroySingleton<gfxCityScape>();
     }
     gfxEffects_UnloadLevelEffectIds();
+    gfxHUD_ReleaseFonts();
     DestroySingleton<gfxHUDManager>();
     DestroySingleton<gfxLandMarkBuildings>();
     aiScriptManager_DestroyEnvironment();
